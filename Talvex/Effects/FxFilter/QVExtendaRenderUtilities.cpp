@@ -17,6 +17,8 @@
 #include <cmtime/CMTime.h>
 #include <extenda/FxPlugIn.h>
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorGamut.h>
+#include <kernwell/KWRenderModel.h>
 #include <kernwell/KWUUID.h>
 #include <paramlink/QVFactory.h>
 #include <pictora/RSNimbrel.h>
@@ -183,6 +185,24 @@ FxImageInfo QVExtenda_CalculateImageInfo(const QVExtendaSharedBase* base, const 
     }
     info.pixelAspect = aspect == 0.0 ? 1.0 : aspect;
     return info;
+}
+
+KWColorSpaceHandle QVExtenda_ColorInfoToColorSpace(int colorInfo, std::uint32_t primaries,
+                                                   const KWColorSpaceHandle& space)
+{
+    static const KWRenderModel iosRenderModel(1);
+    if (!space || KWColorSpaceHandle::isSameColorSpace(space, iosRenderModel.getWorkingColorSpace()))
+        return space;
+    KWWorkingGamutValue gamut = kKWWorkingGamutLinearRec709;
+    if (primaries == 1)
+        gamut = kKWWorkingGamutLinearRec2020;
+    else if (primaries != 0)
+        return space;
+    if (colorInfo == 2)
+        return KWGetWorkingColorSpaceGammaEquivalent(gamut);
+    if (colorInfo == 0)
+        return KWGetWorkingColorSpace(gamut);
+    return space;
 }
 
 bool QVExtenda_CallFrameSetup(FxFilter& plugIn, const FxRenderInfo& info, const FxImageInfo* inputInfo,

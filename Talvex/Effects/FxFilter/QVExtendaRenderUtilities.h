@@ -78,6 +78,15 @@ struct CMTime;
 QV_EXPORT FxImageInfo QVExtenda_CalculateImageInfo(const QVExtendaSharedBase* base, const QVSceneNode* node,
                                                    int width, int height, int depth, bool gpu, const CMTime& t);
 
+/// The colour space a plug-in that asks for colour info `colorInfo` with
+/// primaries `primaries` (0 standard, 1 wide) works in, for a render in
+/// `space`: `space` itself when it is the working space of a render model
+/// of type 1, a null space (a render without colour management), any other
+/// primaries or any other colour info; colour info 2 gives the gamma-encoded
+/// working space of those primaries, 0 the linear one.
+QV_EXPORT KWColorSpaceHandle QVExtenda_ColorInfoToColorSpace(int colorInfo, std::uint32_t primaries,
+                                                             const KWColorSpaceHandle& space);
+
 /// The filter's frame set-up: with input info, the filter form; both flags
 /// false when the plug-in answers false.
 QV_EXPORT bool QVExtenda_CallFrameSetup(FxFilter& plugIn, const FxRenderInfo& info, const FxImageInfo* inputInfo,

@@ -23,6 +23,7 @@
 #include <Talvex/Effects/FxFilter/QVExtendaAPIManager.h>
 #include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
 #include <Talvex/Effects/FxFilter/QVExtendaInHouse.h>
+#include <Talvex/Effects/FxFilter/QVExtendaRenderUtilities.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
 
 #include <kernwell/KWSerializerWriteStream.h>
@@ -633,6 +634,12 @@ bool QVExtendaSharedBase::doesHaveInputSizeLimit(const CMTime& t) const
 int QVExtendaSharedBase::getDesiredColorInfo(const CMTime& t) const
 {
     return static_cast<int>(propertyValue("DesiredProcessingColorInfo", t));
+}
+
+KWColorSpaceHandle QVExtendaSharedBase::getDesiredColorSpace(const CMTime& t,
+                                                             const KWColorSpaceHandle& workingSpace) const
+{
+    return QVExtenda_ColorInfoToColorSpace(getDesiredColorInfo(t), FxColorPrimariesForPlugIn(t), workingSpace);
 }
 
 bool QVExtendaSharedBase::isPixelIndependent(const CMTime& t) const

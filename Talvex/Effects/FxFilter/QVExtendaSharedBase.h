@@ -196,6 +196,10 @@ public:
     /// "DesiredProcessingColorInfo": the colour the plug-in wants to work in
     /// (0 the working colour space, 2 its gamma equivalent).
     int getDesiredColorInfo(const CMTime& t) const;
+    /// The colour space the plug-in works in at `t` for a render in
+    /// `workingSpace`: QVExtenda_ColorInfoToColorSpace of its desired colour
+    /// info and its colour primaries at `t`.
+    KWColorSpaceHandle getDesiredColorSpace(const CMTime& t, const KWColorSpaceHandle& workingSpace) const;
     /// "PixelIndependent".
     bool isPixelIndependent(const CMTime& t) const;
     /// "PositionIndependent".

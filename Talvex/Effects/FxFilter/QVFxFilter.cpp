@@ -21,14 +21,21 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/RenderEngine/QVVxNbFilter.h>
 #include <Talvex/Application/QVShowTooLargeDialog.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/Effects/FxFilter/QVExtenda3DAPI.h>
+#include <Talvex/Effects/FxFilter/QVExtendaFxNimbrelImage.h>
 
 #include <Vantrix/VxAgent.h>
+#include <Vantrix/VxImageSource.h>
 #include <Vantrix/VxRenderParameters.h>
 #include <Vantrix/VxNimbrel.h>
 
 #include <cmtime/CMTime.h>
 #include <extenda/FxPlugIn.h>
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorGamut.h>
+#include <kernwell/KWVector3.h>
 #include <pictora/RSNimbrel.h>
 #include <rasterine/Context.h>
 #include <rasterine/GL.h>
@@ -57,6 +64,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -359,52 +367,6 @@ void QVFxFilter::updateParameterID(QVChannelBase* channel, std::uint32_t& stored
 }
 
 // --- Rendering ---------------------------------------------------------------------------------
-
-namespace {
-
-/// Sets the rendering flag of the calling thread's context on the two
-/// managers of an instance (the second may be null) for a scope.
-class FxRenderingScope {
-public:
-    FxRenderingScope(QVExtendaRenderContextManager* parameters, QVExtendaRenderContextManager* temporal)
-        : _managers{parameters, temporal}
-    {
-        for (QVExtendaRenderContextManager* manager : _managers)
-            if (manager)
-                manager->setIsRendering(true);
-    }
-    FxRenderingScope(const FxRenderingScope&) = delete;
-    FxRenderingScope& operator=(const FxRenderingScope&) = delete;
-    ~FxRenderingScope()
-    {
-        for (QVExtendaRenderContextManager* manager : _managers)
-            if (manager)
-                manager->setIsRendering(false);
-    }
-
-private:
-    QVExtendaRenderContextManager* _managers[2];
-};
-
-/// The instance's API objects prepared for a render for a scope.
-class FxHandlersScope {
-public:
-    FxHandlersScope(QVExtendaSharedBase& base, VxAgent* agent, const KWPtr<VxImageSource>& input,
-                    const QVRenderParams& params, const KWMatrix44Tmpl<double>* pre = nullptr,
-                    const KWMatrix44Tmpl<double>* post = nullptr)
-        : _base(base)
-    {
-        _base.prepareHandlersForRendering(agent, input, params, pre, post);
-    }
-    FxHandlersScope(const FxHandlersScope&) = delete;
-    FxHandlersScope& operator=(const FxHandlersScope&) = delete;
-    ~FxHandlersScope() { _base.cleanupHandlersAfterRendering(); }
-
-private:
-    QVExtendaSharedBase& _base;
-};
-
-} // namespace
 
 double QVFxFilter::getMixAmount(const CMTime& t) const
 {
@@ -786,120 +748,426 @@ bool QVFxFilter::plugInOutputSize(int inputWidth, int inputHeight, const CMTime&
     return true;
 }
 
-std::unique_ptr<QVExtendaFxBitmap> QVFxFilter::createOutputFxBitmap(const KWRect<int>& outputPixels, const CMTime& t,
-                                                                    int depth) const
+// --- The render road ------------------------------------------------------------------------
+// One pull of the renderer travels from the agent to the plug-in's render
+// call and back into the image graph. The steps run in a fixed order; what a
+// step sets up for the render is undone on every way out, in the reverse
+// order.
+
+namespace {
+
+/// Sets the rendering flag of the calling thread's context on the two
+/// managers of an instance (the second may be null) for a scope.
+class FxRenderingScope {
+public:
+    FxRenderingScope(QVExtendaRenderContextManager* parameters, QVExtendaRenderContextManager* temporal)
+        : _managers{parameters, temporal}
+    {
+        for (QVExtendaRenderContextManager* manager : _managers)
+            if (manager)
+                manager->setIsRendering(true);
+    }
+    FxRenderingScope(const FxRenderingScope&) = delete;
+    FxRenderingScope& operator=(const FxRenderingScope&) = delete;
+    ~FxRenderingScope()
+    {
+        for (QVExtendaRenderContextManager* manager : _managers)
+            if (manager)
+                manager->setIsRendering(false);
+    }
+
+private:
+    QVExtendaRenderContextManager* _managers[2];
+};
+
+/// The instance's API objects prepared for a render for a scope.
+class FxHandlersScope {
+public:
+    FxHandlersScope(QVExtendaSharedBase& base, VxAgent* agent, const KWPtr<VxImageSource>& input,
+                    const QVRenderParams& params, const KWMatrix44Tmpl<double>* pre,
+                    const KWMatrix44Tmpl<double>* post)
+        : _base(base)
+    {
+        _base.prepareHandlersForRendering(agent, input, params, pre, post);
+    }
+    FxHandlersScope(const FxHandlersScope&) = delete;
+    FxHandlersScope& operator=(const FxHandlersScope&) = delete;
+    ~FxHandlersScope() { _base.cleanupHandlersAfterRendering(); }
+
+private:
+    QVExtendaSharedBase& _base;
+};
+
+/// The calling thread's current GL context, made current again at the end
+/// of the scope when something else was made current meanwhile.
+class FxSavedContext {
+public:
+    FxSavedContext() : _saved(Rasterine::currentContext()) {}
+    FxSavedContext(const FxSavedContext&) = delete;
+    FxSavedContext& operator=(const FxSavedContext&) = delete;
+    ~FxSavedContext()
+    {
+        if (Rasterine::currentContext() == _saved)
+            return;
+        if (_saved)
+            _saved->makeCurrent();
+        else
+            Rasterine::Context::clearCurrent();
+    }
+
+private:
+    Rasterine::Context* _saved;
+};
+
+/// The plug-in object's frame clean-up, once, at the end of the scope (or
+/// when asked earlier).
+class FxFrameCleanup {
+public:
+    explicit FxFrameCleanup(FxFilter* object) : _object(object) {}
+    FxFrameCleanup(const FxFrameCleanup&) = delete;
+    FxFrameCleanup& operator=(const FxFrameCleanup&) = delete;
+    ~FxFrameCleanup() { now(); }
+    void now()
+    {
+        FxFilter* object = _object;
+        _object = nullptr;
+        if (!object)
+            return;
+        try {
+            object->frameCleanup();
+        } catch (...) {
+            // A clean-up that throws leaves nothing more to undo.
+        }
+    }
+
+private:
+    FxFilter* _object;
+};
+
+const KWMatrix44Tmpl<double>& fxPixelOf(const VxAgent& agent)
 {
-    auto output = std::make_unique<QVExtendaFxBitmap>(
-        QVExtenda_CalculateImageInfo(this, getOwner(), outputPixels.width, outputPixels.height, depth, false, t));
-    FxImageInfo info = output->info();
-    if (info.pixelAspect == 0.0)
-        info.pixelAspect = 1.0;
-    output->setInfo(info);
-    if (!QVExtendaImageConverter::allocateBitmap(*output))
-        return nullptr;
-    // The domain of the output, centred on the origin.
-    const int w = outputPixels.width;
-    const int h = outputPixels.height;
-    output->setBounds(FxRect{-(w / 2), -(h / 2), w - w / 2, h - h / 2});
-    return output;
+    return agent.pixelTransform ? *agent.pixelTransform : *VxAgent::getIdentity();
 }
 
-bool QVFxFilter::renderPlugInObject(VxAgent& agent, const NBRef<NBNode>& inputNode, const KWRect<int>& inputPixels,
-                                    const KWRect<int>& outputPixels, const CMTime& time, const QVRenderParams& params,
-                                    NBRef<NBNode>& output)
+/// Whether two plug-in matrices differ by more than 1e-7 in any element.
+bool fxMatricesDiffer(const FxMatrix44& a, const FxMatrix44& b)
 {
-    auto* object = dynamic_cast<FxFilter*>(getPlugInObject());
-    if (!object || !restartPluginXPCIfNecessary())
-        return false;
-    NBRenderer* renderer = agent.getNimbrelRenderer();
-    if (!renderer)
-        return false;
-    // Processor bitmaps hand the plug-in floats, whatever the renderer's depth.
-    const int depth = 32;
-    CMTime storage;
-    const FxTime fxTime = plugInTime(time, storage);
-    const KWVector2<double>& resolution = params.getResolution();
-    KWVector3<double> scale(resolution.x, resolution.y, 1.0);
-    if (agent.useSourcePixelSpace)
-        QVExtenda_GetScale(agent, &scale);
-    const FxRenderInfo info = calculateRenderInfo(fxTime, scale.x, scale.y, depth, params.getFieldRenderingMode());
-    const FxImageInfo inputInfo =
-        QVExtenda_CalculateImageInfo(this, getOwner(), inputPixels.width, inputPixels.height, depth, false, time);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (std::fabs(a.m[r][c] - b.m[r][c]) > 1e-7)
+                return true;
+    return false;
+}
 
-    bool hardware = false;
-    bool software = true;
-    QVExtenda_CallFrameSetup(*object, info, &inputInfo, &hardware, &software);
-    struct FrameCleanup {
-        FxFilter& object;
-        ~FrameCleanup()
-        {
-            try {
-                object.frameCleanup();
-            } catch (...) {
-            }
+KWMatrix44Tmpl<double> fxFromFx(const FxMatrix44& m)
+{
+    KWMatrix44Tmpl<double> out;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            out(r, c) = m.m[r][c];
+    return out;
+}
+
+double fxUpperDeterminant(const KWMatrix44Tmpl<double>& m)
+{
+    return m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) - m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
+           m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
+}
+
+/// The centred domain of an output of `w` × `h` pixels.
+FxRect fxCentredDomain(int w, int h) { return FxRect{-(w / 2), -(h / 2), w - w / 2, h - h / 2}; }
+
+} // namespace
+
+int QVFxFilter::getCurrentBitDepth(const VxAgent&) { return 32; }
+
+KWMatrix44Tmpl<double> QVFxFilter::returnedPixelTransform(const KWMatrix44Tmpl<double>& handed,
+                                                          const FxMatrix44& returned,
+                                                          const KWMatrix44Tmpl<double>& imageMatrix,
+                                                          const KWMatrix44Tmpl<double>& offsetMatrix,
+                                                          const KWMatrix44Tmpl<double>& current, bool* changed)
+{
+    if (changed)
+        *changed = false;
+    if (!fxMatricesDiffer(QVExtenda3DAPI::toFx(handed), returned))
+        return current;
+    // Each side is taken off only when it can be: a singular one leaves the
+    // agent's transform as it is.
+    if (fxUpperDeterminant(imageMatrix) == 0.0 || fxUpperDeterminant(offsetMatrix) == 0.0)
+        return current;
+    KWMatrix44Tmpl<double> a;
+    KWMatrix44Tmpl<double> b;
+    if (!a.invert(imageMatrix, 0.0) || !b.invert(offsetMatrix, 0.0))
+        return current;
+    if (changed)
+        *changed = true;
+    return b * fxFromFx(returned) * a;
+}
+
+// --- Images handed to the plug-in --------------------------------------------------------------
+
+void QVFxFilter::setInputImageDOD(const KWRect<int>& inputPixels, bool infinite, FxImage& image,
+                                  const QVRenderParams& params) const
+{
+    KWRect<int> r = inputPixels;
+    if (infinite) {
+        if (const QVElement* element = getElement()) {
+            KWRect<double> b(0.0, 0.0, -1.0, -1.0);
+            const_cast<QVElement*>(element)->getBounds(&b, params.getRenderState());
+            const double x0 = std::floor(b.x);
+            const double y0 = std::floor(b.y);
+            r = KWRect<int>(int(x0), int(y0), int(std::ceil(b.x + b.width) - x0), int(std::ceil(b.y + b.height) - y0));
         }
-    } cleanup{*object};
+    }
+    if (doesSupportNimbrelRendering(params.getTime()))
+        image.setBounds(FxRect{r.x, r.y, r.x + r.width, r.y + r.height});
+    else
+        image.setBounds(FxRect{0, 0, r.width, r.height});
+}
 
-    // The input's pixels, alpha first, rendered straight into the bitmap
-    // the plug-in reads.
+void QVFxFilter::setOutputImageDOD(const KWRect<int>& pixels, FxImage& image)
+{
+    image.setBounds(fxCentredDomain(pixels.width, pixels.height));
+}
+
+void QVFxFilter::finalizeImage(const VxAgent& agent, FxImage& image, const FxRenderInfo& info,
+                               const QVRenderParams& params, const CMTime& time) const
+{
+    // 1. and 2. The colour the plug-in works in.
+    image.setColorInfo(std::uint64_t(getDesiredColorInfo(time)));
+    KWColorSpaceHandle space = params.getWorkingColorSpace();
+    if (FxColorPrimariesForPlugIn(time) != 0 && space)
+        space = KWGetWorkingColorSpace(kKWWorkingGamutLinearRec2020);
+    space = getDesiredColorSpace(time, space);
+    image.setColorSpaceID(space ? space.getColorSpaceID() : 0);
+    SetImageColorPrimaries(&image, time);
+    // 3. (The scale is the render request's; our images carry none.)
+    // 4. The field order of the source.
+    std::int64_t order = std::int64_t(info.field);
+    if (const auto* element = dynamic_cast<const QVImageElement*>(getSceneNodeConst())) {
+        const CMTime at = getParameterHandler().fxTimeToMediaTime(info.time);
+        order = element->getElementFieldDominance(at, params);
+    }
+    image.setFieldOrder(order);
+    image.setField(FieldFromFieldOrder(order, info.time));
+    // 5.
+    image.setPixelTransform(QVExtenda3DAPI::toFx(fxPixelOf(agent)));
+}
+
+std::shared_ptr<FxImage> QVFxFilter::createNimbrelInputFxImage(const VxAgent& agent, const FxImageInfo& inputInfo,
+                                                               const NBRef<NBNode>& inputNode, NBRef<NBNode>& outNode,
+                                                               const FilterBounds& bounds, int depth, bool centred,
+                                                               const KWVector2<int>& offset,
+                                                               const QVRenderParams& params) const
+{
+    // 1.
+    FxImageInfo info = inputInfo;
+    info.width = std::max(bounds.inputPixels.width, 1);
+    info.height = std::max(bounds.inputPixels.height, 1);
+    info.depth = depth;
+    // 3.
+    if (!inputNode)
+        return nullptr;
+    // 4.
+    NBRef<NBNode> node = centred ? offsetNode(inputNode, offset, params) : inputNode;
+    auto image = std::make_shared<QVExtendaFxNimbrelImage>(info, node);
+    // 2.
+    image->setPixelTransform(QVExtenda3DAPI::toFx(fxPixelOf(agent)));
+    // 5.
+    const double aspect = inputInfo.pixelAspect;
+    image->setBoundsRect(bounds.inputImage.x * aspect, bounds.inputImage.y,
+                         std::max(1.0, bounds.inputImage.width) * aspect, std::max(1.0, bounds.inputImage.height));
+    // 6.
+    outNode = node;
+    return image;
+}
+
+std::shared_ptr<FxBitmap> QVFxFilter::renderNode(const VxAgent& agent, const NBRef<NBNode>& node,
+                                                 const KWColorSpaceHandle& space, const KWRect<int>& rect,
+                                                 FxRenderInfo& info, int& depth) const
+{
+    // Both roads hand the plug-in 32-bit floats read from the processor's
+    // render; a texture is made of the bitmap when the plug-in draws on GL.
+    depth = 32;
+    info.depth = kFxDepth_FLOAT32;
+    NBRenderer* renderer = agent.getNimbrelRenderer();
+    if (!renderer || rect.width < 1 || rect.height < 1)
+        return nullptr;
     std::shared_ptr<KWBitmap> rendered;
-    if (inputNode)
-        rendered = RSNimbrel::renderNodeToBitmap(renderer, inputNode.get(),
-                                                 NBRect{inputPixels.x, inputPixels.y, inputPixels.x + inputPixels.width,
-                                                        inputPixels.y + inputPixels.height},
-                                                 KWPixelFormat::kARGBFloat, params.getWorkingColorSpace(), depth);
-    std::unique_ptr<QVExtendaFxBitmap> input = std::make_unique<QVExtendaFxBitmap>(inputInfo);
-    if (rendered && rendered->getWidth() == inputPixels.width && rendered->getHeight() == inputPixels.height) {
-        input->data = rendered->getData();
-        input->rowBytes = std::int64_t(rendered->getBytesPerRow());
-    } else if (!QVExtendaImageConverter::allocateBitmap(*input)) {
-        return false;
+    if (node)
+        rendered = RSNimbrel::renderNodeToBitmap(renderer, node.get(),
+                                                 NBRect{rect.x, rect.y, rect.x + rect.width, rect.y + rect.height},
+                                                 KWPixelFormat::kARGBFloat, space, depth);
+    FxImageInfo imageInfo;
+    imageInfo.width = rect.width;
+    imageInfo.height = rect.height;
+    imageInfo.depth = depth;
+    auto bitmap = std::make_shared<QVExtendaFxBitmap>(imageInfo);
+    if (rendered && rendered->getWidth() == rect.width && rendered->getHeight() == rect.height) {
+        // The bitmap the node was rendered into is the plug-in's, alpha
+        // first and premultiplied.
+        const std::int64_t rowBytes = std::int64_t(rendered->getBytesPerRow());
+        auto pixels = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[std::size_t(rowBytes) * rect.height]);
+        std::memcpy(pixels.get(), rendered->getData(), std::size_t(rowBytes) * rect.height);
+        bitmap->adoptData(std::move(pixels), rowBytes);
+    } else if (!QVExtendaImageConverter::allocateBitmap(*bitmap)) {
+        return nullptr;
     }
-    input->setBounds(FxRect{0, 0, inputPixels.width, inputPixels.height});
-    FxImageInfo stamped = input->info();
-    stamped.field = QVExtenda_FieldFromFieldOrder(params.getFieldRenderingMode(), fxTime.frame);
-    if (getParameterHandler().usesRationalTime())
-        stamped.field = 0;
-    input->setInfo(stamped);
+    return bitmap;
+}
 
-    std::unique_ptr<QVExtendaFxBitmap> out = createOutputFxBitmap(outputPixels, time, depth);
-    if (!out) {
-        rt::Log::writef(rt::LogLevel::Error, "Extenda: the output of %s (%d x %d) is too large to render",
-                        getStoredPluginName().toUTF8().c_str(), outputPixels.width, outputPixels.height);
-        return false;
+std::shared_ptr<FxImage> QVFxFilter::createRawInputFxImage(const VxAgent& agent, int& depth,
+                                                           const FxImageInfo& inputInfo, FxRenderInfo& info,
+                                                           const NBRef<NBNode>& inputNode,
+                                                           const KWColorSpaceHandle& space, NBRef<NBNode>& outNode,
+                                                           const FilterBounds& bounds, bool gpu, bool centred,
+                                                           const KWVector2<int>& offset,
+                                                           const QVRenderParams& params) const
+{
+    // 1.
+    KWRect<int> rect = bounds.inputPixels;
+    NBRef<NBNode> node = inputNode;
+    if (centred && node) {
+        node = offsetNode(node, offset, params);
+        rect.x = -(rect.width / 2);
+        rect.y = -(rect.height / 2);
     }
-    // The GPU road: textures of the current context, when the plug-in asks
-    // for the hardware and the render runs on GL (else its bitmaps, when it
-    // takes them too).
-    // An out-of-process plug-in's tiles are bitmaps in shared memory: it
-    // renders on the processor whatever it asked for.
-    if (isXPCBasedPlugin()) {
-        hardware = false;
-        software = true;
-    }
-    const bool gpu = hardware && dynamic_cast<NBGLRenderer*>(renderer) && Rasterine::currentContext();
-    if (!gpu && !software)
-        return false;
-    std::shared_ptr<KWBitmap> result;
+    // 2.
+    outNode = node;
+    // 3.
+    std::shared_ptr<FxBitmap> bitmap = renderNode(agent, node, space, rect, info, depth);
+    if (!bitmap)
+        return nullptr;
+    FxImageInfo stamped = bitmap->info();
+    stamped.pixelAspect = inputInfo.pixelAspect;
+    bitmap->setInfo(stamped);
+    std::shared_ptr<FxImage> image = bitmap;
+    // 4. A texture of the same pixels for a plug-in that draws on GL.
     if (gpu) {
-        std::unique_ptr<QVExtendaFxTexture> inputTexture = QVExtendaImageConverter::createFxTextureFromFxBitmap(*input);
-        std::unique_ptr<QVExtendaFxTexture> outputTexture = QVExtendaImageConverter::createFxTextureFromFxBitmap(*out);
-        if (!inputTexture || !outputTexture)
-            return false;
-        if (!QVExtenda_CallRender(*object, outputTexture.get(), inputTexture.get(), info))
-            return false;
-        result = QVExtendaImageConverter::createKWBitmapFromFxTexture(*outputTexture);
-    } else {
-        if (!QVExtenda_CallRender(*object, out.get(), input.get(), info))
-            return false;
-        // The output's own memory becomes the node's pixels.
-        result = QVExtendaImageConverter::adoptFxBitmap(std::move(out));
+        std::shared_ptr<QVExtendaFxTexture> texture = QVExtendaImageConverter::createFxTextureFromFxBitmap(*bitmap);
+        if (!texture)
+            return nullptr;
+        image = texture;
     }
-    if (!result)
-        return false;
-    result->setColorSpace(params.getWorkingColorSpace());
-    output = RSNimbrel::createBitmapNode(result, KWVector2<int>(outputPixels.x, outputPixels.y), false);
-    return bool(output);
+    // 5.
+    const double aspect = inputInfo.pixelAspect;
+    image->setBoundsRect(bounds.inputImage.x * aspect, bounds.inputImage.y, bounds.inputImage.width * aspect,
+                         bounds.inputImage.height);
+    return image;
+}
+
+std::shared_ptr<FxImage> QVFxFilter::createInputFxImage(VxAgent& agent, int& depth, const FxImageInfo& inputInfo,
+                                                        FxRenderInfo& info, const NBRef<NBNode>& inputNode,
+                                                        NBRef<NBNode>& outNode, const FilterBounds& bounds,
+                                                        bool infinite, bool gpu, bool centred,
+                                                        const KWVector2<int>& offset, const QVRenderParams& params)
+{
+    const CMTime& t = params.getTime();
+    std::shared_ptr<FxImage> image;
+    if (doesSupportNimbrelRendering(t))
+        image = createNimbrelInputFxImage(agent, inputInfo, inputNode, outNode, bounds, depth, centred, offset, params);
+    else
+        image = createRawInputFxImage(agent, depth, inputInfo, info, inputNode,
+                                      getDesiredColorSpace(t, params.getWorkingColorSpace()), outNode, bounds, gpu,
+                                      centred, offset, params);
+    if (!image)
+        return nullptr;
+    setInputImageDOD(bounds.inputPixels, infinite, *image, params);
+    finalizeImage(agent, *image, info, params, t);
+    return image;
+}
+
+std::shared_ptr<FxImage> QVFxFilter::createOutputFxImage(const FxRenderInfo& info, FxImageInfo& outInfo,
+                                                         const VxAgent& agent, const FilterBounds& bounds, int depth,
+                                                         bool gpu, const QVRenderParams& params)
+{
+    const CMTime& t = params.getTime();
+    // 1.
+    FxImageInfo imageInfo =
+        QVExtenda_CalculateImageInfo(this, getOwner(), bounds.outputPixels.width, bounds.outputPixels.height, depth,
+                                     gpu, t);
+    if (imageInfo.pixelAspect == 0.0)
+        imageInfo.pixelAspect = 1.0;
+    outInfo = imageInfo;
+    // 2.
+    std::shared_ptr<FxImage> image;
+    if (doesSupportNimbrelRendering(t)) {
+        image = std::make_shared<QVExtendaFxNimbrelImage>(imageInfo, NBRef<NBNode>());
+    } else {
+        // Texture or bitmap, the plug-in's output memory is a zeroed bitmap
+        // of the output (sizes in 64 bits, none past the bitmap limit); on
+        // GL it becomes a texture of that size.
+        auto bitmap = std::make_shared<QVExtendaFxBitmap>(imageInfo);
+        if (!QVExtendaImageConverter::allocateBitmap(*bitmap))
+            return nullptr;
+        image = bitmap;
+        if (gpu) {
+            std::shared_ptr<QVExtendaFxTexture> texture =
+                QVExtendaImageConverter::createFxTextureFromFxBitmap(*bitmap);
+            if (!texture)
+                return nullptr;
+            image = texture;
+        }
+    }
+    // 3.
+    const double aspect = imageInfo.pixelAspect;
+    image->setBoundsRect(bounds.outputImage.x * aspect, bounds.outputImage.y, bounds.outputImage.width * aspect,
+                         bounds.outputImage.height);
+    // 4.
+    setOutputImageDOD(bounds.outputPixels, *image);
+    // 5.
+    finalizeImage(agent, *image, info, params, t);
+    return image;
+}
+
+bool QVFxFilter::render(FxFilter& object, FxImage* inputImage, FxImage* outputImage, const FxRenderInfo& info)
+{
+    const bool succeeded = QVExtenda_CallRender(object, outputImage, inputImage, info);
+    return succeeded;
+}
+
+NBRef<NBNode> QVFxFilter::nimbrelMix(VxAgent& agent, float amount, bool succeeded, const FxImage* inputImage,
+                                     const FxImage* outputImage, const CMTime& time, const KWRect<int>& outputPixels)
+{
+    NBRef<NBNode> input;
+    if (const auto* image = dynamic_cast<const QVExtendaFxNimbrelImage*>(inputImage))
+        input = image->graph();
+    NBRef<NBNode> output;
+    if (const auto* image = dynamic_cast<const FxNimbrelImage*>(outputImage); image && image->node) {
+        // The plug-in handed over one reference to its node.
+        auto* node = static_cast<NBNode*>(image->node);
+        if (dynamic_cast<const QVExtendaFxNimbrelImage*>(image) &&
+            static_cast<const QVExtendaFxNimbrelImage*>(image)->graph().get() == node) {
+            output = static_cast<const QVExtendaFxNimbrelImage*>(image)->graph();
+        } else {
+            output = NBRef<NBNode>(node);
+            node->Release();
+        }
+    }
+    (void)amount;
+    return mix(agent, outputPixels, time, input, succeeded, output);
+}
+
+NBRef<NBNode> QVFxFilter::rawMix(VxAgent& agent, const KWRect<int>& outputPixels, const NBRef<NBNode>& input,
+                                 float amount, bool gpu, bool succeeded, const FxImage* outputImage,
+                                 const QVRenderParams& params)
+{
+    NBRef<NBNode> output;
+    if (succeeded && outputImage) {
+        std::shared_ptr<KWBitmap> bitmap;
+        if (gpu) {
+            if (const auto* texture = dynamic_cast<const FxTexture*>(outputImage))
+                bitmap = QVExtendaImageConverter::createKWBitmapFromFxTexture(*texture);
+        } else if (const auto* plugInBitmap = dynamic_cast<const FxBitmap*>(outputImage)) {
+            bitmap = QVExtendaImageConverter::createKWBitmapFromFxBitmap(*plugInBitmap);
+        }
+        if (bitmap) {
+            bitmap->setColorSpace(params.getWorkingColorSpace());
+            output = RSNimbrel::createBitmapNode(bitmap, KWVector2<int>(outputPixels.x, outputPixels.y), false);
+        }
+    }
+    (void)amount;
+    return mix(agent, outputPixels, params.getTime(), input, succeeded, output);
 }
 
 NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input, const CMTime& time,
@@ -914,14 +1182,16 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
                                     getStoredPluginName().toUTF8());
         return input ? agent.getNimbrel(input.get()) : NBRef<NBNode>();
     }
-    // Plug-ins that cannot render thread-safely render one at a time in the
-    // whole process: one lock, which a nested render on the same thread
+    // 1. Plug-ins that cannot render thread-safely render one at a time in
+    // the whole process: one lock, which a nested render on the same thread
     // takes again, so two such filters whose renders pull each other cannot
     // deadlock.
     std::unique_lock<std::recursive_mutex> lock(serialRenderLock(), std::defer_lock);
     if (!canRenderThreadSafely())
         lock.lock();
+    // 2.
     QVExtendaRenderContextSentinel context(*this, params);
+    // 3. The temporal image handler learns the render's input first.
     QVExtendaTemporalImageHandler* temporal = getTemporalImageHandler();
     QVExtendaRenderContextManager* managers[] = {getParameterHandler().contextManager(),
                                                  temporal ? temporal->contextManager() : nullptr};
@@ -929,107 +1199,208 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
         managers[1]->setThreadInfo(input, &agent, &params);
     FxRenderingScope rendering(managers[0], managers[1]);
 
-    // The plug-in works in the colour space of the render.
-    // A bundle plug-in's agent is readied for it before its input is pulled.
-    if (plugIn->rendersThroughPlugInObject()) {
-        CMTime storage;
-        const FxTime fxTime = plugInTime(time, storage);
-        adjustAgent(agent, calculateRenderInfo(fxTime, params.getResolution().x, params.getResolution().y, 32,
-                                               params.getFieldRenderingMode()));
-    }
-    VxAgentRequestedColorSpaceSentry colorSpace(agent, params.getWorkingColorSpace());
-    NBRef<NBNode> inputNode = input ? agent.getNimbrel(input.get()) : NBRef<NBNode>();
-
-    bool infinite = false;
-    KWRect<int> inputPixels = agent.getDOD(&infinite);
-    if (!infinite && (inputPixels.width < 1 || inputPixels.height < 1))
+    // 4.
+    if (!initialRescaleInput(agent))
         return NBMakeRef<NBNode>();
-    if (infinite) {
-        // An endless input is read where it is looked at.
-        if (!agent.haveROI())
-            return inputNode;
-        inputPixels = agent.getROI();
-    }
-
-    // The plug-in's output pixels, centred on its input's.
-    KWRect<int> outputPixels = inputPixels;
-    if (!isPixelIndependent(time)) {
-        int width = 0;
-        int height = 0;
-        if (plugInOutputSize(inputPixels.width, inputPixels.height, time, width, height)) {
-            if (width <= 0 || height <= 0)
+    // 5.
+    CMTime storage;
+    const FxTime fxTime = plugInTime(time, storage);
+    const int depth = getCurrentBitDepth(agent);
+    FxRenderInfo info =
+        CalculateRenderInfo(fxTime, getRenderScale(agent, params), depth, int(params.getFieldRenderingMode()));
+    // 6. Film space is square already; every other space loses the node's
+    // pixel aspect ratio.
+    KWMatrix44Tmpl<double> imageMatrix;
+    KWMatrix44Tmpl<double> offsetMatrix;
+    if (agent.imageSpace != VxImageSource::kImageSpaceFilm)
+        adjustImageMatrix(&imageMatrix);
+    // 7. (The pull below clears the agent's source-pixel-space switch.)
+    adjustAgent(agent, info);
+    const bool sourcePixelSpace = agent.useSourcePixelSpace;
+    // 8.
+    if (isPixelIndependent(time) && !agent.haveROI())
+        agent.passROI();
+    // 9.
+    VxAgentRequestedColorSpaceSentry colorSpace(agent, getDesiredColorSpace(time, params.getWorkingColorSpace()));
+    // 10.
+    const auto pullInput = [&] {
+        FxSavedContext saved;
+        return input ? agent.getNimbrel(input.get()) : NBRef<NBNode>();
+    };
+    NBRef<NBNode> inputNode = pullInput();
+    // 11.
+    bool infinite = false;
+    const KWRect<int> domain = agent.getDOD(&infinite);
+    if (!infinite && (domain.width < 1 || domain.height < 1))
+        return NBMakeRef<NBNode>();
+    // 12.
+    FilterBounds bounds = getBoundingRectangles(agent, params, time);
+    if (bounds.outputPixels.width <= 0 || bounds.outputPixels.height <= 0 || bounds.inputPixels.width < 0 ||
+        bounds.inputPixels.height < 0)
+        return inputNode;
+    // 13.
+    if (doesHaveInputSizeLimit(time) && !isPixelIndependent(time)) {
+        const KWRect<int>& p = bounds.inputPixels;
+        if (QVExtenda_setPixelTransformToRestrictInputSize(
+                agent, KWRect<double>(p.x, p.y, p.width, p.height),
+                QVExtenda_InputWillBeScaledBasedOnChannel(getSceneNodeConst()), nullptr)) {
+            inputNode = pullInput();
+            bounds = getBoundingRectangles(agent, params, time);
+            if (bounds.outputPixels.width <= 0 || bounds.outputPixels.height <= 0)
                 return inputNode;
-            outputPixels = QVExtenda_OutputNodeRect(width, height, inputPixels.x + inputPixels.width / 2.0,
-                                                    inputPixels.y + inputPixels.height / 2.0);
         }
     }
-
-    // A special layer whose input cannot follow pixel transforms is handed
-    // over centred on the origin, and the result moved back.
+    // 14.
+    if (sourcePixelSpace) {
+        KWVector3<double> scale;
+        if (QVExtenda_GetScale(agent, &scale))
+            info.scaleX = scale.x, info.scaleY = scale.y;
+    }
+    // 15.
+    const FxImageInfo inputInfo = QVExtenda_CalculateImageInfo(
+        this, getOwner(), bounds.inputPixels.width, bounds.inputPixels.height, depth, true, time);
+    // 16. A special layer whose input cannot follow pixel transforms is
+    // handed over centred on the origin, and the result moved back.
     KWVector2<int> offset(0, 0);
-    const bool centred = centringOffset(getOwner(), agent.pixelTransformSupport, inputPixels, offset);
-    KWMatrix44Tmpl<double> imageMatrix;
-    adjustImageMatrix(&imageMatrix);
-    KWMatrix44Tmpl<double> offsetMatrix;
-    offsetMatrix(0, 3) = offset.x;
-    offsetMatrix(1, 3) = offset.y;
-    // The API objects the plug-in calls back during its render (the
-    // parameter handler's context among them), reset when it ends.
+    const bool centred = centringOffset(getOwner(), agent.pixelTransformSupport, bounds.inputPixels, offset);
+    if (centred) {
+        bounds.inputPixels.x = -offset.x;
+        bounds.inputPixels.y = -offset.y;
+        offsetMatrix(0, 3) = offset.x;
+        offsetMatrix(1, 3) = offset.y;
+    }
+    // The output pixels in the space the plug-in draws in.
+    KWRect<int> outputPixels = bounds.outputPixels;
+    outputPixels.x += offset.x;
+    outputPixels.y += offset.y;
+    const auto unOffset = [&](const NBRef<NBNode>& result) {
+        // 29.
+        return centred && result ? unOffsetNode(result, offset, params) : result;
+    };
+    // 17.
     const FxHandlersScope handlers(*this, &agent, input, params, &imageMatrix, &offsetMatrix);
+    // 19.
+    const KWMatrix44Tmpl<double> handedPixel = offsetMatrix * fxPixelOf(agent) * imageMatrix;
+    const FxMatrix44 handed = QVExtenda3DAPI::toFx(handedPixel);
 
+    auto* object = dynamic_cast<FxFilter*>(getPlugInObject());
+    if (!plugIn->rendersThroughPlugInObject() || !object) {
+        // A plug-in of this process without an interface object renders the
+        // request: its input node over the input pixels, its output over the
+        // output pixels.
+        // 21.
+        if (isPixelIndependent(time)) {
+            if (!input)
+                throw KWNullPointerException();
+            setFilteredEdges(input->filteredEdges());
+        } else {
+            setFilteredEdges(false);
+        }
+        QVEffectPlugInRender request;
+        request.instance = this;
+        request.time = time;
+        request.scaleX = std::hypot(handedPixel[0][0], handedPixel[1][0]);
+        request.scaleY = std::hypot(handedPixel[0][1], handedPixel[1][1]);
+        request.input = centred ? offsetNode(inputNode, offset, params) : inputNode;
+        request.inputPixels = bounds.inputPixels;
+        if (centred) {
+            // The input's pixels about the origin.
+            request.inputPixels.x = -(request.inputPixels.width / 2);
+            request.inputPixels.y = -(request.inputPixels.height / 2);
+        }
+        request.outputPixels = outputPixels;
+        request.colorSpace = params.getWorkingColorSpace();
+        const bool succeeded = plugIn->render(request);
+        if (!succeeded || !request.output)
+            QVExtendaRenderReport::note(params.getTime(), QVExtendaRenderReport::kFailed,
+                                        getStoredPluginName().toUTF8());
+        return unOffset(mix(agent, outputPixels, time, request.input, succeeded, request.output));
+    }
+
+    const auto failed = [&](const NBRef<NBNode>& in) {
+        QVExtendaRenderReport::note(params.getTime(), QVExtendaRenderReport::kFailed, getStoredPluginName().toUTF8());
+        return unOffset(mix(agent, outputPixels, time, in, false, NBRef<NBNode>()));
+    };
+    // A plug-in process that cannot be started again fails the frame.
+    if (!restartPluginXPCIfNecessary())
+        return failed(inputNode);
+    // 20. An out-of-process plug-in's images are bitmaps in shared memory:
+    // it renders on the processor whatever it asked for.
+    bool hardware = false;
+    bool software = true;
+    QVExtenda_CallFrameSetup(*object, info, &inputInfo, &hardware, &software);
+    FxFrameCleanup cleanup(object);
+    getBestRenderingBehavior(&agent, &hardware, &software, time);
+    if (isXPCBasedPlugin())
+        hardware = false, software = true;
+    const bool nimbrel = doesSupportNimbrelRendering(time);
+    const bool gpu = hardware && !nimbrel && dynamic_cast<NBGLRenderer*>(agent.getNimbrelRenderer()) &&
+                     Rasterine::currentContext();
+    // 21.
     if (isPixelIndependent(time)) {
         if (!input)
             throw KWNullPointerException();
         setFilteredEdges(input->filteredEdges());
     } else {
-        setFilteredEdges(false);
+        setFilteredEdges((object->capabilities() & kFxCapability_FilteredEdges) && object->filteredEdges(info));
     }
-
-    QVEffectPlugInRender request;
-    request.instance = this;
-    request.time = time;
-    const KWMatrix44Tmpl<double>& pixel = agent.pixelTransform ? *agent.pixelTransform : *VxAgent::getIdentity();
-    request.scaleX = std::hypot(pixel[0][0], pixel[1][0]);
-    request.scaleY = std::hypot(pixel[0][1], pixel[1][1]);
-    request.input = inputNode;
-    request.inputPixels = inputPixels;
-    request.outputPixels = outputPixels;
-    request.colorSpace = params.getWorkingColorSpace();
-    // A bundle filter that draws image-graph nodes itself takes its input
-    // node and answers its own.
+    if (!nimbrel && !gpu && !software)
+        return failed(inputNode);
+    // 22.
+    int imageDepth = depth;
+    NBRef<NBNode> preparedInput;
+    std::shared_ptr<FxImage> inputImage = createInputFxImage(agent, imageDepth, inputInfo, info, inputNode,
+                                                             preparedInput, bounds, infinite, gpu, centred, offset,
+                                                             params);
+    // 23.
+    if (!inputImage) {
+        cleanup.now();
+        return inputNode;
+    }
+    inputImage->setPixelTransform(handed);
+    // 24.
+    FxImageInfo outputInfo;
+    std::shared_ptr<FxImage> outputImage =
+        createOutputFxImage(info, outputInfo, agent, bounds, imageDepth, gpu, params);
+    if (!outputImage) {
+        rt::Log::writef(rt::LogLevel::Error, "Extenda: the output of %s (%d x %d) is too large to render",
+                        getStoredPluginName().toUTF8().c_str(), bounds.outputPixels.width,
+                        bounds.outputPixels.height);
+        return failed(preparedInput);
+    }
+    outputImage->setPixelTransform(handed);
+    if (nimbrel) {
+        // The plug-in reads and writes image-graph images over the pixels
+        // of the pull.
+        const KWRect<int>& in = bounds.inputPixels;
+        const int ix = centred ? -(in.width / 2) : in.x;
+        const int iy = centred ? -(in.height / 2) : in.y;
+        inputImage->setBounds(FxRect{ix, iy, ix + in.width, iy + in.height});
+        outputImage->setBounds(
+            FxRect{outputPixels.x, outputPixels.y, outputPixels.x + outputPixels.width,
+                   outputPixels.y + outputPixels.height});
+    }
+    // 25. and 26.
     bool succeeded = false;
-    // An out-of-process plug-in takes bitmaps only: its road is the plug-in
-    // object's, on the processor.
-    if (centred) {
-        request.input = offsetNode(inputNode, offset, params);
-        request.inputPixels.x += offset.x, request.inputPixels.y += offset.y;
-        request.outputPixels.x += offset.x, request.outputPixels.y += offset.y;
+    {
+        FxSavedContext saved;
+        succeeded = render(*object, inputImage.get(), outputImage.get(), info);
     }
-    if (!isXPCBasedPlugin() && qvRenderBundleNimbrelFilter(*this, request, agent, params.getRenderState(), succeeded)) {
-        if (!succeeded || !request.output)
-            QVExtendaRenderReport::note(params.getTime(), QVExtendaRenderReport::kFailed,
-                                        getStoredPluginName().toUTF8());
-        if (!centred)
-            return mix(agent, outputPixels, time, inputNode, succeeded, request.output);
-        const NBRef<NBNode> mixed =
-            mix(agent, request.outputPixels, time, request.input, succeeded, request.output);
-        return mixed ? unOffsetNode(mixed, offset, params) : mixed;
-    }
-    request.input = inputNode;
-    request.inputPixels = inputPixels;
-    request.outputPixels = outputPixels;
-
-    if (plugIn->rendersThroughPlugInObject()) {
-        NBRef<NBNode> output;
-        succeeded = renderPlugInObject(agent, inputNode, inputPixels, outputPixels, time, params, output);
-        if (!succeeded)
-            QVExtendaRenderReport::note(params.getTime(), QVExtendaRenderReport::kFailed,
-                                        getStoredPluginName().toUTF8());
-        return mix(agent, outputPixels, time, inputNode, succeeded, output);
-    }
-
-    succeeded = plugIn->render(request);
-    if (!succeeded || !request.output)
+    if (!succeeded)
         QVExtendaRenderReport::note(params.getTime(), QVExtendaRenderReport::kFailed, getStoredPluginName().toUTF8());
-    return mix(agent, outputPixels, time, inputNode, succeeded, request.output);
+    // 27.
+    bool changed = false;
+    const KWMatrix44Tmpl<double> adjusted = returnedPixelTransform(handedPixel, outputImage->pixelTransform(),
+                                                                   imageMatrix, offsetMatrix, fxPixelOf(agent),
+                                                                   &changed);
+    if (changed)
+        agent.setPixelTransform(adjusted);
+    // 28.
+    const float amount = float(getMixAmount(time));
+    NBRef<NBNode> result =
+        nimbrel ? nimbrelMix(agent, amount, succeeded, inputImage.get(), outputImage.get(), time, outputPixels)
+                : rawMix(agent, outputPixels, preparedInput, amount, gpu, succeeded, outputImage.get(), params);
+    // 29. to 31.
+    cleanup.now();
+    return unOffset(result);
 }

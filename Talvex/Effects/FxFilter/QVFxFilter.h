@@ -19,6 +19,10 @@
 #include <Talvex/Application/QVCPPObserver.h>
 
 class KWBlendOptions;
+class KWColorSpaceHandle;
+class FxBitmap;
+class FxFilter;
+class FxImage;
 class QVExtendaFxBitmap;
 class QVRenderState;
 class QVDocument;
@@ -232,6 +236,90 @@ public:
     static const KWVector2<float> interBlurCoeffs;
     /// The pixel format (channel order) the agent's renderer renders into.
     static int getCurrentFormat(const VxAgent& agent);
+    /// The bits per component of the images the agent's renderer renders:
+    /// both our renderers work in 32-bit floats.
+    static int getCurrentBitDepth(const VxAgent& agent);
+
+    // --- The render road's images ---------------------------------------------------------------
+
+    /// The plug-in's input image for one render: an image-graph image over
+    /// the input node for a plug-in that renders those, else the input
+    /// pixels rendered into a 32-bit float bitmap (a texture of them for a
+    /// plug-in drawing on GL, `gpu`); with its domain and stamps. `outNode`:
+    /// the input node as the plug-in sees it (moved by `offset` when
+    /// `centred`); `depth` and `info` take the depth rendered at. Null
+    /// without input pixels.
+    std::shared_ptr<FxImage> createInputFxImage(VxAgent& agent, int& depth, const FxImageInfo& inputInfo,
+                                                FxRenderInfo& info, const NBRef<NBNode>& inputNode,
+                                                NBRef<NBNode>& outNode, const FilterBounds& bounds, bool infinite,
+                                                bool gpu, bool centred, const KWVector2<int>& offset,
+                                                const QVRenderParams& params);
+    /// The image-graph input: the input pixels' size (at least 1 × 1), the
+    /// depth, the agent's pixel transform, the node (moved by `offset` when
+    /// `centred`), the input image bounds times the pixel aspect ratio
+    /// (width and height at least 1). Null without a node.
+    std::shared_ptr<FxImage> createNimbrelInputFxImage(const VxAgent& agent, const FxImageInfo& inputInfo,
+                                                       const NBRef<NBNode>& inputNode, NBRef<NBNode>& outNode,
+                                                       const FilterBounds& bounds, int depth, bool centred,
+                                                       const KWVector2<int>& offset,
+                                                       const QVRenderParams& params) const;
+    /// The input pixels (centred on the origin when `centred`, the node
+    /// moved by `offset`) rendered in `space` into a plug-in bitmap, or a
+    /// texture of it with `gpu`; bounds the input image rectangle times the
+    /// pixel aspect ratio.
+    std::shared_ptr<FxImage> createRawInputFxImage(const VxAgent& agent, int& depth, const FxImageInfo& inputInfo,
+                                                   FxRenderInfo& info, const NBRef<NBNode>& inputNode,
+                                                   const KWColorSpaceHandle& space, NBRef<NBNode>& outNode,
+                                                   const FilterBounds& bounds, bool gpu, bool centred,
+                                                   const KWVector2<int>& offset, const QVRenderParams& params) const;
+    /// The node's pixels over `rect` in `space` as an alpha-first,
+    /// premultiplied 32-bit float bitmap (transparent without a node);
+    /// `depth` becomes 32 and the request's depth code 3 (floats) whatever
+    /// the renderer's depth. Null without a renderer or pixels.
+    std::shared_ptr<FxBitmap> renderNode(const VxAgent& agent, const NBRef<NBNode>& node,
+                                         const KWColorSpaceHandle& space, const KWRect<int>& rect, FxRenderInfo& info,
+                                         int& depth) const;
+    /// The plug-in's output image of the output pixels: an image-graph image
+    /// for a plug-in that renders those, else a zeroed bitmap (a texture of
+    /// it with `gpu`); its info (a pixel aspect ratio of 0 made 1) in
+    /// `outInfo`, bounds the output image rectangle times the pixel aspect
+    /// ratio, the domain centred on the origin. Null past the bitmap limit.
+    std::shared_ptr<FxImage> createOutputFxImage(const FxRenderInfo& info, FxImageInfo& outInfo, const VxAgent& agent,
+                                                 const FilterBounds& bounds, int depth, bool gpu,
+                                                 const QVRenderParams& params);
+    /// Stamps an image of the road: the desired colour info, the colour
+    /// space the plug-in works in (of the wide working space when its
+    /// primaries are wide) with its primaries, the field order (an image
+    /// element's field dominance at the request's time, else the request's
+    /// field) and the field of it, the agent's pixel transform.
+    void finalizeImage(const VxAgent& agent, FxImage& image, const FxRenderInfo& info, const QVRenderParams& params,
+                       const CMTime& time) const;
+    /// The input image's domain: the input pixels (an endless input the
+    /// element's bounds rounded outwards) for a plug-in that renders
+    /// image-graph images, else (0, 0) to their size.
+    void setInputImageDOD(const KWRect<int>& inputPixels, bool infinite, FxImage& image,
+                          const QVRenderParams& params) const;
+    /// The output's domain: `pixels`' size centred on the origin.
+    static void setOutputImageDOD(const KWRect<int>& pixels, FxImage& image);
+    /// The plug-in's render of `outputImage` from `inputImage`.
+    static bool render(FxFilter& object, FxImage* inputImage, FxImage* outputImage, const FxRenderInfo& info);
+    /// The image-graph plug-in's output over its input by the mix amount.
+    NBRef<NBNode> nimbrelMix(VxAgent& agent, float amount, bool succeeded, const FxImage* inputImage,
+                             const FxImage* outputImage, const CMTime& time, const KWRect<int>& outputPixels);
+    /// The bitmap or texture output as a node over `outputPixels`, over the
+    /// input node by the mix amount.
+    NBRef<NBNode> rawMix(VxAgent& agent, const KWRect<int>& outputPixels, const NBRef<NBNode>& input, float amount,
+                         bool gpu, bool succeeded, const FxImage* outputImage, const QVRenderParams& params);
+    /// The agent's pixel transform after the plug-in returned `returned` for
+    /// the `handed` one (offset × pixel × image): `current` unless some
+    /// element moved by more than 1e-7, then offset⁻¹ × returned × image⁻¹
+    /// (`current` when either side cannot be inverted). `changed` tells.
+    static KWMatrix44Tmpl<double> returnedPixelTransform(const KWMatrix44Tmpl<double>& handed,
+                                                         const FxMatrix44& returned,
+                                                         const KWMatrix44Tmpl<double>& imageMatrix,
+                                                         const KWMatrix44Tmpl<double>& offsetMatrix,
+                                                         const KWMatrix44Tmpl<double>& current, bool* changed);
+
     /// Asks the plug-in where it renders best for the agent: each flag true
     /// when it is 1 going in, the answers written back as 1 or 0.
     void getOptimalRenderingBehavior(const VxAgent& agent, std::uint8_t* gpu, std::uint8_t* cpu,
@@ -348,19 +436,6 @@ public:
     void getSceneDimensions(int* width, int* height) const;
 
 private:
-    /// The plug-in object's render on processor bitmaps: the input node's
-    /// pixels over `inputPixels` as an alpha-first float bitmap, an output
-    /// bitmap of `outputPixels`, the frame set-up, render and clean-up
-    /// calls; the output becomes a node over `outputPixels`. False when the
-    /// render failed (or its output cannot be made).
-    bool renderPlugInObject(VxAgent& agent, const NBRef<NBNode>& inputNode, const KWRect<int>& inputPixels,
-                            const KWRect<int>& outputPixels, const CMTime& time, const QVRenderParams& params,
-                            NBRef<NBNode>& output);
-    /// A zeroed output bitmap of the pixels at `depth` bits (sizes in 64
-    /// bits); null past the bitmap limit.
-    std::unique_ptr<QVExtendaFxBitmap> createOutputFxBitmap(const KWRect<int>& outputPixels, const CMTime& t,
-                                                            int depth) const;
-
     /// Gives `channel` the ID `newID`, enters it under it and drops the
     /// entry under `storedID`, which becomes `newID`.
     void updateParameterID(QVChannelBase* channel, std::uint32_t& storedID, std::uint32_t newID);

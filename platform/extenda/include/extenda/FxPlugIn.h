@@ -131,6 +131,13 @@ public:
     }
     virtual bool renderOutput(FxImage* output, const FxImage* input, const FxRenderInfo& info) = 0;
     virtual bool frameCleanup() { return true; }
+    /// Whether the plug-in's output has filtered edges for the render
+    /// (kFxCapability_FilteredEdges).
+    virtual bool filteredEdges(const FxRenderInfo& info)
+    {
+        (void)info;
+        return false;
+    }
     /// How the edges of its input are to be sampled: 1 asks for clamped
     /// edges (kFxCapability_EdgeMode).
     virtual std::int32_t getEdgeMode(const FxRenderInfo& info)

@@ -1,5 +1,7 @@
 // A plug-in filter's rectangles for one render, the agent's set-up before
-// the plug-in runs, and the kind of node the filter sits on.
+// the plug-in runs, the kind of node the filter sits on, and the render
+// itself: what the plug-in is handed and what the pull answers (a probe
+// plug-in built into the process records every render).
 
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVGroup.h>
@@ -21,6 +23,20 @@
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVFactory.h>
 
+#include <Talvex/Application/QVEffectPlugIn.h>
+#include <Talvex/Application/QVPluginScan.h>
+#include <Talvex/Document/QVExportSettings.h>
+#include <Talvex/Effects/FxFilter/QVExtenda3DAPI.h>
+#include <Vantrix/VxImageSource.h>
+#include <extenda/FxBundle.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorGamut.h>
+#include <kernwell/KWRenderModel.h>
+#include <nimbrel/core/NBBitmap.h>
+#include <nimbrel/core/NBRenderer.h>
+#include <nimbrel/cpu/NBCPURenderer.h>
+#include <pictora/RSNimbrel.h>
+
 #include <support/TestParticleEmitter.h>
 #include <support/TestRenderPlugIn.h>
 
@@ -30,6 +46,8 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -376,3 +394,470 @@ TEST_F(QVFxFilterBoundsTest, TheRenderRoadsQueriesOfTheAgentAndThePlugIn)
 }
 
 } // namespace
+
+namespace fxfilterroad {
+
+using Matrix = KWMatrix44Tmpl<double>;
+using plexa::test::TestParticleEmitter;
+
+constexpr const char* kProbeUUID = "0F1A2B3C-4D5E-4F60-8172-839405A6B7C8";
+
+/// What the probe does and what its last render saw.
+struct RoadProbe {
+    // Set by the test before a render.
+    std::map<std::string, double> properties;
+    /// The output is 2 × grow pixels wider and higher than the input.
+    int grow = 0;
+    /// Added to the x translation of the output's pixel transform.
+    double moveOutputTransform = 0.0;
+
+    // Seen by the last render.
+    int renders = 0;
+    FxRenderInfo info;
+    FxImageInfo inputInfo;
+    FxImageInfo outputInfo;
+    FxImage::Kind inputKind = FxImage::kBitmap;
+    FxRect inputDomain;
+    FxRect outputDomain;
+    FxMatrix44 inputTransform;
+    /// The input's pixel at its domain's middle, alpha first.
+    std::array<float, 4> inputMiddle{};
+    bool filteredEdgesAsked = false;
+
+    void reset() { *this = RoadProbe(); }
+};
+
+RoadProbe& probe()
+{
+    static RoadProbe p;
+    return p;
+}
+
+float componentOf(const FxBitmap& bitmap, int x, int y, int c)
+{
+    const auto* row = reinterpret_cast<const float*>(static_cast<const char*>(bitmap.data) + y * bitmap.rowBytes);
+    return row[4 * x + c];
+}
+
+/// Fills its output with (alpha 1, red 0.25, green 0.5, blue 0.75) and
+/// records what it was handed.
+class RoadProbeFilter : public FxFilter {
+public:
+    using FxFilter::FxFilter;
+    std::uint64_t capabilities() const override { return kFxCapability_OutputSize | kFxCapability_FilteredEdges; }
+    bool properties(FxPropertySink& sink) const override
+    {
+        for (const auto& [key, value] : probe().properties)
+            sink.setNumber(key.c_str(), value);
+        return true;
+    }
+    bool getOutputSize(std::uint32_t* width, std::uint32_t* height, const FxImage* input,
+                       const FxRenderInfo&) override
+    {
+        *width = std::uint32_t(input->info().width + 2 * probe().grow);
+        *height = std::uint32_t(input->info().height + 2 * probe().grow);
+        return true;
+    }
+    bool filteredEdges(const FxRenderInfo&) override
+    {
+        probe().filteredEdgesAsked = true;
+        return true;
+    }
+    bool renderOutput(FxImage* output, const FxImage* input, const FxRenderInfo& info) override
+    {
+        RoadProbe& p = probe();
+        ++p.renders;
+        p.info = info;
+        p.inputInfo = input->info();
+        p.outputInfo = output->info();
+        p.inputKind = input->kind();
+        p.inputDomain = input->bounds();
+        p.outputDomain = output->bounds();
+        p.inputTransform = input->pixelTransform();
+        if (input->kind() != FxImage::kBitmap || output->kind() != FxImage::kBitmap)
+            return false;
+        const auto* in = static_cast<const FxBitmap*>(input);
+        for (int c = 0; c < 4; ++c)
+            p.inputMiddle[std::size_t(c)] = componentOf(*in, in->info().width / 2, in->info().height / 2, c);
+        auto* out = static_cast<FxBitmap*>(output);
+        for (std::int32_t y = 0; y < out->info().height; ++y) {
+            auto* row = reinterpret_cast<float*>(static_cast<char*>(out->data) + y * out->rowBytes);
+            for (std::int32_t x = 0; x < out->info().width; ++x) {
+                row[4 * x] = 1.0f, row[4 * x + 1] = 0.25f, row[4 * x + 2] = 0.5f, row[4 * x + 3] = 0.75f;
+            }
+        }
+        if (p.moveOutputTransform != 0.0) {
+            FxMatrix44 m = output->pixelTransform();
+            m.m[0][3] += p.moveOutputTransform;
+            output->setPixelTransform(m);
+        }
+        return true;
+    }
+};
+
+class RoadProbeRecord : public QVEffectPlugIn {
+public:
+    std::string uuid() const override { return kProbeUUID; }
+    std::string className() const override { return "RoadProbe"; }
+    const FxPlugInClassEntry* inProcessClass() const override
+    {
+        static const FxPlugInClassEntry entry{
+            "RoadProbe", kFxProtocol_Filter,
+            [](const ADNAPIAccessing* manager) -> FxPlugIn* { return new RoadProbeFilter(manager); },
+            [](FxPlugIn* plugIn) { delete plugIn; }};
+        return &entry;
+    }
+    bool rendersThroughPlugInObject() const override { return true; }
+};
+
+/// Opaque grey pixels over `box` (red 0.5, green 0.25, blue 0.125).
+class BoxSource : public VxImageSource {
+public:
+    explicit BoxSource(const KWRect<int>& box) : box(box) {}
+    int pixelTransformSupport(const VxRenderParameters&) override { return 6; }
+    bool getBoundary(VxAgent&, KWRect<double>* out) override
+    {
+        *out = KWRect<double>(box.x, box.y, box.width, box.height);
+        return true;
+    }
+    bool filteredEdges() override { return true; }
+    using VxImageSource::filteredEdges;
+    NBRef<NBNode> getNimbrel(VxAgent&) override
+    {
+        auto bitmap = std::make_shared<KWBitmap>(box.width, box.height, KWPixelFormat::kRGBAFloat,
+                                                 KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709));
+        for (int row = 0; row < box.height; ++row) {
+            auto* p = reinterpret_cast<float*>(bitmap->getRowAddress(row));
+            for (int x = 0; x < box.width; ++x)
+                p[4 * x] = 0.5f, p[4 * x + 1] = 0.25f, p[4 * x + 2] = 0.125f, p[4 * x + 3] = 1.0f;
+        }
+        return RSNimbrel::createBitmapNode(bitmap, KWVector2<int>(box.x, box.y), false);
+    }
+    KWRect<int> box;
+};
+
+QVFactory& roadEmitterFactory()
+{
+    static QVFactory factory(KWUUID(0xEB05A238u, 0xB3C511D7u, 0xA70F0003u, 0x9366FB58u), KWUUID(), 0);
+    return factory;
+}
+
+class QVFxFilterRoadTest : public ::testing::Test {
+protected:
+    QVFxFilterRoadTest()
+    {
+        probe().reset();
+        QVDefaultEffectPlugInManager::shared().addPlugIn(std::make_shared<RoadProbeRecord>());
+        _scene.getSettings().width = 64, _scene.getSettings().height = 32;
+        _renderer = NBMakeRef<NBCPURenderer>();
+        _parameters.setNimbrelRenderer(_renderer.get());
+    }
+    ~QVFxFilterRoadTest() override
+    {
+        if (_filter)
+            _filter->setOwner(nullptr);
+        QVDefaultEffectPlugInManager::shared().removeAllPlugIns();
+    }
+
+    /// A new probe filter on `node`, which the scene now holds; the probe's
+    /// properties as they are now.
+    QVFxFilter& filterOn(QVSceneNode* node)
+    {
+        if (_filter)
+            _filter->setOwner(nullptr);
+        _scene.addRootNode(node);
+        _filter = std::make_unique<QVFxFilter>(nullptr, KWString(kProbeUUID), 0, 0, false);
+        _filter->setOwner(node);
+        _filter->getRootChannel()->setTimeExtent(KWTimeRange{CMTimeMake(0, 25), CMTimeMake(100, 25)}, true);
+        EXPECT_NE(_filter->getPlugInObject(), nullptr);
+        return *_filter;
+    }
+    QVFxFilter& filterOnNode() { return filterOn(new QVTransformNode(nullptr, KWString("Node"), 0)); }
+
+    /// The filter's render over the box, pulled by a root agent whose pixel
+    /// transform is `pixel`.
+    NBRef<NBNode> render(QVFxFilter& filter, const KWRect<int>& box, const Matrix& pixel,
+                         const QVRenderParams& params = QVRenderParams(), Matrix* after = nullptr)
+    {
+        KWPtr<BoxSource> source(new BoxSource(box));
+        VxAgent agent(_parameters, &pixel, true);
+        QVRenderParams copy(params);
+        NBRef<NBNode> node = filter.getNimbrel(agent, KWPtr<VxImageSource>(source.get()), copy.getTime(), copy);
+        if (after)
+            *after = agent.pixelTransform ? *agent.pixelTransform : Matrix();
+        return node;
+    }
+
+    /// The node's domain as (x, y, width, height).
+    std::vector<int> domainOf(const NBRef<NBNode>& node)
+    {
+        const NBRect d = _renderer->GetDOD(node.get());
+        return {d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0};
+    }
+
+    QVScene _scene{nullptr};
+    std::unique_ptr<QVFxFilter> _filter;
+    NBRef<NBRenderer> _renderer;
+    VxRenderParameters _parameters{KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f};
+};
+
+std::vector<int> asVector(const FxRect& r) { return {r.left, r.bottom, r.right, r.top}; }
+
+TEST_F(QVFxFilterRoadTest, ThePlugInGetsTheInputAndOutputPixelsOfTheRendersRectangles)
+{
+    const struct {
+        const char* what;
+        bool pixelIndependent;
+        int grow;
+        KWRect<int> box;
+        std::vector<int> inputSize, outputSize, outputDomain, result;
+    } cases[] = {
+        // All four rectangles the cover of the input's domain.
+        {"pixel independent", true, 0, {3, 2, 10, 6}, {10, 6}, {10, 6}, {-5, -3, 5, 3}, {3, 2, 10, 6}},
+        // The output grows about the input; an odd size keeps its extra
+        // column and row on the far side of the centred domain.
+        {"growing by 2", false, 2, {3, 2, 10, 6}, {10, 6}, {14, 10}, {-7, -5, 7, 5}, {1, 0, 14, 10}},
+        {"growing by 1, odd input", false, 1, {0, 0, 7, 5}, {7, 5}, {9, 7}, {-4, -3, 5, 4}, {-1, -1, 9, 7}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        probe().reset();
+        probe().properties = {{"PixelIndependent", c.pixelIndependent ? 1.0 : 0.0}, {"PixelTransformSupport", 6}};
+        probe().grow = c.grow;
+        QVFxFilter& filter = filterOnNode();
+        NBRef<NBNode> node = render(filter, c.box, Matrix());
+        ASSERT_TRUE(node);
+        ASSERT_EQ(probe().renders, 1);
+        const RoadProbe& p = probe();
+        EXPECT_EQ(std::vector<int>({p.inputInfo.width, p.inputInfo.height}), c.inputSize);
+        EXPECT_EQ(std::vector<int>({p.outputInfo.width, p.outputInfo.height}), c.outputSize);
+        // A bitmap's domain is its own pixels; the output's is centred.
+        EXPECT_EQ(asVector(p.inputDomain), std::vector<int>({0, 0, c.inputSize[0], c.inputSize[1]}));
+        EXPECT_EQ(asVector(p.outputDomain), c.outputDomain);
+        // Floats both ways, whatever the renderer's depth.
+        EXPECT_EQ(p.inputInfo.depth, 32);
+        EXPECT_EQ(p.info.depth, kFxDepth_FLOAT32);
+        EXPECT_EQ(p.inputKind, FxImage::kBitmap);
+        // The input's pixels, alpha first.
+        EXPECT_EQ(p.inputMiddle, (std::array<float, 4>{1.0f, 0.5f, 0.25f, 0.125f}));
+        EXPECT_EQ(domainOf(node), c.result);
+        // Only a plug-in that is not pixel independent is asked about its
+        // edges; a pixel-independent one takes its input's.
+        EXPECT_EQ(p.filteredEdgesAsked, !c.pixelIndependent);
+        EXPECT_TRUE(filter.filteredEdges());
+    }
+}
+
+TEST_F(QVFxFilterRoadTest, ThePixelTransformAndScaleHandedOverFollowTheAgent)
+{
+    const struct {
+        const char* what;
+        double scale, tx;
+        double resolution;
+        std::vector<int> inputSize;
+        double infoScale;
+    } cases[] = {
+        {"identity", 1.0, 0.0, 1.0, {8, 4}, 1.0},
+        {"doubled", 2.0, 0.0, 1.0, {16, 8}, 1.0},
+        {"moved 3 pixels", 1.0, 3.0, 1.0, {8, 4}, 1.0},
+        // A node of no kind renders at the render's resolution.
+        {"half resolution", 0.5, 0.0, 0.5, {4, 2}, 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        probe().reset();
+        probe().properties = {{"PixelIndependent", 0}, {"PixelTransformSupport", 6}};
+        QVFxFilter& filter = filterOnNode();
+        Matrix pixel;
+        pixel(0, 0) = pixel(1, 1) = c.scale;
+        pixel(0, 3) = c.tx;
+        QVRenderParams params;
+        params.setResolution(KWVector2<double>(c.resolution, c.resolution));
+        ASSERT_TRUE(render(filter, KWRect<int>(0, 0, 8, 4), pixel, params));
+        const RoadProbe& p = probe();
+        EXPECT_EQ(std::vector<int>({p.inputInfo.width, p.inputInfo.height}), c.inputSize);
+        // offset × pixel × image: square pixels and no centring hand over
+        // the agent's own transform.
+        EXPECT_DOUBLE_EQ(p.inputTransform.m[0][0], c.scale);
+        EXPECT_DOUBLE_EQ(p.inputTransform.m[1][1], c.scale);
+        EXPECT_DOUBLE_EQ(p.inputTransform.m[0][3], c.tx);
+        EXPECT_DOUBLE_EQ(p.info.scaleX, c.infoScale);
+        EXPECT_DOUBLE_EQ(p.info.scaleY, c.infoScale);
+    }
+}
+
+TEST_F(QVFxFilterRoadTest, APixelTransformThePlugInChangesByMoreThanATenMillionthIsTakenBack)
+{
+    const struct {
+        const char* what;
+        double move;
+        double expectedTx;
+    } cases[] = {{"unchanged", 0.0, 2.0}, {"moved by 1e-8", 1e-8, 2.0}, {"moved by 0.5", 0.5, 2.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        probe().reset();
+        probe().properties = {{"PixelIndependent", 1}, {"PixelTransformSupport", 6}};
+        probe().moveOutputTransform = c.move;
+        QVFxFilter& filter = filterOnNode();
+        Matrix pixel;
+        pixel(0, 3) = 2.0;
+        Matrix after;
+        ASSERT_TRUE(render(filter, KWRect<int>(0, 0, 4, 4), pixel, QVRenderParams(), &after));
+        EXPECT_DOUBLE_EQ(after(0, 3), c.expectedTx);
+    }
+}
+
+TEST(QVFxFilterRoadTransforms, TheReturnedTransformComesBackThroughTheInverseImageAndOffsetMatrices)
+{
+    Matrix identity;
+    Matrix image; // non-square pixels: x halved
+    image(0, 0) = 0.5;
+    Matrix offset; // centred by (−10, −4)
+    offset(0, 3) = -10.0, offset(1, 3) = -4.0;
+    Matrix singular;
+    singular(0, 0) = 0.0;
+    Matrix current;
+    current(0, 0) = 3.0;
+    const struct {
+        const char* what;
+        const Matrix* imageMatrix;
+        const Matrix* offsetMatrix;
+        double returnedTx;
+        bool changed;
+        double x00, x03, x13;
+    } cases[] = {
+        {"the same", &identity, &identity, 0.0, false, 3.0, 0.0, 0.0},
+        {"within 1e-7", &identity, &identity, 5e-8, false, 3.0, 0.0, 0.0},
+        {"moved, identities", &identity, &identity, 1.0, true, 1.0, 1.0, 0.0},
+        // B × R × A: the offset comes off the translation, the image
+        // matrix's halving off the scale.
+        {"moved, through both", &image, &offset, 1.0, true, 2.0, 11.0, 4.0},
+        {"singular image matrix", &singular, &identity, 1.0, false, 3.0, 0.0, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Matrix handed = *c.offsetMatrix * identity * *c.imageMatrix;
+        FxMatrix44 returned = QVExtenda3DAPI::toFx(handed);
+        returned.m[0][3] += c.returnedTx;
+        bool changed = !c.changed;
+        const Matrix out =
+            QVFxFilter::returnedPixelTransform(handed, returned, *c.imageMatrix, *c.offsetMatrix, current, &changed);
+        EXPECT_EQ(changed, c.changed);
+        EXPECT_DOUBLE_EQ(out(0, 0), c.x00);
+        EXPECT_DOUBLE_EQ(out(0, 3), c.x03);
+        EXPECT_DOUBLE_EQ(out(1, 3), c.x13);
+    }
+}
+
+TEST_F(QVFxFilterRoadTest, AnInputOverTheSizeLimitIsScaledDownBeforeThePlugInSeesIt)
+{
+    const struct {
+        const char* what;
+        double limit, pixelIndependent;
+        int width;
+        double scale;
+    } cases[] = {
+        {"no limit", 0, 0, 4090, 1.0},
+        {"limited: 4090 to 4000", 1, 0, 4000, 4000.0 / 4090.0},
+        {"limited but pixel independent", 1, 1, 4090, 1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        probe().reset();
+        probe().properties = {
+            {"PixelIndependent", c.pixelIndependent}, {"InputSizeLimit", c.limit}, {"PixelTransformSupport", 6}};
+        QVFxFilter& filter = filterOnNode();
+        ASSERT_TRUE(render(filter, KWRect<int>(0, 0, 4090, 2), Matrix()));
+        EXPECT_EQ(probe().inputInfo.width, c.width);
+        EXPECT_NEAR(probe().inputTransform.m[0][0], c.scale, 1e-12);
+    }
+}
+
+TEST_F(QVFxFilterRoadTest, AScreenSpacePlugInFillsTheScenesFrame)
+{
+    probe().properties = {{"TransformsFromLocalToScreenSpace", 1}, {"PixelTransformSupport", 6}};
+    QVFxFilter& filter = filterOnNode();
+    NBRef<NBNode> node = render(filter, KWRect<int>(5, 5, 8, 4), Matrix());
+    ASSERT_TRUE(node);
+    const RoadProbe& p = probe();
+    EXPECT_EQ(std::vector<int>({p.inputInfo.width, p.inputInfo.height}), std::vector<int>({8, 4}));
+    EXPECT_EQ(std::vector<int>({p.outputInfo.width, p.outputInfo.height}), std::vector<int>({64, 32}));
+    EXPECT_EQ(asVector(p.outputDomain), std::vector<int>({-32, -16, 32, 16}));
+    EXPECT_EQ(domainOf(node), std::vector<int>({0, 0, 64, 32}));
+}
+
+TEST_F(QVFxFilterRoadTest, AnEmitterKeepsItsScaleOnlyWhenItNeedsResampling)
+{
+    const struct {
+        const char* what;
+        bool threeD, highQuality;
+        double divisor;
+        bool renders;
+        double transformScale, infoScale;
+    } cases[] = {
+        // A 2D emitter of a scene that resamples in high quality is handed
+        // the agent's transform as it is.
+        {"needs resampling", false, true, 1.0, true, 2.0, 2.0},
+        // Any other emitter has its scale taken out first.
+        {"3D emitter", true, true, 1.0, true, 1.0, 1.0},
+        {"2D emitter without high-quality resampling", false, false, 1.0, true, 1.0, 1.0},
+        // An infinite scale: an empty node, the plug-in never called.
+        {"infinite scale", true, false, 1e-200, false, 0.0, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        probe().reset();
+        probe().properties = {{"PixelIndependent", 1}, {"PixelTransformSupport", 6}};
+        QVExportSettings settings;
+        _scene.getExportSettings(settings);
+        settings.setUseHighQualityResampling(c.highQuality);
+        _scene.setExportSettings(&settings);
+        auto* emitter = new TestParticleEmitter(&roadEmitterFactory());
+        emitter->threeD = c.threeD;
+        QVFxFilter& filter = filterOn(emitter);
+        Matrix pixel;
+        pixel(0, 0) = pixel(1, 1) = 2.0;
+        pixel(3, 3) = c.divisor;
+        NBRef<NBNode> node = render(filter, KWRect<int>(0, 0, 4, 4), pixel);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(probe().renders, c.renders ? 1 : 0);
+        if (!c.renders) {
+            EXPECT_EQ(node->GetNumInputs(), 0) << "a new empty node";
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(probe().inputTransform.m[0][0], c.transformScale);
+        EXPECT_DOUBLE_EQ(probe().info.scaleX, c.infoScale);
+    }
+}
+
+TEST(QVExtendaColorSpaces, TheColourSpaceAPlugInAsksForByItsColourInfoAndPrimaries)
+{
+    const KWColorSpaceHandle linear709 = KWGetWorkingColorSpace(kKWWorkingGamutLinearRec709);
+    const KWColorSpaceHandle linear2020 = KWGetWorkingColorSpace(kKWWorkingGamutLinearRec2020);
+    const KWColorSpaceHandle gamma709 = KWGetWorkingColorSpaceGammaEquivalent(kKWWorkingGamutLinearRec709);
+    const KWColorSpaceHandle gamma2020 = KWGetWorkingColorSpaceGammaEquivalent(kKWWorkingGamutLinearRec2020);
+    const KWColorSpaceHandle modelSpace = KWRenderModel(1).getWorkingColorSpace();
+    const struct {
+        const char* what;
+        int info;
+        std::uint32_t primaries;
+        KWColorSpaceHandle given, expected;
+    } cases[] = {
+        {"linear, standard", 0, 0, linear2020, linear709},
+        {"linear, wide", 0, 1, linear709, linear2020},
+        {"gamma, standard", 2, 0, linear709, gamma709},
+        {"gamma, wide", 2, 1, linear709, gamma2020},
+        {"other colour info", 1, 0, linear2020, linear2020},
+        {"other primaries", 0, 2, linear2020, linear2020},
+        {"the render model's own space", 2, 1, modelSpace, modelSpace},
+        {"no colour management", 2, 1, KWColorSpaceHandle(), KWColorSpaceHandle()},
+    };
+    for (const auto& c : cases) {
+        const KWColorSpaceHandle space = QVExtenda_ColorInfoToColorSpace(c.info, c.primaries, c.given);
+        EXPECT_EQ(bool(space), bool(c.expected)) << c.what;
+        if (space && c.expected)
+            EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(space, c.expected)) << c.what;
+    }
+}
+
+} // namespace fxfilterroad
