@@ -807,6 +807,11 @@ void TXTextTool::draw()
     // mid-grey frame (0x80 XOR 0xFF is 0x7F).
     bool caret = _showCursor || textPathSelected();
     if (caret && layer->isFinishedInitializing()) {
+        // The caret stands on the glyphs as the layer is now: only a render
+        // lays the layer out otherwise, and a frame the canvas finds in the
+        // image cache renders nothing (after an undo the glyphs would still
+        // be where the undone edit put them).
+        layer->doLayout(local);
         KWVector3<double> A, B, C, D;
         if (layer->getCurrentCursorPositionInLocalSpace(params, A, B, false) &&
             (vertical || std::fabs(B.y - A.y) > 1.0)) {
@@ -1220,6 +1225,7 @@ ui::Rect TXTextTool::firstRectForCharacterRange(ui::TextRange range)
     }
     if (!found) {
         KWVector3<double> a, b;
+        layer->doLayout(local);
         if (!layer->getCurrentCursorPositionInLocalSpace(params, a, b, false))
             return {};
         auto [ax, ay] = map(a);

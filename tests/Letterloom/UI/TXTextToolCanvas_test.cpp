@@ -401,6 +401,50 @@ TEST_F(TXTextToolCanvasTest, AFlippedPathNormalTurnsTheGlyphsOverAndUndoTurnsThe
     EXPECT_TRUE(plexa::test::imageDifference(*back, *upright).withinGoldenBounds()) << "undo gives the first picture";
 }
 
+// The caret is drawn on the glyphs as the layer stands, also when no render
+// lays the layer out after an edit (a frame the canvas finds in the image
+// cache renders nothing; here no frame is asked for at all): both segments
+// of the title's path turned over, the caret hangs below the path at the
+// place the layout gives it.
+TEST_F(TXTextToolCanvasTest, TheCaretFollowsTheLayoutWhenNoFrameIsRenderedAfterAnEdit)
+{
+    TXTextInput& layer = *layers.front();
+    layer.setText(kCMTimeZero, KWString("Hello"));
+    layer.setLayoutMethod(2);
+    layer.setCursorPosition(static_cast<std::uint64_t>(2));
+    loop.runUntilIdle();
+    ASSERT_TRUE(tool->showCursor());
+    const std::shared_ptr<KWBitmap> before = shot();
+
+    viewer->setRenderQueueEnabled(false);
+    auto* path = dynamic_cast<QVChannelPosition3D*>(layer.getObjectFolder().getDescendant(TXTextLayout::kLinePathID));
+    ASSERT_NE(path, nullptr);
+    for (const double u : {0.5, 1.5})
+        path->setBinormals(CMTimeMakeWithSeconds(u, 262144), 0.0, 0.0, -1.0);
+    layer.invalidateLayout();
+    const std::shared_ptr<KWBitmap> after = shot();
+    viewer->setRenderQueueEnabled(true);
+
+    // Where the layout puts the caret now, in image pixels.
+    QVRenderState local(*viewer->renderState());
+    local.setLocalOnly(true);
+    layer.doLayout(local);
+    QVRenderParams params(local);
+    KWVector3<double> bottom, top;
+    ASSERT_TRUE(layer.getCurrentCursorPositionInLocalSpace(params, bottom, top, false));
+    const KWVector2<double> a = toImage(layer, bottom), b = toImage(layer, top);
+    ASSERT_GT(b.y, a.y + 20) << "turned over, the caret runs down from the path";
+    // The picture changed on the caret's new column below the path, and
+    // nowhere else below it.
+    int onCaret = 0, elsewhere = 0;
+    for (int y = static_cast<int>(a.y) + 3; y < static_cast<int>(b.y) - 2; ++y)
+        for (int x = 0; x < 800; ++x)
+            if (differs(*after, *before, x, y))
+                (std::abs(x - a.x) <= 2.0 ? onCaret : elsewhere) += 1;
+    EXPECT_GT(onCaret, static_cast<int>(b.y - a.y) / 2) << "the caret is drawn where the layout now puts it";
+    EXPECT_EQ(elsewhere, 0);
+}
+
 // The path control of the title laid on a wave: the path, the dotted line
 // from the wave's start to its end, and the two ends' point images turned
 // along the wave (the end selected). Checked without the golden: each end's
