@@ -770,7 +770,7 @@ void QVExposeOverlay::drawPictures(double W, double H)
     renderer->setCamera(camera);
     renderer->setBackground(KWPtr<VxImageSource>(new VxSolidSource(KWWorkingColorVector(0, 0, 0, 0))));
 
-    const VxRenderingTechnology technology = QVPreferenceManager::Instance()->getRenderingTechnology();
+    const VxRenderingTechnology technology = QVPreferenceManager::Instance()->getCanvasRenderingTechnology();
     NBRef<NBRenderer> graphRenderer = RSNimbrel::Instance().acquireRenderer(technology);
     if (!graphRenderer)
         return;

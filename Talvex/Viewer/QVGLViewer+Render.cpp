@@ -293,7 +293,7 @@ bool QVGLViewer::fillRequestParams(QVRenderParams& params, const CMTime& time, b
     const std::shared_ptr<const RenderInputs> in = renderInputs();
     if (!in || !in->hasDocument || !in->hasRenderManager)
         return false;
-    const VxRenderingTechnology technology = QVPreferenceManager::Instance()->getRenderingTechnology();
+    const VxRenderingTechnology technology = QVPreferenceManager::Instance()->getCanvasRenderingTechnology();
     fillRenderParams(*in, params, onGL || !technology.getIsCPU(), forHMD, time, false, true, false);
     if (onGL && technology.getIsCPU()) {
         VxRenderingTechnology gl = technology;
@@ -355,7 +355,7 @@ void QVGLViewer::fillRenderParams(const RenderInputs& in, QVRenderParams& params
     double rx = 1.0, ry = 1.0;
     state.getResolution(rx, ry);
     KWRect<int> roi(0, 0, static_cast<int>(rx * W), static_cast<int>(ry * H));
-    const VxRenderingTechnology technology = QVPreferenceManager::Instance()->getRenderingTechnology();
+    const VxRenderingTechnology technology = QVPreferenceManager::Instance()->getCanvasRenderingTechnology();
     const int largest = renderProjectResolution ? Rasterine::getMaxTextureSizeForBitDepth(bitsPerChannel(technology))
                                                 : kViewerTextureLimit;
     const bool fits = roi.width <= largest && roi.height <= largest;
