@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-namespace ui {
 struct QVInfoBarStatusText;
+namespace ui {
 class View;
 }
 

@@ -26,7 +26,7 @@ static const bool QVChannelGradientPositionedGeneratorOSC_canvasClassRegistered 
 
 namespace {
 
-QVChannelFolder* generatorFolderOf(QVChannelBase* channel)
+QVChannelFolder* gradientGeneratorFolderOf(QVChannelBase* channel)
 {
     auto* generator = dynamic_cast<QVImageGenerator*>(channel ? channel->getObjectManipulator() : nullptr);
     return generator ? &generator->getGeneratorFolder() : nullptr;
@@ -42,7 +42,7 @@ QVChannelGradientPositionedGeneratorOSC::QVChannelGradientPositionedGeneratorOSC
 {
     // Only the generator's own parameters: not those of its behaviours.
     _pPositions.clear();
-    if (QVChannelFolder* folder = generatorFolderOf(channel))
+    if (QVChannelFolder* folder = gradientGeneratorFolderOf(channel))
         findChannelGradientPositioned(folder, _pPositions, channel);
 }
 
@@ -50,7 +50,7 @@ QVChannelGradientPositionedGeneratorOSC::~QVChannelGradientPositionedGeneratorOS
 
 bool QVChannelGradientPositionedGeneratorOSC::validate(QVChannelBase* channel)
 {
-    QVChannelFolder* folder = generatorFolderOf(channel);
+    QVChannelFolder* folder = gradientGeneratorFolderOf(channel);
     return folder && hasChannelGradientPositioned(folder);
 }
 

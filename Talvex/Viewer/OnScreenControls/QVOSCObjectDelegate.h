@@ -181,6 +181,8 @@ public:
     bool handleBGTranslates() const { return false; }
     bool isPathParametric() const { return true; }
     bool shouldDrawMotionPath() const { return true; }
+    /// A control's context-menu choice: nothing to do for the objects here.
+    void didSelectContextMenuItem() {}
     /// A transform a control is about to give the object, offered first as
     /// a change of its motion path: true when the path took it (the control
     /// then writes nothing). Objects here have no such path: false, and

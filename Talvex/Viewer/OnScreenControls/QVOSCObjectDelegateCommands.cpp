@@ -268,7 +268,7 @@ void QVOSCObjectDelegate::_presetLoadNotify(ui::MenuItem* item)
     auto load = [this, alive = std::weak_ptr<bool>(_alive), choice] {
         if (alive.expired())
             return;
-        ui::MenuItem carrier(std::string(), std::string());
+        ui::MenuItem carrier{std::string(), std::string()};
         carrier.setRepresentedObject(choice.get());
         // The record is found by the carrier while this load runs.
         const bool known = std::any_of(_presetChoices.begin(), _presetChoices.end(),
