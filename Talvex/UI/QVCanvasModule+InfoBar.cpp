@@ -298,8 +298,17 @@ void QVCanvasModule::displayObjectStatusView()
 void QVCanvasModule::updateInfoBarObjectStatus(const std::string* status)
 {
     displayObjectStatusView();
-    if (status)
+    if (status) {
         _infoBar.status = *status;
+        _infoBar.statusRuns.clear();
+    }
+}
+
+void QVCanvasModule::updateInfoBarObjectStatus(const QVInfoBarStatusText& status)
+{
+    displayObjectStatusView();
+    _infoBar.status = status.text;
+    _infoBar.statusRuns = status.runs;
 }
 
 void QVCanvasModule::hideInfoBarObjectStatus()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Talvex/UI/QVProViewModule.h>
+#include <Talvex/Viewer/QVInfoBarStatusText.h>
 
 #include <cmtime/CMTime.h>
 #include <kernwell/KWColorSpaceHandle.h>
@@ -370,6 +371,8 @@ public:
         std::string x, y;
         std::string fps;
         std::string status;
+        /// The status text's coloured stretches (none: the strip's colour).
+        std::vector<QVInfoBarStatusText::Run> statusRuns;
         float swatch[4] = {0, 0, 0, 0};
         bool outOfGamut = false;
         int redraws = 0;
@@ -385,6 +388,8 @@ public:
     void displayObjectStatusView();
     /// The status text (none keeps the old one) in place of the other parts.
     void updateInfoBarObjectStatus(const std::string* status);
+    /// The same with coloured stretches.
+    void updateInfoBarObjectStatus(const QVInfoBarStatusText& status);
     void hideInfoBarObjectStatus();
     const std::vector<InfoBarPlacement>& infoBarParts() const { return _infoBarParts; }
     const InfoBarContent& infoBarContent() const { return _infoBar; }

@@ -1,6 +1,13 @@
 #include <Talvex/Viewer/HKViewDelegate.h>
 
+#include <Talvex/Viewer/QVInfoBarStatusText.h>
+
 HKViewDelegate::~HKViewDelegate() = default;
+
+void HKViewDelegate::updateInfoBarObjectStatusText(const QVInfoBarStatusText& status)
+{
+    updateInfoBarObjectStatus(status.text.c_str());
+}
 
 namespace {
 

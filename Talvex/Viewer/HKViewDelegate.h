@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+struct QVInfoBarStatusText;
 namespace ui {
 class View;
 }
@@ -53,6 +54,8 @@ public:
     virtual bool viewIsOrthographic() = 0;
     virtual KWVector3<double> getWorldSpaceEyePosition() = 0;
     virtual void updateInfoBarObjectStatus(const char* status) = 0;
+    /// A status text with coloured stretches; the plain text by default.
+    virtual void updateInfoBarObjectStatusText(const QVInfoBarStatusText& status);
     virtual void hideInfoBarObjectStatus() = 0;
 
     // Snapping: a mover starts a session, corrects each proposed offset

@@ -14,6 +14,7 @@
 #include <Talvex/RenderEngine/QVTextureImage.h>
 #include <Talvex/RenderEngine/GLRenderer.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/Viewer/QVInfoBarStatusText.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/state/QVViewerState.h>
 
@@ -340,8 +341,22 @@ KWVector3<double> QVGLViewer::getWorldSpaceEyePosition()
     return w != 0.0 ? KWVector3<double>(x / w, y / w, z / w) : KWVector3<double>(x, y, z);
 }
 
-void QVGLViewer::updateInfoBarObjectStatus(const char*) {}
-void QVGLViewer::hideInfoBarObjectStatus() {}
+void QVGLViewer::updateInfoBarObjectStatus(const char* status)
+{
+    updateInfoBarObjectStatusText(QVInfoBarStatusText(status ? status : ""));
+}
+
+void QVGLViewer::updateInfoBarObjectStatusText(const QVInfoBarStatusText& status)
+{
+    if (QVCanvasModule* module = canvasModule())
+        module->updateInfoBarObjectStatus(status);
+}
+
+void QVGLViewer::hideInfoBarObjectStatus()
+{
+    if (QVCanvasModule* module = canvasModule())
+        module->hideInfoBarObjectStatus();
+}
 
 // Snapping goes to the viewer's engine; a session starts over its overlay list.
 bool QVGLViewer::isSnapping() { return _pSnaps->isSnapping(); }

@@ -463,7 +463,10 @@ public:
     bool getNearClip(HKPlane& plane) override;
     bool viewIsOrthographic() override;
     KWVector3<double> getWorldSpaceEyePosition() override;
+    /// The canvas module's info bar shows the status in place of its
+    /// other parts (nothing without a canvas module).
     void updateInfoBarObjectStatus(const char* status) override;
+    void updateInfoBarObjectStatusText(const QVInfoBarStatusText& status) override;
     void hideInfoBarObjectStatus() override;
     bool isSnapping() override;
     void startSnappingWithSelectedOnly(bool selectedOnly) override;

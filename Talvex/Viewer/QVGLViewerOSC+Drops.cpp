@@ -333,3 +333,38 @@ void QVGLViewerOSC::concludeDragOperation(const QVCanvasDragSender& sender)
     }
     setCurrentToolID(dropsEditToolID());
 }
+
+// ---------------------------------------------------------------------------
+// Drags out of the canvas
+
+bool QVGLViewerOSC::dragImage(const ui::Image& image, ui::Point at, ui::Point offset, const ui::Event& e,
+                              rt::Pasteboard& board, ui::View* source, bool slideBack)
+{
+    (void)slideBack; // the interface layer's drags never slide back
+    if (_dragOutSession || ui::DragSession::current())
+        return false;
+    _endedDragOutSession.reset();
+    _dragOutSession = std::make_unique<ui::DragSession>(board, source ? source : this, ui::kDragOperationCopy,
+                                                        ui::kDragOperationCopy);
+    _dragOutSession->setIgnoresModifierKeys(true);
+    if (!image.isNull()) {
+        // The pointer's place in the image: its centre lies at `at`.
+        const ui::Point pointer = convertFromWindow(e.locationInWindow);
+        const ui::Size size = image.size();
+        _dragOutSession->setImage(image, ui::Point{size.width / 2 + (pointer.x - at.x) - offset.x,
+                                                   size.height / 2 + (pointer.y - at.y) - offset.y});
+    }
+    _dragOutSession->ended = [this](ui::DragOperation) {
+        // The board's copies go with the drag: a drag dropped nowhere
+        // leaves nothing behind.
+        QVPasteList::SetForPasteboard(_dragOutSession->pasteboard(), nullptr);
+        // The session is let go once its callbacks have returned.
+        std::shared_ptr<ui::DragSession> done(_dragOutSession.release());
+        if (ui::Application* app = ui::Application::shared())
+            app->loop().post([done] {});
+        else
+            _endedDragOutSession = done;
+    };
+    _dragOutSession->begin(e.modifierFlags);
+    return true;
+}

@@ -13,6 +13,7 @@
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/UI/state/QVViewerState.h>
+#include <Talvex/Viewer/OnScreenControls/QVChannelGradientPositionedOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVGLOSCDrawing.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/QVCanvasView.h>
@@ -182,14 +183,13 @@ bool isPlugInControl(const HKOnScreenControl* control)
 }
 
 /// Whether control is a motion-path control or a positioned gradient (they
-/// take double clicks themselves), by class name.
+/// take double clicks themselves).
 bool takesDoubleClicks(const HKOnScreenControl* control)
 {
     if (!control)
         return false;
-    const std::string_view name = typeid(*control).name();
     return dynamic_cast<const HKMotionPathBase*>(control) != nullptr ||
-           name.find("QVChannelGradientPositionedOSC") != std::string_view::npos;
+           dynamic_cast<const QVChannelGradientPositionedOSC*>(control) != nullptr;
 }
 
 } // namespace
@@ -206,6 +206,11 @@ QVGLViewerOSC::QVGLViewerOSC(const ui::Rect& frame)
 QVGLViewerOSC::~QVGLViewerOSC()
 {
     std::erase(liveViewers(), this);
+    if (_dragOutSession) {
+        // A drag out still under way ends without telling the canvas.
+        _dragOutSession->ended = nullptr;
+        _dragOutSession.reset();
+    }
     _pHitControl = nullptr;
     _pOnScreenControls.clear();
     _pOverlays.clear();

@@ -204,6 +204,18 @@ public:
     void registerCanvasDragTypes();
     const std::vector<std::string>& registeredDragTypes() const { return _registeredDragTypes; }
 
+    /// Starts a drag out of the canvas carrying the board (the drag
+    /// pasteboard's paste list): the image centred on at (view points, y
+    /// down) moved by offset, from the mouse event e, with source as the
+    /// dragging view (null: the canvas). The drag offers copying to every
+    /// view and to other programs; the board's paste-list copy is let go
+    /// when the drag ends. Without slide-back a refused drop leaves the
+    /// image where it was let go. NO when a drag is already under way.
+    bool dragImage(const ui::Image& image, ui::Point at, ui::Point offset, const ui::Event& e,
+                   rt::Pasteboard& board, ui::View* source, bool slideBack);
+    /// The canvas's own drag out, while it goes on.
+    ui::DragSession* dragOutSession() const { return _dragOutSession.get(); }
+
     bool isMouseDown() const { return _isMouseDown; }
     bool isRightMouseDown() const { return _isRightMouseDown; }
     void clearIsMouseDown() { _isMouseDown = false; }
@@ -434,6 +446,8 @@ protected:
     ui::Point _cursorDetachPoint;
     std::uint32_t _currentModifierFlags = 0;
     std::vector<std::string> _registeredDragTypes;
+    std::unique_ptr<ui::DragSession> _dragOutSession;
+    std::shared_ptr<ui::DragSession> _endedDragOutSession;
     MenuPresenter _menuPresenter;
     int _trackingArea = 0;
     /// The rulers' thickness (16 × the backing scale once rulers exist).

@@ -5,7 +5,7 @@
 #include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
-#include <Talvex/UI/QVHUDRovingTip.h>
+#include <Talvex/Viewer/HKHUDRovingTip.h>
 #include <Talvex/Viewer/HKHostDelegate.h>
 #include <Talvex/Viewer/HKViewDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVGLOSCDrawing.h>
@@ -105,7 +105,7 @@ QVChannelPosition3DOSC::~QVChannelPosition3DOSC()
     if (_capturing && _delegate)
         _delegate->endCaptureModifiedChannels();
     if (_tipUp)
-        QVHUDRovingTip::endTip(this);
+        HKHUDRovingTip::endTip(this);
 }
 
 bool QVChannelPosition3DOSC::validate(QVChannelBase* channel) { return has3DChannelPositions(channel); }
@@ -322,11 +322,11 @@ void QVChannelPosition3DOSC::mouseDown(const ui::Event& e)
         _startPoint = _centre;
     auto* viewer = dynamic_cast<QVGLViewer*>(_viewDelegate);
     if (viewer && viewer->showToolInfo()) {
-        QVHUDRovingTip::startTip(289, this);
+        HKHUDRovingTip::startTip(289, this);
         _tipUp = true;
         char text[256];
         std::snprintf(text, sizeof text, "X: %.1f  Y: %.1f  Z: %.1f  (0, 0, 0)", x, y, z);
-        QVHUDRovingTip::updateTip(text);
+        HKHUDRovingTip::updateTip(text);
     }
 }
 
@@ -356,7 +356,7 @@ void QVChannelPosition3DOSC::mouseDragged(const ui::Event& e)
         char text[256];
         std::snprintf(text, sizeof text, "X: %.1f  Y: %.1f  Z: %.1f  (%.1f, %.1f, %.1f)", _pStartPos->x + dx,
                       _pStartPos->y + dy, _pStartPos->z + dz, dx, dy, dz);
-        QVHUDRovingTip::updateTip(text);
+        HKHUDRovingTip::updateTip(text);
     }
 }
 
@@ -381,7 +381,7 @@ void QVChannelPosition3DOSC::mouseUp(const ui::Event&)
     _viewDelegate->endSnapping();
     _delegate->notifyChangeDone();
     if (_tipUp)
-        QVHUDRovingTip::endTip(this);
+        HKHUDRovingTip::endTip(this);
     _tipUp = false;
     _pStartPos.reset();
     _lastDrag.reset();

@@ -11,6 +11,7 @@
 #include <Talvex/Viewer/HKHostDelegate.h>
 #include <Talvex/Viewer/HKViewDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
+#include <Talvex/Viewer/OnScreenControls/QVTransformOSC.h>
 #include <Talvex/Viewer/OnScreenControls/detail/QVBoxHandles.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
@@ -238,10 +239,12 @@ std::string QVDropZonePanScanOSC::accessibilityHandleName(std::int32_t part)
 
 std::string QVDropZonePanScanOSC::infoBarTextWithPosition(double x, double y)
 {
-    const std::string format = dzFormat("Transform OSC Position", "X: %ld px  Y: %ld px");
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer, format.c_str(), dzWhole(x), dzWhole(y));
-    return buffer;
+    return QVTransformOSC::infoBarTextWithPosition(x, y);
+}
+
+QVInfoBarStatusText QVDropZonePanScanOSC::allocInfoBarTextWithPosition(const double position[2])
+{
+    return QVTransformOSC::allocInfoBarTextWithPosition(position);
 }
 
 std::array<V2, 8> QVDropZonePanScanOSC::handlePoints(const KWRect<double>& b)
@@ -745,7 +748,8 @@ void QVDropZonePanScanOSC::updateInfoBarWithPosition()
     if (!_viewDelegate || !isBeingTranslated())
         return;
     const V3 p = getPosition();
-    _viewDelegate->updateInfoBarObjectStatus(infoBarTextWithPosition(p.x, p.y).c_str());
+    const double position[2] = {p.x, p.y};
+    _viewDelegate->updateInfoBarObjectStatusText(QVTransformOSC::allocInfoBarTextWithPosition(position));
 }
 
 void QVDropZonePanScanOSC::updateInfoBarWithScale(const V3& s, double rotation, double delta, double roundness)
@@ -756,27 +760,52 @@ void QVDropZonePanScanOSC::updateInfoBarWithScale(const V3& s, double rotation, 
         updateInfoBarWithPosition();
         return;
     }
+    QVInfoBarStatusText text = infoBarTextWithScale(s, rotation, delta, roundness);
+    if (!text.text.empty())
+        _viewDelegate->updateInfoBarObjectStatusText(text);
+}
+
+QVInfoBarStatusText QVDropZonePanScanOSC::infoBarTextWithScale(const V3& s, double rotation, double delta,
+                                                               double roundness)
+{
     char buffer[256];
+    QVInfoBarStatusText text;
     if (isBeingScaled()) {
         if (s.x != s.y) {
             const std::string format = dzFormat("Transform OSC Scale", "Width: %ld%%  Height: %ld%%");
             std::snprintf(buffer, sizeof buffer, format.c_str(), static_cast<long>(s.x * 100),
                           static_cast<long>(s.y * 100));
+            text.text = buffer;
+            text.setColor(_playerStatusText);
+            // A handle that scales one way only shows the other way locked.
+            const std::string width = QVLocalizedString(KWString("Transform OSC Scale Width")).toUTF8();
+            const std::string height = QVLocalizedString(KWString("Transform OSC Scale Height")).toUTF8();
+            const std::size_t w = text.text.find(width), h = text.text.find(height);
+            if ((_activePart == 2 || _activePart == 6) && w != std::string::npos && h != std::string::npos && w < h)
+                text.setColor(w, h - w, _playerStatusTextLocked);
+            else if ((_activePart == 4 || _activePart == 8) && h != std::string::npos)
+                text.setColor(h, text.text.size() - h, _playerStatusTextLocked);
+            text.setColorOfFirst("%", _playerStatusTextUnit);
+            text.setColorOfLastCharacters(1, _playerStatusTextUnit);
         } else {
             const std::string format = dzFormat("Transform OSC Uniform Scale", "Scale: %ld%%");
             std::snprintf(buffer, sizeof buffer, format.c_str(), static_cast<long>(s.x * 100));
+            text.text = buffer;
+            text.setColor(_playerStatusText);
         }
     } else if (isBeingRotated()) {
         const std::string format = dzFormat("Transform OSC Rotation", "Rotation: %ld° (%ld°)");
         std::snprintf(buffer, sizeof buffer, format.c_str(), dzWhole(rotation * 180 / std::numbers::pi),
                       dzWhole(delta * 180 / std::numbers::pi));
+        text.text = buffer;
+        text.setColor(_playerStatusText);
+        text.setColorOfFirst("°", _playerStatusTextUnit);
     } else if (_activePart == 12) {
         const std::string format = dzFormat("Transform OSC Roundness", "Roundness: %ld");
         std::snprintf(buffer, sizeof buffer, format.c_str(), static_cast<long>(std::clamp(roundness, 0.0, 50.0)));
-    } else {
-        return;
+        text.text = buffer;
     }
-    _viewDelegate->updateInfoBarObjectStatus(buffer);
+    return text;
 }
 
 // ---------------------------------------------------------------------------------------------

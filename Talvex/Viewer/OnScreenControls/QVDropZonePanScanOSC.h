@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Talvex/Viewer/QVInfoBarStatusText.h>
 #include <Talvex/TalvexExport.h>
 
 #include <handlewick/HKOnScreenControl.h>
@@ -44,8 +45,14 @@ public:
     /// An object root of an image element that is a drop zone.
     static bool validate(QVChannelBase* channel);
     static std::string accessibilityHandleName(std::int32_t part);
-    /// The position text of the info bar.
+    /// The position text of the info bar (the transform control's).
     static std::string infoBarTextWithPosition(double x, double y);
+    /// The position text with its colours, as the transform control makes it.
+    static QVInfoBarStatusText allocInfoBarTextWithPosition(const double position[2]);
+    /// The info bar's text of a scale, rotation or roundness step (no text:
+    /// nothing to show), with its colours.
+    QVInfoBarStatusText infoBarTextWithScale(const KWVector3<double>& scale, double rotation, double delta,
+                                             double roundness);
 
     // ---- geometry (no GL) ----
     /// The eight handle points of bounds b, entry k for part k + 1.

@@ -30,6 +30,8 @@
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
 
+#include <ui/Responder.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>

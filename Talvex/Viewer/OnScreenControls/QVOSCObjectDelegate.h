@@ -22,15 +22,21 @@
 class HKHostDelegate;
 class HKViewDelegate;
 class QVChannelFolder;
+class QVChannelGradientPositioned;
 class QVChannelPosition3D;
+class QVLibraryPresetsMap;
 class QVChannelRef;
 class QVElement;
 class QVScene;
 class QVTransformNode;
 class VxCamera;
+namespace Rasterine {
+class PerThreadContextSentry;
+}
 namespace ui {
 struct Event;
 class Menu;
+class MenuItem;
 class Responder;
 } // namespace ui
 
@@ -175,6 +181,8 @@ public:
     bool handleBGTranslates() const { return false; }
     bool isPathParametric() const { return true; }
     bool shouldDrawMotionPath() const { return true; }
+    /// A control's context-menu choice: nothing to do for the objects here.
+    void didSelectContextMenuItem() {}
     /// A transform a control is about to give the object, offered first as
     /// a change of its motion path: true when the path took it (the control
     /// then writes nothing). Objects here have no such path: false, and
@@ -308,6 +316,31 @@ public:
     bool hasCustomGradientChannels();
     void findCustomGradientChannels(std::vector<QVChannelRef>& channels);
 
+    // ---- gradient presets ----
+    /// Empties menu and fills it with the library's gradient presets (a
+    /// submenu per folder); each preset item loads that preset into
+    /// gradient once the menu has closed.
+    void buildGradientPresetMenu(ui::Menu& menu, QVChannelGradientPositioned* gradient);
+    /// One item per entry of presets, in name order, state off, each
+    /// carrying the entry and the gradient; folders become submenus filled
+    /// the same way, presets send "_presetLoadNotify:" to presetTarget().
+    void _buildPreset(const std::shared_ptr<QVLibraryPresetsMap>& presets, ui::Menu& menu,
+                      QVChannelGradientPositioned* gradient);
+    /// Loads the item's preset on the main loop's next pass.
+    void _presetLoadNotify(ui::MenuItem* item);
+    /// Drops the item's preset on its gradient through the drag manager,
+    /// as one undo step ("Undo Load Preset"); nothing when the library
+    /// cannot read it, the gradient has gone or the drop is refused.
+    void _doDelayedPresetLoad(ui::MenuItem* item);
+    /// The responder the preset items are aimed at.
+    ui::Responder& presetTarget();
+
+    // ---- context sentries ----
+    /// The shared GL context made current on this thread until the sentry
+    /// goes; null when no context can be made current.
+    static Rasterine::PerThreadContextSentry* createContextSentry();
+    static void destroyContextSentry(Rasterine::PerThreadContextSentry* sentry);
+
     // ---- drawing ----
     /// Draws element's outline as the viewer camera sees it, in view pixels
     /// through viewTransformation (world to view): nothing in the picking
@@ -331,4 +364,12 @@ private:
     std::uint32_t _objectID = 0;
     std::unique_ptr<QVChannelRef> _channelRef;
     bool _useAssociatedNode = false;
+
+    /// What a preset item carries: the entry (kept alive with its map)
+    /// and the gradient, found again by its object's identifier.
+    struct GradientPresetChoice;
+    std::vector<std::shared_ptr<GradientPresetChoice>> _presetChoices;
+    std::unique_ptr<ui::Responder> _presetTarget;
+    /// Let go with the delegate: a load still waiting finds it gone.
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

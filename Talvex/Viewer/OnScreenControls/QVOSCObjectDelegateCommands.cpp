@@ -1,6 +1,7 @@
 // The object delegate's commands for the controls: the position handles'
-// context menu, deletion, handing a press to the tool, camera questions and
-// whether a position's path is drawn.
+// context menu, the gradient presets, deletion, handing a press to the
+// tool, camera questions, whether a position's path is drawn and the GL
+// context sentries.
 
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 
@@ -21,9 +22,25 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
 
+#include <Talvex/Document/DragManager/QVDragManager.h>
+#include <Talvex/Document/DragManager/QVDropTargetInfo.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Library/QVLibraryPresetsMap.h>
+#include <Talvex/UI/QVLibraryModule.h>
+#include <Talvex/Undo/QVPasteList.h>
+
+#include <paramlink/QVChannelGradientPositioned.h>
+#include <paramlink/QVChannelObjectRootBase.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVChannelRef.h>
+#include <rasterine/Context.h>
+#include <runtime/MainLoop.h>
+#include <runtime/Pasteboard.h>
 #include <ui/Menu.h>
+#include <ui/Responder.h>
+
+#include <algorithm>
+#include <exception>
 
 std::shared_ptr<ui::Menu> QVOSCObjectDelegate::menuForEvent(const ui::Event&, int activePart, int numPositions,
                                                             ui::Responder* target)
@@ -175,3 +192,155 @@ QVChannelFolder* QVOSCObjectDelegate::generatorRoot()
     auto* generator = dynamic_cast<QVImageGenerator*>(getObjectManipulator());
     return generator ? &generator->getGeneratorFolder() : nullptr;
 }
+
+// ---------------------------------------------------------------------------
+// Gradient presets
+
+struct QVOSCObjectDelegate::GradientPresetChoice {
+    std::shared_ptr<QVLibraryPresetsMap> presets; // keeps the entry alive
+    const QVLibraryPresetsMapDatum* datum = nullptr;
+    /// The gradient's place in its object and the object's identifier.
+    std::unique_ptr<QVChannelRef> gradient;
+    std::uint32_t objectID = 0;
+};
+
+ui::Responder& QVOSCObjectDelegate::presetTarget()
+{
+    if (!_presetTarget) {
+        _presetTarget = std::make_unique<ui::Responder>();
+        _presetTarget->addCommand("_presetLoadNotify:",
+                                  [this](void* sender) { _presetLoadNotify(static_cast<ui::MenuItem*>(sender)); });
+    }
+    return *_presetTarget;
+}
+
+void QVOSCObjectDelegate::buildGradientPresetMenu(ui::Menu& menu, QVChannelGradientPositioned* gradient)
+{
+    menu.removeAllItems();
+    _presetChoices.clear();
+    std::shared_ptr<QVLibraryPresetsMap> presets(
+        QVLibraryModule::getPresets(QVLibraryModule::kGradientType, KWUUID()).release());
+    if (presets)
+        _buildPreset(presets, menu, gradient);
+}
+
+void QVOSCObjectDelegate::_buildPreset(const std::shared_ptr<QVLibraryPresetsMap>& presets, ui::Menu& menu,
+                                       QVChannelGradientPositioned* gradient)
+{
+    if (!presets)
+        return;
+    QVChannelObjectRootBase* root = gradient ? gradient->getChannelRoot() : nullptr;
+    QVObjectManipulator* object = root ? root->getManipulator() : nullptr;
+    for (const auto& [name, datum] : presets->map()) {
+        auto item = std::make_shared<ui::MenuItem>(name.toUTF8(), std::string());
+        item->setState(ui::ControlState::off);
+        auto choice = std::make_shared<GradientPresetChoice>();
+        choice->presets = presets;
+        choice->datum = &datum;
+        if (gradient && root)
+            choice->gradient = std::make_unique<QVChannelRef>(gradient, root);
+        choice->objectID = object ? object->getInstanceID() : 0;
+        item->setRepresentedObject(choice.get());
+        _presetChoices.push_back(choice);
+        if (datum.submap()) {
+            auto submenu = std::make_shared<ui::Menu>(std::string());
+            _buildPreset(datum.submap(), *submenu, gradient);
+            item->setSubmenu(submenu);
+        } else {
+            item->setCommand("_presetLoadNotify:");
+            item->setTarget(&presetTarget());
+        }
+        menu.addItem(item);
+    }
+}
+
+void QVOSCObjectDelegate::_presetLoadNotify(ui::MenuItem* item)
+{
+    if (!item)
+        return;
+    // The item's record stays with the load even when the menu is rebuilt.
+    std::shared_ptr<GradientPresetChoice> choice;
+    for (const auto& c : _presetChoices)
+        if (c.get() == item->representedObject())
+            choice = c;
+    if (!choice)
+        return;
+    auto load = [this, alive = std::weak_ptr<bool>(_alive), choice] {
+        if (alive.expired())
+            return;
+        ui::MenuItem carrier{std::string(), std::string()};
+        carrier.setRepresentedObject(choice.get());
+        // The record is found by the carrier while this load runs.
+        const bool known = std::any_of(_presetChoices.begin(), _presetChoices.end(),
+                                       [&](const auto& c) { return c == choice; });
+        if (!known)
+            _presetChoices.push_back(choice);
+        _doDelayedPresetLoad(&carrier);
+    };
+    if (rt::MainLoop* loop = rt::MainLoop::main())
+        loop->post(load);
+    else
+        load();
+}
+
+void QVOSCObjectDelegate::_doDelayedPresetLoad(ui::MenuItem* item)
+{
+    GradientPresetChoice* choice = nullptr;
+    for (const auto& c : _presetChoices)
+        if (item && c.get() == item->representedObject())
+            choice = c.get();
+    if (!choice || !choice->gradient || !_scene)
+        return;
+    // 1. The preset as a paste list, and the gradient as it stands now.
+    std::unique_ptr<QVPasteList> list = QVLibraryModule::getObjectForPreset(choice->datum);
+    if (!list)
+        return;
+    QVObjectManipulator* object = _scene->getObject(choice->objectID);
+    QVChannelBase* root = object ? object->getRootChannel() : nullptr;
+    auto* gradient = root ? dynamic_cast<QVChannelGradientPositioned*>(choice->gradient->getChannel(root)) : nullptr;
+    if (!gradient)
+        return;
+    // 2.
+    rt::Pasteboard& board = rt::Pasteboard::drag();
+    if (!list->writeToPasteboard(board))
+        return;
+    // 3.
+    QVDropTargetInfo info;
+    info.scene = _scene;
+    info.placeAtViewCenter = false;
+    info.setNoDropPoint();
+    info.target = object->getSceneNode();
+    info.channel = gradient;
+    info.dragOperation = 1;
+    // 4. A drop refused, or whose preparation fails, opens no undo step.
+    QVDragManager& manager = QVDragManager::dragManager();
+    if (manager.validateDrop(board, &info) && manager.prepareForDragOperation(board, &info)) {
+        QVDocument* document = _scene->getDocument();
+        if (document)
+            document->beginUndoGroup(QVLocalizedString(KWString("Undo Load Preset")));
+        if (QVChannelObjectRootBase* gradientRoot = gradient->getChannelRoot())
+            gradientRoot->addToUndo(gradient, KWString());
+        object->dirty();
+        if (_delegate)
+            _delegate->abort(false);
+        manager.performDrop(board, &info);
+        if (document)
+            document->endUndoGroup();
+    }
+    // 5. The board's copy goes with the list.
+    QVPasteList::SetForPasteboard(board, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// GL context sentries
+
+Rasterine::PerThreadContextSentry* QVOSCObjectDelegate::createContextSentry()
+{
+    try {
+        return new Rasterine::PerThreadContextSentry();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+void QVOSCObjectDelegate::destroyContextSentry(Rasterine::PerThreadContextSentry* sentry) { delete sentry; }

@@ -2,7 +2,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVShapeBehavior.h>
-#include <Talvex/UI/QVHUDRovingTip.h>
+#include <Talvex/Viewer/HKHUDRovingTip.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/QVTalvexAssetBundle.h>
 #include <handlewick/HKMultiResTexture.h>
@@ -193,9 +193,9 @@ void QVShapeBehaviorOSC::mouseDown(const ui::Event& e)
             double x = 0, y = 0;
             shape->getOutlineChannel().getVertexValue(static_cast<std::size_t>(index),
                                                       _delegate ? _delegate->getTime() : kCMTimeZero, x, y);
-            if (!QVHUDRovingTip::isTipUp())
-                QVHUDRovingTip::startTip(static_cast<int>(_tipDirection), this);
-            QVHUDRovingTip::updateTip(vertexTipText(static_cast<std::size_t>(index), x, y));
+            if (!HKHUDRovingTip::isTipUp())
+                HKHUDRovingTip::startTip(static_cast<int>(_tipDirection), this);
+            HKHUDRovingTip::updateTip(vertexTipText(static_cast<std::size_t>(index), x, y));
         }
         if (behavior->isVertexAffectedByBehavior(index))
             behavior->removeAffectedVertex(index);
@@ -216,7 +216,7 @@ void QVShapeBehaviorOSC::mouseUp(const ui::Event&)
     _currentSelection.clear();
     _startDrag = false;
     _mouseWasDragged = false;
-    QVHUDRovingTip::endTip(this);
+    HKHUDRovingTip::endTip(this);
 }
 
 bool QVShapeBehaviorOSC::selectAllVertices()

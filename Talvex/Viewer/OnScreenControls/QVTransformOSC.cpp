@@ -14,6 +14,7 @@
 #include <Talvex/Viewer/Tools/QVTool.h>
 
 #include <handlewick/HKMultiResTexture.h>
+#include <widgetry/WGColor.h>
 #include <paneline/QVUIComponents.h>
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
@@ -157,6 +158,15 @@ std::string QVTransformOSC::infoBarTextWithPosition(double x, double y)
     char buffer[256];
     std::snprintf(buffer, sizeof buffer, format.c_str(), wholeOf(x), wholeOf(y));
     return buffer;
+}
+
+QVInfoBarStatusText QVTransformOSC::allocInfoBarTextWithPosition(const double position[2])
+{
+    QVInfoBarStatusText text(infoBarTextWithPosition(position[0], position[1]));
+    text.setColor(JXColor::playerStatusText());
+    text.setColorOfFirst("px", JXColor::playerStatusTextUnit());
+    text.setColorOfLastCharacters(2, JXColor::playerStatusTextUnit());
+    return text;
 }
 
 KWRect<double> QVTransformOSC::getBounds()
@@ -716,7 +726,8 @@ void QVTransformOSC::updateInfoBar()
     char buffer[256];
     if (_dragPart == kPivot) {
         const KWVector3<double> p = d->getPosition();
-        _viewDelegate->updateInfoBarObjectStatus(infoBarTextWithPosition(p.x, p.y).c_str());
+        const double position[2] = {p.x, p.y};
+        _viewDelegate->updateInfoBarObjectStatusText(allocInfoBarTextWithPosition(position));
         return;
     }
     if (_dragPart == kRotate) {

@@ -2,6 +2,8 @@
 
 #include <Talvex/TalvexExport.h>
 
+#include <Talvex/Viewer/QVInfoBarStatusText.h>
+
 #include <handlewick/HKOnScreenControl.h>
 
 #include <kernwell/KWMatrix44Tmpl.h>
@@ -97,6 +99,9 @@ public:
 
     /// "Transform OSC Position" with x and y as whole numbers.
     static std::string infoBarTextWithPosition(double x, double y);
+    /// The same text for the info bar: all in the status colour, the first
+    /// "px" and the last two characters in the unit colour.
+    static QVInfoBarStatusText allocInfoBarTextWithPosition(const double position[2]);
 
 protected:
     /// What the control edits: the whole transform; the anchor point alone

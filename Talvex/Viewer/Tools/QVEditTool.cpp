@@ -20,6 +20,23 @@
 #include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/Undo/QVUndoAction.h>
 #include <Talvex/Viewer/OnScreenControls/QVGLOSCDrawing.h>
+#include <Talvex/RenderEngine/QVNBBuilderJob.h>
+#include <Talvex/RenderEngine/QVRenderClient.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderResult.h>
+#include <Talvex/UI/KWImageForResource.h>
+#include <Talvex/UI/state/QVViewerState.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColor.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWImageAttributes.h>
+#include <pictora/RSNBRenderQueue.h>
+#include <rasterine/RSContext.h>
+#include <runtime/Pasteboard.h>
+#include <ui/Image.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVFactory.h>
 #include <rasterine/GL.h>
@@ -45,6 +62,41 @@ std::vector<QVElement*> elementsOf(QVScene* scene)
             list.push_back(e);
     return list;
 }
+
+/// Whether a view point (GL pixels) lies outside the viewer's pixel bounds.
+bool isOutsideViewer(QVGLViewer& v, const KWVector2<float>& view)
+{
+    const KWRect<double> b = v.getPixelBounds();
+    return view.x < b.x || view.y < b.y || view.x > b.x + b.width || view.y > b.y + b.height;
+}
+
+/// Hands the drag image's render answers to the edit tool, which waits for
+/// them; a tool gone before a late answer is not reached.
+class QVEditToolDragImageClient : public QVRenderClient {
+public:
+    explicit QVEditToolDragImageClient(QVEditTool* tool) : _tool(tool) {}
+    void detach()
+    {
+        std::lock_guard<std::mutex> guard(_lock);
+        _tool = nullptr;
+    }
+    void renderNodeFinished(QVNBRenderNode* node, const std::shared_ptr<QVRenderResult>* result) override
+    {
+        std::lock_guard<std::mutex> guard(_lock);
+        if (_tool)
+            _tool->renderNodeFinished(node, result);
+    }
+    void renderNodeCancelled(const CMTime* time, void* userData) override
+    {
+        std::lock_guard<std::mutex> guard(_lock);
+        if (_tool)
+            _tool->renderNodeCancelled(time, userData);
+    }
+
+private:
+    std::mutex _lock;
+    QVEditTool* _tool;
+};
 
 } // namespace
 
@@ -178,7 +230,8 @@ void QVEditTool::mouseDownWithNode(const ui::Event& e, QVSceneNode* node)
 {
     QVGLViewer* v = viewer();
     QVScene* scene = v ? v->getScene() : nullptr;
-    _setUndo = _cloned = _capturing = false;
+    _setUndo = _cloned = _capturing = _draggedOut = false;
+    _duplicates.clear();
     _dragConstraint = 0;
     _lastDrag.reset();
     const KWVector2<float> view = v ? v->viewCoords2DForEvent(&e) : KWVector2<float>(0, 0);
@@ -271,6 +324,7 @@ void QVEditTool::duplicateSelection()
             continue;
         }
         copy->copyLinkedObjects(element, nullptr, true, 0);
+        _duplicates.emplace_back(copy, element->getInstanceID());
         if (auto* c = dynamic_cast<QVElement*>(copy)) {
             double tx = 0, ty = 0;
             c->getTranslation(&tx, &ty, time);
@@ -302,7 +356,8 @@ void QVEditTool::mouseDragged(const ui::Event& e)
     QVGLViewer* v = viewer();
     QVScene* scene = v ? v->getScene() : nullptr;
     QVRenderState* state = v ? v->renderState() : nullptr;
-    if (!scene || !state)
+    // What left as a drag moves no more in this press.
+    if (!scene || !state || _draggedOut)
         return;
     _lastDrag = std::make_unique<ui::Event>(e);
     const KWVector2<float> view = v->viewCoords2DForEvent(&e);
@@ -313,8 +368,11 @@ void QVEditTool::mouseDragged(const ui::Event& e)
         _currentY = view.y;
         _currentFilmX = film.x;
         _currentFilmY = film.y;
-        // A drag of copies out of the canvas becomes a drag to other views
-        // once those take paste lists; until then the copies keep moving.
+        // Copies dragged past the canvas's edge leave it as a drag.
+        if (_cloned && isOutsideViewer(*v, view)) {
+            dragOut(e);
+            return;
+        }
         if ((e.modifierFlags & ui::kOptionKeyMask) && !_setUndo && !_cloned)
             duplicateSelection();
         double dx = film.x - _startFilmX, dy = film.y - _startFilmY;
@@ -489,6 +547,8 @@ void QVEditTool::mouseUp(const ui::Event& e)
     _moving = 0;
     _pMouseDownNode = nullptr;
     _lastDrag.reset();
+    _duplicates.clear();
+    _draggedOut = false;
 }
 
 void QVEditTool::draw()
@@ -659,4 +719,154 @@ bool QVEditTool::keyDownOSC(const ui::Event& e)
         document->postNotification(0x20);
     v->postRedisplay(false);
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// Drag-out
+
+void QVEditTool::renderNodeFinished(QVNBRenderNode*, const std::shared_ptr<QVRenderResult>* result)
+{
+    std::unique_ptr<ui::Image> image;
+    if (result && *result)
+        if (auto bitmap = std::dynamic_pointer_cast<KWBitmap>((*result)->image)) {
+            ui::Image made;
+            if (bitmap->getChannelOrder() == KWPixelFormat::kRGBA8) {
+                made = KWImageFromBitmap(*bitmap);
+            } else {
+                KWBitmap eight(bitmap->getWidth(), bitmap->getHeight(), KWPixelFormat::kRGBA8,
+                               bitmap->getColorSpace());
+                copyWithColorSpaceConversion(*bitmap, eight);
+                made = KWImageFromBitmap(eight);
+            }
+            if (!made.isNull())
+                image = std::make_unique<ui::Image>(std::move(made));
+        }
+    std::lock_guard<std::mutex> guard(_renderImageLock);
+    _renderImageResult = std::move(image);
+}
+
+void QVEditTool::renderNodeCancelled(const CMTime*, void*)
+{
+    std::lock_guard<std::mutex> guard(_renderImageLock);
+    _renderImageResult.reset();
+}
+
+std::unique_ptr<ui::Image> QVEditTool::renderDragImage(QVElement* element)
+{
+    QVGLViewer* v = viewer();
+    QVScene* scene = v ? v->getScene() : nullptr;
+    const QVRenderState* state = v ? v->renderState() : nullptr;
+    QVRenderManager* manager = scene ? scene->getRenderManager() : nullptr;
+    if (!element || !state || !manager)
+        return nullptr;
+    KWRect<double> bounds(0, 0, -1, -1);
+    element->getBounds(&bounds, *state);
+    if (!(bounds.width > 0 && bounds.height > 0))
+        return nullptr;
+    const double s = std::min({1.0, 128.0 / bounds.width, 128.0 / bounds.height});
+    KWImageAttributes attributes;
+    attributes.imageType = KWImageAttributes::kImageTypeBitmap;
+    attributes.width = static_cast<int>(std::ceil(bounds.width * s));
+    attributes.height = static_cast<int>(std::ceil(bounds.height * s));
+    attributes.bitsPerChannel = 16;
+    attributes.channels = 4;
+    attributes.channelOrder = KWPixelFormat::kRGBAHalf;
+    attributes.imageContext = RSGetPerThreadContext();
+
+    QVRenderParams params;
+    params.state.time = state->time;
+    params.clearHashes();
+    params.setResolution(KWVector2<double>(s, s));
+    params.setImageAttr(attributes);
+    if (const QVViewerState* viewerState = v->getViewerState()) {
+        params.setRenderQuality(static_cast<QVQuality>(viewerState->getRenderQuality()));
+        params.setTextRenderQuality(static_cast<QVTextQuality>(viewerState->getTextRenderQuality()));
+        params.setDoHighQualityResampling(viewerState->getHighQualityResampling());
+        params.setDoShapeAntialiasing(viewerState->getShapeAntialiasing());
+        params.setDo3DIntersectionAntialiasing(viewerState->get3DIntersectionAntialiasing());
+    }
+    params.setBackgroundColor(KWColor(0.0f, 0.0f, 0.0f, 0.0f, KWColorSpaceCache::getColorSpaceByID(0)));
+    params.setVirtualScreen(v->currentVirtualScreen());
+    params.setDisplay3DGrid(false);
+    params.setFlipVertically(true);
+    params.setWorkingColorSpace(element->getWorkingColorSpace());
+    params.setBlendingGamma(static_cast<float>(element->getBlendingGamma()));
+
+    {
+        std::lock_guard<std::mutex> guard(_renderImageLock);
+        _renderImageResult.reset();
+    }
+    // A tag of its own, so that the wait is for this render alone.
+    const std::uint32_t tag = QVRenderManager::_nextUniqueID.fetch_add(1, std::memory_order_relaxed);
+    KWPtr<QVEditToolDragImageClient> client(new QVEditToolDragImageClient(this));
+    NBRef<QVNBBuilderJob> job(new QVNBBuilderJob(params, element, state->time, RSNBRenderQueue::getPrimaryVirtualScreen(),
+                                                 tag, KWPtr<QVRenderClient>(client)));
+    const bool queued = RSNBRenderQueue::EnqueueRenderJob(job.get()) == 0;
+    job = NBRef<QVNBBuilderJob>();
+    if (queued)
+        RSNBRenderQueue::WaitForRenderJobsWithTag(tag);
+    client->detach();
+    std::lock_guard<std::mutex> guard(_renderImageLock);
+    return std::move(_renderImageResult);
+}
+
+void QVEditTool::dragOut(const ui::Event& e)
+{
+    QVGLViewer* v = viewer();
+    QVScene* scene = v ? v->getScene() : nullptr;
+    if (!scene)
+        return;
+    rt::Pasteboard& board = rt::Pasteboard::drag();
+    // The board takes copies of the copies: these go again below.
+    QVPasteList list;
+    std::vector<QVElement*> remembered;
+    for (QVElement* element : elementsOf(scene)) {
+        if (!element->isSelected())
+            continue;
+        QVFactory* factory = element->getFactory();
+        QVFactoryBase* made = factory ? factory->createCopy(element, 2) : nullptr;
+        auto* copy = dynamic_cast<QVSceneNode*>(made);
+        if (!copy) {
+            delete made;
+            continue;
+        }
+        std::map<std::uint32_t, std::uint32_t> renumbered;
+        copy->renumberIDs(renumbered, true);
+        QVPasteEntry* entry = copy->getPasteEntry(copy->getRootChannel());
+        if (!entry) {
+            delete copy;
+            continue;
+        }
+        entry->setOwnedByPasteboard(true);
+        list.append(entry);
+        remembered.push_back(element);
+    }
+    std::unique_ptr<ui::Image> image = remembered.empty() ? nullptr : renderDragImage(remembered.front());
+    if (!list.empty())
+        list.writeToPasteboard(board);
+    _cloned = false;
+
+    // The copies made for this drag go through the scene's own deletion,
+    // with no undo record: their addition was never recorded either.
+    v->abort(true);
+    for (const auto& [copy, originalID] : _duplicates) {
+        if (scene->getNode(copy->getInstanceID()) != copy)
+            continue;
+        _starts.erase(dynamic_cast<QVElement*>(copy));
+        copy->removeFromLinked();
+        copy->deleteThis(copy->getRootChannel());
+    }
+    scene->clearSelection();
+    for (const auto& [copy, originalID] : _duplicates)
+        if (QVSceneNode* original = scene->getNode(originalID))
+            scene->selectObject(original, true, false);
+    _duplicates.clear();
+    _pMouseDownNode = nullptr;
+    _setUndo = false;
+    _draggedOut = true;
+    v->QVGLViewerOSC::postNotification(0x38, false);
+
+    const ui::Point at = v->convertFromWindow(e.locationInWindow);
+    v->dragImage(image ? *image : ui::Image(), at, ui::Point{0, 0}, e, board, v, false);
+    _moving = 1;
 }

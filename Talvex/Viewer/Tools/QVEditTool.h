@@ -6,13 +6,19 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace ui {
+class Image;
 struct Event;
 }
 
+struct CMTime;
 class QVElement;
+class QVNBRenderNode;
+struct QVRenderResult;
 class QVRenderState;
 class QVScene;
 class QVSceneNode;
@@ -79,11 +85,27 @@ public:
     /// Seconds after the last nudge that its snapping session ends.
     static constexpr double kNudgeSnapSeconds = 1.0;
 
+    /// The drag image's render answers (render-queue threads, while the
+    /// drag-out waits for them): the finished bitmap becomes the image
+    /// (scale 1); a cancelled render leaves none.
+    void renderNodeFinished(QVNBRenderNode* node, const std::shared_ptr<QVRenderResult>* result);
+    void renderNodeCancelled(const CMTime* time, void* userData);
+    /// The drag image of element (its bounds at the render state, at most
+    /// 128 pixels each way), rendered at once; null when none came.
+    std::unique_ptr<ui::Image> renderDragImage(QVElement* element);
+    /// Whether this press's copies left the canvas as a drag.
+    bool draggedOut() const { return _draggedOut; }
+
 private:
     /// The node a press on node selects by the parent-group rule.
     QVSceneNode* parentGroupChoice(QVSceneNode* node, bool command);
     bool doubleClickHandOver(QVSceneNode* node);
     void duplicateSelection();
+    /// The copies leave the canvas: a paste list of them on the drag
+    /// pasteboard and a system drag carrying it; the copies themselves are
+    /// deleted again and the originals selected, so that the scene is as
+    /// before the Option-drag.
+    void dragOut(const ui::Event& e);
     void updateSelection(const ui::Event& e, bool duringDrag);
 
     bool _setUndo = false;
@@ -106,4 +128,12 @@ private:
     std::map<QVElement*, KWVector2<double>> _starts;
     double _startBoundsX1 = 0.0, _startBoundsY1 = 0.0, _startBoundsX2 = -1.0, _startBoundsY2 = -1.0;
     std::shared_ptr<rt::RunLoopTimer> _keySnapTimer;
+
+    /// The copies of this press's Option-duplicate with their originals'
+    /// identifiers.
+    std::vector<std::pair<QVSceneNode*, std::uint32_t>> _duplicates;
+    bool _draggedOut = false;
+    /// The drag image the render answers hand over (under its lock).
+    std::mutex _renderImageLock;
+    std::unique_ptr<ui::Image> _renderImageResult;
 };

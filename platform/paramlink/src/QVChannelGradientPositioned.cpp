@@ -42,7 +42,7 @@ QVChannelGradientPositioned::QVChannelGradientPositioned(QVFactory* factory, con
 QVChannelGradientPositioned::QVChannelGradientPositioned(const QVChannelGradientPositioned& other,
                                                          QVChannelFolder* parent)
     : QVChannelGradient(other, parent), _type(other._type, this), _start(other._start, this), _end(other._end, this),
-      _doNotSerializeAsRoot(other._doNotSerializeAsRoot)
+      _doNotSerializeAsRoot(other._doNotSerializeAsRoot), _hidesOnScreenControl(other._hidesOnScreenControl)
 {
 }
 

@@ -55,6 +55,11 @@ public:
     void setDoNotSerializeAsRoot(bool doNot) { _doNotSerializeAsRoot = doNot; }
     bool doNotSerializeAsRoot() const { return _doNotSerializeAsRoot; }
 
+    /// Whether the canvas shows no handles for this gradient (a gradient
+    /// that another control places). Not saved; copies keep it.
+    void setHidesOnScreenControl(bool hides) { _hidesOnScreenControl = hides; }
+    bool hidesOnScreenControl() const { return _hidesOnScreenControl; }
+
 private:
     void initPoints();
 
@@ -62,6 +67,7 @@ private:
     QVChannel2D _start;
     QVChannel2D _end;
     bool _doNotSerializeAsRoot = false;
+    bool _hidesOnScreenControl = false;
 };
 
 /// The factory of QVChannelGradientPositioned (made and registered on first use).

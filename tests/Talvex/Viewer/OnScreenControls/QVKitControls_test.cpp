@@ -1,6 +1,7 @@
 // The kit's ready-made controls as the canvas makes them: the distort
-// control's corners, a behaviour's and a generator's 2D positions, the
-// animation path of a keyframed position and the 3D scale gizmo, each
+// control's corners, a behaviour's and a generator's 2D positions and
+// placed gradients, the animation path of a keyframed position and the 3D
+// scale gizmo (and the edit tool's drag of copies out of the canvas), each
 // dragged through the viewer of an offscreen window (800 x 600, film (0, 0)
 // at the view's centre, zoom 1) over a window document, so that each drag is
 // seen to be one undo step that undo takes back.
@@ -20,6 +21,7 @@
 #include <Talvex/UI/QVToolbarSegmentObject.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/Viewer/OnScreenControls/QVAnimationPathOSC.h>
+#include <Talvex/Viewer/OnScreenControls/QVChannelGradientPositionedGeneratorOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVChannelPositionOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVDistortOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVDropZonePanScanOSC.h>
@@ -31,7 +33,20 @@
 #include <handlewick/HKScale3DImpl.h>
 #include <handlewick/HKTransformInfo.h>
 #include <paneline/QVUIComponents.h>
+#include <Talvex/Library/QVLibraryEntry.h>
+#include <Talvex/Library/QVLibraryPresetsMap.h>
+#include <Talvex/UI/QVLibraryModule.h>
+#include <Talvex/Undo/QVPasteList.h>
+#include <Talvex/Viewer/Tools/QVEditTool.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelGradientPositioned.h>
+#include <paramlink/QVChannelRef.h>
+#include <rasterine/Context.h>
+#include <runtime/Pasteboard.h>
+#include <ui/DragSession.h>
+#include <ui/Menu.h>
+#include <ui/Responder.h>
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVChannelPositionPercent.h>
@@ -533,6 +548,202 @@ TEST_F(KitControlsTest, TheDropZonesHandlesAreImagesAndTheirDragIsOneUndoStep)
     EXPECT_EQ(taking.offered[0][0], KWVector3<double>(0, 0, 0));
     EXPECT_NEAR(taking.offered[0][1].z, 0.5, 1e-12) << "the turn from the control's start";
     EXPECT_EQ(taking.offered[0][2], plain.getScale());
+}
+
+// A generator's placed gradient: its start and end points are points of
+// the generator's image, carried onto the canvas by the element's
+// transform; the gradient row of generators makes the control, each end is
+// a part of its own (1 the start, 2 the end) and a drag of the end moves it
+// alone, in one undo step. A gradient that hides its handles shows none.
+TEST_F(KitControlsTest, AGeneratorsGradientEndsAreDrawnWhereTheyLieAndDraggedThere)
+{
+    auto* generator = dynamic_cast<QVImageGenerator*>(
+        app.createSceneNode(elementtest::classOf("QVSolid_Factory"), KWString("Solid"), 0));
+    ASSERT_NE(generator, nullptr);
+    layer->addDescendantAfter(generator, nullptr);
+    QVOnScreenControlComponent* row = component("QVChannelGradientPositionedGeneratorOSC_UIComponent");
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(QVChannelGradientPositionedGeneratorOSC::validate(generator->getRootChannel()));
+    auto* ramp = new QVChannelGradientPositioned(KWString("Ramp"), &generator->getGeneratorFolder(), 7301, 0);
+    ramp->getStartChannel().setValue(kCMTimeZero, 10, 5);
+    ramp->getEndChannel().setValue(kCMTimeZero, 40, 5);
+    EXPECT_TRUE(QVChannelGradientPositionedGeneratorOSC::validate(generator->getRootChannel()));
+    EXPECT_TRUE(row->validate(generator->getRootChannel()));
+    EXPECT_FALSE(QVChannelGradientPositionedGeneratorOSC::validate(box->getRootChannel())) << "not a generator";
+    generator->setTranslation(100, 50, 0, kCMTimeZero);
+    generator->setScale(2, 2, 1, kCMTimeZero);
+
+    auto* control = show(make<QVChannelGradientPositionedGeneratorOSC>(generator->getRootChannel()));
+    ASSERT_EQ(control->numberOfGradients(), 1u);
+    EXPECT_EQ(control->gradientAt(0), ramp);
+    EXPECT_TRUE(control->shouldShowOSC());
+    V film;
+    ASSERT_TRUE(control->pointToFilm(V(40, 5), film));
+    EXPECT_NEAR(film.x, 180.0, 1e-9);
+    EXPECT_NEAR(film.y, 60.0, 1e-9);
+    EXPECT_EQ(partAt(viewOf(120, 60)), 1) << "the start point";
+    EXPECT_EQ(partAt(viewOf(180, 60)), 2) << "the end point";
+
+    drag(viewOf(180, 60), viewOf(200, 80));
+    double x = 0, y = 0;
+    ramp->getEndChannel().getValue(kCMTimeZero, x, y);
+    EXPECT_NEAR(x, 50.0, 1e-6);
+    EXPECT_NEAR(y, 15.0, 1e-6);
+    ramp->getStartChannel().getValue(kCMTimeZero, x, y);
+    EXPECT_EQ(x, 10.0) << "the other end stays";
+    EXPECT_EQ(undoSteps(), 1u);
+    undo();
+    ramp->getEndChannel().getValue(kCMTimeZero, x, y);
+    EXPECT_NEAR(x, 40.0, 1e-9);
+    EXPECT_NEAR(y, 5.0, 1e-9);
+
+    ramp->setHidesOnScreenControl(true);
+    EXPECT_FALSE(control->shouldShowOSC());
+    ui::offscreen::renderToImage(window);
+    EXPECT_EQ(partAt(viewOf(120, 60)), 0) << "a hidden gradient shows no handles";
+    ramp->setHidesOnScreenControl(false);
+    EXPECT_TRUE(control->shouldShowOSC());
+}
+
+// The gradient rows of behaviours and effects make the base control over
+// the folder itself; a hidden gradient is left out, and the generator form
+// reads only the generator's own folder.
+TEST_F(KitControlsTest, TheGradientControlsFindTheShownGradientsOfTheirFolder)
+{
+    QVOnScreenControlComponent* rows[] = {component("QVChannelGradientPositionedBehaviorOSC_UIComponent"),
+                                          component("QVChannelGradientPositionedEffectOSC_UIComponent")};
+    for (QVOnScreenControlComponent* r : rows) {
+        ASSERT_NE(r, nullptr);
+        EXPECT_FALSE(r->validate(box->getRootChannel()));
+    }
+    auto* inner = new QVChannelFolder(nullptr, KWString("Inner"), box->getRootChannel(), 7310, 0);
+    auto* shown = new QVChannelGradientPositioned(KWString("Shown"), inner, 7311, 0);
+    auto* hidden = new QVChannelGradientPositioned(KWString("Hidden"), box->getRootChannel(), 7312, 0);
+    hidden->setFlag(kQVChannelFlagHidden);
+    for (QVOnScreenControlComponent* r : rows)
+        EXPECT_TRUE(r->validate(box->getRootChannel()));
+    std::vector<std::unique_ptr<QVChannelRef>> found;
+    QVChannelGradientPositionedOSC::findChannelGradientPositioned(box->getRootChannel(), found);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->getChannel(box->getRootChannel()), shown);
+
+    auto* control = show(make<QVChannelGradientPositionedOSC>(box->getRootChannel()));
+    ASSERT_EQ(control->numberOfGradients(), 1u);
+    EXPECT_EQ(control->gradientAt(0), shown);
+    EXPECT_EQ(control->gradientAt(1), nullptr);
+    EXPECT_FALSE(QVChannelGradientPositionedGeneratorOSC::validate(box->getRootChannel()));
+}
+
+// The gradient presets' menu: the library's presets by name, a folder as a
+// submenu filled the same way, each preset aimed at the delegate's
+// "_presetLoadNotify:". Choosing one loads it only on the loop's next pass,
+// and a preset the library cannot read changes nothing and leaves no step.
+TEST_F(KitControlsTest, TheGradientPresetMenuListsThePresetsAndLoadsAChoiceOnTheNextPass)
+{
+    auto* ramp = new QVChannelGradientPositioned(KWString("Ramp"), box->getRootChannel(), 7320, 0);
+    QVLibraryEntry blue(nullptr, "Blue"), warm(nullptr, "Warm"), red(nullptr, "Red");
+    auto presets = std::make_shared<QVLibraryPresetsMap>();
+    auto* folder = new QVLibraryPresetsMap();
+    folder->insert(KWString("Red"), QVLibraryPresetsMapDatum(&red));
+    presets->insert(KWString("Warm"), QVLibraryPresetsMapDatum(folder));
+    presets->insert(KWString("Blue"), QVLibraryPresetsMapDatum(&blue));
+
+    QVOSCObjectDelegate delegate(box->getRootChannel(), viewer.get(), viewer.get());
+    ui::Menu menu;
+    menu.addItem("Old", "old:");
+    delegate.buildGradientPresetMenu(menu, ramp);
+    for (const auto& item : menu.items())
+        EXPECT_NE(item->title(), "Old") << "the menu is emptied first";
+    menu.removeAllItems();
+    delegate._buildPreset(presets, menu, ramp);
+    ASSERT_EQ(menu.items().size(), 2u);
+    EXPECT_EQ(menu.items()[0]->title(), "Blue");
+    EXPECT_EQ(menu.items()[0]->command(), "_presetLoadNotify:");
+    EXPECT_EQ(menu.items()[0]->target(), &delegate.presetTarget());
+    EXPECT_EQ(menu.items()[0]->state(), ui::ControlState::off);
+    EXPECT_EQ(menu.items()[1]->title(), "Warm");
+    ASSERT_NE(menu.items()[1]->submenu(), nullptr);
+    ASSERT_EQ(menu.items()[1]->submenu()->items().size(), 1u);
+    EXPECT_EQ(menu.items()[1]->submenu()->items()[0]->title(), "Red");
+    EXPECT_EQ(menu.items()[1]->submenu()->items()[0]->target(), &delegate.presetTarget());
+
+    std::vector<std::string> read;
+    QVLibraryModule::setPresetReader([&](QVLibraryEntry& entry) {
+        read.push_back(entry.getDisplayName());
+        return std::unique_ptr<QVPasteList>();
+    });
+    const std::size_t before = undoSteps();
+    ui::MenuItem* chosen = menu.items()[1]->submenu()->items()[0].get();
+    EXPECT_TRUE(delegate.presetTarget().perform(chosen->command(), chosen));
+    EXPECT_TRUE(read.empty()) << "not while the menu is up";
+    loop.runUntilIdle();
+    QVLibraryModule::setPresetReader(nullptr);
+    EXPECT_EQ(read, std::vector<std::string>{"Red"});
+    EXPECT_EQ(undoSteps(), before);
+}
+
+// A context sentry makes the shared context current until it goes; null
+// is let go quietly.
+TEST_F(KitControlsTest, AContextSentryHoldsAContextCurrentUntilItIsDestroyed)
+{
+    Rasterine::PerThreadContextSentry* sentry = QVOSCObjectDelegate::createContextSentry();
+    ASSERT_NE(sentry, nullptr);
+    EXPECT_NE(sentry->context(), nullptr);
+    QVOSCObjectDelegate::destroyContextSentry(sentry);
+    QVOSCObjectDelegate::destroyContextSentry(nullptr);
+}
+
+// Option-dragged copies taken past the canvas's edge leave as a drag: the
+// drag pasteboard holds a paste list of them, the copies are gone from the
+// scene again (not reachable by identifier), the original is selected and
+// unmoved, nothing more moves in that press and no undo step is left.
+TEST_F(KitControlsTest, CopiesDraggedPastTheCanvasEdgeLeaveAsADragAndTheSceneIsAsBefore)
+{
+    const std::uint32_t elementsBefore = layer->numberOfDescendants();
+    const V centre = viewOf(0, 0);
+    viewer->mouseDown(at(ui::EventType::leftMouseDown, centre, ui::kOptionKeyMask));
+    viewer->mouseDragged(at(ui::EventType::leftMouseDragged, V(centre.x + 40, centre.y), ui::kOptionKeyMask));
+    auto* tool = dynamic_cast<QVEditTool*>(viewer->currentTool());
+    ASSERT_NE(tool, nullptr);
+    ASSERT_TRUE(tool->cloned()) << "the Option-drag made a copy";
+    ASSERT_EQ(layer->numberOfDescendants(), elementsBefore + 1);
+    QVSceneNode* copy = nullptr;
+    for (auto it = layer->begin_descendants(); it != layer->end_descendants(); ++it)
+        if (*it != box && (*it)->isSelected())
+            copy = *it;
+    ASSERT_NE(copy, nullptr);
+    const std::uint32_t copyID = copy->getInstanceID();
+
+    viewer->mouseDragged(at(ui::EventType::leftMouseDragged, V(860, centre.y), ui::kOptionKeyMask));
+    EXPECT_TRUE(tool->draggedOut());
+    EXPECT_FALSE(tool->cloned());
+    ASSERT_NE(viewer->dragOutSession(), nullptr);
+    EXPECT_TRUE(viewer->dragOutSession()->isActive());
+    EXPECT_TRUE(QVPasteList::pasteBoardHasQVPasteEntries(rt::Pasteboard::drag()));
+    std::unique_ptr<QVPasteList> carried = QVPasteList::CreateFromPasteboard(rt::Pasteboard::drag());
+    ASSERT_NE(carried, nullptr);
+    EXPECT_EQ(carried->size(), 1u);
+    const ui::Image& image = viewer->dragOutSession()->image();
+    EXPECT_LE(image.pixelWidth(), 128);
+    EXPECT_LE(image.pixelHeight(), 128);
+    EXPECT_EQ(layer->numberOfDescendants(), elementsBefore) << "the copy is gone again";
+    EXPECT_EQ(scene()->getNode(copyID), nullptr);
+    EXPECT_TRUE(box->isSelected());
+    double tx = 1, ty = 1;
+    box->getTranslation(&tx, &ty, kCMTimeZero);
+    EXPECT_EQ(tx, 0.0);
+    EXPECT_EQ(ty, 0.0);
+
+    viewer->mouseDragged(at(ui::EventType::leftMouseDragged, V(880, centre.y + 30), ui::kOptionKeyMask));
+    viewer->mouseUp(at(ui::EventType::leftMouseUp, V(880, centre.y + 30), ui::kOptionKeyMask));
+    box->getTranslation(&tx, &ty, kCMTimeZero);
+    EXPECT_EQ(tx, 0.0) << "nothing moves after the drag left";
+    EXPECT_EQ(layer->numberOfDescendants(), elementsBefore);
+    EXPECT_EQ(undoSteps(), 0u);
+
+    viewer->dragOutSession()->cancel();
+    EXPECT_EQ(viewer->dragOutSession(), nullptr);
+    EXPECT_FALSE(QVPasteList::pasteBoardHasQVPasteEntries(rt::Pasteboard::drag())) << "the board's copy went with it";
 }
 
 } // namespace qvkitcontrols_test

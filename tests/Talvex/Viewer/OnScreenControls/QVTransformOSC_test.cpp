@@ -51,7 +51,9 @@
 #include <ui/Window.h>
 #include <widgetry/WGColor.h>
 
+#include <Talvex/Viewer/QVInfoBarStatusText.h>
 #include <handlewick/HKMultiResTexture.h>
+#include <widgetry/WGColor.h>
 #include <handlewick/HKScale3DImpl.h>
 
 #include <gtest/gtest.h>
@@ -978,6 +980,46 @@ TEST(DropZonePanScanOSC, HandleDragsScaleAboutTheOppositeEdgeOrThePanPosition)
     EXPECT_EQ(h[3].y, 25);
     EXPECT_EQ(h[5].x, 50);
     EXPECT_EQ(h[5].y, 0);
+}
+
+// The info bar's position text: every character in the status colour but
+// the first "px" and the last two characters, which take the unit colour;
+// the drop zone shows the transform control's text.
+TEST(DropZonePanScanOSC, ThePositionTextOfTheInfoBarColoursItsUnits)
+{
+    const double position[2] = {12.4, -3.6};
+    const QVInfoBarStatusText text = QVDropZonePanScanOSC::allocInfoBarTextWithPosition(position);
+    EXPECT_EQ(text, QVTransformOSC::allocInfoBarTextWithPosition(position));
+    ASSERT_EQ(text.text, QVTransformOSC::infoBarTextWithPosition(12.4, -3.6));
+    const ui::Color status = JXColor::playerStatusText(), unit = JXColor::playerStatusTextUnit();
+    ASSERT_NE(status, unit);
+    const std::size_t firstPx = text.text.find("px"), lastPx = text.text.rfind("px");
+    ASSERT_NE(firstPx, lastPx) << text.text;
+    for (std::size_t i = 0; i < text.text.size(); ++i) {
+        const bool isUnit = i == firstPx || i == firstPx + 1 || i + 2 >= text.text.size();
+        ASSERT_NE(text.colorAt(i), nullptr) << i;
+        EXPECT_EQ(*text.colorAt(i), isUnit ? unit : status) << i << " of " << text.text;
+    }
+}
+
+// Coloured stretches are whole characters: the last characters of a text
+// ending in a two-byte sign, the first of a needle, clipping past the end.
+TEST(DropZonePanScanOSC, TheInfoBarsColouredStretchesKeepToWholeCharacters)
+{
+    const ui::Color red{1, 0, 0, 1}, blue{0, 0, 1, 1};
+    QVInfoBarStatusText text("Rotation: 30\xC2\xB0");
+    text.setColorOfLastCharacters(1, red);
+    ASSERT_EQ(text.runs.size(), 1u);
+    EXPECT_EQ(text.runs[0].start, text.text.size() - 2);
+    EXPECT_EQ(text.runs[0].length, 2u);
+    EXPECT_TRUE(text.setColorOfFirst("30", blue));
+    EXPECT_FALSE(text.setColorOfFirst("%", blue));
+    EXPECT_EQ(*text.colorAt(10), blue);
+    EXPECT_EQ(text.colorAt(0), nullptr);
+    text.setColor(5, 100, red);
+    EXPECT_EQ(text.runs.back().length, text.text.size() - 5);
+    text.setColor(text.text.size(), 1, red);
+    EXPECT_EQ(text.runs.size(), 3u) << "nothing past the end";
 }
 
 TEST(DropZonePanScanOSC, RoundnessRotationSnapsAndHandleNames)
