@@ -7,6 +7,7 @@
 #include <Letterloom/TXFontManager.h>
 #include <Letterloom/TXTextStyle.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Library/QVLibraryEntry.h>
@@ -18,6 +19,7 @@
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <paramlink/QVChannelBase.h>
 #include <paramlink/QVFactory.h>
 #include <runtime/Bundle.h>
 #include <runtime/Locations.h>
@@ -440,6 +442,22 @@ std::optional<TXStylePreviewCache::Entry> TXLibraryPresetsCell::readMenuIcon(con
     entry.height = image.size().height;
     entry.image = std::move(image);
     return entry;
+}
+
+std::shared_ptr<ui::MenuItem> TXLibraryPresetsCell::normalPresetItem()
+{
+    std::shared_ptr<TXTextStyle> style = TXTextStyle::create(KWString("Normal"), QVChannelBase::nextID());
+    const KWString text = QVLocalizedString(KWString("Text Style Preview Default Text"));
+    unsigned width = 0, height = 0;
+    ui::Image image =
+        style ? TXLibraryPresetsSavePanel::getPreviewImage(text, 0.5, &width, &height, style, nullptr) : ui::Image();
+    auto item = std::make_shared<ui::MenuItem>(" ", std::string());
+    item->setState(ui::ControlState::off);
+    if (image.isNull() || width == 0 || height == 0)
+        item->setTitle(text.toUTF8());
+    else
+        item->setImage(std::make_shared<ui::Image>(std::move(image)));
+    return item;
 }
 
 std::optional<TXStylePreviewCache::Entry> NewStylePreview(QVLibraryEntry& entry)

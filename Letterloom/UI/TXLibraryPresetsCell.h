@@ -89,6 +89,11 @@ public:
 
     /// "_menu".
     static const char* styleMenuPreviewIconSuffix() { return "_menu"; }
+    /// An item (state off) showing a new style named "Normal" rendered with
+    /// the default preview text at resolution 0.5: titled " " with the
+    /// preview as its image, or titled by the default text when nothing
+    /// could be rendered.
+    static std::shared_ptr<ui::MenuItem> normalPresetItem();
 
     // ---- the preview cache ----
     /// The archive's bytes, and a cache read back from them (none for

@@ -62,8 +62,11 @@ CMTime txmalTimeFor(QVViewController& controller, QVChannelBase* channel)
 TXMaterialAssignmentLabelController::TXMaterialAssignmentLabelController(QVChannelBase* modeChannel,
                                                                          YNBuildContext* context,
                                                                          TXMaterialAssignmentFolderController* folder)
-    : QVFolderLabelController(modeChannel, context, false, true), _folder(folder)
+    : QVFolderLabelController(modeChannel, context, true, true), _folder(folder)
 {
+    // The heading never folds its folder: its triangle is hidden from the
+    // start.
+    setIsDisclosureButtonHidden(true);
     if (!modeChannel || !view())
         return;
     const ui::Rect row = view()->frame();

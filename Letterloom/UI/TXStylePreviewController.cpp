@@ -3,6 +3,7 @@
 #include <Letterloom/UI/TXMaterialFunctions.h>
 
 #include <Letterloom/UI/QVAutoTextInspectorController.h>
+#include <Letterloom/UI/QFBackgroundRenderPreviewManager.h>
 #include <Letterloom/UI/TXLibraryPresetsButton.h>
 #include <Letterloom/UI/TXLibraryPresetsCell.h>
 #include <Letterloom/UI/TXLibraryPresetsSavePanel.h>
@@ -11,6 +12,7 @@
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
 
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -45,6 +47,8 @@
 #include <paramlink/QVChannelFolder.h>
 #include <pictora/RSNBRenderQueue.h>
 #include <runtime/MainLoop.h>
+#include <runtime/NotificationCenter.h>
+#include <ui/Application.h>
 #include <runtime/Pasteboard.h>
 #include <runtime/UndoManager.h>
 #include <ui/Image.h>
@@ -107,6 +111,23 @@ private:
     }
 };
 
+/// The background requests' side of the controller: a request holds it,
+/// so an image arriving after the controller went finds it detached.
+class TXStylePreviewRequestClient : public QFBackgroundLoadPreviewClient {
+public:
+    explicit TXStylePreviewRequestClient(TXStylePreviewController* owner) : _owner(owner) {}
+    void detach() { _owner = nullptr; }
+    /// Main loop only (so is detach).
+    void backgroundRequestCompleted(const std::shared_ptr<QFBackgroundLoadStylePreviewRequest>& request) override
+    {
+        if (_owner)
+            _owner->backgroundRequestCompleted(request);
+    }
+
+private:
+    TXStylePreviewController* _owner;
+};
+
 // ---- TXStylePreviewCompletion ----------------------------------------------------------------
 
 TXStylePreviewCompletion::TXStylePreviewCompletion(QVDocument* document) : _doc(document) {}
@@ -134,15 +155,31 @@ TXStylePreviewController::EnqueueFunction& txspDefaultEnqueue()
     return enqueue;
 }
 
+bool txspHosted() { return theApp && theApp->hosted; }
+
+/// The shared preview manager goes when the application ends (one observer
+/// for the process).
+void txspObserveTermination()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        rt::NotificationCenter::defaultCenter().addObserver(
+            ui::Application::kWillTerminate, nullptr,
+            [](const rt::Notification&) { TXStylePreviewController::willTerminate(); });
+    });
+}
+
 /// The text layer a style belongs to, when it is one a user edits.
 TXTextLayout* txspLayerOf(const std::shared_ptr<TXTextStyle>& style) { return style ? style->getTextLayer() : nullptr; }
 
 } // namespace
 
 TXStylePreviewController::TXStylePreviewController(QVChannelBase* channel, YNBuildContext* context, bool summary)
-    : QVViewController(channel, context), _client(new TXStylePreviewClient(this)), _enqueue(txspDefaultEnqueue()),
+    : QVViewController(channel, context), _client(new TXStylePreviewClient(this)),
+      _requestClient(std::make_shared<TXStylePreviewRequestClient>(this)), _enqueue(txspDefaultEnqueue()),
       _summary(summary)
 {
+    txspObserveTermination();
     if (TXTextStyle* style = TXStyleOfChannel(channel))
         _style = TXTextStyle::fromObjectManipulator(style);
     // The row: 40 points high; the button beside the label column in the
@@ -179,6 +216,8 @@ TXStylePreviewController::~TXStylePreviewController()
         _pPresets->presetsCell().setViewController(nullptr);
     // A running job completes later: its client no longer reaches here.
     _client->detach();
+    _requestClient->detach();
+    discardLastPreviewRenderRequest();
     std::uint64_t tag = 0;
     {
         KWLockGuard<KWRecursiveMutex> guard(_renderLock);
@@ -273,9 +312,10 @@ void TXStylePreviewController::renderPreviewImage()
     if (hash == _hash)
         return;
     // 5.
+    const bool hosted = txspHosted();
     {
         KWLockGuard<KWRecursiveMutex> guard(_renderLock);
-        if (_renderJobID != 0) {
+        if (!hosted && _renderJobID != 0) {
             RSNBRenderQueue::CancelQueuedRenderJobsWithTag(_renderJobID);
             _renderJobID = 0;
         }
@@ -304,9 +344,26 @@ void TXStylePreviewController::renderPreviewImage()
         if (auto* duplicate = dynamic_cast<QVSceneNode*>(node->getFactory()->createCopy(node, 0)))
             dependents.push_back(duplicate);
     }
-    // 10.
-    if (TXTextLayout* layer = makeStylePreviewText(copy, text, dependents))
+    if (hosted) {
+        // 9. A request to the shared preview manager, replacing the last.
+        std::lock_guard lock(_requestLock);
+        if (_lastRequest) {
+            _lastRequest->setCanceled(true);
+            _lastRequest.reset();
+        }
+        _lastRequestDate.reset();
+        auto request = std::make_shared<QFBackgroundLoadStylePreviewRequest>(
+            copy, &dependents, std::static_pointer_cast<QFBackgroundLoadPreviewClient>(_requestClient));
+        request->setName(text);
+        const auto now = std::chrono::steady_clock::now();
+        _lastRequestDate = now;
+        request->setDate(now);
+        QFBackgroundRenderPreviewManager::sharedInstance().enqueueRequest(request);
+        _lastRequest = std::move(request);
+    } else if (TXTextLayout* layer = makeStylePreviewText(copy, text, dependents)) {
+        // 10.
         queueRenderJob(layer, layer->getScene());
+    }
     // 11.
     _hash = hash;
 }
@@ -460,6 +517,45 @@ void TXStylePreviewController::installRenderedBitmap(const std::shared_ptr<KWBit
     const ui::Size fitted = TXLibraryPresetsSavePanel::fittedPreviewSize(image.size());
     setImage(image, static_cast<unsigned>(fitted.width), static_cast<unsigned>(fitted.height));
 }
+
+void TXStylePreviewController::backgroundRequestCompleted(
+    const std::shared_ptr<QFBackgroundLoadStylePreviewRequest>& request)
+{
+    if (!request)
+        return;
+    ui::Image image;
+    {
+        std::lock_guard lock(_requestLock);
+        if (!_lastRequestDate || request->date() != *_lastRequestDate)
+            return;
+        image = request->previewImage();
+    }
+    if (!image.isNull() && _pPresets) {
+        _pPresets->presetsCell().setPreviewImage(image, TXLibraryPresetsSavePanel::fittedPreviewSize(image.size()));
+        _pPresets->setNeedsDisplay();
+    }
+    discardLastPreviewRenderRequest();
+}
+
+void TXStylePreviewController::discardLastPreviewRenderRequest()
+{
+    std::lock_guard lock(_requestLock);
+    _lastRequestDate.reset();
+    if (_lastRequest) {
+        _lastRequest->setCanceled(true);
+        _lastRequest.reset();
+    }
+}
+
+std::shared_ptr<QFBackgroundLoadStylePreviewRequest> TXStylePreviewController::lastRequest() const
+{
+    std::lock_guard lock(_requestLock);
+    return _lastRequest;
+}
+
+void TXStylePreviewController::willTerminate() { QFBackgroundRenderPreviewManager::releaseSharedInstance(); }
+
+bool TXStylePreviewController::shouldApplyPresetOnNextRunLoop() const { return !txspHosted(); }
 
 void TXStylePreviewController::setImage(const ui::Image& image, unsigned width, unsigned height)
 {

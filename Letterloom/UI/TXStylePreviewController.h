@@ -9,11 +9,15 @@
 #include <kernwell/KWPtr.h>
 #include <kernwell/KWRect.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <memory>
 #include <vector>
 
+class QFBackgroundLoadStylePreviewRequest;
 class QVDocument;
 class QVNBBuilderJob;
 class QVNBRenderNode;
@@ -25,6 +29,7 @@ class QVScene;
 class QVSceneNode;
 class TXLibraryPresetsButton;
 class TXStylePreviewClient;
+class TXStylePreviewRequestClient;
 class TXTextLayout;
 class TXTextStyle;
 
@@ -33,6 +38,7 @@ class Pasteboard;
 }
 namespace ui {
 class Image;
+class View;
 }
 
 /// The user data of one preview render: the temporary document that holds
@@ -53,6 +59,8 @@ public:
 
 private:
     double _pixelAspect = 1.0;
+    /// The view the image is for (none: the controller installs it).
+    ui::View* _destView = nullptr;
     QVDocument* _doc = nullptr;
 };
 
@@ -65,7 +73,10 @@ private:
 /// The preview renders a temporary document holding one text layer in a
 /// copy of the style on the render queue. The jobs hold the controller
 /// through a detachable client: a result arriving after the controller is
-/// gone is dropped on the main loop, where its document is deleted.
+/// gone is dropped on the main loop, where its document is deleted. Inside
+/// the host application the preview is a request to the shared preview
+/// manager instead, run as a background task; only the last request's
+/// image is shown.
 class TXUI_EXPORT TXStylePreviewController : public QVViewController {
 public:
     /// The preset type of text styles (the style factory's identifier).
@@ -104,8 +115,20 @@ public:
     /// zero size).
     void setImage(const ui::Image& image, unsigned width, unsigned height);
 
+    /// Main thread: a background request's image, shown when the request is
+    /// the last one made (an older one is ignored).
+    void backgroundRequestCompleted(const std::shared_ptr<QFBackgroundLoadStylePreviewRequest>& request);
+    /// Forgets the pending background request and marks it cancelled.
+    void discardLastPreviewRenderRequest();
+    /// The pending background request (null when none).
+    std::shared_ptr<QFBackgroundLoadStylePreviewRequest> lastRequest() const;
+    /// The application ends: the shared preview manager goes.
+    static void willTerminate();
+
     // ---- presets and reset ----
-    bool shouldApplyPresetOnNextRunLoop() const { return true; }
+    /// A chosen preset is applied on the next pass of the main loop, except
+    /// inside the host application.
+    bool shouldApplyPresetOnNextRunLoop() const;
     /// Applies a preset's paste list chosen by the menu item of `tag`.
     void loadPreset(QVPasteList& presets, long tag);
     /// Drops the board on one layer inside the undo group "Undo Load Preset".
@@ -135,6 +158,14 @@ private:
     mutable KWRecursiveMutex _renderLock;
     std::uint64_t _renderJobID = 0;
     KWPtr<TXStylePreviewClient> _client;
+    /// The background requests' client; it forwards to the controller while
+    /// it lives.
+    std::shared_ptr<TXStylePreviewRequestClient> _requestClient;
+    /// Guards the two below.
+    mutable std::mutex _requestLock;
+    std::shared_ptr<QFBackgroundLoadStylePreviewRequest> _lastRequest;
+    /// The date of the request whose image is still wanted (none: no such).
+    std::optional<std::chrono::steady_clock::time_point> _lastRequestDate;
     EnqueueFunction _enqueue;
     bool _summary = false;
 };

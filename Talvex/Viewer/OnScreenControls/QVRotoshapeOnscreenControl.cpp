@@ -82,7 +82,7 @@ std::int32_t QVRotoshapeOnscreenControl::hitCheck(const ui::Event& e)
     _currentSelection.clear();
     _activePart = 0;
     QVRotoshape* shape = getRotoshape();
-    if (!shape)
+    if (!shape || _outlineOnly)
         return 0;
     const CMTime t = _delegate ? _delegate->getTime() : kCMTimeZero;
     const KWVector2<double> p = pointInView(shapePoint(e));
@@ -205,6 +205,8 @@ void QVRotoshapeOnscreenControl::mouseUp(const ui::Event&)
 
 bool QVRotoshapeOnscreenControl::keyDownOSC(const ui::Event&) { return false; }
 
+int QVRotoshapeOnscreenControl::vertexHandleState(std::size_t) const { return 0; }
+
 bool QVRotoshapeOnscreenControl::isVertexSelected(std::size_t index) const
 {
     for (const QVShapeOnScreenSelection& item : _selection)
@@ -277,7 +279,8 @@ void QVRotoshapeOnscreenControl::drawControlPolygonWithTransform(const KWMatrix4
         return;
     const CMTime t = _delegate ? _delegate->getTime() : kCMTimeZero;
     QVChannelShape& curve = shape->getOutlineChannel();
-    const QVOSCColor line{1.0f, 1.0f, 1.0f, 1.0f};
+    const QVOSCColor line{static_cast<float>(_rotoshapeOSCColor[0]), static_cast<float>(_rotoshapeOSCColor[1]),
+                          static_cast<float>(_rotoshapeOSCColor[2]), static_cast<float>(_rotoshapeOSCColor[3])};
     // The control polygon (the outline itself for linear and Bézier
     // outlines is drawn by the shape).
     for (std::size_t i = 1; i < n; ++i)
@@ -317,7 +320,10 @@ void QVRotoshapeOnscreenControl::drawVerticesWithTransform(const KWMatrix44Tmpl<
     for (std::size_t i = 0; i < points.size(); ++i) {
         const bool selected = isVertexSelected(i);
         loadName(static_cast<unsigned>(i + 1));
-        const std::shared_ptr<HKMultiResTexture>& image = selected ? _selectedVertexAssets[0] : _normalVertexAssets[0];
+        const int state = vertexHandleState(i);
+        const std::size_t slot = state >= 0 && state < 5 ? static_cast<std::size_t>(state) : 0;
+        const std::shared_ptr<HKMultiResTexture>& image =
+            selected ? _selectedVertexAssets[slot] : _normalVertexAssets[slot];
         if (image && mode != 2) {
             // The image at its own size in points, centred on the vertex.
             const double w = image->width() / zoom, v = image->height() / zoom;
@@ -325,7 +331,11 @@ void QVRotoshapeOnscreenControl::drawVerticesWithTransform(const KWMatrix44Tmpl<
             image->drawInRect(points[i].x - w / 2, points[i].y - v / 2, w, v);
             continue;
         }
-        gl.color4f(selected ? 1.0f : 0.0f, selected ? 0.8f : 0.0f, selected ? 0.0f : 0.0f, 1.0f);
+        if (selected)
+            gl.color4f(1.0f, 0.8f, 0.0f, 1.0f);
+        else
+            gl.color4f(static_cast<float>(_rotoshapeVertexColor[0]), static_cast<float>(_rotoshapeVertexColor[1]),
+                       static_cast<float>(_rotoshapeVertexColor[2]), static_cast<float>(_rotoshapeVertexColor[3]));
         gl.begin(Rasterine::GLenums::kQuads);
         gl.vertex2d(points[i].x - h, points[i].y - h);
         gl.vertex2d(points[i].x + h, points[i].y - h);
@@ -343,5 +353,6 @@ void QVRotoshapeOnscreenControl::draw()
         return;
     const KWMatrix44Tmpl<double> identity;
     drawControlPolygonWithTransform(identity, 1);
-    drawVerticesWithTransform(identity, 1);
+    if (!_outlineOnly)
+        drawVerticesWithTransform(identity, 1);
 }

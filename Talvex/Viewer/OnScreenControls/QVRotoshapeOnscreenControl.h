@@ -41,6 +41,9 @@ public:
     void setIsTool(bool on) { _isTool = on; }
     bool isTool() const { return _isTool; }
     void setIsMask(bool on) { _isMask = on; }
+    /// Shows the control polygon only: no handle is drawn or picked.
+    void setOutlineOnly(bool on) { _outlineOnly = on; }
+    bool isOutlineOnly() const { return _outlineOnly; }
 
     /// Remembers the press point (canvas coordinates).
     void initDrag(double x, double y);
@@ -56,8 +59,9 @@ public:
     /// translation) taken through transform first. Mode 2 is picking.
     virtual void drawControlPolygonWithTransform(const KWMatrix44Tmpl<double>& transform, int mode);
     /// The vertex handles, named for picking by index + 1: the vertex image
-    /// of handle state 0 when there is one (the selected set for a selected
-    /// vertex), else a plain square; picking always draws the square.
+    /// of the vertex's handle state when there is one (the selected set for
+    /// a selected vertex), else a plain square in the vertex colour (orange
+    /// when selected); picking always draws the square.
     virtual void drawVerticesWithTransform(const KWMatrix44Tmpl<double>& transform, int mode);
     void mouseDown(const ui::Event& e) override;
     void mouseDragged(const ui::Event& e) override;
@@ -82,6 +86,10 @@ protected:
     virtual void setupAssets() {}
     /// Whether vertex i draws as selected (the selection list here).
     virtual bool isVertexSelected(std::size_t index) const;
+    /// The handle state vertex i draws in, the index into the vertex image
+    /// sets: 0 normal, 1 rollover, 2 pressed, 3 inactive, 4 disabled (0
+    /// here).
+    virtual int vertexHandleState(std::size_t index) const;
     /// Hooks of the core's controls around a vertex drag.
     virtual void setupSnapping(bool) {}
     virtual void cleanupSnapping() {}
@@ -99,6 +107,12 @@ protected:
     bool _addedPoint = false;
     /// Tangent handles are drawn and picked.
     bool _drawTangents = true;
+    /// Only the outline is shown: no handles are drawn or picked.
+    bool _outlineOnly = false;
+    /// The control polygon's colour and the plain vertex squares' colour
+    /// (red, green, blue, alpha in sRGB).
+    std::array<double, 4> _rotoshapeOSCColor{1.0, 1.0, 1.0, 1.0};
+    std::array<double, 4> _rotoshapeVertexColor{0.0, 0.0, 0.0, 1.0};
     KWVector2<double> _start;
     std::vector<QVShapeOnScreenSelection> _currentSelection;
     std::vector<QVShapeOnScreenSelection> _selection;

@@ -2,6 +2,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVShapeBehavior.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/Viewer/HKHUDRovingTip.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/QVTalvexAssetBundle.h>
@@ -100,6 +101,9 @@ QVShapeBehaviorOSC::QVShapeBehaviorOSC(HKHostDelegate* host, HKViewDelegate* vie
                                        QVChannelBase* channel)
     : QVRotoshapeOnscreenControl(host, view, object, nullptr)
 {
+    const ui::Color colour = ContextSpecificAdditions::qvShapeBehaviorOSCColor();
+    _rotoshapeOSCColor = {colour.red, colour.green, colour.blue, colour.alpha};
+    _rotoshapeVertexColor = _rotoshapeOSCColor;
     setupAssets();
     _drawTangents = false;
     if (channel)
@@ -133,6 +137,17 @@ bool QVShapeBehaviorOSC::isVertexSelected(std::size_t index) const
     return behavior && behavior->isVertexAffectedByBehavior(static_cast<int>(index));
 }
 
+int QVShapeBehaviorOSC::vertexHandleState(std::size_t) const
+{
+    QVShapeBehavior* behavior = getBehavior();
+    if (!behavior)
+        return 0;
+    if (!behavior->isEnabledAndUseBehaviors())
+        return 4;
+    const CMTime t = _delegate ? _delegate->getTime() : kCMTimeZero;
+    return behavior->isActiveAtTime(t, false, false, false) ? 0 : 3;
+}
+
 std::uint32_t QVShapeBehaviorOSC::tipDirection(double dx, double dy)
 {
     const double a = std::atan2(dy, dx);
@@ -158,7 +173,7 @@ std::int32_t QVShapeBehaviorOSC::hitCheck(const ui::Event& e)
 {
     QVShapeBehavior* behavior = getBehavior();
     QVRotoshape* shape = getRotoshapeObj();
-    if (!behavior || !shape || !behavior->shouldDisplayDefaultOSC()) {
+    if (!behavior || !shape || _outlineOnly || !behavior->shouldDisplayDefaultOSC()) {
         _currentSelection.clear();
         return _activePart = 0;
     }
@@ -211,6 +226,8 @@ void QVShapeBehaviorOSC::mouseUp(const ui::Event&)
 {
     if (!getBehavior() || !getRotoshapeObj())
         return;
+    if (_mouseWasDragged && _delegate)
+        _delegate->abort(true);
     if (_delegate)
         _delegate->notifyChangeDone();
     _currentSelection.clear();

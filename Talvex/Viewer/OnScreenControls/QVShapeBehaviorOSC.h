@@ -16,9 +16,6 @@ class QVShapeBehavior;
 /// every use, so a deleted behaviour disables the control.
 class QV_EXPORT QVShapeBehaviorOSC : public QVRotoshapeOnscreenControl {
 public:
-    /// The control's colour (sRGB 0, 0, 0.9607).
-    static constexpr float kColor[4] = {0.0f, 0.0f, 0.9607f, 1.0f};
-
     QVShapeBehaviorOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object, QVChannelBase* channel);
     ~QVShapeBehaviorOSC() override;
 
@@ -53,6 +50,10 @@ public:
 
 protected:
     bool isVertexSelected(std::size_t index) const override;
+    /// 4 (disabled) while the behaviour is switched off or its layer's
+    /// behaviours are, 3 (inactive) while the current time lies outside the
+    /// behaviour's time range, else 0.
+    int vertexHandleState(std::size_t index) const override;
     /// The class-wide images into the base's vertex images; no tangent image.
     void setupAssets() override;
 

@@ -9,7 +9,7 @@ QVCircleTool::QVCircleTool(HKHostDelegate* host, HKViewDelegate* view, HKObjectD
                            QVChannelBase* channel)
     : QVSuperEllipseTool(host, view, object, channel)
 {
-    _undoString = QVLocalizedString(KWString("Undo Add Circle"));
+    _pUndoString = QVLocalizedString(KWString("Undo Add Circle"));
 }
 
 QVCircleTool::~QVCircleTool() = default;

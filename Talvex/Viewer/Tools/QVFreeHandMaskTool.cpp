@@ -24,7 +24,7 @@ QVFreeHandMaskTool::QVFreeHandMaskTool(HKHostDelegate* host, HKViewDelegate* vie
 {
     _interpolation = 1;
     _isMask = true;
-    _undoString = QVLocalizedString(KWString("Undo Add Circle Mask"));
+    _pUndoString = QVLocalizedString(KWString("Undo Add Circle Mask"));
 }
 
 QVFreeHandMaskTool::~QVFreeHandMaskTool() = default;
@@ -147,5 +147,5 @@ void QVFreeHandMaskTool::addToScene(QVScene* s)
     mask->setTimeExtent(extent, false);
     mask->getShape().initPPaintTime(extent.start, extent);
     s->selectObject(mask, false, false);
-    mask->addToUndo(_undoString, 1);
+    mask->addToUndo(_pUndoString, 1);
 }

@@ -29,7 +29,7 @@ QVLineTool::QVLineTool(HKHostDelegate* host, HKViewDelegate* view, HKObjectDeleg
     : QVShapeTool(host, view, object, channel)
 {
     _moving = false;
-    _undoString = QVLocalizedString(KWString("Undo Add Line"));
+    _pUndoString = QVLocalizedString(KWString("Undo Add Line"));
 }
 
 QVLineTool::~QVLineTool() = default;

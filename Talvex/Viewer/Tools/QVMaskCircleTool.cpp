@@ -13,7 +13,7 @@ QVMaskCircleTool::QVMaskCircleTool(HKHostDelegate* host, HKViewDelegate* view, H
                                    QVChannelBase* channel)
     : QVCircleTool(host, view, object, channel)
 {
-    _undoString = QVLocalizedString(KWString("Undo Add Circle Mask"));
+    _pUndoString = QVLocalizedString(KWString("Undo Add Circle Mask"));
     _isMask = true;
 }
 

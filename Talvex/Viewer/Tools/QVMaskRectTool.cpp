@@ -11,7 +11,7 @@ QVMaskRectTool::QVMaskRectTool(HKHostDelegate* host, HKViewDelegate* view, HKObj
                                QVChannelBase* channel)
     : QVRectTool(host, view, object, channel)
 {
-    _undoString = QVLocalizedString(KWString("Undo Add Rectangle Mask"));
+    _pUndoString = QVLocalizedString(KWString("Undo Add Rectangle Mask"));
     _isMask = true;
 }
 

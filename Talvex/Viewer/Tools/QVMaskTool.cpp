@@ -21,7 +21,7 @@ QVMaskTool::QVMaskTool(HKHostDelegate* host, HKViewDelegate* view, HKObjectDeleg
 {
     _interpolation = lastMaskInterpolation;
     _isMask = true;
-    _undoString = QVLocalizedString(KWString("Undo Add Shape Mask"));
+    _pUndoString = QVLocalizedString(KWString("Undo Add Shape Mask"));
 }
 
 QVMaskTool::~QVMaskTool() { lastMaskInterpolation = _interpolation; }
@@ -90,5 +90,5 @@ void QVMaskTool::addToScene(QVScene* s)
     copy->setTimeExtent(extent, false);
     copy->getShape().initPPaintTime(extent.start, extent);
     s->selectObject(copy, false, false);
-    copy->addToUndo(_undoString, 1);
+    copy->addToUndo(_pUndoString, 1);
 }

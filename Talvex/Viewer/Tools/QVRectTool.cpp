@@ -23,7 +23,7 @@ const KWUUID QVRectTool::kRectangleOSCClassID{0x65155018u, 0xA0B643ACu, 0xA3FCA8
 QVRectTool::QVRectTool(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object, QVChannelBase* channel)
     : QVShapeTool(host, view, object, channel)
 {
-    _undoString = QVLocalizedString(KWString("Undo Add Rectangle"));
+    _pUndoString = QVLocalizedString(KWString("Undo Add Rectangle"));
 }
 
 QVRectTool::~QVRectTool() = default;

@@ -48,7 +48,7 @@ bool shapeToolPartitions(QVGroup* layer) { return layer && layer->partitionsWorl
 } // namespace
 
 QVShapeTool::QVShapeTool(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object, QVChannelBase* channel)
-    : QVTool(host, view, object, channel), _undoString(QVLocalizedString(KWString("Undo Add Shape")))
+    : QVTool(host, view, object, channel), _pUndoString(QVLocalizedString(KWString("Undo Add Shape")))
 {
 }
 
@@ -488,7 +488,7 @@ void QVShapeTool::addToScene(QVScene* s)
     if (_owned) {
         _owned.release();
         // Recorded as the one undo step of the drawing (an added node).
-        s->addNode(node, _undoString,
+        s->addNode(node, _pUndoString,
                    QVScene::kAddNodeRecordUndo | QVScene::kAddNodeIntoActiveLayer | QVScene::kAddNodeNotInto360Layer,
                    false, nullptr);
         if (!node->getScene()) {
@@ -499,7 +499,7 @@ void QVShapeTool::addToScene(QVScene* s)
     } else {
         // Drawn in the scene already (inside the canvas's temporary undo):
         // its addition is the drawing's one real undo step.
-        node->addToUndo(_undoString, 1);
+        node->addToUndo(_pUndoString, 1);
     }
     if (!_localSpace) {
         const VxCamera* camera = nullptr;
@@ -688,5 +688,5 @@ void QVShapeTool::addMaskToScene(QVScene* s)
     mask->getShape().initPPaintTime(extent.start, extent);
     switchToEditTool(mask->getRootChannel(), getOSCClassID());
     s->selectObject(mask, false, false);
-    mask->addToUndo(_undoString, 1);
+    mask->addToUndo(_pUndoString, 1);
 }

@@ -96,7 +96,7 @@ public:
     bool isDrawing() const;
     bool isMask() const { return _isMask; }
     bool isLocalSpace() const { return _localSpace; }
-    const KWString& undoString() const { return _undoString; }
+    const KWString& undoString() const { return _pUndoString; }
     KWVector2<double> topLeft() const { return _topLeft; }
     KWVector2<double> topRight() const { return _topRight; }
     KWVector2<double> bottomLeft() const { return _bottomLeft; }
@@ -167,7 +167,7 @@ protected:
     QVRotoshape* _roto = nullptr;
     /// Holds the shape being drawn while no scene owns it.
     std::unique_ptr<QVRotoshape> _owned;
-    KWString _undoString;
+    KWString _pUndoString;
     bool _isMask = false;
     bool _animateFlag = false;
     bool _animateSaved = false;

@@ -29,6 +29,7 @@
 QV_REGISTER_CANVAS_CLASS(QVSplineTool);
 
 std::uint32_t QVSplineTool::lastInterpolation = 1;
+bool QVSplineTool::gSplineToolInitialized = false;
 
 namespace {
 
@@ -42,6 +43,23 @@ QVSplineTool::QVSplineTool(HKHostDelegate* host, HKViewDelegate* view, HKObjectD
                            QVChannelBase* channel)
     : QVShapeTool(host, view, object, channel), _interpolation(lastInterpolation)
 {
+    initialize();
+}
+
+void QVSplineTool::initialize()
+{
+    if (gSplineToolInitialized)
+        return;
+    const ui::Color white = ContextSpecificAdditions::qvSplineToolDefaultColor();
+    const KWColor colour(static_cast<float>(white.red), static_cast<float>(white.green),
+                         static_cast<float>(white.blue), static_cast<float>(white.alpha),
+                         KWColorSpaceCache::getColorSpaceByID(0));
+    if (std::optional<rt::PropertyList::Data> archive = rt::UserDefaults::archiveColor(colour)) {
+        rt::PropertyList::Dictionary defaults;
+        defaults[kSplinePrimaryColorKey] = rt::PropertyList(*archive);
+        rt::UserDefaults::standard().registerDefaults(defaults);
+    }
+    gSplineToolInitialized = true;
 }
 
 QVSplineTool::~QVSplineTool()
@@ -439,6 +457,9 @@ void QVSplineTool::updateOptionsView()
 
 KWColor QVSplineTool::getPrimaryColor()
 {
+    initialize();
+    // The registered white answers while nothing is stored; the fallback only
+    // covers a registration domain replaced since.
     const ui::Color white = ContextSpecificAdditions::qvSplineToolDefaultColor();
     const KWColor fallback(static_cast<float>(white.red), static_cast<float>(white.green),
                            static_cast<float>(white.blue), static_cast<float>(white.alpha),

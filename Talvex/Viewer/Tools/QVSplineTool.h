@@ -51,6 +51,10 @@ public:
     /// The well's colour, in sRGB, as the primary colour.
     static void setPrimaryColor(const WGColorWell& well);
     static KWColor getPrimaryColor();
+    /// Registers the class's defaults once per process (the primary colour,
+    /// white); every constructor and read calls it.
+    static void initialize();
+    static bool gSplineToolInitialized;
     /// The option panel's well that shows the primary colour (not owned;
     /// none unless the panel connects one).
     void setPrimaryColorWell(WGColorWell* well) { _pPrimaryColorWell = well; }

@@ -18,7 +18,7 @@ QVSuperEllipseTool::QVSuperEllipseTool(HKHostDelegate* host, HKViewDelegate* vie
                                        QVChannelBase* channel)
     : QVShapeTool(host, view, object, channel)
 {
-    _undoString = QVLocalizedString(KWString("Undo Add Super Ellipse"));
+    _pUndoString = QVLocalizedString(KWString("Undo Add Super Ellipse"));
 }
 
 QVSuperEllipseTool::~QVSuperEllipseTool() = default;

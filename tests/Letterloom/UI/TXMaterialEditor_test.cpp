@@ -205,6 +205,8 @@ TEST_F(TXMaterialEditorTest, UsingMultipleMaterialsMakesFiveOnceAndTheModeRowFol
     TXMaterialAssignmentLabelController* mode = f->materialAssignmentLabelCtrl();
     ASSERT_NE(mode, nullptr);
     ASSERT_NE(mode->materialModePopUp(), nullptr);
+    ASSERT_NE(mode->disclosureButton(), nullptr);
+    EXPECT_TRUE(mode->disclosureButton()->isHidden()) << "the mode row hides its triangle from the start";
     EXPECT_EQ(mode->materialModePopUp()->indexOfSelectedItem(), 0);
     mode->setUseMultipleMaterials();
     const TXTextStyle& style = *layer->getStyleList().front();

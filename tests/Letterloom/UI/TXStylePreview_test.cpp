@@ -13,6 +13,7 @@
 #include "support/GoldenImage.h"
 #include "support/LibraryRoots.h"
 
+#include <Letterloom/UI/QFBackgroundRenderPreviewManager.h>
 #include <Letterloom/UI/TXLibraryPresetsButton.h>
 #include <Letterloom/UI/TXLibraryPresetsCell.h>
 #include <Letterloom/UI/TXLibraryPresetsSavePanel.h>
@@ -56,6 +57,8 @@
 #include <rasterine/Context.h>
 #include <pictora/RSNBRenderQueue.h>
 #include <nimbrel/queue/NBRenderQueue.h>
+#include <reelbase/RBBackgroundLoad.h>
+#include <reelbase/RBBackgroundTask.h>
 #include <runtime/Log.h>
 #include <runtime/ManualLoop.h>
 #include <runtime/UndoManager.h>
@@ -63,6 +66,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -613,4 +617,104 @@ TEST_F(TXStylePreviewTest, PreviewsCompletingWhileTheStyleIsEditedAndTheRowClose
     loop.runUntilIdle();
     EXPECT_FALSE(row->presetsButton()->presetsCell().previewImage().isNull());
     EXPECT_EQ(row->renderJobID(), 0u);
+}
+
+// Inside the host application the preview is a request to the shared
+// preview manager, run as a background task of its group: of two quick
+// style changes only the second request's image is shown, the first is
+// marked cancelled, and no render job is queued.
+TEST_F(TXStylePreviewTest, HostedPreviewsAreBackgroundRequestsAndOnlyTheLastOnesImageIsShown)
+{
+    std::vector<TXTextInput*> layers = openStyles();
+    ASSERT_FALSE(layers.empty());
+    const std::shared_ptr<TXTextStyle> style = firstStyle(*layers.front());
+    std::size_t jobs = 0;
+    TXStylePreviewController::setDefaultEnqueueFunction([&](QVNBBuilderJob&) {
+        ++jobs;
+        return 0;
+    });
+    RBBackgroundTaskQueue queue;
+    QFBackgroundRenderPreviewManager::sharedInstance().setTaskQueue(&queue);
+    _app.hosted = true;
+    auto row = std::make_unique<TXStylePreviewController>(previewChannel(*style), nullptr, false);
+    EXPECT_FALSE(row->shouldApplyPresetOnNextRunLoop());
+    std::shared_ptr<QFBackgroundLoadStylePreviewRequest> first = row->lastRequest();
+    ASSERT_NE(first, nullptr) << "the row asks for its preview when it is made";
+    EXPECT_FALSE(first->name().empty());
+    EXPECT_NE(first->style(), style) << "the request renders a copy";
+    style->getSizeChannel().setValue(kCMTimeZero, style->getSizeChannel().getValueAsDouble(kCMTimeZero) + 5.0);
+    row->update();
+    std::shared_ptr<QFBackgroundLoadStylePreviewRequest> second = row->lastRequest();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(first->isCanceled());
+    EXPECT_FALSE(second->isCanceled());
+    queue.waitUntilAllTasksAreFinished();
+    loop.runUntilIdle();
+    EXPECT_EQ(jobs, 0u) << "no render-queue job while hosted";
+    ASSERT_FALSE(second->previewImage().isNull()) << "the request rendered its text";
+    const ui::Image shown = row->presetsButton()->presetsCell().previewImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.pixelWidth(), second->previewImage().pixelWidth());
+    EXPECT_EQ(shown.pixelHeight(), second->previewImage().pixelHeight());
+    EXPECT_EQ(row->lastRequest(), nullptr) << "the completed request is forgotten";
+    EXPECT_TRUE(second->isCanceled());
+    // A stale completion is ignored.
+    row->presetsButton()->presetsCell().setPreviewImage(ui::Image(), ui::Size());
+    row->backgroundRequestCompleted(second);
+    EXPECT_TRUE(row->presetsButton()->presetsCell().previewImage().isNull());
+
+    // A row gone while its request is queued: the answer reaches nothing.
+    style->getSizeChannel().setValue(kCMTimeZero, style->getSizeChannel().getValueAsDouble(kCMTimeZero) + 5.0);
+    row->update();
+    std::shared_ptr<QFBackgroundLoadStylePreviewRequest> orphan = row->lastRequest();
+    ASSERT_NE(orphan, nullptr);
+    row.reset();
+    EXPECT_TRUE(orphan->isCanceled());
+    queue.waitUntilAllTasksAreFinished();
+    loop.runUntilIdle();
+    _app.hosted = false;
+    TXStylePreviewController::willTerminate();
+    EXPECT_FALSE(QFBackgroundRenderPreviewManager::hasSharedInstance());
+}
+
+// The manager's tasks: named for the progress window, in their own group.
+TEST(QFBackgroundRenderPreviewManagerTest, ItsTasksRunInTheirGroupAndACancelledRequestNeverRuns)
+{
+    struct Counting : RBBackgroundLoadRequest {
+        std::atomic<int> runs{0};
+        void executeRequestOnTask(RBBackgroundTask&) override { ++runs; }
+    };
+    RBBackgroundTaskQueue queue;
+    QFBackgroundRenderPreviewManager& manager = QFBackgroundRenderPreviewManager::sharedInstance();
+    manager.setTaskQueue(&queue);
+    EXPECT_EQ(manager.taskSerializationGroup(), "previewBackgroundRendering");
+    std::shared_ptr<RBBackgroundTask> task = manager.newBackgroundTask([](RBBackgroundTask&) {});
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->serializationGroup(), "previewBackgroundRendering");
+    EXPECT_EQ(task->type(), RBBackgroundTask::kTypeAnalysis);
+    EXPECT_EQ(task->priority(), 0);
+    EXPECT_EQ(task->displayName(), QVLocalizedString(KWString("Preview Rendering")).toUTF8());
+    auto ran = std::make_shared<Counting>();
+    auto dropped = std::make_shared<Counting>();
+    dropped->setCanceled(true);
+    manager.enqueueRequest(dropped);
+    manager.enqueueRequest(ran);
+    manager.enqueueRequest(nullptr);
+    queue.waitUntilAllTasksAreFinished();
+    EXPECT_EQ(ran->runs.load(), 1);
+    EXPECT_EQ(dropped->runs.load(), 0);
+    QFBackgroundRenderPreviewManager::releaseSharedInstance();
+    EXPECT_FALSE(QFBackgroundRenderPreviewManager::hasSharedInstance());
+}
+
+// The "Normal" item: the default style's preview as its image.
+TEST_F(TXStylePreviewTest, TheNormalPresetItemShowsTheDefaultStylesPreview)
+{
+    std::shared_ptr<ui::MenuItem> item = TXLibraryPresetsCell::normalPresetItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->state(), ui::ControlState::off);
+    ASSERT_NE(item->image(), nullptr) << "rendered on this machine's GL";
+    EXPECT_EQ(item->title(), " ");
+    EXPECT_GT(item->image()->pixelWidth(), 0);
 }

@@ -540,6 +540,17 @@ TEST_F(SelectionTest, AShapeBehavioursControlDrawsItsHandleImages)
     }
     EXPECT_EQ(blue, 1) << "vertex 0 at " << vx + centre.x << ", " << vy + centre.y;
     EXPECT_EQ(dark, 3);
+    // The control polygon in the control's blue: halfway along the top and
+    // the left edge, within a pixel of the line.
+    for (const auto& [x, y] : {std::pair{350, 400}, {250, 325}}) {
+        bool onLine = false;
+        for (int d = -2; d <= 2 && !onLine; ++d) {
+            const int px = y == 400 ? x : x + d, py = y == 400 ? y + d : y;
+            const unsigned char* p = got->getRowAddress(py) + 4 * px;
+            onLine = p[2] > 150 && p[2] > p[0] + 80 && p[2] > p[1] + 80;
+        }
+        EXPECT_TRUE(onLine) << "blue line at " << x << ", " << y;
+    }
     plexa::test::expectGoldenImage(got, kData + "shape-behavior-control.png");
 }
 

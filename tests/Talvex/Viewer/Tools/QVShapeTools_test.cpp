@@ -21,6 +21,7 @@
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVPlexaRotoOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVShapeBehaviorOSC.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVHUDRovingTip.h>
 #include <handlewick/HKMultiResTexture.h>
 #include <Talvex/Viewer/OnScreenControls/QVShapeOSC.h>
@@ -1193,6 +1194,109 @@ TEST_F(SplineToolTest, ClickingAVertexTogglesItInTheBehavioursSet)
     EXPECT_TRUE(control.selectNoVertices());
     EXPECT_FALSE(behavior->isVertexAffectedByBehavior(0));
     EXPECT_EQ(control.getCursorWithEvent(ui::Event{}), "JXCursorMove");
+}
+
+namespace {
+
+// Reaches the control's colours and handle state from outside.
+struct BehaviorControlProbe : QVShapeBehaviorOSC {
+    using QVShapeBehaviorOSC::QVShapeBehaviorOSC;
+    using QVShapeBehaviorOSC::_rotoshapeOSCColor;
+    using QVShapeBehaviorOSC::_rotoshapeVertexColor;
+    int state(std::size_t i) const { return vertexHandleState(i); }
+};
+
+struct RotoControlProbe : QVRotoshapeOnscreenControl {
+    using QVRotoshapeOnscreenControl::QVRotoshapeOnscreenControl;
+    using QVRotoshapeOnscreenControl::_rotoshapeOSCColor;
+    using QVRotoshapeOnscreenControl::_rotoshapeVertexColor;
+    int state(std::size_t i) const { return vertexHandleState(i); }
+};
+
+} // namespace
+
+// The behaviour's vertices draw inactive while the current time lies outside
+// its time range and disabled while it is switched off (or its layer's
+// behaviours are); the control polygon and the plain squares take the
+// control's blue, where the general shape control keeps white and black.
+TEST_F(SplineToolTest, TheBehaviourControlsHandlesFollowTheBehavioursStateAndTakeItsColour)
+{
+    use<QVBezierTool>("QVBezierTool");
+    const V points[] = {{-100, -100}, {100, -100}, {100, 100}, {-100, 100}};
+    for (const V& p : points)
+        click(p.x, p.y);
+    click(points[0].x, points[0].y);
+    auto* shape = dynamic_cast<QVRotoshape*>(scene()->getCurrentObject());
+    ASSERT_NE(shape, nullptr);
+    auto* behavior = new QVShapeBehavior(nullptr, KWString("Wriggle"), QVChannelBase::nextID());
+    shape->addBehavior(behavior, nullptr);
+    loop.runUntilIdle();
+    QVOSCObjectDelegate delegate(behavior->getRootChannel(), viewer.get(), viewer.get());
+    BehaviorControlProbe control(viewer.get(), viewer.get(), &delegate, behavior->getRootChannel());
+    const ui::Color blue = ContextSpecificAdditions::qvShapeBehaviorOSCColor();
+    const std::array<double, 4> expected{blue.red, blue.green, blue.blue, blue.alpha};
+    EXPECT_EQ(control._rotoshapeOSCColor, expected);
+    EXPECT_EQ(control._rotoshapeVertexColor, expected);
+    EXPECT_NEAR(expected[2], 0.9607, 1e-4);
+
+    const CMTime now = viewer->getTime();
+    const CMTime second = CMTimeMakeWithSeconds(1.0, 600);
+    struct Case {
+        const char* what;
+        bool enabled, behavioursOff;
+        CMTime start;
+        int state;
+    };
+    for (const Case& c : {Case{"in its range", true, false, now, 0},
+                          Case{"before its range", true, false, CMTimeAdd(now, second), 3},
+                          Case{"after its range", true, false, CMTimeSubtract(now, CMTimeAdd(second, second)), 3},
+                          Case{"switched off", false, false, now, 4},
+                          Case{"switched off out of range", false, false, CMTimeAdd(now, second), 4},
+                          Case{"layer's behaviours off", true, true, now, 4}}) {
+        SCOPED_TRACE(c.what);
+        behavior->getRootChannel()->setTimeExtent(KWTimeRange(c.start, second), true);
+        if (c.enabled)
+            behavior->enable(false);
+        else
+            behavior->disable(false);
+        shape->setFlags(c.behavioursOff ? shape->getFlags() | kQVSceneNodeBehaviorsOff
+                                        : shape->getFlags() & ~std::uint32_t(kQVSceneNodeBehaviorsOff));
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(control.state(i), c.state) << i;
+    }
+    RotoControlProbe general(viewer.get(), viewer.get(), &delegate, shape->getRootChannel());
+    EXPECT_EQ(general.state(0), 0);
+    EXPECT_EQ(general._rotoshapeOSCColor, (std::array<double, 4>{1, 1, 1, 1}));
+    EXPECT_EQ(general._rotoshapeVertexColor, (std::array<double, 4>{0, 0, 0, 1}));
+}
+
+// Drawing outlines only, the control hits nothing and a click toggles no
+// vertex.
+TEST_F(SplineToolTest, TheBehaviourControlHitsNothingWhileItShowsOutlinesOnly)
+{
+    use<QVBezierTool>("QVBezierTool");
+    const V points[] = {{-100, -100}, {100, -100}, {100, 100}, {-100, 100}};
+    for (const V& p : points)
+        click(p.x, p.y);
+    click(points[0].x, points[0].y);
+    auto* shape = dynamic_cast<QVRotoshape*>(scene()->getCurrentObject());
+    ASSERT_NE(shape, nullptr);
+    auto* behavior = new QVShapeBehavior(nullptr, KWString("Wriggle"), QVChannelBase::nextID());
+    shape->addBehavior(behavior, nullptr);
+    loop.runUntilIdle();
+    behavior->resetAffectedVertices();
+    QVOSCObjectDelegate delegate(behavior->getRootChannel(), viewer.get(), viewer.get());
+    QVShapeBehaviorOSC control(viewer.get(), viewer.get(), &delegate, behavior->getRootChannel());
+    const V centre = shape->getShape().getRecentringTranslation();
+    double x = 0, y = 0;
+    shape->getVertex(2, kCMTimeZero, x, y);
+    const ui::Event down = at(ui::EventType::leftMouseDown, x + centre.x + 400, y + centre.y + 300);
+    EXPECT_EQ(control.hitCheck(down), 1) << "the vertex is hit while handles show";
+    control.setOutlineOnly(true);
+    EXPECT_EQ(control.hitCheck(down), 0);
+    control.mouseDown(down);
+    control.mouseUp(at(ui::EventType::leftMouseUp, x + centre.x + 400, y + centre.y + 300));
+    EXPECT_FALSE(behavior->isVertexAffectedByBehavior(2));
 }
 
 // The handle images: normal, inactive and disabled for both sets, at 1x and
