@@ -746,6 +746,10 @@ public:
     /// The glyph object at position i of the glyph vector (null past the
     /// end).
     std::shared_ptr<TXTextObject> getTextObjectWithIndex(unsigned i) const;
+    /// The glyph object whose character range holds character offset o
+    /// (a ligature's glyph for each of its characters); null when none does
+    /// (past the end, a line break that lays out no glyph, before layout).
+    std::shared_ptr<TXTextObject> getTextObjectWithCharOffset(std::uint64_t o);
 
     // --- Styles and runs ------------------------------------------------------------------------
 
@@ -797,6 +801,11 @@ public:
     void updateParagraphStylesAfterNewLineInsert(std::uint64_t offset);
     void updateParagraphStylesAfterTextDelete(std::uint64_t offset, std::uint64_t count);
     TXParagraphStyle* getParagraphStyleContainingOffset(std::uint64_t offset) const;
+    /// Paragraph i in text order (null past the last).
+    TXParagraphStyle* getParagraphStyleAtIndex(std::size_t i) const
+    {
+        return i < _paragraphStyles.size() ? _paragraphStyles[i].get() : nullptr;
+    }
     TXParagraphStyle* getParagraphStyleContainingCurrentInsertionPoint() const;
     void setAllParagraphsDirty();
     void setSelectedParagraphsDirty(bool resetBoundsKey);

@@ -508,3 +508,8 @@ std::shared_ptr<TXTextObject> TXTextLayout::getTextObjectWithIndex(unsigned i) c
     std::lock_guard<QVLockingGroupMutex> lock(const_cast<TXTextLayout*>(this)->getGroupMutex());
     return i < _textObjects.size() ? _textObjects[i] : nullptr;
 }
+
+std::shared_ptr<TXTextObject> TXTextLayout::getTextObjectWithCharOffset(std::uint64_t o)
+{
+    return TXHelperFunctions::GetTextObjectContainingCharIndex(*this, o);
+}

@@ -1856,10 +1856,19 @@ void TXGlyphOSC::draw()
         if (toolTransformInfo(info)) {
             KWVector2<double> centre;
             if (info.toView(info.centre, centre)) {
-                HKRotate3DOSC::drawRotateParts(info, _rot3Dtool && _rot3Dtool->isRotating() ? _rot3Dtool->dragPart()
-                                                                                               : _activePart);
-                HKMove3DOSC::drawMoveParts(info, _pos3Dtool && _pos3Dtool->isMoving() ? _pos3Dtool->dragPart()
-                                                                                        : _activePart);
+                // Both tools offer all three axes of the glyph.
+                if (_rot3Dtool) {
+                    _rot3Dtool->enableAxes(true, true, true);
+                    _rot3Dtool->drawGeometry(info, _activePart);
+                } else {
+                    HKRotate3DOSC::drawRotateParts(info, _activePart);
+                }
+                if (_pos3Dtool) {
+                    _pos3Dtool->enableAxes(true, true, true);
+                    _pos3Dtool->drawGeometry(info, _activePart);
+                } else {
+                    HKMove3DOSC::drawMoveParts(info, _activePart);
+                }
             }
         }
         loadName(0);

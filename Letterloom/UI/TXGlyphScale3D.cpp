@@ -7,7 +7,6 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Viewer/HKHostDelegate.h>
 #include <Talvex/Viewer/HKViewDelegate.h>
-#include <Talvex/Viewer/OnScreenControls/QVGLOSCDrawing.h>
 
 #include <cmtime/CMTime.h>
 
@@ -112,29 +111,7 @@ std::vector<KWVector2<double>> TXGlyphScale3D::drawBoundingBox(const TXTextObjec
     KWMatrix44Tmpl<double> W;
     if (_viewDelegate)
         _viewDelegate->getWorldToView(W);
-    const KWMatrix44Tmpl<double> M = W * local;
-    const auto view = [&](double x, double y, double z) {
-        double r[4];
-        for (int i = 0; i < 4; ++i)
-            r[i] = M(i, 0) * x + M(i, 1) * y + M(i, 2) * z + M(i, 3);
-        const double w = r[3] != 0 ? r[3] : 1.0;
-        return KWVector2<double>(r[0] / w, r[1] / w);
-    };
-    KWVector2<double> c[8];
-    for (int k = 0; k < 8; ++k)
-        c[k] = view(k & 1 ? box.maxX : box.minX, k & 2 ? box.maxY : box.minY, k & 4 ? box.maxZ : box.minZ);
-    // The edges join corners that differ in one coordinate.
-    std::vector<KWVector2<double>> ends;
-    std::vector<QVOSCSegment> lines;
-    for (int a = 0; a < 8; ++a)
-        for (int bit : {1, 2, 4})
-            if (!(a & bit)) {
-                lines.push_back({c[a], c[a | bit]});
-                ends.push_back(c[a]);
-                ends.push_back(c[a | bit]);
-            }
-    QVGLOSCLines(lines, QVOSCColor{0.5f, 0.5f, 0.5f, 1.0f});
-    return ends;
+    return HKScale3DOSC::drawFixedGeometry(local, box, W, HKColor{0.5f, 0.5f, 0.5f, 1.0f, true});
 }
 
 TXGlyphScale3D::~TXGlyphScale3D()

@@ -6,10 +6,10 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Viewer/HKHostDelegate.h>
 #include <Talvex/Viewer/HKViewDelegate.h>
-#include <Talvex/Viewer/OnScreenControls/QVGLOSCDrawing.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
+#include <handlewick/HKBrush.h>
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
 
@@ -110,11 +110,18 @@ void TXParagraphOSC::draw()
     gl.matrixMode(Rasterine::GLenums::kModelview);
     gl.pushMatrix();
     gl.loadIdentity();
+    // The box's outline with the kit's outline brush in white (also in the
+    // selection pass, before any handle's name).
+    gl.pushAttrib(Rasterine::GLenums::kColorBufferBit | Rasterine::GLenums::kCurrentBit);
+    gl.enable(Rasterine::GLenums::kBlend);
+    gl.blendFunc(Rasterine::GLenums::kSrcAlpha, Rasterine::GLenums::kOneMinusSrcAlpha);
     for (int i = 0; i < 8; i += 2) {
         const KWVector2<double>& a = p[i];
         const KWVector2<double>& c = p[(i + 2) % 8];
-        QVGLOSCLine(a.x, a.y, c.x, c.y, QVOSCColor{}, std::nullopt);
+        HKGLOSCLine(static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(c.x),
+                    static_cast<float>(c.y), HKColor{1.0f, 1.0f, 1.0f, 1.0f, true}, &gHKOutlineBrush);
     }
+    gl.popAttrib();
     const auto* viewer = dynamic_cast<QVGLViewer*>(_delegate);
     const bool linesOnly = viewer && (viewer->oscMode() & 4) && !(viewer->oscMode() & 1);
     if (!linesOnly) {

@@ -269,11 +269,24 @@ KWVector2<double> TXRulersOverlay::_clipPercentageForCorners(const KWVector2<dou
     return {cx, cy};
 }
 
-void TXRulersOverlay::_drawTexture(RSDrawableTexture& texture, const KWVector2<double>* at, const KWVector2<double>&,
-                                   Rasterine::GL& gl)
+void TXRulersOverlay::_drawTexture(RSDrawableTexture& texture, const KWVector2<double>* at,
+                                   const KWVector2<double>& clipAt, Rasterine::GL& gl)
 {
-    gl.enable(Rasterine::GLenums::kBlend);
-    texture.drawAtOrigin(at[3].x, at[3].y - texture.usedHeight(), 1.0);
+    // The far side cut back by the fractions: along the number's run, so a
+    // turned ruler's number is cut square as well.
+    const double f = std::clamp(clipAt.x * clipAt.y, 0.0, 1.0);
+    if (!(f > 0.0))
+        return;
+    const KWVector2<double> c1(at[0].x + (at[1].x - at[0].x) * f, at[0].y + (at[1].y - at[0].y) * f);
+    const KWVector2<double> c2(at[3].x + (at[2].x - at[3].x) * f, at[3].y + (at[2].y - at[3].y) * f);
+    const double tw = texture.usedWidth(), th = texture.usedHeight(), t = tw * f;
+    const double corners[4][2] = {{at[0].x, at[0].y}, {c1.x, c1.y}, {c2.x, c2.y}, {at[3].x, at[3].y}};
+    const double coords[4][2] = {{0.0, th}, {t, th}, {t, 0.0}, {0.0, 0.0}};
+    // The strip's colour (white at 0.8 of the overlay's opacity) tints the
+    // image; premultiplied, as the image is.
+    const float a = 0.8f * _globalAlpha;
+    gl.color4f(a, a, a, a);
+    texture.drawQuad(corners, coords);
 }
 
 void TXRulersOverlay::_computeMarkTop(KWVector2<double>& markTop, KWVector2<double>& markBottom, double p,
@@ -427,18 +440,29 @@ void TXRulersOverlay::draw()
     transformCorners(pbcorners, M);
     const bool selecting = HKIsSelecting();
     Rasterine::GL gl;
+    gl.pushAttrib(Rasterine::GLenums::kColorBufferBit | Rasterine::GLenums::kEnableBit |
+                  Rasterine::GLenums::kCurrentBit | Rasterine::GLenums::kLineBit);
     gl.matrixMode(Rasterine::GLenums::kModelview);
     gl.pushMatrix();
     gl.loadIdentity();
+    // The ruler stands 8 view units off the box, on the side away from it.
+    const KWVector2<double> off = offsetFromBox(pbcorners, layer->getRotation(renderTime()), vertical) * (8.0 * bs);
+    gl.translated(off.x, off.y, 0.0);
     transformCorners(rulerCorners, M);
     if (selecting) {
         loadName(static_cast<unsigned>(kRulerPart));
         drawRulerBackground(gl);
     } else {
-        gl.enable(Rasterine::GLenums::kBlend);
-        gl.blendFunc(Rasterine::GLenums::kSrcAlpha, Rasterine::GLenums::kOneMinusSrcAlpha);
+        // The strip, then its outline over it, then the numbers and marks.
         gl.color4f(1.0f, 1.0f, 1.0f, 0.8f * _globalAlpha);
+        gl.disable(Rasterine::GLenums::kBlend);
         drawRulerBackground(gl);
+        gl.blendFunc(Rasterine::GLenums::kSrcAlpha, Rasterine::GLenums::kOneMinusSrcAlpha);
+        gl.enable(Rasterine::GLenums::kBlend);
+        gl.begin(Rasterine::GLenums::kLineLoop);
+        for (const KWVector2<double>& c : rulerCorners)
+            gl.vertex2d(c.x, c.y);
+        gl.end();
         drawRulerNumbersAndMarks(gl, M);
     }
     // The tab stops of the current paragraph.
@@ -472,6 +496,34 @@ void TXRulersOverlay::draw()
     if (selecting)
         loadName(0);
     gl.popMatrix();
+    gl.popAttrib();
+}
+
+KWVector2<double> TXRulersOverlay::offsetFromBox(const KWVector2<double>* pb, double rotation, bool vertical)
+{
+    const auto unit = [](KWVector2<double> d) {
+        const double n = std::sqrt(d.x * d.x + d.y * d.y);
+        return n >= kTiny ? KWVector2<double>(d.x / n, d.y / n) : d;
+    };
+    // A: the one of the top corners further left (the right one on a tie).
+    const KWVector2<double>& A = pb[0].x < pb[1].x ? pb[0] : pb[1];
+    const KWVector2<double>& B = pb[0].x < pb[1].x ? pb[1] : pb[0];
+    const KWVector2<double> Z = unit({A.x - B.x, A.y - B.y});
+    const KWVector2<double> V = unit({pb[2].x - pb[1].x, pb[2].y - pb[1].y});
+    const double sign = Z.x * V.y - Z.y * V.x < 0.0 ? -1.0 : 1.0;
+    // The top edge's normal turned with the layer; for vertical text the
+    // right edge's, turned the same way (so a turned vertical ruler does
+    // not move back over its box).
+    const double a = rotation + M_PI / 2.0;
+    if (vertical)
+        return {std::cos(rotation) * sign, std::sin(rotation) * sign};
+    return {std::cos(a) * sign, std::sin(a) * sign};
+}
+
+CMTime TXRulersOverlay::renderTime() const
+{
+    const QVRenderState* state = _delegate ? _delegate->renderState() : nullptr;
+    return state ? state->getTime() : kCMTimeZero;
 }
 
 void TXRulersOverlay::drawRulerBackground(Rasterine::GL& gl)
@@ -511,6 +563,31 @@ void TXRulersOverlay::drawRulerNumbersAndMarks(Rasterine::GL& gl, const KWMatrix
     }
     std::vector<double> major, minor;
     markPositions(L, inc, n, from, to, major, minor);
+    // The numbers, at 0 and the major marks shown, over the strip drawn once
+    // more (its colour tints them); one running past the far margin is cut
+    // there.
+    std::vector<double> shown;
+    if (from <= 0.0)
+        shown.push_back(0.0);
+    for (double v : major)
+        if (v <= L && v >= from)
+            shown.push_back(v);
+    _setupTexturesForIncrements(shown, L);
+    gl.color4f(1.0f, 1.0f, 1.0f, 0.8f * _globalAlpha);
+    drawRulerBackground(gl);
+    const KWVector2<double> edge = vertical ? KWVector2<double>(2147483647.0, b.y)
+                                            : KWVector2<double>(b.x + b.width, -2147483648.0);
+    for (double v : shown) {
+        RSDrawableTexture* texture = numberTexture(static_cast<std::uint32_t>(v), bs);
+        if (!texture || texture->usedWidth() == 0)
+            continue;
+        KWVector2<double> c[4];
+        _setCorners(c, v, {static_cast<double>(texture->usedWidth()), static_cast<double>(texture->usedHeight())});
+        const KWVector2<double> clip = _clipPercentageForCorners(c, edge);
+        transformCorners(c, M);
+        _drawTexture(*texture, c, clip, gl);
+    }
+    // The marks.
     gl.color4f(0.0f, 0.0f, 0.0f, 0.87f * _globalAlpha);
     gl.lineWidth(static_cast<float>(bs));
     gl.begin(Rasterine::GLenums::kLines);
@@ -526,25 +603,6 @@ void TXRulersOverlay::drawRulerNumbersAndMarks(Rasterine::GL& gl, const KWMatrix
         gl.vertex2d(top.x, top.y);
     }
     gl.end();
-    // Numbers at the major marks shown (and 0).
-    major.insert(major.begin(), 0.0);
-    std::vector<double> shown;
-    for (double v : major)
-        if (v <= L && v >= from)
-            shown.push_back(v);
-    _setupTexturesForIncrements(shown, L);
-    const KWVector2<double> edge = vertical ? KWVector2<double>(2147483647.0, b.y)
-                                            : KWVector2<double>(b.x + b.width, -2147483648.0);
-    for (double v : shown) {
-        RSDrawableTexture* texture = numberTexture(static_cast<std::uint32_t>(v), bs);
-        if (!texture || texture->usedWidth() == 0)
-            continue;
-        KWVector2<double> c[4];
-        _setCorners(c, v, {static_cast<double>(texture->usedWidth()), static_cast<double>(texture->usedHeight())});
-        const KWVector2<double> clip = _clipPercentageForCorners(c, edge);
-        transformCorners(c, M);
-        _drawTexture(*texture, c, clip, gl);
-    }
 }
 
 void TXRulersOverlay::drawTab(Rasterine::GL& gl, int type, const KWVector2<double>& pos, bool deleted,

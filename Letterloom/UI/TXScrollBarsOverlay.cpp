@@ -3,14 +3,17 @@
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextObject.h>
 
 #include <Talvex/Application/QVLocking.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/Viewer/HKHostDelegate.h>
 #include <Talvex/Viewer/HKViewDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
+#include <Talvex/Viewer/QVTalvexAssetBundle.h>
 
 #include <cmtime/CMTime.h>
+#include <handlewick/HKMultiResTexture.h>
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
 #include <ui/Event.h>
@@ -21,17 +24,32 @@
 
 namespace {
 
-// The stand-in slices' pixel sizes: the trough's middle 14 wide, the bar's
-// middle 8 wide, the bar's end pieces 4 high.
-constexpr double kContainerMiddleWidth = 14.0;
-constexpr double kBarMiddleWidth = 8.0;
-constexpr double kBarCapHeight = 4.0;
-constexpr double kContainerGap = (kContainerMiddleWidth - kBarMiddleWidth) * 0.5;
-constexpr double kScrollBarContainerWidth = kContainerMiddleWidth / 0.7;
-constexpr double kMinimumScrollBarHeight = kBarCapHeight / 0.7 + 15.0 + kBarCapHeight / 0.7;
-// The trough's end pieces are 4 high as well; the bar has no arrow buttons.
-constexpr double kContainerCapHeight = 4.0;
+// The bar has no arrow buttons.
 constexpr double kArrowButtonHeight = 0.0;
+
+/// The six slices of the textured form, loaded once for the process from
+/// the application's images: the trough's top, middle and bottom, the
+/// bar's top, middle and bottom.
+struct ScrollBarSlices {
+    std::shared_ptr<HKMultiResTexture> _scrollBarContTop, _scrollBarContMiddle, _scrollBarContBottom;
+    std::shared_ptr<HKMultiResTexture> _scrollBarTop, _scrollBarMiddle, _scrollBarBottom;
+};
+
+const ScrollBarSlices& scrollBarSlices()
+{
+    static const ScrollBarSlices slices = [] {
+        const HKBundle* bundle = QVTalvexAssetBundle::shared();
+        ScrollBarSlices s;
+        s._scrollBarContTop = HKMakeTextureFromAssetName("M_OSC_Text_ScrollbarGutter-Top", bundle);
+        s._scrollBarContMiddle = HKMakeTextureFromAssetName("M_OSC_Text_ScrollbarGutter-Middle", bundle);
+        s._scrollBarContBottom = HKMakeTextureFromAssetName("M_OSC_Text_ScrollbarGutter-Bottom", bundle);
+        s._scrollBarTop = HKMakeTextureFromAssetName("M_OSC_Text_Scrollbar-Top", bundle);
+        s._scrollBarMiddle = HKMakeTextureFromAssetName("M_OSC_Text_Scrollbar-Middle", bundle);
+        s._scrollBarBottom = HKMakeTextureFromAssetName("M_OSC_Text_Scrollbar-Bottom", bundle);
+        return s;
+    }();
+    return slices;
+}
 
 using Quad = TXScrollBarsOverlay::Quad;
 
@@ -50,6 +68,25 @@ TXScrollBarsOverlay::TXScrollBarsOverlay(HKHostDelegate* host, HKViewDelegate* v
 }
 
 TXScrollBarsOverlay::~TXScrollBarsOverlay() = default;
+
+TXScrollBarsOverlay::SliceSizes TXScrollBarsOverlay::loadedSliceSizes()
+{
+    const ScrollBarSlices& t = scrollBarSlices();
+    SliceSizes s;
+    if (t._scrollBarContMiddle)
+        s.containerMiddleWidth = t._scrollBarContMiddle->width();
+    if (t._scrollBarMiddle)
+        s.barMiddleWidth = t._scrollBarMiddle->width();
+    if (t._scrollBarTop)
+        s.barTopHeight = t._scrollBarTop->height();
+    if (t._scrollBarBottom)
+        s.barBottomHeight = t._scrollBarBottom->height();
+    if (t._scrollBarContTop)
+        s.containerTopHeight = t._scrollBarContTop->height();
+    if (t._scrollBarContBottom)
+        s.containerBottomHeight = t._scrollBarContBottom->height();
+    return s;
+}
 
 void TXScrollBarsOverlay::setText(TXTextLayout* layer)
 {
@@ -113,6 +150,9 @@ TXScrollBarsOverlay::Geometry TXScrollBarsOverlay::computeGeometry(const Inputs&
     const KWRect<double>& b = in.bounds;
     const double x = b.x, y = b.y, w = b.width, h = b.height, r = x + w, t = y + h;
     const double s = in.scaleFactor, k = in.capHeight, P = in.position;
+    const double kContainerGap = in.slices.containerGap();
+    const double kScrollBarContainerWidth = in.slices.containerWidth();
+    const double kMinimumScrollBarHeight = in.slices.minimumBarHeight();
     g.horizontal = isHorizontal(in.layoutMethod, in.verticalText);
     g.preview = in.layoutMethod == 3;
     const double L = g.horizontal ? std::fabs(w) : std::fabs(h);
@@ -180,8 +220,8 @@ TXScrollBarsOverlay::Geometry TXScrollBarsOverlay::computeGeometry(const Inputs&
     if (!g.horizontal)
         g.nonScrollable = quad(r + c - 1.5 * s, t - T, r + 1.5 * s, t - T, r + 1.5 * s, y, r + c - 1.5 * s, y);
     // End pieces, from the stand-in slices' heights.
-    const double ebt = kBarCapHeight * s / 0.7, ebb = kBarCapHeight * s / 0.7;
-    const double ect = kContainerCapHeight * s / 0.7, ecb = kContainerCapHeight * s / 0.7;
+    const double ebt = in.slices.barTopHeight * s / 0.7, ebb = in.slices.barBottomHeight * s / 0.7;
+    const double ect = in.slices.containerTopHeight * s / 0.7, ecb = in.slices.containerBottomHeight * s / 0.7;
     const Quad& B = g.bar;
     const Quad& C = g.container;
     if (!g.horizontal) {
@@ -259,6 +299,7 @@ bool TXScrollBarsOverlay::updateGeometry()
     _kDoubleScaledArrowButtonHeight = 2.0 * _kScaledArrowButtonHeight;
     _kScaledButtonScrollContainerGap = 0.0;
     in.capHeight = HKGetBackingScaleFactor() > 0 ? HKGetBackingScaleFactor() : 1.0;
+    in.slices = loadedSliceSizes();
     _geometry = computeGeometry(in);
     {
         const KWMatrix44Tmpl<double> M = worldToView * localToWorld;
@@ -357,6 +398,9 @@ void TXScrollBarsOverlay::draw()
         if (g.preview) {
             drawContainer(gl, true, true, g.horizontal);
             drawScrollBar(gl, false, g.horizontal);
+            QVRenderState fallback(kCMTimeZero);
+            QVRenderState* state = _delegate && _delegate->renderState() ? _delegate->renderState() : &fallback;
+            drawPreview(gl, *state, worldToView);
         }
         gl.disable(Rasterine::GLenums::kBlend);
     }
@@ -370,48 +414,202 @@ void TXScrollBarsOverlay::drawContainer(Rasterine::GL& gl, bool, bool asOutline,
     drawContainerBG(gl, asOutline, asTicker);
 }
 
-void TXScrollBarsOverlay::drawContainerBG(Rasterine::GL& gl, bool asOutline, bool)
+namespace {
+
+void quadOf(Rasterine::GL& gl, unsigned mode, std::initializer_list<KWVector2<double>> points)
+{
+    gl.begin(mode);
+    for (const KWVector2<double>& p : points)
+        gl.vertex2d(p.x, p.y);
+    gl.end();
+}
+
+/// One slice over a quad, corner i taking the image point uv[i] given as
+/// fractions of the image's width and height.
+void slice(const std::shared_ptr<HKMultiResTexture>& texture, const std::array<KWVector2<double>, 4>& corners,
+           const double (&uv)[4][2], float grey, float alpha)
+{
+    if (!texture)
+        return;
+    double c[4][2], t[4][2];
+    for (int i = 0; i < 4; ++i) {
+        c[i][0] = corners[static_cast<std::size_t>(i)].x;
+        c[i][1] = corners[static_cast<std::size_t>(i)].y;
+        t[i][0] = uv[i][0] * texture->width();
+        t[i][1] = uv[i][1] * texture->height();
+    }
+    texture->drawQuad(c, t, grey, grey, grey, alpha);
+}
+
+/// The three slices over a bar or a trough: the top image over its top end
+/// piece, the middle between the pieces, the bottom image over its bottom
+/// piece, turned for a horizontal bar. barOrder: the bar's bottom piece
+/// numbers its corners from right to left.
+void drawSlices(const std::shared_ptr<HKMultiResTexture>& top, const std::shared_ptr<HKMultiResTexture>& middle,
+                const std::shared_ptr<HKMultiResTexture>& bottom, const std::array<KWVector2<double>, 4>& capTop,
+                const std::array<KWVector2<double>, 4>& capBot, bool horizontal, bool barOrder, float grey,
+                float alpha)
+{
+    using Q = std::array<KWVector2<double>, 4>;
+    if (!horizontal) {
+        // Top: corner 0 (W, H), 1 (0, H), 2 (0, 0), 3 (W, 0).
+        const double topUV[4][2] = {{1, 1}, {0, 1}, {0, 0}, {1, 0}};
+        slice(top, capTop, topUV, grey, alpha);
+        const Q mid = barOrder ? Q{capTop[3], capBot[2], capBot[3], capTop[2]}
+                               : Q{capTop[3], capBot[3], capBot[2], capTop[2]};
+        const double midUV[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+        slice(middle, mid, midUV, grey, alpha);
+        const double botUV[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        slice(bottom, capBot, botUV, grey, alpha);
+    } else {
+        const double topUV[4][2] = {{1, 1}, {1, 0}, {0, 0}, {0, 1}};
+        slice(top, capTop, topUV, grey, alpha);
+        const Q mid{capTop[1], capBot[1], capBot[2], capTop[2]};
+        const double midUV[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+        slice(middle, mid, midUV, grey, alpha);
+        const double botUV[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+        slice(bottom, capBot, botUV, grey, alpha);
+    }
+}
+
+} // namespace
+
+void TXScrollBarsOverlay::drawContainerBG(Rasterine::GL& gl, bool asOutline, bool asTicker)
 {
     const float a = _globalAlpha;
     const Quad& space = _scrollSpace;
     if (_geometry.preview) {
-        if (!asOutline)
-            return;
-        gl.color4f(0.4f, 0.4f, 0.4f, a);
-        gl.begin(Rasterine::GLenums::kLineLoop);
-        for (const KWVector2<double>& p : space)
-            gl.vertex2d(p.x, p.y);
-        gl.end();
+        if (asOutline) {
+            gl.color4f(0.4f, 0.4f, 0.4f, a);
+            quadOf(gl, Rasterine::GLenums::kLineLoop, {space[0], space[1], space[2], space[3]});
+        } else if (!asTicker && (_nonScrollableCorners[1].y - _nonScrollableCorners[2].y) * _scaleFactor > 1.0) {
+            // The part of the container past the end of the text.
+            const Quad& n = _nonScrollableCorners;
+            gl.color4f(0.14f, 0.14f, 0.14f, 1.0f);
+            quadOf(gl, Rasterine::GLenums::kQuads, {n[0], n[1], n[2], n[3]});
+        }
         return;
     }
     if (asOutline)
         return;
-    // The trough: a white wash over the canvas.
-    gl.color4f(1.0f, 1.0f, 1.0f, 0.35f * a);
-    gl.begin(Rasterine::GLenums::kQuads);
-    for (const KWVector2<double>& p : space)
-        gl.vertex2d(p.x, p.y);
-    gl.end();
+    // The trough in its three slices, in white.
+    const ScrollBarSlices& t = scrollBarSlices();
+    drawSlices(t._scrollBarContTop, t._scrollBarContMiddle, t._scrollBarContBottom, _contCapTopCorners,
+               _contCapBotCorners, asTicker, false, 1.0f, 1.0f);
 }
 
 void TXScrollBarsOverlay::drawContainerPit(Rasterine::GL& gl, bool asOutline, bool)
 {
+    // Inset from the container's sides, its top at the container's.
+    const double s = _scaleFactor;
+    const Quad& c = _scrollableCorners;
     gl.color4f(0.0f, 0.0f, 0.0f, 0.387f * _globalAlpha);
-    gl.begin(asOutline ? Rasterine::GLenums::kLineLoop : Rasterine::GLenums::kQuads);
-    for (const KWVector2<double>& p : _scrollableCorners)
-        gl.vertex2d(p.x, p.y);
-    gl.end();
+    quadOf(gl, asOutline ? Rasterine::GLenums::kLineLoop : Rasterine::GLenums::kQuads,
+           {{c[0].x + 1.5 * s, c[0].y + 1.5 * s},
+            {c[1].x - 1.5 * s, c[1].y + 1.5 * s},
+            {c[2].x - 1.5 * s, c[2].y},
+            {c[3].x + 1.5 * s, c[3].y}});
 }
 
-void TXScrollBarsOverlay::drawScrollBar(Rasterine::GL& gl, bool asOutline, bool)
+void TXScrollBarsOverlay::drawScrollBar(Rasterine::GL& gl, bool asOutline, bool asTicker)
 {
     const float a = _globalAlpha;
     const float grey = _activePart == kBarPart ? 0.938f : 0.68f;
+    if (!_geometry.preview) {
+        const ScrollBarSlices& t = scrollBarSlices();
+        drawSlices(t._scrollBarTop, t._scrollBarMiddle, t._scrollBarBottom, _barCapTopCorners, _barCapBotCorners,
+                   asTicker, true, grey, a);
+        return;
+    }
+    // The window frame: its outline, its two long sides, its inside.
+    const Quad& b = _scrollBar;
+    const Quad& g = _scrollBarGap;
     gl.color4f(grey, grey, grey, a);
-    const bool loop = _geometry.preview || asOutline;
-    gl.begin(loop ? Rasterine::GLenums::kLineLoop : Rasterine::GLenums::kQuads);
-    for (const KWVector2<double>& p : _scrollBar)
-        gl.vertex2d(p.x, p.y);
+    quadOf(gl, Rasterine::GLenums::kLineLoop, {b[0], b[1], b[2], b[3]});
+    const unsigned mode = asOutline ? Rasterine::GLenums::kLineLoop : Rasterine::GLenums::kQuads;
+    if (!asTicker) {
+        quadOf(gl, mode, {b[0], g[0], g[3], b[3]});
+        quadOf(gl, mode, {g[2], b[2], b[1], g[1]});
+    } else {
+        quadOf(gl, mode, {b[0], g[0], g[1], b[1]});
+        quadOf(gl, mode, {b[2], g[2], g[3], b[3]});
+    }
+    gl.color4f(0.238f, 0.238f, 0.238f, 1.0f);
+    quadOf(gl, Rasterine::GLenums::kQuads, {g[0], g[3], g[2], g[1]});
+}
+
+std::vector<std::array<double, 4>> TXScrollBarsOverlay::greekedLines(QVRenderState& state)
+{
+    std::vector<std::array<double, 4>> lines;
+    auto* layer = dynamic_cast<TXTextInput*>(getTextLayout());
+    if (!layer || !(layer->getScrollableHeight(state) > _kDoubleScaledArrowButtonHeight))
+        return lines;
+    double ax = 0.0, ay = 0.0;
+    layer->getAlignmentOffset(ax, ay, state);
+    const double top = layer->getTopMarginChannel().getValueAsDouble(kCMTimeZero);
+    const double bottom = layer->getBottomMarginChannel().getValueAsDouble(kCMTimeZero);
+    const KWRect<double>& pb = _paragraphBounds;
+    const double r = pb.x + pb.width, s = _scaleFactor;
+    const bool vertical = layer->isVerticalLayout();
+    const double e = (vertical ? pb.height * vertScale : pb.width * horScale) - 47.0 * s;
+    _insetDistance = 1.5 * s - 0.5 * std::min(0.0, e);
+    const double d = _insetDistance;
+    std::lock_guard<QVLockingGroupMutex> lock(layer->getGroupMutex());
+    // The glyph of a line's last character; a line that ends in its
+    // paragraph's line break (which lays out no glyph) takes the character
+    // before it.
+    const auto lastGlyph = [&](std::uint64_t from, std::uint64_t brk) {
+        std::shared_ptr<TXTextObject> g;
+        for (std::uint64_t c = brk; c > from && c + 2 >= brk && !g; --c)
+            g = layer->getTextObjectWithCharOffset(c - 1);
+        return g;
+    };
+    std::uint64_t offset = 0;
+    const std::size_t paragraphs = layer->getParagraphStyles().size();
+    for (std::size_t n = 0; n < paragraphs; ++n) {
+        TXParagraphStyle* paragraph = layer->getParagraphStyleContainingOffset(offset);
+        if (!paragraph || paragraph->getLength() == 0)
+            break;
+        std::uint64_t start = paragraph->getStart();
+        while (start < paragraph->getEnd()) {
+            const std::uint64_t brk = paragraph->getNextLineBreakAfterOffset(static_cast<std::uint32_t>(start));
+            if (brk <= start)
+                break;
+            const std::shared_ptr<TXTextObject> first = layer->getTextObjectWithCharOffset(start);
+            const std::shared_ptr<TXTextObject> last = first ? lastGlyph(start, brk) : nullptr;
+            if (first && last) {
+                const KWVector3<double>& f = first->basePosition;
+                const KWVector3<double>& l = last->basePosition;
+                const bool one = first == last;
+                if (!vertical) {
+                    const double y = top + vertScale * (f.y + ay - top);
+                    const double endX = one ? f.x + first->getImageBounds(state).width * 0.5 : l.x;
+                    lines.push_back({r + d + horScale * (f.x - ax), y, r + d + horScale * (endX - ax), y});
+                } else {
+                    const double x = r + horScale * (f.x - first->getImageBounds(state).width);
+                    const double endY = one ? f.y - first->getImageBounds(state).height * 0.5 : l.y;
+                    lines.push_back(
+                        {x, bottom - d + vertScale * (f.y - top), x, bottom - d + vertScale * (endY - top)});
+                }
+            }
+            start = brk;
+        }
+        offset = paragraph->getEnd();
+    }
+    return lines;
+}
+
+void TXScrollBarsOverlay::drawPreview(Rasterine::GL& gl, QVRenderState& state, const KWMatrix44Tmpl<double>&)
+{
+    const std::vector<std::array<double, 4>> lines = greekedLines(state);
+    if (lines.empty())
+        return;
+    gl.color4f(0.52f, 0.52f, 0.52f, 1.0f);
+    gl.begin(Rasterine::GLenums::kLines);
+    for (const std::array<double, 4>& l : lines) {
+        gl.vertex2d(l[0], l[1]);
+        gl.vertex2d(l[2], l[3]);
+    }
     gl.end();
 }
 

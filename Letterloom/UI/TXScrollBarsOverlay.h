@@ -2,12 +2,14 @@
 
 #include <Letterloom/UI/TXParagraphOverlay.h>
 
+#include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>
 #include <kernwell/KWVector2.h>
 #include <rasterine/GL.h>
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 class QVRenderState;
 
@@ -30,6 +32,22 @@ public:
 
     using Quad = std::array<KWVector2<double>, 4>;
 
+    /// The pixel sizes (at one pixel per point) of the six slices the
+    /// textured form is drawn with, from which its widths and end pieces
+    /// follow; these are the sizes of the images the overlay ships.
+    struct SliceSizes {
+        double containerMiddleWidth = 14.0, barMiddleWidth = 8.0;
+        double barTopHeight = 4.0, barBottomHeight = 4.0;
+        double containerTopHeight = 4.0, containerBottomHeight = 4.0;
+        /// Half the difference of the trough's and the bar's widths.
+        double containerGap() const { return (containerMiddleWidth - barMiddleWidth) * 0.5; }
+        double containerWidth() const { return containerMiddleWidth / 0.7; }
+        double minimumBarHeight() const { return barTopHeight / 0.7 + 15.0 + barBottomHeight / 0.7; }
+    };
+    /// The sizes of the slices loaded (the defaults above for a slice that
+    /// did not load).
+    static SliceSizes loadedSliceSizes();
+
     /// What the bar's geometry is computed from.
     struct Inputs {
         KWRect<double> bounds;       ///< the paragraph bounds (y up)
@@ -41,6 +59,7 @@ public:
         double vertScale = 1.0;      ///< preview form: the scale along the track
         double horScale = 1.0;       ///< preview form: the scale across it
         double capHeight = 1.0;      ///< device pixels per view point
+        SliceSizes slices;
     };
     /// The bar's geometry, or none (drawn == false) when the text fits, the
     /// box is empty or the track is too short.
@@ -126,6 +145,13 @@ public:
     /// The bar, in its hover colour while the pointer is over it: the
     /// preview's window frame, the textured form's thumb.
     void drawScrollBar(Rasterine::GL& gl, bool asOutline, bool asTicker);
+    /// The preview's greeked lines: each laid-out line of the text as one
+    /// grey stroke from its first glyph to its last, scaled into the
+    /// container (under the layer's lock).
+    void drawPreview(Rasterine::GL& gl, QVRenderState& state, const KWMatrix44Tmpl<double>& worldToView);
+    /// The greeked lines' segments (x0, y0, x1, y1) in the layer's space,
+    /// as drawPreview draws them (tests).
+    std::vector<std::array<double, 4>> greekedLines(QVRenderState& state);
 
     double scrollBarPosition() const { return _scrollBarPosition; }
     double scrollBarFreeSpace() const { return _scrollBarFreeSpace; }

@@ -857,7 +857,7 @@ void TXTextTool::_drawBaseline(TXTextLayout& layer)
     // may be making again.
     std::lock_guard<QVLockingGroupMutex> lock(layer.getGroupMutex());
     const auto& glyphs = layer.getTextObjects();
-    for (const std::unique_ptr<TXParagraphStyle>& paragraph : layer.getParagraphStyles()) {
+    for (std::size_t i = 0; TXParagraphStyle* paragraph = layer.getParagraphStyleAtIndex(i); ++i) {
         const double width = paragraph->getWidth();
         const int alignment = paragraph->getAlignment();
         const double x = alignment == 1 || alignment == 4 ? -width / 2 : alignment == 2 || alignment == 5 ? -width : 0.0;

@@ -130,4 +130,52 @@ TEST_F(TXHelperFunctionsTest, NoGlyphForAnEmptyOrUnlaidLayer)
     }
 }
 
+TEST_F(TXHelperFunctionsTest, TheGlyphObjectAtACharacterOffset)
+{
+    // Before the first layout there is no glyph object for any offset.
+    layer->setText(kCMTimeZero, KWString(u"ab\ncd"));
+    if (layer->getTextObjects().empty())
+        EXPECT_FALSE(layer->getTextObjectWithCharOffset(0));
+    give(u"ab\ncd");
+    struct Case {
+        std::uint64_t offset;
+        bool found;
+        std::uint32_t charIndex; // of the glyph found
+    };
+    const Case cases[] = {{0, true, 0}, {1, true, 1}, {3, true, 3}, {4, true, 4}, {5, false, 0}, {99, false, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.offset);
+        const std::shared_ptr<TXTextObject> glyph = layer->getTextObjectWithCharOffset(k.offset);
+        ASSERT_EQ(static_cast<bool>(glyph), k.found);
+        if (glyph) {
+            EXPECT_EQ(glyph->charIndex, k.charIndex);
+            EXPECT_EQ(glyph.get(), TXHelperFunctions::GetTextObjectContainingCharIndex(*layer, k.offset).get());
+        }
+    }
+    // The line feed lays out no glyph of its own, or one that holds it.
+    if (const std::shared_ptr<TXTextObject> feed = layer->getTextObjectWithCharOffset(2)) {
+        EXPECT_LE(feed->charIndex, 2u);
+        EXPECT_GT(feed->charIndex + feed->charCount, 2u);
+    }
+    // Both lines' first glyphs: the second line starts at the left again,
+    // below the first.
+    const auto a = layer->getTextObjectWithCharOffset(0), b = layer->getTextObjectWithCharOffset(1);
+    const auto c = layer->getTextObjectWithCharOffset(3);
+    ASSERT_TRUE(a && b && c);
+    EXPECT_LT(a->basePosition.x, b->basePosition.x);
+    EXPECT_NEAR(c->basePosition.x, a->basePosition.x, 1e-6);
+    EXPECT_LT(c->basePosition.y, a->basePosition.y);
+
+    // Both characters of a composed character have a glyph that holds them.
+    give(u"e\u0301x");
+    for (std::uint64_t o : {0u, 1u, 2u}) {
+        const std::shared_ptr<TXTextObject> glyph = layer->getTextObjectWithCharOffset(o);
+        ASSERT_TRUE(glyph) << o;
+        EXPECT_LE(glyph->charIndex, o);
+        EXPECT_GT(glyph->charIndex + std::max<std::uint32_t>(glyph->charCount, 1), o);
+    }
+    give(u"");
+    EXPECT_FALSE(layer->getTextObjectWithCharOffset(0));
+}
+
 } // namespace txhelperfunctions_test

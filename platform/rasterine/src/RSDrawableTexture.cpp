@@ -118,3 +118,24 @@ void RSDrawableTexture::drawAtOrigin(double x, double y, double scale)
     gl.bindTexture(GL_TEXTURE_2D, 0);
     gl.popAttrib();
 }
+
+void RSDrawableTexture::drawQuad(const double (&corners)[4][2], const double (&texCoords)[4][2])
+{
+    if (_usedWidth <= 0 || _usedHeight <= 0 || !Rasterine::currentContext())
+        return;
+    upload();
+    Rasterine::GL gl;
+    gl.pushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT);
+    gl.enable(GL_TEXTURE_2D);
+    gl.bindTexture(GL_TEXTURE_2D, _name);
+    gl.enable(GL_BLEND);
+    gl.blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl.begin(GL_QUADS);
+    for (int i = 0; i < 4; ++i) {
+        gl.texCoord2f(static_cast<float>(texCoords[i][0] / _width), static_cast<float>(texCoords[i][1] / _height));
+        gl.vertex2d(corners[i][0], corners[i][1]);
+    }
+    gl.end();
+    gl.bindTexture(GL_TEXTURE_2D, 0);
+    gl.popAttrib();
+}

@@ -47,6 +47,11 @@
 #include <kernwell/KWTimecode.h>
 #include <Letterloom/UI/TXRulersOverlay.h>
 #include <Letterloom/UI/TXScrollBarsOverlay.h>
+#include <Talvex/Viewer/QVTalvexAssetBundle.h>
+#include <handlewick/HKMultiResTexture.h>
+#include <array>
+#include <limits>
+#include <Letterloom/UI/TXScrollBarsOverlay.h>
 #include <Letterloom/UI/TXSearchOverlay.h>
 #include <Letterloom/UI/TXTextPathOSC.h>
 #include <Letterloom/TXTabStop.h>
@@ -522,6 +527,118 @@ TEST_F(TXTextControlsTest, ThePreviewScalesAreSetFromTheLayer)
     EXPECT_GT(bars->getVertScale(), 0.0);
     // The draw's geometry uses the same scale along the track.
     EXPECT_NEAR(bars->geometry().track, bars->getVertScale() * H, 1e-6);
+}
+
+// The preview's greeked lines: one stroke per laid-out line, from its first
+// glyph to its last, scaled into the container beside the box; lines that
+// end in their paragraph's line feed count as well.
+TEST_F(TXTextControlsTest, TheGreekedLinesStandForEveryLineOfTheText)
+{
+    TXTextInput* layer = paragraphLayer();
+    ASSERT_NE(layer, nullptr);
+    layer->setLayoutMethod(3);
+    for (int i = 0; i < 40; ++i)
+        type(i == 7 ? "x\n" : "line\n");
+    std::vector<HKOnScreenControl*> controls;
+    tool->updateOnScreenControls(controls);
+    auto* bars = controlOf<TXScrollBarsOverlay>(controls);
+    ASSERT_NE(bars, nullptr);
+    ASSERT_TRUE(bars->updateGeometry());
+    QVRenderState state(kCMTimeZero);
+    const std::vector<std::array<double, 4>> lines = bars->greekedLines(state);
+    KWRect<double> b;
+    layer->getParagraphBounds(b);
+    const double r = b.x + b.width, t = b.y + b.height;
+    const TXScrollBarsOverlay::Geometry& g = bars->geometry();
+    const double c = g.container[1].x - g.container[0].x;
+    ASSERT_EQ(lines.size(), 40u) << "one per line, the final empty paragraph has none";
+    double y = std::numeric_limits<double>::max();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::array<double, 4>& l = lines[i];
+        EXPECT_DOUBLE_EQ(l[1], l[3]) << "level";
+        EXPECT_LT(l[1], y) << "each line below the last";
+        y = l[1];
+        EXPECT_GE(l[0], r) << "inside the container";
+        EXPECT_LE(l[2], r + c);
+        EXPECT_GT(l[2], l[0]);
+        EXPECT_LE(l[1], t);
+        EXPECT_GE(l[1], t - g.track - 1e-6);
+    }
+    // "x" alone: the stroke runs to the glyph's middle; "line" has four
+    // glyphs and so a longer stroke.
+    EXPECT_LT(lines[7][2] - lines[7][0], lines[6][2] - lines[6][0]);
+    // Lines start at the same place across: the text starts at the left
+    // margin on every line.
+    EXPECT_NEAR(lines[0][0], lines[39][0], 1e-9);
+    EXPECT_GE(lines[0][0], r + bars->geometry().insetDistance - 1e-9);
+
+    // Not a scroll layer: no strokes are drawn (the draw does not ask), and
+    // without text there are none.
+    layer->setText(kCMTimeZero, KWString(""));
+    layer->doLayout(state);
+    EXPECT_TRUE(bars->greekedLines(state).empty());
+}
+
+// The textured form's six slices are the application's images, and the
+// widths and end pieces follow from their sizes.
+TEST_F(TXTextControlsTest, TheScrollBarsSlicesAreLoadedAndSizeTheBar)
+{
+    const TXScrollBarsOverlay::SliceSizes s = TXScrollBarsOverlay::loadedSliceSizes();
+    EXPECT_EQ(s.containerMiddleWidth, 14.0);
+    EXPECT_EQ(s.barMiddleWidth, 8.0);
+    EXPECT_EQ(s.containerTopHeight, 4.0);
+    EXPECT_EQ(s.containerBottomHeight, 4.0);
+    EXPECT_EQ(s.barTopHeight, 4.0);
+    EXPECT_EQ(s.barBottomHeight, 4.0);
+    EXPECT_DOUBLE_EQ(s.containerGap(), 3.0);
+    EXPECT_DOUBLE_EQ(s.containerWidth(), 20.0);
+    EXPECT_DOUBLE_EQ(s.minimumBarHeight(), 8.0 / 0.7 + 15.0);
+    for (const char* name : {"M_OSC_Text_ScrollbarGutter-Top", "M_OSC_Text_ScrollbarGutter-Middle",
+                             "M_OSC_Text_ScrollbarGutter-Bottom", "M_OSC_Text_Scrollbar-Top",
+                             "M_OSC_Text_Scrollbar-Middle", "M_OSC_Text_Scrollbar-Bottom"}) {
+        const std::shared_ptr<HKMultiResTexture> image =
+            HKMakeTextureFromAssetName(name, QVTalvexAssetBundle::shared());
+        ASSERT_NE(image, nullptr) << name;
+        EXPECT_TRUE(image->hasLevel2x()) << name;
+    }
+    // Wider slices make a wider trough and a longer end piece.
+    TXScrollBarsOverlay::Inputs in;
+    in.bounds = KWRect<double>(0, 0, 100, 200);
+    in.scrollableHeight = 800;
+    in.slices.containerMiddleWidth = 21.0;
+    in.slices.containerTopHeight = 7.0;
+    const TXScrollBarsOverlay::Geometry g = TXScrollBarsOverlay::computeGeometry(in);
+    EXPECT_DOUBLE_EQ(g.container[1].x - g.container[0].x, 30.0);
+    EXPECT_DOUBLE_EQ(g.contCapTop[0].y - g.contCapTop[3].y, 10.0);
+    EXPECT_DOUBLE_EQ(g.bar[0].x, 100.0 + (21.0 - 8.0) * 0.5);
+}
+
+// The ruler stands 8 view units off its box: up from the top edge, right
+// of the right edge for vertical text, turned with the layer, and to the
+// other side when the view flips the box upside down.
+TEST_F(TXTextControlsTest, TheRulerIsMovedOffItsBox)
+{
+    const double pi = std::acos(-1.0);
+    // The box's view corners: top left, top right, bottom right, bottom left.
+    const KWVector2<double> upright[4] = {{0, 100}, {200, 100}, {200, 0}, {0, 0}};
+    const KWVector2<double> flipped[4] = {{0, 0}, {200, 0}, {200, 100}, {0, 100}};
+    struct Case {
+        const KWVector2<double>* box;
+        double rotation;
+        bool vertical;
+        double x, y;
+    } cases[] = {
+        {upright, 0.0, false, 0.0, 1.0},      {upright, 0.0, true, 1.0, 0.0},
+        {upright, pi / 2, false, -1.0, 0.0},  {upright, pi / 2, true, 0.0, 1.0},
+        {flipped, 0.0, false, 0.0, -1.0},     {upright, pi, false, 0.0, -1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.rotation << (c.vertical ? " vertical" : ""));
+        const KWVector2<double> d = TXRulersOverlay::offsetFromBox(c.box, c.rotation, c.vertical);
+        EXPECT_NEAR(d.x, c.x, 1e-12);
+        EXPECT_NEAR(d.y, c.y, 1e-12);
+    }
 }
 
 /// The find window's matches, always in use.

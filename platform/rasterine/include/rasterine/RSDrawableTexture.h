@@ -39,6 +39,12 @@ public:
     /// blending follows the caller's state (premultiplied alpha).
     void drawAtOrigin(double x, double y, double scale = 1.0);
 
+    /// Draws the bitmap over any quad of the current space: corner i
+    /// (x, y) takes the bitmap point texCoords[i] in pixels, (0, 0) the top
+    /// left of the used part, (usedWidth, usedHeight) its bottom right; so a
+    /// piece of the bitmap can be shown (a label cut at a margin). Blended
+    /// as drawAtOrigin, tinted by the current colour.
+    void drawQuad(const double (&corners)[4][2], const double (&texCoords)[4][2]);
     /// The GL texture name, 0 before the first upload.
     unsigned textureName() const { return _name; }
 

@@ -156,6 +156,8 @@ HKOutlineBrush::HKOutlineBrush(double strokeWidth, double shadowWidth, const std
     addBand(-strokeWidth / 2, strokeWidth / 2, strokeColour);
 }
 
+const HKOutlineBrush gHKOutlineBrush{1.0, 2.0, "playerOSCLineStroke", "playerOSCLineShadow"};
+
 // ---- dashes and shapes ------------------------------------------------------------------------
 
 HKDashPattern::~HKDashPattern() = default;

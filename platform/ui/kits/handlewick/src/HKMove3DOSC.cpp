@@ -30,7 +30,12 @@ bool HKMove3DOSC::beginMove(std::int32_t, const HKTransformInfo&) { return true;
 void HKMove3DOSC::moveBy(const KWVector3<double>&, const ui::Event&) {}
 void HKMove3DOSC::endMove() {}
 
-void HKMove3DOSC::drawMoveParts(const HKTransformInfo& info, std::int32_t active)
+void HKMove3DOSC::drawGeometry(const HKTransformInfo& info, std::int32_t active)
+{
+    drawMoveParts(info, _moving ? _dragPart : active, _enabledAxes);
+}
+
+void HKMove3DOSC::drawMoveParts(const HKTransformInfo& info, std::int32_t active, unsigned axes)
 {
     KWVector2<double> centre;
     if (!info.toView(info.centre, centre))
@@ -42,6 +47,8 @@ void HKMove3DOSC::drawMoveParts(const HKTransformInfo& info, std::int32_t active
     };
     Rasterine::GL gl;
     for (int k = 0; k < 3; ++k) {
+        if (!(axes & (1u << k)))
+            continue;
         const KWVector2<double> end = at(info.centre + info.axes[k] * info.worldLength(kArrowLength));
         loadName(static_cast<unsigned>(kMoveX + k));
         HKGizmo::colour(HKGizmo::kAxisColours[k], active == kMoveX + k);
@@ -55,6 +62,8 @@ void HKMove3DOSC::drawMoveParts(const HKTransformInfo& info, std::int32_t active
     const float plane[4] = {0.9f, 0.9f, 0.4f, 0.45f};
     for (int i = 0; i < 2; ++i) {
         const int a = i == 0 ? 0 : 2, b = i == 0 ? 1 : 0; // XY, then ZX
+        if (!(axes & (1u << a)) || !(axes & (1u << b)))
+            continue;
         auto corner = [&](double p, double q) {
             return at(info.centre + info.axes[a] * info.worldLength(p) + info.axes[b] * info.worldLength(q));
         };
@@ -170,7 +179,7 @@ void HKMove3DOSC::draw()
     gl.matrixMode(GLenums::kModelview);
     gl.pushMatrix();
     gl.loadIdentity();
-    drawMoveParts(info, _moving ? _dragPart : _activePart);
+    drawGeometry(info, _activePart);
     gl.matrixMode(GLenums::kModelview);
     gl.popMatrix();
 }

@@ -119,27 +119,14 @@ void HKMultiResTexture::draw(double x, double y) const
     drawInRect(x, y, width() * s, height() * s);
 }
 
-void HKMultiResTexture::drawInRect(double x, double y, double w, double h) const
+unsigned HKMultiResTexture::bindLevel(int index) const
 {
     const Rasterine::Context* current = Rasterine::currentContext();
-    if (!current || width() <= 0 || height() <= 0 || !(w > 0) || !(h > 0))
-        return;
+    if (!current)
+        return 0;
     const std::uint64_t context = current->generation();
-    const double s = HKGetBackingScaleFactor() > 0 ? HKGetBackingScaleFactor() : 1.0;
-    const int index = levelForBackingScale(s);
-    const Level& level = _levels[index];
+    const Level& level = _levels[index == 1 ? 1 : 0];
     Rasterine::GL gl;
-    if (HKIsSelecting()) {
-        // Picking: the image's box under the current name.
-        gl.begin(GLenums::kQuads);
-        gl.vertex2d(x, y);
-        gl.vertex2d(x + w, y);
-        gl.vertex2d(x + w, y + h);
-        gl.vertex2d(x, y + h);
-        gl.end();
-        return;
-    }
-    gl.pushAttrib(GLenums::kEnableBit | GLenums::kColorBufferBit | GLenums::kTextureBit | GLenums::kCurrentBit);
     auto& names = _impl->names[index];
     auto it = names.find(context);
     if (it == names.end()) {
@@ -162,6 +149,52 @@ void HKMultiResTexture::drawInRect(double x, double y, double w, double h) const
     }
     gl.enable(GLenums::kTexture2D);
     gl.bindTexture(GLenums::kTexture2D, it->second);
+    return it->second;
+}
+
+void HKMultiResTexture::drawQuad(const double (&corners)[4][2], const double (&texCoords)[4][2], float r, float g,
+                                 float b, float a) const
+{
+    if (!Rasterine::currentContext() || width() <= 0 || height() <= 0 || HKIsSelecting())
+        return;
+    const double s = HKGetBackingScaleFactor() > 0 ? HKGetBackingScaleFactor() : 1.0;
+    const int index = levelForBackingScale(s);
+    Rasterine::GL gl;
+    gl.pushAttrib(GLenums::kEnableBit | GLenums::kColorBufferBit | GLenums::kTextureBit | GLenums::kCurrentBit);
+    bindLevel(index);
+    gl.enable(GLenums::kBlend);
+    gl.blendFunc(GLenums::kOne, GLenums::kOneMinusSrcAlpha);
+    // The texture holds premultiplied colours: so must the tint.
+    gl.color4f(r * a, g * a, b * a, a);
+    gl.begin(GLenums::kQuads);
+    for (int i = 0; i < 4; ++i) {
+        gl.texCoord2f(static_cast<float>(texCoords[i][0] / width()), static_cast<float>(texCoords[i][1] / height()));
+        gl.vertex2d(corners[i][0], corners[i][1]);
+    }
+    gl.end();
+    gl.bindTexture(GLenums::kTexture2D, 0);
+    gl.popAttrib();
+}
+
+void HKMultiResTexture::drawInRect(double x, double y, double w, double h) const
+{
+    if (!Rasterine::currentContext() || width() <= 0 || height() <= 0 || !(w > 0) || !(h > 0))
+        return;
+    const double s = HKGetBackingScaleFactor() > 0 ? HKGetBackingScaleFactor() : 1.0;
+    const int index = levelForBackingScale(s);
+    Rasterine::GL gl;
+    if (HKIsSelecting()) {
+        // Picking: the image's box under the current name.
+        gl.begin(GLenums::kQuads);
+        gl.vertex2d(x, y);
+        gl.vertex2d(x + w, y);
+        gl.vertex2d(x + w, y + h);
+        gl.vertex2d(x, y + h);
+        gl.end();
+        return;
+    }
+    gl.pushAttrib(GLenums::kEnableBit | GLenums::kColorBufferBit | GLenums::kTextureBit | GLenums::kCurrentBit);
+    bindLevel(index);
     gl.enable(GLenums::kBlend);
     gl.blendFunc(GLenums::kOne, GLenums::kOneMinusSrcAlpha);
     gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);

@@ -42,7 +42,12 @@ bool HKRotate3DOSC::beginRotate(std::int32_t, const HKTransformInfo&) { return t
 void HKRotate3DOSC::rotateBy(const KWVector3<double>&, double, int, const ui::Event&) {}
 void HKRotate3DOSC::endRotate() {}
 
-void HKRotate3DOSC::drawRotateParts(const HKTransformInfo& info, std::int32_t active)
+void HKRotate3DOSC::drawGeometry(const HKTransformInfo& info, std::int32_t active)
+{
+    drawRotateParts(info, _rotating ? _dragPart : active, _enabledAxes);
+}
+
+void HKRotate3DOSC::drawRotateParts(const HKTransformInfo& info, std::int32_t active, unsigned axes)
 {
     KWVector2<double> centre;
     if (!info.toView(info.centre, centre))
@@ -51,6 +56,8 @@ void HKRotate3DOSC::drawRotateParts(const HKTransformInfo& info, std::int32_t ac
     Rasterine::GL gl;
     const double radius = info.worldLength(kSphereRadius);
     for (int k = 0; k < 3; ++k) {
+        if (!(axes & (1u << k)))
+            continue;
         loadName(static_cast<unsigned>(kRotateX + k));
         HKGizmo::colour(HKGizmo::kAxisColours[k], active == kRotateX + k);
         gl.lineWidth(static_cast<float>((HKIsSelecting() ? 6.0 : 1.5) * backing));
@@ -148,7 +155,7 @@ void HKRotate3DOSC::draw()
     gl.matrixMode(GLenums::kModelview);
     gl.pushMatrix();
     gl.loadIdentity();
-    drawRotateParts(info, _rotating ? _dragPart : _activePart);
+    drawGeometry(info, _activePart);
     gl.matrixMode(GLenums::kModelview);
     gl.popMatrix();
 }

@@ -194,3 +194,50 @@ TEST_F(KitDrawingTest, ADashedFrameAlternatesItsColoursAndABrushPaintsItsWidth)
     EXPECT_GT(redAt(px, 40, 40), 0.9f);
     EXPECT_LT(redAt(px, 39, 40), 0.1f);
 }
+
+TEST_F(KitDrawingTest, AnImageDrawnOverAQuadTakesItsCornersTextureAndTint)
+{
+    const std::shared_ptr<HKMultiResTexture> t = HKMakeTextureFromAssetName("Shared_OSC_TransformScale_8x_Normal");
+    ASSERT_NE(t, nullptr);
+    const double w = t->width(), h = t->height();
+    Rasterine::GL gl;
+    // The whole image stretched over 36 x 36 pixels from (10, 10).
+    const double corners[4][2] = {{10, 10}, {46, 10}, {46, 46}, {10, 46}};
+    const double whole[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+    t->drawQuad(corners, whole);
+    std::vector<float> px = target->readRGBA(gl);
+    EXPECT_GT(redAt(px, 28, 28), 0.9f) << "the white face in the middle";
+    EXPECT_LT(redAt(px, 11, 28), 0.2f) << "its black edge, four pixels wide now";
+    EXPECT_GT(alphaAt(px, 11, 28), 0.9f);
+    EXPECT_LT(alphaAt(px, 50, 28), 0.1f) << "nothing past the quad";
+
+    // Tinted half grey: the face drawn grey.
+    gl.clear(GLenums::kColorBufferBit);
+    t->drawQuad(corners, whole, 0.5f, 0.5f, 0.5f, 1.0f);
+    px = target->readRGBA(gl);
+    EXPECT_NEAR(redAt(px, 28, 28), 0.5f, 0.02f);
+
+    // The left half of the image over the whole quad: the left edge
+    // stretched to eight pixels, no right edge.
+    gl.clear(GLenums::kColorBufferBit);
+    const double left[4][2] = {{0, 0}, {w / 2, 0}, {w / 2, h}, {0, h}};
+    t->drawQuad(corners, left);
+    px = target->readRGBA(gl);
+    EXPECT_LT(redAt(px, 14, 28), 0.2f);
+    EXPECT_GT(redAt(px, 44, 28), 0.9f) << "the face reaches the quad's right side";
+}
+
+TEST(HandlewickBrush, TheOutlineBrushIsAWhiteLineOverAWiderHalfDarkShadow)
+{
+    ASSERT_EQ(gHKOutlineBrush.bands().size(), 2u);
+    const HKMultiResBrush1D::Band& shadow = gHKOutlineBrush.bands()[0];
+    const HKMultiResBrush1D::Band& line = gHKOutlineBrush.bands()[1];
+    EXPECT_DOUBLE_EQ(shadow.from, -1.5);
+    EXPECT_DOUBLE_EQ(shadow.to, 1.5);
+    EXPECT_DOUBLE_EQ(line.from, -0.5);
+    EXPECT_DOUBLE_EQ(line.to, 0.5);
+    EXPECT_EQ(line.colour.r, 1.0f);
+    EXPECT_EQ(line.colour.a, 1.0f);
+    EXPECT_EQ(shadow.colour.r, 0.0f);
+    EXPECT_EQ(shadow.colour.a, 0.5f);
+}

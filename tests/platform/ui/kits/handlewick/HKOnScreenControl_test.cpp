@@ -781,3 +781,67 @@ TEST_F(HandlewickTest, KitControlsArePickedWhereTheyDrawAndDragInFilmSpace)
     keys.beginSelectionMove();
     EXPECT_FALSE(keys.isMovingSelection()) << "nothing selected, nothing to move";
 }
+
+namespace {
+
+/// The move and rotate tools at the gizmo frame's centre, view (100, 50).
+class FramedMove : public HKMove3DOSC {
+public:
+    explicit FramedMove(HKViewDelegate* view) : HKMove3DOSC(nullptr, view, nullptr, nullptr)
+    {
+        _drawInFilmSpace = false;
+    }
+    bool getTransformInfo(HKTransformInfo& info) override
+    {
+        info = gizmoFrame();
+        return true;
+    }
+};
+
+class FramedRotate : public HKRotate3DOSC {
+public:
+    explicit FramedRotate(HKViewDelegate* view) : HKRotate3DOSC(nullptr, view, nullptr, nullptr)
+    {
+        _drawInFilmSpace = false;
+    }
+    bool getTransformInfo(HKTransformInfo& info) override
+    {
+        info = gizmoFrame();
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(HandlewickTest, OnlyTheEnabledAxesOfTheMoveAndRotateToolsAreDrawnAndPicked)
+{
+    // The X arrow at (150, 51), the XY square at (123, 73), the Y arrow at
+    // (99, 110).
+    struct Case {
+        bool x, y, z;
+        std::int32_t xArrow, xySquare, yArrow;
+    } cases[] = {
+        {true, true, true, HKMove3DOSC::kMoveX, HKMove3DOSC::kMoveXY, HKMove3DOSC::kMoveY},
+        {false, true, true, 0, 0, HKMove3DOSC::kMoveY},
+        {true, false, true, HKMove3DOSC::kMoveX, 0, 0},
+    };
+    for (HKPickMode mode : {HKPickMode::gl, HKPickMode::cpu}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.x << c.y << c.z << (mode == HKPickMode::cpu ? " cpu" : " gl"));
+            FramedMove move(&view);
+            EXPECT_EQ(move.enabledAxes(), 7u) << "all three unless told";
+            move.enableAxes(c.x, c.y, c.z);
+            EXPECT_EQ(pickWith(move, 150, 51, mode), c.xArrow);
+            EXPECT_EQ(pickWith(move, 123, 73, mode), c.xySquare);
+            EXPECT_EQ(pickWith(move, 99, 110, mode), c.yArrow);
+            EXPECT_EQ(pickWith(move, 100, 50, mode), HKMove3DOSC::kMoveFree) << "the centre stays";
+        }
+        // The X ring, seen edge on, runs up through the centre; 50 pixels
+        // up lies nothing else.
+        FramedRotate rotate(&view);
+        EXPECT_EQ(pickWith(rotate, 100, 100, mode), HKRotate3DOSC::kRotateX);
+        rotate.enableAxes(false, true, true);
+        EXPECT_EQ(pickWith(rotate, 100, 100, mode), 0);
+        EXPECT_EQ(pickWith(rotate, 150, 50, mode), HKRotate3DOSC::kRotateY) << "the Y ring stays";
+    }
+}

@@ -69,6 +69,11 @@ public:
     std::string outlineTexture;
 };
 
+/// The kit's outline brush: a line one point wide in the line colour
+/// (white) over its shadow two points wider (black at half opacity), what
+/// controls draw frames and boxes with; tinted by the colour it is drawn in.
+HK_EXPORT extern const HKOutlineBrush gHKOutlineBrush;
+
 /// A repeating run of coloured dashes along a stroke, lengths in points.
 class HK_EXPORT HKDashPattern {
 public:

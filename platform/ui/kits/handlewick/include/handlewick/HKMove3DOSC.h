@@ -55,8 +55,18 @@ public:
     bool postRedisplayOnActivePartChange() override { return true; }
 
     /// Draws the parts for info, the active one highlighted (also the
-    /// selection pass: each part under its number).
-    static void drawMoveParts(const HKTransformInfo& info, std::int32_t active);
+    /// selection pass: each part under its number); only the arrows of the
+    /// axes whose bit (1 X, 2 Y, 4 Z) is in axes, and the squares of planes
+    /// both of whose axes are.
+    static void drawMoveParts(const HKTransformInfo& info, std::int32_t active, unsigned axes = 7);
+    /// Which axes the tool offers (all three unless told): a control that
+    /// lets its element move along some axes only turns the others off
+    /// before it draws.
+    void enableAxes(bool x, bool y, bool z) { _enabledAxes = (x ? 1u : 0u) | (y ? 2u : 0u) | (z ? 4u : 0u); }
+    unsigned enabledAxes() const { return _enabledAxes; }
+    /// The tool's parts for info with the enabled axes, the drag's part
+    /// highlighted while one runs, else active.
+    void drawGeometry(const HKTransformInfo& info, std::int32_t active);
     /// Where ray meets part's line (the point of the axis nearest the ray)
     /// or plane, for the frame of info. NO when the ray runs along it.
     static bool dragPoint(std::int32_t part, const HKTransformInfo& info, const KWRay3<double>& ray,
@@ -74,6 +84,7 @@ public:
     std::int32_t dragPart() const { return _dragPart; }
 
 protected:
+    unsigned _enabledAxes = 7;
     bool _moving = false;
     std::int32_t _dragPart = 0;
     HKTransformInfo _atPress;

@@ -59,8 +59,19 @@ public:
     /// The image stretched over the rectangle (view pixels, lower-left
     /// corner at x, y), the version for the current backing scale.
     void drawInRect(double x, double y, double width, double height) const;
+    /// The image over any quad of the current space: corner i (x, y) takes
+    /// the image point texCoords[i] (in points, (0, 0) the image's
+    /// lower-left corner, (width(), height()) its upper right), the version
+    /// for the current backing scale, tinted by (r, g, b) at opacity a and
+    /// blended over what is there. Parts of the image, stretched or turned
+    /// pieces (the slices of a bar) are drawn so. Nothing in a pick pass.
+    void drawQuad(const double (&corners)[4][2], const double (&texCoords)[4][2], float r = 1.0f, float g = 1.0f,
+                  float b = 1.0f, float a = 1.0f) const;
 
 private:
+    /// Binds the version's texture of the current context (made at first
+    /// use); 0 without a context.
+    unsigned bindLevel(int index) const;
     struct Impl;
     Level _levels[2];
     std::unique_ptr<Impl> _impl;

@@ -58,7 +58,15 @@ public:
     bool is3DOSC() override { return true; }
     bool postRedisplayOnActivePartChange() override { return true; }
 
-    static void drawRotateParts(const HKTransformInfo& info, std::int32_t active);
+    /// The rings of the axes whose bit (1 X, 2 Y, 4 Z) is in axes, the view
+    /// ring and the sphere's silhouette; the active part highlighted.
+    static void drawRotateParts(const HKTransformInfo& info, std::int32_t active, unsigned axes = 7);
+    /// Which axes' rings the tool offers (all three unless told).
+    void enableAxes(bool x, bool y, bool z) { _enabledAxes = (x ? 1u : 0u) | (y ? 2u : 0u) | (z ? 4u : 0u); }
+    unsigned enabledAxes() const { return _enabledAxes; }
+    /// The tool's parts for info with the enabled axes, the drag's part
+    /// highlighted while one runs, else active.
+    void drawGeometry(const HKTransformInfo& info, std::int32_t active);
     /// Whether ray meets the sphere of info (radius kSphereRadius points).
     static bool hitsSphere(const HKTransformInfo& info, const KWRay3<double>& ray, KWVector3<double>* point = nullptr);
     /// Where ray meets the part: a ring's plane through the centre, the
@@ -74,6 +82,7 @@ public:
     std::int32_t dragPart() const { return _dragPart; }
 
 protected:
+    unsigned _enabledAxes = 7;
     bool _rotating = false;
     std::int32_t _dragPart = 0;
     HKTransformInfo _atPress;

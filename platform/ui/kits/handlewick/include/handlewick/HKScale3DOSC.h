@@ -1,6 +1,13 @@
 #pragma once
 
+#include <handlewick/HKDrawing.h>
 #include <handlewick/HKScale3D.h>
+
+#include <kernwell/KWBox.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWVector2.h>
+
+#include <vector>
 
 /// The 3D scale gizmo as a control of its own, bound to the element's scale
 /// channel (the channel it was made with): answers the scale at the press
@@ -16,4 +23,14 @@ public:
     /// kit's minimum factor times its start value.
     void scaleBy(const KWVector3<double>& factors, const ui::Event& e) override;
     QVChannelBase* getScaleChannel() const { return channel(); }
+
+    /// The fixed frame round an element the tool does not act on (another
+    /// selected element): the box's twelve edges (local space) through the
+    /// local-to-world and world-to-view matrices, drawn as lines in view
+    /// pixels over their shadows in the colour. Answers the edges' view
+    /// ends, two per edge.
+    static std::vector<KWVector2<double>> drawFixedGeometry(const KWMatrix44Tmpl<double>& localToWorld,
+                                                            const KWBox<double>& box,
+                                                            const KWMatrix44Tmpl<double>& worldToView,
+                                                            const HKColor& colour);
 };
