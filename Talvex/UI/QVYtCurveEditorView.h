@@ -110,6 +110,16 @@ public:
     /// The time range changed: the running build stops and a new one is
     /// due at the next drawing.
     void timeDisplayRangeModified();
+    /// The time the curves follow: the coordinator's display range (the
+    /// controller's when the view has none), else the view's own.
+    KWTimeRange getCurveEditorDisplayRange() const;
+    /// The resize's drawing state: the library's.
+    void renewGState() override;
+    /// A pinch and a turn of the trackpad go to the curve-editor module
+    /// (the pinch zooms the shared time), or to the controller in a bare
+    /// editor.
+    void magnifyWithEvent(const ui::Event& e) override;
+    void rotateWithEvent(const ui::Event& e) override;
     /// The builder of the waveform (for tests and the editor's checks).
     QVAudioWaveform* audioWaveform() const { return _waveform.get(); }
     /// The current time: in the audio editor the track's own.
