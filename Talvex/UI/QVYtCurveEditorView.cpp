@@ -249,20 +249,26 @@ KWTimeRange QVYtCurveEditorView::getCurveEditorDisplayRange() const
 
 void QVYtCurveEditorView::renewGState() { QVCurveEditorViewBase::renewGState(); }
 
-void QVYtCurveEditorView::magnifyWithEvent(const ui::Event& e)
+bool QVYtCurveEditorView::magnifyWithEvent(const ui::Event& e)
 {
     if (QVCurveEditorModule* module = editModule())
         module->magnifyWithEvent(e);
     else if (QVYtCurveEditorCtrl* ctrl = getYtCurveEditorCtrl())
         ctrl->magnifyGestureWithEvent(e, e.magnification);
+    else
+        return false;
+    return true;
 }
 
-void QVYtCurveEditorView::rotateWithEvent(const ui::Event& e)
+bool QVYtCurveEditorView::rotateWithEvent(const ui::Event& e)
 {
     if (QVCurveEditorModule* module = editModule())
         module->rotateWithEvent(e);
     else if (QVYtCurveEditorCtrl* ctrl = getYtCurveEditorCtrl())
         ctrl->rotateWithEvent(e);
+    else
+        return false;
+    return true;
 }
 
 void QVYtCurveEditorView::timeDisplayRangeModified()

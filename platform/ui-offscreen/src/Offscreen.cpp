@@ -301,31 +301,6 @@ Event keyEvent(EventType type, const std::string& characters, ModifierFlags modi
     return e;
 }
 
-Event gestureEvent(EventType type, Point location, double amount, ModifierFlags modifiers)
-{
-    Event e;
-    e.type = type;
-    e.locationInWindow = location;
-    e.modifierFlags = modifiers;
-    if (type == EventType::magnify)
-        e.magnification = amount;
-    else
-        e.rotation = amount;
-    if (rt::MainLoop* loop = rt::MainLoop::main())
-        e.timestamp = loop->now();
-    return e;
-}
-
-void magnify(Window& window, Point location, double magnification)
-{
-    window.sendEvent(gestureEvent(EventType::magnify, location, magnification));
-}
-
-void rotate(Window& window, Point location, double degrees)
-{
-    window.sendEvent(gestureEvent(EventType::rotate, location, degrees));
-}
-
 void click(Window& window, Point at, ModifierFlags modifiers)
 {
     window.sendEvent(mouseEvent(EventType::leftMouseDown, at, modifiers));

@@ -10,6 +10,7 @@
 #include <ui-offscreen/QtPainter.h>
 #include <ui/Application.h>
 #include <ui/DragSession.h>
+#include <ui/Gesture.h>
 #include <ui/GLView.h>
 #include <ui/MainThread.h>
 #include <ui/Menu.h>
@@ -388,12 +389,13 @@ protected:
     // the toolkit's own.
     bool gesture(QNativeGestureEvent* e)
     {
+        GestureType type;
         Event ev;
         if (e->gestureType() == Qt::ZoomNativeGesture) {
-            ev.type = EventType::magnify;
+            type = GestureType::magnify;
             ev.magnification = e->value();
         } else if (e->gestureType() == Qt::RotateNativeGesture) {
-            ev.type = EventType::rotate;
+            type = GestureType::rotate;
             ev.rotation = e->value();
         } else {
             return QWidget::event(e);
@@ -401,7 +403,7 @@ protected:
         ev.modifierFlags = modifiersOf(e->modifiers());
         ev.timestamp = timestampOf(e);
         ev.locationInWindow = {e->position().x(), e->position().y() - barHeight()};
-        _window.sendEvent(ev);
+        sendGestureEvent(_window, type, ev);
         e->accept();
         return true;
     }

@@ -70,8 +70,6 @@ UI_FORWARD(scrollWheel)
 UI_FORWARD(keyDown)
 UI_FORWARD(keyUp)
 UI_FORWARD(flagsChanged)
-UI_FORWARD(magnifyWithEvent)
-UI_FORWARD(rotateWithEvent)
 #undef UI_FORWARD
 
 void Responder::dispatch(const Event& e)
@@ -93,8 +91,6 @@ void Responder::dispatch(const Event& e)
     case EventType::keyDown: keyDown(e); break;
     case EventType::keyUp: keyUp(e); break;
     case EventType::flagsChanged: flagsChanged(e); break;
-    case EventType::magnify: magnifyWithEvent(e); break;
-    case EventType::rotate: rotateWithEvent(e); break;
     }
 }
 

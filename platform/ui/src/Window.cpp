@@ -209,7 +209,7 @@ void Window::sendEvent(const Event& e)
         return;
     // A window under a sheet waits for the sheet.
     if (_sheet && (e.isMouseDown() || e.isMouseDrag() || e.isMouseUp() || e.type == EventType::keyDown ||
-                   e.type == EventType::keyUp || e.type == EventType::scrollWheel || e.isGesture()))
+                   e.type == EventType::keyUp || e.type == EventType::scrollWheel))
         return;
     dispatchGuarded([&] {
         if (e.isMouseDown()) {
@@ -230,7 +230,7 @@ void Window::sendEvent(const Event& e)
                 target->dispatch(e);
         } else if (e.type == EventType::mouseMoved) {
             updateTracking(e);
-        } else if (e.type == EventType::scrollWheel || e.isGesture()) {
+        } else if (e.type == EventType::scrollWheel) {
             if (View* hit = _content->hitTest(e.locationInWindow))
                 hit->dispatch(e);
         } else if (e.type == EventType::keyDown) {

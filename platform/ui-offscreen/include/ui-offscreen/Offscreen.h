@@ -93,12 +93,6 @@ UI_OFFSCREEN_EXPORT void click(Window& window, Point location, ModifierFlags mod
 /// A press at `from`, drags through `steps` evenly spaced points to `to`, a release there.
 UI_OFFSCREEN_EXPORT void drag(Window& window, Point from, Point to, int steps = 4, ModifierFlags modifiers = 0);
 
-/// A trackpad gesture at a window point, as the toolkit delivers one: a
-/// pinch (`magnify`, the change of scale) or a turn (`rotate`, degrees).
-UI_OFFSCREEN_EXPORT Event gestureEvent(EventType type, Point location, double amount, ModifierFlags modifiers = 0);
-UI_OFFSCREEN_EXPORT void magnify(Window& window, Point location, double magnification);
-UI_OFFSCREEN_EXPORT void rotate(Window& window, Point location, double degrees);
-
 /// Moves the main loop (a rt::ManualLoop) on by `ms` milliseconds, running
 /// what falls due, then draws every window of the application that needs it.
 /// @throws KWException when the main loop is not a manual loop.

@@ -23,16 +23,10 @@ enum class EventType : int {
     keyDown = 10,
     keyUp = 11,
     flagsChanged = 12,
-    /// A two-finger turn on a trackpad: `rotation` holds the degrees turned
-    /// since the last event.
-    rotate = 18,
     scrollWheel = 22,
     otherMouseDown = 25,
     otherMouseUp = 26,
     otherMouseDragged = 27,
-    /// A pinch on a trackpad: `magnification` holds the change of scale
-    /// since the last event (0.1: ten per cent larger).
-    magnify = 30,
 };
 
 /// Modifier-flag bits.
@@ -104,7 +98,6 @@ struct Event {
                type == EventType::otherMouseDragged;
     }
     bool isKey() const { return type == EventType::keyDown || type == EventType::keyUp; }
-    bool isGesture() const { return type == EventType::magnify || type == EventType::rotate; }
 };
 
 /// The UTF-8 form of one code point (for building key events).

@@ -66,9 +66,6 @@ public:
     virtual void keyDown(const Event& e);
     virtual void keyUp(const Event& e);
     virtual void flagsChanged(const Event& e);
-    /// Trackpad gestures (a pinch, a turn), sent to the view under the pointer.
-    virtual void magnifyWithEvent(const Event& e);
-    virtual void rotateWithEvent(const Event& e);
 
     /// Hands the event to the handler of its type.
     void dispatch(const Event& e);
