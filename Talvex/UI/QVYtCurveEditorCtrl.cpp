@@ -392,11 +392,13 @@ void QVYtCurveEditorCtrl::beginLoading()
     if (state == _rangeReadFrom)
         return;
     _rangeReadFrom = state;
-    if (state)
-        if (const std::optional<KWTimeRange>& range = state->getDisplayRange();
-            range && std::isfinite(CMTimeGetSeconds(range->start)) && CMTimeGetSeconds(range->duration) > 0 &&
-            std::isfinite(CMTimeGetSeconds(range->duration)))
-            _loadedDisplayRange = range;
+    if (!state || !state->getDisplayRange())
+        return;
+    const KWTimeRange& range = *state->getDisplayRange();
+    const double start = CMTimeGetSeconds(range.start);
+    const double duration = CMTimeGetSeconds(range.duration);
+    if (std::isfinite(start) && std::isfinite(duration) && duration > 0)
+        _loadedDisplayRange = range;
 }
 
 void QVYtCurveEditorCtrl::viewDidResize() { viewDidResizeAndRestore(); }
