@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the timing area's own interface images: the timeline's fit,
-snapping and show-keyframes buttons, the play line's playhead, the time
+snapping and show-keyframes buttons, the curve editor's clear, fit and
+snapshot buttons, the play line's playhead, the time
 bars' band of frames held in the RAM cache (4 x 3, opaque green, stretched
 along a cached range) and the canvas time bar's pieces: its playhead (15 x
 18, a light line under a small head, centred on the current time), the play
@@ -38,6 +39,19 @@ IMAGES = {
         ii.minus(ii.ring(10, 9, 6.5, 3.5), ii.box(0, 9, 20, 20)),
         ii.box(3.5, 9, 6.5, 13), ii.box(13.5, 9, 16.5, 13),
         ii.box(3.5, 14, 6.5, 16), ii.box(13.5, 14, 16.5, 16)))]),
+    # The curve editor's toolbar. A list of three rows struck through: clear
+    # the set.
+    "M_KeyframeEditor_ClearKeyframeCurveList": (20, 20, [(GREY, ii.union(
+        ii.box(3, 4, 13, 5.5), ii.box(3, 9, 13, 10.5), ii.box(3, 14, 13, 15.5),
+        ii.line(11, 9, 18, 16, 1.6), ii.line(18, 9, 11, 16, 1.6)))]),
+    # A curve between two bars: fit every key into the view.
+    "M_KeyframeEditor_FitKeyframes": (20, 20, [(GREY, ii.union(
+        ii.box(2, 3, 3.5, 17), ii.box(16.5, 3, 18, 17),
+        ii.line(5, 14, 8.5, 7, 1.4), ii.line(8.5, 7, 11.5, 12, 1.4), ii.line(11.5, 12, 15, 6, 1.4)))]),
+    # A camera: keep a snapshot of the curves.
+    "M_KeyframeEditor_TakeCurveSnapshot": (20, 20, [(GREY, ii.union(
+        ii.minus(ii.box(2, 6, 18, 16), ii.disc(10, 11, 3.6)), ii.disc(10, 11, 2),
+        ii.box(7, 4, 13, 6)))]),
     # A keyframe diamond on a bar.
     "M_Timeline_ShowTimelineKeyframes": (20, 20, [(GREY, ii.union(
         ii.triangle((10, 3), (15, 8), (5, 8)), ii.triangle((10, 13), (15, 8), (5, 8)),

@@ -16,6 +16,7 @@
 #include <Talvex/UI/QVYtMiniCurveEditorCtrl.h>
 #include <Talvex/UI/QVYtCurveEditorView.h>
 #include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGSegmentedControl.h>
 #include <Talvex/Undo/ui/QVCurveEditorUndo.h>
 
 #include <splinery/QVCurveEditorChannelList.h>
@@ -79,9 +80,9 @@ class CurveEditorPane : public ui::View {
 public:
     CurveEditorPane(QVCurveEditorModule& module, std::shared_ptr<QVCurveEditorChannelList> list,
                     std::shared_ptr<QVTimingMarkers> markers, std::shared_ptr<QVYtCurveEditorView> curves,
-                    std::shared_ptr<WGPopUpButton> audio)
+                    std::shared_ptr<WGPopUpButton> audio, std::shared_ptr<WGSegmentedControl> controls)
         : _module(module), _list(std::move(list)), _markers(std::move(markers)), _curves(std::move(curves)),
-          _audio(std::move(audio)), _axis(std::make_shared<QVTimeAxis>()),
+          _audio(std::move(audio)), _controls(std::move(controls)), _axis(std::make_shared<QVTimeAxis>()),
           _scroller(std::make_shared<QVProScroller>(ui::Rect(0, 0, QVTimelineModule::kScrollerWidth, 0))),
           _split(std::make_shared<QVTimingVerticalSplitView>())
     {
@@ -94,6 +95,7 @@ public:
         _left = std::make_shared<CurveEditorSide>([this](CurveEditorSide& side) { layoutList(side); });
         _right = std::make_shared<CurveEditorSide>([this](CurveEditorSide& side) { layoutCurves(side); });
         _left->addSubview(_audio);
+        _left->addSubview(_controls);
         _left->addSubview(_list);
         _right->addSubview(_markers);
         _right->addSubview(_axis);
@@ -130,7 +132,14 @@ private:
     {
         const ui::Rect b = side.bounds();
         const double strip = QVCurveEditorModule::kMarkerStripHeight;
-        _audio->setFrame(ui::Rect(4, 0, std::clamp(b.width() - 8, 0.0, 160.0), strip));
+        // The toolbar's segments at the right end of the row, the audio
+        // pop-up left of them.
+        double controlsWidth = 0;
+        for (int i = 0; i < _controls->segmentCount(); ++i)
+            controlsWidth += _controls->widthForSegment(i);
+        const double controlsX = std::max(4.0, b.width() - 4 - controlsWidth);
+        _controls->setFrame(ui::Rect(controlsX, 0, controlsWidth, strip));
+        _audio->setFrame(ui::Rect(4, 0, std::clamp(controlsX - 12, 0.0, 160.0), strip));
         _list->setFrame(ui::Rect(0, strip, b.width(), std::max(0.0, b.height() - strip)));
     }
     void layoutCurves(CurveEditorSide& side)
@@ -154,6 +163,7 @@ private:
     std::shared_ptr<QVTimingMarkers> _markers;
     std::shared_ptr<QVYtCurveEditorView> _curves;
     std::shared_ptr<WGPopUpButton> _audio;
+    std::shared_ptr<WGSegmentedControl> _controls;
     std::shared_ptr<QVTimeAxis> _axis;
     std::shared_ptr<QVProScroller> _scroller;
     std::shared_ptr<QVTimingVerticalSplitView> _split;
@@ -181,6 +191,7 @@ QVCurveEditorModule::~QVCurveEditorModule()
     if (_controller) {
         _controller->setView(nullptr);
         _controller->setWaveformListButton(nullptr);
+        _controller->setCurveControls(nullptr);
     }
 }
 
@@ -200,7 +211,9 @@ std::shared_ptr<ui::View> QVCurveEditorModule::makeView()
     attachDocument();
     auto audio = std::make_shared<WGPopUpButton>();
     _controller->setWaveformListButton(audio);
-    auto pane = std::make_shared<CurveEditorPane>(*this, _channelList, _markers, _curveView, audio);
+    auto controls = std::make_shared<WGSegmentedControl>(4);
+    _controller->setCurveControls(controls);
+    auto pane = std::make_shared<CurveEditorPane>(*this, _channelList, _markers, _curveView, audio, controls);
     _pane = pane.get();
     _controller->setOwnerModule(this);
     _controller->setTimingMarkers(_markers.get());
@@ -276,7 +289,8 @@ void QVCurveEditorModule::attachDocument()
 {
     QVObjCDocument* window = qv_currentDocument();
     _delegate->setDocument(window ? window->getDocument() : nullptr);
-    _savedVolumeApplied = false;
+    // What the project saved of the view is shown at the next resize.
+    _controller->beginLoading();
     if (_markers)
         _markers->setWindowDocument(window);
     _controller->setUp();
@@ -294,23 +308,34 @@ void QVCurveEditorModule::followTimeline()
     QVTimingCoordinator* coordinator = _timelineModule ? _timelineModule->timingCoordinator() : nullptr;
     // The wheel, a pinch and framing move the timeline's time with the curves'.
     _controller->setTimingCoordinator(coordinator);
-    if (_curveView && coordinator && CMTimeGetSeconds(coordinator->getDisplayRange().duration) > 0)
-        _curveView->setDisplayRange(coordinator->getDisplayRange());
+    if (_curveView && coordinator && CMTimeGetSeconds(coordinator->getDisplayRange().duration) > 0) {
+        const KWTimeRange range = coordinator->getDisplayRange();
+        const KWTimeRange shown = _curveView->displayRange();
+        if (CMTimeGetSeconds(range.start) != CMTimeGetSeconds(shown.start) ||
+            CMTimeGetSeconds(range.duration) != CMTimeGetSeconds(shown.duration))
+            _curveView->displayRangeModified(range);
+    }
     if (_markers)
         _markers->timeDisplayRangeModified();
     if (_channelList)
         _channelList->setNeedsDisplay();
 }
 
-void QVCurveEditorModule::curveViewWasResized()
+void QVCurveEditorModule::curveViewWasResized() { viewDidResize(); }
+
+void QVCurveEditorModule::viewDidResize()
 {
-    if (_savedVolumeApplied || !_curveView || _curveView->bounds().width() <= 0 ||
-        _curveView->bounds().height() <= 0)
-        return;
-    _savedVolumeApplied = true;
-    _controller->applySavedViewVolume();
+    if (_controller->viewDidResizeAndRestore())
+        followTimeline();
+}
+
+void QVCurveEditorModule::magnifyWithEvent(const ui::Event& e)
+{
+    _controller->magnifyGestureWithEvent(e, e.magnification);
     followTimeline();
 }
+
+void QVCurveEditorModule::rotateWithEvent(const ui::Event& e) { _controller->rotateWithEvent(e); }
 
 void QVCurveEditorModule::setDividerPosition(double position)
 {

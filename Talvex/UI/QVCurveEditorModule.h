@@ -19,6 +19,7 @@ class QVYtCurveEditorView;
 
 namespace ui {
 class MenuItem;
+struct Event;
 }
 
 /// The keyframe editor beside the timeline: the project marker strip over
@@ -101,8 +102,15 @@ public:
     /// "current"; false for another name.
     bool selectCurveSetNamed(const std::string& name);
     /// The curve view has its size: the first time after the document came,
-    /// the view volume saved with the project is shown.
+    /// the view volume and the time range saved with the project are shown.
     void curveViewWasResized();
+    /// The module's view was resized: the controller's.
+    void viewDidResize();
+    /// A pinch zooms the curves' time with the timeline's (the controller's
+    /// magnify gesture with the event's magnification); a turn goes to the
+    /// controller unchanged.
+    void magnifyWithEvent(const ui::Event& e);
+    void rotateWithEvent(const ui::Event& e);
 
 protected:
     std::shared_ptr<ui::View> makeView() override;
@@ -122,6 +130,5 @@ private:
     std::shared_ptr<QVCurveEditorChannelList> _channelList;
     std::unique_ptr<QVCurveEditorListController> _listController;
     ui::View* _pane = nullptr;
-    bool _savedVolumeApplied = false;
     bool _togglingCurveEditor = false;
 };

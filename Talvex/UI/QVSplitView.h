@@ -11,7 +11,7 @@ class QV_EXPORT QVSplitView : public WGSplitView {
 public:
     explicit QVSplitView(const ui::Rect& frame = ui::Rect());
     ~QVSplitView() override;
-    /// The timing area's divider colour: black. The kit still draws its
-    /// thin divider in its own dark shade (the window pictures hold it).
+    /// The timing area's dividers are drawn black.
     ui::Color dividerColor() const { return ui::SystemColor::black(); }
+    void draw(ui::Painter& painter, const ui::Rect& dirty) override;
 };

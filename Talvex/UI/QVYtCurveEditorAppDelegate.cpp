@@ -2,6 +2,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Channels/QVChannelBehaviorRoot.h>
@@ -79,6 +80,11 @@ CMTime QVYtCurveEditorAppDelegate::secondsPerTextStep() const
 {
     return _timingCoordinator ? _timingCoordinator->getSecondsPerTextStep()
                               : QVCurveEditorAppDelegate::secondsPerTextStep();
+}
+
+bool QVYtCurveEditorAppDelegate::shouldDisplayTimeAsFrames() const
+{
+    return !QVPreferenceManager::Instance()->getDisplayTimecode();
 }
 
 CMTime QVYtCurveEditorAppDelegate::getCurrentTime() const

@@ -35,6 +35,8 @@ public:
     /// The coordinator's display range and text step; without one 0 to 10 s and 1/30 s.
     KWTimeRange displayRange() const override;
     CMTime secondsPerTextStep() const override;
+    /// Frames unless the preference shows timecode.
+    bool shouldDisplayTimeAsFrames() const override;
     void setDocument(QVDocument* document) { _document = document; }
     /// Objects whose channels are shown instead of the selection (none: the
     /// selection); the headless drawing uses it.

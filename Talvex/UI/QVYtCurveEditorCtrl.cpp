@@ -7,6 +7,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
+#include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/UI/QVCurveEditorModule.h>
 #include <Talvex/UI/QVTimeAxis.h>
 #include <Talvex/UI/QVTimingMarkers.h>
@@ -32,9 +33,11 @@
 #include <ui/Menu.h>
 #include <runtime/Pasteboard.h>
 #include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGSegmentedControl.h>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 QVYtCurveEditorCtrl::QVYtCurveEditorCtrl(QVCurveEditorAppDelegate* delegate) : QVCurveEditorCtrlBase(delegate)
 {
@@ -227,6 +230,40 @@ void QVYtCurveEditorCtrl::updateUI()
     QVCurveEditorCtrlBase::setSnapping(on);
     if (_view)
         _view->setSnapCursor(on);
+    if (_curveControls && _curveControls->segmentCount() == 4) {
+        _curveControls->setEnabled(_clearListEnabled, 0);
+        _curveControls->setSelected(false, 0);
+        _curveControls->setSelected(false, 1);
+        _curveControls->setSelected(snapshotChannelsShown(), 2);
+        _curveControls->setSelected(on, 3);
+        _curveControls->setNeedsDisplay();
+    }
+}
+
+void QVYtCurveEditorCtrl::setCurveControls(std::shared_ptr<WGSegmentedControl> controls)
+{
+    if (_curveControls)
+        _curveControls->setAction({});
+    _curveControls = std::move(controls);
+    if (!_curveControls)
+        return;
+    _curveControls->setTrackingMode(WGSegmentedControl::kSelectAny);
+    _curveControls->setBordered(false);
+    if (_curveControls->segmentCount() != 4)
+        _curveControls->setSegmentCount(4);
+    for (int i = 0; i < 4; ++i) {
+        WGSegmentedControl::Segment& segment = _curveControls->segment(i);
+        segment.width = 20;
+        segment.imageName = kCurveControlImages[i];
+        segment.image = KWImageForResource(kCurveControlImages[i]);
+        segment.imageScaling = 0;
+    }
+    _curveControls->setAction([this](WGSegmentedControl& control) {
+        curveControl(control.clickedSegment());
+        // The switches show what they hold; fit and clear are not switches.
+        updateUI();
+    });
+    updateUI();
 }
 
 void QVYtCurveEditorCtrl::setAutoZoom()
@@ -338,8 +375,44 @@ void QVYtCurveEditorCtrl::setTimeWindowOrigin(const CMTime& origin, const CMTime
 
 void QVYtCurveEditorCtrl::displayRangeChangedTo(const KWTimeRange& range)
 {
+    // The range the project saved is kept until it has been shown.
+    if (_isLoading && _loadedDisplayRange)
+        return;
     if (QVCurveEditorState* state = documentState())
         state->setDisplayRange(range);
+}
+
+void QVYtCurveEditorCtrl::beginLoading()
+{
+    _isLoading = true;
+    _loadedDisplayRange.reset();
+    // The time range only for a document seen first: shown again, the
+    // editor keeps the time the timeline shows now.
+    const QVCurveEditorState* state = documentState();
+    if (state == _rangeReadFrom)
+        return;
+    _rangeReadFrom = state;
+    if (!state || !state->getDisplayRange())
+        return;
+    const KWTimeRange& range = *state->getDisplayRange();
+    const double start = CMTimeGetSeconds(range.start);
+    const double duration = CMTimeGetSeconds(range.duration);
+    if (std::isfinite(start) && std::isfinite(duration) && duration > 0)
+        _loadedDisplayRange = range;
+}
+
+void QVYtCurveEditorCtrl::viewDidResize() { viewDidResizeAndRestore(); }
+
+bool QVYtCurveEditorCtrl::viewDidResizeAndRestore()
+{
+    QVCurveEditorCtrlBase::viewDidResize();
+    if (!_isLoading || !_view || _view->bounds().width() <= 0 || _view->bounds().height() <= 0)
+        return false;
+    _isLoading = false;
+    applySavedViewVolume();
+    if (const std::optional<KWTimeRange> range = std::exchange(_loadedDisplayRange, std::nullopt))
+        setDisplayRange(*range);
+    return true;
 }
 
 void QVYtCurveEditorCtrl::setTimeWindowOffset(const CMTime& offset)

@@ -32,6 +32,7 @@ class MenuItem;
 struct Event;
 }
 class WGPopUpButton;
+class WGSegmentedControl;
 
 /// The application's curve editor: the automatic sets, the keyboard routing
 /// (a digit typed with no keypoint selected goes to the current-frame
@@ -107,6 +108,15 @@ public:
     /// The toolbar's segments: 0 clears the custom set, 1 frames every
     /// curve, 2 toggles the snapshot, 3 toggles snapping; others do nothing.
     void curveControl(int segment);
+    /// The toolbar control of four segments (clear, fit, snapshot,
+    /// snapping; null before the module's view): a click runs its
+    /// segment's curveControl, and updateUI shows the switches' states.
+    void setCurveControls(std::shared_ptr<WGSegmentedControl> controls);
+    WGSegmentedControl* curveControls() const { return _curveControls.get(); }
+    /// The toolbar's images, by segment.
+    static constexpr const char* kCurveControlImages[4] = {
+        "M_KeyframeEditor_ClearKeyframeCurveList", "M_KeyframeEditor_FitKeyframes",
+        "M_KeyframeEditor_TakeCurveSnapshot", "M_Timeline_Snapping"};
     /// The clear segment is enabled exactly while a custom set is selected.
     bool clearListButtonEnabled() const { return _clearListEnabled; }
     void refreshClearListButton();
@@ -197,6 +207,16 @@ public:
     /// Shows the volume the document saved with the project (an unusable one
     /// frames every curve); false when it keeps none.
     bool applySavedViewVolume();
+    /// The document came: what its project saved of the view (the volume,
+    /// the time range) waits for the view's first resize with a size.
+    void beginLoading();
+    bool isLoading() const { return _isLoading; }
+    /// The library's resize, then, while loading and once the view has a
+    /// size, the saved volume shown and the saved time range given to the
+    /// coordinator (so the timeline shows it too).
+    void viewDidResize() override;
+    /// viewDidResize; true when it showed what the project saved.
+    bool viewDidResizeAndRestore();
 
     /// The current-frame field digits go to (set by the module).
     void setFrameFieldTarget(std::function<void(const std::string&)> target) { _frameField = std::move(target); }
@@ -274,6 +294,7 @@ private:
     ui::MenuItem* _selectedAudioItem = nullptr;
     int _audioRefreshes = 0;
     std::shared_ptr<WGPopUpButton> _waveformListButton;
+    std::shared_ptr<WGSegmentedControl> _curveControls;
 
     std::optional<StoredVolume> _saved;
     QVCurveEditorState* documentState() const;
@@ -283,4 +304,8 @@ private:
     bool _stateLookedAt = false;
     bool _projectHadVolume = false;
     bool _savedVolumeShown = false;
+    bool _isLoading = false;
+    /// The time range the project saved, read as the document came.
+    std::optional<KWTimeRange> _loadedDisplayRange;
+    const QVCurveEditorState* _rangeReadFrom = nullptr;
 };

@@ -238,8 +238,48 @@ void QVYtCurveEditorView::refreshWaveform()
     timeDisplayRangeModified();
 }
 
+KWTimeRange QVYtCurveEditorView::getCurveEditorDisplayRange() const
+{
+    QVTimingCoordinator* coordinator = _timingCoordinator;
+    if (!coordinator)
+        if (QVYtCurveEditorCtrl* ctrl = getYtCurveEditorCtrl())
+            coordinator = ctrl->timingCoordinator();
+    return coordinator ? coordinator->getDisplayRange() : displayRange();
+}
+
+void QVYtCurveEditorView::renewGState() { QVCurveEditorViewBase::renewGState(); }
+
+bool QVYtCurveEditorView::magnifyWithEvent(const ui::Event& e)
+{
+    if (QVCurveEditorModule* module = editModule())
+        module->magnifyWithEvent(e);
+    else if (QVYtCurveEditorCtrl* ctrl = getYtCurveEditorCtrl())
+        ctrl->magnifyGestureWithEvent(e, e.magnification);
+    else
+        return false;
+    return true;
+}
+
+bool QVYtCurveEditorView::rotateWithEvent(const ui::Event& e)
+{
+    if (QVCurveEditorModule* module = editModule())
+        module->rotateWithEvent(e);
+    else if (QVYtCurveEditorCtrl* ctrl = getYtCurveEditorCtrl())
+        ctrl->rotateWithEvent(e);
+    else
+        return false;
+    return true;
+}
+
 void QVYtCurveEditorView::timeDisplayRangeModified()
 {
+    // The library takes the range the coordinator shows now.
+    const KWTimeRange range = getCurveEditorDisplayRange();
+    const KWTimeRange shown = displayRange();
+    if (CMTimeGetSeconds(range.duration) > 0 &&
+        (CMTimeGetSeconds(range.start) != CMTimeGetSeconds(shown.start) ||
+         CMTimeGetSeconds(range.duration) != CMTimeGetSeconds(shown.duration)))
+        displayRangeModified(range);
     if (waveformScene())
         _waveform->timeDisplayRangeModified();
     else

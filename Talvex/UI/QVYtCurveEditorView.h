@@ -5,6 +5,7 @@
 #include <splinery/QVCurveEditorViewBase.h>
 
 #include <ui/DragSession.h>
+#include <ui/Gesture.h>
 
 #include <memory>
 #include <utility>
@@ -23,7 +24,9 @@ class QVYtCurveEditorCtrl;
 /// across the curves, and the timing-move hook. With a coordinator the
 /// horizontal position is the coordinator's: moving the origin sideways
 /// moves its display range.
-class QV_EXPORT QVYtCurveEditorView : public QVCurveEditorViewBase, public ui::DragDestination {
+class QV_EXPORT QVYtCurveEditorView : public QVCurveEditorViewBase,
+                                      public ui::DragDestination,
+                                      public ui::GestureResponder {
 public:
     explicit QVYtCurveEditorView(const ui::Rect& frame = ui::Rect());
     ~QVYtCurveEditorView() override;
@@ -110,6 +113,16 @@ public:
     /// The time range changed: the running build stops and a new one is
     /// due at the next drawing.
     void timeDisplayRangeModified();
+    /// The time the curves follow: the coordinator's display range (the
+    /// controller's when the view has none), else the view's own.
+    KWTimeRange getCurveEditorDisplayRange() const;
+    /// The resize's drawing state: the library's.
+    void renewGState() override;
+    /// A pinch and a turn of the trackpad go to the curve-editor module
+    /// (the pinch zooms the shared time), or to the controller in a bare
+    /// editor.
+    bool magnifyWithEvent(const ui::Event& e) override;
+    bool rotateWithEvent(const ui::Event& e) override;
     /// The builder of the waveform (for tests and the editor's checks).
     QVAudioWaveform* audioWaveform() const { return _waveform.get(); }
     /// The current time: in the audio editor the track's own.

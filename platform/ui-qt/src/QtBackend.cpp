@@ -10,6 +10,7 @@
 #include <ui-offscreen/QtPainter.h>
 #include <ui/Application.h>
 #include <ui/DragSession.h>
+#include <ui/Gesture.h>
 #include <ui/GLView.h>
 #include <ui/MainThread.h>
 #include <ui/Menu.h>
@@ -44,6 +45,7 @@
 #include <QtGui/QIcon>
 #include <QtGui/QTextCharFormat>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QNativeGestureEvent>
 #include <QtGui/QOpenGLContext>
 #include <QtGui/qopenglcontext_platform.h>
 #include <QtGui/QPainter>
@@ -360,6 +362,8 @@ protected:
     // the request on to this one.
     bool event(QEvent* e) override
     {
+        if (e->type() == QEvent::NativeGesture)
+            return gesture(static_cast<QNativeGestureEvent*>(e));
         if (e->type() != QEvent::ToolTip)
             return QWidget::event(e);
         auto* help = static_cast<QHelpEvent*>(e);
@@ -381,6 +385,28 @@ protected:
     // second release does.
     void mouseReleaseEvent(QMouseEvent* e) override { mouse(e, false, true, _pressClicks); }
     void mouseMoveEvent(QMouseEvent* e) override { mouse(e, false, false, 0); }
+    // A pinch and a turn of the trackpad; the other native gestures are
+    // the toolkit's own.
+    bool gesture(QNativeGestureEvent* e)
+    {
+        GestureType type;
+        Event ev;
+        if (e->gestureType() == Qt::ZoomNativeGesture) {
+            type = GestureType::magnify;
+            ev.magnification = e->value();
+        } else if (e->gestureType() == Qt::RotateNativeGesture) {
+            type = GestureType::rotate;
+            ev.rotation = e->value();
+        } else {
+            return QWidget::event(e);
+        }
+        ev.modifierFlags = modifiersOf(e->modifiers());
+        ev.timestamp = timestampOf(e);
+        ev.locationInWindow = {e->position().x(), e->position().y() - barHeight()};
+        sendGestureEvent(_window, type, ev);
+        e->accept();
+        return true;
+    }
     void wheelEvent(QWheelEvent* e) override
     {
         Event ev;

@@ -18,8 +18,13 @@
 #include <Talvex/UI/QVTimingVerticalSplitView.h>
 #include <Talvex/UI/QVYtCurveEditorCtrl.h>
 #include <Talvex/UI/QVYtCurveEditorView.h>
+#include <Talvex/UI/QVTimingCoordinator.h>
+#include <Talvex/UI/state/QVCurveEditorState.h>
+
+#include <splinery/QVCurveSet.h>
 
 #include <runtime/Pasteboard.h>
+#include <widgetry/WGSegmentedControl.h>
 #include <widgetry/WGSplitView.h>
 
 #include <gtest/gtest.h>
@@ -183,6 +188,129 @@ TEST_F(CurveEditorModuleTest, ATogglePutsTheListOnTheTimelinesDividerAndKeepsThe
     EXPECT_TRUE(curves->timeAxis()->isHidden());
     EXPECT_DOUBLE_EQ(curves->controller()->dividerPosition(), timeline->dividerPosition());
     EXPECT_DOUBLE_EQ(curves->controller()->dividerPosition(), 333);
+}
+
+// A pinch over the curves zooms the time the timeline and the curves share:
+// the coordinator's zoom factor falls by half the magnification and the
+// curves take the range it shows; a turn changes nothing.
+TEST_F(CurveEditorModuleTest, APinchOverTheCurvesZoomsTheSharedTimeAndATurnChangesNothing)
+{
+    QVYtCurveEditorView* view = curves->curveView();
+    QVTimingCoordinator* coordinator = timeline->timingCoordinator();
+    ASSERT_NE(coordinator, nullptr);
+    coordinator->setZoomFactor(0.5);
+    curves->followTimeline();
+    const ui::Point middle = view->convertToWindow({view->bounds().width() / 2, view->bounds().height() / 2});
+    struct Case {
+        ui::GestureType type;
+        double amount;
+        double zoomChange;
+    };
+    const Case cases[] = {{ui::GestureType::magnify, 0.2, -0.1},
+                          {ui::GestureType::magnify, -0.3, 0.15},
+                          {ui::GestureType::rotate, 15, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.amount);
+        const double before = coordinator->getZoomFactor();
+        const KWTimeRange rangeBefore = coordinator->getDisplayRange();
+        ui::Event e;
+        e.locationInWindow = middle;
+        (c.type == ui::GestureType::magnify ? e.magnification : e.rotation) = c.amount;
+        ui::GestureResponder& pad = *view;
+        EXPECT_TRUE(c.type == ui::GestureType::magnify ? pad.magnifyWithEvent(e) : pad.rotateWithEvent(e));
+        EXPECT_NEAR(coordinator->getZoomFactor(), before + c.zoomChange, 1e-9);
+        const KWTimeRange shared = coordinator->getDisplayRange();
+        EXPECT_NEAR(CMTimeGetSeconds(view->displayRange().start), CMTimeGetSeconds(shared.start), 1e-6);
+        EXPECT_NEAR(CMTimeGetSeconds(view->displayRange().duration), CMTimeGetSeconds(shared.duration), 1e-6);
+        if (c.zoomChange == 0)
+            EXPECT_EQ(CMTimeCompare(shared.duration, rangeBefore.duration), 0) << "a turn leaves the time alone";
+        else
+            EXPECT_NE(CMTimeCompare(shared.duration, rangeBefore.duration), 0);
+    }
+}
+
+// The toolbar: four segments (clear, fit, snapshot, snapping) over the
+// channel list. The snapping segment switches the snapping of dragged keys
+// on and off and the project keeps it; the clear segment works only while a
+// custom set is selected; fit is no switch.
+TEST_F(CurveEditorModuleTest, TheToolbarsSnappingSegmentSwitchesSnappingAndClearWaitsForACustomSet)
+{
+    QVYtCurveEditorCtrl* editor = curves->controller();
+    WGSegmentedControl* controls = editor->curveControls();
+    ASSERT_NE(controls, nullptr);
+    ASSERT_EQ(controls->segmentCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(controls->segment(i).imageName, QVYtCurveEditorCtrl::kCurveControlImages[i]);
+        EXPECT_FALSE(controls->segment(i).image.isNull()) << controls->segment(i).imageName;
+    }
+    ASSERT_FALSE(controls->isHidden());
+    EXPECT_GT(controls->frame().width(), 0);
+    const ui::Rect list = curves->channelList()->convertRectToWindow(curves->channelList()->bounds());
+    const ui::Rect bar = controls->convertRectToWindow(controls->bounds());
+    EXPECT_LE(bar.maxY(), list.minY()) << "over the channel list";
+    EXPECT_LE(bar.maxX(), list.maxX());
+    auto click = [&](int segment) {
+        const ui::Rect r = controls->rectForSegment(segment);
+        ui::Event e;
+        e.type = ui::EventType::leftMouseDown;
+        e.locationInWindow = controls->convertToWindow({r.minX() + r.width() / 2, r.minY() + r.height() / 2});
+        controls->mouseDown(e);
+        e.type = ui::EventType::leftMouseUp;
+        controls->mouseUp(e);
+    };
+    QVCurveEditorState* state = doc->getCurveEditorState();
+    ASSERT_NE(state, nullptr);
+    const bool was = state->getSnapping();
+    for (bool expected : {!was, was}) {
+        click(3);
+        EXPECT_EQ(state->getSnapping(), expected);
+        EXPECT_EQ(curves->curveView()->snapCursor(), expected);
+        EXPECT_EQ(controls->isSelectedForSegment(3), expected);
+    }
+    click(1);
+    EXPECT_FALSE(controls->isSelectedForSegment(1)) << "fit is no switch";
+    ASSERT_TRUE(curves->selectCurveSetNamed("all"));
+    EXPECT_FALSE(controls->isEnabledForSegment(0));
+    auto custom = std::make_shared<QVCurveSetMutable>(editor->nextCurveSetId(), "mine");
+    editor->addCurveSet(custom);
+    editor->setSelectedCurveSet(custom);
+    EXPECT_TRUE(controls->isEnabledForSegment(0));
+}
+
+// A project saved with the curve editor showing 2 s to 6 s opens, once the
+// editor is shown, with the timeline and the curves on that range; shown
+// again later, the editor keeps the time the timeline shows then.
+class CurveEditorReopenTest : public ProjectWindowFixture {};
+
+TEST_F(CurveEditorReopenTest, TheTimeRangeSavedWithTheProjectIsShownAgainAndOnlyOnce)
+{
+    QVTimelineModule* timeline = controller->mainTimelineModule();
+    QVCurveEditorModule* curves = controller->mainCurveEditorModule();
+    ASSERT_FALSE(curves->isVisible());
+    QVCurveEditorState* state = doc->getCurveEditorState();
+    ASSERT_NE(state, nullptr);
+    state->setDisplayRange(KWTimeRange(CMTimeMake(2, 1), CMTimeMake(4, 1)));
+    controller->documentResponder()->toggleCurveEditor();
+    loop.runUntilIdle();
+    ASSERT_TRUE(curves->isVisible());
+    QVTimingCoordinator* coordinator = timeline->timingCoordinator();
+    ASSERT_NE(coordinator, nullptr);
+    auto expectRange = [&](double start, double duration, const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_NEAR(CMTimeGetSeconds(coordinator->getDisplayRange().start), start, 1e-3);
+        EXPECT_NEAR(CMTimeGetSeconds(coordinator->getDisplayRange().duration), duration, 1e-3);
+        EXPECT_NEAR(CMTimeGetSeconds(curves->curveView()->displayRange().start), start, 1e-3);
+        EXPECT_NEAR(CMTimeGetSeconds(curves->curveView()->displayRange().duration), duration, 1e-3);
+        ASSERT_TRUE(state->getDisplayRange().has_value());
+        EXPECT_NEAR(CMTimeGetSeconds(state->getDisplayRange()->start), start, 1e-3);
+    };
+    expectRange(2, 4, "the saved range");
+    EXPECT_FALSE(curves->controller()->isLoading());
+    controller->documentResponder()->toggleCurveEditor();
+    coordinator->setDisplayRange(KWTimeRange(CMTimeMake(1, 1), CMTimeMake(3, 1)));
+    controller->documentResponder()->toggleCurveEditor();
+    loop.runUntilIdle();
+    expectRange(1, 3, "shown again");
 }
 
 } // namespace

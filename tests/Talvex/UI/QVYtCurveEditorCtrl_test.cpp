@@ -11,6 +11,7 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
@@ -18,6 +19,7 @@
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/QVCurveEditorValueController.h>
 #include <Talvex/UI/QVYtCurveEditorAppDelegate.h>
+#include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/UI/QVYtCurveEditorCtrl.h>
 #include <Talvex/UI/QVYtCurveEditorView.h>
 #include <Talvex/UI/QVYtCurveSets.h>
@@ -40,6 +42,8 @@
 #include <splinery/QVCurveSet.h>
 
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelCurve.h>
+#include <paramlink/QVChannelVertexFolder.h>
 #include <paramlink/QVChannelRef.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVCurve.h>
@@ -584,9 +588,20 @@ TEST_F(CurveEditorCtrlTest, ADoubleClickedKeyTakesTheTypedFrameAndValue)
     const CMTime fd = scene().getFrameDuration();
     TypedValues typed;
     rt::Interaction::install(&typed);
+    // The time field holds frames while the document shows frames.
+    QVPreferenceManager* prefs = QVPreferenceManager::Instance();
+    const bool timecode = prefs->getDisplayTimecode();
+    prefs->setDisplayTimecode(false);
     struct Uninstall {
-        ~Uninstall() { rt::Interaction::install(nullptr); }
-    } uninstall;
+        QVPreferenceManager* prefs;
+        bool timecode;
+        ~Uninstall()
+        {
+            rt::Interaction::install(nullptr);
+            prefs->setDisplayTimecode(timecode);
+        }
+    } uninstall{prefs, timecode};
+    EXPECT_TRUE(delegate->shouldDisplayTimeAsFrames());
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         const char* what;
@@ -635,6 +650,25 @@ TEST_F(CurveEditorCtrlTest, ADoubleClickedKeyTakesTheTypedFrameAndValue)
     view->mouseDown(e);
     ASSERT_TRUE(x->getKeyframe(handle, t, v));
     EXPECT_NEAR(v, 7.0, 1e-9);
+
+    // While timecode is shown the field holds seconds (it takes plain
+    // numbers): 0.5 s at 30 frames a second is frame 15, and a time between
+    // two frames goes to the nearer one.
+    prefs->setDisplayTimecode(true);
+    EXPECT_FALSE(delegate->shouldDisplayTimeAsFrames());
+    const double rate = 1.0 / CMTimeGetSeconds(fd);
+    for (const auto& [seconds, frame] : {std::pair{0.5, 0.5 * rate}, std::pair{1.0 + 0.4 / rate, rate}}) {
+        ASSERT_TRUE(x->getKeyframe(handle, t, v));
+        typed.answers = {seconds, std::nullopt};
+        typed.shown.clear();
+        EXPECT_TRUE(view->editKeypointValues(x, handle)) << seconds;
+        ASSERT_EQ(typed.shown.size(), 2u);
+        EXPECT_NEAR(typed.shown[0], CMTimeGetSeconds(delegate->channelToSceneTime(*x, t)), 1e-9)
+            << "the field shows the key's time in seconds";
+        ASSERT_TRUE(x->getKeyframe(handle, t, v));
+        EXPECT_NEAR(KW_CMTimeDivideToFloat64(delegate->channelToSceneTime(*x, t), fd), std::round(frame), 1e-9)
+            << seconds;
+    }
 }
 
 } // namespace qvytcurveeditorctrl_test
@@ -880,6 +914,86 @@ TEST_F(CurveEditorCtrlTest, APastedKeyReachesItsChannelAndTheBoardKeepsTheCopy)
         std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(board);
         ASSERT_TRUE(list) << c.name;
         EXPECT_EQ(list->size(), 1u) << c.name;
+    }
+}
+
+// A shape's points are channels of their own in the curve editor (each
+// coordinate of each point): keys picked on one point's X of a shape are
+// copied as a keyframe entry and pasted onto the same point's X of another
+// shape, through the shown channels and through the same parameter of the
+// object, whatever either shape's time offset.
+TEST_F(CurveEditorCtrlTest, KeysOfAShapesPointPasteOntoTheSamePointOfAnotherShape)
+{
+    KWUUID classID;
+    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+        if (std::string(row.factoryName) == "QVRotoshape_Factory")
+            classID = row.classID;
+    auto makeShape = [&](const char* name, double offsetSeconds) {
+        auto* shape = dynamic_cast<QVRotoshape*>(app.createSceneNode(classID, KWString(name), 0));
+        if (!shape)
+            return shape;
+        scene().addRootNode(shape);
+        shape->addVertices(kCMTimeZero, {{0, 0}, {100, 0}, {100, 100}});
+        shape->getRootChannel()->setTimeOffset(CMTimeMakeWithSeconds(offsetSeconds, 600));
+        return shape;
+    };
+    QVRotoshape* from = makeShape("From", 1.0);
+    QVRotoshape* to = makeShape("To", 0.0);
+    ASSERT_NE(from, nullptr);
+    ASSERT_NE(to, nullptr);
+    auto pointX = [](QVRotoshape* shape) {
+        QVVertex2D v = shape->getOutlineChannel().getVertex(1);
+        return v.isNull() ? nullptr : dynamic_cast<QVChannel*>(v.x->getValueChannel());
+    };
+    QVChannel* fromX = pointX(from);
+    QVChannel* toX = pointX(to);
+    ASSERT_NE(fromX, nullptr);
+    ASSERT_NE(toX, nullptr);
+    const CMTime fd = scene().getFrameDuration();
+    const std::uint64_t k1 = fromX->getCurve()->setKeyframe(CMTimeMultiply(fd, 10), 120);
+    const std::uint64_t k2 = fromX->getCurve()->setKeyframe(CMTimeMultiply(fd, 20), 150);
+    rt::Pasteboard& board = rt::Pasteboard::general();
+    show({fromX});
+    view->selection().add(fromX, k1);
+    view->selection().add(fromX, k2);
+    controller->copy(board);
+    std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(board);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ(list->at(0)->getFlags(), 0x9u);
+    EXPECT_EQ(list->at(0)->getChannelRef().getChannel(to->getRootChannel()), toX)
+        << "the path finds the same point of the other shape";
+    view->selection().clear();
+    scene().selectObject(to, false, false);
+    auto* toRoot = dynamic_cast<QVChannelObjectRoot*>(to->getRootChannel());
+    ASSERT_NE(toRoot, nullptr);
+    struct Case {
+        const char* name;
+        std::vector<QVChannelObjectRoot*> roots;
+    };
+    const Case cases[] = {{"to the shown channel", {}}, {"to the same parameter of the object", {toRoot}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        toX->getCurve()->deleteAllKeyframes();
+        show({toX});
+        scene().setCurrentTime(delegate->channelToSceneTime(*toX, CMTimeMultiply(fd, 40)));
+        controller->paste(board, c.roots);
+        ASSERT_EQ(toX->getNumberOfKeyframes(), 2u);
+        std::vector<std::pair<CMTime, double>> keys;
+        for (std::uint64_t h : toX->getKeyframes()) {
+            CMTime t;
+            double v = 0;
+            ASSERT_TRUE(toX->getKeyframe(h, t, v));
+            keys.emplace_back(t, v);
+        }
+        EXPECT_NEAR(keys[0].second, 120, 1e-9);
+        EXPECT_NEAR(keys[1].second, 150, 1e-9);
+        EXPECT_EQ(CMTimeCompare(CMTimeSubtract(keys[1].first, keys[0].first), CMTimeMultiply(fd, 10)), 0)
+            << "the keys keep their spacing";
+        double x = 0, y = 0;
+        to->getOutlineChannel().getVertexValue(1, keys[1].first, x, y);
+        EXPECT_NEAR(x, 150, 1e-9) << "the shape's point follows its channel";
+        EXPECT_NEAR(fromX->getValueAsDouble(CMTimeMultiply(fd, 20)), 150, 1e-9) << "the source is left alone";
     }
 }
 

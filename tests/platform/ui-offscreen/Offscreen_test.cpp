@@ -1,3 +1,4 @@
+#include <ui-offscreen/Gestures.h>
 #include <ui-offscreen/Offscreen.h>
 
 #include <ui/Application.h>
@@ -8,6 +9,9 @@
 #include <runtime/ManualLoop.h>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -88,6 +92,45 @@ TEST_F(OffscreenTest, EventsInjectedByHelpersArriveAsAViewWouldGetThem)
     w.contentView()->addSubview(s);
     offscreen::drag(w, {10, 10}, {50, 10}, 4);
     EXPECT_EQ(s->xs, (std::vector<double>{10, 20, 30, 40, 50, -50}));
+}
+
+// A pinch and a turn go to the view under the pointer; one that does not
+// take them passes them up to its superview, as the wheel does; nothing
+// reaches a window under a sheet.
+TEST_F(OffscreenTest, APinchAndATurnReachTheViewUnderThePointerOrItsSuperview)
+{
+    struct Pad : View, GestureResponder {
+        using View::View;
+        bool magnifyWithEvent(const Event& e) override
+        {
+            log.push_back("magnify " + std::to_string(e.magnification));
+            return true;
+        }
+        bool rotateWithEvent(const Event& e) override
+        {
+            log.push_back("rotate " + std::to_string(e.rotation));
+            return true;
+        }
+        std::vector<std::string> log;
+    };
+    Application app(backend, loop);
+    Window w(app, Rect(0, 0, 200, 100));
+    auto pad = std::make_shared<Pad>(Rect(0, 0, 100, 100));
+    auto plain = std::make_shared<View>(Rect(50, 0, 50, 100));
+    auto other = std::make_shared<Pad>(Rect(100, 0, 100, 100));
+    w.contentView()->addSubview(pad);
+    w.contentView()->addSubview(other);
+    pad->addSubview(plain);
+    EXPECT_TRUE(offscreen::magnify(w, {20, 10}, 0.25));
+    EXPECT_TRUE(offscreen::rotate(w, {20, 10}, -15));
+    EXPECT_TRUE(offscreen::magnify(w, {70, 10}, 0.5)); // over a view that does not take it
+    EXPECT_TRUE(offscreen::rotate(w, {150, 10}, 30));
+    Window sheet(app, Rect(0, 0, 50, 50));
+    ASSERT_TRUE(w.beginSheet(sheet));
+    EXPECT_FALSE(offscreen::magnify(w, {20, 10}, 1)) << "the window waits for its sheet";
+    w.endSheet(sheet, 0);
+    EXPECT_EQ(pad->log, (std::vector<std::string>{"magnify 0.250000", "rotate -15.000000", "magnify 0.500000"}));
+    EXPECT_EQ(other->log, (std::vector<std::string>{"rotate 30.000000"}));
 }
 
 } // namespace

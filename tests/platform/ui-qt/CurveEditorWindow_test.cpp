@@ -27,6 +27,8 @@
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVYtCurveEditorCtrl.h>
 #include <Talvex/UI/QVYtCurveEditorView.h>
+#include <Talvex/UI/state/QVCurveEditorState.h>
+#include <widgetry/WGSegmentedControl.h>
 #include <Talvex/Undo/QVPasteList.h>
 #include <runtime/Pasteboard.h>
 #include <splinery/QVCurveEditorChannelList.h>
@@ -44,6 +46,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QAction>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QNativeGestureEvent>
+#include <QtGui/QPointingDevice>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QMenu>
@@ -434,6 +438,61 @@ TEST_F(CurveEditorWindowTest, ASidewaysWheelOverTheCurvesScrollsTheTimelinesTime
     ui::qt::waitUntilDrawn(*window);
     if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
         ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/curve-wheel.png");
+}
+
+// The toolbar over the channel list: a click with the toolkit's mouse on
+// its snapping segment switches the snapping of dragged keys on (the project
+// keeps it), a second click switches it off.
+TEST_F(CurveEditorWindowTest, TheToolbarsSnappingSegmentClickedWithTheMouseSwitchesSnapping)
+{
+    settle();
+    QVCurveEditorModule* curves = showCurveEditor();
+    ASSERT_NE(curves, nullptr);
+    WGSegmentedControl* controls = curves->controller()->curveControls();
+    ASSERT_NE(controls, nullptr);
+    ASSERT_FALSE(controls->isHiddenOrHasHiddenAncestor());
+    QVCurveEditorState* state = document->getDocument()->getCurveEditorState();
+    ASSERT_NE(state, nullptr);
+    const bool was = state->getSnapping();
+    const ui::Rect r = controls->rectForSegment(3);
+    const QPoint at = inWindow(*controls, ui::Point{r.minX() + r.width() / 2, r.minY() + r.height() / 2});
+    for (bool expected : {!was, was}) {
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+        settle();
+        EXPECT_EQ(state->getSnapping(), expected);
+        EXPECT_EQ(curves->curveView()->snapCursor(), expected);
+        EXPECT_EQ(controls->isSelectedForSegment(3), expected);
+        if (expected) {
+            ui::qt::waitUntilDrawn(*window);
+            if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+                ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/curve-snapping-on.png");
+        }
+    }
+}
+
+// A pinch of the trackpad over the curves (the toolkit's native zoom
+// gesture) zooms the time the timeline shares: the coordinator's zoom
+// factor falls by half the magnification and the curves follow.
+TEST_F(CurveEditorWindowTest, APinchOverTheCurvesZoomsTheTimelinesTime)
+{
+    settle();
+    QVCurveEditorModule* curves = showCurveEditor();
+    ASSERT_NE(curves, nullptr);
+    QVTimingCoordinator* coordinator = controller->mainTimelineModule()->timingCoordinator();
+    ASSERT_NE(coordinator, nullptr);
+    coordinator->setZoomFactor(0.5);
+    settle();
+    QVYtCurveEditorView* view = curves->curveView();
+    const ui::Rect b = view->bounds();
+    const QPointF at = QPointF(inWindow(*view, ui::Point{b.minX() + b.width() / 2, b.minY() + b.height() / 2}));
+    const double before = coordinator->getZoomFactor();
+    QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, at, at,
+                              widget->mapToGlobal(at), 0.2, QPointF());
+    QCoreApplication::sendEvent(widget, &pinch);
+    settle();
+    EXPECT_NEAR(coordinator->getZoomFactor(), before - 0.1, 1e-9);
+    EXPECT_NEAR(view->viewVolume().width, CMTimeGetSeconds(coordinator->getDisplayRange().duration), 1e-6)
+        << "the curves follow";
 }
 
 TEST_F(CurveEditorWindowTest, TheWindowWithTheCurveEditorShownMatchesItsGolden)

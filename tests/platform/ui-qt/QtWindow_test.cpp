@@ -9,6 +9,7 @@
 #include <Talvex/Application/ui/QVDrawingWatcherFeed.h>
 #include <runtime/NotificationCenter.h>
 #include <ui/GLView.h>
+#include <ui/Gesture.h>
 #include <ui/Window.h>
 
 #include <rasterine/Context.h>
@@ -18,6 +19,8 @@
 
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QNativeGestureEvent>
+#include <QtGui/QPointingDevice>
 #include <QtGui/QOpenGLContext>
 #include <QtGui/QSurfaceFormat>
 #include <QtGui/qopenglcontext_platform.h>
@@ -242,6 +245,46 @@ TEST_F(QtWindowTest, ClicksAndKeysReachTheViewsAsInterfaceEvents)
     QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(widget, Qt::Key_Up);
     EXPECT_EQ(target->log, (std::vector<std::string>{"down 150 1", "up", "key a cmd", "key \xEF\x9C\x80"}));
+}
+
+// The toolkit's pinch and turn (native gestures) reach the view under the
+// pointer as interface events with their amounts; its other gestures are
+// left to the toolkit.
+TEST_F(QtWindowTest, APinchAndATurnOfTheTrackpadReachTheViewUnderThePointer)
+{
+    struct Pad : View, GestureResponder {
+        using View::View;
+        bool magnifyWithEvent(const Event& e) override
+        {
+            log.push_back("magnify " + std::to_string(e.magnification) + " at " +
+                          std::to_string(int(e.locationInWindow.x)));
+            return true;
+        }
+        bool rotateWithEvent(const Event& e) override
+        {
+            log.push_back("rotate " + std::to_string(e.rotation));
+            return true;
+        }
+        std::vector<std::string> log;
+    };
+    Application app(*backend, loop);
+    Window w(app, Rect(0, 0, 200, 100));
+    auto pad = std::make_shared<Pad>(Rect(100, 0, 100, 100));
+    w.contentView()->addSubview(pad);
+    w.show();
+    ASSERT_TRUE(qt::waitUntilDrawn(w));
+    QWidget* widget = QApplication::topLevelWidgets().value(0);
+    ASSERT_NE(widget, nullptr);
+    auto send = [&](Qt::NativeGestureType type, QPointF at, double value) {
+        QNativeGestureEvent e(type, QPointingDevice::primaryPointingDevice(), 2, at, at, widget->mapToGlobal(at), value,
+                              QPointF());
+        QApplication::sendEvent(widget, &e);
+    };
+    send(Qt::ZoomNativeGesture, QPointF(150, 40), 0.25);
+    send(Qt::RotateNativeGesture, QPointF(150, 40), 12);
+    send(Qt::ZoomNativeGesture, QPointF(50, 40), 0.5); // outside the pad
+    send(Qt::SmartZoomNativeGesture, QPointF(150, 40), 1);
+    EXPECT_EQ(pad->log, (std::vector<std::string>{"magnify 0.250000 at 150", "rotate 12.000000"}));
 }
 
 TEST_F(QtWindowTest, TabAndShiftTabMoveTheKeyboardAlongTheKeyViewLoop)

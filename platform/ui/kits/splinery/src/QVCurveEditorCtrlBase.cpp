@@ -150,6 +150,12 @@ void QVCurveEditorCtrlBase::clearSelectedCurveSet()
 
 std::size_t QVCurveEditorCtrlBase::numberOfEnabledChannels() const { return _view ? _view->channels().size() : 0; }
 
+void QVCurveEditorCtrlBase::viewDidResize()
+{
+    if (_view)
+        _view->renewGState();
+}
+
 void QVCurveEditorCtrlBase::frameAll()
 {
     if (_view)

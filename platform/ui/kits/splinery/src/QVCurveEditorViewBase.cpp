@@ -149,6 +149,25 @@ void QVCurveEditorViewBase::setDisplayRange(const KWTimeRange& range)
     }
 }
 
+void QVCurveEditorViewBase::displayRangeModified(const KWTimeRange& range)
+{
+    setDisplayRange(range);
+    setAllOriginalCurveDirty(true);
+    setNeedsDisplay();
+}
+
+void QVCurveEditorViewBase::renewGState()
+{
+    setAllOriginalCurveDirty(true);
+    setNeedsDisplay();
+}
+
+void QVCurveEditorViewBase::frameDidChange(const ui::Rect& old)
+{
+    if (old.width() != frame().width() || old.height() != frame().height())
+        renewGState();
+}
+
 void QVCurveEditorViewBase::frameAll()
 {
     double x = _volume.isValid() ? _volume.x : 0;
@@ -390,9 +409,15 @@ bool QVCurveEditorViewBase::editKeypointValues(QVChannel* channel, std::uint64_t
         return false;
     const CMTime sceneTime = delegate ? delegate->channelToSceneTime(*channel, key.time) : key.time;
     const ui::Point at = convertToWindow(worldToView(CMTimeGetSeconds(sceneTime), key.value));
+    // The time field holds frames, or seconds while the document shows
+    // timecode (the field takes plain numbers).
+    const bool asFrames = !delegate || delegate->shouldDisplayTimeAsFrames();
     double frames = KW_CMTimeDivideToFloat64(sceneTime, frame);
+    double typedTime = asFrames ? frames : CMTimeGetSeconds(sceneTime);
     double value = key.value;
-    const bool timeTyped = openValueEditor(at, frames) && std::isfinite(frames);
+    const bool timeTyped = openValueEditor(at, typedTime) && std::isfinite(typedTime);
+    if (timeTyped)
+        frames = asFrames ? typedTime : typedTime / CMTimeGetSeconds(frame);
     const bool valueTyped = openValueEditor(at, value) && std::isfinite(value);
     if (!timeTyped && !valueTyped)
         return false;

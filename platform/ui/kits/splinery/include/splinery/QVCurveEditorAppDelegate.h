@@ -37,6 +37,9 @@ public:
     /// nudged times (1/30 s here).
     virtual KWTimeRange displayRange() const { return KWTimeRange(kCMTimeZero, CMTimeMake(10, 1)); }
     virtual CMTime secondsPerTextStep() const { return CMTimeMake(1, 30); }
+    /// Whether typed times are frames (true here) or, as the document shows
+    /// timecode, times in seconds.
+    virtual bool shouldDisplayTimeAsFrames() const { return true; }
     /// The local time of a channel at a scene time (its object's offset).
     virtual CMTime sceneToChannelTime(const QVChannel& /*channel*/, const CMTime& time) const { return time; }
     virtual CMTime channelToSceneTime(const QVChannel& /*channel*/, const CMTime& time) const { return time; }

@@ -80,6 +80,11 @@ public:
     virtual KWTimeRange getTotalRange() const;
     virtual void displayRangeChangedTo(const KWTimeRange& /*range*/) {}
     virtual void currentViewVolumeChangedTo(const QVCurveViewVolume& /*volume*/) {}
+    /// The editor's view has a new size: the curves are drawn again for it.
+    virtual void viewDidResize();
+    /// A turn of the trackpad over the editor: the curve editor has no use
+    /// for one, so it goes no further.
+    virtual void rotateWithEvent(const ui::Event& /*event*/) {}
     /// Resets a channel to its default (the channel menu's Reset).
     virtual void animMenuResetChannel(QVChannel* channel);
     /// Frames every curve of the view.

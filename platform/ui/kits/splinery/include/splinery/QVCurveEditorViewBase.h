@@ -85,6 +85,13 @@ public:
     /// The time range the view shows horizontally.
     KWTimeRange displayRange() const;
     void setDisplayRange(const KWTimeRange& range);
+    /// The time range shown was changed from outside (the timing the view
+    /// follows): the view takes it and samples every curve again.
+    virtual void displayRangeModified(const KWTimeRange& range);
+    /// The view's drawing state made again after its size changed (every
+    /// resize runs it): the curves are sampled afresh for the new width.
+    virtual void renewGState();
+    void frameDidChange(const ui::Rect& old) override;
 
     // --- Sampling ----------------------------------------------------------------------------
     struct Samples {
