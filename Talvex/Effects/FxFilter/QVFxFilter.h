@@ -294,6 +294,8 @@ public:
     /// field) and the field of it, the agent's pixel transform.
     void finalizeImage(const VxAgent& agent, FxImage& image, const FxRenderInfo& info, const QVRenderParams& params,
                        const CMTime& time) const;
+    /// The shared base's stamp of an image made for a parameter's source.
+    using QVExtendaSharedBase::finalizeImage;
     /// The input image's domain: the input pixels (an endless input the
     /// element's bounds rounded outwards) for a plug-in that renders
     /// image-graph images, else (0, 0) to their size.

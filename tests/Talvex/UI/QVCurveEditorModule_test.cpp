@@ -10,6 +10,7 @@
 #include "support/TimelinePreferences.h"
 
 #include <Talvex/UI/QVCurveEditorModule.h>
+#include <splinery/QVCurveEditorChannelList.h>
 #include <Talvex/UI/QVDocumentWindowResponder.h>
 #include <Talvex/UI/QVMainTimingModule.h>
 #include <Talvex/UI/QVTimeAxis.h>
