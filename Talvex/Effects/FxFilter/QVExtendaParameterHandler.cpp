@@ -873,7 +873,7 @@ bool QVExtendaParameterHandler::addFloatSlider(const char* name, std::uint32_t p
     if (!floatParameterIsValid(parmId, parameterMin, parameterMax, sliderMin, sliderMax, defaultValue, flags))
         return false;
     Slider slider{name, parmId, defaultValue, parameterMin, parameterMax, sliderMin, sliderMax, flags};
-    return declare(parmId, flags, &floatSliderTransaction, false, true, &makeSlider<QVChannelDouble>, &slider);
+    return declare(parmId, flags, &FloatSliderTransactionFactory, false, true, &makeSlider<QVChannelDouble>, &slider);
 }
 
 bool QVExtendaParameterHandler::addPercentSlider(const char* name, std::uint32_t parmId, double defaultValue,
@@ -883,7 +883,8 @@ bool QVExtendaParameterHandler::addPercentSlider(const char* name, std::uint32_t
     if (!floatParameterIsValid(parmId, parameterMin, parameterMax, sliderMin, sliderMax, defaultValue, flags))
         return false;
     Slider slider{name, parmId, defaultValue, parameterMin, parameterMax, sliderMin, sliderMax, flags};
-    return declare(parmId, flags, &percentSliderTransaction, false, true, &makeSlider<QVChannelPercent>, &slider);
+    return declare(parmId, flags, &PercentSliderTransactionFactory, false, true, &makeSlider<QVChannelPercent>,
+                   &slider);
 }
 
 bool QVExtendaParameterHandler::addIntSlider(const char* name, std::uint32_t parmId, std::int32_t defaultValue,
@@ -895,7 +896,7 @@ bool QVExtendaParameterHandler::addIntSlider(const char* name, std::uint32_t par
         return false;
     Slider slider{name,        parmId, double(defaultValue), double(parameterMin), double(parameterMax),
                   double(sliderMin), double(sliderMax), flags};
-    return declare(parmId, flags, &intSliderTransaction, false, true, &makeSlider<QVChannelUint32>, &slider);
+    return declare(parmId, flags, &IntSliderTransactionFactory, false, true, &makeSlider<QVChannelUint32>, &slider);
 }
 
 bool QVExtendaParameterHandler::addToggleButton(const char* name, std::uint32_t parmId, bool defaultValue,
@@ -910,7 +911,7 @@ bool QVExtendaParameterHandler::addToggleButtonWithValue(const char* name, std::
     if (!intParameterIsValid(parmId, 0, 1, 0, 1, defaultValue, flags))
         return false;
     Slider slider{name, parmId, double(defaultValue), 0, 1, 0, 1, flags};
-    return declare(parmId, flags, &toggleButtonTransaction, true, true,
+    return declare(parmId, flags, &ToggleButtonTransactionFactory, true, true,
                    [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
                        const auto& s = *static_cast<const Slider*>(context);
                        return new QVChannelBool(s.value != 0.0, text(s.name), folder, s.id, 0);
@@ -925,7 +926,7 @@ bool QVExtendaParameterHandler::addAngleSlider(const char* name, std::uint32_t p
     if (!floatParameterIsValid(parmId, parameterMin, parameterMax, parameterMin, parameterMax, checked, flags))
         return false;
     Slider slider{name, parmId, defaultDegrees * 0.017453292519943295, parameterMin, parameterMax, 0, 0, flags};
-    return declare(parmId, flags, &angleSliderTransaction, false, true,
+    return declare(parmId, flags, &AngleSliderTransactionFactory, false, true,
                    [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
                        const auto& s = *static_cast<const Slider*>(context);
                        auto* channel = new QVChannelAngle(s.value, text(s.name), folder, s.id, 0);
@@ -963,7 +964,8 @@ bool QVExtendaParameterHandler::addColorParameter(const char* name, std::uint32_
                                                   double blue, std::uint32_t flags)
 {
     Colour colour{name, parmId, red, green, blue, 1.0, flags};
-    return declare(parmId, flags, &rgbColorTransaction, false, true, &makeColour<QVChannelColorNoAlpha, 5>, &colour);
+    return declare(parmId, flags, &RGBColorTransactionFactory, false, true, &makeColour<QVChannelColorNoAlpha, 5>,
+                   &colour);
 }
 
 bool QVExtendaParameterHandler::addColorParameterWithAlpha(const char* name, std::uint32_t parmId, double red,
@@ -971,14 +973,14 @@ bool QVExtendaParameterHandler::addColorParameterWithAlpha(const char* name, std
                                                            std::uint32_t flags)
 {
     Colour colour{name, parmId, red, green, blue, alpha, flags};
-    return declare(parmId, flags, &rgbaColorTransaction, false, true, &makeColour<QVChannelColor, 6>, &colour);
+    return declare(parmId, flags, &RGBAColorTransactionFactory, false, true, &makeColour<QVChannelColor, 6>, &colour);
 }
 
 bool QVExtendaParameterHandler::addPointParameter(const char* name, std::uint32_t parmId, double defaultX,
                                                   double defaultY, std::uint32_t flags)
 {
     Slider point{name, parmId, defaultX, defaultY, 0, 0, 0, flags};
-    const bool made = declare(parmId, flags, &pointTransaction, false, true,
+    const bool made = declare(parmId, flags, &PointTransactionFactory, false, true,
                               [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
                                   const auto& p = *static_cast<const Slider*>(context);
                                   auto* channel = new QVChannelPositionPercent(text(p.name), folder, p.id, 0);
@@ -1031,7 +1033,7 @@ bool QVExtendaParameterHandler::addPopupMenu(const char* name, std::uint32_t par
         std::string items;
         std::uint32_t count;
     } menu{name, parmId, defaultValue, items, entryCount};
-    return declare(parmId, flags, &popupMenuTransaction, true, true,
+    return declare(parmId, flags, &PopupMenuTransactionFactory, true, true,
                    [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
                        const auto& m = *static_cast<const Menu*>(context);
                        auto* channel = new QVChannelEnum(static_cast<int>(m.value), KWString(m.items), text(m.name),
@@ -1097,7 +1099,7 @@ bool QVExtendaParameterHandler::startParameterSubGroup(const char* name, std::ui
         folder->setFlag(0x400000);
     enter(parmId, folder);
     _folderStack.push_back(folder);
-    _paramCreationMap[parmId] = &groupTransaction;
+    _paramCreationMap[parmId] = &GroupTransactionFactory;
     return true;
 }
 
@@ -1116,7 +1118,7 @@ bool QVExtendaParameterHandler::addStringParameter(const char* name, std::uint32
         std::uint32_t id;
         const char* value;
     } value{name, parmId, defaultValue};
-    return declare(parmId, flags, &stringTransaction, false, true,
+    return declare(parmId, flags, &StringTransactionFactory, false, true,
                    [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
                        const auto& t = *static_cast<const Text*>(context);
                        auto* channel = new QVChannelText(text(t.value), text(t.name), folder, t.id, 0);
@@ -1128,7 +1130,7 @@ bool QVExtendaParameterHandler::addStringParameter(const char* name, std::uint32
 bool QVExtendaParameterHandler::addPathPicker(const char* name, std::uint32_t parmId, std::uint32_t flags)
 {
     Slider s{name, parmId, 0, 0, 0, 0, 0, flags};
-    const bool made = declare(parmId, flags, &pathTransaction, false, true,
+    const bool made = declare(parmId, flags, &PathTransactionFactory, false, true,
                               [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
                                   const auto& p = *static_cast<const Slider*>(context);
                                   return new QVChanRotoshapeRefWithPicker(text(p.name), folder, p.id, 0);
@@ -1142,7 +1144,7 @@ bool QVExtendaParameterHandler::addPathPicker(const char* name, std::uint32_t pa
 bool QVExtendaParameterHandler::addGradient(const char* name, std::uint32_t parmId, std::uint32_t flags)
 {
     Slider s{name, parmId, 0, 0, 0, 0, 0, flags};
-    const bool made = declare(parmId, flags, &gradientTransaction, false, true,
+    const bool made = declare(parmId, flags, &GradientTransactionFactory, false, true,
                               [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
                                   const auto& p = *static_cast<const Slider*>(context);
                                   return new QVChannelGradientPositioned(text(p.name), folder, p.id, 0);
@@ -1168,7 +1170,7 @@ bool QVExtendaParameterHandler::gradientColorizeForParameter(std::uint32_t parmI
 bool QVExtendaParameterHandler::addHistogram(const char* name, std::uint32_t parmId, std::uint32_t flags)
 {
     Slider s{name, parmId, 0, 0, 0, 0, 0, flags};
-    return declare(parmId, flags, &histogramTransaction, false, true,
+    return declare(parmId, flags, &HistogramTransactionFactory, false, true,
                    [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
                        const auto& p = *static_cast<const Slider*>(context);
                        return new QVChannelHistogram(text(p.name), folder, p.id, 0);
@@ -1199,7 +1201,7 @@ bool QVExtendaParameterHandler::addFontMenu(const char* name, std::uint32_t parm
         std::uint32_t id;
         const char* fontName;
     } value{name, parmId, fontName};
-    const bool made = declare(parmId, flags, &fontTransaction, false, false,
+    const bool made = declare(parmId, flags, &FontTransactionFactory, false, false,
                               [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
                                   const auto& f = *static_cast<const Font*>(context);
                                   auto* channel = new QVChannelFont(text(f.name), folder, f.id, 0);
@@ -1228,7 +1230,7 @@ bool QVExtendaParameterHandler::addButton(const char* name, std::uint32_t parmId
         bool help;
         QVExtendaParameterHandler* target;
     } value{name, parmId, selector, help, this};
-    return declare(parmId, flags, &pushButtonTransaction, false, false,
+    return declare(parmId, flags, &PushButtonTransactionFactory, false, false,
                    [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
                        const auto& b = *static_cast<const Button*>(context);
                        QVChannelButton* button = b.help ? new QVChannelHelpButton(text(b.name), folder, b.id, 0)
@@ -1300,22 +1302,22 @@ std::int32_t truncated(double value)
 
 } // namespace
 
-FxParameterTransaction* QVExtendaParameterHandler::floatSliderTransaction(QVChannelBase* c, std::uint32_t f,
+FxParameterTransaction* QVExtendaParameterHandler::FloatSliderTransactionFactory(QVChannelBase* c, std::uint32_t f,
                                                                           const CMTime& t)
 {
     return sliderTransaction<FxFloatParameterTransaction>(c, f, t);
 }
-FxParameterTransaction* QVExtendaParameterHandler::angleSliderTransaction(QVChannelBase* c, std::uint32_t f,
+FxParameterTransaction* QVExtendaParameterHandler::AngleSliderTransactionFactory(QVChannelBase* c, std::uint32_t f,
                                                                           const CMTime& t)
 {
     return sliderTransaction<FxAngleParameterTransaction>(c, f, t);
 }
-FxParameterTransaction* QVExtendaParameterHandler::percentSliderTransaction(QVChannelBase* c, std::uint32_t f,
+FxParameterTransaction* QVExtendaParameterHandler::PercentSliderTransactionFactory(QVChannelBase* c, std::uint32_t f,
                                                                             const CMTime& t)
 {
     return sliderTransaction<FxPercentParameterTransaction>(c, f, t);
 }
-FxParameterTransaction* QVExtendaParameterHandler::intSliderTransaction(QVChannelBase* base, std::uint32_t flags,
+FxParameterTransaction* QVExtendaParameterHandler::IntSliderTransactionFactory(QVChannelBase* base, std::uint32_t flags,
                                                                         const CMTime& time)
 {
     auto* channel = dynamic_cast<QVChannel*>(base);
@@ -1328,62 +1330,62 @@ FxParameterTransaction* QVExtendaParameterHandler::intSliderTransaction(QVChanne
     transaction->setParameterTime(time);
     return transaction;
 }
-FxParameterTransaction* QVExtendaParameterHandler::toggleButtonTransaction(QVChannelBase* c, std::uint32_t f,
+FxParameterTransaction* QVExtendaParameterHandler::ToggleButtonTransactionFactory(QVChannelBase* c, std::uint32_t f,
                                                                            const CMTime& t)
 {
     return plainTransaction<FxBoolParameterTransaction>(c, f, t, false);
 }
-FxParameterTransaction* QVExtendaParameterHandler::popupMenuTransaction(QVChannelBase* c, std::uint32_t f,
+FxParameterTransaction* QVExtendaParameterHandler::PopupMenuTransactionFactory(QVChannelBase* c, std::uint32_t f,
                                                                         const CMTime& t)
 {
     return plainTransaction<FxEnumParameterTransaction>(c, f, t, 0u);
 }
-FxParameterTransaction* QVExtendaParameterHandler::rgbColorTransaction(QVChannelBase* c, std::uint32_t f,
+FxParameterTransaction* QVExtendaParameterHandler::RGBColorTransactionFactory(QVChannelBase* c, std::uint32_t f,
                                                                        const CMTime& t)
 {
     return plainTransaction<FxRGBColorParameterTransaction>(c, f, t, 0.0, 0.0, 0.0);
 }
-FxParameterTransaction* QVExtendaParameterHandler::rgbaColorTransaction(QVChannelBase* c, std::uint32_t f,
+FxParameterTransaction* QVExtendaParameterHandler::RGBAColorTransactionFactory(QVChannelBase* c, std::uint32_t f,
                                                                         const CMTime& t)
 {
     return plainTransaction<FxRGBAColorParameterTransaction>(c, f, t, 0.0, 0.0, 0.0, 1.0);
 }
-FxParameterTransaction* QVExtendaParameterHandler::pointTransaction(QVChannelBase* c, std::uint32_t f,
+FxParameterTransaction* QVExtendaParameterHandler::PointTransactionFactory(QVChannelBase* c, std::uint32_t f,
                                                                     const CMTime& t)
 {
     return plainTransaction<FxPointParameterTransaction>(c, f, t, 0.5, 0.5);
 }
-FxParameterTransaction* QVExtendaParameterHandler::fontTransaction(QVChannelBase* c, std::uint32_t f,
+FxParameterTransaction* QVExtendaParameterHandler::FontTransactionFactory(QVChannelBase* c, std::uint32_t f,
                                                                    const CMTime& t)
 {
     return plainTransaction<FxFontParameterTransaction>(c, f, t, "Helvetica");
 }
-FxParameterTransaction* QVExtendaParameterHandler::stringTransaction(QVChannelBase* c, std::uint32_t f,
+FxParameterTransaction* QVExtendaParameterHandler::StringTransactionFactory(QVChannelBase* c, std::uint32_t f,
                                                                      const CMTime& t)
 {
     return plainTransaction<FxStringParameterTransaction>(c, f, t, static_cast<const char*>(nullptr));
 }
-FxParameterTransaction* QVExtendaParameterHandler::pushButtonTransaction(QVChannelBase* c, std::uint32_t f,
+FxParameterTransaction* QVExtendaParameterHandler::PushButtonTransactionFactory(QVChannelBase* c, std::uint32_t f,
                                                                          const CMTime& t)
 {
     return plainTransaction<FxPushButtonParameterTransaction>(c, f, t, static_cast<const char*>(nullptr));
 }
-FxParameterTransaction* QVExtendaParameterHandler::groupTransaction(QVChannelBase* c, std::uint32_t f,
+FxParameterTransaction* QVExtendaParameterHandler::GroupTransactionFactory(QVChannelBase* c, std::uint32_t f,
                                                                     const CMTime& t)
 {
     return plainTransaction<FxGroupParameterTransaction>(c, f, t);
 }
-FxParameterTransaction* QVExtendaParameterHandler::histogramTransaction(QVChannelBase* c, std::uint32_t f,
+FxParameterTransaction* QVExtendaParameterHandler::HistogramTransactionFactory(QVChannelBase* c, std::uint32_t f,
                                                                         const CMTime& t)
 {
     return plainTransaction<FxHistogramParameterTransaction>(c, f, t);
 }
-FxParameterTransaction* QVExtendaParameterHandler::gradientTransaction(QVChannelBase* c, std::uint32_t f,
+FxParameterTransaction* QVExtendaParameterHandler::GradientTransactionFactory(QVChannelBase* c, std::uint32_t f,
                                                                        const CMTime& t)
 {
     return plainTransaction<FxGradientParameterTransaction>(c, f, t);
 }
-FxParameterTransaction* QVExtendaParameterHandler::pathTransaction(QVChannelBase* c, std::uint32_t f,
+FxParameterTransaction* QVExtendaParameterHandler::PathTransactionFactory(QVChannelBase* c, std::uint32_t f,
                                                                    const CMTime& t)
 {
     return plainTransaction<FxPathParameterTransaction>(c, f, t);

@@ -76,22 +76,22 @@ public:
                                                            const CMTime& time);
     /// The factories, by name (the percent slider makes a percent
     /// transaction).
-    static FxParameterTransaction* floatSliderTransaction(QVChannelBase*, std::uint32_t, const CMTime&);
-    static FxParameterTransaction* angleSliderTransaction(QVChannelBase*, std::uint32_t, const CMTime&);
-    static FxParameterTransaction* percentSliderTransaction(QVChannelBase*, std::uint32_t, const CMTime&);
-    static FxParameterTransaction* intSliderTransaction(QVChannelBase*, std::uint32_t, const CMTime&);
-    static FxParameterTransaction* toggleButtonTransaction(QVChannelBase*, std::uint32_t, const CMTime&);
-    static FxParameterTransaction* popupMenuTransaction(QVChannelBase*, std::uint32_t, const CMTime&);
-    static FxParameterTransaction* rgbColorTransaction(QVChannelBase*, std::uint32_t, const CMTime&);
-    static FxParameterTransaction* rgbaColorTransaction(QVChannelBase*, std::uint32_t, const CMTime&);
-    static FxParameterTransaction* pointTransaction(QVChannelBase*, std::uint32_t, const CMTime&);
-    static FxParameterTransaction* fontTransaction(QVChannelBase*, std::uint32_t, const CMTime&);
-    static FxParameterTransaction* stringTransaction(QVChannelBase*, std::uint32_t, const CMTime&);
-    static FxParameterTransaction* pushButtonTransaction(QVChannelBase*, std::uint32_t, const CMTime&);
-    static FxParameterTransaction* groupTransaction(QVChannelBase*, std::uint32_t, const CMTime&);
-    static FxParameterTransaction* histogramTransaction(QVChannelBase*, std::uint32_t, const CMTime&);
-    static FxParameterTransaction* gradientTransaction(QVChannelBase*, std::uint32_t, const CMTime&);
-    static FxParameterTransaction* pathTransaction(QVChannelBase*, std::uint32_t, const CMTime&);
+    static FxParameterTransaction* FloatSliderTransactionFactory(QVChannelBase*, std::uint32_t, const CMTime&);
+    static FxParameterTransaction* AngleSliderTransactionFactory(QVChannelBase*, std::uint32_t, const CMTime&);
+    static FxParameterTransaction* PercentSliderTransactionFactory(QVChannelBase*, std::uint32_t, const CMTime&);
+    static FxParameterTransaction* IntSliderTransactionFactory(QVChannelBase*, std::uint32_t, const CMTime&);
+    static FxParameterTransaction* ToggleButtonTransactionFactory(QVChannelBase*, std::uint32_t, const CMTime&);
+    static FxParameterTransaction* PopupMenuTransactionFactory(QVChannelBase*, std::uint32_t, const CMTime&);
+    static FxParameterTransaction* RGBColorTransactionFactory(QVChannelBase*, std::uint32_t, const CMTime&);
+    static FxParameterTransaction* RGBAColorTransactionFactory(QVChannelBase*, std::uint32_t, const CMTime&);
+    static FxParameterTransaction* PointTransactionFactory(QVChannelBase*, std::uint32_t, const CMTime&);
+    static FxParameterTransaction* FontTransactionFactory(QVChannelBase*, std::uint32_t, const CMTime&);
+    static FxParameterTransaction* StringTransactionFactory(QVChannelBase*, std::uint32_t, const CMTime&);
+    static FxParameterTransaction* PushButtonTransactionFactory(QVChannelBase*, std::uint32_t, const CMTime&);
+    static FxParameterTransaction* GroupTransactionFactory(QVChannelBase*, std::uint32_t, const CMTime&);
+    static FxParameterTransaction* HistogramTransactionFactory(QVChannelBase*, std::uint32_t, const CMTime&);
+    static FxParameterTransaction* GradientTransactionFactory(QVChannelBase*, std::uint32_t, const CMTime&);
+    static FxParameterTransaction* PathTransactionFactory(QVChannelBase*, std::uint32_t, const CMTime&);
 
     /// Host channel IDs.
     static constexpr std::uint32_t kMixID = 10001;
