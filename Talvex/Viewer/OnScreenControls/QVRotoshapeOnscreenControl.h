@@ -42,7 +42,7 @@ public:
     bool isTool() const { return _isTool; }
     void setIsMask(bool on) { _isMask = on; }
     /// Shows the control polygon only: no handle is drawn or picked.
-    void setOutlineOnly(bool on) { _outlineOnly = on; }
+    void setOutlineOnly(bool on) override { _outlineOnly = on; }
     bool isOutlineOnly() const { return _outlineOnly; }
 
     /// Remembers the press point (canvas coordinates).
