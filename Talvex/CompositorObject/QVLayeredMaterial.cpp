@@ -546,6 +546,18 @@ KWPtr<VxMaterial> QVLayeredMaterial::makeVxMaterial(const QVRenderParams& params
         layer->appendLayersToLayeredMaterial(request);
         ++appended;
     }
+    // A material without any layer (a file may hold one, and the editor lets
+    // the last layer go) would give the renderer nothing to shade with, and
+    // its faces would come out transparent: it shows as a new material does,
+    // with the default substance, a light grey plastic. Layers that are all
+    // switched off still draw nothing.
+    if (count == 0) {
+        // Its layer type channel starts at plastic.
+        QVMaterialSubstanceLayer plain(nullptr, KWString("Material Substance Layer"), 0);
+        plain.makeShadingChannels();
+        request.layerCount = 0;
+        plain.appendLayersToLayeredMaterial(request);
+    }
 
     material->setAlpha(info.alpha);
     material->shadowsOnly = info.shadowsOnly;

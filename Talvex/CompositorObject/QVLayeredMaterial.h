@@ -100,8 +100,9 @@ public:
     /// The renderer material of one object at the render time: a layered
     /// material of the renderer to which the enabled layers append theirs,
     /// bottom first, from the topmost enabled layer that hides the ones below
-    /// it (from the bottom layer when none does) up to the top; then its
-    /// alpha, shadows-only switch, environment and placement jitter. Safe
+    /// it (from the bottom layer when none does) up to the top (a material
+    /// without layers shades with the default substance of a new material);
+    /// then its alpha, shadows-only switch, environment and placement jitter. Safe
     /// from render threads: one material's builds are serialised by its
     /// build lock, and it only reads channel values.
     KWPtr<VxMaterial> makeVxMaterial(const QVRenderParams& params, const QVRenderGraphState& state,

@@ -4,7 +4,9 @@
 #include "TextLayerFixture.h"
 #include "TextMaterialSupport.h"
 
+#include <Letterloom/TXGlyphGroupRender.h>
 #include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextObjectRender.h>
 #include <Letterloom/TXTextRender.h>
 #include <Letterloom/TXSequenceBehavior.h>
 #include <Letterloom/TXSequenceBehavior_Factory.h>
@@ -28,7 +30,11 @@
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Vantrix/Shading/VxLayeredMaterial.h>
 #include <Vantrix/Shading/VxMaterialLayerUniform.h>
+#include <Vantrix/VxGeode.h>
+#include <Vantrix/VxGroup.h>
 #include <Vantrix/VxImageFilter.h>
+#include <Vantrix/VxRendererBase.h>
+#include <Vantrix/VxSourceWrapper.h>
 #include <Vantrix/VxMaterialSamplerInfo.h>
 #include <rasterine/GLConstants.h>
 #include <rasterine/RSTexture.h>
@@ -42,6 +48,10 @@
 #include <paramlink/QVChannelUint16.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace txtextlayoutmaterials_test {
 
@@ -254,16 +264,37 @@ TEST_F(TXTextLayoutMaterialsTest, AMapsTextureIsMadeFromFullResolutionMediaAndPr
         if (!sampler)
             return out;
         out.key = sampler->sourceHash;
-        // The picture's own render, under whatever the element wraps it in.
-        VxImageSource* source = sampler->source.get();
-        while (source && !dynamic_cast<TXTextRender*>(source)) {
-            auto* filter = dynamic_cast<VxImageFilter*>(source);
-            source = filter ? filter->getInput() : nullptr;
-        }
-        if (auto* text = dynamic_cast<TXTextRender*>(source)) {
-            out.source = true;
-            out.reducedMedia = text->params.getReducedResolutionMedia();
-        }
+        // The picture's own renders under whatever the element wraps them
+        // in: its filters, the temporal wrapper and, for a layer drawn
+        // through its own scene, the glyphs' renders in that scene.
+        std::vector<const QVRenderParams*> renders;
+        std::function<void(const VxImageSource*)> walkSource;
+        std::function<void(const VxSceneObject*)> walkScene = [&](const VxSceneObject* object) {
+            if (auto* group = dynamic_cast<const VxGroup*>(object))
+                for (int i = 0; i < group->numChildren(); ++i)
+                    walkScene(group->child(i).get());
+            if (auto* geode = dynamic_cast<const VxGeode*>(object))
+                walkSource(geode->texture().get());
+        };
+        walkSource = [&](const VxImageSource* source) {
+            if (auto* text = dynamic_cast<const TXTextRender*>(source))
+                renders.push_back(&text->params);
+            else if (auto* glyphs = dynamic_cast<const TXGlyphGroupRender*>(source))
+                renders.push_back(&glyphs->params);
+            else if (auto* glyph = dynamic_cast<const TXTextObjectRender*>(source))
+                renders.push_back(&glyph->params);
+            else if (auto* filter = dynamic_cast<const VxImageFilter*>(source))
+                walkSource(filter->getInput());
+            else if (auto* wrapper = dynamic_cast<const VxSourceWrapper*>(source))
+                walkSource(wrapper->wrappedSource());
+            else if (auto* scene = dynamic_cast<const VxRendererBase*>(source))
+                walkScene(scene->getScene().get());
+        };
+        walkSource(sampler->source.get());
+        out.source = !renders.empty();
+        out.reducedMedia = std::any_of(renders.begin(), renders.end(), [](const QVRenderParams* p) {
+            return p->getReducedResolutionMedia();
+        });
         return out;
     };
 

@@ -278,7 +278,8 @@ TEST_F(TextMaterialLayersTest, AFileWhoseMaterialHasAnEmptyStackStillRenders)
 {
     // The flat text's material loses its only layer and the project is
     // written and read again: the stack stays empty, and both renderers draw
-    // the frame alike, the text shading with the bare renderer material.
+    // the frame alike, the text showing as it does with a new material's
+    // default substance (the same file with that one layer given back).
     QVDocument& document = read(make());
     std::vector<TXTextInput*> layers = textLayers(document);
     ASSERT_EQ(layers.size(), 4u);
@@ -293,6 +294,9 @@ TEST_F(TextMaterialLayersTest, AFileWhoseMaterialHasAnEmptyStackStillRenders)
     ASSERT_NE(material, nullptr);
     EXPECT_EQ(material->getNumberOfLayers(), 0u) << "read back with an empty stack";
     const std::string sample = writeFile("empty-stack.plxn", save(again));
+    material->addDefaultLayer();
+    ASSERT_EQ(material->getNumberOfLayers(), 1u);
+    const std::string reference = writeFile("default-stack.plxn", save(again));
 
     std::string errors;
     const Picture gl = render(sample, false, &errors);
@@ -300,11 +304,20 @@ TEST_F(TextMaterialLayersTest, AFileWhoseMaterialHasAnEmptyStackStillRenders)
     ASSERT_EQ(gl.width, kWidth);
     ASSERT_EQ(cpu.width, kWidth);
     EXPECT_TRUE(agree(gl, cpu, 3, 0.005)) << "GL against CPU";
+    const Picture glDefault = render(reference, false, &errors);
+    const Picture cpuDefault = render(reference, true, &errors);
+    ASSERT_EQ(glDefault.width, kWidth);
+    ASSERT_EQ(cpuDefault.width, kWidth);
+    EXPECT_TRUE(agree(gl, glDefault, 3, 0.005)) << "GL: the empty stack against the default substance";
+    EXPECT_TRUE(agree(cpu, cpuDefault, 3, 0.005)) << "CPU: the empty stack against the default substance";
     const Picture committed = readPicture(goldenPath());
     ASSERT_FALSE(committed.rgb.empty());
     for (const Picture* p : {&gl, &cpu}) {
         SCOPED_TRACE(p == &gl ? "GL" : "CPU");
-        EXPECT_GE(faceColor(*p, kFlatKind)[0], 0) << "the text of the empty material shows";
+        const std::array<int, 3> face = faceColor(*p, kFlatKind);
+        EXPECT_GE(face[0], 0) << "the text of the empty material shows";
+        EXPECT_TRUE(within(face, faceColor(p == &gl ? glDefault : cpuDefault, kFlatKind), 1)) << "as the default";
+        EXPECT_TRUE(within(face, {face[1], face[1], face[1]}, 3)) << "a grey plastic";
         // The other three quarters are the sample's own.
         for (const Kind kind : {kDiffuseKind, kEmissiveKind, kFresnelKind})
             EXPECT_TRUE(within(faceColor(*p, kind), faceColor(committed, kind), 3)) << kind;

@@ -185,6 +185,33 @@ TEST_F(QVLayeredMaterialBuildTest, LayersAppendBottomFirstAboveTheTopmostBlockin
     }
 }
 
+TEST_F(QVLayeredMaterialBuildTest, AMaterialWithoutLayersShadesAsANewMaterialDoes)
+{
+    // A stack emptied (as a file may hold it) gives the renderer what a new
+    // material's default substance gives: the same program and values, not
+    // a material without layers, which shades transparent.
+    std::unique_ptr<QVMaterialBase> fresh(
+        QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("new"), 0));
+    auto* reference = dynamic_cast<QVLayeredMaterial*>(fresh.get());
+    ASSERT_NE(reference, nullptr);
+    ASSERT_EQ(reference->getNumberOfLayers(), 1u);
+    std::unique_ptr<QVLayeredMaterial> empty(make());
+    ASSERT_EQ(empty->getNumberOfLayers(), 0u);
+
+    const KWPtr<VxLayeredMaterial> want = build(*reference);
+    const KWPtr<VxLayeredMaterial> got = build(*empty);
+    ASSERT_FALSE(want->getLayers().empty());
+    EXPECT_EQ(got->getLayers().size(), want->getLayers().size());
+    EXPECT_EQ(got->getHash(), want->getHash()) << "the same program";
+    ASSERT_EQ(got->getUniformValues().size(), want->getUniformValues().size());
+    for (std::size_t i = 0; i < want->getUniformValues().size(); ++i) {
+        const auto& a = got->getUniformValues()[i];
+        const auto& b = want->getUniformValues()[i];
+        EXPECT_EQ(a.uniform, b.uniform) << i;
+        EXPECT_EQ(a.value.repr(), b.value.repr()) << i;
+    }
+}
+
 TEST_F(QVLayeredMaterialBuildTest, RandomizeSelectionSetsThePlacementJitter)
 {
     struct Case {
