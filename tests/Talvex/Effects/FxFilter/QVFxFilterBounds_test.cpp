@@ -855,8 +855,9 @@ TEST(QVExtendaColorSpaces, TheColourSpaceAPlugInAsksForByItsColourInfoAndPrimari
     for (const auto& c : cases) {
         const KWColorSpaceHandle space = QVExtenda_ColorInfoToColorSpace(c.info, c.primaries, c.given);
         EXPECT_EQ(bool(space), bool(c.expected)) << c.what;
-        if (space && c.expected)
+        if (space && c.expected) {
             EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(space, c.expected)) << c.what;
+        }
     }
 }
 
