@@ -14,6 +14,7 @@
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageGenerator.h>
 #include <Talvex/Document/QVObjCDocument.h>
@@ -699,8 +700,27 @@ TEST_F(KitControlsTest, AContextSentryHoldsAContextCurrentUntilItIsDestroyed)
 // unmoved, nothing more moves in that press and no undo step is left.
 TEST_F(KitControlsTest, CopiesDraggedPastTheCanvasEdgeLeaveAsADragAndTheSceneIsAsBefore)
 {
+    // A shape its factory can copy, selected in place of the fixture's box
+    // (a test class no factory copies), over the same rectangle.
+    auto* shape = dynamic_cast<QVRotoshape*>(
+        app.createSceneNode(elementtest::classOf("QVRotoshape_Factory"), KWString("Shape"), 0));
+    ASSERT_NE(shape, nullptr);
+    const V corners[] = {V(-100, -50), V(100, -50), V(100, 50), V(-100, 50)};
+    for (std::size_t i = 0; i < 4; ++i)
+        shape->addVertex(i, corners[i].x, corners[i].y);
+    shape->closeCurve();
+    layer->addDescendantAfter(shape, box);
+    scene()->selectObject(shape, false, false);
+    viewer->onScreenControlsSelectionChanged();
+    ui::offscreen::renderToImage(window);
+    loop.runUntilIdle();
+    document.getUndoManager()->removeAllActions();
+
     const std::uint32_t elementsBefore = layer->numberOfDescendants();
-    const V centre = viewOf(0, 0);
+    // On the body, clear of the anchor point's handle at the centre (that
+    // handle moves the anchor point and makes no copy).
+    const V centre = viewOf(40, 0);
+    ASSERT_EQ(partAt(centre), QVTransformOSC::kBody);
     viewer->mouseDown(at(ui::EventType::leftMouseDown, centre, ui::kOptionKeyMask));
     viewer->mouseDragged(at(ui::EventType::leftMouseDragged, V(centre.x + 40, centre.y), ui::kOptionKeyMask));
     auto* tool = dynamic_cast<QVEditTool*>(viewer->currentTool());
@@ -709,7 +729,7 @@ TEST_F(KitControlsTest, CopiesDraggedPastTheCanvasEdgeLeaveAsADragAndTheSceneIsA
     ASSERT_EQ(layer->numberOfDescendants(), elementsBefore + 1);
     QVSceneNode* copy = nullptr;
     for (auto it = layer->begin_descendants(); it != layer->end_descendants(); ++it)
-        if (*it != box && (*it)->isSelected())
+        if (*it != shape && (*it)->isSelected())
             copy = *it;
     ASSERT_NE(copy, nullptr);
     const std::uint32_t copyID = copy->getInstanceID();
@@ -723,20 +743,29 @@ TEST_F(KitControlsTest, CopiesDraggedPastTheCanvasEdgeLeaveAsADragAndTheSceneIsA
     std::unique_ptr<QVPasteList> carried = QVPasteList::CreateFromPasteboard(rt::Pasteboard::drag());
     ASSERT_NE(carried, nullptr);
     EXPECT_EQ(carried->size(), 1u);
+    // The image is the whole copy (204 x 104 with its edge) scaled to
+    // 128 across, and its antialiased rim: opaque fill in the middle, the
+    // corners clear.
     const ui::Image& image = viewer->dragOutSession()->image();
-    EXPECT_LE(image.pixelWidth(), 128);
-    EXPECT_LE(image.pixelHeight(), 128);
+    EXPECT_GE(image.pixelWidth(), 128);
+    EXPECT_LE(image.pixelWidth(), 130);
+    EXPECT_NEAR(image.pixelHeight(), image.pixelWidth() * 104.0 / 204.0, 2.0);
+    if (!image.isNull()) {
+        const std::uint8_t* middle = image.row(image.pixelHeight() / 2) + 4 * (image.pixelWidth() / 2);
+        EXPECT_EQ(middle[3], 255) << "the shape's fill";
+        EXPECT_EQ(image.row(0)[3], 0) << "outside the shape";
+    }
     EXPECT_EQ(layer->numberOfDescendants(), elementsBefore) << "the copy is gone again";
     EXPECT_EQ(scene()->getNode(copyID), nullptr);
-    EXPECT_TRUE(box->isSelected());
+    EXPECT_TRUE(shape->isSelected());
     double tx = 1, ty = 1;
-    box->getTranslation(&tx, &ty, kCMTimeZero);
+    shape->getTranslation(&tx, &ty, kCMTimeZero);
     EXPECT_EQ(tx, 0.0);
     EXPECT_EQ(ty, 0.0);
 
     viewer->mouseDragged(at(ui::EventType::leftMouseDragged, V(880, centre.y + 30), ui::kOptionKeyMask));
     viewer->mouseUp(at(ui::EventType::leftMouseUp, V(880, centre.y + 30), ui::kOptionKeyMask));
-    box->getTranslation(&tx, &ty, kCMTimeZero);
+    shape->getTranslation(&tx, &ty, kCMTimeZero);
     EXPECT_EQ(tx, 0.0) << "nothing moves after the drag left";
     EXPECT_EQ(layer->numberOfDescendants(), elementsBefore);
     EXPECT_EQ(undoSteps(), 0u);
