@@ -37,6 +37,7 @@
 #include <Talvex/Library/QVLibraryEntry.h>
 #include <Talvex/Library/QVLibraryPresetsMap.h>
 #include <Talvex/UI/QVLibraryModule.h>
+#include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 #include <Talvex/Viewer/Tools/QVEditTool.h>
 #include <paramlink/QVChannelFolder.h>
@@ -681,6 +682,53 @@ TEST_F(KitControlsTest, TheGradientPresetMenuListsThePresetsAndLoadsAChoiceOnThe
     QVLibraryModule::setPresetReader(nullptr);
     EXPECT_EQ(read, std::vector<std::string>{"Red"});
     EXPECT_EQ(undoSteps(), before);
+}
+
+// A gradient preset chosen from the menu is dropped on the gradient on the
+// loop's next pass: the ramp takes the preset's colours and ends in one
+// "Undo Load Preset" step, and undo gives the ramp back.
+TEST_F(KitControlsTest, AChosenGradientPresetLoadsIntoTheGradientInOneUndoStep)
+{
+    using Stop = QVChannelGradient::ColorStop;
+    auto* ramp = new QVChannelGradientPositioned(KWString("Ramp"), box->getRootChannel(), 7330, 0);
+    ramp->getStartChannel().setValue(kCMTimeZero, 10, 5);
+    ramp->getEndChannel().setValue(kCMTimeZero, 40, 5);
+    const std::vector<Stop> before = ramp->getColorStops();
+    const std::vector<Stop> blue = {Stop{0.0, 0.0f, 0.0f, 1.0f}, Stop{1.0, 0.5f, 0.5f, 1.0f}};
+    ASSERT_NE(before, blue);
+    QVLibraryEntry entry(nullptr, "Blue");
+    auto presets = std::make_shared<QVLibraryPresetsMap>();
+    presets->insert(KWString("Blue"), QVLibraryPresetsMapDatum(&entry));
+    QVOSCObjectDelegate delegate(box->getRootChannel(), viewer.get(), viewer.get());
+    ui::Menu menu;
+    delegate._buildPreset(presets, menu, ramp);
+    ASSERT_EQ(menu.items().size(), 1u);
+
+    QVLibraryModule::setPresetReader([&](QVLibraryEntry&) {
+        auto* preset = new QVChannelGradientPositioned(KWString("Blue"), nullptr, 7331, 0);
+        preset->setColorStops(blue);
+        preset->getStartChannel().setValue(kCMTimeZero, 70, 80);
+        preset->getEndChannel().setValue(kCMTimeZero, 90, 10);
+        auto list = std::make_unique<QVPasteList>();
+        list->append(new QVPasteEntry(preset, preset, nullptr, KWString(), KWString(), kQVPasteEntryOwnsObject));
+        return list;
+    });
+    const std::size_t steps = undoSteps();
+    ui::MenuItem* chosen = menu.items()[0].get();
+    EXPECT_TRUE(delegate.presetTarget().perform(chosen->command(), chosen));
+    EXPECT_EQ(ramp->getColorStops(), before) << "not while the menu is up";
+    loop.runUntilIdle();
+    QVLibraryModule::setPresetReader(nullptr);
+    EXPECT_EQ(ramp->getColorStops(), blue);
+    double x = 0, y = 0;
+    ramp->getStartChannel().getValue(kCMTimeZero, x, y);
+    EXPECT_EQ(V(x, y), V(70, 80));
+    ASSERT_EQ(undoSteps(), steps + 1);
+    EXPECT_EQ(document.getUndoManager()->undoActionName(), QVLocalizedString(KWString("Undo Load Preset")).toUTF8());
+    undo();
+    EXPECT_EQ(ramp->getColorStops(), before);
+    ramp->getStartChannel().getValue(kCMTimeZero, x, y);
+    EXPECT_EQ(V(x, y), V(10, 5));
 }
 
 // A context sentry makes the shared context current until it goes; null
