@@ -556,11 +556,11 @@ std::vector<std::array<double, 4>> TXScrollBarsOverlay::greekedLines(QVRenderSta
     const double d = _insetDistance;
     std::lock_guard<QVLockingGroupMutex> lock(layer->getGroupMutex());
     // The glyph of a line's last character; a line that ends in its
-    // paragraph's line break (which lays out no glyph) takes the character
-    // before it.
+    // paragraph's line break (which lays out no glyph) takes the last
+    // character before it that has one.
     const auto lastGlyph = [&](std::uint64_t from, std::uint64_t brk) {
         std::shared_ptr<TXTextObject> g;
-        for (std::uint64_t c = brk; c > from && c + 2 >= brk && !g; --c)
+        for (std::uint64_t c = brk; c > from && !g; --c)
             g = layer->getTextObjectWithCharOffset(c - 1);
         return g;
     };
@@ -578,8 +578,11 @@ std::vector<std::array<double, 4>> TXScrollBarsOverlay::greekedLines(QVRenderSta
             const std::shared_ptr<TXTextObject> first = layer->getTextObjectWithCharOffset(start);
             const std::shared_ptr<TXTextObject> last = first ? lastGlyph(start, brk) : nullptr;
             if (first && last) {
-                const KWVector3<double>& f = first->basePosition;
-                const KWVector3<double>& l = last->basePosition;
+                // The glyphs' places on their lines before the text is
+                // scrolled: the miniature shows the whole text and stays put,
+                // the bar's window moves over it.
+                const KWVector3<double>& f = first->linePosition;
+                const KWVector3<double>& l = last->linePosition;
                 const bool one = first == last;
                 if (!vertical) {
                     const double y = top + vertScale * (f.y + ay - top);

@@ -98,8 +98,10 @@ protected:
                 return found;
         return nullptr;
     }
-    /// The film point of ruler position p (its base line).
-    ui::Event rulerEvent(ui::EventType type, TXTextInput& layer, double p, double above = 2.0, int clicks = 1)
+    /// The film point of ruler position p, `above` film units over the
+    /// box's top edge: by default the middle of the strip, which stands 8
+    /// view units off the box and is 20 thick (a film unit is a view point).
+    ui::Event rulerEvent(ui::EventType type, TXTextInput& layer, double p, double above = 18.0, int clicks = 1)
     {
         KWRect<double> b;
         layer.getParagraphBounds(b);
@@ -215,6 +217,10 @@ TEST_F(TXTextControlsTest, TabsAreAddedMovedDeletedAndCycledOneUndoEach)
     ASSERT_NE(ruler, nullptr);
     std::size_t steps = undoSteps();
 
+    // The strip stands off the box: the gap is not the ruler, its middle is.
+    EXPECT_EQ(ruler->hitCheck(rulerEvent(ui::EventType::leftMouseDown, *layer, 120, 4.0)), 0);
+    EXPECT_EQ(ruler->hitCheck(rulerEvent(ui::EventType::leftMouseDown, *layer, 120)), TXRulersOverlay::kRulerPart);
+
     // A click on the ruler body adds a left tab there.
     ruler->setActivePart(TXRulersOverlay::kRulerPart);
     ruler->mouseDown(rulerEvent(ui::EventType::leftMouseDown, *layer, 120));
@@ -237,8 +243,8 @@ TEST_F(TXTextControlsTest, TabsAreAddedMovedDeletedAndCycledOneUndoEach)
 
     // A double click cycles its type.
     ruler->setActivePart(TXRulersOverlay::kTabPart + 0);
-    ruler->mouseDown(rulerEvent(ui::EventType::leftMouseDown, *layer, 200, 2.0, 2));
-    ruler->mouseUp(rulerEvent(ui::EventType::leftMouseUp, *layer, 200, 2.0, 2));
+    ruler->mouseDown(rulerEvent(ui::EventType::leftMouseDown, *layer, 200, 18.0, 2));
+    ruler->mouseUp(rulerEvent(ui::EventType::leftMouseUp, *layer, 200, 18.0, 2));
     EXPECT_EQ(layer->getTabs()[0]->getTypeAsIndex(), 1);
     EXPECT_EQ(undoSteps(), ++steps);
 
@@ -572,6 +578,16 @@ TEST_F(TXTextControlsTest, TheGreekedLinesStandForEveryLineOfTheText)
     // margin on every line.
     EXPECT_NEAR(lines[0][0], lines[39][0], 1e-9);
     EXPECT_GE(lines[0][0], r + bars->geometry().insetDistance - 1e-9);
+    // Scrolled to the end, the miniature stays where it is: only the bar's
+    // window moves over it.
+    layer->setScrollPosition(1.0, true);
+    layer->doLayout(state);
+    ASSERT_GT(layer->getScrollPosition(), 0.0);
+    const std::vector<std::array<double, 4>> scrolled = bars->greekedLines(state);
+    ASSERT_EQ(scrolled.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(scrolled[i][k], lines[i][k], 1e-9) << i << " " << k;
 
     // Not a scroll layer: no strokes are drawn (the draw does not ask), and
     // without text there are none.
