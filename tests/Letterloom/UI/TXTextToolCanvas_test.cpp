@@ -608,22 +608,27 @@ TEST_F(TXTextToolCanvasTest, TheScrollBarsTexturedAndAsAPreview)
         // Beside the box's right edge, moved 9 view units away from it.
         EXPECT_NEAR(g.nudge.x, 9.0, 1e-9);
         EXPECT_NEAR(g.nudge.y, 0.0, 1e-9);
-        // The trough's columns and the bar's rows, from the overlay's
-        // geometry through the layer's transforms and the nudge.
-        double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+        // The trough's columns and rows and the bar's rows, from the
+        // overlay's geometry through the layer's transforms and the nudge.
+        double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9, top = 1e9;
         for (const KWVector2<double>& q : g.container) {
             const KWVector2<double> p = toImage(layer, {q.x, q.y, 0});
             x0 = std::min(x0, p.x + g.nudge.x), x1 = std::max(x1, p.x + g.nudge.x);
+            top = std::min(top, p.y - g.nudge.y);
         }
         for (const KWVector2<double>& q : g.bar) {
             const KWVector2<double> p = toImage(layer, {q.x, q.y, 0});
             y0 = std::min(y0, p.y - g.nudge.y), y1 = std::max(y1, p.y - g.nudge.y);
         }
-        // A column is drawn where, on most of the bar's rows, the picture
-        // differs from the plain canvas 120 pixels further right.
+        // The text is scrolled to its end: the bar lies at the bottom of
+        // the trough, and the track above it is the trough alone (the bar's
+        // own image shades its sides towards the canvas's grey).
+        ASSERT_GT(y0 - top, 20.0) << "track above the bar from y " << top << " to " << y0;
+        // A column is drawn where, on most rows of the track above the bar,
+        // the picture differs from the plain canvas 120 pixels further right.
         const auto columnDrawn = [&](const KWBitmap& picture, int x) {
             int rows = 0, unlike = 0;
-            for (int y = static_cast<int>(y0) + 2; y < static_cast<int>(y1) - 1; ++y, ++rows) {
+            for (int y = static_cast<int>(top) + 6; y < static_cast<int>(y0) - 2; ++y, ++rows) {
                 const std::uint8_t* p = picture.getRowAddress(y) + 4 * x;
                 const std::uint8_t* q = picture.getRowAddress(y) + 4 * (x + 120);
                 unlike += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 24 ? 1 : 0;
