@@ -446,7 +446,7 @@ void TXRulersOverlay::draw()
     gl.pushMatrix();
     gl.loadIdentity();
     // The ruler stands 8 view units off the box, on the side away from it.
-    const KWVector2<double> off = offsetFromBox(pbcorners, layer->getRotation(renderTime()), vertical) * (8.0 * bs);
+    const KWVector2<double> off = offsetFromBox(pbcorners, vertical) * (8.0 * bs);
     gl.translated(off.x, off.y, 0.0);
     transformCorners(rulerCorners, M);
     if (selecting) {
@@ -499,31 +499,18 @@ void TXRulersOverlay::draw()
     gl.popAttrib();
 }
 
-KWVector2<double> TXRulersOverlay::offsetFromBox(const KWVector2<double>* pb, double rotation, bool vertical)
+KWVector2<double> TXRulersOverlay::offsetFromBox(const KWVector2<double>* pb, bool vertical)
 {
-    const auto unit = [](KWVector2<double> d) {
-        const double n = std::sqrt(d.x * d.x + d.y * d.y);
-        return n >= kTiny ? KWVector2<double>(d.x / n, d.y / n) : d;
-    };
-    // A: the one of the top corners further left (the right one on a tie).
-    const KWVector2<double>& A = pb[0].x < pb[1].x ? pb[0] : pb[1];
-    const KWVector2<double>& B = pb[0].x < pb[1].x ? pb[1] : pb[0];
-    const KWVector2<double> Z = unit({A.x - B.x, A.y - B.y});
-    const KWVector2<double> V = unit({pb[2].x - pb[1].x, pb[2].y - pb[1].y});
-    const double sign = Z.x * V.y - Z.y * V.x < 0.0 ? -1.0 : 1.0;
-    // The top edge's normal turned with the layer; for vertical text the
-    // right edge's, turned the same way (so a turned vertical ruler does
-    // not move back over its box).
-    const double a = rotation + M_PI / 2.0;
-    if (vertical)
-        return {std::cos(rotation) * sign, std::sin(rotation) * sign};
-    return {std::cos(a) * sign, std::sin(a) * sign};
-}
-
-CMTime TXRulersOverlay::renderTime() const
-{
-    const QVRenderState* state = _delegate ? _delegate->renderState() : nullptr;
-    return state ? state->getTime() : kCMTimeZero;
+    // Along the strip's own thickness, away from the box: from the box's
+    // left edge towards its right one for vertical text, from its bottom
+    // edge towards its top otherwise. Taken from the box as the view shows
+    // it, this holds for a layer turned any way and for a mirroring view.
+    const KWVector2<double> d = vertical ? KWVector2<double>(pb[1].x - pb[0].x, pb[1].y - pb[0].y)
+                                         : KWVector2<double>(pb[0].x - pb[3].x, pb[0].y - pb[3].y);
+    const double n = std::sqrt(d.x * d.x + d.y * d.y);
+    if (!(n >= kTiny) || !std::isfinite(n))
+        return {0.0, 0.0};
+    return {d.x / n, d.y / n};
 }
 
 void TXRulersOverlay::drawRulerBackground(Rasterine::GL& gl)

@@ -134,8 +134,9 @@ TEST_F(TXHelperFunctionsTest, TheGlyphObjectAtACharacterOffset)
 {
     // Before the first layout there is no glyph object for any offset.
     layer->setText(kCMTimeZero, KWString(u"ab\ncd"));
-    if (layer->getTextObjects().empty())
+    if (layer->getTextObjects().empty()) {
         EXPECT_FALSE(layer->getTextObjectWithCharOffset(0));
+    }
     give(u"ab\ncd");
     struct Case {
         std::uint64_t offset;
