@@ -13,7 +13,9 @@
 #include <Talvex/Viewer/HKViewDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/QVTalvexAssetBundle.h>
 
+#include <handlewick/HKMultiResTexture.h>
 #include <handlewick/HKPoof.h>
 #include <handlewick/HKTextTexture.h>
 #include <paramlink/QVChannelDouble.h>
@@ -28,6 +30,7 @@
 #include <ui/View.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -67,6 +70,22 @@ double projectedSpan(const KWMatrix44Tmpl<double>& M, const KWVector2<double>& r
 {
     const Projected p = project(M, r.x, r.y), q = project(M, r.x + dx, r.y + dy);
     return std::hypot(q.x - p.x, q.y - p.y);
+}
+
+/// The four tab-stop images by type index (left, center, right, decimal),
+/// loaded once for the process from the application's images.
+const std::array<std::shared_ptr<HKMultiResTexture>, 4>& tabImages()
+{
+    static const std::array<std::shared_ptr<HKMultiResTexture>, 4> images = [] {
+        const HKBundle* bundle = QVTalvexAssetBundle::shared();
+        std::array<std::shared_ptr<HKMultiResTexture>, 4> t;
+        t[0] = HKMakeTextureFromAssetName("M_OSC_Text_Ruler_TabLeft", bundle);
+        t[2] = HKMakeTextureFromAssetName("M_OSC_Text_Ruler_TabRight", bundle);
+        t[1] = HKMakeTextureFromAssetName("M_OSC_Text_Ruler_TabCenter", bundle);
+        t[3] = HKMakeTextureFromAssetName("M_OSC_Text_Ruler_TabDecimal", bundle);
+        return t;
+    }();
+    return images;
 }
 
 /// Forwards the context menu's commands to the ruler that made the menu.
@@ -600,10 +619,14 @@ void TXRulersOverlay::drawTab(Rasterine::GL& gl, int type, const KWVector2<doubl
         type = 0;
     const double bs = backingScale();
     const double px = pos.x, py = pos.y;
-    // The tab marks stand in for the images: 12 × 10 pixels at 1×.
-    const double w = 12.0 * bs, h = 10.0 * bs;
+    // The image's size in pixels at the backing scale (12 × 10 points
+    // should it be missing).
+    const std::shared_ptr<HKMultiResTexture>& image = tabImages()[static_cast<std::size_t>(type)];
+    const double w = (image ? image->width() : 12.0) * bs, h = (image ? image->height() : 10.0) * bs;
     const double s = deleted ? 0.714 : _scaleFactor * 0.714 * 2.0 / bs;
-    const double d = type == 0 ? 0.0 : type == 2 ? -(w / bs) : -(w / 2 / bs);
+    // The mark stands with its left edge (left tab), its right edge (right
+    // tab) or its middle on the stop, at the size it is drawn.
+    const double d = type == 0 ? 0.0 : type == 2 ? -(s * w) : -(s * w / 2);
     KWVector2<double> c[4];
     if (_drawVertical) {
         c[0] = {px, py - d};
@@ -618,12 +641,31 @@ void TXRulersOverlay::drawTab(Rasterine::GL& gl, int type, const KWVector2<doubl
     }
     if (!deleted)
         transformCorners(c, M);
-    if (!HKIsSelecting())
-        gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
-    gl.begin(Rasterine::GLenums::kQuads);
-    for (const KWVector2<double>& k : c)
-        gl.vertex2d(k.x, k.y);
-    gl.end();
+    // A deleted tab follows the pointer: its point is the view's own.
+    if (deleted) {
+        gl.matrixMode(Rasterine::GLenums::kModelview);
+        gl.pushMatrix();
+        gl.loadIdentity();
+    }
+    const bool selecting = HKIsSelecting();
+    if (image && !selecting) {
+        // The image upright on the base line (turned with the ruler of
+        // vertical text), in opaque white: not faded with the ruler.
+        const double corners[4][2] = {{c[0].x, c[0].y}, {c[1].x, c[1].y}, {c[2].x, c[2].y}, {c[3].x, c[3].y}};
+        const double iw = image->width(), ih = image->height();
+        const double coords[4][2] = {{0.0, 0.0}, {iw, 0.0}, {iw, ih}, {0.0, ih}};
+        image->drawQuad(corners, coords, 1.0f, 1.0f, 1.0f, 1.0f);
+    } else {
+        // The picking pass (or no image): the mark's quad.
+        if (!selecting)
+            gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
+        gl.begin(Rasterine::GLenums::kQuads);
+        for (const KWVector2<double>& k : c)
+            gl.vertex2d(k.x, k.y);
+        gl.end();
+    }
+    if (deleted)
+        gl.popMatrix();
 }
 
 // --- Mouse ----------------------------------------------------------------------------------------

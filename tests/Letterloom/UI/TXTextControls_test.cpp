@@ -637,6 +637,21 @@ TEST_F(TXTextControlsTest, TheScrollBarsSlicesAreLoadedAndSizeTheBar)
     EXPECT_DOUBLE_EQ(g.bar[0].x, 100.0 + (21.0 - 8.0) * 0.5);
 }
 
+// The ruler's four tab-stop marks are the application's images, 12 x 10
+// points with their versions for two pixels a point.
+TEST_F(TXTextControlsTest, TheRulersTabImagesAreLoaded)
+{
+    for (const char* name : {"M_OSC_Text_Ruler_TabLeft", "M_OSC_Text_Ruler_TabCenter", "M_OSC_Text_Ruler_TabRight",
+                             "M_OSC_Text_Ruler_TabDecimal"}) {
+        const std::shared_ptr<HKMultiResTexture> image =
+            HKMakeTextureFromAssetName(name, QVTalvexAssetBundle::shared());
+        ASSERT_NE(image, nullptr) << name;
+        EXPECT_EQ(image->width(), 12) << name;
+        EXPECT_EQ(image->height(), 10) << name;
+        EXPECT_TRUE(image->hasLevel2x()) << name;
+    }
+}
+
 // The ruler stands 8 view units off its box: up from the top edge, right
 // of the right edge for vertical text, turned with the layer whichever way
 // (past a quarter turn too), and to the other side when the view mirrors

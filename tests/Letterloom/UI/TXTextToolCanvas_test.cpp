@@ -257,6 +257,23 @@ TEST_F(TXTextToolCanvasTest, TheParagraphBoxWithItsRulers)
             }
         EXPECT_GE(white, 7) << "handle at " << c.x << ", " << c.y;
     }
+    // The tab marks stand upright on the ruler's base line (8 pixels above
+    // the box): the left tab's stem just right of its stop, the centre
+    // tab's on it, each with its foot on the base line and nothing dark
+    // above the foot beside the stem.
+    const auto dark = [&](double x, double y) {
+        const std::uint8_t* p = picture->getRowAddress(static_cast<int>(std::floor(y))) + 4 * static_cast<int>(std::floor(x));
+        return p[0] < 90 && p[1] < 90 && p[2] < 90;
+    };
+    for (const auto& [stop, stem] : {std::pair{100.0, 1.0}, {250.0, 0.0}}) {
+        SCOPED_TRACE(stop);
+        const KWVector2<double> base = toImage(layer, {box.x + stop, box.y + box.height, 0});
+        const double x = base.x, y = base.y - 8.0;
+        EXPECT_TRUE(dark(x + stem - 0.5, y - 5.5)) << "the stem";
+        EXPECT_TRUE(dark(x + 3.5, y - 0.5)) << "the foot";
+        EXPECT_FALSE(dark(x + 3.5, y - 5.5)) << "above the foot";
+        EXPECT_FALSE(dark(x + stem - 0.5, y + 3.5)) << "below the base line";
+    }
     plexa::test::expectGoldenImage(picture, kData + "hello-paragraph-rulers.png", "rulers");
 }
 
