@@ -289,8 +289,9 @@ void QVCurveEditorModule::attachDocument()
 {
     QVObjCDocument* window = qv_currentDocument();
     _delegate->setDocument(window ? window->getDocument() : nullptr);
-    // What the project saved of the view is shown at the next resize.
-    _controller->beginLoading();
+    // What the project saved of the view is shown at the next resize (its
+    // time range once the editor is on screen).
+    _controller->beginLoading(isVisible());
     if (_markers)
         _markers->setWindowDocument(window);
     _controller->setUp();

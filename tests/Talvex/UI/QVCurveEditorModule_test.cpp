@@ -192,7 +192,9 @@ TEST_F(CurveEditorModuleTest, ATogglePutsTheListOnTheTimelinesDividerAndKeepsThe
 }
 
 // A pinch over the curves zooms the time the timeline and the curves share:
-// the coordinator's zoom factor falls by half the magnification and the
+// the zoom factor set is the one read before less half the magnification
+// (the factor read back is the scroller's knob, which also counts the
+// gutters, so it is compared through the range that factor gives) and the
 // curves take the range it shows; a turn changes nothing.
 TEST_F(CurveEditorModuleTest, APinchOverTheCurvesZoomsTheSharedTimeAndATurnChangesNothing)
 {
@@ -219,8 +221,17 @@ TEST_F(CurveEditorModuleTest, APinchOverTheCurvesZoomsTheSharedTimeAndATurnChang
         (c.type == ui::GestureType::magnify ? e.magnification : e.rotation) = c.amount;
         ui::GestureResponder& pad = *view;
         EXPECT_TRUE(c.type == ui::GestureType::magnify ? pad.magnifyWithEvent(e) : pad.rotateWithEvent(e));
-        EXPECT_NEAR(coordinator->getZoomFactor(), before + c.zoomChange, 1e-9);
         const KWTimeRange shared = coordinator->getDisplayRange();
+        if (c.zoomChange < 0)
+            EXPECT_LT(coordinator->getZoomFactor(), before);
+        else if (c.zoomChange > 0)
+            EXPECT_GT(coordinator->getZoomFactor(), before);
+        else
+            EXPECT_EQ(coordinator->getZoomFactor(), before);
+        if (c.zoomChange != 0) {
+            coordinator->setZoomFactor(before + c.zoomChange);
+            EXPECT_EQ(coordinator->getDisplayRange(), shared) << "the range of the factor less half the pinch";
+        }
         EXPECT_NEAR(CMTimeGetSeconds(view->displayRange().start), CMTimeGetSeconds(shared.start), 1e-6);
         EXPECT_NEAR(CMTimeGetSeconds(view->displayRange().duration), CMTimeGetSeconds(shared.duration), 1e-6);
         if (c.zoomChange == 0)
@@ -278,9 +289,11 @@ TEST_F(CurveEditorModuleTest, TheToolbarsSnappingSegmentSwitchesSnappingAndClear
     EXPECT_TRUE(controls->isEnabledForSegment(0));
 }
 
-// A project saved with the curve editor showing 2 s to 6 s opens, once the
-// editor is shown, with the timeline and the curves on that range; shown
-// again later, the editor keeps the time the timeline shows then.
+// A project saved with the curve editor showing 2 s to 4.5 s (inside the
+// new project's five seconds: the coordinator keeps a shown range within
+// the project) opens, once the editor is shown, with the timeline and the
+// curves on that range; shown again later, the editor keeps the time the
+// timeline shows then.
 class CurveEditorReopenTest : public ProjectWindowFixture {};
 
 TEST_F(CurveEditorReopenTest, TheTimeRangeSavedWithTheProjectIsShownAgainAndOnlyOnce)
@@ -290,7 +303,8 @@ TEST_F(CurveEditorReopenTest, TheTimeRangeSavedWithTheProjectIsShownAgainAndOnly
     ASSERT_FALSE(curves->isVisible());
     QVCurveEditorState* state = doc->getCurveEditorState();
     ASSERT_NE(state, nullptr);
-    state->setDisplayRange(KWTimeRange(CMTimeMake(2, 1), CMTimeMake(4, 1)));
+    ASSERT_GE(CMTimeGetSeconds(scene->getTimeRange().duration), 4.5);
+    state->setDisplayRange(KWTimeRange(CMTimeMake(2, 1), CMTimeMake(5, 2)));
     controller->documentResponder()->toggleCurveEditor();
     loop.runUntilIdle();
     ASSERT_TRUE(curves->isVisible());
@@ -305,7 +319,7 @@ TEST_F(CurveEditorReopenTest, TheTimeRangeSavedWithTheProjectIsShownAgainAndOnly
         ASSERT_TRUE(state->getDisplayRange().has_value());
         EXPECT_NEAR(CMTimeGetSeconds(state->getDisplayRange()->start), start, 1e-3);
     };
-    expectRange(2, 4, "the saved range");
+    expectRange(2, 2.5, "the saved range");
     EXPECT_FALSE(curves->controller()->isLoading());
     controller->documentResponder()->toggleCurveEditor();
     coordinator->setDisplayRange(KWTimeRange(CMTimeMake(1, 1), CMTimeMake(3, 1)));
