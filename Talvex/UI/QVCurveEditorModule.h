@@ -8,6 +8,7 @@ class QVChannel;
 class QVChannelBase;
 class QVCurveEditorChannelList;
 class QVCurveSet;
+class QVModuleFillView;
 class QVTimeAxis;
 class QVTimelineModule;
 class WGSplitView;
@@ -56,8 +57,14 @@ public:
     /// The scroll bar column beside the curves.
     ui::View* curveEditorScrollbarView() const;
     /// The timeline beside was shown or hidden: the editor shows its own
-    /// ruler exactly while it is hidden.
+    /// ruler exactly while it is hidden, and its header boxes take the dark
+    /// grey of the timing area under the timeline, the window's background
+    /// without it.
     void didToggleTimeline(bool timelineShown);
+    /// The header boxes behind the top row of the channel list's side and
+    /// of the curves' side (null before the view).
+    QVModuleFillView* leftHeaderView() const;
+    QVModuleFillView* rightHeaderView() const;
     /// Around a toggle of the editor: after it, the editor's own ruler shows
     /// exactly while the timeline is hidden, and with the timeline shown the
     /// list takes the timeline's divider again.

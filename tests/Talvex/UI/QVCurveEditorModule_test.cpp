@@ -13,6 +13,7 @@
 #include <splinery/QVCurveEditorChannelList.h>
 #include <Talvex/UI/QVDocumentWindowResponder.h>
 #include <Talvex/UI/QVMainTimingModule.h>
+#include <Talvex/UI/QVModuleFillView.h>
 #include <Talvex/UI/QVTimeAxis.h>
 #include <Talvex/UI/QVTimelineModule.h>
 #include <Talvex/UI/QVTimelineViewMulti.h>
@@ -20,6 +21,7 @@
 #include <Talvex/UI/QVYtCurveEditorCtrl.h>
 #include <Talvex/UI/QVYtCurveEditorView.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
+#include <Talvex/UI/QVTimingMarkers.h>
 #include <Talvex/UI/state/QVCurveEditorState.h>
 
 #include <splinery/QVCurveSet.h>
@@ -157,6 +159,8 @@ TEST_F(CurveEditorModuleTest, TheEditMenusCopyCutAndPasteGoThroughTheModuleToThe
 
 // The editor's own ruler shows over the curves only while the timeline is
 // hidden: the curves then begin under it; shown again, they take its place.
+// The header boxes behind the editor's top row are the timing area's dark
+// grey under the timeline and the window's background without it.
 TEST_F(CurveEditorModuleTest, ItsOwnTimeRulerShowsOnlyWhileTheTimelineIsHidden)
 {
     QVYtCurveEditorView* view = curves->curveView();
@@ -164,7 +168,16 @@ TEST_F(CurveEditorModuleTest, ItsOwnTimeRulerShowsOnlyWhileTheTimelineIsHidden)
     ASSERT_NE(axis, nullptr);
     ASSERT_TRUE(axis->isHidden());
     const ui::Rect before = view->frame();
+    QVModuleFillView* headers[] = {curves->leftHeaderView(), curves->rightHeaderView()};
+    for (QVModuleFillView* box : headers) {
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->fillColor(), ui::Color::rgb(0.2, 0.2, 0.2)) << "under the timeline";
+        EXPECT_FALSE(box->isHidden());
+    }
+    EXPECT_DOUBLE_EQ(headers[1]->frame().height(), curves->markerStrip()->frame().height()) << "behind the strip";
     curves->didToggleTimeline(false);
+    for (QVModuleFillView* box : headers)
+        EXPECT_EQ(box->fillColor(), ui::SystemColor::windowBackground());
     EXPECT_FALSE(axis->isHidden());
     EXPECT_DOUBLE_EQ(view->frame().minY(), axis->frame().maxY()) << "the curves end where the ruler begins";
     EXPECT_DOUBLE_EQ(view->frame().height(), before.height() - axis->frame().height());
@@ -172,6 +185,8 @@ TEST_F(CurveEditorModuleTest, ItsOwnTimeRulerShowsOnlyWhileTheTimelineIsHidden)
     curves->didToggleTimeline(true);
     EXPECT_TRUE(axis->isHidden());
     EXPECT_EQ(view->frame(), before);
+    for (QVModuleFillView* box : headers)
+        EXPECT_EQ(box->fillColor(), ui::Color::rgb(0.2, 0.2, 0.2));
 }
 
 // Toggling the editor from the View menu: the toggle is over afterwards,
