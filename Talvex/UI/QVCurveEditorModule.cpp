@@ -260,6 +260,8 @@ void QVCurveEditorModule::didToggleTimeline(bool timelineShown)
     _controller->showHideTimeAxis(!timelineShown);
 }
 
+bool QVCurveEditorModule::scrubbing() const { return _controller->scrubbing(); }
+
 QVModuleFillView* QVCurveEditorModule::leftHeaderView() const
 {
     return _pane ? static_cast<CurveEditorPane*>(_pane)->leftHeader() : nullptr;

@@ -2,6 +2,8 @@
 
 #include <Talvex/UI/QVProViewModule.h>
 
+#include <ui/Event.h>
+
 #include <memory>
 
 class QVChannel;
@@ -85,6 +87,14 @@ public:
     void setExternalModuleIsSettingDividerPosition(bool on) { _externalModuleIsSettingDividerPosition = on; }
     /// The key equivalent of "Show Curve Editor" (Command-8).
     static constexpr const char* kKeyEquivalent = "8";
+    std::string keyEquivalent() const { return kKeyEquivalent; }
+    ui::ModifierFlags keyEquivalentModifierMask() const { return ui::kCommandKeyMask; }
+    /// The editor draws no header bar of the window's modules and is not
+    /// ordered below the others.
+    bool wantsHeaderBar() const { return false; }
+    bool isViewOrderedBelow() const { return false; }
+    /// Whether the editor's own time ruler is being scrubbed.
+    bool scrubbing() const;
 
     QVYtCurveEditorCtrl* controller() const { return _controller.get(); }
     QVYtCurveEditorView* curveView() const { return _curveView.get(); }

@@ -385,6 +385,8 @@ void QVYtCurveEditorCtrl::displayRangeChangedTo(const KWTimeRange& range)
     state->setDisplayRange(range);
 }
 
+bool QVYtCurveEditorCtrl::scrubbing() const { return _timeAxis && _timeAxis->scrubbing(); }
+
 void QVYtCurveEditorCtrl::beginLoading(bool shown)
 {
     _isLoading = true;

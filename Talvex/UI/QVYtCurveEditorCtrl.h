@@ -71,6 +71,8 @@ public:
     /// The editor's own time ruler and marker strip (set by the module).
     void setTimeAxis(QVTimeAxis* axis) { _timeAxis = axis; }
     QVTimeAxis* timeAxis() const { return _timeAxis; }
+    /// Whether the editor's own time ruler is being scrubbed.
+    bool scrubbing() const;
     void setTimingMarkers(QVTimingMarkers* markers) { _timingMarkers = markers; }
     QVTimingMarkers* timingMarkers() const { return _timingMarkers; }
     /// Shown (the timeline is hidden): the ruler and the marker strip over

@@ -157,6 +157,35 @@ TEST_F(CurveEditorModuleTest, TheEditMenusCopyCutAndPasteGoThroughTheModuleToThe
     EXPECT_FALSE(curves->performEditCommand("delete:"));
 }
 
+// What the module tells the window about itself: its label, sizes, key
+// equivalent (the View menu's Command-8), no header bar, not ordered below;
+// it is scrubbing exactly while its own ruler is.
+TEST_F(CurveEditorModuleTest, TheModuleDescribesItselfToTheWindow)
+{
+    EXPECT_EQ(curves->label(), "Curve Editor");
+    EXPECT_EQ(curves->viewMinSize().width, 300);
+    EXPECT_EQ(curves->viewMinSize().height, 42);
+    EXPECT_EQ(curves->viewMaxSize().width, 2147483647.0);
+    EXPECT_EQ(curves->viewMaxSize().height, 2147483647.0);
+    EXPECT_EQ(curves->keyEquivalent(), "8");
+    EXPECT_EQ(curves->keyEquivalentModifierMask(), ui::kCommandKeyMask);
+    EXPECT_FALSE(curves->wantsHeaderBar());
+    EXPECT_FALSE(curves->isViewOrderedBelow());
+    QVTimeAxis* axis = curves->timeAxis();
+    ASSERT_NE(axis, nullptr);
+    EXPECT_FALSE(curves->scrubbing());
+    curves->didToggleTimeline(false);
+    ui::Event e;
+    e.type = ui::EventType::leftMouseDown;
+    e.locationInWindow = axis->convertToWindow({axis->bounds().width() / 2, axis->bounds().height() / 2});
+    axis->mouseDown(e);
+    EXPECT_TRUE(curves->scrubbing()) << "its ruler scrubbed";
+    e.type = ui::EventType::leftMouseUp;
+    axis->mouseUp(e);
+    EXPECT_FALSE(curves->scrubbing());
+    curves->didToggleTimeline(true);
+}
+
 // The editor's own ruler shows over the curves only while the timeline is
 // hidden: the curves then begin under it; shown again, they take its place.
 // The header boxes behind the editor's top row are the timing area's dark
