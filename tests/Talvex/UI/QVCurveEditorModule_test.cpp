@@ -349,11 +349,18 @@ TEST_F(CurveEditorReopenTest, TheTimeRangeSavedWithTheProjectIsShownAgainAndOnly
     ASSERT_NE(state, nullptr);
     ASSERT_GE(CMTimeGetSeconds(scene->getTimeRange().duration), 4.5);
     state->setDisplayRange(KWTimeRange(CMTimeMake(2, 1), CMTimeMake(5, 2)));
+    QVTimingCoordinator* coordinator = timeline->timingCoordinator();
+    ASSERT_NE(coordinator, nullptr);
+    // The timeline's own zooming while the editor is hidden leaves the saved
+    // range alone.
+    coordinator->setDisplayRange(KWTimeRange(CMTimeMake(1, 2), CMTimeMake(1, 1)));
+    curves->followTimeline();
+    loop.runUntilIdle();
+    ASSERT_TRUE(state->getDisplayRange().has_value());
+    EXPECT_NEAR(CMTimeGetSeconds(state->getDisplayRange()->start), 2, 1e-9) << "kept while hidden";
     controller->documentResponder()->toggleCurveEditor();
     loop.runUntilIdle();
     ASSERT_TRUE(curves->isVisible());
-    QVTimingCoordinator* coordinator = timeline->timingCoordinator();
-    ASSERT_NE(coordinator, nullptr);
     auto expectRange = [&](double start, double duration, const char* what) {
         SCOPED_TRACE(what);
         EXPECT_NEAR(CMTimeGetSeconds(coordinator->getDisplayRange().start), start, 1e-3);
