@@ -55,6 +55,11 @@ OBJECTS = {
     "Rig": union(box(3, 7.2, 13, 8.8), disc(5, 8, 2), disc(11, 8, 2)),
     "RigSlider": union(box(2, 7.4, 14, 8.6), box(9, 5, 11, 11)),
     "MissingObject": union(ring(8, 6, 3.5, 2.3), box(7.3, 9, 8.7, 11), box(7.3, 12, 8.7, 13.5)),
+    "Text": union(box(3, 3, 13, 5), box(7, 5, 9, 13)),
+    "3DText": union(box(4, 3, 14, 5), box(8, 5, 10, 13), line(1.5, 2.5, 5, 5.5, 1.2)),
+    "TextRasterized": minus(box(2, 2, 14, 14), union(box(4, 4, 12, 6), box(7, 6, 9, 12))),
+    "3DTextRasterized": union(minus(box(3, 2, 15, 14), union(box(5, 4, 13, 6), box(8, 6, 10, 12))),
+                              line(0.5, 1.5, 3.5, 4.5, 1.2)),
 }
 COLOURS = {
     "2DGroup": BLUE, "3DGroup": BLUE, "360Group": BLUE, "2DGroupRasterized": BLUE, "3DGroupRasterized": BLUE,
@@ -62,6 +67,7 @@ COLOURS = {
     "ParameterBehavior": PURPLE, "Filter": ORANGE, "ImageMask": LIGHT, "SplineShape": GREEN,
     "SplineShapeMask": LIGHT, "Shape": GREEN, "ShapeMask": LIGHT, "PaintShape": GREEN, "Audio": GREEN,
     "Rig": PURPLE, "RigSlider": PURPLE, "MissingObject": (230, 80, 70),
+    "Text": LIGHT, "3DText": LIGHT, "TextRasterized": LIGHT, "3DTextRasterized": LIGHT,
 }
 
 IMAGES = {}

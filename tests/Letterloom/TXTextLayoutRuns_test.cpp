@@ -9,6 +9,7 @@
 #include <Letterloom/TXTextStyleRun.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/UI/KWImageForResource.h>
 
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelFolder_Factory.h>
@@ -258,6 +259,9 @@ TEST_F(TXTextLayoutRunsTest, ApplyingAStyle)
         EXPECT_TRUE(replaced);
         EXPECT_TRUE(layer->is3D());
         EXPECT_EQ(layer->getIconID(), 37u);
+        // The list draws real pictures for a 3D text layer, not the stand-in.
+        for (const KWString& name : {layer->getIconName(), layer->getIconNameBW()})
+            EXPECT_FALSE(KWImageIsPlaceholder(KWImageForResource(name.toUTF8()))) << name.toUTF8();
         layer->didToggleIs3D(false, false);
         EXPECT_FALSE(layer->is3D());
         auto fontOnly = font(TXTextStyle::kCopyFont);
@@ -266,6 +270,8 @@ TEST_F(TXTextLayoutRunsTest, ApplyingAStyle)
         EXPECT_FALSE(replaced);
         EXPECT_FALSE(layer->is3D()) << "a font-only style keeps the layer's 3D state";
         EXPECT_EQ(layer->getIconName(), layer->getFactory()->getIconName());
+        for (const KWString& name : {layer->getIconName(), layer->getIconNameBW()})
+            EXPECT_FALSE(KWImageIsPlaceholder(KWImageForResource(name.toUTF8()))) << name.toUTF8();
     }
 }
 
