@@ -82,6 +82,41 @@ protected:
     {
         style.getColorChannel(TXTextStyle::kFace)->setColor(kCMTimeZero, KWColor(r, g, b, 1.0f, KWColorSpaceCache::sRGB()));
     }
+    /// Two text layers, "mapped.txt" and "picture.txt", imported into the
+    /// current document; the first's only material layer is a diffuse layer
+    /// mapped (selection 2) with the second's picture. Null layers on failure.
+    struct MappedPair {
+        TXTextInput* mapped = nullptr;
+        TXTextInput* picture = nullptr;
+        QVLayeredMaterial* material = nullptr;
+        QVMaterialDiffuseLayer* diffuse = nullptr;
+    };
+    MappedPair mapWithAnotherLayer()
+    {
+        MappedPair pair;
+        QVDocument& document = currentDocument();
+        importInto(document, {writeFile("mapped.txt", "M"), writeFile("picture.txt", "P")});
+        std::vector<TXTextInput*> layers = textLayers(document);
+        EXPECT_EQ(layers.size(), 2u);
+        if (layers.size() != 2)
+            return pair;
+        pair.mapped = layers[0]->getName().toUTF8() == "mapped.txt" ? layers[0] : layers[1];
+        pair.picture = pair.mapped == layers[0] ? layers[1] : layers[0];
+        auto* material =
+            dynamic_cast<QVLayeredMaterial*>(pair.mapped->getStyleList().front()->getMaterials().front());
+        EXPECT_NE(material, nullptr);
+        if (!material)
+            return pair;
+        pair.material = material;
+        while (material->getNumberOfLayers() > 0)
+            material->deleteLayer(0);
+        pair.diffuse = new QVMaterialDiffuseLayer(QVMaterialDiffuseLayer_Factory::getInstance(), KWString("Mapped"),
+                                                  QVChannelBase::nextID());
+        material->pushLayer(pair.diffuse);
+        dynamic_cast<QVChannel&>(*pair.diffuse->selectionChannel()).setValue(kCMTimeZero, 2.0);
+        pair.diffuse->imageChannel()->getImage().setObjectID(pair.picture->getObjectID());
+        return pair;
+    }
 };
 
 TEST_F(TXTextLayoutMaterialsTest, TheFlatFaceColourBecomesTheFrontSubstancesColourAndBack)
@@ -146,21 +181,11 @@ TEST_F(TXTextLayoutMaterialsTest, AnImageMapBindsTheTextureTheRenderCacheHoldsFo
     // texture the map binds that layer's image source under its key; once
     // the render cache holds a texture under the key for the screen, the map
     // binds it with its matrix and used rectangle and the build counts it.
-    QVDocument& document = currentDocument();
-    importInto(document, {writeFile("mapped.txt", "M"), writeFile("picture.txt", "P")});
-    std::vector<TXTextInput*> layers = textLayers(document);
-    ASSERT_EQ(layers.size(), 2u);
-    TXTextInput* mapped = layers[0]->getName().toUTF8() == "mapped.txt" ? layers[0] : layers[1];
-    TXTextInput* picture = mapped == layers[0] ? layers[1] : layers[0];
-    auto* material = dynamic_cast<QVLayeredMaterial*>(mapped->getStyleList().front()->getMaterials().front());
-    ASSERT_NE(material, nullptr);
-    while (material->getNumberOfLayers() > 0)
-        material->deleteLayer(0);
-    auto* diffuse = new QVMaterialDiffuseLayer(QVMaterialDiffuseLayer_Factory::getInstance(), KWString("Mapped"),
-                                               QVChannelBase::nextID());
-    material->pushLayer(diffuse);
-    dynamic_cast<QVChannel&>(*diffuse->selectionChannel()).setValue(kCMTimeZero, 2.0);
-    diffuse->imageChannel()->getImage().setObjectID(picture->getObjectID());
+    const MappedPair pair = mapWithAnotherLayer();
+    ASSERT_NE(pair.diffuse, nullptr);
+    TXTextInput* picture = pair.picture;
+    QVLayeredMaterial* material = pair.material;
+    QVMaterialDiffuseLayer* diffuse = pair.diffuse;
     ASSERT_EQ(diffuse->imageChannel()->getImage().getObjectID(), picture->getObjectID());
 
     QVRenderParams params;
@@ -229,21 +254,9 @@ TEST_F(TXTextLayoutMaterialsTest, AMapsTextureIsMadeFromFullResolutionMediaAndPr
     // thumbnail. Playback binds a source made from full-resolution media
     // under the viewer's key, so whatever the cache keeps answers both; the
     // thumbnail's texture has a key of its own.
-    QVDocument& document = currentDocument();
-    importInto(document, {writeFile("mapped.txt", "M"), writeFile("picture.txt", "P")});
-    std::vector<TXTextInput*> layers = textLayers(document);
-    ASSERT_EQ(layers.size(), 2u);
-    TXTextInput* mapped = layers[0]->getName().toUTF8() == "mapped.txt" ? layers[0] : layers[1];
-    TXTextInput* picture = mapped == layers[0] ? layers[1] : layers[0];
-    auto* material = dynamic_cast<QVLayeredMaterial*>(mapped->getStyleList().front()->getMaterials().front());
-    ASSERT_NE(material, nullptr);
-    while (material->getNumberOfLayers() > 0)
-        material->deleteLayer(0);
-    auto* diffuse = new QVMaterialDiffuseLayer(QVMaterialDiffuseLayer_Factory::getInstance(), KWString("Mapped"),
-                                               QVChannelBase::nextID());
-    material->pushLayer(diffuse);
-    dynamic_cast<QVChannel&>(*diffuse->selectionChannel()).setValue(kCMTimeZero, 2.0);
-    diffuse->imageChannel()->getImage().setObjectID(picture->getObjectID());
+    const MappedPair pair = mapWithAnotherLayer();
+    ASSERT_NE(pair.diffuse, nullptr);
+    QVLayeredMaterial* material = pair.material;
 
     struct Bound {
         KWHash128 key;
