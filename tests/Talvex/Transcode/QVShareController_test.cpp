@@ -37,7 +37,7 @@ TEST_F(QVShareControllerTest, DictionaryHoldsTheExportedKeysAndNoOthers)
     s.setRenderQuality(kQVExportQualityCustom);
     s.setTextRenderQuality(4);
     s.setCamera(12345);
-    const rt::PropertyList::Dictionary d = controller.userInfo();
+    const rt::PropertyList::Dictionary d = controller.userInfoAndDescription();
     rt::PropertyList::Dictionary colourKeys;
     QVAddOutputColorSpaceKeys(colourKeys, 2, scene->getSanitizedViewGamut());
     QVAddWorkingColorSpaceKeys(colourKeys, scene->getWorkingGamut());
@@ -61,7 +61,7 @@ TEST_F(QVShareControllerTest, DictionaryHoldsTheExportedKeysAndNoOthers)
     EXPECT_EQ(d.at(QVCameraModeKey).integerValue(), 12345);
     EXPECT_TRUE(d.at(QVShapeAntialiasingKey).isBool());
     // Without a scene there are no settings and no dictionary.
-    EXPECT_TRUE(QVShareController(nullptr).userInfo().empty());
+    EXPECT_TRUE(QVShareController(nullptr).userInfoAndDescription().empty());
 }
 
 TEST_F(QVShareControllerTest, ValidColourSpacesOfOneSetting)
@@ -89,8 +89,8 @@ TEST_F(QVShareControllerTest, ValidColourSpacesOfOneSetting)
         {"wide gamut refused", withSpaces({{3, false}, {6, true}}), false, {3}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(QVShareController::validColorSpecsForSetting(&c.setting, c.allowWide), c.specs) << c.what;
-    EXPECT_TRUE(QVShareController::validColorSpecsForSetting(nullptr, true).empty());
+        EXPECT_EQ(QVShareController::getValidColorSpecs(&c.setting, c.allowWide), c.specs) << c.what;
+    EXPECT_TRUE(QVShareController::getValidColorSpecs(nullptr, true).empty());
 }
 
 TEST_F(QVShareControllerTest, PanelColourSpacesIntersectAndOfferTheProjectsSpace)
@@ -100,30 +100,30 @@ TEST_F(QVShareControllerTest, PanelColourSpacesIntersectAndOfferTheProjectsSpace
                            withSpaces({{7, false}})};
     group.enabledStompSettingIndexes = {0, 1}; // the third is not enabled
     scene->setViewGamut(0);
-    EXPECT_EQ(QVShareController::selectedColorSpecs(group, true, scene), (Specs{-100, 3, 6}));
-    EXPECT_EQ(QVShareController::selectedColorSpecs(group, false, scene), (Specs{-100, 3}));
-    EXPECT_EQ(QVShareController::selectedColorSpecs(group, true, nullptr), (Specs{3, 6}));
+    EXPECT_EQ(QVShareController::getSelectedColorSpecs(group, true, scene), (Specs{-100, 3, 6}));
+    EXPECT_EQ(QVShareController::getSelectedColorSpecs(group, false, scene), (Specs{-100, 3}));
+    EXPECT_EQ(QVShareController::getSelectedColorSpecs(group, true, nullptr), (Specs{3, 6}));
     group.enabledStompSettingIndexes = {0, 2};
     // From the first enabled index to the last: all three, nothing in common.
-    EXPECT_TRUE(QVShareController::selectedColorSpecs(group, true, scene).empty());
+    EXPECT_TRUE(QVShareController::getSelectedColorSpecs(group, true, scene).empty());
 
     // A wide view gamut offers the project's space where Rec. 2020 is allowed.
     scene->setViewGamut(3);
-    EXPECT_EQ(QVShareController::selectedColorSpecs(movieSetting("h", "avc1"), true, scene), (Specs{-100, 3, 6}));
-    EXPECT_EQ(QVShareController::selectedColorSpecs(movieSetting("j", "jpeg"), true, scene), (Specs{3}));
+    EXPECT_EQ(QVShareController::getSelectedColorSpecs(movieSetting("h", "avc1"), true, scene), (Specs{-100, 3, 6}));
+    EXPECT_EQ(QVShareController::getSelectedColorSpecs(movieSetting("j", "jpeg"), true, scene), (Specs{3}));
 
     // The batch must hold exactly one job with one target.
     QVShareController controller(window.get());
     QVShareBatch batch;
-    EXPECT_TRUE(controller.selectedColorSpecs(batch).empty());
+    EXPECT_TRUE(controller.getSelectedColorSpecs(batch).empty());
     batch.jobs.resize(1);
     batch.jobs[0].targets.resize(1);
     batch.jobs[0].targets[0].setting = movieSetting("h", "avc1");
-    EXPECT_EQ(controller.selectedColorSpecs(batch), (Specs{-100, 3, 6}));
+    EXPECT_EQ(controller.getSelectedColorSpecs(batch), (Specs{-100, 3, 6}));
     batch.jobs[0].targets[0].setting = withSpaces({{3, false}, {6, true}});
-    EXPECT_EQ(controller.selectedColorSpecs(batch), (Specs{-100, 3, 6}));
+    EXPECT_EQ(controller.getSelectedColorSpecs(batch), (Specs{-100, 3, 6}));
     controller.disallowWideGamut(); // a video site's tab
-    EXPECT_EQ(controller.selectedColorSpecs(batch), (Specs{3}));
+    EXPECT_EQ(controller.getSelectedColorSpecs(batch), (Specs{3}));
 }
 
 TEST_F(QVShareControllerTest, ColourSpacePopUpFallsBackAndKeepsTheUserSetting)

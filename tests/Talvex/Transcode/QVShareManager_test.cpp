@@ -63,13 +63,14 @@ private:
 struct HeldPanel : QVSharePanel {
     QVShareBatch answerBatch;
     std::function<void(int)>* completion = nullptr;
-    Configuration* configuration = nullptr;
-    void configure(const Configuration& c) override
+    /// The panel shown last (alive until the manager is done with it).
+    QVSharePanel** shown = nullptr;
+    void beginSheet(const void*, std::function<void(int)> done) override
     {
-        if (configuration)
-            *configuration = c;
+        *completion = std::move(done);
+        if (shown)
+            *shown = this;
     }
-    void beginSheet(const void*, std::function<void(int)> done) override { *completion = std::move(done); }
     QVShareBatch batch() const override { return answerBatch; }
 };
 
@@ -86,7 +87,7 @@ protected:
                 auto panel = std::make_unique<HeldPanel>();
                 panel->answerBatch = batch;
                 panel->completion = &completion;
-                panel->configuration = &configuration;
+                panel->shown = &shownPanel;
                 return std::unique_ptr<QVSharePanel>(std::move(panel));
             });
     }
@@ -109,7 +110,7 @@ protected:
     std::vector<QVSharePanelKind> shownKinds;
     std::vector<QVShareSource> shownSources;
     std::function<void(int)> completion;
-    QVSharePanel::Configuration configuration;
+    QVSharePanel* shownPanel = nullptr;
     const int sheet = 0; // the window the sheets go on
 };
 
@@ -288,8 +289,18 @@ TEST_F(QVShareManagerTest, MoviePanelExportsInProcessWithTheTargetsSettings)
     ASSERT_EQ(shownKinds, std::vector<QVSharePanelKind>{QVSharePanelKind::movie});
     EXPECT_TRUE(inModalExport());
     EXPECT_EQ(scene->getExportSettingsRef().getLocationMode(), 2u);
-    EXPECT_EQ(configuration.exportMode, 1);
-    EXPECT_NE(configuration.accessoryController, nullptr);
+    ASSERT_NE(shownPanel, nullptr);
+    EXPECT_EQ(shownPanel->exportMode(), 1);
+    EXPECT_EQ(shownPanel->destinationURL(), manager->destinationURL(QVSharePanelKind::movie));
+    EXPECT_TRUE(shownPanel->allowsExportSelection());
+    EXPECT_FALSE(shownPanel->showsAdvancedOptions());
+    EXPECT_EQ(shownPanel->entireSequenceLabel(), QVLocalizedUTF8("Share Entire Project Label"));
+    EXPECT_EQ(shownPanel->inOutPointsLabel(), QVLocalizedUTF8("Share Use Play Range Label"));
+    EXPECT_EQ(shownPanel->delegate(), manager.get());
+    ASSERT_NE(shownPanel->accessoryController(), nullptr);
+    // The tab follows the panel's summary and setting.
+    EXPECT_EQ(shownPanel->accessoryController()->baseExportPanel(), shownPanel);
+    EXPECT_EQ(shownPanel->observationCount(), 2u);
     ASSERT_TRUE(completion);
     completion(1);
     ASSERT_EQ(movies.requests.size(), 1u);
@@ -344,7 +355,7 @@ TEST_F(QVShareManagerTest, OtherPanelsQueueTheirBatchAndEndTheModalExport)
     completion = nullptr;
     manager->publishYouTubeModalForWindow(&sheet);
     ASSERT_TRUE(completion);
-    EXPECT_FALSE(configuration.accessoryController->allowsWideGamut());
+    EXPECT_FALSE(shownPanel->accessoryController()->allowsWideGamut());
     completion(1000);
     EXPECT_FALSE(inModalExport());
     waitForNotices();
