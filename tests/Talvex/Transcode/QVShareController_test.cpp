@@ -1,12 +1,21 @@
-// The render-settings tab of a share without its views: the dictionary, the
-// colour spaces the chosen settings allow, the colour-space pop-up's
-// fallback and the camera list; and the settings the framework ships.
+// The render-settings tab of a share: the dictionary, the colour spaces the
+// chosen settings allow, the colour-space pop-up's fallback, the camera list,
+// the controls on the offscreen back-end and the panel it follows; and the
+// settings the framework ships.
 
 #include "ShareTestSupport.h"
 
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/Transcode/QVShareController.h>
+#include <Talvex/Transcode/QVShareManager.h>
 #include <Talvex/UI/state/QVColorSpaceKeys.h>
+
+#include <widgetry/WGButton.h>
+#include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGPopUpButtonCell.h>
+
+#include <ui/Menu.h>
+#include <ui/View.h>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +36,210 @@ QVShareSetting withSpaces(std::vector<QVShareColorSpace> spaces)
 }
 
 class QVShareControllerTest : public ShareTest {};
+
+/// A panel whose batch the test sets.
+struct TestPanel : QVSharePanel {
+    QVShareBatch answer;
+    void beginSheet(const void*, std::function<void(int)>) override {}
+    QVShareBatch batch() const override { return answer; }
+};
+
+QVShareBatch batchOf(const QVShareSetting& setting)
+{
+    QVShareBatch batch;
+    QVShareJob job;
+    QVShareTarget target;
+    target.setting = setting;
+    job.targets.push_back(target);
+    batch.jobs.push_back(job);
+    return batch;
+}
+
+long selectedTag(const WGPopUpButton& popUp)
+{
+    const ui::MenuItem* item = popUp.itemAtIndex(popUp.indexOfSelectedItem());
+    return item ? item->tag() : -1;
+}
+
+void chooseIndex(WGPopUpButton& popUp, int index)
+{
+    popUp.selectItemAtIndex(index);
+    popUp.sendAction();
+}
+
+void chooseTag(WGPopUpButton& popUp, long tag)
+{
+    for (int i = 0; i < popUp.numberOfItems(); ++i)
+        if (popUp.itemAtIndex(i)->tag() == tag) {
+            chooseIndex(popUp, i);
+            return;
+        }
+    ADD_FAILURE() << "no item tagged " << tag;
+}
+
+TEST_F(QVShareControllerTest, TheTabShowsTheSettingsAndEachControlWritesItsOwn)
+{
+    QVExportSettings& s = scene->getExportSettingsRef();
+    s.setResolutionMode(1);
+    s.setColorMode(1);
+    s.setColorSpaceUserSetting(2);
+    s.setPremultiplyAlpha(false);
+    s.setFieldRenderingMode(0);
+    s.setMotionBlurMode(1);
+    s.setFrameBlendingMode(0);
+    s.setLightingMode(1);
+    s.setShadowsMode(0);
+    s.setReflectionsMode(1);
+    s.setDepthOfFieldMode(0);
+    QVShareController controller(window.get());
+    ASSERT_NE(controller.view(), nullptr);
+    EXPECT_EQ(selectedTag(*controller._resolutionPopUp), 1);
+    EXPECT_EQ(controller._colorPopUp->indexOfSelectedItem(), 1);
+    EXPECT_EQ(selectedTag(*controller._colorSpacePopUp), 2);
+    EXPECT_EQ(controller._premultiplyAlphaButton->state(), WGButton::kOffState);
+    EXPECT_EQ(selectedTag(*controller._renderQualityPopUp), kQVExportQualityBest);
+    EXPECT_EQ(selectedTag(*controller._cameraPopUp), 0);
+    const std::pair<WGPopUpButton*, int> shown[] = {
+        {controller._fieldsPopUp.get(), 0},    {controller._motionBlurPopUp.get(), 1},
+        {controller._frameBlendingPopUp.get(), 0}, {controller._lightingPopUp.get(), 1},
+        {controller._shadowsPopUp.get(), 0},   {controller._reflectionsPopUp.get(), 1},
+        {controller._depthOfFieldPopUp.get(), 0}};
+    for (const auto& [popUp, index] : shown)
+        EXPECT_EQ(popUp->indexOfSelectedItem(), index);
+    EXPECT_TRUE(controller._depthOfFieldPopUp->cell().isEnabled());
+
+    // Each control writes its setting into the scene's own settings.
+    struct Case {
+        const char* what;
+        WGPopUpButton* popUp;
+        int index;
+        std::uint32_t (QVExportSettings::*get)() const;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {"resolution by tag", controller._resolutionPopUp.get(), 3, &QVExportSettings::getResolutionMode, 3},
+        {"colour by index", controller._colorPopUp.get(), 2, &QVExportSettings::getColorMode, 2},
+        {"colour space", controller._colorSpacePopUp.get(), 1, &QVExportSettings::getColorSpace, 1},
+        {"colour space user setting", controller._colorSpacePopUp.get(), 0, &QVExportSettings::getColorSpaceUserSetting, 0},
+        {"fields", controller._fieldsPopUp.get(), 2, &QVExportSettings::getFieldRenderingMode, 2},
+        {"motion blur", controller._motionBlurPopUp.get(), 0, &QVExportSettings::getMotionBlurMode, 0},
+        {"frame blending", controller._frameBlendingPopUp.get(), 1, &QVExportSettings::getFrameBlendingMode, 1},
+        {"lighting", controller._lightingPopUp.get(), 2, &QVExportSettings::getLightingMode, 2},
+        {"shadows", controller._shadowsPopUp.get(), 1, &QVExportSettings::getShadowsMode, 1},
+        {"reflections", controller._reflectionsPopUp.get(), 0, &QVExportSettings::getReflectionsMode, 0},
+        {"depth of field", controller._depthOfFieldPopUp.get(), 1, &QVExportSettings::getDepthOfFieldMode, 1},
+    };
+    for (const Case& c : cases) {
+        chooseIndex(*c.popUp, c.index);
+        EXPECT_EQ((s.*c.get)(), c.expected) << c.what;
+    }
+    controller._premultiplyAlphaButton->performClick();
+    EXPECT_EQ(controller._premultiplyAlphaButton->state(), WGButton::kOnState);
+    EXPECT_TRUE(s.getPremultiplyAlpha());
+    chooseTag(*controller._renderQualityPopUp, 2);
+    EXPECT_EQ(s.getRenderQuality(), 2);
+    EXPECT_EQ(s.getTextRenderQuality(), 2);
+    EXPECT_FALSE(s.getUseHighQualityResampling());
+    // Custom opens the quality dialog (none can be shown here) and then shows
+    // what the settings amount to.
+    chooseTag(*controller._renderQualityPopUp, kQVExportQualityCustom);
+    EXPECT_EQ(selectedTag(*controller._renderQualityPopUp), 2);
+    EXPECT_EQ(s.getRenderQuality(), 2);
+}
+
+TEST_F(QVShareControllerTest, TheRenderQualityItemIsTheLevelTheSwitchesAmountTo)
+{
+    struct Case {
+        const char* what;
+        std::int32_t quality, text;
+        bool resampling, shapes, intersections;
+        long item;
+    };
+    const Case cases[] = {
+        {"best as stored", 10, 6, true, true, true, 10},
+        {"normal", 2, 2, false, true, false, 2},
+        {"normal with resampling", 8, 2, true, true, false, 8},
+        {"draft", 0, 0, false, false, false, 0},
+        {"draft with shapes", 8, 0, false, true, false, 8},
+        {"high", 6, 6, true, true, true, 6},
+        {"a level no item lists", 8, 4, false, true, false, 8},
+    };
+    for (const Case& c : cases) {
+        QVExportSettings& s = scene->getExportSettingsRef();
+        s.setRenderQuality(c.quality);
+        s.setTextRenderQuality(c.text);
+        s.setUseHighQualityResampling(c.resampling);
+        s.setUseShapeAntialiasing(c.shapes);
+        s.setUse3DIntersectionAntialiasing(c.intersections);
+        QVShareController controller(window.get());
+        ASSERT_NE(controller.view(), nullptr);
+        EXPECT_EQ(selectedTag(*controller._renderQualityPopUp), c.item) << c.what;
+    }
+}
+
+TEST_F(QVShareControllerTest, AThreeSixtyProjectShowsItsCameraAndNoDepthOfField)
+{
+    constexpr KWUUID kCameraClass{0xDE1A9415u, 0xBEB34E5Fu, 0xB0964D15u, 0x28BEF14Au};
+    auto* camera = dynamic_cast<QVCamera*>(theApp->createSceneNode(kCameraClass, KWString("Wide"), 0));
+    ASSERT_NE(camera, nullptr);
+    scene->addRootNodeBefore(camera, nullptr);
+    scene->getSettings().project360Mode = 1;
+    QVShareController controller(window.get());
+    ASSERT_NE(controller.view(), nullptr);
+    EXPECT_EQ(selectedTag(*controller._cameraPopUp), 9);
+    EXPECT_FALSE(controller._cameraPopUp->cell().isEnabled());
+    EXPECT_EQ(scene->getExportSettingsRef().getCamera(), 9u);
+    EXPECT_EQ(controller._depthOfFieldPopUp->indexOfSelectedItem(), 1);
+    EXPECT_FALSE(controller._depthOfFieldPopUp->cell().isEnabled());
+    // A second build replaces the cameras of the first.
+    controller.buildCameraList();
+    int wide = 0;
+    for (int i = 0; i < controller._cameraPopUp->numberOfItems(); ++i)
+        wide += controller._cameraPopUp->itemAtIndex(i)->tag() == long(camera->getInstanceID());
+    EXPECT_EQ(wide, 1);
+    EXPECT_EQ(controller._cameraPopUp->itemAtIndex(0)->tag(), 0) << "the fixed items stay";
+}
+
+TEST_F(QVShareControllerTest, TheTabFollowsThePanelsSettingAndSummary)
+{
+    makeManager();
+    TestPanel panel;
+    panel.setDelegate(manager.get());
+    panel.answer = batchOf(movieSetting("jpeg", "jpeg"));
+    scene->getExportSettingsRef().setColorSpaceUserSetting(1);
+    {
+        QVShareController controller(window.get());
+        ASSERT_NE(controller.view(), nullptr);
+        controller.setBaseExportPanel(&panel);
+        EXPECT_EQ(panel.observationCount(), 2u);
+        auto enabled = [&] {
+            std::vector<bool> out;
+            for (int i = 0; i < controller._colorSpacePopUp->numberOfItems(); ++i)
+                out.push_back(controller._colorSpacePopUp->itemAtIndex(i)->isEnabled());
+            return out;
+        };
+        // A new setting: only Rec. 709 (and the project's space, Rec. 709 too).
+        panel.settingDidChange();
+        EXPECT_EQ(enabled(), (std::vector<bool>{true, false, false, true}));
+        EXPECT_EQ(selectedTag(*controller._colorSpacePopUp), 3);
+        EXPECT_EQ(scene->getExportSettingsRef().getColorSpaceUserSetting(), 1u);
+
+        // A summary that changes asks for a new preview; the same text does not.
+        panel.answer = batchOf(movieSetting("h264", "avc1"));
+        ASSERT_TRUE(manager->setPreviewTime(0.5));
+        panel.setSummary("H.264");
+        EXPECT_EQ(manager->previewTime(), -1.0);
+        EXPECT_EQ(enabled(), (std::vector<bool>{true, true, false, true}));
+        EXPECT_EQ(selectedTag(*controller._colorSpacePopUp), 1);
+        ASSERT_TRUE(manager->setPreviewTime(0.5));
+        panel.setSummary("H.264");
+        EXPECT_EQ(manager->previewTime(), 0.5);
+        // Choosing a colour space redraws too.
+        chooseIndex(*controller._colorSpacePopUp, 0);
+        EXPECT_EQ(manager->previewTime(), -1.0);
+    }
+    EXPECT_EQ(panel.observationCount(), 0u) << "the tab stops observing when it goes";
+}
 
 TEST_F(QVShareControllerTest, DictionaryHoldsTheExportedKeysAndNoOthers)
 {
