@@ -578,14 +578,24 @@ std::set<QVShareColorSpec> QVShareController::getSelectedColorSpecs(const QVShar
     return getSelectedColorSpecs(batch.jobs.front().targets.front().setting, _allowWideGamut, sceneOf(_objCDoc));
 }
 
-std::vector<QVShareController::Item> QVShareController::setUpColorSpacePopup(const std::set<QVShareColorSpec>& specs)
+QVShareController::Item QVShareController::setUpOneColorSpacePopupItem(QVShareColorSpec spec,
+                                                                      const std::set<QVShareColorSpec>& specs)
 {
     static const char* const kTitles[] = {"Rec. 709", "Rec. 2020", "sRGB", "Project Color Space"};
+    const std::int32_t tag = itemTagForColorSpec(spec);
+    const Item item{tag >= 0 ? kTitles[tag] : "", tag, specs.empty() || specs.count(spec) != 0};
+    if (_colorSpacePopUp)
+        for (int i = 0; i < _colorSpacePopUp->numberOfItems(); ++i)
+            if (ui::MenuItem* shown = _colorSpacePopUp->itemAtIndex(i); shown && shown->tag() == tag)
+                shown->setEnabled(item.enabled);
+    return item;
+}
+
+std::vector<QVShareController::Item> QVShareController::setUpColorSpacePopup(const std::set<QVShareColorSpec>& specs)
+{
     std::vector<Item> items;
-    for (const QVShareColorSpec spec : kTabSpecs) {
-        const std::int32_t tag = itemTagForColorSpec(spec);
-        items.push_back({kTitles[tag], tag, specs.empty() || specs.count(spec) != 0});
-    }
+    for (const QVShareColorSpec spec : kTabSpecs)
+        items.push_back(setUpOneColorSpacePopupItem(spec, specs));
     auto enabled = [&](std::int32_t tag) { return tag >= 0 && tag < 4 && items[std::size_t(tag)].enabled; };
     std::int32_t a = _tmpSettings ? static_cast<std::int32_t>(_tmpSettings->getColorSpaceUserSetting()) : 0;
     if (!specs.empty() && !enabled(a)) {
@@ -603,10 +613,6 @@ std::vector<QVShareController::Item> QVShareController::setUpColorSpacePopup(con
         }
     }
     _selectedColorSpaceTag = a;
-    if (_colorSpacePopUp)
-        for (int i = 0; i < _colorSpacePopUp->numberOfItems(); ++i)
-            if (ui::MenuItem* item = _colorSpacePopUp->itemAtIndex(i))
-                item->setEnabled(!(item->tag() >= 0 && item->tag() < 4) || items[std::size_t(item->tag())].enabled);
     scSelectTag(_colorSpacePopUp.get(), a);
     if (_tmpSettings)
         _tmpSettings->setColorSpace(static_cast<std::uint32_t>(a));

@@ -127,6 +127,9 @@ public:
     std::vector<Item> setUpColorSpacePopup(const std::set<QVShareColorSpec>& specs);
     /// The same for the colour spaces of the panel.
     void setUpColorSpacePopup();
+    /// The item of the colour space spec: enabled when specs is empty or
+    /// holds it (on the pop-up too, when loaded).
+    Item setUpOneColorSpacePopupItem(QVShareColorSpec spec, const std::set<QVShareColorSpec>& specs);
     std::int32_t selectedColorSpaceTag() const { return _selectedColorSpaceTag; }
     /// A scene without depth of field shows the depth-of-field pop-up on
     /// its second item (off), disabled.

@@ -752,7 +752,7 @@ void QVShareManager::exportUsingPanel(QVSharePanelKind kind, const void* window,
         }
         // The panel keeps the manager alive until it has answered.
         std::shared_ptr<QVShareManager> self = shared_from_this();
-        _panel->beginSheet(window, [self](int response) { self->panelDidEnd(response); });
+        _panel->beginSheetModalForWindow(window, [self](int response) { self->panelDidEnd(response); });
     });
     if (!shown) {
         endModalExport();

@@ -30,8 +30,12 @@ class QVSceneNode;
 class QVShareController;
 class QVShareManager;
 
+class WGButton;
+class WGPopUpButton;
+
 namespace ui {
 class Menu;
+class View;
 }
 
 /// The export panels of the share destinations.
@@ -90,7 +94,7 @@ public:
     /// Shows the panel as a sheet on window and calls completion once with
     /// the answer: 0 cancelled, 1 share, 1000 handed to the encoding
     /// application.
-    virtual void beginSheet(const void* window, std::function<void(int response)> completion) = 0;
+    virtual void beginSheetModalForWindow(const void* window, std::function<void(int response)> completion) = 0;
     /// The batch the user made (read after the answer 1, and by the tab for
     /// the colour spaces its settings allow).
     virtual QVShareBatch batch() const = 0;
@@ -388,6 +392,11 @@ private:
     QVSceneNode* firstSelectedExportable() const;
     void post(const QVShareNotice& notice);
     void endModalExport();
+
+    // Outlets of the share interface file, which no operation uses.
+    std::shared_ptr<ui::View> _saveStillView;
+    std::shared_ptr<WGPopUpButton> _presetPopUp;
+    std::shared_ptr<WGButton> _usePlayRangeButton;
 
     QVObjCDocument* _objCDoc = nullptr;
     std::unique_ptr<QVExportSettings> _tmpSettings;

@@ -40,7 +40,7 @@ class QVShareControllerTest : public ShareTest {};
 /// A panel whose batch the test sets.
 struct TestPanel : QVSharePanel {
     QVShareBatch answer;
-    void beginSheet(const void*, std::function<void(int)>) override {}
+    void beginSheetModalForWindow(const void*, std::function<void(int)>) override {}
     QVShareBatch batch() const override { return answer; }
 };
 

@@ -70,7 +70,7 @@ struct HeldPanel : QVSharePanel {
     std::function<void(int)>* completion = nullptr;
     /// The panel shown last (alive until the manager is done with it).
     QVSharePanel** shown = nullptr;
-    void beginSheet(const void*, std::function<void(int)> done) override
+    void beginSheetModalForWindow(const void*, std::function<void(int)> done) override
     {
         *completion = std::move(done);
         if (shown)
