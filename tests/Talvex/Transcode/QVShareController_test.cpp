@@ -14,11 +14,17 @@
 #include <widgetry/WGPopUpButton.h>
 #include <widgetry/WGPopUpButtonCell.h>
 
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Application.h>
 #include <ui/Menu.h>
 #include <ui/View.h>
+#include <ui/Window.h>
+
+#include <runtime/ManualLoop.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 namespace qvsharecontroller_test {
@@ -145,6 +151,26 @@ TEST_F(QVShareControllerTest, TheTabShowsTheSettingsAndEachControlWritesItsOwn)
     chooseTag(*controller._renderQualityPopUp, kQVExportQualityCustom);
     EXPECT_EQ(selectedTag(*controller._renderQualityPopUp), 2);
     EXPECT_EQ(s.getRenderQuality(), 2);
+}
+
+TEST_F(QVShareControllerTest, TheTabDrawsEveryControlInsideItsView)
+{
+    rt::ManualLoop loop;
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    QVShareController controller(window.get());
+    ui::View* view = controller.view();
+    ASSERT_NE(view, nullptr);
+    ui::Window tab(application, ui::Rect(0, 0, view->frame().width(), view->frame().height()), ui::kTitledWindowMask);
+    tab.setContentView(controller._view);
+    for (const auto& control : view->subviews()) {
+        EXPECT_GE(control->frame().minX(), 0.0);
+        EXPECT_LE(control->frame().maxY(), view->bounds().height()) << "every control fits";
+    }
+    const ui::Image image = ui::offscreen::renderToImage(tab);
+    EXPECT_EQ(image.pixelWidth(), int(view->frame().width()));
+    // For looking at: the labels and pop-ups in two columns.
+    ui::offscreen::writePNG(image, (std::filesystem::temp_directory_path() / "share-render-tab.png").string());
 }
 
 TEST_F(QVShareControllerTest, TheRenderQualityItemIsTheLevelTheSwitchesAmountTo)
