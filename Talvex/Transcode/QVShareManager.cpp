@@ -792,8 +792,9 @@ void QVShareManager::panelDidEnd(int response)
     }
     if (theApp)
         theApp->setCurrentDoc(previous);
-    _panel.reset();
+    // The tab stops observing its panel before the panel goes.
     _controller.reset();
+    _panel.reset();
 }
 
 // --- Background transcoding ---------------------------------------------------------------------
@@ -1157,7 +1158,10 @@ bool QVShareManager::openInEncodra()
         batch.jobs.push_back(std::move(job));
         handedOver = workspace.openInEncodra(batch);
     });
-    _privateFolder.clear();
+    if (handedOver)
+        _privateFolder.clear(); // the application reads the project from there
+    else
+        removePrivateFolder();
     restoreSettings();
     return handedOver;
 }
