@@ -401,7 +401,7 @@ public:
 
     /// The summary the conversion sheets show for a change of document type
     /// (empty for a pair without one).
-    static KWString localizedSummaryForConversion(int fromType, int toType);
+    static KWString localizedSummaryForConversionFromDocumentType(int fromType, int toType);
     /// Whether the conversion to `targetType` is offered: only while the
     /// document is of another type.
     bool validateConvertProjectItem(int targetType) const;

@@ -99,7 +99,7 @@ void runInScene(QVScene* scene, QVDocumentTypeUndoParams& record, const std::fun
 
 } // namespace
 
-KWString QVObjCDocument::localizedSummaryForConversion(int fromType, int toType)
+KWString QVObjCDocument::localizedSummaryForConversionFromDocumentType(int fromType, int toType)
 {
     static const char* const kNames[] = {"Composition", "Generator", "Transition", "Effect", "Title"};
     if (fromType < 0 || fromType > 4 || toType < 2 || toType > 4 || fromType == toType)

@@ -1,12 +1,12 @@
 #include <Talvex/Transcode/QVShareController.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
-#include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVExportSettings.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Transcode/QVShareManager.h>
 #include <Talvex/UI/state/QVColorSpaceKeys.h>
 
 #include <algorithm>
@@ -39,8 +39,6 @@ QVScene* sceneOf(QVObjCDocument* document)
     return document && document->getDocument() ? document->getDocument()->getScene() : nullptr;
 }
 
-constexpr QVShareColorSpec kTabSpecs[] = {3, 6, 7, -100};
-
 } // namespace
 
 std::int32_t QVShareController::itemTagForColorSpec(QVShareColorSpec spec)
@@ -54,11 +52,77 @@ std::int32_t QVShareController::itemTagForColorSpec(QVShareColorSpec spec)
     }
 }
 
+const void* const QVShareController::QVSummaryObservationContext = "QVSummaryObservationContext";
+const void* const QVShareController::QVSettingObservationContext = "QVSettingObservationContext";
+
 QVShareController::QVShareController(QVObjCDocument* document) : _objCDoc(document)
 {
     if (QVScene* scene = sceneOf(document))
         _tmpSettings = &scene->getExportSettingsRef();
 }
+
+QVShareController::~QVShareController() { removeObservers(); }
+
+// --- The view -----------------------------------------------------------------------------------
+
+void QVShareController::setBaseExportPanel(QVSharePanel* panel)
+{
+    if (panel == _baseExportPanel)
+        return;
+    removeObservers();
+    _baseExportPanel = panel;
+    observeSettings();
+}
+
+void QVShareController::observeSettings()
+{
+    if (!_baseExportPanel || _observing)
+        return;
+    auto tell = [this](const std::string& keyPath, const rt::PropertyList& newValue, const rt::PropertyList& oldValue,
+                       const void* context) { observeValueForKeyPath(keyPath, newValue, oldValue, context); };
+    _baseExportPanel->addObserver(this, "summary", QVSummaryObservationContext, tell);
+    _baseExportPanel->addObserver(this, "setting", QVSettingObservationContext, tell);
+    _observing = true;
+}
+
+void QVShareController::removeObservers()
+{
+    if (!_baseExportPanel || !_observing)
+        return;
+    _baseExportPanel->removeObserver(this, "summary", QVSummaryObservationContext);
+    _baseExportPanel->removeObserver(this, "setting", QVSettingObservationContext);
+    _observing = false;
+}
+
+void QVShareController::observeValueForKeyPath(const std::string&, const rt::PropertyList& newValue,
+                                               const rt::PropertyList& oldValue, const void* context)
+{
+    if (context == QVSettingObservationContext) {
+        setUpColorSpacePopup();
+        return;
+    }
+    if (context != QVSummaryObservationContext)
+        return;
+    auto text = [](const rt::PropertyList& v) { return v.isString() ? v.string() : std::string(); };
+    if (text(newValue) == text(oldValue))
+        return;
+    setUpColorSpacePopup();
+    if (QVShareManager* manager = _baseExportPanel ? _baseExportPanel->delegate() : nullptr)
+        manager->redrawPreview();
+}
+
+std::set<QVShareColorSpec> QVShareController::getSelectedColorSpecs() const
+{
+    return _baseExportPanel ? getSelectedColorSpecs(_baseExportPanel->batch()) : std::set<QVShareColorSpec>();
+}
+
+void QVShareController::setUpColorSpacePopup()
+{
+    if (_colorSpacePopUp)
+        setUpColorSpacePopup(getSelectedColorSpecs());
+}
+
+// --- Actions ------------------------------------------------------------------------------------
 
 rt::PropertyList::Dictionary QVShareController::userInfoForSettings(const QVExportSettings& s, const QVScene* scene)
 {
@@ -86,32 +150,14 @@ rt::PropertyList::Dictionary QVShareController::userInfoForSettings(const QVExpo
     return d;
 }
 
-rt::PropertyList::Dictionary QVShareController::userInfo() const
+rt::PropertyList::Dictionary QVShareController::userInfoAndDescription(std::string*) const
 {
     if (!_tmpSettings)
         return {};
     return userInfoForSettings(*_tmpSettings, sceneOf(_objCDoc));
 }
 
-std::vector<QVShareController::Item> QVShareController::buildCameraList()
-{
-    std::vector<Item> items;
-    QVScene* scene = sceneOf(_objCDoc);
-    if (!scene)
-        return items;
-    for (auto it = scene->begin_t<QVCamera>(); it != scene->end_t<QVCamera>(); ++it)
-        if (QVCamera* camera = *it)
-            items.push_back({camera->getName().toUTF8(), static_cast<std::int32_t>(camera->getInstanceID()), true});
-    if (scene->getSettings().is360Project()) {
-        items.push_back({QVLocalizedString("360 Camera Name").toUTF8(), 9, true});
-        _cameraPopUpEnabled = false;
-        if (_tmpSettings)
-            _tmpSettings->setCamera(9);
-    }
-    return items;
-}
-
-std::set<QVShareColorSpec> QVShareController::validColorSpecsForSetting(const QVShareSetting* setting,
+std::set<QVShareColorSpec> QVShareController::getValidColorSpecs(const QVShareSetting* setting,
                                                                         bool allowWideGamut)
 {
     std::set<QVShareColorSpec> specs;
@@ -135,7 +181,7 @@ std::set<QVShareColorSpec> QVShareController::validColorSpecsForSetting(const QV
     return {3};
 }
 
-std::set<QVShareColorSpec> QVShareController::selectedColorSpecs(const QVShareSetting& setting, bool allowWideGamut,
+std::set<QVShareColorSpec> QVShareController::getSelectedColorSpecs(const QVShareSetting& setting, bool allowWideGamut,
                                                                  const QVScene* scene)
 {
     std::vector<const QVShareSetting*> encoders;
@@ -153,7 +199,7 @@ std::set<QVShareColorSpec> QVShareController::selectedColorSpecs(const QVShareSe
     std::set<QVShareColorSpec> result;
     bool firstSet = true;
     for (const QVShareSetting* encoder : encoders) {
-        const std::set<QVShareColorSpec> valid = validColorSpecsForSetting(encoder, allowWideGamut);
+        const std::set<QVShareColorSpec> valid = getValidColorSpecs(encoder, allowWideGamut);
         if (firstSet) {
             result = valid;
             firstSet = false;
@@ -172,39 +218,9 @@ std::set<QVShareColorSpec> QVShareController::selectedColorSpecs(const QVShareSe
     return result;
 }
 
-std::set<QVShareColorSpec> QVShareController::selectedColorSpecs(const QVShareBatch& batch) const
+std::set<QVShareColorSpec> QVShareController::getSelectedColorSpecs(const QVShareBatch& batch) const
 {
     if (batch.jobs.size() != 1 || batch.jobs.front().targets.size() != 1)
         return {};
-    return selectedColorSpecs(batch.jobs.front().targets.front().setting, _allowWideGamut, sceneOf(_objCDoc));
-}
-
-std::vector<QVShareController::Item> QVShareController::setUpColorSpacePopup(const std::set<QVShareColorSpec>& specs)
-{
-    static const char* const kTitles[] = {"Rec. 709", "Rec. 2020", "sRGB", "Project Color Space"};
-    std::vector<Item> items;
-    for (const QVShareColorSpec spec : kTabSpecs) {
-        const std::int32_t tag = itemTagForColorSpec(spec);
-        items.push_back({kTitles[tag], tag, specs.empty() || specs.count(spec) != 0});
-    }
-    auto enabled = [&](std::int32_t tag) { return tag >= 0 && tag < 4 && items[std::size_t(tag)].enabled; };
-    std::int32_t a = _tmpSettings ? static_cast<std::int32_t>(_tmpSettings->getColorSpaceUserSetting()) : 0;
-    if (!specs.empty() && !enabled(a)) {
-        if (enabled(3)) {
-            a = 3;
-        } else if (enabled(0)) {
-            a = 0;
-        } else {
-            a = 0;
-            for (const Item& item : items)
-                if (item.enabled) {
-                    a = item.tag;
-                    break;
-                }
-        }
-    }
-    _selectedColorSpaceTag = a;
-    if (_tmpSettings)
-        _tmpSettings->setColorSpace(static_cast<std::uint32_t>(a));
-    return items;
+    return getSelectedColorSpecs(batch.jobs.front().targets.front().setting, _allowWideGamut, sceneOf(_objCDoc));
 }

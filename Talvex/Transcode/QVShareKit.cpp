@@ -1,15 +1,20 @@
 #include <Talvex/Transcode/QVShareKit.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/detail/QVTalvexBundle.h>
 
 #include <runtime/Bundle.h>
+#include <runtime/Interaction.h>
 #include <runtime/Json.h>
 #include <runtime/Log.h>
+#include <runtime/Workspace.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <atomic>
 #include <filesystem>
+#include <mutex>
 
 namespace {
 
@@ -248,6 +253,14 @@ QVShareSource QVShareSource::sourceWithURL(const std::string& url)
     return source;
 }
 
+QVShareSource QVShareSource::sourceWithMediaServerAttributes(const std::string& url,
+                                                             rt::PropertyList::Dictionary attributes)
+{
+    QVShareSource source = sourceWithURL(url);
+    source.mediaServerAttributes = std::move(attributes);
+    return source;
+}
+
 std::string QVShareTarget::outputURL() const
 {
     if (setting.kind == QVShareSetting::Kind::imageSequence)
@@ -264,3 +277,67 @@ std::string QVShareTarget::frameFile(std::int64_t frame) const
     std::snprintf(number, sizeof number, "%04lld", static_cast<long long>(frame));
     return withoutExtension(explicitDestinationURL, setting.extension) + "." + number + "." + setting.extension;
 }
+
+// --- The encoding application and the media server -----------------------------------------
+
+namespace {
+
+std::mutex gWorkspaceMutex;
+std::atomic<bool> gStandaloneRenderer{true};
+std::once_flag gRendererRegistration;
+std::atomic<bool> gRendererRegistered{false};
+
+} // namespace
+
+QVShareWorkspace& QVShareWorkspace::sharedWorkspace()
+{
+    static QVShareWorkspace workspace;
+    return workspace;
+}
+
+QVShareWorkspace::Handoff QVShareWorkspace::handoff() const
+{
+    std::lock_guard lock(gWorkspaceMutex);
+    return _handoff;
+}
+
+void QVShareWorkspace::setHandoff(Handoff handoff)
+{
+    std::lock_guard lock(gWorkspaceMutex);
+    _handoff = std::move(handoff);
+}
+
+bool QVShareWorkspace::isEncodraInstalled() const { return static_cast<bool>(handoff()); }
+
+int QVShareWorkspace::EncodraRequiredAlert() const
+{
+    rt::Alert alert;
+    alert.message = QVLocalizedUTF8("Encodra Required Alert Message");
+    alert.informativeText = QVLocalizedUTF8("Encodra Required Alert Informative Text");
+    alert.buttons = {QVLocalizedUTF8("Encodra Required Alert Store Button"),
+                     QVLocalizedUTF8("Encodra Required Alert Cancel Button")};
+    // The first button asks for the application store's page.
+    return rt::Interaction::current().runAlert(alert) == 1000 ? 1 : 0;
+}
+
+bool QVShareWorkspace::openInEncodra(const QVShareBatch& batch) const
+{
+    const Handoff give = handoff();
+    return give && give(batch);
+}
+
+bool QVShareWorkspace::openApplicationStorePage() const
+{
+    return rt::Workspace::current().openURL(kEncodraStorePage);
+}
+
+void ZavrinMediaServer::setIsStandaloneRenderer(bool standalone) { gStandaloneRenderer = standalone; }
+
+bool ZavrinMediaServer::isStandaloneRenderer() { return gStandaloneRenderer; }
+
+void ZavrinMediaServer::registerMediaServerRenderer()
+{
+    std::call_once(gRendererRegistration, [] { gRendererRegistered = true; });
+}
+
+bool ZavrinMediaServer::isRendererRegistered() { return gRendererRegistered; }

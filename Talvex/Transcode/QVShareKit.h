@@ -11,8 +11,10 @@
 #include <runtime/PropertyList.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rt {
@@ -113,6 +115,15 @@ struct QV_EXPORT QVShareSource {
     rt::PropertyList::Dictionary mediaServerAttributes;
 
     static QVShareSource sourceWithURL(const std::string& url);
+    /// A media-server source: the attributes describe the project.
+    static QVShareSource sourceWithMediaServerAttributes(const std::string& url,
+                                                         rt::PropertyList::Dictionary attributes);
+
+    void setFingerPrint(std::string value) { fingerPrint = std::move(value); }
+    void setCurrentFrame(const QVShareTimecode& value) { currentFrame = value; }
+    void setInPoint(const QVShareTimecode& value) { inPoint = value; }
+    void setOutPoint(const QVShareTimecode& value) { outPoint = value; }
+    void setPosterFrame(const QVShareTimecode& value) { posterFrame = value; }
 };
 
 /// Where one setting's output goes, with the render settings it carries.
@@ -121,6 +132,13 @@ struct QV_EXPORT QVShareTarget {
     std::string explicitDestinationURL;
     rt::PropertyList::Dictionary userInfo;
     std::string userInfoDescription;
+
+    void setExplicitDestinationURL(std::string url) { explicitDestinationURL = std::move(url); }
+    void setUserInfo(rt::PropertyList::Dictionary info, std::string description = {})
+    {
+        userInfo = std::move(info);
+        userInfoDescription = std::move(description);
+    }
 
     /// The file written: the destination with the setting's extension added
     /// when it has not got it; for an image sequence the name of its frames
@@ -143,4 +161,48 @@ struct QV_EXPORT QVShareBatch {
     bool writeStatusToPlistFile = false;
     /// The share history folder the status goes to.
     std::string projectHistoryID;
+
+    void setWriteStatusToPlistFile(bool on) { writeStatusToPlistFile = on; }
+    void setProjectHistoryID(std::string folder) { projectHistoryID = std::move(folder); }
+};
+
+/// The encoding application, as a share sees it: whether it is installed,
+/// the alert that asks for it, and handing a batch over to it. None is
+/// installed unless a hand-off is given (the application, or a test).
+class QV_EXPORT QVShareWorkspace {
+public:
+    /// Gives the batch to the encoding application; false when it refused.
+    using Handoff = std::function<bool(const QVShareBatch& batch)>;
+
+    static constexpr const char* kEncodraStorePage = "https://apps.orvane.com/encodra";
+
+    static QVShareWorkspace& sharedWorkspace();
+
+    bool isEncodraInstalled() const;
+    /// Runs the alert saying that the share needs the encoding application;
+    /// 1 when the user asked for its page in the application store.
+    int EncodraRequiredAlert() const;
+    /// Hands the batch over; false when the application is not installed or
+    /// refused it.
+    bool openInEncodra(const QVShareBatch& batch) const;
+    /// Opens the encoding application's page in the application store.
+    bool openApplicationStorePage() const;
+    /// Installs (or, empty, removes) the encoding application's hand-off.
+    void setHandoff(Handoff handoff);
+
+private:
+    QVShareWorkspace() = default;
+    Handoff handoff() const;
+
+    Handoff _handoff;
+};
+
+/// The media server that lets other processes read the open project as a
+/// source. Registration happens once per process.
+class QV_EXPORT ZavrinMediaServer {
+public:
+    static void setIsStandaloneRenderer(bool standalone);
+    static bool isStandaloneRenderer();
+    static void registerMediaServerRenderer();
+    static bool isRendererRegistered();
 };

@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,9 +132,83 @@ constexpr PanelRow kPanelRows[] = {
 } // namespace
 
 QVSharePanel::~QVSharePanel() = default;
-void QVSharePanel::configure(const Configuration&) {}
 void QVSharePanel::setAutosavesConfiguration(bool) {}
 void QVSharePanel::orderOut() {}
+
+std::unique_ptr<QVSharePanel> QVSharePanel::exportPanelWithSource(QVSharePanelKind kind, const QVShareSource& source,
+                                                                  std::string* error)
+{
+    QVSharePanelFactory factory;
+    {
+        std::lock_guard lock(gHooksMutex);
+        factory = gPanelFactory;
+    }
+    if (error)
+        *error = "The export panels are not available here.";
+    std::string why;
+    std::unique_ptr<QVSharePanel> panel = factory ? factory(kind, source, &why) : nullptr;
+    if (!panel && error && !why.empty())
+        *error = why;
+    return panel;
+}
+
+void QVSharePanel::addObserver(const void* observer, const std::string& keyPath, const void* context,
+                               Observer callback)
+{
+    _observers.push_back({observer, keyPath, context, std::move(callback)});
+}
+
+void QVSharePanel::removeObserver(const void* observer, const std::string& keyPath, const void* context)
+{
+    std::erase_if(_observers, [&](const Observation& o) {
+        return o.observer == observer && o.keyPath == keyPath && o.context == context;
+    });
+}
+
+std::size_t QVSharePanel::observationCount() const { return _observers.size(); }
+
+void QVSharePanel::setSummary(std::string summary)
+{
+    const std::string old = std::exchange(_summary, std::move(summary));
+    didChangeValueForKey("summary", rt::PropertyList(_summary), rt::PropertyList(old));
+}
+
+void QVSharePanel::settingDidChange() { didChangeValueForKey("setting", rt::PropertyList(), rt::PropertyList()); }
+
+void QVSharePanel::didChangeValueForKey(const std::string& keyPath, const rt::PropertyList& newValue,
+                                        const rt::PropertyList& oldValue)
+{
+    // An observer may remove itself (or others) while it is told.
+    const std::vector<Observation> observers = _observers;
+    for (const Observation& o : observers)
+        if (o.keyPath == keyPath && o.callback)
+            o.callback(keyPath, newValue, oldValue, o.context);
+}
+
+// --- The condition lock -----------------------------------------------------------------------
+
+void QVShareConditionLock::lockWhenCondition(int condition)
+{
+    std::unique_lock lock(_mutex);
+    _changed.wait(lock, [&] { return !_locked && _condition == condition; });
+    _locked = true;
+}
+
+void QVShareConditionLock::unlockWithCondition(int condition)
+{
+    {
+        std::lock_guard lock(_mutex);
+        _locked = false;
+        _condition = condition;
+    }
+    _changed.notify_all();
+}
+
+int QVShareConditionLock::condition() const
+{
+    std::lock_guard lock(_mutex);
+    return _condition;
+}
 
 // --- Class operations -----------------------------------------------------------------------
 
@@ -479,21 +554,21 @@ std::optional<QVShareSource> QVShareManager::ckSource()
     stream.writeValue(staticHash.getUTF8String().c_str());
     s->getExportSettingsRef().writeToHashStream(stream);
     const std::string file = _objCDoc->getDocument()->getFilename().toUTF8();
-    source.fingerPrint = (file.empty() ? std::string() : QVObjCDocument::fileURLStringForPath(file)) + "-" +
-                         stream.getHash().getUTF8String();
+    source.setFingerPrint((file.empty() ? std::string() : QVObjCDocument::fileURLStringForPath(file)) + "-" +
+                          stream.getHash().getUTF8String());
     const CMTime frame = s->getFrameDuration();
     const auto audioRate = static_cast<std::uint32_t>(s->getSettings().audioSampleRate);
-    source.currentFrame = QVShareTimecode::withTime(s->getCurrentTime(), frame, true);
+    source.setCurrentFrame(QVShareTimecode::withTime(s->getCurrentTime(), frame, true));
     const KWTimeRange& play = s->getPlayRange();
     if (CMTimeCompare(play.duration, kCMTimeZero) != 0) {
-        source.inPoint = QVShareTimecode::withTime(play.start, frame, true, audioRate);
-        source.outPoint = QVShareTimecode::withTime(
-            KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(play.start, play.duration), frame), frame, true, audioRate);
+        source.setInPoint(QVShareTimecode::withTime(play.start, frame, true, audioRate));
+        source.setOutPoint(QVShareTimecode::withTime(
+            KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(play.start, play.duration), frame), frame, true, audioRate));
     }
     if (const QVTimeMarkerSet* markers = s->getRootChannel()->getTimeMarkers())
         for (const QVTimeMarker& marker : *markers)
             if (marker.type == kQVMarkerPosterFrame) {
-                source.posterFrame = QVShareTimecode::withTime(marker.range.start, frame, true);
+                source.setPosterFrame(QVShareTimecode::withTime(marker.range.start, frame, true));
                 break;
             }
     source.durationFrames = static_cast<std::int64_t>(s->getSettings().duration);
@@ -558,11 +633,9 @@ void QVShareManager::exportUsingEncodraSettingsModalForWindow(const void* w)
         exportUsingPanel(QVSharePanelKind::otherSetting, w, true);
         return;
     }
-    // The encoding application's required-application alert; its store page
-    // is not opened here.
-    rt::Alert alert;
-    alert.message = QVLocalizedUTF8("Encodra Required Alert Message");
-    rt::Interaction::current().runAlert(alert);
+    QVShareWorkspace& workspace = QVShareWorkspace::sharedWorkspace();
+    if (workspace.EncodraRequiredAlert() == 1)
+        workspace.openApplicationStorePage();
 }
 
 void QVShareManager::logShareDestination(QVSharePanelKind kind)
@@ -604,13 +677,8 @@ void QVShareManager::exportUsingPanel(QVSharePanelKind kind, const void* window,
             if (kind == QVSharePanelKind::youTube || kind == QVSharePanelKind::vimeo)
                 _controller->disallowWideGamut();
         }
-        QVSharePanelFactory factory;
-        {
-            std::lock_guard lock(gHooksMutex);
-            factory = gPanelFactory;
-        }
-        std::string error = "The export panels are not available here.";
-        _panel = factory ? factory(kind, source, &error) : nullptr;
+        std::string error;
+        _panel = QVSharePanel::exportPanelWithSource(kind, source, &error);
         if (!_panel) {
             _controller.reset();
             rt::Alert alert;
@@ -621,18 +689,20 @@ void QVShareManager::exportUsingPanel(QVSharePanelKind kind, const void* window,
             removePrivateFolder();
             return;
         }
-        QVSharePanel::Configuration configuration;
-        configuration.exportMode = 1;
-        configuration.destinationURL = folder;
-        configuration.allowsExportSelection = true;
-        configuration.showsAdvancedOptions = false;
-        configuration.entireSequenceLabel = QVLocalizedUTF8("Share Entire Project Label");
-        configuration.inOutPointsLabel = QVLocalizedUTF8("Share Use Play Range Label");
-        configuration.accessoryController = _controller.get();
-        _panel->configure(configuration);
+        _panel->setExportMode(1);
+        _panel->setDestinationURL(folder);
+        _panel->setAllowsExportSelection(true);
+        _panel->setShowsAdvancedOptions(false);
+        _panel->setDelegate(this);
+        _panel->setEntireSequenceLabel(QVLocalizedUTF8("Share Entire Project Label"));
+        _panel->setInOutPointsLabel(QVLocalizedUTF8("Share Use Play Range Label"));
+        if (_controller) {
+            _panel->setAccessoryController(_controller.get());
+            _controller->setBaseExportPanel(_panel.get());
+        }
         // The panel keeps the manager alive until it has answered.
         std::shared_ptr<QVShareManager> self = shared_from_this();
-        _panel->beginSheet(window, [self](int response) { self->panelDidEnd(response); });
+        _panel->beginSheetModalForWindow(window, [self](int response) { self->panelDidEnd(response); });
     });
     if (!shown) {
         endModalExport();
@@ -722,8 +792,9 @@ void QVShareManager::panelDidEnd(int response)
     }
     if (theApp)
         theApp->setCurrentDoc(previous);
-    _panel.reset();
+    // The tab stops observing its panel before the panel goes.
     _controller.reset();
+    _panel.reset();
 }
 
 // --- Background transcoding ---------------------------------------------------------------------
@@ -737,8 +808,8 @@ void QVShareManager::queueShareOperationsForBatches(const std::vector<QVShareBat
         std::lock_guard lock(_taskMutex);
         bool first = true;
         for (QVShareBatch batch : batches) {
-            batch.writeStatusToPlistFile = true;
-            batch.projectHistoryID = shareHistoryDirectoryPath();
+            batch.setWriteStatusToPlistFile(true);
+            batch.setProjectHistoryID(shareHistoryDirectoryPath());
             Pending pending{std::move(batch), {}};
             if (first) {
                 // The export's temporary projects go with its first batch.
@@ -782,18 +853,16 @@ void QVShareManager::performShareOperation(RBBackgroundTask& task)
             _transcodingOperation = operation;
             _transcodingError.reset();
             _transcodingCancelled = false;
-            _condition = 0;
         }
         task.setDisplayName(pending.batch.name);
         operation->start();
-        std::optional<std::string> error;
+        // The operation's delegate call releases the lock with condition 1.
+        _backgroundTaskConditionLock.lockWhenCondition(1);
         bool cancelled = false;
+        const std::optional<std::string> error = transcodingError(&cancelled);
+        _backgroundTaskConditionLock.unlockWithCondition(0);
         {
-            std::unique_lock lock(_taskMutex);
-            _taskCondition.wait(lock, [this] { return _condition == 1; });
-            _condition = 0;
-            error = _transcodingError;
-            cancelled = _transcodingCancelled;
+            std::lock_guard lock(_taskMutex);
             operation->setDelegate(nullptr);
             _transcodingOperation.reset();
         }
@@ -812,6 +881,27 @@ void QVShareManager::performShareOperation(RBBackgroundTask& task)
     }
 }
 
+void QVShareManager::setTranscodingError(std::optional<std::string> error, bool cancelled)
+{
+    std::lock_guard lock(_taskMutex);
+    _transcodingError = std::move(error);
+    _transcodingCancelled = cancelled;
+}
+
+std::optional<std::string> QVShareManager::transcodingError(bool* cancelled) const
+{
+    std::lock_guard lock(_taskMutex);
+    if (cancelled)
+        *cancelled = _transcodingCancelled;
+    return _transcodingError;
+}
+
+std::shared_ptr<QVTranscodingOperation> QVShareManager::transcodingOperation() const
+{
+    std::lock_guard lock(_taskMutex);
+    return _transcodingOperation;
+}
+
 std::optional<QVShareNotice> QVShareManager::noticeFor(const std::optional<std::string>& error, bool cancelled,
                                                        const std::string& historyFolder)
 {
@@ -821,7 +911,7 @@ std::optional<QVShareNotice> QVShareManager::noticeFor(const std::optional<std::
     if (error) {
         notice.title = QVLocalizedUTF8("Share Notification Failed Title");
         notice.informativeText = QVLocalizedUTF8("Share Notification Failed Informative Text");
-        notice.actionButtonTitle = QVLocalizedUTF8("Share Notification Details Button Title");
+        notice.setActionButtonTitle(QVLocalizedUTF8("Share Notification Details Button Title"));
         notice.userInfo[kTranscodingErrorKey] = rt::PropertyList(format("Share Notification General Error", {*error}));
         return notice;
     }
@@ -829,8 +919,9 @@ std::optional<QVShareNotice> QVShareManager::noticeFor(const std::optional<std::
     notice.informativeText = QVLocalizedUTF8("Share Notification Succeeded Informative Text");
     const std::string last = historyFolder.empty() ? std::string() : RBShareStatus(historyFolder).fetchLastVideoPath();
     if (!last.empty()) {
-        notice.actionButtonTitle = QVLocalizedUTF8(RBShareStatus::isVideoPathLocal(last) ? "Share Notification Show Button Title"
-                                                                               : "Share Notification Visit Button Title");
+        notice.setActionButtonTitle(QVLocalizedUTF8(RBShareStatus::isVideoPathLocal(last)
+                                                        ? "Share Notification Show Button Title"
+                                                        : "Share Notification Visit Button Title"));
         notice.userInfo[kDestinationFilePathKey] = rt::PropertyList(last);
     }
     return notice;
@@ -853,7 +944,7 @@ void QVShareManager::post(const QVShareNotice& notice)
     alert.style = rt::Alert::Style::informational;
     alert.title = notice.title;
     alert.message = notice.informativeText;
-    if (!notice.actionButtonTitle.empty())
+    if (notice.hasActionButton)
         alert.buttons = {notice.actionButtonTitle};
     rt::Interaction::postAlert(std::move(alert));
 }
@@ -895,22 +986,15 @@ void QVShareManager::operationStatusChanged(QVTranscodingOperation& operation, d
 
 void QVShareManager::operationDidFailWithError(QVTranscodingOperation&, const std::string& error, bool cancelled)
 {
-    {
-        std::lock_guard lock(_taskMutex);
-        _transcodingError = error;
-        _transcodingCancelled = cancelled;
-        _condition = 1;
-    }
-    _taskCondition.notify_all();
+    setTranscodingError(error, cancelled);
+    _backgroundTaskConditionLock.lockWhenCondition(0);
+    _backgroundTaskConditionLock.unlockWithCondition(1);
 }
 
 void QVShareManager::operationDidFinish(QVTranscodingOperation&)
 {
-    {
-        std::lock_guard lock(_taskMutex);
-        _condition = 1;
-    }
-    _taskCondition.notify_all();
+    _backgroundTaskConditionLock.lockWhenCondition(0);
+    _backgroundTaskConditionLock.unlockWithCondition(1);
 }
 
 // --- Preview ------------------------------------------------------------------------------------
@@ -1032,15 +1116,54 @@ bool QVShareManager::setPreviewTime(double t)
 
 // --- Hand-off and exports without a panel ------------------------------------------------------
 
-void QVShareManager::openInEncodra()
+bool QVShareManager::openInEncodra()
 {
-    if (!scene())
-        return;
-    // No encoding application is installed here: its required-application
-    // alert, and the store page is not opened.
-    rt::Alert alert;
-    alert.message = QVLocalizedUTF8("Encodra Required Alert Message");
-    rt::Interaction::current().runAlert(alert);
+    QVScene* s = scene();
+    if (!s)
+        return false;
+    QVShareWorkspace& workspace = QVShareWorkspace::sharedWorkspace();
+    if (!workspace.isEncodraInstalled()) {
+        if (workspace.EncodraRequiredAlert() == 1)
+            workspace.openApplicationStorePage();
+        return false;
+    }
+    saveSettings();
+    QVExportSettings settings = s->getExportSettingsRef();
+    settings.setResolutionMode(0);
+    settings.setColorMode(2);
+    settings.setColorSpace(s->getSanitizedViewGamut() == 3 ? 1 : 0);
+    settings.setPremultiplyAlpha(true);
+    settings.setRenderQuality(kQVExportQualityBest);
+    settings.setTextRenderQuality(6);
+    settings.setUseHighQualityResampling(true);
+    settings.setUseShapeAntialiasing(true);
+    settings.setUse3DIntersectionAntialiasing(true);
+    settings.setFieldRenderingMode(2);
+    settings.setMotionBlurMode(2);
+    settings.setFrameBlendingMode(2);
+    settings.setCamera(0);
+    settings.setLightingMode(2);
+    settings.setShadowsMode(2);
+    settings.setReflectionsMode(2);
+    settings.setDepthOfFieldMode(2);
+    s->setExportSettings(&settings);
+    bool handedOver = false;
+    // The temporary project is written with these settings in force; it
+    // stays for the encoding application to read.
+    exportSource([&](const QVShareSource& source) {
+        QVShareBatch batch;
+        batch.name = std::filesystem::path(source.url).stem().string();
+        QVShareJob job;
+        job.source = source;
+        batch.jobs.push_back(std::move(job));
+        handedOver = workspace.openInEncodra(batch);
+    });
+    if (handedOver)
+        _privateFolder.clear(); // the application reads the project from there
+    else
+        removePrivateFolder();
+    restoreSettings();
+    return handedOver;
 }
 
 int QVShareManager::getTimecodeMode(double r, bool ntsc)
@@ -1095,15 +1218,15 @@ std::optional<QVShareBatch> QVShareManager::newExportBatch(const std::string& de
             const double outSeconds = (CMTimeGetSeconds(end) / d) / f;
             const int mode = getTimecodeMode(f, s->getSettings().ntsc);
             const auto audioRate = static_cast<std::uint32_t>(s->getSettings().audioSampleRate);
-            source.inPoint = QVShareTimecode::withSeconds(inSeconds, f, mode, audioRate);
-            source.outPoint = QVShareTimecode::withSeconds(outSeconds, f, mode, audioRate);
+            source.setInPoint(QVShareTimecode::withSeconds(inSeconds, f, mode, audioRate));
+            source.setOutPoint(QVShareTimecode::withSeconds(outSeconds, f, mode, audioRate));
         }
     }
     QVShareJob job;
     job.source = source;
     QVShareTarget target;
     target.setting = setting;
-    target.explicitDestinationURL = destination;
+    target.setExplicitDestinationURL(destination);
     QVAddOutputColorSpaceKeys(target.userInfo, s ? s->getSanitizedViewGamut() : 0);
     QVAddWorkingColorSpaceKeys(target.userInfo, s ? s->getWorkingGamut() : 0);
     job.targets.push_back(std::move(target));
@@ -1215,8 +1338,11 @@ bool QVShareManager::exportPreview(const std::string& destination)
 
 std::optional<QVShareSource> QVShareManager::currentAppProjectMediaServerSourceWithURL(const std::string& url)
 {
-    // The media server is not built here: the source carries its attributes
-    // only.
+    static std::once_flag registration;
+    std::call_once(registration, [] {
+        ZavrinMediaServer::setIsStandaloneRenderer(false);
+        ZavrinMediaServer::registerMediaServerRenderer();
+    });
     const std::vector<std::string> urls = selection();
     QVScene* s = scene();
     if (urls.empty() || !s)
@@ -1241,8 +1367,5 @@ std::optional<QVShareSource> QVShareManager::currentAppProjectMediaServerSourceW
     a["audio-sample-rate"] = rt::PropertyList(settings.audioSampleRate);
     a["audio-channel-layout"] = rt::PropertyList(static_cast<std::int64_t>(
         settings.audioChannels == 1 ? 6553601 : settings.audioChannels == 6 ? 7929862 : 6619138));
-    QVShareSource source;
-    source.url = urls.front();
-    source.mediaServerAttributes = std::move(a);
-    return source;
+    return QVShareSource::sourceWithMediaServerAttributes(urls.front(), std::move(a));
 }

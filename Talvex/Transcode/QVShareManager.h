@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class KWBitmap;
@@ -27,6 +28,15 @@ class QVObjCDocument;
 class QVScene;
 class QVSceneNode;
 class QVShareController;
+class QVShareManager;
+
+class WGButton;
+class WGPopUpButton;
+
+namespace ui {
+class Menu;
+class View;
+}
 
 /// The export panels of the share destinations.
 enum class QVSharePanelKind {
@@ -50,26 +60,80 @@ enum class QVSharePanelKind {
 /// tests give their own.
 class QV_EXPORT QVSharePanel {
 public:
-    struct Configuration {
-        int exportMode = 0;
-        std::string destinationURL;
-        bool allowsExportSelection = false;
-        bool showsAdvancedOptions = true;
-        std::string entireSequenceLabel;
-        std::string inOutPointsLabel;
-        /// The render-settings tab (null: none); owned by the manager.
-        QVShareController* accessoryController = nullptr;
-    };
+    /// Told of a change of a key path ("summary", "setting") with the new and
+    /// the old value, and the context it was observed with.
+    using Observer = std::function<void(const std::string& keyPath, const rt::PropertyList& newValue,
+                                        const rt::PropertyList& oldValue, const void* context)>;
+
     virtual ~QVSharePanel();
-    virtual void configure(const Configuration& configuration);
+
+    /// The panel of a destination for a source, from the interface's
+    /// factory; null with the reason in error when there is none.
+    static std::unique_ptr<QVSharePanel> exportPanelWithSource(QVSharePanelKind kind, const QVShareSource& source,
+                                                               std::string* error);
+
+    void setExportMode(int mode) { _exportMode = mode; }
+    int exportMode() const { return _exportMode; }
+    void setDestinationURL(std::string url) { _destinationURL = std::move(url); }
+    const std::string& destinationURL() const { return _destinationURL; }
+    void setAllowsExportSelection(bool on) { _allowsExportSelection = on; }
+    bool allowsExportSelection() const { return _allowsExportSelection; }
+    void setShowsAdvancedOptions(bool on) { _showsAdvancedOptions = on; }
+    bool showsAdvancedOptions() const { return _showsAdvancedOptions; }
+    void setEntireSequenceLabel(std::string label) { _entireSequenceLabel = std::move(label); }
+    const std::string& entireSequenceLabel() const { return _entireSequenceLabel; }
+    void setInOutPointsLabel(std::string label) { _inOutPointsLabel = std::move(label); }
+    const std::string& inOutPointsLabel() const { return _inOutPointsLabel; }
+    /// The render-settings tab (null: none); owned by the manager.
+    void setAccessoryController(QVShareController* controller) { _accessoryController = controller; }
+    QVShareController* accessoryController() const { return _accessoryController; }
+    /// The manager that runs the panel (its preview).
+    void setDelegate(QVShareManager* delegate) { _delegate = delegate; }
+    QVShareManager* delegate() const { return _delegate; }
+
     /// Shows the panel as a sheet on window and calls completion once with
     /// the answer: 0 cancelled, 1 share, 1000 handed to the encoding
     /// application.
-    virtual void beginSheet(const void* window, std::function<void(int response)> completion) = 0;
-    /// The batch the user made (read after the answer 1).
+    virtual void beginSheetModalForWindow(const void* window, std::function<void(int response)> completion) = 0;
+    /// The batch the user made (read after the answer 1, and by the tab for
+    /// the colour spaces its settings allow).
     virtual QVShareBatch batch() const = 0;
     virtual void setAutosavesConfiguration(bool on);
     virtual void orderOut();
+
+    /// The text that sums up the chosen settings; observers of "summary"
+    /// are told when it changes.
+    const std::string& summary() const { return _summary; }
+    void setSummary(std::string summary);
+    /// Tells the observers of "setting" that the chosen settings changed.
+    void settingDidChange();
+
+    void addObserver(const void* observer, const std::string& keyPath, const void* context, Observer callback);
+    void removeObserver(const void* observer, const std::string& keyPath, const void* context);
+    std::size_t observationCount() const;
+
+protected:
+    void didChangeValueForKey(const std::string& keyPath, const rt::PropertyList& newValue,
+                              const rt::PropertyList& oldValue);
+
+private:
+    struct Observation {
+        const void* observer;
+        std::string keyPath;
+        const void* context;
+        Observer callback;
+    };
+
+    int _exportMode = 0;
+    std::string _destinationURL;
+    bool _allowsExportSelection = false;
+    bool _showsAdvancedOptions = true;
+    std::string _entireSequenceLabel;
+    std::string _inOutPointsLabel;
+    QVShareController* _accessoryController = nullptr;
+    QVShareManager* _delegate = nullptr;
+    std::string _summary;
+    std::vector<Observation> _observers;
 };
 
 /// Makes the panel of a destination for a source; null with the reason in
@@ -81,9 +145,35 @@ using QVSharePanelFactory =
 struct QV_EXPORT QVShareNotice {
     std::string title;
     std::string informativeText;
-    /// Empty: no action button.
     std::string actionButtonTitle;
+    bool hasActionButton = false;
     rt::PropertyList::Dictionary userInfo;
+
+    /// Gives the notice its action button.
+    void setActionButtonTitle(std::string title)
+    {
+        actionButtonTitle = std::move(title);
+        setHasActionButton(true);
+    }
+    void setHasActionButton(bool on) { hasActionButton = on; }
+};
+
+/// A lock with a condition: taken only while it holds a given condition, and
+/// given back with a new one. The share task waits on it for its operation.
+class QV_EXPORT QVShareConditionLock {
+public:
+    explicit QVShareConditionLock(int condition = 0) : _condition(condition) {}
+    /// Waits until the lock is free and holds condition, then takes it.
+    void lockWhenCondition(int condition);
+    /// Gives the lock back with condition and wakes whoever waits for it.
+    void unlockWithCondition(int condition);
+    int condition() const;
+
+private:
+    mutable std::mutex _mutex;
+    std::condition_variable _changed;
+    int _condition;
+    bool _locked = false;
 };
 
 /// The preview layer of the export panel.
@@ -155,6 +245,9 @@ public:
     /// The fixed setting of template previews ("Template Preview.setting"
     /// in the framework's resources); none when it cannot be read.
     static std::optional<QVShareSetting> TemplatePreviewSetting();
+    /// Appends the Share commands to the menu of the window toolbar's
+    /// overflow: movie, frame and group, then the destinations in a submenu.
+    static void initializeShareSubmenuInToolbarOverflowMenu(ui::Menu& menu);
     static void setPanelFactory(QVSharePanelFactory factory);
     /// Told of every notice on the thread that posts it (besides the alert
     /// shown through the interaction).
@@ -237,6 +330,12 @@ public:
                                                   const std::string& historyFolder);
     std::vector<QVShareNotice> notices() const;
 
+    /// The error the operation reported (and whether it was a cancel).
+    void setTranscodingError(std::optional<std::string> error, bool cancelled = false);
+    std::optional<std::string> transcodingError(bool* cancelled = nullptr) const;
+    std::shared_ptr<QVTranscodingOperation> transcodingOperation() const;
+    int backgroundTaskCondition() const { return _backgroundTaskConditionLock.condition(); }
+
     void canceledTask(RBBackgroundTask& task) override;
     void operationStatusChanged(QVTranscodingOperation& operation, double percentComplete) override;
     void operationDidFailWithError(QVTranscodingOperation& operation, const std::string& error,
@@ -262,7 +361,10 @@ public:
 
     // --- Hand-off and exports without a panel ---
 
-    void openInEncodra();
+    /// Hands the project to the encoding application with fixed render
+    /// settings (put back afterwards); without it, its required-application
+    /// alert. True when the application took it.
+    bool openInEncodra();
     std::optional<QVShareBatch> newExportBatch(const std::string& destination, const QVShareSetting& setting,
                                                const KWTimeRange& range);
     static int getTimecodeMode(double rate, bool ntsc);
@@ -291,6 +393,11 @@ private:
     void post(const QVShareNotice& notice);
     void endModalExport();
 
+    // Outlets of the share interface file, which no operation uses.
+    std::shared_ptr<ui::View> _saveStillView;
+    std::shared_ptr<WGPopUpButton> _presetPopUp;
+    std::shared_ptr<WGButton> _usePlayRangeButton;
+
     QVObjCDocument* _objCDoc = nullptr;
     std::unique_ptr<QVExportSettings> _tmpSettings;
     std::vector<std::string> _selection;
@@ -309,8 +416,8 @@ private:
     // The background task, its queue of batches and the operation of the
     // batch that runs.
     mutable std::mutex _taskMutex;
-    std::condition_variable _taskCondition;
-    int _condition = 0; ///< 0 the operation runs, 1 it has ended
+    /// 0 while the operation runs, 1 when it has ended.
+    QVShareConditionLock _backgroundTaskConditionLock{0};
     std::shared_ptr<RBBackgroundTask> _backgroundTask;
     std::deque<Pending> _pending;
     std::shared_ptr<QVTranscodingOperation> _transcodingOperation;

@@ -141,7 +141,7 @@ void QVConvertProjectToXControllerBase::populateWindowUI()
 {
     if (_doc && _doc->getDocument() && _summaryTextField)
         _summaryTextField->setStringValue(
-            QVObjCDocument::localizedSummaryForConversion(static_cast<int>(_doc->getDocument()->getDocumentType()),
+            QVObjCDocument::localizedSummaryForConversionFromDocumentType(static_cast<int>(_doc->getDocument()->getDocumentType()),
                                                           _toDocumentType)
                 .toUTF8());
     _updateKBSButtons();

@@ -413,7 +413,7 @@ int shareCommand(int argc, char** argv)
     }
     QVShareTarget target;
     target.setting = *setting;
-    target.explicitDestinationURL = o.output;
+    target.setExplicitDestinationURL(o.output);
     std::vector<std::string> outputs;
     if (setting->kind == QVShareSetting::Kind::imageSequence)
         for (long long frame = first; frame <= last; ++frame)

@@ -367,27 +367,27 @@ bool QVPresetManager::rename(const QVPresetRef& preset, const std::string& newNa
     // taken away from the installation.
     const bool builtIn = !_locPresetPath.empty() && !preset->isUserCreated();
     bool moved = false;
+    QVPresetRenameHandler handler;
     std::string error;
     struct stat info{};
     const mode_t mode = ::stat(preset->path().c_str(), &info) == 0 ? ((info.st_mode & 07777) | 0200) : 0644;
     if (builtIn) {
-        moved = copyPresetFile(preset->path(), target, mode, error);
+        moved = copyPresetFile(preset->path(), target, mode, error) || handler.shouldProceedAfterError(error);
     } else if (::rename(preset->path().c_str(), target.c_str()) == 0) {
         moved = true;
     } else if (errno == EXDEV) {
         // Another file system: copy, then remove the original.
-        moved = copyPresetFile(preset->path(), target, mode, error);
+        moved = copyPresetFile(preset->path(), target, mode, error) || handler.shouldProceedAfterError(error);
         if (moved && ::unlink(preset->path().c_str()) != 0) {
-            error = presetErrorText(errno);
+            moved = handler.shouldProceedAfterError(presetErrorText(errno));
             ::unlink(target.c_str());
-            moved = false;
         }
     } else {
-        error = presetErrorText(errno);
+        handler.shouldProceedAfterError(presetErrorText(errno));
     }
     if (!moved) {
         if (errorString)
-            *errorString = error;
+            *errorString = handler.renameError;
         return false;
     }
     preset->setName(name);

@@ -10,6 +10,21 @@ namespace rt {
 class UserDefaults;
 }
 
+/// Keeps the reason a preset file could not be moved while it is renamed:
+/// told of each error of the move, it keeps the first one's description and
+/// answers that the move stops there.
+class QV_EXPORT QVPresetRenameHandler {
+public:
+    bool shouldProceedAfterError(const std::string& description)
+    {
+        if (renameError.empty())
+            renameError = description;
+        return false;
+    }
+
+    std::string renameError;
+};
+
 /// The presets of one kind: the files with the kind's extension in its
 /// "Presets/<folder name>" folders, kept in two lists sorted by the presets'
 /// `compare` (every preset, and the visible ones: those not hidden). Index

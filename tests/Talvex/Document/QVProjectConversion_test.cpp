@@ -57,7 +57,7 @@ TEST_F(QVProjectConversionTest, TheMenuOffersEveryConversionButToTheCurrentType)
         {7, 3, nullptr},
     };
     for (const Case& c : summaries)
-        EXPECT_EQ(QVObjCDocument::localizedSummaryForConversion(c.from, c.to).toUTF8(),
+        EXPECT_EQ(QVObjCDocument::localizedSummaryForConversionFromDocumentType(c.from, c.to).toUTF8(),
                   c.key ? localized(c.key) : std::string())
             << c.from << " -> " << c.to;
 }

@@ -1,15 +1,30 @@
-// The render-settings tab of a share without its views: the dictionary, the
-// colour spaces the chosen settings allow, the colour-space pop-up's
-// fallback and the camera list; and the settings the framework ships.
+// The render-settings tab of a share: the dictionary, the colour spaces the
+// chosen settings allow, the colour-space pop-up's fallback, the camera list,
+// the controls on the offscreen back-end and the panel it follows; and the
+// settings the framework ships.
 
 #include "ShareTestSupport.h"
 
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/Transcode/QVShareController.h>
+#include <Talvex/Transcode/QVShareManager.h>
 #include <Talvex/UI/state/QVColorSpaceKeys.h>
+
+#include <widgetry/WGButton.h>
+#include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGPopUpButtonCell.h>
+
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Application.h>
+#include <ui/Menu.h>
+#include <ui/View.h>
+#include <ui/Window.h>
+
+#include <runtime/ManualLoop.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 namespace qvsharecontroller_test {
@@ -28,6 +43,230 @@ QVShareSetting withSpaces(std::vector<QVShareColorSpace> spaces)
 
 class QVShareControllerTest : public ShareTest {};
 
+/// A panel whose batch the test sets.
+struct TestPanel : QVSharePanel {
+    QVShareBatch answer;
+    void beginSheetModalForWindow(const void*, std::function<void(int)>) override {}
+    QVShareBatch batch() const override { return answer; }
+};
+
+QVShareBatch batchOf(const QVShareSetting& setting)
+{
+    QVShareBatch batch;
+    QVShareJob job;
+    QVShareTarget target;
+    target.setting = setting;
+    job.targets.push_back(target);
+    batch.jobs.push_back(job);
+    return batch;
+}
+
+long selectedTag(const WGPopUpButton& popUp)
+{
+    const ui::MenuItem* item = popUp.itemAtIndex(popUp.indexOfSelectedItem());
+    return item ? item->tag() : -1;
+}
+
+void chooseIndex(WGPopUpButton& popUp, int index)
+{
+    popUp.selectItemAtIndex(index);
+    popUp.sendAction();
+}
+
+void chooseTag(WGPopUpButton& popUp, long tag)
+{
+    for (int i = 0; i < popUp.numberOfItems(); ++i)
+        if (popUp.itemAtIndex(i)->tag() == tag) {
+            chooseIndex(popUp, i);
+            return;
+        }
+    ADD_FAILURE() << "no item tagged " << tag;
+}
+
+TEST_F(QVShareControllerTest, TheTabShowsTheSettingsAndEachControlWritesItsOwn)
+{
+    QVExportSettings& s = scene->getExportSettingsRef();
+    s.setResolutionMode(1);
+    s.setColorMode(1);
+    s.setColorSpaceUserSetting(2);
+    s.setPremultiplyAlpha(false);
+    s.setFieldRenderingMode(0);
+    s.setMotionBlurMode(1);
+    s.setFrameBlendingMode(0);
+    s.setLightingMode(1);
+    s.setShadowsMode(0);
+    s.setReflectionsMode(1);
+    s.setDepthOfFieldMode(0);
+    QVShareController controller(window.get());
+    ASSERT_NE(controller.view(), nullptr);
+    EXPECT_EQ(selectedTag(*controller._resolutionPopUp), 1);
+    EXPECT_EQ(controller._colorPopUp->indexOfSelectedItem(), 1);
+    EXPECT_EQ(selectedTag(*controller._colorSpacePopUp), 2);
+    EXPECT_EQ(controller._premultiplyAlphaButton->state(), WGButton::kOffState);
+    EXPECT_EQ(selectedTag(*controller._renderQualityPopUp), kQVExportQualityBest);
+    EXPECT_EQ(selectedTag(*controller._cameraPopUp), 0);
+    const std::pair<WGPopUpButton*, int> shown[] = {
+        {controller._fieldsPopUp.get(), 0},    {controller._motionBlurPopUp.get(), 1},
+        {controller._frameBlendingPopUp.get(), 0}, {controller._lightingPopUp.get(), 1},
+        {controller._shadowsPopUp.get(), 0},   {controller._reflectionsPopUp.get(), 1},
+        {controller._depthOfFieldPopUp.get(), 0}};
+    for (const auto& [popUp, index] : shown)
+        EXPECT_EQ(popUp->indexOfSelectedItem(), index);
+    EXPECT_TRUE(controller._depthOfFieldPopUp->cell().isEnabled());
+
+    // Each control writes its setting into the scene's own settings.
+    struct Case {
+        const char* what;
+        WGPopUpButton* popUp;
+        int index;
+        std::uint32_t (QVExportSettings::*get)() const;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {"resolution by tag", controller._resolutionPopUp.get(), 3, &QVExportSettings::getResolutionMode, 3},
+        {"colour by index", controller._colorPopUp.get(), 2, &QVExportSettings::getColorMode, 2},
+        {"colour space", controller._colorSpacePopUp.get(), 1, &QVExportSettings::getColorSpace, 1},
+        {"colour space user setting", controller._colorSpacePopUp.get(), 0, &QVExportSettings::getColorSpaceUserSetting, 0},
+        {"fields", controller._fieldsPopUp.get(), 2, &QVExportSettings::getFieldRenderingMode, 2},
+        {"motion blur", controller._motionBlurPopUp.get(), 0, &QVExportSettings::getMotionBlurMode, 0},
+        {"frame blending", controller._frameBlendingPopUp.get(), 1, &QVExportSettings::getFrameBlendingMode, 1},
+        {"lighting", controller._lightingPopUp.get(), 2, &QVExportSettings::getLightingMode, 2},
+        {"shadows", controller._shadowsPopUp.get(), 1, &QVExportSettings::getShadowsMode, 1},
+        {"reflections", controller._reflectionsPopUp.get(), 0, &QVExportSettings::getReflectionsMode, 0},
+        {"depth of field", controller._depthOfFieldPopUp.get(), 1, &QVExportSettings::getDepthOfFieldMode, 1},
+    };
+    for (const Case& c : cases) {
+        chooseIndex(*c.popUp, c.index);
+        EXPECT_EQ((s.*c.get)(), c.expected) << c.what;
+    }
+    controller._premultiplyAlphaButton->performClick();
+    EXPECT_EQ(controller._premultiplyAlphaButton->state(), WGButton::kOnState);
+    EXPECT_TRUE(s.getPremultiplyAlpha());
+    chooseTag(*controller._renderQualityPopUp, 2);
+    EXPECT_EQ(s.getRenderQuality(), 2);
+    EXPECT_EQ(s.getTextRenderQuality(), 2);
+    EXPECT_FALSE(s.getUseHighQualityResampling());
+    // Custom opens the quality dialog (none can be shown here) and then shows
+    // what the settings amount to.
+    chooseTag(*controller._renderQualityPopUp, kQVExportQualityCustom);
+    EXPECT_EQ(selectedTag(*controller._renderQualityPopUp), 2);
+    EXPECT_EQ(s.getRenderQuality(), 2);
+}
+
+TEST_F(QVShareControllerTest, TheTabDrawsEveryControlInsideItsView)
+{
+    rt::ManualLoop loop;
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    QVShareController controller(window.get());
+    ui::View* view = controller.view();
+    ASSERT_NE(view, nullptr);
+    ui::Window tab(application, ui::Rect(0, 0, view->frame().width(), view->frame().height()), ui::kTitledWindowMask);
+    tab.setContentView(controller._view);
+    for (const auto& control : view->subviews()) {
+        EXPECT_GE(control->frame().minX(), 0.0);
+        EXPECT_LE(control->frame().maxY(), view->bounds().height()) << "every control fits";
+    }
+    const ui::Image image = ui::offscreen::renderToImage(tab);
+    EXPECT_EQ(image.pixelWidth(), int(view->frame().width()));
+    // For looking at: the labels and pop-ups in two columns.
+    ui::offscreen::writePNG(image, (std::filesystem::temp_directory_path() / "share-render-tab.png").string());
+}
+
+TEST_F(QVShareControllerTest, TheRenderQualityItemIsTheLevelTheSwitchesAmountTo)
+{
+    struct Case {
+        const char* what;
+        std::int32_t quality, text;
+        bool resampling, shapes, intersections;
+        long item;
+    };
+    const Case cases[] = {
+        {"best as stored", 10, 6, true, true, true, 10},
+        {"normal", 2, 2, false, true, false, 2},
+        {"normal with resampling", 8, 2, true, true, false, 8},
+        {"draft", 0, 0, false, false, false, 0},
+        {"draft with shapes", 8, 0, false, true, false, 8},
+        {"high", 6, 6, true, true, true, 6},
+        {"a level no item lists", 8, 4, false, true, false, 8},
+    };
+    for (const Case& c : cases) {
+        QVExportSettings& s = scene->getExportSettingsRef();
+        s.setRenderQuality(c.quality);
+        s.setTextRenderQuality(c.text);
+        s.setUseHighQualityResampling(c.resampling);
+        s.setUseShapeAntialiasing(c.shapes);
+        s.setUse3DIntersectionAntialiasing(c.intersections);
+        QVShareController controller(window.get());
+        ASSERT_NE(controller.view(), nullptr);
+        EXPECT_EQ(selectedTag(*controller._renderQualityPopUp), c.item) << c.what;
+    }
+}
+
+TEST_F(QVShareControllerTest, AThreeSixtyProjectShowsItsCameraAndNoDepthOfField)
+{
+    constexpr KWUUID kCameraClass{0xDE1A9415u, 0xBEB34E5Fu, 0xB0964D15u, 0x28BEF14Au};
+    auto* camera = dynamic_cast<QVCamera*>(theApp->createSceneNode(kCameraClass, KWString("Wide"), 0));
+    ASSERT_NE(camera, nullptr);
+    scene->addRootNodeBefore(camera, nullptr);
+    scene->getSettings().project360Mode = 1;
+    QVShareController controller(window.get());
+    ASSERT_NE(controller.view(), nullptr);
+    EXPECT_EQ(selectedTag(*controller._cameraPopUp), 9);
+    EXPECT_FALSE(controller._cameraPopUp->cell().isEnabled());
+    EXPECT_EQ(scene->getExportSettingsRef().getCamera(), 9u);
+    EXPECT_EQ(controller._depthOfFieldPopUp->indexOfSelectedItem(), 1);
+    EXPECT_FALSE(controller._depthOfFieldPopUp->cell().isEnabled());
+    // A second build replaces the cameras of the first.
+    controller.buildCameraList();
+    int wide = 0;
+    for (int i = 0; i < controller._cameraPopUp->numberOfItems(); ++i)
+        wide += controller._cameraPopUp->itemAtIndex(i)->tag() == long(camera->getInstanceID());
+    EXPECT_EQ(wide, 1);
+    EXPECT_EQ(controller._cameraPopUp->itemAtIndex(0)->tag(), 0) << "the fixed items stay";
+}
+
+TEST_F(QVShareControllerTest, TheTabFollowsThePanelsSettingAndSummary)
+{
+    makeManager();
+    TestPanel panel;
+    panel.setDelegate(manager.get());
+    panel.answer = batchOf(movieSetting("jpeg", "jpeg"));
+    scene->getExportSettingsRef().setColorSpaceUserSetting(1);
+    {
+        QVShareController controller(window.get());
+        ASSERT_NE(controller.view(), nullptr);
+        controller.setBaseExportPanel(&panel);
+        EXPECT_EQ(panel.observationCount(), 2u);
+        auto enabled = [&] {
+            std::vector<bool> out;
+            for (int i = 0; i < controller._colorSpacePopUp->numberOfItems(); ++i)
+                out.push_back(controller._colorSpacePopUp->itemAtIndex(i)->isEnabled());
+            return out;
+        };
+        // A new setting: only Rec. 709 (and the project's space, Rec. 709 too).
+        panel.settingDidChange();
+        EXPECT_EQ(enabled(), (std::vector<bool>{true, false, false, true}));
+        EXPECT_EQ(selectedTag(*controller._colorSpacePopUp), 3);
+        EXPECT_EQ(scene->getExportSettingsRef().getColorSpaceUserSetting(), 1u);
+
+        // A summary that changes asks for a new preview; the same text does not.
+        panel.answer = batchOf(movieSetting("h264", "avc1"));
+        ASSERT_TRUE(manager->setPreviewTime(0.5));
+        panel.setSummary("H.264");
+        EXPECT_EQ(manager->previewTime(), -1.0);
+        EXPECT_EQ(enabled(), (std::vector<bool>{true, true, false, true}));
+        EXPECT_EQ(selectedTag(*controller._colorSpacePopUp), 1);
+        ASSERT_TRUE(manager->setPreviewTime(0.5));
+        panel.setSummary("H.264");
+        EXPECT_EQ(manager->previewTime(), 0.5);
+        // Choosing a colour space redraws too.
+        chooseIndex(*controller._colorSpacePopUp, 0);
+        EXPECT_EQ(manager->previewTime(), -1.0);
+    }
+    EXPECT_EQ(panel.observationCount(), 0u) << "the tab stops observing when it goes";
+}
+
 TEST_F(QVShareControllerTest, DictionaryHoldsTheExportedKeysAndNoOthers)
 {
     QVShareController controller(window.get());
@@ -37,7 +276,7 @@ TEST_F(QVShareControllerTest, DictionaryHoldsTheExportedKeysAndNoOthers)
     s.setRenderQuality(kQVExportQualityCustom);
     s.setTextRenderQuality(4);
     s.setCamera(12345);
-    const rt::PropertyList::Dictionary d = controller.userInfo();
+    const rt::PropertyList::Dictionary d = controller.userInfoAndDescription();
     rt::PropertyList::Dictionary colourKeys;
     QVAddOutputColorSpaceKeys(colourKeys, 2, scene->getSanitizedViewGamut());
     QVAddWorkingColorSpaceKeys(colourKeys, scene->getWorkingGamut());
@@ -61,7 +300,7 @@ TEST_F(QVShareControllerTest, DictionaryHoldsTheExportedKeysAndNoOthers)
     EXPECT_EQ(d.at(QVCameraModeKey).integerValue(), 12345);
     EXPECT_TRUE(d.at(QVShapeAntialiasingKey).isBool());
     // Without a scene there are no settings and no dictionary.
-    EXPECT_TRUE(QVShareController(nullptr).userInfo().empty());
+    EXPECT_TRUE(QVShareController(nullptr).userInfoAndDescription().empty());
 }
 
 TEST_F(QVShareControllerTest, ValidColourSpacesOfOneSetting)
@@ -89,8 +328,8 @@ TEST_F(QVShareControllerTest, ValidColourSpacesOfOneSetting)
         {"wide gamut refused", withSpaces({{3, false}, {6, true}}), false, {3}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(QVShareController::validColorSpecsForSetting(&c.setting, c.allowWide), c.specs) << c.what;
-    EXPECT_TRUE(QVShareController::validColorSpecsForSetting(nullptr, true).empty());
+        EXPECT_EQ(QVShareController::getValidColorSpecs(&c.setting, c.allowWide), c.specs) << c.what;
+    EXPECT_TRUE(QVShareController::getValidColorSpecs(nullptr, true).empty());
 }
 
 TEST_F(QVShareControllerTest, PanelColourSpacesIntersectAndOfferTheProjectsSpace)
@@ -100,30 +339,30 @@ TEST_F(QVShareControllerTest, PanelColourSpacesIntersectAndOfferTheProjectsSpace
                            withSpaces({{7, false}})};
     group.enabledStompSettingIndexes = {0, 1}; // the third is not enabled
     scene->setViewGamut(0);
-    EXPECT_EQ(QVShareController::selectedColorSpecs(group, true, scene), (Specs{-100, 3, 6}));
-    EXPECT_EQ(QVShareController::selectedColorSpecs(group, false, scene), (Specs{-100, 3}));
-    EXPECT_EQ(QVShareController::selectedColorSpecs(group, true, nullptr), (Specs{3, 6}));
+    EXPECT_EQ(QVShareController::getSelectedColorSpecs(group, true, scene), (Specs{-100, 3, 6}));
+    EXPECT_EQ(QVShareController::getSelectedColorSpecs(group, false, scene), (Specs{-100, 3}));
+    EXPECT_EQ(QVShareController::getSelectedColorSpecs(group, true, nullptr), (Specs{3, 6}));
     group.enabledStompSettingIndexes = {0, 2};
     // From the first enabled index to the last: all three, nothing in common.
-    EXPECT_TRUE(QVShareController::selectedColorSpecs(group, true, scene).empty());
+    EXPECT_TRUE(QVShareController::getSelectedColorSpecs(group, true, scene).empty());
 
     // A wide view gamut offers the project's space where Rec. 2020 is allowed.
     scene->setViewGamut(3);
-    EXPECT_EQ(QVShareController::selectedColorSpecs(movieSetting("h", "avc1"), true, scene), (Specs{-100, 3, 6}));
-    EXPECT_EQ(QVShareController::selectedColorSpecs(movieSetting("j", "jpeg"), true, scene), (Specs{3}));
+    EXPECT_EQ(QVShareController::getSelectedColorSpecs(movieSetting("h", "avc1"), true, scene), (Specs{-100, 3, 6}));
+    EXPECT_EQ(QVShareController::getSelectedColorSpecs(movieSetting("j", "jpeg"), true, scene), (Specs{3}));
 
     // The batch must hold exactly one job with one target.
     QVShareController controller(window.get());
     QVShareBatch batch;
-    EXPECT_TRUE(controller.selectedColorSpecs(batch).empty());
+    EXPECT_TRUE(controller.getSelectedColorSpecs(batch).empty());
     batch.jobs.resize(1);
     batch.jobs[0].targets.resize(1);
     batch.jobs[0].targets[0].setting = movieSetting("h", "avc1");
-    EXPECT_EQ(controller.selectedColorSpecs(batch), (Specs{-100, 3, 6}));
+    EXPECT_EQ(controller.getSelectedColorSpecs(batch), (Specs{-100, 3, 6}));
     batch.jobs[0].targets[0].setting = withSpaces({{3, false}, {6, true}});
-    EXPECT_EQ(controller.selectedColorSpecs(batch), (Specs{-100, 3, 6}));
+    EXPECT_EQ(controller.getSelectedColorSpecs(batch), (Specs{-100, 3, 6}));
     controller.disallowWideGamut(); // a video site's tab
-    EXPECT_EQ(controller.selectedColorSpecs(batch), (Specs{3}));
+    EXPECT_EQ(controller.getSelectedColorSpecs(batch), (Specs{3}));
 }
 
 TEST_F(QVShareControllerTest, ColourSpacePopUpFallsBackAndKeepsTheUserSetting)

@@ -20,11 +20,16 @@
 #include <kernwell/KWURL.h>
 #include <reelbase/RBRenderFormat.h>
 
+#include <runtime/Workspace.h>
+#include <ui/Menu.h>
+
+#include <atomic>
 #include <csignal>
 #include <fstream>
 #include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace qvsharemanager_test {
 using namespace sharetest;
@@ -63,13 +68,14 @@ private:
 struct HeldPanel : QVSharePanel {
     QVShareBatch answerBatch;
     std::function<void(int)>* completion = nullptr;
-    Configuration* configuration = nullptr;
-    void configure(const Configuration& c) override
+    /// The panel shown last (alive until the manager is done with it).
+    QVSharePanel** shown = nullptr;
+    void beginSheetModalForWindow(const void*, std::function<void(int)> done) override
     {
-        if (configuration)
-            *configuration = c;
+        *completion = std::move(done);
+        if (shown)
+            *shown = this;
     }
-    void beginSheet(const void*, std::function<void(int)> done) override { *completion = std::move(done); }
     QVShareBatch batch() const override { return answerBatch; }
 };
 
@@ -86,7 +92,7 @@ protected:
                 auto panel = std::make_unique<HeldPanel>();
                 panel->answerBatch = batch;
                 panel->completion = &completion;
-                panel->configuration = &configuration;
+                panel->shown = &shownPanel;
                 return std::unique_ptr<QVSharePanel>(std::move(panel));
             });
     }
@@ -109,7 +115,7 @@ protected:
     std::vector<QVSharePanelKind> shownKinds;
     std::vector<QVShareSource> shownSources;
     std::function<void(int)> completion;
-    QVSharePanel::Configuration configuration;
+    QVSharePanel* shownPanel = nullptr;
     const int sheet = 0; // the window the sheets go on
 };
 
@@ -288,8 +294,18 @@ TEST_F(QVShareManagerTest, MoviePanelExportsInProcessWithTheTargetsSettings)
     ASSERT_EQ(shownKinds, std::vector<QVSharePanelKind>{QVSharePanelKind::movie});
     EXPECT_TRUE(inModalExport());
     EXPECT_EQ(scene->getExportSettingsRef().getLocationMode(), 2u);
-    EXPECT_EQ(configuration.exportMode, 1);
-    EXPECT_NE(configuration.accessoryController, nullptr);
+    ASSERT_NE(shownPanel, nullptr);
+    EXPECT_EQ(shownPanel->exportMode(), 1);
+    EXPECT_EQ(shownPanel->destinationURL(), manager->destinationURL(QVSharePanelKind::movie));
+    EXPECT_TRUE(shownPanel->allowsExportSelection());
+    EXPECT_FALSE(shownPanel->showsAdvancedOptions());
+    EXPECT_EQ(shownPanel->entireSequenceLabel(), QVLocalizedUTF8("Share Entire Project Label"));
+    EXPECT_EQ(shownPanel->inOutPointsLabel(), QVLocalizedUTF8("Share Use Play Range Label"));
+    EXPECT_EQ(shownPanel->delegate(), manager.get());
+    ASSERT_NE(shownPanel->accessoryController(), nullptr);
+    // The tab follows the panel's summary and setting.
+    EXPECT_EQ(shownPanel->accessoryController()->baseExportPanel(), shownPanel);
+    EXPECT_EQ(shownPanel->observationCount(), 2u);
     ASSERT_TRUE(completion);
     completion(1);
     ASSERT_EQ(movies.requests.size(), 1u);
@@ -344,7 +360,7 @@ TEST_F(QVShareManagerTest, OtherPanelsQueueTheirBatchAndEndTheModalExport)
     completion = nullptr;
     manager->publishYouTubeModalForWindow(&sheet);
     ASSERT_TRUE(completion);
-    EXPECT_FALSE(configuration.accessoryController->allowsWideGamut());
+    EXPECT_FALSE(shownPanel->accessoryController()->allowsWideGamut());
     completion(1000);
     EXPECT_FALSE(inModalExport());
     waitForNotices();
@@ -429,6 +445,7 @@ TEST_F(QVShareManagerTest, NoticesTellFailureAndSuccessAndNothingOnCancel)
     ASSERT_EQ(notices.size(), 2u);
     EXPECT_EQ(notices[1].title, "Share failed");
     EXPECT_EQ(notices[1].actionButtonTitle, "Details");
+    EXPECT_TRUE(notices[1].hasActionButton);
     EXPECT_NE(notices[1].userInfo.at(QVShareManager::kTranscodingErrorKey).string().find("the disk is full"),
               std::string::npos);
 
@@ -455,6 +472,7 @@ TEST_F(QVShareManagerTest, SuccessNoticeDependsOnTheShareHistory)
         ASSERT_TRUE(notice);
         EXPECT_EQ(notice->title, "Share succeeded");
         EXPECT_EQ(notice->actionButtonTitle, c.button);
+        EXPECT_EQ(notice->hasActionButton, c.last != nullptr);
         EXPECT_EQ(notice->userInfo.count(QVShareManager::kDestinationFilePathKey), c.last ? 1u : 0u);
     }
     EXPECT_FALSE(QVShareManager::noticeFor(std::string("stopped"), true, history));
@@ -566,12 +584,124 @@ TEST_F(QVShareManagerTest, TemplatePreviewRendersWithFixedSettingsAndPutsThemBac
 
 TEST_F(QVShareManagerTest, OpenInEncodraTakesTheNotInstalledRoad)
 {
+    rt::RecordingWorkspace workspace;
+    rt::WorkspaceScope scope(workspace);
+    struct Case {
+        const char* what;
+        int answer;
+        std::size_t storePages;
+    };
+    const Case cases[] = {{"the store asked for", rt::kAlertFirstButton, 1}, {"cancelled", rt::kAlertSecondButton, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        workspace.calls.clear();
+        const std::size_t before = interaction.alerts().size();
+        makeManager();
+        interaction.queueAnswer(c.answer);
+        EXPECT_FALSE(manager->openInEncodra());
+        ASSERT_EQ(interaction.alerts().size(), before + 1);
+        EXPECT_EQ(interaction.alerts().back().message, QVLocalizedString("Encodra Required Alert Message").toUTF8());
+        ASSERT_EQ(workspace.calls.size(), c.storePages);
+        if (c.storePages) {
+            EXPECT_EQ(workspace.calls[0].paths, std::vector<std::string>{QVShareWorkspace::kEncodraStorePage});
+        }
+        EXPECT_FALSE(std::filesystem::exists(folder + "/run/plexa") &&
+                     !std::filesystem::is_empty(folder + "/run/plexa"));
+    }
+}
+
+TEST_F(QVShareManagerTest, OpenInEncodraHandsTheProjectOverWithFixedSettingsAndPutsThemBack)
+{
+    QVExportSettings& settings = scene->getExportSettingsRef();
+    settings.setResolutionMode(1);
+    settings.setColorSpace(2);
+    settings.setRenderQuality(0);
+    settings.setCamera(5);
+    const QVExportSettings before = settings;
+    std::vector<QVShareBatch> handed;
+    std::optional<QVExportSettings> inForce;
+    bool projectWritten = false;
+    QVShareWorkspace::sharedWorkspace().setHandoff([&](const QVShareBatch& batch) {
+        handed.push_back(batch);
+        inForce = scene->getExportSettingsRef();
+        projectWritten = !batch.jobs.empty() && std::filesystem::exists(batch.jobs[0].source.url);
+        return true;
+    });
     makeManager();
-    manager->openInEncodra();
-    ASSERT_EQ(interaction.alerts().size(), 1u);
-    EXPECT_EQ(interaction.alerts()[0].message, QVLocalizedString("Encodra Required Alert Message").toUTF8());
-    EXPECT_FALSE(std::filesystem::exists(folder + "/run/plexa") &&
-                 !std::filesystem::is_empty(folder + "/run/plexa"));
+    EXPECT_TRUE(manager->openInEncodra());
+    QVShareWorkspace::sharedWorkspace().setHandoff({});
+    ASSERT_EQ(handed.size(), 1u);
+    ASSERT_EQ(handed[0].jobs.size(), 1u);
+    EXPECT_TRUE(handed[0].jobs[0].targets.empty());
+    EXPECT_TRUE(projectWritten) << "the temporary project is there for the application to read";
+    EXPECT_FALSE(inModalExport()) << "a hand-off carries no export token";
+    ASSERT_TRUE(inForce);
+    EXPECT_EQ(inForce->getResolutionMode(), 0u);
+    EXPECT_EQ(inForce->getColorMode(), 2u);
+    EXPECT_EQ(inForce->getColorSpace(), scene->getSanitizedViewGamut() == 3 ? 1u : 0u);
+    EXPECT_EQ(inForce->getRenderQuality(), kQVExportQualityBest);
+    EXPECT_EQ(inForce->getTextRenderQuality(), 6);
+    EXPECT_TRUE(inForce->getUse3DIntersectionAntialiasing());
+    EXPECT_EQ(inForce->getCamera(), 0u);
+    EXPECT_EQ(inForce->getFieldRenderingMode(), 2u);
+    EXPECT_EQ(inForce->getDepthOfFieldMode(), 2u);
+    EXPECT_EQ(scene->getExportSettingsRef(), before) << "the document's own settings come back";
+    EXPECT_TRUE(interaction.alerts().empty());
+}
+
+TEST_F(QVShareManagerTest, TheToolbarShareMenuListsTheCommandsAndTheDestinations)
+{
+    ui::Menu menu;
+    QVShareManager::initializeShareSubmenuInToolbarOverflowMenu(menu);
+    auto commands = [](const ui::Menu& m) {
+        std::vector<std::string> out;
+        for (const auto& item : m.items()) {
+            out.push_back(item->isSeparator() ? "-" : item->command());
+            EXPECT_TRUE(item->keyEquivalent().empty()) << item->title();
+        }
+        return out;
+    };
+    EXPECT_EQ(commands(menu), (std::vector<std::string>{"exportMovie:", "exportCurrentFrame:", "exportSelectionMovie:",
+                                                        "-", ""}));
+    EXPECT_EQ(menu.items()[0]->imageName(), "M_LayersList_ObjectIconGrey-Movie");
+    EXPECT_EQ(menu.items()[2]->imageName(), "M_LayersList_ObjectIconGrey-2DGroup");
+    EXPECT_EQ(menu.items()[0]->title(), QVLocalizedUTF8("Window Toolbar Share Movie"));
+    ASSERT_NE(menu.items()[4]->submenu(), nullptr);
+    EXPECT_EQ(menu.items()[4]->title(), QVLocalizedUTF8("Window Toolbar Share Destination Submenu"));
+    EXPECT_EQ(commands(*menu.items()[4]->submenu()),
+              (std::vector<std::string>{"exportTunevault:", "burnDVD:", "burnBluray:", "-", "sendEmail:", "-",
+                                        "publishYouTube:", "publishVimeo:", "-", "exportImageSequence:",
+                                        "exportAudio:", "exportHTTPLiveStreaming:", "-", "openInEncodra:",
+                                        "exportUsingEncodraSettings:"}));
+}
+
+TEST_F(QVShareManagerTest, TheMediaServerSourceRegistersTheRendererOnce)
+{
+    makeManager();
+    const std::optional<QVShareSource> source = manager->currentAppProjectMediaServerSourceWithURL(folder + "/p.plxn");
+    ASSERT_TRUE(source);
+    EXPECT_TRUE(ZavrinMediaServer::isRendererRegistered());
+    EXPECT_FALSE(ZavrinMediaServer::isStandaloneRenderer());
+    EXPECT_EQ(source->mediaServerAttributes.at("item").string(), "CURRENT_PLEXA_DOC");
+}
+
+TEST(QVShareConditionLockTest, ATakerWaitsForItsConditionAndAGiverWakesIt)
+{
+    QVShareConditionLock lock(0);
+    std::atomic<bool> taken{false};
+    std::thread waiter([&] {
+        lock.lockWhenCondition(1);
+        taken = true;
+        lock.unlockWithCondition(0);
+    });
+    // The giver takes it at 0 (the waiter cannot hold it before that) and
+    // gives it back at 1: only then can the waiter go on.
+    lock.lockWhenCondition(0);
+    EXPECT_FALSE(taken);
+    lock.unlockWithCondition(1);
+    waiter.join();
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(lock.condition(), 0);
 }
 
 TEST_F(QVShareManagerTest, PreviewTimesAndResolutions)

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -329,6 +331,30 @@ TEST_F(QVProjectPresetManagerTest, RenamingMovesIntoTheUserFolderButLeavesBuiltI
     EXPECT_EQ(builtInPreset->path(), userFolder() + "/My HD.preset");
     EXPECT_TRUE(builtInPreset->isUserCreated());
     EXPECT_TRUE(fs::exists(builtInFolder() + "/Built HD.preset")) << "the application keeps its preset";
+}
+
+TEST_F(QVProjectPresetManagerTest, AFailedMoveGivesThePlatformsReasonAndChangesNothing)
+{
+    const auto manager = load();
+    const QVPresetRef mine = manager->createPreset();
+    ASSERT_NE(mine, nullptr);
+    const std::string name = mine->name();
+    const std::string path = mine->path();
+    fs::remove(path);
+    std::string why;
+    EXPECT_FALSE(manager->rename(mine, "Elsewhere", &why));
+    EXPECT_EQ(why, std::strerror(ENOENT));
+    EXPECT_EQ(mine->name(), name);
+    EXPECT_EQ(mine->path(), path);
+    EXPECT_FALSE(fs::exists(userFolder() + "/Elsewhere.preset"));
+}
+
+TEST(QVPresetRenameHandlerTest, KeepsTheFirstErrorAndStopsTheMove)
+{
+    QVPresetRenameHandler handler;
+    EXPECT_FALSE(handler.shouldProceedAfterError("Permission denied"));
+    EXPECT_FALSE(handler.shouldProceedAfterError("No such file or directory"));
+    EXPECT_EQ(handler.renameError, "Permission denied");
 }
 
 TEST_F(QVProjectPresetManagerTest, DeletingRefusesBuiltInsAndForgetsTheDefault)
