@@ -125,26 +125,6 @@ ui::ControlState flipped(const ui::MenuItem* item)
 
 void setOn(ui::MenuItem& item, bool on) { item.setState(on ? ui::ControlState::on : ui::ControlState::off); }
 
-/// Makes the context that was current when it was made current again.
-class ContextRestorer {
-public:
-    ContextRestorer() : _saved(Rasterine::currentContext()) {}
-    ~ContextRestorer()
-    {
-        if (Rasterine::currentContext() == _saved)
-            return;
-        if (_saved)
-            _saved->makeCurrent();
-        else
-            Rasterine::Context::clearCurrent();
-    }
-    ContextRestorer(const ContextRestorer&) = delete;
-    ContextRestorer& operator=(const ContextRestorer&) = delete;
-
-private:
-    Rasterine::Context* _saved;
-};
-
 bool hasBit(std::uint32_t word, long bit) { return bit >= 0 && bit < 32 && (word >> bit) & 1u; }
 
 // Model code follows the canvas's controls through this query from the moment the library is loaded.
@@ -584,7 +564,7 @@ void QVCanvasModule::notify(std::uint32_t flags)
     if ((flags & 0x9018) && s)
         followSceneAudio(*s, flags);
     // The GL context current on entry is current again on return.
-    const ContextRestorer contextRestorer;
+    const Rasterine::SavedContext savedContext;
     if (_timebar) {
         _timebar->notify(flags);
         if (flags & 0x3)

@@ -798,27 +798,6 @@ private:
     QVExtendaSharedBase& _base;
 };
 
-/// The calling thread's current GL context, made current again at the end
-/// of the scope when something else was made current meanwhile.
-class FxSavedContext {
-public:
-    FxSavedContext() : _saved(Rasterine::currentContext()) {}
-    FxSavedContext(const FxSavedContext&) = delete;
-    FxSavedContext& operator=(const FxSavedContext&) = delete;
-    ~FxSavedContext()
-    {
-        if (Rasterine::currentContext() == _saved)
-            return;
-        if (_saved)
-            _saved->makeCurrent();
-        else
-            Rasterine::Context::clearCurrent();
-    }
-
-private:
-    Rasterine::Context* _saved;
-};
-
 /// The plug-in object's frame clean-up, once, at the end of the scope (or
 /// when asked earlier).
 class FxFrameCleanup {
@@ -1224,7 +1203,7 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
     VxAgentRequestedColorSpaceSentry colorSpace(agent, getDesiredColorSpace(time, params.getWorkingColorSpace()));
     // 10.
     const auto pullInput = [&] {
-        FxSavedContext saved;
+        Rasterine::SavedContext saved;
         return input ? agent.getNimbrel(input.get()) : NBRef<NBNode>();
     };
     NBRef<NBNode> inputNode = pullInput();
@@ -1383,7 +1362,7 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
     // 25. and 26.
     bool succeeded = false;
     {
-        FxSavedContext saved;
+        Rasterine::SavedContext saved;
         succeeded = render(*object, inputImage.get(), outputImage.get(), info);
     }
     if (!succeeded)

@@ -99,6 +99,27 @@ RS_EXPORT ContextPtr adoptNativeContext(void* eglDisplay, void* eglContext, bool
 /// The calling thread's current context, or null. A context made current
 /// directly through EGL is found when this layer knows it.
 RS_EXPORT Context* currentContext();
+/// The calling thread's current context when it is made, made current
+/// again (or none current, when none was) at the end of its scope if
+/// something else was made current meanwhile.
+class SavedContext {
+public:
+    SavedContext() : _saved(currentContext()) {}
+    SavedContext(const SavedContext&) = delete;
+    SavedContext& operator=(const SavedContext&) = delete;
+    ~SavedContext()
+    {
+        if (currentContext() == _saved)
+            return;
+        if (_saved)
+            _saved->makeCurrent();
+        else
+            Context::clearCurrent();
+    }
+
+private:
+    Context* _saved;
+};
 /// The live context with the given native handle, or null.
 RS_EXPORT Context* findContext(void* nativeHandle);
 /// The live context with the given generation, or null. The answer may die
