@@ -7,6 +7,8 @@
 #include <Talvex/Document/QVExportSettings.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/CompositorObject/QVRenderNode.h>
+#include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/Effects/FxFilter/QVExtendaImageConverter.h>
 #include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
@@ -92,7 +94,13 @@ KWMatrix44Tmpl<double> pixelTransformOf(const VxAgent& agent)
 } // namespace QVExtendaRenderUtilitiesDetail
 
 
-bool QVExtenda_GetScale(const VxAgent& agent, KWVector3<double>* scale)
+namespace {
+
+/// The centre of the agent's region of interest in pixels ((0, 0) without
+/// one) and that centre mapped back into the source through the inverse
+/// pixel transform; false when the inverse cannot be had or sends the centre
+/// to a homogeneous divisor within 1e-7 of 0.
+bool regionCentre(const VxAgent& agent, KWVector3<double>* centre, KWVector3<double>* source)
 {
     double cx = 0.0, cy = 0.0;
     if (agent.haveROI()) {
@@ -109,11 +117,58 @@ bool QVExtenda_GetScale(const VxAgent& agent, KWVector3<double>* scale)
     const KWVector4<double> mapped = inverse.transform(KWVector4<double>(cx, cy, 0.0, 1.0));
     if (mapped.w > -1e-7 && mapped.w < 1e-7)
         return false;
-    const KWVector3<double> point(mapped.x / mapped.w, mapped.y / mapped.w, mapped.z / mapped.w);
+    if (centre)
+        *centre = KWVector3<double>(cx, cy, 0.0);
+    if (source)
+        *source = KWVector3<double>(mapped.x / mapped.w, mapped.y / mapped.w, mapped.z / mapped.w);
+    return true;
+}
+
+} // namespace
+
+bool QVExtenda_GetScale(const VxAgent& agent, KWVector3<double>* scale)
+{
+    KWVector3<double> point;
+    if (!regionCentre(agent, nullptr, &point))
+        return false;
     const KWVector3<double> s = getScale(QVExtendaRenderUtilitiesDetail::pixelTransformOf(agent), point);
     if (scale)
         *scale = s;
     return true;
+}
+
+bool QVExtenda_GetScaleAndTranslate(VxAgent* agent, KWVector3<double>* scale, KWVector3<double>* translation)
+{
+    if (!agent)
+        return false;
+    KWVector3<double> centre;
+    if (!regionCentre(*agent, &centre, nullptr))
+        return false;
+    const KWMatrix44Tmpl<double> m = QVExtendaRenderUtilitiesDetail::pixelTransformOf(*agent);
+    KWMatrix44Tmpl<double> affine = m;
+    if (!perspectiveToAffine(m, centre, affine))
+        return false;
+    KWVector3<double> s, t;
+    getScaleTranslate(affine, s, t);
+    if (scale)
+        *scale = s;
+    if (translation)
+        *translation = t;
+    return true;
+}
+
+void QVExtenda_GetAgentBoundary(VxAgent* agent, KWRect<int>& out)
+{
+    if (!agent)
+        return;
+    KWRect<double> r;
+    try {
+        r = agent->getBoundary();
+    } catch (const KWException&) {
+        const KWRect<int> dod = agent->getDOD();
+        r = KWRect<double>(dod.x, dod.y, dod.width, dod.height);
+    }
+    out = QVExtenda_PixelCover(r);
 }
 
 bool QVExtenda_GetScale(const VxAgent& agent, double* x, double* y)
@@ -574,4 +629,30 @@ KWRect<int> QVExtenda_PixelCover(const KWRect<double>& r, double margin)
     const double y0 = std::floor(r.y + margin + 1e-7);
     return KWRect<int>(int(x0), int(y0), int(std::ceil(r.x + r.width - margin) - x0),
                        int(std::ceil(r.y + r.height - margin) - y0));
+}
+
+QVExtendaSharedBase* QVExtenda_GetSharedBase(QVObjectManipulator* object)
+{
+    if (auto* filter = dynamic_cast<QVFxFilter*>(object))
+        return filter;
+    if (auto* generator = dynamic_cast<QVFxGenerator*>(object))
+        return generator;
+    return nullptr;
+}
+
+const QVExtendaSharedBase* QVExtenda_GetSharedBase(const QVObjectManipulator* object)
+{
+    return QVExtenda_GetSharedBase(const_cast<QVObjectManipulator*>(object));
+}
+
+double QVExtenda_GetPixelAspectRatioFromSceneNode(QVSceneNode* node)
+{
+    const auto* transform = dynamic_cast<const QVTransformNode*>(node);
+    const double ratio = transform ? transform->getPixelAspectRatio() : 1.0;
+    if (ratio != 1.0)
+        return ratio;
+    // Elements and image nodes alike answer the ratio they render with.
+    if (auto* rendered = dynamic_cast<QVRenderNode*>(node))
+        return rendered->getPixelAspectRatioRN();
+    return 1.0;
 }

@@ -52,6 +52,19 @@ QV_EXPORT bool QVExtenda_GetScale(const VxAgent& agent, double* x, double* y);
 /// The same; the zero vector on failure.
 QV_EXPORT KWVector3<double> QVExtenda_GetScale(const VxAgent& agent);
 
+/// The scale and translation of the agent's pixel transform, read at the
+/// centre of its region of interest (the origin without one) in pixels:
+/// the transform made affine there, then split into the lengths of its
+/// first two columns and its translation. False, with nothing written, for
+/// the degenerate centre of QVExtenda_GetScale.
+QV_EXPORT bool QVExtenda_GetScaleAndTranslate(VxAgent* agent, KWVector3<double>* scale,
+                                              KWVector3<double>* translation);
+
+/// The agent's boundary (its domain when the boundary cannot be had) as
+/// whole pixels, rounded outwards as QVExtenda_PixelCover does. Nothing for
+/// a null agent.
+QV_EXPORT void QVExtenda_GetAgentBoundary(VxAgent* agent, KWRect<int>& out);
+
 /// Scales the agent's pixel transform so that an input of `size` (times the
 /// agent's scale with `useScale`) fits 4000 pixels: the larger excess over
 /// 4000 (the height's only when strictly larger) gives the factor 4000 / that
@@ -178,6 +191,18 @@ QV_EXPORT void QVExtenda_GenerateFailedRenderNode(const QVExtendaSharedBase* bas
 QV_EXPORT int QVExtenda_FieldFromFieldOrder(std::int64_t fieldOrder, double frame);
 
 // --- Layer kinds that need special treatment --------------------------------------------------
+
+class QVObjectManipulator;
+
+/// The shared plug-in base of a plug-in filter or plug-in generator; null
+/// for anything else and for null.
+QV_EXPORT QVExtendaSharedBase* QVExtenda_GetSharedBase(QVObjectManipulator* object);
+QV_EXPORT const QVExtendaSharedBase* QVExtenda_GetSharedBase(const QVObjectManipulator* object);
+
+/// A node's pixel aspect ratio: a transform node's own (1 for other
+/// nodes); when that is exactly 1, the ratio the node renders with (an
+/// element's or an image node's); 1 for anything else and for null.
+QV_EXPORT double QVExtenda_GetPixelAspectRatioFromSceneNode(QVSceneNode* node);
 
 /// A text layer, a node of a text generator, or a clone of either.
 QV_EXPORT bool QVExtenda_IsTextLayer(const QVSceneNode* node);

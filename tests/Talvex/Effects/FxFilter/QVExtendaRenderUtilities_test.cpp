@@ -8,6 +8,7 @@
 
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>
+#include <kernwell/KWVector3.h>
 #include <runtime/Log.h>
 
 #include <gtest/gtest.h>
@@ -107,6 +108,54 @@ TEST(QVExtendaRenderUtilities, TheAgentsScaleEntersTheLimitWhenAsked)
     singular(0, 0) = 0.0;
     agent.setPixelTransform(singular);
     EXPECT_EQ(QVExtenda_GetScale(agent).x, 0.0) << "no inverse: the zero vector";
+}
+
+TEST(QVExtendaRenderUtilities, ScaleAndTranslationAtTheCentreOfTheRegion)
+{
+    KWMatrix44Tmpl<double> zoom;
+    zoom(0, 0) = 2.0;
+    zoom(1, 1) = 3.0;
+    zoom(0, 3) = 10.0;
+    zoom(1, 3) = 20.0;
+    KWMatrix44Tmpl<double> perspective; // w = 1 + x / 1000
+    perspective(3, 0) = 0.001;
+    KWMatrix44Tmpl<double> singular;
+    singular(0, 0) = 0.0;
+    const struct {
+        const char* what;
+        KWMatrix44Tmpl<double> m;
+        bool roi;
+        KWRect<int> region;
+        bool ok;
+        double sx, sy, tx, ty;
+    } cases[] = {
+        {"identity", KWMatrix44Tmpl<double>(), false, {}, true, 1, 1, 0, 0},
+        {"zoom and shift", zoom, false, {}, true, 2, 3, 10, 20},
+        {"zoom, read anywhere", zoom, true, {500, 500, 21, 21}, true, 2, 3, 10, 20},
+        {"perspective at the origin", perspective, false, {}, true, 1, 1, 0, 0},
+        // At x = 500, w = 3/2: d(x/w)/dx = 4/9, d(y/w)/dy = 2/3, and the
+        // affine map meets x/w = 1000/3 there.
+        {"perspective at the region's centre", perspective, true, {490, -10, 21, 21}, true, 4.0 / 9, 2.0 / 3,
+         1000.0 / 9, 0},
+        // The inverse sends x = 1000 to w = 0.
+        {"perspective, degenerate centre", perspective, true, {990, -10, 21, 21}, false, -1, -1, -1, -1},
+        {"no inverse", singular, false, {}, false, -1, -1, -1, -1},
+    };
+    for (const auto& c : cases) {
+        VxRenderParameters parameters;
+        VxAgent agent(parameters, false);
+        agent.setPixelTransform(c.m);
+        if (c.roi)
+            agent.setClientROI(c.region);
+        KWVector3<double> scale(-1, -1, -1), translation(-1, -1, -1);
+        EXPECT_EQ(QVExtenda_GetScaleAndTranslate(&agent, &scale, &translation), c.ok) << c.what;
+        EXPECT_NEAR(scale.x, c.sx, 1e-12) << c.what;
+        EXPECT_NEAR(scale.y, c.sy, 1e-12) << c.what;
+        EXPECT_NEAR(translation.x, c.tx, 1e-9) << c.what;
+        EXPECT_NEAR(translation.y, c.ty, 1e-9) << c.what;
+    }
+    KWVector3<double> scale;
+    EXPECT_FALSE(QVExtenda_GetScaleAndTranslate(nullptr, &scale, nullptr));
 }
 
 TEST(QVExtendaRenderUtilities, TheSDKsDepthCodesAreTheUtilitiesOnesAndRendersAskByCode)
