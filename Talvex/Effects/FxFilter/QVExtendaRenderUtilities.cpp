@@ -27,6 +27,7 @@
 #include <rasterine/Context.h>
 #include <rasterine/Framebuffer.h>
 #include <rasterine/TextureHandle.h>
+#include <rasterine/RSTexture.h>
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
 #include <typeset/TSFontCatalog.h>
@@ -46,6 +47,7 @@
 #include <exception>
 #include <mutex>
 #include <string>
+#include <vector>
 
 int QVExtenda_DepthFromFxDepth(unsigned long depth)
 {
@@ -348,8 +350,69 @@ constexpr unsigned kGLScissorBit = Rasterine::GLenums::kScissorBit;
 
 } // namespace
 
+std::shared_ptr<RSTextureRect> QVExtenda_CreateTexture(const KWRect<int>& size, int channelOrder,
+                                                       const KWColorSpaceHandle&)
+{
+    namespace gle = Rasterine::GLenums;
+    if (size.width < 1 || size.height < 1)
+        throw KWIllegalArgumentException("width and height must be positive");
+    if (!Rasterine::currentContext())
+        return {};
+    const int format = channelOrder == int(KWPixelFormat::kRGBAFloat)  ? gle::kRGBA32F
+                       : channelOrder == int(KWPixelFormat::kRGBAHalf) ? gle::kRGBA16F
+                                                                      : gle::kRGBA8;
+    Rasterine::GL gl;
+    return RSTextureRect::make(Rasterine::TextureHandle::create(
+        gl, Rasterine::TextureDescription(gle::kTextureRectangle, size.width, size.height, format)));
+}
+
+void QVExtenda_GenerateFailedRenderTexture(const QVExtendaSharedBase* base, const std::shared_ptr<RSTexture>& texture,
+                                           const KWColorSpaceHandle& space)
+{
+    namespace gle = Rasterine::GLenums;
+    if (!texture || !Rasterine::currentContext())
+        return;
+    const int width = texture->getWidth();
+    const int height = texture->getHeight();
+    const int format = texture->getInternalFormat();
+    const int depth = format == gle::kRGBA16F ? 16 : format == gle::kRGBA32F ? 32 : 8;
+    const std::shared_ptr<KWBitmap> bitmap = QVExtenda_GenerateFailedRenderBitmap(base, width, height, depth, space);
+    if (!bitmap || bitmap->getWidth() != width || bitmap->getHeight() != height)
+        return;
+    // Packed RGBA rows for the upload; the 8-bit picture is alpha first.
+    const std::size_t bytesPerComponent = depth == 32 ? 4 : depth == 16 ? 2 : 1;
+    const std::size_t rowBytes = std::size_t(width) * 4 * bytesPerComponent;
+    std::vector<std::uint8_t> texels(rowBytes * std::size_t(height));
+    const auto* source = static_cast<const std::uint8_t*>(bitmap->getData());
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* from = source + std::size_t(y) * std::size_t(bitmap->getBytesPerRow());
+        std::uint8_t* to = texels.data() + std::size_t(y) * rowBytes;
+        if (depth != 8) {
+            std::memcpy(to, from, rowBytes);
+            continue;
+        }
+        for (int x = 0; x < width; ++x, from += 4, to += 4) {
+            to[0] = from[1];
+            to[1] = from[2];
+            to[2] = from[3];
+            to[3] = from[0];
+        }
+    }
+    const unsigned type = depth == 32 ? gle::kFloat : depth == 16 ? gle::kHalfFloat : gle::kUnsignedByte;
+    Rasterine::GL gl;
+    int bound = 0;
+    gl.getIntegerv(texture->getTarget() == gle::kTextureRectangle ? gle::kTextureBindingRectangle
+                                                                  : gle::kTextureBinding2D,
+                   &bound);
+    gl.bindTexture(texture->getTarget(), texture->getID());
+    gl.pixelStorei(gle::kUnpackAlignment, 1);
+    gl.texSubImage2D(texture->getTarget(), 0, 0, 0, width, height, gle::kRGBA, type, texels.data());
+    gl.pixelStorei(gle::kUnpackAlignment, 4);
+    gl.bindTexture(texture->getTarget(), unsigned(bound));
+}
+
 Rasterine::TextureHandle QVExtenda_BeginRenderingToContext(const KWRect<double>& projection, int channelOrder,
-                                                           const KWColorSpaceHandle&, int width, int height,
+                                                           const KWColorSpaceHandle& space, int width, int height,
                                                            Rasterine::Framebuffer* framebuffer,
                                                            QVExtendaGLWrapper* wrapper)
 {
@@ -359,11 +422,11 @@ Rasterine::TextureHandle QVExtenda_BeginRenderingToContext(const KWRect<double>&
     Rasterine::GL gl;
     gl.getIntegerv(kGLFramebufferBinding, &wrapper->framebuffer);
     gl.getIntegerv(kGLTextureBindingRectangle, &wrapper->rectangleTexture);
-    const int format = channelOrder == int(KWPixelFormat::kRGBAFloat)  ? gle::kRGBA32F
-                       : channelOrder == int(KWPixelFormat::kRGBAHalf) ? gle::kRGBA16F
-                                                                      : gle::kRGBA8;
-    Rasterine::TextureHandle texture =
-        Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(gle::kTextureRectangle, width, height, format));
+    const std::shared_ptr<RSTextureRect> created =
+        QVExtenda_CreateTexture(KWRect<int>(0, 0, width, height), channelOrder, space);
+    if (!created)
+        return {};
+    Rasterine::TextureHandle texture = created->toTexture();
     framebuffer->attachTexture(gl, kGLColorAttachment0, texture);
     gl.bindTexture(gle::kTextureRectangle, unsigned(wrapper->rectangleTexture));
     gl.pushAttrib(gle::kColorBufferBit | gle::kDepthBufferBit | kGLEnableBit | kGLViewportBit | kGLScissorBit);

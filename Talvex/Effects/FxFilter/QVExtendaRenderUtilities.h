@@ -135,6 +135,26 @@ struct QVExtendaGLWrapper {
     bool begun = false;
 };
 
+class RSTexture;
+class RSTextureRect;
+
+/// A new rectangle texture of the rectangle's size (its origin is not
+/// used) at the channel order's depth: float RGBA for 16, half-float RGBA
+/// for 13, 8-bit RGBA otherwise. Null without a current GL context. Our
+/// textures carry no colour space: `space` describes what the caller will
+/// put into it.
+/// @throws KWIllegalArgumentException "width and height must be positive"
+///         for a width or height below 1.
+QV_EXPORT std::shared_ptr<RSTextureRect> QVExtenda_CreateTexture(const KWRect<int>& size, int channelOrder,
+                                                                 const KWColorSpaceHandle& space);
+
+/// Fills the texture with the failed-render picture of its size, drawn at
+/// the texture's depth (16 for a half-float texture, 32 for a float one, 8
+/// otherwise) in `space`. Nothing without a texture or a current context.
+QV_EXPORT void QVExtenda_GenerateFailedRenderTexture(const QVExtendaSharedBase* base,
+                                                     const std::shared_ptr<RSTexture>& texture,
+                                                     const KWColorSpaceHandle& space);
+
 /// Readies the current context for a plug-in to draw into a new rectangle
 /// texture of `width` × `height` at the channel order's depth (float for
 /// 16, half float for 13, 8-bit otherwise; `space` is the colour space of

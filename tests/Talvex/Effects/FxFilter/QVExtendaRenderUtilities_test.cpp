@@ -11,8 +11,17 @@
 #include <kernwell/KWVector3.h>
 #include <runtime/Log.h>
 
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWException.h>
+#include <kernwell/KWPixelFormat.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
+#include <rasterine/RSTexture.h>
+#include <support/GLTestContext.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -259,6 +268,63 @@ TEST(QVExtendaRenderUtilities, TheFailedRenderTextSize)
     EXPECT_EQ(QVExtenda_FailedRenderTextSize(240), 12);
     EXPECT_EQ(QVExtenda_FailedRenderTextSize(1080), 54);
     EXPECT_EQ(QVExtenda_FailedRenderText(nullptr).toUTF8(), " failed to render") << "no filter: no name";
+}
+
+TEST(QVExtendaRenderUtilities, TexturesOfNoSizeAreRefused)
+{
+    const KWRect<int> sizes[] = {{0, 0, 0, 5}, {0, 0, 5, 0}, {3, 3, -1, 5}};
+    for (const auto& size : sizes) {
+        try {
+            QVExtenda_CreateTexture(size, KWPixelFormat::kRGBAFloat, KWColorSpaceHandle());
+            ADD_FAILURE() << size.width << " x " << size.height << " made a texture";
+        } catch (const KWIllegalArgumentException& e) {
+            EXPECT_EQ(e.message().toUTF8(), "width and height must be positive");
+        }
+    }
+}
+
+class QVExtendaRenderUtilitiesGL : public plexa::test::GLContextTest {};
+
+TEST_F(QVExtendaRenderUtilitiesGL, TexturesAtEachDepthHoldTheFailedRenderPicture)
+{
+    namespace gle = Rasterine::GLenums;
+    const KWColorSpaceHandle space = KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709);
+    const struct {
+        int channelOrder;
+        int internalFormat;
+    } cases[] = {
+        {KWPixelFormat::kRGBAFloat, gle::kRGBA32F},
+        {KWPixelFormat::kRGBAHalf, gle::kRGBA16F},
+        {KWPixelFormat::kARGB8, gle::kRGBA8},
+    };
+    for (const auto& c : cases) {
+        // The rectangle's origin plays no part.
+        const std::shared_ptr<RSTextureRect> texture =
+            QVExtenda_CreateTexture(KWRect<int>(-7, 9, 120, 30), c.channelOrder, space);
+        ASSERT_TRUE(texture) << c.channelOrder;
+        EXPECT_EQ(texture->getTarget(), unsigned(gle::kTextureRectangle)) << c.channelOrder;
+        EXPECT_EQ(texture->getWidth(), 120) << c.channelOrder;
+        EXPECT_EQ(texture->getHeight(), 30) << c.channelOrder;
+        EXPECT_EQ(texture->getInternalFormat(), c.internalFormat) << c.channelOrder;
+
+        QVExtenda_GenerateFailedRenderTexture(nullptr, texture, space);
+        Rasterine::GL gl;
+        std::vector<float> texels(std::size_t(120 * 30 * 4), -1.0f);
+        gl.bindTexture(texture->getTarget(), texture->getID());
+        gl.getTexImage(texture->getTarget(), 0, gle::kRGBA, gle::kFloat, texels.data());
+        gl.bindTexture(texture->getTarget(), 0);
+        ASSERT_EQ(gl.getError(), 0u) << c.channelOrder;
+        // Opaque red in the corner, and white text somewhere.
+        EXPECT_NEAR(texels[0], 1.0f, 1e-3f) << c.channelOrder;
+        EXPECT_NEAR(texels[1], 0.0f, 1e-3f) << c.channelOrder;
+        EXPECT_NEAR(texels[2], 0.0f, 1e-3f) << c.channelOrder;
+        EXPECT_NEAR(texels[3], 1.0f, 1e-3f) << c.channelOrder;
+        float green = 0.0f;
+        for (std::size_t i = 1; i < texels.size(); i += 4)
+            green = std::max(green, texels[i]);
+        EXPECT_GT(green, 0.5f) << c.channelOrder << ": no text";
+    }
+    QVExtenda_GenerateFailedRenderTexture(nullptr, nullptr, space); // nothing to fill
 }
 
 } // namespace extenda_render_utilities_test
