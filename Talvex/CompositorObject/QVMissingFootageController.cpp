@@ -6,6 +6,7 @@
 #include <Talvex/CompositorObject/QVImageGenerator.h>
 #include <Talvex/CompositorObject/QVProgressTimeFormatter.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Effects/FxFilter/QVExtendaRenderUtilities.h>
 #include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
 #include <Talvex/Effects/FxFilter/QVFxGenerator.h>
@@ -57,12 +58,12 @@ std::string lastComponent(const std::string& path)
 /// treats as not there).
 bool pluginMissing(QVEffect* effect, KWString& name)
 {
-    return effect->isPluginMissing(&name) || isBlocked(dynamic_cast<QVExtendaSharedBase*>(effect));
+    return effect->isPluginMissing(&name) || isBlocked(QVExtenda_GetSharedBase(effect));
 }
 
 bool pluginMissing(QVImageGenerator* generator, KWString& name)
 {
-    return generator->isPluginMissing(&name) || isBlocked(dynamic_cast<QVExtendaSharedBase*>(generator));
+    return generator->isPluginMissing(&name) || isBlocked(QVExtenda_GetSharedBase(generator));
 }
 
 } // namespace missingItems

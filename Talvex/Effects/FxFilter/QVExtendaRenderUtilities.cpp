@@ -7,6 +7,8 @@
 #include <Talvex/Document/QVExportSettings.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/CompositorObject/QVRenderNode.h>
+#include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/Effects/FxFilter/QVExtendaImageConverter.h>
 #include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
@@ -25,6 +27,7 @@
 #include <rasterine/Context.h>
 #include <rasterine/Framebuffer.h>
 #include <rasterine/TextureHandle.h>
+#include <rasterine/RSTexture.h>
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
 #include <typeset/TSFontCatalog.h>
@@ -44,6 +47,7 @@
 #include <exception>
 #include <mutex>
 #include <string>
+#include <vector>
 
 int QVExtenda_DepthFromFxDepth(unsigned long depth)
 {
@@ -92,7 +96,13 @@ KWMatrix44Tmpl<double> pixelTransformOf(const VxAgent& agent)
 } // namespace QVExtendaRenderUtilitiesDetail
 
 
-bool QVExtenda_GetScale(const VxAgent& agent, KWVector3<double>* scale)
+namespace {
+
+/// The centre of the agent's region of interest in pixels ((0, 0) without
+/// one) and that centre mapped back into the source through the inverse
+/// pixel transform; false when the inverse cannot be had or sends the centre
+/// to a homogeneous divisor within 1e-7 of 0.
+bool regionCentre(const VxAgent& agent, KWVector3<double>* centre, KWVector3<double>* source)
 {
     double cx = 0.0, cy = 0.0;
     if (agent.haveROI()) {
@@ -109,11 +119,58 @@ bool QVExtenda_GetScale(const VxAgent& agent, KWVector3<double>* scale)
     const KWVector4<double> mapped = inverse.transform(KWVector4<double>(cx, cy, 0.0, 1.0));
     if (mapped.w > -1e-7 && mapped.w < 1e-7)
         return false;
-    const KWVector3<double> point(mapped.x / mapped.w, mapped.y / mapped.w, mapped.z / mapped.w);
+    if (centre)
+        *centre = KWVector3<double>(cx, cy, 0.0);
+    if (source)
+        *source = KWVector3<double>(mapped.x / mapped.w, mapped.y / mapped.w, mapped.z / mapped.w);
+    return true;
+}
+
+} // namespace
+
+bool QVExtenda_GetScale(const VxAgent& agent, KWVector3<double>* scale)
+{
+    KWVector3<double> point;
+    if (!regionCentre(agent, nullptr, &point))
+        return false;
     const KWVector3<double> s = getScale(QVExtendaRenderUtilitiesDetail::pixelTransformOf(agent), point);
     if (scale)
         *scale = s;
     return true;
+}
+
+bool QVExtenda_GetScaleAndTranslate(VxAgent* agent, KWVector3<double>* scale, KWVector3<double>* translation)
+{
+    if (!agent)
+        return false;
+    KWVector3<double> centre;
+    if (!regionCentre(*agent, &centre, nullptr))
+        return false;
+    const KWMatrix44Tmpl<double> m = QVExtendaRenderUtilitiesDetail::pixelTransformOf(*agent);
+    KWMatrix44Tmpl<double> affine = m;
+    if (!perspectiveToAffine(m, centre, affine))
+        return false;
+    KWVector3<double> s, t;
+    getScaleTranslate(affine, s, t);
+    if (scale)
+        *scale = s;
+    if (translation)
+        *translation = t;
+    return true;
+}
+
+void QVExtenda_GetAgentBoundary(VxAgent* agent, KWRect<int>& out)
+{
+    if (!agent)
+        return;
+    KWRect<double> r;
+    try {
+        r = agent->getBoundary();
+    } catch (const KWException&) {
+        const KWRect<int> dod = agent->getDOD();
+        r = KWRect<double>(dod.x, dod.y, dod.width, dod.height);
+    }
+    out = QVExtenda_PixelCover(r);
 }
 
 bool QVExtenda_GetScale(const VxAgent& agent, double* x, double* y)
@@ -293,8 +350,69 @@ constexpr unsigned kGLScissorBit = Rasterine::GLenums::kScissorBit;
 
 } // namespace
 
+std::shared_ptr<RSTextureRect> QVExtenda_CreateTexture(const KWRect<int>& size, int channelOrder,
+                                                       const KWColorSpaceHandle&)
+{
+    namespace gle = Rasterine::GLenums;
+    if (size.width < 1 || size.height < 1)
+        throw KWIllegalArgumentException("width and height must be positive");
+    if (!Rasterine::currentContext())
+        return {};
+    const int format = channelOrder == int(KWPixelFormat::kRGBAFloat)  ? gle::kRGBA32F
+                       : channelOrder == int(KWPixelFormat::kRGBAHalf) ? gle::kRGBA16F
+                                                                      : gle::kRGBA8;
+    Rasterine::GL gl;
+    return RSTextureRect::make(Rasterine::TextureHandle::create(
+        gl, Rasterine::TextureDescription(gle::kTextureRectangle, size.width, size.height, format)));
+}
+
+void QVExtenda_GenerateFailedRenderTexture(const QVExtendaSharedBase* base, const std::shared_ptr<RSTexture>& texture,
+                                           const KWColorSpaceHandle& space)
+{
+    namespace gle = Rasterine::GLenums;
+    if (!texture || !Rasterine::currentContext())
+        return;
+    const int width = texture->getWidth();
+    const int height = texture->getHeight();
+    const int format = texture->getInternalFormat();
+    const int depth = format == gle::kRGBA16F ? 16 : format == gle::kRGBA32F ? 32 : 8;
+    const std::shared_ptr<KWBitmap> bitmap = QVExtenda_GenerateFailedRenderBitmap(base, width, height, depth, space);
+    if (!bitmap || bitmap->getWidth() != width || bitmap->getHeight() != height)
+        return;
+    // Packed RGBA rows for the upload; the 8-bit picture is alpha first.
+    const std::size_t bytesPerComponent = depth == 32 ? 4 : depth == 16 ? 2 : 1;
+    const std::size_t rowBytes = std::size_t(width) * 4 * bytesPerComponent;
+    std::vector<std::uint8_t> texels(rowBytes * std::size_t(height));
+    const auto* source = static_cast<const std::uint8_t*>(bitmap->getData());
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* from = source + std::size_t(y) * std::size_t(bitmap->getBytesPerRow());
+        std::uint8_t* to = texels.data() + std::size_t(y) * rowBytes;
+        if (depth != 8) {
+            std::memcpy(to, from, rowBytes);
+            continue;
+        }
+        for (int x = 0; x < width; ++x, from += 4, to += 4) {
+            to[0] = from[1];
+            to[1] = from[2];
+            to[2] = from[3];
+            to[3] = from[0];
+        }
+    }
+    const unsigned type = depth == 32 ? gle::kFloat : depth == 16 ? gle::kHalfFloat : gle::kUnsignedByte;
+    Rasterine::GL gl;
+    int bound = 0;
+    gl.getIntegerv(texture->getTarget() == gle::kTextureRectangle ? gle::kTextureBindingRectangle
+                                                                  : gle::kTextureBinding2D,
+                   &bound);
+    gl.bindTexture(texture->getTarget(), texture->getID());
+    gl.pixelStorei(gle::kUnpackAlignment, 1);
+    gl.texSubImage2D(texture->getTarget(), 0, 0, 0, width, height, gle::kRGBA, type, texels.data());
+    gl.pixelStorei(gle::kUnpackAlignment, 4);
+    gl.bindTexture(texture->getTarget(), unsigned(bound));
+}
+
 Rasterine::TextureHandle QVExtenda_BeginRenderingToContext(const KWRect<double>& projection, int channelOrder,
-                                                           const KWColorSpaceHandle&, int width, int height,
+                                                           const KWColorSpaceHandle& space, int width, int height,
                                                            Rasterine::Framebuffer* framebuffer,
                                                            QVExtendaGLWrapper* wrapper)
 {
@@ -304,11 +422,11 @@ Rasterine::TextureHandle QVExtenda_BeginRenderingToContext(const KWRect<double>&
     Rasterine::GL gl;
     gl.getIntegerv(kGLFramebufferBinding, &wrapper->framebuffer);
     gl.getIntegerv(kGLTextureBindingRectangle, &wrapper->rectangleTexture);
-    const int format = channelOrder == int(KWPixelFormat::kRGBAFloat)  ? gle::kRGBA32F
-                       : channelOrder == int(KWPixelFormat::kRGBAHalf) ? gle::kRGBA16F
-                                                                      : gle::kRGBA8;
-    Rasterine::TextureHandle texture =
-        Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(gle::kTextureRectangle, width, height, format));
+    const std::shared_ptr<RSTextureRect> created =
+        QVExtenda_CreateTexture(KWRect<int>(0, 0, width, height), channelOrder, space);
+    if (!created)
+        return {};
+    Rasterine::TextureHandle texture = created->toTexture();
     framebuffer->attachTexture(gl, kGLColorAttachment0, texture);
     gl.bindTexture(gle::kTextureRectangle, unsigned(wrapper->rectangleTexture));
     gl.pushAttrib(gle::kColorBufferBit | gle::kDepthBufferBit | kGLEnableBit | kGLViewportBit | kGLScissorBit);
@@ -574,4 +692,30 @@ KWRect<int> QVExtenda_PixelCover(const KWRect<double>& r, double margin)
     const double y0 = std::floor(r.y + margin + 1e-7);
     return KWRect<int>(int(x0), int(y0), int(std::ceil(r.x + r.width - margin) - x0),
                        int(std::ceil(r.y + r.height - margin) - y0));
+}
+
+QVExtendaSharedBase* QVExtenda_GetSharedBase(QVObjectManipulator* object)
+{
+    if (auto* filter = dynamic_cast<QVFxFilter*>(object))
+        return filter;
+    if (auto* generator = dynamic_cast<QVFxGenerator*>(object))
+        return generator;
+    return nullptr;
+}
+
+const QVExtendaSharedBase* QVExtenda_GetSharedBase(const QVObjectManipulator* object)
+{
+    return QVExtenda_GetSharedBase(const_cast<QVObjectManipulator*>(object));
+}
+
+double QVExtenda_GetPixelAspectRatioFromSceneNode(QVSceneNode* node)
+{
+    const auto* transform = dynamic_cast<const QVTransformNode*>(node);
+    const double ratio = transform ? transform->getPixelAspectRatio() : 1.0;
+    if (ratio != 1.0)
+        return ratio;
+    // Elements and image nodes alike answer the ratio they render with.
+    if (auto* rendered = dynamic_cast<QVRenderNode*>(node))
+        return rendered->getPixelAspectRatioRN();
+    return 1.0;
 }

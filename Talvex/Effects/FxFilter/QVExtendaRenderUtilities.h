@@ -52,6 +52,19 @@ QV_EXPORT bool QVExtenda_GetScale(const VxAgent& agent, double* x, double* y);
 /// The same; the zero vector on failure.
 QV_EXPORT KWVector3<double> QVExtenda_GetScale(const VxAgent& agent);
 
+/// The scale and translation of the agent's pixel transform, read at the
+/// centre of its region of interest (the origin without one) in pixels:
+/// the transform made affine there, then split into the lengths of its
+/// first two columns and its translation. False, with nothing written, for
+/// the degenerate centre of QVExtenda_GetScale.
+QV_EXPORT bool QVExtenda_GetScaleAndTranslate(VxAgent* agent, KWVector3<double>* scale,
+                                              KWVector3<double>* translation);
+
+/// The agent's boundary (its domain when the boundary cannot be had) as
+/// whole pixels, rounded outwards as QVExtenda_PixelCover does. Nothing for
+/// a null agent.
+QV_EXPORT void QVExtenda_GetAgentBoundary(VxAgent* agent, KWRect<int>& out);
+
 /// Scales the agent's pixel transform so that an input of `size` (times the
 /// agent's scale with `useScale`) fits 4000 pixels: the larger excess over
 /// 4000 (the height's only when strictly larger) gives the factor 4000 / that
@@ -122,6 +135,26 @@ struct QVExtendaGLWrapper {
     bool begun = false;
 };
 
+class RSTexture;
+class RSTextureRect;
+
+/// A new rectangle texture of the rectangle's size (its origin is not
+/// used) at the channel order's depth: float RGBA for 16, half-float RGBA
+/// for 13, 8-bit RGBA otherwise. Null without a current GL context. Our
+/// textures carry no colour space: `space` describes what the caller will
+/// put into it.
+/// @throws KWIllegalArgumentException "width and height must be positive"
+///         for a width or height below 1.
+QV_EXPORT std::shared_ptr<RSTextureRect> QVExtenda_CreateTexture(const KWRect<int>& size, int channelOrder,
+                                                                 const KWColorSpaceHandle& space);
+
+/// Fills the texture with the failed-render picture of its size, drawn at
+/// the texture's depth (16 for a half-float texture, 32 for a float one, 8
+/// otherwise) in `space`. Nothing without a texture or a current context.
+QV_EXPORT void QVExtenda_GenerateFailedRenderTexture(const QVExtendaSharedBase* base,
+                                                     const std::shared_ptr<RSTexture>& texture,
+                                                     const KWColorSpaceHandle& space);
+
 /// Readies the current context for a plug-in to draw into a new rectangle
 /// texture of `width` × `height` at the channel order's depth (float for
 /// 16, half float for 13, 8-bit otherwise; `space` is the colour space of
@@ -178,6 +211,18 @@ QV_EXPORT void QVExtenda_GenerateFailedRenderNode(const QVExtendaSharedBase* bas
 QV_EXPORT int QVExtenda_FieldFromFieldOrder(std::int64_t fieldOrder, double frame);
 
 // --- Layer kinds that need special treatment --------------------------------------------------
+
+class QVObjectManipulator;
+
+/// The shared plug-in base of a plug-in filter or plug-in generator; null
+/// for anything else and for null.
+QV_EXPORT QVExtendaSharedBase* QVExtenda_GetSharedBase(QVObjectManipulator* object);
+QV_EXPORT const QVExtendaSharedBase* QVExtenda_GetSharedBase(const QVObjectManipulator* object);
+
+/// A node's pixel aspect ratio: a transform node's own (1 for other
+/// nodes); when that is exactly 1, the ratio the node renders with (an
+/// element's or an image node's); 1 for anything else and for null.
+QV_EXPORT double QVExtenda_GetPixelAspectRatioFromSceneNode(QVSceneNode* node);
 
 /// A text layer, a node of a text generator, or a clone of either.
 QV_EXPORT bool QVExtenda_IsTextLayer(const QVSceneNode* node);

@@ -329,24 +329,10 @@ void QVExtendaSharedBase::cleanupRenderParams(QVRenderParams* params)
 
 void QVExtendaSharedBase::getAgentBoundary(VxAgent* agent, KWRect<int>& out) const
 {
-    if (!agent)
-        return;
-    KWRect<double> r;
-    try {
-        r = agent->getBoundary();
-    } catch (const KWException&) {
-        const KWRect<int> dod = agent->getDOD();
-        r = KWRect<double>(dod.x, dod.y, dod.width, dod.height);
-    }
-    out = agentBoundaryPixels(r);
+    QVExtenda_GetAgentBoundary(agent, out);
 }
 
-KWRect<int> QVExtendaSharedBase::agentBoundaryPixels(const KWRect<double>& r)
-{
-    const double x0 = std::floor(r.x + 1e-7);
-    const double y0 = std::floor(r.y + 1e-7);
-    return KWRect<int>(int(x0), int(y0), int(std::ceil(r.x + r.width) - x0), int(std::ceil(r.y + r.height) - y0));
-}
+KWRect<int> QVExtendaSharedBase::agentBoundaryPixels(const KWRect<double>& r) { return QVExtenda_PixelCover(r); }
 
 void QVExtendaSharedBase::adjustImageMatrix(Matrix* m) const
 {

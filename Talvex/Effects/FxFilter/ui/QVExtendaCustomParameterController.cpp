@@ -1,5 +1,6 @@
 #include <Talvex/Effects/FxFilter/ui/QVExtendaCustomParameterController.h>
 
+#include <Talvex/Effects/FxFilter/QVExtendaRenderUtilities.h>
 #include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
 
 #include <extenda/FxPlugIn.h>
@@ -51,7 +52,7 @@ QVExtendaCustomParameterController::~QVExtendaCustomParameterController() = defa
 
 QVExtendaSharedBase* QVExtendaCustomParameterController::instanceOf(const QVChannelBase* channel)
 {
-    return channel ? dynamic_cast<QVExtendaSharedBase*>(channel->getObjectManipulator()) : nullptr;
+    return channel ? QVExtenda_GetSharedBase(channel->getObjectManipulator()) : nullptr;
 }
 
 FxPlugIn* QVExtendaCustomParameterController::plugin() const

@@ -21,6 +21,7 @@
 #include <Talvex/Effects/FxFilter/QVExtendaFxBitmap.h>
 #include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
 #include <Talvex/Effects/FxFilter/QVExtendaImageConverter.h>
+#include <Talvex/Effects/FxFilter/QVExtendaRenderUtilities.h>
 #include <Talvex/Effects/FxFilter/QVExtendaRenderContextManager.h>
 #include <Talvex/Effects/FxFilter/QVExtendaRenderContextSentinel.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
@@ -401,6 +402,71 @@ TEST_F(RenderServicesTest, AnAgentWithoutABoundaryGivesItsDomain)
     EXPECT_EQ(out.y, 0);
     EXPECT_EQ(out.width, -1);
     EXPECT_EQ(out.height, -1);
+}
+
+TEST_F(RenderServicesTest, TheSharedBaseOfPlugInsOnly)
+{
+    QVDocument document(false);
+    QVFxFilter* filter = build(document);
+    QVSceneNode* layer = filter->getSceneNode();
+    ASSERT_NE(layer, nullptr);
+    QVElement element(nullptr, KWString("Plain"), 0);
+    const struct {
+        const char* what;
+        QVObjectManipulator* object;
+        const QVExtendaSharedBase* base;
+    } cases[] = {
+        {"a plug-in filter", filter, filter},
+        {"the layer it sits on", layer, nullptr},
+        {"an element", &element, nullptr},
+        {"nothing", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QVExtenda_GetSharedBase(c.object), c.base) << c.what;
+        EXPECT_EQ(QVExtenda_GetSharedBase(static_cast<const QVObjectManipulator*>(c.object)), c.base) << c.what;
+    }
+}
+
+/// An element that renders with a ratio of its own.
+class RatioElement : public QVElement {
+public:
+    RatioElement(double own, double rendered) : QVElement(nullptr, KWString("Ratio"), 0), _rendered(rendered)
+    {
+        setPixelAspectRatio(own);
+    }
+    double getPixelAspectRatioRN() override { return _rendered; }
+
+private:
+    double _rendered;
+};
+
+TEST(QVExtendaRenderUtilities, PixelAspectRatiosOfNodes)
+{
+    RatioElement anamorphic(2.0, 1.5);
+    RatioElement square(1.0, 0.9);
+    QVElement plain(nullptr, KWString("Plain"), 0);
+    const struct {
+        const char* what;
+        QVSceneNode* node;
+        double ratio;
+    } cases[] = {
+        {"the node's own ratio when not 1", &anamorphic, 2.0},
+        {"the rendering ratio when the own one is 1", &square, 0.9},
+        {"an element outside a scene, its ratio unset (0)", &plain, 0.0},
+        {"no node", nullptr, 1.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(QVExtenda_GetPixelAspectRatioFromSceneNode(c.node), c.ratio) << c.what;
+}
+
+TEST(QVExtendaRenderUtilities, AgentBoundariesOfNoAgentLeaveTheRectangle)
+{
+    KWRect<int> out(9, 8, 7, 6);
+    QVExtenda_GetAgentBoundary(nullptr, out);
+    EXPECT_EQ(out.x, 9);
+    EXPECT_EQ(out.y, 8);
+    EXPECT_EQ(out.width, 7);
+    EXPECT_EQ(out.height, 6);
 }
 
 TEST_F(RenderServicesTest, ColourPrimaries)

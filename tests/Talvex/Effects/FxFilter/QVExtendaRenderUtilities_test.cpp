@@ -8,10 +8,20 @@
 
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>
+#include <kernwell/KWVector3.h>
 #include <runtime/Log.h>
+
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWException.h>
+#include <kernwell/KWPixelFormat.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
+#include <rasterine/RSTexture.h>
+#include <support/GLTestContext.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -107,6 +117,54 @@ TEST(QVExtendaRenderUtilities, TheAgentsScaleEntersTheLimitWhenAsked)
     singular(0, 0) = 0.0;
     agent.setPixelTransform(singular);
     EXPECT_EQ(QVExtenda_GetScale(agent).x, 0.0) << "no inverse: the zero vector";
+}
+
+TEST(QVExtendaRenderUtilities, ScaleAndTranslationAtTheCentreOfTheRegion)
+{
+    KWMatrix44Tmpl<double> zoom;
+    zoom(0, 0) = 2.0;
+    zoom(1, 1) = 3.0;
+    zoom(0, 3) = 10.0;
+    zoom(1, 3) = 20.0;
+    KWMatrix44Tmpl<double> perspective; // w = 1 + x / 1000
+    perspective(3, 0) = 0.001;
+    KWMatrix44Tmpl<double> singular;
+    singular(0, 0) = 0.0;
+    const struct {
+        const char* what;
+        KWMatrix44Tmpl<double> m;
+        bool roi;
+        KWRect<int> region;
+        bool ok;
+        double sx, sy, tx, ty;
+    } cases[] = {
+        {"identity", KWMatrix44Tmpl<double>(), false, {}, true, 1, 1, 0, 0},
+        {"zoom and shift", zoom, false, {}, true, 2, 3, 10, 20},
+        {"zoom, read anywhere", zoom, true, {500, 500, 21, 21}, true, 2, 3, 10, 20},
+        {"perspective at the origin", perspective, false, {}, true, 1, 1, 0, 0},
+        // At x = 500, w = 3/2: d(x/w)/dx = 4/9, d(y/w)/dy = 2/3, and the
+        // affine map meets x/w = 1000/3 there.
+        {"perspective at the region's centre", perspective, true, {490, -10, 21, 21}, true, 4.0 / 9, 2.0 / 3,
+         1000.0 / 9, 0},
+        // The inverse sends x = 1000 to w = 0.
+        {"perspective, degenerate centre", perspective, true, {990, -10, 21, 21}, false, -1, -1, -1, -1},
+        {"no inverse", singular, false, {}, false, -1, -1, -1, -1},
+    };
+    for (const auto& c : cases) {
+        VxRenderParameters parameters;
+        VxAgent agent(parameters, false);
+        agent.setPixelTransform(c.m);
+        if (c.roi)
+            agent.setClientROI(c.region);
+        KWVector3<double> scale(-1, -1, -1), translation(-1, -1, -1);
+        EXPECT_EQ(QVExtenda_GetScaleAndTranslate(&agent, &scale, &translation), c.ok) << c.what;
+        EXPECT_NEAR(scale.x, c.sx, 1e-12) << c.what;
+        EXPECT_NEAR(scale.y, c.sy, 1e-12) << c.what;
+        EXPECT_NEAR(translation.x, c.tx, 1e-9) << c.what;
+        EXPECT_NEAR(translation.y, c.ty, 1e-9) << c.what;
+    }
+    KWVector3<double> scale;
+    EXPECT_FALSE(QVExtenda_GetScaleAndTranslate(nullptr, &scale, nullptr));
 }
 
 TEST(QVExtendaRenderUtilities, TheSDKsDepthCodesAreTheUtilitiesOnesAndRendersAskByCode)
@@ -210,6 +268,63 @@ TEST(QVExtendaRenderUtilities, TheFailedRenderTextSize)
     EXPECT_EQ(QVExtenda_FailedRenderTextSize(240), 12);
     EXPECT_EQ(QVExtenda_FailedRenderTextSize(1080), 54);
     EXPECT_EQ(QVExtenda_FailedRenderText(nullptr).toUTF8(), " failed to render") << "no filter: no name";
+}
+
+TEST(QVExtendaRenderUtilities, TexturesOfNoSizeAreRefused)
+{
+    const KWRect<int> sizes[] = {{0, 0, 0, 5}, {0, 0, 5, 0}, {3, 3, -1, 5}};
+    for (const auto& size : sizes) {
+        try {
+            QVExtenda_CreateTexture(size, KWPixelFormat::kRGBAFloat, KWColorSpaceHandle());
+            ADD_FAILURE() << size.width << " x " << size.height << " made a texture";
+        } catch (const KWIllegalArgumentException& e) {
+            EXPECT_EQ(e.message().toUTF8(), "width and height must be positive");
+        }
+    }
+}
+
+class QVExtendaRenderUtilitiesGL : public plexa::test::GLContextTest {};
+
+TEST_F(QVExtendaRenderUtilitiesGL, TexturesAtEachDepthHoldTheFailedRenderPicture)
+{
+    namespace gle = Rasterine::GLenums;
+    const KWColorSpaceHandle space = KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709);
+    const struct {
+        int channelOrder;
+        int internalFormat;
+    } cases[] = {
+        {KWPixelFormat::kRGBAFloat, gle::kRGBA32F},
+        {KWPixelFormat::kRGBAHalf, gle::kRGBA16F},
+        {KWPixelFormat::kARGB8, gle::kRGBA8},
+    };
+    for (const auto& c : cases) {
+        // The rectangle's origin plays no part.
+        const std::shared_ptr<RSTextureRect> texture =
+            QVExtenda_CreateTexture(KWRect<int>(-7, 9, 120, 30), c.channelOrder, space);
+        ASSERT_TRUE(texture) << c.channelOrder;
+        EXPECT_EQ(texture->getTarget(), unsigned(gle::kTextureRectangle)) << c.channelOrder;
+        EXPECT_EQ(texture->getWidth(), 120) << c.channelOrder;
+        EXPECT_EQ(texture->getHeight(), 30) << c.channelOrder;
+        EXPECT_EQ(texture->getInternalFormat(), c.internalFormat) << c.channelOrder;
+
+        QVExtenda_GenerateFailedRenderTexture(nullptr, texture, space);
+        Rasterine::GL gl;
+        std::vector<float> texels(std::size_t(120 * 30 * 4), -1.0f);
+        gl.bindTexture(texture->getTarget(), texture->getID());
+        gl.getTexImage(texture->getTarget(), 0, gle::kRGBA, gle::kFloat, texels.data());
+        gl.bindTexture(texture->getTarget(), 0);
+        ASSERT_EQ(gl.getError(), 0u) << c.channelOrder;
+        // Opaque red in the corner, and white text somewhere.
+        EXPECT_NEAR(texels[0], 1.0f, 1e-3f) << c.channelOrder;
+        EXPECT_NEAR(texels[1], 0.0f, 1e-3f) << c.channelOrder;
+        EXPECT_NEAR(texels[2], 0.0f, 1e-3f) << c.channelOrder;
+        EXPECT_NEAR(texels[3], 1.0f, 1e-3f) << c.channelOrder;
+        float green = 0.0f;
+        for (std::size_t i = 1; i < texels.size(); i += 4)
+            green = std::max(green, texels[i]);
+        EXPECT_GT(green, 0.5f) << c.channelOrder << ": no text";
+    }
+    QVExtenda_GenerateFailedRenderTexture(nullptr, nullptr, space); // nothing to fill
 }
 
 } // namespace extenda_render_utilities_test
