@@ -34,6 +34,25 @@ class QVDocument;
 class QVScene;
 class RBPlexaEffect;
 class FxPlugIn;
+class QVChannelBlindData;
+class QVChannelBool;
+class QVChannelPercent;
+class KWColorSpaceHandle;
+
+/// A deferred interface update of one parameter: the document notification
+/// flags to post once it is delivered (0x8 a value, 0xC a custom value,
+/// 0x80020 flags), if the parameter still exists then.
+struct QVExtendaParameterHandlerUIUpdate {
+    std::int32_t _paramID = 0;
+    std::uint32_t _notificationFlags = 0;
+
+    std::int32_t paramID() const { return _paramID; }
+    std::uint32_t notificationFlags() const { return _notificationFlags; }
+    static QVExtendaParameterHandlerUIUpdate updateWithParamID(std::int32_t paramID, std::uint32_t flags)
+    {
+        return QVExtendaParameterHandlerUIUpdate{paramID, flags};
+    }
+};
 
 /// Builds and finds the channels of one plug-in filter or generator: the
 /// plug-in's own parameters go into the current folder (the top of the
@@ -117,10 +136,18 @@ public:
 
     /// The top of the folder stack.
     QVChannelFolder* currentFolder() const { return _folderStack.back(); }
+    /// The effect's folder that holds the plug-in's parameters (the bottom
+    /// of the folder stack).
+    QVChannelFolder* baseChannel() const { return _baseChannel; }
+    QVChannelFolder* rootChannel() const { return _baseChannel; }
     /// Pops every group: the base folder is current again.
     void endAllParameterSubGroups() { _folderStack.resize(1); }
-    /// Replaces the whole folder stack by `folder`.
-    void setCurrentFolder(QVChannelFolder* folder) { _folderStack.assign(1, folder); }
+    /// Replaces the whole folder stack by `folder`, which becomes the base.
+    void setCurrentFolder(QVChannelFolder* folder)
+    {
+        _folderStack.assign(1, folder);
+        _baseChannel = folder;
+    }
 
     // --- Parameter creation (the plug-in's calls) ----------------------------------------------
     // Each validates, refuses IDs outside 1 to 9998 and answers whether the
@@ -255,10 +282,15 @@ public:
     /// Copies the children of `from` (after the first `skip`) into `to`,
     /// entering each copy under its channel ID; folders are copied with
     /// their children (no skip below the top). Nothing when either is null.
-    void copyFolderRecursive(const QVChannelFolder* from, QVChannelFolder* to, int skip = 0);
+    void copyFolderRecursiveFrom(const QVChannelFolder* from, QVChannelFolder* to, int skip = 0);
     /// Takes every transaction factory of `source`, replacing own entries of
     /// the same ID.
-    void copyValueGetters(const QVExtendaParameterHandler& source);
+    void copyValueGettersFrom(const QVExtendaParameterHandler& source);
+    /// The custom-parameter channels in the order they were entered (also
+    /// in the channel map).
+    const std::vector<QVChannelBlindData*>& customParameterList() const { return _customParameterList; }
+    /// The keys, ascending, of the image parameters that name an object now.
+    std::vector<std::uint32_t> imageParamIDs() const;
     /// After channel IDs were renumbered: each entry moves to its channel's
     /// current ID unless that key is already taken.
     void updateChannelMap();
@@ -278,6 +310,12 @@ public:
     /// made with flags 0, then 0x410020 set, 0x10 cleared and 0x100000000
     /// set; recorded under kAbsolutePointsID whatever `channelID` is.
     void addAbsolutePointCheckbox(std::uint32_t channelID);
+    /// The publish-onscreen-controls checkbox (off, shown), named
+    /// "Channel::Publish OSC", with channel ID `channelID` and always keyed
+    /// kPublishOSCID; nothing when there is one already.
+    void addPublishOSCCheckbox(std::uint32_t channelID);
+    /// Puts the publish checkbox last in the current folder again.
+    void movePublishOSCChannelToEnd();
 
     /// Moves the entry under `from` to `to` (replacing what `to` held); the
     /// channel stays in its folder. Nothing when `from` is not a key.
@@ -286,10 +324,19 @@ public:
     void addHostChannel(std::uint32_t id, QVChannelBase* channel) { record(id, channel); }
     /// The host channel recorded under `id`, or null.
     QVChannelBase* hostChannel(std::uint32_t id) const;
-    QVChannel* absolutePointsChannel() const;
+    /// The standard channels, each null when absent or of another kind.
+    QVChannelPercent* mixChannel() const;
+    QVChannelBool* flipChannel() const;
+    QVChannelBool* inputPointsChannel() const;
+    QVChannelBool* absolutePointsChannel() const;
+    QVChannelBool* publishOSCChannel() const;
     /// Whether the absolute-points channel exists and is exactly 1 at time
     /// zero (animating it changes nothing).
     bool useAbsolutePoints() const;
+    /// The same for the input-points checkbox.
+    bool useInputPoints() const;
+    /// The mix channel's value at `time`; 1 without a mix channel.
+    double mixAmountAtTime(FxTime time);
     /// Whether the flip checkbox exists and is exactly 1 at time zero
     /// (animating it changes nothing).
     bool shouldFlipPoints() const;
@@ -376,8 +423,9 @@ public:
     /// The image node or element an image parameter's channel names at t,
     /// or null (no scene, no node, or a node of another kind).
     QVSceneNode* imageParameterNode(QVChannel& channel, const CMTime& t);
-    /// After this, image retrievals refuse before touching the scene.
-    void setApplicationTerminating(bool on) { _appTerminating.store(on, std::memory_order_release); }
+    /// The application is quitting: image retrievals refuse from now on,
+    /// before touching the scene.
+    void appWillTerminate() { _appTerminating.store(true, std::memory_order_release); }
     /// Makes the handler's own image renderer once, whichever thread asks
     /// first; false when it could not be made.
     bool setupRenderer();
@@ -399,12 +447,46 @@ public:
     CMTime fxTimeToMediaTime(FxTime time) const;
     /// The inverse for frame-time plug-ins: the frame number of `t`.
     double mediaTimeToFrame(const CMTime& t) const;
+    /// A duration as the plug-in's frame count: never shifted by the hosted
+    /// effect's time offset (frame counts for plug-ins on rational time too).
+    double mediaDurationToFxDuration(const CMTime& duration) const;
+    /// The plug-in instance that owns the parameters (null without one).
+    QVExtendaSharedBase* getSharedBase() const { return _base; }
     bool usesRationalTime() const { return _rationalTime; }
     /// The scene that owns the base folder, or null.
     QVScene* scene() const;
     /// Asks the scene's document for one update (flags 0x2); nothing without
     /// one.
     void sendUpdateEvent();
+    /// Asks the document to rebuild the inspector (flags 0x8080000); nothing
+    /// without scene or document.
+    void updateInspector();
+    /// Lets a removed channel go (it is deleted once no reader holds it) and
+    /// rebuilds the inspector: what removeParameter leaves for the next pass
+    /// of the main loop.
+    void updateInspectorAndDeleteChannel(ChannelMapHold removed);
+    /// Brackets of a custom control's edit: the end rebuilds the inspector.
+    void beginOperationWithChannel(QVChannelBase*) {}
+    void endOperationWithChannel(QVChannelBase*) { updateInspector(); }
+    /// Has the interface show the plug-in's new output: the first
+    /// parameter's update, deferred to the main thread while rendering.
+    /// Nothing without parameters; the time is not used.
+    void forceRenderAtTime(FxTime time);
+    /// Whether this thread's render context handles an onscreen-control
+    /// event (writes then open no timing operation of the hosted effect).
+    void setHandlingOSCEvents(bool on) { _threadContextManager.setHandlingOSCEvent(on); }
+    /// Lets go, last first, of the images this thread's render context
+    /// holds for the plug-in.
+    void clearImageList();
+    /// The colour space the plug-in wants for this thread's working colour
+    /// space.
+    KWColorSpaceHandle getPluginColorSpaceAtTime(const CMTime& t);
+    /// Delivers a deferred update: the document posts its flags while the
+    /// parameter is still in the map.
+    void _updateUI(const QVExtendaParameterHandlerUIUpdate& update);
+    /// While rendering, a value update (0x8) of `parmId` is delivered on the
+    /// main thread later; otherwise the write itself reaches the document.
+    void _updateUIForParm(std::uint32_t parmId);
     /// A point parameter at `t` as the plug-in receives it (see
     /// pointForPlugIn; the bounds are the instance's for default render
     /// parameters). An unknown parameter, or one that is not a point, gives
@@ -459,10 +541,19 @@ public:
     /// Plug-in bits onto the channel (0x8 folds a folder and is never taken
     /// back); YES without counting when nothing changes.
     bool setParameterFlags(std::uint32_t flags, std::uint32_t parmId) override;
-    /// One undo group around the plug-in's changes, in the document; false
-    /// without a document.
+    /// One undo group around the plug-in's changes: inside the editing
+    /// application its own (the single writes then open none of their own,
+    /// see suppressUpdates), else the document's; false without either.
     bool startUndoGroup(const char* name) override;
     bool endUndoGroup() override;
+    /// Set while a plug-in's undo group is open inside the editing
+    /// application.
+    bool suppressUpdates() const { return _suppressChannelChanges; }
+    /// The editing application's brackets around one channel change
+    /// (nothing stand-alone): each change is its own undoable action there
+    /// unless an undo group is open.
+    void preChannelChange(QVChannelBase* channel, bool flagsOnly);
+    void postChannelChange(QVChannelBase* channel, bool flagsOnly);
     /// Hides and disables every channel (a plug-in that misbehaves).
     void softDisableAllChannels();
     /// The write counter of custom-parameter actions.
@@ -519,6 +610,11 @@ private:
     void reAddHiddenParameters();
 
     std::vector<QVChannelFolder*> _folderStack;
+    QVChannelFolder* _baseChannel = nullptr;
+    std::vector<QVChannelBlindData*> _customParameterList;
+    bool _suppressChannelChanges = false;
+    /// Lets work posted to the main loop find out that the handler is gone.
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
     /// Written on the main thread only; readers load it.
     std::atomic<std::shared_ptr<const ChannelMap>> _channelMap;
     std::map<std::uint32_t, TransactionFactory> _paramCreationMap;
