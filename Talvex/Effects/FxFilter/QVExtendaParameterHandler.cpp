@@ -1579,18 +1579,16 @@ void QVExtendaParameterHandler::sendUpdateEvent()
 
 void QVExtendaParameterHandler::updateInspector()
 {
-    if (QVScene* owner = scene())
-        if (QVDocument* doc = owner->getDocument())
-            doc->postNotification(0x8080000);
+    if (QVDocument* doc = document())
+        doc->postNotification(0x8080000);
 }
 
 void QVExtendaParameterHandler::_updateUI(const QVExtendaParameterHandlerUIUpdate& update)
 {
     if (!channelWithID(static_cast<std::uint32_t>(update.paramID())))
         return;
-    if (QVScene* owner = scene())
-        if (QVDocument* doc = owner->getDocument())
-            doc->postNotification(update.notificationFlags());
+    if (QVDocument* doc = document())
+        doc->postNotification(update.notificationFlags());
 }
 
 void QVExtendaParameterHandler::_updateUIForParm(std::uint32_t parmId)
