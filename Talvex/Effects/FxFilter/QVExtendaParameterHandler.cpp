@@ -812,7 +812,7 @@ double QVExtendaParameterHandler::mixAmountAtTime(FxTime time)
         return 1.0;
     // A read that writes nothing leaves the full amount.
     double amount = 1.0;
-    getFloatValue(&amount, mix->getID(), time);
+    _getFloatValue(&amount, mix->getID(), time);
     return amount;
 }
 
@@ -1635,12 +1635,12 @@ KWColorSpaceHandle QVExtendaParameterHandler::getPluginColorSpaceAtTime(const CM
     return _base->getDesiredColorSpace(t, working);
 }
 
-bool QVExtendaParameterHandler::getFloatValue(double* value, std::uint32_t parmId, FxTime time)
+bool QVExtendaParameterHandler::_getFloatValue(double* value, std::uint32_t parmId, FxTime time)
 {
     return getFloatValue(value, parmId, fxTimeToMediaTime(time));
 }
 
-bool QVExtendaParameterHandler::getIntValue(std::int32_t* value, std::uint32_t parmId, FxTime time)
+bool QVExtendaParameterHandler::_getIntValue(std::int32_t* value, std::uint32_t parmId, FxTime time)
 {
     double v = 0.0;
     if (!getFloatValue(&v, parmId, fxTimeToMediaTime(time)))
@@ -1650,7 +1650,7 @@ bool QVExtendaParameterHandler::getIntValue(std::int32_t* value, std::uint32_t p
     return true;
 }
 
-bool QVExtendaParameterHandler::getBoolValue(bool* value, std::uint32_t parmId, FxTime time)
+bool QVExtendaParameterHandler::_getBoolValue(bool* value, std::uint32_t parmId, FxTime time)
 {
     double v = 0.0;
     if (!getFloatValue(&v, parmId, fxTimeToMediaTime(time)))
@@ -1660,7 +1660,7 @@ bool QVExtendaParameterHandler::getBoolValue(bool* value, std::uint32_t parmId, 
     return true;
 }
 
-bool QVExtendaParameterHandler::getRGBAColor(double* red, double* green, double* blue, double* alpha,
+bool QVExtendaParameterHandler::_getRedValue(double* red, double* green, double* blue, double* alpha,
                                              std::uint32_t parmId, FxTime time)
 {
     const auto map = snapshot();
@@ -1686,13 +1686,13 @@ bool QVExtendaParameterHandler::getRGBAColor(double* red, double* green, double*
     return true;
 }
 
-bool QVExtendaParameterHandler::getRGBColor(double* red, double* green, double* blue, std::uint32_t parmId,
+bool QVExtendaParameterHandler::_getRedValue(double* red, double* green, double* blue, std::uint32_t parmId,
                                             FxTime time)
 {
     return getRGBAColor(red, green, blue, nullptr, parmId, time);
 }
 
-bool QVExtendaParameterHandler::getXYValue(double* x, double* y, std::uint32_t parmId, FxTime time)
+bool QVExtendaParameterHandler::_getXValue(double* x, double* y, std::uint32_t parmId, FxTime time)
 {
     return getXValue(x, y, parmId, fxTimeToMediaTime(time));
 }
@@ -1713,7 +1713,7 @@ bool QVExtendaParameterHandler::getParameterFlags(std::uint32_t* flags, std::uin
     return true;
 }
 
-bool QVExtendaParameterHandler::getStringValue(char* buffer, std::uint32_t capacity, std::uint32_t parmId, FxTime)
+bool QVExtendaParameterHandler::_getStringParameterValue(char* buffer, std::uint32_t capacity, std::uint32_t parmId, FxTime)
 {
     const auto* channel = dynamic_cast<const QVChannelText*>(channelWithID(parmId));
     if (!channel)
@@ -1728,7 +1728,7 @@ bool QVExtendaParameterHandler::getStringValue(char* buffer, std::uint32_t capac
     return true;
 }
 
-bool QVExtendaParameterHandler::getFontName(char* buffer, std::uint32_t capacity, std::uint32_t parmId, FxTime)
+bool QVExtendaParameterHandler::_getFontName(char* buffer, std::uint32_t capacity, std::uint32_t parmId, FxTime)
 {
     const auto* channel = dynamic_cast<const QVChannelFontBase*>(channelWithID(parmId));
     if (!channel)
@@ -1804,7 +1804,7 @@ void QVExtendaParameterHandler::recordUndo(QVChannelBase* channel)
         root->addToUndo(channel, KWString());
 }
 
-bool QVExtendaParameterHandler::setFloatValue(double value, std::uint32_t parmId, FxTime time)
+bool QVExtendaParameterHandler::_setFloatValue(double value, std::uint32_t parmId, FxTime time)
 {
     QVChannelBase* target = channelToSet(parmId);
     auto* channel = dynamic_cast<QVChannel*>(target);
@@ -1820,17 +1820,17 @@ bool QVExtendaParameterHandler::setFloatValue(double value, std::uint32_t parmId
     return true;
 }
 
-bool QVExtendaParameterHandler::setIntValue(std::int32_t value, std::uint32_t parmId, FxTime time)
+bool QVExtendaParameterHandler::_setIntValue(std::int32_t value, std::uint32_t parmId, FxTime time)
 {
     return setFloatValue(static_cast<double>(value), parmId, time);
 }
 
-bool QVExtendaParameterHandler::setBoolValue(bool value, std::uint32_t parmId, FxTime time)
+bool QVExtendaParameterHandler::_setBoolValue(bool value, std::uint32_t parmId, FxTime time)
 {
     return setFloatValue(value ? 1.0 : 0.0, parmId, time);
 }
 
-bool QVExtendaParameterHandler::setRGBAColor(double red, double green, double blue, double alpha,
+bool QVExtendaParameterHandler::_setRedValue(double red, double green, double blue, double alpha,
                                              std::uint32_t parmId, FxTime time)
 {
     auto* channel = dynamic_cast<QVChannelColorNoAlpha*>(channelToSet(parmId));
@@ -1847,7 +1847,7 @@ bool QVExtendaParameterHandler::setRGBAColor(double red, double green, double bl
     return true;
 }
 
-bool QVExtendaParameterHandler::setRGBColor(double red, double green, double blue, std::uint32_t parmId,
+bool QVExtendaParameterHandler::_setRedValue(double red, double green, double blue, std::uint32_t parmId,
                                             FxTime time)
 {
     return setRGBAColor(red, green, blue, 1.0, parmId, time);
@@ -1868,7 +1868,7 @@ void QVExtendaParameterHandler::pointBounds(double& width, double& height) const
     height = bounds.height;
 }
 
-bool QVExtendaParameterHandler::setXYValue(double x, double y, std::uint32_t parmId, FxTime time)
+bool QVExtendaParameterHandler::_setXValue(double x, double y, std::uint32_t parmId, FxTime time)
 {
     auto* channel = dynamic_cast<QVChannel2D*>(channelToSet(parmId));
     if (!channel)
@@ -2048,7 +2048,7 @@ void quantise(const float* from, T* to, std::size_t count, double scale)
 
 } // namespace
 
-bool QVExtendaParameterHandler::getCustomParameterValue(void* data, std::uint32_t capacity, std::uint32_t* size,
+bool QVExtendaParameterHandler::_getCustomParameterValue(void* data, std::uint32_t capacity, std::uint32_t* size,
                                                         std::uint32_t parmId, FxTime)
 {
     const auto map = snapshot();
@@ -2064,7 +2064,7 @@ bool QVExtendaParameterHandler::getCustomParameterValue(void* data, std::uint32_
     return true;
 }
 
-bool QVExtendaParameterHandler::getPathID(std::uint64_t* pathID, std::uint32_t parmId, FxTime)
+bool QVExtendaParameterHandler::_getPathID(std::uint64_t* pathID, std::uint32_t parmId, FxTime)
 {
     const auto* channel = dynamic_cast<const QVChanObjectRefWithPicker*>(parameterChannel(parmId));
     if (!channel)
@@ -2088,7 +2088,7 @@ bool QVExtendaParameterHandler::getAngle(double* degrees, std::uint32_t parmId, 
     return true;
 }
 
-bool QVExtendaParameterHandler::getLevels(double* black, double* white, double* gamma, std::uint32_t parmId,
+bool QVExtendaParameterHandler::_getLevelsBlack(double* black, double* white, double* gamma, std::uint32_t parmId,
                                           FxTime time)
 {
     const auto map = snapshot();
@@ -2106,7 +2106,7 @@ bool QVExtendaParameterHandler::getLevels(double* black, double* white, double* 
     return true;
 }
 
-bool QVExtendaParameterHandler::getHistogram(double* blackIn, double* blackOut, double* whiteIn, double* whiteOut,
+bool QVExtendaParameterHandler::_getHistogramBlackIn(double* blackIn, double* blackOut, double* whiteIn, double* whiteOut,
                                              double* gamma, std::int32_t sample, std::uint32_t parmId, FxTime time)
 {
     const auto map = snapshot();
@@ -2128,7 +2128,7 @@ bool QVExtendaParameterHandler::getHistogram(double* blackIn, double* blackOut, 
     return true;
 }
 
-bool QVExtendaParameterHandler::getGradientSamples(void* samples, std::uint32_t numSamples, std::uint32_t depth,
+bool QVExtendaParameterHandler::_getGradientSamples(void* samples, std::uint32_t numSamples, std::uint32_t depth,
                                                    std::uint32_t parmId, FxTime time)
 {
     const auto map = snapshot();
@@ -2194,7 +2194,7 @@ bool QVExtendaParameterHandler::setCustomParameterValue(const void* data, std::u
     return true;
 }
 
-bool QVExtendaParameterHandler::setCustomParameterValue(const void* data, std::uint32_t size, std::uint32_t parmId,
+bool QVExtendaParameterHandler::_setCustomParameterValue(const void* data, std::uint32_t size, std::uint32_t parmId,
                                                         FxTime)
 {
     // The timed form is not recorded for undo (the plug-in's own action is).
@@ -2210,7 +2210,7 @@ bool QVExtendaParameterHandler::setCustomParameterValue(const void* data, std::u
     return true;
 }
 
-bool QVExtendaParameterHandler::setStringValue(const char* value, std::uint32_t parmId)
+bool QVExtendaParameterHandler::_setStringParameterValue(const char* value, std::uint32_t parmId)
 {
     auto* channel = dynamic_cast<QVChannelText*>(channelToSet(parmId));
     if (!channel)
@@ -2225,7 +2225,7 @@ bool QVExtendaParameterHandler::setStringValue(const char* value, std::uint32_t 
     return true;
 }
 
-bool QVExtendaParameterHandler::setPathID(std::uint64_t pathID, std::uint32_t parmId, FxTime)
+bool QVExtendaParameterHandler::_setPathID(std::uint64_t pathID, std::uint32_t parmId, FxTime)
 {
     auto* channel = dynamic_cast<QVChanObjectRefWithPicker*>(channelToSet(parmId));
     if (!channel)
@@ -2247,7 +2247,7 @@ bool QVExtendaParameterHandler::setPathID(std::uint64_t pathID, std::uint32_t pa
     return true;
 }
 
-bool QVExtendaParameterHandler::setLevels(double black, double white, double gamma, std::uint32_t parmId,
+bool QVExtendaParameterHandler::_setLevelsBlack(double black, double white, double gamma, std::uint32_t parmId,
                                           FxTime time)
 {
     auto* channel = dynamic_cast<QVChannelLevels*>(channelToSet(parmId));
@@ -2266,7 +2266,7 @@ bool QVExtendaParameterHandler::setLevels(double black, double white, double gam
     return true;
 }
 
-bool QVExtendaParameterHandler::setHistogram(double blackIn, double blackOut, double whiteIn, double whiteOut,
+bool QVExtendaParameterHandler::_setHistogramBlackIn(double blackIn, double blackOut, double whiteIn, double whiteOut,
                                              double gamma, std::int32_t sample, std::uint32_t parmId, FxTime time)
 {
     auto* channel = dynamic_cast<QVChannelHistogram*>(channelToSet(parmId));

@@ -359,27 +359,66 @@ public:
     /// such parameter.
     bool getFloatValue(double* value, std::uint32_t id, const CMTime& t) const;
     /// The plug-in's form: the time as a frame-time or rational-time value.
-    bool getFloatValue(double* value, std::uint32_t parmId, FxTime time) override;
-    bool getIntValue(std::int32_t* value, std::uint32_t parmId, FxTime time) override;
-    bool getBoolValue(bool* value, std::uint32_t parmId, FxTime time) override;
-    bool getRGBColor(double* red, double* green, double* blue, std::uint32_t parmId, FxTime time) override;
+    bool getFloatValue(double* value, std::uint32_t parmId, FxTime time) override
+    {
+        return _getFloatValue(value, parmId, time);
+    }
+    bool getIntValue(std::int32_t* value, std::uint32_t parmId, FxTime time) override
+    {
+        return _getIntValue(value, parmId, time);
+    }
+    bool getBoolValue(bool* value, std::uint32_t parmId, FxTime time) override
+    {
+        return _getBoolValue(value, parmId, time);
+    }
+    bool getRGBColor(double* red, double* green, double* blue, std::uint32_t parmId, FxTime time) override
+    {
+        return _getRedValue(red, green, blue, parmId, time);
+    }
     bool getRGBAColor(double* red, double* green, double* blue, double* alpha, std::uint32_t parmId,
-                      FxTime time) override;
-    bool getXYValue(double* x, double* y, std::uint32_t parmId, FxTime time) override;
+                      FxTime time) override
+    {
+        return _getRedValue(red, green, blue, alpha, parmId, time);
+    }
+    bool getXYValue(double* x, double* y, std::uint32_t parmId, FxTime time) override
+    {
+        return _getXValue(x, y, parmId, time);
+    }
     bool getParameterFlags(std::uint32_t* flags, std::uint32_t parmId) override;
-    bool getStringValue(char* text, std::uint32_t capacity, std::uint32_t parmId, FxTime time) override;
+    bool getStringValue(char* text, std::uint32_t capacity, std::uint32_t parmId, FxTime time) override
+    {
+        return _getStringParameterValue(text, capacity, parmId, time);
+    }
     /// The font channel's current font name (the time is not used).
-    bool getFontName(char* fontName, std::uint32_t capacity, std::uint32_t parmId, FxTime time) override;
+    bool getFontName(char* fontName, std::uint32_t capacity, std::uint32_t parmId, FxTime time) override
+    {
+        return _getFontName(fontName, capacity, parmId, time);
+    }
     bool getCustomParameterValue(void* data, std::uint32_t capacity, std::uint32_t* size, std::uint32_t parmId,
-                                 FxTime time) override;
+                                 FxTime time) override
+    {
+        return _getCustomParameterValue(data, capacity, size, parmId, time);
+    }
     /// The path identifier is the scene-node ID of the picked path.
-    bool getPathID(std::uint64_t* pathID, std::uint32_t parmId, FxTime time) override;
+    bool getPathID(std::uint64_t* pathID, std::uint32_t parmId, FxTime time) override
+    {
+        return _getPathID(pathID, parmId, time);
+    }
     bool getAngle(double* degrees, std::uint32_t parmId, FxTime time) override;
-    bool getLevels(double* black, double* white, double* gamma, std::uint32_t parmId, FxTime time) override;
+    bool getLevels(double* black, double* white, double* gamma, std::uint32_t parmId, FxTime time) override
+    {
+        return _getLevelsBlack(black, white, gamma, parmId, time);
+    }
     bool getHistogram(double* blackIn, double* blackOut, double* whiteIn, double* whiteOut, double* gamma,
-                      std::int32_t channel, std::uint32_t parmId, FxTime time) override;
+                      std::int32_t channel, std::uint32_t parmId, FxTime time) override
+    {
+        return _getHistogramBlackIn(blackIn, blackOut, whiteIn, whiteOut, gamma, channel, parmId, time);
+    }
     bool getGradientSamples(void* samples, std::uint32_t numSamples, std::uint32_t depth, std::uint32_t parmId,
-                            FxTime time) override;
+                            FxTime time) override
+    {
+        return _getGradientSamples(samples, numSamples, depth, parmId, time);
+    }
     bool getGradientStartEnd(double* startX, double* startY, double* endX, double* endY, std::int32_t* type,
                              std::uint32_t parmId, FxTime time) override;
 
@@ -502,24 +541,57 @@ public:
     /// Whether a plug-in may set parameters now: on the main thread and not
     /// while rendering. The first refusal of a handler logs the warning.
     bool safeToSetParameters();
-    bool setFloatValue(double value, std::uint32_t parmId, FxTime time) override;
-    bool setIntValue(std::int32_t value, std::uint32_t parmId, FxTime time) override;
-    bool setBoolValue(bool value, std::uint32_t parmId, FxTime time) override;
-    bool setRGBColor(double red, double green, double blue, std::uint32_t parmId, FxTime time) override;
+    bool setFloatValue(double value, std::uint32_t parmId, FxTime time) override
+    {
+        return _setFloatValue(value, parmId, time);
+    }
+    bool setIntValue(std::int32_t value, std::uint32_t parmId, FxTime time) override
+    {
+        return _setIntValue(value, parmId, time);
+    }
+    bool setBoolValue(bool value, std::uint32_t parmId, FxTime time) override
+    {
+        return _setBoolValue(value, parmId, time);
+    }
+    bool setRGBColor(double red, double green, double blue, std::uint32_t parmId, FxTime time) override
+    {
+        return _setRedValue(red, green, blue, parmId, time);
+    }
     bool setRGBAColor(double red, double green, double blue, double alpha, std::uint32_t parmId,
-                      FxTime time) override;
+                      FxTime time) override
+    {
+        return _setRedValue(red, green, blue, alpha, parmId, time);
+    }
     /// The inverse of getXYValue: with absolute points on, the plug-in's
     /// fractions become positions in the bounds the getter uses, so a point
     /// set is the point read back.
-    bool setXYValue(double x, double y, std::uint32_t parmId, FxTime time) override;
+    bool setXYValue(double x, double y, std::uint32_t parmId, FxTime time) override
+    {
+        return _setXValue(x, y, parmId, time);
+    }
     bool setCustomParameterValue(const void* data, std::uint32_t size, std::uint32_t parmId) override;
-    bool setCustomParameterValue(const void* data, std::uint32_t size, std::uint32_t parmId, FxTime time) override;
-    bool setStringValue(const char* text, std::uint32_t parmId) override;
+    bool setCustomParameterValue(const void* data, std::uint32_t size, std::uint32_t parmId, FxTime time) override
+    {
+        return _setCustomParameterValue(data, size, parmId, time);
+    }
+    bool setStringValue(const char* text, std::uint32_t parmId) override
+    {
+        return _setStringParameterValue(text, parmId);
+    }
     /// `pathID` must be 0 or the ID of a scene node of the handler's scene.
-    bool setPathID(std::uint64_t pathID, std::uint32_t parmId, FxTime time) override;
-    bool setLevels(double black, double white, double gamma, std::uint32_t parmId, FxTime time) override;
+    bool setPathID(std::uint64_t pathID, std::uint32_t parmId, FxTime time) override
+    {
+        return _setPathID(pathID, parmId, time);
+    }
+    bool setLevels(double black, double white, double gamma, std::uint32_t parmId, FxTime time) override
+    {
+        return _setLevelsBlack(black, white, gamma, parmId, time);
+    }
     bool setHistogram(double blackIn, double blackOut, double whiteIn, double whiteOut, double gamma,
-                      std::int32_t channel, std::uint32_t parmId, FxTime time) override;
+                      std::int32_t channel, std::uint32_t parmId, FxTime time) override
+    {
+        return _setHistogramBlackIn(blackIn, blackOut, whiteIn, whiteOut, gamma, channel, parmId, time);
+    }
     bool setGradientStartEnd(double startX, double startY, double endX, double endY, std::uint32_t parmId,
                              FxTime time) override;
     /// On clears channel flag 0x8000 on the gradient's type and points, off
@@ -587,6 +659,36 @@ public:
     void rebind(QVChannelFolder* folder, const QVExtendaParameterHandler* source = nullptr);
 
 private:
+    // The implementations behind the plug-in's calls above.
+    bool _setFloatValue(double value, std::uint32_t parmId, FxTime time);
+    bool _getFloatValue(double* value, std::uint32_t parmId, FxTime time);
+    bool _setIntValue(std::int32_t value, std::uint32_t parmId, FxTime time);
+    bool _setBoolValue(bool value, std::uint32_t parmId, FxTime time);
+    bool _setRedValue(double red, double green, double blue, std::uint32_t parmId, FxTime time);
+    bool _setRedValue(double red, double green, double blue, double alpha, std::uint32_t parmId, FxTime time);
+    bool _setXValue(double x, double y, std::uint32_t parmId, FxTime time);
+    bool _setCustomParameterValue(const void* data, std::uint32_t size, std::uint32_t parmId, FxTime time);
+    bool _setStringParameterValue(const char* text, std::uint32_t parmId);
+    bool _setPathID(std::uint64_t pathID, std::uint32_t parmId, FxTime time);
+    bool _setLevelsBlack(double black, double white, double gamma, std::uint32_t parmId, FxTime time);
+    bool _setHistogramBlackIn(double blackIn, double blackOut, double whiteIn, double whiteOut, double gamma,
+                              std::int32_t channel, std::uint32_t parmId, FxTime time);
+    bool _getIntValue(std::int32_t* value, std::uint32_t parmId, FxTime time);
+    bool _getBoolValue(bool* value, std::uint32_t parmId, FxTime time);
+    bool _getRedValue(double* red, double* green, double* blue, std::uint32_t parmId, FxTime time);
+    bool _getRedValue(double* red, double* green, double* blue, double* alpha, std::uint32_t parmId, FxTime time);
+    bool _getXValue(double* x, double* y, std::uint32_t parmId, FxTime time);
+    bool _getStringParameterValue(char* text, std::uint32_t capacity, std::uint32_t parmId, FxTime time);
+    bool _getFontName(char* fontName, std::uint32_t capacity, std::uint32_t parmId, FxTime time);
+    bool _getCustomParameterValue(void* data, std::uint32_t capacity, std::uint32_t* size,
+                                  std::uint32_t parmId, FxTime time);
+    bool _getPathID(std::uint64_t* pathID, std::uint32_t parmId, FxTime time);
+    bool _getLevelsBlack(double* black, double* white, double* gamma, std::uint32_t parmId, FxTime time);
+    bool _getHistogramBlackIn(double* blackIn, double* blackOut, double* whiteIn, double* whiteOut,
+                              double* gamma, std::int32_t channel, std::uint32_t parmId, FxTime time);
+    bool _getGradientSamples(void* samples, std::uint32_t numSamples, std::uint32_t depth,
+                             std::uint32_t parmId, FxTime time);
+
     struct ChannelRef;
     struct ChannelMap;
 
