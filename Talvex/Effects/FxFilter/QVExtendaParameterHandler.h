@@ -83,9 +83,9 @@ class QV_EXPORT QVExtendaParameterHandler : public QVExtendaAPIObject,
                                             public QVChannelButtonTarget {
 public:
     QV_EXTENDA_PROTOCOLS(FxParameterCreationAPI, FxParameterCreationAPI_v2, FxParameterCreationAPI_v3,
-                         FxParameterCreationAPI_v4, FxOptionalParameterCreationAPI, FxParameterAPIPrivate,
+                         FxOptionalParameterCreationAPI, FxParameterAPIPrivate,
                          FxParameterRetrievalAPI, FxParameterRetrievalAPI_v2, FxParameterRetrievalAPI_v3,
-                         FxParameterRetrievalAPI_v4, FxParameterRetrievalAPIPrivate, FxOptionalParameterRetrievalAPI, FxParameterSettingAPI,
+                         FxParameterRetrievalAPIPrivate, FxOptionalParameterRetrievalAPI, FxParameterSettingAPI,
                          FxParameterSettingAPI_v2, FxParameterSettingAPIPrivate, FxOptionalParameterSettingAPI, FxRenderNotificationAPI,
                          FxUndoAPI, FxMixingAPI)
 
@@ -750,4 +750,21 @@ private:
     RBPlexaEffect* hostEffect() const;
     /// The plug-in bounds the point getter and setter use.
     void pointBounds(double& width, double& height) const;
+};
+
+/// The handler of plug-ins of the version-4 interface: it also answers the
+/// version-4 creation and retrieval protocols (font menus, push and help
+/// buttons, the font-name getter). The plug-in instance makes one for such
+/// plug-ins (in-house ones and those of an extension service), a plain
+/// handler for the others.
+class QV_EXPORT QVExtendaParameterHandler_v4 final : public QVExtendaParameterHandler {
+public:
+    using QVExtendaParameterHandler::QVExtendaParameterHandler;
+
+    QV_EXTENDA_PROTOCOLS(FxParameterCreationAPI, FxParameterCreationAPI_v2, FxParameterCreationAPI_v3,
+                         FxParameterCreationAPI_v4, FxOptionalParameterCreationAPI, FxParameterAPIPrivate,
+                         FxParameterRetrievalAPI, FxParameterRetrievalAPI_v2, FxParameterRetrievalAPI_v3,
+                         FxParameterRetrievalAPI_v4, FxParameterRetrievalAPIPrivate, FxOptionalParameterRetrievalAPI, FxParameterSettingAPI,
+                         FxParameterSettingAPI_v2, FxParameterSettingAPIPrivate, FxOptionalParameterSettingAPI, FxRenderNotificationAPI,
+                         FxUndoAPI, FxMixingAPI)
 };

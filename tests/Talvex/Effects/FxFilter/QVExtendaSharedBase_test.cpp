@@ -334,6 +334,34 @@ TEST_F(SharedBaseTest, HostedParameterReadsAndWritesTakeTheHostsLocksAndTiming)
     EXPECT_TRUE(effect->calls().empty());
 }
 
+TEST_F(SharedBaseTest, PlugInsOfTheVersionFourInterfaceGetTheVersionFourHandler)
+{
+    const struct {
+        const char* what;
+        const char* identifier;
+        bool v4;
+    } cases[] = {
+        {"a third party's bundle in process", kFilterUUID, false},
+        {"the host's own", kInHouseUUID, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto instance = make(c.identifier);
+        QVExtendaParameterHandler& handler = instance->getParameterHandler();
+        EXPECT_EQ(dynamic_cast<QVExtendaParameterHandler_v4*>(&handler) != nullptr, c.v4);
+        EXPECT_EQ(handler.conformsToProtocol("FxParameterCreationAPI_v4", 1), c.v4);
+        EXPECT_EQ(handler.interfaceForProtocol("FxParameterRetrievalAPI_v4") != nullptr, c.v4);
+        EXPECT_TRUE(handler.conformsToProtocol("FxParameterCreationAPI_v3", 1));
+        EXPECT_EQ(handler.getSharedBase(), instance.get());
+        EXPECT_EQ(handler.baseChannel(), folders.back().get());
+        // A copy keeps the kind.
+        folders.push_back(std::make_unique<QVChannelFolder>(nullptr, KWString("Copy"), 1));
+        const QVExtendaSharedBase copy(*instance, folders.back().get());
+        EXPECT_EQ(dynamic_cast<const QVExtendaParameterHandler_v4*>(&copy.getParameterHandler()) != nullptr, c.v4);
+        EXPECT_EQ(copy.getParameterHandler().getSharedBase(), &copy);
+    }
+}
+
 TEST_F(SharedBaseTest, ThirdPartyWarningOncePerIdentifier)
 {
     // The warning is given once per process: start as a fresh one would,
