@@ -106,6 +106,9 @@ for state in ("Normal", "Rollover", "Pressed"):
     IMAGES.append(("Shared_OSC_Handle_Round_" + state, disc(9), 9, FILL[state]))
     IMAGES.append(("Shared_OSC_Handle_Frame_" + state, square(9), 9, FILL[state]))
     IMAGES.append(("Shared_OSC_Handle_Distort_" + state, diamond(9), 9, FILL[state]))
+# The text paragraph box's eight handles.
+for state in ("Normal", "Rollover", "Pressed"):
+    IMAGES.append(("Shared_OSC_Handle_Square_" + state, square(9), 9, FILL[state]))
 
 
 def main():

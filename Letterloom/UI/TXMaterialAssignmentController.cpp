@@ -384,6 +384,9 @@ void TXMaterialAssignmentController::doSelectFacet(std::uint32_t facets)
     _facetSelection = facets;
     selectMaterial(facets);
     updateUIForFacetSelection();
+    // The primary facet may have moved with the selection: the link buttons
+    // follow it, even when nothing is marked for the refresh below.
+    updateMaterialLabelsAndLinkButtons();
     update();
     if (TXMaterialAssignmentFolderController* folder = materialAssignmentFolderController())
         folder->updateUIForFacetSelection(facets);

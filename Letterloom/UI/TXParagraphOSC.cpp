@@ -10,15 +10,31 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 
 #include <handlewick/HKBrush.h>
+#include <handlewick/HKMultiResTexture.h>
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
 
 double nearest(double v) { return std::floor(v + 0.5 + 0.0000001); }
+
+/// The handles' three images (normal, rollover, pressed), the kit's own,
+/// loaded once for the process.
+const std::array<std::shared_ptr<HKMultiResTexture>, 3>& handleImages()
+{
+    static const std::array<std::shared_ptr<HKMultiResTexture>, 3> images = [] {
+        const HKBundle* bundle = handlewickBundle();
+        return std::array<std::shared_ptr<HKMultiResTexture>, 3>{
+            HKMakeTextureFromAssetName("Shared_OSC_Handle_Square_Normal", bundle),
+            HKMakeTextureFromAssetName("Shared_OSC_Handle_Square_Rollover", bundle),
+            HKMakeTextureFromAssetName("Shared_OSC_Handle_Square_Pressed", bundle)};
+    }();
+    return images;
+}
 
 KWVector2<double> mapped(const KWMatrix44Tmpl<double>& M, double x, double y)
 {
@@ -125,8 +141,13 @@ void TXParagraphOSC::draw()
     const auto* viewer = dynamic_cast<QVGLViewer*>(_delegate);
     const bool linesOnly = viewer && (viewer->oscMode() & 4) && !(viewer->oscMode() & 1);
     if (!linesOnly) {
-        // Square handles of 9 × 9 pixels, the hit area one wider on every side.
-        const double hw = 4.0, hh = 4.0;
+        // The handle images centred on the points (9 × 9 squares should
+        // they be missing), the hit area one pixel wider on every side.
+        const std::array<std::shared_ptr<HKMultiResTexture>, 3>& images = handleImages();
+        const double hw = images[0] ? (images[0]->width() - 1) * 0.5 : 4.0;
+        const double hh = images[0] ? (images[0]->height() - 1) * 0.5 : 4.0;
+        gl.pushAttrib(Rasterine::GLenums::kColorBufferBit);
+        gl.blendFunc(Rasterine::GLenums::kOne, Rasterine::GLenums::kOneMinusSrcAlpha);
         for (int i = 0; i < 8; ++i) {
             const double cx = nearest(p[i].x), cy = nearest(p[i].y);
             if (selecting) {
@@ -140,6 +161,10 @@ void TXParagraphOSC::draw()
                 continue;
             }
             const bool pressed = _mouseIsDown && _activePart == i + 1;
+            if (const std::shared_ptr<HKMultiResTexture>& image = images[pressed ? 2 : 0]) {
+                image->draw(cx - hw, cy - hh);
+                continue;
+            }
             gl.color4f(0.0f, 0.0f, 0.0f, 0.6f);
             gl.begin(Rasterine::GLenums::kQuads);
             gl.vertex2d(cx - hw - 1, cy - hh - 1);
@@ -158,6 +183,7 @@ void TXParagraphOSC::draw()
             gl.vertex2d(cx - hw, cy + hh);
             gl.end();
         }
+        gl.popAttrib();
         if (selecting)
             loadName(0);
     }

@@ -13,7 +13,9 @@
 #include <Talvex/Viewer/HKViewDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/QVTalvexAssetBundle.h>
 
+#include <handlewick/HKMultiResTexture.h>
 #include <handlewick/HKPoof.h>
 #include <handlewick/HKTextTexture.h>
 #include <paramlink/QVChannelDouble.h>
@@ -28,6 +30,7 @@
 #include <ui/View.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -67,6 +70,22 @@ double projectedSpan(const KWMatrix44Tmpl<double>& M, const KWVector2<double>& r
 {
     const Projected p = project(M, r.x, r.y), q = project(M, r.x + dx, r.y + dy);
     return std::hypot(q.x - p.x, q.y - p.y);
+}
+
+/// The four tab-stop images by type index (left, center, right, decimal),
+/// loaded once for the process from the application's images.
+const std::array<std::shared_ptr<HKMultiResTexture>, 4>& tabImages()
+{
+    static const std::array<std::shared_ptr<HKMultiResTexture>, 4> images = [] {
+        const HKBundle* bundle = QVTalvexAssetBundle::shared();
+        std::array<std::shared_ptr<HKMultiResTexture>, 4> t;
+        t[0] = HKMakeTextureFromAssetName("M_OSC_Text_Ruler_TabLeft", bundle);
+        t[2] = HKMakeTextureFromAssetName("M_OSC_Text_Ruler_TabRight", bundle);
+        t[1] = HKMakeTextureFromAssetName("M_OSC_Text_Ruler_TabCenter", bundle);
+        t[3] = HKMakeTextureFromAssetName("M_OSC_Text_Ruler_TabDecimal", bundle);
+        return t;
+    }();
+    return images;
 }
 
 /// Forwards the context menu's commands to the ruler that made the menu.
@@ -446,7 +465,7 @@ void TXRulersOverlay::draw()
     gl.pushMatrix();
     gl.loadIdentity();
     // The ruler stands 8 view units off the box, on the side away from it.
-    const KWVector2<double> off = offsetFromBox(pbcorners, layer->getRotation(renderTime()), vertical) * (8.0 * bs);
+    const KWVector2<double> off = offsetFromBox(pbcorners, vertical) * (8.0 * bs);
     gl.translated(off.x, off.y, 0.0);
     transformCorners(rulerCorners, M);
     if (selecting) {
@@ -499,31 +518,18 @@ void TXRulersOverlay::draw()
     gl.popAttrib();
 }
 
-KWVector2<double> TXRulersOverlay::offsetFromBox(const KWVector2<double>* pb, double rotation, bool vertical)
+KWVector2<double> TXRulersOverlay::offsetFromBox(const KWVector2<double>* pb, bool vertical)
 {
-    const auto unit = [](KWVector2<double> d) {
-        const double n = std::sqrt(d.x * d.x + d.y * d.y);
-        return n >= kTiny ? KWVector2<double>(d.x / n, d.y / n) : d;
-    };
-    // A: the one of the top corners further left (the right one on a tie).
-    const KWVector2<double>& A = pb[0].x < pb[1].x ? pb[0] : pb[1];
-    const KWVector2<double>& B = pb[0].x < pb[1].x ? pb[1] : pb[0];
-    const KWVector2<double> Z = unit({A.x - B.x, A.y - B.y});
-    const KWVector2<double> V = unit({pb[2].x - pb[1].x, pb[2].y - pb[1].y});
-    const double sign = Z.x * V.y - Z.y * V.x < 0.0 ? -1.0 : 1.0;
-    // The top edge's normal turned with the layer; for vertical text the
-    // right edge's, turned the same way (so a turned vertical ruler does
-    // not move back over its box).
-    const double a = rotation + M_PI / 2.0;
-    if (vertical)
-        return {std::cos(rotation) * sign, std::sin(rotation) * sign};
-    return {std::cos(a) * sign, std::sin(a) * sign};
-}
-
-CMTime TXRulersOverlay::renderTime() const
-{
-    const QVRenderState* state = _delegate ? _delegate->renderState() : nullptr;
-    return state ? state->getTime() : kCMTimeZero;
+    // Along the strip's own thickness, away from the box: from the box's
+    // left edge towards its right one for vertical text, from its bottom
+    // edge towards its top otherwise. Taken from the box as the view shows
+    // it, this holds for a layer turned any way and for a mirroring view.
+    const KWVector2<double> d = vertical ? KWVector2<double>(pb[1].x - pb[0].x, pb[1].y - pb[0].y)
+                                         : KWVector2<double>(pb[0].x - pb[3].x, pb[0].y - pb[3].y);
+    const double n = std::sqrt(d.x * d.x + d.y * d.y);
+    if (!(n >= kTiny) || !std::isfinite(n))
+        return {0.0, 0.0};
+    return {d.x / n, d.y / n};
 }
 
 void TXRulersOverlay::drawRulerBackground(Rasterine::GL& gl)
@@ -613,10 +619,14 @@ void TXRulersOverlay::drawTab(Rasterine::GL& gl, int type, const KWVector2<doubl
         type = 0;
     const double bs = backingScale();
     const double px = pos.x, py = pos.y;
-    // The tab marks stand in for the images: 12 × 10 pixels at 1×.
-    const double w = 12.0 * bs, h = 10.0 * bs;
+    // The image's size in pixels at the backing scale (12 × 10 points
+    // should it be missing).
+    const std::shared_ptr<HKMultiResTexture>& image = tabImages()[static_cast<std::size_t>(type)];
+    const double w = (image ? image->width() : 12.0) * bs, h = (image ? image->height() : 10.0) * bs;
     const double s = deleted ? 0.714 : _scaleFactor * 0.714 * 2.0 / bs;
-    const double d = type == 0 ? 0.0 : type == 2 ? -(w / bs) : -(w / 2 / bs);
+    // The mark stands with its left edge (left tab), its right edge (right
+    // tab) or its middle on the stop, at the size it is drawn.
+    const double d = type == 0 ? 0.0 : type == 2 ? -(s * w) : -(s * w / 2);
     KWVector2<double> c[4];
     if (_drawVertical) {
         c[0] = {px, py - d};
@@ -631,12 +641,31 @@ void TXRulersOverlay::drawTab(Rasterine::GL& gl, int type, const KWVector2<doubl
     }
     if (!deleted)
         transformCorners(c, M);
-    if (!HKIsSelecting())
-        gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
-    gl.begin(Rasterine::GLenums::kQuads);
-    for (const KWVector2<double>& k : c)
-        gl.vertex2d(k.x, k.y);
-    gl.end();
+    // A deleted tab follows the pointer: its point is the view's own.
+    if (deleted) {
+        gl.matrixMode(Rasterine::GLenums::kModelview);
+        gl.pushMatrix();
+        gl.loadIdentity();
+    }
+    const bool selecting = HKIsSelecting();
+    if (image && !selecting) {
+        // The image upright on the base line (turned with the ruler of
+        // vertical text), in opaque white: not faded with the ruler.
+        const double corners[4][2] = {{c[0].x, c[0].y}, {c[1].x, c[1].y}, {c[2].x, c[2].y}, {c[3].x, c[3].y}};
+        const double iw = image->width(), ih = image->height();
+        const double coords[4][2] = {{0.0, 0.0}, {iw, 0.0}, {iw, ih}, {0.0, ih}};
+        image->drawQuad(corners, coords, 1.0f, 1.0f, 1.0f, 1.0f);
+    } else {
+        // The picking pass (or no image): the mark's quad.
+        if (!selecting)
+            gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
+        gl.begin(Rasterine::GLenums::kQuads);
+        for (const KWVector2<double>& k : c)
+            gl.vertex2d(k.x, k.y);
+        gl.end();
+    }
+    if (deleted)
+        gl.popMatrix();
 }
 
 // --- Mouse ----------------------------------------------------------------------------------------

@@ -2,7 +2,6 @@
 
 #include <Letterloom/UI/TXParagraphOverlay.h>
 
-#include <cmtime/CMTime.h>
 #include <kernwell/KWRect.h>
 #include <kernwell/KWVector2.h>
 #include <rasterine/GL.h>
@@ -87,11 +86,12 @@ public:
     /// Maps four points in place through m (z = 0) with the perspective
     /// division; a point on the camera plane becomes not a number.
     static void transformCorners(KWVector2<double>* corners, const KWMatrix44Tmpl<double>& m);
-    /// The unit direction the ruler is moved off the box in the view: the
-    /// box's outward normal at its top edge (its right edge for vertical
-    /// text) for the layer's turn, to the other side when the view mirrors
-    /// the layer. pb: the box's view-space corners, top left first, clockwise.
-    static KWVector2<double> offsetFromBox(const KWVector2<double>* pb, double rotation, bool vertical);
+    /// The unit direction the ruler is moved off the box in the view: out
+    /// of its top edge (its right edge for vertical text) along the strip's
+    /// thickness, however the layer is turned or the view mirrors it; none
+    /// for a box with no extent there. pb: the box's view-space corners, top
+    /// left first, clockwise in the layer.
+    static KWVector2<double> offsetFromBox(const KWVector2<double>* pb, bool vertical);
     /// The ruler strip's four view-space corners as one quad.
     void drawRulerBackground(Rasterine::GL& gl);
     /// The numbers and the major and minor marks, of the stretch of the
@@ -139,8 +139,6 @@ public:
     const KWVector2<double>* lastRulerCorners() const { return rulerCorners; }
 
 private:
-    /// The time of the host's render state (0 without one).
-    CMTime renderTime() const;
     void addToUndo();
     void endUndo();
     void startDragTimer();

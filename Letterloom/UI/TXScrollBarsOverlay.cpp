@@ -103,21 +103,18 @@ bool TXScrollBarsOverlay::getOverlayIsOn()
     return layer && layer->getShowScrollBars();
 }
 
-KWVector2<double> TXScrollBarsOverlay::nudgeFor(const Quad& pbView, double theta, bool horizontal)
+KWVector2<double> TXScrollBarsOverlay::nudgeFor(const Quad& pbView, bool horizontal)
 {
-    const auto unit = [](KWVector2<double> d) {
-        const double n = std::sqrt(d.x * d.x + d.y * d.y);
-        return n < 1e-7 ? d : KWVector2<double>(d.x / n, d.y / n);
-    };
-    const KWVector2<double>& c1 = pbView[1];
-    const KWVector2<double>& c2 = pbView[2];
-    const KWVector2<double>& c3 = pbView[3];
-    const KWVector2<double> u = c1.y >= c2.y ? unit({c2.x - c1.x, c2.y - c1.y}) : unit({c1.x - c2.x, c1.y - c2.y});
-    const KWVector2<double> v = unit({c3.x - c2.x, c3.y - c2.y});
-    const double n = u.x * v.y - u.y * v.x > 0.0 ? -9.0 : 9.0;
-    if (horizontal)
-        return {n * std::sin(theta), -n * std::cos(theta)};
-    return {n * std::cos(theta), n * std::sin(theta)};
+    // Out of the box's right edge (from its left edge towards it) for a
+    // vertical bar, out of its bottom edge (from its top edge towards it)
+    // for a horizontal one, as the view shows the box: whichever way the
+    // layer is turned, and to the other side when the view mirrors it.
+    const KWVector2<double> d = horizontal ? KWVector2<double>(pbView[3].x - pbView[0].x, pbView[3].y - pbView[0].y)
+                                           : KWVector2<double>(pbView[1].x - pbView[0].x, pbView[1].y - pbView[0].y);
+    const double n = std::sqrt(d.x * d.x + d.y * d.y);
+    if (!(n >= 1e-7) || !std::isfinite(n))
+        return {0.0, 0.0};
+    return {9.0 * d.x / n, 9.0 * d.y / n};
 }
 
 bool TXScrollBarsOverlay::enablePreview()
@@ -311,7 +308,7 @@ bool TXScrollBarsOverlay::updateGeometry()
         };
         const double r = b.x + b.width, t = b.y + b.height;
         _pbcorners = Quad{toView(b.x, t), toView(r, t), toView(r, b.y), toView(b.x, b.y)};
-        _geometry.nudge = nudgeFor(_pbcorners, layer->getRotation(state->getTime()), horizontal);
+        _geometry.nudge = nudgeFor(_pbcorners, horizontal);
     }
     const Geometry& g = _geometry;
     _corners = g.container;
@@ -556,11 +553,11 @@ std::vector<std::array<double, 4>> TXScrollBarsOverlay::greekedLines(QVRenderSta
     const double d = _insetDistance;
     std::lock_guard<QVLockingGroupMutex> lock(layer->getGroupMutex());
     // The glyph of a line's last character; a line that ends in its
-    // paragraph's line break (which lays out no glyph) takes the character
-    // before it.
+    // paragraph's line break (which lays out no glyph) takes the last
+    // character before it that has one.
     const auto lastGlyph = [&](std::uint64_t from, std::uint64_t brk) {
         std::shared_ptr<TXTextObject> g;
-        for (std::uint64_t c = brk; c > from && c + 2 >= brk && !g; --c)
+        for (std::uint64_t c = brk; c > from && !g; --c)
             g = layer->getTextObjectWithCharOffset(c - 1);
         return g;
     };
@@ -578,8 +575,11 @@ std::vector<std::array<double, 4>> TXScrollBarsOverlay::greekedLines(QVRenderSta
             const std::shared_ptr<TXTextObject> first = layer->getTextObjectWithCharOffset(start);
             const std::shared_ptr<TXTextObject> last = first ? lastGlyph(start, brk) : nullptr;
             if (first && last) {
-                const KWVector3<double>& f = first->basePosition;
-                const KWVector3<double>& l = last->basePosition;
+                // The glyphs' places on their lines before the text is
+                // scrolled: the miniature shows the whole text and stays put,
+                // the bar's window moves over it.
+                const KWVector3<double>& f = first->linePosition;
+                const KWVector3<double>& l = last->linePosition;
                 const bool one = first == last;
                 if (!vertical) {
                     const double y = top + vertScale * (f.y + ay - top);

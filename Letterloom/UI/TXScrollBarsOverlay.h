@@ -91,13 +91,13 @@ public:
     };
     static Geometry computeGeometry(const Inputs& in);
 
-    /// The move of 9 view units away from the text: along the layer's x
-    /// axis turned by theta for a vertical bar (beside the right edge),
-    /// along its -y axis for a horizontal one (below the bottom edge), to
-    /// the other side when the view mirrors the layer. pbView is the
-    /// paragraph box's corners in view space: top left, top right, bottom
-    /// right, bottom left of the box.
-    static KWVector2<double> nudgeFor(const Quad& pbView, double theta, bool horizontal);
+    /// The move of 9 view units away from the text: out of the box's right
+    /// edge for a vertical bar, out of its bottom edge for a horizontal one,
+    /// as the view shows the box (however the layer is turned; to the other
+    /// side when the view mirrors it); none for a box with no extent there.
+    /// pbView is the paragraph box's corners in view space: top left, top
+    /// right, bottom right, bottom left of the box.
+    static KWVector2<double> nudgeFor(const Quad& pbView, bool horizontal);
 
     /// The preview scales: (vertScale, horScale), both the smaller of the
     /// two and at most 5 / the tallest line. The box's width (its height for

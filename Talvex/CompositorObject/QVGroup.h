@@ -187,7 +187,8 @@ public:
 
     // --- Element operations overridden (bounds, modes, lighting), in slot order ---------------------
 
-    using QVElement::getOriginalBounds;
+    /// The element's form: the same rectangle as the pointer form below.
+    void getOriginalBounds(KWRect<double>& rect, const QVRenderState& state) override;
     virtual void getOriginalBounds(KWRect<double>* rect, const QVRenderState& state);
     bool getProjectedBounds(KWRect<double>* rect, const KWMatrix44Tmpl<double>& matrix,
             const QVRenderState& state) override;

@@ -166,6 +166,8 @@ KWPtr<VxSimpleCamera> sceneSizeCamera(const QVGroup& group)
 
 // --- Bounds rectangles -----------------------------------------------------------------------------
 
+void QVGroup::getOriginalBounds(KWRect<double>& rect, const QVRenderState& state) { getOriginalBounds(&rect, state); }
+
 void QVGroup::getOriginalBounds(KWRect<double>* rect, const QVRenderState& state)
 {
     if (!rect)

@@ -4,6 +4,7 @@
 
 #include <extenda/FxBundle.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -281,9 +282,11 @@ public:
     }
 };
 
-/// A box blur that grows its image: the output is 2 × "Radius" (10) pixels
+/// A box blur that grows its image: the output is 2 × "Radius" (10) units
 /// wider and higher than the input, centred on it; each output pixel is the
-/// mean of the (2r + 1)² input pixels around it (transparent outside).
+/// mean of the (2r + 1)² input pixels around it (transparent outside), the
+/// radius r in pixels being "Radius" at the render's scale (so the blur of a
+/// layer drawn at half size is half as wide on screen).
 class TestGrowBlurFilter : public FxFilter {
 public:
     using FxFilter::FxFilter;
@@ -305,6 +308,12 @@ public:
             retrieval->getIntValue(&r, 1, info.time);
         return r < 0 ? 0 : r;
     }
+    /// A length of the plug-in's units in pixels at a render scale (a scale
+    /// that is not positive counts as 1).
+    static std::int32_t scaled(std::int32_t length, double scale)
+    {
+        return scale > 0.0 ? std::int32_t(std::lround(length * scale)) : length;
+    }
     bool getOutputSize(std::uint32_t* width, std::uint32_t* height, const FxImage* input,
                        const FxRenderInfo& info) override
     {
@@ -323,15 +332,15 @@ public:
         const auto* in = static_cast<const FxBitmap*>(input);
         const std::int32_t w = in->info().width, h = in->info().height;
         const std::int32_t ow = out->info().width, oh = out->info().height;
-        const std::int32_t r = radius(info);
+        const std::int32_t rx = scaled(radius(info), info.scaleX), ry = scaled(radius(info), info.scaleY);
         const std::int32_t dx = (ow - w) / 2, dy = (oh - h) / 2;
-        const float n = float((2 * r + 1) * (2 * r + 1));
+        const float n = float((2 * rx + 1) * (2 * ry + 1));
         for (std::int32_t y = 0; y < oh; ++y)
             for (std::int32_t x = 0; x < ow; ++x)
                 for (int c = 0; c < 4; ++c) {
                     float sum = 0.0f;
-                    for (std::int32_t j = -r; j <= r; ++j)
-                        for (std::int32_t i = -r; i <= r; ++i) {
+                    for (std::int32_t j = -ry; j <= ry; ++j)
+                        for (std::int32_t i = -rx; i <= rx; ++i) {
                             const std::int32_t sx = x - dx + i, sy = y - dy + j;
                             if (sx >= 0 && sx < w && sy >= 0 && sy < h)
                                 sum += component(*in, sx, sy, c);

@@ -312,6 +312,8 @@ void QVOSCObjectDelegate::_doDelayedPresetLoad(ui::MenuItem* item)
     info.target = object->getSceneNode();
     info.channel = gradient;
     info.dragOperation = 1;
+    // Onto the gradient itself: a channel takes a dropped value only there.
+    info.dropLocation = 1;
     // 4. A drop refused, or whose preparation fails, opens no undo step.
     QVDragManager& manager = QVDragManager::dragManager();
     if (manager.validateDrop(board, &info) && manager.prepareForDragOperation(board, &info)) {

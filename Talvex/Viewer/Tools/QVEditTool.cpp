@@ -759,8 +759,13 @@ std::unique_ptr<ui::Image> QVEditTool::renderDragImage(QVElement* element)
     QVRenderManager* manager = scene ? scene->getRenderManager() : nullptr;
     if (!element || !state || !manager)
         return nullptr;
+    // The frame is the element's own bounds, as the render below takes
+    // them (the attributes' size alone would frame that many film units
+    // about the origin, scaled by s twice).
+    QVRenderState boundsState(*state);
+    boundsState.setUseNodeBounds(true);
     KWRect<double> bounds(0, 0, -1, -1);
-    element->getBounds(&bounds, *state);
+    element->getBounds(&bounds, boundsState);
     if (!(bounds.width > 0 && bounds.height > 0))
         return nullptr;
     const double s = std::min({1.0, 128.0 / bounds.width, 128.0 / bounds.height});
@@ -775,6 +780,7 @@ std::unique_ptr<ui::Image> QVEditTool::renderDragImage(QVElement* element)
 
     QVRenderParams params;
     params.state.time = state->time;
+    params.state.setUseNodeBounds(true);
     params.clearHashes();
     params.setResolution(KWVector2<double>(s, s));
     params.setImageAttr(attributes);

@@ -70,6 +70,23 @@ bool movieCarriesAlpha(FLMovieWriter::Codec codec)
     return codec == FLMovieWriter::Codec::ProRes4444 || codec == FLMovieWriter::Codec::PNG;
 }
 
+/// Whether libx264 takes its AVX-512 routines on this processor: it does
+/// when the processor has AVX-512 F, CD, BW, DQ and VL and the system keeps
+/// their registers. Those routines read memory the encoder never wrote in
+/// the macroblock-tree rate control of B-frames, so what that memory held
+/// before (in a busy process, whatever earlier work left there) moves the
+/// quantisers, and the same frames give a different movie from run to run.
+bool x264TakesAVX512()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512cd") &&
+           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
+           __builtin_cpu_supports("avx512vl");
+#else
+    return false;
+#endif
+}
+
 /// The encoding a stream's R'G'B' are written in. A movie carries
 /// display-referred values, as a still does: the picture as an sRGB display
 /// shows it, on the stream's primaries. Rec. 709 and Rec. 2020 streams are
@@ -513,6 +530,11 @@ std::string FLMovieWriter::Impl::openVideo(AVPixelFormat& pixelFormat, AVRationa
     if (codec == Codec::H264) {
         av_dict_set(&options, "preset", "medium", 0);
         av_dict_set(&options, "crf", "16", 0);
+        // The same frames make the same bytes: the encoder keeps to its
+        // AVX2 routines (as on a processor without AVX-512), whose results
+        // depend on the frames alone.
+        if (x264TakesAVX512())
+            av_dict_set(&options, "x264-params", "asm=AVX2", 0);
     } else if (codec != Codec::PNG) {
         // The encoder's own profile option: it would otherwise choose by the
         // pixel format.

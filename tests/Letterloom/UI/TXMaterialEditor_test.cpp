@@ -874,6 +874,11 @@ TEST_F(TXMaterialEditorTest, FacetSummarySelectsLinksAndUnlinksFacets)
         }());
         EXPECT_EQ(summary->facetSelection(), c.selection) << c.facet << " " << c.modifiers;
         EXPECT_EQ(summary->primaryFacetSelection(), c.primary) << c.facet << " " << c.modifiers;
+        // The link buttons follow the primary at once: none on its own tab
+        // (each facet has a material of its own here), one on every other.
+        for (std::uint32_t facet : TXMaterialAssignmentController::kFacets)
+            EXPECT_EQ(summary->linkButtonForFacet(facet)->isHidden(), facet == c.primary)
+                << c.facet << " " << c.modifiers << ": the link of " << facet;
     }
     // The back's editor shows, and its swatch is marked selected.
     EXPECT_TRUE(summary->previewForFacet(kTXFacetBack)->isSelected());

@@ -98,8 +98,10 @@ protected:
                 return found;
         return nullptr;
     }
-    /// The film point of ruler position p (its base line).
-    ui::Event rulerEvent(ui::EventType type, TXTextInput& layer, double p, double above = 2.0, int clicks = 1)
+    /// The film point of ruler position p, `above` film units over the
+    /// box's top edge: by default the middle of the strip, which stands 8
+    /// view units off the box and is 20 thick (a film unit is a view point).
+    ui::Event rulerEvent(ui::EventType type, TXTextInput& layer, double p, double above = 18.0, int clicks = 1)
     {
         KWRect<double> b;
         layer.getParagraphBounds(b);
@@ -215,6 +217,10 @@ TEST_F(TXTextControlsTest, TabsAreAddedMovedDeletedAndCycledOneUndoEach)
     ASSERT_NE(ruler, nullptr);
     std::size_t steps = undoSteps();
 
+    // The strip stands off the box: the gap is not the ruler, its middle is.
+    EXPECT_EQ(ruler->hitCheck(rulerEvent(ui::EventType::leftMouseDown, *layer, 120, 4.0)), 0);
+    EXPECT_EQ(ruler->hitCheck(rulerEvent(ui::EventType::leftMouseDown, *layer, 120)), TXRulersOverlay::kRulerPart);
+
     // A click on the ruler body adds a left tab there.
     ruler->setActivePart(TXRulersOverlay::kRulerPart);
     ruler->mouseDown(rulerEvent(ui::EventType::leftMouseDown, *layer, 120));
@@ -237,8 +243,8 @@ TEST_F(TXTextControlsTest, TabsAreAddedMovedDeletedAndCycledOneUndoEach)
 
     // A double click cycles its type.
     ruler->setActivePart(TXRulersOverlay::kTabPart + 0);
-    ruler->mouseDown(rulerEvent(ui::EventType::leftMouseDown, *layer, 200, 2.0, 2));
-    ruler->mouseUp(rulerEvent(ui::EventType::leftMouseUp, *layer, 200, 2.0, 2));
+    ruler->mouseDown(rulerEvent(ui::EventType::leftMouseDown, *layer, 200, 18.0, 2));
+    ruler->mouseUp(rulerEvent(ui::EventType::leftMouseUp, *layer, 200, 18.0, 2));
     EXPECT_EQ(layer->getTabs()[0]->getTypeAsIndex(), 1);
     EXPECT_EQ(undoSteps(), ++steps);
 
@@ -369,33 +375,40 @@ TEST_F(TXTextControlsTest, PreviewScaleOfADegenerateBox)
 }
 
 // The bar moves 9 view units away from the text: beside the right edge or
-// below the bottom edge, turned with the layer, and to the other side when
-// the view mirrors the layer.
+// below the bottom edge, turned with the layer whichever way (past a
+// quarter turn too), and to the other side when the view mirrors the layer.
 TEST_F(TXTextControlsTest, TheScrollBarIsMovedAwayFromTheTextInTheView)
 {
     using Q = TXScrollBarsOverlay::Quad;
     using V = KWVector2<double>;
-    // Top left, top right, bottom right, bottom left of a box in the view.
+    // Top left, top right, bottom right, bottom left of a 200 x 100 box in
+    // the view: upright, mirrored left to right, mirrored top to bottom,
+    // and turned about its bottom left corner a quarter and a half turn
+    // anticlockwise.
     const Q plain{V(0, 100), V(200, 100), V(200, 0), V(0, 0)};
     const Q mirrored{V(0, 100), V(-200, 100), V(-200, 0), V(0, 0)};
     const Q upsideDown{V(0, 0), V(200, 0), V(200, 100), V(0, 100)};
-    const double quarter = std::acos(0.0);
+    const Q quarter{V(-100, 0), V(-100, 200), V(0, 200), V(0, 0)};
+    const Q half{V(0, -100), V(-200, -100), V(-200, 0), V(0, 0)};
+    const Q flat{V(5, 5), V(5, 5), V(5, 5), V(5, 5)};
     struct Case {
         const char* name;
         Q box;
-        double theta;
         bool horizontal;
         double x, y;
     } cases[] = {
-        {"vertical bar", plain, 0, false, 9, 0},
-        {"horizontal bar", plain, 0, true, 0, -9},
-        {"mirrored", mirrored, 0, false, -9, 0},
-        {"upside down: the right edge stays right", upsideDown, 0, false, 9, 0},
-        {"turned a quarter", plain, quarter, false, 0, 9},
-        {"turned a quarter, horizontal", plain, quarter, true, 9, 0},
+        {"vertical bar", plain, false, 9, 0},
+        {"horizontal bar", plain, true, 0, -9},
+        {"mirrored", mirrored, false, -9, 0},
+        {"upside down: the right edge stays right", upsideDown, false, 9, 0},
+        {"turned a quarter", quarter, false, 0, 9},
+        {"turned a quarter, horizontal", quarter, true, 9, 0},
+        {"turned a half: the right edge faces left", half, false, -9, 0},
+        {"turned a half, horizontal: the bottom edge faces up", half, true, 0, 9},
+        {"no box", flat, false, 0, 0},
     };
     for (const Case& c : cases) {
-        const V n = TXScrollBarsOverlay::nudgeFor(c.box, c.theta, c.horizontal);
+        const V n = TXScrollBarsOverlay::nudgeFor(c.box, c.horizontal);
         EXPECT_NEAR(n.x, c.x, 1e-12) << c.name;
         EXPECT_NEAR(n.y, c.y, 1e-12) << c.name;
     }
@@ -572,6 +585,16 @@ TEST_F(TXTextControlsTest, TheGreekedLinesStandForEveryLineOfTheText)
     // margin on every line.
     EXPECT_NEAR(lines[0][0], lines[39][0], 1e-9);
     EXPECT_GE(lines[0][0], r + bars->geometry().insetDistance - 1e-9);
+    // Scrolled to the end, the miniature stays where it is: only the bar's
+    // window moves over it.
+    layer->setScrollPosition(1.0, true);
+    layer->doLayout(state);
+    ASSERT_GT(layer->getScrollPosition(), 0.0);
+    const std::vector<std::array<double, 4>> scrolled = bars->greekedLines(state);
+    ASSERT_EQ(scrolled.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(scrolled[i][k], lines[i][k], 1e-9) << i << " " << k;
 
     // Not a scroll layer: no strokes are drawn (the draw does not ask), and
     // without text there are none.
@@ -614,31 +637,60 @@ TEST_F(TXTextControlsTest, TheScrollBarsSlicesAreLoadedAndSizeTheBar)
     EXPECT_DOUBLE_EQ(g.bar[0].x, 100.0 + (21.0 - 8.0) * 0.5);
 }
 
+// The ruler's four tab-stop marks are the application's images, 12 x 10
+// points with their versions for two pixels a point.
+TEST_F(TXTextControlsTest, TheRulersTabImagesAreLoaded)
+{
+    for (const char* name : {"M_OSC_Text_Ruler_TabLeft", "M_OSC_Text_Ruler_TabCenter", "M_OSC_Text_Ruler_TabRight",
+                             "M_OSC_Text_Ruler_TabDecimal"}) {
+        const std::shared_ptr<HKMultiResTexture> image =
+            HKMakeTextureFromAssetName(name, QVTalvexAssetBundle::shared());
+        ASSERT_NE(image, nullptr) << name;
+        EXPECT_EQ(image->width(), 12) << name;
+        EXPECT_EQ(image->height(), 10) << name;
+        EXPECT_TRUE(image->hasLevel2x()) << name;
+    }
+}
+
 // The ruler stands 8 view units off its box: up from the top edge, right
-// of the right edge for vertical text, turned with the layer, and to the
-// other side when the view flips the box upside down.
+// of the right edge for vertical text, turned with the layer whichever way
+// (past a quarter turn too), and to the other side when the view mirrors
+// the layer.
 TEST_F(TXTextControlsTest, TheRulerIsMovedOffItsBox)
 {
     const double pi = std::acos(-1.0);
-    // The box's view corners: top left, top right, bottom right, bottom left.
-    const KWVector2<double> upright[4] = {{0, 100}, {200, 100}, {200, 0}, {0, 0}};
-    const KWVector2<double> flipped[4] = {{0, 0}, {200, 0}, {200, 100}, {0, 100}};
     struct Case {
-        const KWVector2<double>* box;
         double rotation;
-        bool vertical;
+        bool mirrored, vertical;
         double x, y;
     } cases[] = {
-        {upright, 0.0, false, 0.0, 1.0},      {upright, 0.0, true, 1.0, 0.0},
-        {upright, pi / 2, false, -1.0, 0.0},  {upright, pi / 2, true, 0.0, 1.0},
-        {flipped, 0.0, false, 0.0, -1.0},     {upright, pi, false, 0.0, -1.0},
+        {0.0, false, false, 0.0, 1.0},       {0.0, false, true, 1.0, 0.0},
+        {pi / 2, false, false, -1.0, 0.0},   {pi / 2, false, true, 0.0, 1.0},
+        {pi, false, false, 0.0, -1.0},       {pi, false, true, -1.0, 0.0},
+        {-pi / 2, false, false, 1.0, 0.0},   {-pi / 2, false, true, 0.0, -1.0},
+        {0.0, true, false, 0.0, -1.0},       {0.0, true, true, 1.0, 0.0},
+        {pi / 2, true, false, -1.0, 0.0},    {pi / 2, true, true, 0.0, -1.0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.rotation << (c.vertical ? " vertical" : ""));
-        const KWVector2<double> d = TXRulersOverlay::offsetFromBox(c.box, c.rotation, c.vertical);
+        SCOPED_TRACE(::testing::Message() << c.rotation << (c.mirrored ? " mirrored" : "")
+                                          << (c.vertical ? " vertical" : ""));
+        // A 200 x 100 box turned about (10, 20) and seen in the view, its
+        // corners top left, top right, bottom right, bottom left.
+        const double k = std::cos(c.rotation), n = std::sin(c.rotation);
+        const KWVector2<double> layer[4] = {{0, 100}, {200, 100}, {200, 0}, {0, 0}};
+        KWVector2<double> view[4];
+        for (int i = 0; i < 4; ++i) {
+            const double x = 10 + k * layer[i].x - n * layer[i].y, y = 20 + n * layer[i].x + k * layer[i].y;
+            view[i] = {x, c.mirrored ? 600 - y : y};
+        }
+        const KWVector2<double> d = TXRulersOverlay::offsetFromBox(view, c.vertical);
         EXPECT_NEAR(d.x, c.x, 1e-12);
         EXPECT_NEAR(d.y, c.y, 1e-12);
     }
+    // A box with no width or height has no side to stand off.
+    const KWVector2<double> flat[4] = {{5, 5}, {5, 5}, {5, 5}, {5, 5}};
+    EXPECT_EQ(TXRulersOverlay::offsetFromBox(flat, false), KWVector2<double>(0.0, 0.0));
+    EXPECT_EQ(TXRulersOverlay::offsetFromBox(flat, true), KWVector2<double>(0.0, 0.0));
 }
 
 /// The find window's matches, always in use.

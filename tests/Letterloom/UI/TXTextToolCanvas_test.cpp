@@ -257,7 +257,107 @@ TEST_F(TXTextToolCanvasTest, TheParagraphBoxWithItsRulers)
             }
         EXPECT_GE(white, 7) << "handle at " << c.x << ", " << c.y;
     }
+    // The tab marks stand upright on the ruler's base line (8 pixels above
+    // the box): the left tab's stem just right of its stop, the centre
+    // tab's on it, each with its foot on the base line and nothing dark
+    // above the foot beside the stem.
+    const auto dark = [&](double x, double y) {
+        const std::uint8_t* p = picture->getRowAddress(static_cast<int>(std::floor(y))) + 4 * static_cast<int>(std::floor(x));
+        return p[0] < 90 && p[1] < 90 && p[2] < 90;
+    };
+    for (const auto& [stop, stem] : {std::pair{100.0, 1.0}, {250.0, 0.0}}) {
+        SCOPED_TRACE(stop);
+        const KWVector2<double> base = toImage(layer, {box.x + stop, box.y + box.height, 0});
+        const double x = base.x, y = base.y - 8.0;
+        EXPECT_TRUE(dark(x + stem - 0.5, y - 5.5)) << "the stem";
+        EXPECT_TRUE(dark(x + 3.5, y - 0.5)) << "the foot";
+        EXPECT_FALSE(dark(x + 3.5, y - 5.5)) << "above the foot";
+        EXPECT_FALSE(dark(x + stem - 0.5, y + 3.5)) << "below the base line";
+    }
     plexa::test::expectGoldenImage(picture, kData + "hello-paragraph-rulers.png", "rulers");
+}
+
+// Turned a quarter and a half turn (anticlockwise), the ruler and the
+// scroll bar still stand outside the box: the ruler out of the top edge of
+// horizontal text and of the right edge of vertical text, the bar out of
+// the right edge. Checked against the picture with the overlay switched
+// off: the ruler strip's middle, 15 pixels out from its edge (8 off the
+// box, then half the strip's 14), and the trough's, 16 out (9, then half
+// of 14), are drawn; the gaps 4 pixels out are not, nor 30 pixels out.
+TEST_F(TXTextToolCanvasTest, OnATurnedLayerTheRulerAndTheScrollBarStandOutsideTheBox)
+{
+    TXTextInput& layer = *layers.front();
+    layer.setLayoutMethod(1);
+    layer.unlockMargins();
+    // About the layer's origin, so that it turns in place; the two lines
+    // overflow it.
+    layer.setParagraphBounds(KWRect<double>(-100, -60, 200, 120));
+    auto* rulers = dynamic_cast<QVChannel*>(layer.getObjectFolder().getDescendant(TXTextLayout::kShowRulersID));
+    auto* bars = dynamic_cast<QVChannel*>(layer.getObjectFolder().getDescendant(TXTextLayout::kShowScrollBarsID));
+    ASSERT_TRUE(rulers && bars);
+    layer.didFinishInitializing(false);
+    layer.setSelection(0, 0);
+    now += 500; // no caret
+    double clock = 1000;
+    TXParagraphOverlay::setClock([&] { return clock; });
+    // The picture with one switch on or off, its fade run to its end.
+    const auto picture = [&](QVChannel& which, bool on) {
+        which.setValue(kCMTimeZero, on ? 1.0 : 0.0);
+        viewer->updateOnScreenControls();
+        std::shared_ptr<KWBitmap> p;
+        for (int i = 0; i < 4; ++i) {
+            clock += 0.3;
+            p = shot();
+        }
+        return p;
+    };
+    const double pi = std::acos(-1.0);
+    struct Case {
+        double turn;
+        bool vertical, bar;
+        double outX, outY;  // the edge's outward direction in the picture (y down)
+    } cases[] = {
+        {pi / 2, false, false, -1, 0}, {pi / 2, true, false, 0, -1}, {pi, false, false, 0, 1},
+        {pi, true, false, -1, 0},      {pi / 2, false, true, 0, -1}, {pi, false, true, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.turn << (c.vertical ? " vertical" : " horizontal")
+                                          << (c.bar ? ", the scroll bar" : ", the ruler"));
+        layer.setRotationZ(c.turn, kCMTimeZero);
+        layer.getDirectionChannel().setValue(kCMTimeZero, c.vertical ? 1.0 : 0.0);
+        ASSERT_EQ(layer.isVerticalLayout(), c.vertical);
+        rulers->setValue(kCMTimeZero, 1.0);
+        bars->setValue(kCMTimeZero, 1.0);
+        QVChannel& which = c.bar ? *bars : *rulers;
+        const std::shared_ptr<KWBitmap> with = picture(which, true), without = picture(which, false);
+        which.setValue(kCMTimeZero, 1.0);
+        KWRect<double> b;
+        layer.getParagraphBounds(b);
+        // A quarter of the way along the edge (clear of the handles), and
+        // the edge's outward normal, in the layer's units (a unit is a pixel
+        // at zoom 1).
+        const bool rightEdge = c.bar || c.vertical;
+        const KWVector3<double> base = rightEdge ? KWVector3<double>(b.x + b.width, b.y + b.height * 0.75, 0)
+                                                 : KWVector3<double>(b.x + b.width * 0.25, b.y + b.height, 0);
+        const KWVector3<double> out = rightEdge ? KWVector3<double>(1, 0, 0) : KWVector3<double>(0, 1, 0);
+        const KWVector2<double> e0 = toImage(layer, base), e1 = toImage(layer, {base.x + out.x, base.y + out.y, 0});
+        EXPECT_NEAR(e1.x - e0.x, c.outX, 1e-6);
+        EXPECT_NEAR(e1.y - e0.y, c.outY, 1e-6);
+        const auto drawnAt = [&](double d) {
+            const KWVector2<double> p = toImage(layer, {base.x + out.x * d, base.y + out.y * d, 0});
+            const int x = static_cast<int>(std::lround(p.x)), y = static_cast<int>(std::lround(p.y));
+            EXPECT_TRUE(x > 0 && x < 799 && y > 0 && y < 599) << x << ", " << y;
+            if (!(x > 0 && x < 799 && y > 0 && y < 599))
+                return false;
+            const std::uint8_t* a = with->getRowAddress(y) + 4 * x;
+            const std::uint8_t* q = without->getRowAddress(y) + 4 * x;
+            return std::abs(a[0] - q[0]) + std::abs(a[1] - q[1]) + std::abs(a[2] - q[2]) > 24;
+        };
+        EXPECT_TRUE(drawnAt(c.bar ? 16.0 : 15.0)) << "the middle";
+        EXPECT_FALSE(drawnAt(4.0)) << "the gap beside the box";
+        EXPECT_FALSE(drawnAt(30.0)) << "beyond";
+    }
+    TXParagraphOverlay::setClock(nullptr);
 }
 
 // The selection's highlight follows the layout: drawn, then drawn again
@@ -608,22 +708,27 @@ TEST_F(TXTextToolCanvasTest, TheScrollBarsTexturedAndAsAPreview)
         // Beside the box's right edge, moved 9 view units away from it.
         EXPECT_NEAR(g.nudge.x, 9.0, 1e-9);
         EXPECT_NEAR(g.nudge.y, 0.0, 1e-9);
-        // The trough's columns and the bar's rows, from the overlay's
-        // geometry through the layer's transforms and the nudge.
-        double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+        // The trough's columns and rows and the bar's rows, from the
+        // overlay's geometry through the layer's transforms and the nudge.
+        double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9, top = 1e9;
         for (const KWVector2<double>& q : g.container) {
             const KWVector2<double> p = toImage(layer, {q.x, q.y, 0});
             x0 = std::min(x0, p.x + g.nudge.x), x1 = std::max(x1, p.x + g.nudge.x);
+            top = std::min(top, p.y - g.nudge.y);
         }
         for (const KWVector2<double>& q : g.bar) {
             const KWVector2<double> p = toImage(layer, {q.x, q.y, 0});
             y0 = std::min(y0, p.y - g.nudge.y), y1 = std::max(y1, p.y - g.nudge.y);
         }
-        // A column is drawn where, on most of the bar's rows, the picture
-        // differs from the plain canvas 120 pixels further right.
+        // The text is scrolled to its end: the bar lies at the bottom of
+        // the trough, and the track above it is the trough alone (the bar's
+        // own image shades its sides towards the canvas's grey).
+        ASSERT_GT(y0 - top, 20.0) << "track above the bar from y " << top << " to " << y0;
+        // A column is drawn where, on most rows of the track above the bar,
+        // the picture differs from the plain canvas 120 pixels further right.
         const auto columnDrawn = [&](const KWBitmap& picture, int x) {
             int rows = 0, unlike = 0;
-            for (int y = static_cast<int>(y0) + 2; y < static_cast<int>(y1) - 1; ++y, ++rows) {
+            for (int y = static_cast<int>(top) + 6; y < static_cast<int>(y0) - 2; ++y, ++rows) {
                 const std::uint8_t* p = picture.getRowAddress(y) + 4 * x;
                 const std::uint8_t* q = picture.getRowAddress(y) + 4 * (x + 120);
                 unlike += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 24 ? 1 : 0;

@@ -369,3 +369,23 @@ TEST(QVGroupBounds, KeptValuesAreWholeUnderConcurrentWrites)
     kept.clear();
     EXPECT_FALSE(kept.read(1, row));
 }
+
+TEST(QVGroupBounds, TheElementsFormsGiveTheGroupsRectangle)
+{
+    // Callers that hold the group as an element (the render's boundary of
+    // its source, the element's image bounds) read the same rectangle as the
+    // group's own form.
+    Fixture f;
+    f.add(100, 60)->setTranslation(30, -10, 0, kCMTimeZero);
+    f.add(40, 80);
+    QVRenderState state;
+    const KWRect<double> expected = groupBounds(*f.group, kCMTimeZero);
+    ASSERT_FALSE(expected.isEmpty());
+    QVElement& element = *f.group;
+    KWRect<double> original(0, 0, -1, -1);
+    element.getOriginalBounds(original, state);
+    EXPECT_EQ(original, expected);
+    KWRect<double> image(0, 0, -1, -1);
+    element.getImageBounds(&image, state);
+    EXPECT_EQ(image, expected);
+}

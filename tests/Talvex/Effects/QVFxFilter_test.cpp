@@ -497,8 +497,11 @@ TEST_F(QVFxFilterRenderTest, PullDrawsTheGrownOutputAroundTheInput)
     NBRef<NBNode> node = agent.getNimbrel(filter.get());
     const KWRect<int>& in = _served.plugIn->lastInputPixels;
     const KWRect<int>& out = _served.plugIn->lastOutputPixels;
-    EXPECT_EQ(std::vector<int>({in.x, in.y, in.width, in.height}), std::vector<int>({0, 0, 8, 4}));
-    EXPECT_EQ(std::vector<int>({out.x, out.y, out.width, out.height}), std::vector<int>({-2, -2, 12, 8}));
+    // The filter sits on a layer and its plug-in follows no pixel
+    // transform: it is handed its input centred on the origin, and its
+    // output is moved back around the input (-2, -2, 12, 8) below.
+    EXPECT_EQ(std::vector<int>({in.x, in.y, in.width, in.height}), std::vector<int>({-4, -2, 8, 4}));
+    EXPECT_EQ(std::vector<int>({out.x, out.y, out.width, out.height}), std::vector<int>({-6, -4, 12, 8}));
     const std::vector<NBVec4f> px = filtertest::pixelsOf(cpu.renderer.get(), node.get(), NBRect{-3, -2, -1, -1});
     EXPECT_EQ(px[0].w, 0.0f) << "outside the output";
     EXPECT_EQ(px[1].z, 1.0f) << "the output's corner, outside the input";

@@ -239,7 +239,9 @@ TEST_F(RenderPlugInsTest, AtMixOneHalfTheInvertedPictureIsBlendedHalfWithTheLaye
 TEST_F(RenderPlugInsTest, TheGrowingBlurDrawsPastTheLayersBounds)
 {
     // The group at half size in the middle of the frame (48 × 24 at
-    // (24, 12)); the blur of radius 6 grows it by 6 pixels on every side.
+    // (24, 12)); the blur of radius 6 works in the group's own units, so at
+    // half size it blurs over 3 pixels and grows the group by 3 pixels on
+    // every side.
     const std::string scale = "(</group>[\\s\\S]*?<parameter name=\"Scale\" id=\"105\"[^>]*>\\s*"
                               "<parameter name=\"X\"[^>]* value=\")1(\"[^>]*>\\s*<parameter name=\"Y\"[^>]* value=\")1\"";
     const std::string path =
@@ -253,12 +255,12 @@ TEST_F(RenderPlugInsTest, TheGrowingBlurDrawsPastTheLayersBounds)
         // Along the middle row: coverage rises from 0 well outside the
         // group to full inside it.
         const int y = 24;
-        EXPECT_EQ(at(*got, 24 - 8, y)[3], 0) << "beyond the grown bounds";
-        EXPECT_GT(at(*got, 24 - 4, y)[3], 0) << "inside the grown bounds, outside the group";
-        EXPECT_LT(at(*got, 24 - 4, y)[3], 128);
+        EXPECT_EQ(at(*got, 24 - 4, y)[3], 0) << "beyond the grown bounds";
+        EXPECT_GT(at(*got, 24 - 2, y)[3], 0) << "inside the grown bounds, outside the group";
+        EXPECT_LT(at(*got, 24 - 2, y)[3], 128);
         EXPECT_EQ(at(*got, 48, y)[3], 255) << "the middle";
-        EXPECT_EQ(at(*got, 72 + 8, y)[3], 0);
-        EXPECT_GT(at(*got, 72 + 4, y)[3], 0);
+        EXPECT_EQ(at(*got, 72 + 4, y)[3], 0);
+        EXPECT_GT(at(*got, 72 + 2, y)[3], 0);
     }
 }
 

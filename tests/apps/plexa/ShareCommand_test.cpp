@@ -165,8 +165,12 @@ TEST_F(ShareCommandTest, MovieSettingsGiveTheBytesOfPlexaRender)
         ASSERT_EQ(run.exitCode, 0) << run.output;
         const std::string movie = _folder + "/shared." + c.extension;
         const std::string rendered = _folder + "/rendered." + c.extension;
+        // The render's memory starts out filled (glibc's MALLOC_PERTURB_), so
+        // that the bytes are shown to follow from the frames, not from what
+        // either process's memory happened to hold.
         ASSERT_EQ(runPlexa("render " + quoted(project) + " -o " + quoted(rendered) + " --frames 2-21 --quiet --overwrite --gl " +
-                           c.renderOptions)
+                               c.renderOptions,
+                           false, "MALLOC_PERTURB_=165 ")
                       .exitCode,
                   0);
         const std::string bytes = contents(movie);

@@ -8,7 +8,8 @@
 // file. Colour: a stream holds the frames' display-referred values (an sRGB
 // or Rec. 709 stream the sRGB values as they are, a Rec. 2020 one the
 // colours on its primaries with the sRGB curve), tagged with its space's
-// codes in the codec's header, the stream and the 'colr' atom.
+// codes in the codec's header, the stream and the 'colr' atom. The same
+// frames give the same H.264 bytes whatever the allocator's blocks held.
 
 #include <footloom/FLMovieWriter.h>
 
@@ -28,7 +29,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <malloc.h>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -293,6 +297,53 @@ TEST(FLMovieWriter, OddSizesArePaddedForTheSubsampledCodecsOnly)
                 EXPECT_NEAR(std::uint8_t(decoded[(std::size_t(y) * 64 + 63) * 4 + ch]),
                             std::uint8_t(decoded[(std::size_t(y) * 64 + 62) * 4 + ch]), 6)
                     << "row " << y;
+    }
+}
+
+TEST(FLMovieWriter, TheSameFramesGiveTheSameBytesWhateverTheHeapHeld)
+{
+    // An H.264 movie's bytes depend on its frames alone: not on what the
+    // memory its encoder is given held before (here every block the
+    // allocator hands out filled with one byte or another, as a busy
+    // process's reused memory is). Moving waves over two groups of
+    // pictures, small as the share's test movie.
+    TempFolder temp;
+    constexpr int kWidth = 40, kHeight = 30, kFrames = 20;
+    FLMovieWriter::Settings s = settingsFor(FLMovieWriter::Codec::H264, kWidth, kHeight);
+    s.alpha = false;
+    const auto write = [&](const std::string& path) {
+        FLMovieWriter writer;
+        std::string error;
+        ASSERT_TRUE(writer.open(path, s, &error)) << error;
+        for (int f = 0; f < kFrames; ++f) {
+            auto bitmap = KWCreateBitmap(kWidth, kHeight, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), false);
+            for (int y = 0; y < kHeight; ++y) {
+                unsigned char* row = bitmap->getRowAddress(y);
+                for (int x = 0; x < kWidth; ++x) {
+                    row[4 * x] = static_cast<unsigned char>(std::lround(128 + 90 * std::sin((x + 2 * f) / 6.0)));
+                    row[4 * x + 1] = static_cast<unsigned char>(std::lround(128 + 90 * std::cos((y + f) / 5.0)));
+                    row[4 * x + 2] = static_cast<unsigned char>(std::lround(128 + 90 * std::sin((x + y + 3 * f) / 9.0)));
+                    row[4 * x + 3] = 255;
+                }
+            }
+            ASSERT_TRUE(writer.writeFrame(*bitmap, &error)) << error;
+        }
+        ASSERT_TRUE(writer.close(&error)) << error;
+    };
+    const auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    write(temp.path() + "/plain.mp4");
+    const std::string plain = bytes(temp.path() + "/plain.mp4");
+    ASSERT_GT(plain.size(), 1000u);
+    for (const int fill : {0x01, 0x5a, 0xa5, 0xfe}) {
+        SCOPED_TRACE(fill);
+        const std::string path = temp.path() + "/filled" + std::to_string(fill) + ".mp4";
+        mallopt(M_PERTURB, fill);
+        write(path);
+        mallopt(M_PERTURB, 0);
+        EXPECT_TRUE(bytes(path) == plain) << "the movie differs from the one written before";
     }
 }
 

@@ -672,7 +672,43 @@ TEST_F(ExtrudedTextInspectorWindowTest, MultipleMaterialsShowFiveFacetTabsAndThe
     ASSERT_NE(editor, nullptr);
     EXPECT_FALSE(editor->view()->isHiddenOrHasHiddenAncestor()) << "the side's editor shows";
     ASSERT_TRUE(settleDrawn(false));
-    grab("text-inspector-style-materials.png");
+    const ui::Image shot = grab("text-inspector-style-materials.png");
+
+    // The golden: the style pane's part inside the inspector, the facet
+    // summary (swatches rendered on llvmpipe) over the side's editor with
+    // its options heading and its layer in view. Checked without it: the
+    // side's tab in the selected colour and the front's not, the editor's
+    // first layer below the summary and inside the picture, its rows'
+    // labels written.
+    const ui::View* inspectorView = module->view().get();
+    QVAutoTextStyleController* style = textInspector()->styleController();
+    ASSERT_NE(style, nullptr);
+    const ui::Rect area = style->view()->convertRectToWindow(style->view()->bounds())
+                              .intersection(inspectorView->convertRectToWindow(inspectorView->bounds()));
+    const auto colourAt = [&](const ui::View& view) {
+        const ui::Point w = view.convertToWindow(ui::Point{4, view.bounds().height() - 3});
+        const std::uint8_t* p = shot.row(int(w.y * shot.scale())) + 4 * int(w.x * shot.scale());
+        return ui::Color::bytes(p[0], p[1], p[2], p[3]);
+    };
+    const auto near = [](const ui::Color& a, const ui::Color& b) {
+        return std::fabs(a.red - b.red) < 3.0 / 255 && std::fabs(a.green - b.green) < 3.0 / 255 &&
+               std::fabs(a.blue - b.blue) < 3.0 / 255;
+    };
+    EXPECT_TRUE(near(colourAt(*side), TXMaterialAssignmentMaterialView::selectedColor())) << "the side tab is selected";
+    EXPECT_TRUE(near(colourAt(*summary->materialViewForFacet(kTXFacetFront)), TXMaterialAssignmentMaterialView::defaultColor()))
+        << "the front tab is not";
+    EXPECT_TRUE(summary->linkButtonForFacet(kTXFacetSide)->isHidden()) << "the primary facet has no link";
+    EXPECT_FALSE(summary->linkButtonForFacet(kTXFacetFront)->isHidden());
+    ASSERT_FALSE(editor->materialLayerCtrls().empty()) << "the side's material holds its layer";
+    const ui::View* firstLayer = editor->materialLayerCtrls().front()->view();
+    ASSERT_NE(firstLayer, nullptr);
+    const ui::Rect layerBox = firstLayer->convertRectToWindow(firstLayer->bounds()).intersection(area);
+    EXPECT_GT(layerBox.height(), 40) << "the layer's rows are in view";
+    EXPECT_GE(layerBox.minY(), side->convertRectToWindow(side->bounds()).maxY()) << "below the summary";
+    EXPECT_GT(brightPixels(*plexa::test::cropTo(shot, *firstLayer, area)), 100) << "the layer's labels";
+    plexa::test::expectGoldenImage(plexa::test::cropTo(shot, *style->view(), area),
+                                   PLEXA_UI_TEST_DATA_DIR "/text-inspector-style-materials.png",
+                                   "the style pane of samples/text/extruded.plxn with the sides' material editor");
 }
 
 // Multiple materials chosen from the mode pop-up, then Ctrl+Z: one step

@@ -30,7 +30,10 @@ class KWBitmap;
 /// channel; the other codecs get the colour over black. The 4:2:2 and 4:2:0
 /// codecs need even sizes: an odd width (and for 4:2:0 an odd height) is
 /// padded by repeating the last column (row). A timecode track starts at
-/// the given frame, drop-frame when asked (29.97 and 59.94 only).
+/// the given frame, drop-frame when asked (29.97 and 59.94 only). The same
+/// frames and settings give the same bytes, whatever the process did before
+/// (H.264 keeps to libx264's routines whose results depend on the frames
+/// alone).
 ///
 /// The movie is written to a hidden temporary file beside the target
 /// (".NAME.XXXXXX") and renamed over it by close(); abandon(), a failure or

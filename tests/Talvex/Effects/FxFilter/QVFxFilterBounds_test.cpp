@@ -729,9 +729,10 @@ TEST(QVFxFilterRoadTransforms, TheReturnedTransformComesBackThroughTheInverseIma
         {"the same", &identity, &identity, 0.0, false, 3.0, 0.0, 0.0},
         {"within 1e-7", &identity, &identity, 5e-8, false, 3.0, 0.0, 0.0},
         {"moved, identities", &identity, &identity, 1.0, true, 1.0, 1.0, 0.0},
-        // B × R × A: the offset comes off the translation, the image
-        // matrix's halving off the scale.
-        {"moved, through both", &image, &offset, 1.0, true, 2.0, 11.0, 4.0},
+        // B × R × A: the offset and the image matrix the plug-in was handed
+        // come off again, leaving the agent's transform (here the identity)
+        // with the plug-in's move.
+        {"moved, through both", &image, &offset, 1.0, true, 1.0, 1.0, 0.0},
         {"singular image matrix", &singular, &identity, 1.0, false, 3.0, 0.0, 0.0},
     };
     for (const auto& c : cases) {
@@ -855,8 +856,9 @@ TEST(QVExtendaColorSpaces, TheColourSpaceAPlugInAsksForByItsColourInfoAndPrimari
     for (const auto& c : cases) {
         const KWColorSpaceHandle space = QVExtenda_ColorInfoToColorSpace(c.info, c.primaries, c.given);
         EXPECT_EQ(bool(space), bool(c.expected)) << c.what;
-        if (space && c.expected)
+        if (space && c.expected) {
             EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(space, c.expected)) << c.what;
+        }
     }
 }
 

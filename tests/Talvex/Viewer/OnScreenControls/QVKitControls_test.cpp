@@ -14,6 +14,7 @@
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageGenerator.h>
 #include <Talvex/Document/QVObjCDocument.h>
@@ -36,6 +37,7 @@
 #include <Talvex/Library/QVLibraryEntry.h>
 #include <Talvex/Library/QVLibraryPresetsMap.h>
 #include <Talvex/UI/QVLibraryModule.h>
+#include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 #include <Talvex/Viewer/Tools/QVEditTool.h>
 #include <paramlink/QVChannelFolder.h>
@@ -682,6 +684,53 @@ TEST_F(KitControlsTest, TheGradientPresetMenuListsThePresetsAndLoadsAChoiceOnThe
     EXPECT_EQ(undoSteps(), before);
 }
 
+// A gradient preset chosen from the menu is dropped on the gradient on the
+// loop's next pass: the ramp takes the preset's colours and ends in one
+// "Undo Load Preset" step, and undo gives the ramp back.
+TEST_F(KitControlsTest, AChosenGradientPresetLoadsIntoTheGradientInOneUndoStep)
+{
+    using Stop = QVChannelGradient::ColorStop;
+    auto* ramp = new QVChannelGradientPositioned(KWString("Ramp"), box->getRootChannel(), 7330, 0);
+    ramp->getStartChannel().setValue(kCMTimeZero, 10, 5);
+    ramp->getEndChannel().setValue(kCMTimeZero, 40, 5);
+    const std::vector<Stop> before = ramp->getColorStops();
+    const std::vector<Stop> blue = {Stop{0.0, 0.0f, 0.0f, 1.0f}, Stop{1.0, 0.5f, 0.5f, 1.0f}};
+    ASSERT_NE(before, blue);
+    QVLibraryEntry entry(nullptr, "Blue");
+    auto presets = std::make_shared<QVLibraryPresetsMap>();
+    presets->insert(KWString("Blue"), QVLibraryPresetsMapDatum(&entry));
+    QVOSCObjectDelegate delegate(box->getRootChannel(), viewer.get(), viewer.get());
+    ui::Menu menu;
+    delegate._buildPreset(presets, menu, ramp);
+    ASSERT_EQ(menu.items().size(), 1u);
+
+    QVLibraryModule::setPresetReader([&](QVLibraryEntry&) {
+        auto* preset = new QVChannelGradientPositioned(KWString("Blue"), nullptr, 7331, 0);
+        preset->setColorStops(blue);
+        preset->getStartChannel().setValue(kCMTimeZero, 70, 80);
+        preset->getEndChannel().setValue(kCMTimeZero, 90, 10);
+        auto list = std::make_unique<QVPasteList>();
+        list->append(new QVPasteEntry(preset, preset, nullptr, KWString(), KWString(), kQVPasteEntryOwnsObject));
+        return list;
+    });
+    const std::size_t steps = undoSteps();
+    ui::MenuItem* chosen = menu.items()[0].get();
+    EXPECT_TRUE(delegate.presetTarget().perform(chosen->command(), chosen));
+    EXPECT_EQ(ramp->getColorStops(), before) << "not while the menu is up";
+    loop.runUntilIdle();
+    QVLibraryModule::setPresetReader(nullptr);
+    EXPECT_EQ(ramp->getColorStops(), blue);
+    double x = 0, y = 0;
+    ramp->getStartChannel().getValue(kCMTimeZero, x, y);
+    EXPECT_EQ(V(x, y), V(70, 80));
+    ASSERT_EQ(undoSteps(), steps + 1);
+    EXPECT_EQ(document.getUndoManager()->undoActionName(), QVLocalizedString(KWString("Undo Load Preset")).toUTF8());
+    undo();
+    EXPECT_EQ(ramp->getColorStops(), before);
+    ramp->getStartChannel().getValue(kCMTimeZero, x, y);
+    EXPECT_EQ(V(x, y), V(10, 5));
+}
+
 // A context sentry makes the shared context current until it goes; null
 // is let go quietly.
 TEST_F(KitControlsTest, AContextSentryHoldsAContextCurrentUntilItIsDestroyed)
@@ -699,8 +748,27 @@ TEST_F(KitControlsTest, AContextSentryHoldsAContextCurrentUntilItIsDestroyed)
 // unmoved, nothing more moves in that press and no undo step is left.
 TEST_F(KitControlsTest, CopiesDraggedPastTheCanvasEdgeLeaveAsADragAndTheSceneIsAsBefore)
 {
+    // A shape its factory can copy, selected in place of the fixture's box
+    // (a test class no factory copies), over the same rectangle.
+    auto* shape = dynamic_cast<QVRotoshape*>(
+        app.createSceneNode(elementtest::classOf("QVRotoshape_Factory"), KWString("Shape"), 0));
+    ASSERT_NE(shape, nullptr);
+    const V corners[] = {V(-100, -50), V(100, -50), V(100, 50), V(-100, 50)};
+    for (std::size_t i = 0; i < 4; ++i)
+        shape->addVertex(i, corners[i].x, corners[i].y);
+    shape->closeCurve();
+    layer->addDescendantAfter(shape, box);
+    scene()->selectObject(shape, false, false);
+    viewer->onScreenControlsSelectionChanged();
+    ui::offscreen::renderToImage(window);
+    loop.runUntilIdle();
+    document.getUndoManager()->removeAllActions();
+
     const std::uint32_t elementsBefore = layer->numberOfDescendants();
-    const V centre = viewOf(0, 0);
+    // On the body, clear of the anchor point's handle at the centre (that
+    // handle moves the anchor point and makes no copy).
+    const V centre = viewOf(40, 0);
+    ASSERT_EQ(partAt(centre), QVTransformOSC::kBody);
     viewer->mouseDown(at(ui::EventType::leftMouseDown, centre, ui::kOptionKeyMask));
     viewer->mouseDragged(at(ui::EventType::leftMouseDragged, V(centre.x + 40, centre.y), ui::kOptionKeyMask));
     auto* tool = dynamic_cast<QVEditTool*>(viewer->currentTool());
@@ -709,7 +777,7 @@ TEST_F(KitControlsTest, CopiesDraggedPastTheCanvasEdgeLeaveAsADragAndTheSceneIsA
     ASSERT_EQ(layer->numberOfDescendants(), elementsBefore + 1);
     QVSceneNode* copy = nullptr;
     for (auto it = layer->begin_descendants(); it != layer->end_descendants(); ++it)
-        if (*it != box && (*it)->isSelected())
+        if (*it != shape && (*it)->isSelected())
             copy = *it;
     ASSERT_NE(copy, nullptr);
     const std::uint32_t copyID = copy->getInstanceID();
@@ -723,20 +791,29 @@ TEST_F(KitControlsTest, CopiesDraggedPastTheCanvasEdgeLeaveAsADragAndTheSceneIsA
     std::unique_ptr<QVPasteList> carried = QVPasteList::CreateFromPasteboard(rt::Pasteboard::drag());
     ASSERT_NE(carried, nullptr);
     EXPECT_EQ(carried->size(), 1u);
+    // The image is the whole copy (204 x 104 with its edge) scaled to
+    // 128 across, and its antialiased rim: opaque fill in the middle, the
+    // corners clear.
     const ui::Image& image = viewer->dragOutSession()->image();
-    EXPECT_LE(image.pixelWidth(), 128);
-    EXPECT_LE(image.pixelHeight(), 128);
+    EXPECT_GE(image.pixelWidth(), 128);
+    EXPECT_LE(image.pixelWidth(), 130);
+    EXPECT_NEAR(image.pixelHeight(), image.pixelWidth() * 104.0 / 204.0, 2.0);
+    if (!image.isNull()) {
+        const std::uint8_t* middle = image.row(image.pixelHeight() / 2) + 4 * (image.pixelWidth() / 2);
+        EXPECT_EQ(middle[3], 255) << "the shape's fill";
+        EXPECT_EQ(image.row(0)[3], 0) << "outside the shape";
+    }
     EXPECT_EQ(layer->numberOfDescendants(), elementsBefore) << "the copy is gone again";
     EXPECT_EQ(scene()->getNode(copyID), nullptr);
-    EXPECT_TRUE(box->isSelected());
+    EXPECT_TRUE(shape->isSelected());
     double tx = 1, ty = 1;
-    box->getTranslation(&tx, &ty, kCMTimeZero);
+    shape->getTranslation(&tx, &ty, kCMTimeZero);
     EXPECT_EQ(tx, 0.0);
     EXPECT_EQ(ty, 0.0);
 
     viewer->mouseDragged(at(ui::EventType::leftMouseDragged, V(880, centre.y + 30), ui::kOptionKeyMask));
     viewer->mouseUp(at(ui::EventType::leftMouseUp, V(880, centre.y + 30), ui::kOptionKeyMask));
-    box->getTranslation(&tx, &ty, kCMTimeZero);
+    shape->getTranslation(&tx, &ty, kCMTimeZero);
     EXPECT_EQ(tx, 0.0) << "nothing moves after the drag left";
     EXPECT_EQ(layer->numberOfDescendants(), elementsBefore);
     EXPECT_EQ(undoSteps(), 0u);

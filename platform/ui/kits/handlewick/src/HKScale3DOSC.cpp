@@ -1,6 +1,9 @@
 #include <handlewick/HKScale3DOSC.h>
 
 #include <handlewick/HKBrush.h>
+#include <handlewick/HKPicking.h>
+
+#include <rasterine/Context.h>
 
 HKScale3DOSC::HKScale3DOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
                            QVChannelBase* channel)
@@ -47,6 +50,9 @@ std::vector<KWVector2<double>> HKScale3DOSC::drawFixedGeometry(const KWMatrix44T
                 pairs.push_back({c[a].x, c[a].y});
                 pairs.push_back({c[a | bit].x, c[a | bit].y});
             }
-    HKGLOSCLines(pairs, colour, kHKGLOSCLineShadow, 1.0, -1.0, 1.0);
+    // The edges are answered whether or not anything is drawn into: outside
+    // a draw (no current context, no picking pass) there is nothing to draw.
+    if (Rasterine::currentContext() || HKPicking::cpuRecorderActive())
+        HKGLOSCLines(pairs, colour, kHKGLOSCLineShadow, 1.0, -1.0, 1.0);
     return ends;
 }

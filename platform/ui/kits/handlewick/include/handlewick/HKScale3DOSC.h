@@ -27,8 +27,9 @@ public:
     /// The fixed frame round an element the tool does not act on (another
     /// selected element): the box's twelve edges (local space) through the
     /// local-to-world and world-to-view matrices, drawn as lines in view
-    /// pixels over their shadows in the colour. Answers the edges' view
-    /// ends, two per edge.
+    /// pixels over their shadows in the colour (during a draw or a picking
+    /// pass; outside one nothing is drawn). Answers the edges' view ends,
+    /// two per edge.
     static std::vector<KWVector2<double>> drawFixedGeometry(const KWMatrix44Tmpl<double>& localToWorld,
                                                             const KWBox<double>& box,
                                                             const KWMatrix44Tmpl<double>& worldToView,
