@@ -377,4 +377,28 @@ TEST_F(SettingTest, AnUpdateAskedForWhileRenderingWaitsForTheMainLoop)
     rt::MainLoop::install(nullptr);
 }
 
+TEST_F(SettingTest, NewFlagsSetDuringADragReachTheDocumentWhenTheDragEnds)
+{
+    rt::ManualLoop loop;
+    rt::MainLoop::install(&loop);
+    QVDocument document(true);
+    document.setIsProcessingNotificationsAutomatically(false);
+    handler.setDocument(&document);
+    QVNotificationManager& manager = *document.getNotificationManager();
+    const std::uint32_t before = manager.getPendingFlags();
+    ASSERT_NE(before & 0x80000u, 0x80000u);
+    std::uint32_t duringDrag = 0;
+    loop.post([&] {
+        EXPECT_TRUE(handler.setParameterFlags(0x4, 3));
+        duringDrag = manager.getPendingFlags();
+        loop.stopModal(0);
+    });
+    loop.runModal(rt::kEventTrackingMode);
+    EXPECT_EQ(duringDrag, before);
+    loop.runOnePass();
+    EXPECT_EQ(manager.getPendingFlags(), before | 0x80020u);
+    handler.setDocument(nullptr);
+    rt::MainLoop::install(nullptr);
+}
+
 } // namespace handlerchanges
