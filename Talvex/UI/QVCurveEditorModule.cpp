@@ -3,6 +3,7 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVModuleFillView.h>
 #include <Talvex/UI/QVProScroller.h>
 #include <Talvex/UI/QVTimeAxis.h>
 #include <Talvex/UI/QVTimelineCurveEditorModule.h>
@@ -58,6 +59,9 @@ private:
     QVYtCurveEditorView* _curves;
 };
 
+/// The header boxes' fill while the timeline shows above the editor.
+constexpr ui::Color kTimelineShownHeader = ui::Color::rgb(0.2, 0.2, 0.2);
+
 /// One side of the module's split: its views laid out whenever its size
 /// changes.
 class CurveEditorSide : public ui::View {
@@ -94,6 +98,8 @@ public:
         _scroller->setKnobProportion(0);
         _left = std::make_shared<CurveEditorSide>([this](CurveEditorSide& side) { layoutList(side); });
         _right = std::make_shared<CurveEditorSide>([this](CurveEditorSide& side) { layoutCurves(side); });
+        _left->addSubview(_leftHeader);
+        _right->addSubview(_rightHeader);
         _left->addSubview(_audio);
         _left->addSubview(_controls);
         _left->addSubview(_list);
@@ -125,6 +131,8 @@ public:
     }
     WGSplitView* split() const { return _split.get(); }
     QVTimeAxis* axis() const { return _axis.get(); }
+    QVModuleFillView* leftHeader() const { return _leftHeader.get(); }
+    QVModuleFillView* rightHeader() const { return _rightHeader.get(); }
     ui::View* scroller() const { return _scroller.get(); }
 
 private:
@@ -138,6 +146,7 @@ private:
         for (int i = 0; i < _controls->segmentCount(); ++i)
             controlsWidth += _controls->widthForSegment(i);
         const double controlsX = std::max(4.0, b.width() - 4 - controlsWidth);
+        _leftHeader->setFrame(ui::Rect(0, 0, b.width(), strip));
         _controls->setFrame(ui::Rect(controlsX, 0, controlsWidth, strip));
         _audio->setFrame(ui::Rect(4, 0, std::clamp(controlsX - 12, 0.0, 160.0), strip));
         _list->setFrame(ui::Rect(0, strip, b.width(), std::max(0.0, b.height() - strip)));
@@ -147,6 +156,7 @@ private:
         const ui::Rect b = side.bounds();
         const double strip = QVCurveEditorModule::kMarkerStripHeight;
         const double w = std::max(0.0, b.width() - QVTimelineModule::kScrollerWidth);
+        _rightHeader->setFrame(ui::Rect(0, 0, b.width(), strip));
         _markers->setFrame(ui::Rect(0, 0, w, strip));
         double top = strip;
         if (!_axis->isHidden()) {
@@ -167,6 +177,10 @@ private:
     std::shared_ptr<QVTimeAxis> _axis;
     std::shared_ptr<QVProScroller> _scroller;
     std::shared_ptr<QVTimingVerticalSplitView> _split;
+    /// The header boxes behind the top row of each side (the audio pop-up
+    /// and the toolbar; the marker strip).
+    std::shared_ptr<QVModuleFillView> _leftHeader = std::make_shared<QVModuleFillView>(kTimelineShownHeader);
+    std::shared_ptr<QVModuleFillView> _rightHeader = std::make_shared<QVModuleFillView>(kTimelineShownHeader);
     std::shared_ptr<CurveEditorSide> _left;
     std::shared_ptr<CurveEditorSide> _right;
 };
@@ -239,7 +253,23 @@ ui::View* QVCurveEditorModule::curveEditorScrollbarView() const
 
 void QVCurveEditorModule::didToggleTimeline(bool timelineShown)
 {
+    const ui::Color header = timelineShown ? kTimelineShownHeader : ui::SystemColor::windowBackground();
+    for (QVModuleFillView* box : {leftHeaderView(), rightHeaderView()})
+        if (box)
+            box->setFillColor(header);
     _controller->showHideTimeAxis(!timelineShown);
+}
+
+bool QVCurveEditorModule::scrubbing() const { return _controller->scrubbing(); }
+
+QVModuleFillView* QVCurveEditorModule::leftHeaderView() const
+{
+    return _pane ? static_cast<CurveEditorPane*>(_pane)->leftHeader() : nullptr;
+}
+
+QVModuleFillView* QVCurveEditorModule::rightHeaderView() const
+{
+    return _pane ? static_cast<CurveEditorPane*>(_pane)->rightHeader() : nullptr;
 }
 
 void QVCurveEditorModule::didToggleCurveEditor()
@@ -289,8 +319,9 @@ void QVCurveEditorModule::attachDocument()
 {
     QVObjCDocument* window = qv_currentDocument();
     _delegate->setDocument(window ? window->getDocument() : nullptr);
-    // What the project saved of the view is shown at the next resize.
-    _controller->beginLoading();
+    // What the project saved of the view is shown at the next resize (its
+    // time range once the editor is on screen).
+    _controller->beginLoading(isVisible());
     if (_markers)
         _markers->setWindowDocument(window);
     _controller->setUp();

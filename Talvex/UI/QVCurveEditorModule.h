@@ -2,12 +2,15 @@
 
 #include <Talvex/UI/QVProViewModule.h>
 
+#include <ui/Event.h>
+
 #include <memory>
 
 class QVChannel;
 class QVChannelBase;
 class QVCurveEditorChannelList;
 class QVCurveSet;
+class QVModuleFillView;
 class QVTimeAxis;
 class QVTimelineModule;
 class WGSplitView;
@@ -56,8 +59,14 @@ public:
     /// The scroll bar column beside the curves.
     ui::View* curveEditorScrollbarView() const;
     /// The timeline beside was shown or hidden: the editor shows its own
-    /// ruler exactly while it is hidden.
+    /// ruler exactly while it is hidden, and its header boxes take the dark
+    /// grey of the timing area under the timeline, the window's background
+    /// without it.
     void didToggleTimeline(bool timelineShown);
+    /// The header boxes behind the top row of the channel list's side and
+    /// of the curves' side (null before the view).
+    QVModuleFillView* leftHeaderView() const;
+    QVModuleFillView* rightHeaderView() const;
     /// Around a toggle of the editor: after it, the editor's own ruler shows
     /// exactly while the timeline is hidden, and with the timeline shown the
     /// list takes the timeline's divider again.
@@ -78,6 +87,14 @@ public:
     void setExternalModuleIsSettingDividerPosition(bool on) { _externalModuleIsSettingDividerPosition = on; }
     /// The key equivalent of "Show Curve Editor" (Command-8).
     static constexpr const char* kKeyEquivalent = "8";
+    std::string keyEquivalent() const { return kKeyEquivalent; }
+    ui::ModifierFlags keyEquivalentModifierMask() const { return ui::kCommandKeyMask; }
+    /// The editor draws no header bar of the window's modules and is not
+    /// ordered below the others.
+    bool wantsHeaderBar() const { return false; }
+    bool isViewOrderedBelow() const { return false; }
+    /// Whether the editor's own time ruler is being scrubbed.
+    bool scrubbing() const;
 
     QVYtCurveEditorCtrl* controller() const { return _controller.get(); }
     QVYtCurveEditorView* curveView() const { return _curveView.get(); }

@@ -11,6 +11,11 @@ class QV_EXPORT QVModuleFillView : public ui::View {
 public:
     explicit QVModuleFillView(const ui::Color& fill) : _fill(fill) {}
     const ui::Color& fillColor() const { return _fill; }
+    void setFillColor(const ui::Color& fill)
+    {
+        _fill = fill;
+        setNeedsDisplay();
+    }
     bool isOpaque() const override { return true; }
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
     /// Called after the view lays its module out (frame changes).

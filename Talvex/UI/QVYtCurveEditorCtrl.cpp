@@ -375,21 +375,30 @@ void QVYtCurveEditorCtrl::setTimeWindowOrigin(const CMTime& origin, const CMTime
 
 void QVYtCurveEditorCtrl::displayRangeChangedTo(const KWTimeRange& range)
 {
-    // The range the project saved is kept until it has been shown.
-    if (_isLoading && _loadedDisplayRange)
+    // Under a module, the range the project saved is kept until the editor
+    // has shown it: the editor reports ranges while hidden too, before it
+    // read the saved one (it reads it when first shown), and while that one
+    // waits for the view's resize.
+    QVCurveEditorState* state = documentState();
+    if (!state || (_loadsSavedRange && (state != _rangeReadFrom || _loadedDisplayRange)))
         return;
-    if (QVCurveEditorState* state = documentState())
-        state->setDisplayRange(range);
+    state->setDisplayRange(range);
 }
 
-void QVYtCurveEditorCtrl::beginLoading()
+bool QVYtCurveEditorCtrl::scrubbing() const { return _timeAxis && _timeAxis->scrubbing(); }
+
+void QVYtCurveEditorCtrl::beginLoading(bool shown)
 {
     _isLoading = true;
-    _loadedDisplayRange.reset();
-    // The time range only for a document seen first: shown again, the
-    // editor keeps the time the timeline shows now.
+    _loadsSavedRange = true;
+    // The time range only for a document shown first: shown again, the
+    // editor keeps the time the timeline shows now. A range read and not
+    // yet shown waits (the module may attach the same document twice
+    // before the view's next resize).
     const QVCurveEditorState* state = documentState();
-    if (state == _rangeReadFrom)
+    if (state != _rangeReadFrom)
+        _loadedDisplayRange.reset();
+    if (!shown || state == _rangeReadFrom)
         return;
     _rangeReadFrom = state;
     if (!state || !state->getDisplayRange())

@@ -71,6 +71,8 @@ public:
     /// The editor's own time ruler and marker strip (set by the module).
     void setTimeAxis(QVTimeAxis* axis) { _timeAxis = axis; }
     QVTimeAxis* timeAxis() const { return _timeAxis; }
+    /// Whether the editor's own time ruler is being scrubbed.
+    bool scrubbing() const;
     void setTimingMarkers(QVTimingMarkers* markers) { _timingMarkers = markers; }
     QVTimingMarkers* timingMarkers() const { return _timingMarkers; }
     /// Shown (the timeline is hidden): the ruler and the marker strip over
@@ -208,8 +210,11 @@ public:
     /// frames every curve); false when it keeps none.
     bool applySavedViewVolume();
     /// The document came: what its project saved of the view (the volume,
-    /// the time range) waits for the view's first resize with a size.
-    void beginLoading();
+    /// the time range) waits for the view's first resize with a size. The
+    /// time range is taken only when the editor is shown (shown is true),
+    /// once per document: a window opens with the editor hidden, and the
+    /// range waits for the first time the user shows it.
+    void beginLoading(bool shown);
     bool isLoading() const { return _isLoading; }
     /// The library's resize, then, while loading and once the view has a
     /// size, the saved volume shown and the saved time range given to the
@@ -308,4 +313,7 @@ private:
     /// The time range the project saved, read as the document came.
     std::optional<KWTimeRange> _loadedDisplayRange;
     const QVCurveEditorState* _rangeReadFrom = nullptr;
+    /// A module attaches documents (beginLoading): the saved range is read
+    /// when the editor is first shown and kept until then.
+    bool _loadsSavedRange = false;
 };

@@ -240,6 +240,10 @@ void QVYtCurveEditorView::refreshWaveform()
 
 KWTimeRange QVYtCurveEditorView::getCurveEditorDisplayRange() const
 {
+    // The audio editor shows the current track in the track's own time:
+    // the coordinator's range moved by the track's offset.
+    if (!showInCurveEditor())
+        return _waveform->getCurveEditorDisplayRange();
     QVTimingCoordinator* coordinator = _timingCoordinator;
     if (!coordinator)
         if (QVYtCurveEditorCtrl* ctrl = getYtCurveEditorCtrl())

@@ -114,7 +114,8 @@ public:
     /// due at the next drawing.
     void timeDisplayRangeModified();
     /// The time the curves follow: the coordinator's display range (the
-    /// controller's when the view has none), else the view's own.
+    /// controller's when the view has none), else the view's own; in the
+    /// audio editor, moved by the current track's time offset.
     KWTimeRange getCurveEditorDisplayRange() const;
     /// The resize's drawing state: the library's.
     void renewGState() override;

@@ -35,22 +35,6 @@ namespace {
 /// from (varying folders and their like).
 constexpr std::uint64_t kStructureChannelFlag = 0x20000000;
 
-/// The channel's place among the children of its folder with its ID.
-std::size_t sameIDPlaceOf(const QVChannelBase& channel)
-{
-    const QVChannelFolder* parent = channel.getParent();
-    std::size_t place = 0;
-    if (parent)
-        for (std::size_t i = 0, n = parent->getNumberOfChildren(); i < n; ++i) {
-            const QVChannelBase* child = parent->getChild(i);
-            if (child == &channel)
-                break;
-            if (child && child->getID() == channel.getID())
-                ++place;
-        }
-    return place;
-}
-
 template <class T, class U>
 bool isA(U* p)
 {
@@ -66,39 +50,13 @@ QVChannelUndo::QVChannelUndo(const KWString& name, const QVObjectManipulator& ob
 {
     if (auto* scene = dynamic_cast<QVScene*>(object.getScene()))
         _document = scene->getDocument();
-    for (const QVChannelBase* c = &channel; c && c != object.getRootChannel() && c->getParent(); c = c->getParent())
-        _sameIDPlaces.push_back(sameIDPlaceOf(*c));
-    std::reverse(_sameIDPlaces.begin(), _sameIDPlaces.end());
-    if (_sameIDPlaces.size() != _ref.getPath().size())
-        _sameIDPlaces.clear();
 }
 
 QVChannelBase* QVChannelUndo::findLive(QVChannelBase* root) const
 {
-    if (!root)
-        return nullptr;
-    const std::vector<std::uint32_t>& path = _ref.getPath();
-    if (_sameIDPlaces.size() != path.size())
-        return _ref.getChannel(root);
-    // By ID and place among the same IDs: by ID alone, a point's record
-    // would find the curve's first point.
-    QVChannelBase* c = root;
-    for (std::size_t level = 0; level < path.size(); ++level) {
-        auto* folder = dynamic_cast<QVChannelFolder*>(c);
-        if (!folder)
-            return nullptr;
-        QVChannelBase* found = nullptr;
-        std::size_t seen = 0;
-        for (std::size_t i = 0, n = folder->getNumberOfChildren(); i < n && !found; ++i) {
-            QVChannelBase* child = folder->getChild(i);
-            if (child && child->getID() == path[level] && seen++ == _sameIDPlaces[level])
-                found = child;
-        }
-        c = found ? found : folder->getChildWithID(path[level]);
-        if (!c)
-            return nullptr;
-    }
-    return c;
+    // The reference keeps the channel's place among siblings of its ID: by
+    // ID alone, a point's record would find the curve's first point.
+    return root ? _ref.getChannel(root) : nullptr;
 }
 
 QVChannelUndo::QVChannelUndo(const KWString& name, const QVSceneNode& node, const QVChannelBase& channel)

@@ -53,9 +53,6 @@ private:
     QVChannelBase* findLive(QVChannelBase* root) const;
 
     QVChannelRef _ref;
-    /// For each step of the path, the channel's place among its siblings of
-    /// the same ID (the points of a curve all have the same IDs).
-    std::vector<std::size_t> _sameIDPlaces;
     std::unique_ptr<QVChannelBase> _kept;
     /// The document of the object's scene when the record was made (its
     /// undo manager holds the record, so it outlives it); null outside one.

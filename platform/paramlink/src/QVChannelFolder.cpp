@@ -86,6 +86,18 @@ QVChannelBase* QVChannelFolder::getChildWithID(std::uint32_t id, std::uint32_t o
     return nullptr;
 }
 
+std::uint32_t QVChannelFolder::getOccurrenceOfChild(const QVChannelBase& child) const
+{
+    std::uint32_t before = 0;
+    for (const QVChannelBase* c : _children) {
+        if (c == &child)
+            return before;
+        if (c->getID() == child.getID())
+            ++before;
+    }
+    return 0;
+}
+
 namespace {
 
 // A folder must never hold itself or one of its ancestors: the tree would

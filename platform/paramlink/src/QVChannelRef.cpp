@@ -12,21 +12,26 @@ QVChannelRef::QVChannelRef(const QVChannelBase* channel, const QVChannelBase* to
         return;
     const QVChannelBase* c = channel;
     while (c != top) {
-        const QVChannelBase* parent = c->getParent();
+        const QVChannelFolder* parent = c->getParent();
         if (parent == nullptr) {
             // Reached the top of the tree: fine when no top was asked for
             // (the top itself is not part of the path), otherwise top is not
             // an ancestor of the channel.
             if (top != nullptr) {
                 _path.clear();
+                _places.clear();
                 return;
             }
             break;
         }
         _path.push_back(c->getID());
+        _places.push_back(parent->getOccurrenceOfChild(*c));
         c = parent;
     }
     std::reverse(_path.begin(), _path.end());
+    std::reverse(_places.begin(), _places.end());
+    if (std::all_of(_places.begin(), _places.end(), [](std::uint32_t place) { return place == 0; }))
+        _places.clear();
     _valid = true;
 }
 
@@ -86,11 +91,11 @@ QVChannelBase* QVChannelRef::getChannel(const QVChannelBase* top) const
     if (!_valid || top == nullptr)
         return nullptr;
     const QVChannelBase* c = top;
-    for (std::uint32_t id : _path) {
+    for (std::size_t level = 0; level < _path.size(); ++level) {
         const auto* folder = dynamic_cast<const QVChannelFolder*>(c);
         if (folder == nullptr)
             return nullptr;
-        c = folder->getChildWithID(id);
+        c = folder->getChildWithID(_path[level], _places.empty() ? 0 : _places[level]);
         if (c == nullptr)
             return nullptr;
     }

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -424,6 +426,83 @@ TEST(QVDeferredLoadLibEntry, AReportAfterTheEntryIsGoneDoesNothing)
     scope.service.deliverRootGroups();
     scope.loop.runUntilIdle();
     EXPECT_EQ(owner.updates, 0);
+}
+
+// Runs the main loop's reactions while `deliver` reports from another
+// thread, until it has ended and nothing is left to do. `between` runs on the
+// main thread after each pass (it may drop what the reports reach).
+void reactWhileReporting(Scope& scope, const std::function<void()>& deliver,
+                         const std::function<void()>& between = [] {})
+{
+    std::atomic<bool> delivered{false};
+    std::thread reporter([&] {
+        deliver();
+        delivered.store(true);
+    });
+    while (!delivered.load()) {
+        scope.loop.waitUntilDue(0.01);
+        scope.loop.runUntilIdle();
+        between();
+    }
+    reporter.join();
+    scope.loop.runUntilIdle();
+}
+
+// The service reports while the main loop is reacting to its earlier
+// reports: following a source, a group or an album while the reporting
+// thread reads what is followed. However the two interleave, the category
+// ends as a step-by-step load leaves it.
+TEST(QVDeferredLoadLibEntry, ReportsFromTheServicesThreadMeetTheReactionsOnTheMainLoop)
+{
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        Source library = musicLibrary();
+        library.rootGroup.children[0].iconImage = bitmap(2, 2);
+        Scope scope({library});
+        CountingOwner owner;
+        auto music = category(QVMusicLibEntry::entryClass(), owner);
+        ASSERT_TRUE(music->doDeferredLoad());
+        reactWhileReporting(scope, [&] { scope.service.deliverAll(); });
+
+        EXPECT_EQ(childNames(*music), (std::vector<std::string>{"All (2 items)", "Road Trip", "Morning"}));
+        ASSERT_EQ(music->numberOfDescendants(), 3u);
+        EXPECT_EQ(music->getDescendant(0)->numberOfDescendants(), 1u) << "the protected track is left out";
+        EXPECT_EQ(music->getDescendant(1)->numberOfDescendants(), 1u);
+        EXPECT_EQ(music->getDescendant(2)->numberOfDescendants(), 0u);
+        EXPECT_NE(music->getDescendant(1)->getSmallPreviewIcon(16, 16, false), nullptr);
+        const auto road = scope.service.groupNamed("Road Trip");
+        ASSERT_NE(road, nullptr);
+        EXPECT_EQ(road->observerCount(rt::kMediaObjectsKeyPath), 1u) << "only the playlist now listed follows it";
+    }
+}
+
+// The category goes while reports are still coming: whichever thread lets
+// it go last (a report holds it while it compares), it and its playlists
+// follow nothing afterwards.
+TEST(QVDeferredLoadLibEntry, ACategoryLetGoWhileReportsAreComingFollowsNothing)
+{
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        Scope scope({musicLibrary()});
+        CountingOwner owner;
+        auto music = category(QVMusicLibEntry::entryClass(), owner);
+        ASSERT_TRUE(music->doDeferredLoad());
+        const auto library = music->mediaLibrary();
+        std::weak_ptr<QVDeferredLoadLibEntry> gone = music;
+        reactWhileReporting(scope, [&] { scope.service.deliverAll(); },
+                            [&] {
+                                if (music && music->mediaSource())
+                                    music.reset();
+                            });
+        music.reset();
+        EXPECT_TRUE(gone.expired());
+        EXPECT_EQ(library->observerCount(rt::kMediaSourcesKeyPath), 0u);
+        for (const char* name : {"Library", "Road Trip", "Morning"})
+            if (const auto group = scope.service.groupNamed(name)) {
+                EXPECT_EQ(group->observerCount(rt::kMediaObjectsKeyPath), 0u) << name;
+                EXPECT_EQ(group->observerCount(rt::kIconImageKeyPath), 0u) << name;
+            }
+    }
 }
 
 TEST(QVDeferredLoadLibEntry, OnLinuxTheCategoriesArePresentAndEmpty)

@@ -13,6 +13,7 @@
 #include <splinery/QVCurveEditorChannelList.h>
 #include <Talvex/UI/QVDocumentWindowResponder.h>
 #include <Talvex/UI/QVMainTimingModule.h>
+#include <Talvex/UI/QVModuleFillView.h>
 #include <Talvex/UI/QVTimeAxis.h>
 #include <Talvex/UI/QVTimelineModule.h>
 #include <Talvex/UI/QVTimelineViewMulti.h>
@@ -20,6 +21,7 @@
 #include <Talvex/UI/QVYtCurveEditorCtrl.h>
 #include <Talvex/UI/QVYtCurveEditorView.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
+#include <Talvex/UI/QVTimingMarkers.h>
 #include <Talvex/UI/state/QVCurveEditorState.h>
 
 #include <splinery/QVCurveSet.h>
@@ -155,8 +157,39 @@ TEST_F(CurveEditorModuleTest, TheEditMenusCopyCutAndPasteGoThroughTheModuleToThe
     EXPECT_FALSE(curves->performEditCommand("delete:"));
 }
 
+// What the module tells the window about itself: its label, sizes, key
+// equivalent (the View menu's Command-8), no header bar, not ordered below;
+// it is scrubbing exactly while its own ruler is.
+TEST_F(CurveEditorModuleTest, TheModuleDescribesItselfToTheWindow)
+{
+    EXPECT_EQ(curves->label(), "Curve Editor");
+    EXPECT_EQ(curves->viewMinSize().width, 300);
+    EXPECT_EQ(curves->viewMinSize().height, 42);
+    EXPECT_EQ(curves->viewMaxSize().width, 2147483647.0);
+    EXPECT_EQ(curves->viewMaxSize().height, 2147483647.0);
+    EXPECT_EQ(curves->keyEquivalent(), "8");
+    EXPECT_EQ(curves->keyEquivalentModifierMask(), ui::kCommandKeyMask);
+    EXPECT_FALSE(curves->wantsHeaderBar());
+    EXPECT_FALSE(curves->isViewOrderedBelow());
+    QVTimeAxis* axis = curves->timeAxis();
+    ASSERT_NE(axis, nullptr);
+    EXPECT_FALSE(curves->scrubbing());
+    curves->didToggleTimeline(false);
+    ui::Event e;
+    e.type = ui::EventType::leftMouseDown;
+    e.locationInWindow = axis->convertToWindow({axis->bounds().width() / 2, axis->bounds().height() / 2});
+    axis->mouseDown(e);
+    EXPECT_TRUE(curves->scrubbing()) << "its ruler scrubbed";
+    e.type = ui::EventType::leftMouseUp;
+    axis->mouseUp(e);
+    EXPECT_FALSE(curves->scrubbing());
+    curves->didToggleTimeline(true);
+}
+
 // The editor's own ruler shows over the curves only while the timeline is
 // hidden: the curves then begin under it; shown again, they take its place.
+// The header boxes behind the editor's top row are the timing area's dark
+// grey under the timeline and the window's background without it.
 TEST_F(CurveEditorModuleTest, ItsOwnTimeRulerShowsOnlyWhileTheTimelineIsHidden)
 {
     QVYtCurveEditorView* view = curves->curveView();
@@ -164,7 +197,16 @@ TEST_F(CurveEditorModuleTest, ItsOwnTimeRulerShowsOnlyWhileTheTimelineIsHidden)
     ASSERT_NE(axis, nullptr);
     ASSERT_TRUE(axis->isHidden());
     const ui::Rect before = view->frame();
+    QVModuleFillView* headers[] = {curves->leftHeaderView(), curves->rightHeaderView()};
+    for (QVModuleFillView* box : headers) {
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->fillColor(), ui::Color::rgb(0.2, 0.2, 0.2)) << "under the timeline";
+        EXPECT_FALSE(box->isHidden());
+    }
+    EXPECT_DOUBLE_EQ(headers[1]->frame().height(), curves->markerStrip()->frame().height()) << "behind the strip";
     curves->didToggleTimeline(false);
+    for (QVModuleFillView* box : headers)
+        EXPECT_EQ(box->fillColor(), ui::SystemColor::windowBackground());
     EXPECT_FALSE(axis->isHidden());
     EXPECT_DOUBLE_EQ(view->frame().minY(), axis->frame().maxY()) << "the curves end where the ruler begins";
     EXPECT_DOUBLE_EQ(view->frame().height(), before.height() - axis->frame().height());
@@ -172,6 +214,8 @@ TEST_F(CurveEditorModuleTest, ItsOwnTimeRulerShowsOnlyWhileTheTimelineIsHidden)
     curves->didToggleTimeline(true);
     EXPECT_TRUE(axis->isHidden());
     EXPECT_EQ(view->frame(), before);
+    for (QVModuleFillView* box : headers)
+        EXPECT_EQ(box->fillColor(), ui::Color::rgb(0.2, 0.2, 0.2));
 }
 
 // Toggling the editor from the View menu: the toggle is over afterwards,
@@ -192,7 +236,9 @@ TEST_F(CurveEditorModuleTest, ATogglePutsTheListOnTheTimelinesDividerAndKeepsThe
 }
 
 // A pinch over the curves zooms the time the timeline and the curves share:
-// the coordinator's zoom factor falls by half the magnification and the
+// the zoom factor set is the one read before less half the magnification
+// (the factor read back is the scroller's knob, which also counts the
+// gutters, so it is compared through the range that factor gives) and the
 // curves take the range it shows; a turn changes nothing.
 TEST_F(CurveEditorModuleTest, APinchOverTheCurvesZoomsTheSharedTimeAndATurnChangesNothing)
 {
@@ -219,8 +265,17 @@ TEST_F(CurveEditorModuleTest, APinchOverTheCurvesZoomsTheSharedTimeAndATurnChang
         (c.type == ui::GestureType::magnify ? e.magnification : e.rotation) = c.amount;
         ui::GestureResponder& pad = *view;
         EXPECT_TRUE(c.type == ui::GestureType::magnify ? pad.magnifyWithEvent(e) : pad.rotateWithEvent(e));
-        EXPECT_NEAR(coordinator->getZoomFactor(), before + c.zoomChange, 1e-9);
         const KWTimeRange shared = coordinator->getDisplayRange();
+        if (c.zoomChange < 0)
+            EXPECT_LT(coordinator->getZoomFactor(), before);
+        else if (c.zoomChange > 0)
+            EXPECT_GT(coordinator->getZoomFactor(), before);
+        else
+            EXPECT_EQ(coordinator->getZoomFactor(), before);
+        if (c.zoomChange != 0) {
+            coordinator->setZoomFactor(before + c.zoomChange);
+            EXPECT_EQ(coordinator->getDisplayRange(), shared) << "the range of the factor less half the pinch";
+        }
         EXPECT_NEAR(CMTimeGetSeconds(view->displayRange().start), CMTimeGetSeconds(shared.start), 1e-6);
         EXPECT_NEAR(CMTimeGetSeconds(view->displayRange().duration), CMTimeGetSeconds(shared.duration), 1e-6);
         if (c.zoomChange == 0)
@@ -278,9 +333,11 @@ TEST_F(CurveEditorModuleTest, TheToolbarsSnappingSegmentSwitchesSnappingAndClear
     EXPECT_TRUE(controls->isEnabledForSegment(0));
 }
 
-// A project saved with the curve editor showing 2 s to 6 s opens, once the
-// editor is shown, with the timeline and the curves on that range; shown
-// again later, the editor keeps the time the timeline shows then.
+// A project saved with the curve editor showing 2 s to 4.5 s (inside the
+// new project's five seconds: the coordinator keeps a shown range within
+// the project) opens, once the editor is shown, with the timeline and the
+// curves on that range; shown again later, the editor keeps the time the
+// timeline shows then.
 class CurveEditorReopenTest : public ProjectWindowFixture {};
 
 TEST_F(CurveEditorReopenTest, TheTimeRangeSavedWithTheProjectIsShownAgainAndOnlyOnce)
@@ -290,12 +347,20 @@ TEST_F(CurveEditorReopenTest, TheTimeRangeSavedWithTheProjectIsShownAgainAndOnly
     ASSERT_FALSE(curves->isVisible());
     QVCurveEditorState* state = doc->getCurveEditorState();
     ASSERT_NE(state, nullptr);
-    state->setDisplayRange(KWTimeRange(CMTimeMake(2, 1), CMTimeMake(4, 1)));
+    ASSERT_GE(CMTimeGetSeconds(scene->getTimeRange().duration), 4.5);
+    state->setDisplayRange(KWTimeRange(CMTimeMake(2, 1), CMTimeMake(5, 2)));
+    QVTimingCoordinator* coordinator = timeline->timingCoordinator();
+    ASSERT_NE(coordinator, nullptr);
+    // The timeline's own zooming while the editor is hidden leaves the saved
+    // range alone.
+    coordinator->setDisplayRange(KWTimeRange(CMTimeMake(1, 2), CMTimeMake(1, 1)));
+    curves->followTimeline();
+    loop.runUntilIdle();
+    ASSERT_TRUE(state->getDisplayRange().has_value());
+    EXPECT_NEAR(CMTimeGetSeconds(state->getDisplayRange()->start), 2, 1e-9) << "kept while hidden";
     controller->documentResponder()->toggleCurveEditor();
     loop.runUntilIdle();
     ASSERT_TRUE(curves->isVisible());
-    QVTimingCoordinator* coordinator = timeline->timingCoordinator();
-    ASSERT_NE(coordinator, nullptr);
     auto expectRange = [&](double start, double duration, const char* what) {
         SCOPED_TRACE(what);
         EXPECT_NEAR(CMTimeGetSeconds(coordinator->getDisplayRange().start), start, 1e-3);
@@ -305,7 +370,7 @@ TEST_F(CurveEditorReopenTest, TheTimeRangeSavedWithTheProjectIsShownAgainAndOnly
         ASSERT_TRUE(state->getDisplayRange().has_value());
         EXPECT_NEAR(CMTimeGetSeconds(state->getDisplayRange()->start), start, 1e-3);
     };
-    expectRange(2, 4, "the saved range");
+    expectRange(2, 2.5, "the saved range");
     EXPECT_FALSE(curves->controller()->isLoading());
     controller->documentResponder()->toggleCurveEditor();
     coordinator->setDisplayRange(KWTimeRange(CMTimeMake(1, 1), CMTimeMake(3, 1)));

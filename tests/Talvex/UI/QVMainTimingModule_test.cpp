@@ -6,6 +6,7 @@
 #include "support/TimelinePreferences.h"
 
 #include <Talvex/UI/QVCurveEditorModule.h>
+#include <Talvex/UI/QVDocumentWindowResponder.h>
 #include <Talvex/UI/QVPlaylineWindow.h>
 #include <Talvex/UI/QVSplitView.h>
 #include <Talvex/UI/QVTCMPopUpButtonCell.h>
@@ -15,6 +16,9 @@
 #include <Talvex/UI/QVTimingVerticalSplitView.h>
 
 #include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGSplitView.h>
+
+#include "support/RecordingPainter.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +106,42 @@ TEST_F(QVMainTimingModuleTest, MovingTheTimelinesDividerMovesTheStripsWithoutEch
     EXPECT_DOUBLE_EQ(timeline->dividerPosition(), 350);
     timeline->splitView()->setPositionOfDivider(50, 0);
     EXPECT_DOUBLE_EQ(strip->dividerPosition(), 240) << "the timeline's own limit";
+}
+
+// The timing area's three splits (the strip's, the timeline's, the
+// keyframe editor's) draw their one-point divider black where it stands; a
+// split of the kit elsewhere keeps the kit's dark shade.
+TEST_F(QVMainTimingModuleTest, TheTimingSplitsDrawTheirDividersBlack)
+{
+    if (!curves->isVisible())
+        controller->documentResponder()->toggleCurveEditor();
+    loop.runUntilIdle();
+    WGSplitView plain(ui::Rect(0, 0, 600, 100), true);
+    plain.setDividerStyle(2);
+    plain.addSubview(std::make_shared<ui::View>(ui::Rect(0, 0, 300, 100)));
+    plain.addSubview(std::make_shared<ui::View>(ui::Rect(301, 0, 299, 100)));
+    struct Case {
+        const char* name;
+        WGSplitView* split;
+        ui::Color color;
+    };
+    const Case cases[] = {{"the strip's", strip->splitView(), ui::SystemColor::black()},
+                          {"the timeline's", timeline->splitView(), ui::SystemColor::black()},
+                          {"the keyframe editor's", curves->pSplitView(), ui::SystemColor::black()},
+                          {"the kit's", &plain, ui::Color::white(19 / 255.0)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.split, nullptr);
+        ASSERT_EQ(c.split->subviews().size(), 2u);
+        plexa::test::RecordingPainter painter;
+        c.split->draw(painter, c.split->bounds());
+        ASSERT_EQ(painter.marks.size(), 1u);
+        const plexa::test::RecordingPainter::Mark& divider = painter.marks.front();
+        EXPECT_EQ(divider.color, c.color);
+        EXPECT_DOUBLE_EQ(divider.bounds.minX(), c.split->positionOfDivider(0));
+        EXPECT_DOUBLE_EQ(divider.bounds.width(), 1);
+        EXPECT_DOUBLE_EQ(divider.bounds.height(), c.split->bounds().height());
+    }
 }
 
 TEST_F(QVMainTimingModuleTest, ResizingKeepsTheLayerColumnAndThePlayLineFollows)

@@ -40,6 +40,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -70,9 +71,12 @@ protected:
         rt::MainLoop::install(&loop);
         plexatest::installApp(app, previousApp);
         sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
-        const std::filesystem::path folder = std::filesystem::temp_directory_path() / "plexa-curve-waveform";
-        std::filesystem::create_directories(folder);
-        const std::string wav = (folder / "tone-and-silence.wav").string();
+        // A folder of this run's own: runs side by side never read a sound
+        // another is writing.
+        std::string pattern = (std::filesystem::temp_directory_path() / "plexa-curve-waveform-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        const std::string wav = (std::filesystem::path(folder) / "tone-and-silence.wav").string();
         writeCurveToneAndSilence(wav);
         document = std::make_unique<QVObjCDocument>();
         QVDocument& d = *document->getDocument();
@@ -118,6 +122,8 @@ protected:
         theApp = previousApp;
         rt::Log::setSink(sink);
         rt::MainLoop::install(nullptr);
+        if (!folder.empty())
+            std::filesystem::remove_all(folder);
     }
 
     /// Draws until a drawing starts no build, the jobs have all reported and
@@ -174,6 +180,8 @@ protected:
     QVApplication* previousApp = nullptr;
     rt::Log::Sink sink;
     std::unique_ptr<QVObjCDocument> document;
+    /// This run's folder of the sound (removed at the end).
+    std::string folder;
     QVScene* scene = nullptr;
     QVAudioTrack* track = nullptr;
     std::unique_ptr<ui::Window> window;

@@ -125,4 +125,42 @@ TEST(QVChannelRef, EqualityAndOrderingFollowThePath)
     EXPECT_EQ(*set.begin(), a);
 }
 
+// Siblings sharing an ID (a curve's points are all "X" and "Y" folders): a
+// reference made from the third keeps its place, finds it again here and in
+// a tree of the same shape, and is not the reference of the first; a tree
+// with fewer such siblings has no such channel. The text form is the path
+// of IDs alone, which names the first.
+TEST(QVChannelRef, SiblingsWithOneIDAreToldApartByTheirPlace)
+{
+    Tree t;
+    QVChannelFolder* points = new QVChannelFolder(nullptr, "points", t.layer, 2, 0);
+    std::vector<RefLeaf*> xs;
+    for (int i = 0; i < 3; ++i) {
+        auto* point = new QVChannelFolder(nullptr, "X", points, 1, 0);
+        xs.push_back(new RefLeaf(point, 2));
+    }
+    const QVChannelRef first(xs[0], t.layer);
+    const QVChannelRef third(xs[2], t.layer);
+    EXPECT_TRUE(first.getSameIDPlaces().empty()) << "first at every level";
+    EXPECT_EQ(third.getSameIDPlaces(), (std::vector<std::uint32_t>{0, 2, 0}));
+    EXPECT_EQ(third.getChannel(t.layer), xs[2]);
+    EXPECT_EQ(first.getChannel(t.layer), xs[0]);
+    EXPECT_NE(first, third);
+    EXPECT_LT(first, third);
+    EXPECT_EQ(third, QVChannelRef(xs[2], t.layer));
+    EXPECT_EQ(third.toString(), "./2/1/2");
+    EXPECT_EQ(QVChannelRef::fromString(third.toString()).getChannel(t.layer), xs[0]);
+    EXPECT_EQ(first, QVChannelRef::fromString("./2/1/2"));
+
+    QVChannelBase* copy = t.layer->clone();
+    QVChannelBase* found = third.getChannel(copy);
+    ASSERT_NE(found, nullptr);
+    auto* copiedPoints = dynamic_cast<QVChannelFolder*>(dynamic_cast<QVChannelFolder*>(copy)->getChildWithID(2));
+    ASSERT_NE(copiedPoints, nullptr);
+    EXPECT_EQ(found->getParent(), copiedPoints->getChild(2));
+    copiedPoints->deleteDescendant(copiedPoints->getChild(2));
+    EXPECT_EQ(third.getChannel(copy), nullptr) << "only two points left";
+    delete copy;
+}
+
 } // namespace

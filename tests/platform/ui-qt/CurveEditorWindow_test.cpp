@@ -471,8 +471,10 @@ TEST_F(CurveEditorWindowTest, TheToolbarsSnappingSegmentClickedWithTheMouseSwitc
 }
 
 // A pinch of the trackpad over the curves (the toolkit's native zoom
-// gesture) zooms the time the timeline shares: the coordinator's zoom
-// factor falls by half the magnification and the curves follow.
+// gesture) zooms the time the timeline shares: the zoom factor set is the
+// one read before less half the magnification (the factor read back is the
+// scroller's knob, which also counts the gutters, so the range is compared
+// with the one that factor gives) and the curves follow.
 TEST_F(CurveEditorWindowTest, APinchOverTheCurvesZoomsTheTimelinesTime)
 {
     settle();
@@ -490,9 +492,12 @@ TEST_F(CurveEditorWindowTest, APinchOverTheCurvesZoomsTheTimelinesTime)
                               widget->mapToGlobal(at), 0.2, QPointF());
     QCoreApplication::sendEvent(widget, &pinch);
     settle();
-    EXPECT_NEAR(coordinator->getZoomFactor(), before - 0.1, 1e-9);
+    EXPECT_LT(coordinator->getZoomFactor(), before);
+    const KWTimeRange pinched = coordinator->getDisplayRange();
     EXPECT_NEAR(view->viewVolume().width, CMTimeGetSeconds(coordinator->getDisplayRange().duration), 1e-6)
         << "the curves follow";
+    coordinator->setZoomFactor(before - 0.1);
+    EXPECT_EQ(coordinator->getDisplayRange(), pinched) << "the range of the factor less half the pinch";
 }
 
 TEST_F(CurveEditorWindowTest, TheWindowWithTheCurveEditorShownMatchesItsGolden)

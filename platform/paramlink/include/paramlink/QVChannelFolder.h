@@ -67,6 +67,9 @@ public:
     /// The `occurrence`-th direct child (from 0) with this ID, or null. Two
     /// children of one folder may share an ID; they are told apart by order.
     QVChannelBase* getChildWithID(std::uint32_t id, std::uint32_t occurrence) const;
+    /// The occurrence of a direct child among the children with its ID (0
+    /// for the first, and for a channel that is no child of the folder).
+    std::uint32_t getOccurrenceOfChild(const QVChannelBase& child) const;
     /// Every channel below the folder, depth first, parents before children.
     std::vector<QVChannelBase*> getAllDescendantsFlattened() const;
     /// The first descendant, depth first, that `match` accepts; null when

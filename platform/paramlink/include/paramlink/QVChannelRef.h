@@ -21,8 +21,14 @@ class QVChannelBase;
 /// names the top itself. On reading, "." components are skipped; any other
 /// malformed text gives an invalid reference, which resolves to nothing.
 ///
+/// Siblings may share an ID (a curve's point folders are all "X" and "Y"):
+/// a reference made from a channel also keeps, for each level, the place of
+/// the channel among the children of its folder with that ID, so that it
+/// finds that point and not the first. The places are not part of the text
+/// form; a reference read from text takes the first child with each ID.
+///
 /// Equality and ordering compare validity, then the ID paths
-/// lexicographically.
+/// lexicographically, then the places.
 class PL_EXPORT QVChannelRef {
 public:
     /// An invalid reference.
@@ -37,26 +43,33 @@ public:
 
     bool isValid() const { return _valid; }
     const std::vector<std::uint32_t>& getPath() const { return _path; }
+    /// The place at each level among the siblings with the same ID (0 for
+    /// the first); empty when every level is the first with its ID.
+    const std::vector<std::uint32_t>& getSameIDPlaces() const { return _places; }
     /// The text form ("" for an invalid reference).
     KWString getRef() const;
     std::string toString() const;
 
     /// The channel at the path below `top`, or null (invalid reference,
-    /// null top, or a missing level).
+    /// null top, or a missing level: a folder without that ID, or with
+    /// fewer children of that ID than the place asks for).
     QVChannelBase* getChannel(const QVChannelBase* top) const;
 
     friend bool operator==(const QVChannelRef& a, const QVChannelRef& b)
     {
-        return a._valid == b._valid && a._path == b._path;
+        return a._valid == b._valid && a._path == b._path && a._places == b._places;
     }
     friend std::strong_ordering operator<=>(const QVChannelRef& a, const QVChannelRef& b)
     {
         if (a._valid != b._valid)
             return a._valid <=> b._valid;
-        return a._path <=> b._path;
+        if (const std::strong_ordering byPath = a._path <=> b._path; byPath != 0)
+            return byPath;
+        return a._places <=> b._places;
     }
 
 private:
     std::vector<std::uint32_t> _path;
+    std::vector<std::uint32_t> _places;
     bool _valid = false;
 };

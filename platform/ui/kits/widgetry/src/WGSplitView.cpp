@@ -136,11 +136,13 @@ void WGSplitView::frameDidChange(const ui::Rect& old)
     }
 }
 
+ui::Color WGSplitView::dividerColor() const { return ui::Color::white(19 / 255.0); }
+
 void WGSplitView::draw(ui::Painter& painter, const ui::Rect&)
 {
     const auto& views = subviews();
     const ui::Rect b = bounds();
-    painter.setFillColor(ui::Color::white(19 / 255.0));
+    painter.setFillColor(dividerColor());
     for (std::size_t i = 0; i + 1 < views.size(); ++i) {
         const double at = positionOfDivider(static_cast<int>(i));
         painter.fillRect(_vertical ? ui::Rect(at, b.minY(), dividerThickness(), b.height())

@@ -2,6 +2,7 @@
 
 #include <widgetry/WidgetryExport.h>
 
+#include <ui/Color.h>
 #include <ui/Event.h>
 #include <ui/View.h>
 
@@ -48,6 +49,8 @@ public:
     int dividerStyle() const { return _dividerStyle; }
     void setDividerStyle(int style);
     double dividerThickness() const;
+    /// The colour the dividers are drawn in (the kit's dark shade).
+    virtual ui::Color dividerColor() const;
 
     WGSplitViewDelegate* delegate() const { return _delegate; }
     /// Not owned.
