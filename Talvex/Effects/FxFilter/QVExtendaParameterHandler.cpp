@@ -230,6 +230,25 @@ struct HostWrite {
     RBPlexaEffectTiming timing;
 };
 
+/// The editing application's announcement of one channel change, for a
+/// scope.
+class ChangeBracket {
+public:
+    ChangeBracket(QVExtendaParameterHandler& handler, QVChannelBase* channel, bool flagsOnly = false)
+        : _handler(handler), _channel(channel), _flagsOnly(flagsOnly)
+    {
+        _handler.preChannelChange(_channel, _flagsOnly);
+    }
+    ~ChangeBracket() { _handler.postChannelChange(_channel, _flagsOnly); }
+    ChangeBracket(const ChangeBracket&) = delete;
+    ChangeBracket& operator=(const ChangeBracket&) = delete;
+
+private:
+    QVExtendaParameterHandler& _handler;
+    QVChannelBase* _channel;
+    bool _flagsOnly;
+};
+
 } // namespace
 
 /// One channel as the published maps hold it. A channel taken out of the
@@ -308,7 +327,7 @@ struct QVExtendaParameterHandler::ChannelMap
 };
 
 QVExtendaParameterHandler::QVExtendaParameterHandler(QVChannelFolder* folder)
-    : _folderStack(1, folder), _channelMap(std::make_shared<const ChannelMap>())
+    : _folderStack(1, folder), _baseChannel(folder), _channelMap(std::make_shared<const ChannelMap>())
 {
     // A project may name the colour-correction kind before any instance
     // declares it.
@@ -323,13 +342,13 @@ QVExtendaParameterHandler::QVExtendaParameterHandler(QVChannelFolder* folder,
     _hasPointParam = source._hasPointParam;
     _isNewGradientColorize = source._isNewGradientColorize;
     _hasPathParameters = source._hasPathParameters;
-    copyFolderRecursive(source._folderStack.front(), folder, skip);
-    copyValueGetters(source);
+    copyFolderRecursiveFrom(source._folderStack.front(), folder, skip);
+    copyValueGettersFrom(source);
 }
 
 QVExtendaParameterHandler::~QVExtendaParameterHandler() = default;
 
-void QVExtendaParameterHandler::copyFolderRecursive(const QVChannelFolder* from, QVChannelFolder* to, int skip)
+void QVExtendaParameterHandler::copyFolderRecursiveFrom(const QVChannelFolder* from, QVChannelFolder* to, int skip)
 {
     if (!from || !to)
         return;
@@ -344,7 +363,7 @@ void QVExtendaParameterHandler::copyFolderRecursive(const QVChannelFolder* from,
             auto* copy = new QVChannelFolder(*group, nullptr, false);
             to->push_back(copy);
             enter(child->getID(), copy);
-            copyFolderRecursive(group, copy, 0);
+            copyFolderRecursiveFrom(group, copy, 0);
             continue;
         }
         QVChannelBase* copy = child->clone();
@@ -355,7 +374,7 @@ void QVExtendaParameterHandler::copyFolderRecursive(const QVChannelFolder* from,
     }
 }
 
-void QVExtendaParameterHandler::copyValueGetters(const QVExtendaParameterHandler& source)
+void QVExtendaParameterHandler::copyValueGettersFrom(const QVExtendaParameterHandler& source)
 {
     for (const auto& [id, factory] : source._paramCreationMap)
         _paramCreationMap[id] = factory;
@@ -443,6 +462,9 @@ void QVExtendaParameterHandler::enter(std::uint32_t id, QVChannelBase* channel)
     }
     (*next)[id] = std::make_shared<ChannelRef>(channel);
     publish(std::move(next));
+    if (auto* custom = dynamic_cast<QVChannelBlindData*>(channel))
+        if (std::find(_customParameterList.begin(), _customParameterList.end(), custom) == _customParameterList.end())
+            _customParameterList.push_back(custom);
 }
 
 void QVExtendaParameterHandler::retire(ChannelMap& next, const std::shared_ptr<ChannelRef>& ref)
@@ -451,6 +473,9 @@ void QVExtendaParameterHandler::retire(ChannelMap& next, const std::shared_ptr<C
     // so their entries leave the map (an older copy that lists them also
     // holds `ref`, which keeps them alive), and a group it held open ends.
     QVChannelBase* gone = ref->channel;
+    std::erase_if(_customParameterList, [gone](const QVChannelBlindData* custom) {
+        return custom == gone || custom->isDescendantOf(gone);
+    });
     for (auto it = next.begin(); it != next.end();)
         it = it->second->channel->isDescendantOf(gone) ? next.erase(it) : it + 1;
     while (_folderStack.size() > 1 &&
@@ -539,6 +564,23 @@ void QVExtendaParameterHandler::removeParameter(std::uint32_t id)
     next->erase(id);
     retire(*next, ref);
     publish(std::move(next));
+    // The plug-in may still use the channel until its call returns: the map
+    // that lists it is let go, and the inspector rebuilt, on the next pass
+    // of the main loop.
+    ChannelMapHold removed = current;
+    if (rt::MainLoop* loop = rt::MainLoop::main())
+        loop->performAfter(0.0, [alive = std::weak_ptr<int>(_alive), this, removed]() mutable {
+            if (alive.lock())
+                updateInspectorAndDeleteChannel(std::move(removed));
+        });
+    else
+        updateInspectorAndDeleteChannel(std::move(removed));
+}
+
+void QVExtendaParameterHandler::updateInspectorAndDeleteChannel(ChannelMapHold removed)
+{
+    removed.reset();
+    updateInspector();
 }
 
 void QVExtendaParameterHandler::removeHiddenParameters()
@@ -711,9 +753,76 @@ QVChannelBase* QVExtendaParameterHandler::hostChannel(std::uint32_t id) const
     return QVExtendaParameterHandler::isStandardID(id) ? channelWithID(id) : nullptr;
 }
 
-QVChannel* QVExtendaParameterHandler::absolutePointsChannel() const
+void QVExtendaParameterHandler::addPublishOSCCheckbox(std::uint32_t channelID)
 {
-    return dynamic_cast<QVChannel*>(hostChannel(kAbsolutePointsID));
+    if (publishOSCChannel())
+        return;
+    auto* channel = new QVChannelBool(false, QVLocalizedString("Channel::Publish OSC"), currentFolder(), channelID, 0);
+    channel->resetFlag(kQVChannelFlagInHUD);
+    channel->setFlag(kQVChannelFlagAlwaysSave);
+    record(kPublishOSCID, channel);
+}
+
+void QVExtendaParameterHandler::movePublishOSCChannelToEnd()
+{
+    QVChannelBool* publish = publishOSCChannel();
+    if (!publish)
+        return;
+    QVChannelFolder* folder = currentFolder();
+    folder->removeDescendant(publish);
+    folder->push_back(publish);
+    updateInspector();
+}
+
+QVChannelPercent* QVExtendaParameterHandler::mixChannel() const
+{
+    return dynamic_cast<QVChannelPercent*>(hostChannel(kMixID));
+}
+
+QVChannelBool* QVExtendaParameterHandler::flipChannel() const
+{
+    return dynamic_cast<QVChannelBool*>(hostChannel(kFlipID));
+}
+
+QVChannelBool* QVExtendaParameterHandler::inputPointsChannel() const
+{
+    return dynamic_cast<QVChannelBool*>(hostChannel(kInputPointsID));
+}
+
+QVChannelBool* QVExtendaParameterHandler::absolutePointsChannel() const
+{
+    return dynamic_cast<QVChannelBool*>(hostChannel(kAbsolutePointsID));
+}
+
+QVChannelBool* QVExtendaParameterHandler::publishOSCChannel() const
+{
+    return dynamic_cast<QVChannelBool*>(hostChannel(kPublishOSCID));
+}
+
+bool QVExtendaParameterHandler::useInputPoints() const
+{
+    const QVChannel* channel = inputPointsChannel();
+    return channel && channel->getValueAsDouble(kCMTimeZero) == 1.0;
+}
+
+double QVExtendaParameterHandler::mixAmountAtTime(FxTime time)
+{
+    const QVChannelPercent* mix = mixChannel();
+    if (!mix)
+        return 1.0;
+    // A read that writes nothing leaves the full amount.
+    double amount = 1.0;
+    _getFloatValue(&amount, mix->getID(), time);
+    return amount;
+}
+
+std::vector<std::uint32_t> QVExtendaParameterHandler::imageParamIDs() const
+{
+    std::vector<std::uint32_t> ids;
+    for (const auto& [id, ref] : *snapshot())
+        if (const auto* image = dynamic_cast<const QVChanElementOrFootageRef*>(ref->channel); image && image->getNode())
+            ids.push_back(id);
+    return ids;
 }
 
 bool QVExtendaParameterHandler::useAbsolutePoints() const
@@ -743,9 +852,12 @@ void QVExtendaParameterHandler::pointForPlugIn(double& x, double& y, const CMTim
 void QVExtendaParameterHandler::rebind(QVChannelFolder* folder, const QVExtendaParameterHandler* source)
 {
     _folderStack.assign(1, folder);
+    _baseChannel = folder;
+    _customParameterList.clear();
     _channelMap.store(std::make_shared<const ChannelMap>(), std::memory_order_release);
     if (!folder)
         return;
+    std::map<const QVChannelBase*, QVChannelBase*> counterpart;
     auto next = std::make_shared<ChannelMap>();
     const QVChannelFolder* sourceBase = source && !source->_folderStack.empty() ? source->_folderStack.front() : nullptr;
     if (sourceBase) {
@@ -764,8 +876,10 @@ void QVExtendaParameterHandler::rebind(QVChannelFolder* folder, const QVExtendaP
                 auto* level = dynamic_cast<QVChannelFolder*>(found);
                 found = level ? level->getChildWithID(*step) : nullptr;
             }
-            if (found && found != folder)
+            if (found && found != folder) {
                 (*next)[id] = std::make_shared<ChannelRef>(found);
+                counterpart[ref->channel] = found;
+            }
         }
     }
     for (std::uint32_t id : {kMixID, kFlipID, kInputPointsID, kAbsolutePointsID})
@@ -777,6 +891,11 @@ void QVExtendaParameterHandler::rebind(QVChannelFolder* folder, const QVExtendaP
             if (button->getCallbackTarget() == source)
                 button->setCallbackTarget(this);
     publish(std::move(next));
+    if (source)
+        for (const QVChannelBlindData* custom : source->_customParameterList)
+            if (auto found = counterpart.find(custom); found != counterpart.end())
+                if (auto* copy = dynamic_cast<QVChannelBlindData*>(found->second))
+                    _customParameterList.push_back(copy);
 }
 
 QVChannelBase* QVExtendaParameterHandler::parameterChannel(std::uint32_t id) const
@@ -1428,6 +1547,12 @@ CMTime QVExtendaParameterHandler::fxTimeToMediaTime(FxTime time) const
                       frame.timescale * 100);
 }
 
+double QVExtendaParameterHandler::mediaDurationToFxDuration(const CMTime& duration) const
+{
+    // A length, not a place on the clip: no offset of the hosted effect.
+    return QVExtendaSharedBase::MediaTimeToFrames(duration, scene(), hostEffect());
+}
+
 double QVExtendaParameterHandler::mediaTimeToFrame(const CMTime& t) const
 {
     const QVScene* owner = scene();
@@ -1452,12 +1577,70 @@ void QVExtendaParameterHandler::sendUpdateEvent()
             doc->postNotification(0x2);
 }
 
-bool QVExtendaParameterHandler::getFloatValue(double* value, std::uint32_t parmId, FxTime time)
+void QVExtendaParameterHandler::updateInspector()
+{
+    if (QVDocument* doc = document())
+        doc->postNotification(0x8080000);
+}
+
+void QVExtendaParameterHandler::_updateUI(const QVExtendaParameterHandlerUIUpdate& update)
+{
+    if (!channelWithID(static_cast<std::uint32_t>(update.paramID())))
+        return;
+    if (QVDocument* doc = document())
+        doc->postNotification(update.notificationFlags());
+}
+
+void QVExtendaParameterHandler::_updateUIForParm(std::uint32_t parmId)
+{
+    // Off a render the channel write reaches the document by itself; a
+    // render thread may not post to the document, so the update waits for
+    // the main thread.
+    if (!isRendering())
+        return;
+    const auto update = QVExtendaParameterHandlerUIUpdate::updateWithParamID(static_cast<std::int32_t>(parmId), 0x8);
+    if (rt::MainLoop* loop = rt::MainLoop::main())
+        loop->post([alive = std::weak_ptr<int>(_alive), this, update] {
+            if (alive.lock())
+                _updateUI(update);
+        });
+}
+
+void QVExtendaParameterHandler::forceRenderAtTime(FxTime)
+{
+    const auto map = snapshot();
+    if (map->empty())
+        return;
+    const std::uint32_t first = map->begin()->first;
+    if (isRendering())
+        _updateUIForParm(first);
+    else
+        _updateUI(QVExtendaParameterHandlerUIUpdate::updateWithParamID(static_cast<std::int32_t>(first), 0xC));
+}
+
+void QVExtendaParameterHandler::clearImageList()
+{
+    if (std::vector<std::shared_ptr<KWImage>>* images = _threadContextManager.getImageList())
+        while (!images->empty())
+            images->pop_back();
+}
+
+KWColorSpaceHandle QVExtendaParameterHandler::getPluginColorSpaceAtTime(const CMTime& t)
+{
+    KWColorSpaceHandle working = _threadContextManager.getWorkingColorSpace();
+    if (!_base)
+        return working;
+    if (const QVRenderParams* params = _threadContextManager.getRenderParams(*_base))
+        working = params->getWorkingColorSpace();
+    return _base->getDesiredColorSpace(t, working);
+}
+
+bool QVExtendaParameterHandler::_getFloatValue(double* value, std::uint32_t parmId, FxTime time)
 {
     return getFloatValue(value, parmId, fxTimeToMediaTime(time));
 }
 
-bool QVExtendaParameterHandler::getIntValue(std::int32_t* value, std::uint32_t parmId, FxTime time)
+bool QVExtendaParameterHandler::_getIntValue(std::int32_t* value, std::uint32_t parmId, FxTime time)
 {
     double v = 0.0;
     if (!getFloatValue(&v, parmId, fxTimeToMediaTime(time)))
@@ -1467,7 +1650,7 @@ bool QVExtendaParameterHandler::getIntValue(std::int32_t* value, std::uint32_t p
     return true;
 }
 
-bool QVExtendaParameterHandler::getBoolValue(bool* value, std::uint32_t parmId, FxTime time)
+bool QVExtendaParameterHandler::_getBoolValue(bool* value, std::uint32_t parmId, FxTime time)
 {
     double v = 0.0;
     if (!getFloatValue(&v, parmId, fxTimeToMediaTime(time)))
@@ -1477,7 +1660,7 @@ bool QVExtendaParameterHandler::getBoolValue(bool* value, std::uint32_t parmId, 
     return true;
 }
 
-bool QVExtendaParameterHandler::getRGBAColor(double* red, double* green, double* blue, double* alpha,
+bool QVExtendaParameterHandler::_getRedValue(double* red, double* green, double* blue, double* alpha,
                                              std::uint32_t parmId, FxTime time)
 {
     const auto map = snapshot();
@@ -1503,13 +1686,13 @@ bool QVExtendaParameterHandler::getRGBAColor(double* red, double* green, double*
     return true;
 }
 
-bool QVExtendaParameterHandler::getRGBColor(double* red, double* green, double* blue, std::uint32_t parmId,
+bool QVExtendaParameterHandler::_getRedValue(double* red, double* green, double* blue, std::uint32_t parmId,
                                             FxTime time)
 {
     return getRGBAColor(red, green, blue, nullptr, parmId, time);
 }
 
-bool QVExtendaParameterHandler::getXYValue(double* x, double* y, std::uint32_t parmId, FxTime time)
+bool QVExtendaParameterHandler::_getXValue(double* x, double* y, std::uint32_t parmId, FxTime time)
 {
     return getXValue(x, y, parmId, fxTimeToMediaTime(time));
 }
@@ -1530,7 +1713,7 @@ bool QVExtendaParameterHandler::getParameterFlags(std::uint32_t* flags, std::uin
     return true;
 }
 
-bool QVExtendaParameterHandler::getStringValue(char* buffer, std::uint32_t capacity, std::uint32_t parmId, FxTime)
+bool QVExtendaParameterHandler::_getStringParameterValue(char* buffer, std::uint32_t capacity, std::uint32_t parmId, FxTime)
 {
     const auto* channel = dynamic_cast<const QVChannelText*>(channelWithID(parmId));
     if (!channel)
@@ -1545,7 +1728,7 @@ bool QVExtendaParameterHandler::getStringValue(char* buffer, std::uint32_t capac
     return true;
 }
 
-bool QVExtendaParameterHandler::getFontName(char* buffer, std::uint32_t capacity, std::uint32_t parmId, FxTime)
+bool QVExtendaParameterHandler::_getFontName(char* buffer, std::uint32_t capacity, std::uint32_t parmId, FxTime)
 {
     const auto* channel = dynamic_cast<const QVChannelFontBase*>(channelWithID(parmId));
     if (!channel)
@@ -1621,42 +1804,50 @@ void QVExtendaParameterHandler::recordUndo(QVChannelBase* channel)
         root->addToUndo(channel, KWString());
 }
 
-bool QVExtendaParameterHandler::setFloatValue(double value, std::uint32_t parmId, FxTime time)
+bool QVExtendaParameterHandler::_setFloatValue(double value, std::uint32_t parmId, FxTime time)
 {
     QVChannelBase* target = channelToSet(parmId);
     auto* channel = dynamic_cast<QVChannel*>(target);
     if (!channel)
         return false;
-    const HostWrite hostWrite(hostEffect(), fxTimeToMediaTime(time), parmId);
     recordUndo(channel);
-    channel->setValue(fxTimeToMediaTime(time), value);
+    {
+        const ChangeBracket bracket(*this, channel);
+        const HostWrite hostWrite(hostEffect(), fxTimeToMediaTime(time), parmId);
+        channel->setValue(fxTimeToMediaTime(time), value);
+    }
+    _updateUIForParm(parmId);
     return true;
 }
 
-bool QVExtendaParameterHandler::setIntValue(std::int32_t value, std::uint32_t parmId, FxTime time)
+bool QVExtendaParameterHandler::_setIntValue(std::int32_t value, std::uint32_t parmId, FxTime time)
 {
     return setFloatValue(static_cast<double>(value), parmId, time);
 }
 
-bool QVExtendaParameterHandler::setBoolValue(bool value, std::uint32_t parmId, FxTime time)
+bool QVExtendaParameterHandler::_setBoolValue(bool value, std::uint32_t parmId, FxTime time)
 {
     return setFloatValue(value ? 1.0 : 0.0, parmId, time);
 }
 
-bool QVExtendaParameterHandler::setRGBAColor(double red, double green, double blue, double alpha,
+bool QVExtendaParameterHandler::_setRedValue(double red, double green, double blue, double alpha,
                                              std::uint32_t parmId, FxTime time)
 {
     auto* channel = dynamic_cast<QVChannelColorNoAlpha*>(channelToSet(parmId));
     if (!channel)
         return false;
-    const HostWrite hostWrite(hostEffect(), fxTimeToMediaTime(time), parmId);
     recordUndo(channel);
-    const CMTime t = fxTimeToMediaTime(time);
-    channel->setColor(t, defaultColor(red, green, blue, alpha));
+    {
+        const HostWrite hostWrite(hostEffect(), fxTimeToMediaTime(time), parmId);
+        const ChangeBracket bracket(*this, channel);
+        const CMTime t = fxTimeToMediaTime(time);
+        channel->setColor(t, defaultColor(red, green, blue, alpha));
+    }
+    _updateUIForParm(parmId);
     return true;
 }
 
-bool QVExtendaParameterHandler::setRGBColor(double red, double green, double blue, std::uint32_t parmId,
+bool QVExtendaParameterHandler::_setRedValue(double red, double green, double blue, std::uint32_t parmId,
                                             FxTime time)
 {
     return setRGBAColor(red, green, blue, 1.0, parmId, time);
@@ -1677,7 +1868,7 @@ void QVExtendaParameterHandler::pointBounds(double& width, double& height) const
     height = bounds.height;
 }
 
-bool QVExtendaParameterHandler::setXYValue(double x, double y, std::uint32_t parmId, FxTime time)
+bool QVExtendaParameterHandler::_setXValue(double x, double y, std::uint32_t parmId, FxTime time)
 {
     auto* channel = dynamic_cast<QVChannel2D*>(channelToSet(parmId));
     if (!channel)
@@ -1694,7 +1885,11 @@ bool QVExtendaParameterHandler::setXYValue(double x, double y, std::uint32_t par
     if (shouldFlipPoints())
         y = 1.0 - y;
     recordUndo(channel);
-    channel->setValue(fxTimeToMediaTime(time), x, y);
+    {
+        const ChangeBracket bracket(*this, channel);
+        channel->setValue(fxTimeToMediaTime(time), x, y);
+    }
+    _updateUIForParm(parmId);
     return true;
 }
 
@@ -1705,43 +1900,67 @@ bool QVExtendaParameterHandler::setParameterFlags(std::uint32_t flags, std::uint
     QVChannelBase* channel = channelWithID(parmId);
     if (!channel)
         return false;
-    const RBPlexaEffectLock hostLock(hostEffect(), true);
     bool changed = false;
-    if (auto* animated = dynamic_cast<QVChannel*>(channel)) {
-        const bool keyframable = !(flags & 0x1);
-        if (animated->isKeyframable() != keyframable)
-            animated->setKeyframable(keyframable);
-    }
-    std::uint64_t wanted = 0;
-    if (flags & 0x2)
-        wanted = kHiddenChannelFlags;
-    else
-        wanted = ((flags & 0x200) ? 0x10000 : 0) | ((flags & 0x20000) ? 0x400000 : 0);
-    if (flags & 0x4)
-        wanted |= 0x4;
-    if (flags & 0x10)
-        wanted |= 0x8;
-    if (!(flags & 0x20))
-        wanted |= 0x10;
-    const std::uint64_t current = channel->getFlags() & kPlugInSettableFlags;
-    if (current != wanted) {
-        channel->setFlag(wanted | kQVChannelFlagAlwaysSave);
-        channel->resetFlag(kPlugInSettableFlags & ~wanted);
-        changed = true;
-    }
-    if (flags & 0x8) {
-        if (auto* folder = dynamic_cast<QVChannelFolder*>(channel); folder && !folder->testFoldFlag(4)) {
-            folder->setFoldFlag(4);
-            changed = true;
+    {
+        const ChangeBracket bracket(*this, channel, true);
+        const RBPlexaEffectLock hostLock(hostEffect(), true);
+        if (auto* animated = dynamic_cast<QVChannel*>(channel)) {
+            const bool keyframable = !(flags & 0x1);
+            if (animated->isKeyframable() != keyframable)
+                animated->setKeyframable(keyframable);
+        }
+        std::uint64_t wanted = 0;
+        if (flags & 0x2)
+            wanted = kHiddenChannelFlags;
+        else
+            wanted = ((flags & 0x200) ? 0x10000 : 0) | ((flags & 0x20000) ? 0x400000 : 0);
+        if (flags & 0x4)
+            wanted |= 0x4;
+        if (flags & 0x10)
+            wanted |= 0x8;
+        if (!(flags & 0x20))
+            wanted |= 0x10;
+        const std::uint64_t current = channel->getFlags() & kPlugInSettableFlags;
+        if (current != wanted) {
+            channel->setFlag(wanted | kQVChannelFlagAlwaysSave);
+            channel->resetFlag(kPlugInSettableFlags & ~wanted);
+            changed = !suppressUpdates();
+        }
+        if (flags & 0x8) {
+            if (auto* folder = dynamic_cast<QVChannelFolder*>(channel); folder && !folder->testFoldFlag(4)) {
+                folder->setFoldFlag(4);
+                changed = changed || !suppressUpdates();
+            }
         }
     }
-    if (changed && _startActionCalled)
+    if (!changed)
+        return true;
+    if (_startActionCalled)
         ++_numWriteActions;
+    const auto update = QVExtendaParameterHandlerUIUpdate::updateWithParamID(static_cast<std::int32_t>(parmId), 0x80020);
+    // While the user drags, the inspector waits until the drag ends.
+    rt::MainLoop* loop = rt::MainLoop::main();
+    if (loop && loop->currentMode() == rt::kEventTrackingMode)
+        loop->performAfter(0.0, [alive = std::weak_ptr<int>(_alive), this, update] {
+            if (alive.lock())
+                _updateUI(update);
+        });
+    else
+        _updateUI(update);
     return true;
 }
 
 bool QVExtendaParameterHandler::startUndoGroup(const char* name)
 {
+    if (RBPlexaEffect* effect = hostEffect()) {
+        // The application's own undo: one change per channel, all under
+        // the plug-in's name; the single writes meanwhile open none.
+        _suppressChannelChanges = true;
+        const std::string action = name ? name : "";
+        for (const auto& [id, ref] : *snapshot())
+            effect->beginChannelChange(ref->channel->getID(), action);
+        return true;
+    }
     QVDocument* doc = document();
     if (!doc)
         return false;
@@ -1751,11 +1970,44 @@ bool QVExtendaParameterHandler::startUndoGroup(const char* name)
 
 bool QVExtendaParameterHandler::endUndoGroup()
 {
+    if (RBPlexaEffect* effect = hostEffect()) {
+        bool ended = true;
+        for (const auto& [id, ref] : *snapshot()) {
+            std::string error;
+            if (!effect->endChannelChange(ref->channel->getID(), error)) {
+                rt::Log::error("Error ending undo group: " + error);
+                ended = false;
+                break;
+            }
+        }
+        _suppressChannelChanges = false;
+        return ended;
+    }
     QVDocument* doc = document();
     if (!doc)
         return false;
     doc->endCaptureModifiedChannels();
     return true;
+}
+
+void QVExtendaParameterHandler::preChannelChange(QVChannelBase* channel, bool flagsOnly)
+{
+    RBPlexaEffect* effect = hostEffect();
+    if (!effect || !channel)
+        return;
+    if (!suppressUpdates())
+        effect->beginChannelChanges("QVExtendaParameterHandler::preChannelChange");
+    effect->willSetChannel(channel->getID(), flagsOnly);
+}
+
+void QVExtendaParameterHandler::postChannelChange(QVChannelBase* channel, bool flagsOnly)
+{
+    RBPlexaEffect* effect = hostEffect();
+    if (!effect || !channel)
+        return;
+    effect->didSetChannel(channel->getID(), flagsOnly);
+    if (!suppressUpdates())
+        effect->endChannelChanges(std::string());
 }
 
 void QVExtendaParameterHandler::softDisableAllChannels()
@@ -1796,7 +2048,7 @@ void quantise(const float* from, T* to, std::size_t count, double scale)
 
 } // namespace
 
-bool QVExtendaParameterHandler::getCustomParameterValue(void* data, std::uint32_t capacity, std::uint32_t* size,
+bool QVExtendaParameterHandler::_getCustomParameterValue(void* data, std::uint32_t capacity, std::uint32_t* size,
                                                         std::uint32_t parmId, FxTime)
 {
     const auto map = snapshot();
@@ -1812,7 +2064,7 @@ bool QVExtendaParameterHandler::getCustomParameterValue(void* data, std::uint32_
     return true;
 }
 
-bool QVExtendaParameterHandler::getPathID(std::uint64_t* pathID, std::uint32_t parmId, FxTime)
+bool QVExtendaParameterHandler::_getPathID(std::uint64_t* pathID, std::uint32_t parmId, FxTime)
 {
     const auto* channel = dynamic_cast<const QVChanObjectRefWithPicker*>(parameterChannel(parmId));
     if (!channel)
@@ -1836,7 +2088,7 @@ bool QVExtendaParameterHandler::getAngle(double* degrees, std::uint32_t parmId, 
     return true;
 }
 
-bool QVExtendaParameterHandler::getLevels(double* black, double* white, double* gamma, std::uint32_t parmId,
+bool QVExtendaParameterHandler::_getLevelsBlack(double* black, double* white, double* gamma, std::uint32_t parmId,
                                           FxTime time)
 {
     const auto map = snapshot();
@@ -1854,7 +2106,7 @@ bool QVExtendaParameterHandler::getLevels(double* black, double* white, double* 
     return true;
 }
 
-bool QVExtendaParameterHandler::getHistogram(double* blackIn, double* blackOut, double* whiteIn, double* whiteOut,
+bool QVExtendaParameterHandler::_getHistogramBlackIn(double* blackIn, double* blackOut, double* whiteIn, double* whiteOut,
                                              double* gamma, std::int32_t sample, std::uint32_t parmId, FxTime time)
 {
     const auto map = snapshot();
@@ -1876,7 +2128,7 @@ bool QVExtendaParameterHandler::getHistogram(double* blackIn, double* blackOut, 
     return true;
 }
 
-bool QVExtendaParameterHandler::getGradientSamples(void* samples, std::uint32_t numSamples, std::uint32_t depth,
+bool QVExtendaParameterHandler::_getGradientSamples(void* samples, std::uint32_t numSamples, std::uint32_t depth,
                                                    std::uint32_t parmId, FxTime time)
 {
     const auto map = snapshot();
@@ -1932,13 +2184,17 @@ bool QVExtendaParameterHandler::setCustomParameterValue(const void* data, std::u
     auto* channel = dynamic_cast<QVChannelBlindData*>(channelToSet(parmId));
     if (!channel)
         return false;
-    const HostWrite hostWrite(hostEffect(), kCMTimeZero, parmId);
     recordUndo(channel);
-    channel->setPluginData(data, data ? size : 0, true);
+    {
+        const ChangeBracket bracket(*this, channel);
+        const RBPlexaEffectLock hostLock(hostEffect(), true);
+        channel->setPluginData(data, data ? size : 0, true);
+    }
+    _updateUI(QVExtendaParameterHandlerUIUpdate::updateWithParamID(static_cast<std::int32_t>(parmId), 0xC));
     return true;
 }
 
-bool QVExtendaParameterHandler::setCustomParameterValue(const void* data, std::uint32_t size, std::uint32_t parmId,
+bool QVExtendaParameterHandler::_setCustomParameterValue(const void* data, std::uint32_t size, std::uint32_t parmId,
                                                         FxTime)
 {
     // The timed form is not recorded for undo (the plug-in's own action is).
@@ -1946,22 +2202,30 @@ bool QVExtendaParameterHandler::setCustomParameterValue(const void* data, std::u
     if (!channel)
         return false;
     const HostWrite hostWrite(hostEffect(), kCMTimeZero, parmId);
-    channel->setPluginData(data, data ? size : 0, true);
+    {
+        const ChangeBracket bracket(*this, channel);
+        channel->setPluginData(data, data ? size : 0, true);
+    }
+    _updateUI(QVExtendaParameterHandlerUIUpdate::updateWithParamID(static_cast<std::int32_t>(parmId), 0xC));
     return true;
 }
 
-bool QVExtendaParameterHandler::setStringValue(const char* value, std::uint32_t parmId)
+bool QVExtendaParameterHandler::_setStringParameterValue(const char* value, std::uint32_t parmId)
 {
     auto* channel = dynamic_cast<QVChannelText*>(channelToSet(parmId));
     if (!channel)
         return false;
-    const HostWrite hostWrite(hostEffect(), kCMTimeZero, parmId);
     recordUndo(channel);
-    channel->setString(text(value));
+    {
+        const ChangeBracket bracket(*this, channel);
+        const RBPlexaEffectLock hostLock(hostEffect(), true);
+        channel->setString(text(value));
+    }
+    _updateUIForParm(parmId);
     return true;
 }
 
-bool QVExtendaParameterHandler::setPathID(std::uint64_t pathID, std::uint32_t parmId, FxTime)
+bool QVExtendaParameterHandler::_setPathID(std::uint64_t pathID, std::uint32_t parmId, FxTime)
 {
     auto* channel = dynamic_cast<QVChanObjectRefWithPicker*>(channelToSet(parmId));
     if (!channel)
@@ -1975,41 +2239,53 @@ bool QVExtendaParameterHandler::setPathID(std::uint64_t pathID, std::uint32_t pa
         if (!scene || pathID > 0xFFFFFFFFu || !(node = scene->getNode(static_cast<std::uint32_t>(pathID))))
             return false;
     }
-    channel->setNode(node);
+    {
+        const ChangeBracket bracket(*this, channel);
+        channel->setNode(node);
+    }
+    _updateUIForParm(parmId);
     return true;
 }
 
-bool QVExtendaParameterHandler::setLevels(double black, double white, double gamma, std::uint32_t parmId,
+bool QVExtendaParameterHandler::_setLevelsBlack(double black, double white, double gamma, std::uint32_t parmId,
                                           FxTime time)
 {
     auto* channel = dynamic_cast<QVChannelLevels*>(channelToSet(parmId));
     if (!channel)
         return false;
-    const HostWrite hostWrite(hostEffect(), fxTimeToMediaTime(time), parmId);
     recordUndo(channel);
-    const CMTime t = fxTimeToMediaTime(time);
-    channel->setBlackValue(t, black);
-    channel->setWhiteValue(t, white);
-    channel->setGammaValue(t, gamma);
+    {
+        const HostWrite hostWrite(hostEffect(), fxTimeToMediaTime(time), parmId);
+        const ChangeBracket bracket(*this, channel);
+        const CMTime t = fxTimeToMediaTime(time);
+        channel->setBlackValue(t, black);
+        channel->setWhiteValue(t, white);
+        channel->setGammaValue(t, gamma);
+    }
+    _updateUIForParm(parmId);
     return true;
 }
 
-bool QVExtendaParameterHandler::setHistogram(double blackIn, double blackOut, double whiteIn, double whiteOut,
+bool QVExtendaParameterHandler::_setHistogramBlackIn(double blackIn, double blackOut, double whiteIn, double whiteOut,
                                              double gamma, std::int32_t sample, std::uint32_t parmId, FxTime time)
 {
     auto* channel = dynamic_cast<QVChannelHistogram*>(channelToSet(parmId));
     if (!channel)
         return false;
-    const HostWrite hostWrite(hostEffect(), fxTimeToMediaTime(time), parmId);
     recordUndo(channel);
     if (sample < 1 || sample > 4)
         sample = 0;
-    const CMTime t = fxTimeToMediaTime(time);
-    channel->channel(sample, QVChannelHistogram::kBlackIn).setValue(t, blackIn);
-    channel->channel(sample, QVChannelHistogram::kBlackOut).setValue(t, blackOut);
-    channel->channel(sample, QVChannelHistogram::kWhiteIn).setValue(t, whiteIn);
-    channel->channel(sample, QVChannelHistogram::kWhiteOut).setValue(t, whiteOut);
-    channel->channel(sample, QVChannelHistogram::kGamma).setValue(t, gamma);
+    {
+        const ChangeBracket bracket(*this, channel);
+        const HostWrite hostWrite(hostEffect(), fxTimeToMediaTime(time), parmId);
+        const CMTime t = fxTimeToMediaTime(time);
+        channel->channel(sample, QVChannelHistogram::kBlackIn).setValue(t, blackIn);
+        channel->channel(sample, QVChannelHistogram::kBlackOut).setValue(t, blackOut);
+        channel->channel(sample, QVChannelHistogram::kWhiteIn).setValue(t, whiteIn);
+        channel->channel(sample, QVChannelHistogram::kWhiteOut).setValue(t, whiteOut);
+        channel->channel(sample, QVChannelHistogram::kGamma).setValue(t, gamma);
+    }
+    _updateUIForParm(parmId);
     return true;
 }
 
@@ -2020,10 +2296,17 @@ bool QVExtendaParameterHandler::setGradientStartEnd(double startX, double startY
     auto* channel = dynamic_cast<QVChannelGradientPositioned*>(parameterChannel(parmId));
     if (!channel)
         return false;
-    const HostWrite hostWrite(hostEffect(), fxTimeToMediaTime(time), parmId);
-    const CMTime t = fxTimeToMediaTime(time);
-    channel->getStartChannel().setValue(t, startX, startY);
-    channel->getEndChannel().setValue(t, endX, endY);
+    {
+        const HostWrite hostWrite(hostEffect(), fxTimeToMediaTime(time), parmId);
+        const CMTime t = fxTimeToMediaTime(time);
+        {
+            const ChangeBracket bracket(*this, &channel->getStartChannel());
+            channel->getStartChannel().setValue(t, startX, startY);
+        }
+        const ChangeBracket bracket(*this, &channel->getEndChannel());
+        channel->getEndChannel().setValue(t, endX, endY);
+    }
+    _updateUIForParm(parmId);
     return true;
 }
 
@@ -2032,14 +2315,18 @@ bool QVExtendaParameterHandler::setGradientFlags(bool enabled, std::uint32_t par
     auto* channel = dynamic_cast<QVChannelGradientPositioned*>(parameterChannel(parmId));
     if (!channel)
         return false;
-    const RBPlexaEffectLock hostLock(hostEffect(), true);
-    for (QVChannelBase* part : std::initializer_list<QVChannelBase*>{
-             &channel->getStartChannel(), &channel->getEndChannel(), &channel->getTypeChannel()}) {
-        if (enabled)
-            part->resetFlag(0x8000);
-        else
-            part->setFlag(0x8000);
+    {
+        const RBPlexaEffectLock hostLock(hostEffect(), true);
+        for (QVChannelBase* part : std::initializer_list<QVChannelBase*>{
+                 &channel->getStartChannel(), &channel->getEndChannel(), &channel->getTypeChannel()}) {
+            const ChangeBracket bracket(*this, part, true);
+            if (enabled)
+                part->resetFlag(0x8000);
+            else
+                part->setFlag(0x8000);
+        }
     }
+    _updateUIForParm(parmId);
     return true;
 }
 

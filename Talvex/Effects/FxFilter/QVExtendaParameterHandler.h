@@ -34,6 +34,25 @@ class QVDocument;
 class QVScene;
 class RBPlexaEffect;
 class FxPlugIn;
+class QVChannelBlindData;
+class QVChannelBool;
+class QVChannelPercent;
+class KWColorSpaceHandle;
+
+/// A deferred interface update of one parameter: the document notification
+/// flags to post once it is delivered (0x8 a value, 0xC a custom value,
+/// 0x80020 flags), if the parameter still exists then.
+struct QVExtendaParameterHandlerUIUpdate {
+    std::int32_t _paramID = 0;
+    std::uint32_t _notificationFlags = 0;
+
+    std::int32_t paramID() const { return _paramID; }
+    std::uint32_t notificationFlags() const { return _notificationFlags; }
+    static QVExtendaParameterHandlerUIUpdate updateWithParamID(std::int32_t paramID, std::uint32_t flags)
+    {
+        return QVExtendaParameterHandlerUIUpdate{paramID, flags};
+    }
+};
 
 /// Builds and finds the channels of one plug-in filter or generator: the
 /// plug-in's own parameters go into the current folder (the top of the
@@ -64,9 +83,9 @@ class QV_EXPORT QVExtendaParameterHandler : public QVExtendaAPIObject,
                                             public QVChannelButtonTarget {
 public:
     QV_EXTENDA_PROTOCOLS(FxParameterCreationAPI, FxParameterCreationAPI_v2, FxParameterCreationAPI_v3,
-                         FxParameterCreationAPI_v4, FxOptionalParameterCreationAPI, FxParameterAPIPrivate,
+                         FxOptionalParameterCreationAPI, FxParameterAPIPrivate,
                          FxParameterRetrievalAPI, FxParameterRetrievalAPI_v2, FxParameterRetrievalAPI_v3,
-                         FxParameterRetrievalAPI_v4, FxParameterRetrievalAPIPrivate, FxOptionalParameterRetrievalAPI, FxParameterSettingAPI,
+                         FxParameterRetrievalAPIPrivate, FxOptionalParameterRetrievalAPI, FxParameterSettingAPI,
                          FxParameterSettingAPI_v2, FxParameterSettingAPIPrivate, FxOptionalParameterSettingAPI, FxRenderNotificationAPI,
                          FxUndoAPI, FxMixingAPI)
 
@@ -117,10 +136,18 @@ public:
 
     /// The top of the folder stack.
     QVChannelFolder* currentFolder() const { return _folderStack.back(); }
+    /// The effect's folder that holds the plug-in's parameters (the bottom
+    /// of the folder stack).
+    QVChannelFolder* baseChannel() const { return _baseChannel; }
+    QVChannelFolder* rootChannel() const { return _baseChannel; }
     /// Pops every group: the base folder is current again.
     void endAllParameterSubGroups() { _folderStack.resize(1); }
-    /// Replaces the whole folder stack by `folder`.
-    void setCurrentFolder(QVChannelFolder* folder) { _folderStack.assign(1, folder); }
+    /// Replaces the whole folder stack by `folder`, which becomes the base.
+    void setCurrentFolder(QVChannelFolder* folder)
+    {
+        _folderStack.assign(1, folder);
+        _baseChannel = folder;
+    }
 
     // --- Parameter creation (the plug-in's calls) ----------------------------------------------
     // Each validates, refuses IDs outside 1 to 9998 and answers whether the
@@ -255,10 +282,15 @@ public:
     /// Copies the children of `from` (after the first `skip`) into `to`,
     /// entering each copy under its channel ID; folders are copied with
     /// their children (no skip below the top). Nothing when either is null.
-    void copyFolderRecursive(const QVChannelFolder* from, QVChannelFolder* to, int skip = 0);
+    void copyFolderRecursiveFrom(const QVChannelFolder* from, QVChannelFolder* to, int skip = 0);
     /// Takes every transaction factory of `source`, replacing own entries of
     /// the same ID.
-    void copyValueGetters(const QVExtendaParameterHandler& source);
+    void copyValueGettersFrom(const QVExtendaParameterHandler& source);
+    /// The custom-parameter channels in the order they were entered (also
+    /// in the channel map).
+    const std::vector<QVChannelBlindData*>& customParameterList() const { return _customParameterList; }
+    /// The keys, ascending, of the image parameters that name an object now.
+    std::vector<std::uint32_t> imageParamIDs() const;
     /// After channel IDs were renumbered: each entry moves to its channel's
     /// current ID unless that key is already taken.
     void updateChannelMap();
@@ -278,6 +310,12 @@ public:
     /// made with flags 0, then 0x410020 set, 0x10 cleared and 0x100000000
     /// set; recorded under kAbsolutePointsID whatever `channelID` is.
     void addAbsolutePointCheckbox(std::uint32_t channelID);
+    /// The publish-onscreen-controls checkbox (off, shown), named
+    /// "Channel::Publish OSC", with channel ID `channelID` and always keyed
+    /// kPublishOSCID; nothing when there is one already.
+    void addPublishOSCCheckbox(std::uint32_t channelID);
+    /// Puts the publish checkbox last in the current folder again.
+    void movePublishOSCChannelToEnd();
 
     /// Moves the entry under `from` to `to` (replacing what `to` held); the
     /// channel stays in its folder. Nothing when `from` is not a key.
@@ -286,10 +324,19 @@ public:
     void addHostChannel(std::uint32_t id, QVChannelBase* channel) { record(id, channel); }
     /// The host channel recorded under `id`, or null.
     QVChannelBase* hostChannel(std::uint32_t id) const;
-    QVChannel* absolutePointsChannel() const;
+    /// The standard channels, each null when absent or of another kind.
+    QVChannelPercent* mixChannel() const;
+    QVChannelBool* flipChannel() const;
+    QVChannelBool* inputPointsChannel() const;
+    QVChannelBool* absolutePointsChannel() const;
+    QVChannelBool* publishOSCChannel() const;
     /// Whether the absolute-points channel exists and is exactly 1 at time
     /// zero (animating it changes nothing).
     bool useAbsolutePoints() const;
+    /// The same for the input-points checkbox.
+    bool useInputPoints() const;
+    /// The mix channel's value at `time`; 1 without a mix channel.
+    double mixAmountAtTime(FxTime time);
     /// Whether the flip checkbox exists and is exactly 1 at time zero
     /// (animating it changes nothing).
     bool shouldFlipPoints() const;
@@ -312,27 +359,66 @@ public:
     /// such parameter.
     bool getFloatValue(double* value, std::uint32_t id, const CMTime& t) const;
     /// The plug-in's form: the time as a frame-time or rational-time value.
-    bool getFloatValue(double* value, std::uint32_t parmId, FxTime time) override;
-    bool getIntValue(std::int32_t* value, std::uint32_t parmId, FxTime time) override;
-    bool getBoolValue(bool* value, std::uint32_t parmId, FxTime time) override;
-    bool getRGBColor(double* red, double* green, double* blue, std::uint32_t parmId, FxTime time) override;
+    bool getFloatValue(double* value, std::uint32_t parmId, FxTime time) override
+    {
+        return _getFloatValue(value, parmId, time);
+    }
+    bool getIntValue(std::int32_t* value, std::uint32_t parmId, FxTime time) override
+    {
+        return _getIntValue(value, parmId, time);
+    }
+    bool getBoolValue(bool* value, std::uint32_t parmId, FxTime time) override
+    {
+        return _getBoolValue(value, parmId, time);
+    }
+    bool getRGBColor(double* red, double* green, double* blue, std::uint32_t parmId, FxTime time) override
+    {
+        return _getRedValue(red, green, blue, parmId, time);
+    }
     bool getRGBAColor(double* red, double* green, double* blue, double* alpha, std::uint32_t parmId,
-                      FxTime time) override;
-    bool getXYValue(double* x, double* y, std::uint32_t parmId, FxTime time) override;
+                      FxTime time) override
+    {
+        return _getRedValue(red, green, blue, alpha, parmId, time);
+    }
+    bool getXYValue(double* x, double* y, std::uint32_t parmId, FxTime time) override
+    {
+        return _getXValue(x, y, parmId, time);
+    }
     bool getParameterFlags(std::uint32_t* flags, std::uint32_t parmId) override;
-    bool getStringValue(char* text, std::uint32_t capacity, std::uint32_t parmId, FxTime time) override;
+    bool getStringValue(char* text, std::uint32_t capacity, std::uint32_t parmId, FxTime time) override
+    {
+        return _getStringParameterValue(text, capacity, parmId, time);
+    }
     /// The font channel's current font name (the time is not used).
-    bool getFontName(char* fontName, std::uint32_t capacity, std::uint32_t parmId, FxTime time) override;
+    bool getFontName(char* fontName, std::uint32_t capacity, std::uint32_t parmId, FxTime time) override
+    {
+        return _getFontName(fontName, capacity, parmId, time);
+    }
     bool getCustomParameterValue(void* data, std::uint32_t capacity, std::uint32_t* size, std::uint32_t parmId,
-                                 FxTime time) override;
+                                 FxTime time) override
+    {
+        return _getCustomParameterValue(data, capacity, size, parmId, time);
+    }
     /// The path identifier is the scene-node ID of the picked path.
-    bool getPathID(std::uint64_t* pathID, std::uint32_t parmId, FxTime time) override;
+    bool getPathID(std::uint64_t* pathID, std::uint32_t parmId, FxTime time) override
+    {
+        return _getPathID(pathID, parmId, time);
+    }
     bool getAngle(double* degrees, std::uint32_t parmId, FxTime time) override;
-    bool getLevels(double* black, double* white, double* gamma, std::uint32_t parmId, FxTime time) override;
+    bool getLevels(double* black, double* white, double* gamma, std::uint32_t parmId, FxTime time) override
+    {
+        return _getLevelsBlack(black, white, gamma, parmId, time);
+    }
     bool getHistogram(double* blackIn, double* blackOut, double* whiteIn, double* whiteOut, double* gamma,
-                      std::int32_t channel, std::uint32_t parmId, FxTime time) override;
+                      std::int32_t channel, std::uint32_t parmId, FxTime time) override
+    {
+        return _getHistogramBlackIn(blackIn, blackOut, whiteIn, whiteOut, gamma, channel, parmId, time);
+    }
     bool getGradientSamples(void* samples, std::uint32_t numSamples, std::uint32_t depth, std::uint32_t parmId,
-                            FxTime time) override;
+                            FxTime time) override
+    {
+        return _getGradientSamples(samples, numSamples, depth, parmId, time);
+    }
     bool getGradientStartEnd(double* startX, double* startY, double* endX, double* endY, std::int32_t* type,
                              std::uint32_t parmId, FxTime time) override;
 
@@ -376,8 +462,9 @@ public:
     /// The image node or element an image parameter's channel names at t,
     /// or null (no scene, no node, or a node of another kind).
     QVSceneNode* imageParameterNode(QVChannel& channel, const CMTime& t);
-    /// After this, image retrievals refuse before touching the scene.
-    void setApplicationTerminating(bool on) { _appTerminating.store(on, std::memory_order_release); }
+    /// The application is quitting: image retrievals refuse from now on,
+    /// before touching the scene.
+    void appWillTerminate() { _appTerminating.store(true, std::memory_order_release); }
     /// Makes the handler's own image renderer once, whichever thread asks
     /// first; false when it could not be made.
     bool setupRenderer();
@@ -399,12 +486,46 @@ public:
     CMTime fxTimeToMediaTime(FxTime time) const;
     /// The inverse for frame-time plug-ins: the frame number of `t`.
     double mediaTimeToFrame(const CMTime& t) const;
+    /// A duration as the plug-in's frame count: never shifted by the hosted
+    /// effect's time offset (frame counts for plug-ins on rational time too).
+    double mediaDurationToFxDuration(const CMTime& duration) const;
+    /// The plug-in instance that owns the parameters (null without one).
+    QVExtendaSharedBase* getSharedBase() const { return _base; }
     bool usesRationalTime() const { return _rationalTime; }
     /// The scene that owns the base folder, or null.
     QVScene* scene() const;
     /// Asks the scene's document for one update (flags 0x2); nothing without
     /// one.
     void sendUpdateEvent();
+    /// Asks the document to rebuild the inspector (flags 0x8080000); nothing
+    /// without scene or document.
+    void updateInspector();
+    /// Lets a removed channel go (it is deleted once no reader holds it) and
+    /// rebuilds the inspector: what removeParameter leaves for the next pass
+    /// of the main loop.
+    void updateInspectorAndDeleteChannel(ChannelMapHold removed);
+    /// Brackets of a custom control's edit: the end rebuilds the inspector.
+    void beginOperationWithChannel(QVChannelBase*) {}
+    void endOperationWithChannel(QVChannelBase*) { updateInspector(); }
+    /// Has the interface show the plug-in's new output: the first
+    /// parameter's update, deferred to the main thread while rendering.
+    /// Nothing without parameters; the time is not used.
+    void forceRenderAtTime(FxTime time);
+    /// Whether this thread's render context handles an onscreen-control
+    /// event (writes then open no timing operation of the hosted effect).
+    void setHandlingOSCEvents(bool on) { _threadContextManager.setHandlingOSCEvent(on); }
+    /// Lets go, last first, of the images this thread's render context
+    /// holds for the plug-in.
+    void clearImageList();
+    /// The colour space the plug-in wants for this thread's working colour
+    /// space.
+    KWColorSpaceHandle getPluginColorSpaceAtTime(const CMTime& t);
+    /// Delivers a deferred update: the document posts its flags while the
+    /// parameter is still in the map.
+    void _updateUI(const QVExtendaParameterHandlerUIUpdate& update);
+    /// While rendering, a value update (0x8) of `parmId` is delivered on the
+    /// main thread later; otherwise the write itself reaches the document.
+    void _updateUIForParm(std::uint32_t parmId);
     /// A point parameter at `t` as the plug-in receives it (see
     /// pointForPlugIn; the bounds are the instance's for default render
     /// parameters). An unknown parameter, or one that is not a point, gives
@@ -420,24 +541,57 @@ public:
     /// Whether a plug-in may set parameters now: on the main thread and not
     /// while rendering. The first refusal of a handler logs the warning.
     bool safeToSetParameters();
-    bool setFloatValue(double value, std::uint32_t parmId, FxTime time) override;
-    bool setIntValue(std::int32_t value, std::uint32_t parmId, FxTime time) override;
-    bool setBoolValue(bool value, std::uint32_t parmId, FxTime time) override;
-    bool setRGBColor(double red, double green, double blue, std::uint32_t parmId, FxTime time) override;
+    bool setFloatValue(double value, std::uint32_t parmId, FxTime time) override
+    {
+        return _setFloatValue(value, parmId, time);
+    }
+    bool setIntValue(std::int32_t value, std::uint32_t parmId, FxTime time) override
+    {
+        return _setIntValue(value, parmId, time);
+    }
+    bool setBoolValue(bool value, std::uint32_t parmId, FxTime time) override
+    {
+        return _setBoolValue(value, parmId, time);
+    }
+    bool setRGBColor(double red, double green, double blue, std::uint32_t parmId, FxTime time) override
+    {
+        return _setRedValue(red, green, blue, parmId, time);
+    }
     bool setRGBAColor(double red, double green, double blue, double alpha, std::uint32_t parmId,
-                      FxTime time) override;
+                      FxTime time) override
+    {
+        return _setRedValue(red, green, blue, alpha, parmId, time);
+    }
     /// The inverse of getXYValue: with absolute points on, the plug-in's
     /// fractions become positions in the bounds the getter uses, so a point
     /// set is the point read back.
-    bool setXYValue(double x, double y, std::uint32_t parmId, FxTime time) override;
+    bool setXYValue(double x, double y, std::uint32_t parmId, FxTime time) override
+    {
+        return _setXValue(x, y, parmId, time);
+    }
     bool setCustomParameterValue(const void* data, std::uint32_t size, std::uint32_t parmId) override;
-    bool setCustomParameterValue(const void* data, std::uint32_t size, std::uint32_t parmId, FxTime time) override;
-    bool setStringValue(const char* text, std::uint32_t parmId) override;
+    bool setCustomParameterValue(const void* data, std::uint32_t size, std::uint32_t parmId, FxTime time) override
+    {
+        return _setCustomParameterValue(data, size, parmId, time);
+    }
+    bool setStringValue(const char* text, std::uint32_t parmId) override
+    {
+        return _setStringParameterValue(text, parmId);
+    }
     /// `pathID` must be 0 or the ID of a scene node of the handler's scene.
-    bool setPathID(std::uint64_t pathID, std::uint32_t parmId, FxTime time) override;
-    bool setLevels(double black, double white, double gamma, std::uint32_t parmId, FxTime time) override;
+    bool setPathID(std::uint64_t pathID, std::uint32_t parmId, FxTime time) override
+    {
+        return _setPathID(pathID, parmId, time);
+    }
+    bool setLevels(double black, double white, double gamma, std::uint32_t parmId, FxTime time) override
+    {
+        return _setLevelsBlack(black, white, gamma, parmId, time);
+    }
     bool setHistogram(double blackIn, double blackOut, double whiteIn, double whiteOut, double gamma,
-                      std::int32_t channel, std::uint32_t parmId, FxTime time) override;
+                      std::int32_t channel, std::uint32_t parmId, FxTime time) override
+    {
+        return _setHistogramBlackIn(blackIn, blackOut, whiteIn, whiteOut, gamma, channel, parmId, time);
+    }
     bool setGradientStartEnd(double startX, double startY, double endX, double endY, std::uint32_t parmId,
                              FxTime time) override;
     /// On clears channel flag 0x8000 on the gradient's type and points, off
@@ -459,10 +613,19 @@ public:
     /// Plug-in bits onto the channel (0x8 folds a folder and is never taken
     /// back); YES without counting when nothing changes.
     bool setParameterFlags(std::uint32_t flags, std::uint32_t parmId) override;
-    /// One undo group around the plug-in's changes, in the document; false
-    /// without a document.
+    /// One undo group around the plug-in's changes: inside the editing
+    /// application its own (the single writes then open none of their own,
+    /// see suppressUpdates), else the document's; false without either.
     bool startUndoGroup(const char* name) override;
     bool endUndoGroup() override;
+    /// Set while a plug-in's undo group is open inside the editing
+    /// application.
+    bool suppressUpdates() const { return _suppressChannelChanges; }
+    /// The editing application's brackets around one channel change
+    /// (nothing stand-alone): each change is its own undoable action there
+    /// unless an undo group is open.
+    void preChannelChange(QVChannelBase* channel, bool flagsOnly);
+    void postChannelChange(QVChannelBase* channel, bool flagsOnly);
     /// Hides and disables every channel (a plug-in that misbehaves).
     void softDisableAllChannels();
     /// The write counter of custom-parameter actions.
@@ -496,6 +659,36 @@ public:
     void rebind(QVChannelFolder* folder, const QVExtendaParameterHandler* source = nullptr);
 
 private:
+    // The implementations behind the plug-in's calls above.
+    bool _setFloatValue(double value, std::uint32_t parmId, FxTime time);
+    bool _getFloatValue(double* value, std::uint32_t parmId, FxTime time);
+    bool _setIntValue(std::int32_t value, std::uint32_t parmId, FxTime time);
+    bool _setBoolValue(bool value, std::uint32_t parmId, FxTime time);
+    bool _setRedValue(double red, double green, double blue, std::uint32_t parmId, FxTime time);
+    bool _setRedValue(double red, double green, double blue, double alpha, std::uint32_t parmId, FxTime time);
+    bool _setXValue(double x, double y, std::uint32_t parmId, FxTime time);
+    bool _setCustomParameterValue(const void* data, std::uint32_t size, std::uint32_t parmId, FxTime time);
+    bool _setStringParameterValue(const char* text, std::uint32_t parmId);
+    bool _setPathID(std::uint64_t pathID, std::uint32_t parmId, FxTime time);
+    bool _setLevelsBlack(double black, double white, double gamma, std::uint32_t parmId, FxTime time);
+    bool _setHistogramBlackIn(double blackIn, double blackOut, double whiteIn, double whiteOut, double gamma,
+                              std::int32_t channel, std::uint32_t parmId, FxTime time);
+    bool _getIntValue(std::int32_t* value, std::uint32_t parmId, FxTime time);
+    bool _getBoolValue(bool* value, std::uint32_t parmId, FxTime time);
+    bool _getRedValue(double* red, double* green, double* blue, std::uint32_t parmId, FxTime time);
+    bool _getRedValue(double* red, double* green, double* blue, double* alpha, std::uint32_t parmId, FxTime time);
+    bool _getXValue(double* x, double* y, std::uint32_t parmId, FxTime time);
+    bool _getStringParameterValue(char* text, std::uint32_t capacity, std::uint32_t parmId, FxTime time);
+    bool _getFontName(char* fontName, std::uint32_t capacity, std::uint32_t parmId, FxTime time);
+    bool _getCustomParameterValue(void* data, std::uint32_t capacity, std::uint32_t* size,
+                                  std::uint32_t parmId, FxTime time);
+    bool _getPathID(std::uint64_t* pathID, std::uint32_t parmId, FxTime time);
+    bool _getLevelsBlack(double* black, double* white, double* gamma, std::uint32_t parmId, FxTime time);
+    bool _getHistogramBlackIn(double* blackIn, double* blackOut, double* whiteIn, double* whiteOut,
+                              double* gamma, std::int32_t channel, std::uint32_t parmId, FxTime time);
+    bool _getGradientSamples(void* samples, std::uint32_t numSamples, std::uint32_t depth,
+                             std::uint32_t parmId, FxTime time);
+
     struct ChannelRef;
     struct ChannelMap;
 
@@ -519,6 +712,11 @@ private:
     void reAddHiddenParameters();
 
     std::vector<QVChannelFolder*> _folderStack;
+    QVChannelFolder* _baseChannel = nullptr;
+    std::vector<QVChannelBlindData*> _customParameterList;
+    bool _suppressChannelChanges = false;
+    /// Lets work posted to the main loop find out that the handler is gone.
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
     /// Written on the main thread only; readers load it.
     std::atomic<std::shared_ptr<const ChannelMap>> _channelMap;
     std::map<std::uint32_t, TransactionFactory> _paramCreationMap;
@@ -552,4 +750,21 @@ private:
     RBPlexaEffect* hostEffect() const;
     /// The plug-in bounds the point getter and setter use.
     void pointBounds(double& width, double& height) const;
+};
+
+/// The handler of plug-ins of the version-4 interface: it also answers the
+/// version-4 creation and retrieval protocols (font menus, push and help
+/// buttons, the font-name getter). The plug-in instance makes one for such
+/// plug-ins (in-house ones and those of an extension service), a plain
+/// handler for the others.
+class QV_EXPORT QVExtendaParameterHandler_v4 final : public QVExtendaParameterHandler {
+public:
+    using QVExtendaParameterHandler::QVExtendaParameterHandler;
+
+    QV_EXTENDA_PROTOCOLS(FxParameterCreationAPI, FxParameterCreationAPI_v2, FxParameterCreationAPI_v3,
+                         FxParameterCreationAPI_v4, FxOptionalParameterCreationAPI, FxParameterAPIPrivate,
+                         FxParameterRetrievalAPI, FxParameterRetrievalAPI_v2, FxParameterRetrievalAPI_v3,
+                         FxParameterRetrievalAPI_v4, FxParameterRetrievalAPIPrivate, FxOptionalParameterRetrievalAPI, FxParameterSettingAPI,
+                         FxParameterSettingAPI_v2, FxParameterSettingAPIPrivate, FxOptionalParameterSettingAPI, FxRenderNotificationAPI,
+                         FxUndoAPI, FxMixingAPI)
 };

@@ -127,9 +127,10 @@ enum ObjectSlot : int { kPrincipal = -1 };
 QVExtendaSharedBase::QVExtendaSharedBase(const KWString& identifier, QVChannelFolder* folder, int pluginVersion,
                                          bool dynamicParams)
     : _identifier(identifier), _name(identifier), _pluginVersion(pluginVersion), _dynamicParams(dynamicParams),
-      _plexaEffect(HostBridge::current()->plexaEffectFor(folder)), _handler(folder)
+      _plexaEffect(HostBridge::current()->plexaEffectFor(folder)),
+      _handler(std::make_unique<QVExtendaParameterHandler_v4>(folder))
 {
-    _handler.setSharedBase(this);
+    _handler->setSharedBase(this);
     try {
         construct(nullptr);
     } catch (const std::bad_alloc&) {
@@ -150,14 +151,15 @@ QVExtendaSharedBase::QVExtendaSharedBase(const KWString& identifier, QVChannelFo
 QVExtendaSharedBase::QVExtendaSharedBase(const QVExtendaSharedBase& source, QVChannelFolder* folder)
     : _identifier(source._identifier), _name(source._name), _pluginVersion(source._pluginVersion),
       _dynamicParams(source.getUsesDynamicParams()), _plexaEffect(HostBridge::current()->plexaEffectFor(folder)),
-      _handler(folder)
+      _handler(source._modern ? std::make_unique<QVExtendaParameterHandler_v4>(folder)
+                              : std::make_unique<QVExtendaParameterHandler>(folder))
 {
     _external = source._external;
     _blocked = source._blocked;
     _modern = source._modern;
-    _handler.setSharedBase(this);
-    _handler.rebind(folder, &source._handler);
-    _handler.setDoneAddingParams(source._handler.doneAddingParams());
+    _handler->setSharedBase(this);
+    _handler->rebind(folder, source._handler.get());
+    _handler->setDoneAddingParams(source._handler->doneAddingParams());
     if (!source._plugIn)
         return;
     try {
@@ -195,6 +197,12 @@ void QVExtendaSharedBase::construct(const QVExtendaSharedBase* source)
         if (_external)
             warnIfNecessary(bundle->record().displayName, bundle->record().bundleIdentifier);
         _modern = !_external || (bundle && bundle->record().service);
+        if (!_modern && !source) {
+            // The plug-in has declared nothing yet: it gets the handler of
+            // the older interface.
+            _handler = std::make_unique<QVExtendaParameterHandler>(_handler->baseChannel());
+            _handler->setSharedBase(this);
+        }
     }
 
     _apiManager = std::make_unique<QVExtendaAPIManager>();
@@ -222,7 +230,7 @@ void QVExtendaSharedBase::construct(const QVExtendaSharedBase* source)
                                  : "Error creating plugin: " + reason);
         _class = &ADNPlugInService::remoteClassEntry(ADNPlugInService::isGeneratorOnly(bundle->record()));
         // Times cross the process boundary as frame numbers.
-        _handler.setUsesRationalTime(false);
+        _handler->setUsesRationalTime(false);
     } else if (bundle || _plugIn->inProcessClass()) {
         std::string reason;
         _class = bundle ? addonry.plugInClass(bundle->record(), &reason) : _plugIn->inProcessClass();
@@ -233,7 +241,7 @@ void QVExtendaSharedBase::construct(const QVExtendaSharedBase* source)
         _object = _class->create(_apiManager.get());
         if (!_object)
             throw Failure("Plugin instantiation failed in QVExtendaSharedBase().");
-        _handler.setUsesRationalTime(!_external);
+        _handler->setUsesRationalTime(!_external);
     }
     registerRows(false);
     if (!source) {
@@ -242,11 +250,11 @@ void QVExtendaSharedBase::construct(const QVExtendaSharedBase* source)
                 if (!_object->addParameters())
                     throw Failure("Plugin was unable to add its parameters in QVExtendaSharedBase()");
             } else {
-                _plugIn->addParameters(_handler);
+                _plugIn->addParameters(*_handler);
             }
         }
-        _handler.setDoneAddingParams(true);
-        _handler.saveParameterFlags();
+        _handler->setDoneAddingParams(true);
+        _handler->saveParameterFlags();
     }
     registerRows(true);
 }
@@ -256,12 +264,12 @@ void QVExtendaSharedBase::registerRows(bool remaining)
     using Role = QVExtendaAPIManager::Role;
     auto objectFor = [this](Role role) -> QVExtendaAPIObject* {
         if (role == Role::parameterHandler)
-            return &_handler;
+            return _handler.get();
         std::unique_ptr<QVExtendaAPIObject>& slot = _apiObjects[static_cast<int>(role)];
         if (!slot) {
             switch (role) {
             case Role::versioning: slot = std::make_unique<QVExtendaVersioningAPI>(*this); break;
-            case Role::dynamicParameter: slot = std::make_unique<ExtendaAPIHandler>(&_handler); break;
+            case Role::dynamicParameter: slot = std::make_unique<ExtendaAPIHandler>(_handler.get()); break;
             case Role::timing: slot = std::make_unique<QVExtendaTimingAPI>(this); break;
             case Role::threeD: slot = std::make_unique<QVExtenda3DAPI>(); break;
             case Role::pixelTransforms: slot = std::make_unique<QVFxPixelTransformsHandler>(); break;
@@ -344,7 +352,7 @@ bool QVExtendaSharedBase::isConnectionValid() const
 
 void QVExtendaSharedBase::disableRootChannel()
 {
-    _handler.softDisableAllChannels();
+    _handler->softDisableAllChannels();
 }
 
 void QVExtendaSharedBase::setConnectionInvalid(bool tellUser)
@@ -474,7 +482,7 @@ bool QVExtendaSharedBase::isExtendaPluginMissing(KWString* name) const
 
 bool QVExtendaSharedBase::readMissingPluginParameter(KWSerializerReadStream& stream, KWStreamElement& element)
 {
-    QVChannelFolder* folder = _handler.currentFolder();
+    QVChannelFolder* folder = _handler->currentFolder();
     if (!folder || element.getScopeTable() != kQVChannelScope || element.getTag() != kQVChannelScopeParameter)
         return false;
     std::uint32_t id = 0;
@@ -520,7 +528,7 @@ bool QVExtendaSharedBase::readMissingPluginParameter(KWSerializerReadStream& str
     else
         folder->push_back(channel);
     if (standard)
-        _handler.addHostChannel(id, channel);
+        _handler->addHostChannel(id, channel);
     channel->parse(stream, element);
     return true;
 }
@@ -583,10 +591,10 @@ double QVExtendaSharedBase::propertyValue(const char* key, const CMTime& t) cons
         PropertyCollector collector;
         FxTime time{};
         CMTime media = t;
-        if (_handler.usesRationalTime())
+        if (_handler->usesRationalTime())
             time.time = &media;
         else
-            time.frame = _handler.mediaTimeToFrame(t);
+            time.frame = _handler->mediaTimeToFrame(t);
         FxError error{};
         if (!_object->dynamicProperties(collector, time, &error))
             return 0.0;
@@ -748,7 +756,7 @@ void QVExtendaSharedBase::writeFolder(KWSerializerWriteStream& stream, QVChannel
         // The host's standard channels are not the plug-in's.
         if (QVExtendaParameterHandler::isStandardID(id))
             continue;
-        if (_handler.channelWithID(id) != child)
+        if (_handler->channelWithID(id) != child)
             continue;
         const bool group = dynamic_cast<QVChannelFolder*>(child) && !isSingleParameter(*child);
         writeDynamicParameter(stream, *child, group);
@@ -815,7 +823,7 @@ bool QVExtendaSharedBase::parseDynamicParamElement(KWSerializerReadStream& strea
     if (element.getScopeTable() != QVDynamicChannelsScope) {
         // The descriptions are over: a group they left open ends with them,
         // so the values that follow find their channels where they are.
-        _handler.endAllParameterSubGroups();
+        _handler->endAllParameterSubGroups();
         return false;
     }
     QVChannelBase* current = _currentDynamicChannel;
@@ -853,16 +861,16 @@ bool QVExtendaSharedBase::parseDynamicParamElement(KWSerializerReadStream& strea
         // declaration owns: the declaration replaces it, as a later
         // declaration replaces an earlier one, so the folder never holds two
         // parameters of one ID and every reading declares the same one.
-        if (QVChannelFolder* into = _handler.currentFolder())
-            if (QVChannelBase* undeclared = into->getChildWithID(id); undeclared && !_handler.holdsChannel(undeclared))
+        if (QVChannelFolder* into = _handler->currentFolder())
+            if (QVChannelBase* undeclared = into->getChildWithID(id); undeclared && !_handler->holdsChannel(undeclared))
                 into->deleteDescendant(undeclared);
         // Compound kinds written as one parameter are read as one: opening
         // them as a group would put the parameters after them inside.
         auto* folder = dynamic_cast<QVChannelFolder*>(channel);
         if (folder && !isSingleParameter(*channel)) {
-            _handler.addExistingGroup(folder);
+            _handler->addExistingGroup(folder);
         } else {
-            _handler.addExistingChannel(channel);
+            _handler->addExistingChannel(channel);
             _currentDynamicChannel = channel;
         }
         return true;
@@ -923,7 +931,7 @@ bool QVExtendaSharedBase::parseDynamicParamElement(KWSerializerReadStream& strea
         return true;
     case kDynamicGroupEnd:
         _currentDynamicChannel = nullptr;
-        _handler.endParameterSubGroup();
+        _handler->endParameterSubGroup();
         return true;
     default:
         return true;

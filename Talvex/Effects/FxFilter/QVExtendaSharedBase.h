@@ -157,8 +157,8 @@ public:
     /// engine (asked of the host bridge when the instance is made); null
     /// off-host.
     RBPlexaEffect* getPlexaEffect() const { return _plexaEffect.get(); }
-    QVExtendaParameterHandler& getParameterHandler() { return _handler; }
-    const QVExtendaParameterHandler& getParameterHandler() const { return _handler; }
+    QVExtendaParameterHandler& getParameterHandler() { return *_handler; }
+    const QVExtendaParameterHandler& getParameterHandler() const { return *_handler; }
     /// The API object the instance made for a registry role
     /// (QVExtendaAPIManager::Role as an integer); null while missing or when
     /// the plug-in's generation has none.
@@ -443,7 +443,8 @@ private:
     int _pluginVersion;
     std::atomic<bool> _dynamicParams;
     std::shared_ptr<RBPlexaEffect> _plexaEffect;
-    QVExtendaParameterHandler _handler;
+    /// A version-4 handler while the plug-in is one of that interface.
+    std::unique_ptr<QVExtendaParameterHandler> _handler;
     /// The ID of the last parameter element read into the folder, while the
     /// instance is read.
     std::optional<std::uint32_t> _lastParameterRead;

@@ -161,7 +161,7 @@ void QVExtendaSharedBase::prepareHandlersForRendering(VxAgent* agent, const KWPt
     savedStates().push_back(SavedRenderState{QVExtenda3DAPI::threadData(), QVFxPixelTransformsHandler::threadData(),
                                              QVExtendaProgressAPI::sharedProgressAPI().processControl()});
     setup3DAPI(agent);
-    if (QVExtendaRenderContextManager* manager = _handler.contextManager())
+    if (QVExtendaRenderContextManager* manager = _handler->contextManager())
         manager->setThreadInfo(input, agent, &params);
     if (auto* lighting = getAPIObject<QVFxLightingAPIHandler>(static_cast<int>(Role::lighting)))
         lighting->beginLightAccess(params.getRenderState());
@@ -210,7 +210,7 @@ FxRenderInfo QVExtendaSharedBase::CalculateRenderInfo(const FxTime& time, const 
     FxRenderInfo info;
     info.time = time;
     info.qualityLevel = 0;
-    if (const QVScene* scene = _handler.scene()) {
+    if (const QVScene* scene = _handler->scene()) {
         QVExportSettings settings;
         scene->getExportSettings(settings);
         info.qualityLevel = settings.getUseHighQualityResampling() ? 2 : 1;
@@ -230,20 +230,20 @@ CMTime QVExtendaSharedBase::getSampleDuration() const
     if (!timing)
         return duration;
     FxTime answer{};
-    if (_handler.usesRationalTime()) {
+    if (_handler->usesRationalTime()) {
         answer.time = &duration;
         timing->sampleDuration(&answer);
         return duration;
     }
     timing->sampleDuration(&answer);
-    return FramesToMediaTime(answer.frame, _handler.scene(), nullptr);
+    return FramesToMediaTime(answer.frame, _handler->scene(), nullptr);
 }
 
 int QVExtendaSharedBase::FieldFromFieldOrder(std::int64_t fieldOrder, const FxTime& time) const
 {
     if (fieldOrder != 1 && fieldOrder != 2)
         return 0;
-    if (!_handler.usesRationalTime())
+    if (!_handler->usesRationalTime())
         return QVExtenda_FieldFromFieldOrder(fieldOrder, time.frame);
     const double sample = secondsOf(getSampleDuration());
     if (!time.time || !(sample > 0.0))
@@ -414,21 +414,21 @@ void setHidden(QVChannelBase* channel, bool on)
 
 void QVExtendaSharedBase::updateFlipChannel()
 {
-    QVChannelBase* flip = _handler.channelWithID(QVExtendaParameterHandler::kFlipID);
+    QVChannelBase* flip = _handler->channelWithID(QVExtendaParameterHandler::kFlipID);
     if (!flip)
         return;
-    const bool absolute = _handler.channelWithID(QVExtendaParameterHandler::kAbsolutePointsID) != nullptr;
+    const bool absolute = _handler->channelWithID(QVExtendaParameterHandler::kAbsolutePointsID) != nullptr;
     setHidden(flip, _documentVersion <= 4 && !absolute);
 }
 
 void QVExtendaSharedBase::updateInputPointsChannel()
 {
-    setHidden(_handler.channelWithID(QVExtendaParameterHandler::kInputPointsID), _documentVersion >= 5);
+    setHidden(_handler->channelWithID(QVExtendaParameterHandler::kInputPointsID), _documentVersion >= 5);
 }
 
 void QVExtendaSharedBase::updateAbsolutePointsChannel()
 {
-    setHidden(_handler.channelWithID(QVExtendaParameterHandler::kAbsolutePointsID), _documentVersion < 5);
+    setHidden(_handler->channelWithID(QVExtendaParameterHandler::kAbsolutePointsID), _documentVersion < 5);
 }
 
 // --- Output images -------------------------------------------------------------------------------
@@ -520,16 +520,16 @@ NBRef<NBNode> QVExtendaSharedBase::getCPURenderedOutput(const VxAgent& agent, co
 std::vector<std::uint32_t> QVExtendaSharedBase::imageParameterIDs() const
 {
     std::vector<std::uint32_t> ids;
-    for (std::uint32_t id : _handler.parameterIDs())
-        if (dynamic_cast<QVChanElementOrFootageRef*>(_handler.channelWithID(id)))
+    for (std::uint32_t id : _handler->parameterIDs())
+        if (dynamic_cast<QVChanElementOrFootageRef*>(_handler->channelWithID(id)))
             ids.push_back(id);
     return ids;
 }
 
 QVSceneNode* QVExtendaSharedBase::imageParameterNode(std::uint32_t parmId) const
 {
-    auto* channel = dynamic_cast<QVChanElementOrFootageRef*>(_handler.channelWithID(parmId));
-    QVScene* scene = _handler.scene();
+    auto* channel = dynamic_cast<QVChanElementOrFootageRef*>(_handler->channelWithID(parmId));
+    QVScene* scene = _handler->scene();
     if (!channel || !scene)
         return nullptr;
     const std::uint32_t id = channel->getValueAsUint(kCMTimeZero);
@@ -553,22 +553,22 @@ void QVExtendaSharedBase::getTimesToSchedule(const QVTokenRequestList& times, st
                 continue;
             CMTime storage = t;
             FxTime x{};
-            if (_handler.usesRationalTime())
+            if (_handler->usesRationalTime())
                 x.time = &storage;
             else
-                x.frame = _handler.mediaTimeToFrame(t);
+                x.frame = _handler->mediaTimeToFrame(t);
             const std::uint32_t n = plugin->numberOfFramesToScheduleAtRenderTime(x, parmId);
             if (n == 0 || n > 100000)
                 continue;
             std::vector<CMTime> storages(n, t);
             std::vector<FxTime> frames(n, x);
-            if (_handler.usesRationalTime())
+            if (_handler->usesRationalTime())
                 for (std::uint32_t i = 0; i < n; ++i)
                     frames[i].time = &storages[i];
             if (!plugin->schedule(n, frames.data(), parmId, x))
                 continue;
             for (const FxTime& frame : frames)
-                out.back().second.push_back(_handler.fxTimeToMediaTime(frame));
+                out.back().second.push_back(_handler->fxTimeToMediaTime(frame));
         }
     }
 }

@@ -170,6 +170,37 @@ std::uintptr_t RBPlexaEffectFake::beginTimingOperation(const CMTime&, std::uint3
 
 void RBPlexaEffectFake::endTimingOperation(std::uintptr_t) { record("endTimingOperation"); }
 
+void RBPlexaEffectFake::beginChannelChanges(const std::string& actionName)
+{
+    record("beginChannelChanges " + actionName);
+}
+
+void RBPlexaEffectFake::willSetChannel(std::uint32_t channelID, bool flagsOnly)
+{
+    record("willSetChannel " + std::to_string(channelID) + (flagsOnly ? " flags" : ""));
+}
+
+void RBPlexaEffectFake::didSetChannel(std::uint32_t channelID, bool flagsOnly)
+{
+    record("didSetChannel " + std::to_string(channelID) + (flagsOnly ? " flags" : ""));
+}
+
+void RBPlexaEffectFake::endChannelChanges(const std::string&) { record("endChannelChanges"); }
+
+void RBPlexaEffectFake::beginChannelChange(std::uint32_t channelID, const std::string& actionName)
+{
+    record("beginChannelChange " + std::to_string(channelID) + " " + actionName);
+}
+
+bool RBPlexaEffectFake::endChannelChange(std::uint32_t channelID, std::string& error)
+{
+    record("endChannelChange " + std::to_string(channelID));
+    if (channelID != _failingChannel)
+        return true;
+    error = "channel " + std::to_string(channelID) + " is locked";
+    return false;
+}
+
 std::vector<std::string> RBPlexaEffectFake::calls() const
 {
     std::lock_guard<std::mutex> lock(_mutex);

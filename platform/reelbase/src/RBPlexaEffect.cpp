@@ -11,3 +11,14 @@ std::uintptr_t RBPlexaEffect::beginTimingOperation(const CMTime&, std::uint32_t)
 }
 
 void RBPlexaEffect::endTimingOperation(std::uintptr_t) {}
+
+void RBPlexaEffect::beginChannelChanges(const std::string&) {}
+void RBPlexaEffect::willSetChannel(std::uint32_t, bool) {}
+void RBPlexaEffect::didSetChannel(std::uint32_t, bool) {}
+void RBPlexaEffect::endChannelChanges(const std::string&) {}
+void RBPlexaEffect::beginChannelChange(std::uint32_t, const std::string&) {}
+
+bool RBPlexaEffect::endChannelChange(std::uint32_t, std::string&)
+{
+    return true;
+}

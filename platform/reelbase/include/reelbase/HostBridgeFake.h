@@ -87,6 +87,17 @@ public:
     CMTime componentTimeFromPlexaTime(const CMTime& time) const override { return time; }
     std::uintptr_t beginTimingOperation(const CMTime& time, std::uint32_t channelID) override;
     void endTimingOperation(std::uintptr_t token) override;
+    /// "beginChannelChanges NAME", "willSetChannel 7" (" flags" for a
+    /// flags-only change), "didSetChannel 7", "endChannelChanges",
+    /// "beginChannelChange 7 NAME", "endChannelChange 7".
+    void beginChannelChanges(const std::string& actionName) override;
+    void willSetChannel(std::uint32_t channelID, bool flagsOnly) override;
+    void didSetChannel(std::uint32_t channelID, bool flagsOnly) override;
+    void endChannelChanges(const std::string& actionName) override;
+    void beginChannelChange(std::uint32_t channelID, const std::string& actionName) override;
+    /// Fails for the channel set with failEndChannelChange.
+    bool endChannelChange(std::uint32_t channelID, std::string& error) override;
+    void failEndChannelChange(std::uint32_t channelID) { _failingChannel = channelID; }
 
     std::vector<std::string> calls() const;
     void clearCalls();
@@ -96,4 +107,5 @@ private:
     mutable std::mutex _mutex;
     std::vector<std::string> _calls;
     std::uintptr_t _nextToken = 1;
+    std::uint32_t _failingChannel = 0;
 };

@@ -5,6 +5,7 @@
 #include <cmtime/CMTime.h>
 
 #include <cstdint>
+#include <string>
 
 class RBAnchoredObject;
 
@@ -32,6 +33,20 @@ public:
     virtual std::uintptr_t beginTimingOperation(const CMTime& time, std::uint32_t channelID);
     /// Ends a token beginTimingOperation gave (not called for 0).
     virtual void endTimingOperation(std::uintptr_t token);
+
+    // The application's change controller: each change of one of the
+    // effect's channels is announced (will, did) and is one undoable action
+    // of the application, opened with beginChannelChanges and closed with
+    // endChannelChanges, unless the plug-in holds an undo group open over
+    // several channels (beginChannelChange and endChannelChange per
+    // channel). Nothing here.
+    virtual void beginChannelChanges(const std::string& actionName);
+    virtual void willSetChannel(std::uint32_t channelID, bool flagsOnly);
+    virtual void didSetChannel(std::uint32_t channelID, bool flagsOnly);
+    virtual void endChannelChanges(const std::string& actionName);
+    virtual void beginChannelChange(std::uint32_t channelID, const std::string& actionName);
+    /// False with the reason in `error` when the change cannot be ended.
+    virtual bool endChannelChange(std::uint32_t channelID, std::string& error);
 };
 
 /// Holds the read or the write lock of a hosted effect for a scope; nothing

@@ -14,10 +14,12 @@
 #include <paramlink/QVChannelFolder.h>
 #include <runtime/Log.h>
 #include <runtime/MainLoop.h>
+#include <runtime/ManualLoop.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -318,6 +320,85 @@ TEST_F(SettingTest, SoftDisableHidesAndDisablesEveryChannel)
         EXPECT_EQ(channel->getFlags() & 0x410028, 0x410028u);
         EXPECT_FALSE(channel->isEnabled());
     }
+}
+
+TEST_F(SettingTest, InterfaceUpdatesReachTheDocumentWhileTheirParameterExists)
+{
+    const char data[] = "xy";
+    ASSERT_TRUE(handler.addCustomParameter("Custom", 9, data, 3, 0));
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        std::uint32_t posted;
+    } cases[] = {
+        {"inspector", [&] { handler.updateInspector(); }, 0x8080000},
+        {"end of a custom edit", [&] { handler.endOperationWithChannel(handler.channelWithID(9)); }, 0x8080000},
+        {"start of a custom edit", [&] { handler.beginOperationWithChannel(handler.channelWithID(9)); }, 0},
+        {"an update", [&] { handler._updateUI(QVExtendaParameterHandlerUIUpdate::updateWithParamID(3, 0x8)); }, 0x8},
+        {"an update of a parameter that is gone",
+         [&] { handler._updateUI(QVExtendaParameterHandlerUIUpdate::updateWithParamID(4, 0x8)); }, 0},
+        {"a value update off a render", [&] { handler._updateUIForParm(3); }, 0},
+        {"new flags", [&] { EXPECT_TRUE(handler.setParameterFlags(0x4, 3)); }, 0x80020},
+        {"the same flags again", [&] { EXPECT_TRUE(handler.setParameterFlags(0x4, 3)); }, 0},
+        {"a custom value", [&] { EXPECT_TRUE(handler.setCustomParameterValue("z", 2, 9)); }, 0xC},
+        {"a forced render: the first parameter", [&] { handler.forceRenderAtTime(FxTime{0.0}); }, 0xC},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVDocument document(true);
+        document.setIsProcessingNotificationsAutomatically(false);
+        handler.setDocument(&document);
+        // A new document has flags of its own waiting.
+        const std::uint32_t before = document.getNotificationManager()->getPendingFlags();
+        c.act();
+        EXPECT_EQ(document.getNotificationManager()->getPendingFlags(), before | c.posted);
+        handler.setDocument(nullptr);
+    }
+}
+
+TEST_F(SettingTest, AnUpdateAskedForWhileRenderingWaitsForTheMainLoop)
+{
+    rt::ManualLoop loop;
+    rt::MainLoop::install(&loop);
+    QVDocument document(true);
+    document.setIsProcessingNotificationsAutomatically(false);
+    handler.setDocument(&document);
+    const std::uint32_t before = document.getNotificationManager()->getPendingFlags();
+    ASSERT_EQ(before & 0x8u, 0u);
+    handler.setIsRendering(true);
+    handler._updateUIForParm(3);
+    handler.forceRenderAtTime(FxTime{0.0});
+    handler.setIsRendering(false);
+    EXPECT_EQ(document.getNotificationManager()->getPendingFlags(), before);
+    loop.runOnePass();
+    EXPECT_EQ(document.getNotificationManager()->getPendingFlags(), before | 0x8u)
+        << "two value updates of parameter 3";
+    handler.setDocument(nullptr);
+    rt::MainLoop::install(nullptr);
+}
+
+TEST_F(SettingTest, NewFlagsSetDuringADragReachTheDocumentWhenTheDragEnds)
+{
+    rt::ManualLoop loop;
+    rt::MainLoop::install(&loop);
+    QVDocument document(true);
+    document.setIsProcessingNotificationsAutomatically(false);
+    handler.setDocument(&document);
+    QVNotificationManager& manager = *document.getNotificationManager();
+    const std::uint32_t before = manager.getPendingFlags();
+    ASSERT_NE(before & 0x80000u, 0x80000u);
+    std::uint32_t duringDrag = 0;
+    loop.post([&] {
+        EXPECT_TRUE(handler.setParameterFlags(0x4, 3));
+        duringDrag = manager.getPendingFlags();
+        loop.stopModal(0);
+    });
+    loop.runModal(rt::kEventTrackingMode);
+    EXPECT_EQ(duringDrag, before);
+    loop.runOnePass();
+    EXPECT_EQ(manager.getPendingFlags(), before | 0x80020u);
+    handler.setDocument(nullptr);
+    rt::MainLoop::install(nullptr);
 }
 
 } // namespace handlerchanges

@@ -11,6 +11,7 @@
 #include <kernwell/KWColor.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <paramlink/QVChannelAngle.h>
+#include <paramlink/QVChannelBlindData.h>
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelColor.h>
 #include <paramlink/QVChannelDouble.h>
@@ -22,9 +23,11 @@
 #include <runtime/Log.h>
 
 #include <runtime/MainLoop.h>
+#include <runtime/ManualLoop.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -507,6 +510,159 @@ TEST_F(HandlerTest, RenderThreadsReadWhileTheMainThreadDeclaresAndRemoves)
     second.join();
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(handler.parameterIDs(), (std::vector<std::uint32_t>{1, 3}));
+}
+
+TEST_F(HandlerTest, StandardChannelsAnswerByKindAndThePublishCheckboxComesOnce)
+{
+    // None yet: the fall-backs.
+    EXPECT_EQ(handler.mixChannel(), nullptr);
+    EXPECT_EQ(handler.mixAmountAtTime(FxTime{0.0}), 1.0);
+    EXPECT_FALSE(handler.shouldFlipPoints());
+    EXPECT_FALSE(handler.useInputPoints());
+    EXPECT_FALSE(handler.useAbsolutePoints());
+
+    ASSERT_TRUE(handler.addFloatSlider("Amount", 1, 0.5, 0, 1, 0, 1, 0.1, 0));
+    ASSERT_TRUE(handler.addImageReference("Source", 2, 0));
+    handler.addMixSlider();
+    handler.addFlipCheckbox();
+    handler.addInputPointsCheckbox();
+    handler.addAbsolutePointCheckbox(7);
+    handler.addPublishOSCCheckbox(8);
+    handler.addPublishOSCCheckbox(9);
+
+    const struct {
+        const char* what;
+        QVChannelBase* channel;
+        std::uint32_t key;
+        std::uint32_t channelID;
+    } cases[] = {
+        {"mix", handler.mixChannel(), 10001, 10001},
+        {"flip", handler.flipChannel(), 10002, 10002},
+        {"input points", handler.inputPointsChannel(), 10003, 10003},
+        {"absolute points", handler.absolutePointsChannel(), 10004, 7},
+        {"publish", handler.publishOSCChannel(), 10005, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.channel, nullptr);
+        EXPECT_EQ(handler.channelWithID(c.key), c.channel);
+        EXPECT_EQ(c.channel->getID(), c.channelID);
+    }
+    EXPECT_EQ(std::count_if(root.getChildren().begin(), root.getChildren().end(),
+                            [](const QVChannelBase* child) { return child->getID() == 8 || child->getID() == 9; }),
+              1)
+        << "a second publish checkbox is not made";
+    EXPECT_TRUE(handler.publishOSCChannel()->testFlag(kQVChannelFlagAlwaysSave));
+    EXPECT_FALSE(handler.publishOSCChannel()->testFlag(0x10));
+    EXPECT_FALSE(handler.publishOSCChannel()->testFlag(0x20)) << "shown";
+
+    // The checkboxes count at time zero only, and only when exactly 1.
+    handler.inputPointsChannel()->setValue(kCMTimeZero, 1.0);
+    EXPECT_TRUE(handler.useInputPoints());
+    handler.flipChannel()->setValue(kCMTimeZero, 1.0);
+    EXPECT_TRUE(handler.shouldFlipPoints());
+    handler.mixChannel()->setValue(kCMTimeZero, 0.25);
+    EXPECT_DOUBLE_EQ(handler.mixAmountAtTime(FxTime{0.0}), 0.25);
+
+    // The image parameter names nothing: not listed.
+    EXPECT_TRUE(handler.imageParamIDs().empty());
+
+    // A channel of another kind under a standard key is not that channel.
+    auto* stranger = new QVChannelPercent(0.5, KWString("Stranger"), nullptr, 10002, 0);
+    handler.addExistingChannel(stranger);
+    EXPECT_EQ(handler.channelWithID(10002), stranger);
+    EXPECT_EQ(handler.flipChannel(), nullptr);
+    EXPECT_FALSE(handler.shouldFlipPoints());
+
+    // The publish checkbox goes last again.
+    ASSERT_TRUE(handler.addFloatSlider("Late", 3, 0.5, 0, 1, 0, 1, 0.1, 0));
+    ASSERT_NE(root.getChildren().back(), handler.publishOSCChannel());
+    handler.movePublishOSCChannelToEnd();
+    EXPECT_EQ(root.getChildren().back(), handler.publishOSCChannel());
+    EXPECT_EQ(handler.baseChannel(), &root);
+    EXPECT_EQ(handler.rootChannel(), &root);
+}
+
+TEST_F(HandlerTest, CustomParametersAreListedInDeclarationOrderThroughRemovalAndCopies)
+{
+    const char data[] = "abc";
+    for (std::uint32_t id : {5u, 2u, 9u})
+        ASSERT_TRUE(handler.addCustomParameter(("Custom " + std::to_string(id)).c_str(), id, data, 4, 0));
+    ASSERT_TRUE(handler.addFloatSlider("Amount", 1, 0.5, 0, 1, 0, 1, 0.1, 0));
+    auto ids = [](const QVExtendaParameterHandler& h) {
+        std::vector<std::uint32_t> out;
+        for (const QVChannelBlindData* custom : h.customParameterList())
+            out.push_back(custom->getID());
+        return out;
+    };
+    EXPECT_EQ(ids(handler), (std::vector<std::uint32_t>{5, 2, 9}));
+    // A second declaration under 9 replaces the first in the list too.
+    ASSERT_TRUE(handler.addCustomParameter("Again", 9, data, 4, 0));
+    EXPECT_EQ(ids(handler), (std::vector<std::uint32_t>{5, 2, 9}));
+    EXPECT_EQ(handler.customParameterList().back(), handler.channelWithID(9));
+    handler.removeParameter(2);
+    EXPECT_EQ(ids(handler), (std::vector<std::uint32_t>{5, 9}));
+
+    // The folder now holds 5, Amount, 9: a copy that leaves out the first
+    // child lists only 9, the copy's own channel.
+    const struct {
+        int skip;
+        std::vector<std::uint32_t> expected;
+    } cases[] = {{0, {5, 9}}, {1, {9}}, {3, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.skip);
+        QVChannelFolder folder(nullptr, KWString("Copy"), 1);
+        const QVExtendaParameterHandler copy(&folder, handler, c.skip);
+        EXPECT_EQ(ids(copy), c.expected);
+        for (const QVChannelBlindData* custom : copy.customParameterList())
+            EXPECT_EQ(custom->getParent(), &folder);
+    }
+}
+
+TEST_F(HandlerTest, ARemovedChannelGoesOnTheNextPassOfTheMainLoop)
+{
+    rt::ManualLoop loop;
+    rt::MainLoop::install(&loop);
+    const int pendingBefore = QVExtendaParameterHandler::pendingChannelDeletions();
+    ASSERT_TRUE(handler.addFloatSlider("Gone", 4, 0.5, 0, 1, 0, 1, 0.1, 0));
+    QVChannelBase* channel = handler.channelWithID(4);
+    handler.removeParameter(4);
+    // Out of the map and the folder at once; the plug-in's call may still
+    // use it until the loop runs.
+    EXPECT_EQ(handler.channelWithID(4), nullptr);
+    EXPECT_TRUE(root.getChildren().empty());
+    EXPECT_EQ(QVExtendaParameterHandler::pendingChannelDeletions(), pendingBefore + 1);
+    EXPECT_EQ(channel->getName().toUTF8(), "Gone");
+    loop.runOnePass();
+    EXPECT_EQ(QVExtendaParameterHandler::pendingChannelDeletions(), pendingBefore);
+
+    // A handler released before the pass: the pass finds it gone.
+    {
+        QVChannelFolder folder(nullptr, KWString("Other"), 1);
+        QVExtendaParameterHandler other(&folder);
+        ASSERT_TRUE(other.addFloatSlider("Brief", 1, 0.5, 0, 1, 0, 1, 0.1, 0));
+        other.removeParameter(1);
+    }
+    loop.runUntilIdle();
+    EXPECT_EQ(QVExtendaParameterHandler::pendingChannelDeletions(), pendingBefore);
+    rt::MainLoop::install(nullptr);
+}
+
+TEST_F(HandlerTest, DurationsAreFrameCountsThatNoOffsetShifts)
+{
+    // Without a scene, frames of 1/30 s.
+    const struct {
+        CMTime duration;
+        double frames;
+    } cases[] = {
+        {CMTimeMake(2, 1), 60.0},
+        {CMTimeMake(1, 60), 0.5},
+        {kCMTimeZero, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frames);
+        EXPECT_DOUBLE_EQ(handler.mediaDurationToFxDuration(c.duration), c.frames);
+    }
 }
 
 } // namespace handlertest

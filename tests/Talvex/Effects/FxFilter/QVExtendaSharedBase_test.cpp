@@ -272,12 +272,58 @@ TEST_F(SharedBaseTest, HostedParameterReadsAndWritesTakeTheHostsLocksAndTiming)
     EXPECT_FALSE(handler.getFloatValue(&value, 999, FxTime{0.0}));
     EXPECT_TRUE(effect->calls().empty()) << "no lock for an unknown parameter";
 
+    // Each write is one action of the application, announced around the
+    // lock.
     ASSERT_TRUE(handler.setFloatValue(0.25, 1, FxTime{0.0}));
-    EXPECT_EQ(effect->calls(), (std::vector<std::string>{"writeLock", "beginTimingOperation 1", "endTimingOperation",
-                                                         "writeUnlock"}));
+    EXPECT_EQ(effect->calls(),
+              (std::vector<std::string>{"beginChannelChanges QVExtendaParameterHandler::preChannelChange",
+                                        "willSetChannel 1", "writeLock", "beginTimingOperation 1", "endTimingOperation",
+                                        "writeUnlock", "didSetChannel 1", "endChannelChanges"}));
     effect->clearCalls();
     ASSERT_TRUE(handler.setParameterFlags(0x2, 1));
-    EXPECT_EQ(effect->calls(), (std::vector<std::string>{"writeLock", "writeUnlock"}));
+    EXPECT_EQ(effect->calls(),
+              (std::vector<std::string>{"beginChannelChanges QVExtendaParameterHandler::preChannelChange",
+                                        "willSetChannel 1 flags", "writeLock", "writeUnlock", "didSetChannel 1 flags",
+                                        "endChannelChanges"}));
+    // A colour is announced inside the lock and the timing operation.
+    ASSERT_TRUE(handler.addColorParameter("Tint", 5, 1, 0, 0, 0));
+    effect->clearCalls();
+    ASSERT_TRUE(handler.setRGBColor(0, 1, 0, 5, FxTime{0.0}));
+    EXPECT_EQ(effect->calls(),
+              (std::vector<std::string>{"writeLock", "beginTimingOperation 5",
+                                        "beginChannelChanges QVExtendaParameterHandler::preChannelChange",
+                                        "willSetChannel 5", "didSetChannel 5", "endChannelChanges", "endTimingOperation",
+                                        "writeUnlock"}));
+
+    // The plug-in's undo group is the application's: one change per
+    // channel, and the writes inside it open no action of their own.
+    effect->clearCalls();
+    ASSERT_TRUE(handler.startUndoGroup("Nudge"));
+    EXPECT_TRUE(handler.suppressUpdates());
+    std::vector<std::string> begun;
+    for (std::uint32_t id : handler.parameterIDs())
+        begun.push_back("beginChannelChange " + std::to_string(handler.channelWithID(id)->getID()) + " Nudge");
+    EXPECT_EQ(effect->calls(), begun);
+    effect->clearCalls();
+    ASSERT_TRUE(handler.setFloatValue(0.75, 1, FxTime{0.0}));
+    EXPECT_EQ(effect->calls(), (std::vector<std::string>{"willSetChannel 1", "writeLock", "beginTimingOperation 1",
+                                                         "endTimingOperation", "writeUnlock", "didSetChannel 1"}));
+    effect->clearCalls();
+    EXPECT_TRUE(handler.endUndoGroup());
+    EXPECT_FALSE(handler.suppressUpdates());
+    EXPECT_EQ(effect->calls().size(), begun.size());
+
+    // A change that cannot be ended stops the rest and fails the group.
+    ASSERT_TRUE(handler.startUndoGroup("Twice"));
+    effect->failEndChannelChange(1);
+    effect->clearCalls();
+    lines.clear();
+    EXPECT_FALSE(handler.endUndoGroup());
+    EXPECT_EQ(effect->calls(), (std::vector<std::string>{"endChannelChange 1"})) << "ID 1 comes first";
+    EXPECT_FALSE(handler.suppressUpdates());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Error ending undo group: channel 1 is locked"), std::string::npos) << lines[0];
+    effect->failEndChannelChange(0);
 
     // A refused write touches nothing of the host.
     effect->clearCalls();
@@ -286,6 +332,34 @@ TEST_F(SharedBaseTest, HostedParameterReadsAndWritesTakeTheHostsLocksAndTiming)
     render.join();
     EXPECT_FALSE(refused);
     EXPECT_TRUE(effect->calls().empty());
+}
+
+TEST_F(SharedBaseTest, PlugInsOfTheVersionFourInterfaceGetTheVersionFourHandler)
+{
+    const struct {
+        const char* what;
+        const char* identifier;
+        bool v4;
+    } cases[] = {
+        {"a third party's bundle in process", kFilterUUID, false},
+        {"the host's own", kInHouseUUID, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto instance = make(c.identifier);
+        QVExtendaParameterHandler& handler = instance->getParameterHandler();
+        EXPECT_EQ(dynamic_cast<QVExtendaParameterHandler_v4*>(&handler) != nullptr, c.v4);
+        EXPECT_EQ(handler.conformsToProtocol("FxParameterCreationAPI_v4", 1), c.v4);
+        EXPECT_EQ(handler.interfaceForProtocol("FxParameterRetrievalAPI_v4") != nullptr, c.v4);
+        EXPECT_TRUE(handler.conformsToProtocol("FxParameterCreationAPI_v3", 1));
+        EXPECT_EQ(handler.getSharedBase(), instance.get());
+        EXPECT_EQ(handler.baseChannel(), folders.back().get());
+        // A copy keeps the kind.
+        folders.push_back(std::make_unique<QVChannelFolder>(nullptr, KWString("Copy"), 1));
+        const QVExtendaSharedBase copy(*instance, folders.back().get());
+        EXPECT_EQ(dynamic_cast<const QVExtendaParameterHandler_v4*>(&copy.getParameterHandler()) != nullptr, c.v4);
+        EXPECT_EQ(copy.getParameterHandler().getSharedBase(), &copy);
+    }
 }
 
 TEST_F(SharedBaseTest, ThirdPartyWarningOncePerIdentifier)

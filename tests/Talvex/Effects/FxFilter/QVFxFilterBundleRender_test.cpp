@@ -786,7 +786,7 @@ TEST_F(BundleRenderImageParameterTest, OutsideARenderAndOnceTheApplicationTermin
         EXPECT_EQ(bitmap, nullptr) << c.what;
         EXPECT_EQ(texture, nullptr) << c.what;
     }
-    filter->getParameterHandler().setApplicationTerminating(true);
+    filter->getParameterHandler().appWillTerminate();
     FxBitmap* bitmap = nullptr;
     EXPECT_FALSE(retrieval->getBitmap(&bitmap, nullptr, nullptr, FxRenderInfo{}, 77, FxTime{0.0}))
         << "refused before the parameter is looked up";
