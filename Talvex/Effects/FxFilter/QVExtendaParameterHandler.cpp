@@ -2436,8 +2436,7 @@ KWPtr<VxImageSource> QVExtendaParameterHandler::makeSourceFromSceneNode(QVSceneN
 
 double QVExtendaParameterHandler::getPixelAspectRatioFromSceneNode(QVSceneNode* node)
 {
-    const auto* transform = dynamic_cast<const QVTransformNode*>(node);
-    return transform ? transform->getPixelAspectRatio() : 1.0;
+    return QVExtenda_GetPixelAspectRatioFromSceneNode(node);
 }
 
 void QVExtendaParameterHandler::getLayerOffset(double* x, double* y, QVSceneNode* node, const QVRenderParams& params)

@@ -474,7 +474,7 @@ public:
     /// The node's image source where it is an input of something else (a
     /// 360-degree group as its equirectangular picture).
     static KWPtr<VxImageSource> makeSourceFromSceneNode(QVSceneNode* node, const QVRenderParams& params);
-    /// A transform node's pixel aspect ratio; 1 for other nodes.
+    /// A node's pixel aspect ratio (QVExtenda_GetPixelAspectRatioFromSceneNode).
     static double getPixelAspectRatioFromSceneNode(QVSceneNode* node);
     /// A transform node's translation at the parameters' time into each
     /// non-null pointer; nothing for other nodes.
