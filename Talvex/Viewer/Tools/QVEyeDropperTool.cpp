@@ -24,7 +24,7 @@ std::string QVEyeDropperTool::getName() const { return "Eyedropper"; }
 
 void QVEyeDropperTool::setAssociatedChannel(QVChannelBase* channel, bool isHUD)
 {
-    _channel = channel;
+    _pAssociatedChan = channel;
     _isHUD = isHUD;
 }
 
