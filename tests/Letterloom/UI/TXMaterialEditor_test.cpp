@@ -880,6 +880,15 @@ TEST_F(TXMaterialEditorTest, FacetSummarySelectsLinksAndUnlinksFacets)
             EXPECT_EQ(summary->linkButtonForFacet(facet)->isHidden(), facet == c.primary)
                 << c.facet << " " << c.modifiers << ": the link of " << facet;
     }
+    // Each facet's swatch and name field answer their facet; anything else none.
+    for (std::uint32_t facet : TXMaterialAssignmentController::kFacets) {
+        EXPECT_EQ(summary->_getFacetFromPreview(summary->previewForFacet(facet)), facet);
+        EXPECT_EQ(summary->facetAssignmentFromTF(summary->previewLabelForFacet(facet)), facet);
+    }
+    EXPECT_EQ(summary->_getFacetFromPreview(nullptr), 0u);
+    EXPECT_EQ(summary->facetAssignmentFromTF(nullptr), 0u);
+    EXPECT_EQ(summary->folderGroupController(), summary->materialAssignmentFolderController());
+    EXPECT_NE(summary->folderGroupController(), nullptr);
     // The back's editor shows, and its swatch is marked selected.
     EXPECT_TRUE(summary->previewForFacet(kTXFacetBack)->isSelected());
     EXPECT_FALSE(summary->previewForFacet(kTXFacetSide)->isSelected());
