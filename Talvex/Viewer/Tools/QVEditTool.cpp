@@ -105,8 +105,8 @@ QV_REGISTER_CANVAS_CLASS(QVEditTool);
 QVEditTool::~QVEditTool() = default;
 
 KWUUID QVEditTool::getClassID() const { return QVToolClassID("QVEditTool"); }
-std::string QVEditTool::getName() const { return "Select/Transform"; }
-std::string QVEditTool::getTooltip() const { return "Select and transform objects"; }
+std::string QVEditTool::getName() const { return QVLocalizedString(KWString("Edit Tool Name")).toUTF8(); }
+std::string QVEditTool::getTooltip() const { return QVLocalizedString(KWString("Edit Tool Tooltip")).toUTF8(); }
 
 namespace {
 

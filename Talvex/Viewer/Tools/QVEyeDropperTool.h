@@ -36,6 +36,7 @@ public:
 
     KWUUID getClassID() const override { return kClassID; }
     std::string getName() const override;
+    std::string getTooltip() const override;
     bool isOneShotTool() override { return true; }
     std::string getDefaultCursor() override { return WGCursor::JXCursorWithName(JXCursorEyeDropper); }
     /// The selection keeps its controls on the canvas while a colour is picked.

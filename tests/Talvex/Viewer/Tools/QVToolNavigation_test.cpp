@@ -242,10 +242,29 @@ TEST_F(ToolTest, EachToolShowsTheKitsCursorOfItsName)
         EXPECT_EQ(cursor, c.cursor);
         EXPECT_EQ(WGCursor::isSharedCursorName(cursor), c.shared);
     }
-    // The eyedropper leaves the selection's controls on the canvas.
+    // The eyedropper leaves the selection's controls on the canvas, and
+    // names itself from the string table.
     viewer->setCurrentToolID(QVToolClassID("QVEyeDropperTool"));
     ASSERT_NE(viewer->currentTool(), nullptr);
     EXPECT_TRUE(viewer->currentTool()->displayDefaultOnScreenControls());
+    // Each tool names itself from the string table.
+    struct Text {
+        const char* tool;
+        const char* name;
+        const char* tooltip;
+    };
+    const Text texts[] = {
+        {"QVEditTool", "Select/Transform", "Select and transform objects"},
+        {"QVPanTool", "Pan", "Drag to move the canvas"},
+        {"QVMagnifyTool", "Zoom", "Click to zoom in, Option-click to zoom out"},
+        {"QVEyeDropperTool", "Eyedropper", "Click to pick the colour under the pointer"},
+    };
+    for (const Text& t : texts) {
+        viewer->setCurrentToolID(QVToolClassID(t.tool));
+        ASSERT_NE(viewer->currentTool(), nullptr);
+        EXPECT_EQ(viewer->currentTool()->getName(), t.name) << t.tool;
+        EXPECT_EQ(viewer->currentTool()->getTooltip(), t.tooltip) << t.tool;
+    }
 }
 
 } // namespace qvtoolnavigation_test
