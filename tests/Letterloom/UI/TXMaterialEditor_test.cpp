@@ -552,10 +552,10 @@ TEST_F(TXMaterialEditorTest, LayerFoldersTypePopUpSetsTheTypeOfEveryLayer)
     EXPECT_FALSE(popUp->itemAtIndex(3)->isEnabled());
     label->enableItemForValue(valueOf(3), true);
     EXPECT_TRUE(label->validateMenuItem(3));
-    label->mapValueToDisplayValue(valueOf(0), valueOf(1));
+    label->mapValue(valueOf(0), valueOf(1));
     label->update();
     EXPECT_EQ(popUp->indexOfSelectedItem(), 1);
-    label->mapValueToDisplayValue(valueOf(0), valueOf(0));
+    label->mapValue(valueOf(0), valueOf(0));
     label->update();
     EXPECT_EQ(popUp->indexOfSelectedItem(), 0);
 
