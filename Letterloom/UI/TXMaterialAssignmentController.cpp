@@ -124,9 +124,13 @@ void TXMaterialAssignmentMaterialView::mouseDown(const ui::Event& e)
         _materialAssignmentController->selectFacet(_facetAssignment, e.modifierFlags);
 }
 
-TXButton::TXButton(const ui::Rect& frame) : WGButton(frame)
+TXButton::TXButton(const ui::Rect& frame) : WGButton(frame) { txButtonInit(); }
+
+void TXButton::txButtonInit()
 {
     _trackingTag = addTrackingArea(bounds(), ui::kTrackMouseEnteredAndExited);
+    _hovering = false;
+    _isSharedSelection = false;
     setButtonType(Type::toggle);
     setBordered(false);
     setImage(KWImageForResource("M_LayersList_Linked-Off"));
@@ -267,7 +271,7 @@ ui::Color TXMaterialAssignmentController::captionColorForFacet(std::uint32_t fac
     return i < 0 ? ui::Color::clear() : _facets[static_cast<std::size_t>(i)].captionColor;
 }
 
-std::uint32_t TXMaterialAssignmentController::facetFromPreview(const TXMaterialImagePreview* preview) const
+std::uint32_t TXMaterialAssignmentController::_getFacetFromPreview(const TXMaterialImagePreview* preview) const
 {
     for (std::size_t i = 0; i < 5; ++i)
         if (preview && _facets[i].preview.get() == preview)

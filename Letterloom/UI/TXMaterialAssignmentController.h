@@ -76,6 +76,10 @@ public:
     void mouseExited(const ui::Event& e) override;
 
 private:
+    /// The set-up every construction ends in: the tracking area over the
+    /// bounds, not hovering, no shared selection, a borderless switch.
+    void txButtonInit();
+
     int _trackingTag = 0;
     bool _hovering = false;
     bool _isSharedSelection = false;
@@ -136,7 +140,7 @@ public:
     /// The caption's colour: light blue while the facet is selected.
     ui::Color captionColorForFacet(std::uint32_t facet) const;
     /// The facet bit of a swatch or name field; 0 for any other view.
-    std::uint32_t facetFromPreview(const TXMaterialImagePreview* preview) const;
+    std::uint32_t _getFacetFromPreview(const TXMaterialImagePreview* preview) const;
     std::uint32_t facetAssignmentFromTF(const WGTextField* field) const;
 
     // --- Model --------------------------------------------------------------------------------------
@@ -149,7 +153,10 @@ public:
     /// The style's first material that shares a bit with facets, or null.
     static QVMaterialBase* materialForFacet(const TXTextStyle* style, std::uint32_t facets);
     static std::uint32_t facetsOfMaterial(const QVMaterialBase* material);
+    /// The parent controller's parent: the assignment folder (both names
+    /// answer it).
     TXMaterialAssignmentFolderController* materialAssignmentFolderController() const;
+    TXMaterialAssignmentFolderController* folderGroupController() const { return materialAssignmentFolderController(); }
 
     // --- Selection --------------------------------------------------------------------------------
     std::uint32_t facetSelection() const { return _facetSelection; }
@@ -213,7 +220,7 @@ public:
     void applyPreset(const QVLibraryPresetsMapDatum* datum);
     void saveNotify();
     /// The facet of the swatch whose menu opened last (0: none).
-    std::uint32_t clickedFacet() const { return facetFromPreview(_menuPreview); }
+    std::uint32_t clickedFacet() const { return _getFacetFromPreview(_menuPreview); }
     void setClickedPreview(TXMaterialImagePreview* preview) { _menuPreview = preview; }
 
     // --- The swatches' controller --------------------------------------------------------------

@@ -95,6 +95,7 @@ bool TX3DExtrusionPropsLabelController::isKindOfClass(const std::string& name) c
 
 void TX3DExtrusionPropsLabelController::setEnable(bool on)
 {
+    willSetChannelFlags();
     // A layer counts once however many of its styles are selected.
     std::set<TXTextLayout*> seen;
     for (QVChannelBase* folder : allChannels()) {
@@ -114,6 +115,7 @@ void TX3DExtrusionPropsLabelController::setEnable(bool on)
             scene->decNum3DTextObjects();
     }
     // The host's graphics-memory warning has no counterpart here.
+    didSetChannelFlags();
     QVChannelBase* own = associatedChannel();
     QVViewCtlrDelegate* d = delegate();
     channelChanged(own, d && own ? d->currentTimeForChannel(own) : kCMTimeZero, 0);

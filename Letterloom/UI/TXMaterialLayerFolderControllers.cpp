@@ -322,7 +322,7 @@ void TXMaterialLayerFolderLabelController::setValue(double value, QVChannelBase*
         types->setValue(kCMTimeZero, value);
 }
 
-void TXMaterialLayerFolderLabelController::mapValueToDisplayValue(int value, int displayValue)
+void TXMaterialLayerFolderLabelController::mapValue(int value, int displayValue)
 {
     if (value == displayValue)
         _pDisplayValueMap.erase(value);

@@ -62,7 +62,7 @@ public:
     /// Sets the layer's type (channel and time are not used).
     void setValue(double value, QVChannelBase* channel, QVChannelBase* materialLayer, const CMTime& time);
     /// A value shown as another in the pop-up (equal values: no mapping).
-    void mapValueToDisplayValue(int value, int displayValue);
+    void mapValue(int value, int displayValue);
     /// Enables or disables the item of a value (the item tagged with it when
     /// the enumeration has tags).
     void enableItemForValue(int value, bool enabled);

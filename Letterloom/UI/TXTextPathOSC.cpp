@@ -810,7 +810,7 @@ void TXTextPathOSC::mouseDragged(const ui::Event& e)
             if (e.modifierFlags & ui::kCommandKeyMask)
                 _viewDelegate->dismissSnaps();
             else
-                _viewDelegate->checkSnapsForPoint(_handleStartFilm[0] + dx, _handleStartFilm[1] + dy, dx, dy, false);
+                _viewDelegate->checkSnapsForX(_handleStartFilm[0] + dx, _handleStartFilm[1] + dy, dx, dy, false);
         }
         if (!filmPointToLocal(_handleStartFilm[0] + dx, _handleStartFilm[1] + dy, x, y))
             return;

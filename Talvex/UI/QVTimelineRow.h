@@ -9,6 +9,7 @@
 #include <ui/Event.h>
 #include <ui/Geometry.h>
 #include <ui/Image.h>
+#include <widgetry/WGCursor.h>
 
 #include <cstdint>
 #include <memory>
@@ -33,11 +34,11 @@ class Painter;
 
 /// The cursors of a row's bar edges and bodies (names of the interface's
 /// shared cursor set).
-inline constexpr const char* kQVTimelineCursorBegin = "JXCursorResizeLeadingEdge";
-inline constexpr const char* kQVTimelineCursorEnd = "JXCursorResizeTrailingEdge";
-inline constexpr const char* kQVTimelineCursorSlip = "JXCursorSlip";
-inline constexpr const char* kQVTimelineCursorLoop = "JXCursorAdjustLoop";
-inline constexpr const char* kQVTimelineCursorRetime = "JXCursorRetime";
+inline constexpr const char* kQVTimelineCursorBegin = JXCursorResizeLeadingEdge;
+inline constexpr const char* kQVTimelineCursorEnd = JXCursorResizeTrailingEdge;
+inline constexpr const char* kQVTimelineCursorSlip = JXCursorSlip;
+inline constexpr const char* kQVTimelineCursorLoop = JXCursorAdjustLoop;
+inline constexpr const char* kQVTimelineCursorRetime = JXCursorRetime;
 inline constexpr const char* kQVTimelineCursorLeftRight = "resizeLeftRightCursor";
 inline constexpr const char* kQVTimelineCursorOpenHand = "openHandCursor";
 inline constexpr const char* kQVTimelineCursorUpDown = "resizeUpDownCursor";

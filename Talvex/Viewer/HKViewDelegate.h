@@ -67,7 +67,7 @@ public:
     virtual void checkSnapsFor(double x, double y, double width, double height, double& dx, double& dy,
                                bool exact) = 0;
     /// A moved point.
-    virtual void checkSnapsForPoint(double x, double y, double& dx, double& dy, bool exact) = 0;
+    virtual void checkSnapsForX(double x, double y, double& dx, double& dy, bool exact) = 0;
     /// Hides the snap lines.
     virtual void dismissSnaps() = 0;
     virtual void endSnapping() = 0;

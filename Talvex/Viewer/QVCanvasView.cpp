@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <widgetry/WGCursor.h>
 
 namespace {
 
@@ -475,9 +476,9 @@ void QVCanvasView::resetCursorRects()
             ui::Point q1, q2;
             q.centerLine(q1, q2);
             if (p1 == q1 || p1 == q2)
-                addCursorRect(ui::Rect(p1.x - 3, p1.y - 3, 6, 6), "JXCursorCrossHairs");
+                addCursorRect(ui::Rect(p1.x - 3, p1.y - 3, 6, 6), WGCursor::JXCursorWithName(JXCursorCrossHairs));
             else if (p2 == q1 || p2 == q2)
-                addCursorRect(ui::Rect(p2.x - 3, p2.y - 3, 6, 6), "JXCursorCrossHairs");
+                addCursorRect(ui::Rect(p2.x - 3, p2.y - 3, 6, 6), WGCursor::JXCursorWithName(JXCursorCrossHairs));
         }
     }
     for (const auto& divider : _dividers) {

@@ -365,9 +365,9 @@ void QVGLViewer::checkSnapsFor(double x, double y, double width, double height, 
 {
     _pSnaps->checkSnapsFor(x, y, width, height, dx, dy, exact);
 }
-void QVGLViewer::checkSnapsForPoint(double x, double y, double& dx, double& dy, bool exact)
+void QVGLViewer::checkSnapsForX(double x, double y, double& dx, double& dy, bool exact)
 {
-    _pSnaps->checkSnapsForPoint(x, y, dx, dy, exact);
+    _pSnaps->checkSnapsForX(x, y, dx, dy, exact);
 }
 void QVGLViewer::dismissSnaps() { _pSnaps->dismissSnaps(); }
 void QVGLViewer::endSnapping() { _pSnaps->endSnapping(); }

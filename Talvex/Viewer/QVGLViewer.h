@@ -471,7 +471,7 @@ public:
     bool isSnapping() override;
     void startSnappingWithSelectedOnly(bool selectedOnly) override;
     void checkSnapsFor(double x, double y, double width, double height, double& dx, double& dy, bool exact) override;
-    void checkSnapsForPoint(double x, double y, double& dx, double& dy, bool exact) override;
+    void checkSnapsForX(double x, double y, double& dx, double& dy, bool exact) override;
     void dismissSnaps() override;
     void endSnapping() override;
     /// The view less its rulers (view pixels), or the pixel bounds without a rulers overlay.

@@ -39,6 +39,7 @@
 #include <ui/Event.h>
 #include <ui/Window.h>
 #include <widgetry/WGCommandsController.h>
+#include <widgetry/WGCursor.h>
 
 #include <algorithm>
 #include <cmath>
@@ -1230,7 +1231,7 @@ void QVGLViewerOSC::resetCursorRects()
         for (auto it = _pOnScreenControls.rbegin(); it != _pOnScreenControls.rend() && cursor.empty(); ++it)
             cursor = (*it)->getDefaultCursor();
     if (cursor.empty() && tool->getClassID() == kEditToolID() && !(getOSCState() & 4))
-        cursor = "JXCursorSpecialSelect";
+        cursor = WGCursor::JXCursorWithName(JXCursorSpecialSelect);
     if (cursor.empty())
         cursor = tool->getDefaultCursor();
     if (cursor.empty())

@@ -174,7 +174,7 @@ void QVViewerSnaps::checkSnapsFor(double x, double y, double w, double h, double
     check(true, x, y, w, h, dx, dy, exact);
 }
 
-void QVViewerSnaps::checkSnapsForPoint(double x, double y, double& dx, double& dy, bool exact)
+void QVViewerSnaps::checkSnapsForX(double x, double y, double& dx, double& dy, bool exact)
 {
     if (!isSnapping())
         return;

@@ -40,7 +40,7 @@ public:
     /// by the snapped ones. `exact` snaps only at a rounded distance of 0.
     void checkSnapsFor(double x, double y, double width, double height, double& dx, double& dy, bool exact);
     /// A moved point.
-    void checkSnapsForPoint(double x, double y, double& dx, double& dy, bool exact);
+    void checkSnapsForX(double x, double y, double& dx, double& dy, bool exact);
     /// Every overlay with lines is told none.
     void dismissSnaps();
     /// Every overlay with lines is told the end; the lines are dropped.

@@ -349,7 +349,7 @@ void QVChannelPosition3DOSC::mouseDragged(const ui::Event& e)
     if (e.modifierFlags & ui::kCommandKeyMask)
         _viewDelegate->dismissSnaps();
     else
-        _viewDelegate->checkSnapsForPoint(_pStartPos->x + dx, _pStartPos->y + dy, dx, dy, false);
+        _viewDelegate->checkSnapsForX(_pStartPos->x + dx, _pStartPos->y + dy, dx, dy, false);
     p->setPosition(_delegate->getTime(), _pStartPos->x + dx, _pStartPos->y + dy, _pStartPos->z + dz, true);
     _delegate->notifyChangeDelta();
     if (_tipUp) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+#include <widgetry/WGCursor.h>
 
 class QVChannelPosition3D;
 class QVChannelRef;
@@ -43,7 +44,7 @@ public:
     void mouseDragged(const ui::Event& e) override;
     void mouseUp(const ui::Event& e) override;
     bool oscFlagsChanged(const ui::Event& e) override;
-    std::string getDefaultCursor() override { return "JXCursorSpecialSelect"; }
+    std::string getDefaultCursor() override { return WGCursor::JXCursorWithName(JXCursorSpecialSelect); }
     bool postRedisplayOnActivePartChange() override { return true; }
     bool is3DOSC() override { return true; }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <widgetry/WGCursor.h>
 
 class QVElement;
 class QVOSCObjectDelegate;
@@ -38,7 +39,7 @@ public:
     void mouseDragged(const ui::Event& e) override;
     void mouseUp(const ui::Event& e) override;
     bool oscFlagsChanged(const ui::Event& e) override;
-    std::string getDefaultCursor() override { return "JXCursorEditDropShadow"; }
+    std::string getDefaultCursor() override { return WGCursor::JXCursorWithName(JXCursorEditDropShadow); }
     bool isDependentOnBounds() override { return true; }
     bool postRedisplayOnActivePartChange() override { return true; }
 

@@ -16,6 +16,7 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 
 #include <widgetry/WGColor.h>
+#include <widgetry/WGCursor.h>
 #include <handlewick/HKBrush.h>
 #include <handlewick/HKMultiResTexture.h>
 #include <footloom/FLFrameRequest.h>
@@ -731,14 +732,14 @@ std::string QVDropZonePanScanOSC::getCursorWithEvent(const ui::Event& e)
     case 1:
     case 5: return "resizeTopLeft";
     case 2:
-    case 6: return "resizeUpDown";
+    case 6: return WGCursor::resizeUpDownCursor();
     case 3:
     case 7: return "resizeTopRight";
     case 4:
-    case 8: return "resizeLeftRight";
-    case 9: return "JXCursorSpecialSelect";
+    case 8: return WGCursor::resizeLeftRightCursor();
+    case 9: return WGCursor::JXCursorWithName(JXCursorSpecialSelect);
     case 10:
-    case 11: return (e.modifierFlags & ui::kOptionKeyMask) ? "JXCursorMove" : "openHand";
+    case 11: return (e.modifierFlags & ui::kOptionKeyMask) ? WGCursor::JXCursorWithName(JXCursorMove) : WGCursor::openHandCursor();
     default: return getDefaultCursor();
     }
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <widgetry/WGCursor.h>
 
 class HKMultiResTexture;
 class QVElement;
@@ -121,7 +122,7 @@ public:
     void mouseUp(const ui::Event& e) override;
     bool oscFlagsChanged(const ui::Event& e) override;
     bool acceptPassiveEvent(const ui::Event& e) override;
-    std::string getDefaultCursor() override { return "arrow"; }
+    std::string getDefaultCursor() override { return WGCursor::arrowCursor(); }
     std::string getCursorWithEvent(const ui::Event& e) override;
     bool isDependentOnBounds() override { return true; }
     bool postRedisplayOnActivePartChange() override { return true; }

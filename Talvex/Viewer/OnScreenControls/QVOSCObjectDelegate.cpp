@@ -383,13 +383,13 @@ void QVOSCObjectDelegate::enableDistort(bool on)
         element->setFourCorner(on);
 }
 
-void QVOSCObjectDelegate::getCrop(double* left, double* right, double* bottom, double* top)
+void QVOSCObjectDelegate::getCropL(double* left, double* right, double* bottom, double* top)
 {
     if (QVElement* element = getElement())
         element->getCrop(getState(), left, right, bottom, top);
 }
 
-void QVOSCObjectDelegate::setCrop(double left, double right, double bottom, double top)
+void QVOSCObjectDelegate::setCropL(double left, double right, double bottom, double top)
 {
     if (QVElement* element = getElement())
         element->getCropChannel().setValue(getTime(), left, right, bottom, top);
@@ -401,7 +401,7 @@ void QVOSCObjectDelegate::enableCrop(bool on)
         element->setCrop(on);
 }
 
-void QVOSCObjectDelegate::getBorderSize(double* x, double* y)
+void QVOSCObjectDelegate::getBorderSizeX(double* x, double* y)
 {
     if (QVElement* element = getElement())
         element->getBorderSize(getState(), x, y);

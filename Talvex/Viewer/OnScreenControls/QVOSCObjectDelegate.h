@@ -132,8 +132,8 @@ public:
     void setFourCornerTopLeft(const KWVector2<double>& p);
     void setFourCornerTopRight(const KWVector2<double>& p);
     void enableDistort(bool on);
-    void getCrop(double* left, double* right, double* bottom, double* top);
-    void setCrop(double left, double right, double bottom, double top);
+    void getCropL(double* left, double* right, double* bottom, double* top);
+    void setCropL(double left, double right, double bottom, double top);
     void enableCrop(bool on);
     // One crop, no animation type: the pan-and-zoom answers.
     int getCropType() const { return 0; }
@@ -143,11 +143,11 @@ public:
     /// The one crop, whatever type and keyframe are asked for.
     void getCropKeyframe(int /*type*/, int /*keyframe*/, double* left, double* right, double* bottom, double* top)
     {
-        getCrop(left, right, bottom, top);
+        getCropL(left, right, bottom, top);
     }
     void setCropKeyframe(int /*type*/, int /*keyframe*/, double left, double right, double bottom, double top)
     {
-        setCrop(left, right, bottom, top);
+        setCropL(left, right, bottom, top);
     }
     // Pan-and-zoom types, camera angles and percentage samples: elements
     // have none, so these change nothing.
@@ -155,15 +155,15 @@ public:
     void setKenBurnsInterpolationType(int) {}
     void getMultiCamAngle(int*) const {}
     void setMultiCamAngle(int) {}
-    void convertXYZSamplesPercentageToPixelValues(std::vector<double>*, std::vector<double>*,
+    void convertXYZSamplesPercentageToPixelValuesXYZSamplesIfRequired(std::vector<double>*, std::vector<double>*,
                                                   std::vector<double>*) const
     {
     }
-    void convertPixelValuesToXYZSamplesPercentage(std::vector<double>*, std::vector<double>*,
+    void convertPixelValuesToXYZSamplesPercentageXYZSamplesIfRequired(std::vector<double>*, std::vector<double>*,
                                                   std::vector<double>*) const
     {
     }
-    void getBorderSize(double* x, double* y);
+    void getBorderSizeX(double* x, double* y);
     double getRoundness();
     /// Stores the value truncated toward zero.
     void setRoundness(double roundness);
@@ -229,7 +229,10 @@ public:
     void getParentToWorld(KWMatrix44Tmpl<double>& m);
     void getParentToWorld(KWMatrix44Tmpl<double>& m, const CMTime& time);
     void getWorldToLocal(KWMatrix44Tmpl<double>& m);
+    void getWorldToLocal(KWMatrix44Tmpl<double>& m, const CMTime& time);
     void getWorldToParent(KWMatrix44Tmpl<double>& m);
+    void getWorldToParent(KWMatrix44Tmpl<double>& m, const CMTime& time);
+    void getWorldToParentWithFlattening(KWMatrix44Tmpl<double>& m, bool flatten);
     void getParentToLocal(KWMatrix44Tmpl<double>& m);
     /// The factors before and after the one a handle of partKind edits, so
     /// that post · X · pre is the world transform: kind 3 shear, 5 scale,
@@ -285,7 +288,7 @@ public:
     void clipPoints(const std::vector<KWVector3<double>>& points, std::vector<bool>& visible);
     /// The element's corners in document space (top-left, top-right,
     /// bottom-right, bottom-left); NO without an element or corners.
-    bool getTransformedCorners(KWVector2<double>& c1, KWVector2<double>& c2, KWVector2<double>& c3,
+    bool getTransformedCorner1(KWVector2<double>& c1, KWVector2<double>& c2, KWVector2<double>& c3,
                                KWVector2<double>& c4);
     double getPixelAspectRatio();
 

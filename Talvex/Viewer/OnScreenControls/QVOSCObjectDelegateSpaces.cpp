@@ -128,6 +128,33 @@ void QVOSCObjectDelegate::getWorldToParent(M44& m)
         parent->getInvTransformMatrix(&m, getState());
 }
 
+void QVOSCObjectDelegate::getWorldToLocal(M44& m, const CMTime& time)
+{
+    if (QVTransformNode* node = getTransformNode()) {
+        QVRenderState state = getState();
+        state.setTime(time);
+        node->getInvTransformMatrix(&m, state);
+    }
+}
+
+void QVOSCObjectDelegate::getWorldToParent(M44& m, const CMTime& time)
+{
+    if (QVTransformNode* parent = parentTransformNode(getSceneNode())) {
+        QVRenderState state = getState();
+        state.setTime(time);
+        parent->getInvTransformMatrix(&m, state);
+    }
+}
+
+void QVOSCObjectDelegate::getWorldToParentWithFlattening(M44& m, bool flatten)
+{
+    if (QVTransformNode* parent = parentTransformNode(getSceneNode())) {
+        QVRenderState state = getState();
+        state.setIncludeFlattenTransform(flatten);
+        parent->getInvTransformMatrix(&m, state);
+    }
+}
+
 void QVOSCObjectDelegate::getParentToLocal(M44& m)
 {
     if (QVTransformNode* node = getTransformNode()) {
@@ -515,7 +542,7 @@ void QVOSCObjectDelegate::clipPoints(const std::vector<KWVector3<double>>& point
         node->clipPoints(getCamera(), getState(), points, visible);
 }
 
-bool QVOSCObjectDelegate::getTransformedCorners(KWVector2<double>& c1, KWVector2<double>& c2, KWVector2<double>& c3,
+bool QVOSCObjectDelegate::getTransformedCorner1(KWVector2<double>& c1, KWVector2<double>& c2, KWVector2<double>& c3,
                                                 KWVector2<double>& c4)
 {
     QVElement* element = getElement();

@@ -10,6 +10,7 @@
 #include <array>
 #include <memory>
 #include <vector>
+#include <widgetry/WGCursor.h>
 
 class HKMultiResTexture;
 class QVRotoshape;
@@ -71,7 +72,7 @@ public:
     bool selectNone();
     /// Deletes the selected points; a shape left without points stays.
     bool deleteSelected();
-    std::string getDefaultCursor() override { return "JXCursorPen"; }
+    std::string getDefaultCursor() override { return WGCursor::JXCursorWithName(JXCursorPen); }
 
     /// The canvas point of the event in the shape's plane (its own
     /// coordinates before the shape's translation), and back.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <widgetry/WGCursor.h>
 
 class QVShapeBehavior;
 
@@ -32,14 +33,14 @@ public:
     std::int32_t hitCheck(const ui::Event& e) override;
     void draw() override;
     std::shared_ptr<ui::Menu> menuForEvent(const ui::Event&) override;
-    std::string getCursorWithEvent(const ui::Event&) override { return "JXCursorMove"; }
+    std::string getCursorWithEvent(const ui::Event&) override { return WGCursor::JXCursorWithName(JXCursorMove); }
     /// The roving tip's text for vertex index at (x, y): the localised
     /// "Rotoshape On Screen Control Vertex" with the number (index + 1) and
     /// the two coordinates put in (filled here, never used as a format).
     static std::string vertexTipText(std::size_t index, double x, double y);
     /// The class-wide handle image of state (0, 3, 4; 1 and 2 are empty).
     static std::shared_ptr<HKMultiResTexture> behaviorVertexImage(bool selected, int state);
-    std::string getDefaultCursor() override { return "JXCursorMove"; }
+    std::string getDefaultCursor() override { return WGCursor::JXCursorWithName(JXCursorMove); }
 
     /// The roving tip's direction code from the shape's centre towards the
     /// pointer: E 0x123, NE 0x121, N 0x131, NW 0x111, W 0x113, SW 0x112,

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <widgetry/WGCursor.h>
 
 namespace {
 
@@ -186,9 +187,9 @@ std::string QVShapeOSC::getCursorWithEvent(const ui::Event&)
 {
     switch (_activePart) {
     case kCentre:
-        return "JXCursorMove";
+        return WGCursor::JXCursorWithName(JXCursorMove);
     case kShapeHandle:
-        return "JXCursorSpecialSelect";
+        return WGCursor::JXCursorWithName(JXCursorSpecialSelect);
     default:
         return qvboxhandles::resizeCursor(_activePart);
     }

@@ -15,6 +15,7 @@
 
 #include <handlewick/HKMultiResTexture.h>
 #include <widgetry/WGColor.h>
+#include <widgetry/WGCursor.h>
 #include <paneline/QVUIComponents.h>
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
@@ -180,7 +181,7 @@ KWRect<double> QVTransformOSC::getBounds()
     const KWRect<double> o = d->getOriginalBounds();
     double left = 0, right = 0, bottom = 0, top = 0;
     if (d->getProperties() & kHKPropertyCropped)
-        d->getCrop(&left, &right, &bottom, &top);
+        d->getCropL(&left, &right, &bottom, &top);
     return KWRect<double>(o.x + left, o.y + bottom, o.width - left - right, o.height - bottom - top);
 }
 
@@ -356,9 +357,9 @@ std::string QVTransformOSC::getCursorWithEvent(const ui::Event&)
 {
     switch (_activePart) {
     case kRotate:
-        return "JXCursorSpecialSelect";
+        return WGCursor::JXCursorWithName(JXCursorSpecialSelect);
     case kPivot:
-        return "JXCursorMove";
+        return WGCursor::JXCursorWithName(JXCursorMove);
     default:
         return qvboxhandles::resizeCursor(_activePart);
     }
@@ -433,7 +434,7 @@ bool QVTransformOSC::snapshot()
         const bool cropped = (d->getProperties() & kHKPropertyCropped) != 0;
         _startCrop[0] = _startCrop[1] = _startCrop[2] = _startCrop[3] = 0.0;
         if (cropped)
-            d->getCrop(&_startCrop[0], &_startCrop[1], &_startCrop[2], &_startCrop[3]);
+            d->getCropL(&_startCrop[0], &_startCrop[1], &_startCrop[2], &_startCrop[3]);
     }
     d->getLocalToWorld(_startLocalToWorld);
     if (!_startWorldToLocal.invert(_startLocalToWorld, 0.0)) {
@@ -637,7 +638,7 @@ void QVTransformOSC::moveStep(const ui::Event& e)
         _viewDelegate->dismissSnaps();
     } else {
         double sx = 0, sy = 0;
-        _viewDelegate->checkSnapsForPoint(_startAnchorFilm.x + dx, _startAnchorFilm.y + dy, sx, sy, false);
+        _viewDelegate->checkSnapsForX(_startAnchorFilm.x + dx, _startAnchorFilm.y + dy, sx, sy, false);
         dx += sx;
         dy += sy;
     }
@@ -688,7 +689,7 @@ void QVTransformOSC::cropStep(const ui::Event& e)
     if (isTop(_dragPart))
         c[3] = std::clamp(o.y + o.height - m.y, 0.0, std::max(0.0, o.height - c[2]));
     d->enableCrop(true);
-    d->setCrop(c[0], c[1], c[2], c[3]);
+    d->setCropL(c[0], c[1], c[2], c[3]);
 }
 
 void QVTransformOSC::mouseUp(const ui::Event& e)

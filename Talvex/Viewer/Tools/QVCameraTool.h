@@ -6,6 +6,7 @@
 #include <kernwell/KWVector3.h>
 
 #include <memory>
+#include <widgetry/WGCursor.h>
 
 class VxCamera;
 namespace rt {
@@ -28,7 +29,7 @@ public:
     ~QVCameraTool() override;
 
     KWUUID getClassID() const override;
-    std::string getDefaultCursor() override { return "openHand"; }
+    std::string getDefaultCursor() override { return WGCursor::openHandCursor(); }
     bool displayDefaultOnScreenControls() override { return true; }
     void mouseDown(const ui::Event& e) override;
     void mouseUp(const ui::Event& e) override;
@@ -127,7 +128,7 @@ public:
     std::string getName() const override;
     std::string getTooltip() const override;
     const char* toolUndoString() const override;
-    std::string getDefaultCursor() override { return "walkCamera"; }
+    std::string getDefaultCursor() override { return WGCursor::JXCursorWithName(JXCursorWalkCamera); }
     bool keyDownOSC(const ui::Event& e) override;
     bool keyUpOSC(const ui::Event& e) override;
     /// The canvas lost the keyboard or its window: a walk in progress stops

@@ -105,8 +105,8 @@ QV_REGISTER_CANVAS_CLASS(QVEditTool);
 QVEditTool::~QVEditTool() = default;
 
 KWUUID QVEditTool::getClassID() const { return QVToolClassID("QVEditTool"); }
-std::string QVEditTool::getName() const { return "Select/Transform"; }
-std::string QVEditTool::getTooltip() const { return "Select and transform objects"; }
+std::string QVEditTool::getName() const { return QVLocalizedString(KWString("Edit Tool Name")).toUTF8(); }
+std::string QVEditTool::getTooltip() const { return QVLocalizedString(KWString("Edit Tool Tooltip")).toUTF8(); }
 
 namespace {
 
@@ -614,7 +614,7 @@ void QVEditTool::updateStartMap(QVScene* scene, const QVRenderState& state)
     }
 }
 
-void QVEditTool::snapTimerFired()
+void QVEditTool::_snapTimer()
 {
     _keySnapTimer.reset();
     if (QVGLViewer* v = viewer()) {
@@ -623,7 +623,7 @@ void QVEditTool::snapTimerFired()
     }
 }
 
-bool QVEditTool::nudge(double dx, double dy)
+bool QVEditTool::nudgeX(double dx, double dy)
 {
     if (std::abs(dx) < 1e-7 && std::abs(dy) < 1e-7)
         return false;
@@ -646,7 +646,7 @@ bool QVEditTool::nudge(double dx, double dy)
                      ox, oy, true);
     _keySnapTimer.reset();
     if (rt::MainLoop* loop = rt::MainLoop::main()) {
-        _keySnapTimer = rt::RunLoopTimer::create(kNudgeSnapSeconds, false, [this](rt::RunLoopTimer&) { snapTimerFired(); });
+        _keySnapTimer = rt::RunLoopTimer::create(kNudgeSnapSeconds, false, [this](rt::RunLoopTimer&) { _snapTimer(); });
         loop->addTimer(_keySnapTimer, rt::kCommonModes);
     }
     document->startCaptureModifiedChannels(QVLocalizedString(KWString("Undo Edit Tool Move")));
@@ -673,10 +673,10 @@ bool QVEditTool::nudge(double dx, double dy)
     return true;
 }
 
-bool QVEditTool::nudgeUp(bool big) { return nudge(0, big ? 10 : 1); }
-bool QVEditTool::nudgeDown(bool big) { return nudge(0, big ? -10 : -1); }
-bool QVEditTool::nudgeLeft(bool big) { return nudge(big ? -10 : -1, 0); }
-bool QVEditTool::nudgeRight(bool big) { return nudge(big ? 10 : 1, 0); }
+bool QVEditTool::nudgeUp(bool big) { return nudgeX(0, big ? 10 : 1); }
+bool QVEditTool::nudgeDown(bool big) { return nudgeX(0, big ? -10 : -1); }
+bool QVEditTool::nudgeLeft(bool big) { return nudgeX(big ? -10 : -1, 0); }
+bool QVEditTool::nudgeRight(bool big) { return nudgeX(big ? 10 : 1, 0); }
 
 bool QVEditTool::keyDownOSC(const ui::Event& e)
 {

@@ -71,7 +71,7 @@ public:
     /// Moves every selected element without a selected ancestor by (dx, dy)
     /// screen pixels (divided by the zoom, then snapped exactly); NO when
     /// both are below 1e-7.
-    bool nudge(double dx, double dy);
+    bool nudgeX(double dx, double dy);
     /// One pixel, or ten when big.
     bool nudgeUp(bool big = false);
     bool nudgeDown(bool big = false);
@@ -123,7 +123,7 @@ private:
     /// The start translations of the selected elements and the bounds of
     /// their snap lines ((0, 0, −1, −1) when there are none).
     void updateStartMap(QVScene* scene, const QVRenderState& state);
-    void snapTimerFired();
+    void _snapTimer();
 
     std::map<QVElement*, KWVector2<double>> _starts;
     double _startBoundsX1 = 0.0, _startBoundsY1 = 0.0, _startBoundsX2 = -1.0, _startBoundsY2 = -1.0;

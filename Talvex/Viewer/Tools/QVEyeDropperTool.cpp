@@ -1,5 +1,6 @@
 #include <Talvex/Viewer/Tools/QVEyeDropperTool.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/Viewer/QVGLViewer.h>
@@ -20,11 +21,12 @@ QVEyeDropperTool::~QVEyeDropperTool()
         _target->willDeleteEyeDropperTool(this);
 }
 
-std::string QVEyeDropperTool::getName() const { return "Eyedropper"; }
+std::string QVEyeDropperTool::getName() const { return QVLocalizedString(KWString("Eye Dropper Tool Name")).toUTF8(); }
+std::string QVEyeDropperTool::getTooltip() const { return QVLocalizedString(KWString("Pick Color Tool Tooltip")).toUTF8(); }
 
 void QVEyeDropperTool::setAssociatedChannel(QVChannelBase* channel, bool isHUD)
 {
-    _channel = channel;
+    _pAssociatedChan = channel;
     _isHUD = isHUD;
 }
 

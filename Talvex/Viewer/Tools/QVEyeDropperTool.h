@@ -4,6 +4,8 @@
 
 #include <kernwell/KWColor.h>
 
+#include <widgetry/WGCursor.h>
+
 #include <memory>
 
 class QVCanvasModule;
@@ -34,13 +36,17 @@ public:
 
     KWUUID getClassID() const override { return kClassID; }
     std::string getName() const override;
+    std::string getTooltip() const override;
     bool isOneShotTool() override { return true; }
+    std::string getDefaultCursor() override { return WGCursor::JXCursorWithName(JXCursorEyeDropper); }
+    /// The selection keeps its controls on the canvas while a colour is picked.
+    bool displayDefaultOnScreenControls() override { return true; }
 
     QVEyeDropperTarget* target() const { return _target; }
     /// A different target replaces the old one, which is told the tool
     /// goes (willDeleteEyeDropperTool).
     void setTarget(QVEyeDropperTarget* target);
-    QVChannelBase* associatedChannel() const { return _channel; }
+    QVChannelBase* associatedChannel() const { return _pAssociatedChan; }
     bool isHUD() const { return _isHUD; }
     void setAssociatedChannel(QVChannelBase* channel, bool isHUD);
 
@@ -81,7 +87,7 @@ public:
 
 private:
     QVEyeDropperTarget* _target = nullptr;
-    QVChannelBase* _channel = nullptr;
+    QVChannelBase* _pAssociatedChan = nullptr;
     bool _isHUD = false;
     QVCanvasModule* _canvas = nullptr;
     std::shared_ptr<QVTool> _pPrevTool;

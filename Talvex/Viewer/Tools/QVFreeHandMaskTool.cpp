@@ -15,6 +15,7 @@
 #include <ui/Event.h>
 
 #include <cmath>
+#include <widgetry/WGCursor.h>
 
 QV_REGISTER_CANVAS_CLASS(QVFreeHandMaskTool);
 
@@ -39,11 +40,11 @@ std::string QVFreeHandMaskTool::getTooltip() const
 std::string QVFreeHandMaskTool::getCursorWithEvent(const ui::Event& e)
 {
     if (_hitActivePart == 8)
-        return "JXCursorCrossHairsX";
+        return WGCursor::JXCursorWithName(JXCursorCrossHairsX);
     if (_delegate && _vertices.size() > 20) {
         const KWVector2<float> v = _delegate->viewCoords2DForEvent(&e);
         if (std::hypot(v.x - _mouseOrigin.x, v.y - _mouseOrigin.y) < 5)
-            return "JXCursorPenCloseShape";
+            return WGCursor::JXCursorWithName(JXCursorPenCloseShape);
     }
     return {};
 }

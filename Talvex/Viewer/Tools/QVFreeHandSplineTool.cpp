@@ -55,6 +55,7 @@
 #include <iterator>
 #include <mutex>
 #include <system_error>
+#include <widgetry/WGCursor.h>
 
 QV_REGISTER_CANVAS_CLASS(QVFreeHandSplineTool);
 
@@ -291,7 +292,7 @@ const char* QVFreeHandSplineTool::changedStrokeWidthNotificationString() { retur
 std::string QVFreeHandSplineTool::getCursorWithEvent(const ui::Event& e)
 {
     const std::string pen = QVSplineTool::getCursorWithEvent(e);
-    return pen.empty() ? std::string() : "JXCursorCrossHairsX";
+    return pen.empty() ? std::string() : WGCursor::JXCursorWithName(JXCursorCrossHairsX);
 }
 
 // ---- Recording ---------------------------------------------------------------------------------

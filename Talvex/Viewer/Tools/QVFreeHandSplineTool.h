@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <widgetry/WGCursor.h>
 
 class QVFootage;
 class QVPasteList;
@@ -43,7 +44,7 @@ public:
     KWUUID getClassID() const override;
     std::string getName() const override;
     std::string getTooltip() const override;
-    std::string getDefaultCursor() override { return "JXCursorCrossHairs"; }
+    std::string getDefaultCursor() override { return WGCursor::JXCursorWithName(JXCursorCrossHairs); }
     std::string getCursorWithEvent(const ui::Event& e) override;
     void mouseDown(const ui::Event& e) override;
     void mouseDragged(const ui::Event& e) override;

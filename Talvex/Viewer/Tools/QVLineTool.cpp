@@ -22,6 +22,7 @@
 #include <ui/Event.h>
 
 #include <cmath>
+#include <widgetry/WGCursor.h>
 
 QV_REGISTER_CANVAS_CLASS(QVLineTool);
 
@@ -49,7 +50,7 @@ std::string QVLineTool::getCursorWithEvent(const ui::Event& e)
         if (delegate) {
             delegate->setChannel(layer->getRootChannel());
             if (!delegate->projectPointToObject(&x, &y, &z))
-                return "JXCursorCrossHairsX";
+                return WGCursor::JXCursorWithName(JXCursorCrossHairsX);
         }
     }
     return {};

@@ -1,5 +1,6 @@
 #include <Talvex/Viewer/Tools/QVMagnifyTool.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/Viewer/QVGLViewer.h>
@@ -16,8 +17,8 @@ QV_REGISTER_CANVAS_CLASS(QVMagnifyTool);
 QVMagnifyTool::~QVMagnifyTool() = default;
 
 KWUUID QVMagnifyTool::getClassID() const { return QVToolClassID("QVMagnifyTool"); }
-std::string QVMagnifyTool::getName() const { return "Zoom"; }
-std::string QVMagnifyTool::getTooltip() const { return "Click to zoom in, Option-click to zoom out"; }
+std::string QVMagnifyTool::getName() const { return QVLocalizedString(KWString("Magnify Tool Name")).toUTF8(); }
+std::string QVMagnifyTool::getTooltip() const { return QVLocalizedString(KWString("Magnify Tool Tooltip")).toUTF8(); }
 
 void QVMagnifyTool::setSpacebarMode(bool spacebarMode, bool zoomOut)
 {

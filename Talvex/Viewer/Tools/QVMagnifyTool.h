@@ -3,6 +3,7 @@
 #include <Talvex/Viewer/Tools/QVTool.h>
 
 #include <kernwell/KWVector2.h>
+#include <widgetry/WGCursor.h>
 
 /// Zooms the canvas. A click zooms in by 2 centred at the point (Option: out
 /// by 2); a sideways drag zooms continuously, 2^((x − x0)/100) times the
@@ -26,7 +27,7 @@ public:
     std::string getName() const override;
     std::string getTooltip() const override;
     bool displayDefaultOnScreenControls() override { return true; }
-    std::string getDefaultCursor() override { return _zoomOut ? "zoomOut" : "zoomIn"; }
+    std::string getDefaultCursor() override { return _zoomOut ? WGCursor::zoomOutCursor() : WGCursor::zoomInCursor(); }
     /// Zoom 1 centred on the film's origin.
     void iconDoubleClick() override;
     void mouseDown(const ui::Event& e) override;

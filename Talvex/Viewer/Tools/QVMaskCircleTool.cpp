@@ -6,6 +6,7 @@
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Contourkit/QVShape.h>
+#include <widgetry/WGCursor.h>
 
 QV_REGISTER_CANVAS_CLASS(QVMaskCircleTool);
 
@@ -32,7 +33,7 @@ void QVMaskCircleTool::mouseUp(const ui::Event& e) { maskMouseUp(e); }
 
 std::string QVMaskCircleTool::getCursorWithEvent(const ui::Event&)
 {
-    return _hitActivePart == 8 ? "JXCursorCrossHairsX" : std::string();
+    return _hitActivePart == 8 ? WGCursor::JXCursorWithName(JXCursorCrossHairsX) : std::string();
 }
 
 void QVMaskCircleTool::draw()

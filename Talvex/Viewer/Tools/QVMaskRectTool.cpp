@@ -4,6 +4,7 @@
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Contourkit/QVShape.h>
+#include <widgetry/WGCursor.h>
 
 QV_REGISTER_CANVAS_CLASS(QVMaskRectTool);
 
@@ -36,5 +37,5 @@ void QVMaskRectTool::mouseUp(const ui::Event& e) { maskMouseUp(e); }
 
 std::string QVMaskRectTool::getCursorWithEvent(const ui::Event&)
 {
-    return _hitActivePart == 8 ? "JXCursorCrossHairsX" : std::string();
+    return _hitActivePart == 8 ? WGCursor::JXCursorWithName(JXCursorCrossHairsX) : std::string();
 }

@@ -11,6 +11,7 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <paramlink/QVChannelBase.h>
 #include <ui/Event.h>
+#include <widgetry/WGCursor.h>
 
 QV_REGISTER_CANVAS_CLASS(QVMaskTool);
 
@@ -29,7 +30,7 @@ QVMaskTool::~QVMaskTool() { lastMaskInterpolation = _interpolation; }
 KWUUID QVMaskTool::getClassID() const { return KWUUID{0xB2E86710u, 0x2F6011D8u, 0x86A0000Au, 0x95A6EEFAu}; }
 std::string QVMaskTool::getName() const { return QVLocalizedString(KWString("Mask Tool Name")).toUTF8(); }
 std::string QVMaskTool::getTooltip() const { return QVLocalizedString(KWString("Mask Tool Tooltip")).toUTF8(); }
-std::string QVMaskTool::getDefaultCursor() { return _interpolation == 2 ? "JXCursorPenMaskBspline" : "JXCursorPenMask"; }
+std::string QVMaskTool::getDefaultCursor() { return _interpolation == 2 ? WGCursor::JXCursorWithName(JXCursorPenMaskBspline) : WGCursor::JXCursorWithName(JXCursorPenMask); }
 
 void QVMaskTool::mouseDown(const ui::Event& e)
 {
@@ -54,7 +55,7 @@ void QVMaskTool::mouseMoved(const ui::Event& e)
     if (_hitActivePart == 0)
         v->clearOSCCursor();
     else if (_hitActivePart == 8)
-        v->setCursor("JXCursorPenMaskX");
+        v->setCursor(WGCursor::JXCursorWithName(JXCursorPenMaskX));
 }
 
 void QVMaskTool::addToScene(QVScene* s)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Talvex/Viewer/Tools/QVSplineTool.h>
+#include <widgetry/WGCursor.h>
 
 /// Draws a mask point by point onto the selected element: drawn as a
 /// hidden shape of the scene, always closed, and on completion copied onto

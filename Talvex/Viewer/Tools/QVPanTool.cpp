@@ -1,5 +1,6 @@
 #include <Talvex/Viewer/Tools/QVPanTool.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/Viewer/QVGLViewer.h>
@@ -11,8 +12,8 @@ QV_REGISTER_CANVAS_CLASS(QVPanTool);
 QVPanTool::~QVPanTool() = default;
 
 KWUUID QVPanTool::getClassID() const { return QVToolClassID("QVPanTool"); }
-std::string QVPanTool::getName() const { return "Pan"; }
-std::string QVPanTool::getTooltip() const { return "Drag to move the canvas"; }
+std::string QVPanTool::getName() const { return QVLocalizedString(KWString("Pan Tool Name")).toUTF8(); }
+std::string QVPanTool::getTooltip() const { return QVLocalizedString(KWString("Pan Tool Tooltip")).toUTF8(); }
 
 void QVPanTool::iconDoubleClick()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Talvex/Viewer/Tools/QVTool.h>
+#include <widgetry/WGCursor.h>
 
 /// Moves the canvas: each drag step pans by the pointer's movement times
 /// the view's backing scale (pan offsets are in backing pixels).
@@ -13,7 +14,7 @@ public:
     std::string getName() const override;
     std::string getTooltip() const override;
     bool displayDefaultOnScreenControls() override { return true; }
-    std::string getDefaultCursor() override { return "openHand"; }
+    std::string getDefaultCursor() override { return WGCursor::openHandCursor(); }
     /// Centres the view.
     void iconDoubleClick() override;
     bool performMouseDragAction(const ui::Event& e) override;

@@ -27,6 +27,7 @@
 #include <ui/Event.h>
 
 #include <cmath>
+#include <widgetry/WGCursor.h>
 
 const KWUUID QVShapeTool::kShapeOSCClassID{0x78D3795Bu, 0x32E611D7u, 0x98680003u, 0x9389B702u};
 const KWUUID QVShapeTool::kEditToolID{0xEAF19A4Eu, 0xF81E11D6u, 0x8CDC0003u, 0x93670732u};
@@ -62,13 +63,13 @@ QVShapeTool::~QVShapeTool()
 
 KWUUID QVShapeTool::getClassID() const { return KWUUID{}; }
 
-std::string QVShapeTool::getDefaultCursor() { return "JXCursorCrossHairs"; }
+std::string QVShapeTool::getDefaultCursor() { return WGCursor::JXCursorWithName(JXCursorCrossHairs); }
 
 std::string QVShapeTool::getCursorWithEvent(const ui::Event&)
 {
     QVScene* s = scene();
     if (_hitActivePart == 8 && s && shapeToolPartitions(s->getActiveLayer()))
-        return "JXCursorCrossHairsX";
+        return WGCursor::JXCursorWithName(JXCursorCrossHairsX);
     return {};
 }
 

@@ -23,6 +23,7 @@
 #include <paramlink/QVChannelUint32.h>
 #include <runtime/UserDefaults.h>
 #include <widgetry/WGColorWell.h>
+#include <widgetry/WGCursor.h>
 #include <ui/Event.h>
 
 
@@ -71,7 +72,7 @@ QVSplineTool::~QVSplineTool()
 KWUUID QVSplineTool::getClassID() const { return KWUUID{0x8A0ED7C4u, 0x3EEF11D7u, 0x874B0003u, 0x9389B702u}; }
 std::string QVSplineTool::getName() const { return QVLocalizedString(KWString("Spline Tool Name")).toUTF8(); }
 std::string QVSplineTool::getTooltip() const { return QVLocalizedString(KWString("Spline Tool Tooltip")).toUTF8(); }
-std::string QVSplineTool::getDefaultCursor() { return _interpolation == 2 ? "JXCursorPenBspline" : "JXCursorPen"; }
+std::string QVSplineTool::getDefaultCursor() { return _interpolation == 2 ? WGCursor::JXCursorWithName(JXCursorPenBspline) : WGCursor::JXCursorWithName(JXCursorPen); }
 
 void QVSplineTool::setInterpolation(std::uint32_t interpolation)
 {
@@ -96,10 +97,10 @@ std::string QVSplineTool::getCursorWithEvent(const ui::Event& e)
         return delegate->projectPointToObject(&x, &y, &z);
     };
     if (_roto && !projects(_roto))
-        return "JXCursorPenX";
+        return WGCursor::JXCursorWithName(JXCursorPenX);
     QVScene* s = scene();
     if (splineLayerPartitions(s) && !projects(s->getActiveLayer()))
-        return "JXCursorPenX";
+        return WGCursor::JXCursorWithName(JXCursorPenX);
     return {};
 }
 

@@ -4,6 +4,7 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 
 #include <ui/Event.h>
+#include <widgetry/WGCursor.h>
 
 QVTransform3DToolState::QVTransform3DToolState()
     : xAxisColor{1, 0, 0, 1}, yAxisColor{0, 1, 0, 1}, zAxisColor{0, 0, 1, 1}, selectedColor{1, 1, 0, 1},
@@ -23,7 +24,7 @@ QVTool::~QVTool() = default;
 
 std::string QVTool::getName() const { return {}; }
 std::string QVTool::getTooltip() const { return {}; }
-std::string QVTool::getDefaultCursor() { return "arrow"; }
+std::string QVTool::getDefaultCursor() { return WGCursor::arrowCursor(); }
 bool QVTool::handlesMousingInOnScreenControls() { return false; }
 bool QVTool::displayDefaultOnScreenControls() { return false; }
 bool QVTool::updateOnScreenControls(std::vector<HKOnScreenControl*>&) { return false; }

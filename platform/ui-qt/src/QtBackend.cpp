@@ -67,6 +67,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 namespace ui::qt {
 
@@ -935,9 +936,32 @@ void QtBackend::setCursor(const std::string& name)
         QGuiApplication::restoreOverrideCursor();
     if (name.empty())
         return;
+    // The kit's own cursors and the shared ones the toolkit has a shape
+    // for, by name; the rest of the shared set by the family of its name.
+    static const std::unordered_map<std::string, Qt::CursorShape> named = {
+        {"none", Qt::BlankCursor},
+        {"arrow", Qt::ArrowCursor},
+        {"openHand", Qt::OpenHandCursor},
+        {"closedHand", Qt::ClosedHandCursor},
+        {"IBeam", Qt::IBeamCursor},
+        {"zoomIn", Qt::CrossCursor},
+        {"zoomOut", Qt::CrossCursor},
+        {"resizeLeftRight", Qt::SizeHorCursor},
+        {"resizeUpDown", Qt::SizeVerCursor},
+        {"resizeTopLeft", Qt::SizeFDiagCursor},
+        {"resizeTopRight", Qt::SizeBDiagCursor},
+        {"JXCursorSpecialSelect", Qt::ArrowCursor},
+        {"JXCursorEyeDropper", Qt::CrossCursor},
+        {"JXCursorWalkCamera", Qt::SizeAllCursor},
+        {"JXCursorResizeLeadingEdge", Qt::SizeHorCursor},
+        {"JXCursorResizeTrailingEdge", Qt::SizeHorCursor},
+        {"JXCursorSlip", Qt::SizeHorCursor},
+        {"JXCursorAdjustLoop", Qt::SizeHorCursor},
+        {"JXCursorRetime", Qt::SizeHorCursor},
+    };
     Qt::CursorShape shape = Qt::ArrowCursor;
-    if (name == "none")
-        shape = Qt::BlankCursor;
+    if (const auto it = named.find(name); it != named.end())
+        shape = it->second;
     else if (name.find("Move") != std::string::npos)
         shape = Qt::SizeAllCursor;
     else if (name.find("Pen") != std::string::npos || name.find("Cross") != std::string::npos)

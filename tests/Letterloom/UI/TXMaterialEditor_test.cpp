@@ -552,10 +552,10 @@ TEST_F(TXMaterialEditorTest, LayerFoldersTypePopUpSetsTheTypeOfEveryLayer)
     EXPECT_FALSE(popUp->itemAtIndex(3)->isEnabled());
     label->enableItemForValue(valueOf(3), true);
     EXPECT_TRUE(label->validateMenuItem(3));
-    label->mapValueToDisplayValue(valueOf(0), valueOf(1));
+    label->mapValue(valueOf(0), valueOf(1));
     label->update();
     EXPECT_EQ(popUp->indexOfSelectedItem(), 1);
-    label->mapValueToDisplayValue(valueOf(0), valueOf(0));
+    label->mapValue(valueOf(0), valueOf(0));
     label->update();
     EXPECT_EQ(popUp->indexOfSelectedItem(), 0);
 
@@ -880,6 +880,15 @@ TEST_F(TXMaterialEditorTest, FacetSummarySelectsLinksAndUnlinksFacets)
             EXPECT_EQ(summary->linkButtonForFacet(facet)->isHidden(), facet == c.primary)
                 << c.facet << " " << c.modifiers << ": the link of " << facet;
     }
+    // Each facet's swatch and name field answer their facet; anything else none.
+    for (std::uint32_t facet : TXMaterialAssignmentController::kFacets) {
+        EXPECT_EQ(summary->_getFacetFromPreview(summary->previewForFacet(facet)), facet);
+        EXPECT_EQ(summary->facetAssignmentFromTF(summary->previewLabelForFacet(facet)), facet);
+    }
+    EXPECT_EQ(summary->_getFacetFromPreview(nullptr), 0u);
+    EXPECT_EQ(summary->facetAssignmentFromTF(nullptr), 0u);
+    EXPECT_EQ(summary->folderGroupController(), summary->materialAssignmentFolderController());
+    EXPECT_NE(summary->folderGroupController(), nullptr);
     // The back's editor shows, and its swatch is marked selected.
     EXPECT_TRUE(summary->previewForFacet(kTXFacetBack)->isSelected());
     EXPECT_FALSE(summary->previewForFacet(kTXFacetSide)->isSelected());

@@ -736,7 +736,7 @@ TEST_F(ViewerEventTest, JoiningAWindowMakesTheEditToolAndTheTransformClassCurren
     ASSERT_NE(edit, nullptr);
     EXPECT_TRUE(edit->nudgeUp());
     EXPECT_TRUE(edit->nudgeRight(true));
-    EXPECT_FALSE(edit->nudge(0.0, 5e-8));
+    EXPECT_FALSE(edit->nudgeX(0.0, 5e-8));
 }
 
 TEST_F(ViewerEventTest, JoiningAWindowMakesTheRegisteredOverlaysOfTheStatesOptions)
@@ -799,7 +799,7 @@ TEST_F(ViewerEventTest, MovesSnapToTheGuidesThroughTheViewersSnappingEngine)
     EXPECT_DOUBLE_EQ(dy, 0);
     // A point 3 past it.
     dx = 0;
-    view->checkSnapsForPoint(103, 0, dx, dy, false);
+    view->checkSnapsForX(103, 0, dx, dy, false);
     EXPECT_DOUBLE_EQ(dx, -3);
     view->dismissSnaps();
     view->endSnapping();

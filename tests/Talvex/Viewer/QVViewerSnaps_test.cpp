@@ -143,7 +143,7 @@ TEST_F(ViewerSnapsTest, NegativeSizesSnappingOffAndDismissal)
     EXPECT_EQ(edge.reports.back()->size(), 2u);
     // Point check: every line tested once against the point.
     dx = dy = 0;
-    snaps.checkSnapsForPoint(103, 50, dx, dy, false);
+    snaps.checkSnapsForX(103, 50, dx, dy, false);
     EXPECT_EQ(dx, -3);
     EXPECT_EQ(dy, 0);
     snaps.dismissSnaps();

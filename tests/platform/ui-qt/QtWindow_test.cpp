@@ -135,6 +135,21 @@ TEST_F(QtWindowTest, TheCursorStackHidesAndShapesThePointerAndGivesItBack)
     EXPECT_EQ(shape(), int(Qt::BlankCursor));
     app->popCursor();
     EXPECT_EQ(shape(), -1) << "the pointer is the toolkit's again";
+    struct Case {
+        const char* name;
+        Qt::CursorShape expected;
+    };
+    const Case cases[] = {
+        {"openHand", Qt::OpenHandCursor},        {"zoomOut", Qt::CrossCursor},
+        {"JXCursorEyeDropper", Qt::CrossCursor}, {"JXCursorWalkCamera", Qt::SizeAllCursor},
+        {"JXCursorPenMaskX", Qt::CrossCursor},   {"JXCursorSelectText", Qt::IBeamCursor},
+        {"resizeLeftRight", Qt::SizeHorCursor},  {"no such cursor", Qt::ArrowCursor},
+    };
+    for (const Case& c : cases) {
+        app->pushCursor(c.name);
+        EXPECT_EQ(shape(), int(c.expected)) << c.name;
+        app->popCursor();
+    }
     app->pushCursor("none");
     app.reset();
     backend.reset();

@@ -186,6 +186,55 @@ TEST_F(QVOSCObjectDelegateTest, SplitTransformsRecomposeTheWorldTransform)
     }
 }
 
+// The inverse forms at a time and with the flattening switch: the world
+// into the element is its own inverse after its parent's, as the plain
+// forms give it, at any time of an unanimated layer; unflattened, the flat
+// parent's inverse keeps the depth the flattened one drops.
+TEST_F(QVOSCObjectDelegateTest, TheInverseTransformsAtATimeComposeAsThePlainOnes)
+{
+    QVOSCObjectDelegate d(element->getRootChannel(), nullptr, nullptr);
+    M44 parentToLocal, worldToParentNow;
+    d.getParentToLocal(parentToLocal);
+    d.getWorldToParent(worldToParentNow);
+    EXPECT_FALSE(worldToParentNow.isIdentity());
+    const CMTime times[] = {kCMTimeZero, CMTimeMake(3, 1)};
+    for (const CMTime& t : times) {
+        M44 fromWorld, worldToParent;
+        d.getWorldToLocal(fromWorld, t);
+        d.getWorldToParent(worldToParent, t);
+        expectNear(fromWorld, parentToLocal * worldToParent, "world to local at t");
+        expectNear(worldToParent, worldToParentNow, "world to parent at t");
+    }
+    // Unflattened, the parent's inverse undoes its forward transform; the
+    // plain form is the flattened one the delegate's render state asks for.
+    M44 flattened, unflattened;
+    d.getWorldToParentWithFlattening(flattened, true);
+    d.getWorldToParentWithFlattening(unflattened, false);
+    expectNear(flattened, worldToParentNow, "world to parent flattened");
+    // The flat group's inverse drops depth; unflattened it keeps it.
+    EXPECT_NEAR(flattened(2, 2), 0, 1e-9);
+    EXPECT_GT(std::abs(unflattened(2, 2)), 0.5);
+    M44 local, atTime;
+    d.getWorldToLocal(local);
+    d.getWorldToLocal(atTime, d.getTime());
+    expectNear(atTime, local, "world to local at the delegate's time");
+
+    // A root layer has no parent transform: the matrix is left as it was.
+    QVOSCObjectDelegate top(layer->getRootChannel(), nullptr, nullptr);
+    M44 untouched;
+    untouched.rightTranslate(1, 2, 3);
+    const M44 before = untouched;
+    top.getWorldToParent(untouched, kCMTimeZero);
+    top.getWorldToParentWithFlattening(untouched, true);
+    expectNear(untouched, before, "no parent");
+
+    // Gone: nothing answers.
+    QVOSCObjectDelegate gone(nullptr, nullptr, nullptr);
+    M44 same = before;
+    gone.getWorldToLocal(same, kCMTimeZero);
+    expectNear(same, before, "no object");
+}
+
 TEST_F(QVOSCObjectDelegateTest, TheMatrixFromValuesUsesThePixelAspectRatios)
 {
     QVOSCObjectDelegate d(element->getRootChannel(), nullptr, nullptr);

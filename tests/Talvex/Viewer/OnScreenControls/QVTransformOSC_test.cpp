@@ -508,7 +508,7 @@ TEST_F(TransformOSCTest, EveryCropKeyframeIsTheElementsOneCrop)
     QVOSCObjectDelegate delegate(box->getRootChannel(), nullptr, nullptr);
     delegate.setCropKeyframe(3, 7, 4, 6, 8, 10);
     double l = 0, r = 0, b = 0, t = 0;
-    delegate.getCrop(&l, &r, &b, &t);
+    delegate.getCropL(&l, &r, &b, &t);
     EXPECT_EQ((std::array<double, 4>{l, r, b, t}), (std::array<double, 4>{4, 6, 8, 10}));
     double kl = 0, kr = 0, kb = 0, kt = 0;
     delegate.getCropKeyframe(1, 2, &kl, &kr, &kb, &kt);
@@ -521,8 +521,8 @@ TEST_F(TransformOSCTest, EveryCropKeyframeIsTheElementsOneCrop)
     delegate.getMultiCamAngle(&angle);
     EXPECT_EQ(angle, 5) << "untouched";
     std::vector<double> xs{0.5}, ys{0.25}, zs{0};
-    delegate.convertXYZSamplesPercentageToPixelValues(&xs, &ys, &zs);
-    delegate.convertPixelValuesToXYZSamplesPercentage(&xs, &ys, &zs);
+    delegate.convertXYZSamplesPercentageToPixelValuesXYZSamplesIfRequired(&xs, &ys, &zs);
+    delegate.convertPixelValuesToXYZSamplesPercentageXYZSamplesIfRequired(&xs, &ys, &zs);
     EXPECT_EQ(xs, std::vector<double>{0.5});
     EXPECT_EQ(ys, std::vector<double>{0.25});
 }
@@ -834,12 +834,12 @@ TEST_F(TransformOSCTest, TheDelegatesEyeSpaceClippingAndDocumentCornersFollowThe
     d.clipPoints({KWVector3<double>(-100, -50, 0), KWVector3<double>(100, 50, 0)}, visible);
     EXPECT_EQ(visible, (std::vector<bool>{true, true}));
     KWVector2<double> c1, c2, c3, c4;
-    ASSERT_TRUE(d.getTransformedCorners(c1, c2, c3, c4));
+    ASSERT_TRUE(d.getTransformedCorner1(c1, c2, c3, c4));
     EXPECT_NEAR(c1.x, -70, 1e-6);
     EXPECT_NEAR(c3.x, 130, 1e-6);
     EXPECT_EQ(d.generatorRoot(), nullptr) << "not a generator";
     QVOSCObjectDelegate gone(nullptr, viewer.get(), viewer.get());
-    EXPECT_FALSE(gone.getTransformedCorners(c1, c2, c3, c4));
+    EXPECT_FALSE(gone.getTransformedCorner1(c1, c2, c3, c4));
 }
 
 TEST_F(TransformOSCTest, OneHandleScalesEverySelectedElementAboutItsOwnSide)

@@ -123,7 +123,7 @@ TEST_F(EditToolNudgeTest, NudgesMoveByScreenPixelsOverTheZoom)
         EXPECT_NEAR(positionOf(elements[1]).y - before.y, -c.want, 1e-9) << c.zoom;
     }
     EXPECT_EQ(positionOf(elements[0]), KWVector2<double>(0, 0)) << "not selected";
-    EXPECT_FALSE(tool->nudge(5e-8, -5e-8));
+    EXPECT_FALSE(tool->nudgeX(5e-8, -5e-8));
 }
 
 TEST_F(EditToolNudgeTest, ASeriesOfNudgesIsOneSnappingSessionEndingASecondAfterTheLast)

@@ -22,6 +22,7 @@
 #include <ui/Application.h>
 #include <ui/Event.h>
 #include <ui/Window.h>
+#include <widgetry/WGCursor.h>
 
 #include "Talvex/Document/DocumentTestSupport.h"
 #include "ViewerToolFixture.h"
@@ -203,6 +204,67 @@ TEST_F(ToolTest, MagnifyDirectionFollowsOption)
     EXPECT_FALSE(tool->oscFlagsChanged(at(ui::EventType::flagsChanged, 0, 0)));
     EXPECT_TRUE(tool->oscFlagsChanged(at(ui::EventType::flagsChanged, 0, 0, ui::kOptionKeyMask)));
     EXPECT_EQ(tool->getDefaultCursor(), "zoomOut");
+}
+
+// Each tool's cursor over the canvas is one of the kit's: the window layer's
+// own or a shared one asked for by its name.
+TEST_F(ToolTest, EachToolShowsTheKitsCursorOfItsName)
+{
+    struct Case {
+        const char* tool;
+        std::string cursor;
+        bool shared;
+    };
+    const Case cases[] = {
+        {"QVEditTool", WGCursor::arrowCursor(), false},
+        {"QVPanTool", WGCursor::openHandCursor(), false},
+        {"QVMagnifyTool", WGCursor::zoomInCursor(), false},
+        {"QVOrbitCameraTool", WGCursor::openHandCursor(), false},
+        {"QVDollyCameraTool", WGCursor::openHandCursor(), false},
+        {"QVPanCameraTool", WGCursor::openHandCursor(), false},
+        {"QVWalkCameraTool", JXCursorWalkCamera, true},
+        {"QVEyeDropperTool", JXCursorEyeDropper, true},
+        {"QVRectTool", JXCursorCrossHairs, true},
+        {"QVCircleTool", JXCursorCrossHairs, true},
+        {"QVBezierTool", JXCursorPen, true},
+        {"QVBSplineTool", JXCursorPenBspline, true},
+        {"QVBezierMaskTool", JXCursorPenMask, true},
+        {"QVBSplineMaskTool", JXCursorPenMaskBspline, true},
+        {"QVFreeHandSplineTool", JXCursorCrossHairs, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        viewer->setCurrentToolID(QVToolClassID(c.tool));
+        QVTool* tool = viewer->currentTool();
+        ASSERT_NE(tool, nullptr);
+        ASSERT_EQ(tool->getClassID(), QVToolClassID(c.tool));
+        const std::string cursor = tool->getDefaultCursor();
+        EXPECT_EQ(cursor, c.cursor);
+        EXPECT_EQ(WGCursor::isSharedCursorName(cursor), c.shared);
+    }
+    // The eyedropper leaves the selection's controls on the canvas, and
+    // names itself from the string table.
+    viewer->setCurrentToolID(QVToolClassID("QVEyeDropperTool"));
+    ASSERT_NE(viewer->currentTool(), nullptr);
+    EXPECT_TRUE(viewer->currentTool()->displayDefaultOnScreenControls());
+    // Each tool names itself from the string table.
+    struct Text {
+        const char* tool;
+        const char* name;
+        const char* tooltip;
+    };
+    const Text texts[] = {
+        {"QVEditTool", "Select/Transform", "Select and transform objects"},
+        {"QVPanTool", "Pan", "Drag to move the canvas"},
+        {"QVMagnifyTool", "Zoom", "Click to zoom in, Option-click to zoom out"},
+        {"QVEyeDropperTool", "Eyedropper", "Click to pick the colour under the pointer"},
+    };
+    for (const Text& t : texts) {
+        viewer->setCurrentToolID(QVToolClassID(t.tool));
+        ASSERT_NE(viewer->currentTool(), nullptr);
+        EXPECT_EQ(viewer->currentTool()->getName(), t.name) << t.tool;
+        EXPECT_EQ(viewer->currentTool()->getTooltip(), t.tooltip) << t.tool;
+    }
 }
 
 } // namespace qvtoolnavigation_test

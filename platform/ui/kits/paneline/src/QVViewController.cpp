@@ -435,6 +435,18 @@ void QVViewController::didSetChannelValue()
         d->controllerDidSetChannelValue(this, pChan);
 }
 
+void QVViewController::willSetChannelFlags()
+{
+    if (QVViewCtlrDelegate* d = delegate())
+        d->controllerWillSetChannelFlags(this, pChan);
+}
+
+void QVViewController::didSetChannelFlags()
+{
+    if (QVViewCtlrDelegate* d = delegate())
+        d->controllerDidSetChannelFlags(this, pChan);
+}
+
 void QVViewController::postNotification(std::uint32_t flags)
 {
     if (QVViewCtlrDelegate* d = delegate())

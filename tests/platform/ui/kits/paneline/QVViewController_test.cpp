@@ -84,8 +84,8 @@ public:
     void controllerDidChangeChannel(QVViewController*, QVChannelBase*) override { calls.push_back("didChange"); }
     void controllerWillSetChannelValue(QVViewController*, QVChannelBase*) override { calls.push_back("willSet"); }
     void controllerDidSetChannelValue(QVViewController*, QVChannelBase*) override { calls.push_back("didSet"); }
-    void controllerWillSetChannelFlags(QVViewController*, QVChannelBase*) override {}
-    void controllerDidSetChannelFlags(QVViewController*, QVChannelBase*) override {}
+    void controllerWillSetChannelFlags(QVViewController*, QVChannelBase*) override { calls.push_back("willFlags"); }
+    void controllerDidSetChannelFlags(QVViewController*, QVChannelBase*) override { calls.push_back("didFlags"); }
     void controllerWillResetChannelFolder(QVViewController*, QVChannelBase*, bool) override {}
     void controllerDidResetChannelFolder(QVViewController*, QVChannelBase*, bool) override {}
     void controllerSetName(QVViewController*, const KWString&) override {}
@@ -704,4 +704,24 @@ TEST(QVInspNumberFormatter, ShowsScaledValuesWithSuffixAndReadsThemBack)
     EXPECT_EQ(db.stringForValue(1), "0.0 dB");
     ASSERT_TRUE(db.valueForString("-6.0206 dB", read));
     EXPECT_NEAR(read, 0.5, 1e-4);
+}
+
+// An edit of a channel's flags is bracketed for the delegate as a value's
+// is, with the row's own channel; without a delegate nothing is told.
+TEST_F(KitTest, AFlagsEditIsBracketedForTheDelegate)
+{
+    PaneObject a(1.0);
+    auto root = pane(a);
+    auto* shadow = root->getControllerForChan(a.shadow);
+    ASSERT_NE(shadow, nullptr);
+    delegate.calls.clear();
+    shadow->willSetChannelFlags();
+    shadow->didSetChannelFlags();
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"willFlags", "didFlags"}));
+    YNBuildContext bare(false, KWString("bare"));
+    QVViewController lone(a.shadow, &bare);
+    delegate.calls.clear();
+    lone.willSetChannelFlags();
+    lone.didSetChannelFlags();
+    EXPECT_TRUE(delegate.calls.empty());
 }

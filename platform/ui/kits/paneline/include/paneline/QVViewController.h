@@ -193,6 +193,10 @@ public:
     /// 3 is the caller's: set the value on channel(), then on each
     /// associated channel in order. 4.
     virtual void didSetChannelValue();
+    /// 2 and 4 when the edit changes the channel's flags (a switch
+    /// enabling a folder) rather than its value.
+    virtual void willSetChannelFlags();
+    virtual void didSetChannelFlags();
     /// 5. Hands flags to the delegate (0x8 for a plain value change).
     virtual void postNotification(std::uint32_t flags);
     /// 6. The channel changed at time: the row shows it.
