@@ -459,8 +459,14 @@ void TXRulersOverlay::draw()
     transformCorners(pbcorners, M);
     const bool selecting = HKIsSelecting();
     Rasterine::GL gl;
-    gl.pushAttrib(Rasterine::GLenums::kColorBufferBit | Rasterine::GLenums::kEnableBit |
-                  Rasterine::GLenums::kCurrentBit | Rasterine::GLenums::kLineBit);
+    gl.pushAttrib(Rasterine::GLenums::kHintBit | Rasterine::GLenums::kColorBufferBit |
+                  Rasterine::GLenums::kPolygonBit | Rasterine::GLenums::kLineBit |
+                  Rasterine::GLenums::kEnableBit | Rasterine::GLenums::kCurrentBit);
+    // Smoothed edges for the strip, its numbers and its marks.
+    gl.enable(Rasterine::GLenums::kPolygonSmooth);
+    gl.hint(Rasterine::GLenums::kPolygonSmoothHint, Rasterine::GLenums::kNicest);
+    gl.enable(Rasterine::GLenums::kLineSmooth);
+    gl.hint(Rasterine::GLenums::kLineSmoothHint, Rasterine::GLenums::kNicest);
     gl.matrixMode(Rasterine::GLenums::kModelview);
     gl.pushMatrix();
     gl.loadIdentity();
