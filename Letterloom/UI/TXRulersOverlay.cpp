@@ -632,7 +632,8 @@ void TXRulersOverlay::drawTab(Rasterine::GL& gl, int type, const KWVector2<doubl
     const double s = deleted ? 0.714 : _scaleFactor * 0.714 * 2.0 / bs;
     // The mark stands with its left edge (left tab), its right edge (right
     // tab) or its middle on the stop, at the size it is drawn.
-    const double d = type == 0 ? 0.0 : type == 2 ? -(s * w) : -(s * w / 2);
+    const double half = (image ? image->getHalfWidth() : 6.0) * bs;
+    const double d = type == 0 ? 0.0 : type == 2 ? -(s * w) : -(s * half);
     KWVector2<double> c[4];
     if (_drawVertical) {
         c[0] = {px, py - d};

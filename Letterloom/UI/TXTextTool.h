@@ -23,6 +23,7 @@ class QVScene;
 class QVSceneNode;
 class TXTextGenerator;
 class TXTextInput;
+class TSAttributedString;
 class TXTextLayout;
 class TXTextPathOSC;
 class QVPasteList;
@@ -171,12 +172,23 @@ private:
     void setNewObjectDelegateForSceneNode(QVSceneNode* node);
     void createLayerAt(const KWVector2<float>& film);
     void postTextChangedNotification(const TXTextViewModificationInfo* info, bool notifyHost);
+    /// The same with no modification info.
+    void postTextChangedNotificationAndNotifyReelbase(bool notifyHost)
+    {
+        postTextChangedNotification(nullptr, notifyHost);
+    }
     void postTextEditedNotification();
     void postDocument(std::uint32_t flags);
     void _drawBaseline(TXTextLayout& layer);
     /// Pastes the text layer a paste list's entry holds into the target at
     /// its selection: its text, style runs, kerning and paragraph settings.
     bool pasteTXPasteEntry(TXTextInput& copied, TXTextInput& target);
+    /// Pastes an attributed string read from RTF at the selection: its
+    /// text, style runs, paragraph alignment and tabs, and kerning.
+    bool pasteStyledText(const TSAttributedString& text, TXTextInput& target);
+    /// The kerning of every character the string kerns, lo on in target.
+    static void applyKerningFromAttributedStringToText(const TSAttributedString& text, TXTextInput& target,
+                                                       std::uint32_t lo);
     /// Drops the copies of the objects the copied text referred to (the
     /// paste list's linked entries) into the scene, under "Undo
     /// Typing", and points the target's references at them.

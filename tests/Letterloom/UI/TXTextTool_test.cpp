@@ -266,6 +266,66 @@ TEST_F(TXTextToolTest, ACopiedLayerPastesWithItsStylesKerningAndTabs)
     EXPECT_EQ(target->getString().utf16(), u"hellohello");
 }
 
+// Pasted from RTF alone (as another program would give it), the text
+// keeps its styles, kerning and tabs; into a paragraph that has text, the
+// first paragraph keeps its own alignment and tabs.
+TEST_F(TXTextToolTest, PastedRTFKeepsItsStylesKerningAndTabs)
+{
+    click(0, 0);
+    type("hello");
+    TXTextInput* source = tool->text();
+    source->setKerningAtCharOffset(3.5, 1);
+    source->getParagraphStyles().front()->insertTab(150, kTXTabRight);
+    source->setSelection(0, 5);
+    auto big = std::make_shared<TXTextStyle>(*source->getStyleAtCharOffset(0));
+    big->getSizeChannel().setValue(kCMTimeZero, 72);
+    source->setStyle(big);
+    source->setSelection(0, 5);
+    rt::Pasteboard copied("plexa-test-rtf-source");
+    ASSERT_TRUE(tool->copy(copied));
+    const std::optional<std::string> rtf = copied.dataForType(rt::Pasteboard::kTypeRTF);
+    ASSERT_TRUE(rtf.has_value());
+
+    struct Case {
+        const char* before;
+        std::u16string after;
+        std::uint32_t at;
+        std::size_t tabs;
+    } cases[] = {{"", u"hello", 0, 1}, {"ab", u"ahellob", 1, 0}};
+    double y = -200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        tool->endWithDocument(document.getDocument());
+        tool->beginWithDocument(document.getDocument());
+        click(-300, y);
+        y += 100;
+        TXTextInput* target = tool->text();
+        ASSERT_NE(target, nullptr);
+        ASSERT_NE(target, source);
+        if (*c.before)
+            type(c.before);
+        target->setSelection(c.at, c.at);
+        endEvent();
+        const std::size_t steps = undo().undoCount();
+        rt::Pasteboard board("plexa-test-rtf-target");
+        board.declareTypes({rt::Pasteboard::kTypeRTF});
+        board.setData(*rtf, rt::Pasteboard::kTypeRTF);
+        ASSERT_TRUE(tool->paste(board));
+        endEvent();
+        EXPECT_EQ(target->getString().utf16(), c.after);
+        EXPECT_EQ(target->getKerningAtCharOffset(c.at + 1), 3.5);
+        EXPECT_EQ(target->getKerningAtCharOffset(c.at), 0.0);
+        EXPECT_EQ(target->getStyleAtCharOffset(c.at + 2)->getSize(kCMTimeZero), 72.0f);
+        ASSERT_EQ(target->getParagraphStyles().front()->getTabs().size(), c.tabs);
+        if (c.tabs) {
+            EXPECT_EQ(target->getParagraphStyles().front()->getTabs()[0]->getTypeAsIndex(), 2);
+            EXPECT_NEAR(target->getParagraphStyles().front()->getTabs()[0]->getPosition(), 150.0, 1e-6);
+        }
+        EXPECT_EQ(target->getSelectionStart(), c.at + 5);
+        EXPECT_EQ(undo().undoCount(), steps + 1);
+    }
+}
+
 TEST_F(TXTextToolTest, EndingWithAnEmptyTypeLayerDeletesIt)
 {
     click(20, 20);
