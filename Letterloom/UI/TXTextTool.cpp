@@ -14,6 +14,7 @@
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextInput_Factory.h>
 #include <Letterloom/TXTextLayout.h>
+#include <Talvex/Document/QVDocumentImportHooks.h>
 #include <Letterloom/TXTextStyleManager.h>
 #include <Letterloom/TXAttributedStringKeys.h>
 #include <Letterloom/TXTextStyle.h>
@@ -526,6 +527,9 @@ void TXTextTool::createLayerAt(const KWVector2<float>& film)
         layer->didToggleIs3D(true, false);
         if (!layer->getParagraphStyles().empty())
             layer->getParagraphStyles().front()->setAlignment(1);
+        // 3D text is heavy on graphics memory: the application warns of it.
+        if (const QVDocumentImportHooks& hooks = QVDocument::getImportHooks(); hooks.show3DTextVRAMWarning)
+            hooks.show3DTextVRAMWarning();
     }
     _textID = layer->getObjectID();
     const CMTime time = _delegate->getTime();
@@ -772,7 +776,7 @@ void TXTextTool::draw()
     // The marked text's underlines.
     const auto round = [](double v) { return std::floor(v + 0.5 + 0.0000001); };
     const bool vertical = layer->isVerticalLayout();
-    for (const MarkedUnderline& u : _markedUnderlines) {
+    for (const MarkedUnderline& u : markedUnderlines()) {
         std::vector<QVQuad3D> quads;
         layer->getRangeRegions(TXSelectionRange{u.start, u.end}, params, quads, false);
         // The underline takes the caret's white (the face colour's channel
@@ -894,6 +898,21 @@ std::shared_ptr<ui::Menu> TXTextTool::menuForEvent(const ui::Event&)
 }
 
 bool TXTextTool::validateMenuItem(const ui::MenuItem& item) { return validateCommand(item.command()); }
+
+bool TXTextTool::takesEditCommand(const std::string& action)
+{
+    if (!text())
+        return false;
+    for (const char* command : {"cut:", "copy:", "paste:", "pasteAsPlainText:", "delete:", "selectAll:", "selectNone:"})
+        if (action == command)
+            return true;
+    return false;
+}
+
+bool TXTextTool::performEditCommand(const std::string& action)
+{
+    return takesEditCommand(action) && validateCommand(action) && performCommand(action);
+}
 
 bool TXTextTool::validateCommand(const std::string& command)
 {
@@ -1142,10 +1161,13 @@ void TXTextTool::setMarkedText(const std::string& utf8, const std::vector<ui::Ma
     _markedSelectRange = selectedRange;
     layer->setSelection(low, layer->getSelectionEnd());
     layer->setMarkedText(true);
-    for (const ui::MarkedTextRun& run : runs)
-        if (run.underline != 0)
-            _markedUnderlines.push_back(MarkedUnderline{run.underline, static_cast<std::uint32_t>(run.start + low),
-                                                        static_cast<std::uint32_t>(run.start + low + run.length)});
+    for (const ui::MarkedTextRun& run : runs) {
+        if (run.underline == 0)
+            continue;
+        _pMarkedUnderlineTypes.push_back(run.underline);
+        _pMarkedUnderlineRanges.emplace_back(static_cast<std::uint32_t>(run.start + low),
+                                             static_cast<std::uint32_t>(run.start + low + run.length));
+    }
 }
 
 void TXTextTool::unmarkText()
@@ -1253,7 +1275,11 @@ void TXTextTool::markedTextAbandoned()
     clearMarkedData();
 }
 
-void TXTextTool::clearMarkedData() { _markedUnderlines.clear(); }
+void TXTextTool::clearMarkedData()
+{
+    _pMarkedUnderlineTypes.clear();
+    _pMarkedUnderlineRanges.clear();
+}
 
 void TXTextTool::cancelOperation()
 {

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QVDocument;
@@ -83,6 +84,9 @@ public:
     void draw() override;
     std::shared_ptr<ui::Menu> menuForEvent(const ui::Event& e) override;
     bool validateMenuItem(const ui::MenuItem& item) override;
+    /// While a text is edited, the Edit menu's commands are the text's.
+    bool takesEditCommand(const std::string& action) override;
+    bool performEditCommand(const std::string& action) override;
     /// By the item's command name ("cut:", "paste:" …).
     bool validateCommand(const std::string& command);
     /// The caret's phase at the wall clock's now (the blink of draw).
@@ -131,7 +135,14 @@ public:
         std::uint32_t start = 0;
         std::uint32_t end = 0;
     };
-    const std::vector<MarkedUnderline>& markedUnderlines() const { return _markedUnderlines; }
+    std::vector<MarkedUnderline> markedUnderlines() const
+    {
+        std::vector<MarkedUnderline> out;
+        for (std::size_t i = 0; i < _pMarkedUnderlineTypes.size(); ++i)
+            out.push_back(
+                {_pMarkedUnderlineTypes[i], _pMarkedUnderlineRanges[i].first, _pMarkedUnderlineRanges[i].second});
+        return out;
+    }
     void cancelOperation();
 
     /// The key binding a chord names ("moveWordLeft:" for Option-Left), or
@@ -205,7 +216,10 @@ private:
     KWVector2<float> _start{0.0f, 0.0f};
     double _yOffset = 0.0;
     ui::TextRange _markedSelectRange;
-    std::vector<MarkedUnderline> _markedUnderlines;
+    // The marked text's underline styles and, beside each, its range
+    // [start, end) in the layer's text.
+    std::vector<int> _pMarkedUnderlineTypes;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> _pMarkedUnderlineRanges;
     double _startObjX = 0.0, _startObjY = 0.0, _startObjZ = 0.0;
     float _alpha = 1.0f;
     bool _canvasIsKey = true;
