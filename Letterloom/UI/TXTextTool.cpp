@@ -14,6 +14,7 @@
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextInput_Factory.h>
 #include <Letterloom/TXTextLayout.h>
+#include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/Document/QVDocumentImportHooks.h>
 #include <Letterloom/TXTextStyleManager.h>
 #include <Letterloom/TXAttributedStringKeys.h>
@@ -1552,6 +1553,7 @@ bool TXTextTool::pasteTXPasteEntry(TXTextInput& copied, TXTextInput& target)
     const KWString string = copied.getString();
     const auto n = static_cast<std::uint32_t>(string.size());
     const std::uint32_t lo = target.getSelectionStart();
+    bool materials = false;
     scene->abortRenders(true);
     {
         std::lock_guard<QVLockingGroupMutex> lock(target.getGroupMutex());
@@ -1566,7 +1568,9 @@ bool TXTextTool::pasteTXPasteEntry(TXTextInput& copied, TXTextInput& target)
             F = lo + run->start;
             target.splitStyleRunsInRange(KWRange{F, length});
             target.setSelection(F, F + length);
-            target.setStyle(std::make_shared<TXTextStyle>(*run->getStyle()));
+            bool replaced = false;
+            target.setStyle(std::make_shared<TXTextStyle>(*run->getStyle()), &replaced);
+            materials = materials || replaced;
         }
         for (std::uint32_t i = 0; i < n; ++i)
             target.setKerningAtCharOffset(copied.getKerningAtCharOffset(i), lo + i);
@@ -1592,6 +1596,8 @@ bool TXTextTool::pasteTXPasteEntry(TXTextInput& copied, TXTextInput& target)
         }
         target.setSelection(lo + n, lo + n);
     }
+    if (materials)
+        rt::NotificationCenter::defaultCenter().post(QVMaterialAddRemoveNotification);
     if (_delegate)
         _delegate->notifyChangeDone();
     postDocument(0x200028);
@@ -1694,6 +1700,7 @@ bool TXTextTool::pasteStyledText(const TSAttributedString& text, TXTextInput& ta
     const KWString plain(text.text());
     const auto n = static_cast<std::uint32_t>(plain.size());
     const std::uint32_t lo = target.getSelectionStart();
+    bool materials = false;
     {
         std::lock_guard<QVLockingGroupMutex> lock(target.getGroupMutex());
         // One "Undo Typing" step for the paste, as a typed insertion has.
@@ -1714,7 +1721,9 @@ bool TXTextTool::pasteStyledText(const TSAttributedString& text, TXTextInput& ta
             length = std::max<std::uint32_t>(length, 1);
             target.splitStyleRunsInRange(KWRange{lo + start, length});
             target.setSelection(lo + start, lo + start + length);
-            target.setStyle(style);
+            bool replaced = false;
+            target.setStyle(style, &replaced);
+            materials = materials || replaced;
             m = start + length;
         }
         // Paragraphs: alignment and tabs from the string's paragraph style;
@@ -1753,6 +1762,8 @@ bool TXTextTool::pasteStyledText(const TSAttributedString& text, TXTextInput& ta
         applyKerningFromAttributedStringToText(text, target, lo);
         target.setSelection(lo + n, lo + n);
     }
+    if (materials)
+        rt::NotificationCenter::defaultCenter().post(QVMaterialAddRemoveNotification);
     if (_delegate)
         _delegate->notifyChangeDone();
     postDocument(0x200028);
