@@ -129,7 +129,7 @@ bool TXFontChooser::readSelection(QVDocument& document)
     if (layers.empty() || !scene)
         return false;
     const TXTextInteraction::Attributes a =
-        TXTextInteraction::selectedTextAttributes(*layers.front(), scene->getCurrentTime());
+        TXTextInteraction::getSelectedTextAttributes(*layers.front(), scene->getCurrentTime());
     if (a.size > 0)
         _size = a.size;
     _shadow = a.shadow;

@@ -160,8 +160,9 @@ void TXParagraphOSC::draw()
                 gl.end();
                 continue;
             }
-            const bool pressed = _mouseIsDown && _activePart == i + 1;
-            if (const std::shared_ptr<HKMultiResTexture>& image = images[pressed ? 2 : 0]) {
+            const int look = handleImageIndex(i + 1, _activePart, _mouseIsDown);
+            const bool pressed = look == 2;
+            if (const std::shared_ptr<HKMultiResTexture>& image = images[static_cast<std::size_t>(look)]) {
                 image->draw(cx - hw, cy - hh);
                 continue;
             }
@@ -188,6 +189,13 @@ void TXParagraphOSC::draw()
             loadName(0);
     }
     gl.popMatrix();
+}
+
+int TXParagraphOSC::handleImageIndex(int handle, std::int32_t activePart, bool mouseIsDown)
+{
+    if (handle < 1 || handle > 8 || activePart != handle)
+        return 0;
+    return mouseIsDown ? 2 : 1;
 }
 
 bool TXParagraphOSC::objectPoint(const ui::Event& e, double& x, double& y, double& z)

@@ -46,6 +46,10 @@ public:
     /// edges the handle does not move keep current's.
     static KWRect<double> draggedBounds(int part, const KWRect<double>& start, const KWRect<double>& current,
                                         double dx, double dy);
+    /// Which of the three handle images handle `handle` (1 to 8) shows:
+    /// 0 normal, 1 rollover while the pointer is over it with the button
+    /// up, 2 pressed while it is held.
+    static int handleImageIndex(int handle, std::int32_t activePart, bool mouseIsDown);
 
 private:
     bool objectPoint(const ui::Event& e, double& x, double& y, double& z);

@@ -35,6 +35,8 @@ constexpr double kFadeTimerInterval = 0.0375;
 
 void TXParagraphOverlay::setClock(Clock c) { fadeClock() = std::move(c); }
 
+double TXParagraphOverlay::getSecondsSince(double since) { return now() - since; }
+
 TXParagraphOverlay::TXParagraphOverlay(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
                                        QVChannelBase* channel)
     : HKOnScreenControl(host, view, object, channel)
@@ -84,14 +86,14 @@ void TXParagraphOverlay::setAlphaOfElements()
             _fadeState = fadingIn;
             _switchTime = now();
         }
-        alpha += std::max(0.0, now() - _switchTime) / kFadeSeconds;
+        alpha += std::max(0.0, getSecondsSince(_switchTime)) / kFadeSeconds;
     } else {
         if (_fadeState == start || _fadeState == fadingIn) {
             startAlphaTimer();
             _fadeState = fadingOut;
             _switchTime = now();
         }
-        alpha -= std::max(0.0, now() - _switchTime) / kFadeSeconds;
+        alpha -= std::max(0.0, getSecondsSince(_switchTime)) / kFadeSeconds;
     }
     _globalAlpha = static_cast<float>(alpha);
     if (_globalAlpha < 0.0f || _globalAlpha > 1.0f) {

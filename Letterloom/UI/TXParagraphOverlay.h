@@ -58,6 +58,8 @@ public:
     /// The wall clock in seconds the fades are measured by (tests inject one).
     using Clock = std::function<double()>;
     static void setClock(Clock clock);
+    /// Seconds from `since` (a reading of that clock) to now.
+    static double getSecondsSince(double since);
 
 protected:
     std::uint32_t _fadeState = start;

@@ -459,8 +459,14 @@ void TXRulersOverlay::draw()
     transformCorners(pbcorners, M);
     const bool selecting = HKIsSelecting();
     Rasterine::GL gl;
-    gl.pushAttrib(Rasterine::GLenums::kColorBufferBit | Rasterine::GLenums::kEnableBit |
-                  Rasterine::GLenums::kCurrentBit | Rasterine::GLenums::kLineBit);
+    gl.pushAttrib(Rasterine::GLenums::kHintBit | Rasterine::GLenums::kColorBufferBit |
+                  Rasterine::GLenums::kPolygonBit | Rasterine::GLenums::kLineBit |
+                  Rasterine::GLenums::kEnableBit | Rasterine::GLenums::kCurrentBit);
+    // Smoothed edges for the strip, its numbers and its marks.
+    gl.enable(Rasterine::GLenums::kPolygonSmooth);
+    gl.hint(Rasterine::GLenums::kPolygonSmoothHint, Rasterine::GLenums::kNicest);
+    gl.enable(Rasterine::GLenums::kLineSmooth);
+    gl.hint(Rasterine::GLenums::kLineSmoothHint, Rasterine::GLenums::kNicest);
     gl.matrixMode(Rasterine::GLenums::kModelview);
     gl.pushMatrix();
     gl.loadIdentity();
@@ -626,7 +632,8 @@ void TXRulersOverlay::drawTab(Rasterine::GL& gl, int type, const KWVector2<doubl
     const double s = deleted ? 0.714 : _scaleFactor * 0.714 * 2.0 / bs;
     // The mark stands with its left edge (left tab), its right edge (right
     // tab) or its middle on the stop, at the size it is drawn.
-    const double d = type == 0 ? 0.0 : type == 2 ? -(s * w) : -(s * w / 2);
+    const double half = (image ? image->getHalfWidth() : 6.0) * bs;
+    const double d = type == 0 ? 0.0 : type == 2 ? -(s * w) : -(s * half);
     KWVector2<double> c[4];
     if (_drawVertical) {
         c[0] = {px, py - d};

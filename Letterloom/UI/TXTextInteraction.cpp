@@ -54,7 +54,7 @@ std::optional<Shadow> shadowForStyle(const std::shared_ptr<TXTextStyle>& style, 
     return s;
 }
 
-Attributes selectedTextAttributes(TXTextLayout& layer, const CMTime& time)
+Attributes getSelectedTextAttributes(TXTextLayout& layer, const CMTime& time)
 {
     Attributes attributes;
     std::shared_ptr<TXTextStyle> style = layer.getCurrentSelectionStyle();
@@ -90,14 +90,14 @@ bool setDropShadowChannels(const std::optional<Shadow>& shadow, const CMTime& ti
     return false;
 }
 
-void changeAttributes(QVDocument& document, const Converter& convert)
+void changeAttributes(QVDocument& document, const Converter& convertAttributes)
 {
     QVScene* scene = document.getScene();
-    if (!scene || !convert)
+    if (!scene || !convertAttributes)
         return;
     const CMTime time = scene->getCurrentTime();
     for (TXTextLayout* layer : selectedLayers(*scene)) {
-        const Attributes converted = convert(selectedTextAttributes(*layer, time));
+        const Attributes converted = convertAttributes(getSelectedTextAttributes(*layer, time));
         std::shared_ptr<TXTextStyle> style = TXTextStyle::create(KWString(), QVChannelBase::nextID());
         if (setDropShadowChannels(converted.shadow, time, style, *layer)) {
             style->setCopyFlags(TXTextStyle::kCopyDropShadow);
@@ -114,7 +114,7 @@ void changeFont(QVDocument& document, const Converter& convert)
         return;
     const CMTime time = scene->getCurrentTime();
     for (TXTextLayout* layer : selectedLayers(*scene)) {
-        const Attributes converted = convert(selectedTextAttributes(*layer, time));
+        const Attributes converted = convert(getSelectedTextAttributes(*layer, time));
         std::shared_ptr<TXTextStyle> at = layer->getStyleAtInsertionPoint(layer->getSelectionRange().anchor);
         if (!at)
             continue;

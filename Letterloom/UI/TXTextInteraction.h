@@ -38,9 +38,10 @@ struct Attributes {
 
 /// The chooser's modes: face, size, collection and the shadow effect.
 inline constexpr std::uint32_t kValidModes = 0x1007;
+inline constexpr std::uint32_t validModesForFontPanel() { return kValidModes; }
 
 TXUI_EXPORT std::optional<Shadow> shadowForStyle(const std::shared_ptr<TXTextStyle>& style, const CMTime& time);
-TXUI_EXPORT Attributes selectedTextAttributes(TXTextLayout& layer, const CMTime& time);
+TXUI_EXPORT Attributes getSelectedTextAttributes(TXTextLayout& layer, const CMTime& time);
 /// Fills style's drop shadow from shadow (YES), or switches the drop
 /// shadow of layer's insertion style off (NO).
 TXUI_EXPORT bool setDropShadowChannels(const std::optional<Shadow>& shadow, const CMTime& time,
@@ -49,7 +50,7 @@ TXUI_EXPORT bool setDropShadowChannels(const std::optional<Shadow>& shadow, cons
 /// The chooser's conversion of a selection's attributes.
 using Converter = std::function<Attributes(const Attributes&)>;
 /// The new shadow onto every selected text layer's selection; posts 8.
-TXUI_EXPORT void changeAttributes(QVDocument& document, const Converter& convert);
+TXUI_EXPORT void changeAttributes(QVDocument& document, const Converter& convertAttributes);
 /// The new font and size onto every selected text layer's selection; posts 8.
 TXUI_EXPORT void changeFont(QVDocument& document, const Converter& convert);
 

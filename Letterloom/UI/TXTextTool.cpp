@@ -14,6 +14,10 @@
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextInput_Factory.h>
 #include <Letterloom/TXTextLayout.h>
+#include <Talvex/CompositorObject/QVMaterialBase.h>
+#include <Talvex/Document/QVDocumentImportHooks.h>
+#include <Letterloom/TXTextStyleManager.h>
+#include <Letterloom/TXAttributedStringKeys.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 #include <Letterloom/TXTextObject.h>
@@ -68,6 +72,7 @@
 #include <runtime/Pasteboard.h>
 #include <typeset/TSAttributedString.h>
 #include <typeset/TSRichTextReader.h>
+#include <typeset/TSTextAttributes.h>
 #include <typeset/TSRichTextWriter.h>
 #include <ui/Event.h>
 #include <ui/Menu.h>
@@ -523,6 +528,9 @@ void TXTextTool::createLayerAt(const KWVector2<float>& film)
         layer->didToggleIs3D(true, false);
         if (!layer->getParagraphStyles().empty())
             layer->getParagraphStyles().front()->setAlignment(1);
+        // 3D text is heavy on graphics memory: the application warns of it.
+        if (const QVDocumentImportHooks& hooks = QVDocument::getImportHooks(); hooks.show3DTextVRAMWarning)
+            hooks.show3DTextVRAMWarning();
     }
     _textID = layer->getObjectID();
     const CMTime time = _delegate->getTime();
@@ -638,7 +646,7 @@ void TXTextTool::doubleClick(QVSceneNode* node)
     }
     if (auto* generator = dynamic_cast<TXTextGenerator*>(node))
         setText(generator);
-    postTextChangedNotification(nullptr, false);
+    postTextChangedNotificationAndNotifyReelbase(false);
 }
 
 // --- Drawing --------------------------------------------------------------------------------------
@@ -769,7 +777,7 @@ void TXTextTool::draw()
     // The marked text's underlines.
     const auto round = [](double v) { return std::floor(v + 0.5 + 0.0000001); };
     const bool vertical = layer->isVerticalLayout();
-    for (const MarkedUnderline& u : _markedUnderlines) {
+    for (const MarkedUnderline& u : markedUnderlines()) {
         std::vector<QVQuad3D> quads;
         layer->getRangeRegions(TXSelectionRange{u.start, u.end}, params, quads, false);
         // The underline takes the caret's white (the face colour's channel
@@ -891,6 +899,21 @@ std::shared_ptr<ui::Menu> TXTextTool::menuForEvent(const ui::Event&)
 }
 
 bool TXTextTool::validateMenuItem(const ui::MenuItem& item) { return validateCommand(item.command()); }
+
+bool TXTextTool::takesEditCommand(const std::string& action)
+{
+    if (!text())
+        return false;
+    for (const char* command : {"cut:", "copy:", "paste:", "pasteAsPlainText:", "delete:", "selectAll:", "selectNone:"})
+        if (action == command)
+            return true;
+    return false;
+}
+
+bool TXTextTool::performEditCommand(const std::string& action)
+{
+    return takesEditCommand(action) && validateCommand(action) && performCommand(action);
+}
 
 bool TXTextTool::validateCommand(const std::string& command)
 {
@@ -1139,10 +1162,13 @@ void TXTextTool::setMarkedText(const std::string& utf8, const std::vector<ui::Ma
     _markedSelectRange = selectedRange;
     layer->setSelection(low, layer->getSelectionEnd());
     layer->setMarkedText(true);
-    for (const ui::MarkedTextRun& run : runs)
-        if (run.underline != 0)
-            _markedUnderlines.push_back(MarkedUnderline{run.underline, static_cast<std::uint32_t>(run.start + low),
-                                                        static_cast<std::uint32_t>(run.start + low + run.length)});
+    for (const ui::MarkedTextRun& run : runs) {
+        if (run.underline == 0)
+            continue;
+        _pMarkedUnderlineTypes.push_back(run.underline);
+        _pMarkedUnderlineRanges.emplace_back(static_cast<std::uint32_t>(run.start + low),
+                                             static_cast<std::uint32_t>(run.start + low + run.length));
+    }
 }
 
 void TXTextTool::unmarkText()
@@ -1250,7 +1276,11 @@ void TXTextTool::markedTextAbandoned()
     clearMarkedData();
 }
 
-void TXTextTool::clearMarkedData() { _markedUnderlines.clear(); }
+void TXTextTool::clearMarkedData()
+{
+    _pMarkedUnderlineTypes.clear();
+    _pMarkedUnderlineRanges.clear();
+}
 
 void TXTextTool::cancelOperation()
 {
@@ -1412,7 +1442,7 @@ bool TXTextTool::runKeyCommand(const std::string& selector)
     if (kind & C)
         forceCursorVisible();
     if (kind & T) {
-        postTextChangedNotification(nullptr, true);
+        postTextChangedNotificationAndNotifyReelbase(true);
         postTextEditedNotification();
     }
     if (kind & I) {
@@ -1523,6 +1553,7 @@ bool TXTextTool::pasteTXPasteEntry(TXTextInput& copied, TXTextInput& target)
     const KWString string = copied.getString();
     const auto n = static_cast<std::uint32_t>(string.size());
     const std::uint32_t lo = target.getSelectionStart();
+    bool materials = false;
     scene->abortRenders(true);
     {
         std::lock_guard<QVLockingGroupMutex> lock(target.getGroupMutex());
@@ -1537,7 +1568,9 @@ bool TXTextTool::pasteTXPasteEntry(TXTextInput& copied, TXTextInput& target)
             F = lo + run->start;
             target.splitStyleRunsInRange(KWRange{F, length});
             target.setSelection(F, F + length);
-            target.setStyle(std::make_shared<TXTextStyle>(*run->getStyle()));
+            bool replaced = false;
+            target.setStyle(std::make_shared<TXTextStyle>(*run->getStyle()), &replaced);
+            materials = materials || replaced;
         }
         for (std::uint32_t i = 0; i < n; ++i)
             target.setKerningAtCharOffset(copied.getKerningAtCharOffset(i), lo + i);
@@ -1563,10 +1596,12 @@ bool TXTextTool::pasteTXPasteEntry(TXTextInput& copied, TXTextInput& target)
         }
         target.setSelection(lo + n, lo + n);
     }
+    if (materials)
+        rt::NotificationCenter::defaultCenter().post(QVMaterialAddRemoveNotification);
     if (_delegate)
         _delegate->notifyChangeDone();
     postDocument(0x200028);
-    postTextChangedNotification(nullptr, true);
+    postTextChangedNotificationAndNotifyReelbase(true);
     postTextEditedNotification();
     return true;
 }
@@ -1609,7 +1644,7 @@ bool TXTextTool::cut(rt::Pasteboard& board)
     layer->deleteSelection();
     if (_delegate)
         _delegate->notifyChangeDone();
-    postTextChangedNotification(nullptr, true);
+    postTextChangedNotificationAndNotifyReelbase(true);
     postTextEditedNotification();
     return true;
 }
@@ -1638,15 +1673,101 @@ bool TXTextTool::paste(rt::Pasteboard& board)
             }
         }
     scene->abortRenders(true);
-    layer->setNewUndoGroup(true);
-    const bool pasted = layer->pasteFromPasteboard(board, kCMTimeZero);
-    if (!pasted)
-        return pasteAsPlainText(board);
-    _msgTracerLogger.logPaste(layer->getSelection());
+    // RTF that reads as an attributed string is pasted with its styles;
+    // anything else as plain text.
+    if (const std::optional<std::string> rtf =
+            board.hasType(rt::Pasteboard::kTypeRTF) ? board.dataForType(rt::Pasteboard::kTypeRTF) : std::nullopt) {
+        TSRichTextDocument rich;
+        if (TSRichTextReader::read(*rtf, rich)) {
+            const TSAttributedString styled = TSRichTextReader::attributedString(rich);
+            if (styled.length() > 0)
+                return pasteStyledText(styled, *layer);
+        }
+    }
+    return pasteAsPlainText(board);
+}
+
+void TXTextTool::applyKerningFromAttributedStringToText(const TSAttributedString& text, TXTextInput& target,
+                                                        std::uint32_t lo)
+{
+    for (std::int64_t i = 0; i < text.length(); ++i)
+        if (text.hasKern(i))
+            target.setKerningAtCharOffset(text.kernAt(i), lo + static_cast<std::uint32_t>(i));
+}
+
+bool TXTextTool::pasteStyledText(const TSAttributedString& text, TXTextInput& target)
+{
+    const KWString plain(text.text());
+    const auto n = static_cast<std::uint32_t>(plain.size());
+    const std::uint32_t lo = target.getSelectionStart();
+    bool materials = false;
+    {
+        std::lock_guard<QVLockingGroupMutex> lock(target.getGroupMutex());
+        // One "Undo Typing" step for the paste, as a typed insertion has.
+        target.setNewUndoGroup(true);
+        const TXParagraphStyle* at = target.getParagraphStyleContainingCursorOffset(lo);
+        const bool intoText = at && at->getLength() != 0;
+        std::shared_ptr<TXTextStyle> base = target.getStyleAtInsertionPoint(lo);
+        if (!base)
+            base = TXTextStyleManager::getInstance()->getDefaultStyle();
+        if (!target.insert(kCMTimeZero, lo, plain, nullptr, !appIsHosted(), false))
+            return true;
+        _msgTracerLogger.logPaste(target.getSelection());
+        // Styles: a copy of the insertion style filled from each run.
+        for (std::uint32_t m = 0; m < n && base;) {
+            auto style = std::make_shared<TXTextStyle>(*base);
+            std::uint32_t start = m, length = 0;
+            target.createTextStyleFromAttributedString(style, text, m, n, start, length);
+            length = std::max<std::uint32_t>(length, 1);
+            target.splitStyleRunsInRange(KWRange{lo + start, length});
+            target.setSelection(lo + start, lo + start + length);
+            bool replaced = false;
+            target.setStyle(style, &replaced);
+            materials = materials || replaced;
+            m = start + length;
+        }
+        // Paragraphs: alignment and tabs from the string's paragraph style;
+        // pasted into a paragraph with text, the first keeps its own.
+        bool first = true;
+        for (std::uint64_t h = lo; h < static_cast<std::uint64_t>(lo) + n;) {
+            TXParagraphStyle* p = target.getParagraphStyleContainingCursorOffset(h);
+            if (!p)
+                break;
+            if (!(first && intoText)) {
+                const TSParagraphStyle* style = nullptr;
+                bool layoutStyle = false;
+                const auto index = static_cast<std::int64_t>(h - lo);
+                if (const TSAttributeValue* value = text.attributeAt(kTSLayoutParagraphStyleAttribute, index))
+                    style = std::get_if<TSParagraphStyle>(value), layoutStyle = style != nullptr;
+                if (!style)
+                    if (const TSAttributeValue* value = text.attributeAt(kTSParagraphStyleAttribute, index))
+                        style = std::get_if<TSParagraphStyle>(value);
+                if (style) {
+                    const unsigned a = style->alignment;
+                    p->setJustification(a == 3 ? 2 : 0);
+                    p->setAlignment(a == 3 ? 3 : a == 1 ? 2 : a == 2 ? 1 : 0);
+                    while (p->getNumberOfTabs() > 0)
+                        p->deleteTab(0u);
+                    for (const TSTabStop& tab : style->tabs) {
+                        const unsigned kind =
+                            layoutStyle ? (tab.type == 1 ? 2u : tab.type == 2 ? 1u : 0u) : NSToTXTabAlignment(tab.type);
+                        p->insertTab(tab.location, static_cast<TXTabType>(kind));
+                    }
+                }
+            }
+            first = false;
+            const std::uint64_t next = p->getStart() + p->getLength() + 1;
+            h = next > h ? next : h + 1;
+        }
+        applyKerningFromAttributedStringToText(text, target, lo);
+        target.setSelection(lo + n, lo + n);
+    }
+    if (materials)
+        rt::NotificationCenter::defaultCenter().post(QVMaterialAddRemoveNotification);
     if (_delegate)
         _delegate->notifyChangeDone();
     postDocument(0x200028);
-    postTextChangedNotification(nullptr, true);
+    postTextChangedNotificationAndNotifyReelbase(true);
     postTextEditedNotification();
     return true;
 }
@@ -1670,10 +1791,10 @@ bool TXTextTool::pasteAsPlainText(rt::Pasteboard& board)
         layer->insert(kCMTimeZero, lo, string, nullptr, !appIsHosted(), true);
     if (_delegate)
         _delegate->notifyChangeDone();
-    postTextChangedNotification(nullptr, false);
+    postTextChangedNotificationAndNotifyReelbase(false);
     postTextEditedNotification();
     postDocument(0x200028);
-    postTextChangedNotification(nullptr, true);
+    postTextChangedNotificationAndNotifyReelbase(true);
     postTextEditedNotification();
     return true;
 }

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QVDocument;
@@ -23,6 +24,7 @@ class QVScene;
 class QVSceneNode;
 class TXTextGenerator;
 class TXTextInput;
+class TSAttributedString;
 class TXTextLayout;
 class TXTextPathOSC;
 class QVPasteList;
@@ -82,6 +84,9 @@ public:
     void draw() override;
     std::shared_ptr<ui::Menu> menuForEvent(const ui::Event& e) override;
     bool validateMenuItem(const ui::MenuItem& item) override;
+    /// While a text is edited, the Edit menu's commands are the text's.
+    bool takesEditCommand(const std::string& action) override;
+    bool performEditCommand(const std::string& action) override;
     /// By the item's command name ("cut:", "paste:" …).
     bool validateCommand(const std::string& command);
     /// The caret's phase at the wall clock's now (the blink of draw).
@@ -130,7 +135,14 @@ public:
         std::uint32_t start = 0;
         std::uint32_t end = 0;
     };
-    const std::vector<MarkedUnderline>& markedUnderlines() const { return _markedUnderlines; }
+    std::vector<MarkedUnderline> markedUnderlines() const
+    {
+        std::vector<MarkedUnderline> out;
+        for (std::size_t i = 0; i < _pMarkedUnderlineTypes.size(); ++i)
+            out.push_back(
+                {_pMarkedUnderlineTypes[i], _pMarkedUnderlineRanges[i].first, _pMarkedUnderlineRanges[i].second});
+        return out;
+    }
     void cancelOperation();
 
     /// The key binding a chord names ("moveWordLeft:" for Option-Left), or
@@ -171,12 +183,23 @@ private:
     void setNewObjectDelegateForSceneNode(QVSceneNode* node);
     void createLayerAt(const KWVector2<float>& film);
     void postTextChangedNotification(const TXTextViewModificationInfo* info, bool notifyHost);
+    /// The same with no modification info.
+    void postTextChangedNotificationAndNotifyReelbase(bool notifyHost)
+    {
+        postTextChangedNotification(nullptr, notifyHost);
+    }
     void postTextEditedNotification();
     void postDocument(std::uint32_t flags);
     void _drawBaseline(TXTextLayout& layer);
     /// Pastes the text layer a paste list's entry holds into the target at
     /// its selection: its text, style runs, kerning and paragraph settings.
     bool pasteTXPasteEntry(TXTextInput& copied, TXTextInput& target);
+    /// Pastes an attributed string read from RTF at the selection: its
+    /// text, style runs, paragraph alignment and tabs, and kerning.
+    bool pasteStyledText(const TSAttributedString& text, TXTextInput& target);
+    /// The kerning of every character the string kerns, lo on in target.
+    static void applyKerningFromAttributedStringToText(const TSAttributedString& text, TXTextInput& target,
+                                                       std::uint32_t lo);
     /// Drops the copies of the objects the copied text referred to (the
     /// paste list's linked entries) into the scene, under "Undo
     /// Typing", and points the target's references at them.
@@ -193,7 +216,10 @@ private:
     KWVector2<float> _start{0.0f, 0.0f};
     double _yOffset = 0.0;
     ui::TextRange _markedSelectRange;
-    std::vector<MarkedUnderline> _markedUnderlines;
+    // The marked text's underline styles and, beside each, its range
+    // [start, end) in the layer's text.
+    std::vector<int> _pMarkedUnderlineTypes;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> _pMarkedUnderlineRanges;
     double _startObjX = 0.0, _startObjY = 0.0, _startObjZ = 0.0;
     float _alpha = 1.0f;
     bool _canvasIsKey = true;

@@ -14,6 +14,7 @@
 #include <Talvex/UI/QVRamCacheProgressPanel.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/Tools/QVTool.h>
 
 #include <runtime/Pasteboard.h>
 #include <ui/Menu.h>
@@ -219,17 +220,39 @@ void dkrInUndoGroup(QVScene* scene, const char* key, Body body)
 
 } // namespace
 
+QVTool* QVDocumentKeyResponder::toolTakingEditCommand(const std::string& command) const
+{
+    QVCanvasModule* module = canvas();
+    QVGLViewer* viewer = module ? module->activeView() : nullptr;
+    QVTool* tool = viewer ? viewer->currentTool() : nullptr;
+    return tool && tool->takesEditCommand(command) ? tool : nullptr;
+}
+
 void QVDocumentKeyResponder::addEditCommands()
 {
-    addCommand("cut:", [this](void*) { cut(); }, [this](ui::MenuItem*) { return dkrHasSelection(scene()); });
-    addCommand("copy:", [this](void*) { copy(); }, [this](ui::MenuItem*) { return dkrHasSelection(scene()); });
-    addCommand(
-        "paste:", [this](void*) { paste(); },
-        [this](ui::MenuItem*) {
-            return scene() && QVPasteList::pasteBoardHasQVPasteEntries(rt::Pasteboard::general());
-        });
-    addCommand("delete:", [this](void*) { deleteSelection(); },
-               [this](ui::MenuItem*) { return dkrHasSelection(scene()); });
+    // The canvas's tool takes them first while it edits something of its
+    // own (the text tool's text).
+    const auto edit = [this](const char* command, void (QVDocumentKeyResponder::*action)(),
+                             std::function<bool()> enabled) {
+        addCommand(
+            command,
+            [this, command, action](void*) {
+                if (QVTool* tool = toolTakingEditCommand(command))
+                    tool->performEditCommand(command);
+                else
+                    (this->*action)();
+            },
+            [this, command, enabled](ui::MenuItem* item) {
+                if (QVTool* tool = toolTakingEditCommand(command))
+                    return tool->validateMenuItem(item ? *item : ui::MenuItem(std::string(), command));
+                return enabled();
+            });
+    };
+    edit("cut:", &QVDocumentKeyResponder::cut, [this] { return dkrHasSelection(scene()); });
+    edit("copy:", &QVDocumentKeyResponder::copy, [this] { return dkrHasSelection(scene()); });
+    edit("paste:", &QVDocumentKeyResponder::paste,
+         [this] { return scene() && QVPasteList::pasteBoardHasQVPasteEntries(rt::Pasteboard::general()); });
+    edit("delete:", &QVDocumentKeyResponder::deleteSelection, [this] { return dkrHasSelection(scene()); });
 }
 
 void QVDocumentKeyResponder::cut()

@@ -19,6 +19,7 @@ class MenuItem;
 }
 
 class QVCanvasModule;
+class QVTool;
 class QVChannelObjectRoot;
 class QVFootageListModule;
 class QVLayerListModule;
@@ -278,6 +279,8 @@ private:
     /// Every responder alive, one per project window.
     static std::vector<QVDocumentKeyResponder*>& openResponders();
     QVCanvasModule* canvas() const;
+    /// The canvas's current tool when it takes the Edit menu command now.
+    QVTool* toolTakingEditCommand(const std::string& command) const;
     QVScene* scene() const;
     void addEditCommands();
     /// Registers the selection, arrangement and grouping commands.

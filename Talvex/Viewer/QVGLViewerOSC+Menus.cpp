@@ -52,6 +52,8 @@ const KWUUID kMenuTransform3DOSCID{0xAF0C5FAEu, 0x1C7E4AC0u, 0x9D56F6D4u, 0xBE8D
 /// A control or tool that takes commands (a responder too) answers one.
 std::optional<bool> menuOfferCommand(HKOnScreenControl& control, const std::string& action, void* sender)
 {
+    if (auto* tool = dynamic_cast<QVTool*>(&control); tool && tool->takesEditCommand(action))
+        return tool->performEditCommand(action);
     auto* responder = dynamic_cast<ui::Responder*>(&control);
     if (!responder || !responder->respondsToCommand(action))
         return std::nullopt;

@@ -92,6 +92,11 @@ public:
     /// The canvas resigned the keyboard or its window deactivated: a gesture
     /// kept going by keys ends here (nothing in the base).
     virtual void focusLost();
+    /// Whether the tool takes an Edit menu command (cut:, copy:, paste: …)
+    /// now, before the document (the base: never); then validateMenuItem
+    /// enables it and performEditCommand does it.
+    virtual bool takesEditCommand(const std::string&) { return false; }
+    virtual bool performEditCommand(const std::string&) { return false; }
 
     void mouseMoved(const ui::Event& e) override;
     void mouseDown(const ui::Event& e) override;

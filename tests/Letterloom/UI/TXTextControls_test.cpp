@@ -826,6 +826,22 @@ TEST_F(TXTextControlsTest, ParagraphBoxHandles)
         EXPECT_DOUBLE_EQ(b.width, c.expected.width) << c.part;
         EXPECT_DOUBLE_EQ(b.height, c.expected.height) << c.part;
     }
+    // The image each handle shows: the one under the pointer rolls over
+    // while the button is up and is pressed while it is held.
+    struct Look {
+        int handle;
+        std::int32_t active;
+        bool down;
+        int image;
+    } looks[] = {
+        {3, 0, false, 0}, {3, 0, true, 0}, {3, 3, false, 1}, {3, 3, true, 2},
+        {3, 5, false, 0}, {3, 5, true, 0}, {8, 8, false, 1}, {1, 1, true, 2},
+        // Parts that are no handle never change a handle's look.
+        {0, 0, false, 0}, {9, 9, true, 0},
+    };
+    for (const Look& l : looks)
+        EXPECT_EQ(TXParagraphOSC::handleImageIndex(l.handle, l.active, l.down), l.image)
+            << l.handle << " " << l.active << " " << l.down;
     KWVector2<double> p[8];
     TXParagraphOSC::_computeCorners(p, KWRect<double>(10.2, 20.6, 100, 50), KWMatrix44Tmpl<double>());
     EXPECT_EQ(p[0].x, 10);

@@ -65,6 +65,7 @@ TEST_F(TXTextInteractionTest, ShadowOffsetsRoundTrip)
         EXPECT_EQ(back->blur, 4.0);
     }
     EXPECT_EQ(I::kValidModes, 0x1007u);
+    static_assert(I::validModesForFontPanel() == 0x1007u);
 }
 
 TEST_F(TXTextInteractionTest, FontChangesReachEverySelectedLayer)
@@ -86,7 +87,7 @@ TEST_F(TXTextInteractionTest, FontChangesReachEverySelectedLayer)
         out.shadow.reset();
         return out;
     });
-    EXPECT_FALSE(I::selectedTextAttributes(*layers[0], kCMTimeZero).shadow.has_value());
+    EXPECT_FALSE(I::getSelectedTextAttributes(*layers[0], kCMTimeZero).shadow.has_value());
 }
 
 } // namespace txtextinteraction_test

@@ -6,6 +6,7 @@
 // handles sit at the margin box's corners, each within one pixel.
 
 #include "../TextLayerFixture.h"
+#include "support/GLRecorder.h"
 #include "support/GoldenImage.h"
 
 #include <Letterloom/TXTextObject.h>
@@ -13,6 +14,7 @@
 #include <Letterloom/TXTextStyleRun.h>
 #include <Letterloom/UI/TXGlyphOSC.h>
 #include <Letterloom/UI/TXParagraphOSC.h>
+#include <Letterloom/UI/TXRulersOverlay.h>
 #include <Letterloom/UI/TXScrollBarsOverlay.h>
 #include <Letterloom/UI/TXSearchOverlay.h>
 #include <Letterloom/UI/TXTextPathOSC.h>
@@ -275,6 +277,41 @@ TEST_F(TXTextToolCanvasTest, TheParagraphBoxWithItsRulers)
         EXPECT_FALSE(dark(x + stem - 0.5, y + 3.5)) << "below the base line";
     }
     plexa::test::expectGoldenImage(picture, kData + "hello-paragraph-rulers.png", "rulers");
+
+    // The strip, its numbers and its marks are drawn smoothed at the
+    // nicest hints, and the state is put back afterwards.
+    TXRulersOverlay* ruler = nullptr;
+    for (HKOnScreenControl* c : viewer->onScreenControls())
+        if (auto* r = dynamic_cast<TXRulersOverlay*>(c))
+            ruler = r;
+    ASSERT_NE(ruler, nullptr);
+    plexa::test::GLRecorder recorder;
+    ruler->draw();
+    const std::vector<plexa::test::GLRecorder::Call>& calls = recorder.calls();
+    const auto first = [&](const std::string& name, std::vector<double> args) {
+        for (std::size_t i = 0; i < calls.size(); ++i)
+            if (calls[i].name == name && calls[i].args == args)
+                return static_cast<std::ptrdiff_t>(i);
+        return std::ptrdiff_t{-1};
+    };
+    const std::ptrdiff_t push = first("pushAttrib", {0x8000 | 0x4000 | 0x8 | 0x4 | 0x2000 | 0x1});
+    const std::ptrdiff_t firstBegin = [&] {
+        for (std::size_t i = 0; i < calls.size(); ++i)
+            if (calls[i].name == "begin")
+                return static_cast<std::ptrdiff_t>(i);
+        return std::ptrdiff_t{-1};
+    }();
+    ASSERT_GE(push, 0);
+    ASSERT_GT(firstBegin, push);
+    for (const auto& [name, args] : {std::pair<std::string, std::vector<double>>{"enable", {0x0B41}},
+                                     {"enable", {0x0B20}},
+                                     {"hint", {0x0C53, 0x1102}},
+                                     {"hint", {0x0C52, 0x1102}}}) {
+        const std::ptrdiff_t at = first(name, args);
+        EXPECT_GT(at, push) << name << " " << args.front();
+        EXPECT_LT(at, firstBegin) << name << " " << args.front();
+    }
+    EXPECT_EQ(recorder.named("pushAttrib").size(), recorder.named("popAttrib").size());
 }
 
 // Turned a quarter and a half turn (anticlockwise), the ruler and the

@@ -6,6 +6,7 @@
 
 #include "TextToolFixture.h"
 #include "../../Talvex/CompositorObject/ElementTestSupport.h"
+#include <Talvex/Document/QVDocumentImportHooks.h>
 #include <Talvex/Channels/QVChanObjectRefWithPicker.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/Undo/QVPasteList.h>
@@ -59,6 +60,40 @@ TEST_F(TXTextToolTest, TheToolsAreFoundByTheirClassNames)
     EXPECT_EQ(tool->getName(), "Text");
     EXPECT_EQ(tool->getRefreshInterval(), 0.25);
     EXPECT_NE(QVUIComponents::getInstance().findByClassID<QVToolComponent>(TX3DTextTool::kClassID), nullptr);
+}
+
+namespace {
+int gVRAMWarnings = 0;
+}
+
+// A click with the 3D text tool makes a centred 3D layer and raises the
+// graphics-memory warning once; the flat tool raises none.
+TEST_F(TXTextToolTest, The3DToolsLayerIsCentredThreeDAndWarnsOfGraphicsMemory)
+{
+    const QVDocumentImportHooks saved = QVDocument::getImportHooks();
+    QVDocumentImportHooks hooks = saved;
+    hooks.show3DTextVRAMWarning = [] { ++gVRAMWarnings; };
+    QVDocument::setImportHooks(hooks);
+    gVRAMWarnings = 0;
+    click(0, 0);
+    ASSERT_NE(tool->text(), nullptr);
+    EXPECT_FALSE(tool->text()->is3D());
+    EXPECT_EQ(gVRAMWarnings, 0);
+
+    tool->endWithDocument(document.getDocument());
+    auto* component = QVUIComponents::getInstance().findByClassID<QVToolComponent>(TX3DTextTool::kClassID);
+    ASSERT_NE(component, nullptr);
+    std::shared_ptr<TXTextTool> flat = tool;
+    tool = std::dynamic_pointer_cast<TXTextTool>(viewer->makeTool(component, nullptr));
+    ASSERT_NE(tool, nullptr);
+    tool->beginWithDocument(document.getDocument());
+    click(-300, -200);
+    TXTextInput* layer = tool->text();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_TRUE(layer->is3D());
+    EXPECT_EQ(layer->getParagraphStyles().front()->getAlignment(), 1);
+    EXPECT_EQ(gVRAMWarnings, 1);
+    QVDocument::setImportHooks(saved);
 }
 
 TEST_F(TXTextToolTest, TypingBackspaceAndCompositionAreOneUndoStep)
@@ -264,6 +299,98 @@ TEST_F(TXTextToolTest, ACopiedLayerPastesWithItsStylesKerningAndTabs)
     target->setSelection(0, 0);
     ASSERT_TRUE(tool->paste(board));
     EXPECT_EQ(target->getString().utf16(), u"hellohello");
+}
+
+// Pasted from RTF alone (as another program would give it), the text
+// keeps its styles, kerning and tabs; into a paragraph that has text, the
+// first paragraph keeps its own alignment and tabs.
+TEST_F(TXTextToolTest, PastedRTFKeepsItsStylesKerningAndTabs)
+{
+    click(0, 0);
+    type("hello");
+    TXTextInput* source = tool->text();
+    source->setKerningAtCharOffset(3.5, 1);
+    source->getParagraphStyles().front()->insertTab(150, kTXTabRight);
+    source->setSelection(0, 5);
+    auto big = std::make_shared<TXTextStyle>(*source->getStyleAtCharOffset(0));
+    big->getSizeChannel().setValue(kCMTimeZero, 72);
+    source->setStyle(big);
+    source->setSelection(0, 5);
+    rt::Pasteboard copied("plexa-test-rtf-source");
+    ASSERT_TRUE(tool->copy(copied));
+    const std::optional<std::string> rtf = copied.dataForType(rt::Pasteboard::kTypeRTF);
+    ASSERT_TRUE(rtf.has_value());
+
+    struct Case {
+        const char* before;
+        std::u16string after;
+        std::uint32_t at;
+        std::size_t tabs;
+    } cases[] = {{"", u"hello", 0, 1}, {"ab", u"ahellob", 1, 0}};
+    double y = -200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        tool->endWithDocument(document.getDocument());
+        tool->beginWithDocument(document.getDocument());
+        click(-300, y);
+        y += 100;
+        TXTextInput* target = tool->text();
+        ASSERT_NE(target, nullptr);
+        ASSERT_NE(target, source);
+        if (*c.before)
+            type(c.before);
+        target->setSelection(c.at, c.at);
+        endEvent();
+        const std::size_t steps = undo().undoCount();
+        rt::Pasteboard board("plexa-test-rtf-target");
+        board.declareTypes({rt::Pasteboard::kTypeRTF});
+        board.setData(*rtf, rt::Pasteboard::kTypeRTF);
+        ASSERT_TRUE(tool->paste(board));
+        endEvent();
+        EXPECT_EQ(target->getString().utf16(), c.after);
+        EXPECT_EQ(target->getKerningAtCharOffset(c.at + 1), 3.5);
+        EXPECT_EQ(target->getKerningAtCharOffset(c.at), 0.0);
+        EXPECT_EQ(target->getStyleAtCharOffset(c.at + 2)->getSize(kCMTimeZero), 72.0f);
+        ASSERT_EQ(target->getParagraphStyles().front()->getTabs().size(), c.tabs);
+        if (c.tabs) {
+            EXPECT_EQ(target->getParagraphStyles().front()->getTabs()[0]->getTypeAsIndex(), 2);
+            EXPECT_NEAR(target->getParagraphStyles().front()->getTabs()[0]->getPosition(), 150.0, 1e-6);
+        }
+        EXPECT_EQ(target->getSelectionStart(), c.at + 5);
+        EXPECT_EQ(undo().undoCount(), steps + 1);
+    }
+}
+
+// The canvas's Edit menu commands reach the text being edited: Paste puts
+// the pasteboard's text at the caret, Select All and Cut take all of it,
+// and Delete with nothing selected removes nothing (and no layer). With no
+// text being edited the tool leaves the commands to the document.
+TEST_F(TXTextToolTest, TheCanvasEditMenuCommandsGoToTheEditedText)
+{
+    viewer->setCurrentTool(tool, false);
+    ASSERT_EQ(viewer->currentTool(), tool.get());
+    EXPECT_FALSE(tool->takesEditCommand("paste:"));
+    click(0, 0);
+    type("ab");
+    TXTextInput* layer = tool->text();
+    ASSERT_NE(layer, nullptr);
+    rt::Pasteboard& board = rt::Pasteboard::general();
+    board.declareTypes({rt::Pasteboard::kTypeString});
+    board.setString("XY", rt::Pasteboard::kTypeString);
+    layer->setSelection(1, 1);
+    viewer->paste(nullptr);
+    EXPECT_EQ(layer->getString().utf16(), u"aXYb");
+    viewer->deleteSelection(nullptr);
+    EXPECT_EQ(layer->getString().utf16(), u"aXYb");
+    EXPECT_EQ(tool->text(), layer);
+    viewer->selectAll(nullptr);
+    EXPECT_EQ(layer->getSelectionStart(), 0u);
+    EXPECT_EQ(layer->getSelectionEnd(), 4u);
+    viewer->cut(nullptr);
+    EXPECT_EQ(layer->getString().utf16(), u"");
+    EXPECT_TRUE(board.hasType(rt::Pasteboard::kTypeRTF));
+    EXPECT_FALSE(tool->takesEditCommand("frameAll:"));
+    EXPECT_TRUE(tool->takesEditCommand("paste:"));
 }
 
 TEST_F(TXTextToolTest, EndingWithAnEmptyTypeLayerDeletesIt)

@@ -2,7 +2,8 @@
 // the text tool chosen, a click on the canvas makes a text layer there,
 // typing "Hello" (Qt key events) fills it, Escape ends the editing, the
 // saved project shows the layer's text in `plexa info`, and Edit ▸ Undo
-// (Ctrl+Z) takes the typing back in one step.
+// (Ctrl+Z) takes the typing back in one step. Shift+Left selects, Delete
+// removes the selection and Ctrl+V pastes plain text from the clipboard.
 
 #include "HelloWindowFixture.h"
 
@@ -24,6 +25,8 @@
 #include <ui/Menu.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 
@@ -167,6 +170,46 @@ TEST_F(TextToolWindowTest, AClickMakesALayerTypingFillsItAndUndoTakesTheTypingBa
     EXPECT_EQ(after.front()->getString().toUTF8(), "") << "one undo takes the typing back";
     shot("text-tool-undone.png");
     fs::remove_all(folder);
+}
+
+// Typed text edited by keys: Shift+Left twice selects the last two
+// letters, Delete takes them away, and Ctrl+V pastes the plain text put on
+// the Qt clipboard at the caret; each step shows in the window.
+TEST_F(TextToolWindowTest, ShiftArrowsSelectDeleteRemovesAndAClipboardPasteInserts)
+{
+    QVGLViewer* viewer = controller->mainCanvasModule()->activeView();
+    ASSERT_NE(viewer, nullptr);
+    controller->mainCanvasModule()->setCurrentToolID(QVToolClassID("TXTextTool"), nullptr, false);
+    settleRounds();
+    auto* tool = dynamic_cast<TXTextTool*>(viewer->currentTool());
+    ASSERT_NE(tool, nullptr);
+    const QPoint at = windowPointOf(*viewer, KWVector2<float>(120.0f, 60.0f));
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+    settleRounds();
+    ASSERT_EQ(textLayers().size(), 1u);
+    TXTextInput* layer = textLayers().front();
+    QTest::keyClicks(widget, "Hello");
+    settleRounds();
+    ASSERT_EQ(layer->getString().toUTF8(), "Hello");
+
+    QTest::keyClick(widget, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(widget, Qt::Key_Left, Qt::ShiftModifier);
+    settleRounds();
+    EXPECT_EQ(layer->getSelectionStart(), 3u);
+    EXPECT_EQ(layer->getSelectionEnd(), 5u);
+    shot("text-tool-shift-selected.png");
+    QTest::keyClick(widget, Qt::Key_Delete);
+    settleRounds();
+    EXPECT_EQ(layer->getString().toUTF8(), "Hel");
+    EXPECT_EQ(layer->getSelectionStart(), 3u);
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("p!"));
+    settleRounds();
+    sendMenuCommand("paste:", "v");
+    EXPECT_EQ(layer->getString().toUTF8(), "Help!");
+    EXPECT_EQ(layer->getSelectionStart(), 5u);
+    EXPECT_EQ(layer->getSelectionEnd(), 5u);
+    shot("text-tool-pasted.png");
 }
 
 } // namespace texttoolwindow_test

@@ -117,6 +117,7 @@
     X(void, color4d, glColor4d, (double r, double g, double b, double a), (r, g, b, a))                           \
     X(void, pushAttrib, glPushAttrib, (unsigned mask), (mask))                                                    \
     X(void, popAttrib, glPopAttrib, (), ())                                                                       \
+    X(void, hint, glHint, (unsigned target, unsigned mode), (target, mode))                                       \
     X(void, normal3f, glNormal3f, (float x, float y, float z), (x, y, z))                                         \
     X(void, vertexAttrib4f, glVertexAttrib4f, (unsigned i, float x, float y, float z, float w), (i, x, y, z, w))  \
     X(void, matrixMode, glMatrixMode, (unsigned mode), (mode))                                                    \

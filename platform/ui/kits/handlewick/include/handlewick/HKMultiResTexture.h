@@ -45,6 +45,8 @@ public:
     /// The size in points (the 1x version's pixels).
     int width() const { return _levels[0].width; }
     int height() const { return _levels[0].height; }
+    /// Half the width in points (where a centred image's middle is).
+    double getHalfWidth() const { return _levels[0].width * 0.5; }
     bool hasLevel2x() const { return _levels[1].width > 0; }
     /// The version drawn at the backing scale (0 the 1x, 1 the 2x).
     int levelForBackingScale(double scale) const;
