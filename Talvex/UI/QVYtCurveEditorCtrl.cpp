@@ -39,7 +39,7 @@
 #include <cmath>
 #include <utility>
 
-QVYtCurveEditorCtrl::QVYtCurveEditorCtrl(QVCurveEditorAppDelegate* delegate) : QVCurveEditorCtrlBase(delegate)
+QVYtCurveEditorCtrl::QVYtCurveEditorCtrl(QVCurveEditorAppDelegate* delegate) : QVCurveEditorCtrl(delegate)
 {
     auto* yt = dynamic_cast<QVYtCurveEditorAppDelegate*>(delegate);
     _audioDelegate = std::make_unique<QVYtCurveEditorAudioDelegate>(yt ? yt->document() : nullptr, this);

@@ -44,7 +44,7 @@ class WGSegmentedControl;
 /// The view volume is stored as (x, top − height, width, height); a stored
 /// volume whose width or height is not positive is ignored and the view
 /// frames every curve instead.
-class QV_EXPORT QVYtCurveEditorCtrl : public QVCurveEditorCtrlBase,
+class QV_EXPORT QVYtCurveEditorCtrl : public QVCurveEditorCtrl,
                                       public QVTimebarSnapsDelegate,
                                       public WGSplitViewDelegate {
 public:
