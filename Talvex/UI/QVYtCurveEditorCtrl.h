@@ -294,7 +294,7 @@ private:
     QVTimingMarkers* _timingMarkers = nullptr;
     bool _externalModuleIsSettingDividerPosition = false;
     bool _clearListEnabled = false;
-    std::unique_ptr<QVYtCurveEditorAudioDelegate> _audioDelegate;
+    std::unique_ptr<QVYtCurveEditorAudioDelegate> _pAudioDelegate;
     std::function<bool()> _scrubbingAudio;
     ui::MenuItem* _selectedAudioItem = nullptr;
     int _audioRefreshes = 0;
