@@ -189,7 +189,7 @@ private:
 
 QVCurveEditorModule::QVCurveEditorModule()
     : QVProViewModule("QVCurveEditor", QVLocalizedString("Curve Editor Title").toUTF8()), _delegate(std::make_unique<QVYtCurveEditorAppDelegate>()),
-      _controller(std::make_unique<QVYtCurveEditorCtrl>(_delegate.get()))
+      _pCurveEditor(std::make_unique<QVYtCurveEditorCtrl>(_delegate.get()))
 {
     // Small curve editors made from now on answer for their channel's document.
     QVYtMiniCurveEditorCtrl::install();
@@ -202,10 +202,10 @@ QVCurveEditorModule::~QVCurveEditorModule()
         gShownEditor = nullptr;
         QVSetCurveEditorLookup(nullptr);
     }
-    if (_controller) {
-        _controller->setView(nullptr);
-        _controller->setWaveformListButton(nullptr);
-        _controller->setCurveControls(nullptr);
+    if (_pCurveEditor) {
+        _pCurveEditor->setView(nullptr);
+        _pCurveEditor->setWaveformListButton(nullptr);
+        _pCurveEditor->setCurveControls(nullptr);
     }
 }
 
@@ -217,22 +217,22 @@ std::shared_ptr<ui::View> QVCurveEditorModule::makeView()
     _markers->setDrawMarkers(true);
     _channelList = std::make_shared<QVYtCurveEditorChannelList>();
     _channelList->setCurveView(_curveView.get());
-    _listController = std::make_unique<QVYtCurveEditorListController>(_channelList.get(), _controller.get());
+    _listController = std::make_unique<QVYtCurveEditorListController>(_channelList.get(), _pCurveEditor.get());
     _listController->awakeFromNib();
-    _controller->setView(_curveView.get());
+    _pCurveEditor->setView(_curveView.get());
     _curveView->setCanPanVertically(true);
     _curveView->setCanPanHorizontally(true);
     attachDocument();
     auto audio = std::make_shared<WGPopUpButton>();
-    _controller->setWaveformListButton(audio);
+    _pCurveEditor->setWaveformListButton(audio);
     auto controls = std::make_shared<WGSegmentedControl>(4);
-    _controller->setCurveControls(controls);
+    _pCurveEditor->setCurveControls(controls);
     auto pane = std::make_shared<CurveEditorPane>(*this, _channelList, _markers, _curveView, audio, controls);
     _pane = pane.get();
-    _controller->setOwnerModule(this);
-    _controller->setTimingMarkers(_markers.get());
-    _controller->setTimeAxis(pane->axis());
-    pane->split()->setDelegate(_controller.get());
+    _pCurveEditor->setOwnerModule(this);
+    _pCurveEditor->setTimingMarkers(_markers.get());
+    _pCurveEditor->setTimeAxis(pane->axis());
+    pane->split()->setDelegate(_pCurveEditor.get());
     return pane;
 }
 
@@ -257,10 +257,10 @@ void QVCurveEditorModule::didToggleTimeline(bool timelineShown)
     for (QVModuleFillView* box : {leftHeaderView(), rightHeaderView()})
         if (box)
             box->setFillColor(header);
-    _controller->showHideTimeAxis(!timelineShown);
+    _pCurveEditor->showHideTimeAxis(!timelineShown);
 }
 
-bool QVCurveEditorModule::scrubbing() const { return _controller->scrubbing(); }
+bool QVCurveEditorModule::scrubbing() const { return _pCurveEditor->scrubbing(); }
 
 QVModuleFillView* QVCurveEditorModule::leftHeaderView() const
 {
@@ -275,10 +275,10 @@ QVModuleFillView* QVCurveEditorModule::rightHeaderView() const
 void QVCurveEditorModule::didToggleCurveEditor()
 {
     _togglingCurveEditor = false;
-    const bool timelineShown = _timelineModule && _timelineModule->isVisible();
-    _controller->showHideTimeAxis(!timelineShown);
+    const bool timelineShown = _pTimelineModule && _pTimelineModule->isVisible();
+    _pCurveEditor->showHideTimeAxis(!timelineShown);
     if (timelineShown)
-        setDividerPosition(_timelineModule->dividerPosition());
+        setDividerPosition(_pTimelineModule->dividerPosition());
 }
 
 void QVCurveEditorModule::dividerWasMoved(double position)
@@ -297,13 +297,13 @@ bool QVCurveEditorModule::performEditCommand(const std::string& command)
 {
     rt::Pasteboard& board = rt::Pasteboard::general();
     if (command == "copy:")
-        _controller->copy(board);
+        _pCurveEditor->copy(board);
     else if (command == "cut:")
-        _controller->cut(board);
+        _pCurveEditor->cut(board);
     else if (command == "paste:")
         // The list's rows are channels, never objects: the board's entries
         // go to the selected channels in order.
-        _controller->paste(board, {});
+        _pCurveEditor->paste(board, {});
     else
         return false;
     return true;
@@ -312,7 +312,7 @@ bool QVCurveEditorModule::performEditCommand(const std::string& command)
 bool QVCurveEditorModule::validateMenuItem(const std::string& command, ui::MenuItem* item) const
 {
     ui::MenuItem stand(command, command);
-    return _controller->validateMenuItem(item ? item : &stand, rt::Pasteboard::general());
+    return _pCurveEditor->validateMenuItem(item ? item : &stand, rt::Pasteboard::general());
 }
 
 void QVCurveEditorModule::attachDocument()
@@ -321,24 +321,24 @@ void QVCurveEditorModule::attachDocument()
     _delegate->setDocument(window ? window->getDocument() : nullptr);
     // What the project saved of the view is shown at the next resize (its
     // time range once the editor is on screen).
-    _controller->beginLoading(isVisible());
+    _pCurveEditor->beginLoading(isVisible());
     if (_markers)
         _markers->setWindowDocument(window);
-    _controller->setUp();
+    _pCurveEditor->setUp();
     // The waveform behind the curves as the project keeps its switch.
-    if (_curveView && _controller->displayAudioWaveform() != _curveView->showAudio())
-        _controller->showHideAudio(_controller->displayAudioWaveform());
+    if (_curveView && _pCurveEditor->displayAudioWaveform() != _curveView->showAudio())
+        _pCurveEditor->showHideAudio(_pCurveEditor->displayAudioWaveform());
     else
-        _controller->refreshAudioPopUp();
+        _pCurveEditor->refreshAudioPopUp();
     followTimeline();
 }
 
 void QVCurveEditorModule::followTimeline()
 {
     // The curves span the time the timeline shows.
-    QVTimingCoordinator* coordinator = _timelineModule ? _timelineModule->timingCoordinator() : nullptr;
+    QVTimingCoordinator* coordinator = _pTimelineModule ? _pTimelineModule->timingCoordinator() : nullptr;
     // The wheel, a pinch and framing move the timeline's time with the curves'.
-    _controller->setTimingCoordinator(coordinator);
+    _pCurveEditor->setTimingCoordinator(coordinator);
     if (_curveView && coordinator && CMTimeGetSeconds(coordinator->getDisplayRange().duration) > 0) {
         const KWTimeRange range = coordinator->getDisplayRange();
         const KWTimeRange shown = _curveView->displayRange();
@@ -356,17 +356,17 @@ void QVCurveEditorModule::curveViewWasResized() { viewDidResize(); }
 
 void QVCurveEditorModule::viewDidResize()
 {
-    if (_controller->viewDidResizeAndRestore())
+    if (_pCurveEditor->viewDidResizeAndRestore())
         followTimeline();
 }
 
 void QVCurveEditorModule::magnifyWithEvent(const ui::Event& e)
 {
-    _controller->magnifyGestureWithEvent(e, e.magnification);
+    _pCurveEditor->magnifyGestureWithEvent(e, e.magnification);
     followTimeline();
 }
 
-void QVCurveEditorModule::rotateWithEvent(const ui::Event& e) { _controller->rotateWithEvent(e); }
+void QVCurveEditorModule::rotateWithEvent(const ui::Event& e) { _pCurveEditor->rotateWithEvent(e); }
 
 void QVCurveEditorModule::setDividerPosition(double position)
 {
@@ -391,10 +391,10 @@ void QVCurveEditorModule::notify(std::uint32_t flags)
     }
     if (_markers)
         _markers->notify(flags);
-    _controller->notify(flags);
+    _pCurveEditor->notify(flags);
     // Selection (0x20), scene (0x4) and channel changes bring the sets up to date.
     if (flags & (0x20u | 0x4u | 0x1u | 0x8u | 0x20020u))
-        _controller->updateUI();
+        _pCurveEditor->updateUI();
     followTimeline();
     if (_curveView)
         _curveView->setNeedsDisplay();
@@ -417,12 +417,12 @@ void QVCurveEditorModule::didBecomeVisible()
     if (!isVisible())
         return;
     gShownEditor = this;
-    QVSetCurveEditorLookup([]() -> QVCurveEditor* { return gShownEditor ? gShownEditor->controller() : nullptr; });
+    QVSetCurveEditorLookup([]() -> QVCurveEditor* { return gShownEditor ? gShownEditor->curveEditor() : nullptr; });
     attachDocument();
     const std::uint32_t held = _queuedNotificationFlags;
     _queuedNotificationFlags = 0;
     if (held) {
-        _controller->refreshSelectedCurveSet();
+        _pCurveEditor->refreshSelectedCurveSet();
         notify(held);
     }
 }
@@ -451,12 +451,12 @@ void QVCurveEditorModule::showChannelInCurveEditor(QVChannelBase* channel)
 
 bool QVCurveEditorModule::appendChannelToCurveSet(QVChannel* channel, QVCurveSet* set)
 {
-    return set && _controller->appendChannelToCurveSet(channel, set);
+    return set && _pCurveEditor->appendChannelToCurveSet(channel, set);
 }
 
 bool QVCurveEditorModule::appendFolderToCurveSet(const std::vector<QVChannel*>& channels, QVCurveSet* set)
 {
-    return set && _controller->appendChannelsToCurveSet(channels, set);
+    return set && _pCurveEditor->appendChannelsToCurveSet(channels, set);
 }
 
 bool QVCurveEditorModule::selectCurveSetNamed(const std::string& name)
@@ -472,8 +472,8 @@ bool QVCurveEditorModule::selectCurveSetNamed(const std::string& name)
         id = QVCurveEditorCtrlBase::kCurrentSetId;
     else
         return false;
-    if (_controller->curveSets().empty())
-        _controller->setUp();
-    _controller->setSelectedCurveSet(_controller->getCurveSetById(id));
+    if (_pCurveEditor->curveSets().empty())
+        _pCurveEditor->setUp();
+    _pCurveEditor->setSelectedCurveSet(_pCurveEditor->getCurveSetById(id));
     return true;
 }

@@ -43,8 +43,8 @@ public:
     ui::Size viewMinSize() const override { return {300, 42}; }
     ui::Size viewMaxSize() const override { return {2147483647.0, 2147483647.0}; }
 
-    QVTimelineModule* timelineModule() const { return _timelineModule; }
-    void setTimelineModule(QVTimelineModule* module) { _timelineModule = module; }
+    QVTimelineModule* timelineModule() const { return _pTimelineModule; }
+    void setTimelineModule(QVTimelineModule* module) { _pTimelineModule = module; }
     double dividerPosition() const { return _dividerPosition; }
     /// Lays the channel list out as wide as the timeline's layer list (the
     /// split view's first divider).
@@ -96,7 +96,7 @@ public:
     /// Whether the editor's own time ruler is being scrubbed.
     bool scrubbing() const;
 
-    QVYtCurveEditorCtrl* controller() const { return _controller.get(); }
+    QVYtCurveEditorCtrl* curveEditor() const { return _pCurveEditor.get(); }
     QVYtCurveEditorView* curveView() const { return _curveView.get(); }
     QVTimingMarkers* markerStrip() const { return _markers.get(); }
     QVYtCurveEditorAppDelegate* appDelegate() const { return _delegate.get(); }
@@ -137,11 +137,11 @@ private:
     /// Shown again: the editor is the window's, and what was held back is told.
     void didBecomeVisible();
 
-    QVTimelineModule* _timelineModule = nullptr;
+    QVTimelineModule* _pTimelineModule = nullptr;
     double _dividerPosition = 0;
     bool _externalModuleIsSettingDividerPosition = false;
     std::unique_ptr<QVYtCurveEditorAppDelegate> _delegate;
-    std::unique_ptr<QVYtCurveEditorCtrl> _controller;
+    std::unique_ptr<QVYtCurveEditorCtrl> _pCurveEditor;
     std::shared_ptr<QVYtCurveEditorView> _curveView;
     std::shared_ptr<QVTimingMarkers> _markers;
     std::shared_ptr<QVCurveEditorChannelList> _channelList;

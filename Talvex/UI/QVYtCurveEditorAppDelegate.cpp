@@ -73,12 +73,12 @@ std::vector<QVChannelBase*> curveChannelsAsBase(const std::vector<QVChannel*>& c
 
 KWTimeRange QVYtCurveEditorAppDelegate::displayRange() const
 {
-    return _timingCoordinator ? _timingCoordinator->getDisplayRange() : QVCurveEditorAppDelegate::displayRange();
+    return _pTimingCoordinator ? _pTimingCoordinator->getDisplayRange() : QVCurveEditorAppDelegate::displayRange();
 }
 
 CMTime QVYtCurveEditorAppDelegate::secondsPerTextStep() const
 {
-    return _timingCoordinator ? _timingCoordinator->getSecondsPerTextStep()
+    return _pTimingCoordinator ? _pTimingCoordinator->getSecondsPerTextStep()
                               : QVCurveEditorAppDelegate::secondsPerTextStep();
 }
 

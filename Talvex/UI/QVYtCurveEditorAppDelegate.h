@@ -30,8 +30,8 @@ public:
 
     QVDocument* document() const { return _document; }
     /// The coordinator shared with the timeline (none for the small editor).
-    void setTimingCoordinator(QVTimingCoordinator* coordinator) { _timingCoordinator = coordinator; }
-    QVTimingCoordinator* timingCoordinator() const { return _timingCoordinator; }
+    void setTimingCoordinator(QVTimingCoordinator* coordinator) { _pTimingCoordinator = coordinator; }
+    QVTimingCoordinator* timingCoordinator() const { return _pTimingCoordinator; }
     /// The coordinator's display range and text step; without one 0 to 10 s and 1/30 s.
     KWTimeRange displayRange() const override;
     CMTime secondsPerTextStep() const override;
@@ -114,7 +114,7 @@ public:
 
 private:
     QVDocument* _document;
-    QVTimingCoordinator* _timingCoordinator = nullptr;
+    QVTimingCoordinator* _pTimingCoordinator = nullptr;
     std::vector<QVObjectManipulator*> _objectsOverride;
     std::vector<QVChannel*> _current;
 };

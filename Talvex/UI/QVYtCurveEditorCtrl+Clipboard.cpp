@@ -261,7 +261,7 @@ bool QVYtCurveEditorCtrl::validateMenuItem(ui::MenuItem* item, rt::Pasteboard& b
 {
     if (!item)
         return false;
-    if (ui::Menu* menu = _audioDelegate->getAudioTrackMenu())
+    if (ui::Menu* menu = _pAudioDelegate->getAudioTrackMenu())
         for (const std::shared_ptr<ui::MenuItem>& shown : menu->items())
             if (shown.get() == item)
                 return audioDelegate()->validateAudioTrackMenuItem(item);

@@ -39,10 +39,10 @@
 #include <cmath>
 #include <utility>
 
-QVYtCurveEditorCtrl::QVYtCurveEditorCtrl(QVCurveEditorAppDelegate* delegate) : QVCurveEditorCtrlBase(delegate)
+QVYtCurveEditorCtrl::QVYtCurveEditorCtrl(QVCurveEditorAppDelegate* delegate) : QVCurveEditorCtrl(delegate)
 {
     auto* yt = dynamic_cast<QVYtCurveEditorAppDelegate*>(delegate);
-    _audioDelegate = std::make_unique<QVYtCurveEditorAudioDelegate>(yt ? yt->document() : nullptr, this);
+    _pAudioDelegate = std::make_unique<QVYtCurveEditorAudioDelegate>(yt ? yt->document() : nullptr, this);
 }
 
 QVYtCurveEditorCtrl::~QVYtCurveEditorCtrl() = default;
@@ -440,8 +440,8 @@ QVYtCurveEditorAudioDelegate* QVYtCurveEditorCtrl::audioDelegate() const
     // The module gives the application delegate another document when the
     // window's document changes; the audio follows it.
     auto* yt = dynamic_cast<QVYtCurveEditorAppDelegate*>(appDelegate());
-    _audioDelegate->setDocument(yt ? yt->document() : nullptr);
-    return _audioDelegate.get();
+    _pAudioDelegate->setDocument(yt ? yt->document() : nullptr);
+    return _pAudioDelegate.get();
 }
 
 bool QVYtCurveEditorCtrl::displayAudioWaveform() const

@@ -44,7 +44,7 @@ class WGSegmentedControl;
 /// The view volume is stored as (x, top − height, width, height); a stored
 /// volume whose width or height is not positive is ignored and the view
 /// frames every curve instead.
-class QV_EXPORT QVYtCurveEditorCtrl : public QVCurveEditorCtrlBase,
+class QV_EXPORT QVYtCurveEditorCtrl : public QVCurveEditorCtrl,
                                       public QVTimebarSnapsDelegate,
                                       public WGSplitViewDelegate {
 public:
@@ -294,7 +294,7 @@ private:
     QVTimingMarkers* _timingMarkers = nullptr;
     bool _externalModuleIsSettingDividerPosition = false;
     bool _clearListEnabled = false;
-    std::unique_ptr<QVYtCurveEditorAudioDelegate> _audioDelegate;
+    std::unique_ptr<QVYtCurveEditorAudioDelegate> _pAudioDelegate;
     std::function<bool()> _scrubbingAudio;
     ui::MenuItem* _selectedAudioItem = nullptr;
     int _audioRefreshes = 0;

@@ -251,7 +251,14 @@ KWTimeRange QVYtCurveEditorView::getCurveEditorDisplayRange() const
     return coordinator ? coordinator->getDisplayRange() : displayRange();
 }
 
-void QVYtCurveEditorView::renewGState() { QVCurveEditorViewBase::renewGState(); }
+void QVYtCurveEditorView::renewGState()
+{
+    // The curves are drawn again from scratch: the window shows nothing of
+    // it until its next flush.
+    if (ui::Window* w = window())
+        w->holdUpdatesUntilFlush();
+    QVCurveEditorViewBase::renewGState();
+}
 
 bool QVYtCurveEditorView::magnifyWithEvent(const ui::Event& e)
 {

@@ -335,6 +335,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override
     {
+        _window.didFlush();
         placeGLChildren(this); // GL views follow their views' frames
         QPainter qp(this);
         const Color& bg = _window.backgroundColor();

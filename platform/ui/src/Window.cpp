@@ -316,6 +316,10 @@ void Window::viewNeedsDisplay(const Rect& rect)
 
 void Window::displayNow(const Rect& rect)
 {
+    if (_updatesHeld) {
+        viewNeedsDisplay(rect);
+        return;
+    }
     if (_peer)
         _peer->displayNow(rect);
     if (rect.united(_needsDisplay) == rect)
@@ -324,6 +328,7 @@ void Window::displayNow(const Rect& rect)
 
 void Window::displayIfNeeded()
 {
+    _updatesHeld = false;
     if (_needsDisplay.isEmpty())
         return;
     const Rect r = _needsDisplay;

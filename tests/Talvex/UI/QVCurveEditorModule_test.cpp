@@ -121,17 +121,17 @@ TEST_F(CurveEditorModuleTest, TheDividerStopsTwoHundredFortyPointsFromEitherEdge
     for (const Case& c : cases) {
         SCOPED_TRACE(c.to);
         dragDivider(c.to);
-        EXPECT_DOUBLE_EQ(curves->controller()->dividerPosition(), c.expected);
+        EXPECT_DOUBLE_EQ(curves->curveEditor()->dividerPosition(), c.expected);
         EXPECT_DOUBLE_EQ(curves->dividerPosition(), c.expected);
         EXPECT_DOUBLE_EQ(timeline->dividerPosition(), c.expected);
         EXPECT_FALSE(curves->externalModuleIsSettingDividerPosition());
-        EXPECT_FALSE(curves->controller()->externalModuleIsSettingDividerPosition());
+        EXPECT_FALSE(curves->curveEditor()->externalModuleIsSettingDividerPosition());
     }
     // The limits of another split, or of another divider, are the proposals.
     WGSplitView other;
-    EXPECT_DOUBLE_EQ(curves->controller()->splitViewConstrainMinCoordinate(other, 10, 0), 10);
-    EXPECT_DOUBLE_EQ(curves->controller()->splitViewConstrainMinCoordinate(*split, 10, 1), 10);
-    EXPECT_DOUBLE_EQ(curves->controller()->splitViewConstrainMaxCoordinate(*split, width, 1), width);
+    EXPECT_DOUBLE_EQ(curves->curveEditor()->splitViewConstrainMinCoordinate(other, 10, 0), 10);
+    EXPECT_DOUBLE_EQ(curves->curveEditor()->splitViewConstrainMinCoordinate(*split, 10, 1), 10);
+    EXPECT_DOUBLE_EQ(curves->curveEditor()->splitViewConstrainMaxCoordinate(*split, width, 1), width);
 }
 
 // The curve view answers the Edit menu's copy, cut and paste through the
@@ -231,8 +231,8 @@ TEST_F(CurveEditorModuleTest, ATogglePutsTheListOnTheTimelinesDividerAndKeepsThe
     ASSERT_TRUE(curves->isVisible());
     EXPECT_FALSE(curves->togglingCurveEditor());
     EXPECT_TRUE(curves->timeAxis()->isHidden());
-    EXPECT_DOUBLE_EQ(curves->controller()->dividerPosition(), timeline->dividerPosition());
-    EXPECT_DOUBLE_EQ(curves->controller()->dividerPosition(), 333);
+    EXPECT_DOUBLE_EQ(curves->curveEditor()->dividerPosition(), timeline->dividerPosition());
+    EXPECT_DOUBLE_EQ(curves->curveEditor()->dividerPosition(), 333);
 }
 
 // A pinch over the curves zooms the time the timeline and the curves share:
@@ -291,7 +291,7 @@ TEST_F(CurveEditorModuleTest, APinchOverTheCurvesZoomsTheSharedTimeAndATurnChang
 // custom set is selected; fit is no switch.
 TEST_F(CurveEditorModuleTest, TheToolbarsSnappingSegmentSwitchesSnappingAndClearWaitsForACustomSet)
 {
-    QVYtCurveEditorCtrl* editor = curves->controller();
+    QVYtCurveEditorCtrl* editor = curves->curveEditor();
     WGSegmentedControl* controls = editor->curveControls();
     ASSERT_NE(controls, nullptr);
     ASSERT_EQ(controls->segmentCount(), 4);
@@ -371,7 +371,7 @@ TEST_F(CurveEditorReopenTest, TheTimeRangeSavedWithTheProjectIsShownAgainAndOnly
         EXPECT_NEAR(CMTimeGetSeconds(state->getDisplayRange()->start), start, 1e-3);
     };
     expectRange(2, 2.5, "the saved range");
-    EXPECT_FALSE(curves->controller()->isLoading());
+    EXPECT_FALSE(curves->curveEditor()->isLoading());
     controller->documentResponder()->toggleCurveEditor();
     coordinator->setDisplayRange(KWTimeRange(CMTimeMake(1, 1), CMTimeMake(3, 1)));
     controller->documentResponder()->toggleCurveEditor();

@@ -1356,4 +1356,31 @@ TEST_F(CurveEditorCoordinatorTest, AGivenDisplayRangeGoesThroughTheCoordinatorAn
     EXPECT_EQ(view->channels(), std::vector<QVChannel*>{x}) << "the selected set shown again";
 }
 
+// Resizing the curves makes them draw again from scratch: the window shows
+// none of it before its next flush, which draws the curves once.
+TEST_F(CurveEditorCtrlTest, ARedrawnCurveViewHoldsTheWindowsUpdatesUntilItsFlush)
+{
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    ui::Window window{application, ui::Rect(0, 0, 800, 300)};
+    auto hosted = std::make_shared<QVYtCurveEditorView>(ui::Rect(0, 0, 600, 200));
+    window.contentView()->addSubview(hosted);
+    controller->setView(hosted.get());
+    show({x});
+    window.displayIfNeeded();
+    const int before = ui::offscreen::peerState(window).displays;
+    EXPECT_FALSE(window.updatesHeld());
+
+    hosted->setFrame(ui::Rect(0, 0, 500, 180));
+    EXPECT_TRUE(window.updatesHeld()) << "a new size renews the drawing state";
+    hosted->display();
+    EXPECT_EQ(ui::offscreen::peerState(window).displays, before) << "nothing drawn before the flush";
+    EXPECT_FALSE(window.needsDisplayRect().isEmpty());
+
+    window.displayIfNeeded();
+    EXPECT_FALSE(window.updatesHeld());
+    EXPECT_EQ(ui::offscreen::peerState(window).displays, before + 1);
+    controller->setView(view.get());
+}
+
 } // namespace qvytcurveeditorctrl_test

@@ -345,7 +345,7 @@ TEST_F(CurveEditorWindowTest, AChannelRowDraggedWithTheToolkitLandsOnlyInACustom
     settle();
     QVYtCurveEditorView* view = curves->curveView();
     QVCurveEditorChannelList* list = curves->channelList();
-    QVYtCurveEditorCtrl* editor = curves->controller();
+    QVYtCurveEditorCtrl* editor = curves->curveEditor();
     ASSERT_EQ(view->channels(), (std::vector<QVChannel*>{x, y}));
     const std::shared_ptr<QVCurveSet> current = editor->selectedCurveSet();
     ASSERT_TRUE(current && !dynamic_cast<QVCurveSetMutable*>(current.get())) << "not a custom set";
@@ -448,7 +448,7 @@ TEST_F(CurveEditorWindowTest, TheToolbarsSnappingSegmentClickedWithTheMouseSwitc
     settle();
     QVCurveEditorModule* curves = showCurveEditor();
     ASSERT_NE(curves, nullptr);
-    WGSegmentedControl* controls = curves->controller()->curveControls();
+    WGSegmentedControl* controls = curves->curveEditor()->curveControls();
     ASSERT_NE(controls, nullptr);
     ASSERT_FALSE(controls->isHiddenOrHasHiddenAncestor());
     QVCurveEditorState* state = document->getDocument()->getCurveEditorState();

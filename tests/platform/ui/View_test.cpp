@@ -117,6 +117,41 @@ TEST_F(ViewTest, DirtyRectanglesReachTheWindowInWindowCoordinates)
     EXPECT_EQ(peer->displays, 1);
 }
 
+// A window holding its updates draws nothing at once: the views that ask
+// are marked and drawn by the next flush, which ends the hold.
+TEST_F(ViewTest, AHeldWindowDrawsAtItsNextFlushOnly)
+{
+    Application app(backend, loop);
+    Window w(app, Rect(0, 0, 400, 300));
+    auto v = std::make_shared<View>(Rect(100, 50, 40, 30));
+    w.contentView()->addSubview(v);
+    auto* peer = static_cast<uitest::FakePeer*>(w.peer());
+    w.contentView()->clearNeedsDisplay();
+    w.displayIfNeeded();
+    peer->dirty = Rect();
+    const int before = peer->displays;
+
+    w.holdUpdatesUntilFlush();
+    EXPECT_TRUE(w.updatesHeld());
+    v->display();
+    EXPECT_EQ(peer->displays, before) << "nothing drawn while held";
+    EXPECT_EQ(peer->dirty, Rect(100, 50, 40, 30));
+    EXPECT_EQ(w.needsDisplayRect(), Rect(100, 50, 40, 30));
+
+    w.displayIfNeeded();
+    EXPECT_FALSE(w.updatesHeld());
+    EXPECT_EQ(peer->displays, before + 1) << "the flush draws what was held";
+    EXPECT_TRUE(w.needsDisplayRect().isEmpty());
+    v->display();
+    EXPECT_EQ(peer->displays, before + 2) << "drawn at once again";
+
+    // The window system's own paint ends a hold as well.
+    w.holdUpdatesUntilFlush();
+    w.didFlush();
+    v->display();
+    EXPECT_EQ(peer->displays, before + 3);
+}
+
 TEST_F(ViewTest, AViewCannotHoldItsAncestor)
 {
     Application app(backend, loop);

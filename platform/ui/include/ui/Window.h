@@ -108,8 +108,18 @@ public:
         (void)e;
         return true;
     }
-    /// Draws what needs drawing now.
+    /// Draws what needs drawing now. This is the window's flush: it ends a
+    /// hold of its updates.
     void displayIfNeeded();
+    /// Holds the drawing views ask for at once (View::display) until the
+    /// window's next flush: such a view is marked instead, and the next
+    /// displayIfNeeded (or the window system's next paint of the window)
+    /// shows everything in one pass. A view rebuilding its drawing state
+    /// uses it so that no half-made picture reaches the screen.
+    void holdUpdatesUntilFlush() { _updatesHeld = true; }
+    bool updatesHeld() const { return _updatesHeld; }
+    /// Called by peers when the window system paints the window.
+    void didFlush() { _updatesHeld = false; }
     /// The part of the window (window coordinates) its views have marked.
     const Rect& needsDisplayRect() const { return _needsDisplay; }
     WindowPeer* peer() const { return _peer.get(); }
@@ -150,6 +160,7 @@ private:
     Responder* _firstResponder = nullptr;
     View* _capture = nullptr;
     bool _visible = false;
+    bool _updatesHeld = false;
     double _alpha = 1;
     Rect _needsDisplay;
     // The tracking areas the pointer is inside: (view, tag).

@@ -11,6 +11,10 @@
 
 QVCurveEditorCtrlBase::QVCurveEditorCtrlBase(QVCurveEditorAppDelegate* delegate) : _delegate(delegate) {}
 
+QVCurveEditorCtrl::QVCurveEditorCtrl(QVCurveEditorAppDelegate* delegate) : QVCurveEditorCtrlBase(delegate) {}
+
+QVCurveEditorCtrl::~QVCurveEditorCtrl() = default;
+
 QVCurveEditorCtrlBase::~QVCurveEditorCtrlBase()
 {
     if (_view)

@@ -146,3 +146,11 @@ protected:
     std::vector<QVChannel*> _snapshotChannels;
     std::vector<QVChannel*> _selectedChannels;
 };
+
+/// The editor's controller as an application subclasses it: the working is
+/// all the base's, and the application's controller derives from this one.
+class SP_EXPORT QVCurveEditorCtrl : public QVCurveEditorCtrlBase {
+public:
+    explicit QVCurveEditorCtrl(QVCurveEditorAppDelegate* delegate);
+    ~QVCurveEditorCtrl() override;
+};
