@@ -463,7 +463,9 @@ void TXTextLayout::didToggleIs3D(bool on, bool copyAppearance)
 {
     // The glow and drop-shadow folders and the lighting channels follow the
     // 3D state once styles carry them; with copyAppearance the flat face
-    // colour and the front substance's colour follow each other.
+    // colour and the front substance's colour follow each other. Render
+    // threads read the styles' channels under the layer's lock.
+    TxLock lock(getGroupMutex());
     for (const auto& style : _styleList) {
         style->set3D(on);
         if (copyAppearance) {

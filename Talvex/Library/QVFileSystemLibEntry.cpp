@@ -705,6 +705,7 @@ bool QVFileSystemLibEntry::readXMLData()
     const KWUUID type = commonObjectType(primary, found);
     if (!primary.empty())
         setFactoryID(found ? type : KWUUID());
+    addtoXMLCache();
     return true;
 }
 

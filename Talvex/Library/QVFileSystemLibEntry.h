@@ -113,6 +113,9 @@ public:
     /// bundle's library content ("LibraryCache.plist"); only for entries that
     /// lie there. True when the cache has the entry.
     bool lookupInXMLCache();
+    /// Offers a bundle entry's parsed metadata to the loaded content cache
+    /// (memory only: the bundle's file is never written).
+    void addtoXMLCache();
     /// Drops the loaded content cache; the next lookup loads it again.
     static void saveXMLCache();
     /// Stores the text; with `modifyFile`, a library object file gets it

@@ -15,19 +15,21 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 
 namespace {
 
-struct ContentCache {
+// The bundle's content cache, process-wide, loaded on first use.
+struct XMLCache {
     bool loaded = false;
     rt::PropertyList dictionary;
 };
 
-ContentCache& contentCache()
+XMLCache& xmlCache()
 {
-    static ContentCache cache;
+    static XMLCache cache;
     return cache;
 }
 
@@ -79,7 +81,7 @@ bool QVFileSystemLibEntry::lookupInXMLCache()
 {
     if (!(_flags & kInAppBundle) || kAppBundleRootPath.empty())
         return false;
-    ContentCache& cache = contentCache();
+    XMLCache& cache = xmlCache();
     if (!cache.loaded) {
         std::string text;
         if (!rt::FileSystem::readFile(rt::FileSystem::join(kAppBundleRootPath, "LibraryCache.plist"), text))
@@ -111,9 +113,39 @@ bool QVFileSystemLibEntry::lookupInXMLCache()
     return true;
 }
 
+void QVFileSystemLibEntry::addtoXMLCache()
+{
+    // The bundle is read-only: what a parsed bundle entry holds joins the
+    // loaded dictionary in its own form, for as long as it stays loaded.
+    if (!(_flags & kInAppBundle) || !(_flags & kXMLDataRead))
+        return;
+    XMLCache& cache = xmlCache();
+    if (!cache.loaded)
+        return;
+    const auto relative = getAbsolutePath(false, 0);
+    if (!relative)
+        return;
+    rt::PropertyList::Dictionary item;
+    if (!_description.empty())
+        item["desc"] = _description;
+    if (!_theme.empty())
+        item["theme"] = _theme;
+    if (_flags & kDocumentFile)
+        item["isScene"] = "1";
+    const KWUUID& type = getFactoryID();
+    if (!type.isNull()) {
+        char hex[33];
+        std::snprintf(hex, sizeof hex, "%08x%08x%08x%08x", type.w0, type.w1, type.w2, type.w3);
+        item["type"] = std::string(hex);
+    }
+    rt::PropertyList::Dictionary all = cache.dictionary.dictionary();
+    all[*relative] = rt::PropertyList(std::move(item));
+    cache.dictionary = rt::PropertyList(std::move(all));
+}
+
 void QVFileSystemLibEntry::saveXMLCache()
 {
-    ContentCache& cache = contentCache();
+    XMLCache& cache = xmlCache();
     cache.loaded = false;
     cache.dictionary = rt::PropertyList();
 }

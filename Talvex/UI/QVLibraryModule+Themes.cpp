@@ -244,13 +244,13 @@ void QVLibraryModule::setTheme(std::optional<long> tag)
     _currentTheme = theme;
     getViewFilter().setTheme(theme.value_or(std::string()));
     // The category's all-items row, filtered anew.
-    if (_browser)
+    if (_browserView)
         topPane().switchToAllDir();
     doSearch(getSearchFieldText());
-    if (_browser) {
+    if (_browserView) {
         topPane().refreshDescendants();
-        _browser->reloadColumn1();
-        _browser->selectRowInColumn(0, 1);
+        _browserView->reloadColumn1();
+        _browserView->selectRowInColumn(0, 1);
     }
     refreshThemePopup();
 }

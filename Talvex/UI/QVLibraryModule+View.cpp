@@ -134,11 +134,11 @@ std::shared_ptr<ui::View> QVLibraryModule::makeView()
     _commandTarget = _libraryView.get();
     loadSettings();
 
-    _browser = std::make_shared<QVLibraryBrowser>(topPane());
+    _browserView = std::make_shared<QVLibraryBrowser>(topPane());
     _entryPane = std::make_shared<QVLibraryEntryPane>();
     _splitView = std::make_shared<WGSplitView>(ui::Rect(), false);
     _splitView->setDelegate(this);
-    _splitView->addSubview(_browser);
+    _splitView->addSubview(_browserView);
     _splitView->addSubview(_entryPane);
     _libraryView->addSubview(_splitView);
 
@@ -231,7 +231,7 @@ std::shared_ptr<ui::View> QVLibraryModule::makeView()
 
 void QVLibraryModule::loadLibraryContents()
 {
-    if (_contentsLoaded || !_browser)
+    if (_contentsLoaded || !_browserView)
         return;
     _contentsLoaded = true;
     if (!hasTree())
@@ -239,7 +239,7 @@ void QVLibraryModule::loadLibraryContents()
     topPane().refreshDescendants();
     updateSortSelector();
     sortList();
-    _browser->loadColumns();
+    _browserView->loadColumns();
     refreshList();
     _backList.clear();
     _forwardList.clear();
@@ -324,8 +324,8 @@ void QVLibraryModule::listDidChange()
 
 void QVLibraryModule::updateTopPaneSelection()
 {
-    if (_browser)
-        _browser->loadColumns();
+    if (_browserView)
+        _browserView->loadColumns();
 }
 
 bool QVLibraryModule::showCategory(const std::string& name)
@@ -335,8 +335,8 @@ bool QVLibraryModule::showCategory(const std::string& name)
     for (std::size_t i = 0; i < pane.numberOfCategories(); ++i) {
         QVLibraryTopPaneEntry* category = pane.getCategory(i);
         if (category && (category->getDisplayName() == name || category->getName() == name)) {
-            if (_browser)
-                _browser->selectRowInColumn(static_cast<long>(i), 0);
+            if (_browserView)
+                _browserView->selectRowInColumn(static_cast<long>(i), 0);
             else
                 pane.switchToCategory(*category);
             return true;
@@ -350,8 +350,8 @@ const char* const QVLibraryModule::kLibFolderPboardType = "QVLibFolderPboardType
 void QVLibraryModule::refreshTopPane()
 {
     topPane().refreshDescendants();
-    if (_browser)
-        _browser->loadColumns();
+    if (_browserView)
+        _browserView->loadColumns();
 }
 
 void QVLibraryModule::addTopPaneEntry(const std::string& absolutePath)
@@ -405,8 +405,8 @@ bool QVLibraryModule::writeEntriesToPasteboard(const std::vector<QVLibraryEntry*
 QVLibraryEntry* QVLibraryModule::retargetDrop(rt::Pasteboard& board, bool switchToBestLocation)
 {
     // 1.
-    QVLibraryBrowserMatrix* m0 = _browser ? _browser->matrixInColumn(0) : nullptr;
-    QVLibraryBrowserMatrix* m1 = _browser ? _browser->matrixInColumn(1) : nullptr;
+    QVLibraryBrowserMatrix* m0 = _browserView ? _browserView->matrixInColumn(0) : nullptr;
+    QVLibraryBrowserMatrix* m1 = _browserView ? _browserView->matrixInColumn(1) : nullptr;
     if (!m0 || !m1)
         return nullptr;
     // 2. Onto a category: into its folder.
@@ -415,7 +415,7 @@ QVLibraryEntry* QVLibraryModule::retargetDrop(rt::Pasteboard& board, bool switch
         if (!switchToBestLocation || !row)
             return nullptr;
         QVLibraryEntry* folder = topPane().switchToCategory(*row);
-        _browser->loadColumns();
+        _browserView->loadColumns();
         return folder;
     }
     // 3. Onto a folder of the category: the drop parent stands.
@@ -430,7 +430,7 @@ QVLibraryEntry* QVLibraryModule::retargetDrop(rt::Pasteboard& board, bool switch
     if (switchToBestLocation && picky)
         if (QVLibraryTopPaneEntry* best = topPane().findBestCategory(board)) {
             QVLibraryEntry* folder = topPane().switchToCategory(*best);
-            _browser->loadColumns();
+            _browserView->loadColumns();
             if (folder)
                 return folder;
         }
@@ -443,8 +443,8 @@ QVLibraryEntry* QVLibraryModule::retargetDrop(rt::Pasteboard& board, bool switch
 
 std::uint32_t QVLibraryModule::validateDrag(const ui::DraggingInfo& info)
 {
-    QVLibraryBrowserMatrix* m0 = _browser ? _browser->matrixInColumn(0) : nullptr;
-    QVLibraryBrowserMatrix* m1 = _browser ? _browser->matrixInColumn(1) : nullptr;
+    QVLibraryBrowserMatrix* m0 = _browserView ? _browserView->matrixInColumn(0) : nullptr;
+    QVLibraryBrowserMatrix* m1 = _browserView ? _browserView->matrixInColumn(1) : nullptr;
     if (!m0 || !m1)
         return QVLibraryModuleBase::validateDrag(info);
     QVLibraryTopPaneEntry* selected1 = m1->representedObject(m1->selectedRow());
@@ -632,8 +632,8 @@ QVLibraryModule::DividerMeasures QVLibraryModule::dividerMeasures() const
         m.height = _splitView->bounds().height();
         m.thickness = _splitView->dividerThickness();
     }
-    if (_browser)
-        if (QVLibraryBrowserMatrix* categories = _browser->matrixInColumn(0))
+    if (_browserView)
+        if (QVLibraryBrowserMatrix* categories = _browserView->matrixInColumn(0))
             m.categoryCellHeight = categories->cellFrameAtRow(0).height();
     m.listView = _viewMode == 2;
     if (QVLibraryOutlineView* list = outlineView()) {

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include <sys/stat.h>
 
@@ -46,26 +47,43 @@ const KWUUID QVLibraryModule::kMaterialType(0xc6d070a0, 0xaa1e4b42, 0x9693fadd, 
 const KWUUID QVLibraryModule::kMusicItemType = QVMusicLibEntry::kMusicType;
 const KWUUID QVLibraryModule::kPhotoItemType = QVPhotoLibEntry::kPhotosType;
 
-const QVLibraryModule::LibraryDirectory QVLibraryModule::kLibraryDirectories[14] = {
-    {"Content.localized", "Library Content Folder"},
-    {"Favorites.localized", "Library Favorites Folder"},
-    {"Favorites Menu.localized", "Library Favorites Menu Folder"},
-    {"Filters.localized", "Library Filters Folder"},
-    {"Behaviors.localized", "Library Behaviors Folder"},
-    {"Generators.localized", "Library Generators Folder"},
-    {"Gradients.localized", "Library Gradients Folder"},
-    {"Text Styles.localized", "Library Text Styles Folder"},
-    {"Particle Emitters.localized", "Library Emitters Folder"},
-    {"Replicators.localized", "Library Replicators Folder"},
-    {"Shapes.localized", "Library Shapes Folder"},
-    {"3rd Party Filters.localized", "Library 3rd Party Filters Folder"},
-    {"Shape Styles.localized", "Library Shape Styles Folder"},
-    {"Materials.localized", "Library Materials Folder"},
+const char* const QVLibraryModule::libraryDirectories[14] = {
+    "Content.localized",
+    "Favorites.localized",
+    "Favorites Menu.localized",
+    "Filters.localized",
+    "Behaviors.localized",
+    "Generators.localized",
+    "Gradients.localized",
+    "Text Styles.localized",
+    "Particle Emitters.localized",
+    "Replicators.localized",
+    "Shapes.localized",
+    "3rd Party Filters.localized",
+    "Shape Styles.localized",
+    "Materials.localized",
+};
+
+const char* const QVLibraryModule::libraryLocalizedDirectories[14] = {
+    "Library Content Folder",
+    "Library Favorites Folder",
+    "Library Favorites Menu Folder",
+    "Library Filters Folder",
+    "Library Behaviors Folder",
+    "Library Generators Folder",
+    "Library Gradients Folder",
+    "Library Text Styles Folder",
+    "Library Emitters Folder",
+    "Library Replicators Folder",
+    "Library Shapes Folder",
+    "Library 3rd Party Filters Folder",
+    "Library Shape Styles Folder",
+    "Library Materials Folder",
 };
 
 namespace {
 
-std::unique_ptr<QVLibraryModule>& sharedModule()
+std::unique_ptr<QVLibraryModule>& gpLibraryController()
 {
     static std::unique_ptr<QVLibraryModule> module;
     return module;
@@ -210,7 +228,7 @@ QVLibraryModule::~QVLibraryModule()
 
 QVLibraryModule& QVLibraryModule::sharedLibraryModule()
 {
-    auto& module = sharedModule();
+    auto& module = gpLibraryController();
     if (!module) {
         module = std::make_unique<QVLibraryModule>();
         module->buildTree();
@@ -221,7 +239,7 @@ QVLibraryModule& QVLibraryModule::sharedLibraryModule()
 void QVLibraryModule::cleanup()
 {
     firstLibraryRoot().reset();
-    sharedModule().reset();
+    gpLibraryController().reset();
 }
 
 void QVLibraryModule::willTerminateNotification() { writeLibraryCacheToDisk(); }
@@ -278,10 +296,10 @@ void QVLibraryModule::createDefaultDirsAtPath(const std::string& path)
     rt::FileSystem::createDirectories(path);
     const auto languages = rt::Bundle::preferredLanguages();
     const std::string lang = languages.empty() ? "en" : languages.front();
-    for (const auto& row : kLibraryDirectories) {
-        const std::string folder = rt::FileSystem::join(path, row.folder);
+    for (std::size_t index = 0; index < std::size(libraryDirectories); ++index) {
+        const std::string folder = rt::FileSystem::join(path, libraryDirectories[index]);
         const std::string bare = rt::FileSystem::lastComponent(folder).substr(
-            0, std::string(row.folder).size() - std::string(".localized").size());
+            0, std::string(libraryDirectories[index]).size() - std::string(".localized").size());
         const std::string strings = rt::FileSystem::join(folder, ".localized");
         if (!rt::FileSystem::exists(folder)) {
             if (::mkdir(folder.c_str(), 0755) != 0)
@@ -292,7 +310,7 @@ void QVLibraryModule::createDefaultDirsAtPath(const std::string& path)
         if (lang != "en" && !lang.empty() && lang.find('/') == std::string::npos && lang[0] != '.') {
             const std::string file = rt::FileSystem::join(strings, lang + ".strings");
             if (rt::FileSystem::isDirectory(strings) && !rt::FileSystem::exists(file))
-                writeStringsLine(file, bare, QVLocalizedString(row.key).toUTF8());
+                writeStringsLine(file, bare, QVLocalizedString(libraryLocalizedDirectories[index]).toUTF8());
         }
     }
 }
@@ -301,12 +319,12 @@ QVLibraryEntry* QVLibraryModule::addRootFolder(std::size_t index)
 {
     if (!_rootEntry || index >= 14)
         return nullptr;
-    const std::string name = kLibraryDirectories[index].folder;
+    const std::string name = libraryDirectories[index];
     for (const auto& child : _rootEntry->getDescendants())
         if (child->getName() == name)
             return child.get();
     auto folder = std::make_shared<QVFileSystemLibEntry>(nullptr, name, QVLibraryEntry::kFolder);
-    folder->setDisplayName(QVLocalizedString(kLibraryDirectories[index].key).toUTF8());
+    folder->setDisplayName(QVLocalizedString(libraryLocalizedDirectories[index]).toUTF8());
     _rootEntry->addDescendant(folder);
     return folder.get();
 }

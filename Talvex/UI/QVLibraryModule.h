@@ -149,12 +149,10 @@ public:
     std::string prefsBaseName() const override { return "QVLibrary::"; }
     void saveTopEntryPath() override;
 
-    /// The library folder table: folder names and their display name keys.
-    struct LibraryDirectory {
-        const char* folder;
-        const char* key;
-    };
-    static const LibraryDirectory kLibraryDirectories[14];
+    /// The library folder table: folder names and, at the same index, the
+    /// keys of their display names.
+    static const char* const libraryDirectories[14];
+    static const char* const libraryLocalizedDirectories[14];
 
     // The library's type identifiers.
     static const KWUUID kBehaviorType;
@@ -260,7 +258,7 @@ public:
 
     /// The view-mode control: segment 0 the icon view, 1 the list view.
     void changeViewMode(int segment);
-    QVLibraryBrowser* getTopPaneBrowser() const { return _browser.get(); }
+    QVLibraryBrowser* getTopPaneBrowser() const { return _browserView.get(); }
     /// The category pane's rows again: the folders, then the browser.
     void refreshTopPane();
     /// Adds a dropped folder to the category pane and shows it.
@@ -459,7 +457,7 @@ private:
     std::deque<std::string> _favoritePaths;
     std::shared_ptr<ui::View> _libraryView;
     std::shared_ptr<WGSplitView> _splitView;
-    std::shared_ptr<QVLibraryBrowser> _browser;
+    std::shared_ptr<QVLibraryBrowser> _browserView;
     std::shared_ptr<ui::View> _entryPane;
     std::shared_ptr<WGScrollView> _thumbnailScrollView;
     std::shared_ptr<WGScrollView> _outlineScrollView;

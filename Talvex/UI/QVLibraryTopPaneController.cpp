@@ -216,6 +216,13 @@ void QVLibraryTopPaneController::addTopPaneEntry(const std::string& absolutePath
 
 QVLibraryEntry* QVLibraryTopPaneController::switchToCategory(QVLibraryTopPaneEntry& category)
 {
+    bool loaded = false;
+    return enterCategory(category, false, loaded);
+}
+
+QVLibraryEntry* QVLibraryTopPaneController::enterCategory(QVLibraryTopPaneEntry& category, bool keepTopOnFirstLoad,
+                                                          bool& loaded)
+{
     // The rows of another category: no second click on them yet.
     textDidEndEditing();
     cancelPendingEdit();
@@ -229,9 +236,13 @@ QVLibraryEntry* QVLibraryTopPaneController::switchToCategory(QVLibraryTopPaneEnt
     filter.setIncludeType2(category.getIncludeType2());
     filter.setExcludeType(category.getExcludeType());
     QVLibraryEntry* folder = category.getLibraryEntryFromRoot(_controller.getRootEntry());
+    loaded = false;
     if (auto* deferred = dynamic_cast<QVDeferredLoadLibEntry*>(folder))
-        deferred->doDeferredLoad();
-    _controller.setTopEntry(folder);
+        loaded = deferred->doDeferredLoad();
+    // A media library that starts loading now fills the category later:
+    // the list stays on the folder it showed until then.
+    if (!keepTopOnFirstLoad || !loaded)
+        _controller.setTopEntry(folder);
     _controller.deselectAll();
     _controller.sortList();
     _controller.refreshList();
@@ -569,7 +580,8 @@ void QVLibraryTopPaneController::browserSingleClick(QVLibraryBrowser& browser, i
     QVLibraryTopPaneEntry* category = categories.representedObject(categories.selectedRow());
     if (!category)
         return;
-    QVLibraryEntry* folder = switchToCategory(*category);
+    bool loaded = false;
+    QVLibraryEntry* folder = enterCategory(*category, true, loaded);
     category->createDescendants(folder, &_controller.getViewFilter());
     browser.reloadColumn1();
     // The folder last chosen under the category, when it still exists.

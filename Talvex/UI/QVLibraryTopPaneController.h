@@ -155,6 +155,10 @@ public:
     static const std::vector<DefaultCategory>& defaultTopEntries();
 
 private:
+    /// Selects the category and shows its folder; a media category loading
+    /// its library for the first time keeps the folder shown so far when
+    /// `keepTopOnFirstLoad` is set. `loaded` tells whether it loaded now.
+    QVLibraryEntry* enterCategory(QVLibraryTopPaneEntry& category, bool keepTopOnFirstLoad, bool& loaded);
     QVLibraryModule& _controller;
     std::vector<std::unique_ptr<QVLibraryTopPaneEntry>> _entries;
     QVLibraryTopPaneEntry* _selected = nullptr;

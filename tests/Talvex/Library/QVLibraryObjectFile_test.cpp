@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 using FSEntry = QVFileSystemLibEntry;
@@ -128,6 +130,40 @@ TEST(QVLibraryObjectFile, ContentCacheOfTheBundle)
     EXPECT_FALSE(c->lookupInXMLCache());
     FSEntry user(nullptr, "A.plxl", QVLibraryEntry::kXML | QVLibraryEntry::kInUserDir);
     EXPECT_FALSE(user.lookupInXMLCache()) << "only bundle entries use the cache";
+    QVFileSystemLibEntry::saveXMLCache();
+    QVLibraryEntry::kAppBundleRootPath = saved;
+}
+
+TEST(QVLibraryObjectFile, AParsedBundleEntryJoinsTheLoadedContentCacheUntilItIsReleased)
+{
+    rt::test::TempFolder temp;
+    const std::string saved = QVLibraryEntry::kAppBundleRootPath;
+    QVLibraryEntry::kAppBundleRootPath = temp / "bundle";
+    const std::string cacheText = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                                  "<key>Content/A.plxl</key><dict><key>desc</key><string>A</string></dict>"
+                                  "</dict></plist>\n";
+    const std::string cacheFile = temp.write("bundle/LibraryCache.plist", cacheText);
+    const std::string file = temp.write("bundle/Content/C.plxl", kTabbed);
+    QVFileSystemLibEntry::saveXMLCache();
+    FSEntry content(nullptr, "Content", QVLibraryEntry::kFolder | QVLibraryEntry::kInAppBundle);
+    constexpr auto kBundleXML = QVLibraryEntry::kXML | QVLibraryEntry::kInAppBundle;
+    auto parsed = std::make_shared<FSEntry>(&content, "C.plxl", kBundleXML);
+    ASSERT_TRUE(parsed->readXMLData()) << "not in the cache: the file is parsed";
+    ASSERT_EQ(parsed->getDescription(), "old\nspread over\nlines");
+
+    // The file is gone; a second entry for it answers from the cache alone.
+    std::filesystem::remove(file);
+    auto again = std::make_shared<FSEntry>(&content, "C.plxl", kBundleXML);
+    ASSERT_TRUE(again->lookupInXMLCache());
+    EXPECT_EQ(again->getDescription(), "old\nspread over\nlines");
+    EXPECT_EQ(again->getTheme(), "Calm");
+    EXPECT_TRUE(again->getFlags() & QVLibraryEntry::kDocumentFile);
+    EXPECT_EQ(readText(cacheFile), cacheText) << "the bundle's file is never written";
+
+    // Released, the cache is the bundle's file again.
+    QVFileSystemLibEntry::saveXMLCache();
+    auto third = std::make_shared<FSEntry>(&content, "C.plxl", kBundleXML);
+    EXPECT_FALSE(third->lookupInXMLCache());
     QVFileSystemLibEntry::saveXMLCache();
     QVLibraryEntry::kAppBundleRootPath = saved;
 }

@@ -69,8 +69,8 @@ TEST_F(QVLibraryModuleTest, BuildsTheMergedTreeWithItsFolders)
 {
     module->buildTree();
     ASSERT_TRUE(module->hasTree());
-    for (const auto& row : QVLibraryModule::kLibraryDirectories)
-        EXPECT_TRUE(rt::FileSystem::isDirectory(temp / (std::string("user/") + row.folder))) << row.folder;
+    for (const char* folder : QVLibraryModule::libraryDirectories)
+        EXPECT_TRUE(rt::FileSystem::isDirectory(temp / (std::string("user/") + folder))) << folder;
     EXPECT_TRUE(rt::FileSystem::exists(temp / "user/Shapes.localized/.localized/en.strings"));
 
     for (const char* name : {"Content.localized", "Gradients.localized", "Text Styles.localized",

@@ -4,6 +4,7 @@
 
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Document/QVDocumentInterfaceHooks.h>
+#include <Talvex/Library/QVDeferredLoadLibEntry.h>
 #include <Talvex/Library/QVFileManagerAdditions.h>
 #include <Talvex/Library/QVLibraryEntry.h>
 #include <Talvex/UI/QVLibraryBrowser.h>
@@ -627,6 +628,51 @@ TEST_F(QVLibraryThumbnailMatrixTest, TheCategoryBrowserSwitchesCategoriesAndNeve
     EXPECT_EQ(categories->targetRow(), 2);
     // Built-in folders cannot be deleted from the browser.
     EXPECT_FALSE(browser->canDeleteSelectedFolder());
+}
+
+TEST_F(QVLibraryThumbnailMatrixTest, AMediaCategoryLoadingOnItsFirstClickKeepsTheFolderShownUntilThen)
+{
+    module->view()->setFrame(ui::Rect(0, 0, 400, 700));
+    module->show(nullptr);
+    QVLibraryBrowser* browser = module->getTopPaneBrowser();
+    ASSERT_NE(browser, nullptr);
+    QVLibraryBrowserMatrix* categories = browser->matrixInColumn(0);
+    auto rowNamed = [&](const std::string& key) {
+        for (long row = 0; row < categories->numberOfRows(); ++row)
+            if (categories->representedObject(row)->getName() == key)
+                return row;
+        return -1L;
+    };
+    auto clickCategory = [&](long row) {
+        ui::Event e;
+        e.type = ui::EventType::leftMouseDown;
+        e.clickCount = 1;
+        e.locationInWindow =
+            categories->convertRectToWindow(ui::Rect(10, categories->cellFrameAtRow(row).minY() + 5, 1, 1)).origin;
+        categories->mouseDown(e);
+    };
+    const long photos = rowNamed("Library Top Pane Photos");
+    const long content = rowNamed("Library Top Pane Content");
+    ASSERT_GE(photos, 0);
+    ASSERT_GE(content, 0);
+    auto* deferred = dynamic_cast<QVDeferredLoadLibEntry*>(at("Photos.localized"));
+    ASSERT_NE(deferred, nullptr);
+    ASSERT_FALSE(deferred->isLoaded());
+    Entry* shown = module->getTopEntry();
+    ASSERT_EQ(shown, at("Content.localized/Stills"));
+
+    // The first click loads the media library; the list stays where it was.
+    clickCategory(photos);
+    EXPECT_TRUE(deferred->isLoaded());
+    EXPECT_EQ(categories->selectedRow(), photos);
+    EXPECT_EQ(module->getTopEntry(), shown);
+    EXPECT_EQ(browser->matrixInColumn(1)->numberOfRows(), 0) << "no photo library here, no rows";
+
+    // Once loaded, a click shows the category's own folder.
+    clickCategory(content);
+    EXPECT_NE(module->getTopEntry(), shown) << "the content category's all-items folder";
+    clickCategory(photos);
+    EXPECT_EQ(module->getTopEntry(), deferred);
 }
 
 TEST_F(QVLibraryThumbnailMatrixTest, ThePreviewPaneDescribesOneEntryAndSaysWhenThereAreNoneOrSeveral)
