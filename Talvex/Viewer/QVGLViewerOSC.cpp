@@ -1029,6 +1029,10 @@ void QVGLViewerOSC::mouseDown(const ui::Event& e)
     _handlingControlLeftMouseAsRightMouse = false;
     ContextSwitch context(*this);
     quickSwitchToolEvent(e);
+    // A press can change the canvas's tool (a double click hands a text
+    // layer to the text tool): keep the pressed tool alive to the end, and
+    // pass the press on only while it is still the canvas's.
+    const std::shared_ptr<QVTool> pressed = currentToolShared();
     QVTool* tool = currentTool();
     mouseMoved(e); // a fresh hit check
     _isMouseDown = true;
@@ -1036,7 +1040,7 @@ void QVGLViewerOSC::mouseDown(const ui::Event& e)
         _pHitControl->mouseDown(e);
     } else if (_pHitControl && tool && tool->handlesMousingInOnScreenControls()) {
         _pHitControl->mouseDown(e);
-        if (e.clickCount == 2 && !handlesDoubleClicks())
+        if (e.clickCount == 2 && !handlesDoubleClicks() && currentTool() == tool)
             tool->mouseDown(e);
     } else if (tool) {
         tool->mouseDown(e);

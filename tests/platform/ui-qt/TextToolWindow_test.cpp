@@ -16,6 +16,9 @@
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
 #include <paneline/QVUIComponents.h>
@@ -32,12 +35,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace texttoolwindow_test {
 
@@ -65,7 +71,11 @@ protected:
     /// transform.
     QPoint windowPointOf(QVGLViewer& viewer, const KWVector2<float>& film) const
     {
-        const KWVector2<float> pixel = viewer.filmToViewCoords(film);
+        return windowPointOfPixel(viewer, viewer.filmToViewCoords(film));
+    }
+    /// The window point of a view pixel (from the view's lower left corner).
+    QPoint windowPointOfPixel(QVGLViewer& viewer, const KWVector2<float>& pixel) const
+    {
         const double b = viewer.backingScale() > 0 ? viewer.backingScale() : 1.0;
         const ui::Rect r = viewer.convertRectToWindow(
             ui::Rect(pixel.x / b, viewer.bounds().size.height - pixel.y / b, 0, 0));
@@ -172,6 +182,86 @@ TEST_F(TextToolWindowTest, AClickMakesALayerTypingFillsItAndUndoTakesTheTypingBa
     fs::remove_all(folder);
 }
 
+// The layer typed in the window, rendered by `plexa render` from the saved
+// project: against the sample's own render, the new ink is five glyphs
+// (five runs of inked columns) standing on the click's canvas point, and
+// the saved project's text is "Hello".
+TEST_F(TextToolWindowTest, TypedHelloRendersAsFiveGlyphsWhereTheClickWas)
+{
+    QVGLViewer* viewer = controller->mainCanvasModule()->activeView();
+    ASSERT_NE(viewer, nullptr);
+    controller->mainCanvasModule()->setCurrentToolID(QVToolClassID("TXTextTool"), nullptr, false);
+    settleRounds();
+    ASSERT_NE(dynamic_cast<TXTextTool*>(viewer->currentTool()), nullptr);
+    const KWVector2<float> film(120.0f, 60.0f);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, windowPointOf(*viewer, film));
+    settleRounds();
+    ASSERT_EQ(textLayers().size(), 1u);
+    QTest::keyClicks(widget, "Hello");
+    settleRounds();
+    QTest::keyClick(widget, Qt::Key_Escape);
+    settleRounds();
+    ASSERT_EQ(textLayers().size(), 1u);
+    shot("text-tool-hello-typed.png");
+
+    namespace fs = std::filesystem;
+    std::string folder = (fs::temp_directory_path() / "plexa-text-render-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::string sample = PLEXA_UI_TEST_DATA_DIR "/../../../samples/hello/hello.plxn";
+    fs::copy_file(fs::path(sample).parent_path() / "hello.png", fs::path(folder) / "hello.png");
+    const std::string saved = folder + "/typed.plxn";
+    std::string why;
+    ASSERT_TRUE(document->writeToURL(saved, kQVProjectTypeIdentifier, &why)) << why;
+    const std::string text = run(std::string("'") + PLEXA_PROGRAM + "' text '" + saved + "' 2>&1");
+    EXPECT_NE(text.find("Hello"), std::string::npos) << text;
+
+    auto render = [&](const std::string& project, const std::string& png) {
+        run(std::string("'") + PLEXA_PROGRAM + "' render '" + project + "' --frames 0 --overwrite -o '" + png +
+            "' 2>&1");
+        if (const char* shots = std::getenv("PLEXA_UI_SCREENSHOTS"))
+            std::filesystem::copy_file(png, std::string(shots) + "/render-" + fs::path(png).filename().string(),
+                                       std::filesystem::copy_options::overwrite_existing);
+        return ui::offscreen::readPNG(png);
+    };
+    const ui::Image before = render(sample, folder + "/sample.png");
+    const ui::Image after = render(saved, folder + "/typed.png");
+    ASSERT_FALSE(after.isNull());
+    ASSERT_EQ(after.pixelWidth(), before.pixelWidth());
+    ASSERT_EQ(after.pixelHeight(), before.pixelHeight());
+    const int w = after.pixelWidth(), h = after.pixelHeight();
+    auto inked = [&](int x, int y) {
+        const std::uint8_t* a = after.row(y) + 4 * x;
+        const std::uint8_t* b = before.row(y) + 4 * x;
+        int far = 0;
+        for (int c = 0; c < 3; ++c)
+            far = std::max(far, std::abs(a[c] - b[c]));
+        return far > 64;
+    };
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    std::vector<bool> column(static_cast<std::size_t>(w), false);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (inked(x, y)) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+                column[static_cast<std::size_t>(x)] = true;
+            }
+    ASSERT_GE(x1, 0) << "the typed layer draws nothing in " << folder << "/typed.png";
+    int runs = 0;
+    for (int x = 0; x < w; ++x)
+        runs += column[static_cast<std::size_t>(x)] && (x == 0 || !column[static_cast<std::size_t>(x - 1)]);
+    EXPECT_EQ(runs, 5) << "glyphs across columns " << x0 << "–" << x1;
+
+    // The click's canvas point in the rendered picture: the film origin at
+    // the centre, y up.
+    const double cx = w / 2.0 + film.x, cy = h / 2.0 - film.y;
+    EXPECT_NEAR(x0, cx, 8.0) << "the first glyph starts at the click";
+    EXPECT_NEAR(y1, cy, 4.0) << "the glyphs stand on the click's baseline";
+    EXPECT_LT(y0, cy - 20) << "the glyphs rise above the click";
+    EXPECT_GT(x1, cx + 60) << "five glyphs run right of the click";
+    if (!HasFailure())
+        fs::remove_all(folder);
+}
+
 // Typed text edited by keys: Shift+Left twice selects the last two
 // letters, Delete takes them away, and Ctrl+V pastes the plain text put on
 // the Qt clipboard at the caret; each step shows in the window.
@@ -211,5 +301,126 @@ TEST_F(TextToolWindowTest, ShiftArrowsSelectDeleteRemovesAndAClipboardPasteInser
     EXPECT_EQ(layer->getSelectionEnd(), 5u);
     shot("text-tool-pasted.png");
 }
+
+// samples/text/hello's title "Hello,\ntext" in the real window: the edit
+// tool's double click on it hands the canvas to the text tool editing that
+// layer with all of its text selected; a click then puts the caret where it
+// lands; typing is one undo step; Shift+Right selects and Delete removes.
+class TitleEditWindowTest : public TextToolWindowTest, public ::testing::WithParamInterface<bool> {
+protected:
+    std::string projectFile() const override { return "samples/text/hello.plxn"; }
+    /// The window point at the given fraction across glyph `index`'s box,
+    /// halfway up it.
+    QPoint glyphPoint(QVGLViewer& viewer, TXTextInput& layer, std::uint32_t index, double across)
+    {
+        QVRenderState local(*viewer.renderState());
+        local.setLocalOnly(true);
+        QVRenderParams params(local);
+        std::vector<QVQuad3D> quads;
+        layer.getRangeRegions(TXSelectionRange{index, index + 1}, params, quads, true);
+        EXPECT_EQ(quads.size(), 1u);
+        if (quads.empty())
+            return {};
+        KWMatrix44Tmpl<double> worldToView, localToWorld;
+        viewer.getWorldToView(worldToView);
+        QVOSCObjectDelegate probe(layer.getRootChannel(), &viewer, &viewer);
+        probe.getLocalToWorldWithFourCornerTransform(localToWorld, true);
+        const KWMatrix44Tmpl<double> M = worldToView * localToWorld;
+        auto map = [&](const KWVector3<double>& p) {
+            const double X = M[0][0] * p.x + M[0][1] * p.y + M[0][2] * p.z + M[0][3];
+            const double Y = M[1][0] * p.x + M[1][1] * p.y + M[1][2] * p.z + M[1][3];
+            const double W = M[3][0] * p.x + M[3][1] * p.y + M[3][2] * p.z + M[3][3];
+            return KWVector2<double>(X / W, Y / W);
+        };
+        const KWVector2<double> a = map(quads.front().points[0]), c = map(quads.front().points[2]);
+        return windowPointOfPixel(viewer, KWVector2<float>(static_cast<float>(a.x + across * (c.x - a.x)),
+                                                           static_cast<float>((a.y + c.y) / 2)));
+    }
+    TXTextInput* title()
+    {
+        for (TXTextInput* layer : textLayers())
+            if (layer->getString().toUTF8() == "Hello,\ntext")
+                return layer;
+        return nullptr;
+    }
+};
+
+TEST_P(TitleEditWindowTest, ADoubleClickWithTheEditToolEditsTheTitleAndTypingIsOneUndoStep)
+{
+    QVGLViewer* viewer = controller->mainCanvasModule()->activeView();
+    ASSERT_NE(viewer, nullptr);
+    controller->mainCanvasModule()->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, false);
+    settleRounds();
+    ASSERT_EQ(dynamic_cast<TXTextTool*>(viewer->currentTool()), nullptr);
+    TXTextInput* layer = title();
+    ASSERT_NE(layer, nullptr);
+    rt::UndoManager& undoManager = *document->getDocument()->getUndoManager();
+
+    // The right part of the "e": the caret goes after it, at 2.
+    const QPoint at = glyphPoint(*viewer, *layer, 1, 0.8);
+    // The toolkit's double click: the second press comes as a double-click
+    // event, after a press of its own or in its place; the main loop runs
+    // between the events as it does between a user's presses.
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at);
+    settleRounds();
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
+    settleRounds();
+    if (GetParam()) {
+        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at);
+        settleRounds();
+    }
+    QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton,
+                       Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &second);
+    settleRounds();
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
+    settleRounds();
+    auto* tool = dynamic_cast<TXTextTool*>(viewer->currentTool());
+    ASSERT_NE(tool, nullptr) << "the double click hands the canvas to the text tool";
+    EXPECT_EQ(tool->text(), layer);
+    EXPECT_EQ(layer->getSelectionStart(), 0u);
+    EXPECT_EQ(layer->getSelectionEnd(), layer->getLength()) << "the title's text is selected";
+    shot("title-double-clicked.png");
+
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+    settleRounds();
+    ASSERT_EQ(tool->text(), layer);
+    EXPECT_EQ(layer->getSelectionStart(), 2u) << "the caret at the click";
+    EXPECT_EQ(layer->getSelectionEnd(), 2u);
+    shot("title-caret-at-click.png");
+
+    undoManager.closeEventGroup();
+    undoManager.removeAllActions();
+    QTest::keyClicks(widget, "abc");
+    settleRounds();
+    EXPECT_EQ(layer->getString().toUTF8(), "Heabcllo,\ntext");
+    EXPECT_EQ(layer->getSelectionStart(), 5u);
+    shot("title-typed.png");
+    undoManager.closeEventGroup();
+    sendMenuCommand("undo:", "z");
+    EXPECT_EQ(layer->getString().toUTF8(), "Hello,\ntext") << "one undo takes all the typing back";
+    EXPECT_FALSE(undoManager.canUndo());
+    shot("title-typing-undone.png");
+
+    layer->setCursorPosition(static_cast<std::uint64_t>(2));
+    settleRounds();
+    QTest::keyClick(widget, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(widget, Qt::Key_Right, Qt::ShiftModifier);
+    settleRounds();
+    EXPECT_EQ(layer->getSelectionStart(), 2u);
+    EXPECT_EQ(layer->getSelectionEnd(), 4u);
+    shot("title-shift-selected.png");
+    QTest::keyClick(widget, Qt::Key_Delete);
+    settleRounds();
+    EXPECT_EQ(layer->getString().toUTF8(), "Heo,\ntext");
+    EXPECT_EQ(layer->getSelectionStart(), 2u);
+    EXPECT_EQ(layer->getSelectionEnd(), 2u);
+    shot("title-deleted.png");
+}
+
+INSTANTIATE_TEST_SUITE_P(SecondPress, TitleEditWindowTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "PressThenDoubleClick" : "DoubleClickAlone");
+                         });
 
 } // namespace texttoolwindow_test
