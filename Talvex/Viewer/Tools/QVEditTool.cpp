@@ -63,6 +63,22 @@ std::vector<QVElement*> elementsOf(QVScene* scene)
     return list;
 }
 
+/// A copy of the element made by its factory, with IDs of its own; null
+/// when the element's factory makes no scene node of it.
+QVSceneNode* renumberedCopyOf(QVElement* element)
+{
+    QVFactory* factory = element->getFactory();
+    QVFactoryBase* made = factory ? factory->createCopy(element, 2) : nullptr;
+    auto* copy = dynamic_cast<QVSceneNode*>(made);
+    if (!copy) {
+        delete made;
+        return nullptr;
+    }
+    std::map<std::uint32_t, std::uint32_t> renumbered;
+    copy->renumberIDs(renumbered, true);
+    return copy;
+}
+
 /// Whether a view point (GL pixels) lies outside the viewer's pixel bounds.
 bool isOutsideViewer(QVGLViewer& v, const KWVector2<float>& view)
 {
@@ -297,17 +313,11 @@ void QVEditTool::duplicateSelection()
     for (QVElement* element : elementsOf(scene)) {
         if (!element->isSelected())
             continue;
-        QVFactory* factory = element->getFactory();
-        QVFactoryBase* made = factory ? factory->createCopy(element, 2) : nullptr;
-        auto* copy = dynamic_cast<QVSceneNode*>(made);
-        if (!copy) {
-            delete made;
+        QVSceneNode* copy = renumberedCopyOf(element);
+        if (!copy)
             continue;
-        }
         copy->appendCopyToName();
         copy->getRootChannel()->setNameUnset(true);
-        std::map<std::uint32_t, std::uint32_t> renumbered;
-        copy->renumberIDs(renumbered, true);
         copy->select();
         element->deselect();
         if (QVSceneNode* parent = element->getParent()) {
@@ -829,15 +839,9 @@ void QVEditTool::dragOut(const ui::Event& e)
     for (QVElement* element : elementsOf(scene)) {
         if (!element->isSelected())
             continue;
-        QVFactory* factory = element->getFactory();
-        QVFactoryBase* made = factory ? factory->createCopy(element, 2) : nullptr;
-        auto* copy = dynamic_cast<QVSceneNode*>(made);
-        if (!copy) {
-            delete made;
+        QVSceneNode* copy = renumberedCopyOf(element);
+        if (!copy)
             continue;
-        }
-        std::map<std::uint32_t, std::uint32_t> renumbered;
-        copy->renumberIDs(renumbered, true);
         QVPasteEntry* entry = copy->getPasteEntry(copy->getRootChannel());
         if (!entry) {
             delete copy;

@@ -23,7 +23,25 @@
 
 namespace txtexttool_test {
 
-using TXTextToolTest = texttooltest::TextToolFixture;
+class TXTextToolTest : public texttooltest::TextToolFixture {
+protected:
+    /// "hello" typed at the origin, kerned after its first letter, with a
+    /// right tab at 150 and in a 72-point style; all of it selected.
+    TXTextInput* typeStyledHello()
+    {
+        click(0, 0);
+        type("hello");
+        TXTextInput* source = tool->text();
+        source->setKerningAtCharOffset(3.5, 1);
+        source->getParagraphStyles().front()->insertTab(150, kTXTabRight);
+        source->setSelection(0, 5);
+        auto big = std::make_shared<TXTextStyle>(*source->getStyleAtCharOffset(0));
+        big->getSizeChannel().setValue(kCMTimeZero, 72);
+        source->setStyle(big);
+        source->setSelection(0, 5);
+        return source;
+    }
+};
 
 TEST_F(TXTextToolTest, AClickMakesATypeLayerAndADragABox)
 {
@@ -258,16 +276,7 @@ TEST_F(TXTextToolTest, TheObjectsACopiedLayerRefersToArePastedWithIt)
 
 TEST_F(TXTextToolTest, ACopiedLayerPastesWithItsStylesKerningAndTabs)
 {
-    click(0, 0);
-    type("hello");
-    TXTextInput* source = tool->text();
-    source->setKerningAtCharOffset(3.5, 1);
-    source->getParagraphStyles().front()->insertTab(150, kTXTabRight);
-    source->setSelection(0, 5);
-    auto big = std::make_shared<TXTextStyle>(*source->getStyleAtCharOffset(0));
-    big->getSizeChannel().setValue(kCMTimeZero, 72);
-    source->setStyle(big);
-    source->setSelection(0, 5);
+    TXTextInput* source = typeStyledHello();
     rt::Pasteboard& board = rt::Pasteboard::general();
     ASSERT_TRUE(tool->copy(board));
     EXPECT_TRUE(board.hasType(TXPasteEntryType));
@@ -306,16 +315,7 @@ TEST_F(TXTextToolTest, ACopiedLayerPastesWithItsStylesKerningAndTabs)
 // first paragraph keeps its own alignment and tabs.
 TEST_F(TXTextToolTest, PastedRTFKeepsItsStylesKerningAndTabs)
 {
-    click(0, 0);
-    type("hello");
-    TXTextInput* source = tool->text();
-    source->setKerningAtCharOffset(3.5, 1);
-    source->getParagraphStyles().front()->insertTab(150, kTXTabRight);
-    source->setSelection(0, 5);
-    auto big = std::make_shared<TXTextStyle>(*source->getStyleAtCharOffset(0));
-    big->getSizeChannel().setValue(kCMTimeZero, 72);
-    source->setStyle(big);
-    source->setSelection(0, 5);
+    TXTextInput* source = typeStyledHello();
     rt::Pasteboard copied("plexa-test-rtf-source");
     ASSERT_TRUE(tool->copy(copied));
     const std::optional<std::string> rtf = copied.dataForType(rt::Pasteboard::kTypeRTF);
