@@ -23,6 +23,7 @@
 #include <Talvex/Undo/QVPasteList.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
+#include <paramlink/QVFactoryCopy.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <paramlink/QVFactory.h>
 #include <runtime/Pasteboard.h>
@@ -45,13 +46,9 @@ bool contains(const std::vector<std::uint32_t>& ids, std::uint32_t id)
 /// own, unlocked, fresh identifiers; null when the factory makes none.
 QVObjectManipulator* dragCopyOf(QVObjectManipulator* object)
 {
-    QVFactory* factory = object->getFactory();
-    QVFactoryBase* made = factory ? factory->createCopy(object, 2) : nullptr;
-    auto* copy = dynamic_cast<QVObjectManipulator*>(made);
-    if (!copy) {
-        delete made;
+    auto* copy = QVFactoryCopyAs<QVObjectManipulator>(object, 2);
+    if (!copy)
         return nullptr;
-    }
     copy->appendCopyToName();
     if (QVChannelObjectRootBase* root = copy->getRootChannel())
         root->setNameUnset(true);

@@ -20,6 +20,7 @@
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 
+#include <paramlink/QVFactoryCopy.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <paramlink/QVFactory.h>
 
@@ -51,13 +52,9 @@ std::vector<QVObjectManipulator*> editSelection(QVScene& scene)
 /// locked), or null.
 QVObjectManipulator* editCopyOf(QVObjectManipulator* object)
 {
-    QVFactory* factory = object->getFactory();
-    QVFactoryBase* made = factory ? factory->createCopy(object, 0) : nullptr;
-    auto* copy = dynamic_cast<QVObjectManipulator*>(made);
-    if (!copy) {
-        delete made;
+    auto* copy = QVFactoryCopyAs<QVObjectManipulator>(object, 0);
+    if (!copy)
         return nullptr;
-    }
     if (object->isLocked(true))
         copy->unlock();
     return copy;

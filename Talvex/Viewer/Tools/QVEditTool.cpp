@@ -29,6 +29,7 @@
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
+#include <paramlink/QVFactoryCopy.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColor.h>
 #include <kernwell/KWColorSpaceCache.h>
@@ -67,13 +68,9 @@ std::vector<QVElement*> elementsOf(QVScene* scene)
 /// when the element's factory makes no scene node of it.
 QVSceneNode* renumberedCopyOf(QVElement* element)
 {
-    QVFactory* factory = element->getFactory();
-    QVFactoryBase* made = factory ? factory->createCopy(element, 2) : nullptr;
-    auto* copy = dynamic_cast<QVSceneNode*>(made);
-    if (!copy) {
-        delete made;
+    auto* copy = QVFactoryCopyAs<QVSceneNode>(element, 2);
+    if (!copy)
         return nullptr;
-    }
     std::map<std::uint32_t, std::uint32_t> renumbered;
     copy->renumberIDs(renumbered, true);
     return copy;
