@@ -402,8 +402,11 @@ TEST_P(TitleEditWindowTest, ADoubleClickWithTheEditToolEditsTheTitleAndTypingIsO
     EXPECT_FALSE(undoManager.canUndo());
     shot("title-typing-undone.png");
 
-    layer->setCursorPosition(static_cast<std::uint64_t>(2));
+    // The caret back after the "e" as a user puts it there: with a click.
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
     settleRounds();
+    ASSERT_EQ(layer->getSelectionStart(), 2u);
+    ASSERT_EQ(layer->getSelectionEnd(), 2u);
     QTest::keyClick(widget, Qt::Key_Right, Qt::ShiftModifier);
     QTest::keyClick(widget, Qt::Key_Right, Qt::ShiftModifier);
     settleRounds();
