@@ -1,5 +1,7 @@
 #include <Talvex/Undo/QVPasteEntry.h>
 
+#include <Talvex/Application/QVObjectManipulator.h>
+
 #include <paramlink/QVFactoryBase.h>
 
 namespace {
@@ -62,6 +64,17 @@ void QVPasteEntry::setLibraryPath(const KWString& path) { _libraryPath = std::ma
 const KWString& QVPasteEntry::getName1() const { return _xmlPath ? *_xmlPath : pasteNoPath(); }
 
 const KWString& QVPasteEntry::getName2() const { return _libraryPath ? *_libraryPath : pasteNoPath(); }
+
+QVPasteEntry* QVPasteEntry::ownedEntryOfCopy(QVObjectManipulator* copy)
+{
+    QVPasteEntry* entry = copy ? copy->getPasteEntry(copy->getRootChannel()) : nullptr;
+    if (!entry) {
+        delete copy;
+        return nullptr;
+    }
+    entry->setOwnedByPasteboard(true);
+    return entry;
+}
 
 void QVPasteEntry::setOwnedByPasteboard(bool owned)
 {

@@ -11,6 +11,7 @@
 
 class KWSerializer;
 class QVFactoryBase;
+class QVObjectManipulator;
 
 /// Flags of a paste entry.
 enum : std::uint32_t {
@@ -63,6 +64,9 @@ public:
     /// object belongs to no document any more). False leaves an owned
     /// object owned.
     void setOwnedByPasteboard(bool owned);
+    /// The entry of a fresh copy's root channel, owning the copy for the
+    /// pasteboard; null, with the copy deleted, when the copy gives none.
+    static QVPasteEntry* ownedEntryOfCopy(QVObjectManipulator* copy);
 
     /// The ID of the object a linked-object entry is linked to (0: none).
     std::uint32_t getLinkedToID() const { return _linkedToID; }

@@ -124,12 +124,9 @@ void QVDragManager::copyObjectsReferencedBy(std::uint32_t id, QVScene* scene, QV
         QVObjectManipulator* copy = editCopyOf(node);
         if (!copy)
             continue;
-        QVPasteEntry* entry = copy->getPasteEntry(copy->getRootChannel());
-        if (!entry) {
-            delete copy;
+        QVPasteEntry* entry = QVPasteEntry::ownedEntryOfCopy(copy);
+        if (!entry)
             continue;
-        }
-        entry->setOwnedByPasteboard(true);
         entry->setFlags(entry->getFlags() | kQVPasteEntryLinkedPartner);
         entry->setLinkedToID(id);
         list->appendLinked(entry);
@@ -158,12 +155,9 @@ void QVDragManager::copy(rt::Pasteboard* board)
         copy->appendCopyToName();
         if (QVChannelObjectRootBase* root = copy->getRootChannel())
             root->setNameUnset(true);
-        QVPasteEntry* entry = copy->getPasteEntry(copy->getRootChannel());
-        if (!entry) {
-            delete copy;
+        QVPasteEntry* entry = QVPasteEntry::ownedEntryOfCopy(copy);
+        if (!entry)
             continue;
-        }
-        entry->setOwnedByPasteboard(true);
         if (!dynamic_cast<QVFootage*>(copy))
             entry->setFlags(entry->getFlags() | 0x2);
         list.append(entry);

@@ -839,12 +839,9 @@ void QVEditTool::dragOut(const ui::Event& e)
         QVSceneNode* copy = renumberedCopyOf(element);
         if (!copy)
             continue;
-        QVPasteEntry* entry = copy->getPasteEntry(copy->getRootChannel());
-        if (!entry) {
-            delete copy;
+        QVPasteEntry* entry = QVPasteEntry::ownedEntryOfCopy(copy);
+        if (!entry)
             continue;
-        }
-        entry->setOwnedByPasteboard(true);
         list.append(entry);
         remembered.push_back(element);
     }
