@@ -437,11 +437,14 @@ QVScene::~QVScene()
         // No render job may still build from the scene once its nodes go.
         abortRendersAndWait();
         // Nor may an audio job walk its tracks (prefetches hold the scene by
-        // pointer): they are cancelled, as deleting nodes does, and the ones
-        // running are waited for.
-        for (const std::uint32_t queue : {RSNBRenderQueue::_audioQueueID, RSNBRenderQueue::_prefetchQueueID})
+        // pointer), nor an evaluation its channels (a scene without a render
+        // manager has had no abort to wait for them): they are cancelled, as
+        // deleting nodes does, and the ones running are waited for.
+        constexpr std::uint32_t kReaders[] = {RSNBRenderQueue::_audioQueueID, RSNBRenderQueue::_prefetchQueueID,
+                                              RSNBRenderQueue::_evalQueueID};
+        for (const std::uint32_t queue : kReaders)
             RSNBRenderQueue::CancelUserJobs(queue, true);
-        for (const std::uint32_t queue : {RSNBRenderQueue::_audioQueueID, RSNBRenderQueue::_prefetchQueueID})
+        for (const std::uint32_t queue : kReaders)
             RSNBRenderQueue::WaitForUserJobs(queue);
         delete _renderManager.exchange(nullptr, std::memory_order_acq_rel);
     } catch (...) {

@@ -37,10 +37,14 @@ void QVRenderManager::abort(bool includeRunning)
         RSNBRenderQueue::CancelQueuedRenderJobsWithTag(_jobTag);
     RSNBRenderQueue::CancelUserJobs(RSNBRenderQueue::_evalQueueID, includeRunning);
     // A running job may still be building from the scene (a build does not
-    // stop half way): the caller is about to change the scene, so it waits
-    // for the job to end (on a render worker it cannot, and does not).
-    if (includeRunning)
+    // stop half way), and a running evaluation walks the scene's channels
+    // until it next looks at its cancel: the caller is about to change the
+    // scene, so it waits for both to end (on a render worker it cannot, and
+    // does not).
+    if (includeRunning) {
         RSNBRenderQueue::WaitForRenderJobsWithTag(_jobTag);
+        RSNBRenderQueue::WaitForUserJobs(RSNBRenderQueue::_evalQueueID);
+    }
 }
 
 void QVRenderManager::abortAndWait()

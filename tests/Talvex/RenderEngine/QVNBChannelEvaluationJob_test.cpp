@@ -1,6 +1,7 @@
 // User jobs on the render queue: channel evaluation (manipulators asked once
-// per channel, folders depth first, an abort after the first channel) and
-// the audio job's answer when it has no buffer.
+// per channel, folders depth first, an abort after the first channel, an
+// abort of running work and a scene's end waiting for a running evaluation)
+// and the audio job's answer when it has no buffer.
 
 #include "RenderJobTestKit.h"
 
@@ -15,8 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace userjob_test {
@@ -151,6 +154,69 @@ TEST_F(UserJobTest, AnAbortAfterTheFirstChannelEvaluatesNoMoreAndReportsCanceled
     EXPECT_EQ(element->events, (std::vector<std::string>{"begin first", "end first"}));
     EXPECT_EQ(client.finished, 0);
     EXPECT_EQ(client.canceled, 1);
+}
+
+/// Evaluates its channel until its job is cancelled, and then finishes the
+/// channel, which takes a while yet: as long as it runs it reads the scene.
+class SlowToStopElement : public SolidElement {
+public:
+    bool doEval(QVChannelBase*, const CMTime&) override
+    {
+        started.store(true);
+        while (!job.load()->isAborted())
+            std::this_thread::yield();
+        for (int i = 0; i < 2000; ++i)
+            std::this_thread::yield();
+        ended->store(true);
+        return true;
+    }
+
+    std::atomic<QVNBUserJob*> job{nullptr};
+    std::atomic<bool> started{false};
+    /// Outlives the element, which a scene's end deletes.
+    std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
+};
+
+/// Posts an evaluation of the element's root channel and answers once it
+/// runs.
+void startSlowEvaluation(SlowToStopElement& element)
+{
+    NBRef<QVNBChannelEvaluationJob> job(new QVNBChannelEvaluationJob(nullptr, kCMTimeZero));
+    job->channels = {element.getRootChannel()};
+    job->takeStructure();
+    element.job.store(job.get());
+    ASSERT_EQ(RSNBRenderQueue::EnqueueUserJob(job.get(), RSNBRenderQueue::_evalQueueID), 0);
+    while (!element.started.load())
+        std::this_thread::yield();
+}
+
+// The caller of an abort of running work changes or frees the scene next: an
+// evaluation that is still walking its channels is waited for, as a running
+// render is; a scene's end waits for it too, with a render manager or
+// without one.
+TEST_F(UserJobTest, AnAbortOfRunningWorkAndASceneEndWaitForARunningEvaluation)
+{
+    {
+        auto* slow = new SlowToStopElement();
+        scene().addRootNode(slow);
+        startSlowEvaluation(*slow);
+        scene().getRenderManager()->abort(true);
+        EXPECT_TRUE(slow->ended->load()) << "the abort came back while the evaluation still read the scene";
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    }
+    for (const bool withManager : {true, false}) {
+        SCOPED_TRACE(withManager ? "with a render manager" : "without one");
+        auto other = std::make_unique<QVScene>(nullptr);
+        if (withManager)
+            setUpScene(*other);
+        auto* slow = new SlowToStopElement();
+        other->addRootNode(slow);
+        const std::shared_ptr<std::atomic<bool>> ended = slow->ended;
+        startSlowEvaluation(*slow);
+        other.reset();
+        EXPECT_TRUE(ended->load()) << "the scene went while the evaluation still read it";
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    }
 }
 
 TEST_F(UserJobTest, AnAudioJobWithoutABufferAnswersCanceled)
