@@ -19,6 +19,7 @@
 #include <kernwell/KWUUID.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVFactory.h>
+#include <paramlink/QVFactoryCopy.h>
 #include <paramlink/QVChannelImpl.h>
 #include <paramlink/QVChannelInfo.h>
 #include <paramlink/QVCurveAngle.h>
@@ -283,13 +284,9 @@ QVElement::QVElement(const QVElement& source, std::uint32_t copyFlags)
     if (!(copyFlags & 0x1)) {
         for (auto it = source._masks.rbegin(); it != source._masks.rend(); ++it) {
             QVSceneNode* original = *it;
-            QVFactory* factory = original ? original->getFactory() : nullptr;
-            QVFactoryBase* made = factory ? factory->createCopy(original, copyFlags) : nullptr;
-            auto* copy = dynamic_cast<QVSceneNode*>(made);
-            if (!copy) {
-                delete made;
+            auto* copy = QVFactoryCopyAs<QVSceneNode>(original, copyFlags);
+            if (!copy)
                 continue;
-            }
             placeMask(copy, _masks.begin(), nullptr, false);
         }
     }

@@ -18,6 +18,7 @@
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVFactories.h>
 #include <paramlink/QVFactory.h>
+#include <paramlink/QVFactoryCopy.h>
 
 #include <typeinfo>
 #include <vector>
@@ -94,11 +95,7 @@ QVProjectNode::QVProjectNode(QVProjectNode& source, std::uint32_t copyFlags)
     QVChannelBase::updateIDGenerator(getInstanceID());
     if (QVRigWidgetAspectRatio* widget = source._aspectRatioWidget) {
         const std::uint32_t widgetFlags = (copyFlags & 0x60) == 0x20 ? kQVCopyNewID : copyFlags;
-        QVFactory* factory = widget->getFactory();
-        QVFactoryBase* copy = factory ? factory->createCopy(widget, widgetFlags) : nullptr;
-        _aspectRatioWidget = dynamic_cast<QVRigWidgetAspectRatio*>(copy);
-        if (!_aspectRatioWidget)
-            delete copy;
+        _aspectRatioWidget = QVFactoryCopyAs<QVRigWidgetAspectRatio>(widget, widgetFlags);
     }
     if (_aspectRatioWidget)
         adoptWidget();

@@ -52,6 +52,7 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVCurveSetListSerializer.h>
 #include <paramlink/QVFactory.h>
+#include <paramlink/QVFactoryCopy.h>
 
 #include <algorithm>
 #include <cinttypes>
@@ -374,12 +375,8 @@ void QVScene::fillFromCopy(const QVScene& other)
         delete fresh;
     }
     for (QVSceneNode* node : other._rootNodes) {
-        QVFactory* factory = node ? node->getFactory() : nullptr;
-        QVFactoryBase* copy = factory ? factory->createCopy(node, 0) : nullptr;
-        if (auto* copied = dynamic_cast<QVSceneNode*>(copy))
+        if (auto* copied = QVFactoryCopyAs<QVSceneNode>(node, 0))
             addRootNodeBefore(copied, nullptr);
-        else
-            delete copy;
     }
     _isCopying = false;
     recalcDependencies();

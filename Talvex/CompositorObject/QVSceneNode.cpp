@@ -33,6 +33,7 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVFactory.h>
+#include <paramlink/QVFactoryCopy.h>
 #include <paneline/QVUIComponents.h>
 
 #include <algorithm>
@@ -350,13 +351,9 @@ void QVSceneNode::cloneBehaviorsEffects(const QVSceneNode& source, std::uint32_t
 {
     for (auto it = source._behaviors.rbegin(); it != source._behaviors.rend(); ++it) {
         QVBehavior* original = *it;
-        QVFactory* factory = original ? original->getFactory() : nullptr;
-        QVFactoryBase* made = factory ? factory->createCopy(original, copyFlags) : nullptr;
-        auto* behavior = dynamic_cast<QVBehavior*>(made);
-        if (!behavior) {
-            delete made;
+        auto* behavior = QVFactoryCopyAs<QVBehavior>(original, copyFlags);
+        if (!behavior)
             continue;
-        }
         _behaviorsFolder.push_front(behavior->getRootChannel());
         _behaviors.push_front(behavior);
         behavior->setOwner(this);
@@ -368,13 +365,9 @@ void QVSceneNode::cloneBehaviorsEffects(const QVSceneNode& source, std::uint32_t
     QVImageNode* input = dynamic_cast<QVImageNode*>(this);
     for (auto it = source._effects.rbegin(); it != source._effects.rend(); ++it) {
         QVEffect* original = *it;
-        QVFactory* factory = original ? original->getFactory() : nullptr;
-        QVFactoryBase* made = factory ? factory->createCopy(original, copyFlags) : nullptr;
-        auto* effect = dynamic_cast<QVEffect*>(made);
-        if (!effect) {
-            delete made;
+        auto* effect = QVFactoryCopyAs<QVEffect>(original, copyFlags);
+        if (!effect)
             continue;
-        }
         _effectsFolder.push_front(effect->getRootChannel());
         _effects.push_front(effect);
         effect->setInput(input);
@@ -410,13 +403,9 @@ void QVSceneNode::copyLinkedObjects(QVSceneNode* source, QVPasteList* list, bool
             continue;
         QVSceneNode* copy = nullptr;
         if (makeCopies) {
-            QVFactory* factory = partner->getFactory();
-            QVFactoryBase* made = factory ? factory->createCopy(partner, kQVCopyNewID) : nullptr;
-            copy = dynamic_cast<QVSceneNode*>(made);
-            if (!copy) {
-                delete made;
+            copy = QVFactoryCopyAs<QVSceneNode>(partner, kQVCopyNewID);
+            if (!copy)
                 continue;
-            }
             copy->appendCopyToName();
             copy->getRootChannel()->setNameUnset(true);
             addLinkedID(copy->getInstanceID());

@@ -32,6 +32,7 @@
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVCoreGlobals.h>
 #include <paramlink/QVFactory.h>
+#include <paramlink/QVFactoryCopy.h>
 
 #include <algorithm>
 #include <map>
@@ -127,13 +128,9 @@ void addAtRootBeforeFirstLayer(QVScene& scene, QVSceneNode* node)
 template <class T>
 T* copyAttachment(T* source)
 {
-    QVFactory* factory = source->getFactory();
-    QVFactoryBase* made = factory ? factory->createCopy(source, kQVCopyNewID) : nullptr;
-    auto* copy = dynamic_cast<T*>(made);
-    if (!copy) {
-        delete made;
+    auto* copy = QVFactoryCopyAs<T>(source, kQVCopyNewID);
+    if (!copy)
         return nullptr;
-    }
     copy->appendCopyToName();
     copy->getRootChannel()->setNameUnset(true);
     if (source->isLocked(false))
@@ -168,13 +165,9 @@ void QVScene::duplicateSelected()
             continue;
         sources.push_back(object);
         if (auto* node = dynamic_cast<QVSceneNode*>(object)) {
-            QVFactory* factory = node->getFactory();
-            QVFactoryBase* made = factory ? factory->createCopy(node, 0) : nullptr;
-            auto* copy = dynamic_cast<QVSceneNode*>(made);
-            if (!copy) {
-                delete made;
+            auto* copy = QVFactoryCopyAs<QVSceneNode>(node, 0);
+            if (!copy)
                 continue;
-            }
             copy->appendCopyToName();
             copy->getRootChannel()->setNameUnset(true);
             if (node->isLocked(false))

@@ -18,6 +18,7 @@
 
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVFactory.h>
+#include <paramlink/QVFactoryCopy.h>
 
 #include <runtime/UndoManager.h>
 
@@ -53,12 +54,7 @@ std::unordered_map<const QVSceneNode*, QVSceneNodeUndo*>& claims()
 template <class T>
 std::unique_ptr<T> copyOf(T& object, std::uint32_t flags)
 {
-    QVFactory* factory = object.getFactory();
-    QVFactoryBase* made = factory ? factory->createCopy(&object, flags) : nullptr;
-    auto* typed = dynamic_cast<T*>(made);
-    if (!typed)
-        delete made;
-    return std::unique_ptr<T>(typed);
+    return std::unique_ptr<T>(QVFactoryCopyAs<T>(&object, flags));
 }
 
 /// The ID of the element before `item` in [first, last); 0 when it is first

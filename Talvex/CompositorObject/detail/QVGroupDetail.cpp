@@ -13,6 +13,7 @@
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVFactory.h>
+#include <paramlink/QVFactoryCopy.h>
 
 #include <vector>
 
@@ -95,10 +96,7 @@ void copyMembers(QVGroup& group, const QVGroup& source, std::uint32_t copyFlags)
             continue;
         if (!(copyFlags & kCopyEvenRefused) && !member->canCopy())
             continue;
-        QVFactory* factory = member->getFactory();
-        if (!factory)
-            continue;
-        auto* copy = dynamic_cast<QVSceneNode*>(factory->createCopy(member, copyFlags));
+        auto* copy = QVFactoryCopyAs<QVSceneNode>(member, copyFlags);
         if (!copy)
             continue;
         if (!(copyFlags & kCopyKeepNames)) {

@@ -14,6 +14,7 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVFactories.h>
 #include <paramlink/QVFactory.h>
+#include <paramlink/QVFactoryCopy.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -134,10 +135,7 @@ void deleteMembers(QVSceneNode& holder)
 void copyMembers(QVSceneNode& holder, const QVSceneNode& source, std::uint32_t copyFlags)
 {
     for (QVSceneNode* member : source.descendantList()) {
-        QVFactory* factory = member ? member->getFactory() : nullptr;
-        if (!factory)
-            continue;
-        auto* copy = dynamic_cast<QVSceneNode*>(factory->createCopy(const_cast<QVSceneNode*>(member), copyFlags));
+        auto* copy = QVFactoryCopyAs<QVSceneNode>(const_cast<QVSceneNode*>(member), copyFlags);
         if (!copy)
             continue;
         QVScene* scene = holder.joinNode(copy, [&] {

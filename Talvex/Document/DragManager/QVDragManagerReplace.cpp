@@ -19,6 +19,7 @@
 
 #include <cmtime/CMTimeHelpers.h>
 #include <paramlink/QVFactory.h>
+#include <paramlink/QVFactoryCopy.h>
 #include <runtime/Interaction.h>
 
 #include <map>
@@ -36,13 +37,9 @@ QVSceneNode* replaceLinkedPartner(QVSceneNode* node, QVScene* scene)
 /// A copy of node with new identifiers, or null.
 QVSceneNode* replaceCopyOf(QVSceneNode* node)
 {
-    QVFactory* factory = node->getFactory();
-    QVFactoryBase* made = factory ? factory->createCopy(node, 0) : nullptr;
-    auto* copy = dynamic_cast<QVSceneNode*>(made);
-    if (!copy) {
-        delete made;
+    auto* copy = QVFactoryCopyAs<QVSceneNode>(node, 0);
+    if (!copy)
         return nullptr;
-    }
     std::map<std::uint32_t, std::uint32_t> oldToNew;
     copy->renumberIDs(oldToNew, false);
     return copy;
