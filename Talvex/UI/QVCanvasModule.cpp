@@ -444,7 +444,9 @@ void QVCanvasModule::moduleViewWillBeRemoved(WGViewModule& module)
 
 void QVCanvasModule::setSubViewLayout(int layout)
 {
-    QVViewerState* previous = activeViewerState();
+    // The state of the viewer active now: none before the first layout is
+    // built, so that each new viewer keeps the camera it chose on showing.
+    QVViewerState* previous = _activeView ? activeViewerState() : nullptr;
     const std::uint32_t cameraType = previous ? previous->getCameraType() : 0;
     const bool mirroring = previous && previous->getMirrorHMD();
     if (!_canvasState || !_canvasView)
