@@ -47,6 +47,12 @@ public:
 
     ui::Size viewMinSize() const override { return {540, 30}; }
     ui::Size viewMaxSize() const override { return {2147483647.0, 30}; }
+    /// The strip has no header bar, takes no keyboard focus for itself and
+    /// is not ordered below its neighbours.
+    bool wantsHeaderBar() const { return false; }
+    bool wantsFirstResponder() const { return false; }
+    bool acceptsFirstResponder() const { return false; }
+    bool isViewOrderedBelow() const { return false; }
 
     /// The Option key: playing starts from the play range's start.
     static constexpr std::uint32_t kOptionKeyMask = 0x80000;
