@@ -11,6 +11,8 @@
 #include <Talvex/UI/QVSplitView.h>
 #include <Talvex/UI/QVTCMPopUpButtonCell.h>
 #include <Talvex/UI/QVTimelineCurveEditorModule.h>
+#include <Talvex/UI/QVTimelineLayerCoordinator.h>
+#include <Talvex/UI/QVTimelineLayerList.h>
 #include <Talvex/UI/QVTimelineModule.h>
 #include <Talvex/UI/QVTimingControlModule.h>
 #include <Talvex/UI/QVTimingVerticalSplitView.h>
@@ -318,6 +320,25 @@ TEST_F(QVMainTimingModuleTest, TheStripsEditorCommandsInvertTheEditorsSwitches)
     item.setTag(4711);
     strip->menuSetTrackID(item);
     EXPECT_EQ(audio->getCurrAudioTrackID(), 4711u);
+}
+
+// While the timing container animates, the video timeline's layer list
+// draws its whole frame; the end of the animation (finished or not) stops it.
+TEST_F(QVMainTimingModuleTest, AnAnimatedContainerHasTheLayerListDrawItsWholeFrame)
+{
+    QVTimelineCurveEditorModule* container = controller->mainTimelineCurveEditorModule();
+    ASSERT_NE(container, nullptr);
+    QVTimelineLayerCoordinator* rows = timeline->layerCoordinator(0);
+    ASSERT_NE(rows, nullptr);
+    QVTimelineLayerList* list = rows->layerList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->drawEntireFrame());
+    for (const bool finished : {true, false}) {
+        container->animationDidStart();
+        EXPECT_TRUE(list->drawEntireFrame());
+        container->animationDidStop(finished);
+        EXPECT_FALSE(list->drawEntireFrame());
+    }
 }
 
 } // namespace
