@@ -446,8 +446,8 @@ double qvEnvValue(QVChannelFolder& folder, std::uint32_t id, const CMTime& time,
 }
 
 /// Binds one gradient texture to an environment sampler, clamped.
-void qvSetupGradientEnvironment(const VxTextureStoreToken& texture, VxLayeredMaterial& material,
-                                const Tintwork::Sampler2DBias& sampler)
+void setupGradientEnvironment(const VxTextureStoreToken& texture, VxLayeredMaterial& material,
+                              const Tintwork::Sampler2DBias& sampler)
 {
     material.setTexture(sampler, texture, false, KWMatrix44Tmpl<double>());
     material.addUniformValue(sampler.textureRect, 0.0, 0.0, 1.0, 1.0);
@@ -524,7 +524,7 @@ KWPtr<VxMaterial> QVLayeredMaterial::makeVxMaterial(const QVRenderParams& params
     QVMaterialLayerBase::LayeredMaterialInfo request;
     request.layeredMaterial = material;
     request.renderParams = &params;
-    request.graphState = &state;
+    request.renderGraphState = &state;
     request.construction = &info;
     request.shadowsOnly = info.shadowsOnly;
     request.textSize = info.fontSize;
@@ -681,11 +681,11 @@ void QVLayeredMaterial::setupLayeredMaterialEnvironmentMap(const QVRenderParams&
         VxGradientEnvCache::Value textures;
         if (!cache.get(key, textures))
             cache.add(key, samples.data(), textures);
-        qvSetupGradientEnvironment(textures.specular, vx, VxLayeredMaterial::textureSpecEnvGradient());
-        qvSetupGradientEnvironment(textures.specularBlurLow, vx, VxLayeredMaterial::textureSpecEnvGradientBlurLow());
-        qvSetupGradientEnvironment(textures.specularBlurHigh, vx,
+        setupGradientEnvironment(textures.specular, vx, VxLayeredMaterial::textureSpecEnvGradient());
+        setupGradientEnvironment(textures.specularBlurLow, vx, VxLayeredMaterial::textureSpecEnvGradientBlurLow());
+        setupGradientEnvironment(textures.specularBlurHigh, vx,
                                    VxLayeredMaterial::textureSpecEnvGradientBlurHigh());
-        qvSetupGradientEnvironment(textures.diffuse, vx, VxLayeredMaterial::textureDiffEnvGradient());
+        setupGradientEnvironment(textures.diffuse, vx, VxLayeredMaterial::textureDiffEnvGradient());
         gradientInUse = true;
     } else {
         restore();

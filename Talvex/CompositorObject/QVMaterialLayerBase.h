@@ -40,7 +40,7 @@ public:
         /// The renderer material being built.
         KWPtr<VxLayeredMaterial> layeredMaterial;
         const QVRenderParams* renderParams = nullptr;
-        const QVRenderGraphState* graphState = nullptr;
+        const QVRenderGraphState* renderGraphState = nullptr;
         /// The construction request of the object.
         const QVMaterialConstructionInfo* construction = nullptr;
         /// The object draws for its shadows only.

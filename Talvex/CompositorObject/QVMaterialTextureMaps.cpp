@@ -479,7 +479,7 @@ void AddTextureToMaterial(QVMaterialLayerBase::LayeredMaterialInfo& info, QVChan
             info.statistics->registerTexture(cached->getHandle());
     } else {
         textureMatrix = KWMatrix44Tmpl<double>();
-        QVRenderGraphState* graphState = const_cast<QVRenderGraphState*>(info.graphState);
+        QVRenderGraphState* graphState = const_cast<QVRenderGraphState*>(info.renderGraphState);
         QVRenderGraphState localState;
         KWPtr<VxImageSource> source = node->makeImageSource(params, graphState ? *graphState : localState, false);
         if (!source)

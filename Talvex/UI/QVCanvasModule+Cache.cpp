@@ -34,9 +34,9 @@ private:
 
 QVCacheDisplayManager* QVCanvasModule::cacheDisplayManager()
 {
-    if (!_cacheDisplays) {
+    if (!_pCacheDisplayManager) {
         _cacheCanvas = std::make_unique<CanvasCacheDisplayCanvas>(*this);
-        _cacheDisplays = std::make_unique<QVCacheDisplayManager>(_cacheCanvas.get());
+        _pCacheDisplayManager = std::make_unique<QVCacheDisplayManager>(_cacheCanvas.get());
     }
-    return _cacheDisplays.get();
+    return _pCacheDisplayManager.get();
 }

@@ -30,12 +30,12 @@ void QVCanvasModule::setCurrentTool(std::shared_ptr<QVTool> tool, QVChannelBase*
     if (!tool)
         return;
     QVDocument* document = _activeView ? _activeView->getDocument() : nullptr;
-    if (notify && _currentTool)
-        _currentTool->endWithDocument(document);
+    if (notify && _pCurrentTool)
+        _pCurrentTool->endWithDocument(document);
     stopToolTimer();
-    _currentTool = std::move(tool);
-    _currentTool->beginWithDocument(document);
-    if (_currentTool->getRefreshInterval() > 0.0)
+    _pCurrentTool = std::move(tool);
+    _pCurrentTool->beginWithDocument(document);
+    if (_pCurrentTool->getRefreshInterval() > 0.0)
         startToolTimer();
     for (QVGLViewer* viewer : viewers())
         viewer->invalidateCursorRects();
@@ -59,24 +59,24 @@ bool QVCanvasModule::setCurrentToolID(const KWUUID& classID, QVChannelBase* chan
 
 void QVCanvasModule::startToolTimer()
 {
-    if (_toolTimer || !_currentTool)
+    if (_pToolTimer || !_pCurrentTool)
         return;
-    const double interval = _currentTool->getRefreshInterval();
+    const double interval = _pCurrentTool->getRefreshInterval();
     rt::MainLoop* loop = rt::MainLoop::main();
     if (!loop || !(interval > 0.0))
         return;
-    _toolTimer = rt::RunLoopTimer::create(interval, true, [this](rt::RunLoopTimer&) {
+    _pToolTimer = rt::RunLoopTimer::create(interval, true, [this](rt::RunLoopTimer&) {
         if (_activeView)
             _activeView->postRedisplay(false);
     });
-    loop->addTimer(_toolTimer, rt::kDefaultMode);
+    loop->addTimer(_pToolTimer, rt::kDefaultMode);
 }
 
 void QVCanvasModule::stopToolTimer()
 {
-    if (_toolTimer)
-        _toolTimer->invalidate();
-    _toolTimer.reset();
+    if (_pToolTimer)
+        _pToolTimer->invalidate();
+    _pToolTimer.reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -86,7 +86,7 @@ namespace {
 
 const std::vector<QVToolbarSegmentItem>& listOf(int which)
 {
-    return which == 0 ? QVToolbarViewSegmentObjects() : QVToolbarShapeSegmentObjects();
+    return which == 0 ? qv_viewSegmentObjects() : qv_shapeSegmentObjects();
 }
 
 const KWUUID& editToolID()
@@ -101,7 +101,7 @@ std::int64_t modeOfOSCClass(const KWUUID& osc)
 {
     if (osc.isNull())
         return 1;
-    for (const QVToolbarSegmentItem& item : QVToolbarViewSegmentObjects())
+    for (const QVToolbarSegmentItem& item : qv_viewSegmentObjects())
         for (const QVToolbarSegmentObject& o : item.objects)
             if (!o.oscComponent.empty() && QVOSCComponentClassID(o.oscComponent) == osc)
                 return o.mode;
@@ -160,35 +160,56 @@ int firstSelectedShapeType(QVScene* scene)
 void QVCanvasModule::buildToolControls()
 {
     _toolMenuEntries.assign(2, {});
-    for (int which = 0; which < 2; ++which) {
-        const std::vector<QVToolbarSegmentItem>& items = listOf(which);
-        auto control = std::make_shared<QVToolbarSegmentedControl>(static_cast<int>(items.size()));
-        control->setTrackingMode(WGSegmentedControl::kSelectOne);
-        QVToolbarSegmentedControl* raw = control.get();
-        control->setAction([this, raw](WGSegmentedControl&) { segmentedControlPressed(raw, nullptr, false); });
-        _toolMenuEntries[static_cast<std::size_t>(which)].resize(items.size());
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            const QVToolbarSegmentItem& item = items[i];
-            const int segment = static_cast<int>(i);
-            auto toolFor = [&](const QVToolbarSegmentObject& o) -> std::shared_ptr<QVTool> {
-                auto* component = QVUIComponents::getInstance().findByClassID<QVToolComponent>(o.toolID);
-                return component && _activeView ? _activeView->makeTool(component, nullptr) : nullptr;
-            };
-            const QVToolbarSegmentObject& first = item.objects.front();
-            control->segment(segment).imageName = QVToolbarGlyphImage(first.toolPickerGlyph);
-            if (!first.toolTip.empty())
-                control->segment(segment).toolTip = QVLocalizedString(KWString(first.toolTip)).toUTF8();
-            else if (std::shared_ptr<QVTool> t = toolFor(first))
-                control->segment(segment).toolTip = t->getTooltip();
-            if (!item.isMenu)
-                continue;
+    _viewSegmentedControl = std::make_shared<QVToolbarSegmentedControl>(0);
+    _shapeSegmentedControl = std::make_shared<QVToolbarSegmentedControl>(0);
+    qv_buildUpCanvasSegmentedControl(*_viewSegmentedControl, qv_viewSegmentObjects());
+    qv_buildUpToolbarSegmentedControl(*_shapeSegmentedControl, qv_shapeSegmentObjects());
+}
+
+void QVCanvasModule::qv_buildUpCanvasSegmentedControl(QVToolbarSegmentedControl& control,
+                                                      const std::vector<QVToolbarSegmentItem>& items)
+{
+    control.setTrackingMode(WGSegmentedControl::kSelectOne);
+    control.setSegmentCount(static_cast<int>(items.size()));
+    qv_buildUpSegmentedControl(control, items);
+}
+
+void QVCanvasModule::qv_buildUpToolbarSegmentedControl(QVToolbarSegmentedControl& control,
+                                                       const std::vector<QVToolbarSegmentItem>& items)
+{
+    control.setTrackingMode(WGSegmentedControl::kSelectOne);
+    control.setSegmentCount(static_cast<int>(items.size()));
+    qv_buildUpSegmentedControl(control, items);
+}
+
+std::shared_ptr<QVTool> QVCanvasModule::toolForSegmentObject(const QVToolbarSegmentObject& object) const
+{
+    auto* component = QVUIComponents::getInstance().findByClassID<QVToolComponent>(object.toolID);
+    return component && _activeView ? _activeView->makeTool(component, nullptr) : nullptr;
+}
+
+void QVCanvasModule::qv_buildUpSegmentedControl(QVToolbarSegmentedControl& control,
+                                                const std::vector<QVToolbarSegmentItem>& items)
+{
+    QVToolbarSegmentedControl* raw = &control;
+    control.setAction([this, raw](WGSegmentedControl&) { qv_segmentedControlPressed(raw, nullptr, false); });
+    const std::size_t which = &control == _viewSegmentedControl.get() ? 0 : 1;
+    if (_toolMenuEntries.size() < 2)
+        _toolMenuEntries.assign(2, {});
+    _toolMenuEntries[which].assign(items.size(), {});
+    for (std::size_t i = 0; i < items.size() && i < static_cast<std::size_t>(control.segmentCount()); ++i) {
+        const QVToolbarSegmentItem& item = items[i];
+        const int segment = static_cast<int>(i);
+        if (item.objects.empty())
+            continue;
+        if (item.isMenu) {
             auto menu = std::make_shared<ui::Menu>();
             for (std::size_t k = 0; k < item.objects.size(); ++k) {
                 const QVToolbarSegmentObject& o = item.objects[k];
                 std::string title;
                 if (!o.label.empty()) {
                     title = QVLocalizedString(KWString(o.label)).toUTF8();
-                } else if (std::shared_ptr<QVTool> t = toolFor(o)) {
+                } else if (std::shared_ptr<QVTool> t = toolForSegmentObject(o)) {
                     title = t->getName();
                 } else {
                     continue; // not registered or not made: dropped
@@ -196,15 +217,37 @@ void QVCanvasModule::buildToolControls()
                 auto entry = std::make_shared<ui::MenuItem>(title, "qv_segmentedControlPressed:");
                 entry->setRepresentedObject(const_cast<QVToolbarSegmentObject*>(&o));
                 entry->setTag(static_cast<long>(k));
-                entry->setImageName(QVToolbarGlyphImage(o.toolPickerGlyph));
+                entry->setImageName(createToolGlyph(o.toolPickerGlyph));
                 menu->addItem(entry);
-                _toolMenuEntries[static_cast<std::size_t>(which)][i].push_back(k);
+                _toolMenuEntries[which][i].push_back(k);
             }
-            control->setMenu(menu, segment);
-            control->segment(segment).showsMenuIndicator = true;
+            control.setMenu(menu, segment);
+            control.segment(segment).showsMenuIndicator = true;
         }
-        (which == 0 ? _viewToolControl : _shapeToolControl) = std::move(control);
+        qv_setupSegmentedControl(control, segment, item.objects.front());
     }
+}
+
+void QVCanvasModule::qv_setupSegmentedControl(QVToolbarSegmentedControl& control, int segment,
+                                              const QVToolbarSegmentObject& object)
+{
+    if (segment < 0 || segment >= control.segmentCount())
+        return;
+    control.segment(segment).imageName = createToolGlyph(object.toolPickerGlyph);
+    if (!object.toolTip.empty())
+        control.segment(segment).toolTip = QVLocalizedString(KWString(object.toolTip)).toUTF8();
+    else if (std::shared_ptr<QVTool> t = toolForSegmentObject(object))
+        control.segment(segment).toolTip = t->getTooltip();
+    else
+        control.segment(segment).toolTip.clear();
+}
+
+QVToolbarSegmentedControl* QVCanvasModule::qv_segmentedControlHostingMenu(const ui::Menu* menu) const
+{
+    for (QVToolbarSegmentedControl* c : {_viewSegmentedControl.get(), _shapeSegmentedControl.get()})
+        if (c && c->segmentWithMenu(menu) >= 0)
+            return c;
+    return nullptr;
 }
 
 ui::MenuItem* QVCanvasModule::menuItemForSegment(QVToolbarSegmentedControl* control, int segment,
@@ -214,32 +257,32 @@ ui::MenuItem* QVCanvasModule::menuItemForSegment(QVToolbarSegmentedControl* cont
     return menu ? menu->itemWithTag(static_cast<long>(entry)) : nullptr;
 }
 
-void QVCanvasModule::segmentedControlPressed(QVToolbarSegmentedControl* control, ui::MenuItem* menuItem,
+void QVCanvasModule::qv_segmentedControlPressed(QVToolbarSegmentedControl* control, ui::MenuItem* menuItem,
                                              bool doubleClick)
 {
     const QVToolbarSegmentObject* chosen = nullptr;
     QVToolbarSegmentedControl* host = control;
     if (menuItem) {
-        host = nullptr;
-        int segment = -1;
-        for (QVToolbarSegmentedControl* c : {_viewToolControl.get(), _shapeToolControl.get()})
+        // The menu holding the item, and the control whose segment shows it.
+        const ui::Menu* menu = nullptr;
+        for (QVToolbarSegmentedControl* c : {_viewSegmentedControl.get(), _shapeSegmentedControl.get()})
             if (c)
-                for (int i = 0; i < c->segmentCount() && !host; ++i)
+                for (int i = 0; i < c->segmentCount() && !menu; ++i)
                     if (ui::Menu* m = c->menuForSegment(i))
                         for (const auto& it : m->items())
-                            if (it.get() == menuItem) {
-                                host = c;
-                                segment = i;
-                            }
+                            if (it.get() == menuItem)
+                                menu = m;
+        host = qv_segmentedControlHostingMenu(menu);
         if (!host)
             return;
+        const int segment = host->segmentWithMenu(menu);
         chosen = static_cast<const QVToolbarSegmentObject*>(menuItem->representedObject());
-        host->segment(segment).imageName = QVToolbarGlyphImage(chosen->toolPickerGlyph);
+        qv_setupSegmentedControl(*host, segment, *chosen);
         host->setSelected(true, segment);
         host->segment(segment).tag = static_cast<int>(menuItem->tag());
     } else if (control) {
         const int segment = control->selectedSegment();
-        const std::vector<QVToolbarSegmentItem>& items = listOf(control == _viewToolControl.get() ? 0 : 1);
+        const std::vector<QVToolbarSegmentItem>& items = listOf(control == _viewSegmentedControl.get() ? 0 : 1);
         if (segment < 0 || segment >= static_cast<int>(items.size()))
             return;
         const QVToolbarSegmentItem& item = items[static_cast<std::size_t>(segment)];
@@ -254,27 +297,27 @@ void QVCanvasModule::segmentedControlPressed(QVToolbarSegmentedControl* control,
         }
     }
     // The other control loses its selection (both when neither was pressed).
-    for (QVToolbarSegmentedControl* c : {_viewToolControl.get(), _shapeToolControl.get()})
-        if (c && c != host && c->selectedSegment() >= 0)
-            c->setSelected(false, c->selectedSegment());
+    for (QVToolbarSegmentedControl* c : {_viewSegmentedControl.get(), _shapeSegmentedControl.get()})
+        if (c && c != host)
+            c->deselectSelectedSegment();
     if (!chosen)
         return;
     if (doubleClick) {
-        if (_currentTool)
-            _currentTool->iconDoubleClick();
+        if (_pCurrentTool)
+            _pCurrentTool->iconDoubleClick();
         return;
     }
     switch (chosen->action) {
-    case QVToolbarSegmentObject::Action::setEditTool: setEditToolWithSegmentObject(*chosen); break;
-    case QVToolbarSegmentObject::Action::setTool: setToolWithSegmentObject(*chosen); break;
-    case QVToolbarSegmentObject::Action::setShapeOrMaskTool: setShapeOrMaskToolWithSegmentObject(*chosen); break;
+    case QVToolbarSegmentObject::Action::setEditTool: qv_setEditToolWithSegmentObject(*chosen); break;
+    case QVToolbarSegmentObject::Action::setTool: qv_setToolWithSegmentObject(*chosen); break;
+    case QVToolbarSegmentObject::Action::setShapeOrMaskTool: qv_setShapeOrMaskToolWithSegmentObject(*chosen); break;
     }
     QVMsgTracerLogUIUsage("Toolbar", chosen->messageTracerLabel.c_str(), "");
 }
 
-void QVCanvasModule::setEditToolWithSegmentObject(const QVToolbarSegmentObject& object)
+void QVCanvasModule::qv_setEditToolWithSegmentObject(const QVToolbarSegmentObject& object)
 {
-    if (!_currentTool || _currentTool->getClassID() != editToolID())
+    if (!_pCurrentTool || _pCurrentTool->getClassID() != editToolID())
         setCurrentToolID(editToolID(), nullptr, true);
     std::uint32_t state = _OSCState | 4;
     KWUUID osc;
@@ -309,7 +352,7 @@ void QVCanvasModule::setEditToolWithSegmentObject(const QVToolbarSegmentObject& 
         document->postNotification(0x40);
 }
 
-void QVCanvasModule::setToolWithSegmentObject(const QVToolbarSegmentObject& object)
+void QVCanvasModule::qv_setToolWithSegmentObject(const QVToolbarSegmentObject& object)
 {
     setCurrentToolID(object.toolID, nullptr, true);
     if (object.toolID == QVToolClassID("QVWalkCameraTool") && _activeView)
@@ -317,7 +360,7 @@ void QVCanvasModule::setToolWithSegmentObject(const QVToolbarSegmentObject& obje
             w->makeFirstResponder(_activeView.get());
 }
 
-void QVCanvasModule::setShapeOrMaskToolWithSegmentObject(const QVToolbarSegmentObject& object)
+void QVCanvasModule::qv_setShapeOrMaskToolWithSegmentObject(const QVToolbarSegmentObject& object)
 {
     auto* component = QVUIComponents::getInstance().findByClassID<QVToolComponent>(object.toolID);
     if (!component || !_activeView)
@@ -331,22 +374,21 @@ void QVCanvasModule::setShapeOrMaskToolWithSegmentObject(const QVToolbarSegmentO
 
 void QVCanvasModule::updateToolbarState()
 {
-    if (!_currentTool)
+    if (!_pCurrentTool)
         return;
-    if (!_viewToolControl || !_shapeToolControl)
+    if (!_viewSegmentedControl || !_shapeSegmentedControl)
         buildToolControls();
-    const KWUUID toolID = _currentTool->getClassID();
+    const KWUUID toolID = _pCurrentTool->getClassID();
     // 1. The mode wanted.
     std::int64_t wanted = 0;
     if (toolID == editToolID())
-        wanted = (_OSCState & 4) ? modeOfOSCClass(_currentOSCClass) : 8;
+        wanted = (_OSCState & 4) ? modeOfOSCClass(_pCurrentOSCClass) : 8;
     // 2, 3. Find its segment object and show it.
-    for (QVToolbarSegmentedControl* c : {_viewToolControl.get(), _shapeToolControl.get()})
-        if (c->selectedSegment() >= 0)
-            c->setSelected(false, c->selectedSegment());
+    for (QVToolbarSegmentedControl* c : {_viewSegmentedControl.get(), _shapeSegmentedControl.get()})
+        c->deselectSelectedSegment();
     bool found = false;
     for (int which = 0; which < 2 && !found; ++which) {
-        QVToolbarSegmentedControl* c = which == 0 ? _viewToolControl.get() : _shapeToolControl.get();
+        QVToolbarSegmentedControl* c = which == 0 ? _viewSegmentedControl.get() : _shapeSegmentedControl.get();
         const std::vector<QVToolbarSegmentItem>& items = listOf(which);
         for (std::size_t i = 0; i < items.size() && !found; ++i)
             for (std::size_t k = 0; k < items[i].objects.size() && !found; ++k) {
@@ -356,7 +398,7 @@ void QVCanvasModule::updateToolbarState()
                 found = true;
                 const int segment = static_cast<int>(i);
                 if (items[i].isMenu) {
-                    c->segment(segment).imageName = QVToolbarGlyphImage(o.toolPickerGlyph);
+                    qv_setupSegmentedControl(*c, segment, o);
                     c->segment(segment).tag = static_cast<int>(k);
                 }
                 c->setSelected(true, segment);
@@ -367,13 +409,13 @@ void QVCanvasModule::updateToolbarState()
     if (_activeView)
         _activeView->commonOnScreenControls(common);
     const bool none = common.empty();
-    ui::Menu* editMenu = _viewToolControl->menuForSegment(0);
+    ui::Menu* editMenu = _viewSegmentedControl->menuForSegment(0);
     if (editMenu)
         for (const auto& item : editMenu->items())
             item->setEnabled(none);
-    _viewToolControl->setEnabled(none, 0);
-    _viewToolControl->setEnabled(none, 1);
-    ui::MenuItem* shapeItem = menuItemForSegment(_viewToolControl.get(), 0, 6);
+    _viewSegmentedControl->setEnabled(none, 0);
+    _viewSegmentedControl->setEnabled(none, 1);
+    ui::MenuItem* shapeItem = menuItemForSegment(_viewSegmentedControl.get(), 0, 6);
     if (shapeItem)
         shapeItem->setTitle(QVLocalizedString(KWString("On Screen Control Shape")).toUTF8());
     // 5. The classes the selection offers.
@@ -381,7 +423,7 @@ void QVCanvasModule::updateToolbarState()
     for (QVOnScreenControlComponent* c : common) {
         const KWUUID& id = c->getClassID();
         if (id == QVOSCComponentClassID("QVTransform3DOSC_UIComponent")) {
-            _viewToolControl->setEnabled(true, 1);
+            _viewSegmentedControl->setEnabled(true, 1);
             continue;
         }
         if (!isNamedEditClass(id)) {
@@ -389,10 +431,10 @@ void QVCanvasModule::updateToolbarState()
             continue;
         }
         const std::int64_t mode = modeOfOSCClass(id);
-        const auto& objects = QVToolbarViewSegmentObjects()[0].objects;
+        const auto& objects = qv_viewSegmentObjects()[0].objects;
         for (std::size_t k = 0; k < objects.size(); ++k)
             if (objects[k].mode == mode)
-                if (ui::MenuItem* item = menuItemForSegment(_viewToolControl.get(), 0, k)) {
+                if (ui::MenuItem* item = menuItemForSegment(_viewSegmentedControl.get(), 0, k)) {
                     item->setEnabled(true);
                     if (mode == 10) {
                         const int type = firstSelectedShapeType(scene());
@@ -402,25 +444,25 @@ void QVCanvasModule::updateToolbarState()
                         item->setTitle(QVLocalizedString(KWString(key)).toUTF8());
                     }
                 }
-        _viewToolControl->setEnabled(true, 0);
+        _viewSegmentedControl->setEnabled(true, 0);
     }
     // 6. Another control, or effect controls: the adjust entry.
     if (other || (_OSCState & 2)) {
-        if (ui::MenuItem* adjust = menuItemForSegment(_viewToolControl.get(), 0, 8))
+        if (ui::MenuItem* adjust = menuItemForSegment(_viewSegmentedControl.get(), 0, 8))
             adjust->setEnabled(true);
-        _viewToolControl->setEnabled(true, 0);
+        _viewSegmentedControl->setEnabled(true, 0);
     }
     // 7. The shape and mask segments.
     if (QVScene* s = scene()) {
-        _shapeToolControl->setEnabled(s->canMaskCurrentSelection(), 4);
+        _shapeSegmentedControl->setEnabled(s->canMaskCurrentSelection(), 4);
         const bool shapes = canUseShapeTool();
         for (int i = 0; i < 4; ++i)
-            _shapeToolControl->setEnabled(shapes, i);
+            _shapeSegmentedControl->setEnabled(shapes, i);
     }
     // 8. Walking needs a 3-D view; the walk tool gives way to the edit tool.
     if (_activeView) {
         const bool walk = canWalk3D();
-        if (ui::MenuItem* item = menuItemForSegment(_viewToolControl.get(), 2, 2))
+        if (ui::MenuItem* item = menuItemForSegment(_viewSegmentedControl.get(), 2, 2))
             item->setEnabled(walk);
         if (!walk && toolID == QVToolClassID("QVWalkCameraTool") && !toolID.isNull())
             setCurrentToolID(editToolID(), nullptr, true);
@@ -462,4 +504,4 @@ bool QVCanvasModule::canWalk3D()
     return state && s && state->getCameraType() != 9 && s->has3DObjects(false);
 }
 
-bool QVCanvasModule::isOSCActive(const KWUUID& classID) { return (_OSCState & 4) && _currentOSCClass == classID; }
+bool QVCanvasModule::isOSCActive(const KWUUID& classID) { return (_OSCState & 4) && _pCurrentOSCClass == classID; }

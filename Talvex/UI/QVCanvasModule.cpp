@@ -444,7 +444,9 @@ void QVCanvasModule::moduleViewWillBeRemoved(WGViewModule& module)
 
 void QVCanvasModule::setSubViewLayout(int layout)
 {
-    QVViewerState* previous = activeViewerState();
+    // The state of the viewer active now: none before the first layout is
+    // built, so that each new viewer keeps the camera it chose on showing.
+    QVViewerState* previous = _activeView ? activeViewerState() : nullptr;
     const std::uint32_t cameraType = previous ? previous->getCameraType() : 0;
     const bool mirroring = previous && previous->getMirrorHMD();
     if (!_canvasState || !_canvasView)
@@ -500,13 +502,13 @@ void QVCanvasModule::setActiveView(QVGLViewer* viewer)
     // new layout may have taken away) is made again for this one.
     if (_activeView) {
         auto* view = static_cast<HKViewDelegate*>(_activeView.get());
-        if (_lastTool && _lastTool->viewDelegate() != view)
-            _lastTool.reset();
-        if (_currentTool && _currentTool->viewDelegate() != view)
-            setCurrentToolID(_currentTool->getClassID(), nullptr, false);
+        if (_pLastTool && _pLastTool->viewDelegate() != view)
+            _pLastTool.reset();
+        if (_pCurrentTool && _pCurrentTool->viewDelegate() != view)
+            setCurrentToolID(_pCurrentTool->getClassID(), nullptr, false);
         // A canvas starts with the edit tool: clicks select, right clicks
         // open the context menu.
-        if (!_currentTool)
+        if (!_pCurrentTool)
             setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, false);
     }
     setViewModePopUpControlGlyph();
@@ -583,7 +585,7 @@ void QVCanvasModule::notify(std::uint32_t flags)
         // A selection change makes the edit tool current unless the change
         // asked otherwise (once); an edit tool already current stays.
         if (_updateToolOnSelectionChanged) {
-            if (!dynamic_cast<QVEditTool*>(_currentTool.get()) && _activeView)
+            if (!dynamic_cast<QVEditTool*>(_pCurrentTool.get()) && _activeView)
                 setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true);
         } else {
             _updateToolOnSelectionChanged = true;
@@ -1622,7 +1624,7 @@ void QVCanvasModule::pause(void*)
     QVScene* s = scene();
     if (s)
         s->resetFlag(kPlayingSceneFlag);
-    if (_currentTool && _currentTool->getRefreshInterval() > 0.0)
+    if (_pCurrentTool && _pCurrentTool->getRefreshInterval() > 0.0)
         startToolTimer();
     if (QVToolbarModule* toolbar = qv_toolbarModule())
         toolbar->updatePlayButton();

@@ -41,6 +41,7 @@ class QVTool;
 class QVToolbarModule;
 class QVToolbarSegmentedControl;
 struct QVToolbarSegmentObject;
+struct QVToolbarSegmentItem;
 class QVViewerState;
 class WGSegmentedControl;
 namespace ui {
@@ -131,12 +132,12 @@ public:
     void setOSCState(std::uint32_t state) { _OSCState = state; }
 
     // The current canvas tool and onscreen-control class.
-    QVTool* getCurrentTool() const { return _currentTool.get(); }
+    QVTool* getCurrentTool() const { return _pCurrentTool.get(); }
     /// A reference that keeps the current tool alive across a switch.
-    std::shared_ptr<QVTool> getCurrentToolShared() const { return _currentTool; }
-    QVTool* getLastTool() const { return _lastTool.get(); }
-    std::shared_ptr<QVTool> getLastToolShared() const { return _lastTool; }
-    void setLastTool(std::shared_ptr<QVTool> tool) { _lastTool = std::move(tool); }
+    std::shared_ptr<QVTool> getCurrentToolShared() const { return _pCurrentTool; }
+    QVTool* getLastTool() const { return _pLastTool.get(); }
+    std::shared_ptr<QVTool> getLastToolShared() const { return _pLastTool; }
+    void setLastTool(std::shared_ptr<QVTool> tool) { _pLastTool = std::move(tool); }
     /// Makes tool current: with notify the old tool ends first and 0x40 is
     /// posted after; the new tool begins, the tool timer follows its refresh
     /// interval and the canvas's cursor rectangles are reset.
@@ -144,25 +145,39 @@ public:
     /// The first registered tool component with classID makes the tool
     /// through the active viewer; answers whether a tool became current.
     bool setCurrentToolID(const KWUUID& classID, QVChannelBase* channel, bool notify = true);
-    const KWUUID& getCurrentOSCClass() const { return _currentOSCClass; }
-    void setCurrentOSCClass(const KWUUID& classID) { _currentOSCClass = classID; }
+    const KWUUID& getCurrentOSCClass() const { return _pCurrentOSCClass; }
+    void setCurrentOSCClass(const KWUUID& classID) { _pCurrentOSCClass = classID; }
     /// The tool timer redisplays the active viewer every refresh interval.
     void startToolTimer();
     void stopToolTimer();
-    bool toolTimerRunning() const { return _toolTimer != nullptr; }
+    bool toolTimerRunning() const { return _pToolTimer != nullptr; }
 
     // The canvas tool bar: the left control (edit modes, 3-D transform,
     // navigation) and the right one (shapes, paint, text, masks).
     /// Builds both controls (once; again after a rebuild of the viewers).
     void buildToolControls();
-    QVToolbarSegmentedControl* viewToolControl() const { return _viewToolControl.get(); }
-    QVToolbarSegmentedControl* shapeToolControl() const { return _shapeToolControl.get(); }
+    /// The left control and the right one: one segment per item, one
+    /// selected at a time, then the items' segments.
+    void qv_buildUpCanvasSegmentedControl(QVToolbarSegmentedControl& control,
+                                          const std::vector<QVToolbarSegmentItem>& items);
+    void qv_buildUpToolbarSegmentedControl(QVToolbarSegmentedControl& control,
+                                           const std::vector<QVToolbarSegmentItem>& items);
+    /// Each item's segment: a single choice, or a menu of the choices whose
+    /// tool can be made (the others are dropped) showing the first.
+    void qv_buildUpSegmentedControl(QVToolbarSegmentedControl& control, const std::vector<QVToolbarSegmentItem>& items);
+    /// The segment's image and tool tip from a choice (the tool's own tool
+    /// tip when the choice has none).
+    void qv_setupSegmentedControl(QVToolbarSegmentedControl& control, int segment, const QVToolbarSegmentObject& object);
+    /// The control one of whose segments shows `menu`, or none.
+    QVToolbarSegmentedControl* qv_segmentedControlHostingMenu(const ui::Menu* menu) const;
+    QVToolbarSegmentedControl* viewToolControl() const { return _viewSegmentedControl.get(); }
+    QVToolbarSegmentedControl* shapeToolControl() const { return _shapeSegmentedControl.get(); }
     /// A click on a segment of either control (menuItem none), or on an
     /// item of a segment's menu; doubleClick: the current event is one.
-    void segmentedControlPressed(QVToolbarSegmentedControl* control, ui::MenuItem* menuItem, bool doubleClick);
-    void setEditToolWithSegmentObject(const QVToolbarSegmentObject& object);
-    void setToolWithSegmentObject(const QVToolbarSegmentObject& object);
-    void setShapeOrMaskToolWithSegmentObject(const QVToolbarSegmentObject& object);
+    void qv_segmentedControlPressed(QVToolbarSegmentedControl* control, ui::MenuItem* menuItem, bool doubleClick);
+    void qv_setEditToolWithSegmentObject(const QVToolbarSegmentObject& object);
+    void qv_setToolWithSegmentObject(const QVToolbarSegmentObject& object);
+    void qv_setShapeOrMaskToolWithSegmentObject(const QVToolbarSegmentObject& object);
     /// The menu item of a segment's menu standing for entry (or none).
     ui::MenuItem* menuItemForSegment(QVToolbarSegmentedControl* control, int segment, std::size_t entry) const;
     bool canUseToolWithClassID(const KWUUID& classID);
@@ -511,6 +526,8 @@ protected:
 
 private:
     void registerCommands(ui::View& view);
+    /// A tool of the choice's kind made by the active viewer, or none.
+    std::shared_ptr<QVTool> toolForSegmentObject(const QVToolbarSegmentObject& object) const;
     /// The active viewer plays the sound exactly while the scene's master
     /// track is there, not muted and enabled; a playing viewer takes a
     /// change of the sound at once.
@@ -539,12 +556,12 @@ private:
     std::shared_ptr<ui::View> _moduleView;
     std::shared_ptr<QVGLViewer> _activeView;
     std::unique_ptr<QVCacheDisplayCanvas> _cacheCanvas;
-    std::unique_ptr<QVCacheDisplayManager> _cacheDisplays;
+    std::unique_ptr<QVCacheDisplayManager> _pCacheDisplayManager;
     QVCanvasState* _canvasState = nullptr;
     bool _donePostLoad = false;
     std::uint32_t _OSCState = 0;
-    std::shared_ptr<QVTool> _currentTool;
-    std::shared_ptr<QVTool> _lastTool;
+    std::shared_ptr<QVTool> _pCurrentTool;
+    std::shared_ptr<QVTool> _pLastTool;
     std::vector<InfoBarPlacement> _infoBarParts;
     InfoBarContent _infoBar;
     std::function<double()> _infoBarClock;
@@ -552,10 +569,10 @@ private:
     int _infoLastMouseY = INT32_MIN;
     float _infoLastColor[4] = {-1e30f, -1e30f, -1e30f, -1e30f};
     int _infoLastRate = -1;
-    KWUUID _currentOSCClass;
-    std::shared_ptr<rt::RunLoopTimer> _toolTimer;
-    std::shared_ptr<QVToolbarSegmentedControl> _viewToolControl;
-    std::shared_ptr<QVToolbarSegmentedControl> _shapeToolControl;
+    KWUUID _pCurrentOSCClass;
+    std::shared_ptr<rt::RunLoopTimer> _pToolTimer;
+    std::shared_ptr<QVToolbarSegmentedControl> _viewSegmentedControl;
+    std::shared_ptr<QVToolbarSegmentedControl> _shapeSegmentedControl;
     /// Per control and segment, the menu entries kept (the index of each
     /// item's object in its segment's list; dropped tools leave gaps).
     std::vector<std::vector<std::vector<std::size_t>>> _toolMenuEntries;

@@ -143,7 +143,7 @@ void QVPlaylineView::notify(std::uint32_t flags)
 {
     if (isHiddenOrHasHiddenAncestor())
         return;
-    if ((flags & (_frameChangedDelta | _frameChangedDone)) && drawPlayHead() && _moving != kMovingCurrentTime) {
+    if ((flags & (_frameChangedDelta | _frameChangedDone)) && drawPlayHead() && _moving != kMovingTime) {
         setNeedsDisplayInRect(_currentTimeRect);
         _currentTimeRect = fullPlayLineRect();
         setNeedsDisplayInRect(_currentTimeRect);

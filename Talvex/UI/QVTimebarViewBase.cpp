@@ -78,7 +78,7 @@ void QVTimebarViewBase::drawCachedFrames(ui::Painter& painter, const QVFrameSet*
 
 const CMTime* QVTimebarViewBase::getDraggingTime() const
 {
-    return _moving == kMovingCurrentTime && CMTIME_IS_NUMERIC(_draggingTime) ? &_draggingTime : nullptr;
+    return _moving == kMovingTime && CMTIME_IS_NUMERIC(_draggingTime) ? &_draggingTime : nullptr;
 }
 
 void QVTimebarViewBase::setFrameChangedDelta(std::uint32_t delta, std::uint32_t done)
@@ -314,7 +314,7 @@ void QVTimebarViewBase::mouseDown(const ui::Event& e)
             const ui::Rect mark = playHeadRect();
             const ui::Rect hit(mark.minX(), mark.minY(), mark.width(), playRangeBeginRect().height());
             if (hit.contains(p)) {
-                _moving = kMovingCurrentTime;
+                _moving = kMovingTime;
                 setNeedsDisplayInRect(hit);
             }
         }
@@ -336,7 +336,7 @@ void QVTimebarViewBase::mouseDown(const ui::Event& e)
     }
     // A press anywhere else grabs the current-time mark there.
     if (showsPlayhead && _moving == kMovingNone)
-        _moving = kMovingCurrentTime;
+        _moving = kMovingTime;
     if (_moving == kMovingNone)
         return;
     findSnaps();
@@ -345,7 +345,7 @@ void QVTimebarViewBase::mouseDown(const ui::Event& e)
         _viewRectCacheNeedsRedraw = true;
         setNeedsDisplay();
     }
-    if (_moving == kMovingCurrentTime) {
+    if (_moving == kMovingTime) {
         _draggingTime = getCurrentTime();
         _wasPlaying = isPlaying();
         if (_wasPlaying)
@@ -420,7 +420,7 @@ void QVTimebarViewBase::flagsChanged(const ui::Event& e)
             postFrameChanged(true);
         }
     }
-    if (_moving == kMovingCurrentTime)
+    if (_moving == kMovingTime)
         mouseAction(_currentLocation, (e.modifierFlags & ui::kShiftKeyMask) != 0, false);
 }
 
@@ -437,7 +437,7 @@ void QVTimebarViewBase::mouseAction(ui::Point p, bool snap, bool done)
     const CMTime spp = getSecondsPerPixel();
     const CMTime fd = frameDuration();
     const double inset = controlBounds().minX() - bounds().minX();
-    if (_moving == kMovingCurrentTime) {
+    if (_moving == kMovingTime) {
         const CMTime cur = getCurrentTime();
         const KWTimeRange ar = getActiveRange();
         CMTime t = KW_CMTimeFloorToSampleDuration(

@@ -45,7 +45,7 @@ public:
     /// Drag modes of `_moving`.
     enum Moving : std::uint32_t {
         kMovingNone = 0,
-        kMovingCurrentTime = 1,
+        kMovingTime = 1,
         kMovingPlayRangeIn = 2,
         kMovingPlayRangeOut = 4,
         kMovingPlayRange = 6,

@@ -33,3 +33,15 @@ void QVTimelineCurveEditorModule::viewWasResized(double dividerPosition)
     if (auto* timing = dynamic_cast<QVMainTimingModule*>(supermodule()))
         timing->setSplitViewDividerPositions(dividerPosition);
 }
+
+void QVTimelineCurveEditorModule::animationDidStart()
+{
+    if (_timelineModule)
+        _timelineModule->setDirtyEntireLayerListView(true);
+}
+
+void QVTimelineCurveEditorModule::animationDidStop(bool)
+{
+    if (_timelineModule)
+        _timelineModule->setDirtyEntireLayerListView(false);
+}

@@ -27,6 +27,10 @@ public:
     /// A divider of the timeline or the keyframe editor moved: the timing
     /// area moves every divider to the position.
     void viewWasResized(double dividerPosition);
+    /// While the container animates, the timeline's layer list draws its
+    /// whole frame.
+    void animationDidStart();
+    void animationDidStop(bool finished);
 
 private:
     /// Remembers the timeline module and hands it to the keyframe editor

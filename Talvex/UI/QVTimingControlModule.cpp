@@ -3,6 +3,7 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/UI/KWImageForResource.h>
+#include <Talvex/UI/QVCurveEditorModule.h>
 #include <Talvex/UI/QVMainTimingModule.h>
 #include <Talvex/UI/QVModuleFillView.h>
 #include <Talvex/UI/QVSplitView.h>
@@ -10,10 +11,16 @@
 #include <Talvex/UI/QVTimelineLayerCoordinator.h>
 #include <Talvex/UI/QVTimelineModule.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
+#include <Talvex/UI/QVYtCurveEditorAudioDelegate.h>
+#include <Talvex/UI/QVYtCurveEditorCtrl.h>
+#include <Talvex/UI/QVYtCurveEditorView.h>
 #include <Talvex/UI/QVZoomScroller.h>
+#include <Talvex/UI/state/QVCurveEditorState.h>
 
 #include <widgetry/WGButton.h>
 #include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGSegmentedControl.h>
+#include <ui/Menu.h>
 #include <widgetry/WGSlider.h>
 #include <widgetry/WGZoomScroller.h>
 
@@ -137,6 +144,79 @@ void QVTimingControlModule::curveEditorDidSetDelegate()
         view();
     if (_timelineModule)
         _timelineModule->setHorizontalZoomScroller(_horizontalZoomScroller);
+    QVYtCurveEditorCtrl* editor = _curveEditorModule ? _curveEditorModule->curveEditor() : nullptr;
+    _curveEditorView = editor ? editor->getYtCurveEditorView() : nullptr;
+    _curveEditorAudioDelegate = editor ? editor->audioDelegate() : nullptr;
+}
+
+// --- The keyframe editor's commands --------------------------------------------
+
+namespace {
+
+QVYtCurveEditorCtrl* editorOf(QVCurveEditorModule* module) { return module ? module->curveEditor() : nullptr; }
+
+} // namespace
+
+void QVTimingControlModule::frameAll(void*)
+{
+    if (QVYtCurveEditorCtrl* editor = editorOf(_curveEditorModule))
+        editor->frameAll();
+}
+
+void QVTimingControlModule::clearCustomCurveSet(void*)
+{
+    if (QVYtCurveEditorCtrl* editor = editorOf(_curveEditorModule))
+        editor->clearCustomCurveSet();
+}
+
+void QVTimingControlModule::setAutoPan(void*)
+{
+    if (_curveEditorView)
+        _curveEditorView->setAutoPan(!_curveEditorView->autoPan());
+}
+
+void QVTimingControlModule::setSnapToTime(WGSegmentedControl* sender)
+{
+    QVYtCurveEditorCtrl* editor = editorOf(_curveEditorModule);
+    QVYtCurveEditorView* view = editor ? editor->getYtCurveEditorView() : nullptr;
+    if (!view)
+        return;
+    const bool on = !view->snapCursor();
+    view->setSnapCursor(on);
+    if (QVCurveEditorState* state = editor->curveEditorState())
+        state->setSnapping(on);
+    if (sender && sender->segmentCount() > 0)
+        sender->setSelected(on, 0);
+}
+
+void QVTimingControlModule::setShowAudio(void*)
+{
+    QVYtCurveEditorCtrl* editor = editorOf(_curveEditorModule);
+    QVYtCurveEditorView* view = editor ? editor->getYtCurveEditorView() : nullptr;
+    if (!view)
+        return;
+    const bool show = !view->showAudio();
+    if (_curveEditorView)
+        _curveEditorView->setShowAudio(show);
+    if (QVCurveEditorState* state = editor->curveEditorState())
+        state->setDisplayAudioWaveform(show);
+}
+
+void QVTimingControlModule::menuSetTrackID(const ui::MenuItem& item)
+{
+    if (!_curveEditorAudioDelegate)
+        return;
+    const auto id = static_cast<std::uint32_t>(item.tag());
+    if (id == _curveEditorAudioDelegate->getCurrTrackID())
+        return;
+    _curveEditorAudioDelegate->setCurrTrackID(id);
+    update();
+}
+
+void QVTimingControlModule::snapshotChannels(void*)
+{
+    if (QVYtCurveEditorCtrl* editor = editorOf(_curveEditorModule))
+        editor->snapshotChannels();
 }
 
 // --- The divider ---------------------------------------------------------------

@@ -6,12 +6,18 @@
 
 #include <memory>
 
+namespace ui {
+class MenuItem;
+}
 class QVCurveEditorModule;
+class QVYtCurveEditorAudioDelegate;
+class QVYtCurveEditorView;
 class QVSplitView;
 class QVTCMPopUpButtonCell;
 class QVTimelineModule;
 class WGButton;
 class WGPopUpButton;
+class WGSegmentedControl;
 class WGSlider;
 class WGZoomScroller;
 
@@ -69,8 +75,31 @@ public:
     void setCurveEditorModule(QVCurveEditorModule* module) { _curveEditorModule = module; }
     QVTimelineModule* timelineModule() const { return _timelineModule; }
     void setTimelineModule(QVTimelineModule* module) { _timelineModule = module; }
-    /// Hands the zoom scroller to the timeline.
+    /// Hands the zoom scroller to the timeline and keeps the keyframe
+    /// editor's view and audio delegate at hand.
     void curveEditorDidSetDelegate();
+    QVYtCurveEditorView* curveEditorView() const { return _curveEditorView; }
+    QVYtCurveEditorAudioDelegate* curveEditorAudioDelegate() const { return _curveEditorAudioDelegate; }
+
+    // The keyframe editor's commands, for its controls in the strip.
+    /// Fits every curve into the editor.
+    void frameAll(void* sender);
+    void clearCustomCurveSet(void* sender);
+    /// Inverts the editor view's automatic panning.
+    void setAutoPan(void* sender);
+    /// Inverts snapping in time (the view's switch and the project's);
+    /// segment 0 of the sender shows whether it is now on.
+    void setSnapToTime(WGSegmentedControl* sender);
+    /// Inverts whether the editor shows the audio waveform (the view and the
+    /// project's state).
+    void setShowAudio(void* sender);
+    /// The waveform of the item's track (its tag), when another is shown.
+    void menuSetTrackID(const ui::MenuItem& item);
+    /// Inverts the snapshot of the selected curve set.
+    void snapshotChannels(void* sender);
+    void showHideAudio(void*) {}
+    void refreshFitButton() {}
+    void refreshClearListButton() {}
 
 protected:
     std::shared_ptr<ui::View> makeView() override;
@@ -91,4 +120,6 @@ private:
     QVCurveEditorModule* _curveEditorModule = nullptr;
     QVTimelineModule* _timelineModule = nullptr;
     bool _externalModuleIsSettingDividerPosition = false;
+    QVYtCurveEditorView* _curveEditorView = nullptr;
+    QVYtCurveEditorAudioDelegate* _curveEditorAudioDelegate = nullptr;
 };

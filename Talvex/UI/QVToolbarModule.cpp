@@ -15,6 +15,7 @@
 #include <Talvex/UI/QVModuleFillView.h>
 #include <Talvex/UI/QVProTCSegmentedControl.h>
 #include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVTimeDurationSwitchSegmentedControl.h>
 #include <Talvex/UI/QVToolbarSegmentedControl.h>
 
 #include <cmtime/CMTimeHelpers.h>
@@ -58,7 +59,7 @@ std::shared_ptr<ui::View> QVToolbarModule::makeView()
                                               : std::make_shared<WGSegmentedControl>(1, frame);
         _transportControls->addSubview(*control);
     }
-    _currentTimeDurationSwitch = std::make_shared<WGSegmentedControl>(1, ui::Rect(242, 7, 16, 16));
+    _currentTimeDurationSwitch = std::make_shared<QVTimeDurationSwitchSegmentedControl>(ui::Rect(242, 7, 16, 16));
     _timeScrubber = std::make_shared<WGSegmentedScrubber>(ui::Rect(264, 1, 140, 28));
     _timeScrubber->segment(0).width = 140;
     _timeDisplaySwitch = std::make_shared<QVToolbarSegmentedControl>(1, ui::Rect(406, 5, 24, 20));
@@ -80,14 +81,14 @@ void QVToolbarModule::viewDidLoad()
             s.toolTip = QVLocalizedUTF8(tip);
         control.setBordered(false);
     };
-    button(*_muteControl, kMuteButtonImages[0], nullptr);
+    button(*_muteControl, _muteButtonImages[0], nullptr);
     _muteControl->setAction([this](WGSegmentedControl& c) { mute(&c); });
     updateMuteButton();
     _loopControl->segment(0).image.setTemplate(true);
     button(*_loopControl, "M_TransportControls_Loop", nullptr);
     _loopControl->setAction([this](WGSegmentedControl& c) { loop(&c); });
     updateLoopButton();
-    button(*_recordControl, kRecordButtonImages[0], nullptr);
+    button(*_recordControl, _recordButtonImages[0], nullptr);
     _recordControl->setAction([this](WGSegmentedControl& c) { record(&c); });
     button(*_startControl, "M_TransportControls_GoToStart", "Toolbar Go To Start tooltip");
     _startControl->setAction([this](WGSegmentedControl& c) {
@@ -95,7 +96,7 @@ void QVToolbarModule::viewDidLoad()
         c.setSelected(false, 0);
         goToStartControlAction(&c);
     });
-    button(*_playControl, kPlayButtonImages[0], "Toolbar Play tooltip");
+    button(*_playControl, _playButtonImages[0], "Toolbar Play tooltip");
     _playControl->setAction([this](WGSegmentedControl& c) { playPause(&c, c.actionModifierFlags()); });
 
     const char* images[] = {"M_Toolbar_VideoTimeline", "M_Toolbar_AudioTimeline", "M_Toolbar_KeyframeEditor"};
@@ -127,13 +128,10 @@ void QVToolbarModule::viewDidLoad()
     _timeScrubber->setDrawsBackground(false);
     _isDisplayingCurrentTime = true;
     updateTimeDisplaySwitchMenu();
-    setSegmentImage(*_currentTimeDurationSwitch, 0, "M_Toolbar_DisplayCurrentTime_Normal");
-    // The switch is as large as its current-time image.
-    const ui::Size cell = _currentTimeDurationSwitch->segment(0).image.size();
-    const ui::Rect at = _currentTimeDurationSwitch->frame();
-    _currentTimeDurationSwitch->setFrame(ui::Rect(at.minX(), at.minY(), cell.width, cell.height));
-    _currentTimeDurationSwitch->segment(0).width = cell.width;
-    _currentTimeDurationSwitch->setAction([this](WGSegmentedControl&) { toggleTimeDisplay(); });
+    // The switch is as large as its current-time image; a click released
+    // over it toggles the display.
+    _currentTimeDurationSwitch->setToolbarModule(this);
+    _currentTimeDurationSwitch->initializeStateImages();
     _currentTimeDurationSwitch->setBordered(false);
     _timeDisplaySwitch->setBordered(false);
     // On the second screen only while the timing is there too.
@@ -305,7 +303,7 @@ void QVToolbarModule::localUpdatePlayButton()
     QVCanvasModule* canvas = qv_canvasModule();
     const bool playing = canvas && canvas->isPlaying();
     _playControl->setSelected(playing, 0);
-    setSegmentImage(*_playControl, 0, kPlayButtonImages[playing ? 1 : 0]);
+    setSegmentImage(*_playControl, 0, _playButtonImages[playing ? 1 : 0]);
 }
 
 void QVToolbarModule::localUpdateMuteButton(const WGSegmentedControl& control)
@@ -314,12 +312,12 @@ void QVToolbarModule::localUpdateMuteButton(const WGSegmentedControl& control)
         return;
     const bool on = control.isSelectedForSegment(0);
     _muteControl->setSelected(on, 0);
-    setSegmentImage(*_muteControl, 0, kMuteButtonImages[on ? 1 : 0]);
+    setSegmentImage(*_muteControl, 0, _muteButtonImages[on ? 1 : 0]);
     QVCanvasModule* canvas = qv_canvasModule();
     if (QVAudioMasterTrack* track = canvas ? canvas->masterAudioTrack() : nullptr) {
         const bool active = !QVCanvasModule::isMuted(*track);
         _muteControl->setSelected(active, 0);
-        setSegmentImage(*_muteControl, 0, kMuteButtonImages[active ? 1 : 0]);
+        setSegmentImage(*_muteControl, 0, _muteButtonImages[active ? 1 : 0]);
         _muteControl->setEnabled(!track->isLocked(), 0);
     }
 }
@@ -337,7 +335,7 @@ void QVToolbarModule::setRecordButtonSelectState(bool selected)
     if (!_recordControl)
         return;
     _recordControl->setSelected(selected, 0);
-    setSegmentImage(*_recordControl, 0, kRecordButtonImages[selected ? 0 : 1]);
+    setSegmentImage(*_recordControl, 0, _recordButtonImages[selected ? 0 : 1]);
 }
 
 void QVToolbarModule::qv_paneVisibilityChanged()
@@ -467,12 +465,8 @@ void QVToolbarModule::doDisplaySwitch(void*)
     } else {
         updateProjectDurationTextField();
     }
-    if (_currentTimeDurationSwitch) {
-        setSegmentImage(*_currentTimeDurationSwitch, 0,
-                        _isDisplayingCurrentTime ? "M_Toolbar_DisplayCurrentTime_Normal"
-                                                 : "M_Toolbar_DisplayDuration_Normal");
-        _currentTimeDurationSwitch->setNeedsDisplay();
-    }
+    if (_currentTimeDurationSwitch)
+        _currentTimeDurationSwitch->updateStateImage();
     updateTimeDisplaySwitchMenu();
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 class QVCanvasModule;
+class QVTimeDurationSwitchSegmentedControl;
 class QVToolbarSegmentedControl;
 class WGSegmentedControl;
 class WGSegmentedScrubber;
@@ -46,14 +47,20 @@ public:
 
     ui::Size viewMinSize() const override { return {540, 30}; }
     ui::Size viewMaxSize() const override { return {2147483647.0, 30}; }
+    /// The strip has no header bar, takes no keyboard focus for itself and
+    /// is not ordered below its neighbours.
+    bool wantsHeaderBar() const { return false; }
+    bool wantsFirstResponder() const { return false; }
+    bool acceptsFirstResponder() const { return false; }
+    bool isViewOrderedBelow() const { return false; }
 
     /// The Option key: playing starts from the play range's start.
     static constexpr std::uint32_t kOptionKeyMask = 0x80000;
     /// The images of the mute, play and record buttons, index 0 then 1.
-    static constexpr const char* kMuteButtonImages[2] = {"M_TransportControls_AudioMuted",
+    static constexpr const char* _muteButtonImages[2] = {"M_TransportControls_AudioMuted",
                                                          "M_TransportControls_AudioActive"};
-    static constexpr const char* kPlayButtonImages[2] = {"M_TransportControls_Play", "M_TransportControls_Pause"};
-    static constexpr const char* kRecordButtonImages[2] = {"M_TransportControls_Record_Selected",
+    static constexpr const char* _playButtonImages[2] = {"M_TransportControls_Play", "M_TransportControls_Pause"};
+    static constexpr const char* _recordButtonImages[2] = {"M_TransportControls_Record_Selected",
                                                            "M_TransportControls_Record"};
 
     WGSegmentedScrubber* timeScrubber() const { return _timeScrubber.get(); }
@@ -64,7 +71,7 @@ public:
     WGSegmentedControl* playControl() const { return _playControl.get(); }
     ui::View* transportControls() const { return _transportControls.get(); }
     WGSegmentedControl* timelineControls() const { return _timelineControls.get(); }
-    WGSegmentedControl* currentTimeDurationSwitch() const { return _currentTimeDurationSwitch.get(); }
+    QVTimeDurationSwitchSegmentedControl* currentTimeDurationSwitch() const { return _currentTimeDurationSwitch.get(); }
     QVToolbarSegmentedControl* timeDisplaySwitch() const { return _timeDisplaySwitch.get(); }
     QVYtTimecodeFormatter& durationFormatter() { return _durationFormatter; }
     /// The time display menu (built on first use).
@@ -156,7 +163,7 @@ private:
     std::shared_ptr<WGSegmentedControl> _playControl;
     std::shared_ptr<ui::View> _transportControls;
     std::shared_ptr<WGSegmentedControl> _timelineControls;
-    std::shared_ptr<WGSegmentedControl> _currentTimeDurationSwitch;
+    std::shared_ptr<QVTimeDurationSwitchSegmentedControl> _currentTimeDurationSwitch;
     std::shared_ptr<WGSegmentedScrubber> _timeScrubber;
     std::shared_ptr<QVToolbarSegmentedControl> _timeDisplaySwitch;
     QVYtTimecodeFormatter _durationFormatter;

@@ -3,6 +3,7 @@
 #include <Talvex/UI/QVUIComponentTable.h>
 
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -11,15 +12,8 @@ using A = QVToolbarSegmentObject::Action;
 QVToolbarSegmentObject edit(std::int64_t mode, std::int64_t type, std::uint64_t glyph, const char* label,
                             const char* tip, const char* logged, const char* component)
 {
-    QVToolbarSegmentObject o;
-    o.toolID = QVToolClassID("QVEditTool");
-    o.action = A::setEditTool;
-    o.mode = mode;
-    o.type = type;
-    o.toolPickerGlyph = glyph;
-    o.label = label;
-    o.toolTip = tip;
-    o.messageTracerLabel = logged;
+    QVToolbarSegmentObject o = QVToolbarSegmentObject::SegmentObjectWithToolID(
+        QVToolClassID("QVEditTool"), A::setEditTool, mode, type, glyph, label, tip, logged);
     o.oscComponent = component ? component : "";
     return o;
 }
@@ -27,20 +21,31 @@ QVToolbarSegmentObject edit(std::int64_t mode, std::int64_t type, std::uint64_t 
 QVToolbarSegmentObject tool(const char* toolClass, A action, std::int64_t type, std::uint64_t glyph,
                             const char* label, const char* tip, const char* logged)
 {
-    QVToolbarSegmentObject o;
-    o.toolID = QVToolClassID(toolClass);
-    o.action = action;
-    o.type = type;
-    o.toolPickerGlyph = glyph;
-    o.label = label ? label : "";
-    o.toolTip = tip ? tip : "";
-    o.messageTracerLabel = logged;
-    return o;
+    return QVToolbarSegmentObject::SegmentObjectWithToolID(QVToolClassID(toolClass), action, 0, type, glyph,
+                                                           label ? label : "", tip ? tip : "", logged);
 }
 
 } // namespace
 
-const std::vector<QVToolbarSegmentItem>& QVToolbarViewSegmentObjects()
+QVToolbarSegmentObject QVToolbarSegmentObject::SegmentObjectWithToolID(const KWUUID& toolID, Action action,
+                                                                       std::int64_t mode, std::int64_t type,
+                                                                       std::uint64_t toolPickerGlyph, std::string label,
+                                                                       std::string toolTip,
+                                                                       std::string messageTracerLabel)
+{
+    QVToolbarSegmentObject o;
+    o.toolID = toolID;
+    o.action = action;
+    o.mode = mode;
+    o.type = type;
+    o.toolPickerGlyph = toolPickerGlyph;
+    o.label = std::move(label);
+    o.toolTip = std::move(toolTip);
+    o.messageTracerLabel = std::move(messageTracerLabel);
+    return o;
+}
+
+const std::vector<QVToolbarSegmentItem>& qv_viewSegmentObjects()
 {
     static const std::vector<QVToolbarSegmentItem> items = {
         {true,
@@ -74,7 +79,7 @@ const std::vector<QVToolbarSegmentItem>& QVToolbarViewSegmentObjects()
     return items;
 }
 
-const std::vector<QVToolbarSegmentItem>& QVToolbarShapeSegmentObjects()
+const std::vector<QVToolbarSegmentItem>& qv_shapeSegmentObjects()
 {
     static const std::vector<QVToolbarSegmentItem> items = {
         {true,
@@ -109,9 +114,9 @@ const std::vector<QVToolbarSegmentItem>& QVToolbarShapeSegmentObjects()
     return items;
 }
 
-const char* QVToolbarGlyphImage(std::uint64_t glyph)
+const char* createToolGlyph(std::uint64_t glyph)
 {
-    static constexpr const char* kImages[] = {
+    static constexpr const char* _glyphImageLookup[] = {
         "M_Toolbar_Select",         "M_Toolbar_AnchorPoint",       "M_Toolbar_DropShadow",
         "M_Toolbar_Distort",        "M_Toolbar_Crop",              "M_Toolbar_EditControlPoints",
         "M_Toolbar_EditRectangleShape", "M_Toolbar_TransformTextGlyph", "M_Toolbar_AdjustObject",
@@ -122,7 +127,7 @@ const char* QVToolbarGlyphImage(std::uint64_t glyph)
         "M_Toolbar_RectangleMask",  "M_Toolbar_CircleMask",        "M_Toolbar_FreehandMask",
         "M_Toolbar_BezierMask",     "M_Toolbar_BsplineMask",
     };
-    return glyph < std::size(kImages) ? kImages[glyph] : "";
+    return glyph < std::size(_glyphImageLookup) ? _glyphImageLookup[glyph] : "";
 }
 
 KWUUID QVOSCComponentClassID(const std::string& componentName)

@@ -16,6 +16,12 @@
 struct QV_EXPORT QVToolbarSegmentObject {
     enum class Action { setEditTool, setTool, setShapeOrMaskTool };
 
+    /// A choice with every field given (the identifier copied by value).
+    static QVToolbarSegmentObject SegmentObjectWithToolID(const KWUUID& toolID, Action action, std::int64_t mode,
+                                                          std::int64_t type, std::uint64_t toolPickerGlyph,
+                                                          std::string label, std::string toolTip,
+                                                          std::string messageTracerLabel);
+
     KWUUID toolID;
     Action action = Action::setTool;
     std::int64_t mode = 0;
@@ -37,9 +43,9 @@ struct QV_EXPORT QVToolbarSegmentItem {
 
 /// The left control's list (edit modes, 3-D transform, navigation) and the
 /// right control's (shapes, paint stroke, text, masks); built once.
-QV_EXPORT const std::vector<QVToolbarSegmentItem>& QVToolbarViewSegmentObjects();
-QV_EXPORT const std::vector<QVToolbarSegmentItem>& QVToolbarShapeSegmentObjects();
+QV_EXPORT const std::vector<QVToolbarSegmentItem>& qv_viewSegmentObjects();
+QV_EXPORT const std::vector<QVToolbarSegmentItem>& qv_shapeSegmentObjects();
 /// The image name of a glyph number ("M_Toolbar_Select" …), empty past 25.
-QV_EXPORT const char* QVToolbarGlyphImage(std::uint64_t glyph);
+QV_EXPORT const char* createToolGlyph(std::uint64_t glyph);
 /// The class identifier of an onscreen-control component by its class name.
 QV_EXPORT KWUUID QVOSCComponentClassID(const std::string& componentName);

@@ -10,6 +10,7 @@
 #include <Talvex/Channels/QVChanRefClassIDs.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVLight.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -48,7 +49,9 @@
 #include <runtime/NotificationCenter.h>
 #include <runtime/ManualLoop.h>
 #include <ui/Menu.h>
+#include <ui-offscreen/Offscreen.h>
 #include <ui/View.h>
+#include <ui/Window.h>
 #include <widgetry/WGSegmentedControl.h>
 
 #include "ProjectWindowFixture.h"
@@ -115,6 +118,71 @@ TEST_F(QVCanvasModuleTest, TheSingleLayoutShowsTheActiveViewerStateWithItsCamera
     canvas->updateViewOptions();
     EXPECT_EQ(item(canvas->subviewMenu(), "setSubViews:", 7)->state(), ui::ControlState::on);
     EXPECT_EQ(item(canvas->subviewMenu(), "setSubViews:", 1)->state(), ui::ControlState::off);
+}
+
+// A project read before its window shows (its viewer states reset, none
+// shown yet): each viewer placed in the window chooses its camera by its
+// sub-view when the scene has 3-D objects, and installing the canvas keeps
+// that choice rather than the states' reset perspective camera. A 3-D scene
+// without a camera of its own thus opens on its frame through the active
+// camera.
+TEST_F(QVCanvasModuleTest, ViewersShownFirstInAWindowKeepTheCameraTheyChoseBySubview)
+{
+    struct Case {
+        const char* what;
+        bool light;
+        int layout;
+        std::vector<std::uint32_t> cameras; // by sub-view index
+    };
+    const std::vector<Case> cases = {
+        {"2-D, single", false, 1, {0}},
+        {"3-D, single", true, 1, {0}},
+        {"2-D, quad", false, 7, {0, 0, 0, 0}},
+        {"3-D, quad: active, right, top, left", true, 7, {0, 3, 4, 2}},
+    };
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The window is made for the document read, as opening one does.
+        controller.reset();
+        canvas = nullptr;
+        toolbar = nullptr;
+        loop.runUntilIdle();
+        std::vector<std::uint32_t> lights;
+        for (auto it = scene->begin_t<QVLight>(); it != scene->end_t<QVLight>(); ++it)
+            lights.push_back((*it)->getInstanceID());
+        for (const std::uint32_t id : lights)
+            scene->deleteNodes({id}, 0, KWString("Delete"), 0, false);
+        if (c.light) {
+            auto* light = dynamic_cast<QVSceneNode*>(app.createSceneNode(qvChanRefClassID::kLight, KWString("Light"), 0));
+            ASSERT_NE(light, nullptr);
+            scene->addRootNodeBefore(light, nullptr);
+        }
+        ASSERT_EQ(scene->has3DObjects(true), c.light);
+        doc->getCanvasState()->setLayout(static_cast<std::uint32_t>(c.layout));
+        doc->getCanvasState()->setActiveView(0);
+        for (std::uint32_t i = 0; i < 4; ++i)
+            doc->getViewerState(i)->resetCamera(); // as reading a project does
+        ui::Window window(application, ui::Rect(0, 0, 1400, 900));
+        controller = std::make_unique<QVProjectWindowController>(document.get());
+        controller->showInWindow(window);
+        loop.runUntilIdle();
+        QVCanvasModule* shown = controller->mainCanvasModule();
+        ASSERT_NE(shown, nullptr);
+        ASSERT_EQ(shown->viewers().size(), c.cameras.size());
+        for (QVGLViewer* viewer : shown->viewers()) {
+            QVViewerState* state = viewer->getViewerState();
+            ASSERT_NE(state, nullptr);
+            SCOPED_TRACE(state->getSubview());
+            EXPECT_EQ(state->getCameraType(), c.cameras.at(state->getSubview()));
+            EXPECT_TRUE(state->isShownInViewer());
+            EXPECT_NE(state->getCurrentCamera(), nullptr);
+        }
+        controller->close();
+        controller.reset();
+        loop.runUntilIdle();
+    }
 }
 
 TEST_F(QVCanvasModuleTest, NotificationsFollowTheTable)

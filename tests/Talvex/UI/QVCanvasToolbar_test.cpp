@@ -120,8 +120,63 @@ TEST_F(ToolbarTest, TheControlsCarryTheSegmentListsAndDropToolsThatCannotBeMade)
     EXPECT_EQ(left()->menuForSegment(2)->items()[0]->title(), "Pan");
     EXPECT_EQ(left()->menuForSegment(2)->items()[1]->title(), "Zoom");
     EXPECT_EQ(left()->menuForSegment(2)->items()[2]->title(), "Walk");
-    EXPECT_STREQ(QVToolbarGlyphImage(25), "M_Toolbar_BsplineMask");
-    EXPECT_STREQ(QVToolbarGlyphImage(26), "");
+    EXPECT_STREQ(createToolGlyph(25), "M_Toolbar_BsplineMask");
+    EXPECT_STREQ(createToolGlyph(26), "");
+}
+
+// Each segment menu is found on its own control and segment; a menu of
+// neither control (or none) has no host, and a click on its item changes
+// nothing. Deselecting leaves no segment selected, and twice is harmless.
+TEST_F(ToolbarTest, AMenusHostIsTheControlWhoseSegmentShowsIt)
+{
+    struct Case {
+        const char* what;
+        QVToolbarSegmentedControl* control;
+        int segment;
+    };
+    const std::vector<Case> cases = {
+        {"edit modes", left(), 0}, {"navigation", left(), 2}, {"shapes", right(), 0},
+        {"curves", right(), 1},    {"text", right(), 3},      {"masks", right(), 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::Menu* menu = c.control->menuForSegment(c.segment);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(canvas->qv_segmentedControlHostingMenu(menu), c.control);
+        EXPECT_EQ(c.control->segmentWithMenu(menu), c.segment);
+        QVToolbarSegmentedControl* other = c.control == left() ? right() : left();
+        EXPECT_EQ(other->segmentWithMenu(menu), -1);
+    }
+    EXPECT_EQ(right()->menuForSegment(2), nullptr) << "the paint stroke is a single choice";
+    EXPECT_EQ(canvas->qv_segmentedControlHostingMenu(nullptr), nullptr);
+    EXPECT_EQ(left()->segmentWithMenu(nullptr), -1);
+    ui::Menu stray;
+    auto item = std::make_shared<ui::MenuItem>("Stray", "qv_segmentedControlPressed:");
+    stray.addItem(item);
+    EXPECT_EQ(canvas->qv_segmentedControlHostingMenu(&stray), nullptr);
+    const KWUUID before = canvas->getCurrentTool()->getClassID();
+    left()->setSelected(true, 1);
+    canvas->qv_segmentedControlPressed(nullptr, item.get(), false);
+    EXPECT_EQ(canvas->getCurrentTool()->getClassID(), before);
+    EXPECT_EQ(left()->selectedSegment(), 1) << "an ignored click keeps the selection";
+
+    left()->deselectSelectedSegment();
+    EXPECT_EQ(left()->selectedSegment(), -1);
+    left()->deselectSelectedSegment();
+    EXPECT_EQ(left()->selectedSegment(), -1);
+
+    // A choice made with every field given keeps each.
+    const KWUUID pan = QVToolClassID("QVPanTool");
+    const QVToolbarSegmentObject o = QVToolbarSegmentObject::SegmentObjectWithToolID(
+        pan, QVToolbarSegmentObject::Action::setTool, 0, 1, 10, "L", "T", "Pan Tool");
+    EXPECT_EQ(o.toolID, pan);
+    EXPECT_EQ(o.action, QVToolbarSegmentObject::Action::setTool);
+    EXPECT_EQ(o.type, 1);
+    EXPECT_EQ(o.toolPickerGlyph, 10u);
+    EXPECT_EQ(o.label, "L");
+    EXPECT_EQ(o.toolTip, "T");
+    EXPECT_EQ(o.messageTracerLabel, "Pan Tool");
+    EXPECT_TRUE(o.oscComponent.empty());
 }
 
 TEST_F(ToolbarTest, WithNothingSelectedEveryEditModeIsOfferedAndTheCurrentModeIsShown)
@@ -156,21 +211,21 @@ TEST_F(ToolbarTest, AdjustModeShowsTheAdjustItemEntry)
 
     // Choosing the adjust entry with effect controls available only leaves
     // object mode; the class is none.
-    const QVToolbarSegmentObject& adjust = QVToolbarViewSegmentObjects()[0].objects[8];
+    const QVToolbarSegmentObject& adjust = qv_viewSegmentObjects()[0].objects[8];
     canvas->setOSCState(6);
-    canvas->setEditToolWithSegmentObject(adjust);
+    canvas->qv_setEditToolWithSegmentObject(adjust);
     EXPECT_EQ(canvas->OSCState(), 2u);
     EXPECT_TRUE(canvas->getCurrentOSCClass().isNull());
 }
 
 TEST_F(ToolbarTest, TheEditShapeModeChoosesTheShapesOwnControlClass)
 {
-    const QVToolbarSegmentObject& editShape = QVToolbarViewSegmentObjects()[0].objects[6];
+    const QVToolbarSegmentObject& editShape = qv_viewSegmentObjects()[0].objects[6];
     ASSERT_EQ(editShape.mode, 10);
     // Without a selected shape the class is none, in object mode.
     scene->clearSelection();
     canvas->setOSCState(0);
-    canvas->setEditToolWithSegmentObject(editShape);
+    canvas->qv_setEditToolWithSegmentObject(editShape);
     EXPECT_TRUE(canvas->getCurrentOSCClass().isNull());
     EXPECT_EQ(canvas->OSCState(), 4u);
 
@@ -194,10 +249,10 @@ TEST_F(ToolbarTest, TheEditShapeModeChoosesTheShapesOwnControlClass)
         look(&shape->getObjectFolder());
     ASSERT_NE(type, nullptr);
     type->setValue(kCMTimeZero, QVRotoshape::kShapeTypeRectangle);
-    canvas->setEditToolWithSegmentObject(editShape);
+    canvas->qv_setEditToolWithSegmentObject(editShape);
     EXPECT_EQ(canvas->getCurrentOSCClass(), QVOSCComponentClassID("QVRectangleOSC_UIComponent"));
     type->setValue(kCMTimeZero, QVRotoshape::kShapeTypeSuperEllipse);
-    canvas->setEditToolWithSegmentObject(editShape);
+    canvas->qv_setEditToolWithSegmentObject(editShape);
     EXPECT_EQ(canvas->getCurrentOSCClass(), QVOSCComponentClassID("QVSuperEllipseOSC_UIComponent"));
 }
 
@@ -205,7 +260,7 @@ TEST_F(ToolbarTest, ChoosingANavigationToolMakesItCurrentAndTheToolbarFollows)
 {
     left()->setSelected(true, 2);
     left()->segment(2).tag = 0; // the pan entry
-    canvas->segmentedControlPressed(left(), nullptr, false);
+    canvas->qv_segmentedControlPressed(left(), nullptr, false);
     EXPECT_NE(dynamic_cast<QVPanTool*>(canvas->getCurrentTool()), nullptr);
     canvas->updateToolbarState();
     EXPECT_EQ(left()->selectedSegment(), 2);
@@ -213,7 +268,7 @@ TEST_F(ToolbarTest, ChoosingANavigationToolMakesItCurrentAndTheToolbarFollows)
 
     // From the menu: the zoom entry takes the segment over.
     ui::MenuItem* zoom = left()->menuForSegment(2)->items()[1].get();
-    canvas->segmentedControlPressed(nullptr, zoom, false);
+    canvas->qv_segmentedControlPressed(nullptr, zoom, false);
     EXPECT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID("QVMagnifyTool"));
     EXPECT_EQ(left()->segment(2).imageName, "M_Toolbar_Zoom");
     EXPECT_EQ(left()->segment(2).tag, 1);
@@ -227,7 +282,7 @@ TEST_F(ToolbarTest, ADoubleClickGoesToTheCurrentToolAndChoosesNothing)
     canvas->setCurrentTool(tool, nullptr, false);
     left()->setSelected(true, 2);
     left()->segment(2).tag = 0;
-    canvas->segmentedControlPressed(left(), nullptr, true);
+    canvas->qv_segmentedControlPressed(left(), nullptr, true);
     EXPECT_EQ(raw->doubleClicks, 1);
     EXPECT_EQ(canvas->getCurrentTool(), raw);
 }

@@ -11,9 +11,18 @@
 #include <Talvex/UI/QVSplitView.h>
 #include <Talvex/UI/QVTCMPopUpButtonCell.h>
 #include <Talvex/UI/QVTimelineCurveEditorModule.h>
+#include <Talvex/UI/QVTimelineLayerCoordinator.h>
+#include <Talvex/UI/QVTimelineLayerList.h>
 #include <Talvex/UI/QVTimelineModule.h>
 #include <Talvex/UI/QVTimingControlModule.h>
 #include <Talvex/UI/QVTimingVerticalSplitView.h>
+#include <Talvex/UI/QVYtCurveEditorAudioDelegate.h>
+#include <Talvex/UI/QVYtCurveEditorCtrl.h>
+#include <Talvex/UI/QVYtCurveEditorView.h>
+#include <Talvex/UI/state/QVCurveEditorState.h>
+
+#include <ui/Menu.h>
+#include <widgetry/WGSegmentedControl.h>
 
 #include <widgetry/WGPopUpButton.h>
 #include <widgetry/WGSplitView.h>
@@ -21,6 +30,9 @@
 #include "support/RecordingPainter.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -245,6 +257,88 @@ TEST_F(QVMainTimingModuleTest, TheSavedVisibilityTellsWhetherToToggleTheTimeline
     timing->saveViewVisibilityState();
     EXPECT_TRUE(timing->shouldToggleTimelineInstead());
     timeline->show(nullptr);
+}
+
+// The strip's keyframe-editor commands: each switch inverts the editor
+// view's setting (and the project's where it keeps one), and a second call
+// puts it back; the snapping segment shows the new state.
+TEST_F(QVMainTimingModuleTest, TheStripsEditorCommandsInvertTheEditorsSwitches)
+{
+    QVYtCurveEditorCtrl* editor = curves->curveEditor();
+    ASSERT_NE(editor, nullptr);
+    QVYtCurveEditorView* view = editor->getYtCurveEditorView();
+    ASSERT_NE(view, nullptr);
+    strip->curveEditorDidSetDelegate();
+    EXPECT_EQ(strip->curveEditorView(), view);
+    EXPECT_EQ(strip->curveEditorAudioDelegate(), editor->audioDelegate());
+    QVCurveEditorState* state = editor->curveEditorState();
+    ASSERT_NE(state, nullptr);
+    WGSegmentedControl snapping(1);
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        std::function<bool()> viewValue;
+        std::function<bool()> stateValue; // none: the project keeps nothing
+    };
+    const std::vector<Case> cases = {
+        {"auto pan", [&] { strip->setAutoPan(nullptr); }, [&] { return view->autoPan(); }, nullptr},
+        {"snap to time", [&] { strip->setSnapToTime(&snapping); }, [&] { return view->snapCursor(); },
+         [&] { return state->getSnapping(); }},
+        {"show audio", [&] { strip->setShowAudio(nullptr); }, [&] { return view->showAudio(); },
+         [&] { return state->getDisplayAudioWaveform(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool before = c.viewValue();
+        c.run();
+        EXPECT_EQ(c.viewValue(), !before);
+        if (c.stateValue) {
+            EXPECT_EQ(c.stateValue(), !before);
+        }
+        c.run();
+        EXPECT_EQ(c.viewValue(), before);
+        if (c.stateValue) {
+            EXPECT_EQ(c.stateValue(), before);
+        }
+    }
+    strip->setSnapToTime(&snapping);
+    EXPECT_EQ(snapping.isSelectedForSegment(0), view->snapCursor());
+    strip->setSnapToTime(&snapping);
+    EXPECT_EQ(snapping.isSelectedForSegment(0), view->snapCursor());
+
+    // The snapshot flag of the project's state flips with each call.
+    const bool shot = state->getSnapshotChannels();
+    strip->snapshotChannels(nullptr);
+    EXPECT_EQ(state->getSnapshotChannels(), !shot);
+    strip->snapshotChannels(nullptr);
+    EXPECT_EQ(state->getSnapshotChannels(), shot);
+
+    // The waveform's track follows a menu item's tag.
+    QVYtCurveEditorAudioDelegate* audio = strip->curveEditorAudioDelegate();
+    ASSERT_NE(audio, nullptr);
+    ui::MenuItem item("Track", "menuSetTrackID:");
+    item.setTag(4711);
+    strip->menuSetTrackID(item);
+    EXPECT_EQ(audio->getCurrAudioTrackID(), 4711u);
+}
+
+// While the timing container animates, the video timeline's layer list
+// draws its whole frame; the end of the animation (finished or not) stops it.
+TEST_F(QVMainTimingModuleTest, AnAnimatedContainerHasTheLayerListDrawItsWholeFrame)
+{
+    QVTimelineCurveEditorModule* container = controller->mainTimelineCurveEditorModule();
+    ASSERT_NE(container, nullptr);
+    QVTimelineLayerCoordinator* rows = timeline->layerCoordinator(0);
+    ASSERT_NE(rows, nullptr);
+    QVTimelineLayerList* list = rows->layerList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->drawEntireFrame());
+    for (const bool finished : {true, false}) {
+        container->animationDidStart();
+        EXPECT_TRUE(list->drawEntireFrame());
+        container->animationDidStop(finished);
+        EXPECT_FALSE(list->drawEntireFrame());
+    }
 }
 
 } // namespace

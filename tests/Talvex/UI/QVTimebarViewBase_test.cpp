@@ -215,7 +215,7 @@ TEST_F(QVTimebarViewBaseTest, APressScrubsTheCurrentTimeAndPostsTheFrameFlags)
     bar.mouseDown(at(ui::EventType::leftMouseDown, 144));
     EXPECT_EQ(document->getScene()->getCurrentTime(), frames(14)) << "14.4 frames plus half a frame";
     EXPECT_TRUE(bar.isScrubbing());
-    EXPECT_EQ(bar.moving(), QVTimebarViewBase::kMovingCurrentTime);
+    EXPECT_EQ(bar.moving(), QVTimebarViewBase::kMovingTime);
     ASSERT_NE(bar.getDraggingTime(), nullptr);
     bar.mouseDragged(at(ui::EventType::leftMouseDragged, -40));
     EXPECT_EQ(document->getScene()->getCurrentTime(), kCMTimeZero) << "held to the first frame";

@@ -168,17 +168,17 @@ TEST_F(QVTimebarViewTest, APressGrabsTheMarkAHandleOrWithCommandTheWholeRange)
         std::uint32_t mode;
         const char* undoName;
     } cases[] = {
-        {"on the mark", x(50), 0, span(100, 400), QVTimebarViewBase::kMovingCurrentTime, nullptr},
+        {"on the mark", x(50), 0, span(100, 400), QVTimebarViewBase::kMovingTime, nullptr},
         {"on the in handle", x(100) - 3, 0, span(100, 400), QVTimebarViewBase::kMovingPlayRangeIn | 1,
          "Set Play Range In"},
         {"on the out handle", x(500) + 3, 0, span(100, 400), QVTimebarViewBase::kMovingPlayRangeOut | 1,
          "Set Play Range Out"},
-        {"inside the range", x(300), 0, span(100, 400), QVTimebarViewBase::kMovingCurrentTime, nullptr},
+        {"inside the range", x(300), 0, span(100, 400), QVTimebarViewBase::kMovingTime, nullptr},
         {"inside the range with Command", x(300), ui::kCommandKeyMask, span(100, 400),
          QVTimebarViewBase::kMovingPlayRange | 1, "Change Play Range"},
         {"the mark with Command inside the range", x(120), ui::kCommandKeyMask, span(100, 400),
          QVTimebarViewBase::kMovingPlayRange | 1, "Change Play Range"},
-        {"an empty play range", x(100) - 3, 0, span(100, 0), QVTimebarViewBase::kMovingCurrentTime, nullptr},
+        {"an empty play range", x(100) - 3, 0, span(100, 0), QVTimebarViewBase::kMovingTime, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

@@ -21,6 +21,7 @@
 #include <Talvex/UI/QVTimelineModule.h>
 #include <Talvex/UI/QVMainTimingModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVTimeDurationSwitchSegmentedControl.h>
 #include <Talvex/UI/QVToolbarModule.h>
 #include <Talvex/UI/QVToolbarSegmentedControl.h>
 
@@ -144,6 +145,54 @@ TEST_F(QVToolbarModuleTest, TheMenuSwitchesBetweenFramesAndTimecodeAndTimeAndDur
     EXPECT_TRUE(QVPreferenceManager::Instance()->getDisplayTimecode());
     toolbar->toggleTimeDisplay();
     EXPECT_TRUE(toolbar->isDisplayingCurrentTime());
+}
+
+// The switch beside the time display acts when a click is released over it:
+// a press alone, or a release after the pointer left, changes nothing. Its
+// image follows what the display shows, and it is as large as its image.
+TEST_F(QVToolbarModuleTest, TheTimeSwitchTogglesOnAReleaseOverItAndShowsTheDisplaysState)
+{
+    QVTimeDurationSwitchSegmentedControl* sw = toolbar->currentTimeDurationSwitch();
+    ASSERT_NE(sw, nullptr);
+    EXPECT_EQ(sw->toolbarModule(), toolbar);
+    EXPECT_EQ(sw->frame().size, sw->currentTimeStateImage().size());
+    ASSERT_EQ(sw->trackingAreas().size(), 1u);
+    EXPECT_EQ(sw->trackingAreas().front().options, ui::kTrackMouseEnteredAndExited);
+    EXPECT_FALSE(sw->currentTimeStateImage().isNull());
+    EXPECT_FALSE(sw->durationStateImage().isNull());
+    ui::Event e;
+    struct Step {
+        const char* what;
+        bool enter, press, leave, release;
+        bool currentTimeAfter;
+    };
+    // Starting from the current time shown.
+    const std::vector<Step> steps = {
+        {"press alone", true, true, false, false, true},
+        {"released over it", false, false, false, true, false},
+        {"released after leaving", true, true, true, true, false},
+        {"released without entering", false, true, false, true, false},
+        {"entered again and released", true, true, false, true, true},
+    };
+    ASSERT_TRUE(toolbar->isDisplayingCurrentTime());
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.enter)
+            sw->mouseEntered(e);
+        if (step.press)
+            sw->mouseDown(e);
+        if (step.leave)
+            sw->mouseExited(e);
+        if (step.release)
+            sw->mouseUp(e);
+        EXPECT_EQ(toolbar->isDisplayingCurrentTime(), step.currentTimeAfter);
+        EXPECT_EQ(sw->segment(0).imageName, step.currentTimeAfter
+                                                ? QVTimeDurationSwitchSegmentedControl::kCurrentTimeStateImage
+                                                : QVTimeDurationSwitchSegmentedControl::kDurationStateImage);
+    }
+    // The menu's choice shows on the switch too.
+    toolbar->showDuration(nullptr);
+    EXPECT_EQ(sw->segment(0).imageName, std::string(QVTimeDurationSwitchSegmentedControl::kDurationStateImage));
 }
 
 TEST_F(QVToolbarModuleTest, DraggingTheTimeDisplayScrubsAndTypingMovesToTheFrame)

@@ -280,40 +280,50 @@ TEST_F(OpenCommandTest, TheCanvasShowsTheRenderedFrameCentredAtZoomOne)
     }
 }
 
-// 3D text with compound materials shows in the canvas (its perspective
-// view): samples/materials/finishes.plxn ("Aa" six times: polish, enamel
-// with a blue highlight, circular and linear brushing and a textured finish
-// over grey plastic, scratched chrome) and samples/materials/paints.plxn
-// (blue smooth latex, orange textured latex, green watercolor, red metal
-// car paint, blue pearl, red ghost, stains and scratches over grey). The
-// texts are found in the canvas as columns of pixels away from its ground,
-// and each column has its material's colour.
+// 3D text with compound materials shows in the canvas (the project's frame
+// through the active camera, as the samples have no camera of their own):
+// samples/materials/finishes.plxn ("Aa" six times: polish, enamel with a
+// blue highlight, circular and linear brushing and a textured finish over
+// grey plastic, scratched chrome) and samples/materials/paints.plxn (blue
+// smooth latex, orange textured latex, green watercolor, red metal car
+// paint, blue pearl, red ghost, stains and scratches over grey). The texts
+// are found in the frame as columns of pixels away from its ground, and
+// each column has its material's colour.
 TEST_F(OpenCommandTest, TheCanvasShowsTheCompoundMaterialsOf3DText)
 {
     struct Mean {
         double r = 0, g = 0, b = 0;
         long n = 0;
     };
-    // The canvas less its view's overlays: the view name and navigation
-    // icons along the top, the axes bottom left.
+    // The frame's ground is the sample's grey over the canvas's darker one:
+    // its bounds are the run of that grey across a row above the texts and
+    // down its left edge.
     auto columns = [](const KWBitmap& shot, int count) {
         std::vector<Mean> out(static_cast<std::size_t>(count));
-        const unsigned char* ground = shot.getRowAddress(540) + 4 * 900;
+        const unsigned char* ground = shot.getRowAddress(220) + 4 * 900;
+        auto same = [&](int x, int y) { return std::memcmp(shot.getRowAddress(y) + 4 * x, ground, 3) == 0; };
+        int left = 900, right = 900, bottom = 220;
+        while (left > 300 && same(left - 1, 220))
+            --left;
+        while (right < shot.getWidth() - 1 && same(right + 1, 220))
+            ++right;
+        while (bottom < 549 && same(left, bottom + 1))
+            ++bottom;
         auto ink = [&](int x, int y) {
             const unsigned char* p = shot.getRowAddress(y) + 4 * x;
             return std::abs(p[0] - ground[0]) + std::abs(p[1] - ground[1]) + std::abs(p[2] - ground[2]) > 30;
         };
-        // The texts' row: the light's icon sits above it.
-        int x0 = 1280, x1 = -1;
-        for (int y = 250; y < 400; ++y)
-            for (int x = 420; x < 1180; ++x)
+        // The texts' row, in the frame's lower half.
+        int x0 = right + 1, x1 = -1;
+        for (int y = 250; y < bottom; ++y)
+            for (int x = left + 1; x < right; ++x)
                 if (ink(x, y)) {
                     x0 = std::min(x0, x);
                     x1 = std::max(x1, x);
                 }
         if (x1 <= x0)
             return out;
-        for (int y = 250; y < 400; ++y)
+        for (int y = 250; y < bottom; ++y)
             for (int x = x0; x <= x1; ++x) {
                 if (!ink(x, y))
                     continue;
@@ -363,6 +373,79 @@ TEST_F(OpenCommandTest, TheCanvasShowsTheCompoundMaterialsOf3DText)
         EXPECT_GT(m[3].r, m[3].g + 20) << "red car paint";
         EXPECT_GT(m[4].b, m[4].r + 10) << "blue pearl";
         EXPECT_GT(m[5].r, m[5].b + 10) << "red ghost";
+    }
+}
+
+// A 3D project without a camera of its own opens on its frame through the
+// active camera, as `plexa render` looks at it: samples/materials/layers.plxn
+// (3D text "Aa" once per simple material kind under one spot light) shows
+// its 640 x 360 frame centred at zoom 1 in the 980 x 520 canvas (no rulers),
+// each pixel within 2/255 of the render but under the light's overlay. The
+// overlay draws its lines in one colour without blending, so a pixel of
+// that colour and its neighbours are left out; they stay under a tenth of
+// the frame. A 2D project and one whose state names a camera are kept as
+// they were by the other cases here.
+TEST_F(OpenCommandTest, A3DProjectWithoutACameraOpensOnItsFrameAsTheRenderShowsIt)
+{
+    const std::string sample = quoted(sourceFile("samples/materials/layers.plxn"));
+    const std::string shot = _folder + "/layers.png";
+    ASSERT_EQ(runPlexa("open " + sample + " --frame 0 --screenshot " + quoted(shot)).exitCode, 0);
+    ASSERT_EQ(runPlexa("render " + sample + " -o " + quoted(_folder + "/layers.%d.png") +
+                       " --frames 0 --quality normal --quiet")
+                  .exitCode,
+              0);
+    const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(shot)));
+    const std::shared_ptr<KWBitmap> want = KWImageIO::readPNG(KWURL(KWString(_folder + "/layers.0.png")));
+    ASSERT_TRUE(got && want);
+    ASSERT_EQ(want->getWidth(), 640);
+    ASSERT_EQ(want->getHeight(), 360);
+    constexpr int frameX = 300 + (980 - 640) / 2, frameY = 30 + (520 - 360) / 2;
+    const unsigned char overlay[3] = {255, 230, 115};
+    auto isOverlay = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < got->getWidth() && y < got->getHeight() &&
+               std::memcmp(got->getRowAddress(y) + 4 * x, overlay, 3) == 0;
+    };
+    auto nearOverlay = [&](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (isOverlay(x + dx, y + dy))
+                    return true;
+        return false;
+    };
+    int worst = 0;
+    long compared = 0, inked = 0;
+    for (int y = 0; y < 360; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const unsigned char* r = want->getRowAddress(y) + 4 * x;
+            inked += (r[0] != r[1] || r[1] != r[2]) ? 1 : 0;
+            if (nearOverlay(frameX + x, frameY + y))
+                continue;
+            ++compared;
+            const unsigned char* p = got->getRowAddress(frameY + y) + 4 * (frameX + x);
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(int(p[c]) - int(r[c])));
+        }
+    EXPECT_LE(worst, 2);
+    EXPECT_GT(compared, 640L * 360 * 9 / 10);
+    // The render holds the coloured texts (not an empty frame compared with
+    // an empty canvas).
+    EXPECT_GT(inked, 640L * 360 / 20);
+    // Just outside the frame: the canvas's own grey 31 on every side.
+    auto grey31 = [&](int x, int y) {
+        const unsigned char* p = got->getRowAddress(y) + 4 * x;
+        return p[0] == 31 && p[1] == 31 && p[2] == 31;
+    };
+    for (int y = frameY; y < frameY + 360; y += 7) {
+        if (nearOverlay(frameX - 1, y) || nearOverlay(frameX + 640, y))
+            continue;
+        EXPECT_TRUE(grey31(frameX - 1, y)) << y;
+        EXPECT_TRUE(grey31(frameX + 640, y)) << y;
+    }
+    for (int x = frameX; x < frameX + 640; x += 7) {
+        if (nearOverlay(x, frameY - 1) || nearOverlay(x, frameY + 360))
+            continue;
+        EXPECT_TRUE(grey31(x, frameY - 1)) << x;
+        EXPECT_TRUE(grey31(x, frameY + 360)) << x;
     }
 }
 

@@ -34,6 +34,23 @@ int WGSegmentedControl::selectedSegment() const
     return -1;
 }
 
+int WGSegmentedControl::segmentWithMenu(const ui::Menu* menu) const
+{
+    if (!menu)
+        return -1;
+    for (int i = 0; i < segmentCount(); ++i)
+        if (segment(i).menu.get() == menu)
+            return i;
+    return -1;
+}
+
+void WGSegmentedControl::deselectSelectedSegment()
+{
+    const int selected = selectedSegment();
+    if (selected >= 0)
+        setSelected(false, selected);
+}
+
 void WGSegmentedControl::sendAction()
 {
     if (_action)

@@ -61,6 +61,10 @@ public:
     void setEnabled(bool enabled, int index) { segment(index).enabled = enabled; }
     double widthForSegment(int index) const { return segment(index).width; }
     ui::Menu* menuForSegment(int index) const { return segment(index).menu.get(); }
+    /// The first segment whose menu is `menu`, or −1 (none for no menu).
+    int segmentWithMenu(const ui::Menu* menu) const;
+    /// Unselects the selected segment, if any.
+    void deselectSelectedSegment();
     void setMenu(std::shared_ptr<ui::Menu> menu, int index) { segment(index).menu = std::move(menu); }
     /// Hosts a slider in the segment: it becomes a subview over the part of
     /// the segment right of its image (the whole segment when it has none),
