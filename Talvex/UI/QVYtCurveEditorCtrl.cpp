@@ -10,6 +10,8 @@
 #include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/UI/QVCurveEditorModule.h>
 #include <Talvex/UI/QVTimeAxis.h>
+#include <Talvex/UI/QVTimelineModule.h>
+#include <Talvex/UI/QVTimelineViewMulti.h>
 #include <Talvex/UI/QVTimingMarkers.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
 #include <Talvex/UI/QVTimingMarkerColors.h>
@@ -45,7 +47,13 @@ QVYtCurveEditorCtrl::QVYtCurveEditorCtrl(QVCurveEditorAppDelegate* delegate) : Q
     _pAudioDelegate = std::make_unique<QVYtCurveEditorAudioDelegate>(yt ? yt->document() : nullptr, this);
 }
 
-QVYtCurveEditorCtrl::~QVYtCurveEditorCtrl() = default;
+QVYtCurveEditorCtrl::~QVYtCurveEditorCtrl()
+{
+    // The coordinator outlives the editor in a window: it forgets the curves.
+    if (QVYtCurveEditorView* view = getYtCurveEditorView())
+        if (QVTimingCoordinator* coordinator = view->timingCoordinator())
+            coordinator->removeView(view);
+}
 
 // --- The document and the coordinator --------------------------------------------------------
 
@@ -69,10 +77,37 @@ const QVTimeMarkerSet* QVYtCurveEditorCtrl::getTimeMarkersForScene() const
 
 QVTimingCoordinator* QVYtCurveEditorCtrl::timingCoordinator() const
 {
-    if (_timingCoordinator)
-        return _timingCoordinator;
+    // A coordinator that goes away takes itself off its views: the view's
+    // answer is the one still alive.
     QVYtCurveEditorView* view = getYtCurveEditorView();
-    return view ? view->timingCoordinator() : nullptr;
+    return view ? view->timingCoordinator() : _timingCoordinator;
+}
+
+void QVYtCurveEditorCtrl::setView(QVCurveEditorViewBase* view)
+{
+    QVTimingCoordinator* coordinator = timingCoordinator();
+    QVYtCurveEditorView* before = getYtCurveEditorView();
+    if (before && coordinator && before != view)
+        coordinator->removeView(before);
+    QVCurveEditorCtrl::setView(view);
+    setTimingCoordinator(coordinator);
+}
+
+void QVYtCurveEditorCtrl::setTimingCoordinator(QVTimingCoordinator* coordinator)
+{
+    QVYtCurveEditorView* view = getYtCurveEditorView();
+    QVTimingCoordinator* before = view ? view->timingCoordinator() : _timingCoordinator;
+    _timingCoordinator = coordinator;
+    if (auto* yt = dynamic_cast<QVYtCurveEditorAppDelegate*>(appDelegate()))
+        yt->setTimingCoordinator(coordinator);
+    if (!view || before == coordinator)
+        return;
+    if (before)
+        before->removeView(view);
+    if (coordinator) {
+        coordinator->addView(view);
+        coordinator->updateState();
+    }
 }
 
 void QVYtCurveEditorCtrl::magnifyGestureWithEvent(const ui::Event& /*event*/, double factor)
@@ -165,6 +200,17 @@ void QVYtCurveEditorCtrl::showHideTimeAxis(bool show)
     // The curves end where the ruler begins, or take its place.
     if (ui::View* side = _timeAxis->superview())
         side->frameDidChange(side->frame());
+    if (coordinator) {
+        // With the timeline away the curves' width sets the scale; back, the
+        // timeline's does again.
+        QVYtCurveEditorView* curves = getYtCurveEditorView();
+        QVTimelineModule* timeline = _pOwner ? _pOwner->timelineModule() : nullptr;
+        if (show && curves)
+            coordinator->setMasterView(curves);
+        else if (!show && timeline && timeline->getTimelineView() && coordinator->masterView() == curves)
+            coordinator->setMasterView(timeline->getTimelineView());
+        coordinator->updateState();
+    }
     if (_view)
         _view->setNeedsDisplay();
 }

@@ -86,9 +86,16 @@ public:
     QVDocument* getQVDocument() const;
     /// The project markers of the scene's own root (null without a scene).
     const QVTimeMarkerSet* getTimeMarkersForScene() const;
-    /// The timeline's coordinator the editor scrolls and zooms with (not owned).
-    void setTimingCoordinator(QVTimingCoordinator* coordinator) { _timingCoordinator = coordinator; }
-    /// The coordinator given, else the curve view's own.
+    /// The timeline's coordinator the editor scrolls and zooms with (not
+    /// owned): the curve view becomes one of its time views (and leaves the
+    /// one before), the views are brought up to date and the application
+    /// delegate answers the coordinator's range and steps.
+    void setTimingCoordinator(QVTimingCoordinator* coordinator);
+    /// Another curve view takes the place of the last one among the
+    /// coordinator's views.
+    void setView(QVCurveEditorViewBase* view) override;
+    /// The coordinator the curve view follows; without a curve view, the
+    /// one given.
     QVTimingCoordinator* timingCoordinator() const;
     /// A pinch: the coordinator's zoom factor less half the magnification.
     void magnifyGestureWithEvent(const ui::Event& event, double factor);

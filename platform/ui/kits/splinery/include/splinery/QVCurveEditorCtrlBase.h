@@ -48,7 +48,7 @@ public:
     void setUp();
 
     QVCurveEditorAppDelegate* appDelegate() const { return _delegate; }
-    void setView(QVCurveEditorViewBase* view);
+    virtual void setView(QVCurveEditorViewBase* view);
     QVCurveEditorViewBase* view() const { return _view; }
 
     // --- Curve sets (QVCurveEditor) --------------------------------------------------------------
