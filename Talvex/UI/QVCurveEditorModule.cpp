@@ -2,6 +2,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentInterfaceHooks.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/QVModuleFillView.h>
 #include <Talvex/UI/QVProScroller.h>
@@ -32,10 +33,32 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace {
 
 QVCurveEditorModule* gShownEditor = nullptr;
+/// Every curve-editor module alive (one per project window), for the
+/// saving of a document's curve sets.
+std::vector<QVCurveEditorModule*> gModules;
+
+/// As a project is written, the editor of its window puts its curve sets
+/// into the scene's list (the first window of the document; none: the list
+/// stays as read).
+void installCurveSetSaving()
+{
+    if (QVObjCDocument::interfaceHooks().saveCurveSets)
+        return;
+    QVDocumentInterfaceHooks hooks = QVObjCDocument::interfaceHooks();
+    hooks.saveCurveSets = [](QVObjCDocument& document, QVCurveSetListSerializer& list) {
+        for (QVCurveEditorModule* module : gModules)
+            if (module->curveEditor()->getQVDocument() == document.getDocument()) {
+                module->curveEditor()->saveCurveSets(list);
+                return;
+            }
+    };
+    QVObjCDocument::setInterfaceHooks(hooks);
+}
 
 /// The marker strip over the curves: its time axis is the curve view's.
 class CurveMarkerStrip : public QVTimingMarkers {
@@ -193,11 +216,14 @@ QVCurveEditorModule::QVCurveEditorModule()
 {
     // Small curve editors made from now on answer for their channel's document.
     QVYtMiniCurveEditorCtrl::install();
+    installCurveSetSaving();
+    gModules.push_back(this);
     hide(nullptr);
 }
 
 QVCurveEditorModule::~QVCurveEditorModule()
 {
+    std::erase(gModules, this);
     if (gShownEditor == this) {
         gShownEditor = nullptr;
         QVSetCurveEditorLookup(nullptr);
@@ -325,6 +351,8 @@ void QVCurveEditorModule::attachDocument()
     if (_markers)
         _markers->setWindowDocument(window);
     _pCurveEditor->setUp();
+    // The user's curve sets the project kept.
+    _pCurveEditor->loadDocumentCurveSets();
     // The waveform behind the curves as the project keeps its switch.
     if (_curveView && _pCurveEditor->displayAudioWaveform() != _curveView->showAudio())
         _pCurveEditor->showHideAudio(_pCurveEditor->displayAudioWaveform());

@@ -4,6 +4,7 @@
 #include <Talvex/Behaviors/QVRigBehavior.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
@@ -31,6 +32,7 @@
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <paramlink/QVChannelRef.h>
 #include <paramlink/QVCurve.h>
+#include <paramlink/QVCurveSetListSerializer.h>
 #include <ui/Event.h>
 #include <ui/Menu.h>
 #include <runtime/Pasteboard.h>
@@ -38,7 +40,9 @@
 #include <widgetry/WGSegmentedControl.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
 #include <utility>
 
 QVYtCurveEditorCtrl::QVYtCurveEditorCtrl(QVCurveEditorAppDelegate* delegate) : QVCurveEditorCtrl(delegate)
@@ -828,4 +832,125 @@ void QVYtCurveEditorCtrl::findSnaps(std::vector<QVTimeSnap>& snaps, bool forceAl
         while (curve->nextKeypoint(t))
             snaps.emplace_back(visible, QVTimeSnap::kPoint, t);
     }
+}
+
+// --- Curve sets kept with the project -------------------------------------------------------
+
+namespace {
+
+constexpr const char* kCurveSetElement = "set";
+constexpr const char* kCurveElement = "curve";
+
+const std::string* attributeOf(const QVCurveSetListSerializer::Element& element, std::string_view name)
+{
+    for (const auto& [key, value] : element.attributes)
+        if (key == name)
+            return &value;
+    return nullptr;
+}
+
+std::optional<std::uint32_t> unsignedOf(const std::string* text)
+{
+    std::uint32_t value = 0;
+    if (!text || text->empty())
+        return std::nullopt;
+    const char* end = text->data() + text->size();
+    const auto [at, error] = std::from_chars(text->data(), end, value);
+    if (error != std::errc() || at != end)
+        return std::nullopt;
+    return value;
+}
+
+/// The root a saved "object" names: an object of the scene, or the scene's own root.
+QVChannelBase* curveSetRootOf(QVScene& scene, std::uint32_t id)
+{
+    if (scene.getRootChannel() && scene.getRootChannel()->getID() == id)
+        return scene.getRootChannel();
+    QVObjectManipulator* object = scene.getObject(id);
+    return object ? object->getRootChannel() : nullptr;
+}
+
+} // namespace
+
+void QVYtCurveEditorCtrl::saveCurveSets(QVCurveSetListSerializer& list) const
+{
+    using Element = QVCurveSetListSerializer::Element;
+    std::vector<Element> elements;
+    for (const std::shared_ptr<QVCurveSet>& set : _sets) {
+        if (!set || set->isAutomatic())
+            continue;
+        Element e{kCurveSetElement, {}, {}, {}};
+        e.attributes.emplace_back("id", std::to_string(set->curveSetId()));
+        e.attributes.emplace_back("name", set->name().toUTF8());
+        if (set->shortcut())
+            e.attributes.emplace_back("shortcut", std::string(1, set->shortcut()));
+        for (QVChannel* channel : set->channels()) {
+            QVChannelObjectRootBase* root = channel ? channel->getChannelRoot() : nullptr;
+            const QVChannelRef ref(channel, root);
+            if (!root || !ref.isValid())
+                continue;
+            e.children.push_back(
+                Element{kCurveElement, {{"object", std::to_string(root->getID())}, {"channel", ref.toString()}}, {}, {}});
+        }
+        elements.push_back(std::move(e));
+    }
+    for (const Element& kept : list.getElements())
+        if (kept.name != kCurveSetElement)
+            elements.push_back(kept);
+    list.setElements(std::move(elements));
+    list.setSelectedCurveSet(_selected ? _selected->curveSetId() : 0);
+}
+
+void QVYtCurveEditorCtrl::loadCurveSets(const QVCurveSetListSerializer& list)
+{
+    QVDocument* document = getQVDocument();
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (_sets.empty())
+        setUp();
+    // The sets the editor holds give way to those of the list.
+    const std::vector<std::shared_ptr<QVCurveSet>> before = _sets;
+    for (const std::shared_ptr<QVCurveSet>& set : before)
+        if (set && !set->isAutomatic())
+            QVCurveEditorCtrlBase::removeCurveSet(set);
+    for (const QVCurveSetListSerializer::Element& e : list.getElements()) {
+        if (e.name != kCurveSetElement)
+            continue;
+        std::uint32_t id = unsignedOf(attributeOf(e, "id")).value_or(0);
+        if (id <= kPivotSetId || getCurveSetById(id))
+            id = nextCurveSetId();
+        const std::string* name = attributeOf(e, "name");
+        auto set = std::make_shared<QVCurveSetMutable>(id, KWString(name ? *name : std::string()));
+        // A set's letter is one lower-case letter; anything else is none.
+        if (const std::string* letter = attributeOf(e, "shortcut"); letter && letter->size() == 1) {
+            const char c = (*letter)[0];
+            if (c >= 'a' && c <= 'z')
+                set->setShortcut(c);
+        }
+        for (const QVCurveSetListSerializer::Element& curve : e.children) {
+            const std::optional<std::uint32_t> object = unsignedOf(attributeOf(curve, "object"));
+            const std::string* path = attributeOf(curve, "channel");
+            QVChannelBase* root = scene && object && curve.name == kCurveElement ? curveSetRootOf(*scene, *object) : nullptr;
+            if (auto* channel = root && path ? dynamic_cast<QVChannel*>(QVChannelRef::fromString(*path).getChannel(root))
+                                             : nullptr)
+                set->addChannel(channel);
+        }
+        addCurveSet(set);
+    }
+    if (std::shared_ptr<QVCurveSet> chosen = list.getSelectedCurveSet() ? getCurveSetById(list.getSelectedCurveSet())
+                                                                         : nullptr)
+        setSelectedCurveSet(chosen);
+    else if (!_selected || std::find(_sets.begin(), _sets.end(), _selected) == _sets.end())
+        setSelectedCurveSet(getCurveSetById(kAllSetId));
+    else
+        refreshClearListButton();
+}
+
+void QVYtCurveEditorCtrl::loadDocumentCurveSets()
+{
+    auto* delegate = dynamic_cast<QVYtCurveEditorAppDelegate*>(appDelegate());
+    QVCurveSetListSerializer* list = delegate ? delegate->getCurveSetListSerializer() : nullptr;
+    if (!list || list == _curveSetsReadFrom)
+        return;
+    _curveSetsReadFrom = list;
+    loadCurveSets(*list);
 }

@@ -26,6 +26,7 @@
 
 #include <splinery/QVCurveSet.h>
 
+#include <paramlink/QVCurveSetListSerializer.h>
 #include <runtime/Pasteboard.h>
 #include <widgetry/WGSegmentedControl.h>
 #include <widgetry/WGSplitView.h>
@@ -272,6 +273,28 @@ TEST_F(CurveEditorModuleTest, TheCurvesFollowTheTimelinesCoordinatorAndLeadItWhi
     spare.reset();
     EXPECT_EQ(coordinator->views().size(), count);
     EXPECT_EQ(listed(view), 1);
+}
+
+// As the project is written the window's editor puts its own curve sets,
+// with their letters, into the scene's list (the scene asks through the
+// window document); automatic sets are not written.
+TEST_F(CurveEditorModuleTest, TheScenesCurveSetListIsFilledFromTheWindowsEditorAsTheProjectIsWritten)
+{
+    QVYtCurveEditorCtrl* editor = curves->curveEditor();
+    auto set = std::make_shared<QVCurveSetMutable>(editor->nextCurveSetId(), "Mine");
+    set->setShortcut('k');
+    editor->addCurveSet(set);
+    editor->setSelectedCurveSet(set);
+    QVCurveSetListSerializer& list = scene->getCurveSetLists();
+    list.clear();
+    scene->getCurveSetListFromCurveEditor();
+    ASSERT_EQ(list.getElements().size(), 1u);
+    const QVCurveSetListSerializer::Element& e = list.getElements()[0];
+    EXPECT_EQ(e.name, "set");
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"id", std::to_string(set->curveSetId())}, {"name", "Mine"}, {"shortcut", "k"}};
+    EXPECT_EQ(e.attributes, expected);
+    EXPECT_EQ(list.getSelectedCurveSet(), set->curveSetId());
 }
 
 // Toggling the editor from the View menu: the toggle is over afterwards,
