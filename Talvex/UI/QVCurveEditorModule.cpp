@@ -121,8 +121,8 @@ public:
         _scroller->setKnobProportion(0);
         _left = std::make_shared<CurveEditorSide>([this](CurveEditorSide& side) { layoutList(side); });
         _right = std::make_shared<CurveEditorSide>([this](CurveEditorSide& side) { layoutCurves(side); });
-        _left->addSubview(_leftHeader);
-        _right->addSubview(_rightHeader);
+        _left->addSubview(_pLeftHeaderView);
+        _right->addSubview(_pRightHeaderView);
         _left->addSubview(_audio);
         _left->addSubview(_controls);
         _left->addSubview(_list);
@@ -154,8 +154,8 @@ public:
     }
     WGSplitView* split() const { return _split.get(); }
     QVTimeAxis* axis() const { return _axis.get(); }
-    QVModuleFillView* leftHeader() const { return _leftHeader.get(); }
-    QVModuleFillView* rightHeader() const { return _rightHeader.get(); }
+    QVModuleFillView* leftHeader() const { return _pLeftHeaderView.get(); }
+    QVModuleFillView* rightHeader() const { return _pRightHeaderView.get(); }
     ui::View* scroller() const { return _scroller.get(); }
 
 private:
@@ -169,7 +169,7 @@ private:
         for (int i = 0; i < _controls->segmentCount(); ++i)
             controlsWidth += _controls->widthForSegment(i);
         const double controlsX = std::max(4.0, b.width() - 4 - controlsWidth);
-        _leftHeader->setFrame(ui::Rect(0, 0, b.width(), strip));
+        _pLeftHeaderView->setFrame(ui::Rect(0, 0, b.width(), strip));
         _controls->setFrame(ui::Rect(controlsX, 0, controlsWidth, strip));
         _audio->setFrame(ui::Rect(4, 0, std::clamp(controlsX - 12, 0.0, 160.0), strip));
         _list->setFrame(ui::Rect(0, strip, b.width(), std::max(0.0, b.height() - strip)));
@@ -179,7 +179,7 @@ private:
         const ui::Rect b = side.bounds();
         const double strip = QVCurveEditorModule::kMarkerStripHeight;
         const double w = std::max(0.0, b.width() - QVTimelineModule::kScrollerWidth);
-        _rightHeader->setFrame(ui::Rect(0, 0, b.width(), strip));
+        _pRightHeaderView->setFrame(ui::Rect(0, 0, b.width(), strip));
         _markers->setFrame(ui::Rect(0, 0, w, strip));
         double top = strip;
         if (!_axis->isHidden()) {
@@ -202,8 +202,8 @@ private:
     std::shared_ptr<QVTimingVerticalSplitView> _split;
     /// The header boxes behind the top row of each side (the audio pop-up
     /// and the toolbar; the marker strip).
-    std::shared_ptr<QVModuleFillView> _leftHeader = std::make_shared<QVModuleFillView>(kTimelineShownHeader);
-    std::shared_ptr<QVModuleFillView> _rightHeader = std::make_shared<QVModuleFillView>(kTimelineShownHeader);
+    std::shared_ptr<QVModuleFillView> _pLeftHeaderView = std::make_shared<QVModuleFillView>(kTimelineShownHeader);
+    std::shared_ptr<QVModuleFillView> _pRightHeaderView = std::make_shared<QVModuleFillView>(kTimelineShownHeader);
     std::shared_ptr<CurveEditorSide> _left;
     std::shared_ptr<CurveEditorSide> _right;
 };

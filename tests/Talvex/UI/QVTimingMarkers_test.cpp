@@ -396,8 +396,8 @@ TEST_F(InfoPanelTest, OpensTheProjectPanelOnProjectMarkersAndEditsAWorkingCopy)
     addKind(20, 0, "b");
     open(10);
     EXPECT_STREQ(panel.nibName(), "QVMarkerGlobalInfoPanel");
-    EXPECT_EQ(panel.fields().label, "intro");
-    EXPECT_EQ(panel.fields().time, 10);
+    EXPECT_EQ(panel.fields().labelField, "intro");
+    EXPECT_EQ(panel.fields().timeField, 10);
     EXPECT_TRUE(panel.enables().next);
     EXPECT_FALSE(panel.enables().previous);
     EXPECT_EQ(panel.enables().timeMax, 299);
@@ -409,21 +409,21 @@ TEST_F(InfoPanelTest, OpensTheProjectPanelOnProjectMarkersAndEditsAWorkingCopy)
 
     // Edit A, Next, edit B, Cancel: both edits are gone.
     open(10);
-    panel.fields().label = "A";
+    panel.fields().labelField = "A";
     panel.nextNotify();
-    EXPECT_EQ(panel.fields().label, "b");
-    panel.fields().label = "B";
+    EXPECT_EQ(panel.fields().labelField, "b");
+    panel.fields().labelField = "B";
     panel.cancelNotify();
     EXPECT_EQ(at(10).label.toUTF8(), "intro");
     EXPECT_EQ(at(20).label.toUTF8(), "b");
 
     // The same with OK: both in one undo step; an empty comment keeps the old one.
     open(10);
-    panel.fields().label = "A";
-    panel.fields().comment.clear();
+    panel.fields().labelField = "A";
+    panel.fields().commentText.clear();
     panel.nextNotify();
-    panel.fields().label = "B";
-    panel.fields().colorSegment = -1;
+    panel.fields().labelField = "B";
+    panel.fields().colorSegmentedControl = -1;
     ASSERT_TRUE(panel.okNotify());
     EXPECT_EQ(undoCount(), before + 1);
     EXPECT_EQ(undoName(), "Edit Marker");
@@ -441,10 +441,10 @@ TEST_F(InfoPanelTest, ATypedStartOfAnotherMarkerIsRefusedAndNothingIsLost)
     addKind(10, 0, "mine", "keep me");
     addKind(20, 0, "other");
     open(10);
-    panel.fields().time = 20;
+    panel.fields().timeField = 20;
     EXPECT_FALSE(panel.timeNotify());
-    EXPECT_EQ(panel.fields().time, 10) << "the field goes back";
-    panel.fields().time = 20;
+    EXPECT_EQ(panel.fields().timeField, 10) << "the field goes back";
+    panel.fields().timeField = 20;
     EXPECT_FALSE(panel.okNotify()) << "the commit stops; the panel stays open";
     EXPECT_TRUE(panel.refusedTime());
     panel.cancelNotify();
@@ -470,7 +470,7 @@ TEST_F(InfoPanelTest, KindsOfOneClassDemoteEachOther)
         if (c.taken >= 0)
             addKind(c.taken, 0);
         open(10);
-        panel.fields().kind = 5;
+        panel.fields().typeMenu = 5;
         panel.typeNotify();
         ASSERT_TRUE(panel.okNotify()) << c.what;
         EXPECT_EQ(at(10).type, 5) << c.what;
@@ -484,7 +484,7 @@ TEST_F(InfoPanelTest, KindsOfOneClassDemoteEachOther)
     addKind(10, 0);
     addKind(30, 8);
     open(10);
-    panel.fields().kind = 8;
+    panel.fields().typeMenu = 8;
     panel.typeNotify();
     EXPECT_FALSE(panel.enables().label);
     ASSERT_TRUE(panel.okNotify());
@@ -533,7 +533,7 @@ TEST_F(InfoPanelTest, ColourSegmentsAndIndicesTranslateBothWays)
         EXPECT_EQ(panel.enables().durationMax, 299) << "the range's end less a frame, whatever the start";
     }
     // No segment stores red.
-    panel.fields().colorSegment = -1;
+    panel.fields().colorSegmentedControl = -1;
     ASSERT_TRUE(panel.okNotify());
     EXPECT_EQ(at(10).color, 0);
 }

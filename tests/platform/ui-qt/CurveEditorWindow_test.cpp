@@ -251,8 +251,8 @@ TEST_F(CurveEditorWindowTest, AMarkerIsAddedDraggedRenamedInItsPanelAndUndone)
     QVMarkerInfoPanel::setRunner([&](QVMarkerInfoPanel& panel) {
         ++shown;
         EXPECT_STREQ(panel.nibName(), "QVMarkerGlobalInfoPanel");
-        EXPECT_EQ(panel.fields().time, 60);
-        panel.fields().label = "Intro";
+        EXPECT_EQ(panel.fields().timeField, 60);
+        panel.fields().labelField = "Intro";
         EXPECT_TRUE(panel.okNotify());
     });
     // The toolkit's double click: a click, then a second press that is the
