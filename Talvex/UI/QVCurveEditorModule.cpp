@@ -243,8 +243,8 @@ std::shared_ptr<ui::View> QVCurveEditorModule::makeView()
     _markers->setDrawMarkers(true);
     _channelList = std::make_shared<QVYtCurveEditorChannelList>();
     _channelList->setCurveView(_curveView.get());
-    _listController = std::make_unique<QVYtCurveEditorListController>(_channelList.get(), _pCurveEditor.get());
-    _listController->awakeFromNib();
+    _channelsList = std::make_unique<QVYtCurveEditorListController>(_channelList.get(), _pCurveEditor.get());
+    _channelsList->awakeFromNib();
     _pCurveEditor->setView(_curveView.get());
     _curveView->setCanPanVertically(true);
     _curveView->setCanPanHorizontally(true);

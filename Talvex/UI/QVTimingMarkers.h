@@ -2,6 +2,11 @@
 
 #include <Talvex/UI/QVTimingMarkersBase.h>
 
+#include <memory>
+#include <string>
+
+class WGTextField;
+
 /// The strip of project markers beside a time ruler (one in the timeline,
 /// one in the curve editor): the markers of the scene's own root channel in
 /// scene time, drawn, hovered (the label the hover shows), added with a
@@ -58,7 +63,14 @@ public:
 
     /// The marker whose label the hover shows, or null; and that label.
     const QVTimeMarker* hoveredMarker() const { return _hoveredMarker; }
-    const std::string& hoverText() const { return _hoverText; }
+    const std::string& hoverText() const;
+    /// The hover's label box, shown in the strip's window just past the
+    /// marker's image (its lower edge), while a named marker is hovered:
+    /// null otherwise, and while the strip is in no window.
+    ui::View* markerInfoPopover() const { return _markerInfoPopover.get(); }
+    /// The box's widest, and the inset of its label from every edge.
+    static constexpr double kPopoverMaximumWidth = 300;
+    static constexpr double kPopoverInset = 5;
     int moving() const { return _moving; }
     bool dragCursorsOn() const { return _dragCursorsOn; }
 
@@ -81,7 +93,13 @@ private:
     ui::Point _startingLocation;
     int _moving = 0;
     const QVTimeMarker* _hoveredMarker = nullptr;
+    /// The label's text (kept when the strip is in no window to show it).
     std::string _hoverText;
+    /// The shown box and its label (made once per hover, reused while the
+    /// pointer goes from marker to marker).
+    std::shared_ptr<ui::View> _markerInfoPopover;
+    WGTextField* _markerInfoPopoverTextField = nullptr;
+    void showPopover(const QVTimeMarker& marker);
     bool _dragCursorsOn = false;
     bool _drawBackgroundFromSuperclass = false;
     bool _drawMarkers = true;

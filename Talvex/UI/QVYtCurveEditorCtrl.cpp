@@ -9,7 +9,9 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/KWImageForResource.h>
+#include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVCurveEditorModule.h>
+#include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVTimeAxis.h>
 #include <Talvex/UI/QVTimelineModule.h>
 #include <Talvex/UI/QVTimelineViewMulti.h>
@@ -63,7 +65,7 @@ QVYtCurveEditorCtrl::~QVYtCurveEditorCtrl()
 
 QVYtCurveEditorView* QVYtCurveEditorCtrl::getYtCurveEditorView() const
 {
-    return dynamic_cast<QVYtCurveEditorView*>(_view);
+    return dynamic_cast<QVYtCurveEditorView*>(_oglView);
 }
 
 QVDocument* QVYtCurveEditorCtrl::getQVDocument() const
@@ -126,8 +128,8 @@ void QVYtCurveEditorCtrl::didSetViewContentsHorizontalOffset(double seconds)
     if (!coordinator || !std::isfinite(seconds))
         return;
     coordinator->horizontalOffset(CMTimeMakeWithSeconds(seconds, 262144));
-    if (_view)
-        _view->setDisplayRange(coordinator->getDisplayRange());
+    if (_oglView)
+        _oglView->setDisplayRange(coordinator->getDisplayRange());
 }
 
 // --- The module's layout ----------------------------------------------------------------
@@ -194,12 +196,18 @@ void QVYtCurveEditorCtrl::showHideTimeAxis(bool show)
     QVTimingCoordinator* coordinator = timingCoordinator();
     _timeAxis->setHidden(!show);
     if (show) {
-        // The ruler joins the timeline's views while the timeline is away.
+        // The ruler joins the timeline's views while the timeline is away,
+        // and marks the frames the window's canvas holds in the RAM cache.
         if (coordinator)
             coordinator->addView(_timeAxis);
         _timeAxis->setSnapsDelegate(this);
-    } else if (coordinator) {
-        coordinator->removeView(_timeAxis);
+        auto* window = _pOwner ? dynamic_cast<QVProjectWindowController*>(_pOwner->windowController()) : nullptr;
+        QVCanvasModule* canvas = window ? window->mainCanvasModule() : nullptr;
+        _timeAxis->setCacheDisplayManager(canvas ? canvas->cacheDisplayManager() : nullptr);
+    } else {
+        if (coordinator)
+            coordinator->removeView(_timeAxis);
+        _timeAxis->setCacheDisplayManager(nullptr);
     }
     // The curves end where the ruler begins, or take its place.
     if (ui::View* side = _timeAxis->superview())
@@ -215,16 +223,16 @@ void QVYtCurveEditorCtrl::showHideTimeAxis(bool show)
             coordinator->setMasterView(timeline->getTimelineView());
         coordinator->updateState();
     }
-    if (_view)
-        _view->setNeedsDisplay();
+    if (_oglView)
+        _oglView->setNeedsDisplay();
 }
 
 // --- Toolbar ---------------------------------------------------------------------------------------
 
 void QVYtCurveEditorCtrl::setAutoPan()
 {
-    if (_view)
-        _view->setAutoPan(!_view->autoPan());
+    if (_oglView)
+        _oglView->setAutoPan(!_oglView->autoPan());
 }
 
 bool QVYtCurveEditorCtrl::snapshotChannelsShown() const
@@ -241,18 +249,18 @@ void QVYtCurveEditorCtrl::snapshotChannels()
     setSnapshotChannels(on && _selected ? _selected->channels() : std::vector<QVChannel*>());
     if (_selected)
         _selected->takeSnapshot(on);
-    if (_view)
-        _view->setNeedsDisplay();
+    if (_oglView)
+        _oglView->setNeedsDisplay();
     updateUI();
 }
 
 void QVYtCurveEditorCtrl::frameAll()
 {
-    if (_view && numberOfEnabledChannels() != 0) {
+    if (_oglView && numberOfEnabledChannels() != 0) {
         if (QVYtCurveEditorView* view = getYtCurveEditorView())
             view->frameAll(true);
         else
-            _view->frameAll();
+            _oglView->frameAll();
     }
 }
 
@@ -265,9 +273,9 @@ bool QVYtCurveEditorCtrl::snapToTime() const
 void QVYtCurveEditorCtrl::setSnapToTime()
 {
     // The view's switch is the one the drags read; the project keeps it.
-    const bool on = _view ? !_view->snapCursor() : !snapToTime();
-    if (_view)
-        _view->setSnapCursor(on);
+    const bool on = _oglView ? !_oglView->snapCursor() : !snapToTime();
+    if (_oglView)
+        _oglView->setSnapCursor(on);
     QVCurveEditorCtrlBase::setSnapping(on);
     if (QVCurveEditorState* state = documentState())
         state->setSnapping(on);
@@ -278,8 +286,8 @@ void QVYtCurveEditorCtrl::updateUI()
     QVCurveEditorCtrlBase::updateUI();
     const bool on = snapToTime();
     QVCurveEditorCtrlBase::setSnapping(on);
-    if (_view)
-        _view->setSnapCursor(on);
+    if (_oglView)
+        _oglView->setSnapCursor(on);
     if (_curveControls && _curveControls->segmentCount() == 4) {
         _curveControls->setEnabled(_clearListEnabled, 0);
         _curveControls->setSelected(false, 0);
@@ -354,8 +362,8 @@ void QVYtCurveEditorCtrl::update()
     refreshSelectedCurveSet();
     if (QVTimingCoordinator* coordinator = timingCoordinator())
         coordinator->update();
-    if (_view)
-        _view->setNeedsDisplay();
+    if (_oglView)
+        _oglView->setNeedsDisplay();
     refreshAudio();
 }
 
@@ -364,11 +372,11 @@ void QVYtCurveEditorCtrl::clearCustomCurveSet()
     if (!canClearSelectedSet())
         return;
     // The record keeps the contents before the clear (undo restores them).
-    if (_delegate)
-        _delegate->addCurveSetUndo(*_selected, 0, "Curve Editor Undo Clear Curve Set");
+    if (_pAppDelegate)
+        _pAppDelegate->addCurveSetUndo(*_selected, 0, "Curve Editor Undo Clear Curve Set");
     clearSelectedCurveSet();
-    if (_delegate)
-        _delegate->postNotification(0x20000);
+    if (_pAppDelegate)
+        _pAppDelegate->postNotification(0x20000);
     updateUI();
 }
 
@@ -383,10 +391,10 @@ void QVYtCurveEditorCtrl::setDisplayRange(const KWTimeRange& range)
 {
     if (QVTimingCoordinator* coordinator = timingCoordinator()) {
         coordinator->setDisplayRange(range);
-        if (_view)
-            _view->setDisplayRange(coordinator->getDisplayRange());
-    } else if (_view) {
-        _view->setDisplayRange(range);
+        if (_oglView)
+            _oglView->setDisplayRange(coordinator->getDisplayRange());
+    } else if (_oglView) {
+        _oglView->setDisplayRange(range);
     }
 }
 
@@ -400,8 +408,8 @@ void QVYtCurveEditorCtrl::resetDisplayRangeToPlayRange()
 {
     if (QVTimingCoordinator* coordinator = timingCoordinator()) {
         coordinator->resetDisplayRangeToPlayRange();
-        if (_view)
-            _view->setDisplayRange(coordinator->getDisplayRange());
+        if (_oglView)
+            _oglView->setDisplayRange(coordinator->getDisplayRange());
     }
 }
 
@@ -409,8 +417,8 @@ void QVYtCurveEditorCtrl::resetDisplayRangeToProjectDuration()
 {
     if (QVTimingCoordinator* coordinator = timingCoordinator()) {
         coordinator->resetDisplayRangeToProjectDuration();
-        if (_view)
-            _view->setDisplayRange(coordinator->getDisplayRange());
+        if (_oglView)
+            _oglView->setDisplayRange(coordinator->getDisplayRange());
     }
 }
 
@@ -418,8 +426,8 @@ void QVYtCurveEditorCtrl::setTimeWindowOrigin(const CMTime& origin, const CMTime
 {
     if (QVTimingCoordinator* coordinator = timingCoordinator()) {
         coordinator->horizontalScale(origin, duration);
-        if (_view)
-            _view->setDisplayRange(coordinator->getDisplayRange());
+        if (_oglView)
+            _oglView->setDisplayRange(coordinator->getDisplayRange());
     }
 }
 
@@ -465,7 +473,7 @@ void QVYtCurveEditorCtrl::viewDidResize() { viewDidResizeAndRestore(); }
 bool QVYtCurveEditorCtrl::viewDidResizeAndRestore()
 {
     QVCurveEditorCtrlBase::viewDidResize();
-    if (!_isLoading || !_view || _view->bounds().width() <= 0 || _view->bounds().height() <= 0)
+    if (!_isLoading || !_oglView || _oglView->bounds().width() <= 0 || _oglView->bounds().height() <= 0)
         return false;
     _isLoading = false;
     applySavedViewVolume();
@@ -478,8 +486,8 @@ void QVYtCurveEditorCtrl::setTimeWindowOffset(const CMTime& offset)
 {
     if (QVTimingCoordinator* coordinator = timingCoordinator()) {
         coordinator->horizontalOffset(offset);
-        if (_view)
-            _view->setDisplayRange(coordinator->getDisplayRange());
+        if (_oglView)
+            _oglView->setDisplayRange(coordinator->getDisplayRange());
     }
 }
 
@@ -509,7 +517,7 @@ void QVYtCurveEditorCtrl::setDisplayAudioWaveform(bool on)
 
 void QVYtCurveEditorCtrl::showHideAudio(bool show)
 {
-    if (auto* view = dynamic_cast<QVYtCurveEditorView*>(_view))
+    if (auto* view = dynamic_cast<QVYtCurveEditorView*>(_oglView))
         view->setShowAudio(show);
     setDisplayAudioWaveform(show);
     refreshAudio();
@@ -517,7 +525,7 @@ void QVYtCurveEditorCtrl::showHideAudio(bool show)
 
 void QVYtCurveEditorCtrl::setShowAudio()
 {
-    auto* view = dynamic_cast<QVYtCurveEditorView*>(_view);
+    auto* view = dynamic_cast<QVYtCurveEditorView*>(_oglView);
     const bool show = view ? !view->showAudio() : !displayAudioWaveform();
     if (view)
         view->setShowAudio(show);
@@ -534,10 +542,10 @@ void QVYtCurveEditorCtrl::refreshAudio()
     refreshAudioPopUp();
     if (documentState() && displayAudioWaveform() && audio->getMasterTrackID() != 0) {
         ++_audioRefreshes;
-        if (auto* view = dynamic_cast<QVYtCurveEditorView*>(_view))
+        if (auto* view = dynamic_cast<QVYtCurveEditorView*>(_oglView))
             view->refreshWaveform();
-        else if (_view)
-            _view->setNeedsDisplay();
+        else if (_oglView)
+            _oglView->setNeedsDisplay();
     }
 }
 
@@ -615,12 +623,12 @@ void QVYtCurveEditorCtrl::notify(std::uint32_t flags)
                 refreshAudio();
         }
     }
-    if ((flags & (0x800u | 0x1000u)) && audio->getMasterTrackID() != 0 && _view) {
+    if ((flags & (0x800u | 0x1000u)) && audio->getMasterTrackID() != 0 && _oglView) {
         // The range moved: the waveform is built again for it.
-        if (auto* view = dynamic_cast<QVYtCurveEditorView*>(_view); view && view->showAudio())
+        if (auto* view = dynamic_cast<QVYtCurveEditorView*>(_oglView); view && view->showAudio())
             view->timeDisplayRangeModified();
         else
-            _view->setNeedsDisplay();
+            _oglView->setNeedsDisplay();
     }
     // Channels changed: the curves they (or the behaviours on them) draw.
     if (flags & 0x1u)
@@ -630,8 +638,8 @@ void QVYtCurveEditorCtrl::notify(std::uint32_t flags)
             audio->scrub();
         else
             audio->stopScrub();
-        if (_view)
-            _view->currentFrameChanged();
+        if (_oglView)
+            _oglView->currentFrameChanged();
     }
 }
 
@@ -639,7 +647,7 @@ void QVYtCurveEditorCtrl::updateIfModifiedByBehaviors()
 {
     auto* delegate = dynamic_cast<QVYtCurveEditorAppDelegate*>(appDelegate());
     QVCurveSet* set = _selected.get();
-    if (!delegate || !set || !_view)
+    if (!delegate || !set || !_oglView)
         return;
     const std::vector<QVChannelRef> modified = delegate->modifiedChannels();
     QVChannelObjectRootBase* sceneRoot = delegate->sceneChannelRoot();
@@ -648,7 +656,7 @@ void QVYtCurveEditorCtrl::updateIfModifiedByBehaviors()
         if (!item || !set->isEnabledItem(item))
             continue;
         if (delegate->wasChannelModified(item)) {
-            _view->setOriginalCurveDirty(item, true);
+            _oglView->setOriginalCurveDirty(item, true);
             refreshViewAndBrowserWithoutTitleForItem(item);
             continue;
         }
@@ -663,9 +671,9 @@ void QVYtCurveEditorCtrl::updateIfModifiedByBehaviors()
                 continue;
             // A rig changes the curve itself; other behaviours its processed form.
             if (dynamic_cast<QVRigBehavior*>(owner))
-                _view->setOriginalCurveDirty(item, true);
+                _oglView->setOriginalCurveDirty(item, true);
             else
-                _view->setProcessedCurveDirty(item, true);
+                _oglView->setProcessedCurveDirty(item, true);
             refreshViewAndBrowserWithoutTitleForItem(item);
             break;
         }
@@ -711,7 +719,7 @@ QVCurveEditorState* QVYtCurveEditorCtrl::documentState() const
 bool QVYtCurveEditorCtrl::applySavedViewVolume()
 {
     QVCurveEditorState* state = documentState();
-    if (!_view || !state || !state->getCurrentViewVolume())
+    if (!_oglView || !state || !state->getCurrentViewVolume())
         return false;
     _stateLookedAt = true;
     _savedVolumeShown = true;
@@ -722,14 +730,14 @@ bool QVYtCurveEditorCtrl::applySavedViewVolume()
 void QVYtCurveEditorCtrl::restoreViewVolume(const StoredVolume& stored)
 {
     const QVCurveViewVolume volume = volumeFromStored(stored);
-    if (!_view)
+    if (!_oglView)
         return;
     // A volume without width or height (a damaged project) would make the
     // mapping divide by zero: the view frames its curves instead.
     if (volume.isValid())
-        _view->setViewVolume(volume);
+        _oglView->setViewVolume(volume);
     else
-        _view->frameAll();
+        _oglView->frameAll();
 }
 
 bool QVYtCurveEditorCtrl::canClearSelectedSet() const { return _selected && !_selected->isAutomatic(); }
@@ -758,7 +766,7 @@ bool QVYtCurveEditorCtrl::handleKey(const std::string& characters, std::uint32_t
     if (digit || c == '+' || c == '-') {
         // With nothing selected the current-frame field takes the key;
         // otherwise the module behind does.
-        if (_view && _view->selection().empty() && _frameField) {
+        if (_oglView && _oglView->selection().empty() && _frameField) {
             _frameField(std::string(1, c));
             return true;
         }

@@ -258,7 +258,7 @@ void QVYtCurveEditorView::renewGState()
     // The curves are drawn again from scratch: the window shows nothing of
     // it until its next flush.
     if (ui::Window* w = window())
-        w->holdUpdatesUntilFlush();
+        w->disableScreenUpdatesUntilFlush();
     QVCurveEditorViewBase::renewGState();
 }
 

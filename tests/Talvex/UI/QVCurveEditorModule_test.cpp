@@ -208,15 +208,20 @@ TEST_F(CurveEditorModuleTest, ItsOwnTimeRulerShowsOnlyWhileTheTimelineIsHidden)
         EXPECT_FALSE(box->isHidden());
     }
     EXPECT_DOUBLE_EQ(headers[1]->frame().height(), curves->markerStrip()->frame().height()) << "behind the strip";
+    EXPECT_EQ(axis->getCacheDisplayManager(), nullptr);
     curves->didToggleTimeline(false);
     for (QVModuleFillView* box : headers)
         EXPECT_EQ(box->fillColor(), ui::SystemColor::windowBackground());
     EXPECT_FALSE(axis->isHidden());
+    ASSERT_NE(controller->mainCanvasModule(), nullptr);
+    EXPECT_EQ(axis->getCacheDisplayManager(), controller->mainCanvasModule()->cacheDisplayManager())
+        << "the ruler marks the canvas's cached frames";
     EXPECT_DOUBLE_EQ(view->frame().minY(), axis->frame().maxY()) << "the curves end where the ruler begins";
     EXPECT_DOUBLE_EQ(view->frame().height(), before.height() - axis->frame().height());
     EXPECT_DOUBLE_EQ(axis->frame().width(), view->frame().width());
     curves->didToggleTimeline(true);
     EXPECT_TRUE(axis->isHidden());
+    EXPECT_EQ(axis->getCacheDisplayManager(), nullptr);
     EXPECT_EQ(view->frame(), before);
     for (QVModuleFillView* box : headers)
         EXPECT_EQ(box->fillColor(), ui::Color::rgb(0.2, 0.2, 0.2));

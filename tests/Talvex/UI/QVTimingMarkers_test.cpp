@@ -19,6 +19,11 @@
 #include <ui/Event.h>
 #include <ui/Menu.h>
 
+#include <ui/Application.h>
+#include <ui/Window.h>
+#include <ui-offscreen/Offscreen.h>
+#include <runtime/ManualLoop.h>
+#include <widgetry/WGTextField.h>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -372,6 +377,72 @@ TEST_F(QVTimingMarkersTest, ToolTipsOnlyForCommentsAndOneImageWideForShortMarker
 }
 
 // --- The marker info panel ------------------------------------------------------------------------
+
+// Hovering a marker with a label shows it in a box in the strip's window,
+// centred on the marker's image just past its lower edge; going straight to
+// another marker reuses the box with the other label, a marker without a
+// label, leaving the strip or a press takes it away. Out of a window the
+// label is still known but nothing is shown.
+TEST_F(QVTimingMarkersTest, HoveringANamedMarkerShowsItsLabelInABoxUnderIt)
+{
+    markers().insert(QVTimeMarker(KWTimeRange(frames(10), kCMTimeZero), "Intro", "", 1, kQVMarkerStandard));
+    markers().insert(QVTimeMarker(KWTimeRange(frames(20), kCMTimeZero), "Second part", "", 1, kQVMarkerStandard));
+    markers().insert(QVTimeMarker(KWTimeRange(frames(30), kCMTimeZero), "", "", 1, kQVMarkerStandard));
+    strip->mouseMoved(mouse(ui::EventType::mouseMoved, 100));
+    EXPECT_EQ(strip->hoverText(), "Intro");
+    EXPECT_EQ(strip->markerInfoPopover(), nullptr) << "no window to show it in";
+
+    ui::offscreen::Backend backend;
+    rt::ManualLoop loop;
+    ui::Application application{backend, loop};
+    ui::Window window{application, ui::Rect(0, 0, 800, 200)};
+    auto hosted = std::make_shared<Strip>(doc.getDocument());
+    hosted->setFrame(ui::Rect(40, 30, 700, 20));
+    window.contentView()->addSubview(hosted);
+    struct Case {
+        double x;
+        const char* label;
+    };
+    ui::View* box = nullptr;
+    for (const Case& c : {Case{100, "Intro"}, Case{200, "Second part"}, Case{300, nullptr}, Case{100, "Intro"}}) {
+        SCOPED_TRACE(c.x);
+        hosted->mouseMoved(mouse(ui::EventType::mouseMoved, 40 + c.x, 35));
+        if (!c.label) {
+            EXPECT_EQ(hosted->markerInfoPopover(), nullptr);
+            EXPECT_EQ(hosted->hoveredMarker(), nullptr);
+            box = nullptr;
+            continue;
+        }
+        ui::View* shown = hosted->markerInfoPopover();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->superview(), window.contentView());
+        if (box) {
+            EXPECT_EQ(shown, box) << "reused from marker to marker";
+        }
+        box = shown;
+        EXPECT_EQ(hosted->hoverText(), c.label);
+        ASSERT_EQ(shown->subviews().size(), 1u);
+        auto* label = dynamic_cast<WGTextField*>(shown->subviews()[0].get());
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->stringValue(), c.label);
+        EXPECT_FALSE(label->isEditable());
+        const ui::Rect f = shown->frame();
+        EXPECT_NEAR(f.minX() + f.width() / 2, 40 + c.x, 1.0) << "centred on the image";
+        EXPECT_DOUBLE_EQ(f.minY(), 30 + hosted->markerImageSize(*markers().begin()).height);
+        EXPECT_LE(f.width(), QVTimingMarkers::kPopoverMaximumWidth);
+        EXPECT_DOUBLE_EQ(label->frame().minX(), QVTimingMarkers::kPopoverInset);
+    }
+    hosted->mouseExited(mouse(ui::EventType::mouseExited, 0));
+    EXPECT_EQ(hosted->markerInfoPopover(), nullptr);
+    EXPECT_EQ(window.contentView()->subviews().size(), 1u) << "the box left the window";
+    hosted->mouseMoved(mouse(ui::EventType::mouseMoved, 140, 35));
+    ASSERT_NE(hosted->markerInfoPopover(), nullptr);
+    hosted->mouseDown(mouse(ui::EventType::leftMouseDown, 600, 35));
+    hosted->mouseUp(mouse(ui::EventType::leftMouseUp, 600, 35));
+    endEvent();
+    EXPECT_EQ(hosted->markerInfoPopover(), nullptr) << "a press takes it away";
+    hosted->removeFromSuperview();
+}
 
 class InfoPanelTest : public QVTimingMarkersTest {
 protected:
