@@ -42,6 +42,11 @@ public:
     {
         painter.setFillColor(ui::Color::rgb(0.16, 0.16, 0.16, 0.96));
         painter.fill(ui::Path::roundedRect(bounds(), 5, 5));
+        // A light edge sets it off from the dark views it lies over.
+        const ui::Rect b = bounds();
+        painter.setStrokeColor(ui::Color::rgb(0.45, 0.45, 0.45));
+        painter.setLineWidth(1);
+        painter.stroke(ui::Path::roundedRect(ui::Rect(b.minX() + 0.5, b.minY() + 0.5, b.width() - 1, b.height() - 1), 4.5, 4.5));
     }
     /// Sized for the text: one line up to the widest box, more lines past it.
     void setText(const std::string& text)
@@ -299,6 +304,21 @@ void QVTimingMarkers::mouseMoved(const ui::Event& e)
 }
 
 void QVTimingMarkers::mouseExited(const ui::Event& /*e*/) { dismissHover(); }
+
+void QVTimingMarkers::mouseEntered(const ui::Event& e)
+{
+    updateToolTips();
+    _dragCursorsOn = (e.modifierFlags & ui::kCommandKeyMask) != 0;
+    resetCursorRects();
+}
+
+void QVTimingMarkers::timeDisplayRangeModified()
+{
+    QVTimingMarkersBase::timeDisplayRangeModified();
+    if (_trackingArea)
+        removeTrackingArea(_trackingArea);
+    _trackingArea = addTrackingArea(bounds(), ui::kTrackMouseEnteredAndExited | ui::kTrackMouseMoved);
+}
 
 void QVTimingMarkers::flagsChanged(const ui::Event& e)
 {

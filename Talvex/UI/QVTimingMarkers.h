@@ -48,7 +48,15 @@ public:
     void mouseDragged(const ui::Event& e) override;
     void mouseUp(const ui::Event& e) override;
     void mouseMoved(const ui::Event& e) override;
+    /// The tool tips made again, the resize cursors on with Command.
+    void mouseEntered(const ui::Event& e) override;
     void mouseExited(const ui::Event& e) override;
+    /// The base's, then the pointer followed over the whole bounds again
+    /// (entering, leaving and moving: the hover's label needs the moves).
+    void timeDisplayRangeModified() override;
+    /// The tag of the area the pointer is followed over (0 before the first
+    /// time range).
+    int trackingArea() const { return _trackingArea; }
     void flagsChanged(const ui::Event& e) override;
     void resetCursorRects() override;
     void updateToolTips();
@@ -101,6 +109,7 @@ private:
     WGTextField* _markerInfoPopoverTextField = nullptr;
     void showPopover(const QVTimeMarker& marker);
     bool _dragCursorsOn = false;
+    int _trackingArea = 0;
     bool _drawBackgroundFromSuperclass = false;
     bool _drawMarkers = true;
     bool _addMarker = false;
