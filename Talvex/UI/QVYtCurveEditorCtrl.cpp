@@ -449,6 +449,9 @@ void QVYtCurveEditorCtrl::beginLoading(bool shown)
 {
     _isLoading = true;
     _loadsSavedRange = true;
+    // The view volume the project saved waits for the view's first resize.
+    const QVCurveEditorState* saved = documentState();
+    _loadedViewVolume = saved ? saved->getCurrentViewVolume() : std::nullopt;
     // The time range only for a document shown first: shown again, the
     // editor keeps the time the timeline shows now. A range read and not
     // yet shown waits (the module may attach the same document twice
@@ -719,11 +722,15 @@ QVCurveEditorState* QVYtCurveEditorCtrl::documentState() const
 bool QVYtCurveEditorCtrl::applySavedViewVolume()
 {
     QVCurveEditorState* state = documentState();
-    if (!_oglView || !state || !state->getCurrentViewVolume())
+    // The volume read as the document came, else the one the document keeps now.
+    std::optional<StoredVolume> volume = std::exchange(_loadedViewVolume, std::nullopt);
+    if (!volume && state)
+        volume = state->getCurrentViewVolume();
+    if (!_oglView || !state || !volume)
         return false;
     _stateLookedAt = true;
     _savedVolumeShown = true;
-    restoreViewVolume(*state->getCurrentViewVolume());
+    restoreViewVolume(*volume);
     return true;
 }
 

@@ -328,6 +328,9 @@ private:
     std::shared_ptr<WGSegmentedControl> _curveControls;
 
     std::optional<StoredVolume> _saved;
+    /// The volume the project saved, read as its document came and shown at
+    /// the view's first resize with a size.
+    std::optional<StoredVolume> _loadedViewVolume;
     QVCurveEditorState* documentState() const;
 
     std::function<void(const std::string&)> _frameField;

@@ -150,6 +150,29 @@ protected:
     QVChannel* x = nullptr;
 };
 
+// The volume the project saved is read as the document comes and shown at
+// the view's first resize with a size, once.
+TEST_F(CurveEditorCtrlTest, ASavedVolumeIsShownAtTheFirstResizeWithASizeOnly)
+{
+    show({x});
+    QVCurveEditorState* state = document->getDocument()->getCurveEditorState();
+    ASSERT_NE(state, nullptr);
+    view->setFrame(ui::Rect(0, 0, 0, 0));
+    view->setViewVolume(QVCurveViewVolume{0, 1, 1, 1});
+    // As a project read into the document brings it.
+    state->setCurrentViewVolume({2, 4, 4, 6});
+    controller->beginLoading(false);
+    EXPECT_TRUE(controller->isLoading());
+    EXPECT_FALSE(controller->viewDidResizeAndRestore()) << "no size yet";
+    view->setFrame(ui::Rect(0, 0, 600, 200));
+    EXPECT_TRUE(controller->viewDidResizeAndRestore());
+    EXPECT_FALSE(controller->isLoading());
+    EXPECT_EQ(view->viewVolume(), (QVCurveViewVolume{2, 10, 4, 6}));
+    view->setViewVolume(QVCurveViewVolume{0, 1, 1, 1});
+    EXPECT_FALSE(controller->viewDidResizeAndRestore()) << "once";
+    EXPECT_EQ(view->viewVolume(), (QVCurveViewVolume{0, 1, 1, 1}));
+}
+
 TEST_F(CurveEditorCtrlTest, TheViewVolumeIsStoredWithItsBottomAndAnUnusableOneFramesTheCurves)
 {
     show({x});
