@@ -23,7 +23,9 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentInterfaceHooks.h>
 #include <Talvex/Document/QVExportSettings.h>
+#include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
 #include <Talvex/Document/QVPublishSettings.h>
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
@@ -264,11 +266,13 @@ void QVScene::markFactoriesForSerialization(KWSerializerWriteStream& stream, boo
 
 void QVScene::getCurveSetListFromCurveEditor()
 {
-    // The curve editor lives in the window of the window document; until
-    // the interface holds one there is nothing to refresh the sets from, and
-    // without a document or window document they stay as they are.
+    // The curve editor lives in the window of the window document: without
+    // a document, a window document or an interface (a headless program) the
+    // sets stay as they were read.
     if (!_document || !_document->getObjCDocument())
         return;
+    if (const auto& save = QVObjCDocument::interfaceHooks().saveCurveSets)
+        save(*_document->getObjCDocument(), *_curveSetLists);
 }
 
 // =============================================================================================

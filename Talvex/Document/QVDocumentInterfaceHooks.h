@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+class QVCurveSetListSerializer;
 class QVFootage;
 class QVObjCDocument;
 class QVScene;
@@ -59,6 +60,10 @@ struct QV_EXPORT QVDocumentInterfaceHooks {
     /// A window controller was added: put the document's key responder
     /// behind it in the responder chain.
     std::function<void(QVObjCDocument& document, void* windowController)> insertKeyResponder;
+
+    /// As the project is written: the curve editor of the document's window
+    /// writes its curve sets into the scene's list.
+    std::function<void(QVObjCDocument& document, QVCurveSetListSerializer& list)> saveCurveSets;
 
     // --- Outside components ------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentInterfaceHooks.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/QVModuleFillView.h>
 #include <Talvex/UI/QVProScroller.h>
@@ -32,10 +33,32 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace {
 
 QVCurveEditorModule* gShownEditor = nullptr;
+/// Every curve-editor module alive (one per project window), for the
+/// saving of a document's curve sets.
+std::vector<QVCurveEditorModule*> gModules;
+
+/// As a project is written, the editor of its window puts its curve sets
+/// into the scene's list (the first window of the document; none: the list
+/// stays as read).
+void installCurveSetSaving()
+{
+    if (QVObjCDocument::interfaceHooks().saveCurveSets)
+        return;
+    QVDocumentInterfaceHooks hooks = QVObjCDocument::interfaceHooks();
+    hooks.saveCurveSets = [](QVObjCDocument& document, QVCurveSetListSerializer& list) {
+        for (QVCurveEditorModule* module : gModules)
+            if (module->curveEditor()->getQVDocument() == document.getDocument()) {
+                module->curveEditor()->saveCurveSets(list);
+                return;
+            }
+    };
+    QVObjCDocument::setInterfaceHooks(hooks);
+}
 
 /// The marker strip over the curves: its time axis is the curve view's.
 class CurveMarkerStrip : public QVTimingMarkers {
@@ -98,8 +121,8 @@ public:
         _scroller->setKnobProportion(0);
         _left = std::make_shared<CurveEditorSide>([this](CurveEditorSide& side) { layoutList(side); });
         _right = std::make_shared<CurveEditorSide>([this](CurveEditorSide& side) { layoutCurves(side); });
-        _left->addSubview(_leftHeader);
-        _right->addSubview(_rightHeader);
+        _left->addSubview(_pLeftHeaderView);
+        _right->addSubview(_pRightHeaderView);
         _left->addSubview(_audio);
         _left->addSubview(_controls);
         _left->addSubview(_list);
@@ -131,8 +154,8 @@ public:
     }
     WGSplitView* split() const { return _split.get(); }
     QVTimeAxis* axis() const { return _axis.get(); }
-    QVModuleFillView* leftHeader() const { return _leftHeader.get(); }
-    QVModuleFillView* rightHeader() const { return _rightHeader.get(); }
+    QVModuleFillView* leftHeader() const { return _pLeftHeaderView.get(); }
+    QVModuleFillView* rightHeader() const { return _pRightHeaderView.get(); }
     ui::View* scroller() const { return _scroller.get(); }
 
 private:
@@ -146,7 +169,7 @@ private:
         for (int i = 0; i < _controls->segmentCount(); ++i)
             controlsWidth += _controls->widthForSegment(i);
         const double controlsX = std::max(4.0, b.width() - 4 - controlsWidth);
-        _leftHeader->setFrame(ui::Rect(0, 0, b.width(), strip));
+        _pLeftHeaderView->setFrame(ui::Rect(0, 0, b.width(), strip));
         _controls->setFrame(ui::Rect(controlsX, 0, controlsWidth, strip));
         _audio->setFrame(ui::Rect(4, 0, std::clamp(controlsX - 12, 0.0, 160.0), strip));
         _list->setFrame(ui::Rect(0, strip, b.width(), std::max(0.0, b.height() - strip)));
@@ -156,7 +179,7 @@ private:
         const ui::Rect b = side.bounds();
         const double strip = QVCurveEditorModule::kMarkerStripHeight;
         const double w = std::max(0.0, b.width() - QVTimelineModule::kScrollerWidth);
-        _rightHeader->setFrame(ui::Rect(0, 0, b.width(), strip));
+        _pRightHeaderView->setFrame(ui::Rect(0, 0, b.width(), strip));
         _markers->setFrame(ui::Rect(0, 0, w, strip));
         double top = strip;
         if (!_axis->isHidden()) {
@@ -179,8 +202,8 @@ private:
     std::shared_ptr<QVTimingVerticalSplitView> _split;
     /// The header boxes behind the top row of each side (the audio pop-up
     /// and the toolbar; the marker strip).
-    std::shared_ptr<QVModuleFillView> _leftHeader = std::make_shared<QVModuleFillView>(kTimelineShownHeader);
-    std::shared_ptr<QVModuleFillView> _rightHeader = std::make_shared<QVModuleFillView>(kTimelineShownHeader);
+    std::shared_ptr<QVModuleFillView> _pLeftHeaderView = std::make_shared<QVModuleFillView>(kTimelineShownHeader);
+    std::shared_ptr<QVModuleFillView> _pRightHeaderView = std::make_shared<QVModuleFillView>(kTimelineShownHeader);
     std::shared_ptr<CurveEditorSide> _left;
     std::shared_ptr<CurveEditorSide> _right;
 };
@@ -193,11 +216,14 @@ QVCurveEditorModule::QVCurveEditorModule()
 {
     // Small curve editors made from now on answer for their channel's document.
     QVYtMiniCurveEditorCtrl::install();
+    installCurveSetSaving();
+    gModules.push_back(this);
     hide(nullptr);
 }
 
 QVCurveEditorModule::~QVCurveEditorModule()
 {
+    std::erase(gModules, this);
     if (gShownEditor == this) {
         gShownEditor = nullptr;
         QVSetCurveEditorLookup(nullptr);
@@ -217,8 +243,8 @@ std::shared_ptr<ui::View> QVCurveEditorModule::makeView()
     _markers->setDrawMarkers(true);
     _channelList = std::make_shared<QVYtCurveEditorChannelList>();
     _channelList->setCurveView(_curveView.get());
-    _listController = std::make_unique<QVYtCurveEditorListController>(_channelList.get(), _pCurveEditor.get());
-    _listController->awakeFromNib();
+    _channelsList = std::make_unique<QVYtCurveEditorListController>(_channelList.get(), _pCurveEditor.get());
+    _channelsList->awakeFromNib();
     _pCurveEditor->setView(_curveView.get());
     _curveView->setCanPanVertically(true);
     _curveView->setCanPanHorizontally(true);
@@ -325,6 +351,8 @@ void QVCurveEditorModule::attachDocument()
     if (_markers)
         _markers->setWindowDocument(window);
     _pCurveEditor->setUp();
+    // The user's curve sets the project kept.
+    _pCurveEditor->loadDocumentCurveSets();
     // The waveform behind the curves as the project keeps its switch.
     if (_curveView && _pCurveEditor->displayAudioWaveform() != _curveView->showAudio())
         _pCurveEditor->showHideAudio(_pCurveEditor->displayAudioWaveform());

@@ -145,7 +145,7 @@ private:
     std::shared_ptr<QVYtCurveEditorView> _curveView;
     std::shared_ptr<QVTimingMarkers> _markers;
     std::shared_ptr<QVCurveEditorChannelList> _channelList;
-    std::unique_ptr<QVCurveEditorListController> _listController;
+    std::unique_ptr<QVCurveEditorListController> _channelsList;
     ui::View* _pane = nullptr;
     bool _togglingCurveEditor = false;
 };

@@ -155,6 +155,12 @@ QVFootageListModule::QVFootageListModule()
 {
     _columnOn.fill(true);
     _formatter->setIsDuration(true);
+    // Timecode or frames, and the first frame's number, show in every row's
+    // duration: the list is drawn again when they change.
+    _formatter->addFormatChangedListener([this](WGTimecodeFormatter&) {
+        if (_outlineView)
+            _outlineView->setNeedsDisplay();
+    });
     _sortDescriptors = {sortPrototype("Name")};
     _speakerImage = resourceImage("M_Library_Audio_Icon");
 }

@@ -69,14 +69,14 @@ void QVMarkerInfoPanel::begin(QVChannelObjectRoot* root, const QVTimeMarker& mar
 {
     if (!root)
         return;
-    _root = root;
-    _global = root->getObjectManipulator() == nullptr;
+    _pRoot = root;
+    _pGlobalPanel = root->getObjectManipulator() == nullptr;
     if (!root->getTimeMarkers())
         root->setTimeMarkers(new QVTimeMarkerSet());
-    _input = root->getTimeMarkers();
-    _working = std::make_unique<QVTimeMarkerSet>(*_input);
-    _range = range ? *range : KWTimeRange();
-    _current = marker;
+    _pInputMarkers = root->getTimeMarkers();
+    _pOutputMarkers = std::make_unique<QVTimeMarkerSet>(*_pInputMarkers);
+    _pRange = range ? *range : KWTimeRange();
+    _pCurrentMarker = marker;
     _refusedTime = false;
     _enables.kinds.fill(true);
     if (_document && _document->getDocumentType() == kQVDocumentTypeTransition)
@@ -88,87 +88,87 @@ void QVMarkerInfoPanel::begin(QVChannelObjectRoot* root, const QVTimeMarker& mar
 
 void QVMarkerInfoPanel::end()
 {
-    _working.reset();
-    _input = nullptr;
-    _root = nullptr;
+    _pOutputMarkers.reset();
+    _pInputMarkers = nullptr;
+    _pRoot = nullptr;
 }
 
 void QVMarkerInfoPanel::copyCurrentMarkerToPanel()
 {
     _fields = Fields();
-    if (!_working)
+    if (!_pOutputMarkers)
         return;
-    auto it = infoMarkerAt(*_working, _current.range.start);
-    if (it == _working->end())
+    auto it = infoMarkerAt(*_pOutputMarkers, _pCurrentMarker.range.start);
+    if (it == _pOutputMarkers->end())
         return;
     // The marker as the working copy holds it (the caller's may be a copy
     // that only gives the time).
-    _current = *it;
+    _pCurrentMarker = *it;
     const CMTime fd = frameDuration();
-    _fields.label = _current.getLabel().toUTF8();
-    _fields.time = KW_CMTimeDivideToFloat64(_root->localToGlobalTime(_current.range.start), fd);
-    _fields.duration = KW_CMTimeDivideToFloat64(_current.range.duration, fd);
-    _fields.comment = _current.comment.toUTF8();
-    _fields.colorSegment = toUIOrder(_current.color);
-    _fields.kind = _current.type;
+    _fields.labelField = _pCurrentMarker.getLabel().toUTF8();
+    _fields.timeField = KW_CMTimeDivideToFloat64(_pRoot->localToGlobalTime(_pCurrentMarker.range.start), fd);
+    _fields.durationField = KW_CMTimeDivideToFloat64(_pCurrentMarker.range.duration, fd);
+    _fields.commentText = _pCurrentMarker.comment.toUTF8();
+    _fields.colorSegmentedControl = toUIOrder(_pCurrentMarker.color);
+    _fields.typeMenu = _pCurrentMarker.type;
 }
 
 CMTime QVMarkerInfoPanel::typedStart() const
 {
     const CMTime fd = frameDuration();
-    return _root->globalToLocalTime(CMTimeMultiplyByFloat64(fd, std::floor(_fields.time + 0.5)));
+    return _pRoot->globalToLocalTime(CMTimeMultiplyByFloat64(fd, std::floor(_fields.timeField + 0.5)));
 }
 
 bool QVMarkerInfoPanel::copyPanelToCurrentMarker()
 {
-    if (!_working)
+    if (!_pOutputMarkers)
         return true;
-    auto it = infoMarkerAt(*_working, _current.range.start);
-    if (it == _working->end())
+    auto it = infoMarkerAt(*_pOutputMarkers, _pCurrentMarker.range.start);
+    if (it == _pOutputMarkers->end())
         return true;
     const CMTime fd = frameDuration();
-    QVTimeMarker edited = _current;
-    const int oldKind = _current.type;
+    QVTimeMarker edited = _pCurrentMarker;
+    const int oldKind = _pCurrentMarker.type;
     if (oldKind == kQVMarkerStandard)
-        edited.label = KWString(_fields.label);
+        edited.label = KWString(_fields.labelField);
     edited.range.start = typedStart();
     // A start another marker of the copy holds would replace that marker
     // (or lose this one): the entry is refused and the panel keeps its field.
-    if (auto taken = infoMarkerAt(*_working, edited.range.start); taken != _working->end() && *taken != _current) {
+    if (auto taken = infoMarkerAt(*_pOutputMarkers, edited.range.start); taken != _pOutputMarkers->end() && *taken != _pCurrentMarker) {
         _refusedTime = true;
-        _fields.time = KW_CMTimeDivideToFloat64(_root->localToGlobalTime(_current.range.start), fd);
+        _fields.timeField = KW_CMTimeDivideToFloat64(_pRoot->localToGlobalTime(_pCurrentMarker.range.start), fd);
         beep();
         return false;
     }
     _refusedTime = false;
-    edited.range.duration = CMTimeMultiplyByFloat64(fd, std::floor(_fields.duration + 0.5));
-    if (!_fields.comment.empty())
-        edited.comment = KWString(_fields.comment);
-    const int colour = toMarkerOrder(_fields.colorSegment);
+    edited.range.duration = CMTimeMultiplyByFloat64(fd, std::floor(_fields.durationField + 0.5));
+    if (!_fields.commentText.empty())
+        edited.comment = KWString(_fields.commentText);
+    const int colour = toMarkerOrder(_fields.colorSegmentedControl);
     edited.color = colour < 0 ? 0 : colour;
-    edited.type = _fields.kind < 0 ? 0 : _fields.kind;
+    edited.type = _fields.typeMenu < 0 ? 0 : _fields.typeMenu;
 
     if (edited.type >= 3 && edited.type <= 8) {
         std::vector<QVTimeMarker> demote;
-        for (const QVTimeMarker& m : *_working)
-            if (m != _current && isMarkerTypeInTheSameClassAs(m.type, edited.type))
+        for (const QVTimeMarker& m : *_pOutputMarkers)
+            if (m != _pCurrentMarker && isMarkerTypeInTheSameClassAs(m.type, edited.type))
                 demote.push_back(m);
         for (const QVTimeMarker& m : demote) {
             QVTimeMarker demoted = m;
             demoted.type = kQVMarkerStandard;
             if (m.type == kQVMarkerLoopEnd)
                 demoted.range.start = KW_CMTimeSaferSubtract(m.range.start, fd);
-            _working->erase(m);
+            _pOutputMarkers->erase(m);
             // A demoted marker whose new start is taken keeps its old one.
-            if (!_working->insert(demoted).second) {
+            if (!_pOutputMarkers->insert(demoted).second) {
                 demoted.range.start = m.range.start;
-                _working->insert(demoted);
+                _pOutputMarkers->insert(demoted);
             }
         }
     }
-    _working->erase(_current);
-    _working->insert(edited);
-    _current = *infoMarkerAt(*_working, edited.range.start);
+    _pOutputMarkers->erase(_pCurrentMarker);
+    _pOutputMarkers->insert(edited);
+    _pCurrentMarker = *infoMarkerAt(*_pOutputMarkers, edited.range.start);
     return true;
 }
 
@@ -182,8 +182,8 @@ int QVMarkerInfoPanel::toMarkerOrder(int segment)
 void QVMarkerInfoPanel::updateValidTimeRange(bool projectLoopEnd)
 {
     const CMTime fd = frameDuration();
-    const double start = KW_CMTimeDivideToFloat64(_range.start, fd);
-    const double end = KW_CMTimeDivideToFloat64(_range.getEnd(), fd);
+    const double start = KW_CMTimeDivideToFloat64(_pRange.start, fd);
+    const double end = KW_CMTimeDivideToFloat64(_pRange.getEnd(), fd);
     _enables.timeMin = projectLoopEnd ? start + 1 : start;
     _enables.timeMax = projectLoopEnd ? end : end - 1;
 }
@@ -192,32 +192,32 @@ void QVMarkerInfoPanel::updateValidDuration(bool standardMarker)
 {
     const CMTime fd = frameDuration();
     _enables.durationMin = 0;
-    _enables.durationMax = KW_CMTimeDivideToFloat64(_range.getEnd(), fd) - 1;
+    _enables.durationMax = KW_CMTimeDivideToFloat64(_pRange.getEnd(), fd) - 1;
     _enables.duration = standardMarker;
 }
 
 void QVMarkerInfoPanel::checkButtonEnables()
 {
-    if (!_working)
+    if (!_pOutputMarkers)
         return;
-    auto it = infoMarkerAt(*_working, _current.range.start);
-    const bool found = it != _working->end();
-    _enables.deleteButton = !_working->empty();
+    auto it = infoMarkerAt(*_pOutputMarkers, _pCurrentMarker.range.start);
+    const bool found = it != _pOutputMarkers->end();
+    _enables.deleteButton = !_pOutputMarkers->empty();
     _enables.label = found && it->type == kQVMarkerStandard;
     updateValidTimeRange(found && it->type == kQVMarkerLoopEnd);
     updateValidDuration(found && it->type == kQVMarkerStandard);
-    _enables.previous = found && it != _working->begin();
-    _enables.next = found && std::next(it) != _working->end();
+    _enables.previous = found && it != _pOutputMarkers->begin();
+    _enables.next = found && std::next(it) != _pOutputMarkers->end();
 }
 
 bool QVMarkerInfoPanel::timeNotify()
 {
-    if (!_working)
+    if (!_pOutputMarkers)
         return true;
     const CMTime t = typedStart();
-    auto it = infoMarkerAt(*_working, t);
-    if (it != _working->end() && *it != _current) {
-        _fields.time = KW_CMTimeDivideToFloat64(_root->localToGlobalTime(_current.range.start), frameDuration());
+    auto it = infoMarkerAt(*_pOutputMarkers, t);
+    if (it != _pOutputMarkers->end() && *it != _pCurrentMarker) {
+        _fields.timeField = KW_CMTimeDivideToFloat64(_pRoot->localToGlobalTime(_pCurrentMarker.range.start), frameDuration());
         _refusedTime = true;
         beep();
         return false;
@@ -242,17 +242,17 @@ void QVMarkerInfoPanel::goBackForward(int segment)
 
 void QVMarkerInfoPanel::previousNotify()
 {
-    if (!_working || _working->size() < 2)
+    if (!_pOutputMarkers || _pOutputMarkers->size() < 2)
         return;
-    auto it = infoMarkerAt(*_working, _current.range.start);
-    if (it != _working->end() && it != _working->begin()) {
+    auto it = infoMarkerAt(*_pOutputMarkers, _pCurrentMarker.range.start);
+    if (it != _pOutputMarkers->end() && it != _pOutputMarkers->begin()) {
         const QVTimeMarker neighbour = *std::prev(it);
         if (copyPanelToCurrentMarker()) {
             // A commit may have demoted the neighbour: show it as it is now.
-            auto now = infoMarkerAt(*_working, neighbour.range.start);
-            if (now == _working->end())
-                now = infoMarkerAt(*_working, KW_CMTimeSaferSubtract(neighbour.range.start, frameDuration()));
-            _current = now != _working->end() ? *now : neighbour;
+            auto now = infoMarkerAt(*_pOutputMarkers, neighbour.range.start);
+            if (now == _pOutputMarkers->end())
+                now = infoMarkerAt(*_pOutputMarkers, KW_CMTimeSaferSubtract(neighbour.range.start, frameDuration()));
+            _pCurrentMarker = now != _pOutputMarkers->end() ? *now : neighbour;
             copyCurrentMarkerToPanel();
         }
     }
@@ -261,16 +261,16 @@ void QVMarkerInfoPanel::previousNotify()
 
 void QVMarkerInfoPanel::nextNotify()
 {
-    if (!_working || _working->size() < 2)
+    if (!_pOutputMarkers || _pOutputMarkers->size() < 2)
         return;
-    auto it = infoMarkerAt(*_working, _current.range.start);
-    if (it != _working->end() && std::next(it) != _working->end()) {
+    auto it = infoMarkerAt(*_pOutputMarkers, _pCurrentMarker.range.start);
+    if (it != _pOutputMarkers->end() && std::next(it) != _pOutputMarkers->end()) {
         const QVTimeMarker neighbour = *std::next(it);
         if (copyPanelToCurrentMarker()) {
-            auto now = infoMarkerAt(*_working, neighbour.range.start);
-            if (now == _working->end())
-                now = infoMarkerAt(*_working, KW_CMTimeSaferSubtract(neighbour.range.start, frameDuration()));
-            _current = now != _working->end() ? *now : neighbour;
+            auto now = infoMarkerAt(*_pOutputMarkers, neighbour.range.start);
+            if (now == _pOutputMarkers->end())
+                now = infoMarkerAt(*_pOutputMarkers, KW_CMTimeSaferSubtract(neighbour.range.start, frameDuration()));
+            _pCurrentMarker = now != _pOutputMarkers->end() ? *now : neighbour;
             copyCurrentMarkerToPanel();
         }
     }
@@ -279,21 +279,21 @@ void QVMarkerInfoPanel::nextNotify()
 
 bool QVMarkerInfoPanel::okNotify()
 {
-    if (!_working)
+    if (!_pOutputMarkers)
         return true;
     if (!copyPanelToCurrentMarker())
         return false;
-    bool same = _working->size() == _input->size();
+    bool same = _pOutputMarkers->size() == _pInputMarkers->size();
     if (same)
-        for (auto a = _working->begin(), b = _input->begin(); a != _working->end(); ++a, ++b)
+        for (auto a = _pOutputMarkers->begin(), b = _pInputMarkers->begin(); a != _pOutputMarkers->end(); ++a, ++b)
             if (*a != *b) {
                 same = false;
                 break;
             }
     if (!same) {
         if (_document)
-            _document->addToUndo(new QVMarkersUndo(*_root), QVLocalizedString("Undo Marker Edit"));
-        *_input = *_working;
+            _document->addToUndo(new QVMarkersUndo(*_pRoot), QVLocalizedString("Undo Marker Edit"));
+        *_pInputMarkers = *_pOutputMarkers;
         if (_document)
             _document->postNotification(0x400);
     }
@@ -302,14 +302,14 @@ bool QVMarkerInfoPanel::okNotify()
 
 void QVMarkerInfoPanel::deleteNotify()
 {
-    if (!_working)
+    if (!_pOutputMarkers)
         return;
-    if (!_working->empty())
-        if (auto it = infoMarkerAt(*_working, _current.range.start); it != _working->end())
-            _working->erase(it);
+    if (!_pOutputMarkers->empty())
+        if (auto it = infoMarkerAt(*_pOutputMarkers, _pCurrentMarker.range.start); it != _pOutputMarkers->end())
+            _pOutputMarkers->erase(it);
     if (_document)
-        _document->addToUndo(new QVMarkersUndo(*_root), QVLocalizedString("Undo Marker Delete"));
-    *_input = *_working;
+        _document->addToUndo(new QVMarkersUndo(*_pRoot), QVLocalizedString("Undo Marker Delete"));
+    *_pInputMarkers = *_pOutputMarkers;
     if (_document)
         _document->postNotification(0x400);
 }

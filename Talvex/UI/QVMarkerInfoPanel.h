@@ -35,16 +35,21 @@ public:
     static int toUIOrder(int color);
     /// The colour index of a segment; −1 for no segment (or one out of range).
     static int toMarkerOrder(int segment);
+    /// Whether two kinds are of one class (equal; both build in, 3 or 4;
+    /// both build out, 5 to 7; both the poster frame, 8).
     static bool isMarkerTypeInTheSameClassAs(int a, int b);
 
-    /// What the dialog shows.
+    /// What the dialog's controls hold, one member per control: the name
+    /// field's text, the start and duration fields' values, the comment's
+    /// text, the colour control's selected segment (−1: none) and the tag
+    /// of the kind pop-up's selected item.
     struct Fields {
-        std::string label;
-        double time = 0;     // scene frames
-        double duration = 0; // frames
-        std::string comment;
-        int colorSegment = -1;
-        int kind = 0;
+        std::string labelField;
+        double timeField = 0;     // scene frames
+        double durationField = 0; // frames
+        std::string commentText;
+        int colorSegmentedControl = -1;
+        int typeMenu = 0;
     };
     /// Which controls can be used.
     struct Enables {
@@ -77,13 +82,13 @@ public:
     void setDocument(QVDocument* document) { _document = document; }
     /// Starts editing (without running a dialog): the working copy is made.
     void begin(QVChannelObjectRoot* root, const QVTimeMarker& marker, const KWTimeRange* range);
-    bool isOpen() const { return _working != nullptr; }
+    bool isOpen() const { return _pOutputMarkers != nullptr; }
     /// "QVMarkerGlobalInfoPanel" for project markers, else "QVMarkerInfoPanel".
-    const char* nibName() const { return _global ? "QVMarkerGlobalInfoPanel" : "QVMarkerInfoPanel"; }
+    const char* nibName() const { return _pGlobalPanel ? "QVMarkerGlobalInfoPanel" : "QVMarkerInfoPanel"; }
     Fields& fields() { return _fields; }
     const Enables& enables() const { return _enables; }
-    const QVTimeMarkerSet* workingCopy() const { return _working.get(); }
-    const QVTimeMarker& currentMarker() const { return _current; }
+    const QVTimeMarkerSet* workingCopy() const { return _pOutputMarkers.get(); }
+    const QVTimeMarker& currentMarker() const { return _pCurrentMarker; }
 
     // --- Actions -------------------------------------------------------------------------------------
     /// The time field was set: refused (and put back) when another marker starts there.
@@ -121,12 +126,20 @@ private:
     void end();
 
     QVDocument* _document = nullptr;
-    QVChannelObjectRoot* _root = nullptr;
-    QVTimeMarkerSet* _input = nullptr;
-    std::unique_ptr<QVTimeMarkerSet> _working;
-    QVTimeMarker _current;
-    KWTimeRange _range;
-    bool _global = false;
+    /// The root whose markers are edited and its own set (neither owned).
+    QVChannelObjectRoot* _pRoot = nullptr;
+    QVTimeMarkerSet* _pInputMarkers = nullptr;
+    /// The working copy, owned while the panel is open.
+    std::unique_ptr<QVTimeMarkerSet> _pOutputMarkers;
+    /// The marker shown, as it stands in the working copy (found there by
+    /// its start); kept by value, as the copy changes under it.
+    QVTimeMarker _pCurrentMarker;
+    /// The range valid times lie in, copied as the panel opens (the
+    /// caller's range need not outlive the dialog).
+    KWTimeRange _pRange;
+    /// Whether the project-marker panel (QVMarkerGlobalInfoPanel's layout)
+    /// is the one shown.
+    bool _pGlobalPanel = false;
     bool _refusedTime = false;
     Fields _fields;
     Enables _enables;

@@ -36,14 +36,14 @@ QVTimebarViewBase::QVTimebarViewBase(const ui::Rect& frame) : ui::View(frame) {}
 
 QVTimebarViewBase::~QVTimebarViewBase()
 {
-    if (_cacheDisplayManager)
-        _cacheDisplayManager->removeDisplay(this);
+    if (_pCacheDisplayManager)
+        _pCacheDisplayManager->removeDisplay(this);
     QVRovingTip::endTip(this);
 }
 
 void QVTimebarViewBase::setCacheDisplayManager(QVCacheDisplayManager* manager)
 {
-    moveCacheDisplay(_cacheDisplayManager, manager);
+    moveCacheDisplay(_pCacheDisplayManager, manager);
 }
 
 void QVTimebarViewBase::updateCacheDisplay()
@@ -78,7 +78,7 @@ void QVTimebarViewBase::drawCachedFrames(ui::Painter& painter, const QVFrameSet*
 
 const CMTime* QVTimebarViewBase::getDraggingTime() const
 {
-    return _moving == kMovingTime && CMTIME_IS_NUMERIC(_draggingTime) ? &_draggingTime : nullptr;
+    return _moving == kMovingTime && CMTIME_IS_NUMERIC(_cachedCurrentTime) ? &_cachedCurrentTime : nullptr;
 }
 
 void QVTimebarViewBase::setFrameChangedDelta(std::uint32_t delta, std::uint32_t done)
@@ -239,9 +239,9 @@ void QVTimebarViewBase::drawPlayRangeHandles(ui::Painter& painter)
 
 void QVTimebarViewBase::drawCachedRange(ui::Painter& painter, const ui::Rect&)
 {
-    if (!_cacheDisplayManager)
+    if (!_pCacheDisplayManager)
         return;
-    drawCachedFrames(painter, _cacheDisplayManager->getFrames(), getPixelsPerSecond(),
+    drawCachedFrames(painter, _pCacheDisplayManager->getFrames(), getPixelsPerSecond(),
                      controlBounds().minX() - bounds().minX(), bounds().height());
 }
 
@@ -346,7 +346,7 @@ void QVTimebarViewBase::mouseDown(const ui::Event& e)
         setNeedsDisplay();
     }
     if (_moving == kMovingTime) {
-        _draggingTime = getCurrentTime();
+        _cachedCurrentTime = getCurrentTime();
         _wasPlaying = isPlaying();
         if (_wasPlaying)
             pause();
@@ -359,11 +359,11 @@ void QVTimebarViewBase::mouseDown(const ui::Event& e)
         mouseAction(p, shift, false);
         return;
     }
-    _startingPlayRange = pr;
+    _startingRange = pr;
     _startingLocation = p;
     updateRovingTip((_moving & kMovingPlayRangeIn) ? pr.start : lastFrame(pr));
     if (movePlayHeadWithPlayRange() && !isPlaying()) {
-        _draggingTime = getCurrentTime();
+        _cachedCurrentTime = getCurrentTime();
         setCurrentTime((_moving & kMovingPlayRangeIn) ? pr.start : lastFrame(pr));
         postFrameChanged(false);
         _moving |= kMovingFollows;
@@ -407,7 +407,7 @@ void QVTimebarViewBase::mouseUp(const ui::Event& e)
         _wasPlaying = false;
         play();
     }
-    _draggingTime = kCMTimeInvalid;
+    _cachedCurrentTime = kCMTimeInvalid;
     setNeedsDisplay();
 }
 
@@ -455,9 +455,9 @@ void QVTimebarViewBase::mouseAction(ui::Point p, bool snap, bool done)
             t = last;
         if (CMTimeCompare(t, kCMTimeZero) < 0)
             t = kCMTimeZero;
-        if (CMTIME_IS_NUMERIC(_draggingTime)) {
+        if (CMTIME_IS_NUMERIC(_cachedCurrentTime)) {
             setNeedsDisplayInRect(_currentTimeRect);
-            _draggingTime = t;
+            _cachedCurrentTime = t;
             setNeedsDisplayInRect(playHeadRect());
             _useViewRectCache = true;
         }
@@ -469,7 +469,7 @@ void QVTimebarViewBase::mouseAction(ui::Point p, bool snap, bool done)
         }
         return;
     }
-    const KWTimeRange s = _startingPlayRange;
+    const KWTimeRange s = _startingRange;
     const CMTime sOut = lastFrame(s);
     CMTime delta = KW_CMTimeFloorToSampleDuration(
         KW_CMTimeSaferAdd(CMTimeMultiplyByFloat64(spp, p.x - _startingLocation.x), KW_CMTimeHalve(fd)), fd);
@@ -512,7 +512,7 @@ void QVTimebarViewBase::mouseAction(ui::Point p, bool snap, bool done)
     }
     if (_moving & kMovingFollows) {
         // The current time follows the dragged edge and goes back on release.
-        const CMTime follow = done ? _draggingTime : (in ? r.start : lastFrame(r));
+        const CMTime follow = done ? _cachedCurrentTime : (in ? r.start : lastFrame(r));
         postFrameChanged(done);
         if (CMTIME_IS_NUMERIC(follow))
             setCurrentTime(follow);
@@ -600,8 +600,8 @@ void QVTimebarViewBase::findSnaps()
         _snaps->emplace_back(std::nullopt, QVTimeSnap::kPoint, ar.start);
         _snaps->emplace_back(std::nullopt, QVTimeSnap::kPoint, lastFrame(ar));
     }
-    if (_cacheDisplayManager)
-        if (const QVFrameSet* frames = _cacheDisplayManager->getFrames())
+    if (_pCacheDisplayManager)
+        if (const QVFrameSet* frames = _pCacheDisplayManager->getFrames())
             for (const KWTimeRange& range : frames->getRanges()) {
                 _snaps->emplace_back(std::nullopt, QVTimeSnap::kSpanStart, range.start);
                 _snaps->emplace_back(std::nullopt, QVTimeSnap::kSpanEnd, lastFrame(range));

@@ -74,7 +74,7 @@ public:
     /// Not owned: leaves the previous manager's displays and joins the new
     /// one's (null: leaves only).
     void setCacheDisplayManager(QVCacheDisplayManager* manager) override;
-    QVCacheDisplayManager* getCacheDisplayManager() const { return _cacheDisplayManager; }
+    QVCacheDisplayManager* getCacheDisplayManager() const { return _pCacheDisplayManager; }
     /// The cached frames changed: redrawn, through the view-rect cache too.
     void updateCacheDisplay() override;
     /// The band of cached frames: the strip image stretched over each range
@@ -221,9 +221,12 @@ protected:
     /// type may stay incomplete here).
     std::shared_ptr<std::vector<QVTimeSnap>> _snaps;
     QVTimebarSnapsDelegate* _snapsDelegate = nullptr;
-    QVCacheDisplayManager* _cacheDisplayManager = nullptr;
-    CMTime _draggingTime = kCMTimeInvalid;
-    KWTimeRange _startingPlayRange;
+    QVCacheDisplayManager* _pCacheDisplayManager = nullptr;
+    /// The time being dragged to (the playhead's, or the one a range drag
+    /// follows); invalid while nothing is dragged.
+    CMTime _cachedCurrentTime = kCMTimeInvalid;
+    /// The play range as it stood when a range drag began.
+    KWTimeRange _startingRange;
     std::shared_ptr<ui::Image> _inPointImage;
     std::shared_ptr<ui::Image> _outPointImage;
     std::shared_ptr<ui::Image> _playheadImage;

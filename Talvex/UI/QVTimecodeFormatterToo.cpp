@@ -5,19 +5,31 @@
 
 QVTimecodeFormatterToo::QVTimecodeFormatterToo(rt::UserDefaults& defaults) : _defaults(defaults)
 {
+    _setupInitialValues();
+    _setupObservation();
+    setSMPTEStringInterpretation(true);
+    _minimumDigits = 0;
+}
+
+QVTimecodeFormatterToo::~QVTimecodeFormatterToo() { _invalidateObservation(); }
+
+void QVTimecodeFormatterToo::_setupInitialValues()
+{
     observeValue(Context::displayTimecode);
     observeValue(Context::startingFrame);
+}
+
+void QVTimecodeFormatterToo::_setupObservation()
+{
     _displayObserver = _defaults.addObserver(TimeDisplayModePreferenceKey, [this](const std::string&) {
         observeValue(Context::displayTimecode);
     });
     _startObserver = _defaults.addObserver(FirstFrameNumberPreferenceKey, [this](const std::string&) {
         observeValue(Context::startingFrame);
     });
-    setSMPTEStringInterpretation(true);
-    _minimumDigits = 0;
 }
 
-QVTimecodeFormatterToo::~QVTimecodeFormatterToo()
+void QVTimecodeFormatterToo::_invalidateObservation()
 {
     _defaults.removeObserver(_displayObserver);
     _defaults.removeObserver(_startObserver);

@@ -46,7 +46,15 @@ public:
 
 private:
     enum class Context { isDuration, displayTimecode, startingFrame };
+    /// The observation handler: a change of duration mode or of the first
+    /// frame's number tells the format listeners; the display preference
+    /// sets the format (which tells them itself).
     void observeValue(Context context);
+    /// The format and the first frame's number taken from the preferences.
+    void _setupInitialValues();
+    /// Starts, and ends, following the two preferences.
+    void _setupObservation();
+    void _invalidateObservation();
 
     rt::UserDefaults& _defaults;
     bool _isDuration = false;

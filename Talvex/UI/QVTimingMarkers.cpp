@@ -14,18 +14,98 @@
 
 #include <ui/Event.h>
 #include <ui/Menu.h>
+#include <ui/Painter.h>
+#include <ui/Path.h>
+#include <ui/Window.h>
+#include <widgetry/WGTextField.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 QVTimingMarkers::InfoOpener gInfoOpener = nullptr;
 
+/// The hover's box: a dark rounded panel holding the marker's label.
+class MarkerInfoPopoverView : public ui::View {
+public:
+    MarkerInfoPopoverView() : _field(std::make_shared<WGTextField>())
+    {
+        _field->setEditable(false);
+        _field->setWraps(true);
+        _field->setAlignment(ui::TextAlignment::left);
+        addSubview(_field);
+    }
+    WGTextField* field() const { return _field.get(); }
+    bool isOpaque() const override { return false; }
+    void draw(ui::Painter& painter, const ui::Rect& /*dirty*/) override
+    {
+        painter.setFillColor(ui::Color::rgb(0.16, 0.16, 0.16, 0.96));
+        painter.fill(ui::Path::roundedRect(bounds(), 5, 5));
+        // A light edge sets it off from the dark views it lies over.
+        const ui::Rect b = bounds();
+        painter.setStrokeColor(ui::Color::rgb(0.45, 0.45, 0.45));
+        painter.setLineWidth(1);
+        painter.stroke(ui::Path::roundedRect(ui::Rect(b.minX() + 0.5, b.minY() + 0.5, b.width() - 1, b.height() - 1), 4.5, 4.5));
+    }
+    /// Sized for the text: one line up to the widest box, more lines past it.
+    void setText(const std::string& text)
+    {
+        _field->setStringValue(text);
+        const double inset = QVTimingMarkers::kPopoverInset;
+        const double line = 16;
+        // About 7 points a character of the label's font.
+        const double wanted = 7.0 * static_cast<double>(text.size()) + 6;
+        const double width = std::min(QVTimingMarkers::kPopoverMaximumWidth - 2 * inset, wanted);
+        const double lines = std::max(1.0, std::ceil(wanted / width));
+        setFrame(ui::Rect(frame().minX(), frame().minY(), width + 2 * inset, lines * line + 2 * inset));
+        _field->setFrame(ui::Rect(inset, inset, width, lines * line));
+        setNeedsDisplay();
+    }
+
+private:
+    std::shared_ptr<WGTextField> _field;
+};
+
 } // namespace
 
 QVTimingMarkers::QVTimingMarkers(const ui::Rect& frame) : QVTimingMarkersBase(frame) {}
 
-QVTimingMarkers::~QVTimingMarkers() = default;
+QVTimingMarkers::~QVTimingMarkers()
+{
+    if (_markerInfoPopover)
+        _markerInfoPopover->removeFromSuperview();
+}
+
+const std::string& QVTimingMarkers::hoverText() const { return _hoverText; }
+
+void QVTimingMarkers::showPopover(const QVTimeMarker& marker)
+{
+    ui::Window* w = window();
+    ui::View* content = w ? w->contentView() : nullptr;
+    if (!content)
+        return;
+    if (!_markerInfoPopover) {
+        auto box = std::make_shared<MarkerInfoPopoverView>();
+        _markerInfoPopoverTextField = box->field();
+        _markerInfoPopover = box;
+    }
+    static_cast<MarkerInfoPopoverView&>(*_markerInfoPopover).setText(_hoverText);
+    // Anchored to the marker's image, just past its lower edge and centred
+    // on it, kept inside the window.
+    const ui::Size image = markerImageSize(marker);
+    const double x = std::floor(CMTimeGetSeconds(marker.range.start) * getPixelsPerSecond() + 0.5 + 1e-7) -
+                     image.width * 0.5;
+    const ui::Rect anchor = convertRectToWindow(ui::Rect(x, 0, image.width, image.height));
+    const ui::Rect inContent = content->convertRectFromWindow(anchor);
+    const ui::Size size = _markerInfoPopover->frame().size;
+    const ui::Rect area = content->bounds();
+    const double left = std::clamp(inContent.minX() + inContent.width() * 0.5 - size.width * 0.5, area.minX(),
+                                   std::max(area.minX(), area.maxX() - size.width));
+    _markerInfoPopover->setFrame(ui::Rect(left, inContent.maxY(), size.width, size.height));
+    if (_markerInfoPopover->superview() != content)
+        content->addSubview(_markerInfoPopover);
+}
 
 void QVTimingMarkers::setInfoOpener(InfoOpener opener) { gInfoOpener = opener; }
 
@@ -113,6 +193,11 @@ void QVTimingMarkers::dismissHover()
 {
     _hoveredMarker = nullptr;
     _hoverText.clear();
+    if (_markerInfoPopover) {
+        _markerInfoPopover->removeFromSuperview();
+        _markerInfoPopover.reset();
+        _markerInfoPopoverTextField = nullptr;
+    }
 }
 
 void QVTimingMarkers::mouseDown(const ui::Event& e)
@@ -215,9 +300,25 @@ void QVTimingMarkers::mouseMoved(const ui::Event& e)
         return;
     _hoveredMarker = marker;
     _hoverText = marker->getLabel().toUTF8();
+    showPopover(*marker);
 }
 
 void QVTimingMarkers::mouseExited(const ui::Event& /*e*/) { dismissHover(); }
+
+void QVTimingMarkers::mouseEntered(const ui::Event& e)
+{
+    updateToolTips();
+    _dragCursorsOn = (e.modifierFlags & ui::kCommandKeyMask) != 0;
+    resetCursorRects();
+}
+
+void QVTimingMarkers::timeDisplayRangeModified()
+{
+    QVTimingMarkersBase::timeDisplayRangeModified();
+    if (_trackingArea)
+        removeTrackingArea(_trackingArea);
+    _trackingArea = addTrackingArea(bounds(), ui::kTrackMouseEnteredAndExited | ui::kTrackMouseMoved);
+}
 
 void QVTimingMarkers::flagsChanged(const ui::Event& e)
 {

@@ -2,6 +2,11 @@
 
 #include <Talvex/UI/QVTimingMarkersBase.h>
 
+#include <memory>
+#include <string>
+
+class WGTextField;
+
 /// The strip of project markers beside a time ruler (one in the timeline,
 /// one in the curve editor): the markers of the scene's own root channel in
 /// scene time, drawn, hovered (the label the hover shows), added with a
@@ -43,7 +48,15 @@ public:
     void mouseDragged(const ui::Event& e) override;
     void mouseUp(const ui::Event& e) override;
     void mouseMoved(const ui::Event& e) override;
+    /// The tool tips made again, the resize cursors on with Command.
+    void mouseEntered(const ui::Event& e) override;
     void mouseExited(const ui::Event& e) override;
+    /// The base's, then the pointer followed over the whole bounds again
+    /// (entering, leaving and moving: the hover's label needs the moves).
+    void timeDisplayRangeModified() override;
+    /// The tag of the area the pointer is followed over (0 before the first
+    /// time range).
+    int trackingArea() const { return _trackingArea; }
     void flagsChanged(const ui::Event& e) override;
     void resetCursorRects() override;
     void updateToolTips();
@@ -58,7 +71,14 @@ public:
 
     /// The marker whose label the hover shows, or null; and that label.
     const QVTimeMarker* hoveredMarker() const { return _hoveredMarker; }
-    const std::string& hoverText() const { return _hoverText; }
+    const std::string& hoverText() const;
+    /// The hover's label box, shown in the strip's window just past the
+    /// marker's image (its lower edge), while a named marker is hovered:
+    /// null otherwise, and while the strip is in no window.
+    ui::View* markerInfoPopover() const { return _markerInfoPopover.get(); }
+    /// The box's widest, and the inset of its label from every edge.
+    static constexpr double kPopoverMaximumWidth = 300;
+    static constexpr double kPopoverInset = 5;
     int moving() const { return _moving; }
     bool dragCursorsOn() const { return _dragCursorsOn; }
 
@@ -81,8 +101,15 @@ private:
     ui::Point _startingLocation;
     int _moving = 0;
     const QVTimeMarker* _hoveredMarker = nullptr;
+    /// The label's text (kept when the strip is in no window to show it).
     std::string _hoverText;
+    /// The shown box and its label (made once per hover, reused while the
+    /// pointer goes from marker to marker).
+    std::shared_ptr<ui::View> _markerInfoPopover;
+    WGTextField* _markerInfoPopoverTextField = nullptr;
+    void showPopover(const QVTimeMarker& marker);
     bool _dragCursorsOn = false;
+    int _trackingArea = 0;
     bool _drawBackgroundFromSuperclass = false;
     bool _drawMarkers = true;
     bool _addMarker = false;

@@ -65,22 +65,42 @@ std::shared_ptr<ui::Menu> makeMarkerMenu(bool gutter)
 
 /// The marker artwork (read from the resources once per process and
 /// shared by the views).
+namespace {
+
+/// The text of the marker names the strip shows.
+ui::TextAttributes markerLabelAttributes()
+{
+    ui::TextAttributes attributes;
+    attributes.font.size = 9;
+    attributes.color = ui::Color::rgb(0.85, 0.85, 0.85);
+    attributes.lineBreak = ui::LineBreak::truncateTail;
+    return attributes;
+}
+
+} // namespace
+
 struct QVTimingMarkerArtwork {
-    std::array<std::array<ui::Image, 5>, 9> markers;
-    ui::Image buildIn;
-    ui::Image buildOut;
-    ui::Image loop;
+    /// The artwork of the standard, poster-frame and text-edit kinds, by
+    /// colour row and state column.
+    std::array<std::array<ui::Image, 5>, 9> _imageTimelineMarkers;
+    ui::Image _imageTimelineMarkerBuildIn;
+    ui::Image _imageTimelineMarkerBuildOut;
+    ui::Image _imageTimelineMarkerLoop;
     ui::Image none;
+    /// The resize cursors over a marker's leading and trailing edge.
+    std::string _markerBeginningCursor = "resizeLeadingEdge";
+    std::string _markerEndCursor = "resizeTrailingEdge";
+    ui::TextAttributes _markerTextAttributes = markerLabelAttributes();
 
     QVTimingMarkerArtwork()
     {
         for (std::size_t c = 0; c < kColorWords.size(); ++c)
             for (std::size_t st = 0; st < kStateWords.size(); ++st)
-                markers[c][st] = KWImageForResource(std::string("M_Timeline_Marker-Large-") + kColorWords[c] + "_" +
-                                                    kStateWords[st]);
-        buildIn = KWImageForResource("M_Timeline_Marker-Intro");
-        buildOut = KWImageForResource("M_Timeline_Marker-Outro");
-        loop = KWImageForResource("M_Timeline_Marker-Loop");
+                _imageTimelineMarkers[c][st] = KWImageForResource(std::string("M_Timeline_Marker-Large-") +
+                                                                  kColorWords[c] + "_" + kStateWords[st]);
+        _imageTimelineMarkerBuildIn = KWImageForResource("M_Timeline_Marker-Intro");
+        _imageTimelineMarkerBuildOut = KWImageForResource("M_Timeline_Marker-Outro");
+        _imageTimelineMarkerLoop = KWImageForResource("M_Timeline_Marker-Loop");
     }
 };
 
@@ -195,16 +215,16 @@ const ui::Image& QVTimingMarkersBase::getMarkerImage(int color, long state, int 
     case kQVMarkerPosterFrame:
     case kQVMarkerTextEdit: {
         const auto row = static_cast<std::uint64_t>(static_cast<std::int64_t>(color)) % 9u;
-        return images.markers[row][static_cast<std::size_t>(state)];
+        return images._imageTimelineMarkers[row][static_cast<std::size_t>(state)];
     }
     case kQVMarkerBuildInMandatory:
     case kQVMarkerBuildInOptional:
-        return images.buildIn;
+        return images._imageTimelineMarkerBuildIn;
     case kQVMarkerBuildOutMandatory:
     case kQVMarkerBuildOutOptional:
-        return images.buildOut;
+        return images._imageTimelineMarkerBuildOut;
     case kQVMarkerLoopEnd:
-        return images.loop;
+        return images._imageTimelineMarkerLoop;
     default:
         return images.none;
     }
@@ -267,10 +287,7 @@ void QVTimingMarkersBase::drawMarkers(ui::Painter& painter, const QVTimeMarkerSe
         }
         const KWString& label = marker.getLabel();
         if (_markerDisplayNames && !label.empty()) {
-            ui::TextAttributes attributes;
-            attributes.font.size = 9;
-            attributes.color = ui::Color::rgb(0.85, 0.85, 0.85);
-            attributes.lineBreak = ui::LineBreak::truncateTail;
+            const ui::TextAttributes attributes = _artwork ? _artwork->_markerTextAttributes : markerLabelAttributes();
             const double left = x + iw * 0.5 + 1;
             auto next = std::next(it);
             if (next == markers->end())
@@ -736,9 +753,11 @@ void QVTimingMarkersBase::resetMarkerCursorRects(const QVTimeMarkerSet* markers,
         double iw = 0;
         if (!markerTipRect(*this, marker, boundsRect, &r, &iw))
             continue;
-        addCursorRect(ui::Rect(r.minX() + r.width() - iw, r.minY(), iw, r.height()), "resizeTrailingEdge");
+        addCursorRect(ui::Rect(r.minX() + r.width() - iw, r.minY(), iw, r.height()),
+                      _artwork ? _artwork->_markerEndCursor : "resizeTrailingEdge");
         if (r.width() > 2 * iw)
-            addCursorRect(ui::Rect(r.minX(), r.minY(), iw, r.height()), "resizeLeadingEdge");
+            addCursorRect(ui::Rect(r.minX(), r.minY(), iw, r.height()),
+                          _artwork ? _artwork->_markerBeginningCursor : "resizeLeadingEdge");
     }
 }
 

@@ -63,14 +63,14 @@ QVDropTargetInfo curveEditorDropInfo(QVScene* scene, QVChannelBase* target)
 
 std::vector<QVChannel*> QVYtCurveEditorCtrl::selectedChannels() const
 {
-    if (!_view)
+    if (!_oglView)
         return {};
-    std::vector<QVChannel*> picked = _view->selection().channels();
+    std::vector<QVChannel*> picked = _oglView->selection().channels();
     if (picked.empty())
-        return _view->channels();
+        return _oglView->channels();
     // In the view's order.
     std::vector<QVChannel*> ordered;
-    for (QVChannel* c : _view->channels())
+    for (QVChannel* c : _oglView->channels())
         if (std::find(picked.begin(), picked.end(), c) != picked.end())
             ordered.push_back(c);
     return ordered;
@@ -79,7 +79,7 @@ std::vector<QVChannel*> QVYtCurveEditorCtrl::selectedChannels() const
 void QVYtCurveEditorCtrl::copy(rt::Pasteboard& board)
 {
     QVPasteList list;
-    const bool keyEntries = _view && !_view->selection().empty();
+    const bool keyEntries = _oglView && !_oglView->selection().empty();
     for (QVChannel* channel : selectedChannels()) {
         auto* clone = dynamic_cast<QVChannel*>(channel->clone());
         if (!clone)
@@ -90,7 +90,7 @@ void QVYtCurveEditorCtrl::copy(rt::Pasteboard& board)
         if (keyEntries) {
             clone->reset();
             std::vector<std::uint64_t> handles;
-            for (const QVCurveSelectionList::Entry& e : _view->selection().entries())
+            for (const QVCurveSelectionList::Entry& e : _oglView->selection().entries())
                 if (e.channel == channel)
                     handles.push_back(e.handle);
             const bool copied = QVCopyKeyframesToClone(*channel, handles, *clone);
@@ -115,31 +115,31 @@ bool ceClipKeyIsLocked(const QVCurve& curve, std::uint64_t handle)
 
 void QVYtCurveEditorCtrl::cut(rt::Pasteboard& board)
 {
-    QVDocument* document = clipboardDocument(_delegate);
-    if (_view && _view->shouldDeleteKeypoints()) {
+    QVDocument* document = clipboardDocument(_pAppDelegate);
+    if (_oglView && _oglView->shouldDeleteKeypoints()) {
         if (document)
             document->startCaptureModifiedChannels(QVLocalizedString("Undo Cut"));
         copy(board);
         // Locked keys are copied but stay.
-        for (const QVCurveSelectionList::Entry& e : _view->selection().entries())
+        for (const QVCurveSelectionList::Entry& e : _oglView->selection().entries())
             if (QVCurve* curve = e.channel->getCurve(); curve && !ceClipKeyIsLocked(*curve, e.handle)) {
-                if (_delegate)
-                    _delegate->willModifyChannel(*e.channel);
+                if (_pAppDelegate)
+                    _pAppDelegate->willModifyChannel(*e.channel);
                 curve->removeKeyframe(e.handle);
-                if (_delegate)
-                    _delegate->didModifyChannel(*e.channel);
+                if (_pAppDelegate)
+                    _pAppDelegate->didModifyChannel(*e.channel);
             }
-        _view->selection().clear();
+        _oglView->selection().clear();
         if (document)
             document->endCaptureModifiedChannels();
     }
-    if (_delegate)
-        _delegate->postNotification(0x8);
+    if (_pAppDelegate)
+        _pAppDelegate->postNotification(0x8);
 }
 
 void QVYtCurveEditorCtrl::paste(rt::Pasteboard& board, const std::vector<QVChannelObjectRoot*>& selectedRoots)
 {
-    QVDocument* document = clipboardDocument(_delegate);
+    QVDocument* document = clipboardDocument(_pAppDelegate);
     QVScene* scene = document ? document->getScene() : nullptr;
     if (!scene || !scene->isAnyObjectSelected())
         return;
@@ -157,9 +157,9 @@ void QVYtCurveEditorCtrl::paste(rt::Pasteboard& board, const std::vector<QVChann
         if (manager.validateDrop(board, &info) != 0 && manager.prepareForDragOperation(board, &info))
             manager.performDrop(board, &info);
         // The target's curve, when the set shows it, is fitted and drawn again.
-        if (QVChannel* item = _selected ? _selected->itemWithChannel(target) : nullptr; item && _view) {
-            _view->setUpdateScale(true);
-            _view->setOriginalCurveDirty(item, true);
+        if (QVChannel* item = _selected ? _selected->itemWithChannel(target) : nullptr; item && _oglView) {
+            _oglView->setUpdateScale(true);
+            _oglView->setOriginalCurveDirty(item, true);
         }
     };
     const std::vector<QVChannel*> channels = selectedChannels();
@@ -177,8 +177,8 @@ void QVYtCurveEditorCtrl::paste(rt::Pasteboard& board, const std::vector<QVChann
     }
     if (applied)
         list->writeToPasteboard(board);
-    if (_delegate)
-        _delegate->postNotification(0x8);
+    if (_pAppDelegate)
+        _pAppDelegate->postNotification(0x8);
     updateUI();
 }
 
@@ -188,7 +188,7 @@ void QVYtCurveEditorCtrl::animMenuResetChannel(QVChannel* channel)
         return;
     if (isRetimeFrameChannel(channel)) {
         auto* root = dynamic_cast<QVChannelObjectRoot*>(channel->getChannelRoot());
-        QVRetimingUtil::ResetRetimeFrame(root, _delegate ? _delegate->getFrameDuration() : kCMTimeZero);
+        QVRetimingUtil::ResetRetimeFrame(root, _pAppDelegate ? _pAppDelegate->getFrameDuration() : kCMTimeZero);
         return;
     }
     QVCurveEditorCtrlBase::animMenuResetChannel(channel);
@@ -196,18 +196,18 @@ void QVYtCurveEditorCtrl::animMenuResetChannel(QVChannel* channel)
 
 void QVYtCurveEditorCtrl::resetSelectedChannels()
 {
-    QVDocument* document = clipboardDocument(_delegate);
+    QVDocument* document = clipboardDocument(_pAppDelegate);
     if (document)
         document->startCaptureModifiedChannels(QVLocalizedString("Undo Chan Menu Reset Channel"));
     for (QVChannel* channel : selectedChannels()) {
         animMenuResetChannel(channel);
-        if (_view)
-            _view->setOriginalCurveDirty(channel, true);
+        if (_oglView)
+            _oglView->setOriginalCurveDirty(channel, true);
     }
     if (document)
         document->endCaptureModifiedChannels();
-    if (_delegate)
-        _delegate->postNotification(0x8);
+    if (_pAppDelegate)
+        _pAppDelegate->postNotification(0x8);
     updateUI();
 }
 
@@ -240,7 +240,7 @@ std::vector<QVChannel*> QVYtCurveEditorCtrl::channelsOnPasteboard(rt::Pasteboard
 
 bool QVYtCurveEditorCtrl::acceptsPaste(rt::Pasteboard& board, QVChannel* channel) const
 {
-    QVDocument* document = clipboardDocument(_delegate);
+    QVDocument* document = clipboardDocument(_pAppDelegate);
     QVScene* scene = document ? document->getScene() : nullptr;
     if (!scene || !channel)
         return false;

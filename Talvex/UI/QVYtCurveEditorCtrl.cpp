@@ -4,12 +4,17 @@
 #include <Talvex/Behaviors/QVRigBehavior.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/KWImageForResource.h>
+#include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVCurveEditorModule.h>
+#include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVTimeAxis.h>
+#include <Talvex/UI/QVTimelineModule.h>
+#include <Talvex/UI/QVTimelineViewMulti.h>
 #include <Talvex/UI/QVTimingMarkers.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
 #include <Talvex/UI/QVTimingMarkerColors.h>
@@ -29,6 +34,7 @@
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <paramlink/QVChannelRef.h>
 #include <paramlink/QVCurve.h>
+#include <paramlink/QVCurveSetListSerializer.h>
 #include <ui/Event.h>
 #include <ui/Menu.h>
 #include <runtime/Pasteboard.h>
@@ -36,7 +42,9 @@
 #include <widgetry/WGSegmentedControl.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
 #include <utility>
 
 QVYtCurveEditorCtrl::QVYtCurveEditorCtrl(QVCurveEditorAppDelegate* delegate) : QVCurveEditorCtrl(delegate)
@@ -45,13 +53,19 @@ QVYtCurveEditorCtrl::QVYtCurveEditorCtrl(QVCurveEditorAppDelegate* delegate) : Q
     _pAudioDelegate = std::make_unique<QVYtCurveEditorAudioDelegate>(yt ? yt->document() : nullptr, this);
 }
 
-QVYtCurveEditorCtrl::~QVYtCurveEditorCtrl() = default;
+QVYtCurveEditorCtrl::~QVYtCurveEditorCtrl()
+{
+    // The coordinator outlives the editor in a window: it forgets the curves.
+    if (QVYtCurveEditorView* view = getYtCurveEditorView())
+        if (QVTimingCoordinator* coordinator = view->timingCoordinator())
+            coordinator->removeView(view);
+}
 
 // --- The document and the coordinator --------------------------------------------------------
 
 QVYtCurveEditorView* QVYtCurveEditorCtrl::getYtCurveEditorView() const
 {
-    return dynamic_cast<QVYtCurveEditorView*>(_view);
+    return dynamic_cast<QVYtCurveEditorView*>(_oglView);
 }
 
 QVDocument* QVYtCurveEditorCtrl::getQVDocument() const
@@ -69,10 +83,37 @@ const QVTimeMarkerSet* QVYtCurveEditorCtrl::getTimeMarkersForScene() const
 
 QVTimingCoordinator* QVYtCurveEditorCtrl::timingCoordinator() const
 {
-    if (_timingCoordinator)
-        return _timingCoordinator;
+    // A coordinator that goes away takes itself off its views: the view's
+    // answer is the one still alive.
     QVYtCurveEditorView* view = getYtCurveEditorView();
-    return view ? view->timingCoordinator() : nullptr;
+    return view ? view->timingCoordinator() : _timingCoordinator;
+}
+
+void QVYtCurveEditorCtrl::setView(QVCurveEditorViewBase* view)
+{
+    QVTimingCoordinator* coordinator = timingCoordinator();
+    QVYtCurveEditorView* before = getYtCurveEditorView();
+    if (before && coordinator && before != view)
+        coordinator->removeView(before);
+    QVCurveEditorCtrl::setView(view);
+    setTimingCoordinator(coordinator);
+}
+
+void QVYtCurveEditorCtrl::setTimingCoordinator(QVTimingCoordinator* coordinator)
+{
+    QVYtCurveEditorView* view = getYtCurveEditorView();
+    QVTimingCoordinator* before = view ? view->timingCoordinator() : _timingCoordinator;
+    _timingCoordinator = coordinator;
+    if (auto* yt = dynamic_cast<QVYtCurveEditorAppDelegate*>(appDelegate()))
+        yt->setTimingCoordinator(coordinator);
+    if (!view || before == coordinator)
+        return;
+    if (before)
+        before->removeView(view);
+    if (coordinator) {
+        coordinator->addView(view);
+        coordinator->updateState();
+    }
 }
 
 void QVYtCurveEditorCtrl::magnifyGestureWithEvent(const ui::Event& /*event*/, double factor)
@@ -87,8 +128,8 @@ void QVYtCurveEditorCtrl::didSetViewContentsHorizontalOffset(double seconds)
     if (!coordinator || !std::isfinite(seconds))
         return;
     coordinator->horizontalOffset(CMTimeMakeWithSeconds(seconds, 262144));
-    if (_view)
-        _view->setDisplayRange(coordinator->getDisplayRange());
+    if (_oglView)
+        _oglView->setDisplayRange(coordinator->getDisplayRange());
 }
 
 // --- The module's layout ----------------------------------------------------------------
@@ -155,26 +196,43 @@ void QVYtCurveEditorCtrl::showHideTimeAxis(bool show)
     QVTimingCoordinator* coordinator = timingCoordinator();
     _timeAxis->setHidden(!show);
     if (show) {
-        // The ruler joins the timeline's views while the timeline is away.
+        // The ruler joins the timeline's views while the timeline is away,
+        // and marks the frames the window's canvas holds in the RAM cache.
         if (coordinator)
             coordinator->addView(_timeAxis);
         _timeAxis->setSnapsDelegate(this);
-    } else if (coordinator) {
-        coordinator->removeView(_timeAxis);
+        auto* window = _pOwner ? dynamic_cast<QVProjectWindowController*>(_pOwner->windowController()) : nullptr;
+        QVCanvasModule* canvas = window ? window->mainCanvasModule() : nullptr;
+        _timeAxis->setCacheDisplayManager(canvas ? canvas->cacheDisplayManager() : nullptr);
+    } else {
+        if (coordinator)
+            coordinator->removeView(_timeAxis);
+        _timeAxis->setCacheDisplayManager(nullptr);
     }
     // The curves end where the ruler begins, or take its place.
     if (ui::View* side = _timeAxis->superview())
         side->frameDidChange(side->frame());
-    if (_view)
-        _view->setNeedsDisplay();
+    if (coordinator) {
+        // With the timeline away the curves' width sets the scale; back, the
+        // timeline's does again.
+        QVYtCurveEditorView* curves = getYtCurveEditorView();
+        QVTimelineModule* timeline = _pOwner ? _pOwner->timelineModule() : nullptr;
+        if (show && curves)
+            coordinator->setMasterView(curves);
+        else if (!show && timeline && timeline->getTimelineView() && coordinator->masterView() == curves)
+            coordinator->setMasterView(timeline->getTimelineView());
+        coordinator->updateState();
+    }
+    if (_oglView)
+        _oglView->setNeedsDisplay();
 }
 
 // --- Toolbar ---------------------------------------------------------------------------------------
 
 void QVYtCurveEditorCtrl::setAutoPan()
 {
-    if (_view)
-        _view->setAutoPan(!_view->autoPan());
+    if (_oglView)
+        _oglView->setAutoPan(!_oglView->autoPan());
 }
 
 bool QVYtCurveEditorCtrl::snapshotChannelsShown() const
@@ -191,18 +249,18 @@ void QVYtCurveEditorCtrl::snapshotChannels()
     setSnapshotChannels(on && _selected ? _selected->channels() : std::vector<QVChannel*>());
     if (_selected)
         _selected->takeSnapshot(on);
-    if (_view)
-        _view->setNeedsDisplay();
+    if (_oglView)
+        _oglView->setNeedsDisplay();
     updateUI();
 }
 
 void QVYtCurveEditorCtrl::frameAll()
 {
-    if (_view && numberOfEnabledChannels() != 0) {
+    if (_oglView && numberOfEnabledChannels() != 0) {
         if (QVYtCurveEditorView* view = getYtCurveEditorView())
             view->frameAll(true);
         else
-            _view->frameAll();
+            _oglView->frameAll();
     }
 }
 
@@ -215,9 +273,9 @@ bool QVYtCurveEditorCtrl::snapToTime() const
 void QVYtCurveEditorCtrl::setSnapToTime()
 {
     // The view's switch is the one the drags read; the project keeps it.
-    const bool on = _view ? !_view->snapCursor() : !snapToTime();
-    if (_view)
-        _view->setSnapCursor(on);
+    const bool on = _oglView ? !_oglView->snapCursor() : !snapToTime();
+    if (_oglView)
+        _oglView->setSnapCursor(on);
     QVCurveEditorCtrlBase::setSnapping(on);
     if (QVCurveEditorState* state = documentState())
         state->setSnapping(on);
@@ -228,8 +286,8 @@ void QVYtCurveEditorCtrl::updateUI()
     QVCurveEditorCtrlBase::updateUI();
     const bool on = snapToTime();
     QVCurveEditorCtrlBase::setSnapping(on);
-    if (_view)
-        _view->setSnapCursor(on);
+    if (_oglView)
+        _oglView->setSnapCursor(on);
     if (_curveControls && _curveControls->segmentCount() == 4) {
         _curveControls->setEnabled(_clearListEnabled, 0);
         _curveControls->setSelected(false, 0);
@@ -304,8 +362,8 @@ void QVYtCurveEditorCtrl::update()
     refreshSelectedCurveSet();
     if (QVTimingCoordinator* coordinator = timingCoordinator())
         coordinator->update();
-    if (_view)
-        _view->setNeedsDisplay();
+    if (_oglView)
+        _oglView->setNeedsDisplay();
     refreshAudio();
 }
 
@@ -314,11 +372,11 @@ void QVYtCurveEditorCtrl::clearCustomCurveSet()
     if (!canClearSelectedSet())
         return;
     // The record keeps the contents before the clear (undo restores them).
-    if (_delegate)
-        _delegate->addCurveSetUndo(*_selected, 0, "Curve Editor Undo Clear Curve Set");
+    if (_pAppDelegate)
+        _pAppDelegate->addCurveSetUndo(*_selected, 0, "Curve Editor Undo Clear Curve Set");
     clearSelectedCurveSet();
-    if (_delegate)
-        _delegate->postNotification(0x20000);
+    if (_pAppDelegate)
+        _pAppDelegate->postNotification(0x20000);
     updateUI();
 }
 
@@ -333,10 +391,10 @@ void QVYtCurveEditorCtrl::setDisplayRange(const KWTimeRange& range)
 {
     if (QVTimingCoordinator* coordinator = timingCoordinator()) {
         coordinator->setDisplayRange(range);
-        if (_view)
-            _view->setDisplayRange(coordinator->getDisplayRange());
-    } else if (_view) {
-        _view->setDisplayRange(range);
+        if (_oglView)
+            _oglView->setDisplayRange(coordinator->getDisplayRange());
+    } else if (_oglView) {
+        _oglView->setDisplayRange(range);
     }
 }
 
@@ -350,8 +408,8 @@ void QVYtCurveEditorCtrl::resetDisplayRangeToPlayRange()
 {
     if (QVTimingCoordinator* coordinator = timingCoordinator()) {
         coordinator->resetDisplayRangeToPlayRange();
-        if (_view)
-            _view->setDisplayRange(coordinator->getDisplayRange());
+        if (_oglView)
+            _oglView->setDisplayRange(coordinator->getDisplayRange());
     }
 }
 
@@ -359,8 +417,8 @@ void QVYtCurveEditorCtrl::resetDisplayRangeToProjectDuration()
 {
     if (QVTimingCoordinator* coordinator = timingCoordinator()) {
         coordinator->resetDisplayRangeToProjectDuration();
-        if (_view)
-            _view->setDisplayRange(coordinator->getDisplayRange());
+        if (_oglView)
+            _oglView->setDisplayRange(coordinator->getDisplayRange());
     }
 }
 
@@ -368,8 +426,8 @@ void QVYtCurveEditorCtrl::setTimeWindowOrigin(const CMTime& origin, const CMTime
 {
     if (QVTimingCoordinator* coordinator = timingCoordinator()) {
         coordinator->horizontalScale(origin, duration);
-        if (_view)
-            _view->setDisplayRange(coordinator->getDisplayRange());
+        if (_oglView)
+            _oglView->setDisplayRange(coordinator->getDisplayRange());
     }
 }
 
@@ -391,6 +449,9 @@ void QVYtCurveEditorCtrl::beginLoading(bool shown)
 {
     _isLoading = true;
     _loadsSavedRange = true;
+    // The view volume the project saved waits for the view's first resize.
+    const QVCurveEditorState* saved = documentState();
+    _loadedViewVolume = saved ? saved->getCurrentViewVolume() : std::nullopt;
     // The time range only for a document shown first: shown again, the
     // editor keeps the time the timeline shows now. A range read and not
     // yet shown waits (the module may attach the same document twice
@@ -415,7 +476,7 @@ void QVYtCurveEditorCtrl::viewDidResize() { viewDidResizeAndRestore(); }
 bool QVYtCurveEditorCtrl::viewDidResizeAndRestore()
 {
     QVCurveEditorCtrlBase::viewDidResize();
-    if (!_isLoading || !_view || _view->bounds().width() <= 0 || _view->bounds().height() <= 0)
+    if (!_isLoading || !_oglView || _oglView->bounds().width() <= 0 || _oglView->bounds().height() <= 0)
         return false;
     _isLoading = false;
     applySavedViewVolume();
@@ -428,8 +489,8 @@ void QVYtCurveEditorCtrl::setTimeWindowOffset(const CMTime& offset)
 {
     if (QVTimingCoordinator* coordinator = timingCoordinator()) {
         coordinator->horizontalOffset(offset);
-        if (_view)
-            _view->setDisplayRange(coordinator->getDisplayRange());
+        if (_oglView)
+            _oglView->setDisplayRange(coordinator->getDisplayRange());
     }
 }
 
@@ -459,7 +520,7 @@ void QVYtCurveEditorCtrl::setDisplayAudioWaveform(bool on)
 
 void QVYtCurveEditorCtrl::showHideAudio(bool show)
 {
-    if (auto* view = dynamic_cast<QVYtCurveEditorView*>(_view))
+    if (auto* view = dynamic_cast<QVYtCurveEditorView*>(_oglView))
         view->setShowAudio(show);
     setDisplayAudioWaveform(show);
     refreshAudio();
@@ -467,7 +528,7 @@ void QVYtCurveEditorCtrl::showHideAudio(bool show)
 
 void QVYtCurveEditorCtrl::setShowAudio()
 {
-    auto* view = dynamic_cast<QVYtCurveEditorView*>(_view);
+    auto* view = dynamic_cast<QVYtCurveEditorView*>(_oglView);
     const bool show = view ? !view->showAudio() : !displayAudioWaveform();
     if (view)
         view->setShowAudio(show);
@@ -484,10 +545,10 @@ void QVYtCurveEditorCtrl::refreshAudio()
     refreshAudioPopUp();
     if (documentState() && displayAudioWaveform() && audio->getMasterTrackID() != 0) {
         ++_audioRefreshes;
-        if (auto* view = dynamic_cast<QVYtCurveEditorView*>(_view))
+        if (auto* view = dynamic_cast<QVYtCurveEditorView*>(_oglView))
             view->refreshWaveform();
-        else if (_view)
-            _view->setNeedsDisplay();
+        else if (_oglView)
+            _oglView->setNeedsDisplay();
     }
 }
 
@@ -565,12 +626,12 @@ void QVYtCurveEditorCtrl::notify(std::uint32_t flags)
                 refreshAudio();
         }
     }
-    if ((flags & (0x800u | 0x1000u)) && audio->getMasterTrackID() != 0 && _view) {
+    if ((flags & (0x800u | 0x1000u)) && audio->getMasterTrackID() != 0 && _oglView) {
         // The range moved: the waveform is built again for it.
-        if (auto* view = dynamic_cast<QVYtCurveEditorView*>(_view); view && view->showAudio())
+        if (auto* view = dynamic_cast<QVYtCurveEditorView*>(_oglView); view && view->showAudio())
             view->timeDisplayRangeModified();
         else
-            _view->setNeedsDisplay();
+            _oglView->setNeedsDisplay();
     }
     // Channels changed: the curves they (or the behaviours on them) draw.
     if (flags & 0x1u)
@@ -580,8 +641,8 @@ void QVYtCurveEditorCtrl::notify(std::uint32_t flags)
             audio->scrub();
         else
             audio->stopScrub();
-        if (_view)
-            _view->currentFrameChanged();
+        if (_oglView)
+            _oglView->currentFrameChanged();
     }
 }
 
@@ -589,7 +650,7 @@ void QVYtCurveEditorCtrl::updateIfModifiedByBehaviors()
 {
     auto* delegate = dynamic_cast<QVYtCurveEditorAppDelegate*>(appDelegate());
     QVCurveSet* set = _selected.get();
-    if (!delegate || !set || !_view)
+    if (!delegate || !set || !_oglView)
         return;
     const std::vector<QVChannelRef> modified = delegate->modifiedChannels();
     QVChannelObjectRootBase* sceneRoot = delegate->sceneChannelRoot();
@@ -598,7 +659,7 @@ void QVYtCurveEditorCtrl::updateIfModifiedByBehaviors()
         if (!item || !set->isEnabledItem(item))
             continue;
         if (delegate->wasChannelModified(item)) {
-            _view->setOriginalCurveDirty(item, true);
+            _oglView->setOriginalCurveDirty(item, true);
             refreshViewAndBrowserWithoutTitleForItem(item);
             continue;
         }
@@ -613,9 +674,9 @@ void QVYtCurveEditorCtrl::updateIfModifiedByBehaviors()
                 continue;
             // A rig changes the curve itself; other behaviours its processed form.
             if (dynamic_cast<QVRigBehavior*>(owner))
-                _view->setOriginalCurveDirty(item, true);
+                _oglView->setOriginalCurveDirty(item, true);
             else
-                _view->setProcessedCurveDirty(item, true);
+                _oglView->setProcessedCurveDirty(item, true);
             refreshViewAndBrowserWithoutTitleForItem(item);
             break;
         }
@@ -661,25 +722,29 @@ QVCurveEditorState* QVYtCurveEditorCtrl::documentState() const
 bool QVYtCurveEditorCtrl::applySavedViewVolume()
 {
     QVCurveEditorState* state = documentState();
-    if (!_view || !state || !state->getCurrentViewVolume())
+    // The volume read as the document came, else the one the document keeps now.
+    std::optional<StoredVolume> volume = std::exchange(_loadedViewVolume, std::nullopt);
+    if (!volume && state)
+        volume = state->getCurrentViewVolume();
+    if (!_oglView || !state || !volume)
         return false;
     _stateLookedAt = true;
     _savedVolumeShown = true;
-    restoreViewVolume(*state->getCurrentViewVolume());
+    restoreViewVolume(*volume);
     return true;
 }
 
 void QVYtCurveEditorCtrl::restoreViewVolume(const StoredVolume& stored)
 {
     const QVCurveViewVolume volume = volumeFromStored(stored);
-    if (!_view)
+    if (!_oglView)
         return;
     // A volume without width or height (a damaged project) would make the
     // mapping divide by zero: the view frames its curves instead.
     if (volume.isValid())
-        _view->setViewVolume(volume);
+        _oglView->setViewVolume(volume);
     else
-        _view->frameAll();
+        _oglView->frameAll();
 }
 
 bool QVYtCurveEditorCtrl::canClearSelectedSet() const { return _selected && !_selected->isAutomatic(); }
@@ -708,7 +773,7 @@ bool QVYtCurveEditorCtrl::handleKey(const std::string& characters, std::uint32_t
     if (digit || c == '+' || c == '-') {
         // With nothing selected the current-frame field takes the key;
         // otherwise the module behind does.
-        if (_view && _view->selection().empty() && _frameField) {
+        if (_oglView && _oglView->selection().empty() && _frameField) {
             _frameField(std::string(1, c));
             return true;
         }
@@ -782,4 +847,125 @@ void QVYtCurveEditorCtrl::findSnaps(std::vector<QVTimeSnap>& snaps, bool forceAl
         while (curve->nextKeypoint(t))
             snaps.emplace_back(visible, QVTimeSnap::kPoint, t);
     }
+}
+
+// --- Curve sets kept with the project -------------------------------------------------------
+
+namespace {
+
+constexpr const char* kCurveSetElement = "set";
+constexpr const char* kCurveElement = "curve";
+
+const std::string* attributeOf(const QVCurveSetListSerializer::Element& element, std::string_view name)
+{
+    for (const auto& [key, value] : element.attributes)
+        if (key == name)
+            return &value;
+    return nullptr;
+}
+
+std::optional<std::uint32_t> unsignedOf(const std::string* text)
+{
+    std::uint32_t value = 0;
+    if (!text || text->empty())
+        return std::nullopt;
+    const char* end = text->data() + text->size();
+    const auto [at, error] = std::from_chars(text->data(), end, value);
+    if (error != std::errc() || at != end)
+        return std::nullopt;
+    return value;
+}
+
+/// The root a saved "object" names: an object of the scene, or the scene's own root.
+QVChannelBase* curveSetRootOf(QVScene& scene, std::uint32_t id)
+{
+    if (scene.getRootChannel() && scene.getRootChannel()->getID() == id)
+        return scene.getRootChannel();
+    QVObjectManipulator* object = scene.getObject(id);
+    return object ? object->getRootChannel() : nullptr;
+}
+
+} // namespace
+
+void QVYtCurveEditorCtrl::saveCurveSets(QVCurveSetListSerializer& list) const
+{
+    using Element = QVCurveSetListSerializer::Element;
+    std::vector<Element> elements;
+    for (const std::shared_ptr<QVCurveSet>& set : _sets) {
+        if (!set || set->isAutomatic())
+            continue;
+        Element e{kCurveSetElement, {}, {}, {}};
+        e.attributes.emplace_back("id", std::to_string(set->curveSetId()));
+        e.attributes.emplace_back("name", set->name().toUTF8());
+        if (set->shortcut())
+            e.attributes.emplace_back("shortcut", std::string(1, set->shortcut()));
+        for (QVChannel* channel : set->channels()) {
+            QVChannelObjectRootBase* root = channel ? channel->getChannelRoot() : nullptr;
+            const QVChannelRef ref(channel, root);
+            if (!root || !ref.isValid())
+                continue;
+            e.children.push_back(
+                Element{kCurveElement, {{"object", std::to_string(root->getID())}, {"channel", ref.toString()}}, {}, {}});
+        }
+        elements.push_back(std::move(e));
+    }
+    for (const Element& kept : list.getElements())
+        if (kept.name != kCurveSetElement)
+            elements.push_back(kept);
+    list.setElements(std::move(elements));
+    list.setSelectedCurveSet(_selected ? _selected->curveSetId() : 0);
+}
+
+void QVYtCurveEditorCtrl::loadCurveSets(const QVCurveSetListSerializer& list)
+{
+    QVDocument* document = getQVDocument();
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (_sets.empty())
+        setUp();
+    // The sets the editor holds give way to those of the list.
+    const std::vector<std::shared_ptr<QVCurveSet>> before = _sets;
+    for (const std::shared_ptr<QVCurveSet>& set : before)
+        if (set && !set->isAutomatic())
+            QVCurveEditorCtrlBase::removeCurveSet(set);
+    for (const QVCurveSetListSerializer::Element& e : list.getElements()) {
+        if (e.name != kCurveSetElement)
+            continue;
+        std::uint32_t id = unsignedOf(attributeOf(e, "id")).value_or(0);
+        if (id <= kPivotSetId || getCurveSetById(id))
+            id = nextCurveSetId();
+        const std::string* name = attributeOf(e, "name");
+        auto set = std::make_shared<QVCurveSetMutable>(id, KWString(name ? *name : std::string()));
+        // A set's letter is one lower-case letter; anything else is none.
+        if (const std::string* letter = attributeOf(e, "shortcut"); letter && letter->size() == 1) {
+            const char c = (*letter)[0];
+            if (c >= 'a' && c <= 'z')
+                set->setShortcut(c);
+        }
+        for (const QVCurveSetListSerializer::Element& curve : e.children) {
+            const std::optional<std::uint32_t> object = unsignedOf(attributeOf(curve, "object"));
+            const std::string* path = attributeOf(curve, "channel");
+            QVChannelBase* root = scene && object && curve.name == kCurveElement ? curveSetRootOf(*scene, *object) : nullptr;
+            if (auto* channel = root && path ? dynamic_cast<QVChannel*>(QVChannelRef::fromString(*path).getChannel(root))
+                                             : nullptr)
+                set->addChannel(channel);
+        }
+        addCurveSet(set);
+    }
+    if (std::shared_ptr<QVCurveSet> chosen = list.getSelectedCurveSet() ? getCurveSetById(list.getSelectedCurveSet())
+                                                                         : nullptr)
+        setSelectedCurveSet(chosen);
+    else if (!_selected || std::find(_sets.begin(), _sets.end(), _selected) == _sets.end())
+        setSelectedCurveSet(getCurveSetById(kAllSetId));
+    else
+        refreshClearListButton();
+}
+
+void QVYtCurveEditorCtrl::loadDocumentCurveSets()
+{
+    auto* delegate = dynamic_cast<QVYtCurveEditorAppDelegate*>(appDelegate());
+    QVCurveSetListSerializer* list = delegate ? delegate->getCurveSetListSerializer() : nullptr;
+    if (!list || list == _curveSetsReadFrom)
+        return;
+    _curveSetsReadFrom = list;
+    loadCurveSets(*list);
 }

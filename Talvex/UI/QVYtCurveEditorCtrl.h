@@ -15,6 +15,7 @@
 
 class QVChannelObjectRoot;
 class QVCurveEditorModule;
+class QVCurveSetListSerializer;
 class QVTimeAxis;
 class QVTimingMarkers;
 class QVCurveEditorState;
@@ -86,9 +87,16 @@ public:
     QVDocument* getQVDocument() const;
     /// The project markers of the scene's own root (null without a scene).
     const QVTimeMarkerSet* getTimeMarkersForScene() const;
-    /// The timeline's coordinator the editor scrolls and zooms with (not owned).
-    void setTimingCoordinator(QVTimingCoordinator* coordinator) { _timingCoordinator = coordinator; }
-    /// The coordinator given, else the curve view's own.
+    /// The timeline's coordinator the editor scrolls and zooms with (not
+    /// owned): the curve view becomes one of its time views (and leaves the
+    /// one before), the views are brought up to date and the application
+    /// delegate answers the coordinator's range and steps.
+    void setTimingCoordinator(QVTimingCoordinator* coordinator);
+    /// Another curve view takes the place of the last one among the
+    /// coordinator's views.
+    void setView(QVCurveEditorViewBase* view) override;
+    /// The coordinator the curve view follows; without a curve view, the
+    /// one given.
     QVTimingCoordinator* timingCoordinator() const;
     /// A pinch: the coordinator's zoom factor less half the magnification.
     void magnifyGestureWithEvent(const ui::Event& event, double factor);
@@ -230,6 +238,24 @@ public:
     /// The clear button (remove every channel of the set) works only on custom sets.
     bool canClearSelectedSet() const;
 
+    // --- Curve sets kept with the project ------------------------------------------------------
+    /// Writes the user's curve sets into the scene's list as the project is
+    /// saved: a "set" element each, in the editor's order, with its "id",
+    /// its "name" and its letter ("shortcut", only when it has one), and a
+    /// "curve" child per channel naming the channel's object ("object", the
+    /// object ID) and its path below the object's root ("channel"). The
+    /// selected set's identifier becomes the list's selection. Elements of
+    /// other kinds the list kept from the file stay after the sets.
+    void saveCurveSets(QVCurveSetListSerializer& list) const;
+    /// Makes the user's curve sets of a list (those the editor holds are
+    /// replaced): each keeps its identifier when no other set has it, its
+    /// name, its letter (one lower-case letter; anything else is none) and
+    /// the channels that are still found. The list's
+    /// selection is selected when a set has that identifier. No undo step.
+    void loadCurveSets(const QVCurveSetListSerializer& list);
+    /// loadCurveSets with the document's list, once per scene.
+    void loadDocumentCurveSets();
+
     // --- The clipboard --------------------------------------------------------------------------
     /// The channels whose keys are selected, or the shown channels when none
     /// is, in the view's order.
@@ -302,6 +328,9 @@ private:
     std::shared_ptr<WGSegmentedControl> _curveControls;
 
     std::optional<StoredVolume> _saved;
+    /// The volume the project saved, read as its document came and shown at
+    /// the view's first resize with a size.
+    std::optional<StoredVolume> _loadedViewVolume;
     QVCurveEditorState* documentState() const;
 
     std::function<void(const std::string&)> _frameField;
@@ -313,6 +342,8 @@ private:
     /// The time range the project saved, read as the document came.
     std::optional<KWTimeRange> _loadedDisplayRange;
     const QVCurveEditorState* _rangeReadFrom = nullptr;
+    /// The scene whose saved curve sets were read last.
+    const void* _curveSetsReadFrom = nullptr;
     /// A module attaches documents (beginLoading): the saved range is read
     /// when the editor is first shown and kept until then.
     bool _loadsSavedRange = false;

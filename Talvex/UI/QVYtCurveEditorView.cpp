@@ -187,6 +187,8 @@ void QVYtCurveEditorView::frameAll(bool toCoordinator)
 
 QVYtCurveEditorView::~QVYtCurveEditorView()
 {
+    if (_timingCoordinator)
+        _timingCoordinator->removeView(this);
     _source->detach();
     // A running chain stops after its block; what it reports goes nowhere.
     if (_waveform->getWaveBuffer() || _waveform->currentFold())
@@ -256,7 +258,7 @@ void QVYtCurveEditorView::renewGState()
     // The curves are drawn again from scratch: the window shows nothing of
     // it until its next flush.
     if (ui::Window* w = window())
-        w->holdUpdatesUntilFlush();
+        w->disableScreenUpdatesUntilFlush();
     QVCurveEditorViewBase::renewGState();
 }
 
@@ -280,6 +282,25 @@ bool QVYtCurveEditorView::rotateWithEvent(const ui::Event& e)
     else
         return false;
     return true;
+}
+
+void QVYtCurveEditorView::setTimingCoordinator(QVTimingCoordinator* coordinator)
+{
+    QVTimingCoordinator* before = _timingCoordinator;
+    _timingCoordinator = coordinator;
+    // Let go of by the coordinator it answered for: the application
+    // delegate no longer asks it either.
+    if (!coordinator && before)
+        if (auto* delegate = dynamic_cast<QVYtCurveEditorAppDelegate*>(appDelegate());
+            delegate && delegate->timingCoordinator() == before)
+            delegate->setTimingCoordinator(nullptr);
+}
+
+void QVYtCurveEditorView::frameDidChange(const ui::Rect& old)
+{
+    QVCurveEditorViewBase::frameDidChange(old);
+    if (_timingCoordinator)
+        _timingCoordinator->masterViewNotify(this);
 }
 
 void QVYtCurveEditorView::timeDisplayRangeModified()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
+#include <Talvex/UI/QVTimingView.h>
 
 #include <splinery/QVCurveEditorViewBase.h>
 
@@ -23,8 +24,11 @@ class QVYtCurveEditorCtrl;
 /// scrolls the coordinator's time), the project markers drawn as lines
 /// across the curves, and the timing-move hook. With a coordinator the
 /// horizontal position is the coordinator's: moving the origin sideways
-/// moves its display range.
+/// moves its display range. The view is one of the coordinator's time
+/// views: it takes every display range the coordinator settles on, and
+/// while the editor shows its own time ruler its width sets the scale.
 class QV_EXPORT QVYtCurveEditorView : public QVCurveEditorViewBase,
+                                      public QVTimingView,
                                       public ui::DragDestination,
                                       public ui::GestureResponder {
 public:
@@ -102,17 +106,22 @@ public:
     /// editor's, the shown track in its own time.
     void setShowInCurveEditor(bool on);
     bool showInCurveEditor() const;
-    /// The coordinator whose range and time the view follows (not owned);
-    /// without one, the view's own range and the delegate's time.
-    void setTimingCoordinator(QVTimingCoordinator* coordinator) { _timingCoordinator = coordinator; }
+    /// The coordinator whose range and time the view follows (not owned;
+    /// set by its addView and cleared by its removeView); without one, the
+    /// view's own range and the delegate's time.
+    void setTimingCoordinator(QVTimingCoordinator* coordinator) override;
     QVTimingCoordinator* timingCoordinator() const { return _timingCoordinator; }
     /// The delegate choosing the track: the controller's.
     QVYtCurveEditorAudioDelegate* audioDelegate() const;
     /// The waveform's source changed: built again at the next drawing.
     void refreshWaveform();
-    /// The time range changed: the running build stops and a new one is
-    /// due at the next drawing.
-    void timeDisplayRangeModified();
+    /// The time range changed: the curves take the coordinator's range, the
+    /// running build of the waveform stops and a new one is due at the next
+    /// drawing.
+    void timeDisplayRangeModified() override;
+    /// The library's resize; the coordinator is told when the view is the
+    /// one whose frame it follows.
+    void frameDidChange(const ui::Rect& old) override;
     /// The time the curves follow: the coordinator's display range (the
     /// controller's when the view has none), else the view's own; in the
     /// audio editor, moved by the current track's time offset.

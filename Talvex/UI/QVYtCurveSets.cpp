@@ -46,7 +46,7 @@ void QVYtCurveSetAnimated::addObjectsAffectedByBehavior(QVChannelObjectRootBase*
                                                         unsigned numberOfSamples)
 {
     if (QVBehavior* behavior = behaviorOfRoot(root))
-        addDrivenObjectFolder(affectedObject(*behavior), set, _appDelegate, numberOfSamples);
+        addDrivenObjectFolder(affectedObject(*behavior), set, _pAppDelegate, numberOfSamples);
 }
 
 QVObjectManipulator* QVYtCurveSetModified::affectedObject(QVBehavior& behavior) { return behavior.getSceneNode(); }
@@ -55,5 +55,5 @@ void QVYtCurveSetModified::addObjectsAffectedByBehavior(QVChannelObjectRootBase*
                                                         unsigned numberOfSamples)
 {
     if (QVBehavior* behavior = behaviorOfRoot(root))
-        addDrivenObjectFolder(affectedObject(*behavior), set, _appDelegate, numberOfSamples);
+        addDrivenObjectFolder(affectedObject(*behavior), set, _pAppDelegate, numberOfSamples);
 }

@@ -26,11 +26,15 @@
 
 #include <splinery/QVCurveSet.h>
 
+#include <paramlink/QVCurveSetListSerializer.h>
 #include <runtime/Pasteboard.h>
 #include <widgetry/WGSegmentedControl.h>
 #include <widgetry/WGSplitView.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -204,18 +208,98 @@ TEST_F(CurveEditorModuleTest, ItsOwnTimeRulerShowsOnlyWhileTheTimelineIsHidden)
         EXPECT_FALSE(box->isHidden());
     }
     EXPECT_DOUBLE_EQ(headers[1]->frame().height(), curves->markerStrip()->frame().height()) << "behind the strip";
+    EXPECT_EQ(axis->getCacheDisplayManager(), nullptr);
     curves->didToggleTimeline(false);
     for (QVModuleFillView* box : headers)
         EXPECT_EQ(box->fillColor(), ui::SystemColor::windowBackground());
     EXPECT_FALSE(axis->isHidden());
+    ASSERT_NE(controller->mainCanvasModule(), nullptr);
+    EXPECT_EQ(axis->getCacheDisplayManager(), controller->mainCanvasModule()->cacheDisplayManager())
+        << "the ruler marks the canvas's cached frames";
     EXPECT_DOUBLE_EQ(view->frame().minY(), axis->frame().maxY()) << "the curves end where the ruler begins";
     EXPECT_DOUBLE_EQ(view->frame().height(), before.height() - axis->frame().height());
     EXPECT_DOUBLE_EQ(axis->frame().width(), view->frame().width());
     curves->didToggleTimeline(true);
     EXPECT_TRUE(axis->isHidden());
+    EXPECT_EQ(axis->getCacheDisplayManager(), nullptr);
     EXPECT_EQ(view->frame(), before);
     for (QVModuleFillView* box : headers)
         EXPECT_EQ(box->fillColor(), ui::Color::rgb(0.2, 0.2, 0.2));
+}
+
+// The curves are one of the timeline coordinator's time views: a range the
+// coordinator settles on reaches them without the module, and while the
+// editor shows its own ruler (the timeline hidden) their width sets the
+// coordinator's scale; with the timeline back, its tracks lead again. A
+// curve view that goes away leaves the coordinator's views.
+TEST_F(CurveEditorModuleTest, TheCurvesFollowTheTimelinesCoordinatorAndLeadItWhileTheTimelineIsHidden)
+{
+    QVYtCurveEditorView* view = curves->curveView();
+    QVTimingCoordinator* coordinator = timeline->timingCoordinator();
+    QVTimelineViewMulti* tracks = timeline->timelineView(0);
+    ASSERT_NE(coordinator, nullptr);
+    ASSERT_NE(tracks, nullptr);
+    const auto listed = [&](const QVTimingView* v) {
+        const auto& views = coordinator->views();
+        return std::count(views.begin(), views.end(), v);
+    };
+    EXPECT_EQ(listed(view), 1);
+    EXPECT_EQ(view->timingCoordinator(), coordinator);
+    EXPECT_EQ(curves->curveEditor()->timingCoordinator(), coordinator);
+    EXPECT_EQ(coordinator->masterView(), static_cast<QVTimingView*>(tracks));
+    // Attaching again (each notification pass does) keeps one entry.
+    curves->followTimeline();
+    EXPECT_EQ(listed(view), 1);
+
+    struct Case {
+        bool timelineShown;
+        double start, duration;
+    };
+    for (const Case& c : {Case{false, 1, 4}, Case{false, 2.5, 3}, Case{true, 0.5, 6}, Case{true, 1, 2}}) {
+        SCOPED_TRACE(c.start);
+        curves->didToggleTimeline(c.timelineShown);
+        const QVTimingView* lead = c.timelineShown ? static_cast<QVTimingView*>(tracks) : view;
+        EXPECT_EQ(coordinator->masterView(), lead);
+        coordinator->setDisplayRange(KWTimeRange(CMTimeMakeWithSeconds(c.start, 600), CMTimeMakeWithSeconds(c.duration, 600)));
+        const KWTimeRange range = coordinator->getDisplayRange();
+        ASSERT_GT(CMTimeGetSeconds(range.duration), 0);
+        EXPECT_NEAR(CMTimeGetSeconds(view->displayRange().start), CMTimeGetSeconds(range.start), 1e-6);
+        EXPECT_NEAR(CMTimeGetSeconds(view->displayRange().duration), CMTimeGetSeconds(range.duration), 1e-6);
+        const double leadWidth = c.timelineShown ? tracks->frame().width() : view->frame().width();
+        ASSERT_GT(leadWidth, 0);
+        EXPECT_NEAR(CMTimeGetSeconds(coordinator->getSecondsPerPixel()) * leadWidth,
+                    CMTimeGetSeconds(range.duration), 1e-6);
+    }
+
+    const std::size_t count = coordinator->views().size();
+    auto spare = std::make_unique<QVYtCurveEditorView>(ui::Rect(0, 0, 400, 100));
+    coordinator->addView(spare.get());
+    EXPECT_EQ(listed(spare.get()), 1);
+    spare.reset();
+    EXPECT_EQ(coordinator->views().size(), count);
+    EXPECT_EQ(listed(view), 1);
+}
+
+// As the project is written the window's editor puts its own curve sets,
+// with their letters, into the scene's list (the scene asks through the
+// window document); automatic sets are not written.
+TEST_F(CurveEditorModuleTest, TheScenesCurveSetListIsFilledFromTheWindowsEditorAsTheProjectIsWritten)
+{
+    QVYtCurveEditorCtrl* editor = curves->curveEditor();
+    auto set = std::make_shared<QVCurveSetMutable>(editor->nextCurveSetId(), "Mine");
+    set->setShortcut('k');
+    editor->addCurveSet(set);
+    editor->setSelectedCurveSet(set);
+    QVCurveSetListSerializer& list = scene->getCurveSetLists();
+    list.clear();
+    scene->getCurveSetListFromCurveEditor();
+    ASSERT_EQ(list.getElements().size(), 1u);
+    const QVCurveSetListSerializer::Element& e = list.getElements()[0];
+    EXPECT_EQ(e.name, "set");
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"id", std::to_string(set->curveSetId())}, {"name", "Mine"}, {"shortcut", "k"}};
+    EXPECT_EQ(e.attributes, expected);
+    EXPECT_EQ(list.getSelectedCurveSet(), set->curveSetId());
 }
 
 // Toggling the editor from the View menu: the toggle is over afterwards,

@@ -24,6 +24,8 @@
 #include <widgetry/WGSlider.h>
 
 #include <widgetry/WGCommandsController.h>
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/UI/QVTimecodeFormatterToo.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -88,6 +90,38 @@ protected:
     std::shared_ptr<QVFootageListModule> list = std::make_shared<QVFootageListModule>();
     std::shared_ptr<ui::View> pane;
 };
+
+// The durations follow the display preference: switching between timecode
+// and frames redraws the list (a write that changes nothing does not), and
+// the rows' shared formatter shows the new format.
+TEST_F(QVFootageListModuleTest, ADisplayFormatChangeRedrawsTheDurations)
+{
+    QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    const bool before = preferences->getDisplayTimecode();
+    QVFootageListOutlineView* table = list->outlineView();
+    ASSERT_NE(table, nullptr);
+    struct Case {
+        bool timecode;
+        bool redrawn;
+        int format;
+    };
+    preferences->setDisplayTimecode(false);
+    loop.runUntilIdle();
+    for (const Case& c : {Case{true, true, WGTimecodeFormatter::kTimecodeFormat},
+                          Case{true, false, WGTimecodeFormatter::kTimecodeFormat},
+                          Case{false, true, WGTimecodeFormatter::kFramesFormat},
+                          Case{false, false, WGTimecodeFormatter::kFramesFormat}}) {
+        SCOPED_TRACE(c.timecode);
+        table->clearNeedsDisplay();
+        preferences->setDisplayTimecode(c.timecode);
+        // The preference store tells its observers from the main loop.
+        loop.runUntilIdle();
+        EXPECT_EQ(table->needsDisplay(), c.redrawn);
+        EXPECT_EQ(list->formatter()->timecodeFormat(), c.format);
+    }
+    preferences->setDisplayTimecode(before);
+    loop.runUntilIdle();
+}
 
 TEST_F(QVFootageListModuleTest, TheSearchMatchesTheObjectNameInAnyCase)
 {

@@ -146,6 +146,9 @@ TEST_F(QVTimecodeFormatterTooTest, FramesCountFromTheFirstFrameNumberExceptForDu
     _defaults->setBool(QVTimecodeFormatterToo::TimeDisplayModePreferenceKey, true);
     EXPECT_EQ(f.timecodeFormat(), WGTimecodeFormatter::kTimecodeFormat);
     EXPECT_EQ(f.stringForObjectValue(frameAt(35)), "00:00:01:05");
+    EXPECT_EQ(changes, 4) << "the new format is told once";
+    _defaults->setBool(QVTimecodeFormatterToo::TimeDisplayModePreferenceKey, true);
+    EXPECT_EQ(changes, 4) << "the same format tells nothing";
 }
 
 TEST_F(QVTimecodeFormatterTooTest, PaddingAndTheSecondaryColourRange)

@@ -19,6 +19,11 @@
 #include <ui/Event.h>
 #include <ui/Menu.h>
 
+#include <ui/Application.h>
+#include <ui/Window.h>
+#include <ui-offscreen/Offscreen.h>
+#include <runtime/ManualLoop.h>
+#include <widgetry/WGTextField.h>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -373,6 +378,72 @@ TEST_F(QVTimingMarkersTest, ToolTipsOnlyForCommentsAndOneImageWideForShortMarker
 
 // --- The marker info panel ------------------------------------------------------------------------
 
+// Hovering a marker with a label shows it in a box in the strip's window,
+// centred on the marker's image just past its lower edge; going straight to
+// another marker reuses the box with the other label, a marker without a
+// label, leaving the strip or a press takes it away. Out of a window the
+// label is still known but nothing is shown.
+TEST_F(QVTimingMarkersTest, HoveringANamedMarkerShowsItsLabelInABoxUnderIt)
+{
+    markers().insert(QVTimeMarker(KWTimeRange(frames(10), kCMTimeZero), "Intro", "", 1, kQVMarkerStandard));
+    markers().insert(QVTimeMarker(KWTimeRange(frames(20), kCMTimeZero), "Second part", "", 1, kQVMarkerStandard));
+    markers().insert(QVTimeMarker(KWTimeRange(frames(30), kCMTimeZero), "", "", 1, kQVMarkerStandard));
+    strip->mouseMoved(mouse(ui::EventType::mouseMoved, 100));
+    EXPECT_EQ(strip->hoverText(), "Intro");
+    EXPECT_EQ(strip->markerInfoPopover(), nullptr) << "no window to show it in";
+
+    ui::offscreen::Backend backend;
+    rt::ManualLoop loop;
+    ui::Application application{backend, loop};
+    ui::Window window{application, ui::Rect(0, 0, 800, 200)};
+    auto hosted = std::make_shared<Strip>(doc.getDocument());
+    hosted->setFrame(ui::Rect(40, 30, 700, 20));
+    window.contentView()->addSubview(hosted);
+    struct Case {
+        double x;
+        const char* label;
+    };
+    ui::View* box = nullptr;
+    for (const Case& c : {Case{100, "Intro"}, Case{200, "Second part"}, Case{300, nullptr}, Case{100, "Intro"}}) {
+        SCOPED_TRACE(c.x);
+        hosted->mouseMoved(mouse(ui::EventType::mouseMoved, 40 + c.x, 35));
+        if (!c.label) {
+            EXPECT_EQ(hosted->markerInfoPopover(), nullptr);
+            EXPECT_EQ(hosted->hoveredMarker(), nullptr);
+            box = nullptr;
+            continue;
+        }
+        ui::View* shown = hosted->markerInfoPopover();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->superview(), window.contentView());
+        if (box) {
+            EXPECT_EQ(shown, box) << "reused from marker to marker";
+        }
+        box = shown;
+        EXPECT_EQ(hosted->hoverText(), c.label);
+        ASSERT_EQ(shown->subviews().size(), 1u);
+        auto* label = dynamic_cast<WGTextField*>(shown->subviews()[0].get());
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->stringValue(), c.label);
+        EXPECT_FALSE(label->isEditable());
+        const ui::Rect f = shown->frame();
+        EXPECT_NEAR(f.minX() + f.width() / 2, 40 + c.x, 1.0) << "centred on the image";
+        EXPECT_DOUBLE_EQ(f.minY(), 30 + hosted->markerImageSize(*markers().begin()).height);
+        EXPECT_LE(f.width(), QVTimingMarkers::kPopoverMaximumWidth);
+        EXPECT_DOUBLE_EQ(label->frame().minX(), QVTimingMarkers::kPopoverInset);
+    }
+    hosted->mouseExited(mouse(ui::EventType::mouseExited, 0));
+    EXPECT_EQ(hosted->markerInfoPopover(), nullptr);
+    EXPECT_EQ(window.contentView()->subviews().size(), 1u) << "the box left the window";
+    hosted->mouseMoved(mouse(ui::EventType::mouseMoved, 140, 35));
+    ASSERT_NE(hosted->markerInfoPopover(), nullptr);
+    hosted->mouseDown(mouse(ui::EventType::leftMouseDown, 600, 35));
+    hosted->mouseUp(mouse(ui::EventType::leftMouseUp, 600, 35));
+    endEvent();
+    EXPECT_EQ(hosted->markerInfoPopover(), nullptr) << "a press takes it away";
+    hosted->removeFromSuperview();
+}
+
 class InfoPanelTest : public QVTimingMarkersTest {
 protected:
     void open(std::int64_t at)
@@ -396,8 +467,8 @@ TEST_F(InfoPanelTest, OpensTheProjectPanelOnProjectMarkersAndEditsAWorkingCopy)
     addKind(20, 0, "b");
     open(10);
     EXPECT_STREQ(panel.nibName(), "QVMarkerGlobalInfoPanel");
-    EXPECT_EQ(panel.fields().label, "intro");
-    EXPECT_EQ(panel.fields().time, 10);
+    EXPECT_EQ(panel.fields().labelField, "intro");
+    EXPECT_EQ(panel.fields().timeField, 10);
     EXPECT_TRUE(panel.enables().next);
     EXPECT_FALSE(panel.enables().previous);
     EXPECT_EQ(panel.enables().timeMax, 299);
@@ -409,21 +480,21 @@ TEST_F(InfoPanelTest, OpensTheProjectPanelOnProjectMarkersAndEditsAWorkingCopy)
 
     // Edit A, Next, edit B, Cancel: both edits are gone.
     open(10);
-    panel.fields().label = "A";
+    panel.fields().labelField = "A";
     panel.nextNotify();
-    EXPECT_EQ(panel.fields().label, "b");
-    panel.fields().label = "B";
+    EXPECT_EQ(panel.fields().labelField, "b");
+    panel.fields().labelField = "B";
     panel.cancelNotify();
     EXPECT_EQ(at(10).label.toUTF8(), "intro");
     EXPECT_EQ(at(20).label.toUTF8(), "b");
 
     // The same with OK: both in one undo step; an empty comment keeps the old one.
     open(10);
-    panel.fields().label = "A";
-    panel.fields().comment.clear();
+    panel.fields().labelField = "A";
+    panel.fields().commentText.clear();
     panel.nextNotify();
-    panel.fields().label = "B";
-    panel.fields().colorSegment = -1;
+    panel.fields().labelField = "B";
+    panel.fields().colorSegmentedControl = -1;
     ASSERT_TRUE(panel.okNotify());
     EXPECT_EQ(undoCount(), before + 1);
     EXPECT_EQ(undoName(), "Edit Marker");
@@ -441,10 +512,10 @@ TEST_F(InfoPanelTest, ATypedStartOfAnotherMarkerIsRefusedAndNothingIsLost)
     addKind(10, 0, "mine", "keep me");
     addKind(20, 0, "other");
     open(10);
-    panel.fields().time = 20;
+    panel.fields().timeField = 20;
     EXPECT_FALSE(panel.timeNotify());
-    EXPECT_EQ(panel.fields().time, 10) << "the field goes back";
-    panel.fields().time = 20;
+    EXPECT_EQ(panel.fields().timeField, 10) << "the field goes back";
+    panel.fields().timeField = 20;
     EXPECT_FALSE(panel.okNotify()) << "the commit stops; the panel stays open";
     EXPECT_TRUE(panel.refusedTime());
     panel.cancelNotify();
@@ -470,7 +541,7 @@ TEST_F(InfoPanelTest, KindsOfOneClassDemoteEachOther)
         if (c.taken >= 0)
             addKind(c.taken, 0);
         open(10);
-        panel.fields().kind = 5;
+        panel.fields().typeMenu = 5;
         panel.typeNotify();
         ASSERT_TRUE(panel.okNotify()) << c.what;
         EXPECT_EQ(at(10).type, 5) << c.what;
@@ -484,7 +555,7 @@ TEST_F(InfoPanelTest, KindsOfOneClassDemoteEachOther)
     addKind(10, 0);
     addKind(30, 8);
     open(10);
-    panel.fields().kind = 8;
+    panel.fields().typeMenu = 8;
     panel.typeNotify();
     EXPECT_FALSE(panel.enables().label);
     ASSERT_TRUE(panel.okNotify());
@@ -533,7 +604,7 @@ TEST_F(InfoPanelTest, ColourSegmentsAndIndicesTranslateBothWays)
         EXPECT_EQ(panel.enables().durationMax, 299) << "the range's end less a frame, whatever the start";
     }
     // No segment stores red.
-    panel.fields().colorSegment = -1;
+    panel.fields().colorSegmentedControl = -1;
     ASSERT_TRUE(panel.okNotify());
     EXPECT_EQ(at(10).color, 0);
 }

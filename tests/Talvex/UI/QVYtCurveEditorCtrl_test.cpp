@@ -47,6 +47,7 @@
 #include <paramlink/QVChannelRef.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVCurve.h>
+#include <paramlink/QVCurveSetListSerializer.h>
 #include <paramlink/QVFactories.h>
 #include <runtime/Interaction.h>
 #include <runtime/Log.h>
@@ -148,6 +149,29 @@ protected:
     QVSceneNode* title = nullptr;
     QVChannel* x = nullptr;
 };
+
+// The volume the project saved is read as the document comes and shown at
+// the view's first resize with a size, once.
+TEST_F(CurveEditorCtrlTest, ASavedVolumeIsShownAtTheFirstResizeWithASizeOnly)
+{
+    show({x});
+    QVCurveEditorState* state = document->getDocument()->getCurveEditorState();
+    ASSERT_NE(state, nullptr);
+    view->setFrame(ui::Rect(0, 0, 0, 0));
+    view->setViewVolume(QVCurveViewVolume{0, 1, 1, 1});
+    // As a project read into the document brings it.
+    state->setCurrentViewVolume({2, 4, 4, 6});
+    controller->beginLoading(false);
+    EXPECT_TRUE(controller->isLoading());
+    EXPECT_FALSE(controller->viewDidResizeAndRestore()) << "no size yet";
+    view->setFrame(ui::Rect(0, 0, 600, 200));
+    EXPECT_TRUE(controller->viewDidResizeAndRestore());
+    EXPECT_FALSE(controller->isLoading());
+    EXPECT_EQ(view->viewVolume(), (QVCurveViewVolume{2, 10, 4, 6}));
+    view->setViewVolume(QVCurveViewVolume{0, 1, 1, 1});
+    EXPECT_FALSE(controller->viewDidResizeAndRestore()) << "once";
+    EXPECT_EQ(view->viewVolume(), (QVCurveViewVolume{0, 1, 1, 1}));
+}
 
 TEST_F(CurveEditorCtrlTest, TheViewVolumeIsStoredWithItsBottomAndAnUnusableOneFramesTheCurves)
 {
@@ -414,6 +438,144 @@ TEST_F(CurveEditorCtrlTest, TheViewVolumeIsSavedWithTheProjectAndShownAgain)
     EXPECT_DOUBLE_EQ(shown.top, 10);
     EXPECT_DOUBLE_EQ(shown.width, 4);
     EXPECT_DOUBLE_EQ(shown.height, 6);
+}
+
+// The user's curve sets go into the project with their letters and come
+// back from the file: the same identifiers, names, letters and channels
+// (found again by object and path), and the selection; a set without a
+// letter stays without one, and the letter still chooses its set.
+TEST_F(CurveEditorCtrlTest, CustomCurveSetsAndTheirLettersAreSavedWithTheProject)
+{
+    QVChannel* y = channelAt({"Properties", "Transform", "Position", "Y"});
+    QVChannel* opacity = channelAt({"Properties", "Opacity"});
+    ASSERT_NE(y, nullptr);
+    struct Made {
+        const char* name;
+        char letter;
+        std::vector<QVChannel*> channels;
+    };
+    const Made made[] = {{"Moves", 'k', {x, y}}, {"Fades & more", 0, {opacity ? opacity : y}}, {"Empty", 'q', {}}};
+    std::vector<std::uint32_t> ids;
+    for (const Made& m : made) {
+        auto set = std::make_shared<QVCurveSetMutable>(controller->nextCurveSetId(), m.name);
+        set->setShortcut(m.letter);
+        set->setChannels(m.channels);
+        controller->addCurveSet(set);
+        ids.push_back(set->curveSetId());
+    }
+    controller->setSelectedCurveSet(controller->getCurveSetById(ids[1]));
+    QVCurveSetListSerializer& list = scene().getCurveSetLists();
+    // An element of another kind the file brought is kept after the sets.
+    list.setElements({QVCurveSetListSerializer::Element{"note", {{"text", "kept"}}, "", {}}});
+    controller->saveCurveSets(list);
+    ASSERT_EQ(list.getElements().size(), 4u);
+    EXPECT_EQ(list.getElements()[3].name, "note");
+    EXPECT_EQ(list.getSelectedCurveSet(), ids[1]);
+
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("qvcurvesets-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "sets.plxn").string();
+    std::string why;
+    // The sets are written by an application with an interface.
+    app.noUI = false;
+    const bool written = document->writeToURL(path, kQVProjectTypeIdentifier, &why);
+    app.noUI = true;
+    ASSERT_TRUE(written) << why;
+    std::string text;
+    {
+        std::ifstream in(path, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_NE(text.find("shortcut=\"k\""), std::string::npos) << text.substr(0, 400);
+    QVObjCDocument reread;
+    ASSERT_TRUE(reread.readFromURL(path, kQVProjectTypeIdentifier, &why)) << why;
+    std::filesystem::remove_all(folder);
+
+    QVYtCurveEditorAppDelegate otherDelegate(reread.getDocument());
+    QVYtCurveEditorCtrl other(&otherDelegate);
+    QVYtCurveEditorView otherView(ui::Rect(0, 0, 600, 200));
+    other.setView(&otherView);
+    other.setUp();
+    other.loadDocumentCurveSets();
+    const auto pathOf = [](const QVChannel* c) {
+        return std::to_string(c->getChannelRoot()->getID()) + QVChannelRef(c, c->getChannelRoot()).toString();
+    };
+    for (std::size_t i = 0; i < std::size(made); ++i) {
+        SCOPED_TRACE(made[i].name);
+        std::shared_ptr<QVCurveSet> set = other.getCurveSetById(ids[i]);
+        ASSERT_NE(set, nullptr);
+        EXPECT_FALSE(set->isAutomatic());
+        EXPECT_EQ(set->name(), KWString(made[i].name));
+        EXPECT_EQ(set->shortcut(), made[i].letter);
+        ASSERT_EQ(set->channels().size(), made[i].channels.size());
+        for (std::size_t c = 0; c < made[i].channels.size(); ++c)
+            EXPECT_EQ(pathOf(set->channels()[c]), pathOf(made[i].channels[c]));
+    }
+    ASSERT_NE(other.selectedCurveSet(), nullptr);
+    EXPECT_EQ(other.selectedCurveSet()->curveSetId(), ids[1]);
+    EXPECT_TRUE(other.handleKey("k", 0));
+    EXPECT_EQ(other.selectedCurveSet()->curveSetId(), ids[0]) << "the letter read back chooses its set";
+    // Read once per scene: the sets the user changed afterwards stay.
+    other.removeCurveSet(other.getCurveSetById(ids[2]));
+    other.loadDocumentCurveSets();
+    EXPECT_EQ(other.getCurveSetById(ids[2]), nullptr);
+}
+
+// What a list may hold that does not make a set as written: an identifier
+// of an automatic set or one taken gets the next free one, a letter that is
+// not one lower-case letter is none, a curve whose object or path is not
+// found (or that is no curve element) is left out; a selection no set has
+// leaves the All set selected. The sets held before are replaced.
+TEST_F(CurveEditorCtrlTest, CurveSetsReadFromAListKeepWhatIsSoundAndDropTheRest)
+{
+    using Element = QVCurveSetListSerializer::Element;
+    const std::string title = std::to_string(x->getChannelRoot()->getID());
+    const std::string xPath = QVChannelRef(x, x->getChannelRoot()).toString();
+    const Element good{"curve", {{"object", title}, {"channel", xPath}}, "", {}};
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> attributes;
+        std::vector<Element> curves;
+        std::uint32_t id;
+        char letter;
+        std::size_t channels;
+    };
+    const Case cases[] = {
+        {{{"id", "40"}, {"name", "a"}, {"shortcut", "z"}}, {good}, 40, 'z', 1},
+        {{{"id", "3"}, {"name", "b"}, {"shortcut", "Z"}}, {good}, 41, 0, 1},
+        {{{"id", "40"}, {"name", "c"}, {"shortcut", "zz"}}, {good}, 42, 0, 1},
+        {{{"name", "d"}, {"shortcut", "7"}}, {good}, 43, 0, 1},
+        {{{"id", "12x"}, {"name", "e"}},
+         {Element{"curve", {{"object", "999999"}, {"channel", xPath}}, "", {}},
+          Element{"curve", {{"object", title}, {"channel", "./77/78"}}, "", {}},
+          Element{"curve", {{"object", title}, {"channel", "garbage"}}, "", {}},
+          Element{"curve", {{"channel", xPath}}, "", {}}, Element{"other", good.attributes, "", {}}, good},
+         44, 0, 1},
+    };
+    auto stale = std::make_shared<QVCurveSetMutable>(controller->nextCurveSetId(), "before");
+    controller->addCurveSet(stale);
+    QVCurveSetListSerializer list;
+    std::vector<Element> elements;
+    for (const Case& c : cases)
+        elements.push_back(Element{"set", c.attributes, "", c.curves});
+    list.setElements(elements);
+    list.setSelectedCurveSet(99);
+    controller->loadCurveSets(list);
+    EXPECT_EQ(controller->getCurveSetById(stale->curveSetId()), nullptr) << "replaced";
+    std::size_t custom = 0;
+    for (const auto& set : controller->curveSets())
+        custom += set->isAutomatic() ? 0 : 1;
+    EXPECT_EQ(custom, std::size(cases));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        std::shared_ptr<QVCurveSet> set = controller->getCurveSetById(c.id);
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(set->shortcut(), c.letter);
+        ASSERT_EQ(set->channels().size(), c.channels);
+        EXPECT_EQ(set->channels()[0], x);
+    }
+    ASSERT_NE(controller->selectedCurveSet(), nullptr);
+    EXPECT_EQ(controller->selectedCurveSet()->curveSetId(), QVCurveEditorCtrlBase::kAllSetId);
 }
 
 // The delegate's scene questions: the scene's own root, the current

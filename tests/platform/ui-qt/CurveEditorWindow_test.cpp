@@ -251,8 +251,8 @@ TEST_F(CurveEditorWindowTest, AMarkerIsAddedDraggedRenamedInItsPanelAndUndone)
     QVMarkerInfoPanel::setRunner([&](QVMarkerInfoPanel& panel) {
         ++shown;
         EXPECT_STREQ(panel.nibName(), "QVMarkerGlobalInfoPanel");
-        EXPECT_EQ(panel.fields().time, 60);
-        panel.fields().label = "Intro";
+        EXPECT_EQ(panel.fields().timeField, 60);
+        panel.fields().labelField = "Intro";
         EXPECT_TRUE(panel.okNotify());
     });
     // The toolkit's double click: a click, then a second press that is the
@@ -281,6 +281,55 @@ TEST_F(CurveEditorWindowTest, AMarkerIsAddedDraggedRenamedInItsPanelAndUndone)
     ASSERT_EQ(markers->size(), 1u);
     EXPECT_EQ(markers->begin()->label.toUTF8(), "");
     EXPECT_EQ(frameOf(markers->begin()->range.start), 60);
+}
+
+// The pointer brought over a named marker of the editor's strip with no
+// button down shows the marker's label in a box under it; moved off the
+// strip, the box goes.
+TEST_F(CurveEditorWindowTest, HoveringANamedMarkerShowsItsLabelUnderIt)
+{
+    settle();
+    QVCurveEditorModule* curves = showCurveEditor();
+    ASSERT_NE(curves, nullptr);
+    QVTimingMarkers* strip = curves->markerStrip();
+    QVTimeMarkerSet* markers = scene->getRootChannel()->getTimeMarkers();
+    ASSERT_NE(markers, nullptr);
+    const CMTime frame = scene->getFrameDuration();
+    markers->insert(QVTimeMarker(KWTimeRange(CMTimeMultiply(frame, 30), kCMTimeZero), "Intro", "", 1,
+                                 kQVMarkerStandard));
+    strip->setNeedsDisplay();
+    settle();
+    ASSERT_NE(strip->trackingArea(), 0) << "the strip follows the pointer";
+    const auto hover = [&](QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+        settle();
+    };
+    const QPoint over = inWindow(*strip, ui::Point{strip->pixelForTime(CMTimeMultiply(frame, 30)), 5});
+    hover(over - QPoint(40, 0));
+    EXPECT_EQ(strip->markerInfoPopover(), nullptr) << "beside the marker";
+    hover(over);
+    ui::View* box = strip->markerInfoPopover();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(strip->hoverText(), "Intro");
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    settle();
+    const ui::Image grabbed = ui::qt::grabWindow(*window);
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(grabbed, std::string(dir) + "/marker-hover.png");
+    // The box's middle, left of its text, shows its dark fill.
+    const double scale = grabbed.pixelWidth() / std::max(1.0, static_cast<double>(widget->width()));
+    const ui::Point inside = box->convertToWindow(ui::Point{2, box->bounds().height() / 2});
+    const int px = static_cast<int>(std::lround(inside.x * scale));
+    const int py = static_cast<int>(std::lround(inside.y * scale));
+    ASSERT_TRUE(px >= 0 && py >= 0 && px < grabbed.pixelWidth() && py < grabbed.pixelHeight());
+    const std::uint8_t* pixel = grabbed.row(py) + 4 * px;
+    EXPECT_NEAR(pixel[0], 41, 6);
+    EXPECT_NEAR(pixel[1], 41, 6);
+    EXPECT_NEAR(pixel[2], 41, 6);
+    hover(inWindow(*curves->curveView(), ui::Point{200, 60}));
+    EXPECT_EQ(strip->markerInfoPopover(), nullptr) << "off the strip";
 }
 
 TEST_F(CurveEditorWindowTest, AMarkerShiftClickedIntoTheTimelinesStripIsAProjectMarkerOfBothStrips)

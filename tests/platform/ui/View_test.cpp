@@ -131,7 +131,7 @@ TEST_F(ViewTest, AHeldWindowDrawsAtItsNextFlushOnly)
     peer->dirty = Rect();
     const int before = peer->displays;
 
-    w.holdUpdatesUntilFlush();
+    w.disableScreenUpdatesUntilFlush();
     EXPECT_TRUE(w.updatesHeld());
     v->display();
     EXPECT_EQ(peer->displays, before) << "nothing drawn while held";
@@ -146,7 +146,7 @@ TEST_F(ViewTest, AHeldWindowDrawsAtItsNextFlushOnly)
     EXPECT_EQ(peer->displays, before + 2) << "drawn at once again";
 
     // The window system's own paint ends a hold as well.
-    w.holdUpdatesUntilFlush();
+    w.disableScreenUpdatesUntilFlush();
     w.didFlush();
     v->display();
     EXPECT_EQ(peer->displays, before + 3);

@@ -116,7 +116,7 @@ public:
     /// displayIfNeeded (or the window system's next paint of the window)
     /// shows everything in one pass. A view rebuilding its drawing state
     /// uses it so that no half-made picture reaches the screen.
-    void holdUpdatesUntilFlush() { _updatesHeld = true; }
+    void disableScreenUpdatesUntilFlush() { _updatesHeld = true; }
     bool updatesHeld() const { return _updatesHeld; }
     /// Called by peers when the window system paints the window.
     void didFlush() { _updatesHeld = false; }

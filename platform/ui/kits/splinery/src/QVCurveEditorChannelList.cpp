@@ -67,14 +67,14 @@ void QVCurveEditorChannelList::rightMouseDown(const ui::Event& /*e*/) {}
 
 ui::DragOperation QVCurveEditorChannelList::draggingEntered(const ui::DraggingInfo& info)
 {
-    if (!_listController)
+    if (!_curveListController)
         return ui::kDragOperationNone;
-    return _listController->validateDrop(info, rowAt(convertFromWindow(info.locationInWindow)), -1);
+    return _curveListController->validateDrop(info, rowAt(convertFromWindow(info.locationInWindow)), -1);
 }
 
 bool QVCurveEditorChannelList::performDragOperation(const ui::DraggingInfo& info)
 {
-    return _listController && _listController->acceptDrop(info, rowAt(convertFromWindow(info.locationInWindow)), -1);
+    return _curveListController && _curveListController->acceptDrop(info, rowAt(convertFromWindow(info.locationInWindow)), -1);
 }
 
 void QVCurveEditorChannelList::draw(ui::Painter& painter, const ui::Rect& /*dirty*/)
@@ -119,7 +119,7 @@ void QVCurveEditorChannelList::mouseDown(const ui::Event& e)
 
 void QVCurveEditorChannelList::mouseDragged(const ui::Event& e)
 {
-    if (!_pressedRow || _dragSession || !_listController)
+    if (!_pressedRow || _dragSession || !_curveListController)
         return;
     const ui::Point p = convertFromWindow(e.locationInWindow);
     if (std::abs(p.x - _pressedAt.x) < kDragStart && std::abs(p.y - _pressedAt.y) < kDragStart)
@@ -129,7 +129,7 @@ void QVCurveEditorChannelList::mouseDragged(const ui::Event& e)
         rows = {*_pressedRow};
     _pressedRow.reset();
     rt::Pasteboard& board = rt::Pasteboard::drag();
-    if (!_listController->writeItems(rows, board))
+    if (!_curveListController->writeItems(rows, board))
         return;
     _dragSession = std::make_unique<ui::DragSession>(board, this, ui::kDragOperationEvery, ui::kDragOperationNone);
     _dragSession->ended = [this](ui::DragOperation) {

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-QVCurveEditorCtrlBase::QVCurveEditorCtrlBase(QVCurveEditorAppDelegate* delegate) : _delegate(delegate) {}
+QVCurveEditorCtrlBase::QVCurveEditorCtrlBase(QVCurveEditorAppDelegate* delegate) : _pAppDelegate(delegate) {}
 
 QVCurveEditorCtrl::QVCurveEditorCtrl(QVCurveEditorAppDelegate* delegate) : QVCurveEditorCtrlBase(delegate) {}
 
@@ -17,8 +17,8 @@ QVCurveEditorCtrl::~QVCurveEditorCtrl() = default;
 
 QVCurveEditorCtrlBase::~QVCurveEditorCtrlBase()
 {
-    if (_view)
-        _view->setController(nullptr);
+    if (_oglView)
+        _oglView->setController(nullptr);
 }
 
 void QVCurveEditorCtrlBase::setUp()
@@ -38,8 +38,8 @@ bool QVCurveEditorCtrlBase::appendChannelsToCurveSet(const std::vector<QVChannel
         set = _selected.get();
     if (!set || set->isAutomatic())
         return false;
-    if (_delegate)
-        _delegate->addCurveSetUndo(*set, 0, "Undo Curve Set");
+    if (_pAppDelegate)
+        _pAppDelegate->addCurveSetUndo(*set, 0, "Undo Curve Set");
     bool any = false;
     for (QVChannel* channel : channels)
         any = set->addChannel(channel) || any;
@@ -56,9 +56,9 @@ bool QVCurveEditorCtrlBase::appendChannelToCurveSet(QVChannel* channel, QVCurveS
 
 bool QVCurveEditorCtrlBase::appendFolderToCurveSet(QVChannelBase* folder, QVCurveSet* set)
 {
-    if (!folder || !_delegate)
+    if (!folder || !_pAppDelegate)
         return false;
-    return appendChannelsToCurveSet(_delegate->curveChannelsBelow(folder, true), set);
+    return appendChannelsToCurveSet(_pAppDelegate->curveChannelsBelow(folder, true), set);
 }
 
 void QVCurveEditorCtrlBase::selectChannel(QVChannel* channel, bool enable)
@@ -72,9 +72,9 @@ void QVCurveEditorCtrlBase::selectChannel(QVChannel* channel, bool enable)
 
 void QVCurveEditorCtrlBase::setView(QVCurveEditorViewBase* view)
 {
-    _view = view;
-    if (_view)
-        _view->setController(this);
+    _oglView = view;
+    if (_oglView)
+        _oglView->setController(this);
 }
 
 void QVCurveEditorCtrlBase::createAutomaticCurveSets()
@@ -121,29 +121,29 @@ std::shared_ptr<QVCurveSet> QVCurveEditorCtrlBase::curveSetForShortcut(char lett
 
 void QVCurveEditorCtrlBase::addCurveSetToCurrent(const std::shared_ptr<QVCurveSet>& set)
 {
-    if (!set || !_view)
+    if (!set || !_oglView)
         return;
-    if (_delegate)
-        set->update(*_delegate);
-    std::vector<QVChannel*> shown = _view->channels();
+    if (_pAppDelegate)
+        set->update(*_pAppDelegate);
+    std::vector<QVChannel*> shown = _oglView->channels();
     for (QVChannel* c : set->channels())
         if (std::find(shown.begin(), shown.end(), c) == shown.end())
             shown.push_back(c);
-    _view->setChannels(shown);
+    _oglView->setChannels(shown);
 }
 
 void QVCurveEditorCtrlBase::refreshSelectedCurveSet()
 {
-    if (_selected && _delegate)
-        _selected->update(*_delegate);
-    if (_view)
-        _view->setChannels(_selected ? _selected->channels() : std::vector<QVChannel*>());
+    if (_selected && _pAppDelegate)
+        _selected->update(*_pAppDelegate);
+    if (_oglView)
+        _oglView->setChannels(_selected ? _selected->channels() : std::vector<QVChannel*>());
 }
 
 void QVCurveEditorCtrlBase::refreshViewAndBrowserWithoutTitleForItem(QVChannel* item)
 {
-    if (_view && item)
-        _view->setNeedsDisplay();
+    if (_oglView && item)
+        _oglView->setNeedsDisplay();
 }
 
 void QVCurveEditorCtrlBase::clearSelectedCurveSet()
@@ -152,18 +152,18 @@ void QVCurveEditorCtrlBase::clearSelectedCurveSet()
         _selected->clear();
 }
 
-std::size_t QVCurveEditorCtrlBase::numberOfEnabledChannels() const { return _view ? _view->channels().size() : 0; }
+std::size_t QVCurveEditorCtrlBase::numberOfEnabledChannels() const { return _oglView ? _oglView->channels().size() : 0; }
 
 void QVCurveEditorCtrlBase::viewDidResize()
 {
-    if (_view)
-        _view->renewGState();
+    if (_oglView)
+        _oglView->renewGState();
 }
 
 void QVCurveEditorCtrlBase::frameAll()
 {
-    if (_view)
-        _view->frameAll();
+    if (_oglView)
+        _oglView->frameAll();
 }
 
 bool QVCurveEditorCtrlBase::validateKeyframeMenuItem(ui::MenuItem* item) { return item != nullptr; }
@@ -177,19 +177,13 @@ void QVCurveEditorCtrlBase::performContextMenuCommand(ui::MenuItem& item)
         menuPaste();
     else if (command == "frameAll:")
         frameAll();
-    else if (_view && command == "selectAll:")
-        _view->selectAll();
-    else if (_view && command == "deleteKeypoints:")
-        _view->deleteSelectedKeypoints();
+    else if (_oglView && command == "selectAll:")
+        _oglView->selectAll();
+    else if (_oglView && command == "deleteKeypoints:")
+        _oglView->deleteSelectedKeypoints();
 }
 
-std::shared_ptr<QVCurveSet> QVCurveEditorCtrlBase::getCurveSetById(std::uint32_t id)
-{
-    for (const std::shared_ptr<QVCurveSet>& set : _sets)
-        if (set->curveSetId() == id)
-            return set;
-    return nullptr;
-}
+std::shared_ptr<QVCurveSet> QVCurveEditorCtrlBase::getCurveSetById(std::uint32_t id) { return findCurveSet(id); }
 
 void QVCurveEditorCtrlBase::addCurveSet(const std::shared_ptr<QVCurveSet>& set)
 {
@@ -213,14 +207,22 @@ void QVCurveEditorCtrlBase::setSelectedCurveSet(const std::shared_ptr<QVCurveSet
 
 void QVCurveEditorCtrlBase::updateUI()
 {
-    if (_selected && _delegate)
-        _selected->update(*_delegate);
-    if (_view) {
-        _view->setChannels(_selected ? _selected->channels() : std::vector<QVChannel*>());
+    if (_selected && _pAppDelegate)
+        _selected->update(*_pAppDelegate);
+    if (_oglView) {
+        _oglView->setChannels(_selected ? _selected->channels() : std::vector<QVChannel*>());
         // The curves are framed again, but not under a drag in progress.
-        if (_autoZoom && !_view->gestureInProgress())
-            _view->frameAll();
+        if (_autoZoom && !_oglView->gestureInProgress())
+            _oglView->frameAll();
     }
+}
+
+std::shared_ptr<QVCurveSet> QVCurveEditorCtrlBase::findCurveSet(std::uint32_t id) const
+{
+    for (const std::shared_ptr<QVCurveSet>& set : _sets)
+        if (set && set->curveSetId() == id)
+            return set;
+    return nullptr;
 }
 
 std::uint32_t QVCurveEditorCtrlBase::nextCurveSetId() const
@@ -235,26 +237,26 @@ std::shared_ptr<QVCurveSet> QVCurveEditorCtrlBase::newCurveSet(const KWString& n
 {
     auto set = std::make_shared<QVCurveSetMutable>(nextCurveSetId(), name);
     addCurveSet(set);
-    if (_delegate)
-        _delegate->addCurveSetUndo(*set, 1, "Undo Curve Set");
+    if (_pAppDelegate)
+        _pAppDelegate->addCurveSetUndo(*set, 1, "Undo Curve Set");
     setSelectedCurveSet(set);
     return set;
 }
 
 KWTimeRange QVCurveEditorCtrlBase::getTotalRange() const
 {
-    return _delegate ? _delegate->getSceneRange() : KWTimeRange();
+    return _pAppDelegate ? _pAppDelegate->getSceneRange() : KWTimeRange();
 }
 
 void QVCurveEditorCtrlBase::animMenuResetChannel(QVChannel* channel)
 {
     if (!channel)
         return;
-    if (_delegate)
-        _delegate->willModifyChannel(*channel);
+    if (_pAppDelegate)
+        _pAppDelegate->willModifyChannel(*channel);
     channel->reset();
-    if (_delegate)
-        _delegate->didModifyChannel(*channel);
-    if (_view)
-        _view->setNeedsDisplay();
+    if (_pAppDelegate)
+        _pAppDelegate->didModifyChannel(*channel);
+    if (_oglView)
+        _oglView->setNeedsDisplay();
 }

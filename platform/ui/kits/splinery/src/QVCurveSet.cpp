@@ -100,7 +100,7 @@ void QVCurveSetAnimated::update(QVCurveEditorAppDelegate& delegate)
 {
     _channels.clear();
     _rootItems.clear();
-    _appDelegate = &delegate;
+    _pAppDelegate = &delegate;
     for (QVChannel* channel : delegate.channelsOfSelectedObjects())
         if (channel && accepts(*channel))
             _channels.push_back(channel);
@@ -117,7 +117,7 @@ void QVCurveSetModified::update(QVCurveEditorAppDelegate& delegate)
 {
     _channels.clear();
     _rootItems.clear();
-    _appDelegate = &delegate;
+    _pAppDelegate = &delegate;
     for (QVChannel* channel : delegate.channelsOfSelectedObjects())
         if (channel && accepts(*channel))
             _channels.push_back(channel);
@@ -142,7 +142,7 @@ bool QVCurveSetParameter::accepts(const QVChannel& channel) const
 void QVCurveSetParameter::update(QVCurveEditorAppDelegate& delegate)
 {
     _channels.clear();
-    _appDelegate = &delegate;
+    _pAppDelegate = &delegate;
     for (QVChannel* channel : delegate.channelsOfSelectedObjects())
         if (channel && accepts(*channel))
             _channels.push_back(channel);

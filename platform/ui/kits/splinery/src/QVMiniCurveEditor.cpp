@@ -17,15 +17,15 @@ QVMiniCurveEditor::ControllerAllocator& miniControllerAllocator()
 QVMiniCurveEditorCtrl::QVMiniCurveEditorCtrl(QVCurveEditorViewBase* view, QVChannel* channel)
     : QVCurveEditorCtrlBase(nullptr), _channel(channel)
 {
-    _view = view;
+    _oglView = view;
 }
 
 QVMiniCurveEditorCtrl::~QVMiniCurveEditorCtrl()
 {
     // The view outlives the controller; it must not reach the delegate that goes now.
-    if (_view)
-        _view->setController(nullptr);
-    _view = nullptr;
+    if (_oglView)
+        _oglView->setController(nullptr);
+    _oglView = nullptr;
 }
 
 std::unique_ptr<QVCurveEditorAppDelegate> QVMiniCurveEditorCtrl::allocAppDelegate()
@@ -36,8 +36,8 @@ std::unique_ptr<QVCurveEditorAppDelegate> QVMiniCurveEditorCtrl::allocAppDelegat
 void QVMiniCurveEditorCtrl::start()
 {
     _ownDelegate = allocAppDelegate();
-    _delegate = _ownDelegate.get();
-    QVCurveEditorViewBase* view = _view;
+    _pAppDelegate = _ownDelegate.get();
+    QVCurveEditorViewBase* view = _oglView;
     setView(view);
     if (_sets.empty()) {
         auto set = std::make_shared<QVCurveSetMutable>(nextCurveSetId(), KWString());
@@ -46,8 +46,8 @@ void QVMiniCurveEditorCtrl::start()
         _sets.push_back(set);
         _selected = set;
     }
-    if (_view && _delegate)
-        _view->setDisplayRange(_delegate->displayRange());
+    if (_oglView && _pAppDelegate)
+        _oglView->setDisplayRange(_pAppDelegate->displayRange());
     updateUI();
 }
 

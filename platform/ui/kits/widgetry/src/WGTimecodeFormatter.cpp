@@ -89,6 +89,8 @@ void WGTimecodeFormatter::setTimecodeFormat(int format)
     if (format == _format)
         return;
     _format = format;
+    // The texts shown with the formatter change with it.
+    postFormatChanged();
 }
 
 void WGTimecodeFormatter::setHMSSecondsDecimalPlaces(int places) { _hmsDecimalPlaces = std::clamp(places, 0, 9); }

@@ -51,8 +51,8 @@ public:
     void deselectAll() { _selectedRows.clear(); }
     bool isRowSelected(std::size_t row) const;
 
-    void setListController(QVCurveEditorListController* controller) { _listController = controller; }
-    QVCurveEditorListController* listController() const { return _listController; }
+    void setListController(QVCurveEditorListController* controller) { _curveListController = controller; }
+    QVCurveEditorListController* listController() const { return _curveListController; }
     /// The types of drags the list takes (its controller registers them).
     void registerForDraggedTypes(std::vector<std::string> types) { _draggedTypes = std::move(types); }
 
@@ -71,7 +71,7 @@ public:
 
 private:
     QVCurveEditorViewBase* _view = nullptr;
-    QVCurveEditorListController* _listController = nullptr;
+    QVCurveEditorListController* _curveListController = nullptr;
     std::vector<std::size_t> _selectedRows;
     std::vector<std::string> _draggedTypes;
     std::optional<std::size_t> _pressedRow;

@@ -47,9 +47,9 @@ public:
     /// Makes the automatic sets (when there are none yet) and selects the first.
     void setUp();
 
-    QVCurveEditorAppDelegate* appDelegate() const { return _delegate; }
-    void setView(QVCurveEditorViewBase* view);
-    QVCurveEditorViewBase* view() const { return _view; }
+    QVCurveEditorAppDelegate* appDelegate() const { return _pAppDelegate; }
+    virtual void setView(QVCurveEditorViewBase* view);
+    QVCurveEditorViewBase* view() const { return _oglView; }
 
     // --- Curve sets (QVCurveEditor) --------------------------------------------------------------
     std::shared_ptr<QVCurveSet> getCurveSetById(std::uint32_t id) override;
@@ -59,6 +59,17 @@ public:
     void updateUI() override;
     const std::vector<std::shared_ptr<QVCurveSet>>& curveSets() const { return _sets; }
     const std::shared_ptr<QVCurveSet>& selectedCurveSet() const { return _selected; }
+    /// The automatic sets, by their identifiers (null before setUp).
+    std::shared_ptr<QVCurveSet> curveSetAll() const { return findCurveSet(kAllSetId); }
+    std::shared_ptr<QVCurveSet> curveSetAnimated() const { return findCurveSet(kAnimatedSetId); }
+    std::shared_ptr<QVCurveSet> curveSetModified() const { return findCurveSet(kModifiedSetId); }
+    std::shared_ptr<QVCurveSet> curveSetCurrent() const { return findCurveSet(kCurrentSetId); }
+    std::shared_ptr<QVCurveSet> curveSetPosition() const { return findCurveSet(kPositionSetId); }
+    std::shared_ptr<QVCurveSet> curveSetScale() const { return findCurveSet(kScaleSetId); }
+    std::shared_ptr<QVCurveSet> curveSetRotation() const { return findCurveSet(kRotationSetId); }
+    std::shared_ptr<QVCurveSet> curveSetOpacity() const { return findCurveSet(kOpacitySetId); }
+    std::shared_ptr<QVCurveSet> curveSetShear() const { return findCurveSet(kShearSetId); }
+    std::shared_ptr<QVCurveSet> curveSetPivot() const { return findCurveSet(kPivotSetId); }
     /// A new custom set with the next free identifier (added and selected,
     /// with its undo record).
     std::shared_ptr<QVCurveSet> newCurveSet(const KWString& name);
@@ -136,8 +147,12 @@ public:
     virtual void setSnapshotChannels(std::vector<QVChannel*> channels) { _snapshotChannels = std::move(channels); }
 
 protected:
-    QVCurveEditorAppDelegate* _delegate;
-    QVCurveEditorViewBase* _view = nullptr;
+    std::shared_ptr<QVCurveSet> findCurveSet(std::uint32_t id) const;
+
+    /// The application's answers (not owned).
+    QVCurveEditorAppDelegate* _pAppDelegate;
+    /// The curve view (not owned; drawn with the painter).
+    QVCurveEditorViewBase* _oglView = nullptr;
     std::vector<std::shared_ptr<QVCurveSet>> _sets;
     std::shared_ptr<QVCurveSet> _selected;
     bool _autoZoom = true;

@@ -101,7 +101,7 @@ protected:
     /// The copies of takeSnapshot, by the channel they were taken of.
     std::vector<std::pair<const QVChannel*, std::shared_ptr<QVChannel>>> _snapshot;
     /// The delegate of the last update (the one folders find channels with).
-    QVCurveEditorAppDelegate* _appDelegate = nullptr;
+    QVCurveEditorAppDelegate* _pAppDelegate = nullptr;
 
 private:
     std::uint32_t _curveSetId;

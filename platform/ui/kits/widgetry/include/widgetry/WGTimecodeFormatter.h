@@ -68,6 +68,7 @@ public:
     virtual ~WGTimecodeFormatter();
 
     int timecodeFormat() const { return _format; }
+    /// A new format tells the format listeners.
     void setTimecodeFormat(int format);
     /// Whether typed text like "1:05" reads as SMPTE fields (seconds and
     /// frames) rather than as a plain frame number.
