@@ -88,10 +88,10 @@ private:
 };
 
 /// Answers the principal protocol; owns the instance's principal delegate.
-class QV_EXPORT QVFxPrincipalHandler : public QVExtendaAPIObject, public FxPrincipalAPI {
+class QV_EXPORT FxPrincipalAPIHandler : public QVExtendaAPIObject, public FxPrincipalAPI {
 public:
     QV_EXTENDA_PROTOCOLS(FxPrincipalAPI)
-    explicit QVFxPrincipalHandler(std::unique_ptr<QVFxPrincipalDelegate> delegate = nullptr)
+    explicit FxPrincipalAPIHandler(std::unique_ptr<QVFxPrincipalDelegate> delegate = nullptr)
         : _delegate(std::move(delegate))
     {
     }

@@ -94,7 +94,18 @@ public:
     static std::shared_ptr<const QVEffectPlugIn> findPlugIn(const KWString& identifier);
     /// The plug-in host's new name for an older class name: the legacy-name
     /// table's (63 pairs, exact names), else "KOL" + name.
-    static KWString newNameForOldName(const KWString& name);
+    static KWString getNewFilterName(const KWString& name);
+    /// A plug-in that is no longer made: its effects stay in their projects
+    /// and are not reported missing.
+    struct KilledPlugin {
+        const char* name;
+        const char* uuid;
+        /// Two UUIDs by their text forms, letters in any case: 0 when equal,
+        /// else below or above 0 as the texts order.
+        static int compareUUIDs(const std::string& a, const std::string& b);
+    };
+    /// The seven killed plug-ins, in the order they are tested.
+    static const KilledPlugin killedPlugins[7];
     /// Whether `bundleIdentifier` is one of the in-house bundles.
     static bool isInHouseBundle(const std::string& bundleIdentifier);
     /// Logs the third-party warning for a bundle of another maker carrying
@@ -102,6 +113,37 @@ public:
     static bool warnIfNecessary(const std::string& displayName, const std::string& bundleIdentifier);
     /// Forgets which bundles were warned about, as in a fresh process (tests).
     static void forgetWarnings();
+
+    // --- Set-up once the effect is in its node or scene ---------------------------------------
+
+    /// Called by the owning effect when it is first added to its node (a
+    /// filter) or its scene (a generator): finds whether an onscreen-control
+    /// plug-in serves this plug-in; with one, or with point parameters (the
+    /// control is then a point), adds the publish-OSC checkbox unless the
+    /// plug-in says its control is not publishable or the parameters come
+    /// from the file; closes the parameter list, saves the flags and ends in
+    /// completeConstruction. Later calls do nothing.
+    void doPostConstructionActions();
+    /// The owning effect's last step of its construction (nothing here).
+    virtual void completeConstruction() {}
+    /// Lets the plug-in finish its set-up, without recording keys; when it
+    /// reports a failure the user is shown the plug-in's reason. Called by
+    /// the owning effect right after doPostConstructionActions; once.
+    void finishPluginSetup();
+    bool isObserving() const { return _observing; }
+    void setObserving(bool on) { _observing = on; }
+    bool blendModeSet() const { return _blendModeSet; }
+    void setBlendModeSet(bool on) { _blendModeSet = on; }
+    /// An onscreen-control plug-in serves this plug-in (known once
+    /// doPostConstructionActions has run).
+    bool hasOSC() const { return _hasOSC; }
+    /// No onscreen-control plug-in, but point parameters: the control the
+    /// host draws is one of points.
+    bool OSCIsPoint() const { return _oscIsPoint; }
+    /// Whether the plug-in's onscreen control is published: only with a
+    /// control (or point parameters) and a publish-OSC checkbox that is on
+    /// at time zero.
+    bool isOSCPublished() const;
 
     /// The stored name: the identifier, replaced by the class name once the
     /// plug-in is found.
@@ -145,6 +187,22 @@ public:
     const KWString& getPluginIdentifier() const { return _identifier; }
     /// The plug-in's UUID; the identifier while the plug-in is missing.
     KWString getPluginUUID() const;
+    /// The plug-in's display name, or an empty text while it is missing.
+    KWString getDisplayName() const;
+    /// The plug-in's version text, or an empty text.
+    KWString getPluginVersion() const;
+    /// Replaces the stored name.
+    void setPluginClassName(const KWString& name) { _name = name; }
+    /// Releases the plug-in object (a document that closes does so for all
+    /// its plug-ins before its objects go); the instance is missing from
+    /// then on. Under the instance lock.
+    void destroyPluginInstance();
+    /// Hands a push button's action name to a plug-in that takes them
+    /// (nothing for others).
+    void setSelectorNameForParameterID(const std::string& selectorName, std::uint32_t parmId);
+    /// Whether the plug-in's object is of a plug-in whose process is a
+    /// service (the principal is present).
+    bool isPKPlugIn() const;
     int getPluginVersionAtCreation() const { return _pluginVersion; }
     void setPluginVersionAtCreation(int version) { _pluginVersion = version; }
     bool getUsesDynamicParams() const { return _dynamicParams.load(std::memory_order_relaxed); }
@@ -216,8 +274,35 @@ public:
     /// The bundle plug-in's static property `key` into `value`; false when
     /// it states none (or there is no plug-in object).
     bool staticProperty(const char* key, double* value) const;
-    /// Whether the plug-in answers blend options.
+    /// The plug-in's static properties by key (fetched once; empty without
+    /// a plug-in object).
+    const std::map<std::string, double>& pluginProperties() const { return staticProperties(); }
+    /// One static property; nothing when the plug-in states none.
+    std::optional<double> getStaticProperty(const std::string& key) const;
+    /// The static value when there is one, else the plug-in's dynamic
+    /// property at `t` (for plug-ins that state them); nothing when absent
+    /// or when the plug-in reports an error.
+    std::optional<double> getDynamicPropertyAtTime(const std::string& key, const CMTime& t) const;
+    /// A dynamic property as a boolean (false when absent) or an integer (0).
+    bool GetBooleanProperty(const std::string& key, const CMTime& t) const;
+    int GetIntegerProperty(const std::string& key, const CMTime& t) const;
+    /// True for an in-house plug-in; the "UsesRationalTime" property of an
+    /// external one.
+    bool usesRationalTime() const;
+    /// "IsThreadSafe".
+    bool isThreadSafe() const;
+    /// Whether the plug-in's output changes with time (the plug-in says;
+    /// false while missing).
+    bool variesOverTime() const;
+    /// The pixel aspect ratio of the plug-in's node when it is a transform
+    /// node; 1 otherwise.
+    double getExtendaPixelAspectRatio() const;
+    /// Whether the plug-in answers blend options, the edge mode, filtered
+    /// edges and dynamic properties (read once, when it is made).
     bool implementsBlendOptions() const;
+    bool implementsGetEdgeMode() const { return _implementsGetEdgeMode; }
+    bool implementsFilteredEdges() const { return _implementsFilteredEdges; }
+    bool implementsDynamicProperties() const { return _implementsDynamicProperties; }
     /// The filtered-edges flag stored by the last render.
     bool filteredEdges() const { return _filteredEdges.load(std::memory_order_relaxed); }
     void setFilteredEdges(bool on) { _filteredEdges.store(on, std::memory_order_relaxed); }
@@ -417,7 +502,22 @@ private:
     /// Makes the plug-in object, the registry and its API objects; throws
     /// with the reason on failure (bad_alloc passes through).
     void construct(const QVExtendaSharedBase* source);
+    /// The principal handler over a new principal delegate, registered for
+    /// "FxPrincipalAPI".
+    void setupPrincipalHandler();
+    /// The parameter handler's protocols with the versioning and
+    /// dynamic-parameter APIs (a `source`'s handler is the one copied from;
+    /// the copy is made before), then the colour-correction rule of the
+    /// colour-correction plug-ins.
+    void allocateAndRegisterParameterHandlers(bool modern, QVChannelFolder* folder,
+                                              const QVExtendaParameterHandler* source);
+    /// The other API objects, made and registered once the plug-in has its
+    /// parameters.
+    void allocateAndRegisterRemainingHandlers(bool modern);
     void registerRows(bool remaining);
+    static std::mutex& warnMutex();
+    /// The bundle identifiers warned about (under warnMutex).
+    static std::vector<std::string> _warnList;
     void release();
     void writeFolder(KWSerializerWriteStream& stream, QVChannelFolder& folder);
     void writeDynamicParameter(KWSerializerWriteStream& stream, QVChannelBase& channel, bool group);
@@ -449,6 +549,15 @@ private:
     /// instance is read.
     std::optional<std::uint32_t> _lastParameterRead;
     std::atomic<bool> _filteredEdges{false};
+    bool _observing = false;
+    bool _blendModeSet = false;
+    bool _hasOSC = false;
+    bool _oscIsPoint = false;
+    bool _implementsGetEdgeMode = false;
+    bool _implementsFilteredEdges = false;
+    bool _implementsDynamicProperties = false;
+    bool _postConstructionDone = false;
+    bool _setupFinished = false;
     mutable std::mutex _instanceLock;
     int _documentVersion = 5;
 };

@@ -137,22 +137,29 @@ void QVFxFilter::setupObservers(QVScene* scene)
     if (object && (object->capabilities() & kFxCapability_ParameterChanged) && !_observedDocument && document) {
         document->addCPPObserver(&_observer, 1001);
         _observedDocument = document;
+        setObserving(true);
     }
-    if (!_blendModeSet)
-        _blendModeSet = true;
+    if (!blendModeSet())
+        setBlendModeSet(true);
 }
 
 void QVFxFilter::stopObserving(QVDocument* document)
 {
     if (_observedDocument && (!document || document == _observedDocument))
         _observedDocument->removeCPPObserver(&_observer);
-    if (!document || document == _observedDocument)
+    if (!document || document == _observedDocument) {
         _observedDocument = nullptr;
+        setObserving(false);
+    }
 }
 
 bool QVFxFilter::didAddToNode(QVSceneNode* node, bool flag)
 {
     const bool added = QVEffect::didAddToNode(node, flag);
+    if (node) {
+        doPostConstructionActions();
+        finishPluginSetup();
+    }
     setupObservers(sceneOf(node));
     if (node) {
         QVExtendaTemporalImageHandler* temporal = getTemporalImageHandler();
@@ -173,7 +180,7 @@ void QVFxFilter::willRemoveSceneNodeFromScene(QVScene* scene)
 {
     QVEffect::willRemoveSceneNodeFromScene(scene);
     stopObserving(scene ? scene->getDocument() : nullptr);
-    _blendModeSet = false;
+    setBlendModeSet(false);
     FxPlugIn* object = getPlugInObject();
     if (object && (object->capabilities() & kFxCapability_DestroyAllWindows) && restartPluginXPCIfNecessary())
         object->destroyAllWindows();
@@ -183,7 +190,7 @@ void QVFxFilter::willRemove()
 {
     QVEffect::willRemove();
     stopObserving(nullptr);
-    _blendModeSet = false;
+    setBlendModeSet(false);
     FxPlugIn* object = getPlugInObject();
     if (object && (object->capabilities() & kFxCapability_DestroyAllWindows) && restartPluginXPCIfNecessary())
         object->destroyAllWindows();

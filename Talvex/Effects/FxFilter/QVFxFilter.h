@@ -89,8 +89,6 @@ public:
     /// change of its parameters reaches the plug-in. Marks the blend mode
     /// set either way.
     void setupObservers(QVScene* scene);
-    bool isObserving() const { return _observedDocument != nullptr; }
-    bool blendModeSet() const { return _blendModeSet; }
     /// The parameter IDs of `pluginUUID` whose channels may not be
     /// published; empty for every other plug-in.
     static std::vector<std::uint32_t> specialParameterIDs(const KWString& pluginUUID);
@@ -462,5 +460,4 @@ private:
 
     ParameterObserver _observer{*this};
     QVDocument* _observedDocument = nullptr;
-    bool _blendModeSet = false;
 };

@@ -100,6 +100,15 @@ bool QVFxGenerator::saveInternalName() { return true; }
 
 bool QVFxGenerator::isPluginMissing(KWString* name) { return isExtendaPluginMissing(name); }
 
+void QVFxGenerator::didAddToScene(QVScene* scene)
+{
+    QVImageGenerator::didAddToScene(scene);
+    if (scene) {
+        doPostConstructionActions();
+        finishPluginSetup();
+    }
+}
+
 void QVFxGenerator::writeHeader(KWSerializerWriteStream& stream, bool flag)
 {
     QVImageGenerator::writeHeader(stream, flag);

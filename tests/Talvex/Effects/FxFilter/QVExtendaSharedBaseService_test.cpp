@@ -93,7 +93,7 @@ TEST_F(ServiceInstanceTest, TheInstanceStartsItsHelperAndDeclaresReadsAndWritesI
     EXPECT_TRUE(instance.restartPluginXPCIfNecessary());
     EXPECT_EQ(instance.getPluginVersionAtCreation(), 1);
     // The instance's principal is the service its objects run in.
-    auto* principal = dynamic_cast<QVFxPrincipalHandler*>(fxAPI<FxPrincipalAPI>(instance.getAPIManager()));
+    auto* principal = dynamic_cast<FxPrincipalAPIHandler*>(fxAPI<FxPrincipalAPI>(instance.getAPIManager()));
     ASSERT_NE(principal, nullptr);
     EXPECT_EQ(principal->delegate()->fxServiceProxy(), service);
 

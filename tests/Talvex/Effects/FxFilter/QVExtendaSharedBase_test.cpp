@@ -186,7 +186,7 @@ TEST_F(SharedBaseTest, ExternalBundlesGetTheEarlierGenerationAndInHouseOnesTheNe
     EXPECT_EQ(external->getPluginVersionAtCreation(), 5);
     // Plug-ins in the host's process have no service behind their principal.
     for (const auto* instance : {external.get(), inHouse.get()}) {
-        auto* principal = dynamic_cast<QVFxPrincipalHandler*>(fxAPI<FxPrincipalAPI>(instance->getAPIManager()));
+        auto* principal = dynamic_cast<FxPrincipalAPIHandler*>(fxAPI<FxPrincipalAPI>(instance->getAPIManager()));
         ASSERT_NE(principal, nullptr);
         ASSERT_NE(principal->delegate(), nullptr);
         EXPECT_EQ(principal->delegate()->fxServiceProxy(), nullptr);
@@ -387,7 +387,7 @@ TEST(QVExtendaSharedBaseNames, LegacyNameTable)
                           {"Stripes", "KOLStripesFilter"},   {"StripesFx", "KOLStripesGenerator"}, {"Unknown", "KOLUnknown"},
                           {"lumakey", "KOLlumakey"}};
     for (const Case& c : cases)
-        EXPECT_EQ(QVExtendaSharedBase::newNameForOldName(KWString(c.legacy)).toUTF8(), c.className) << c.legacy;
+        EXPECT_EQ(QVExtendaSharedBase::getNewFilterName(KWString(c.legacy)).toUTF8(), c.className) << c.legacy;
 }
 
 TEST_F(SharedBaseTest, KeyframeQueriesAnswerUnsupportedAZeroCountAndTheEmptyRecord)
