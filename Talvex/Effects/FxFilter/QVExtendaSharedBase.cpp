@@ -531,6 +531,7 @@ void QVExtendaSharedBase::destroyPluginInstance()
     if (_object && _class)
         _class->destroy(_object);
     _object = nullptr;
+    _pluginDestroyed = true;
 }
 
 void QVExtendaSharedBase::setSelectorNameForParameterID(const std::string& selectorName, std::uint32_t parmId)
@@ -603,10 +604,11 @@ void QVExtendaSharedBase::finishPluginSetup()
     std::string base = QVLocalizedString("Extenda::Error Base").toUTF8();
     if (const auto at = base.find("%@"); at != std::string::npos)
         base.replace(at, 2, getDisplayName().toUTF8());
-    // Our errors carry one text: it is the description and the reason.
+    // A plug-in's error carries one text and its code: the code stands
+    // where a reason would.
     const std::string message =
         error.description && *error.description
-            ? base + "\n" + error.description + "\n" + "(" + std::to_string(error.code) + ")"
+            ? base + "\n" + error.description + "\n" + "ExtendaErrorDomain " + std::to_string(error.code)
             : base + "\n" + QVLocalizedString("Extenda::No Error Reason").toUTF8();
     QVShowErrorDialog(QVLocalizedString("Extenda::Error Title"), KWString(message), false, nullptr);
 }
@@ -627,7 +629,7 @@ double QVExtendaSharedBase::getExtendaPixelAspectRatio() const
 
 bool QVExtendaSharedBase::isExtendaPluginMissing(KWString* name) const
 {
-    if ((_plugIn && !_blocked) || (!_blocked && isPluginKilled()))
+    if ((_plugIn && !_pluginDestroyed && !_blocked) || (!_blocked && isPluginKilled()))
         return false;
     if (name)
         *name = _name;

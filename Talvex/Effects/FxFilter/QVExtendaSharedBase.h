@@ -208,7 +208,8 @@ public:
     bool getUsesDynamicParams() const { return _dynamicParams.load(std::memory_order_relaxed); }
     void setUsesDynamicParams(bool on) { _dynamicParams.store(on, std::memory_order_relaxed); }
     /// True, with the stored name in `name` (when given), when no plug-in
-    /// object was made and the plug-in is not killed, or when it is blocked.
+    /// was found (or its object was released) and it is not killed, or when
+    /// it is blocked.
     bool isExtendaPluginMissing(KWString* name) const;
 
     /// The editing application's side of this effect when it hosts the
@@ -558,6 +559,8 @@ private:
     bool _implementsDynamicProperties = false;
     bool _postConstructionDone = false;
     bool _setupFinished = false;
+    /// The plug-in object was released for good (destroyPluginInstance).
+    bool _pluginDestroyed = false;
     mutable std::mutex _instanceLock;
     int _documentVersion = 5;
 };
