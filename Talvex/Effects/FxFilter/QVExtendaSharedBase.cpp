@@ -947,12 +947,15 @@ void QVExtendaSharedBase::writeFolder(KWSerializerWriteStream& stream, QVChannel
             continue;
         if (_handler->channelWithID(id) != child)
             continue;
-        const bool group = dynamic_cast<QVChannelFolder*>(child) && !isSingleParameter(*child);
-        writeDynamicParameter(stream, *child, group);
+        auto* folderChild = dynamic_cast<QVChannelFolder*>(child);
+        if (folderChild && !isSingleParameter(*child))
+            writeDynamicParameterGroup(stream, *folderChild);
+        else
+            writeDynamicParameterChannel(stream, *child);
     }
 }
 
-void QVExtendaSharedBase::writeDynamicParameter(KWSerializerWriteStream& stream, QVChannelBase& channel, bool group)
+void QVExtendaSharedBase::writeDynamicParameterHeader(KWSerializerWriteStream& stream, QVChannelBase& channel)
 {
     stream.startElement(kDynamicParameter);
     stream.writeAttribute(kDynamicName, channel.getName());
@@ -962,10 +965,30 @@ void QVExtendaSharedBase::writeDynamicParameter(KWSerializerWriteStream& stream,
         if (factory && factory->fileRefID() != 0)
             stream.writeAttribute(kDynamicFactoryID, factory->fileRefID());
     }
-    if (group) {
-        writeFolder(stream, static_cast<QVChannelFolder&>(channel));
-        writeNumber(stream, kDynamicGroupEnd, 0);
-    } else if (isPlainValueChannel(channel)) {
+}
+
+void QVExtendaSharedBase::writeDynamicParameterGroup(KWSerializerWriteStream& stream, QVChannelFolder& folder)
+{
+    writeDynamicParameterHeader(stream, folder);
+    writeFolder(stream, folder);
+    writeNumber(stream, kDynamicGroupEnd, 0);
+    stream.endElement();
+}
+
+void QVExtendaSharedBase::markDynamicParameterFactoriesForSerialization()
+{
+    if (!getUsesDynamicParams())
+        return;
+    for (std::uint32_t id : _handler->parameterIDs())
+        if (QVChannelBase* channel = _handler->channelWithID(id))
+            if (QVFactory* factory = channel->getFactory())
+                factory->setNeedsSaving(true);
+}
+
+void QVExtendaSharedBase::writeDynamicParameterChannel(KWSerializerWriteStream& stream, QVChannelBase& channel)
+{
+    writeDynamicParameterHeader(stream, channel);
+    if (isPlainValueChannel(channel)) {
         const auto& value = static_cast<const QVChannel&>(channel);
         writeNumber(stream, kDynamicMin, value.getMin());
         writeNumber(stream, kDynamicMax, value.getMax());

@@ -324,6 +324,18 @@ public:
     /// (the host's standard channels are left out; hash streams get no
     /// factory numbers).
     void writeDynamicParams(KWSerializerWriteStream& stream, QVChannelFolder* root);
+    /// Each of the plug-in's channels under `folder`, in order: a group
+    /// (a folder that is not a colour, position, histogram, font or gradient
+    /// kind) with its children and a "groupEnd", any other as one parameter.
+    void writeFolder(KWSerializerWriteStream& stream, QVChannelFolder& folder);
+    void writeDynamicParameterGroup(KWSerializerWriteStream& stream, QVChannelFolder& folder);
+    /// One parameter with what its kind has: ranges, steps and default of a
+    /// number; the default of a checkbox; the entries and default of a menu;
+    /// the component defaults of a colour or position.
+    void writeDynamicParameterChannel(KWSerializerWriteStream& stream, QVChannelBase& channel);
+    /// For an instance that uses dynamic parameters: the factories of all
+    /// its plug-in's channels are listed in the file (nothing otherwise).
+    void markDynamicParameterFactoriesForSerialization();
     void pushDynamicParamScope(KWSerializerReadStream& stream);
     /// One element of the dynamic-parameter scope; false for an element of
     /// another scope.
@@ -520,8 +532,7 @@ private:
     /// The bundle identifiers warned about (under warnMutex).
     static std::vector<std::string> _warnList;
     void release();
-    void writeFolder(KWSerializerWriteStream& stream, QVChannelFolder& folder);
-    void writeDynamicParameter(KWSerializerWriteStream& stream, QVChannelBase& channel, bool group);
+    void writeDynamicParameterHeader(KWSerializerWriteStream& stream, QVChannelBase& channel);
 
     KWString _identifier;
     KWString _name;

@@ -273,6 +273,12 @@ void QVFxFilter::calcHashForState(KWSerializerWriteStream& stream, const QVRende
 
 bool QVFxFilter::saveInternalName() { return true; }
 
+void QVFxFilter::markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag)
+{
+    QVEffect::markFactoriesForSerialization(stream, flag);
+    markDynamicParameterFactoriesForSerialization();
+}
+
 bool QVFxFilter::isPluginMissing(KWString* name) { return isExtendaPluginMissing(name); }
 
 void QVFxFilter::writeHeader(KWSerializerWriteStream& stream, bool flag)

@@ -60,6 +60,8 @@ public:
     bool isPluginMissing(KWString* name) override;
     /// The effect's header, then the plug-in's attributes.
     void writeHeader(KWSerializerWriteStream& stream, bool flag) override;
+    /// The effect's factories, and those of the plug-in's dynamic parameters.
+    void markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag) override;
     /// While the plug-in is missing, parameters the filter does not hold are
     /// made from the file so that they are saved again; a filter with
     /// dynamic parameters recreates them from their descriptions.
