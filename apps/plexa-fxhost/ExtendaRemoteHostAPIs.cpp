@@ -872,13 +872,13 @@ void ExtendaRemoteHostAPIs::durationFxTimeOfInputToFilter(FxTime* time)
 {
     ADN_FORWARD(FxTimingAPI_v3, durationFxTimeOfInputToFilter, time);
 }
-void ExtendaRemoteHostAPIs::startFxTimeOfImageParm(FxTime* time, std::uint32_t parmId)
+void ExtendaRemoteHostAPIs::startFxTime(FxTime* time, std::uint32_t parmId)
 {
-    ADN_FORWARD(FxTimingAPI_v3, startFxTimeOfImageParm, time, parmId);
+    ADN_FORWARD(FxTimingAPI_v3, startFxTime, time, parmId);
 }
-void ExtendaRemoteHostAPIs::durationFxTimeOfImageParm(FxTime* time, std::uint32_t parmId)
+void ExtendaRemoteHostAPIs::durationFxTime(FxTime* time, std::uint32_t parmId)
 {
-    ADN_FORWARD(FxTimingAPI_v3, durationFxTimeOfImageParm, time, parmId);
+    ADN_FORWARD(FxTimingAPI_v3, durationFxTime, time, parmId);
 }
 void ExtendaRemoteHostAPIs::inPointFxTimeOfTimelineForEffect(FxTime* time)
 {
@@ -888,21 +888,53 @@ void ExtendaRemoteHostAPIs::outPointFxTimeOfTimelineForEffect(FxTime* time)
 {
     ADN_FORWARD(FxTimingAPI_v3, outPointFxTimeOfTimelineForEffect, time);
 }
-void ExtendaRemoteHostAPIs::timelineFxTimeFromInputTime(FxTime* timelineTime, FxTime inputTime)
+void ExtendaRemoteHostAPIs::timelineFxTime(FxTime* timelineTime, FxTime inputTime)
 {
-    ADN_FORWARD(FxTimingAPI_v3, timelineFxTimeFromInputTime, timelineTime, inputTime);
+    ADN_FORWARD(FxTimingAPI_v3, timelineFxTime, timelineTime, inputTime);
 }
-void ExtendaRemoteHostAPIs::inputFxTimeFromTimelineTime(FxTime* inputTime, FxTime timelineTime)
+void ExtendaRemoteHostAPIs::inputFxTime(FxTime* inputTime, FxTime timelineTime)
 {
-    ADN_FORWARD(FxTimingAPI_v3, inputFxTimeFromTimelineTime, inputTime, timelineTime);
+    ADN_FORWARD(FxTimingAPI_v3, inputFxTime, inputTime, timelineTime);
 }
 void ExtendaRemoteHostAPIs::timelineFxTimeFromImageTime(FxTime* timelineTime, FxTime imageTime, std::uint32_t parmId)
 {
     ADN_FORWARD(FxTimingAPI_v3, timelineFxTimeFromImageTime, timelineTime, imageTime, parmId);
 }
-void ExtendaRemoteHostAPIs::imageFxTimeFromTimelineTime(FxTime* imageTime, std::uint32_t parmId, FxTime timelineTime)
+void ExtendaRemoteHostAPIs::imageFxTime(FxTime* imageTime, std::uint32_t parmId, FxTime timelineTime)
 {
-    ADN_FORWARD(FxTimingAPI_v3, imageFxTimeFromTimelineTime, imageTime, parmId, timelineTime);
+    ADN_FORWARD(FxTimingAPI_v3, imageFxTime, imageTime, parmId, timelineTime);
+}
+void ExtendaRemoteHostAPIs::startFxTimeOfInputAToTransition(FxTime* time)
+{
+    ADN_FORWARD(FxTimingAPI_v3, startFxTimeOfInputAToTransition, time);
+}
+void ExtendaRemoteHostAPIs::startFxTimeOfInputBToTransition(FxTime* time)
+{
+    ADN_FORWARD(FxTimingAPI_v3, startFxTimeOfInputBToTransition, time);
+}
+void ExtendaRemoteHostAPIs::durationFxTimeOfInputAToTransition(FxTime* time)
+{
+    ADN_FORWARD(FxTimingAPI_v3, durationFxTimeOfInputAToTransition, time);
+}
+void ExtendaRemoteHostAPIs::durationFxTimeOfInputBToTransition(FxTime* time)
+{
+    ADN_FORWARD(FxTimingAPI_v3, durationFxTimeOfInputBToTransition, time);
+}
+void ExtendaRemoteHostAPIs::timelineFxTimeFromInputATime(FxTime* timelineTime, FxTime inputTime)
+{
+    ADN_FORWARD(FxTimingAPI_v3, timelineFxTimeFromInputATime, timelineTime, inputTime);
+}
+void ExtendaRemoteHostAPIs::timelineFxTimeFromInputBTime(FxTime* timelineTime, FxTime inputTime)
+{
+    ADN_FORWARD(FxTimingAPI_v3, timelineFxTimeFromInputBTime, timelineTime, inputTime);
+}
+void ExtendaRemoteHostAPIs::inputAFxTime(FxTime* inputTime, FxTime timelineTime)
+{
+    ADN_FORWARD(FxTimingAPI_v3, inputAFxTime, inputTime, timelineTime);
+}
+void ExtendaRemoteHostAPIs::inputBFxTime(FxTime* inputTime, FxTime timelineTime)
+{
+    ADN_FORWARD(FxTimingAPI_v3, inputBFxTime, inputTime, timelineTime);
 }
 double ExtendaRemoteHostAPIs::startTimeForEffect() { ADN_FORWARD(FxTimingAPI, startTimeForEffect); }
 double ExtendaRemoteHostAPIs::durationForEffect() { ADN_FORWARD(FxTimingAPI, durationForEffect); }

@@ -265,14 +265,22 @@ public:
     void durationFxTimeForEffect(FxTime* time) override;
     void startFxTimeOfInputToFilter(FxTime* time) override;
     void durationFxTimeOfInputToFilter(FxTime* time) override;
-    void startFxTimeOfImageParm(FxTime* time, std::uint32_t parmId) override;
-    void durationFxTimeOfImageParm(FxTime* time, std::uint32_t parmId) override;
+    void startFxTime(FxTime* time, std::uint32_t parmId) override;
+    void durationFxTime(FxTime* time, std::uint32_t parmId) override;
     void inPointFxTimeOfTimelineForEffect(FxTime* time) override;
     void outPointFxTimeOfTimelineForEffect(FxTime* time) override;
-    void timelineFxTimeFromInputTime(FxTime* timelineTime, FxTime inputTime) override;
-    void inputFxTimeFromTimelineTime(FxTime* inputTime, FxTime timelineTime) override;
+    void timelineFxTime(FxTime* timelineTime, FxTime inputTime) override;
+    void inputFxTime(FxTime* inputTime, FxTime timelineTime) override;
     void timelineFxTimeFromImageTime(FxTime* timelineTime, FxTime imageTime, std::uint32_t parmId) override;
-    void imageFxTimeFromTimelineTime(FxTime* imageTime, std::uint32_t parmId, FxTime timelineTime) override;
+    void imageFxTime(FxTime* imageTime, std::uint32_t parmId, FxTime timelineTime) override;
+    void startFxTimeOfInputAToTransition(FxTime* time) override;
+    void startFxTimeOfInputBToTransition(FxTime* time) override;
+    void durationFxTimeOfInputAToTransition(FxTime* time) override;
+    void durationFxTimeOfInputBToTransition(FxTime* time) override;
+    void timelineFxTimeFromInputATime(FxTime* timelineTime, FxTime inputTime) override;
+    void timelineFxTimeFromInputBTime(FxTime* timelineTime, FxTime inputTime) override;
+    void inputAFxTime(FxTime* inputTime, FxTime timelineTime) override;
+    void inputBFxTime(FxTime* inputTime, FxTime timelineTime) override;
     // FxTimingAPI: the host's answers for the render under way.
     double startTimeForEffect() override;
     double durationForEffect() override;

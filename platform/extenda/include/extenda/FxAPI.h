@@ -530,6 +530,16 @@ protected:
     ~FxTimingAPI() = default;
 };
 
+/// Where a transition is at a time, from 0 at its start to 1 at its end.
+class FxTimingAPI_v2 : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxTimingAPI_v2, 1)
+    virtual double transitionTimeFractionAtTime(double time) { return {}; }
+
+protected:
+    ~FxTimingAPI_v2() = default;
+};
+
 /// The same questions answered in the plug-in's own time form, written into
 /// the first argument (for a plug-in on rational time, into the CMTime it
 /// points at).
@@ -542,14 +552,24 @@ public:
     virtual void durationFxTimeForEffect(FxTime* time) {}
     virtual void startFxTimeOfInputToFilter(FxTime* time) {}
     virtual void durationFxTimeOfInputToFilter(FxTime* time) {}
-    virtual void startFxTimeOfImageParm(FxTime* time, std::uint32_t parmId) {}
-    virtual void durationFxTimeOfImageParm(FxTime* time, std::uint32_t parmId) {}
+    virtual void startFxTime(FxTime* time, std::uint32_t parmId) {}
+    virtual void durationFxTime(FxTime* time, std::uint32_t parmId) {}
     virtual void inPointFxTimeOfTimelineForEffect(FxTime* time) {}
     virtual void outPointFxTimeOfTimelineForEffect(FxTime* time) {}
-    virtual void timelineFxTimeFromInputTime(FxTime* timelineTime, FxTime inputTime) {}
-    virtual void inputFxTimeFromTimelineTime(FxTime* inputTime, FxTime timelineTime) {}
+    virtual void timelineFxTime(FxTime* timelineTime, FxTime inputTime) {}
+    virtual void inputFxTime(FxTime* inputTime, FxTime timelineTime) {}
     virtual void timelineFxTimeFromImageTime(FxTime* timelineTime, FxTime imageTime, std::uint32_t parmId) {}
-    virtual void imageFxTimeFromTimelineTime(FxTime* imageTime, std::uint32_t parmId, FxTime timelineTime) {}
+    virtual void imageFxTime(FxTime* imageTime, std::uint32_t parmId, FxTime timelineTime) {}
+    /// The transition forms: the time conversions answer the invalid time,
+    /// the start and duration questions leave the time alone.
+    virtual void startFxTimeOfInputAToTransition(FxTime* time) {}
+    virtual void startFxTimeOfInputBToTransition(FxTime* time) {}
+    virtual void durationFxTimeOfInputAToTransition(FxTime* time) {}
+    virtual void durationFxTimeOfInputBToTransition(FxTime* time) {}
+    virtual void timelineFxTimeFromInputATime(FxTime* timelineTime, FxTime inputTime) {}
+    virtual void timelineFxTimeFromInputBTime(FxTime* timelineTime, FxTime inputTime) {}
+    virtual void inputAFxTime(FxTime* inputTime, FxTime timelineTime) {}
+    virtual void inputBFxTime(FxTime* inputTime, FxTime timelineTime) {}
 
 protected:
     ~FxTimingAPI_v3() = default;
