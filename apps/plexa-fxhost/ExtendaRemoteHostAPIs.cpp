@@ -984,13 +984,13 @@ double ExtendaRemoteHostAPIs::timelineTimeFromInputBTime(double time)
 {
     ADN_FORWARD(FxTimingAPI, timelineTimeFromInputBTime, time);
 }
-double ExtendaRemoteHostAPIs::inputATimeFromTimelineTime(double time)
+double ExtendaRemoteHostAPIs::inputATimeForTransition(double time)
 {
-    ADN_FORWARD(FxTimingAPI, inputATimeFromTimelineTime, time);
+    ADN_FORWARD(FxTimingAPI, inputATimeForTransition, time);
 }
-double ExtendaRemoteHostAPIs::inputBTimeFromTimelineTime(double time)
+double ExtendaRemoteHostAPIs::inputBTimeForTransition(double time)
 {
-    ADN_FORWARD(FxTimingAPI, inputBTimeFromTimelineTime, time);
+    ADN_FORWARD(FxTimingAPI, inputBTimeForTransition, time);
 }
 std::uint64_t ExtendaRemoteHostAPIs::timelineFpsNumeratorForEffect()
 {

@@ -300,8 +300,8 @@ public:
     double durationOfInputBToTransition() override;
     double timelineTimeFromInputATime(double time) override;
     double timelineTimeFromInputBTime(double time) override;
-    double inputATimeFromTimelineTime(double time) override;
-    double inputBTimeFromTimelineTime(double time) override;
+    double inputATimeForTransition(double time) override;
+    double inputBTimeForTransition(double time) override;
     std::uint64_t timelineFpsNumeratorForEffect() override;
     std::uint64_t timelineFpsDenominatorForEffect() override;
     std::uint32_t fieldOrderForInputToFilter() override;

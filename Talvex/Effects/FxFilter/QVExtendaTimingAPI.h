@@ -64,8 +64,8 @@ public:
     double durationOfInputBToTransition() override { return -1.0; }
     double timelineTimeFromInputATime(double) override { return -1.0; }
     double timelineTimeFromInputBTime(double) override { return -1.0; }
-    double inputATimeFromTimelineTime(double) override { return -1.0; }
-    double inputBTimeFromTimelineTime(double) override { return -1.0; }
+    double inputATimeForTransition(double) override { return -1.0; }
+    double inputBTimeForTransition(double) override { return -1.0; }
     double transitionTimeFractionAtTime(double) override { return 0.0; }
 
     /// Hosted: the sequence's frame duration as timescale / value, 2400/100

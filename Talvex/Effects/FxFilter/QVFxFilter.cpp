@@ -881,7 +881,7 @@ KWMatrix44Tmpl<double> QVFxFilter::returnedPixelTransform(const KWMatrix44Tmpl<d
 {
     if (changed)
         *changed = false;
-    if (!fxMatricesDiffer(QVExtenda3DAPI::toFx(handed), returned))
+    if (!fxMatricesDiffer(FxMatrixFromKWMatrix(handed), returned))
         return current;
     // Each side is taken off only when it can be: a singular one leaves the
     // agent's transform as it is.
@@ -943,7 +943,7 @@ void QVFxFilter::finalizeImage(const VxAgent& agent, FxImage& image, const FxRen
     image.setFieldOrder(order);
     image.setField(FieldFromFieldOrder(order, info.time));
     // 5.
-    image.setPixelTransform(QVExtenda3DAPI::toFx(fxPixelOf(agent)));
+    image.setPixelTransform(FxMatrixFromKWMatrix(fxPixelOf(agent)));
 }
 
 std::shared_ptr<FxImage> QVFxFilter::createNimbrelInputFxImage(const VxAgent& agent, const FxImageInfo& inputInfo,
@@ -964,7 +964,7 @@ std::shared_ptr<FxImage> QVFxFilter::createNimbrelInputFxImage(const VxAgent& ag
     NBRef<NBNode> node = centred ? offsetNode(inputNode, offset, params) : inputNode;
     auto image = std::make_shared<QVExtendaFxNimbrelImage>(info, node);
     // 2.
-    image->setPixelTransform(QVExtenda3DAPI::toFx(fxPixelOf(agent)));
+    image->setPixelTransform(FxMatrixFromKWMatrix(fxPixelOf(agent)));
     // 5.
     const double aspect = inputInfo.pixelAspect;
     image->setBoundsRect(bounds.inputImage.x * aspect, bounds.inputImage.y,
@@ -1273,7 +1273,7 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
     const FxHandlersScope handlers(*this, &agent, input, params, &imageMatrix, &offsetMatrix);
     // 19.
     const KWMatrix44Tmpl<double> handedPixel = offsetMatrix * fxPixelOf(agent) * imageMatrix;
-    const FxMatrix44 handed = QVExtenda3DAPI::toFx(handedPixel);
+    const FxMatrix44 handed = FxMatrixFromKWMatrix(handedPixel);
 
     auto* object = dynamic_cast<FxFilter*>(getPlugInObject());
     if (!plugIn->rendersThroughPlugInObject() || !object) {

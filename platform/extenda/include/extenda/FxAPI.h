@@ -515,8 +515,8 @@ public:
     virtual double durationOfInputBToTransition() { return {}; }
     virtual double timelineTimeFromInputATime(double time) { return {}; }
     virtual double timelineTimeFromInputBTime(double time) { return {}; }
-    virtual double inputATimeFromTimelineTime(double time) { return {}; }
-    virtual double inputBTimeFromTimelineTime(double time) { return {}; }
+    virtual double inputATimeForTransition(double time) { return {}; }
+    virtual double inputBTimeForTransition(double time) { return {}; }
     /// The timeline's frames per second as numerator / denominator.
     virtual std::uint64_t timelineFpsNumeratorForEffect() { return {}; }
     virtual std::uint64_t timelineFpsDenominatorForEffect() { return {}; }

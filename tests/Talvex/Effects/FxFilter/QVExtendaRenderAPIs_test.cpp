@@ -254,7 +254,7 @@ TEST_F(RenderAPIsTest, APlugInInNoGroupGetsNoLightsAndNoMessage)
 
 FxMatrix44 fx(const Matrix& m)
 {
-    return QVExtenda3DAPI::toFx(m);
+    return FxMatrixFromKWMatrix(m);
 }
 
 void expectNear(const FxMatrix44& actual, const Matrix& expected, double tolerance, const std::string& what)
