@@ -509,14 +509,28 @@ bool ExtendaRemoteHostAPIs::startUndoGroup(const char* name) { ADN_FORWARD(FxUnd
 bool ExtendaRemoteHostAPIs::endUndoGroup() { ADN_FORWARD(FxUndoAPI, endUndoGroup); }
 bool ExtendaRemoteHostAPIs::navigateToTime(FxTime time) { ADN_FORWARD(FxHostPrivateAPI, navigateToTime, time); }
 bool ExtendaRemoteHostAPIs::giveEffectUIFocus() { ADN_FORWARD(FxHostPrivateAPI, giveEffectUIFocus); }
-bool ExtendaRemoteHostAPIs::pathForHostResource(const char* name, const char* extension, const char* subDirectory,
-                                                const char* bundlePath, char* path, std::uint32_t capacity)
+bool ExtendaRemoteHostAPIs::URLForHostResource(const char* name, const char* extension, const char* subDirectory,
+                                               const char* bundlePath, char* path, std::uint32_t capacity)
 {
-    ADNRemoteMessage request = startMethod(FxHostPrivateAPI::kProtocolName, "pathForHostResource");
+    return askForHostResource("URLForHostResource", name, extension, subDirectory, bundlePath, path, capacity);
+}
+bool ExtendaRemoteHostAPIs::URLForHostResourceInBundleWithIdentifier(const char* name, const char* extension,
+                                                                     const char* subDirectory,
+                                                                     const char* bundleIdentifier, char* path,
+                                                                     std::uint32_t capacity)
+{
+    return askForHostResource("URLForHostResourceInBundleWithIdentifier", name, extension, subDirectory,
+                              bundleIdentifier, path, capacity);
+}
+bool ExtendaRemoteHostAPIs::askForHostResource(const char* method, const char* name, const char* extension,
+                                               const char* subDirectory, const char* bundle, char* path,
+                                               std::uint32_t capacity)
+{
+    ADNRemoteMessage request = startMethod(FxHostPrivateAPI::kProtocolName, method);
     Arg<const char*>::send(request, name);
     Arg<const char*>::send(request, extension);
     Arg<const char*>::send(request, subDirectory);
-    Arg<const char*>::send(request, bundlePath);
+    Arg<const char*>::send(request, bundle);
     request.put(path ? capacity : 0u);
     std::optional<ADNRemoteMessage> reply = call(request);
     bool ok = false;
@@ -544,9 +558,9 @@ bool ExtendaRemoteHostAPIs::getThemeColor(double* red, double* green, double* bl
 {
     ADN_FORWARD(FxAppearanceAPI, getThemeColor, red, green, blue, alpha, colorID);
 }
-bool ExtendaRemoteHostAPIs::getThemeFontAttributes(FxTextAttributes* attributes, std::uint32_t fontID)
+bool ExtendaRemoteHostAPIs::getThemeFontDictionary(FxTextAttributes* attributes, std::uint32_t fontID)
 {
-    ADN_FORWARD(FxAppearanceAPI, getThemeFontAttributes, attributes, fontID);
+    ADN_FORWARD(FxAppearanceAPI, getThemeFontDictionary, attributes, fontID);
 }
 void ExtendaRemoteHostAPIs::convertPointFromSpace(std::uint32_t fromSpace, double fromX, double fromY,
                                                   std::uint32_t toSpace, double* toX, double* toY)

@@ -185,8 +185,11 @@ public:
     bool endUndoGroup() override;
     bool navigateToTime(FxTime time) override;
     bool giveEffectUIFocus() override;
-    bool pathForHostResource(const char* name, const char* extension, const char* subDirectory,
-                             const char* bundlePath, char* path, std::uint32_t capacity) override;
+    bool URLForHostResource(const char* name, const char* extension, const char* subDirectory,
+                            const char* bundlePath, char* path, std::uint32_t capacity) override;
+    bool URLForHostResourceInBundleWithIdentifier(const char* name, const char* extension, const char* subDirectory,
+                                                  const char* bundleIdentifier, char* path,
+                                                  std::uint32_t capacity) override;
     float blendingGamma() override;
     void startAction() override;
     void endAction() override;
@@ -194,7 +197,7 @@ public:
     void documentBounds(double* x, double* y, double* width, double* height) override;
     void currentFxTime(FxTime* time) override;
     bool getThemeColor(double* red, double* green, double* blue, double* alpha, std::uint32_t colorID) override;
-    bool getThemeFontAttributes(FxTextAttributes* attributes, std::uint32_t fontID) override;
+    bool getThemeFontDictionary(FxTextAttributes* attributes, std::uint32_t fontID) override;
     // Fx3DAPI: the host's answers for the render under way.
     FxMatrix44 cameraMatrixAtTime(double time) override;
     FxMatrix44 layerMatrixAtTime(double time) override;
@@ -319,6 +322,9 @@ public:
                                double* toX, double* toY) override;
 
 private:
+    /// One of the two resource questions, asked of the host.
+    bool askForHostResource(const char* method, const char* name, const char* extension, const char* subDirectory,
+                            const char* bundle, char* path, std::uint32_t capacity);
     /// A request of a method written out by hand.
     ADNRemoteMessage startMethod(const char* protocol, const char* method) const;
     bool declare(std::uint32_t parmId, adnfxhost::ValueKind kind, bool declared);

@@ -433,8 +433,17 @@ public:
     /// when `bundlePath` is null: copies at most `capacity` bytes, NUL
     /// included, and answers false when there is no such file. Names with
     /// "/" or "..", and a sub-folder with "..", find nothing.
-    virtual bool pathForHostResource(const char* name, const char* extension, const char* subDirectory,
-                                     const char* bundlePath, char* path, std::uint32_t capacity) = 0;
+    virtual bool URLForHostResource(const char* name, const char* extension, const char* subDirectory,
+                                    const char* bundlePath, char* path, std::uint32_t capacity) = 0;
+    /// The same in the bundle with identifier `bundleIdentifier`; a null
+    /// identifier, or one no bundle has, searches the host's resources.
+    virtual bool URLForHostResourceInBundleWithIdentifier(const char* name, const char* extension,
+                                                          const char* subDirectory, const char* bundleIdentifier,
+                                                          char* path, std::uint32_t capacity)
+    {
+        (void)name, (void)extension, (void)subDirectory, (void)bundleIdentifier, (void)path, (void)capacity;
+        return false;
+    }
 
 protected:
     ~FxHostPrivateAPI() = default;
@@ -809,7 +818,7 @@ public:
     virtual bool getThemeColor(double* red, double* green, double* blue, double* alpha, std::uint32_t colorID) = 0;
     /// The text attributes of a theme font ID; false (attributes untouched)
     /// for an unknown ID.
-    virtual bool getThemeFontAttributes(FxTextAttributes* attributes, std::uint32_t fontID) = 0;
+    virtual bool getThemeFontDictionary(FxTextAttributes* attributes, std::uint32_t fontID) = 0;
 
 protected:
     ~FxAppearanceAPI() = default;

@@ -96,6 +96,9 @@ TEST_F(ServiceInstanceTest, TheInstanceStartsItsHelperAndDeclaresReadsAndWritesI
     auto* principal = dynamic_cast<FxPrincipalAPIHandler*>(fxAPI<FxPrincipalAPI>(instance.getAPIManager()));
     ASSERT_NE(principal, nullptr);
     EXPECT_EQ(principal->delegate()->fxServiceProxy(), service);
+    EXPECT_EQ(principal->servicePrincipal(), service) << "while it runs";
+    EXPECT_TRUE(instance.isPKPlugIn());
+    EXPECT_EQ(instance.getDisplayName().toUTF8(), "Test Service Filter");
 
     // The parameters the plug-in declared in its own process are channels here.
     std::vector<std::string> names;

@@ -194,6 +194,7 @@ TEST_F(SharedBaseTest, ExternalBundlesGetTheEarlierGenerationAndInHouseOnesTheNe
         ASSERT_NE(principal, nullptr);
         ASSERT_NE(principal->delegate(), nullptr);
         EXPECT_EQ(principal->delegate()->fxServiceProxy(), nullptr);
+        EXPECT_EQ(principal->servicePrincipal(), nullptr);
     }
     auto* properties = fxAPI<FxHostPropertiesAPI>(external->getAPIManager());
     double hostVersion = 0;
