@@ -567,6 +567,12 @@ void ExtendaRemoteHostAPIs::convertPointFromSpace(std::uint32_t fromSpace, doubl
 {
     ADN_FORWARD(FxOnScreenControlAPI, convertPointFromSpace, fromSpace, fromX, fromY, toSpace, toX, toY);
 }
+double ExtendaRemoteHostAPIs::canvasZoom() { ADN_FORWARD(FxOnScreenControlAPI_v2, canvasZoom); }
+double ExtendaRemoteHostAPIs::canvasPixelAspectRatio()
+{
+    ADN_FORWARD(FxOnScreenControlAPI_v2, canvasPixelAspectRatio);
+}
+double ExtendaRemoteHostAPIs::backingScaleFactor() { ADN_FORWARD(FxOnScreenControlAPI_v3, backingScaleFactor); }
 
 // --- The render-time protocols, asked of the host ---
 

@@ -320,6 +320,9 @@ public:
                       FxError* error) override;
     void convertPointFromSpace(std::uint32_t fromSpace, double fromX, double fromY, std::uint32_t toSpace,
                                double* toX, double* toY) override;
+    double canvasZoom() override;
+    double canvasPixelAspectRatio() override;
+    double backingScaleFactor() override;
 
 private:
     /// One of the two resource questions, asked of the host.

@@ -838,6 +838,24 @@ public:
 protected:
     ~FxOnScreenControlAPI() = default;
 };
-EXTENDA_MARKER_PROTOCOL(FxOnScreenControlAPI_v2)
-EXTENDA_MARKER_PROTOCOL(FxOnScreenControlAPI_v3)
+/// The canvas's zoom and pixel aspect ratio.
+class FxOnScreenControlAPI_v2 : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxOnScreenControlAPI_v2, 1)
+    virtual double canvasZoom() { return {}; }
+    /// 1 while the canvas shows pixels square.
+    virtual double canvasPixelAspectRatio() { return {}; }
+
+protected:
+    ~FxOnScreenControlAPI_v2() = default;
+};
+/// The canvas's backing scale factor (device pixels per view point).
+class FxOnScreenControlAPI_v3 : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxOnScreenControlAPI_v3, 1)
+    virtual double backingScaleFactor() { return {}; }
+
+protected:
+    ~FxOnScreenControlAPI_v3() = default;
+};
 EXTENDA_MARKER_PROTOCOL(FxOnScreenControlAPI_v4)
