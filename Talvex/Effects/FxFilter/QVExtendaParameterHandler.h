@@ -215,6 +215,7 @@ public:
     bool doneAddingParams() const { return _postAddParameters; }
     /// Gradient 2989 also gets the colourise switch.
     void setIsNewGradientColorize(bool on) { _isNewGradientColorize = on; }
+    bool isNewGradientColorize() const { return _isNewGradientColorize; }
     void setColorCorrection(bool on) { _colorCorrection = on; }
     bool isColorCorrection() const { return _colorCorrection; }
     bool hasPointParameters() const { return _hasPointParam; }

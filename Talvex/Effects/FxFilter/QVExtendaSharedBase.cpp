@@ -50,6 +50,8 @@
 #include <Talvex/Application/QVShowErrorDialog.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
 #include <paramlink/QVCoreGlobals.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
 
 #include <algorithm>
 #include <mutex>
@@ -273,6 +275,14 @@ void QVExtendaSharedBase::construct(const QVExtendaSharedBase* source)
         _handler->saveParameterFlags();
     }
     allocateAndRegisterRemainingHandlers(_modern);
+    if (!source && _pluginVersion >= 1 &&
+        KilledPlugin::compareUUIDs(_plugIn->uuid(), "FB917FD2-68DF-4BE7-A313-82124F6DE776") == 0)
+        _handler->setIsNewGradientColorize(true);
+    // An external plug-in in this process works on rational time when it
+    // says so (out-of-process plug-ins get frame numbers across the process
+    // boundary whatever they say).
+    if (_external && _object && !isXPCBasedPlugin() && getStaticProperty("UsesRationalTime").value_or(0.0) != 0.0)
+        _handler->setUsesRationalTime(true);
 }
 
 void QVExtendaSharedBase::setupPrincipalHandler()
@@ -611,6 +621,29 @@ void QVExtendaSharedBase::finishPluginSetup()
             ? base + "\n" + error.description + "\n" + "ExtendaErrorDomain " + std::to_string(error.code)
             : base + "\n" + QVLocalizedString("Extenda::No Error Reason").toUTF8();
     QVShowErrorDialog(QVLocalizedString("Extenda::Error Title"), KWString(message), false, nullptr);
+}
+
+std::vector<std::uint32_t> QVExtendaSharedBase::notify(std::uint32_t flags, const QVDocument* document)
+{
+    if (!_object || !(flags & 0xE) || (flags & 0x20000000))
+        return {};
+    if (!document || !document->isReady() || !(_object->capabilities() & kFxCapability_ParameterChanged))
+        return {};
+    RBPlexaEffectLock lock(getPlexaEffect(), true);
+    const bool recording = QVCoreGlobals::getAnimateFlag();
+    QVCoreGlobals::Scoped keys(&QVCoreGlobals::getAnimateFlag, &QVCoreGlobals::setAnimateFlag,
+                               (flags & 0x800000) ? false : recording);
+    return _handler->sendNotifications(_object, document->getNotificationManager());
+}
+
+void QVExtendaSharedBase::didChangeChannelState(QVScene* scene, QVChannelBase* channel)
+{
+    const QVDocument* document = scene ? scene->getDocument() : nullptr;
+    if (!document)
+        return;
+    const std::uint32_t major = document->getMajorVersion();
+    if (major < 5 || (major == 5 && document->getMinorVersion() <= 4))
+        _handler->restoreParameterFlagsForChannel(channel);
 }
 
 bool QVExtendaSharedBase::isOSCPublished() const

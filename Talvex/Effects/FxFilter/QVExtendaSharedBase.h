@@ -22,6 +22,7 @@ class KWSerializerReadStream;
 class KWSerializerWriteStream;
 class KWStreamElement;
 class QVChannelFolder;
+class QVDocument;
 class QVEffectPlugIn;
 class QVEffectPlugInManager;
 class QVRenderState;
@@ -140,6 +141,15 @@ public:
     /// No onscreen-control plug-in, but point parameters: the control the
     /// host draws is one of points.
     bool OSCIsPoint() const { return _oscIsPoint; }
+    /// A document notification: parameter changes (flag bits 0x2, 0x4 or
+    /// 0x8, without 0x20000000) go to a plug-in that answers them once the
+    /// document has finished loading, under the hosted effect's write lock;
+    /// with bit 0x800000 no keys are recorded meanwhile. `document` is the
+    /// document of the instance's scene. The plug-ins told, in order.
+    std::vector<std::uint32_t> notify(std::uint32_t flags, const QVDocument* document);
+    /// A channel's state changed in `scene`: in a document read from a file
+    /// older than format 5.5 the plug-in's flags of the channel are put back.
+    void didChangeChannelState(QVScene* scene, QVChannelBase* channel);
     /// Whether the plug-in's onscreen control is published: only with a
     /// control (or point parameters) and a publish-OSC checkbox that is on
     /// at time zero.

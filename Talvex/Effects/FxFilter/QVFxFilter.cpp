@@ -123,11 +123,9 @@ std::vector<std::uint32_t> QVFxFilter::specialParameterIDs(const KWString& plugi
     return {};
 }
 
-void QVFxFilter::ParameterObserver::notify(unsigned int)
+void QVFxFilter::ParameterObserver::notify(unsigned int flags)
 {
-    QVDocument* document = _filter._observedDocument;
-    QVNotificationManager* manager = document ? document->getNotificationManager() : nullptr;
-    _filter.getParameterHandler().sendNotifications(_filter.getPlugInObject(), manager);
+    _filter.QVExtendaSharedBase::notify(flags, _filter._observedDocument);
 }
 
 void QVFxFilter::setupObservers(QVScene* scene)

@@ -7,7 +7,11 @@
 #include <Talvex/Effects/FxFilter/QVExtendaAPIManager.h>
 #include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
 #include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVShowErrorDialog.h>
+#include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
 #include <reelbase/HostBridgeFake.h>
 
 #include <cmtime/CMTime.h>
@@ -473,6 +477,9 @@ struct SetUpProbe {
     // What it saw.
     int finishCalls = 0;
     bool recordingDuringFinish = true;
+    std::vector<std::uint32_t> changed;
+    bool recordingDuringChange = false;
+    bool rationalTime = false;
     std::vector<std::pair<std::string, std::uint32_t>> selectors;
 };
 SetUpProbe gProbe;
@@ -483,7 +490,19 @@ public:
     std::uint64_t capabilities() const override
     {
         return kFxCapability_OSCIsPublishable | kFxCapability_FinishInitialSetup | kFxCapability_PushButtonSelectors |
-               kFxCapability_EdgeMode;
+               kFxCapability_EdgeMode | kFxCapability_ParameterChanged;
+    }
+    bool parameterChanged(std::uint32_t parmId) override
+    {
+        gProbe.changed.push_back(parmId);
+        gProbe.recordingDuringChange = QVCoreGlobals::getAnimateFlag();
+        return true;
+    }
+    bool properties(FxPropertySink& sink) const override
+    {
+        if (gProbe.rationalTime)
+            sink.setBool("UsesRationalTime", true);
+        return true;
     }
     bool addParameters() override
     {
@@ -716,6 +735,92 @@ TEST(QVExtendaSharedBaseNames, KilledPlugInsAndTheirUUIDComparison)
         const int order = QVExtendaSharedBase::KilledPlugin::compareUUIDs(c.a, c.b);
         EXPECT_EQ((order > 0) - (order < 0), c.order) << c.a << " " << c.b;
     }
+}
+
+TEST_F(SetUpTest, DocumentNotificationsReachThePlugInOnlyForParameterChanges)
+{
+    // The notification manager takes changes only with an application.
+    QVApplication app;
+    QVApplication* const previous = theApp;
+    theApp = &app;
+    struct Restore {
+        QVApplication* app;
+        ~Restore() { theApp = app; }
+    } restore{previous};
+    const auto instance = makeCounting(kSetUpUUID);
+    ASSERT_NE(instance->getPlugInObject(), nullptr);
+    app.noUI = true;
+    QVDocument document(true);
+    ASSERT_NE(document.getNotificationManager(), nullptr);
+    QVChannelBase* level = instance->getParameterHandler().channelWithID(1);
+    ASSERT_NE(level, nullptr);
+    struct Case {
+        const char* what;
+        std::uint32_t flags;
+        bool ready;
+        bool told;
+        bool recording; // during the call, with record mode on
+    };
+    const Case cases[] = {
+        {"a change of value", 0x2, true, true, true},
+        {"of keys", 0x8, true, true, true},
+        {"something else", 0x1, true, false, false},
+        {"marked as not for plug-ins", 0x4 | 0x20000000, true, false, false},
+        {"while the document loads", 0x2, false, false, false},
+        {"without recording", 0x2 | 0x800000, true, true, false},
+    };
+    for (const Case& c : cases) {
+        gProbe.changed.clear();
+        gProbe.recordingDuringChange = !c.recording;
+        document.setIsReady(c.ready);
+        document.getNotificationManager()->willModifyChannel(level, 0);
+        QVCoreGlobals::setAnimateFlag(true);
+        const std::vector<std::uint32_t> told = instance->notify(c.flags, &document);
+        const bool recordingAfter = QVCoreGlobals::getAnimateFlag();
+        QVCoreGlobals::setAnimateFlag(false);
+        EXPECT_EQ(told, c.told ? std::vector<std::uint32_t>{1} : std::vector<std::uint32_t>{}) << c.what;
+        EXPECT_EQ(gProbe.changed, told) << c.what;
+        if (c.told) {
+            EXPECT_EQ(gProbe.recordingDuringChange, c.recording) << c.what;
+        }
+        EXPECT_TRUE(recordingAfter) << c.what;
+    }
+    EXPECT_TRUE(instance->notify(0x2, nullptr).empty()) << "no document";
+}
+
+TEST_F(SetUpTest, RationalTimeOfExternalPlugInsAndTheGradientRule)
+{
+    // The probe is made in process (in-house): always on rational time.
+    gProbe.rationalTime = false;
+    EXPECT_TRUE(make(kSetUpUUID)->usesRationalTime());
+    // The external parameter filter states nothing: frame numbers.
+    const auto external = make(kFilterUUID);
+    EXPECT_TRUE(external->isExternal());
+    EXPECT_FALSE(external->usesRationalTime());
+    EXPECT_FALSE(external->getParameterHandler().isNewGradientColorize());
+}
+
+TEST_F(SetUpTest, ChannelStatesOfOlderDocumentsGetThePlugInsFlagsBack)
+{
+    const auto instance = makeCounting(kSetUpUUID);
+    QVChannelBase* level = instance->getParameterHandler().channelWithID(1);
+    ASSERT_NE(level, nullptr);
+    const std::uint64_t saved = level->getFlags();
+    struct Case {
+        std::uint32_t major, minor;
+        bool restored;
+    };
+    const Case cases[] = {{4, 9, true}, {5, 4, true}, {5, 5, false}, {5, 10, false}};
+    for (const Case& c : cases) {
+        QVDocument document(false);
+        document.setFileVersion(c.major, c.minor);
+        level->setFlags(saved ^ 0x20); // a flag the plug-in may set, changed since
+        instance->didChangeChannelState(document.getScene(), level);
+        EXPECT_EQ(level->getFlags() == saved, c.restored) << c.major << "." << c.minor;
+    }
+    level->setFlags(saved);
+    instance->didChangeChannelState(nullptr, level);
+    EXPECT_EQ(level->getFlags(), saved);
 }
 
 } // namespace sharedbasetest
