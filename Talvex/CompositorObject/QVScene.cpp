@@ -32,6 +32,7 @@
 #include <Talvex/Document/QVExportSettings.h>
 #include <Talvex/Document/QVPublishSettings.h>
 #include <Talvex/Effects/QVEffect.h>
+#include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
 #include <Talvex/RenderEngine/QVOpticalFlow.h>
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
@@ -55,6 +56,7 @@
 #include <paramlink/QVFactoryCopy.h>
 
 #include <algorithm>
+#include <set>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -673,8 +675,26 @@ void QVScene::sceneDidChange()
 
 void QVScene::destroyAllPlugins()
 {
-    // Plug-in effects and generators destroy their instances through the
-    // plug-in host; until it is part of the engine there is nothing to do.
+    // Every plug-in object goes before the scene's objects do: a plug-in
+    // may still call into the channels it was given.
+    std::set<QVExtendaSharedBase*> destroyed;
+    auto destroy = [&destroyed](QVExtendaSharedBase* instance) {
+        if (instance && destroyed.insert(instance).second)
+            instance->destroyPluginInstance();
+    };
+    auto visit = [&destroy](QVSceneNode* node, auto& self) -> void {
+        if (!node)
+            return;
+        destroy(dynamic_cast<QVExtendaSharedBase*>(node));
+        for (QVEffect* effect : node->getEffects())
+            destroy(dynamic_cast<QVExtendaSharedBase*>(effect));
+        for (QVSceneNode* mask : node->maskList())
+            self(mask, self);
+        for (auto sub = node->begin(); sub != node->end(); ++sub)
+            self(*sub, self);
+    };
+    for (QVSceneNode* root : _rootNodes)
+        visit(root, visit);
 }
 
 // =============================================================================================

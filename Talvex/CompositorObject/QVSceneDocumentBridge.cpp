@@ -100,7 +100,12 @@ QVScene* copyScene(QVDocument& document, const QVScene& source)
     return scene;
 }
 
-void destroyScene(QVScene* scene) { delete scene; }
+void destroyScene(QVScene* scene)
+{
+    if (scene)
+        scene->destroyAllPlugins();
+    delete scene;
+}
 
 KWSerializer* sceneSerializer(QVScene* scene) { return scene; }
 

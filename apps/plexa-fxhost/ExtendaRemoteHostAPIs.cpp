@@ -509,14 +509,28 @@ bool ExtendaRemoteHostAPIs::startUndoGroup(const char* name) { ADN_FORWARD(FxUnd
 bool ExtendaRemoteHostAPIs::endUndoGroup() { ADN_FORWARD(FxUndoAPI, endUndoGroup); }
 bool ExtendaRemoteHostAPIs::navigateToTime(FxTime time) { ADN_FORWARD(FxHostPrivateAPI, navigateToTime, time); }
 bool ExtendaRemoteHostAPIs::giveEffectUIFocus() { ADN_FORWARD(FxHostPrivateAPI, giveEffectUIFocus); }
-bool ExtendaRemoteHostAPIs::pathForHostResource(const char* name, const char* extension, const char* subDirectory,
-                                                const char* bundlePath, char* path, std::uint32_t capacity)
+bool ExtendaRemoteHostAPIs::URLForHostResource(const char* name, const char* extension, const char* subDirectory,
+                                               const char* bundlePath, char* path, std::uint32_t capacity)
 {
-    ADNRemoteMessage request = startMethod(FxHostPrivateAPI::kProtocolName, "pathForHostResource");
+    return askForHostResource("URLForHostResource", name, extension, subDirectory, bundlePath, path, capacity);
+}
+bool ExtendaRemoteHostAPIs::URLForHostResourceInBundleWithIdentifier(const char* name, const char* extension,
+                                                                     const char* subDirectory,
+                                                                     const char* bundleIdentifier, char* path,
+                                                                     std::uint32_t capacity)
+{
+    return askForHostResource("URLForHostResourceInBundleWithIdentifier", name, extension, subDirectory,
+                              bundleIdentifier, path, capacity);
+}
+bool ExtendaRemoteHostAPIs::askForHostResource(const char* method, const char* name, const char* extension,
+                                               const char* subDirectory, const char* bundle, char* path,
+                                               std::uint32_t capacity)
+{
+    ADNRemoteMessage request = startMethod(FxHostPrivateAPI::kProtocolName, method);
     Arg<const char*>::send(request, name);
     Arg<const char*>::send(request, extension);
     Arg<const char*>::send(request, subDirectory);
-    Arg<const char*>::send(request, bundlePath);
+    Arg<const char*>::send(request, bundle);
     request.put(path ? capacity : 0u);
     std::optional<ADNRemoteMessage> reply = call(request);
     bool ok = false;
@@ -544,15 +558,21 @@ bool ExtendaRemoteHostAPIs::getThemeColor(double* red, double* green, double* bl
 {
     ADN_FORWARD(FxAppearanceAPI, getThemeColor, red, green, blue, alpha, colorID);
 }
-bool ExtendaRemoteHostAPIs::getThemeFontAttributes(FxTextAttributes* attributes, std::uint32_t fontID)
+bool ExtendaRemoteHostAPIs::getThemeFontDictionary(FxTextAttributes* attributes, std::uint32_t fontID)
 {
-    ADN_FORWARD(FxAppearanceAPI, getThemeFontAttributes, attributes, fontID);
+    ADN_FORWARD(FxAppearanceAPI, getThemeFontDictionary, attributes, fontID);
 }
 void ExtendaRemoteHostAPIs::convertPointFromSpace(std::uint32_t fromSpace, double fromX, double fromY,
                                                   std::uint32_t toSpace, double* toX, double* toY)
 {
     ADN_FORWARD(FxOnScreenControlAPI, convertPointFromSpace, fromSpace, fromX, fromY, toSpace, toX, toY);
 }
+double ExtendaRemoteHostAPIs::canvasZoom() { ADN_FORWARD(FxOnScreenControlAPI_v2, canvasZoom); }
+double ExtendaRemoteHostAPIs::canvasPixelAspectRatio()
+{
+    ADN_FORWARD(FxOnScreenControlAPI_v2, canvasPixelAspectRatio);
+}
+double ExtendaRemoteHostAPIs::backingScaleFactor() { ADN_FORWARD(FxOnScreenControlAPI_v3, backingScaleFactor); }
 
 // --- The render-time protocols, asked of the host ---
 
@@ -872,13 +892,13 @@ void ExtendaRemoteHostAPIs::durationFxTimeOfInputToFilter(FxTime* time)
 {
     ADN_FORWARD(FxTimingAPI_v3, durationFxTimeOfInputToFilter, time);
 }
-void ExtendaRemoteHostAPIs::startFxTimeOfImageParm(FxTime* time, std::uint32_t parmId)
+void ExtendaRemoteHostAPIs::startFxTime(FxTime* time, std::uint32_t parmId)
 {
-    ADN_FORWARD(FxTimingAPI_v3, startFxTimeOfImageParm, time, parmId);
+    ADN_FORWARD(FxTimingAPI_v3, startFxTime, time, parmId);
 }
-void ExtendaRemoteHostAPIs::durationFxTimeOfImageParm(FxTime* time, std::uint32_t parmId)
+void ExtendaRemoteHostAPIs::durationFxTime(FxTime* time, std::uint32_t parmId)
 {
-    ADN_FORWARD(FxTimingAPI_v3, durationFxTimeOfImageParm, time, parmId);
+    ADN_FORWARD(FxTimingAPI_v3, durationFxTime, time, parmId);
 }
 void ExtendaRemoteHostAPIs::inPointFxTimeOfTimelineForEffect(FxTime* time)
 {
@@ -888,21 +908,53 @@ void ExtendaRemoteHostAPIs::outPointFxTimeOfTimelineForEffect(FxTime* time)
 {
     ADN_FORWARD(FxTimingAPI_v3, outPointFxTimeOfTimelineForEffect, time);
 }
-void ExtendaRemoteHostAPIs::timelineFxTimeFromInputTime(FxTime* timelineTime, FxTime inputTime)
+void ExtendaRemoteHostAPIs::timelineFxTime(FxTime* timelineTime, FxTime inputTime)
 {
-    ADN_FORWARD(FxTimingAPI_v3, timelineFxTimeFromInputTime, timelineTime, inputTime);
+    ADN_FORWARD(FxTimingAPI_v3, timelineFxTime, timelineTime, inputTime);
 }
-void ExtendaRemoteHostAPIs::inputFxTimeFromTimelineTime(FxTime* inputTime, FxTime timelineTime)
+void ExtendaRemoteHostAPIs::inputFxTime(FxTime* inputTime, FxTime timelineTime)
 {
-    ADN_FORWARD(FxTimingAPI_v3, inputFxTimeFromTimelineTime, inputTime, timelineTime);
+    ADN_FORWARD(FxTimingAPI_v3, inputFxTime, inputTime, timelineTime);
 }
 void ExtendaRemoteHostAPIs::timelineFxTimeFromImageTime(FxTime* timelineTime, FxTime imageTime, std::uint32_t parmId)
 {
     ADN_FORWARD(FxTimingAPI_v3, timelineFxTimeFromImageTime, timelineTime, imageTime, parmId);
 }
-void ExtendaRemoteHostAPIs::imageFxTimeFromTimelineTime(FxTime* imageTime, std::uint32_t parmId, FxTime timelineTime)
+void ExtendaRemoteHostAPIs::imageFxTime(FxTime* imageTime, std::uint32_t parmId, FxTime timelineTime)
 {
-    ADN_FORWARD(FxTimingAPI_v3, imageFxTimeFromTimelineTime, imageTime, parmId, timelineTime);
+    ADN_FORWARD(FxTimingAPI_v3, imageFxTime, imageTime, parmId, timelineTime);
+}
+void ExtendaRemoteHostAPIs::startFxTimeOfInputAToTransition(FxTime* time)
+{
+    ADN_FORWARD(FxTimingAPI_v3, startFxTimeOfInputAToTransition, time);
+}
+void ExtendaRemoteHostAPIs::startFxTimeOfInputBToTransition(FxTime* time)
+{
+    ADN_FORWARD(FxTimingAPI_v3, startFxTimeOfInputBToTransition, time);
+}
+void ExtendaRemoteHostAPIs::durationFxTimeOfInputAToTransition(FxTime* time)
+{
+    ADN_FORWARD(FxTimingAPI_v3, durationFxTimeOfInputAToTransition, time);
+}
+void ExtendaRemoteHostAPIs::durationFxTimeOfInputBToTransition(FxTime* time)
+{
+    ADN_FORWARD(FxTimingAPI_v3, durationFxTimeOfInputBToTransition, time);
+}
+void ExtendaRemoteHostAPIs::timelineFxTimeFromInputATime(FxTime* timelineTime, FxTime inputTime)
+{
+    ADN_FORWARD(FxTimingAPI_v3, timelineFxTimeFromInputATime, timelineTime, inputTime);
+}
+void ExtendaRemoteHostAPIs::timelineFxTimeFromInputBTime(FxTime* timelineTime, FxTime inputTime)
+{
+    ADN_FORWARD(FxTimingAPI_v3, timelineFxTimeFromInputBTime, timelineTime, inputTime);
+}
+void ExtendaRemoteHostAPIs::inputAFxTime(FxTime* inputTime, FxTime timelineTime)
+{
+    ADN_FORWARD(FxTimingAPI_v3, inputAFxTime, inputTime, timelineTime);
+}
+void ExtendaRemoteHostAPIs::inputBFxTime(FxTime* inputTime, FxTime timelineTime)
+{
+    ADN_FORWARD(FxTimingAPI_v3, inputBFxTime, inputTime, timelineTime);
 }
 double ExtendaRemoteHostAPIs::startTimeForEffect() { ADN_FORWARD(FxTimingAPI, startTimeForEffect); }
 double ExtendaRemoteHostAPIs::durationForEffect() { ADN_FORWARD(FxTimingAPI, durationForEffect); }
@@ -952,13 +1004,13 @@ double ExtendaRemoteHostAPIs::timelineTimeFromInputBTime(double time)
 {
     ADN_FORWARD(FxTimingAPI, timelineTimeFromInputBTime, time);
 }
-double ExtendaRemoteHostAPIs::inputATimeFromTimelineTime(double time)
+double ExtendaRemoteHostAPIs::inputATimeForTransition(double time)
 {
-    ADN_FORWARD(FxTimingAPI, inputATimeFromTimelineTime, time);
+    ADN_FORWARD(FxTimingAPI, inputATimeForTransition, time);
 }
-double ExtendaRemoteHostAPIs::inputBTimeFromTimelineTime(double time)
+double ExtendaRemoteHostAPIs::inputBTimeForTransition(double time)
 {
-    ADN_FORWARD(FxTimingAPI, inputBTimeFromTimelineTime, time);
+    ADN_FORWARD(FxTimingAPI, inputBTimeForTransition, time);
 }
 std::uint64_t ExtendaRemoteHostAPIs::timelineFpsNumeratorForEffect()
 {

@@ -185,8 +185,11 @@ public:
     bool endUndoGroup() override;
     bool navigateToTime(FxTime time) override;
     bool giveEffectUIFocus() override;
-    bool pathForHostResource(const char* name, const char* extension, const char* subDirectory,
-                             const char* bundlePath, char* path, std::uint32_t capacity) override;
+    bool URLForHostResource(const char* name, const char* extension, const char* subDirectory,
+                            const char* bundlePath, char* path, std::uint32_t capacity) override;
+    bool URLForHostResourceInBundleWithIdentifier(const char* name, const char* extension, const char* subDirectory,
+                                                  const char* bundleIdentifier, char* path,
+                                                  std::uint32_t capacity) override;
     float blendingGamma() override;
     void startAction() override;
     void endAction() override;
@@ -194,7 +197,7 @@ public:
     void documentBounds(double* x, double* y, double* width, double* height) override;
     void currentFxTime(FxTime* time) override;
     bool getThemeColor(double* red, double* green, double* blue, double* alpha, std::uint32_t colorID) override;
-    bool getThemeFontAttributes(FxTextAttributes* attributes, std::uint32_t fontID) override;
+    bool getThemeFontDictionary(FxTextAttributes* attributes, std::uint32_t fontID) override;
     // Fx3DAPI: the host's answers for the render under way.
     FxMatrix44 cameraMatrixAtTime(double time) override;
     FxMatrix44 layerMatrixAtTime(double time) override;
@@ -265,14 +268,22 @@ public:
     void durationFxTimeForEffect(FxTime* time) override;
     void startFxTimeOfInputToFilter(FxTime* time) override;
     void durationFxTimeOfInputToFilter(FxTime* time) override;
-    void startFxTimeOfImageParm(FxTime* time, std::uint32_t parmId) override;
-    void durationFxTimeOfImageParm(FxTime* time, std::uint32_t parmId) override;
+    void startFxTime(FxTime* time, std::uint32_t parmId) override;
+    void durationFxTime(FxTime* time, std::uint32_t parmId) override;
     void inPointFxTimeOfTimelineForEffect(FxTime* time) override;
     void outPointFxTimeOfTimelineForEffect(FxTime* time) override;
-    void timelineFxTimeFromInputTime(FxTime* timelineTime, FxTime inputTime) override;
-    void inputFxTimeFromTimelineTime(FxTime* inputTime, FxTime timelineTime) override;
+    void timelineFxTime(FxTime* timelineTime, FxTime inputTime) override;
+    void inputFxTime(FxTime* inputTime, FxTime timelineTime) override;
     void timelineFxTimeFromImageTime(FxTime* timelineTime, FxTime imageTime, std::uint32_t parmId) override;
-    void imageFxTimeFromTimelineTime(FxTime* imageTime, std::uint32_t parmId, FxTime timelineTime) override;
+    void imageFxTime(FxTime* imageTime, std::uint32_t parmId, FxTime timelineTime) override;
+    void startFxTimeOfInputAToTransition(FxTime* time) override;
+    void startFxTimeOfInputBToTransition(FxTime* time) override;
+    void durationFxTimeOfInputAToTransition(FxTime* time) override;
+    void durationFxTimeOfInputBToTransition(FxTime* time) override;
+    void timelineFxTimeFromInputATime(FxTime* timelineTime, FxTime inputTime) override;
+    void timelineFxTimeFromInputBTime(FxTime* timelineTime, FxTime inputTime) override;
+    void inputAFxTime(FxTime* inputTime, FxTime timelineTime) override;
+    void inputBFxTime(FxTime* inputTime, FxTime timelineTime) override;
     // FxTimingAPI: the host's answers for the render under way.
     double startTimeForEffect() override;
     double durationForEffect() override;
@@ -292,8 +303,8 @@ public:
     double durationOfInputBToTransition() override;
     double timelineTimeFromInputATime(double time) override;
     double timelineTimeFromInputBTime(double time) override;
-    double inputATimeFromTimelineTime(double time) override;
-    double inputBTimeFromTimelineTime(double time) override;
+    double inputATimeForTransition(double time) override;
+    double inputBTimeForTransition(double time) override;
     std::uint64_t timelineFpsNumeratorForEffect() override;
     std::uint64_t timelineFpsDenominatorForEffect() override;
     std::uint32_t fieldOrderForInputToFilter() override;
@@ -309,8 +320,14 @@ public:
                       FxError* error) override;
     void convertPointFromSpace(std::uint32_t fromSpace, double fromX, double fromY, std::uint32_t toSpace,
                                double* toX, double* toY) override;
+    double canvasZoom() override;
+    double canvasPixelAspectRatio() override;
+    double backingScaleFactor() override;
 
 private:
+    /// One of the two resource questions, asked of the host.
+    bool askForHostResource(const char* method, const char* name, const char* extension, const char* subDirectory,
+                            const char* bundle, char* path, std::uint32_t capacity);
     /// A request of a method written out by hand.
     ADNRemoteMessage startMethod(const char* protocol, const char* method) const;
     bool declare(std::uint32_t parmId, adnfxhost::ValueKind kind, bool declared);

@@ -227,7 +227,16 @@ bool FxHostServer::servePlugInCall(Session& session, const std::string& op, ADNR
     } else if (op == "variesOverTime") {
         reply.put(plugIn.variesOverTime());
     } else if (op == "finishInitialSetup") {
-        plugIn.finishInitialSetup();
+        FxError error{};
+        reply.put(plugIn.finishInitialSetup(&error));
+        reply.put(error.code);
+        reply.putString(error.description ? error.description : "");
+    } else if (op == "addPushButtonSelector") {
+        std::string selector;
+        std::uint32_t parameter = 0;
+        if (!request.getString(selector) || !request.get(parameter))
+            return false;
+        plugIn.addPushButtonSelector(selector.c_str(), parameter);
         reply.put(true);
     } else if (op == "parameterChanged" || op == "pushButton") {
         std::uint32_t parameter = 0;

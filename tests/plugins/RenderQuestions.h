@@ -111,14 +111,16 @@ inline void askTimes(const ADNAPIAccessing* apis, Answers& answers)
     answer("durationForEffect", [&](FxTime* o) { v3->durationFxTimeForEffect(o); });
     answer("startOfInput", [&](FxTime* o) { v3->startFxTimeOfInputToFilter(o); });
     answer("durationOfInput", [&](FxTime* o) { v3->durationFxTimeOfInputToFilter(o); });
-    answer("startOfImage77", [&](FxTime* o) { v3->startFxTimeOfImageParm(o, 77); });
-    answer("durationOfImage77", [&](FxTime* o) { v3->durationFxTimeOfImageParm(o, 77); });
+    answer("startOfImage77", [&](FxTime* o) { v3->startFxTime(o, 77); });
+    answer("durationOfImage77", [&](FxTime* o) { v3->durationFxTime(o, 77); });
     answer("inPoint", [&](FxTime* o) { v3->inPointFxTimeOfTimelineForEffect(o); });
     answer("outPoint", [&](FxTime* o) { v3->outPointFxTimeOfTimelineForEffect(o); });
-    answer("timelineFromInput3", [&](FxTime* o) { v3->timelineFxTimeFromInputTime(o, three); });
-    answer("inputFromTimeline7", [&](FxTime* o) { v3->inputFxTimeFromTimelineTime(o, seven); });
+    answer("timelineFromInput3", [&](FxTime* o) { v3->timelineFxTime(o, three); });
+    answer("inputFromTimeline7", [&](FxTime* o) { v3->inputFxTime(o, seven); });
     answer("timelineFromImage3", [&](FxTime* o) { v3->timelineFxTimeFromImageTime(o, three, 77); });
-    answer("imageFromTimeline7", [&](FxTime* o) { v3->imageFxTimeFromTimelineTime(o, 77, seven); });
+    answer("imageFromTimeline7", [&](FxTime* o) { v3->imageFxTime(o, 77, seven); });
+    answer("inputBFromTimeline7", [&](FxTime* o) { v3->inputBFxTime(o, seven); });
+    answer("startOfInputA", [&](FxTime* o) { v3->startFxTimeOfInputAToTransition(o); });
 }
 
 /// Both colour matrices, entry by entry, and the primaries.

@@ -10,7 +10,7 @@ QVExtenda3DAPI::ThreadData& QVExtenda3DAPI::threadData()
     return data;
 }
 
-FxMatrix44 QVExtenda3DAPI::toFx(const Matrix& m)
+FxMatrix44 FxMatrixFromKWMatrix(const KWMatrix44Tmpl<double>& m)
 {
     FxMatrix44 result;
     for (int r = 0; r < 4; ++r)
@@ -35,19 +35,19 @@ void QVExtenda3DAPI::_setWorldToObjectMatrix(const Matrix* m) { copyInto(threadD
 void QVExtenda3DAPI::_setWorldToEyeMatrix(const Matrix* m) { copyInto(threadData().worldToEye, m); }
 void QVExtenda3DAPI::_setFocalLength(double focalLength) { threadData().focalLength = focalLength; }
 
-FxMatrix44 QVExtenda3DAPI::cameraMatrixAtTime(double) { return toFx(threadData().camera); }
-FxMatrix44 QVExtenda3DAPI::layerMatrixAtTime(double) { return toFx(threadData().layer); }
+FxMatrix44 QVExtenda3DAPI::cameraMatrixAtTime(double) { return FxMatrixFromKWMatrix(threadData().camera); }
+FxMatrix44 QVExtenda3DAPI::layerMatrixAtTime(double) { return FxMatrixFromKWMatrix(threadData().layer); }
 double QVExtenda3DAPI::focalLengthAtTime(double) { return threadData().focalLength; }
-FxMatrix44 QVExtenda3DAPI::worldToFilmMatrix() { return toFx(threadData().worldToFilm); }
-FxMatrix44 QVExtenda3DAPI::worldToObjectMatrix() { return toFx(threadData().worldToObject); }
-FxMatrix44 QVExtenda3DAPI::worldToEyeMatrix() { return toFx(threadData().worldToEye); }
-FxMatrix44 QVExtenda3DAPI::worldToLayerMatrix() { return toFx(threadData().worldToLayer); }
+FxMatrix44 QVExtenda3DAPI::worldToFilmMatrix() { return FxMatrixFromKWMatrix(threadData().worldToFilm); }
+FxMatrix44 QVExtenda3DAPI::worldToObjectMatrix() { return FxMatrixFromKWMatrix(threadData().worldToObject); }
+FxMatrix44 QVExtenda3DAPI::worldToEyeMatrix() { return FxMatrixFromKWMatrix(threadData().worldToEye); }
+FxMatrix44 QVExtenda3DAPI::worldToLayerMatrix() { return FxMatrixFromKWMatrix(threadData().worldToLayer); }
 
 // --- Pixel transforms ------------------------------------------------------------------------
 
-QVFxPixelTransformsHandler::ThreadData& QVFxPixelTransformsHandler::threadData()
+QVFxPixelTransformsHandler::QVFxPixelTransformsAPIData& QVFxPixelTransformsHandler::threadData()
 {
-    thread_local ThreadData data;
+    thread_local QVFxPixelTransformsAPIData data;
     return data;
 }
 
@@ -110,20 +110,20 @@ Matrix inverseProduct(const Matrix& pre, const Matrix& middle, const Matrix& pos
 
 FxMatrix44 QVFxPixelTransformsHandler::pixelTransform()
 {
-    const ThreadData& d = threadData();
-    return QVExtenda3DAPI::toFx(d.postTransform * agentPixel(d.agent) * d.preTransform);
+    const QVFxPixelTransformsAPIData& d = threadData();
+    return FxMatrixFromKWMatrix(d.postTransform * agentPixel(d.agent) * d.preTransform);
 }
 
 FxMatrix44 QVFxPixelTransformsHandler::destinationPixelTransform()
 {
-    const ThreadData& d = threadData();
+    const QVFxPixelTransformsAPIData& d = threadData();
     const Matrix client = d.agent ? d.agent->getClientPixelTransform() : Matrix();
-    return QVExtenda3DAPI::toFx(d.postTransform * client * d.preTransform);
+    return FxMatrixFromKWMatrix(d.postTransform * client * d.preTransform);
 }
 
 FxMatrix44 QVFxPixelTransformsHandler::inversePixelTransform()
 {
-    const ThreadData& d = threadData();
+    const QVFxPixelTransformsAPIData& d = threadData();
     Matrix inverse;
     if (d.agent) {
         try {
@@ -132,12 +132,12 @@ FxMatrix44 QVFxPixelTransformsHandler::inversePixelTransform()
             // A singular pixel transform has no inverse: the identity stands in.
         }
     }
-    return QVExtenda3DAPI::toFx(inverseProduct(d.preTransform, inverse, d.postTransform));
+    return FxMatrixFromKWMatrix(inverseProduct(d.preTransform, inverse, d.postTransform));
 }
 
 FxMatrix44 QVFxPixelTransformsHandler::destinationInversePixelTransform()
 {
-    const ThreadData& d = threadData();
+    const QVFxPixelTransformsAPIData& d = threadData();
     Matrix inverse;
     if (d.agent) {
         try {
@@ -145,5 +145,5 @@ FxMatrix44 QVFxPixelTransformsHandler::destinationInversePixelTransform()
         } catch (const KWDivideByZeroException&) {
         }
     }
-    return QVExtenda3DAPI::toFx(inverseProduct(d.preTransform, inverse, d.postTransform));
+    return FxMatrixFromKWMatrix(inverseProduct(d.preTransform, inverse, d.postTransform));
 }

@@ -65,11 +65,12 @@ public:
     double focalLengthAtFxTime(FxTime) override { return focalLengthAtTime(0.0); }
     FxMatrix44 worldToLayerMatrix();
 
-    static FxMatrix44 toFx(const Matrix& m);
-
 private:
     std::atomic<bool> _is3D{false};
 };
+
+/// A matrix of ours as the plug-in interface's (the same rows and columns).
+QV_EXPORT FxMatrix44 FxMatrixFromKWMatrix(const KWMatrix44Tmpl<double>& m);
 
 class QV_EXPORT QVFxPixelTransformsHandler : public QVExtendaAPIObject, public FxPixelTransformsAPI {
 public:
@@ -77,12 +78,12 @@ public:
 
     /// The calling thread's record: no agent and identity transforms until
     /// set.
-    struct ThreadData {
+    struct QVFxPixelTransformsAPIData {
         const VxAgent* agent = nullptr;
         Matrix preTransform;
         Matrix postTransform;
     };
-    static ThreadData& threadData();
+    static QVFxPixelTransformsAPIData& threadData();
 
     void* interfaceForProtocol(const char* name) override
     {

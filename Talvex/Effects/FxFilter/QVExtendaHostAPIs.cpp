@@ -95,8 +95,13 @@ unsigned QVExtendaHostPropertiesAPI::numberListProperty(const char* key, double*
 
 namespace {
 
-thread_local const std::atomic<bool>* tProgressControl = nullptr;
-thread_local const QVProcessControl* tProcessControl = nullptr;
+/// The calling thread's render under way: its abort flag and its process
+/// control (both null outside renders).
+struct QVFxProgressData {
+    const std::atomic<bool>* control = nullptr;
+    const QVProcessControl* processControl = nullptr;
+};
+thread_local QVFxProgressData tProgress;
 
 } // namespace
 
@@ -111,18 +116,18 @@ QVExtendaProgressAPI& QVExtendaProgressAPI::sharedProgressAPI()
 
 void QVExtendaProgressAPI::setControl(const std::atomic<bool>* aborted)
 {
-    tProgressControl = aborted;
+    tProgress.control = aborted;
 }
 
-void QVExtendaProgressAPI::setProcessControl(const QVProcessControl* control) { tProcessControl = control; }
+void QVExtendaProgressAPI::setProcessControl(const QVProcessControl* control) { tProgress.processControl = control; }
 
-const QVProcessControl* QVExtendaProgressAPI::processControl() const { return tProcessControl; }
+const QVProcessControl* QVExtendaProgressAPI::processControl() const { return tProgress.processControl; }
 
 bool QVExtendaProgressAPI::userHasCancelled() const
 {
-    if (tProcessControl && tProcessControl->isAborted())
+    if (tProgress.processControl && tProgress.processControl->isAborted())
         return true;
-    return tProgressControl && tProgressControl->load(std::memory_order_acquire);
+    return tProgress.control && tProgress.control->load(std::memory_order_acquire);
 }
 
 ADNPlugInService* QVFxPrincipalDelegate::fxServiceProxy() const
@@ -131,6 +136,12 @@ ADNPlugInService* QVFxPrincipalDelegate::fxServiceProxy() const
     if (!bundle || !bundle->record().service)
         return nullptr;
     return &ADNPlugInService::forPlugIn(bundle->record());
+}
+
+ADNPlugInService* FxPrincipalAPIHandler::servicePrincipal() const
+{
+    ADNPlugInService* service = _delegate ? _delegate->fxServiceProxy() : nullptr;
+    return service && service->state() == ADNPlugInService::kRunning ? service : nullptr;
 }
 
 std::uint32_t QVExtendaVersioningAPI::versionAtCreation() const
@@ -248,8 +259,20 @@ float QVExtendaHostPrivateAPI::blendingGamma()
     return KWRenderModel::getDefaultBlendingGamma();
 }
 
-bool QVExtendaHostPrivateAPI::pathForHostResource(const char* name, const char* extension, const char* subDirectory,
-                                                  const char* bundlePath, char* path, std::uint32_t capacity)
+bool QVExtendaHostPrivateAPI::URLForHostResourceInBundleWithIdentifier(const char* name, const char* extension,
+                                                                       const char* subDirectory,
+                                                                       const char* bundleIdentifier, char* path,
+                                                                       std::uint32_t capacity)
+{
+    std::shared_ptr<rt::Bundle> bundle =
+        bundleIdentifier && *bundleIdentifier ? rt::Bundle::bundleWithIdentifier(bundleIdentifier) : nullptr;
+    const std::string bundlePath = bundle ? bundle->path() : std::string();
+    return URLForHostResource(name, extension, subDirectory, bundlePath.empty() ? nullptr : bundlePath.c_str(), path,
+                              capacity);
+}
+
+bool QVExtendaHostPrivateAPI::URLForHostResource(const char* name, const char* extension, const char* subDirectory,
+                                                 const char* bundlePath, char* path, std::uint32_t capacity)
 {
     if (!name || !*name)
         return false;
@@ -282,22 +305,53 @@ bool QVExtendaHostPrivateAPI::pathForHostResource(const char* name, const char* 
 
 // --- Appearance ------------------------------------------------------------------------------
 
-bool QVFxAppearanceAPI::getThemeColor(double*, double*, double*, double*, std::uint32_t)
+namespace {
+
+const QVFxAppearanceAPI::ColorLookUp& themeColors()
 {
-    return false;
+    // No theme colour is offered to plug-ins.
+    static const QVFxAppearanceAPI::ColorLookUp colors;
+    return colors;
 }
 
-bool QVFxAppearanceAPI::getThemeFontAttributes(FxTextAttributes* attributes, std::uint32_t fontID)
+const QVFxAppearanceAPI::LookUp& themeFonts()
 {
-    QVTextAttributeSet set;
-    switch (fontID) {
-    case kFxHeaderTextAttributes: set = ContextSpecificAdditions::labelTextAttributes(); break;
-    case kFxSelectedLabelTextAttributes: set = ContextSpecificAdditions::selectedLabelTextAttributes(); break;
-    case kFxItalicizedLabelTextAttributes: set = ContextSpecificAdditions::italicizedLabelTextAttributes(); break;
-    default: return false;
-    }
+    // The header ID gives the label attributes, as plug-ins have always
+    // been shown them.
+    static const QVFxAppearanceAPI::LookUp fonts = {
+        {kFxHeaderTextAttributes, {&ContextSpecificAdditions::labelTextAttributes}},
+        {kFxSelectedLabelTextAttributes, {&ContextSpecificAdditions::selectedLabelTextAttributes}},
+        {kFxItalicizedLabelTextAttributes, {&ContextSpecificAdditions::italicizedLabelTextAttributes}},
+    };
+    return fonts;
+}
+
+} // namespace
+
+QVFxAppearanceAPI::QVFxAppearanceAPI() : _colorLookUp(themeColors()), _fontDictLookUp(themeFonts()) {}
+
+bool QVFxAppearanceAPI::getThemeColor(double* red, double* green, double* blue, double* alpha,
+                                      std::uint32_t colorID)
+{
+    const auto found = _colorLookUp.find(colorID);
+    if (found == _colorLookUp.end() || !found->second)
+        return false;
+    double r = 0, g = 0, b = 0, a = 0;
+    found->second(&r, &g, &b, &a);
+    for (auto [to, value] : {std::pair{red, r}, std::pair{green, g}, std::pair{blue, b}, std::pair{alpha, a}})
+        if (to)
+            *to = value;
+    return true;
+}
+
+bool QVFxAppearanceAPI::getThemeFontDictionary(FxTextAttributes* attributes, std::uint32_t fontID)
+{
+    const auto found = _fontDictLookUp.find(fontID);
+    if (found == _fontDictLookUp.end() || !found->second._sel)
+        return false;
     if (!attributes)
         return true;
+    const QVTextAttributeSet set = found->second._sel();
     const ui::TextAttributes drawn = set.textAttributes();
     FxTextAttributes out{};
     const std::size_t size = std::min<std::size_t>(drawn.font.family.size(), sizeof out.fontFamily - 1);

@@ -24,6 +24,7 @@ class QVExtendaSharedBase;
 class QVProcessControl;
 class QVRenderState;
 class QVRotoshape;
+struct QVTextAttributeSet;
 
 /// The host's properties, one object for the process.
 class QV_EXPORT QVExtendaHostPropertiesAPI : public QVExtendaAPIObject, public FxHostPropertiesAPI {
@@ -74,31 +75,42 @@ private:
     QVExtendaSharedBase& _plugin;
 };
 
-/// The principal of a plug-in instance: for a plug-in whose objects run in
-/// a process of their own, the service that runs them.
-class QV_EXPORT QVFxPrincipalDelegate {
+/// What the principal handler asks of its delegate: the service behind an
+/// out-of-process plug-in.
+class QV_EXPORT ExtendaPrincipalDelegate {
 public:
-    explicit QVFxPrincipalDelegate(const QVExtendaSharedBase& plugin) : _plugin(plugin) {}
+    virtual ~ExtendaPrincipalDelegate() = default;
     /// The service of the plug-in's process; null for a plug-in that runs
     /// in the host's process.
-    ADNPlugInService* fxServiceProxy() const;
+    virtual ADNPlugInService* fxServiceProxy() const = 0;
+};
+
+/// The principal of a plug-in instance: for a plug-in whose objects run in
+/// a process of their own, the service that runs them.
+class QV_EXPORT QVFxPrincipalDelegate : public ExtendaPrincipalDelegate {
+public:
+    explicit QVFxPrincipalDelegate(const QVExtendaSharedBase& plugin) : _plugin(plugin) {}
+    ADNPlugInService* fxServiceProxy() const override;
 
 private:
     const QVExtendaSharedBase& _plugin;
 };
 
 /// Answers the principal protocol; owns the instance's principal delegate.
-class QV_EXPORT QVFxPrincipalHandler : public QVExtendaAPIObject, public FxPrincipalAPI {
+class QV_EXPORT FxPrincipalAPIHandler : public QVExtendaAPIObject, public FxPrincipalAPI {
 public:
     QV_EXTENDA_PROTOCOLS(FxPrincipalAPI)
-    explicit QVFxPrincipalHandler(std::unique_ptr<QVFxPrincipalDelegate> delegate = nullptr)
+    explicit FxPrincipalAPIHandler(std::unique_ptr<ExtendaPrincipalDelegate> delegate = nullptr)
         : _delegate(std::move(delegate))
     {
     }
-    QVFxPrincipalDelegate* delegate() const { return _delegate.get(); }
+    ExtendaPrincipalDelegate* delegate() const { return _delegate.get(); }
+    /// The delegate's service while it runs; null while it is down (or for
+    /// a plug-in in the host's process).
+    ADNPlugInService* servicePrincipal() const;
 
 private:
-    std::unique_ptr<QVFxPrincipalDelegate> _delegate;
+    std::unique_ptr<ExtendaPrincipalDelegate> _delegate;
 };
 /// The dynamic-parameter API of an instance, made over its parameter
 /// handler. The keyframe queries give no keyframes: each answers error 5
@@ -140,8 +152,13 @@ public:
     float blendingGamma() override;
     /// Through the bundle's resource lookup (the main bundle, else the
     /// framework's, when `bundlePath` is null).
-    bool pathForHostResource(const char* name, const char* extension, const char* subDirectory,
-                             const char* bundlePath, char* path, std::uint32_t capacity) override;
+    bool URLForHostResource(const char* name, const char* extension, const char* subDirectory,
+                            const char* bundlePath, char* path, std::uint32_t capacity) override;
+    /// In the bundle registered under `bundleIdentifier`; the host's
+    /// resources for a null identifier or one no bundle has.
+    bool URLForHostResourceInBundleWithIdentifier(const char* name, const char* extension, const char* subDirectory,
+                                                  const char* bundleIdentifier, char* path,
+                                                  std::uint32_t capacity) override;
 
 private:
     QVExtendaSharedBase* _plugin;
@@ -278,11 +295,25 @@ private:
 /// (the header ID too gives the label attributes). Version 1 only.
 class QV_EXPORT QVFxAppearanceAPI : public QVExtendaAPIObject, public FxAppearanceAPI {
 public:
+    /// What a theme ID stands for: the getter of its attributes.
+    struct FxPair {
+        QVTextAttributeSet (*_sel)();
+    };
+    using LookUp = std::map<std::uint32_t, FxPair>;
+    /// A theme colour's getter (red, green, blue, alpha).
+    using ColorLookUp = std::map<std::uint32_t, void (*)(double*, double*, double*, double*)>;
+    /// Takes the two tables every appearance object shares (made once).
+    QVFxAppearanceAPI();
     bool getThemeColor(double* red, double* green, double* blue, double* alpha, std::uint32_t colorID) override;
-    bool getThemeFontAttributes(FxTextAttributes* attributes, std::uint32_t fontID) override;
+    bool getThemeFontDictionary(FxTextAttributes* attributes, std::uint32_t fontID) override;
     void* interfaceForProtocol(const char* name) override { return qvExtendaInterface<FxAppearanceAPI>(this, name); }
     bool conformsToProtocol(const char* name, unsigned version) const override
     {
         return qvExtendaSpeaks<FxAppearanceAPI>(name) && version < 2;
     }
+
+private:
+    /// Theme colours (none are known) and text attributes, by theme ID.
+    const ColorLookUp& _colorLookUp;
+    const LookUp& _fontDictLookUp;
 };

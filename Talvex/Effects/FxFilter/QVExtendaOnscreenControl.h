@@ -16,6 +16,14 @@ public:
     virtual ~QVExtendaOSCViewer();
     /// (x, y, 0) from space `from` to `to`, written to (u, v).
     virtual void convertPoint(double x, double y, int from, int to, double* u, double* v) const = 0;
+    /// The canvas's zoom; 1 here.
+    virtual double canvasZoom() const { return 1.0; }
+    /// The pixel aspect ratio the canvas shows the document with, and
+    /// whether it compensates it (shows pixels square); 1 and false here.
+    virtual double pixelAspectRatio() const { return 1.0; }
+    virtual bool compensatesPixelAspectRatio() const { return false; }
+    /// Device pixels per view point; 1 here.
+    virtual double backingScaleFactor() const { return 1.0; }
 };
 
 /// Hosts the onscreen-control object of a plug-in for one plug-in filter or
@@ -58,6 +66,20 @@ public:
     /// the object-space step out (no division by zero or −1).
     void convertPointFromSpace(std::uint32_t fromSpace, double fromX, double fromY, std::uint32_t toSpace,
                                double* toX, double* toY) override;
+    /// The viewer's zoom (1 without a viewer).
+    double canvasZoom() override { return _viewer ? _viewer->canvasZoom() : 1.0; }
+    /// 1 while the viewer compensates the pixel aspect ratio, else its
+    /// pixel aspect ratio (1 without a viewer).
+    double canvasPixelAspectRatio() override
+    {
+        return !_viewer || _viewer->compensatesPixelAspectRatio() ? 1.0 : _viewer->pixelAspectRatio();
+    }
+    double backingScaleFactor() override { return _viewer ? _viewer->backingScaleFactor() : 1.0; }
+    /// Around the mouse-down, drag and up calls: the plug-in's parameters
+    /// need no lock of their own here (events and draws share the main
+    /// thread), so both do nothing.
+    void lockCustomParameters() {}
+    void unlockCustomParameters() {}
 
     /// The event position the plug-in receives for its drawing space:
     /// `view` for 0, `film` for 1 and other values, and for 2 and 3 the

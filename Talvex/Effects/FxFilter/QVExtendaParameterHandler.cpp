@@ -1372,6 +1372,12 @@ bool QVExtendaParameterHandler::addHelpButton(const char* name, std::uint32_t pa
     return addButton(name, parmId, selector, flags, true);
 }
 
+QVRenderState QVExtendaParameterHandler::getTempContextRenderState()
+{
+    QVRenderParams* params = _base ? _threadContextManager.getRenderParams(*_base) : nullptr;
+    return params ? params->getRenderState() : QVRenderState();
+}
+
 std::string QVExtendaParameterHandler::pushButtonSelectorNameForParameterID(std::uint32_t parmId) const
 {
     const auto* button = dynamic_cast<const QVChannelButton*>(channelWithID(parmId));

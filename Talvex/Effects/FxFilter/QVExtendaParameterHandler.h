@@ -22,6 +22,7 @@ struct CMTime;
 class NBRenderer;
 class QVChannel;
 class QVRenderParams;
+class QVRenderState;
 class QVSceneNode;
 class VxImageSource;
 template <class T> class KWRect;
@@ -214,6 +215,7 @@ public:
     bool doneAddingParams() const { return _postAddParameters; }
     /// Gradient 2989 also gets the colourise switch.
     void setIsNewGradientColorize(bool on) { _isNewGradientColorize = on; }
+    bool isNewGradientColorize() const { return _isNewGradientColorize; }
     void setColorCorrection(bool on) { _colorCorrection = on; }
     bool isColorCorrection() const { return _colorCorrection; }
     bool hasPointParameters() const { return _hasPointParam; }
@@ -650,6 +652,9 @@ public:
     bool isRendering() const { return _threadContextManager.isRendering(); }
     /// The render contexts of the threads that call back into this handler.
     QVExtendaRenderContextManager* contextManager() { return &_threadContextManager; }
+    /// A copy of the render state of the calling thread's render context
+    /// (a default state outside renders).
+    QVRenderState getTempContextRenderState();
 
     /// After the folder was copied: records the host channels found by ID
     /// in `folder` (children of it) and makes it the current folder. With

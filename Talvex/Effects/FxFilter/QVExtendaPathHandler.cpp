@@ -157,10 +157,7 @@ QVRotoshape* QVExtendaPathHandler::_rotoShape(FxPathID path, FxError* error) con
 
 QVRenderState QVExtendaPathHandler::_renderState() const
 {
-    if (!_plugin)
-        return QVRenderState();
-    QVRenderParams* params = _plugin->getParameterHandler().contextManager()->getRenderParams(*_plugin);
-    return params ? params->getRenderState() : QVRenderState();
+    return _plugin ? _plugin->getParameterHandler().getTempContextRenderState() : QVRenderState();
 }
 
 bool QVExtendaPathHandler::_path(Path& path, FxPathID id, FxTime time, FxError* error) const

@@ -47,6 +47,11 @@
 #include <runtime/Log.h>
 #include <runtime/MainLoop.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVShowErrorDialog.h>
+#include <Talvex/CompositorObject/QVTransformNode.h>
+#include <paramlink/QVCoreGlobals.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
 
 #include <algorithm>
 #include <mutex>
@@ -59,21 +64,6 @@
 #include <vector>
 
 namespace {
-
-struct KilledPlugin {
-    const char* name;
-    const char* uuid;
-};
-
-const KilledPlugin kKilledPlugins[] = {
-    {"CIEdgeWork", "A417EA22-7BF3-44E4-BA42-D091E3355BBB"},
-    {"Swirly", "D8FE4FA1-F495-47BC-8C43-1B257BA4842C"},
-    {"OpticalFlow", "B7F71E12-4E10-11D9-A0DA-000A95AFC10A"},
-    {"VectorizeColor", "8CB75514-C0FE-4418-B38D-93393EF651AF"},
-    {"CIRingLens", "9302994C-DDF4-4C33-AE10-A109894AB84A"},
-    {"SetMatte", "BFE68F8A-64F1-11D9-BCCC-000A95AF90F2"},
-    {"Simple3d", "7B3C336C-10B8-42B7-8114-FB87FECE240B"},
-};
 
 const std::pair<const char*, const char*> kTranslationTable[] = {
     {"CircleBlurFx", "KOLCircleBlur"}, {"GradientBlurFx", "KOLGradientBlur"}, {"OpticalFlow", "KOLMovementBlur"},
@@ -123,6 +113,30 @@ private:
 enum ObjectSlot : int { kPrincipal = -1 };
 
 } // namespace
+
+const QVExtendaSharedBase::KilledPlugin QVExtendaSharedBase::killedPlugins[7] = {
+    {"CIEdgeWork", "A417EA22-7BF3-44E4-BA42-D091E3355BBB"},
+    {"Swirly", "D8FE4FA1-F495-47BC-8C43-1B257BA4842C"},
+    {"OpticalFlow", "B7F71E12-4E10-11D9-A0DA-000A95AFC10A"},
+    {"VectorizeColor", "8CB75514-C0FE-4418-B38D-93393EF651AF"},
+    {"CIRingLens", "9302994C-DDF4-4C33-AE10-A109894AB84A"},
+    {"SetMatte", "BFE68F8A-64F1-11D9-BCCC-000A95AF90F2"},
+    {"Simple3d", "7B3C336C-10B8-42B7-8114-FB87FECE240B"},
+};
+
+std::vector<std::string> QVExtendaSharedBase::_warnList;
+
+int QVExtendaSharedBase::KilledPlugin::compareUUIDs(const std::string& a, const std::string& b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const int x = std::toupper(static_cast<unsigned char>(a[i]));
+        const int y = std::toupper(static_cast<unsigned char>(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
 
 QVExtendaSharedBase::QVExtendaSharedBase(const KWString& identifier, QVChannelFolder* folder, int pluginVersion,
                                          bool dynamicParams)
@@ -206,9 +220,7 @@ void QVExtendaSharedBase::construct(const QVExtendaSharedBase* source)
     }
 
     _apiManager = std::make_unique<QVExtendaAPIManager>();
-    auto principal = std::make_unique<QVFxPrincipalHandler>(std::make_unique<QVFxPrincipalDelegate>(*this));
-    _apiManager->registerObject("FxPrincipalAPI", principal.get());
-    _apiObjects[kPrincipal] = std::move(principal);
+    setupPrincipalHandler();
     _apiManager->registerObject("FxHostPropertiesAPI", &QVExtendaHostPropertiesAPI::sharedHostPropertiesAPI());
 
     if (_pluginVersion == -1) {
@@ -243,7 +255,13 @@ void QVExtendaSharedBase::construct(const QVExtendaSharedBase* source)
             throw Failure("Plugin instantiation failed in QVExtendaSharedBase().");
         _handler->setUsesRationalTime(!_external);
     }
-    registerRows(false);
+    if (_object) {
+        const std::uint64_t capabilities = _object->capabilities();
+        _implementsGetEdgeMode = (capabilities & kFxCapability_EdgeMode) != 0;
+        _implementsFilteredEdges = (capabilities & kFxCapability_FilteredEdges) != 0;
+        _implementsDynamicProperties = (capabilities & kFxCapability_DynamicProperties) != 0;
+    }
+    allocateAndRegisterParameterHandlers(_modern, _handler->baseChannel(), source ? source->_handler.get() : nullptr);
     if (!source) {
         if (!getUsesDynamicParams()) {
             if (_object) {
@@ -256,8 +274,42 @@ void QVExtendaSharedBase::construct(const QVExtendaSharedBase* source)
         _handler->setDoneAddingParams(true);
         _handler->saveParameterFlags();
     }
-    registerRows(true);
+    allocateAndRegisterRemainingHandlers(_modern);
+    if (!source && _pluginVersion >= 1 &&
+        KilledPlugin::compareUUIDs(_plugIn->uuid(), "FB917FD2-68DF-4BE7-A313-82124F6DE776") == 0)
+        _handler->setIsNewGradientColorize(true);
+    // An external plug-in in this process works on rational time when it
+    // says so (out-of-process plug-ins get frame numbers across the process
+    // boundary whatever they say).
+    if (_external && _object && !isXPCBasedPlugin() && getStaticProperty("UsesRationalTime").value_or(0.0) != 0.0)
+        _handler->setUsesRationalTime(true);
 }
+
+void QVExtendaSharedBase::setupPrincipalHandler()
+{
+    auto principal = std::make_unique<FxPrincipalAPIHandler>(std::make_unique<QVFxPrincipalDelegate>(*this));
+    _apiManager->registerObject("FxPrincipalAPI", principal.get());
+    _apiObjects[kPrincipal] = std::move(principal);
+}
+
+void QVExtendaSharedBase::allocateAndRegisterParameterHandlers(bool, QVChannelFolder*,
+                                                               const QVExtendaParameterHandler*)
+{
+    // The handler itself is made with the instance (the copy's over the
+    // source's channels), of the generation the plug-in was found to be.
+    registerRows(false);
+    static const char* const kColorCorrectionUUIDs[] = {
+        "52A68C6D-B49C-41AA-B3EA-03945D0C8EB4",
+        "920273EF-948C-4556-8EB8-8EFEF7A34111",
+        "23723AD7-62C4-4ED0-A8C6-FA5A2D7162E4",
+    };
+    const std::string uuid = getPluginUUID().toUTF8();
+    for (const char* colorCorrection : kColorCorrectionUUIDs)
+        if (KilledPlugin::compareUUIDs(uuid, colorCorrection) == 0)
+            _handler->setColorCorrection(true);
+}
+
+void QVExtendaSharedBase::allocateAndRegisterRemainingHandlers(bool) { registerRows(true); }
 
 void QVExtendaSharedBase::registerRows(bool remaining)
 {
@@ -395,7 +447,7 @@ QVEffectPlugInManager& QVExtendaSharedBase::plugInManager()
     return QVDefaultEffectPlugInManager::shared();
 }
 
-KWString QVExtendaSharedBase::newNameForOldName(const KWString& name)
+KWString QVExtendaSharedBase::getNewFilterName(const KWString& name)
 {
     const std::string text = name.toUTF8();
     for (const auto& [legacy, className] : kTranslationTable)
@@ -412,27 +464,28 @@ bool QVExtendaSharedBase::isInHouseBundle(const std::string& bundleIdentifier)
     return false;
 }
 
-namespace {
-std::mutex thirdPartyWarningMutex;
-std::vector<std::string> thirdPartyWarned;
-} // namespace
+std::mutex& QVExtendaSharedBase::warnMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
 
 void QVExtendaSharedBase::forgetWarnings()
 {
-    std::lock_guard<std::mutex> lock(thirdPartyWarningMutex);
-    thirdPartyWarned.clear();
+    std::lock_guard<std::mutex> lock(warnMutex());
+    _warnList.clear();
 }
 
 bool QVExtendaSharedBase::warnIfNecessary(const std::string& displayName, const std::string& bundleIdentifier)
 {
-    std::lock_guard<std::mutex> lock(thirdPartyWarningMutex);
+    std::lock_guard<std::mutex> lock(warnMutex());
     if (bundleIdentifier.rfind(qvextenda::kMakerPrefix, 0) != 0)
         return false;
-    if (std::find(thirdPartyWarned.begin(), thirdPartyWarned.end(), bundleIdentifier) != thirdPartyWarned.end())
+    if (std::find(_warnList.begin(), _warnList.end(), bundleIdentifier) != _warnList.end())
         return false;
     rt::Log::warning("WARNING! 3rd Party Extenda \"" + displayName + "\" with invalid CFBundleIdentifier: " +
                      bundleIdentifier + ". This plug-in will be blocked in the future.");
-    thirdPartyWarned.push_back(bundleIdentifier);
+    _warnList.push_back(bundleIdentifier);
     return true;
 }
 
@@ -453,7 +506,7 @@ std::shared_ptr<const QVEffectPlugIn> QVExtendaSharedBase::findPlugIn(const KWSt
     // A name either table knows is served by its replacement or by nothing.
     if (replacement)
         return manager.findPlugInWithClassName(replacement);
-    return manager.findPlugInWithClassName(newNameForOldName(identifier).toUTF8());
+    return manager.findPlugInWithClassName(getNewFilterName(identifier).toUTF8());
 }
 
 KWString QVExtendaSharedBase::getPluginUUID() const
@@ -461,19 +514,155 @@ KWString QVExtendaSharedBase::getPluginUUID() const
     return _plugIn ? KWString(_plugIn->uuid()) : _identifier;
 }
 
+KWString QVExtendaSharedBase::getDisplayName() const
+{
+    const auto* bundle = dynamic_cast<const QVExtendaBundlePlugIn*>(_plugIn.get());
+    return bundle ? KWString(bundle->record().displayName) : KWString();
+}
+
+KWString QVExtendaSharedBase::getPluginVersion() const
+{
+    if (!_plugIn)
+        return KWString();
+    const auto* bundle = dynamic_cast<const QVExtendaBundlePlugIn*>(_plugIn.get());
+    return KWString(bundle ? bundle->record().version : _plugIn->versionProperty());
+}
+
+bool QVExtendaSharedBase::isPKPlugIn() const
+{
+    const auto* bundle = dynamic_cast<const QVExtendaBundlePlugIn*>(_plugIn.get());
+    return bundle && bundle->record().service;
+}
+
+void QVExtendaSharedBase::destroyPluginInstance()
+{
+    std::lock_guard<std::mutex> lock(_instanceLock);
+    restartPluginXPCIfNecessary();
+    if (_object && _class)
+        _class->destroy(_object);
+    _object = nullptr;
+    _pluginDestroyed = true;
+}
+
+void QVExtendaSharedBase::setSelectorNameForParameterID(const std::string& selectorName, std::uint32_t parmId)
+{
+    if (!_object || !(_object->capabilities() & kFxCapability_PushButtonSelectors))
+        return;
+    if (restartPluginXPCIfNecessary())
+        _object->addPushButtonSelector(selectorName.c_str(), parmId);
+}
+
 bool QVExtendaSharedBase::isPluginKilled() const
 {
     const std::string name = _name.toUTF8();
     const bool isUUID = ADNPlugIn::isUUIDText(name);
-    for (const KilledPlugin& row : kKilledPlugins)
-        if ((isUUID && ADNPlugIn::sameTextIgnoringCase(row.uuid, name)) || name == row.name)
+    for (const KilledPlugin& row : killedPlugins)
+        if ((isUUID && KilledPlugin::compareUUIDs(row.uuid, name) == 0) || name == row.name)
             return true;
     return false;
 }
 
+void QVExtendaSharedBase::doPostConstructionActions()
+{
+    if (_postConstructionDone)
+        return;
+    _postConstructionDone = true;
+    _hasOSC = false;
+    const std::string uuid = _plugIn ? _plugIn->uuid() : std::string();
+    if (!uuid.empty()) {
+        for (const auto& control : ADNAddonry::sharedAddonry().plugInsForProtocol("FxOnScreenControl")) {
+            if (control->supportedPlugins.empty()) {
+                rt::Log::warning("Unable to find any supported plug-ins for OSC: " + control->displayName);
+                continue;
+            }
+            for (const std::string& supported : control->supportedPlugins)
+                if (ADNPlugIn::isUUIDText(supported) && KilledPlugin::compareUUIDs(supported, uuid) == 0)
+                    _hasOSC = true;
+            if (_hasOSC)
+                break;
+        }
+    }
+    if (_hasOSC || _handler->hasPointParameters()) {
+        if (!_hasOSC)
+            _oscIsPoint = true;
+        bool publishable = true;
+        if (_object && (_object->capabilities() & kFxCapability_OSCIsPublishable) && restartPluginXPCIfNecessary())
+            publishable = _object->oscIsPublishable();
+        if (publishable && !getUsesDynamicParams())
+            _handler->addPublishOSCCheckbox(QVExtendaParameterHandler::kPublishOSCID);
+    }
+    _handler->setDoneAddingParams(true);
+    _handler->saveParameterFlags();
+    completeConstruction();
+}
+
+void QVExtendaSharedBase::finishPluginSetup()
+{
+    if (_setupFinished || !_object || !(_object->capabilities() & kFxCapability_FinishInitialSetup))
+        return;
+    _setupFinished = true;
+    FxError error{};
+    bool finished = false;
+    {
+        // Values the plug-in sets while it finishes are its defaults, not keys.
+        QVCoreGlobals::Scoped notRecording(&QVCoreGlobals::getAnimateFlag, &QVCoreGlobals::setAnimateFlag, false);
+        restartPluginXPCIfNecessary();
+        finished = _object->finishInitialSetup(&error);
+    }
+    if (finished)
+        return;
+    std::string base = QVLocalizedString("Extenda::Error Base").toUTF8();
+    if (const auto at = base.find("%@"); at != std::string::npos)
+        base.replace(at, 2, getDisplayName().toUTF8());
+    // A plug-in's error carries one text and its code: the code stands
+    // where a reason would.
+    const std::string message =
+        error.description && *error.description
+            ? base + "\n" + error.description + "\n" + "ExtendaErrorDomain " + std::to_string(error.code)
+            : base + "\n" + QVLocalizedString("Extenda::No Error Reason").toUTF8();
+    QVShowErrorDialog(QVLocalizedString("Extenda::Error Title"), KWString(message), false, nullptr);
+}
+
+std::vector<std::uint32_t> QVExtendaSharedBase::notify(std::uint32_t flags, const QVDocument* document)
+{
+    if (!_object || !(flags & 0xE) || (flags & 0x20000000))
+        return {};
+    if (!document || !document->isReady() || !(_object->capabilities() & kFxCapability_ParameterChanged))
+        return {};
+    RBPlexaEffectLock lock(getPlexaEffect(), true);
+    const bool recording = QVCoreGlobals::getAnimateFlag();
+    QVCoreGlobals::Scoped keys(&QVCoreGlobals::getAnimateFlag, &QVCoreGlobals::setAnimateFlag,
+                               (flags & 0x800000) ? false : recording);
+    return _handler->sendNotifications(_object, document->getNotificationManager());
+}
+
+void QVExtendaSharedBase::didChangeChannelState(QVScene* scene, QVChannelBase* channel)
+{
+    const QVDocument* document = scene ? scene->getDocument() : nullptr;
+    if (!document)
+        return;
+    const std::uint32_t major = document->getMajorVersion();
+    if (major < 5 || (major == 5 && document->getMinorVersion() <= 4))
+        _handler->restoreParameterFlagsForChannel(channel);
+}
+
+bool QVExtendaSharedBase::isOSCPublished() const
+{
+    if (!_hasOSC && !_handler->hasPointParameters())
+        return false;
+    const QVChannelBool* publish = _handler->publishOSCChannel();
+    return publish && publish->getValueAsInt(kCMTimeZero) == 1;
+}
+
+double QVExtendaSharedBase::getExtendaPixelAspectRatio() const
+{
+    const auto* node = dynamic_cast<const QVTransformNode*>(getPlugInSceneNode());
+    return node ? node->getPixelAspectRatio() : 1.0;
+}
+
 bool QVExtendaSharedBase::isExtendaPluginMissing(KWString* name) const
 {
-    if ((_plugIn && !_blocked) || (!_blocked && isPluginKilled()))
+    if ((_plugIn && !_pluginDestroyed && !_blocked) || (!_blocked && isPluginKilled()))
         return false;
     if (name)
         *name = _name;
@@ -564,6 +753,63 @@ const QVExtendaSharedBase::PropertyMap& QVExtendaSharedBase::staticProperties() 
     return *expected;
 }
 
+std::optional<double> QVExtendaSharedBase::getStaticProperty(const std::string& key) const
+{
+    const PropertyMap& properties = staticProperties();
+    auto found = properties.find(key);
+    if (found == properties.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::optional<double> QVExtendaSharedBase::getDynamicPropertyAtTime(const std::string& key, const CMTime& t) const
+{
+    if (!_plugIn)
+        return std::nullopt;
+    if (!_object)
+        return _plugIn->property(key, t, *this);
+    if (std::optional<double> value = getStaticProperty(key))
+        return value;
+    if (!_implementsDynamicProperties)
+        return std::nullopt;
+    restartPluginXPCIfNecessary();
+    PropertyCollector collector;
+    FxTime time{};
+    CMTime media = t;
+    if (_handler->usesRationalTime())
+        time.time = &media;
+    else
+        time.frame = _handler->mediaTimeToFrame(t);
+    FxError error{};
+    if (!_object->dynamicProperties(collector, time, &error) || error.code != 0)
+        return std::nullopt;
+    auto dynamic = collector.values.find(key);
+    if (dynamic == collector.values.end())
+        return std::nullopt;
+    return dynamic->second;
+}
+
+bool QVExtendaSharedBase::GetBooleanProperty(const std::string& key, const CMTime& t) const
+{
+    return getDynamicPropertyAtTime(key, t).value_or(0.0) != 0.0;
+}
+
+int QVExtendaSharedBase::GetIntegerProperty(const std::string& key, const CMTime& t) const
+{
+    return static_cast<int>(getDynamicPropertyAtTime(key, t).value_or(0.0));
+}
+
+bool QVExtendaSharedBase::usesRationalTime() const { return _handler->usesRationalTime(); }
+
+bool QVExtendaSharedBase::isThreadSafe() const { return getStaticProperty("IsThreadSafe").value_or(0.0) != 0.0; }
+
+bool QVExtendaSharedBase::variesOverTime() const
+{
+    if (!_object || !restartPluginXPCIfNecessary())
+        return false;
+    return _object->variesOverTime();
+}
+
 bool QVExtendaSharedBase::staticProperty(const char* key, double* value) const
 {
     const PropertyMap& properties = staticProperties();
@@ -577,31 +823,7 @@ bool QVExtendaSharedBase::staticProperty(const char* key, double* value) const
 
 double QVExtendaSharedBase::propertyValue(const char* key, const CMTime& t) const
 {
-    if (!_plugIn)
-        return 0.0;
-    if (_object) {
-        const PropertyMap& properties = staticProperties();
-        auto found = properties.find(key);
-        if (found != properties.end())
-            return found->second;
-        // Not among the static ones: the plug-in's properties at the time,
-        // when it states any.
-        if (!(_object->capabilities() & kFxCapability_DynamicProperties))
-            return 0.0;
-        PropertyCollector collector;
-        FxTime time{};
-        CMTime media = t;
-        if (_handler->usesRationalTime())
-            time.time = &media;
-        else
-            time.frame = _handler->mediaTimeToFrame(t);
-        FxError error{};
-        if (!_object->dynamicProperties(collector, time, &error))
-            return 0.0;
-        auto dynamic = collector.values.find(key);
-        return dynamic == collector.values.end() ? 0.0 : dynamic->second;
-    }
-    return _plugIn->property(key, t, *this).value_or(0.0);
+    return getDynamicPropertyAtTime(key, t).value_or(0.0);
 }
 
 int QVExtendaSharedBase::getPixelTransformSupport(const CMTime& t) const
@@ -758,12 +980,15 @@ void QVExtendaSharedBase::writeFolder(KWSerializerWriteStream& stream, QVChannel
             continue;
         if (_handler->channelWithID(id) != child)
             continue;
-        const bool group = dynamic_cast<QVChannelFolder*>(child) && !isSingleParameter(*child);
-        writeDynamicParameter(stream, *child, group);
+        auto* folderChild = dynamic_cast<QVChannelFolder*>(child);
+        if (folderChild && !isSingleParameter(*child))
+            writeDynamicParameterGroup(stream, *folderChild);
+        else
+            writeDynamicParameterChannel(stream, *child);
     }
 }
 
-void QVExtendaSharedBase::writeDynamicParameter(KWSerializerWriteStream& stream, QVChannelBase& channel, bool group)
+void QVExtendaSharedBase::writeDynamicParameterHeader(KWSerializerWriteStream& stream, QVChannelBase& channel)
 {
     stream.startElement(kDynamicParameter);
     stream.writeAttribute(kDynamicName, channel.getName());
@@ -773,10 +998,30 @@ void QVExtendaSharedBase::writeDynamicParameter(KWSerializerWriteStream& stream,
         if (factory && factory->fileRefID() != 0)
             stream.writeAttribute(kDynamicFactoryID, factory->fileRefID());
     }
-    if (group) {
-        writeFolder(stream, static_cast<QVChannelFolder&>(channel));
-        writeNumber(stream, kDynamicGroupEnd, 0);
-    } else if (isPlainValueChannel(channel)) {
+}
+
+void QVExtendaSharedBase::writeDynamicParameterGroup(KWSerializerWriteStream& stream, QVChannelFolder& folder)
+{
+    writeDynamicParameterHeader(stream, folder);
+    writeFolder(stream, folder);
+    writeNumber(stream, kDynamicGroupEnd, 0);
+    stream.endElement();
+}
+
+void QVExtendaSharedBase::markDynamicParameterFactoriesForSerialization()
+{
+    if (!getUsesDynamicParams())
+        return;
+    for (std::uint32_t id : _handler->parameterIDs())
+        if (QVChannelBase* channel = _handler->channelWithID(id))
+            if (QVFactory* factory = channel->getFactory())
+                factory->setNeedsSaving(true);
+}
+
+void QVExtendaSharedBase::writeDynamicParameterChannel(KWSerializerWriteStream& stream, QVChannelBase& channel)
+{
+    writeDynamicParameterHeader(stream, channel);
+    if (isPlainValueChannel(channel)) {
         const auto& value = static_cast<const QVChannel&>(channel);
         writeNumber(stream, kDynamicMin, value.getMin());
         writeNumber(stream, kDynamicMax, value.getMax());

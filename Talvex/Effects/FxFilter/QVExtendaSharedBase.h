@@ -22,6 +22,7 @@ class KWSerializerReadStream;
 class KWSerializerWriteStream;
 class KWStreamElement;
 class QVChannelFolder;
+class QVDocument;
 class QVEffectPlugIn;
 class QVEffectPlugInManager;
 class QVRenderState;
@@ -94,7 +95,18 @@ public:
     static std::shared_ptr<const QVEffectPlugIn> findPlugIn(const KWString& identifier);
     /// The plug-in host's new name for an older class name: the legacy-name
     /// table's (63 pairs, exact names), else "KOL" + name.
-    static KWString newNameForOldName(const KWString& name);
+    static KWString getNewFilterName(const KWString& name);
+    /// A plug-in that is no longer made: its effects stay in their projects
+    /// and are not reported missing.
+    struct KilledPlugin {
+        const char* name;
+        const char* uuid;
+        /// Two UUIDs by their text forms, letters in any case: 0 when equal,
+        /// else below or above 0 as the texts order.
+        static int compareUUIDs(const std::string& a, const std::string& b);
+    };
+    /// The seven killed plug-ins, in the order they are tested.
+    static const KilledPlugin killedPlugins[7];
     /// Whether `bundleIdentifier` is one of the in-house bundles.
     static bool isInHouseBundle(const std::string& bundleIdentifier);
     /// Logs the third-party warning for a bundle of another maker carrying
@@ -102,6 +114,46 @@ public:
     static bool warnIfNecessary(const std::string& displayName, const std::string& bundleIdentifier);
     /// Forgets which bundles were warned about, as in a fresh process (tests).
     static void forgetWarnings();
+
+    // --- Set-up once the effect is in its node or scene ---------------------------------------
+
+    /// Called by the owning effect when it is first added to its node (a
+    /// filter) or its scene (a generator): finds whether an onscreen-control
+    /// plug-in serves this plug-in; with one, or with point parameters (the
+    /// control is then a point), adds the publish-OSC checkbox unless the
+    /// plug-in says its control is not publishable or the parameters come
+    /// from the file; closes the parameter list, saves the flags and ends in
+    /// completeConstruction. Later calls do nothing.
+    void doPostConstructionActions();
+    /// The owning effect's last step of its construction (nothing here).
+    virtual void completeConstruction() {}
+    /// Lets the plug-in finish its set-up, without recording keys; when it
+    /// reports a failure the user is shown the plug-in's reason. Called by
+    /// the owning effect right after doPostConstructionActions; once.
+    void finishPluginSetup();
+    bool isObserving() const { return _observing; }
+    void setObserving(bool on) { _observing = on; }
+    bool blendModeSet() const { return _blendModeSet; }
+    void setBlendModeSet(bool on) { _blendModeSet = on; }
+    /// An onscreen-control plug-in serves this plug-in (known once
+    /// doPostConstructionActions has run).
+    bool hasOSC() const { return _hasOSC; }
+    /// No onscreen-control plug-in, but point parameters: the control the
+    /// host draws is one of points.
+    bool OSCIsPoint() const { return _oscIsPoint; }
+    /// A document notification: parameter changes (flag bits 0x2, 0x4 or
+    /// 0x8, without 0x20000000) go to a plug-in that answers them once the
+    /// document has finished loading, under the hosted effect's write lock;
+    /// with bit 0x800000 no keys are recorded meanwhile. `document` is the
+    /// document of the instance's scene. The plug-ins told, in order.
+    std::vector<std::uint32_t> notify(std::uint32_t flags, const QVDocument* document);
+    /// A channel's state changed in `scene`: in a document read from a file
+    /// older than format 5.5 the plug-in's flags of the channel are put back.
+    void didChangeChannelState(QVScene* scene, QVChannelBase* channel);
+    /// Whether the plug-in's onscreen control is published: only with a
+    /// control (or point parameters) and a publish-OSC checkbox that is on
+    /// at time zero.
+    bool isOSCPublished() const;
 
     /// The stored name: the identifier, replaced by the class name once the
     /// plug-in is found.
@@ -145,12 +197,29 @@ public:
     const KWString& getPluginIdentifier() const { return _identifier; }
     /// The plug-in's UUID; the identifier while the plug-in is missing.
     KWString getPluginUUID() const;
+    /// The plug-in's display name, or an empty text while it is missing.
+    KWString getDisplayName() const;
+    /// The plug-in's version text, or an empty text.
+    KWString getPluginVersion() const;
+    /// Replaces the stored name.
+    void setPluginClassName(const KWString& name) { _name = name; }
+    /// Releases the plug-in object (a document that closes does so for all
+    /// its plug-ins before its objects go); the instance is missing from
+    /// then on. Under the instance lock.
+    void destroyPluginInstance();
+    /// Hands a push button's action name to a plug-in that takes them
+    /// (nothing for others).
+    void setSelectorNameForParameterID(const std::string& selectorName, std::uint32_t parmId);
+    /// Whether the plug-in's object is of a plug-in whose process is a
+    /// service (the principal is present).
+    bool isPKPlugIn() const;
     int getPluginVersionAtCreation() const { return _pluginVersion; }
     void setPluginVersionAtCreation(int version) { _pluginVersion = version; }
     bool getUsesDynamicParams() const { return _dynamicParams.load(std::memory_order_relaxed); }
     void setUsesDynamicParams(bool on) { _dynamicParams.store(on, std::memory_order_relaxed); }
     /// True, with the stored name in `name` (when given), when no plug-in
-    /// object was made and the plug-in is not killed, or when it is blocked.
+    /// was found (or its object was released) and it is not killed, or when
+    /// it is blocked.
     bool isExtendaPluginMissing(KWString* name) const;
 
     /// The editing application's side of this effect when it hosts the
@@ -216,8 +285,35 @@ public:
     /// The bundle plug-in's static property `key` into `value`; false when
     /// it states none (or there is no plug-in object).
     bool staticProperty(const char* key, double* value) const;
-    /// Whether the plug-in answers blend options.
+    /// The plug-in's static properties by key (fetched once; empty without
+    /// a plug-in object).
+    const std::map<std::string, double>& pluginProperties() const { return staticProperties(); }
+    /// One static property; nothing when the plug-in states none.
+    std::optional<double> getStaticProperty(const std::string& key) const;
+    /// The static value when there is one, else the plug-in's dynamic
+    /// property at `t` (for plug-ins that state them); nothing when absent
+    /// or when the plug-in reports an error.
+    std::optional<double> getDynamicPropertyAtTime(const std::string& key, const CMTime& t) const;
+    /// A dynamic property as a boolean (false when absent) or an integer (0).
+    bool GetBooleanProperty(const std::string& key, const CMTime& t) const;
+    int GetIntegerProperty(const std::string& key, const CMTime& t) const;
+    /// True for an in-house plug-in; the "UsesRationalTime" property of an
+    /// external one.
+    bool usesRationalTime() const;
+    /// "IsThreadSafe".
+    bool isThreadSafe() const;
+    /// Whether the plug-in's output changes with time (the plug-in says;
+    /// false while missing).
+    bool variesOverTime() const;
+    /// The pixel aspect ratio of the plug-in's node when it is a transform
+    /// node; 1 otherwise.
+    double getExtendaPixelAspectRatio() const;
+    /// Whether the plug-in answers blend options, the edge mode, filtered
+    /// edges and dynamic properties (read once, when it is made).
     bool implementsBlendOptions() const;
+    bool implementsGetEdgeMode() const { return _implementsGetEdgeMode; }
+    bool implementsFilteredEdges() const { return _implementsFilteredEdges; }
+    bool implementsDynamicProperties() const { return _implementsDynamicProperties; }
     /// The filtered-edges flag stored by the last render.
     bool filteredEdges() const { return _filteredEdges.load(std::memory_order_relaxed); }
     void setFilteredEdges(bool on) { _filteredEdges.store(on, std::memory_order_relaxed); }
@@ -238,6 +334,18 @@ public:
     /// (the host's standard channels are left out; hash streams get no
     /// factory numbers).
     void writeDynamicParams(KWSerializerWriteStream& stream, QVChannelFolder* root);
+    /// Each of the plug-in's channels under `folder`, in order: a group
+    /// (a folder that is not a colour, position, histogram, font or gradient
+    /// kind) with its children and a "groupEnd", any other as one parameter.
+    void writeFolder(KWSerializerWriteStream& stream, QVChannelFolder& folder);
+    void writeDynamicParameterGroup(KWSerializerWriteStream& stream, QVChannelFolder& folder);
+    /// One parameter with what its kind has: ranges, steps and default of a
+    /// number; the default of a checkbox; the entries and default of a menu;
+    /// the component defaults of a colour or position.
+    void writeDynamicParameterChannel(KWSerializerWriteStream& stream, QVChannelBase& channel);
+    /// For an instance that uses dynamic parameters: the factories of all
+    /// its plug-in's channels are listed in the file (nothing otherwise).
+    void markDynamicParameterFactoriesForSerialization();
     void pushDynamicParamScope(KWSerializerReadStream& stream);
     /// One element of the dynamic-parameter scope; false for an element of
     /// another scope.
@@ -417,10 +525,24 @@ private:
     /// Makes the plug-in object, the registry and its API objects; throws
     /// with the reason on failure (bad_alloc passes through).
     void construct(const QVExtendaSharedBase* source);
+    /// The principal handler over a new principal delegate, registered for
+    /// "FxPrincipalAPI".
+    void setupPrincipalHandler();
+    /// The parameter handler's protocols with the versioning and
+    /// dynamic-parameter APIs (a `source`'s handler is the one copied from;
+    /// the copy is made before), then the colour-correction rule of the
+    /// colour-correction plug-ins.
+    void allocateAndRegisterParameterHandlers(bool modern, QVChannelFolder* folder,
+                                              const QVExtendaParameterHandler* source);
+    /// The other API objects, made and registered once the plug-in has its
+    /// parameters.
+    void allocateAndRegisterRemainingHandlers(bool modern);
     void registerRows(bool remaining);
+    static std::mutex& warnMutex();
+    /// The bundle identifiers warned about (under warnMutex).
+    static std::vector<std::string> _warnList;
     void release();
-    void writeFolder(KWSerializerWriteStream& stream, QVChannelFolder& folder);
-    void writeDynamicParameter(KWSerializerWriteStream& stream, QVChannelBase& channel, bool group);
+    void writeDynamicParameterHeader(KWSerializerWriteStream& stream, QVChannelBase& channel);
 
     KWString _identifier;
     KWString _name;
@@ -449,6 +571,17 @@ private:
     /// instance is read.
     std::optional<std::uint32_t> _lastParameterRead;
     std::atomic<bool> _filteredEdges{false};
+    bool _observing = false;
+    bool _blendModeSet = false;
+    bool _hasOSC = false;
+    bool _oscIsPoint = false;
+    bool _implementsGetEdgeMode = false;
+    bool _implementsFilteredEdges = false;
+    bool _implementsDynamicProperties = false;
+    bool _postConstructionDone = false;
+    bool _setupFinished = false;
+    /// The plug-in object was released for good (destroyPluginInstance).
+    bool _pluginDestroyed = false;
     mutable std::mutex _instanceLock;
     int _documentVersion = 5;
 };

@@ -107,7 +107,7 @@ KWRect<int> centred(int w, int h, double tx, double ty)
 /// layer with a plug-in of its own) gives the outer one its state back.
 struct SavedRenderState {
     QVExtenda3DAPI::ThreadData threeD;
-    QVFxPixelTransformsHandler::ThreadData transforms;
+    QVFxPixelTransformsHandler::QVFxPixelTransformsAPIData transforms;
     const QVProcessControl* control = nullptr;
 };
 
@@ -284,7 +284,7 @@ void QVExtendaSharedBase::finalizeImage(FxImage* image, QVSceneNode* source, con
     image->setColorSpaceID(space ? space.getColorSpaceID() : 0);
     image->setBoundsRect(double(bounds.x), double(bounds.y), double(bounds.width), double(bounds.height));
     const Matrix& pixel = agent && agent->pixelTransform ? *agent->pixelTransform : *VxAgent::getIdentity();
-    image->setPixelTransform(QVExtenda3DAPI::toFx(pixel));
+    image->setPixelTransform(FxMatrixFromKWMatrix(pixel));
 }
 
 void QVExtendaSharedBase::setupRenderParamsForRetrievingImage(QVRenderParams* params, const FxRenderInfo* info,

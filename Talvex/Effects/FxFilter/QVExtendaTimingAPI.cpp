@@ -16,12 +16,6 @@
 
 #include <cmath>
 
-namespace {
-/// The invalid and zero times handed to plug-ins on rational time.
-const CMTime kSharedInvalidTime = kCMTimeInvalid;
-const CMTime kSharedZeroTime = kCMTimeZero;
-} // namespace
-
 bool QVExtendaTimingAPI::rational() const
 {
     return _plugin && _plugin->getParameterHandler().usesRationalTime();
@@ -75,7 +69,7 @@ FxTime QVExtendaTimingAPI::invalidTime() const
 {
     FxTime t;
     if (rational())
-        t.time = &kSharedInvalidTime;
+        t = kFxTimeInvalid;
     else
         t.frame = -1.0;
     return t;
@@ -85,7 +79,7 @@ FxTime QVExtendaTimingAPI::zeroTime() const
 {
     FxTime t;
     if (rational())
-        t.time = &kSharedZeroTime;
+        t = kFxTimeZero;
     else
         t.frame = 0.0;
     return t;
@@ -404,14 +398,14 @@ void QVExtendaTimingAPI::durationFxTimeOfInputToFilter(FxTime* time)
         writeRaw(isHosted() ? kCMTimeZero : effectExtent().duration, time);
 }
 
-void QVExtendaTimingAPI::startFxTimeOfImageParm(FxTime* time, std::uint32_t parmId)
+void QVExtendaTimingAPI::startFxTime(FxTime* time, std::uint32_t parmId)
 {
     KWTimeRange extent;
     if (imageSourceExtent(parmId, extent))
         deliver(extent.start, time);
 }
 
-void QVExtendaTimingAPI::durationFxTimeOfImageParm(FxTime* time, std::uint32_t parmId)
+void QVExtendaTimingAPI::durationFxTime(FxTime* time, std::uint32_t parmId)
 {
     if (!time)
         return;
@@ -455,7 +449,7 @@ void QVExtendaTimingAPI::outPointFxTimeOfTimelineForEffect(FxTime* time)
     writeRaw(!isHosted() && owner ? owner->getPlayRange().getEnd() : kCMTimeZero, time);
 }
 
-void QVExtendaTimingAPI::timelineFxTimeFromInputTime(FxTime* timelineTime, FxTime inputTime)
+void QVExtendaTimingAPI::timelineFxTime(FxTime* timelineTime, FxTime inputTime)
 {
     if (isHosted()) {
         copyFxTime(inputTime, timelineTime);
@@ -469,7 +463,7 @@ void QVExtendaTimingAPI::timelineFxTimeFromInputTime(FxTime* timelineTime, FxTim
     deliver(node->localToGlobalTime(mediaTime(inputTime)), timelineTime);
 }
 
-void QVExtendaTimingAPI::inputFxTimeFromTimelineTime(FxTime* inputTime, FxTime timelineTime)
+void QVExtendaTimingAPI::inputFxTime(FxTime* inputTime, FxTime timelineTime)
 {
     QVSceneNode* node = effectNode();
     if (isHosted() || !node) {
@@ -489,7 +483,7 @@ void QVExtendaTimingAPI::timelineFxTimeFromImageTime(FxTime* timelineTime, FxTim
     deliver(CMTimeAdd(mediaTime(imageTime), extent.start), timelineTime);
 }
 
-void QVExtendaTimingAPI::imageFxTimeFromTimelineTime(FxTime* imageTime, std::uint32_t parmId, FxTime timelineTime)
+void QVExtendaTimingAPI::imageFxTime(FxTime* imageTime, std::uint32_t parmId, FxTime timelineTime)
 {
     KWTimeRange extent;
     if (!imageSourceExtent(parmId, extent)) {

@@ -20,12 +20,13 @@ class QVScene;
 class QVSceneNode;
 class QVSceneSettings;
 
-class QV_EXPORT QVExtendaTimingAPI : public QVExtendaAPIObject, public FxTimingAPI, public FxTimingAPI_v3 {
+class QV_EXPORT QVExtendaTimingAPI : public QVExtendaAPIObject, public FxTimingAPI, public FxTimingAPI_v2,
+                                     public FxTimingAPI_v3 {
 public:
     explicit QVExtendaTimingAPI(QVExtendaSharedBase* plugin = nullptr) : _plugin(plugin) {}
     void* interfaceForProtocol(const char* name) override
     {
-        return qvExtendaInterface<FxTimingAPI, FxTimingAPI_v3>(this, name);
+        return qvExtendaInterface<FxTimingAPI, FxTimingAPI_v2, FxTimingAPI_v3>(this, name);
     }
     /// The first protocol, whatever the version.
     bool conformsToProtocol(const char* name, unsigned) const override { return qvExtendaSpeaks<FxTimingAPI>(name); }
@@ -63,9 +64,9 @@ public:
     double durationOfInputBToTransition() override { return -1.0; }
     double timelineTimeFromInputATime(double) override { return -1.0; }
     double timelineTimeFromInputBTime(double) override { return -1.0; }
-    double inputATimeFromTimelineTime(double) override { return -1.0; }
-    double inputBTimeFromTimelineTime(double) override { return -1.0; }
-    double transitionTimeFractionAtTime(double) { return 0.0; }
+    double inputATimeForTransition(double) override { return -1.0; }
+    double inputBTimeForTransition(double) override { return -1.0; }
+    double transitionTimeFractionAtTime(double) override { return 0.0; }
 
     /// Hosted: the sequence's frame duration as timescale / value, 2400/100
     /// without one. Stand-alone, from the scene's rate r: NTSC gives
@@ -84,18 +85,34 @@ public:
     void durationFxTimeForEffect(FxTime* time) override;
     void startFxTimeOfInputToFilter(FxTime* time) override;
     void durationFxTimeOfInputToFilter(FxTime* time) override;
-    void startFxTimeOfImageParm(FxTime* time, std::uint32_t parmId) override;
-    void durationFxTimeOfImageParm(FxTime* time, std::uint32_t parmId) override;
+    void startFxTime(FxTime* time, std::uint32_t parmId) override;
+    void durationFxTime(FxTime* time, std::uint32_t parmId) override;
     void inPointFxTimeOfTimelineForEffect(FxTime* time) override;
     /// The play range's end itself: one frame later than the frame-number
     /// form.
     void outPointFxTimeOfTimelineForEffect(FxTime* time) override;
-    void timelineFxTimeFromInputTime(FxTime* timelineTime, FxTime inputTime) override;
-    void inputFxTimeFromTimelineTime(FxTime* inputTime, FxTime timelineTime) override;
+    void timelineFxTime(FxTime* timelineTime, FxTime inputTime) override;
+    void inputFxTime(FxTime* inputTime, FxTime timelineTime) override;
     void timelineFxTimeFromImageTime(FxTime* timelineTime, FxTime imageTime, std::uint32_t parmId) override;
-    void imageFxTimeFromTimelineTime(FxTime* imageTime, std::uint32_t parmId, FxTime timelineTime) override;
+    void imageFxTime(FxTime* imageTime, std::uint32_t parmId, FxTime timelineTime) override;
+    /// No transitions here: the conversions store the invalid time itself
+    /// (for a plug-in on rational time the time then refers to the shared
+    /// invalid time), the start and duration forms write nothing.
+    void startFxTimeOfInputAToTransition(FxTime*) override {}
+    void startFxTimeOfInputBToTransition(FxTime*) override {}
+    void durationFxTimeOfInputAToTransition(FxTime*) override {}
+    void durationFxTimeOfInputBToTransition(FxTime*) override {}
+    void timelineFxTimeFromInputATime(FxTime* timelineTime, FxTime) override { storeInvalid(timelineTime); }
+    void timelineFxTimeFromInputBTime(FxTime* timelineTime, FxTime) override { storeInvalid(timelineTime); }
+    void inputAFxTime(FxTime* inputTime, FxTime) override { storeInvalid(inputTime); }
+    void inputBFxTime(FxTime* inputTime, FxTime) override { storeInvalid(inputTime); }
 
 private:
+    void storeInvalid(FxTime* out) const
+    {
+        if (out)
+            *out = invalidTime();
+    }
     /// True, after logging that the plug-in asked a frame-number question,
     /// for a plug-in on rational time.
     bool refusesFrameNumbers(const char* method) const;

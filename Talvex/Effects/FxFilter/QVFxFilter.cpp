@@ -123,11 +123,9 @@ std::vector<std::uint32_t> QVFxFilter::specialParameterIDs(const KWString& plugi
     return {};
 }
 
-void QVFxFilter::ParameterObserver::notify(unsigned int)
+void QVFxFilter::ParameterObserver::notify(unsigned int flags)
 {
-    QVDocument* document = _filter._observedDocument;
-    QVNotificationManager* manager = document ? document->getNotificationManager() : nullptr;
-    _filter.getParameterHandler().sendNotifications(_filter.getPlugInObject(), manager);
+    _filter.QVExtendaSharedBase::notify(flags, _filter._observedDocument);
 }
 
 void QVFxFilter::setupObservers(QVScene* scene)
@@ -137,22 +135,29 @@ void QVFxFilter::setupObservers(QVScene* scene)
     if (object && (object->capabilities() & kFxCapability_ParameterChanged) && !_observedDocument && document) {
         document->addCPPObserver(&_observer, 1001);
         _observedDocument = document;
+        setObserving(true);
     }
-    if (!_blendModeSet)
-        _blendModeSet = true;
+    if (!blendModeSet())
+        setBlendModeSet(true);
 }
 
 void QVFxFilter::stopObserving(QVDocument* document)
 {
     if (_observedDocument && (!document || document == _observedDocument))
         _observedDocument->removeCPPObserver(&_observer);
-    if (!document || document == _observedDocument)
+    if (!document || document == _observedDocument) {
         _observedDocument = nullptr;
+        setObserving(false);
+    }
 }
 
 bool QVFxFilter::didAddToNode(QVSceneNode* node, bool flag)
 {
     const bool added = QVEffect::didAddToNode(node, flag);
+    if (node) {
+        doPostConstructionActions();
+        finishPluginSetup();
+    }
     setupObservers(sceneOf(node));
     if (node) {
         QVExtendaTemporalImageHandler* temporal = getTemporalImageHandler();
@@ -173,7 +178,7 @@ void QVFxFilter::willRemoveSceneNodeFromScene(QVScene* scene)
 {
     QVEffect::willRemoveSceneNodeFromScene(scene);
     stopObserving(scene ? scene->getDocument() : nullptr);
-    _blendModeSet = false;
+    setBlendModeSet(false);
     FxPlugIn* object = getPlugInObject();
     if (object && (object->capabilities() & kFxCapability_DestroyAllWindows) && restartPluginXPCIfNecessary())
         object->destroyAllWindows();
@@ -183,7 +188,7 @@ void QVFxFilter::willRemove()
 {
     QVEffect::willRemove();
     stopObserving(nullptr);
-    _blendModeSet = false;
+    setBlendModeSet(false);
     FxPlugIn* object = getPlugInObject();
     if (object && (object->capabilities() & kFxCapability_DestroyAllWindows) && restartPluginXPCIfNecessary())
         object->destroyAllWindows();
@@ -265,6 +270,12 @@ void QVFxFilter::calcHashForState(KWSerializerWriteStream& stream, const QVRende
 }
 
 bool QVFxFilter::saveInternalName() { return true; }
+
+void QVFxFilter::markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag)
+{
+    QVEffect::markFactoriesForSerialization(stream, flag);
+    markDynamicParameterFactoriesForSerialization();
+}
 
 bool QVFxFilter::isPluginMissing(KWString* name) { return isExtendaPluginMissing(name); }
 
@@ -868,7 +879,7 @@ KWMatrix44Tmpl<double> QVFxFilter::returnedPixelTransform(const KWMatrix44Tmpl<d
 {
     if (changed)
         *changed = false;
-    if (!fxMatricesDiffer(QVExtenda3DAPI::toFx(handed), returned))
+    if (!fxMatricesDiffer(FxMatrixFromKWMatrix(handed), returned))
         return current;
     // Each side is taken off only when it can be: a singular one leaves the
     // agent's transform as it is.
@@ -930,7 +941,7 @@ void QVFxFilter::finalizeImage(const VxAgent& agent, FxImage& image, const FxRen
     image.setFieldOrder(order);
     image.setField(FieldFromFieldOrder(order, info.time));
     // 5.
-    image.setPixelTransform(QVExtenda3DAPI::toFx(fxPixelOf(agent)));
+    image.setPixelTransform(FxMatrixFromKWMatrix(fxPixelOf(agent)));
 }
 
 std::shared_ptr<FxImage> QVFxFilter::createNimbrelInputFxImage(const VxAgent& agent, const FxImageInfo& inputInfo,
@@ -951,7 +962,7 @@ std::shared_ptr<FxImage> QVFxFilter::createNimbrelInputFxImage(const VxAgent& ag
     NBRef<NBNode> node = centred ? offsetNode(inputNode, offset, params) : inputNode;
     auto image = std::make_shared<QVExtendaFxNimbrelImage>(info, node);
     // 2.
-    image->setPixelTransform(QVExtenda3DAPI::toFx(fxPixelOf(agent)));
+    image->setPixelTransform(FxMatrixFromKWMatrix(fxPixelOf(agent)));
     // 5.
     const double aspect = inputInfo.pixelAspect;
     image->setBoundsRect(bounds.inputImage.x * aspect, bounds.inputImage.y,
@@ -1260,7 +1271,7 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
     const FxHandlersScope handlers(*this, &agent, input, params, &imageMatrix, &offsetMatrix);
     // 19.
     const KWMatrix44Tmpl<double> handedPixel = offsetMatrix * fxPixelOf(agent) * imageMatrix;
-    const FxMatrix44 handed = QVExtenda3DAPI::toFx(handedPixel);
+    const FxMatrix44 handed = FxMatrixFromKWMatrix(handedPixel);
 
     auto* object = dynamic_cast<FxFilter*>(getPlugInObject());
     if (!plugIn->rendersThroughPlugInObject() || !object) {

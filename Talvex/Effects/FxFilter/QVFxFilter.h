@@ -60,6 +60,8 @@ public:
     bool isPluginMissing(KWString* name) override;
     /// The effect's header, then the plug-in's attributes.
     void writeHeader(KWSerializerWriteStream& stream, bool flag) override;
+    /// The effect's factories, and those of the plug-in's dynamic parameters.
+    void markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag) override;
     /// While the plug-in is missing, parameters the filter does not hold are
     /// made from the file so that they are saved again; a filter with
     /// dynamic parameters recreates them from their descriptions.
@@ -89,8 +91,6 @@ public:
     /// change of its parameters reaches the plug-in. Marks the blend mode
     /// set either way.
     void setupObservers(QVScene* scene);
-    bool isObserving() const { return _observedDocument != nullptr; }
-    bool blendModeSet() const { return _blendModeSet; }
     /// The parameter IDs of `pluginUUID` whose channels may not be
     /// published; empty for every other plug-in.
     static std::vector<std::uint32_t> specialParameterIDs(const KWString& pluginUUID);
@@ -462,5 +462,4 @@ private:
 
     ParameterObserver _observer{*this};
     QVDocument* _observedDocument = nullptr;
-    bool _blendModeSet = false;
 };

@@ -100,6 +100,15 @@ bool QVFxGenerator::saveInternalName() { return true; }
 
 bool QVFxGenerator::isPluginMissing(KWString* name) { return isExtendaPluginMissing(name); }
 
+void QVFxGenerator::didAddToScene(QVScene* scene)
+{
+    QVImageGenerator::didAddToScene(scene);
+    if (scene) {
+        doPostConstructionActions();
+        finishPluginSetup();
+    }
+}
+
 void QVFxGenerator::writeHeader(KWSerializerWriteStream& stream, bool flag)
 {
     QVImageGenerator::writeHeader(stream, flag);
@@ -387,7 +396,7 @@ std::shared_ptr<FxImage> QVFxGenerator::createOutputFxImage(const VxAgent& agent
     image->setColorSpaceID(params.getWorkingColorSpace() ? params.getWorkingColorSpace().getColorSpaceID() : 0);
     SetImageColorPrimaries(image.get(), time);
     const KWMatrix44Tmpl<double>& pixel = agent.pixelTransform ? *agent.pixelTransform : *VxAgent::getIdentity();
-    image->setPixelTransform(QVExtenda3DAPI::toFx(pixel));
+    image->setPixelTransform(FxMatrixFromKWMatrix(pixel));
     return image;
 }
 

@@ -38,6 +38,8 @@ public:
     /// True: "pluginName" is written.
     bool saveInternalName() override;
     bool isPluginMissing(KWString* name) override;
+    /// The plug-in's set-up ends once the generator is in a scene.
+    void didAddToScene(QVScene* scene) override;
     /// The node's header, then the plug-in's attributes.
     void writeHeader(KWSerializerWriteStream& stream, bool flag) override;
 

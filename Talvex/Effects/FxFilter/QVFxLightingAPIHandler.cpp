@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <string>
 
-QVFxLightingAPIHandler::ThreadData& QVFxLightingAPIHandler::threadData()
+QVFxLightingAPIHandler::QVFxLightingAPIData& QVFxLightingAPIHandler::threadData()
 {
-    thread_local ThreadData data;
+    thread_local QVFxLightingAPIData data;
     return data;
 }
 
@@ -22,7 +22,7 @@ std::string QVFxLightingAPIHandler::displayName() const
 
 void QVFxLightingAPIHandler::beginLightAccess(const QVRenderState& state)
 {
-    ThreadData& d = threadData();
+    QVFxLightingAPIData& d = threadData();
     d.access = true;
     ++d.open;
     QVSceneNode* node = _plugin ? _plugin->getPlugInSceneNode() : nullptr;
@@ -36,7 +36,7 @@ void QVFxLightingAPIHandler::beginLightAccess(const QVRenderState& state)
 
 void QVFxLightingAPIHandler::endLightAccess()
 {
-    ThreadData& d = threadData();
+    QVFxLightingAPIData& d = threadData();
     // The last open access closes, whether or not it found a group: a
     // render of a plug-in outside any group must not leave the thread
     // looking as if it were inside one.
@@ -50,7 +50,7 @@ void QVFxLightingAPIHandler::endLightAccess()
 
 std::uint32_t QVFxLightingAPIHandler::numberOfLightsAtFxTime(FxTime)
 {
-    const ThreadData& d = threadData();
+    const QVFxLightingAPIData& d = threadData();
     if (!d.access)
         rt::Log::warning(displayName() +
                          " is attempting to access lights at an invalid time. Be sure to call "
@@ -85,7 +85,7 @@ bool QVFxLightingAPIHandler::lightInfoAtFxTime(FxLightInfo* info, std::uint32_t 
         }
         return false;
     };
-    const ThreadData& d = threadData();
+    const QVFxLightingAPIData& d = threadData();
     if (!d.access)
         return fail(kExtendaError_NotInPlugInWindow,
                     "Plug-In:" + displayName() +

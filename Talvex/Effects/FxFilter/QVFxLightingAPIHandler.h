@@ -18,7 +18,7 @@ class QVRenderState;
 class QV_EXPORT QVFxLightingAPIHandler : public QVExtendaAPIObject, public FxLightingAPI, public FxLightingAPI_v2 {
 public:
     /// The calling thread's record.
-    struct ThreadData {
+    struct QVFxLightingAPIData {
         bool access = false;
         std::unique_ptr<VxLightSet> lights;
         /// Accesses not yet ended that found the plug-in's group.
@@ -26,7 +26,7 @@ public:
         /// Accesses not yet ended, found group or not.
         int open = 0;
     };
-    static ThreadData& threadData();
+    static QVFxLightingAPIData& threadData();
 
     explicit QVFxLightingAPIHandler(QVExtendaSharedBase* plugin = nullptr) : _plugin(plugin) {}
     void* interfaceForProtocol(const char* name) override

@@ -142,16 +142,17 @@ bool numberListProperty(void* object, ADNRemoteMessage& in, ADNRemoteMessage& ou
     return true;
 }
 
-bool pathForHostResource(void* object, ADNRemoteMessage& in, ADNRemoteMessage& out)
+template <bool (FxHostPrivateAPI::*Method)(const char*, const char*, const char*, const char*, char*, std::uint32_t)>
+bool URLForHostResource(void* object, ADNRemoteMessage& in, ADNRemoteMessage& out)
 {
-    Arg<const char*> name, extension, subDirectory, bundlePath;
+    Arg<const char*> name, extension, subDirectory, bundle;
     std::uint32_t capacity = 0;
-    if (!name.decode(in) || !extension.decode(in) || !subDirectory.decode(in) || !bundlePath.decode(in) ||
+    if (!name.decode(in) || !extension.decode(in) || !subDirectory.decode(in) || !bundle.decode(in) ||
         !in.get(capacity))
         return false;
     std::string path(std::min(capacity, kMaxBuffer), '\0');
-    const bool ok = static_cast<FxHostPrivateAPI*>(object)->pathForHostResource(
-        name.arg(), extension.arg(), subDirectory.arg(), bundlePath.arg(), path.empty() ? nullptr : path.data(),
+    const bool ok = (static_cast<FxHostPrivateAPI*>(object)->*Method)(
+        name.arg(), extension.arg(), subDirectory.arg(), bundle.arg(), path.empty() ? nullptr : path.data(),
         static_cast<std::uint32_t>(path.size()));
     out.put(ok);
     out.putString(path.c_str());
@@ -315,7 +316,9 @@ const std::map<std::string, HostCall>& table()
         ROW(FxUndoAPI, endUndoGroup),
         ROW(FxHostPrivateAPI, navigateToTime),
         ROW(FxHostPrivateAPI, giveEffectUIFocus),
-        HAND(FxHostPrivateAPI, pathForHostResource, pathForHostResource),
+        HAND(FxHostPrivateAPI, URLForHostResource, URLForHostResource<&FxHostPrivateAPI::URLForHostResource>),
+        HAND(FxHostPrivateAPI, URLForHostResourceInBundleWithIdentifier,
+             URLForHostResource<&FxHostPrivateAPI::URLForHostResourceInBundleWithIdentifier>),
         ROW(FxRenderModelAPIPrivate, blendingGamma),
         ROW(FxCustomParameterActionAPI, startAction),
         ROW(FxCustomParameterActionAPI, endAction),
@@ -323,8 +326,11 @@ const std::map<std::string, HostCall>& table()
         ROW(FxCustomParameterActionAPI_v2, documentBounds),
         ROW(FxCustomParameterActionAPI_v3, currentFxTime),
         ROW(FxAppearanceAPI, getThemeColor),
-        ROW(FxAppearanceAPI, getThemeFontAttributes),
+        ROW(FxAppearanceAPI, getThemeFontDictionary),
         ROW(FxOnScreenControlAPI, convertPointFromSpace),
+        ROW(FxOnScreenControlAPI_v2, canvasZoom),
+        ROW(FxOnScreenControlAPI_v2, canvasPixelAspectRatio),
+        ROW(FxOnScreenControlAPI_v3, backingScaleFactor),
         ROW(Fx3DAPI, cameraMatrixAtTime),
         ROW(Fx3DAPI, layerMatrixAtTime),
         ROW(Fx3DAPI, focalLengthAtTime),
@@ -380,14 +386,22 @@ const std::map<std::string, HostCall>& table()
         ROW(FxTimingAPI_v3, durationFxTimeForEffect),
         ROW(FxTimingAPI_v3, startFxTimeOfInputToFilter),
         ROW(FxTimingAPI_v3, durationFxTimeOfInputToFilter),
-        ROW(FxTimingAPI_v3, startFxTimeOfImageParm),
-        ROW(FxTimingAPI_v3, durationFxTimeOfImageParm),
+        ROW(FxTimingAPI_v3, startFxTime),
+        ROW(FxTimingAPI_v3, durationFxTime),
         ROW(FxTimingAPI_v3, inPointFxTimeOfTimelineForEffect),
         ROW(FxTimingAPI_v3, outPointFxTimeOfTimelineForEffect),
-        ROW(FxTimingAPI_v3, timelineFxTimeFromInputTime),
-        ROW(FxTimingAPI_v3, inputFxTimeFromTimelineTime),
+        ROW(FxTimingAPI_v3, timelineFxTime),
+        ROW(FxTimingAPI_v3, inputFxTime),
         ROW(FxTimingAPI_v3, timelineFxTimeFromImageTime),
-        ROW(FxTimingAPI_v3, imageFxTimeFromTimelineTime),
+        ROW(FxTimingAPI_v3, imageFxTime),
+        ROW(FxTimingAPI_v3, startFxTimeOfInputAToTransition),
+        ROW(FxTimingAPI_v3, startFxTimeOfInputBToTransition),
+        ROW(FxTimingAPI_v3, durationFxTimeOfInputAToTransition),
+        ROW(FxTimingAPI_v3, durationFxTimeOfInputBToTransition),
+        ROW(FxTimingAPI_v3, timelineFxTimeFromInputATime),
+        ROW(FxTimingAPI_v3, timelineFxTimeFromInputBTime),
+        ROW(FxTimingAPI_v3, inputAFxTime),
+        ROW(FxTimingAPI_v3, inputBFxTime),
         ROW(FxTimingAPI, startTimeForEffect),
         ROW(FxTimingAPI, durationForEffect),
         ROW(FxTimingAPI, startTimeOfInputToFilter),
@@ -406,8 +420,8 @@ const std::map<std::string, HostCall>& table()
         ROW(FxTimingAPI, durationOfInputBToTransition),
         ROW(FxTimingAPI, timelineTimeFromInputATime),
         ROW(FxTimingAPI, timelineTimeFromInputBTime),
-        ROW(FxTimingAPI, inputATimeFromTimelineTime),
-        ROW(FxTimingAPI, inputBTimeFromTimelineTime),
+        ROW(FxTimingAPI, inputATimeForTransition),
+        ROW(FxTimingAPI, inputBTimeForTransition),
         ROW(FxTimingAPI, timelineFpsNumeratorForEffect),
         ROW(FxTimingAPI, timelineFpsDenominatorForEffect),
         ROW(FxTimingAPI, fieldOrderForInputToFilter),

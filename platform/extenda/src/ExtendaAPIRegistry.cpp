@@ -1,6 +1,18 @@
 #include <extenda/ExtendaAPIRegistry.h>
 
+#include <extenda/FxTypes.h>
+
+#include <cmtime/CMTime.h>
+
 #include <cstring>
+
+namespace {
+const CMTime kSharedInvalidTime = kCMTimeInvalid;
+const CMTime kSharedZeroTime = kCMTimeZero;
+} // namespace
+
+const FxTime kFxTimeInvalid{.time = &kSharedInvalidTime};
+const FxTime kFxTimeZero{.time = &kSharedZeroTime};
 
 ExtendaAPIRegistry::ExtendaAPIRegistry() = default;
 ExtendaAPIRegistry::~ExtendaAPIRegistry() = default;

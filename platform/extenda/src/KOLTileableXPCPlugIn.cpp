@@ -370,7 +370,29 @@ bool KOLTileableXPCPlugIn::dynamicProperties(FxPropertySink& sink, FxTime time, 
     return ok;
 }
 
-void KOLTileableXPCPlugIn::finishInitialSetup() { callBool("finishInitialSetup"); }
+bool KOLTileableXPCPlugIn::finishInitialSetup(FxError* error)
+{
+    std::optional<ADNRemoteMessage> reply = call(start("finishInitialSetup"));
+    bool ok = false;
+    FxError answered{};
+    thread_local std::string description;
+    if (!reply || !reply->get(ok))
+        return false;
+    // A helper of an earlier build answers the flag alone.
+    if (reply->get(answered.code) && reply->getString(description) && error) {
+        error->code = answered.code;
+        error->description = description.empty() ? nullptr : description.c_str();
+    }
+    return ok;
+}
+
+void KOLTileableXPCPlugIn::addPushButtonSelector(const char* selectorName, std::uint32_t parmId)
+{
+    ADNRemoteMessage request = start("addPushButtonSelector");
+    request.putString(selectorName ? selectorName : "");
+    request.put(parmId);
+    call(request);
+}
 
 bool KOLTileableXPCPlugIn::parameterChanged(std::uint32_t parmId)
 {

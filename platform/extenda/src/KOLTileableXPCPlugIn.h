@@ -41,7 +41,8 @@ public:
     bool properties(FxPropertySink& sink) const override;
     bool variesOverTime() const override;
     bool dynamicProperties(FxPropertySink& sink, FxTime time, FxError* error) const override;
-    void finishInitialSetup() override;
+    bool finishInitialSetup(FxError* error) override;
+    void addPushButtonSelector(const char* selectorName, std::uint32_t parmId) override;
     bool parameterChanged(std::uint32_t parmId) override;
     bool oscIsPublishable() const override;
     void pushButton(std::uint32_t parmId) override;
@@ -134,7 +135,11 @@ public:
     {
         return _remote->dynamicProperties(sink, time, error);
     }
-    void finishInitialSetup() override { _remote->finishInitialSetup(); }
+    bool finishInitialSetup(FxError* error) override { return _remote->finishInitialSetup(error); }
+    void addPushButtonSelector(const char* selectorName, std::uint32_t parmId) override
+    {
+        _remote->addPushButtonSelector(selectorName, parmId);
+    }
     bool parameterChanged(std::uint32_t parmId) override { return _remote->parameterChanged(parmId); }
     bool oscIsPublishable() const override { return _remote->oscIsPublishable(); }
     void pushButton(std::uint32_t parmId) override { _remote->pushButton(parmId); }

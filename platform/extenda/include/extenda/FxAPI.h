@@ -433,8 +433,17 @@ public:
     /// when `bundlePath` is null: copies at most `capacity` bytes, NUL
     /// included, and answers false when there is no such file. Names with
     /// "/" or "..", and a sub-folder with "..", find nothing.
-    virtual bool pathForHostResource(const char* name, const char* extension, const char* subDirectory,
-                                     const char* bundlePath, char* path, std::uint32_t capacity) = 0;
+    virtual bool URLForHostResource(const char* name, const char* extension, const char* subDirectory,
+                                    const char* bundlePath, char* path, std::uint32_t capacity) = 0;
+    /// The same in the bundle with identifier `bundleIdentifier`; a null
+    /// identifier, or one no bundle has, searches the host's resources.
+    virtual bool URLForHostResourceInBundleWithIdentifier(const char* name, const char* extension,
+                                                          const char* subDirectory, const char* bundleIdentifier,
+                                                          char* path, std::uint32_t capacity)
+    {
+        (void)name, (void)extension, (void)subDirectory, (void)bundleIdentifier, (void)path, (void)capacity;
+        return false;
+    }
 
 protected:
     ~FxHostPrivateAPI() = default;
@@ -515,8 +524,8 @@ public:
     virtual double durationOfInputBToTransition() { return {}; }
     virtual double timelineTimeFromInputATime(double time) { return {}; }
     virtual double timelineTimeFromInputBTime(double time) { return {}; }
-    virtual double inputATimeFromTimelineTime(double time) { return {}; }
-    virtual double inputBTimeFromTimelineTime(double time) { return {}; }
+    virtual double inputATimeForTransition(double time) { return {}; }
+    virtual double inputBTimeForTransition(double time) { return {}; }
     /// The timeline's frames per second as numerator / denominator.
     virtual std::uint64_t timelineFpsNumeratorForEffect() { return {}; }
     virtual std::uint64_t timelineFpsDenominatorForEffect() { return {}; }
@@ -528,6 +537,16 @@ public:
 
 protected:
     ~FxTimingAPI() = default;
+};
+
+/// Where a transition is at a time, from 0 at its start to 1 at its end.
+class FxTimingAPI_v2 : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxTimingAPI_v2, 1)
+    virtual double transitionTimeFractionAtTime(double time) { return {}; }
+
+protected:
+    ~FxTimingAPI_v2() = default;
 };
 
 /// The same questions answered in the plug-in's own time form, written into
@@ -542,14 +561,24 @@ public:
     virtual void durationFxTimeForEffect(FxTime* time) {}
     virtual void startFxTimeOfInputToFilter(FxTime* time) {}
     virtual void durationFxTimeOfInputToFilter(FxTime* time) {}
-    virtual void startFxTimeOfImageParm(FxTime* time, std::uint32_t parmId) {}
-    virtual void durationFxTimeOfImageParm(FxTime* time, std::uint32_t parmId) {}
+    virtual void startFxTime(FxTime* time, std::uint32_t parmId) {}
+    virtual void durationFxTime(FxTime* time, std::uint32_t parmId) {}
     virtual void inPointFxTimeOfTimelineForEffect(FxTime* time) {}
     virtual void outPointFxTimeOfTimelineForEffect(FxTime* time) {}
-    virtual void timelineFxTimeFromInputTime(FxTime* timelineTime, FxTime inputTime) {}
-    virtual void inputFxTimeFromTimelineTime(FxTime* inputTime, FxTime timelineTime) {}
+    virtual void timelineFxTime(FxTime* timelineTime, FxTime inputTime) {}
+    virtual void inputFxTime(FxTime* inputTime, FxTime timelineTime) {}
     virtual void timelineFxTimeFromImageTime(FxTime* timelineTime, FxTime imageTime, std::uint32_t parmId) {}
-    virtual void imageFxTimeFromTimelineTime(FxTime* imageTime, std::uint32_t parmId, FxTime timelineTime) {}
+    virtual void imageFxTime(FxTime* imageTime, std::uint32_t parmId, FxTime timelineTime) {}
+    /// The transition forms: the time conversions answer the invalid time,
+    /// the start and duration questions leave the time alone.
+    virtual void startFxTimeOfInputAToTransition(FxTime* time) {}
+    virtual void startFxTimeOfInputBToTransition(FxTime* time) {}
+    virtual void durationFxTimeOfInputAToTransition(FxTime* time) {}
+    virtual void durationFxTimeOfInputBToTransition(FxTime* time) {}
+    virtual void timelineFxTimeFromInputATime(FxTime* timelineTime, FxTime inputTime) {}
+    virtual void timelineFxTimeFromInputBTime(FxTime* timelineTime, FxTime inputTime) {}
+    virtual void inputAFxTime(FxTime* inputTime, FxTime timelineTime) {}
+    virtual void inputBFxTime(FxTime* inputTime, FxTime timelineTime) {}
 
 protected:
     ~FxTimingAPI_v3() = default;
@@ -789,7 +818,7 @@ public:
     virtual bool getThemeColor(double* red, double* green, double* blue, double* alpha, std::uint32_t colorID) = 0;
     /// The text attributes of a theme font ID; false (attributes untouched)
     /// for an unknown ID.
-    virtual bool getThemeFontAttributes(FxTextAttributes* attributes, std::uint32_t fontID) = 0;
+    virtual bool getThemeFontDictionary(FxTextAttributes* attributes, std::uint32_t fontID) = 0;
 
 protected:
     ~FxAppearanceAPI() = default;
@@ -809,6 +838,24 @@ public:
 protected:
     ~FxOnScreenControlAPI() = default;
 };
-EXTENDA_MARKER_PROTOCOL(FxOnScreenControlAPI_v2)
-EXTENDA_MARKER_PROTOCOL(FxOnScreenControlAPI_v3)
+/// The canvas's zoom and pixel aspect ratio.
+class FxOnScreenControlAPI_v2 : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxOnScreenControlAPI_v2, 1)
+    virtual double canvasZoom() { return {}; }
+    /// 1 while the canvas shows pixels square.
+    virtual double canvasPixelAspectRatio() { return {}; }
+
+protected:
+    ~FxOnScreenControlAPI_v2() = default;
+};
+/// The canvas's backing scale factor (device pixels per view point).
+class FxOnScreenControlAPI_v3 : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxOnScreenControlAPI_v3, 1)
+    virtual double backingScaleFactor() { return {}; }
+
+protected:
+    ~FxOnScreenControlAPI_v3() = default;
+};
 EXTENDA_MARKER_PROTOCOL(FxOnScreenControlAPI_v4)

@@ -27,6 +27,7 @@ enum FxCapability : std::uint64_t {
     kFxCapability_OutputSize = 1ull << 13,          ///< getOutputSize
     kFxCapability_CustomParameterView = 1ull << 14, ///< createViewForParm (FxCustomParameterViewHost)
     kFxCapability_CustomParameterViewHUD = 1ull << 15, ///< newViewForCustomParm (FxCustomParameterViewHUDHost)
+    kFxCapability_PushButtonSelectors = 1ull << 16,    ///< addPushButtonSelector
 };
 
 /// A plug-in's own interface for one of its custom parameters: the host
@@ -79,7 +80,18 @@ public:
         (void)sink, (void)time, (void)error;
         return false;
     }
-    virtual void finishInitialSetup() {}
+    /// Finishes the set-up once the host has made the parameters; false,
+    /// with the reason in `error`, when it could not.
+    virtual bool finishInitialSetup(FxError* error)
+    {
+        (void)error;
+        return true;
+    }
+    /// The action name the host keeps for push button `parmId`.
+    virtual void addPushButtonSelector(const char* selectorName, std::uint32_t parmId)
+    {
+        (void)selectorName, (void)parmId;
+    }
     virtual bool parameterChanged(std::uint32_t parmId) { return (void)parmId, false; }
     virtual bool oscIsPublishable() const { return false; }
     virtual void pushButton(std::uint32_t parmId) { (void)parmId; }

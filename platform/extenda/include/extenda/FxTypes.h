@@ -4,6 +4,8 @@
 // these layouts across the bundle boundary: plain structures of fixed-size
 // members, no standard-library types.
 
+#include <extenda/ExtendaExport.h>
+
 #include <cstdint>
 
 struct CMTime;
@@ -15,6 +17,11 @@ union FxTime {
     double frame;
     const CMTime* time;
 };
+
+/// The invalid and the zero time for plug-ins on rational time: each refers
+/// to one shared time of the host's that is never written.
+EXTENDA_EXPORT extern const FxTime kFxTimeInvalid;
+EXTENDA_EXPORT extern const FxTime kFxTimeZero;
 
 /// An integer rectangle, left and bottom inclusive, right and top exclusive.
 struct FxRect {

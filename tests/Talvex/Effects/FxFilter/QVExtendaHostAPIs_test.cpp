@@ -4,6 +4,7 @@
 #include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
 
 #include <kernwell/KWRenderModel.h>
+#include <runtime/Bundle.h>
 
 #include <Talvex/UI/ContextSpecificAdditions.h>
 
@@ -103,7 +104,7 @@ TEST(QVExtendaHostAPIs, AppearanceHasNoColoursAndTheLabelFontsByID)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         FxTextAttributes got{};
-        ASSERT_TRUE(appearance.getThemeFontAttributes(&got, c.id));
+        ASSERT_TRUE(appearance.getThemeFontDictionary(&got, c.id));
         const ui::TextAttributes want = c.expected.textAttributes();
         EXPECT_EQ(std::string(got.fontFamily), want.font.family);
         EXPECT_EQ(got.fontSize, want.font.size);
@@ -114,7 +115,7 @@ TEST(QVExtendaHostAPIs, AppearanceHasNoColoursAndTheLabelFontsByID)
     }
     FxTextAttributes untouched{};
     untouched.fontSize = -3;
-    EXPECT_FALSE(appearance.getThemeFontAttributes(&untouched, 99));
+    EXPECT_FALSE(appearance.getThemeFontDictionary(&untouched, 99));
     EXPECT_EQ(untouched.fontSize, -3);
 }
 
@@ -134,10 +135,10 @@ TEST(QVExtendaHostAPIs, PrivateHostCallsWithoutAFilterAndResourcesOfABundle)
     const std::string bundle = (folder / "Bundle.qvb").string();
 
     char path[512] = {};
-    ASSERT_TRUE(host.pathForHostResource("blur", "frag", "Shaders", bundle.c_str(), path, sizeof path));
+    ASSERT_TRUE(host.URLForHostResource("blur", "frag", "Shaders", bundle.c_str(), path, sizeof path));
     EXPECT_EQ(fs::path(path), fs::canonical(folder / "Bundle.qvb" / "Resources" / "Shaders" / "blur.frag"));
     char small[4] = {'x', 'x', 'x', 'x'};
-    ASSERT_TRUE(host.pathForHostResource("blur", "frag", "Shaders", bundle.c_str(), small, sizeof small));
+    ASSERT_TRUE(host.URLForHostResource("blur", "frag", "Shaders", bundle.c_str(), small, sizeof small));
     EXPECT_EQ(std::strlen(small), 3u) << "cut to the buffer";
     struct Refused {
         const char* name;
@@ -145,11 +146,38 @@ TEST(QVExtendaHostAPIs, PrivateHostCallsWithoutAFilterAndResourcesOfABundle)
     };
     for (const Refused r : {Refused{"blur", nullptr}, Refused{"../../secret", nullptr}, Refused{"secret", "../.."},
                             Refused{"Shaders/blur", nullptr}, Refused{"", "Shaders"}})
-        EXPECT_FALSE(host.pathForHostResource(r.name, r.sub ? "txt" : "frag", r.sub, bundle.c_str(), path,
+        EXPECT_FALSE(host.URLForHostResource(r.name, r.sub ? "txt" : "frag", r.sub, bundle.c_str(), path,
                                               sizeof path))
             << r.name;
-    EXPECT_FALSE(host.pathForHostResource("blur", "frag", "Shaders", (folder / "None.qvb").c_str(), path,
+    EXPECT_FALSE(host.URLForHostResource("blur", "frag", "Shaders", (folder / "None.qvb").c_str(), path,
                                           sizeof path));
+
+    // By the bundle's identifier: once it is registered, else the host's
+    // own resources are searched (which have no such file).
+    std::shared_ptr<rt::Bundle> opened = rt::Bundle::open(bundle);
+    ASSERT_NE(opened, nullptr);
+    struct ByIdentifier {
+        const char* identifier;
+        bool registered, found;
+    };
+    for (const ByIdentifier c : {ByIdentifier{"com.orvane.plexa.test.resources", false, false},
+                                 ByIdentifier{"com.orvane.plexa.test.resources", true, true},
+                                 ByIdentifier{"com.orvane.plexa.test.other", true, false},
+                                 ByIdentifier{nullptr, true, false}}) {
+        if (c.registered)
+            rt::Bundle::registerBundle(opened);
+        path[0] = '\0';
+        EXPECT_EQ(host.URLForHostResourceInBundleWithIdentifier("blur", "frag", "Shaders", c.identifier, path,
+                                                                sizeof path),
+                  c.found)
+            << (c.identifier ? c.identifier : "null");
+        if (c.found) {
+            EXPECT_EQ(fs::path(path), fs::canonical(folder / "Bundle.qvb" / "Resources" / "Shaders" / "blur.frag"));
+        }
+        EXPECT_FALSE(host.URLForHostResourceInBundleWithIdentifier("../secret", "txt", nullptr, c.identifier, path,
+                                                                   sizeof path));
+    }
+    rt::Bundle::unregisterBundle("com.orvane.plexa.test.resources");
     fs::remove_all(folder);
 }
 

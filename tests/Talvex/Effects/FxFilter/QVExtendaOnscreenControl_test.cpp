@@ -195,4 +195,51 @@ TEST_F(OSCTest, EventPositionsPerDrawingSpace)
     }
 }
 
+/// A canvas at a zoom, pixel aspect ratio and backing scale.
+class ScaledViewer : public FakeViewer {
+public:
+    ScaledViewer(double zoom, double aspect, bool compensates, double scale)
+        : zoom(zoom), aspect(aspect), compensates(compensates), scale(scale)
+    {
+    }
+    double canvasZoom() const override { return zoom; }
+    double pixelAspectRatio() const override { return aspect; }
+    bool compensatesPixelAspectRatio() const override { return compensates; }
+    double backingScaleFactor() const override { return scale; }
+    double zoom, aspect;
+    bool compensates;
+    double scale;
+};
+
+TEST(OSCCanvas, ZoomPixelAspectRatioAndBackingScaleOfTheCanvas)
+{
+    struct Case {
+        const char* what;
+        double zoom, aspect;
+        bool compensates;
+        double scale;
+        double wantAspect;
+    };
+    const Case cases[] = {
+        {"square pixels", 0.5, 1.0, false, 1.0, 1.0},
+        {"anamorphic, shown as it is", 2.0, 1.33, false, 2.0, 1.33},
+        {"anamorphic, compensated", 1.0, 0.9, true, 2.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        ScaledViewer viewer(c.zoom, c.aspect, c.compensates, c.scale);
+        QVExtendaOnscreenControl control(&viewer);
+        auto* v2 = static_cast<FxOnScreenControlAPI_v2*>(control.interfaceForProtocol("FxOnScreenControlAPI_v2"));
+        auto* v3 = static_cast<FxOnScreenControlAPI_v3*>(control.interfaceForProtocol("FxOnScreenControlAPI_v3"));
+        ASSERT_NE(v2, nullptr);
+        ASSERT_NE(v3, nullptr);
+        EXPECT_EQ(v2->canvasZoom(), c.zoom) << c.what;
+        EXPECT_EQ(v2->canvasPixelAspectRatio(), c.wantAspect) << c.what;
+        EXPECT_EQ(v3->backingScaleFactor(), c.scale) << c.what;
+    }
+    QVExtendaOnscreenControl alone(nullptr);
+    EXPECT_EQ(alone.canvasZoom(), 1.0);
+    EXPECT_EQ(alone.canvasPixelAspectRatio(), 1.0);
+    EXPECT_EQ(alone.backingScaleFactor(), 1.0);
+}
+
 } // namespace osctest

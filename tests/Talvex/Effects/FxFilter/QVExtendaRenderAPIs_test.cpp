@@ -5,6 +5,7 @@
 
 #include "../EffectTestKit.h"
 
+#include <Talvex/Effects/FxFilter/QVExtendaTimingAPI.h>
 #include <Talvex/Application/Factories/QVFxFilter_Factory.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVLight.h>
@@ -253,7 +254,7 @@ TEST_F(RenderAPIsTest, APlugInInNoGroupGetsNoLightsAndNoMessage)
 
 FxMatrix44 fx(const Matrix& m)
 {
-    return QVExtenda3DAPI::toFx(m);
+    return FxMatrixFromKWMatrix(m);
 }
 
 void expectNear(const FxMatrix44& actual, const Matrix& expected, double tolerance, const std::string& what)
@@ -533,10 +534,69 @@ TEST_F(RenderAPIsTest, RationalTimePlugInsGetTimesAndRefuseFrameNumbers)
     const CMTime given = CMTimeMake(7, 4);
     FxTime in;
     in.time = &given;
-    timing3->imageFxTimeFromTimelineTime(&out, 42, in);
+    timing3->imageFxTime(&out, 42, in);
     EXPECT_EQ(CMTimeCompare(value, given), 0);
     EXPECT_TRUE(timing->conformsToProtocol("FxTimingAPI", 3));
     EXPECT_FALSE(timing->conformsToProtocol("FxTimingAPI_v3", 1));
+}
+
+TEST_F(RenderAPIsTest, TransitionFormsAnswerTheInvalidTimeOrLeaveTheirTimeAlone)
+{
+    QVDocument document(false);
+    QVFxFilter* filter = build(document);
+    auto* timing3 = api<FxTimingAPI_v3>(filter);
+    auto* object = dynamic_cast<QVExtendaTimingAPI*>(timing3);
+    ASSERT_NE(object, nullptr);
+    // Not registered for the second generation, which it still speaks.
+    EXPECT_EQ(api<FxTimingAPI_v2>(filter), nullptr);
+    EXPECT_EQ(object->transitionTimeFractionAtTime(12.0), 0.0);
+
+    using Conversion = void (FxTimingAPI_v3::*)(FxTime*, FxTime);
+    using Question = void (FxTimingAPI_v3::*)(FxTime*);
+    const Conversion conversions[] = {&FxTimingAPI_v3::timelineFxTimeFromInputATime,
+                                      &FxTimingAPI_v3::timelineFxTimeFromInputBTime, &FxTimingAPI_v3::inputAFxTime,
+                                      &FxTimingAPI_v3::inputBFxTime};
+    const Question questions[] = {&FxTimingAPI_v3::startFxTimeOfInputAToTransition,
+                                  &FxTimingAPI_v3::startFxTimeOfInputBToTransition,
+                                  &FxTimingAPI_v3::durationFxTimeOfInputAToTransition,
+                                  &FxTimingAPI_v3::durationFxTimeOfInputBToTransition};
+    for (bool rational : {false, true}) {
+        SCOPED_TRACE(rational ? "rational time" : "frame time");
+        filter->getParameterHandler().setUsesRationalTime(rational);
+        const CMTime given = CMTimeMake(7, 4);
+        CMTime own = CMTimeMake(1, 1);
+        FxTime in{}, out{};
+        if (rational) {
+            in.time = &given;
+            out.time = &own;
+        } else {
+            in.frame = 3.0;
+            out.frame = 5.0;
+        }
+        for (Conversion conversion : conversions) {
+            FxTime written = out;
+            (timing3->*conversion)(&written, in);
+            if (rational) {
+                EXPECT_EQ(written.time, kFxTimeInvalid.time) << "the shared invalid time itself";
+                EXPECT_FALSE(CMTIME_IS_VALID(*written.time));
+                EXPECT_EQ(CMTimeCompare(own, CMTimeMake(1, 1)), 0) << "the plug-in's time is not written";
+            } else {
+                EXPECT_EQ(written.frame, -1.0);
+            }
+        }
+        for (Question question : questions) {
+            FxTime written = out;
+            (timing3->*question)(&written);
+            if (rational) {
+                EXPECT_EQ(written.time, &own);
+            } else {
+                EXPECT_EQ(written.frame, 5.0);
+            }
+        }
+        EXPECT_EQ(object->invalidTime().time == kFxTimeInvalid.time, rational);
+        EXPECT_EQ(object->zeroTime().time == kFxTimeZero.time, rational);
+    }
+    EXPECT_EQ(CMTimeCompare(*kFxTimeZero.time, kCMTimeZero), 0);
 }
 
 } // namespace renderapistest

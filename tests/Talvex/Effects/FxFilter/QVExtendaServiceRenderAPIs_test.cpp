@@ -218,8 +218,10 @@ TEST_F(ServiceRenderAPIsTest, TheTimesOfEveryFormAreTheSameAsInProcessAtEachRate
         EXPECT_EQ(got.at("timing.frameDuration"), 1.0) << "a plug-in on frame time";
         EXPECT_EQ(got.at("timing.startOfImage77"), -999.0) << "nothing written for a missing parameter";
         EXPECT_EQ(got.at("timing.imageFromTimeline7"), 7.0) << "a missing parameter gives its time back";
-        // 16 of the FxTime form, 2 of the rate.
-        EXPECT_EQ(got.size(), 16u);
+        EXPECT_EQ(got.at("timing.inputBFromTimeline7"), -1.0) << "no transitions: the invalid time";
+        EXPECT_EQ(got.at("timing.startOfInputA"), -999.0) << "nothing written";
+        // 16 of the FxTime form, 2 of the transitions', 2 of the rate.
+        EXPECT_EQ(got.size(), 18u);
     }
 }
 

@@ -93,9 +93,12 @@ TEST_F(ServiceInstanceTest, TheInstanceStartsItsHelperAndDeclaresReadsAndWritesI
     EXPECT_TRUE(instance.restartPluginXPCIfNecessary());
     EXPECT_EQ(instance.getPluginVersionAtCreation(), 1);
     // The instance's principal is the service its objects run in.
-    auto* principal = dynamic_cast<QVFxPrincipalHandler*>(fxAPI<FxPrincipalAPI>(instance.getAPIManager()));
+    auto* principal = dynamic_cast<FxPrincipalAPIHandler*>(fxAPI<FxPrincipalAPI>(instance.getAPIManager()));
     ASSERT_NE(principal, nullptr);
     EXPECT_EQ(principal->delegate()->fxServiceProxy(), service);
+    EXPECT_EQ(principal->servicePrincipal(), service) << "while it runs";
+    EXPECT_TRUE(instance.isPKPlugIn());
+    EXPECT_EQ(instance.getDisplayName().toUTF8(), "Test Service Filter");
 
     // The parameters the plug-in declared in its own process are channels here.
     std::vector<std::string> names;

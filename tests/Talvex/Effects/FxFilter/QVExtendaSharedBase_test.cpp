@@ -7,11 +7,19 @@
 #include <Talvex/Effects/FxFilter/QVExtendaAPIManager.h>
 #include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
 #include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVShowErrorDialog.h>
+#include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
 #include <reelbase/HostBridgeFake.h>
 
 #include <cmtime/CMTime.h>
 #include <extenda/ADNAddonry.h>
+#include <extenda/FxBundle.h>
 #include <extenda/FxPlugIn.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVCoreGlobals.h>
 #include <paramlink/QVChannelFolder.h>
 #include <runtime/Log.h>
 
@@ -186,10 +194,11 @@ TEST_F(SharedBaseTest, ExternalBundlesGetTheEarlierGenerationAndInHouseOnesTheNe
     EXPECT_EQ(external->getPluginVersionAtCreation(), 5);
     // Plug-ins in the host's process have no service behind their principal.
     for (const auto* instance : {external.get(), inHouse.get()}) {
-        auto* principal = dynamic_cast<QVFxPrincipalHandler*>(fxAPI<FxPrincipalAPI>(instance->getAPIManager()));
+        auto* principal = dynamic_cast<FxPrincipalAPIHandler*>(fxAPI<FxPrincipalAPI>(instance->getAPIManager()));
         ASSERT_NE(principal, nullptr);
         ASSERT_NE(principal->delegate(), nullptr);
         EXPECT_EQ(principal->delegate()->fxServiceProxy(), nullptr);
+        EXPECT_EQ(principal->servicePrincipal(), nullptr);
     }
     auto* properties = fxAPI<FxHostPropertiesAPI>(external->getAPIManager());
     double hostVersion = 0;
@@ -387,7 +396,7 @@ TEST(QVExtendaSharedBaseNames, LegacyNameTable)
                           {"Stripes", "KOLStripesFilter"},   {"StripesFx", "KOLStripesGenerator"}, {"Unknown", "KOLUnknown"},
                           {"lumakey", "KOLlumakey"}};
     for (const Case& c : cases)
-        EXPECT_EQ(QVExtendaSharedBase::newNameForOldName(KWString(c.legacy)).toUTF8(), c.className) << c.legacy;
+        EXPECT_EQ(QVExtendaSharedBase::getNewFilterName(KWString(c.legacy)).toUTF8(), c.className) << c.legacy;
 }
 
 TEST_F(SharedBaseTest, KeyframeQueriesAnswerUnsupportedAZeroCountAndTheEmptyRecord)
@@ -453,6 +462,365 @@ TEST_F(SharedBaseTest, KeyframeQueriesAnswerUnsupportedAZeroCountAndTheEmptyReco
     EXPECT_EQ(info.time.time, &own);
     EXPECT_EQ(info.timeKind, 2u);
     EXPECT_EQ(info.value, 0.0);
+}
+
+// --- Set-up once the effect is placed ---------------------------------------------------------
+
+constexpr const char* kSetUpUUID = "22222222-0000-4000-8000-000000000001";
+
+/// What the set-up probe does; set by each case.
+struct SetUpProbe {
+    bool points = true;
+    bool publishable = true;
+    bool finishes = true;
+    const char* reason = nullptr;
+    // What it saw.
+    int finishCalls = 0;
+    bool recordingDuringFinish = true;
+    std::vector<std::uint32_t> changed;
+    bool recordingDuringChange = false;
+    bool rationalTime = false;
+    std::vector<std::pair<std::string, std::uint32_t>> selectors;
+};
+SetUpProbe gProbe;
+
+class SetUpProbeFilter : public FxFilter {
+public:
+    using FxFilter::FxFilter;
+    std::uint64_t capabilities() const override
+    {
+        return kFxCapability_OSCIsPublishable | kFxCapability_FinishInitialSetup | kFxCapability_PushButtonSelectors |
+               kFxCapability_EdgeMode | kFxCapability_ParameterChanged;
+    }
+    bool parameterChanged(std::uint32_t parmId) override
+    {
+        gProbe.changed.push_back(parmId);
+        gProbe.recordingDuringChange = QVCoreGlobals::getAnimateFlag();
+        return true;
+    }
+    bool properties(FxPropertySink& sink) const override
+    {
+        if (gProbe.rationalTime)
+            sink.setBool("UsesRationalTime", true);
+        return true;
+    }
+    bool addParameters() override
+    {
+        auto* creation = fxAPI<FxParameterCreationAPI>(apiManager());
+        return creation && creation->addFloatSlider("Level", 1, 1, 0, 2, 0, 2, 0.1, 0) &&
+               (!gProbe.points || creation->addPointParameter("Centre", 2, 0.5, 0.5, 0));
+    }
+    bool oscIsPublishable() const override { return gProbe.publishable; }
+    bool finishInitialSetup(FxError* error) override
+    {
+        ++gProbe.finishCalls;
+        gProbe.recordingDuringFinish = QVCoreGlobals::getAnimateFlag();
+        if (!gProbe.finishes && gProbe.reason) {
+            error->code = 7;
+            error->description = gProbe.reason;
+        }
+        return gProbe.finishes;
+    }
+    void addPushButtonSelector(const char* selectorName, std::uint32_t parmId) override
+    {
+        gProbe.selectors.emplace_back(selectorName, parmId);
+    }
+    bool renderOutput(FxImage*, const FxImage*, const FxRenderInfo&) override { return true; }
+};
+
+class SetUpProbeRecord : public QVEffectPlugIn {
+public:
+    std::string uuid() const override { return kSetUpUUID; }
+    std::string className() const override { return "SetUpProbe"; }
+    const FxPlugInClassEntry* inProcessClass() const override
+    {
+        static const FxPlugInClassEntry entry{
+            "SetUpProbe", kFxProtocol_Filter,
+            [](const ADNAPIAccessing* manager) -> FxPlugIn* { return new SetUpProbeFilter(manager); },
+            [](FxPlugIn* plugIn) { delete plugIn; }};
+        return &entry;
+    }
+};
+
+/// An instance that counts the owning effect's last construction step.
+class CountingInstance : public QVExtendaSharedBase {
+public:
+    using QVExtendaSharedBase::QVExtendaSharedBase;
+    void completeConstruction() override { ++completed; }
+    int completed = 0;
+};
+
+std::vector<std::pair<std::string, std::string>> gDialogs;
+
+class SetUpTest : public SharedBaseTest {
+protected:
+    void SetUp() override
+    {
+        SharedBaseTest::SetUp();
+        QVDefaultEffectPlugInManager::shared().addPlugIn(std::make_shared<SetUpProbeRecord>());
+        gProbe = {};
+        gDialogs.clear();
+        QVSetErrorDialogPresenter([](const KWString& title, const KWString& message, const KWString*) {
+            gDialogs.emplace_back(title.toUTF8(), message.toUTF8());
+        });
+    }
+    void TearDown() override
+    {
+        QVSetErrorDialogPresenter(nullptr);
+        SharedBaseTest::TearDown();
+    }
+    std::unique_ptr<CountingInstance> makeCounting(const char* identifier, bool dynamicParams = false)
+    {
+        folders.push_back(std::make_unique<QVChannelFolder>(nullptr, KWString("Parameters"), 1));
+        return std::make_unique<CountingInstance>(KWString(identifier), folders.back().get(), -1, dynamicParams);
+    }
+};
+
+TEST_F(SetUpTest, OnscreenControlSearchAndThePublishCheckbox)
+{
+    struct Case {
+        const char* what;
+        const char* identifier;
+        bool points, publishable, dynamicParams;
+        bool hasOSC, isPoint, checkbox;
+    };
+    const Case cases[] = {
+        // The test onscreen-control bundle serves the parameter filter.
+        {"served by a control", kFilterUUID, true, true, false, true, false, true},
+        {"points, no control", kSetUpUUID, true, true, false, false, true, true},
+        {"points, not publishable", kSetUpUUID, true, false, false, false, true, false},
+        {"no points, no control", kSetUpUUID, false, true, false, false, false, false},
+        {"points from the file", kSetUpUUID, true, true, true, false, true, false},
+        {"missing", "NoSuchPlugIn", false, true, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        gProbe.points = c.points;
+        gProbe.publishable = c.publishable;
+        testing::internal::CaptureStderr();
+        const auto instance = makeCounting(c.identifier, c.dynamicParams);
+        testing::internal::GetCapturedStderr();
+        QVExtendaParameterHandler& handler = instance->getParameterHandler();
+        if (c.dynamicParams) { // the file's channels come before the effect is placed
+            ASSERT_TRUE(handler.addPointParameter("Centre", 2, 0.5, 0.5, 0)) << c.what;
+        }
+        EXPECT_FALSE(instance->hasOSC()) << c.what << ": not known before";
+        instance->doPostConstructionActions();
+        EXPECT_EQ(instance->hasOSC(), c.hasOSC) << c.what;
+        EXPECT_EQ(instance->OSCIsPoint(), c.isPoint) << c.what;
+        EXPECT_EQ(handler.publishOSCChannel() != nullptr, c.checkbox) << c.what;
+        EXPECT_TRUE(handler.doneAddingParams()) << c.what;
+        EXPECT_EQ(instance->completed, 1) << c.what;
+        EXPECT_FALSE(instance->isOSCPublished()) << c.what << ": the checkbox starts off";
+        if (QVChannelBool* publish = handler.publishOSCChannel()) {
+            EXPECT_EQ(publish->getID(), QVExtendaParameterHandler::kPublishOSCID);
+            publish->setValue(kCMTimeZero, 1.0);
+            EXPECT_TRUE(instance->isOSCPublished()) << c.what;
+        }
+        // Placed again (undo, redo): nothing more.
+        const std::size_t channels = handler.baseChannel()->getChildren().size();
+        instance->doPostConstructionActions();
+        EXPECT_EQ(instance->completed, 1) << c.what;
+        EXPECT_EQ(handler.baseChannel()->getChildren().size(), channels) << c.what;
+    }
+}
+
+TEST_F(SetUpTest, FinishingTheSetUpRecordsNoKeysAndShowsThePlugInsReason)
+{
+    struct Case {
+        const char* what;
+        bool finishes;
+        const char* reason;
+        const char* dialog; // null: none
+    };
+    const Case cases[] = {
+        {"finishes", true, nullptr, nullptr},
+        {"fails with a reason", false, "The licence has run out",
+         "The plug-in \"\" could not finish setting itself up.\nThe licence has run out\nExtendaErrorDomain 7"},
+        {"fails without one", false, nullptr,
+         "The plug-in \"\" could not finish setting itself up.\nThe plug-in gave no reason."},
+    };
+    for (const Case& c : cases) {
+        gProbe = {};
+        gProbe.finishes = c.finishes;
+        gProbe.reason = c.reason;
+        gDialogs.clear();
+        const auto instance = makeCounting(kSetUpUUID);
+        ASSERT_NE(instance->getPlugInObject(), nullptr);
+        QVCoreGlobals::setAnimateFlag(true);
+        instance->finishPluginSetup();
+        const bool recordingAfter = QVCoreGlobals::getAnimateFlag();
+        QVCoreGlobals::setAnimateFlag(false);
+        EXPECT_EQ(gProbe.finishCalls, 1) << c.what;
+        EXPECT_FALSE(gProbe.recordingDuringFinish) << c.what;
+        EXPECT_TRUE(recordingAfter) << c.what << ": the flag is put back";
+        if (c.dialog) {
+            ASSERT_EQ(gDialogs.size(), 1u) << c.what;
+            EXPECT_EQ(gDialogs[0].first, "Plug-in Error");
+            EXPECT_EQ(gDialogs[0].second, c.dialog);
+        } else {
+            EXPECT_TRUE(gDialogs.empty()) << c.what;
+        }
+        instance->finishPluginSetup();
+        EXPECT_EQ(gProbe.finishCalls, 1) << c.what << ": once";
+    }
+    // A plug-in without the finishing step, or a missing one, is not asked.
+    gDialogs.clear();
+    testing::internal::CaptureStderr();
+    make(kFilterUUID)->finishPluginSetup();
+    make("NoSuchPlugIn")->finishPluginSetup();
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(gDialogs.empty());
+}
+
+TEST_F(SetUpTest, NamesVersionsCapabilitiesAndTheInstanceRelease)
+{
+    const auto bundle = make(kFilterUUID);
+    const auto probe = make(kSetUpUUID);
+    testing::internal::CaptureStderr();
+    const auto missing = make("NoSuchPlugIn");
+    testing::internal::GetCapturedStderr();
+    struct Case {
+        const QVExtendaSharedBase* instance;
+        const char* displayName;
+        const char* version;
+        bool edgeMode;
+    };
+    const Case cases[] = {
+        {bundle.get(), "Test Parameter Filter", "2", false},
+        {probe.get(), "", "", true},
+        {missing.get(), "", "", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.instance->getDisplayName().toUTF8(), c.displayName);
+        EXPECT_EQ(c.instance->getPluginVersion().toUTF8(), c.version);
+        EXPECT_EQ(c.instance->implementsGetEdgeMode(), c.edgeMode) << c.displayName;
+        EXPECT_FALSE(c.instance->implementsFilteredEdges());
+        EXPECT_FALSE(c.instance->isPKPlugIn()) << "no service behind these";
+        EXPECT_EQ(c.instance->getExtendaPixelAspectRatio(), 1.0) << "no node";
+    }
+    // The selector names of push buttons go to plug-ins that take them.
+    probe->setSelectorNameForParameterID("resetAll", 3);
+    bundle->setSelectorNameForParameterID("resetAll", 3);
+    EXPECT_EQ(gProbe.selectors, (std::vector<std::pair<std::string, std::uint32_t>>{{"resetAll", 3}}));
+
+    probe->setPluginClassName(KWString("Renamed"));
+    EXPECT_EQ(probe->getStoredPluginName().toUTF8(), "Renamed");
+    probe->destroyPluginInstance();
+    EXPECT_EQ(probe->getPlugInObject(), nullptr);
+    KWString name;
+    EXPECT_TRUE(probe->isExtendaPluginMissing(&name)) << "missing once released";
+    EXPECT_EQ(name.toUTF8(), "Renamed");
+    probe->setSelectorNameForParameterID("resetAll", 4);
+    EXPECT_EQ(gProbe.selectors.size(), 1u);
+}
+
+TEST(QVExtendaSharedBaseNames, KilledPlugInsAndTheirUUIDComparison)
+{
+    ASSERT_EQ(std::size(QVExtendaSharedBase::killedPlugins), 7u);
+    EXPECT_STREQ(QVExtendaSharedBase::killedPlugins[0].name, "CIEdgeWork");
+    EXPECT_STREQ(QVExtendaSharedBase::killedPlugins[6].uuid, "7B3C336C-10B8-42B7-8114-FB87FECE240B");
+    struct Case {
+        const char* a;
+        const char* b;
+        int order;
+    };
+    const Case cases[] = {
+        {"A417EA22-7BF3-44E4-BA42-D091E3355BBB", "a417ea22-7bf3-44e4-ba42-d091e3355bbb", 0},
+        {"A417EA22-7BF3-44E4-BA42-D091E3355BBB", "B417EA22-7BF3-44E4-BA42-D091E3355BBB", -1},
+        {"b417ea22-7bf3-44e4-ba42-d091e3355bbb", "A417EA22-7BF3-44E4-BA42-D091E3355BBB", 1},
+        {"A417EA22", "A417EA22-7BF3", -1},
+        {"", "", 0},
+    };
+    for (const Case& c : cases) {
+        const int order = QVExtendaSharedBase::KilledPlugin::compareUUIDs(c.a, c.b);
+        EXPECT_EQ((order > 0) - (order < 0), c.order) << c.a << " " << c.b;
+    }
+}
+
+TEST_F(SetUpTest, DocumentNotificationsReachThePlugInOnlyForParameterChanges)
+{
+    // The notification manager takes changes only with an application.
+    QVApplication app;
+    QVApplication* const previous = theApp;
+    theApp = &app;
+    struct Restore {
+        QVApplication* app;
+        ~Restore() { theApp = app; }
+    } restore{previous};
+    const auto instance = makeCounting(kSetUpUUID);
+    ASSERT_NE(instance->getPlugInObject(), nullptr);
+    app.noUI = true;
+    QVDocument document(true);
+    ASSERT_NE(document.getNotificationManager(), nullptr);
+    QVChannelBase* level = instance->getParameterHandler().channelWithID(1);
+    ASSERT_NE(level, nullptr);
+    struct Case {
+        const char* what;
+        std::uint32_t flags;
+        bool ready;
+        bool told;
+        bool recording; // during the call, with record mode on
+    };
+    const Case cases[] = {
+        {"a change of value", 0x2, true, true, true},
+        {"of keys", 0x8, true, true, true},
+        {"something else", 0x1, true, false, false},
+        {"marked as not for plug-ins", 0x4 | 0x20000000, true, false, false},
+        {"while the document loads", 0x2, false, false, false},
+        {"without recording", 0x2 | 0x800000, true, true, false},
+    };
+    for (const Case& c : cases) {
+        gProbe.changed.clear();
+        gProbe.recordingDuringChange = !c.recording;
+        document.setIsReady(c.ready);
+        document.getNotificationManager()->willModifyChannel(level, 0);
+        QVCoreGlobals::setAnimateFlag(true);
+        const std::vector<std::uint32_t> told = instance->notify(c.flags, &document);
+        const bool recordingAfter = QVCoreGlobals::getAnimateFlag();
+        QVCoreGlobals::setAnimateFlag(false);
+        EXPECT_EQ(told, c.told ? std::vector<std::uint32_t>{1} : std::vector<std::uint32_t>{}) << c.what;
+        EXPECT_EQ(gProbe.changed, told) << c.what;
+        if (c.told) {
+            EXPECT_EQ(gProbe.recordingDuringChange, c.recording) << c.what;
+        }
+        EXPECT_TRUE(recordingAfter) << c.what;
+    }
+    EXPECT_TRUE(instance->notify(0x2, nullptr).empty()) << "no document";
+}
+
+TEST_F(SetUpTest, RationalTimeOfExternalPlugInsAndTheGradientRule)
+{
+    // The probe is made in process (in-house): always on rational time.
+    gProbe.rationalTime = false;
+    EXPECT_TRUE(make(kSetUpUUID)->usesRationalTime());
+    // The external parameter filter states nothing: frame numbers.
+    const auto external = make(kFilterUUID);
+    EXPECT_TRUE(external->isExternal());
+    EXPECT_FALSE(external->usesRationalTime());
+    EXPECT_FALSE(external->getParameterHandler().isNewGradientColorize());
+}
+
+TEST_F(SetUpTest, ChannelStatesOfOlderDocumentsGetThePlugInsFlagsBack)
+{
+    const auto instance = makeCounting(kSetUpUUID);
+    QVChannelBase* level = instance->getParameterHandler().channelWithID(1);
+    ASSERT_NE(level, nullptr);
+    const std::uint64_t saved = level->getFlags();
+    struct Case {
+        std::uint32_t major, minor;
+        bool restored;
+    };
+    const Case cases[] = {{4, 9, true}, {5, 4, true}, {5, 5, false}, {5, 10, false}};
+    for (const Case& c : cases) {
+        QVDocument document(false);
+        document.setFileVersion(c.major, c.minor);
+        level->setFlags(saved ^ 0x20); // a flag the plug-in may set, changed since
+        instance->didChangeChannelState(document.getScene(), level);
+        EXPECT_EQ(level->getFlags() == saved, c.restored) << c.major << "." << c.minor;
+    }
+    level->setFlags(saved);
+    instance->didChangeChannelState(nullptr, level);
+    EXPECT_EQ(level->getFlags(), saved);
 }
 
 } // namespace sharedbasetest

@@ -738,7 +738,7 @@ TEST(QVFxFilterRoadTransforms, TheReturnedTransformComesBackThroughTheInverseIma
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const Matrix handed = *c.offsetMatrix * identity * *c.imageMatrix;
-        FxMatrix44 returned = QVExtenda3DAPI::toFx(handed);
+        FxMatrix44 returned = FxMatrixFromKWMatrix(handed);
         returned.m[0][3] += c.returnedTx;
         bool changed = !c.changed;
         const Matrix out =

@@ -12,6 +12,13 @@
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVFactories.h>
+#include <kernwell/KWSerializerWriteStream.h>
+
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include <cstdlib>
 #include <fstream>
@@ -84,6 +91,131 @@ TEST_F(DynamicParametersTest, WrittenReadAndWrittenAgainByteForByte)
     EXPECT_EQ(handler.channelWithID(8)->getParent(), handler.channelWithID(7));
     ASSERT_NE(handler.hostChannel(QVExtendaParameterHandler::kMixID), nullptr);
     EXPECT_EQ(fxtest::firstDifference(fxtest::nodesPart(save(copy)), fxtest::nodesPart(first)), "");
+}
+
+namespace {
+
+/// The element tags and attributes a stream is given, one line each.
+class RecordingStream : public KWSerializerWriteStream {
+public:
+    explicit RecordingStream(bool hash) : _hash(hash) {}
+    using KWSerializerWriteStream::writeAttribute;
+    using KWSerializerWriteStream::writeValue;
+    bool isHashStream() const override { return _hash; }
+    void startElement(std::uint32_t tag) override { lines.push_back("<" + std::to_string(tag)); }
+    void endElement() override { lines.push_back(">"); }
+    void writeAttribute(std::uint32_t code, const KWString& value) override
+    {
+        lines.push_back(" " + std::to_string(code) + "=" + value.toUTF8());
+    }
+    void writeAttribute(std::uint32_t code, std::uint32_t value) override
+    {
+        lines.push_back(" " + std::to_string(code) + "=" + std::to_string(value));
+    }
+    void writeValue(double value) override
+    {
+        std::ostringstream text;
+        text << value;
+        lines.push_back(" " + text.str());
+    }
+    void writeValue(const KWString& value) override { lines.push_back(" '" + value.toUTF8() + "'"); }
+    void writeBlankLine() override {}
+    void close() override {}
+    std::string text() const
+    {
+        std::string all;
+        for (const std::string& line : lines)
+            all += line;
+        return all;
+    }
+    std::vector<std::string> lines;
+
+protected:
+    void writeValueText(std::string_view) override {}
+    void writeAttributeText(std::uint32_t, std::string_view) override {}
+
+private:
+    bool _hash;
+};
+
+} // namespace
+
+TEST_F(DynamicParametersTest, EachKindIsWrittenWithItsOwnDetailsAndGroupsNest)
+{
+    auto* factory = dynamic_cast<QVFxFilter_Factory*>(
+        QVFactories::getInstance().findFactory(fxtest::classOf("QVFxFilter_Factory")));
+    std::unique_ptr<QVFxFilter> filter(
+        dynamic_cast<QVFxFilter*>(factory->createEffect(KWString(kDynamicUUID), 0, -1, false)));
+    ASSERT_NE(filter->getPlugInObject(), nullptr);
+    QVExtendaParameterHandler& handler = filter->getParameterHandler();
+    // Its own "Level" (1) came first; then the host's channels, never written.
+    const char* const entries[] = {"A", "B"};
+    ASSERT_TRUE(handler.addToggleButton("On", 20, true, 0));
+    ASSERT_TRUE(handler.addPopupMenu("Pick", 21, 1, entries, 2, 0));
+    ASSERT_TRUE(handler.addColorParameterWithAlpha("Tint", 22, 0.5, 0.25, 1.0, 0.75, 0));
+    ASSERT_TRUE(handler.addGradient("Ramp", 23, 0));
+    ASSERT_TRUE(handler.startParameterSubGroup("Outer", 24, 0));
+    ASSERT_TRUE(handler.startParameterSubGroup("Inner", 25, 0));
+    ASSERT_TRUE(handler.addPointParameter("Spot", 26, 0.25, 0.75, 0));
+    handler.endParameterSubGroup();
+    handler.endParameterSubGroup();
+
+    EXPECT_TRUE(filter->getUsesDynamicParams()) << "declared after its set-up";
+
+    // Factory numbers as a file writing gives them (put back at the end).
+    std::map<QVFactory*, std::uint32_t> numbers;
+    std::uint32_t number = 40;
+    for (QVChannelBase* channel : filter->getRootChannel()->getAllDescendantsFlattened())
+        if (QVFactory* made = channel->getFactory(); made && !numbers.count(made)) {
+            numbers[made] = made->fileRefID();
+            if (made->fileRefID() == 0)
+                made->setFileRefID(++number);
+        }
+    auto ref = [&](std::uint32_t id) {
+        return std::to_string(handler.channelWithID(id)->getFactory()->fileRefID());
+    };
+    RecordingStream stream(false);
+    filter->writeDynamicParams(stream, filter->getRootChannel());
+    const std::string level = "<20000 110=Level 111=1 113=" + ref(1) + "<21001 0><21002 2><21003 0><21004 2>"
+                              "<21005 1><21006 0.01><21008 1>>";
+    const std::string expected =
+        "<21000" + level + "<20000 110=On 111=20 113=" + ref(20) + "<21008 1>>" +
+        "<20000 110=Pick 111=21 113=" + ref(21) + "<21007 'A'><21007 'B'><21008 1>>" +
+        "<20000 110=Tint 111=22 113=" + ref(22) + "<21009 0.5><21010 0.25><21011 1><21012 0.75>>" +
+        "<20000 110=Ramp 111=23 113=" + ref(23) + ">" +
+        "<20000 110=Outer 111=24 113=" + ref(24) + "<20000 110=Inner 111=25 113=" + ref(25) +
+        "<20000 110=Spot 111=26 113=" + ref(26) + "<21013 0.25><21014 0.75>><21015 0>><21015 0>>" + ">";
+    EXPECT_EQ(stream.text(), expected);
+
+    // A hash leaves the factory numbers out: renumbered, it is the same.
+    RecordingStream hash(true);
+    filter->writeDynamicParams(hash, filter->getRootChannel());
+    for (const auto& [made, before] : numbers)
+        made->setFileRefID(made->fileRefID() + 100);
+    RecordingStream renumbered(true);
+    filter->writeDynamicParams(renumbered, filter->getRootChannel());
+    EXPECT_EQ(hash.text(), renumbered.text());
+    EXPECT_EQ(hash.text().find(" 113="), std::string::npos);
+
+    // Marked for the file's factory table only when the parameters are the
+    // file's to keep.
+    QVFactories::getInstance().clearNeedsSaving();
+    filter->setUsesDynamicParams(false);
+    filter->markDynamicParameterFactoriesForSerialization();
+    EXPECT_FALSE(handler.channelWithID(22)->getFactory()->needsSaving()) << "the plug-in declares its own";
+    filter->setUsesDynamicParams(true);
+    filter->markDynamicParameterFactoriesForSerialization();
+    for (std::uint32_t id : {1u, 20u, 21u, 22u, 23u, 24u, 26u})
+        EXPECT_TRUE(handler.channelWithID(id)->getFactory()->needsSaving()) << id;
+    QVFactories::getInstance().clearNeedsSaving();
+    for (const auto& [made, before] : numbers)
+        made->setFileRefID(before);
+
+    // No parameters of its own: an empty element.
+    QVChannelFolder empty(nullptr, KWString("Parameters"), 1);
+    RecordingStream none(false);
+    filter->writeDynamicParams(none, &empty);
+    EXPECT_EQ(none.text(), "<21000>");
 }
 
 TEST_F(DynamicParametersTest, WithoutItsPlugInTheFilterKeepsAndSavesItsParameters)

@@ -16,6 +16,7 @@
 #include <extenda/ADNAddonry.h>
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
+#include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelRef.h>
@@ -106,6 +107,39 @@ TEST_F(FilterSceneTest, AFilterObservesItsDocumentWhileOnANodeWhenItsPlugInAnswe
         filter->willRemoveSceneNodeFromScene(_scene);
         EXPECT_FALSE(filter->isObserving());
     }
+}
+
+TEST_F(FilterSceneTest, PlacedOnALayerTheFilterEndsItsSetUpAndClosingReleasesItsPlugIn)
+{
+    QVFxFilter* filter = make(kParameterUUID);
+    EXPECT_FALSE(filter->hasOSC()) << "not before it is placed";
+    EXPECT_EQ(filter->getParameterHandler().publishOSCChannel(), nullptr);
+    _layer->addEffect(filter, nullptr);
+    // The test onscreen control serves this plug-in.
+    EXPECT_TRUE(filter->hasOSC());
+    EXPECT_FALSE(filter->OSCIsPoint());
+    QVChannelBool* publish = filter->getParameterHandler().publishOSCChannel();
+    ASSERT_NE(publish, nullptr);
+    EXPECT_EQ(publish->getParent(), filter->getRootChannel());
+    publish->setValue(kCMTimeZero, 1.0);
+    EXPECT_TRUE(filter->isOSCPublished());
+    const std::uint32_t layerID = _layer->getInstanceID();
+
+    // The checkbox's value is read back with the project.
+    const std::string text = save(_document);
+    QVDocument& copy = read(text);
+    auto* again = dynamic_cast<QVFxFilter*>(copy.getScene()->getNode(layerID)->getEffects().front());
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(again->getParameterHandler().publishOSCChannel(), nullptr);
+    EXPECT_TRUE(again->isOSCPublished());
+    EXPECT_EQ(fxtest::firstDifference(fxtest::nodesPart(save(copy)), fxtest::nodesPart(text)), "");
+
+    // A document that closes releases its plug-ins before its objects.
+    ASSERT_NE(again->getPlugInObject(), nullptr);
+    copy.getScene()->destroyAllPlugins();
+    EXPECT_EQ(again->getPlugInObject(), nullptr);
+    EXPECT_TRUE(again->isPluginMissing(nullptr));
+    EXPECT_NE(filter->getPlugInObject(), nullptr) << "another document's are kept";
 }
 
 TEST_F(FilterSceneTest, TwoPlugInsKeepSomeOfTheirParametersFromBeingPublished)
