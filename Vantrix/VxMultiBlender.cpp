@@ -85,8 +85,14 @@ void VxMultiBlender::add(const NBRef<NBNode>& node, KWBlendMode mode, double opa
         // nearly edge-on beside a layer reaching its horizon would be asked
         // for up to that horizon, a region without bound. A layer reaching
         // no further in than the two pixels kept for filtering at the
-        // region's border keeps the request it had.
-        bool withinBox = false;
+        // region's border keeps the request it had. Without a region (a
+        // caster drawn into its light's shadow map) the layer is read
+        // within its box too: asked for over whatever its reader wants, the
+        // transform of a caster seen nearly edge-on from the light reached
+        // the light's horizon and read nothing, so the map lost part of the
+        // caster, and a map made over its own rectangle (a kept map) held
+        // what one made over its reader's request did not.
+        bool withinBox = !roiSet;
         if (roiSet) {
             const KWRect<int> b = cropPolygon->getDOD(0.0);
             const int x0 = roi.x + 2, y0 = roi.y + 2, x1 = roi.x + roi.width - 2, y1 = roi.y + roi.height - 2;

@@ -26,7 +26,6 @@
 #include <nimbrel/core/NBLogger.h>
 #include <nimbrel/core/NBNode.h>
 #include <nimbrel/core/NBRenderer.h>
-#include <nimbrel/cpu/NBCPURenderer.h>
 #include <nimbrel/nodes/NBKeptResult.h>
 #include <nimbrel/nodes/NBXForm.h>
 #include <nimbrel/region/NBTransform.h>
@@ -876,16 +875,11 @@ ShadowMap VxRenderInstance::getShadowMap(VxAgent& agent, const VxLight& light, i
     // a key of both it is kept between renders while neither changes.
     // (A map larger than 4096 x 4096 pixels is read in parts, as before:
     // kept, it would be made whole.)
-    // Kept on the processor's renderer only: with GL the first render that
-    // keeps the maps of samples/render/shadows.plxn already draws a few
-    // shadow edges differently from maps made afresh (not the kept
-    // texture's sampling state, nor the margin below; cause not found).
-    const bool processor = dynamic_cast<NBCPURenderer*>(agent.getNimbrelRenderer()) != nullptr;
     // The shadow reads the map past its rectangle (its blur's margin): what
     // is kept holds that margin too, as a map made afresh has it.
     const int margin = VxSoftShadow::readMargin(light.uniformSoftness, light.shadowSoftness);
     const double side = 2.0 * margin;
-    if (processor && node && !findCasters && rect.width > 0 && rect.height > 0 &&
+    if (node && !findCasters && rect.width > 0 && rect.height > 0 &&
         (rect.width + side) * (rect.height + side) <= 4096.0 * 4096.0) {
         const KWHash128 key = shadowMapKey(light, face, pixel, toPixel, toEye, rect);
         if (!key.isZero() && seenBefore(key)) {

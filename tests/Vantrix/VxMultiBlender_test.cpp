@@ -238,6 +238,54 @@ TEST_F(VxMultiBlenderTest, ACropAppliesToTheNextLayerOnly)
     EXPECT_EQ(inside.getBaseNode(), a);
 }
 
+// A layer cut to an outline that is no rectangle is read only within the
+// outline's box (grown by the two pixels of filtering) whatever its cut is
+// asked for, with a region of interest set or none (a caster drawn into a
+// shadow map): asked over a larger request, a transform of the layer that
+// reaches its horizon reads nothing. A layer that reaches no further into
+// the region than its border's two pixels keeps its request.
+TEST_F(VxMultiBlenderTest, ALayerIsReadWithinItsOutlinesBoxWhateverItsCutIsAskedFor)
+{
+    // A diamond within (20, 10) to (40, 50).
+    VxPolygon diamond;
+    for (const KWVector3<double>& v : {KWVector3<double>(30, 10, 0), KWVector3<double>(40, 30, 0),
+                                        KWVector3<double>(30, 50, 0), KWVector3<double>(20, 30, 0)})
+        diamond.append(v);
+    VxImagePolygon outline;
+    outline.set(diamond, VxImagePolygon::kSoftEdge);
+    struct Case {
+        const char* what;
+        bool roiSet;
+        KWRect<int> roi;
+        NBRect asked;
+        NBRect read;
+    };
+    // The cut's box (its edge band's) and two pixels of filtering around it.
+    const NBRect box = NBRectMake4i(16, 6, 44, 54);
+    const Case cases[] = {
+        {"no region, asked for far more", false, {}, NBRectMake4i(-5000, -5000, 5000, 5000), box},
+        {"no region, asked for a part", false, {}, NBRectMake4i(30, 0, 100, 20), NBRectMake4i(29, 6, 44, 21)},
+        {"a region it reaches into", true, KWRect<int>(0, 0, 100, 100), NBRectMake4i(0, 0, 100, 100), box},
+        // Its box ends within the region's two border pixels: the request
+        // stands, with a pixel of filtering around it.
+        {"a region it only touches", true, KWRect<int>(39, 0, 100, 100), NBRectMake4i(39, 0, 139, 100),
+         NBRectMake4i(38, -1, 140, 101)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VxMultiBlender one(1.0f);
+        one.setRenderer(cpu.get());
+        if (c.roiSet)
+            one.setROI(c.roi);
+        one.crop(&outline, true);
+        one.add(solidLayer(0, 0, 100, 100), kKWBlendModeNormal, 1.0, true, false, kNoOptions);
+        const NBRef<NBNode>& cut = one.getBaseNode();
+        ASSERT_TRUE(cut);
+        ASSERT_GT(cut->GetNumInputs(), 0);
+        EXPECT_EQ(cut->GetROI(cpu.get(), 0, c.asked), c.read);
+    }
+}
+
 TEST_F(VxMultiBlenderTest, DesperationWrapsEachInput)
 {
     blender.setDesperationMode(true);

@@ -527,27 +527,19 @@ TEST(VxRenderInstanceShadows, MapsAreKeptBetweenRendersWhileTheLightAndTheCaster
     NBCPURenderer::ClearPageCache();
 }
 
-// GL keeps no shadow map: every render draws it as before, with the same
-// pixels as a world without hashes, and the golden holds.
-TEST_F(VxRenderInstanceShadowsGL, MapsAreNotKept)
+// GL keeps its maps as the processor does, in its own page cache.
+TEST_F(VxRenderInstanceShadowsGL, MapsAreKeptBetweenRendersWhileTheLightAndTheCasterStay)
 {
     NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
     gl->SetPageCacheLimit(std::size_t(64) << 20);
     NBRef<NBGLRenderer> plain = NBMakeRef<NBGLRenderer>();
-    World kept{true};
-    kept.contentHashes = true;
-    kept.cardHeight = 11;
-    World unkept = kept;
-    unkept.contentHashes = false;
-    for (int i = 0; i < 3; ++i) {
-        const std::vector<NBVec4f> got = render(kept, gl.get());
-        const std::vector<NBVec4f> want = render(unkept, plain.get());
-        EXPECT_EQ(gl->GetPageCacheCounts().hits + gl->GetPageCacheCounts().misses, 0) << "render " << i;
-        float worst = 0;
-        for (std::size_t p = 0; p < got.size(); ++p)
-            worst = std::max({worst, std::fabs(got[p].x - want[p].x), std::fabs(got[p].w - want[p].w)});
-        EXPECT_LE(worst, 1e-6f) << "render " << i;
-    }
+    checkMapsKeptBetweenRenders(
+        gl.get(), plain.get(),
+        [&gl] {
+            const auto c = gl->GetPageCacheCounts();
+            return KeptMapsCounts{static_cast<long>(c.hits), static_cast<long>(c.misses)};
+        },
+        11, 1e-6f);
     checkKeptMapGolden(gl.get());
 }
 

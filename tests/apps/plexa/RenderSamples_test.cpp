@@ -353,8 +353,11 @@ TEST_F(RenderSamplesTest, TheShadowsSampleDarkensTheGreenLayerOnlyWhereTheRedOne
 // Shadow maps are kept between the frames of a render while their light
 // and caster stay (the camera of samples/render/shadows.plxn does not move):
 // every frame is the picture of maps made again each frame
-// (PLEXA_KEEP_SHADOW_MAPS=0), byte for byte (GL makes its maps every frame,
-// so both runs are the same work there).
+// (PLEXA_KEEP_SHADOW_MAPS=0), byte for byte, on GL and the processor. (The
+// caster seen nearly edge-on from its light was drawn into a map made
+// afresh over the shadow's request, which reached the light's horizon: the
+// map lost part of the caster, and on GL the kept map, drawn over its own
+// rectangle, held it.)
 TEST_F(RenderSamplesTest, ShadowMapsKeptBetweenFramesGiveThePicturesOfMapsMadeAgain)
 {
     const std::string project = quoted(sourceFile("samples/render/shadows.plxn"));
