@@ -335,6 +335,19 @@ TEST_F(TXStylePreviewTest, TypedNamesAreMadeSafeBeforeTheMenuPreviewIsWritten)
     ASSERT_TRUE(written);
     EXPECT_GT(written->getWidth(), 0);
     EXPECT_LE(written->getWidth(), 512);
+    // The image writer puts "png" in place of a path's extension.
+    struct Path {
+        const char* given;
+        const char* written;
+    };
+    for (const Path& p : {Path{"Copy_menu.png", "Copy_menu.png"}, Path{"Shot.jpg", "Shot.png"}, Path{"Plain", "Plain.png"},
+                          Path{"v1.2_menu", "v1.png"}, Path{".dotted", ".dotted.png"}}) {
+        EXPECT_TRUE(TXLibraryPresetsSavePanel::saveCGImage(*written, folder + "/" + p.given)) << p.given;
+        EXPECT_TRUE(std::filesystem::exists(folder + "/" + p.written)) << p.given;
+        EXPECT_FALSE(std::filesystem::exists(folder + "/" + p.written + ".part")) << p.given;
+    }
+    EXPECT_FALSE(TXLibraryPresetsSavePanel::saveCGImage(*written, folder + "/missing-folder/x.png"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/missing-folder"));
     // Crafted names write nothing, inside the folder or outside it.
     for (const char* crafted : {"../Escaped", "sub/../../Escaped", ".Escaped", ".."})
         EXPECT_FALSE(TXLibraryPresetsSavePanel::saveStylePreview(std::make_shared<TXTextStyle>(*style, nullptr, 2),

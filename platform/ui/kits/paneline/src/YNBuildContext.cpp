@@ -3,6 +3,8 @@
 #include <paneline/QVControllerClasses.h>
 #include <paneline/QVLabeledParamController.h>
 
+#include <widgetry/WGFont.h>
+
 #include <algorithm>
 
 namespace {
@@ -19,6 +21,8 @@ YNBuildContext::YNBuildContext(bool isHUD, const KWString& bundleIdentifier)
     : _isHUD(isHUD), _bundleIdentifier(bundleIdentifier)
 {
 }
+
+ui::Font YNBuildContext::inspectorFont11Regular() { return WGFont::systemFontOfSize(11); }
 
 ui::Rect YNBuildContext::labelTextViewFrame(double height, bool isHUD)
 {
