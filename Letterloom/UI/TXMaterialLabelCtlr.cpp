@@ -14,6 +14,7 @@
 #include <paneline/QVViewCtlrDelegate.h>
 #include <paneline/YNBuildContext.h>
 #include <widgetry/WGButton.h>
+#include <widgetry/WGColor.h>
 
 #include <paramlink/QVChannelBase.h>
 
@@ -60,9 +61,15 @@ void TXMaterialLabelCtlr::setName(const KWString& name, bool hasEnableButton, YN
     }
     auto text = makeLabelTextWithFrame(ui::Rect(31, 0, w, h), context);
     text->setStringValue(name.toUTF8());
+    text->setTextColor(WGColor::genericGamma22GrayWithWhite(0.704, 1));
     text->setAction([this](WGTextField& field) { setChannelName(field); });
     setLabelText(std::move(text));
     encloseViewInBox();
+    if (context) {
+        context->configureSizeAndThemeVariantForControl(labelText());
+        context->configureSizeAndThemeVariantForControl(enableButton());
+        context->configureSizeAndThemeVariantForControl(disclosureButton());
+    }
 }
 
 void TXMaterialLabelCtlr::didBuildUI()

@@ -639,6 +639,11 @@ void TXStylePreviewController::loadPreset(QVPasteList& presets, long tag)
         document->postNotification(0x80000);
 }
 
+void TXStylePreviewController::notifyPlexaInspectorToRebuild()
+{
+    rt::NotificationCenter::defaultCenter().post(QVMaterialAddRemoveNotification);
+}
+
 void TXStylePreviewController::loadPasteboard(rt::Pasteboard& board, QVSceneNode* node)
 {
     if (!node)

@@ -16,6 +16,7 @@
 #include <Letterloom/UI/TXMaterialFunctions.h>
 #include <paneline/QVChanFolderController.h>
 #include <paneline/QVChanLabelController.h>
+#include <widgetry/WGColor.h>
 #include <widgetry/WGFont.h>
 #include <widgetry/WGImageView.h>
 #include <widgetry/WGTextField.h>
@@ -511,6 +512,8 @@ TEST_F(TXMaterialEditorTest, TheSwatchRowRedrawsOnValuesNotOnOtherFlags)
         EXPECT_EQ(l.row->labelText()->frame(), ui::Rect(31, 0, heading.width, heading.height));
         EXPECT_EQ(l.row->labelText()->stringValue(), material->getName().toUTF8());
         EXPECT_EQ(l.row->labelText()->controller(), l.row);
+        EXPECT_EQ(l.row->labelText()->textColor(), WGColor::genericGamma22GrayWithWhite(0.704, 1));
+        EXPECT_EQ(l.row->labelText()->font(), YNBuildContext::inspectorFont11Regular());
         EXPECT_TRUE(l.row->isEnclosedInBox());
         EXPECT_EQ(l.row->view()->frame().size, heading);
     }

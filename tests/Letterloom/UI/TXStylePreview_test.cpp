@@ -24,6 +24,7 @@
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
 
+#include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
@@ -51,6 +52,7 @@
 #include <kernwell/KWImageAttributes.h>
 #include <nimbrel/core/NBRef.h>
 #include <paneline/QVControllerClasses.h>
+#include <runtime/NotificationCenter.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelFolder.h>
@@ -599,6 +601,15 @@ TEST_F(TXStylePreviewTest, APresetChangesEveryAssociatedLayerWithOneUndoStepEach
     EXPECT_TRUE(firstStyle(*layers[0])->getAttributeFolder(face)->isEnabled());
     EXPECT_EQ(firstStyle(*layers[0])->getPresetName(), name);
     EXPECT_EQ(QVControllerClasses::classNameForChannel(previewChannel(*own)), "TXStylePreviewController");
+
+    // Asking the inspector to build its material rows anew: one material-list
+    // notification, without an object.
+    std::vector<void*> told;
+    const rt::NotificationCenter::ObserverToken token = rt::NotificationCenter::defaultCenter().addObserver(
+        QVMaterialAddRemoveNotification, nullptr, [&](const rt::Notification& n) { told.push_back(n.object); });
+    row->notifyPlexaInspectorToRebuild();
+    rt::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(told, std::vector<void*>{nullptr});
 }
 
 TEST_F(TXStylePreviewTest, PreviewsCompletingWhileTheStyleIsEditedAndTheRowClosedLeaveNothingBehind)

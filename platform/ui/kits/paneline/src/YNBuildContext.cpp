@@ -4,6 +4,7 @@
 #include <paneline/QVLabeledParamController.h>
 
 #include <widgetry/WGFont.h>
+#include <widgetry/WGTextField.h>
 
 #include <algorithm>
 
@@ -23,6 +24,15 @@ YNBuildContext::YNBuildContext(bool isHUD, const KWString& bundleIdentifier)
 }
 
 ui::Font YNBuildContext::inspectorFont11Regular() { return WGFont::systemFontOfSize(11); }
+
+void YNBuildContext::configureSizeAndThemeVariantForControl(ui::View* control) const
+{
+    auto* field = dynamic_cast<WGTextField*>(control);
+    if (!field)
+        return;
+    field->setFont(inspectorFont11Regular());
+    field->setHUDLook(_isHUD);
+}
 
 ui::Rect YNBuildContext::labelTextViewFrame(double height, bool isHUD)
 {
