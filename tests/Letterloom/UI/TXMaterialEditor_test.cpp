@@ -935,6 +935,50 @@ TEST_F(TXMaterialEditorTest, TheFixedRowsHaveTheirOutletsAndTheLayerFoldersFollo
                              [](const ui::TrackingArea& t) { return t.owner; }));
 }
 
+// Rows the editor shows or hides take or give back their height at once:
+// a hidden row leaves no blank behind, in every combination.
+TEST_F(TXMaterialEditorTest, TheEditorsRowsStackWithoutTheHiddenOnes)
+{
+    TXTextInput* a = addLayer("A");
+    QVLayeredMaterial& material = layered(a->getStyleList().front(), 0);
+    ASSERT_GT(material.getNumberOfLayers(), 0u);
+    TXMaterialController editor(&material, &context);
+    TXMaterialInnerGroupController* inner = editor.enclosedGroup();
+    ASSERT_NE(inner, nullptr);
+    auto shownHeight = [&] {
+        double bottom = 0;
+        for (const auto& row : inner->controllers())
+            if (row->view() && !row->view()->isHidden())
+                bottom = std::max(bottom, row->view()->frame().maxY());
+        return bottom;
+    };
+    auto stackedWithoutGaps = [&] {
+        double y = 0;
+        for (const auto& row : inner->controllers()) {
+            ui::View* v = row->view();
+            if (!v || v->isHidden())
+                continue;
+            if (v->frame().minY() != y + row->stackOffsetY())
+                return false;
+            y += v->frame().height();
+        }
+        return true;
+    };
+    struct Step {
+        bool notice, layers;
+    };
+    for (const Step& step : {Step{false, true}, Step{true, false}, Step{true, true}, Step{false, false},
+                             Step{false, true}}) {
+        editor.showMultipleLayersController(step.notice);
+        editor.showHideSharedTransformController();
+        editor.showHideMaterialLayerControllers(step.layers);
+        EXPECT_EQ(editor.multipleLayersCtrl()->isShown(), step.notice);
+        EXPECT_EQ(inner->view()->frame().height(), shownHeight()) << step.notice << step.layers;
+        EXPECT_TRUE(stackedWithoutGaps()) << step.notice << step.layers;
+    }
+    EXPECT_FALSE(editor.addNewLayerCtrl()->isShown()) << "the material has layers";
+}
+
 TEST_F(TXMaterialEditorTest, FacetSummarySelectsLinksAndUnlinksFacets)
 {
     TXTextInput* layer = addLayer("AB");
