@@ -258,20 +258,36 @@ bool TXLibraryPresetsSavePanel::saveStylePreview(const std::shared_ptr<TXTextSty
     const std::optional<std::string> folder = QVLibraryModule::getUserPathForPresetType(QVLibraryModule::kTextStyleType);
     if (!safe || *safe != name || !folder)
         return false;
+    return saveCGImage(*bitmap, menuPreviewPath(*folder, name));
+}
+
+bool TXLibraryPresetsSavePanel::saveCGImage(const KWBitmap& bitmap, const std::string& path)
+{
+    // The extension is the part after the last "." of the file's name.
+    std::string target = path;
+    const std::size_t slash = target.find_last_of('/');
+    const std::size_t dot = target.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1))
+        target.erase(dot);
+    target += ".png";
+    const std::string temporary = target + ".part";
     try {
-        const std::vector<unsigned char> png = KWImageIO::encodePNG(*txlpStraight(*bitmap));
-        const std::string path = menuPreviewPath(*folder, name);
-        const std::string temporary = path + ".part";
+        const std::vector<unsigned char> png = KWImageIO::encodePNG(*txlpStraight(bitmap));
         {
             std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
             out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-            if (!out.flush())
+            if (!out.flush()) {
+                out.close();
+                std::remove(temporary.c_str());
                 return false;
+            }
         }
-        return std::rename(temporary.c_str(), path.c_str()) == 0;
+        if (std::rename(temporary.c_str(), target.c_str()) == 0)
+            return true;
     } catch (const std::exception&) {
-        return false;
     }
+    std::remove(temporary.c_str());
+    return false;
 }
 
 std::shared_ptr<KWBitmap> TXLibraryPresetsSavePanel::getPreviewBitmap(const KWString& text, double resolution,

@@ -81,6 +81,11 @@ public:
                                  double resolution, const std::vector<QVSceneNode*>* dependentObjects);
     /// The path the menu preview of a preset named `name` has in `folder`.
     static std::string menuPreviewPath(const std::string& folder, const std::string& name);
+    /// Writes the bitmap as a PNG file (straight alpha) at path with the
+    /// extension "png" in place of the one it has (added when it has none),
+    /// through a temporary file renamed into place; false when it cannot be
+    /// written (nothing is left behind then).
+    static bool saveCGImage(const KWBitmap& bitmap, const std::string& path);
 
     /// `text` in a copy-ready style, rendered at min(resolution, 512 / w,
     /// 512 / h) of its bounds (w × h) at 96 points: an 8-bit RGBA bitmap,

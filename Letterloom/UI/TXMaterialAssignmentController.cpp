@@ -94,7 +94,9 @@ void InitMaterialLinkButton(TXButton& button, TXMaterialAssignmentController* co
 {
     button.setMaterialAssignmentController(controller);
     button.setFacetAssignment(facet);
+    // The layers list's link pictures stand in for the editor's own.
     button.setImage(KWImageForResource("M_LayersList_Linked-Off"));
+    button.setAlternateImage(KWImageForResource("M_LayersList_Linked-On"));
 }
 ui::Color SelectedFacetNameColor() { return ui::Color::bytes(147, 181, 229); }
 ui::Color UnselectedFacetNameColor() { return ui::Color::bytes(131, 131, 131); }
@@ -134,6 +136,7 @@ void TXButton::txButtonInit()
     setButtonType(Type::toggle);
     setBordered(false);
     setImage(KWImageForResource("M_LayersList_Linked-Off"));
+    setAlternateImage(KWImageForResource("M_LayersList_Linked-On"));
 }
 
 TXButton::~TXButton() { removeTrackingArea(_trackingTag); }
@@ -508,8 +511,6 @@ void TXMaterialAssignmentController::updateMaterialLabelsAndLinkButtons()
             f.link->setHidden(!linkShown);
             if (linkShown)
                 f.link->setState((facets & _primaryFacetSelection) ? WGButton::kOnState : WGButton::kOffState);
-            f.link->setImage(KWImageForResource((facets & _primaryFacetSelection) ? "M_LayersList_Linked-On"
-                                                                                  : "M_LayersList_Linked-Off"));
         }
         f.name->setStringValue(name);
         f.name->setToolTip(name);

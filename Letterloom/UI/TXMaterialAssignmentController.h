@@ -137,6 +137,33 @@ public:
     WGTextField* captionForFacet(std::uint32_t facet) const;
     TXMaterialAssignmentMaterialView* materialViewForFacet(std::uint32_t facet) const;
     TXButton* linkButtonForFacet(std::uint32_t facet) const;
+    /// The outlets of each facet by name (front, front edge, side, back edge,
+    /// back): its swatch, caption, name field, tab and link button.
+    TXMaterialImagePreview* front() const { return _facets[0].preview.get(); }
+    WGTextField* frontLabel() const { return _facets[0].caption.get(); }
+    TXMaterialAssignmentLabelText* frontName() const { return _facets[0].name.get(); }
+    TXMaterialAssignmentMaterialView* frontMaterialView() const { return _facets[0].tab.get(); }
+    TXButton* frontLink() const { return _facets[0].link.get(); }
+    TXMaterialImagePreview* frontCorner() const { return _facets[1].preview.get(); }
+    WGTextField* frontCornerLabel() const { return _facets[1].caption.get(); }
+    TXMaterialAssignmentLabelText* frontCornerName() const { return _facets[1].name.get(); }
+    TXMaterialAssignmentMaterialView* frontCornerMaterialView() const { return _facets[1].tab.get(); }
+    TXButton* frontCornerLink() const { return _facets[1].link.get(); }
+    TXMaterialImagePreview* side() const { return _facets[2].preview.get(); }
+    WGTextField* sideLabel() const { return _facets[2].caption.get(); }
+    TXMaterialAssignmentLabelText* sideName() const { return _facets[2].name.get(); }
+    TXMaterialAssignmentMaterialView* sideMaterialView() const { return _facets[2].tab.get(); }
+    TXButton* sideLink() const { return _facets[2].link.get(); }
+    TXMaterialImagePreview* backCorner() const { return _facets[3].preview.get(); }
+    WGTextField* backCornerLabel() const { return _facets[3].caption.get(); }
+    TXMaterialAssignmentLabelText* backCornerName() const { return _facets[3].name.get(); }
+    TXMaterialAssignmentMaterialView* backCornerMaterialView() const { return _facets[3].tab.get(); }
+    TXButton* backCornerLink() const { return _facets[3].link.get(); }
+    TXMaterialImagePreview* back() const { return _facets[4].preview.get(); }
+    WGTextField* backLabel() const { return _facets[4].caption.get(); }
+    TXMaterialAssignmentLabelText* backName() const { return _facets[4].name.get(); }
+    TXMaterialAssignmentMaterialView* backMaterialView() const { return _facets[4].tab.get(); }
+    TXButton* backLink() const { return _facets[4].link.get(); }
     /// The caption's colour: light blue while the facet is selected.
     ui::Color captionColorForFacet(std::uint32_t facet) const;
     /// The facet bit of a swatch or name field; 0 for any other view.

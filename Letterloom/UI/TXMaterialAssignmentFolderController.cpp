@@ -24,6 +24,7 @@
 #include <runtime/NotificationCenter.h>
 #include <runtime/Pasteboard.h>
 
+#include <paneline/QVViewCtlrRoot.h>
 #include <paneline/YNBuildContext.h>
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelUint16.h>
@@ -88,11 +89,16 @@ void TXMaterialAssignmentFolderEnclosedGroupController::reset()
         heading->reset();
 }
 
+std::unique_ptr<TXMaterialAssignmentFolderEnclosedGroupController>
+TXMaterialAssignmentFolderController::newEnclosedGroup(QVChannelBase* folder, YNBuildContext* context)
+{
+    return std::make_unique<TXMaterialAssignmentFolderEnclosedGroupController>(folder, context);
+}
+
 TXMaterialAssignmentFolderController::TXMaterialAssignmentFolderController(QVChannelBase* folder,
                                                                            YNBuildContext* context)
     : QVFolderGroupController(txmafHeading(folder, context),
-                              std::make_unique<TXMaterialAssignmentFolderEnclosedGroupController>(folder, context),
-                              context),
+                              newEnclosedGroup(folder, context), context),
       _pMyContext(context)
 {
     _pEnclosedGroup = dynamic_cast<TXMaterialAssignmentFolderEnclosedGroupController*>(group());
@@ -242,6 +248,11 @@ TXMaterialController* TXMaterialAssignmentFolderController::makeNewMaterialContr
     QVMaterialBase* material = materialForFacets(style(), facets);
     if (!material)
         return nullptr;
+    // Built quietly: no animations while the editor goes in.
+    auto* root = dynamic_cast<QVViewCtlrRoot*>(rootCtlr());
+    const bool wasInteractive = root && root->isInteractive();
+    if (wasInteractive)
+        root->setIsInteractive(false);
     auto controller = std::make_unique<TXMaterialController>(material, _pMyContext);
     TXMaterialController* made = controller.get();
     addMaterialController(std::move(controller));
@@ -255,6 +266,8 @@ TXMaterialController* TXMaterialAssignmentFolderController::makeNewMaterialContr
         made->view()->setHidden(true);
     _pEnclosedGroup->restack();
     fitToRows();
+    if (wasInteractive)
+        root->setIsInteractive(true);
     return made;
 }
 

@@ -70,6 +70,10 @@ public:
     static QVChannelEnum* modeChannelOf(QVChannelBase* folder);
     static QVChannelBase* summaryChannelOf(QVChannelBase* folder);
 
+    /// The folder's enclosed group: the rows under its heading.
+    static std::unique_ptr<TXMaterialAssignmentFolderEnclosedGroupController> newEnclosedGroup(QVChannelBase* folder,
+                                                                                             YNBuildContext* context);
+
     /// The enclosed group has built its rows: the editor of the facet
     /// summary's selection shows (made when missing).
     void didBuildEnclosedGroup();

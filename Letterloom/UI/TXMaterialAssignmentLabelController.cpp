@@ -75,7 +75,7 @@ TXMaterialAssignmentLabelController::TXMaterialAssignmentLabelController(QVChann
     const double labelX = labelText() ? labelText()->frame().minX() : 0.0;
     const double x = txmalTextWidth(labelTextForChannel(modeChannel).toUTF8()) + labelX + kTxmalPopUpGap;
     _materialModePopUp = std::make_shared<WGPopUpButton>(ui::Rect(x, 1, kTxmalPopUpWidth, kTxmalPopUpHeight));
-    _materialModePopUp->cell().setBordered(false);
+    SetUIOfBrickHeaderPopUp(*_materialModePopUp, context);
     _materialModePopUp->setMenu(std::make_shared<ui::Menu>());
     _materialModePopUp->setAction([this](WGPopUpButton&) { popUpAction(); });
     recreateMaterialModePopUpMenu();

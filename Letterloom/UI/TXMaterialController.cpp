@@ -57,11 +57,15 @@
 #include <paramlink/QVChannelUint16.h>
 
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/Undo/QVPasteList.h>
 #include <paneline/QVViewCtlrDelegate.h>
 #include <runtime/MainLoop.h>
 #include <runtime/Pasteboard.h>
 #include <widgetry/WGButton.h>
+#include <widgetry/WGFont.h>
+#include <widgetry/WGImageView.h>
+#include <widgetry/WGTextField.h>
 
 #include <ui/Menu.h>
 #include <ui/Responder.h>
@@ -219,12 +223,69 @@ QVViewController* TXMaterialInnerGroupController::addOrResetAssociatedLayeredMat
 
 TXMultipleLayersNoticeController::TXMultipleLayersNoticeController(QVChannelBase* channel, const KWString& text,
                                                                    YNBuildContext* context)
-    : QVViewController(channel, context), _text(text)
+    : QVViewController(channel, context)
 {
+    if (!view())
+        return;
+    // The notice: one wrapped, centred line of small grey text across the
+    // row.
+    view()->setFrame(ui::Rect(0, 0, kRowWidth, 36));
+    _textField = std::make_shared<WGTextField>(ui::Rect(8, 4, kRowWidth - 16, 28));
+    _textField->setEditable(false);
+    _textField->setWraps(true);
+    _textField->setAlignment(ui::TextAlignment::centre);
+    _textField->setFont(WGFont::systemFontOfSize(WGFont::smallSystemFontSize()));
+    view()->addSubview(_textField);
+    encloseViewInBox();
+    setString(text);
+}
+
+void TXMultipleLayersNoticeController::setString(const KWString& text)
+{
+    _text = text;
+    if (_textField)
+        _textField->setStringValue(text.toUTF8());
+}
+
+ui::TextAttributes TXMultipleLayersNoticeController::stringAttributes() const
+{
+    ui::TextAttributes attrs;
+    if (_textField) {
+        attrs.font = _textField->font();
+        attrs.alignment = _textField->alignment();
+    }
+    return attrs;
 }
 
 bool TXMultipleLayersNoticeController::isShown() const { return view() && !view()->isHidden(); }
 void TXMultipleLayersNoticeController::setShown(bool shown) { setRowShown(this, shown); }
+
+TXAddNewLayerController::TXAddNewLayerController(QVChannelBase* channel, YNBuildContext* context)
+    : QVViewController(channel, context)
+{
+    if (!view())
+        return;
+    // The row: the kit's add image, then the button that pops the add-layer
+    // menu up; its layer goes to the top.
+    view()->setFrame(ui::Rect(0, 0, kRowWidth, 24));
+    _addNewLayerImage = std::make_shared<WGImageView>(ui::Rect(8, 2, 20, 20));
+    _addNewLayerImage->setImage(KWImageForResource("M_General_Add"));
+    view()->addSubview(_addNewLayerImage);
+    _addNewLayerButton = std::make_shared<WGButton>(ui::Rect(30, 2, 120, 20));
+    _addNewLayerButton->setTitle(QVLocalizedString(KWString("Material Inspector Controller Add Layer")).toUTF8());
+    _addNewLayerButton->setToolTip(QVLocalizedString(KWString("Material Inspector Add Layer Tooltip")).toUTF8());
+    _addNewLayerButton->setShowsBorderOnlyWhileMouseInside(true);
+    _addNewLayerButton->setAction([this](WGButton& sender) { addNewLayer(sender); });
+    view()->addSubview(_addNewLayerButton);
+    encloseViewInBox();
+}
+
+TXAddNewLayerController::~TXAddNewLayerController()
+{
+    // The row's views can outlive the controller in a window's tree.
+    if (_addNewLayerButton)
+        _addNewLayerButton->setAction(nullptr);
+}
 
 bool TXAddNewLayerController::isShown() const { return view() && !view()->isHidden(); }
 void TXAddNewLayerController::setShown(bool shown) { setRowShown(this, shown); }
@@ -290,20 +351,6 @@ void TXMaterialController::build(YNBuildContext* context)
     inner->addController(std::move(notice), true);
     auto add = std::make_unique<TXAddNewLayerController>(root, context);
     _addNewLayerCtrl = add.get();
-    if (ui::View* row = add->view()) {
-        // The row's button pops the add-layer menu up; its layer goes to the top.
-        row->setFrame(ui::Rect(0, 0, YNBuildContext::kLabelWidth + YNBuildContext::kParamWidth, 24));
-        auto button = std::make_shared<WGButton>(ui::Rect(8, 2, 120, 20));
-        button->setTitle(QVLocalizedString(KWString("Material Inspector Controller Add Layer")).toUTF8());
-        button->setToolTip(QVLocalizedString(KWString("Material Inspector Add Layer Tooltip")).toUTF8());
-        std::weak_ptr<int> alive = _alive;
-        TXAddNewLayerController* owner = add.get();
-        button->setAction([alive, owner](WGButton& sender) {
-            if (!alive.expired())
-                owner->addNewLayer(sender);
-        });
-        row->addSubview(button);
-    }
     inner->addController(std::move(add), true);
 
     // The options: the shared texture transform and the global placement.
@@ -358,13 +405,10 @@ void TXMaterialController::build(YNBuildContext* context)
             add->setAction([this, folder](WGButton& sender) { addLayerButtonAction(sender, folder); });
             heading->setCustomButton(add);
             heading->setDisplayCustomButton(false);
-            heading->setHoverHandler([this, folder](bool inside) {
-                if (inside)
-                    mouseEnteredLayerController(folder);
-                else
-                    mouseExitedLayerController(folder);
-            });
         }
+        // The folder follows the pointer from here on.
+        if (auto* layerFolder = dynamic_cast<TXMaterialLayerFolderGroupController*>(folder))
+            layerFolder->didBuildUI();
     }
     // After building, the first layer's heading shows its add button.
     if (!_materialLayerCtrls.empty())
@@ -427,10 +471,19 @@ std::uint32_t TXMaterialController::facetAssignment() const
 
 // --- Visibility ------------------------------------------------------------------------------------
 
+void TXMaterialController::restackRows()
+{
+    // A row shown or hidden takes or gives back its height at once.
+    if (_enclosedGroup)
+        _enclosedGroup->restack();
+}
+
 void TXMaterialController::showMultipleLayersController(bool show)
 {
-    if (_multipleLayersCtrl)
+    if (_multipleLayersCtrl && _multipleLayersCtrl->isShown() != show) {
         _multipleLayersCtrl->setShown(show);
+        restackRows();
+    }
 }
 
 void TXMaterialController::showHideAddNewLayerController()
@@ -443,21 +496,32 @@ void TXMaterialController::showHideAddNewLayerController()
         QVLayeredMaterial* other = layeredMaterialOf(channel);
         empty = empty && other && other->getNumberOfLayers() == 0;
     }
-    _addNewLayerCtrl->setShown(empty);
+    if (_addNewLayerCtrl->isShown() != empty) {
+        _addNewLayerCtrl->setShown(empty);
+        restackRows();
+    }
 }
 
 void TXMaterialController::showHideSharedTransformController()
 {
     const bool notice = _multipleLayersCtrl && _multipleLayersCtrl->isShown();
     const bool add = _addNewLayerCtrl && _addNewLayerCtrl->isShown();
-    setRowShown(_materialOptionsCtrl, !notice && !add);
+    if (_materialOptionsCtrl && _materialOptionsCtrl->view() && _materialOptionsCtrl->view()->isHidden() == (!notice && !add)) {
+        setRowShown(_materialOptionsCtrl, !notice && !add);
+        restackRows();
+    }
 }
 
 void TXMaterialController::showHideMaterialLayerControllers(bool show)
 {
     _layersShown = show;
-    for (QVViewController* folder : _materialLayerCtrls)
+    bool changed = false;
+    for (QVViewController* folder : _materialLayerCtrls) {
+        changed = changed || (folder->view() && folder->view()->isHidden() == show);
         setRowShown(folder, show);
+    }
+    if (changed)
+        restackRows();
 }
 
 // --- Layer channel state ---------------------------------------------------------------------------

@@ -4,6 +4,9 @@
 #include <Letterloom/UI/TXMaterialImagePreview.h>
 
 #include <paneline/QVViewControllerGroup.h>
+#include <paneline/YNBuildContext.h>
+
+#include <ui/TextStyle.h>
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +16,8 @@
 class QVFolderGroupController;
 class QVFolderLabelController;
 class WGButton;
+class WGImageView;
+class WGTextField;
 class QVLayeredMaterial;
 class QVLibraryPresetsMap;
 class QVLibraryPresetsMapDatum;
@@ -51,28 +56,51 @@ private:
     bool _isMaterialLayerBackground = false;
 };
 
-/// A one-line notice row (a selection that cannot be edited together).
+/// A one-line notice row (a selection that cannot be edited together): its
+/// text field, boxed.
 class TXUI_EXPORT TXMultipleLayersNoticeController : public QVViewController {
 public:
+    /// The row's width, points: a row of the inspector's columns (the
+    /// columns then size it).
+    static constexpr double kRowWidth = YNBuildContext::kLabelWidth + YNBuildContext::kParamWidth;
+
     TXMultipleLayersNoticeController(QVChannelBase* channel, const KWString& text, YNBuildContext* context);
     const KWString& text() const { return _text; }
+    /// The field's text becomes text, in the field's present attributes.
+    void setString(const KWString& text);
+    /// The attributes the field's text is drawn in.
+    ui::TextAttributes stringAttributes() const;
+    WGTextField* textField() const { return _textField.get(); }
     bool isShown() const;
     void setShown(bool shown);
 
 private:
     KWString _text;
+    std::shared_ptr<WGTextField> _textField;
 };
 
-/// The row shown while a material has no layers: a button that adds one.
+/// The row shown while a material has no layers: a button that adds one,
+/// beside the kit's add image, boxed. The button draws its border while the
+/// pointer is over it.
 class TXUI_EXPORT TXAddNewLayerController : public QVViewController {
 public:
-    using QVViewController::QVViewController;
+    /// The row's width, points: a row of the inspector's columns.
+    static constexpr double kRowWidth = YNBuildContext::kLabelWidth + YNBuildContext::kParamWidth;
+
+    TXAddNewLayerController(QVChannelBase* channel, YNBuildContext* context);
+    ~TXAddNewLayerController() override;
     bool isShown() const;
     void setShown(bool shown);
+    WGButton* addNewLayerButton() const { return _addNewLayerButton.get(); }
+    WGImageView* addNewLayerImage() const { return _addNewLayerImage.get(); }
     /// The row's button: the add-layer menu of the editor holding the row
     /// pops up at sender (its layer goes to the top); the menu, or null
     /// when no editor holds the row.
     std::shared_ptr<ui::Menu> addNewLayer(ui::View& sender);
+
+private:
+    std::shared_ptr<WGButton> _addNewLayerButton;
+    std::shared_ptr<WGImageView> _addNewLayerImage;
 };
 
 /// The editor of one layered material of 3D text: inside one folder the
@@ -288,6 +316,8 @@ private:
 
     QVMaterialBase* _material = nullptr;
     QVFolderGroupController* _outerGroupCtrl = nullptr;
+    /// The inner group stacks its shown rows again.
+    void restackRows();
     TXMaterialInnerGroupController* _enclosedGroup = nullptr;
     TXMultipleLayersNoticeController* _multipleLayersCtrl = nullptr;
     TXAddNewLayerController* _addNewLayerCtrl = nullptr;

@@ -6,6 +6,7 @@
 #include <Letterloom/UI/TXMaterialControllerDelegate.h>
 
 #include <Talvex/Application/Factories/QVLayeredMaterial_Factory.h>
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
@@ -39,6 +40,7 @@
 #include <paneline/QVViewController.h>
 
 #include <widgetry/WGMenu.h>
+#include <paneline/YNBuildContext.h>
 #include <widgetry/WGPopUpButton.h>
 #include <widgetry/WGPopUpButtonCell.h>
 
@@ -330,9 +332,15 @@ std::shared_ptr<KWBitmap> MakeMaterialPreviewImage(QVRenderNode* node, int size,
 
 void SetUIOfBrickHeaderPopUp(WGPopUpButton& popUp, YNBuildContext*)
 {
-    // The kit's pop-up has one control size and font, and lays itself out
-    // from the left: the flat look is all that is left to set.
-    popUp.cell().setBordered(false);
+    // A heading's pop-up: small, in the inspector's 11-point font, its title
+    // against the right end and no bezel. Its owner keeps it at the row's
+    // right end as the row resizes (the kit's views have no margins that
+    // follow their superview).
+    WGPopUpButtonCell& cell = popUp.cell();
+    cell.setControlSize(WGControlSize::small);
+    cell.setFont(YNBuildContext::inspectorFont11Regular());
+    cell.setAlignment(ui::TextAlignment::right);
+    cell.setBordered(false);
 }
 
 void PostMaterialSelectionToMainCanvas(QVScene* scene)
@@ -525,9 +533,10 @@ std::shared_ptr<ui::Menu> MakeAddLayerMenu(ui::Responder* target)
 
     const std::string distressTitle = QVLocalizedString(KWString("Material Inspector Add Distress Layer")).toUTF8();
     auto distress = std::make_shared<WGMenu>(distressTitle);
-    // Entry 8 (custom bumps) is left out only inside a host editing
-    // application; there is none here.
-    addTypeItems(*distress, listOf("Material Distress Selection Enum"), kTXAddDistressLayerTag, target);
+    // Entry 8 (custom bumps) is left out inside a host editing application,
+    // which brings its own media.
+    addTypeItems(*distress, listOf("Material Distress Selection Enum"), kTXAddDistressLayerTag, target,
+                 theApp && theApp->hosted ? 8 : -1);
     menu->addItem(holder("Material Inspector Add Distress Layer", distress));
 
     auto emit = std::make_shared<ui::MenuItem>(QVLocalizedString(KWString("Material Inspector Add Emit Layer")).toUTF8(),

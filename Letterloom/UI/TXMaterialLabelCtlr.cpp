@@ -10,7 +10,11 @@
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVScene.h>
 
+#include <paneline/QVKitViews.h>
 #include <paneline/QVViewCtlrDelegate.h>
+#include <paneline/YNBuildContext.h>
+#include <widgetry/WGButton.h>
+#include <widgetry/WGColor.h>
 
 #include <paramlink/QVChannelBase.h>
 
@@ -37,13 +41,35 @@ bool TXMaterialLabelCtlr::isKindOfClass(const std::string& name) const
 
 void TXMaterialLabelCtlr::setName(const KWString& name, bool hasEnableButton, YNBuildContext* context)
 {
+    // The base makes (or takes away) the enable box and its action.
     QVYtFolderEditableLabelCtlr::setName(name, hasEnableButton, context);
-    if (hasEnableButton || !view())
+    if (!view())
         return;
-    const double height = view()->frame().height() > 0 ? view()->frame().height() : 24.0;
-    _materialPreview =
-        std::make_shared<TXMaterialImagePreview>(ui::Rect(2, std::floor((height - 24) / 2 + 1e-7), 24, 24));
-    view()->addSubview(_materialPreview);
+    const ui::Size heading = YNBuildContext::headingFrameSize();
+    const double w = heading.width, h = heading.height;
+    view()->setFrame(ui::Rect(0, 0, w, h));
+    if (WGButton* box = enableButton()) {
+        box->setFrame(ui::Rect(8, std::floor((h - 20) / 2 + 1e-7), 18, 20));
+        box->setTitle("");
+        if (_materialPreview) {
+            _materialPreview->removeFromSuperview();
+            _materialPreview.reset();
+        }
+    } else if (!_materialPreview) {
+        _materialPreview = std::make_shared<TXMaterialImagePreview>(ui::Rect(2, std::floor((h - 24) / 2 + 1e-7), 24, 24));
+        view()->addSubview(_materialPreview);
+    }
+    auto text = makeLabelTextWithFrame(ui::Rect(31, 0, w, h), context);
+    text->setStringValue(name.toUTF8());
+    text->setTextColor(WGColor::genericGamma22GrayWithWhite(0.704, 1));
+    text->setAction([this](WGTextField& field) { setChannelName(field); });
+    setLabelText(std::move(text));
+    encloseViewInBox();
+    if (context) {
+        context->configureSizeAndThemeVariantForControl(labelText());
+        context->configureSizeAndThemeVariantForControl(enableButton());
+        context->configureSizeAndThemeVariantForControl(disclosureButton());
+    }
 }
 
 void TXMaterialLabelCtlr::didBuildUI()

@@ -20,9 +20,13 @@ public:
     ~TXMaterialLabelCtlr() override;
     bool isKindOfClass(const std::string& name) const override;
 
-    /// With hasEnableButton an enable box and no swatch; otherwise the
-    /// swatch at (2, (height − 24) / 2).
+    /// Lays the row out in the context's heading size W × H: with
+    /// hasEnableButton an enable box (of enableButtonClass) at
+    /// (8, (H − 20) / 2), 18 × 20, and no swatch; otherwise the swatch at
+    /// (2, (H − 24) / 2), 24 × 24; then the name from x 31; the row boxed.
     void setName(const KWString& name, bool hasEnableButton, YNBuildContext* context) override;
+    /// The class of the row's enable box: the kit's check box.
+    static const char* enableButtonClass() { return "WGButton"; }
     /// The swatch serves the material editor and sits in a brick; it shows
     /// the material.
     void didBuildUI();

@@ -2,6 +2,7 @@
 
 #include <Letterloom/UI/TXMaterialController.h>
 #include <Letterloom/UI/TXMaterialControllerDelegate.h>
+#include <Letterloom/UI/TXMaterialFunctions.h>
 
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
@@ -18,6 +19,7 @@
 #include <paneline/QVKitViews.h>
 #include <paneline/QVLabeledParamController.h>
 #include <paneline/QVViewControllerGroup.h>
+#include <paneline/QVViewCtlrRoot.h>
 #include <paneline/QVViewCtlrDelegate.h>
 #include <paneline/YNBuildContext.h>
 
@@ -145,7 +147,7 @@ TXMaterialLayerFolderLabelController::TXMaterialLayerFolderLabelController(QVCha
     const double labelX = labelText() ? labelText()->frame().minX() : 0.0;
     const double w = txlfTextWidth(labelTextForChannel(channel).toUTF8());
     _typeButton = std::make_shared<WGPopUpButton>(ui::Rect(labelX + w, 1, kTxlfPopUpWidth, kTxlfPopUpHeight));
-    _typeButton->cell().setBordered(false);
+    SetUIOfBrickHeaderPopUp(*_typeButton, context);
     _typeButton->setMenu(std::make_shared<ui::Menu>());
     _typeButton->setAction([this](WGPopUpButton&) { setSubtype(); });
     populateLayerTypes();
@@ -366,8 +368,7 @@ bool TXMaterialLayerFolderLabelController::doDrag(std::vector<QVChannelBase*>& c
     if (!view() || view()->isHiddenOrHasHiddenAncestor())
         return false;
     channels.push_back(pChan);
-    QVViewController* top = parentController() ? parentController() : this;
-    views.push_back(top->view());
+    views.push_back(topChannelController()->view());
     for (QVChannelBase* other : pChanList) {
         TXTextLayout* layout = txlfTextLayoutOf(other);
         const bool sameLayout = std::any_of(channels.begin(), channels.end(), [&](QVChannelBase* c) {
@@ -417,7 +418,25 @@ TXMaterialLayerFolderGroupController::TXMaterialLayerFolderGroupController(QVCha
     resizedSubview(rows, 0);
 }
 
-TXMaterialLayerFolderGroupController::~TXMaterialLayerFolderGroupController() = default;
+TXMaterialLayerFolderGroupController::~TXMaterialLayerFolderGroupController() { disableViewTracking(); }
+
+void TXMaterialLayerFolderGroupController::didBuildUI() { enableViewTracking(); }
+
+void TXMaterialLayerFolderGroupController::enableViewTracking() { enableViewTrackingArea(this); }
+
+void TXMaterialLayerFolderGroupController::disableViewTracking() { enableViewTrackingArea(nullptr); }
+
+void TXMaterialLayerFolderGroupController::mouseEntered(const ui::Event&)
+{
+    if (TXMaterialController* editor = materialController())
+        editor->mouseEnteredLayerController(this);
+}
+
+void TXMaterialLayerFolderGroupController::mouseExited(const ui::Event&)
+{
+    if (TXMaterialController* editor = materialController())
+        editor->mouseExitedLayerController(this);
+}
 
 bool TXMaterialLayerFolderGroupController::isKindOfClass(const std::string& name) const
 {
@@ -479,6 +498,11 @@ bool TXMaterialLayerFolderGroupController::createNewlyVisibleControllers()
     auto* folder = dynamic_cast<QVChannelFolder*>(pChan);
     if (controllers().size() < 2 || !rows || !folder)
         return false;
+    // Built quietly: no animations while the rows go in.
+    auto* root = dynamic_cast<QVViewCtlrRoot*>(rootCtlr());
+    const bool wasInteractive = root && root->isInteractive();
+    if (wasInteractive)
+        root->setIsInteractive(false);
     const bool wasCollapsed = isCollapsed();
     if (wasCollapsed)
         twiddle();
@@ -506,6 +530,8 @@ bool TXMaterialLayerFolderGroupController::createNewlyVisibleControllers()
         _missingCtrlChanIDs.erase(_missingCtrlChanIDs.begin() + static_cast<std::ptrdiff_t>(*k));
     if (wasCollapsed)
         twiddle();
+    if (wasInteractive)
+        root->setIsInteractive(true);
     return !made.empty();
 }
 

@@ -144,6 +144,17 @@ public:
     /// The editor: folder → inner group → outer folder → editor.
     TXMaterialController* materialController() const;
 
+    /// Built: the folder follows the pointer (enableViewTracking).
+    void didBuildUI();
+    /// The folder's view tells it when the pointer enters and leaves it, or
+    /// stops.
+    void enableViewTracking();
+    void disableViewTracking();
+    /// The pointer over the folder: the editor's hover add button follows
+    /// it.
+    void mouseEntered(const ui::Event& e) override;
+    void mouseExited(const ui::Event& e) override;
+
 private:
     std::vector<std::uint32_t> _missingCtrlChanIDs;
     /// The build context the deferred rows are made with.

@@ -41,6 +41,7 @@
 #include <kernwell/KWImageAttributes.h>
 #include <nimbrel/core/NBRef.h>
 #include <paneline/QVControllerClasses.h>
+#include <paneline/QVViewCtlrDelegate.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelDouble.h>
@@ -634,9 +635,16 @@ void TXStylePreviewController::loadPreset(QVPasteList& presets, long tag)
     }
     // 8.–9.
     didChangeChannel();
-    channelChanged(associatedChannel(), kCMTimeZero, 0);
+    QVChannelBase* channel = associatedChannel();
+    QVViewCtlrDelegate* d = delegate();
+    channelChanged(channel, d && channel ? d->currentTimeForChannel(channel) : kCMTimeZero, 0);
     if (document)
         document->postNotification(0x80000);
+}
+
+void TXStylePreviewController::notifyPlexaInspectorToRebuild()
+{
+    rt::NotificationCenter::defaultCenter().post(QVMaterialAddRemoveNotification);
 }
 
 void TXStylePreviewController::loadPasteboard(rt::Pasteboard& board, QVSceneNode* node)

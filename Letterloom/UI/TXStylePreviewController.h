@@ -138,6 +138,10 @@ public:
     void saveAll();
     void _resetStyle(const std::shared_ptr<TXTextStyle>& style);
     void resetChannel(void* sender);
+    /// Tells the inspector that materials came or went (the material-list
+    /// notification, no object), so that the material rows are built anew.
+    /// It is posted at once: the row lives on in its tree meanwhile.
+    void notifyPlexaInspectorToRebuild();
 
     // ---- state ----
     TXLibraryPresetsButton* presetsButton() const { return _pPresets.get(); }

@@ -263,11 +263,19 @@ std::string View::cursorAt(Point p) const
     return {};
 }
 
-int View::addTrackingArea(const Rect& rect, TrackingOptions options)
+int View::addTrackingArea(const Rect& rect, TrackingOptions options, Responder* owner)
 {
     const int tag = _nextTrackingTag++;
-    _tracking.push_back({rect, options, tag});
+    _tracking.push_back({rect, options, tag, owner});
     return tag;
+}
+
+const TrackingArea* View::trackingAreaWithTag(int tag) const
+{
+    for (const TrackingArea& a : _tracking)
+        if (a.tag == tag)
+            return &a;
+    return nullptr;
 }
 
 void View::removeTrackingArea(int tag)

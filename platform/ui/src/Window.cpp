@@ -267,7 +267,7 @@ void collectTracking(View* v, Point inSuper, std::vector<std::pair<View*, int>>&
         return;
     const Point local = v->convertFromWindow(v->superview() ? v->superview()->convertToWindow(inSuper) : inSuper);
     for (const TrackingArea& a : v->trackingAreas())
-        if (a.rect.contains(local)) {
+        if (a.rectIn(v->bounds()).contains(local)) {
             out.emplace_back(v, a.tag);
             views.push_back(v);
         }
@@ -283,25 +283,32 @@ void Window::updateTracking(const Event& e)
     collectTracking(_content.get(), e.locationInWindow, now, views);
     const auto previous = _inside;
     _inside = now;
+    // An area with an owner tells the owner; an area that is gone, its view.
+    auto told = [](const std::pair<View*, int>& p) -> Responder* {
+        const TrackingArea* a = p.first->trackingAreaWithTag(p.second);
+        return a && a->owner ? a->owner : static_cast<Responder*>(p.first);
+    };
     for (const auto& p : previous)
         if (std::find(now.begin(), now.end(), p) == now.end()) {
             Event x = e;
             x.type = EventType::mouseExited;
-            p.first->dispatch(x);
+            told(p)->dispatch(x);
         }
     for (const auto& p : now)
         if (std::find(previous.begin(), previous.end(), p) == previous.end()) {
             Event x = e;
             x.type = EventType::mouseEntered;
-            p.first->dispatch(x);
+            told(p)->dispatch(x);
         }
-    std::vector<View*> moved;
+    std::vector<Responder*> moved;
     for (const auto& p : now)
         for (const TrackingArea& a : p.first->trackingAreas())
-            if (a.tag == p.second && (a.options & kTrackMouseMoved) &&
-                std::find(moved.begin(), moved.end(), p.first) == moved.end()) {
-                moved.push_back(p.first);
-                p.first->dispatch(e);
+            if (a.tag == p.second && (a.options & kTrackMouseMoved)) {
+                Responder* to = a.owner ? a.owner : static_cast<Responder*>(p.first);
+                if (std::find(moved.begin(), moved.end(), to) == moved.end()) {
+                    moved.push_back(to);
+                    to->dispatch(e);
+                }
             }
 }
 

@@ -16,11 +16,16 @@
 #include <Letterloom/UI/TXMaterialFunctions.h>
 #include <paneline/QVChanFolderController.h>
 #include <paneline/QVChanLabelController.h>
+#include <widgetry/WGColor.h>
+#include <widgetry/WGFont.h>
+#include <widgetry/WGImageView.h>
+#include <widgetry/WGTextField.h>
 #include <widgetry/WGButton.h>
 #include <Letterloom/UI/TXMaterialLabelCtlr.h>
 #include <Letterloom/UI/TXMaterialImagePreview.h>
 #include <Letterloom/UI/TXMaterialLayerFolderControllers.h>
 #include <Talvex/CompositorObject/QVMaterialLayersFolder.h>
+#include <Talvex/UI/KWImageForResource.h>
 #include <Letterloom/UI/TXMaterialLibraryPresetsSavePanel.h>
 
 #include <Letterloom/TXTextInput.h>
@@ -55,6 +60,7 @@
 
 #include <paneline/QVControllerClasses.h>
 #include <paneline/QVViewController.h>
+#include <paneline/QVKitViews.h>
 #include <paneline/YNBuildContext.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelEnum.h>
@@ -73,6 +79,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -367,8 +374,23 @@ TEST_F(TXMaterialEditorTest, TheAddLayerMenuCountsSeparators)
     EXPECT_EQ(menu->items()[2]->submenu()->items().empty() ? kTXAddFinishLayerTag
                                                             : menu->items()[2]->submenu()->items()[0]->tag(),
               kTXAddFinishLayerTag);
-    // Not hosted: the ninth distress entry (custom bumps) is there.
+    // Not hosted: the ninth distress entry (custom bumps) is there; hosted
+    // it is left out and the entries after it keep their tags.
     EXPECT_NE(menu->items()[3]->submenu()->itemWithTag(kTXAddDistressLayerTag + 8), nullptr);
+    const std::size_t distressItems = menu->items()[3]->submenu()->items().size();
+    const bool hasNinth = menu->items()[3]->submenu()->itemWithTag(kTXAddDistressLayerTag + 9) != nullptr;
+    {
+        QVApplication* const running = theApp;
+        theApp = &_app;
+        _app.hosted = true;
+        std::shared_ptr<ui::Menu> hostedMenu = MakeAddLayerMenu(nullptr);
+        _app.hosted = false;
+        theApp = running;
+        const ui::Menu& distress = *hostedMenu->items()[3]->submenu();
+        EXPECT_EQ(distress.itemWithTag(kTXAddDistressLayerTag + 8), nullptr);
+        EXPECT_EQ(distress.items().size(), distressItems - 1);
+        EXPECT_EQ(distress.itemWithTag(kTXAddDistressLayerTag + 9) != nullptr, hasNinth);
+    }
     EXPECT_EQ(menu->items()[4]->tag(), kTXAddEmitLayerTag);
     EXPECT_EQ(menu->items()[4]->submenu(), nullptr);
     // Each tag is the list position, separators counted.
@@ -472,6 +494,30 @@ TEST_F(TXMaterialEditorTest, TheSwatchRowRedrawsOnValuesNotOnOtherFlags)
     TXMaterialLabelCtlr boxed(material->getRootChannel(), &context);
     boxed.setName(material->getName(), true, &context);
     EXPECT_EQ(boxed.materialPreview(), nullptr);
+
+    // Both laid out in the heading size: the swatch or the box, then the
+    // name from x 31; each row boxed.
+    const ui::Size heading = YNBuildContext::headingFrameSize();
+    struct Layout {
+        TXMaterialLabelCtlr* row;
+        ui::Rect leading; // the swatch's or the box's frame
+    };
+    for (const Layout& l : {Layout{&row, ui::Rect(2, std::floor((heading.height - 24) / 2 + 1e-7), 24, 24)},
+                            Layout{&boxed, ui::Rect(8, std::floor((heading.height - 20) / 2 + 1e-7), 18, 20)}}) {
+        ui::View* leading = l.row->materialPreview() ? static_cast<ui::View*>(l.row->materialPreview())
+                                                     : static_cast<ui::View*>(l.row->enableButton());
+        ASSERT_NE(leading, nullptr);
+        EXPECT_EQ(leading->frame(), l.leading);
+        ASSERT_NE(l.row->labelText(), nullptr);
+        EXPECT_EQ(l.row->labelText()->frame(), ui::Rect(31, 0, heading.width, heading.height));
+        EXPECT_EQ(l.row->labelText()->stringValue(), material->getName().toUTF8());
+        EXPECT_EQ(l.row->labelText()->controller(), l.row);
+        EXPECT_EQ(l.row->labelText()->textColor(), WGColor::genericGamma22GrayWithWhite(0.704, 1));
+        EXPECT_EQ(l.row->labelText()->font(), YNBuildContext::inspectorFont11Regular());
+        EXPECT_TRUE(l.row->isEnclosedInBox());
+        EXPECT_EQ(l.row->view()->frame().size, heading);
+    }
+    EXPECT_STREQ(TXMaterialLabelCtlr::enableButtonClass(), "WGButton");
 }
 
 } // namespace txmaterialeditor_test
@@ -823,6 +869,116 @@ TEST_F(TXMaterialEditorTest, TheHeadingsAddButtonsFollowThePointerAndAddAtTheirL
     EXPECT_EQ(root.will, 2);
 }
 
+TEST_F(TXMaterialEditorTest, TheFixedRowsHaveTheirOutletsAndTheLayerFoldersFollowThePointer)
+{
+    TXTextInput* a = addLayer("A");
+    QVLayeredMaterial& material = layered(a->getStyleList().front(), 0);
+    while (material.getNumberOfLayers() < 2)
+        material.appendLayer(newSubstanceLayer("Substance"));
+    RootController root(&context);
+    root.addController(std::make_unique<TXMaterialController>(&material, &context), false);
+    auto* editor = dynamic_cast<TXMaterialController*>(root.controllers().back().get());
+    ASSERT_NE(editor, nullptr);
+
+    // The add-new-layer row: the kit's add image beside the button, boxed,
+    // the button's border shown only while the pointer is over it.
+    TXAddNewLayerController* add = editor->addNewLayerCtrl();
+    ASSERT_NE(add, nullptr);
+    ASSERT_NE(add->addNewLayerButton(), nullptr);
+    ASSERT_NE(add->addNewLayerImage(), nullptr);
+    EXPECT_TRUE(add->isEnclosedInBox());
+    EXPECT_EQ(add->view()->frame().width(), TXAddNewLayerController::kRowWidth);
+    EXPECT_FALSE(KWImageIsPlaceholder(add->addNewLayerImage()->image()));
+    WGButton& button = *add->addNewLayerButton();
+    EXPECT_EQ(button.title(), QVLocalizedString(KWString("Material Inspector Controller Add Layer")).toUTF8());
+    EXPECT_TRUE(button.showsBorderOnlyWhileMouseInside());
+    ASSERT_EQ(button.trackingAreas().size(), 1u);
+    ui::Event e;
+    e.type = ui::EventType::mouseEntered;
+    button.dispatch(e);
+    EXPECT_TRUE(button.isMouseInside());
+    e.type = ui::EventType::mouseExited;
+    button.dispatch(e);
+    EXPECT_FALSE(button.isMouseInside());
+
+    // The notice row: its field holds the text in the field's attributes.
+    TXMultipleLayersNoticeController* notice = editor->multipleLayersCtrl();
+    ASSERT_NE(notice->textField(), nullptr);
+    EXPECT_EQ(notice->textField()->stringValue(), notice->text().toUTF8());
+    notice->setString(KWString("Two materials"));
+    EXPECT_EQ(notice->textField()->stringValue(), "Two materials");
+    EXPECT_EQ(notice->text(), KWString("Two materials"));
+    EXPECT_EQ(notice->stringAttributes().font, WGFont::systemFontOfSize(WGFont::smallSystemFontSize()));
+    EXPECT_EQ(notice->stringAttributes().alignment, ui::TextAlignment::centre);
+
+    // Each layer folder follows the pointer over its whole view: entering
+    // the second folder gives its heading the add button.
+    ASSERT_GE(editor->materialLayerCtrls().size(), 2u);
+    auto* second = dynamic_cast<TXMaterialLayerFolderGroupController*>(editor->materialLayerCtrls()[1]);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->isViewTrackingAreaEnabled());
+    const auto& areas = second->view()->trackingAreas();
+    const auto owned = std::find_if(areas.begin(), areas.end(), [](const ui::TrackingArea& t) { return t.owner; });
+    ASSERT_NE(owned, areas.end());
+    EXPECT_TRUE(owned->options & ui::kTrackInVisibleRect);
+    ui::Responder* owner = owned->owner;
+    QVFolderLabelController* heading = TXMaterialController::chanFolderControllerForLayerController(second);
+    ASSERT_NE(heading, nullptr);
+    EXPECT_FALSE(heading->isDisplayingCustomButton());
+    e.type = ui::EventType::mouseEntered;
+    owner->dispatch(e);
+    EXPECT_TRUE(heading->isDisplayingCustomButton());
+    EXPECT_EQ(heading->topChannelController(), second) << "a heading's views stand for its folder";
+    second->disableViewTracking();
+    EXPECT_FALSE(second->isViewTrackingAreaEnabled());
+    EXPECT_TRUE(std::none_of(second->view()->trackingAreas().begin(), second->view()->trackingAreas().end(),
+                             [](const ui::TrackingArea& t) { return t.owner; }));
+}
+
+// Rows the editor shows or hides take or give back their height at once:
+// a hidden row leaves no blank behind, in every combination.
+TEST_F(TXMaterialEditorTest, TheEditorsRowsStackWithoutTheHiddenOnes)
+{
+    TXTextInput* a = addLayer("A");
+    QVLayeredMaterial& material = layered(a->getStyleList().front(), 0);
+    ASSERT_GT(material.getNumberOfLayers(), 0u);
+    TXMaterialController editor(&material, &context);
+    TXMaterialInnerGroupController* inner = editor.enclosedGroup();
+    ASSERT_NE(inner, nullptr);
+    auto shownHeight = [&] {
+        double bottom = 0;
+        for (const auto& row : inner->controllers())
+            if (row->view() && !row->view()->isHidden())
+                bottom = std::max(bottom, row->view()->frame().maxY());
+        return bottom;
+    };
+    auto stackedWithoutGaps = [&] {
+        double y = 0;
+        for (const auto& row : inner->controllers()) {
+            ui::View* v = row->view();
+            if (!v || v->isHidden())
+                continue;
+            if (v->frame().minY() != y + row->stackOffsetY())
+                return false;
+            y += v->frame().height();
+        }
+        return true;
+    };
+    struct Step {
+        bool notice, layers;
+    };
+    for (const Step& step : {Step{false, true}, Step{true, false}, Step{true, true}, Step{false, false},
+                             Step{false, true}}) {
+        editor.showMultipleLayersController(step.notice);
+        editor.showHideSharedTransformController();
+        editor.showHideMaterialLayerControllers(step.layers);
+        EXPECT_EQ(editor.multipleLayersCtrl()->isShown(), step.notice);
+        EXPECT_EQ(inner->view()->frame().height(), shownHeight()) << step.notice << step.layers;
+        EXPECT_TRUE(stackedWithoutGaps()) << step.notice << step.layers;
+    }
+    EXPECT_FALSE(editor.addNewLayerCtrl()->isShown()) << "the material has layers";
+}
+
 TEST_F(TXMaterialEditorTest, FacetSummarySelectsLinksAndUnlinksFacets)
 {
     TXTextInput* layer = addLayer("AB");
@@ -887,6 +1043,33 @@ TEST_F(TXMaterialEditorTest, FacetSummarySelectsLinksAndUnlinksFacets)
     }
     EXPECT_EQ(summary->_getFacetFromPreview(nullptr), 0u);
     EXPECT_EQ(summary->facetAssignmentFromTF(nullptr), 0u);
+    // The outlets by facet name are the views of the facet tables.
+    struct Outlets {
+        std::uint32_t facet;
+        TXMaterialImagePreview* preview;
+        WGTextField* caption;
+        TXMaterialAssignmentLabelText* name;
+        TXMaterialAssignmentMaterialView* tab;
+        TXButton* link;
+    };
+    const TXMaterialAssignmentController& s = *summary;
+    for (const Outlets& o :
+         {Outlets{kTXFacetFront, s.front(), s.frontLabel(), s.frontName(), s.frontMaterialView(), s.frontLink()},
+          Outlets{kTXFacetFrontEdge, s.frontCorner(), s.frontCornerLabel(), s.frontCornerName(),
+                  s.frontCornerMaterialView(), s.frontCornerLink()},
+          Outlets{kTXFacetSide, s.side(), s.sideLabel(), s.sideName(), s.sideMaterialView(), s.sideLink()},
+          Outlets{kTXFacetBackEdge, s.backCorner(), s.backCornerLabel(), s.backCornerName(), s.backCornerMaterialView(),
+                  s.backCornerLink()},
+          Outlets{kTXFacetBack, s.back(), s.backLabel(), s.backName(), s.backMaterialView(), s.backLink()}}) {
+        EXPECT_EQ(o.preview, s.previewForFacet(o.facet)) << o.facet;
+        EXPECT_EQ(o.caption, s.captionForFacet(o.facet)) << o.facet;
+        EXPECT_EQ(o.name, s.previewLabelForFacet(o.facet)) << o.facet;
+        EXPECT_EQ(o.tab, s.materialViewForFacet(o.facet)) << o.facet;
+        EXPECT_EQ(o.link, s.linkButtonForFacet(o.facet)) << o.facet;
+        ASSERT_NE(o.link, nullptr);
+        // The link shows its "linked" picture while on.
+        EXPECT_FALSE(o.link->alternateImage().isNull()) << o.facet;
+    }
     EXPECT_EQ(summary->folderGroupController(), summary->materialAssignmentFolderController());
     EXPECT_NE(summary->folderGroupController(), nullptr);
     // The back's editor shows, and its swatch is marked selected.

@@ -44,6 +44,10 @@
 #include <runtime/Log.h>
 #include <runtime/ManualLoop.h>
 
+#include <paneline/YNBuildContext.h>
+#include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGPopUpButtonCell.h>
+
 #include <ui/Event.h>
 #include <ui/Menu.h>
 
@@ -154,6 +158,22 @@ TEST_F(TXMaterialFunctionsTest, AFacetSetInWords)
         EXPECT_EQ(StringForFacetAssignment(row.facets).toUTF8(), row.text) << row.facets;
     // The table's texts are real words, not the keys.
     EXPECT_EQ(QVLocalizedUTF8("Material Side Facet"), "Sides");
+}
+
+TEST_F(TXMaterialFunctionsTest, AHeadingsPopUpIsSmallInTheInspectorFontRightAlignedAndFlat)
+{
+    WGPopUpButton popUp(ui::Rect(0, 0, 300, 22));
+    popUp.cell().setControlSize(WGControlSize::regular);
+    EXPECT_TRUE(popUp.cell().isBordered());
+    SetUIOfBrickHeaderPopUp(popUp, nullptr);
+    const WGPopUpButtonCell& cell = popUp.cell();
+    EXPECT_EQ(cell.controlSize(), WGControlSize::small);
+    EXPECT_EQ(cell.font(), YNBuildContext::inspectorFont11Regular());
+    EXPECT_EQ(cell.font().size, 11);
+    EXPECT_EQ(cell.font().weight, 400);
+    EXPECT_FALSE(cell.font().italic);
+    EXPECT_EQ(cell.alignment(), ui::TextAlignment::right);
+    EXPECT_FALSE(cell.isBordered());
 }
 
 TEST_F(TXMaterialFunctionsTest, MaterialsAreFoundAndAssignedByIndex)

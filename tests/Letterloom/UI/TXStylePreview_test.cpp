@@ -24,6 +24,7 @@
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
 
+#include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
@@ -51,6 +52,7 @@
 #include <kernwell/KWImageAttributes.h>
 #include <nimbrel/core/NBRef.h>
 #include <paneline/QVControllerClasses.h>
+#include <runtime/NotificationCenter.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelFolder.h>
@@ -335,6 +337,19 @@ TEST_F(TXStylePreviewTest, TypedNamesAreMadeSafeBeforeTheMenuPreviewIsWritten)
     ASSERT_TRUE(written);
     EXPECT_GT(written->getWidth(), 0);
     EXPECT_LE(written->getWidth(), 512);
+    // The image writer puts "png" in place of a path's extension.
+    struct Path {
+        const char* given;
+        const char* written;
+    };
+    for (const Path& p : {Path{"Copy_menu.png", "Copy_menu.png"}, Path{"Shot.jpg", "Shot.png"}, Path{"Plain", "Plain.png"},
+                          Path{"v1.2_menu", "v1.png"}, Path{".dotted", ".dotted.png"}}) {
+        EXPECT_TRUE(TXLibraryPresetsSavePanel::saveCGImage(*written, folder + "/" + p.given)) << p.given;
+        EXPECT_TRUE(std::filesystem::exists(folder + "/" + p.written)) << p.given;
+        EXPECT_FALSE(std::filesystem::exists(folder + "/" + p.written + ".part")) << p.given;
+    }
+    EXPECT_FALSE(TXLibraryPresetsSavePanel::saveCGImage(*written, folder + "/missing-folder/x.png"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/missing-folder"));
     // Crafted names write nothing, inside the folder or outside it.
     for (const char* crafted : {"../Escaped", "sub/../../Escaped", ".Escaped", ".."})
         EXPECT_FALSE(TXLibraryPresetsSavePanel::saveStylePreview(std::make_shared<TXTextStyle>(*style, nullptr, 2),
@@ -586,6 +601,15 @@ TEST_F(TXStylePreviewTest, APresetChangesEveryAssociatedLayerWithOneUndoStepEach
     EXPECT_TRUE(firstStyle(*layers[0])->getAttributeFolder(face)->isEnabled());
     EXPECT_EQ(firstStyle(*layers[0])->getPresetName(), name);
     EXPECT_EQ(QVControllerClasses::classNameForChannel(previewChannel(*own)), "TXStylePreviewController");
+
+    // Asking the inspector to build its material rows anew: one material-list
+    // notification, without an object.
+    std::vector<void*> told;
+    const rt::NotificationCenter::ObserverToken token = rt::NotificationCenter::defaultCenter().addObserver(
+        QVMaterialAddRemoveNotification, nullptr, [&](const rt::Notification& n) { told.push_back(n.object); });
+    row->notifyPlexaInspectorToRebuild();
+    rt::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(told, std::vector<void*>{nullptr});
 }
 
 TEST_F(TXStylePreviewTest, PreviewsCompletingWhileTheStyleIsEditedAndTheRowClosedLeaveNothingBehind)

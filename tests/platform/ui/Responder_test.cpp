@@ -263,6 +263,42 @@ TEST_F(ResponderTest, TrackingAreasSeeTheMouseEnterAndLeaveOnce)
     EXPECT_EQ(v->log, (std::vector<std::string>{"entered", "exited", "entered", "exited"}));
 }
 
+TEST_F(ResponderTest, AnAreaWithAnOwnerTellsTheOwnerAndOneInTheVisibleRectFollowsTheBounds)
+{
+    Application app(backend, loop);
+    Window w(app, Rect(0, 0, 300, 100));
+    auto v = std::make_shared<Recorder>(Rect(50, 0, 100, 100));
+    w.contentView()->addSubview(v);
+    Recorder owner;
+    // The rect given is ignored: the area is the view's bounds, which grow.
+    const int tag = v->addTrackingArea(Rect(0, 0, 1, 1), kTrackMouseEnteredAndExited | kTrackInVisibleRect, &owner);
+    ASSERT_NE(v->trackingAreaWithTag(tag), nullptr);
+    EXPECT_EQ(v->trackingAreaWithTag(tag)->owner, &owner);
+    EXPECT_EQ(v->trackingAreaWithTag(tag + 1), nullptr);
+    struct Step {
+        double x;
+        std::size_t ownerEvents;
+    };
+    const Step steps[] = {{10, 0}, {100, 1}, {170, 2}};
+    for (const Step& step : steps) {
+        w.sendEvent(mouse(EventType::mouseMoved, step.x, 5));
+        EXPECT_EQ(owner.log.size(), step.ownerEvents) << "at x " << step.x;
+    }
+    v->setFrame(Rect(50, 0, 200, 100));
+    w.sendEvent(mouse(EventType::mouseMoved, 180, 5));
+    w.sendEvent(mouse(EventType::mouseMoved, 10, 5));
+    EXPECT_EQ(owner.log, (std::vector<std::string>{"entered", "exited", "entered", "exited"}));
+    EXPECT_TRUE(v->log.empty()) << "the view itself is told nothing";
+
+    // An area taken away while the pointer is inside: its leaving goes to
+    // the view, never to the owner that may be gone.
+    w.sendEvent(mouse(EventType::mouseMoved, 100, 5));
+    v->removeTrackingArea(tag);
+    w.sendEvent(mouse(EventType::mouseMoved, 10, 5));
+    EXPECT_EQ(owner.log.size(), 5u);
+    EXPECT_EQ(v->log, (std::vector<std::string>{"exited"}));
+}
+
 TEST_F(ResponderTest, AnExceptionInAHandlerIsLoggedAndStopsThere)
 {
     Application app(backend, loop);

@@ -20,11 +20,19 @@ using TrackingOptions = unsigned;
 inline constexpr TrackingOptions kTrackMouseEnteredAndExited = 0x01;
 inline constexpr TrackingOptions kTrackMouseMoved = 0x02;
 inline constexpr TrackingOptions kTrackCursorUpdate = 0x04;
+/// The area is the view's bounds whatever they become (its rect unused).
+inline constexpr TrackingOptions kTrackInVisibleRect = 0x200;
 
 struct TrackingArea {
     Rect rect; // in the view's bounds coordinates
     TrackingOptions options = 0;
     int tag = 0;
+    /// Told the area's entered, exited and moved events in place of the
+    /// view (null: the view). Not owned: whoever sets it removes the area
+    /// before it goes.
+    Responder* owner = nullptr;
+    /// The area's rectangle now (the bounds with kTrackInVisibleRect).
+    Rect rectIn(const Rect& bounds) const { return (options & kTrackInVisibleRect) ? bounds : rect; }
 };
 
 /// A rectangle of a window that draws itself and receives the events inside
@@ -112,7 +120,9 @@ public:
     /// coordinates), or empty.
     std::string cursorAt(Point p) const;
 
-    int addTrackingArea(const Rect& rect, TrackingOptions options);
+    int addTrackingArea(const Rect& rect, TrackingOptions options, Responder* owner = nullptr);
+    /// The area of the tag, or null.
+    const TrackingArea* trackingAreaWithTag(int tag) const;
     void removeTrackingArea(int tag);
     const std::vector<TrackingArea>& trackingAreas() const { return _tracking; }
 

@@ -76,13 +76,20 @@ QVChanLabelController::QVChanLabelController(QVChannelBase* channel, YNBuildCont
     view()->setFrame(YNBuildContext::labelViewFrame());
     if (!generateUI)
         return;
-    auto text = std::make_shared<QVLabelText>(YNBuildContext::labelTextViewFrame(view()->frame().height(), isHUD()));
+    auto text = makeLabelTextWithFrame(YNBuildContext::labelTextViewFrame(view()->frame().height(), isHUD()), context);
+    text->setStringValue(labelTextForChannel(channel).toUTF8());
+    setLabelText(std::move(text));
+}
+
+std::shared_ptr<QVLabelText> QVChanLabelController::makeLabelTextWithFrame(const ui::Rect& frame,
+                                                                          YNBuildContext* context)
+{
+    auto text = std::make_shared<QVLabelText>(frame);
     text->setController(this);
     text->setOffersParameterMenu(context ? context->shouldDisplayParameterMenu() : true);
     if (isHUD())
         HUDifyTextField(*text);
-    text->setStringValue(labelTextForChannel(channel).toUTF8());
-    setLabelText(std::move(text));
+    return text;
 }
 
 QVChanLabelController::~QVChanLabelController() = default;
@@ -169,18 +176,18 @@ void QVFolderLabelController::setIsDisclosureButtonHidden(bool hidden)
 
 void QVFolderLabelController::setName(const KWString& name, bool hasEnableButton, YNBuildContext*)
 {
-    if (hasEnableButton && !_enable) {
-        _enable = std::make_shared<WGButton>(ui::Rect(16, 3, 16, 16));
-        _enable->setButtonType(WGButton::Type::checkBox);
-        _enable->setAction([this](WGButton& box) { setEnabledFromUser(box.state() != WGButton::kOffState); });
-        view()->addSubview(_enable);
+    if (hasEnableButton && !_pEnableButton) {
+        _pEnableButton = std::make_shared<WGButton>(ui::Rect(16, 3, 16, 16));
+        _pEnableButton->setButtonType(WGButton::Type::checkBox);
+        _pEnableButton->setAction([this](WGButton& box) { setEnabledFromUser(box.state() != WGButton::kOffState); });
+        view()->addSubview(_pEnableButton);
         if (_pLabelText) {
             const ui::Rect f = _pLabelText->frame();
             _pLabelText->setFrame(ui::Rect(f.minX() + 16, f.minY(), f.width() - 16, f.height()));
         }
-    } else if (!hasEnableButton && _enable) {
-        _enable->removeFromSuperview();
-        _enable.reset();
+    } else if (!hasEnableButton && _pEnableButton) {
+        _pEnableButton->removeFromSuperview();
+        _pEnableButton.reset();
     }
     if (_pLabelText)
         _pLabelText->setStringValue(name.toUTF8());
@@ -192,13 +199,13 @@ void QVFolderLabelController::update()
     if (_disclosure)
         if (QVChanFolderController* folder = owningFolder(this))
             _disclosure->setState(folder->isCollapsed() ? WGButton::kOffState : WGButton::kOnState);
-    if (_enable && pChan) {
+    if (_pEnableButton && pChan) {
         const bool on = pChan->isEnabled();
         bool equal = true;
         for (QVChannelBase* other : pChanList)
             equal = equal && other->isEnabled() == on;
-        _enable->setAllowsMixedState(!equal);
-        _enable->setState(equal ? (on ? WGButton::kOnState : WGButton::kOffState) : WGButton::kMixedState);
+        _pEnableButton->setAllowsMixedState(!equal);
+        _pEnableButton->setState(equal ? (on ? WGButton::kOnState : WGButton::kOffState) : WGButton::kMixedState);
     }
     // The row may have changed width since.
     layOutCustomButton();
@@ -206,17 +213,17 @@ void QVFolderLabelController::update()
 
 void QVFolderLabelController::replaceEnableButton(std::shared_ptr<WGButton> box)
 {
-    if (!_enable || !box || !view())
+    if (!_pEnableButton || !box || !view())
         return;
-    box->setFrame(_enable->frame());
+    box->setFrame(_pEnableButton->frame());
     box->setButtonType(WGButton::Type::checkBox);
-    box->setAllowsMixedState(_enable->allowsMixedState());
-    box->setState(_enable->state());
-    box->setEnabled(_enable->isEnabled());
-    _enable->setAction(nullptr);
-    _enable->removeFromSuperview();
-    _enable = std::move(box);
-    view()->addSubview(_enable);
+    box->setAllowsMixedState(_pEnableButton->allowsMixedState());
+    box->setState(_pEnableButton->state());
+    box->setEnabled(_pEnableButton->isEnabled());
+    _pEnableButton->setAction(nullptr);
+    _pEnableButton->removeFromSuperview();
+    _pEnableButton = std::move(box);
+    view()->addSubview(_pEnableButton);
 }
 
 void QVFolderLabelController::setEnabledFromUser(bool on)
@@ -294,13 +301,13 @@ void QVFolderLabelController::layOutCustomButton()
 void QVFolderLabelController::enable()
 {
     QVChanLabelController::enable();
-    if (_enable)
-        _enable->setEnabled(true);
+    if (_pEnableButton)
+        _pEnableButton->setEnabled(true);
 }
 
 void QVFolderLabelController::disable()
 {
     QVChanLabelController::disable();
-    if (_enable)
-        _enable->setEnabled(false);
+    if (_pEnableButton)
+        _pEnableButton->setEnabled(false);
 }

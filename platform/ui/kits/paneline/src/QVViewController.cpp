@@ -9,6 +9,8 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelRef.h>
 
+#include <ui/Event.h>
+#include <ui/Responder.h>
 #include <ui/View.h>
 
 #include <algorithm>
@@ -40,7 +42,49 @@ QVViewController::QVViewController(QVChannelBase* channel, YNBuildContext* conte
 {
 }
 
-QVViewController::~QVViewController() = default;
+/// Hands a followed view's pointer events to the controller that follows it.
+class PnViewTrackingOwner final : public ui::Responder {
+public:
+    explicit PnViewTrackingOwner(QVViewController* owner) : _owner(owner) {}
+    void mouseEntered(const ui::Event& e) override { _owner->mouseEntered(e); }
+    void mouseExited(const ui::Event& e) override { _owner->mouseExited(e); }
+
+private:
+    QVViewController* _owner;
+};
+
+QVViewController::~QVViewController()
+{
+    // The view can outlive the controller in a window's tree.
+    enableViewTrackingArea(nullptr);
+}
+
+void QVViewController::enableViewTrackingArea(QVViewController* owner)
+{
+    if (const std::shared_ptr<ui::View> tracked = _trackedView.lock(); tracked && _viewTrackingTag)
+        tracked->removeTrackingArea(_viewTrackingTag);
+    _viewTrackingTag = 0;
+    _trackedView.reset();
+    if (!owner || !pView) {
+        _viewTrackingOwner.reset();
+        return;
+    }
+    _viewTrackingOwner = std::make_unique<PnViewTrackingOwner>(owner);
+    _viewTrackingTag = pView->addTrackingArea(pView->bounds(), ui::kTrackMouseEnteredAndExited | ui::kTrackInVisibleRect,
+                                              _viewTrackingOwner.get());
+    _trackedView = pView;
+}
+
+void QVViewController::mouseEntered(const ui::Event&) {}
+void QVViewController::mouseExited(const ui::Event&) {}
+
+QVViewController* QVViewController::topChannelController()
+{
+    QVViewController* top = this;
+    while (top->pParentController && top->pParentController->pChan == pChan && pChan)
+        top = top->pParentController;
+    return top;
+}
 
 std::vector<QVChannelBase*> QVViewController::allChannels() const
 {

@@ -32,7 +32,8 @@ void QVViewCtlrRoot::didBuildUI()
 
 void QVViewCtlrRoot::addAnimation(const Animation& animation)
 {
-    _animations.push_back(animation);
+    if (_interactive)
+        _animations.push_back(animation);
     if (!animation.view)
         return;
     if (animation.fadeOut)

@@ -3,6 +3,9 @@
 #include <paneline/QVControllerClasses.h>
 #include <paneline/QVLabeledParamController.h>
 
+#include <widgetry/WGFont.h>
+#include <widgetry/WGTextField.h>
+
 #include <algorithm>
 
 namespace {
@@ -18,6 +21,17 @@ YNBuildContext::Localizer& localizer()
 YNBuildContext::YNBuildContext(bool isHUD, const KWString& bundleIdentifier)
     : _isHUD(isHUD), _bundleIdentifier(bundleIdentifier)
 {
+}
+
+ui::Font YNBuildContext::inspectorFont11Regular() { return WGFont::systemFontOfSize(11); }
+
+void YNBuildContext::configureSizeAndThemeVariantForControl(ui::View* control) const
+{
+    auto* field = dynamic_cast<WGTextField*>(control);
+    if (!field)
+        return;
+    field->setFont(inspectorFont11Regular());
+    field->setHUDLook(_isHUD);
 }
 
 ui::Rect YNBuildContext::labelTextViewFrame(double height, bool isHUD)

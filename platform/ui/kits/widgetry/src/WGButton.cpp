@@ -14,6 +14,58 @@ void WGButton::setImage(const ui::Image& image)
     setNeedsDisplay();
 }
 
+void WGButton::setAlternateImage(const ui::Image& image)
+{
+    _alternateImage = image;
+    setNeedsDisplay();
+}
+
+void WGButton::setShowsBorderOnlyWhileMouseInside(bool on)
+{
+    if (on == _borderWhileInside)
+        return;
+    _borderWhileInside = on;
+    if (_borderTrackingTag)
+        removeTrackingArea(_borderTrackingTag);
+    _borderTrackingTag = on ? addTrackingArea(bounds(), ui::kTrackMouseEnteredAndExited) : 0;
+    if (!on)
+        _mouseInside = false;
+    setNeedsDisplay();
+}
+
+void WGButton::mouseEntered(const ui::Event& e)
+{
+    if (!_borderWhileInside) {
+        ui::View::mouseEntered(e);
+        return;
+    }
+    if (!_mouseInside) {
+        _mouseInside = true;
+        setNeedsDisplay();
+    }
+}
+
+void WGButton::mouseExited(const ui::Event& e)
+{
+    if (!_borderWhileInside) {
+        ui::View::mouseExited(e);
+        return;
+    }
+    if (_mouseInside) {
+        _mouseInside = false;
+        setNeedsDisplay();
+    }
+}
+
+void WGButton::frameDidChange(const ui::Rect& old)
+{
+    ui::View::frameDidChange(old);
+    if (!_borderTrackingTag)
+        return;
+    removeTrackingArea(_borderTrackingTag);
+    _borderTrackingTag = addTrackingArea(bounds(), ui::kTrackMouseEnteredAndExited);
+}
+
 void WGButton::setTitle(std::string title)
 {
     _title = std::move(title);
@@ -94,6 +146,11 @@ void WGButton::draw(ui::Painter& painter, const ui::Rect&)
         painter.setFillColor(ui::Color::white(1, 0.15));
         painter.fill(ui::Path::roundedRect(b, 3, 3));
     }
+    if (_borderWhileInside && _mouseInside && _enabled) {
+        painter.setStrokeColor(ui::Color::white(0.6));
+        painter.setLineWidth(1);
+        painter.stroke(ui::Path::roundedRect(b.insetBy(0.5, 0.5), 3, 3));
+    }
     const ui::Color ink = _enabled ? ui::Color::white(0.8) : ui::Color::white(0.8, 0.4);
     if (_type == Type::checkBox) {
         const ui::Rect box(b.minX() + 1, b.minY() + (b.height() - 12) / 2, 12, 12);
@@ -117,11 +174,12 @@ void WGButton::draw(ui::Painter& painter, const ui::Rect&)
         painter.setFillColor(ui::Color::white(1, 0.25));
         painter.fill(ui::Path::roundedRect(b, 3, 3));
     }
-    if (!_image.isNull()) {
-        const ui::Size s = _image.size();
+    const ui::Image& shown = _state == kOnState && !_alternateImage.isNull() ? _alternateImage : _image;
+    if (!shown.isNull()) {
+        const ui::Size s = shown.size();
         const ui::Rect to(b.minX() + (b.width() - s.width) / 2, b.minY() + (b.height() - s.height) / 2, s.width,
                           s.height);
-        painter.drawImage(_image, to, ui::Rect(), _enabled ? 1 : 0.4, false, ui::Color::white(0.8));
+        painter.drawImage(shown, to, ui::Rect(), _enabled ? 1 : 0.4, false, ui::Color::white(0.8));
     } else if (!_title.empty()) {
         ui::TextAttributes attrs;
         attrs.font.size = 13;

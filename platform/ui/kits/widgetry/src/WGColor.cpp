@@ -1,8 +1,19 @@
 #include <widgetry/WGColor.h>
 
+#include <algorithm>
+#include <cmath>
+
 ui::Color WGColor::sRGBColorWithRed(double red, double green, double blue, double alpha)
 {
     return ui::Color::rgb(red, green, blue, alpha);
+}
+
+ui::Color WGColor::genericGamma22GrayWithWhite(double white, double alpha)
+{
+    const double w = std::clamp(white, 0.0, 1.0);
+    const double linear = std::pow(w, 2.2);
+    const double encoded = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+    return ui::Color::white(encoded, std::clamp(alpha, 0.0, 1.0));
 }
 
 ui::Color WGColor::controlTextColor() { return ui::Color::white(0.88); }

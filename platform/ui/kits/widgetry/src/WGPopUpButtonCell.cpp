@@ -1,5 +1,7 @@
 #include <widgetry/WGPopUpButtonCell.h>
 
+#include <widgetry/WGFont.h>
+
 #include <ui/Painter.h>
 #include <ui/Path.h>
 
@@ -34,6 +36,29 @@ ui::Rect WGPopUpButtonCell::titleRectForBounds(const ui::Rect& bounds) const
     return ui::Rect(bounds.minX() + 4, bounds.minY(), std::max(0.0, bounds.width() - 18), bounds.height());
 }
 
+ui::Font WGPopUpButtonCell::fontForControlSize(WGControlSize size)
+{
+    switch (size) {
+    case WGControlSize::regular:
+        return WGFont::systemFontOfSize(WGFont::systemFontSize());
+    case WGControlSize::mini:
+        return WGFont::systemFontOfSize(9);
+    case WGControlSize::small:
+        break;
+    }
+    return WGFont::systemFontOfSize(WGFont::smallSystemFontSize());
+}
+
+ui::TextAttributes WGPopUpButtonCell::titleAttributes(const ui::Color& color) const
+{
+    ui::TextAttributes attrs;
+    attrs.font = font();
+    attrs.color = color;
+    attrs.alignment = _alignment;
+    attrs.lineBreak = ui::LineBreak::truncateTail;
+    return attrs;
+}
+
 void WGPopUpButtonCell::drawTitleText(ui::Painter& painter, const std::string& title, const ui::Rect& frame,
                                       const ui::Color& color)
 {
@@ -49,7 +74,7 @@ void WGPopUpButtonCell::drawTitleWithFrame(ui::Painter& painter, const ui::Rect&
     const std::string title = shownTitle();
     if (titleFrame.isEmpty() || title.empty())
         return;
-    drawTitleText(painter, title, titleFrame, isEnabled() ? textColor() : ui::Color::white(0.45));
+    painter.drawText(title, titleFrame, titleAttributes(isEnabled() ? textColor() : ui::Color::white(0.45)));
 }
 
 void WGPopUpButtonCell::drawInteriorWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView)
@@ -58,11 +83,13 @@ void WGPopUpButtonCell::drawInteriorWithFrame(ui::Painter& painter, const ui::Re
         painter.setFillColor(ui::Color::white(0.24));
         painter.fill(ui::Path::roundedRect(cellFrame, 3, 3));
     }
-    // The arrows: two small triangles at the right.
+    // The arrows: two triangles at the right, of the control size.
+    const double half = _controlSize == WGControlSize::regular ? 4 : _controlSize == WGControlSize::mini ? 2 : 3;
+    const double tip = half + 2;
     const double x = cellFrame.maxX() - 10, y = cellFrame.minY() + cellFrame.height() / 2;
     painter.setFillColor(ui::Color::white(0.7));
-    painter.fill(ui::Path().moveTo({x - 3, y - 1}).lineTo({x + 3, y - 1}).lineTo({x, y - 5}).close());
-    painter.fill(ui::Path().moveTo({x - 3, y + 1}).lineTo({x + 3, y + 1}).lineTo({x, y + 5}).close());
+    painter.fill(ui::Path().moveTo({x - half, y - 1}).lineTo({x + half, y - 1}).lineTo({x, y - tip}).close());
+    painter.fill(ui::Path().moveTo({x - half, y + 1}).lineTo({x + half, y + 1}).lineTo({x, y + tip}).close());
     setControlView(&controlView);
     drawTitleWithFrame(painter, titleRectForBounds(cellFrame), controlView);
 }

@@ -123,6 +123,11 @@ bool WGTextField::typeText(const std::string& text)
     return true;
 }
 
+ui::Color WGTextField::textColor() const
+{
+    return _textColor ? *_textColor : ui::Color::white(_hud ? 0.9 : 0.8);
+}
+
 void WGTextField::draw(ui::Painter& painter, const ui::Rect&)
 {
     const ui::Rect b = bounds();
@@ -134,7 +139,7 @@ void WGTextField::draw(ui::Painter& painter, const ui::Rect&)
     attrs.font = _font;
     if (_hud)
         attrs.font.size = 10;
-    attrs.color = _enabled ? ui::Color::white(_hud ? 0.9 : 0.8) : ui::Color::white(0.8, 0.4);
+    attrs.color = _enabled ? textColor() : ui::Color::white(0.8, 0.4);
     attrs.alignment = _alignment;
     attrs.lineBreak = ui::LineBreak::truncateTail;
     const ui::Rect box(b.minX() + 3, b.minY(), b.width() - 6, b.height());

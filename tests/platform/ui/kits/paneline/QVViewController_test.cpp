@@ -616,6 +616,64 @@ TEST_F(KitTest, AFolderHeadingKeepsItsCustomButtonAtTheRightAndTellsOfThePointer
     EXPECT_EQ(button->superview(), nullptr);
 }
 
+// A controller follows the pointer over its view for an owner (its view's
+// bounds, whatever they become), stops when asked or when it goes, and a
+// heading's top channel controller is its folder's; a root that is not
+// interactive records no animations.
+TEST_F(KitTest, AControllerFollowsThePointerOverItsViewForAnOwner)
+{
+    struct Follower : QVViewController {
+        using QVViewController::QVViewController;
+        void mouseEntered(const ui::Event&) override { told.push_back(true); }
+        void mouseExited(const ui::Event&) override { told.push_back(false); }
+        std::vector<bool> told;
+    };
+    Follower follower(nullptr, &context);
+    auto row = std::make_unique<QVViewController>(nullptr, &context);
+    QVViewController* rowPtr = row.get();
+    std::shared_ptr<ui::View> view = rowPtr->sharedView();
+    EXPECT_FALSE(rowPtr->isViewTrackingAreaEnabled());
+    rowPtr->enableViewTrackingArea(&follower);
+    ASSERT_TRUE(rowPtr->isViewTrackingAreaEnabled());
+    ASSERT_EQ(view->trackingAreas().size(), 1u);
+    const ui::TrackingArea area = view->trackingAreas().front();
+    EXPECT_TRUE(area.options & ui::kTrackInVisibleRect);
+    ASSERT_NE(area.owner, nullptr);
+    ui::Event e;
+    e.type = ui::EventType::mouseEntered;
+    area.owner->dispatch(e);
+    e.type = ui::EventType::mouseExited;
+    area.owner->dispatch(e);
+    EXPECT_EQ(follower.told, (std::vector<bool>{true, false}));
+    // Enabling again replaces the area; null stops; the controller going
+    // takes its area with it (the view lives on in its tree).
+    rowPtr->enableViewTrackingArea(&follower);
+    EXPECT_EQ(view->trackingAreas().size(), 1u);
+    rowPtr->enableViewTrackingArea(nullptr);
+    EXPECT_TRUE(view->trackingAreas().empty());
+    EXPECT_FALSE(rowPtr->isViewTrackingAreaEnabled());
+    rowPtr->enableViewTrackingArea(&follower);
+    row.reset();
+    EXPECT_TRUE(view->trackingAreas().empty());
+
+    // A heading's top channel controller is its folder's; a row of another
+    // channel is its own.
+    PaneObject object(1.0);
+    std::unique_ptr<QVViewCtlrRoot> root = pane(object);
+    EXPECT_EQ(root->topChannelController(), root.get());
+    root->setAnimationEnabled(true);
+    EXPECT_TRUE(root->isInteractive());
+    auto shown = std::make_shared<ui::View>();
+    shown->setHidden(true);
+    root->addAnimation({shown.get(), false, true});
+    EXPECT_EQ(root->animations().size(), 1u);
+    EXPECT_FALSE(shown->isHidden());
+    root->setIsInteractive(false);
+    root->addAnimation({shown.get(), true, false});
+    EXPECT_EQ(root->animations().size(), 1u) << "not recorded";
+    EXPECT_TRUE(shown->isHidden()) << "but at once";
+}
+
 TEST_F(KitTest, AssociationRefusesAChannelOfAnotherKind)
 {
     PaneObject a(1.0), b(1.0);

@@ -4,6 +4,7 @@
 // can be another than the selected item's, and image items.
 
 #include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGFont.h>
 #include <widgetry/WGPopUpButtonCell.h>
 
 #include <ui/Event.h>
@@ -80,4 +81,30 @@ TEST(WGPopUpButton, TheTitleNeedNotBeTheSelectedItemsAndItemsMayBePictures)
     EXPECT_EQ(button.numberOfItems(), 0);
     EXPECT_EQ(button.indexOfSelectedItem(), -1);
     EXPECT_EQ(button.itemAtIndex(0), nullptr);
+}
+
+TEST(WGPopUpButton, TheCellsControlSizeGivesItsFontUntilOneIsSetAndTheTitleSitsAsAligned)
+{
+    WGPopUpButtonCell cell;
+    EXPECT_EQ(cell.controlSize(), WGControlSize::small) << "the kit's rows are of the small size";
+    EXPECT_EQ(cell.alignment(), ui::TextAlignment::left);
+    struct Case {
+        WGControlSize size;
+        double points;
+    };
+    for (const Case& c : {Case{WGControlSize::regular, 13}, Case{WGControlSize::small, 11}, Case{WGControlSize::mini, 9}}) {
+        cell.setControlSize(c.size);
+        EXPECT_EQ(cell.font(), WGFont::systemFontOfSize(c.points)) << int(c.size);
+    }
+    // A font set stays whatever the size becomes.
+    ui::Font bold = WGFont::boldSystemFontOfSize(12);
+    cell.setFont(bold);
+    cell.setControlSize(WGControlSize::regular);
+    EXPECT_EQ(cell.font(), bold);
+    cell.setAlignment(ui::TextAlignment::right);
+    const ui::TextAttributes attrs = cell.titleAttributes(ui::Color::white(0.5));
+    EXPECT_EQ(attrs.font, bold);
+    EXPECT_EQ(attrs.alignment, ui::TextAlignment::right);
+    EXPECT_EQ(attrs.lineBreak, ui::LineBreak::truncateTail);
+    EXPECT_EQ(attrs.color, ui::Color::white(0.5));
 }

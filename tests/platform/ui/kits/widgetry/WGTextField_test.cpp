@@ -3,12 +3,14 @@
 // Typing into a field: Delete takes back whole characters.
 #include "support/RecordingPainter.h"
 
+#include <widgetry/WGColor.h>
 #include <widgetry/WGTextField.h>
 
 #include <ui/Event.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -95,4 +97,30 @@ TEST(WGTextField, DeleteTakesBackTheLastCharacterWhole)
     press("\xC3\xBC");
     press(std::string(1, char(ui::kReturnCharacter)));
     EXPECT_EQ(taken, "\xC3\xBC");
+}
+
+// A field's text colour is the kit's until one is set; a gamma-2.2 grey is
+// the sRGB grey of the same light.
+TEST(WGTextField, ATextColourSetReplacesTheKitsAndGammaGreysBecomeSRGBGreys)
+{
+    WGTextField field(ui::Rect(0, 0, 60, 12));
+    EXPECT_EQ(field.textColor(), ui::Color::white(0.8));
+    field.setHUDLook(true);
+    EXPECT_EQ(field.textColor(), ui::Color::white(0.9));
+    const ui::Color grey = WGColor::genericGamma22GrayWithWhite(0.704, 1);
+    field.setTextColor(grey);
+    EXPECT_EQ(field.textColor(), grey);
+
+    struct Case {
+        double white, alpha;
+        double srgb, wantAlpha;
+    };
+    for (const Case& c : {Case{0, 1, 0, 1}, Case{1, 1, 1, 1}, Case{0.5, 0.5, 0.5039, 0.5}, Case{0.704, 1, 0.7098, 1},
+                          Case{1.5, 2, 1, 1}, Case{-1, -1, 0, 0}}) {
+        const ui::Color g = WGColor::genericGamma22GrayWithWhite(c.white, c.alpha);
+        EXPECT_NEAR(g.red, c.srgb, 1e-3) << c.white;
+        EXPECT_EQ(g.red, g.green) << c.white;
+        EXPECT_EQ(g.green, g.blue) << c.white;
+        EXPECT_EQ(g.alpha, c.wantAlpha) << c.white;
+    }
 }

@@ -3,6 +3,8 @@
 #include <paneline/PanelineExport.h>
 #include <paneline/QVViewController.h>
 
+#include <ui/Geometry.h>
+
 #include <functional>
 #include <memory>
 
@@ -33,6 +35,11 @@ public:
     void update() override;
     void setIsLabelHidden(bool hidden) override;
 
+    /// A label text at frame for this row: its controller the row, the
+    /// parameter menu as the context says (offered without one), the HUD
+    /// look in a HUD. Not yet in the view (see setLabelText).
+    std::shared_ptr<QVLabelText> makeLabelTextWithFrame(const ui::Rect& frame, YNBuildContext* context);
+
 protected:
     /// Puts `text` in as the label text (a subview of the view).
     void setLabelText(std::shared_ptr<QVLabelText> text);
@@ -56,7 +63,7 @@ public:
     virtual void setIsDisclosureButtonHidden(bool hidden);
     /// The row's new width; the custom button keeps to the right edge.
     void resizeColumnsLabelWidth(double labelWidth, double paramWidth) override;
-    WGButton* enableButton() const { return _enable.get(); }
+    WGButton* enableButton() const { return _pEnableButton.get(); }
     /// Sets the name shown and whether the enable box is there.
     virtual void setName(const KWString& name, bool hasEnableButton, YNBuildContext* context);
     /// The folder's shown state: the triangle open or closed, the enable box
@@ -90,7 +97,7 @@ public:
 private:
     void layOutCustomButton();
     std::shared_ptr<WGButton> _disclosure;
-    std::shared_ptr<WGButton> _enable;
+    std::shared_ptr<WGButton> _pEnableButton;
     std::shared_ptr<ui::View> _custom;
     std::shared_ptr<ui::View> _hoverArea;
 };

@@ -19,7 +19,9 @@ class YNBuildContext;
 
 namespace ui {
 class Menu;
+class Responder;
 class View;
+struct Event;
 }
 
 /// An inspector controller: one channel (or none), the channels of the other
@@ -53,6 +55,22 @@ public:
     QVViewController* parentController() const { return pParentController; }
     /// The top of the tree this controller belongs to.
     QVViewController* rootCtlr();
+    /// The highest controller from this one up that edits the same channel
+    /// (a folder for its heading): the one whose view stands for the channel.
+    QVViewController* topChannelController();
+
+    // --- The pointer over the view ---------------------------------------------------------
+
+    /// With an owner, the view follows the pointer over its bounds (whatever
+    /// they become) and tells the owner's mouseEntered and mouseExited; with
+    /// null it stops. A new view (setView, encloseViewInBox) is followed
+    /// from the next call.
+    void enableViewTrackingArea(QVViewController* owner);
+    bool isViewTrackingAreaEnabled() const { return _viewTrackingTag != 0; }
+    /// The pointer entered or left the view (see enableViewTrackingArea);
+    /// nothing by default.
+    virtual void mouseEntered(const ui::Event& e);
+    virtual void mouseExited(const ui::Event& e);
     const std::vector<std::unique_ptr<QVViewController>>& controllers() const { return _controllers; }
 
     // --- Delegate and context ---------------------------------------------------
@@ -258,6 +276,9 @@ private:
 
     std::vector<std::unique_ptr<QVViewController>> _controllers;
     std::shared_ptr<ui::View> _rowButton;
+    std::unique_ptr<ui::Responder> _viewTrackingOwner;
+    std::weak_ptr<ui::View> _trackedView;
+    int _viewTrackingTag = 0;
     double _decorationWidth = 0;
     QVViewCtlrDelegate* _delegate = nullptr;
     QVViewCtlrDelegate* _buildDelegate = nullptr;

@@ -40,7 +40,14 @@ public:
     virtual void didBuildUI();
     bool isAnimationEnabled() const { return _animate; }
     void setAnimationEnabled(bool on) { _animate = on; }
-    /// Records a view animation; without animation it takes effect at once.
+    /// Whether the tree answers the user as it changes (yes unless turned
+    /// off): a root that is not interactive records no animations, so the
+    /// rows a build inserts or hides take their places at once. Builders
+    /// turn it off around structural changes and put it back.
+    bool isInteractive() const { return _interactive; }
+    void setIsInteractive(bool on) { _interactive = on; }
+    /// Records a view animation (none while the root is not interactive);
+    /// without animation it takes effect at once.
     void addAnimation(const Animation& animation);
     const std::vector<Animation>& animations() const { return _animations; }
 
@@ -51,5 +58,6 @@ public:
 private:
     Supervisor* _supervisor = nullptr;
     bool _animate = false;
+    bool _interactive = true;
     std::vector<Animation> _animations;
 };

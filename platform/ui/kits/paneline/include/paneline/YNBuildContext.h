@@ -5,6 +5,7 @@
 #include <kernwell/KWString.h>
 
 #include <ui/Geometry.h>
+#include <ui/TextStyle.h>
 
 #include <functional>
 #include <map>
@@ -13,6 +14,11 @@
 #include <string>
 
 class QVChannelBase;
+
+namespace ui {
+class View;
+}
+
 class QVViewController;
 class QVViewCtlrDelegate;
 
@@ -63,6 +69,15 @@ public:
     /// Whether the controllers are built by the application itself (not by
     /// a host that embeds the kit); the host answers false.
     static bool isPlexa() { return true; }
+    /// The size of a folder heading that carries a 24-point swatch or an
+    /// enable box before its name: the label column wide, 26 points high.
+    static ui::Size headingFrameSize() { return ui::Size{kLabelWidth, 26}; }
+    /// Gives a control of a row the size and look of this context: a text
+    /// field the inspector's 11-point font and, in a HUD, the heads-up look;
+    /// other controls are drawn in the kit's one size already. Null: nothing.
+    void configureSizeAndThemeVariantForControl(ui::View* control) const;
+    /// The inspector's 11-point regular font (pop-ups of headings and rows).
+    static ui::Font inspectorFont11Regular();
     static double BrickVerticalMargin() { return 6; }
     static double BrickHorizontalMarginLeft() { return 8; }
     static double BrickHorizontalMarginRight() { return 8; }

@@ -28,6 +28,10 @@ public:
     /// Drawn centred at its natural size (a template image in the text
     /// colour).
     void setImage(const ui::Image& image);
+    /// Drawn in place of the image while the state is on (a toggle's "on"
+    /// picture); none by default.
+    const ui::Image& alternateImage() const { return _alternateImage; }
+    void setAlternateImage(const ui::Image& image);
     const std::string& title() const { return _title; }
     void setTitle(std::string title);
     bool isEnabled() const { return _enabled; }
@@ -52,6 +56,15 @@ public:
     virtual int nextState() const;
     bool isBordered() const { return _bordered; }
     void setBordered(bool on) { _bordered = on; }
+    /// Whether a border is drawn only while the pointer is over the button
+    /// (the button then follows the pointer over its bounds).
+    bool showsBorderOnlyWhileMouseInside() const { return _borderWhileInside; }
+    void setShowsBorderOnlyWhileMouseInside(bool on);
+    bool isMouseInside() const { return _mouseInside; }
+
+    void mouseEntered(const ui::Event& e) override;
+    void mouseExited(const ui::Event& e) override;
+    void frameDidChange(const ui::Rect& old) override;
 
     void mouseDown(const ui::Event& e) override;
     void mouseDragged(const ui::Event& e) override;
@@ -60,6 +73,10 @@ public:
 
 private:
     ui::Image _image;
+    ui::Image _alternateImage;
+    int _borderTrackingTag = 0;
+    bool _borderWhileInside = false;
+    bool _mouseInside = false;
     std::string _title;
     bool _enabled = true;
     bool _highlighted = false;

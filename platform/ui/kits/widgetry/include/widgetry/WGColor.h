@@ -9,6 +9,9 @@
 class WG_EXPORT WGColor {
 public:
     static ui::Color sRGBColorWithRed(double red, double green, double blue, double alpha);
+    /// A grey given in a gamma-2.2 grey space (white 0 … 1), as the sRGB
+    /// grey that shows the same light.
+    static ui::Color genericGamma22GrayWithWhite(double white, double alpha);
 
     static ui::Color controlTextColor();
     static ui::Color controlTextShadowColor();

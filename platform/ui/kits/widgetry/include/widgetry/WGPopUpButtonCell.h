@@ -2,11 +2,17 @@
 
 #include <widgetry/WGCell.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+/// The sizes the kit draws a control in: the regular size, the small size
+/// of inspector rows (the kit's own default) and the mini size.
+enum class WGControlSize : unsigned char { regular, small, mini };
+
 /// The cell of a pop-up button: a list of item titles, the selected one,
-/// and how the button is drawn (bordered, or the arrow only).
+/// and how the button is drawn (bordered, or the arrow only; its control
+/// size, title font and alignment).
 class WG_EXPORT WGPopUpButtonCell : public WGCell {
 public:
     WGPopUpButtonCell();
@@ -36,6 +42,22 @@ public:
     bool isBordered() const { return _bordered; }
     void setBordered(bool on) { _bordered = on; }
 
+    /// The control size: the arrows' size and, while no font is set, the
+    /// title's (regular 13 points, small 11, mini 9). Small unless set.
+    WGControlSize controlSize() const { return _controlSize; }
+    void setControlSize(WGControlSize size) { _controlSize = size; }
+    /// The system font of a control size.
+    static ui::Font fontForControlSize(WGControlSize size);
+    /// The title's font: the one set, else the control size's.
+    ui::Font font() const { return _font ? *_font : fontForControlSize(_controlSize); }
+    void setFont(const ui::Font& font) { _font = font; }
+    /// How the title sits in its rectangle (left unless set).
+    ui::TextAlignment alignment() const { return _alignment; }
+    void setAlignment(ui::TextAlignment alignment) { _alignment = alignment; }
+    /// The title's text attributes: font, alignment, colour, truncated at
+    /// the tail.
+    ui::TextAttributes titleAttributes(const ui::Color& color) const;
+
     /// Whether only the arrow is drawn around the title (no bezel).
     virtual bool drawsArrowOnly() const { return !_bordered; }
     /// The title's colour when enabled and not highlighted.
@@ -54,6 +76,9 @@ private:
     std::vector<std::string> _titles;
     int _selected = -1;
     bool _bordered = true;
+    WGControlSize _controlSize = WGControlSize::small;
+    std::optional<ui::Font> _font;
+    ui::TextAlignment _alignment = ui::TextAlignment::left;
     bool _usesItemFromMenu = true;
     std::string _titleItem;
 };

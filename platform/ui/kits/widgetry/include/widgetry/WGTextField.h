@@ -3,10 +3,12 @@
 #include <widgetry/WidgetryExport.h>
 
 #include <ui/TextStyle.h>
+#include <ui/Color.h>
 #include <ui/View.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 /// Turns a number into the text a field shows and a typed text back into a
@@ -49,6 +51,10 @@ public:
     void setAlignment(ui::TextAlignment alignment) { _alignment = alignment; }
     const ui::Font& font() const { return _font; }
     void setFont(const ui::Font& font) { _font = font; }
+    /// The text's colour while enabled: the one set, else the kit's (a
+    /// light grey, lighter in the heads-up look).
+    ui::Color textColor() const;
+    void setTextColor(const ui::Color& color) { _textColor = color; }
     /// A field that wraps breaks its text between words onto as many lines
     /// as its height holds (the last one shown ends in an ellipsis when
     /// more text follows); one that does not shows one line.
@@ -82,6 +88,7 @@ private:
     bool _editable = true;
     bool _enabled = true;
     bool _hud = false;
+    std::optional<ui::Color> _textColor;
     bool _wraps = false;
     ui::TextAlignment _alignment = ui::TextAlignment::left;
     ui::Font _font;
