@@ -14,6 +14,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/XMLtoPasteBoard.h>
 #include <Talvex/Library/QVLibraryEntry.h>
+#include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 #include <Talvex/UI/QVLibraryModule.h>
 #include <kernwell/KWException.h>

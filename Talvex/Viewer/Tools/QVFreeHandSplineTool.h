@@ -12,6 +12,7 @@
 #include <vector>
 #include <widgetry/WGCursor.h>
 
+class QVChannel;
 class QVFootage;
 class QVPasteList;
 class QVSceneNode;
