@@ -268,11 +268,15 @@ public:
     KWRay3<double> computeRay(const KWVector3<double>& point, bool flatten);
     KWVector3<double> calcDragFrom(const KWVector3<double>& from, const KWVector3<double>& to);
     void clipOutline(const KWVector2<double>* points, int n, KWVector2<double>* edges, std::vector<bool>& visible);
+    /// An element's bounds; a plug-in filter's (its input image's when the
+    /// plug-in works on the input's points); a behaviour's or other effect's
+    /// element's.
     KWRect<double> getBounds();
+    /// An element's original bounds; a plug-in filter's as getBounds.
     KWRect<double> getOriginalBounds();
     KWRect<double> getSceneBounds();
     KWBox<double> getLocalVolume();
-    /// A plug-in filter's input, else the original bounds.
+    /// A plug-in filter's as getBounds, else the original bounds.
     KWRect<double> getInputBounds();
     /// The x and y range of the element's snap lines for the view's camera;
     /// (0, 0, −1, −1) without any; nothing written without an element.
@@ -357,6 +361,8 @@ public:
     void drawElementOutline(float red, float green, float blue);
 
 private:
+    /// A plug-in filter's bounds into r; NO when the object is none.
+    bool getFilterBounds(KWRect<double>& r);
     /// Whether setters of the node are ignored (it lies in a 360 group).
     bool in360(QVTransformNode* node) const;
     QVElement* fourCornerElement();
