@@ -118,9 +118,10 @@ bool QVOSCObjectDelegate::switchViewToSelectedCamera()
     if (!node)
         return false;
     if (dynamic_cast<QVCamera*>(node)) {
-        // The view looks through the scene's camera.
+        // The view looks through this camera, which need not be the scene's
+        // active one.
         if (auto* viewer = dynamic_cast<QVGLViewer*>(_viewDelegate))
-            viewer->selectCamera(0, true);
+            viewer->selectCamera(static_cast<int>(node->getObjectID()), true);
         if (_delegate)
             _delegate->notifyObjectChange(true);
     }
