@@ -21,6 +21,7 @@
 
 class HKHostDelegate;
 class HKViewDelegate;
+class QVBehavior;
 class QVChannelFolder;
 class QVChannelGradientPositioned;
 class QVChannelPosition3D;
@@ -302,6 +303,14 @@ public:
     /// object root, activePart > 0 and numPositions >= activePart.
     std::shared_ptr<ui::Menu> menuForEvent(const ui::Event& e, int activePart, int numPositions,
                                            ui::Responder* target);
+    /// The menu's Track item: a match-move position behaviour added to
+    /// position, in one undo step ("Undo Drop") of the position's node, then
+    /// selected with the inspector's behaviours shown. The behaviour, or
+    /// none when it cannot be made.
+    QVBehavior* menuAddTrack(void* sender, QVChannelPosition3D* position);
+    /// A light's, camera's or group's own geometry (filled or as lines)
+    /// through the view's world-to-view matrix.
+    void drawGeometry(bool filled);
     /// The scene's selection deleted as one undo step ("Undo Delete Scene Object").
     void deleteSelectedObjects();
     /// The edited object deletes itself.
