@@ -142,11 +142,13 @@ public:
     int getKenBurnsInterpolationType() const { return 0; }
     bool cropDisplaysNameForType(int) const { return false; }
     /// The one crop, whatever type and keyframe are asked for.
-    void getCropKeyframe(int /*type*/, int /*keyframe*/, double* left, double* right, double* bottom, double* top)
+    void getCropKeyframeForType(int /*type*/, int /*keyframe*/, double* left, double* right, double* bottom,
+                                double* top)
     {
         getCropL(left, right, bottom, top);
     }
-    void setCropKeyframe(int /*type*/, int /*keyframe*/, double left, double right, double bottom, double top)
+    void setCropKeyframeForType(int /*type*/, int /*keyframe*/, double left, double right, double bottom,
+                                double top)
     {
         setCropL(left, right, bottom, top);
     }

@@ -506,12 +506,12 @@ TEST_F(TransformOSCTest, TheThreeDScaleGizmoComesOnlyWithTheThreeDTransformContr
 TEST_F(TransformOSCTest, EveryCropKeyframeIsTheElementsOneCrop)
 {
     QVOSCObjectDelegate delegate(box->getRootChannel(), nullptr, nullptr);
-    delegate.setCropKeyframe(3, 7, 4, 6, 8, 10);
+    delegate.setCropKeyframeForType(3, 7, 4, 6, 8, 10);
     double l = 0, r = 0, b = 0, t = 0;
     delegate.getCropL(&l, &r, &b, &t);
     EXPECT_EQ((std::array<double, 4>{l, r, b, t}), (std::array<double, 4>{4, 6, 8, 10}));
     double kl = 0, kr = 0, kb = 0, kt = 0;
-    delegate.getCropKeyframe(1, 2, &kl, &kr, &kb, &kt);
+    delegate.getCropKeyframeForType(1, 2, &kl, &kr, &kb, &kt);
     EXPECT_EQ((std::array<double, 4>{kl, kr, kb, kt}), (std::array<double, 4>{4, 6, 8, 10}));
     delegate.setCropType(2);
     delegate.setKenBurnsInterpolationType(1);
