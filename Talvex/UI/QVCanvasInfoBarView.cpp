@@ -3,10 +3,17 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Viewer/QVInfoBarStatusText.h>
 
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
+#include <rasterine/RSDrawableTexture.h>
+#include <ui/Image.h>
+#include <ui/ImagePainting.h>
 #include <ui/Painter.h>
 #include <widgetry/WGColor.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -106,15 +113,24 @@ std::vector<QVCanvasInfoBarView::Stretch> QVCanvasInfoBarView::stretchesOf(Part 
     return merged;
 }
 
+QVCanvasInfoBarView::QVCanvasInfoBarView(const QVCanvasModule* module) : _module(module) {}
+
+QVCanvasInfoBarView::~QVCanvasInfoBarView() = default;
+
 void QVCanvasInfoBarView::draw(ui::Painter& painter, const ui::Rect&)
 {
-    if (!_module || _module->infoBarParts().empty())
+    if (_module)
+        paintStrip(painter, bounds(), *_module);
+}
+
+void QVCanvasInfoBarView::paintStrip(ui::Painter& painter, const ui::Rect& b, const QVCanvasModule& module)
+{
+    if (module.infoBarParts().empty())
         return;
-    const ui::Rect b = bounds();
     painter.setFillColor(backgroundColor());
     painter.fillRect(b);
-    const QVCanvasModule::InfoBarContent& content = _module->infoBarContent();
-    for (const QVCanvasModule::InfoBarPlacement& placement : _module->infoBarParts()) {
+    const QVCanvasModule::InfoBarContent& content = module.infoBarContent();
+    for (const QVCanvasModule::InfoBarPlacement& placement : module.infoBarParts()) {
         double x = b.minX() + placement.x + 6.0;
         const double right = b.minX() + placement.x + placement.width;
         const double baseline = b.minY() + std::floor((kHeight + kTextSize) / 2.0) - 1.0;
@@ -132,8 +148,37 @@ void QVCanvasInfoBarView::draw(ui::Painter& painter, const ui::Rect&)
             painter.fillRect(swatch);
             painter.setStrokeColor(ui::Color::white(0.4));
             painter.setLineWidth(1.0);
-            painter.strokeRect(ui::Rect(swatch.minX() + 0.5, swatch.minY() + 0.5, swatch.width() - 1, swatch.height() - 1));
+            painter.strokeRect(
+                ui::Rect(swatch.minX() + 0.5, swatch.minY() + 0.5, swatch.width() - 1, swatch.height() - 1));
         }
         painter.restore();
     }
+}
+
+void QVCanvasInfoBarView::drawInGL(double width, double scale)
+{
+    if (!_module || isHidden() || !(width > 0))
+        return;
+    if (!(scale > 0))
+        scale = 1.0;
+    const int w = std::max(1, static_cast<int>(std::ceil(width * scale)));
+    const int h = std::max(1, static_cast<int>(std::ceil(kHeight * scale)));
+    ui::Image image(w, h, scale);
+    if (!ui::paintIntoImage(image, [&](ui::Painter& p) { paintStrip(p, ui::Rect(0, 0, width, kHeight), *_module); }))
+        return;
+    if (!_texture)
+        _texture = std::make_unique<RSDrawableTexture>(std::max(w, 512), std::max(h, 32));
+    if (w > _texture->width() || h > _texture->height())
+        _texture->resize(std::max(w, _texture->width()), std::max(h, _texture->height()));
+    _texture->drawInto(w, h, [&](std::uint8_t* rgba, int rowWidth, int) {
+        for (int y = 0; y < h; ++y)
+            std::memcpy(rgba + static_cast<std::size_t>(y) * rowWidth * 4, image.row(y), static_cast<std::size_t>(w) * 4);
+    });
+    Rasterine::GL gl;
+    gl.pushAttrib(Rasterine::GLenums::kColorBufferBit | Rasterine::GLenums::kEnableBit);
+    gl.enable(Rasterine::GLenums::kBlend);
+    gl.blendFunc(1u, Rasterine::GLenums::kOneMinusSrcAlpha);
+    gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
+    _texture->drawAtOrigin(0.0, 0.0, 1.0);
+    gl.popAttrib();
 }

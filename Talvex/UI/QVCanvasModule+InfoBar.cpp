@@ -142,7 +142,8 @@ void QVCanvasModule::refreshInfoBarView()
     if (!_infoBarView)
         return;
     _infoBarView->setHidden(_infoBarParts.empty());
-    _infoBarView->setNeedsDisplay();
+    if (_activeView)
+        _activeView->postRedisplay(false);
 }
 
 void QVCanvasModule::updateInfoBarWithFilm(const double point[2], QVGLViewer* viewer)

@@ -293,10 +293,10 @@ std::shared_ptr<ui::View> QVCanvasModule::makeView()
     _timebar->setCanvasModule(this);
     _timebar->setHidden(true);
     view->addSubview(_timebar);
-    // The info bar lies over the foot of the canvas while it shows something.
+    // The info bar: the active viewer draws it along its foot while it
+    // shows something.
     _infoBarView = std::make_shared<QVCanvasInfoBarView>(this);
     _infoBarView->setHidden(true);
-    view->addSubview(_infoBarView);
     // The canvas view fills the module's view above the time bar and the
     // mini timeline.
     view->layout = [this] { layoutCanvasAndMiniTimeline(); };
@@ -314,9 +314,6 @@ void QVCanvasModule::layoutCanvasAndMiniTimeline()
                            ? QVTimebarView::kHeight
                            : 0;
     _canvasView->setFrame(ui::Rect(0, 0, w, h - strip - bar));
-    if (_infoBarView)
-        _infoBarView->setFrame(
-            ui::Rect(0, std::max(0.0, h - strip - bar - QVCanvasInfoBarView::kHeight), w, QVCanvasInfoBarView::kHeight));
     if (_timebar) {
         _timebar->setFrame(ui::Rect(0, h - strip - bar, w, bar));
         _timebar->setHidden(bar <= 0);
