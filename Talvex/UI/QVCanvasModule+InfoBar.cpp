@@ -3,6 +3,8 @@
 
 #include <Talvex/UI/QVCanvasModule.h>
 
+#include <Talvex/UI/QVCanvasInfoBarView.h>
+
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -125,8 +127,28 @@ bool infoHasPart(const std::vector<QVCanvasModule::InfoBarPlacement>& parts, QVC
 
 } // namespace
 
+namespace {
+
+/// Redraws the strip when an update ends, whichever way it returns.
+struct InfoBarRefresh {
+    QVCanvasModule& module;
+    ~InfoBarRefresh() { module.refreshInfoBarView(); }
+};
+
+} // namespace
+
+void QVCanvasModule::refreshInfoBarView()
+{
+    if (!_infoBarView)
+        return;
+    _infoBarView->setHidden(_infoBarParts.empty());
+    if (_activeView)
+        _activeView->postRedisplay(false);
+}
+
 void QVCanvasModule::updateInfoBarWithFilm(const double point[2], QVGLViewer* viewer)
 {
+    const InfoBarRefresh refresh{*this};
     QVPreferenceManager* prefs = QVPreferenceManager::Instance();
     const bool showColor = prefs && prefs->getInfoBarShowColor();
     const unsigned mode = prefs ? static_cast<unsigned>(prefs->getInfoBarColorMode()) : 0u;
@@ -250,6 +272,7 @@ void QVCanvasModule::updateInfoBarWithFilm(const double point[2], QVGLViewer* vi
 
 void QVCanvasModule::updateInfoBarFrameRate()
 {
+    const InfoBarRefresh refresh{*this};
     QVPreferenceManager* prefs = QVPreferenceManager::Instance();
     const bool showRate = !prefs || prefs->getInfoBarShowFrameRate();
     QVGLViewer* active = activeView();
@@ -280,6 +303,7 @@ void QVCanvasModule::updateInfoBarFrameRate()
 
 void QVCanvasModule::displayObjectStatusView()
 {
+    const InfoBarRefresh refresh{*this};
     bool removed = false;
     auto it = std::remove_if(_infoBarParts.begin(), _infoBarParts.end(),
                              [](const auto& e) { return e.part != InfoBarPart::objectStatus; });
@@ -297,6 +321,7 @@ void QVCanvasModule::displayObjectStatusView()
 
 void QVCanvasModule::updateInfoBarObjectStatus(const std::string* status)
 {
+    const InfoBarRefresh refresh{*this};
     displayObjectStatusView();
     if (status) {
         _infoBar.status = *status;
@@ -306,6 +331,7 @@ void QVCanvasModule::updateInfoBarObjectStatus(const std::string* status)
 
 void QVCanvasModule::updateInfoBarObjectStatus(const QVInfoBarStatusText& status)
 {
+    const InfoBarRefresh refresh{*this};
     displayObjectStatusView();
     _infoBar.status = status.text;
     _infoBar.statusRuns = status.runs;
@@ -313,6 +339,7 @@ void QVCanvasModule::updateInfoBarObjectStatus(const QVInfoBarStatusText& status
 
 void QVCanvasModule::hideInfoBarObjectStatus()
 {
+    const InfoBarRefresh refresh{*this};
     auto it = std::remove_if(_infoBarParts.begin(), _infoBarParts.end(),
                              [](const auto& e) { return e.part == InfoBarPart::objectStatus; });
     if (it == _infoBarParts.end())

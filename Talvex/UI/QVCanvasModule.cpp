@@ -1,4 +1,6 @@
 #include <Talvex/UI/QVCanvasModule.h>
+
+#include <Talvex/UI/QVCanvasInfoBarView.h>
 #include <Talvex/UI/QVHUDManager.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVUIComponentTable.h>
@@ -291,6 +293,10 @@ std::shared_ptr<ui::View> QVCanvasModule::makeView()
     _timebar->setCanvasModule(this);
     _timebar->setHidden(true);
     view->addSubview(_timebar);
+    // The info bar: the active viewer draws it along its foot while it
+    // shows something.
+    _infoBarView = std::make_shared<QVCanvasInfoBarView>(this);
+    _infoBarView->setHidden(true);
     // The canvas view fills the module's view above the time bar and the
     // mini timeline.
     view->layout = [this] { layoutCanvasAndMiniTimeline(); };

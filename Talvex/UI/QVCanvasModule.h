@@ -32,6 +32,7 @@ class QVCanvasState;
 class QVCanvasView;
 class QVTimelineViewForViewer;
 class QVTimebarView;
+class QVCanvasInfoBarView;
 class QVClickableProgressIndicator;
 class QVGLViewer;
 class QVScene;
@@ -408,6 +409,10 @@ public:
     void hideInfoBarObjectStatus();
     const std::vector<InfoBarPlacement>& infoBarParts() const { return _infoBarParts; }
     const InfoBarContent& infoBarContent() const { return _infoBar; }
+    /// The strip that draws the info bar along the foot of the canvas.
+    QVCanvasInfoBarView* infoBarView() const { return _infoBarView.get(); }
+    /// Shows the strip while it has parts and redraws it.
+    void refreshInfoBarView();
     /// Wall-clock seconds the frame-rate throttle reads.
     void setInfoBarClock(std::function<double()> clock) { _infoBarClock = std::move(clock); }
     /// The HSV readout's rule: hue in degrees, saturation and value in
@@ -551,6 +556,7 @@ private:
     std::shared_ptr<QVCanvasView> _canvasView;
     std::shared_ptr<QVTimelineViewForViewer> _timeline;
     std::shared_ptr<QVTimebarView> _timebar;
+    std::shared_ptr<QVCanvasInfoBarView> _infoBarView;
     void layoutCanvasAndMiniTimeline();
     bool _showsMiniTimeline = false;
     std::shared_ptr<ui::View> _moduleView;

@@ -348,7 +348,10 @@ void QVGLViewer::updateInfoBarObjectStatus(const char* status)
 
 void QVGLViewer::updateInfoBarObjectStatusText(const QVInfoBarStatusText& status)
 {
-    if (QVCanvasModule* module = canvasModule())
+    // A control's status shows only from the active view, at rest, and
+    // while the tool information is on.
+    QVCanvasModule* module = canvasModule();
+    if (module && !isPlaying() && module->activeView() == this && showToolInfo())
         module->updateInfoBarObjectStatus(status);
 }
 

@@ -36,6 +36,9 @@
 #include <nimbrel/core/NBGLTexture.h>
 #include <nimbrel/gl/NBRenderLock.h>
 
+#include <Talvex/UI/QVCanvasInfoBarView.h>
+#include <Talvex/UI/QVCanvasModule.h>
+
 #include <rasterine/Context.h>
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
@@ -422,6 +425,10 @@ void QVGLViewer::drawGL()
                 drawTool();
             drawOnScreenControls();
             drawPoofs();
+            // The canvas module's info bar along the active view's foot.
+            if (QVCanvasModule* module = canvasModule(); module && module->activeView() == this)
+                if (QVCanvasInfoBarView* strip = module->infoBarView())
+                    strip->drawInGL(bounds().width(), backingScaleFactor());
         }
     } else {
         gl.popMatrix();

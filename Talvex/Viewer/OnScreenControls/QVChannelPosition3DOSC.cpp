@@ -2,6 +2,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/CompositorObject/QVImageGenerator.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
@@ -27,10 +28,14 @@
 #include <numbers>
 
 QV_REGISTER_CANVAS_CLASS(QVChannelPosition3DOSC);
+QV_REGISTER_CANVAS_CLASS(QVChannelPosition3DGeneratorOSC);
 
 static const bool QVChannelPosition3DOSC_ruleRegistered = [] {
     QVRegisterCanvasClassValidator("QVChannelPosition3DOSC", [](QVChannelBase* channel, HKObjectDelegate*) {
         return QVChannelPosition3DOSC::validate(channel);
+    });
+    QVRegisterCanvasClassValidator("QVChannelPosition3DGeneratorOSC", [](QVChannelBase* channel, HKObjectDelegate*) {
+        return QVChannelPosition3DGeneratorOSC::validate(channel);
     });
     return true;
 }();
@@ -94,10 +99,42 @@ QVChannelPosition3DOSC::QVChannelPosition3DOSC(HKHostDelegate* host, HKViewDeleg
                                                QVChannelBase* channel)
     : HKOnScreenControl(host, view, object, channel)
 {
+    setPositionsFrom(channel);
+}
+
+void QVChannelPosition3DOSC::setPositionsFrom(QVChannelBase* folder)
+{
+    _positions.clear();
     std::vector<QVChannelPosition3D*> found;
-    findChannelPositions(channel, found);
+    findChannelPositions(folder, found);
     for (QVChannelPosition3D* p : found)
-        _positions.push_back(std::make_unique<QVChannelRef>(p, channel));
+        _positions.push_back(std::make_unique<QVChannelRef>(p, channel()));
+}
+
+std::string QVChannelPosition3DOSC::tipText(const V3& position, const V3& offset)
+{
+    const char* fallback = "X: %.1f  Y: %.1f  Z: %.1f  (%.1f, %.1f, %.1f)";
+    std::string format = QVLocalizedString(KWString("Position 3D OSC Location")).toUTF8();
+    if (format.empty() || format == "Position 3D OSC Location")
+        format = fallback;
+    char text[256];
+    std::snprintf(text, sizeof text, format.c_str(), position.x, position.y, position.z, offset.x, offset.y,
+                  offset.z);
+    return text;
+}
+
+QVChannelPosition3DGeneratorOSC::QVChannelPosition3DGeneratorOSC(HKHostDelegate* host, HKViewDelegate* view,
+                                                                 HKObjectDelegate* object, QVChannelBase* channel)
+    : QVChannelPosition3DOSC(host, view, object, channel)
+{
+    auto* generator = dynamic_cast<QVImageGenerator*>(channel ? channel->getObjectManipulator() : nullptr);
+    setPositionsFrom(generator ? &generator->getGeneratorFolder() : nullptr);
+}
+
+bool QVChannelPosition3DGeneratorOSC::validate(QVChannelBase* channel)
+{
+    auto* generator = dynamic_cast<QVImageGenerator*>(channel ? channel->getObjectManipulator() : nullptr);
+    return generator && has3DChannelPositions(&generator->getGeneratorFolder());
 }
 
 QVChannelPosition3DOSC::~QVChannelPosition3DOSC()
@@ -240,9 +277,8 @@ void QVChannelPosition3DOSC::draw()
     gl.popMatrix();
 }
 
-bool QVChannelPosition3DOSC::dragPoint(const ui::Event& e, V3& out)
+bool QVChannelPosition3DOSC::dragPoint(const KWVector2<float>& film, V3& out)
 {
-    const KWVector2<float> film = _delegate->filmCoords2DForEvent(&e);
     const HKRay ray = _viewDelegate->computeRay(V3(film.x, film.y, 0.0));
     const V3 o = ray.origin, r = gizmoUnit(ray.direction);
     const V3 oc(o.x - _centre.x, o.y - _centre.y, o.z - _centre.z);
@@ -318,15 +354,13 @@ void QVChannelPosition3DOSC::mouseDown(const ui::Event& e)
             _worldToObject = M44();
     }
     setDragDirection(d->getCamera()->worldToLocalMatrix(), _dragPart);
-    if (!dragPoint(e, _startPoint))
+    if (!dragPoint(film, _startPoint))
         _startPoint = _centre;
     auto* viewer = dynamic_cast<QVGLViewer*>(_viewDelegate);
     if (viewer && viewer->showToolInfo()) {
         HKHUDRovingTip::startTip(289, this);
         _tipUp = true;
-        char text[256];
-        std::snprintf(text, sizeof text, "X: %.1f  Y: %.1f  Z: %.1f  (0, 0, 0)", x, y, z);
-        HKHUDRovingTip::updateTip(text);
+        HKHUDRovingTip::updateTip(tipText(*_pStartPos, V3(0, 0, 0)));
     }
 }
 
@@ -339,25 +373,29 @@ void QVChannelPosition3DOSC::mouseDragged(const ui::Event& e)
         return;
     if (e.type != ui::EventType::flagsChanged)
         _lastDrag = std::make_unique<ui::Event>(e);
+    // The pointer snaps where it is (Command: freely), then its ray is taken.
+    KWVector2<float> film = _delegate->filmCoords2DForEvent(&e);
+    if (e.modifierFlags & ui::kCommandKeyMask) {
+        _viewDelegate->dismissSnaps();
+    } else {
+        double sx = 0, sy = 0;
+        _viewDelegate->checkSnapsForX(film.x, film.y, sx, sy, false);
+        film = KWVector2<float>(static_cast<float>(film.x + sx), static_cast<float>(film.y + sy));
+    }
+    _mouseX = film.x;
+    _mouseY = film.y;
+    _mouseZ = 0.0;
     V3 now;
-    if (!dragPoint(e, now))
+    if (!dragPoint(film, now))
         return;
     // The world move into the object's space, from where the drag began.
     const V3 a = gizmoApply(_worldToObject, _startPoint), b = gizmoApply(_worldToObject, now);
-    double dx = b.x - a.x, dy = b.y - a.y;
-    const double dz = b.z - a.z;
-    if (e.modifierFlags & ui::kCommandKeyMask)
-        _viewDelegate->dismissSnaps();
-    else
-        _viewDelegate->checkSnapsForX(_pStartPos->x + dx, _pStartPos->y + dy, dx, dy, false);
-    p->setPosition(_delegate->getTime(), _pStartPos->x + dx, _pStartPos->y + dy, _pStartPos->z + dz, true);
+    const V3 offset(b.x - a.x, b.y - a.y, b.z - a.z);
+    const V3 moved(_pStartPos->x + offset.x, _pStartPos->y + offset.y, _pStartPos->z + offset.z);
+    p->setPosition(_delegate->getTime(), moved.x, moved.y, moved.z, true);
     _delegate->notifyChangeDelta();
-    if (_tipUp) {
-        char text[256];
-        std::snprintf(text, sizeof text, "X: %.1f  Y: %.1f  Z: %.1f  (%.1f, %.1f, %.1f)", _pStartPos->x + dx,
-                      _pStartPos->y + dy, _pStartPos->z + dz, dx, dy, dz);
-        HKHUDRovingTip::updateTip(text);
-    }
+    if (_tipUp)
+        HKHUDRovingTip::updateTip(tipText(moved, offset));
 }
 
 bool QVChannelPosition3DOSC::oscFlagsChanged(const ui::Event& e)

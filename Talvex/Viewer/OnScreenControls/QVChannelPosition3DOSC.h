@@ -64,13 +64,21 @@ public:
 
     static constexpr double kArrowLength = 60.0;
 
+    /// The tip's text: the position and its offset from where the drag began.
+    static std::string tipText(const KWVector3<double>& position, const KWVector3<double>& offset);
+
+protected:
+    /// Shows the positions found under folder, references taken from the
+    /// control's object root; those shown before are dropped.
+    void setPositionsFrom(QVChannelBase* folder);
+
 private:
     QVOSCObjectDelegate* delegate() const;
     QVChannelPosition3D* positionAt(std::size_t i) const;
     /// The object matrix of position channels (identity for world ones).
     KWMatrix44Tmpl<double> objectMatrix(QVChannelPosition3D* channel);
     bool worldPoint(std::size_t i, KWVector3<double>& out);
-    bool dragPoint(const ui::Event& e, KWVector3<double>& out);
+    bool dragPoint(const KWVector2<float>& film, KWVector3<double>& out);
 
     std::vector<std::unique_ptr<QVChannelRef>> _positions;
     bool _moving = false;
@@ -84,4 +92,16 @@ private:
     KWVector3<double> _dragDirection{0.0, 0.0, 1.0};
     KWMatrix44Tmpl<double> _worldToObject;
     std::unique_ptr<ui::Event> _lastDrag;
+};
+
+/// The 3D positions of an image generator's own parameters (not those of
+/// its behaviours or effects).
+class QV_EXPORT QVChannelPosition3DGeneratorOSC : public QVChannelPosition3DOSC {
+public:
+    QVChannelPosition3DGeneratorOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
+                                    QVChannelBase* channel);
+
+    /// The channel's object is an image generator whose parameter folder
+    /// shows a 3D position.
+    static bool validate(QVChannelBase* channel);
 };

@@ -679,7 +679,18 @@ bool QVDropZonePanScanOSC::oscFlagsChanged(const ui::Event& e)
     return true;
 }
 
-void QVDropZonePanScanOSC::mouseUp(const ui::Event&)
+QFDropZonePanScanOSC::Effect::~Effect() = default;
+QFDropZonePanScanOSC::~QFDropZonePanScanOSC() = default;
+
+CMTime QVDropZonePanScanOSC::previewTime() const
+{
+    if (const std::shared_ptr<QFDropZonePanScanOSC> host = _qfDropZonePanScanOSC.lock())
+        if (const std::optional<CMTime> t = host->componentTime())
+            return *t;
+    return _delegate ? _delegate->getTime() : kCMTimeZero;
+}
+
+void QVDropZonePanScanOSC::mouseUp(const ui::Event& e)
 {
     if (!_mouseDown)
         return;
@@ -699,6 +710,15 @@ void QVDropZonePanScanOSC::mouseUp(const ui::Event&)
     _mouseDown = false;
     _dragConstraint = 0;
     _lastDrag.reset();
+    // Inside an editing host its effect is read-locked while the kit sees
+    // the release.
+    const std::shared_ptr<QFDropZonePanScanOSC> host = _qfDropZonePanScanOSC.lock();
+    QFDropZonePanScanOSC::Effect* effect = host ? host->plexaEffect() : nullptr;
+    if (effect)
+        effect->readLock();
+    HKOnScreenControl::mouseUp(e);
+    if (effect)
+        effect->readUnlock();
 }
 
 bool QVDropZonePanScanOSC::acceptPassiveEvent(const ui::Event& e)
@@ -1029,8 +1049,10 @@ void QVDropZonePanScanOSC::drawContentPreview(const M44& contentToView)
     const KWRect<double> b = getBounds();
     if (!(b.width > 0) || !(b.height > 0))
         return;
-    // The footage's frame at the current time, as the zone places it.
-    QVRenderParams params(d->getState());
+    // The footage's frame at the preview's time, as the zone places it.
+    QVRenderState state = d->getState();
+    state.setTime(previewTime());
+    QVRenderParams params(state);
     params.setImageType(KWImageAttributes::kImageTypeBitmap);
     FLFrameRequest request;
     std::int32_t result = 0;

@@ -19,6 +19,10 @@
 #include <vector>
 #include <widgetry/WGCursor.h>
 
+#include <cmtime/CMTime.h>
+
+#include <optional>
+
 class HKMultiResTexture;
 class QVElement;
 class QVImageElement;
@@ -35,6 +39,27 @@ class QVOSCObjectDelegate;
 /// Parts: 1 top-left, 2 top, 3 top-right, 4 right, 5 bottom-right, 6
 /// bottom, 7 bottom-left, 8 left handle; 9 rotation, 10 pivot, 11 the
 /// content (free move), 12 roundness. The draw pass offers 1 to 8 and 11.
+/// The drop-zone control of an editing application hosting the canvas, set
+/// on the canvas's control when it runs inside that host.
+class QV_EXPORT QFDropZonePanScanOSC {
+public:
+    /// The host's effect object standing for the drop zone's layer.
+    class Effect {
+    public:
+        virtual ~Effect();
+        virtual void readLock() = 0;
+        virtual void readUnlock() = 0;
+    };
+
+    virtual ~QFDropZonePanScanOSC();
+    /// The effect whose read lock the control holds while its release
+    /// reaches the kit (none: the release runs unlocked).
+    virtual Effect* plexaEffect() = 0;
+    /// The host's time of the component, at which the content preview is
+    /// drawn; none: the canvas's time.
+    virtual std::optional<CMTime> componentTime() { return std::nullopt; }
+};
+
 class QV_EXPORT QVDropZonePanScanOSC : public HKOnScreenControl {
 public:
     using V2 = KWVector2<double>;
@@ -45,6 +70,13 @@ public:
 
     /// An object root of an image element that is a drop zone.
     static bool validate(QVChannelBase* channel);
+
+    /// The hosting application's own control (held weakly: the host owns it).
+    std::shared_ptr<QFDropZonePanScanOSC> qfDropZonePanScanOSC() const { return _qfDropZonePanScanOSC.lock(); }
+    void setQfDropZonePanScanOSC(const std::shared_ptr<QFDropZonePanScanOSC>& host) { _qfDropZonePanScanOSC = host; }
+    /// The time the content preview shows: the host's component time when a
+    /// host control gives one, else the canvas's.
+    CMTime previewTime() const;
     static std::string accessibilityHandleName(std::int32_t part);
     /// The position text of the info bar (the transform control's).
     static std::string infoBarTextWithPosition(double x, double y);
@@ -174,6 +206,7 @@ public:
                              const std::vector<bool>& visible);
 
 private:
+    std::weak_ptr<QFDropZonePanScanOSC> _qfDropZonePanScanOSC;
     QVOSCObjectDelegate* delegate() const;
     std::vector<QVDropZonePanScanOSC*> activeInstances();
     bool isEditable();

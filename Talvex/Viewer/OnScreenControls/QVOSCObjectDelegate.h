@@ -21,6 +21,7 @@
 
 class HKHostDelegate;
 class HKViewDelegate;
+class QVBehavior;
 class QVChannelFolder;
 class QVChannelGradientPositioned;
 class QVChannelPosition3D;
@@ -141,11 +142,13 @@ public:
     int getKenBurnsInterpolationType() const { return 0; }
     bool cropDisplaysNameForType(int) const { return false; }
     /// The one crop, whatever type and keyframe are asked for.
-    void getCropKeyframe(int /*type*/, int /*keyframe*/, double* left, double* right, double* bottom, double* top)
+    void getCropKeyframeForType(int /*type*/, int /*keyframe*/, double* left, double* right, double* bottom,
+                                double* top)
     {
         getCropL(left, right, bottom, top);
     }
-    void setCropKeyframe(int /*type*/, int /*keyframe*/, double left, double right, double bottom, double top)
+    void setCropKeyframeForType(int /*type*/, int /*keyframe*/, double left, double right, double bottom,
+                                double top)
     {
         setCropL(left, right, bottom, top);
     }
@@ -268,11 +271,15 @@ public:
     KWRay3<double> computeRay(const KWVector3<double>& point, bool flatten);
     KWVector3<double> calcDragFrom(const KWVector3<double>& from, const KWVector3<double>& to);
     void clipOutline(const KWVector2<double>* points, int n, KWVector2<double>* edges, std::vector<bool>& visible);
+    /// An element's bounds; a plug-in filter's (its input image's when the
+    /// plug-in works on the input's points); a behaviour's or other effect's
+    /// element's.
     KWRect<double> getBounds();
+    /// An element's original bounds; a plug-in filter's as getBounds.
     KWRect<double> getOriginalBounds();
     KWRect<double> getSceneBounds();
     KWBox<double> getLocalVolume();
-    /// A plug-in filter's input, else the original bounds.
+    /// A plug-in filter's as getBounds, else the original bounds.
     KWRect<double> getInputBounds();
     /// The x and y range of the element's snap lines for the view's camera;
     /// (0, 0, −1, −1) without any; nothing written without an element.
@@ -298,6 +305,14 @@ public:
     /// object root, activePart > 0 and numPositions >= activePart.
     std::shared_ptr<ui::Menu> menuForEvent(const ui::Event& e, int activePart, int numPositions,
                                            ui::Responder* target);
+    /// The menu's Track item: a match-move position behaviour added to
+    /// position, in one undo step ("Undo Drop") of the position's node, then
+    /// selected with the inspector's behaviours shown. The behaviour, or
+    /// none when it cannot be made.
+    QVBehavior* menuAddTrack(void* sender, QVChannelPosition3D* position);
+    /// A light's, camera's or group's own geometry (filled or as lines)
+    /// through the view's world-to-view matrix.
+    void drawGeometry(bool filled);
     /// The scene's selection deleted as one undo step ("Undo Delete Scene Object").
     void deleteSelectedObjects();
     /// The edited object deletes itself.
@@ -357,6 +372,8 @@ public:
     void drawElementOutline(float red, float green, float blue);
 
 private:
+    /// A plug-in filter's bounds into r; NO when the object is none.
+    bool getFilterBounds(KWRect<double>& r);
     /// Whether setters of the node are ignored (it lies in a 360 group).
     bool in360(QVTransformNode* node) const;
     QVElement* fourCornerElement();

@@ -9,12 +9,15 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVAlignToBehavior.h>
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Behaviors/QVChannelBehavior.h>
 #include <Talvex/Behaviors/QVMotionPathBehavior.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVLight.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneCamera.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
@@ -26,7 +29,9 @@
 #include <Talvex/Document/DragManager/QVDropTargetInfo.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Library/QVLibraryPresetsMap.h>
+#include <Talvex/UI/QVInspectorModule.h>
 #include <Talvex/UI/QVLibraryModule.h>
+#include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/Undo/QVPasteList.h>
 
 #include <paramlink/QVChannelGradientPositioned.h>
@@ -52,6 +57,61 @@ std::shared_ptr<ui::Menu> QVOSCObjectDelegate::menuForEvent(const ui::Event&, in
         menu->addItem(QVLocalizedString(KWString("Channel Position OSC Menu Track")).toUTF8(), "menuAddTrack:");
     item.setTarget(target);
     return menu;
+}
+
+namespace {
+
+/// The match-move position behaviour of the behaviours bundle.
+constexpr KWUUID kTrackPositionBehaviorID{0xC31BEBB5u, 0x8BD749A8u, 0x85F4AC92u, 0x7F0978D6u};
+
+} // namespace
+
+QVBehavior* QVOSCObjectDelegate::menuAddTrack(void*, QVChannelPosition3D* position)
+{
+    QVChannelObjectRootBase* root = position ? position->getChannelRoot() : nullptr;
+    auto* node = dynamic_cast<QVSceneNode*>(root ? root->getManipulator() : nullptr);
+    if (!node || !theApp)
+        return nullptr;
+    // 1.
+    QVBehavior* made = theApp->createBehavior(kTrackPositionBehaviorID);
+    auto* behavior = dynamic_cast<QVChannelBehavior*>(made);
+    if (!behavior) {
+        delete made;
+        return nullptr;
+    }
+    // 2., 3.
+    node->addToUndo(QVLocalizedString(KWString("Undo Drop")), 0);
+    behavior->addToChannel(position);
+    // 4.
+    if (QVScene* scene = node->getScene()) {
+        scene->selectObject(behavior, false, false);
+        if (QVDocument* document = scene->getDocument()) {
+            for (QVProjectWindowController* window :
+                 QVProjectWindowController::controllersOfDocument(document->getObjCDocument()))
+                if (QVInspectorModule* inspector = window->mainInspectorModule()) {
+                    inspector->showBehaviorsTab();
+                    break;
+                }
+            document->postNotification(0x30);
+        }
+    }
+    return behavior;
+}
+
+void QVOSCObjectDelegate::drawGeometry(bool filled)
+{
+    QVTransformNode* node = getTransformNode();
+    if (!node || !_viewDelegate)
+        return;
+    KWMatrix44Tmpl<double> w;
+    _viewDelegate->getWorldToView(w);
+    const QVRenderState state = getState();
+    if (auto* light = dynamic_cast<QVLight*>(node))
+        light->drawGeometry(filled, state, w);
+    else if (auto* camera = dynamic_cast<QVCamera*>(node))
+        camera->drawGeometry(filled, state, w);
+    else if (auto* group = dynamic_cast<QVGroup*>(node))
+        group->drawGeometry(filled, state, w);
 }
 
 void QVOSCObjectDelegate::deleteSelectedObjects()
@@ -118,9 +178,10 @@ bool QVOSCObjectDelegate::switchViewToSelectedCamera()
     if (!node)
         return false;
     if (dynamic_cast<QVCamera*>(node)) {
-        // The view looks through the scene's camera.
+        // The view looks through this camera, which need not be the scene's
+        // active one.
         if (auto* viewer = dynamic_cast<QVGLViewer*>(_viewDelegate))
-            viewer->selectCamera(0, true);
+            viewer->selectCamera(static_cast<int>(node->getObjectID()), true);
         if (_delegate)
             _delegate->notifyObjectChange(true);
     }

@@ -13,6 +13,8 @@
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
+#include <Talvex/Effects/FxFilter/QVExtendaParameterHandler.h>
+#include <Talvex/Effects/FxFilter/QVFxFilter.h>
 #include <Talvex/Viewer/HKViewDelegate.h>
 
 #include <Talvex/UI/state/QVSnap.h>
@@ -432,11 +434,25 @@ void QVOSCObjectDelegate::clipOutline(const KWVector2<double>* points, int n, KW
         node->clipOutline(getCamera(), getState(), points, n, edges, visible);
 }
 
+bool QVOSCObjectDelegate::getFilterBounds(KWRect<double>& r)
+{
+    auto* filter = dynamic_cast<QVFxFilter*>(getObjectManipulator());
+    if (!filter)
+        return false;
+    // A plug-in working on its input's points is placed over the input image.
+    if (QVImageNode* input = filter->getInput(); input && filter->getParameterHandler().useInputPoints())
+        input->getImageBounds(&r, getState());
+    else
+        filter->getBounds(&r, getState());
+    return true;
+}
+
 KWRect<double> QVOSCObjectDelegate::getBounds()
 {
     KWRect<double> r(0, 0, -1, -1);
     if (QVElement* element = getElement()) {
         element->getBounds(&r, getState());
+    } else if (getFilterBounds(r)) {
     } else if (getObjectManipulator()) {
         // A behaviour or effect: the bounds of its element.
         if (auto* owner = dynamic_cast<QVElement*>(getSceneNode()))
@@ -450,6 +466,8 @@ KWRect<double> QVOSCObjectDelegate::getOriginalBounds()
     KWRect<double> r(0, 0, -1, -1);
     if (QVElement* element = getElement())
         element->getOriginalBounds(r, getState());
+    else
+        getFilterBounds(r);
     return r;
 }
 
@@ -461,7 +479,13 @@ KWRect<double> QVOSCObjectDelegate::getSceneBounds()
     return r;
 }
 
-KWRect<double> QVOSCObjectDelegate::getInputBounds() { return getOriginalBounds(); }
+KWRect<double> QVOSCObjectDelegate::getInputBounds()
+{
+    KWRect<double> r(0, 0, -1, -1);
+    if (getFilterBounds(r))
+        return r;
+    return getOriginalBounds();
+}
 
 void QVOSCObjectDelegate::calculateSnapBounds(double* x1, double* y1, double* x2, double* y2)
 {

@@ -9,6 +9,7 @@
 #include <handlewick/HKMultiResTexture.h>
 #include <paramlink/QVChannelCurve.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/Viewer/HKHostDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
@@ -194,12 +195,31 @@ void QVShapeBehaviorOSC::mouseDown(const ui::Event& e)
     QVRotoshape* shape = getRotoshapeObj();
     if (!behavior || !shape)
         return;
+    KWVector2<double> film(0, 0);
+    if (_delegate) {
+        const KWVector2<float> f = _delegate->filmCoords2DForEvent(&e);
+        film = KWVector2<double>(f.x, f.y);
+    }
+    initDrag(film.x, film.y);
+    // Outside tool mode the press must land on the shape's plane.
+    if (!_isTool) {
+        auto* delegate = dynamic_cast<QVOSCObjectDelegate*>(_objDelegate);
+        double x = film.x, y = film.y, z = 0;
+        if (!delegate || !delegate->projectPointToObject(&x, &y, &z))
+            return;
+    }
     hitCheck(e);
     if (!_currentSelection.empty() && _currentSelection.front().kind == QVShapeOnScreenSelection::kControlPoint) {
         const int index = static_cast<int>(_currentSelection.front().index);
         if (_delegate) {
-            const KWVector2<double> centre = shape->getShape().getRecentringTranslation();
-            const KWVector2<float> film = _delegate->filmCoords2DForEvent(&e);
+            // From the middle of the shape's corners as the canvas shows them.
+            QVRenderState state(kCMTimeZero);
+            if (const QVRenderState* host = _delegate->renderState())
+                state = *host;
+            KWVector2<double> c1, c2, c3, c4;
+            KWVector2<double> centre = shape->getShape().getRecentringTranslation();
+            if (shape->getTransformedCorners(&c1, &c2, &c3, &c4, state))
+                centre = KWVector2<double>((c1.x + c3.x) / 2, (c1.y + c3.y) / 2);
             _tipDirection = tipDirection(film.x - std::floor(centre.x + 0.5 + 0.0000001),
                                          film.y - std::floor(centre.y + 0.5 + 0.0000001));
         }

@@ -57,6 +57,8 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
+#include <runtime/UndoManager.h>
 #include <Behaviors/BasicMotion/QVFadeInOutBehavior.h>
 #include <Talvex/Undo/QVSceneNodeUndo.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
@@ -299,6 +301,31 @@ protected:
 };
 
 // --- Picking -----------------------------------------------------------------------------------
+
+// A position handle's Track item: a match-move position behaviour on that
+// position, selected, in one undo step ("Undo Drop") that takes it off again.
+TEST_F(TrackingControls, ThePositionHandlesTrackItemAddsAMatchMoveToThePositionInOneUndoStep)
+{
+    QVChannelPosition3D& position = transform(layer())->getPositionChannel();
+    QVOSCObjectDelegate d(layer()->getRootChannel(), nullptr, nullptr);
+    EXPECT_EQ(d.menuAddTrack(nullptr, nullptr), nullptr) << "no position: nothing";
+    const std::size_t before = layer()->getBehaviors().size();
+    rt::UndoManager* undo = _document->getUndoManager();
+    ASSERT_NE(undo, nullptr);
+    undo->removeAllActions();
+    auto* track = dynamic_cast<QVMatchMovePositionBehavior*>(d.menuAddTrack(nullptr, &position));
+    ASSERT_NE(track, nullptr);
+    settle();
+    EXPECT_EQ(layer()->getBehaviors().size(), before + 1);
+    EXPECT_EQ(track->getOwner(), layer());
+    EXPECT_TRUE(QVBehavior::IsChannelAffectedByBehaviors(&position.getX(), true));
+    EXPECT_TRUE(track->isSelected());
+    EXPECT_EQ(undoName(), QVLocalizedUTF8("Undo Drop"));
+    EXPECT_EQ(undo->undoCount(), 1u);
+    undo->undo();
+    settle();
+    EXPECT_EQ(layer()->getBehaviors().size(), before) << "undone";
+}
 
 TEST_F(TrackingControls, HitRecordsNameTheObjectAndThePartAndNamesRestartAtEveryPick)
 {

@@ -21,6 +21,9 @@
 #include <Talvex/CompositorObject/QVCIPluginGenerator.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVVxNbFilter.h>
+#include <Talvex/UI/state/QVViewerState.h>
+#include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
+#include <Talvex/Viewer/QVGLViewer.h>
 
 #include <cmtime/KWTimeRange.h>
 #include <kernwell/KWBitmap.h>
@@ -399,6 +402,57 @@ TEST_F(QVFxFilterRenderTest, BoundsGrowWithThePlugInsOutput)
         EXPECT_EQ(out.width, c.expected.width) << c.what;
         EXPECT_EQ(out.height, c.expected.height) << c.what;
     }
+}
+
+// The canvas controls of a plug-in filter stand over its output, or over
+// its input image when the plug-in works on the input's points; without an
+// input the filter's own bounds count either way.
+TEST_F(QVFxFilterRenderTest, TheControlsStandOverTheInputImageWhenThePlugInUsesTheInputsPoints)
+{
+    FxBoundsNode input;
+    input.bounds = KWRect<double>(-50, -25, 100, 50);
+    _served.plugIn->grow = 20;
+    setMix(_filter, 1.0);
+    auto* inputPoints = _filter->getParameterHandler().inputPointsChannel();
+    ASSERT_NE(inputPoints, nullptr);
+    // The controls' host: a viewer of the document, at its current time.
+    class HostViewer : public QVGLViewer {
+    public:
+        explicit HostViewer(QVDocument& document)
+        {
+            _document = &document;
+            setViewerState(document.getViewerState(0));
+        }
+        ~HostViewer() override { _document = nullptr; }
+    } host(_document);
+    QVOSCObjectDelegate d(_filter->getRootChannel(), &host, &host);
+    ASSERT_EQ(d.getObjectManipulator(), _filter);
+    const struct {
+        const char* what;
+        bool hasInput;
+        double inputPoints;
+        KWRect<double> expected;
+    } cases[] = {
+        {"the plug-in's output", true, 0.0, KWRect<double>(-60, -35, 120, 70)},
+        {"the input image", true, 1.0, KWRect<double>(-50, -25, 100, 50)},
+        {"no input: the filter's own", false, 1.0, KWRect<double>(0, 0, -1, -1)},
+    };
+    for (const auto& c : cases) {
+        _filter->setInput(c.hasInput ? &input : nullptr);
+        inputPoints->setValue(kCMTimeZero, c.inputPoints);
+        KWRect<double> own(0, 0, -1, -1);
+        _filter->getBounds(&own, QVRenderParams().getRenderState());
+        if (!c.hasInput) {
+            EXPECT_EQ(own.width, c.expected.width) << "the filter alone has no bounds";
+        }
+        for (const KWRect<double>& r : {d.getBounds(), d.getOriginalBounds(), d.getInputBounds()}) {
+            EXPECT_EQ(r.x, c.expected.x) << c.what;
+            EXPECT_EQ(r.y, c.expected.y) << c.what;
+            EXPECT_EQ(r.width, c.expected.width) << c.what;
+            EXPECT_EQ(r.height, c.expected.height) << c.what;
+        }
+    }
+    _filter->setInput(nullptr);
 }
 
 TEST_F(QVFxFilterRenderTest, PullMixesThePlugInsImageWithItsInput)

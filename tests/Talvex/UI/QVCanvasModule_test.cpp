@@ -21,6 +21,7 @@
 #include <Talvex/Undo/QVPasteList.h>
 #include <Talvex/RenderEngine/QVRenderClient.h>
 #include <Talvex/RenderEngine/QVRenderResult.h>
+#include <Talvex/UI/QVCanvasInfoBarView.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVTimebarView.h>
 #include <Talvex/UI/QVTimelineViewForViewer.h>
@@ -38,6 +39,16 @@
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <paneline/QVUIComponents.h>
 #include <handlewick/HKOnScreenControl.h>
+#include <Talvex/Viewer/OnScreenControls/QVTransformOSC.h>
+#include <Talvex/Viewer/QVInfoBarStatusText.h>
+#include <imageio/KWImageIO.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <support/GoldenImage.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Application.h>
+#include <ui/Window.h>
+#include <widgetry/WGColor.h>
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
@@ -71,6 +82,98 @@
 namespace qvcanvasmodule_test {
 
 class QVCanvasModuleTest : public projectwindowfixture::ProjectWindowFixture {};
+
+// The info bar's parts as the strip draws them: labels and values, values
+// in the warning colour when out of the view's gamut, a control's status in
+// its runs' colours (text no run covers in the strip's colour).
+TEST(QVCanvasInfoBarViewTest, EachPartShowsItsLabelsAndValuesInTheirColours)
+{
+    using Part = QVCanvasModule::InfoBarPart;
+    using S = QVCanvasInfoBarView::Stretch;
+    const ui::Color text = QVCanvasInfoBarView::textColor(), warn = QVCanvasInfoBarView::warningColor();
+    const ui::Color unit = JXColor::playerStatusTextUnit();
+    QVCanvasModule::InfoBarContent c;
+    c.red = "50", c.green = "25", c.blue = "0", c.alpha = "100";
+    c.x = "12", c.y = "-3", c.fps = "24";
+    const double position[2] = {12, -3};
+    const QVInfoBarStatusText status = QVTransformOSC::allocInfoBarTextWithPosition(position);
+    c.status = status.text;
+    c.statusRuns = status.runs;
+    struct Case {
+        Part part;
+        bool outOfGamut;
+        std::vector<S> want;
+    };
+    const Case cases[] = {
+        {Part::position, false, {{"X: 12  Y: -3", text}}},
+        {Part::fps, false, {{"24 fps", text}}},
+        {Part::rgbPercent, false, {{"R: 50%  G: 25%  B: 0%  A: 100%", text}}},
+        {Part::rgbPercent, true, {{"R: 50%", warn}, {"  ", text}, {"G: 25%", warn}, {"  ", text}, {"B: 0%", warn},
+                                  {"  ", text}, {"A: 100%", warn}}},
+        {Part::rgbFloat, true, {{"R: ", text}, {"50", warn}, {"  G: ", text}, {"25", warn}, {"  B: ", text},
+                                {"0", warn}, {"  A: ", text}, {"100", warn}}},
+        {Part::hsv, false, {{"H: 50  S: 25  V: 0  A: 100", text}}},
+        {Part::objectStatus, false, {{"X: 12 ", text}, {"px", unit}, {"  Y: -3 ", text}, {"px", unit}}},
+    };
+    for (const Case& k : cases) {
+        c.outOfGamut = k.outOfGamut;
+        EXPECT_EQ(QVCanvasInfoBarView::stretchesOf(k.part, c), k.want) << static_cast<int>(k.part) << k.outOfGamut;
+    }
+    QVCanvasModule::InfoBarContent plain;
+    plain.status = "Distance: 5";
+    EXPECT_EQ(QVCanvasInfoBarView::stretchesOf(Part::objectStatus, plain), (std::vector<S>{{"Distance: 5", text}}))
+        << "a plain status in the strip's colour";
+    EXPECT_TRUE(QVCanvasInfoBarView::hasSwatch(Part::hsv));
+    EXPECT_FALSE(QVCanvasInfoBarView::hasSwatch(Part::objectStatus));
+}
+
+// A control's status shows in the info bar, which goes when the status is
+// hidden; drawn, the status stands in its colours on the strip's ground
+// (golden canvas-info-bar-status.png).
+TEST_F(QVCanvasModuleTest, TheInfoBarDrawsAControlsStatusAlongTheFootOfTheCanvas)
+{
+    QVCanvasInfoBarView* strip = canvas->infoBarView();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(strip->isHidden()) << "empty until something is shown";
+    const double position[2] = {12, -3};
+    canvas->updateInfoBarObjectStatus(QVTransformOSC::allocInfoBarTextWithPosition(position));
+    EXPECT_FALSE(strip->isHidden());
+
+    // The strip drawn alone.
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    constexpr double kWidth = 300;
+    ui::Window window{application, ui::Rect(0, 0, kWidth, QVCanvasInfoBarView::kHeight)};
+    auto alone = std::make_shared<QVCanvasInfoBarView>(canvas);
+    alone->setFrame(ui::Rect(0, 0, kWidth, QVCanvasInfoBarView::kHeight));
+    window.contentView()->addSubview(alone);
+    const ui::Image drawn = ui::offscreen::renderToImage(window);
+    auto picture = std::make_shared<KWBitmap>(drawn.pixelWidth(), drawn.pixelHeight(), KWPixelFormat::kRGBA8,
+                                              KWColorSpaceCache::sRGB());
+    for (int y = 0; y < drawn.pixelHeight(); ++y)
+        std::copy_n(drawn.row(y), 4 * drawn.pixelWidth(), picture->getRowAddress(y));
+    // Without the golden: bright status text at the left, the units' grey
+    // after it, nothing but the ground past the text.
+    auto brightest = [&](int x0, int x1) {
+        int best = 0;
+        for (int y = 0; y < picture->getHeight(); ++y)
+            for (int x = x0; x < x1; ++x)
+                best = std::max<int>(best, picture->getRowAddress(y)[4 * x]);
+        return best;
+    };
+    EXPECT_GT(brightest(6, 40), 180) << "\"X: 12\" in the status colour";
+    EXPECT_LT(brightest(200, static_cast<int>(kWidth)), 40) << "only the ground past the text";
+    const std::uint8_t* ground = picture->getRowAddress(2) + 4 * 290;
+    const std::uint8_t* before = picture->getRowAddress(2) + 4 * 250;
+    EXPECT_LT(ground[0], 40) << "the strip's dark ground";
+    EXPECT_EQ(ground[0], before[0]) << "one ground along the strip";
+    plexa::test::expectGoldenImage(picture, std::string(PLEXA_TEST_DATA_DIR "/Talvex/UI/canvas-info-bar-status.png"),
+                                   "the info bar with a control's status");
+    alone->removeFromSuperview();
+
+    canvas->hideInfoBarObjectStatus();
+    EXPECT_TRUE(strip->isHidden());
+}
 
 TEST_F(QVCanvasModuleTest, InstallingBuildsTheSavedLayoutAndTheSameLayoutChangesNothing)
 {

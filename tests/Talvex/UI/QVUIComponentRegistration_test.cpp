@@ -66,6 +66,9 @@ TEST(QVUIComponentTable, FixedIdentifiersAndOwners)
         {1, "QVMagnifyTool_UIComponent", "9922CCAE-F821-11D6-B93D-000033670732"},
         {3, "QVEditTool_UIComponent", "EAF19A4E-F81E-11D6-8CDC-000393670732"},
         {30, "QVTransformOSC_UIComponent", "BC2913EE-0E10-11D7-88CC-000393670732"},
+        {31, "QVPivotOSC_UIComponent", "3FBF4C98-D29D-11D7-8A4C-00039375B5CC"},
+        // The crop tool is chosen by this identifier too.
+        {34, "QVCropOSC_UIComponent", "6AB23630-BF4F-11DF-851A-0800200C9A66"},
         {35, "QVTransform3DOSC_UIComponent", "AF0C5FAE-1C7E-4AC0-9D56-F6D4BE8D6AC9"},
         {37, "QVRotoshapeOnscreenControl_UIComponent", "78D3795B-32E6-11D7-9868-00039389B702"},
         {58, "QVGridOverlay_UIComponent", "F7F25BDE-BDED-11D7-A9C2-00039375B5CC"},

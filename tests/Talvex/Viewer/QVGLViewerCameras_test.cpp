@@ -14,6 +14,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/state/QVViewerState.h>
+#include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
 #include <Vantrix/VxAnimCamera.h>
@@ -162,6 +163,24 @@ TEST_F(QVGLViewerCameras, NextCameraStepsThroughTheSceneAndWraps)
     EXPECT_EQ(state().getCameraType(), order[0]) << "after the last: the first, once";
     (void)first;
     (void)second;
+}
+
+TEST_F(QVGLViewerCameras, AControlSwitchesTheViewToItsOwnCameraNotTheActiveOne)
+{
+    CameraViewer viewer(document());
+    QVCamera* first = addCamera("One");
+    QVCamera* second = addCamera("Two");
+    for (QVCamera* camera : {second, first}) {
+        viewer.selectCamera(1, false);
+        QVOSCObjectDelegate d(camera->getRootChannel(), nullptr, &viewer);
+        EXPECT_TRUE(d.switchViewToSelectedCamera());
+        EXPECT_EQ(state().getCameraType(), camera->getInstanceID()) << camera->getName().toUTF8();
+        auto* current = dynamic_cast<QVSceneCamera*>(QVGLViewer::getCamera(
+            static_cast<int>(state().getCameraType()), &scene(), kCMTimeZero, &state()).get());
+        ASSERT_NE(current, nullptr);
+        EXPECT_EQ(current->getNodeID(), camera->getInstanceID());
+        EXPECT_TRUE(d.objectIsViewersCamera() || viewer.isAnimatingCamera());
+    }
 }
 
 TEST_F(QVGLViewerCameras, AnOrbitedOrthographicCameraIsMarkedUntilReset)

@@ -13,6 +13,7 @@
 #include <Behaviors/Camera/QVFramingBehavior.h>
 #include <Behaviors/Camera/UI/QVFramingOSC.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/UI/QVCanvasInfoBarView.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/Viewer/QVCompassOverlay.h>
 #include <Talvex/Viewer/QVCameraOptionsOverlay.h>
@@ -1144,6 +1145,73 @@ TEST_F(TransformWindowTest, DraggingTheBodyMovesTheTitleInOneUndoStepAndUndoPuts
     EXPECT_NEAR(position(title).x, before.x, 1e-6);
     EXPECT_NEAR(position(copy).x - before.x, 40.0, 1e-3);
     EXPECT_NEAR(position(copy).y - before.y, -30.0, 1e-3);
+}
+
+// While a handle is dragged the info bar along the foot of the canvas shows
+// the scale in the real window (over the canvas's picture, in the active
+// view's GL pass), and it goes with the release.
+TEST_F(TransformWindowTest, WhileAHandleIsDraggedTheInfoBarShowsTheScaleAlongTheCanvasFoot)
+{
+    QVCanvasInfoBarView* strip = canvas->infoBarView();
+    ASSERT_NE(strip, nullptr);
+    const QPoint from = partInWindow(QVTransformOSC::kRight);
+    const QPoint to = from + QPoint(30, 0);
+    // With the tool information off the drag shows nothing there.
+    viewer->getViewerState()->setShowToolInfo(false);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent step(QEvent::MouseMove, QPointF(to), QPointF(widget->mapToGlobal(to)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &step);
+    settle();
+    EXPECT_TRUE(strip->isHidden()) << "tool information off";
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+    settle();
+    undo()->closeEventGroup();
+    undo()->undo();
+    settle();
+    viewer->getViewerState()->setShowToolInfo(true);
+    settle();
+    const ui::Image idle = ui::qt::grabWindow(*window);
+    QMouseEvent hover(QEvent::MouseMove, QPointF(from), QPointF(widget->mapToGlobal(from)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &hover);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    for (const QPoint& at : {from + (to - from) / 2, to}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+    }
+    settle();
+    ASSERT_FALSE(strip->isHidden()) << "the drag shows its status";
+    EXPECT_NE(canvas->infoBarContent().status.find("%"), std::string::npos) << canvas->infoBarContent().status;
+    widget->repaint();
+    ui::qt::processEvents();
+    const ui::Image dragging = ui::qt::grabWindow(*window);
+    if (const char* shot = std::getenv("PLEXA_UI_SCREENSHOTS"))
+        ui::offscreen::writePNG(dragging, std::string(shot) + "/canvas-info-bar-drag.png");
+    // In the grab: the strip's text is bright on its dark ground, where the
+    // idle window showed the canvas.
+    const ui::Rect v = viewer->convertRectToWindow(viewer->bounds());
+    const ui::Rect r(v.minX(), v.maxY() - QVCanvasInfoBarView::kHeight, v.width(), QVCanvasInfoBarView::kHeight);
+    const double scale = static_cast<double>(dragging.pixelWidth()) / window->frame().width();
+    const int y0 = static_cast<int>(std::lround(r.minY() * scale)), y1 = static_cast<int>(std::lround(r.maxY() * scale));
+    const int x0 = static_cast<int>(std::lround(r.minX() * scale));
+    int bright = 0, changed = 0;
+    for (int y = y0; y < y1 && y < dragging.pixelHeight(); ++y)
+        for (int x = x0; x < x0 + static_cast<int>(120 * scale) && x < dragging.pixelWidth(); ++x) {
+            const std::uint8_t* p = dragging.row(y) + 4 * x;
+            const std::uint8_t* q = idle.row(y) + 4 * x;
+            bright += p[0] > 170 && p[1] > 170 && p[2] > 170;
+            changed += std::abs(int(p[0]) - int(q[0])) + std::abs(int(p[1]) - int(q[1])) > 30;
+        }
+    EXPECT_GT(bright, 10) << "the status text";
+    EXPECT_GT(changed, 100) << "the strip over the canvas";
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+    settle();
+    EXPECT_TRUE(strip->isHidden()) << "the release takes it down";
+    undo()->closeEventGroup();
+    undo()->undo();
+    settle();
 }
 
 // Record on while playing: dragging the title keys its position in the

@@ -23,6 +23,7 @@
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/Viewer/OnScreenControls/QVAnimationPathOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVChannelGradientPositionedGeneratorOSC.h>
+#include <Talvex/Viewer/OnScreenControls/QVChannelPosition3DOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVChannelPositionOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVDistortOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVDropZonePanScanOSC.h>
@@ -43,10 +44,13 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelGradientPositioned.h>
+#include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVChannelRef.h>
 #include <rasterine/Context.h>
 #include <runtime/Pasteboard.h>
 #include <ui/DragSession.h>
+
+#include <cmath>
 #include <ui/Menu.h>
 #include <ui/Responder.h>
 #include <paramlink/QVChannelPosition.h>
@@ -523,6 +527,34 @@ TEST_F(KitControlsTest, TheDropZonesHandlesAreImagesAndTheirDragIsOneUndoStep)
     EXPECT_NEAR(osc->getScale().x, 1.0, 1e-9);
     EXPECT_NEAR(osc->getBounds().x, b.x, 1e-9);
 
+    // Inside an editing host the release reaches the kit under the host
+    // effect's read lock, once the drag has ended; the preview shows the
+    // host's component time. The host is held weakly.
+    struct Host : QFDropZonePanScanOSC, QFDropZonePanScanOSC::Effect {
+        QVDropZonePanScanOSC* control = nullptr;
+        std::vector<std::string> calls;
+        QFDropZonePanScanOSC::Effect* plexaEffect() override { return this; }
+        std::optional<CMTime> componentTime() override { return CMTimeMake(3, 1); }
+        void readLock() override { calls.push_back(control->isMoving() ? "lock while moving" : "lock"); }
+        void readUnlock() override { calls.push_back("unlock"); }
+    };
+    auto host = std::make_shared<Host>();
+    host->control = osc;
+    EXPECT_EQ(CMTimeCompare(osc->previewTime(), viewer->getTime()), 0) << "no host: the canvas's time";
+    osc->setQfDropZonePanScanOSC(host);
+    EXPECT_EQ(osc->qfDropZonePanScanOSC(), host);
+    EXPECT_EQ(CMTimeCompare(osc->previewTime(), CMTimeMake(3, 1)), 0);
+    drag(V(right.x, right.y - 1), V(right.x + 100, right.y - 1));
+    EXPECT_EQ(host->calls, (std::vector<std::string>{"lock", "unlock"}));
+    EXPECT_EQ(undoSteps(), 1u) << "one step still";
+    undo();
+    host.reset();
+    EXPECT_EQ(osc->qfDropZonePanScanOSC(), nullptr);
+    EXPECT_EQ(CMTimeCompare(osc->previewTime(), viewer->getTime()), 0);
+    drag(V(right.x, right.y - 1), V(right.x + 100, right.y - 1));
+    EXPECT_NEAR(osc->getScale().x, 1.5, 1e-6) << "the host gone, the release runs unlocked";
+    undo();
+
     // A turn is offered to the object's motion path first: an element has
     // none, so the turn is written; a delegate whose path takes it leaves
     // the element's rotation alone.
@@ -605,6 +637,53 @@ TEST_F(KitControlsTest, AGeneratorsGradientEndsAreDrawnWhereTheyLieAndDraggedThe
     EXPECT_EQ(partAt(viewOf(120, 60)), 0) << "a hidden gradient shows no handles";
     ramp->setHidesOnScreenControl(false);
     EXPECT_TRUE(control->shouldShowOSC());
+}
+
+// A generator's own 3D positions: the generators' row makes the gizmo over
+// the generator's parameter folder only (a position elsewhere in the object
+// gets none), drawn through the generator's transform; its X arrow moves the
+// point along X alone, in one undo step.
+TEST_F(KitControlsTest, AGeneratorsOwn3DPositionsGetTheGizmoAndItsArrowMovesThem)
+{
+    auto* generator = dynamic_cast<QVImageGenerator*>(
+        app.createSceneNode(elementtest::classOf("QVSolid_Factory"), KWString("Solid"), 0));
+    ASSERT_NE(generator, nullptr);
+    layer->addDescendantAfter(generator, nullptr);
+    QVOnScreenControlComponent* row = component("QVChannelPosition3DGeneratorOSC_UIComponent");
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(QVChannelPosition3DGeneratorOSC::validate(generator->getRootChannel()));
+    auto* outside = new QVChannelPosition3D(KWString("Outside"), generator->getRootChannel(), 7401, 0);
+    EXPECT_FALSE(QVChannelPosition3DGeneratorOSC::validate(generator->getRootChannel()))
+        << "only the generator's own parameters count";
+    auto* light = new QVChannelPosition3D(KWString("Light"), &generator->getGeneratorFolder(), 7402, 0);
+    light->setPosition(kCMTimeZero, 10, 5, 0);
+    EXPECT_TRUE(QVChannelPosition3DGeneratorOSC::validate(generator->getRootChannel()));
+    EXPECT_TRUE(row->validate(generator->getRootChannel()));
+    EXPECT_FALSE(QVChannelPosition3DGeneratorOSC::validate(box->getRootChannel())) << "not a generator";
+    light->setShowsMotionPath(false);
+    EXPECT_FALSE(QVChannelPosition3DGeneratorOSC::validate(generator->getRootChannel())) << "switched off";
+    light->setShowsMotionPath(true);
+    generator->setTranslation(100, 50, 0, kCMTimeZero);
+
+    auto* gizmo = show(make<QVChannelPosition3DGeneratorOSC>(generator->getRootChannel()));
+    ASSERT_EQ(gizmo->positionCount(), 1u) << "the generator's light, not the outside position";
+    V centre, ends[3];
+    ASSERT_TRUE(gizmo->viewPoints(0, centre, ends));
+    EXPECT_NEAR(centre.x, viewOf(110, 55).x, 1.0);
+    EXPECT_NEAR(centre.y, viewOf(110, 55).y, 1.0);
+    // On whole view pixels, as events come.
+    const V onX(std::round(centre.x + (ends[0].x - centre.x) * 0.8), std::round(centre.y + (ends[0].y - centre.y) * 0.8));
+    EXPECT_EQ(partAt(onX), 1) << "the first position's X arrow";
+    drag(onX, V(onX.x + 30, onX.y));
+    double x = 0, y = 0, z = 0;
+    light->getValue(kCMTimeZero, x, y, z);
+    EXPECT_NEAR(x, 40.0, 0.05);
+    EXPECT_NEAR(y, 5.0, 1e-6);
+    EXPECT_EQ(undoSteps(), 1u);
+    undo();
+    light->getValue(kCMTimeZero, x, y, z);
+    EXPECT_NEAR(x, 10.0, 1e-9);
+    (void)outside;
 }
 
 // The gradient rows of behaviours and effects make the base control over

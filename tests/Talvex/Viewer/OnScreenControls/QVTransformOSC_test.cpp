@@ -506,12 +506,12 @@ TEST_F(TransformOSCTest, TheThreeDScaleGizmoComesOnlyWithTheThreeDTransformContr
 TEST_F(TransformOSCTest, EveryCropKeyframeIsTheElementsOneCrop)
 {
     QVOSCObjectDelegate delegate(box->getRootChannel(), nullptr, nullptr);
-    delegate.setCropKeyframe(3, 7, 4, 6, 8, 10);
+    delegate.setCropKeyframeForType(3, 7, 4, 6, 8, 10);
     double l = 0, r = 0, b = 0, t = 0;
     delegate.getCropL(&l, &r, &b, &t);
     EXPECT_EQ((std::array<double, 4>{l, r, b, t}), (std::array<double, 4>{4, 6, 8, 10}));
     double kl = 0, kr = 0, kb = 0, kt = 0;
-    delegate.getCropKeyframe(1, 2, &kl, &kr, &kb, &kt);
+    delegate.getCropKeyframeForType(1, 2, &kl, &kr, &kb, &kt);
     EXPECT_EQ((std::array<double, 4>{kl, kr, kb, kt}), (std::array<double, 4>{4, 6, 8, 10}));
     delegate.setCropType(2);
     delegate.setKenBurnsInterpolationType(1);
@@ -727,6 +727,51 @@ TEST_F(TransformOSCTest, APositionGizmoIsPickedWhereDrawnAndItsArrowMovesAlongIt
     EXPECT_NEAR(x, 45.0, 0.05);
     EXPECT_NEAR(y, 10.0, 1e-6);
     EXPECT_FALSE(gizmo->isMoving());
+}
+
+// With snapping on, the pointer of a gizmo drag snaps: let go 3 film units
+// short of a guide, the X arrow's point moves as if the pointer were on the
+// guide; Command moves freely. The tip shows the new position and its offset.
+TEST_F(TransformOSCTest, APositionGizmosPointerSnapsUnlessCommandIsHeldAndTheTipShowsTheOffset)
+{
+    scene().getGuides().insert(QVGuide(100.0f, true));
+    viewer->setOverlayOption(2, true);
+    viewer->snaps()->setSnapping(true);
+    auto* target = new QVChannelPosition3D(KWString("Target"), box->getRootChannel(), 7001, 0);
+    std::vector<QVChannelPosition3D*> shown;
+    QVChannelPosition3DOSC::findChannelPositions(box->getRootChannel(), shown);
+    for (QVChannelPosition3D* p : shown)
+        p->setShowsMotionPath(p == target);
+    auto delegate = std::make_unique<QVOSCObjectDelegate>(box->getRootChannel(), viewer.get(), viewer.get());
+    auto made = std::make_unique<QVChannelPosition3DOSC>(viewer.get(), viewer.get(), delegate.get(), box->getRootChannel());
+    made->retainObject(std::move(delegate));
+    QVChannelPosition3DOSC* gizmo = made.get();
+    ASSERT_EQ(gizmo->positionCount(), 1u);
+    viewer->removeAllOnScreenControls();
+    viewer->addOnScreenControl(std::move(made));
+    struct Case {
+        ui::ModifierFlags flags;
+        double x;
+    } cases[] = {{0, 70.0}, {ui::kCommandKeyMask, 67.0}};
+    for (const Case& c : cases) {
+        target->setPosition(kCMTimeZero, 20, 10, 0);
+        ui::offscreen::renderToImage(window);
+        KWVector2<double> centre, ends[3];
+        ASSERT_TRUE(gizmo->viewPoints(0, centre, ends));
+        // Pressed on the X arrow 30 film units right of the point, let go
+        // with the pointer 3 short of the guide.
+        const KWVector2<double> from = viewOf(50, 10), to = viewOf(97, 25);
+        ASSERT_EQ(partAt(from), 1);
+        viewer->mouseDown(at(ui::EventType::leftMouseDown, from.x, from.y));
+        viewer->mouseDragged(at(ui::EventType::leftMouseDragged, to.x, to.y, c.flags));
+        viewer->mouseUp(at(ui::EventType::leftMouseUp, to.x, to.y, c.flags));
+        double x = 0, y = 0, z = 0;
+        target->getValue(kCMTimeZero, x, y, z);
+        EXPECT_NEAR(x, c.x, 0.05) << c.flags;
+        EXPECT_NEAR(y, 10.0, 1e-6) << "along X only";
+    }
+    EXPECT_EQ(QVChannelPosition3DOSC::tipText(KWVector3<double>(45, 10, -2.5), KWVector3<double>(25, 0, -2.5)),
+              "X: 45.0  Y: 10.0  Z: -2.5  (25.0, 0.0, -2.5)");
 }
 
 // The drag direction taken at a press: each arrow its world axis, the XY

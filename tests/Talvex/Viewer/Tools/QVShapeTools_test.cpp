@@ -1184,6 +1184,16 @@ TEST_F(SplineToolTest, ClickingAVertexTogglesItInTheBehavioursSet)
     EXPECT_NE(control.lastTipDirection(), 0u);
     press(film);
     EXPECT_FALSE(behavior->isVertexAffectedByBehavior(2)) << "a second click takes it out again";
+    // The tip stands off the middle of the shape as the canvas shows it: a
+    // moved shape's vertex keeps its direction from that middle.
+    const std::uint32_t direction = QVShapeBehaviorOSC::tipDirection(film.x - centre.x, film.y - centre.y);
+    EXPECT_EQ(control.lastTipDirection(), direction);
+    shape->setTranslation(250, 0, 0, kCMTimeZero);
+    press(V(film.x + 250, film.y));
+    EXPECT_TRUE(behavior->isVertexAffectedByBehavior(2)) << "found where the moved shape shows it";
+    EXPECT_EQ(control.lastTipDirection(), direction);
+    press(V(film.x + 250, film.y));
+    shape->setTranslation(0, 0, 0, kCMTimeZero);
     // Between the vertices: nothing changes.
     press(V(centre.x, centre.y));
     for (int i = 0; i < 4; ++i)
