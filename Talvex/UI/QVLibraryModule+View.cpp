@@ -176,30 +176,29 @@ std::shared_ptr<ui::View> QVLibraryModule::makeView()
     _outlineScrollView->setHeaderView(_outlineView->headerView());
 
     // The preview pane.
-    _previewPane = makePreviewPane();
-    _libraryView->addSubview(_previewPane);
+    _libraryView->addSubview(makePreviewPane());
 
     // Back and forward, the view mode and Apply.
-    _backForwardControl = std::make_shared<WGSegmentedControl>(2);
-    _backForwardControl->setLabel("<", 0);
-    _backForwardControl->setLabel(">", 1);
-    _backForwardControl->segment(0).width = _backForwardControl->segment(1).width = 26;
-    _backForwardControl->setTrackingMode(WGSegmentedControl::kSelectAny);
-    _backForwardControl->setAction([this](WGSegmentedControl& control) {
+    _backForwardSegmentedControl = std::make_shared<WGSegmentedControl>(2);
+    _backForwardSegmentedControl->setLabel("<", 0);
+    _backForwardSegmentedControl->setLabel(">", 1);
+    _backForwardSegmentedControl->segment(0).width = _backForwardSegmentedControl->segment(1).width = 26;
+    _backForwardSegmentedControl->setTrackingMode(WGSegmentedControl::kSelectAny);
+    _backForwardSegmentedControl->setAction([this](WGSegmentedControl& control) {
         const int segment = control.clickedSegment();
         control.setSelected(false, segment);
         segment == 0 ? goBack() : goForward();
         control.setEnabled(canGoBack(), 0);
         control.setEnabled(canGoForward(), 1);
     });
-    _libraryView->addSubview(_backForwardControl);
-    _viewModeControl = std::make_shared<WGSegmentedControl>(2);
-    _viewModeControl->setLabel("Icons", 0);
-    _viewModeControl->setLabel("List", 1);
-    _viewModeControl->segment(0).width = _viewModeControl->segment(1).width = 47;
-    _viewModeControl->setTrackingMode(WGSegmentedControl::kSelectOne);
-    _viewModeControl->setAction([this](WGSegmentedControl& control) { changeViewMode(control.selectedSegment()); });
-    _libraryView->addSubview(_viewModeControl);
+    _libraryView->addSubview(_backForwardSegmentedControl);
+    _viewModeSegmentedControl = std::make_shared<WGSegmentedControl>(2);
+    _viewModeSegmentedControl->setLabel("Icons", 0);
+    _viewModeSegmentedControl->setLabel("List", 1);
+    _viewModeSegmentedControl->segment(0).width = _viewModeSegmentedControl->segment(1).width = 47;
+    _viewModeSegmentedControl->setTrackingMode(WGSegmentedControl::kSelectOne);
+    _viewModeSegmentedControl->setAction([this](WGSegmentedControl& control) { changeViewMode(control.selectedSegment()); });
+    _libraryView->addSubview(_viewModeSegmentedControl);
     _applyButton = std::make_shared<WGButton>();
     _applyButton->setTitle("Apply");
     _applyButton->setAction([this](WGButton&) { apply(); });
@@ -221,8 +220,8 @@ std::shared_ptr<ui::View> QVLibraryModule::makeView()
         [this] { setZoomMax(); });
 
     installEntryView();
-    _backForwardControl->setEnabled(false, 0);
-    _backForwardControl->setEnabled(false, 1);
+    _backForwardSegmentedControl->setEnabled(false, 0);
+    _backForwardSegmentedControl->setEnabled(false, 1);
     showEntryPreview(getPreviewedEntry(), false);
     // The tree is read when the library is first shown (a window opens with
     // the inspector in front).
@@ -243,8 +242,8 @@ void QVLibraryModule::loadLibraryContents()
     refreshList();
     _backList.clear();
     _forwardList.clear();
-    _backForwardControl->setEnabled(false, 0);
-    _backForwardControl->setEnabled(false, 1);
+    _backForwardSegmentedControl->setEnabled(false, 0);
+    _backForwardSegmentedControl->setEnabled(false, 1);
 }
 
 void QVLibraryModule::show(WGViewModule* sender)
@@ -265,14 +264,14 @@ void QVLibraryModule::layoutLibraryView()
     const ui::Rect bounds = _libraryView->bounds();
     const ui::Rect above = _contents ? _contents->layout(bounds) : bounds;
     const double toolY = above.maxY() - kLibraryToolRowHeight;
-    _backForwardControl->setFrame(ui::Rect(above.minX() + 6, toolY + 2, 56, kLibraryToolRowHeight - 4));
-    _viewModeControl->setFrame(ui::Rect(above.minX() + 68, toolY + 2, 96, kLibraryToolRowHeight - 4));
+    _backForwardSegmentedControl->setFrame(ui::Rect(above.minX() + 6, toolY + 2, 56, kLibraryToolRowHeight - 4));
+    _viewModeSegmentedControl->setFrame(ui::Rect(above.minX() + 68, toolY + 2, 96, kLibraryToolRowHeight - 4));
     _applyButton->setFrame(ui::Rect(above.maxX() - 76, toolY + 2, 70, kLibraryToolRowHeight - 4));
     const double themeX = above.minX() + 170;
     _themePopup->setFrame(
         ui::Rect(themeX, toolY + 2, std::clamp(above.maxX() - 82 - themeX, 0.0, 150.0), kLibraryToolRowHeight - 4));
     const double previewY = std::max(above.minY(), toolY - kLibraryPreviewHeight);
-    _previewPane->setFrame(ui::Rect(above.minX(), previewY, above.width(), toolY - previewY));
+    _previewView->setFrame(ui::Rect(above.minX(), previewY, above.width(), toolY - previewY));
     _splitView->setFrame(ui::Rect(above.minX(), above.minY(), above.width(), std::max(0.0, previewY - above.minY())));
     if (ui::View* shown = _entryPane->subviews().empty() ? nullptr : _entryPane->subviews().front().get())
         shown->setFrame(_entryPane->bounds());
@@ -290,8 +289,8 @@ void QVLibraryModule::installEntryView()
     std::shared_ptr<WGScrollView> shown = icons ? _thumbnailScrollView : _outlineScrollView;
     _entryPane->addSubview(shown);
     shown->setFrame(_entryPane->bounds());
-    _viewModeControl->setSelected(icons, 0);
-    _viewModeControl->setSelected(!icons, 1);
+    _viewModeSegmentedControl->setSelected(icons, 0);
+    _viewModeSegmentedControl->setSelected(!icons, 1);
     if (_contents && _contents->zoomSlider)
         _contents->zoomSlider->setEnabled(icons);
 }
@@ -316,9 +315,9 @@ void QVLibraryModule::listDidChange()
     QVLibraryModuleBase::listDidChange();
     if (_viewMode == 1 && _thumbnailView && _thumbnailScrollView)
         _thumbnailView->configureThumbnailView(_thumbnailScrollView->bounds().width());
-    if (_backForwardControl) {
-        _backForwardControl->setEnabled(canGoBack(), 0);
-        _backForwardControl->setEnabled(canGoForward(), 1);
+    if (_backForwardSegmentedControl) {
+        _backForwardSegmentedControl->setEnabled(canGoBack(), 0);
+        _backForwardSegmentedControl->setEnabled(canGoForward(), 1);
     }
 }
 

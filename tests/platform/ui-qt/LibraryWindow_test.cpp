@@ -246,7 +246,7 @@ TEST_F(LibraryWindowTest, ABehaviourBrowsedToIsAppliedToTheSelectedLayerAndUndon
     EXPECT_EQ(title->getNumVisibleBehaviors(), before) << "Ctrl+Z takes it back";
 
     // The view-mode control shows the icon grid with the same entries.
-    WGSegmentedControl& mode = *library->viewModeControl();
+    WGSegmentedControl& mode = *library->viewModeSegmentedControl();
     click(mode, mode.rectForSegment(0));
     EXPECT_EQ(library->getViewMode(), 1);
     QVLibraryThumbnailMatrix* grid = library->thumbnailView();
@@ -459,7 +459,7 @@ TEST_F(LibraryWindowTest, ABehaviourShowsItsKindsIconInTheIconGrid)
     QVLibraryModule* library = nullptr;
     QVLibraryEntry* spin = nullptr;
     ASSERT_NO_FATAL_FAILURE(selectInLibrary("Spin", library, spin));
-    WGSegmentedControl& mode = *library->viewModeControl();
+    WGSegmentedControl& mode = *library->viewModeSegmentedControl();
     click(mode, mode.rectForSegment(0));
     ASSERT_EQ(library->getViewMode(), 1);
     QVLibraryThumbnailMatrix* grid = library->thumbnailView();
