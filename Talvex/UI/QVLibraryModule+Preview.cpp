@@ -666,26 +666,13 @@ void QVLibraryModule::descriptionPanelCancel()
 
 void QVLibraryModule::showTunevaultColumns()
 {
-    if (!_outlineView || _outlineView->tableColumnWithIdentifier("Artist"))
+    // The list shows its size and duration columns anyway; only the artist
+    // and album come and go.
+    if (!_outlineView || !_artistColumn || _outlineView->tableColumnWithIdentifier(_artistColumn->identifier()))
         return;
-    struct MusicColumn {
-        const char* identifier;
-        const char* title;
-        double width;
-    };
-    static constexpr MusicColumn kMusicColumns[] = {
-        {"Artist", "Artist", 110}, {"Album", "Album", 110}, {"Duration", "Duration", 70}, {"Size", "Size", 60}};
-    for (const MusicColumn& c : kMusicColumns) {
-        if (_outlineView->tableColumnWithIdentifier(c.identifier))
-            continue;
-        auto column = std::make_shared<WGTableColumn>(c.identifier);
-        column->setHeaderTitle(c.title);
-        column->setWidth(c.width);
-        column->setMinWidth(50);
-        column->setSortDescriptorPrototype(WGSortDescriptor{c.identifier, true});
-        column->setDataCell(std::make_shared<WGTextFieldCell>());
-        _outlineView->addTableColumn(column);
-    }
+    for (const std::shared_ptr<WGTableColumn>& column : {_artistColumn, _albumColumn, _durationColumn, _sizeColumn})
+        if (column && !_outlineView->tableColumnWithIdentifier(column->identifier()))
+            _outlineView->addTableColumn(column);
     if (WGTableColumn* name = _outlineView->tableColumnWithIdentifier("Name"))
         name->setWidth(_TunevaultNameColumnWidth);
 }
@@ -701,10 +688,10 @@ void QVLibraryModule::updateTunevaultColumns()
 
 void QVLibraryModule::hideTunevaultColumns()
 {
-    if (_outlineView && _outlineView->tableColumnWithIdentifier("Artist")) {
-        for (const char* identifier : {"Artist", "Album"})
-            if (WGTableColumn* column = _outlineView->tableColumnWithIdentifier(identifier))
-                _outlineView->removeTableColumn(column);
+    if (_outlineView && _artistColumn && _outlineView->tableColumnWithIdentifier(_artistColumn->identifier())) {
+        for (const std::shared_ptr<WGTableColumn>& column : {_artistColumn, _albumColumn})
+            if (column && _outlineView->tableColumnWithIdentifier(column->identifier()) == column.get())
+                _outlineView->removeTableColumn(column.get());
         if (WGTableColumn* name = _outlineView->tableColumnWithIdentifier("Name"))
             _TunevaultNameColumnWidth = name->width();
         _outlineView->sizeToFit();

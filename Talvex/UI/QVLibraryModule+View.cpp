@@ -167,7 +167,23 @@ std::shared_ptr<ui::View> QVLibraryModule::makeView()
             cell = std::make_shared<WGTextFieldCell>();
         column->setDataCell(cell);
         _outlineView->addTableColumn(column);
+        if (id == "Duration")
+            _durationColumn = column;
+        else if (id == "Size")
+            _sizeColumn = column;
     }
+    // The music columns, kept while the list does not show them.
+    auto musicColumn = [](const char* identifier) {
+        auto column = std::make_shared<WGTableColumn>(identifier);
+        column->setHeaderTitle(identifier);
+        column->setWidth(110);
+        column->setMinWidth(50);
+        column->setSortDescriptorPrototype(WGSortDescriptor{identifier, true});
+        column->setDataCell(std::make_shared<WGTextFieldCell>());
+        return column;
+    };
+    _artistColumn = musicColumn("Artist");
+    _albumColumn = musicColumn("Album");
     auto header = std::make_shared<QVLibraryListOutlineHeaderView>(ui::Rect(0, 0, 0, kLibraryListHeaderHeight));
     _outlineView->setHeaderView(header);
     _outlineScrollView = std::make_shared<WGScrollView>();
@@ -321,11 +337,7 @@ void QVLibraryModule::listDidChange()
     }
 }
 
-void QVLibraryModule::updateTopPaneSelection()
-{
-    if (_browserView)
-        _browserView->loadColumns();
-}
+void QVLibraryModule::updateTopPaneSelection() {}
 
 bool QVLibraryModule::showCategory(const std::string& name)
 {
@@ -337,7 +349,7 @@ bool QVLibraryModule::showCategory(const std::string& name)
             if (_browserView)
                 _browserView->selectRowInColumn(static_cast<long>(i), 0);
             else
-                pane.switchToCategory(*category);
+                pane.categoryClicked(*category);
             return true;
         }
     }
@@ -413,9 +425,7 @@ QVLibraryEntry* QVLibraryModule::retargetDrop(rt::Pasteboard& board, bool switch
         QVLibraryTopPaneEntry* row = m0->representedObject(m0->targetRow());
         if (!switchToBestLocation || !row)
             return nullptr;
-        QVLibraryEntry* folder = topPane().switchToCategory(*row);
-        _browserView->loadColumns();
-        return folder;
+        return topPane().switchToCategory(*row, _browserView.get());
     }
     // 3. Onto a folder of the category: the drop parent stands.
     if (m1->targetRow() >= 0)
@@ -428,9 +438,7 @@ QVLibraryEntry* QVLibraryModule::retargetDrop(rt::Pasteboard& board, bool switch
                        (category->getIncludeType1().isNull() && !category->getExcludeType().isNull());
     if (switchToBestLocation && picky)
         if (QVLibraryTopPaneEntry* best = topPane().findBestCategory(board)) {
-            QVLibraryEntry* folder = topPane().switchToCategory(*best);
-            _browserView->loadColumns();
-            if (folder)
+            if (QVLibraryEntry* folder = topPane().switchToCategory(*best, _browserView.get()))
                 return folder;
         }
     // 5. The all-items view holds no folder of its own.

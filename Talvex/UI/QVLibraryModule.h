@@ -485,6 +485,12 @@ private:
     std::shared_ptr<ui::View> _libraryView;
     std::shared_ptr<WGSplitView> _splitView;
     std::shared_ptr<QVLibraryBrowser> _browserView;
+    /// The list's music columns: the artist's and the album's are in the
+    /// list only while music is shown; the duration's and the size's always.
+    std::shared_ptr<WGTableColumn> _artistColumn;
+    std::shared_ptr<WGTableColumn> _albumColumn;
+    std::shared_ptr<WGTableColumn> _durationColumn;
+    std::shared_ptr<WGTableColumn> _sizeColumn;
     std::shared_ptr<ui::View> _entryPane;
     std::shared_ptr<WGScrollView> _thumbnailScrollView;
     std::shared_ptr<WGScrollView> _outlineScrollView;

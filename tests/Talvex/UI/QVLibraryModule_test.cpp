@@ -125,7 +125,7 @@ TEST_F(QVLibraryModuleTest, NavigationHistorySearchAndTypeSelect)
     int index = -1;
     QVLibraryTopPaneEntry* content = pane.findTopPaneEntry("Library Top Pane Content", index);
     ASSERT_NE(content, nullptr);
-    pane.switchToCategory(*content);
+    module->setRootFolder(at("Content.localized"));
     ASSERT_EQ(module->getTopEntry(), at("Content.localized"));
     EXPECT_EQ(module->pathPopupItems(), (std::vector<std::string>{"Content"}));
 
@@ -212,6 +212,98 @@ TEST_F(QVLibraryModuleTest, SixteenCategoriesWithTheirRows)
     ASSERT_NE(wide, nullptr);
     EXPECT_EQ(wide->getName(), "Content.localized/Stills/Wide.png");
     EXPECT_EQ(wide->getCloneOf(), at("Content.localized/Stills/Wide.png"));
+}
+
+TEST_F(QVLibraryModuleTest, SwitchingToACategoryShowsItsAllItemsViewOnlyWhenItHasOne)
+{
+    module->buildTree();
+    QVLibraryTopPaneController& pane = module->topPane();
+    pane.refreshDescendants();
+    int index = -1;
+    QVLibraryTopPaneEntry* content = pane.findTopPaneEntry("Library Top Pane Content", index);
+    QVLibraryTopPaneEntry* fonts = pane.findTopPaneEntry("Library Top Pane Fonts", index);
+    QVLibraryTopPaneEntry* gradients = pane.findTopPaneEntry("Library Top Pane Gradients", index);
+    ASSERT_NE(content, nullptr);
+    ASSERT_NE(fonts, nullptr);
+    ASSERT_NE(gradients, nullptr);
+    // A second-column row is no category of the first column.
+    QVLibraryTopPaneEntry* stills = content->getDescendant(1);
+    ASSERT_NE(stills, nullptr);
+    struct Case {
+        const char* what;
+        QVLibraryTopPaneEntry* category;
+        const char* folder; ///< the folder answered, null: none
+    };
+    const Case cases[] = {
+        {"content", content, "Content.localized"},
+        {"already selected", content, nullptr},
+        {"no all-items row", fonts, nullptr},
+        {"a row of the second column", stills, nullptr},
+        {"gradients", gradients, "Gradients.localized"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Entry* top = module->getTopEntry();
+        QVLibraryTopPaneEntry* selected = pane.selectedCategory();
+        const KWUUID include = module->getViewFilter().getIncludeType1();
+        module->setPreviewedEntry(at("Content.localized/notes.txt"));
+        Entry* folder = pane.switchToCategory(*c.category);
+        if (!c.folder) {
+            EXPECT_EQ(folder, nullptr);
+            EXPECT_EQ(module->getTopEntry(), top) << "nothing changes";
+            EXPECT_EQ(pane.selectedCategory(), selected);
+            EXPECT_EQ(module->getViewFilter().getIncludeType1(), include);
+            EXPECT_NE(module->getPreviewedEntry(), nullptr);
+            continue;
+        }
+        EXPECT_EQ(folder, at(c.folder));
+        ASSERT_NE(module->getAllDirectory(), nullptr);
+        EXPECT_EQ(module->getTopEntry(), module->getAllDirectory()) << "the all-items view, not the folder";
+        EXPECT_EQ(module->getTopEntry()->numberOfDescendants(),
+                  QVLibraryTopPaneController::allDirectoryItems(*folder, &module->getViewFilter()));
+        EXPECT_EQ(pane.selectedCategory(), c.category);
+        EXPECT_TRUE(c.category->getDescendant(c.category->getSelectedDescendant())->getIsAllItem());
+        EXPECT_EQ(module->getViewFilter().getIncludeType1(), c.category->getIncludeType1());
+        EXPECT_EQ(module->getPreviewedEntry(), nullptr);
+    }
+}
+
+TEST_F(QVLibraryModuleTest, TheCategoriesAreWrittenToTheSettingsWithTheirTypeWords)
+{
+    QVLibraryTopPaneController& pane = module->topPane();
+    const std::optional<rt::PropertyList::Array> rows = defaults->arrayForKey("QVLibrary::TopPaneEntries");
+    ASSERT_TRUE(rows.has_value());
+    ASSERT_EQ(rows->size(), 16u);
+    struct Case {
+        std::size_t row;
+        const char* name;
+        const char* path;
+        const char* icon;
+        std::int64_t a1, d1, a2;
+    };
+    const Case cases[] = {
+        {0, "Library Top Pane Behaviors", "Behaviors.localized", "M_Library_Behavior_Icon", 0x6ba535fe, 0x93670732, 0},
+        {2, "Library Top Pane Generators", "Generators.localized", "M_Library_Generator_Icon", 0x3db03aa4, 0x95af90f2,
+         0xe1a985fa},
+        {13, "Library Top Pane Content", "Content.localized", "M_Library_ContentFolder_Icon", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const rt::PropertyList& row = (*rows)[c.row];
+        ASSERT_EQ(row.type(), rt::PropertyList::Type::Dictionary);
+        const rt::PropertyList::Dictionary& d = row.dictionary();
+        EXPECT_EQ(d.at("name").string(), c.name);
+        EXPECT_EQ(d.at("path").string(), c.path);
+        EXPECT_EQ(d.at("iconName").string(), c.icon);
+        EXPECT_EQ(d.at("includeType_a1").integerValue(), c.a1);
+        EXPECT_EQ(d.at("includeType_d1").integerValue(), c.d1);
+        EXPECT_EQ(d.at("includeType_a2").integerValue(), c.a2);
+        EXPECT_EQ(d.at("excludeType_a").integerValue(), 0);
+        EXPECT_EQ(d.size(), 15u) << "three strings and twelve words";
+    }
+    // The rows' names: shortened in the middle, at least 17 points a line.
+    EXPECT_EQ(pane.stringAttributes().lineBreak, ui::LineBreak::truncateMiddle);
+    EXPECT_DOUBLE_EQ(pane.stringAttributes().minimumLineHeight, 17);
 }
 
 TEST_F(QVLibraryModuleTest, RenamingACategoryFolderIsSafe)
