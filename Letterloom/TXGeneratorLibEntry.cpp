@@ -6,8 +6,13 @@
 #include <Talvex/Library/QVBehaviorLibEntry.h>
 #include <Talvex/UI/QVLibraryModule.h>
 
+#include <Talvex/Application/QVSceneNodeFactory.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+
 #include <paramlink/QVFactories.h>
 #include <paramlink/QVFactory.h>
+
+#include <exception>
 
 namespace {
 
@@ -32,6 +37,23 @@ QVLibraryEntry::Ref TXGeneratorLibEntry::copy() const
     auto made = std::make_shared<TXGeneratorLibEntry>(nullptr, _name, nullptr);
     copyFieldsTo(*made);
     return made;
+}
+
+bool TXGeneratorLibEntry::getPasteEntries(QVPasteList& list)
+{
+    auto* factory = dynamic_cast<QVSceneNodeFactory*>(getFactory());
+    if (!factory)
+        return false;
+    QVSceneNode* node = nullptr;
+    try {
+        node = factory->createNode(factory->description(), 0);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (!node)
+        return false;
+    appendOwnedPasteEntry(list, node, node->getSerializer());
+    return true;
 }
 
 bool TXGeneratorLibEntry::isTypeOfObject(const KWUUID& id) const

@@ -2,8 +2,6 @@
 
 #include <paramlink/QVFactory.h>
 #include <Talvex/Library/QVFileSystemLibEntry.h>
-#include <Talvex/Undo/QVPasteEntry.h>
-#include <Talvex/Undo/QVPasteList.h>
 
 #include <extenda/ADNAddonry.h>
 #include <extenda/ADNPlugIn.h>
@@ -148,14 +146,6 @@ QVLibraryIconRef QVLibraryEntryCommon::getSmallPreviewIconForEntry(bool)
     return factory ? loadLibraryIcon(factory->getLibraryIconName().toUTF8()) : nullptr;
 }
 
-void QVLibraryEntryCommon::appendOwnedPasteEntry(QVPasteList& list, QVFactoryBase* object,
-                                                 KWSerializer* serializer) const
-{
-    auto* paste = new QVPasteEntry(object, serializer, nullptr, KWString(),
-                                   KWString(getAbsolutePath(false, 0).value_or(std::string())), 1);
-    paste->setOwnedByPasteboard(true);
-    list.append(paste);
-}
 
 void QVLibraryEntryCommon::addPlugInGroups(QVLibraryEntry& category, const PlugInGroupWalk& walk)
 {

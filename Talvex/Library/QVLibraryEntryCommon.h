@@ -68,9 +68,6 @@ protected:
     /// machine-wide root, else the application bundle's), when it exists;
     /// else the base's answer.
     std::optional<std::string> plugInPreviewPath(const std::optional<std::string>& previewName) const;
-    /// Appends `object` to `list` as an entry the pasteboard owns, named by
-    /// this entry's path.
-    void appendOwnedPasteEntry(QVPasteList& list, QVFactoryBase* object, KWSerializer* serializer) const;
 
     using PlugIns = std::vector<std::shared_ptr<const ADNPlugIn>>;
     /// What a plug-in source offers of the plug-ins of one protocol.

@@ -31,6 +31,8 @@
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVFactory.h>
 #include <ui/Application.h>
+#include <ui/NibRegistry.h>
+#include <runtime/Log.h>
 
 #include <filesystem>
 #include <fstream>
@@ -99,45 +101,21 @@ constexpr QVLibraryListColumn kLibraryListColumns[] = {
 
 } // namespace
 
-std::shared_ptr<ui::View> QVLibraryModule::makeView()
+void QVLibraryModule::registerModuleNib()
+{
+    if (ui::NibRegistry::contains(kLibraryModuleNib))
+        return;
+    ui::NibRegistry::registerBuilder<QVLibraryModule>(kLibraryModuleNib, [](QVLibraryModule& owner) {
+        owner.buildModuleViews();
+    });
+}
+
+void QVLibraryModule::buildModuleViews()
 {
     _libraryView = std::make_shared<QVLibraryModuleView>([this] { layoutLibraryView(); });
-    // The themes are read once, with the view.
-    loadThemes();
-    refreshThemePopup();
-    // The context menu's and the buttons' commands, each validated by the
-    // module's menu validation.
-    auto addCommand = [this](const std::string& name, ui::Responder::CommandHandler handler) {
-        _libraryView->addCommand(name, std::move(handler),
-                                 [this, name](ui::MenuItem* item) { return validateUserInterfaceItem(name, item); });
-    };
-    for (const char* command : {"showInViewer:", "openInQuickTime:", "openInPreview:", "showInFinder:", "renameEntry:",
-                                "moveToTrash:", "modifyTheme:", "createFolder:", "duplicate:", "apply:", "copy:",
-                                "cut:", "paste:", "delete:", "libraryDelete:", "selectAll:", "selectNone:"}) {
-        const std::string name = command;
-        addCommand(name, [this, name](void* sender) {
-            performLibraryCommand(name, static_cast<const ui::MenuItem*>(sender));
-        });
-    }
-    addCommand("performFavoriteMenuItem:", [this](void* sender) {
-        if (sender)
-            performFavoriteMenuItem(*static_cast<const ui::MenuItem*>(sender));
-    });
-    addCommand("searchAll:", [this](void*) { searchAll(); });
-    addCommand("searchSelected:", [this](void*) { searchSelected(); });
-    addCommand("setTheme:", [this](void* sender) {
-        const auto* item = static_cast<const ui::MenuItem*>(sender);
-        setTheme(item ? std::optional<long>(item->tag()) : std::nullopt);
-    });
-    addCommand("createNewTheme:", [this](void*) { createNewTheme(); });
-    addCommand("removeTheme:", [this](void*) { removeTheme(); });
-    _commandTarget = _libraryView.get();
-    loadSettings();
-
     _browserView = std::make_shared<QVLibraryBrowser>(topPane());
     _entryPane = std::make_shared<QVLibraryEntryPane>();
     _splitView = std::make_shared<WGSplitView>(ui::Rect(), false);
-    _splitView->setDelegate(this);
     _splitView->addSubview(_browserView);
     _splitView->addSubview(_entryPane);
     _libraryView->addSubview(_splitView);
@@ -194,12 +172,69 @@ std::shared_ptr<ui::View> QVLibraryModule::makeView()
     // The preview pane.
     _libraryView->addSubview(makePreviewPane());
 
-    // Back and forward, the view mode and Apply.
+    // Back and forward, the view mode, the theme pop-up and Apply.
     _backForwardSegmentedControl = std::make_shared<WGSegmentedControl>(2);
     _backForwardSegmentedControl->setLabel("<", 0);
     _backForwardSegmentedControl->setLabel(">", 1);
     _backForwardSegmentedControl->segment(0).width = _backForwardSegmentedControl->segment(1).width = 26;
     _backForwardSegmentedControl->setTrackingMode(WGSegmentedControl::kSelectAny);
+    _libraryView->addSubview(_backForwardSegmentedControl);
+    _viewModeSegmentedControl = std::make_shared<WGSegmentedControl>(2);
+    _viewModeSegmentedControl->setLabel("Icons", 0);
+    _viewModeSegmentedControl->setLabel("List", 1);
+    _viewModeSegmentedControl->segment(0).width = _viewModeSegmentedControl->segment(1).width = 47;
+    _viewModeSegmentedControl->setTrackingMode(WGSegmentedControl::kSelectOne);
+    _libraryView->addSubview(_viewModeSegmentedControl);
+    _applyButton = std::make_shared<WGButton>();
+    _applyButton->setTitle("Apply");
+    _libraryView->addSubview(_applyButton);
+    _themePopup = std::make_shared<WGPopUpButton>();
+    _libraryView->addSubview(_themePopup);
+
+    // Search and the icon size.
+    _contents = std::make_unique<QVListContentsViews>(*_libraryView, false);
+}
+
+std::shared_ptr<ui::View> QVLibraryModule::makeView()
+{
+    registerModuleNib();
+    if (!ui::NibRegistry::load(defaultModuleNibName(), *this) || !_libraryView) {
+        rt::Log::error("Unable to load nib " + defaultModuleNibName());
+        return QVLibraryModuleBase::makeView();
+    }
+    // The themes are read once, with the view.
+    loadThemes();
+    refreshThemePopup();
+    // The context menu's and the buttons' commands, each validated by the
+    // module's menu validation.
+    auto addCommand = [this](const std::string& name, ui::Responder::CommandHandler handler) {
+        _libraryView->addCommand(name, std::move(handler),
+                                 [this, name](ui::MenuItem* item) { return validateUserInterfaceItem(name, item); });
+    };
+    for (const char* command : {"showInViewer:", "openInQuickTime:", "openInPreview:", "showInFinder:", "renameEntry:",
+                                "moveToTrash:", "modifyTheme:", "createFolder:", "duplicate:", "apply:", "copy:",
+                                "cut:", "paste:", "delete:", "libraryDelete:", "selectAll:", "selectNone:"}) {
+        const std::string name = command;
+        addCommand(name, [this, name](void* sender) {
+            performLibraryCommand(name, static_cast<const ui::MenuItem*>(sender));
+        });
+    }
+    addCommand("performFavoriteMenuItem:", [this](void* sender) {
+        if (sender)
+            performFavoriteMenuItem(*static_cast<const ui::MenuItem*>(sender));
+    });
+    addCommand("searchAll:", [this](void*) { searchAll(); });
+    addCommand("searchSelected:", [this](void*) { searchSelected(); });
+    addCommand("setTheme:", [this](void* sender) {
+        const auto* item = static_cast<const ui::MenuItem*>(sender);
+        setTheme(item ? std::optional<long>(item->tag()) : std::nullopt);
+    });
+    addCommand("createNewTheme:", [this](void*) { createNewTheme(); });
+    addCommand("removeTheme:", [this](void*) { removeTheme(); });
+    _commandTarget = _libraryView.get();
+    loadSettings();
+
+    _splitView->setDelegate(this);
     _backForwardSegmentedControl->setAction([this](WGSegmentedControl& control) {
         const int segment = control.clickedSegment();
         control.setSelected(false, segment);
@@ -207,28 +242,14 @@ std::shared_ptr<ui::View> QVLibraryModule::makeView()
         control.setEnabled(canGoBack(), 0);
         control.setEnabled(canGoForward(), 1);
     });
-    _libraryView->addSubview(_backForwardSegmentedControl);
-    _viewModeSegmentedControl = std::make_shared<WGSegmentedControl>(2);
-    _viewModeSegmentedControl->setLabel("Icons", 0);
-    _viewModeSegmentedControl->setLabel("List", 1);
-    _viewModeSegmentedControl->segment(0).width = _viewModeSegmentedControl->segment(1).width = 47;
-    _viewModeSegmentedControl->setTrackingMode(WGSegmentedControl::kSelectOne);
-    _viewModeSegmentedControl->setAction([this](WGSegmentedControl& control) { changeViewMode(control.selectedSegment()); });
-    _libraryView->addSubview(_viewModeSegmentedControl);
-    _applyButton = std::make_shared<WGButton>();
-    _applyButton->setTitle("Apply");
+    _viewModeSegmentedControl->setAction(
+        [this](WGSegmentedControl& control) { changeViewMode(control.selectedSegment()); });
     _applyButton->setAction([this](WGButton&) { apply(); });
-    _libraryView->addSubview(_applyButton);
     // The theme pop-up: the theme menu under "Theme: TITLE".
-    _themePopup = std::make_shared<WGPopUpButton>();
     _themePopup->setAction([this](WGPopUpButton& popup) {
         chooseThemeItem(popup.itemAtIndex(popup.indexOfSelectedItem()));
     });
-    _libraryView->addSubview(_themePopup);
     updateThemePopupLabel();
-
-    // Search and the icon size.
-    _contents = std::make_unique<QVListContentsViews>(*_libraryView, false);
     _contents->searchField->action = [this](WGSearchField& field) { doSearch(field.stringValue()); };
     _contents->searchBarChanged = [this] { layoutLibraryView(); };
     _contents->connectZoom(

@@ -249,6 +249,11 @@ public:
     // the back, forward and view-mode controls with the Apply button, the
     // search bar and icon-size slider below.
     std::shared_ptr<ui::View> makeView() override;
+    /// The interface file of the library's views ("QVLibraryModule").
+    std::string defaultModuleNibName() const override { return kLibraryModuleNib; }
+    static constexpr const char* kLibraryModuleNib = "QVLibraryModule";
+    /// Registers the builder of the library's views under its nib name.
+    static void registerModuleNib();
     /// Reads the tree into the views, once (the first show).
     void loadLibraryContents();
     void show(WGViewModule* sender) override;
@@ -328,6 +333,10 @@ public:
     bool previewShowsImage() const;
     /// The movie player of mode 2 and the controller of modes 3 and 4.
     QVMovieViewToo* previewMovieView() const;
+    /// The preview pane's area, and its hidden placeholder whose frame the
+    /// movie and a live preview take (null before the view is made).
+    QVPreviewBackgroundView* previewView() const { return _previewView.get(); }
+    WGImageView* dummyImageView() const { return _dummyImageView.get(); }
     /// The entry's player the movie view plays in mode 2 (none when it
     /// plays the entry's preview movie instead).
     const std::shared_ptr<QVLibraryAVPlayer>& playerLayer() const { return _playerLayer; }
@@ -471,6 +480,8 @@ protected:
 
 private:
     void layoutLibraryView();
+    /// The views and outlets the module's nib makes (no actions yet).
+    void buildModuleViews();
     void installEntryView();
     std::shared_ptr<QVPreviewBackgroundView> makePreviewPane();
     /// Stops everything the pane runs and lets go of the module.

@@ -1,10 +1,13 @@
 #include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Library/QVBehaviorLibEntry.h>
 #include <Talvex/Library/QVFileSystemLibEntry.h>
 #include <Talvex/Library/QVLibraryCache.h>
 #include <Talvex/Library/QVLibraryText.h>
 #include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/UI/QVLibraryTopPaneController.h>
+#include <Talvex/Undo/QVPasteList.h>
+#include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Application/QVPreferenceNotifications.h>
 #include <Talvex/Library/QVLibThumbnail.h>
 
@@ -347,6 +350,43 @@ TEST_F(QVLibraryModuleTest, BehavioursFromTheRegistry)
         }
     }
     EXPECT_EQ(listed, expected);
+
+    // Each entry makes a new behaviour of its factory, owned by the paste
+    // entry and carrying the entry's library path; the preview is the base's
+    // unless the behaviour's kind has no default movie: then a live one.
+    std::size_t pasted = 0, live = 0;
+    for (const auto& category : folder.getDescendants())
+        for (const auto& entry : category->getDescendants()) {
+            SCOPED_TRACE(entry->getName());
+            QVFactory* factory = entry->getFactory();
+            ASSERT_NE(factory, nullptr);
+            QVPasteList list;
+            ASSERT_TRUE(entry->getPasteEntries(list));
+            ASSERT_EQ(list.size(), 1u);
+            QVPasteEntry& paste = *list.getEntries()[0];
+            ASSERT_NE(paste.getInstance(), nullptr);
+            EXPECT_EQ(paste.getInstance()->getFactory(), factory);
+            auto* behavior = dynamic_cast<QVBehavior*>(paste.getInstance());
+            ASSERT_NE(behavior, nullptr);
+            EXPECT_EQ(behavior->getName().toUTF8(), factory->description().toUTF8());
+            EXPECT_TRUE(paste.isOwnedByPasteboard());
+            EXPECT_EQ(paste.getName2().toUTF8(), entry->getAbsolutePath(false, 0).value_or(""));
+            const bool noMovie = factory->isKindOfClass(Entry::kNoDefaultPreviewType1()) ||
+                                 factory->isKindOfClass(Entry::kNoDefaultPreviewType2());
+            if (noMovie)
+                EXPECT_EQ(entry->getPreviewType(), 4);
+            else
+                EXPECT_EQ(entry->getPreviewType(), entry->QVLibraryEntry::getPreviewType());
+            ++pasted;
+            live += noMovie ? 1 : 0;
+        }
+    EXPECT_EQ(pasted, listed);
+    // An entry without a behaviour factory makes nothing.
+    QVBehaviorLibEntry none(nullptr, "Nothing", nullptr);
+    QVPasteList empty;
+    EXPECT_FALSE(none.getPasteEntries(empty));
+    EXPECT_EQ(empty.size(), 0u);
+    EXPECT_EQ(none.getPreviewType(), 0);
     EXPECT_EQ(QVLibraryDescriptionLine("one\ntwo", 1), "one\n");
     EXPECT_EQ(QVLibraryDescriptionLine("one\ntwo", 2), "two");
     EXPECT_EQ(QVLibraryDescriptionLine("one\ntwo", 3), "");
