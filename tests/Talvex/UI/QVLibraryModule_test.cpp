@@ -271,6 +271,57 @@ TEST_F(QVLibraryModuleTest, SwitchingToACategoryShowsItsAllItemsViewOnlyWhenItHa
     }
 }
 
+TEST_F(QVLibraryModuleTest, BackAndForwardRestoreTheCategoryAndItsRow)
+{
+    module->buildTree();
+    QVLibraryTopPaneController& pane = module->topPane();
+    pane.refreshDescendants();
+    int index = -1;
+    QVLibraryTopPaneEntry* content = pane.findTopPaneEntry("Library Top Pane Content", index);
+    QVLibraryTopPaneEntry* behaviors = pane.findTopPaneEntry("Library Top Pane Behaviors", index);
+    ASSERT_NE(content, nullptr);
+    ASSERT_NE(behaviors, nullptr);
+    // Content opens on its all-items row; then its Stills folder.
+    pane.categoryClicked(*content);
+    ASSERT_EQ(module->getTopEntry(), module->getAllDirectory());
+    pane.selectRow(1);
+    ASSERT_EQ(module->getTopEntry(), at("Content.localized/Stills"));
+
+    struct Step {
+        const char* what;
+        bool back;
+        bool allItems; ///< else the Stills folder
+        std::uint32_t row;
+    };
+    for (const Step& step : {Step{"back to all items", true, true, 0}, Step{"forward to Stills", false, false, 1},
+                             Step{"back again", true, true, 0}}) {
+        SCOPED_TRACE(step.what);
+        step.back ? module->goBack() : module->goForward();
+        EXPECT_EQ(pane.selectedCategory(), content);
+        EXPECT_EQ(content->getSelectedDescendant(), step.row);
+        if (step.allItems) {
+            ASSERT_NE(module->getAllDirectory(), nullptr);
+            EXPECT_EQ(module->getTopEntry(), module->getAllDirectory());
+        } else {
+            EXPECT_EQ(module->getTopEntry(), at("Content.localized/Stills"));
+        }
+    }
+
+    // A step whose category is gone still restores the folder, the view
+    // mode and the sort, and leaves the category as it is.
+    pane.selectRow(1);
+    module->setSortColumn("Size");
+    QVLibraryHistoryEntry gone(*module);
+    gone.setColumn0Selection("No Such Category");
+    module->setSortColumn("Name");
+    pane.categoryClicked(*behaviors);
+    ASSERT_EQ(pane.selectedCategory(), behaviors);
+    gone.setDisplayState(*module);
+    EXPECT_EQ(pane.selectedCategory(), behaviors);
+    EXPECT_EQ(module->getTopEntry(), at("Content.localized/Stills"));
+    EXPECT_EQ(module->sortColumn(), "Size");
+}
+
 TEST_F(QVLibraryModuleTest, TheCategoriesAreWrittenToTheSettingsWithTheirTypeWords)
 {
     QVLibraryTopPaneController& pane = module->topPane();
