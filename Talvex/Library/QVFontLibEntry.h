@@ -39,6 +39,9 @@ public:
     QVLibraryIconRef getIconForEntry(double width, double height, bool& retain) override;
     /// Always a still.
     std::int32_t getPreviewType() override { return 1; }
+    /// A new text style of the face (named by its font name, copied whole)
+    /// as an entry the pasteboard owns; false when the face cannot be had.
+    bool getPasteEntries(QVPasteList& list) override;
     /// The preview, drawn at the thumbnail box's size.
     QVLibraryIconRef getPreviewImage() override;
     /// The icon's sample ("Library System Font Icon Text") in the face at
