@@ -4,6 +4,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Library/QVBehaviorLibEntry.h>
+#include <Talvex/Library/QVLibraryEntryCommon.h>
 #include <Talvex/UI/QVLibraryModule.h>
 
 #include <Talvex/Application/QVSceneNodeFactory.h>
@@ -37,6 +38,17 @@ QVLibraryEntry::Ref TXGeneratorLibEntry::copy() const
     auto made = std::make_shared<TXGeneratorLibEntry>(nullptr, _name, nullptr);
     copyFieldsTo(*made);
     return made;
+}
+
+QVLibraryIconRef TXGeneratorLibEntry::getIconForEntry(double width, double height, bool& retain)
+{
+    retain = true;
+    return QVLibraryEntryCommon::factoryLibraryIcon(*this, true, width, height);
+}
+
+QVLibraryIconRef TXGeneratorLibEntry::getSmallPreviewIconForEntry(bool)
+{
+    return QVLibraryEntryCommon::factoryLibraryIcon(*this, false);
 }
 
 bool TXGeneratorLibEntry::getPasteEntries(QVPasteList& list)

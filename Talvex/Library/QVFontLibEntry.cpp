@@ -142,6 +142,8 @@ void QVFontLibEntry::setColors(RGBA iconText, RGBA previewText, RGBA previewBack
     fontEntryColors() = FontEntryColors{iconText, previewText, previewBackground};
 }
 
+QVLibraryIconRef QVFontLibEntry::getSmallPreviewIconForEntry(bool) { return loadLibraryIcon("M_Library_Font_Icon"); }
+
 bool QVFontLibEntry::getPasteEntries(QVPasteList& list)
 {
     static const KWUUID kTextStyleID(0x044beba5, 0xad3211d7, 0xac9b0003, 0x93833f6a);

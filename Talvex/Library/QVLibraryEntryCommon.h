@@ -29,6 +29,9 @@ public:
     /// The entry's factory's library icon, rescaled to width × height.
     QVLibraryIconRef getIconForEntry(double width, double height, bool& retain) override;
     QVLibraryIconRef getSmallPreviewIconForEntry(bool useFinderIcons) override;
+    /// The library icon the entry's factory names (null without a factory or
+    /// a name); the large one rescaled to width × height, the small one not.
+    static QVLibraryIconRef factoryLibraryIcon(QVLibraryEntry& entry, bool large, double width = 0, double height = 0);
 
     /// Keeps a copy of a non-empty name; an empty one changes nothing.
     void setPreviewName(const std::string& name)

@@ -192,6 +192,13 @@ TEST_F(QVLibraryTextEntryTest, AFontEntryGivesANewTextStyleOfItsFaceAndAMissingF
     auto* style = dynamic_cast<TXTextStyle*>(paste->getInstance());
     ASSERT_NE(style, nullptr);
     EXPECT_EQ(style->getFontName().toUTF8(), face->getFontName());
+    // Its small icon is the fonts category's own.
+    const QVLibraryIconRef small = face->getSmallPreviewIconForEntry(false);
+    const QVLibraryIconRef category = QVLibraryEntry::loadLibraryIcon("M_Library_Font_Icon");
+    ASSERT_NE(category, nullptr);
+    ASSERT_NE(small, nullptr);
+    EXPECT_DOUBLE_EQ(small->pixelWidth(), category->pixelWidth());
+    EXPECT_DOUBLE_EQ(small->pixelHeight(), category->pixelHeight());
 
     QVFontLibEntry missing(nullptr, "NoSuchFont-Regular", "NoSuchFont-Regular", "NoSuchFont", "Regular");
     QVPasteList none;

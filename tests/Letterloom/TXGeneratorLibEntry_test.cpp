@@ -57,6 +57,13 @@ TEST(TXGeneratorLibEntry, TheTextGeneratorsByCategoryWithTheirLibraryNames)
         EXPECT_TRUE(list.at(0)->isOwnedByPasteboard());
         EXPECT_EQ(list.at(0)->getName2().toUTF8(), entry->getAbsolutePath(false, 0).value_or(""));
         EXPECT_EQ(entry->getPreviewType(), 4);
+        // The icon the factory names, the large one at the size asked for.
+        const bool named = !entry->getFactory()->getLibraryIconName().empty();
+        bool retain = false;
+        QVLibraryIconRef icon = entry->getIconForEntry(48, 48, retain);
+        EXPECT_TRUE(retain);
+        EXPECT_EQ(icon != nullptr, named);
+        EXPECT_EQ(entry->getSmallPreviewIconForEntry(false) != nullptr, named);
     }
     TXGeneratorLibEntry none(nullptr, "Nothing", nullptr);
     QVPasteList empty;
