@@ -4,10 +4,16 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Library/QVBehaviorLibEntry.h>
+#include <Talvex/Library/QVLibraryEntryCommon.h>
 #include <Talvex/UI/QVLibraryModule.h>
+
+#include <Talvex/Application/QVSceneNodeFactory.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
 
 #include <paramlink/QVFactories.h>
 #include <paramlink/QVFactory.h>
+
+#include <exception>
 
 namespace {
 
@@ -32,6 +38,34 @@ QVLibraryEntry::Ref TXGeneratorLibEntry::copy() const
     auto made = std::make_shared<TXGeneratorLibEntry>(nullptr, _name, nullptr);
     copyFieldsTo(*made);
     return made;
+}
+
+QVLibraryIconRef TXGeneratorLibEntry::getIconForEntry(double width, double height, bool& retain)
+{
+    retain = true;
+    return QVLibraryEntryCommon::factoryLibraryIcon(*this, true, width, height);
+}
+
+QVLibraryIconRef TXGeneratorLibEntry::getSmallPreviewIconForEntry(bool)
+{
+    return QVLibraryEntryCommon::factoryLibraryIcon(*this, false);
+}
+
+bool TXGeneratorLibEntry::getPasteEntries(QVPasteList& list)
+{
+    auto* factory = dynamic_cast<QVSceneNodeFactory*>(getFactory());
+    if (!factory)
+        return false;
+    QVSceneNode* node = nullptr;
+    try {
+        node = factory->createNode(factory->description(), 0);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (!node)
+        return false;
+    appendOwnedPasteEntry(list, node, node->getSerializer());
+    return true;
 }
 
 bool TXGeneratorLibEntry::isTypeOfObject(const KWUUID& id) const

@@ -22,6 +22,15 @@ public:
     static void buildTreeWithRoot(QVLibraryEntry* folder);
     /// The library name key of a text generator identifier, or null.
     static const char* _getDisplayName(const KWUUID& id);
+    /// The library icon the factory names, the large one rescaled; null
+    /// without one.
+    QVLibraryIconRef getIconForEntry(double width, double height, bool& retain) override;
+    QVLibraryIconRef getSmallPreviewIconForEntry(bool useFinderIcons) override;
+    /// Always a live preview.
+    std::int32_t getPreviewType() override { return 4; }
+    /// A new text generator of the factory (named by its description) as
+    /// an entry the pasteboard owns; false without a scene-node factory.
+    bool getPasteEntries(QVPasteList& list) override;
     std::string getDescriptionLine2() override;
     std::string getDescriptionLine3() override;
     std::string getDescriptionLine4() override;

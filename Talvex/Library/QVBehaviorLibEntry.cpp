@@ -3,8 +3,13 @@
 #include <Talvex/Application/QVBehaviorFactory.h>
 #include <Talvex/Library/QVFileSystemLibEntry.h>
 
+#include <Talvex/Behaviors/QVBehavior.h>
+
+#include <paramlink/QVChannelBase.h>
 #include <paramlink/QVFactories.h>
 #include <paramlink/QVFactory.h>
+
+#include <exception>
 
 namespace {
 const KWUUID kBehaviorClass(0x6ba535fe, 0xf69c11d6, 0x96f70003, 0x93670732);
@@ -97,6 +102,33 @@ std::string QVBehaviorLibEntry::getPreviewName() const
     if (at != std::string::npos && at + 9 == description.size())
         return description.substr(0, at);
     return description;
+}
+
+std::int32_t QVBehaviorLibEntry::getPreviewType()
+{
+    if (const std::int32_t type = QVLibraryEntry::getPreviewType(); type != 0)
+        return type;
+    QVFactory* factory = getFactory();
+    return factory && (factory->isKindOfClass(kNoDefaultPreviewType1()) || factory->isKindOfClass(kNoDefaultPreviewType2()))
+               ? 4
+               : 0;
+}
+
+bool QVBehaviorLibEntry::getPasteEntries(QVPasteList& list)
+{
+    auto* factory = dynamic_cast<QVBehaviorFactory*>(getFactory());
+    if (!factory)
+        return false;
+    QVBehavior* behavior = nullptr;
+    try {
+        behavior = factory->createBehavior(factory->description(), QVChannelBase::nextID());
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (!behavior)
+        return false;
+    appendOwnedPasteEntry(list, behavior, behavior->getSerializer());
+    return true;
 }
 
 std::string QVBehaviorLibEntry::getDescriptionLine(std::size_t n) const

@@ -18,6 +18,13 @@ public:
     static void buildTreeWithRoot(QVLibraryEntry* folder);
     /// The name the entry's preview file is found by.
     std::string getPreviewName() const override;
+    /// The base's type; for a behaviour of the kinds that have no default
+    /// preview movie, a live preview (4).
+    std::int32_t getPreviewType() override;
+    /// A new behaviour of the factory (named by its description, the next
+    /// object identifier) as an entry the pasteboard owns; false without a
+    /// behaviour factory.
+    bool getPasteEntries(QVPasteList& list) override;
     std::string getDescriptionLine(std::size_t n) const;
     std::string getDescriptionLine2() override { return getDescriptionLine(1); }
     std::string getDescriptionLine3() override { return getDescriptionLine(2); }

@@ -1,6 +1,8 @@
 #include <Talvex/Library/QVFontLibEntry.h>
 
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVStyle.h>
 #include <Talvex/Fonts/QVFontMenuImageCacheBuilder.h>
 #include <Talvex/Library/QVLibThumbnail.h>
 
@@ -138,6 +140,23 @@ QVLibraryEntry::Ref QVFontLibEntry::copy() const
 void QVFontLibEntry::setColors(RGBA iconText, RGBA previewText, RGBA previewBackground)
 {
     fontEntryColors() = FontEntryColors{iconText, previewText, previewBackground};
+}
+
+QVLibraryIconRef QVFontLibEntry::getSmallPreviewIconForEntry(bool) { return loadLibraryIcon("M_Library_Font_Icon"); }
+
+bool QVFontLibEntry::getPasteEntries(QVPasteList& list)
+{
+    static const KWUUID kTextStyleID(0x044beba5, 0xad3211d7, 0xac9b0003, 0x93833f6a);
+    if (!sampleFace(_fontName) || !theApp)
+        return false;
+    const KWString name(_fontName);
+    QVStyle* style = theApp->createStyle(kTextStyleID, name, 0);
+    if (!style)
+        return false;
+    style->setFont(name, true);
+    style->setCopyFlags(1);
+    appendOwnedPasteEntry(list, style, style->getSerializer());
+    return true;
 }
 
 std::shared_ptr<KWBitmap> QVFontLibEntry::drawIcon(int width, int height) const

@@ -37,8 +37,13 @@ public:
 
     /// The icon, drawn at the size first asked for (later sizes rescale it).
     QVLibraryIconRef getIconForEntry(double width, double height, bool& retain) override;
+    /// The fonts category's own small icon ("M_Library_Font_Icon").
+    QVLibraryIconRef getSmallPreviewIconForEntry(bool useFinderIcons) override;
     /// Always a still.
     std::int32_t getPreviewType() override { return 1; }
+    /// A new text style of the face (named by its font name, copied whole)
+    /// as an entry the pasteboard owns; false when the face cannot be had.
+    bool getPasteEntries(QVPasteList& list) override;
     /// The preview, drawn at the thumbnail box's size.
     QVLibraryIconRef getPreviewImage() override;
     /// The icon's sample ("Library System Font Icon Text") in the face at

@@ -20,6 +20,8 @@ class QVLibraryAVPlayer;
 class QVLibThumbnailInfo;
 class QVLibraryPreviewCtrl;
 class QVPasteList;
+class QVFactoryBase;
+class KWSerializer;
 
 namespace rt {
 class Json;
@@ -420,6 +422,9 @@ public:
 protected:
     /// Copies this entry's fields into `to` (the copy's parent and children stay empty).
     void copyFieldsTo(QVLibraryEntry& to) const;
+    /// Appends `object` to `list` as an entry the pasteboard owns, its second
+    /// name this entry's library path (the sources the registry builds).
+    void appendOwnedPasteEntry(QVPasteList& list, QVFactoryBase* object, KWSerializer* serializer) const;
     /// Moves a path to the Trash (through rt::FileSystem::moveToTrash).
     static bool recycle(const std::string& path);
 

@@ -2,8 +2,6 @@
 
 #include <paramlink/QVFactory.h>
 #include <Talvex/Library/QVFileSystemLibEntry.h>
-#include <Talvex/Undo/QVPasteEntry.h>
-#include <Talvex/Undo/QVPasteList.h>
 
 #include <extenda/ADNAddonry.h>
 #include <extenda/ADNPlugIn.h>
@@ -132,30 +130,24 @@ QVLibraryEntryCommon::plugInPreviewPath(const std::optional<std::string>& previe
     return QVLibraryEntry::getPreviewPath();
 }
 
-QVLibraryIconRef QVLibraryEntryCommon::getIconForEntry(double width, double height, bool& retain)
+QVLibraryIconRef QVLibraryEntryCommon::factoryLibraryIcon(QVLibraryEntry& entry, bool large, double width, double height)
 {
-    retain = true;
-    QVFactory* factory = getFactory();
-    QVLibraryIconRef icon = factory ? loadLibraryIcon(factory->getLibraryIconName().toUTF8()) : nullptr;
-    if (icon)
-        rescaleIcon(icon, width, height);
+    QVFactory* factory = entry.getFactory();
+    const std::string name = factory ? factory->getLibraryIconName().toUTF8() : std::string();
+    QVLibraryIconRef icon = name.empty() ? nullptr : loadLibraryIcon(name);
+    if (icon && large)
+        entry.rescaleIcon(icon, width, height);
     return icon;
 }
 
-QVLibraryIconRef QVLibraryEntryCommon::getSmallPreviewIconForEntry(bool)
+QVLibraryIconRef QVLibraryEntryCommon::getIconForEntry(double width, double height, bool& retain)
 {
-    QVFactory* factory = getFactory();
-    return factory ? loadLibraryIcon(factory->getLibraryIconName().toUTF8()) : nullptr;
+    retain = true;
+    return factoryLibraryIcon(*this, true, width, height);
 }
 
-void QVLibraryEntryCommon::appendOwnedPasteEntry(QVPasteList& list, QVFactoryBase* object,
-                                                 KWSerializer* serializer) const
-{
-    auto* paste = new QVPasteEntry(object, serializer, nullptr, KWString(),
-                                   KWString(getAbsolutePath(false, 0).value_or(std::string())), 1);
-    paste->setOwnedByPasteboard(true);
-    list.append(paste);
-}
+QVLibraryIconRef QVLibraryEntryCommon::getSmallPreviewIconForEntry(bool) { return factoryLibraryIcon(*this, false); }
+
 
 void QVLibraryEntryCommon::addPlugInGroups(QVLibraryEntry& category, const PlugInGroupWalk& walk)
 {

@@ -29,6 +29,9 @@ public:
     /// The entry's factory's library icon, rescaled to width × height.
     QVLibraryIconRef getIconForEntry(double width, double height, bool& retain) override;
     QVLibraryIconRef getSmallPreviewIconForEntry(bool useFinderIcons) override;
+    /// The library icon the entry's factory names (null without a factory or
+    /// a name); the large one rescaled to width × height, the small one not.
+    static QVLibraryIconRef factoryLibraryIcon(QVLibraryEntry& entry, bool large, double width = 0, double height = 0);
 
     /// Keeps a copy of a non-empty name; an empty one changes nothing.
     void setPreviewName(const std::string& name)
@@ -68,9 +71,6 @@ protected:
     /// machine-wide root, else the application bundle's), when it exists;
     /// else the base's answer.
     std::optional<std::string> plugInPreviewPath(const std::optional<std::string>& previewName) const;
-    /// Appends `object` to `list` as an entry the pasteboard owns, named by
-    /// this entry's path.
-    void appendOwnedPasteEntry(QVPasteList& list, QVFactoryBase* object, KWSerializer* serializer) const;
 
     using PlugIns = std::vector<std::shared_ptr<const ADNPlugIn>>;
     /// What a plug-in source offers of the plug-ins of one protocol.

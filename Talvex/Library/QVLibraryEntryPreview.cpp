@@ -4,6 +4,8 @@
 
 #include <Talvex/Application/detail/QVTalvexBundle.h>
 #include <Talvex/Library/QVLibraryObjectWriter.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
 
 #include <runtime/Bundle.h>
 #include <runtime/FileSystem.h>
@@ -158,3 +160,11 @@ std::shared_ptr<QVLibraryPreviewCtrl> QVLibraryEntry::makeGeneratorPreviewContro
 }
 
 bool QVLibraryEntry::getPasteEntries(QVPasteList&) { return false; }
+
+void QVLibraryEntry::appendOwnedPasteEntry(QVPasteList& list, QVFactoryBase* object, KWSerializer* serializer) const
+{
+    auto* paste = new QVPasteEntry(object, serializer, nullptr, KWString(),
+                                   KWString(getAbsolutePath(false, 0).value_or(std::string())), 1);
+    paste->setOwnedByPasteboard(true);
+    list.append(paste);
+}

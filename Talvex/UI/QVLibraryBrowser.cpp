@@ -78,6 +78,12 @@ void QVLibraryBrowserMatrix::willDisplayCell(WGBrowserCell& cell, long row)
     cell.setImage(entry ? rowIcon(*entry) : ui::Image());
     if (entry)
         cell.setObjectValue(entry->getDisplayName());
+    // The names are laid out as the category pane says.
+    if (_browser) {
+        const ui::TextAttributes& names = _browser->delegate().stringAttributes();
+        cell.setLineBreakMode(names.lineBreak);
+        cell.setMinimumLineHeight(names.minimumLineHeight);
+    }
 }
 
 ui::Image QVLibraryBrowserMatrix::rowIcon(QVLibraryTopPaneEntry& entry)

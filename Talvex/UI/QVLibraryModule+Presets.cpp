@@ -196,19 +196,9 @@ std::unique_ptr<QVPasteList> QVLibraryModule::getObjectForPreset(const QVLibrary
     // An entry that makes its own objects.
     if (auto list = std::make_unique<QVPasteList>(); entry.getPasteEntries(*list))
         return list;
-    if (!entry.isFileSystemEntry() && !entry.getFactoryID().isNull()) {
-        // A behaviour the registry makes: a new one of its factory.
-        QVBehavior* behavior = theApp ? theApp->createBehavior(entry.getFactoryID()) : nullptr;
-        QVPasteEntry* paste = behavior ? behavior->getPasteEntry(behavior->getRootChannel()) : nullptr;
-        if (!paste) {
-            delete behavior;
-            return nullptr;
-        }
-        paste->setOwnedByPasteboard(true);
-        auto list = std::make_unique<QVPasteList>();
-        list->append(paste);
-        return list;
-    }
+    // The registry's sources make their own objects or none.
+    if (!entry.isFileSystemEntry() && !entry.getFactoryID().isNull())
+        return nullptr;
     return readPresetFile(entry);
 }
 

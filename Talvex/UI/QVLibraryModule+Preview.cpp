@@ -50,6 +50,8 @@ constexpr double kLibraryPreviewFontSize = 12;
 constexpr double kLibraryPreviewStartDelay = 0.3;
 constexpr double kLibraryPreviewPlayCheck = 0.5;
 
+} // namespace
+
 /// A description line: draws its text in its own look, shortened in the
 /// middle to fit; an empty line draws nothing.
 class QVLibraryDescriptionField : public WGTextField {
@@ -88,102 +90,13 @@ private:
     std::optional<QVLibraryDescriptionText> _shown;
 };
 
-/// The pane: the picture area at the left (a still, the movie or the live
-/// preview's view under the play button, the sound switch in its corner),
-/// the small icon and the lines beside it.
-class QVLibraryPreviewPaneView : public ui::View {
-public:
-    explicit QVLibraryPreviewPaneView(QVPreviewModule* owner)
-    {
-        image = std::make_shared<WGImageView>();
-        addSubview(image);
-        movie = std::make_shared<QVMovieViewToo>();
-        // The movie only shows: clicks reach the play button.
-        movie->setUserInteractionEnabled(false);
-        movie->setHidden(true);
-        addSubview(movie);
-        playButton = std::make_shared<QVPreviewPlayButtonView>();
-        playButton->setOwner(owner);
-        addSubview(playButton);
-        soundSwitch = std::make_shared<WGButton>();
-        soundSwitch->setButtonType(WGButton::Type::toggle);
-        soundSwitch->setBordered(false);
-        soundSwitch->setHidden(true);
-        addSubview(soundSwitch);
-        smallIcon = std::make_shared<WGImageView>();
-        addSubview(smallIcon);
-        for (auto& line : lines) {
-            line = std::make_shared<QVLibraryDescriptionField>();
-            line->setEditable(false);
-            line->setAlignment(ui::TextAlignment::left);
-            addSubview(line);
-        }
-    }
-    bool isOpaque() const override { return true; }
-    void draw(ui::Painter& painter, const ui::Rect&) override
-    {
-        painter.setFillColor(ui::SystemColor::windowBackground());
-        painter.fillRect(bounds());
-    }
-    ui::Rect pictureFrame() const
-    {
-        return ui::Rect(6, 6, kLibraryPreviewImage, std::max(0.0, std::min(kLibraryPreviewImage, bounds().height() - 12)));
-    }
-    void frameDidChange(const ui::Rect&) override
-    {
-        const ui::Rect b = bounds();
-        const ui::Rect picture = pictureFrame();
-        image->setFrame(picture);
-        movie->setFrame(picture);
-        playButton->setFrame(picture);
-        if (custom)
-            custom->setFrame(picture);
-        soundSwitch->setFrame(ui::Rect(picture.maxX() - kLibraryPreviewSwitch, picture.maxY() - kLibraryPreviewSwitch,
-                                       kLibraryPreviewSwitch, kLibraryPreviewSwitch));
-        const double x = 6 + kLibraryPreviewImage + 8;
-        smallIcon->setFrame(ui::Rect(x, 8, 16, 16));
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const double lx = i == 0 ? x + 20 : x;
-            lines[i]->setFrame(ui::Rect(lx, 8 + kLibraryPreviewLine * static_cast<double>(i),
-                                        std::max(0.0, b.width() - lx - 6), kLibraryPreviewLine));
-        }
-    }
-    /// The live preview's view goes directly below the play button, over
-    /// the picture's area.
-    void setCustomView(std::shared_ptr<ui::View> view)
-    {
-        if (custom)
-            custom->removeFromSuperview();
-        custom = std::move(view);
-        if (!custom)
-            return;
-        custom->removeFromSuperview();
-        playButton->removeFromSuperview();
-        addSubview(custom);
-        addSubview(playButton);
-        soundSwitch->removeFromSuperview();
-        addSubview(soundSwitch);
-        custom->setFrame(pictureFrame());
-    }
+void QVPreviewBackgroundView::draw(ui::Painter& painter, const ui::Rect& rect)
+{
+    painter.setFillColor(ui::SystemColor::windowBackground());
+    painter.fillRect(rect);
+}
 
-    std::shared_ptr<WGImageView> image;
-    std::shared_ptr<QVMovieViewToo> movie;
-    std::shared_ptr<QVPreviewPlayButtonView> playButton;
-    std::shared_ptr<WGButton> soundSwitch;
-    std::shared_ptr<ui::View> custom;
-    std::shared_ptr<WGImageView> smallIcon;
-    std::array<std::shared_ptr<QVLibraryDescriptionField>, 5> lines;
-    /// Line 1 in the header's look, lines 2 to 5 in the label's.
-    void showLines(QVLibraryEntry& entry)
-    {
-        lines[0]->show(QVLibraryModule::truncatedString(entry.getDescriptionLine1(), 0));
-        lines[1]->show(QVLibraryModule::truncatedString(entry.getDescriptionLine2(), 1));
-        lines[2]->show(QVLibraryModule::truncatedString(entry.getDescriptionLine3(), 1));
-        lines[3]->show(QVLibraryModule::truncatedString(entry.getDescriptionLine4(), 1));
-        lines[4]->show(QVLibraryModule::truncatedString(entry.getDescriptionLine5(), 1));
-    }
-    bool showsImage = false;
-};
+namespace {
 
 ui::Image libraryPreviewImageOf(const QVLibraryIconRef& icon)
 {
@@ -199,10 +112,6 @@ void libraryPreviewShowSoundState(WGButton& button)
 
 } // namespace
 
-static QVLibraryPreviewPaneView* libraryPreviewPane(const std::shared_ptr<ui::View>& view)
-{
-    return static_cast<QVLibraryPreviewPaneView*>(view.get());
-}
 
 void QVLibraryModule::showEntryPreview(QVLibraryEntry* entry)
 {
@@ -212,8 +121,7 @@ void QVLibraryModule::showEntryPreview(QVLibraryEntry* entry)
 
 void QVLibraryModule::showEntryPreview(QVLibraryEntry* entry, bool multipleSelection)
 {
-    QVLibraryPreviewPaneView* pane = libraryPreviewPane(_previewPane);
-    if (!pane)
+    if (!_previewView)
         return;
     const std::int32_t type = entry ? entry->getPreviewType() : 0;
 
@@ -222,59 +130,59 @@ void QVLibraryModule::showEntryPreview(QVLibraryEntry* entry, bool multipleSelec
     abortDelayedPreviewPlaying();
     if ((_previewMode == 3 || _previewMode == 4) && _customPreviewCtrl)
         _customPreviewCtrl->stopPlaying();
-    pane->setCustomView(nullptr);
+    setCustomPreviewView(nullptr);
     _customPreviewCtrl.reset();
     if (_playTimer) {
         _playTimer->invalidate();
         _playTimer.reset();
     }
-    pane->soundSwitch->setHidden(true);
-    pane->movie->setClip(nullptr);
-    pane->movie->setHidden(true);
+    _playAudioButton->setHidden(true);
+    _movieLayer->setClip(nullptr);
+    _movieLayer->setHidden(true);
     // The player goes with its observation.
     _isObservingPlayer = false;
     _playerLayer.reset();
-    pane->image->setImage(ui::Image());
-    pane->image->setHidden(true);
-    pane->showsImage = false;
-    pane->playButton->setShowPauseButton(false);
+    _imagePreview->setImage(ui::Image());
+    _imagePreview->setHidden(true);
+    _previewShowsImage = false;
+    _playButtonView->setShowPauseButton(false);
 
     if (!entry) {
-        pane->smallIcon->setImage(ui::Image());
-        pane->lines[0]->show(italicizedLabelText(
+        _previewSmallIcon->setImage(ui::Image());
+        descriptionFields()[0]->show(italicizedLabelText(
             QVLocalizedString(KWString(multipleSelection ? "Inspector Multiple Selected" : "Inspector Nothing Selected"))
                 .toUTF8()));
-        for (std::size_t i = 1; i < pane->lines.size(); ++i)
-            pane->lines[i]->show(QVLibraryDescriptionText{});
+        for (std::size_t i = 1; i < 5; ++i)
+            descriptionFields()[i]->show(QVLibraryDescriptionText{});
         _previewMode = 0;
-        pane->playButton->setNeedsDisplay();
-        pane->setNeedsDisplay();
+        _playButtonView->setNeedsDisplay();
+        _previewView->setNeedsDisplay();
         return;
     }
 
     int mode = type;
     auto showStill = [&](const ui::Image& picture) {
-        pane->image->setImage(picture);
-        pane->image->setHidden(false);
-        pane->showsImage = !picture.isNull();
+        _imagePreview->setImage(picture);
+        _imagePreview->setHidden(false);
+        _previewShowsImage = !picture.isNull();
     };
     switch (type) {
     case 0: showStill(ui::Image()); break;
     case 1: showStill(libraryPreviewImageOf(entry->getPreviewImage())); break;
     case 2: {
-        pane->soundSwitch->setState(playAudio() ? WGButton::kOnState : WGButton::kOffState);
-        libraryPreviewShowSoundState(*pane->soundSwitch);
-        pane->soundSwitch->setHidden(false);
-        pane->movie->setHidden(false);
-        pane->movie->setMuted(!playAudio());
+        _playAudioButton->setState(playAudio() ? WGButton::kOnState : WGButton::kOffState);
+        libraryPreviewShowSoundState(*_playAudioButton);
+        _playAudioButton->setHidden(false);
+        _movieLayer->setHidden(false);
+        _movieLayer->setMuted(!playAudio());
         // A sequence plays as its movie; any other entry through its own
         // player when it has one, else its preview movie.
         if (!entry->isSequence())
             _playerLayer = entry->previewAVPlayer();
         if (_playerLayer) {
-            pane->movie->setClip(_playerLayer->item());
+            _movieLayer->setClip(_playerLayer->item());
         } else if (const auto movie = entry->getPreviewMovie()) {
-            pane->movie->setURL(KWURL(KWString(*movie)));
+            _movieLayer->setURL(KWURL(KWString(*movie)));
         }
         break;
     }
@@ -282,10 +190,10 @@ void QVLibraryModule::showEntryPreview(QVLibraryEntry* entry, bool multipleSelec
     case 4:
         _customPreviewCtrl = entry->getPreviewController();
         if (_customPreviewCtrl) {
-            pane->setCustomView(_customPreviewCtrl->view());
+            setCustomPreviewView(_customPreviewCtrl->view());
             if (auto* node = dynamic_cast<QVLibraryNodePreviewCtrl*>(_customPreviewCtrl.get()))
                 if (node->imagePreview())
-                    node->imagePreview()->setPlayButtonView(pane->playButton.get());
+                    node->imagePreview()->setPlayButtonView(_playButtonView.get());
         } else {
             // Without a controller the entry's large icon stands in.
             showStill(libraryPreviewImageOf(entry->getIcon(256, 256)));
@@ -295,11 +203,11 @@ void QVLibraryModule::showEntryPreview(QVLibraryEntry* entry, bool multipleSelec
     default: break;
     }
 
-    pane->smallIcon->setImage(libraryPreviewImageOf(entry->getSmallPreviewIcon(16, 16, false)));
-    pane->showLines(*entry);
+    _previewSmallIcon->setImage(libraryPreviewImageOf(entry->getSmallPreviewIcon(16, 16, false)));
+    showDescriptionLines(entry);
     _previewMode = mode;
-    pane->playButton->setNeedsDisplay();
-    pane->setNeedsDisplay();
+    _playButtonView->setNeedsDisplay();
+    _previewView->setNeedsDisplay();
 
     // The automatic start.
     const std::uint32_t options = entry->getPreviewOptions();
@@ -316,42 +224,41 @@ void QVLibraryModule::showEntryPreview(QVLibraryEntry* entry, bool multipleSelec
 
 void QVLibraryModule::togglePlay(void*)
 {
-    QVLibraryPreviewPaneView* pane = libraryPreviewPane(_previewPane);
-    if (!pane)
+    if (!_previewView)
         return;
     if (_previewMode == 4) {
         if (!_customPreviewCtrl)
             return;
         _customPreviewCtrl->togglePlay(this);
-        pane->playButton->setShowPauseButton(_customPreviewCtrl->isPlaying());
+        _playButtonView->setShowPauseButton(_customPreviewCtrl->isPlaying());
         return;
     }
     if (_previewMode != 2)
         return;
-    QVMovieViewToo& movie = *pane->movie;
+    QVMovieViewToo& movie = *_movieLayer;
     if (_playerLayer) {
         // The player: at its end it starts again from the beginning; its
         // rate, followed from the first play on, says when it stops.
         if (movie.rate() != 0.0) {
             movie.pause();
-            pane->playButton->setShowPauseButton(false);
+            _playButtonView->setShowPauseButton(false);
             return;
         }
         if (movie.isAtEnd())
             movie.seekToStart();
-        movie.setMuted(pane->soundSwitch->state() != WGButton::kOnState);
+        movie.setMuted(_playAudioButton->state() != WGButton::kOnState);
         movie.play();
         _isObservingPlayer = true;
-        pane->playButton->setShowPauseButton(movie.isPlaying());
+        _playButtonView->setShowPauseButton(movie.isPlaying());
         return;
     }
     if (movie.rate() == 0.0) {
         // At the end, play starts again from the beginning.
         if (movie.isAtEnd())
             movie.seekToStart();
-        movie.setMuted(pane->soundSwitch->state() != WGButton::kOnState);
+        movie.setMuted(_playAudioButton->state() != WGButton::kOnState);
         movie.play();
-        pane->playButton->setShowPauseButton(movie.isPlaying());
+        _playButtonView->setShowPauseButton(movie.isPlaying());
         if (!_playTimer && movie.isPlaying()) {
             if (rt::MainLoop* loop = rt::MainLoop::main()) {
                 _playTimer = rt::RunLoopTimer::create(kLibraryPreviewPlayCheck, true,
@@ -365,30 +272,28 @@ void QVLibraryModule::togglePlay(void*)
             _playTimer.reset();
         }
         movie.pause();
-        pane->playButton->setShowPauseButton(false);
+        _playButtonView->setShowPauseButton(false);
     }
 }
 
 void QVLibraryModule::playCheck()
 {
-    QVLibraryPreviewPaneView* pane = libraryPreviewPane(_previewPane);
-    if (!pane || pane->movie->rate() != 0.0)
+    if (!_previewView || _movieLayer->rate() != 0.0)
         return;
     if (_playTimer) {
         _playTimer->invalidate();
         _playTimer.reset();
     }
-    pane->playButton->setShowPauseButton(false);
+    _playButtonView->setShowPauseButton(false);
 }
 
 void QVLibraryModule::startPreviewPlaying()
 {
-    QVLibraryPreviewPaneView* pane = libraryPreviewPane(_previewPane);
     ui::Window* window = _libraryView ? _libraryView->window() : nullptr;
-    if (!pane || !window || !window->isKeyWindow())
+    if (!_previewView || !window || !window->isKeyWindow())
         return;
     const bool stopped = _previewMode == 4 ? !(_customPreviewCtrl && _customPreviewCtrl->isPlaying())
-                                           : pane->movie->rate() == 0.0;
+                                           : _movieLayer->rate() == 0.0;
     if (stopped)
         togglePlay(this);
 }
@@ -396,13 +301,12 @@ void QVLibraryModule::startPreviewPlaying()
 void QVLibraryModule::stopPreviewPlaying()
 {
     abortDelayedPreviewPlaying();
-    QVLibraryPreviewPaneView* pane = libraryPreviewPane(_previewPane);
-    if (!pane)
+    if (!_previewView)
         return;
     if (_previewMode == 4) {
         if (_customPreviewCtrl && _customPreviewCtrl->isPlaying())
             togglePlay(this);
-    } else if (_previewMode == 2 && pane->movie->rate() != 0.0) {
+    } else if (_previewMode == 2 && _movieLayer->rate() != 0.0) {
         togglePlay(this);
     }
 }
@@ -418,13 +322,12 @@ void QVLibraryModule::abortDelayedPreviewPlaying()
 
 void QVLibraryModule::playAudio(void*)
 {
-    QVLibraryPreviewPaneView* pane = libraryPreviewPane(_previewPane);
-    if (!pane)
+    if (!_previewView)
         return;
-    const bool on = pane->soundSwitch->state() == WGButton::kOnState;
-    libraryPreviewShowSoundState(*pane->soundSwitch);
+    const bool on = _playAudioButton->state() == WGButton::kOnState;
+    libraryPreviewShowSoundState(*_playAudioButton);
     setPlayAudio(on);
-    pane->movie->setMuted(!on);
+    _movieLayer->setMuted(!on);
 }
 
 void QVLibraryModule::windowDidResignKey(ui::Window* window)
@@ -448,34 +351,29 @@ void QVLibraryModule::moduleViewWillBeRemoved(WGViewModule& module)
 
 QVMovieViewToo* QVLibraryModule::previewMovieView() const
 {
-    QVLibraryPreviewPaneView* pane = libraryPreviewPane(_previewPane);
-    return pane ? pane->movie.get() : nullptr;
+    return _previewView ? _movieLayer.get() : nullptr;
 }
 
 QVPreviewPlayButtonView* QVLibraryModule::previewPlayButtonView() const
 {
-    QVLibraryPreviewPaneView* pane = libraryPreviewPane(_previewPane);
-    return pane ? pane->playButton.get() : nullptr;
+    return _previewView ? _playButtonView.get() : nullptr;
 }
 
 WGButton* QVLibraryModule::playAudioButton() const
 {
-    QVLibraryPreviewPaneView* pane = libraryPreviewPane(_previewPane);
-    return pane ? pane->soundSwitch.get() : nullptr;
+    return _previewView ? _playAudioButton.get() : nullptr;
 }
 
 std::string QVLibraryModule::previewLine(int n) const
 {
-    QVLibraryPreviewPaneView* pane = libraryPreviewPane(_previewPane);
-    return pane && n >= 1 && n <= 5 ? pane->lines[static_cast<std::size_t>(n - 1)]->stringValue() : std::string();
+    return _previewView && n >= 1 && n <= 5 ? descriptionFields()[static_cast<std::size_t>(n - 1)]->stringValue() : std::string();
 }
 
 std::optional<QVLibraryDescriptionText> QVLibraryModule::previewLineText(int n) const
 {
-    QVLibraryPreviewPaneView* pane = libraryPreviewPane(_previewPane);
-    if (!pane || n < 1 || n > 5)
+    if (!_previewView || n < 1 || n > 5)
         return std::nullopt;
-    const std::optional<QVLibraryDescriptionText>& shown = pane->lines[static_cast<std::size_t>(n - 1)]->shown();
+    const std::optional<QVLibraryDescriptionText>& shown = descriptionFields()[static_cast<std::size_t>(n - 1)]->shown();
     return shown && !shown->text.empty() ? shown : std::nullopt;
 }
 
@@ -533,8 +431,7 @@ std::string QVLibraryModule::truncatedInMiddle(const std::string& text, double w
 
 bool QVLibraryModule::previewShowsImage() const
 {
-    QVLibraryPreviewPaneView* pane = libraryPreviewPane(_previewPane);
-    return pane && pane->showsImage;
+    return _previewView && _previewShowsImage;
 }
 
 void QVLibraryModule::previewDidChange()
@@ -556,13 +453,14 @@ void QVLibraryModule::tearDownPreview()
     if (_resignKeyToken != 0)
         rt::NotificationCenter::defaultCenter().removeObserver(_resignKeyToken);
     _resignKeyToken = 0;
-    if (QVLibraryPreviewPaneView* pane = libraryPreviewPane(_previewPane)) {
+    if (_previewView) {
         // The pane may outlive the module inside a view tree.
-        pane->movie->setRateObserver(nullptr);
-        pane->movie->setClip(nullptr);
-        pane->soundSwitch->setAction(nullptr);
-        pane->playButton->setOwner(nullptr);
-        pane->setCustomView(nullptr);
+        _previewView->setLayout(nullptr);
+        _movieLayer->setRateObserver(nullptr);
+        _movieLayer->setClip(nullptr);
+        _playAudioButton->setAction(nullptr);
+        _playButtonView->setOwner(nullptr);
+        setCustomPreviewView(nullptr);
     }
     if (_customPreviewCtrl)
         _customPreviewCtrl->stopPlaying();
@@ -571,14 +469,48 @@ void QVLibraryModule::tearDownPreview()
     _isObservingPlayer = false;
 }
 
-std::shared_ptr<ui::View> QVLibraryModule::makePreviewPane()
+std::shared_ptr<QVPreviewBackgroundView> QVLibraryModule::makePreviewPane()
 {
-    auto pane = std::make_shared<QVLibraryPreviewPaneView>(this);
-    pane->soundSwitch->setState(playAudio() ? WGButton::kOnState : WGButton::kOffState);
-    libraryPreviewShowSoundState(*pane->soundSwitch);
-    pane->soundSwitch->setAction([this](WGButton& sender) { playAudio(&sender); });
+    auto pane = std::make_shared<QVPreviewBackgroundView>([this] { layoutPreviewPane(); });
+    _previewView = pane;
+    _backgroundView = std::make_shared<WGImageView>();
+    pane->addSubview(_backgroundView);
+    _dummyImageView = std::make_shared<WGImageView>();
+    _dummyImageView->setHidden(true);
+    pane->addSubview(_dummyImageView);
+    _imagePreview = std::make_shared<WGImageView>();
+    pane->addSubview(_imagePreview);
+    _movieLayer = std::make_shared<QVMovieViewToo>();
+    // The movie only shows: clicks reach the play button.
+    _movieLayer->setUserInteractionEnabled(false);
+    _movieLayer->setHidden(true);
+    pane->addSubview(_movieLayer);
+    _customPreviewCtrlLayer.reset();
+    _selectedObjPrevLayer.reset();
+    _playButtonView = std::make_shared<QVPreviewPlayButtonView>();
+    _playButtonView->setOwner(this);
+    pane->addSubview(_playButtonView);
+    _playAudioButton = std::make_shared<WGButton>();
+    _playAudioButton->setButtonType(WGButton::Type::toggle);
+    _playAudioButton->setBordered(false);
+    _playAudioButton->setHidden(true);
+    pane->addSubview(_playAudioButton);
+    _previewSmallIcon = std::make_shared<WGImageView>();
+    pane->addSubview(_previewSmallIcon);
+    for (auto* line : {&_desciption1TextField, &_desciption2TextField, &_desciption3TextField, &_desciption4TextField,
+                       &_desciption5TextField}) {
+        *line = std::make_shared<QVLibraryDescriptionField>();
+        (*line)->setEditable(false);
+        (*line)->setAlignment(ui::TextAlignment::left);
+        pane->addSubview(*line);
+    }
+    _previewShowsImage = false;
+
+    _playAudioButton->setState(playAudio() ? WGButton::kOnState : WGButton::kOffState);
+    libraryPreviewShowSoundState(*_playAudioButton);
+    _playAudioButton->setAction([this](WGButton& sender) { playAudio(&sender); });
     // The movie says when it stops by itself (its end): the play symbol.
-    pane->movie->setRateObserver([this](QVPreviewPlayer& player) {
+    _movieLayer->setRateObserver([this](QVPreviewPlayer& player) {
         if (player.rate() == 0.0 && (!_playerLayer || _isObservingPlayer))
             if (QVPreviewPlayButtonView* button = previewPlayButtonView())
                 button->setShowPauseButton(false);
@@ -591,15 +523,69 @@ std::shared_ptr<ui::View> QVLibraryModule::makePreviewPane()
     return pane;
 }
 
+std::array<QVLibraryDescriptionField*, 5> QVLibraryModule::descriptionFields() const
+{
+    return {_desciption1TextField.get(), _desciption2TextField.get(), _desciption3TextField.get(),
+            _desciption4TextField.get(), _desciption5TextField.get()};
+}
+
+void QVLibraryModule::layoutPreviewPane()
+{
+    if (!_previewView)
+        return;
+    const ui::Rect b = _previewView->bounds();
+    _backgroundView->setFrame(b);
+    const ui::Rect picture(6, 6, kLibraryPreviewImage,
+                           std::max(0.0, std::min(kLibraryPreviewImage, b.height() - 12)));
+    _dummyImageView->setFrame(picture);
+    _imagePreview->setFrame(picture);
+    _movieLayer->setFrame(_dummyImageView->frame());
+    _playButtonView->setFrame(picture);
+    if (_customPreviewCtrlLayer)
+        _customPreviewCtrlLayer->setFrame(_imagePreview->frame());
+    _playAudioButton->setFrame(ui::Rect(picture.maxX() - kLibraryPreviewSwitch, picture.maxY() - kLibraryPreviewSwitch,
+                                        kLibraryPreviewSwitch, kLibraryPreviewSwitch));
+    const double x = 6 + kLibraryPreviewImage + 8;
+    _previewSmallIcon->setFrame(ui::Rect(x, 8, 16, 16));
+    const std::array<QVLibraryDescriptionField*, 5> lines = descriptionFields();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const double lx = i == 0 ? x + 20 : x;
+        lines[i]->setFrame(ui::Rect(lx, 8 + kLibraryPreviewLine * static_cast<double>(i),
+                                    std::max(0.0, b.width() - lx - 6), kLibraryPreviewLine));
+    }
+}
+
+void QVLibraryModule::setCustomPreviewView(std::shared_ptr<ui::View> view)
+{
+    if (_customPreviewCtrlLayer)
+        _customPreviewCtrlLayer->removeFromSuperview();
+    _customPreviewCtrlLayer = std::move(view);
+    if (!_customPreviewCtrlLayer || !_previewView)
+        return;
+    // Directly below the play button, the sound switch over both; the
+    // view takes the image preview's frame.
+    _customPreviewCtrlLayer->removeFromSuperview();
+    _playButtonView->removeFromSuperview();
+    _previewView->addSubview(_customPreviewCtrlLayer);
+    _previewView->addSubview(_playButtonView);
+    _playAudioButton->removeFromSuperview();
+    _previewView->addSubview(_playAudioButton);
+    _customPreviewCtrlLayer->setFrame(_imagePreview->frame());
+}
+
 // --- The description panel ----------------------------------------------------------------------
 
 void QVLibraryModule::showDescriptionLines(QVLibraryEntry* entry)
 {
-    QVLibraryPreviewPaneView* pane = libraryPreviewPane(_previewPane);
-    if (!pane || !entry)
+    if (!_previewView || !entry)
         return;
-    pane->showLines(*entry);
-    pane->setNeedsDisplay();
+    // Line 1 in the header's look, lines 2 to 5 in the label's.
+    _desciption1TextField->show(truncatedString(entry->getDescriptionLine1(), 0));
+    _desciption2TextField->show(truncatedString(entry->getDescriptionLine2(), 1));
+    _desciption3TextField->show(truncatedString(entry->getDescriptionLine3(), 1));
+    _desciption4TextField->show(truncatedString(entry->getDescriptionLine4(), 1));
+    _desciption5TextField->show(truncatedString(entry->getDescriptionLine5(), 1));
+    _previewView->setNeedsDisplay();
 }
 
 bool QVLibraryModule::loadDescriptionPanel()
@@ -680,26 +666,13 @@ void QVLibraryModule::descriptionPanelCancel()
 
 void QVLibraryModule::showTunevaultColumns()
 {
-    if (!_outlineView || _outlineView->tableColumnWithIdentifier("Artist"))
+    // The list shows its size and duration columns anyway; only the artist
+    // and album come and go.
+    if (!_outlineView || !_artistColumn || _outlineView->tableColumnWithIdentifier(_artistColumn->identifier()))
         return;
-    struct MusicColumn {
-        const char* identifier;
-        const char* title;
-        double width;
-    };
-    static constexpr MusicColumn kMusicColumns[] = {
-        {"Artist", "Artist", 110}, {"Album", "Album", 110}, {"Duration", "Duration", 70}, {"Size", "Size", 60}};
-    for (const MusicColumn& c : kMusicColumns) {
-        if (_outlineView->tableColumnWithIdentifier(c.identifier))
-            continue;
-        auto column = std::make_shared<WGTableColumn>(c.identifier);
-        column->setHeaderTitle(c.title);
-        column->setWidth(c.width);
-        column->setMinWidth(50);
-        column->setSortDescriptorPrototype(WGSortDescriptor{c.identifier, true});
-        column->setDataCell(std::make_shared<WGTextFieldCell>());
-        _outlineView->addTableColumn(column);
-    }
+    for (const std::shared_ptr<WGTableColumn>& column : {_artistColumn, _albumColumn, _durationColumn, _sizeColumn})
+        if (column && !_outlineView->tableColumnWithIdentifier(column->identifier()))
+            _outlineView->addTableColumn(column);
     if (WGTableColumn* name = _outlineView->tableColumnWithIdentifier("Name"))
         name->setWidth(_TunevaultNameColumnWidth);
 }
@@ -715,10 +688,10 @@ void QVLibraryModule::updateTunevaultColumns()
 
 void QVLibraryModule::hideTunevaultColumns()
 {
-    if (_outlineView && _outlineView->tableColumnWithIdentifier("Artist")) {
-        for (const char* identifier : {"Artist", "Album"})
-            if (WGTableColumn* column = _outlineView->tableColumnWithIdentifier(identifier))
-                _outlineView->removeTableColumn(column);
+    if (_outlineView && _artistColumn && _outlineView->tableColumnWithIdentifier(_artistColumn->identifier())) {
+        for (const std::shared_ptr<WGTableColumn>& column : {_artistColumn, _albumColumn})
+            if (column && _outlineView->tableColumnWithIdentifier(column->identifier()) == column.get())
+                _outlineView->removeTableColumn(column.get());
         if (WGTableColumn* name = _outlineView->tableColumnWithIdentifier("Name"))
             _TunevaultNameColumnWidth = name->width();
         _outlineView->sizeToFit();

@@ -31,6 +31,8 @@
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVFactory.h>
 #include <ui/Application.h>
+#include <ui/NibRegistry.h>
+#include <runtime/Log.h>
 
 #include <filesystem>
 #include <fstream>
@@ -99,9 +101,107 @@ constexpr QVLibraryListColumn kLibraryListColumns[] = {
 
 } // namespace
 
-std::shared_ptr<ui::View> QVLibraryModule::makeView()
+void QVLibraryModule::registerModuleNib()
+{
+    if (ui::NibRegistry::contains(kLibraryModuleNib))
+        return;
+    ui::NibRegistry::registerBuilder<QVLibraryModule>(kLibraryModuleNib, [](QVLibraryModule& owner) {
+        owner.buildModuleViews();
+    });
+}
+
+void QVLibraryModule::buildModuleViews()
 {
     _libraryView = std::make_shared<QVLibraryModuleView>([this] { layoutLibraryView(); });
+    _browserView = std::make_shared<QVLibraryBrowser>(topPane());
+    _entryPane = std::make_shared<QVLibraryEntryPane>();
+    _splitView = std::make_shared<WGSplitView>(ui::Rect(), false);
+    _splitView->addSubview(_browserView);
+    _splitView->addSubview(_entryPane);
+    _libraryView->addSubview(_splitView);
+
+    // The icon view.
+    _thumbnailView = std::make_shared<QVLibraryThumbnailMatrix>(this);
+    _thumbnailScrollView = std::make_shared<QVLibraryThumbnailScrollView>(this);
+    _thumbnailScrollView->setHasVerticalScroller(true);
+    _thumbnailScrollView->setupWithOverlayScrollers();
+    _thumbnailScrollView->setDocumentView(_thumbnailView);
+
+    // The list view.
+    _outlineView = std::make_shared<QVLibraryOutlineView>(this);
+    for (const QVLibraryListColumn& c : kLibraryListColumns) {
+        auto column = std::make_shared<WGTableColumn>(c.identifier);
+        column->setHeaderTitle(c.title);
+        column->setWidth(c.width);
+        column->setMinWidth(c.minWidth);
+        column->setSortDescriptorPrototype(WGSortDescriptor{c.identifier, true});
+        const std::string id(c.identifier);
+        std::shared_ptr<WGTextFieldCell> cell;
+        if (id == "Date")
+            cell = std::make_shared<QVNavOutlineDateCell>();
+        else if (id == "Name")
+            cell = std::make_shared<WGImageAndTextCell>();
+        else
+            cell = std::make_shared<WGTextFieldCell>();
+        column->setDataCell(cell);
+        _outlineView->addTableColumn(column);
+        if (id == "Duration")
+            _durationColumn = column;
+        else if (id == "Size")
+            _sizeColumn = column;
+    }
+    // The music columns, kept while the list does not show them.
+    auto musicColumn = [](const char* identifier) {
+        auto column = std::make_shared<WGTableColumn>(identifier);
+        column->setHeaderTitle(identifier);
+        column->setWidth(110);
+        column->setMinWidth(50);
+        column->setSortDescriptorPrototype(WGSortDescriptor{identifier, true});
+        column->setDataCell(std::make_shared<WGTextFieldCell>());
+        return column;
+    };
+    _artistColumn = musicColumn("Artist");
+    _albumColumn = musicColumn("Album");
+    auto header = std::make_shared<QVLibraryListOutlineHeaderView>(ui::Rect(0, 0, 0, kLibraryListHeaderHeight));
+    _outlineView->setHeaderView(header);
+    _outlineScrollView = std::make_shared<WGScrollView>();
+    _outlineScrollView->setHasVerticalScroller(true);
+    _outlineScrollView->setDocumentView(_outlineView);
+    _outlineScrollView->setHeaderView(_outlineView->headerView());
+
+    // The preview pane.
+    _libraryView->addSubview(makePreviewPane());
+
+    // Back and forward, the view mode, the theme pop-up and Apply.
+    _backForwardSegmentedControl = std::make_shared<WGSegmentedControl>(2);
+    _backForwardSegmentedControl->setLabel("<", 0);
+    _backForwardSegmentedControl->setLabel(">", 1);
+    _backForwardSegmentedControl->segment(0).width = _backForwardSegmentedControl->segment(1).width = 26;
+    _backForwardSegmentedControl->setTrackingMode(WGSegmentedControl::kSelectAny);
+    _libraryView->addSubview(_backForwardSegmentedControl);
+    _viewModeSegmentedControl = std::make_shared<WGSegmentedControl>(2);
+    _viewModeSegmentedControl->setLabel("Icons", 0);
+    _viewModeSegmentedControl->setLabel("List", 1);
+    _viewModeSegmentedControl->segment(0).width = _viewModeSegmentedControl->segment(1).width = 47;
+    _viewModeSegmentedControl->setTrackingMode(WGSegmentedControl::kSelectOne);
+    _libraryView->addSubview(_viewModeSegmentedControl);
+    _applyButton = std::make_shared<WGButton>();
+    _applyButton->setTitle("Apply");
+    _libraryView->addSubview(_applyButton);
+    _themePopup = std::make_shared<WGPopUpButton>();
+    _libraryView->addSubview(_themePopup);
+
+    // Search and the icon size.
+    _contents = std::make_unique<QVListContentsViews>(*_libraryView, false);
+}
+
+std::shared_ptr<ui::View> QVLibraryModule::makeView()
+{
+    registerModuleNib();
+    if (!ui::NibRegistry::load(defaultModuleNibName(), *this) || !_libraryView) {
+        rt::Log::error("Unable to load nib " + defaultModuleNibName());
+        return QVLibraryModuleBase::makeView();
+    }
     // The themes are read once, with the view.
     loadThemes();
     refreshThemePopup();
@@ -134,86 +234,22 @@ std::shared_ptr<ui::View> QVLibraryModule::makeView()
     _commandTarget = _libraryView.get();
     loadSettings();
 
-    _browserView = std::make_shared<QVLibraryBrowser>(topPane());
-    _entryPane = std::make_shared<QVLibraryEntryPane>();
-    _splitView = std::make_shared<WGSplitView>(ui::Rect(), false);
     _splitView->setDelegate(this);
-    _splitView->addSubview(_browserView);
-    _splitView->addSubview(_entryPane);
-    _libraryView->addSubview(_splitView);
-
-    // The icon view.
-    _thumbnailView = std::make_shared<QVLibraryThumbnailMatrix>(this);
-    _thumbnailScrollView = std::make_shared<QVLibraryThumbnailScrollView>(this);
-    _thumbnailScrollView->setHasVerticalScroller(true);
-    _thumbnailScrollView->setupWithOverlayScrollers();
-    _thumbnailScrollView->setDocumentView(_thumbnailView);
-
-    // The list view.
-    _outlineView = std::make_shared<QVLibraryOutlineView>(this);
-    for (const QVLibraryListColumn& c : kLibraryListColumns) {
-        auto column = std::make_shared<WGTableColumn>(c.identifier);
-        column->setHeaderTitle(c.title);
-        column->setWidth(c.width);
-        column->setMinWidth(c.minWidth);
-        column->setSortDescriptorPrototype(WGSortDescriptor{c.identifier, true});
-        const std::string id(c.identifier);
-        std::shared_ptr<WGTextFieldCell> cell;
-        if (id == "Date")
-            cell = std::make_shared<QVNavOutlineDateCell>();
-        else if (id == "Name")
-            cell = std::make_shared<WGImageAndTextCell>();
-        else
-            cell = std::make_shared<WGTextFieldCell>();
-        column->setDataCell(cell);
-        _outlineView->addTableColumn(column);
-    }
-    auto header = std::make_shared<QVLibraryListOutlineHeaderView>(ui::Rect(0, 0, 0, kLibraryListHeaderHeight));
-    _outlineView->setHeaderView(header);
-    _outlineScrollView = std::make_shared<WGScrollView>();
-    _outlineScrollView->setHasVerticalScroller(true);
-    _outlineScrollView->setDocumentView(_outlineView);
-    _outlineScrollView->setHeaderView(_outlineView->headerView());
-
-    // The preview pane.
-    _previewPane = makePreviewPane();
-    _libraryView->addSubview(_previewPane);
-
-    // Back and forward, the view mode and Apply.
-    _backForwardControl = std::make_shared<WGSegmentedControl>(2);
-    _backForwardControl->setLabel("<", 0);
-    _backForwardControl->setLabel(">", 1);
-    _backForwardControl->segment(0).width = _backForwardControl->segment(1).width = 26;
-    _backForwardControl->setTrackingMode(WGSegmentedControl::kSelectAny);
-    _backForwardControl->setAction([this](WGSegmentedControl& control) {
+    _backForwardSegmentedControl->setAction([this](WGSegmentedControl& control) {
         const int segment = control.clickedSegment();
         control.setSelected(false, segment);
         segment == 0 ? goBack() : goForward();
         control.setEnabled(canGoBack(), 0);
         control.setEnabled(canGoForward(), 1);
     });
-    _libraryView->addSubview(_backForwardControl);
-    _viewModeControl = std::make_shared<WGSegmentedControl>(2);
-    _viewModeControl->setLabel("Icons", 0);
-    _viewModeControl->setLabel("List", 1);
-    _viewModeControl->segment(0).width = _viewModeControl->segment(1).width = 47;
-    _viewModeControl->setTrackingMode(WGSegmentedControl::kSelectOne);
-    _viewModeControl->setAction([this](WGSegmentedControl& control) { changeViewMode(control.selectedSegment()); });
-    _libraryView->addSubview(_viewModeControl);
-    _applyButton = std::make_shared<WGButton>();
-    _applyButton->setTitle("Apply");
+    _viewModeSegmentedControl->setAction(
+        [this](WGSegmentedControl& control) { changeViewMode(control.selectedSegment()); });
     _applyButton->setAction([this](WGButton&) { apply(); });
-    _libraryView->addSubview(_applyButton);
     // The theme pop-up: the theme menu under "Theme: TITLE".
-    _themePopup = std::make_shared<WGPopUpButton>();
     _themePopup->setAction([this](WGPopUpButton& popup) {
         chooseThemeItem(popup.itemAtIndex(popup.indexOfSelectedItem()));
     });
-    _libraryView->addSubview(_themePopup);
     updateThemePopupLabel();
-
-    // Search and the icon size.
-    _contents = std::make_unique<QVListContentsViews>(*_libraryView, false);
     _contents->searchField->action = [this](WGSearchField& field) { doSearch(field.stringValue()); };
     _contents->searchBarChanged = [this] { layoutLibraryView(); };
     _contents->connectZoom(
@@ -221,8 +257,8 @@ std::shared_ptr<ui::View> QVLibraryModule::makeView()
         [this] { setZoomMax(); });
 
     installEntryView();
-    _backForwardControl->setEnabled(false, 0);
-    _backForwardControl->setEnabled(false, 1);
+    _backForwardSegmentedControl->setEnabled(false, 0);
+    _backForwardSegmentedControl->setEnabled(false, 1);
     showEntryPreview(getPreviewedEntry(), false);
     // The tree is read when the library is first shown (a window opens with
     // the inspector in front).
@@ -243,8 +279,8 @@ void QVLibraryModule::loadLibraryContents()
     refreshList();
     _backList.clear();
     _forwardList.clear();
-    _backForwardControl->setEnabled(false, 0);
-    _backForwardControl->setEnabled(false, 1);
+    _backForwardSegmentedControl->setEnabled(false, 0);
+    _backForwardSegmentedControl->setEnabled(false, 1);
 }
 
 void QVLibraryModule::show(WGViewModule* sender)
@@ -265,14 +301,14 @@ void QVLibraryModule::layoutLibraryView()
     const ui::Rect bounds = _libraryView->bounds();
     const ui::Rect above = _contents ? _contents->layout(bounds) : bounds;
     const double toolY = above.maxY() - kLibraryToolRowHeight;
-    _backForwardControl->setFrame(ui::Rect(above.minX() + 6, toolY + 2, 56, kLibraryToolRowHeight - 4));
-    _viewModeControl->setFrame(ui::Rect(above.minX() + 68, toolY + 2, 96, kLibraryToolRowHeight - 4));
+    _backForwardSegmentedControl->setFrame(ui::Rect(above.minX() + 6, toolY + 2, 56, kLibraryToolRowHeight - 4));
+    _viewModeSegmentedControl->setFrame(ui::Rect(above.minX() + 68, toolY + 2, 96, kLibraryToolRowHeight - 4));
     _applyButton->setFrame(ui::Rect(above.maxX() - 76, toolY + 2, 70, kLibraryToolRowHeight - 4));
     const double themeX = above.minX() + 170;
     _themePopup->setFrame(
         ui::Rect(themeX, toolY + 2, std::clamp(above.maxX() - 82 - themeX, 0.0, 150.0), kLibraryToolRowHeight - 4));
     const double previewY = std::max(above.minY(), toolY - kLibraryPreviewHeight);
-    _previewPane->setFrame(ui::Rect(above.minX(), previewY, above.width(), toolY - previewY));
+    _previewView->setFrame(ui::Rect(above.minX(), previewY, above.width(), toolY - previewY));
     _splitView->setFrame(ui::Rect(above.minX(), above.minY(), above.width(), std::max(0.0, previewY - above.minY())));
     if (ui::View* shown = _entryPane->subviews().empty() ? nullptr : _entryPane->subviews().front().get())
         shown->setFrame(_entryPane->bounds());
@@ -290,8 +326,8 @@ void QVLibraryModule::installEntryView()
     std::shared_ptr<WGScrollView> shown = icons ? _thumbnailScrollView : _outlineScrollView;
     _entryPane->addSubview(shown);
     shown->setFrame(_entryPane->bounds());
-    _viewModeControl->setSelected(icons, 0);
-    _viewModeControl->setSelected(!icons, 1);
+    _viewModeSegmentedControl->setSelected(icons, 0);
+    _viewModeSegmentedControl->setSelected(!icons, 1);
     if (_contents && _contents->zoomSlider)
         _contents->zoomSlider->setEnabled(icons);
 }
@@ -316,17 +352,13 @@ void QVLibraryModule::listDidChange()
     QVLibraryModuleBase::listDidChange();
     if (_viewMode == 1 && _thumbnailView && _thumbnailScrollView)
         _thumbnailView->configureThumbnailView(_thumbnailScrollView->bounds().width());
-    if (_backForwardControl) {
-        _backForwardControl->setEnabled(canGoBack(), 0);
-        _backForwardControl->setEnabled(canGoForward(), 1);
+    if (_backForwardSegmentedControl) {
+        _backForwardSegmentedControl->setEnabled(canGoBack(), 0);
+        _backForwardSegmentedControl->setEnabled(canGoForward(), 1);
     }
 }
 
-void QVLibraryModule::updateTopPaneSelection()
-{
-    if (_browserView)
-        _browserView->loadColumns();
-}
+void QVLibraryModule::updateTopPaneSelection() {}
 
 bool QVLibraryModule::showCategory(const std::string& name)
 {
@@ -338,7 +370,7 @@ bool QVLibraryModule::showCategory(const std::string& name)
             if (_browserView)
                 _browserView->selectRowInColumn(static_cast<long>(i), 0);
             else
-                pane.switchToCategory(*category);
+                pane.categoryClicked(*category);
             return true;
         }
     }
@@ -414,9 +446,7 @@ QVLibraryEntry* QVLibraryModule::retargetDrop(rt::Pasteboard& board, bool switch
         QVLibraryTopPaneEntry* row = m0->representedObject(m0->targetRow());
         if (!switchToBestLocation || !row)
             return nullptr;
-        QVLibraryEntry* folder = topPane().switchToCategory(*row);
-        _browserView->loadColumns();
-        return folder;
+        return topPane().switchToCategory(*row, _browserView.get());
     }
     // 3. Onto a folder of the category: the drop parent stands.
     if (m1->targetRow() >= 0)
@@ -429,9 +459,7 @@ QVLibraryEntry* QVLibraryModule::retargetDrop(rt::Pasteboard& board, bool switch
                        (category->getIncludeType1().isNull() && !category->getExcludeType().isNull());
     if (switchToBestLocation && picky)
         if (QVLibraryTopPaneEntry* best = topPane().findBestCategory(board)) {
-            QVLibraryEntry* folder = topPane().switchToCategory(*best);
-            _browserView->loadColumns();
-            if (folder)
+            if (QVLibraryEntry* folder = topPane().switchToCategory(*best, _browserView.get()))
                 return folder;
         }
     // 5. The all-items view holds no folder of its own.

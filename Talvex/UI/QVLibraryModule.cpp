@@ -1,4 +1,6 @@
 #include <Talvex/UI/QVLibraryModule.h>
+
+#include <Talvex/UI/QVLibraryBrowser.h>
 #include <Talvex/UI/QVLibraryThumbnailScrollView.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
@@ -155,8 +157,6 @@ void QVLibraryHistoryEntry::setDisplayState(QVLibraryModuleBase& base)
     filter.setIncludeType2(_includeType2);
     filter.setExcludeType(_excludeType);
     QVLibraryTopPaneController& pane = module.topPane();
-    int index = -1;
-    QVLibraryTopPaneEntry* category = pane.findTopPaneEntry(_column0Selection, index);
     if (!_col1AllItemSelected) {
         if (_topPath)
             module.setTopEntryByPath(*_topPath, false);
@@ -167,9 +167,20 @@ void QVLibraryHistoryEntry::setDisplayState(QVLibraryModuleBase& base)
     module.setSortColumn(_sortColumn);
     module.setSortIsDescending(_sortIsDescending);
     module.setSortSelector(_sortSelector);
-    if (category && _col1AllItemSelected) {
-        pane.switchToCategory(*category);
-        pane.switchToAllDir();
+    int index = -1;
+    if (QVLibraryTopPaneEntry* category = pane.findTopPaneEntry(_column0Selection, index)) {
+        if (pane.selectedCategory() != category)
+            pane.setSelectedCategory(category);
+        int row = -1;
+        if (_col1AllItemSelected) {
+            pane.switchToAllDir();
+        } else if (QVLibraryTopPaneEntry* folder = category->findDescendant(_column1Selection, row)) {
+            module.setTopEntryByPath(folder->getPath(), false);
+            category->setSelectedDescendant(static_cast<std::uint32_t>(row));
+        }
+        // The browser shows the category and its row selected.
+        if (QVLibraryBrowser* browser = module.getTopPaneBrowser())
+            browser->loadColumns();
     }
     module.buildTree();
     module.sortList();

@@ -8,7 +8,9 @@
 
 #include <kernwell/KWHash128.h>
 #include <ui/TextStyle.h>
+#include <ui/View.h>
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -31,6 +33,10 @@ class KWBitmap;
 class QVLibraryPreviewCtrl;
 class QVLibraryAVPlayer;
 class QVMovieViewToo;
+class QVPreviewPlayButtonView;
+class WGButton;
+class WGImageView;
+class WGTableColumn;
 class WGTextField;
 class WGPopUpButton;
 namespace ui {
@@ -79,6 +85,27 @@ struct QV_EXPORT QVLibraryDescriptionText {
     ui::TextAlignment alignment = ui::TextAlignment::left;
     bool truncatesInMiddle = true;
 };
+
+/// The preview pane's area: the window background, and the views of the
+/// pane over it, which its owner lays out again when it is resized.
+class QV_EXPORT QVPreviewBackgroundView : public ui::View {
+public:
+    explicit QVPreviewBackgroundView(std::function<void()> layout = {}) : _layout(std::move(layout)) {}
+    void setLayout(std::function<void()> layout) { _layout = std::move(layout); }
+    void frameDidChange(const ui::Rect&) override
+    {
+        if (_layout)
+            _layout();
+    }
+    void draw(ui::Painter& painter, const ui::Rect& rect) override;
+    bool isOpaque() const override { return true; }
+
+private:
+    std::function<void()> _layout;
+};
+
+/// A description line of the preview pane (defined with the pane).
+class QVLibraryDescriptionField;
 
 class QV_EXPORT QVLibraryModule : public QVLibraryModuleBase, public QVPreviewModule {
 public:
@@ -222,6 +249,11 @@ public:
     // the back, forward and view-mode controls with the Apply button, the
     // search bar and icon-size slider below.
     std::shared_ptr<ui::View> makeView() override;
+    /// The interface file of the library's views ("QVLibraryModule").
+    std::string defaultModuleNibName() const override { return kLibraryModuleNib; }
+    static constexpr const char* kLibraryModuleNib = "QVLibraryModule";
+    /// Registers the builder of the library's views under its nib name.
+    static void registerModuleNib();
     /// Reads the tree into the views, once (the first show).
     void loadLibraryContents();
     void show(WGViewModule* sender) override;
@@ -266,8 +298,8 @@ public:
     /// The pasteboard type of dragged library folders: a property list
     /// array of their absolute paths.
     static const char* const kLibFolderPboardType;
-    WGSegmentedControl* viewModeControl() const { return _viewModeControl.get(); }
-    WGSegmentedControl* backForwardControl() const { return _backForwardControl.get(); }
+    WGSegmentedControl* viewModeSegmentedControl() const { return _viewModeSegmentedControl.get(); }
+    WGSegmentedControl* backForwardSegmentedControl() const { return _backForwardSegmentedControl.get(); }
     QVListContentsViews* contentsViews() const { return _contents.get(); }
     /// Shows the category of that display name (or name), as a click on it would.
     bool showCategory(const std::string& name);
@@ -301,6 +333,10 @@ public:
     bool previewShowsImage() const;
     /// The movie player of mode 2 and the controller of modes 3 and 4.
     QVMovieViewToo* previewMovieView() const;
+    /// The preview pane's area, and its hidden placeholder whose frame the
+    /// movie and a live preview take (null before the view is made).
+    QVPreviewBackgroundView* previewView() const { return _previewView.get(); }
+    WGImageView* dummyImageView() const { return _dummyImageView.get(); }
     /// The entry's player the movie view plays in mode 2 (none when it
     /// plays the entry's preview movie instead).
     const std::shared_ptr<QVLibraryAVPlayer>& playerLayer() const { return _playerLayer; }
@@ -444,8 +480,10 @@ protected:
 
 private:
     void layoutLibraryView();
+    /// The views and outlets the module's nib makes (no actions yet).
+    void buildModuleViews();
     void installEntryView();
-    std::shared_ptr<ui::View> makePreviewPane();
+    std::shared_ptr<QVPreviewBackgroundView> makePreviewPane();
     /// Stops everything the pane runs and lets go of the module.
     void tearDownPreview();
     /// Shows the entry's five description lines in the preview pane.
@@ -458,13 +496,51 @@ private:
     std::shared_ptr<ui::View> _libraryView;
     std::shared_ptr<WGSplitView> _splitView;
     std::shared_ptr<QVLibraryBrowser> _browserView;
+    /// The list's music columns: the artist's and the album's are in the
+    /// list only while music is shown; the duration's and the size's always.
+    std::shared_ptr<WGTableColumn> _artistColumn;
+    std::shared_ptr<WGTableColumn> _albumColumn;
+    std::shared_ptr<WGTableColumn> _durationColumn;
+    std::shared_ptr<WGTableColumn> _sizeColumn;
     std::shared_ptr<ui::View> _entryPane;
     std::shared_ptr<WGScrollView> _thumbnailScrollView;
     std::shared_ptr<WGScrollView> _outlineScrollView;
-    std::shared_ptr<WGSegmentedControl> _viewModeControl;
-    std::shared_ptr<WGSegmentedControl> _backForwardControl;
+    std::shared_ptr<WGSegmentedControl> _viewModeSegmentedControl;
+    std::shared_ptr<WGSegmentedControl> _backForwardSegmentedControl;
     std::unique_ptr<QVListContentsViews> _contents;
-    std::shared_ptr<ui::View> _previewPane;
+    // The preview pane: its area, and over it the picture (a still, the
+    // movie, or a live preview's view, all in the hidden placeholder's
+    // frame) under the play button, the sound switch in the picture's
+    // corner, the small icon and the five description lines.
+    std::shared_ptr<QVPreviewBackgroundView> _previewView;
+    /// Behind the pane's views; shows nothing.
+    std::shared_ptr<WGImageView> _backgroundView;
+    /// Hidden: its frame is the movie's and the live preview's.
+    std::shared_ptr<WGImageView> _dummyImageView;
+    std::shared_ptr<WGImageView> _imagePreview;
+    std::shared_ptr<QVMovieViewToo> _movieLayer;
+    /// The live preview controller's view while one is shown.
+    std::shared_ptr<ui::View> _customPreviewCtrlLayer;
+    /// What the selected object's preview draws into: nothing of the
+    /// library's own previews uses it; cleared with the other layers.
+    std::shared_ptr<ui::View> _selectedObjPrevLayer;
+    std::shared_ptr<QVPreviewPlayButtonView> _playButtonView;
+    std::shared_ptr<WGButton> _playAudioButton;
+    std::shared_ptr<WGImageView> _previewSmallIcon;
+    std::shared_ptr<QVLibraryDescriptionField> _desciption1TextField;
+    std::shared_ptr<QVLibraryDescriptionField> _desciption2TextField;
+    std::shared_ptr<QVLibraryDescriptionField> _desciption3TextField;
+    std::shared_ptr<QVLibraryDescriptionField> _desciption4TextField;
+    std::shared_ptr<QVLibraryDescriptionField> _desciption5TextField;
+    /// Whether the image preview shows a picture.
+    bool _previewShowsImage = false;
+    /// The five description lines, line 1 first.
+    std::array<QVLibraryDescriptionField*, 5> descriptionFields() const;
+    /// Lays the pane's views out in its area.
+    void layoutPreviewPane();
+    /// Shows a live preview's view directly below the play button, over the
+    /// picture's area (none: takes the shown one away).
+    void setCustomPreviewView(std::shared_ptr<ui::View> view);
     int _previewMode = 0;
     std::shared_ptr<QVLibraryPreviewCtrl> _customPreviewCtrl;
     std::vector<std::string> _globalThemes;

@@ -363,6 +363,12 @@ bool QVLibraryModuleBase::dropDraggedObjects(bool oneFile)
         if (QVLibraryEntry* entry = getEntryForPath(path, _rootEntry.get(), true)) {
             entry->select();
             last = entry;
+            // A flattened view shows copies of the entries: the copy of the
+            // new file is its row there.
+            if (_topEntry)
+                for (const auto& shown : _topEntry->getDescendants())
+                    if (shown && shown->getCloneOf() == entry)
+                        shown->select();
         }
     sortList();
     refreshList();

@@ -20,6 +20,8 @@
 #include <runtime/FileSystem.h>
 #include <runtime/MainLoop.h>
 #include <runtime/NotificationCenter.h>
+#include <runtime/PropertyList.h>
+#include <runtime/UserDefaults.h>
 #include <widgetry/WGTextField.h>
 
 #include <algorithm>
@@ -163,6 +165,27 @@ QVLibraryTopPaneController::QVLibraryTopPaneController(QVLibraryModule& module) 
         }
         existing->setIsDefaultItem(true);
     }
+    // The categories as built, for whoever looks at the settings.
+    rt::PropertyList::Array rows;
+    for (const auto& entry : _entries) {
+        rt::PropertyList::Dictionary row;
+        row["name"] = rt::PropertyList(entry->getName());
+        row["path"] = rt::PropertyList(entry->getPath());
+        row["iconName"] = rt::PropertyList(entry->getIconName());
+        const auto words = [&row](const KWUUID& id, const std::string& stem, const std::string& suffix) {
+            const std::uint32_t w[4] = {id.w0, id.w1, id.w2, id.w3};
+            const char* letters[4] = {"a", "b", "c", "d"};
+            for (int i = 0; i < 4; ++i)
+                row[stem + letters[i] + suffix] = rt::PropertyList(static_cast<std::int64_t>(w[i]));
+        };
+        words(entry->getIncludeType1(), "includeType_", "1");
+        words(entry->getIncludeType2(), "includeType_", "2");
+        words(entry->getExcludeType(), "excludeType_", "");
+        rows.emplace_back(std::move(row));
+    }
+    _controller.defaults().setObject(kTopPaneEntriesKey, rt::PropertyList(std::move(rows)));
+    _stringAttributes.lineBreak = ui::LineBreak::truncateMiddle;
+    _stringAttributes.minimumLineHeight = 17;
 }
 
 QVLibraryTopPaneEntry* QVLibraryTopPaneController::getCategory(std::size_t index) const
@@ -214,10 +237,41 @@ void QVLibraryTopPaneController::addTopPaneEntry(const std::string& absolutePath
     _entries.push_back(std::move(row));
 }
 
-QVLibraryEntry* QVLibraryTopPaneController::switchToCategory(QVLibraryTopPaneEntry& category)
+QVLibraryEntry* QVLibraryTopPaneController::switchToCategory(QVLibraryTopPaneEntry& category, QVLibraryBrowser* browser)
 {
-    bool loaded = false;
-    return enterCategory(category, false, loaded);
+    if (&category == _selected ||
+        std::none_of(_entries.begin(), _entries.end(), [&](const auto& e) { return e.get() == &category; }))
+        return nullptr;
+    long all = -1;
+    for (std::size_t i = 0; i < category.numberOfDescendants() && all < 0; ++i)
+        if (category.getDescendant(i)->getIsAllItem())
+            all = static_cast<long>(i);
+    if (all < 0)
+        return nullptr;
+    QVLibraryEntry* folder =
+        category.getDescendant(static_cast<std::size_t>(all))->getLibraryEntryFromRoot(_controller.getRootEntry());
+    if (!folder)
+        return nullptr;
+    textDidEndEditing();
+    cancelPendingEdit();
+    _lastHitCell = _hitCell = _hitRow = -1;
+    QVLibraryEntryFilter& filter = _controller.getViewFilter();
+    filter.setIncludeType1(category.getIncludeType1());
+    filter.setIncludeType2(category.getIncludeType2());
+    filter.setExcludeType(category.getExcludeType());
+    QVLibraryEntry::Ref items = createAllDirectory(*folder, nullptr, &filter);
+    _controller.setAllDirectory(items);
+    _controller.setTopEntry(items.get());
+    _controller.sortList();
+    _controller.deselectAll();
+    _controller.refreshList();
+    _controller.updatePathPopup();
+    _controller.setPreviewedEntry(nullptr);
+    category.setSelectedDescendant(static_cast<std::uint32_t>(all));
+    _selected = &category;
+    if (browser)
+        browser->loadColumns();
+    return folder;
 }
 
 QVLibraryEntry* QVLibraryTopPaneController::enterCategory(QVLibraryTopPaneEntry& category, bool keepTopOnFirstLoad,
@@ -226,7 +280,7 @@ QVLibraryEntry* QVLibraryTopPaneController::enterCategory(QVLibraryTopPaneEntry&
     // The rows of another category: no second click on them yet.
     textDidEndEditing();
     cancelPendingEdit();
-    _lastHitRow = _hitRow = -1;
+    _lastHitCell = _hitCell = _hitRow = -1;
     _controller.snapshotViewState();
     _controller.setPreviewedEntry(nullptr);
     _controller.setAllDirectory(nullptr);
@@ -275,13 +329,26 @@ void QVLibraryTopPaneController::switchToAllDir()
 {
     if (!_selected)
         return;
-    QVLibraryEntry* folder = _selected->getLibraryEntryFromRoot(_controller.getRootEntry());
+    std::size_t index = 0;
+    while (index < _selected->numberOfDescendants() && !_selected->getDescendant(index)->getIsAllItem())
+        ++index;
+    if (index == _selected->numberOfDescendants())
+        return;
+    QVLibraryEntry* folder = _selected->getDescendant(index)->getLibraryEntryFromRoot(_controller.getRootEntry());
     if (!folder)
         return;
-    auto all = createAllDirectory(*folder, nullptr, &_controller.getViewFilter());
+    QVLibraryEntryFilter& filter = _controller.getViewFilter();
+    filter.setIncludeType1(_selected->getIncludeType1());
+    filter.setIncludeType2(_selected->getIncludeType2());
+    filter.setExcludeType(_selected->getExcludeType());
+    auto all = createAllDirectory(*folder, nullptr, &filter);
     _controller.setAllDirectory(all);
     _controller.setTopEntry(all.get());
     _controller.sortList();
+    _controller.refreshList();
+    _controller.updatePathPopup();
+    _controller.setPreviewedEntry(nullptr);
+    _selected->setSelectedDescendant(static_cast<std::uint32_t>(index));
 }
 
 QVLibraryEntry::Ref QVLibraryTopPaneController::createAllDirectory(QVLibraryEntry& source, QVLibraryEntry* target,
@@ -371,7 +438,8 @@ void QVLibraryTopPaneController::browserClickedRow(QVLibraryBrowserMatrix& matri
 {
     cancelPendingEdit();
     _hitRow = row;
-    if (row >= 0 && row == _lastHitRow && !_editingEntry)
+    _hitCell = row;
+    if (row >= 0 && row == _lastHitCell && !_editingEntry)
         if (rt::MainLoop* loop = rt::MainLoop::main()) {
             QVLibraryBrowserMatrix* m = &matrix;
             _pendingEdit = loop->performAfter(0.5, [this, m, alive = std::weak_ptr<int>(_alive)] {
@@ -381,7 +449,7 @@ void QVLibraryTopPaneController::browserClickedRow(QVLibraryBrowserMatrix& matri
                 startEdit(*m);
             });
         }
-    _lastHitRow = row;
+    _lastHitCell = row;
 }
 
 void QVLibraryTopPaneController::cancelPendingEdit()
@@ -396,12 +464,13 @@ void QVLibraryTopPaneController::cancelPendingEdit()
 void QVLibraryTopPaneController::startEdit(QVLibraryBrowserMatrix& matrix, long row)
 {
     _hitRow = row;
+    _hitCell = row;
     startEdit(matrix);
 }
 
 void QVLibraryTopPaneController::startEdit(QVLibraryBrowserMatrix& matrix)
 {
-    if (_hitRow < 0 || _editingEntry || !_selected)
+    if (_hitCell < 0 || _hitRow < 0 || _editingEntry || !_selected)
         return;
     QVLibraryTopPaneEntry* row = matrix.representedObject(_hitRow);
     if (!row || row->getIsAllItem() || row->getParent() != _selected)
@@ -443,8 +512,10 @@ void QVLibraryTopPaneController::textDidEndEditing()
 {
     QVLibraryTopPaneEntry* row = _editingEntry;
     QVLibraryBrowserMatrix* matrix = _editingMatrix;
-    if (!row)
+    if (!row) {
+        _hitCell = -1;
         return;
+    }
     const std::string typed = row->getName();
     // The rename goes through the file rules; the old name comes back when
     // they refuse it or the move fails.
@@ -454,7 +525,8 @@ void QVLibraryTopPaneController::textDidEndEditing()
     _editingMatrix = nullptr;
     _oldName.clear();
     _hitRow = -1;
-    _lastHitRow = -1;
+    _hitCell = -1;
+    _lastHitCell = -1;
     if (matrix)
         matrix->endEditing();
     if (!renamed)
@@ -568,6 +640,7 @@ bool QVLibraryTopPaneController::categoryAcceptsPasteList(const QVLibraryTopPane
 
 void QVLibraryTopPaneController::browserSingleClick(QVLibraryBrowser& browser, int column)
 {
+    _hitCell = -1;
     if (column == 1) {
         const long row = browser.matrixInColumn(1)->selectedRow();
         if (row >= 0)
@@ -577,15 +650,20 @@ void QVLibraryTopPaneController::browserSingleClick(QVLibraryBrowser& browser, i
         return;
     }
     QVLibraryBrowserMatrix& categories = *browser.matrixInColumn(0);
-    QVLibraryTopPaneEntry* category = categories.representedObject(categories.selectedRow());
-    if (!category)
-        return;
+    if (QVLibraryTopPaneEntry* category = categories.representedObject(categories.selectedRow()))
+        categoryClicked(*category, &browser);
+}
+
+QVLibraryEntry* QVLibraryTopPaneController::categoryClicked(QVLibraryTopPaneEntry& category, QVLibraryBrowser* browser)
+{
     bool loaded = false;
-    QVLibraryEntry* folder = enterCategory(*category, true, loaded);
-    category->createDescendants(folder, &_controller.getViewFilter());
-    browser.reloadColumn1();
+    QVLibraryEntry* folder = enterCategory(category, true, loaded);
+    category.createDescendants(folder, &_controller.getViewFilter());
+    if (browser)
+        browser->reloadColumn1();
     // The folder last chosen under the category, when it still exists.
-    const std::size_t sub = category->getSelectedDescendant();
-    if (sub < category->numberOfDescendants())
+    const std::size_t sub = category.getSelectedDescendant();
+    if (sub < category.numberOfDescendants())
         selectRow(sub);
+    return folder;
 }

@@ -3,6 +3,8 @@
 #include <Talvex/Library/QVLibraryEntry.h>
 #include <Talvex/TalvexExport.h>
 
+#include <ui/TextStyle.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,15 +94,26 @@ public:
     /// user library folder. Such rows are not stored.
     void addTopPaneEntry(const std::string& absolutePath);
     /// A click on a category: selects it and shows its folder (or, for the
-    /// media categories, its deferred entry); answers the folder.
-    QVLibraryEntry* switchToCategory(QVLibraryTopPaneEntry& category);
+    /// media categories, its deferred entry, which keeps the folder shown so
+    /// far while its library loads for the first time), then the folder last
+    /// chosen under it; the browser, when given, shows its rows again.
+    /// Answers the category's folder.
+    QVLibraryEntry* categoryClicked(QVLibraryTopPaneEntry& category, QVLibraryBrowser* browser = nullptr);
+    /// Selects a category without showing anything (none: no category).
+    void setSelectedCategory(QVLibraryTopPaneEntry* category) { _selected = category; }
+    /// Shows a category's all-items folder, selected in the browser when
+    /// given, and answers the category's folder; none (nothing changes) when
+    /// the category is already selected, is no category of the first column,
+    /// or has no all-items row (fonts, music, photos).
+    QVLibraryEntry* switchToCategory(QVLibraryTopPaneEntry& category, QVLibraryBrowser* browser = nullptr);
     /// A click on a second-column row of the selected category.
     void selectRow(std::size_t row);
     /// The browser's action, a click in either column: in the first a
     /// category is shown (with the folder last chosen under it), in the
     /// second its row; a second click on a folder row renames it.
     void browserSingleClick(QVLibraryBrowser& browser, int column);
-    /// Shows the selected category's all-items folder.
+    /// Shows the selected category's all-items folder (its first all-items
+    /// row selected) under the category's types; nothing without one.
     void switchToAllDir();
     /// The category whose types suit every object on the board best (the
     /// most specific one), else the content category; none without one.
@@ -136,6 +149,19 @@ public:
     /// Escape: the old name comes back.
     void cancelEdit();
     QVLibraryTopPaneEntry* editingEntry() const { return _editingEntry; }
+    /// The row of the second column whose cell was clicked last (−1: none;
+    /// the column draws every row with one cell, so a row names its cell).
+    long hitCell() const { return _hitCell; }
+    long lastHitCell() const { return _lastHitCell; }
+
+    /// The user defaults key the categories are written under at start-up
+    /// (one dictionary each: "name", "path", "iconName" and the words of the
+    /// three types); nothing reads it back.
+    static constexpr const char* kTopPaneEntriesKey = "QVLibrary::TopPaneEntries";
+    /// How the rows' names are laid out: shortened in the middle, each line
+    /// at least 17 points high. Only these paragraph properties apply; the
+    /// font and colour are the cells'.
+    const ui::TextAttributes& stringAttributes() const { return _stringAttributes; }
 
     /// The flattened all-items folder of `source` (the caller owns it).
     static QVLibraryEntry::Ref createAllDirectory(QVLibraryEntry& source, QVLibraryEntry* target,
@@ -165,8 +191,11 @@ private:
     QVLibraryTopPaneEntry* _editingEntry = nullptr;
     QVLibraryBrowserMatrix* _editingMatrix = nullptr;
     long _hitRow = -1;
-    /// The row of the click before (−1 none); a second click on it renames.
-    long _lastHitRow = -1;
+    /// The cell of the last click and of the click before (their rows, −1
+    /// none); a second click on the cell clicked before renames its row.
+    long _hitCell = -1;
+    long _lastHitCell = -1;
+    ui::TextAttributes _stringAttributes;
     std::string _oldName;
     std::uint64_t _pendingEdit = 0;
     std::shared_ptr<int> _alive = std::make_shared<int>(0);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class QVDocument;
 class QVObjCDocument;
@@ -24,6 +25,10 @@ class QV_EXPORT QVProViewModule : public WGViewModule, public QVNotificationMana
 public:
     explicit QVProViewModule(std::string identifier, std::string label = {});
     ~QVProViewModule() override;
+
+    /// The interface file (ui::NibRegistry) the module's views come from;
+    /// empty for a module that makes its views itself.
+    virtual std::string defaultModuleNibName() const { return {}; }
 
     /// The window controller's document when there is one, else nsDocument.
     QVObjCDocument* qv_currentDocument() const;

@@ -7,12 +7,14 @@
 
 #include <Letterloom/TXTextFramework.h>
 #include <Letterloom/TXTextInput.h>
+#include <Letterloom/TXTextStyle.h>
 
 #include <Talvex/Document/DragManager/QVDragManager.h>
 #include <Talvex/Document/DragManager/QVDropTargetInfo.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentImportHooks.h>
 #include <Talvex/Library/QVFileSystemLibEntry.h>
+#include <Talvex/Library/QVFontLibEntry.h>
 #include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
@@ -169,3 +171,39 @@ TEST_F(QVLibraryTextEntryTest, ATextEntryDraggedOrAppliedBecomesATextLayerAndUnd
     undo->undo();
     EXPECT_EQ(xml(), before) << "the apply undone";
 }
+
+namespace {
+
+TEST_F(QVLibraryTextEntryTest, AFontEntryGivesANewTextStyleOfItsFaceAndAMissingFaceGivesNothing)
+{
+    QVLibraryEntry* fonts = at("System Fonts.localized");
+    ASSERT_NE(fonts, nullptr);
+    ASSERT_GE(fonts->numberOfDescendants(), 1u);
+    QVLibraryEntry* collection = fonts->getDescendant(0);
+    ASSERT_GE(collection->numberOfDescendants(), 1u);
+    auto* face = dynamic_cast<QVFontLibEntry*>(collection->getDescendant(0));
+    ASSERT_NE(face, nullptr);
+    QVPasteList list;
+    ASSERT_TRUE(face->getPasteEntries(list));
+    ASSERT_EQ(list.size(), 1u);
+    QVPasteEntry* paste = list.at(0);
+    EXPECT_TRUE(paste->isOwnedByPasteboard());
+    EXPECT_EQ(paste->getName2().toUTF8(), face->getAbsolutePath(false, 0).value_or(""));
+    auto* style = dynamic_cast<TXTextStyle*>(paste->getInstance());
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->getFontName().toUTF8(), face->getFontName());
+    // Its small icon is the fonts category's own.
+    const QVLibraryIconRef small = face->getSmallPreviewIconForEntry(false);
+    const QVLibraryIconRef category = QVLibraryEntry::loadLibraryIcon("M_Library_Font_Icon");
+    ASSERT_NE(category, nullptr);
+    ASSERT_NE(small, nullptr);
+    EXPECT_DOUBLE_EQ(small->pixelWidth(), category->pixelWidth());
+    EXPECT_DOUBLE_EQ(small->pixelHeight(), category->pixelHeight());
+
+    QVFontLibEntry missing(nullptr, "NoSuchFont-Regular", "NoSuchFont-Regular", "NoSuchFont", "Regular");
+    QVPasteList none;
+    EXPECT_FALSE(missing.getPasteEntries(none));
+    EXPECT_EQ(none.size(), 0u);
+}
+
+} // namespace

@@ -4,6 +4,9 @@
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/UI/QVLibraryModule.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
 
 #include <paramlink/QVFactories.h>
 
@@ -39,6 +42,33 @@ TEST(TXGeneratorLibEntry, TheTextGeneratorsByCategoryWithTheirLibraryNames)
                             "Text From File Generator Library Name", "Text Time Date Generator Library Name"})
         EXPECT_EQ(names.count(QVLocalizedString(key).toUTF8()), 1u) << key;
     EXPECT_EQ(TXGeneratorLibEntry::_getDisplayName(KWUUID(1, 2, 3, 4)), nullptr);
+
+    // Each makes a new text generator of its factory, owned by its paste
+    // entry and carrying the entry's library path; the preview is live.
+    for (QVLibraryEntry* entry : entries) {
+        SCOPED_TRACE(entry->getName());
+        QVPasteList list;
+        ASSERT_TRUE(entry->getPasteEntries(list));
+        ASSERT_EQ(list.size(), 1u);
+        auto* node = dynamic_cast<QVSceneNode*>(list.at(0)->getInstance());
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->getFactory(), entry->getFactory());
+        EXPECT_EQ(node->getName().toUTF8(), entry->getFactory()->description().toUTF8());
+        EXPECT_TRUE(list.at(0)->isOwnedByPasteboard());
+        EXPECT_EQ(list.at(0)->getName2().toUTF8(), entry->getAbsolutePath(false, 0).value_or(""));
+        EXPECT_EQ(entry->getPreviewType(), 4);
+        // The icon the factory names, the large one at the size asked for.
+        const bool named = !entry->getFactory()->getLibraryIconName().empty();
+        bool retain = false;
+        QVLibraryIconRef icon = entry->getIconForEntry(48, 48, retain);
+        EXPECT_TRUE(retain);
+        EXPECT_EQ(icon != nullptr, named);
+        EXPECT_EQ(entry->getSmallPreviewIconForEntry(false) != nullptr, named);
+    }
+    TXGeneratorLibEntry none(nullptr, "Nothing", nullptr);
+    QVPasteList empty;
+    EXPECT_FALSE(none.getPasteEntries(empty));
+    EXPECT_EQ(empty.size(), 0u);
 
     // The Generators category's filter lets them through.
     QVLibraryEntryFilter filter(0, QVLibraryModule::kImageGeneratorType, QVLibraryModule::kTextGeneratorParentType,

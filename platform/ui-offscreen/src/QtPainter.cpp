@@ -236,10 +236,11 @@ void QtPainter::drawText(const std::string& utf8, const Rect& box, const TextAtt
         return;
     const QFont& font = _fonts->get(a, _qp->device());
     QString text = QString::fromStdString(utf8);
-    if (a.lineBreak == LineBreak::truncateTail) {
+    if (a.lineBreak == LineBreak::truncateTail || a.lineBreak == LineBreak::truncateMiddle) {
         const QFontMetricsF metrics(font, _qp->device());
         if (metrics.horizontalAdvance(text) > box.width())
-            text = metrics.elidedText(text, Qt::ElideRight, box.width());
+            text = metrics.elidedText(text, a.lineBreak == LineBreak::truncateTail ? Qt::ElideRight : Qt::ElideMiddle,
+                                      box.width());
     }
     const int align = (a.alignment == TextAlignment::centre  ? Qt::AlignHCenter
                        : a.alignment == TextAlignment::right ? Qt::AlignRight

@@ -276,19 +276,25 @@ TEST_F(QVLibraryApplyTest, ALayerDroppedOnTheFavoritesCategoryIsWrittenThereAsAL
     EXPECT_EQ(categories->draggingUpdated(info), ui::kDragOperationCopy);
     ASSERT_TRUE(categories->performDragOperation(info));
     EXPECT_EQ(categories->targetRow(), -1);
-    // The file is named after the layer ("/" made a blank) and shown,
-    // selected and previewed in the category it was dropped on.
+    // The file is named after the layer ("/" made a blank) and shown in the
+    // all-items view of the category it was dropped on; the entry of the
+    // file is selected and previewed.
     const std::string file = temp / "user/Favorites.localized/Title Card.plxl";
     EXPECT_TRUE(std::filesystem::exists(file));
     ASSERT_NE(module->getTopEntry(), nullptr);
-    EXPECT_EQ(module->getTopEntry()->getDisplayName(), "Favorites");
+    EXPECT_EQ(module->getTopEntry(), module->getAllDirectory());
+    ASSERT_NE(module->topPane().selectedCategory(), nullptr);
+    EXPECT_EQ(module->topPane().selectedCategory()->getName(), "Library Top Pane Favorites");
     Entry* written = nullptr;
     for (QVLibraryEntry* entry : module->visibleEntries())
         if (entry->getDisplayName() == "Title Card")
             written = entry;
     ASSERT_NE(written, nullptr);
-    EXPECT_TRUE(written->isSelected());
-    EXPECT_EQ(module->getPreviewedEntry(), written);
+    ASSERT_NE(written->getCloneOf(), nullptr);
+    EXPECT_EQ(written->getCloneOf()->getAbsolutePath(false), std::optional<std::string>(file));
+    EXPECT_TRUE(written->getCloneOf()->isSelected());
+    EXPECT_TRUE(written->isSelected()) << "its row in the view";
+    EXPECT_EQ(module->getPreviewedEntry(), written->getCloneOf());
     // It reads back as the layer.
     rt::Pasteboard& general = rt::Pasteboard::general();
     module->deselectAll();

@@ -1,10 +1,13 @@
 #include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Library/QVBehaviorLibEntry.h>
 #include <Talvex/Library/QVFileSystemLibEntry.h>
 #include <Talvex/Library/QVLibraryCache.h>
 #include <Talvex/Library/QVLibraryText.h>
 #include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/UI/QVLibraryTopPaneController.h>
+#include <Talvex/Undo/QVPasteList.h>
+#include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Application/QVPreferenceNotifications.h>
 #include <Talvex/Library/QVLibThumbnail.h>
 
@@ -125,7 +128,7 @@ TEST_F(QVLibraryModuleTest, NavigationHistorySearchAndTypeSelect)
     int index = -1;
     QVLibraryTopPaneEntry* content = pane.findTopPaneEntry("Library Top Pane Content", index);
     ASSERT_NE(content, nullptr);
-    pane.switchToCategory(*content);
+    module->setRootFolder(at("Content.localized"));
     ASSERT_EQ(module->getTopEntry(), at("Content.localized"));
     EXPECT_EQ(module->pathPopupItems(), (std::vector<std::string>{"Content"}));
 
@@ -214,6 +217,149 @@ TEST_F(QVLibraryModuleTest, SixteenCategoriesWithTheirRows)
     EXPECT_EQ(wide->getCloneOf(), at("Content.localized/Stills/Wide.png"));
 }
 
+TEST_F(QVLibraryModuleTest, SwitchingToACategoryShowsItsAllItemsViewOnlyWhenItHasOne)
+{
+    module->buildTree();
+    QVLibraryTopPaneController& pane = module->topPane();
+    pane.refreshDescendants();
+    int index = -1;
+    QVLibraryTopPaneEntry* content = pane.findTopPaneEntry("Library Top Pane Content", index);
+    QVLibraryTopPaneEntry* fonts = pane.findTopPaneEntry("Library Top Pane Fonts", index);
+    QVLibraryTopPaneEntry* gradients = pane.findTopPaneEntry("Library Top Pane Gradients", index);
+    ASSERT_NE(content, nullptr);
+    ASSERT_NE(fonts, nullptr);
+    ASSERT_NE(gradients, nullptr);
+    // A second-column row is no category of the first column.
+    QVLibraryTopPaneEntry* stills = content->getDescendant(1);
+    ASSERT_NE(stills, nullptr);
+    struct Case {
+        const char* what;
+        QVLibraryTopPaneEntry* category;
+        const char* folder; ///< the folder answered, null: none
+    };
+    const Case cases[] = {
+        {"content", content, "Content.localized"},
+        {"already selected", content, nullptr},
+        {"no all-items row", fonts, nullptr},
+        {"a row of the second column", stills, nullptr},
+        {"gradients", gradients, "Gradients.localized"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Entry* top = module->getTopEntry();
+        QVLibraryTopPaneEntry* selected = pane.selectedCategory();
+        const KWUUID include = module->getViewFilter().getIncludeType1();
+        module->setPreviewedEntry(at("Content.localized/notes.txt"));
+        Entry* folder = pane.switchToCategory(*c.category);
+        if (!c.folder) {
+            EXPECT_EQ(folder, nullptr);
+            EXPECT_EQ(module->getTopEntry(), top) << "nothing changes";
+            EXPECT_EQ(pane.selectedCategory(), selected);
+            EXPECT_EQ(module->getViewFilter().getIncludeType1(), include);
+            EXPECT_NE(module->getPreviewedEntry(), nullptr);
+            continue;
+        }
+        EXPECT_EQ(folder, at(c.folder));
+        ASSERT_NE(module->getAllDirectory(), nullptr);
+        EXPECT_EQ(module->getTopEntry(), module->getAllDirectory()) << "the all-items view, not the folder";
+        EXPECT_EQ(module->getTopEntry()->numberOfDescendants(),
+                  QVLibraryTopPaneController::allDirectoryItems(*folder, &module->getViewFilter()));
+        EXPECT_EQ(pane.selectedCategory(), c.category);
+        EXPECT_TRUE(c.category->getDescendant(c.category->getSelectedDescendant())->getIsAllItem());
+        EXPECT_EQ(module->getViewFilter().getIncludeType1(), c.category->getIncludeType1());
+        EXPECT_EQ(module->getPreviewedEntry(), nullptr);
+    }
+}
+
+TEST_F(QVLibraryModuleTest, BackAndForwardRestoreTheCategoryAndItsRow)
+{
+    module->buildTree();
+    QVLibraryTopPaneController& pane = module->topPane();
+    pane.refreshDescendants();
+    int index = -1;
+    QVLibraryTopPaneEntry* content = pane.findTopPaneEntry("Library Top Pane Content", index);
+    QVLibraryTopPaneEntry* behaviors = pane.findTopPaneEntry("Library Top Pane Behaviors", index);
+    ASSERT_NE(content, nullptr);
+    ASSERT_NE(behaviors, nullptr);
+    // Content opens on its all-items row; then its Stills folder.
+    pane.categoryClicked(*content);
+    ASSERT_EQ(module->getTopEntry(), module->getAllDirectory());
+    pane.selectRow(1);
+    ASSERT_EQ(module->getTopEntry(), at("Content.localized/Stills"));
+
+    struct Step {
+        const char* what;
+        bool back;
+        bool allItems; ///< else the Stills folder
+        std::uint32_t row;
+    };
+    for (const Step& step : {Step{"back to all items", true, true, 0}, Step{"forward to Stills", false, false, 1},
+                             Step{"back again", true, true, 0}}) {
+        SCOPED_TRACE(step.what);
+        step.back ? module->goBack() : module->goForward();
+        EXPECT_EQ(pane.selectedCategory(), content);
+        EXPECT_EQ(content->getSelectedDescendant(), step.row);
+        if (step.allItems) {
+            ASSERT_NE(module->getAllDirectory(), nullptr);
+            EXPECT_EQ(module->getTopEntry(), module->getAllDirectory());
+        } else {
+            EXPECT_EQ(module->getTopEntry(), at("Content.localized/Stills"));
+        }
+    }
+
+    // A step whose category is gone still restores the folder, the view
+    // mode and the sort, and leaves the category as it is.
+    pane.selectRow(1);
+    module->setSortColumn("Size");
+    QVLibraryHistoryEntry gone(*module);
+    gone.setColumn0Selection("No Such Category");
+    module->setSortColumn("Name");
+    pane.categoryClicked(*behaviors);
+    ASSERT_EQ(pane.selectedCategory(), behaviors);
+    gone.setDisplayState(*module);
+    EXPECT_EQ(pane.selectedCategory(), behaviors);
+    EXPECT_EQ(module->getTopEntry(), at("Content.localized/Stills"));
+    EXPECT_EQ(module->sortColumn(), "Size");
+}
+
+TEST_F(QVLibraryModuleTest, TheCategoriesAreWrittenToTheSettingsWithTheirTypeWords)
+{
+    QVLibraryTopPaneController& pane = module->topPane();
+    const std::optional<rt::PropertyList::Array> rows = defaults->arrayForKey("QVLibrary::TopPaneEntries");
+    ASSERT_TRUE(rows.has_value());
+    ASSERT_EQ(rows->size(), 16u);
+    struct Case {
+        std::size_t row;
+        const char* name;
+        const char* path;
+        const char* icon;
+        std::int64_t a1, d1, a2;
+    };
+    const Case cases[] = {
+        {0, "Library Top Pane Behaviors", "Behaviors.localized", "M_Library_Behavior_Icon", 0x6ba535fe, 0x93670732, 0},
+        {2, "Library Top Pane Generators", "Generators.localized", "M_Library_Generator_Icon", 0x3db03aa4, 0x95af90f2,
+         0xe1a985fa},
+        {13, "Library Top Pane Content", "Content.localized", "M_Library_ContentFolder_Icon", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const rt::PropertyList& row = (*rows)[c.row];
+        ASSERT_EQ(row.type(), rt::PropertyList::Type::Dictionary);
+        const rt::PropertyList::Dictionary& d = row.dictionary();
+        EXPECT_EQ(d.at("name").string(), c.name);
+        EXPECT_EQ(d.at("path").string(), c.path);
+        EXPECT_EQ(d.at("iconName").string(), c.icon);
+        EXPECT_EQ(d.at("includeType_a1").integerValue(), c.a1);
+        EXPECT_EQ(d.at("includeType_d1").integerValue(), c.d1);
+        EXPECT_EQ(d.at("includeType_a2").integerValue(), c.a2);
+        EXPECT_EQ(d.at("excludeType_a").integerValue(), 0);
+        EXPECT_EQ(d.size(), 15u) << "three strings and twelve words";
+    }
+    // The rows' names: shortened in the middle, at least 17 points a line.
+    EXPECT_EQ(pane.stringAttributes().lineBreak, ui::LineBreak::truncateMiddle);
+    EXPECT_DOUBLE_EQ(pane.stringAttributes().minimumLineHeight, 17);
+}
+
 TEST_F(QVLibraryModuleTest, RenamingACategoryFolderIsSafe)
 {
     module->buildTree();
@@ -255,6 +401,43 @@ TEST_F(QVLibraryModuleTest, BehavioursFromTheRegistry)
         }
     }
     EXPECT_EQ(listed, expected);
+
+    // Each entry makes a new behaviour of its factory, owned by the paste
+    // entry and carrying the entry's library path; the preview is the base's
+    // unless the behaviour's kind has no default movie: then a live one.
+    std::size_t pasted = 0, live = 0;
+    for (const auto& category : folder.getDescendants())
+        for (const auto& entry : category->getDescendants()) {
+            SCOPED_TRACE(entry->getName());
+            QVFactory* factory = entry->getFactory();
+            ASSERT_NE(factory, nullptr);
+            QVPasteList list;
+            ASSERT_TRUE(entry->getPasteEntries(list));
+            ASSERT_EQ(list.size(), 1u);
+            QVPasteEntry& paste = *list.getEntries()[0];
+            ASSERT_NE(paste.getInstance(), nullptr);
+            EXPECT_EQ(paste.getInstance()->getFactory(), factory);
+            auto* behavior = dynamic_cast<QVBehavior*>(paste.getInstance());
+            ASSERT_NE(behavior, nullptr);
+            EXPECT_EQ(behavior->getName().toUTF8(), factory->description().toUTF8());
+            EXPECT_TRUE(paste.isOwnedByPasteboard());
+            EXPECT_EQ(paste.getName2().toUTF8(), entry->getAbsolutePath(false, 0).value_or(""));
+            const bool noMovie = factory->isKindOfClass(Entry::kNoDefaultPreviewType1()) ||
+                                 factory->isKindOfClass(Entry::kNoDefaultPreviewType2());
+            if (noMovie)
+                EXPECT_EQ(entry->getPreviewType(), 4);
+            else
+                EXPECT_EQ(entry->getPreviewType(), entry->QVLibraryEntry::getPreviewType());
+            ++pasted;
+            live += noMovie ? 1 : 0;
+        }
+    EXPECT_EQ(pasted, listed);
+    // An entry without a behaviour factory makes nothing.
+    QVBehaviorLibEntry none(nullptr, "Nothing", nullptr);
+    QVPasteList empty;
+    EXPECT_FALSE(none.getPasteEntries(empty));
+    EXPECT_EQ(empty.size(), 0u);
+    EXPECT_EQ(none.getPreviewType(), 0);
     EXPECT_EQ(QVLibraryDescriptionLine("one\ntwo", 1), "one\n");
     EXPECT_EQ(QVLibraryDescriptionLine("one\ntwo", 2), "two");
     EXPECT_EQ(QVLibraryDescriptionLine("one\ntwo", 3), "");

@@ -35,6 +35,9 @@
 
 #include <widgetry/WGWindow.h>
 
+#include <ui/NibRegistry.h>
+#include <widgetry/WGImageView.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -365,6 +368,47 @@ TEST_F(QVLibraryPreviewPaneTest, LivePreviewsPlayThroughTheirControllerAndWithou
     EXPECT_EQ(module->customPreviewController(), nullptr);
     EXPECT_EQ(module->previewMode(), 0);
     EXPECT_FALSE(module->hasSelection());
+}
+
+TEST_F(QVLibraryPreviewPaneTest, ThePicturesTakeThePlaceholdersFrameAndALivePreviewLiesUnderThePlayButton)
+{
+    EXPECT_EQ(module->defaultModuleNibName(), "QVLibraryModule");
+    EXPECT_TRUE(ui::NibRegistry::contains(module->defaultModuleNibName()));
+    QVPreviewBackgroundView* pane = module->previewView();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(module->dummyImageView(), nullptr);
+    EXPECT_TRUE(module->dummyImageView()->isHidden());
+    EXPECT_EQ(module->dummyImageView()->superview(), pane);
+    const ui::Rect place = module->dummyImageView()->frame();
+    EXPECT_GT(place.width(), 0);
+    EXPECT_GT(place.height(), 0);
+    EXPECT_EQ(module->previewMovieView()->frame(), place);
+    EXPECT_EQ(module->previewPlayButtonView()->frame(), place);
+    auto indexIn = [pane](const ui::View* view) {
+        const auto& views = pane->subviews();
+        for (std::size_t i = 0; i < views.size(); ++i)
+            if (views[i].get() == view)
+                return static_cast<long>(i);
+        return -1L;
+    };
+
+    QVPreviewTestEntry live(4, 0);
+    auto controller = std::make_shared<QVPreviewTestCtrl>();
+    live.controller = controller;
+    module->showEntryPreview(&live, false);
+    ui::View* shown = controller->view().get();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->superview(), pane);
+    EXPECT_EQ(shown->frame(), place);
+    EXPECT_EQ(indexIn(shown) + 1, indexIn(module->previewPlayButtonView())) << "directly below the play button";
+    EXPECT_GT(indexIn(module->playAudioButton()), indexIn(module->previewPlayButtonView()));
+    // Resized, the pane lays its pictures out again over the placeholder.
+    pane->setFrame(ui::Rect(pane->frame().minX(), pane->frame().minY(), pane->frame().width(), 60));
+    EXPECT_EQ(module->dummyImageView()->frame().height(), 48);
+    EXPECT_EQ(shown->frame(), module->dummyImageView()->frame());
+    EXPECT_EQ(module->previewMovieView()->frame(), module->dummyImageView()->frame());
+    module->showEntryPreview(nullptr, false);
+    EXPECT_EQ(shown->superview(), nullptr) << "the live preview goes with its entry";
 }
 
 } // namespace

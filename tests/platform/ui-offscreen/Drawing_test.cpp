@@ -13,6 +13,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -163,6 +165,80 @@ TEST_F(DrawingTest, AnUnflippedViewMeasuresUpFromItsBottomAndKeepsTextUpright)
     }
     ASSERT_GE(firstInk, 0);
     EXPECT_LT(bestRow, (firstInk + lastInk) / 2);
+}
+
+TEST_F(DrawingTest, ALineTooLongIsClippedOrShortenedAtItsEndOrInItsMiddle)
+{
+    struct Line : View {
+        LineBreak mode = LineBreak::clip;
+        using View::View;
+        void draw(Painter& p, const Rect&) override
+        {
+            TextAttributes t;
+            t.color = Color::white(1);
+            t.font.size = 20;
+            t.lineBreak = mode;
+            p.drawText(std::string(40, 'H'), Rect(10, 5, 150, 30), t);
+        }
+    };
+    // Ink of each column inside the box: where the dots of an ellipsis are,
+    // only the lowest part of the line has ink; an H reaches its top.
+    struct Shape {
+        int rightmost = -1;   ///< the last column with ink
+        bool rightIsTall = false;
+        bool shortRunInside = false; ///< a run of low-ink columns before the end
+    };
+    auto shapeOf = [](const Image& im) {
+        int top = 40, bottom = -1;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 10; x < 160; ++x)
+                if (at(im, x, y).r > 128) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        Shape s;
+        if (bottom < 0)
+            return s;
+        const int lowLimit = bottom - (bottom - top) / 3;
+        std::vector<int> kind(160, 0); // 0 none, 1 low only, 2 tall
+        for (int x = 10; x < 160; ++x) {
+            int first = -1;
+            for (int y = 0; y < 40 && first < 0; ++y)
+                if (at(im, x, y).r > 128)
+                    first = y;
+            kind[x] = first < 0 ? 0 : first >= lowLimit ? 1 : 2;
+            if (first >= 0)
+                s.rightmost = x;
+        }
+        int last = s.rightmost;
+        while (last >= 10 && kind[last] == 0)
+            --last;
+        s.rightIsTall = last >= 10 && kind[last] == 2;
+        for (int x = 20; x < s.rightmost - 15; ++x)
+            if (kind[x] == 1 && kind[x + 1] != 2 && kind[x + 2] != 2)
+                s.shortRunInside = true;
+        return s;
+    };
+    struct Case {
+        LineBreak mode;
+        bool rightIsTall;
+        bool ellipsisInside;
+    };
+    for (const Case& c : {Case{LineBreak::clip, true, false}, Case{LineBreak::truncateTail, false, false},
+                          Case{LineBreak::truncateMiddle, true, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        offscreen::Backend backend;
+        Application app(backend, loop);
+        Window w(app, Rect(0, 0, 200, 40));
+        auto line = std::make_shared<Line>(Rect(0, 0, 200, 40));
+        line->mode = c.mode;
+        w.contentView()->addSubview(line);
+        const Shape s = shapeOf(offscreen::renderToImage(w));
+        ASSERT_GE(s.rightmost, 0);
+        EXPECT_LE(s.rightmost, 160) << "nothing beyond the box";
+        EXPECT_EQ(s.rightIsTall, c.rightIsTall) << "an H (not the dots) ends the line";
+        EXPECT_EQ(s.shortRunInside, c.ellipsisInside) << "the dots inside the line";
+    }
 }
 
 TEST_F(DrawingTest, TheOffscreenPeerDrawsOnDisplayAndRecordsItsWindow)

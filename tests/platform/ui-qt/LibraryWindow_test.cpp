@@ -246,7 +246,7 @@ TEST_F(LibraryWindowTest, ABehaviourBrowsedToIsAppliedToTheSelectedLayerAndUndon
     EXPECT_EQ(title->getNumVisibleBehaviors(), before) << "Ctrl+Z takes it back";
 
     // The view-mode control shows the icon grid with the same entries.
-    WGSegmentedControl& mode = *library->viewModeControl();
+    WGSegmentedControl& mode = *library->viewModeSegmentedControl();
     click(mode, mode.rectForSegment(0));
     EXPECT_EQ(library->getViewMode(), 1);
     QVLibraryThumbnailMatrix* grid = library->thumbnailView();
@@ -321,7 +321,9 @@ TEST_F(LibraryWindowTest, ALayerDroppedOnTheFavoritesCategoryIsWrittenThereAndLi
     EXPECT_TRUE(entered) << "the Favorites category takes the layer";
     EXPECT_TRUE(std::filesystem::exists(file)) << file;
     ASSERT_NE(library->getTopEntry(), nullptr);
-    EXPECT_EQ(library->getTopEntry()->getDisplayName(), "Favorites") << "the category dropped on is shown";
+    EXPECT_EQ(library->getTopEntry(), library->getAllDirectory()) << "the category dropped on is shown";
+    ASSERT_NE(library->topPane().selectedCategory(), nullptr);
+    EXPECT_EQ(library->topPane().selectedCategory()->getName(), "Library Top Pane Favorites");
     QVLibraryEntry* written = nullptr;
     for (QVLibraryEntry* entry : library->visibleEntries())
         if (entry->getDisplayName() == "Title")
@@ -335,7 +337,9 @@ TEST_F(LibraryWindowTest, ALayerDroppedOnTheFavoritesCategoryIsWrittenThereAndLi
         const long row = rows->rowForItem(library->listItemForEntry(written));
         EXPECT_GE(row, 0);
         EXPECT_TRUE(row >= 0 && rows->isRowSelected(row)) << "the new row is highlighted";
-        EXPECT_EQ(library->getPreviewedEntry(), written);
+        // The list shows a copy of the file's entry, which is previewed.
+        ASSERT_NE(written->getCloneOf(), nullptr);
+        EXPECT_EQ(library->getPreviewedEntry(), written->getCloneOf());
         EXPECT_EQ(library->previewLine(1), written->getDescriptionLine1()) << "the preview pane describes it";
         EXPECT_NE(library->previewLine(1), QVLocalizedString(KWString("Inspector Nothing Selected")).toUTF8());
     }
@@ -459,7 +463,7 @@ TEST_F(LibraryWindowTest, ABehaviourShowsItsKindsIconInTheIconGrid)
     QVLibraryModule* library = nullptr;
     QVLibraryEntry* spin = nullptr;
     ASSERT_NO_FATAL_FAILURE(selectInLibrary("Spin", library, spin));
-    WGSegmentedControl& mode = *library->viewModeControl();
+    WGSegmentedControl& mode = *library->viewModeSegmentedControl();
     click(mode, mode.rectForSegment(0));
     ASSERT_EQ(library->getViewMode(), 1);
     QVLibraryThumbnailMatrix* grid = library->thumbnailView();

@@ -21,7 +21,9 @@ struct Font {
 };
 
 enum class TextAlignment : unsigned char { left, centre, right };
-enum class LineBreak : unsigned char { clip, truncateTail };
+/// What a line too long for its box does: cut off, or shortened with an
+/// ellipsis at its end or in its middle.
+enum class LineBreak : unsigned char { clip, truncateTail, truncateMiddle };
 
 /// The attributes of one run of text.
 struct TextAttributes {
@@ -34,6 +36,9 @@ struct TextAttributes {
     double baselineOffset = 0;
     TextAlignment alignment = TextAlignment::left;
     LineBreak lineBreak = LineBreak::clip;
+    /// The least height of a line, in points (0: the font's own). The kit's
+    /// text cells give a line that is lower the extra height above it.
+    double minimumLineHeight = 0;
     /// A shadow under the text; none when its alpha is 0.
     Color shadowColor = Color::clear();
     Size shadowOffset;

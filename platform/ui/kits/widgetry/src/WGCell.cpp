@@ -98,7 +98,10 @@ void WGTextFieldCell::drawInteriorWithFrame(ui::Painter& painter, const ui::Rect
         a.color.alpha *= 0.5;
     const ui::TextMetrics m = painter.measureText(text, a);
     ui::Rect box = titleRectForBounds(cellFrame);
-    const double top = std::floor(box.minY() + (box.height() - m.height()) * 0.5);
+    // The line, at least its minimum height, is centred; a line raised to
+    // that height has the extra above its text.
+    const double line = std::max(m.height(), a.minimumLineHeight);
+    const double top = std::floor(box.minY() + (box.height() - line) * 0.5 + (line - m.height()));
     box = ui::Rect(box.minX(), top, box.width(), std::max(m.height(), 1.0));
     painter.drawText(text, box, a);
 }

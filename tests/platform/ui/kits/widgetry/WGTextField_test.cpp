@@ -3,10 +3,12 @@
 // Typing into a field: Delete takes back whole characters.
 #include "support/RecordingPainter.h"
 
+#include <widgetry/WGCell.h>
 #include <widgetry/WGColor.h>
 #include <widgetry/WGTextField.h>
 
 #include <ui/Event.h>
+#include <ui/View.h>
 
 #include <gtest/gtest.h>
 
@@ -122,5 +124,36 @@ TEST(WGTextField, ATextColourSetReplacesTheKitsAndGammaGreysBecomeSRGBGreys)
         EXPECT_EQ(g.red, g.green) << c.white;
         EXPECT_EQ(g.green, g.blue) << c.white;
         EXPECT_EQ(g.alpha, c.wantAlpha) << c.white;
+    }
+}
+
+TEST(WGTextFieldCell, ALineRaisedToItsMinimumHeightIsCentredWithTheExtraAboveItsText)
+{
+    // The recording painter's lines are 12 points high.
+    struct Case {
+        double frameHeight;
+        double minimumLineHeight;
+        double top; // of the text's box
+    };
+    const Case cases[] = {
+        {20, 0, 4},   // the line alone, centred
+        {20, 12, 4},  // a minimum the line already has changes nothing
+        {20, 17, 6},  // a line of 17 from 1.5, the text 5 lower in it (6.5, to the whole point)
+        {20, 20, 8},  // the whole frame: the text at its foot
+        {10, 17, 1},  // a frame lower than the line: centred over it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.minimumLineHeight);
+        WGTextFieldCell cell;
+        cell.setObjectValue(std::string("Name"));
+        cell.setMinimumLineHeight(c.minimumLineHeight);
+        EXPECT_DOUBLE_EQ(cell.minimumLineHeight(), c.minimumLineHeight);
+        ui::View view(ui::Rect(0, 0, 100, c.frameHeight));
+        plexa::test::RecordingPainter painter;
+        cell.drawInteriorWithFrame(painter, ui::Rect(0, 0, 100, c.frameHeight), view);
+        ASSERT_EQ(painter.marks.size(), 1u);
+        EXPECT_EQ(painter.marks[0].characters, "Name");
+        EXPECT_DOUBLE_EQ(painter.marks[0].bounds.minY(), c.top);
+        EXPECT_DOUBLE_EQ(painter.marks[0].bounds.height(), 12);
     }
 }

@@ -117,6 +117,8 @@ public:
     ui::LineBreak lineBreakMode() const { return _attributes.lineBreak; }
     void setLineBreakMode(ui::LineBreak mode) { _attributes.lineBreak = mode; }
     const ui::TextAttributes& textAttributes() const { return _attributes; }
+    double minimumLineHeight() const { return _attributes.minimumLineHeight; }
+    void setMinimumLineHeight(double height) { _attributes.minimumLineHeight = height; }
     bool drawsBackground() const { return _drawsBackground; }
     void setDrawsBackground(bool draws) { _drawsBackground = draws; }
     const ui::Color& backgroundColor() const { return _background; }
