@@ -1,5 +1,7 @@
 #include <Talvex/Effects/FxFilter/QVExtenda3DAPI.h>
 
+#include <Talvex/Effects/FxFilter/QVExtendaRenderUtilities.h>
+
 #include <Vantrix/VxAgent.h>
 
 #include <kernwell/KWException.h>
@@ -10,14 +12,7 @@ QVExtenda3DAPI::ThreadData& QVExtenda3DAPI::threadData()
     return data;
 }
 
-FxMatrix44 QVExtenda3DAPI::toFx(const Matrix& m)
-{
-    FxMatrix44 result;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            result.m[r][c] = m(r, c);
-    return result;
-}
+FxMatrix44 QVExtenda3DAPI::toFx(const Matrix& m) { return FxMatrixFromKWMatrix(m); }
 
 namespace {
 void copyInto(KWMatrix44Tmpl<double>& slot, const KWMatrix44Tmpl<double>* m)

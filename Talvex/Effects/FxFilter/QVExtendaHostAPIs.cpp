@@ -24,6 +24,9 @@
 #include <cmtime/CMTime.h>
 #include <kernwell/KWRenderModel.h>
 #include <runtime/Bundle.h>
+#include <runtime/NotificationCenter.h>
+#include <ui/Application.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
 
 #include <algorithm>
 #include <string>
@@ -368,43 +371,131 @@ void QVExtendaCustomParameterActionAPI::currentFxTime(FxTime* time)
     time->frame = h ? h->mediaTimeToFrame(now) : 0.0;
 }
 
+QVExtendaTemporalImageHandler::QVExtendaTemporalImageHandler(QVExtendaSharedBase* plugin) : _plugin(plugin)
+{
+    addGlobalObserver();
+}
+
+QVExtendaTemporalImageHandler::~QVExtendaTemporalImageHandler() { removeGlobalObserver(); }
+
+void QVExtendaTemporalImageHandler::addGlobalObserver()
+{
+    std::shared_ptr<std::atomic<bool>> terminating = _appTerminating;
+    _terminationObserver = rt::NotificationCenter::defaultCenter().addObserver(
+        ui::Application::kWillTerminate, nullptr,
+        [terminating](const rt::Notification&) { terminating->store(true, std::memory_order_release); });
+}
+
+void QVExtendaTemporalImageHandler::removeGlobalObserver()
+{
+    rt::NotificationCenter::defaultCenter().removeObserver(_terminationObserver);
+    _terminationObserver = 0;
+}
+
+namespace {
+
+template <class Image>
+bool retrieveAs(QVExtendaTemporalImageHandler& handler, Image** out, const FxRenderInfo& info, FxTime time,
+                KWImageType type, bool useSource)
+{
+    if (!out)
+        return false;
+    *out = nullptr;
+    FxImage* image = nullptr;
+    const bool result = handler.retrieveInput(&image, info, time, type, useSource);
+    *out = dynamic_cast<Image*>(image);
+    return result;
+}
+
+} // namespace
+
 bool QVExtendaTemporalImageHandler::getInputBitmap(FxBitmap** bitmap, const FxRenderInfo& info, FxTime time)
 {
-    if (!bitmap)
+    return retrieveAs(*this, bitmap, info, time, kImageTypeBitmap, false);
+}
+
+bool QVExtendaTemporalImageHandler::getInputTexture(FxTexture** texture, const FxRenderInfo& info, FxTime time)
+{
+    return retrieveAs(*this, texture, info, time, kImageTypeTexture, false);
+}
+
+bool QVExtendaTemporalImageHandler::getSourceBitmap(FxBitmap** bitmap, const FxRenderInfo& info, FxTime time)
+{
+    return retrieveAs(*this, bitmap, info, time, kImageTypeBitmap, true);
+}
+
+bool QVExtendaTemporalImageHandler::getSourceTexture(FxTexture** texture, const FxRenderInfo& info, FxTime time)
+{
+    return retrieveAs(*this, texture, info, time, kImageTypeTexture, true);
+}
+
+bool QVExtendaTemporalImageHandler::retrieveInput(FxImage** image, const FxRenderInfo& info, FxTime time,
+                                                  KWImageType type, bool useSource)
+{
+    // 1.
+    if (!image || _appTerminating->load(std::memory_order_acquire))
         return false;
-    *bitmap = nullptr;
-    if (!_plugin || !_threadContextManager.isRendering())
+    *image = nullptr;
+    if (!_plugin)
         return false;
-    VxAgent* agent = _threadContextManager.getAgent(*_plugin);
-    QVRenderParams* params = _threadContextManager.getRenderParams(*_plugin);
-    KWPtr<VxImageSource> input = _threadContextManager.getVantrixInput(*_plugin);
-    NBRenderer* renderer = agent ? agent->getNimbrelRenderer() : nullptr;
-    if (!agent || !params || !input || !renderer)
+    // 2. The GL state the retrieval may touch is our context's own; the
+    // processor road leaves it alone.
+    // 3.
+    QVExtendaParameterHandler& handler = _plugin->getParameterHandler();
+    const CMTime t = handler.fxTimeToMediaTime(time);
+    // 4.
+    if (!handler.scene())
+        return true;
+    QVSceneNode* node = _plugin->getPlugInSceneNode();
+    if (!node)
         return false;
-    const CMTime t = _plugin->getParameterHandler().fxTimeToMediaTime(time);
-    QVRenderParams at(*params);
-    at.setTime(t);
-    KWPtr<VxImageSource> source = input->getSourceAtTime(t, false, at);
-    if (!source)
+    // A context the call pushes for itself (outside a render) goes with it.
+    struct PopUnlessRendering {
+        QVExtendaRenderContextManager& contexts;
+        ~PopUnlessRendering()
+        {
+            if (!contexts.isRendering())
+                contexts.popContext();
+        }
+    } pop{_threadContextManager};
+    // 5. The thread's parameters are copied: what a retrieval sets up for
+    // itself (its time, its process control) must not stay in the context
+    // for the plug-in's later calls.
+    VxAgent* contextAgent = _threadContextManager.getAgent(*_plugin);
+    QVRenderParams* contextParams = _threadContextManager.getRenderParams(*_plugin);
+    if (!contextAgent || !contextParams)
         return false;
-    VxAgent pull(*agent);
-    const NBRef<NBNode> node = pull.getNimbrel(source.get());
-    bool infinite = false;
-    const KWRect<int> rect = pull.getDOD(&infinite);
-    if (!node || infinite || rect.width < 1 || rect.height < 1)
-        return false;
-    const std::shared_ptr<KWBitmap> rendered = RSNimbrel::renderNodeToBitmap(
-        renderer, node.get(), NBRect{rect.x, rect.y, rect.x + rect.width, rect.y + rect.height},
-        KWPixelFormat::kRGBAFloat, params->getWorkingColorSpace(), 32);
-    if (!rendered)
-        return false;
-    std::shared_ptr<FxImage> image(QVExtendaImageConverter::convertImageWithROI(
-        rendered.get(), QVExtendaImageConverter::kBitmap, 1.0, rect, rect,
-        QVExtenda_DepthFromFxDepth(static_cast<unsigned long>(info.depth)), true));
-    auto* result = dynamic_cast<FxBitmap*>(image.get());
-    if (!result)
-        return false;
-    _threadContextManager.keepImage(std::move(image));
-    *bitmap = result;
-    return true;
+    QVRenderParams params(*contextParams);
+    const KWColorSpaceHandle space = _plugin->getDesiredColorSpace(t, params.getWorkingColorSpace());
+    VxAgent agent(*contextAgent);
+    VxAgentRequestedColorSpaceSentry colorSpace(agent, space);
+    // 6.
+    QVExtendaSharedBase::setupRenderParamsForRetrievingImage(&params, &info, node, t, nullptr);
+    // 7.
+    return QVExtenda_TextureAndBitmapRetriever(image, node, t, time, type, useSource, true, params, agent,
+                                               _threadContextManager, space,
+                                               std::uint64_t(_plugin->getDesiredColorInfo(t)),
+                                               _threadContextManager.getVantrixInput(*_plugin), nullptr,
+                                               _plugin);
+}
+
+void QVExtendaTemporalImageHandler::setVantrixInput(KWPtr<VxImageSource> input, VxAgent* agent,
+                                                    const QVRenderParams* params)
+{
+    _threadContextManager.setThreadInfo(std::move(input), agent, params);
+}
+
+std::int64_t QVExtendaTemporalImageHandler::getFootageFieldOrder(const QVRenderParams& params) const
+{
+    QVSceneNode* node = _plugin ? _plugin->getPlugInSceneNode() : nullptr;
+    if (dynamic_cast<QVImageElement*>(node))
+        if (const QVFootage* footage = QVExtendaSharedBase::footageFromSceneNode(node))
+            return QVExtendaImageConverter::getFootageFieldMode(footage);
+    return std::int64_t(params.getFieldRenderingMode());
+}
+
+QVRenderState QVExtendaTemporalImageHandler::getTempContextRenderState()
+{
+    QVRenderParams* params = _plugin ? _threadContextManager.getRenderParams(*_plugin) : nullptr;
+    return params ? params->getRenderState() : QVRenderState();
 }

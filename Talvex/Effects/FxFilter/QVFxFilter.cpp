@@ -920,7 +920,10 @@ void QVFxFilter::finalizeImage(const VxAgent& agent, FxImage& image, const FxRen
     space = getDesiredColorSpace(time, space);
     image.setColorSpaceID(space ? space.getColorSpaceID() : 0);
     SetImageColorPrimaries(&image, time);
-    // 3. (The scale is the render request's; our images carry none.)
+    // 3.
+    const KWVector2<double> scale = getRenderScale(agent, params);
+    image.setScaleX(scale.x);
+    image.setScaleY(scale.y);
     // 4. The field order of the source.
     std::int64_t order = std::int64_t(info.field);
     if (const auto* element = dynamic_cast<const QVImageElement*>(getSceneNodeConst())) {
@@ -988,7 +991,7 @@ std::shared_ptr<FxBitmap> QVFxFilter::renderNode(const VxAgent& agent, const NBR
         const std::int64_t rowBytes = std::int64_t(rendered->getBytesPerRow());
         auto pixels = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[std::size_t(rowBytes) * rect.height]);
         std::memcpy(pixels.get(), rendered->getData(), std::size_t(rowBytes) * rect.height);
-        bitmap->adoptData(std::move(pixels), rowBytes);
+        bitmap->setOwnedDataPtr(std::move(pixels), rowBytes);
     } else if (!QVExtendaImageConverter::allocateBitmap(*bitmap)) {
         return nullptr;
     }
@@ -1051,6 +1054,7 @@ std::shared_ptr<FxImage> QVFxFilter::createInputFxImage(VxAgent& agent, int& dep
                                       centred, offset, params);
     if (!image)
         return nullptr;
+    image->setIsInputImage(true);
     setInputImageDOD(bounds.inputPixels, infinite, *image, params);
     finalizeImage(agent, *image, info, params, t);
     return image;
@@ -1110,14 +1114,14 @@ NBRef<NBNode> QVFxFilter::nimbrelMix(VxAgent& agent, float amount, bool succeede
 {
     NBRef<NBNode> input;
     if (const auto* image = dynamic_cast<const QVExtendaFxNimbrelImage*>(inputImage))
-        input = image->graph();
+        input = image->nimbrelRef();
     NBRef<NBNode> output;
     if (const auto* image = dynamic_cast<const FxNimbrelImage*>(outputImage); image && image->node) {
         // The plug-in handed over one reference to its node.
         auto* node = static_cast<NBNode*>(image->node);
         if (dynamic_cast<const QVExtendaFxNimbrelImage*>(image) &&
-            static_cast<const QVExtendaFxNimbrelImage*>(image)->graph().get() == node) {
-            output = static_cast<const QVExtendaFxNimbrelImage*>(image)->graph();
+            static_cast<const QVExtendaFxNimbrelImage*>(image)->nimbrelRef().get() == node) {
+            output = static_cast<const QVExtendaFxNimbrelImage*>(image)->nimbrelRef();
         } else {
             output = NBRef<NBNode>(node);
             node->Release();
@@ -1174,8 +1178,8 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
     QVExtendaTemporalImageHandler* temporal = getTemporalImageHandler();
     QVExtendaRenderContextManager* managers[] = {getParameterHandler().contextManager(),
                                                  temporal ? temporal->contextManager() : nullptr};
-    if (managers[1])
-        managers[1]->setThreadInfo(input, &agent, &params);
+    if (temporal)
+        temporal->setVantrixInput(input, &agent, &params);
     FxRenderingScope rendering(managers[0], managers[1]);
 
     // 4.

@@ -73,12 +73,13 @@ public:
     /// bitmap of its own memory (null past the bitmap limit). Its bounds
     /// rectangle is `bounds`, its domain the size of `region` centred on the
     /// origin, with the render's field order and field, colour space,
-    /// primaries and the agent's pixel transform. `infoOut`: its info.
+    /// primaries, the render scale and the agent's pixel transform.
+    /// `infoOut`: its info.
     std::shared_ptr<FxImage> createOutputFxImage(const VxAgent& agent, int width, int height, int depth,
                                                  bool hardware, const KWRect<double>& region,
-                                                 const KWRect<double>& bounds, const FxTime& fxTime,
-                                                 const CMTime& time, const QVRenderParams& params,
-                                                 FxImageInfo* infoOut) const;
+                                                 const KWRect<double>& bounds, double scaleX, double scaleY,
+                                                 const FxTime& fxTime, const CMTime& time,
+                                                 const QVRenderParams& params, FxImageInfo* infoOut) const;
     /// A bundle generator's frame over `pixels`. A plug-in that asks for the
     /// hardware, while the agent renders on GL with a current context and
     /// the plug-in runs in this process, draws into a texture attached to a

@@ -700,6 +700,30 @@ public:
             *bitmap = nullptr;
         return false;
     }
+    /// The same as a texture of the host's context.
+    virtual bool getInputTexture(FxTexture** texture, const FxRenderInfo& info, FxTime time)
+    {
+        (void)info, (void)time;
+        if (texture)
+            *texture = nullptr;
+        return false;
+    }
+    /// The unfiltered source of the object the filter is applied to at
+    /// `time`, as a bitmap or a texture.
+    virtual bool getSourceBitmap(FxBitmap** bitmap, const FxRenderInfo& info, FxTime time)
+    {
+        (void)info, (void)time;
+        if (bitmap)
+            *bitmap = nullptr;
+        return false;
+    }
+    virtual bool getSourceTexture(FxTexture** texture, const FxRenderInfo& info, FxTime time)
+    {
+        (void)info, (void)time;
+        if (texture)
+            *texture = nullptr;
+        return false;
+    }
 
 protected:
     ~FxTemporalImageAPI() = default;

@@ -187,6 +187,16 @@ public:
         _boundsRect[0] = x, _boundsRect[1] = y, _boundsRect[2] = width, _boundsRect[3] = height;
     }
     const double* boundsRect() const { return _boundsRect; }
+    /// The render scale the image was made at (the render's resolution in
+    /// x and y).
+    double scaleX() const { return _scaleX; }
+    double scaleY() const { return _scaleY; }
+    void setScaleX(double scale) { _scaleX = scale; }
+    void setScaleY(double scale) { _scaleY = scale; }
+    /// Whether the image is an input the host handed over (as opposed to an
+    /// output the plug-in fills).
+    bool isInputImage() const { return _isInputImage; }
+    void setIsInputImage(bool input) { _isInputImage = input; }
 
 private:
     FxImageInfo _info;
@@ -197,6 +207,9 @@ private:
     std::uint32_t _colorPrimaries = 0;
     FxMatrix44 _pixelTransform;
     double _boundsRect[4] = {0.0, 0.0, 0.0, 0.0};
+    double _scaleX = 1.0;
+    double _scaleY = 1.0;
+    bool _isInputImage = false;
 };
 
 /// Pixels in processor memory, rows `rowBytes` apart: four components a
@@ -213,6 +226,8 @@ public:
 class FxTexture : public FxImage {
 public:
     Kind kind() const override { return kTexture; }
+    /// The texture the host rendered into for the plug-in, once it is made.
+    void setTextureId(std::uint32_t name) { textureID = name; }
     std::uint32_t textureID = 0;
     std::uint32_t target = 0;
 };

@@ -234,7 +234,7 @@ TEST_F(QVExtendaImageConverterGL, APlugInBitmapGoesUpAtItsOwnDepthAsRedGreenBlue
     for (const auto& c : cases) {
         QVExtendaFxBitmap source(FxImageInfo{3, 2, c.depth});
         const std::int64_t rowBytes = 3 * 4 * c.depth / 8 + 16; // padded rows
-        source.adoptData(std::unique_ptr<std::uint8_t[]>(new std::uint8_t[rowBytes * 2]()), rowBytes);
+        source.setOwnedDataPtr(std::unique_ptr<std::uint8_t[]>(new std::uint8_t[rowBytes * 2]()), rowBytes);
         auto* bytes = static_cast<std::uint8_t*>(source.data);
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 3; ++x)

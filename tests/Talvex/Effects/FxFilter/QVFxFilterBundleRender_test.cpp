@@ -637,9 +637,31 @@ public:
     std::vector<CMTime> asked;
 };
 
+/// A layer of the scene covering the clock's box (an empty layer has no
+/// bounds, and the input of an object without bounds is none).
+class ClockLayer : public QVLayer {
+public:
+    ClockLayer()
+        : QVLayer(QVFactories::getInstance().findFactory(fxtest::classOf("QVLayer_Factory")), KWString("Clock"), 0)
+    {
+    }
+    void getBounds(KWRect<double>* rect, const QVRenderState&) override { *rect = KWRect<double>(0, 0, 6, 4); }
+    void getImageBoundsWithEffects(KWRect<double>* rect, const QVRenderState& state) override
+    {
+        getBounds(rect, state);
+    }
+};
+
 TEST_F(BundleRenderTest, TheEchoFilterShowsItsInputOneFrameEarlierThroughTheTemporalImageAPI)
 {
-    QVFxFilter* filter = attach(kEchoUUID);
+    auto* layer = new ClockLayer;
+    _scene->addRootNodeBefore(layer, nullptr);
+    auto* factory = dynamic_cast<QVFxFilter_Factory*>(
+        QVFactories::getInstance().findFactory(fxtest::classOf("QVFxFilter_Factory")));
+    auto* filter = dynamic_cast<QVFxFilter*>(factory->createEffect(KWString(kEchoUUID), 0, 0, false));
+    ASSERT_NE(filter, nullptr);
+    layer->addEffect(filter, nullptr);
+    filter->getRootChannel()->setTimeExtent(KWTimeRange{CMTimeMake(0, 25), CMTimeMake(100, 25)}, true);
     filtertest::CPUParameters cpu;
     KWPtr<ClockSource> source(new ClockSource(CMTimeMake(5, 25)));
     QVRenderParams params;
