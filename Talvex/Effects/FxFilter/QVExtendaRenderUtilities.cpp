@@ -23,6 +23,8 @@
 #include <cmtime/CMTime.h>
 #include <extenda/FxPlugIn.h>
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWBlendOptions.h>
+#include <kernwell/KWLightWrapOptions.h>
 #include <kernwell/KWColorGamut.h>
 #include <kernwell/KWRenderModel.h>
 #include <kernwell/KWUUID.h>
@@ -870,4 +872,18 @@ FxMatrix44 FxMatrixFromKWMatrix(const KWMatrix44Tmpl<double>& m)
         for (int c = 0; c < 4; ++c)
             result.m[r][c] = m(r, c);
     return result;
+}
+
+KWPtr<KWBlendOptions> QVExtenda_GetBlendOptions(FxPlugIn* plugIn, FxTime time)
+{
+    auto* filter = dynamic_cast<FxFilter*>(plugIn);
+    if (!filter || !(filter->capabilities() & kFxCapability_BlendOptions))
+        return {};
+    const FxBlendOptions* options = filter->getBlendOptionsAtTime(time);
+    if (!options)
+        return {};
+    KWPtr<KWLightWrapOptions> lightWrap(new KWLightWrapOptions(KWBlendMode(options->getLRBlendMode()),
+                                                               options->getAmount(), options->getIntensity(),
+                                                               options->getOpacity()));
+    return KWPtr<KWBlendOptions>(new KWBlendOptions(lightWrap));
 }

@@ -310,3 +310,11 @@ QV_EXPORT bool QVExtenda_TextureAndBitmapRetriever(FxImage** out, QVSceneNode* n
 
 /// The row-major matrix of the plug-in interface holding `m`.
 QV_EXPORT FxMatrix44 FxMatrixFromKWMatrix(const KWMatrix44Tmpl<double>& m);
+
+class FxPlugIn;
+class KWBlendOptions;
+
+/// The light-wrap blend (mode 35) a filter asks for at `time`: its mode,
+/// amount, intensity and opacity. Empty for a plug-in that is no filter,
+/// does not say it answers blend options, or answers none.
+QV_EXPORT KWPtr<KWBlendOptions> QVExtenda_GetBlendOptions(FxPlugIn* plugIn, FxTime time);

@@ -266,6 +266,12 @@ void QVFxFilter::calcHashForState(KWSerializerWriteStream& stream, const QVRende
 
 bool QVFxFilter::saveInternalName() { return true; }
 
+void QVFxFilter::setInternalName(const KWString& name)
+{
+    if (QVChannelObjectRoot* root = getRootChannel())
+        root->setInternalName(name);
+}
+
 bool QVFxFilter::isPluginMissing(KWString* name) { return isExtendaPluginMissing(name); }
 
 void QVFxFilter::writeHeader(KWSerializerWriteStream& stream, bool flag)
@@ -570,9 +576,10 @@ bool QVFxFilter::doesTransformFromLocalToScreenSpace()
 KWPtr<KWBlendOptions> QVFxFilter::getBlendOptions(const QVRenderParams& params)
 {
     const CMTime& t = params.getTime();
-    if (!implementsBlendOptions() || !(getMixAmount(t) > 0.0))
+    if (!implementsBlendOptions() || !(getMixAmount(t) > 0.0) || !restartPluginXPCIfNecessary())
         return {};
-    return getPlugIn()->blendOptions(t, *this);
+    CMTime storage;
+    return QVExtenda_GetBlendOptions(getPlugInObject(), plugInTime(t, storage));
 }
 
 NBRef<NBNode> QVFxFilter::failedRenderNode(const KWRect<int>& pixels) const
@@ -740,7 +747,7 @@ bool QVFxFilter::plugInOutputSize(int inputWidth, int inputHeight, const CMTime&
     QVExtendaFxBitmap input(QVExtenda_CalculateImageInfo(this, getOwner(), inputWidth, inputHeight, 32, false, t));
     std::uint32_t w = 0;
     std::uint32_t h = 0;
-    if (!object->getOutputSize(&w, &h, &input, calculateRenderInfo(time, 1.0, 1.0, 32, 0)))
+    if (!object->getOutputWidth(&w, &h, &input, calculateRenderInfo(time, 1.0, 1.0, 32, 0)))
         return false;
     // Sizes past the largest int are no size at all.
     width = w > std::uint32_t(std::numeric_limits<int>::max()) ? 0 : int(w);
@@ -868,7 +875,7 @@ KWMatrix44Tmpl<double> QVFxFilter::returnedPixelTransform(const KWMatrix44Tmpl<d
 {
     if (changed)
         *changed = false;
-    if (!fxMatricesDiffer(QVExtenda3DAPI::toFx(handed), returned))
+    if (!fxMatricesDiffer(FxMatrixFromKWMatrix(handed), returned))
         return current;
     // Each side is taken off only when it can be: a singular one leaves the
     // agent's transform as it is.
@@ -933,7 +940,7 @@ void QVFxFilter::finalizeImage(const VxAgent& agent, FxImage& image, const FxRen
     image.setFieldOrder(order);
     image.setField(FieldFromFieldOrder(order, info.time));
     // 5.
-    image.setPixelTransform(QVExtenda3DAPI::toFx(fxPixelOf(agent)));
+    image.setPixelTransform(FxMatrixFromKWMatrix(fxPixelOf(agent)));
 }
 
 std::shared_ptr<FxImage> QVFxFilter::createNimbrelInputFxImage(const VxAgent& agent, const FxImageInfo& inputInfo,
@@ -954,7 +961,7 @@ std::shared_ptr<FxImage> QVFxFilter::createNimbrelInputFxImage(const VxAgent& ag
     NBRef<NBNode> node = centred ? offsetNode(inputNode, offset, params) : inputNode;
     auto image = std::make_shared<QVExtendaFxNimbrelImage>(info, node);
     // 2.
-    image->setPixelTransform(QVExtenda3DAPI::toFx(fxPixelOf(agent)));
+    image->setPixelTransform(FxMatrixFromKWMatrix(fxPixelOf(agent)));
     // 5.
     const double aspect = inputInfo.pixelAspect;
     image->setBoundsRect(bounds.inputImage.x * aspect, bounds.inputImage.y,
@@ -1264,7 +1271,7 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
     const FxHandlersScope handlers(*this, &agent, input, params, &imageMatrix, &offsetMatrix);
     // 19.
     const KWMatrix44Tmpl<double> handedPixel = offsetMatrix * fxPixelOf(agent) * imageMatrix;
-    const FxMatrix44 handed = QVExtenda3DAPI::toFx(handedPixel);
+    const FxMatrix44 handed = FxMatrixFromKWMatrix(handedPixel);
 
     auto* object = dynamic_cast<FxFilter*>(getPlugInObject());
     if (!plugIn->rendersThroughPlugInObject() || !object) {

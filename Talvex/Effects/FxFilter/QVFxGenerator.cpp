@@ -98,6 +98,12 @@ QVFxGenerator::~QVFxGenerator() = default;
 
 bool QVFxGenerator::saveInternalName() { return true; }
 
+void QVFxGenerator::setInternalName(const KWString& name)
+{
+    if (QVChannelObjectRoot* root = getRootChannel())
+        root->setInternalName(name);
+}
+
 bool QVFxGenerator::isPluginMissing(KWString* name) { return isExtendaPluginMissing(name); }
 
 void QVFxGenerator::writeHeader(KWSerializerWriteStream& stream, bool flag)
@@ -248,10 +254,12 @@ NBRef<NBNode> QVFxGenerator::getNimbrel(VxAgent& agent, const CMTime& time, QVRe
     return request.output;
 }
 
+QVChannelFolder* QVFxGenerator::getRootChannelFolder() const { return getParameterHandler().rootChannel(); }
+
 void QVFxGenerator::disableRootChannel()
 {
     QVExtendaSharedBase::disableRootChannel();
-    if (auto* root = getRootChannel())
+    if (QVChannelFolder* root = getRootChannelFolder())
         root->enable(false, false);
 }
 
@@ -389,7 +397,7 @@ std::shared_ptr<FxImage> QVFxGenerator::createOutputFxImage(const VxAgent& agent
     image->setColorSpaceID(params.getWorkingColorSpace() ? params.getWorkingColorSpace().getColorSpaceID() : 0);
     SetImageColorPrimaries(image.get(), time);
     const KWMatrix44Tmpl<double>& pixel = agent.pixelTransform ? *agent.pixelTransform : *VxAgent::getIdentity();
-    image->setPixelTransform(QVExtenda3DAPI::toFx(pixel));
+    image->setPixelTransform(FxMatrixFromKWMatrix(pixel));
     return image;
 }
 

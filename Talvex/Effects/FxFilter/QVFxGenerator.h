@@ -37,6 +37,10 @@ public:
 
     /// True: "pluginName" is written.
     bool saveInternalName() override;
+    /// Names the plug-in's object for good (the name written as
+    /// "pluginName" and shown by the failed-render picture), whatever the
+    /// user calls it.
+    void setInternalName(const KWString& name);
     bool isPluginMissing(KWString* name) override;
     /// The node's header, then the plug-in's attributes.
     void writeHeader(KWSerializerWriteStream& stream, bool flag) override;
@@ -56,6 +60,9 @@ public:
     /// The plug-in's image at the parameters' time.
     /// False once an out-of-process plug-in is declared misbehaving.
     bool isConnectionValid() const { return QVExtendaSharedBase::isConnectionValid(); }
+    /// The folder of the plug-in's parameters: the generator's own channel
+    /// folder, which the parameter handler holds.
+    QVChannelFolder* getRootChannelFolder() const;
     /// Turns the generator itself off (its channels too).
     void disableRootChannel() override;
     NBRef<NBNode> getNimbrel(VxAgent& agent, const QVRenderParams& params) override;

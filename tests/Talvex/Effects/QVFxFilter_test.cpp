@@ -25,6 +25,7 @@
 #include <cmtime/KWTimeRange.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWBlendOptions.h>
+#include <kernwell/KWLightWrapOptions.h>
 #include <nimbrel/nodes/NBBlend.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannel2D.h>
@@ -350,14 +351,17 @@ TEST_F(QVFxFilterRenderTest, WhileThePlugInRendersItsTemporalSourceIsTheImageNod
 
 TEST_F(QVFxFilterRenderTest, BlendOptionsOfThePlugInWhileTheMixIsAboveZero)
 {
+    // The plug-in answers a light wrap in its mode (amount 0.25, intensity
+    // 0.5, opacity 0.75), which the host blends as mode 35.
     const struct {
         const char* what;
         int mode; // −1: the plug-in answers none
         double mix;
         bool expected;
     } cases[] = {
-        {"answered, mix 1", 35, 1.0, true},
-        {"answered, mix 0", 35, 0.0, false},
+        {"answered, mix 1", 12, 1.0, true},
+        {"answered in the normal mode, mix 0.5", 0, 0.5, true},
+        {"answered, mix 0", 12, 0.0, false},
         {"not answered", -1, 1.0, false},
     };
     for (const auto& c : cases) {
@@ -366,7 +370,13 @@ TEST_F(QVFxFilterRenderTest, BlendOptionsOfThePlugInWhileTheMixIsAboveZero)
         KWPtr<KWBlendOptions> options = _filter->getBlendOptions(QVRenderParams());
         EXPECT_EQ(bool(options), c.expected) << c.what;
         if (options) {
-            EXPECT_EQ(options->mode, c.mode) << c.what;
+            EXPECT_EQ(options->mode, 35) << c.what;
+            const KWLightWrapOptions* wrap = options->lightWrapOptions();
+            ASSERT_NE(wrap, nullptr) << c.what;
+            EXPECT_EQ(int(wrap->mode), c.mode) << c.what;
+            EXPECT_FLOAT_EQ(wrap->amount, 0.25f) << c.what;
+            EXPECT_FLOAT_EQ(wrap->intensity, 0.5f) << c.what;
+            EXPECT_FLOAT_EQ(wrap->opacity, 0.75f) << c.what;
         }
     }
     QVEffect base(nullptr, KWString("Base"), 0);

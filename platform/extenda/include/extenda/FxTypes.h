@@ -150,6 +150,28 @@ struct FxRenderInfo {
     std::int32_t depth = kFxDepth_UINT8;
 };
 
+/// The light-wrap blend a filter asks for its output: the light-wrap mode
+/// (a host blend-mode number), the wrap's amount, its intensity and the
+/// output's opacity.
+class FxBlendOptions {
+public:
+    FxBlendOptions() = default;
+    FxBlendOptions(std::int32_t mode, float amount, float intensity, float opacity)
+        : _mode(mode), _amount(amount), _intensity(intensity), _opacity(opacity)
+    {
+    }
+    std::int32_t getLRBlendMode() const { return _mode; }
+    float getAmount() const { return _amount; }
+    float getIntensity() const { return _intensity; }
+    float getOpacity() const { return _opacity; }
+
+private:
+    std::int32_t _mode = 0;
+    float _amount = 0.0f;
+    float _intensity = 1.0f;
+    float _opacity = 1.0f;
+};
+
 /// An image a plug-in reads or fills. The subclass tells where the pixels
 /// are: processor memory, a GL texture or an image-graph node.
 class FxImage {

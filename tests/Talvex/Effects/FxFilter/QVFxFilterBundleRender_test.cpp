@@ -15,6 +15,7 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/QVLayer.h>
 #include <Talvex/Effects/FxFilter/QVExtendaAPIManager.h>
+#include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
 #include <Talvex/Effects/FxFilter/QVExtendaFxBitmap.h>
 #include <Talvex/Effects/FxFilter/QVExtendaImageConverter.h>
 #include <Talvex/Effects/FxFilter/QVExtendaRenderUtilities.h>
@@ -40,6 +41,8 @@
 #include <rasterine/GL.h>
 #include <runtime/Interaction.h>
 #include <runtime/ManualLoop.h>
+#include <runtime/NotificationCenter.h>
+#include <ui/Application.h>
 
 #include <support/GLTestContext.h>
 
@@ -628,13 +631,15 @@ public:
         crop->SetInput(0, solid);
         return crop;
     }
-    KWPtr<VxImageSource> getSourceAtTime(CMTime t, bool, const QVRenderParams&) override
+    KWPtr<VxImageSource> getSourceAtTime(CMTime t, bool useSource, const QVRenderParams&) override
     {
         asked.push_back(t);
+        askedForSource.push_back(useSource);
         return KWPtr<VxImageSource>(new ClockSource(t));
     }
     CMTime time;
     std::vector<CMTime> asked;
+    std::vector<bool> askedForSource;
 };
 
 /// A layer of the scene covering the clock's box (an empty layer has no
@@ -652,16 +657,25 @@ public:
     }
 };
 
-TEST_F(BundleRenderTest, TheEchoFilterShowsItsInputOneFrameEarlierThroughTheTemporalImageAPI)
+/// The echo filter on a clock layer of `scene`.
+QVFxFilter* echoOnClockLayer(QVScene* scene)
 {
     auto* layer = new ClockLayer;
-    _scene->addRootNodeBefore(layer, nullptr);
+    scene->addRootNodeBefore(layer, nullptr);
     auto* factory = dynamic_cast<QVFxFilter_Factory*>(
         QVFactories::getInstance().findFactory(fxtest::classOf("QVFxFilter_Factory")));
     auto* filter = dynamic_cast<QVFxFilter*>(factory->createEffect(KWString(kEchoUUID), 0, 0, false));
-    ASSERT_NE(filter, nullptr);
+    if (!filter)
+        return nullptr;
     layer->addEffect(filter, nullptr);
     filter->getRootChannel()->setTimeExtent(KWTimeRange{CMTimeMake(0, 25), CMTimeMake(100, 25)}, true);
+    return filter;
+}
+
+TEST_F(BundleRenderTest, TheEchoFilterShowsItsInputOneFrameEarlierThroughTheTemporalImageAPI)
+{
+    QVFxFilter* filter = echoOnClockLayer(_scene);
+    ASSERT_NE(filter, nullptr);
     filtertest::CPUParameters cpu;
     KWPtr<ClockSource> source(new ClockSource(CMTimeMake(5, 25)));
     QVRenderParams params;
@@ -684,6 +698,96 @@ TEST_F(BundleRenderTest, TheEchoFilterShowsItsInputOneFrameEarlierThroughTheTemp
     FxBitmap* image = reinterpret_cast<FxBitmap*>(1);
     EXPECT_FALSE(temporal->getInputBitmap(&image, FxRenderInfo{}, FxTime{1.0}));
     EXPECT_EQ(image, nullptr);
+}
+
+TEST_F(BundleRenderTest, TheTemporalImageHandlerSpeaksTwoVersionsAndRendersOnlyForOne)
+{
+    QVFxFilter* filter = echoOnClockLayer(_scene);
+    ASSERT_NE(filter, nullptr);
+    QVExtendaTemporalImageHandler* temporal = filter->getTemporalImageHandler();
+    ASSERT_NE(temporal, nullptr);
+    const struct {
+        const char* protocol;
+        unsigned version;
+        bool speaks;
+    } protocols[] = {
+        {"FxTemporalImageAPI", 0, true},     {"FxTemporalImageAPI", 1, true},
+        {"FxTemporalImageAPI", 2, false},    {"FxTemporalImageAPI_v2", 1, true},
+        {"FxTemporalImageAPI_v2", 3, false}, {"FxPathAPI", 1, false},
+    };
+    for (const auto& p : protocols)
+        EXPECT_EQ(temporal->conformsToProtocol(p.protocol, p.version), p.speaks) << p.protocol << " " << p.version;
+
+    const struct {
+        int flag;
+        bool rendering;
+    } flags[] = {{1, true}, {2, false}, {1, true}, {0, false}, {-1, false}};
+    for (const auto& f : flags) {
+        temporal->setIsRendering(f.flag);
+        EXPECT_EQ(temporal->isRendering(), f.rendering) << f.flag;
+    }
+    temporal->contextManager()->popContext();
+}
+
+TEST_F(BundleRenderTest, TheInputAndTheSourceAtOtherTimesComeFromTheRendersInput)
+{
+    QVFxFilter* filter = echoOnClockLayer(_scene);
+    ASSERT_NE(filter, nullptr);
+    QVExtendaTemporalImageHandler* temporal = filter->getTemporalImageHandler();
+    ASSERT_NE(temporal, nullptr);
+    filtertest::CPUParameters cpu;
+    KWPtr<ClockSource> source(new ClockSource(CMTimeMake(5, 25)));
+    QVRenderParams params;
+    params.setTime(CMTimeMake(5, 25));
+    VxAgent agent(cpu.p, true);
+    // What the render road tells the handler before the plug-in renders.
+    temporal->setVantrixInput(KWPtr<VxImageSource>(source.get()), &agent, &params);
+    temporal->setIsRendering(1);
+    FxRenderInfo info;
+    info.depth = kFxDepth_FLOAT32;
+    const struct {
+        const char* what;
+        bool useSource;
+        double frame;
+    } cases[] = {
+        {"the input at frame 2", false, 2.0},
+        {"the unfiltered source at frame 3", true, 3.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        source->asked.clear();
+        source->askedForSource.clear();
+        FxBitmap* bitmap = nullptr;
+        FxTime time;
+        time.frame = c.frame;
+        const bool answered = c.useSource ? temporal->getSourceBitmap(&bitmap, info, time)
+                                          : temporal->getInputBitmap(&bitmap, info, time);
+        ASSERT_TRUE(answered);
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(bitmap->info().width, 6);
+        EXPECT_EQ(bitmap->info().height, 4);
+        EXPECT_EQ(bitmap->info().depth, 32);
+        ASSERT_EQ(source->asked.size(), 1u);
+        EXPECT_EQ(CMTimeCompare(source->asked[0], CMTimeMake(int(c.frame), 25)), 0);
+        EXPECT_EQ(source->askedForSource[0], c.useSource);
+        // Alpha first: opaque, grey of the frame (frame / 10).
+        const auto* px = static_cast<const float*>(bitmap->data);
+        EXPECT_NEAR(px[0], 1.0f, 1e-5f);
+        EXPECT_NEAR(px[1], float(c.frame / 10.0), 1e-5f);
+    }
+
+    // Once the application ends, nothing more is rendered.
+    source->asked.clear();
+    rt::NotificationCenter::defaultCenter().post(ui::Application::kWillTerminate);
+    FxBitmap* bitmap = reinterpret_cast<FxBitmap*>(1);
+    FxTime time;
+    time.frame = 2.0;
+    EXPECT_FALSE(temporal->getInputBitmap(&bitmap, info, time));
+    EXPECT_FALSE(temporal->getSourceBitmap(&bitmap, info, time));
+    EXPECT_EQ(bitmap, nullptr);
+    EXPECT_TRUE(source->asked.empty());
+    temporal->setIsRendering(0);
+    temporal->contextManager()->popContext();
 }
 
 /// A layer of the scene whose picture is the test pattern over `box`,
