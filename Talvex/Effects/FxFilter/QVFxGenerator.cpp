@@ -258,8 +258,10 @@ QVChannelFolder* QVFxGenerator::getRootChannelFolder() const { return getParamet
 
 void QVFxGenerator::disableRootChannel()
 {
+    // The plug-in's folder, then the generator itself: a generator whose
+    // plug-in misbehaves draws nothing rather than its last picture.
     QVExtendaSharedBase::disableRootChannel();
-    if (QVChannelFolder* root = getRootChannelFolder())
+    if (auto* root = getRootChannel())
         root->enable(false, false);
 }
 

@@ -60,8 +60,8 @@ public:
     /// The plug-in's image at the parameters' time.
     /// False once an out-of-process plug-in is declared misbehaving.
     bool isConnectionValid() const { return QVExtendaSharedBase::isConnectionValid(); }
-    /// The folder of the plug-in's parameters: the generator's own channel
-    /// folder, which the parameter handler holds.
+    /// The folder of the plug-in's parameters among the generator's own
+    /// channels (the parameter handler's root folder).
     QVChannelFolder* getRootChannelFolder() const;
     /// Turns the generator itself off (its channels too).
     void disableRootChannel() override;

@@ -100,6 +100,41 @@ TEST_F(QVFxFilterTest, ThePlugInsParametersComeBeforeTheHostsAndAreNotMadeAgainO
         << "the copy's handler finds its own host channels";
 }
 
+TEST_F(QVFxFilterTest, TheInternalNameStaysWhateverTheFilterIsCalledAndGoesWithCopies)
+{
+    addPlugIn("55555555-0000-0000-0000-000000000002", "KOLEdges", "3");
+    std::unique_ptr<QVEffect> effect(make("QVCIPluginEffect_Factory", "55555555-0000-0000-0000-000000000002"));
+    auto* filter = dynamic_cast<QVFxFilter*>(effect.get());
+    ASSERT_NE(filter, nullptr);
+    // Step by step: what the internal name is after each change.
+    const struct {
+        const char* what;
+        const char* rename;       // null: the name stays
+        const char* internalName; // null: not set in this step
+        const char* expected;     // null: the root's name
+    } steps[] = {
+        {"as made: the name", nullptr, nullptr, nullptr},
+        {"set", nullptr, "Edges", "Edges"},
+        {"the user renames the filter", "My Edges", nullptr, "Edges"},
+        {"set back to empty: the name again", nullptr, "", nullptr},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.rename)
+            filter->getRootChannel()->setName(KWString(step.rename));
+        if (step.internalName)
+            filter->setInternalName(KWString(step.internalName));
+        const KWString expected = step.expected ? KWString(step.expected) : filter->getRootChannel()->getName();
+        EXPECT_EQ(filter->getInternalName().toUTF8(), expected.toUTF8());
+    }
+    EXPECT_EQ(filter->getInternalName().toUTF8(), "My Edges");
+
+    filter->setInternalName(KWString("Edges"));
+    auto* factory = dynamic_cast<QVEffectFactory*>(effect->getFactory());
+    std::unique_ptr<QVEffect> copy(factory->createEffectCopy(effect.get(), kQVCopyNewID));
+    EXPECT_EQ(copy->getInternalName().toUTF8(), "Edges") << "copies keep it";
+}
+
 TEST_F(QVFxFilterTest, TheKeyerIsBoundToItsPlugInWhateverItIsCalled)
 {
     addPlugIn(fxtest::kKeyerUUID, "KOLKeyer", "9");
