@@ -25,7 +25,6 @@
 #include <kernwell/KWRenderModel.h>
 #include <runtime/Bundle.h>
 #include <runtime/NotificationCenter.h>
-#include <ui/Application.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 
 #include <algorithm>
@@ -378,11 +377,19 @@ QVExtendaTemporalImageHandler::QVExtendaTemporalImageHandler(QVExtendaSharedBase
 
 QVExtendaTemporalImageHandler::~QVExtendaTemporalImageHandler() { removeGlobalObserver(); }
 
+namespace {
+
+/// What the application posts as it ends (ui::Application::kWillTerminate;
+/// the engine does not include the interface kits).
+constexpr const char* kApplicationWillTerminate = "ui::Application::WillTerminate";
+
+} // namespace
+
 void QVExtendaTemporalImageHandler::addGlobalObserver()
 {
     std::shared_ptr<std::atomic<bool>> terminating = _appTerminating;
     _terminationObserver = rt::NotificationCenter::defaultCenter().addObserver(
-        ui::Application::kWillTerminate, nullptr,
+        kApplicationWillTerminate, nullptr,
         [terminating](const rt::Notification&) { terminating->store(true, std::memory_order_release); });
 }
 
