@@ -26,6 +26,12 @@
 #include <runtime/Bundle.h>
 #include <runtime/NotificationCenter.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVTransformNode.h>
+#include <Talvex/Effects/FxFilter/QVExtendaFxNimbrelImage.h>
+#include <Talvex/Effects/QVEffect.h>
+#include <kernwell/KWException.h>
+#include <rasterine/Context.h>
+#include <cmath>
 
 #include <algorithm>
 #include <string>
@@ -484,6 +490,118 @@ bool QVExtendaTemporalImageHandler::retrieveInput(FxImage** image, const FxRende
                                                std::uint64_t(_plugin->getDesiredColorInfo(t)),
                                                _threadContextManager.getVantrixInput(*_plugin), nullptr,
                                                _plugin);
+}
+
+bool QVExtendaTemporalImageHandler::getNimbrelImage(FxNimbrelImage** image, bool source, const FxRenderInfo& info,
+                                                    FxTime time)
+{
+    // 1.
+    if (!image || _appTerminating->load(std::memory_order_acquire))
+        return false;
+    *image = nullptr;
+    auto* effect = dynamic_cast<QVEffect*>(_plugin);
+    if (!effect)
+        return false;
+    // 2.
+    QVExtendaParameterHandler& handler = _plugin->getParameterHandler();
+    const CMTime t = handler.fxTimeToMediaTime(time);
+    // 3.
+    QVSceneNode* node = _plugin->getPlugInSceneNode();
+    if (!node || !node->isActiveAtTime(t, false, false, false))
+        return true;
+    // 4.
+    QVImageNode* input = effect->getInput();
+    if (!input)
+        input = dynamic_cast<QVImageNode*>(node);
+    if (!input)
+        return false;
+    // 12. Whatever happens from here, a context the call pushed goes, and
+    // so does the process control it made.
+    struct Cleanup {
+        QVExtendaRenderContextManager& contexts;
+        QVRenderParams* params = nullptr;
+        ~Cleanup()
+        {
+            if (params) {
+                delete params->getProcessControl();
+                params->setProcessControl(nullptr);
+            }
+            if (!contexts.isRendering())
+                contexts.popContext();
+        }
+    } cleanup{_threadContextManager};
+    // 5.
+    VxAgent* contextAgent = _threadContextManager.getAgent(*_plugin);
+    QVRenderParams* contextParams = _threadContextManager.getRenderParams(*_plugin);
+    if (!contextAgent || !contextParams)
+        return false;
+    QVRenderParams params(*contextParams);
+    const std::int64_t fieldOrder = getFootageFieldOrder(params);
+    params.setProcessControl(new QVProcessControl);
+    cleanup.params = &params;
+    // 6. The unfiltered source is the object's own picture; the input is
+    // what the effects before this one make of it.
+    KWRect<double> bounds(0, 0, -1, -1);
+    if (source) {
+        if (auto* own = dynamic_cast<QVImageNode*>(node))
+            own->getImageBounds(&bounds, params.getRenderState());
+    } else {
+        input->getImageBounds(&bounds, params.getRenderState());
+    }
+    // 7.
+    if (!(bounds.width > 0.0) || !(bounds.height > 0.0))
+        return false;
+    // 8.
+    const unsigned long code = static_cast<unsigned long>(info.depth);
+    params.setImageType(2);
+    params.setWidth(int(bounds.width));
+    params.setHeight(int(bounds.height));
+    params.setDepth(QVExtenda_DepthFromFxDepth(code));
+    params.setNumChannels(4);
+    params.setImagePixelFormat(KWPixelFormat::ChannelOrder(QVExtenda_ChannelOrderFromFxDepth(code)));
+    params.setTime(t);
+    params.setRenderFields(fieldOrder != 0);
+    params.setFieldRenderingMode(std::uint32_t(fieldOrder));
+    params.setImageContext(Rasterine::currentContext());
+    // 9.
+    const KWPtr<VxImageSource> inputSource = _threadContextManager.getVantrixInput(*_plugin);
+    if (!inputSource)
+        throw KWNullPointerException();
+    const KWPtr<VxImageSource> at = inputSource->getSourceAtTime(t, source, params);
+    if (!at)
+        return false;
+    NBRef<NBNode> graph = contextAgent->getNimbrel(at.get());
+    if (!graph)
+        return false;
+    // 10.
+    KWRect<double> placed = bounds;
+    if (QVExtenda_IsSpecialLayer(node) && !QVExtenda_IsCloneTextSceneNode(node) &&
+        contextAgent->pixelTransformSupport < 3) {
+        const KWRect<int> whole(int(bounds.x), int(bounds.y), int(bounds.width), int(bounds.height));
+        graph = QVExtendaParameterHandler::centredOnOrigin(graph, whole);
+        placed.x -= whole.x + whole.width * 0.5;
+        placed.y -= whole.y + whole.height * 0.5;
+    }
+    // 11.
+    const auto* transform = dynamic_cast<const QVTransformNode*>(input);
+    const double aspect = transform ? transform->getPixelAspectRatio() : input->getPixelAspectRatioRN();
+    FxImageInfo description;
+    description.width = int(placed.width);
+    description.height = int(placed.height);
+    description.depth = QVExtenda_DepthFromFxDepth(code);
+    description.pixelAspect = aspect;
+    auto made = std::make_shared<QVExtendaFxNimbrelImage>(description, graph);
+    made->setFieldOrder(fieldOrder);
+    made->setField(_plugin->FieldFromFieldOrder(fieldOrder, time));
+    made->setColorInfo(std::uint64_t(_plugin->getDesiredColorInfo(t)));
+    const KWColorSpaceHandle space = _plugin->getDesiredColorSpace(t, params.getWorkingColorSpace());
+    made->setColorSpaceID(space ? space.getColorSpaceID() : 0);
+    made->setBounds(FxRect{int(std::floor(placed.x)), int(std::floor(placed.y)),
+                           int(std::floor(placed.x + placed.width)), int(std::floor(placed.y + placed.height))});
+    made->setBoundsRect(placed.x * aspect, placed.y, placed.width * aspect, placed.height);
+    *image = made.get();
+    _threadContextManager.keepImage(std::move(made));
+    return true;
 }
 
 void QVExtendaTemporalImageHandler::setVantrixInput(KWPtr<VxImageSource> input, VxAgent* agent,

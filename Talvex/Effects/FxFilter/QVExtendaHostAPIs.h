@@ -182,6 +182,16 @@ public:
     /// effect, or when the retriever fails. Outside a render the context
     /// the call used is popped.
     bool retrieveInput(FxImage** image, const FxRenderInfo& info, FxTime time, KWImageType type, bool useSource);
+    /// The effect's input (`source` false) or its object's unfiltered
+    /// source at `time` as an image-graph image, pulled by the calling
+    /// thread's context agent over the input's bounds: special layers other
+    /// than text clones are centred on the origin for an agent whose
+    /// pixel-transform support is below 3. True with a null image while the
+    /// object is inactive at the time; false once the application is
+    /// ending, for what is no effect or has no input, empty bounds, or no
+    /// node pulled. Outside a render the context the call used is popped.
+    /// @throws KWNullPointerException when the context has no input source.
+    bool getNimbrelImage(FxNimbrelImage** image, bool source, const FxRenderInfo& info, FxTime time) override;
 
     /// Tells the calling thread's context the render's input, agent and
     /// parameters.

@@ -724,6 +724,15 @@ public:
             *texture = nullptr;
         return false;
     }
+    /// The input (or with `source` the unfiltered source) at `time` as an
+    /// image-graph image of the host.
+    virtual bool getNimbrelImage(FxNimbrelImage** image, bool source, const FxRenderInfo& info, FxTime time)
+    {
+        (void)source, (void)info, (void)time;
+        if (image)
+            *image = nullptr;
+        return false;
+    }
 
 protected:
     ~FxTemporalImageAPI() = default;

@@ -651,6 +651,7 @@ public:
     {
     }
     void getBounds(KWRect<double>* rect, const QVRenderState&) override { *rect = KWRect<double>(0, 0, 6, 4); }
+    void getImageBounds(KWRect<double>* rect, const QVRenderState& state) override { getBounds(rect, state); }
     void getImageBoundsWithEffects(KWRect<double>* rect, const QVRenderState& state) override
     {
         getBounds(rect, state);
@@ -662,6 +663,7 @@ QVFxFilter* echoOnClockLayer(QVScene* scene)
 {
     auto* layer = new ClockLayer;
     scene->addRootNodeBefore(layer, nullptr);
+    layer->getRootChannel()->setTimeExtent(KWTimeRange{CMTimeMake(0, 25), CMTimeMake(100, 25)}, true);
     auto* factory = dynamic_cast<QVFxFilter_Factory*>(
         QVFactories::getInstance().findFactory(fxtest::classOf("QVFxFilter_Factory")));
     auto* filter = dynamic_cast<QVFxFilter*>(factory->createEffect(KWString(kEchoUUID), 0, 0, false));
@@ -775,6 +777,49 @@ TEST_F(BundleRenderTest, TheInputAndTheSourceAtOtherTimesComeFromTheRendersInput
         EXPECT_NEAR(px[0], 1.0f, 1e-5f);
         EXPECT_NEAR(px[1], float(c.frame / 10.0), 1e-5f);
     }
+
+    // As image-graph images: the clock's box, centred on the origin for an
+    // agent that takes no pixel transforms (the clock layer is a layer).
+    const struct {
+        const char* what;
+        bool useSource;
+        int support;
+        FxRect dod;
+    } graphs[] = {
+        {"the input", false, 6, {0, 0, 6, 4}},
+        {"the source", true, 6, {0, 0, 6, 4}},
+        {"the input, centred", false, 2, {-3, -2, 3, 2}},
+    };
+    for (const auto& g : graphs) {
+        SCOPED_TRACE(g.what);
+        agent.pixelTransformSupport = g.support;
+        source->asked.clear();
+        source->askedForSource.clear();
+        FxNimbrelImage* graph = nullptr;
+        FxTime time;
+        time.frame = 2.0;
+        ASSERT_TRUE(temporal->getNimbrelImage(&graph, g.useSource, info, time));
+        ASSERT_NE(graph, nullptr);
+        EXPECT_NE(graph->node, nullptr);
+        EXPECT_EQ(graph->info().width, 6);
+        EXPECT_EQ(graph->info().height, 4);
+        EXPECT_EQ(graph->bounds().left, g.dod.left);
+        EXPECT_EQ(graph->bounds().bottom, g.dod.bottom);
+        EXPECT_EQ(graph->bounds().right, g.dod.right);
+        EXPECT_EQ(graph->bounds().top, g.dod.top);
+        ASSERT_EQ(source->askedForSource.size(), 1u);
+        EXPECT_EQ(source->askedForSource[0], g.useSource);
+        EXPECT_EQ(CMTimeCompare(source->asked[0], CMTimeMake(2, 25)), 0);
+    }
+    agent.pixelTransformSupport = 6;
+    // An object inactive at the time has no picture to give, and says so.
+    filter->getPlugInSceneNode()->getRootChannel()->setTimeExtent(
+        KWTimeRange{CMTimeMake(0, 25), CMTimeMake(10, 25)}, true);
+    FxNimbrelImage* none = reinterpret_cast<FxNimbrelImage*>(1);
+    FxTime late;
+    late.frame = 50.0;
+    EXPECT_TRUE(temporal->getNimbrelImage(&none, false, info, late));
+    EXPECT_EQ(none, nullptr);
 
     // Once the application ends, nothing more is rendered.
     source->asked.clear();
