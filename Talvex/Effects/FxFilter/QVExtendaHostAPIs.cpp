@@ -492,6 +492,52 @@ bool QVExtendaTemporalImageHandler::retrieveInput(FxImage** image, const FxRende
                                                _plugin);
 }
 
+bool QVExtendaTemporalImageHandler::getInputBitmap(FxBitmap** bitmap, const FxRenderInfo& info, FxTime time,
+                                                   const FxRect* roi, FxNimbrelImage* appendTo)
+{
+    // 1.
+    if (!bitmap || _appTerminating->load(std::memory_order_acquire))
+        return false;
+    *bitmap = nullptr;
+    auto* effect = dynamic_cast<QVEffect*>(_plugin);
+    if (!effect)
+        return false;
+    // 2.
+    const CMTime t = _plugin->getParameterHandler().fxTimeToMediaTime(time);
+    struct PopUnlessRendering {
+        QVExtendaRenderContextManager& contexts;
+        ~PopUnlessRendering()
+        {
+            if (!contexts.isRendering())
+                contexts.popContext();
+        }
+    } pop{_threadContextManager};
+    VxAgent* agent = _threadContextManager.getAgent(*_plugin);
+    QVRenderParams* params = _threadContextManager.getRenderParams(*_plugin);
+    if (!agent || !params)
+        return false;
+    // The picture is the render's input; the object gives its bounds.
+    QVSceneNode* node = _plugin->getPlugInSceneNode();
+    // 3. The nodes to append to are the plug-in's image's (kept alive by it
+    // for the call).
+    NBRef<NBNode> graph(appendTo ? static_cast<NBNode*>(appendTo->node) : nullptr);
+    const KWRect<int> region = roi ? KWRect<int>(roi->left, roi->bottom, roi->right - roi->left, roi->top - roi->bottom)
+                                   : KWRect<int>();
+    std::shared_ptr<FxBitmap> made;
+    const KWPtr<VxImageSource> input = _threadContextManager.getVantrixInput(*_plugin);
+    if (!QVExtendaImageConverter::getBitmapAtTime(made, t, node, _plugin, input, *params, *agent, info, true,
+                                                  graph.get(), roi ? &region : nullptr) ||
+        !made)
+        return false;
+    // 4.
+    made->setColorInfo(std::uint64_t(_plugin->getDesiredColorInfo(t)));
+    const KWColorSpaceHandle space = _plugin->getDesiredColorSpace(t, params->getWorkingColorSpace());
+    made->setColorSpaceID(space ? space.getColorSpaceID() : 0);
+    *bitmap = made.get();
+    _threadContextManager.keepImage(std::move(made));
+    return true;
+}
+
 bool QVExtendaTemporalImageHandler::getNimbrelImage(FxNimbrelImage** image, bool source, const FxRenderInfo& info,
                                                     FxTime time)
 {

@@ -182,6 +182,14 @@ public:
     /// effect, or when the retriever fails. Outside a render the context
     /// the call used is popped.
     bool retrieveInput(FxImage** image, const FxRenderInfo& info, FxTime time, KWImageType type, bool useSource);
+    /// The effect's input at `time` as a bitmap through the image converter
+    /// (getBitmapAtTime), over `roi` when given, or the picture of the nodes
+    /// `appendTo` heads with the input at the end of their first inputs; in
+    /// the plug-in's desired colour info and space. False once the
+    /// application is ending, without an effect, or when the converter
+    /// fails. Outside a render the context the call used is popped.
+    bool getInputBitmap(FxBitmap** bitmap, const FxRenderInfo& info, FxTime time, const FxRect* roi,
+                        FxNimbrelImage* appendTo) override;
     /// The effect's input (`source` false) or its object's unfiltered
     /// source at `time` as an image-graph image, pulled by the calling
     /// thread's context agent over the input's bounds: special layers other

@@ -724,6 +724,18 @@ public:
             *texture = nullptr;
         return false;
     }
+    /// The input at `time` as a bitmap over `roi` (the input's own domain
+    /// when null), or, with `appendTo`, the picture of the plug-in's
+    /// image-graph nodes `appendTo` heads, the input put at the end of their
+    /// first inputs.
+    virtual bool getInputBitmap(FxBitmap** bitmap, const FxRenderInfo& info, FxTime time, const FxRect* roi,
+                                FxNimbrelImage* appendTo)
+    {
+        (void)info, (void)time, (void)roi, (void)appendTo;
+        if (bitmap)
+            *bitmap = nullptr;
+        return false;
+    }
     /// The input (or with `source` the unfiltered source) at `time` as an
     /// image-graph image of the host.
     virtual bool getNimbrelImage(FxNimbrelImage** image, bool source, const FxRenderInfo& info, FxTime time)

@@ -17,6 +17,7 @@
 #include <Talvex/Effects/FxFilter/QVExtendaAPIManager.h>
 #include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
 #include <Talvex/Effects/FxFilter/QVExtendaFxBitmap.h>
+#include <Talvex/Effects/FxFilter/QVExtendaFxNimbrelImage.h>
 #include <Talvex/Effects/FxFilter/QVExtendaImageConverter.h>
 #include <Talvex/Effects/FxFilter/QVExtendaRenderUtilities.h>
 #include <Talvex/Effects/FxFilter/QVExtendaRenderContextSentinel.h>
@@ -776,6 +777,39 @@ TEST_F(BundleRenderTest, TheInputAndTheSourceAtOtherTimesComeFromTheRendersInput
         const auto* px = static_cast<const float*>(bitmap->data);
         EXPECT_NEAR(px[0], 1.0f, 1e-5f);
         EXPECT_NEAR(px[1], float(c.frame / 10.0), 1e-5f);
+    }
+
+    // A region of the input, and the input under the plug-in's own nodes.
+    NBRef<NBNode> corner = NBMakeRef<NBCrop>(0, 0, 2, 2);
+    QVExtendaFxNimbrelImage appendTo(FxImageInfo{}, corner);
+    const FxRect roi{1, 1, 4, 3};
+    const struct {
+        const char* what;
+        const FxRect* roi;
+        FxNimbrelImage* appendTo;
+        int width, height;
+    } pieces[] = {
+        {"a region", &roi, nullptr, 3, 2},
+        {"under a crop of the plug-in's", nullptr, &appendTo, 2, 2},
+        {"the whole input", nullptr, nullptr, 6, 4},
+    };
+    for (const auto& p : pieces) {
+        SCOPED_TRACE(p.what);
+        source->asked.clear();
+        source->askedForSource.clear();
+        FxBitmap* bitmap = nullptr;
+        FxTime time;
+        time.frame = 2.0;
+        ASSERT_TRUE(temporal->getInputBitmap(&bitmap, info, time, p.roi, p.appendTo));
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(bitmap->info().width, p.width);
+        EXPECT_EQ(bitmap->info().height, p.height);
+        ASSERT_EQ(source->askedForSource.size(), 1u);
+        EXPECT_FALSE(source->askedForSource[0]) << "the input, not the source";
+        EXPECT_EQ(CMTimeCompare(source->asked[0], CMTimeMake(2, 25)), 0);
+        const auto* px = static_cast<const float*>(bitmap->data);
+        EXPECT_NEAR(px[0], 1.0f, 1e-5f);
+        EXPECT_NEAR(px[1], 0.2f, 1e-5f) << "frame 2's grey";
     }
 
     // As image-graph images: the clock's box, centred on the origin for an
