@@ -17,7 +17,6 @@ std::optional<double> QVEffectPlugIn::property(const std::string&, const CMTime&
 
 bool QVEffectPlugIn::implementsBlendOptions() const { return false; }
 
-KWPtr<KWBlendOptions> QVEffectPlugIn::blendOptions(const CMTime&, const QVExtendaSharedBase&) const { return {}; }
 
 bool QVEffectPlugIn::outputSize(int, int, const CMTime&, const QVExtendaSharedBase&, int&, int&) const
 {

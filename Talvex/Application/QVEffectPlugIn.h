@@ -68,10 +68,9 @@ public:
     /// the plug-in states none. Nothing here.
     virtual std::optional<double> property(const std::string& key, const CMTime& t,
                                            const QVExtendaSharedBase& instance) const;
-    /// Whether the plug-in answers blendOptions. False here.
+    /// Whether the plug-in's object answers blend options (asked through
+    /// QVExtenda_GetBlendOptions). False here.
     virtual bool implementsBlendOptions() const;
-    /// The blend options the plug-in imposes at `t`; empty here.
-    virtual KWPtr<KWBlendOptions> blendOptions(const CMTime& t, const QVExtendaSharedBase& instance) const;
     /// The output size for an input of `inputWidth` × `inputHeight` pixels;
     /// false when the plug-in keeps the input's (here).
     virtual bool outputSize(int inputWidth, int inputHeight, const CMTime& t, const QVExtendaSharedBase& instance,

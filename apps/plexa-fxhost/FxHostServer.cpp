@@ -324,7 +324,7 @@ bool FxHostServer::serveFrameCall(Session& session, const std::string& op, ADNRe
         // The plug-in sees the input's shape, not its pixels.
         TileBitmap shape(input, nullptr);
         std::uint32_t width = 0, height = 0;
-        const bool ok = static_cast<FxFilter*>(session.object)->getOutputSize(&width, &height,
+        const bool ok = static_cast<FxFilter*>(session.object)->getOutputWidth(&width, &height,
                                                                               hasInput ? &shape : nullptr, info);
         reply.put(ok);
         reply.put(width);

@@ -314,7 +314,7 @@ public:
     {
         return scale > 0.0 ? std::int32_t(std::lround(length * scale)) : length;
     }
-    bool getOutputSize(std::uint32_t* width, std::uint32_t* height, const FxImage* input,
+    bool getOutputWidth(std::uint32_t* width, std::uint32_t* height, const FxImage* input,
                        const FxRenderInfo& info) override
     {
         if (!input)

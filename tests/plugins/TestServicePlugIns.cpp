@@ -56,7 +56,7 @@ public:
     std::uint64_t capabilities() const override { return kFxCapability_OutputSize; }
 
     /// Its input grown by 20 pixels each way; 100 x 50 without one.
-    bool getOutputSize(std::uint32_t* width, std::uint32_t* height, const FxImage* input,
+    bool getOutputWidth(std::uint32_t* width, std::uint32_t* height, const FxImage* input,
                        const FxRenderInfo&) override
     {
         *width = input ? static_cast<std::uint32_t>(input->info().width) + 20 : 100;

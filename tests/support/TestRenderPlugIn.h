@@ -41,14 +41,21 @@ public:
         : FxFilter(manager), _record(record)
     {
     }
-    std::uint64_t capabilities() const override { return kFxCapability_DynamicProperties; }
+    std::uint64_t capabilities() const override
+    {
+        return kFxCapability_DynamicProperties | kFxCapability_BlendOptions;
+    }
     bool addParameters() override;
+    /// A light wrap in the record's blend mode (amount 0.25, intensity 0.5,
+    /// opacity 0.75); none for a mode below 0.
+    const FxBlendOptions* getBlendOptionsAtTime(FxTime) override;
     bool dynamicProperties(FxPropertySink& sink, FxTime, FxError*) const override;
     bool properties(FxPropertySink& sink) const override;
     bool renderOutput(FxImage*, const FxImage*, const FxRenderInfo&) override { return false; }
 
 private:
     const TestRenderPlugIn* _record;
+    FxBlendOptions _blend;
 };
 
 class TestRenderPlugIn : public QVEffectPlugIn {
@@ -75,10 +82,6 @@ public:
         return &entry;
     }
     bool implementsBlendOptions() const override { return blendMode >= 0; }
-    KWPtr<KWBlendOptions> blendOptions(const CMTime&, const QVExtendaSharedBase&) const override
-    {
-        return KWPtr<KWBlendOptions>(new KWBlendOptions(blendMode));
-    }
     bool outputSize(int inputWidth, int inputHeight, const CMTime&, const QVExtendaSharedBase&, int& width,
                     int& height) const override
     {
@@ -145,6 +148,14 @@ private:
 
 /// A 2D position "Center" (ID 2) at (0, 0), through the private creation
 /// call of in-house plug-ins.
+inline const FxBlendOptions* TestRenderPlugInObject::getBlendOptionsAtTime(FxTime)
+{
+    if (!_record || _record->blendMode < 0)
+        return nullptr;
+    _blend = FxBlendOptions(_record->blendMode, 0.25f, 0.5f, 0.75f);
+    return &_blend;
+}
+
 inline bool TestRenderPlugInObject::addParameters()
 {
     auto* creation = fxAPI<FxParameterAPIPrivate>(apiManager());

@@ -1,5 +1,7 @@
 #include <Talvex/Effects/FxFilter/QVExtenda3DAPI.h>
 
+#include <Talvex/Effects/FxFilter/QVExtendaRenderUtilities.h>
+
 #include <Vantrix/VxAgent.h>
 
 #include <kernwell/KWException.h>
@@ -8,15 +10,6 @@ QVExtenda3DAPI::ThreadData& QVExtenda3DAPI::threadData()
 {
     thread_local ThreadData data;
     return data;
-}
-
-FxMatrix44 FxMatrixFromKWMatrix(const KWMatrix44Tmpl<double>& m)
-{
-    FxMatrix44 result;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            result.m[r][c] = m(r, c);
-    return result;
 }
 
 namespace {

@@ -69,9 +69,6 @@ private:
     std::atomic<bool> _is3D{false};
 };
 
-/// A matrix of ours as the plug-in interface's (the same rows and columns).
-QV_EXPORT FxMatrix44 FxMatrixFromKWMatrix(const KWMatrix44Tmpl<double>& m);
-
 class QV_EXPORT QVFxPixelTransformsHandler : public QVExtendaAPIObject, public FxPixelTransformsAPI {
 public:
     using Matrix = KWMatrix44Tmpl<double>;

@@ -14,7 +14,14 @@ public:
         setInfo(info);
         node = _graph.get();
     }
-    const NBRef<NBNode>& graph() const { return _graph; }
+    /// The image's node.
+    const NBRef<NBNode>& nimbrelRef() const { return _graph; }
+    /// Makes `graph` the image's node.
+    void setNimbrelRef(NBRef<NBNode> graph)
+    {
+        _graph = std::move(graph);
+        node = _graph.get();
+    }
 
 private:
     NBRef<NBNode> _graph;

@@ -24,6 +24,14 @@
 #include <cmtime/CMTime.h>
 #include <kernwell/KWRenderModel.h>
 #include <runtime/Bundle.h>
+#include <runtime/NotificationCenter.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVTransformNode.h>
+#include <Talvex/Effects/FxFilter/QVExtendaFxNimbrelImage.h>
+#include <Talvex/Effects/QVEffect.h>
+#include <kernwell/KWException.h>
+#include <rasterine/Context.h>
+#include <cmath>
 
 #include <algorithm>
 #include <string>
@@ -422,43 +430,297 @@ void QVExtendaCustomParameterActionAPI::currentFxTime(FxTime* time)
     time->frame = h ? h->mediaTimeToFrame(now) : 0.0;
 }
 
+QVExtendaTemporalImageHandler::QVExtendaTemporalImageHandler(QVExtendaSharedBase* plugin) : _plugin(plugin)
+{
+    addGlobalObserver();
+}
+
+QVExtendaTemporalImageHandler::~QVExtendaTemporalImageHandler() { removeGlobalObserver(); }
+
+namespace {
+
+/// What the application posts as it ends (ui::Application::kWillTerminate;
+/// the engine does not include the interface kits).
+constexpr const char* kApplicationWillTerminate = "ui::Application::WillTerminate";
+
+} // namespace
+
+void QVExtendaTemporalImageHandler::addGlobalObserver()
+{
+    std::shared_ptr<std::atomic<bool>> terminating = _appTerminating;
+    _terminationObserver = rt::NotificationCenter::defaultCenter().addObserver(
+        kApplicationWillTerminate, nullptr,
+        [terminating](const rt::Notification&) { terminating->store(true, std::memory_order_release); });
+}
+
+void QVExtendaTemporalImageHandler::removeGlobalObserver()
+{
+    rt::NotificationCenter::defaultCenter().removeObserver(_terminationObserver);
+    _terminationObserver = 0;
+}
+
+namespace {
+
+template <class Image>
+bool retrieveAs(QVExtendaTemporalImageHandler& handler, Image** out, const FxRenderInfo& info, FxTime time,
+                KWImageType type, bool useSource)
+{
+    if (!out)
+        return false;
+    *out = nullptr;
+    FxImage* image = nullptr;
+    const bool result = handler.retrieveInput(&image, info, time, type, useSource);
+    *out = dynamic_cast<Image*>(image);
+    return result;
+}
+
+} // namespace
+
 bool QVExtendaTemporalImageHandler::getInputBitmap(FxBitmap** bitmap, const FxRenderInfo& info, FxTime time)
 {
-    if (!bitmap)
+    return retrieveAs(*this, bitmap, info, time, kImageTypeBitmap, false);
+}
+
+bool QVExtendaTemporalImageHandler::getInputTexture(FxTexture** texture, const FxRenderInfo& info, FxTime time)
+{
+    return retrieveAs(*this, texture, info, time, kImageTypeTexture, false);
+}
+
+bool QVExtendaTemporalImageHandler::getSourceBitmap(FxBitmap** bitmap, const FxRenderInfo& info, FxTime time)
+{
+    return retrieveAs(*this, bitmap, info, time, kImageTypeBitmap, true);
+}
+
+bool QVExtendaTemporalImageHandler::getSourceTexture(FxTexture** texture, const FxRenderInfo& info, FxTime time)
+{
+    return retrieveAs(*this, texture, info, time, kImageTypeTexture, true);
+}
+
+bool QVExtendaTemporalImageHandler::retrieveInput(FxImage** image, const FxRenderInfo& info, FxTime time,
+                                                  KWImageType type, bool useSource)
+{
+    // 1.
+    if (!image || _appTerminating->load(std::memory_order_acquire))
+        return false;
+    *image = nullptr;
+    if (!_plugin)
+        return false;
+    // 2. The GL state the retrieval may touch is our context's own; the
+    // processor road leaves it alone.
+    // 3.
+    QVExtendaParameterHandler& handler = _plugin->getParameterHandler();
+    const CMTime t = handler.fxTimeToMediaTime(time);
+    // 4.
+    if (!handler.scene())
+        return true;
+    QVSceneNode* node = _plugin->getPlugInSceneNode();
+    if (!node)
+        return false;
+    // A context the call pushes for itself (outside a render) goes with it.
+    struct PopUnlessRendering {
+        QVExtendaRenderContextManager& contexts;
+        ~PopUnlessRendering()
+        {
+            if (!contexts.isRendering())
+                contexts.popContext();
+        }
+    } pop{_threadContextManager};
+    // 5. The thread's parameters are copied: what a retrieval sets up for
+    // itself (its time, its process control) must not stay in the context
+    // for the plug-in's later calls.
+    VxAgent* contextAgent = _threadContextManager.getAgent(*_plugin);
+    QVRenderParams* contextParams = _threadContextManager.getRenderParams(*_plugin);
+    if (!contextAgent || !contextParams)
+        return false;
+    QVRenderParams params(*contextParams);
+    const KWColorSpaceHandle space = _plugin->getDesiredColorSpace(t, params.getWorkingColorSpace());
+    VxAgent agent(*contextAgent);
+    VxAgentRequestedColorSpaceSentry colorSpace(agent, space);
+    // 6.
+    QVExtendaSharedBase::setupRenderParamsForRetrievingImage(&params, &info, node, t, nullptr);
+    // 7.
+    return QVExtenda_TextureAndBitmapRetriever(image, node, t, time, type, useSource, true, params, agent,
+                                               _threadContextManager, space,
+                                               std::uint64_t(_plugin->getDesiredColorInfo(t)),
+                                               _threadContextManager.getVantrixInput(*_plugin), nullptr,
+                                               _plugin);
+}
+
+bool QVExtendaTemporalImageHandler::getInputBitmap(FxBitmap** bitmap, const FxRenderInfo& info, FxTime time,
+                                                   const FxRect* roi, FxNimbrelImage* appendTo)
+{
+    // 1.
+    if (!bitmap || _appTerminating->load(std::memory_order_acquire))
         return false;
     *bitmap = nullptr;
-    if (!_plugin || !_threadContextManager.isRendering())
+    auto* effect = dynamic_cast<QVEffect*>(_plugin);
+    if (!effect)
         return false;
+    // 2.
+    const CMTime t = _plugin->getParameterHandler().fxTimeToMediaTime(time);
+    struct PopUnlessRendering {
+        QVExtendaRenderContextManager& contexts;
+        ~PopUnlessRendering()
+        {
+            if (!contexts.isRendering())
+                contexts.popContext();
+        }
+    } pop{_threadContextManager};
     VxAgent* agent = _threadContextManager.getAgent(*_plugin);
     QVRenderParams* params = _threadContextManager.getRenderParams(*_plugin);
-    KWPtr<VxImageSource> input = _threadContextManager.getVantrixInput(*_plugin);
-    NBRenderer* renderer = agent ? agent->getNimbrelRenderer() : nullptr;
-    if (!agent || !params || !input || !renderer)
+    if (!agent || !params)
         return false;
-    const CMTime t = _plugin->getParameterHandler().fxTimeToMediaTime(time);
-    QVRenderParams at(*params);
-    at.setTime(t);
-    KWPtr<VxImageSource> source = input->getSourceAtTime(t, false, at);
-    if (!source)
+    // The picture is the render's input; the object gives its bounds.
+    QVSceneNode* node = _plugin->getPlugInSceneNode();
+    // 3. The nodes to append to are the plug-in's image's (kept alive by it
+    // for the call).
+    NBRef<NBNode> graph(appendTo ? static_cast<NBNode*>(appendTo->node) : nullptr);
+    const KWRect<int> region = roi ? KWRect<int>(roi->left, roi->bottom, roi->right - roi->left, roi->top - roi->bottom)
+                                   : KWRect<int>();
+    std::shared_ptr<FxBitmap> made;
+    const KWPtr<VxImageSource> input = _threadContextManager.getVantrixInput(*_plugin);
+    if (!QVExtendaImageConverter::getBitmapAtTime(made, t, node, _plugin, input, *params, *agent, info, true,
+                                                  graph.get(), roi ? &region : nullptr) ||
+        !made)
         return false;
-    VxAgent pull(*agent);
-    const NBRef<NBNode> node = pull.getNimbrel(source.get());
-    bool infinite = false;
-    const KWRect<int> rect = pull.getDOD(&infinite);
-    if (!node || infinite || rect.width < 1 || rect.height < 1)
-        return false;
-    const std::shared_ptr<KWBitmap> rendered = RSNimbrel::renderNodeToBitmap(
-        renderer, node.get(), NBRect{rect.x, rect.y, rect.x + rect.width, rect.y + rect.height},
-        KWPixelFormat::kRGBAFloat, params->getWorkingColorSpace(), 32);
-    if (!rendered)
-        return false;
-    std::shared_ptr<FxImage> image(QVExtendaImageConverter::convertImageWithROI(
-        rendered.get(), QVExtendaImageConverter::kBitmap, 1.0, rect, rect,
-        QVExtenda_DepthFromFxDepth(static_cast<unsigned long>(info.depth)), true));
-    auto* result = dynamic_cast<FxBitmap*>(image.get());
-    if (!result)
-        return false;
-    _threadContextManager.keepImage(std::move(image));
-    *bitmap = result;
+    // 4.
+    made->setColorInfo(std::uint64_t(_plugin->getDesiredColorInfo(t)));
+    const KWColorSpaceHandle space = _plugin->getDesiredColorSpace(t, params->getWorkingColorSpace());
+    made->setColorSpaceID(space ? space.getColorSpaceID() : 0);
+    *bitmap = made.get();
+    _threadContextManager.keepImage(std::move(made));
     return true;
+}
+
+bool QVExtendaTemporalImageHandler::getNimbrelImage(FxNimbrelImage** image, bool source, const FxRenderInfo& info,
+                                                    FxTime time)
+{
+    // 1.
+    if (!image || _appTerminating->load(std::memory_order_acquire))
+        return false;
+    *image = nullptr;
+    auto* effect = dynamic_cast<QVEffect*>(_plugin);
+    if (!effect)
+        return false;
+    // 2.
+    QVExtendaParameterHandler& handler = _plugin->getParameterHandler();
+    const CMTime t = handler.fxTimeToMediaTime(time);
+    // 3.
+    QVSceneNode* node = _plugin->getPlugInSceneNode();
+    if (!node || !node->isActiveAtTime(t, false, false, false))
+        return true;
+    // 4.
+    QVImageNode* input = effect->getInput();
+    if (!input)
+        input = dynamic_cast<QVImageNode*>(node);
+    if (!input)
+        return false;
+    // 12. Whatever happens from here, a context the call pushed goes, and
+    // so does the process control it made.
+    struct Cleanup {
+        QVExtendaRenderContextManager& contexts;
+        QVRenderParams* params = nullptr;
+        ~Cleanup()
+        {
+            if (params) {
+                delete params->getProcessControl();
+                params->setProcessControl(nullptr);
+            }
+            if (!contexts.isRendering())
+                contexts.popContext();
+        }
+    } cleanup{_threadContextManager};
+    // 5.
+    VxAgent* contextAgent = _threadContextManager.getAgent(*_plugin);
+    QVRenderParams* contextParams = _threadContextManager.getRenderParams(*_plugin);
+    if (!contextAgent || !contextParams)
+        return false;
+    QVRenderParams params(*contextParams);
+    const std::int64_t fieldOrder = getFootageFieldOrder(params);
+    params.setProcessControl(new QVProcessControl);
+    cleanup.params = &params;
+    // 6. The unfiltered source is the object's own picture; the input is
+    // what the effects before this one make of it.
+    KWRect<double> bounds(0, 0, -1, -1);
+    if (source) {
+        if (auto* own = dynamic_cast<QVImageNode*>(node))
+            own->getImageBounds(&bounds, params.getRenderState());
+    } else {
+        input->getImageBounds(&bounds, params.getRenderState());
+    }
+    // 7.
+    if (!(bounds.width > 0.0) || !(bounds.height > 0.0))
+        return false;
+    // 8.
+    const unsigned long code = static_cast<unsigned long>(info.depth);
+    params.setImageType(2);
+    params.setWidth(int(bounds.width));
+    params.setHeight(int(bounds.height));
+    params.setDepth(QVExtenda_DepthFromFxDepth(code));
+    params.setNumChannels(4);
+    params.setImagePixelFormat(KWPixelFormat::ChannelOrder(QVExtenda_ChannelOrderFromFxDepth(code)));
+    params.setTime(t);
+    params.setRenderFields(fieldOrder != 0);
+    params.setFieldRenderingMode(std::uint32_t(fieldOrder));
+    params.setImageContext(Rasterine::currentContext());
+    // 9.
+    const KWPtr<VxImageSource> inputSource = _threadContextManager.getVantrixInput(*_plugin);
+    if (!inputSource)
+        throw KWNullPointerException();
+    const KWPtr<VxImageSource> at = inputSource->getSourceAtTime(t, source, params);
+    if (!at)
+        return false;
+    NBRef<NBNode> graph = contextAgent->getNimbrel(at.get());
+    if (!graph)
+        return false;
+    // 10.
+    KWRect<double> placed = bounds;
+    if (QVExtenda_IsSpecialLayer(node) && !QVExtenda_IsCloneTextSceneNode(node) &&
+        contextAgent->pixelTransformSupport < 3) {
+        const KWRect<int> whole(int(bounds.x), int(bounds.y), int(bounds.width), int(bounds.height));
+        graph = QVExtendaParameterHandler::centredOnOrigin(graph, whole);
+        placed.x -= whole.x + whole.width * 0.5;
+        placed.y -= whole.y + whole.height * 0.5;
+    }
+    // 11.
+    const auto* transform = dynamic_cast<const QVTransformNode*>(input);
+    const double aspect = transform ? transform->getPixelAspectRatio() : input->getPixelAspectRatioRN();
+    FxImageInfo description;
+    description.width = int(placed.width);
+    description.height = int(placed.height);
+    description.depth = QVExtenda_DepthFromFxDepth(code);
+    description.pixelAspect = aspect;
+    auto made = std::make_shared<QVExtendaFxNimbrelImage>(description, graph);
+    made->setFieldOrder(fieldOrder);
+    made->setField(_plugin->FieldFromFieldOrder(fieldOrder, time));
+    made->setColorInfo(std::uint64_t(_plugin->getDesiredColorInfo(t)));
+    const KWColorSpaceHandle space = _plugin->getDesiredColorSpace(t, params.getWorkingColorSpace());
+    made->setColorSpaceID(space ? space.getColorSpaceID() : 0);
+    made->setBounds(FxRect{int(std::floor(placed.x)), int(std::floor(placed.y)),
+                           int(std::floor(placed.x + placed.width)), int(std::floor(placed.y + placed.height))});
+    made->setBoundsRect(placed.x * aspect, placed.y, placed.width * aspect, placed.height);
+    *image = made.get();
+    _threadContextManager.keepImage(std::move(made));
+    return true;
+}
+
+void QVExtendaTemporalImageHandler::setVantrixInput(KWPtr<VxImageSource> input, VxAgent* agent,
+                                                    const QVRenderParams* params)
+{
+    _threadContextManager.setThreadInfo(std::move(input), agent, params);
+}
+
+std::int64_t QVExtendaTemporalImageHandler::getFootageFieldOrder(const QVRenderParams& params) const
+{
+    QVSceneNode* node = _plugin ? _plugin->getPlugInSceneNode() : nullptr;
+    if (dynamic_cast<QVImageElement*>(node))
+        if (const QVFootage* footage = QVExtendaSharedBase::footageFromSceneNode(node))
+            return QVExtendaImageConverter::getFootageFieldMode(footage);
+    return std::int64_t(params.getFieldRenderingMode());
+}
+
+QVRenderState QVExtendaTemporalImageHandler::getTempContextRenderState()
+{
+    QVRenderParams* params = _plugin ? _threadContextManager.getRenderParams(*_plugin) : nullptr;
+    return params ? params->getRenderState() : QVRenderState();
 }

@@ -10,6 +10,10 @@
 #include <Talvex/Effects/FxFilter/QVExtendaRenderContextManager.h>
 #include <Talvex/Effects/FxFilter/QVExtendaTimingAPI.h>
 #include <Talvex/Effects/FxFilter/QVFxLightingAPIHandler.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <kernwell/KWImageAttributes.h>
+#include <kernwell/KWPtr.h>
 
 #include <atomic>
 #include <cstdint>
@@ -166,19 +170,80 @@ private:
 class QV_EXPORT QVExtendaTemporalImageHandler : public QVExtendaAPIObject, public FxTemporalImageAPI,
                                                 public FxTemporalImageAPI_v2 {
 public:
-    QV_EXTENDA_PROTOCOLS(FxTemporalImageAPI, FxTemporalImageAPI_v2)
-    explicit QVExtendaTemporalImageHandler(QVExtendaSharedBase* plugin = nullptr) : _plugin(plugin) {}
-    /// While the plug-in renders on this thread: its input source at the
-    /// time pulled by a copy of the render's agent, rendered over its domain
-    /// and handed over alpha first at the request's depth. The image lives
-    /// until the render's context goes.
+    void* interfaceForProtocol(const char* name) override
+    {
+        return qvExtendaInterface<FxTemporalImageAPI, FxTemporalImageAPI_v2>(this, name);
+    }
+    /// Versions 0 and 1 of either protocol.
+    bool conformsToProtocol(const char* name, unsigned version) const override
+    {
+        return version <= 1 && qvExtendaSpeaks<FxTemporalImageAPI, FxTemporalImageAPI_v2>(name);
+    }
+    /// Watches for the application's end, after which every retrieval
+    /// refuses.
+    explicit QVExtendaTemporalImageHandler(QVExtendaSharedBase* plugin = nullptr);
+    ~QVExtendaTemporalImageHandler() override;
+
+    /// The filter's input (`getInput…`) or its object's unfiltered source
+    /// (`getSource…`) at `time` as a bitmap or texture: retrieveInput with
+    /// that kind and source flag.
     bool getInputBitmap(FxBitmap** bitmap, const FxRenderInfo& info, FxTime time) override;
+    bool getInputTexture(FxTexture** texture, const FxRenderInfo& info, FxTime time) override;
+    bool getSourceBitmap(FxBitmap** bitmap, const FxRenderInfo& info, FxTime time) override;
+    bool getSourceTexture(FxTexture** texture, const FxRenderInfo& info, FxTime time) override;
+    /// The picture of the effect's object at `time` through the calling
+    /// thread's context (its input source, parameters and a copy of its
+    /// agent in the plug-in's desired colour space), made by the
+    /// texture-and-bitmap retriever. True with a null image for an effect
+    /// outside a scene; false once the application is ending, without an
+    /// effect, or when the retriever fails. Outside a render the context
+    /// the call used is popped.
+    bool retrieveInput(FxImage** image, const FxRenderInfo& info, FxTime time, KWImageType type, bool useSource);
+    /// The effect's input at `time` as a bitmap through the image converter
+    /// (getBitmapAtTime), over `roi` when given, or the picture of the nodes
+    /// `appendTo` heads with the input at the end of their first inputs; in
+    /// the plug-in's desired colour info and space. False once the
+    /// application is ending, without an effect, or when the converter
+    /// fails. Outside a render the context the call used is popped.
+    bool getInputBitmap(FxBitmap** bitmap, const FxRenderInfo& info, FxTime time, const FxRect* roi,
+                        FxNimbrelImage* appendTo) override;
+    /// The effect's input (`source` false) or its object's unfiltered
+    /// source at `time` as an image-graph image, pulled by the calling
+    /// thread's context agent over the input's bounds: special layers other
+    /// than text clones are centred on the origin for an agent whose
+    /// pixel-transform support is below 3. True with a null image while the
+    /// object is inactive at the time; false once the application is
+    /// ending, for what is no effect or has no input, empty bounds, or no
+    /// node pulled. Outside a render the context the call used is popped.
+    /// @throws KWNullPointerException when the context has no input source.
+    bool getNimbrelImage(FxNimbrelImage** image, bool source, const FxRenderInfo& info, FxTime time) override;
+
+    /// Tells the calling thread's context the render's input, agent and
+    /// parameters.
+    void setVantrixInput(KWPtr<VxImageSource> input, VxAgent* agent, const QVRenderParams* params);
+    /// The parameters' field order; for an image element with footage, the
+    /// footage's field dominance at time zero.
+    std::int64_t getFootageFieldOrder(const QVRenderParams& params) const;
+    /// The render state of the calling thread's context parameters.
+    QVRenderState getTempContextRenderState();
+    /// Whether the calling thread renders the plug-in; set only by exactly 1.
+    bool isRendering() const { return _threadContextManager.isRendering(); }
+    void setIsRendering(int flag) { _threadContextManager.setIsRendering(flag == 1); }
+    /// Every retrieval refuses from now on.
+    void appWillTerminate() { _appTerminating->store(true, std::memory_order_release); }
     /// The render contexts of the threads that ask for images.
     QVExtendaRenderContextManager* contextManager() { return &_threadContextManager; }
 
 private:
+    void addGlobalObserver();
+    void removeGlobalObserver();
+
     QVExtendaSharedBase* _plugin;
     QVExtendaRenderContextManager _threadContextManager;
+    /// Shared with the termination observer, which may outlive a delivery
+    /// running on another thread.
+    std::shared_ptr<std::atomic<bool>> _appTerminating = std::make_shared<std::atomic<bool>>(false);
+    std::uint64_t _terminationObserver = 0;
 };
 /// The plug-in's own parameter interface talking back: edits between
 /// startAction and endAction make one document update when any value was

@@ -156,8 +156,8 @@ bool allocatePixels(QVExtendaFxBitmap& bitmap)
     const std::int64_t size = rowBytes * info.height;
     if (size > std::int64_t(KWBitmap::kMaxVMAllocSize))
         return false;
-    bitmap.adoptData(std::unique_ptr<std::uint8_t[]>(new std::uint8_t[std::size_t(std::max<std::int64_t>(size, 1))]()),
-                     rowBytes);
+    bitmap.setOwnedDataPtr(
+        std::unique_ptr<std::uint8_t[]>(new std::uint8_t[std::size_t(std::max<std::int64_t>(size, 1))]()), rowBytes);
     return true;
 }
 
@@ -339,7 +339,7 @@ std::uint16_t QVExtendaImageConverter::floatToHalf(float value)
     return std::uint16_t(sign | half);
 }
 
-std::unique_ptr<FxImage> QVExtendaImageConverter::convertImageWithROI(KWImage* image, int kind,
+std::unique_ptr<FxImage> QVExtendaImageConverter::convertImageWithROI(KWImage* image, KWImageType kind,
                                                                       double pixelAspectRatio,
                                                                       const KWRect<int>& imageRect,
                                                                       const KWRect<int>& region,

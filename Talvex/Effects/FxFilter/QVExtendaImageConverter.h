@@ -2,6 +2,7 @@
 
 #include <Talvex/TalvexExport.h>
 
+#include <kernwell/KWImageAttributes.h>
 #include <kernwell/KWPixelFormat.h>
 #include <kernwell/KWPtr.h>
 
@@ -46,7 +47,8 @@ public:
     static constexpr ChannelMap permuteMap{3, 2, 1, 0};
 
     /// Image kinds asked for.
-    enum Kind : int { kBitmap = 1, kTexture = 2 };
+    static constexpr KWImageType kBitmap = kImageTypeBitmap;
+    static constexpr KWImageType kTexture = kImageTypeTexture;
 
     /// The plug-in image of `region` (in the coordinates of `imageRect`, the
     /// rectangle the image covers) at `bitsPerChannel` bits; null for a null
@@ -57,7 +59,7 @@ public:
     /// back (always alpha first); pixels of the region outside the image
     /// are zero. A texture wanted of a texture wraps it; of a bitmap it is a
     /// new rectangle texture of the region at the bitmap's own depth.
-    static std::unique_ptr<FxImage> convertImageWithROI(KWImage* image, int kind, double pixelAspectRatio,
+    static std::unique_ptr<FxImage> convertImageWithROI(KWImage* image, KWImageType kind, double pixelAspectRatio,
                                                         const KWRect<int>& imageRect, const KWRect<int>& region,
                                                         int bitsPerChannel, bool reorder);
 

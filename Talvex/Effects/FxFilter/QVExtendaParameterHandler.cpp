@@ -2416,12 +2416,7 @@ bool QVExtendaParameterHandler::setupRenderer()
 
 KWRect<double> QVExtendaParameterHandler::getBoundsFromSceneNode(QVSceneNode* node, const QVRenderParams& params)
 {
-    KWRect<double> rect(0, 0, -1, -1);
-    if (auto* element = dynamic_cast<QVElement*>(node))
-        element->getImageBoundsWithEffects(&rect, params.getRenderState());
-    else if (auto* image = dynamic_cast<QVImageNode*>(node))
-        image->getBounds(&rect, params.getRenderState());
-    return rect;
+    return QVExtenda_GetBoundsFromSceneNode(node, params, false, nullptr, false);
 }
 
 KWPtr<VxImageSource> QVExtendaParameterHandler::makeSourceFromSceneNode(QVSceneNode* node,
@@ -2553,10 +2548,8 @@ bool QVExtendaParameterHandler::retrieveImage(FxImage** image, double* offsetX, 
     if (!contextAgent || !contextParams)
         return false;
     QVRenderParams params(*contextParams);
-    params.setTime(t);
-    const KWRect<double> bounds = getBoundsFromSceneNode(node, params);
-    if (bounds.width < 0.0 || bounds.height < 0.0)
-        return false;
+    QVExtendaSharedBase::setupRenderParamsForRetrievingImage(&params, &info, node, t, nullptr);
+    const KWColorSpaceHandle working = params.getWorkingColorSpace();
 
     // The node as the render sees it: at the render's resolution, in the
     // agent's own image space.
@@ -2567,31 +2560,20 @@ bool QVExtendaParameterHandler::retrieveImage(FxImage** image, double* offsetX, 
     scale[1][1] = params.getResolution().y;
     agent.setPixelTransform(scale);
     const KWPtr<VxImageSource> source = makeSourceFromSceneNode(node, params);
-    if (!source)
+    if (!source) {
+        QVExtendaSharedBase::cleanupRenderParams(&params);
         return false;
-    VxAgentRequestedColorSpaceSentry colorSpace(agent, params.getWorkingColorSpace());
-    const NBRef<NBNode> graph = agent.getNimbrel(source.get());
-    bool infinite = false;
-    const KWRect<int> rect = agent.getDOD(&infinite);
-    if (!graph || infinite || rect.width < 1 || rect.height < 1)
+    }
+    const KWColorSpaceHandle space = _base->getDesiredColorSpace(t, working);
+    VxAgentRequestedColorSpaceSentry colorSpace(agent, space);
+    if (!QVExtenda_TextureAndBitmapRetriever(image, node, t, time,
+                                             imageType == QVExtendaImageConverter::kTexture
+                                                 ? QVExtendaImageConverter::kTexture
+                                                 : QVExtendaImageConverter::kBitmap,
+                                             false, false, params, agent, _threadContextManager, space,
+                                             std::uint64_t(_base->getDesiredColorInfo(t)), source, hostEffect(),
+                                             _base))
         return false;
-    NBRenderer* renderer = contextAgent->getNimbrelRenderer();
-    if (!renderer)
-        renderer = _renderer.get();
-    const std::shared_ptr<KWBitmap> rendered = RSNimbrel::renderNodeToBitmap(
-        renderer, graph.get(), NBRect{rect.x, rect.y, rect.x + rect.width, rect.y + rect.height},
-        KWPixelFormat::kRGBAFloat, params.getWorkingColorSpace(), 32);
-    if (!rendered)
-        return false;
-    const bool texture = imageType == QVExtendaImageConverter::kTexture;
-    std::shared_ptr<FxImage> made(QVExtendaImageConverter::convertImageWithROI(
-        rendered.get(), texture ? QVExtendaImageConverter::kTexture : QVExtendaImageConverter::kBitmap,
-        getPixelAspectRatioFromSceneNode(node), rect, rect,
-        QVExtenda_DepthFromFxDepth(static_cast<unsigned long>(info.depth)), !texture));
-    if (!made)
-        return false;
-    *image = made.get();
-    _threadContextManager.keepImage(std::move(made));
     getLayerOffset(offsetX, offsetY, node, params);
     return true;
 }
@@ -2714,7 +2696,7 @@ bool QVExtendaParameterHandler::getNimbrelImage(FxNimbrelImage** image, double*,
         return false;
     }
     made->setBoundsRect(unmapped.x, unmapped.y, unmapped.width, unmapped.height);
-    NBRenderer* renderer = contextAgent->getNimbrelRenderer();
+    NBRenderer* renderer = QVExtenda_RetrieveNBRenderer(nullptr, contextAgent);
     if (!renderer)
         renderer = _renderer.get();
     const NBRect dod = renderer ? renderer->GetDOD(graph.get()) : NBRect{rect.x, rect.y, rect.x + rect.width,

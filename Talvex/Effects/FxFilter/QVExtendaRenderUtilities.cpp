@@ -10,18 +10,25 @@
 #include <Talvex/CompositorObject/QVRenderNode.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/Effects/FxFilter/QVExtendaImageConverter.h>
+#include <Talvex/Effects/FxFilter/QVExtendaRenderContextManager.h>
 #include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
+#include <Talvex/Effects/FxFilter/QVVxNbPixelTransformFixer.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
 #include <Talvex/Effects/FxFilter/QVFxGenerator.h>
 
 #include <Vantrix/VxAgent.h>
+#include <Vantrix/VxImageSource.h>
 
 #include <cmtime/CMTime.h>
 #include <extenda/FxPlugIn.h>
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWBlendOptions.h>
+#include <kernwell/KWLightWrapOptions.h>
 #include <kernwell/KWColorGamut.h>
 #include <kernwell/KWRenderModel.h>
 #include <kernwell/KWUUID.h>
+#include <nimbrel/gl/NBGLRenderer.h>
 #include <paramlink/QVFactory.h>
 #include <pictora/RSNimbrel.h>
 #include <rasterine/Context.h>
@@ -718,4 +725,165 @@ double QVExtenda_GetPixelAspectRatioFromSceneNode(QVSceneNode* node)
     if (auto* rendered = dynamic_cast<QVRenderNode*>(node))
         return rendered->getPixelAspectRatioRN();
     return 1.0;
+}
+
+// --- Images of other objects ------------------------------------------------------------------
+
+int QVExtenda_GetVirtualScreenFromNBGLRenderer(const NBGLRenderer* renderer)
+{
+    return renderer ? renderer->GetVirtualScreen() : 0;
+}
+
+NBRenderer* QVExtenda_RetrieveNBRenderer(NBRenderer** out, const VxAgent* agent)
+{
+    NBRenderer* renderer = agent ? agent->getNimbrelRenderer() : nullptr;
+    if (out)
+        *out = renderer;
+    return renderer;
+}
+
+KWRect<double> QVExtenda_GetBoundsFromSceneNode(QVSceneNode* node, const QVRenderParams& params, bool, RBPlexaEffect*,
+                                                bool)
+{
+    // Media of the editing application would answer its video properties'
+    // bounds; our host bridge reports none, so every node answers its own.
+    KWRect<double> rect(0, 0, -1, -1);
+    if (auto* element = dynamic_cast<QVElement*>(node))
+        element->getImageBoundsWithEffects(&rect, params.getRenderState());
+    else if (auto* image = dynamic_cast<QVImageNode*>(node))
+        image->getBounds(&rect, params.getRenderState());
+    return rect;
+}
+
+bool QVExtenda_GetInputNode(NBRef<NBNode>& node, VxAgent& agent, KWRect<int>& rect, const CMTime& time,
+                            bool useSource, bool temporal, const QVRenderParams& params, bool host,
+                            const KWPtr<VxImageSource>& source, RBPlexaEffect*, QVSceneNode*, const KWColorSpaceHandle&,
+                            const QVExtendaSharedBase*)
+{
+    node = NBRef<NBNode>();
+    if (host || !source)
+        return false;
+    KWPtr<QVVxNbPixelTransformFixer> fixer;
+    struct Detach {
+        VxAgent& agent;
+        ~Detach() { agent.pixelTransformFixer = nullptr; }
+    };
+    try {
+        // 1.
+        const KWPtr<VxImageSource> pulled =
+            temporal ? source->getSourceAtTime(time, useSource, params) : source;
+        if (!pulled)
+            return false;
+        // 2.
+        if (agent.pixelTransformSupport != 2) {
+            agent.setUseSourcePixelSpace(true);
+            agent.setPixelTransform(*VxAgent::getIdentity());
+            fixer = KWPtr<QVVxNbPixelTransformFixer>(new QVVxNbPixelTransformFixer(agent.pixelTransformSupport));
+        }
+        KWRect<int> boundary(0, 0, -1, -1);
+        {
+            const Detach detach{agent};
+            agent.pixelTransformFixer = fixer.get();
+            // 3.
+            node = agent.getNimbrel(pulled.get());
+            QVExtenda_GetAgentBoundary(&agent, boundary);
+        }
+        // 4.
+        const KWMatrix44Tmpl<double>& pixel = agent.pixelTransform ? *agent.pixelTransform : *VxAgent::getIdentity();
+        KWRect<double> mapped;
+        if (!pixel.transformRect(KWRect<double>(boundary.x, boundary.y, boundary.width, boundary.height), mapped)) {
+            node = NBRef<NBNode>();
+            return false;
+        }
+        rect = QVExtenda_PixelCover(mapped);
+        return true;
+    } catch (const KWException&) {
+        node = NBRef<NBNode>();
+        return false;
+    }
+}
+
+bool QVExtenda_TextureAndBitmapRetriever(FxImage** out, QVSceneNode* node, const CMTime& time, const FxTime& fxTime,
+                                         KWImageType kind, bool useSource, bool temporal, QVRenderParams& params,
+                                         VxAgent& agent, QVExtendaRenderContextManager& images,
+                                         const KWColorSpaceHandle& space, std::uint64_t colorInfo,
+                                         const KWPtr<VxImageSource>& source, RBPlexaEffect* effect,
+                                         QVExtendaSharedBase* base)
+{
+    // 6. Whatever happens, the parameters' temporary render state goes.
+    struct Cleanup {
+        QVRenderParams& params;
+        ~Cleanup() { QVExtendaSharedBase::cleanupRenderParams(&params); }
+    } cleanup{params};
+    if (out)
+        *out = nullptr;
+    if (!out || !node)
+        return false;
+    // 1. Media of the editing application: our host bridge streams none.
+    const bool host = false;
+    // 2.
+    const KWRect<double> bounds = QVExtenda_GetBoundsFromSceneNode(node, params, host, effect, temporal);
+    if (bounds.width < 0.0 || bounds.height < 0.0)
+        return false;
+    // 3.
+    NBRef<NBNode> graph;
+    KWRect<int> rect(0, 0, -1, -1);
+    if (!QVExtenda_GetInputNode(graph, agent, rect, time, useSource, temporal, params, host, source, effect, node,
+                                space, base))
+        return false;
+    if (!graph || rect.width < 1 || rect.height < 1)
+        return false;
+    // 4. The processor renders the picture (floats, red first); the plug-in
+    // gets it alpha first at the depth asked for, a texture made of it when
+    // one is wanted.
+    NBRenderer* renderer = QVExtenda_RetrieveNBRenderer(nullptr, &agent);
+    if (!renderer)
+        return false;
+    const double pixelAspectRatio = QVExtenda_GetPixelAspectRatioFromSceneNode(node);
+    const std::shared_ptr<KWBitmap> rendered = RSNimbrel::renderNodeToBitmap(
+        renderer, graph.get(), NBRect{rect.x, rect.y, rect.x + rect.width, rect.y + rect.height},
+        KWPixelFormat::kRGBAFloat, space, 32);
+    if (!rendered)
+        return false;
+    if (std::vector<std::shared_ptr<KWImage>>* list = images.getImageList())
+        list->push_back(rendered);
+    const bool texture = kind == kImageTypeTexture;
+    std::shared_ptr<FxImage> image(QVExtendaImageConverter::convertImageWithROI(
+        rendered.get(), kind, pixelAspectRatio, rect, rect, params.getDepth(), !texture));
+    if (!image)
+        return false;
+    if (texture)
+        image->setIsInputImage(true);
+    // 5.
+    image->setBounds(FxRect{rect.x, rect.y, rect.x + rect.width, rect.y + rect.height});
+    if (base)
+        base->finalizeImage(image.get(), node,
+                            KWRect<int>(int(bounds.x), int(bounds.y), int(bounds.width), int(bounds.height)), &agent,
+                            params, fxTime, space, colorInfo);
+    *out = image.get();
+    images.keepImage(std::move(image));
+    return true;
+}
+
+FxMatrix44 FxMatrixFromKWMatrix(const KWMatrix44Tmpl<double>& m)
+{
+    FxMatrix44 result;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            result.m[r][c] = m(r, c);
+    return result;
+}
+
+KWPtr<KWBlendOptions> QVExtenda_GetBlendOptions(FxPlugIn* plugIn, FxTime time)
+{
+    auto* filter = dynamic_cast<FxFilter*>(plugIn);
+    if (!filter || !(filter->capabilities() & kFxCapability_BlendOptions))
+        return {};
+    const FxBlendOptions* options = filter->getBlendOptionsAtTime(time);
+    if (!options)
+        return {};
+    KWPtr<KWLightWrapOptions> lightWrap(new KWLightWrapOptions(KWBlendMode(options->getLRBlendMode()),
+                                                               options->getAmount(), options->getIntensity(),
+                                                               options->getOpacity()));
+    return KWPtr<KWBlendOptions>(new KWBlendOptions(lightWrap));
 }

@@ -8,6 +8,7 @@
 
 #include <extenda/FxTypes.h>
 #include <kernwell/KWColorSpaceHandle.h>
+#include <kernwell/KWImageAttributes.h>
 #include <kernwell/KWString.h>
 #include <kernwell/KWVector3.h>
 #include <nimbrel/core/NBRef.h>
@@ -16,6 +17,7 @@
 #include <memory>
 
 class VxAgent;
+template <class T> class KWMatrix44Tmpl;
 template <class T> class KWRect;
 
 /// The plug-in interface's depth codes (those of FxRenderInfo::depth).
@@ -245,3 +247,74 @@ QV_EXPORT bool QVExtenda_InputWillBeScaledBasedOnChannel(const QVSceneNode* node
 /// ceil(x + width − margin) − x0, likewise in y. Margin 0 is the plain cover;
 /// the filter's output pixels take 1e-6 (as a 32-bit float).
 QV_EXPORT KWRect<int> QVExtenda_PixelCover(const KWRect<double>& rect, double margin = 0.0);
+
+// --- Images of other objects ------------------------------------------------------------------
+
+class FxImage;
+class NBGLRenderer;
+class NBRenderer;
+class QVExtendaRenderContextManager;
+class QVRenderParams;
+class RBPlexaEffect;
+class VxImageSource;
+template <class T> class KWPtr;
+
+/// The virtual screen of the GL renderer's current context; 0 without a
+/// renderer or a context.
+QV_EXPORT int QVExtenda_GetVirtualScreenFromNBGLRenderer(const NBGLRenderer* renderer);
+/// The agent's image-graph renderer (null without an agent or a renderer),
+/// also stored in `out` when given.
+QV_EXPORT NBRenderer* QVExtenda_RetrieveNBRenderer(NBRenderer** out, const VxAgent* agent);
+
+/// The bounds an image of `node` is retrieved over: an element's image
+/// bounds with effects, another image node's bounds; (0, 0, −1, −1) for
+/// anything else. `useEditorMedia`, `effect` and `fallBack` choose the
+/// editing application's media for a drop zone inside it; standalone the
+/// node's own bounds are answered.
+QV_EXPORT KWRect<double> QVExtenda_GetBoundsFromSceneNode(QVSceneNode* node, const QVRenderParams& params,
+                                                          bool useEditorMedia, RBPlexaEffect* effect, bool fallBack);
+
+/// The image-graph node of an input or image parameter pulled by `agent`,
+/// with the pixels it covers in `rect`. The source is `source` itself, or
+/// with `temporal` its own source at `time` (`useSource`: the object's
+/// unfiltered source). An agent whose pixel-transform support is not 2
+/// pulls in the source's own pixel space from the identity, a fixer
+/// carrying that support standing beside the source for the pull. `rect`
+/// is the agent's boundary through its pixel transform, rounded outwards.
+/// False, with `node` empty, for no source, a rectangle that cannot be
+/// mapped, a base-library exception during the pull, or `host` (media of
+/// the editing application, which our host bridge does not stream).
+QV_EXPORT bool QVExtenda_GetInputNode(NBRef<NBNode>& node, VxAgent& agent, KWRect<int>& rect, const CMTime& time,
+                                      bool useSource, bool temporal, const QVRenderParams& params, bool host,
+                                      const KWPtr<VxImageSource>& source, RBPlexaEffect* effect,
+                                      QVSceneNode* sceneNode, const KWColorSpaceHandle& space,
+                                      const QVExtendaSharedBase* base);
+
+/// Renders `node` at `time` into a plug-in bitmap or texture (`kind`): the
+/// node's bounds (QVExtenda_GetBoundsFromSceneNode) must not be negative;
+/// the picture is QVExtenda_GetInputNode's, rendered by the agent's
+/// renderer over its rectangle in `space` and converted at the parameters'
+/// depth (alpha first); a texture is marked as an input image. The image's
+/// domain is the rectangle; `base` stamps it (finalizeImage at `fxTime`
+/// with `space` and `colorInfo`). The rendered picture and the image live
+/// with the calling thread's top context of `images`. The parameters'
+/// temporary render state is cleaned up in every case. False, with `*out`
+/// null, when any step fails.
+QV_EXPORT bool QVExtenda_TextureAndBitmapRetriever(FxImage** out, QVSceneNode* node, const CMTime& time,
+                                                   const FxTime& fxTime, KWImageType kind, bool useSource,
+                                                   bool temporal, QVRenderParams& params, VxAgent& agent,
+                                                   QVExtendaRenderContextManager& images,
+                                                   const KWColorSpaceHandle& space, std::uint64_t colorInfo,
+                                                   const KWPtr<VxImageSource>& source, RBPlexaEffect* effect,
+                                                   QVExtendaSharedBase* base);
+
+/// The row-major matrix of the plug-in interface holding `m`.
+QV_EXPORT FxMatrix44 FxMatrixFromKWMatrix(const KWMatrix44Tmpl<double>& m);
+
+class FxPlugIn;
+class KWBlendOptions;
+
+/// The light-wrap blend (mode 35) a filter asks for at `time`: its mode,
+/// amount, intensity and opacity. Empty for a plug-in that is no filter,
+/// does not say it answers blend options, or answers none.
+QV_EXPORT KWPtr<KWBlendOptions> QVExtenda_GetBlendOptions(FxPlugIn* plugIn, FxTime time);

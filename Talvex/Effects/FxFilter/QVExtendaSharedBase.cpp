@@ -892,7 +892,11 @@ bool QVExtendaSharedBase::canRenderThreadSafely() const
     return inHouseBundle || propertyValue("IsThreadSafe", kCMTimeZero) != 0.0;
 }
 
-bool QVExtendaSharedBase::implementsBlendOptions() const { return _plugIn && _plugIn->implementsBlendOptions(); }
+bool QVExtendaSharedBase::implementsBlendOptions() const
+{
+    return (_plugIn && _plugIn->implementsBlendOptions()) ||
+           (_object && (_object->capabilities() & kFxCapability_BlendOptions));
+}
 
 void QVExtendaSharedBase::getPlugInBounds(KWRect<double>&, const QVRenderState&) {}
 

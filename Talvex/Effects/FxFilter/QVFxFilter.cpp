@@ -277,6 +277,19 @@ void QVFxFilter::markFactoriesForSerialization(KWSerializerWriteStream& stream, 
     markDynamicParameterFactoriesForSerialization();
 }
 
+void QVFxFilter::setInternalName(const KWString& name)
+{
+    if (QVChannelObjectRoot* root = getRootChannel())
+        root->setInternalName(name);
+}
+
+void QVFxFilter::completeConstruction()
+{
+    updateFlipChannel();
+    updateInputPointsChannel();
+    updateAbsolutePointsChannel();
+}
+
 bool QVFxFilter::isPluginMissing(KWString* name) { return isExtendaPluginMissing(name); }
 
 void QVFxFilter::writeHeader(KWSerializerWriteStream& stream, bool flag)
@@ -581,9 +594,10 @@ bool QVFxFilter::doesTransformFromLocalToScreenSpace()
 KWPtr<KWBlendOptions> QVFxFilter::getBlendOptions(const QVRenderParams& params)
 {
     const CMTime& t = params.getTime();
-    if (!implementsBlendOptions() || !(getMixAmount(t) > 0.0))
+    if (!implementsBlendOptions() || !(getMixAmount(t) > 0.0) || !restartPluginXPCIfNecessary())
         return {};
-    return getPlugIn()->blendOptions(t, *this);
+    CMTime storage;
+    return QVExtenda_GetBlendOptions(getPlugInObject(), plugInTime(t, storage));
 }
 
 NBRef<NBNode> QVFxFilter::failedRenderNode(const KWRect<int>& pixels) const
@@ -751,7 +765,7 @@ bool QVFxFilter::plugInOutputSize(int inputWidth, int inputHeight, const CMTime&
     QVExtendaFxBitmap input(QVExtenda_CalculateImageInfo(this, getOwner(), inputWidth, inputHeight, 32, false, t));
     std::uint32_t w = 0;
     std::uint32_t h = 0;
-    if (!object->getOutputSize(&w, &h, &input, calculateRenderInfo(time, 1.0, 1.0, 32, 0)))
+    if (!object->getOutputWidth(&w, &h, &input, calculateRenderInfo(time, 1.0, 1.0, 32, 0)))
         return false;
     // Sizes past the largest int are no size at all.
     width = w > std::uint32_t(std::numeric_limits<int>::max()) ? 0 : int(w);
@@ -931,7 +945,10 @@ void QVFxFilter::finalizeImage(const VxAgent& agent, FxImage& image, const FxRen
     space = getDesiredColorSpace(time, space);
     image.setColorSpaceID(space ? space.getColorSpaceID() : 0);
     SetImageColorPrimaries(&image, time);
-    // 3. (The scale is the render request's; our images carry none.)
+    // 3.
+    const KWVector2<double> scale = getRenderScale(agent, params);
+    image.setScaleX(scale.x);
+    image.setScaleY(scale.y);
     // 4. The field order of the source.
     std::int64_t order = std::int64_t(info.field);
     if (const auto* element = dynamic_cast<const QVImageElement*>(getSceneNodeConst())) {
@@ -999,7 +1016,7 @@ std::shared_ptr<FxBitmap> QVFxFilter::renderNode(const VxAgent& agent, const NBR
         const std::int64_t rowBytes = std::int64_t(rendered->getBytesPerRow());
         auto pixels = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[std::size_t(rowBytes) * rect.height]);
         std::memcpy(pixels.get(), rendered->getData(), std::size_t(rowBytes) * rect.height);
-        bitmap->adoptData(std::move(pixels), rowBytes);
+        bitmap->setOwnedDataPtr(std::move(pixels), rowBytes);
     } else if (!QVExtendaImageConverter::allocateBitmap(*bitmap)) {
         return nullptr;
     }
@@ -1062,6 +1079,7 @@ std::shared_ptr<FxImage> QVFxFilter::createInputFxImage(VxAgent& agent, int& dep
                                       centred, offset, params);
     if (!image)
         return nullptr;
+    image->setIsInputImage(true);
     setInputImageDOD(bounds.inputPixels, infinite, *image, params);
     finalizeImage(agent, *image, info, params, t);
     return image;
@@ -1121,14 +1139,14 @@ NBRef<NBNode> QVFxFilter::nimbrelMix(VxAgent& agent, float amount, bool succeede
 {
     NBRef<NBNode> input;
     if (const auto* image = dynamic_cast<const QVExtendaFxNimbrelImage*>(inputImage))
-        input = image->graph();
+        input = image->nimbrelRef();
     NBRef<NBNode> output;
     if (const auto* image = dynamic_cast<const FxNimbrelImage*>(outputImage); image && image->node) {
         // The plug-in handed over one reference to its node.
         auto* node = static_cast<NBNode*>(image->node);
         if (dynamic_cast<const QVExtendaFxNimbrelImage*>(image) &&
-            static_cast<const QVExtendaFxNimbrelImage*>(image)->graph().get() == node) {
-            output = static_cast<const QVExtendaFxNimbrelImage*>(image)->graph();
+            static_cast<const QVExtendaFxNimbrelImage*>(image)->nimbrelRef().get() == node) {
+            output = static_cast<const QVExtendaFxNimbrelImage*>(image)->nimbrelRef();
         } else {
             output = NBRef<NBNode>(node);
             node->Release();
@@ -1185,8 +1203,8 @@ NBRef<NBNode> QVFxFilter::getNimbrel(VxAgent& agent, KWPtr<VxImageSource> input,
     QVExtendaTemporalImageHandler* temporal = getTemporalImageHandler();
     QVExtendaRenderContextManager* managers[] = {getParameterHandler().contextManager(),
                                                  temporal ? temporal->contextManager() : nullptr};
-    if (managers[1])
-        managers[1]->setThreadInfo(input, &agent, &params);
+    if (temporal)
+        temporal->setVantrixInput(input, &agent, &params);
     FxRenderingScope rendering(managers[0], managers[1]);
 
     // 4.

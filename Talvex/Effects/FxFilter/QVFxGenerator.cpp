@@ -98,6 +98,12 @@ QVFxGenerator::~QVFxGenerator() = default;
 
 bool QVFxGenerator::saveInternalName() { return true; }
 
+void QVFxGenerator::setInternalName(const KWString& name)
+{
+    if (QVChannelObjectRoot* root = getRootChannel())
+        root->setInternalName(name);
+}
+
 bool QVFxGenerator::isPluginMissing(KWString* name) { return isExtendaPluginMissing(name); }
 
 void QVFxGenerator::didAddToScene(QVScene* scene)
@@ -257,8 +263,12 @@ NBRef<NBNode> QVFxGenerator::getNimbrel(VxAgent& agent, const CMTime& time, QVRe
     return request.output;
 }
 
+QVChannelFolder* QVFxGenerator::getRootChannelFolder() const { return getParameterHandler().rootChannel(); }
+
 void QVFxGenerator::disableRootChannel()
 {
+    // The plug-in's folder, then the generator itself: a generator whose
+    // plug-in misbehaves draws nothing rather than its last picture.
     QVExtendaSharedBase::disableRootChannel();
     if (auto* root = getRootChannel())
         root->enable(false, false);
@@ -355,9 +365,9 @@ bool QVFxGenerator::isBundleGenerator(const QVEffectPlugIn& plugIn)
 
 std::shared_ptr<FxImage> QVFxGenerator::createOutputFxImage(const VxAgent& agent, int width, int height, int depth,
                                                             bool hardware, const KWRect<double>& region,
-                                                            const KWRect<double>& bounds, const FxTime& fxTime,
-                                                            const CMTime& time, const QVRenderParams& params,
-                                                            FxImageInfo* infoOut) const
+                                                            const KWRect<double>& bounds, double scaleX,
+                                                            double scaleY, const FxTime& fxTime, const CMTime& time,
+                                                            const QVRenderParams& params, FxImageInfo* infoOut) const
 {
     FxImageInfo info = QVExtenda_CalculateImageInfo(this, this, width, height, depth, hardware, time);
     if (infoOut)
@@ -369,7 +379,7 @@ std::shared_ptr<FxImage> QVFxGenerator::createOutputFxImage(const VxAgent& agent
         // The texture is made when the render begins; until then the image
         // names texture 1 of the rectangle target.
         auto texture = std::make_shared<QVExtendaFxTexture>(info, Rasterine::TextureHandle());
-        texture->textureID = 1;
+        texture->setTextureId(1);
         texture->target = Rasterine::GLenums::kTextureRectangle;
         image = texture;
     } else {
@@ -381,8 +391,8 @@ std::shared_ptr<FxImage> QVFxGenerator::createOutputFxImage(const VxAgent& agent
         constexpr std::int64_t kBitmapLimit = std::int64_t(1) << 31;
         if (width < 1 || height < 1 || bytes > kBitmapLimit)
             return nullptr;
-        bitmap->adoptData(std::unique_ptr<std::uint8_t[]>(new std::uint8_t[static_cast<std::size_t>(bytes)]()),
-                          rowBytes);
+        bitmap->setOwnedDataPtr(std::unique_ptr<std::uint8_t[]>(new std::uint8_t[static_cast<std::size_t>(bytes)]()),
+                                rowBytes);
         image = bitmap;
     }
     image->setBoundsRect(bounds.x, bounds.y, bounds.width, bounds.height);
@@ -390,6 +400,8 @@ std::shared_ptr<FxImage> QVFxGenerator::createOutputFxImage(const VxAgent& agent
     const int w = int(std::ceil(region.width));
     const int h = int(std::ceil(region.height));
     image->setBounds(FxRect{-(w / 2), -(h / 2), w - w / 2, h - h / 2});
+    image->setScaleX(scaleX);
+    image->setScaleY(scaleY);
     const std::int64_t order = params.getRenderFields() ? std::int64_t(params.getFieldRenderingMode()) : 0;
     image->setFieldOrder(order);
     image->setField(FieldFromFieldOrder(order, fxTime));
@@ -456,7 +468,8 @@ NBRef<NBNode> QVFxGenerator::renderBundleGenerator(VxAgent& agent, const CMTime&
 
     const KWRect<double> region(pixels.x, pixels.y, pixels.width, pixels.height);
     std::shared_ptr<FxImage> output =
-        createOutputFxImage(agent, pixels.width, pixels.height, 32, gpu, region, region, fxTime, time, params, nullptr);
+        createOutputFxImage(agent, pixels.width, pixels.height, 32, gpu, region, region, scaleX, scaleY, fxTime, time,
+                            params, nullptr);
     if (!output)
         return failed();
 
@@ -471,7 +484,7 @@ NBRef<NBNode> QVFxGenerator::renderBundleGenerator(VxAgent& agent, const CMTime&
             QVExtenda_BeginRenderingToContext(region, int(KWPixelFormat::kRGBAFloat), params.getWorkingColorSpace(),
                                               pixels.width, pixels.height, framebuffer.get(), &wrapper);
         auto target = std::static_pointer_cast<QVExtendaFxTexture>(output);
-        target->textureID = texture.getName();
+        target->setTextureId(texture.getName());
         struct End {
             Rasterine::Framebuffer* framebuffer;
             QVExtendaGLWrapper* wrapper;

@@ -37,6 +37,10 @@ public:
 
     /// True: "pluginName" is written.
     bool saveInternalName() override;
+    /// Names the plug-in's object for good (the name written as
+    /// "pluginName" and shown by the failed-render picture), whatever the
+    /// user calls it.
+    void setInternalName(const KWString& name);
     bool isPluginMissing(KWString* name) override;
     /// The plug-in's set-up ends once the generator is in a scene.
     void didAddToScene(QVScene* scene) override;
@@ -58,6 +62,9 @@ public:
     /// The plug-in's image at the parameters' time.
     /// False once an out-of-process plug-in is declared misbehaving.
     bool isConnectionValid() const { return QVExtendaSharedBase::isConnectionValid(); }
+    /// The folder of the plug-in's parameters among the generator's own
+    /// channels (the parameter handler's root folder).
+    QVChannelFolder* getRootChannelFolder() const;
     /// Turns the generator itself off (its channels too).
     void disableRootChannel() override;
     NBRef<NBNode> getNimbrel(VxAgent& agent, const QVRenderParams& params) override;
@@ -75,12 +82,13 @@ public:
     /// bitmap of its own memory (null past the bitmap limit). Its bounds
     /// rectangle is `bounds`, its domain the size of `region` centred on the
     /// origin, with the render's field order and field, colour space,
-    /// primaries and the agent's pixel transform. `infoOut`: its info.
+    /// primaries, the render scale and the agent's pixel transform.
+    /// `infoOut`: its info.
     std::shared_ptr<FxImage> createOutputFxImage(const VxAgent& agent, int width, int height, int depth,
                                                  bool hardware, const KWRect<double>& region,
-                                                 const KWRect<double>& bounds, const FxTime& fxTime,
-                                                 const CMTime& time, const QVRenderParams& params,
-                                                 FxImageInfo* infoOut) const;
+                                                 const KWRect<double>& bounds, double scaleX, double scaleY,
+                                                 const FxTime& fxTime, const CMTime& time,
+                                                 const QVRenderParams& params, FxImageInfo* infoOut) const;
     /// A bundle generator's frame over `pixels`. A plug-in that asks for the
     /// hardware, while the agent renders on GL with a current context and
     /// the plug-in runs in this process, draws into a texture attached to a

@@ -273,7 +273,7 @@ void putRenderInfo(ADNRemoteMessage& request, const FxRenderInfo& info)
 
 } // namespace
 
-bool KOLTileableXPCPlugIn::getOutputSize(std::uint32_t* width, std::uint32_t* height, const FxImage* input,
+bool KOLTileableXPCPlugIn::getOutputWidth(std::uint32_t* width, std::uint32_t* height, const FxImage* input,
                                          const FxRenderInfo& info)
 {
     if (!width || !height)

@@ -49,7 +49,7 @@ public:
     void destroyAllWindows() override;
     /// The output size the plug-in asks for `input` (at most 32768 pixels
     /// a side; a larger answer is refused).
-    bool getOutputSize(std::uint32_t* width, std::uint32_t* height, const FxImage* input,
+    bool getOutputWidth(std::uint32_t* width, std::uint32_t* height, const FxImage* input,
                        const FxRenderInfo& info) override;
     /// The plug-in's frame set-up in its process: never the hardware (only
     /// bitmaps cross).

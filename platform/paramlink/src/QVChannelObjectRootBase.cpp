@@ -61,7 +61,7 @@ QVChannelObjectRootBase::QVChannelObjectRootBase(const QVChannelObjectRootBase& 
 
 QVChannelObjectRootBase::QVChannelObjectRootBase(const QVChannelObjectRootBase& other, QVChannelFolder* parent,
                                                  bool copyChildren)
-    : QVChannelFolder(other, parent, copyChildren)
+    : QVChannelFolder(other, parent, copyChildren), _internalName(other._internalName)
 {
     storeTiming(other._timing.load());
 }

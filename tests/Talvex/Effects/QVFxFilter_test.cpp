@@ -28,6 +28,7 @@
 #include <cmtime/KWTimeRange.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWBlendOptions.h>
+#include <kernwell/KWLightWrapOptions.h>
 #include <nimbrel/nodes/NBBlend.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannel2D.h>
@@ -100,6 +101,41 @@ TEST_F(QVFxFilterTest, ThePlugInsParametersComeBeforeTheHostsAndAreNotMadeAgainO
     auto* copied = dynamic_cast<QVFxFilter*>(copy.get());
     EXPECT_EQ(copied->getParameterHandler().absolutePointsChannel(), copy->getRootChannel()->getChildWithID(10004))
         << "the copy's handler finds its own host channels";
+}
+
+TEST_F(QVFxFilterTest, TheInternalNameStaysWhateverTheFilterIsCalledAndGoesWithCopies)
+{
+    addPlugIn("55555555-0000-0000-0000-000000000002", "KOLEdges", "3");
+    std::unique_ptr<QVEffect> effect(make("QVCIPluginEffect_Factory", "55555555-0000-0000-0000-000000000002"));
+    auto* filter = dynamic_cast<QVFxFilter*>(effect.get());
+    ASSERT_NE(filter, nullptr);
+    // Step by step: what the internal name is after each change.
+    const struct {
+        const char* what;
+        const char* rename;       // null: the name stays
+        const char* internalName; // null: not set in this step
+        const char* expected;     // null: the root's name
+    } steps[] = {
+        {"as made: the name", nullptr, nullptr, nullptr},
+        {"set", nullptr, "Edges", "Edges"},
+        {"the user renames the filter", "My Edges", nullptr, "Edges"},
+        {"set back to empty: the name again", nullptr, "", nullptr},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.rename)
+            filter->getRootChannel()->setName(KWString(step.rename));
+        if (step.internalName)
+            filter->setInternalName(KWString(step.internalName));
+        const KWString expected = step.expected ? KWString(step.expected) : filter->getRootChannel()->getName();
+        EXPECT_EQ(filter->getInternalName().toUTF8(), expected.toUTF8());
+    }
+    EXPECT_EQ(filter->getInternalName().toUTF8(), "My Edges");
+
+    filter->setInternalName(KWString("Edges"));
+    auto* factory = dynamic_cast<QVEffectFactory*>(effect->getFactory());
+    std::unique_ptr<QVEffect> copy(factory->createEffectCopy(effect.get(), kQVCopyNewID));
+    EXPECT_EQ(copy->getInternalName().toUTF8(), "Edges") << "copies keep it";
 }
 
 TEST_F(QVFxFilterTest, TheKeyerIsBoundToItsPlugInWhateverItIsCalled)
@@ -353,14 +389,17 @@ TEST_F(QVFxFilterRenderTest, WhileThePlugInRendersItsTemporalSourceIsTheImageNod
 
 TEST_F(QVFxFilterRenderTest, BlendOptionsOfThePlugInWhileTheMixIsAboveZero)
 {
+    // The plug-in answers a light wrap in its mode (amount 0.25, intensity
+    // 0.5, opacity 0.75), which the host blends as mode 35.
     const struct {
         const char* what;
         int mode; // −1: the plug-in answers none
         double mix;
         bool expected;
     } cases[] = {
-        {"answered, mix 1", 35, 1.0, true},
-        {"answered, mix 0", 35, 0.0, false},
+        {"answered, mix 1", 12, 1.0, true},
+        {"answered in the normal mode, mix 0.5", 0, 0.5, true},
+        {"answered, mix 0", 12, 0.0, false},
         {"not answered", -1, 1.0, false},
     };
     for (const auto& c : cases) {
@@ -369,7 +408,13 @@ TEST_F(QVFxFilterRenderTest, BlendOptionsOfThePlugInWhileTheMixIsAboveZero)
         KWPtr<KWBlendOptions> options = _filter->getBlendOptions(QVRenderParams());
         EXPECT_EQ(bool(options), c.expected) << c.what;
         if (options) {
-            EXPECT_EQ(options->mode, c.mode) << c.what;
+            EXPECT_EQ(options->mode, 35) << c.what;
+            const KWLightWrapOptions* wrap = options->lightWrapOptions();
+            ASSERT_NE(wrap, nullptr) << c.what;
+            EXPECT_EQ(int(wrap->mode), c.mode) << c.what;
+            EXPECT_FLOAT_EQ(wrap->amount, 0.25f) << c.what;
+            EXPECT_FLOAT_EQ(wrap->intensity, 0.5f) << c.what;
+            EXPECT_FLOAT_EQ(wrap->opacity, 0.75f) << c.what;
         }
     }
     QVEffect base(nullptr, KWString("Base"), 0);

@@ -364,10 +364,10 @@ TEST_F(ServiceRenderTest, TheOutputSizeIsAskedAcrossAndAnAnswerPastTheLimitIsRef
     EXPECT_TRUE(instance.object->capabilities() & kFxCapability_OutputSize);
     Picture input(37, 23, FxImageInfo::kDepth8);
     std::uint32_t width = 0, height = 0;
-    ASSERT_TRUE(instance.filter()->getOutputSize(&width, &height, &input.bitmap, FxRenderInfo{}));
+    ASSERT_TRUE(instance.filter()->getOutputWidth(&width, &height, &input.bitmap, FxRenderInfo{}));
     EXPECT_EQ(width, 57u);
     EXPECT_EQ(height, 43u);
-    ASSERT_TRUE(instance.filter()->getOutputSize(&width, &height, nullptr, FxRenderInfo{}));
+    ASSERT_TRUE(instance.filter()->getOutputWidth(&width, &height, nullptr, FxRenderInfo{}));
     EXPECT_EQ(width, 100u);
     EXPECT_EQ(height, 50u);
 

@@ -729,6 +729,51 @@ public:
             *bitmap = nullptr;
         return false;
     }
+    /// The same as a texture of the host's context.
+    virtual bool getInputTexture(FxTexture** texture, const FxRenderInfo& info, FxTime time)
+    {
+        (void)info, (void)time;
+        if (texture)
+            *texture = nullptr;
+        return false;
+    }
+    /// The unfiltered source of the object the filter is applied to at
+    /// `time`, as a bitmap or a texture.
+    virtual bool getSourceBitmap(FxBitmap** bitmap, const FxRenderInfo& info, FxTime time)
+    {
+        (void)info, (void)time;
+        if (bitmap)
+            *bitmap = nullptr;
+        return false;
+    }
+    virtual bool getSourceTexture(FxTexture** texture, const FxRenderInfo& info, FxTime time)
+    {
+        (void)info, (void)time;
+        if (texture)
+            *texture = nullptr;
+        return false;
+    }
+    /// The input at `time` as a bitmap over `roi` (the input's own domain
+    /// when null), or, with `appendTo`, the picture of the plug-in's
+    /// image-graph nodes `appendTo` heads, the input put at the end of their
+    /// first inputs.
+    virtual bool getInputBitmap(FxBitmap** bitmap, const FxRenderInfo& info, FxTime time, const FxRect* roi,
+                                FxNimbrelImage* appendTo)
+    {
+        (void)info, (void)time, (void)roi, (void)appendTo;
+        if (bitmap)
+            *bitmap = nullptr;
+        return false;
+    }
+    /// The input (or with `source` the unfiltered source) at `time` as an
+    /// image-graph image of the host.
+    virtual bool getNimbrelImage(FxNimbrelImage** image, bool source, const FxRenderInfo& info, FxTime time)
+    {
+        (void)source, (void)info, (void)time;
+        if (image)
+            *image = nullptr;
+        return false;
+    }
 
 protected:
     ~FxTemporalImageAPI() = default;

@@ -128,11 +128,19 @@ private:
 class FxFilter : public FxPlugIn {
 public:
     using FxPlugIn::FxPlugIn;
-    virtual bool getOutputSize(std::uint32_t* width, std::uint32_t* height, const FxImage* input,
-                               const FxRenderInfo& info)
+    virtual bool getOutputWidth(std::uint32_t* width, std::uint32_t* height, const FxImage* input,
+                                const FxRenderInfo& info)
     {
         (void)width, (void)height, (void)input, (void)info;
         return false;
+    }
+    /// How the filter's output is to be blended over what lies behind it at
+    /// `time` (kFxCapability_BlendOptions); null for the ordinary blend. The
+    /// object stays the plug-in's.
+    virtual const FxBlendOptions* getBlendOptionsAtTime(FxTime time)
+    {
+        (void)time;
+        return nullptr;
     }
     virtual bool frameSetup(const FxRenderInfo& info, const FxImageInfo& inputInfo, bool* hardware, bool* software)
     {

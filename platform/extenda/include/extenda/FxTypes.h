@@ -157,6 +157,28 @@ struct FxRenderInfo {
     std::int32_t depth = kFxDepth_UINT8;
 };
 
+/// The light-wrap blend a filter asks for its output: the light-wrap mode
+/// (a host blend-mode number), the wrap's amount, its intensity and the
+/// output's opacity.
+class FxBlendOptions {
+public:
+    FxBlendOptions() = default;
+    FxBlendOptions(std::int32_t mode, float amount, float intensity, float opacity)
+        : _mode(mode), _amount(amount), _intensity(intensity), _opacity(opacity)
+    {
+    }
+    std::int32_t getLRBlendMode() const { return _mode; }
+    float getAmount() const { return _amount; }
+    float getIntensity() const { return _intensity; }
+    float getOpacity() const { return _opacity; }
+
+private:
+    std::int32_t _mode = 0;
+    float _amount = 0.0f;
+    float _intensity = 1.0f;
+    float _opacity = 1.0f;
+};
+
 /// An image a plug-in reads or fills. The subclass tells where the pixels
 /// are: processor memory, a GL texture or an image-graph node.
 class FxImage {
@@ -194,6 +216,16 @@ public:
         _boundsRect[0] = x, _boundsRect[1] = y, _boundsRect[2] = width, _boundsRect[3] = height;
     }
     const double* boundsRect() const { return _boundsRect; }
+    /// The render scale the image was made at (the render's resolution in
+    /// x and y).
+    double scaleX() const { return _scaleX; }
+    double scaleY() const { return _scaleY; }
+    void setScaleX(double scale) { _scaleX = scale; }
+    void setScaleY(double scale) { _scaleY = scale; }
+    /// Whether the image is an input the host handed over (as opposed to an
+    /// output the plug-in fills).
+    bool isInputImage() const { return _isInputImage; }
+    void setIsInputImage(bool input) { _isInputImage = input; }
 
 private:
     FxImageInfo _info;
@@ -204,6 +236,9 @@ private:
     std::uint32_t _colorPrimaries = 0;
     FxMatrix44 _pixelTransform;
     double _boundsRect[4] = {0.0, 0.0, 0.0, 0.0};
+    double _scaleX = 1.0;
+    double _scaleY = 1.0;
+    bool _isInputImage = false;
 };
 
 /// Pixels in processor memory, rows `rowBytes` apart: four components a
@@ -220,6 +255,8 @@ public:
 class FxTexture : public FxImage {
 public:
     Kind kind() const override { return kTexture; }
+    /// The texture the host rendered into for the plug-in, once it is made.
+    void setTextureId(std::uint32_t name) { textureID = name; }
     std::uint32_t textureID = 0;
     std::uint32_t target = 0;
 };

@@ -7,13 +7,18 @@ namespace Rasterine {
 class Context;
 }
 
+/// The kinds of image: pixels in memory or a GL texture.
+enum KWImageType : int {
+    kImageTypeBitmap = 1,
+    kImageTypeTexture = 2,
+};
+
 /// The description of an image: what a bitmap or texture is, or what one
 /// should be made as.
 struct KWImageAttributes {
-    enum ImageType : int {
-        kImageTypeBitmap = 1,
-        kImageTypeTexture = 2,
-    };
+    using ImageType = KWImageType;
+    static constexpr KWImageType kImageTypeBitmap = ::kImageTypeBitmap;
+    static constexpr KWImageType kImageTypeTexture = ::kImageTypeTexture;
 
     int imageType = kImageTypeBitmap;
     int width = 0;

@@ -54,6 +54,15 @@ public:
     /// t + offset.
     CMTime localToGlobalTime(const CMTime& t) const;
 
+    // --- Internal name ---------------------------------------------------------------
+
+    /// The name the object is known by whatever it is called: the one set
+    /// with setInternalName, else the root's name.
+    const KWString& getInternalName() const { return _internalName.empty() ? getName() : _internalName; }
+    /// Sets that name (empty: the root's name again), on the main thread.
+    /// Copies take it along.
+    void setInternalName(const KWString& name) { _internalName = name; }
+
     // --- Change count ------------------------------------------------------------
 
     /// A number that moves on with every change anywhere in the tree below
@@ -140,6 +149,7 @@ private:
     void storeTiming(std::shared_ptr<const Timing> timing);
 
     std::atomic<std::shared_ptr<const Timing>> _timing;
+    KWString _internalName;
     // Where the timing stored last lies, for prefetchOwnState only.
     std::atomic<const void*> _timingAddress{nullptr};
     mutable std::atomic<std::uint64_t> _changeCount{nextChangeCount()};

@@ -3,6 +3,7 @@
 // bitmap, and textures made at the bitmap's depth and read back.
 
 #include <Talvex/Effects/FxFilter/QVExtendaFxBitmap.h>
+#include <Talvex/Effects/FxFilter/QVExtendaFxNimbrelImage.h>
 #include <Talvex/Effects/FxFilter/QVExtendaFxTexture.h>
 #include <Talvex/Effects/FxFilter/QVExtendaImageConverter.h>
 #include <Talvex/RenderEngine/QVTextureImage.h>
@@ -10,6 +11,8 @@
 #include <support/GLTestContext.h>
 
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWImageAttributes.h>
+#include <nimbrel/nodes/NBSolidColor.h>
 #include <kernwell/KWRect.h>
 #include <rasterine/GL.h>
 #include <rasterine/RSTexture.h>
@@ -49,6 +52,62 @@ const FxBitmap& asBitmap(const std::unique_ptr<FxImage>& image)
     EXPECT_TRUE(image);
     EXPECT_EQ(image->kind(), FxImage::kBitmap);
     return static_cast<const FxBitmap&>(*image);
+}
+
+TEST(QVExtendaImageConverter, BitmapsKnowWhetherThePixelsAreTheirOwn)
+{
+    FxImageInfo info;
+    info.width = 2;
+    info.height = 1;
+    // What each step leaves: the pixels the bitmap points at and whether
+    // they are its own.
+    QVExtendaFxBitmap bitmap(info);
+    EXPECT_FALSE(bitmap._ownsData()) << "no pixels";
+    auto pixels = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[8]());
+    std::uint8_t* raw = pixels.get();
+    bitmap.setOwnedDataPtr(std::move(pixels), 8);
+    EXPECT_TRUE(bitmap._ownsData());
+    EXPECT_EQ(bitmap.data, raw);
+    EXPECT_EQ(bitmap.rowBytes, 8);
+    bitmap._setOwned(false);
+    EXPECT_FALSE(bitmap._ownsData()) << "given up";
+    EXPECT_EQ(bitmap.data, raw) << "still pointing at them";
+    bitmap._setOwned(true);
+    EXPECT_TRUE(bitmap._ownsData()) << "taken back; freed with the bitmap";
+
+    std::vector<std::uint8_t> outside(8, 7);
+    QVExtendaFxBitmap wrapping(info, 8, outside.data());
+    EXPECT_FALSE(wrapping._ownsData()) << "memory it only points at";
+    EXPECT_EQ(wrapping.data, outside.data());
+
+    // Plug-in images carry the render scale and whether they are inputs.
+    EXPECT_EQ(bitmap.scaleX(), 1.0);
+    EXPECT_FALSE(bitmap.isInputImage());
+    bitmap.setScaleX(0.5);
+    bitmap.setScaleY(0.25);
+    bitmap.setIsInputImage(true);
+    EXPECT_EQ(bitmap.scaleX(), 0.5);
+    EXPECT_EQ(bitmap.scaleY(), 0.25);
+    EXPECT_TRUE(bitmap.isInputImage());
+}
+
+TEST(QVExtendaImageConverter, ImageGraphImagesHoldTheirNodeAndKindsAreTheBaseLibrarys)
+{
+    NBRef<NBNode> first = NBMakeRef<NBSolidColor>(1.0f, 0.0f, 0.0f, 1.0f);
+    NBRef<NBNode> second = NBMakeRef<NBSolidColor>(0.0f, 1.0f, 0.0f, 1.0f);
+    QVExtendaFxNimbrelImage image(FxImageInfo{}, first);
+    EXPECT_EQ(image.nimbrelRef().get(), first.get());
+    EXPECT_EQ(image.node, first.get());
+    image.setNimbrelRef(second);
+    EXPECT_EQ(image.nimbrelRef().get(), second.get());
+    EXPECT_EQ(image.node, second.get()) << "what the plug-in sees follows";
+    image.setNimbrelRef(NBRef<NBNode>());
+    EXPECT_EQ(image.node, nullptr);
+
+    EXPECT_EQ(int(Converter::kBitmap), 1);
+    EXPECT_EQ(int(Converter::kTexture), 2);
+    EXPECT_EQ(Converter::kBitmap, KWImageAttributes::kImageTypeBitmap);
+    EXPECT_EQ(Converter::kTexture, KWImageAttributes::kImageTypeTexture);
 }
 
 TEST(QVExtendaImageConverter, ANullImageConvertsToNothing)
@@ -234,7 +293,7 @@ TEST_F(QVExtendaImageConverterGL, APlugInBitmapGoesUpAtItsOwnDepthAsRedGreenBlue
     for (const auto& c : cases) {
         QVExtendaFxBitmap source(FxImageInfo{3, 2, c.depth});
         const std::int64_t rowBytes = 3 * 4 * c.depth / 8 + 16; // padded rows
-        source.adoptData(std::unique_ptr<std::uint8_t[]>(new std::uint8_t[rowBytes * 2]()), rowBytes);
+        source.setOwnedDataPtr(std::unique_ptr<std::uint8_t[]>(new std::uint8_t[rowBytes * 2]()), rowBytes);
         auto* bytes = static_cast<std::uint8_t*>(source.data);
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 3; ++x)

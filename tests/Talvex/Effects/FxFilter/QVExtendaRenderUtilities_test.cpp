@@ -3,8 +3,20 @@
 
 #include <Talvex/Effects/FxFilter/QVExtendaRenderUtilities.h>
 
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
 #include <Vantrix/VxAgent.h>
+#include <Vantrix/VxImageSource.h>
 #include <Vantrix/VxRenderParameters.h>
+
+#include <cmtime/CMTime.h>
+#include <extenda/FxPlugIn.h>
+#include <kernwell/KWBlendOptions.h>
+#include <kernwell/KWLightWrapOptions.h>
+#include <nimbrel/core/NBNode.h>
+#include <nimbrel/cpu/NBCPURenderer.h>
+#include <nimbrel/nodes/NBCrop.h>
+#include <nimbrel/nodes/NBSolidColor.h>
 
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>
@@ -325,6 +337,208 @@ TEST_F(QVExtendaRenderUtilitiesGL, TexturesAtEachDepthHoldTheFailedRenderPicture
         EXPECT_GT(green, 0.5f) << c.channelOrder << ": no text";
     }
     QVExtenda_GenerateFailedRenderTexture(nullptr, nullptr, space); // nothing to fill
+}
+
+/// A box of one colour; asked for its source at a time, it answers the box
+/// moved right by the time's frame number (at 25 a second).
+class BoxSource : public VxImageSource {
+public:
+    explicit BoxSource(const KWRect<int>& box, bool throws = false) : box(box), throws(throws) {}
+    int pixelTransformSupport(const VxRenderParameters&) override { return 6; }
+    bool getBoundary(VxAgent&, KWRect<double>* out) override
+    {
+        *out = KWRect<double>(box.x, box.y, box.width, box.height);
+        return true;
+    }
+    bool filteredEdges() override { return false; }
+    using VxImageSource::filteredEdges;
+    NBRef<NBNode> getNimbrel(VxAgent&) override
+    {
+        if (throws)
+            throw KWException(KWString("no picture"));
+        NBRef<NBNode> solid = NBMakeRef<NBSolidColor>(0.5f, 0.5f, 0.5f, 1.0f);
+        NBRef<NBNode> crop = NBMakeRef<NBCrop>(box.x, box.y, box.x + box.width, box.y + box.height);
+        crop->SetInput(0, solid);
+        return crop;
+    }
+    KWPtr<VxImageSource> getSourceAtTime(CMTime t, bool useSource, const QVRenderParams&) override
+    {
+        asked.push_back({t, useSource});
+        const int frames = int(CMTimeGetSeconds(t) * 25.0 + 0.5);
+        return KWPtr<VxImageSource>(new BoxSource(KWRect<int>(box.x + frames, box.y, box.width, box.height)));
+    }
+    KWRect<int> box;
+    bool throws;
+    std::vector<std::pair<CMTime, bool>> asked;
+};
+
+TEST(QVExtendaRenderUtilities, TheInputNodeIsPulledInTheSourcesPixelSpaceUnlessTheAgentTakesTransforms)
+{
+    KWMatrix44Tmpl<double> twice;
+    twice(0, 0) = 2.0;
+    twice(1, 1) = 2.0;
+    const KWRect<int> box(2, 3, 6, 4);
+    const struct {
+        const char* what;
+        int support;
+        KWMatrix44Tmpl<double> pixel;
+        bool temporal;
+        bool useSource;
+        bool throws;
+        bool ok;
+        KWRect<int> rect;
+        bool identityAfter; // the agent was switched to the source's pixel space
+    } cases[] = {
+        {"support 6: the source's own pixels", 6, twice, false, false, false, true, box, true},
+        {"support 2: the agent's transform stays", 2, twice, false, false, false, true, {4, 6, 12, 8}, false},
+        {"support 2, identity", 2, KWMatrix44Tmpl<double>(), false, false, false, true, box, false},
+        {"temporal: the source at frame 3", 6, KWMatrix44Tmpl<double>(), true, false, false, true, {5, 3, 6, 4},
+         true},
+        {"temporal, unfiltered source", 6, KWMatrix44Tmpl<double>(), true, true, false, true, {5, 3, 6, 4}, true},
+        {"the pull throws", 6, KWMatrix44Tmpl<double>(), false, false, true, false, {0, 0, -1, -1}, true},
+    };
+    const CMTime frame3 = CMTimeMake(3, 25);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VxRenderParameters parameters;
+        NBRef<NBRenderer> renderer = NBMakeRef<NBCPURenderer>();
+        parameters.setNimbrelRenderer(renderer.get());
+        VxAgent agent(parameters, true);
+        agent.pixelTransformSupport = c.support;
+        agent.setPixelTransform(c.pixel);
+        KWPtr<BoxSource> source(new BoxSource(box, c.throws));
+        NBRef<NBNode> node;
+        KWRect<int> rect(0, 0, -1, -1);
+        QVRenderParams params;
+        EXPECT_EQ(QVExtenda_GetInputNode(node, agent, rect, frame3, c.useSource, c.temporal, params, false,
+                                         KWPtr<VxImageSource>(source.get()), nullptr, nullptr, KWColorSpaceHandle(),
+                                         nullptr),
+                  c.ok);
+        EXPECT_EQ(bool(node), c.ok);
+        EXPECT_EQ(rect.x, c.rect.x);
+        EXPECT_EQ(rect.y, c.rect.y);
+        EXPECT_EQ(rect.width, c.rect.width);
+        EXPECT_EQ(rect.height, c.rect.height);
+        EXPECT_EQ(agent.pixelTransformFixer, nullptr) << "the fixer stands beside the pull only";
+        const KWMatrix44Tmpl<double>& after = agent.pixelTransform ? *agent.pixelTransform : *VxAgent::getIdentity();
+        EXPECT_EQ(after(0, 0), c.identityAfter ? 1.0 : c.pixel(0, 0));
+        ASSERT_EQ(source->asked.size(), c.temporal ? 1u : 0u);
+        if (c.temporal) {
+            EXPECT_EQ(CMTimeCompare(source->asked[0].first, frame3), 0);
+            EXPECT_EQ(source->asked[0].second, c.useSource);
+        }
+    }
+
+    // No source, and media of the editing application, give nothing.
+    VxRenderParameters parameters;
+    VxAgent agent(parameters, true);
+    NBRef<NBNode> node;
+    KWRect<int> rect(1, 1, 1, 1);
+    QVRenderParams params;
+    EXPECT_FALSE(QVExtenda_GetInputNode(node, agent, rect, kCMTimeZero, false, false, params, false,
+                                        KWPtr<VxImageSource>(), nullptr, nullptr, KWColorSpaceHandle(), nullptr));
+    KWPtr<BoxSource> source(new BoxSource(box));
+    EXPECT_FALSE(QVExtenda_GetInputNode(node, agent, rect, kCMTimeZero, false, false, params, true,
+                                        KWPtr<VxImageSource>(source.get()), nullptr, nullptr, KWColorSpaceHandle(),
+                                        nullptr));
+    EXPECT_FALSE(node);
+}
+
+TEST(QVExtendaRenderUtilities, TheAgentsRendererAndTheVirtualScreenOfNone)
+{
+    EXPECT_EQ(QVExtenda_GetVirtualScreenFromNBGLRenderer(nullptr), 0);
+
+    NBRenderer* out = reinterpret_cast<NBRenderer*>(1);
+    EXPECT_EQ(QVExtenda_RetrieveNBRenderer(&out, nullptr), nullptr);
+    EXPECT_EQ(out, nullptr) << "no agent: none stored";
+    VxRenderParameters bare;
+    VxAgent without(bare, true);
+    EXPECT_EQ(QVExtenda_RetrieveNBRenderer(nullptr, &without), nullptr);
+    VxRenderParameters parameters;
+    NBRef<NBRenderer> renderer = NBMakeRef<NBCPURenderer>();
+    parameters.setNimbrelRenderer(renderer.get());
+    VxAgent agent(parameters, true);
+    EXPECT_EQ(QVExtenda_RetrieveNBRenderer(&out, &agent), renderer.get());
+    EXPECT_EQ(out, renderer.get());
+
+    // Bounds of what is neither an element nor an image node.
+    const KWRect<double> none = QVExtenda_GetBoundsFromSceneNode(nullptr, QVRenderParams(), false, nullptr, false);
+    EXPECT_EQ(none.width, -1.0);
+    EXPECT_EQ(none.height, -1.0);
+}
+
+/// A filter whose blend options the test sets.
+class BlendingFilter : public FxFilter {
+public:
+    BlendingFilter() : FxFilter(nullptr) {}
+    std::uint64_t capabilities() const override { return capable ? std::uint64_t(kFxCapability_BlendOptions) : 0u; }
+    const FxBlendOptions* getBlendOptionsAtTime(FxTime time) override
+    {
+        askedAt = time.frame;
+        return answers ? &options : nullptr;
+    }
+    bool renderOutput(FxImage*, const FxImage*, const FxRenderInfo&) override { return false; }
+    bool capable = true;
+    bool answers = true;
+    FxBlendOptions options{kKWBlendModeScreen, 0.3f, 0.6f, 0.9f};
+    double askedAt = -1.0;
+};
+
+/// A generator: no blend options to ask.
+class PlainGenerator : public FxGenerator {
+public:
+    PlainGenerator() : FxGenerator(nullptr) {}
+    std::uint64_t capabilities() const override { return kFxCapability_BlendOptions; }
+    bool renderOutput(FxImage*, const FxRenderInfo&) override { return false; }
+};
+
+TEST(QVExtendaRenderUtilities, BlendOptionsAreTheFiltersLightWrap)
+{
+    const struct {
+        const char* what;
+        bool capable;
+        bool answers;
+        bool expected;
+    } cases[] = {
+        {"answered", true, true, true},
+        {"answers none", true, false, false},
+        {"does not say it answers", false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BlendingFilter filter;
+        filter.capable = c.capable;
+        filter.answers = c.answers;
+        FxTime time;
+        time.frame = 7.0;
+        const KWPtr<KWBlendOptions> options = QVExtenda_GetBlendOptions(&filter, time);
+        ASSERT_EQ(bool(options), c.expected);
+        EXPECT_EQ(filter.askedAt, c.capable ? 7.0 : -1.0);
+        if (!options)
+            continue;
+        EXPECT_EQ(options->mode, 35);
+        const KWLightWrapOptions* wrap = options->lightWrapOptions();
+        ASSERT_NE(wrap, nullptr);
+        EXPECT_EQ(wrap->mode, kKWBlendModeScreen);
+        EXPECT_FLOAT_EQ(wrap->amount, 0.3f);
+        EXPECT_FLOAT_EQ(wrap->intensity, 0.6f);
+        EXPECT_FLOAT_EQ(wrap->opacity, 0.9f);
+    }
+    PlainGenerator generator;
+    EXPECT_FALSE(QVExtenda_GetBlendOptions(&generator, FxTime{}));
+    EXPECT_FALSE(QVExtenda_GetBlendOptions(nullptr, FxTime{}));
+}
+
+TEST(QVExtendaRenderUtilities, MatricesReachThePlugInRowByRow)
+{
+    KWMatrix44Tmpl<double> m;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            m(r, c) = 10.0 * r + c + 0.5;
+    const FxMatrix44 fx = FxMatrixFromKWMatrix(m);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(fx.m[r][c], 10.0 * r + c + 0.5) << r << ", " << c;
 }
 
 } // namespace extenda_render_utilities_test

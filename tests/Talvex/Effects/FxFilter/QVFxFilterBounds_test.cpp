@@ -451,7 +451,7 @@ public:
             sink.setNumber(key.c_str(), value);
         return true;
     }
-    bool getOutputSize(std::uint32_t* width, std::uint32_t* height, const FxImage* input,
+    bool getOutputWidth(std::uint32_t* width, std::uint32_t* height, const FxImage* input,
                        const FxRenderInfo&) override
     {
         *width = std::uint32_t(input->info().width + 2 * probe().grow);

@@ -15,7 +15,9 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/QVLayer.h>
 #include <Talvex/Effects/FxFilter/QVExtendaAPIManager.h>
+#include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
 #include <Talvex/Effects/FxFilter/QVExtendaFxBitmap.h>
+#include <Talvex/Effects/FxFilter/QVExtendaFxNimbrelImage.h>
 #include <Talvex/Effects/FxFilter/QVExtendaImageConverter.h>
 #include <Talvex/Effects/FxFilter/QVExtendaRenderUtilities.h>
 #include <Talvex/Effects/FxFilter/QVExtendaRenderContextSentinel.h>
@@ -40,6 +42,8 @@
 #include <rasterine/GL.h>
 #include <runtime/Interaction.h>
 #include <runtime/ManualLoop.h>
+#include <runtime/NotificationCenter.h>
+#include <ui/Application.h>
 
 #include <support/GLTestContext.h>
 
@@ -628,18 +632,53 @@ public:
         crop->SetInput(0, solid);
         return crop;
     }
-    KWPtr<VxImageSource> getSourceAtTime(CMTime t, bool, const QVRenderParams&) override
+    KWPtr<VxImageSource> getSourceAtTime(CMTime t, bool useSource, const QVRenderParams&) override
     {
         asked.push_back(t);
+        askedForSource.push_back(useSource);
         return KWPtr<VxImageSource>(new ClockSource(t));
     }
     CMTime time;
     std::vector<CMTime> asked;
+    std::vector<bool> askedForSource;
 };
+
+/// A layer of the scene covering the clock's box (an empty layer has no
+/// bounds, and the input of an object without bounds is none).
+class ClockLayer : public QVLayer {
+public:
+    ClockLayer()
+        : QVLayer(QVFactories::getInstance().findFactory(fxtest::classOf("QVLayer_Factory")), KWString("Clock"), 0)
+    {
+    }
+    void getBounds(KWRect<double>* rect, const QVRenderState&) override { *rect = KWRect<double>(0, 0, 6, 4); }
+    void getImageBounds(KWRect<double>* rect, const QVRenderState& state) override { getBounds(rect, state); }
+    void getImageBoundsWithEffects(KWRect<double>* rect, const QVRenderState& state) override
+    {
+        getBounds(rect, state);
+    }
+};
+
+/// The echo filter on a clock layer of `scene`.
+QVFxFilter* echoOnClockLayer(QVScene* scene)
+{
+    auto* layer = new ClockLayer;
+    scene->addRootNodeBefore(layer, nullptr);
+    layer->getRootChannel()->setTimeExtent(KWTimeRange{CMTimeMake(0, 25), CMTimeMake(100, 25)}, true);
+    auto* factory = dynamic_cast<QVFxFilter_Factory*>(
+        QVFactories::getInstance().findFactory(fxtest::classOf("QVFxFilter_Factory")));
+    auto* filter = dynamic_cast<QVFxFilter*>(factory->createEffect(KWString(kEchoUUID), 0, 0, false));
+    if (!filter)
+        return nullptr;
+    layer->addEffect(filter, nullptr);
+    filter->getRootChannel()->setTimeExtent(KWTimeRange{CMTimeMake(0, 25), CMTimeMake(100, 25)}, true);
+    return filter;
+}
 
 TEST_F(BundleRenderTest, TheEchoFilterShowsItsInputOneFrameEarlierThroughTheTemporalImageAPI)
 {
-    QVFxFilter* filter = attach(kEchoUUID);
+    QVFxFilter* filter = echoOnClockLayer(_scene);
+    ASSERT_NE(filter, nullptr);
     filtertest::CPUParameters cpu;
     KWPtr<ClockSource> source(new ClockSource(CMTimeMake(5, 25)));
     QVRenderParams params;
@@ -662,6 +701,172 @@ TEST_F(BundleRenderTest, TheEchoFilterShowsItsInputOneFrameEarlierThroughTheTemp
     FxBitmap* image = reinterpret_cast<FxBitmap*>(1);
     EXPECT_FALSE(temporal->getInputBitmap(&image, FxRenderInfo{}, FxTime{1.0}));
     EXPECT_EQ(image, nullptr);
+}
+
+TEST_F(BundleRenderTest, TheTemporalImageHandlerSpeaksTwoVersionsAndRendersOnlyForOne)
+{
+    QVFxFilter* filter = echoOnClockLayer(_scene);
+    ASSERT_NE(filter, nullptr);
+    QVExtendaTemporalImageHandler* temporal = filter->getTemporalImageHandler();
+    ASSERT_NE(temporal, nullptr);
+    const struct {
+        const char* protocol;
+        unsigned version;
+        bool speaks;
+    } protocols[] = {
+        {"FxTemporalImageAPI", 0, true},     {"FxTemporalImageAPI", 1, true},
+        {"FxTemporalImageAPI", 2, false},    {"FxTemporalImageAPI_v2", 1, true},
+        {"FxTemporalImageAPI_v2", 3, false}, {"FxPathAPI", 1, false},
+    };
+    for (const auto& p : protocols)
+        EXPECT_EQ(temporal->conformsToProtocol(p.protocol, p.version), p.speaks) << p.protocol << " " << p.version;
+
+    const struct {
+        int flag;
+        bool rendering;
+    } flags[] = {{1, true}, {2, false}, {1, true}, {0, false}, {-1, false}};
+    for (const auto& f : flags) {
+        temporal->setIsRendering(f.flag);
+        EXPECT_EQ(temporal->isRendering(), f.rendering) << f.flag;
+    }
+    temporal->contextManager()->popContext();
+}
+
+TEST_F(BundleRenderTest, TheInputAndTheSourceAtOtherTimesComeFromTheRendersInput)
+{
+    QVFxFilter* filter = echoOnClockLayer(_scene);
+    ASSERT_NE(filter, nullptr);
+    QVExtendaTemporalImageHandler* temporal = filter->getTemporalImageHandler();
+    ASSERT_NE(temporal, nullptr);
+    filtertest::CPUParameters cpu;
+    KWPtr<ClockSource> source(new ClockSource(CMTimeMake(5, 25)));
+    QVRenderParams params;
+    params.setTime(CMTimeMake(5, 25));
+    VxAgent agent(cpu.p, true);
+    // What the render road tells the handler before the plug-in renders.
+    temporal->setVantrixInput(KWPtr<VxImageSource>(source.get()), &agent, &params);
+    temporal->setIsRendering(1);
+    FxRenderInfo info;
+    info.depth = kFxDepth_FLOAT32;
+    const struct {
+        const char* what;
+        bool useSource;
+        double frame;
+    } cases[] = {
+        {"the input at frame 2", false, 2.0},
+        {"the unfiltered source at frame 3", true, 3.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        source->asked.clear();
+        source->askedForSource.clear();
+        FxBitmap* bitmap = nullptr;
+        FxTime time;
+        time.frame = c.frame;
+        const bool answered = c.useSource ? temporal->getSourceBitmap(&bitmap, info, time)
+                                          : temporal->getInputBitmap(&bitmap, info, time);
+        ASSERT_TRUE(answered);
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(bitmap->info().width, 6);
+        EXPECT_EQ(bitmap->info().height, 4);
+        EXPECT_EQ(bitmap->info().depth, 32);
+        ASSERT_EQ(source->asked.size(), 1u);
+        EXPECT_EQ(CMTimeCompare(source->asked[0], CMTimeMake(int(c.frame), 25)), 0);
+        EXPECT_EQ(source->askedForSource[0], c.useSource);
+        // Alpha first: opaque, grey of the frame (frame / 10).
+        const auto* px = static_cast<const float*>(bitmap->data);
+        EXPECT_NEAR(px[0], 1.0f, 1e-5f);
+        EXPECT_NEAR(px[1], float(c.frame / 10.0), 1e-5f);
+    }
+
+    // A region of the input, and the input under the plug-in's own nodes.
+    NBRef<NBNode> corner = NBMakeRef<NBCrop>(0, 0, 2, 2);
+    QVExtendaFxNimbrelImage appendTo(FxImageInfo{}, corner);
+    const FxRect roi{1, 1, 4, 3};
+    const struct {
+        const char* what;
+        const FxRect* roi;
+        FxNimbrelImage* appendTo;
+        int width, height;
+    } pieces[] = {
+        {"a region", &roi, nullptr, 3, 2},
+        {"under a crop of the plug-in's", nullptr, &appendTo, 2, 2},
+        {"the whole input", nullptr, nullptr, 6, 4},
+    };
+    for (const auto& p : pieces) {
+        SCOPED_TRACE(p.what);
+        source->asked.clear();
+        source->askedForSource.clear();
+        FxBitmap* bitmap = nullptr;
+        FxTime time;
+        time.frame = 2.0;
+        ASSERT_TRUE(temporal->getInputBitmap(&bitmap, info, time, p.roi, p.appendTo));
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(bitmap->info().width, p.width);
+        EXPECT_EQ(bitmap->info().height, p.height);
+        ASSERT_EQ(source->askedForSource.size(), 1u);
+        EXPECT_FALSE(source->askedForSource[0]) << "the input, not the source";
+        EXPECT_EQ(CMTimeCompare(source->asked[0], CMTimeMake(2, 25)), 0);
+        const auto* px = static_cast<const float*>(bitmap->data);
+        EXPECT_NEAR(px[0], 1.0f, 1e-5f);
+        EXPECT_NEAR(px[1], 0.2f, 1e-5f) << "frame 2's grey";
+    }
+
+    // As image-graph images: the clock's box, centred on the origin for an
+    // agent that takes no pixel transforms (the clock layer is a layer).
+    const struct {
+        const char* what;
+        bool useSource;
+        int support;
+        FxRect dod;
+    } graphs[] = {
+        {"the input", false, 6, {0, 0, 6, 4}},
+        {"the source", true, 6, {0, 0, 6, 4}},
+        {"the input, centred", false, 2, {-3, -2, 3, 2}},
+    };
+    for (const auto& g : graphs) {
+        SCOPED_TRACE(g.what);
+        agent.pixelTransformSupport = g.support;
+        source->asked.clear();
+        source->askedForSource.clear();
+        FxNimbrelImage* graph = nullptr;
+        FxTime time;
+        time.frame = 2.0;
+        ASSERT_TRUE(temporal->getNimbrelImage(&graph, g.useSource, info, time));
+        ASSERT_NE(graph, nullptr);
+        EXPECT_NE(graph->node, nullptr);
+        EXPECT_EQ(graph->info().width, 6);
+        EXPECT_EQ(graph->info().height, 4);
+        EXPECT_EQ(graph->bounds().left, g.dod.left);
+        EXPECT_EQ(graph->bounds().bottom, g.dod.bottom);
+        EXPECT_EQ(graph->bounds().right, g.dod.right);
+        EXPECT_EQ(graph->bounds().top, g.dod.top);
+        ASSERT_EQ(source->askedForSource.size(), 1u);
+        EXPECT_EQ(source->askedForSource[0], g.useSource);
+        EXPECT_EQ(CMTimeCompare(source->asked[0], CMTimeMake(2, 25)), 0);
+    }
+    agent.pixelTransformSupport = 6;
+    // An object inactive at the time has no picture to give, and says so.
+    filter->getPlugInSceneNode()->getRootChannel()->setTimeExtent(
+        KWTimeRange{CMTimeMake(0, 25), CMTimeMake(10, 25)}, true);
+    FxNimbrelImage* none = reinterpret_cast<FxNimbrelImage*>(1);
+    FxTime late;
+    late.frame = 50.0;
+    EXPECT_TRUE(temporal->getNimbrelImage(&none, false, info, late));
+    EXPECT_EQ(none, nullptr);
+
+    // Once the application ends, nothing more is rendered.
+    source->asked.clear();
+    rt::NotificationCenter::defaultCenter().post(ui::Application::kWillTerminate);
+    FxBitmap* bitmap = reinterpret_cast<FxBitmap*>(1);
+    FxTime time;
+    time.frame = 2.0;
+    EXPECT_FALSE(temporal->getInputBitmap(&bitmap, info, time));
+    EXPECT_FALSE(temporal->getSourceBitmap(&bitmap, info, time));
+    EXPECT_EQ(bitmap, nullptr);
+    EXPECT_TRUE(source->asked.empty());
+    temporal->setIsRendering(0);
+    temporal->contextManager()->popContext();
 }
 
 /// A layer of the scene whose picture is the test pattern over `box`,

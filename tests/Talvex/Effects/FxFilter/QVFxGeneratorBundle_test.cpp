@@ -76,6 +76,28 @@ TEST_F(GeneratorBundleTest, ACheckerGeneratorIsSavedAndReadBackWithItsPlugIn)
     EXPECT_EQ(value, 8.0);
 }
 
+TEST_F(GeneratorBundleTest, TheParameterFolderIsTheGeneratorsOwnAndTheInternalNameStays)
+{
+    auto* factory = dynamic_cast<QVFxGenerator_Factory*>(
+        QVFactories::getInstance().findFactory(fxtest::classOf("QVFxGenerator_Factory")));
+    ASSERT_NE(factory, nullptr);
+    std::unique_ptr<QVFxGenerator> generator(
+        dynamic_cast<QVFxGenerator*>(factory->createNode(KWString(kCheckerUUID), 0, -1, false)));
+    ASSERT_NE(generator, nullptr);
+    QVChannelFolder* folder = generator->getRootChannelFolder();
+    ASSERT_NE(folder, nullptr);
+    EXPECT_NE(folder->getDescendant(1), nullptr) << "the plug-in's parameter 1";
+    bool inside = false;
+    for (QVChannelFolder* f = folder; f && !inside; f = f->getParent())
+        inside = f == static_cast<QVChannelFolder*>(generator->getRootChannel());
+    EXPECT_TRUE(inside) << "a folder of the generator's own channels";
+
+    generator->setInternalName(KWString("Checkers"));
+    generator->getRootChannel()->setName(KWString("Board"));
+    EXPECT_EQ(generator->getInternalName().toUTF8(), "Checkers");
+    EXPECT_EQ(generator->getName().toUTF8(), "Board");
+}
+
 TEST(QVFxGeneratorBounds, ScreenSpaceBoundsAndTheOriginMovedToTheFramesMiddle)
 {
     QVDocument document(false);
