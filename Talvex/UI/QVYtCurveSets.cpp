@@ -3,6 +3,7 @@
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Behaviors/QVSingleChannelBehavior.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
 
 #include <splinery/QVCurveEditorFolderItem.h>
 

@@ -283,13 +283,6 @@ void QVFxFilter::setInternalName(const KWString& name)
         root->setInternalName(name);
 }
 
-void QVFxFilter::completeConstruction()
-{
-    updateFlipChannel();
-    updateInputPointsChannel();
-    updateAbsolutePointsChannel();
-}
-
 bool QVFxFilter::isPluginMissing(KWString* name) { return isExtendaPluginMissing(name); }
 
 void QVFxFilter::writeHeader(KWSerializerWriteStream& stream, bool flag)

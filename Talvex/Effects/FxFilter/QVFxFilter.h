@@ -61,9 +61,6 @@ public:
     /// "pluginName" and shown by the failed-render picture), whatever the
     /// user calls it.
     void setInternalName(const KWString& name);
-    /// Once placed: the host channels follow the plug-in's point and flip
-    /// conventions.
-    void completeConstruction() override;
     bool isPluginMissing(KWString* name) override;
     /// The effect's header, then the plug-in's attributes.
     void writeHeader(KWSerializerWriteStream& stream, bool flag) override;
