@@ -138,7 +138,7 @@ void QVCanvasInfoBarView::paintStrip(ui::Painter& painter, const ui::Rect& b, co
         painter.clipRect(ui::Rect(b.minX() + placement.x, b.minY(), placement.width, b.height()));
         for (const Stretch& s : stretchesOf(placement.part, content)) {
             const ui::TextAttributes attributes = infoAttributes(s.color);
-            painter.drawText(s.text, ui::Point(x, baseline), attributes);
+            painter.drawText(s.text, ui::Point{x, baseline}, attributes);
             x += painter.measureText(s.text, attributes).width;
         }
         if (hasSwatch(placement.part)) {
