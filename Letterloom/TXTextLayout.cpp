@@ -245,7 +245,7 @@ TXTextLayout::TXTextLayout(const TXTextLayout& source, std::uint32_t copyFlags)
     placeSequenceFolders();
     _marginCaches[kParagraphMargins].cached = source._marginCaches[kParagraphMargins].cached;
     _marginCaches[kScrollMargins].cached = source._marginCaches[kScrollMargins].cached;
-    _userNamed = source._userNamed;
+    _nameIsExplicit = source._nameIsExplicit;
     _finishedInitializing = source._finishedInitializing;
     copyLayout(source);
     setATSUSoftLineBreaks();
@@ -309,7 +309,7 @@ void TXTextLayout::copyLayout(const TXTextLayout& source)
     }
     _selection = source._selection;
     _glyphSelection = source._glyphSelection;
-    _focusedGlyph = source._focusedGlyph;
+    _focusedGlyphIndex = source._focusedGlyphIndex;
     std::copy(std::begin(source._marginCaches), std::end(source._marginCaches), std::begin(_marginCaches));
     _hostFlag = source._hostFlag;
 }
@@ -749,13 +749,22 @@ std::uint32_t TXTextLayout::getIconID() const
 int TXTextLayout::getLayoutMethod() const { return _layoutMethod->getValueAsInt(kCMTimeZero); }
 
 
-void TXTextLayout::dirty()
+void TXTextLayout::dirtyTextAndObjects(bool alsoGlyphs)
 {
     QVLockingElement::dirty();
+    std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());
+    _layoutDirty = true;
+    if (alsoGlyphs)
+        for (const auto& object : _textObjects)
+            object->dirty();
+}
+
+void TXTextLayout::dirty()
+{
+    dirtyTextAndObjects(false);
     {
         // A render lays the text out under the layer's lock.
         std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());
-        _layoutDirty = true;
         _marginScaleHash = KWHash128();
         // The glyph values kept per time are out of date but for the most
         // recent time, which the next layout compares against its hash.

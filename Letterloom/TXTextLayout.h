@@ -31,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -83,6 +84,8 @@ class VxGroup;
 class VxImageSource;
 class QVStyle;
 class TSAttributedString;
+struct TSFontAttribute;
+class QVHostApplicationDelegateHandler;
 struct TSRange;
 struct TXDocumentAttributes;
 class QVLayeredMaterial;
@@ -183,6 +186,8 @@ public:
     /// The built-in motion-to-forces behaviour every new layer carries:
     /// D6C29672-A9DF-11D8-A472-000A95B0025A.
     static const KWUUID kMotionToForcesBehaviorID;
+    /// The pending-scroll character offset that means no scroll is pending.
+    static constexpr std::uint32_t kNoPendingScroll = 0xFFFFFFFFu;
 
     /// Channel identifiers (fixed: project files and channel references name
     /// the channels by them).
@@ -338,8 +343,8 @@ public:
     /// The automatic layer name from the string (nothing once the user named
     /// the layer).
     void resetName();
-    bool isUserNamed() const { return _userNamed; }
-    void setUserNamed(bool named) { _userNamed = named; }
+    bool isUserNamed() const { return _nameIsExplicit; }
+    void setUserNamed(bool named) { _nameIsExplicit = named; }
 
     /// Replaces the layer's text with a text file's: plain text (encoding
     /// found from its bytes) or, with the extension "rtf" in any case, the
@@ -376,6 +381,11 @@ public:
     /// characters (the layout's rule).
     void applyKerningAndTrackingToAttributedString(TSAttributedString& text, const CMTime& time, std::uint32_t start,
                                                    std::uint32_t length) const;
+    /// Writes a spacing map (offset from start to extra space after that
+    /// character) into text, over composed characters; stops at the first
+    /// offset outside the text; values below 1e-7 in magnitude are left out.
+    void applyKerningsToAttributedString(const std::map<std::int64_t, double>& spacing, TSAttributedString& text,
+                                         std::uint32_t start) const;
     /// The display string's all-caps mapping: each all-caps run upper-cased
     /// (locale-independent, so ß becomes SS), the runs taken from the last to
     /// the first so that a run that grows leaves the offsets of the runs
@@ -635,7 +645,7 @@ public:
     std::uint32_t findSelectedGlyphClosestToOffset(std::uint32_t offset) const;
     void glyphSelectWord(std::uint32_t offset, bool extend);
     void glyphSelectLine(std::uint32_t offset, bool extend);
-    std::uint64_t getFocusedGlyph() const { return _focusedGlyph; }
+    std::uint64_t getFocusedGlyph() const { return _focusedGlyphIndex; }
     /// Stands in for the number of glyph objects until layout builds them:
     /// the glyph helpers count on it.
     void setGlyphCount(std::uint32_t count) { _glyphCount = count; }
@@ -647,12 +657,13 @@ public:
     bool isCaretAtRunEdge() const { return _caretAtRunEdge; }
     bool isMarkedText() const { return _markedText; }
     void setMarkedText(bool marked) { _markedText = marked; }
-    std::int32_t getPendingScrollTarget() const { return _pendingScrollOffset; }
+    std::uint32_t getPendingScrollCharOffset() const { return _pendingScrollCharOffset; }
     bool getPendingScrollFlag() const { return _pendingScrollFlag; }
-    /// The character the next layout scrolls into view (-1: none).
+    /// The character the next layout scrolls into view (0xFFFFFFFF, or -1
+    /// as given by the editing commands: none).
     void setPendingScrollTarget(std::int32_t offset, bool flag)
     {
-        _pendingScrollOffset = offset;
+        _pendingScrollCharOffset = static_cast<std::uint32_t>(offset);
         _pendingScrollFlag = flag;
     }
     void clearPendingScrollTarget() { setPendingScrollTarget(-1, true); }
@@ -927,6 +938,9 @@ public:
     bool isLayoutDirty() const { return _layoutDirty; }
     /// Marks the layer for a new layout.
     void dirty() override;
+    /// The element's own dirty state and the layout; with alsoGlyphs every
+    /// glyph object is dirtied too.
+    virtual void dirtyTextAndObjects(bool alsoGlyphs);
     bool isFinishedInitializing() const { return _finishedInitializing; }
     /// The element's own, then shows or hides the channels that follow
     /// "Text Layout Flatten"; true when a flag changed.
@@ -946,7 +960,7 @@ public:
     /// effects, behaviours and referenced nodes; the string, scroll position
     /// and margins; every text style's state hash.
     void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params, QVObjectList& visited,
-                          bool withEffects) override;
+                          bool includeEffects) override;
     void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
                           QVObjectList& visited) override;
 
@@ -1071,6 +1085,29 @@ public:
     /// The same for the line that holds the character at the time. A line
     /// without a visible glyph takes its typographic box.
     KWRect<double> getLineBounds(std::uint32_t charIndex, const CMTime& time, bool typographic);
+    /// The vector position of the glyph object that holds the character,
+    /// or the vector's size when none does.
+    std::size_t getTextObjectIterWithCharOffset(std::uint64_t charIndex);
+    /// The glyph object the character-index cache holds for the character;
+    /// throws std::out_of_range when it holds none.
+    std::shared_ptr<TXTextObject> cachedTextObjectForCharIndex(std::uint32_t charIndex) const;
+    /// The index of the word that holds the character (0 outside words).
+    unsigned getWordIndex(std::uint32_t charIndex);
+    /// While the 3D render graph is built, the glyph volumes it measured,
+    /// by glyph-object index; a glyph without an entry gets an empty box.
+    /// False, box unchanged, at other times.
+    bool getTextObjectTypographicVolumeFromMap(KWBox<double>& box, unsigned index);
+    bool getTextObjectVolumeFromMap(KWBox<double>& box, unsigned index);
+    /// Starts (with empty maps) or ends the glyph-volume maps of a 3D
+    /// render-graph build.
+    void beginGlyphVolumeMaps();
+    void endGlyphVolumeMaps();
+    /// The union of the non-white-space glyph volumes of the word that holds
+    /// the character, at the glyphs' base positions (typographic or image).
+    KWBox<double> getWordVolume(std::uint64_t charIndex, bool typographic);
+    /// The same over the paragraph that holds the character, at the time;
+    /// during a 3D render-graph build the measured volumes stand in.
+    KWBox<double> getLineVolume(std::uint64_t charIndex, const CMTime& time, bool typographic);
     /// The glyphs' image rectangles in the layer's space (white space with
     /// no height; a final line feed adds the cursor rectangle of the new
     /// line), whatever the paragraph box; cached for the last 5 times laid
@@ -1238,6 +1275,23 @@ public:
     bool shouldScaleToLRMargins() const;
     bool shouldScaleToTBMargins() const;
     bool shouldScaleToBothMargins() const;
+    /// The host application's wish to search the both-margins scale by
+    /// bisection; the layout pass then searches again only when a paragraph
+    /// was laid out again. False without a host.
+    bool shouldUseBinarySearchForScalingToBothMargins() const;
+    /// The host application's wish to scale emoji glyphs to the cap height
+    /// of the text around them. False without a host.
+    bool scaleEmojiToCapHeight() const;
+    /// The host application's questions, shared by all layers (not owned;
+    /// null: no host, every question answers false).
+    static void setHostApplicationDelegateHandler(const QVHostApplicationDelegateHandler* handler);
+    static const QVHostApplicationDelegateHandler* getHostApplicationDelegateHandler();
+    /// The emoji scale to the cap height, the baseline shift of emoji
+    /// glyphs before that scale, and the font whose cap height they match
+    /// (null until a line held emoji and other text).
+    double getEmojiCapHeightScale() const { return _emojiCapHeightScale; }
+    double getEmojiBaselineShift() const { return _emojiBaselineShift; }
+    const std::shared_ptr<const TSFontAttribute>& getEmojiReferenceFont() const { return _emojiReferenceFont; }
     /// How many paragraph relayouts the last both-margins search ran.
     unsigned getLastMarginSearchSteps() const { return _lastMarginSearchSteps; }
     /// Whether a simulation behaviour other than the layer's built-in one
@@ -1992,7 +2046,12 @@ private:
 
     /// The glyph origin and bounds of one line's glyphs become glyph
     /// objects from firstGlyphIndex on; answers the line's metrics.
-    TXLineMetrics applyLineDataToTextObjects(const TSLine& line, TXParagraphStyle& style, std::uint32_t firstGlyphIndex,
+    /// While the host scales emoji to the cap height: the emoji stretches
+    /// of a paragraph's string take the emoji font scaled so that their box
+    /// is as high as the cap height of the text around them; the scale and
+    /// the baseline shift that sets them on the baseline are kept.
+    void scaleEmojiRunsToCapHeight(TSAttributedString& attributed);
+    TXLineMetrics applyCTLineDataToTextObjects(const TSLine& line, TXParagraphStyle& style, std::uint32_t firstGlyphIndex,
                                              const std::u16string& text, const std::u16string& display,
                                              const TSAttributedString& attributed, double lineOffset,
                                              const QVRenderState& state);
@@ -2012,7 +2071,12 @@ private:
     /// The bounds that ignore the paragraph box by time in seconds, oldest
     /// first.
     std::recursive_mutex _boundsCacheMutex;
-    std::vector<std::pair<double, KWRect<double>>> _boundsCache;
+    /// One entry of the layer-bounds cache: the bounds at a time (seconds).
+    struct QVBoundsCacheItem {
+        double time = 0.0;
+        KWRect<double> bounds;
+    };
+    std::vector<QVBoundsCacheItem> _boundsCache;
     std::uint32_t _cachedBoundsMode = 3;
     KWRect<double> _cachedTypographicBounds{0, 0, -1, -1};
     KWHash128 _cachedTypographicBoundsKey{};
@@ -2040,6 +2104,11 @@ private:
     /// Word and line bounds by (first character, typographic), emptied by
     /// each layout pass.
     std::map<std::pair<std::uint32_t, bool>, KWRect<double>> _wordBoundsCache;
+    std::optional<std::map<unsigned, KWBox<double>>> _glyphImageVolumes;
+    std::optional<std::map<unsigned, KWBox<double>>> _glyphTypographicVolumes;
+    double _emojiCapHeightScale = 1.0;
+    double _emojiBaselineShift = 0.0;
+    std::shared_ptr<const TSFontAttribute> _emojiReferenceFont;
 
     TXChannelString* _string = nullptr;
     QVChannelEnum* _layoutMethod = nullptr;
@@ -2063,7 +2132,7 @@ private:
     std::map<std::int64_t, double> _kernings;
     TXSelectionRange _selection;
     TXDiscontinuousSelection _glyphSelection;
-    std::uint64_t _focusedGlyph = 0;
+    std::uint64_t _focusedGlyphIndex = 0;
     std::uint32_t _glyphCount = 0;
     std::vector<std::shared_ptr<TXTextStyle>> _styleList;
     std::vector<std::unique_ptr<TXTextStyleRun>> _styleRuns;
@@ -2090,9 +2159,9 @@ private:
     bool _cursorAtStart = false;
     bool _caretAtRunEdge = false;
     bool _markedText = false;
-    std::int32_t _pendingScrollOffset = -1;
+    std::uint32_t _pendingScrollCharOffset = kNoPendingScroll;
     bool _pendingScrollFlag = true;
-    bool _userNamed = false;
+    bool _nameIsExplicit = false;
     bool _glyphOSCOn = false;
     std::atomic<bool> _fontMenuOpen{false};
     std::int32_t _lineCount = 1;

@@ -22,6 +22,7 @@
 #include <paramlink/QVChannelFolder.h>
 #include <typeset/TSAttributedString.h>
 #include <typeset/TSFontCatalog.h>
+#include <typeset/TSFontData.h>
 #include <typeset/TSTypesetter.h>
 
 #include <algorithm>
@@ -68,7 +69,7 @@ using txglyph::unite;
 /// larger string index of the run (left to right; `sorted` holds the run's
 /// indices in increasing order), or from the previous glyph's index (right
 /// to left, glyphs in visual order).
-unsigned numBytesForGlyph(const TSGlyphRun& run, std::size_t g, const std::vector<std::int64_t>& sorted)
+unsigned GetNumBytesForGlyph(const TSGlyphRun& run, std::size_t g, const std::vector<std::int64_t>& sorted)
 {
     const std::int64_t v = run.stringIndices[g];
     const std::int64_t runEnd = run.range.end();
@@ -100,7 +101,7 @@ KWString cachedPostScriptName(const KWString& name)
     return resolved;
 }
 
-double trailingKerningWidth(const TSLine& line)
+double getTrailingKerningWidth(const TSLine& line)
 {
     if (line.runs().empty())
         return 0.0;
@@ -108,22 +109,32 @@ double trailingKerningWidth(const TSLine& line)
     return last.hasKern && last.kern > 0.0 ? last.kern : 0.0;
 }
 
-TSTabAlignment tabAlignment(const TXTabStop& tab, std::u16string& terminators)
+/// The typesetter's tab stop for a tab: its type at time zero (a decimal
+/// tab aligns left with "." ending its column) at its position.
+TSTextTab TXMakeCTTextTab(const TXTabStop& tab)
 {
+    TSTextTab t;
     switch (tab.getTypeAsIndex()) {
     case 0:
-        return TSTabAlignment::kLeft;
+        t.alignment = TSTabAlignment::kLeft;
+        break;
     case 1:
-        return TSTabAlignment::kCenter;
+        t.alignment = TSTabAlignment::kCenter;
+        break;
     case 2:
-        return TSTabAlignment::kRight;
+        t.alignment = TSTabAlignment::kRight;
+        break;
     case 3:
-        terminators = u".";
-        return TSTabAlignment::kLeft;
+        t.columnTerminators = u".";
+        t.alignment = TSTabAlignment::kLeft;
+        break;
     default:
         std::printf("Unrecognized TXTabType\n");
-        return TSTabAlignment::kLeft;
+        t.alignment = TSTabAlignment::kLeft;
+        break;
     }
+    t.location = tab.getPosition();
+    return t;
 }
 
 } // namespace
@@ -209,6 +220,42 @@ std::int64_t TXTextLayout::suggestLineBreak(const TSTypesetter& typesetter, std:
     return typesetter.suggestLineBreak(start, width);
 }
 
+void TXTextLayout::scaleEmojiRunsToCapHeight(TSAttributedString& attributed)
+{
+    if (emojiPostScriptName().utf16().empty())
+        return;
+    // The runs the fonts give: emoji stretches with the box of their
+    // glyphs, and the text around them, whose font sets the cap height.
+    const TSLine probe = TSTypesetter(attributed).createLine();
+    std::vector<std::pair<TSRange, TSFontAttribute>> emojiRuns;
+    KWRect<double> emojiBox{0, 0, -1, -1};
+    for (const TSGlyphRun& run : probe.runs()) {
+        if (run.fontPostScriptName == emojiPostScriptName()) {
+            emojiRuns.emplace_back(run.range, run.font);
+            unite(emojiBox, run.bounds);
+        } else {
+            _emojiReferenceFont = std::make_shared<const TSFontAttribute>(run.font);
+        }
+    }
+    if (emojiRuns.empty() || !_emojiReferenceFont || emojiBox.height <= 0.0)
+        return;
+    const TSFontLookup lookup = TSFontCatalog::shared().find(_emojiReferenceFont->name);
+    const std::shared_ptr<TSFontData> data = lookup ? TSFontData::forFace(lookup.face) : nullptr;
+    const double capHeight =
+        data ? data->metrics().capHeight * _emojiReferenceFont->size / 1000.0 * _emojiReferenceFont->matrix[3] : 0.0;
+    if (capHeight <= 0.0)
+        return;
+    const double ratio = capHeight / emojiBox.height;
+    for (auto& [range, font] : emojiRuns) {
+        font.name = KWString("OrvaneColorEmoji");
+        for (double& m : font.matrix)
+            m *= ratio;
+        attributed.setFont(range, font);
+    }
+    _emojiCapHeightScale = ratio;
+    _emojiBaselineShift = -emojiBox.y;
+}
+
 void TXTextLayout::doLineLayout(unsigned paragraph, double width, const QVRenderState& state)
 {
     TxLock lock(getGroupMutex());
@@ -230,7 +277,7 @@ void TXTextLayout::doLineLayout(unsigned paragraph, double width, const QVRender
         style.setLineCount(1);
         style.setLineMetrics({TXLineMetrics::emptyParagraph()});
         style.setLineWidths({0.0});
-        style.setLaidOutString(nullptr);
+        style.setAttributedString(nullptr);
         style.clearDirectionalRuns();
         style.pushDirectionalRun(static_cast<std::int64_t>(start), 0, true);
         style.setCaretPositionPair(start, 0xFFFFFFFFu, 0xFFFFFFFFu);
@@ -249,12 +296,8 @@ void TXTextLayout::doLineLayout(unsigned paragraph, double width, const QVRender
     if (!tabs.empty()) {
         TSParagraphAttribute paragraphAttribute;
         paragraphAttribute.defaultTabInterval = 28.0;
-        for (TXTabStop* tab : tabs) {
-            TSTextTab t;
-            t.alignment = tabAlignment(*tab, t.columnTerminators);
-            t.location = tab->getPosition();
-            paragraphAttribute.tabs.push_back(t);
-        }
+        for (TXTabStop* tab : tabs)
+            paragraphAttribute.tabs.push_back(TXMakeCTTextTab(*tab));
         attributed.setParagraphStyle(paragraphAttribute);
     }
     const bool vertical = _direction->getValueAsInt(kCMTimeZero) != 0;
@@ -286,6 +329,9 @@ void TXTextLayout::doLineLayout(unsigned paragraph, double width, const QVRender
     // Kerning and tracking over composed characters.
     applyKerningAndTrackingToAttributedString(attributed, time, static_cast<std::uint32_t>(start),
                                               static_cast<std::uint32_t>(length));
+
+    if (scaleEmojiToCapHeight())
+        scaleEmojiRunsToCapHeight(attributed);
 
     const TSTypesetter typesetter(attributed);
     const TSLine whole1 = typesetter.createLine();
@@ -391,10 +437,10 @@ void TXTextLayout::doParagraphLayout(TXParagraphStyle& style, const std::u16stri
             if (auto justified = line.justified(justification, width))
                 line = std::move(*justified);
 
-        double lineOffset = trailingKerningWidth(line) * 0.5 + line.penOffsetForFlush(flush, width);
+        double lineOffset = getTrailingKerningWidth(line) * 0.5 + line.penOffsetForFlush(flush, width);
         if (vertical)
             lineOffset = -lineOffset;
-        metrics.push_back(applyLineDataToTextObjects(line, style, static_cast<std::uint32_t>(glyphBase + glyphs), text,
+        metrics.push_back(applyCTLineDataToTextObjects(line, style, static_cast<std::uint32_t>(glyphBase + glyphs), text,
                                                      display, typesetter.string(), lineOffset, state));
         const double lineWidth = line.typographicWidth() - line.trailingWhitespaceWidth();
         paragraphWidth = std::max(paragraphWidth, lineWidth);
@@ -411,7 +457,7 @@ void TXTextLayout::doParagraphLayout(TXParagraphStyle& style, const std::u16stri
     style.setLineBreaks(std::move(breaks));
     style.setWidth(paragraphWidth);
     style.setLineWidths(std::move(lineWidths));
-    style.setLaidOutString(std::make_shared<const TSAttributedString>(typesetter.string()));
+    style.setAttributedString(std::make_shared<const TSAttributedString>(typesetter.string()));
     style.setGlyphRange(glyphBase, glyphs);
 }
 
@@ -422,7 +468,7 @@ void TXTextLayout::doTypeLayout(const TSLine& line, TXParagraphStyle& style, con
     style.getDisplayOrderIndices().clear();
     const double typographic = line.typographicWidth();
     const double trailing = line.trailingWhitespaceWidth();
-    const double trailingKern = trailingKerningWidth(line);
+    const double trailingKern = getTrailingKerningWidth(line);
     std::uint64_t glyphBase = 0;
     for (const auto& p : _paragraphStyles) {
         if (p.get() == &style)
@@ -434,18 +480,18 @@ void TXTextLayout::doTypeLayout(const TSLine& line, TXParagraphStyle& style, con
     if (width > 0.0 && style.getAlignment() == 6)
         if ((justified = line.justified(1.0, width)))
             used = &*justified;
-    const TXLineMetrics metrics = applyLineDataToTextObjects(*used, style, static_cast<std::uint32_t>(glyphBase), text,
+    const TXLineMetrics metrics = applyCTLineDataToTextObjects(*used, style, static_cast<std::uint32_t>(glyphBase), text,
                                                              display, typesetter.string(), 0.0, state);
     style.setLineMetrics({metrics});
     style.setLineCount(1);
     style.setLineBreaks({});
     style.setWidth(typographic - trailing - trailingKern);
     style.setLineWidths({typographic - trailing - trailingKern});
-    style.setLaidOutString(std::make_shared<const TSAttributedString>(typesetter.string()));
+    style.setAttributedString(std::make_shared<const TSAttributedString>(typesetter.string()));
     style.setGlyphRange(glyphBase, used->glyphCount());
 }
 
-TXLineMetrics TXTextLayout::applyLineDataToTextObjects(const TSLine& line, TXParagraphStyle& style,
+TXLineMetrics TXTextLayout::applyCTLineDataToTextObjects(const TSLine& line, TXParagraphStyle& style,
                                                        std::uint32_t firstGlyphIndex, const std::u16string& text,
                                                        const std::u16string& display,
                                                        const TSAttributedString& attributed, double lineOffset,
@@ -462,6 +508,7 @@ TXLineMetrics TXTextLayout::applyLineDataToTextObjects(const TSLine& line, TXPar
     bool anyGlyph = false;
     TXFontManager* fonts = TXFontManager::getInstance();
     std::uint32_t glyphIndex = firstGlyphIndex;
+    const bool emojiScaling = scaleEmojiToCapHeight();
     for (const TSGlyphRun& run : line.runs()) {
         unite(metrics.imageBounds, run.bounds);
         const auto& tm = run.textMatrix;
@@ -473,7 +520,7 @@ TXLineMetrics TXTextLayout::applyLineDataToTextObjects(const TSLine& line, TXPar
         const bool emoji = !emojiPostScriptName().utf16().empty() && actualName == emojiPostScriptName();
         for (std::size_t g = 0; g < run.glyphCount(); ++g) {
             const auto i = static_cast<std::uint32_t>(run.stringIndices[g]);
-            const std::uint32_t charCount = numBytesForGlyph(run, g, sorted) / 2;
+            const std::uint32_t charCount = GetNumBytesForGlyph(run, g, sorted) / 2;
             const double w = run.advances[g][0];
             const double ascent = run.ascent;
             const double descent = run.descent + run.leading;
@@ -481,7 +528,9 @@ TXLineMetrics TXTextLayout::applyLineDataToTextObjects(const TSLine& line, TXPar
             const double k = run.hasKern && run.kern > 0.0 ? run.kern : 0.0;
             const double px = run.positions[g][0], py = run.positions[g][1];
             const double x = tm[0] * px + tm[2] * py + tm[4];
-            const double y = tm[1] * px + tm[3] * py + tm[5];
+            double y = tm[1] * px + tm[3] * py + tm[5];
+            if (emoji && emojiScaling)
+                y += _emojiCapHeightScale * _emojiBaselineShift;
 
             auto object = std::make_shared<TXTextObject>(this, glyphIndex);
             _newTextObjects.push_back(object);
@@ -546,7 +595,7 @@ TXLineMetrics TXTextLayout::applyLineDataToTextObjects(const TSLine& line, TXPar
                     object->glyphBounds = {box.y, -(box.x + box.width), box.height, box.width};
             }
             if (i == 0)
-                style.setRightToLeft(run.rightToLeft);
+                style.setBaseDirection(run.rightToLeft ? 1 : 0);
             maxAscent = std::max(maxAscent, ascent);
             maxDescent = std::max(maxDescent, descent);
             maxLeading = std::max(maxLeading, leading);

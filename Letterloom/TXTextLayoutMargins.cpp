@@ -15,6 +15,7 @@
 #include <Letterloom/TXTextSequenceBehavior.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/RenderEngine/QVHostApplicationDelegateHandler.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <paramlink/QVChannelDouble.h>
@@ -23,6 +24,7 @@
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTextObject.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -366,6 +368,34 @@ bool TXTextLayout::shouldScaleToTBMargins() const
 bool TXTextLayout::shouldScaleToBothMargins() const
 {
     return layerValue(kScaleToMarginsID, kCMTimeZero) == 3.0 && (getLayoutMethod() == kLayoutParagraph || getLayoutMethod() == kLayoutScroll || getLayoutMethod() == kLayoutCrawl);
+}
+
+namespace {
+
+std::atomic<const QVHostApplicationDelegateHandler*> g_hostDelegateHandler{nullptr};
+
+} // namespace
+
+void TXTextLayout::setHostApplicationDelegateHandler(const QVHostApplicationDelegateHandler* handler)
+{
+    g_hostDelegateHandler.store(handler);
+}
+
+const QVHostApplicationDelegateHandler* TXTextLayout::getHostApplicationDelegateHandler()
+{
+    return g_hostDelegateHandler.load();
+}
+
+bool TXTextLayout::shouldUseBinarySearchForScalingToBothMargins() const
+{
+    const QVHostApplicationDelegateHandler* host = getHostApplicationDelegateHandler();
+    return host && host->wantsToUseBinarySearchForScalingToBothMargins();
+}
+
+bool TXTextLayout::scaleEmojiToCapHeight() const
+{
+    const QVHostApplicationDelegateHandler* host = getHostApplicationDelegateHandler();
+    return host && host->wantsToScaleEmojiToCapHeight();
 }
 
 bool TXTextLayout::hasLinkedMarginScale() const

@@ -14,6 +14,8 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/RenderEngine/QVHostApplicationDelegate.h>
+#include <Talvex/RenderEngine/QVHostApplicationDelegateHandler.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <paramlink/QVChannelBool.h>
@@ -853,6 +855,52 @@ TEST_F(TXTextLayoutLayoutTest, MarginMethodsKeepTheirMargins)
     empty->getParagraphBounds(box);
     EXPECT_EQ(box.x, -40.0);
     EXPECT_EQ(box.width, 40.0);
+}
+
+class EmojiHost : public QVHostApplicationDelegate {
+public:
+    std::optional<bool> wantsToScaleEmojiToCapHeight() const override { return true; }
+};
+
+TEST_F(TXTextLayoutLayoutTest, EmojiScaleToTheCapHeightOfTheTextAroundThem)
+{
+    // "H" in a serif face, then a smiling face in the emoji face: its box
+    // grows to the height of the capital beside it and sits on the baseline.
+    auto make = [&] {
+        auto layer = makeLayer(u"H\U0001F600");
+        EXPECT_TRUE(layer->splitStyleRunsInRange({1, 2}));
+        layer->getStyleRuns()[0]->getStyle()->setFont(KWString("DejaVuSerif"));
+        layer->getStyleRuns()[1]->getStyle()->setFont(KWString("OrvaneColorEmoji"));
+        layout(*layer);
+        return layer;
+    };
+    auto plain = make();
+    ASSERT_EQ(plain->getTextObjects().size(), 2u);
+    const TXTextObject& plainEmoji = *plain->getTextObjects()[1];
+    ASSERT_TRUE(plainEmoji.isEmoji) << plainEmoji.substituteFontName.toUTF8() << " / "
+                                    << plain->getStyleRuns()[1]->getStyle()->getFontName().toUTF8();
+    const KWRect<double> box = plainEmoji.glyphBounds;
+    const double capital = plain->getTextObjects()[0]->glyphBounds.height;
+    ASSERT_GT(box.height, 0.0);
+    EXPECT_EQ(plain->getEmojiCapHeightScale(), 1.0) << "without the host's wish nothing is scaled";
+    EXPECT_EQ(plain->getEmojiBaselineShift(), 0.0);
+    EXPECT_EQ(plainEmoji.lineOrigin[1], 0.0);
+
+    EmojiHost host;
+    QVHostApplicationDelegateHandler handler(&host);
+    TXTextLayout::setHostApplicationDelegateHandler(&handler);
+    auto scaled = make();
+    TXTextLayout::setHostApplicationDelegateHandler(nullptr);
+    const TXTextObject& emoji = *scaled->getTextObjects()[1];
+    const double ratio = scaled->getEmojiCapHeightScale();
+    EXPECT_NE(ratio, 1.0);
+    EXPECT_NEAR(ratio, capital / box.height, 0.05 * capital / box.height);
+    EXPECT_DOUBLE_EQ(scaled->getEmojiBaselineShift(), -box.y);
+    EXPECT_NEAR(emoji.glyphBounds.height, capital, 0.6) << "as high as the capital";
+    EXPECT_NEAR(emoji.lineOrigin[1], ratio * -box.y, 1e-9);
+    EXPECT_NEAR(emoji.glyphBounds.y + emoji.lineOrigin[1], 0.0, 0.6) << "on the baseline";
+    EXPECT_EQ(scaled->getTextObjects()[0]->lineOrigin[1], 0.0) << "other glyphs stay";
+    ASSERT_NE(scaled->getEmojiReferenceFont(), nullptr);
 }
 
 } // namespace txtextlayoutlayout_test
