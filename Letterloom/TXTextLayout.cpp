@@ -10,6 +10,10 @@
 #include <Letterloom/TXChannelString.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
+#include <Letterloom/TXSequenceBehavior.h>
+#include <Talvex/CompositorObject/QVMaterialBase.h>
+#include <runtime/NotificationCenter.h>
+#include <paramlink/QVChannelUint16.h>
 #include <Letterloom/TXWordTokenizer.h>
 
 #include <Talvex/Application/QVApplication.h>
@@ -687,8 +691,47 @@ const std::int32_t* TXTextLayout::getAnchorPositionTags(std::uint32_t& count)
 
 bool TXTextLayout::deleteThis(QVChannelBase* channel)
 {
-    // Styles carry no materials yet, so no channel here is a material's.
-    return QVLockingElement::deleteThis(channel);
+    std::size_t index = 0;
+    bool found = false;
+    for (const auto& style : _styleList) {
+        if (!style)
+            continue;
+        const std::vector<QVMaterialBase*>& materials = style->getMaterials();
+        // The last material of a text layer's style is never deleted here.
+        if (materials.size() == 1)
+            break;
+        for (std::size_t i = 0; i < materials.size(); ++i)
+            if (materials[i] && materials[i]->getRootChannel() == channel) {
+                index = i;
+                found = true;
+                break;
+            }
+        if (found)
+            break;
+    }
+    if (!found)
+        return QVLockingElement::deleteThis(channel);
+    const auto facets = static_cast<std::uint32_t>(
+        _styleList.front()->getMaterials().at(index)->facetAssignmentChannel().getValueAsInt(kCMTimeZero));
+    for (QVBehavior* behavior : getBehaviors())
+        if (auto* sequence = dynamic_cast<TXSequenceBehavior*>(behavior))
+            sequence->removeMaterial(index);
+    if (index < _sequenceChannels.getNumberOfMaterialFolders())
+        RemoveMaterialFromSequenceChannels(_sequenceChannels, index);
+    for (const auto& style : _styleList) {
+        if (!style || index >= style->getMaterials().size())
+            continue;
+        style->unregisterMaterial(style->getMaterials()[index]);
+        style->removeMaterialAtIndex(index);
+        style->didDeleteMaterialWithFacetAssignment(facets);
+    }
+    forceRLTInspectorRebuild();
+    return true;
+}
+
+void TXTextLayout::forceRLTInspectorRebuild()
+{
+    rt::NotificationCenter::defaultCenter().post(QVMaterialAddRemoveNotification);
 }
 
 bool TXTextLayout::is3D() const

@@ -296,9 +296,13 @@ public:
     /// Replaces the layer's styles and runs with copies of the source's (a
     /// text layer), then clones behaviours and effects.
     void cloneBehaviorsEffects(const QVSceneNode& source, std::uint32_t flags) override;
-    /// A material channel of the layer's styles is not deleted here while
-    /// each style keeps a single material; anything else goes to the node.
+    /// A material's root channel deletes that material from every style,
+    /// the sequence behaviours and the layer's sequence channels, except the
+    /// last material of a style; any other channel goes to the node.
     bool deleteThis(QVChannelBase* channel) override;
+    /// Tells the inspector of the hosting editor that the layer's materials
+    /// changed ("QVMaterialAddRemoveNotification", no object).
+    void forceRLTInspectorRebuild();
     /// A copy made from the factory's prototype gives its styles identifiers
     /// of their own.
     void didCreateCopyForCopyOnWrite() override;

@@ -582,7 +582,7 @@ void TXTextLayout::addMaterialChannelSets(TXTextStyle& style)
                                              static_cast<double>(NextAvailableMaterialSequenceID(_sequenceChannels)));
             id.setDefaultToCurrentValue();
         }
-        _sequenceChannels.addMaterialChannels(material, _sequenceChannels.getNumberOfMaterialFolders());
+        AddMaterialToSequenceChannels(_sequenceChannels, material, _sequenceChannels.getNumberOfMaterialFolders());
     }
 }
 
@@ -601,7 +601,7 @@ void TXTextLayout::rebuildMaterialSequenceFolders()
     if (_styleList.empty())
         return;
     for (QVMaterialBase* material : _styleList.front()->getMaterials())
-        _sequenceChannels.addMaterialChannels(material, _sequenceChannels.getNumberOfMaterialFolders());
+        AddMaterialToSequenceChannels(_sequenceChannels, material, _sequenceChannels.getNumberOfMaterialFolders());
 }
 
 // --- Path normals ----------------------------------------------------------------------------------------
