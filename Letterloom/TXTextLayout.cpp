@@ -247,8 +247,8 @@ TXTextLayout::TXTextLayout(const TXTextLayout& source, std::uint32_t copyFlags)
     _simulationSystem = std::make_unique<TXSimulationSystem>(this);
     bindChannels();
     placeSequenceFolders();
-    _marginCaches[kParagraphMargins].cached = source._marginCaches[kParagraphMargins].cached;
-    _marginCaches[kScrollMargins].cached = source._marginCaches[kScrollMargins].cached;
+    _marginsCached[kParagraphMargins].cached = source._marginsCached[kParagraphMargins].cached;
+    _marginsCached[kScrollMargins].cached = source._marginsCached[kScrollMargins].cached;
     _nameIsExplicit = source._nameIsExplicit;
     _finishedInitializing = source._finishedInitializing;
     copyLayout(source);
@@ -314,7 +314,7 @@ void TXTextLayout::copyLayout(const TXTextLayout& source)
     _selection = source._selection;
     _glyphSelection = source._glyphSelection;
     _focusedGlyphIndex = source._focusedGlyphIndex;
-    std::copy(std::begin(source._marginCaches), std::end(source._marginCaches), std::begin(_marginCaches));
+    std::copy(std::begin(source._marginsCached), std::end(source._marginsCached), std::begin(_marginsCached));
     _hostFlag = source._hostFlag;
 }
 

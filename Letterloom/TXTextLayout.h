@@ -931,8 +931,8 @@ public:
     bool alignToPath() const;
     void invalidateLayout();
 
-    const MarginCache& getMarginCache(MarginCacheIndex which) const { return _marginCaches[which]; }
-    void setMarginCache(MarginCacheIndex which, const MarginCache& cache) { _marginCaches[which] = cache; }
+    const MarginCache& getMarginCache(MarginCacheIndex which) const { return _marginsCached[which]; }
+    void setMarginCache(MarginCacheIndex which, const MarginCache& cache) { _marginsCached[which] = cache; }
 
     bool isHostLayer() const { return _hostFlag; }
     void setHostLayer(bool host) { _hostFlag = host; }
@@ -1081,6 +1081,19 @@ public:
     void getBaseline(KWVector2<double>& start, KWVector2<double>& end, const QVRenderState& state);
     /// The union of the line image boxes, stacked.
     KWRect<double> getImageBoundsFromParagraphs(const QVRenderState& state);
+    /// The first line's ascender above the top of its glyph images.
+    double _getDiffBetweenTopImageBoundAndTopTypographicBound(const QVRenderState& state);
+    /// Scaling to both margins with a margin method while the application
+    /// shrinks text by its image bounds: the paragraph box then aligns the
+    /// glyph images rather than the typographic lines.
+    bool _alignTextToParagraphBoxUsingImageBounds() const;
+    /// The application's switch to shrink text by its image bounds (off
+    /// unless the application turns it on), shared by all layers.
+    static bool _shouldAutoShrinkTextUsingImageBounds();
+    static void setShouldAutoShrinkTextUsingImageBounds(bool on);
+    /// Offsets every style's baseline channel by delta (its keys and
+    /// initial value) and marks the one-time baseline correction done.
+    void adjustTrixBaselines(double delta);
     /// The bounds of the word (the stretch of non-white-space characters)
     /// that holds a character, from its glyphs' typographic or image boxes
     /// at their positions of the last layout; cached per (word, kind) until
@@ -1476,8 +1489,8 @@ public:
 
     /// 0 nothing to adjust yet, 1 the baselines of old paragraph text are
     /// adjusted once at the next alignment, 2 nothing left to adjust.
-    int getLegacyBaselineState() const { return _legacyBaselineState; }
-    void setLegacyBaselineState(int state) { _legacyBaselineState = state; }
+    int getBaselineCorrectionState() const { return _baselineCorrectionState; }
+    void setBaselineCorrectionState(int state) { _baselineCorrectionState = state; }
     /// Glyph pivots of 3D text placed as files of older versions expect.
     bool hasLegacyGlyphPivot() const { return _legacyGlyphPivot; }
 
@@ -2144,7 +2157,7 @@ private:
     KWHash128 _stateHashes[2]{};
     TXSequenceChannels _sequenceChannels;
     std::vector<std::uint64_t> _softLineBreaks;
-    MarginCache _marginCaches[3];
+    MarginCache _marginsCached[3];
     bool _hostFlag = false;
     bool _textPathModified = false;
     /// The inputs of the last completed both-margins search (zero: none).
@@ -2175,7 +2188,7 @@ private:
     std::int32_t _legacyObjectCounter = -1;
     /// While set, the first style read replaces the layer's first style.
     bool _replaceFirstStyle = true;
-    int _legacyBaselineState = 0;
+    int _baselineCorrectionState = 0;
     bool _legacyGlyphPivot = false;
     /// What reading the layer's element noted for its repairs.
     std::uint64_t _readUnknownStyleRuns = 0;

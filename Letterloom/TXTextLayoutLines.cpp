@@ -26,6 +26,7 @@
 #include <typeset/TSTypesetter.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -1004,9 +1005,9 @@ void TXTextLayout::getTypographicBounds(KWRect<double>* rect, const QVRenderStat
     *rect = {box.minX, box.minY, box.maxX - box.minX, box.maxY - box.minY};
     if (applyAlignmentOffset) {
         const int method = getLayoutMethod();
-        const bool cached = (method == kLayoutParagraph && _marginCaches[kParagraphMargins].cached) ||
-                            (method == kLayoutScroll && _marginCaches[kScrollMargins].cached) ||
-                            (method == kLayoutCrawl && _marginCaches[kCrawlMargins].cached);
+        const bool cached = (method == kLayoutParagraph && _marginsCached[kParagraphMargins].cached) ||
+                            (method == kLayoutScroll && _marginsCached[kScrollMargins].cached) ||
+                            (method == kLayoutCrawl && _marginsCached[kCrawlMargins].cached);
         if (cached) {
             double ax = 0.0, ay = 0.0;
             getAlignmentOffset(ax, ay, state);
@@ -1042,6 +1043,41 @@ KWRect<double> TXTextLayout::getImageBoundsFromParagraphs(const QVRenderState& s
         }
     }
     return result;
+}
+
+namespace {
+
+std::atomic<bool> g_autoShrinkByImageBounds{false};
+
+} // namespace
+
+bool TXTextLayout::_shouldAutoShrinkTextUsingImageBounds() { return g_autoShrinkByImageBounds.load(); }
+
+void TXTextLayout::setShouldAutoShrinkTextUsingImageBounds(bool on) { g_autoShrinkByImageBounds.store(on); }
+
+bool TXTextLayout::_alignTextToParagraphBoxUsingImageBounds() const
+{
+    const int method = getLayoutMethod();
+    return layerValue(kScaleToMarginsID, kCMTimeZero) == 3.0 &&
+           (method == kLayoutParagraph || method == kLayoutScroll || method == kLayoutCrawl) &&
+           _shouldAutoShrinkTextUsingImageBounds();
+}
+
+double TXTextLayout::_getDiffBetweenTopImageBoundAndTopTypographicBound(const QVRenderState&)
+{
+    TxLock lock(getGroupMutex());
+    if (_paragraphStyles.empty() || _paragraphStyles.front()->getLineMetrics().empty())
+        return 0.0;
+    const TXLineMetrics& first = _paragraphStyles.front()->getLineMetrics().front();
+    return first.ascender - (first.imageBounds.y + first.imageBounds.height);
+}
+
+void TXTextLayout::adjustTrixBaselines(double delta)
+{
+    for (const auto& style : _styleList)
+        if (style)
+            style->getBaselineChannel().offsetChannel(kCMTimeZero, delta);
+    _baselineCorrectionState = 2;
 }
 
 void TXTextLayout::getAlignmentOffset(double& ax, double& ay, const QVRenderState& state)
@@ -1091,17 +1127,20 @@ void TXTextLayout::getAlignmentOffset(double& ax, double& ay, const QVRenderStat
     ax = vertical ? right : left;
     KWRect<double> text;
     getTypographicBounds(&text, state, false, false);
+    // Image mode: the glyph images, from the first line's ascender down.
+    const bool imageMode =
+        layerValue(kScaleToMarginsID, kCMTimeZero) == 3.0 && _shouldAutoShrinkTextUsingImageBounds();
+    if (imageMode) {
+        text = getImageBoundsFromParagraphs(state);
+        text.height += _getDiffBetweenTopImageBoundAndTopTypographicBound(state);
+    }
     const double textExtent = vertical ? text.width : text.height;
     const double boxExtent = vertical ? right - left : top - bottom;
     const bool scrollEnabled = false;
     const int verticalAlignment = _alignmentCompound ? _alignmentCompound->getVerticalAlignment().getValueAsInt(kCMTimeZero) : 0;
     if (verticalAlignment == 0 || (textExtent > boxExtent && scrollEnabled)) {
-        if (_legacyBaselineState == 1) {
-            for (const auto& style : _styleList)
-                style->getBaselineChannel().setValueAndIgnoreRecordOption(
-                    kCMTimeZero, style->getBaselineChannel().getValueAsDouble(kCMTimeZero) + (a0 - styleSize));
-            _legacyBaselineState = 2;
-        }
+        if (_baselineCorrectionState == 1)
+            adjustTrixBaselines(a0 - styleSize);
         if (!vertical) {
             ay = top - a0;
         } else {
@@ -1113,16 +1152,20 @@ void TXTextLayout::getAlignmentOffset(double& ax, double& ay, const QVRenderStat
     const CMTime& time = state.getTime();
     const double layerSpacing = layerValue(kLineSpacingID, time);
     double h = 0.0;
-    for (const auto& p : _paragraphStyles) {
-        const double ps = p->getLineSpacingChannel().getValueAsDouble(time);
-        for (const TXLineMetrics& m : p->getLineMetrics())
-            h += m.ascender - m.descender + ps + layerSpacing;
-    }
-    if (!_paragraphStyles.empty()) {
-        if (h > 0.0)
-            h -= _paragraphStyles.back()->getLineSpacingChannel().getValueAsDouble(time);
-        if (h <= 0.0)
-            h -= _paragraphStyles.front()->getLineSpacingChannel().getValueAsDouble(time);
+    if (imageMode) {
+        h = text.height;
+    } else {
+        for (const auto& p : _paragraphStyles) {
+            const double ps = p->getLineSpacingChannel().getValueAsDouble(time);
+            for (const TXLineMetrics& m : p->getLineMetrics())
+                h += m.ascender - m.descender + ps + layerSpacing;
+        }
+        if (!_paragraphStyles.empty()) {
+            if (h > 0.0)
+                h -= _paragraphStyles.back()->getLineSpacingChannel().getValueAsDouble(time);
+            if (h <= 0.0)
+                h -= _paragraphStyles.front()->getLineSpacingChannel().getValueAsDouble(time);
+        }
     }
     const std::u16string& whole = _displayString.utf16();
     if (!whole.empty() && (whole.back() == u'\n' || whole.back() == u'\r') && !_textObjects.empty())

@@ -99,7 +99,7 @@ void TXTextLayout::cacheMargins(int method)
     const int slot = marginSlot(method);
     if (slot < 0)
         return;
-    MarginCache& cache = _marginCaches[slot];
+    MarginCache& cache = _marginsCached[slot];
     cache.left = _leftMargin->getValueAsInt(kCMTimeZero);
     cache.right = _rightMargin->getValueAsInt(kCMTimeZero);
     cache.top = _topMargin->getValueAsInt(kCMTimeZero);
@@ -111,7 +111,7 @@ void TXTextLayout::setCachedMargins(int method)
     const int slot = marginSlot(method);
     if (slot < 0)
         return;
-    const MarginCache& cache = _marginCaches[slot];
+    const MarginCache& cache = _marginsCached[slot];
     openRange(*_leftMargin), openRange(*_rightMargin), openRange(*_topMargin), openRange(*_bottomMargin);
     writeMargin(*_leftMargin, cache.left);
     writeMargin(*_rightMargin, cache.right);
@@ -169,7 +169,7 @@ void TXTextLayout::initializeScrollMargins()
     writeMargin(*_rightMargin, right);
     writeMargin(*_bottomMargin, bottom);
     writeMargin(*_topMargin, top);
-    _marginCaches[kScrollMargins].cached = true;
+    _marginsCached[kScrollMargins].cached = true;
 }
 
 void TXTextLayout::initializeTickerMargins()
@@ -198,7 +198,7 @@ void TXTextLayout::initializeTickerMargins()
     writeMargin(*_rightMargin, right);
     writeMargin(*_bottomMargin, bottom);
     writeMargin(*_topMargin, top);
-    _marginCaches[kCrawlMargins].cached = true;
+    _marginsCached[kCrawlMargins].cached = true;
 }
 
 void TXTextLayout::interlockMargins(bool setSliders)
@@ -246,7 +246,7 @@ void TXTextLayout::setLayoutMethod(int method)
     _layoutMethod->setValueAndIgnoreRecordOption(kCMTimeZero, static_cast<double>(method));
     const int m = getLayoutMethod();
     if (m == kLayoutParagraph) {
-        if (_marginCaches[kParagraphMargins].cached) {
+        if (_marginsCached[kParagraphMargins].cached) {
             setCachedMargins(m);
         } else {
             if (getLength() != 0) {
@@ -272,13 +272,13 @@ void TXTextLayout::setLayoutMethod(int method)
                 writeMargin(*_bottomMargin, size - 300.0);
                 writeMargin(*_topMargin, size);
             }
-            _marginCaches[kParagraphMargins].cached = true;
+            _marginsCached[kParagraphMargins].cached = true;
             cacheMargins(m);
         }
         interlockMargins(false);
     } else if (m == kLayoutScroll || m == kLayoutCrawl) {
         const int slot = marginSlot(m);
-        if (_marginCaches[slot].cached) {
+        if (_marginsCached[slot].cached) {
             setCachedMargins(m);
         } else {
             if (m == kLayoutScroll)

@@ -903,4 +903,77 @@ TEST_F(TXTextLayoutLayoutTest, EmojiScaleToTheCapHeightOfTheTextAroundThem)
     ASSERT_NE(scaled->getEmojiReferenceFont(), nullptr);
 }
 
+TEST_F(TXTextLayoutLayoutTest, ImageBoundsAlignTheBlockWhenTheApplicationShrinksByThem)
+{
+    auto layer = makeLayer(u"ace\nmos", TXTextLayout::kLayoutParagraph, 200.0);
+    layer->getTopMarginChannel().setValue(kCMTimeZero, 80.0);
+    layer->getBottomMarginChannel().setValue(kCMTimeZero, -20.0);
+    layer->getAlignmentCompound().getVerticalAlignment().setValue(kCMTimeZero, 1.0);
+    auto* scaleToMargins =
+        dynamic_cast<QVChannel*>(layer->getObjectFolder().getChildWithID(TXTextLayout::kScaleToMarginsID));
+    ASSERT_NE(scaleToMargins, nullptr);
+
+    struct Case {
+        double scaleMode;
+        int method;
+        bool applicationSwitch;
+        bool imageMode;
+    };
+    const Case cases[] = {
+        {3.0, TXTextLayout::kLayoutParagraph, true, true},   {3.0, TXTextLayout::kLayoutScroll, true, true},
+        {3.0, TXTextLayout::kLayoutParagraph, false, false}, {2.0, TXTextLayout::kLayoutParagraph, true, false},
+        {3.0, TXTextLayout::kLayoutType, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.scaleMode << " " << c.method << " " << c.applicationSwitch);
+        TXTextLayout::setShouldAutoShrinkTextUsingImageBounds(c.applicationSwitch);
+        scaleToMargins->setValue(kCMTimeZero, c.scaleMode);
+        layer->setLayoutMethod(c.method);
+        EXPECT_EQ(layer->_alignTextToParagraphBoxUsingImageBounds(), c.imageMode);
+    }
+
+    // Middle alignment in image mode: the block is the glyph images from
+    // the first line's ascender down (lowercase letters without ascenders,
+    // so their images are well below the ascender).
+    TXTextLayout::setShouldAutoShrinkTextUsingImageBounds(true);
+    scaleToMargins->setValue(kCMTimeZero, 3.0);
+    layer->setLayoutMethod(TXTextLayout::kLayoutParagraph);
+    layer->unlockMargins();
+    layer->getTopMarginChannel().setValue(kCMTimeZero, 80.0);
+    layer->getBottomMarginChannel().setValue(kCMTimeZero, -20.0);
+    layout(*layer);
+    const QVRenderState t0(kCMTimeZero);
+    const TXLineMetrics& first = layer->getParagraphStyles()[0]->getLineMetrics().front();
+    const double diff = layer->_getDiffBetweenTopImageBoundAndTopTypographicBound(t0);
+    EXPECT_DOUBLE_EQ(diff, first.ascender - (first.imageBounds.y + first.imageBounds.height));
+    EXPECT_GT(diff, 0.0);
+    const double imageHeight = layer->getImageBoundsFromParagraphs(t0).height + diff;
+    double ax = 0, ay = 0;
+    layer->getAlignmentOffset(ax, ay, t0);
+    EXPECT_NEAR(ay, 80.0 - first.ascender - 0.5 * 100.0 + 0.5 * imageHeight, 1e-9);
+    TXTextLayout::setShouldAutoShrinkTextUsingImageBounds(false);
+    double typographicAy = 0;
+    layer->getAlignmentOffset(ax, typographicAy, t0);
+    EXPECT_NE(typographicAy, ay) << "the typographic lines give another block";
+}
+
+TEST_F(TXTextLayoutLayoutTest, TheOneTimeBaselineCorrectionOffsetsTheBaselineOnce)
+{
+    auto layer = makeLayer(u"ab", TXTextLayout::kLayoutParagraph, 200.0);
+    QVChannel& baseline = layer->getStyleList().front()->getBaselineChannel();
+    baseline.setValue(kCMTimeZero, 2.0);
+    layer->setBaselineCorrectionState(1);
+    layout(*layer);
+    const TXLineMetrics& first = layer->getParagraphStyles()[0]->getLineMetrics().front();
+    double ax = 0, ay = 0;
+    layer->getAlignmentOffset(ax, ay, QVRenderState(kCMTimeZero));
+    const double delta = first.ascender - kFontSize;
+    EXPECT_EQ(layer->getBaselineCorrectionState(), 2);
+    EXPECT_NE(delta, 0.0);
+    EXPECT_NEAR(baseline.getValueAsDouble(kCMTimeZero), 2.0 + delta, 1e-9);
+    // Done once: a second offset query changes nothing.
+    layer->getAlignmentOffset(ax, ay, QVRenderState(kCMTimeZero));
+    EXPECT_NEAR(baseline.getValueAsDouble(kCMTimeZero), 2.0 + delta, 1e-9);
+}
+
 } // namespace txtextlayoutlayout_test
