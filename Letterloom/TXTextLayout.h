@@ -1299,8 +1299,9 @@ public:
     /// The host application's wish to scale emoji glyphs to the cap height
     /// of the text around them. False without a host.
     bool scaleEmojiToCapHeight() const;
-    /// The host application's questions, shared by all layers (not owned;
-    /// null: no host, every question answers false).
+    /// The host application's questions: the handler set here (shared by
+    /// all layers, not owned), else the application's; null without either,
+    /// and every question then answers false.
     static void setHostApplicationDelegateHandler(const QVHostApplicationDelegateHandler* handler);
     static const QVHostApplicationDelegateHandler* getHostApplicationDelegateHandler();
     /// The emoji scale to the cap height, the baseline shift of emoji

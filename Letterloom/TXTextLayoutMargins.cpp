@@ -8,6 +8,7 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Behaviors/QVLinkBehavior.h>
@@ -383,7 +384,9 @@ void TXTextLayout::setHostApplicationDelegateHandler(const QVHostApplicationDele
 
 const QVHostApplicationDelegateHandler* TXTextLayout::getHostApplicationDelegateHandler()
 {
-    return g_hostDelegateHandler.load();
+    if (const QVHostApplicationDelegateHandler* handler = g_hostDelegateHandler.load())
+        return handler;
+    return theApp ? theApp->hostDelegateHandler.get() : nullptr;
 }
 
 bool TXTextLayout::shouldUseBinarySearchForScalingToBothMargins() const
