@@ -1155,16 +1155,19 @@ void TXTextLayout::getAlignmentOffset(double& ax, double& ay, const QVRenderStat
     if (imageMode) {
         h = text.height;
     } else {
+        // Paragraph spacing follows the both-margins scale; the layer's own
+        // spacing does not.
+        const double s = getBothMarginScale(time);
         for (const auto& p : _paragraphStyles) {
-            const double ps = p->getLineSpacingChannel().getValueAsDouble(time);
+            const double ps = p->getLineSpacingChannel().getValueAsDouble(time) * s;
             for (const TXLineMetrics& m : p->getLineMetrics())
                 h += m.ascender - m.descender + ps + layerSpacing;
         }
         if (!_paragraphStyles.empty()) {
             if (h > 0.0)
-                h -= _paragraphStyles.back()->getLineSpacingChannel().getValueAsDouble(time);
+                h -= _paragraphStyles.back()->getLineSpacingChannel().getValueAsDouble(time) * s;
             if (h <= 0.0)
-                h -= _paragraphStyles.front()->getLineSpacingChannel().getValueAsDouble(time);
+                h -= _paragraphStyles.front()->getLineSpacingChannel().getValueAsDouble(time) * s;
         }
     }
     const std::u16string& whole = _displayString.utf16();

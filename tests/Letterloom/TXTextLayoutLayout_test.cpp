@@ -941,6 +941,8 @@ TEST_F(TXTextLayoutLayoutTest, ImageBoundsAlignTheBlockWhenTheApplicationShrinks
     layer->unlockMargins();
     layer->getTopMarginChannel().setValue(kCMTimeZero, 80.0);
     layer->getBottomMarginChannel().setValue(kCMTimeZero, -20.0);
+    for (const auto& p : layer->getParagraphStyles())
+        p->getLineSpacingChannel().setValue(kCMTimeZero, 6.0);
     layout(*layer);
     const QVRenderState t0(kCMTimeZero);
     const TXLineMetrics& first = layer->getParagraphStyles()[0]->getLineMetrics().front();
@@ -955,6 +957,16 @@ TEST_F(TXTextLayoutLayoutTest, ImageBoundsAlignTheBlockWhenTheApplicationShrinks
     double typographicAy = 0;
     layer->getAlignmentOffset(ax, typographicAy, t0);
     EXPECT_NE(typographicAy, ay) << "the typographic lines give another block";
+    // The typographic block: paragraph spacing at the both-margins scale.
+    const double scale = layer->getBothMarginScale(kCMTimeZero);
+    ASSERT_NE(scale, 1.0);
+    double h = 0.0;
+    for (const auto& p : layer->getParagraphStyles())
+        for (const TXLineMetrics& m : p->getLineMetrics())
+            h += m.ascender - m.descender + 6.0 * scale;
+    h -= 6.0 * scale;
+    const TXLineMetrics& top = layer->getParagraphStyles()[0]->getLineMetrics().front();
+    EXPECT_NEAR(typographicAy, 80.0 - top.ascender - 0.5 * 100.0 + 0.5 * h, 1e-9);
 }
 
 TEST_F(TXTextLayoutLayoutTest, TheOneTimeBaselineCorrectionOffsetsTheBaselineOnce)
