@@ -2,16 +2,18 @@
 
 #include <algorithm>
 
-TXColorConversionCache::Key TXColorConversionCache::keyOf(const KWColor& color, KWColorSpaceCache::ID first,
-                                                          KWColorSpaceCache::ID second)
+TXColorConversionCache::ColorConversionKey TXColorConversionCache::keyOf(const KWColor& color,
+                                                                         KWColorSpaceCache::ID first,
+                                                                         KWColorSpaceCache::ID second)
 {
     return {color.getRed(), color.getGreen(), color.getBlue(), second, first};
 }
 
-std::optional<KWWorkingColorVector> TXColorConversionCache::find(const KWColor& color, KWColorSpaceCache::ID first,
-                                                                 KWColorSpaceCache::ID second)
+std::optional<KWWorkingColorVector> TXColorConversionCache::workingColorFromColor(const KWColor& color,
+                                                                                  KWColorSpaceCache::ID first,
+                                                                                  KWColorSpaceCache::ID second)
 {
-    const Key key = keyOf(color, first, second);
+    const ColorConversionKey key = keyOf(color, first, second);
     std::lock_guard<std::mutex> lock(_mutex);
     for (Entry& entry : _entries)
         if (entry.key == key) {
@@ -21,10 +23,10 @@ std::optional<KWWorkingColorVector> TXColorConversionCache::find(const KWColor& 
     return std::nullopt;
 }
 
-void TXColorConversionCache::store(const KWColor& color, const KWWorkingColorVector& converted,
-                                   KWColorSpaceCache::ID first, KWColorSpaceCache::ID second)
+void TXColorConversionCache::cacheColorConversion(const KWColor& color, const KWWorkingColorVector& converted,
+                                                  KWColorSpaceCache::ID first, KWColorSpaceCache::ID second)
 {
-    const Key key = keyOf(color, first, second);
+    const ColorConversionKey key = keyOf(color, first, second);
     std::lock_guard<std::mutex> lock(_mutex);
     for (Entry& entry : _entries)
         if (entry.key == key) {

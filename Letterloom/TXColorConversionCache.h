@@ -26,27 +26,27 @@ public:
 
     /// The working colour stored for the colour and the two identifiers;
     /// nothing on a miss. A hit counts as a use.
-    std::optional<KWWorkingColorVector> find(const KWColor& color, KWColorSpaceCache::ID first,
-                                             KWColorSpaceCache::ID second);
+    std::optional<KWWorkingColorVector> workingColorFromColor(const KWColor& color, KWColorSpaceCache::ID first,
+                                                              KWColorSpaceCache::ID second);
     /// Stores the conversion (a key already there keeps its colour and only
     /// counts as a use).
-    void store(const KWColor& color, const KWWorkingColorVector& converted, KWColorSpaceCache::ID first,
-               KWColorSpaceCache::ID second);
+    void cacheColorConversion(const KWColor& color, const KWWorkingColorVector& converted,
+                              KWColorSpaceCache::ID first, KWColorSpaceCache::ID second);
     std::size_t size() const;
 
 private:
-    struct Key {
+    struct ColorConversionKey {
         float red = 0, green = 0, blue = 0;
         KWColorSpaceCache::ID second{};
         KWColorSpaceCache::ID first{};
-        friend bool operator==(const Key&, const Key&) = default;
+        friend bool operator==(const ColorConversionKey&, const ColorConversionKey&) = default;
     };
     struct Entry {
-        Key key;
+        ColorConversionKey key;
         KWWorkingColorVector color;
         std::uint64_t stamp = 0;
     };
-    static Key keyOf(const KWColor& color, KWColorSpaceCache::ID first, KWColorSpaceCache::ID second);
+    static ColorConversionKey keyOf(const KWColor& color, KWColorSpaceCache::ID first, KWColorSpaceCache::ID second);
 
     mutable std::mutex _mutex;
     std::vector<Entry> _entries;

@@ -164,7 +164,7 @@ TXParagraphStyle::TXParagraphStyle(TXTextLayout* layer, const TXParagraphStyle& 
     : _layer(layer),
       _start(other._start),
       _length(other._length),
-      _rightToLeft(other._rightToLeft),
+      _baseDirection(other._baseDirection),
       _dirty(other._dirty)
 {
     makeChannels(&other);
@@ -224,7 +224,7 @@ void TXParagraphStyle::takeSettingsOf(const TXParagraphStyle& other)
     _alignmentFromJustification = false;
     _start = other._start;
     _length = other._length;
-    _rightToLeft = other._rightToLeft;
+    _baseDirection = other._baseDirection;
     _dirty = other._dirty || tabs > 0;
     _searchResultsStale = true;
     _firstGlyph = 0;
@@ -239,7 +239,7 @@ void TXParagraphStyle::takeSettingsOf(const TXParagraphStyle& other)
     _lineCount = 1;
     _width = 0.0;
     _lineWidths.clear();
-    _laidOutString.reset();
+    _attributedString.reset();
     _displayOrderIndices.clear();
     _caretMovementMap.clear();
     _caretPositionPairs.clear();
@@ -537,7 +537,7 @@ TXDirectionalRun TXParagraphStyle::directionalRunForCharacterOffset(std::int64_t
 TXDirectionalRun TXParagraphStyle::directionalRunForCursorOffset(std::int64_t offset) const
 {
     if (_directionalRuns.empty())
-        return {static_cast<std::int64_t>(_start), 0, !_rightToLeft};
+        return {static_cast<std::int64_t>(_start), 0, (_baseDirection == 0)};
     const TXDirectionalRun* ending = nullptr;
     for (const TXDirectionalRun& run : _directionalRuns) {
         if (run.start <= offset && offset < run.start + run.length)
@@ -671,7 +671,7 @@ TXDirectionalRun TXParagraphStyle::directionalRunForCursorOffset(double offset, 
     for (std::size_t i = 0; i < _directionalRuns.size(); ++i) {
         const TXDirectionalRun& run = _directionalRuns[i];
         const auto start = static_cast<double>(run.start), end = static_cast<double>(run.start + run.length);
-        const bool matches = run.leftToRight == !_rightToLeft ? start <= offset && offset <= end
+        const bool matches = run.leftToRight == (_baseDirection == 0) ? start <= offset && offset <= end
                                                               : start < offset && offset < end;
         if (matches) {
             if (index)

@@ -176,8 +176,11 @@ public:
     bool parseBegin(KWSerializerReadStream& stream) override;
     bool parseEnd(KWSerializerReadStream& stream) override;
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
-    bool isRightToLeft() const { return _rightToLeft; }
-    void setRightToLeft(bool rightToLeft) { _rightToLeft = rightToLeft; }
+    /// The paragraph's base direction: 0 left to right, 1 right to left
+    /// (the direction of the glyph run that holds its first character).
+    std::int32_t getBaseDirection() const { return _baseDirection; }
+    void setBaseDirection(std::int32_t direction) { _baseDirection = direction; }
+    bool isRightToLeft() const { return _baseDirection != 0; }
 
     bool isDirty() const { return _dirty; }
     void dirty(bool on) { _dirty = on; }
@@ -270,8 +273,8 @@ public:
     void setLineWidths(std::vector<double> widths) { _lineWidths = std::move(widths); }
     /// The attributed string the paragraph was last laid out from (null
     /// before layout and for an empty paragraph).
-    const std::shared_ptr<const TSAttributedString>& getLaidOutString() const { return _laidOutString; }
-    void setLaidOutString(std::shared_ptr<const TSAttributedString> string) { _laidOutString = std::move(string); }
+    const std::shared_ptr<const TSAttributedString>& getAttributedString() const { return _attributedString; }
+    void setAttributedString(std::shared_ptr<const TSAttributedString> string) { _attributedString = std::move(string); }
     /// The paragraph's character index of each glyph, in creation order.
     std::vector<std::uint64_t>& getDisplayOrderIndices() { return _displayOrderIndices; }
     const std::vector<std::uint64_t>& getDisplayOrderIndices() const { return _displayOrderIndices; }
@@ -326,7 +329,7 @@ private:
     bool _alignmentFromJustification = false;
     std::uint64_t _start = 0;
     std::uint64_t _length = 0;
-    bool _rightToLeft = false;
+    std::int32_t _baseDirection = 0;
     bool _dirty = true;
     bool _searchResultsStale = true;
     std::uint64_t _firstGlyph = 0;
@@ -341,7 +344,7 @@ private:
     std::uint32_t _lineCount = 1;
     double _width = 0.0;
     std::vector<double> _lineWidths;
-    std::shared_ptr<const TSAttributedString> _laidOutString;
+    std::shared_ptr<const TSAttributedString> _attributedString;
     std::vector<std::uint64_t> _displayOrderIndices;
     std::vector<std::vector<std::uint64_t>> _caretMovementMap;
     std::map<std::uint64_t, std::pair<std::uint32_t, std::uint32_t>> _caretPositionPairs;

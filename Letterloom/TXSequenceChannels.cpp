@@ -1,4 +1,5 @@
 #include <Letterloom/TXSequenceChannels.h>
+#include <Letterloom/TXTextStyle.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
@@ -782,4 +783,52 @@ std::uint32_t NextAvailableMaterialSequenceID(const TXSequenceChannels& channels
         if (candidate == id)
             candidate += MaterialSequenceIDIncrement();
     return candidate;
+}
+
+void AddMaterialToSequenceChannels(TXSequenceChannels& channels, QVMaterialBase* material, std::size_t materialIndex)
+{
+    channels.addMaterialChannels(material, materialIndex);
+}
+
+void AddMaterialLayerToMaterialSequenceChannels(TXSequenceChannels& channels, QVChannelFolder* layerFolder,
+                                                std::size_t materialIndex, std::size_t layerIndex)
+{
+    channels.addMaterialLayerChannels(layerFolder, layerIndex, materialIndex);
+}
+
+void AppendMaterialLayerToMaterialSequenceChannels(TXSequenceChannels& channels, QVChannelFolder* layerFolder,
+                                                   std::size_t materialIndex)
+{
+    channels.appendMaterialLayerChannels(layerFolder, materialIndex);
+}
+
+void MoveMaterialLayerInSequenceChannels(TXSequenceChannels& channels, std::size_t from, std::size_t to,
+                                         std::uint32_t where, std::size_t materialIndex)
+{
+    channels.moveMaterialLayerChannels(from, to, where, materialIndex);
+}
+
+void RemoveMaterialFromSequenceChannels(TXSequenceChannels& channels, std::size_t materialIndex)
+{
+    channels.removeMaterialChannelsAtIndex(materialIndex);
+}
+
+void RemoveMaterialLayerFromSequenceChannels(TXSequenceChannels& channels, std::size_t materialIndex,
+                                             std::size_t layerIndex)
+{
+    channels.removeMaterialLayerChannelsAtIndex(layerIndex, materialIndex);
+}
+
+void AddAllMaterialsToSequenceChannels(const std::shared_ptr<TXTextStyle>& style, TXSequenceChannels& channels)
+{
+    if (!style)
+        return;
+    for (QVMaterialBase* material : style->getMaterials())
+        channels.addMaterialChannels(material, channels.getNumberOfMaterialFolders());
+}
+
+void RemoveAllMaterialsFromSequenceChannels(TXSequenceChannels& channels)
+{
+    for (std::size_t n = channels.getNumberOfMaterialFolders(); n > 0; --n)
+        channels.removeMaterialChannelsAtIndex(0);
 }

@@ -17,6 +17,7 @@ class QVChannelColorNoAlpha;
 class QVChannelDouble;
 class QVChannelEnum;
 class QVChannelFolder;
+class TXTextStyle;
 class QVChannelPercent;
 class QVChannelPosition;
 class QVChannelPosition3D;
@@ -233,3 +234,22 @@ TX_EXPORT bool IsMaterialSequenceFolder(const QVChannelBase* folder);
 /// The first sequence ID from 2000 in steps of 200 that the identifiers of
 /// the set's entries from index 5 on do not take.
 TX_EXPORT std::uint32_t NextAvailableMaterialSequenceID(const TXSequenceChannels& channels);
+
+/// The material maintenance of a sequence channel set, each forwarding to
+/// the set's operation of the same subject.
+TX_EXPORT void AddMaterialToSequenceChannels(TXSequenceChannels& channels, QVMaterialBase* material,
+                                             std::size_t materialIndex);
+TX_EXPORT void AddMaterialLayerToMaterialSequenceChannels(TXSequenceChannels& channels, QVChannelFolder* layerFolder,
+                                                          std::size_t materialIndex, std::size_t layerIndex);
+TX_EXPORT void AppendMaterialLayerToMaterialSequenceChannels(TXSequenceChannels& channels,
+                                                             QVChannelFolder* layerFolder, std::size_t materialIndex);
+TX_EXPORT void MoveMaterialLayerInSequenceChannels(TXSequenceChannels& channels, std::size_t from, std::size_t to,
+                                                   std::uint32_t where, std::size_t materialIndex);
+TX_EXPORT void RemoveMaterialFromSequenceChannels(TXSequenceChannels& channels, std::size_t materialIndex);
+TX_EXPORT void RemoveMaterialLayerFromSequenceChannels(TXSequenceChannels& channels, std::size_t materialIndex,
+                                                       std::size_t layerIndex);
+/// Every material of the style, in order, after the set's material entries.
+TX_EXPORT void AddAllMaterialsToSequenceChannels(const std::shared_ptr<TXTextStyle>& style,
+                                                 TXSequenceChannels& channels);
+/// Every material entry of the set, removed from the first.
+TX_EXPORT void RemoveAllMaterialsFromSequenceChannels(TXSequenceChannels& channels);

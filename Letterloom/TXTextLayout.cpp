@@ -10,6 +10,10 @@
 #include <Letterloom/TXChannelString.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
+#include <Letterloom/TXSequenceBehavior.h>
+#include <Talvex/CompositorObject/QVMaterialBase.h>
+#include <runtime/NotificationCenter.h>
+#include <paramlink/QVChannelUint16.h>
 #include <Letterloom/TXWordTokenizer.h>
 
 #include <Talvex/Application/QVApplication.h>
@@ -243,9 +247,9 @@ TXTextLayout::TXTextLayout(const TXTextLayout& source, std::uint32_t copyFlags)
     _simulationSystem = std::make_unique<TXSimulationSystem>(this);
     bindChannels();
     placeSequenceFolders();
-    _marginCaches[kParagraphMargins].cached = source._marginCaches[kParagraphMargins].cached;
-    _marginCaches[kScrollMargins].cached = source._marginCaches[kScrollMargins].cached;
-    _userNamed = source._userNamed;
+    _marginsCached[kParagraphMargins].cached = source._marginsCached[kParagraphMargins].cached;
+    _marginsCached[kScrollMargins].cached = source._marginsCached[kScrollMargins].cached;
+    _nameIsExplicit = source._nameIsExplicit;
     _finishedInitializing = source._finishedInitializing;
     copyLayout(source);
     setATSUSoftLineBreaks();
@@ -309,8 +313,8 @@ void TXTextLayout::copyLayout(const TXTextLayout& source)
     }
     _selection = source._selection;
     _glyphSelection = source._glyphSelection;
-    _focusedGlyph = source._focusedGlyph;
-    std::copy(std::begin(source._marginCaches), std::end(source._marginCaches), std::begin(_marginCaches));
+    _focusedGlyphIndex = source._focusedGlyphIndex;
+    std::copy(std::begin(source._marginsCached), std::end(source._marginsCached), std::begin(_marginsCached));
     _hostFlag = source._hostFlag;
 }
 
@@ -687,8 +691,47 @@ const std::int32_t* TXTextLayout::getAnchorPositionTags(std::uint32_t& count)
 
 bool TXTextLayout::deleteThis(QVChannelBase* channel)
 {
-    // Styles carry no materials yet, so no channel here is a material's.
-    return QVLockingElement::deleteThis(channel);
+    std::size_t index = 0;
+    bool found = false;
+    for (const auto& style : _styleList) {
+        if (!style)
+            continue;
+        const std::vector<QVMaterialBase*>& materials = style->getMaterials();
+        // The last material of a text layer's style is never deleted here.
+        if (materials.size() == 1)
+            break;
+        for (std::size_t i = 0; i < materials.size(); ++i)
+            if (materials[i] && materials[i]->getRootChannel() == channel) {
+                index = i;
+                found = true;
+                break;
+            }
+        if (found)
+            break;
+    }
+    if (!found)
+        return QVLockingElement::deleteThis(channel);
+    const auto facets = static_cast<std::uint32_t>(
+        _styleList.front()->getMaterials().at(index)->facetAssignmentChannel().getValueAsInt(kCMTimeZero));
+    for (QVBehavior* behavior : getBehaviors())
+        if (auto* sequence = dynamic_cast<TXSequenceBehavior*>(behavior))
+            sequence->removeMaterial(index);
+    if (index < _sequenceChannels.getNumberOfMaterialFolders())
+        RemoveMaterialFromSequenceChannels(_sequenceChannels, index);
+    for (const auto& style : _styleList) {
+        if (!style || index >= style->getMaterials().size())
+            continue;
+        style->unregisterMaterial(style->getMaterials()[index]);
+        style->removeMaterialAtIndex(index);
+        style->didDeleteMaterialWithFacetAssignment(facets);
+    }
+    forceRLTInspectorRebuild();
+    return true;
+}
+
+void TXTextLayout::forceRLTInspectorRebuild()
+{
+    rt::NotificationCenter::defaultCenter().post(QVMaterialAddRemoveNotification);
 }
 
 bool TXTextLayout::is3D() const
@@ -749,13 +792,22 @@ std::uint32_t TXTextLayout::getIconID() const
 int TXTextLayout::getLayoutMethod() const { return _layoutMethod->getValueAsInt(kCMTimeZero); }
 
 
-void TXTextLayout::dirty()
+void TXTextLayout::dirtyTextAndObjects(bool alsoGlyphs)
 {
     QVLockingElement::dirty();
+    std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());
+    _layoutDirty = true;
+    if (alsoGlyphs)
+        for (const auto& object : _textObjects)
+            object->dirty();
+}
+
+void TXTextLayout::dirty()
+{
+    dirtyTextAndObjects(false);
     {
         // A render lays the text out under the layer's lock.
         std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());
-        _layoutDirty = true;
         _marginScaleHash = KWHash128();
         // The glyph values kept per time are out of date but for the most
         // recent time, which the next layout compares against its hash.

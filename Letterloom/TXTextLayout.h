@@ -31,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -83,6 +84,8 @@ class VxGroup;
 class VxImageSource;
 class QVStyle;
 class TSAttributedString;
+struct TSFontAttribute;
+class QVHostApplicationDelegateHandler;
 struct TSRange;
 struct TXDocumentAttributes;
 class QVLayeredMaterial;
@@ -183,6 +186,8 @@ public:
     /// The built-in motion-to-forces behaviour every new layer carries:
     /// D6C29672-A9DF-11D8-A472-000A95B0025A.
     static const KWUUID kMotionToForcesBehaviorID;
+    /// The pending-scroll character offset that means no scroll is pending.
+    static constexpr std::uint32_t kNoPendingScroll = 0xFFFFFFFFu;
 
     /// Channel identifiers (fixed: project files and channel references name
     /// the channels by them).
@@ -291,9 +296,13 @@ public:
     /// Replaces the layer's styles and runs with copies of the source's (a
     /// text layer), then clones behaviours and effects.
     void cloneBehaviorsEffects(const QVSceneNode& source, std::uint32_t flags) override;
-    /// A material channel of the layer's styles is not deleted here while
-    /// each style keeps a single material; anything else goes to the node.
+    /// A material's root channel deletes that material from every style,
+    /// the sequence behaviours and the layer's sequence channels, except the
+    /// last material of a style; any other channel goes to the node.
     bool deleteThis(QVChannelBase* channel) override;
+    /// Tells the inspector of the hosting editor that the layer's materials
+    /// changed ("QVMaterialAddRemoveNotification", no object).
+    void forceRLTInspectorRebuild();
     /// A copy made from the factory's prototype gives its styles identifiers
     /// of their own.
     void didCreateCopyForCopyOnWrite() override;
@@ -338,8 +347,8 @@ public:
     /// The automatic layer name from the string (nothing once the user named
     /// the layer).
     void resetName();
-    bool isUserNamed() const { return _userNamed; }
-    void setUserNamed(bool named) { _userNamed = named; }
+    bool isUserNamed() const { return _nameIsExplicit; }
+    void setUserNamed(bool named) { _nameIsExplicit = named; }
 
     /// Replaces the layer's text with a text file's: plain text (encoding
     /// found from its bytes) or, with the extension "rtf" in any case, the
@@ -376,6 +385,11 @@ public:
     /// characters (the layout's rule).
     void applyKerningAndTrackingToAttributedString(TSAttributedString& text, const CMTime& time, std::uint32_t start,
                                                    std::uint32_t length) const;
+    /// Writes a spacing map (offset from start to extra space after that
+    /// character) into text, over composed characters; stops at the first
+    /// offset outside the text; values below 1e-7 in magnitude are left out.
+    void applyKerningsToAttributedString(const std::map<std::int64_t, double>& spacing, TSAttributedString& text,
+                                         std::uint32_t start) const;
     /// The display string's all-caps mapping: each all-caps run upper-cased
     /// (locale-independent, so ß becomes SS), the runs taken from the last to
     /// the first so that a run that grows leaves the offsets of the runs
@@ -635,7 +649,7 @@ public:
     std::uint32_t findSelectedGlyphClosestToOffset(std::uint32_t offset) const;
     void glyphSelectWord(std::uint32_t offset, bool extend);
     void glyphSelectLine(std::uint32_t offset, bool extend);
-    std::uint64_t getFocusedGlyph() const { return _focusedGlyph; }
+    std::uint64_t getFocusedGlyph() const { return _focusedGlyphIndex; }
     /// Stands in for the number of glyph objects until layout builds them:
     /// the glyph helpers count on it.
     void setGlyphCount(std::uint32_t count) { _glyphCount = count; }
@@ -647,12 +661,13 @@ public:
     bool isCaretAtRunEdge() const { return _caretAtRunEdge; }
     bool isMarkedText() const { return _markedText; }
     void setMarkedText(bool marked) { _markedText = marked; }
-    std::int32_t getPendingScrollTarget() const { return _pendingScrollOffset; }
+    std::uint32_t getPendingScrollCharOffset() const { return _pendingScrollCharOffset; }
     bool getPendingScrollFlag() const { return _pendingScrollFlag; }
-    /// The character the next layout scrolls into view (-1: none).
+    /// The character the next layout scrolls into view (0xFFFFFFFF, or -1
+    /// as given by the editing commands: none).
     void setPendingScrollTarget(std::int32_t offset, bool flag)
     {
-        _pendingScrollOffset = offset;
+        _pendingScrollCharOffset = static_cast<std::uint32_t>(offset);
         _pendingScrollFlag = flag;
     }
     void clearPendingScrollTarget() { setPendingScrollTarget(-1, true); }
@@ -916,8 +931,8 @@ public:
     bool alignToPath() const;
     void invalidateLayout();
 
-    const MarginCache& getMarginCache(MarginCacheIndex which) const { return _marginCaches[which]; }
-    void setMarginCache(MarginCacheIndex which, const MarginCache& cache) { _marginCaches[which] = cache; }
+    const MarginCache& getMarginCache(MarginCacheIndex which) const { return _marginsCached[which]; }
+    void setMarginCache(MarginCacheIndex which, const MarginCache& cache) { _marginsCached[which] = cache; }
 
     bool isHostLayer() const { return _hostFlag; }
     void setHostLayer(bool host) { _hostFlag = host; }
@@ -927,6 +942,9 @@ public:
     bool isLayoutDirty() const { return _layoutDirty; }
     /// Marks the layer for a new layout.
     void dirty() override;
+    /// The element's own dirty state and the layout; with alsoGlyphs every
+    /// glyph object is dirtied too.
+    virtual void dirtyTextAndObjects(bool alsoGlyphs);
     bool isFinishedInitializing() const { return _finishedInitializing; }
     /// The element's own, then shows or hides the channels that follow
     /// "Text Layout Flatten"; true when a flag changed.
@@ -946,7 +964,7 @@ public:
     /// effects, behaviours and referenced nodes; the string, scroll position
     /// and margins; every text style's state hash.
     void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params, QVObjectList& visited,
-                          bool withEffects) override;
+                          bool includeEffects) override;
     void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
                           QVObjectList& visited) override;
 
@@ -1063,6 +1081,19 @@ public:
     void getBaseline(KWVector2<double>& start, KWVector2<double>& end, const QVRenderState& state);
     /// The union of the line image boxes, stacked.
     KWRect<double> getImageBoundsFromParagraphs(const QVRenderState& state);
+    /// The first line's ascender above the top of its glyph images.
+    double _getDiffBetweenTopImageBoundAndTopTypographicBound(const QVRenderState& state);
+    /// Scaling to both margins with a margin method while the application
+    /// shrinks text by its image bounds: the paragraph box then aligns the
+    /// glyph images rather than the typographic lines.
+    bool _alignTextToParagraphBoxUsingImageBounds() const;
+    /// The application's switch to shrink text by its image bounds (off
+    /// unless the application turns it on), shared by all layers.
+    static bool _shouldAutoShrinkTextUsingImageBounds();
+    static void setShouldAutoShrinkTextUsingImageBounds(bool on);
+    /// Offsets every style's baseline channel by delta (its keys and
+    /// initial value) and marks the one-time baseline correction done.
+    void adjustTrixBaselines(double delta);
     /// The bounds of the word (the stretch of non-white-space characters)
     /// that holds a character, from its glyphs' typographic or image boxes
     /// at their positions of the last layout; cached per (word, kind) until
@@ -1071,6 +1102,29 @@ public:
     /// The same for the line that holds the character at the time. A line
     /// without a visible glyph takes its typographic box.
     KWRect<double> getLineBounds(std::uint32_t charIndex, const CMTime& time, bool typographic);
+    /// The vector position of the glyph object that holds the character,
+    /// or the vector's size when none does.
+    std::size_t getTextObjectIterWithCharOffset(std::uint64_t charIndex);
+    /// The glyph object the character-index cache holds for the character;
+    /// throws std::out_of_range when it holds none.
+    std::shared_ptr<TXTextObject> cachedTextObjectForCharIndex(std::uint32_t charIndex) const;
+    /// The index of the word that holds the character (0 outside words).
+    unsigned getWordIndex(std::uint32_t charIndex);
+    /// While the 3D render graph is built, the glyph volumes it measured,
+    /// by glyph-object index; a glyph without an entry gets an empty box.
+    /// False, box unchanged, at other times.
+    bool getTextObjectTypographicVolumeFromMap(KWBox<double>& box, unsigned index);
+    bool getTextObjectVolumeFromMap(KWBox<double>& box, unsigned index);
+    /// Starts (with empty maps) or ends the glyph-volume maps of a 3D
+    /// render-graph build.
+    void beginGlyphVolumeMaps();
+    void endGlyphVolumeMaps();
+    /// The union of the non-white-space glyph volumes of the word that holds
+    /// the character, at the glyphs' base positions (typographic or image).
+    KWBox<double> getWordVolume(std::uint64_t charIndex, bool typographic);
+    /// The same over the paragraph that holds the character, at the time;
+    /// during a 3D render-graph build the measured volumes stand in.
+    KWBox<double> getLineVolume(std::uint64_t charIndex, const CMTime& time, bool typographic);
     /// The glyphs' image rectangles in the layer's space (white space with
     /// no height; a final line feed adds the cursor rectangle of the new
     /// line), whatever the paragraph box; cached for the last 5 times laid
@@ -1238,6 +1292,24 @@ public:
     bool shouldScaleToLRMargins() const;
     bool shouldScaleToTBMargins() const;
     bool shouldScaleToBothMargins() const;
+    /// The host application's wish to search the both-margins scale by
+    /// bisection; the layout pass then searches again only when a paragraph
+    /// was laid out again. False without a host.
+    bool shouldUseBinarySearchForScalingToBothMargins() const;
+    /// The host application's wish to scale emoji glyphs to the cap height
+    /// of the text around them. False without a host.
+    bool scaleEmojiToCapHeight() const;
+    /// The host application's questions: the handler set here (shared by
+    /// all layers, not owned), else the application's; null without either,
+    /// and every question then answers false.
+    static void setHostApplicationDelegateHandler(const QVHostApplicationDelegateHandler* handler);
+    static const QVHostApplicationDelegateHandler* getHostApplicationDelegateHandler();
+    /// The emoji scale to the cap height, the baseline shift of emoji
+    /// glyphs before that scale, and the font whose cap height they match
+    /// (null until a line held emoji and other text).
+    double getEmojiCapHeightScale() const { return _emojiCapHeightScale; }
+    double getEmojiBaselineShift() const { return _emojiBaselineShift; }
+    const std::shared_ptr<const TSFontAttribute>& getEmojiReferenceFont() const { return _emojiReferenceFont; }
     /// How many paragraph relayouts the last both-margins search ran.
     unsigned getLastMarginSearchSteps() const { return _lastMarginSearchSteps; }
     /// Whether a simulation behaviour other than the layer's built-in one
@@ -1418,8 +1490,8 @@ public:
 
     /// 0 nothing to adjust yet, 1 the baselines of old paragraph text are
     /// adjusted once at the next alignment, 2 nothing left to adjust.
-    int getLegacyBaselineState() const { return _legacyBaselineState; }
-    void setLegacyBaselineState(int state) { _legacyBaselineState = state; }
+    int getBaselineCorrectionState() const { return _baselineCorrectionState; }
+    void setBaselineCorrectionState(int state) { _baselineCorrectionState = state; }
     /// Glyph pivots of 3D text placed as files of older versions expect.
     bool hasLegacyGlyphPivot() const { return _legacyGlyphPivot; }
 
@@ -1992,7 +2064,12 @@ private:
 
     /// The glyph origin and bounds of one line's glyphs become glyph
     /// objects from firstGlyphIndex on; answers the line's metrics.
-    TXLineMetrics applyLineDataToTextObjects(const TSLine& line, TXParagraphStyle& style, std::uint32_t firstGlyphIndex,
+    /// While the host scales emoji to the cap height: the emoji stretches
+    /// of a paragraph's string take the emoji font scaled so that their box
+    /// is as high as the cap height of the text around them; the scale and
+    /// the baseline shift that sets them on the baseline are kept.
+    void scaleEmojiRunsToCapHeight(TSAttributedString& attributed);
+    TXLineMetrics applyCTLineDataToTextObjects(const TSLine& line, TXParagraphStyle& style, std::uint32_t firstGlyphIndex,
                                              const std::u16string& text, const std::u16string& display,
                                              const TSAttributedString& attributed, double lineOffset,
                                              const QVRenderState& state);
@@ -2012,7 +2089,12 @@ private:
     /// The bounds that ignore the paragraph box by time in seconds, oldest
     /// first.
     std::recursive_mutex _boundsCacheMutex;
-    std::vector<std::pair<double, KWRect<double>>> _boundsCache;
+    /// One entry of the layer-bounds cache: the bounds at a time (seconds).
+    struct QVBoundsCacheItem {
+        double time = 0.0;
+        KWRect<double> bounds;
+    };
+    std::vector<QVBoundsCacheItem> _boundsCache;
     std::uint32_t _cachedBoundsMode = 3;
     KWRect<double> _cachedTypographicBounds{0, 0, -1, -1};
     KWHash128 _cachedTypographicBoundsKey{};
@@ -2040,6 +2122,11 @@ private:
     /// Word and line bounds by (first character, typographic), emptied by
     /// each layout pass.
     std::map<std::pair<std::uint32_t, bool>, KWRect<double>> _wordBoundsCache;
+    std::optional<std::map<unsigned, KWBox<double>>> _glyphImageVolumes;
+    std::optional<std::map<unsigned, KWBox<double>>> _glyphTypographicVolumes;
+    double _emojiCapHeightScale = 1.0;
+    double _emojiBaselineShift = 0.0;
+    std::shared_ptr<const TSFontAttribute> _emojiReferenceFont;
 
     TXChannelString* _string = nullptr;
     QVChannelEnum* _layoutMethod = nullptr;
@@ -2063,7 +2150,7 @@ private:
     std::map<std::int64_t, double> _kernings;
     TXSelectionRange _selection;
     TXDiscontinuousSelection _glyphSelection;
-    std::uint64_t _focusedGlyph = 0;
+    std::uint64_t _focusedGlyphIndex = 0;
     std::uint32_t _glyphCount = 0;
     std::vector<std::shared_ptr<TXTextStyle>> _styleList;
     std::vector<std::unique_ptr<TXTextStyleRun>> _styleRuns;
@@ -2071,7 +2158,7 @@ private:
     KWHash128 _stateHashes[2]{};
     TXSequenceChannels _sequenceChannels;
     std::vector<std::uint64_t> _softLineBreaks;
-    MarginCache _marginCaches[3];
+    MarginCache _marginsCached[3];
     bool _hostFlag = false;
     bool _textPathModified = false;
     /// The inputs of the last completed both-margins search (zero: none).
@@ -2090,9 +2177,9 @@ private:
     bool _cursorAtStart = false;
     bool _caretAtRunEdge = false;
     bool _markedText = false;
-    std::int32_t _pendingScrollOffset = -1;
+    std::uint32_t _pendingScrollCharOffset = kNoPendingScroll;
     bool _pendingScrollFlag = true;
-    bool _userNamed = false;
+    bool _nameIsExplicit = false;
     bool _glyphOSCOn = false;
     std::atomic<bool> _fontMenuOpen{false};
     std::int32_t _lineCount = 1;
@@ -2102,7 +2189,7 @@ private:
     std::int32_t _legacyObjectCounter = -1;
     /// While set, the first style read replaces the layer's first style.
     bool _replaceFirstStyle = true;
-    int _legacyBaselineState = 0;
+    int _baselineCorrectionState = 0;
     bool _legacyGlyphPivot = false;
     /// What reading the layer's element noted for its repairs.
     std::uint64_t _readUnknownStyleRuns = 0;

@@ -271,8 +271,15 @@ void TXTextLayout::applyKerningAndTrackingToAttributedString(TSAttributedString&
     std::map<std::int64_t, double> spacing;
     getKerningsForRange(start, length, spacing);
     getTrackingForRange(start, length, time, spacing);
+    applyKerningsToAttributedString(spacing, text, start);
+}
+
+void TXTextLayout::applyKerningsToAttributedString(const std::map<std::int64_t, double>& spacing,
+                                                   TSAttributedString& text, std::uint32_t start) const
+{
+    const auto length = static_cast<std::int64_t>(text.length());
     for (const auto& [key, value] : spacing) {
-        if (key < 0 || key >= static_cast<std::int64_t>(length))
+        if (key < 0 || key >= length)
             break;
         if (std::fabs(value) < 1e-7)
             continue;

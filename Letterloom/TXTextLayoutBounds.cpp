@@ -263,7 +263,7 @@ KWRect<double> TXTextLayout::getBoundsIgnoringParagraphMargins(const QVRenderSta
             break;
     }
     std::lock_guard<std::recursive_mutex> cacheLock(_boundsCacheMutex);
-    std::erase_if(_boundsCache, [&](const auto& item) { return item.first == key; });
+    std::erase_if(_boundsCache, [&](const auto& item) { return item.time == key; });
     if (_boundsCache.size() >= 5)
         _boundsCache.erase(_boundsCache.begin());
     _boundsCache.emplace_back(key, result);

@@ -154,7 +154,7 @@ void TXTextLayout::writeBody(KWSerializerWriteStream& stream, bool flag1, bool f
     std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());
     stream.pushScope(TXLayoutScope);
     for (int i = 0; i < 3; ++i) {
-        const MarginCache& cache = _marginCaches[i];
+        const MarginCache& cache = _marginsCached[i];
         stream.startElement(kTxMarginTags[i]);
         stream.writeAttribute(kTxCachedAttr, cache.cached);
         if (cache.cached) {
@@ -337,7 +337,7 @@ bool TXTextLayout::parseElement(KWSerializerReadStream& stream, KWStreamElement&
     case kTxParagraphMarginsTag:
     case kTxScrollMarginsTag:
     case kTxCrawlMarginsTag: {
-        MarginCache& cache = _marginCaches[tag - kTxParagraphMarginsTag];
+        MarginCache& cache = _marginsCached[tag - kTxParagraphMarginsTag];
         cache = MarginCache();
         stream.getAttributeAsBool(element, kTxCachedAttr, cache.cached);
         if (cache.cached) {
@@ -494,10 +494,10 @@ bool TXTextLayout::parseEnd(KWSerializerReadStream& stream)
     if (major <= 2)
         shiftKerningsToLeft();
     // 7.
-    if (major <= 3 && getLayoutMethod() == kLayoutParagraph && _legacyBaselineState == 0)
-        _legacyBaselineState = 1;
+    if (major <= 3 && getLayoutMethod() == kLayoutParagraph && _baselineCorrectionState == 0)
+        _baselineCorrectionState = 1;
     else
-        _legacyBaselineState = 2;
+        _baselineCorrectionState = 2;
     // 8.
     if (major <= 5) {
         if (minor <= 6)
@@ -582,7 +582,7 @@ void TXTextLayout::addMaterialChannelSets(TXTextStyle& style)
                                              static_cast<double>(NextAvailableMaterialSequenceID(_sequenceChannels)));
             id.setDefaultToCurrentValue();
         }
-        _sequenceChannels.addMaterialChannels(material, _sequenceChannels.getNumberOfMaterialFolders());
+        AddMaterialToSequenceChannels(_sequenceChannels, material, _sequenceChannels.getNumberOfMaterialFolders());
     }
 }
 
@@ -601,7 +601,7 @@ void TXTextLayout::rebuildMaterialSequenceFolders()
     if (_styleList.empty())
         return;
     for (QVMaterialBase* material : _styleList.front()->getMaterials())
-        _sequenceChannels.addMaterialChannels(material, _sequenceChannels.getNumberOfMaterialFolders());
+        AddMaterialToSequenceChannels(_sequenceChannels, material, _sequenceChannels.getNumberOfMaterialFolders());
 }
 
 // --- Path normals ----------------------------------------------------------------------------------------

@@ -66,7 +66,7 @@ bool TXTextLayout::wordsFitInParagraphWidth(double width)
 {
     TxfitObjectLock lock(*this);
     for (const auto& paragraph : _paragraphStyles) {
-        const std::shared_ptr<const TSAttributedString>& laidOut = paragraph->getLaidOutString();
+        const std::shared_ptr<const TSAttributedString>& laidOut = paragraph->getAttributedString();
         if (!laidOut || laidOut->length() == 0)
             continue;
         const TSTypesetter typesetter(*laidOut);
@@ -95,7 +95,7 @@ bool TXTextLayout::isPunctuationSeparatedByLineBreaks()
 {
     TxfitObjectLock lock(*this);
     for (const auto& paragraph : _paragraphStyles) {
-        const std::shared_ptr<const TSAttributedString>& laidOut = paragraph->getLaidOutString();
+        const std::shared_ptr<const TSAttributedString>& laidOut = paragraph->getAttributedString();
         if (!laidOut)
             continue;
         if (paragraph->getLineCount() == 0)

@@ -459,7 +459,9 @@ int TXTextLayout::doLayout(const QVRenderState& state, KWHash128* textHashOut)
     if (laidOut && marginMethod && scaleToMargins == 2)
         fitToTopAndBottomMargins(method, vertical, top, bottom, width, state);
 
-    if (scaleToMargins == 3 && marginMethod)
+    // A host that searches the scale by bisection searches again only when
+    // some paragraph changed.
+    if (scaleToMargins == 3 && marginMethod && (!shouldUseBinarySearchForScalingToBothMargins() || laidOut))
         scaleToBothMargins(state);
     _wordBoundsCache.clear();
     clearLayerBoundsCaches();
@@ -476,8 +478,8 @@ int TXTextLayout::doLayout(const QVRenderState& state, KWHash128* textHashOut)
     timeGlyphPropertiesMap()->setHash(time, textHash);
     // A scroll target an edit left (a deletion, a caret move) is served now
     // that the glyphs stand where they will be drawn.
-    if (_pendingScrollOffset >= 0) {
-        const auto target = static_cast<std::uint32_t>(_pendingScrollOffset);
+    if (_pendingScrollCharOffset != kNoPendingScroll) {
+        const std::uint32_t target = _pendingScrollCharOffset;
         const bool flag = _pendingScrollFlag;
         clearPendingScrollTarget();
         scrollToFitCharOffset(target, flag, 0.0);

@@ -22,9 +22,11 @@
 #include <paramlink/QVChannelFolder.h>
 #include <typeset/TSAttributedString.h>
 #include <typeset/TSFontCatalog.h>
+#include <typeset/TSFontData.h>
 #include <typeset/TSTypesetter.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -68,7 +70,7 @@ using txglyph::unite;
 /// larger string index of the run (left to right; `sorted` holds the run's
 /// indices in increasing order), or from the previous glyph's index (right
 /// to left, glyphs in visual order).
-unsigned numBytesForGlyph(const TSGlyphRun& run, std::size_t g, const std::vector<std::int64_t>& sorted)
+unsigned GetNumBytesForGlyph(const TSGlyphRun& run, std::size_t g, const std::vector<std::int64_t>& sorted)
 {
     const std::int64_t v = run.stringIndices[g];
     const std::int64_t runEnd = run.range.end();
@@ -100,7 +102,7 @@ KWString cachedPostScriptName(const KWString& name)
     return resolved;
 }
 
-double trailingKerningWidth(const TSLine& line)
+double getTrailingKerningWidth(const TSLine& line)
 {
     if (line.runs().empty())
         return 0.0;
@@ -108,22 +110,32 @@ double trailingKerningWidth(const TSLine& line)
     return last.hasKern && last.kern > 0.0 ? last.kern : 0.0;
 }
 
-TSTabAlignment tabAlignment(const TXTabStop& tab, std::u16string& terminators)
+/// The typesetter's tab stop for a tab: its type at time zero (a decimal
+/// tab aligns left with "." ending its column) at its position.
+TSTextTab TXMakeCTTextTab(const TXTabStop& tab)
 {
+    TSTextTab t;
     switch (tab.getTypeAsIndex()) {
     case 0:
-        return TSTabAlignment::kLeft;
+        t.alignment = TSTabAlignment::kLeft;
+        break;
     case 1:
-        return TSTabAlignment::kCenter;
+        t.alignment = TSTabAlignment::kCenter;
+        break;
     case 2:
-        return TSTabAlignment::kRight;
+        t.alignment = TSTabAlignment::kRight;
+        break;
     case 3:
-        terminators = u".";
-        return TSTabAlignment::kLeft;
+        t.columnTerminators = u".";
+        t.alignment = TSTabAlignment::kLeft;
+        break;
     default:
         std::printf("Unrecognized TXTabType\n");
-        return TSTabAlignment::kLeft;
+        t.alignment = TSTabAlignment::kLeft;
+        break;
     }
+    t.location = tab.getPosition();
+    return t;
 }
 
 } // namespace
@@ -209,6 +221,42 @@ std::int64_t TXTextLayout::suggestLineBreak(const TSTypesetter& typesetter, std:
     return typesetter.suggestLineBreak(start, width);
 }
 
+void TXTextLayout::scaleEmojiRunsToCapHeight(TSAttributedString& attributed)
+{
+    if (emojiPostScriptName().utf16().empty())
+        return;
+    // The runs the fonts give: emoji stretches with the box of their
+    // glyphs, and the text around them, whose font sets the cap height.
+    const TSLine probe = TSTypesetter(attributed).createLine();
+    std::vector<std::pair<TSRange, TSFontAttribute>> emojiRuns;
+    KWRect<double> emojiBox{0, 0, -1, -1};
+    for (const TSGlyphRun& run : probe.runs()) {
+        if (run.fontPostScriptName == emojiPostScriptName()) {
+            emojiRuns.emplace_back(run.range, run.font);
+            unite(emojiBox, run.bounds);
+        } else {
+            _emojiReferenceFont = std::make_shared<const TSFontAttribute>(run.font);
+        }
+    }
+    if (emojiRuns.empty() || !_emojiReferenceFont || emojiBox.height <= 0.0)
+        return;
+    const TSFontLookup lookup = TSFontCatalog::shared().find(_emojiReferenceFont->name);
+    const std::shared_ptr<TSFontData> data = lookup ? TSFontData::forFace(lookup.face) : nullptr;
+    const double capHeight =
+        data ? data->metrics().capHeight * _emojiReferenceFont->size / 1000.0 * _emojiReferenceFont->matrix[3] : 0.0;
+    if (capHeight <= 0.0)
+        return;
+    const double ratio = capHeight / emojiBox.height;
+    for (auto& [range, font] : emojiRuns) {
+        font.name = KWString("OrvaneColorEmoji");
+        for (double& m : font.matrix)
+            m *= ratio;
+        attributed.setFont(range, font);
+    }
+    _emojiCapHeightScale = ratio;
+    _emojiBaselineShift = -emojiBox.y;
+}
+
 void TXTextLayout::doLineLayout(unsigned paragraph, double width, const QVRenderState& state)
 {
     TxLock lock(getGroupMutex());
@@ -230,7 +278,7 @@ void TXTextLayout::doLineLayout(unsigned paragraph, double width, const QVRender
         style.setLineCount(1);
         style.setLineMetrics({TXLineMetrics::emptyParagraph()});
         style.setLineWidths({0.0});
-        style.setLaidOutString(nullptr);
+        style.setAttributedString(nullptr);
         style.clearDirectionalRuns();
         style.pushDirectionalRun(static_cast<std::int64_t>(start), 0, true);
         style.setCaretPositionPair(start, 0xFFFFFFFFu, 0xFFFFFFFFu);
@@ -249,12 +297,8 @@ void TXTextLayout::doLineLayout(unsigned paragraph, double width, const QVRender
     if (!tabs.empty()) {
         TSParagraphAttribute paragraphAttribute;
         paragraphAttribute.defaultTabInterval = 28.0;
-        for (TXTabStop* tab : tabs) {
-            TSTextTab t;
-            t.alignment = tabAlignment(*tab, t.columnTerminators);
-            t.location = tab->getPosition();
-            paragraphAttribute.tabs.push_back(t);
-        }
+        for (TXTabStop* tab : tabs)
+            paragraphAttribute.tabs.push_back(TXMakeCTTextTab(*tab));
         attributed.setParagraphStyle(paragraphAttribute);
     }
     const bool vertical = _direction->getValueAsInt(kCMTimeZero) != 0;
@@ -286,6 +330,9 @@ void TXTextLayout::doLineLayout(unsigned paragraph, double width, const QVRender
     // Kerning and tracking over composed characters.
     applyKerningAndTrackingToAttributedString(attributed, time, static_cast<std::uint32_t>(start),
                                               static_cast<std::uint32_t>(length));
+
+    if (scaleEmojiToCapHeight())
+        scaleEmojiRunsToCapHeight(attributed);
 
     const TSTypesetter typesetter(attributed);
     const TSLine whole1 = typesetter.createLine();
@@ -391,10 +438,10 @@ void TXTextLayout::doParagraphLayout(TXParagraphStyle& style, const std::u16stri
             if (auto justified = line.justified(justification, width))
                 line = std::move(*justified);
 
-        double lineOffset = trailingKerningWidth(line) * 0.5 + line.penOffsetForFlush(flush, width);
+        double lineOffset = getTrailingKerningWidth(line) * 0.5 + line.penOffsetForFlush(flush, width);
         if (vertical)
             lineOffset = -lineOffset;
-        metrics.push_back(applyLineDataToTextObjects(line, style, static_cast<std::uint32_t>(glyphBase + glyphs), text,
+        metrics.push_back(applyCTLineDataToTextObjects(line, style, static_cast<std::uint32_t>(glyphBase + glyphs), text,
                                                      display, typesetter.string(), lineOffset, state));
         const double lineWidth = line.typographicWidth() - line.trailingWhitespaceWidth();
         paragraphWidth = std::max(paragraphWidth, lineWidth);
@@ -411,7 +458,7 @@ void TXTextLayout::doParagraphLayout(TXParagraphStyle& style, const std::u16stri
     style.setLineBreaks(std::move(breaks));
     style.setWidth(paragraphWidth);
     style.setLineWidths(std::move(lineWidths));
-    style.setLaidOutString(std::make_shared<const TSAttributedString>(typesetter.string()));
+    style.setAttributedString(std::make_shared<const TSAttributedString>(typesetter.string()));
     style.setGlyphRange(glyphBase, glyphs);
 }
 
@@ -422,7 +469,7 @@ void TXTextLayout::doTypeLayout(const TSLine& line, TXParagraphStyle& style, con
     style.getDisplayOrderIndices().clear();
     const double typographic = line.typographicWidth();
     const double trailing = line.trailingWhitespaceWidth();
-    const double trailingKern = trailingKerningWidth(line);
+    const double trailingKern = getTrailingKerningWidth(line);
     std::uint64_t glyphBase = 0;
     for (const auto& p : _paragraphStyles) {
         if (p.get() == &style)
@@ -434,18 +481,18 @@ void TXTextLayout::doTypeLayout(const TSLine& line, TXParagraphStyle& style, con
     if (width > 0.0 && style.getAlignment() == 6)
         if ((justified = line.justified(1.0, width)))
             used = &*justified;
-    const TXLineMetrics metrics = applyLineDataToTextObjects(*used, style, static_cast<std::uint32_t>(glyphBase), text,
+    const TXLineMetrics metrics = applyCTLineDataToTextObjects(*used, style, static_cast<std::uint32_t>(glyphBase), text,
                                                              display, typesetter.string(), 0.0, state);
     style.setLineMetrics({metrics});
     style.setLineCount(1);
     style.setLineBreaks({});
     style.setWidth(typographic - trailing - trailingKern);
     style.setLineWidths({typographic - trailing - trailingKern});
-    style.setLaidOutString(std::make_shared<const TSAttributedString>(typesetter.string()));
+    style.setAttributedString(std::make_shared<const TSAttributedString>(typesetter.string()));
     style.setGlyphRange(glyphBase, used->glyphCount());
 }
 
-TXLineMetrics TXTextLayout::applyLineDataToTextObjects(const TSLine& line, TXParagraphStyle& style,
+TXLineMetrics TXTextLayout::applyCTLineDataToTextObjects(const TSLine& line, TXParagraphStyle& style,
                                                        std::uint32_t firstGlyphIndex, const std::u16string& text,
                                                        const std::u16string& display,
                                                        const TSAttributedString& attributed, double lineOffset,
@@ -462,6 +509,7 @@ TXLineMetrics TXTextLayout::applyLineDataToTextObjects(const TSLine& line, TXPar
     bool anyGlyph = false;
     TXFontManager* fonts = TXFontManager::getInstance();
     std::uint32_t glyphIndex = firstGlyphIndex;
+    const bool emojiScaling = scaleEmojiToCapHeight();
     for (const TSGlyphRun& run : line.runs()) {
         unite(metrics.imageBounds, run.bounds);
         const auto& tm = run.textMatrix;
@@ -473,7 +521,7 @@ TXLineMetrics TXTextLayout::applyLineDataToTextObjects(const TSLine& line, TXPar
         const bool emoji = !emojiPostScriptName().utf16().empty() && actualName == emojiPostScriptName();
         for (std::size_t g = 0; g < run.glyphCount(); ++g) {
             const auto i = static_cast<std::uint32_t>(run.stringIndices[g]);
-            const std::uint32_t charCount = numBytesForGlyph(run, g, sorted) / 2;
+            const std::uint32_t charCount = GetNumBytesForGlyph(run, g, sorted) / 2;
             const double w = run.advances[g][0];
             const double ascent = run.ascent;
             const double descent = run.descent + run.leading;
@@ -481,7 +529,9 @@ TXLineMetrics TXTextLayout::applyLineDataToTextObjects(const TSLine& line, TXPar
             const double k = run.hasKern && run.kern > 0.0 ? run.kern : 0.0;
             const double px = run.positions[g][0], py = run.positions[g][1];
             const double x = tm[0] * px + tm[2] * py + tm[4];
-            const double y = tm[1] * px + tm[3] * py + tm[5];
+            double y = tm[1] * px + tm[3] * py + tm[5];
+            if (emoji && emojiScaling)
+                y += _emojiCapHeightScale * _emojiBaselineShift;
 
             auto object = std::make_shared<TXTextObject>(this, glyphIndex);
             _newTextObjects.push_back(object);
@@ -546,7 +596,7 @@ TXLineMetrics TXTextLayout::applyLineDataToTextObjects(const TSLine& line, TXPar
                     object->glyphBounds = {box.y, -(box.x + box.width), box.height, box.width};
             }
             if (i == 0)
-                style.setRightToLeft(run.rightToLeft);
+                style.setBaseDirection(run.rightToLeft ? 1 : 0);
             maxAscent = std::max(maxAscent, ascent);
             maxDescent = std::max(maxDescent, descent);
             maxLeading = std::max(maxLeading, leading);
@@ -955,9 +1005,9 @@ void TXTextLayout::getTypographicBounds(KWRect<double>* rect, const QVRenderStat
     *rect = {box.minX, box.minY, box.maxX - box.minX, box.maxY - box.minY};
     if (applyAlignmentOffset) {
         const int method = getLayoutMethod();
-        const bool cached = (method == kLayoutParagraph && _marginCaches[kParagraphMargins].cached) ||
-                            (method == kLayoutScroll && _marginCaches[kScrollMargins].cached) ||
-                            (method == kLayoutCrawl && _marginCaches[kCrawlMargins].cached);
+        const bool cached = (method == kLayoutParagraph && _marginsCached[kParagraphMargins].cached) ||
+                            (method == kLayoutScroll && _marginsCached[kScrollMargins].cached) ||
+                            (method == kLayoutCrawl && _marginsCached[kCrawlMargins].cached);
         if (cached) {
             double ax = 0.0, ay = 0.0;
             getAlignmentOffset(ax, ay, state);
@@ -993,6 +1043,41 @@ KWRect<double> TXTextLayout::getImageBoundsFromParagraphs(const QVRenderState& s
         }
     }
     return result;
+}
+
+namespace {
+
+std::atomic<bool> g_autoShrinkByImageBounds{false};
+
+} // namespace
+
+bool TXTextLayout::_shouldAutoShrinkTextUsingImageBounds() { return g_autoShrinkByImageBounds.load(); }
+
+void TXTextLayout::setShouldAutoShrinkTextUsingImageBounds(bool on) { g_autoShrinkByImageBounds.store(on); }
+
+bool TXTextLayout::_alignTextToParagraphBoxUsingImageBounds() const
+{
+    const int method = getLayoutMethod();
+    return layerValue(kScaleToMarginsID, kCMTimeZero) == 3.0 &&
+           (method == kLayoutParagraph || method == kLayoutScroll || method == kLayoutCrawl) &&
+           _shouldAutoShrinkTextUsingImageBounds();
+}
+
+double TXTextLayout::_getDiffBetweenTopImageBoundAndTopTypographicBound(const QVRenderState&)
+{
+    TxLock lock(getGroupMutex());
+    if (_paragraphStyles.empty() || _paragraphStyles.front()->getLineMetrics().empty())
+        return 0.0;
+    const TXLineMetrics& first = _paragraphStyles.front()->getLineMetrics().front();
+    return first.ascender - (first.imageBounds.y + first.imageBounds.height);
+}
+
+void TXTextLayout::adjustTrixBaselines(double delta)
+{
+    for (const auto& style : _styleList)
+        if (style)
+            style->getBaselineChannel().offsetChannel(kCMTimeZero, delta);
+    _baselineCorrectionState = 2;
 }
 
 void TXTextLayout::getAlignmentOffset(double& ax, double& ay, const QVRenderState& state)
@@ -1042,17 +1127,20 @@ void TXTextLayout::getAlignmentOffset(double& ax, double& ay, const QVRenderStat
     ax = vertical ? right : left;
     KWRect<double> text;
     getTypographicBounds(&text, state, false, false);
+    // Image mode: the glyph images, from the first line's ascender down.
+    const bool imageMode =
+        layerValue(kScaleToMarginsID, kCMTimeZero) == 3.0 && _shouldAutoShrinkTextUsingImageBounds();
+    if (imageMode) {
+        text = getImageBoundsFromParagraphs(state);
+        text.height += _getDiffBetweenTopImageBoundAndTopTypographicBound(state);
+    }
     const double textExtent = vertical ? text.width : text.height;
     const double boxExtent = vertical ? right - left : top - bottom;
     const bool scrollEnabled = false;
     const int verticalAlignment = _alignmentCompound ? _alignmentCompound->getVerticalAlignment().getValueAsInt(kCMTimeZero) : 0;
     if (verticalAlignment == 0 || (textExtent > boxExtent && scrollEnabled)) {
-        if (_legacyBaselineState == 1) {
-            for (const auto& style : _styleList)
-                style->getBaselineChannel().setValueAndIgnoreRecordOption(
-                    kCMTimeZero, style->getBaselineChannel().getValueAsDouble(kCMTimeZero) + (a0 - styleSize));
-            _legacyBaselineState = 2;
-        }
+        if (_baselineCorrectionState == 1)
+            adjustTrixBaselines(a0 - styleSize);
         if (!vertical) {
             ay = top - a0;
         } else {
@@ -1064,16 +1152,23 @@ void TXTextLayout::getAlignmentOffset(double& ax, double& ay, const QVRenderStat
     const CMTime& time = state.getTime();
     const double layerSpacing = layerValue(kLineSpacingID, time);
     double h = 0.0;
-    for (const auto& p : _paragraphStyles) {
-        const double ps = p->getLineSpacingChannel().getValueAsDouble(time);
-        for (const TXLineMetrics& m : p->getLineMetrics())
-            h += m.ascender - m.descender + ps + layerSpacing;
-    }
-    if (!_paragraphStyles.empty()) {
-        if (h > 0.0)
-            h -= _paragraphStyles.back()->getLineSpacingChannel().getValueAsDouble(time);
-        if (h <= 0.0)
-            h -= _paragraphStyles.front()->getLineSpacingChannel().getValueAsDouble(time);
+    if (imageMode) {
+        h = text.height;
+    } else {
+        // Paragraph spacing follows the both-margins scale; the layer's own
+        // spacing does not.
+        const double s = getBothMarginScale(time);
+        for (const auto& p : _paragraphStyles) {
+            const double ps = p->getLineSpacingChannel().getValueAsDouble(time) * s;
+            for (const TXLineMetrics& m : p->getLineMetrics())
+                h += m.ascender - m.descender + ps + layerSpacing;
+        }
+        if (!_paragraphStyles.empty()) {
+            if (h > 0.0)
+                h -= _paragraphStyles.back()->getLineSpacingChannel().getValueAsDouble(time) * s;
+            if (h <= 0.0)
+                h -= _paragraphStyles.front()->getLineSpacingChannel().getValueAsDouble(time) * s;
+        }
     }
     const std::u16string& whole = _displayString.utf16();
     if (!whole.empty() && (whole.back() == u'\n' || whole.back() == u'\r') && !_textObjects.empty())

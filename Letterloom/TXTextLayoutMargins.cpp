@@ -8,6 +8,7 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Behaviors/QVLinkBehavior.h>
@@ -15,6 +16,7 @@
 #include <Letterloom/TXTextSequenceBehavior.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/RenderEngine/QVHostApplicationDelegateHandler.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <paramlink/QVChannelDouble.h>
@@ -23,6 +25,7 @@
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTextObject.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -97,7 +100,7 @@ void TXTextLayout::cacheMargins(int method)
     const int slot = marginSlot(method);
     if (slot < 0)
         return;
-    MarginCache& cache = _marginCaches[slot];
+    MarginCache& cache = _marginsCached[slot];
     cache.left = _leftMargin->getValueAsInt(kCMTimeZero);
     cache.right = _rightMargin->getValueAsInt(kCMTimeZero);
     cache.top = _topMargin->getValueAsInt(kCMTimeZero);
@@ -109,7 +112,7 @@ void TXTextLayout::setCachedMargins(int method)
     const int slot = marginSlot(method);
     if (slot < 0)
         return;
-    const MarginCache& cache = _marginCaches[slot];
+    const MarginCache& cache = _marginsCached[slot];
     openRange(*_leftMargin), openRange(*_rightMargin), openRange(*_topMargin), openRange(*_bottomMargin);
     writeMargin(*_leftMargin, cache.left);
     writeMargin(*_rightMargin, cache.right);
@@ -167,7 +170,7 @@ void TXTextLayout::initializeScrollMargins()
     writeMargin(*_rightMargin, right);
     writeMargin(*_bottomMargin, bottom);
     writeMargin(*_topMargin, top);
-    _marginCaches[kScrollMargins].cached = true;
+    _marginsCached[kScrollMargins].cached = true;
 }
 
 void TXTextLayout::initializeTickerMargins()
@@ -196,7 +199,7 @@ void TXTextLayout::initializeTickerMargins()
     writeMargin(*_rightMargin, right);
     writeMargin(*_bottomMargin, bottom);
     writeMargin(*_topMargin, top);
-    _marginCaches[kCrawlMargins].cached = true;
+    _marginsCached[kCrawlMargins].cached = true;
 }
 
 void TXTextLayout::interlockMargins(bool setSliders)
@@ -244,7 +247,7 @@ void TXTextLayout::setLayoutMethod(int method)
     _layoutMethod->setValueAndIgnoreRecordOption(kCMTimeZero, static_cast<double>(method));
     const int m = getLayoutMethod();
     if (m == kLayoutParagraph) {
-        if (_marginCaches[kParagraphMargins].cached) {
+        if (_marginsCached[kParagraphMargins].cached) {
             setCachedMargins(m);
         } else {
             if (getLength() != 0) {
@@ -270,13 +273,13 @@ void TXTextLayout::setLayoutMethod(int method)
                 writeMargin(*_bottomMargin, size - 300.0);
                 writeMargin(*_topMargin, size);
             }
-            _marginCaches[kParagraphMargins].cached = true;
+            _marginsCached[kParagraphMargins].cached = true;
             cacheMargins(m);
         }
         interlockMargins(false);
     } else if (m == kLayoutScroll || m == kLayoutCrawl) {
         const int slot = marginSlot(m);
-        if (_marginCaches[slot].cached) {
+        if (_marginsCached[slot].cached) {
             setCachedMargins(m);
         } else {
             if (m == kLayoutScroll)
@@ -366,6 +369,36 @@ bool TXTextLayout::shouldScaleToTBMargins() const
 bool TXTextLayout::shouldScaleToBothMargins() const
 {
     return layerValue(kScaleToMarginsID, kCMTimeZero) == 3.0 && (getLayoutMethod() == kLayoutParagraph || getLayoutMethod() == kLayoutScroll || getLayoutMethod() == kLayoutCrawl);
+}
+
+namespace {
+
+std::atomic<const QVHostApplicationDelegateHandler*> g_hostDelegateHandler{nullptr};
+
+} // namespace
+
+void TXTextLayout::setHostApplicationDelegateHandler(const QVHostApplicationDelegateHandler* handler)
+{
+    g_hostDelegateHandler.store(handler);
+}
+
+const QVHostApplicationDelegateHandler* TXTextLayout::getHostApplicationDelegateHandler()
+{
+    if (const QVHostApplicationDelegateHandler* handler = g_hostDelegateHandler.load())
+        return handler;
+    return theApp ? theApp->hostDelegateHandler.get() : nullptr;
+}
+
+bool TXTextLayout::shouldUseBinarySearchForScalingToBothMargins() const
+{
+    const QVHostApplicationDelegateHandler* host = getHostApplicationDelegateHandler();
+    return host && host->wantsToUseBinarySearchForScalingToBothMargins();
+}
+
+bool TXTextLayout::scaleEmojiToCapHeight() const
+{
+    const QVHostApplicationDelegateHandler* host = getHostApplicationDelegateHandler();
+    return host && host->wantsToScaleEmojiToCapHeight();
 }
 
 bool TXTextLayout::hasLinkedMarginScale() const

@@ -163,7 +163,7 @@ void TXTextLayout::deleteMaterialAtIndex(std::uint32_t index, bool unregister)
         if (auto* sequence = dynamic_cast<TXSequenceBehavior*>(behavior))
             sequence->removeMaterial(index);
     if (index < _sequenceChannels.getNumberOfMaterialFolders())
-        _sequenceChannels.removeMaterialChannelsAtIndex(index);
+        RemoveMaterialFromSequenceChannels(_sequenceChannels, index);
     for (const auto& style : _styleList) {
         if (!style)
             continue;

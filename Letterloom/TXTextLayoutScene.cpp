@@ -95,7 +95,7 @@ void TXTextLayout::setName(const KWString& name, bool withUndo)
     const std::u16string text = name.utf16();
     QVLockingElement::setName(text.size() > kMaxNameLength ? KWString(text.substr(0, kMaxNameLength)) : name,
                               withUndo);
-    _userNamed = true;
+    _nameIsExplicit = true;
 }
 
 CMTime TXTextLayout::getNaturalDuration()
@@ -119,7 +119,7 @@ void TXTextLayout::transform(KWVector3<double>& point, const QVRenderState& stat
     KWMatrix44Tmpl<double> m;
     bool fromGlyph = false;
     if (isGlyphOSCOn() && !_textObjects.empty()) {
-        const std::size_t index = _focusedGlyph < _textObjects.size() ? static_cast<std::size_t>(_focusedGlyph) : 0;
+        const std::size_t index = _focusedGlyphIndex < _textObjects.size() ? static_cast<std::size_t>(_focusedGlyphIndex) : 0;
         if (const std::shared_ptr<TXTextObject>& glyph = _textObjects[index]) {
             QVRenderParams params;
             params.setState(state);
@@ -242,7 +242,7 @@ void TXTextLayout::calcStaticHash(KWSerializerWriteStream& stream, QVObjectList&
 }
 
 void TXTextLayout::calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
-                                    QVObjectList& visited, bool withEffects)
+                                    QVObjectList& visited, bool includeEffects)
 {
     auto& hash = dynamic_cast<KWHashWriteStream&>(stream);
     const CMTime& t = params.getTime();
@@ -266,7 +266,7 @@ void TXTextLayout::calcHashForState(KWSerializerWriteStream& stream, const QVRen
         getStylesFolder().calcHashForState(hash, t);
     }
     KWHash128 h = hash.getHash();
-    if (withEffects)
+    if (includeEffects)
         for (QVEffect* effect : getEffects())
             if (effect && effect->isActiveAtTime(t, false, true, true))
                 h += effect->getHashForState(hash, params, visited);

@@ -109,7 +109,7 @@ void TXTextLayout::updateDisplayStringAndAffectedState(const CMTime& time)
 
 void TXTextLayout::resetName()
 {
-    if (_userNamed)
+    if (_nameIsExplicit)
         return;
     const std::u16string text = getString().utf16();
     KWString name;
@@ -384,7 +384,7 @@ void TXTextLayout::setGlyphSelection(std::uint32_t a, std::uint32_t b)
     if (b == length && b > 0)
         --b;
     if (a < length) {
-        _focusedGlyph = a;
+        _focusedGlyphIndex = a;
         _glyphSelection.addChar(a);
     }
     for (std::uint32_t i = std::min(a, b); i <= std::max(a, b); ++i)
@@ -406,7 +406,7 @@ void TXTextLayout::setFocusedGlyphSelection(std::uint32_t offset)
     if (offset >= getLength())
         return;
     TxLock lock(getGroupMutex());
-    _focusedGlyph = offset;
+    _focusedGlyphIndex = offset;
     _glyphSelection.addChar(offset);
 }
 
@@ -527,10 +527,10 @@ void TXTextLayout::resetState()
     setCursorDrawingOffset(0, 0);
     _selection = {0, 0};
     if (_cursorAtStart && getLayoutMethod() == kLayoutCrawl) {
-        _pendingScrollOffset = 0;
+        _pendingScrollCharOffset = 0;
         _pendingScrollFlag = false;
     } else {
-        _pendingScrollOffset = -1;
+        _pendingScrollCharOffset = kNoPendingScroll;
         _pendingScrollFlag = true;
     }
 }

@@ -361,7 +361,7 @@ void TXMaterialChangeUndo::Swap()
     restoreMaterials(*layer, scene, *_materials);
     _state = std::move(live);
     _materials = std::move(liveMaterials);
-    rt::NotificationCenter::defaultCenter().post(QVMaterialAddRemoveNotification);
+    layer->forceRLTInspectorRebuild();
     for (const auto& style : layer->getStyleList()) {
         scene->registerObject(style.get());
         scene->addNodeDependency(style->getInstanceID(), layer->getInstanceID());

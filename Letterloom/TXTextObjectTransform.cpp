@@ -11,6 +11,7 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
+#include <Letterloom/TXCharacterSet.h>
 
 #include <Letterloom/TXCoreTextFont.h>
 #include <Letterloom/TXCoreTextTypeface.h>
@@ -631,6 +632,178 @@ KWRect<double> TXTextLayout::getLineBounds(std::uint32_t charIndex, const CMTime
     if (bounds.isEmpty() && !typographic)
         bounds = collect(true);
     return bounds;
+}
+
+// --- Word and line volumes ---------------------------------------------------------------------
+
+namespace {
+
+// Characters a word or line volume leaves out: tab, line feed and white
+// space.
+bool skippedInVolume(char16_t c)
+{
+    return c == 9 || c == 10 || TXCharacterSetIsWhitespace(c);
+}
+
+// Adds box to the union: an empty result takes the box, an empty box
+// changes nothing.
+void addToVolume(KWBox<double>& result, const KWBox<double>& box)
+{
+    if (result.isEmpty()) {
+        result = box;
+        return;
+    }
+    if (box.isEmpty())
+        return;
+    result.minX = std::min(result.minX, box.minX);
+    result.maxX = std::max(result.maxX, box.maxX);
+    result.minY = std::min(result.minY, box.minY);
+    result.maxY = std::max(result.maxY, box.maxY);
+    result.minZ = std::min(result.minZ, box.minZ);
+    result.maxZ = std::max(result.maxZ, box.maxZ);
+}
+
+void moveBy(KWBox<double>& box, const KWVector3<double>& p)
+{
+    if (box.isEmpty())
+        return;
+    box.minX += p.x;
+    box.maxX += p.x;
+    box.minY += p.y;
+    box.maxY += p.y;
+}
+
+} // namespace
+
+std::size_t TXTextLayout::getTextObjectIterWithCharOffset(std::uint64_t charIndex)
+{
+    TxLock lock(getGroupMutex());
+    for (std::size_t i = 0; i < _textObjects.size(); ++i) {
+        const TXTextObject& o = *_textObjects[i];
+        if (o.charIndex <= charIndex && charIndex < o.charIndex + std::max<std::uint32_t>(o.charCount, 1))
+            return i;
+    }
+    return _textObjects.size();
+}
+
+std::shared_ptr<TXTextObject> TXTextLayout::cachedTextObjectForCharIndex(std::uint32_t charIndex) const
+{
+    return _textObjectForCharIndex.at(charIndex);
+}
+
+unsigned TXTextLayout::getWordIndex(std::uint32_t charIndex)
+{
+    TxLock lock(getGroupMutex());
+    auto found = _wordIndices.find(static_cast<std::int32_t>(charIndex));
+    return found == _wordIndices.end() || found->second < 0 ? 0u : static_cast<unsigned>(found->second);
+}
+
+namespace {
+
+bool volumeFromMap(std::optional<std::map<unsigned, KWBox<double>>>& map, KWBox<double>& box, unsigned index)
+{
+    if (!map)
+        return false;
+    box = (*map)[index];
+    return true;
+}
+
+} // namespace
+
+bool TXTextLayout::getTextObjectTypographicVolumeFromMap(KWBox<double>& box, unsigned index)
+{
+    return volumeFromMap(_glyphTypographicVolumes, box, index);
+}
+
+bool TXTextLayout::getTextObjectVolumeFromMap(KWBox<double>& box, unsigned index)
+{
+    return volumeFromMap(_glyphImageVolumes, box, index);
+}
+
+void TXTextLayout::beginGlyphVolumeMaps()
+{
+    _glyphImageVolumes.emplace();
+    _glyphTypographicVolumes.emplace();
+}
+
+void TXTextLayout::endGlyphVolumeMaps()
+{
+    _glyphImageVolumes.reset();
+    _glyphTypographicVolumes.reset();
+}
+
+KWBox<double> TXTextLayout::getWordVolume(std::uint64_t charIndex, bool typographic)
+{
+    KWBox<double> result;
+    const std::u16string text = getString().utf16();
+    const auto n = static_cast<std::uint32_t>(text.size());
+    std::uint32_t i = 0;
+    while (n > 0) {
+        while (i < n && skippedInVolume(text[i]))
+            ++i;
+        std::uint32_t s = 0, e = 0;
+        if (i >= n || !getWordBoundariesAtOffsetCoreText(getStringTokenizer(), n, i, true, &s, &e) || e <= i)
+            return result;
+        if (s <= charIndex && charIndex < e) {
+            TxLock lock(getGroupMutex());
+            const std::size_t first = getTextObjectIterWithCharOffset(s);
+            const std::size_t last = e < n ? getTextObjectIterWithCharOffset(e) : _textObjects.size();
+            for (std::size_t k = first; k < last && k < _textObjects.size(); ++k) {
+                const TXTextObject& o = *_textObjects[k];
+                if (skippedInVolume(o.uniChar))
+                    continue;
+                KWBox<double> box;
+                if (typographic)
+                    o.getBoundingTypographicVolume(box, kCMTimeZero);
+                else
+                    o.getBoundingImageVolume(box, kCMTimeZero);
+                moveBy(box, o.basePosition);
+                addToVolume(result, box);
+            }
+            return result;
+        }
+        if (e >= n)
+            return result;
+        i = e;
+    }
+    return result;
+}
+
+KWBox<double> TXTextLayout::getLineVolume(std::uint64_t charIndex, const CMTime& time, bool typographic)
+{
+    KWBox<double> result;
+    std::uint64_t start = 0, end = 0;
+    bool found = false;
+    for (const auto& paragraph : _paragraphStyles) {
+        if (paragraph->getStart() <= charIndex && charIndex < paragraph->getStart() + paragraph->getLength()) {
+            start = paragraph->getStart();
+            end = paragraph->getStart() + paragraph->getLength();
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        return result;
+    const std::size_t first = getTextObjectIterWithCharOffset(start);
+    const std::size_t last = getTextObjectIterWithCharOffset(end);
+    if (first == last)
+        return result;
+    auto& map = typographic ? _glyphTypographicVolumes : _glyphImageVolumes;
+    for (std::size_t k = first; k < last && k < _textObjects.size(); ++k) {
+        const TXTextObject& o = *_textObjects[k];
+        if (skippedInVolume(o.uniChar))
+            continue;
+        KWBox<double> box;
+        if (map)
+            box = (*map)[o.index];
+        else if (typographic)
+            o.getBoundingTypographicVolume(box, time);
+        else
+            o.getBoundingImageVolume(box, time);
+        moveBy(box, o.basePosition);
+        addToVolume(result, box);
+    }
+    return result;
 }
 
 // --- Bounds that ignore the paragraph box -------------------------------------------------------

@@ -117,7 +117,7 @@ TEST_F(TXParagraphStyleQueriesTest, DirectionalRunsForCharactersAndCursors)
     // take its own ends; without a match the run ending the paragraph is
     // named and the first run answered.
     auto rtl = paragraph(0, 6, {6});
-    rtl->setRightToLeft(true);
+    rtl->setBaseDirection(1);
     rtl->clearDirectionalRuns();
     rtl->pushDirectionalRun(0, 3, true);
     rtl->pushDirectionalRun(3, 3, true);

@@ -370,7 +370,7 @@ TEST_F(TXTextInputEditingTest, DeletionLeavesTheScrollTargetBeforeTheCursor)
 {
     layer->setText(kCMTimeZero, KWString(u"abcdefghij"s));
     layer->deleteText(kCMTimeZero, 5, 1, false);
-    EXPECT_EQ(layer->getPendingScrollTarget(), 4);
+    EXPECT_EQ(layer->getPendingScrollCharOffset(), 4u);
     EXPECT_TRUE(layer->getPendingScrollFlag());
 }
 

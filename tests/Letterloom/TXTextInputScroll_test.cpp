@@ -137,11 +137,11 @@ TEST_F(TXTextInputScrollTest, TheLayoutServesTheScrollTargetADeletionLeaves)
     // Deleting the last character leaves its predecessor to be shown; the
     // next layout scrolls to it and clears the target.
     layer->deleteText(kCMTimeZero, layer->getLength() - 1, 1, false);
-    EXPECT_EQ(layer->getPendingScrollTarget(), static_cast<std::int32_t>(layer->getLength() - 1));
+    EXPECT_EQ(layer->getPendingScrollCharOffset(), static_cast<std::uint32_t>(layer->getLength() - 1));
     layer->setScrollPosition(0.0, true);
     layer->invalidateLayout();
     layer->doLayout(QVRenderState(kCMTimeZero));
-    EXPECT_EQ(layer->getPendingScrollTarget(), -1);
+    EXPECT_EQ(layer->getPendingScrollCharOffset(), TXTextLayout::kNoPendingScroll);
     const double served = layer->getScrollPosition();
     EXPECT_GT(served, 0.0) << "the last line scrolled into view";
     EXPECT_DOUBLE_EQ(layer->scrollToFitCharOffset(layer->getLength() - 1, true, 0.0), served);

@@ -69,24 +69,24 @@ TEST(TXColorConversionCache, TenEntriesLeastRecentlyUsedGoesFirst)
     using ID = KWColorSpaceCache::ID;
     TXColorConversionCache cache;
     for (int i = 0; i < 10; ++i)
-        cache.store(gray(i / 100.0f), {float(i), 0, 0, 1}, ID::kSRGB, ID::kLinearRec709);
+        cache.cacheColorConversion(gray(i / 100.0f), {float(i), 0, 0, 1}, ID::kSRGB, ID::kLinearRec709);
     EXPECT_EQ(cache.size(), 10u);
     // Looking the first one up refreshes it; the eleventh colour then evicts
     // the second, the least recently used.
-    ASSERT_TRUE(cache.find(gray(0.0f), ID::kSRGB, ID::kLinearRec709));
-    cache.store(gray(0.5f), {50, 0, 0, 1}, ID::kSRGB, ID::kLinearRec709);
+    ASSERT_TRUE(cache.workingColorFromColor(gray(0.0f), ID::kSRGB, ID::kLinearRec709));
+    cache.cacheColorConversion(gray(0.5f), {50, 0, 0, 1}, ID::kSRGB, ID::kLinearRec709);
     EXPECT_EQ(cache.size(), 10u);
-    EXPECT_TRUE(cache.find(gray(0.0f), ID::kSRGB, ID::kLinearRec709));
-    EXPECT_FALSE(cache.find(gray(0.01f), ID::kSRGB, ID::kLinearRec709));
-    EXPECT_TRUE(cache.find(gray(0.02f), ID::kSRGB, ID::kLinearRec709));
+    EXPECT_TRUE(cache.workingColorFromColor(gray(0.0f), ID::kSRGB, ID::kLinearRec709));
+    EXPECT_FALSE(cache.workingColorFromColor(gray(0.01f), ID::kSRGB, ID::kLinearRec709));
+    EXPECT_TRUE(cache.workingColorFromColor(gray(0.02f), ID::kSRGB, ID::kLinearRec709));
     // Alpha is not in the key; the identifiers are, in their order.
-    const auto shared = cache.find(gray(0.02f, 0.25f), ID::kSRGB, ID::kLinearRec709);
+    const auto shared = cache.workingColorFromColor(gray(0.02f, 0.25f), ID::kSRGB, ID::kLinearRec709);
     ASSERT_TRUE(shared);
     EXPECT_EQ(shared->red(), 2.0f);
-    EXPECT_FALSE(cache.find(gray(0.02f), ID::kLinearRec709, ID::kSRGB));
+    EXPECT_FALSE(cache.workingColorFromColor(gray(0.02f), ID::kLinearRec709, ID::kSRGB));
     // Storing a key again keeps the first colour.
-    cache.store(gray(0.02f), {99, 0, 0, 1}, ID::kSRGB, ID::kLinearRec709);
-    EXPECT_EQ(cache.find(gray(0.02f), ID::kSRGB, ID::kLinearRec709)->red(), 2.0f);
+    cache.cacheColorConversion(gray(0.02f), {99, 0, 0, 1}, ID::kSRGB, ID::kLinearRec709);
+    EXPECT_EQ(cache.workingColorFromColor(gray(0.02f), ID::kSRGB, ID::kLinearRec709)->red(), 2.0f);
 }
 
 TEST(TXColorConversionCache, ThreadsLookUpAndStoreAtOnce)
@@ -103,11 +103,11 @@ TEST(TXColorConversionCache, ThreadsLookUpAndStoreAtOnce)
             for (int i = 0; i < 500; ++i) {
                 const int level = (i * 7 + t) % 23;
                 const KWColor color = gray(level / 100.0f);
-                if (auto found = cache.find(color, ID::kSRGB, ID::kRec709)) {
+                if (auto found = cache.workingColorFromColor(color, ID::kSRGB, ID::kRec709)) {
                     if (found->red() != float(level))
                         ++wrong;
                 } else {
-                    cache.store(color, {float(level), 0, 0, 1}, ID::kSRGB, ID::kRec709);
+                    cache.cacheColorConversion(color, {float(level), 0, 0, 1}, ID::kSRGB, ID::kRec709);
                 }
             }
         });

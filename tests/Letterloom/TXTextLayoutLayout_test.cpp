@@ -14,6 +14,8 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/RenderEngine/QVHostApplicationDelegate.h>
+#include <Talvex/RenderEngine/QVHostApplicationDelegateHandler.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <paramlink/QVChannelBool.h>
@@ -853,6 +855,137 @@ TEST_F(TXTextLayoutLayoutTest, MarginMethodsKeepTheirMargins)
     empty->getParagraphBounds(box);
     EXPECT_EQ(box.x, -40.0);
     EXPECT_EQ(box.width, 40.0);
+}
+
+class EmojiHost : public QVHostApplicationDelegate {
+public:
+    std::optional<bool> wantsToScaleEmojiToCapHeight() const override { return true; }
+};
+
+TEST_F(TXTextLayoutLayoutTest, EmojiScaleToTheCapHeightOfTheTextAroundThem)
+{
+    // "H" in a serif face, then a smiling face in the emoji face: its box
+    // grows to the height of the capital beside it and sits on the baseline.
+    auto make = [&] {
+        auto layer = makeLayer(u"H\U0001F600");
+        EXPECT_TRUE(layer->splitStyleRunsInRange({1, 2}));
+        layer->getStyleRuns()[0]->getStyle()->setFont(KWString("DejaVuSerif"));
+        layer->getStyleRuns()[1]->getStyle()->setFont(KWString("OrvaneColorEmoji"));
+        layout(*layer);
+        return layer;
+    };
+    auto plain = make();
+    ASSERT_EQ(plain->getTextObjects().size(), 2u);
+    const TXTextObject& plainEmoji = *plain->getTextObjects()[1];
+    ASSERT_TRUE(plainEmoji.isEmoji) << plainEmoji.substituteFontName.toUTF8() << " / "
+                                    << plain->getStyleRuns()[1]->getStyle()->getFontName().toUTF8();
+    const KWRect<double> box = plainEmoji.glyphBounds;
+    const double capital = plain->getTextObjects()[0]->glyphBounds.height;
+    ASSERT_GT(box.height, 0.0);
+    EXPECT_EQ(plain->getEmojiCapHeightScale(), 1.0) << "without the host's wish nothing is scaled";
+    EXPECT_EQ(plain->getEmojiBaselineShift(), 0.0);
+    EXPECT_EQ(plainEmoji.lineOrigin[1], 0.0);
+
+    EmojiHost host;
+    QVHostApplicationDelegateHandler handler(&host);
+    TXTextLayout::setHostApplicationDelegateHandler(&handler);
+    auto scaled = make();
+    TXTextLayout::setHostApplicationDelegateHandler(nullptr);
+    const TXTextObject& emoji = *scaled->getTextObjects()[1];
+    const double ratio = scaled->getEmojiCapHeightScale();
+    EXPECT_NE(ratio, 1.0);
+    EXPECT_NEAR(ratio, capital / box.height, 0.05 * capital / box.height);
+    EXPECT_DOUBLE_EQ(scaled->getEmojiBaselineShift(), -box.y);
+    EXPECT_NEAR(emoji.glyphBounds.height, capital, 0.6) << "as high as the capital";
+    EXPECT_NEAR(emoji.lineOrigin[1], ratio * -box.y, 1e-9);
+    EXPECT_NEAR(emoji.glyphBounds.y + emoji.lineOrigin[1], 0.0, 0.6) << "on the baseline";
+    EXPECT_EQ(scaled->getTextObjects()[0]->lineOrigin[1], 0.0) << "other glyphs stay";
+    ASSERT_NE(scaled->getEmojiReferenceFont(), nullptr);
+}
+
+TEST_F(TXTextLayoutLayoutTest, ImageBoundsAlignTheBlockWhenTheApplicationShrinksByThem)
+{
+    auto layer = makeLayer(u"ace\nmos", TXTextLayout::kLayoutParagraph, 200.0);
+    layer->getTopMarginChannel().setValue(kCMTimeZero, 80.0);
+    layer->getBottomMarginChannel().setValue(kCMTimeZero, -20.0);
+    layer->getAlignmentCompound().getVerticalAlignment().setValue(kCMTimeZero, 1.0);
+    auto* scaleToMargins =
+        dynamic_cast<QVChannel*>(layer->getObjectFolder().getChildWithID(TXTextLayout::kScaleToMarginsID));
+    ASSERT_NE(scaleToMargins, nullptr);
+
+    struct Case {
+        double scaleMode;
+        int method;
+        bool applicationSwitch;
+        bool imageMode;
+    };
+    const Case cases[] = {
+        {3.0, TXTextLayout::kLayoutParagraph, true, true},   {3.0, TXTextLayout::kLayoutScroll, true, true},
+        {3.0, TXTextLayout::kLayoutParagraph, false, false}, {2.0, TXTextLayout::kLayoutParagraph, true, false},
+        {3.0, TXTextLayout::kLayoutType, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.scaleMode << " " << c.method << " " << c.applicationSwitch);
+        TXTextLayout::setShouldAutoShrinkTextUsingImageBounds(c.applicationSwitch);
+        scaleToMargins->setValue(kCMTimeZero, c.scaleMode);
+        layer->setLayoutMethod(c.method);
+        EXPECT_EQ(layer->_alignTextToParagraphBoxUsingImageBounds(), c.imageMode);
+    }
+
+    // Middle alignment in image mode: the block is the glyph images from
+    // the first line's ascender down (lowercase letters without ascenders,
+    // so their images are well below the ascender).
+    TXTextLayout::setShouldAutoShrinkTextUsingImageBounds(true);
+    scaleToMargins->setValue(kCMTimeZero, 3.0);
+    layer->setLayoutMethod(TXTextLayout::kLayoutParagraph);
+    layer->unlockMargins();
+    layer->getTopMarginChannel().setValue(kCMTimeZero, 80.0);
+    layer->getBottomMarginChannel().setValue(kCMTimeZero, -20.0);
+    for (const auto& p : layer->getParagraphStyles())
+        p->getLineSpacingChannel().setValue(kCMTimeZero, 6.0);
+    layout(*layer);
+    const QVRenderState t0(kCMTimeZero);
+    const TXLineMetrics& first = layer->getParagraphStyles()[0]->getLineMetrics().front();
+    const double diff = layer->_getDiffBetweenTopImageBoundAndTopTypographicBound(t0);
+    EXPECT_DOUBLE_EQ(diff, first.ascender - (first.imageBounds.y + first.imageBounds.height));
+    EXPECT_GT(diff, 0.0);
+    const double imageHeight = layer->getImageBoundsFromParagraphs(t0).height + diff;
+    double ax = 0, ay = 0;
+    layer->getAlignmentOffset(ax, ay, t0);
+    EXPECT_NEAR(ay, 80.0 - first.ascender - 0.5 * 100.0 + 0.5 * imageHeight, 1e-9);
+    TXTextLayout::setShouldAutoShrinkTextUsingImageBounds(false);
+    double typographicAy = 0;
+    layer->getAlignmentOffset(ax, typographicAy, t0);
+    EXPECT_NE(typographicAy, ay) << "the typographic lines give another block";
+    // The typographic block: paragraph spacing at the both-margins scale.
+    const double scale = layer->getBothMarginScale(kCMTimeZero);
+    ASSERT_NE(scale, 1.0);
+    double h = 0.0;
+    for (const auto& p : layer->getParagraphStyles())
+        for (const TXLineMetrics& m : p->getLineMetrics())
+            h += m.ascender - m.descender + 6.0 * scale;
+    h -= 6.0 * scale;
+    const TXLineMetrics& top = layer->getParagraphStyles()[0]->getLineMetrics().front();
+    EXPECT_NEAR(typographicAy, 80.0 - top.ascender - 0.5 * 100.0 + 0.5 * h, 1e-9);
+}
+
+TEST_F(TXTextLayoutLayoutTest, TheOneTimeBaselineCorrectionOffsetsTheBaselineOnce)
+{
+    auto layer = makeLayer(u"ab", TXTextLayout::kLayoutParagraph, 200.0);
+    QVChannel& baseline = layer->getStyleList().front()->getBaselineChannel();
+    baseline.setValue(kCMTimeZero, 2.0);
+    layer->setBaselineCorrectionState(1);
+    layout(*layer);
+    const TXLineMetrics& first = layer->getParagraphStyles()[0]->getLineMetrics().front();
+    double ax = 0, ay = 0;
+    layer->getAlignmentOffset(ax, ay, QVRenderState(kCMTimeZero));
+    const double delta = first.ascender - kFontSize;
+    EXPECT_EQ(layer->getBaselineCorrectionState(), 2);
+    EXPECT_NE(delta, 0.0);
+    EXPECT_NEAR(baseline.getValueAsDouble(kCMTimeZero), 2.0 + delta, 1e-9);
+    // Done once: a second offset query changes nothing.
+    layer->getAlignmentOffset(ax, ay, QVRenderState(kCMTimeZero));
+    EXPECT_NEAR(baseline.getValueAsDouble(kCMTimeZero), 2.0 + delta, 1e-9);
 }
 
 } // namespace txtextlayoutlayout_test

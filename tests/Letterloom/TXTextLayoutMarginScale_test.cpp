@@ -11,6 +11,8 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/RenderEngine/QVHostApplicationDelegate.h>
+#include <Talvex/RenderEngine/QVHostApplicationDelegateHandler.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <paramlink/QVChannel.h>
@@ -173,6 +175,41 @@ TEST_F(TXTextLayoutMarginScaleTest, OnlyBothMarginsWithAMarginMethodScale)
             EXPECT_EQ(scaleOf(*layer), 1.0) << "the pass resets the scale";
         }
         EXPECT_FALSE(layer->hasLinkedMarginScale());
+    }
+}
+
+class BisectingHost : public QVHostApplicationDelegate {
+public:
+    std::optional<bool> wantsToUseBinarySearchForScalingToBothMargins() const override { return true; }
+};
+
+TEST_F(TXTextLayoutMarginScaleTest, ABisectingHostSearchesAgainOnlyWhenAParagraphChanged)
+{
+    BisectingHost bisecting;
+    QVHostApplicationDelegateHandler handler(&bisecting);
+    struct Case {
+        const char* name;
+        const QVHostApplicationDelegateHandler* host;
+        bool searchesAfterAMarginMove;
+    };
+    for (const Case& c : {Case{"no host", nullptr, true}, Case{"bisecting host", &handler, false}}) {
+        SCOPED_TRACE(c.name);
+        TXTextLayout::setHostApplicationDelegateHandler(c.host);
+        std::unique_ptr<TXTextLayout> layer = paragraph(60.0, 3);
+        EXPECT_EQ(layer->shouldUseBinarySearchForScalingToBothMargins(), c.host != nullptr);
+        layout(*layer);
+        const double found = scaleOf(*layer);
+        EXPECT_LT(found, 1.0) << "the first pass lays every paragraph out and searches";
+        // A lower bottom margin (the layer made dirty, as an edit of a
+        // channel does) changes no paragraph.
+        layer->getBottomMarginChannel().setValue(kCMTimeZero, -30.0);
+        layer->dirty();
+        layout(*layer);
+        if (c.searchesAfterAMarginMove)
+            EXPECT_LT(scaleOf(*layer), found);
+        else
+            EXPECT_EQ(scaleOf(*layer), found);
+        TXTextLayout::setHostApplicationDelegateHandler(nullptr);
     }
 }
 

@@ -47,6 +47,8 @@
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelUint16.h>
 
+#include <runtime/NotificationCenter.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -675,6 +677,62 @@ TEST_F(TXTextLayoutMaterialsTest, MaterialLayersDroppedOnLayersMoveOnlyWithinThi
     }
     EXPECT_EQ(t.layer->getSequenceChannels().materialLayerSequenceFolder(0, index)->getName(), KWString("Low"));
     EXPECT_EQ(t.sequence->getSequenceChannels().materialLayerSequenceFolder(0, index)->getName(), KWString("Low"));
+}
+
+TEST_F(TXTextLayoutMaterialsTest, AMaterialsRootChannelDeletesItEverywhereButNeverTheLast)
+{
+    TwoStyleLayer t = twoStyleLayer(laidOutLayer(u"abcdef", "NimbusSans-Bold", 72.0));
+    ASSERT_TRUE(t.sequence && t.front && t.back && t.front != t.back);
+    TXSequenceChannels& own = t.layer->getSequenceChannels();
+    TXSequenceChannels& behaviour = t.sequence->getSequenceChannels();
+    std::unique_ptr<QVMaterialBase> added(
+        QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("Added"), QVChannelBase::nextID()));
+    t.layer->addNewMaterial(added.get());
+    const std::size_t materials = t.front->getNumberOfMaterials();
+    ASSERT_GE(materials, 2u);
+    const std::size_t ownFolders = own.getNumberOfMaterialFolders();
+    const std::size_t behaviourFolders = behaviour.getNumberOfMaterialFolders();
+    const std::uint32_t lastID = own.materialSequenceFolder(ownFolders - 1)->getID();
+
+    int posted = 0;
+    auto& center = rt::NotificationCenter::defaultCenter();
+    const auto token =
+        center.addObserver(QVMaterialAddRemoveNotification, nullptr, [&](const rt::Notification&) { ++posted; });
+    // A channel that is no material's goes to the node, which has nothing
+    // to delete for it.
+    QVChannelFolder stray(nullptr, KWString("Stray"), QVChannelBase::nextID());
+    EXPECT_FALSE(t.layer->deleteThis(&stray));
+    EXPECT_EQ(t.front->getNumberOfMaterials(), materials);
+    EXPECT_EQ(posted, 0);
+
+    // The first material's root channel: gone from both styles and both
+    // sequence sets; the entries after it move up.
+    EXPECT_TRUE(t.layer->deleteThis(t.front->getMaterials()[0]->getRootChannel()));
+    EXPECT_EQ(posted, 1) << "the inspector is told";
+    for (const auto& style : {t.front, t.back})
+        EXPECT_EQ(style->getNumberOfMaterials(), materials - 1);
+    EXPECT_EQ(own.getNumberOfMaterialFolders(), ownFolders - 1);
+    EXPECT_EQ(behaviour.getNumberOfMaterialFolders(), behaviourFolders - 1);
+    EXPECT_EQ(own.materialSequenceFolder(ownFolders - 2)->getID(), lastID);
+
+    // Down to one material per style: that one stays.
+    while (t.front->getNumberOfMaterials() > 1)
+        EXPECT_TRUE(t.layer->deleteThis(t.front->getMaterials()[0]->getRootChannel()));
+    const int before = posted;
+    t.layer->deleteThis(t.front->getMaterials()[0]->getRootChannel());
+    EXPECT_EQ(t.front->getNumberOfMaterials(), 1u);
+    EXPECT_EQ(posted, before);
+    center.removeObserver(token);
+
+    // The set-wide helpers: all material entries out, then every material
+    // of a style back in order.
+    RemoveAllMaterialsFromSequenceChannels(own);
+    EXPECT_EQ(own.getNumberOfMaterialFolders(), 0u);
+    EXPECT_EQ(own.getNumberOfFolders(), 6u) << "the six fixed folders stay";
+    AddAllMaterialsToSequenceChannels(t.front, own);
+    ASSERT_EQ(own.getNumberOfMaterialFolders(), t.front->getNumberOfMaterials());
+    EXPECT_EQ(own.materialSequenceFolder(0)->getID(),
+              static_cast<std::uint32_t>(t.front->getMaterials()[0]->sequenceIDChannel().getValueAsInt(kCMTimeZero)));
 }
 
 } // namespace txtextlayoutmaterials_test

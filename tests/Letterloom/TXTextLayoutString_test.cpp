@@ -266,7 +266,7 @@ TEST_F(TXTextLayoutStringTest, ResettingLeavesOneEmptyParagraphAndRun)
     EXPECT_EQ(layer->getStyleList().size(), 1u) << "the removed runs took their styles";
     EXPECT_TRUE(layer->getKernings().empty());
     EXPECT_EQ(layer->getSelectionRange(), (TXSelectionRange{0, 0}));
-    EXPECT_EQ(layer->getPendingScrollTarget(), -1);
+    EXPECT_EQ(layer->getPendingScrollCharOffset(), TXTextLayout::kNoPendingScroll);
 }
 
 } // namespace txtextlayoutstring_test

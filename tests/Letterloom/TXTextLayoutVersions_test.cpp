@@ -175,7 +175,7 @@ TEST_F(TXTextLayoutVersionsTest, GlyphPivotsBaselinesAndFlatteningFollowTheVersi
         TXTextInput& layer = readLayer(text);
         EXPECT_EQ(layer.getLayoutMethod(), c.method);
         EXPECT_EQ(layer.hasLegacyGlyphPivot(), c.pivot);
-        EXPECT_EQ(layer.getLegacyBaselineState(), c.baseline);
+        EXPECT_EQ(layer.getBaselineCorrectionState(), c.baseline);
         const auto& flatten = *dynamic_cast<QVChannel*>(layer.getObjectFolder().getChildWithID(TXTextLayout::kFlattenID));
         EXPECT_EQ(flatten.getValueAsInt(kCMTimeZero) != 0, c.flattened);
         EXPECT_EQ(layer.getKernings().begin()->first, std::atoi(c.version) <= 2 ? 4 : 5);

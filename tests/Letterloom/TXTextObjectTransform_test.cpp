@@ -248,4 +248,118 @@ TEST_F(TXTextObjectTransformTest, BoundsIgnoringTheParagraphBoxAreCachedByTime)
     EXPECT_LT(withCursor.y, without.y);
 }
 
+// The union of the volumes of the glyphs that hold the given characters, at
+// their base positions: what a word or line volume must come to.
+KWBox<double> expectedVolume(TXTextLayout& layer, std::initializer_list<std::uint32_t> chars, bool typographic)
+{
+    KWBox<double> result;
+    for (std::uint32_t c : chars) {
+        std::shared_ptr<TXTextObject> o = layer.cachedTextObjectForCharIndex(c);
+        KWBox<double> box;
+        if (typographic)
+            o->getBoundingTypographicVolume(box, kCMTimeZero);
+        else
+            o->getBoundingImageVolume(box, kCMTimeZero);
+        box.minX += o->basePosition.x;
+        box.maxX += o->basePosition.x;
+        box.minY += o->basePosition.y;
+        box.maxY += o->basePosition.y;
+        if (result.isEmpty()) {
+            result = box;
+        } else if (!box.isEmpty()) {
+            result.minX = std::min(result.minX, box.minX);
+            result.maxX = std::max(result.maxX, box.maxX);
+            result.minY = std::min(result.minY, box.minY);
+            result.maxY = std::max(result.maxY, box.maxY);
+            result.minZ = std::min(result.minZ, box.minZ);
+            result.maxZ = std::max(result.maxZ, box.maxZ);
+        }
+    }
+    return result;
+}
+
+TEST_F(TXTextObjectTransformTest, WordAndLineVolumesUniteTheirVisibleGlyphs)
+{
+    auto layer = makeLayer(u"ab cd\nef", TXTextLayout::kLayoutType);
+    QVRenderState state(kCMTimeZero);
+    layer->doLayout(state);
+    struct Case {
+        const char* name;
+        std::uint32_t index;
+        bool typographic;
+        std::vector<std::uint32_t> chars; // empty: the empty volume
+    };
+    const Case cases[] = {
+        {"first word, typographic", 0, true, {0, 1}},
+        {"first word, image", 1, false, {0, 1}},
+        {"second word from its last letter", 4, true, {3, 4}},
+        {"the space between", 2, true, {}},
+        {"the line feed", 5, false, {}},
+        {"a word of the next paragraph", 7, true, {6, 7}},
+        {"beyond the string", 40, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KWBox<double> got = layer->getWordVolume(c.index, c.typographic);
+        if (c.chars.empty()) {
+            EXPECT_TRUE(got.isEmpty());
+            continue;
+        }
+        KWBox<double> want;
+        if (c.chars.size() == 2)
+            want = expectedVolume(*layer, {c.chars[0], c.chars[1]}, c.typographic);
+        EXPECT_EQ(got, want);
+        EXPECT_FALSE(got.isEmpty());
+    }
+
+    // Line volumes: the paragraph without its space and line feed.
+    EXPECT_EQ(layer->getLineVolume(1, kCMTimeZero, true), expectedVolume(*layer, {0, 1, 3, 4}, true));
+    EXPECT_EQ(layer->getLineVolume(6, kCMTimeZero, false), expectedVolume(*layer, {6, 7}, false));
+    EXPECT_TRUE(layer->getLineVolume(99, kCMTimeZero, true).isEmpty());
+
+    // During a render-graph build the measured volumes stand in; a glyph
+    // without one adds nothing.
+    KWBox<double> box(5, 6, 5, 6, 5, 6);
+    EXPECT_FALSE(layer->getTextObjectTypographicVolumeFromMap(box, 0));
+    EXPECT_EQ(box, KWBox<double>(5, 6, 5, 6, 5, 6)) << "left unchanged without a map";
+    layer->beginGlyphVolumeMaps();
+    EXPECT_TRUE(layer->getTextObjectTypographicVolumeFromMap(box, 0));
+    EXPECT_TRUE(box.isEmpty()) << "an index without an entry gets an empty box";
+    EXPECT_TRUE(layer->getTextObjectVolumeFromMap(box, 3));
+    EXPECT_TRUE(layer->getLineVolume(0, kCMTimeZero, true).isEmpty());
+    layer->endGlyphVolumeMaps();
+    EXPECT_FALSE(layer->getTextObjectVolumeFromMap(box, 3));
+
+    // White space only: no word.
+    auto blank = makeLayer(u"  \t ", TXTextLayout::kLayoutType);
+    blank->doLayout(state);
+    EXPECT_TRUE(blank->getWordVolume(1, true).isEmpty());
+}
+
+TEST_F(TXTextObjectTransformTest, CharacterQueriesFindGlyphAndWord)
+{
+    auto layer = makeLayer(u"ab cd ef", TXTextLayout::kLayoutType);
+    QVRenderState state(kCMTimeZero);
+    layer->doLayout(state);
+    layer->computeWordIndices();
+    struct Case {
+        std::uint32_t index;
+        unsigned word;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 0}, Case{2, 0}, Case{3, 1}, Case{4, 1}, Case{6, 2}, Case{7, 2},
+                          Case{100, 0}}) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(layer->getWordIndex(c.index), c.word);
+    }
+    const auto& objects = layer->getTextObjects();
+    for (std::uint32_t i = 0; i < 8; ++i) {
+        const std::size_t at = layer->getTextObjectIterWithCharOffset(i);
+        ASSERT_LT(at, objects.size());
+        EXPECT_EQ(objects[at]->charIndex, i);
+        EXPECT_EQ(layer->cachedTextObjectForCharIndex(i), objects[at]);
+    }
+    EXPECT_EQ(layer->getTextObjectIterWithCharOffset(8), objects.size());
+    EXPECT_THROW(layer->cachedTextObjectForCharIndex(8), std::out_of_range);
+}
+
 } // namespace txtextobjecttransform_test
