@@ -405,7 +405,7 @@ TEST_F(QVLibraryModuleTest, BehavioursFromTheRegistry)
     // Each entry makes a new behaviour of its factory, owned by the paste
     // entry and carrying the entry's library path; the preview is the base's
     // unless the behaviour's kind has no default movie: then a live one.
-    std::size_t pasted = 0, live = 0;
+    std::size_t pasted = 0;
     for (const auto& category : folder.getDescendants())
         for (const auto& entry : category->getDescendants()) {
             SCOPED_TRACE(entry->getName());
@@ -429,7 +429,6 @@ TEST_F(QVLibraryModuleTest, BehavioursFromTheRegistry)
             else
                 EXPECT_EQ(entry->getPreviewType(), entry->QVLibraryEntry::getPreviewType());
             ++pasted;
-            live += noMovie ? 1 : 0;
         }
     EXPECT_EQ(pasted, listed);
     // An entry without a behaviour factory makes nothing.
