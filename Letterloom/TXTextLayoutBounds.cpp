@@ -266,7 +266,7 @@ KWRect<double> TXTextLayout::getBoundsIgnoringParagraphMargins(const QVRenderSta
     std::erase_if(_boundsCache, [&](const auto& item) { return item.time == key; });
     if (_boundsCache.size() >= 5)
         _boundsCache.erase(_boundsCache.begin());
-    _boundsCache.emplace_back(key, result);
+    _boundsCache.push_back(QVBoundsCacheItem{key, result});
     _cachedBoundsMode = mode;
     return result;
 }
