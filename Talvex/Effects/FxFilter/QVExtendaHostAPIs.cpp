@@ -474,6 +474,17 @@ bool retrieveAs(QVExtendaTemporalImageHandler& handler, Image** out, const FxRen
     return result;
 }
 
+/// A context a host call pushes for itself (outside a render) goes with the
+/// call.
+struct PopUnlessRendering {
+    QVExtendaRenderContextManager& contexts;
+    ~PopUnlessRendering()
+    {
+        if (!contexts.isRendering())
+            contexts.popContext();
+    }
+};
+
 } // namespace
 
 bool QVExtendaTemporalImageHandler::getInputBitmap(FxBitmap** bitmap, const FxRenderInfo& info, FxTime time)
@@ -517,14 +528,7 @@ bool QVExtendaTemporalImageHandler::retrieveInput(FxImage** image, const FxRende
     if (!node)
         return false;
     // A context the call pushes for itself (outside a render) goes with it.
-    struct PopUnlessRendering {
-        QVExtendaRenderContextManager& contexts;
-        ~PopUnlessRendering()
-        {
-            if (!contexts.isRendering())
-                contexts.popContext();
-        }
-    } pop{_threadContextManager};
+    const PopUnlessRendering pop{_threadContextManager};
     // 5. The thread's parameters are copied: what a retrieval sets up for
     // itself (its time, its process control) must not stay in the context
     // for the plug-in's later calls.
@@ -558,14 +562,7 @@ bool QVExtendaTemporalImageHandler::getInputBitmap(FxBitmap** bitmap, const FxRe
         return false;
     // 2.
     const CMTime t = _plugin->getParameterHandler().fxTimeToMediaTime(time);
-    struct PopUnlessRendering {
-        QVExtendaRenderContextManager& contexts;
-        ~PopUnlessRendering()
-        {
-            if (!contexts.isRendering())
-                contexts.popContext();
-        }
-    } pop{_threadContextManager};
+    const PopUnlessRendering pop{_threadContextManager};
     VxAgent* agent = _threadContextManager.getAgent(*_plugin);
     QVRenderParams* params = _threadContextManager.getRenderParams(*_plugin);
     if (!agent || !params)
