@@ -244,6 +244,7 @@ void QVNimbrelViewPainter::draw()
     Rasterine::GL gl;
     if (!graph) {
         _lastOutput = NBRef<NBGLTexture>();
+        _lastOutputHandle = Rasterine::TextureHandle();
         float r = 0, g = 0, b = 0;
         const KWColorSpaceHandle display = _viewer->windowColorSpace();
         const ui::Color c = ContextSpecificAdditions::qvCanvasBackgroundColor();
@@ -265,4 +266,6 @@ void QVNimbrelViewPainter::draw()
     _renderer->SetOption(28, 0);
     _renderer->RenderNode(out);
     _lastOutput = out.texture;
+    // The texture handed out is ours to delete: one a frame, otherwise.
+    _lastOutputHandle = _lastOutput ? RSNimbrel::adoptOutputTexture(*_lastOutput) : Rasterine::TextureHandle();
 }

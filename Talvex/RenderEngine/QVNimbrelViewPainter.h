@@ -6,6 +6,7 @@
 #include <kernwell/KWQuat.h>
 
 #include <nimbrel/core/NBRef.h>
+#include <rasterine/TextureHandle.h>
 
 #include <array>
 
@@ -48,4 +49,6 @@ private:
     QVViewPainterViewer* _viewer;
     NBRef<NBGLRenderer> _renderer;
     NBRef<NBGLTexture> _lastOutput;
+    /// Owns the name of `_lastOutput`, which the renderer hands over.
+    Rasterine::TextureHandle _lastOutputHandle;
 };

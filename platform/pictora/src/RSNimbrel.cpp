@@ -151,6 +151,20 @@ std::shared_ptr<KWBitmap> RSNimbrel::renderNodeToBitmap(NBRenderer* renderer, NB
     return bitmap;
 }
 
+Rasterine::TextureHandle RSNimbrel::adoptOutputTexture(const NBGLTexture& texture)
+{
+    Rasterine::Context* context = static_cast<Rasterine::Context*>(texture.context);
+    Rasterine::TextureHandle handle = Rasterine::TextureHandle::find(texture.name, context);
+    if (handle.isNull()) {
+        Rasterine::TextureDescription desc(texture.target, texture.rect.Width(), texture.rect.Height(),
+                                           static_cast<int>(texture.internalFormat), context);
+        handle = Rasterine::TextureHandle::wrap(texture.name, desc);
+        if (handle.takeOwnershipOfTexture() != 0)
+            return {};
+    }
+    return handle;
+}
+
 Rasterine::TextureHandle RSNimbrel::renderNodeToTexture(NBRenderer* renderer, NBNode* node, NBRect rect,
                                                         KWPixelFormat::ChannelOrder order, int bitDepth)
 {
@@ -171,16 +185,7 @@ Rasterine::TextureHandle RSNimbrel::renderNodeToTexture(NBRenderer* renderer, NB
                 if (gl->RenderNode(out) != 0 || !out.texture)
                     return {};
             }
-            Rasterine::Context* context = static_cast<Rasterine::Context*>(out.texture->context);
-            Rasterine::TextureHandle handle = Rasterine::TextureHandle::find(out.texture->name, context);
-            if (handle.isNull()) {
-                Rasterine::TextureDescription desc(out.texture->target, rect.Width(), rect.Height(),
-                                                   static_cast<int>(out.texture->internalFormat), context);
-                handle = Rasterine::TextureHandle::wrap(out.texture->name, desc);
-                if (handle.takeOwnershipOfTexture() != 0)
-                    return {};
-            }
-            return handle;
+            return adoptOutputTexture(*out.texture);
         }
         // The CPU renderer: float pixels, uploaded into a rectangle texture of
         // the calling thread's context.

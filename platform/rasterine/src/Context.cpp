@@ -45,6 +45,11 @@ struct Registry {
     std::map<EGLContext, Context*> byNative;
     ContextPtr master;
     MasterContextFactory masterFactory;
+    /// Living contexts per share group.
+    std::map<std::uint64_t, int> members;
+    /// Shared objects whose own context is gone, by share group: whichever
+    /// member of the group is next current here deletes them.
+    std::map<std::uint64_t, std::vector<std::pair<ObjectKind, unsigned>>> orphans;
 
     EGLDisplay display = EGL_NO_DISPLAY;
     bool displayTried = false;
@@ -166,6 +171,7 @@ void registerContext(Registry& r, const ContextPtr& context)
     std::lock_guard<std::mutex> guard(r.mutex);
     r.byGeneration[context->generation()] = context;
     r.byNative[static_cast<EGLContext>(context->nativeHandle())] = context.get();
+    ++r.members[context->shareGroup()];
 }
 
 // Saves and restores the thread's current EGL state around short work.
@@ -218,7 +224,14 @@ Context::~Context()
     Registry& r = registry();
     {
         std::lock_guard<std::mutex> guard(r.mutex);
-        r.byGeneration.erase(_impl->generation);
+        if (r.byGeneration.erase(_impl->generation)) {
+            const auto members = r.members.find(_impl->group);
+            if (members != r.members.end() && --members->second <= 0) {
+                // The last of the group: its objects go with it.
+                r.members.erase(members);
+                r.orphans.erase(_impl->group);
+            }
+        }
         const auto it = r.byNative.find(_impl->context);
         if (it != r.byNative.end() && it->second == this)
             r.byNative.erase(it);
@@ -335,9 +348,16 @@ void Context::Impl::runPendingDeletions()
     std::vector<std::pair<ObjectKind, unsigned>> work;
     {
         std::lock_guard<std::mutex> guard(pendingMutex);
-        if (pending.empty())
-            return;
         work.swap(pending);
+    }
+    {
+        Registry& r = registry();
+        std::lock_guard<std::mutex> guard(r.mutex);
+        const auto it = r.orphans.find(group);
+        if (it != r.orphans.end()) {
+            work.insert(work.end(), it->second.begin(), it->second.end());
+            r.orphans.erase(it);
+        }
     }
     for (const auto& [kind, name] : work)
         deleteGLObjectNow(kind, name);
@@ -379,9 +399,6 @@ void releaseGLObject(std::uint64_t generation, std::uint64_t group, ObjectKind k
     if (name == 0)
         return;
     ContextPtr target;
-    // Contexts looked at and passed over are let go after the registry's
-    // lock: the last reference to one ends it, and its end takes that lock.
-    std::vector<ContextPtr> passedOver;
     // A context of the group current here deletes at once.
     Context* current = currentContext();
     const bool currentFits = current && (current->generation() == generation
@@ -399,22 +416,13 @@ void releaseGLObject(std::uint64_t generation, std::uint64_t group, ObjectKind k
             if (it != r.byGeneration.end())
                 target = it->second.lock();
         }
-        if (!target && group != 0 && shareable(kind)) {
+        if (!target && group != 0 && shareable(kind) && r.members.count(group)) {
             // The owner is gone but the object lives on in its share group:
-            // any living member of the group can delete it.
-            if (r.master && r.master->shareGroup() == group) {
-                target = r.master;
-            } else {
-                for (const auto& [gen, weak] : r.byGeneration) {
-                    ContextPtr candidate = weak.lock();
-                    if (candidate && candidate->shareGroup() == group) {
-                        target = std::move(candidate);
-                        break;
-                    }
-                    if (candidate)
-                        passedOver.push_back(std::move(candidate));
-                }
-            }
+            // the member of the group that is next current here deletes it
+            // (a context that is never made current, such as a toolkit's
+            // share context, would keep it for good).
+            r.orphans[group].emplace_back(kind, name);
+            return;
         }
     }
     if (target)
@@ -480,7 +488,7 @@ ContextPtr makeSharedContext()
     return makeContext(master.get());
 }
 
-ContextPtr adoptNativeContext(void* eglDisplay, void* eglContext, bool takeOwnership)
+ContextPtr adoptNativeContext(void* eglDisplay, void* eglContext, bool takeOwnership, const Context* sharesWith)
 {
     Registry& r = registry();
     {
@@ -498,7 +506,12 @@ ContextPtr adoptNativeContext(void* eglDisplay, void* eglContext, bool takeOwner
     impl->context = static_cast<EGLContext>(eglContext);
     impl->owned = takeOwnership;
     impl->generation = gNextGeneration.fetch_add(1, std::memory_order_relaxed);
-    impl->group = impl->generation;
+    if (sharesWith) {
+        impl->share = findContextByGeneration(sharesWith->generation());
+        impl->group = sharesWith->impl()->group;
+    } else {
+        impl->group = impl->generation;
+    }
     ContextPtr context = ContextFactory::make(std::move(impl));
     registerContext(r, context);
     return context;

@@ -839,7 +839,15 @@ protected:
             auto* egl = context()->nativeInterface<QNativeInterface::QEGLContext>();
             if (!egl)
                 throw KWException("a GL view's context is not an EGL context");
-            _adopted = Rasterine::adoptNativeContext(egl->display(), egl->nativeContext(), false);
+            // The toolkit's contexts share with its share context, which the
+            // layer knows: what a view makes (pages, pooled textures) stays
+            // in that group when the view goes, to be reused or deleted.
+            Rasterine::Context* group = nullptr;
+            QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+            if (shared && QOpenGLContext::areSharing(context(), shared))
+                if (auto* sharedEgl = shared->nativeInterface<QNativeInterface::QEGLContext>())
+                    group = Rasterine::findContext(sharedEgl->nativeContext());
+            _adopted = Rasterine::adoptNativeContext(egl->display(), egl->nativeContext(), false, group);
         });
     }
     void paintGL() override

@@ -113,6 +113,37 @@ TEST_F(QVNimbrelViewPainterGL, WithoutAFrameOnlyTheBackgroundIsCleared)
     EXPECT_EQ(pixel[3], 1.0f);
 }
 
+TEST_F(QVNimbrelViewPainterGL, EachDrawLetsGoOfTheTextureTheDrawBeforeHandedOut)
+{
+    // The renderer hands the painter a texture a draw; a canvas that drew
+    // for long would otherwise hold one a frame.
+    Rasterine::GL gl;
+    QVDocument document(false);
+    FakeViewer viewer;
+    viewer.document = &document;
+    viewer.bitmap = std::make_shared<KWBitmap>(8, 8, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB());
+    std::vector<unsigned> names;
+    {
+        QVNimbrelViewPainter painter(&viewer);
+        for (int frame = 0; frame < 3; ++frame) {
+            painter.draw();
+            ASSERT_TRUE(painter.lastOutput()) << "frame " << frame;
+            names.push_back(painter.lastOutput()->name);
+            EXPECT_TRUE(gl.isTexture(names.back())) << "frame " << frame;
+            for (std::size_t before = 0; before + 1 < names.size(); ++before) {
+                if (names[before] != names.back()) {
+                    EXPECT_FALSE(gl.isTexture(names[before])) << "frame " << frame << " keeps frame " << before;
+                }
+            }
+        }
+        // A draw without a frame lets go of the last one too.
+        viewer.bitmap.reset();
+        painter.draw();
+        EXPECT_FALSE(painter.lastOutput());
+        EXPECT_FALSE(gl.isTexture(names.back()));
+    }
+}
+
 TEST(QVNimbrelViewPainter, PlacementTakesWholePixelsWhereTheScaleAllows)
 {
     struct Case {

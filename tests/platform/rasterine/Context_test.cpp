@@ -11,6 +11,8 @@
 
 #include <kernwell/KWException.h>
 
+#include <epoxy/egl.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -230,6 +232,67 @@ TEST_F(ContextTest, ASharedObjectOutlivingItsContextIsDeletedInItsGroup)
     EXPECT_TRUE(gl.isTexture(name)) << "the texture outlives its context in the share group";
     texture = Rasterine::TextureHandle();
     EXPECT_FALSE(gl.isTexture(name)) << "released on a living member of its group";
+}
+
+TEST_F(ContextTest, ASharedObjectLetGoWithNoContextCurrentIsDeletedByTheNextMemberCurrent)
+{
+    // Released on a thread with no context current, after its own context
+    // went: the group's master context may never be current again, so the
+    // member of the group current next deletes it (this test's context).
+    Rasterine::TextureHandle texture;
+    {
+        Rasterine::ContextPtr shortLived = Rasterine::makeSharedContext();
+        Rasterine::CurrentContextSentry sentry(shortLived.get());
+        Rasterine::GL gl;
+        texture = Rasterine::TextureHandle::create(gl, {kTexture2D, 4, 4, kRGBA8});
+    }
+    const unsigned name = texture.getName();
+    std::thread([&] { texture = Rasterine::TextureHandle(); }).join();
+    Rasterine::Context* master = Rasterine::masterContext();
+    ASSERT_NE(master, nullptr);
+    EXPECT_EQ(master->pendingDeletions(), 0u) << "left for the master context, which nothing makes current";
+    Rasterine::GL gl;
+    EXPECT_FALSE(gl.isTexture(name)) << "the member current here deleted it";
+}
+
+TEST_F(ContextTest, AnAdoptedContextJoinsTheGroupOfTheContextItSharesWith)
+{
+    Rasterine::Context* master = Rasterine::masterContext();
+    ASSERT_NE(master, nullptr);
+    EGLDisplay display = eglGetCurrentDisplay();
+    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5,
+                                 EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
+    struct Case {
+        const char* what;
+        bool told;
+    };
+    for (const Case& c : {Case{"told whom it shares with", true}, Case{"told nothing", false}}) {
+        EGLContext native = eglCreateContext(display, EGL_NO_CONFIG_KHR, master->nativeHandle(), attributes);
+        ASSERT_NE(native, EGL_NO_CONTEXT) << c.what;
+        unsigned name = 0;
+        {
+            Rasterine::ContextPtr adopted =
+                Rasterine::adoptNativeContext(display, native, false, c.told ? master : nullptr);
+            EXPECT_EQ(adopted->shareGroup() == master->shareGroup(), c.told) << c.what;
+            Rasterine::TextureHandle texture;
+            {
+                Rasterine::CurrentContextSentry sentry(adopted.get());
+                Rasterine::GL gl;
+                texture = Rasterine::TextureHandle::create(gl, {kTexture2D, 4, 4, kRGBA8});
+                name = texture.getName();
+            }
+            adopted.reset();
+            // The object lives on in the EGL share group of the toolkit's
+            // context; only a context known to share can delete it.
+            texture = Rasterine::TextureHandle();
+        }
+        eglDestroyContext(display, native);
+        Rasterine::GL gl;
+        ASSERT_TRUE(context().makeCurrent());
+        EXPECT_EQ(gl.isTexture(name), !c.told) << c.what;
+        if (!c.told)
+            gl.deleteTextures(1, &name);
+    }
 }
 
 TEST_F(ContextTest, AnUnsharedObjectOutlivingItsContextIsDroppedSafely)

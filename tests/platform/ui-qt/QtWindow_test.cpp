@@ -15,6 +15,7 @@
 #include <rasterine/Context.h>
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
+#include <rasterine/TextureHandle.h>
 #include <runtime/ManualLoop.h>
 
 #include <QtGui/QCursor>
@@ -405,6 +406,63 @@ TEST_F(QtWindowTest, AGLViewDrawsATextureMadeOnARenderWorkersContext)
     EXPECT_EQ(rgb(110, 50), (std::array<int, 3>{0, 0, 0}));      // right half: the clear colour
     EXPECT_EQ(rgb(5, 5), (std::array<int, 3>{38, 38, 38}));      // outside the view: the window
     EXPECT_NE(view->framebuffer(), 0u);
+}
+
+// A GL view that makes a texture of its own in its first draw and notes
+// the share group of the context it draws in.
+struct MakingView : GLView {
+    using GLView::GLView;
+    Rasterine::TextureHandle made;
+    std::uint64_t group = 0;
+    void drawGL() override
+    {
+        Rasterine::GL gl;
+        if (const Rasterine::Context* current = Rasterine::currentContext())
+            group = current->shareGroup();
+        if (made.isNull())
+            made = Rasterine::TextureHandle::create(gl, {GLe::kTexture2D, 64, 64, GLe::kRGBA8});
+        gl.clearColor(0, 0, 0, 1);
+        gl.clear(GLe::kColorBufferBit);
+    }
+};
+
+// Whether a render worker's context sees the texture name.
+bool workerSeesTexture(unsigned name)
+{
+    bool seen = false;
+    std::thread([&] {
+        Rasterine::PerThreadContextSentry current;
+        Rasterine::GL gl;
+        seen = gl.isTexture(name) != 0;
+    }).join();
+    return seen;
+}
+
+TEST_F(QtWindowTest, WhatAGLViewMadeOutlivesItsWindowInTheToolkitsShareGroupAndIsDeletedThere)
+{
+    Rasterine::TextureHandle kept;
+    std::uint64_t group = 0;
+    {
+        Application app(*backend, loop);
+        Window w(app, Rect(0, 0, 160, 100));
+        auto view = std::make_shared<MakingView>(Rect(20, 10, 120, 80));
+        w.contentView()->addSubview(view);
+        w.show();
+        ASSERT_TRUE(qt::waitUntilDrawn(w)) << "the GL view never drew";
+        ASSERT_FALSE(view->made.isNull());
+        kept = view->made;
+        group = view->group;
+        view->made = Rasterine::TextureHandle();
+    }
+    const Rasterine::Context* master = Rasterine::masterContext();
+    ASSERT_NE(master, nullptr);
+    EXPECT_EQ(group, master->shareGroup()) << "the view's context is not known to share with the toolkit's";
+    const unsigned name = kept.getName();
+    ASSERT_TRUE(workerSeesTexture(name)) << "the texture went with the window's context";
+    // Let go with the window's context gone: a member of the group deletes it
+    // (before, it stayed in the share group for good).
+    kept = Rasterine::TextureHandle();
+    EXPECT_FALSE(workerSeesTexture(name));
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 #include <memory>
 #include <mutex>
 
+struct NBGLTexture;
+
 class KWBitmap;
 class KWColorSpaceHandle;
 class NBCPURenderer;
@@ -72,6 +74,11 @@ public:
     /// renderer renders into it; the CPU renderer renders a bitmap that is
     /// uploaded into a rectangle texture of the calling thread's context.
     /// Empty on failure.
+    /// The handle of a texture a GL render handed out (`kNBBufferGLTexture`):
+    /// the page's own handle when it is one of the renderer's pooled pages,
+    /// else a handle that owns the name and deletes it when let go. Null
+    /// when the name cannot be owned.
+    static Rasterine::TextureHandle adoptOutputTexture(const NBGLTexture& texture);
     static Rasterine::TextureHandle renderNodeToTexture(NBRenderer* renderer, NBNode* node, NBRect rect,
                                                         KWPixelFormat::ChannelOrder order, int bitDepth = 32);
     template <class Technology>

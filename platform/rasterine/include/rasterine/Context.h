@@ -93,8 +93,12 @@ RS_EXPORT ContextPtr makeSharedContext();
 /// context, say) on the given EGL display. The display becomes the layer's
 /// display when the layer has none yet; a context of another display is
 /// refused with KWIllegalArgumentException. With takeOwnership the context
-/// is destroyed with its last ContextPtr.
-RS_EXPORT ContextPtr adoptNativeContext(void* eglDisplay, void* eglContext, bool takeOwnership);
+/// is destroyed with its last ContextPtr. A context made sharing objects
+/// with another one this layer knows is adopted into that one's share group
+/// (sharesWith): objects it made then outlive it, are reused and are deleted
+/// by the group's other members.
+RS_EXPORT ContextPtr adoptNativeContext(void* eglDisplay, void* eglContext, bool takeOwnership,
+                                        const Context* sharesWith = nullptr);
 
 /// The calling thread's current context, or null. A context made current
 /// directly through EGL is found when this layer knows it.
