@@ -684,6 +684,12 @@ QVCompassOverlay::~QVCompassOverlay()
         v->removeToolTip(_toolTip);
 }
 
+void QVCompassOverlay::clearGLContext()
+{
+    _buffers.reset();
+    _textureFilled = false;
+}
+
 bool QVCompassOverlay::prepareBuffers(Rasterine::GL& gl)
 {
     if (!gl.context() || _textureSize < 2)

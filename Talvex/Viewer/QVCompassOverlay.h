@@ -74,6 +74,7 @@ public:
     bool oscFlagsChanged(const ui::Event& e) override;
     std::string getCursorWithEvent(const ui::Event& e) override;
     void setDisplayOffsetX(double x, double y) override;
+    void clearGLContext() override;
 
     /// Follows the backing scale: texture side 512 s and the outline widths.
     void setupDrawingBuffer(float backingScale);

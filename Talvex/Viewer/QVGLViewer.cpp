@@ -190,6 +190,13 @@ void QVGLViewer::prepareGL()
     setVSync();
 }
 
+void QVGLViewer::clearGLContext()
+{
+    _painter.reset();
+    for (QVOverlay* overlay : overlays())
+        overlay->clearGLContext();
+}
+
 void QVGLViewer::initOpenGL()
 {
     Rasterine::GL gl;

@@ -95,6 +95,9 @@ public:
     void viewDidMoveToWindow() override;
     void viewWillMoveToWindow(ui::Window* newWindow) override;
     void prepareGL() override;
+    /// The view's context goes: the painter and the overlays let go of
+    /// the GL objects they keep there.
+    void clearGLContext() override;
     void reshape(int pixelWidth, int pixelHeight) override;
     /// Draws one frame: the rendered image, then tools, controls and the
     /// pane border.

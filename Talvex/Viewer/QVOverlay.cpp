@@ -20,6 +20,8 @@ void QVOverlay::didActivate() {}
 void QVOverlay::willDeactivate() {}
 void QVOverlay::enable(int, void*, void*) {}
 void QVOverlay::disable() {}
+void QVOverlay::clearGLContext() {}
+
 bool QVOverlay::anythingExposed() const { return false; }
 
 QVDefaultOverlay::~QVDefaultOverlay() = default;

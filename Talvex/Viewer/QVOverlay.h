@@ -56,6 +56,11 @@ public:
     /// Whether expose shows objects now: the expose overlay answers; every
     /// other overlay shows none.
     virtual bool anythingExposed() const;
+
+    /// The canvas's GL context is about to go, current now: an overlay
+    /// that keeps GL objects between draws deletes them (it makes them
+    /// again in the next context it draws in). The base keeps none.
+    virtual void clearGLContext();
 };
 
 /// An overlay with nothing of its own.

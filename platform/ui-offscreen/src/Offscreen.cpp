@@ -77,7 +77,7 @@ private:
 /// draws nothing.
 class OffscreenGLViewPeer final : public GLViewPeer {
 public:
-    OffscreenGLViewPeer()
+    explicit OffscreenGLViewPeer(GLView& view) : _view(view)
     {
         if (Rasterine::contextsAvailable())
             _context = Rasterine::makeSharedContext();
@@ -85,6 +85,8 @@ public:
     ~OffscreenGLViewPeer() override
     {
         if (_context && _context->makeCurrent()) {
+            // The view lets go of what it keeps in the context first.
+            _view.contextWillGo();
             _framebuffer.reset();
             _texture = Rasterine::TextureHandle();
             Rasterine::Context::clearCurrent();
@@ -128,6 +130,7 @@ public:
     }
 
 private:
+    GLView& _view;
     Rasterine::ContextPtr _context;
     Rasterine::TextureHandle _texture;
     std::unique_ptr<Rasterine::Framebuffer> _framebuffer;
@@ -194,7 +197,7 @@ std::unique_ptr<WindowPeer> Backend::makeWindowPeer(Window& window)
     return std::make_unique<OffscreenWindowPeer>(window, _scale);
 }
 
-std::unique_ptr<GLViewPeer> Backend::makeGLViewPeer(GLView&) { return std::make_unique<OffscreenGLViewPeer>(); }
+std::unique_ptr<GLViewPeer> Backend::makeGLViewPeer(GLView& view) { return std::make_unique<OffscreenGLViewPeer>(view); }
 
 const PeerState& peerState(const Window& window)
 {

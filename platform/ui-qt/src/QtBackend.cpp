@@ -823,6 +823,16 @@ private:
 class GLWidget final : public QOpenGLWidget {
 public:
     GLWidget(GLView& view, QWidget* parent) : QOpenGLWidget(parent), _view(view) { place(); }
+    ~GLWidget() override
+    {
+        // The context goes with the widget (the window's widget deletes its
+        // children when it closes): the view lets go of what it keeps there.
+        if (!context())
+            return;
+        makeCurrent();
+        dispatchGuarded([&] { _view.contextWillGo(); });
+        doneCurrent();
+    }
     void place()
     {
         const Rect r = _view.convertRectToWindow(_view.bounds());

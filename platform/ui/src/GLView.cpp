@@ -8,7 +8,21 @@ namespace ui {
 
 GLView::GLView(const Rect& frame) : View(frame) {}
 
-GLView::~GLView() = default;
+GLView::~GLView()
+{
+    // The peer's context goes with it; the subclass is gone already.
+    _destroying = true;
+    _peer.reset();
+}
+
+void GLView::contextWillGo()
+{
+    if (_destroying)
+        return;
+    if (_prepared)
+        clearGLContext();
+    _prepared = false;
+}
 
 void GLView::reshape(int w, int h)
 {

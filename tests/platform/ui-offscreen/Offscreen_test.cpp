@@ -2,11 +2,18 @@
 #include <ui-offscreen/Offscreen.h>
 
 #include <ui/Application.h>
+#include <ui/GLView.h>
 #include <ui/Menu.h>
 #include <ui/View.h>
 #include <ui/Window.h>
 
 #include <runtime/ManualLoop.h>
+
+#include <rasterine/Context.h>
+#include <rasterine/Framebuffer.h>
+#include <rasterine/GL.h>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +31,66 @@ protected:
     rt::ManualLoop loop;
     offscreen::Backend backend;
 };
+
+// A GL view that keeps a framebuffer between draws, as a canvas overlay
+// does, and lets go of it when its context goes.
+struct KeepingView : GLView {
+    using GLView::GLView;
+    int prepared = 0;
+    int cleared = 0;
+    bool currentWhenCleared = false;
+    bool framebufferWhenCleared = false;
+    unsigned name = 0;
+    std::unique_ptr<Rasterine::Framebuffer> kept;
+    void prepareGL() override { ++prepared; }
+    void drawGL() override
+    {
+        Rasterine::GL gl;
+        if (!kept) {
+            kept = std::make_unique<Rasterine::Framebuffer>(gl);
+            kept->bind(gl); // a generated name becomes a framebuffer when bound
+            gl.bindFramebuffer(0x8D40, framebuffer());
+            name = kept->name();
+        }
+    }
+    void clearGLContext() override
+    {
+        ++cleared;
+        currentWhenCleared = Rasterine::currentContext() != nullptr;
+        Rasterine::GL gl;
+        framebufferWhenCleared = gl.isFramebuffer(name) != 0;
+        kept.reset();
+    }
+};
+
+TEST_F(OffscreenTest, AGLViewLeavingItsWindowLetsGoOfWhatItKeptInItsContextAndPreparesAgainInTheNext)
+{
+    Application app(backend, loop);
+    Window first(app, Rect(0, 0, 40, 40));
+    Window second(app, Rect(0, 0, 40, 40));
+    auto view = std::make_shared<KeepingView>(Rect(0, 0, 20, 20));
+    first.contentView()->addSubview(view);
+    offscreen::renderToImage(first);
+    ASSERT_EQ(view->prepared, 1);
+    ASSERT_NE(view->name, 0u);
+    EXPECT_EQ(view->cleared, 0);
+
+    view->removeFromSuperview();
+    EXPECT_EQ(view->cleared, 1);
+    EXPECT_TRUE(view->currentWhenCleared) << "the view's context was not current";
+    EXPECT_TRUE(view->framebufferWhenCleared) << "the framebuffer was gone before the view could delete it";
+    EXPECT_FALSE(view->kept);
+
+    second.contentView()->addSubview(view);
+    offscreen::renderToImage(second);
+    EXPECT_EQ(view->prepared, 2) << "the new context was not prepared";
+    EXPECT_TRUE(view->kept);
+    // A view that never drew has nothing to let go of.
+    auto idle = std::make_shared<KeepingView>(Rect(0, 0, 20, 20));
+    first.contentView()->addSubview(idle);
+    idle->removeFromSuperview();
+    EXPECT_EQ(idle->cleared, 0);
+}
 
 TEST_F(OffscreenTest, AdvancingTheClockRunsWhatFallsDueAndDrawsWhatItDirtied)
 {

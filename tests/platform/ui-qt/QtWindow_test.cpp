@@ -14,6 +14,7 @@
 
 #include <rasterine/Context.h>
 #include <rasterine/GL.h>
+#include <rasterine/Framebuffer.h>
 #include <rasterine/GLConstants.h>
 #include <rasterine/TextureHandle.h>
 #include <runtime/ManualLoop.h>
@@ -436,6 +437,55 @@ bool workerSeesTexture(unsigned name)
         seen = gl.isTexture(name) != 0;
     }).join();
     return seen;
+}
+
+// A GL view keeping a framebuffer between draws (as the canvas's compass
+// does), which it deletes when told its context goes.
+struct FramebufferKeepingView : GLView {
+    using GLView::GLView;
+    std::unique_ptr<Rasterine::Framebuffer> keptFramebuffer;
+    unsigned kept = 0;
+    int cleared = 0;
+    bool keptWhenCleared = false;
+    void drawGL() override
+    {
+        Rasterine::GL gl;
+        if (!kept) {
+            keptFramebuffer = std::make_unique<Rasterine::Framebuffer>(gl);
+            keptFramebuffer->bind(gl); // a generated name becomes a framebuffer when bound
+            gl.bindFramebuffer(GLe::kFramebuffer, framebuffer());
+            kept = keptFramebuffer->name();
+        }
+        gl.clearColor(0, 0, 0, 1);
+        gl.clear(GLe::kColorBufferBit);
+    }
+    void clearGLContext() override
+    {
+        ++cleared;
+        Rasterine::GL gl;
+        keptWhenCleared = gl.isFramebuffer(kept) != 0;
+        keptFramebuffer.reset();
+        kept = 0;
+    }
+};
+
+TEST_F(QtWindowTest, AClosingWindowLetsItsGLViewDeleteWhatItKeptInTheContextFirst)
+{
+    auto view = std::make_shared<FramebufferKeepingView>(Rect(20, 10, 120, 80));
+    {
+        Application app(*backend, loop);
+        Window w(app, Rect(0, 0, 160, 100));
+        w.contentView()->addSubview(view);
+        w.show();
+        ASSERT_TRUE(qt::waitUntilDrawn(w)) << "the GL view never drew";
+        ASSERT_NE(view->kept, 0u);
+        EXPECT_EQ(view->cleared, 0);
+    }
+    // The view outlives its window here: the window's widget took the view's
+    // context with it, after the view let go of its framebuffer there.
+    EXPECT_EQ(view->cleared, 1);
+    EXPECT_TRUE(view->keptWhenCleared) << "the view's context was not current, or its framebuffer was gone";
+    EXPECT_EQ(view->kept, 0u);
 }
 
 TEST_F(QtWindowTest, WhatAGLViewMadeOutlivesItsWindowInTheToolkitsShareGroupAndIsDeletedThere)

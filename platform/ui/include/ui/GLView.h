@@ -24,6 +24,13 @@ public:
     virtual void reshape(int pixelWidth, int pixelHeight);
     /// Draws into the bound framebuffer (framebuffer() gives its name).
     virtual void drawGL() {}
+    /// The view's context is about to go (its window closes, or the view
+    /// leaves it) while the view stays: called with the context current, so
+    /// that the view deletes the GL objects it keeps between draws there.
+    /// Objects that only one context knows (framebuffers) would otherwise
+    /// outlive it with what they hold. A view in another window prepares
+    /// again. Not called while the view itself is being destroyed.
+    virtual void clearGLContext() {}
 
     /// Makes the view's context current; false when the view has none yet.
     bool makeCurrent();
@@ -38,6 +45,9 @@ public:
     /// framebuffer bound: prepares once, reshapes on a new size, draws.
     void renderFrame(int pixelWidth, int pixelHeight);
     GLViewPeer* peer() const { return _peer.get(); }
+    /// Called by the back-end, with the context current, before the view's
+    /// context goes: the view prepares again in the next one.
+    void contextWillGo();
 
     /// Makes the view's context current while it lives and leaves the
     /// thread without a current context after.
@@ -59,6 +69,7 @@ public:
 private:
     std::unique_ptr<GLViewPeer> _peer;
     bool _prepared = false;
+    bool _destroying = false;
     int _pixelWidth = 0;
     int _pixelHeight = 0;
     int _swapInterval = 1;
