@@ -10,7 +10,7 @@
 #include <mutex>
 
 class KWImage;
-class QVListModule;
+class QVListController;
 
 /// A thumbnail request's own data, carried by its builder job and handed
 /// back with the result: which list and row, at which time, and the image
@@ -20,8 +20,8 @@ public:
     QVListImageCompletion();
     ~QVListImageCompletion();
 
-    QVListModule* listController() const { return _listController.load(); }
-    void setListController(QVListModule* list) { _listController.store(list); }
+    QVListController* listController() const { return _listController.load(); }
+    void setListController(QVListController* list) { _listController.store(list); }
     std::uint32_t renderNodeID = 0;
     CMTime time() const;
     void setTime(const CMTime& time);
@@ -29,7 +29,7 @@ public:
     std::shared_ptr<KWImage> imageRef;
 
 private:
-    std::atomic<QVListModule*> _listController{nullptr};
+    std::atomic<QVListController*> _listController{nullptr};
     mutable std::mutex _timeLock;
     CMTime _time = kCMTimeZero;
 };

@@ -5,7 +5,7 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/QVListImageCompletion.h>
-#include <Talvex/RenderEngine/QVListModule.h>
+#include <Talvex/RenderEngine/QVListController.h>
 #include <Talvex/RenderEngine/QVNBBuilderJob.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -41,9 +41,9 @@ QVEncodedImage displayable(const std::shared_ptr<KWBitmap>& bitmap)
 
 } // namespace
 
-QVListModule::~QVListModule() = default;
+QVListController::~QVListController() = default;
 
-QVListNodeRenderer::QVListNodeRenderer(QVListModule* list) : _list(list) {}
+QVListNodeRenderer::QVListNodeRenderer(QVListController* list) : _list(list) {}
 
 QVListNodeRenderer::~QVListNodeRenderer() = default;
 
@@ -185,6 +185,6 @@ void QVListNodeRenderer::imageReady(QVListImageCompletion& completion)
     _processing = false;
     if (_image)
         _image->width = completion.pixelAspectRatio * _image->pixelWidth;
-    if (QVListModule* list = completion.listController())
+    if (QVListController* list = completion.listController())
         list->imageReady(completion.renderNodeID);
 }

@@ -13,7 +13,7 @@
 #include <optional>
 
 class QVListImageCompletion;
-class QVListModule;
+class QVListController;
 class QVScene;
 class QVSceneNode;
 
@@ -31,7 +31,7 @@ class QVSceneNode;
 /// is passed to the main thread with its completion.
 class QV_EXPORT QVListNodeRenderer : public QVRenderClient {
 public:
-    explicit QVListNodeRenderer(QVListModule* list);
+    explicit QVListNodeRenderer(QVListController* list);
     ~QVListNodeRenderer() override;
 
     /// The row's picture (null for none) for the node at the time; the
@@ -65,7 +65,7 @@ public:
     static Size thumbnailSize(double w, double h, double e);
 
 private:
-    QVListModule* _list;
+    QVListController* _list;
     std::unique_ptr<QVEncodedImage> _image;
     bool _outOfDate = true;
     bool _processing = false;

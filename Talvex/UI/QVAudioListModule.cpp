@@ -138,14 +138,14 @@ void QVAudioListModule::ArrayController::removeObject(const Row& row)
     setSelectionIndexes(indexes);
 }
 
-void QVAudioListModule::ArrayController::setFilterText(const std::string& text)
+void QVAudioListModule::ArrayController::setFilterPredicate(const std::string& text)
 {
-    if (text == _filter)
+    if (text == _filterPredicate)
         return;
     std::vector<Row> selected;
     for (std::size_t i : _selection)
         selected.push_back(_arranged[i]);
-    _filter = text;
+    _filterPredicate = text;
     rearrange();
     std::set<std::size_t> indexes;
     for (const Row& r : selected) {
@@ -161,8 +161,8 @@ void QVAudioListModule::ArrayController::rearrange()
     _arranged.clear();
     for (const Row& row : _content) {
         // The drop placeholder has no name and always shows.
-        if (_filter.empty() || row->classID() == QVAudioNodeWrapper::kPlaceholder ||
-            TSStringFold::contains(row->name(), _filter, true, true))
+        if (_filterPredicate.empty() || row->classID() == QVAudioNodeWrapper::kPlaceholder ||
+            TSStringFold::contains(row->name(), _filterPredicate, true, true))
             _arranged.push_back(row);
     }
     std::set<std::size_t> kept;
@@ -219,14 +219,14 @@ std::shared_ptr<ui::View> QVAudioListModule::makeView()
     view->addSubview(_collectionView);
     view->addSubview(_masterContainerView);
     _contents = std::make_unique<QVListContentsViews>(*view, false);
-    _contents->searchField->setStringValue(_contentArrayController.filterText());
+    _contents->searchField->setStringValue(_contentArrayController.filterPredicate());
     _contents->searchField->action = [this](WGSearchField& field) {
-        _contentArrayController.setFilterText(field.stringValue());
+        _contentArrayController.setFilterPredicate(field.stringValue());
     };
     _contents->searchBarChanged = [this] { layoutSections(); };
     // The row-size controls have no use in the audio list: they only take
     // the press back.
-    for (WGSegmentedControl* end : {_contents->zoomMinButton.get(), _contents->zoomMaxButton.get()})
+    for (WGSegmentedControl* end : {_contents->smallZoomImage.get(), _contents->largeZoomImage.get()})
         end->setAction([](WGSegmentedControl& c) { c.setSelected(false, 0); });
     _collectionView->setController(&_contentArrayController);
     _masterCollectionView->setController(&_masterContentArrayController);
@@ -303,7 +303,7 @@ std::vector<QVAudioListModule::Row> QVAudioListModule::tracksAtIndexes(const std
     return rows;
 }
 
-void QVAudioListModule::insertObjectInTracksAtIndex(Row row, std::size_t index)
+void QVAudioListModule::insertObject(Row row, std::size_t index)
 {
     if (!row || index > _tracksArray.size())
         return;
@@ -311,7 +311,7 @@ void QVAudioListModule::insertObjectInTracksAtIndex(Row row, std::size_t index)
     tracksArrayChanged();
 }
 
-void QVAudioListModule::insertTracksAtIndexes(const std::vector<Row>& rows, const std::set<std::size_t>& indexes)
+void QVAudioListModule::insertTracks(const std::vector<Row>& rows, const std::set<std::size_t>& indexes)
 {
     auto row = rows.begin();
     bool changed = false;
@@ -384,9 +384,9 @@ void QVAudioListModule::updateKeyFramedChannels()
             row->didChangeValueForKey("time");
 }
 
-void QVAudioListModule::setSearchString(const std::string& text)
+void QVAudioListModule::setFilterPredicate(const std::string& text)
 {
-    _contentArrayController.setFilterText(text);
+    _contentArrayController.setFilterPredicate(text);
     if (_contents)
         _contents->searchField->setStringValue(text);
 }

@@ -64,8 +64,8 @@ public:
         void setSelectsInsertedObjects(bool on) { _selectsInserted = on; }
 
         /// "name contains[cd] text": an empty text shows every row.
-        const std::string& filterText() const { return _filter; }
-        void setFilterText(const std::string& text);
+        const std::string& filterPredicate() const { return _filterPredicate; }
+        void setFilterPredicate(const std::string& text);
         const std::vector<Row>& arrangedObjects() const { return _arranged; }
 
         const std::set<std::size_t>& selectionIndexes() const { return _selection; }
@@ -81,7 +81,7 @@ public:
         std::vector<Row> _content;
         std::vector<Row> _arranged;
         std::set<std::size_t> _selection;
-        std::string _filter;
+        std::string _filterPredicate;
         bool _selectsInserted = true;
         SelectionObserver _observer;
         std::function<void()> _arrangedObserver;
@@ -157,9 +157,10 @@ public:
     std::size_t countOfTracks() const { return _tracksArray.size(); }
     Row objectInTracksAtIndex(std::size_t index) const;
     std::vector<Row> tracksAtIndexes(const std::set<std::size_t>& indexes) const;
-    void insertObjectInTracksAtIndex(Row row, std::size_t index);
+    /// Puts row into the tracks at index.
+    void insertObject(Row row, std::size_t inTracksAtIndex);
     /// Each row goes to its index of the grown list, lowest index first.
-    void insertTracksAtIndexes(const std::vector<Row>& rows, const std::set<std::size_t>& indexes);
+    void insertTracks(const std::vector<Row>& rows, const std::set<std::size_t>& indexes);
     void removeObjectFromTracksAtIndex(std::size_t index);
     void removeTracksAtIndexes(const std::set<std::size_t>& indexes);
     const std::vector<Row>& masterTracksArray() const { return _masterTracksArray; }
@@ -180,8 +181,8 @@ public:
 
     /// The search field's text: the track section shows the tracks whose
     /// name contains it, case and diacritics ignored; the master stays.
-    void setSearchString(const std::string& text);
-    const std::string& searchString() const { return _contentArrayController.filterText(); }
+    void setFilterPredicate(const std::string& text);
+    const std::string& filterPredicate() const { return _contentArrayController.filterPredicate(); }
     /// The search bar's field: typing in it filters the tracks.
     WGSearchField* searchField() const;
     ui::View* slideUpSearchView() const;

@@ -254,13 +254,13 @@ WGSegmentedControl* QVFootageListModule::contentsControl() const
     return _contents ? _contents->contentsControl.get() : nullptr;
 }
 WGSlider* QVFootageListModule::zoomSlider() const { return _contents ? _contents->zoomSlider.get() : nullptr; }
-WGSegmentedControl* QVFootageListModule::zoomMinButton() const
+WGSegmentedControl* QVFootageListModule::smallZoomImage() const
 {
-    return _contents ? _contents->zoomMinButton.get() : nullptr;
+    return _contents ? _contents->smallZoomImage.get() : nullptr;
 }
-WGSegmentedControl* QVFootageListModule::zoomMaxButton() const
+WGSegmentedControl* QVFootageListModule::largeZoomImage() const
 {
-    return _contents ? _contents->zoomMaxButton.get() : nullptr;
+    return _contents ? _contents->largeZoomImage.get() : nullptr;
 }
 
 void QVFootageListModule::contentsControlAction(int segment)
@@ -504,7 +504,7 @@ std::shared_ptr<QVFootageNodeWrapper> QVFootageListModule::wrapObjectID(std::uin
     return wrapObject(dynamic_cast<QVFootage*>(scene->getNode(nodeID)));
 }
 
-bool QVFootageListModule::acceptsFootage(const QVFootage& footage, const std::string& searchText)
+bool QVFootageListModule::qvFootageNodeValidator(const QVFootage& footage, const std::string& searchText)
 {
     if (searchText.empty())
         return true;
@@ -532,7 +532,7 @@ void QVFootageListModule::updateFootageArray()
     const std::string search = searchString();
     for (auto it = scene->begin_t<QVFootage>(); it != scene->end_t<QVFootage>(); ++it) {
         QVFootage* footage = *it;
-        if (!acceptsFootage(*footage, search))
+        if (!qvFootageNodeValidator(*footage, search))
             continue;
         _footageArray.emplace_back(this, footage->getInstanceID());
     }

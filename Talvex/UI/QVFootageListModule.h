@@ -137,7 +137,7 @@ public:
     void contentsControlAction(int segment);
     /// The validator's test: footage whose object name contains the search
     /// text, ignoring case (an empty text accepts every footage item).
-    static bool acceptsFootage(const QVFootage& footage, const std::string& searchText);
+    static bool qvFootageNodeValidator(const QVFootage& footage, const std::string& searchText);
 
     // --- Sorting ----------------------------------------------------------------------
 
@@ -165,6 +165,21 @@ public:
     /// The menu's toggle: the opposite value, stored in the panel state
     /// (which writes the preference).
     void toggleColumnVisibility(Column column);
+    /// Each column's own setter (the switch of the same stem calls it).
+    void setPreviewVisibility(bool visible) { setColumnVisibility(kPreview, visible); }
+    void setTypeVisibility(bool visible) { setColumnVisibility(kType, visible); }
+    void setDurationVisibility(bool visible) { setColumnVisibility(kDuration, visible); }
+    void setInUseVisibility(bool visible) { setColumnVisibility(kInUse, visible); }
+    void setFrameSizeVisibility(bool visible) { setColumnVisibility(kFrameSize, visible); }
+    void setEncodraVisibility(bool visible) { setColumnVisibility(kEncodra, visible); }
+    void setDepthVisibility(bool visible) { setColumnVisibility(kDepth, visible); }
+    void setFrameRateVisibility(bool visible) { setColumnVisibility(kFrameRate, visible); }
+    void setDataRateVisibility(bool visible) { setColumnVisibility(kDataRate, visible); }
+    void setAudioRateVisibility(bool visible) { setColumnVisibility(kAudioRate, visible); }
+    void setAudioFormatVisibility(bool visible) { setColumnVisibility(kAudioFormat, visible); }
+    void setFileSizeVisibility(bool visible) { setColumnVisibility(kFileSize, visible); }
+    void setFileCreatedVisibility(bool visible) { setColumnVisibility(kFileCreated, visible); }
+    void setFileModifiedVisibility(bool visible) { setColumnVisibility(kFileModified, visible); }
 
     /// The command of the column's switch ("toggleMediaPreviewVisibility:",
     /// "toggleTypeVisibility:" … "toggleFileModifiedVisibility:").
@@ -212,8 +227,8 @@ public:
     /// A pinch: the slider's value plus the magnification, then setZoom.
     void magnifyWithEvent(double magnification);
     WGSlider* zoomSlider() const;
-    WGSegmentedControl* zoomMinButton() const;
-    WGSegmentedControl* zoomMaxButton() const;
+    WGSegmentedControl* smallZoomImage() const;
+    WGSegmentedControl* largeZoomImage() const;
 
     // --- Module -----------------------------------------------------------------------
 

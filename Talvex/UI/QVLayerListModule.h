@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Talvex/RenderEngine/QVListModule.h>
+#include <Talvex/RenderEngine/QVListController.h>
 #include <Talvex/UI/QVLayerListOutlineView.h>
 #include <Talvex/UI/QVProViewModule.h>
 
@@ -43,7 +43,7 @@ class QV_EXPORT QVLayerListModule : public QVProViewModule,
                                     public WGOutlineViewDelegate,
                                     public QVOutlineVarRowHeightDelegate,
                                     public QVLayerListOutlineDataSource,
-                                    public QVListModule {
+                                    public QVListController {
 public:
     QVLayerListModule();
     ~QVLayerListModule() override;
@@ -63,8 +63,8 @@ public:
     QVLayerListOutlineView* outlineView() const { return _outlineView.get(); }
     WGSearchField* searchField() const;
     WGSlider* zoomSlider() const;
-    WGSegmentedControl* zoomMinButton() const;
-    WGSegmentedControl* zoomMaxButton() const;
+    WGSegmentedControl* smallZoomImage() const;
+    WGSegmentedControl* largeZoomImage() const;
     /// Segments 0 masks, 1 behaviours, 2 filters.
     WGSegmentedControl* filterSegmentedControl() const;
     /// Segment 0 the search button, segment 1 hosts the zoom slider.

@@ -49,10 +49,10 @@ QVListContentsViews::QVListContentsViews(ui::View& container, bool filters) : _c
     zoomSlider = std::make_shared<WGSlider>();
     zoomSlider->setRange(kMinimumZoom, kMaximumZoom);
     contentsControl->setSlider(zoomSlider, 1);
-    zoomMinButton = zoomButton("M_General_IconSizeSliderLabel-Small");
-    zoomMaxButton = zoomButton("M_General_IconSizeSliderLabel-Large");
-    contentsControl->addSubview(zoomMinButton);
-    contentsControl->addSubview(zoomMaxButton);
+    smallZoomImage = zoomButton("M_General_IconSizeSliderLabel-Small");
+    largeZoomImage = zoomButton("M_General_IconSizeSliderLabel-Large");
+    contentsControl->addSubview(smallZoomImage);
+    contentsControl->addSubview(largeZoomImage);
     contentsControl->setAction([this](WGSegmentedControl& c) { contentsControlAction(c.clickedSegment()); });
     bar->addSubview(contentsControl);
     if (filters) {
@@ -91,8 +91,8 @@ ui::Rect QVListContentsViews::layout(const ui::Rect& bounds)
     contentsControl->tileSliders();
     // The smallest-row and largest-row controls at the slider's two ends.
     const ui::Rect s = zoomSlider->frame();
-    zoomMinButton->setFrame(ui::Rect(s.minX(), s.minY(), kZoomButtonWidth, s.height()));
-    zoomMaxButton->setFrame(ui::Rect(s.maxX() - kZoomButtonWidth, s.minY(), kZoomButtonWidth, s.height()));
+    smallZoomImage->setFrame(ui::Rect(s.minX(), s.minY(), kZoomButtonWidth, s.height()));
+    largeZoomImage->setFrame(ui::Rect(s.maxX() - kZoomButtonWidth, s.minY(), kZoomButtonWidth, s.height()));
     zoomSlider->setFrame(ui::Rect(s.minX() + kZoomButtonWidth, s.minY(),
                                   std::max(0.0, s.width() - 2 * kZoomButtonWidth), s.height()));
     double top = barY;
@@ -137,11 +137,11 @@ void QVListContentsViews::connectZoom(double zoom, std::function<void(double)> s
 {
     zoomSlider->setDoubleValue(zoom);
     zoomSlider->setAction([setZoom = std::move(setZoom)](WGSlider& slider) { setZoom(slider.doubleValue()); });
-    zoomMinButton->setAction([setSmallest = std::move(setSmallest)](WGSegmentedControl& c) {
+    smallZoomImage->setAction([setSmallest = std::move(setSmallest)](WGSegmentedControl& c) {
         c.setSelected(false, 0);
         setSmallest();
     });
-    zoomMaxButton->setAction([setLargest = std::move(setLargest)](WGSegmentedControl& c) {
+    largeZoomImage->setAction([setLargest = std::move(setLargest)](WGSegmentedControl& c) {
         c.setSelected(false, 0);
         setLargest();
     });

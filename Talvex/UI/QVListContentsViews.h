@@ -54,8 +54,8 @@ public:
 
     std::shared_ptr<WGSearchField> searchField;
     std::shared_ptr<WGSlider> zoomSlider;
-    std::shared_ptr<WGSegmentedControl> zoomMinButton;
-    std::shared_ptr<WGSegmentedControl> zoomMaxButton;
+    std::shared_ptr<WGSegmentedControl> smallZoomImage;
+    std::shared_ptr<WGSegmentedControl> largeZoomImage;
     std::shared_ptr<ui::View> slideUpSearchView;
     std::shared_ptr<WGSegmentedControl> contentsControl;
     /// Null without filters.

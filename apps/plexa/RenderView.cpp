@@ -4,7 +4,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
-#include <Talvex/RenderEngine/QVListModule.h>
+#include <Talvex/RenderEngine/QVListController.h>
 #include <Talvex/RenderEngine/QVListNodeRenderer.h>
 #include <Talvex/RenderEngine/QVNimbrelViewPainter.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
@@ -66,7 +66,7 @@ private:
 };
 
 /// The one row `plexa render --thumbnail` asks for.
-class OneRowList : public QVListModule {
+class OneRowList : public QVListController {
 public:
     explicit OneRowList(double edge) : _edge(edge) {}
     double imageSize() const override { return _edge; }

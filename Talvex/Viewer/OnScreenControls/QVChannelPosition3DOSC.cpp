@@ -175,25 +175,37 @@ QVChannelPosition3D* QVChannelPosition3DOSC::positionAt(std::size_t i) const
     return dynamic_cast<QVChannelPosition3D*>(_positions[i]->getChannel(object->getRootChannel()));
 }
 
-M44 QVChannelPosition3DOSC::objectMatrix(QVChannelPosition3D*)
+QVTransformNode* QVChannelPosition3DOSC::transformNode() const
 {
-    M44 m;
     QVOSCObjectDelegate* d = delegate();
     QVObjectManipulator* object = d ? d->getObjectManipulator() : nullptr;
-    auto* node = object ? dynamic_cast<QVTransformNode*>(object->getSceneNode()) : nullptr;
-    if (node)
-        node->getTransformMatrix(&m, d->getState());
-    return m;
+    return object ? dynamic_cast<QVTransformNode*>(object->getSceneNode()) : nullptr;
+}
+
+bool QVChannelPosition3DOSC::objectMatrix(QVChannelPosition3D* channel, bool forDrag, M44& out)
+{
+    QVTransformNode* node = transformNode();
+    if (!node)
+        return false;
+    out.setIdentity();
+    if (channel && channel->usesWorldCoordinates())
+        return true;
+    QVRenderState state = delegate()->getState();
+    if (forDrag)
+        state.setIncludeFlattenTransform(false);
+    node->getTransformMatrix(&out, state);
+    return true;
 }
 
 bool QVChannelPosition3DOSC::worldPoint(std::size_t i, V3& out)
 {
     QVChannelPosition3D* p = positionAt(i);
-    if (!p || !_delegate)
+    M44 m;
+    if (!p || !_delegate || !objectMatrix(p, false, m))
         return false;
     double x = 0, y = 0, z = 0;
     p->getValue(_delegate->getTime(), x, y, z);
-    out = gizmoApply(objectMatrix(p), V3(x, y, z));
+    out = gizmoApply(m, V3(x, y, z));
     return true;
 }
 
@@ -345,7 +357,9 @@ void QVChannelPosition3DOSC::mouseDown(const ui::Event& e)
     double x = 0, y = 0, z = 0;
     p->getValue(_delegate->getTime(), x, y, z);
     _pStartPos = std::make_unique<V3>(x, y, z);
-    const M44 m = objectMatrix(p);
+    M44 m;
+    if (!objectMatrix(p, true, m))
+        m.setIdentity();
     _centre = gizmoApply(m, *_pStartPos);
     if (!_worldToObject.invert(m, 0.0)) {
         M44 deep = m;
@@ -369,7 +383,7 @@ void QVChannelPosition3DOSC::mouseDragged(const ui::Event& e)
     if (!_moving || !_pStartPos)
         return;
     QVChannelPosition3D* p = positionAt(static_cast<std::size_t>(_dragPart / kPartsPerPosition));
-    if (!p)
+    if (!p || !transformNode())
         return;
     if (e.type != ui::EventType::flagsChanged)
         _lastDrag = std::make_unique<ui::Event>(e);

@@ -16,6 +16,7 @@
 class QVChannelPosition3D;
 class QVChannelRef;
 class QVOSCObjectDelegate;
+class QVTransformNode;
 
 /// One 3D move gizmo for each shown 3D position parameter of a behaviour,
 /// effect or generator: arrows along the world's X, Y and Z, a square in
@@ -75,8 +76,13 @@ protected:
 private:
     QVOSCObjectDelegate* delegate() const;
     QVChannelPosition3D* positionAt(std::size_t i) const;
-    /// The object matrix of position channels (identity for world ones).
-    KWMatrix44Tmpl<double> objectMatrix(QVChannelPosition3D* channel);
+    /// The object's scene node, when it is a transform node.
+    QVTransformNode* transformNode() const;
+    /// The matrix that places the channel's values in the world: identity
+    /// for a channel of world coordinates, else the node's transform under
+    /// the host's render state (for a drag with groups' flattening off).
+    /// NO without a transform node.
+    bool objectMatrix(QVChannelPosition3D* channel, bool forDrag, KWMatrix44Tmpl<double>& out);
     bool worldPoint(std::size_t i, KWVector3<double>& out);
     bool dragPoint(const KWVector2<float>& film, KWVector3<double>& out);
 

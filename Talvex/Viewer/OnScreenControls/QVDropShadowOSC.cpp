@@ -82,7 +82,8 @@ bool QVDropShadowOSC::validate(QVChannelBase* channel)
 {
     QVOSCObjectDelegate delegate(channel, nullptr, nullptr);
     QVElement* e = delegate.getElement();
-    if (!e || !e->getRootChannel())
+    // A mask casts no shadow of its own: it only cuts its element.
+    if (!e || !e->getRootChannel() || e->isMask())
         return false;
     const QVChannelBase* folder = e->getRootChannel()->getDescendant(QVElement::kDropShadowFolderID);
     return !(folder && folder->testFlag(2));

@@ -65,9 +65,10 @@ double QVCameraTool::speedFactor(const ui::Event& e)
 
 VxCamera* QVCameraTool::camera() const
 {
+    // The view's camera now: a scene camera follows the scene's active
+    // camera at the current time. The viewer state holds it.
     QVGLViewer* v = viewer();
-    const QVViewerState* state = v ? v->getViewerState() : nullptr;
-    return state ? state->getCurrentCamera().get() : nullptr;
+    return v ? v->QVGLViewerBase::getCamera().get() : nullptr;
 }
 
 bool QVCameraTool::isSimpleCamera() const { return dynamic_cast<VxSimpleCamera*>(camera()) != nullptr; }

@@ -46,6 +46,9 @@ public:
     double startCameraX() const { return _startCameraX; }
     double startCameraY() const { return _startCameraY; }
     double startCameraZ() const { return _startCameraZ; }
+    void startCameraX(double x) { _startCameraX = x; }
+    void startCameraY(double y) { _startCameraY = y; }
+    void startCameraZ(double z) { _startCameraZ = z; }
 
     /// v rotated by q: q·v·q̄ / |q|².
     static KWVector3<double> rotate(const KWQuat<double>& q, const KWVector3<double>& v);

@@ -133,17 +133,19 @@ void QVEyeDropperTool::releaseAtFilmPoint(double x, double y)
     // The release takes no sample of its own: the press and each drag did.
     (void)x;
     (void)y;
-    if (!_picking)
-        return;
-    _picking = false;
-    if (_target)
-        _target->endSettingPickedColor();
-    // Used once: the tool that was current comes back (and lets this go).
+    if (_picking) {
+        _picking = false;
+        if (_target)
+            _target->endSettingPickedColor();
+    }
+    // Used once, picked or not: the tool that was current comes back (and
+    // lets this go).
     revertToPreviousTool();
 }
 
 void QVEyeDropperTool::mouseDown(const ui::Event& e)
 {
+    QVTool::mouseDown(e);
     QVGLViewer* shown = viewer();
     if (!shown)
         return;
@@ -152,7 +154,11 @@ void QVEyeDropperTool::mouseDown(const ui::Event& e)
     pressAtFilmPoint(p.x * shown->getPixelAspectRatio(), p.y);
 }
 
-void QVEyeDropperTool::mouseDragged(const ui::Event& e) { sampleColor(e); }
+void QVEyeDropperTool::mouseDragged(const ui::Event& e)
+{
+    QVTool::mouseDragged(e);
+    sampleColor(e);
+}
 
 void QVEyeDropperTool::sampleColor(const ui::Event& e)
 {
@@ -166,6 +172,7 @@ void QVEyeDropperTool::sampleColor(const ui::Event& e)
 
 void QVEyeDropperTool::mouseUp(const ui::Event& e)
 {
+    QVTool::mouseUp(e);
     QVGLViewer* shown = viewer();
     if (!shown) {
         releaseAtFilmPoint(std::nan(""), std::nan(""));

@@ -96,6 +96,20 @@ void QVFreeHandMaskTool::mouseDown(const ui::Event& e)
     QVFreeHandSplineTool::mouseDown(e);
 }
 
+void QVFreeHandMaskTool::mouseDragged(const ui::Event& e)
+{
+    QVFreeHandSplineTool::mouseDragged(e);
+    if (_roto && !drawingCompleted())
+        if (QVGLViewer* v = viewer())
+            v->setCursor(getCursorWithEvent(e));
+}
+
+void QVFreeHandMaskTool::draw()
+{
+    QVFreeHandSplineTool::draw();
+    drawCurrentElementOutline();
+}
+
 void QVFreeHandMaskTool::mouseUp(const ui::Event&)
 {
     if (!_roto || drawingCompleted() || !_wasValidMouseDown)

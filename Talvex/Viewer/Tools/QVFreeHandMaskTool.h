@@ -19,7 +19,12 @@ public:
     /// pointer is back within 5 view units of the start.
     std::string getCursorWithEvent(const ui::Event& e) override;
     void mouseDown(const ui::Event& e) override;
+    /// The free-hand drag, then the cursor for the point while the mask is
+    /// drawn (the close cursor near the start).
+    void mouseDragged(const ui::Event& e) override;
     void mouseUp(const ui::Event& e) override;
+    /// The stroke, then the element the mask goes onto outlined in white.
+    void draw() override;
     void addToScene(QVScene* scene) override;
     bool shouldDrawStrokeWidthOSC() override { return false; }
 

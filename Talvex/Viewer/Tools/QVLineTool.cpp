@@ -12,6 +12,7 @@
 #include <Talvex/Viewer/OnScreenControls/QVGLOSCDrawing.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/Tools/QVSplineTool.h>
 #include <Contourkit/QVShape.h>
 #include <Vantrix/VxCamera.h>
 #include <kernwell/KWColor.h>
@@ -33,7 +34,8 @@ QVLineTool::QVLineTool(HKHostDelegate* host, HKViewDelegate* view, HKObjectDeleg
     _pUndoString = QVLocalizedString(KWString("Undo Add Line"));
 }
 
-QVLineTool::~QVLineTool() = default;
+// A line is a linear path: the next plain spline tool starts linear too.
+QVLineTool::~QVLineTool() { QVSplineTool::lastInterpolation = 0; }
 
 KWUUID QVLineTool::getClassID() const { return KWUUID{0x499A346Au, 0xCF0A4858u, 0xAE10A1CBu, 0x5171970Au}; }
 std::string QVLineTool::getName() const { return QVLocalizedString(KWString("Line Tool Name")).toUTF8(); }

@@ -1,10 +1,7 @@
 #include <Talvex/Viewer/Tools/QVMaskCircleTool.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
-#include <Talvex/CompositorObject/QVElement.h>
-#include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
-#include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Contourkit/QVShape.h>
 #include <widgetry/WGCursor.h>
 
@@ -39,13 +36,5 @@ std::string QVMaskCircleTool::getCursorWithEvent(const ui::Event&)
 void QVMaskCircleTool::draw()
 {
     QVCircleTool::draw();
-    if (!isDrawing())
-        return;
-    QVScene* s = scene();
-    auto* element = s ? dynamic_cast<QVElement*>(s->getCurrentObject()) : nullptr;
-    auto* delegate = dynamic_cast<QVOSCObjectDelegate*>(_objDelegate);
-    if (element && delegate) {
-        delegate->setChannel(element->getRootChannel());
-        delegate->drawElementOutline(1.0f, 1.0f, 1.0f);
-    }
+    drawCurrentElementOutline();
 }

@@ -34,11 +34,59 @@ std::string QVMaskTool::getDefaultCursor() { return _interpolation == 2 ? WGCurs
 
 void QVMaskTool::mouseDown(const ui::Event& e)
 {
-    if (!_roto && !getSelectedElement(scene())) {
-        // Nothing to mask: the press starts nothing.
-        return;
+    // Masks are drawn in canvas coordinates, and every press (while drawing
+    // too) must meet the selected element: without one nothing starts.
+    _localSpace = false;
+    double x = 0, y = 0;
+    if (_delegate) {
+        const KWVector2<float> film = _delegate->filmCoords2DForEvent(&e);
+        x = film.x;
+        y = film.y;
     }
+    if (!testPoint(e, x, y))
+        return;
     QVSplineTool::mouseDown(e);
+}
+
+void QVMaskTool::draw()
+{
+    QVSplineTool::draw();
+    drawCurrentElementOutline();
+}
+
+bool QVMaskTool::keyDownOSC(const ui::Event& e)
+{
+    if (!_roto)
+        return false;
+    std::shared_ptr<QVTool> keep = keepAlive();
+    const char32_t c = firstCharacterOf(e);
+    if (c == 27 || (c == 13 && vertexCount() < 2)) {
+        if (drawingCompleted())
+            return true;
+        cancelDrawing();
+        restoreAnimateFlag();
+        if (_delegate)
+            _delegate->notifySceneChange();
+        return true;
+    }
+    const bool handled = QVSplineTool::keyDownOSC(e);
+    // Placed (the edit tool took over) rather than toggled on a finished mask.
+    if ((c == 13 || c == 'c') && !_roto && _delegate)
+        _delegate->notifySceneChange();
+    return handled;
+}
+
+bool QVMaskTool::keyUpOSC(const ui::Event& e)
+{
+    if (!_roto)
+        return false;
+    const char32_t c = firstCharacterOf(e);
+    if (c == 13 || c == 27 || c == 'c') {
+        if (_delegate)
+            _delegate->notifyChangeDone();
+        return true;
+    }
+    return QVSplineTool::keyUpOSC(e);
 }
 
 void QVMaskTool::mouseMoved(const ui::Event& e)

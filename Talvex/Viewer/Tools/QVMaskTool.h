@@ -28,4 +28,13 @@ public:
     /// while the mask was drawn, the drawn shape stays in the scene as an
     /// ordinary shape with its one undo step.
     void addToScene(QVScene* scene) override;
+    /// The drawing, then the element the mask goes onto outlined in white.
+    void draw() override;
+    /// As the spline tool's keys, except that without a mask being drawn no
+    /// key is taken (Escape stays with the canvas), Escape on a finished
+    /// mask does nothing, and a mask thrown away or placed tells the host
+    /// that the scene changed.
+    bool keyDownOSC(const ui::Event& e) override;
+    /// Return, Escape and "c" end their change; other keys go to the control.
+    bool keyUpOSC(const ui::Event& e) override;
 };

@@ -691,3 +691,13 @@ void QVShapeTool::addMaskToScene(QVScene* s)
     s->selectObject(mask, false, false);
     mask->addToUndo(_pUndoString, 1);
 }
+
+void QVShapeTool::drawCurrentElementOutline()
+{
+    QVScene* s = scene();
+    auto* element = s ? dynamic_cast<QVElement*>(s->getCurrentObject()) : nullptr;
+    if (!element)
+        return;
+    QVOSCObjectDelegate outline(element->getRootChannel(), _delegate, _viewDelegate);
+    outline.drawElementOutline(1.0f, 1.0f, 1.0f);
+}

@@ -163,6 +163,10 @@ protected:
     void maskMouseDragged(const ui::Event& e, std::int32_t curveType);
     void maskMouseUp(const ui::Event& e);
     void addMaskToScene(QVScene* scene);
+    /// The scene's current object, when it is an element, outlined in white
+    /// through the view's world-to-view matrix: the element a mask tool
+    /// draws onto.
+    void drawCurrentElementOutline();
 
     QVRotoshape* _roto = nullptr;
     /// Holds the shape being drawn while no scene owns it.

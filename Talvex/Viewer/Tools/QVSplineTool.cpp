@@ -282,6 +282,10 @@ void QVSplineTool::mouseDown(const ui::Event& e)
     }
     if (consumed && drawingCompleted()) {
         completeDrawing(viewer() ? viewer()->getScene() : scene());
+        // A mask placed on its element changes the scene's structure.
+        if (_isMask)
+            if (QVGLViewer* v = viewer())
+                v->QVGLViewerOSC::postNotification(0x30, false);
         return;
     }
     if (!consumed)
@@ -432,8 +436,11 @@ void QVSplineTool::endWithDocument(QVDocument* document)
             s->getSettings().setAnimateFlag(_animateFlag);
         _animateSaved = false;
         _roto = nullptr;
-        if (QVGLViewer* v = viewer())
+        if (QVGLViewer* v = viewer()) {
+            if (_isMask)
+                v->QVGLViewerOSC::postNotification(0x30, false);
             v->setCurrentOSCClass(kShapeOSCClassID);
+        }
     }
 }
 

@@ -74,6 +74,7 @@ QVChannelPosition3D::QVChannelPosition3D(QVFactory* factory, const KWString& nam
 QVChannelPosition3D::QVChannelPosition3D(const QVChannelPosition3D& other, QVChannelFolder* parent)
     : QVChannel3D(other, parent),
       _showsMotionPath(other._showsMotionPath),
+      _worldCoordinates(other._worldCoordinates),
       _binormals(other._binormals.load(std::memory_order_acquire))
 {
 }

@@ -7,7 +7,7 @@
 #include "RenderJobTestKit.h"
 
 #include <Talvex/RenderEngine/QVListImageCompletion.h>
-#include <Talvex/RenderEngine/QVListModule.h>
+#include <Talvex/RenderEngine/QVListController.h>
 #include <Talvex/RenderEngine/QVListNodeRenderer.h>
 
 #include <kernwell/KWBitmap.h>
@@ -28,7 +28,7 @@ namespace listnoderenderertest {
 
 using namespace renderjobtest;
 
-struct FakeList : QVListModule {
+struct FakeList : QVListController {
     double imageSize() const override { return 56.0; }
     KWColorSpaceHandle viewColorSpace() const override { return KWColorSpaceCache::sRGB(); }
     void imageReady(std::uint32_t id) override { ready.push_back(id); }

@@ -262,7 +262,7 @@ TEST_F(QVAudioListModuleTest, TheFilterMatchesNamesIgnoringCaseAndAccentsAndLeav
         {"", {"Voice Over", "Müsic Bed", "Drums"}},
     };
     for (const Case& c : cases) {
-        module->setSearchString(c.text);
+        module->setFilterPredicate(c.text);
         EXPECT_EQ(shownNames(module->contentArrayController()), c.shown) << c.text;
         EXPECT_EQ(module->collectionView()->numberOfItems(), c.shown.size()) << c.text;
         EXPECT_EQ(module->masterCollectionView()->numberOfItems(), 1u) << c.text;
@@ -509,7 +509,7 @@ TEST_F(QVAudioListModuleTest, TheSearchButtonBringsTheSearchBarAboveTheMasterAnd
         key.charactersIgnoringModifiers = c;
         module->searchField()->keyDown(key);
     }
-    EXPECT_EQ(module->searchString(), "MUS");
+    EXPECT_EQ(module->filterPredicate(), "MUS");
     EXPECT_EQ(shownNames(module->contentArrayController()), (std::vector<std::string>{"Müsic Bed"}));
     EXPECT_EQ(module->masterCollectionView()->numberOfItems(), 1u) << "the master is never filtered";
     clickSegment(1);
@@ -963,7 +963,7 @@ TEST_F(QVAudioListModuleTest, ADragOverTheTrackViewIsPlacedByItemAndAOneTrackVie
     // drag is over the view. Below the one track the drop goes after it,
     // the track the view shows (not the scene's second track), with the
     // line under it.
-    module->setSearchString("drums");
+    module->setFilterPredicate("drums");
     loop.runUntilIdle();
     ASSERT_EQ(view.numberOfItems(), 1u);
     info.locationInWindow = view.convertToWindow({40, view.contentHeight() + 10});
@@ -1358,11 +1358,11 @@ TEST_F(QVAudioListModuleTest, TheTracksListIsCountedReadAndChangedByIndexAndTheS
     const Case cases[] = {
         {"remove one", [&] { module->removeObjectFromTracksAtIndex(1); }, {"Voice Over", "Drums"}},
         {"remove past the end", [&] { module->removeObjectFromTracksAtIndex(7); }, {"Voice Over", "Drums"}},
-        {"insert first", [&] { module->insertObjectInTracksAtIndex(musicRow, 0); }, {"Müsic Bed", "Voice Over", "Drums"}},
-        {"insert past the end", [&] { module->insertObjectInTracksAtIndex(musicRow, 9); },
+        {"insert first", [&] { module->insertObject(musicRow, 0); }, {"Müsic Bed", "Voice Over", "Drums"}},
+        {"insert past the end", [&] { module->insertObject(musicRow, 9); },
          {"Müsic Bed", "Voice Over", "Drums"}},
         {"remove several", [&] { module->removeTracksAtIndexes({0, 2, 8}); }, {"Voice Over"}},
-        {"insert several", [&] { module->insertTracksAtIndexes({musicRow, picked[1]}, {0, 2}); },
+        {"insert several", [&] { module->insertTracks({musicRow, picked[1]}, {0, 2}); },
          {"Müsic Bed", "Voice Over", "Drums"}},
     };
     for (const Case& k : cases) {

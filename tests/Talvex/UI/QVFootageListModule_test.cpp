@@ -286,6 +286,38 @@ TEST_F(QVFootageListModuleTest, AColumnToggleHidesTheColumnAndWritesThePanelStat
     doc->getProjectPanelState()->setMediaDepthColumn(true);
 }
 
+// Each column's own setter hides and shows that column only, and leaves
+// the panel state alone (the switches write it).
+TEST_F(QVFootageListModuleTest, EachColumnsSetterHidesOnlyItsColumn)
+{
+    using M = QVFootageListModule;
+    const struct {
+        void (M::*set)(bool);
+        M::Column column;
+    } cases[] = {
+        {&M::setPreviewVisibility, M::kPreview},         {&M::setTypeVisibility, M::kType},
+        {&M::setDurationVisibility, M::kDuration},       {&M::setInUseVisibility, M::kInUse},
+        {&M::setFrameSizeVisibility, M::kFrameSize},     {&M::setEncodraVisibility, M::kEncodra},
+        {&M::setDepthVisibility, M::kDepth},             {&M::setFrameRateVisibility, M::kFrameRate},
+        {&M::setDataRateVisibility, M::kDataRate},       {&M::setAudioRateVisibility, M::kAudioRate},
+        {&M::setAudioFormatVisibility, M::kAudioFormat}, {&M::setFileSizeVisibility, M::kFileSize},
+        {&M::setFileCreatedVisibility, M::kFileCreated}, {&M::setFileModifiedVisibility, M::kFileModified},
+    };
+    for (const auto& c : cases) {
+        (list.get()->*c.set)(false);
+        for (int k = 0; k < M::kColumnCount; ++k) {
+            const auto column = static_cast<M::Column>(k);
+            EXPECT_EQ(list->isColumnVisible(column), column != c.column) << M::columnIdentifier(c.column);
+            EXPECT_EQ(list->outlineView()->tableColumnWithIdentifier(M::columnIdentifier(column))->isHidden(),
+                      column == c.column)
+                << M::columnIdentifier(c.column);
+        }
+        (list.get()->*c.set)(true);
+        EXPECT_TRUE(list->isColumnVisible(c.column));
+    }
+    EXPECT_TRUE(doc->getProjectPanelState()->getMediaFileModifiedColumn());
+}
+
 TEST_F(QVFootageListModuleTest, TheTableAnswersTheColumnAndSortMenusWithCheckMarks)
 {
     ui::Responder& table = *list->outlineView();
@@ -424,8 +456,8 @@ TEST_F(QVFootageListModuleTest, TheZoomSliderAndItsEndControlsSetTheRowHeightAnd
              slider.mouseUp(press(slider, p, ui::EventType::leftMouseUp));
          },
          2.5, 50},
-        {"smallest rows", [&] { clickSegment(*list->zoomMinButton(), 0); }, 1, 20},
-        {"largest rows", [&] { clickSegment(*list->zoomMaxButton(), 0); }, 3, 60},
+        {"smallest rows", [&] { clickSegment(*list->smallZoomImage(), 0); }, 1, 20},
+        {"largest rows", [&] { clickSegment(*list->largeZoomImage(), 0); }, 3, 60},
         {"a pinch in", [&] { list->magnifyWithEvent(-0.5); }, 2.5, 50},
     };
     for (const Case& c : cases) {

@@ -675,8 +675,8 @@ TEST_F(LayerListTest, TheZoomSliderAndItsEndControlsSetTheRowHeightsAndThePanelS
         double rowHeight; // with the spacing of 1
     } cases[] = {
         {"slider at 2.5", [&] { pressSlider(*m.zoomSlider(), 2.5); }, 2.5, 51},
-        {"smallest rows", [&] { clickSegment(*m.zoomMinButton(), 0); }, 1, 21},
-        {"largest rows", [&] { clickSegment(*m.zoomMaxButton(), 0); }, 3, 61},
+        {"smallest rows", [&] { clickSegment(*m.smallZoomImage(), 0); }, 1, 21},
+        {"largest rows", [&] { clickSegment(*m.largeZoomImage(), 0); }, 3, 61},
         {"a pinch in", [&] { m.magnifyWithEvent(-0.75); }, 2.25, 46},
     };
     for (const Case& c : cases) {
@@ -687,8 +687,8 @@ TEST_F(LayerListTest, TheZoomSliderAndItsEndControlsSetTheRowHeightsAndThePanelS
         EXPECT_DOUBLE_EQ(state.getLayersVerticalZoom(), c.factor);
         EXPECT_EQ(o.rectOfRow(1).height(), c.rowHeight);
     }
-    EXPECT_FALSE(m.zoomMinButton()->isSelectedForSegment(0)) << "the end controls do not stay pressed";
-    EXPECT_FALSE(m.zoomMaxButton()->isSelectedForSegment(0));
+    EXPECT_FALSE(m.smallZoomImage()->isSelectedForSegment(0)) << "the end controls do not stay pressed";
+    EXPECT_FALSE(m.largeZoomImage()->isSelectedForSegment(0));
 }
 
 } // namespace layerlist_test

@@ -274,6 +274,42 @@ TEST_F(EyeDropperTest, APressThreeDragsAndAReleaseAreFourSamplesBetweenOneStartA
     EXPECT_EQ(canvas->getCurrentTool(), edit) << "used once: the previous tool is back";
 }
 
+// Used once whatever it picked: a press and release with no target (none
+// given, or the target gone before the press) sample nothing and still give
+// the canvas its previous and last tools back.
+TEST_F(EyeDropperTest, APressAndReleaseWithoutATargetStillGiveThePreviousToolBack)
+{
+    QVGLViewer* viewer = canvas->activeView();
+    ASSERT_NE(viewer, nullptr);
+    auto* dropper = QVUIComponents::getInstance().findByClassID<QVToolComponent>(QVEyeDropperTool::kClassID);
+    auto* pan = QVUIComponents::getInstance().findByClassID<QVToolComponent>(QVToolClassID("QVPanTool"));
+    ASSERT_TRUE(dropper && pan);
+    std::shared_ptr<QVTool> last = viewer->makeTool(pan, nullptr);
+    canvas->setLastTool(last);
+    QVTool* edit = canvas->getCurrentTool();
+    for (const bool givenThenCleared : {false, true}) {
+        CountingTarget target;
+        auto tool = std::dynamic_pointer_cast<QVEyeDropperTool>(viewer->makeTool(dropper, nullptr));
+        ASSERT_NE(tool, nullptr);
+        QVEyeDropperTool::becomeCurrentForCanvas(tool, canvas, givenThenCleared ? &target : nullptr);
+        if (givenThenCleared)
+            tool->setTarget(nullptr);
+        ASSERT_EQ(canvas->getCurrentTool(), tool.get());
+        tool.reset();
+        const ui::Rect r = viewer->convertRectToWindow(viewer->bounds());
+        ui::Event e;
+        e.type = ui::EventType::leftMouseDown;
+        e.locationInWindow = ui::Point{(r.minX() + r.maxX()) / 2, (r.minY() + r.maxY()) / 2};
+        e.clickCount = 1;
+        viewer->mouseDown(e);
+        e.type = ui::EventType::leftMouseUp;
+        viewer->mouseUp(e);
+        EXPECT_EQ(target.starts + target.ends + static_cast<int>(target.reds.size()), 0) << givenThenCleared;
+        EXPECT_EQ(canvas->getCurrentTool(), edit) << givenThenCleared;
+        EXPECT_EQ(canvas->getLastTool(), last.get()) << givenThenCleared;
+    }
+}
+
 // The eyedropper gives back both tools it found: the current one and the
 // canvas's last one. A second eyedropper started while the first is
 // current gives back what the first would have, never the first itself.

@@ -22,6 +22,13 @@ class QVSplinePath;
 /// offset, the corners of a four-corner channel) clear it. It changes
 /// neither value nor file form, so clearing it keeps a channel in its
 /// default state.
+///
+/// A second switch says whether the values are world coordinates rather
+/// than coordinates in the space of the owning object (a point that stays
+/// where it is in the scene whatever moves the object): controls that show
+/// the point then place and drag it without the object's transform. It is
+/// off for a new channel, copied with the channel and, like the motion-path
+/// switch, belongs to the owner's set-up rather than to the file.
 class PL_EXPORT QVChannelPosition3D : public QVChannel3D {
 public:
     static const KWUUID kFactoryID;
@@ -48,6 +55,9 @@ public:
 
     bool showsMotionPath() const { return _showsMotionPath; }
     void setShowsMotionPath(bool shows) { _showsMotionPath = shows; }
+
+    bool usesWorldCoordinates() const { return _worldCoordinates; }
+    void setUsesWorldCoordinates(bool world) { _worldCoordinates = world; }
 
     // --- Parametric paths ------------------------------------------------------
     //
@@ -143,6 +153,7 @@ private:
     std::uint64_t binormalKey(const CMTime& t) const;
 
     bool _showsMotionPath = true;
+    bool _worldCoordinates = false;
     using BinormalTable = std::map<std::uint64_t, Binormal>;
     /// Set binormals by the handle of their control point's X key (never
     /// null once made; a change publishes a new table).

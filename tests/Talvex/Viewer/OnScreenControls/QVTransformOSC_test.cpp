@@ -670,6 +670,33 @@ TEST_F(TransformOSCTest, TheDropShadowsBodySetsDistanceAndAngleAndItsHandlesTheB
     EXPECT_EQ(box->getDropShadowBlur(t), 0.0);
 }
 
+// The drop-shadow control is offered for an element, not for one that is a
+// mask, nor when its shadow folder is hidden, nor for a channel of no element.
+TEST_F(TransformOSCTest, TheDropShadowControlIsOfferedForAnElementThatIsNoMaskWithItsShadowFolderShown)
+{
+    QVChannelBase* folder = box->getRootChannel()->getDescendant(QVElement::kDropShadowFolderID);
+    ASSERT_NE(folder, nullptr);
+    const std::uint32_t flags = box->getFlags();
+    QVChannelPosition3D loose(KWString("Loose"), nullptr, 1, 0);
+    const struct {
+        bool mask, hiddenFolder, loose, offered;
+    } cases[] = {
+        {false, false, false, true},
+        {true, false, false, false},
+        {false, true, false, false},
+        {true, true, false, false},
+        {false, false, true, false},
+    };
+    for (const auto& c : cases) {
+        box->setFlags(c.mask ? (flags | kQVSceneNodeIsMask) : (flags & ~std::uint32_t(kQVSceneNodeIsMask)));
+        folder->setFlag(2, c.hiddenFolder);
+        QVChannelBase* root = c.loose ? static_cast<QVChannelBase*>(&loose) : box->getRootChannel();
+        EXPECT_EQ(QVDropShadowOSC::validate(root), c.offered) << c.mask << c.hiddenFolder << c.loose;
+    }
+    box->setFlags(flags);
+    folder->setFlag(2, false);
+}
+
 // The info bar's text: the three values rounded to whole numbers, halves up.
 TEST_F(TransformOSCTest, TheDropShadowsInfoBarShowsWholeDistanceAngleAndBlur)
 {
@@ -727,6 +754,63 @@ TEST_F(TransformOSCTest, APositionGizmoIsPickedWhereDrawnAndItsArrowMovesAlongIt
     EXPECT_NEAR(x, 45.0, 0.05);
     EXPECT_NEAR(y, 10.0, 1e-6);
     EXPECT_FALSE(gizmo->isMoving());
+}
+
+// A position of world coordinates stands where its values say whatever
+// moves the element and its layer; one of the element's own space is placed
+// (and dragged) through the element's transform: under a layer moved by
+// (100, 50) and scaled by 2, the point (20, 10) is drawn at (140, 70) and a
+// drag of 25 film units along X moves its value by 12.5. A copy of the
+// channel keeps the switch.
+TEST_F(TransformOSCTest, APositionOfWorldCoordinatesIsPlacedAndDraggedWithoutTheElementsTransform)
+{
+    auto* target = new QVChannelPosition3D(KWString("Target"), box->getRootChannel(), 7001, 0);
+    EXPECT_FALSE(target->usesWorldCoordinates()) << "off for a new channel";
+    std::vector<QVChannelPosition3D*> shown;
+    QVChannelPosition3DOSC::findChannelPositions(box->getRootChannel(), shown);
+    for (QVChannelPosition3D* p : shown)
+        p->setShowsMotionPath(p == target);
+    auto delegate = std::make_unique<QVOSCObjectDelegate>(box->getRootChannel(), viewer.get(), viewer.get());
+    auto made = std::make_unique<QVChannelPosition3DOSC>(viewer.get(), viewer.get(), delegate.get(), box->getRootChannel());
+    made->retainObject(std::move(delegate));
+    QVChannelPosition3DOSC* gizmo = made.get();
+    ASSERT_EQ(gizmo->positionCount(), 1u);
+    viewer->removeAllOnScreenControls();
+    viewer->addOnScreenControl(std::move(made));
+    struct Case {
+        bool world, movedLayer;
+        double drawnX, drawnY, movedX;
+    } cases[] = {
+        {false, false, 20, 10, 45},  {true, false, 20, 10, 45},
+        {false, true, 140, 70, 32.5}, {true, true, 20, 10, 45},
+    };
+    for (const Case& c : cases) {
+        layer->setTranslation(c.movedLayer ? 100 : 0, c.movedLayer ? 50 : 0, 0, kCMTimeZero);
+        layer->setScale(c.movedLayer ? 2 : 1, c.movedLayer ? 2 : 1, 1, kCMTimeZero);
+        target->setUsesWorldCoordinates(c.world);
+        target->setPosition(kCMTimeZero, 20, 10, 0);
+        ui::offscreen::renderToImage(window);
+        KWVector2<double> centre, ends[3];
+        ASSERT_TRUE(gizmo->viewPoints(0, centre, ends));
+        EXPECT_NEAR(centre.x, viewOf(c.drawnX, c.drawnY).x, 1.0) << c.world << c.movedLayer;
+        EXPECT_NEAR(centre.y, viewOf(c.drawnX, c.drawnY).y, 1.0) << c.world << c.movedLayer;
+        // Pressed on the X arrow, let go 25 film units further along it.
+        const KWVector2<double> from(centre.x + (ends[0].x - centre.x) * 0.8,
+                                     centre.y + (ends[0].y - centre.y) * 0.8);
+        const double perFilmUnit = viewOf(1, 0).x - viewOf(0, 0).x;
+        ASSERT_EQ(partAt(from), 1) << c.world << c.movedLayer;
+        drag(from, KWVector2<double>(from.x + 25 * perFilmUnit, from.y), ui::kCommandKeyMask);
+        double x = 0, y = 0, z = 0;
+        target->getValue(kCMTimeZero, x, y, z);
+        EXPECT_NEAR(x, c.movedX, 0.05) << c.world << c.movedLayer;
+        EXPECT_NEAR(y, 10.0, 1e-6) << c.world << c.movedLayer;
+        EXPECT_NEAR(z, 0.0, 1e-6) << c.world << c.movedLayer;
+    }
+    target->setUsesWorldCoordinates(true);
+    std::unique_ptr<QVChannelBase> copy(target->clone());
+    auto* copied = dynamic_cast<QVChannelPosition3D*>(copy.get());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_TRUE(copied->usesWorldCoordinates());
 }
 
 // With snapping on, the pointer of a gizmo drag snaps: let go 3 film units

@@ -28,6 +28,7 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <handlewick/HKOnScreenControl.h>
+#include <Talvex/Viewer/Tools/QVBSplineMaskTool.h>
 #include <Talvex/Viewer/Tools/QVBezierMaskTool.h>
 #include <Talvex/Viewer/Tools/QVBezierTool.h>
 #include <Talvex/Viewer/Tools/QVCircleTool.h>
@@ -38,6 +39,7 @@
 #include <Talvex/Viewer/Tools/QVMaskTool.h>
 #include <Talvex/Viewer/Tools/QVRectTool.h>
 #include <Talvex/Viewer/Tools/detail/QVShapeToolDrawing.h>
+#include <widgetry/WGCursor.h>
 #include <Contourkit/QVShape.h>
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelBase.h>
@@ -1054,6 +1056,63 @@ TEST_F(SplineToolTest, APathMaskLandsOnTheSelectedElementOrStaysAShape)
     EXPECT_TRUE(visible) << "the kept drawing is no longer hidden";
 }
 
+// The mask tool's keys: without a mask being drawn it takes none (Escape
+// stays with the canvas and the tool stays current); Escape, or Return
+// before two points, throws the drawing away with no undo step and the tool
+// stays current.
+TEST_F(SplineToolTest, AMaskToolTakesNoKeyWithoutAMaskAndThrowsAnUnfinishedOneAway)
+{
+    use<QVRectTool>("QVRectTool");
+    filmDrag(-200, -100, 200, 100);
+    auto* element = dynamic_cast<QVRotoshape*>(scene()->getCurrentObject());
+    ASSERT_NE(element, nullptr);
+    scene()->getSettings().setAnimateFlag(true);
+    use<QVBezierMaskTool>("QVBezierMaskTool");
+    const KWUUID maskTool = viewer->currentTool()->getClassID();
+    EXPECT_FALSE(key("\x1b"));
+    EXPECT_EQ(viewer->currentTool()->getClassID(), maskTool);
+    const struct {
+        int points;
+        const char* key;
+    } cases[] = {{3, "\x1b"}, {1, "\r"}};
+    for (const auto& c : cases) {
+        scene()->selectObject(element, false, false);
+        const std::size_t count = shapes().size(), steps = undoSteps();
+        for (int i = 0; i < c.points; ++i)
+            click(-50 + 40 * i, -50 + 20 * i);
+        ASSERT_EQ(shapes().size(), count + 1) << c.points;
+        EXPECT_TRUE(key(c.key)) << c.points;
+        EXPECT_EQ(shapes().size(), count) << c.points;
+        EXPECT_TRUE(element->maskList().empty()) << c.points;
+        EXPECT_EQ(undoSteps(), steps) << c.points;
+        EXPECT_FALSE(viewer->isInTemporaryUndo()) << c.points;
+        EXPECT_EQ(viewer->currentTool()->getClassID(), maskTool) << c.points;
+        EXPECT_TRUE(scene()->getSettings().getAnimateFlag()) << c.points;
+    }
+}
+
+// The curve type a plain spline tool starts with is the one of the spline,
+// line or mask tool freed last; the mask tools keep their own as well,
+// which freeing a spline or line tool leaves alone.
+TEST(ShapeToolCurveTypes, FreedToolsLeaveTheCurveTypeTheNextSplineToolStartsWith)
+{
+    const std::uint32_t spline = QVSplineTool::lastInterpolation, mask = QVMaskTool::lastMaskInterpolation;
+    auto freed = [](auto tool) { tool.reset(); };
+    QVSplineTool::lastInterpolation = 1;
+    QVMaskTool::lastMaskInterpolation = 1;
+    freed(std::make_unique<QVLineTool>(nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(QVSplineTool(nullptr, nullptr, nullptr, nullptr).getInterpolation(), 0u) << "after a line: linear";
+    EXPECT_EQ(QVMaskTool(nullptr, nullptr, nullptr, nullptr).getInterpolation(), 1u) << "the mask tool's own";
+    freed(std::make_unique<QVBSplineMaskTool>(nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(QVSplineTool::lastInterpolation, 2u);
+    EXPECT_EQ(QVMaskTool::lastMaskInterpolation, 2u);
+    freed(std::make_unique<QVBezierTool>(nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(QVSplineTool::lastInterpolation, 1u);
+    EXPECT_EQ(QVMaskTool::lastMaskInterpolation, 2u) << "a spline tool leaves the mask tool's alone";
+    QVSplineTool::lastInterpolation = spline;
+    QVMaskTool::lastMaskInterpolation = mask;
+}
+
 // ---- Option panels -------------------------------------------------------------------------------
 
 TEST(ShapeToolOptions, WidthsAndFeathersAreRoundedWithTheBias)
@@ -1855,6 +1914,37 @@ TEST_F(ShapeToolTest, AFreeHandStrokeLetsTheToolkitMergePointerEventsAgain)
     viewer->mouseUp(at(ui::EventType::leftMouseUp, 136, 318));
     EXPECT_TRUE(backend.isMouseCoalescingEnabled()) << "the mask's release";
     EXPECT_EQ(shapes().front()->maskList().size(), 1u);
+}
+
+// While a free-hand mask is drawn each drag sets the cursor: the close
+// cursor only within 5 view units of where the stroke began and after more
+// than 20 recorded points; none elsewhere. The release puts the mask on the
+// element.
+TEST_F(ShapeToolTest, AFreeHandMasksDragShowsTheCloseCursorNearItsStartAfterTwentyPoints)
+{
+    use<QVRectTool>("QVRectTool");
+    filmDrag(-200, -100, 200, 100);
+    QVRotoshape* element = shapes().front();
+    scene()->selectObject(element, false, false);
+    ASSERT_NE(use<QVFreeHandMaskTool>("QVFreeHandMaskTool"), nullptr);
+    viewer->mouseDown(at(ui::EventType::leftMouseDown, 400, 300));
+    const struct {
+        double x, y;
+        const char* cursor;
+    } steps[] = {
+        {403, 300, ""},  // near the start, too few points
+        {440, 300, ""},  {440, 340, ""}, {400, 340, ""}, {360, 340, ""}, {360, 300, ""},
+        {360, 260, ""},  {400, 260, ""}, {440, 260, ""}, {440, 296, ""}, // far from the start
+        {402, 301, "JXCursorPenCloseShape"}, // back within 5 units
+    };
+    for (const auto& step : steps) {
+        viewer->mouseDragged(at(ui::EventType::leftMouseDragged, step.x, step.y));
+        EXPECT_EQ(viewer->oscCursor(), step.cursor == std::string() ? std::string()
+                                                                     : WGCursor::JXCursorWithName(step.cursor))
+            << step.x << ", " << step.y;
+    }
+    viewer->mouseUp(at(ui::EventType::leftMouseUp, 402, 301));
+    EXPECT_EQ(element->maskList().size(), 1u);
 }
 
 // Hovering: the free-hand tool follows the pointer in its plane, drawing in

@@ -7,9 +7,9 @@
 #include <cstdint>
 
 /// What a layers or media list answers the thumbnail renderers of its rows.
-class QV_EXPORT QVListModule {
+class QV_EXPORT QVListController {
 public:
-    virtual ~QVListModule();
+    virtual ~QVListController();
     /// The thumbnail's edge in pixels (56 points at the list's backing
     /// scale).
     virtual double imageSize() const = 0;
