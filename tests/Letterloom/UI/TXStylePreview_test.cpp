@@ -27,6 +27,7 @@
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentImportHooks.h>
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Application/QVLocalizedString.h>
@@ -38,6 +39,7 @@
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderResult.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/QVKBSDocumentOwnerController.h>
 #include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
@@ -59,6 +61,7 @@
 #include <rasterine/Context.h>
 #include <pictora/RSNBRenderQueue.h>
 #include <nimbrel/queue/NBRenderQueue.h>
+#include <reelbase/HostBridgeFake.h>
 #include <reelbase/RBBackgroundLoad.h>
 #include <reelbase/RBBackgroundTask.h>
 #include <runtime/Log.h>
@@ -610,6 +613,139 @@ TEST_F(TXStylePreviewTest, APresetChangesEveryAssociatedLayerWithOneUndoStepEach
     row->notifyPlexaInspectorToRebuild();
     rt::NotificationCenter::defaultCenter().removeObserver(token);
     EXPECT_EQ(told, std::vector<void*>{nullptr});
+}
+
+// Making the preview's copy of the style disturbs neither the user's renders
+// nor the scene's locking: both switches are off for the copy and put back
+// as they were after it; the preview's own scene computes no locking.
+TEST_F(TXStylePreviewTest, ThePreviewCopyLeavesTheUsersRenderAndLockingSwitchesAsTheyWere)
+{
+    std::vector<TXTextInput*> layers = openStyles();
+    ASSERT_FALSE(layers.empty());
+    const std::shared_ptr<TXTextStyle> style = firstStyle(*layers.front());
+    std::vector<NBRef<QVNBBuilderJob>> held;
+    QVDocument& document = *project->getDocument();
+    QVScene& scene = *document.getScene();
+    std::vector<std::pair<bool, bool>> seenWhileEnqueued;
+    TXStylePreviewController::setDefaultEnqueueFunction([&](QVNBBuilderJob& job) {
+        held.emplace_back(&job);
+        seenWhileEnqueued.emplace_back(document.getRendersUndisturbed(), scene.getLockDependenciesEnabled());
+        return 0;
+    });
+    auto row = std::make_unique<TXStylePreviewController>(previewChannel(*style), nullptr, false);
+    struct Case {
+        bool undisturbed;
+        bool locking;
+    };
+    for (const Case& c : {Case{false, true}, Case{true, false}, Case{false, false}}) {
+        document.setRendersUndisturbed(c.undisturbed);
+        scene.setLockDependenciesEnabled(c.locking);
+        seenWhileEnqueued.clear();
+        style->getSizeChannel().setValue(kCMTimeZero, style->getSizeChannel().getValueAsDouble(kCMTimeZero) + 1.0);
+        row->update();
+        ASSERT_EQ(seenWhileEnqueued.size(), 1u);
+        EXPECT_EQ(seenWhileEnqueued.front(), std::make_pair(true, false)) << "off while the copy is made";
+        EXPECT_EQ(document.getRendersUndisturbed(), c.undisturbed);
+        EXPECT_EQ(scene.getLockDependenciesEnabled(), c.locking);
+        auto* completion = static_cast<TXStylePreviewCompletion*>(held.back()->userData);
+        ASSERT_NE(completion, nullptr);
+        ASSERT_NE(completion->document(), nullptr);
+        EXPECT_FALSE(completion->document()->getScene()->getLockDependenciesEnabled());
+    }
+    document.setRendersUndisturbed(false);
+    scene.setLockDependenciesEnabled(true);
+    KWPtr<QVRenderClient> kept = row->renderClient();
+    row.reset();
+    for (NBRef<QVNBBuilderJob>& job : held)
+        if (void* data = job->userData) {
+            job->userData = nullptr;
+            kept->renderNodeCancelled(nullptr, data);
+        }
+    held.clear();
+    loop.runUntilIdle();
+}
+
+int gTxspVRAMWarnings = 0;
+
+// A preset inside the host: through the effect showing the layers (one
+// undo group over both text objects, the change announced, the 3D count
+// taken anew, the host told what it shows changed); hosted without such an
+// effect nothing changes; outside the host no effect is asked. A 3D own
+// layer warns about graphics memory.
+TEST_F(TXStylePreviewTest, InsideTheHostAPresetIsOneUndoGroupOfTheEffectAndWithoutOneNothing)
+{
+    std::vector<TXTextInput*> layers = openStyles();
+    ASSERT_FALSE(layers.empty());
+    TXTextInput* added = TXTextInput::create(KWString("Second"), 0);
+    added->setText(kCMTimeZero, KWString("Second"));
+    project->getDocument()->getScene()->addRootNode(added);
+    layers.push_back(added);
+    TXStylePreviewController::setDefaultEnqueueFunction([](QVNBBuilderJob&) { return 1; });
+    const std::shared_ptr<TXTextStyle> own = firstStyle(*layers[0]);
+    const std::shared_ptr<TXTextStyle> other = firstStyle(*layers[1]);
+    auto row = std::make_unique<TXStylePreviewController>(previewChannel(*own), nullptr, false);
+    row->addOrResetAssociatedChannel(previewChannel(*other), true, true);
+    if (!layers[0]->is3D()) {
+        layers[0]->didToggleIs3D(true, true);
+        project->getDocument()->getScene()->incNum3DTextObjects();
+    }
+    QVDocumentImportHooks hooks;
+    hooks.show3DTextVRAMWarning = [] { ++gTxspVRAMWarnings; };
+    QVDocument::setImportHooks(hooks);
+    auto host = std::make_shared<HostBridgeFake>();
+    host->setHosted(true);
+    auto effect = std::make_shared<RBPlexaEffectFake>();
+    HostBridge::Scope scope(host);
+    std::vector<std::string> posted;
+    const rt::NotificationCenter::ObserverToken displayed = RBNotificationCenter().addObserver(
+        QVKBSHostObservations::kEffectsDisplayedChannelsChanged, nullptr,
+        [&](const rt::Notification& n) { posted.push_back(n.name); });
+    const rt::NotificationCenter::ObserverToken materials = RBNotificationCenter().addObserver(
+        QVKBSHostObservations::kTextMaterialsChanged, nullptr, [&](const rt::Notification& n) { posted.push_back(n.name); });
+    QVScene& scene = *project->getDocument()->getScene();
+    auto threeD = [&] { return int(layers[0]->is3D()) + int(layers[1]->is3D()); };
+
+    const std::string group = "beginUndoGroupWithObjects " + std::to_string(layers[0]->getInstanceID()) + "," +
+                              std::to_string(layers[1]->getInstanceID()) + " " +
+                              QVLocalizedString(KWString("Undo Style Change")).toUTF8();
+    struct Case {
+        bool hosted;
+        bool withEffect;
+        bool applied;
+        std::vector<std::string> calls;
+        std::size_t posts;
+    };
+    const std::vector<Case> cases = {
+        {true, false, false, {}, 0},
+        {false, true, true, {}, 0},
+        {true, true, true, {group, "willSetObject", "resyncCountOf3DObjects", "didSetObject", "endUndoGroup"}, 2},
+    };
+    long tag = 10;
+    for (const Case& c : cases) {
+        host->setPlexaEffect(c.withEffect ? effect : nullptr);
+        effect->clearCalls();
+        posted.clear();
+        gTxspVRAMWarnings = 0;
+        own->setPresetName(KWString("before"));
+        auto presetStyle = std::make_shared<TXTextStyle>(*other, nullptr, 2);
+        presetStyle->setCopyFlags(TXTextStyle::kCopyAll);
+        QVPasteList list;
+        list.append(new QVPasteEntry(presetStyle.get(), presetStyle->getSerializer(), nullptr, KWString(), KWString(), 0));
+        const std::int32_t countBefore = scene.num3DTextObjects();
+        const int threeDBefore = threeD();
+        _app.hosted = c.hosted;
+        row->loadPreset(list, ++tag);
+        _app.hosted = false;
+        auto* previewValue = dynamic_cast<QVChannel*>(previewChannel(*firstStyle(*layers[0])));
+        ASSERT_NE(previewValue, nullptr);
+        EXPECT_EQ(previewValue->getValueAsDouble(kCMTimeZero) == double(tag), c.applied) << c.hosted << c.withEffect;
+        EXPECT_EQ(effect->calls(), c.calls) << c.hosted << c.withEffect;
+        EXPECT_EQ(posted.size(), c.posts) << c.hosted << c.withEffect;
+        EXPECT_EQ(gTxspVRAMWarnings, c.applied && layers[0]->is3D() ? 1 : 0) << c.hosted << c.withEffect;
+        EXPECT_EQ(scene.num3DTextObjects(), countBefore - threeDBefore + threeD()) << "the count follows the layers";
+    }
+    RBNotificationCenter().removeObserver(displayed);
+    RBNotificationCenter().removeObserver(materials);
 }
 
 TEST_F(TXStylePreviewTest, PreviewsCompletingWhileTheStyleIsEditedAndTheRowClosedLeaveNothingBehind)
