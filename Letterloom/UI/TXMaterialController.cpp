@@ -318,6 +318,8 @@ TXMaterialController::TXMaterialController(QVMaterialBase* material, YNBuildCont
     showMultipleLayersController(false);
     if (QVViewControllerGroup* rows = txmcRowsOf(_transformCtrl))
         rows->updateHideShowState();
+    if (auto* placement = dynamic_cast<QVViewControllerGroup*>(_globalPlacementCtrl))
+        placement->updateHideShowState();
     updateTransformVisibilityForMaterialLayerChannels();
     updateGlobalPlacementVisibility();
     showHideSharedTransformController();
@@ -344,6 +346,9 @@ void TXMaterialController::build(YNBuildContext* context)
     QVLayeredMaterial* layered = layeredMaterial();
     if (!layered || !context)
         return;
+    // The editor's rows are built as rows of a folder, not as a pane's root.
+    const bool wasRoot = context->isRoot();
+    context->setIsRoot(false);
     QVChannelBase* root = layered->getRootChannel();
     auto inner = std::make_unique<TXMaterialInnerGroupController>(root, context);
     _enclosedGroup = inner.get();
@@ -392,6 +397,8 @@ void TXMaterialController::build(YNBuildContext* context)
     }
     // One folder per layer, in the layers folder's order.
     for (std::size_t i = 0; i < layered->getNumberOfLayers(); ++i) {
+        // The layer settles which of its rows show before they are built.
+        txmcLayerUIParameterChanged(layered->getLayer(i));
         inner->augmentUIWithChan(layered->getLayer(i), context);
         QVViewController* folder = inner->controllers().back().get();
         if (auto* group = dynamic_cast<QVViewControllerGroup*>(folder))
@@ -419,6 +426,7 @@ void TXMaterialController::build(YNBuildContext* context)
     auto outer = std::make_unique<QVFolderGroupController>(std::move(heading), std::move(inner), context);
     _outerGroupCtrl = outer.get();
     addController(std::move(outer), true);
+    context->setIsRoot(wasRoot);
 }
 
 void TXMaterialController::tweakForNewLook()

@@ -482,6 +482,22 @@ TEST_F(TXMaterialEditorTest, TheThreeDSwitchCountsEachLayerThatChanges)
     EXPECT_FALSE(scene->has3DTextObjects());
 }
 
+// The editor's rows are built as a folder's rows whatever the context is
+// building: the context's root switch is off while it builds and as it was
+// afterwards.
+TEST_F(TXMaterialEditorTest, BuildingTheEditorLeavesTheContextsRootSwitchAsItWas)
+{
+    TXTextInput* a = addLayer("A");
+    QVLayeredMaterial& material = layered(a->getStyleList().front(), 0);
+    for (const bool root : {true, false}) {
+        context.setIsRoot(root);
+        TXMaterialController editor(&material, &context);
+        EXPECT_EQ(context.isRoot(), root);
+        ASSERT_FALSE(editor.materialLayerCtrls().empty());
+    }
+    context.setIsRoot(false);
+}
+
 int gTxmeVRAMWarnings = 0;
 
 // Turning 3D on warns about graphics memory, turning it off does not;

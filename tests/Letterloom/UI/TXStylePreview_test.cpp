@@ -665,6 +665,86 @@ TEST_F(TXStylePreviewTest, ThePreviewCopyLeavesTheUsersRenderAndLockingSwitchesA
     loop.runUntilIdle();
 }
 
+// A preset chosen from the row's menu is applied once the menu's pass is
+// over (at once inside the host); a row gone by then applies nothing.
+TEST_F(TXStylePreviewTest, APresetChosenFromTheMenuIsAppliedOnTheNextPassOfTheMainLoop)
+{
+    std::vector<TXTextInput*> layers = openStyles();
+    ASSERT_FALSE(layers.empty());
+    const std::shared_ptr<TXTextStyle> style = firstStyle(*layers.front());
+    TXStylePreviewController::setDefaultEnqueueFunction([](QVNBBuilderJob&) { return 1; });
+    TXLibraryPresetsSavePanel::openWithFactoryBase(style.get(), QVLibraryModule::kTextStyleType);
+    ASSERT_TRUE(TXLibraryPresetsSavePanel::shared().saveNotify("Chosen").saved);
+    auto* preview = dynamic_cast<QVChannel*>(previewChannel(*style));
+    ASSERT_NE(preview, nullptr);
+    // Inside the host the preset goes through the effect showing the layer.
+    auto host = std::make_shared<HostBridgeFake>();
+    host->setHosted(true);
+    host->setPlexaEffect(std::make_shared<RBPlexaEffectFake>());
+    HostBridge::Scope scope(host);
+    struct Case {
+        bool hosted;
+        bool rowGoesFirst;
+        bool appliedAtOnce;
+        bool appliedAfterThePass;
+    };
+    for (const Case& c : {Case{false, false, false, true}, Case{true, false, true, true}, Case{false, true, false, false}}) {
+        preview->setValue(kCMTimeZero, 0.0);
+        auto row = std::make_unique<TXStylePreviewController>(previewChannel(*style), nullptr, false);
+        TXLibraryPresetsCell& cell = row->presetsButton()->presetsCell();
+        cell.menuWillPopUp();
+        ASSERT_NE(cell.menu(), nullptr);
+        const ui::MenuItem* chosen = nullptr;
+        for (const auto& item : cell.menu()->items())
+            if (item->command() == "preset")
+                chosen = item.get();
+        ASSERT_NE(chosen, nullptr) << "the saved preset is listed";
+        _app.hosted = c.hosted;
+        cell.chooseItem(*chosen);
+        _app.hosted = false;
+        EXPECT_EQ(preview->getValueAsDouble(kCMTimeZero) == double(chosen->tag()), c.appliedAtOnce) << c.hosted;
+        if (c.rowGoesFirst)
+            row.reset();
+        loop.runUntilIdle();
+        EXPECT_EQ(preview->getValueAsDouble(kCMTimeZero) == double(chosen->tag()), c.appliedAfterThePass)
+            << c.hosted << c.rowGoesFirst;
+    }
+}
+
+// The face: the background of the button's state, and the preview at its
+// own size when it fits (7 points from the left, centred), else scaled in
+// single precision to clear the arrow's 20 points.
+TEST(TXLibraryPresetsButtonTest, ThePreviewSitsClearOfTheArrowAndTheBackgroundFollowsTheState)
+{
+    struct State {
+        int state;
+        const char* image;
+    };
+    for (const State& c : {State{0, "M_HUD_TextStylePopupMenuButton_Normal"},
+                           State{4, "M_HUD_TextStylePopupMenuButton_Disabled"},
+                           State{2, "M_HUD_TextStylePopupMenuButton_Pressed"}, State{1, ""}, State{3, ""}})
+        EXPECT_STREQ(TXLibraryPresetsButton::backgroundImageName(c.state), c.image) << c.state;
+    struct Case {
+        ui::Size image;
+        ui::Rect placed;
+    };
+    const ui::Rect bounds(0, 0, 200, 40);
+    const float wide = std::min((40.0f - 6.0f) / 30.0f, (200.0f - 27.0f) / 400.0f);
+    const float tall = std::min((40.0f - 6.0f) / 68.0f, (200.0f - 27.0f) / 100.0f);
+    for (const Case& c : {Case{{100, 20}, ui::Rect(7, 10, 100, 20)},
+                          Case{{400, 30}, ui::Rect(7, (40 - 30 * double(wide)) / 2, 400 * double(wide), 30 * double(wide))},
+                          Case{{100, 68}, ui::Rect(7, (40 - 68 * double(tall)) / 2, 100 * double(tall), 68 * double(tall))},
+                          Case{{100, 34}, ui::Rect(7, 3, 100, 34)}}) {
+        const ui::Rect got = TXLibraryPresetsButton::previewRect(bounds, c.image);
+        EXPECT_DOUBLE_EQ(got.minX(), c.placed.minX()) << c.image.width << "x" << c.image.height;
+        EXPECT_DOUBLE_EQ(got.minY(), c.placed.minY()) << c.image.width << "x" << c.image.height;
+        EXPECT_DOUBLE_EQ(got.width(), c.placed.width()) << c.image.width << "x" << c.image.height;
+        EXPECT_DOUBLE_EQ(got.height(), c.placed.height()) << c.image.width << "x" << c.image.height;
+    }
+    TXLibraryPresetsButton button(bounds);
+    EXPECT_FALSE(button.pullsDown());
+}
+
 int gTxspVRAMWarnings = 0;
 
 // A preset inside the host: through the effect showing the layers (one
