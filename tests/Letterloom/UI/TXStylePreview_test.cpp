@@ -935,6 +935,8 @@ TEST(QFBackgroundRenderPreviewManagerTest, ItsTasksRunInTheirGroupAndACancelledR
     EXPECT_EQ(task->type(), RBBackgroundTask::kTypeAnalysis);
     EXPECT_EQ(task->priority(), 0);
     EXPECT_EQ(task->displayName(), QVLocalizedString(KWString("Preview Rendering")).toUTF8());
+    EXPECT_TRUE(task->isProgressIndeterminate()) << "a preview cannot say how far it is";
+    EXPECT_EQ(task->actionOptions(), 3);
     auto ran = std::make_shared<Counting>();
     auto dropped = std::make_shared<Counting>();
     dropped->setCanceled(true);
