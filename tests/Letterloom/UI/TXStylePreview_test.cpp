@@ -682,6 +682,8 @@ TEST_F(TXStylePreviewTest, APresetChosenFromTheMenuIsAppliedOnTheNextPassOfTheMa
     host->setHosted(true);
     host->setPlexaEffect(std::make_shared<RBPlexaEffectFake>());
     HostBridge::Scope scope(host);
+    RBBackgroundTaskQueue queue;
+    QFBackgroundRenderPreviewManager::sharedInstance().setTaskQueue(&queue);
     struct Case {
         bool hosted;
         bool rowGoesFirst;
@@ -708,7 +710,11 @@ TEST_F(TXStylePreviewTest, APresetChosenFromTheMenuIsAppliedOnTheNextPassOfTheMa
         loop.runUntilIdle();
         EXPECT_EQ(preview->getValueAsDouble(kCMTimeZero) == double(chosen->tag()), c.appliedAfterThePass)
             << c.hosted << c.rowGoesFirst;
+        row.reset();
+        queue.waitUntilAllTasksAreFinished();
+        loop.runUntilIdle();
     }
+    TXStylePreviewController::willTerminate();
 }
 
 // The face: the background of the button's state, and the preview at its
@@ -776,6 +782,10 @@ TEST_F(TXStylePreviewTest, InsideTheHostAPresetIsOneUndoGroupOfTheEffectAndWitho
     host->setHosted(true);
     auto effect = std::make_shared<RBPlexaEffectFake>();
     HostBridge::Scope scope(host);
+    // The row refreshes its preview while hosted: a background request, run
+    // here and finished before the case ends.
+    RBBackgroundTaskQueue queue;
+    QFBackgroundRenderPreviewManager::sharedInstance().setTaskQueue(&queue);
     std::vector<std::string> posted;
     const rt::NotificationCenter::ObserverToken displayed = RBNotificationCenter().addObserver(
         QVKBSHostObservations::kEffectsDisplayedChannelsChanged, nullptr,
@@ -826,6 +836,10 @@ TEST_F(TXStylePreviewTest, InsideTheHostAPresetIsOneUndoGroupOfTheEffectAndWitho
     }
     RBNotificationCenter().removeObserver(displayed);
     RBNotificationCenter().removeObserver(materials);
+    row.reset();
+    queue.waitUntilAllTasksAreFinished();
+    loop.runUntilIdle();
+    TXStylePreviewController::willTerminate();
 }
 
 TEST_F(TXStylePreviewTest, PreviewsCompletingWhileTheStyleIsEditedAndTheRowClosedLeaveNothingBehind)
