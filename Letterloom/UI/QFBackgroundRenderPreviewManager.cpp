@@ -207,8 +207,11 @@ void QFBackgroundRenderPreviewManager::releaseSharedInstance()
 
 std::shared_ptr<RBBackgroundTask> QFBackgroundRenderPreviewManager::newBackgroundTask(RBBackgroundTask::Body body)
 {
-    return std::make_shared<RBBackgroundTask>(this, std::move(body), 0,
-                                              QVLocalizedString(KWString("Preview Rendering")).toUTF8(),
-                                              RBBackgroundTask::kTypeAnalysis, std::string(), 0,
-                                              taskSerializationGroup());
+    auto task = std::make_shared<RBBackgroundTask>(this, std::move(body), 0,
+                                                   QVLocalizedString(KWString("Preview Rendering")).toUTF8(),
+                                                   RBBackgroundTask::kTypeAnalysis, std::string(), 0,
+                                                   taskSerializationGroup());
+    task->setProgress(RBBackgroundTaskProgressIndeterminate);
+    task->setActionOptions(3);
+    return task;
 }

@@ -13,6 +13,8 @@
 TXLibraryPresetsButton::TXLibraryPresetsButton(const ui::Rect& frame)
     : WGPopUpButton(frame, std::make_shared<TXLibraryPresetsCell>())
 {
+    // The face is the preview, and the chosen preset the selection.
+    setPullsDown(false);
     setAction([](WGPopUpButton& sender) {
         if (ui::MenuItem* item = sender.itemAtIndex(sender.indexOfSelectedItem()))
             static_cast<TXLibraryPresetsButton&>(sender).presetsCell().chooseItem(*item);
@@ -49,8 +51,9 @@ ui::Rect TXLibraryPresetsButton::previewRect(const ui::Rect& bounds, const ui::S
     if (size.height < h - 6 && size.width < w)
         return ui::Rect(kLeftMargin, bounds.minY() + h / 2 - size.height / 2, size.width, size.height);
     // Single precision, as the menu's images are laid out.
-    const float s = std::min(static_cast<float>((h - 6) / size.height),
-                             static_cast<float>((w - kLeftMargin - kArrowRoom) / size.width));
+    const float s = std::min((static_cast<float>(h) - 6.0f) / static_cast<float>(size.height),
+                             (static_cast<float>(w) - static_cast<float>(kLeftMargin + kArrowRoom)) /
+                                 static_cast<float>(size.width));
     const double sw = size.width * s, sh = size.height * s;
     return ui::Rect(kLeftMargin, (h - sh) / 2, sw, sh);
 }

@@ -23,6 +23,7 @@
 #include <paramlink/QVFactory.h>
 #include <runtime/Bundle.h>
 #include <runtime/Locations.h>
+#include <runtime/MainLoop.h>
 #include <ui/Menu.h>
 
 #include <algorithm>
@@ -251,8 +252,22 @@ void TXLibraryPresetsCell::chooseItem(const ui::MenuItem& item)
         return;
     std::unique_ptr<QVPasteList> list =
         QVLibraryModule::getObjectForPreset(static_cast<const QVLibraryPresetsMapDatum*>(datum->second));
-    if (list)
+    if (!list)
+        return;
+    rt::MainLoop* loop = rt::MainLoop::main();
+    if (!loop || !_viewController->shouldApplyPresetOnNextRunLoop()) {
         _viewController->loadPreset(*list, item.tag());
+        return;
+    }
+    // Read now (the menu's map goes with the next menu), applied once the
+    // menu's own pass is over.
+    std::shared_ptr<QVPasteList> held(std::move(list));
+    std::weak_ptr<int> alive = _alive;
+    const long tag = item.tag();
+    loop->performAfter(0, [this, alive, held, tag] {
+        if (!alive.expired() && _viewController)
+            _viewController->loadPreset(*held, tag);
+    });
 }
 
 // ---- the preview cache ---------------------------------------------------------------------

@@ -80,7 +80,9 @@ public:
     void menuWillPopUp();
     const std::shared_ptr<ui::Menu>& menu() const { return _menu; }
     /// What choosing an item does: an extra item's action, or a preset
-    /// applied through the view controller.
+    /// applied through the view controller: on the main loop's next pass
+    /// when the controller asks for it (not inside the host), else at once.
+    /// A cell gone by then applies nothing.
     void chooseItem(const ui::MenuItem& item);
     /// The preset name recorded for a menu tag.
     std::optional<std::string> nameForTag(long tag) const;
@@ -142,6 +144,8 @@ private:
     KWUUID _presetType;
     ui::Image _image;
     ui::Size _imageSize;
+    /// Held while the cell lives: a preset applied later checks it.
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };
 
 /// The menu image of a library preset: its name rendered in its style at

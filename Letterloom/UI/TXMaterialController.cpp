@@ -65,6 +65,8 @@
 #include <widgetry/WGButton.h>
 #include <widgetry/WGFont.h>
 #include <widgetry/WGImageView.h>
+#include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGPopUpButtonCell.h>
 #include <widgetry/WGTextField.h>
 
 #include <ui/Menu.h>
@@ -316,6 +318,8 @@ TXMaterialController::TXMaterialController(QVMaterialBase* material, YNBuildCont
     showMultipleLayersController(false);
     if (QVViewControllerGroup* rows = txmcRowsOf(_transformCtrl))
         rows->updateHideShowState();
+    if (auto* placement = dynamic_cast<QVViewControllerGroup*>(_globalPlacementCtrl))
+        placement->updateHideShowState();
     updateTransformVisibilityForMaterialLayerChannels();
     updateGlobalPlacementVisibility();
     showHideSharedTransformController();
@@ -342,6 +346,9 @@ void TXMaterialController::build(YNBuildContext* context)
     QVLayeredMaterial* layered = layeredMaterial();
     if (!layered || !context)
         return;
+    // The editor's rows are built as rows of a folder, not as a pane's root.
+    const bool wasRoot = context->isRoot();
+    context->setIsRoot(false);
     QVChannelBase* root = layered->getRootChannel();
     auto inner = std::make_unique<TXMaterialInnerGroupController>(root, context);
     _enclosedGroup = inner.get();
@@ -390,6 +397,8 @@ void TXMaterialController::build(YNBuildContext* context)
     }
     // One folder per layer, in the layers folder's order.
     for (std::size_t i = 0; i < layered->getNumberOfLayers(); ++i) {
+        // The layer settles which of its rows show before they are built.
+        txmcLayerUIParameterChanged(layered->getLayer(i));
         inner->augmentUIWithChan(layered->getLayer(i), context);
         QVViewController* folder = inner->controllers().back().get();
         if (auto* group = dynamic_cast<QVViewControllerGroup*>(folder))
@@ -417,6 +426,7 @@ void TXMaterialController::build(YNBuildContext* context)
     auto outer = std::make_unique<QVFolderGroupController>(std::move(heading), std::move(inner), context);
     _outerGroupCtrl = outer.get();
     addController(std::move(outer), true);
+    context->setIsRoot(wasRoot);
 }
 
 void TXMaterialController::tweakForNewLook()
@@ -1138,22 +1148,66 @@ void TXMaterialController::delayedDisplayFirstCustomButton(QVViewController* fol
         _ctrlShowingAddLayerButton->setDisplayCustomButton(true);
 }
 
-std::shared_ptr<WGButton> TXMaterialController::addLayerButtonToParameterController(QVViewController* parameterController,
-                                                                                  TXMaterialController& target)
+namespace {
+
+/// The add-layer pull-down: its items are sent to a target it holds, which
+/// adds at the top of the editor's material while the editor lives.
+class TxmcAddLayerPullDown final : public WGPopUpButton {
+public:
+    TxmcAddLayerPullDown(std::weak_ptr<int> alive, TXMaterialController* editor)
+        : WGPopUpButton(ui::Rect()), _target(std::move(alive), editor)
+    {
+    }
+    ui::Responder* target() { return &_target; }
+
+private:
+    class Target final : public ui::Responder {
+    public:
+        Target(std::weak_ptr<int> alive, TXMaterialController* editor) : _alive(std::move(alive)), _editor(editor) {}
+        bool respondsToCommand(const std::string& name) const override
+        {
+            return name == kTXAddLayerCommand || ui::Responder::respondsToCommand(name);
+        }
+        bool perform(const std::string& name, void* sender) override
+        {
+            if (name != kTXAddLayerCommand || !sender)
+                return ui::Responder::perform(name, sender);
+            if (!_alive.expired())
+                _editor->addLayer(static_cast<ui::MenuItem*>(sender)->tag(), nullptr);
+            return true;
+        }
+
+    private:
+        std::weak_ptr<int> _alive;
+        TXMaterialController* _editor;
+    };
+    Target _target;
+};
+
+} // namespace
+
+std::shared_ptr<WGPopUpButton> TXMaterialController::addLayerButtonToParameterController(
+    QVViewController* parameterController, TXMaterialController& target)
 {
     if (!parameterController)
         return nullptr;
-    auto button = std::make_shared<WGButton>(ui::Rect(0, 0, 96, 16));
-    button->setTitle(QVLocalizedString(KWString("Material Inspector Controller Add Layer")).toUTF8());
+    auto button = std::make_shared<TxmcAddLayerPullDown>(target._alive, &target);
+    WGPopUpButtonCell& cell = button->cell();
+    // The kit's cells draw no focus ring.
+    cell.setControlSize(WGControlSize::small);
+    // The menu's first item is the pull-down's face.
+    std::shared_ptr<ui::Menu> menu = MakeAddLayerMenu(button->target());
+    menu->insertItem(std::make_shared<ui::MenuItem>(
+                         QVLocalizedString(KWString("Material Inspector Controller Add Layer")).toUTF8(), std::string()),
+                     0);
+    button->setMenu(std::move(menu));
+    button->setPullsDown(true);
+    button->setAccessibilityHelp("Add Layer");
     button->setToolTip(QVLocalizedString(KWString("Material Inspector Add Layer Tooltip")).toUTF8());
-    button->setBordered(false);
-    // The target is held weakly: a button kept past its editor does nothing.
-    std::weak_ptr<int> alive = target._alive;
-    TXMaterialController* editor = &target;
-    button->setAction([alive, editor](WGButton& sender) {
-        if (!alive.expired())
-            editor->addLayerButtonAction(sender);
-    });
+    cell.setBordered(false);
+    cell.setAlignment(ui::TextAlignment::right);
+    cell.setFont(YNBuildContext::inspectorFont11Regular());
+    button->sizeToFit();
     parameterController->addButton(button, false);
     if (&target == this && parameterController == chanFolderControllerForLayerController(_materialOptionsCtrl))
         _addLayerButton = button;

@@ -16,6 +16,7 @@
 class QVFolderGroupController;
 class QVFolderLabelController;
 class WGButton;
+class WGPopUpButton;
 class WGImageView;
 class WGTextField;
 class QVLayeredMaterial;
@@ -249,13 +250,15 @@ public:
     /// item's tag, at the position of the last menu's source).
     ui::Responder* addLayerTarget();
     /// The options heading's add-layer button (its menu adds at the top).
-    WGButton* addLayerButton() const { return _addLayerButton.get(); }
-    /// Makes the add-layer button, whose menu is target's (adding at the
-    /// top), and puts it on parameterController's row (its button slot, not
-    /// redrawn at once); the button, or null without a row. The button of
-    /// the editor's own options heading is kept as addLayerButton.
-    std::shared_ptr<WGButton> addLayerButtonToParameterController(QVViewController* parameterController,
-                                                                  TXMaterialController& target);
+    WGPopUpButton* addLayerButton() const { return _addLayerButton.get(); }
+    /// Makes the add-layer button, a pull-down whose face is "Material
+    /// Inspector Controller Add Layer" and whose items are target's add-layer
+    /// menu (adding at the top), and puts it on parameterController's row
+    /// (its button slot, not redrawn at once); the button, or null without
+    /// a row. The button of the editor's own options heading is kept as
+    /// addLayerButton. A button kept past target adds nothing.
+    std::shared_ptr<WGPopUpButton> addLayerButtonToParameterController(QVViewController* parameterController,
+                                                                       TXMaterialController& target);
     /// The kit's items, then "Anim Menu Material Duplicate" (the editor's
     /// duplicateMaterial) and a separator.
     void addCustomItemsToParameterPulldown(ui::Menu& menu) override;
@@ -328,7 +331,7 @@ private:
     std::vector<QVViewController*> _materialLayerCtrls;
     std::unique_ptr<QVLibraryPresetsMap> _pPresets;
     std::unique_ptr<ui::Responder> _addLayerTarget;
-    std::shared_ptr<WGButton> _addLayerButton;
+    std::shared_ptr<WGPopUpButton> _addLayerButton;
     QVFolderLabelController* _ctrlShowingAddLayerButton = nullptr;
     /// Held while the editor lives: a deferred call checks it.
     std::shared_ptr<int> _alive = std::make_shared<int>(0);

@@ -15,6 +15,7 @@
 #include <Talvex/CompositorObject/QVRenderNode.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentImportHooks.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/Library/QVLibraryEntry.h>
@@ -51,6 +52,7 @@
 #include <ui/View.h>
 #include <ui/Window.h>
 
+#include <reelbase/HostBridge.h>
 #include <runtime/PropertyList.h>
 
 #include <algorithm>
@@ -557,4 +559,18 @@ std::shared_ptr<ui::Menu> AddLayerButtonAction(ui::View& button, ui::Responder* 
     const ui::Point corner = button.convertToWindow(ui::Point{b.minX(), button.isFlipped() ? b.maxY() : b.minY()});
     window->application().backend().popUpContextMenu(menu, *window, corner);
     return menu;
+}
+
+std::shared_ptr<RBPlexaEffect> TXPlexaEffectOfScene(QVScene* scene)
+{
+    if (!scene || !(theApp && theApp->hosted))
+        return nullptr;
+    // A hosted scene's root channel lies in the effect's folder.
+    return HostBridge::current()->plexaEffectFor(scene->getRootChannel()->getParent());
+}
+
+void TXShow3DTextVRAMWarning()
+{
+    if (const QVDocumentImportHooks& hooks = QVDocument::getImportHooks(); hooks.show3DTextVRAMWarning)
+        hooks.show3DTextVRAMWarning();
 }

@@ -27,6 +27,8 @@ class QVMaterialBase;
 class QVObjectManipulator;
 class QVRenderNode;
 class QVRenderParams;
+class QVScene;
+class RBPlexaEffect;
 class TXTextLayout;
 class TXTextStyle;
 class WGPopUpButton;
@@ -38,6 +40,14 @@ namespace ui {
 class Menu;
 class Responder;
 } // namespace ui
+
+/// The host application's effect that shows the scene, when the engine runs
+/// hosted and the host has one; null otherwise (always, outside a host).
+TXUI_EXPORT std::shared_ptr<RBPlexaEffect> TXPlexaEffectOfScene(QVScene* scene);
+
+/// The warning that 3D text is heavy on graphics memory, through the
+/// document's outside services (nothing when none is installed).
+TXUI_EXPORT void TXShow3DTextVRAMWarning();
 
 /// A set of distinct text layers; its order means nothing.
 using TXTextLayoutSet = std::set<TXTextLayout*>;

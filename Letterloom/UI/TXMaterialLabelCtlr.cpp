@@ -1,6 +1,7 @@
 #include <Letterloom/UI/TXMaterialLabelCtlr.h>
 
 #include <Letterloom/UI/TXMaterialController.h>
+#include <Letterloom/UI/TXMaterialFunctions.h>
 #include <Letterloom/UI/TXMaterialImagePreview.h>
 #include <Letterloom/UI/TXMaterialRenderNode.h>
 
@@ -17,9 +18,11 @@
 #include <widgetry/WGColor.h>
 
 #include <paramlink/QVChannelBase.h>
+#include <reelbase/RBPlexaEffect.h>
 
 #include <ui/View.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -140,10 +143,26 @@ void TX3DExtrusionPropsLabelController::setEnable(bool on)
         else
             scene->decNum3DTextObjects();
     }
-    // The host's graphics-memory warning has no counterpart here.
+    if (on)
+        TXShow3DTextVRAMWarning();
     didSetChannelFlags();
     QVChannelBase* own = associatedChannel();
     QVViewCtlrDelegate* d = delegate();
     channelChanged(own, d && own ? d->currentTimeForChannel(own) : kCMTimeZero, 0);
     postNotification(0x88000);
+    for (const std::shared_ptr<RBPlexaEffect>& effect : plexaEffects())
+        effect->resyncCountOf3DObjects();
+}
+
+std::vector<std::shared_ptr<RBPlexaEffect>> TX3DExtrusionPropsLabelController::plexaEffects() const
+{
+    std::vector<std::shared_ptr<RBPlexaEffect>> effects;
+    for (QVChannelBase* folder : allChannels()) {
+        auto* style = folder ? dynamic_cast<TXTextStyle*>(folder->getObjectManipulator()) : nullptr;
+        TXTextLayout* text = style ? style->getTextLayer() : nullptr;
+        std::shared_ptr<RBPlexaEffect> effect = TXPlexaEffectOfScene(text ? text->getScene() : nullptr);
+        if (effect && std::find(effects.begin(), effects.end(), effect) == effects.end())
+            effects.push_back(std::move(effect));
+    }
+    return effects;
 }

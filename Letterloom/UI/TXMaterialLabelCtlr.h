@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+class RBPlexaEffect;
 class TXMaterialController;
 class TXMaterialImagePreview;
 class TXMaterialRenderNode;
@@ -64,5 +66,10 @@ public:
     bool isKindOfClass(const std::string& name) const override;
     /// 3D on or off for the row's folder and every associated folder: each
     /// text layer whose state really changes moves its scene's count by one.
+    /// Turning on warns about graphics memory; the host's effects showing
+    /// the layers count their 3D objects anew.
     void setEnable(bool on);
+    /// The host application's effects that show the row's text layers (each
+    /// once); none outside a host.
+    std::vector<std::shared_ptr<RBPlexaEffect>> plexaEffects() const;
 };

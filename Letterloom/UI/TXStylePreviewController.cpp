@@ -29,6 +29,7 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
+#include <Talvex/UI/QVKBSDocumentOwnerController.h>
 #include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
@@ -47,6 +48,7 @@
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFolder.h>
 #include <pictora/RSNBRenderQueue.h>
+#include <reelbase/RBPlexaEffect.h>
 #include <runtime/MainLoop.h>
 #include <runtime/NotificationCenter.h>
 #include <ui/Application.h>
@@ -321,7 +323,15 @@ void TXStylePreviewController::renderPreviewImage()
             _renderJobID = 0;
         }
     }
-    // 6.–7. The copy, cut loose from the user's scene.
+    // 6. Making the copy neither aborts the user's renders nor recomputes
+    // the scene's locking.
+    QVDocument* userDocument = scene->getDocument();
+    const bool undisturbed = userDocument && userDocument->getRendersUndisturbed();
+    const bool lockDependencies = scene->getLockDependenciesEnabled();
+    if (userDocument)
+        userDocument->setRendersUndisturbed(true);
+    scene->setLockDependenciesEnabled(false);
+    // 7. The copy, cut loose from the user's scene.
     auto copy = std::make_shared<TXTextStyle>(*style, nullptr, 2);
     copy->setTextLayer(nullptr);
     scene->removeAllDependencies(copy->getInstanceID());
@@ -367,6 +377,9 @@ void TXStylePreviewController::renderPreviewImage()
     }
     // 11.
     _hash = hash;
+    if (userDocument)
+        userDocument->setRendersUndisturbed(undisturbed);
+    scene->setLockDependenciesEnabled(lockDependencies);
 }
 
 TXTextLayout* TXStylePreviewController::makeStylePreviewText(const std::shared_ptr<TXTextStyle>& style,
@@ -386,6 +399,7 @@ TXTextLayout* TXStylePreviewController::makeStylePreviewText(const std::shared_p
         delete document;
         return nullptr;
     }
+    scene->setLockDependenciesEnabled(false);
     scene->setRenderManager(new QVRenderManager(scene));
     // 2.
     QVMsgTracerEnableSentry noLogging(false);
@@ -580,11 +594,31 @@ void TXStylePreviewController::loadPreset(QVPasteList& presets, long tag)
     TXTextLayout* own = txspLayerOf(_style);
     QVScene* scene = own ? own->getScene() : nullptr;
     QVDocument* document = scene ? scene->getDocument() : nullptr;
-    // 3.
+    // 3. Inside the host the edit goes through the effect showing the
+    // layers, as one undo group of the application; hosted without one,
+    // nothing is done.
+    const std::shared_ptr<RBPlexaEffect> effect = TXPlexaEffectOfScene(scene);
+    if (txspHosted() && !effect)
+        return;
     if (document)
         scene->abortRendersAndWait();
-    aboutToChangeController();
-    aboutToChangeChannel();
+    if (effect) {
+        std::vector<std::uint32_t> objects;
+        auto objectOf = [](QVChannelBase* channel) -> std::uint32_t {
+            TXTextStyle* style = TXStyleOfChannel(channel);
+            TXTextLayout* layer = style ? style->getTextLayer() : nullptr;
+            return layer ? layer->getInstanceID() : 0;
+        };
+        objects.push_back(objectOf(associatedChannel()));
+        for (QVChannelBase* channel : associatedChannelList())
+            objects.push_back(objectOf(channel));
+        effect->beginUndoGroupWithObjects(objects, QVLocalizedString(KWString("Undo Style Change")).toUTF8());
+        effect->willSetObject();
+        aboutToChangeController();
+    } else {
+        aboutToChangeController();
+        aboutToChangeChannel();
+    }
     // 5. The preset's name.
     std::optional<std::string> name = _pPresets ? _pPresets->presetsCell().nameForTag(tag) : std::nullopt;
     KWString presetName;
@@ -592,7 +626,7 @@ void TXStylePreviewController::loadPreset(QVPasteList& presets, long tag)
         const std::size_t dot = name->rfind('.');
         presetName = KWString(dot == std::string::npos || dot == 0 ? *name : name->substr(0, dot));
     }
-    auto apply = [&](TXTextLayout* layer, bool keepSelection) {
+    auto apply = [&](TXTextLayout* layer, bool isOwn) {
         if (!layer)
             return;
         QVScene* layerScene = layer->getScene();
@@ -601,9 +635,12 @@ void TXStylePreviewController::loadPreset(QVPasteList& presets, long tag)
         if (was3D && layerScene)
             layerScene->decNum3DTextObjects();
         loadPasteboard(board, layer);
-        if (keepSelection)
+        if (isOwn)
             layer->setSelection(selection.anchor, selection.moving);
         layer->openMedia();
+        // The own layer warns about graphics memory when it is 3D.
+        if (isOwn && layer->is3D())
+            TXShow3DTextVRAMWarning();
         if (layer->is3D() && layerScene)
             layerScene->incNum3DTextObjects();
         for (const std::shared_ptr<TXTextStyle>& style : layer->getStyleList()) {
@@ -634,12 +671,22 @@ void TXStylePreviewController::loadPreset(QVPasteList& presets, long tag)
         SetFacetAssignmentInStyles(FacetSelectionForStyle(*_style), styles);
     }
     // 8.–9.
-    didChangeChannel();
+    if (effect) {
+        effect->resyncCountOf3DObjects();
+        RBNotificationCenter().post(QVKBSHostObservations::kEffectsDisplayedChannelsChanged, effect->effectStackAnchoredObject());
+        RBNotificationCenter().post(QVKBSHostObservations::kTextMaterialsChanged);
+    } else {
+        didChangeChannel();
+    }
     QVChannelBase* channel = associatedChannel();
     QVViewCtlrDelegate* d = delegate();
     channelChanged(channel, d && channel ? d->currentTimeForChannel(channel) : kCMTimeZero, 0);
     if (document)
         document->postNotification(0x80000);
+    if (effect) {
+        effect->didSetObject();
+        effect->endUndoGroup();
+    }
 }
 
 void TXStylePreviewController::notifyPlexaInspectorToRebuild()

@@ -129,7 +129,10 @@ public:
     /// A chosen preset is applied on the next pass of the main loop, except
     /// inside the host application.
     bool shouldApplyPresetOnNextRunLoop() const;
-    /// Applies a preset's paste list chosen by the menu item of `tag`.
+    /// Applies a preset's paste list chosen by the menu item of `tag`. Inside
+    /// the host the change is one undo group of the effect showing the
+    /// layers ("Undo Style Change"), announced to it; hosted without such an
+    /// effect nothing happens.
     void loadPreset(QVPasteList& presets, long tag);
     /// Drops the board on one layer inside the undo group "Undo Load Preset".
     void loadPasteboard(rt::Pasteboard& board, QVSceneNode* node);

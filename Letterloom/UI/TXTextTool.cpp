@@ -15,7 +15,7 @@
 #include <Letterloom/TXTextInput_Factory.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
-#include <Talvex/Document/QVDocumentImportHooks.h>
+#include <Letterloom/UI/TXMaterialFunctions.h>
 #include <Letterloom/TXTextStyleManager.h>
 #include <Letterloom/TXAttributedStringKeys.h>
 #include <Letterloom/TXTextStyle.h>
@@ -529,8 +529,7 @@ void TXTextTool::createLayerAt(const KWVector2<float>& film)
         if (!layer->getParagraphStyles().empty())
             layer->getParagraphStyles().front()->setAlignment(1);
         // 3D text is heavy on graphics memory: the application warns of it.
-        if (const QVDocumentImportHooks& hooks = QVDocument::getImportHooks(); hooks.show3DTextVRAMWarning)
-            hooks.show3DTextVRAMWarning();
+        TXShow3DTextVRAMWarning();
     }
     _textID = layer->getObjectID();
     const CMTime time = _delegate->getTime();

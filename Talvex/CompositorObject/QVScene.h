@@ -462,6 +462,9 @@ public:
     void computeLockDependencies();
     void clearLockingGroups();
     bool getLockDependenciesEnabled() const { return _lockDependenciesEnabled; }
+    /// Off: computeLockDependencies does nothing (while work that must not
+    /// disturb the scene's locking runs; the caller puts it back).
+    void setLockDependenciesEnabled(bool on) { _lockDependenciesEnabled = on; }
 
     // --- Project-file element (written and read by the scene-file code) ---------------------
 

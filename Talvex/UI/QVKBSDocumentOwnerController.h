@@ -61,6 +61,9 @@ struct QV_EXPORT QVKBSHostObservations {
     static constexpr const char* kTextToolInactive = "RBSequenceOperationsTextToolInactive";
     static constexpr const char* kTextSelectionChanged = "RBTextSelectionChanged";
     static constexpr const char* kTextMaterialsChanged = "RBTextMaterialsChanged";
+    /// Posted with the effect stack's timeline object when what a hosted
+    /// effect shows changed.
+    static constexpr const char* kEffectsDisplayedChannelsChanged = "RBEffectsDisplayedChannelsChangedNotification";
     static constexpr const char* kUsedRangesDidRefresh = "RBUsedRangesDidRefreshNotification";
     static constexpr const char* kRefInvalidation = "RBRefInvalidationNotification";
     /// The host's current document owner changed; the user info names the

@@ -201,6 +201,20 @@ bool RBPlexaEffectFake::endChannelChange(std::uint32_t channelID, std::string& e
     return false;
 }
 
+void RBPlexaEffectFake::beginUndoGroupWithObjects(const std::vector<std::uint32_t>& objectIDs,
+                                                  const std::string& description)
+{
+    std::string ids;
+    for (const std::uint32_t id : objectIDs)
+        ids += (ids.empty() ? "" : ",") + std::to_string(id);
+    record("beginUndoGroupWithObjects " + ids + " " + description);
+}
+
+void RBPlexaEffectFake::willSetObject() { record("willSetObject"); }
+void RBPlexaEffectFake::didSetObject() { record("didSetObject"); }
+void RBPlexaEffectFake::endUndoGroup() { record("endUndoGroup"); }
+void RBPlexaEffectFake::resyncCountOf3DObjects() { record("resyncCountOf3DObjects"); }
+
 std::vector<std::string> RBPlexaEffectFake::calls() const
 {
     std::lock_guard<std::mutex> lock(_mutex);

@@ -22,3 +22,9 @@ bool RBPlexaEffect::endChannelChange(std::uint32_t, std::string&)
 {
     return true;
 }
+
+void RBPlexaEffect::beginUndoGroupWithObjects(const std::vector<std::uint32_t>&, const std::string&) {}
+void RBPlexaEffect::willSetObject() {}
+void RBPlexaEffect::didSetObject() {}
+void RBPlexaEffect::endUndoGroup() {}
+void RBPlexaEffect::resyncCountOf3DObjects() {}

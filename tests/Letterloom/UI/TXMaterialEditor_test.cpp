@@ -75,6 +75,12 @@
 #include <ui/Menu.h>
 #include <ui/View.h>
 #include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGPopUpButtonCell.h>
+#include <ui/ImagePainting.h>
+
+#include <reelbase/HostBridgeFake.h>
+
+#include <Talvex/Document/QVDocumentImportHooks.h>
 
 #include <gtest/gtest.h>
 
@@ -476,6 +482,64 @@ TEST_F(TXMaterialEditorTest, TheThreeDSwitchCountsEachLayerThatChanges)
     EXPECT_FALSE(scene->has3DTextObjects());
 }
 
+// The editor's rows are built as a folder's rows whatever the context is
+// building: the context's root switch is off while it builds and as it was
+// afterwards.
+TEST_F(TXMaterialEditorTest, BuildingTheEditorLeavesTheContextsRootSwitchAsItWas)
+{
+    TXTextInput* a = addLayer("A");
+    QVLayeredMaterial& material = layered(a->getStyleList().front(), 0);
+    for (const bool root : {true, false}) {
+        context.setIsRoot(root);
+        TXMaterialController editor(&material, &context);
+        EXPECT_EQ(context.isRoot(), root);
+        ASSERT_FALSE(editor.materialLayerCtrls().empty());
+    }
+    context.setIsRoot(false);
+}
+
+int gTxmeVRAMWarnings = 0;
+
+// Turning 3D on warns about graphics memory, turning it off does not;
+// inside a host the effect showing the layers counts its 3D objects anew
+// after each switch, outside one no effect is asked.
+TEST_F(TXMaterialEditorTest, TheThreeDSwitchWarnsWhenTurnedOnAndTheHostsEffectRecounts)
+{
+    TXTextInput* a = addLayer("A");
+    TXTextInput* b = addLayer("B");
+    QVDocumentImportHooks hooks;
+    hooks.show3DTextVRAMWarning = [] { ++gTxmeVRAMWarnings; };
+    QVDocument::setImportHooks(hooks);
+    auto host = std::make_shared<HostBridgeFake>();
+    auto effect = std::make_shared<RBPlexaEffectFake>();
+    host->setHosted(true);
+    host->setPlexaEffect(effect);
+    HostBridge::Scope scope(host);
+    struct Case {
+        bool hosted;
+        bool on;
+        int warnings;
+        std::size_t resyncs;
+    };
+    TX3DExtrusionPropsLabelController row(&a->getStyleList().front()->getExtrusionProperties(), &context);
+    row.addOrResetAssociatedChannel(&b->getStyleList().front()->getExtrusionProperties(), true, false);
+    for (const Case& c : {Case{false, true, 1, 0}, Case{false, false, 0, 0}, Case{true, true, 1, 1},
+                          Case{true, true, 1, 1}, Case{true, false, 0, 1}}) {
+        _app.hosted = c.hosted;
+        gTxmeVRAMWarnings = 0;
+        effect->clearCalls();
+        EXPECT_EQ(row.plexaEffects().size(), c.hosted ? 1u : 0u) << "one effect for both layers";
+        row.setEnable(c.on);
+        EXPECT_EQ(a->is3D(), c.on);
+        EXPECT_EQ(gTxmeVRAMWarnings, c.warnings) << c.hosted << c.on;
+        const std::vector<std::string> calls = effect->calls();
+        EXPECT_EQ(static_cast<std::size_t>(std::count(calls.begin(), calls.end(), "resyncCountOf3DObjects")),
+                  c.resyncs)
+            << c.hosted << c.on;
+    }
+    _app.hosted = false;
+}
+
 TEST_F(TXMaterialEditorTest, TheSwatchRowRedrawsOnValuesNotOnOtherFlags)
 {
     TXTextInput* a = addLayer("A");
@@ -826,7 +890,8 @@ TEST_F(TXMaterialEditorTest, TheHeadingsAddButtonsFollowThePointerAndAddAtTheirL
     ASSERT_NE(editor->addLayerButton(), nullptr);
     EXPECT_EQ(options->customButton(), editor->addLayerButton());
     EXPECT_TRUE(options->isDisplayingCustomButton());
-    EXPECT_EQ(editor->addLayerButton()->title(), QVLocalizedString(KWString("Material Inspector Controller Add Layer")).toUTF8());
+    EXPECT_EQ(editor->addLayerButton()->cell().shownTitle(),
+              QVLocalizedString(KWString("Material Inspector Controller Add Layer")).toUTF8());
 
     QVViewController* first = editor->materialLayerCtrls()[0];
     QVViewController* second = editor->materialLayerCtrls()[1];
@@ -864,7 +929,15 @@ TEST_F(TXMaterialEditorTest, TheHeadingsAddButtonsFollowThePointerAndAddAtTheirL
     };
     addEmissive(*dynamic_cast<WGButton*>(secondHeading->customButton()));
     EXPECT_NE(dynamic_cast<QVMaterialEmissiveLayer*>(material.getLayer(1)), nullptr);
-    addEmissive(*editor->addLayerButton());
+    // The options button pulls its own menu down: its last item adds at the
+    // top, whatever heading's menu came before.
+    WGPopUpButton& pullDown = *editor->addLayerButton();
+    pullDown.popUp();
+    ASSERT_NE(pullDown.pulledMenu(), nullptr);
+    ui::MenuItem* emit = pullDown.pulledMenu()->items().back().get();
+    ASSERT_EQ(emit->tag(), kTXAddEmitLayerTag);
+    pullDown.pulledMenu()->chosen(emit);
+    pullDown.pulledMenu()->closed();
     EXPECT_NE(dynamic_cast<QVMaterialEmissiveLayer*>(material.getLayer(0)), nullptr);
     EXPECT_EQ(root.will, 2);
 }
@@ -1695,14 +1768,36 @@ TEST_F(TXMaterialEditorTest, TheAddLayerButtonGoesIntoARowsButtonSlotAndOutlives
     ASSERT_NE(options, nullptr);
     ASSERT_NE(editor->addLayerButton(), nullptr);
     EXPECT_EQ(options->customButton(), editor->addLayerButton());
-    EXPECT_EQ(editor->addLayerButton()->title(),
+    EXPECT_EQ(editor->addLayerButton()->cell().shownTitle(),
               QVLocalizedString(KWString("Material Inspector Controller Add Layer")).toUTF8());
+    // A borderless, right-aligned small pull-down in the inspector's font,
+    // sized to its face: the face, then the add-layer menu's five items.
+    {
+        WGPopUpButton& b = *editor->addLayerButton();
+        EXPECT_TRUE(b.pullsDown());
+        EXPECT_FALSE(b.cell().isBordered());
+        EXPECT_EQ(b.cell().alignment(), ui::TextAlignment::right);
+        EXPECT_EQ(b.cell().controlSize(), WGControlSize::small);
+        EXPECT_EQ(b.cell().font(), YNBuildContext::inspectorFont11Regular());
+        EXPECT_EQ(b.accessibilityHelp(), "Add Layer");
+        EXPECT_EQ(b.toolTip(), QVLocalizedString(KWString("Material Inspector Add Layer Tooltip")).toUTF8());
+        EXPECT_EQ(b.frame().height(), 16);
+        if (ui::canPaintIntoImage()) {
+            EXPECT_GT(b.frame().width(), 24) << "its face's width";
+        }
+        ASSERT_NE(b.menu(), nullptr);
+        const std::shared_ptr<ui::Menu> plain = MakeAddLayerMenu(nullptr);
+        ASSERT_EQ(b.menu()->items().size(), plain->items().size() + 1);
+        EXPECT_TRUE(b.menu()->items()[0]->command().empty()) << "the face sends nothing";
+        for (std::size_t i = 0; i < plain->items().size(); ++i)
+            EXPECT_EQ(b.menu()->items()[i + 1]->title(), plain->items()[i]->title()) << i;
+    }
 
     // Another row: the button sits in its slot; the editor's own stays.
     QVViewController row(material.getRootChannel(), &context);
     row.setView(std::make_shared<ui::View>(ui::Rect(0, 0, 300, 24)));
-    WGButton* own = editor->addLayerButton();
-    std::shared_ptr<WGButton> button = editor->addLayerButtonToParameterController(&row, *editor);
+    WGPopUpButton* own = editor->addLayerButton();
+    std::shared_ptr<WGPopUpButton> button = editor->addLayerButtonToParameterController(&row, *editor);
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(row.rowButton(), button.get());
     EXPECT_EQ(button->frame().maxX(), 300 - 4);
@@ -1719,9 +1814,12 @@ TEST_F(TXMaterialEditorTest, TheAddLayerButtonGoesIntoARowsButtonSlotAndOutlives
     EXPECT_EQ(menu->items().back()->target(), editor->addLayerTarget());
     TXAddNewLayerController alone(material.getRootChannel(), &context);
     EXPECT_EQ(alone.addNewLayer(sender), nullptr);
-    // A click once the editor is gone does nothing.
+    // A choice once the editor is gone does nothing.
     editor.reset();
-    button->performClick();
+    button->popUp();
+    ASSERT_NE(button->pulledMenu(), nullptr);
+    button->pulledMenu()->chosen(button->pulledMenu()->items().back().get());
+    button->pulledMenu()->closed();
     loop.runUntilIdle();
 }
 

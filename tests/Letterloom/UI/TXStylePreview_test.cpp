@@ -27,6 +27,7 @@
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentImportHooks.h>
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Application/QVLocalizedString.h>
@@ -38,6 +39,7 @@
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderResult.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/QVKBSDocumentOwnerController.h>
 #include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
@@ -59,6 +61,7 @@
 #include <rasterine/Context.h>
 #include <pictora/RSNBRenderQueue.h>
 #include <nimbrel/queue/NBRenderQueue.h>
+#include <reelbase/HostBridgeFake.h>
 #include <reelbase/RBBackgroundLoad.h>
 #include <reelbase/RBBackgroundTask.h>
 #include <runtime/Log.h>
@@ -612,6 +615,233 @@ TEST_F(TXStylePreviewTest, APresetChangesEveryAssociatedLayerWithOneUndoStepEach
     EXPECT_EQ(told, std::vector<void*>{nullptr});
 }
 
+// Making the preview's copy of the style disturbs neither the user's renders
+// nor the scene's locking: both switches are off for the copy and put back
+// as they were after it; the preview's own scene computes no locking.
+TEST_F(TXStylePreviewTest, ThePreviewCopyLeavesTheUsersRenderAndLockingSwitchesAsTheyWere)
+{
+    std::vector<TXTextInput*> layers = openStyles();
+    ASSERT_FALSE(layers.empty());
+    const std::shared_ptr<TXTextStyle> style = firstStyle(*layers.front());
+    std::vector<NBRef<QVNBBuilderJob>> held;
+    QVDocument& document = *project->getDocument();
+    QVScene& scene = *document.getScene();
+    std::vector<std::pair<bool, bool>> seenWhileEnqueued;
+    TXStylePreviewController::setDefaultEnqueueFunction([&](QVNBBuilderJob& job) {
+        held.emplace_back(&job);
+        seenWhileEnqueued.emplace_back(document.getRendersUndisturbed(), scene.getLockDependenciesEnabled());
+        return 0;
+    });
+    auto row = std::make_unique<TXStylePreviewController>(previewChannel(*style), nullptr, false);
+    struct Case {
+        bool undisturbed;
+        bool locking;
+    };
+    for (const Case& c : {Case{false, true}, Case{true, false}, Case{false, false}}) {
+        document.setRendersUndisturbed(c.undisturbed);
+        scene.setLockDependenciesEnabled(c.locking);
+        seenWhileEnqueued.clear();
+        style->getSizeChannel().setValue(kCMTimeZero, style->getSizeChannel().getValueAsDouble(kCMTimeZero) + 1.0);
+        row->update();
+        ASSERT_EQ(seenWhileEnqueued.size(), 1u);
+        EXPECT_EQ(seenWhileEnqueued.front(), std::make_pair(true, false)) << "off while the copy is made";
+        EXPECT_EQ(document.getRendersUndisturbed(), c.undisturbed);
+        EXPECT_EQ(scene.getLockDependenciesEnabled(), c.locking);
+        auto* completion = static_cast<TXStylePreviewCompletion*>(held.back()->userData);
+        ASSERT_NE(completion, nullptr);
+        ASSERT_NE(completion->document(), nullptr);
+        EXPECT_FALSE(completion->document()->getScene()->getLockDependenciesEnabled());
+    }
+    document.setRendersUndisturbed(false);
+    scene.setLockDependenciesEnabled(true);
+    KWPtr<QVRenderClient> kept = row->renderClient();
+    row.reset();
+    for (NBRef<QVNBBuilderJob>& job : held)
+        if (void* data = job->userData) {
+            job->userData = nullptr;
+            kept->renderNodeCancelled(nullptr, data);
+        }
+    held.clear();
+    loop.runUntilIdle();
+}
+
+// A preset chosen from the row's menu is applied once the menu's pass is
+// over (at once inside the host); a row gone by then applies nothing.
+TEST_F(TXStylePreviewTest, APresetChosenFromTheMenuIsAppliedOnTheNextPassOfTheMainLoop)
+{
+    std::vector<TXTextInput*> layers = openStyles();
+    ASSERT_FALSE(layers.empty());
+    const std::shared_ptr<TXTextStyle> style = firstStyle(*layers.front());
+    TXStylePreviewController::setDefaultEnqueueFunction([](QVNBBuilderJob&) { return 1; });
+    TXLibraryPresetsSavePanel::openWithFactoryBase(style.get(), QVLibraryModule::kTextStyleType);
+    ASSERT_TRUE(TXLibraryPresetsSavePanel::shared().saveNotify("Chosen").saved);
+    auto* preview = dynamic_cast<QVChannel*>(previewChannel(*style));
+    ASSERT_NE(preview, nullptr);
+    // Inside the host the preset goes through the effect showing the layer.
+    auto host = std::make_shared<HostBridgeFake>();
+    host->setHosted(true);
+    host->setPlexaEffect(std::make_shared<RBPlexaEffectFake>());
+    HostBridge::Scope scope(host);
+    RBBackgroundTaskQueue queue;
+    QFBackgroundRenderPreviewManager::sharedInstance().setTaskQueue(&queue);
+    struct Case {
+        bool hosted;
+        bool rowGoesFirst;
+        bool appliedAtOnce;
+        bool appliedAfterThePass;
+    };
+    for (const Case& c : {Case{false, false, false, true}, Case{true, false, true, true}, Case{false, true, false, false}}) {
+        preview->setValue(kCMTimeZero, 0.0);
+        auto row = std::make_unique<TXStylePreviewController>(previewChannel(*style), nullptr, false);
+        TXLibraryPresetsCell& cell = row->presetsButton()->presetsCell();
+        cell.menuWillPopUp();
+        ASSERT_NE(cell.menu(), nullptr);
+        const ui::MenuItem* chosen = nullptr;
+        for (const auto& item : cell.menu()->items())
+            if (item->command() == "preset")
+                chosen = item.get();
+        ASSERT_NE(chosen, nullptr) << "the saved preset is listed";
+        _app.hosted = c.hosted;
+        cell.chooseItem(*chosen);
+        _app.hosted = false;
+        EXPECT_EQ(preview->getValueAsDouble(kCMTimeZero) == double(chosen->tag()), c.appliedAtOnce) << c.hosted;
+        if (c.rowGoesFirst)
+            row.reset();
+        loop.runUntilIdle();
+        EXPECT_EQ(preview->getValueAsDouble(kCMTimeZero) == double(chosen->tag()), c.appliedAfterThePass)
+            << c.hosted << c.rowGoesFirst;
+        row.reset();
+        queue.waitUntilAllTasksAreFinished();
+        loop.runUntilIdle();
+    }
+    TXStylePreviewController::willTerminate();
+}
+
+// The face: the background of the button's state, and the preview at its
+// own size when it fits (7 points from the left, centred), else scaled in
+// single precision to clear the arrow's 20 points.
+TEST(TXLibraryPresetsButtonTest, ThePreviewSitsClearOfTheArrowAndTheBackgroundFollowsTheState)
+{
+    struct State {
+        int state;
+        const char* image;
+    };
+    for (const State& c : {State{0, "M_HUD_TextStylePopupMenuButton_Normal"},
+                           State{4, "M_HUD_TextStylePopupMenuButton_Disabled"},
+                           State{2, "M_HUD_TextStylePopupMenuButton_Pressed"}, State{1, ""}, State{3, ""}})
+        EXPECT_STREQ(TXLibraryPresetsButton::backgroundImageName(c.state), c.image) << c.state;
+    struct Case {
+        ui::Size image;
+        ui::Rect placed;
+    };
+    const ui::Rect bounds(0, 0, 200, 40);
+    const float wide = std::min((40.0f - 6.0f) / 30.0f, (200.0f - 27.0f) / 400.0f);
+    const float tall = std::min((40.0f - 6.0f) / 68.0f, (200.0f - 27.0f) / 100.0f);
+    for (const Case& c : {Case{{100, 20}, ui::Rect(7, 10, 100, 20)},
+                          Case{{400, 30}, ui::Rect(7, (40 - 30 * double(wide)) / 2, 400 * double(wide), 30 * double(wide))},
+                          Case{{100, 68}, ui::Rect(7, (40 - 68 * double(tall)) / 2, 100 * double(tall), 68 * double(tall))},
+                          Case{{100, 34}, ui::Rect(7, 3, 100, 34)}}) {
+        const ui::Rect got = TXLibraryPresetsButton::previewRect(bounds, c.image);
+        EXPECT_DOUBLE_EQ(got.minX(), c.placed.minX()) << c.image.width << "x" << c.image.height;
+        EXPECT_DOUBLE_EQ(got.minY(), c.placed.minY()) << c.image.width << "x" << c.image.height;
+        EXPECT_DOUBLE_EQ(got.width(), c.placed.width()) << c.image.width << "x" << c.image.height;
+        EXPECT_DOUBLE_EQ(got.height(), c.placed.height()) << c.image.width << "x" << c.image.height;
+    }
+    TXLibraryPresetsButton button(bounds);
+    EXPECT_FALSE(button.pullsDown());
+}
+
+int gTxspVRAMWarnings = 0;
+
+// A preset inside the host: through the effect showing the layers (one
+// undo group over both text objects, the change announced, the 3D count
+// taken anew, the host told what it shows changed); hosted without such an
+// effect nothing changes; outside the host no effect is asked. A 3D own
+// layer warns about graphics memory.
+TEST_F(TXStylePreviewTest, InsideTheHostAPresetIsOneUndoGroupOfTheEffectAndWithoutOneNothing)
+{
+    std::vector<TXTextInput*> layers = openStyles();
+    ASSERT_FALSE(layers.empty());
+    TXTextInput* added = TXTextInput::create(KWString("Second"), 0);
+    added->setText(kCMTimeZero, KWString("Second"));
+    project->getDocument()->getScene()->addRootNode(added);
+    layers.push_back(added);
+    TXStylePreviewController::setDefaultEnqueueFunction([](QVNBBuilderJob&) { return 1; });
+    const std::shared_ptr<TXTextStyle> own = firstStyle(*layers[0]);
+    const std::shared_ptr<TXTextStyle> other = firstStyle(*layers[1]);
+    auto row = std::make_unique<TXStylePreviewController>(previewChannel(*own), nullptr, false);
+    row->addOrResetAssociatedChannel(previewChannel(*other), true, true);
+    if (!layers[0]->is3D()) {
+        layers[0]->didToggleIs3D(true, true);
+        project->getDocument()->getScene()->incNum3DTextObjects();
+    }
+    QVDocumentImportHooks hooks;
+    hooks.show3DTextVRAMWarning = [] { ++gTxspVRAMWarnings; };
+    QVDocument::setImportHooks(hooks);
+    auto host = std::make_shared<HostBridgeFake>();
+    host->setHosted(true);
+    auto effect = std::make_shared<RBPlexaEffectFake>();
+    HostBridge::Scope scope(host);
+    // The row refreshes its preview while hosted: a background request, run
+    // here and finished before the case ends.
+    RBBackgroundTaskQueue queue;
+    QFBackgroundRenderPreviewManager::sharedInstance().setTaskQueue(&queue);
+    std::vector<std::string> posted;
+    const rt::NotificationCenter::ObserverToken displayed = RBNotificationCenter().addObserver(
+        QVKBSHostObservations::kEffectsDisplayedChannelsChanged, nullptr,
+        [&](const rt::Notification& n) { posted.push_back(n.name); });
+    const rt::NotificationCenter::ObserverToken materials = RBNotificationCenter().addObserver(
+        QVKBSHostObservations::kTextMaterialsChanged, nullptr, [&](const rt::Notification& n) { posted.push_back(n.name); });
+    QVScene& scene = *project->getDocument()->getScene();
+    auto threeD = [&] { return int(layers[0]->is3D()) + int(layers[1]->is3D()); };
+
+    const std::string group = "beginUndoGroupWithObjects " + std::to_string(layers[0]->getInstanceID()) + "," +
+                              std::to_string(layers[1]->getInstanceID()) + " " +
+                              QVLocalizedString(KWString("Undo Style Change")).toUTF8();
+    struct Case {
+        bool hosted;
+        bool withEffect;
+        bool applied;
+        std::vector<std::string> calls;
+        std::size_t posts;
+    };
+    const std::vector<Case> cases = {
+        {true, false, false, {}, 0},
+        {false, true, true, {}, 0},
+        {true, true, true, {group, "willSetObject", "resyncCountOf3DObjects", "didSetObject", "endUndoGroup"}, 2},
+    };
+    long tag = 10;
+    for (const Case& c : cases) {
+        host->setPlexaEffect(c.withEffect ? effect : nullptr);
+        effect->clearCalls();
+        posted.clear();
+        gTxspVRAMWarnings = 0;
+        own->setPresetName(KWString("before"));
+        auto presetStyle = std::make_shared<TXTextStyle>(*other, nullptr, 2);
+        presetStyle->setCopyFlags(TXTextStyle::kCopyAll);
+        QVPasteList list;
+        list.append(new QVPasteEntry(presetStyle.get(), presetStyle->getSerializer(), nullptr, KWString(), KWString(), 0));
+        const std::int32_t countBefore = scene.num3DTextObjects();
+        const int threeDBefore = threeD();
+        _app.hosted = c.hosted;
+        row->loadPreset(list, ++tag);
+        _app.hosted = false;
+        auto* previewValue = dynamic_cast<QVChannel*>(previewChannel(*firstStyle(*layers[0])));
+        ASSERT_NE(previewValue, nullptr);
+        EXPECT_EQ(previewValue->getValueAsDouble(kCMTimeZero) == double(tag), c.applied) << c.hosted << c.withEffect;
+        EXPECT_EQ(effect->calls(), c.calls) << c.hosted << c.withEffect;
+        EXPECT_EQ(posted.size(), c.posts) << c.hosted << c.withEffect;
+        EXPECT_EQ(gTxspVRAMWarnings, c.applied && layers[0]->is3D() ? 1 : 0) << c.hosted << c.withEffect;
+        EXPECT_EQ(scene.num3DTextObjects(), countBefore - threeDBefore + threeD()) << "the count follows the layers";
+    }
+    RBNotificationCenter().removeObserver(displayed);
+    RBNotificationCenter().removeObserver(materials);
+    row.reset();
+    queue.waitUntilAllTasksAreFinished();
+    loop.runUntilIdle();
+    TXStylePreviewController::willTerminate();
+}
+
 TEST_F(TXStylePreviewTest, PreviewsCompletingWhileTheStyleIsEditedAndTheRowClosedLeaveNothingBehind)
 {
     // Real render-queue jobs: they run on the queue's threads while this
@@ -719,6 +949,8 @@ TEST(QFBackgroundRenderPreviewManagerTest, ItsTasksRunInTheirGroupAndACancelledR
     EXPECT_EQ(task->type(), RBBackgroundTask::kTypeAnalysis);
     EXPECT_EQ(task->priority(), 0);
     EXPECT_EQ(task->displayName(), QVLocalizedString(KWString("Preview Rendering")).toUTF8());
+    EXPECT_TRUE(task->isProgressIndeterminate()) << "a preview cannot say how far it is";
+    EXPECT_EQ(task->actionOptions(), 3);
     auto ran = std::make_shared<Counting>();
     auto dropped = std::make_shared<Counting>();
     dropped->setCanceled(true);

@@ -14,11 +14,15 @@
 #include <Letterloom/UI/TXMaterialAssignmentFolderController.h>
 #include <Letterloom/UI/TXMaterialAssignmentLabelController.h>
 #include <Letterloom/UI/TXMaterialController.h>
+#include <Letterloom/UI/TXMaterialFunctions.h>
 #include <Letterloom/UI/TXUIComponentRegistration.h>
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+#include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <Talvex/CompositorObject/QVMaterialEmissiveLayer.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
@@ -40,6 +44,7 @@
 #include <ui/Window.h>
 
 #include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGPopUpButtonCell.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtTest/QTest>
@@ -53,6 +58,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 #include <string>
 
 namespace {
@@ -231,6 +237,57 @@ TEST_F(MaterialAssignmentWindowTest, MultipleMaterialsShowFiveFacetTabsAndTheSid
         return;
     }
     plexa::test::expectGoldenImage(bitmap, golden, "the material assignment with the side selected");
+}
+
+// The options heading's Add Layer pull-down, clicked: its menu lists the
+// add-layer items below the button without the face and with nothing
+// checked; the emissive item adds an emissive layer at the top of the
+// material.
+TEST_F(MaterialAssignmentWindowTest, TheAddLayerPullDownListsItsItemsAndAddsTheChosenLayerAtTheTop)
+{
+    TXMaterialController* editor = folder->materialControllerForFacet(kTXFacetFront);
+    ASSERT_NE(editor, nullptr);
+    WGPopUpButton* add = editor->addLayerButton();
+    ASSERT_NE(add, nullptr);
+    ASSERT_TRUE(add->pullsDown());
+    ASSERT_NE(add->window(), nullptr);
+    ASSERT_FALSE(add->isHiddenOrHasHiddenAncestor());
+    const ui::Rect inWindow = add->convertRectToWindow(add->bounds());
+    ASSERT_LE(inWindow.maxX(), kWindowWidth) << "the button is in view";
+    auto* material = dynamic_cast<QVLayeredMaterial*>(editor->material());
+    ASSERT_NE(material, nullptr);
+    const std::size_t layers = material->getNumberOfLayers();
+
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*add));
+    QMenu* menu = waitForMenu();
+    ASSERT_NE(menu, nullptr) << "the pull-down's menu";
+    std::vector<std::string> titles;
+    QAction* last = nullptr;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            continue;
+        titles.push_back(a->text().toStdString());
+        EXPECT_FALSE(a->isChecked()) << a->text().toStdString();
+        last = a;
+    }
+    const std::shared_ptr<ui::Menu> plain = MakeAddLayerMenu(nullptr);
+    std::vector<std::string> expected;
+    for (const auto& item : plain->items())
+        expected.push_back(item->title());
+    EXPECT_EQ(titles, expected) << "the add-layer items, the face not among them";
+    EXPECT_GE(menu->geometry().top(), widget->mapToGlobal(QPoint(0, static_cast<int>(inWindow.maxY()))).y() - 1)
+        << "pulled down below the button";
+    ASSERT_NE(last, nullptr);
+    ASSERT_EQ(last->menu(), nullptr) << "the emissive item is a command";
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(last).center());
+    settle();
+    auto* now = dynamic_cast<QVLayeredMaterial*>(layer->getStyleList().front()->getMaterials().front());
+    ASSERT_NE(now, nullptr);
+    ASSERT_EQ(now->getNumberOfLayers(), layers + 1);
+    EXPECT_NE(dynamic_cast<QVMaterialEmissiveLayer*>(now->getLayer(0)), nullptr) << "at the top";
+    EXPECT_EQ(add->cell().shownTitle(),
+              QVLocalizedString(KWString("Material Inspector Controller Add Layer")).toUTF8())
+        << "the face stays";
 }
 
 } // namespace

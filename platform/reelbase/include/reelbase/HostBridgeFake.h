@@ -98,6 +98,13 @@ public:
     /// Fails for the channel set with failEndChannelChange.
     bool endChannelChange(std::uint32_t channelID, std::string& error) override;
     void failEndChannelChange(std::uint32_t channelID) { _failingChannel = channelID; }
+    /// "beginUndoGroupWithObjects 7,0 NAME", "willSetObject",
+    /// "didSetObject", "endUndoGroup", "resyncCountOf3DObjects".
+    void beginUndoGroupWithObjects(const std::vector<std::uint32_t>& objectIDs, const std::string& description) override;
+    void willSetObject() override;
+    void didSetObject() override;
+    void endUndoGroup() override;
+    void resyncCountOf3DObjects() override;
 
     std::vector<std::string> calls() const;
     void clearCalls();

@@ -28,6 +28,10 @@ public:
     virtual void canceledTask(RBBackgroundTask& task) = 0;
 };
 
+/// The progress of a task that cannot say how far it is (the progress
+/// window shows it moving without an amount).
+inline constexpr float RBBackgroundTaskProgressIndeterminate = -1.0f;
+
 /// One piece of background work: a body run on a background queue, a
 /// progress from 0 to 1, a display name and a cancel request. The body
 /// polls isCancelled or hears of the cancel through its target.
@@ -52,6 +56,11 @@ public:
 
     float progress() const { return _progress.load(); }
     void setProgress(float progress) { _progress.store(progress); }
+    bool isProgressIndeterminate() const { return _progress.load() == RBBackgroundTaskProgressIndeterminate; }
+    /// What the progress window offers for the task (the application's
+    /// option bits; 0 unless set).
+    std::int32_t actionOptions() const { return _actionOptions.load(); }
+    void setActionOptions(std::int32_t options) { _actionOptions.store(options); }
     std::string displayName() const;
     void setDisplayName(std::string name);
     std::int32_t priority() const { return _priority; }
@@ -85,6 +94,7 @@ private:
     std::int32_t _lowOverheadBehavior;
     std::string _serializationGroup;
     std::atomic<float> _progress{0.0f};
+    std::atomic<std::int32_t> _actionOptions{0};
     std::atomic<bool> _cancelled{false};
     mutable std::mutex _mutex;
     mutable std::condition_variable _changed;

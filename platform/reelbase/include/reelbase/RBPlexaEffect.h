@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class RBAnchoredObject;
 
@@ -47,6 +48,19 @@ public:
     virtual void beginChannelChange(std::uint32_t channelID, const std::string& actionName);
     /// False with the reason in `error` when the change cannot be ended.
     virtual bool endChannelChange(std::uint32_t channelID, std::string& error);
+
+    // A change of whole template objects (a text style preset dropped on
+    // the effect's text layers): one undo group of the application over the
+    // objects (the engine's object IDs, 0 for an entry that is no editable
+    // text) named by the description, the change announced (will, did)
+    // inside it. Nothing here.
+    virtual void beginUndoGroupWithObjects(const std::vector<std::uint32_t>& objectIDs, const std::string& description);
+    virtual void willSetObject();
+    virtual void didSetObject();
+    virtual void endUndoGroup();
+    /// The application counts the template's 3D text objects anew (its
+    /// graphics-memory budget follows the count). Nothing here.
+    virtual void resyncCountOf3DObjects();
 };
 
 /// Holds the read or the write lock of a hosted effect for a scope; nothing

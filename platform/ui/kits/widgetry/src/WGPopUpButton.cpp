@@ -4,7 +4,12 @@
 
 #include <ui/Application.h>
 #include <ui/Backend.h>
+#include <ui/Image.h>
+#include <ui/ImagePainting.h>
 #include <ui/Menu.h>
+#include <ui/Painter.h>
+
+#include <cmath>
 
 WGPopUpButton::WGPopUpButton(const ui::Rect& frame, std::shared_ptr<WGPopUpButtonCell> cell)
     : ui::View(frame), _cell(cell ? std::move(cell) : std::make_shared<WGPopUpButtonCell>())
@@ -17,6 +22,59 @@ WGPopUpButton::~WGPopUpButton()
     // The menu may outlive the button: it no longer chooses for it.
     if (_menu)
         _menu->setChooseHandler(nullptr);
+    if (_pulledMenu)
+        _pulledMenu->setChooseHandler(nullptr);
+}
+
+namespace {
+
+/// A pull-down's submenus send their items' commands themselves: they
+/// hold nothing of the button.
+void wgSendChosenItemsOfSubmenus(ui::Menu& menu)
+{
+    for (const std::shared_ptr<ui::MenuItem>& item : menu.items())
+        if (item && item->submenu()) {
+            item->submenu()->setChooseHandler([](ui::Menu&, ui::MenuItem* chosen) {
+                if (chosen)
+                    WGPopUpButton::sendItemCommand(*chosen);
+            });
+            wgSendChosenItemsOfSubmenus(*item->submenu());
+        }
+}
+
+} // namespace
+
+bool WGPopUpButton::pullsDown() const { return _cell->pullsDown(); }
+
+void WGPopUpButton::setPullsDown(bool on)
+{
+    _cell->setPullsDown(on);
+    setNeedsDisplay();
+}
+
+bool WGPopUpButton::sendItemCommand(ui::MenuItem& item)
+{
+    if (item.command().empty())
+        return false;
+    if (ui::Application* app = ui::Application::shared())
+        return app->sendAction(item.command(), item.target(), &item);
+    return item.target() && item.target()->perform(item.command(), &item);
+}
+
+void WGPopUpButton::sizeToFit()
+{
+    const ui::TextAttributes attrs = _cell->titleAttributes(_cell->textColor());
+    const std::string title = _cell->shownTitle();
+    double width = 0;
+    ui::Image probe(1, 1, 1.0);
+    if (!title.empty())
+        ui::paintIntoImage(probe, [&](ui::Painter& p) { width = p.measureText(title, attrs).width; });
+    const WGControlSize size = _cell->controlSize();
+    const double height = size == WGControlSize::regular ? 20 : size == WGControlSize::mini ? 13 : 16;
+    // The title rectangle's 4 points on the left and 18 for the arrow, and
+    // a point each side so that the title is not cut at its last pixel.
+    const ui::Rect f = frame();
+    setFrame(ui::Rect(f.minX(), f.minY(), std::ceil(width) + 24, height));
 }
 
 void WGPopUpButton::setCell(std::shared_ptr<WGPopUpButtonCell> cell)
@@ -110,10 +168,37 @@ void WGPopUpButton::popUp()
 {
     if (!_menu || !_cell->isEnabled())
         return;
+    ui::Menu* shown = _menu.get();
+    int under = indexOfSelectedItem();
+    if (pullsDown()) {
+        // The face (item 0) is not listed; what is listed is below the
+        // button with nothing under the pointer and nothing checked.
+        if (_pulledMenu)
+            _pulledMenu->setChooseHandler(nullptr);
+        _pulledMenu = std::make_shared<ui::Menu>(_menu->title());
+        for (std::size_t i = 1; i < _menu->items().size(); ++i) {
+            _menu->items()[i]->setState(ui::ControlState::off);
+            _pulledMenu->addItem(_menu->items()[i]);
+        }
+        wgSendChosenItemsOfSubmenus(*_pulledMenu);
+        _pulledMenu->setChooseHandler([this](ui::Menu&, ui::MenuItem* item) {
+            if (!item)
+                return;
+            if (!item->command().empty()) {
+                sendItemCommand(*item);
+                return;
+            }
+            _chosenItem = item;
+            sendAction();
+            _chosenItem = nullptr;
+        });
+        shown = _pulledMenu.get();
+        under = -1;
+    }
     if (ui::Application* app = ui::Application::shared())
-        app->backend().popUpMenu(*_menu, *this, bounds(), indexOfSelectedItem());
+        app->backend().popUpMenu(*shown, *this, bounds(), under);
     else
-        _menu->opened();
+        shown->opened();
 }
 
 void WGPopUpButton::mouseDown(const ui::Event&)

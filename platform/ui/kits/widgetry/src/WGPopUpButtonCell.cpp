@@ -83,13 +83,22 @@ void WGPopUpButtonCell::drawInteriorWithFrame(ui::Painter& painter, const ui::Re
         painter.setFillColor(ui::Color::white(0.24));
         painter.fill(ui::Path::roundedRect(cellFrame, 3, 3));
     }
-    // The arrows: two triangles at the right, of the control size.
+    // The arrows: two triangles at the right, of the control size; one
+    // pointing down for a pull-down.
     const double half = _controlSize == WGControlSize::regular ? 4 : _controlSize == WGControlSize::mini ? 2 : 3;
     const double tip = half + 2;
     const double x = cellFrame.maxX() - 10, y = cellFrame.minY() + cellFrame.height() / 2;
     painter.setFillColor(ui::Color::white(0.7));
-    painter.fill(ui::Path().moveTo({x - half, y - 1}).lineTo({x + half, y - 1}).lineTo({x, y - tip}).close());
-    painter.fill(ui::Path().moveTo({x - half, y + 1}).lineTo({x + half, y + 1}).lineTo({x, y + tip}).close());
+    // A flipped view's y grows downwards.
+    const double down = controlView.isFlipped() ? 1 : -1;
+    if (_pullsDown) {
+        const double top = y - down * tip / 2;
+        painter.fill(
+            ui::Path().moveTo({x - half, top}).lineTo({x + half, top}).lineTo({x, top + down * (tip - 1)}).close());
+    } else {
+        painter.fill(ui::Path().moveTo({x - half, y - 1}).lineTo({x + half, y - 1}).lineTo({x, y - tip}).close());
+        painter.fill(ui::Path().moveTo({x - half, y + 1}).lineTo({x + half, y + 1}).lineTo({x, y + tip}).close());
+    }
     setControlView(&controlView);
     drawTitleWithFrame(painter, titleRectForBounds(cellFrame), controlView);
 }

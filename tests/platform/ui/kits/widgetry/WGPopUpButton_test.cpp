@@ -9,10 +9,13 @@
 
 #include <ui/Event.h>
 #include <ui/Image.h>
+#include <ui/ImagePainting.h>
 #include <ui/Menu.h>
+#include <ui/Responder.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,4 +110,133 @@ TEST(WGPopUpButton, TheCellsControlSizeGivesItsFontUntilOneIsSetAndTheTitleSitsA
     EXPECT_EQ(attrs.alignment, ui::TextAlignment::right);
     EXPECT_EQ(attrs.lineBreak, ui::LineBreak::truncateTail);
     EXPECT_EQ(attrs.color, ui::Color::white(0.5));
+}
+
+namespace {
+
+/// Counts the commands it is sent, by tag.
+class WgpbTagTarget final : public ui::Responder {
+public:
+    bool respondsToCommand(const std::string& name) const override { return name == "add:"; }
+    bool perform(const std::string& name, void* sender) override
+    {
+        if (name != "add:" || !sender)
+            return false;
+        tags.push_back(static_cast<ui::MenuItem*>(sender)->tag());
+        return true;
+    }
+    std::vector<long> tags;
+};
+
+} // namespace
+
+TEST(WGPopUpButton, APullDownShowsItsFirstItemAndSendsTheChosenItemsOwnCommand)
+{
+    WgpbTagTarget target;
+    auto menu = std::make_shared<ui::Menu>();
+    menu->addItem("Add", "");
+    auto command = [&](const char* title, long tag) {
+        auto item = std::make_shared<ui::MenuItem>(title, "add:");
+        item->setTarget(&target);
+        item->setTag(tag);
+        return item;
+    };
+    menu->addItem(command("Paint", 1000));
+    auto sub = std::make_shared<ui::Menu>("Finish");
+    sub->addItem(command("Gloss", 3001));
+    auto holder = std::make_shared<ui::MenuItem>("Finish", "");
+    holder->setSubmenu(sub);
+    menu->addItem(holder);
+    menu->addItem(std::make_shared<ui::MenuItem>("Plain", ""));
+    menu->items()[1]->setState(ui::ControlState::on);
+
+    WGPopUpButton button;
+    button.setMenu(menu);
+    button.setPullsDown(true);
+    ASSERT_TRUE(button.pullsDown());
+    button.selectItemAtIndex(3);
+    EXPECT_EQ(button.cell().shownTitle(), "Add") << "the face is item 0 whatever is selected";
+    int actions = 0;
+    std::string chosenByAction;
+    button.setAction([&](WGPopUpButton& sender) {
+        ++actions;
+        chosenByAction = sender.chosenItem() ? sender.chosenItem()->title() : "";
+    });
+
+    button.popUp();
+    ui::Menu* pulled = button.pulledMenu().get();
+    ASSERT_NE(pulled, nullptr);
+    ASSERT_TRUE(pulled->isOpen());
+    ASSERT_EQ(pulled->items().size(), 3u) << "the face is not listed";
+    EXPECT_EQ(pulled->items()[0]->title(), "Paint");
+    for (const auto& item : pulled->items())
+        EXPECT_EQ(item->state(), ui::ControlState::off) << item->title() << ": nothing is checked";
+
+    // Each choice: what the target saw, whether the action ran, and the
+    // selection left alone.
+    struct Case {
+        ui::Menu* menu;
+        ui::MenuItem* item;
+        std::vector<long> tags;
+        int actions;
+        const char* byAction;
+    };
+    const std::vector<Case> cases = {
+        {pulled, pulled->items()[0].get(), {1000}, 0, ""},
+        {sub.get(), sub->items()[0].get(), {1000, 3001}, 0, ""},
+        {pulled, pulled->items()[2].get(), {1000, 3001}, 1, "Plain"},
+        {pulled, menu->items()[0].get(), {1000, 3001}, 1, "Plain"}, // the face is no item of the list
+    };
+    for (const Case& c : cases) {
+        c.menu->chosen(c.item);
+        EXPECT_EQ(target.tags, c.tags) << c.item->title();
+        EXPECT_EQ(actions, c.actions) << c.item->title();
+        EXPECT_EQ(chosenByAction, c.byAction) << c.item->title();
+        EXPECT_EQ(button.indexOfSelectedItem(), 3) << c.item->title();
+        EXPECT_EQ(button.chosenItem(), nullptr);
+    }
+    pulled->closed();
+
+    // Back to a pop-up: a choice selects again.
+    button.setPullsDown(false);
+    EXPECT_EQ(button.cell().shownTitle(), "Plain");
+}
+
+TEST(WGPopUpButton, SizedToFitItIsAsWideAsItsTitleAndArrowAndAsHighAsItsControlSize)
+{
+    struct Case {
+        WGControlSize size;
+        double height;
+    };
+    double shortWidth = 0;
+    for (const Case& c : {Case{WGControlSize::regular, 20}, Case{WGControlSize::small, 16}, Case{WGControlSize::mini, 13}}) {
+        WGPopUpButton button(ui::Rect(5, 7, 0, 0));
+        button.cell().setControlSize(c.size);
+        button.addMenuItem(std::make_shared<ui::MenuItem>("Add Layer", ""));
+        button.setPullsDown(true);
+        button.sizeToFit();
+        EXPECT_EQ(button.frame().height(), c.height) << int(c.size);
+        EXPECT_EQ(button.frame().minX(), 5);
+        EXPECT_EQ(button.frame().minY(), 7);
+        // Titles are measured by the back-end's painter; without one only
+        // the arrow and insets count.
+        if (ui::canPaintIntoImage()) {
+            EXPECT_GT(button.frame().width(), 24) << "the title's width and the arrow's";
+        } else {
+            EXPECT_EQ(button.frame().width(), 24);
+        }
+        EXPECT_EQ(button.frame().width(), std::ceil(button.frame().width()));
+        if (c.size == WGControlSize::small)
+            shortWidth = button.frame().width();
+    }
+    WGPopUpButton wider;
+    wider.addMenuItem(std::make_shared<ui::MenuItem>("Add Layer and More", ""));
+    wider.setPullsDown(true);
+    wider.sizeToFit();
+    if (ui::canPaintIntoImage()) {
+        EXPECT_GT(wider.frame().width(), shortWidth);
+    }
+    WGPopUpButton empty;
+    empty.sizeToFit();
+    EXPECT_EQ(empty.frame().width(), 24) << "no title: the arrow and insets";
 }

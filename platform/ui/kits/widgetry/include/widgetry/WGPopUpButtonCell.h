@@ -36,8 +36,19 @@ public:
     /// The title shown when the cell does not use the selected item's.
     void setTitleItem(std::string title) { _titleItem = std::move(title); }
     const std::string& titleItem() const { return _titleItem; }
-    /// What the button shows.
-    std::string shownTitle() const { return _usesItemFromMenu ? titleOfSelectedItem() : _titleItem; }
+    /// What the button shows: item 0's title when the cell pulls down.
+    std::string shownTitle() const
+    {
+        if (_pullsDown)
+            return itemTitleAtIndex(0);
+        return _usesItemFromMenu ? titleOfSelectedItem() : _titleItem;
+    }
+
+    /// Whether the cell pulls a menu down rather than popping a choice up:
+    /// item 0 is the button's fixed face and is not listed, the other items
+    /// are commands, and no item is the selected (checked) one.
+    bool pullsDown() const { return _pullsDown; }
+    void setPullsDown(bool on) { _pullsDown = on; }
 
     bool isBordered() const { return _bordered; }
     void setBordered(bool on) { _bordered = on; }
@@ -81,4 +92,5 @@ private:
     ui::TextAlignment _alignment = ui::TextAlignment::left;
     bool _usesItemFromMenu = true;
     std::string _titleItem;
+    bool _pullsDown = false;
 };
