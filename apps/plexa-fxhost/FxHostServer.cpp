@@ -274,6 +274,13 @@ bool FxHostServer::servePlugInCall(Session& session, const std::string& op, ADNR
     } else if (op == "destroyAllWindows") {
         plugIn.destroyAllWindows();
         reply.put(true);
+    } else if (op == "initKOLGradientWithHeight") {
+        double height = 0;
+        if (!request.get(height) || !request.atEnd())
+            return false;
+        if (plugIn.capabilities() & kFxCapability_InitGradientWithHeight)
+            plugIn.initKOLGradientWithHeight(height);
+        reply.put(true);
     } else {
         return false;
     }

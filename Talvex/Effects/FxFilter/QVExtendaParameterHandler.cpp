@@ -849,7 +849,7 @@ void QVExtendaParameterHandler::pointForPlugIn(double& x, double& y, const CMTim
     }
 }
 
-void QVExtendaParameterHandler::rebind(QVChannelFolder* folder, const QVExtendaParameterHandler* source)
+void QVExtendaParameterHandler::rebind(QVChannelFolder* folder, const QVExtendaParameterHandler* source, int skip)
 {
     _folderStack.assign(1, folder);
     _baseChannel = folder;
@@ -860,6 +860,14 @@ void QVExtendaParameterHandler::rebind(QVChannelFolder* folder, const QVExtendaP
     std::map<const QVChannelBase*, QVChannelBase*> counterpart;
     auto next = std::make_shared<ChannelMap>();
     const QVChannelFolder* sourceBase = source && !source->_folderStack.empty() ? source->_folderStack.front() : nullptr;
+    if (sourceBase && sourceBase != folder && skip >= 0) {
+        // The source's channels past the first `skip` (which the owner's own
+        // copy made) come over as copies, unless the folder has them already.
+        int index = 0;
+        for (const QVChannelBase* child : sourceBase->getChildren())
+            if (index++ >= skip && !folder->getChildWithID(child->getID()))
+                folder->push_back(child->clone());
+    }
     if (sourceBase) {
         for (const auto& [id, ref] : *source->snapshot()) {
             // The IDs from the source's base folder down to its channel.

@@ -162,7 +162,7 @@ QVExtendaSharedBase::QVExtendaSharedBase(const KWString& identifier, QVChannelFo
     }
 }
 
-QVExtendaSharedBase::QVExtendaSharedBase(const QVExtendaSharedBase& source, QVChannelFolder* folder)
+QVExtendaSharedBase::QVExtendaSharedBase(const QVExtendaSharedBase& source, QVChannelFolder* folder, int skip)
     : _identifier(source._identifier), _name(source._name), _pluginVersion(source._pluginVersion),
       _dynamicParams(source.getUsesDynamicParams()), _plexaEffect(HostBridge::current()->plexaEffectFor(folder)),
       _handler(source._modern ? std::make_unique<QVExtendaParameterHandler_v4>(folder)
@@ -171,8 +171,15 @@ QVExtendaSharedBase::QVExtendaSharedBase(const QVExtendaSharedBase& source, QVCh
     _external = source._external;
     _blocked = source._blocked;
     _modern = source._modern;
+    // The copy is not observing yet; the other flags, and the file version
+    // whose point conventions its channels follow, are the source's.
+    _blendModeSet = source._blendModeSet;
+    _filteredEdges.store(source.filteredEdges(), std::memory_order_relaxed);
+    _hasOSC = source._hasOSC;
+    _oscIsPoint = source._oscIsPoint;
+    _documentVersion = source._documentVersion;
     _handler->setSharedBase(this);
-    _handler->rebind(folder, source._handler.get());
+    _handler->rebind(folder, source._handler.get(), skip);
     _handler->setDoneAddingParams(source._handler->doneAddingParams());
     if (!source._plugIn)
         return;

@@ -414,6 +414,13 @@ void KOLTileableXPCPlugIn::pushButton(std::uint32_t parmId)
 
 void KOLTileableXPCPlugIn::destroyAllWindows() { callBool("destroyAllWindows"); }
 
+void KOLTileableXPCPlugIn::initKOLGradientWithHeight(double height)
+{
+    ADNRemoteMessage request = start("initKOLGradientWithHeight");
+    request.put(height);
+    call(request);
+}
+
 std::uint32_t KOLTileableXPCPlugIn::numberOfFramesToScheduleAtRenderTime(FxTime renderTime, std::uint32_t parmId)
 {
     ADNRemoteMessage request = start("numberOfFramesToSchedule");
