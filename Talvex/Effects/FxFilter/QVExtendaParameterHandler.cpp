@@ -1952,6 +1952,12 @@ bool QVExtendaParameterHandler::setParameterFlags(std::uint32_t flags, std::uint
     if (_startActionCalled)
         ++_numWriteActions;
     const auto update = QVExtendaParameterHandlerUIUpdate::updateWithParamID(static_cast<std::int32_t>(parmId), 0x80020);
+    if (RBPlexaEffect* effect = hostEffect()) {
+        // The application redraws the channel and the rows its stack shows.
+        const RBPlexaEffectLock hostLock(effect, true);
+        RBPostChannelChangedNotification(effect, channel->getID());
+        effect->postNotification(RBEffectsDisplayedChannelsChangedNotification, 0);
+    }
     // While the user drags, the inspector waits until the drag ends.
     rt::MainLoop* loop = rt::MainLoop::main();
     if (loop && loop->currentMode() == rt::kEventTrackingMode)
@@ -2010,7 +2016,7 @@ void QVExtendaParameterHandler::preChannelChange(QVChannelBase* channel, bool fl
     if (!effect || !channel)
         return;
     if (!suppressUpdates())
-        effect->beginChannelChanges("QVExtendaParameterHandler::preChannelChange");
+        effect->beginChannelChanges(RBDefaultActionName("-[QVExtendaParameterHandler preChannelChange:flagsOnly:]"));
     effect->willSetChannel(channel->getID(), flagsOnly);
 }
 
@@ -2202,7 +2208,7 @@ bool QVExtendaParameterHandler::setCustomParameterValue(const void* data, std::u
     {
         const ChangeBracket bracket(*this, channel);
         const RBPlexaEffectLock hostLock(hostEffect(), true);
-        channel->setPluginData(data, data ? size : 0, true);
+        channel->setPluginDataPtr(data, data ? size : 0, true);
     }
     _updateUI(QVExtendaParameterHandlerUIUpdate::updateWithParamID(static_cast<std::int32_t>(parmId), 0xC));
     return true;
@@ -2218,7 +2224,7 @@ bool QVExtendaParameterHandler::_setCustomParameterValue(const void* data, std::
     const HostWrite hostWrite(hostEffect(), kCMTimeZero, parmId);
     {
         const ChangeBracket bracket(*this, channel);
-        channel->setPluginData(data, data ? size : 0, true);
+        channel->setPluginDataPtr(data, data ? size : 0, true);
     }
     _updateUI(QVExtendaParameterHandlerUIUpdate::updateWithParamID(static_cast<std::int32_t>(parmId), 0xC));
     return true;

@@ -239,15 +239,12 @@ void QVExtendaSharedBase::construct(const QVExtendaSharedBase* source)
         // Out of process: the object is made in the plug-in's process,
         // which this instance starts when it does not run; every new
         // process is told the host's capabilities.
-        setupRemoteHostCapabilities();
+        if (!FxHostCapabilities::getRemoteHostCapabilities())
+            setupRemoteHostCapabilities();
         std::string reason;
-        _object = ADNPlugInService::forPlugIn(bundle->record())
-                      .createPlugIn(_apiManager.get(), &_sessionID, &reason,
-                                    [this](bool tellUser) { setConnectionInvalid(tellUser); });
-        if (!_object)
+        if (!setupPluginConnection(&reason))
             throw Failure(source ? "Plugin instantiation failed in QVExtendaSharedBase(src)."
                                  : "Error creating plugin: " + reason);
-        _class = &ADNPlugInService::remoteClassEntry(ADNPlugInService::isGeneratorOnly(bundle->record()));
         // Times cross the process boundary as frame numbers.
         _handler->setUsesRationalTime(false);
     } else if (bundle || _plugIn->inProcessClass()) {
@@ -392,21 +389,31 @@ bool QVExtendaSharedBase::restartPluginXPCIfNecessary() const
 
 void QVExtendaSharedBase::setupRemoteHostCapabilities()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        ADNPlugInService::HostCapabilities capabilities = ADNPlugInService::hostCapabilities();
-        capabilities.hostVersion = QVExtendaHostPropertiesAPI::kHostVersion;
-        capabilities.hostProperties = QVExtendaHostPropertiesAPI::sharedHostPropertiesAPI().hostProperties();
-        ADNPlugInService::setHostCapabilities(std::move(capabilities));
-    });
+    FxHostCapabilities capabilities = ADNPlugInService::hostCapabilities();
+    capabilities.hostVersion = QVExtendaHostPropertiesAPI::kHostVersion;
+    capabilities.hostProperties = QVExtendaHostPropertiesAPI::sharedHostPropertiesAPI().hostProperties();
+    FxHostCapabilities::setRemoteHostCapabilities(std::move(capabilities));
+}
+
+bool QVExtendaSharedBase::setupPluginConnection(std::string* reason)
+{
+    const auto* bundle = dynamic_cast<const QVExtendaBundlePlugIn*>(_plugIn.get());
+    if (!bundle || !bundle->record().service)
+        return false;
+    _object = ADNPlugInService::forPlugIn(bundle->record())
+                  .createPlugIn(_apiManager.get(), &_sessionID, reason,
+                                [this](bool tellUser) { setConnectionInvalid(tellUser); });
+    if (!_object)
+        return false;
+    _class = &ADNPlugInService::remoteClassEntry(ADNPlugInService::isGeneratorOnly(bundle->record()));
+    return true;
 }
 
 bool QVExtendaSharedBase::isConnectionValid() const
 {
-    const auto* bundle = dynamic_cast<const QVExtendaBundlePlugIn*>(_plugIn.get());
-    if (_sessionID == 0 || !bundle || !bundle->record().service)
+    if (_sessionID == 0)
         return true;
-    return ADNPlugInService::forPlugIn(bundle->record()).isValid();
+    return ADNPlugInService::connectionIsStillValid(getPluginUUID().toUTF8());
 }
 
 void QVExtendaSharedBase::disableRootChannel()
@@ -423,6 +430,10 @@ void QVExtendaSharedBase::setConnectionInvalid(bool tellUser)
     auto work = [this, alive = _alive, tellUser, name] {
         if (!alive->load())
             return;
+        if (RBPlexaEffect* effect = getPlexaEffect()) {
+            const RBPlexaEffectLock lock(effect, true);
+            effect->disableMisbehavingPlugin(name);
+        }
         disableRootChannel();
         if (!tellUser)
             return;

@@ -188,15 +188,21 @@ public:
     /// often), for good.
     bool isConnectionValid() const;
     /// The plug-in is misbehaving: once per instance, on the main thread
-    /// (at once without a main loop), the effect's channels are turned off
+    /// (at once without a main loop), a hosting application's effect is
+    /// told under its write lock, the effect's channels are turned off
     /// and, when `tellUser`, the user is told (logged without interface).
     void setConnectionInvalid(bool tellUser);
     /// Turns the owning effect off for a misbehaving plug-in. Here: the
     /// plug-in's channels are disabled.
     virtual void disableRootChannel();
     /// Tells the service what every new plug-in process is to take: the
-    /// host's identifier, version and properties (once per process).
+    /// host's identifier, version and properties (the instances made while
+    /// none are set do it).
     static void setupRemoteHostCapabilities();
+    /// Makes an out-of-process plug-in's object for a new session of its
+    /// service (starting the plug-in's process when it does not run);
+    /// false with the reason when it cannot.
+    bool setupPluginConnection(std::string* reason);
 
     const std::shared_ptr<const QVEffectPlugIn>& getPlugIn() const { return _plugIn; }
     /// The text the object was made with.

@@ -46,7 +46,7 @@ KOLTileableXPCPlugIn::~KOLTileableXPCPlugIn()
     }
     if (channel && !channel->isBroken() && channel == _service.channel())
         channel->call(_session, start("release"), nullptr, static_cast<int>(ADNPlugInService::callLimit().count()));
-    _service.removeSession(_session);
+    ADNPlugInService::removeSessionForPluginUUID(_service.uuid(), _session);
 }
 
 KOLTileableXPCPlugIn* KOLTileableXPCPlugIn::create(ADNPlugInService& service, const ADNAPIAccessing* apiManager,
@@ -74,7 +74,7 @@ KOLTileableXPCPlugIn* KOLTileableXPCPlugIn::create(ADNPlugInService& service, co
             reply->getString(why);
     }
     if (!reply && channel->isBroken())
-        service.connectionLost(channel);
+        service.reestablishConnection(channel);
     if (reason)
         *reason = why;
     return nullptr;
@@ -118,7 +118,7 @@ std::shared_ptr<ADNRemoteChannel> KOLTileableXPCPlugIn::currentChannel() const
         rt::Log::warning("Unrecoverable error restarting plug-in session: " +
                          (reply && reply->hasError() ? reply->errorText() : std::string("no answer")));
         if (!reply && current->isBroken())
-            _service.connectionLost(current);
+            _service.reestablishConnection(current);
         return nullptr;
     }
     _channel = current;
@@ -173,7 +173,7 @@ std::optional<ADNRemoteMessage> KOLTileableXPCPlugIn::call(const ADNRemoteMessag
         },
         static_cast<int>(limit.count()));
     if (!reply && channel->isBroken() && channel->loss() != ADNRemoteChannel::Loss::closed)
-        _service.connectionLost(channel);
+        _service.reestablishConnection(channel);
     if (reply && reply->hasError()) {
         rt::Log::warning(_service.displayName() + ": " + reply->errorText());
         return std::nullopt;

@@ -22,3 +22,21 @@ bool RBPlexaEffect::endChannelChange(std::uint32_t, std::string&)
 {
     return true;
 }
+
+void RBPlexaEffect::disableMisbehavingPlugin(const std::string&) {}
+void RBPlexaEffect::postNotification(const std::string&, std::uint32_t) {}
+
+const char* const RBChannelChangedNotification = "RBChannelChangedNotification";
+const char* const RBEffectsDisplayedChannelsChangedNotification = "RBEffectsDisplayedChannelsChangedNotification";
+
+std::string RBDefaultActionName(const char* method)
+{
+    // The application names such an action by the method that made it.
+    return method ? std::string(method) : std::string();
+}
+
+void RBPostChannelChangedNotification(RBPlexaEffect* effect, std::uint32_t channelID)
+{
+    if (effect)
+        effect->postNotification(RBChannelChangedNotification, channelID);
+}

@@ -98,6 +98,10 @@ public:
     /// Fails for the channel set with failEndChannelChange.
     bool endChannelChange(std::uint32_t channelID, std::string& error) override;
     void failEndChannelChange(std::uint32_t channelID) { _failingChannel = channelID; }
+    /// "disableMisbehavingPlugin NAME".
+    void disableMisbehavingPlugin(const std::string& displayName) override;
+    /// "NAME 7".
+    void postNotification(const std::string& name, std::uint32_t channelID) override;
 
     std::vector<std::string> calls() const;
     void clearCalls();

@@ -245,7 +245,7 @@ TEST_F(ServiceRenderAPIsTest, TheColourGamutIsAnsweredFromWhatTheHostSentAlsoAft
     ASSERT_NE(record, nullptr);
     ADNPlugInService& service = ADNPlugInService::forPlugIn(*record);
     const std::uint64_t restarts = service.restartCount();
-    service.connectionLost(service.channel());
+    service.reestablishConnection(service.channel());
     EXPECT_EQ(service.restartCount(), restarts + 1);
     got = startingWith(renderAndRead(filter, 1), "gamut.");
     EXPECT_EQ(got, want);

@@ -285,13 +285,21 @@ TEST_F(SharedBaseTest, HostedParameterReadsAndWritesTakeTheHostsLocksAndTiming)
     // lock.
     ASSERT_TRUE(handler.setFloatValue(0.25, 1, FxTime{0.0}));
     EXPECT_EQ(effect->calls(),
-              (std::vector<std::string>{"beginChannelChanges QVExtendaParameterHandler::preChannelChange",
+              (std::vector<std::string>{"beginChannelChanges -[QVExtendaParameterHandler preChannelChange:flagsOnly:]",
                                         "willSetChannel 1", "writeLock", "beginTimingOperation 1", "endTimingOperation",
                                         "writeUnlock", "didSetChannel 1", "endChannelChanges"}));
     effect->clearCalls();
     ASSERT_TRUE(handler.setParameterFlags(0x2, 1));
     EXPECT_EQ(effect->calls(),
-              (std::vector<std::string>{"beginChannelChanges QVExtendaParameterHandler::preChannelChange",
+              (std::vector<std::string>{"beginChannelChanges -[QVExtendaParameterHandler preChannelChange:flagsOnly:]",
+                                        "willSetChannel 1 flags", "writeLock", "writeUnlock", "didSetChannel 1 flags",
+                                        "endChannelChanges", "writeLock", "RBChannelChangedNotification 1",
+                                        "RBEffectsDisplayedChannelsChangedNotification 0", "writeUnlock"}));
+    // The same flags again change nothing: no action, nothing posted.
+    effect->clearCalls();
+    ASSERT_TRUE(handler.setParameterFlags(0x2, 1));
+    EXPECT_EQ(effect->calls(),
+              (std::vector<std::string>{"beginChannelChanges -[QVExtendaParameterHandler preChannelChange:flagsOnly:]",
                                         "willSetChannel 1 flags", "writeLock", "writeUnlock", "didSetChannel 1 flags",
                                         "endChannelChanges"}));
     // A colour is announced inside the lock and the timing operation.
@@ -300,7 +308,7 @@ TEST_F(SharedBaseTest, HostedParameterReadsAndWritesTakeTheHostsLocksAndTiming)
     ASSERT_TRUE(handler.setRGBColor(0, 1, 0, 5, FxTime{0.0}));
     EXPECT_EQ(effect->calls(),
               (std::vector<std::string>{"writeLock", "beginTimingOperation 5",
-                                        "beginChannelChanges QVExtendaParameterHandler::preChannelChange",
+                                        "beginChannelChanges -[QVExtendaParameterHandler preChannelChange:flagsOnly:]",
                                         "willSetChannel 5", "didSetChannel 5", "endChannelChanges", "endTimingOperation",
                                         "writeUnlock"}));
 
