@@ -14,6 +14,7 @@
 #include <Talvex/Effects/FxFilter/QVExtendaAPIManager.h>
 #include <Talvex/Channels/QVChannelSceneNode.h>
 #include <Talvex/Effects/FxFilter/QVExtendaFxBitmap.h>
+#include <Talvex/Effects/FxFilter/QVExtendaImageConverter.h>
 #include <Talvex/Effects/FxFilter/QVExtenda3DAPI.h>
 #include <Talvex/Effects/FxFilter/QVExtendaFxNimbrelImage.h>
 #include <Talvex/Effects/FxFilter/QVExtendaFxTexture.h>
@@ -558,16 +559,8 @@ NBRef<NBNode> QVFxGenerator::renderBundleGenerator(VxAgent& agent, const CMTime&
         return failed();
 
     // Plug-in bitmaps are alpha first; the node reads red, green, blue, alpha.
+    QVExtendaImageConverter::swizzleData(*bitmapOutput, {1, 2, 3, 0});
     const std::int64_t rowBytes = bitmapOutput->rowBytes;
-    for (std::int32_t y = 0; y < pixels.height; ++y) {
-        auto* row =
-            reinterpret_cast<float*>(static_cast<std::uint8_t*>(bitmapOutput->data) + std::int64_t(y) * rowBytes);
-        for (std::int32_t x = 0; x < pixels.width; ++x) {
-            float* p = row + 4 * std::int64_t(x);
-            const float alpha = p[0];
-            p[0] = p[1], p[1] = p[2], p[2] = p[3], p[3] = alpha;
-        }
-    }
     // The bitmap becomes the node's storage.
     const NBRect rect{pixels.x, pixels.y, pixels.x + pixels.width, pixels.y + pixels.height};
     NBRef<NBBitmap> bitmap(
