@@ -42,6 +42,7 @@
 
 #include <extenda/ADNAddonry.h>
 #include <extenda/ADNPlugInService.h>
+#include <Talvex/RenderEngine/Host/QVXHostScopes.h>
 #include <extenda/FxBundle.h>
 #include <runtime/Interaction.h>
 #include <runtime/Log.h>
@@ -226,6 +227,9 @@ void QVExtendaSharedBase::construct(const QVExtendaSharedBase* source)
         }
     }
 
+    // A plug-in may make GL objects while it is made: the thread's shared
+    // context is current meanwhile (none on a machine without GL).
+    const qvx::ThreadContextScope context;
     _apiManager = std::make_unique<QVExtendaAPIManager>();
     setupPrincipalHandler();
     _apiManager->registerObject("FxHostPropertiesAPI", &QVExtendaHostPropertiesAPI::sharedHostPropertiesAPI());
@@ -364,6 +368,10 @@ void QVExtendaSharedBase::release()
 QVExtendaSharedBase::~QVExtendaSharedBase()
 {
     _alive->store(false);
+    // The plug-in may let go of GL objects as it goes.
+    std::optional<qvx::ThreadContextScope> context;
+    if (_object)
+        context.emplace();
     release();
 }
 

@@ -21,6 +21,7 @@
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVCoreGlobals.h>
 #include <paramlink/QVChannelFolder.h>
+#include <rasterine/Context.h>
 #include <runtime/Log.h>
 
 #include <gtest/gtest.h>
@@ -483,6 +484,10 @@ struct SetUpProbe {
     bool finishes = true;
     const char* reason = nullptr;
     // What it saw.
+    int made = 0;
+    int madeWithAContext = 0;
+    int released = 0;
+    int releasedWithAContext = 0;
     int finishCalls = 0;
     bool recordingDuringFinish = true;
     std::vector<std::uint32_t> changed;
@@ -494,7 +499,16 @@ SetUpProbe gProbe;
 
 class SetUpProbeFilter : public FxFilter {
 public:
-    using FxFilter::FxFilter;
+    explicit SetUpProbeFilter(const ADNAPIAccessing* manager) : FxFilter(manager)
+    {
+        ++gProbe.made;
+        gProbe.madeWithAContext += Rasterine::currentContext() != nullptr;
+    }
+    ~SetUpProbeFilter() override
+    {
+        ++gProbe.released;
+        gProbe.releasedWithAContext += Rasterine::currentContext() != nullptr;
+    }
     std::uint64_t capabilities() const override
     {
         return kFxCapability_OSCIsPublishable | kFxCapability_FinishInitialSetup | kFxCapability_PushButtonSelectors |
@@ -720,6 +734,40 @@ TEST_F(SetUpTest, NamesVersionsCapabilitiesAndTheInstanceRelease)
     EXPECT_EQ(name.toUTF8(), "Renamed");
     probe->setSelectorNameForParameterID("resetAll", 4);
     EXPECT_EQ(gProbe.selectors.size(), 1u);
+}
+
+TEST_F(SetUpTest, ThePlugInIsMadeAndReleasedWithTheThreadsContextCurrentAndLeavesTheCallersAlone)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    const struct {
+        const char* what;
+        bool callerHasOne;
+    } cases[] = {{"no context current before", false}, {"the caller's own current", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gProbe = {};
+        Rasterine::ContextPtr own = c.callerHasOne ? Rasterine::makeSharedContext() : nullptr;
+        if (own) {
+            ASSERT_TRUE(own->makeCurrent());
+        } else {
+            Rasterine::Context::clearCurrent();
+        }
+        Rasterine::Context* const before = Rasterine::currentContext();
+        {
+            const auto instance = make(kSetUpUUID);
+            ASSERT_NE(instance->getPlugInObject(), nullptr);
+            EXPECT_EQ(Rasterine::currentContext(), before) << "made";
+            const QVExtendaSharedBase copy(*instance, instance->getParameterHandler().baseChannel());
+            EXPECT_EQ(Rasterine::currentContext(), before) << "copied";
+        }
+        EXPECT_EQ(Rasterine::currentContext(), before) << "released";
+        EXPECT_EQ(gProbe.made, 2);
+        EXPECT_EQ(gProbe.madeWithAContext, 2);
+        EXPECT_EQ(gProbe.released, 2);
+        EXPECT_EQ(gProbe.releasedWithAContext, 2);
+        Rasterine::Context::clearCurrent();
+    }
 }
 
 TEST(QVExtendaSharedBaseNames, KilledPlugInsAndTheirUUIDComparison)
