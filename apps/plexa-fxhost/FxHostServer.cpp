@@ -352,13 +352,13 @@ bool FxHostServer::serve(std::uint64_t id, ADNRemoteMessage& request, ADNRemoteM
     // Nothing is served before the hand-shake.
     if (!_greeted)
         return false;
-    if (op == "create" || op == "restartSession") {
+    if (op == "createTileablePlugInWithClass" || op == "restartSession") {
         std::string className;
         std::uint32_t version = 0;
         if (!request.getString(className) || id == 0 || (op == "restartSession" && !request.get(version)))
             return false;
         // A new session's ID is new; a restarted one comes back under its own.
-        if (op == "create" && _sessions.count(id))
+        if (op == "createTileablePlugInWithClass" && _sessions.count(id))
             return false;
         return make(id, className, reply);
     }

@@ -53,7 +53,7 @@ KOLTileableXPCPlugIn* KOLTileableXPCPlugIn::create(ADNPlugInService& service, co
                                                    std::shared_ptr<ADNRemoteChannel> channel, std::uint64_t sessionID,
                                                    std::string* reason)
 {
-    ADNRemoteMessage request = start("create");
+    ADNRemoteMessage request = start("createTileablePlugInWithClass");
     request.putString(service.className());
     // The plug-in may reach the host's protocols while it is made.
     std::optional<ADNRemoteMessage> reply = channel->call(
