@@ -192,7 +192,8 @@ TEST_F(ServiceRenderAPIsTest, APlugInInItsOwnProcessGetsTheSameLightsAsInProcess
     renderquestions::askOutsideRender(filter->getAPIManager(), outsideHere);
     EXPECT_EQ(outside, outsideHere);
     EXPECT_EQ(outside.at("outside.code"), 12.0);
-    EXPECT_EQ(outside.count("outside.description=Plug-In:TestServiceRenderQuestions made a call to "
+    // The plug-in is named by its record's display name.
+    EXPECT_EQ(outside.count("outside.description=Plug-In:Test Service Render Questions made a call to "
                             "lightInfoForLightAtTime without first calling [-FxLightingAPI beginLightAccess]"),
               1u);
 }
