@@ -274,6 +274,13 @@ bool FxHostServer::servePlugInCall(Session& session, const std::string& op, ADNR
     } else if (op == "destroyAllWindows") {
         plugIn.destroyAllWindows();
         reply.put(true);
+    } else if (op == "initKOLGradientWithHeight") {
+        double height = 0;
+        if (!request.get(height) || !request.atEnd())
+            return false;
+        if (plugIn.capabilities() & kFxCapability_InitGradientWithHeight)
+            plugIn.initKOLGradientWithHeight(height);
+        reply.put(true);
     } else {
         return false;
     }
@@ -345,13 +352,13 @@ bool FxHostServer::serve(std::uint64_t id, ADNRemoteMessage& request, ADNRemoteM
     // Nothing is served before the hand-shake.
     if (!_greeted)
         return false;
-    if (op == "create" || op == "restartSession") {
+    if (op == "createTileablePlugInWithClass" || op == "restartSession") {
         std::string className;
         std::uint32_t version = 0;
         if (!request.getString(className) || id == 0 || (op == "restartSession" && !request.get(version)))
             return false;
         // A new session's ID is new; a restarted one comes back under its own.
-        if (op == "create" && _sessions.count(id))
+        if (op == "createTileablePlugInWithClass" && _sessions.count(id))
             return false;
         return make(id, className, reply);
     }

@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     hello.put(adnfxhost::kProtocolVersion);
     adnfxhost::HostCapabilities{}.write(hello);
     plexafuzz::check(server.serve(0, hello, greeting) && !greeting.hasError(), "the hand-shake is answered");
-    create.putString("create");
+    create.putString("createTileablePlugInWithClass");
     create.putString("QuietFilter");
     plexafuzz::check(server.serve(1, create, made), "a session is made");
 

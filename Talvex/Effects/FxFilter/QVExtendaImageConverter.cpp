@@ -190,11 +190,9 @@ int glInternalFormatFor(int depth) { return depth == 32 ? gle::kRGBA32F : depth 
 /// A new rectangle texture holding the packed RGBA `pixels` at `depth`.
 Rasterine::TextureHandle uploadRGBA(int width, int height, int depth, const void* pixels)
 {
-    Rasterine::GL gl;
-    Rasterine::TextureHandle handle = Rasterine::TextureHandle::create(
-        gl, Rasterine::TextureDescription(gle::kTextureRectangle, width, height, glInternalFormatFor(depth)));
-    handle.texImage2D(gl, 0, gle::kRGBA, glTypeFor(depth), pixels);
-    return handle;
+    const std::shared_ptr<RSTextureRect> texture =
+        RSMakeRectTexture(width, height, glInternalFormatFor(depth), gle::kRGBA, glTypeFor(depth), pixels);
+    return texture ? texture->toTexture() : Rasterine::TextureHandle();
 }
 
 std::unique_ptr<FxImage> bitmapFromBitmap(const KWBitmap& source, const KWRect<int>& imageRect,
@@ -418,6 +416,24 @@ std::unique_ptr<QVExtendaFxTexture> QVExtendaImageConverter::createFxTextureFrom
         std::make_unique<QVExtendaFxTexture>(textureInfo, uploadRGBA(info.width, info.height, depth, texels.data()));
     texture->setBounds(bitmap.bounds());
     return texture;
+}
+
+void QVExtendaImageConverter::swizzleData(FxBitmap& bitmap, const ChannelMap& map)
+{
+    const FxImageInfo& info = bitmap.info();
+    if (!bitmap.data || info.width < 1 || info.height < 1)
+        return;
+    const std::size_t component = std::size_t(QVExtendaImageConverterDetail::validDepth(info.depth) / 8);
+    const std::size_t pixelBytes = 4 * component;
+    for (std::int32_t y = 0; y < info.height; ++y) {
+        auto* p = static_cast<std::uint8_t*>(bitmap.data) + std::int64_t(y) * bitmap.rowBytes;
+        for (std::int32_t x = 0; x < info.width; ++x, p += pixelBytes) {
+            std::uint8_t pixel[16];
+            std::memcpy(pixel, p, pixelBytes);
+            for (std::size_t k = 0; k < 4; ++k)
+                std::memcpy(p + k * component, pixel + std::size_t(map[k] & 3) * component, component);
+        }
+    }
 }
 
 bool QVExtendaImageConverter::allocateBitmap(QVExtendaFxBitmap& bitmap)

@@ -102,6 +102,11 @@ public:
     /// own depth, as the engine's renderers pass textures; the bitmap is
     /// unchanged. Null for a bitmap without pixels.
     static std::shared_ptr<RSTexture> createRSTextureFromFxBitmap(const FxBitmap& bitmap);
+    /// Reorders the four components of every pixel of a bitmap the caller
+    /// owns, in place: component k becomes the pixel's component map[k]
+    /// (8, 16 or 32 bits each, by the bitmap's depth). Nothing for a bitmap
+    /// without pixels.
+    static void swizzleData(FxBitmap& bitmap, const ChannelMap& map);
 
     /// The footage's field dominance at time zero; 0 for none.
     static std::int64_t getFootageFieldMode(const QVFootage* footage);

@@ -849,7 +849,7 @@ void QVExtendaParameterHandler::pointForPlugIn(double& x, double& y, const CMTim
     }
 }
 
-void QVExtendaParameterHandler::rebind(QVChannelFolder* folder, const QVExtendaParameterHandler* source)
+void QVExtendaParameterHandler::rebind(QVChannelFolder* folder, const QVExtendaParameterHandler* source, int skip)
 {
     _folderStack.assign(1, folder);
     _baseChannel = folder;
@@ -860,6 +860,14 @@ void QVExtendaParameterHandler::rebind(QVChannelFolder* folder, const QVExtendaP
     std::map<const QVChannelBase*, QVChannelBase*> counterpart;
     auto next = std::make_shared<ChannelMap>();
     const QVChannelFolder* sourceBase = source && !source->_folderStack.empty() ? source->_folderStack.front() : nullptr;
+    if (sourceBase && sourceBase != folder && skip >= 0) {
+        // The source's channels past the first `skip` (which the owner's own
+        // copy made) come over as copies, unless the folder has them already.
+        int index = 0;
+        for (const QVChannelBase* child : sourceBase->getChildren())
+            if (index++ >= skip && !folder->getChildWithID(child->getID()))
+                folder->push_back(child->clone());
+    }
     if (sourceBase) {
         for (const auto& [id, ref] : *source->snapshot()) {
             // The IDs from the source's base folder down to its channel.
@@ -1944,6 +1952,12 @@ bool QVExtendaParameterHandler::setParameterFlags(std::uint32_t flags, std::uint
     if (_startActionCalled)
         ++_numWriteActions;
     const auto update = QVExtendaParameterHandlerUIUpdate::updateWithParamID(static_cast<std::int32_t>(parmId), 0x80020);
+    if (RBPlexaEffect* effect = hostEffect()) {
+        // The application redraws the channel and the rows its stack shows.
+        const RBPlexaEffectLock hostLock(effect, true);
+        RBPostChannelChangedNotification(effect, channel->getID());
+        effect->postNotification(RBEffectsDisplayedChannelsChangedNotification, 0);
+    }
     // While the user drags, the inspector waits until the drag ends.
     rt::MainLoop* loop = rt::MainLoop::main();
     if (loop && loop->currentMode() == rt::kEventTrackingMode)
@@ -2002,7 +2016,7 @@ void QVExtendaParameterHandler::preChannelChange(QVChannelBase* channel, bool fl
     if (!effect || !channel)
         return;
     if (!suppressUpdates())
-        effect->beginChannelChanges("QVExtendaParameterHandler::preChannelChange");
+        effect->beginChannelChanges(RBDefaultActionName("-[QVExtendaParameterHandler preChannelChange:flagsOnly:]"));
     effect->willSetChannel(channel->getID(), flagsOnly);
 }
 
@@ -2194,7 +2208,7 @@ bool QVExtendaParameterHandler::setCustomParameterValue(const void* data, std::u
     {
         const ChangeBracket bracket(*this, channel);
         const RBPlexaEffectLock hostLock(hostEffect(), true);
-        channel->setPluginData(data, data ? size : 0, true);
+        channel->setPluginDataPtr(data, data ? size : 0, true);
     }
     _updateUI(QVExtendaParameterHandlerUIUpdate::updateWithParamID(static_cast<std::int32_t>(parmId), 0xC));
     return true;
@@ -2210,7 +2224,7 @@ bool QVExtendaParameterHandler::_setCustomParameterValue(const void* data, std::
     const HostWrite hostWrite(hostEffect(), kCMTimeZero, parmId);
     {
         const ChangeBracket bracket(*this, channel);
-        channel->setPluginData(data, data ? size : 0, true);
+        channel->setPluginDataPtr(data, data ? size : 0, true);
     }
     _updateUI(QVExtendaParameterHandlerUIUpdate::updateWithParamID(static_cast<std::int32_t>(parmId), 0xC));
     return true;

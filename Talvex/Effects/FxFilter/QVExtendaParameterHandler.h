@@ -661,7 +661,9 @@ public:
     /// the handler of the copied instance, also each of its parameters: the
     /// channel at the same place (by the IDs from the base folder down) in
     /// `folder`, so that the copy reaches every parameter the source does.
-    void rebind(QVChannelFolder* folder, const QVExtendaParameterHandler* source = nullptr);
+    /// A `skip` of 0 or more first copies the source folder's channels past
+    /// its first `skip` into `folder` (those whose IDs it does not hold).
+    void rebind(QVChannelFolder* folder, const QVExtendaParameterHandler* source = nullptr, int skip = -1);
 
 private:
     // The implementations behind the plug-in's calls above.

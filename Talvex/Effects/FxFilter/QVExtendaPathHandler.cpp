@@ -3,6 +3,7 @@
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/Effects/FxFilter/QVExtendaParameterHandler.h>
+#include <Talvex/Effects/FxFilter/QVExtendaRenderUtilities.h>
 #include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -697,9 +698,7 @@ bool QVExtendaPathHandler::pathGeometryInfo(FxPathGeometryInfo* info, FxPathID p
         } else if (style == kFxPathStyle_Rectangle) {
             info->size = {p.w, p.h};
         }
-        for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c)
-                info->transform.m[r][c] = p.m(r, c);
+        info->transform = FxMatrixFromKWMatrix(p.m);
     }
     return pathReport(error, own);
 }

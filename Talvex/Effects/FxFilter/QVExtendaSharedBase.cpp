@@ -42,6 +42,7 @@
 
 #include <extenda/ADNAddonry.h>
 #include <extenda/ADNPlugInService.h>
+#include <Talvex/RenderEngine/Host/QVXHostScopes.h>
 #include <extenda/FxBundle.h>
 #include <runtime/Interaction.h>
 #include <runtime/Log.h>
@@ -162,7 +163,7 @@ QVExtendaSharedBase::QVExtendaSharedBase(const KWString& identifier, QVChannelFo
     }
 }
 
-QVExtendaSharedBase::QVExtendaSharedBase(const QVExtendaSharedBase& source, QVChannelFolder* folder)
+QVExtendaSharedBase::QVExtendaSharedBase(const QVExtendaSharedBase& source, QVChannelFolder* folder, int skip)
     : _identifier(source._identifier), _name(source._name), _pluginVersion(source._pluginVersion),
       _dynamicParams(source.getUsesDynamicParams()), _plexaEffect(HostBridge::current()->plexaEffectFor(folder)),
       _handler(source._modern ? std::make_unique<QVExtendaParameterHandler_v4>(folder)
@@ -171,8 +172,15 @@ QVExtendaSharedBase::QVExtendaSharedBase(const QVExtendaSharedBase& source, QVCh
     _external = source._external;
     _blocked = source._blocked;
     _modern = source._modern;
+    // The copy is not observing yet; the other flags, and the file version
+    // whose point conventions its channels follow, are the source's.
+    _blendModeSet = source._blendModeSet;
+    _filteredEdges.store(source.filteredEdges(), std::memory_order_relaxed);
+    _hasOSC = source._hasOSC;
+    _oscIsPoint = source._oscIsPoint;
+    _documentVersion = source._documentVersion;
     _handler->setSharedBase(this);
-    _handler->rebind(folder, source._handler.get());
+    _handler->rebind(folder, source._handler.get(), skip);
     _handler->setDoneAddingParams(source._handler->doneAddingParams());
     if (!source._plugIn)
         return;
@@ -219,6 +227,9 @@ void QVExtendaSharedBase::construct(const QVExtendaSharedBase* source)
         }
     }
 
+    // A plug-in may make GL objects while it is made: the thread's shared
+    // context is current meanwhile (none on a machine without GL).
+    const qvx::ThreadContextScope context;
     _apiManager = std::make_unique<QVExtendaAPIManager>();
     setupPrincipalHandler();
     _apiManager->registerObject("FxHostPropertiesAPI", &QVExtendaHostPropertiesAPI::sharedHostPropertiesAPI());
@@ -232,15 +243,12 @@ void QVExtendaSharedBase::construct(const QVExtendaSharedBase* source)
         // Out of process: the object is made in the plug-in's process,
         // which this instance starts when it does not run; every new
         // process is told the host's capabilities.
-        setupRemoteHostCapabilities();
+        if (!FxHostCapabilities::getRemoteHostCapabilities())
+            setupRemoteHostCapabilities();
         std::string reason;
-        _object = ADNPlugInService::forPlugIn(bundle->record())
-                      .createPlugIn(_apiManager.get(), &_sessionID, &reason,
-                                    [this](bool tellUser) { setConnectionInvalid(tellUser); });
-        if (!_object)
+        if (!setupPluginConnection(&reason))
             throw Failure(source ? "Plugin instantiation failed in QVExtendaSharedBase(src)."
                                  : "Error creating plugin: " + reason);
-        _class = &ADNPlugInService::remoteClassEntry(ADNPlugInService::isGeneratorOnly(bundle->record()));
         // Times cross the process boundary as frame numbers.
         _handler->setUsesRationalTime(false);
     } else if (bundle || _plugIn->inProcessClass()) {
@@ -360,6 +368,10 @@ void QVExtendaSharedBase::release()
 QVExtendaSharedBase::~QVExtendaSharedBase()
 {
     _alive->store(false);
+    // The plug-in may let go of GL objects as it goes.
+    std::optional<qvx::ThreadContextScope> context;
+    if (_object)
+        context.emplace();
     release();
 }
 
@@ -385,21 +397,31 @@ bool QVExtendaSharedBase::restartPluginXPCIfNecessary() const
 
 void QVExtendaSharedBase::setupRemoteHostCapabilities()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        ADNPlugInService::HostCapabilities capabilities = ADNPlugInService::hostCapabilities();
-        capabilities.hostVersion = QVExtendaHostPropertiesAPI::kHostVersion;
-        capabilities.hostProperties = QVExtendaHostPropertiesAPI::sharedHostPropertiesAPI().hostProperties();
-        ADNPlugInService::setHostCapabilities(std::move(capabilities));
-    });
+    FxHostCapabilities capabilities = ADNPlugInService::hostCapabilities();
+    capabilities.hostVersion = QVExtendaHostPropertiesAPI::kHostVersion;
+    capabilities.hostProperties = QVExtendaHostPropertiesAPI::sharedHostPropertiesAPI().hostProperties();
+    FxHostCapabilities::setRemoteHostCapabilities(std::move(capabilities));
+}
+
+bool QVExtendaSharedBase::setupPluginConnection(std::string* reason)
+{
+    const auto* bundle = dynamic_cast<const QVExtendaBundlePlugIn*>(_plugIn.get());
+    if (!bundle || !bundle->record().service)
+        return false;
+    _object = ADNPlugInService::forPlugIn(bundle->record())
+                  .createPlugIn(_apiManager.get(), &_sessionID, reason,
+                                [this](bool tellUser) { setConnectionInvalid(tellUser); });
+    if (!_object)
+        return false;
+    _class = &ADNPlugInService::remoteClassEntry(ADNPlugInService::isGeneratorOnly(bundle->record()));
+    return true;
 }
 
 bool QVExtendaSharedBase::isConnectionValid() const
 {
-    const auto* bundle = dynamic_cast<const QVExtendaBundlePlugIn*>(_plugIn.get());
-    if (_sessionID == 0 || !bundle || !bundle->record().service)
+    if (_sessionID == 0)
         return true;
-    return ADNPlugInService::forPlugIn(bundle->record()).isValid();
+    return ADNPlugInService::connectionIsStillValid(getPluginUUID().toUTF8());
 }
 
 void QVExtendaSharedBase::disableRootChannel()
@@ -416,6 +438,10 @@ void QVExtendaSharedBase::setConnectionInvalid(bool tellUser)
     auto work = [this, alive = _alive, tellUser, name] {
         if (!alive->load())
             return;
+        if (RBPlexaEffect* effect = getPlexaEffect()) {
+            const RBPlexaEffectLock lock(effect, true);
+            effect->disableMisbehavingPlugin(name);
+        }
         disableRootChannel();
         if (!tellUser)
             return;

@@ -83,8 +83,11 @@ public:
     /// `dynamicParams`, the plug-in adds its parameters now.
     QVExtendaSharedBase(const KWString& identifier, QVChannelFolder* folder, int pluginVersion, bool dynamicParams);
     /// The copy's parameters are those of the copied folder, `folder`; the
-    /// plug-in is not asked again.
-    QVExtendaSharedBase(const QVExtendaSharedBase& source, QVChannelFolder* folder);
+    /// plug-in is not asked again. With a `skip` of 0 or more the parameter
+    /// handler copies the source's channels past the first `skip` (those the
+    /// owner's own copy made) into `folder`; with −1 the owner's copy made
+    /// them all.
+    QVExtendaSharedBase(const QVExtendaSharedBase& source, QVChannelFolder* folder, int skip = -1);
     QVExtendaSharedBase& operator=(const QVExtendaSharedBase&) = delete;
     virtual ~QVExtendaSharedBase();
 
@@ -169,6 +172,9 @@ public:
     /// added in process). For an out-of-process plug-in, the object that
     /// passes each call on to the plug-in's object in its helper process.
     FxPlugIn* getPlugInObject() const { return _object; }
+    /// The class the plug-in object was made of (the adaptor's for an
+    /// out-of-process plug-in); null while the plug-in is missing.
+    const FxPlugInClassEntry* getPlugInClassEntry() const { return _class; }
     /// The instance's session in its plug-in's helper process; 0 for a
     /// plug-in in this process (or a missing one).
     std::uint64_t getPluginSessionID() const { return _sessionID; }
@@ -182,15 +188,21 @@ public:
     /// often), for good.
     bool isConnectionValid() const;
     /// The plug-in is misbehaving: once per instance, on the main thread
-    /// (at once without a main loop), the effect's channels are turned off
+    /// (at once without a main loop), a hosting application's effect is
+    /// told under its write lock, the effect's channels are turned off
     /// and, when `tellUser`, the user is told (logged without interface).
     void setConnectionInvalid(bool tellUser);
     /// Turns the owning effect off for a misbehaving plug-in. Here: the
     /// plug-in's channels are disabled.
     virtual void disableRootChannel();
     /// Tells the service what every new plug-in process is to take: the
-    /// host's identifier, version and properties (once per process).
+    /// host's identifier, version and properties (the instances made while
+    /// none are set do it).
     static void setupRemoteHostCapabilities();
+    /// Makes an out-of-process plug-in's object for a new session of its
+    /// service (starting the plug-in's process when it does not run);
+    /// false with the reason when it cannot.
+    bool setupPluginConnection(std::string* reason);
 
     const std::shared_ptr<const QVEffectPlugIn>& getPlugIn() const { return _plugIn; }
     /// The text the object was made with.

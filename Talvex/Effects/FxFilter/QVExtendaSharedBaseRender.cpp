@@ -36,6 +36,8 @@
 #include <paramlink/QVChannelBool.h>
 #include <pictora/RSNimbrel.h>
 #include <rasterine/Context.h>
+#include <rasterine/RSTexture.h>
+#include <kernwell/KWPixelFormat.h>
 #include <reelbase/RBPlexaEffect.h>
 #include <runtime/Log.h>
 
@@ -62,10 +64,13 @@ CMTime frameDurationOf(const QVScene* scene)
     return CMTimeMake(1, 30);
 }
 
-/// A host bitmap over a plug-in bitmap's memory, which it keeps alive.
-class SharedFxBitmapStorage : public KWBitmap::Storage {
+/// The storage of a host bitmap over a plug-in bitmap's memory: it keeps
+/// the plug-in image, and so its memory, alive as long as the bitmap. The
+/// memory stays its owner's to free (the image's own, or the render's that
+/// made it).
+class LocalMemoryDeleter : public KWBitmap::Storage {
 public:
-    explicit SharedFxBitmapStorage(std::shared_ptr<FxBitmap> bitmap) : _bitmap(std::move(bitmap)) {}
+    explicit LocalMemoryDeleter(std::shared_ptr<FxBitmap> bitmap) : _bitmap(std::move(bitmap)) {}
     void* getData() override { return _bitmap->data; }
     std::size_t getSize() const override
     {
@@ -88,7 +93,7 @@ std::shared_ptr<KWBitmap> hostBitmapOf(const std::shared_ptr<FxBitmap>& image)
     try {
         return std::make_shared<KWBitmap>(info.width, info.height,
                                           info.depth == 32 ? KWPixelFormat::kARGBFloat : KWPixelFormat::kARGB8,
-                                          KWColorSpaceHandle(), std::make_unique<SharedFxBitmapStorage>(image),
+                                          KWColorSpaceHandle(), std::make_unique<LocalMemoryDeleter>(image),
                                           std::size_t(image->rowBytes), info.premultiplied);
     } catch (const KWException&) {
         return nullptr;
@@ -472,6 +477,27 @@ NBRef<NBNode> QVExtendaSharedBase::getGPURenderedOutput(const VxAgent& agent, co
         out = centred(w, h, m(0, 3) / s, m(1, 3) / s);
     }
     const KWVector2<int> origin(out.x, out.y);
+    if (!rendered && Rasterine::currentContext()) {
+        // The failed-render picture fills a texture of the rectangle: the
+        // plug-in's own when it drew into one, else a new one in the
+        // agent's channel order.
+        std::shared_ptr<RSTexture> target;
+        if (texture && tex && *tex && !(*tex)->handle().isNull() && (*tex)->handle().getWidth() == out.width &&
+            (*tex)->handle().getHeight() == out.height)
+            target = RSTexture::make((*tex)->handle());
+        else
+            target = QVExtenda_CreateTexture(KWRect<int>(0, 0, out.width, out.height),
+                                             agent.renderParameters ? int(agent.renderParameters->pixelFormat)
+                                                                    : int(KWPixelFormat::kRGBAFloat),
+                                             agent.getActualColorSpace());
+        if (target) {
+            QVExtenda_GenerateFailedRenderTexture(this, target, agent.getActualColorSpace());
+            // Its rows are the picture's from the top, as a read-back bitmap's.
+            if (NBRef<NBNode> node =
+                    RSNimbrel::createTextureNode(target->getHandle(), agent.getNimbrelRenderer(), origin, true))
+                return node;
+        }
+    }
     std::shared_ptr<KWBitmap> bitmap;
     if (!rendered) {
         // The failed-render picture fills the rectangle.

@@ -14,6 +14,7 @@
 #include <Talvex/Effects/FxFilter/QVExtendaAPIManager.h>
 #include <Talvex/Channels/QVChannelSceneNode.h>
 #include <Talvex/Effects/FxFilter/QVExtendaFxBitmap.h>
+#include <Talvex/Effects/FxFilter/QVExtendaImageConverter.h>
 #include <Talvex/Effects/FxFilter/QVExtenda3DAPI.h>
 #include <Talvex/Effects/FxFilter/QVExtendaFxNimbrelImage.h>
 #include <Talvex/Effects/FxFilter/QVExtendaFxTexture.h>
@@ -26,6 +27,7 @@
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Application/QVShowTooLargeDialog.h>
 #include <runtime/Log.h>
@@ -34,6 +36,7 @@
 
 #include <Vantrix/VxAgent.h>
 
+#include <extenda/FxBundle.h>
 #include <extenda/FxPlugIn.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <nimbrel/core/NBBitmap.h>
@@ -67,6 +70,10 @@ enum : std::uint32_t {
     kFgPluginDynamicParams = 9,
 };
 
+/// The image generator's own channels at the head of its folder (width,
+/// height, pixel aspect ratio), which its copy makes itself.
+constexpr int kImageGeneratorChannels = 3;
+
 } // namespace
 
 QVFxGenerator::QVFxGenerator(QVFactory* factory, const KWString& name, std::uint32_t objectID, int pluginVersion,
@@ -79,22 +86,16 @@ QVFxGenerator::QVFxGenerator(QVFactory* factory, const KWString& name, std::uint
 }
 
 QVFxGenerator::QVFxGenerator(const QVFxGenerator& source, std::uint32_t copyFlags)
-    : QVImageGenerator(source, copyFlags), QVExtendaSharedBase(source, &getGeneratorFolder())
+    : QVImageGenerator(source, copyFlags),
+      QVExtendaSharedBase(source, &getGeneratorFolder(), kImageGeneratorChannels)
 {
-    // The image generator's copy keeps its own three channels only: the
-    // plug-in's and the host's follow them as copies of the source's.
-    QVChannelFolder& folder = getGeneratorFolder();
-    const QVChannelFolder& from = const_cast<QVFxGenerator&>(source).getGeneratorFolder();
-    for (const QVChannelBase* child : from.getChildren()) {
-        const std::uint32_t id = child->getID();
-        if (id == kWidthID || id == kHeightID || id == kPixelAspectRatioID)
-            continue;
-        folder.push_back(child->clone());
-    }
-    getParameterHandler().rebind(&folder, &source.getParameterHandler());
+    // The image generator's copy made its own three channels; the plug-in's
+    // and the host's came with the parameters. No flip checkbox again, no
+    // height for the plug-in.
+    _creationFlag = false;
 }
 
-QVFxGenerator::~QVFxGenerator() = default;
+QVFxGenerator::~QVFxGenerator() { stopObserving(nullptr); }
 
 bool QVFxGenerator::saveInternalName() { return true; }
 
@@ -106,12 +107,60 @@ void QVFxGenerator::setInternalName(const KWString& name)
 
 bool QVFxGenerator::isPluginMissing(KWString* name) { return isExtendaPluginMissing(name); }
 
+void QVFxGenerator::ParameterObserver::notify(unsigned int flags)
+{
+    _generator.QVExtendaSharedBase::notify(flags, _generator._observedDocument);
+}
+
+void QVFxGenerator::stopObserving(QVDocument* document)
+{
+    if (!_observedDocument || (document && document != _observedDocument))
+        return;
+    _observedDocument->removeCPPObserver(&_observer);
+    _observedDocument = nullptr;
+    setObserving(false);
+}
+
 void QVFxGenerator::didAddToScene(QVScene* scene)
 {
     QVImageGenerator::didAddToScene(scene);
-    if (scene) {
-        doPostConstructionActions();
-        finishPluginSetup();
+    if (!scene)
+        return;
+    if (QVExtendaRenderContextManager* manager = getParameterHandler().contextManager()) {
+        manager->setWorkingColorSpace(scene->getWorkingColorSpace());
+        manager->setBlendingGamma(float(scene->getBlendingGamma()));
+    }
+    doPostConstructionActions();
+    FxPlugIn* object = getPlugInObject();
+    const std::uint64_t capabilities = object ? object->capabilities() : 0;
+    QVDocument* document = scene->getDocument();
+    if ((capabilities & kFxCapability_ParameterChanged) && document && !isObserving()) {
+        document->addCPPObserver(&_observer, 1001);
+        _observedDocument = document;
+        setObserving(true);
+    }
+    if (!blendModeSet()) {
+        const FxPlugInClassEntry* entry = getPlugInClassEntry();
+        if (object && entry && entry->className && std::strcmp(entry->className, "KOLLensFlareGenerator") == 0)
+            setBlendMode(8, kCMTimeZero);
+        setBlendModeSet(true);
+    }
+    if ((capabilities & kFxCapability_InitGradientWithHeight) && _creationFlag) {
+        object->initKOLGradientWithHeight(double(getHeightChannel().getValueAsUint(kCMTimeZero)));
+        _creationFlag = false;
+    }
+    finishPluginSetup();
+}
+
+void QVFxGenerator::willRemoveFromScene(QVScene* scene)
+{
+    QVImageGenerator::willRemoveFromScene(scene);
+    if (isObserving() && scene && scene->getDocument())
+        stopObserving(scene->getDocument());
+    FxPlugIn* object = getPlugInObject();
+    if (object && (object->capabilities() & kFxCapability_DestroyAllWindows)) {
+        restartPluginXPCIfNecessary();
+        object->destroyAllWindows();
     }
 }
 
@@ -510,16 +559,8 @@ NBRef<NBNode> QVFxGenerator::renderBundleGenerator(VxAgent& agent, const CMTime&
         return failed();
 
     // Plug-in bitmaps are alpha first; the node reads red, green, blue, alpha.
+    QVExtendaImageConverter::swizzleData(*bitmapOutput, {1, 2, 3, 0});
     const std::int64_t rowBytes = bitmapOutput->rowBytes;
-    for (std::int32_t y = 0; y < pixels.height; ++y) {
-        auto* row =
-            reinterpret_cast<float*>(static_cast<std::uint8_t*>(bitmapOutput->data) + std::int64_t(y) * rowBytes);
-        for (std::int32_t x = 0; x < pixels.width; ++x) {
-            float* p = row + 4 * std::int64_t(x);
-            const float alpha = p[0];
-            p[0] = p[1], p[1] = p[2], p[2] = p[3], p[3] = alpha;
-        }
-    }
     // The bitmap becomes the node's storage.
     const NBRect rect{pixels.x, pixels.y, pixels.x + pixels.width, pixels.y + pixels.height};
     NBRef<NBBitmap> bitmap(

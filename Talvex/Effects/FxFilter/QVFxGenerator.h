@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
+#include <Talvex/Application/QVCPPObserver.h>
 #include <Talvex/CompositorObject/QVImageGenerator.h>
 #include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
 
@@ -42,8 +43,19 @@ public:
     /// user calls it.
     void setInternalName(const KWString& name);
     bool isPluginMissing(KWString* name) override;
-    /// The plug-in's set-up ends once the generator is in a scene.
+    /// Entering a scene: the handler's render contexts take the scene's
+    /// working colour space and blending gamma, the plug-in's set-up ends
+    /// (its parameter changes reach it from the scene's document from then
+    /// on), a lens-flare generator blends additively (mode 8) the first
+    /// time it enters a scene, and a generator made new hands a gradient
+    /// plug-in its height once.
     void didAddToScene(QVScene* scene) override;
+    /// Leaving a scene: the document no longer tells the plug-in of changes,
+    /// and the plug-in closes its windows.
+    void willRemoveFromScene(QVScene* scene) override;
+    /// True for a generator made new until the plug-in has had its height
+    /// (false for a copy).
+    bool creationFlag() const { return _creationFlag; }
     /// The node's header, then the plug-in's attributes.
     void writeHeader(KWSerializerWriteStream& stream, bool flag) override;
 
@@ -153,5 +165,20 @@ public:
 private:
     /// Logs and posts the too-large alert.
     void reportTooBig(int maxSize, int bitDepth);
+    /// The document observer that hands parameter changes to the plug-in.
+    class ParameterObserver : public QVCPPObserver {
+    public:
+        explicit ParameterObserver(QVFxGenerator& generator) : _generator(generator) {}
+        void notify(unsigned int flags) override;
+
+    private:
+        QVFxGenerator& _generator;
+    };
+    /// Stops observing `document` (any document for null).
+    void stopObserving(QVDocument* document);
+
     std::atomic<int> _tooBigReports{0};
+    bool _creationFlag = true;
+    ParameterObserver _observer{*this};
+    QVDocument* _observedDocument = nullptr;
 };

@@ -17,7 +17,11 @@ QVFxLightingAPIHandler::QVFxLightingAPIData& QVFxLightingAPIHandler::threadData(
 
 std::string QVFxLightingAPIHandler::displayName() const
 {
-    return _plugin ? _plugin->getStoredPluginName().toUTF8() : std::string();
+    if (!_plugin)
+        return std::string();
+    // The record's display name; a plug-in without one goes by its class.
+    const std::string name = _plugin->getDisplayName().toUTF8();
+    return name.empty() ? _plugin->getStoredPluginName().toUTF8() : name;
 }
 
 void QVFxLightingAPIHandler::beginLightAccess(const QVRenderState& state)

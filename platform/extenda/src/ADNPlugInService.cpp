@@ -43,8 +43,7 @@ struct Settings {
     std::chrono::milliseconds renderLimit{30000};
     std::chrono::milliseconds callLimit{5000};
     ADNPlugInService::Clock clock;
-    bool capabilitiesSet = false;
-    ADNPlugInService::HostCapabilities capabilities;
+    std::optional<FxHostCapabilities> capabilities;
     std::string helper;
     std::map<std::string, std::unique_ptr<ADNPlugInService>> services;
     std::vector<std::string> losses;
@@ -156,9 +155,9 @@ void copyIntoLog(int fd, std::string name, std::shared_ptr<rt::PrivateFolder> te
     }).detach();
 }
 
-ADNPlugInService::HostCapabilities defaultCapabilities()
+FxHostCapabilities defaultCapabilities()
 {
-    ADNPlugInService::HostCapabilities capabilities;
+    FxHostCapabilities capabilities;
     std::shared_ptr<rt::Bundle> main = rt::Bundle::mainBundle();
     capabilities.hostID = main && !main->identifier().empty() ? main->identifier() : "Unknown Extenda Host";
     if (main)
@@ -324,20 +323,22 @@ void ADNPlugInService::setClock(Clock clock)
     settings().clock = std::move(clock);
 }
 
-void ADNPlugInService::setHostCapabilities(HostCapabilities capabilities)
+std::optional<FxHostCapabilities> FxHostCapabilities::getRemoteHostCapabilities()
+{
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    return settings().capabilities;
+}
+
+void FxHostCapabilities::setRemoteHostCapabilities(FxHostCapabilities capabilities)
 {
     std::lock_guard<std::mutex> lock(settings().mutex);
     settings().capabilities = std::move(capabilities);
-    settings().capabilitiesSet = true;
 }
 
-ADNPlugInService::HostCapabilities ADNPlugInService::hostCapabilities()
+FxHostCapabilities ADNPlugInService::hostCapabilities()
 {
-    {
-        std::lock_guard<std::mutex> lock(settings().mutex);
-        if (settings().capabilitiesSet)
-            return settings().capabilities;
-    }
+    if (std::optional<FxHostCapabilities> set = FxHostCapabilities::getRemoteHostCapabilities())
+        return *set;
     return defaultCapabilities();
 }
 
@@ -426,7 +427,7 @@ bool ADNPlugInService::startHelperProcess(const ADNPlugIn& plugIn, std::string* 
     ADNRemoteMessage hello;
     hello.putString("hello");
     hello.put(adnfxhost::kProtocolVersion);
-    const HostCapabilities capabilities = hostCapabilities();
+    const FxHostCapabilities capabilities = hostCapabilities();
     adnfxhost::HostCapabilities sent{capabilities.hostID, capabilities.hostVersion, capabilities.hostProperties};
     sent.write(hello);
     std::optional<ADNRemoteMessage> reply =
@@ -460,7 +461,7 @@ std::shared_ptr<ADNRemoteChannel> ADNPlugInService::channel() const
     return found == helpers().running.end() ? nullptr : found->second.channel;
 }
 
-void ADNPlugInService::connectionLost(const std::shared_ptr<ADNRemoteChannel>& lost)
+void ADNPlugInService::reestablishConnection(const std::shared_ptr<ADNRemoteChannel>& lost)
 {
     if (!lost || channel() != lost)
         return;
@@ -527,13 +528,7 @@ void ADNPlugInService::connectionLost(const std::shared_ptr<ADNRemoteChannel>& l
 
 bool ADNPlugInService::answer(std::uint64_t session, ADNRemoteMessage& request, ADNRemoteMessage& reply)
 {
-    const ADNAPIAccessing* registry = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        auto found = _sessions.find(session);
-        if (found != _sessions.end())
-            registry = found->second.registry;
-    }
+    const ADNAPIAccessing* registry = pluginForSessionID(session);
     if (!registry) {
         reply.setError(kExtendaError_UnknownSession, adnfxhost::unknownSessionText(session));
         return true;
@@ -541,10 +536,47 @@ bool ADNPlugInService::answer(std::uint64_t session, ADNRemoteMessage& request, 
     return adnremote::answerHostRequest(registry, request, reply);
 }
 
-void ADNPlugInService::removeSession(std::uint64_t session)
+const ADNAPIAccessing* ADNPlugInService::pluginForSessionID(std::uint64_t session) const
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    _sessions.erase(session);
+    auto found = _sessions.find(session);
+    return found == _sessions.end() ? nullptr : found->second.registry;
+}
+
+void ADNPlugInService::addSessionForPluginUUID(std::uint64_t session, const ADNAPIAccessing* instance,
+                                               InvalidHandler onInvalid)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _sessions[session] = Session{instance, std::move(onInvalid)};
+}
+
+ADNPlugInService* ADNPlugInService::connectionForPluginUUID(const std::string& uuid)
+{
+    Settings& s = settings();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto found = s.services.find(upper(uuid));
+    return found == s.services.end() ? nullptr : found->second.get();
+}
+
+bool ADNPlugInService::connectionIsStillValid(const std::string& uuid)
+{
+    ADNPlugInService* service = connectionForPluginUUID(uuid);
+    return service && service->isValid();
+}
+
+const ADNAPIAccessing* ADNPlugInService::pluginInstanceForPluginUUIDSession(const std::string& uuid,
+                                                                             std::uint64_t session)
+{
+    ADNPlugInService* service = connectionForPluginUUID(uuid);
+    return service ? service->pluginForSessionID(session) : nullptr;
+}
+
+void ADNPlugInService::removeSessionForPluginUUID(const std::string& uuid, std::uint64_t session)
+{
+    if (ADNPlugInService* service = connectionForPluginUUID(uuid)) {
+        std::lock_guard<std::mutex> lock(service->_mutex);
+        service->_sessions.erase(session);
+    }
 }
 
 FxPlugIn* ADNPlugInService::createPlugIn(const ADNAPIAccessing* apiManager, std::uint64_t* sessionID,
@@ -559,7 +591,7 @@ FxPlugIn* ADNPlugInService::createPlugIn(const ADNAPIAccessing* apiManager, std:
     std::shared_ptr<ADNRemoteChannel> remote = channel();
     if (remote && remote->isBroken()) {
         // The process ended since it started: this instance starts it again.
-        connectionLost(remote);
+        reestablishConnection(remote);
         if (!ensureRunning(&why)) {
             if (reason)
                 *reason = why;
@@ -576,11 +608,11 @@ FxPlugIn* ADNPlugInService::createPlugIn(const ADNAPIAccessing* apiManager, std:
     {
         std::lock_guard<std::mutex> lock(_mutex);
         session = _nextSession++;
-        _sessions[session] = Session{apiManager, std::move(onInvalid)};
     }
+    addSessionForPluginUUID(session, apiManager, std::move(onInvalid));
     KOLTileableXPCPlugIn* object = KOLTileableXPCPlugIn::create(*this, apiManager, std::move(remote), session, reason);
     if (!object) {
-        removeSession(session);
+        removeSessionForPluginUUID(uuid(), session);
         return nullptr;
     }
     if (sessionID)

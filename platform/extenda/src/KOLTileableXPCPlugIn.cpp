@@ -46,14 +46,14 @@ KOLTileableXPCPlugIn::~KOLTileableXPCPlugIn()
     }
     if (channel && !channel->isBroken() && channel == _service.channel())
         channel->call(_session, start("release"), nullptr, static_cast<int>(ADNPlugInService::callLimit().count()));
-    _service.removeSession(_session);
+    ADNPlugInService::removeSessionForPluginUUID(_service.uuid(), _session);
 }
 
 KOLTileableXPCPlugIn* KOLTileableXPCPlugIn::create(ADNPlugInService& service, const ADNAPIAccessing* apiManager,
                                                    std::shared_ptr<ADNRemoteChannel> channel, std::uint64_t sessionID,
                                                    std::string* reason)
 {
-    ADNRemoteMessage request = start("create");
+    ADNRemoteMessage request = start("createTileablePlugInWithClass");
     request.putString(service.className());
     // The plug-in may reach the host's protocols while it is made.
     std::optional<ADNRemoteMessage> reply = channel->call(
@@ -74,7 +74,7 @@ KOLTileableXPCPlugIn* KOLTileableXPCPlugIn::create(ADNPlugInService& service, co
             reply->getString(why);
     }
     if (!reply && channel->isBroken())
-        service.connectionLost(channel);
+        service.reestablishConnection(channel);
     if (reason)
         *reason = why;
     return nullptr;
@@ -118,7 +118,7 @@ std::shared_ptr<ADNRemoteChannel> KOLTileableXPCPlugIn::currentChannel() const
         rt::Log::warning("Unrecoverable error restarting plug-in session: " +
                          (reply && reply->hasError() ? reply->errorText() : std::string("no answer")));
         if (!reply && current->isBroken())
-            _service.connectionLost(current);
+            _service.reestablishConnection(current);
         return nullptr;
     }
     _channel = current;
@@ -173,7 +173,7 @@ std::optional<ADNRemoteMessage> KOLTileableXPCPlugIn::call(const ADNRemoteMessag
         },
         static_cast<int>(limit.count()));
     if (!reply && channel->isBroken() && channel->loss() != ADNRemoteChannel::Loss::closed)
-        _service.connectionLost(channel);
+        _service.reestablishConnection(channel);
     if (reply && reply->hasError()) {
         rt::Log::warning(_service.displayName() + ": " + reply->errorText());
         return std::nullopt;
@@ -413,6 +413,13 @@ void KOLTileableXPCPlugIn::pushButton(std::uint32_t parmId)
 }
 
 void KOLTileableXPCPlugIn::destroyAllWindows() { callBool("destroyAllWindows"); }
+
+void KOLTileableXPCPlugIn::initKOLGradientWithHeight(double height)
+{
+    ADNRemoteMessage request = start("initKOLGradientWithHeight");
+    request.put(height);
+    call(request);
+}
 
 std::uint32_t KOLTileableXPCPlugIn::numberOfFramesToScheduleAtRenderTime(FxTime renderTime, std::uint32_t parmId)
 {

@@ -47,6 +47,7 @@ public:
     bool oscIsPublishable() const override;
     void pushButton(std::uint32_t parmId) override;
     void destroyAllWindows() override;
+    void initKOLGradientWithHeight(double height) override;
     /// The output size the plug-in asks for `input` (at most 32768 pixels
     /// a side; a larger answer is refused).
     bool getOutputWidth(std::uint32_t* width, std::uint32_t* height, const FxImage* input,
@@ -144,6 +145,7 @@ public:
     bool oscIsPublishable() const override { return _remote->oscIsPublishable(); }
     void pushButton(std::uint32_t parmId) override { _remote->pushButton(parmId); }
     void destroyAllWindows() override { _remote->destroyAllWindows(); }
+    void initKOLGradientWithHeight(double height) override { _remote->initKOLGradientWithHeight(height); }
     std::uint32_t numberOfFramesToScheduleAtRenderTime(FxTime renderTime, std::uint32_t parmId) override
     {
         return _remote->numberOfFramesToScheduleAtRenderTime(renderTime, parmId);

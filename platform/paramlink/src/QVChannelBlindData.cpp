@@ -104,7 +104,7 @@ void QVChannelBlindData::store(std::shared_ptr<const Data> data)
     // The previous block is let go outside the lock.
 }
 
-void QVChannelBlindData::setPluginData(const void* data, std::size_t size, bool userEdit, bool evenIfLocked)
+void QVChannelBlindData::setPluginDataPtr(const void* data, std::size_t size, bool userEdit, bool evenIfLocked)
 {
     if (!evenIfLocked && isLocked())
         return;

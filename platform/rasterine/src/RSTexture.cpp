@@ -1,6 +1,7 @@
 #include <rasterine/RSTexture.h>
 
 #include <rasterine/Context.h>
+#include <rasterine/GL.h>
 
 #include <map>
 #include <mutex>
@@ -85,4 +86,17 @@ std::shared_ptr<RSTextureRect> RSTextureRect::make(const Rasterine::TextureHandl
     std::shared_ptr<RSTextureRect> texture(new RSTextureRect(handle));
     registerTexture(texture);
     return texture;
+}
+
+std::shared_ptr<RSTextureRect> RSMakeRectTexture(int width, int height, int internalFormat, unsigned format,
+                                                 unsigned type, const void* pixels)
+{
+    if (width < 1 || height < 1 || !Rasterine::currentContext())
+        return nullptr;
+    Rasterine::GL gl;
+    Rasterine::TextureHandle handle = Rasterine::TextureHandle::create(
+        gl, Rasterine::TextureDescription(kTextureRectangle, width, height, internalFormat));
+    if (pixels)
+        handle.texImage2D(gl, 0, format, type, pixels);
+    return RSTextureRect::make(handle);
 }

@@ -226,3 +226,13 @@ void RBPlexaEffectFake::clearCalls()
     std::lock_guard<std::mutex> lock(_mutex);
     _calls.clear();
 }
+
+void RBPlexaEffectFake::disableMisbehavingPlugin(const std::string& displayName)
+{
+    record("disableMisbehavingPlugin " + displayName);
+}
+
+void RBPlexaEffectFake::postNotification(const std::string& name, std::uint32_t channelID)
+{
+    record(name + " " + std::to_string(channelID));
+}

@@ -28,3 +28,20 @@ void RBPlexaEffect::willSetObject() {}
 void RBPlexaEffect::didSetObject() {}
 void RBPlexaEffect::endUndoGroup() {}
 void RBPlexaEffect::resyncCountOf3DObjects() {}
+void RBPlexaEffect::disableMisbehavingPlugin(const std::string&) {}
+void RBPlexaEffect::postNotification(const std::string&, std::uint32_t) {}
+
+const char* const RBChannelChangedNotification = "RBChannelChangedNotification";
+const char* const RBEffectsDisplayedChannelsChangedNotification = "RBEffectsDisplayedChannelsChangedNotification";
+
+std::string RBDefaultActionName(const char* method)
+{
+    // The application names such an action by the method that made it.
+    return method ? std::string(method) : std::string();
+}
+
+void RBPostChannelChangedNotification(RBPlexaEffect* effect, std::uint32_t channelID)
+{
+    if (effect)
+        effect->postNotification(RBChannelChangedNotification, channelID);
+}

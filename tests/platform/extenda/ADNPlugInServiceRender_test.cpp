@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -277,7 +279,7 @@ TEST_F(ServiceRenderTest, TheProcessGetsTheSocketAloneAndAFewVariablesAndItsOutp
     const int leaked = ::open("/dev/null", O_RDONLY);
     ASSERT_GE(leaked, 0);
     ::setenv("PLEXA_TEST_SECRET", "1", 1);
-    ADNPlugInService::setHostCapabilities({"com.plexa.tests", 3, {{"Answer", 42}}});
+    FxHostCapabilities::setRemoteHostCapabilities({"com.plexa.tests", 3, {{"Answer", 42}}});
     Instance& instance = make(kReportUUID);
     ::unsetenv("PLEXA_TEST_SECRET");
     ::close(leaked);
@@ -436,12 +438,39 @@ TEST_F(ServiceRenderTest, TwoInstancesShareOneProcessWithDifferentSessions)
     ADNPlugInService& shared = service(kInvertUUID);
     EXPECT_EQ(shared.remoteSessionCount(), 2);
     EXPECT_EQ(shared.sessionCount(), 2u);
+    // One connection by UUID in any case, a session per instance.
+    std::string lower = kInvertUUID;
+    for (char& c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    struct Lookup {
+        std::string uuid;
+        std::uint64_t session;
+        const ADNAPIAccessing* instance;
+    };
+    const Lookup lookups[] = {
+        {kInvertUUID, first.session, &first.registry},
+        {lower, second.session, &second.registry},
+        {kInvertUUID, second.session + first.session + 7, nullptr},
+        {"00000000-0000-4000-8000-00000000AAAA", first.session, nullptr},
+    };
+    for (const Lookup& l : lookups)
+        EXPECT_EQ(ADNPlugInService::pluginInstanceForPluginUUIDSession(l.uuid, l.session), l.instance)
+            << l.uuid << " " << l.session;
+    EXPECT_EQ(ADNPlugInService::connectionForPluginUUID(lower), &shared);
+    EXPECT_EQ(ADNPlugInService::connectionForPluginUUID("00000000-0000-4000-8000-00000000AAAA"), nullptr)
+        << "asking makes no connection";
+    EXPECT_TRUE(ADNPlugInService::connectionIsStillValid(kInvertUUID));
+    EXPECT_FALSE(ADNPlugInService::connectionIsStillValid("00000000-0000-4000-8000-00000000AAAA"));
     Picture input(16, 4, FxImageInfo::kDepth8, 5);
     EXPECT_EQ(render(first, input, 0), render(second, input, 0));
     // Destroying one leaves the other's session.
     ADNPlugInService::remoteClassEntry().destroy(first.object);
     first.object = nullptr;
     EXPECT_EQ(shared.remoteSessionCount(), 1);
+    EXPECT_EQ(ADNPlugInService::pluginInstanceForPluginUUIDSession(kInvertUUID, first.session), nullptr);
+    EXPECT_EQ(ADNPlugInService::pluginInstanceForPluginUUIDSession(kInvertUUID, second.session), &second.registry);
+    ADNPlugInService::removeSessionForPluginUUID(kInvertUUID, first.session); // gone already: nothing
+    EXPECT_EQ(shared.sessionCount(), 1u);
     EXPECT_TRUE(render(second, input, 1));
 }
 
@@ -558,6 +587,7 @@ TEST_F(ServiceRenderTest, TheRestartPolicyRepairsTwiceThenGivesUpUnlessTheThirdC
         *now += std::chrono::seconds(step.advanceSeconds);
         EXPECT_FALSE(render(first, input, 2));
         EXPECT_EQ(crashing.isValid(), step.validAfter) << step.advanceSeconds;
+        EXPECT_EQ(ADNPlugInService::connectionIsStillValid(kCrashUUID), step.validAfter) << step.advanceSeconds;
     }
     EXPECT_EQ(crashing.restartCount(), 3u);
     // Every instance told once, the first to tell the user.

@@ -198,7 +198,7 @@ void fill(QVChannelFolder* folder, std::uint32_t firstID, bool animated)
     new QVChannelFolder(QVChannelFolder_Factory::getInstance(), "Empty folder", folder, id++, 0);
     const std::uint8_t bytes[] = {0x00, 0x7f, 0xff, 0x10};
     auto* blind = new QVChannelBlindData("Blind", bytes, animated ? 4 : 2, folder, id++, 0);
-    blind->setPluginData(bytes + 1, 3);
+    blind->setPluginDataPtr(bytes + 1, 3);
 }
 
 struct ProjectTree {

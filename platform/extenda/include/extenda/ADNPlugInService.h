@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,19 @@ class ADNRemoteChannel;
 class ADNRemoteMessage;
 class FxPlugIn;
 struct FxPlugInClassEntry;
+
+/// What the host tells every plug-in process at its start.
+struct EXTENDA_EXPORT FxHostCapabilities {
+    std::string hostID;
+    std::uint32_t hostVersion = 0;
+    std::map<std::string, double> hostProperties;
+
+    /// The capabilities set for the processes to come; none until set
+    /// (a process then hears the main bundle's identifier, or "Unknown
+    /// Extenda Host", and its version).
+    static std::optional<FxHostCapabilities> getRemoteHostCapabilities();
+    static void setRemoteHostCapabilities(FxHostCapabilities capabilities);
+};
 
 /// The connection of one out-of-process plug-in ("Service": true), shared
 /// by all its instances: one plexa-fxhost process per plug-in UUID, one
@@ -52,12 +66,6 @@ public:
     /// first instance only. Called on the thread that found the loss.
     using InvalidHandler = std::function<void(bool tellUser)>;
 
-    /// What the host tells the plug-in process at its start.
-    struct HostCapabilities {
-        std::string hostID;
-        std::uint32_t hostVersion = 0;
-        std::map<std::string, double> hostProperties;
-    };
 
     /// The service of `plugIn` (by UUID; made on first use, kept for the
     /// process).
@@ -103,7 +111,21 @@ public:
     /// counts a restart by the policy above and, unless the plug-in becomes
     /// misbehaving, starts a new process. Nothing when `lost` is not the
     /// current channel (another thread saw the loss first).
-    void connectionLost(const std::shared_ptr<ADNRemoteChannel>& lost);
+    void reestablishConnection(const std::shared_ptr<ADNRemoteChannel>& lost);
+
+    // The connections by plug-in UUID (any case): none of these makes one.
+
+    /// The service of the plug-in `uuid`, or null when none was made.
+    static ADNPlugInService* connectionForPluginUUID(const std::string& uuid);
+    /// False once the plug-in `uuid` is misbehaving, and for a plug-in with
+    /// no connection.
+    static bool connectionIsStillValid(const std::string& uuid);
+    /// The instance (its API registry) of a session of the plug-in `uuid`,
+    /// or null.
+    static const ADNAPIAccessing* pluginInstanceForPluginUUIDSession(const std::string& uuid,
+                                                                      std::uint64_t session);
+    /// Forgets a session of the plug-in `uuid` (nothing when it has none).
+    static void removeSessionForPluginUUID(const std::string& uuid, std::uint64_t session);
     /// The current process's channel (null when none runs).
     std::shared_ptr<ADNRemoteChannel> channel() const;
     /// Answers a request of the plug-in process for `session`: the host's
@@ -128,8 +150,9 @@ public:
     /// goes back to it).
     static void setClock(Clock clock);
     /// What every new process is told at its start.
-    static void setHostCapabilities(HostCapabilities capabilities);
-    static HostCapabilities hostCapabilities();
+    /// What a process starting now is told: the capabilities set, else the
+    /// defaults.
+    static FxHostCapabilities hostCapabilities();
     /// The program (beside the running one, else where the build puts it,
     /// unless set).
     static void setHelperPath(const std::string& path);
@@ -156,7 +179,10 @@ private:
         InvalidHandler onInvalid;
     };
     friend class KOLTileableXPCPlugIn;
-    void removeSession(std::uint64_t session);
+    /// Records the instance of a new session (replacing an earlier one).
+    void addSessionForPluginUUID(std::uint64_t session, const ADNAPIAccessing* instance, InvalidHandler onInvalid);
+    /// The instance of one of this plug-in's sessions, or null.
+    const ADNAPIAccessing* pluginForSessionID(std::uint64_t session) const;
 
     struct Record;
     std::unique_ptr<Record> _record;

@@ -28,6 +28,7 @@ enum FxCapability : std::uint64_t {
     kFxCapability_CustomParameterView = 1ull << 14, ///< createViewForParm (FxCustomParameterViewHost)
     kFxCapability_CustomParameterViewHUD = 1ull << 15, ///< newViewForCustomParm (FxCustomParameterViewHUDHost)
     kFxCapability_PushButtonSelectors = 1ull << 16,    ///< addPushButtonSelector
+    kFxCapability_InitGradientWithHeight = 1ull << 17, ///< initKOLGradientWithHeight
 };
 
 /// A plug-in's own interface for one of its custom parameters: the host
@@ -96,6 +97,9 @@ public:
     virtual bool oscIsPublishable() const { return false; }
     virtual void pushButton(std::uint32_t parmId) { (void)parmId; }
     virtual void destroyAllWindows() {}
+    /// A gradient generator new in a scene learns its generator's height
+    /// (kFxCapability_InitGradientWithHeight).
+    virtual void initKOLGradientWithHeight(double height) { (void)height; }
     /// The view of custom parameter `parmId` for the inspector (the host
     /// owns it); null for none.
     virtual FxCustomParameterView* createViewForParm(std::uint32_t parmId) { return (void)parmId, nullptr; }

@@ -46,7 +46,7 @@ public:
     std::shared_ptr<const Data> getPluginData() const;
     /// Replaces the bytes. `userEdit` reports the edit as a user edit. A
     /// locked channel is left alone unless `evenIfLocked`.
-    void setPluginData(const void* data, std::size_t size, bool userEdit = false, bool evenIfLocked = false);
+    void setPluginDataPtr(const void* data, std::size_t size, bool userEdit = false, bool evenIfLocked = false);
     const Data& getDefaultData() const { return _defaultData; }
     void setDefaultData(const void* data, std::size_t size);
 

@@ -67,3 +67,10 @@ private:
     using RSTexture::RSTexture;
     std::shared_ptr<const KWBitmap> _bitmap;
 };
+
+/// A new rectangle texture of `width` × `height` texels of `internalFormat`,
+/// filled from `pixels` (rows packed, in `format` and `type`; null leaves
+/// it undefined) in the current context. Null without a current context or
+/// for a size under one texel.
+RS_EXPORT std::shared_ptr<RSTextureRect> RSMakeRectTexture(int width, int height, int internalFormat,
+                                                           unsigned format, unsigned type, const void* pixels);

@@ -105,6 +105,10 @@ public:
     void didSetObject() override;
     void endUndoGroup() override;
     void resyncCountOf3DObjects() override;
+    /// "disableMisbehavingPlugin NAME".
+    void disableMisbehavingPlugin(const std::string& displayName) override;
+    /// "NAME 7".
+    void postNotification(const std::string& name, std::uint32_t channelID) override;
 
     std::vector<std::string> calls() const;
     void clearCalls();

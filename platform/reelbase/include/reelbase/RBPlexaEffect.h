@@ -61,7 +61,26 @@ public:
     /// The application counts the template's 3D text objects anew (its
     /// graphics-memory budget follows the count). Nothing here.
     virtual void resyncCountOf3DObjects();
+    /// The plug-in `displayName` of the effect keeps failing and is switched
+    /// off (called under the write lock). Nothing here.
+    virtual void disableMisbehavingPlugin(const std::string& displayName);
+    /// Posts the application's notification `name` about channel
+    /// `channelID` of the effect (0: the effect as a whole) to the effect's
+    /// observers and up its effect stack, its parents not told. Nothing
+    /// here.
+    virtual void postNotification(const std::string& name, std::uint32_t channelID);
 };
+
+/// The notification that a channel of a hosted effect changed (its flags).
+RB_EXPORT extern const char* const RBChannelChangedNotification;
+/// The notification that the channels an effect stack shows changed.
+RB_EXPORT extern const char* const RBEffectsDisplayedChannelsChangedNotification;
+
+/// The undo action name the application gives a change made by `method`
+/// (a method's name as text) when no other name is given.
+RB_EXPORT std::string RBDefaultActionName(const char* method);
+/// Tells the application that channel `channelID` of `effect` changed.
+RB_EXPORT void RBPostChannelChangedNotification(RBPlexaEffect* effect, std::uint32_t channelID);
 
 /// Holds the read or the write lock of a hosted effect for a scope; nothing
 /// for a null effect.

@@ -48,7 +48,7 @@ TEST_F(ColorCorrectionTest, TheFactoryAnswersItsIdentifiersAndCopiesOnlyItsOwnKi
     EXPECT_EQ(correction->getFactory(), factory);
     EXPECT_EQ(correction->getID(), 8888u);
     const std::uint8_t bytes[] = {1, 2, 3};
-    correction->setPluginData(bytes, 3);
+    correction->setPluginDataPtr(bytes, 3);
     std::unique_ptr<QVChannelBase> copy(factory->createChannelCopy(correction, 42));
     ASSERT_NE(dynamic_cast<QVChannelColorCorrection*>(copy.get()), nullptr);
     EXPECT_EQ(copy->getID(), 8888u) << "the ID argument is not used";

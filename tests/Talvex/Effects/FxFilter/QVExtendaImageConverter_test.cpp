@@ -267,6 +267,52 @@ TEST(QVExtendaImageConverter, TheBitmapRoadCopiesTheRegion)
     }
 }
 
+TEST(QVExtendaImageConverter, SwizzlingReordersEveryPixelInPlaceAndLeavesTheRowPaddingAlone)
+{
+    const struct {
+        const char* what;
+        Converter::ChannelMap map;
+        int want[4]; // the source component each output component holds
+    } maps[] = {
+        {"the same order", Converter::inToOutMap, {0, 1, 2, 3}},
+        {"reversed", Converter::permuteMap, {3, 2, 1, 0}},
+        {"alpha first to alpha last", {1, 2, 3, 0}, {1, 2, 3, 0}},
+        {"red, green, blue, alpha to alpha first", Converter::rgbaToArgbMap, {3, 0, 1, 2}},
+    };
+    for (int depth : {8, 16, 32}) {
+        const int bytes = depth / 8;
+        for (const auto& m : maps) {
+            QVExtendaFxBitmap bitmap(FxImageInfo{3, 2, depth});
+            const std::int64_t rowBytes = 3 * 4 * bytes + 5; // padded rows
+            bitmap.setOwnedDataPtr(std::unique_ptr<std::uint8_t[]>(new std::uint8_t[rowBytes * 2]), rowBytes);
+            auto* data = static_cast<std::uint8_t*>(bitmap.data);
+            // Every byte tells its pixel, component and byte.
+            for (std::int64_t i = 0; i < rowBytes * 2; ++i)
+                data[i] = 0xEE;
+            auto byteOf = [&](int x, int y, int k, int b) { return std::uint8_t(((y * 3 + x) * 4 + k) * 4 + b); };
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 3; ++x)
+                    for (int k = 0; k < 4; ++k)
+                        for (int b = 0; b < bytes; ++b)
+                            data[y * rowBytes + (x * 4 + k) * bytes + b] = byteOf(x, y, k, b);
+            Converter::swizzleData(bitmap, m.map);
+            int wrong = 0;
+            for (int y = 0; y < 2; ++y) {
+                for (int x = 0; x < 3; ++x)
+                    for (int k = 0; k < 4; ++k)
+                        for (int b = 0; b < bytes; ++b)
+                            wrong += data[y * rowBytes + (x * 4 + k) * bytes + b] != byteOf(x, y, m.want[k], b);
+                for (std::int64_t pad = 3 * 4 * bytes; pad < rowBytes; ++pad)
+                    wrong += data[y * rowBytes + pad] != 0xEE;
+            }
+            EXPECT_EQ(wrong, 0) << depth << " bits, " << m.what;
+        }
+    }
+    QVExtendaFxBitmap empty(FxImageInfo{3, 2, 8});
+    Converter::swizzleData(empty, Converter::permuteMap); // no pixels: nothing
+    EXPECT_EQ(empty.data, nullptr);
+}
+
 class QVExtendaImageConverterGL : public plexa::test::GLContextTest {
 protected:
     /// The texture's texels as RGBA floats.
@@ -281,6 +327,28 @@ protected:
         return read;
     }
 };
+
+TEST_F(QVExtendaImageConverterGL, ARectangleTextureIsMadeOfItsSizeFormatAndPixels)
+{
+    const float rgba[2 * 3 * 4] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f, 0.0f, 0.25f,
+                                   1.0f, 0.0f, 0.5f, 0.75f, 0.3f, 0.3f, 0.3f, 0.3f, 0.6f, 0.4f, 0.2f, 0.0f};
+    const std::shared_ptr<RSTextureRect> texture =
+        RSMakeRectTexture(3, 2, GLe::kRGBA32F, GLe::kRGBA, GLe::kFloat, rgba);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->getTarget(), 0x84F5u);
+    EXPECT_EQ(texture->getWidth(), 3);
+    EXPECT_EQ(texture->getHeight(), 2);
+    EXPECT_EQ(texture->getInternalFormat(), GLe::kRGBA32F);
+    EXPECT_EQ(RSTexture::findRSTextureForID(texture->getID()), texture) << "findable by its name";
+    const std::vector<float> read = texels(texture->getTarget(), texture->getID(), 3, 2);
+    for (std::size_t i = 0; i < read.size(); ++i)
+        EXPECT_EQ(read[i], rgba[i]) << i;
+    EXPECT_EQ(RSMakeRectTexture(0, 2, GLe::kRGBA8, GLe::kRGBA, GLe::kUnsignedByte, nullptr), nullptr);
+    const std::shared_ptr<RSTextureRect> undefined =
+        RSMakeRectTexture(4, 4, GLe::kRGBA8, GLe::kRGBA, GLe::kUnsignedByte, nullptr);
+    ASSERT_NE(undefined, nullptr);
+    EXPECT_EQ(undefined->getInternalFormat(), GLe::kRGBA8);
+}
 
 TEST_F(QVExtendaImageConverterGL, APlugInBitmapGoesUpAtItsOwnDepthAsRedGreenBlueAlphaTexels)
 {

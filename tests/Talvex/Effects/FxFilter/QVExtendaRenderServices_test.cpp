@@ -718,6 +718,54 @@ TEST_F(RenderServicesTest, OutputNodesOnTheGPU)
                     }
                 }
         }
+
+        // A failed render on GL is a texture of the rectangle holding the
+        // failed-render picture: a new one, or the plug-in's own when it
+        // drew into one of that size; either reads as the picture does.
+        const KWRect<int> failedRect(1, 1, 7, 3);
+        const std::shared_ptr<KWBitmap> picture =
+            QVExtenda_GenerateFailedRenderBitmap(filter, 7, 3, 32, agent.getActualColorSpace());
+        ASSERT_NE(picture, nullptr);
+        const std::vector<NBVec4f> want = filtertest::pixelsOf(
+            gl.get(), RSNimbrel::createBitmapNode(picture, KWVector2<int>(1, 1), false).get(), wide);
+        const std::shared_ptr<RSTextureRect> own =
+            QVExtenda_CreateTexture(KWRect<int>(0, 0, 7, 3), int(KWPixelFormat::kRGBAFloat), KWColorSpaceHandle());
+        ASSERT_NE(own, nullptr);
+        FxImageInfo ownInfo;
+        ownInfo.width = 7;
+        ownInfo.height = 3;
+        ownInfo.depth = 32;
+        auto plugInTexture = std::make_shared<QVExtendaFxTexture>(ownInfo, own->getHandle());
+        const struct {
+            const char* what;
+            bool texture;
+        } failures[] = {{"from memory", false}, {"into the plug-in's texture", true}};
+        for (const auto& f : failures) {
+            SCOPED_TRACE(f.what);
+            NBRef<NBNode> node = filter->getRenderedOutput(agent, failedRect, f.texture, false, nullptr,
+                                                           f.texture ? &plugInTexture : nullptr, true);
+            ASSERT_TRUE(node);
+            const std::vector<NBVec4f> px = filtertest::pixelsOf(gl.get(), node.get(), wide);
+            int differing = 0;
+            for (std::size_t i = 0; i < px.size(); ++i)
+                differing += std::fabs(px[i].x - want[i].x) > 2e-3f || std::fabs(px[i].y - want[i].y) > 2e-3f ||
+                             std::fabs(px[i].z - want[i].z) > 2e-3f || std::fabs(px[i].w - want[i].w) > 2e-3f;
+            EXPECT_EQ(differing, 0) << "of " << px.size() << " pixels";
+        }
+        // The plug-in's texture now holds the picture itself (read back alpha
+        // first; the picture is red, green, blue, alpha).
+        QVExtendaFxTexture read(ownInfo, own->getHandle());
+        const std::shared_ptr<KWBitmap> filled = QVExtendaImageConverter::createKWBitmapFromFxTexture(read);
+        ASSERT_NE(filled, nullptr);
+        for (int y = 0; y < 3; ++y) {
+            const auto* texel = reinterpret_cast<const float*>(filled->getRowAddress(y));
+            const auto* expected = reinterpret_cast<const float*>(picture->getRowAddress(y));
+            for (int x = 0; x < 7; ++x) {
+                EXPECT_NEAR(texel[4 * x + 0], expected[4 * x + 3], 2e-3) << x << ", " << y;
+                EXPECT_NEAR(texel[4 * x + 1], expected[4 * x + 0], 2e-3) << x << ", " << y;
+                EXPECT_NEAR(texel[4 * x + 2], expected[4 * x + 1], 2e-3) << x << ", " << y;
+            }
+        }
     }
     Rasterine::Context::clearCurrent();
 }

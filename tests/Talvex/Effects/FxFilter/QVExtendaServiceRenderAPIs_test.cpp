@@ -192,7 +192,8 @@ TEST_F(ServiceRenderAPIsTest, APlugInInItsOwnProcessGetsTheSameLightsAsInProcess
     renderquestions::askOutsideRender(filter->getAPIManager(), outsideHere);
     EXPECT_EQ(outside, outsideHere);
     EXPECT_EQ(outside.at("outside.code"), 12.0);
-    EXPECT_EQ(outside.count("outside.description=Plug-In:TestServiceRenderQuestions made a call to "
+    // The plug-in is named by its record's display name.
+    EXPECT_EQ(outside.count("outside.description=Plug-In:Test Service Render Questions made a call to "
                             "lightInfoForLightAtTime without first calling [-FxLightingAPI beginLightAccess]"),
               1u);
 }
@@ -245,7 +246,7 @@ TEST_F(ServiceRenderAPIsTest, TheColourGamutIsAnsweredFromWhatTheHostSentAlsoAft
     ASSERT_NE(record, nullptr);
     ADNPlugInService& service = ADNPlugInService::forPlugIn(*record);
     const std::uint64_t restarts = service.restartCount();
-    service.connectionLost(service.channel());
+    service.reestablishConnection(service.channel());
     EXPECT_EQ(service.restartCount(), restarts + 1);
     got = startingWith(renderAndRead(filter, 1), "gamut.");
     EXPECT_EQ(got, want);

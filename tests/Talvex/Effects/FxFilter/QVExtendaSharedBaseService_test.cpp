@@ -14,6 +14,7 @@
 #include <extenda/FxPlugIn.h>
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelFolder.h>
+#include <reelbase/HostBridgeFake.h>
 #include <runtime/Interaction.h>
 
 #include <Talvex/Channels/QVChannelFontBase.h>
@@ -252,8 +253,14 @@ TEST_F(ServiceInstanceTest, AMisbehavingPlugInTurnsEveryInstanceOffAndTellsTheUs
     ADNPlugInService::setClock([now] { return *now; });
     rt::ScriptedInteraction interaction;
     rt::Interaction::install(&interaction);
+    // Hosted by the editing application: its effect hears of it too.
+    auto host = std::make_shared<HostBridgeFake>();
+    auto effect = std::make_shared<RBPlexaEffectFake>();
+    host->setPlexaEffect(effect);
+    const HostBridge::Scope hosted(host);
     QVExtendaSharedBase& first = make(kCrashUUID);
     QVExtendaSharedBase& second = make(kCrashUUID);
+    ASSERT_EQ(first.getPlexaEffect(), effect.get());
     ASSERT_NE(first.getPlugInObject(), nullptr);
     ASSERT_NE(second.getPlugInObject(), nullptr);
     EXPECT_TRUE(first.isConnectionValid());
@@ -276,6 +283,19 @@ TEST_F(ServiceInstanceTest, AMisbehavingPlugInTurnsEveryInstanceOffAndTellsTheUs
     EXPECT_FALSE(first.isConnectionValid());
     EXPECT_FALSE(second.isConnectionValid());
     ASSERT_EQ(interaction.alerts().size(), 1u) << "one instance tells the user";
+    std::vector<std::string> disabling;
+    const std::vector<std::string> calls = effect->calls();
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        if (calls[i].rfind("disableMisbehavingPlugin ", 0) == 0) {
+            disabling.push_back(calls[i]);
+            ASSERT_GT(i, 0u);
+            ASSERT_LT(i + 1, calls.size());
+            EXPECT_EQ(calls[i - 1], "writeLock");
+            EXPECT_EQ(calls[i + 1], "writeUnlock");
+        }
+    EXPECT_EQ(disabling, (std::vector<std::string>{"disableMisbehavingPlugin Test Service Crash",
+                                                   "disableMisbehavingPlugin Test Service Crash"}))
+        << "each instance, under the effect's write lock";
     EXPECT_EQ(interaction.alerts()[0].title, "A plug-in stopped working");
     EXPECT_NE(interaction.alerts()[0].informativeText.find("\"Test Service Crash\""), std::string::npos)
         << interaction.alerts()[0].informativeText;

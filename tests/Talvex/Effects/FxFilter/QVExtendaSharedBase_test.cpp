@@ -21,6 +21,7 @@
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVCoreGlobals.h>
 #include <paramlink/QVChannelFolder.h>
+#include <rasterine/Context.h>
 #include <runtime/Log.h>
 
 #include <gtest/gtest.h>
@@ -285,13 +286,21 @@ TEST_F(SharedBaseTest, HostedParameterReadsAndWritesTakeTheHostsLocksAndTiming)
     // lock.
     ASSERT_TRUE(handler.setFloatValue(0.25, 1, FxTime{0.0}));
     EXPECT_EQ(effect->calls(),
-              (std::vector<std::string>{"beginChannelChanges QVExtendaParameterHandler::preChannelChange",
+              (std::vector<std::string>{"beginChannelChanges -[QVExtendaParameterHandler preChannelChange:flagsOnly:]",
                                         "willSetChannel 1", "writeLock", "beginTimingOperation 1", "endTimingOperation",
                                         "writeUnlock", "didSetChannel 1", "endChannelChanges"}));
     effect->clearCalls();
     ASSERT_TRUE(handler.setParameterFlags(0x2, 1));
     EXPECT_EQ(effect->calls(),
-              (std::vector<std::string>{"beginChannelChanges QVExtendaParameterHandler::preChannelChange",
+              (std::vector<std::string>{"beginChannelChanges -[QVExtendaParameterHandler preChannelChange:flagsOnly:]",
+                                        "willSetChannel 1 flags", "writeLock", "writeUnlock", "didSetChannel 1 flags",
+                                        "endChannelChanges", "writeLock", "RBChannelChangedNotification 1",
+                                        "RBEffectsDisplayedChannelsChangedNotification 0", "writeUnlock"}));
+    // The same flags again change nothing: no action, nothing posted.
+    effect->clearCalls();
+    ASSERT_TRUE(handler.setParameterFlags(0x2, 1));
+    EXPECT_EQ(effect->calls(),
+              (std::vector<std::string>{"beginChannelChanges -[QVExtendaParameterHandler preChannelChange:flagsOnly:]",
                                         "willSetChannel 1 flags", "writeLock", "writeUnlock", "didSetChannel 1 flags",
                                         "endChannelChanges"}));
     // A colour is announced inside the lock and the timing operation.
@@ -300,7 +309,7 @@ TEST_F(SharedBaseTest, HostedParameterReadsAndWritesTakeTheHostsLocksAndTiming)
     ASSERT_TRUE(handler.setRGBColor(0, 1, 0, 5, FxTime{0.0}));
     EXPECT_EQ(effect->calls(),
               (std::vector<std::string>{"writeLock", "beginTimingOperation 5",
-                                        "beginChannelChanges QVExtendaParameterHandler::preChannelChange",
+                                        "beginChannelChanges -[QVExtendaParameterHandler preChannelChange:flagsOnly:]",
                                         "willSetChannel 5", "didSetChannel 5", "endChannelChanges", "endTimingOperation",
                                         "writeUnlock"}));
 
@@ -475,6 +484,10 @@ struct SetUpProbe {
     bool finishes = true;
     const char* reason = nullptr;
     // What it saw.
+    int made = 0;
+    int madeWithAContext = 0;
+    int released = 0;
+    int releasedWithAContext = 0;
     int finishCalls = 0;
     bool recordingDuringFinish = true;
     std::vector<std::uint32_t> changed;
@@ -486,7 +499,16 @@ SetUpProbe gProbe;
 
 class SetUpProbeFilter : public FxFilter {
 public:
-    using FxFilter::FxFilter;
+    explicit SetUpProbeFilter(const ADNAPIAccessing* manager) : FxFilter(manager)
+    {
+        ++gProbe.made;
+        gProbe.madeWithAContext += Rasterine::currentContext() != nullptr;
+    }
+    ~SetUpProbeFilter() override
+    {
+        ++gProbe.released;
+        gProbe.releasedWithAContext += Rasterine::currentContext() != nullptr;
+    }
     std::uint64_t capabilities() const override
     {
         return kFxCapability_OSCIsPublishable | kFxCapability_FinishInitialSetup | kFxCapability_PushButtonSelectors |
@@ -712,6 +734,40 @@ TEST_F(SetUpTest, NamesVersionsCapabilitiesAndTheInstanceRelease)
     EXPECT_EQ(name.toUTF8(), "Renamed");
     probe->setSelectorNameForParameterID("resetAll", 4);
     EXPECT_EQ(gProbe.selectors.size(), 1u);
+}
+
+TEST_F(SetUpTest, ThePlugInIsMadeAndReleasedWithTheThreadsContextCurrentAndLeavesTheCallersAlone)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    const struct {
+        const char* what;
+        bool callerHasOne;
+    } cases[] = {{"no context current before", false}, {"the caller's own current", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gProbe = {};
+        Rasterine::ContextPtr own = c.callerHasOne ? Rasterine::makeSharedContext() : nullptr;
+        if (own) {
+            ASSERT_TRUE(own->makeCurrent());
+        } else {
+            Rasterine::Context::clearCurrent();
+        }
+        Rasterine::Context* const before = Rasterine::currentContext();
+        {
+            const auto instance = make(kSetUpUUID);
+            ASSERT_NE(instance->getPlugInObject(), nullptr);
+            EXPECT_EQ(Rasterine::currentContext(), before) << "made";
+            const QVExtendaSharedBase copy(*instance, instance->getParameterHandler().baseChannel());
+            EXPECT_EQ(Rasterine::currentContext(), before) << "copied";
+        }
+        EXPECT_EQ(Rasterine::currentContext(), before) << "released";
+        EXPECT_EQ(gProbe.made, 2);
+        EXPECT_EQ(gProbe.madeWithAContext, 2);
+        EXPECT_EQ(gProbe.released, 2);
+        EXPECT_EQ(gProbe.releasedWithAContext, 2);
+        Rasterine::Context::clearCurrent();
+    }
 }
 
 TEST(QVExtendaSharedBaseNames, KilledPlugInsAndTheirUUIDComparison)

@@ -7,11 +7,16 @@
 #include "../EffectTestKit.h"
 
 #include <Talvex/Application/Factories/QVFxGenerator_Factory.h>
+#include <Talvex/Application/QVEffectPlugIn.h>
+#include <Talvex/Application/QVPluginScan.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Effects/FxFilter/QVFxGenerator.h>
 
 #include <extenda/ADNAddonry.h>
+#include <extenda/FxBundle.h>
+#include <extenda/FxPlugIn.h>
+#include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelUint32.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
@@ -153,6 +158,166 @@ TEST_F(GeneratorBundleTest, AGeneratorLargerThanTheLargestTextureIsReportedAndCl
     generator->getWidthChannel().setInitialValue(5000);
     generator->makeRenderImageSource(params, state, false);
     EXPECT_EQ(generator->tooBigReports(), 1) << "logged: the tests run without interface";
+}
+
+// --- Life in a scene -------------------------------------------------------------------------
+
+constexpr const char* kLensFlareUUID = "7A0C1E55-3B2D-4C8E-9F10-5E6D7C8B9A01";
+constexpr const char* kGradientUUID = "7A0C1E55-3B2D-4C8E-9F10-5E6D7C8B9A02";
+
+/// What the scene-life probes heard.
+struct SceneProbe {
+    std::vector<double> heights;
+    int windowsClosed = 0;
+};
+SceneProbe gScene;
+
+class SceneProbeGenerator : public FxGenerator {
+public:
+    using FxGenerator::FxGenerator;
+    std::uint64_t capabilities() const override
+    {
+        return kFxCapability_ParameterChanged | kFxCapability_InitGradientWithHeight |
+               kFxCapability_DestroyAllWindows;
+    }
+    bool addParameters() override
+    {
+        auto* creation = fxAPI<FxParameterCreationAPI>(apiManager());
+        return creation && creation->addFloatSlider("Level", 1, 1, 0, 2, 0, 2, 0.1, 0);
+    }
+    bool parameterChanged(std::uint32_t) override { return true; }
+    void initKOLGradientWithHeight(double height) override { gScene.heights.push_back(height); }
+    void destroyAllWindows() override { ++gScene.windowsClosed; }
+    bool renderOutput(FxImage*, const FxRenderInfo&) override { return true; }
+};
+
+/// A generator record of an in-process class named `className`.
+class SceneProbeRecord : public QVEffectPlugIn {
+public:
+    SceneProbeRecord(const char* uuid, const char* className) : _uuid(uuid), _entry{className, kFxProtocol_Generator,
+        [](const ADNAPIAccessing* manager) -> FxPlugIn* { return new SceneProbeGenerator(manager); },
+        [](FxPlugIn* plugIn) { delete plugIn; }}
+    {
+    }
+    std::string uuid() const override { return _uuid; }
+    std::string className() const override { return _entry.className; }
+    const FxPlugInClassEntry* inProcessClass() const override { return &_entry; }
+
+private:
+    std::string _uuid;
+    FxPlugInClassEntry _entry;
+};
+
+class GeneratorSceneTest : public GeneratorBundleTest {
+protected:
+    void SetUp() override
+    {
+        GeneratorBundleTest::SetUp();
+        auto& manager = QVDefaultEffectPlugInManager::shared();
+        manager.addPlugIn(std::make_shared<SceneProbeRecord>(kLensFlareUUID, "KOLLensFlareGenerator"));
+        manager.addPlugIn(std::make_shared<SceneProbeRecord>(kGradientUUID, "KOLGradientGenerator"));
+        gScene = {};
+    }
+    void TearDown() override
+    {
+        QVDefaultEffectPlugInManager::shared().removeAllPlugIns();
+        GeneratorBundleTest::TearDown();
+    }
+    QVFxGenerator* make(const char* uuid)
+    {
+        auto* factory = dynamic_cast<QVFxGenerator_Factory*>(
+            QVFactories::getInstance().findFactory(fxtest::classOf("QVFxGenerator_Factory")));
+        return factory ? dynamic_cast<QVFxGenerator*>(factory->createNode(KWString(uuid), 0, -1, false)) : nullptr;
+    }
+};
+
+TEST_F(GeneratorSceneTest, EnteringASceneSetsTheLensFlaresBlendOnceAndHandsANewGradientItsHeightOnce)
+{
+    QVDocument document(false);
+    QVScene& scene = *document.getScene();
+    struct Case {
+        const char* what;
+        const char* uuid;
+        bool copy;          // a copy of a generator that was in the scene
+        int blendFirst;     // after the first entry
+        int blendAgain;     // after leaving, the user's normal blend, and entering again
+        std::vector<double> heights;
+    };
+    const int normal = 0;
+    const Case cases[] = {
+        {"the lens flare", kLensFlareUUID, false, 8, normal, {480.0}},
+        {"another class", kGradientUUID, false, normal, normal, {480.0}},
+        {"a copy of the lens flare", kLensFlareUUID, true, normal, normal, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gScene = {};
+        QVFxGenerator* original = make(c.uuid);
+        ASSERT_NE(original, nullptr);
+        ASSERT_NE(original->getPlugInObject(), nullptr);
+        original->getHeightChannel().setInitialValue(480);
+        QVFxGenerator* generator = original;
+        std::unique_ptr<QVFxGenerator> ownedOriginal;
+        if (c.copy) {
+            // The source entered a scene once: its copy carries the mark.
+            scene.addRootNodeBefore(original, nullptr);
+            scene.removeRootNode(original);
+            original->setBlendMode(normal, kCMTimeZero);
+            ownedOriginal.reset(original);
+            generator = new QVFxGenerator(*original, 0);
+            EXPECT_FALSE(generator->creationFlag());
+            gScene = {};
+        } else {
+            EXPECT_TRUE(generator->creationFlag());
+        }
+        EXPECT_EQ(generator->getBlendMode(kCMTimeZero), normal) << "before any scene";
+        scene.addRootNodeBefore(generator, nullptr);
+        EXPECT_EQ(generator->getBlendMode(kCMTimeZero), c.blendFirst);
+        EXPECT_TRUE(generator->blendModeSet());
+        EXPECT_EQ(gScene.heights, c.heights);
+        EXPECT_FALSE(generator->creationFlag());
+        EXPECT_TRUE(generator->isObserving()) << "the plug-in hears of parameter changes";
+
+        scene.removeRootNode(generator);
+        EXPECT_FALSE(generator->isObserving());
+        EXPECT_EQ(gScene.windowsClosed, 1) << "its windows close as it leaves";
+        generator->setBlendMode(normal, kCMTimeZero);
+        scene.addRootNodeBefore(generator, nullptr);
+        EXPECT_EQ(generator->getBlendMode(kCMTimeZero), c.blendAgain) << "leaving keeps the mark";
+        EXPECT_EQ(gScene.heights, c.heights) << "the height is given once";
+        EXPECT_TRUE(generator->isObserving());
+        scene.removeRootNode(generator);
+        delete generator;
+    }
+}
+
+TEST_F(GeneratorSceneTest, ACopyTakesThePlugInsChannelsBehindTheImageGeneratorsOwnThree)
+{
+    std::unique_ptr<QVFxGenerator> source(make(kGradientUUID));
+    ASSERT_NE(source, nullptr);
+    auto* level = dynamic_cast<QVChannel*>(source->getParameterHandler().channelWithID(1));
+    ASSERT_NE(level, nullptr);
+    level->setValue(kCMTimeZero, 1.5);
+    source->getHeightChannel().setInitialValue(200);
+    QVFxGenerator copy(*source, 0);
+    std::vector<std::uint32_t> ids;
+    for (const QVChannelBase* child : copy.getGeneratorFolder().getChildren())
+        ids.push_back(child->getID());
+    std::vector<std::uint32_t> sourceIDs;
+    for (const QVChannelBase* child : source->getGeneratorFolder().getChildren())
+        sourceIDs.push_back(child->getID());
+    EXPECT_EQ(ids, sourceIDs) << "each channel once, in the source's order";
+    ASSERT_GE(ids.size(), 5u);
+    EXPECT_EQ(ids[0], QVImageGenerator::kWidthID);
+    EXPECT_EQ(ids[1], QVImageGenerator::kHeightID);
+    EXPECT_EQ(ids[2], QVImageGenerator::kPixelAspectRatioID);
+    double value = 0;
+    ASSERT_TRUE(copy.getParameterHandler().getFloatValue(&value, 1, kCMTimeZero));
+    EXPECT_EQ(value, 1.5);
+    EXPECT_NE(copy.getParameterHandler().channelWithID(1), level) << "the copy's own channel";
+    EXPECT_NE(copy.getParameterHandler().channelWithID(QVExtendaParameterHandler::kFlipID), nullptr)
+        << "the flip checkbox came with the parameters";
+    EXPECT_EQ(copy.getHeightChannel().getValueAsUint(kCMTimeZero), 200u);
 }
 
 } // namespace generatorbundletest
