@@ -8,7 +8,9 @@
 #include <Talvex/Application/QVSceneNodeFactory.h>
 #include <Talvex/CompositorObject/QVGradientEnvironment.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/CompositorObject/QVPolyhedron.h>
 #include <Talvex/CompositorObject/QVSolid.h>
+#include <Talvex/CompositorObject/QVSphere.h>
 #include <Talvex/Library/QVFileSystemLibEntry.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
@@ -95,15 +97,21 @@ void QVGeneratorLibEntry::buildTreeWithRoot(QVLibraryEntry* folder)
             folder->addDescendant(made);
             solids = made.get();
         }
-        const std::pair<QVFactory*, const char*> kSolids[] = {{QVSphere_Factory::_instance, "Sphere"},
-                                                              {QVPolyhedron_Factory::_instance, "Polyhedron"}};
-        for (const auto& [solid, word] : kSolids) {
-            if (!solid)
+        using StringLookup = KWString (*)(const char*, const char*);
+        struct Solid {
+            QVFactory* factory;
+            const char* word;
+            StringLookup lookup;
+        };
+        const Solid kSolids[] = {{QVSphere_Factory::_instance, "Sphere", &QVSphere::getString2},
+                                 {QVPolyhedron_Factory::_instance, "Polyhedron", &QVPolyhedron::getString2}};
+        for (const Solid& solid : kSolids) {
+            if (!solid.factory)
                 continue;
-            const std::string name = QVSolid::getClassString2(word, "DisplayName", word).toUTF8();
-            auto entry = std::make_shared<QVGeneratorLibEntry>(solids, name, solid);
+            const std::string name = solid.lookup("DisplayName", solid.word).toUTF8();
+            auto entry = std::make_shared<QVGeneratorLibEntry>(solids, name, solid.factory);
             entry->setDisplayName(name);
-            entry->setDescription(QVSolid::getClassString2(word, "Description", word).toUTF8(), false);
+            entry->setDescription(solid.lookup("Description", solid.word).toUTF8(), false);
             solids->addDescendant(entry);
         }
     }
