@@ -1,5 +1,6 @@
 #include <Talvex/Library/QVGeneratorLibEntry.h>
 
+#include <Talvex/Application/Factories/QVCIPluginGenerator_Factory.h>
 #include <Talvex/Application/Factories/QVFxGenerator_Factory.h>
 #include <Talvex/Application/Factories/QVGradientEnvironment_Factory.h>
 #include <Talvex/Application/Factories/QVPolyhedron_Factory.h>
@@ -147,6 +148,10 @@ bool QVGeneratorLibEntry::getPasteEntries(QVPasteList& list)
     try {
         if (auto* plugIn = dynamic_cast<QVFxGenerator_Factory*>(factory)) {
             node = plugIn->createNode(KWString(lastPathComponent(_name)), 0, kNewGeneratorInstance, false);
+            if (node)
+                node->setName(KWString(getDisplayName()), false);
+        } else if (dynamic_cast<QVCIPluginGenerator_Factory*>(factory)) {
+            node = factory->createNode(KWString(lastPathComponent(_name)), 0);
             if (node)
                 node->setName(KWString(getDisplayName()), false);
         } else {
