@@ -361,6 +361,14 @@ void QVLibraryModule::changeViewMode(int segment)
 
 void QVLibraryModule::viewModeDidChange() { installEntryView(); }
 
+void QVLibraryModule::selectViewModeSegment(int segment)
+{
+    if (!_viewModeSegmentedControl)
+        return;
+    for (int i = 0; i < _viewModeSegmentedControl->segmentCount(); ++i)
+        _viewModeSegmentedControl->setSelected(i == segment, i);
+}
+
 void QVLibraryModule::contentsControlNewFolder()
 {
     static const std::string command = "createFolder:";

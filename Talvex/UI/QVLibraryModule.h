@@ -485,6 +485,7 @@ public:
 
 protected:
     void listDidChange() override;
+    void selectViewModeSegment(int segment) override;
     void viewModeDidChange() override;
 
 private:

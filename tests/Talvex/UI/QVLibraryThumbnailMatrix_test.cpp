@@ -1319,6 +1319,15 @@ TEST_F(QVLibraryThumbnailMatrixTest, TheToolControlsAndTheFootersThreeSegmentsAc
         EXPECT_EQ(footer->zoomMinButton->isEnabledForSegment(0), icons);
         EXPECT_EQ(footer->zoomMaxButton->isEnabledForSegment(0), icons);
     }
+    // The mode shown already: no view changes, the control still shows it.
+    WGSegmentedControl& mode = *module->viewModeSegmentedControl();
+    mode.setSelected(false, 0);
+    mode.setSelected(true, 1);
+    const std::uint64_t generation = module->listGeneration();
+    module->setViewMode(1);
+    EXPECT_EQ(module->listGeneration(), generation);
+    EXPECT_TRUE(mode.isSelectedForSegment(0));
+    EXPECT_FALSE(mode.isSelectedForSegment(1));
 
     // New folder: made in the shown folder, the segment deselected again.
     const std::string folder = temp / "user/Content.localized/Stills";
