@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Draws the layers list's images: the objects' icons (grey and colour), the
 badges over them, the buttons of the name and lock cells, the warning
-mark of the enable cell, and the controls under the lists (the search
-button, the row-size icon and the ends of its slider, the show filters).
+mark of the enable cell, the controls under the lists (the search button,
+the row-size icon and the ends of its slider, the show filters), and the
+library's back, forward, view-mode and new-folder controls.
 
 Each image is a 16 x 16 PNG, 8-bit RGBA with straight alpha, drawn with the
 shapes and the sampling of make-interface-images.py (whose helpers it
@@ -112,6 +113,17 @@ IMAGES.update({
     "M_General_ShowMasks": [(LIGHT, OBJECTS["ImageMask"])],
     "M_General_ShowBehaviors": [(LIGHT, OBJECTS["Behavior"])],
     "M_General_ShowFilters": [(LIGHT, OBJECTS["Filter"])],
+    # The library's tool row and footer: back and forward chevrons, the
+    # icon and list views, a folder with a plus for a new folder.
+    "M_General_Back": [(LIGHT, union(line(10.5, 3.5, 5.5, 8, 1.8), line(5.5, 8, 10.5, 12.5, 1.8)))],
+    "M_General_Forward": [(LIGHT, union(line(5.5, 3.5, 10.5, 8, 1.8), line(10.5, 8, 5.5, 12.5, 1.8)))],
+    "M_General_IconView": [(LIGHT, union(box(2.5, 2.5, 7, 7), box(9, 2.5, 13.5, 7), box(2.5, 9, 7, 13.5),
+                                          box(9, 9, 13.5, 13.5)))],
+    "M_General_ListView": [(LIGHT, union(box(2, 3, 4, 5), box(5.5, 3, 14, 5), box(2, 7, 4, 9), box(5.5, 7, 14, 9),
+                                          box(2, 11, 4, 13), box(5.5, 11, 14, 13)))],
+    "M_General_NewFolder": [(LIGHT, union(minus(union(box(1, 3.5, 11, 11.5), box(1, 2, 5, 4)),
+                                                box(2.2, 4.7, 9.8, 10.3)),
+                                          box(11.9, 9.5, 13.1, 15.5), box(9.5, 11.9, 15.5, 13.1)))],
 })
 
 

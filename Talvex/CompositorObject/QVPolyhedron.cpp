@@ -21,7 +21,7 @@ constexpr int kPolyhedronCube = 1;
 QVPolyhedron::QVPolyhedron(QVFactory* factory, const KWString& name, std::uint32_t objectID)
     : QVSolid(factory, name, objectID),
       _size(getClassString("Polyhedron", "Size"), &getGeneratorFolder(), kSizeID, 0),
-      _sides(kPolyhedronCube, getClassString2("Polyhedron", "Sides Items", "4;6;8;12;20"),
+      _sides(kPolyhedronCube, getString2("Sides Items", "4;6;8;12;20"),
              getClassString("Polyhedron", "Sides"), &getGeneratorFolder(), kSidesID, 0)
 {
     _size.setDefaultValue(kPolyhedronSize, kPolyhedronSize, kPolyhedronSize);

@@ -12,6 +12,11 @@
 /// sized by "Size" 321 (half extents, 100 each by default).
 class QV_EXPORT QVPolyhedron : public QVSolid {
 public:
+    /// The class string for a key (a name or a description): the default text.
+    static KWString getString2(const char* key, const char* value)
+    {
+        return QVSolid::getString2("Polyhedron", key, value);
+    }
     static constexpr std::uint32_t kSizeID = 321;
     static constexpr std::uint32_t kSidesID = 322;
 

@@ -218,6 +218,6 @@ KWString QVSolid::getString(const char* text) { return KWString(text); }
 
 KWString QVSolid::getClassString(const char*, const char* text) { return KWString(text); }
 
-KWString QVSolid::getClassString2(const char*, const char*, const char* value) { return KWString(value); }
+KWString QVSolid::getString2(const char*, const char*, const char* value) { return KWString(value); }
 
 bool QVSolid::isLocalized() { return false; }

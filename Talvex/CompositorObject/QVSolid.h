@@ -57,7 +57,8 @@ public:
     /// they are given.
     static KWString getString(const char* text);
     static KWString getClassString(const char* classWord, const char* text);
-    static KWString getClassString2(const char* classWord, const char* key, const char* value);
+    /// The string of a solid class for a key: the default text it is given.
+    static KWString getString2(const char* classWord, const char* key, const char* value);
     /// False: the solids' names are not localised.
     static bool isLocalized();
 

@@ -11,6 +11,11 @@
 /// "Shape" 322 its exponents; the default shape (1, 1, 1) is a sphere.
 class QV_EXPORT QVSphere : public QVSolid {
 public:
+    /// The class string for a key (a name or a description): the default text.
+    static KWString getString2(const char* key, const char* value)
+    {
+        return QVSolid::getString2("Sphere", key, value);
+    }
     static constexpr std::uint32_t kSizeID = 321;
     static constexpr std::uint32_t kShapeID = 322;
 

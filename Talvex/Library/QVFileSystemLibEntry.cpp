@@ -665,7 +665,8 @@ KWUUID QVFileSystemLibEntry::commonObjectType(const std::vector<KWUUID>& types, 
         if (!accepted)
             continue;
         QVFactory* chosen = candidate;
-        if (preferred && candidate->getClassID() == kBehaviorBase)
+        // A common behaviour type gives way to the object of a preferred type.
+        if (preferred && candidate->isKindOfClass(kBehaviorBase))
             chosen = preferred;
         if (emitter)
             chosen = emitter;

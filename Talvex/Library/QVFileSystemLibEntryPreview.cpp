@@ -154,5 +154,10 @@ std::optional<std::string> QVFileSystemLibEntry::getPreviewMovie()
         if (rt::FileSystem::exists(inside) && media.findReader(KWURL(KWString(inside))))
             return inside;
     }
+    // Still none: a sequence shows its first file that opens, any other file
+    // what of it opens as a movie.
+    const std::vector<std::string> files = isSequence() ? createPlaceholderMovie(*path) : createReferenceMovie(*path);
+    if (!files.empty())
+        return files.front();
     return std::nullopt;
 }

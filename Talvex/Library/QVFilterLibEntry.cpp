@@ -151,16 +151,16 @@ std::optional<std::string> QVFilterLibEntry::getPreviewMovie()
     if (!_previewName || !endsWith(*_previewName, ".mov"))
         return defaultPreviewMoviePath(true);
     static const std::string kPrefix = "$LibraryPath/";
-    std::string path = *_previewName;
+    const std::string& path = *_previewName;
     if (path.rfind(kPrefix, 0) == 0) {
         // An entry that names no root of its own (the plug-in entries are
         // made so) resolves under the machine-wide root, never against the
         // process's current folder.
-        const std::uint32_t root = getRootFlags() ? getRootFlags() : kInGlobalDir;
-        const std::optional<std::string> folder = _parent ? _parent->getAbsolutePath(false, root) : std::nullopt;
-        if (!folder)
-            return std::nullopt;
-        path = rt::FileSystem::join(*folder, path.substr(kPrefix.size()));
+        const std::uint32_t flags = getRootFlags() ? getRootFlags() : kInGlobalDir;
+        for (std::uint32_t root : {kInUserDir, kInOlderUserDir, kInGlobalDir, kInAppBundle})
+            if (flags & root)
+                return fileInLibraryFolder(path.substr(kPrefix.size()), root);
+        return std::nullopt;
     }
     return isFile(path) ? std::optional<std::string>(path) : std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include <Talvex/Library/QVGeneratorLibEntry.h>
 
+#include <Talvex/Application/Factories/QVCIPluginGenerator_Factory.h>
 #include <Talvex/Application/Factories/QVFxGenerator_Factory.h>
 #include <Talvex/Application/Factories/QVGradientEnvironment_Factory.h>
 #include <Talvex/Application/Factories/QVPolyhedron_Factory.h>
@@ -8,7 +9,9 @@
 #include <Talvex/Application/QVSceneNodeFactory.h>
 #include <Talvex/CompositorObject/QVGradientEnvironment.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/CompositorObject/QVPolyhedron.h>
 #include <Talvex/CompositorObject/QVSolid.h>
+#include <Talvex/CompositorObject/QVSphere.h>
 #include <Talvex/Library/QVFileSystemLibEntry.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
@@ -95,15 +98,21 @@ void QVGeneratorLibEntry::buildTreeWithRoot(QVLibraryEntry* folder)
             folder->addDescendant(made);
             solids = made.get();
         }
-        const std::pair<QVFactory*, const char*> kSolids[] = {{QVSphere_Factory::_instance, "Sphere"},
-                                                              {QVPolyhedron_Factory::_instance, "Polyhedron"}};
-        for (const auto& [solid, word] : kSolids) {
-            if (!solid)
+        using StringLookup = KWString (*)(const char*, const char*);
+        struct Solid {
+            QVFactory* factory;
+            const char* word;
+            StringLookup lookup;
+        };
+        const Solid kSolids[] = {{QVSphere_Factory::_instance, "Sphere", &QVSphere::getString2},
+                                 {QVPolyhedron_Factory::_instance, "Polyhedron", &QVPolyhedron::getString2}};
+        for (const Solid& solid : kSolids) {
+            if (!solid.factory)
                 continue;
-            const std::string name = QVSolid::getClassString2(word, "DisplayName", word).toUTF8();
-            auto entry = std::make_shared<QVGeneratorLibEntry>(solids, name, solid);
+            const std::string name = solid.lookup("DisplayName", solid.word).toUTF8();
+            auto entry = std::make_shared<QVGeneratorLibEntry>(solids, name, solid.factory);
             entry->setDisplayName(name);
-            entry->setDescription(QVSolid::getClassString2(word, "Description", word).toUTF8(), false);
+            entry->setDescription(solid.lookup("Description", solid.word).toUTF8(), false);
             solids->addDescendant(entry);
         }
     }
@@ -139,6 +148,10 @@ bool QVGeneratorLibEntry::getPasteEntries(QVPasteList& list)
     try {
         if (auto* plugIn = dynamic_cast<QVFxGenerator_Factory*>(factory)) {
             node = plugIn->createNode(KWString(lastPathComponent(_name)), 0, kNewGeneratorInstance, false);
+            if (node)
+                node->setName(KWString(getDisplayName()), false);
+        } else if (dynamic_cast<QVCIPluginGenerator_Factory*>(factory)) {
+            node = factory->createNode(KWString(lastPathComponent(_name)), 0);
             if (node)
                 node->setName(KWString(getDisplayName()), false);
         } else {

@@ -106,26 +106,40 @@ QVLibraryEntry* QVLibraryEntryCommon::groupFolder(QVLibraryEntry& category, cons
     return folder;
 }
 
+std::optional<std::string> QVLibraryEntryCommon::fileInLibraryFolder(const std::string& rest,
+                                                                      std::uint32_t rootFlag) const
+{
+    const std::string* root = rootPathForFlags(rootFlag);
+    const std::optional<std::string> folder = _parent ? _parent->getAbsolutePath(false, rootFlag) : std::nullopt;
+    if (!root || root->empty() || !folder)
+        return std::nullopt;
+    const std::string candidate = rt::FileSystem::join(*folder, rest);
+    if (!isFile(candidate))
+        return std::nullopt;
+    // A plug-in's information names the file: it must stay inside the root.
+    const std::string resolvedRoot = rt::FileSystem::resolvePath(*root);
+    const std::string resolved = rt::FileSystem::resolvePath(candidate);
+    if (resolvedRoot.empty() || resolved.empty() || !rt::FileSystem::isInside(resolvedRoot, resolved))
+        return std::nullopt;
+    return candidate;
+}
+
 std::optional<std::string>
 QVLibraryEntryCommon::plugInPreviewPath(const std::optional<std::string>& previewName) const
 {
     if (previewName && (endsWith(*previewName, "plxp") || endsWith(*previewName, ".plxn"))) {
         static const std::string kPrefix = "$LibraryPath/";
-        std::string candidate;
         if (previewName->rfind(kPrefix, 0) == 0) {
             const std::string rest = previewName->substr(kPrefix.size());
-            auto under = [&](std::uint32_t root) -> std::string {
-                const std::optional<std::string> folder = _parent ? _parent->getAbsolutePath(false, root) : std::nullopt;
-                return folder ? rt::FileSystem::join(*folder, rest) : std::string();
-            };
-            candidate = under((_flags & kInOlderUserDir) ? kInOlderUserDir : kInGlobalDir);
-            if (!isFile(candidate))
-                candidate = under(kInAppBundle);
-        } else {
-            candidate = *previewName;
+            std::optional<std::string> found =
+                fileInLibraryFolder(rest, (_flags & kInOlderUserDir) ? kInOlderUserDir : kInGlobalDir);
+            if (!found)
+                found = fileInLibraryFolder(rest, kInAppBundle);
+            if (found)
+                return found;
+        } else if (isFile(*previewName)) {
+            return *previewName;
         }
-        if (isFile(candidate))
-            return candidate;
     }
     return QVLibraryEntry::getPreviewPath();
 }

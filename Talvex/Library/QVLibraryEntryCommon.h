@@ -71,6 +71,10 @@ protected:
     /// machine-wide root, else the application bundle's), when it exists;
     /// else the base's answer.
     std::optional<std::string> plugInPreviewPath(const std::optional<std::string>& previewName) const;
+    /// The file a "$LibraryPath/" name comes to in the entry's folder under
+    /// the root of `rootFlag`, when it is a file there: one that climbs out
+    /// of that root ("../", a link) gives none.
+    std::optional<std::string> fileInLibraryFolder(const std::string& rest, std::uint32_t rootFlag) const;
 
     using PlugIns = std::vector<std::shared_ptr<const ADNPlugIn>>;
     /// What a plug-in source offers of the plug-ins of one protocol.

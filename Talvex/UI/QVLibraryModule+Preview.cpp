@@ -497,6 +497,9 @@ std::shared_ptr<QVPreviewBackgroundView> QVLibraryModule::makePreviewPane()
     pane->addSubview(_playAudioButton);
     _previewSmallIcon = std::make_shared<WGImageView>();
     pane->addSubview(_previewSmallIcon);
+    _previewBackground = std::make_shared<QVSelectedObjectPreview>();
+    _previewBackground->setHidden(true);
+    pane->addSubview(_previewBackground);
     for (auto* line : {&_desciption1TextField, &_desciption2TextField, &_desciption3TextField, &_desciption4TextField,
                        &_desciption5TextField}) {
         *line = std::make_shared<QVLibraryDescriptionField>();
@@ -539,6 +542,7 @@ void QVLibraryModule::layoutPreviewPane()
                            std::max(0.0, std::min(kLibraryPreviewImage, b.height() - 12)));
     _dummyImageView->setFrame(picture);
     _imagePreview->setFrame(picture);
+    _previewBackground->setFrame(picture);
     _movieLayer->setFrame(_dummyImageView->frame());
     _playButtonView->setFrame(picture);
     if (_customPreviewCtrlLayer)

@@ -5,6 +5,7 @@
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 #include <Talvex/Library/QVLibraryPresetsMap.h>
+#include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/UI/QVLibraryBrowser.h>
 #include <Talvex/UI/QVLibraryOutlineView.h>
 #include <Talvex/UI/QVLibraryThumbnailMatrix.h>
@@ -173,17 +174,26 @@ void QVLibraryModule::buildModuleViews()
     _libraryView->addSubview(makePreviewPane());
 
     // Back and forward, the view mode, the theme pop-up and Apply.
-    _backForwardSegmentedControl = std::make_shared<WGSegmentedControl>(2);
-    _backForwardSegmentedControl->setLabel("<", 0);
-    _backForwardSegmentedControl->setLabel(">", 1);
-    _backForwardSegmentedControl->segment(0).width = _backForwardSegmentedControl->segment(1).width = 26;
-    _backForwardSegmentedControl->setTrackingMode(WGSegmentedControl::kSelectAny);
+    // Both borderless, their segments showing images without labels.
+    auto toolControl = [](int trackingMode, const char* first, const char* second) {
+        auto control = std::make_shared<WGSegmentedControl>(2);
+        control->setBordered(false);
+        control->setTrackingMode(trackingMode);
+        const char* images[2] = {first, second};
+        for (int i = 0; i < 2; ++i) {
+            WGSegmentedControl::Segment& segment = control->segment(i);
+            segment.width = 26;
+            segment.label.clear();
+            segment.imageName = images[i];
+            segment.image = KWImageForResource(images[i]);
+        }
+        return control;
+    };
+    _backForwardSegmentedControl =
+        toolControl(WGSegmentedControl::kSelectAny, "M_General_Back", "M_General_Forward");
     _libraryView->addSubview(_backForwardSegmentedControl);
-    _viewModeSegmentedControl = std::make_shared<WGSegmentedControl>(2);
-    _viewModeSegmentedControl->setLabel("Icons", 0);
-    _viewModeSegmentedControl->setLabel("List", 1);
-    _viewModeSegmentedControl->segment(0).width = _viewModeSegmentedControl->segment(1).width = 47;
-    _viewModeSegmentedControl->setTrackingMode(WGSegmentedControl::kSelectOne);
+    _viewModeSegmentedControl =
+        toolControl(WGSegmentedControl::kSelectOne, "M_General_IconView", "M_General_ListView");
     _libraryView->addSubview(_viewModeSegmentedControl);
     _applyButton = std::make_shared<WGButton>();
     _applyButton->setTitle("Apply");
@@ -191,8 +201,8 @@ void QVLibraryModule::buildModuleViews()
     _themePopup = std::make_shared<WGPopUpButton>();
     _libraryView->addSubview(_themePopup);
 
-    // Search and the icon size.
-    _contents = std::make_unique<QVListContentsViews>(*_libraryView, false);
+    // New folder, search and the icon size.
+    _contents = std::make_unique<QVListContentsViews>(*_libraryView, false, true);
 }
 
 std::shared_ptr<ui::View> QVLibraryModule::makeView()
@@ -251,7 +261,11 @@ std::shared_ptr<ui::View> QVLibraryModule::makeView()
     });
     updateThemePopupLabel();
     _contents->searchField->action = [this](WGSearchField& field) { doSearch(field.stringValue()); };
-    _contents->searchBarChanged = [this] { layoutLibraryView(); };
+    _contents->searchBarChanged = [this] {
+        setSearchBarHidden(!_contents->isSearchBarShown());
+        layoutLibraryView();
+    };
+    _contents->newFolderAction = [this] { contentsControlNewFolder(); };
     _contents->connectZoom(
         thumbnailSliderValue(), [this](double value) { setZoom(value); }, [this] { setZoomMin(); },
         [this] { setZoomMax(); });
@@ -302,7 +316,7 @@ void QVLibraryModule::layoutLibraryView()
     const ui::Rect above = _contents ? _contents->layout(bounds) : bounds;
     const double toolY = above.maxY() - kLibraryToolRowHeight;
     _backForwardSegmentedControl->setFrame(ui::Rect(above.minX() + 6, toolY + 2, 56, kLibraryToolRowHeight - 4));
-    _viewModeSegmentedControl->setFrame(ui::Rect(above.minX() + 68, toolY + 2, 96, kLibraryToolRowHeight - 4));
+    _viewModeSegmentedControl->setFrame(ui::Rect(above.minX() + 68, toolY + 2, 56, kLibraryToolRowHeight - 4));
     _applyButton->setFrame(ui::Rect(above.maxX() - 76, toolY + 2, 70, kLibraryToolRowHeight - 4));
     const double themeX = above.minX() + 170;
     _themePopup->setFrame(
@@ -328,8 +342,8 @@ void QVLibraryModule::installEntryView()
     shown->setFrame(_entryPane->bounds());
     _viewModeSegmentedControl->setSelected(icons, 0);
     _viewModeSegmentedControl->setSelected(!icons, 1);
-    if (_contents && _contents->zoomSlider)
-        _contents->zoomSlider->setEnabled(icons);
+    if (_contents)
+        _contents->setZoomEnabled(icons);
 }
 
 void QVLibraryModule::changeViewMode(int segment)
@@ -346,6 +360,38 @@ void QVLibraryModule::changeViewMode(int segment)
 }
 
 void QVLibraryModule::viewModeDidChange() { installEntryView(); }
+
+void QVLibraryModule::selectViewModeSegment(int segment)
+{
+    if (!_viewModeSegmentedControl)
+        return;
+    for (int i = 0; i < _viewModeSegmentedControl->segmentCount(); ++i)
+        _viewModeSegmentedControl->setSelected(i == segment, i);
+}
+
+void QVLibraryModule::contentsControlNewFolder()
+{
+    static const std::string command = "createFolder:";
+    ui::Application* app = ui::Application::shared();
+    ui::Responder* target = app ? app->targetForAction(command) : nullptr;
+    if (!target && _commandTarget && _commandTarget->respondsToCommand(command))
+        target = _commandTarget;
+    if (!target)
+        return;
+    void* sender = _contents ? _contents->contentsControl.get() : nullptr;
+    if (app)
+        app->sendAction(command, target, sender);
+    else
+        target->perform(command, sender);
+}
+
+void QVLibraryModule::endEditing()
+{
+    if (_thumbnailView && _thumbnailView->getEditingEntry())
+        _thumbnailView->textDidEndEditing();
+    if (_topPaneCtrl && _topPaneCtrl->editingEntry())
+        _topPaneCtrl->textDidEndEditing();
+}
 
 void QVLibraryModule::listDidChange()
 {

@@ -152,6 +152,8 @@ QVLibraryHistoryEntry::QVLibraryHistoryEntry(QVLibraryModule& module)
 void QVLibraryHistoryEntry::setDisplayState(QVLibraryModuleBase& base)
 {
     auto& module = static_cast<QVLibraryModule&>(base);
+    // A rename under way ends first: its entry may not be shown after this.
+    module.endEditing();
     QVLibraryEntryFilter& filter = module.getViewFilter();
     filter.setIncludeType1(_includeType1);
     filter.setIncludeType2(_includeType2);

@@ -301,6 +301,15 @@ public:
     WGSegmentedControl* viewModeSegmentedControl() const { return _viewModeSegmentedControl.get(); }
     WGSegmentedControl* backForwardSegmentedControl() const { return _backForwardSegmentedControl.get(); }
     QVListContentsViews* contentsViews() const { return _contents.get(); }
+    /// The footer's new-folder segment: createFolder: to the first
+    /// responder that performs it (the library's own view when none along
+    /// the key window's chain does).
+    void contentsControlNewFolder();
+    /// Ends a rename in the icon view or the category pane, as Return would.
+    void endEditing();
+    /// The selected object's picture in the preview pane: hidden from the
+    /// start (the pane shows entries through its image preview).
+    QVSelectedObjectPreview* previewBackground() const { return _previewBackground.get(); }
     /// Shows the category of that display name (or name), as a click on it would.
     bool showCategory(const std::string& name);
     /// Shows the Favorites Menu category (the folder the favourites menu
@@ -476,6 +485,7 @@ public:
 
 protected:
     void listDidChange() override;
+    void selectViewModeSegment(int segment) override;
     void viewModeDidChange() override;
 
 private:
@@ -527,6 +537,7 @@ private:
     std::shared_ptr<QVPreviewPlayButtonView> _playButtonView;
     std::shared_ptr<WGButton> _playAudioButton;
     std::shared_ptr<WGImageView> _previewSmallIcon;
+    std::shared_ptr<QVSelectedObjectPreview> _previewBackground;
     std::shared_ptr<QVLibraryDescriptionField> _desciption1TextField;
     std::shared_ptr<QVLibraryDescriptionField> _desciption2TextField;
     std::shared_ptr<QVLibraryDescriptionField> _desciption3TextField;

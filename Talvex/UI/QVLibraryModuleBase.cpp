@@ -101,6 +101,10 @@ void QVLibraryModuleBase::setViewMode(int mode)
         setThumbnailMode();
     else if (mode == 2)
         setHierarchicalMode();
+    else
+        return;
+    // The control shows the mode even when it was shown already.
+    selectViewModeSegment(mode - 1);
 }
 
 void QVLibraryModuleBase::setThumbnailMode()

@@ -82,7 +82,9 @@ public:
 
     int getViewMode() const { return _viewMode; }
     /// 1 shows the icon view (setThumbnailMode), 2 the list view
-    /// (setHierarchicalMode); any other mode changes nothing.
+    /// (setHierarchicalMode), and the view-mode control selects the mode's
+    /// segment (also when the mode was shown already); any other mode
+    /// changes nothing.
     void setViewMode(int mode);
     /// To the icon view: the list's scroll view gives its place to the
     /// icons', the icons are laid out again and "ViewMode" is written;
@@ -395,6 +397,8 @@ protected:
     /// Called after the view mode changed: the subclass shows the view of
     /// the new mode in place of the other.
     virtual void viewModeDidChange() {}
+    /// The view-mode control (the subclass's) selects that segment alone.
+    virtual void selectViewModeSegment(int segment) { (void)segment; }
     void setRootEntry(QVLibraryEntry::Ref root) { _rootEntry = std::move(root); }
 
     QVLibraryEntry::Ref _rootEntry;

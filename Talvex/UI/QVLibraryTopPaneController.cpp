@@ -206,6 +206,9 @@ QVLibraryTopPaneEntry* QVLibraryTopPaneController::findTopPaneEntry(const std::s
 
 void QVLibraryTopPaneController::refreshDescendants()
 {
+    // The rows are new: an all-items folder is made again from them.
+    _shownAllDirectory.reset();
+    _shownAllDirectoryCategory = nullptr;
     QVLibraryEntryFilter& filter = _controller.getViewFilter();
     const KWUUID saved[3] = {filter.getIncludeType1(), filter.getIncludeType2(), filter.getExcludeType()};
     for (const auto& row : _entries) {
@@ -260,6 +263,8 @@ QVLibraryEntry* QVLibraryTopPaneController::switchToCategory(QVLibraryTopPaneEnt
     filter.setIncludeType2(category.getIncludeType2());
     filter.setExcludeType(category.getExcludeType());
     QVLibraryEntry::Ref items = createAllDirectory(*folder, nullptr, &filter);
+    _shownAllDirectory = items;
+    _shownAllDirectoryCategory = &category;
     _controller.setAllDirectory(items);
     _controller.setTopEntry(items.get());
     _controller.sortList();
@@ -334,6 +339,14 @@ void QVLibraryTopPaneController::switchToAllDir()
         ++index;
     if (index == _selected->numberOfDescendants())
         return;
+    // Already shown: the category's all-items row selected and its folder
+    // the one shown.
+    const std::size_t current = _selected->getSelectedDescendant();
+    const QVLibraryEntry::Ref shown = _shownAllDirectory.lock();
+    if (current < _selected->numberOfDescendants() && _selected->getDescendant(current)->getIsAllItem() && shown &&
+        _shownAllDirectoryCategory == _selected && shown.get() == _controller.getAllDirectory() &&
+        shown.get() == _controller.getTopEntry())
+        return;
     QVLibraryEntry* folder = _selected->getDescendant(index)->getLibraryEntryFromRoot(_controller.getRootEntry());
     if (!folder)
         return;
@@ -342,6 +355,8 @@ void QVLibraryTopPaneController::switchToAllDir()
     filter.setIncludeType2(_selected->getIncludeType2());
     filter.setExcludeType(_selected->getExcludeType());
     auto all = createAllDirectory(*folder, nullptr, &filter);
+    _shownAllDirectory = all;
+    _shownAllDirectoryCategory = _selected;
     _controller.setAllDirectory(all);
     _controller.setTopEntry(all.get());
     _controller.sortList();

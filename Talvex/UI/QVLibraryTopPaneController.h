@@ -113,7 +113,9 @@ public:
     /// second its row; a second click on a folder row renames it.
     void browserSingleClick(QVLibraryBrowser& browser, int column);
     /// Shows the selected category's all-items folder (its first all-items
-    /// row selected) under the category's types; nothing without one.
+    /// row selected) under the category's types; nothing without one, and
+    /// nothing when that row is selected and the folder it made is shown
+    /// (it is made again once the rows were rebuilt).
     void switchToAllDir();
     /// The category whose types suit every object on the board best (the
     /// most specific one), else the content category; none without one.
@@ -198,5 +200,8 @@ private:
     ui::TextAttributes _stringAttributes;
     std::string _oldName;
     std::uint64_t _pendingEdit = 0;
+    /// The all-items folder last made, and the category it was made for.
+    std::weak_ptr<QVLibraryEntry> _shownAllDirectory;
+    const QVLibraryTopPaneEntry* _shownAllDirectoryCategory = nullptr;
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };

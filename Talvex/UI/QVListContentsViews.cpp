@@ -36,19 +36,24 @@ std::shared_ptr<WGSegmentedControl> zoomButton(const char* image)
 
 } // namespace
 
-QVListContentsViews::QVListContentsViews(ui::View& container, bool filters) : _container(container)
+QVListContentsViews::QVListContentsViews(ui::View& container, bool filters, bool newFolder)
+    : _container(container), _newFolder(newFolder)
 {
     bar = std::make_shared<ui::View>();
-    contentsControl = std::make_shared<WGSegmentedControl>(2);
+    contentsControl = std::make_shared<WGSegmentedControl>(newFolder ? 3 : 2);
     contentsControl->setBordered(false);
     contentsControl->setTrackingMode(WGSegmentedControl::kSelectAny);
-    contentsControl->segment(0).width = kSegmentWidth;
-    contentsControl->segment(1).width = kSliderSegmentWidth;
-    setImage(*contentsControl, 0, "M_General_Search");
-    setImage(*contentsControl, 1, "M_General_IconSize");
+    if (newFolder) {
+        contentsControl->segment(0).width = kSegmentWidth;
+        setImage(*contentsControl, 0, "M_General_NewFolder");
+    }
+    contentsControl->segment(searchSegment()).width = kSegmentWidth;
+    contentsControl->segment(sliderSegment()).width = kSliderSegmentWidth;
+    setImage(*contentsControl, searchSegment(), "M_General_Search");
+    setImage(*contentsControl, sliderSegment(), "M_General_IconSize");
     zoomSlider = std::make_shared<WGSlider>();
     zoomSlider->setRange(kMinimumZoom, kMaximumZoom);
-    contentsControl->setSlider(zoomSlider, 1);
+    contentsControl->setSlider(zoomSlider, sliderSegment());
     smallZoomImage = zoomButton("M_General_IconSizeSliderLabel-Small");
     largeZoomImage = zoomButton("M_General_IconSizeSliderLabel-Large");
     contentsControl->addSubview(smallZoomImage);
@@ -86,15 +91,9 @@ ui::Rect QVListContentsViews::layout(const ui::Rect& bounds)
     const double controlY = std::max(0.0, (bar->bounds().height() - kControlHeight) / 2);
     if (filterSegmentedControl)
         filterSegmentedControl->setFrame(ui::Rect(4, controlY, 3 * kSegmentWidth, kControlHeight));
-    const double contentsWidth = kSegmentWidth + kSliderSegmentWidth;
+    const double contentsWidth = (_newFolder ? 2 : 1) * kSegmentWidth + kSliderSegmentWidth;
     contentsControl->setFrame(ui::Rect(std::max(0.0, width - contentsWidth - 4), controlY, contentsWidth, kControlHeight));
-    contentsControl->tileSliders();
-    // The smallest-row and largest-row controls at the slider's two ends.
-    const ui::Rect s = zoomSlider->frame();
-    smallZoomImage->setFrame(ui::Rect(s.minX(), s.minY(), kZoomButtonWidth, s.height()));
-    largeZoomImage->setFrame(ui::Rect(s.maxX() - kZoomButtonWidth, s.minY(), kZoomButtonWidth, s.height()));
-    zoomSlider->setFrame(ui::Rect(s.minX() + kZoomButtonWidth, s.minY(),
-                                  std::max(0.0, s.width() - 2 * kZoomButtonWidth), s.height()));
+    placeZoomControls();
     double top = barY;
     if (_searchBarShown) {
         top = std::max(bounds.minY(), barY - kSearchBarHeight);
@@ -104,13 +103,34 @@ ui::Rect QVListContentsViews::layout(const ui::Rect& bounds)
     return ui::Rect(bounds.minX(), bounds.minY(), width, std::max(0.0, top - bounds.minY()));
 }
 
+void QVListContentsViews::placeZoomControls()
+{
+    // The slider in its segment right of the segment's image (also while the
+    // segment holds none), the smallest-row and largest-row controls at its
+    // two ends.
+    const ui::Rect r = contentsControl->rectForSegment(sliderSegment());
+    const double left = WGSegmentedControl::kSliderImageWidth;
+    const ui::Rect s(r.minX() + left, r.minY(), std::max(0.0, r.width() - left - 2), r.height());
+    smallZoomImage->setFrame(ui::Rect(s.minX(), s.minY(), kZoomButtonWidth, s.height()));
+    largeZoomImage->setFrame(ui::Rect(s.maxX() - kZoomButtonWidth, s.minY(), kZoomButtonWidth, s.height()));
+    zoomSlider->setFrame(ui::Rect(s.minX() + kZoomButtonWidth, s.minY(),
+                                  std::max(0.0, s.width() - 2 * kZoomButtonWidth), s.height()));
+}
+
 void QVListContentsViews::contentsControlAction(int segment)
 {
-    if (segment == 1) {
-        contentsControl->setSelected(false, 1);
+    if (segment == sliderSegment()) {
+        contentsControl->setSelected(false, segment);
         return;
     }
-    if (segment != 0)
+    if (segment == newFolderSegment()) {
+        contentsControl->setSelected(false, segment);
+        contentsControl->setSelected(false, sliderSegment());
+        if (newFolderAction)
+            newFolderAction();
+        return;
+    }
+    if (segment != searchSegment())
         return;
     _searchBarShown = !_searchBarShown;
     slideUpSearchView->setHidden(!_searchBarShown);
@@ -128,8 +148,26 @@ void QVListContentsViews::contentsControlAction(int segment)
     } else if (!_searchBarShown) {
         searchField->setStringValue("");
     }
-    contentsControl->setSelected(_searchBarShown, 0);
-    contentsControl->setSelected(false, 1);
+    contentsControl->setSelected(_searchBarShown, searchSegment());
+    contentsControl->setSelected(false, sliderSegment());
+    if (_newFolder)
+        contentsControl->setSelected(false, newFolderSegment());
+}
+
+void QVListContentsViews::setZoomEnabled(bool enabled)
+{
+    const int segment = sliderSegment();
+    contentsControl->setEnabled(enabled, segment);
+    if (enabled != (contentsControl->sliderForSegment(segment) != nullptr)) {
+        contentsControl->setSlider(enabled ? zoomSlider : nullptr, segment);
+        placeZoomControls();
+    }
+    zoomSlider->setEnabled(enabled);
+    smallZoomImage->setEnabled(enabled, 0);
+    largeZoomImage->setEnabled(enabled, 0);
+    smallZoomImage->setHidden(!enabled);
+    largeZoomImage->setHidden(!enabled);
+    contentsControl->setNeedsDisplay();
 }
 
 void QVListContentsViews::connectZoom(double zoom, std::function<void(double)> setZoom,

@@ -15,11 +15,12 @@ class WGSegmentedControl;
 class WGSlider;
 
 /// The controls under a project-panel list, shared by the layers and media
-/// lists: a bar along the bottom with the contents control (segment 0 the
-/// search button, segment 1 the row-size icon hosting the zoom slider,
-/// between the smallest-row and largest-row controls) and, for the layers
-/// list, the show filters at its left; above the bar, the search bar that
-/// the search button slides up and away.
+/// lists and the library: a bar along the bottom with the contents control
+/// (the search button, then the row-size icon hosting the zoom slider,
+/// between the smallest-row and largest-row controls; the library's starts
+/// with a new-folder button) and, for the layers list, the show filters at
+/// its left; above the bar, the search bar that the search button slides up
+/// and away.
 class QV_EXPORT QVListContentsViews {
 public:
     static constexpr double kBarHeight = 28;
@@ -29,8 +30,10 @@ public:
     static constexpr double kMaximumZoom = 3;
 
     /// Makes the views; with `filters`, the three show-filter segments (0
-    /// masks, 1 behaviours, 2 filters) too. They are added to `container`.
-    QVListContentsViews(ui::View& container, bool filters);
+    /// masks, 1 behaviours, 2 filters) too; with `newFolder`, the contents
+    /// control has three segments: 0 new folder, 1 search, 2 icon size.
+    /// They are added to `container`.
+    QVListContentsViews(ui::View& container, bool filters, bool newFolder = false);
     ~QVListContentsViews();
 
     /// Lays the bar and the search bar out along the bottom of `bounds` and
@@ -38,14 +41,27 @@ public:
     ui::Rect layout(const ui::Rect& bounds);
 
     bool isSearchBarShown() const { return _searchBarShown; }
-    /// A click on the contents control's segment: segment 1 (the slider's)
-    /// is only deselected; segment 0 shows or hides the search bar. Shown,
-    /// the search field takes the keyboard; hidden, it is emptied (without
-    /// its action: the list keeps its filter until it next rebuilds) and
-    /// gives the keyboard up. Segment 0 shows selected while the bar shows.
+    /// The contents control's segments: new folder (−1 without one),
+    /// search, and the one hosting the zoom slider.
+    int newFolderSegment() const { return _newFolder ? 0 : -1; }
+    int searchSegment() const { return _newFolder ? 1 : 0; }
+    int sliderSegment() const { return _newFolder ? 2 : 1; }
+    /// A click on the contents control's segment: the slider's is only
+    /// deselected; the new-folder one calls newFolderAction; the search one
+    /// shows or hides the search bar. Shown, the search field takes the
+    /// keyboard; hidden, it is emptied (without its action: the list keeps
+    /// its filter until it next rebuilds) and gives the keyboard up. The
+    /// search segment shows selected while the bar shows; the others are
+    /// deselected after any click.
     void contentsControlAction(int segment);
     /// Called after the search bar was shown or hidden (to lay out again).
     std::function<void()> searchBarChanged;
+    /// The new-folder segment's action.
+    std::function<void()> newFolderAction;
+    /// Whether the slider's segment is enabled and hosts the slider (the
+    /// icon view) or is disabled without it (the list view); the slider
+    /// and its two end controls follow.
+    void setZoomEnabled(bool enabled);
     /// Puts the slider at `zoom` and connects it and its two end controls:
     /// the slider calls `setZoom` with its value, each end (deselected again
     /// at once) `setSmallest` or `setLargest`.
@@ -63,6 +79,9 @@ public:
     std::shared_ptr<ui::View> bar;
 
 private:
+    void placeZoomControls();
+
     ui::View& _container;
+    bool _newFolder = false;
     bool _searchBarShown = false;
 };

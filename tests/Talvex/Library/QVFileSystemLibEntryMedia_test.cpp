@@ -510,6 +510,24 @@ TEST(QVFileSystemLibEntryMedia, ReferenceMoviesHoldTheFilesThatOpenInOrder)
     // One file is its own movie.
     EXPECT_EQ(FSEntry::createReferenceMovie(temp / "Still.png"), Files{temp / "Still.png"});
     EXPECT_TRUE(FSEntry::createReferenceMovie(temp / "take2.png").empty());
+
+    // The preview's movie: the file when the media library reads it, else
+    // the stand-in of what of it opens; none when nothing does.
+    struct Case {
+        const char* name;
+        std::uint32_t flags;
+        std::optional<std::string> movie;
+    };
+    const Case cases[] = {
+        {"Still.png", 0, temp / "Still.png"},
+        {"take[1-3].png", QVLibraryEntry::kSequence, temp / "take[1-3].png"},
+        {"take[4-5].png", QVLibraryEntry::kSequence, std::nullopt},
+        {"take2.png", 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        FSEntry entry(nullptr, temp / c.name, QVLibraryEntry::kLeaf | c.flags);
+        EXPECT_EQ(entry.getPreviewMovie(), c.movie) << c.name;
+    }
 }
 
 // The preview's player: a movie and a sound file each give one over their

@@ -329,4 +329,48 @@ TEST_F(QVFilterLibEntryTest, ThePreviewIsTheNamedProjectElseTheNamedMovieElseThe
     EXPECT_FALSE(read.decode(archived)) << "only a string is read";
 }
 
+// A plug-in's information names its preview: a "$LibraryPath/" name that
+// climbs out of the library root, by "../" or through a link, names nothing,
+// while one that stays inside the root is found.
+TEST_F(QVFilterLibEntryTest, APreviewNamedOutsideTheLibraryRootIsNeverTaken)
+{
+    QVFilterLibEntry* entry = parameterFilter();
+    ASSERT_NE(entry, nullptr);
+    const std::string folder = "global/Filters.localized/Tests.localized/";
+    temp.write("Out.plxp", "x");
+    temp.write("Out.mov", "x");
+    temp.write("global/Filters.localized/Inside.plxp", "x");
+    temp.write("global/Filters.localized/Inside.mov", "x");
+    // Found as named, in the entry's folder.
+    const std::string inside = temp / (folder + "../Inside.plxp");
+    const std::string insideMovie = temp / (folder + "../Inside.mov");
+    temp.mkdir(folder);
+    temp.mkdir("bundle/Filters.localized/Tests.localized");
+    std::filesystem::create_symlink(temp / "Out.plxp", temp / (folder + "Linked.plxp"));
+    std::filesystem::create_symlink(temp / "Out.mov", temp / (folder + "Linked.mov"));
+    std::filesystem::create_symlink(temp / "Out.plxp", temp / "bundle/Filters.localized/Tests.localized/Linked.plxp");
+    struct Case {
+        const char* name;
+        std::optional<std::string> path;  ///< getPreviewPath
+        std::optional<std::string> movie; ///< getPreviewMovie
+    };
+    const std::optional<std::string> none;
+    const std::optional<std::string> defaultMovie = QVLibraryEntry::defaultPreviewMoviePath(true);
+    const Case cases[] = {
+        {"$LibraryPath/../../../Out.plxp", none, defaultMovie},
+        {"$LibraryPath/Linked.plxp", none, defaultMovie},
+        {"$LibraryPath/../Inside.plxp", inside, defaultMovie},
+        {"$LibraryPath/../../../Out.mov", none, none},
+        {"$LibraryPath/Linked.mov", none, none},
+        {"$LibraryPath/../Inside.mov", none, insideMovie},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        entry->setPreviewName(c.name);
+        EXPECT_EQ(entry->getPreviewPath(), c.path);
+        EXPECT_EQ(entry->getPreviewType(), c.path ? 4 : 2);
+        EXPECT_EQ(entry->getPreviewMovie(), c.movie);
+    }
+}
+
 } // namespace filterlibentrytest

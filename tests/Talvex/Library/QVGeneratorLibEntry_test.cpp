@@ -30,6 +30,9 @@
 #include <string>
 #include <vector>
 
+#include <Talvex/Application/Factories/QVCIPluginGenerator_Factory.h>
+#include <Talvex/CompositorObject/QVCIPluginGenerator.h>
+
 namespace generatorlibentrytest {
 
 /// The test generators' bundle copied with a manifest of the test's own:
@@ -216,6 +219,20 @@ TEST_F(QVGeneratorLibEntryTest, DraggingAPlugInEntryCarriesANewGeneratorNamedFor
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->getFactory(), &spheres);
     EXPECT_EQ(node->getName().toUTF8(), "Round");
+    // A system image-filter generator is made for the plug-in its name's
+    // last component names, then takes the display name.
+    ASSERT_NE(QVCIPluginGenerator_Factory::_instance, nullptr);
+    QVGeneratorLibEntry system(category.get(), "Generators/TestCheckerGenerator",
+                               QVCIPluginGenerator_Factory::_instance);
+    system.setDisplayName("Checks");
+    QVPasteList third;
+    ASSERT_TRUE(system.getPasteEntries(third));
+    ASSERT_EQ(third.getEntries().size(), 1u);
+    auto* made = dynamic_cast<QVCIPluginGenerator*>(third.getEntries().front()->getObject());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->getName().toUTF8(), "Checks");
+    ASSERT_NE(made->getPlugIn(), nullptr) << "made for the plug-in of the name's last component";
+    EXPECT_EQ(made->getPlugIn()->className(), "TestCheckerGenerator");
     // No factory: nothing.
     QVGeneratorLibEntry bare(category.get(), "Bare", nullptr);
     QVPasteList none;

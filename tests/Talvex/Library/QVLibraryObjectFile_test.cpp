@@ -1,4 +1,7 @@
 #include <Talvex/Library/QVFileSystemLibEntry.h>
+#include <Talvex/Application/Factories/QVSphere_Factory.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <paramlink/QVFactories.h>
 
 #include "../../platform/runtime/fixtures/TempFolder.h"
 
@@ -8,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -166,6 +172,75 @@ TEST(QVLibraryObjectFile, AParsedBundleEntryJoinsTheLoadedContentCacheUntilItIsR
     EXPECT_FALSE(third->lookupInXMLCache());
     QVFileSystemLibEntry::saveXMLCache();
     QVLibraryEntry::kAppBundleRootPath = saved;
+}
+
+// The object type of a file with several primary objects: their nearest
+// common super-type, where a particle emitter among them wins, and where an
+// object of a preferred type wins over a behaviour type; none when their
+// chains end apart or a factory is not registered.
+TEST(QVLibraryObjectFile, SeveralPrimaryObjectsGetTheirNearestCommonTypeByTheRules)
+{
+    registerBuiltInFactories(QVFactories::getInstance());
+    const KWUUID effect(0x6efa7b80, 0xf69c11d6, 0x9f120003, 0x93670732);
+    const KWUUID element(0x05b553b9, 0x0ca311d7, 0xb6b70003, 0x93670732);
+    const KWUUID group(0x44da0700, 0xf6ab11d6, 0x8c240003, 0x93670732);
+    const KWUUID behavior(0x6ba535fe, 0xf69c11d6, 0x96f70003, 0x93670732);
+    const KWUUID emitter(0xeb05a238, 0xb3c511d7, 0xa70f0003, 0x9366fb58);
+    const KWUUID preferredA(0x6e9391bf, 0xadb411d8, 0x8785000a, 0x9598188a);
+    ASSERT_NE(QVFactories::getInstance().findFactory(effect), nullptr);
+    ASSERT_NE(QVFactories::getInstance().findFactory(group), nullptr);
+    ASSERT_NE(QVFactories::getInstance().findFactory(behavior), nullptr);
+    // Factories of the test's own (any factory class stands for a kind).
+    auto id = [](std::uint32_t n) { return KWUUID(0x7e570000 + n, 0, 0, 0x1ab); };
+    const KWUUID blurs = id(1), softBlur = id(2), hardBlur = id(3), sharpen = id(4);
+    const KWUUID motions = id(5), spin = id(6), wobble = id(7);
+    std::vector<std::unique_ptr<QVSphere_Factory>> own;
+    auto add = [&](const KWUUID& classID, const KWUUID& parentID) {
+        own.push_back(std::make_unique<QVSphere_Factory>(classID, parentID, 0));
+        ASSERT_TRUE(QVFactories::getInstance().addFactory(own.back().get()));
+    };
+    ASSERT_EQ(QVFactories::getInstance().findFactory(emitter), nullptr) << "the emitter is the test's own";
+    ASSERT_EQ(QVFactories::getInstance().findFactory(preferredA), nullptr);
+    add(blurs, effect);
+    add(softBlur, blurs);
+    add(hardBlur, blurs);
+    add(sharpen, effect);
+    add(emitter, element);
+    add(motions, behavior);
+    add(spin, motions);
+    add(wobble, motions);
+    add(preferredA, motions);
+
+    struct Case {
+        const char* what;
+        std::vector<KWUUID> types;
+        std::optional<KWUUID> type; ///< none: no type found
+    };
+    const Case cases[] = {
+        {"one object", {softBlur}, softBlur},
+        {"two filters of one kind", {softBlur, hardBlur}, blurs},
+        {"two filters of different kinds", {softBlur, sharpen}, effect},
+        {"a group and a particle emitter", {group, emitter}, emitter},
+        {"the emitter first", {emitter, group}, emitter},
+        {"a behaviour and a scene node", {spin, group}, std::nullopt},
+        {"no common type, one an emitter", {spin, group, emitter}, std::nullopt},
+        {"two behaviours, one preferred", {spin, preferredA}, preferredA},
+        {"the preferred one first", {preferredA, wobble}, preferredA},
+        {"two behaviours", {spin, wobble}, motions},
+        {"a factory not registered", {softBlur, id(99)}, std::nullopt},
+        {"none", {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool found = true;
+        const KWUUID type = QVFileSystemLibEntry::commonObjectType(c.types, found);
+        EXPECT_EQ(found, c.type.has_value());
+        if (c.type) {
+            EXPECT_EQ(type, *c.type);
+        }
+    }
+    for (const auto& factory : own)
+        QVFactories::getInstance().removeFactory(factory.get());
 }
 
 } // namespace

@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <vector>
 #include <filesystem>
 
@@ -320,6 +321,71 @@ TEST_F(QVLibraryModuleTest, BackAndForwardRestoreTheCategoryAndItsRow)
     EXPECT_EQ(pane.selectedCategory(), behaviors);
     EXPECT_EQ(module->getTopEntry(), at("Content.localized/Stills"));
     EXPECT_EQ(module->sortColumn(), "Size");
+}
+
+// The all-items view already shown is kept (its selection with it); it is
+// made again once the category's rows were rebuilt, for another category,
+// or when another folder is shown; going back across two categories' views
+// shows the first one's items again.
+TEST_F(QVLibraryModuleTest, TheAllItemsViewShownIsKeptAndMadeAgainOnlyWhenItIsNoLongerCurrent)
+{
+    module->buildTree();
+    QVLibraryTopPaneController& pane = module->topPane();
+    pane.refreshDescendants();
+    int index = -1;
+    QVLibraryTopPaneEntry* content = pane.findTopPaneEntry("Library Top Pane Content", index);
+    QVLibraryTopPaneEntry* gradients = pane.findTopPaneEntry("Library Top Pane Gradients", index);
+    ASSERT_NE(content, nullptr);
+    ASSERT_NE(gradients, nullptr);
+    pane.categoryClicked(*content);
+    ASSERT_NE(module->getAllDirectory(), nullptr);
+    ASSERT_EQ(module->getTopEntry(), module->getAllDirectory());
+    const std::size_t contentItems = module->getTopEntry()->numberOfDescendants();
+
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        bool madeAgain;
+    };
+    const Case cases[] = {
+        {"shown already", [] {}, false},
+        {"the rows rebuilt", [&] { pane.refreshDescendants(); }, true},
+        {"another folder shown", [&] { module->setTopEntry(at("Content.localized/Stills")); }, true},
+        {"shown again", [] {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(pane.selectedCategory(), content);
+        c.before();
+        const std::weak_ptr<Entry> before =
+            module->getAllDirectory() ? module->getAllDirectory()->weak_from_this() : std::weak_ptr<Entry>();
+        const QVLibraryEntry* shown = module->getAllDirectory();
+        if (QVLibraryEntry* first = shown ? shown->getDescendant(0) : nullptr)
+            first->select();
+        pane.switchToAllDir();
+        ASSERT_NE(module->getAllDirectory(), nullptr);
+        EXPECT_EQ(module->getTopEntry(), module->getAllDirectory());
+        EXPECT_EQ(module->getTopEntry()->numberOfDescendants(), contentItems);
+        const bool same = before.lock().get() == module->getAllDirectory();
+        EXPECT_EQ(!same, c.madeAgain);
+        if (!c.madeAgain) {
+            EXPECT_TRUE(module->getTopEntry()->getDescendant(0)->isSelected()) << "the selection stays";
+        }
+    }
+
+    // Content's items, then Gradients' items, then back: Content's again.
+    module->snapshotViewState();
+    ASSERT_NE(pane.switchToCategory(*gradients), nullptr);
+    ASSERT_EQ(pane.selectedCategory(), gradients);
+    const std::size_t gradientItems = module->getTopEntry()->numberOfDescendants();
+    ASSERT_NE(gradientItems, contentItems);
+    module->goBack();
+    EXPECT_EQ(pane.selectedCategory(), content);
+    EXPECT_EQ(module->getTopEntry(), module->getAllDirectory());
+    EXPECT_EQ(module->getTopEntry()->numberOfDescendants(), contentItems);
+    module->goForward();
+    EXPECT_EQ(pane.selectedCategory(), gradients);
+    EXPECT_EQ(module->getTopEntry()->numberOfDescendants(), gradientItems);
 }
 
 TEST_F(QVLibraryModuleTest, TheCategoriesAreWrittenToTheSettingsWithTheirTypeWords)

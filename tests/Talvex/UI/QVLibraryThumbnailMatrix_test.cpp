@@ -13,6 +13,12 @@
 #include <Talvex/UI/QVLibraryThumbnailMatrix.h>
 #include <Talvex/UI/QVLibraryThumbnailScrollView.h>
 #include <Talvex/UI/QVLibraryTopPaneController.h>
+#include <Talvex/UI/KWImageForResource.h>
+#include <Talvex/UI/QVListContentsViews.h>
+#include <Talvex/UI/QVInspectorPreviewModule.h>
+#include <widgetry/WGSearchField.h>
+#include <widgetry/WGSegmentedControl.h>
+#include <widgetry/WGSlider.h>
 
 #include "support/LibraryModuleFixture.h"
 
@@ -1256,4 +1262,137 @@ TEST_F(QVLibraryThumbnailMatrixTest, EveryColumnTheCategoryBrowserMakesIsTheLibr
         EXPECT_EQ(matrix->column(), column);
     }
     browser->setMaxVisibleColumns(2);
+}
+
+namespace {
+
+bool isPlaceholderImage(const WGSegmentedControl::Segment& segment)
+{
+    return segment.image.isNull() || KWImageIsPlaceholder(segment.image);
+}
+
+} // namespace
+
+// The tool row's two controls and the footer's three segments show images
+// of their own and no labels; the new-folder segment makes a folder in the
+// shown folder; the search segment shows and hides the search bar (hiding
+// it lets go of the filter); the icon-size segment holds the slider only in
+// the icon view.
+TEST_F(QVLibraryThumbnailMatrixTest, TheToolControlsAndTheFootersThreeSegmentsActOnTheShownFolder)
+{
+    module->view()->setFrame(ui::Rect(0, 0, 400, 700));
+    module->show(nullptr);
+    struct Control {
+        const char* what;
+        WGSegmentedControl* control;
+        std::vector<const char*> images;
+    };
+    QVListContentsViews* footer = module->contentsViews();
+    ASSERT_NE(footer, nullptr);
+    for (const Control& c :
+         {Control{"back and forward", module->backForwardSegmentedControl(), {"M_General_Back", "M_General_Forward"}},
+          Control{"view mode", module->viewModeSegmentedControl(), {"M_General_IconView", "M_General_ListView"}},
+          Control{"footer", footer->contentsControl.get(),
+                  {"M_General_NewFolder", "M_General_Search", "M_General_IconSize"}}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.control, nullptr);
+        EXPECT_FALSE(c.control->isBordered());
+        ASSERT_EQ(c.control->segmentCount(), static_cast<int>(c.images.size()));
+        for (int i = 0; i < c.control->segmentCount(); ++i) {
+            EXPECT_EQ(c.control->segment(i).imageName, c.images[static_cast<std::size_t>(i)]);
+            EXPECT_FALSE(isPlaceholderImage(c.control->segment(i))) << "the image is among the resources";
+            EXPECT_TRUE(c.control->segment(i).label.empty());
+        }
+    }
+    ASSERT_NE(module->previewBackground(), nullptr);
+    EXPECT_TRUE(module->previewBackground()->isHidden());
+
+    // The icon-size segment in each view mode.
+    for (int segment : {0, 1, 0}) {
+        module->changeViewMode(segment);
+        const bool icons = segment == 0;
+        SCOPED_TRACE(icons ? "icon view" : "list view");
+        EXPECT_EQ(footer->contentsControl->isEnabledForSegment(2), icons);
+        EXPECT_EQ(footer->contentsControl->sliderForSegment(2) == footer->zoomSlider.get(), icons);
+        EXPECT_EQ(footer->contentsControl->sliderForSegment(2) == nullptr, !icons);
+        EXPECT_EQ(footer->zoomSlider->isEnabled(), icons);
+        EXPECT_EQ(footer->smallZoomImage->isEnabledForSegment(0), icons);
+        EXPECT_EQ(footer->largeZoomImage->isEnabledForSegment(0), icons);
+    }
+    // The mode shown already: no view changes, the control still shows it.
+    WGSegmentedControl& mode = *module->viewModeSegmentedControl();
+    mode.setSelected(false, 0);
+    mode.setSelected(true, 1);
+    const std::uint64_t generation = module->listGeneration();
+    module->setViewMode(1);
+    EXPECT_EQ(module->listGeneration(), generation);
+    EXPECT_TRUE(mode.isSelectedForSegment(0));
+    EXPECT_FALSE(mode.isSelectedForSegment(1));
+
+    // New folder: made in the shown folder, the segment deselected again.
+    const std::string folder = temp / "user/Content.localized/Stills";
+    footer->contentsControl->setSelected(true, 0);
+    footer->contentsControl->setSelected(true, 2);
+    footer->contentsControlAction(0);
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "/untitled folder"));
+    EXPECT_NE(at("Content.localized/Stills/untitled folder"), nullptr);
+    EXPECT_FALSE(footer->contentsControl->isSelectedForSegment(0));
+    EXPECT_FALSE(footer->contentsControl->isSelectedForSegment(2));
+    EXPECT_FALSE(footer->isSearchBarShown());
+
+    // Search: shown, typed, hidden again.
+    const std::size_t all = module->visibleEntries().size();
+    ASSERT_GT(all, 1u);
+    footer->contentsControlAction(1);
+    EXPECT_TRUE(footer->isSearchBarShown());
+    EXPECT_FALSE(footer->slideUpSearchView->isHidden());
+    EXPECT_TRUE(footer->contentsControl->isSelectedForSegment(1));
+    EXPECT_FALSE(module->isSearchBarHidden());
+    footer->searchField->setStringValue("Tall");
+    module->doSearch("Tall");
+    EXPECT_EQ(module->visibleEntries().size(), 1u);
+    footer->contentsControlAction(1);
+    EXPECT_FALSE(footer->isSearchBarShown());
+    EXPECT_FALSE(footer->contentsControl->isSelectedForSegment(1));
+    EXPECT_TRUE(module->isSearchBarHidden());
+    EXPECT_EQ(footer->searchField->stringValue(), "");
+    EXPECT_EQ(module->getViewFilter().getName(), "");
+    EXPECT_EQ(module->visibleEntries().size(), all) << "the list is no longer narrowed";
+}
+
+// Going back or forward ends a rename under way in the icon view as Return
+// would (the file takes the typed name) before the other folder shows.
+TEST_F(QVLibraryThumbnailMatrixTest, GoingBackEndsARenameUnderWayInTheIconView)
+{
+    module->view()->setFrame(ui::Rect(0, 0, 400, 700));
+    module->show(nullptr);
+    ASSERT_TRUE(module->showCategory("Content"));
+    QVLibraryTopPaneController& pane = module->topPane();
+    QVLibraryTopPaneEntry* content = pane.selectedCategory();
+    ASSERT_NE(content, nullptr);
+    int stills = -1;
+    ASSERT_NE(content->findDescendant("Stills", stills), nullptr);
+    pane.selectRow(static_cast<std::size_t>(stills));
+    ASSERT_EQ(module->getTopEntry(), at("Content.localized/Stills"));
+    module->changeViewMode(0);
+    QVLibraryThumbnailMatrix* icons = module->thumbnailView();
+    ASSERT_NE(icons, nullptr);
+    icons->configureThumbnailView(240);
+    int row = -1, column = -1;
+    for (int r = 0; r < icons->numberOfRows(); ++r)
+        for (int c = 0; c < icons->numberOfColumns(); ++c)
+            if (QVLibraryThumbnailCell* cell = icons->cellAt(r, c))
+                if (cell->getEntry() && cell->getEntry()->getName() == "Tall.png")
+                    row = r, column = c;
+    ASSERT_GE(row, 0);
+    icons->editColumnRow(column, row);
+    ASSERT_NE(icons->getEditingEntry(), nullptr);
+    icons->textDidChange("Narrow.png");
+    ASSERT_TRUE(module->canGoBack());
+    module->goBack();
+    EXPECT_EQ(icons->getEditingEntry(), nullptr) << "the rename ended";
+    const std::string folder = temp / "user/Content.localized/Stills";
+    EXPECT_TRUE(std::filesystem::exists(folder + "/Narrow.png"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/Tall.png"));
+    EXPECT_EQ(module->getTopEntry(), module->getAllDirectory()) << "the all-items view again";
 }
