@@ -48,6 +48,9 @@ public:
     ui::MenuItem* itemAtIndex(int index) const;
     /// Pops the menu up (as a press does).
     void popUp();
+    /// Takes the menu items' titles again after they changed (the
+    /// selection stays).
+    void synchronizeTitles();
 
     const Action& action() const { return _action; }
     void setAction(Action action) { _action = std::move(action); }
@@ -57,8 +60,6 @@ public:
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
 
 private:
-    void synchronizeTitles();
-
     std::shared_ptr<WGPopUpButtonCell> _cell;
     std::shared_ptr<ui::Menu> _menu;
     Action _action;
