@@ -461,7 +461,10 @@ void QVCanvasModule::updateHeaderPopUps()
         select(_resolutionPopUpControl.get(), *_resolutionMenu,
                withTag(*_resolutionMenu, "setResolution:", static_cast<long>(state->getResolutionMode())));
     }
-    select(_subviewPopUpControl.get(), *_subviewMenu, withTag(*_subviewMenu, "setSubViews:", getSubViewLayout()));
+    const long layout = getSubViewLayout();
+    for (const auto& item : _subviewMenu->items())
+        setOn(*item, item->tag() == layout);
+    select(_subviewPopUpControl.get(), *_subviewMenu, withTag(*_subviewMenu, "setSubViews:", layout));
 }
 
 void QVCanvasModule::performHeaderMenuItem(ui::MenuItem* item)
@@ -1145,7 +1148,10 @@ void QVCanvasModule::updateZoomPopup()
     for (const auto& item : _zoomMenu->items())
         if (item->tag() > 0 && item->tag() == p)
             match = item.get();
-    ui::MenuItem* separator = _zoomMenu->itemWithTag(kZoomCustomSeparatorTag);
+    ui::MenuItem* separator = nullptr;
+    for (const auto& item : _zoomMenu->items())
+        if (item->isSeparator() && item->tag() == kZoomCustomSeparatorTag)
+            separator = item.get();
     if (match) {
         _zoomSelection = match;
         _zoomCustomShown = false;

@@ -1022,10 +1022,11 @@ TEST_F(QVCanvasModuleHeaderTest, EachPopUpsItemsPerformTheirActionsAndTheTitleSh
         ASSERT_NE(c.popUp, nullptr);
         choose(*c.popUp, item(*c.popUp, c.command, c.tag));
         EXPECT_TRUE(c.took());
-        if (c.title)
+        if (c.title) {
             EXPECT_EQ(title(*c.popUp), c.title);
-        else
+        } else {
             EXPECT_EQ(title(*c.popUp).rfind(c.titlePrefix, 0), 0u) << title(*c.popUp);
+        }
     }
 }
 
@@ -1035,7 +1036,10 @@ TEST_F(QVCanvasModuleHeaderTest, TheTitlesFollowChangesMadeElsewhere)
     ASSERT_NE(state, nullptr);
     WGPopUpButton& zoom = *canvas->zoomPopUpControl();
     ui::MenuItem* custom = canvas->zoomMenu()->itemWithTag(QVCanvasModule::kZoomCustomTag);
-    ui::MenuItem* separator = canvas->zoomMenu()->itemWithTag(QVCanvasModule::kZoomCustomSeparatorTag);
+    ui::MenuItem* separator = nullptr;
+    for (const auto& each : canvas->zoomMenu()->items())
+        if (each->isSeparator() && each->tag() == QVCanvasModule::kZoomCustomSeparatorTag)
+            separator = each.get();
     ASSERT_NE(custom, nullptr);
     ASSERT_NE(separator, nullptr);
     // The viewer's own zooms (a pinch, the zoom keys, the zoom tool) go
@@ -1096,12 +1100,9 @@ TEST_F(QVCanvasModuleHeaderTest, OpeningAPopUpValidatesItsItems)
     struct Case {
         long tag;
         bool enabled;
-        ui::ControlState mark;
     };
     // A new project has no 3-D objects: the 3-D overlays are off limits.
-    const Case cases[] = {{2, true, ui::ControlState::on},  {1, true, ui::ControlState::off},
-                          {8, false, ui::ControlState::off}, {9, false, ui::ControlState::off},
-                          {15, false, ui::ControlState::off}, {4, true, ui::ControlState::off}};
+    const Case cases[] = {{2, true}, {1, true}, {8, false}, {9, false}, {15, false}, {4, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);
         ui::MenuItem* it = nullptr;
@@ -1110,7 +1111,12 @@ TEST_F(QVCanvasModuleHeaderTest, OpeningAPopUpValidatesItsItems)
                 it = each.get();
         ASSERT_NE(it, nullptr);
         EXPECT_EQ(it->isEnabled(), c.enabled);
-        EXPECT_EQ(it->state(), c.mark);
+        // The check mark is the state's bit (the guides set above).
+        const bool on = (state->getOverlayOptions() >> c.tag & 1u) != 0;
+        EXPECT_EQ(it->state(), on ? ui::ControlState::on : ui::ControlState::off);
+        if (c.tag == 2) {
+            EXPECT_TRUE(on);
+        }
     }
     // The current layout is marked in the layout pop-up's menu.
     canvas->setSubViewLayout(5);

@@ -51,6 +51,7 @@
 #include <paneline/YNBuildContext.h>
 #include <widgetry/WGButton.h>
 #include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGPopUpButtonCell.h>
 #include <Talvex/UI/QVHUDController.h>
 #include <Talvex/UI/QVProjectHUDCtlr.h>
 #include <Talvex/UI/QVProjectPropertiesCtlr.h>
@@ -386,7 +387,7 @@ TEST_F(CanvasWindowTest, FiftyPercentChosenFromTheHeadersZoomPopUpHalvesTheZoomA
     ui::qt::processEvents();
     ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
     const ui::Image shot = ui::qt::grabWindow(*window);
-    KWImageIO::writePNG(bitmapOf(shot), KWURL(KWString::fromUTF8("/tmp/canvas-header-zoom-window.png")));
+    KWImageIO::writePNG(*bitmapOf(shot), KWURL(KWString::fromUTF8("/tmp/canvas-header-zoom-window.png")));
     // The header's ground under the pop-ups and the canvas's grey under it.
     const double scale = shot.pixelWidth() / window->contentView()->bounds().width();
     auto pixel = [&](double x, double y) {
