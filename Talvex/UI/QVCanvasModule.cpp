@@ -93,6 +93,7 @@ constexpr double kZoomPopUpWidth = 96;
 constexpr double kViewModePopUpWidth = 120;
 constexpr double kResolutionPopUpWidth = 84;
 constexpr double kSubviewPopUpWidth = 150;
+constexpr double kSubviewPopUpMinWidth = 40;
 constexpr double kViewPopUpWidth = 64;
 constexpr double kPopUpGap = 8;
 constexpr double kPopUpHeight = 18;
@@ -424,11 +425,14 @@ void QVCanvasModule::layoutHeaderBar()
     _viewModePopUpControl->setFrame(ui::Rect(x, y, kViewModePopUpWidth, kPopUpHeight));
     x += kViewModePopUpWidth + kPopUpGap;
     _resolutionPopUpControl->setFrame(ui::Rect(x, y, kResolutionPopUpWidth, kPopUpHeight));
-    // The layout and the view options at the right end.
-    double right = w - kPopUpGap - kViewPopUpWidth;
+    x += kResolutionPopUpWidth + kPopUpGap;
+    // The layout and the view options at the right end; in a narrow module
+    // the layout pop-up gives up width (its title is cut short) rather than
+    // cover the resolution pop-up.
+    const double right = w - kPopUpGap - kViewPopUpWidth;
     _viewPopUpControl->setFrame(ui::Rect(right, y, kViewPopUpWidth, kPopUpHeight));
-    right -= kPopUpGap + kSubviewPopUpWidth;
-    _subviewPopUpControl->setFrame(ui::Rect(right, y, kSubviewPopUpWidth, kPopUpHeight));
+    const double subview = std::clamp(right - kPopUpGap - x, kSubviewPopUpMinWidth, kSubviewPopUpWidth);
+    _subviewPopUpControl->setFrame(ui::Rect(right - kPopUpGap - subview, y, subview, kPopUpHeight));
 }
 
 void QVCanvasModule::validateHeaderMenu(ui::Menu& menu)

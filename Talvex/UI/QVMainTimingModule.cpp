@@ -208,7 +208,6 @@ void QVMainTimingModule::moduleViewWasInstalled(WGViewModule& module)
     if (!_playlineView) {
         _playlineView = std::make_shared<QVPlaylineView>(ui::Rect(0, 0, 200, 400));
         _playlineView->setTimingModule(this);
-        _playlineView->placeWindow = [this] { layoutSubmodules(); };
         if (coordinator)
             coordinator->addView(_playlineView.get());
     }
@@ -233,7 +232,7 @@ void QVMainTimingModule::moduleViewWillBeRemoved(WGViewModule& module)
         if (_playlineView) {
             if (QVTimingCoordinator* coordinator = _playlineView->timingCoordinator())
                 coordinator->removeView(_playlineView.get());
-            _playlineView->placeWindow = nullptr;
+            _playlineView->setTimingModule(nullptr);
         }
         _playlineWindow->setContentView(nullptr);
         _playlineWindow->removeFromSuperview();
@@ -262,12 +261,6 @@ void QVMainTimingModule::layoutSubmodules()
         return;
     ui::View& container = *_timelineCurveEditorModule->view();
     container.setFrame(ui::Rect(b.minX(), b.minY() + strip, b.width(), std::max(0.0, b.height() - strip)));
-    if (_playlineWindow && _playlineWindow->superview()) {
-        const ui::Rect inWindow = container.superview()->convertRectToWindow(container.frame());
-        const double offset = _timingControlModule->dividerPosition() + _timingControlModule->dividerThickness();
-        const ui::Rect place = QVPlaylineWindow::frameForContainer(inWindow, offset);
-        _playlineWindow->setFrameIfChanged(_playlineWindow->superview()->convertRectFromWindow(place));
-        if (_playlineView)
-            _playlineView->timeDisplayRangeModified();
-    }
+    if (_playlineView)
+        _playlineView->_setViewPositionAndSize();
 }

@@ -966,12 +966,28 @@ TEST_F(QVCanvasModuleHeaderTest, TheHeaderBarHoldsTheFivePopUpsWithTheModulesMen
         EXPECT_FALSE(it->title().empty()) << it->tag();
         EXPECT_FALSE(it->imageName().empty()) << it->tag();
     }
-    // A narrower module keeps the right-hand pop-ups at its right end.
-    canvas->view()->setFrame(
-        ui::Rect(canvas->view()->frame().minX(), canvas->view()->frame().minY(), 700, module.height));
-    EXPECT_EQ(canvas->viewPopUpControl()->frame().maxX(), 700 - 8);
-    EXPECT_EQ(canvas->canvasView()->frame(), ui::Rect(0, QVCanvasModule::kHeaderBarHeight, 700,
-                                                       module.height - QVCanvasModule::kHeaderBarHeight));
+    // A narrower module keeps the right-hand pop-ups at its right end; the
+    // layout pop-up narrows rather than cover the resolution pop-up.
+    struct Narrow {
+        double width;
+        double layoutWidth;
+    };
+    for (const Narrow n : {Narrow{700, 150}, Narrow{540, 128}, Narrow{500, 88}}) {
+        SCOPED_TRACE(n.width);
+        canvas->view()->setFrame(
+            ui::Rect(canvas->view()->frame().minX(), canvas->view()->frame().minY(), n.width, module.height));
+        EXPECT_EQ(canvas->viewPopUpControl()->frame().maxX(), n.width - 8);
+        EXPECT_EQ(canvas->subviewPopUpControl()->frame().width(), n.layoutWidth);
+        const double gap =
+            canvas->subviewPopUpControl()->frame().minX() - canvas->resolutionPopUpControl()->frame().maxX();
+        if (n.layoutWidth < 150) {
+            EXPECT_EQ(gap, 8);
+        } else {
+            EXPECT_GE(gap, 8);
+        }
+        EXPECT_EQ(canvas->canvasView()->frame(), ui::Rect(0, QVCanvasModule::kHeaderBarHeight, n.width,
+                                                           module.height - QVCanvasModule::kHeaderBarHeight));
+    }
 }
 
 TEST_F(QVCanvasModuleHeaderTest, EachPopUpsItemsPerformTheirActionsAndTheTitleShowsTheNewState)
