@@ -30,6 +30,7 @@ class QVCacheDisplayCanvas;
 class QVCacheDisplayManager;
 class QVCanvasState;
 class QVCanvasView;
+class QVDocumentKeyResponder;
 class QVTimelineViewForViewer;
 class QVTimebarView;
 class QVCanvasInfoBarView;
@@ -211,6 +212,12 @@ public:
     void qv_setShapeOrMaskToolWithSegmentObject(const QVToolbarSegmentObject& object);
     /// The menu item of a segment's menu standing for entry (or none).
     ui::MenuItem* menuItemForSegment(QVToolbarSegmentedControl* control, int segment, std::size_t entry) const;
+    /// The tool bar's add-layer control: segment 1 adds an emitter, any
+    /// other a replicator, through the document's key responder.
+    void addLayerSegmentControlAction(WGSegmentedControl& control);
+    /// The key and menu responder of the window's document (none outside a
+    /// project window).
+    QVDocumentKeyResponder* documentKeyResponder() const;
     bool canUseToolWithClassID(const KWUUID& classID);
     bool canUseAdjustTool();
     bool canUseShapeTool();
