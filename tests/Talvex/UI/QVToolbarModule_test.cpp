@@ -190,16 +190,19 @@ TEST_F(QVToolbarModuleTest, TheSwitchAndTheTimeDisplayDrawThroughCellsOfTheirOwn
 
     SwitchSubclass sub;
     EXPECT_EQ(sub.switchCell(), nullptr) << "the switch's cell is for the switch's class only";
-    EXPECT_EQ(typeid(sub.cell()), typeid(WGSegmentedCell));
+    const WGSegmentedCell& subCell = sub.cell();
+    EXPECT_EQ(typeid(subCell), typeid(WGSegmentedCell));
 
     WGSegmentedScrubber* display = toolbar->timeScrubber();
     ASSERT_NE(display, nullptr);
     EXPECT_NE(dynamic_cast<QVTimeDisplaySegmentedScrubber*>(display), nullptr);
     EXPECT_NE(dynamic_cast<QVTimeDisplaySegmentedScrubberCell*>(&display->cell()), nullptr);
     WGSegmentedScrubber plain;
-    EXPECT_EQ(typeid(plain.cell()), typeid(WGSegmentedScrubberCell));
+    const WGSegmentedCell& plainCell = plain.cell();
+    EXPECT_EQ(typeid(plainCell), typeid(WGSegmentedScrubberCell));
     WGSegmentedControl segments(2);
-    EXPECT_EQ(typeid(segments.cell()), typeid(WGSegmentedCell));
+    const WGSegmentedCell& segmentsCell = segments.cell();
+    EXPECT_EQ(typeid(segmentsCell), typeid(WGSegmentedCell));
 }
 
 // The switch beside the time display acts when a click is released over it:
