@@ -7,7 +7,8 @@ along a cached range) and the canvas time bar's pieces: its playhead (15 x
 18, a light line under a small head, centred on the current time), the play
 range's in and out handles (9 x 12 flags whose straight edge stands on the
 range's end), the well the bar lies in and the play range's band (both
-stretched over their span).
+stretched over their span), and the ground of the canvas's footer under the
+time bar and the mini timeline (stretched over the footer).
 
 Same form as the other interface images (make-interface-images.py, whose
 drawing helpers this script uses): 8-bit RGBA PNGs with straight alpha,
@@ -96,6 +97,14 @@ def mini_well():
     return w, h, rows
 
 
+def mini_background():
+    """The ground of the canvas's footer, 8 x 34: white 0.12 (31) like the
+    well, a black top row against the canvas."""
+    w, h = 8, 34
+    rows = [[0, 0, 0, 255] * w] + [[31, 31, 31, 255] * w for _ in range(h - 1)]
+    return w, h, rows
+
+
 def mini_play_range_region():
     """The play range's band in the canvas time bar, 4 x 14: mid grey."""
     w, h = 4, 14
@@ -145,6 +154,7 @@ def main():
         ("M_MiniTimeline_Marker-PlayRangeIn", mini_handle(True)),
         ("M_MiniTimeline_Marker-PlayRangeOut", mini_handle(False)),
         ("M_MiniTimeline_Well", mini_well()),
+        ("M_MiniTimeline_Background", mini_background()),
         ("M_MiniTimeline_PlayRangeRegion", mini_play_range_region()),
     ):
         ii.png(os.path.join(folder, name + ".png"), w, h, rows)

@@ -2,6 +2,9 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVUsageLogging.h>
+#include <widgetry/WGSegmentedControl.h>
+#include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVDocumentKeyResponder.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
@@ -505,3 +508,17 @@ bool QVCanvasModule::canWalk3D()
 }
 
 bool QVCanvasModule::isOSCActive(const KWUUID& classID) { return (_OSCState & 4) && _pCurrentOSCClass == classID; }
+
+QVDocumentKeyResponder* QVCanvasModule::documentKeyResponder() const
+{
+    auto* controller = dynamic_cast<QVProjectWindowController*>(windowController());
+    return controller ? controller->keyResponder() : nullptr;
+}
+
+void QVCanvasModule::addLayerSegmentControlAction(WGSegmentedControl& control)
+{
+    const bool emitter = control.selectedSegment() == 1;
+    if (QVDocumentKeyResponder* responder = documentKeyResponder())
+        responder->perform(emitter ? "addEmitter:" : "addReplicator:", &control);
+    QVMsgTracerLogUIUsage("Toolbar", emitter ? "Emitter Button" : "Replicator Button", "");
+}

@@ -1,6 +1,9 @@
 #include <Talvex/UI/QVCanvasModule.h>
 
+#include <Talvex/UI/QVBorderedView.h>
+#include <Talvex/UI/QVCanvasInactiveRangeView.h>
 #include <Talvex/UI/QVCanvasInfoBarView.h>
+#include <Talvex/UI/QVCanvasTimingContainerView.h>
 #include <Talvex/UI/QVHUDManager.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVUIComponentTable.h>
@@ -36,6 +39,7 @@
 #include <Talvex/Viewer/QVCanvasView.h>
 #include <Talvex/Viewer/QVExposeOverlay.h>
 #include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
 #include <Vantrix/VxCamera.h>
 
@@ -47,6 +51,8 @@
 #include <ui/Menu.h>
 #include <ui/View.h>
 #include <ui/Window.h>
+#include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGPopUpButtonCell.h>
 #include <widgetry/WGSegmentedControl.h>
 
 #include <algorithm>
@@ -74,6 +80,23 @@ const char* const kViewModeGlyphs[] = {
     "M_Canvas_ViewChannel-AlphaInverted",  "M_Canvas_ViewChannel-Overexposure",
     "M_Canvas_ViewChannel-OutOfGamut",
 };
+
+const char* const kLayoutTitles[] = {
+    "Canvas Layout Single",       "Canvas Layout Two Up Side By Side",  "Canvas Layout Two Up Stacked",
+    "Canvas Layout Three Up Top", "Canvas Layout Three Up Left",       "Canvas Layout Four Up Large Left",
+    "Canvas Layout Four Up Quad",
+};
+
+/// The header bar's pop-ups: their widths in points, the gap between them
+/// and to the bar's ends.
+constexpr double kZoomPopUpWidth = 96;
+constexpr double kViewModePopUpWidth = 120;
+constexpr double kResolutionPopUpWidth = 84;
+constexpr double kSubviewPopUpWidth = 150;
+constexpr double kSubviewPopUpMinWidth = 40;
+constexpr double kViewPopUpWidth = 64;
+constexpr double kPopUpGap = 8;
+constexpr double kPopUpHeight = 18;
 
 const char* const kLayoutImages[] = {
     "M_Canvas_ViewLayout-Single",
@@ -269,7 +292,7 @@ void QVCanvasModule::buildMenus()
 
     _subviewMenu = std::make_shared<ui::Menu>("Layout");
     for (int layout = 1; layout <= 7; ++layout) {
-        ui::MenuItem& item = _subviewMenu->addItem("", "setSubViews:");
+        ui::MenuItem& item = _subviewMenu->addItem(QVLocalizedString(kLayoutTitles[layout - 1]).toUTF8(), "setSubViews:");
         item.setTag(layout);
         item.setImageName(kLayoutImages[layout - 1]);
     }
@@ -285,14 +308,25 @@ std::shared_ptr<ui::View> QVCanvasModule::makeView()
     _canvasView = std::make_shared<QVCanvasView>();
     _canvasView->setCanvasModule(this);
     view->addSubview(_canvasView);
+    buildHeaderBar();
+    view->addSubview(_accessoryView);
+    // The footer: the mini timeline's ground, the time bar over the mini
+    // timeline and the transparent layer over that.
+    _footerControlsView = std::make_shared<QVBorderedView>();
+    _footerControlsView->setHidden(true);
+    view->addSubview(_footerControlsView);
+    _timingContainerView = std::make_shared<QVCanvasTimingContainerView>();
+    _footerControlsView->addSubview(_timingContainerView);
     _timeline = std::make_shared<QVTimelineViewForViewer>();
     // The mini timeline marks the frames the RAM cache holds.
     _timeline->setCacheDisplayManager(cacheDisplayManager());
-    view->addSubview(_timeline);
+    _timingContainerView->addSubview(_timeline);
     _timebar = std::make_shared<QVTimebarView>();
     _timebar->setCanvasModule(this);
     _timebar->setHidden(true);
-    view->addSubview(_timebar);
+    _timingContainerView->addSubview(_timebar);
+    _inactiveRangeView = std::make_shared<QVCanvasInactiveRangeView>();
+    _timingContainerView->addSubview(_inactiveRangeView);
     // The info bar: the active viewer draws it along its foot while it
     // shows something.
     _infoBarView = std::make_shared<QVCanvasInfoBarView>(this);
@@ -309,19 +343,177 @@ void QVCanvasModule::layoutCanvasAndMiniTimeline()
     if (!_canvasView || !_moduleView)
         return;
     const double w = _moduleView->frame().width(), h = _moduleView->frame().height();
-    const double strip = _timeline && _showsMiniTimeline && h > 2 * kMiniTimelineHeight ? kMiniTimelineHeight : 0;
-    const double bar = strip > 0 && _timebar && h > 2 * (kMiniTimelineHeight + QVTimebarView::kHeight)
+    // The header bar over the canvas, unless the module is too low for it.
+    const double header = _accessoryView && h > 2 * kHeaderBarHeight ? kHeaderBarHeight : 0;
+    if (_accessoryView) {
+        _accessoryView->setFrame(ui::Rect(0, 0, w, header));
+        _accessoryView->setHidden(header <= 0);
+        layoutHeaderBar();
+    }
+    const double below = h - header;
+    const double strip =
+        _timeline && _showsMiniTimeline && below > 2 * kMiniTimelineHeight ? kMiniTimelineHeight : 0;
+    const double bar = strip > 0 && _timebar && below > 2 * (kMiniTimelineHeight + QVTimebarView::kHeight)
                            ? QVTimebarView::kHeight
                            : 0;
-    _canvasView->setFrame(ui::Rect(0, 0, w, h - strip - bar));
+    _canvasView->setFrame(ui::Rect(0, header, w, below - strip - bar));
+    const double footer = strip + bar;
+    if (_footerControlsView) {
+        _footerControlsView->setFrame(ui::Rect(0, h - footer, w, footer));
+        _footerControlsView->setHidden(footer <= 0);
+    }
+    if (_timingContainerView)
+        _timingContainerView->setFrame(ui::Rect(0, 0, w, footer));
     if (_timebar) {
-        _timebar->setFrame(ui::Rect(0, h - strip - bar, w, bar));
+        _timebar->setFrame(ui::Rect(0, 0, w, bar));
         _timebar->setHidden(bar <= 0);
     }
     if (_timeline) {
-        _timeline->setFrame(ui::Rect(0, h - strip, w, strip));
+        _timeline->setFrame(ui::Rect(0, bar, w, strip));
         _timeline->setHidden(strip <= 0);
     }
+    if (_inactiveRangeView)
+        _inactiveRangeView->setFrame(ui::Rect(0, bar, w, strip));
+}
+
+// ---------------------------------------------------------------------------
+// The header bar
+
+ui::View* QVCanvasModule::moduleHeaderAccessoryView() const { return _accessoryView.get(); }
+
+void QVCanvasModule::buildHeaderBar()
+{
+    _accessoryView = std::make_shared<QVBorderedView>();
+    _accessoryView->setBackgroundColor(ui::Color::bytes(43, 43, 43));
+    _accessoryView->setBottomBorder(true);
+    _zoomPopUpControlCenterYLayoutConstraint = -1;
+    auto make = [this](const std::shared_ptr<ui::Menu>& menu) {
+        auto popUp = std::make_shared<WGPopUpButton>();
+        popUp->cell().setBordered(false);
+        popUp->setMenu(menu);
+        popUp->setAction([this](WGPopUpButton& sender) {
+            performHeaderMenuItem(sender.itemAtIndex(sender.indexOfSelectedItem()));
+        });
+        menu->setOpenHandler([this](ui::Menu& m) { validateHeaderMenu(m); });
+        _accessoryView->addSubview(popUp);
+        return popUp;
+    };
+    _zoomPopUpControl = make(_zoomMenu);
+    _viewModePopUpControl = make(_viewModeMenu);
+    _resolutionPopUpControl = make(_resolutionMenu);
+    _subviewPopUpControl = make(_subviewMenu);
+    _viewPopUpControl = make(_viewMenu);
+    // The view options pop-up pulls its menu down under a title of its own.
+    _viewPopUpControl->cell().setUsesItemFromMenu(false);
+    _viewPopUpControl->cell().setTitleItem(QVLocalizedString("Canvas View Menu Title").toUTF8());
+    layoutHeaderBar();
+    updateHeaderPopUps();
+}
+
+void QVCanvasModule::layoutHeaderBar()
+{
+    if (!_accessoryView || !_zoomPopUpControl)
+        return;
+    const double w = _accessoryView->frame().width(), h = _accessoryView->frame().height();
+    // Centred in the bar less its bottom border; the zoom pop-up by its own
+    // constant.
+    const double y = std::floor((h - 1 - kPopUpHeight) / 2);
+    double x = kPopUpGap;
+    _zoomPopUpControl->setFrame(
+        ui::Rect(x, y + _zoomPopUpControlCenterYLayoutConstraint, kZoomPopUpWidth, kPopUpHeight));
+    x += kZoomPopUpWidth + kPopUpGap;
+    _viewModePopUpControl->setFrame(ui::Rect(x, y, kViewModePopUpWidth, kPopUpHeight));
+    x += kViewModePopUpWidth + kPopUpGap;
+    _resolutionPopUpControl->setFrame(ui::Rect(x, y, kResolutionPopUpWidth, kPopUpHeight));
+    x += kResolutionPopUpWidth + kPopUpGap;
+    // The layout and the view options at the right end; in a narrow module
+    // the layout pop-up gives up width (its title is cut short) rather than
+    // cover the resolution pop-up.
+    const double right = w - kPopUpGap - kViewPopUpWidth;
+    _viewPopUpControl->setFrame(ui::Rect(right, y, kViewPopUpWidth, kPopUpHeight));
+    const double subview = std::clamp(right - kPopUpGap - x, kSubviewPopUpMinWidth, kSubviewPopUpWidth);
+    _subviewPopUpControl->setFrame(ui::Rect(right - kPopUpGap - subview, y, subview, kPopUpHeight));
+}
+
+void QVCanvasModule::validateHeaderMenu(ui::Menu& menu)
+{
+    for (const auto& item : menu.items())
+        if (!item->isSeparator() && !item->command().empty())
+            item->setEnabled(validateMenuItem(item->command(), item.get()));
+}
+
+void QVCanvasModule::updateHeaderPopUps()
+{
+    auto select = [](WGPopUpButton* popUp, const ui::Menu& menu, const ui::MenuItem* item) {
+        if (!popUp)
+            return;
+        popUp->synchronizeTitles();
+        const int index = item ? menu.indexOfItem(item) : -1;
+        if (index >= 0)
+            popUp->selectItemAtIndex(index);
+    };
+    auto withTag = [](const ui::Menu& menu, const char* command, long tag) -> ui::MenuItem* {
+        for (const auto& item : menu.items())
+            if (item->command() == command && item->tag() == tag)
+                return item.get();
+        return nullptr;
+    };
+    select(_zoomPopUpControl.get(), *_zoomMenu, _zoomSelection);
+    if (QVViewerState* state = activeViewerState()) {
+        select(_viewModePopUpControl.get(), *_viewModeMenu,
+               withTag(*_viewModeMenu, "setViewMode:", static_cast<long>(state->getViewMode())));
+        select(_resolutionPopUpControl.get(), *_resolutionMenu,
+               withTag(*_resolutionMenu, "setResolution:", static_cast<long>(state->getResolutionMode())));
+    }
+    const long layout = getSubViewLayout();
+    for (const auto& item : _subviewMenu->items())
+        setOn(*item, item->tag() == layout);
+    select(_subviewPopUpControl.get(), *_subviewMenu, withTag(*_subviewMenu, "setSubViews:", layout));
+}
+
+void QVCanvasModule::performHeaderMenuItem(ui::MenuItem* item)
+{
+    if (!item || item->isSeparator() || item->isHidden())
+        return;
+    const std::string command = item->command();
+    // The state is brought up to date first: the switches flip it.
+    validateMenuItem(command, item);
+    using ItemAction = void (QVCanvasModule::*)(ui::MenuItem*);
+    static const std::pair<const char*, ItemAction> actions[] = {
+        {"setZoom:", &QVCanvasModule::setZoom},
+        {"setSubViews:", &QVCanvasModule::setSubViews},
+        {"setViewMode:", &QVCanvasModule::setViewMode},
+        {"setResolution:", &QVCanvasModule::setResolution},
+        {"setDynamicResolution:", &QVCanvasModule::setDynamicResolution},
+        {"setRenderQuality:", &QVCanvasModule::setRenderQuality},
+        {"setViewGamut:", &QVCanvasModule::setViewGamut},
+        {"setOverlayOption:", &QVCanvasModule::setOverlayOption},
+        {"setOSCOption:", &QVCanvasModule::setOSCOption},
+        {"toggleShowLighting:", &QVCanvasModule::toggleShowLighting},
+        {"toggleShowShadows:", &QVCanvasModule::toggleShowShadows},
+        {"toggleShowReflection:", &QVCanvasModule::toggleShowReflection},
+        {"toggleShowMotionBlur:", &QVCanvasModule::toggleShowMotionBlur},
+        {"toggleShowDepthOfField:", &QVCanvasModule::toggleShowDepthOfField},
+        {"toggleShowFrameBlending:", &QVCanvasModule::toggleShowFrameBlending},
+        {"toggleShowRenderFields:", &QVCanvasModule::toggleShowRenderFields},
+        {"toggleUseDropZones:", &QVCanvasModule::toggleUseDropZones},
+        {"compensateAspectRatio:", &QVCanvasModule::compensateAspectRatio},
+    };
+    bool done = false;
+    for (const auto& entry : actions)
+        if (command == entry.first) {
+            (this->*entry.second)(item);
+            done = true;
+            break;
+        }
+    if (!done && command == "setViewerDefaultState:") {
+        setViewerDefaultState(item);
+        done = true;
+    }
+    // The rest (the render quality window) is the module view's command.
+    if (!done && _moduleView)
+        _moduleView->perform(command, item);
+    updateHeaderPopUps();
 }
 
 void QVCanvasModule::setShowsMiniTimeline(bool show)
@@ -482,6 +674,8 @@ void QVCanvasModule::setSubViewLayout(int layout)
                     each->selectCamera(static_cast<int>(own->getCameraType()), false);
     }
     _canvasView->setIsRebuilding(false);
+    updateZoomPopup();
+    updateHeaderPopUps();
     if (QVDocument* document = qv_currentQVDocument())
         document->postNotification(kToolOrLayoutChanged);
 }
@@ -504,24 +698,39 @@ void QVCanvasModule::setActiveView(QVGLViewer* viewer)
             if (sub.get() == viewer)
                 kept = std::dynamic_pointer_cast<QVGLViewer>(sub);
     _activeView = std::move(kept);
-    // The tools act for the active view: one made for another view (which a
-    // new layout may have taken away) is made again for this one.
+    // The tools act for the active view: the current and the last tool are
+    // handed to it, with the object delegates they edit through.
     if (_activeView) {
-        auto* view = static_cast<HKViewDelegate*>(_activeView.get());
-        if (_pLastTool && _pLastTool->viewDelegate() != view)
-            _pLastTool.reset();
-        if (_pCurrentTool && _pCurrentTool->viewDelegate() != view)
-            setCurrentToolID(_pCurrentTool->getClassID(), nullptr, false);
+        handToolsToActiveView();
         // A canvas starts with the edit tool: clicks select, right clicks
         // open the context menu.
         if (!_pCurrentTool)
             setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, false);
     }
     setViewModePopUpControlGlyph();
+    updateHeaderPopUps();
     if (_activeView && _canvasView && _canvasState) {
         const int position = _canvasView->positionOfSubview(_activeView.get());
         if (position >= 0)
             _canvasState->setActiveView(static_cast<std::uint32_t>(position));
+    }
+}
+
+void QVCanvasModule::handToolsToActiveView()
+{
+    QVGLViewer* viewer = _activeView.get();
+    if (!viewer)
+        return;
+    auto* host = static_cast<HKHostDelegate*>(viewer);
+    auto* view = static_cast<HKViewDelegate*>(viewer);
+    for (QVTool* tool : {_pCurrentTool.get(), _pLastTool.get()}) {
+        if (!tool || tool->viewDelegate() == view)
+            continue;
+        tool->setViewerView(viewer);
+        tool->setViewDelegate(view);
+        tool->setHostDelegate(host);
+        if (auto* object = dynamic_cast<QVOSCObjectDelegate*>(tool->objectDelegate()))
+            object->setHostDelegate(host, view);
     }
 }
 
@@ -571,6 +780,10 @@ void QVCanvasModule::notify(std::uint32_t flags)
     QVScene* s = scene();
     if ((flags & 0x9018) && s)
         followSceneAudio(*s, flags);
+    // View options changed elsewhere (the View menu, the key commands): the
+    // header's pop-ups follow.
+    if (flags & kViewOptionsChanged)
+        updateHeaderPopUps();
     // The GL context current on entry is current again on return.
     const Rasterine::SavedContext savedContext;
     if (_timebar) {
@@ -939,24 +1152,33 @@ void QVCanvasModule::updateZoomPopup()
     for (const auto& item : _zoomMenu->items())
         if (item->tag() > 0 && item->tag() == p)
             match = item.get();
+    ui::MenuItem* separator = nullptr;
+    for (const auto& item : _zoomMenu->items())
+        if (item->isSeparator() && item->tag() == kZoomCustomSeparatorTag)
+            separator = item.get();
     if (match) {
         _zoomSelection = match;
         _zoomCustomShown = false;
         fitItem->setTitle(fit);
         _zoomFitRegularLength = fit.size();
-        return;
-    }
-    custom->setTitle(percent(p));
-    _zoomCustomShown = true;
-    if (_activeView && _activeView->isFitInWindow()) {
-        _zoomSelection = fitItem;
-        fitItem->setTitle(fillFitFormat(QVLocalizedString("Canvas View Menu Fit Value Format").toUTF8(), fit, p));
-        _zoomFitRegularLength = fit.size() + 1;
     } else {
-        _zoomSelection = custom;
-        fitItem->setTitle(fit);
-        _zoomFitRegularLength = fit.size();
+        custom->setTitle(percent(p));
+        _zoomCustomShown = true;
+        if (_activeView && _activeView->isFitInWindow()) {
+            _zoomSelection = fitItem;
+            fitItem->setTitle(
+                fillFitFormat(QVLocalizedString("Canvas View Menu Fit Value Format").toUTF8(), fit, p));
+            _zoomFitRegularLength = fit.size() + 1;
+        } else {
+            _zoomSelection = custom;
+            fitItem->setTitle(fit);
+            _zoomFitRegularLength = fit.size();
+        }
     }
+    custom->setHidden(!_zoomCustomShown);
+    if (separator)
+        separator->setHidden(!_zoomCustomShown);
+    updateHeaderPopUps();
 }
 
 void QVCanvasModule::updateZoomPopupTags(float scale)
@@ -971,6 +1193,7 @@ void QVCanvasModule::updateZoomPopupTags(float scale)
         item->setTag(tag);
         item->setTitle(percent(tag));
     }
+    updateHeaderPopUps();
 }
 
 // ---------------------------------------------------------------------------
@@ -1018,6 +1241,8 @@ void QVCanvasModule::setViewModePopUpControlGlyph()
     if (!state)
         return;
     _viewModeGlyph = viewModeGlyph(state->getViewMode());
+    // Until the glyphs are drawn in the pop-up, it shows the mode's name.
+    updateHeaderPopUps();
 }
 
 void QVCanvasModule::setResolution(ui::MenuItem* item)
@@ -1026,6 +1251,7 @@ void QVCanvasModule::setResolution(ui::MenuItem* item)
         return;
     setResolutionMode(static_cast<std::uint32_t>(item->tag()));
     viewOptionsChanged();
+    updateHeaderPopUps();
 }
 
 void QVCanvasModule::setDynamicResolution(ui::MenuItem* item)
@@ -1284,6 +1510,7 @@ void QVCanvasModule::updateViewOptions()
     for (const auto& item : _subviewMenu->items())
         setOn(*item, item->tag() == layout);
     updateZoomPopup();
+    updateHeaderPopUps();
 }
 
 bool QVCanvasModule::validateMenuItem(ui::MenuItem& item) { return validateMenuItem(item.command(), &item); }

@@ -30,9 +30,13 @@ class QVCacheDisplayCanvas;
 class QVCacheDisplayManager;
 class QVCanvasState;
 class QVCanvasView;
+class QVDocumentKeyResponder;
 class QVTimelineViewForViewer;
 class QVTimebarView;
 class QVCanvasInfoBarView;
+class QVBorderedView;
+class QVCanvasInactiveRangeView;
+class QVCanvasTimingContainerView;
 class QVClickableProgressIndicator;
 class QVGLViewer;
 class QVScene;
@@ -44,6 +48,7 @@ class QVToolbarSegmentedControl;
 struct QVToolbarSegmentObject;
 struct QVToolbarSegmentItem;
 class QVViewerState;
+class WGPopUpButton;
 class WGSegmentedControl;
 namespace ui {
 struct Event;
@@ -120,6 +125,32 @@ public:
     /// The canvas view's viewers, in sub-view order.
     std::vector<QVGLViewer*> viewers() const;
 
+    // The header bar over the canvas and the footer under it.
+    /// The header bar's height in points.
+    static constexpr double kHeaderBarHeight = 22;
+    /// The bar over the canvas that holds the five view pop-ups: zoom, view
+    /// mode, resolution, layout and the view options.
+    ui::View* moduleHeaderAccessoryView() const;
+    WGPopUpButton* zoomPopUpControl() const { return _zoomPopUpControl.get(); }
+    WGPopUpButton* viewPopUpControl() const { return _viewPopUpControl.get(); }
+    WGPopUpButton* viewModePopUpControl() const { return _viewModePopUpControl.get(); }
+    WGPopUpButton* resolutionPopUpControl() const { return _resolutionPopUpControl.get(); }
+    WGPopUpButton* subviewPopUpControl() const { return _subviewPopUpControl.get(); }
+    /// The footer under the canvas: while the mini timeline shows, its
+    /// ground with the time bar, the mini timeline and the transparent
+    /// layer over it.
+    QVBorderedView* footerControlsView() const { return _footerControlsView.get(); }
+    QVCanvasTimingContainerView* timingContainerView() const { return _timingContainerView.get(); }
+    QVCanvasInactiveRangeView* inactiveRangeView() const { return _inactiveRangeView.get(); }
+    /// The pop-ups show what they choose: the zoom (or the fit with its
+    /// value, or the custom percentage), the view mode, the resolution and
+    /// the layout of the active viewer's state; the view options pop-up
+    /// keeps its own title.
+    void updateHeaderPopUps();
+    /// An item of a header pop-up's menu was chosen: its state is brought
+    /// up to date and its action performed, then the pop-ups follow.
+    void performHeaderMenuItem(ui::MenuItem* item);
+
     // Notifications.
     void notify(std::uint32_t flags) override;
     /// With 0x20 in `flags`, a selection change first sets whether it resets
@@ -181,6 +212,12 @@ public:
     void qv_setShapeOrMaskToolWithSegmentObject(const QVToolbarSegmentObject& object);
     /// The menu item of a segment's menu standing for entry (or none).
     ui::MenuItem* menuItemForSegment(QVToolbarSegmentedControl* control, int segment, std::size_t entry) const;
+    /// The tool bar's add-layer control: segment 1 adds an emitter, any
+    /// other a replicator, through the document's key responder.
+    void addLayerSegmentControlAction(WGSegmentedControl& control);
+    /// The key and menu responder of the window's document (none outside a
+    /// project window).
+    QVDocumentKeyResponder* documentKeyResponder() const;
     bool canUseToolWithClassID(const KWUUID& classID);
     bool canUseAdjustTool();
     bool canUseShapeTool();
@@ -552,11 +589,27 @@ private:
     QVGLViewer* playingView() const;
     void positionAt(const CMTime& time);
     void stopObservingPanes();
+    /// Hands the current and the last tool to the active viewer.
+    void handToolsToActiveView();
+    /// The header bar and its pop-ups, with their menus.
+    void buildHeaderBar();
+    void layoutHeaderBar();
+    /// Validates the items of a header pop-up's menu as it opens.
+    void validateHeaderMenu(ui::Menu& menu);
 
     std::shared_ptr<QVCanvasView> _canvasView;
     std::shared_ptr<QVTimelineViewForViewer> _timeline;
     std::shared_ptr<QVTimebarView> _timebar;
     std::shared_ptr<QVCanvasInfoBarView> _infoBarView;
+    std::shared_ptr<QVBorderedView> _accessoryView;
+    std::shared_ptr<WGPopUpButton> _zoomPopUpControl, _viewPopUpControl, _viewModePopUpControl,
+        _resolutionPopUpControl, _subviewPopUpControl;
+    /// The zoom pop-up's vertical centring in the header bar, in points
+    /// (negative: higher).
+    double _zoomPopUpControlCenterYLayoutConstraint = 0;
+    std::shared_ptr<QVBorderedView> _footerControlsView;
+    std::shared_ptr<QVCanvasTimingContainerView> _timingContainerView;
+    std::shared_ptr<QVCanvasInactiveRangeView> _inactiveRangeView;
     void layoutCanvasAndMiniTimeline();
     bool _showsMiniTimeline = false;
     std::shared_ptr<ui::View> _moduleView;

@@ -19,6 +19,8 @@
 
 #include <ui/View.h>
 
+#include <algorithm>
+
 QVMainTimingModule::QVMainTimingModule()
     : QVProViewModule("QVMainTiming", "Timing"), _timingControlModule(std::make_shared<QVTimingControlModule>()),
       _timelineCurveEditorModule(std::make_shared<QVTimelineCurveEditorModule>())
@@ -208,7 +210,6 @@ void QVMainTimingModule::moduleViewWasInstalled(WGViewModule& module)
     if (!_playlineView) {
         _playlineView = std::make_shared<QVPlaylineView>(ui::Rect(0, 0, 200, 400));
         _playlineView->setTimingModule(this);
-        _playlineView->placeWindow = [this] { layoutSubmodules(); };
         if (coordinator)
             coordinator->addView(_playlineView.get());
     }
@@ -233,7 +234,7 @@ void QVMainTimingModule::moduleViewWillBeRemoved(WGViewModule& module)
         if (_playlineView) {
             if (QVTimingCoordinator* coordinator = _playlineView->timingCoordinator())
                 coordinator->removeView(_playlineView.get());
-            _playlineView->placeWindow = nullptr;
+            _playlineView->setTimingModule(nullptr);
         }
         _playlineWindow->setContentView(nullptr);
         _playlineWindow->removeFromSuperview();
@@ -247,7 +248,23 @@ std::shared_ptr<ui::View> QVMainTimingModule::makeView()
 {
     auto view = std::make_shared<QVModuleFillView>(ui::Color::rgb(51 / 255.0, 51 / 255.0, 51 / 255.0));
     view->layout = [this] { layoutSubmodules(); };
+    _timingControlView = std::make_shared<ui::View>();
+    _timingMainView = std::make_shared<ui::View>();
+    view->addSubview(_timingControlView);
+    view->addSubview(_timingMainView);
     return view;
+}
+
+ui::View& QVMainTimingModule::hostViewForSubmodule(WGViewModule& submodule)
+{
+    // The strip and the timeline and keyframe editor each go into a host of
+    // their own; any other submodule is the kit's.
+    ui::View& own = *view();
+    if (&submodule == _timingControlModule.get() && _timingControlView)
+        return *_timingControlView;
+    if (&submodule == _timelineCurveEditorModule.get() && _timingMainView)
+        return *_timingMainView;
+    return own;
 }
 
 void QVMainTimingModule::layoutSubmodules()
@@ -256,18 +273,17 @@ void QVMainTimingModule::layoutSubmodules()
         return;
     const ui::Rect b = view()->bounds();
     const double strip = _timingControlModule->isVisible() ? QVTimingControlModule::kHeight : 0;
+    const double rest = std::max(0.0, b.height() - strip);
+    if (_timingControlView)
+        _timingControlView->setFrame(ui::Rect(b.minX(), b.minY(), b.width(), strip));
+    if (_timingMainView)
+        _timingMainView->setFrame(ui::Rect(b.minX(), b.minY() + strip, b.width(), rest));
+    // Each submodule's view fills its host.
     if (_timingControlModule->hasView())
-        _timingControlModule->view()->setFrame(ui::Rect(b.minX(), b.minY(), b.width(), strip));
+        _timingControlModule->view()->setFrame(ui::Rect(0, 0, b.width(), strip));
     if (!_timelineCurveEditorModule->hasView())
         return;
-    ui::View& container = *_timelineCurveEditorModule->view();
-    container.setFrame(ui::Rect(b.minX(), b.minY() + strip, b.width(), std::max(0.0, b.height() - strip)));
-    if (_playlineWindow && _playlineWindow->superview()) {
-        const ui::Rect inWindow = container.superview()->convertRectToWindow(container.frame());
-        const double offset = _timingControlModule->dividerPosition() + _timingControlModule->dividerThickness();
-        const ui::Rect place = QVPlaylineWindow::frameForContainer(inWindow, offset);
-        _playlineWindow->setFrameIfChanged(_playlineWindow->superview()->convertRectFromWindow(place));
-        if (_playlineView)
-            _playlineView->timeDisplayRangeModified();
-    }
+    _timelineCurveEditorModule->view()->setFrame(ui::Rect(0, 0, b.width(), rest));
+    if (_playlineView)
+        _playlineView->_setViewPositionAndSize();
 }

@@ -72,11 +72,19 @@ public:
     void moduleViewWasInstalled(WGViewModule& module) override;
     void moduleViewWillBeRemoved(WGViewModule& module) override;
 
+    /// The views that host the timing strip's view and the timeline and
+    /// keyframe editor container's (each fills its host).
+    ui::View* timingControlView() const { return _timingControlView.get(); }
+    ui::View* timingMainView() const { return _timingMainView.get(); }
+
 protected:
     std::shared_ptr<ui::View> makeView() override;
     void layoutSubmodules() override;
+    ui::View& hostViewForSubmodule(WGViewModule& submodule) override;
 
 private:
+    std::shared_ptr<ui::View> _timingControlView;
+    std::shared_ptr<ui::View> _timingMainView;
     std::shared_ptr<QVTimingControlModule> _timingControlModule;
     std::shared_ptr<QVTimelineCurveEditorModule> _timelineCurveEditorModule;
     std::shared_ptr<QVPlaylineView> _playlineView;

@@ -5,7 +5,9 @@
 #include <Talvex/UI/QVCurveEditorModule.h>
 #include <Talvex/UI/QVMainTimingModule.h>
 #include <Talvex/UI/QVPlaylineWindow.h>
+#include <Talvex/UI/QVTimelineCurveEditorModule.h>
 #include <Talvex/UI/QVTimelineModule.h>
+#include <Talvex/UI/QVTimingControlModule.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
 
 #include <ui/Painter.h>
@@ -21,10 +23,25 @@ QVPlaylineView::~QVPlaylineView()
         _timingCoordinator->removeView(this);
 }
 
-void QVPlaylineView::timelineViewDidResize()
+void QVPlaylineView::timelineViewDidResize() { _setViewPositionAndSize(); }
+
+void QVPlaylineView::_setViewPositionAndSize()
 {
-    if (placeWindow)
-        placeWindow();
+    if (!_timingModule)
+        return;
+    QVPlaylineWindow* overlay = _timingModule->playlineWindow();
+    QVTimelineCurveEditorModule* container = _timingModule->timelineCurveEditorModule();
+    QVTimingControlModule* strip = _timingModule->timingControlModule();
+    if (!overlay || !overlay->superview() || !container || !container->hasView() || !strip)
+        return;
+    const ui::View& view = *container->view();
+    if (!view.superview())
+        return;
+    const ui::Rect inWindow = view.superview()->convertRectToWindow(view.frame());
+    const double offset = strip->dividerPosition() + strip->dividerThickness();
+    const ui::Rect place = QVPlaylineWindow::frameForContainer(inWindow, offset);
+    overlay->setFrameIfChanged(overlay->superview()->convertRectFromWindow(place));
+    timeDisplayRangeModified();
 }
 
 void QVPlaylineView::timeDisplayRangeModified()

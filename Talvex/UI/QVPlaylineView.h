@@ -28,8 +28,14 @@ public:
     /// The timing area the line lies over (not owned): its timeline, its
     /// keyframe editor and their heights.
     void setTimingModule(QVMainTimingModule* module) { _timingModule = module; }
-    /// Called to put the overlay back over the time area.
-    std::function<void()> placeWindow;
+    /// Puts the overlay that carries the line over the time area of the
+    /// timing module's timeline and keyframe editor: right of the layer
+    /// column (the timing strip's divider), below the 22-point control band
+    /// and left of the 15-point scroller band; nothing when the place is the
+    /// one given last, or without a timing module, its views or an overlay
+    /// in a window.
+    void _setViewPositionAndSize();
+    /// The timeline resized: the overlay is placed again.
     void timelineViewDidResize();
 
     // Times and ranges come from the coordinator.

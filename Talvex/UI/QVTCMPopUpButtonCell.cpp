@@ -19,7 +19,7 @@ void QVTCMPopUpButtonCell::setDisplayCustom(bool on)
         view->setNeedsDisplay();
 }
 
-bool QVTCMPopUpButtonCell::drawsArrowOnly() const
+bool QVTCMPopUpButtonCell::_proDrawsArrowOnly() const
 {
     return !isBordered() || dynamic_cast<WGTableView*>(controlView()) != nullptr;
 }
@@ -37,7 +37,7 @@ ui::Color QVTCMPopUpButtonCell::titleColor() const
 {
     if (!isEnabled())
         return ui::Color::white(1, 0.35); // the disabled control text
-    if (drawsArrowOnly() && isHighlighted())
+    if (_proDrawsArrowOnly() && isHighlighted())
         return ui::Color::white(1); // the selected control text
     return textColor();
 }

@@ -19,7 +19,7 @@ public:
     void setDisplayCustom(bool on);
 
     /// Only the arrow when the cell is not bordered or sits in a table.
-    bool drawsArrowOnly() const override;
+    bool _proDrawsArrowOnly() const override;
     /// A light grey (158/255).
     ui::Color textColor() const override;
     /// The title to draw: the custom-size title while the flag is set,

@@ -3,16 +3,42 @@
 #include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/UI/QVToolbarModule.h>
 
+#include <typeinfo>
+
 QVTimeDurationSwitchSegmentedControl::QVTimeDurationSwitchSegmentedControl(const ui::Rect& frame)
     : WGSegmentedControl(1, frame)
 {
 }
 
+std::shared_ptr<WGSegmentedCell> QVTimeDurationSwitchSegmentedControl::makeCell() const
+{
+    // The switch's own cell, for this class only: a subclass gets the kit's.
+    if (typeid(*this) != typeid(QVTimeDurationSwitchSegmentedControl))
+        return WGSegmentedControl::makeCell();
+    auto made = std::make_shared<QVTimeDurationSwitchCell>();
+    made->setToolbarModule(_toolbarModule);
+    return made;
+}
+
+QVTimeDurationSwitchCell* QVTimeDurationSwitchSegmentedControl::switchCell()
+{
+    return dynamic_cast<QVTimeDurationSwitchCell*>(&cell());
+}
+
+void QVTimeDurationSwitchSegmentedControl::setToolbarModule(QVToolbarModule* module)
+{
+    _toolbarModule = module;
+    if (QVTimeDurationSwitchCell* c = switchCell())
+        c->setToolbarModule(module);
+}
+
 void QVTimeDurationSwitchSegmentedControl::initializeStateImages()
 {
-    _currentTimeStateImage = KWImageForResource(kCurrentTimeStateImage);
-    _durationStateImage = KWImageForResource(kDurationStateImage);
-    const ui::Size size = _currentTimeStateImage.size();
+    QVTimeDurationSwitchCell* c = switchCell();
+    if (!c)
+        return;
+    c->initializeStateImages();
+    const ui::Size size = c->cellSize();
     const ui::Rect at = frame();
     setFrame(ui::Rect(at.minX(), at.minY(), size.width, size.height));
     segment(0).width = size.width;
@@ -22,9 +48,30 @@ void QVTimeDurationSwitchSegmentedControl::initializeStateImages()
     updateStateImage();
 }
 
-const ui::Image& QVTimeDurationSwitchSegmentedControl::stateImage() const
+namespace {
+const ui::Image& noImage()
 {
-    return !_toolbarModule || _toolbarModule->isDisplayingCurrentTime() ? _currentTimeStateImage : _durationStateImage;
+    static const ui::Image none;
+    return none;
+}
+} // namespace
+
+const ui::Image& QVTimeDurationSwitchSegmentedControl::currentTimeStateImage()
+{
+    QVTimeDurationSwitchCell* c = switchCell();
+    return c ? c->currentTimeStateImage() : noImage();
+}
+
+const ui::Image& QVTimeDurationSwitchSegmentedControl::durationStateImage()
+{
+    QVTimeDurationSwitchCell* c = switchCell();
+    return c ? c->durationStateImage() : noImage();
+}
+
+const ui::Image& QVTimeDurationSwitchSegmentedControl::stateImage()
+{
+    QVTimeDurationSwitchCell* c = switchCell();
+    return c ? c->stateImage() : noImage();
 }
 
 void QVTimeDurationSwitchSegmentedControl::updateStateImage()

@@ -2,6 +2,8 @@
 
 #include <Talvex/TalvexExport.h>
 
+#include <Talvex/UI/QVTimeDurationSwitchCell.h>
+
 #include <ui/Image.h>
 #include <widgetry/WGSegmentedControl.h>
 
@@ -13,23 +15,27 @@ class QVToolbarModule;
 /// `_mouseIn` is set (its tracking area covers its bounds).
 class QV_EXPORT QVTimeDurationSwitchSegmentedControl : public WGSegmentedControl {
 public:
-    static constexpr const char* kCurrentTimeStateImage = "M_Toolbar_DisplayCurrentTime_Normal";
-    static constexpr const char* kDurationStateImage = "M_Toolbar_DisplayDuration_Normal";
+    static constexpr const char* kCurrentTimeStateImage = QVTimeDurationSwitchCell::kCurrentTimeStateImage;
+    static constexpr const char* kDurationStateImage = QVTimeDurationSwitchCell::kDurationStateImage;
 
     explicit QVTimeDurationSwitchSegmentedControl(const ui::Rect& frame = ui::Rect());
 
     QVToolbarModule* toolbarModule() const { return _toolbarModule; }
-    void setToolbarModule(QVToolbarModule* module) { _toolbarModule = module; }
+    /// The switch and its cell show this toolbar's state.
+    void setToolbarModule(QVToolbarModule* module);
     bool isMouseIn() const { return _mouseIn; }
 
-    /// Loads the two state images; the switch is as large as the current-time
-    /// one, and its tracking area follows.
+    /// The switch's cell (a QVTimeDurationSwitchCell for this class; a
+    /// subclass keeps the kit's cell unless it makes its own), or null.
+    QVTimeDurationSwitchCell* switchCell();
+    /// Its cell loads the two state images; the switch is as large as the
+    /// cell (the current-time image), and its tracking area follows.
     void initializeStateImages();
-    const ui::Image& currentTimeStateImage() const { return _currentTimeStateImage; }
-    const ui::Image& durationStateImage() const { return _durationStateImage; }
+    const ui::Image& currentTimeStateImage();
+    const ui::Image& durationStateImage();
     /// The image for the toolbar's state: the current-time image while it
     /// shows the current time (or without a toolbar), else the duration one.
-    const ui::Image& stateImage() const;
+    const ui::Image& stateImage();
     /// Shows the state image as the switch's one segment.
     void updateStateImage();
 
@@ -40,10 +46,11 @@ public:
     /// Over the switch: the toolbar toggles its time display. Redraws.
     void mouseUp(const ui::Event& e) override;
 
+protected:
+    std::shared_ptr<WGSegmentedCell> makeCell() const override;
+
 private:
     bool _mouseIn = false;
     QVToolbarModule* _toolbarModule = nullptr;
-    ui::Image _currentTimeStateImage;
-    ui::Image _durationStateImage;
     int _trackingTag = 0;
 };

@@ -4,16 +4,32 @@
 #include <Talvex/UI/QVMainTimingModule.h>
 #include <Talvex/UI/QVTimelineModule.h>
 
+namespace {
+
+/// The sub-layout: the timeline, then the keyframe editor below it.
+void registerTimelineCurveEditorLayout()
+{
+    static const bool registered = [] {
+        WGContainerModule::registerSubLayout(
+            {QVTimelineCurveEditorModule::kSubLayoutName,
+             {[] { return std::static_pointer_cast<WGViewModule>(std::make_shared<QVTimelineModule>()); },
+              [] { return std::static_pointer_cast<WGViewModule>(std::make_shared<QVCurveEditorModule>()); }}});
+        return true;
+    }();
+    (void)registered;
+}
+
+} // namespace
+
 QVTimelineCurveEditorModule::QVTimelineCurveEditorModule()
     : WGContainerModule("QVTimelineCurveEditor", Direction::column)
 {
-    // The sub-layout: the timeline, then the keyframe editor below it.
-    auto timeline = std::make_shared<QVTimelineModule>();
-    auto curves = std::make_shared<QVCurveEditorModule>();
-    addSubmodule(timeline);
-    didAddSubmodule(*timeline);
-    addSubmodule(curves);
-    didAddSubmodule(*curves);
+    registerTimelineCurveEditorLayout();
+    _moduleLayout = subLayoutWithName(kSubLayoutName);
+    if (_moduleLayout) {
+        applySubLayout(*_moduleLayout);
+        _moduleLayout.reset();
+    }
 }
 
 QVTimelineCurveEditorModule::~QVTimelineCurveEditorModule() = default;

@@ -4,13 +4,18 @@
 
 #include <widgetry/WGContainerModule.h>
 
+#include <memory>
+
 class QVCurveEditorModule;
 class QVTimelineModule;
 
 /// The container of the timing area that stacks the timeline above the
-/// keyframe editor. It is made with its sub-layout "TimelineCurveEditor":
-/// the timeline module first, then the keyframe editor, which thus learns
-/// of the timeline when it is added.
+/// keyframe editor. It is made with the kit's sub-layout
+/// "TimelineCurveEditor" (registered with the kit by this class): the
+/// timeline module first, then the keyframe editor, which thus learns of
+/// the timeline when it is added. The sub-layout is applied when the
+/// container is made, so that the window can reach both modules before its
+/// views exist.
 class QV_EXPORT QVTimelineCurveEditorModule : public WGContainerModule {
 public:
     /// The name of the sub-layout the container is made with.
@@ -32,10 +37,14 @@ public:
     void animationDidStart();
     void animationDidStop(bool finished);
 
-private:
+protected:
     /// Remembers the timeline module and hands it to the keyframe editor
     /// added after it.
-    void didAddSubmodule(WGViewModule& submodule);
+    void didAddSubmodule(WGViewModule& submodule) override;
+
+private:
+    /// The sub-layout to apply, kept until it is applied.
+    std::unique_ptr<WGModuleLayout> _moduleLayout;
 
     QVTimelineModule* _timelineModule = nullptr;
     QVCurveEditorModule* _curveEditorModule = nullptr;

@@ -1,5 +1,7 @@
 #include <Talvex/UI/QVToolbarModule.h>
 
+#include <Talvex/UI/QVTimeDisplaySegmentedScrubber.h>
+
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -60,7 +62,7 @@ std::shared_ptr<ui::View> QVToolbarModule::makeView()
         _transportControls->addSubview(*control);
     }
     _currentTimeDurationSwitch = std::make_shared<QVTimeDurationSwitchSegmentedControl>(ui::Rect(242, 7, 16, 16));
-    _timeScrubber = std::make_shared<WGSegmentedScrubber>(ui::Rect(264, 1, 140, 28));
+    _timeScrubber = std::make_shared<QVTimeDisplaySegmentedScrubber>(ui::Rect(264, 1, 140, 28));
     _timeScrubber->segment(0).width = 140;
     _timeDisplaySwitch = std::make_shared<QVToolbarSegmentedControl>(1, ui::Rect(406, 5, 24, 20));
     for (const auto& v : std::initializer_list<std::shared_ptr<ui::View>>{

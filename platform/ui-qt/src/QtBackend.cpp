@@ -698,6 +698,7 @@ void fillMenu(QMenu& q, const std::shared_ptr<Menu>& menu)
         const QString key = keyText(*item);
         QAction* action = q.addAction(key.isEmpty() ? title : title + '\t' + key);
         action->setEnabled(item->isEnabled());
+        action->setVisible(!item->isHidden());
         action->setCheckable(item->state() != ControlState::off);
         action->setChecked(item->state() == ControlState::on);
         QObject::connect(action, &QAction::triggered, action, [item] {
@@ -1180,7 +1181,7 @@ QAction* fillPopUpMenu(QMenu& menuOut, Menu& menu, int selected, const std::weak
     QAction* under = nullptr;
     for (const std::shared_ptr<MenuItem>& item : menu.items()) {
         if (item->isSeparator()) {
-            q->addSeparator();
+            q->addSeparator()->setVisible(!item->isHidden());
             continue;
         }
         if (item->submenu()) {
@@ -1204,6 +1205,7 @@ QAction* fillPopUpMenu(QMenu& menuOut, Menu& menu, int selected, const std::weak
             }
         }
         action->setEnabled(item->isEnabled());
+        action->setVisible(!item->isHidden());
         action->setCheckable(item->state() != ControlState::off);
         action->setChecked(item->state() == ControlState::on);
         std::weak_ptr<MenuItem> weak = item;

@@ -151,7 +151,7 @@ void Menu::highlighted(MenuItem* item)
 
 void Menu::chosen(MenuItem* item)
 {
-    if (!item || indexOfItem(item) < 0 || item->isSeparator() || !item->isEnabled())
+    if (!item || indexOfItem(item) < 0 || item->isSeparator() || !item->isEnabled() || item->isHidden())
         return;
     if (_onChoose)
         _onChoose(*this, item);

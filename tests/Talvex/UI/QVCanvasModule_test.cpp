@@ -63,7 +63,13 @@
 #include <ui-offscreen/Offscreen.h>
 #include <ui/View.h>
 #include <ui/Window.h>
+#include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGPopUpButtonCell.h>
 #include <widgetry/WGSegmentedControl.h>
+#include <Talvex/UI/QVBorderedView.h>
+#include <Talvex/UI/QVCanvasInactiveRangeView.h>
+#include <Talvex/UI/QVCanvasTimingContainerView.h>
+#include <Talvex/Viewer/Tools/QVTool.h>
 
 #include "ProjectWindowFixture.h"
 #include "Talvex/CompositorObject/QVSceneEditTestKit.h"
@@ -183,7 +189,10 @@ TEST_F(QVCanvasModuleTest, InstallingBuildsTheSavedLayoutAndTheSameLayoutChanges
     EXPECT_EQ(canvas->activeView(), canvas->viewers()[0]);
     EXPECT_EQ(canvas->activeViewerState(), doc->getViewerState(0));
     EXPECT_EQ(canvas->viewers()[0]->getViewerState(), doc->getViewerState(0));
-    EXPECT_EQ(canvas->canvasView()->frame().size, canvas->view()->frame().size) << "the canvas fills the module";
+    const ui::Size module = canvas->view()->frame().size;
+    EXPECT_EQ(canvas->canvasView()->frame(),
+              ui::Rect(0, QVCanvasModule::kHeaderBarHeight, module.width, module.height - QVCanvasModule::kHeaderBarHeight))
+        << "the canvas fills the module under the header bar";
 
     QVGLViewer* before = canvas->activeView();
     canvas->setSubViewLayout(1);
@@ -858,17 +867,298 @@ TEST_F(QVCanvasModuleMiniTimelineTest, TheMiniTimelineTakesItsStripUnderTheCanva
     ASSERT_NE(canvas->miniTimeline(), nullptr);
     const ui::Size module = canvas->view()->frame().size;
     EXPECT_TRUE(canvas->miniTimeline()->isHidden()) << "hidden until asked for";
+    const double header = QVCanvasModule::kHeaderBarHeight;
+    const double footer = QVCanvasModule::kMiniTimelineHeight + QVTimebarView::kHeight;
+    EXPECT_TRUE(canvas->footerControlsView()->isHidden()) << "no footer without the mini timeline";
     canvas->setShowsMiniTimeline(true);
-    // The time bar stands between the canvas and the mini timeline.
-    EXPECT_EQ(canvas->canvasView()->frame().size.height,
-              module.height - QVCanvasModule::kMiniTimelineHeight - QVTimebarView::kHeight);
-    EXPECT_EQ(canvas->miniTimeline()->frame(),
+    // The time bar stands between the canvas and the mini timeline, both on
+    // the footer's ground.
+    EXPECT_EQ(canvas->canvasView()->frame().size.height, module.height - header - footer);
+    auto inModule = [&](const ui::View& v) {
+        const ui::Point a = canvas->view()->convertFromWindow(v.convertToWindow(v.bounds().origin));
+        return ui::Rect(a.x, a.y, v.bounds().width(), v.bounds().height());
+    };
+    EXPECT_EQ(inModule(*canvas->miniTimeline()),
               ui::Rect(0, module.height - QVCanvasModule::kMiniTimelineHeight, module.width,
                        QVCanvasModule::kMiniTimelineHeight));
+    EXPECT_EQ(canvas->footerControlsView()->frame(), ui::Rect(0, module.height - footer, module.width, footer));
+    EXPECT_EQ(canvas->timingContainerView()->frame(), ui::Rect(0, 0, module.width, footer));
+    EXPECT_EQ(canvas->miniTimeline()->superview(), canvas->timingContainerView());
+    EXPECT_EQ(canvas->timebar()->superview(), canvas->timingContainerView());
+    EXPECT_EQ(canvas->inactiveRangeView()->frame(), canvas->miniTimeline()->frame()) << "the layer lies over it";
     EXPECT_FALSE(canvas->miniTimeline()->isHidden());
+    EXPECT_FALSE(canvas->footerControlsView()->isHidden());
+    // Presses over the layer reach the mini timeline.
+    const ui::Point middle = canvas->miniTimeline()->frame().origin;
+    EXPECT_EQ(canvas->timingContainerView()->hitTest({middle.x + 40, middle.y + 4}), canvas->miniTimeline());
+    EXPECT_FALSE(canvas->inactiveRangeView()->isOpaque());
     canvas->setShowsMiniTimeline(false);
-    EXPECT_EQ(canvas->canvasView()->frame().size, module);
+    EXPECT_EQ(canvas->canvasView()->frame().size, (ui::Size{module.width, module.height - header}));
     EXPECT_TRUE(canvas->miniTimeline()->isHidden());
+    EXPECT_TRUE(canvas->footerControlsView()->isHidden());
 }
 
 } // namespace qvcanvasmodule_minitimeline_test
+
+namespace qvcanvasmodule_header_test {
+
+class QVCanvasModuleHeaderTest : public projectwindowfixture::ProjectWindowFixture {
+protected:
+    /// Chooses the item as the pop-up's menu does when it is up: opened
+    /// (its items validated), the choice, closed.
+    static void choose(WGPopUpButton& popUp, ui::MenuItem* item)
+    {
+        ASSERT_NE(item, nullptr);
+        ui::Menu& menu = *popUp.menu();
+        menu.opened();
+        menu.chosen(item);
+        menu.closed();
+    }
+    static ui::MenuItem* item(WGPopUpButton& popUp, const std::string& command, long tag)
+    {
+        for (const auto& it : popUp.menu()->items())
+            if (it->command() == command && it->tag() == tag)
+                return it.get();
+        return nullptr;
+    }
+    static std::string title(const WGPopUpButton& popUp) { return popUp.cell().shownTitle(); }
+};
+
+TEST_F(QVCanvasModuleHeaderTest, TheHeaderBarHoldsTheFivePopUpsWithTheModulesMenus)
+{
+    ui::View* header = canvas->moduleHeaderAccessoryView();
+    ASSERT_NE(header, nullptr);
+    const ui::Size module = canvas->view()->frame().size;
+    EXPECT_EQ(header->frame(), ui::Rect(0, 0, module.width, QVCanvasModule::kHeaderBarHeight));
+    EXPECT_FALSE(header->isHidden());
+    struct Case {
+        WGPopUpButton* popUp;
+        ui::Menu* menu;
+    };
+    const Case cases[] = {
+        {canvas->zoomPopUpControl(), canvas->zoomMenu()},
+        {canvas->viewModePopUpControl(), canvas->viewModeMenu()},
+        {canvas->resolutionPopUpControl(), canvas->resolutionMenu()},
+        {canvas->subviewPopUpControl(), canvas->subviewMenu()},
+        {canvas->viewPopUpControl(), canvas->viewMenu()},
+    };
+    std::vector<ui::Rect> frames;
+    for (const Case& c : cases) {
+        ASSERT_NE(c.popUp, nullptr);
+        EXPECT_EQ(c.popUp->menu().get(), c.menu);
+        EXPECT_EQ(c.popUp->superview(), header);
+        EXPECT_FALSE(c.popUp->cell().isBordered());
+        EXPECT_EQ(c.popUp->numberOfItems(), static_cast<int>(c.menu->items().size()));
+        const ui::Rect f = c.popUp->frame();
+        EXPECT_GE(f.minX(), 0);
+        EXPECT_LE(f.maxX(), module.width);
+        EXPECT_GE(f.minY(), -1);
+        EXPECT_LE(f.maxY(), QVCanvasModule::kHeaderBarHeight - 1) << "above the bar's border";
+        for (const ui::Rect& other : frames)
+            EXPECT_TRUE(f.intersection(other).isEmpty()) << "the pop-ups stand side by side";
+        frames.push_back(f);
+    }
+    // The zoom pop-up sits one point higher than the others.
+    EXPECT_EQ(canvas->zoomPopUpControl()->frame().minY() + 1, canvas->viewModePopUpControl()->frame().minY());
+    // Seven layouts, each titled and carrying its image.
+    ASSERT_EQ(canvas->subviewMenu()->items().size(), 7u);
+    for (const auto& it : canvas->subviewMenu()->items()) {
+        EXPECT_FALSE(it->title().empty()) << it->tag();
+        EXPECT_FALSE(it->imageName().empty()) << it->tag();
+    }
+    // A narrower module keeps the right-hand pop-ups at its right end; the
+    // layout pop-up narrows rather than cover the resolution pop-up.
+    struct Narrow {
+        double width;
+        double layoutWidth;
+    };
+    for (const Narrow n : {Narrow{700, 150}, Narrow{540, 128}, Narrow{500, 88}}) {
+        SCOPED_TRACE(n.width);
+        canvas->view()->setFrame(
+            ui::Rect(canvas->view()->frame().minX(), canvas->view()->frame().minY(), n.width, module.height));
+        EXPECT_EQ(canvas->viewPopUpControl()->frame().maxX(), n.width - 8);
+        EXPECT_EQ(canvas->subviewPopUpControl()->frame().width(), n.layoutWidth);
+        const double gap =
+            canvas->subviewPopUpControl()->frame().minX() - canvas->resolutionPopUpControl()->frame().maxX();
+        if (n.layoutWidth < 150) {
+            EXPECT_EQ(gap, 8);
+        } else {
+            EXPECT_GE(gap, 8);
+        }
+        EXPECT_EQ(canvas->canvasView()->frame(), ui::Rect(0, QVCanvasModule::kHeaderBarHeight, n.width,
+                                                           module.height - QVCanvasModule::kHeaderBarHeight));
+    }
+}
+
+TEST_F(QVCanvasModuleHeaderTest, EachPopUpsItemsPerformTheirActionsAndTheTitleShowsTheNewState)
+{
+    QVViewerState* state = canvas->activeViewerState();
+    ASSERT_NE(state, nullptr);
+    struct Case {
+        const char* what;
+        WGPopUpButton* popUp;
+        const char* command;
+        long tag;
+        std::function<bool()> took;
+        const char* title; // null: any title starting with `titlePrefix`
+        const char* titlePrefix;
+    };
+    const Case cases[] = {
+        {"zoom 50", canvas->zoomPopUpControl(), "setZoom:", 50, [&] { return canvas->getZoom() == 0.5; }, "50%", ""},
+        {"zoom 200", canvas->zoomPopUpControl(), "setZoom:", 200, [&] { return canvas->getZoom() == 2.0; }, "200%",
+         ""},
+        {"zoom fit", canvas->zoomPopUpControl(), "setZoom:", QVCanvasModule::kZoomFitTag,
+         [&] { return canvas->activeView()->isFitInWindow(); }, nullptr, "Fit"},
+        {"view mode RGB", canvas->viewModePopUpControl(), "setViewMode:", 3,
+         [&] { return state->getViewMode() == 3u; }, "RGB Only", ""},
+        {"view mode alpha", canvas->viewModePopUpControl(), "setViewMode:", 7,
+         [&] { return state->getViewMode() == 7u; }, "Alpha", ""},
+        {"resolution half", canvas->resolutionPopUpControl(), "setResolution:", 1,
+         [&] { return canvas->getResolutionMode() == 1u; }, "Half", ""},
+        {"resolution quarter", canvas->resolutionPopUpControl(), "setResolution:", 2,
+         [&] { return canvas->getResolutionMode() == 2u; }, "Quarter", ""},
+        {"layout quad", canvas->subviewPopUpControl(), "setSubViews:", 7,
+         [&] { return canvas->getSubViewLayout() == 7 && canvas->viewers().size() == 4u; }, "Four Up", ""},
+        {"layout side by side", canvas->subviewPopUpControl(), "setSubViews:", 2,
+         [&] { return canvas->getSubViewLayout() == 2 && canvas->viewers().size() == 2u; }, "Two Up, Side by Side",
+         ""},
+        {"layout single", canvas->subviewPopUpControl(), "setSubViews:", 1,
+         [&] { return canvas->getSubViewLayout() == 1 && canvas->viewers().size() == 1u; }, "Single", ""},
+        {"grid on", canvas->viewPopUpControl(), "setOverlayOption:", 1,
+         [&] { return (canvas->activeViewerState()->getOverlayOptions() >> 1 & 1u) == 1u; }, "View", ""},
+        {"grid off", canvas->viewPopUpControl(), "setOverlayOption:", 1,
+         [&] { return (canvas->activeViewerState()->getOverlayOptions() >> 1 & 1u) == 0u; }, "View", ""},
+        {"lighting", canvas->viewPopUpControl(), "toggleShowLighting:", 0,
+         [l = canvas->getShowLighting(), this] { return canvas->getShowLighting() != l; }, "View", ""},
+        {"draft quality", canvas->viewPopUpControl(), "setRenderQuality:", 0,
+         [&] { return canvas->getRenderQuality() == 0u; }, "View", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.popUp, nullptr);
+        choose(*c.popUp, item(*c.popUp, c.command, c.tag));
+        EXPECT_TRUE(c.took());
+        if (c.title) {
+            EXPECT_EQ(title(*c.popUp), c.title);
+        } else {
+            EXPECT_EQ(title(*c.popUp).rfind(c.titlePrefix, 0), 0u) << title(*c.popUp);
+        }
+    }
+}
+
+TEST_F(QVCanvasModuleHeaderTest, TheTitlesFollowChangesMadeElsewhere)
+{
+    QVViewerState* state = canvas->activeViewerState();
+    ASSERT_NE(state, nullptr);
+    WGPopUpButton& zoom = *canvas->zoomPopUpControl();
+    ui::MenuItem* custom = canvas->zoomMenu()->itemWithTag(QVCanvasModule::kZoomCustomTag);
+    ui::MenuItem* separator = nullptr;
+    for (const auto& each : canvas->zoomMenu()->items())
+        if (each->isSeparator() && each->tag() == QVCanvasModule::kZoomCustomSeparatorTag)
+            separator = each.get();
+    ASSERT_NE(custom, nullptr);
+    ASSERT_NE(separator, nullptr);
+    // The viewer's own zooms (a pinch, the zoom keys, the zoom tool) go
+    // through its setZoom, which refreshes the pop-up.
+    struct Case {
+        double zoom;
+        const char* title;
+        bool customShown;
+    };
+    const Case cases[] = {{0.25, "25%", false}, {0.3333, "33%", true}, {1.0, "100%", false}, {1.5, "150%", true},
+                          {16.0, "1600%", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zoom);
+        canvas->activeView()->setZoom(c.zoom, 0, 0);
+        EXPECT_EQ(title(zoom), c.title);
+        EXPECT_EQ(custom->isHidden(), !c.customShown);
+        EXPECT_EQ(separator->isHidden(), !c.customShown);
+    }
+    // The keep-centred zoom commands.
+    canvas->activeView()->setZoom(1.0, 0, 0);
+    canvas->zoomInKeepCentered();
+    EXPECT_EQ(title(zoom), std::to_string(static_cast<long>(std::floor(canvas->getZoom() * 100 + 1e-7))) + "%");
+    // A hidden item cannot be chosen.
+    canvas->activeView()->setZoom(0.5, 0, 0);
+    ASSERT_TRUE(custom->isHidden());
+    choose(zoom, custom);
+    EXPECT_EQ(title(zoom), "50%");
+
+    // View mode and resolution changed in the state and announced.
+    state->setViewMode(5);
+    canvas->notify(8);
+    EXPECT_EQ(title(*canvas->viewModePopUpControl()), "Green");
+    canvas->toggleCurrentAlphaViewMode(nullptr);
+    EXPECT_EQ(title(*canvas->viewModePopUpControl()),
+              canvas->viewModeMenu()->itemWithTag(static_cast<long>(state->getViewMode()))->title());
+    canvas->setResolutionMode(2);
+    canvas->notify(8);
+    EXPECT_EQ(title(*canvas->resolutionPopUpControl()), "Quarter");
+    // A layout chosen from the View menu or a key command.
+    canvas->setSubViewLayout(3);
+    EXPECT_EQ(title(*canvas->subviewPopUpControl()), "Two Up, Stacked");
+    // Another viewer becoming active shows its own state.
+    ASSERT_EQ(canvas->viewers().size(), 2u);
+    QVGLViewer* second = canvas->viewers()[1];
+    second->getViewerState()->setViewMode(1);
+    canvas->setActiveView(second);
+    EXPECT_EQ(title(*canvas->viewModePopUpControl()), "Transparent");
+}
+
+TEST_F(QVCanvasModuleHeaderTest, OpeningAPopUpValidatesItsItems)
+{
+    ui::Menu& view = *canvas->viewMenu();
+    QVViewerState* state = canvas->activeViewerState();
+    ASSERT_NE(state, nullptr);
+    state->setOverlayOptions(state->getOverlayOptions() | (1u << 2));
+    view.opened();
+    view.closed();
+    struct Case {
+        long tag;
+        bool enabled;
+    };
+    // A new project has no 3-D objects: the 3-D overlays are off limits.
+    const Case cases[] = {{2, true}, {1, true}, {8, false}, {9, false}, {15, false}, {4, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        ui::MenuItem* it = nullptr;
+        for (const auto& each : view.items())
+            if (each->command() == "setOverlayOption:" && each->tag() == c.tag)
+                it = each.get();
+        ASSERT_NE(it, nullptr);
+        EXPECT_EQ(it->isEnabled(), c.enabled);
+        // The check mark is the state's bit (the guides set above).
+        const bool on = (state->getOverlayOptions() >> c.tag & 1u) != 0;
+        EXPECT_EQ(it->state(), on ? ui::ControlState::on : ui::ControlState::off);
+        if (c.tag == 2) {
+            EXPECT_TRUE(on);
+        }
+    }
+    // The current layout is marked in the layout pop-up's menu.
+    canvas->setSubViewLayout(5);
+    for (const auto& each : canvas->subviewMenu()->items())
+        EXPECT_EQ(each->state() == ui::ControlState::on, each->tag() == 5) << each->tag();
+}
+
+TEST_F(QVCanvasModuleHeaderTest, TheToolsAreHandedToTheViewerThatBecomesActive)
+{
+    if (!QVUIComponents::getInstance().findByClassID<QVUIComponent>(QVToolClassID("QVEditTool")))
+        QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+    canvas->setCurrentToolID(QVToolClassID("QVPanTool"), nullptr, false);
+    std::shared_ptr<QVTool> pan = canvas->getCurrentToolShared();
+    ASSERT_NE(pan, nullptr);
+    canvas->setLastTool(nullptr);
+    canvas->setSubViewLayout(7);
+    ASSERT_EQ(canvas->viewers().size(), 4u);
+    for (std::size_t i : {std::size_t{2}, std::size_t{0}, std::size_t{3}}) {
+        SCOPED_TRACE(i);
+        QVGLViewer* viewer = canvas->viewers()[i];
+        canvas->setActiveView(viewer);
+        EXPECT_EQ(canvas->getCurrentTool(), pan.get()) << "the same tool, handed over";
+        EXPECT_EQ(pan->viewDelegate(), static_cast<HKViewDelegate*>(viewer));
+        EXPECT_EQ(pan->hostDelegate(), static_cast<HKHostDelegate*>(viewer));
+        EXPECT_EQ(pan->viewerView(), viewer);
+    }
+}
+
+} // namespace qvcanvasmodule_header_test

@@ -9,6 +9,8 @@
 // window's library, the time bars mark the cached frames and key up goes on
 // down the chain.
 
+#include <Talvex/Application/QVUsageLogging.h>
+#include <widgetry/WGSegmentedControl.h>
 #include "ProjectWindowFixture.h"
 
 #include <Talvex/Application/QVObjectManipulator.h>
@@ -167,6 +169,58 @@ private:
     bool _validates;
     bool _answer;
 };
+
+// The canvas tool bar's add-layer control: segment 1 asks the document's
+// key responder for an emitter, any other segment for a replicator; each
+// press is logged under its button's name.
+TEST_F(TransportCommandsTest, TheAddLayerControlsSegmentsAddAnEmitterOrAReplicator)
+{
+    Target both({"addEmitter:", "addReplicator:"});
+    QVDocumentKeyResponder::addTarget(&both);
+    {
+        QVProjectWindowController other(document.get());
+        auto content = std::make_shared<ui::View>(ui::Rect(0, 0, 1400, 900));
+        other.install(*content);
+        QVCanvasModule* module = other.mainCanvasModule();
+        ASSERT_NE(module, nullptr);
+        EXPECT_EQ(module->documentKeyResponder(), other.keyResponder());
+        QVMsgTracerEnableSentry logging(true);
+        std::vector<std::string> labels;
+        QVMsgTracerSetMessageObserver([&](const QVMsgTracerMessage& m) {
+            for (const auto& pair : m.pairs)
+                if (pair.second == "Emitter Button" || pair.second == "Replicator Button")
+                    labels.push_back(pair.second);
+        });
+        WGSegmentedControl control(3);
+        struct Case {
+            int segment;
+            const char* action;
+            const char* label;
+        };
+        const Case cases[] = {{1, "addEmitter:", "Emitter Button"},
+                              {0, "addReplicator:", "Replicator Button"},
+                              {2, "addReplicator:", "Replicator Button"}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.segment);
+            both.performed.clear();
+            labels.clear();
+            for (int i = 0; i < 3; ++i)
+                control.setSelected(i == c.segment, i);
+            module->addLayerSegmentControlAction(control);
+            EXPECT_EQ(both.performed, std::vector<std::string>{c.action});
+            EXPECT_EQ(labels, std::vector<std::string>{c.label});
+        }
+        QVMsgTracerSetMessageObserver({});
+        other.close();
+    }
+    QVDocumentKeyResponder::removeTarget(&both);
+    // Outside a project window there is no responder: only the log.
+    QVCanvasModule alone;
+    WGSegmentedControl control(2);
+    control.setSelected(true, 1);
+    EXPECT_EQ(alone.documentKeyResponder(), nullptr);
+    alone.addLayerSegmentControlAction(control);
+}
 
 // A target that does not declare an action is skipped, never called.
 TEST_F(TransportCommandsTest, TargetsGetOnlyTheActionsTheyDeclareAndTheFirstWins)

@@ -82,7 +82,17 @@ TEST_F(QVMainTimingModuleTest, TheAreaHoldsTheStripOverTheTimelineAndKeyframeEdi
     EXPECT_EQ(strip->viewMaxSize().height, 22);
     EXPECT_EQ(controller->mainTimelineCurveEditorModule()->viewMinSize().height, 83);
     EXPECT_EQ(strip->view()->frame().height(), 22);
-    EXPECT_EQ(controller->mainTimelineCurveEditorModule()->view()->frame().minY(), 22);
+    // Each sits in a host view of its own: the strip's over the main one.
+    ui::View* container = controller->mainTimelineCurveEditorModule()->view().get();
+    ASSERT_NE(timing->timingControlView(), nullptr);
+    ASSERT_NE(timing->timingMainView(), nullptr);
+    EXPECT_EQ(strip->view()->superview(), timing->timingControlView());
+    EXPECT_EQ(container->superview(), timing->timingMainView());
+    EXPECT_EQ(timing->timingControlView()->frame(), ui::Rect(0, 0, timing->view()->bounds().width(), 22));
+    EXPECT_EQ(timing->timingMainView()->frame().minY(), 22);
+    EXPECT_EQ(timing->timingMainView()->frame().maxY(), timing->view()->bounds().height());
+    EXPECT_EQ(container->frame(), timing->timingMainView()->bounds()) << "it fills its host";
+    EXPECT_EQ(strip->view()->frame(), timing->timingControlView()->bounds());
     EXPECT_EQ(curves->timelineModule(), timeline) << "the editor learns of the timeline added before it";
     EXPECT_EQ(strip->timelineModule(), timeline);
     EXPECT_EQ(timeline->timingControlModule(), strip);
@@ -225,9 +235,9 @@ TEST_F(QVMainTimingModuleTest, TheSizePopUpShowsPresetsOrCustom)
     EXPECT_EQ(popUp.indexOfSelectedItem(), 2);
     QVMsgTracerSetMessageObserver({});
 
-    EXPECT_TRUE(cell.drawsArrowOnly()) << "not bordered";
+    EXPECT_TRUE(cell._proDrawsArrowOnly()) << "not bordered";
     cell.setBordered(true);
-    EXPECT_FALSE(cell.drawsArrowOnly());
+    EXPECT_FALSE(cell._proDrawsArrowOnly());
     EXPECT_NEAR(cell.textColor().red, 158 / 255.0, 1e-12);
     cell.setEnabled(false);
     EXPECT_LT(cell.titleColor().alpha, 1);

@@ -466,8 +466,10 @@ TEST_F(QVTimebarViewCanvasTest, TheTimeBarStandsOverTheMiniTimelineUnderTheCanva
     canvas->setShowsMiniTimeline(true);
     const ui::Size module = canvas->view()->frame().size;
     const double under = QVCanvasModule::kMiniTimelineHeight + QVTimebarView::kHeight;
-    EXPECT_EQ(canvas->canvasView()->frame().size.height, module.height - under);
-    EXPECT_EQ(bar->frame(), ui::Rect(0, module.height - under, module.width, QVTimebarView::kHeight));
+    EXPECT_EQ(canvas->canvasView()->frame().size.height, module.height - QVCanvasModule::kHeaderBarHeight - under);
+    const ui::Point barOrigin = canvas->view()->convertFromWindow(bar->convertToWindow(bar->bounds().origin));
+    EXPECT_EQ(ui::Rect(barOrigin.x, barOrigin.y, bar->frame().width(), bar->frame().height()),
+              ui::Rect(0, module.height - under, module.width, QVTimebarView::kHeight));
     EXPECT_FALSE(bar->isHidden());
     // A scrub moves the document's time; the canvas says it is scrubbing.
     QVScene* s = doc->getScene();
@@ -485,7 +487,7 @@ TEST_F(QVTimebarViewCanvasTest, TheTimeBarStandsOverTheMiniTimelineUnderTheCanva
     EXPECT_FALSE(canvas->isScrubbingInTimebar());
     canvas->setShowsMiniTimeline(false);
     EXPECT_TRUE(bar->isHidden());
-    EXPECT_EQ(canvas->canvasView()->frame().size, module);
+    EXPECT_EQ(canvas->canvasView()->frame().size, (ui::Size{module.width, module.height - QVCanvasModule::kHeaderBarHeight}));
 }
 
 // The timeline's ruler drags the play range's handles too (its time bar

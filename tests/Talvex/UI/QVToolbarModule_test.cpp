@@ -2,6 +2,10 @@
 // as frames or timecode, typed or scrubbed, within the project's bounds; and
 // the segmented control whose segment menus open from their right edge.
 
+#include <Talvex/UI/QVTimeDisplaySegmentedScrubber.h>
+#include <Talvex/UI/QVTimeDisplaySegmentedScrubberCell.h>
+#include <Talvex/UI/QVTimeDurationSwitchCell.h>
+#include <typeinfo>
 #include "ProjectWindowFixture.h"
 
 #include <Talvex/Application/QVApplication.h>
@@ -145,6 +149,60 @@ TEST_F(QVToolbarModuleTest, TheMenuSwitchesBetweenFramesAndTimecodeAndTimeAndDur
     EXPECT_TRUE(QVPreferenceManager::Instance()->getDisplayTimecode());
     toolbar->toggleTimeDisplay();
     EXPECT_TRUE(toolbar->isDisplayingCurrentTime());
+}
+
+// The switch's state lives in its cell: the two images (copied with the
+// cell) and the toolbar; a subclass of the switch keeps the kit's cell. The
+// time display's cell is its own kind of the kit's scrubber cell; drawing
+// through a cell draws what the kit's drawing of the control draws.
+class SwitchSubclass : public QVTimeDurationSwitchSegmentedControl {};
+
+TEST_F(QVToolbarModuleTest, TheSwitchAndTheTimeDisplayDrawThroughCellsOfTheirOwn)
+{
+    QVTimeDurationSwitchSegmentedControl* sw = toolbar->currentTimeDurationSwitch();
+    ASSERT_NE(sw, nullptr);
+    QVTimeDurationSwitchCell* cell = sw->switchCell();
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->toolbarModule(), toolbar);
+    EXPECT_EQ(cell->controlView(), sw);
+    EXPECT_EQ(cell->cellSize(), cell->currentTimeStateImage().size());
+    EXPECT_EQ(sw->frame().size, cell->cellSize()) << "the switch is as large as its cell";
+    EXPECT_EQ(cell->cellSizeForBounds(ui::Rect(0, 0, 100, 100)), cell->cellSize());
+    struct Case {
+        bool currentTime;
+        const char* image;
+    };
+    for (const Case c : {Case{true, QVTimeDurationSwitchCell::kCurrentTimeStateImage},
+                         Case{false, QVTimeDurationSwitchCell::kDurationStateImage}}) {
+        SCOPED_TRACE(c.image);
+        if (toolbar->isDisplayingCurrentTime() != c.currentTime)
+            toolbar->toggleTimeDisplay();
+        EXPECT_EQ(cell->showsCurrentTime(), c.currentTime);
+        EXPECT_EQ(&cell->stateImage(), c.currentTime ? &cell->currentTimeStateImage() : &cell->durationStateImage());
+        EXPECT_EQ(sw->segment(0).imageName, c.image);
+    }
+    // A copy keeps its own images and the toolbar.
+    auto copied = std::dynamic_pointer_cast<QVTimeDurationSwitchCell>(cell->copy());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->toolbarModule(), toolbar);
+    EXPECT_EQ(copied->currentTimeStateImage().size(), cell->currentTimeStateImage().size());
+    EXPECT_NE(&copied->currentTimeStateImage(), &cell->currentTimeStateImage());
+
+    SwitchSubclass sub;
+    EXPECT_EQ(sub.switchCell(), nullptr) << "the switch's cell is for the switch's class only";
+    const WGSegmentedCell& subCell = sub.cell();
+    EXPECT_EQ(typeid(subCell), typeid(WGSegmentedCell));
+
+    WGSegmentedScrubber* display = toolbar->timeScrubber();
+    ASSERT_NE(display, nullptr);
+    EXPECT_NE(dynamic_cast<QVTimeDisplaySegmentedScrubber*>(display), nullptr);
+    EXPECT_NE(dynamic_cast<QVTimeDisplaySegmentedScrubberCell*>(&display->cell()), nullptr);
+    WGSegmentedScrubber plain;
+    const WGSegmentedCell& plainCell = plain.cell();
+    EXPECT_EQ(typeid(plainCell), typeid(WGSegmentedScrubberCell));
+    WGSegmentedControl segments(2);
+    const WGSegmentedCell& segmentsCell = segments.cell();
+    EXPECT_EQ(typeid(segmentsCell), typeid(WGSegmentedCell));
 }
 
 // The switch beside the time display acts when a click is released over it:

@@ -143,15 +143,19 @@ TEST_F(OpenCommandTest, APlayedRamPreviewShowsEachFrameOnceAndReportsTheFigures)
     EXPECT_EQ(pngSize(shot), (std::pair<std::uint32_t, std::uint32_t>(1280, 800)));
 }
 
-// The canvas (980 x 520 at 300, 30 in the Classic layout) centres the
-// 640 x 360 frame of samples/hello at zoom 1. The sample's first viewer
+// The canvas module (980 x 520 at 300, 30 in the Classic layout) has its
+// 22-point header bar on top; the canvas under it (980 x 498 at 300, 52)
+// centres the 640 x 360 frame of samples/hello at zoom 1. The sample's first viewer
 // shows rulers along the top and left (16 pixels thick), which move the
 // centred frame 8 pixels away from them, its two guides (film x = 0 and
 // y = -100) and the safe zones.
+constexpr int kHeaderBar = 22;
+constexpr int kCanvasTop = 30 + kHeaderBar;
+constexpr int kCanvasHeight = 520 - kHeaderBar;
 constexpr int kRulerSize = 16;
 constexpr int kRulerShift = kRulerSize / 2;
 constexpr int kFrameX = 300 + (980 - 640) / 2 + kRulerShift;
-constexpr int kFrameY = 30 + (520 - 360) / 2 + kRulerShift;
+constexpr int kFrameY = kCanvasTop + (kCanvasHeight - 360) / 2 + kRulerShift;
 // Where the overlays draw over the frame, in frame pixels from its top
 // left (film x + 320, 180 - film y): the vertical guide and the action-safe
 // (±288) and title-safe (±256) sides; the horizontal guide and the safe
@@ -268,7 +272,7 @@ TEST_F(OpenCommandTest, TheCanvasShowsTheRenderedFrameCentredAtZoomOne)
         // The overlays where the film-to-view transform puts them, within
         // one pixel, in their default colours: the guides yellow across the
         // canvas outside the frame, the safe zones' sides blue inside it.
-        for (int y = 30 + kRulerSize + 4; y < kFrameY - 2; y += 9)
+        for (int y = kCanvasTop + kRulerSize + 4; y < kFrameY - 2; y += 9)
             EXPECT_TRUE(colourNear(*got, kFrameX + kGuideColumn, y, true, 255, 255, 0)) << "vertical guide at row " << y;
         for (int x = 300 + kRulerSize + 4; x < kFrameX - 2; x += 9)
             EXPECT_TRUE(colourNear(*got, x, kFrameY + kGuideRow, false, 255, 255, 0)) << "horizontal guide at column " << x;
@@ -379,7 +383,7 @@ TEST_F(OpenCommandTest, TheCanvasShowsTheCompoundMaterialsOf3DText)
 // A 3D project without a camera of its own opens on its frame through the
 // active camera, as `plexa render` looks at it: samples/materials/layers.plxn
 // (3D text "Aa" once per simple material kind under one spot light) shows
-// its 640 x 360 frame centred at zoom 1 in the 980 x 520 canvas (no rulers),
+// its 640 x 360 frame centred at zoom 1 in the 980 x 498 canvas (no rulers),
 // each pixel within 2/255 of the render but under the light's overlay. The
 // overlay draws its lines in one colour without blending, so a pixel of
 // that colour and its neighbours are left out; they stay under a tenth of
@@ -399,7 +403,7 @@ TEST_F(OpenCommandTest, A3DProjectWithoutACameraOpensOnItsFrameAsTheRenderShowsI
     ASSERT_TRUE(got && want);
     ASSERT_EQ(want->getWidth(), 640);
     ASSERT_EQ(want->getHeight(), 360);
-    constexpr int frameX = 300 + (980 - 640) / 2, frameY = 30 + (520 - 360) / 2;
+    constexpr int frameX = 300 + (980 - 640) / 2, frameY = kCanvasTop + (kCanvasHeight - 360) / 2;
     const unsigned char overlay[3] = {255, 230, 115};
     auto isOverlay = [&](int x, int y) {
         return x >= 0 && y >= 0 && x < got->getWidth() && y < got->getHeight() &&
@@ -597,10 +601,10 @@ TEST_F(OpenCommandTest, TheHelloWindowMatchesItsGoldenAndShowsEachModuleInItsPla
     // The 3D overlays of the sample's camera: the camera button top left,
     // the navigation icons top right and the compass bottom left.
     const auto canvasOverlays = [](int x, int y) {
-        const int left = 300 + kRulerSize, top = 30 + kRulerSize;
+        const int left = 300 + kRulerSize, top = kCanvasTop + kRulerSize;
         const bool strip = y >= top && y < top + 40 && ((x >= left && x < left + 200) || x >= 1280 - 120);
         const bool compass = x >= left && x < left + 110 && y >= 550 - 110 && y < 550;
-        return strip || compass || (y >= 30 && y < 30 + kRulerSize + 2) || (x >= 300 && x < 300 + kRulerSize) ||
+        return strip || compass || (y >= kCanvasTop && y < kCanvasTop + kRulerSize + 2) || (x >= 300 && x < 300 + kRulerSize) ||
                std::abs(x - (kFrameX + kGuideColumn)) <= 1 || std::abs(y - (kFrameY + kGuideRow)) <= 1;
     };
     const std::vector<Module> modules = {
@@ -608,8 +612,11 @@ TEST_F(OpenCommandTest, TheHelloWindowMatchesItsGoldenAndShowsEachModuleInItsPla
         // The tabs' header and the layers list with its search bar: the
         // pane's own grey shows at the bar's margins.
         {"layer/audio tabs", 0, 30, 300, 520, 45, 0, 300, 30, 550},
+        // The canvas's header bar over its black bottom border, its pop-ups
+        // its controls.
+        {"canvas header bar", 300, 30, 980, kHeaderBar - 1, 43, 300, 1280, 30, kCanvasTop},
         // The canvas less its rulers (and the top ruler's tick ends).
-        {"canvas", 300 + kRulerSize, 30 + kRulerSize + 2, 980 - kRulerSize, 520 - kRulerSize - 2, 31, kFrameX, kFrameX + 640, kFrameY, kFrameY + 360, canvasOverlays},
+        {"canvas", 300 + kRulerSize, kCanvasTop + kRulerSize + 2, 980 - kRulerSize, kCanvasHeight - kRulerSize - 2, 31, kFrameX, kFrameX + 640, kFrameY, kFrameY + 360, canvasOverlays},
         // The timing area: the control strip, the timeline's buttons, frame
         // field and ruler, the layer list and the timeline's rows all count
         // as its controls (their drawing has its own goldens and checks).
@@ -829,20 +836,20 @@ TEST_F(OpenCommandTest, ARectangleDrawnByAnEventScriptRendersWhereItWasDrawnOnGL
 }
 
 // View-space points are the canvas's, from its top left corner, y down: in
-// the Classic layout the 980 x 520 canvas shows film (0, 0) at its point
-// (498, 268) at zoom 1 (the frame centred, 8 points away from the rulers),
-// so a rectangle dragged from view (400, 200) to (600, 300) covers film x
-// -98 to 102 and y -32 to 68.
+// the Classic layout the 980 x 498 canvas under its header bar shows film
+// (0, 0) at its point (498, 257) at zoom 1 (the frame centred, 8 points
+// away from the rulers), so a rectangle dragged from view (400, 189) to
+// (600, 289) covers film x -98 to 102 and y -32 to 68.
 TEST_F(OpenCommandTest, AViewSpaceEventScriptDrawsWhereTheCanvasShowsThosePoints)
 {
     const std::string script = _folder + "/view-rect.json";
     std::ofstream(script) << R"([
   {"select": "Background"},
   {"tool": "QVRectTool"},
-  {"down": [400, 200], "space": "view"},
-  {"drag": [500, 250], "space": "view"},
-  {"drag": [600, 300], "space": "view"},
-  {"up": [600, 300], "space": "view"}
+  {"down": [400, 189], "space": "view"},
+  {"drag": [500, 239], "space": "view"},
+  {"drag": [600, 289], "space": "view"},
+  {"up": [600, 289], "space": "view"}
 ])";
     const std::string out = _folder + "/view-rect.plxn";
     ASSERT_EQ(runPlexa("open " + hello + " --events " + quoted(script) + " --save " + quoted(out)).exitCode, 0);

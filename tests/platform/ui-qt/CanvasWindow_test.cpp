@@ -8,6 +8,8 @@
 #include "support/WindowPictures.h"
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWBitmap.h>
+#include <imageio/KWImageIO.h>
+#include <kernwell/KWURL.h>
 #include "support/GoldenImage.h"
 #include <Behaviors/BHMain/BHBehaviorsBundle.h>
 #include <Behaviors/Camera/QVFramingBehavior.h>
@@ -49,6 +51,7 @@
 #include <paneline/YNBuildContext.h>
 #include <widgetry/WGButton.h>
 #include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGPopUpButtonCell.h>
 #include <Talvex/UI/QVHUDController.h>
 #include <Talvex/UI/QVProjectHUDCtlr.h>
 #include <Talvex/UI/QVProjectPropertiesCtlr.h>
@@ -336,6 +339,69 @@ TEST_F(CanvasWindowTest, TheZoomPopUpsFiftyPercentItemHalvesTheZoom)
     canvas->updateZoomPopup();
     ASSERT_NE(canvas->zoomPopUpSelection(), nullptr);
     EXPECT_EQ(canvas->zoomPopUpSelection()->tag(), 50);
+}
+
+TEST_F(CanvasWindowTest, FiftyPercentChosenFromTheHeadersZoomPopUpHalvesTheZoomAndTitlesThePopUp)
+{
+    QVGLViewer* viewer = canvas->activeView();
+    WGPopUpButton* zoom = canvas->zoomPopUpControl();
+    ASSERT_NE(zoom, nullptr);
+    ASSERT_NE(viewer->getZoom(), 0.5);
+    // The header bar lies over the canvas, the canvas right under it.
+    const ui::Rect header = canvas->moduleHeaderAccessoryView()->convertRectToWindow(
+        canvas->moduleHeaderAccessoryView()->bounds());
+    const ui::Rect view = viewer->convertRectToWindow(viewer->bounds());
+    EXPECT_EQ(view.minY(), header.maxY());
+    QStringList titles;
+    bool chose = false;
+    // The menu is up once the press is handled: the next round of events
+    // reads it and chooses 50 % with the pointer.
+    QTimer::singleShot(0, widget, [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup)
+            return;
+        for (QAction* action : popup->actions())
+            if (!action->isSeparator() && action->isVisible())
+                titles << action->text();
+        for (QAction* action : popup->actions())
+            if (action->text() == "50%") {
+                QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier, popup->actionGeometry(action).center());
+                chose = true;
+                return;
+            }
+        QTest::keyClick(popup, Qt::Key_Escape);
+    });
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreInWindow(*zoom));
+    for (int i = 0; i < 20 && !chose; ++i)
+        settle();
+    settle();
+    ASSERT_TRUE(chose) << "no zoom menu with a 50% item: " << titles.join(", ").toStdString();
+    EXPECT_TRUE(titles.contains("Fit")) << titles.join(", ").toStdString();
+    EXPECT_FALSE(titles.contains("")) << "the custom item is hidden while an item matches";
+    EXPECT_EQ(viewer->getZoom(), 0.5);
+    EXPECT_EQ(zoom->cell().shownTitle(), "50%");
+    // The window shows the new title over the canvas.
+    viewer->postRedisplay();
+    settle();
+    widget->repaint();
+    ui::qt::processEvents();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const ui::Image shot = ui::qt::grabWindow(*window);
+    KWImageIO::writePNG(*bitmapOf(shot), KWURL(KWString::fromUTF8("/tmp/canvas-header-zoom-window.png")));
+    // The header's ground under the pop-ups and the canvas's grey under it.
+    const double scale = shot.pixelWidth() / window->contentView()->bounds().width();
+    auto pixel = [&](double x, double y) {
+        return shot.row(static_cast<int>(y * scale))[4 * static_cast<int>(x * scale)];
+    };
+    EXPECT_NEAR(pixel(header.maxX() / 2, header.minY() + 3), 43, 2) << "the header bar's ground";
+    EXPECT_NEAR(pixel(view.minX() + 2, view.minY() + 2), 31, 2) << "the canvas's ground";
+    // The title is drawn: light pixels inside the zoom pop-up.
+    const ui::Rect z = zoom->convertRectToWindow(zoom->bounds());
+    int light = 0;
+    for (double y = z.minY(); y < z.maxY(); ++y)
+        for (double x = z.minX(); x < z.maxX(); ++x)
+            light += pixel(x, y) > 150;
+    EXPECT_GT(light, 10) << "the pop-up's title";
 }
 
 TEST_F(CanvasWindowTest, AWheelEventOnTheViewPansByTheDeltasTimesTheZoom)

@@ -44,6 +44,10 @@ public:
     void setState(ControlState s) { _state = s; }
     bool isEnabled() const { return _enabled; }
     void setEnabled(bool e) { _enabled = e; }
+    /// A hidden item keeps its place in the menu but is not shown and
+    /// cannot be chosen.
+    bool isHidden() const { return _hidden; }
+    void setHidden(bool h) { _hidden = h; }
     bool isSeparator() const { return _separator; }
     const std::shared_ptr<Menu>& submenu() const { return _submenu; }
     void setSubmenu(std::shared_ptr<Menu> m) { _submenu = std::move(m); }
@@ -73,6 +77,7 @@ private:
     void* _represented = nullptr;
     ControlState _state = ControlState::off;
     bool _enabled = true;
+    bool _hidden = false;
     bool _separator = false;
     std::shared_ptr<Menu> _submenu;
     std::string _image;

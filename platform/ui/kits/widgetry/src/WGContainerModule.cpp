@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string_view>
 
 const char* const WGContainerOperationInsertTop = "WGContainerOperationInsertTop";
@@ -83,7 +84,7 @@ void WGContainerModule::addSubmodule(std::shared_ptr<WGViewModule> module, const
     if (_direction == Direction::tabs && submodules().size() > 1)
         added.hide(this);
     if (hasView()) {
-        added.installView(*view());
+        added.installView(hostViewForSubmodule(added));
         layoutSubmodules();
     }
 }
@@ -430,5 +431,41 @@ void WGContainerModule::place(WGContainerNode& node, const ui::Rect& frame)
         d.grabRect = column ? ui::Rect(frame.minX(), d.position - kDividerSlack, frame.width(), 2 * kDividerSlack)
                             : ui::Rect(d.position - kDividerSlack, frame.minY(), 2 * kDividerSlack, frame.height());
         _dividers.push_back(d);
+    }
+}
+
+namespace {
+
+std::map<std::string, WGContainerModule::WGModuleLayout>& subLayouts()
+{
+    static std::map<std::string, WGContainerModule::WGModuleLayout> layouts;
+    return layouts;
+}
+
+} // namespace
+
+void WGContainerModule::registerSubLayout(WGModuleLayout layout)
+{
+    std::string name = layout.name;
+    subLayouts()[name] = std::move(layout);
+}
+
+std::unique_ptr<WGContainerModule::WGModuleLayout> WGContainerModule::subLayoutWithName(const std::string& name)
+{
+    const auto it = subLayouts().find(name);
+    if (it == subLayouts().end())
+        return nullptr;
+    return std::make_unique<WGModuleLayout>(it->second);
+}
+
+void WGContainerModule::applySubLayout(const WGModuleLayout& layout)
+{
+    for (const auto& make : layout.modules) {
+        std::shared_ptr<WGViewModule> module = make ? make() : nullptr;
+        if (!module)
+            continue;
+        WGViewModule& added = *module;
+        addSubmodule(std::move(module));
+        didAddSubmodule(added);
     }
 }

@@ -79,7 +79,7 @@ void WGPopUpButtonCell::drawTitleWithFrame(ui::Painter& painter, const ui::Rect&
 
 void WGPopUpButtonCell::drawInteriorWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView)
 {
-    if (!drawsArrowOnly()) {
+    if (!_proDrawsArrowOnly()) {
         painter.setFillColor(ui::Color::white(0.24));
         painter.fill(ui::Path::roundedRect(cellFrame, 3, 3));
     }

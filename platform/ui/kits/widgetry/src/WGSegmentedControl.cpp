@@ -124,9 +124,46 @@ void WGSegmentedControl::mouseDown(const ui::Event& e)
     _actionModifiers = 0;
 }
 
+void WGSegmentedCell::drawWithFrame(ui::Painter& painter, const ui::Rect&, ui::View& controlView)
+{
+    setControlView(&controlView);
+    if (auto* control = dynamic_cast<WGSegmentedControl*>(&controlView))
+        control->drawSegments(painter);
+}
+
+void WGSegmentedScrubberCell::drawWithFrame(ui::Painter& painter, const ui::Rect&, ui::View& controlView)
+{
+    setControlView(&controlView);
+    if (auto* scrubber = dynamic_cast<WGSegmentedScrubber*>(&controlView))
+        scrubber->drawField(painter);
+}
+
+WGSegmentedCell& WGSegmentedControl::cell()
+{
+    if (!_cell) {
+        _cell = makeCell();
+        _cell->setControlView(this);
+    }
+    return *_cell;
+}
+
+void WGSegmentedControl::setCell(std::shared_ptr<WGSegmentedCell> cell)
+{
+    if (!cell)
+        return;
+    _cell = std::move(cell);
+    _cell->setControlView(this);
+    setNeedsDisplay();
+}
+
 void WGSegmentedControl::draw(ui::Painter& painter, const ui::Rect& dirty)
 {
     ui::View::draw(painter, dirty);
+    cell().drawWithFrame(painter, bounds(), *this);
+}
+
+void WGSegmentedControl::drawSegments(ui::Painter& painter)
+{
     for (int i = 0; i < segmentCount(); ++i) {
         const ui::Rect r = rectForSegment(i);
         const Segment& s = _segments[static_cast<std::size_t>(i)];
@@ -268,9 +305,8 @@ void WGSegmentedScrubber::setSensitivities(double coarse, double normal, double 
     _fine = fine;
 }
 
-void WGSegmentedScrubber::draw(ui::Painter& painter, const ui::Rect& dirty)
+void WGSegmentedScrubber::drawField(ui::Painter& painter)
 {
-    ui::View::draw(painter, dirty);
     if (_drawsBackground) {
         painter.setFillColor(ui::Color::white(0.1));
         painter.fillRect(bounds());

@@ -143,13 +143,16 @@ std::shared_ptr<WGViewModule> WGViewModule::detachSubmodule(WGViewModule& module
     return nullptr;
 }
 
+ui::View& WGViewModule::hostViewForSubmodule(WGViewModule&) { return *view(); }
+
 void WGViewModule::installView(ui::View& parent)
 {
     const std::shared_ptr<ui::View>& own = view();
     own->setHidden(!_visible);
     parent.addSubview(own);
+    viewWasInstalled();
     for (const auto& sub : _submodules)
-        sub->installView(*own);
+        sub->installView(hostViewForSubmodule(*sub));
     layoutSubmodules();
     notifyTree(true, *this);
     update();
@@ -160,8 +163,10 @@ void WGViewModule::removeView()
     notifyTree(false, *this);
     for (const auto& sub : _submodules)
         sub->removeView();
-    if (_view)
+    if (_view) {
+        viewWillBeRemoved();
         _view->removeFromSuperview();
+    }
 }
 
 void WGViewModule::notifyTree(bool installed, WGViewModule& module)

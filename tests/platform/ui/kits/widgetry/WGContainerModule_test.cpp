@@ -212,3 +212,89 @@ TEST(WGContainerModule, AResizableItemsEdgeIsDraggedWithinTheLimitsOfBothSides)
 }
 
 } // namespace wgcontainer_test
+
+namespace wgcontainer_sublayout_test {
+
+/// A module that writes what it hears into a shared log.
+class LoggingModule : public WGViewModule {
+public:
+    LoggingModule(const char* identifier, std::vector<std::string>& log) : WGViewModule(identifier), _log(log) {}
+    void viewWasInstalled() override
+    {
+        _log.push_back(identifier() + " installed in " + (view()->superview() ? "a host" : "nothing"));
+    }
+    void viewWillBeRemoved() override
+    {
+        _log.push_back(identifier() + " removed from " + (view()->superview() ? "a host" : "nothing"));
+    }
+
+private:
+    std::vector<std::string>& _log;
+};
+
+/// A container that keeps its first submodule in a host view of its own.
+class HostingContainer : public WGContainerModule {
+public:
+    HostingContainer() : WGContainerModule("box", Direction::column) {}
+    std::shared_ptr<ui::View> host = std::make_shared<ui::View>();
+    std::vector<std::string> added;
+
+protected:
+    ui::View& hostViewForSubmodule(WGViewModule& submodule) override
+    {
+        if (!submodules().empty() && &submodule == submodules().front().get()) {
+            if (!host->superview())
+                view()->addSubview(host);
+            return *host;
+        }
+        return WGContainerModule::hostViewForSubmodule(submodule);
+    }
+    void didAddSubmodule(WGViewModule& submodule) override { added.push_back(submodule.identifier()); }
+};
+
+TEST(WGContainerModule, ASubLayoutAddsItsModulesInOrderAndEachIsToldOfItsHost)
+{
+    std::vector<std::string> log;
+    WGContainerModule::registerSubLayout(
+        {"TestPair",
+         {[&log] { return std::static_pointer_cast<WGViewModule>(std::make_shared<LoggingModule>("first", log)); },
+          [&log] { return std::static_pointer_cast<WGViewModule>(std::make_shared<LoggingModule>("second", log)); },
+          [] { return std::shared_ptr<WGViewModule>(); }}});
+    EXPECT_EQ(WGContainerModule::subLayoutWithName("No Such Layout"), nullptr);
+    std::unique_ptr<WGContainerModule::WGModuleLayout> layout = WGContainerModule::subLayoutWithName("TestPair");
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->name, "TestPair");
+    EXPECT_EQ(layout->modules.size(), 3u);
+
+    HostingContainer container;
+    container.applySubLayout(*layout);
+    ASSERT_EQ(container.submodules().size(), 2u) << "a maker that makes nothing adds nothing";
+    EXPECT_EQ(container.added, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(wgcontainer_test::shape(container.rootNode()), "C(first second)");
+    EXPECT_TRUE(log.empty()) << "no view yet";
+
+    ui::View window(ui::Rect(0, 0, 200, 100));
+    container.installView(window);
+    EXPECT_EQ(log, (std::vector<std::string>{"first installed in a host", "second installed in a host"}));
+    EXPECT_EQ(container.submodules()[0]->view()->superview(), container.host.get()) << "the container's host";
+    EXPECT_EQ(container.submodules()[1]->view()->superview(), container.view().get());
+
+    // Added later, into the view that exists: told too.
+    container.applySubLayout({"late", {[&log] {
+                                  return std::static_pointer_cast<WGViewModule>(
+                                      std::make_shared<LoggingModule>("third", log));
+                              }}});
+    EXPECT_EQ(log.back(), "third installed in a host");
+
+    log.clear();
+    container.removeView();
+    EXPECT_EQ(log, (std::vector<std::string>{"first removed from a host", "second removed from a host",
+                                             "third removed from a host"}));
+    for (const auto& sub : container.submodules())
+        EXPECT_EQ(sub->view()->superview(), nullptr);
+    // A second registration under a name replaces the first.
+    WGContainerModule::registerSubLayout({"TestPair", {}});
+    EXPECT_TRUE(WGContainerModule::subLayoutWithName("TestPair")->modules.empty());
+}
+
+} // namespace wgcontainer_sublayout_test

@@ -181,6 +181,10 @@ public:
 
     HKHostDelegate* hostDelegate() const { return _delegate; }
     HKViewDelegate* viewDelegate() const { return _viewDelegate; }
+    /// Hands the control to another host or view (a canvas whose active
+    /// viewer changed gives its tools to the new one).
+    void setHostDelegate(HKHostDelegate* host) { _delegate = host; }
+    void setViewDelegate(HKViewDelegate* view) { _viewDelegate = view; }
     QVChannelBase* channel() const { return _channel; }
     ui::View* viewerView() const { return _viewer; }
     void setViewerView(ui::View* view) { _viewer = view; }

@@ -2,6 +2,7 @@
 
 #include <widgetry/WGViewModule.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,6 +107,19 @@ public:
     /// An unknown operation or a reference that is no item here adds at the
     /// end of the root node.
     void addSubmodule(std::shared_ptr<WGViewModule> module, const WGContainerInsertContext& context);
+    /// A named list of the modules the kit adds to a container, in order.
+    struct WGModuleLayout {
+        std::string name;
+        std::vector<std::function<std::shared_ptr<WGViewModule>()>> modules;
+    };
+    /// Registers a sub-layout under its name (a second one replaces it).
+    static void registerSubLayout(WGModuleLayout layout);
+    /// A copy of the sub-layout of that name, or null when none is known.
+    static std::unique_ptr<WGModuleLayout> subLayoutWithName(const std::string& name);
+    /// Makes the sub-layout's modules in order and adds each at the end of
+    /// the root node, telling didAddSubmodule after each.
+    void applySubLayout(const WGModuleLayout& layout);
+
     /// Takes the submodule out (its view too); answers it, or null when it
     /// is not a submodule here. A split left with one subnode gives way to it.
     std::shared_ptr<WGViewModule> removeSubmodule(WGViewModule& module);
@@ -154,6 +168,9 @@ public:
     void setPositionOfDivider(double position, int index);
 
 protected:
+    /// Sent after a sub-layout added a submodule.
+    virtual void didAddSubmodule(WGViewModule&) {}
+
     void layoutSubmodules() override;
     void submoduleDidChangeVisibility(WGViewModule& submodule) override;
     /// The container's view: it takes presses on the dividers.

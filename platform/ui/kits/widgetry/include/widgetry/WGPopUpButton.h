@@ -55,6 +55,9 @@ public:
     ui::MenuItem* itemAtIndex(int index) const;
     /// Pops the menu up (as a press does).
     void popUp();
+    /// Takes the menu items' titles again after they changed (the
+    /// selection stays).
+    void synchronizeTitles();
 
     bool pullsDown() const;
     void setPullsDown(bool on);
@@ -79,8 +82,6 @@ public:
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
 
 private:
-    void synchronizeTitles();
-
     std::shared_ptr<WGPopUpButtonCell> _cell;
     std::shared_ptr<ui::Menu> _menu;
     std::shared_ptr<ui::Menu> _pulledMenu;

@@ -70,7 +70,7 @@ public:
     ui::TextAttributes titleAttributes(const ui::Color& color) const;
 
     /// Whether only the arrow is drawn around the title (no bezel).
-    virtual bool drawsArrowOnly() const { return !_bordered; }
+    virtual bool _proDrawsArrowOnly() const { return !_bordered; }
     /// The title's colour when enabled and not highlighted.
     virtual ui::Color textColor() const { return ui::Color::white(0.85); }
     /// Draws the selected item's title in the title rectangle.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <widgetry/WGCell.h>
 #include <widgetry/WGTimecodeFormatter.h>
 #include <widgetry/WidgetryExport.h>
 
@@ -17,6 +18,27 @@ namespace ui {
 class Menu;
 }
 class WGSlider;
+
+class WGSegmentedControl;
+class WGSegmentedScrubber;
+
+/// The cell of a segmented control: it draws the control's segments (their
+/// selection, border, image and label) into the control.
+class WG_EXPORT WGSegmentedCell : public WGCell {
+public:
+    std::shared_ptr<WGCell> copy() const override { return std::make_shared<WGSegmentedCell>(*this); }
+    /// The segments of `controlView` when it is a segmented control (the
+    /// frame is the control's bounds).
+    void drawWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView) override;
+};
+
+/// The cell of the kit's scrubbing time field: its ground (when the field
+/// draws one) and its text.
+class WG_EXPORT WGSegmentedScrubberCell : public WGSegmentedCell {
+public:
+    std::shared_ptr<WGCell> copy() const override { return std::make_shared<WGSegmentedScrubberCell>(*this); }
+    void drawWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView) override;
+};
 
 /// The kit's segmented control: a row of segments, each with an image or a
 /// label, a selection and an enabled state, a width, a tag and maybe a
@@ -106,15 +128,25 @@ public:
     void mouseDown(const ui::Event& e) override;
     ui::Menu* openedMenu() const { return _openedMenu; }
 
+    /// Draws through the control's cell.
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
+    /// The kit's drawing of the segments (what the kit's cell draws).
+    void drawSegments(ui::Painter& painter);
+
+    /// The control's cell, made on first use by makeCell.
+    WGSegmentedCell& cell();
+    void setCell(std::shared_ptr<WGSegmentedCell> cell);
 
 protected:
     /// Whether a press at p opens the segment's menu (anywhere on a segment
     /// that has one, here).
     virtual bool opensMenuAt(int index, ui::Point p) const;
+    /// The cell of the control's class.
+    virtual std::shared_ptr<WGSegmentedCell> makeCell() const { return std::make_shared<WGSegmentedCell>(); }
 
 private:
     std::vector<Segment> _segments;
+    std::shared_ptr<WGSegmentedCell> _cell;
     bool _bordered = true;
     Action _action;
     ui::Menu* _openedMenu = nullptr;
@@ -172,7 +204,15 @@ public:
     bool isEditing() const { return _editing; }
     const std::string& editText() const { return _editText; }
 
-    void draw(ui::Painter& painter, const ui::Rect& dirty) override;
+    /// The kit's drawing of the field (what the scrubber's cell draws): the
+    /// ground when it draws one, then the value or the text being typed.
+    void drawField(ui::Painter& painter);
+
+protected:
+    std::shared_ptr<WGSegmentedCell> makeCell() const override
+    {
+        return std::make_shared<WGSegmentedScrubberCell>();
+    }
 
 private:
     bool _dragging = false;

@@ -73,6 +73,11 @@ public:
     virtual void moduleViewWillBeRemoved(WGViewModule& module);
     /// Sent at the end of the installation of the module's own view.
     virtual void update() {}
+    /// Sent to the module once its view is in its host view (before its
+    /// submodules' views are put in), and before its view leaves it (after
+    /// theirs have left).
+    virtual void viewWasInstalled() {}
+    virtual void viewWillBeRemoved() {}
 
     /// Installs the module's view (and its submodules' views, below it) as a
     /// subview of `parent`, then tells the tree, each module after its view
@@ -85,6 +90,9 @@ protected:
     virtual std::shared_ptr<ui::View> makeView();
     /// Puts the submodules' views in place inside the module's bounds.
     virtual void layoutSubmodules() {}
+    /// The view a submodule's view is put into: the module's own view, or a
+    /// host view inside it.
+    virtual ui::View& hostViewForSubmodule(WGViewModule& submodule);
     /// Called when a submodule's visibility changed.
     virtual void submoduleVisibilityChanged() { layoutSubmodules(); }
     /// Called with the submodule whose visibility changed; by default

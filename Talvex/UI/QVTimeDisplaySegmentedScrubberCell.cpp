@@ -1,0 +1,1 @@
+#include <Talvex/UI/QVTimeDisplaySegmentedScrubberCell.h>
