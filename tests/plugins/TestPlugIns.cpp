@@ -11,6 +11,10 @@
 
 #include <dlfcn.h>
 
+#ifdef EXTENDA_TEST_BUNDLE_OSC
+#include <epoxy/gl.h>
+#endif
+
 namespace {
 
 // Parameter IDs of the test filter, one per kind.
@@ -148,11 +152,97 @@ public:
     bool renderOutput(FxImage*, const FxImage*, const FxRenderInfo&) override { return true; }
 };
 
-/// An onscreen control for the parameter filter.
-class TestPointControl : public FxOnScreenControl {
+/// An onscreen control for the parameter filter: a point handle (part 1)
+/// at its "Centre", drawn 12 pixels wide in the object's bounds space, red,
+/// yellow while the pointer is over it; dragging it moves the point. Over
+/// the object the cursor is cross hairs, over the handle the move cursor;
+/// the "x" key is its own.
+class TestPointControl : public FxOnScreenControl_v3 {
 public:
-    using FxOnScreenControl::FxOnScreenControl;
-    FxDrawingCoordinates drawingCoordinates() const override { return kFxDrawingCoordinates_OBJECT; }
+    using FxOnScreenControl_v3::FxOnScreenControl_v3;
+    static constexpr std::int32_t kHandle = 1;
+
+    std::uint64_t capabilities() const override
+    {
+        return FxOnScreenControl_v3::capabilities() | kFxCapability_OSCMouseEntered | kFxCapability_OSCMouseMoved |
+               kFxCapability_OSCMouseExited;
+    }
+    FxDrawingCoordinates drawingCoordinates() const override { return kFxDrawingCoordinates_OBJECT_BOUNDS; }
+
+    void drawOSC(std::int32_t, std::int32_t, std::int32_t activePart, FxTime atFxTime) override
+    {
+#ifdef EXTENDA_TEST_BUNDLE_OSC
+        double x = 0, y = 0;
+        auto* retrieval = fxAPI<FxParameterRetrievalAPI>(apiManager());
+        if (!retrieval || !retrieval->getXYValue(&x, &y, kPoint, atFxTime))
+            return;
+        glPushAttrib(GL_POINT_BIT | GL_CURRENT_BIT);
+        glPointSize(12.0f);
+        if (activePart == kHandle)
+            glColor4f(1.0f, 1.0f, 0.0f, 1.0f);
+        else
+            glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
+        glLoadName(kHandle);
+        glBegin(GL_POINTS);
+        glVertex2d(x, y);
+        glEnd();
+        glLoadName(0);
+        glPopAttrib();
+#else
+        (void)activePart, (void)atFxTime;
+#endif
+    }
+    void mouseDown(double x, double y, std::int32_t activePart, std::uint64_t, bool* forceUpdate,
+                   FxTime atFxTime) override
+    {
+        _dragging = activePart == kHandle;
+        *forceUpdate = false;
+        (void)x, (void)y, (void)atFxTime;
+    }
+    void mouseDragged(double x, double y, std::int32_t, std::uint64_t, bool* forceUpdate, FxTime atFxTime) override
+    {
+        *forceUpdate = _dragging && moveTo(x, y, atFxTime);
+    }
+    void mouseUp(double x, double y, std::int32_t, std::uint64_t, bool* forceUpdate, FxTime atFxTime) override
+    {
+        *forceUpdate = _dragging && moveTo(x, y, atFxTime);
+        _dragging = false;
+    }
+    void keyDown(double, double, std::uint16_t keyPressed, std::uint64_t, bool* forceUpdate, bool* didHandle,
+                 FxTime) override
+    {
+        *forceUpdate = false;
+        *didHandle = keyPressed == 'x';
+    }
+    void mouseEnteredWithPosition(double, double, std::uint64_t, bool* forceUpdate, FxTime) override
+    {
+        cursor("JXCursorCrossHairs");
+        *forceUpdate = true;
+    }
+    void mouseMovedWithPosition(double, double, std::int32_t activePart, std::uint64_t, bool* forceUpdate,
+                                FxTime) override
+    {
+        cursor(activePart == kHandle ? "JXCursorMove" : "JXCursorCrossHairs");
+        *forceUpdate = false;
+    }
+    void mouseExitedWithPosition(double, double, std::uint64_t, bool* forceUpdate, FxTime) override
+    {
+        cursor(nullptr);
+        *forceUpdate = true;
+    }
+
+private:
+    bool moveTo(double x, double y, FxTime time)
+    {
+        auto* setting = fxAPI<FxParameterSettingAPI>(apiManager());
+        return setting && setting->setXYValue(x, y, kPoint, time);
+    }
+    void cursor(const char* name)
+    {
+        if (auto* canvas = fxAPI<FxOnScreenControlAPI_v4>(apiManager()))
+            canvas->setCursor(name);
+    }
+    bool _dragging = false;
 };
 
 /// A filter that does nothing: the blocked, in-house and service entries
