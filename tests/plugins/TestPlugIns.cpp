@@ -169,27 +169,36 @@ public:
     }
     FxDrawingCoordinates drawingCoordinates() const override { return kFxDrawingCoordinates_OBJECT_BOUNDS; }
 
-    void drawOSC(std::int32_t, std::int32_t, std::int32_t activePart, FxTime atFxTime) override
+    void drawOSC(std::int32_t width, std::int32_t height, std::int32_t activePart, FxTime atFxTime) override
     {
 #ifdef EXTENDA_TEST_BUNDLE_OSC
         double x = 0, y = 0;
         auto* retrieval = fxAPI<FxParameterRetrievalAPI>(apiManager());
-        if (!retrieval || !retrieval->getXYValue(&x, &y, kPoint, atFxTime))
+        auto* canvas = fxAPI<FxOnScreenControlAPI_v2>(apiManager());
+        auto* backing = fxAPI<FxOnScreenControlAPI_v3>(apiManager());
+        if (!retrieval || !canvas || !backing || width <= 0 || height <= 0 ||
+            !retrieval->getXYValue(&x, &y, kPoint, atFxTime))
             return;
-        glPushAttrib(GL_POINT_BIT | GL_CURRENT_BIT);
-        glPointSize(12.0f);
+        // Six points either side, in the bounds' units.
+        const double pixels = 6.0 * backing->backingScaleFactor() / canvas->canvasZoom();
+        const double dx = pixels / width;
+        const double dy = pixels / height;
+        glPushAttrib(GL_CURRENT_BIT);
         if (activePart == kHandle)
             glColor4f(1.0f, 1.0f, 0.0f, 1.0f);
         else
             glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
         glLoadName(kHandle);
-        glBegin(GL_POINTS);
-        glVertex2d(x, y);
+        glBegin(GL_QUADS);
+        glVertex2d(x - dx, y - dy);
+        glVertex2d(x + dx, y - dy);
+        glVertex2d(x + dx, y + dy);
+        glVertex2d(x - dx, y + dy);
         glEnd();
         glLoadName(0);
         glPopAttrib();
 #else
-        (void)activePart, (void)atFxTime;
+        (void)width, (void)height, (void)activePart, (void)atFxTime;
 #endif
     }
     void mouseDown(double x, double y, std::int32_t activePart, std::uint64_t, bool* forceUpdate,

@@ -243,3 +243,381 @@ TEST(OSCCanvas, ZoomPixelAspectRatioAndBackingScaleOfTheCanvas)
 }
 
 } // namespace osctest
+
+// ---------------------------------------------------------------------------
+// On the canvas: the test bundle's point control over a plug-in filter on a
+// 200 x 100 box, in the viewer of an offscreen window (800 x 600, film
+// (0, 0) at the view's centre, zoom 1) over a window document.
+
+#include "../../CompositorObject/ElementTestSupport.h"
+#include "../Tools/ViewerToolFixture.h"
+
+#include <Talvex/Application/Factories/QVFxFilter_Factory.h>
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Effects/FxFilter/QVExtendaAPIManager.h>
+#include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
+#include <Talvex/Effects/FxFilter/QVFxFilter.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
+#include <extenda/ADNAddonry.h>
+#include <paneline/QVUIComponents.h>
+#include <paramlink/QVFactories.h>
+#include <runtime/UndoManager.h>
+#include <ui-offscreen/Offscreen.h>
+
+namespace osccanvastest {
+
+using V = KWVector2<double>;
+
+constexpr const char* kParameterUUID = "3F2A1C55-7D0E-4B1A-9C61-5E2B7A0D4F10";
+constexpr const char* kServiceUUID = "6E5D4C3B-2A19-4F08-B7C6-D5E4F3A2B190";
+constexpr const char* kPlainUUID = "2D61F3DD-555F-48BC-BE7E-A4A28837B3E0"; // the invert filter
+constexpr std::uint32_t kCentre = 7;
+
+class OSCBox : public QVElement {
+public:
+    explicit OSCBox(QVFactory* factory) : QVElement(factory, KWString("Box"), 0) {}
+    void getOriginalBounds(KWRect<double>& rect, const QVRenderState&) override
+    {
+        rect = KWRect<double>(-100, -50, 200, 100);
+    }
+};
+
+class PlugInControlTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ADNAddonry::sharedAddonry().reset();
+        ADNAddonry::sharedAddonry().scanFolders({PLEXA_EXTENDA_TEST_PLUGINS});
+        loop.runUntilIdle();
+        QVSceneSettings& settings = document.getScene()->getSettings();
+        settings.width = 1920;
+        settings.height = 1080;
+        settings.pixelAspectRatio = 1.0;
+        layer = dynamic_cast<QVGroup*>(
+            app.createSceneNode(elementtest::classOf("QVGroup_Factory"), KWString("Layer"), 0));
+        ASSERT_NE(layer, nullptr);
+        document.getScene()->addRootNode(layer);
+        QVFactory* factory = QVFactories::getInstance().findFactory(elementtest::classOf("QVElement_Factory"));
+        ASSERT_NE(factory, nullptr);
+        box = new OSCBox(factory);
+        layer->addDescendantAfter(box, nullptr);
+        viewer = std::make_shared<viewertooltest::CountingViewer>(ui::Rect(0, 0, 800, 600));
+        viewer->setRenderQueueEnabled(false);
+        viewer->setDocument(&document);
+        viewer->setViewerState(document.getViewerState(0));
+        document.getViewerState(0)->setOverlayOptions(0);
+        window.contentView()->addSubview(viewer);
+        viewer->setCurrentToolID(QVToolClassID("QVEditTool"));
+        viewer->setZoom(1.0, 400.0 - 960.0, 300.0 - 540.0);
+        window.makeKeyAndOrderFront();
+        ui::offscreen::renderToImage(window);
+        loop.runUntilIdle();
+    }
+    void TearDown() override
+    {
+        viewer->setCurrentTool(nullptr, false);
+        viewer->removeAllOnScreenControls();
+        viewer->removeFromSuperview();
+        viewer.reset();
+        loop.runUntilIdle();
+    }
+    ~PlugInControlTest() override
+    {
+        windowDocument.reset();
+        loop.runUntilIdle();
+        rt::MainLoop::install(nullptr);
+        theApp = previousApp;
+        ADNAddonry::sharedAddonry().reset();
+    }
+    bool install()
+    {
+        app.noUI = true;
+        app.factories = &QVFactories::getInstance();
+        registerBuiltInFactories(*app.factories);
+        theApp = &app;
+        rt::MainLoop::install(&loop);
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        return true;
+    }
+    /// A filter of `plugIn` placed on the box and selected, its controls made.
+    QVFxFilter* place(const char* plugIn)
+    {
+        auto* filterFactory = dynamic_cast<QVFxFilter_Factory*>(
+            QVFactories::getInstance().findFactory(elementtest::classOf("QVFxFilter_Factory")));
+        EXPECT_NE(filterFactory, nullptr);
+        if (!filterFactory)
+            return nullptr;
+        auto* filter = dynamic_cast<QVFxFilter*>(filterFactory->createEffect(KWString(plugIn), 0, 0, false));
+        EXPECT_NE(filter, nullptr);
+        if (!filter)
+            return nullptr;
+        box->addEffect(filter, nullptr);
+        document.getScene()->selectObject(box, false, false);
+        document.getScene()->selectObject(filter, true, false);
+        EXPECT_TRUE(box->isSelected());
+        EXPECT_TRUE(filter->isSelected());
+        viewer->onScreenControlsSelectionChanged();
+        viewer->updateOnScreenControls();
+        ui::offscreen::renderToImage(window);
+        loop.runUntilIdle();
+        document.getUndoManager()->removeAllActions();
+        return filter;
+    }
+    QVExtendaOnscreenControl* control()
+    {
+        for (HKOnScreenControl* c : viewer->onScreenControls())
+            if (auto* made = dynamic_cast<QVExtendaOnscreenControl*>(c))
+                return made;
+        return nullptr;
+    }
+    static ui::Event at(ui::EventType type, const V& p, ui::ModifierFlags flags = 0)
+    {
+        ui::Event e;
+        e.type = type;
+        e.locationInWindow = ui::Point{p.x, 600 - p.y};
+        e.clickCount = 1;
+        e.modifierFlags = flags;
+        return e;
+    }
+    static ui::Event key(ui::EventType type, const char* characters, const V& p)
+    {
+        ui::Event e = at(type, p);
+        e.characters = characters;
+        e.charactersIgnoringModifiers = characters;
+        return e;
+    }
+    V viewOf(double fx, double fy)
+    {
+        const KWVector2<float> v =
+            viewer->filmToViewCoords(KWVector2<float>(static_cast<float>(fx), static_cast<float>(fy)));
+        return V(v.x, v.y);
+    }
+    void drag(const V& from, const V& to)
+    {
+        viewer->mouseMoved(at(ui::EventType::mouseMoved, from));
+        viewer->mouseDown(at(ui::EventType::leftMouseDown, from));
+        viewer->mouseDragged(at(ui::EventType::leftMouseDragged, V((from.x + to.x) / 2, (from.y + to.y) / 2)));
+        viewer->mouseDragged(at(ui::EventType::leftMouseDragged, to));
+        viewer->mouseUp(at(ui::EventType::leftMouseUp, to));
+    }
+    std::size_t undoSteps()
+    {
+        loop.runUntilIdle();
+        return document.getUndoManager()->undoCount();
+    }
+    /// The colour of the canvas picture at view point p (y up).
+    std::array<int, 3> colourAt(const V& p)
+    {
+        const ui::Image image = ui::offscreen::renderToImage(window);
+        const int x = static_cast<int>(std::lround(p.x));
+        const int y = image.pixelHeight() - 1 - static_cast<int>(std::lround(p.y));
+        const std::uint8_t* px = image.row(y) + 4 * x;
+        return {px[0], px[1], px[2]};
+    }
+    static V centre(QVFxFilter* filter)
+    {
+        // As the plug-in reads it.
+        double x = 0, y = 0;
+        filter->getParameterHandler().getXValue(&x, &y, kCentre, kCMTimeZero);
+        return V(x, y);
+    }
+
+    doctest::ScratchPreferences preferences;
+    QVApplication app{nullptr};
+    QVApplication* previousApp = theApp;
+    rt::ManualLoop loop;
+    bool installed = install();
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    ui::Window window{application, ui::Rect(100, 50, 800, 600)};
+    std::unique_ptr<QVObjCDocument> windowDocument = std::make_unique<QVObjCDocument>();
+    QVDocument& document = *windowDocument->getDocument();
+    QVGroup* layer = nullptr;
+    OSCBox* box = nullptr;
+    std::shared_ptr<viewertooltest::CountingViewer> viewer;
+};
+
+// The selected filter gets the bundle's control, which makes the control
+// plug-in's object; a filter no control serves gets none.
+TEST_F(PlugInControlTest, ASelectedFilterServedByAControlPlugInGetsItsControl)
+{
+    QVFxFilter* plain = place(kPlainUUID);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(QVExtendaOnscreenControl::validate(plain->getRootChannel()));
+    EXPECT_EQ(control(), nullptr);
+
+    QVFxFilter* filter = place(kParameterUUID);
+    ASSERT_NE(filter, nullptr);
+    EXPECT_TRUE(QVExtendaOnscreenControl::validate(filter->getRootChannel()));
+    QVExtendaOnscreenControl* made = control();
+    ASSERT_NE(made, nullptr) << "the filter's control row makes the bridge";
+    EXPECT_NE(made->plugInControl(), nullptr);
+    EXPECT_EQ(QVExtendaOnscreenControl::sharedBaseOfChannel(filter->getRootChannel()),
+              static_cast<QVExtendaSharedBase*>(filter));
+    // The four protocols are the instance's only during a call.
+    EXPECT_EQ(filter->getAPIManager()->apiForProtocol("FxOnScreenControlAPI_v2"), nullptr);
+}
+
+// The handle is drawn at the filter's point ((0.25, 0.75) of the box's
+// bounds: film (−50, 25)) in red, and in yellow while the pointer is over
+// it; elsewhere the canvas is untouched.
+TEST_F(PlugInControlTest, TheHandleIsDrawnAtThePointAndLightsUpUnderThePointer)
+{
+    QVFxFilter* filter = place(kParameterUUID);
+    ASSERT_NE(control(), nullptr);
+    EXPECT_EQ(centre(filter), V(0.25, 0.75));
+    const V handle = viewOf(-50, 25);
+    const std::array<int, 3> away = colourAt(viewOf(50, -25));
+    struct Case {
+        const char* what;
+        V pointer;
+        std::array<int, 3> handle;
+    };
+    const Case cases[] = {
+        {"pointer elsewhere", viewOf(60, -30), {255, 0, 0}},
+        {"pointer on the handle", handle, {255, 255, 0}},
+        {"pointer gone again", viewOf(60, -30), {255, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        viewer->mouseMoved(at(ui::EventType::mouseMoved, c.pointer));
+        EXPECT_EQ(colourAt(handle), c.handle);
+        EXPECT_EQ(colourAt(handle + V(4, 4)), c.handle) << "12 pixels wide";
+        EXPECT_EQ(colourAt(handle + V(12, 0)), away) << "and no wider";
+        EXPECT_EQ(colourAt(viewOf(50, -25)), away);
+    }
+}
+
+// Hovering: the part under the pointer is the plug-in's part 1 on the
+// handle and none beside it; the plug-in's cursor is the canvas's cursor
+// (cross hairs entering the canvas, the move cursor over the handle, the
+// canvas's own once the pointer has left).
+TEST_F(PlugInControlTest, HoverFindsThePlugInsPartAndItsCursorIsShown)
+{
+    place(kParameterUUID);
+    QVExtendaOnscreenControl* made = control();
+    ASSERT_NE(made, nullptr);
+    const V handle = viewOf(-50, 25);
+    viewer->mouseEntered(at(ui::EventType::mouseEntered, viewOf(80, 40)));
+    EXPECT_EQ(made->getCursor(), "JXCursorCrossHairs");
+    viewer->mouseMoved(at(ui::EventType::mouseMoved, handle + V(3, -2)));
+    EXPECT_EQ(viewer->hitControl(), made);
+    EXPECT_EQ(viewer->hitActivePart(), 1);
+    EXPECT_EQ(made->getCursor(), "JXCursorMove");
+    EXPECT_EQ(viewer->oscCursor(), "JXCursorMove");
+    viewer->mouseMoved(at(ui::EventType::mouseMoved, handle + V(30, 0)));
+    EXPECT_EQ(viewer->hitActivePart(), 0);
+    EXPECT_EQ(viewer->hitControl(), nullptr);
+    viewer->mouseExited(at(ui::EventType::mouseExited, V(900, 900)));
+    EXPECT_EQ(made->getCursor(), "");
+    EXPECT_EQ(viewer->cursorAt(ui::Point{400, 300}) == "JXCursorMove", false);
+}
+
+// Dragging the handle by (40, −30) film units moves the point there, in one
+// undo step under the control's name that undo takes back; no capture stays
+// open.
+TEST_F(PlugInControlTest, ADragMovesThePointInOneUndoStep)
+{
+    QVFxFilter* filter = place(kParameterUUID);
+    QVExtendaOnscreenControl* made = control();
+    ASSERT_NE(made, nullptr);
+    drag(viewOf(-50, 25), viewOf(-10, -5));
+    EXPECT_EQ(made->openCaptures(), 0);
+    const V moved = centre(filter);
+    EXPECT_NEAR(moved.x, 0.45, 1e-6) << "(−10 + 100) / 200";
+    EXPECT_NEAR(moved.y, 0.45, 1e-6) << "(−5 + 50) / 100";
+    EXPECT_EQ(undoSteps(), 1u);
+    EXPECT_EQ(document.getUndoManager()->undoActionName(),
+              QVLocalizedString(KWString("Quellix On Screen Control Change")).toUTF8());
+    document.getUndoManager()->undo();
+    loop.runUntilIdle();
+    EXPECT_EQ(centre(filter), V(0.25, 0.75));
+
+    // A press beside the handle moves nothing but still opens and closes
+    // its capture.
+    drag(viewOf(60, -30), viewOf(70, -30));
+    EXPECT_EQ(made->openCaptures(), 0);
+    EXPECT_EQ(centre(filter), V(0.25, 0.75));
+}
+
+// Keys: the plug-in's "x" is handled, another key is not, and a key event
+// without characters is not handed on.
+TEST_F(PlugInControlTest, KeysAreHandedOnWithTheirFirstCharacter)
+{
+    place(kParameterUUID);
+    QVExtendaOnscreenControl* made = control();
+    ASSERT_NE(made, nullptr);
+    const V p = viewOf(0, 0);
+    struct Case {
+        const char* characters;
+        bool handled;
+    };
+    for (const Case& c : {Case{"x", true}, Case{"y", false}, Case{"", false}, Case{"xy", true}}) {
+        EXPECT_EQ(made->keyDownOSC(key(ui::EventType::keyDown, c.characters, p)), c.handled) << c.characters;
+        EXPECT_EQ(made->keyUpOSC(key(ui::EventType::keyUp, c.characters, p)), c.handled) << c.characters;
+    }
+    // A flags change: key code 0, never the plug-in's "x".
+    ui::Event flags = at(ui::EventType::flagsChanged, p, ui::kShiftKeyMask);
+    EXPECT_FALSE(made->oscFlagsChanged(flags));
+    EXPECT_EQ(made->currentModifiers(), ui::kShiftKeyMask);
+}
+
+// The object and input bounds, the object-to-screen matrix and the sizes
+// the plug-in is told.
+TEST_F(PlugInControlTest, BoundsAndTheObjectToScreenMatrix)
+{
+    place(kParameterUUID);
+    QVExtendaOnscreenControl* made = control();
+    ASSERT_NE(made, nullptr);
+    ui::offscreen::renderToImage(window); // a draw: the render state is the viewer's
+    const FxRectD bounds = made->objectBounds();
+    EXPECT_EQ(bounds.x, -100);
+    EXPECT_EQ(bounds.y, -50);
+    EXPECT_EQ(bounds.width, 200);
+    EXPECT_EQ(bounds.height, 100);
+    std::uint64_t w = 0, h = 0;
+    double aspect = 0;
+    made->objectWidth(&w, &h, &aspect);
+    EXPECT_EQ(w, 200u);
+    EXPECT_EQ(h, 100u);
+    EXPECT_EQ(aspect, 1.0);
+    const FxMatrix44 m = made->objectToScreenTransform();
+    const V corner = viewOf(-100, -50);
+    EXPECT_NEAR(m.m[0][0] * -100 + m.m[0][1] * -50 + m.m[0][3], corner.x, 1e-6);
+    EXPECT_NEAR(m.m[1][0] * -100 + m.m[1][1] * -50 + m.m[1][3], corner.y, 1e-6);
+    // Space 3 to screen and back.
+    double x = 0, y = 0;
+    made->convertPointFromSpace(3, 0.25, 0.75, 0, &x, &y);
+    const V handle = viewOf(-50, 25);
+    EXPECT_NEAR(x, handle.x, 1e-3);
+    EXPECT_NEAR(y, handle.y, 1e-3);
+}
+
+// An out-of-process filter is served by the same control in this process:
+// its point, the host's channel, moves in one undo step, and the plug-in's
+// process is still the instance's afterwards.
+TEST_F(PlugInControlTest, AnOutOfProcessFiltersPointIsDraggedToo)
+{
+    QVFxFilter* filter = place(kServiceUUID);
+    ASSERT_NE(filter, nullptr);
+    ASSERT_TRUE(filter->isXPCBasedPlugin());
+    QVExtendaOnscreenControl* made = control();
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(made->plugInControl(), nullptr);
+    EXPECT_EQ(centre(filter), V(0.25, 0.75));
+    EXPECT_EQ(colourAt(viewOf(-50, 25)), (std::array<int, 3>{255, 0, 0}));
+    drag(viewOf(-50, 25), viewOf(50, 0));
+    const V moved = centre(filter);
+    EXPECT_NEAR(moved.x, 0.75, 1e-6);
+    EXPECT_NEAR(moved.y, 0.5, 1e-6);
+    EXPECT_EQ(undoSteps(), 1u);
+    EXPECT_TRUE(filter->isConnectionValid());
+    EXPECT_TRUE(filter->restartPluginXPCIfNecessary());
+}
+
+} // namespace osccanvastest
