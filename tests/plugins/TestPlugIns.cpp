@@ -4,6 +4,8 @@
 
 #include <extenda/FxBundle.h>
 
+#include "TestOSCLog.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -152,11 +154,17 @@ public:
     bool renderOutput(FxImage*, const FxImage*, const FxRenderInfo&) override { return true; }
 };
 
+TestOSCLog& oscLog()
+{
+    static TestOSCLog log;
+    return log;
+}
+
 /// An onscreen control for the parameter filter: a point handle (part 1)
-/// at its "Centre", drawn 12 pixels wide in the object's bounds space, red,
-/// yellow while the pointer is over it; dragging it moves the point. Over
-/// the object the cursor is cross hairs, over the handle the move cursor;
-/// the "x" key is its own.
+/// at its "Centre", drawn 12 pixels wide in the object's bounds space (or
+/// in the space the tests choose), red, yellow while the pointer is over
+/// it; dragging it moves the point. Over the object the cursor is cross
+/// hairs, over the handle the move cursor; the "x" key is its own.
 class TestPointControl : public FxOnScreenControl_v3 {
 public:
     using FxOnScreenControl_v3::FxOnScreenControl_v3;
@@ -167,22 +175,36 @@ public:
         return FxOnScreenControl_v3::capabilities() | kFxCapability_OSCMouseEntered | kFxCapability_OSCMouseMoved |
                kFxCapability_OSCMouseExited;
     }
-    FxDrawingCoordinates drawingCoordinates() const override { return kFxDrawingCoordinates_OBJECT_BOUNDS; }
+    FxDrawingCoordinates drawingCoordinates() const override
+    {
+        return static_cast<FxDrawingCoordinates>(oscLog().drawingSpace);
+    }
 
     void drawOSC(std::int32_t width, std::int32_t height, std::int32_t activePart, FxTime atFxTime) override
     {
+        TestOSCLog& log = oscLog();
+        ++log.draws;
+        log.width = width;
+        log.height = height;
 #ifdef EXTENDA_TEST_BUNDLE_OSC
         double x = 0, y = 0;
         auto* retrieval = fxAPI<FxParameterRetrievalAPI>(apiManager());
+        auto* points = fxAPI<FxOnScreenControlAPI>(apiManager());
         auto* canvas = fxAPI<FxOnScreenControlAPI_v2>(apiManager());
         auto* backing = fxAPI<FxOnScreenControlAPI_v3>(apiManager());
-        if (!retrieval || !canvas || !backing || width <= 0 || height <= 0 ||
+        if (!retrieval || !points || !canvas || !backing || width <= 0 || height <= 0 ||
             !retrieval->getXYValue(&x, &y, kPoint, atFxTime))
             return;
-        // Six points either side, in the bounds' units.
-        const double pixels = 6.0 * backing->backingScaleFactor() / canvas->canvasZoom();
-        const double dx = pixels / width;
-        const double dy = pixels / height;
+        // Six points either side, in the drawing space's units.
+        double dx = 6.0 * backing->backingScaleFactor();
+        double dy = dx;
+        if (log.drawingSpace == kFxDrawingCoordinates_SCREEN) {
+            points->convertPointFromSpace(kFxDrawingCoordinates_OBJECT_BOUNDS, x, y, kFxDrawingCoordinates_SCREEN,
+                                          &x, &y);
+        } else {
+            dx /= canvas->canvasZoom() * width;
+            dy /= canvas->canvasZoom() * height;
+        }
         glPushAttrib(GL_CURRENT_BIT);
         if (activePart == kHandle)
             glColor4f(1.0f, 1.0f, 0.0f, 1.0f);
@@ -198,49 +220,79 @@ public:
         glLoadName(0);
         glPopAttrib();
 #else
-        (void)width, (void)height, (void)activePart, (void)atFxTime;
+        (void)activePart, (void)atFxTime;
 #endif
     }
-    void mouseDown(double x, double y, std::int32_t activePart, std::uint64_t, bool* forceUpdate,
+    void mouseDown(double x, double y, std::int32_t activePart, std::uint64_t modifiers, bool* forceUpdate,
                    FxTime atFxTime) override
     {
+        note('d', x, y, activePart, modifiers, 0, atFxTime);
         _dragging = activePart == kHandle;
         *forceUpdate = false;
-        (void)x, (void)y, (void)atFxTime;
     }
-    void mouseDragged(double x, double y, std::int32_t, std::uint64_t, bool* forceUpdate, FxTime atFxTime) override
+    void mouseDragged(double x, double y, std::int32_t activePart, std::uint64_t modifiers, bool* forceUpdate,
+                      FxTime atFxTime) override
     {
+        note('g', x, y, activePart, modifiers, 0, atFxTime);
         *forceUpdate = _dragging && moveTo(x, y, atFxTime);
     }
-    void mouseUp(double x, double y, std::int32_t, std::uint64_t, bool* forceUpdate, FxTime atFxTime) override
+    void mouseUp(double x, double y, std::int32_t activePart, std::uint64_t modifiers, bool* forceUpdate,
+                 FxTime atFxTime) override
     {
+        note('u', x, y, activePart, modifiers, 0, atFxTime);
         *forceUpdate = _dragging && moveTo(x, y, atFxTime);
         _dragging = false;
     }
-    void keyDown(double, double, std::uint16_t keyPressed, std::uint64_t, bool* forceUpdate, bool* didHandle,
-                 FxTime) override
+    void keyDown(double x, double y, std::uint16_t keyPressed, std::uint64_t modifiers, bool* forceUpdate,
+                 bool* didHandle, FxTime atFxTime) override
     {
+        note('K', x, y, 0, modifiers, keyPressed, atFxTime);
         *forceUpdate = false;
         *didHandle = keyPressed == 'x';
     }
-    void mouseEnteredWithPosition(double, double, std::uint64_t, bool* forceUpdate, FxTime) override
+    void keyUp(double x, double y, std::uint16_t keyPressed, std::uint64_t modifiers, bool* forceUpdate,
+               bool* didHandle, FxTime atFxTime) override
     {
+        note('k', x, y, 0, modifiers, keyPressed, atFxTime);
+        *forceUpdate = false;
+        *didHandle = keyPressed == 'x';
+    }
+    void mouseEnteredWithPosition(double x, double y, std::uint64_t modifiers, bool* forceUpdate,
+                                  FxTime atFxTime) override
+    {
+        note('e', x, y, 0, modifiers, 0, atFxTime);
         cursor("JXCursorCrossHairs");
         *forceUpdate = true;
     }
-    void mouseMovedWithPosition(double, double, std::int32_t activePart, std::uint64_t, bool* forceUpdate,
-                                FxTime) override
+    void mouseMovedWithPosition(double x, double y, std::int32_t activePart, std::uint64_t modifiers,
+                                bool* forceUpdate, FxTime atFxTime) override
     {
+        note('m', x, y, activePart, modifiers, 0, atFxTime);
         cursor(activePart == kHandle ? "JXCursorMove" : "JXCursorCrossHairs");
         *forceUpdate = false;
     }
-    void mouseExitedWithPosition(double, double, std::uint64_t, bool* forceUpdate, FxTime) override
+    void mouseExitedWithPosition(double x, double y, std::uint64_t modifiers, bool* forceUpdate,
+                                 FxTime atFxTime) override
     {
+        note('x', x, y, 0, modifiers, 0, atFxTime);
         cursor(nullptr);
         *forceUpdate = true;
     }
 
 private:
+    void note(char event, double x, double y, std::int32_t activePart, std::uint64_t modifiers, std::uint16_t key,
+              FxTime time)
+    {
+        TestOSCLog& log = oscLog();
+        log.event = event;
+        log.x = x;
+        log.y = y;
+        log.activePart = activePart;
+        log.modifiers = modifiers;
+        log.key = key;
+        log.time = time.frame;
+        ++log.events;
+    }
     bool moveTo(double x, double y, FxTime time)
     {
         auto* setting = fxAPI<FxParameterSettingAPI>(apiManager());
@@ -773,3 +825,9 @@ static const FxPlugInClassEntry kClasses[] = {
 #endif
 
 EXTENDA_BUNDLE_ENTRY(kClasses)
+
+#ifdef EXTENDA_TEST_BUNDLE_OSC
+/// The onscreen control's log, for the host's tests to read and to set its
+/// drawing space.
+extern "C" __attribute__((visibility("default"))) void* ExtendaTestOSCLog() { return &oscLog(); }
+#endif

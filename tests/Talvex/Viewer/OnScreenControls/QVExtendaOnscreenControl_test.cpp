@@ -268,6 +268,10 @@ TEST(OSCCanvas, ZoomPixelAspectRatioAndBackingScaleOfTheCanvas)
 #include <runtime/UndoManager.h>
 #include <ui-offscreen/Offscreen.h>
 
+#include "../../../plugins/TestOSCLog.h"
+
+#include <dlfcn.h>
+
 namespace osccanvastest {
 
 using V = KWVector2<double>;
@@ -280,11 +284,20 @@ constexpr std::uint32_t kCentre = 7;
 class OSCBox : public QVElement {
 public:
     explicit OSCBox(QVFactory* factory) : QVElement(factory, KWString("Box"), 0) {}
-    void getOriginalBounds(KWRect<double>& rect, const QVRenderState&) override
-    {
-        rect = KWRect<double>(-100, -50, 200, 100);
-    }
+    void getOriginalBounds(KWRect<double>& rect, const QVRenderState&) override { rect = box; }
+    KWRect<double> box{-100, -50, 200, 100};
 };
+
+/// The test control's log in its loaded bundle.
+TestOSCLog* controlLog()
+{
+    void* bundle = dlopen(PLEXA_EXTENDA_TEST_PLUGINS "/ExtendaTestOSC.qvb/ExtendaTestOSC.so", RTLD_NOW | RTLD_NOLOAD);
+    auto* entry = bundle ? reinterpret_cast<void* (*)()>(dlsym(bundle, EXTENDA_TEST_OSC_LOG_SYMBOL)) : nullptr;
+    auto* log = entry ? static_cast<TestOSCLog*>(entry()) : nullptr;
+    if (bundle)
+        dlclose(bundle);
+    return log;
+}
 
 class PlugInControlTest : public ::testing::Test {
 protected:
@@ -319,6 +332,8 @@ protected:
     }
     void TearDown() override
     {
+        if (TestOSCLog* log = controlLog())
+            *log = TestOSCLog();
         viewer->setCurrentTool(nullptr, false);
         viewer->removeAllOnScreenControls();
         viewer->removeFromSuperview();
@@ -618,6 +633,124 @@ TEST_F(PlugInControlTest, AnOutOfProcessFiltersPointIsDraggedToo)
     EXPECT_EQ(undoSteps(), 1u);
     EXPECT_TRUE(filter->isConnectionValid());
     EXPECT_TRUE(filter->restartPluginXPCIfNecessary());
+}
+
+// What the plug-in is handed: its size rounded (99.5 x 10.4 draws as
+// 100 x 10), the pointer in its drawing space (the corner of bounds
+// (−50, −20, 100, 40) is (0, 0) in both object spaces, the film point in
+// the canvas space, the view point in the screen space), its modifier bits
+// and the viewer's time as a frame.
+TEST_F(PlugInControlTest, ThePlugInIsHandedItsSizePositionsModifiersAndTime)
+{
+    box->box = KWRect<double>(-50, -20, 99.5, 10.4);
+    place(kParameterUUID);
+    QVExtendaOnscreenControl* made = control();
+    ASSERT_NE(made, nullptr);
+    TestOSCLog* log = controlLog();
+    ASSERT_NE(log, nullptr);
+    ui::offscreen::renderToImage(window);
+    EXPECT_GT(log->draws, 0);
+    EXPECT_EQ(log->width, 100);
+    EXPECT_EQ(log->height, 10);
+
+    box->box = KWRect<double>(-50, -20, 100, 40);
+    const V corner = viewOf(-50, -20);
+    struct Case {
+        std::int32_t space;
+        double x, y;
+    };
+    const Case cases[] = {
+        {kFxDrawingCoordinates_OBJECT_BOUNDS, 0, 0},
+        {kFxDrawingCoordinates_OBJECT, 0, 0},
+        {kFxDrawingCoordinates_CANVAS, -50, -20},
+        {kFxDrawingCoordinates_SCREEN, corner.x, corner.y},
+    };
+    for (const Case& c : cases) {
+        log->drawingSpace = c.space;
+        made->mouseMoved(at(ui::EventType::mouseMoved, corner, ui::kShiftKeyMask | ui::kCommandKeyMask));
+        EXPECT_EQ(log->event, 'm') << c.space;
+        EXPECT_NEAR(log->x, c.x, 1e-4) << c.space;
+        EXPECT_NEAR(log->y, c.y, 1e-4) << c.space;
+        EXPECT_EQ(log->modifiers, kFxModifierKey_SHIFT | kFxModifierKey_COMMAND) << c.space;
+    }
+    log->drawingSpace = kFxDrawingCoordinates_OBJECT_BOUNDS;
+    document.getScene()->setCurrentTime(CMTimeMultiply(document.getScene()->getFrameDuration(), 5));
+    made->mouseMoved(at(ui::EventType::mouseMoved, corner));
+    EXPECT_EQ(log->time, 5.0);
+    EXPECT_EQ(log->modifiers, 0u);
+}
+
+// Keys are handed on at the set-up position divided once more by the
+// object's size; a change of the modifiers is a key-down of key code 0, the
+// same modifiers again a key-up.
+TEST_F(PlugInControlTest, KeyPositionsAndFlagChanges)
+{
+    box->box = KWRect<double>(-50, -20, 100, 40);
+    place(kParameterUUID);
+    QVExtendaOnscreenControl* made = control();
+    TestOSCLog* log = controlLog();
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(log, nullptr);
+    // A key event is placed where the pointer is.
+    viewer->mouseMoved(at(ui::EventType::mouseMoved, viewOf(0, 0)));
+    EXPECT_TRUE(made->keyDownOSC(key(ui::EventType::keyDown, "x", viewOf(0, 0))));
+    EXPECT_EQ(log->event, 'K');
+    EXPECT_EQ(log->key, 'x');
+    EXPECT_NEAR(log->x, 0.5 / 100, 1e-7);
+    EXPECT_NEAR(log->y, 0.5 / 40, 1e-7);
+    EXPECT_TRUE(made->keyDownOSC(key(ui::EventType::keyDown, "\xC3\xA9", viewOf(0, 0))) == false);
+    EXPECT_EQ(log->key, 0xE9) << "the first UTF-16 unit";
+    struct Case {
+        ui::ModifierFlags flags;
+        char event;
+    };
+    const Case cases[] = {
+        {ui::kShiftKeyMask, 'K'}, {ui::kShiftKeyMask, 'k'}, {0, 'K'}, {0, 'k'}, {ui::kOptionKeyMask, 'K'},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(made->oscFlagsChanged(at(ui::EventType::flagsChanged, viewOf(0, 0), c.flags)));
+        EXPECT_EQ(log->event, c.event) << std::hex << c.flags;
+        EXPECT_EQ(log->key, 0) << std::hex << c.flags;
+    }
+    const int events = log->events;
+    EXPECT_FALSE(made->keyUpOSC(key(ui::EventType::keyUp, "", viewOf(0, 0))));
+    EXPECT_EQ(log->events, events) << "no characters: not handed on";
+}
+
+// The context menu offers to track the point parameter within 12 view
+// pixels of the click (for a plug-in drawing in the screen space), not
+// further, and never a hidden one.
+TEST_F(PlugInControlTest, TheContextMenuOffersTheNearPointForTracking)
+{
+    QVFxFilter* filter = place(kParameterUUID);
+    QVExtendaOnscreenControl* made = control();
+    TestOSCLog* log = controlLog();
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(log, nullptr);
+    log->drawingSpace = kFxDrawingCoordinates_SCREEN;
+    QVChannelBase* centre = filter->getParameterHandler().channelWithID(kCentre);
+    ASSERT_NE(centre, nullptr);
+    const V handle = viewOf(-50, 25);
+    struct Case {
+        const char* what;
+        V click;
+        bool hidden;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"on the point", handle, false, true},
+        {"12 pixels off", handle + V(12, 0), false, true},
+        {"12.5 pixels off", handle + V(12.5, 0), false, false},
+        {"on a hidden point", handle, true, false},
+    };
+    for (const Case& c : cases) {
+        centre->setFlag(0x20, c.hidden);
+        made->setActivePart(1);
+        const std::shared_ptr<ui::Menu> menu = made->menuForEvent(at(ui::EventType::rightMouseDown, c.click));
+        EXPECT_EQ(made->trackChannel() == centre, c.offered) << c.what;
+        EXPECT_EQ(menu != nullptr, c.offered) << c.what;
+    }
+    centre->setFlag(0x20, false);
 }
 
 } // namespace osccanvastest
