@@ -591,7 +591,7 @@ void QVExtendaOnscreenControl::setCursor(const char* cursorName)
     _cursor = cursor;
     QVExtendaSharedBase* base = _sharedBase();
     if (base && base->getPlexaEffect()) {
-        rt::NotificationCenter::defaultCenter().post("RBOSCCursorChangedNotification", this);
+        rt::NotificationCenter::defaultCenter().post(RBOSCCursorChangedNotification, this);
         return;
     }
     auto* viewer = dynamic_cast<QVGLViewerOSC*>(_viewDelegate);

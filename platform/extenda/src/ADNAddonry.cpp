@@ -160,7 +160,7 @@ std::shared_ptr<ADNPlugIn> ADNAddonry::makeRecord(const std::string& bundlePath,
         record->infoString = info->asString();
     if (const rt::Json* preview = text("previewPath"))
         record->previewPath = preview->asString();
-    if (const rt::Json* supported = entry.find("supportedPlugins"); supported && supported->isArray())
+    if (const rt::Json* supported = entry.find(kExtendaInfoProprerty_SupportedPlugins); supported && supported->isArray())
         for (std::size_t i = 0; i < supported->size(); ++i)
             if (supported->at(i).isString())
                 record->supportedPlugins.push_back(supported->at(i).asString());
