@@ -308,16 +308,17 @@ void QVExtendaOnscreenControl::draw()
     if (!element)
         return;
     _state = _delegate ? _delegate->renderState() : nullptr;
-    if (!_plugin || !_state)
+    // The plug-in draws with GL itself: never without the canvas's context
+    // (the kit's picking without a context records only its own calls).
+    if (!_plugin || !_state || !Rasterine::currentContext())
         return;
     _bounds = drawingBounds();
     _screenSpace = filterInScreenSpace();
     const double w = _bounds.width;
     const double h = _bounds.height;
     const FxDrawingCoordinates space = _plugin->drawingCoordinates();
-    const bool drawingGL = Rasterine::currentContext() != nullptr;
     Rasterine::GL gl;
-    if (drawingGL) {
+    {
         gl.matrixMode(Rasterine::GLenums::kModelview);
         gl.pushMatrix();
         auto* viewer = static_cast<CanvasViewer*>(_ownViewer.get())->viewer();
@@ -347,10 +348,8 @@ void QVExtendaOnscreenControl::draw()
     else
         _plugin->drawOSC(width, height, _activePart, time.frame);
     unregisterProtocols(base);
-    if (drawingGL) {
-        gl.matrixMode(Rasterine::GLenums::kModelview);
-        gl.popMatrix();
-    }
+    gl.matrixMode(Rasterine::GLenums::kModelview);
+    gl.popMatrix();
 }
 
 // ---------------------------------------------------------------------------

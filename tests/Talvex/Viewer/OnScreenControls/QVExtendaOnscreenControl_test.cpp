@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -257,6 +259,7 @@ TEST(OSCCanvas, ZoomPixelAspectRatioAndBackingScaleOfTheCanvas)
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Effects/FxFilter/QVExtendaAPIManager.h>
 #include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
@@ -508,6 +511,12 @@ TEST_F(PlugInControlTest, TheHandleIsDrawnAtThePointAndLightsUpUnderThePointer)
     }
 }
 
+/// The document's notifications, in order.
+struct NotificationRecorder : QVNotificationManager::QVInterfaceObserver {
+    std::vector<std::uint32_t> words;
+    void notify(std::uint32_t flags) override { words.push_back(flags); }
+};
+
 // Hovering: the part under the pointer is the plug-in's part 1 on the
 // handle and none beside it; the plug-in's cursor is the canvas's cursor
 // (cross hairs entering the canvas, the move cursor over the handle, the
@@ -528,20 +537,40 @@ TEST_F(PlugInControlTest, HoverFindsThePlugInsPartAndItsCursorIsShown)
     viewer->mouseMoved(at(ui::EventType::mouseMoved, handle + V(30, 0)));
     EXPECT_EQ(viewer->hitActivePart(), 0);
     EXPECT_EQ(viewer->hitControl(), nullptr);
+    // Entering and leaving ask for a refresh (the document is told 4), a
+    // move does not.
+    NotificationRecorder recorder;
+    auto* observer = static_cast<QVNotificationManager::QVInterfaceObserver*>(&recorder);
+    document.addObjCObserver(observer, 0);
+    made->mouseMoved(at(ui::EventType::mouseMoved, handle));
+    loop.runUntilIdle();
+    EXPECT_TRUE(recorder.words.empty());
     viewer->mouseExited(at(ui::EventType::mouseExited, V(900, 900)));
+    loop.runUntilIdle();
+    document.removeObjCObserver(observer);
+    EXPECT_EQ(recorder.words, std::vector<std::uint32_t>{4u});
     EXPECT_EQ(made->getCursor(), "");
     EXPECT_EQ(viewer->cursorAt(ui::Point{400, 300}) == "JXCursorMove", false);
 }
 
 // Dragging the handle by (40, −30) film units moves the point there, in one
 // undo step under the control's name that undo takes back; no capture stays
-// open.
+// open. The plug-in asks for a refresh with each step of the drag: the
+// document is told 4 while dragging and 8 at the release.
 TEST_F(PlugInControlTest, ADragMovesThePointInOneUndoStep)
 {
     QVFxFilter* filter = place(kParameterUUID);
     QVExtendaOnscreenControl* made = control();
     ASSERT_NE(made, nullptr);
+    NotificationRecorder recorder;
+    auto* observer = static_cast<QVNotificationManager::QVInterfaceObserver*>(&recorder);
+    document.addObjCObserver(observer, 0);
     drag(viewOf(-50, 25), viewOf(-10, -5));
+    loop.runUntilIdle();
+    document.removeObjCObserver(observer);
+    EXPECT_NE(std::find(recorder.words.begin(), recorder.words.end(), 4u), recorder.words.end())
+        << "the drag's steps";
+    EXPECT_NE(std::find(recorder.words.begin(), recorder.words.end(), 8u), recorder.words.end()) << "the release";
     EXPECT_EQ(made->openCaptures(), 0);
     const V moved = centre(filter);
     EXPECT_NEAR(moved.x, 0.45, 1e-6) << "(−10 + 100) / 200";
