@@ -589,6 +589,28 @@ TEST_F(PlugInControlTest, ADragMovesThePointInOneUndoStep)
     EXPECT_EQ(centre(filter), V(0.25, 0.75));
 }
 
+// A press that cannot be handed on (the box scaled flat in x: the pointer's
+// ray into its space is degenerate, so it meets no point of its plane)
+// still opens the drag's undo capture, and its
+// release closes it; the plug-in hears of neither and nothing is recorded.
+TEST_F(PlugInControlTest, APressThatCannotBeHandedOnStillOpensAndClosesItsCapture)
+{
+    place(kParameterUUID);
+    QVExtendaOnscreenControl* made = control();
+    TestOSCLog* log = controlLog();
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(log, nullptr);
+    box->setScale(0, 1, 1, kCMTimeZero);
+    document.getUndoManager()->removeAllActions();
+    const int events = log->events;
+    made->mouseDown(at(ui::EventType::leftMouseDown, viewOf(10, 10)));
+    EXPECT_EQ(made->openCaptures(), 1);
+    made->mouseUp(at(ui::EventType::leftMouseUp, viewOf(10, 10)));
+    EXPECT_EQ(made->openCaptures(), 0);
+    EXPECT_EQ(log->events, events);
+    EXPECT_EQ(undoSteps(), 0u);
+}
+
 // Keys: the plug-in's "x" is handled, another key is not, and a key event
 // without characters is not handed on.
 TEST_F(PlugInControlTest, KeysAreHandedOnWithTheirFirstCharacter)
