@@ -255,6 +255,7 @@ TEST(OSCCanvas, ZoomPixelAspectRatioAndBackingScaleOfTheCanvas)
 #include "../Tools/ViewerToolFixture.h"
 
 #include <Talvex/Application/Factories/QVFxFilter_Factory.h>
+#include <Talvex/Application/Factories/QVFxGenerator_Factory.h>
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/CompositorObject/QVElement.h>
@@ -264,6 +265,8 @@ TEST(OSCCanvas, ZoomPixelAspectRatioAndBackingScaleOfTheCanvas)
 #include <Talvex/Effects/FxFilter/QVExtendaAPIManager.h>
 #include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
+#include <Talvex/Effects/FxFilter/QVFxGenerator.h>
+#include <Talvex/UI/QVToolbarSegmentObject.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <extenda/ADNAddonry.h>
 #include <paneline/QVUIComponents.h>
@@ -282,6 +285,7 @@ using V = KWVector2<double>;
 constexpr const char* kParameterUUID = "3F2A1C55-7D0E-4B1A-9C61-5E2B7A0D4F10";
 constexpr const char* kServiceUUID = "6E5D4C3B-2A19-4F08-B7C6-D5E4F3A2B190";
 constexpr const char* kPlainUUID = "2D61F3DD-555F-48BC-BE7E-A4A28837B3E0"; // the invert filter
+constexpr const char* kPointGeneratorUUID = "9D2B7E64-1F3A-4C85-B0E9-6A4D8C217F53";
 constexpr std::uint32_t kCentre = 7;
 
 class OSCBox : public QVElement {
@@ -539,6 +543,7 @@ TEST_F(PlugInControlTest, HoverFindsThePlugInsPartAndItsCursorIsShown)
     EXPECT_EQ(viewer->hitControl(), nullptr);
     // Entering and leaving ask for a refresh (the document is told 4), a
     // move does not.
+    loop.runUntilIdle(); // what entering posted
     NotificationRecorder recorder;
     auto* observer = static_cast<QVNotificationManager::QVInterfaceObserver*>(&recorder);
     document.addObjCObserver(observer, 0);
@@ -568,9 +573,11 @@ TEST_F(PlugInControlTest, ADragMovesThePointInOneUndoStep)
     drag(viewOf(-50, 25), viewOf(-10, -5));
     loop.runUntilIdle();
     document.removeObjCObserver(observer);
-    EXPECT_NE(std::find(recorder.words.begin(), recorder.words.end(), 4u), recorder.words.end())
-        << "the drag's steps";
-    EXPECT_NE(std::find(recorder.words.begin(), recorder.words.end(), 8u), recorder.words.end()) << "the release";
+    // The document gathers a pass's flags into one word.
+    std::uint32_t told = 0;
+    for (std::uint32_t w : recorder.words)
+        told |= w;
+    EXPECT_EQ(told & 0xC, 0xCu) << "4 for the drag's steps, 8 for the release";
     EXPECT_EQ(made->openCaptures(), 0);
     const V moved = centre(filter);
     EXPECT_NEAR(moved.x, 0.45, 1e-6) << "(−10 + 100) / 200";
@@ -582,11 +589,23 @@ TEST_F(PlugInControlTest, ADragMovesThePointInOneUndoStep)
     loop.runUntilIdle();
     EXPECT_EQ(centre(filter), V(0.25, 0.75));
 
-    // A press beside the handle moves nothing but still opens and closes
-    // its capture.
-    drag(viewOf(60, -30), viewOf(70, -30));
+    // A press on the control off its handle (part 0) moves nothing and asks
+    // for no refresh; its capture opens and closes and records nothing.
+    loop.runUntilIdle();
+    document.getUndoManager()->removeAllActions();
+    recorder.words.clear();
+    document.addObjCObserver(observer, 0);
+    made->setActivePart(0);
+    made->mouseDown(at(ui::EventType::leftMouseDown, viewOf(60, -30)));
+    EXPECT_EQ(made->openCaptures(), 1);
+    made->mouseDragged(at(ui::EventType::leftMouseDragged, viewOf(70, -30)));
+    made->mouseUp(at(ui::EventType::leftMouseUp, viewOf(70, -30)));
+    loop.runUntilIdle();
+    document.removeObjCObserver(observer);
+    EXPECT_TRUE(recorder.words.empty());
     EXPECT_EQ(made->openCaptures(), 0);
     EXPECT_EQ(centre(filter), V(0.25, 0.75));
+    EXPECT_EQ(undoSteps(), 0u);
 }
 
 // A press that cannot be handed on (the box scaled flat in x: the pointer's
@@ -802,6 +821,44 @@ TEST_F(PlugInControlTest, TheContextMenuOffersTheNearPointForTracking)
         EXPECT_EQ(menu != nullptr, c.offered) << c.what;
     }
     centre->setFlag(0x20, false);
+}
+
+// A plug-in generator served by the control gets it as its onscreen-control
+// class: its point is drawn through the generator's own transform (moved
+// by (100, −150)) and dragged in one undo step.
+TEST_F(PlugInControlTest, AGeneratorsControlFollowsTheGeneratorsTransform)
+{
+    auto* factory = dynamic_cast<QVFxGenerator_Factory*>(
+        QVFactories::getInstance().findFactory(elementtest::classOf("QVFxGenerator_Factory")));
+    ASSERT_NE(factory, nullptr);
+    auto* generator = dynamic_cast<QVFxGenerator*>(factory->createNode(KWString(kPointGeneratorUUID), 0, -1, false));
+    ASSERT_NE(generator, nullptr);
+    layer->addDescendantAfter(generator, nullptr);
+    generator->setTranslation(100, -150, 0, kCMTimeZero);
+    ASSERT_TRUE(QVExtendaOnscreenControl::validate(generator->getRootChannel()));
+    document.getScene()->selectObject(generator, false, false);
+    viewer->onScreenControlsSelectionChanged();
+    viewer->setCurrentOSCClass(QVOSCComponentClassID("QVFxGeneratorOnscreenControl_UIComponent"));
+    viewer->updateOnScreenControls();
+    ui::offscreen::renderToImage(window);
+    loop.runUntilIdle();
+    document.getUndoManager()->removeAllActions();
+    QVExtendaOnscreenControl* made = control();
+    ASSERT_NE(made, nullptr) << "the generator's control row makes the bridge";
+    ASSERT_NE(made->plugInControl(), nullptr);
+    ui::offscreen::renderToImage(window);
+    const FxRectD b = made->objectBounds();
+    ASSERT_GT(b.width, 0);
+    ASSERT_GT(b.height, 0);
+    const V handle = viewOf(100 + b.x + 0.25 * b.width, -150 + b.y + 0.75 * b.height);
+    EXPECT_EQ(colourAt(handle), (std::array<int, 3>{255, 0, 0}));
+    const V to = viewOf(100 + b.x + 0.5 * b.width, -150 + b.y + 0.5 * b.height);
+    drag(handle, to);
+    double x = 0, y = 0;
+    generator->getParameterHandler().getXValue(&x, &y, kCentre, kCMTimeZero);
+    EXPECT_NEAR(x, 0.5, 1e-4);
+    EXPECT_NEAR(y, 0.5, 1e-4);
+    EXPECT_EQ(undoSteps(), 1u);
 }
 
 } // namespace osccanvastest
