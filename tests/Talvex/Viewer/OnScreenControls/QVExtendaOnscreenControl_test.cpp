@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -505,9 +506,13 @@ TEST_F(PlugInControlTest, TheHandleIsDrawnAtThePointAndLightsUpUnderThePointer)
         {"pointer on the handle", handle, {255, 255, 0}},
         {"pointer gone again", viewOf(60, -30), {255, 0, 0}},
     };
+    int shot = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         viewer->mouseMoved(at(ui::EventType::mouseMoved, c.pointer));
+        if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+            ui::offscreen::writePNG(ui::offscreen::renderToImage(window),
+                                    std::string(dir) + "/plugin-control-" + std::to_string(shot++) + ".png");
         EXPECT_EQ(colourAt(handle), c.handle);
         EXPECT_EQ(colourAt(handle + V(4, 4)), c.handle) << "12 pixels wide";
         EXPECT_EQ(colourAt(handle + V(12, 0)), away) << "and no wider";
