@@ -190,21 +190,22 @@ public:
         double x = 0, y = 0;
         auto* retrieval = fxAPI<FxParameterRetrievalAPI>(apiManager());
         auto* points = fxAPI<FxOnScreenControlAPI>(apiManager());
-        auto* canvas = fxAPI<FxOnScreenControlAPI_v2>(apiManager());
         auto* backing = fxAPI<FxOnScreenControlAPI_v3>(apiManager());
-        if (!retrieval || !points || !canvas || !backing || width <= 0 || height <= 0 ||
+        if (!retrieval || !points || !backing || width <= 0 || height <= 0 ||
             !retrieval->getXYValue(&x, &y, kPoint, atFxTime))
             return;
-        // Six points either side, in the drawing space's units.
-        double dx = 6.0 * backing->backingScaleFactor();
-        double dy = dx;
-        if (log.drawingSpace == kFxDrawingCoordinates_SCREEN) {
-            points->convertPointFromSpace(kFxDrawingCoordinates_OBJECT_BOUNDS, x, y, kFxDrawingCoordinates_SCREEN,
-                                          &x, &y);
-        } else {
-            dx /= canvas->canvasZoom() * width;
-            dy /= canvas->canvasZoom() * height;
-        }
+        // Six points either side on the screen, whatever the object's
+        // transform: the corners are screen points brought into the drawing
+        // space.
+        const double d = 6.0 * backing->backingScaleFactor();
+        const auto space = static_cast<std::uint32_t>(log.drawingSpace);
+        double sx = x, sy = y;
+        points->convertPointFromSpace(kFxDrawingCoordinates_OBJECT_BOUNDS, x, y, kFxDrawingCoordinates_SCREEN, &sx,
+                                      &sy);
+        double corners[4][2] = {{sx - d, sy - d}, {sx + d, sy - d}, {sx + d, sy + d}, {sx - d, sy + d}};
+        for (auto& corner : corners)
+            points->convertPointFromSpace(kFxDrawingCoordinates_SCREEN, corner[0], corner[1], space, &corner[0],
+                                          &corner[1]);
         glPushAttrib(GL_CURRENT_BIT);
         if (activePart == kHandle)
             glColor4f(1.0f, 1.0f, 0.0f, 1.0f);
@@ -212,10 +213,8 @@ public:
             glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
         glLoadName(kHandle);
         glBegin(GL_QUADS);
-        glVertex2d(x - dx, y - dy);
-        glVertex2d(x + dx, y - dy);
-        glVertex2d(x + dx, y + dy);
-        glVertex2d(x - dx, y + dy);
+        for (const auto& corner : corners)
+            glVertex2d(corner[0], corner[1]);
         glEnd();
         glLoadName(0);
         glPopAttrib();
