@@ -514,9 +514,12 @@ bool QVExtendaOnscreenControl::keyEvent(const ui::Event& e, Key kind)
     if (!setupEvent(e, &x, &y, &modifiers))
         return false;
     const bool down = kind == Key::down || (kind == Key::flags && e.modifierFlags != previous);
-    // Key positions are divided once more by the object's size.
-    x /= _bounds.width;
-    y /= _bounds.height;
+    // Key positions are divided once more by the object's size (not by
+    // bounds without area).
+    if (boundsHaveArea()) {
+        x /= _bounds.width;
+        y /= _bounds.height;
+    }
     FxTime time{};
     CMTime rational = kCMTimeZero;
     _getExtendaTime(&time, &rational);
