@@ -1,5 +1,7 @@
 #include <Talvex/UI/QVUIComponentRegistration.h>
 
+#include <algorithm>
+
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Effects/FxFilter/ui/QVFxFilterInspectorController.h>
 #include <Talvex/Effects/FxFilter/ui/QVFxGeneratorInspectorController.h>
@@ -351,8 +353,11 @@ public:
     {
         switch (row().validation) {
         case QVOSCValidation::acceptsAll: return QVOnScreenControlComponent::validate(channel);
-        case QVOSCValidation::classRule:
         case QVOSCValidation::positionRule:
+            if (anotherControlTakesOver(channel))
+                return false;
+            [[fallthrough]];
+        case QVOSCValidation::classRule:
         case QVOSCValidation::generatorRule:
             if (QVCanvasClassValidator rule = QVCanvasClassValidatorFor(row().creates))
                 return rule(channel, nullptr);
@@ -372,6 +377,43 @@ public:
                                        HKViewDelegate* view, HKObjectDelegate* object) override
     {
         return make(viewer, channel, host, view, object);
+    }
+
+private:
+    /// The position rule's first question: whether another control of the
+    /// owning object's own classes (more specific than this row's, most
+    /// specific first) applies to the channel, such as a plug-in's own onscreen control over its point
+    /// parameters; that control then takes the positions over.
+    bool anotherControlTakesOver(QVChannelBase* channel)
+    {
+        // The other rows are asked once: a position rule among them does
+        // not ask again.
+        static thread_local bool asking = false;
+        QVObjectManipulator* object = channel ? channel->getObjectManipulator() : nullptr;
+        QVFactoryBase* base = object ? object->getFactoryBase() : nullptr;
+        if (asking || !base)
+            return false;
+        std::vector<QVOnScreenControlComponent*> chain;
+        QVUIComponents::getInstance().getUIComponents<QVOnScreenControlComponent>(base, chain, true);
+        // Only the rows of classes at least as specific as this row's own
+        // (those before it in the chain) are the object's own type; an
+        // object outside this row's class has none.
+        const auto self = std::find(chain.begin(), chain.end(), this);
+        if (self == chain.end())
+            return false;
+        chain.erase(self, chain.end());
+        asking = true;
+        bool taken = false;
+        for (QVOnScreenControlComponent* c : chain) {
+            if (c->getClassID() == getClassID())
+                continue;
+            if (c->validate(channel)) {
+                taken = true;
+                break;
+            }
+        }
+        asking = false;
+        return taken;
     }
 };
 

@@ -572,7 +572,26 @@ double ExtendaRemoteHostAPIs::canvasPixelAspectRatio()
 {
     ADN_FORWARD(FxOnScreenControlAPI_v2, canvasPixelAspectRatio);
 }
+FxRectD ExtendaRemoteHostAPIs::objectBounds() { ADN_FORWARD(FxOnScreenControlAPI_v2, objectBounds); }
+FxRectD ExtendaRemoteHostAPIs::inputBounds() { ADN_FORWARD(FxOnScreenControlAPI_v2, inputBounds); }
+double ExtendaRemoteHostAPIs::pixelAspectRatio() { ADN_FORWARD(FxOnScreenControlAPI_v2, pixelAspectRatio); }
+void ExtendaRemoteHostAPIs::objectWidth(std::uint64_t* width, std::uint64_t* height, double* pixelAspectRatio)
+{
+    ADN_FORWARD(FxOnScreenControlAPI_v2, objectWidth, width, height, pixelAspectRatio);
+}
+void ExtendaRemoteHostAPIs::inputWidth(std::uint64_t* width, std::uint64_t* height, double* pixelAspectRatio)
+{
+    ADN_FORWARD(FxOnScreenControlAPI_v2, inputWidth, width, height, pixelAspectRatio);
+}
+FxMatrix44 ExtendaRemoteHostAPIs::objectToScreenTransform()
+{
+    ADN_FORWARD(FxOnScreenControlAPI_v2, objectToScreenTransform);
+}
 double ExtendaRemoteHostAPIs::backingScaleFactor() { ADN_FORWARD(FxOnScreenControlAPI_v3, backingScaleFactor); }
+void ExtendaRemoteHostAPIs::setCursor(const char* cursorName)
+{
+    ADN_FORWARD(FxOnScreenControlAPI_v4, setCursor, cursorName);
+}
 
 // --- The render-time protocols, asked of the host ---
 

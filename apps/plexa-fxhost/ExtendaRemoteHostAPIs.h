@@ -322,7 +322,14 @@ public:
                                double* toX, double* toY) override;
     double canvasZoom() override;
     double canvasPixelAspectRatio() override;
+    FxRectD objectBounds() override;
+    FxRectD inputBounds() override;
+    double pixelAspectRatio() override;
+    void objectWidth(std::uint64_t* width, std::uint64_t* height, double* pixelAspectRatio) override;
+    void inputWidth(std::uint64_t* width, std::uint64_t* height, double* pixelAspectRatio) override;
+    FxMatrix44 objectToScreenTransform() override;
     double backingScaleFactor() override;
+    void setCursor(const char* cursorName) override;
 
 private:
     /// One of the two resource questions, asked of the host.

@@ -5,7 +5,8 @@
 // frame set-up, output size, declared parameters, properties). A request
 // (what the process asks of the host while a call of the host's is under
 // way) is answered by the host's table, over host objects that answer the
-// lighting, timing and keyframe questions with their defaults.
+// lighting, timing, keyframe and onscreen-control questions with their
+// defaults.
 
 #include "FuzzCheck.h"
 
@@ -32,8 +33,10 @@ public:
 };
 
 /// Host objects that answer every light, FxTime and keyframe question (no
-/// lights, no times written, one channel of one keyframe).
-class Answers : public FxLightingAPI, public FxLightingAPI_v2, public FxTimingAPI_v3, public FxKeyframeAPI {
+/// lights, no times written, one channel of one keyframe) and the canvas's
+/// questions of an onscreen control (their defaults; a cursor is taken).
+class Answers : public FxLightingAPI, public FxLightingAPI_v2, public FxTimingAPI_v3, public FxKeyframeAPI,
+                public FxOnScreenControlAPI_v2, public FxOnScreenControlAPI_v4 {
 public:
     bool conformsToProtocol(const char*, unsigned) const override { return true; }
     bool channelCount(std::uint64_t* count, std::uint32_t, FxError*) override
@@ -57,6 +60,12 @@ public:
         info->value = 1.0;
         return true;
     }
+    void setCursor(const char* cursorName) override
+    {
+        if (cursorName)
+            cursor = cursorName;
+    }
+    std::string cursor;
 };
 
 } // namespace
@@ -75,6 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             r->registerAPI<FxLightingAPI_v2>(&answers);
             r->registerAPI<FxTimingAPI_v3>(&answers);
             r->registerAPI<FxKeyframeAPI>(&answers);
+            r->registerAPI<FxOnScreenControlAPI_v2>(&answers);
+            r->registerAPI<FxOnScreenControlAPI_v4>(&answers);
             return r;
         }();
         ADNRemoteMessage asked = parsed->message, answered;

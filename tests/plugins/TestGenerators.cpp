@@ -150,8 +150,22 @@ public:
 
 } // namespace
 
+/// A plain generator with a point, "Centre" (ID 7, as the parameter filter's),
+/// that the test onscreen control serves.
+class TestPointGenerator : public FxGenerator {
+public:
+    using FxGenerator::FxGenerator;
+    bool addParameters() override
+    {
+        auto* creation = fxAPI<FxParameterCreationAPI>(apiManager());
+        return creation && creation->addPointParameter("Centre", 7, 0.25, 0.75, 0);
+    }
+    bool renderOutput(FxImage*, const FxRenderInfo&) override { return true; }
+};
+
 static const FxPlugInClassEntry kClasses[] = {
     EXTENDA_PLUGIN_CLASS(TestCheckerGenerator, kFxProtocol_Generator),
+    EXTENDA_PLUGIN_CLASS(TestPointGenerator, kFxProtocol_Generator),
     EXTENDA_PLUGIN_CLASS(TestTextureCheckerGenerator, kFxProtocol_Generator),
     EXTENDA_PLUGIN_CLASS(PathOutline, kFxProtocol_Generator),
 };

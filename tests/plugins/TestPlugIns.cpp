@@ -4,12 +4,18 @@
 
 #include <extenda/FxBundle.h>
 
+#include "TestOSCLog.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include <dlfcn.h>
+
+#ifdef EXTENDA_TEST_BUNDLE_OSC
+#include <epoxy/gl.h>
+#endif
 
 namespace {
 
@@ -148,11 +154,155 @@ public:
     bool renderOutput(FxImage*, const FxImage*, const FxRenderInfo&) override { return true; }
 };
 
-/// An onscreen control for the parameter filter.
-class TestPointControl : public FxOnScreenControl {
+TestOSCLog& oscLog()
+{
+    static TestOSCLog log;
+    return log;
+}
+
+/// An onscreen control for the parameter filter: a point handle (part 1)
+/// at its "Centre", drawn 12 pixels wide in the object's bounds space (or
+/// in the space the tests choose), red, yellow while the pointer is over
+/// it; dragging it moves the point. Over the object the cursor is cross
+/// hairs, over the handle the move cursor; the "x" key is its own.
+class TestPointControl : public FxOnScreenControl_v3 {
 public:
-    using FxOnScreenControl::FxOnScreenControl;
-    FxDrawingCoordinates drawingCoordinates() const override { return kFxDrawingCoordinates_OBJECT; }
+    using FxOnScreenControl_v3::FxOnScreenControl_v3;
+    static constexpr std::int32_t kHandle = 1;
+
+    std::uint64_t capabilities() const override
+    {
+        return FxOnScreenControl_v3::capabilities() | kFxCapability_OSCMouseEntered | kFxCapability_OSCMouseMoved |
+               kFxCapability_OSCMouseExited;
+    }
+    FxDrawingCoordinates drawingCoordinates() const override
+    {
+        return static_cast<FxDrawingCoordinates>(oscLog().drawingSpace);
+    }
+
+    void drawOSC(std::int32_t width, std::int32_t height, std::int32_t activePart, FxTime atFxTime) override
+    {
+        TestOSCLog& log = oscLog();
+        ++log.draws;
+        log.width = width;
+        log.height = height;
+#ifdef EXTENDA_TEST_BUNDLE_OSC
+        double x = 0, y = 0;
+        auto* retrieval = fxAPI<FxParameterRetrievalAPI>(apiManager());
+        auto* points = fxAPI<FxOnScreenControlAPI>(apiManager());
+        auto* backing = fxAPI<FxOnScreenControlAPI_v3>(apiManager());
+        if (!retrieval || !points || !backing || width <= 0 || height <= 0 ||
+            !retrieval->getXYValue(&x, &y, kPoint, atFxTime))
+            return;
+        // Six points either side on the screen, whatever the object's
+        // transform: the corners are screen points brought into the drawing
+        // space.
+        const double d = 6.0 * backing->backingScaleFactor();
+        const auto space = static_cast<std::uint32_t>(log.drawingSpace);
+        double sx = x, sy = y;
+        points->convertPointFromSpace(kFxDrawingCoordinates_OBJECT_BOUNDS, x, y, kFxDrawingCoordinates_SCREEN, &sx,
+                                      &sy);
+        double corners[4][2] = {{sx - d, sy - d}, {sx + d, sy - d}, {sx + d, sy + d}, {sx - d, sy + d}};
+        for (auto& corner : corners)
+            points->convertPointFromSpace(kFxDrawingCoordinates_SCREEN, corner[0], corner[1], space, &corner[0],
+                                          &corner[1]);
+        glPushAttrib(GL_CURRENT_BIT);
+        if (activePart == kHandle)
+            glColor4f(1.0f, 1.0f, 0.0f, 1.0f);
+        else
+            glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
+        glLoadName(kHandle);
+        glBegin(GL_QUADS);
+        for (const auto& corner : corners)
+            glVertex2d(corner[0], corner[1]);
+        glEnd();
+        glLoadName(0);
+        glPopAttrib();
+#else
+        (void)activePart, (void)atFxTime;
+#endif
+    }
+    void mouseDown(double x, double y, std::int32_t activePart, std::uint64_t modifiers, bool* forceUpdate,
+                   FxTime atFxTime) override
+    {
+        note('d', x, y, activePart, modifiers, 0, atFxTime);
+        _dragging = activePart == kHandle;
+        *forceUpdate = false;
+    }
+    void mouseDragged(double x, double y, std::int32_t activePart, std::uint64_t modifiers, bool* forceUpdate,
+                      FxTime atFxTime) override
+    {
+        note('g', x, y, activePart, modifiers, 0, atFxTime);
+        *forceUpdate = _dragging && moveTo(x, y, atFxTime);
+    }
+    void mouseUp(double x, double y, std::int32_t activePart, std::uint64_t modifiers, bool* forceUpdate,
+                 FxTime atFxTime) override
+    {
+        note('u', x, y, activePart, modifiers, 0, atFxTime);
+        *forceUpdate = _dragging && moveTo(x, y, atFxTime);
+        _dragging = false;
+    }
+    void keyDown(double x, double y, std::uint16_t keyPressed, std::uint64_t modifiers, bool* forceUpdate,
+                 bool* didHandle, FxTime atFxTime) override
+    {
+        note('K', x, y, 0, modifiers, keyPressed, atFxTime);
+        *forceUpdate = false;
+        *didHandle = keyPressed == 'x';
+    }
+    void keyUp(double x, double y, std::uint16_t keyPressed, std::uint64_t modifiers, bool* forceUpdate,
+               bool* didHandle, FxTime atFxTime) override
+    {
+        note('k', x, y, 0, modifiers, keyPressed, atFxTime);
+        *forceUpdate = false;
+        *didHandle = keyPressed == 'x';
+    }
+    void mouseEnteredWithPosition(double x, double y, std::uint64_t modifiers, bool* forceUpdate,
+                                  FxTime atFxTime) override
+    {
+        note('e', x, y, 0, modifiers, 0, atFxTime);
+        cursor("JXCursorCrossHairs");
+        *forceUpdate = true;
+    }
+    void mouseMovedWithPosition(double x, double y, std::int32_t activePart, std::uint64_t modifiers,
+                                bool* forceUpdate, FxTime atFxTime) override
+    {
+        note('m', x, y, activePart, modifiers, 0, atFxTime);
+        cursor(activePart == kHandle ? "JXCursorMove" : "JXCursorCrossHairs");
+        *forceUpdate = false;
+    }
+    void mouseExitedWithPosition(double x, double y, std::uint64_t modifiers, bool* forceUpdate,
+                                 FxTime atFxTime) override
+    {
+        note('x', x, y, 0, modifiers, 0, atFxTime);
+        cursor(nullptr);
+        *forceUpdate = true;
+    }
+
+private:
+    void note(char event, double x, double y, std::int32_t activePart, std::uint64_t modifiers, std::uint16_t key,
+              FxTime time)
+    {
+        TestOSCLog& log = oscLog();
+        log.event = event;
+        log.x = x;
+        log.y = y;
+        log.activePart = activePart;
+        log.modifiers = modifiers;
+        log.key = key;
+        log.time = time.frame;
+        ++log.events;
+    }
+    bool moveTo(double x, double y, FxTime time)
+    {
+        auto* setting = fxAPI<FxParameterSettingAPI>(apiManager());
+        return setting && setting->setXYValue(x, y, kPoint, time);
+    }
+    void cursor(const char* name)
+    {
+        if (auto* canvas = fxAPI<FxOnScreenControlAPI_v4>(apiManager()))
+            canvas->setCursor(name);
+    }
+    bool _dragging = false;
 };
 
 /// A filter that does nothing: the blocked, in-house and service entries
@@ -674,3 +824,9 @@ static const FxPlugInClassEntry kClasses[] = {
 #endif
 
 EXTENDA_BUNDLE_ENTRY(kClasses)
+
+#ifdef EXTENDA_TEST_BUNDLE_OSC
+/// The onscreen control's log, for the host's tests to read and to set its
+/// drawing space.
+extern "C" __attribute__((visibility("default"))) void* ExtendaTestOSCLog() { return &oscLog(); }
+#endif

@@ -69,6 +69,16 @@ struct Arg<FxPoint2D> {
     void answer(ADNRemoteMessage&) const {}
 };
 
+template <>
+struct Arg<FxRectD> {
+    static void send(ADNRemoteMessage& m, const FxRectD& v) { m.putRaw(&v, sizeof v); }
+    static bool receive(ADNRemoteMessage&, const FxRectD&) { return true; }
+    FxRectD value{};
+    bool decode(ADNRemoteMessage& m) { return m.getRaw(&value, sizeof value); }
+    FxRectD arg() { return value; }
+    void answer(ADNRemoteMessage&) const {}
+};
+
 /// An error the host may report: the plug-in process sends whether it gave
 /// a record; the host answers its code and description, never the bits of
 /// the host's pointer. A reported error (code not 0) is written into the

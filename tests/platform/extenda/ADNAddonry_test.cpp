@@ -69,7 +69,9 @@ TEST(ADNAddonryTestBundles, ListsEveryTestBundleFromItsManifestWithoutLoadingCod
 
     const auto osc = addonry.plugInsForProtocol("FxOnScreenControl");
     ASSERT_EQ(osc.size(), 1u);
-    EXPECT_EQ(osc[0]->supportedPlugins, std::vector<std::string>{kFilterUUID});
+    EXPECT_EQ(osc[0]->supportedPlugins,
+              (std::vector<std::string>{kFilterUUID, "6E5D4C3B-2A19-4F08-B7C6-D5E4F3A2B190",
+                                        "9D2B7E64-1F3A-4C85-B0E9-6A4D8C217F53"}));
     EXPECT_TRUE(addonry.plugInWithUUID("6E5D4C3B-2A19-4F08-B7C6-D5E4F3A2B190")->service);
 
     const auto refused = addonry.refusedBundles();

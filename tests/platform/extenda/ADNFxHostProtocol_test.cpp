@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <initializer_list>
 #include <vector>
@@ -295,6 +296,96 @@ adnfxhost::KeyframeReply someKeyframe()
     r.info.value = 0.75;
     r.info.interpolation = FxKeyframeInfo::kLinear;
     return r;
+}
+
+/// The canvas's answers to an onscreen control: fixed bounds and matrix,
+/// the cursor it was given.
+class CanvasAnswers : public FxOnScreenControlAPI_v2, public FxOnScreenControlAPI_v4 {
+public:
+    bool conformsToProtocol(const char*, unsigned) const override { return true; }
+    FxRectD objectBounds() override { return {-100, -50, 200, 100}; }
+    FxRectD inputBounds() override { return {0, 0, -1, -1}; }
+    double pixelAspectRatio() override { return 1.5; }
+    void objectWidth(std::uint64_t* width, std::uint64_t* height, double* aspect) override
+    {
+        if (width)
+            *width = 200;
+        if (height)
+            *height = 100;
+        if (aspect)
+            *aspect = 1.5;
+    }
+    FxMatrix44 objectToScreenTransform() override
+    {
+        FxMatrix44 m;
+        m.m[0][3] = 400;
+        m.m[1][3] = 300;
+        return m;
+    }
+    void setCursor(const char* cursorName) override
+    {
+        cursors.push_back(cursorName ? cursorName : "<none>");
+    }
+    std::vector<std::string> cursors;
+};
+
+/// A plug-in process whose calls of the host are answered at once by the
+/// host's table over `registry`.
+class DirectCaller : public adnremote::Caller {
+public:
+    explicit DirectCaller(const ADNAPIAccessing& registry) : _registry(registry) {}
+    ADNRemoteMessage start(const char* op) const override
+    {
+        ADNRemoteMessage m;
+        m.putString(op);
+        return m;
+    }
+    std::optional<ADNRemoteMessage> call(const ADNRemoteMessage& request) const override
+    {
+        ADNRemoteMessage asked = request, reply;
+        if (!adnremote::answerHostRequest(&_registry, asked, reply))
+            return std::nullopt;
+        return reply;
+    }
+
+private:
+    const ADNAPIAccessing& _registry;
+};
+
+// An out-of-process onscreen control's questions of the canvas reach the
+// host's object and come back: bounds, sizes (a pointer left null stays
+// unwritten), the object-to-screen matrix and the cursor.
+TEST(FxHostProtocol, AnOnscreenControlsCanvasQuestionsTravelToTheHostAndBack)
+{
+    CanvasAnswers canvas;
+    ExtendaAPIRegistry registry;
+    registry.registerAPI<FxOnScreenControlAPI_v2>(&canvas);
+    registry.registerAPI<FxOnScreenControlAPI_v4>(&canvas);
+    const DirectCaller caller(registry);
+    const FxRectD bounds = adnremote::remoteCall<&FxOnScreenControlAPI_v2::objectBounds>(caller, "objectBounds");
+    EXPECT_EQ(bounds.x, -100);
+    EXPECT_EQ(bounds.y, -50);
+    EXPECT_EQ(bounds.width, 200);
+    EXPECT_EQ(bounds.height, 100);
+    const FxRectD input = adnremote::remoteCall<&FxOnScreenControlAPI_v2::inputBounds>(caller, "inputBounds");
+    EXPECT_EQ(input.width, -1);
+    EXPECT_EQ(adnremote::remoteCall<&FxOnScreenControlAPI_v2::pixelAspectRatio>(caller, "pixelAspectRatio"), 1.5);
+    std::uint64_t w = 0, h = 0;
+    double aspect = 7;
+    adnremote::remoteCall<&FxOnScreenControlAPI_v2::objectWidth>(caller, "objectWidth", &w, &h,
+                                                                 static_cast<double*>(nullptr));
+    EXPECT_EQ(w, 200u);
+    EXPECT_EQ(h, 100u);
+    adnremote::remoteCall<&FxOnScreenControlAPI_v2::objectWidth>(caller, "objectWidth", &w, &h, &aspect);
+    EXPECT_EQ(aspect, 1.5);
+    const FxMatrix44 m =
+        adnremote::remoteCall<&FxOnScreenControlAPI_v2::objectToScreenTransform>(caller, "objectToScreenTransform");
+    EXPECT_EQ(m.m[0][3], 400);
+    EXPECT_EQ(m.m[1][3], 300);
+    EXPECT_EQ(m.m[2][2], 1);
+    adnremote::remoteCall<&FxOnScreenControlAPI_v4::setCursor>(caller, "setCursor", "JXCursorMove");
+    adnremote::remoteCall<&FxOnScreenControlAPI_v4::setCursor>(caller, "setCursor", static_cast<const char*>(nullptr));
+    EXPECT_EQ(canvas.cursors, (std::vector<std::string>{"JXCursorMove", "<none>"}));
 }
 
 TEST(FxHostProtocol, AKeyframeAnswerIsTakenOnlyWhenItIsExactlyASuccessOrAKnownError)

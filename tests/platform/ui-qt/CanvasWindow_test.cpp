@@ -36,6 +36,8 @@
 #include <Talvex/Application/Factories/QVFxFilter_Factory.h>
 #include <Talvex/Channels/QVChannelFont.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
+#include <Talvex/Viewer/OnScreenControls/QVExtendaOnscreenControl.h>
+#include <extenda/FxPlugIn.h>
 #include <Talvex/UI/QVBehaviorInspectorController.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/Fonts/QVFontCollection.h>
@@ -135,6 +137,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -1103,6 +1106,98 @@ TEST_F(CanvasToolsWindowTest, ADragFromTheTopRulerMakesAGuideAtTheReleaseAndDrag
 }
 
 // The transform control of the selected title: its body moves the title,
+// A plug-in filter whose onscreen-control plug-in draws a point handle,
+// on the title's image in the real window: the handle is drawn at the
+// filter's point, lights up under the pointer with the plug-in's cursor,
+// and a drag of it moves the point in one undo step that undo takes back.
+TEST_F(CanvasToolsWindowTest, APlugInFiltersOwnControlIsDrawnHoveredAndDraggedInTheWindow)
+{
+    ADNAddonry::sharedAddonry().reset();
+    ADNAddonry::sharedAddonry().scanFolders({PLEXA_EXTENDA_TEST_PLUGINS});
+    app.setCurrentDoc(document->getDocument());
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true));
+    QVElement* title = imageOfLayer(scene, "Title");
+    ASSERT_NE(title, nullptr);
+    auto* filter = dynamic_cast<QVFxFilter*>(QVFxFilter_Factory::_instance->createEffect(
+        KWString("3F2A1C55-7D0E-4B1A-9C61-5E2B7A0D4F10"), 0, 0, false));
+    ASSERT_NE(filter, nullptr) << "the parameter filter";
+    ASSERT_TRUE(title->addEffect(filter, nullptr));
+    filter->getRootChannel()->setTimeExtent(scene->getTimeRange(), true);
+    const KWVector2<double> t = viewCentreOf(*viewer, *title);
+    clickAt(windowPointOf(*viewer, t.x, t.y));
+    ASSERT_TRUE(title->isSelected());
+    scene->selectObject(filter, true, false);
+    viewer->onScreenControlsSelectionChanged();
+    viewer->updateOnScreenControls();
+    viewer->postRedisplay();
+    settle();
+    QVExtendaOnscreenControl* made = nullptr;
+    for (HKOnScreenControl* c : viewer->onScreenControls())
+        if (auto* bridge = dynamic_cast<QVExtendaOnscreenControl*>(c))
+            made = bridge;
+    ASSERT_NE(made, nullptr);
+    auto centre = [&] {
+        double x = 0, y = 0;
+        filter->getParameterHandler().getXValue(&x, &y, 7, viewer->getTime());
+        return KWVector2<double>(x, y);
+    };
+    ASSERT_EQ(centre(), KWVector2<double>(0.25, 0.75));
+    double hx = 0, hy = 0;
+    made->convertPointFromSpace(kFxDrawingCoordinates_OBJECT_BOUNDS, 0.25, 0.75, kFxDrawingCoordinates_SCREEN, &hx,
+                                &hy);
+    const QPoint handle = windowPointOf(*viewer, hx, hy);
+    auto colourAt = [&](const QPoint& p) {
+        settle();
+        EXPECT_TRUE(ui::qt::waitUntilDrawn(*window));
+        const ui::Image image = ui::qt::grabWindow(*window);
+        const double scale = image.pixelWidth() / static_cast<double>(window->frame().width());
+        const std::uint8_t* px = image.row(static_cast<int>(p.y() * scale)) + 4 * static_cast<int>(p.x() * scale);
+        if (const char* dir = std::getenv("PLEXA_UI_SCREENSHOTS"))
+            ui::offscreen::writePNG(image, std::string(dir) + "/plugin-control-window-" +
+                                               std::to_string(px[1] > 128 ? 1 : 0) + ".png");
+        return std::array<int, 3>{px[0], px[1], px[2]};
+    };
+    EXPECT_EQ(colourAt(handle), (std::array<int, 3>{255, 0, 0}));
+
+    // Hovering it: the plug-in's part and cursor, the handle yellow.
+    QMouseEvent hover(QEvent::MouseMove, QPointF(handle), QPointF(widget->mapToGlobal(handle)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &hover);
+    settle();
+    EXPECT_EQ(viewer->hitControl(), made);
+    EXPECT_EQ(viewer->hitActivePart(), 1);
+    EXPECT_EQ(made->getCursor(), "JXCursorMove");
+    EXPECT_EQ(colourAt(handle), (std::array<int, 3>{255, 255, 0}));
+
+    // Dragging it by (40, 30) window points.
+    rt::UndoManager* undo = document->undoManager();
+    undo->closeEventGroup();
+    const std::size_t steps = undo->undoCount();
+    const QPoint to = handle + QPoint(40, 30);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, handle);
+    for (const QPoint& at : {handle + QPoint(13, 10), handle + QPoint(26, 20), to}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+    settle();
+    undo->closeEventGroup();
+    EXPECT_EQ(made->openCaptures(), 0);
+    double mx = 0, my = 0;
+    made->convertPointFromSpace(kFxDrawingCoordinates_OBJECT_BOUNDS, centre().x, centre().y,
+                                kFxDrawingCoordinates_SCREEN, &mx, &my);
+    const QPoint moved = windowPointOf(*viewer, mx, my);
+    EXPECT_NEAR(moved.x(), to.x(), 1);
+    EXPECT_NEAR(moved.y(), to.y(), 1);
+    EXPECT_EQ(undo->undoCount(), steps + 1) << undo->undoActionName();
+    EXPECT_EQ(colourAt(to)[0], 255) << "the handle is drawn where it went";
+    undo->undo();
+    settle();
+    EXPECT_EQ(centre(), KWVector2<double>(0.25, 0.75));
+    app.setCurrentDoc(nullptr);
+}
+
 // its right-edge handle stretches it, its rotation handle turns it, each
 // one undo step; an Option-drag of the body moves a copy.
 class TransformWindowTest : public CanvasToolsWindowTest {

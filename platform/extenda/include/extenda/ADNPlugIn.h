@@ -9,9 +9,9 @@
 
 struct FxPlugInClassEntry;
 
-/// The manifest key of an onscreen control's list of the plug-ins (UUIDs)
-/// it serves.
-inline constexpr const char* kExtendaInfoProprerty_SupportedPlugins = "supportedPlugins";
+/// The manifest key of an onscreen control's list of the plug-ins it serves
+/// (their UUIDs).
+inline constexpr char kExtendaInfoProprerty_SupportedPlugins[] = "supportedPlugins";
 
 /// A plug-in record: what the bundle's Info.json says under "Extenda", read
 /// without loading any code. Records are made by ADNAddonry and live as

@@ -883,13 +883,33 @@ public:
 protected:
     ~FxOnScreenControlAPI() = default;
 };
-/// The canvas's zoom and pixel aspect ratio.
+/// The canvas's zoom and pixel aspect ratio, and the edited object's bounds
+/// and transform.
 class FxOnScreenControlAPI_v2 : public virtual ADNAPIObject {
 public:
     EXTENDA_PROTOCOL_ID(FxOnScreenControlAPI_v2, 1)
     virtual double canvasZoom() { return {}; }
     /// 1 while the canvas shows pixels square.
     virtual double canvasPixelAspectRatio() { return {}; }
+    /// The object's bounds (x, y, width, height) in its own space.
+    virtual FxRectD objectBounds() { return {}; }
+    /// The bounds of the image the object's effect takes in; (0, 0, -1, -1)
+    /// without one.
+    virtual FxRectD inputBounds() { return {}; }
+    /// The object's pixel aspect ratio.
+    virtual double pixelAspectRatio() { return {}; }
+    /// The object's bounds' size, truncated, and its pixel aspect ratio.
+    virtual void objectWidth(std::uint64_t* width, std::uint64_t* height, double* pixelAspectRatio)
+    {
+        (void)width, (void)height, (void)pixelAspectRatio;
+    }
+    /// The same of inputBounds.
+    virtual void inputWidth(std::uint64_t* width, std::uint64_t* height, double* pixelAspectRatio)
+    {
+        (void)width, (void)height, (void)pixelAspectRatio;
+    }
+    /// The object's space into the canvas view's pixels (row-major).
+    virtual FxMatrix44 objectToScreenTransform() { return {}; }
 
 protected:
     ~FxOnScreenControlAPI_v2() = default;
@@ -903,4 +923,14 @@ public:
 protected:
     ~FxOnScreenControlAPI_v3() = default;
 };
-EXTENDA_MARKER_PROTOCOL(FxOnScreenControlAPI_v4)
+/// The cursor over the canvas while the control is under the pointer.
+class FxOnScreenControlAPI_v4 : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxOnScreenControlAPI_v4, 1)
+    /// A cursor by its name (the platform's cursor names); null or empty
+    /// for the canvas's own cursor.
+    virtual void setCursor(const char* cursorName) { (void)cursorName; }
+
+protected:
+    ~FxOnScreenControlAPI_v4() = default;
+};

@@ -28,7 +28,12 @@ enum FxCapability : std::uint64_t {
     kFxCapability_CustomParameterView = 1ull << 14, ///< createViewForParm (FxCustomParameterViewHost)
     kFxCapability_CustomParameterViewHUD = 1ull << 15, ///< newViewForCustomParm (FxCustomParameterViewHUDHost)
     kFxCapability_PushButtonSelectors = 1ull << 16,    ///< addPushButtonSelector
-    kFxCapability_InitGradientWithHeight = 1ull << 17, ///< initKOLGradientWithHeight
+    // Onscreen controls.
+    kFxCapability_OSCMouseEntered = 1ull << 17,   ///< mouseEnteredWithPosition
+    kFxCapability_OSCMouseMoved = 1ull << 18,     ///< mouseMovedWithPosition
+    kFxCapability_OSCMouseExited = 1ull << 19,    ///< mouseExitedWithPosition
+    kFxCapability_OnScreenControl_v3 = 1ull << 20, ///< derives from FxOnScreenControl_v3
+    kFxCapability_InitGradientWithHeight = 1ull << 21, ///< initKOLGradientWithHeight
 };
 
 /// A plug-in's own interface for one of its custom parameters: the host
@@ -205,41 +210,144 @@ enum FxDrawingCoordinates : std::int32_t {
 };
 
 /// An onscreen control: draws over the canvas and takes its events, for the
-/// plug-ins named by its bundle entry's "supportedPlugins".
+/// plug-ins named by its bundle entry's "supportedPlugins". The host makes
+/// it with the API manager of the plug-in instance it serves, so the
+/// instance's parameters are read and set through the usual protocols; the
+/// onscreen-control protocols (FxOnScreenControlAPI and its versions) are
+/// registered there only while the host is inside one of the calls below.
+///
+/// Times are frame numbers here (the `time` forms); a control that derives
+/// from FxOnScreenControl_v3 receives FxTime values instead. Part numbers
+/// are the names the control loads (glLoadName) while it draws: the host
+/// picks by them and hands the part under the pointer back as `activePart`.
+/// Drawing happens with the canvas's GL context current and the model-view
+/// matrix set for drawingCoordinates.
 class FxOnScreenControl : public FxPlugIn {
 public:
     using FxPlugIn::FxPlugIn;
     virtual FxDrawingCoordinates drawingCoordinates() const { return kFxDrawingCoordinates_CANVAS; }
-    virtual void drawOSC(std::int32_t width, std::int32_t height, double activePart, FxTime time)
+    virtual void drawOSC(std::int32_t width, std::int32_t height, std::int32_t activePart, double time)
     {
         (void)width, (void)height, (void)activePart, (void)time;
     }
-    virtual void hitTestOSC(std::int32_t* activePart, double x, double y, FxTime time)
-    {
-        (void)x, (void)y, (void)time;
-        *activePart = 0;
-    }
-    virtual void mouseDown(double x, double y, std::int32_t activePart, std::uint32_t modifiers, bool* forceUpdate,
-                           FxTime time)
+    /// `forceUpdate` asks the host to redraw the canvas afterwards.
+    virtual void mouseDown(double x, double y, std::int32_t activePart, std::uint64_t modifiers, bool* forceUpdate,
+                           double time)
     {
         (void)x, (void)y, (void)activePart, (void)modifiers, (void)time;
         *forceUpdate = false;
     }
-    virtual void mouseDragged(double x, double y, std::int32_t activePart, std::uint32_t modifiers,
-                              bool* forceUpdate, FxTime time)
+    virtual void mouseDragged(double x, double y, std::int32_t activePart, std::uint64_t modifiers,
+                              bool* forceUpdate, double time)
     {
         mouseDown(x, y, activePart, modifiers, forceUpdate, time);
     }
-    virtual void mouseUp(double x, double y, std::int32_t activePart, std::uint32_t modifiers, bool* forceUpdate,
-                         FxTime time)
+    virtual void mouseUp(double x, double y, std::int32_t activePart, std::uint64_t modifiers, bool* forceUpdate,
+                         double time)
     {
         mouseDown(x, y, activePart, modifiers, forceUpdate, time);
     }
-    virtual void keyDown(double x, double y, std::uint32_t keyCode, std::uint32_t modifiers, bool* forceUpdate,
-                         bool* didHandle, FxTime time)
+    /// `didHandle` says whether the key was the control's.
+    virtual void keyDown(double x, double y, std::uint16_t keyPressed, std::uint64_t modifiers, bool* forceUpdate,
+                         bool* didHandle, double time)
     {
-        (void)x, (void)y, (void)keyCode, (void)modifiers, (void)time;
+        (void)x, (void)y, (void)keyPressed, (void)modifiers, (void)time;
         *forceUpdate = false;
         *didHandle = false;
+    }
+    virtual void keyUp(double x, double y, std::uint16_t keyPressed, std::uint64_t modifiers, bool* forceUpdate,
+                       bool* didHandle, double time)
+    {
+        keyDown(x, y, keyPressed, modifiers, forceUpdate, didHandle, time);
+    }
+    // Optional (kFxCapability_OSCMouseEntered, _OSCMouseMoved, _OSCMouseExited).
+    virtual void mouseEnteredWithPosition(double x, double y, std::uint64_t modifiers, bool* forceUpdate,
+                                          double time)
+    {
+        (void)x, (void)y, (void)modifiers, (void)time;
+        *forceUpdate = false;
+    }
+    virtual void mouseMovedWithPosition(double x, double y, std::int32_t activePart, std::uint64_t modifiers,
+                                        bool* forceUpdate, double time)
+    {
+        (void)x, (void)y, (void)activePart, (void)modifiers, (void)time;
+        *forceUpdate = false;
+    }
+    virtual void mouseExitedWithPosition(double x, double y, std::uint64_t modifiers, bool* forceUpdate,
+                                         double time)
+    {
+        (void)x, (void)y, (void)modifiers, (void)time;
+        *forceUpdate = false;
+    }
+};
+
+/// An onscreen control on the third generation's times: every call carries
+/// an FxTime (a frame number, or a rational time for an instance on rational
+/// time), named `atFxTime`. The class announces itself with
+/// kFxCapability_OnScreenControl_v3, which the host reads before it calls
+/// any of these forms; the frame-time forms are then never called.
+class FxOnScreenControl_v3 : public FxOnScreenControl {
+public:
+    using FxOnScreenControl::FxOnScreenControl;
+    using FxOnScreenControl::drawOSC;
+    using FxOnScreenControl::keyDown;
+    using FxOnScreenControl::keyUp;
+    using FxOnScreenControl::mouseDown;
+    using FxOnScreenControl::mouseDragged;
+    using FxOnScreenControl::mouseEnteredWithPosition;
+    using FxOnScreenControl::mouseExitedWithPosition;
+    using FxOnScreenControl::mouseMovedWithPosition;
+    using FxOnScreenControl::mouseUp;
+
+    std::uint64_t capabilities() const override { return kFxCapability_OnScreenControl_v3; }
+    virtual void drawOSC(std::int32_t width, std::int32_t height, std::int32_t activePart, FxTime atFxTime)
+    {
+        (void)width, (void)height, (void)activePart, (void)atFxTime;
+    }
+    virtual void mouseDown(double x, double y, std::int32_t activePart, std::uint64_t modifiers, bool* forceUpdate,
+                           FxTime atFxTime)
+    {
+        (void)x, (void)y, (void)activePart, (void)modifiers, (void)atFxTime;
+        *forceUpdate = false;
+    }
+    virtual void mouseDragged(double x, double y, std::int32_t activePart, std::uint64_t modifiers,
+                              bool* forceUpdate, FxTime atFxTime)
+    {
+        mouseDown(x, y, activePart, modifiers, forceUpdate, atFxTime);
+    }
+    virtual void mouseUp(double x, double y, std::int32_t activePart, std::uint64_t modifiers, bool* forceUpdate,
+                         FxTime atFxTime)
+    {
+        mouseDown(x, y, activePart, modifiers, forceUpdate, atFxTime);
+    }
+    virtual void keyDown(double x, double y, std::uint16_t keyPressed, std::uint64_t modifiers, bool* forceUpdate,
+                         bool* didHandle, FxTime atFxTime)
+    {
+        (void)x, (void)y, (void)keyPressed, (void)modifiers, (void)atFxTime;
+        *forceUpdate = false;
+        *didHandle = false;
+    }
+    virtual void keyUp(double x, double y, std::uint16_t keyPressed, std::uint64_t modifiers, bool* forceUpdate,
+                       bool* didHandle, FxTime atFxTime)
+    {
+        keyDown(x, y, keyPressed, modifiers, forceUpdate, didHandle, atFxTime);
+    }
+    virtual void mouseEnteredWithPosition(double x, double y, std::uint64_t modifiers, bool* forceUpdate,
+                                          FxTime atFxTime)
+    {
+        (void)x, (void)y, (void)modifiers, (void)atFxTime;
+        *forceUpdate = false;
+    }
+    virtual void mouseMovedWithPosition(double x, double y, std::int32_t activePart, std::uint64_t modifiers,
+                                        bool* forceUpdate, FxTime atFxTime)
+    {
+        (void)x, (void)y, (void)activePart, (void)modifiers, (void)atFxTime;
+        *forceUpdate = false;
+    }
+    virtual void mouseExitedWithPosition(double x, double y, std::uint64_t modifiers, bool* forceUpdate,
+                                         FxTime atFxTime)
+    {
+        (void)x, (void)y, (void)modifiers, (void)atFxTime;
+        *forceUpdate = false;
     }
 };

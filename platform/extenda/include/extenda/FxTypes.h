@@ -31,6 +31,14 @@ struct FxRect {
     std::int32_t top = 0;
 };
 
+/// A rectangle of real coordinates: its corner and its size.
+struct FxRectD {
+    double x = 0.0;
+    double y = 0.0;
+    double width = 0.0;
+    double height = 0.0;
+};
+
 struct FxPoint2D {
     double x = 0.0;
     double y = 0.0;

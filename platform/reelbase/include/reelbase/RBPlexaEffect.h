@@ -10,6 +10,11 @@
 
 class RBAnchoredObject;
 
+/// Posted on the default notification centre, with the control as its
+/// object, when a plug-in's onscreen control inside the editing application
+/// changes its cursor: the application shows it.
+inline constexpr char RBOSCCursorChangedNotification[] = "RBOSCCursorChangedNotification";
+
 /// The host editing application's effect that shows a hosted template.
 /// Host object: the engine never owns one.
 class RB_EXPORT RBPlexaEffect {
