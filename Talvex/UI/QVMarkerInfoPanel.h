@@ -15,6 +15,15 @@
 class QVChannelObjectRoot;
 class QVDocument;
 class QVTimeMarkerSet;
+class WGButton;
+class WGPopUpButton;
+class WGSegmentedControl;
+class WGTextField;
+
+namespace ui {
+class Panel;
+class Window;
+} // namespace ui
 
 /// The modal panel that edits the markers of one owner (an object, or the
 /// project on the scene's root) one at a time: name, start, duration,
@@ -22,10 +31,14 @@ class QVTimeMarkerSet;
 /// Every edit goes to a working copy of the set; OK and Delete replace the
 /// owner's set with it in one undo step, Cancel (or closing) discards it.
 ///
-/// The panel's fields are plain values here; the window shows them in its
-/// dialog and calls the actions. A time typed where another marker of the
-/// working copy starts is refused: the field goes back to the marker's own
-/// start, the commit stops and the panel beeps (refusedTime).
+/// The panel's values are kept in `fields()`; with an application and a
+/// main loop the panel is a modal window ("QVMarkerInfoPanel" for an
+/// object's markers, "QVMarkerGlobalInfoPanel" for the project's) whose
+/// controls show those values and whose actions run the ones below. A time
+/// typed where another marker of the working copy starts is refused: the
+/// field goes back to the marker's own start, the commit stops and the
+/// panel beeps (refusedTime); typed into the time field itself it also
+/// shows an alert on the panel.
 class QV_EXPORT QVMarkerInfoPanel {
 public:
     /// Colour index to colour segment, and back.
@@ -70,10 +83,14 @@ public:
     /// scene's own root), returning when it closes.
     static void openWithRoot(QVChannelObjectRoot* root, const QVTimeMarker& marker, const KWTimeRange* range,
                              QVDocument* document);
-    /// The window's dialog: shows the panel and runs until an action ends
-    /// it. Without one the panel ends at once (a headless run changes nothing).
+    /// Replaces the modal window (a headless caller edits `fields()` and
+    /// calls the actions from here). Without a runner and without an
+    /// application the panel ends at once and changes nothing.
     using Runner = std::function<void(QVMarkerInfoPanel&)>;
     static void setRunner(Runner runner);
+    /// Called once the window stands in its modal run (tests type and
+    /// press from here, as a user would).
+    static std::function<void(QVMarkerInfoPanel&)>& modalHook();
 
     QVMarkerInfoPanel();
     virtual ~QVMarkerInfoPanel();
@@ -84,7 +101,7 @@ public:
     void begin(QVChannelObjectRoot* root, const QVTimeMarker& marker, const KWTimeRange* range);
     bool isOpen() const { return _pOutputMarkers != nullptr; }
     /// "QVMarkerGlobalInfoPanel" for project markers, else "QVMarkerInfoPanel".
-    const char* nibName() const { return _pGlobalPanel ? "QVMarkerGlobalInfoPanel" : "QVMarkerInfoPanel"; }
+    const char* nibName() const { return _isGlobal ? "QVMarkerGlobalInfoPanel" : "QVMarkerInfoPanel"; }
     Fields& fields() { return _fields; }
     const Enables& enables() const { return _enables; }
     const QVTimeMarkerSet* workingCopy() const { return _pOutputMarkers.get(); }
@@ -116,14 +133,44 @@ public:
     /// and whether it can be used (standard markers only).
     void updateValidDuration(bool standardMarker);
 
+    // --- The window -----------------------------------------------------------------------------
+    /// Loads the window of the panel chosen by the root (once per opening);
+    /// false, logged, when it cannot be made.
+    bool loadPanelWindow();
+    /// The window of this opening (null while closed or headless).
+    ui::Window* panelWindow() const;
+    /// The values and enables shown in the window's controls, and the
+    /// controls read back into the values.
+    void copyFieldsToControls();
+    void copyControlsToFields();
+    /// Closes and releases the window and lets go of its controls (each
+    /// opening loads them again).
+    void releasePanelWindow();
+
+    // The window's controls (null while no window is loaded).
+    std::shared_ptr<WGTextField> _labelField;
+    std::shared_ptr<WGTextField> _timeField;
+    std::shared_ptr<WGTextField> _durationField;
+    std::shared_ptr<WGTextField> _commentText;
+    std::shared_ptr<WGSegmentedControl> _colorSegmentedControl;
+    std::shared_ptr<WGButton> _deleteButton;
+    std::shared_ptr<WGSegmentedControl> _previousNextSegmentedControl;
+    std::shared_ptr<WGPopUpButton> _typeMenu;
+    std::shared_ptr<WGButton> _okButton;
+    std::shared_ptr<WGButton> _cancelButton;
+    std::shared_ptr<ui::View> _contentView;
+
 protected:
-    /// The beep of a refused entry (a subclass hook).
-    virtual void beep() {}
+    /// The beep of a refused entry (the window's beeps; a subclass hook).
+    virtual void beep();
 
 private:
     CMTime frameDuration() const;
     CMTime typedStart() const;
     void end();
+    /// Runs the window modally until OK, Delete, Cancel or closing.
+    void runPanelWindow();
+    void endModal(int code);
 
     QVDocument* _document = nullptr;
     /// The root whose markers are edited and its own set (neither owned).
@@ -139,7 +186,11 @@ private:
     KWTimeRange _pRange;
     /// Whether the project-marker panel (QVMarkerGlobalInfoPanel's layout)
     /// is the one shown.
-    bool _pGlobalPanel = false;
+    bool _isGlobal = false;
+    /// The windows of the two layouts (one loaded at a time).
+    std::unique_ptr<ui::Panel> _pPanel;
+    std::unique_ptr<ui::Panel> _pGlobalPanel;
+    bool _running = false;
     bool _refusedTime = false;
     Fields _fields;
     Enables _enables;

@@ -20,6 +20,9 @@
 #include <ui/Menu.h>
 
 #include <ui/Application.h>
+#include <widgetry/WGSegmentedControl.h>
+#include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGButton.h>
 #include <ui/Window.h>
 #include <ui-offscreen/Offscreen.h>
 #include <runtime/ManualLoop.h>
@@ -623,6 +626,66 @@ TEST_F(InfoPanelTest, DeleteIsOneUndoStepAndLoopEndsHaveTheirRange)
     EXPECT_EQ(undoCount(), before + 1);
     doc.undoManager()->undo();
     EXPECT_EQ(starts(), (std::vector<std::int64_t>{10, 20}));
+}
+
+// The panel's window: its controls show the working copy's marker and are
+// read back by the actions (Next commits the shown values first, OK the
+// rest), and its time field refuses another marker's start with an alert.
+TEST_F(InfoPanelTest, TheWindowsControlsShowAndCommitTheMarkers)
+{
+    addKind(10, 0, "intro", "first");
+    addKind(20, 8, "poster");
+    ui::offscreen::Backend backend;
+    rt::ManualLoop loop;
+    ui::Application application{backend, loop};
+    open(10);
+    ASSERT_TRUE(panel.loadPanelWindow());
+    ASSERT_NE(panel.panelWindow(), nullptr);
+    panel.copyFieldsToControls();
+    EXPECT_EQ(panel._labelField->stringValue(), "intro");
+    EXPECT_TRUE(panel._labelField->isEnabled());
+    EXPECT_EQ(panel._timeField->stringValue(), "10");
+    EXPECT_EQ(panel._commentText->stringValue(), "first");
+    EXPECT_EQ(panel._colorSegmentedControl->selectedSegment(), 3) << "colour 1 is the green segment";
+    EXPECT_EQ(panel._colorSegmentedControl->segment(3).imageName, "M_Markers_MarkerMenuLabel-Green");
+    EXPECT_EQ(panel._previousNextSegmentedControl->segment(0).imageName, "M_Markers_Back");
+    EXPECT_FALSE(panel._previousNextSegmentedControl->isEnabledForSegment(0));
+    EXPECT_TRUE(panel._previousNextSegmentedControl->isEnabledForSegment(1));
+    ASSERT_EQ(panel._typeMenu->numberOfItems(), 10);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(panel._typeMenu->itemAtIndex(i)->tag(), i);
+
+    // A start another marker holds: the alert, the field put back.
+    panel._timeField->setStringValue("20");
+    panel._timeField->action()(*panel._timeField);
+    EXPECT_EQ(panel._timeField->stringValue(), "10");
+
+    // Renamed, coloured blue (segment 5, index 2) and Next: the poster frame
+    // is shown with its fixed label and a disabled name field.
+    panel._labelField->setStringValue("Opening");
+    panel._colorSegmentedControl->deselectSelectedSegment();
+    panel._colorSegmentedControl->setSelected(true, 5);
+    panel._previousNextSegmentedControl->setSelected(true, 1);
+    panel._previousNextSegmentedControl->sendAction();
+    EXPECT_EQ(panel._timeField->stringValue(), "20");
+    EXPECT_FALSE(panel._labelField->isEnabled());
+    EXPECT_EQ(panel._typeMenu->indexOfSelectedItem(), 8);
+    EXPECT_EQ(panel._previousNextSegmentedControl->selectedSegment(), -1) << "the arrows stay unpressed";
+    EXPECT_EQ(at(10).label.toUTF8(), "intro") << "nothing reaches the project before OK";
+
+    // Made standard from the pop-up, then OK: one undo step for both markers.
+    const std::size_t before = undoCount();
+    panel._typeMenu->selectItemAtIndex(0);
+    panel._typeMenu->sendAction();
+    EXPECT_TRUE(panel._labelField->isEnabled());
+    panel._okButton->performClick();
+    EXPECT_EQ(undoCount(), before + 1);
+    EXPECT_EQ(at(10).label.toUTF8(), "Opening");
+    EXPECT_EQ(at(10).color, 2);
+    EXPECT_EQ(at(20).type, kQVMarkerStandard);
+    panel.releasePanelWindow();
+    EXPECT_EQ(panel.panelWindow(), nullptr);
+    EXPECT_EQ(panel._okButton, nullptr);
 }
 
 } // namespace qvtimingmarkers_test
