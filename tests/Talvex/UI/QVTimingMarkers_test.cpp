@@ -397,6 +397,8 @@ TEST_F(QVTimingMarkersTest, HoveringANamedMarkerShowsItsLabelInABoxUnderIt)
 
     ui::offscreen::Backend backend;
     rt::ManualLoop loop;
+    // The box's fades step on the main loop's timer (stepped by hand here).
+    rt::MainLoop::install(&loop);
     ui::Application application{backend, loop};
     ui::Window window{application, ui::Rect(0, 0, 800, 200)};
     auto hosted = std::make_shared<Strip>(doc.getDocument());
@@ -419,8 +421,18 @@ TEST_F(QVTimingMarkersTest, HoveringANamedMarkerShowsItsLabelInABoxUnderIt)
         ui::View* shown = hosted->markerInfoPopover();
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->superview(), window.contentView());
+        auto* fading = dynamic_cast<QVMarkerInfoPopoverView*>(shown);
+        ASSERT_NE(fading, nullptr);
         if (box) {
             EXPECT_EQ(shown, box) << "reused from marker to marker";
+            EXPECT_EQ(fading->opacity(), 1.0) << "a reused box does not fade again";
+        } else {
+            // A new box fades in, step by step.
+            int steps = 0;
+            while (fading->advanceFade() && steps < 10)
+                ++steps;
+            EXPECT_EQ(steps + 1, QVMarkerInfoPopoverView::kFadeSteps);
+            EXPECT_EQ(fading->opacity(), 1.0);
         }
         box = shown;
         EXPECT_EQ(hosted->hoverText(), c.label);
@@ -435,8 +447,17 @@ TEST_F(QVTimingMarkersTest, HoveringANamedMarkerShowsItsLabelInABoxUnderIt)
         EXPECT_LE(f.width(), QVTimingMarkers::kPopoverMaximumWidth);
         EXPECT_DOUBLE_EQ(label->frame().minX(), QVTimingMarkers::kPopoverInset);
     }
+    const auto stepOut = [&] {
+        // A box taken away fades out and then leaves the window.
+        for (int i = 0; i < 10 && window.contentView()->subviews().size() > 1; ++i)
+            if (auto* closing = dynamic_cast<QVMarkerInfoPopoverView*>(window.contentView()->subviews().back().get())) {
+                EXPECT_TRUE(closing->isClosing());
+                closing->advanceFade();
+            }
+    };
     hosted->mouseExited(mouse(ui::EventType::mouseExited, 0));
     EXPECT_EQ(hosted->markerInfoPopover(), nullptr);
+    stepOut();
     EXPECT_EQ(window.contentView()->subviews().size(), 1u) << "the box left the window";
     hosted->mouseMoved(mouse(ui::EventType::mouseMoved, 140, 35));
     ASSERT_NE(hosted->markerInfoPopover(), nullptr);
@@ -444,7 +465,32 @@ TEST_F(QVTimingMarkersTest, HoveringANamedMarkerShowsItsLabelInABoxUnderIt)
     hosted->mouseUp(mouse(ui::EventType::leftMouseUp, 600, 35));
     endEvent();
     EXPECT_EQ(hosted->markerInfoPopover(), nullptr) << "a press takes it away";
+    stepOut();
+    EXPECT_EQ(window.contentView()->subviews().size(), 1u);
+
+    // The box is as wide as its label's measured text: as many narrow
+    // letters give a narrower box than wide ones, and a long label wraps
+    // at the widest box.
+    const auto widthFor = [&](const char* label) {
+        markers().clear();
+        markers().insert(QVTimeMarker(KWTimeRange(frames(10), kCMTimeZero), label, "", 1, kQVMarkerStandard));
+        hosted->mouseMoved(mouse(ui::EventType::mouseMoved, 40 + 100, 35));
+        ui::View* b = hosted->markerInfoPopover();
+        const ui::Size size = b ? b->frame().size : ui::Size{};
+        hosted->mouseExited(mouse(ui::EventType::mouseExited, 0));
+        stepOut();
+        return size;
+    };
+    const ui::Size narrow = widthFor("iiiiiiii");
+    const ui::Size wide = widthFor("WWWWWWWW");
+    EXPECT_LT(narrow.width + 10, wide.width) << "measured, not counted";
+    EXPECT_EQ(narrow.height, wide.height);
+    const ui::Size tall = widthFor("A marker label long enough to run past the widest box the hover may show");
+    EXPECT_LE(tall.width, QVTimingMarkers::kPopoverMaximumWidth);
+    EXPECT_GT(tall.width, QVTimingMarkers::kPopoverMaximumWidth - 60);
+    EXPECT_GT(tall.height, 1.5 * narrow.height) << "wrapped onto more lines";
     hosted->removeFromSuperview();
+    rt::MainLoop::install(nullptr);
 }
 
 class InfoPanelTest : public QVTimingMarkersTest {

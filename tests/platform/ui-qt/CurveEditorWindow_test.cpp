@@ -348,6 +348,14 @@ TEST_F(CurveEditorWindowTest, HoveringANamedMarkerShowsItsLabelUnderIt)
     ui::View* box = strip->markerInfoPopover();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(strip->hoverText(), "Intro");
+    // The box fades in on the main loop's timer.
+    auto* fading = dynamic_cast<QVMarkerInfoPopoverView*>(box);
+    ASSERT_NE(fading, nullptr);
+    EXPECT_LT(fading->opacity(), 1.0);
+    const double fade = QVMarkerInfoPopoverView::kFadeSteps * QVMarkerInfoPopoverView::kFadeStepInterval;
+    loop.advance(fade);
+    settle();
+    EXPECT_EQ(fading->opacity(), 1.0);
     ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
     settle();
     const ui::Image grabbed = ui::qt::grabWindow(*window);
@@ -365,6 +373,12 @@ TEST_F(CurveEditorWindowTest, HoveringANamedMarkerShowsItsLabelUnderIt)
     EXPECT_NEAR(pixel[2], 41, 6);
     hover(inWindow(*curves->curveView(), ui::Point{200, 60}));
     EXPECT_EQ(strip->markerInfoPopover(), nullptr) << "off the strip";
+    // The old box fades out and then leaves the window.
+    std::weak_ptr<QVMarkerInfoPopoverView> gone = fading->weak_from_this();
+    EXPECT_FALSE(gone.expired()) << "still fading out";
+    loop.advance(fade);
+    settle();
+    EXPECT_TRUE(gone.expired()) << "the box left the window";
 }
 
 TEST_F(CurveEditorWindowTest, AMarkerShiftClickedIntoTheTimelinesStripIsAProjectMarkerOfBothStrips)
