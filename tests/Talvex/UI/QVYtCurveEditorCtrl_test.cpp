@@ -1614,4 +1614,37 @@ TEST_F(CurveEditorCtrlTest, ARedrawnCurveViewHoldsTheWindowsUpdatesUntilItsFlush
     controller->setView(view.get());
 }
 
+// The delegate's answers about the document: the first-frame preference
+// truncated, the scene's start timecode, playing flag and current time, the
+// document's version; the editor always runs in this application.
+TEST_F(CurveEditorCtrlTest, TheDelegateAnswersTheDocumentsTimeQuestions)
+{
+    QVPreferenceManager& prefs = *QVPreferenceManager::Instance();
+    const double savedFirst = prefs.getFirstFrameNumber();
+    struct Case {
+        double preference;
+        unsigned answer;
+    };
+    for (const Case& c : {Case{1, 1}, Case{1.9, 1}, Case{0, 0}, Case{24.5, 24}}) {
+        prefs.setFirstFrameNumber(c.preference);
+        EXPECT_EQ(delegate->firstFrameNumber(), c.answer) << c.preference;
+    }
+    prefs.setFirstFrameNumber(savedFirst);
+    scene().getSettings().startTimecode = 3600;
+    EXPECT_EQ(delegate->startTimecode(), 3600u);
+    EXPECT_EQ(delegate->version(), static_cast<double>(document->getDocument()->getMajorVersion()));
+    EXPECT_TRUE(delegate->isPlexa());
+    EXPECT_FALSE(delegate->isPlaying());
+    scene().setFlag(0x80);
+    EXPECT_TRUE(delegate->isPlaying());
+    scene().resetFlag(0x80);
+    scene().setCurrentTime(CMTimeMake(7, 30));
+    EXPECT_EQ(CMTimeCompare(delegate->currentTime(), CMTimeMake(7, 30)), 0);
+    delegate->abort(); // no renders pending: nothing to stop, nothing breaks
+    QVYtCurveEditorAppDelegate none(nullptr);
+    EXPECT_EQ(none.startTimecode(), 0u);
+    EXPECT_EQ(none.version(), 0.0);
+    EXPECT_FALSE(none.isPlaying());
+}
+
 } // namespace qvytcurveeditorctrl_test

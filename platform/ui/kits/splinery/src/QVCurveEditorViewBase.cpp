@@ -243,7 +243,7 @@ QVCurveEditorViewBase::Samples QVCurveEditorViewBase::getSamples(const QVChannel
 CMTime QVCurveEditorViewBase::getCurrentTime() const
 {
     QVCurveEditorAppDelegate* delegate = appDelegate();
-    return delegate ? delegate->getCurrentTime() : kCMTimeZero;
+    return delegate ? delegate->currentTime() : kCMTimeZero;
 }
 
 void QVCurveEditorViewBase::setCurrentTime(const CMTime& time)
