@@ -6,7 +6,9 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
+#include <Talvex/UI/QVFieldFormatters.h>
 #include <Talvex/UI/QVModalWindowRun.h>
+#include <Talvex/UI/QVTimecodeFormatter.h>
 #include <Talvex/UI/QVTimingMarkerColors.h>
 #include <Talvex/Undo/QVMarkersUndo.h>
 
@@ -31,7 +33,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -138,12 +139,6 @@ void mipRegisterNibs()
             ui::NibRegistry::registerBuilder<QVMarkerInfoPanel>(nib, mipBuildPanel);
 }
 
-std::string mipFrames(double frames)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.0f", std::floor(frames + 0.5));
-    return text;
-}
 
 
 QVTimeMarkerSet::iterator infoMarkerAt(QVTimeMarkerSet& set, const CMTime& t) { return set.find(QVTimeMarker(t)); }
@@ -208,8 +203,30 @@ bool QVMarkerInfoPanel::loadPanelWindow()
         rt::Log::error("Unable to load marker info panel nib");
         return false;
     }
-    // Loading: the fields read frames; the arrows and colours get their
-    // pictures; the window's closing ends the run.
+    awakeFromNib();
+
+    auto window = std::make_unique<ui::Panel>(*app, ui::Rect(260, 220, kPanelWidth, kPanelHeight),
+                                              ui::kTitledWindowMask | ui::kClosableWindowMask);
+    window->setFloating(false);
+    window->setTitle(QVLocalizedUTF8(_isGlobal ? "Marker Info Panel Project Title" : "Marker Info Panel Title"));
+    window->setContentView(_contentView);
+    window->setBackgroundColor(WGColor::windowBackgroundColor());
+    window->willClose = [this] { windowWillClose(); };
+    (_isGlobal ? _pGlobalPanel : _pPanel) = std::move(window);
+    return true;
+}
+
+void QVMarkerInfoPanel::awakeFromNib()
+{
+    // The fields read and show frames of the scene, without its start
+    // timecode; the duration's formats durations.
+    _timeFormatter = std::make_shared<QVTimecodeFormatter>();
+    _timeFormatter->setUseSceneStartTimecode(false);
+    _durationFormatter = std::make_shared<QVTimecodeFormatter>();
+    _durationFormatter->setUseSceneStartTimecode(false);
+    _durationFormatter->setIsDuration(true);
+    _timeField->setFormatter(std::make_shared<QVTimecodeFieldFormatter>(_timeFormatter));
+    _durationField->setFormatter(std::make_shared<QVTimecodeFieldFormatter>(_durationFormatter));
     _previousNextSegmentedControl->setLabel("", 0);
     _previousNextSegmentedControl->setLabel("", 1);
     _previousNextSegmentedControl->segment(0).imageName = "M_Markers_Back";
@@ -269,17 +286,9 @@ bool QVMarkerInfoPanel::loadPanelWindow()
         endModal(0);
     });
 
-    auto window = std::make_unique<ui::Panel>(*app, ui::Rect(260, 220, kPanelWidth, kPanelHeight),
-                                              ui::kTitledWindowMask | ui::kClosableWindowMask);
-    window->setFloating(false);
-    window->setTitle(QVLocalizedUTF8(_isGlobal ? "Marker Info Panel Project Title" : "Marker Info Panel Title"));
-    window->setContentView(_contentView);
-    window->setBackgroundColor(WGColor::windowBackgroundColor());
-    // Closing the window is Cancel.
-    window->willClose = [this] { endModal(0); };
-    (_isGlobal ? _pGlobalPanel : _pPanel) = std::move(window);
-    return true;
 }
+
+void QVMarkerInfoPanel::windowWillClose() { endModal(0); }
 
 void QVMarkerInfoPanel::copyFieldsToControls()
 {
@@ -287,8 +296,13 @@ void QVMarkerInfoPanel::copyFieldsToControls()
         return;
     _labelField->setStringValue(_fields.labelField);
     _labelField->setEnabled(_enables.label);
-    _timeField->setStringValue(mipFrames(_fields.timeField));
-    _durationField->setStringValue(mipFrames(_fields.durationField));
+    // The limits first: the fields' formatters refuse what lies outside.
+    _timeFormatter->setMinimum(_enables.timeMin);
+    _timeFormatter->setMaximum(_enables.timeMax);
+    _durationFormatter->setMinimum(_enables.durationMin);
+    _durationFormatter->setMaximum(_enables.durationMax);
+    _timeField->setDoubleValue(std::floor(_fields.timeField + 0.5));
+    _durationField->setDoubleValue(std::floor(_fields.durationField + 0.5));
     _durationField->setEnabled(_enables.duration);
     _commentText->setStringValue(_fields.commentText);
     _colorSegmentedControl->deselectSelectedSegment();
@@ -312,16 +326,14 @@ void QVMarkerInfoPanel::copyControlsToFields()
     if (!_contentView)
         return;
     _fields.labelField = QVEndFieldEditing(*_labelField);
-    // Text that is no number leaves the value as it was.
-    const auto number = [](WGTextField& field, double& value) {
-        const std::string text = QVEndFieldEditing(field);
-        char* end = nullptr;
-        const double read = std::strtod(text.c_str(), &end);
-        if (end != text.c_str() && std::isfinite(read))
-            value = read;
-    };
-    number(*_timeField, _fields.timeField);
-    number(*_durationField, _fields.durationField);
+    // Text the formatter cannot read (or out of the limits) leaves the
+    // field's value as it was; a relative entry is applied once.
+    QVEndFieldEditing(*_timeField);
+    QVEndFieldEditing(*_durationField);
+    _fields.timeField = _timeField->doubleValue();
+    _fields.durationField = _durationField->doubleValue();
+    _timeFormatter->resetWasDelta();
+    _durationFormatter->resetWasDelta();
     _fields.commentText = QVEndFieldEditing(*_commentText);
     _fields.colorSegmentedControl = _colorSegmentedControl->selectedSegment();
     const ui::MenuItem* kind = _typeMenu->itemAtIndex(_typeMenu->indexOfSelectedItem());
@@ -373,12 +385,14 @@ void QVMarkerInfoPanel::releasePanelWindow()
     _okButton.reset();
     _cancelButton.reset();
     _contentView.reset();
+    _timeFormatter.reset();
+    _durationFormatter.reset();
 }
 
 CMTime QVMarkerInfoPanel::frameDuration() const
 {
-    if (_document)
-        if (QVScene* scene = _document->getScene())
+    if (_pDocument)
+        if (QVScene* scene = _pDocument->getScene())
             return scene->getFrameDuration();
     return CMTimeMake(1, 30);
 }
@@ -397,7 +411,7 @@ void QVMarkerInfoPanel::begin(QVChannelObjectRoot* root, const QVTimeMarker& mar
     _pCurrentMarker = marker;
     _refusedTime = false;
     _enables.kinds.fill(true);
-    if (_document && _document->getDocumentType() == kQVDocumentTypeTransition)
+    if (_pDocument && _pDocument->getDocumentType() == kQVDocumentTypeTransition)
         for (std::size_t k = 0; k < _enables.kinds.size(); ++k)
             _enables.kinds[k] = k == 0 || k == 8;
     copyCurrentMarkerToPanel();
@@ -610,11 +624,11 @@ bool QVMarkerInfoPanel::okNotify()
                 break;
             }
     if (!same) {
-        if (_document)
-            _document->addToUndo(new QVMarkersUndo(*_pRoot), QVLocalizedString("Undo Marker Edit"));
+        if (_pDocument)
+            _pDocument->addToUndo(new QVMarkersUndo(*_pRoot), QVLocalizedString("Undo Marker Edit"));
         *_pInputMarkers = *_pOutputMarkers;
-        if (_document)
-            _document->postNotification(0x400);
+        if (_pDocument)
+            _pDocument->postNotification(0x400);
     }
     return true;
 }
@@ -626,11 +640,11 @@ void QVMarkerInfoPanel::deleteNotify()
     if (!_pOutputMarkers->empty())
         if (auto it = infoMarkerAt(*_pOutputMarkers, _pCurrentMarker.range.start); it != _pOutputMarkers->end())
             _pOutputMarkers->erase(it);
-    if (_document)
-        _document->addToUndo(new QVMarkersUndo(*_pRoot), QVLocalizedString("Undo Marker Delete"));
+    if (_pDocument)
+        _pDocument->addToUndo(new QVMarkersUndo(*_pRoot), QVLocalizedString("Undo Marker Delete"));
     *_pInputMarkers = *_pOutputMarkers;
-    if (_document)
-        _document->postNotification(0x400);
+    if (_pDocument)
+        _pDocument->postNotification(0x400);
 }
 
 void QVMarkerInfoPanel::cancelNotify() {}

@@ -14,6 +14,7 @@
 
 class QVChannelObjectRoot;
 class QVDocument;
+class QVTimecodeFormatter;
 class QVTimeMarkerSet;
 class WGButton;
 class WGPopUpButton;
@@ -96,7 +97,7 @@ public:
     virtual ~QVMarkerInfoPanel();
 
     // --- Opening and the shown marker ------------------------------------------------------
-    void setDocument(QVDocument* document) { _document = document; }
+    void setDocument(QVDocument* document) { _pDocument = document; }
     /// Starts editing (without running a dialog): the working copy is made.
     void begin(QVChannelObjectRoot* root, const QVTimeMarker& marker, const KWTimeRange* range);
     bool isOpen() const { return _pOutputMarkers != nullptr; }
@@ -137,6 +138,11 @@ public:
     /// Loads the window of the panel chosen by the root (once per opening);
     /// false, logged, when it cannot be made.
     bool loadPanelWindow();
+    /// The loaded window's set-up: frame formatters on the time fields, the
+    /// arrows' and colours' pictures, the kinds, the actions.
+    void awakeFromNib();
+    /// The window's close box: the run ends as with Cancel.
+    void windowWillClose();
     /// The window of this opening (null while closed or headless).
     ui::Window* panelWindow() const;
     /// The values and enables shown in the window's controls, and the
@@ -159,6 +165,10 @@ public:
     std::shared_ptr<WGButton> _okButton;
     std::shared_ptr<WGButton> _cancelButton;
     std::shared_ptr<ui::View> _contentView;
+    /// The time fields' formatters (frames of the scene, without its start
+    /// timecode; the duration's formats durations).
+    std::shared_ptr<QVTimecodeFormatter> _timeFormatter;
+    std::shared_ptr<QVTimecodeFormatter> _durationFormatter;
 
 protected:
     /// The beep of a refused entry (the window's beeps; a subclass hook).
@@ -172,7 +182,7 @@ private:
     void runPanelWindow();
     void endModal(int code);
 
-    QVDocument* _document = nullptr;
+    QVDocument* _pDocument = nullptr;
     /// The root whose markers are edited and its own set (neither owned).
     QVChannelObjectRoot* _pRoot = nullptr;
     QVTimeMarkerSet* _pInputMarkers = nullptr;

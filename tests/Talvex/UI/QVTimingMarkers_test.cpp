@@ -690,7 +690,9 @@ TEST_F(InfoPanelTest, TheWindowsControlsShowAndCommitTheMarkers)
     panel.copyFieldsToControls();
     EXPECT_EQ(panel._labelField->stringValue(), "intro");
     EXPECT_TRUE(panel._labelField->isEnabled());
-    EXPECT_EQ(panel._timeField->stringValue(), "10");
+    EXPECT_EQ(panel._timeField->doubleValue(), 10);
+    ASSERT_NE(panel._timeField->formatter(), nullptr) << "frames through a timecode formatter";
+    EXPECT_EQ(panel._timeField->stringValue(), panel._timeField->formatter()->stringForValue(10));
     EXPECT_EQ(panel._commentText->stringValue(), "first");
     EXPECT_EQ(panel._colorSegmentedControl->selectedSegment(), 3) << "colour 1 is the green segment";
     EXPECT_EQ(panel._colorSegmentedControl->segment(3).imageName, "M_Markers_MarkerMenuLabel-Green");
@@ -702,9 +704,13 @@ TEST_F(InfoPanelTest, TheWindowsControlsShowAndCommitTheMarkers)
         EXPECT_EQ(panel._typeMenu->itemAtIndex(i)->tag(), i);
 
     // A start another marker holds: the alert, the field put back.
-    panel._timeField->setStringValue("20");
+    panel._timeField->setStringValue(panel._timeField->formatter()->stringForValue(20));
+    ASSERT_EQ(panel._timeField->doubleValue(), 20);
     panel._timeField->action()(*panel._timeField);
-    EXPECT_EQ(panel._timeField->stringValue(), "10");
+    EXPECT_EQ(panel._timeField->doubleValue(), 10);
+    // A start past the range's last frame is not taken by the field.
+    panel._timeField->setStringValue(panel._timeField->formatter()->stringForValue(5000));
+    EXPECT_EQ(panel._timeField->doubleValue(), 10);
 
     // Renamed, coloured blue (segment 5, index 2) and Next: the poster frame
     // is shown with its fixed label and a disabled name field.
@@ -713,7 +719,7 @@ TEST_F(InfoPanelTest, TheWindowsControlsShowAndCommitTheMarkers)
     panel._colorSegmentedControl->setSelected(true, 5);
     panel._previousNextSegmentedControl->setSelected(true, 1);
     panel._previousNextSegmentedControl->sendAction();
-    EXPECT_EQ(panel._timeField->stringValue(), "20");
+    EXPECT_EQ(panel._timeField->doubleValue(), 20);
     EXPECT_FALSE(panel._labelField->isEnabled());
     EXPECT_EQ(panel._typeMenu->indexOfSelectedItem(), 8);
     EXPECT_EQ(panel._previousNextSegmentedControl->selectedSegment(), -1) << "the arrows stay unpressed";

@@ -271,7 +271,7 @@ TEST_F(CurveEditorWindowTest, AMarkerIsAddedDraggedRenamedInItsPanelAndUndone)
             return;
         }
         EXPECT_STREQ(panel.nibName(), "QVMarkerGlobalInfoPanel");
-        shownStart = panel._timeField->stringValue();
+        shownStart = std::to_string(std::lround(panel._timeField->doubleValue()));
         ui::qt::waitUntilDrawn(*dialog);
         const int barHeight =
             onScreen->height() - static_cast<int>(std::lround(dialog->contentView()->bounds().height()));
