@@ -44,7 +44,7 @@ class Strip : public QVTimingMarkers {
 public:
     explicit Strip(QVDocument* document) : QVTimingMarkers(ui::Rect(0, 0, 3000, 20)), _document(document) {}
     QVDocument* currentQVDocument() const override { return _document; }
-    KWTimeRange getDisplayRange() const override { return KWTimeRange(kCMTimeZero, frames(300)); }
+    KWTimeRange getDisplayRange() const override { return KWTimeRange(displayStart, frames(300)); }
     double getPixelsPerSecond() const override { return pps; }
     CMTime getSecondsPerPixel() const override { return CMTimeMake(1, pps); }
     CMTime getCurrentTime() const override { return current; }
@@ -62,6 +62,7 @@ public:
     }
 
     CMTime current = kCMTimeZero;
+    CMTime displayStart = kCMTimeZero;
     std::int32_t pps = 300;
     std::vector<std::int64_t> opened;
     std::vector<std::int64_t> extraSnaps;
@@ -491,6 +492,43 @@ TEST_F(QVTimingMarkersTest, HoveringANamedMarkerShowsItsLabelInABoxUnderIt)
     EXPECT_GT(tall.height, 1.5 * narrow.height) << "wrapped onto more lines";
     hosted->removeFromSuperview();
     rt::MainLoop::install(nullptr);
+}
+
+// A change of the shown range draws the strip again only when the zoom or
+// the start's pixel moved; the bounds origin follows the start's pixel.
+TEST_F(QVTimingMarkersTest, ARangeChangeDrawsAgainOnlyWhenTheZoomOrTheStartMoved)
+{
+    ui::offscreen::Backend backend;
+    rt::ManualLoop loop;
+    ui::Application application{backend, loop};
+    ui::Window window{application, ui::Rect(0, 0, 800, 100)};
+    auto hosted = std::make_shared<Strip>(doc.getDocument());
+    hosted->setFrame(ui::Rect(0, 0, 700, 20));
+    window.contentView()->addSubview(hosted);
+    struct Case {
+        const char* what;
+        std::int32_t pps;
+        std::int64_t startFrame;
+        bool drawn;
+        double originX;
+    };
+    const Case cases[] = {
+        {"the first range", 300, 0, true, 0},    {"the same range", 300, 0, false, 0},
+        {"scrolled a second", 300, 30, true, 300}, {"the same again", 300, 30, false, 300},
+        {"zoomed in", 600, 30, true, 600},       {"scrolled back", 600, 0, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hosted->pps = c.pps;
+        hosted->displayStart = frames(c.startFrame);
+        hosted->display();
+        ASSERT_FALSE(hosted->needsDisplay());
+        hosted->timeDisplayRangeModified();
+        EXPECT_EQ(hosted->needsDisplay(), c.drawn);
+        EXPECT_DOUBLE_EQ(hosted->bounds().origin.x, c.originX);
+        EXPECT_DOUBLE_EQ(hosted->lastPixelsPerSecond(), c.pps);
+    }
+    hosted->removeFromSuperview();
 }
 
 class InfoPanelTest : public QVTimingMarkersTest {
