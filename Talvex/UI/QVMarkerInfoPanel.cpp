@@ -151,7 +151,7 @@ QVMarkerInfoPanel::QVMarkerInfoPanel() = default;
 
 QVMarkerInfoPanel::~QVMarkerInfoPanel() = default;
 
-bool QVMarkerInfoPanel::isMarkerTypeInTheSameClassAs(int a, int b)
+bool QVMarkerInfoPanel::isMarkerType(int a, int b)
 {
     if (a == b)
         return true;
@@ -484,7 +484,7 @@ bool QVMarkerInfoPanel::copyPanelToCurrentMarker()
     if (edited.type >= 3 && edited.type <= 8) {
         std::vector<QVTimeMarker> demote;
         for (const QVTimeMarker& m : *_pOutputMarkers)
-            if (m != _pCurrentMarker && isMarkerTypeInTheSameClassAs(m.type, edited.type))
+            if (m != _pCurrentMarker && isMarkerType(m.type, edited.type))
                 demote.push_back(m);
         for (const QVTimeMarker& m : demote) {
             QVTimeMarker demoted = m;

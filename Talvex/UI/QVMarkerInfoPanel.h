@@ -49,9 +49,9 @@ public:
     static int toUIOrder(int color);
     /// The colour index of a segment; −1 for no segment (or one out of range).
     static int toMarkerOrder(int segment);
-    /// Whether two kinds are of one class (equal; both build in, 3 or 4;
+    /// Whether a kind is in the same class as another (equal; both build in, 3 or 4;
     /// both build out, 5 to 7; both the poster frame, 8).
-    static bool isMarkerTypeInTheSameClassAs(int a, int b);
+    static bool isMarkerType(int kind, int inTheSameClassAs);
 
     /// What the dialog's controls hold, one member per control: the name
     /// field's text, the start and duration fields' values, the comment's

@@ -364,7 +364,8 @@ void QVTimingMarkers::draggedImageEndedAt(ui::Point p)
     const ui::Image image = getDragImage(kCMTimeZero);
     // The point is where the image's left edge came to rest.
     const ui::Point origin{p.x - markerImageMiddle(*markerDragging()), p.y};
-    markerDropped(image, origin, 48, root->getTimeMarkers(), kCMTimeZero, bounds());
+    const int operation = static_cast<int>(draggingSourceOperationMaskForLocal(true));
+    markerDropped(image, origin, operation, root->getTimeMarkers(), kCMTimeZero, bounds());
     setNeedsDisplay();
 }
 

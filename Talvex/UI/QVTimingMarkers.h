@@ -115,6 +115,10 @@ public:
     void menuNextPrevious(ui::MenuItem* sender);
     /// The end of a drag-out at a point of the strip (outside: deleted).
     void draggedImageEndedAt(ui::Point p);
+    /// A marker dragged out may be moved or deleted (48) inside the
+    /// application and nothing outside it; the modifier keys change nothing.
+    static unsigned draggingSourceOperationMaskForLocal(bool local) { return local ? 48u : 0u; }
+    static bool ignoreModifierKeysWhileDragging() { return true; }
 
     /// The marker whose label the hover shows, or null; and that label.
     const QVTimeMarker* hoveredMarker() const { return _hoveredMarker; }

@@ -280,6 +280,9 @@ TEST_F(QVTimingMarkersTest, AClickAloneLeavesAnUndoStepAndDoubleClickOpensTheInf
 
 TEST_F(QVTimingMarkersTest, DragOutDeletesAndDropBackOntoATakenStartKeepsTheMarker)
 {
+    EXPECT_EQ(QVTimingMarkers::draggingSourceOperationMaskForLocal(true), 48u) << "move and delete";
+    EXPECT_EQ(QVTimingMarkers::draggingSourceOperationMaskForLocal(false), 0u);
+    EXPECT_TRUE(QVTimingMarkers::ignoreModifierKeysWhileDragging());
     addMarker(10);
     addMarker(40);
     // The markers sit at the top of this flipped strip: 2 points above it
