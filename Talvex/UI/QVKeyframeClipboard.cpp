@@ -23,7 +23,7 @@ bool QVCopyKeyframesToClone(const QVChannel& channel, const std::vector<std::uin
     bool copied = false;
     for (std::uint64_t handle : handles) {
         QVKeyframe key;
-        if (!from->getKeyframe(handle, key) || !key.enabled)
+        if (!channel.getKeyframeEnabled(handle) || !from->getKeyframe(handle, key))
             continue;
         const std::uint64_t placedHandle = to->setKeyframe(key.time, key.value);
         QVKeyframe placed;

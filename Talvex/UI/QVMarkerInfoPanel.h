@@ -14,7 +14,17 @@
 
 class QVChannelObjectRoot;
 class QVDocument;
+class QVTimecodeFormatter;
 class QVTimeMarkerSet;
+class WGButton;
+class WGPopUpButton;
+class WGSegmentedControl;
+class WGTextField;
+
+namespace ui {
+class Panel;
+class Window;
+} // namespace ui
 
 /// The modal panel that edits the markers of one owner (an object, or the
 /// project on the scene's root) one at a time: name, start, duration,
@@ -22,10 +32,14 @@ class QVTimeMarkerSet;
 /// Every edit goes to a working copy of the set; OK and Delete replace the
 /// owner's set with it in one undo step, Cancel (or closing) discards it.
 ///
-/// The panel's fields are plain values here; the window shows them in its
-/// dialog and calls the actions. A time typed where another marker of the
-/// working copy starts is refused: the field goes back to the marker's own
-/// start, the commit stops and the panel beeps (refusedTime).
+/// The panel's values are kept in `fields()`; with an application and a
+/// main loop the panel is a modal window ("QVMarkerInfoPanel" for an
+/// object's markers, "QVMarkerGlobalInfoPanel" for the project's) whose
+/// controls show those values and whose actions run the ones below. A time
+/// typed where another marker of the working copy starts is refused: the
+/// field goes back to the marker's own start, the commit stops and the
+/// panel beeps (refusedTime); typed into the time field itself it also
+/// shows an alert on the panel.
 class QV_EXPORT QVMarkerInfoPanel {
 public:
     /// Colour index to colour segment, and back.
@@ -35,9 +49,9 @@ public:
     static int toUIOrder(int color);
     /// The colour index of a segment; −1 for no segment (or one out of range).
     static int toMarkerOrder(int segment);
-    /// Whether two kinds are of one class (equal; both build in, 3 or 4;
+    /// Whether a kind is in the same class as another (equal; both build in, 3 or 4;
     /// both build out, 5 to 7; both the poster frame, 8).
-    static bool isMarkerTypeInTheSameClassAs(int a, int b);
+    static bool isMarkerType(int kind, int inTheSameClassAs);
 
     /// What the dialog's controls hold, one member per control: the name
     /// field's text, the start and duration fields' values, the comment's
@@ -70,21 +84,25 @@ public:
     /// scene's own root), returning when it closes.
     static void openWithRoot(QVChannelObjectRoot* root, const QVTimeMarker& marker, const KWTimeRange* range,
                              QVDocument* document);
-    /// The window's dialog: shows the panel and runs until an action ends
-    /// it. Without one the panel ends at once (a headless run changes nothing).
+    /// Replaces the modal window (a headless caller edits `fields()` and
+    /// calls the actions from here). Without a runner and without an
+    /// application the panel ends at once and changes nothing.
     using Runner = std::function<void(QVMarkerInfoPanel&)>;
     static void setRunner(Runner runner);
+    /// Called once the window stands in its modal run (tests type and
+    /// press from here, as a user would).
+    static std::function<void(QVMarkerInfoPanel&)>& modalHook();
 
     QVMarkerInfoPanel();
     virtual ~QVMarkerInfoPanel();
 
     // --- Opening and the shown marker ------------------------------------------------------
-    void setDocument(QVDocument* document) { _document = document; }
+    void setDocument(QVDocument* document) { _pDocument = document; }
     /// Starts editing (without running a dialog): the working copy is made.
     void begin(QVChannelObjectRoot* root, const QVTimeMarker& marker, const KWTimeRange* range);
     bool isOpen() const { return _pOutputMarkers != nullptr; }
     /// "QVMarkerGlobalInfoPanel" for project markers, else "QVMarkerInfoPanel".
-    const char* nibName() const { return _pGlobalPanel ? "QVMarkerGlobalInfoPanel" : "QVMarkerInfoPanel"; }
+    const char* nibName() const { return _isGlobal ? "QVMarkerGlobalInfoPanel" : "QVMarkerInfoPanel"; }
     Fields& fields() { return _fields; }
     const Enables& enables() const { return _enables; }
     const QVTimeMarkerSet* workingCopy() const { return _pOutputMarkers.get(); }
@@ -116,16 +134,55 @@ public:
     /// and whether it can be used (standard markers only).
     void updateValidDuration(bool standardMarker);
 
+    // --- The window -----------------------------------------------------------------------------
+    /// Loads the window of the panel chosen by the root (once per opening);
+    /// false, logged, when it cannot be made.
+    bool loadPanelWindow();
+    /// The loaded window's set-up: frame formatters on the time fields, the
+    /// arrows' and colours' pictures, the kinds, the actions.
+    void awakeFromNib();
+    /// The window's close box: the run ends as with Cancel.
+    void windowWillClose();
+    /// The window of this opening (null while closed or headless).
+    ui::Window* panelWindow() const;
+    /// The values and enables shown in the window's controls, and the
+    /// controls read back into the values.
+    void copyFieldsToControls();
+    void copyControlsToFields();
+    /// Closes and releases the window and lets go of its controls (each
+    /// opening loads them again).
+    void releasePanelWindow();
+
+    // The window's controls (null while no window is loaded).
+    std::shared_ptr<WGTextField> _labelField;
+    std::shared_ptr<WGTextField> _timeField;
+    std::shared_ptr<WGTextField> _durationField;
+    std::shared_ptr<WGTextField> _commentText;
+    std::shared_ptr<WGSegmentedControl> _colorSegmentedControl;
+    std::shared_ptr<WGButton> _deleteButton;
+    std::shared_ptr<WGSegmentedControl> _previousNextSegmentedControl;
+    std::shared_ptr<WGPopUpButton> _typeMenu;
+    std::shared_ptr<WGButton> _okButton;
+    std::shared_ptr<WGButton> _cancelButton;
+    std::shared_ptr<ui::View> _contentView;
+    /// The time fields' formatters (frames of the scene, without its start
+    /// timecode; the duration's formats durations).
+    std::shared_ptr<QVTimecodeFormatter> _timeFormatter;
+    std::shared_ptr<QVTimecodeFormatter> _durationFormatter;
+
 protected:
-    /// The beep of a refused entry (a subclass hook).
-    virtual void beep() {}
+    /// The beep of a refused entry (the window's beeps; a subclass hook).
+    virtual void beep();
 
 private:
     CMTime frameDuration() const;
     CMTime typedStart() const;
     void end();
+    /// Runs the window modally until OK, Delete, Cancel or closing.
+    void runPanelWindow();
+    void endModal(int code);
 
-    QVDocument* _document = nullptr;
+    QVDocument* _pDocument = nullptr;
     /// The root whose markers are edited and its own set (neither owned).
     QVChannelObjectRoot* _pRoot = nullptr;
     QVTimeMarkerSet* _pInputMarkers = nullptr;
@@ -139,7 +196,11 @@ private:
     KWTimeRange _pRange;
     /// Whether the project-marker panel (QVMarkerGlobalInfoPanel's layout)
     /// is the one shown.
-    bool _pGlobalPanel = false;
+    bool _isGlobal = false;
+    /// The windows of the two layouts (one loaded at a time).
+    std::unique_ptr<ui::Panel> _pPanel;
+    std::unique_ptr<ui::Panel> _pGlobalPanel;
+    bool _running = false;
     bool _refusedTime = false;
     Fields _fields;
     Enables _enables;

@@ -272,9 +272,9 @@ ui::Rect QVTimebarViewBase::playRangeRect()
 {
     const KWTimeRange range = getPlayRange();
     const ui::Rect control = controlBounds();
-    const double x0 = barNearest(xForTime(range.start) + kHandleOverlap);
-    const double x1 = barNearest(xForTime(range.getEnd()) - kHandleOverlap);
-    return ui::Rect(x0, std::round(control.minY()), std::max(0.0, x1 - x0), std::round(control.height()));
+    const double x0 = xForTime(range.start) + kHandleOverlap;
+    const double x1 = xForTime(range.getEnd()) - kHandleOverlap;
+    return backingAlignedRect(ui::Rect(x0, control.minY(), std::max(0.0, x1 - x0), control.height()));
 }
 
 ui::Rect QVTimebarViewBase::playHeadRect()

@@ -153,7 +153,8 @@ public:
     virtual ui::Rect playRangeEndRect();
     /// The rect of the current-time mark.
     virtual ui::Rect playHeadRect();
-    /// From the play-range start + 3 to its end − 3, rounded to whole points.
+    /// From the play-range start + 3 to its end − 3 over the control
+    /// bounds' height, every edge on the nearest backing pixel.
     virtual ui::Rect playRangeRect();
     /// The horizontal place of a time: the control bounds' inset plus
     /// seconds × pixels per second.

@@ -12,6 +12,8 @@
 
 #include <cmtime/CMTimeHelpers.h>
 
+#include <runtime/MainLoop.h>
+
 #include <ui/Event.h>
 #include <ui/Menu.h>
 #include <ui/Painter.h>
@@ -26,48 +28,120 @@ namespace {
 
 QVTimingMarkers::InfoOpener gInfoOpener = nullptr;
 
-/// The hover's box: a dark rounded panel holding the marker's label.
-class MarkerInfoPopoverView : public ui::View {
-public:
-    MarkerInfoPopoverView() : _field(std::make_shared<WGTextField>())
-    {
-        _field->setEditable(false);
-        _field->setWraps(true);
-        _field->setAlignment(ui::TextAlignment::left);
-        addSubview(_field);
-    }
-    WGTextField* field() const { return _field.get(); }
-    bool isOpaque() const override { return false; }
-    void draw(ui::Painter& painter, const ui::Rect& /*dirty*/) override
-    {
-        painter.setFillColor(ui::Color::rgb(0.16, 0.16, 0.16, 0.96));
-        painter.fill(ui::Path::roundedRect(bounds(), 5, 5));
-        // A light edge sets it off from the dark views it lies over.
-        const ui::Rect b = bounds();
-        painter.setStrokeColor(ui::Color::rgb(0.45, 0.45, 0.45));
-        painter.setLineWidth(1);
-        painter.stroke(ui::Path::roundedRect(ui::Rect(b.minX() + 0.5, b.minY() + 0.5, b.width() - 1, b.height() - 1), 4.5, 4.5));
-    }
-    /// Sized for the text: one line up to the widest box, more lines past it.
-    void setText(const std::string& text)
-    {
-        _field->setStringValue(text);
-        const double inset = QVTimingMarkers::kPopoverInset;
-        const double line = 16;
-        // About 7 points a character of the label's font.
-        const double wanted = 7.0 * static_cast<double>(text.size()) + 6;
-        const double width = std::min(QVTimingMarkers::kPopoverMaximumWidth - 2 * inset, wanted);
-        const double lines = std::max(1.0, std::ceil(wanted / width));
-        setFrame(ui::Rect(frame().minX(), frame().minY(), width + 2 * inset, lines * line + 2 * inset));
-        _field->setFrame(ui::Rect(inset, inset, width, lines * line));
-        setNeedsDisplay();
-    }
-
-private:
-    std::shared_ptr<WGTextField> _field;
-};
-
 } // namespace
+
+// --- The hover box ---------------------------------------------------------------------------
+
+QVMarkerInfoPopoverView::QVMarkerInfoPopoverView() : _field(std::make_shared<WGTextField>())
+{
+    _field->setEditable(false);
+    _field->setWraps(true);
+    _field->setAlignment(ui::TextAlignment::left);
+    addSubview(_field);
+    applyOpacity();
+}
+
+QVMarkerInfoPopoverView::~QVMarkerInfoPopoverView() { stopTimer(); }
+
+void QVMarkerInfoPopoverView::draw(ui::Painter& painter, const ui::Rect& /*dirty*/)
+{
+    painter.save();
+    painter.setAlpha(_opacity);
+    painter.setFillColor(ui::Color::rgb(0.16, 0.16, 0.16, 0.96));
+    painter.fill(ui::Path::roundedRect(bounds(), 5, 5));
+    // A light edge sets it off from the dark views it lies over.
+    const ui::Rect b = bounds();
+    painter.setStrokeColor(ui::Color::rgb(0.45, 0.45, 0.45));
+    painter.setLineWidth(1);
+    painter.stroke(ui::Path::roundedRect(ui::Rect(b.minX() + 0.5, b.minY() + 0.5, b.width() - 1, b.height() - 1), 4.5, 4.5));
+    painter.restore();
+}
+
+void QVMarkerInfoPopoverView::setText(const std::string& text)
+{
+    _field->setStringValue(text);
+    const double inset = QVTimingMarkers::kPopoverInset;
+    // The label as wide as its text, wrapping at the widest box.
+    const ui::Size size = _field->fittingSize(QVTimingMarkers::kPopoverMaximumWidth - 2 * inset);
+    setFrame(ui::Rect(frame().minX(), frame().minY(), size.width + 2 * inset, size.height + 2 * inset));
+    _field->setFrame(ui::Rect(inset, inset, size.width, size.height));
+    setNeedsDisplay();
+}
+
+void QVMarkerInfoPopoverView::applyOpacity()
+{
+    // The label fades with the box (its text colour carries the alpha).
+    _field->setTextColor(ui::Color::rgb(0.92, 0.92, 0.92, _opacity));
+    _field->setNeedsDisplay();
+    setNeedsDisplay();
+}
+
+void QVMarkerInfoPopoverView::fadeIn()
+{
+    _target = 1;
+    startTimer();
+    // Without a loop to step it the box is shown at once.
+    if (!_fadeTimer && _opacity != _target) {
+        _opacity = _target;
+        applyOpacity();
+    }
+}
+
+void QVMarkerInfoPopoverView::fadeOut()
+{
+    _target = 0;
+    startTimer();
+    if (!_fadeTimer) {
+        _opacity = 0;
+        applyOpacity();
+        std::shared_ptr<QVMarkerInfoPopoverView> keep = weak_from_this().lock();
+        removeFromSuperview();
+    }
+}
+
+bool QVMarkerInfoPopoverView::advanceFade()
+{
+    const double step = 1.0 / kFadeSteps;
+    if (_opacity < _target)
+        _opacity = std::min(_target, _opacity + step);
+    else if (_opacity > _target)
+        _opacity = std::max(_target, _opacity - step);
+    applyOpacity();
+    if (_opacity != _target)
+        return true;
+    stopTimer();
+    if (_target == 0) {
+        // Faded out: the box leaves its window (which may release it).
+        std::shared_ptr<QVMarkerInfoPopoverView> keep = weak_from_this().lock();
+        removeFromSuperview();
+    }
+    return false;
+}
+
+void QVMarkerInfoPopoverView::startTimer()
+{
+    if (_fadeTimer || _opacity == _target)
+        return;
+    rt::MainLoop* loop = rt::MainLoop::main();
+    if (!loop)
+        return;
+    std::weak_ptr<QVMarkerInfoPopoverView> self = weak_from_this();
+    _fadeTimer = rt::RunLoopTimer::create(kFadeStepInterval, true, [self](rt::RunLoopTimer&) {
+        if (std::shared_ptr<QVMarkerInfoPopoverView> box = self.lock())
+            box->advanceFade();
+    });
+    loop->addTimer(_fadeTimer, rt::kCommonModes);
+}
+
+void QVMarkerInfoPopoverView::stopTimer()
+{
+    if (_fadeTimer) {
+        _fadeTimer->invalidate();
+        _fadeTimer.reset();
+    }
+}
+
+// --- The strip -------------------------------------------------------------------------------
 
 QVTimingMarkers::QVTimingMarkers(const ui::Rect& frame) : QVTimingMarkersBase(frame) {}
 
@@ -85,12 +159,14 @@ void QVTimingMarkers::showPopover(const QVTimeMarker& marker)
     ui::View* content = w ? w->contentView() : nullptr;
     if (!content)
         return;
-    if (!_markerInfoPopover) {
-        auto box = std::make_shared<MarkerInfoPopoverView>();
+    const bool made = !_markerInfoPopover;
+    if (made) {
+        auto box = std::make_shared<QVMarkerInfoPopoverView>();
         _markerInfoPopoverTextField = box->field();
         _markerInfoPopover = box;
     }
-    static_cast<MarkerInfoPopoverView&>(*_markerInfoPopover).setText(_hoverText);
+    auto& box = static_cast<QVMarkerInfoPopoverView&>(*_markerInfoPopover);
+    box.setText(_hoverText);
     // Anchored to the marker's image, just past its lower edge and centred
     // on it, kept inside the window.
     const ui::Size image = markerImageSize(marker);
@@ -105,6 +181,9 @@ void QVTimingMarkers::showPopover(const QVTimeMarker& marker)
     _markerInfoPopover->setFrame(ui::Rect(left, inContent.maxY(), size.width, size.height));
     if (_markerInfoPopover->superview() != content)
         content->addSubview(_markerInfoPopover);
+    // A new box fades in; a reused one only changes its text.
+    if (made)
+        box.fadeIn();
 }
 
 void QVTimingMarkers::setInfoOpener(InfoOpener opener) { gInfoOpener = opener; }
@@ -194,7 +273,9 @@ void QVTimingMarkers::dismissHover()
     _hoveredMarker = nullptr;
     _hoverText.clear();
     if (_markerInfoPopover) {
-        _markerInfoPopover->removeFromSuperview();
+        // Forgotten at once; the box fades out and leaves the window by
+        // itself (at once where no loop steps it).
+        static_cast<QVMarkerInfoPopoverView&>(*_markerInfoPopover).fadeOut();
         _markerInfoPopover.reset();
         _markerInfoPopoverTextField = nullptr;
     }
@@ -283,7 +364,8 @@ void QVTimingMarkers::draggedImageEndedAt(ui::Point p)
     const ui::Image image = getDragImage(kCMTimeZero);
     // The point is where the image's left edge came to rest.
     const ui::Point origin{p.x - markerImageMiddle(*markerDragging()), p.y};
-    markerDropped(image, origin, 48, root->getTimeMarkers(), kCMTimeZero, bounds());
+    const int operation = static_cast<int>(draggingSourceOperationMaskForLocal(true));
+    markerDropped(image, origin, operation, root->getTimeMarkers(), kCMTimeZero, bounds());
     setNeedsDisplay();
 }
 

@@ -2,10 +2,57 @@
 
 #include <Talvex/UI/QVTimingMarkersBase.h>
 
+#include <ui/View.h>
+
 #include <memory>
 #include <string>
 
 class WGTextField;
+
+namespace rt {
+class RunLoopTimer;
+}
+
+/// The marker strip's hover box: a dark rounded panel holding one label
+/// field, sized to the label's measured text (at most 300 points wide,
+/// wrapping past that). It fades in when made and fades out when taken
+/// away, then leaves its window by itself; the fade steps on a main-loop
+/// timer (advanceFade steps it by hand).
+class QV_EXPORT QVMarkerInfoPopoverView : public ui::View,
+                                          public std::enable_shared_from_this<QVMarkerInfoPopoverView> {
+public:
+    /// How many steps a fade takes, and the time between two.
+    static constexpr int kFadeSteps = 4;
+    static constexpr double kFadeStepInterval = 0.03;
+
+    QVMarkerInfoPopoverView();
+    ~QVMarkerInfoPopoverView() override;
+    WGTextField* field() const { return _field.get(); }
+    /// Sets the label and sizes the box for it.
+    void setText(const std::string& text);
+    /// 0 (not seen) to 1 (shown).
+    double opacity() const { return _opacity; }
+    /// Whether the box is fading out (taken away, still in its window).
+    bool isClosing() const { return _target == 0; }
+    /// Fades in (shown) or out (closing: the box leaves its window at 0).
+    void fadeIn();
+    void fadeOut();
+    /// One step of the fade; false once the fade is over.
+    bool advanceFade();
+
+    bool isOpaque() const override { return false; }
+    void draw(ui::Painter& painter, const ui::Rect& dirty) override;
+
+private:
+    void startTimer();
+    void stopTimer();
+    void applyOpacity();
+
+    std::shared_ptr<WGTextField> _field;
+    double _opacity = 0;
+    double _target = 1;
+    std::shared_ptr<rt::RunLoopTimer> _fadeTimer;
+};
 
 /// The strip of project markers beside a time ruler (one in the timeline,
 /// one in the curve editor): the markers of the scene's own root channel in
@@ -68,6 +115,10 @@ public:
     void menuNextPrevious(ui::MenuItem* sender);
     /// The end of a drag-out at a point of the strip (outside: deleted).
     void draggedImageEndedAt(ui::Point p);
+    /// A marker dragged out may be moved or deleted (48) inside the
+    /// application and nothing outside it; the modifier keys change nothing.
+    static unsigned draggingSourceOperationMaskForLocal(bool local) { return local ? 48u : 0u; }
+    static bool ignoreModifierKeysWhileDragging() { return true; }
 
     /// The marker whose label the hover shows, or null; and that label.
     const QVTimeMarker* hoveredMarker() const { return _hoveredMarker; }

@@ -154,10 +154,25 @@ ui::Point QVTimingMarkersBase::backingAlignedPoint(ui::Point p) const
 
 void QVTimingMarkersBase::timeDisplayRangeModified()
 {
-    const double start = CMTimeGetSeconds(getDisplayRange().start) * getPixelsPerSecond();
+    const double pps = getPixelsPerSecond();
+    const double start = CMTimeGetSeconds(getDisplayRange().start) * pps;
     const double x = std::floor(start + 0.5 + 1e-7);
-    if (std::isfinite(x) && x != bounds().origin.x)
-        setBoundsOrigin(ui::Point{x, bounds().origin.y});
+    if (!std::isfinite(x))
+        return;
+    const ui::Rect b = bounds();
+    // A new zoom moves every marker: all of the strip is drawn again.
+    if (std::abs(pps - _lastPixelsPerSecond) >= 1e-7) {
+        setBoundsOrigin(ui::Point{x, b.origin.y});
+        setNeedsDisplay();
+        _lastPixelsPerSecond = pps;
+        return;
+    }
+    // The same range at the same zoom: nothing moved.
+    if (std::abs(b.origin.x - x) < 1e-7)
+        return;
+    // Scrolled: the strip's content moves with its origin; views here keep
+    // no pixels to slide, so the whole strip is drawn at its new place.
+    setBoundsOrigin(ui::Point{x, b.origin.y});
     setNeedsDisplay();
 }
 

@@ -114,7 +114,12 @@ public:
     QVTimingCoordinator* timingCoordinator() const { return _timingCoordinator; }
     /// Keeps the bounds' x origin at the display start × pixels per second,
     /// rounded, and redraws.
+    /// Moves the bounds origin to the display range's start (its pixel) and
+    /// draws again when the zoom or the start changed; the same range at
+    /// the same zoom changes nothing.
     void timeDisplayRangeModified() override;
+    /// The zoom (pixels per second) the last range change was drawn at.
+    double lastPixelsPerSecond() const { return _lastPixelsPerSecond; }
 
     // --- Snapping ----------------------------------------------------------------------
 
@@ -240,4 +245,5 @@ protected:
     /// The time the roving tip shows (none while it is down).
     std::optional<std::string> _markerTipText;
     std::shared_ptr<const QVTimingMarkerArtwork> _artwork;
+    double _lastPixelsPerSecond = 0;
 };

@@ -8,8 +8,10 @@
 #include <Talvex/Channels/QVChannelBehaviorRoot.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
 #include <Talvex/Undo/ui/QVCurveEditorUndo.h>
 
@@ -21,6 +23,7 @@
 #include <cmtime/CMTimeHelpers.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -87,10 +90,40 @@ bool QVYtCurveEditorAppDelegate::shouldDisplayTimeAsFrames() const
     return !QVPreferenceManager::Instance()->getDisplayTimecode();
 }
 
-CMTime QVYtCurveEditorAppDelegate::getCurrentTime() const
+CMTime QVYtCurveEditorAppDelegate::currentTime() const
 {
     QVScene* scene = curveEditorSceneOf(_document);
     return scene ? scene->getCurrentTime() : kCMTimeZero;
+}
+
+bool QVYtCurveEditorAppDelegate::isPlaying() const
+{
+    QVScene* scene = curveEditorSceneOf(_document);
+    return scene && scene->testFlag(0x80);
+}
+
+void QVYtCurveEditorAppDelegate::abort()
+{
+    if (QVScene* scene = curveEditorSceneOf(_document))
+        if (QVRenderManager* renders = scene->getRenderManager())
+            renders->abort(true);
+}
+
+unsigned QVYtCurveEditorAppDelegate::firstFrameNumber() const
+{
+    const double first = QVPreferenceManager::Instance()->getFirstFrameNumber();
+    return first > 0 && std::isfinite(first) ? static_cast<unsigned>(std::trunc(first)) : 0u;
+}
+
+unsigned QVYtCurveEditorAppDelegate::startTimecode() const
+{
+    QVScene* scene = curveEditorSceneOf(_document);
+    return scene ? scene->getSettings().startTimecode : 0u;
+}
+
+double QVYtCurveEditorAppDelegate::version() const
+{
+    return _document ? static_cast<double>(_document->getMajorVersion()) : 0.0;
 }
 
 void QVYtCurveEditorAppDelegate::setCurrentTime(const CMTime& time)

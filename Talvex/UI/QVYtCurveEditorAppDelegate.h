@@ -44,8 +44,17 @@ public:
     void setCurrentChannels(std::vector<QVChannel*> channels) { _current = std::move(channels); }
 
     bool hasDocument() const override { return _document != nullptr; }
-    CMTime getCurrentTime() const override;
+    CMTime currentTime() const override;
     void setCurrentTime(const CMTime& time) override;
+    /// Scene flag 0x80.
+    bool isPlaying() const override;
+    /// The scene's render manager stops its renders, running ones too.
+    void abort() override;
+    /// The first-frame preference truncated; the scene settings' start
+    /// timecode; the document's (major) version number.
+    unsigned firstFrameNumber() const override;
+    unsigned startTimecode() const override;
+    double version() const override;
     CMTime getFrameDuration() const override;
     KWTimeRange getSceneRange() const override;
     KWTimeRange getPlayRange() const override;

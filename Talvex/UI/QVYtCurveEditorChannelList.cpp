@@ -199,7 +199,7 @@ bool QVYtCurveEditorListController::writeItems(const std::vector<std::size_t>& r
 ui::DragOperation QVYtCurveEditorListController::validateDrop(const ui::DraggingInfo& info,
                                                               std::optional<std::size_t> /*item*/, long /*childIndex*/)
 {
-    if (_sheetShown && _sheetShown())
+    if (_sheetShown ? _sheetShown() : sheetIsShown())
         return ui::kDragOperationNone;
     if (!info.pasteboard || !info.pasteboard->hasType(QVPasteList::kPasteboardType) ||
         !(info.sourceOperationMask & ui::kDragOperationLink))
@@ -209,6 +209,12 @@ ui::DragOperation QVYtCurveEditorListController::validateDrop(const ui::Dragging
         !_mainCurveEditorController->canModifySelectedCurveSet())
         return ui::kDragOperationNone;
     return QVClassifyCurveEditorDrop(*list->at(0)).known ? ui::kDragOperationLink : ui::kDragOperationNone;
+}
+
+bool QVYtCurveEditorListController::sheetIsShown() const
+{
+    const ui::Window* w = _outlineView ? _outlineView->window() : nullptr;
+    return w && w->attachedSheet() != nullptr;
 }
 
 bool QVYtCurveEditorListController::acceptDrop(const ui::DraggingInfo& info, std::optional<std::size_t> /*item*/,

@@ -80,9 +80,13 @@ public:
     ui::DragOperation validateDrop(const ui::DraggingInfo& info, std::optional<std::size_t> item,
                                    long childIndex) override;
     bool acceptDrop(const ui::DraggingInfo& info, std::optional<std::size_t> item, long childIndex) override;
-    /// Whether the document's window shows a sheet (drops are refused then).
+    /// Whether the document's window shows a sheet (drops are refused then);
+    /// without a query, whether the list's own window has a sheet attached.
     void setSheetQuery(std::function<bool()> query) { _sheetShown = std::move(query); }
 
 private:
+    /// The list's window (the document's window) shows a sheet.
+    bool sheetIsShown() const;
+
     std::function<bool()> _sheetShown;
 };

@@ -79,7 +79,13 @@ std::vector<QVChannel*> QVYtCurveEditorCtrl::selectedChannels() const
 void QVYtCurveEditorCtrl::copy(rt::Pasteboard& board)
 {
     QVPasteList list;
-    const bool keyEntries = _oglView && !_oglView->selection().empty();
+    const std::shared_ptr<QVCurveSelectionList> selection =
+        _oglView ? _oglView->getSelection() : std::make_shared<QVCurveSelectionList>();
+    if (_oglView)
+        _oglView->validateSelectedHandles(selection);
+    // Keypoints picked (the first entry no whole curve): each channel's
+    // entry carries only its picked keys; else whole channels.
+    const bool keyEntries = !selection->empty() && !selection->entries().front().isCurve();
     for (QVChannel* channel : selectedChannels()) {
         auto* clone = dynamic_cast<QVChannel*>(channel->clone());
         if (!clone)
@@ -90,9 +96,9 @@ void QVYtCurveEditorCtrl::copy(rt::Pasteboard& board)
         if (keyEntries) {
             clone->reset();
             std::vector<std::uint64_t> handles;
-            for (const QVCurveSelectionList::Entry& e : _oglView->selection().entries())
-                if (e.channel == channel)
-                    handles.push_back(e.handle);
+            for (const QVCurveSelectionList::Entry& e : selection->entries())
+                if (e.isKeypoint() && _oglView->channelItemWithIdentifier(e.getCurveId()) == channel)
+                    handles.push_back(e.getHandle());
             const bool copied = QVCopyKeyframesToClone(*channel, handles, *clone);
             if (!copied)
                 clone->setInitialValue(channel->getValueAsDouble(kCMTimeZero), false);
@@ -122,7 +128,8 @@ void QVYtCurveEditorCtrl::cut(rt::Pasteboard& board)
         copy(board);
         // Locked keys are copied but stay.
         for (const QVCurveSelectionList::Entry& e : _oglView->selection().entries())
-            if (QVCurve* curve = e.channel->getCurve(); curve && !ceClipKeyIsLocked(*curve, e.handle)) {
+            if (QVCurve* curve = e.isKeypoint() ? e.channel->getCurve() : nullptr;
+                curve && !ceClipKeyIsLocked(*curve, e.handle)) {
                 if (_pAppDelegate)
                     _pAppDelegate->willModifyChannel(*e.channel);
                 curve->removeKeyframe(e.handle);

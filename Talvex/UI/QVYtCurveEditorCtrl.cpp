@@ -771,9 +771,9 @@ bool QVYtCurveEditorCtrl::handleKey(const std::string& characters, std::uint32_t
         return true;
     }
     if (digit || c == '+' || c == '-') {
-        // With nothing selected the current-frame field takes the key;
-        // otherwise the module behind does.
-        if (_oglView && _oglView->selection().empty() && _frameField) {
+        // With no keypoint selected (nothing, or whole curves only) the
+        // current-frame field takes the key; keypoints take it themselves.
+        if (_oglView && !_oglView->selection().hasKeypoints() && _frameField) {
             _frameField(std::string(1, c));
             return true;
         }

@@ -247,6 +247,10 @@ public:
     /// selected set's identifier becomes the list's selection. Elements of
     /// other kinds the list kept from the file stay after the sets.
     void saveCurveSets(QVCurveSetListSerializer& list) const;
+    /// Whether the user's sets name their curves relative to their objects
+    /// (an object ID and the path below its root), as saveCurveSets writes
+    /// them; set from the start and never changed.
+    bool useRelativeCurveSets() const { return _useRelativeCurveSets; }
     /// Makes the user's curve sets of a list (those the editor holds are
     /// replaced): each keeps its identifier when no other set has it, its
     /// name, its letter (one lower-case letter; anything else is none) and
@@ -339,6 +343,7 @@ private:
     bool _projectHadVolume = false;
     bool _savedVolumeShown = false;
     bool _isLoading = false;
+    bool _useRelativeCurveSets = true;
     /// The time range the project saved, read as the document came.
     std::optional<KWTimeRange> _loadedDisplayRange;
     const QVCurveEditorState* _rangeReadFrom = nullptr;

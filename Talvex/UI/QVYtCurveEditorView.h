@@ -93,6 +93,8 @@ public:
     std::vector<std::string> registeredDraggedTypes() const override;
     ui::DragOperation draggingEntered(const ui::DraggingInfo& info) override;
     ui::DragOperation draggingUpdated(const ui::DraggingInfo& info) override { return draggingEntered(info); }
+    /// A drag leaving the curves changes nothing.
+    void draggingExited(const ui::DraggingInfo& /*info*/) override {}
     bool prepareForDragOperation(const ui::DraggingInfo& /*info*/) override { return true; }
     /// A list of exactly one entry is added (0x8 posted); others answer false.
     bool performDragOperation(const ui::DraggingInfo& info) override;
@@ -126,6 +128,9 @@ public:
     /// controller's when the view has none), else the view's own; in the
     /// audio editor, moved by the current track's time offset.
     KWTimeRange getCurveEditorDisplayRange() const;
+    /// The same range, as the audio editor and the time views ask for it.
+    KWTimeRange getAudioEditorDisplayRange() const { return getCurveEditorDisplayRange(); }
+    KWTimeRange getDisplayRange() const { return getCurveEditorDisplayRange(); }
     /// The resize's drawing state: the library's.
     void renewGState() override;
     /// A pinch and a turn of the trackpad go to the curve-editor module

@@ -569,6 +569,12 @@ bool QVChannel::getKeyframe(std::uint64_t handle, CMTime& time, double& value) c
     return true;
 }
 
+bool QVChannel::getKeyframeEnabled(std::uint64_t handle) const
+{
+    QVKeyframe key;
+    return _curve && _curve->getKeyframe(handle, key) && key.enabled;
+}
+
 std::uint64_t QVChannel::getKeyframe(const CMTime& t) const
 {
     QVKeyframe key;

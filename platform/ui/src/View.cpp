@@ -6,6 +6,7 @@
 #include <kernwell/KWException.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
 
@@ -251,6 +252,18 @@ Point View::backingAlignedPoint(Point p) const
     const Point w = convertToWindow(p);
     const Point aligned{alignToPixelCentre(w.x * s) / s, alignToPixelCentre(w.y * s) / s};
     return convertFromWindow(aligned);
+}
+
+Rect View::backingAlignedRect(const Rect& r) const
+{
+    const double s = backingScale();
+    const auto nearest = [s](double v) { return std::floor(v * s + 0.5 + 1e-7) / s; };
+    const Point from = convertToWindow(Point{r.minX(), r.minY()});
+    const Point to = convertToWindow(Point{r.maxX(), r.maxY()});
+    const Point a = convertFromWindow(Point{nearest(from.x), nearest(from.y)});
+    const Point b = convertFromWindow(Point{nearest(to.x), nearest(to.y)});
+    const double x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    return Rect(x0, y0, std::max(0.0, std::max(a.x, b.x) - x0), std::max(0.0, std::max(a.y, b.y) - y0));
 }
 
 void View::addCursorRect(const Rect& rect, const std::string& cursorName) { _cursorRects.push_back({rect, cursorName}); }

@@ -20,6 +20,9 @@
 #include <ui/Menu.h>
 
 #include <ui/Application.h>
+#include <widgetry/WGSegmentedControl.h>
+#include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGButton.h>
 #include <ui/Window.h>
 #include <ui-offscreen/Offscreen.h>
 #include <runtime/ManualLoop.h>
@@ -41,7 +44,7 @@ class Strip : public QVTimingMarkers {
 public:
     explicit Strip(QVDocument* document) : QVTimingMarkers(ui::Rect(0, 0, 3000, 20)), _document(document) {}
     QVDocument* currentQVDocument() const override { return _document; }
-    KWTimeRange getDisplayRange() const override { return KWTimeRange(kCMTimeZero, frames(300)); }
+    KWTimeRange getDisplayRange() const override { return KWTimeRange(displayStart, frames(300)); }
     double getPixelsPerSecond() const override { return pps; }
     CMTime getSecondsPerPixel() const override { return CMTimeMake(1, pps); }
     CMTime getCurrentTime() const override { return current; }
@@ -59,6 +62,7 @@ public:
     }
 
     CMTime current = kCMTimeZero;
+    CMTime displayStart = kCMTimeZero;
     std::int32_t pps = 300;
     std::vector<std::int64_t> opened;
     std::vector<std::int64_t> extraSnaps;
@@ -276,6 +280,9 @@ TEST_F(QVTimingMarkersTest, AClickAloneLeavesAnUndoStepAndDoubleClickOpensTheInf
 
 TEST_F(QVTimingMarkersTest, DragOutDeletesAndDropBackOntoATakenStartKeepsTheMarker)
 {
+    EXPECT_EQ(QVTimingMarkers::draggingSourceOperationMaskForLocal(true), 48u) << "move and delete";
+    EXPECT_EQ(QVTimingMarkers::draggingSourceOperationMaskForLocal(false), 0u);
+    EXPECT_TRUE(QVTimingMarkers::ignoreModifierKeysWhileDragging());
     addMarker(10);
     addMarker(40);
     // The markers sit at the top of this flipped strip: 2 points above it
@@ -394,6 +401,8 @@ TEST_F(QVTimingMarkersTest, HoveringANamedMarkerShowsItsLabelInABoxUnderIt)
 
     ui::offscreen::Backend backend;
     rt::ManualLoop loop;
+    // The box's fades step on the main loop's timer (stepped by hand here).
+    rt::MainLoop::install(&loop);
     ui::Application application{backend, loop};
     ui::Window window{application, ui::Rect(0, 0, 800, 200)};
     auto hosted = std::make_shared<Strip>(doc.getDocument());
@@ -416,8 +425,18 @@ TEST_F(QVTimingMarkersTest, HoveringANamedMarkerShowsItsLabelInABoxUnderIt)
         ui::View* shown = hosted->markerInfoPopover();
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->superview(), window.contentView());
+        auto* fading = dynamic_cast<QVMarkerInfoPopoverView*>(shown);
+        ASSERT_NE(fading, nullptr);
         if (box) {
             EXPECT_EQ(shown, box) << "reused from marker to marker";
+            EXPECT_EQ(fading->opacity(), 1.0) << "a reused box does not fade again";
+        } else {
+            // A new box fades in, step by step.
+            int steps = 0;
+            while (fading->advanceFade() && steps < 10)
+                ++steps;
+            EXPECT_EQ(steps + 1, QVMarkerInfoPopoverView::kFadeSteps);
+            EXPECT_EQ(fading->opacity(), 1.0);
         }
         box = shown;
         EXPECT_EQ(hosted->hoverText(), c.label);
@@ -432,8 +451,17 @@ TEST_F(QVTimingMarkersTest, HoveringANamedMarkerShowsItsLabelInABoxUnderIt)
         EXPECT_LE(f.width(), QVTimingMarkers::kPopoverMaximumWidth);
         EXPECT_DOUBLE_EQ(label->frame().minX(), QVTimingMarkers::kPopoverInset);
     }
+    const auto stepOut = [&] {
+        // A box taken away fades out and then leaves the window.
+        for (int i = 0; i < 10 && window.contentView()->subviews().size() > 1; ++i)
+            if (auto* closing = dynamic_cast<QVMarkerInfoPopoverView*>(window.contentView()->subviews().back().get())) {
+                EXPECT_TRUE(closing->isClosing());
+                closing->advanceFade();
+            }
+    };
     hosted->mouseExited(mouse(ui::EventType::mouseExited, 0));
     EXPECT_EQ(hosted->markerInfoPopover(), nullptr);
+    stepOut();
     EXPECT_EQ(window.contentView()->subviews().size(), 1u) << "the box left the window";
     hosted->mouseMoved(mouse(ui::EventType::mouseMoved, 140, 35));
     ASSERT_NE(hosted->markerInfoPopover(), nullptr);
@@ -441,6 +469,68 @@ TEST_F(QVTimingMarkersTest, HoveringANamedMarkerShowsItsLabelInABoxUnderIt)
     hosted->mouseUp(mouse(ui::EventType::leftMouseUp, 600, 35));
     endEvent();
     EXPECT_EQ(hosted->markerInfoPopover(), nullptr) << "a press takes it away";
+    stepOut();
+    EXPECT_EQ(window.contentView()->subviews().size(), 1u);
+
+    // The box is as wide as its label's measured text: as many narrow
+    // letters give a narrower box than wide ones, and a long label wraps
+    // at the widest box.
+    const auto widthFor = [&](const char* label) {
+        markers().clear();
+        markers().insert(QVTimeMarker(KWTimeRange(frames(10), kCMTimeZero), label, "", 1, kQVMarkerStandard));
+        hosted->mouseMoved(mouse(ui::EventType::mouseMoved, 40 + 100, 35));
+        ui::View* b = hosted->markerInfoPopover();
+        const ui::Size size = b ? b->frame().size : ui::Size{};
+        hosted->mouseExited(mouse(ui::EventType::mouseExited, 0));
+        stepOut();
+        return size;
+    };
+    const ui::Size narrow = widthFor("iiiiiiii");
+    const ui::Size wide = widthFor("WWWWWWWW");
+    EXPECT_LT(narrow.width + 10, wide.width) << "measured, not counted";
+    EXPECT_EQ(narrow.height, wide.height);
+    const ui::Size tall = widthFor("A marker label long enough to run past the widest box the hover may show");
+    EXPECT_LE(tall.width, QVTimingMarkers::kPopoverMaximumWidth);
+    EXPECT_GT(tall.width, QVTimingMarkers::kPopoverMaximumWidth - 60);
+    EXPECT_GT(tall.height, 1.5 * narrow.height) << "wrapped onto more lines";
+    hosted->removeFromSuperview();
+    rt::MainLoop::install(nullptr);
+}
+
+// A change of the shown range draws the strip again only when the zoom or
+// the start's pixel moved; the bounds origin follows the start's pixel.
+TEST_F(QVTimingMarkersTest, ARangeChangeDrawsAgainOnlyWhenTheZoomOrTheStartMoved)
+{
+    ui::offscreen::Backend backend;
+    rt::ManualLoop loop;
+    ui::Application application{backend, loop};
+    ui::Window window{application, ui::Rect(0, 0, 800, 100)};
+    auto hosted = std::make_shared<Strip>(doc.getDocument());
+    hosted->setFrame(ui::Rect(0, 0, 700, 20));
+    window.contentView()->addSubview(hosted);
+    struct Case {
+        const char* what;
+        std::int32_t pps;
+        std::int64_t startFrame;
+        bool drawn;
+        double originX;
+    };
+    const Case cases[] = {
+        {"the first range", 300, 0, true, 0},    {"the same range", 300, 0, false, 0},
+        {"scrolled a second", 300, 30, true, 300}, {"the same again", 300, 30, false, 300},
+        {"zoomed in", 600, 30, true, 600},       {"scrolled back", 600, 0, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hosted->pps = c.pps;
+        hosted->displayStart = frames(c.startFrame);
+        hosted->display();
+        ASSERT_FALSE(hosted->needsDisplay());
+        hosted->timeDisplayRangeModified();
+        EXPECT_EQ(hosted->needsDisplay(), c.drawn);
+        EXPECT_DOUBLE_EQ(hosted->bounds().origin.x, c.originX);
+        EXPECT_DOUBLE_EQ(hosted->lastPixelsPerSecond(), c.pps);
+    }
     hosted->removeFromSuperview();
 }
 
@@ -623,6 +713,72 @@ TEST_F(InfoPanelTest, DeleteIsOneUndoStepAndLoopEndsHaveTheirRange)
     EXPECT_EQ(undoCount(), before + 1);
     doc.undoManager()->undo();
     EXPECT_EQ(starts(), (std::vector<std::int64_t>{10, 20}));
+}
+
+// The panel's window: its controls show the working copy's marker and are
+// read back by the actions (Next commits the shown values first, OK the
+// rest), and its time field refuses another marker's start with an alert.
+TEST_F(InfoPanelTest, TheWindowsControlsShowAndCommitTheMarkers)
+{
+    addKind(10, 0, "intro", "first");
+    addKind(20, 8, "poster");
+    ui::offscreen::Backend backend;
+    rt::ManualLoop loop;
+    ui::Application application{backend, loop};
+    open(10);
+    ASSERT_TRUE(panel.loadPanelWindow());
+    ASSERT_NE(panel.panelWindow(), nullptr);
+    panel.copyFieldsToControls();
+    EXPECT_EQ(panel._labelField->stringValue(), "intro");
+    EXPECT_TRUE(panel._labelField->isEnabled());
+    EXPECT_EQ(panel._timeField->doubleValue(), 10);
+    ASSERT_NE(panel._timeField->formatter(), nullptr) << "frames through a timecode formatter";
+    EXPECT_EQ(panel._timeField->stringValue(), panel._timeField->formatter()->stringForValue(10));
+    EXPECT_EQ(panel._commentText->stringValue(), "first");
+    EXPECT_EQ(panel._colorSegmentedControl->selectedSegment(), 3) << "colour 1 is the green segment";
+    EXPECT_EQ(panel._colorSegmentedControl->segment(3).imageName, "M_Markers_MarkerMenuLabel-Green");
+    EXPECT_EQ(panel._previousNextSegmentedControl->segment(0).imageName, "M_Markers_Back");
+    EXPECT_FALSE(panel._previousNextSegmentedControl->isEnabledForSegment(0));
+    EXPECT_TRUE(panel._previousNextSegmentedControl->isEnabledForSegment(1));
+    ASSERT_EQ(panel._typeMenu->numberOfItems(), 10);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(panel._typeMenu->itemAtIndex(i)->tag(), i);
+
+    // A start another marker holds: the alert, the field put back.
+    panel._timeField->setStringValue(panel._timeField->formatter()->stringForValue(20));
+    ASSERT_EQ(panel._timeField->doubleValue(), 20);
+    panel._timeField->action()(*panel._timeField);
+    EXPECT_EQ(panel._timeField->doubleValue(), 10);
+    // A start past the range's last frame is not taken by the field.
+    panel._timeField->setStringValue(panel._timeField->formatter()->stringForValue(5000));
+    EXPECT_EQ(panel._timeField->doubleValue(), 10);
+
+    // Renamed, coloured blue (segment 5, index 2) and Next: the poster frame
+    // is shown with its fixed label and a disabled name field.
+    panel._labelField->setStringValue("Opening");
+    panel._colorSegmentedControl->deselectSelectedSegment();
+    panel._colorSegmentedControl->setSelected(true, 5);
+    panel._previousNextSegmentedControl->setSelected(true, 1);
+    panel._previousNextSegmentedControl->sendAction();
+    EXPECT_EQ(panel._timeField->doubleValue(), 20);
+    EXPECT_FALSE(panel._labelField->isEnabled());
+    EXPECT_EQ(panel._typeMenu->indexOfSelectedItem(), 8);
+    EXPECT_EQ(panel._previousNextSegmentedControl->selectedSegment(), -1) << "the arrows stay unpressed";
+    EXPECT_EQ(at(10).label.toUTF8(), "intro") << "nothing reaches the project before OK";
+
+    // Made standard from the pop-up, then OK: one undo step for both markers.
+    const std::size_t before = undoCount();
+    panel._typeMenu->selectItemAtIndex(0);
+    panel._typeMenu->sendAction();
+    EXPECT_TRUE(panel._labelField->isEnabled());
+    panel._okButton->performClick();
+    EXPECT_EQ(undoCount(), before + 1);
+    EXPECT_EQ(at(10).label.toUTF8(), "Opening");
+    EXPECT_EQ(at(10).color, 2);
+    EXPECT_EQ(at(20).type, kQVMarkerStandard);
+    panel.releasePanelWindow();
+    EXPECT_EQ(panel.panelWindow(), nullptr);
+    EXPECT_EQ(panel._okButton, nullptr);
 }
 
 } // namespace qvtimingmarkers_test

@@ -36,6 +36,8 @@
 #include <ui/Event.h>
 #include <ui/Menu.h>
 
+#include <ui/Application.h>
+#include <ui/Window.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -169,6 +171,21 @@ TEST_F(CurveEditorChannelListTest, DropsJoinTheSelectedCustomSetAndAreRefusedWhe
     }
     sheet = false;
     controller.setSelectedCurveSet(mine);
+    // Without a query the list's own window decides: a sheet on it refuses.
+    listController.setSheetQuery(nullptr);
+    {
+        ui::Application* application = ui::Application::shared();
+        ASSERT_NE(application, nullptr);
+        ui::Window documentWindow{*application, ui::Rect(0, 0, 400, 300)};
+        ui::Window sheetWindow{*application, ui::Rect(0, 0, 200, 100)};
+        documentWindow.contentView()->addSubview(list);
+        EXPECT_EQ(listController.validateDrop(drop(), std::nullopt, -1), ui::kDragOperationLink);
+        ASSERT_TRUE(documentWindow.beginSheet(sheetWindow));
+        EXPECT_EQ(listController.validateDrop(drop(), std::nullopt, -1), ui::kDragOperationNone) << "a sheet is up";
+        documentWindow.endSheet(sheetWindow);
+        EXPECT_EQ(listController.validateDrop(drop(), std::nullopt, -1), ui::kDragOperationLink);
+        list->removeFromSuperview();
+    }
     // A channel without a spline curve is not taken; with one it joins the set.
     ASSERT_FALSE(opacityB->isSpline());
     EXPECT_FALSE(list->performDragOperation(drop()));

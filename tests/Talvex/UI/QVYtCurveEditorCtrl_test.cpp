@@ -199,9 +199,14 @@ TEST_F(CurveEditorCtrlTest, KeysGoToTheFrameFieldOrChooseSets)
     controller->setFrameFieldTarget([&](const std::string& s) { typed += s; });
     EXPECT_TRUE(controller->handleKey("4", 0));
     EXPECT_EQ(typed, "4") << "nothing selected: the current-frame field";
+    view->selection().addCurve(x);
+    EXPECT_TRUE(controller->handleKey("6", 0)) << "a whole curve alone is no keypoint: the field";
+    EXPECT_EQ(typed, "46");
     view->selection().add(x, x->getKeyframes().front());
     EXPECT_FALSE(controller->handleKey("5", 0)) << "with keys selected the view keeps it";
-    EXPECT_EQ(typed, "4");
+    EXPECT_EQ(typed, "46");
+    view->selection().clear();
+    EXPECT_TRUE(controller->useRelativeCurveSets()) << "sets name their curves by object and path";
     EXPECT_TRUE(controller->canClearSelectedSet());
     EXPECT_TRUE(controller->handleKey("1", ui::kControlKeyMask));
     EXPECT_EQ(controller->selectedCurveSet()->curveSetId(), QVCurveEditorCtrlBase::kAllSetId);
@@ -230,16 +235,80 @@ TEST_F(CurveEditorCtrlTest, CopiesKeyframeEntriesAndWholeChannels)
     EXPECT_EQ(clone->getName(), x->getFullDisplayName());
     EXPECT_EQ(list->at(0)->getChannelRef().getChannel(title->getRootChannel()), x);
 
-    // Nothing picked: the whole channel.
+    // Nothing picked, or the whole curve picked first (its row in the
+    // list, which also picks its keys): the whole channel.
+    struct Case {
+        const char* what;
+        bool curveFirst;
+        bool keysAfter;
+        std::uint32_t flags;
+    };
+    for (const Case& c : {Case{"nothing", false, false, 0x1u}, Case{"the curve", true, false, 0x1u},
+                          Case{"the curve and its keys", true, true, 0x1u}}) {
+        SCOPED_TRACE(c.what);
+        view->selection().clear();
+        if (c.curveFirst)
+            view->selection().addCurve(x);
+        if (c.keysAfter)
+            for (std::uint64_t h : x->getKeyframes())
+                view->selection().add(x, h);
+        controller->copy(board);
+        list = QVPasteList::CreateFromPasteboard(board);
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->size(), 1u);
+        EXPECT_EQ(list->at(0)->getFlags(), c.flags);
+        clone = dynamic_cast<QVChannel*>(list->at(0)->getObject());
+        ASSERT_NE(clone, nullptr);
+        EXPECT_EQ(clone->getNumberOfKeyframes(), x->getNumberOfKeyframes());
+    }
+
+    // A key first, then the whole curve: keypoints were picked, so only the
+    // picked key is copied; a cut removes that key and leaves the others.
     view->selection().clear();
-    controller->copy(board);
+    view->selection().add(x, x->getKeyframes().front());
+    view->selection().addCurve(x);
+    const std::size_t keys = x->getNumberOfKeyframes();
+    controller->cut(board);
     list = QVPasteList::CreateFromPasteboard(board);
     ASSERT_TRUE(list);
     ASSERT_EQ(list->size(), 1u);
-    EXPECT_EQ(list->at(0)->getFlags(), 0x1u);
+    EXPECT_EQ(list->at(0)->getFlags(), 0x9u);
     clone = dynamic_cast<QVChannel*>(list->at(0)->getObject());
     ASSERT_NE(clone, nullptr);
-    EXPECT_EQ(clone->getNumberOfKeyframes(), x->getNumberOfKeyframes());
+    EXPECT_EQ(clone->getNumberOfKeyframes(), 1u);
+    EXPECT_EQ(x->getNumberOfKeyframes(), keys - 1) << "the curve entry deletes no key";
+}
+
+// The selection's entries: keypoints and whole curves apart, each naming
+// its curve by an identifier the view resolves while it shows the curve.
+TEST_F(CurveEditorCtrlTest, SelectionEntriesAreKeypointsOrCurvesOfTheShownChannels)
+{
+    show({x});
+    QVCurveSelectionList& selection = view->selection();
+    const std::uint64_t first = x->getKeyframes().front();
+    selection.add(x, first);
+    selection.addCurve(x);
+    selection.addCurve(x);
+    ASSERT_EQ(selection.size(), 2u) << "a curve is picked once";
+    const QVCurveSelectionList::Entry key = selection.entries()[0];
+    const QVCurveSelectionList::Entry curve = selection.entries()[1];
+    EXPECT_TRUE(key.isKeypoint());
+    EXPECT_FALSE(key.isCurve());
+    EXPECT_EQ(key.getHandle(), first);
+    EXPECT_TRUE(curve.isCurve());
+    EXPECT_FALSE(curve.isKeypoint());
+    EXPECT_TRUE(selection.hasKeypoints());
+    EXPECT_TRUE(selection.containsCurve(x));
+    EXPECT_EQ(view->channelItemWithIdentifier(key.getCurveId()), x);
+    EXPECT_EQ(view->channelItemWithIdentifier(curve.getCurveId()), x);
+    // Validated against the view: both stay while the channel is shown...
+    view->validateSelectedHandles(view->getSelection());
+    EXPECT_EQ(view->selection().size(), 2u);
+    // ...and go with it.
+    const std::uintptr_t id = curve.getCurveId();
+    show({});
+    EXPECT_EQ(view->channelItemWithIdentifier(id), nullptr);
+    EXPECT_TRUE(view->selection().empty());
 }
 
 
@@ -1543,6 +1612,39 @@ TEST_F(CurveEditorCtrlTest, ARedrawnCurveViewHoldsTheWindowsUpdatesUntilItsFlush
     EXPECT_FALSE(window.updatesHeld());
     EXPECT_EQ(ui::offscreen::peerState(window).displays, before + 1);
     controller->setView(view.get());
+}
+
+// The delegate's answers about the document: the first-frame preference
+// truncated, the scene's start timecode, playing flag and current time, the
+// document's version; the editor always runs in this application.
+TEST_F(CurveEditorCtrlTest, TheDelegateAnswersTheDocumentsTimeQuestions)
+{
+    QVPreferenceManager& prefs = *QVPreferenceManager::Instance();
+    const double savedFirst = prefs.getFirstFrameNumber();
+    struct Case {
+        double preference;
+        unsigned answer;
+    };
+    for (const Case& c : {Case{1, 1}, Case{1.9, 1}, Case{0, 0}, Case{24.5, 24}}) {
+        prefs.setFirstFrameNumber(c.preference);
+        EXPECT_EQ(delegate->firstFrameNumber(), c.answer) << c.preference;
+    }
+    prefs.setFirstFrameNumber(savedFirst);
+    scene().getSettings().startTimecode = 3600;
+    EXPECT_EQ(delegate->startTimecode(), 3600u);
+    EXPECT_EQ(delegate->version(), static_cast<double>(document->getDocument()->getMajorVersion()));
+    EXPECT_TRUE(delegate->isPlexa());
+    EXPECT_FALSE(delegate->isPlaying());
+    scene().setFlag(0x80);
+    EXPECT_TRUE(delegate->isPlaying());
+    scene().resetFlag(0x80);
+    scene().setCurrentTime(CMTimeMake(7, 30));
+    EXPECT_EQ(CMTimeCompare(delegate->currentTime(), CMTimeMake(7, 30)), 0);
+    delegate->abort(); // no renders pending: nothing to stop, nothing breaks
+    QVYtCurveEditorAppDelegate none(nullptr);
+    EXPECT_EQ(none.startTimecode(), 0u);
+    EXPECT_EQ(none.version(), 0.0);
+    EXPECT_FALSE(none.isPlaying());
 }
 
 } // namespace qvytcurveeditorctrl_test

@@ -531,3 +531,28 @@ TEST(QVChannel, ReducingKeyframesDropsTheKeysTheCurveCanDoWithout)
     channel.reduceKeyframes(kCMTimeZero, sec(1), sec(0.0001), 0.01, 1.0, 2, 0);
     EXPECT_EQ(keysOf(channel).size(), 4u);
 }
+
+namespace {
+
+// A key's enabled switch read by its handle: on, switched off, and a handle
+// whose key is gone.
+TEST(QVChannel, AKeysEnabledSwitchIsReadByItsHandle)
+{
+    TestChannel c(0, "c", nullptr, 1);
+    const std::uint64_t on = c.getCurve()->setKeyframe(sec(0), 1);
+    const std::uint64_t off = c.getCurve()->setKeyframe(sec(1), 2);
+    QVKeyframe key;
+    ASSERT_TRUE(c.getCurve()->getKeyframe(off, key));
+    key.enabled = false;
+    c.getCurve()->setKeyframe(key);
+    const std::uint64_t gone = c.getCurve()->setKeyframe(sec(2), 3);
+    c.getCurve()->removeKeyframe(gone);
+    struct Case {
+        std::uint64_t handle;
+        bool enabled;
+    };
+    for (const Case& k : {Case{on, true}, Case{off, false}, Case{gone, false}})
+        EXPECT_EQ(c.getKeyframeEnabled(k.handle), k.enabled) << k.handle;
+}
+
+} // namespace

@@ -22,6 +22,10 @@
 #include <Talvex/UI/QVTimelineModule.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
 #include <Talvex/UI/QVMarkerInfoPanel.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <widgetry/WGButton.h>
+#include <widgetry/WGTextField.h>
+#include <ui/Window.h>
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
 #include <Talvex/UI/QVTimingMarkers.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
@@ -50,6 +54,7 @@
 #include <QtGui/QPointingDevice>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 
@@ -80,6 +85,7 @@ protected:
     {
         app.setCurrentDoc(nullptr);
         QVMarkerInfoPanel::setRunner(nullptr);
+        QVMarkerInfoPanel::modalHook() = nullptr;
         HelloWindowFixture::TearDown();
     }
     QAction* viewAction(const QString& startsWith)
@@ -246,15 +252,41 @@ TEST_F(CurveEditorWindowTest, AMarkerIsAddedDraggedRenamedInItsPanelAndUndone)
     ASSERT_EQ(markers->size(), 1u);
     EXPECT_EQ(frameOf(markers->begin()->range.start), 60);
 
-    // A double click opens the info panel; the name typed there, OK.
+    // A double click opens the info panel as a modal window of its own; the
+    // name is typed into its name field and OK clicked, as a user would.
     int shown = 0;
-    QVMarkerInfoPanel::setRunner([&](QVMarkerInfoPanel& panel) {
+    std::string shownStart;
+    QVMarkerInfoPanel::modalHook() = [&](QVMarkerInfoPanel& panel) {
         ++shown;
+        ui::Window* dialog = panel.panelWindow();
+        QWidget* onScreen = nullptr;
+        const QString title = QString::fromStdString(QVLocalizedUTF8("Marker Info Panel Project Title"));
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->windowTitle() == title)
+                onScreen = top;
+        if (!dialog || !onScreen || !panel._labelField || !panel._okButton) {
+            ADD_FAILURE() << "the project marker panel is not on the screen";
+            if (panel._cancelButton)
+                panel._cancelButton->performClick();
+            return;
+        }
         EXPECT_STREQ(panel.nibName(), "QVMarkerGlobalInfoPanel");
-        EXPECT_EQ(panel.fields().timeField, 60);
-        panel.fields().labelField = "Intro";
-        EXPECT_TRUE(panel.okNotify());
-    });
+        shownStart = std::to_string(std::lround(panel._timeField->doubleValue()));
+        ui::qt::waitUntilDrawn(*dialog);
+        const int barHeight =
+            onScreen->height() - static_cast<int>(std::lround(dialog->contentView()->bounds().height()));
+        const auto centre = [&](const ui::View& v) {
+            const ui::Point c = v.convertToWindow(ui::Point{v.bounds().width() / 2, v.bounds().height() / 2});
+            return QPoint(static_cast<int>(std::lround(c.x)), static_cast<int>(std::lround(c.y)) + barHeight);
+        };
+        ASSERT_TRUE(dialog->makeFirstResponder(panel._labelField.get()));
+        QTest::keyClicks(onScreen, "Intro");
+        dialog->displayIfNeeded();
+        ui::qt::waitUntilDrawn(*dialog);
+        if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+            ui::offscreen::writePNG(ui::qt::grabWindow(*dialog), std::string(dir) + "/marker-info-panel.png");
+        QTest::mouseClick(onScreen, Qt::LeftButton, Qt::NoModifier, centre(*panel._okButton));
+    };
     // The toolkit's double click: a click, then a second press that is the
     // double click, and its release.
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, to);
@@ -266,8 +298,11 @@ TEST_F(CurveEditorWindowTest, AMarkerIsAddedDraggedRenamedInItsPanelAndUndone)
                        Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(widget, &up);
     }
+    QVMarkerInfoPanel::modalHook() = nullptr;
     settle();
     EXPECT_EQ(shown, 1);
+    EXPECT_EQ(shownStart, "60") << "the panel shows the marker's start in frames";
+    EXPECT_EQ(QVMarkerInfoPanel::shared().panelWindow(), nullptr) << "the window goes when the run ends";
     ASSERT_EQ(markers->size(), 1u);
     EXPECT_EQ(markers->begin()->label.toUTF8(), "Intro");
     EXPECT_EQ(frameOf(markers->begin()->range.start), 60) << "a double click moves nothing";
@@ -313,6 +348,14 @@ TEST_F(CurveEditorWindowTest, HoveringANamedMarkerShowsItsLabelUnderIt)
     ui::View* box = strip->markerInfoPopover();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(strip->hoverText(), "Intro");
+    // The box fades in on the main loop's timer.
+    auto* fading = dynamic_cast<QVMarkerInfoPopoverView*>(box);
+    ASSERT_NE(fading, nullptr);
+    EXPECT_LT(fading->opacity(), 1.0);
+    const double fade = QVMarkerInfoPopoverView::kFadeSteps * QVMarkerInfoPopoverView::kFadeStepInterval;
+    loop.advance(fade);
+    settle();
+    EXPECT_EQ(fading->opacity(), 1.0);
     ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
     settle();
     const ui::Image grabbed = ui::qt::grabWindow(*window);
@@ -330,6 +373,12 @@ TEST_F(CurveEditorWindowTest, HoveringANamedMarkerShowsItsLabelUnderIt)
     EXPECT_NEAR(pixel[2], 41, 6);
     hover(inWindow(*curves->curveView(), ui::Point{200, 60}));
     EXPECT_EQ(strip->markerInfoPopover(), nullptr) << "off the strip";
+    // The old box fades out and then leaves the window.
+    std::weak_ptr<QVMarkerInfoPopoverView> gone = fading->weak_from_this();
+    EXPECT_FALSE(gone.expired()) << "still fading out";
+    loop.advance(fade);
+    settle();
+    EXPECT_TRUE(gone.expired()) << "the box left the window";
 }
 
 TEST_F(CurveEditorWindowTest, AMarkerShiftClickedIntoTheTimelinesStripIsAProjectMarkerOfBothStrips)

@@ -100,6 +100,32 @@ TEST_F(ViewTest, BackingAlignedPointsSitOnPixelCentres)
     }
 }
 
+TEST_F(ViewTest, BackingAlignedRectsHaveEachEdgeOnTheNearestPixelBoundary)
+{
+    struct Case {
+        double scale;
+        Rect in;
+        Rect out;
+    };
+    const Case cases[] = {
+        {1, Rect(10.4, 2.6, 20.2, 4.0), Rect(10, 3, 21, 4)}, // edges 10.4 → 10, 30.6 → 31
+        {1, Rect(10.5, 0, 9.0, 1.0), Rect(11, 0, 9, 1)},     // a half rounds up
+        {1, Rect(3.2, 0, 0.1, 1.0), Rect(3, 0, 0, 1)},       // both edges on one boundary
+        {2, Rect(10.2, 0, 5.0, 1.3), Rect(10, 0, 5, 1.5)},   // half points at 2x
+        {2, Rect(10.3, 0, 5.0, 1.0), Rect(10.5, 0, 5, 1)},
+    };
+    for (const Case& c : cases) {
+        backend.scale = c.scale;
+        Application app(backend, loop);
+        Window w(app, Rect(0, 0, 100, 100));
+        const Rect got = w.contentView()->backingAlignedRect(c.in);
+        EXPECT_DOUBLE_EQ(got.minX(), c.out.minX()) << c.scale << " " << c.in.minX();
+        EXPECT_DOUBLE_EQ(got.minY(), c.out.minY()) << c.scale << " " << c.in.minX();
+        EXPECT_DOUBLE_EQ(got.width(), c.out.width()) << c.scale << " " << c.in.minX();
+        EXPECT_DOUBLE_EQ(got.height(), c.out.height()) << c.scale << " " << c.in.minX();
+    }
+}
+
 TEST_F(ViewTest, DirtyRectanglesReachTheWindowInWindowCoordinates)
 {
     Application app(backend, loop);

@@ -239,6 +239,8 @@ public:
     /// The local time and value of the key with `handle`; false, outputs
     /// unchanged, when the key is gone.
     bool getKeyframe(std::uint64_t handle, CMTime& time, double& value) const;
+    /// Whether the key with `handle` is enabled (false when it is gone).
+    bool getKeyframeEnabled(std::uint64_t handle) const;
     /// The handle of the key at exactly local time t; 0 when there is none.
     std::uint64_t getKeyframe(const CMTime& t) const;
     /// Removes every key and keeps, as the channel's value, the value it had

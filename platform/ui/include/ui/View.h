@@ -111,6 +111,10 @@ public:
     /// A point moved to the centre of the device pixel holding it: at 1x,
     /// floor(v + 1e-7) + 0.5 in window coordinates.
     Point backingAlignedPoint(Point p) const;
+    /// A rectangle whose four edges are each moved to the nearest device
+    /// pixel boundary (floor(v + 0.5 + 1e-7) in device pixels, in window
+    /// coordinates); a width or height that would turn negative is 0.
+    Rect backingAlignedRect(const Rect& r) const;
 
     /// Cursor rectangles: reset asks the view to add them again.
     virtual void resetCursorRects() {}

@@ -111,7 +111,9 @@ void QVCurveEditorChannelList::mouseDown(const ui::Event& e)
         return;
     if (!(e.modifierFlags & ui::kShiftKeyMask))
         _view->selection().clear();
+    // The row picks the whole curve, and with it its keys.
     QVChannel* channel = _view->channels()[*row];
+    _view->selection().addCurve(channel);
     for (std::uint64_t handle : channel->getKeyframes())
         _view->selection().add(channel, handle);
     _view->setNeedsDisplay();

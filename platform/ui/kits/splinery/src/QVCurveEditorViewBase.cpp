@@ -68,8 +68,12 @@ void QVCurveEditorViewBase::setChannels(std::vector<QVChannel*> channels)
     // Keys of channels no longer shown leave the selection.
     QVCurveSelectionList kept;
     for (const QVCurveSelectionList::Entry& e : _selection.entries())
-        if (std::find(_channels.begin(), _channels.end(), e.channel) != _channels.end())
-            kept.add(e.channel, e.handle);
+        if (std::find(_channels.begin(), _channels.end(), e.channel) != _channels.end()) {
+            if (e.isCurve())
+                kept.addCurve(e.channel);
+            else
+                kept.add(e.channel, e.handle);
+        }
     _selection = kept;
     setNeedsDisplay();
 }
@@ -239,7 +243,7 @@ QVCurveEditorViewBase::Samples QVCurveEditorViewBase::getSamples(const QVChannel
 CMTime QVCurveEditorViewBase::getCurrentTime() const
 {
     QVCurveEditorAppDelegate* delegate = appDelegate();
-    return delegate ? delegate->getCurrentTime() : kCMTimeZero;
+    return delegate ? delegate->currentTime() : kCMTimeZero;
 }
 
 void QVCurveEditorViewBase::setCurrentTime(const CMTime& time)
@@ -318,11 +322,24 @@ void QVCurveEditorViewBase::setUpdateScale(bool on)
 
 std::shared_ptr<QVCurveSelectionList> QVCurveEditorViewBase::getSelection() const { return _selection.copy(); }
 
+QVChannel* QVCurveEditorViewBase::channelItemWithIdentifier(std::uintptr_t identifier) const
+{
+    for (QVChannel* channel : _channels)
+        if (QVCurveSelectionList::curveIdOf(channel) == identifier)
+            return channel;
+    return nullptr;
+}
+
 void QVCurveEditorViewBase::validateSelectedHandles(const std::shared_ptr<QVCurveSelectionList>& selection)
 {
     _selection.clear();
     if (selection)
         for (const QVCurveSelectionList::Entry& e : selection->entries()) {
+            if (e.isCurve()) {
+                if (channelItemWithIdentifier(e.getCurveId()))
+                    _selection.addCurve(e.channel);
+                continue;
+            }
             QVCurve* curve = e.channel ? e.channel->getCurve() : nullptr;
             QVKeyframe key;
             if (curve && curve->getKeyframe(e.handle, key))
@@ -384,7 +401,7 @@ void QVCurveEditorViewBase::beginKeypointGesture(bool editBox)
     for (const QVCurveSelectionList::Entry& e : _selection.entries()) {
         CMTime t;
         double value = 0;
-        if (e.channel->getKeyframe(e.handle, t, value))
+        if (e.isKeypoint() && e.channel->getKeyframe(e.handle, t, value))
             _held.push_back({e.channel, e.handle, t, value});
     }
     if (QVCurveEditorAppDelegate* delegate = appDelegate()) {
@@ -779,7 +796,7 @@ void QVCurveEditorViewBase::rightMouseDown(const ui::Event& e)
 bool QVCurveEditorViewBase::shouldDeleteKeypoints() const
 {
     for (const QVCurveSelectionList::Entry& e : _selection.entries()) {
-        const QVCurve* curve = e.channel ? e.channel->getCurve() : nullptr;
+        const QVCurve* curve = e.channel && e.isKeypoint() ? e.channel->getCurve() : nullptr;
         QVKeyframe key;
         if (curve && curve->getKeyframe(e.handle, key) && !key.locked)
             return true;
@@ -791,7 +808,7 @@ bool QVCurveEditorViewBase::deleteSelectedKeypoints()
 {
     std::vector<QVCurveSelectionList::Entry> doomed;
     for (const QVCurveSelectionList::Entry& e : _selection.entries()) {
-        QVCurve* curve = e.channel ? e.channel->getCurve() : nullptr;
+        QVCurve* curve = e.channel && e.isKeypoint() ? e.channel->getCurve() : nullptr;
         QVKeyframe key;
         if (curve && curve->getKeyframe(e.handle, key) && !key.locked)
             doomed.push_back(e);

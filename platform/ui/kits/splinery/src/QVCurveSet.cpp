@@ -155,18 +155,36 @@ void QVCurveSetCurrent::update(QVCurveEditorAppDelegate& delegate) { _channels =
 bool QVCurveSelectionList::contains(const QVChannel* channel, std::uint64_t handle) const
 {
     return std::any_of(_entries.begin(), _entries.end(),
-                       [&](const Entry& e) { return e.channel == channel && e.handle == handle; });
+                       [&](const Entry& e) { return e.isKeypoint() && e.channel == channel && e.handle == handle; });
 }
 
 void QVCurveSelectionList::add(QVChannel* channel, std::uint64_t handle)
 {
     if (!contains(channel, handle))
-        _entries.push_back({channel, handle});
+        _entries.push_back({channel, handle, false});
+}
+
+void QVCurveSelectionList::addCurve(QVChannel* channel)
+{
+    if (channel && !containsCurve(channel))
+        _entries.push_back({channel, 0, true});
+}
+
+bool QVCurveSelectionList::containsCurve(const QVChannel* channel) const
+{
+    return std::any_of(_entries.begin(), _entries.end(),
+                       [&](const Entry& e) { return e.isCurve() && e.channel == channel; });
+}
+
+bool QVCurveSelectionList::hasKeypoints() const
+{
+    return std::any_of(_entries.begin(), _entries.end(), [](const Entry& e) { return e.isKeypoint(); });
 }
 
 void QVCurveSelectionList::remove(const QVChannel* channel, std::uint64_t handle)
 {
-    std::erase_if(_entries, [&](const Entry& e) { return e.channel == channel && e.handle == handle; });
+    std::erase_if(_entries,
+                  [&](const Entry& e) { return e.isKeypoint() && e.channel == channel && e.handle == handle; });
 }
 
 void QVCurveSelectionList::toggle(QVChannel* channel, std::uint64_t handle)

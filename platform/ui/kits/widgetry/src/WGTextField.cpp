@@ -1,11 +1,14 @@
 #include <widgetry/WGTextField.h>
 
 #include <ui/Event.h>
+#include <ui/Image.h>
+#include <ui/ImagePainting.h>
 #include <ui/Painter.h>
 #include <ui/Path.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -128,13 +131,8 @@ ui::Color WGTextField::textColor() const
     return _textColor ? *_textColor : ui::Color::white(_hud ? 0.9 : 0.8);
 }
 
-void WGTextField::draw(ui::Painter& painter, const ui::Rect&)
+ui::TextAttributes WGTextField::textAttributes() const
 {
-    const ui::Rect b = bounds();
-    if (_editable) {
-        painter.setFillColor(ui::Color::white(0.12));
-        painter.fill(ui::Path::roundedRect(b, 2, 2));
-    }
     ui::TextAttributes attrs;
     attrs.font = _font;
     if (_hud)
@@ -142,6 +140,49 @@ void WGTextField::draw(ui::Painter& painter, const ui::Rect&)
     attrs.color = _enabled ? textColor() : ui::Color::white(0.8, 0.4);
     attrs.alignment = _alignment;
     attrs.lineBreak = ui::LineBreak::truncateTail;
+    return attrs;
+}
+
+ui::Size WGTextField::fittingSize(double maximumWidth) const
+{
+    constexpr double kInsets = 6;
+    const double room = std::max(1.0, maximumWidth - kInsets);
+    double width = 7.0 * static_cast<double>(_text.size());
+    double lineHeight = 16;
+    std::size_t lines = 1;
+    if (!_wraps)
+        width = std::min(width, room);
+    else if (width > room) {
+        lines = static_cast<std::size_t>(std::ceil(width / room));
+        width = room;
+    }
+    const ui::TextAttributes attrs = textAttributes();
+    ui::Image probe(1, 1, 1.0);
+    ui::paintIntoImage(probe, [&](ui::Painter& p) {
+        lineHeight = p.measureText("Ag", attrs).height();
+        if (!_wraps) {
+            width = std::min(room, p.measureText(_text, attrs).width);
+            lines = 1;
+            return;
+        }
+        const std::vector<std::string> broken = wrappedTextLines(p, _text, attrs, room);
+        width = 0;
+        for (const std::string& line : broken)
+            width = std::max(width, p.measureText(line, attrs).width);
+        width = std::min(width, room);
+        lines = std::max<std::size_t>(1, broken.size());
+    });
+    return ui::Size{std::ceil(width) + kInsets, std::ceil(lineHeight * static_cast<double>(lines))};
+}
+
+void WGTextField::draw(ui::Painter& painter, const ui::Rect&)
+{
+    const ui::Rect b = bounds();
+    if (_editable) {
+        painter.setFillColor(ui::Color::white(0.12));
+        painter.fill(ui::Path::roundedRect(b, 2, 2));
+    }
+    const ui::TextAttributes attrs = textAttributes();
     const ui::Rect box(b.minX() + 3, b.minY(), b.width() - 6, b.height());
     if (!_wraps || _editing) {
         painter.drawText(_editing ? _editText : _text, box, attrs);

@@ -54,7 +54,7 @@ public:
     std::vector<QVChannel*> channelsOfSelectedObjects() const override { return selected; }
     std::vector<QVChannel*> currentChannels() const override { return current; }
     KWTimeRange getSceneRange() const override { return KWTimeRange(kCMTimeZero, seconds(4)); }
-    CMTime getCurrentTime() const override { return seconds(3.5); }
+    CMTime currentTime() const override { return seconds(3.5); }
     void addKeypointUndo(QVCurveEditorView*, const std::vector<QVChannel*>& channels, const QVCurveSelectionList*,
                          const KWString&) override
     {

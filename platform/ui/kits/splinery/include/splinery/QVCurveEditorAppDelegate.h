@@ -27,8 +27,25 @@ public:
 
     // --- Document and time ----------------------------------------------------------------
     virtual bool hasDocument() const { return false; }
-    virtual CMTime getCurrentTime() const { return kCMTimeZero; }
+    virtual CMTime currentTime() const { return kCMTimeZero; }
     virtual void setCurrentTime(const CMTime& /*time*/) {}
+    /// Whether the document is playing (never here).
+    virtual bool isPlaying() const { return false; }
+    /// Stops the document's pending renders before an edit.
+    virtual void abort() {}
+    /// The number of the first frame shown (0 here), the document's start
+    /// timecode (0) and its version number (0).
+    virtual unsigned firstFrameNumber() const { return 0; }
+    virtual unsigned startTimecode() const { return 0; }
+    virtual double version() const { return 0; }
+    /// The editor runs inside this application.
+    virtual bool isPlexa() const { return true; }
+    /// Told around a change of a channel and of its value; the application
+    /// need do nothing (its undo captures watch the channels already).
+    virtual void willChangeChannel(QVChannel& /*channel*/) {}
+    virtual void didChangeChannel(QVChannel& /*channel*/) {}
+    virtual void willSetChannelValue(QVChannel& /*channel*/) {}
+    virtual void didSetChannelValue(QVChannel& /*channel*/) {}
     /// The scene's frame duration (1/30 s without a document).
     virtual CMTime getFrameDuration() const { return CMTimeMake(1, 30); }
     virtual KWTimeRange getSceneRange() const { return KWTimeRange(); }

@@ -142,6 +142,9 @@ public:
 
     // --- Selection and the edit box (QVCurveEditorView) ---------------------------------------
     std::shared_ptr<QVCurveSelectionList> getSelection() const override;
+    /// The shown channel whose curve has the identifier (a selection
+    /// entry's getCurveId), or null when it is no longer shown.
+    QVChannel* channelItemWithIdentifier(std::uintptr_t identifier) const;
     void validateSelectedHandles(const std::shared_ptr<QVCurveSelectionList>& selection) override;
     QVCurveEditBox getEditBox() const override;
     void setEditBox(const QVCurveEditBox& box) override;

@@ -80,8 +80,16 @@ public:
     const std::string& editText() const { return _editText; }
 
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
+    /// The size that shows the text whole in the field's font: one line as
+    /// wide as the text, or for a wrapping field as many lines as the text
+    /// breaks into at `maximumWidth` (the field's 3-point side insets are
+    /// counted in). Measured with the back-end's painter; without one, 7
+    /// points a character and 16-point lines.
+    ui::Size fittingSize(double maximumWidth) const;
 
 private:
+    ui::TextAttributes textAttributes() const;
+
     std::string _text;
     double _value = 0;
     std::shared_ptr<WGFormatter> _formatter;
