@@ -1094,13 +1094,19 @@ public:
     /// Offsets every style's baseline channel by delta (its keys and
     /// initial value) and marks the one-time baseline correction done.
     void adjustTrixBaselines(double delta);
-    /// The bounds of the word (the stretch of non-white-space characters)
-    /// that holds a character, from its glyphs' typographic or image boxes
-    /// at their positions of the last layout; cached per (word, kind) until
-    /// the next layout pass.
+    /// The rectangle of the word (as the word tokenizer finds it) that holds
+    /// a character: the union of its glyphs' typographic or image bounds of
+    /// positive size at their base positions. Cached by word index (a
+    /// character outside words counts as word 0) and kind until the next
+    /// layout pass; (0, 0, -1, -1), not cached, when no word holds it.
     KWRect<double> getWordBounds(std::uint32_t charIndex, bool typographic);
-    /// The same for the line that holds the character at the time. A line
-    /// without a visible glyph takes its typographic box.
+    /// The rectangle of the first line of the paragraph that holds the
+    /// character at the time: the paragraph's width, and the line's height
+    /// (ascender to descender, or in image mode the extent of the
+    /// paragraph's visible glyphs) with its top where the lines before it
+    /// and their spacing put it, from 0 at the first line's top.
+    /// (0, 0, -1, -1) when no paragraph holds it. A paragraph without a
+    /// visible glyph takes its typographic extent in image mode too.
     KWRect<double> getLineBounds(std::uint32_t charIndex, const CMTime& time, bool typographic);
     /// The vector position of the glyph object that holds the character,
     /// or the vector's size when none does.
@@ -2121,7 +2127,7 @@ private:
     std::unique_ptr<TXTimeGlyphPropertiesMap> _glyphProperties;
     /// Word and line bounds by (first character, typographic), emptied by
     /// each layout pass.
-    std::map<std::pair<std::uint32_t, bool>, KWRect<double>> _wordBoundsCache;
+    std::map<std::pair<unsigned, bool>, KWRect<double>> _wordBoundsCache;
     std::optional<std::map<unsigned, KWBox<double>>> _glyphImageVolumes;
     std::optional<std::map<unsigned, KWBox<double>>> _glyphTypographicVolumes;
     double _emojiCapHeightScale = 1.0;
