@@ -1125,6 +1125,10 @@ public:
     /// render-graph build.
     void beginGlyphVolumeMaps();
     void endGlyphVolumeMaps();
+    /// The 3D build's measure of the glyphs: unless both maps exist, makes
+    /// them and stores the image and typographic volumes at the time of
+    /// every glyph that is not a tab, line feed or white space.
+    void fillGlyphVolumeMaps(const CMTime& time);
     /// The union of the non-white-space glyph volumes of the word that holds
     /// the character, at the glyphs' base positions (typographic or image).
     KWBox<double> getWordVolume(std::uint64_t charIndex, bool typographic);

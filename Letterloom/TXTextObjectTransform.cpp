@@ -786,6 +786,22 @@ void TXTextLayout::endGlyphVolumeMaps()
     _glyphTypographicVolumes.reset();
 }
 
+void TXTextLayout::fillGlyphVolumeMaps(const CMTime& time)
+{
+    TxLock lock(getGroupMutex());
+    if (_glyphImageVolumes && _glyphTypographicVolumes)
+        return;
+    beginGlyphVolumeMaps();
+    for (const auto& glyph : _textObjects) {
+        if (!glyph || skippedInVolume(glyph->uniChar))
+            continue;
+        KWBox<double> image, typographic;
+        glyph->getBoundingImageAndTypographicVolume(image, typographic, time);
+        (*_glyphImageVolumes)[glyph->index] = image;
+        (*_glyphTypographicVolumes)[glyph->index] = typographic;
+    }
+}
+
 KWBox<double> TXTextLayout::getWordVolume(std::uint64_t charIndex, bool typographic)
 {
     KWBox<double> result;

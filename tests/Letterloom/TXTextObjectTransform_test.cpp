@@ -421,6 +421,30 @@ TEST_F(TXTextObjectTransformTest, WordAndLineVolumesUniteTheirVisibleGlyphs)
     layer->endGlyphVolumeMaps();
     EXPECT_FALSE(layer->getTextObjectVolumeFromMap(box, 3));
 
+    // The 3D build's measure: every visible glyph's two volumes; the
+    // space and the line feed have none.
+    layer->fillGlyphVolumeMaps(kCMTimeZero);
+    struct Measured {
+        unsigned index;
+        bool measured;
+    };
+    for (const Measured m : {Measured{0, true}, Measured{1, true}, Measured{2, false}, Measured{4, true},
+                             Measured{5, false}, Measured{7, true}}) {
+        SCOPED_TRACE(m.index);
+        KWBox<double> image, typographic, wantImage, wantTypographic;
+        ASSERT_TRUE(layer->getTextObjectVolumeFromMap(image, m.index));
+        ASSERT_TRUE(layer->getTextObjectTypographicVolumeFromMap(typographic, m.index));
+        if (m.measured)
+            layer->getTextObjects()[m.index]->getBoundingImageAndTypographicVolume(wantImage, wantTypographic,
+                                                                                   kCMTimeZero);
+        EXPECT_EQ(image, wantImage);
+        EXPECT_EQ(typographic, wantTypographic);
+        EXPECT_EQ(image.isEmpty(), !m.measured);
+    }
+    EXPECT_EQ(layer->getLineVolume(1, kCMTimeZero, true), expectedVolume(*layer, {0, 1, 3, 4}, true))
+        << "the measured volumes give the line";
+    layer->endGlyphVolumeMaps();
+
     // White space only: no word.
     auto blank = makeLayer(u"  \t ", TXTextLayout::kLayoutType);
     blank->doLayout(state);
