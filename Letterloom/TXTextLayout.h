@@ -51,6 +51,8 @@ class RSTexture;
 class VxAgent;
 class VxRenderParameters;
 class TXFont;
+class QVFontFace;
+class QVFontManagerBase;
 class VxCachedGaussianBlur;
 class TXTextureDecal;
 struct RBTextSearchResult;
@@ -2079,6 +2081,15 @@ private:
     /// is as high as the cap height of the text around them; the scale and
     /// the baseline shift that sets them on the baseline are kept.
     void scaleEmojiRunsToCapHeight(TSAttributedString& attributed);
+public:
+    /// The face a glyph drawn from another font than its style's keeps: the
+    /// catalogue's face for that font when it is one of the text
+    /// framework's typefaces, else the face of the backup interface font
+    /// ("LucidaGrande", which the font catalogue answers with the
+    /// interface's fallback family) when that is one; else none.
+    static std::shared_ptr<QVFontFace> getSubstituteFontFace(QVFontManagerBase* fonts, const KWString& fontName);
+
+private:
     TXLineMetrics applyCTLineDataToTextObjects(const TSLine& line, TXParagraphStyle& style, std::uint32_t firstGlyphIndex,
                                              const std::u16string& text, const std::u16string& display,
                                              const TSAttributedString& attributed, double lineOffset,

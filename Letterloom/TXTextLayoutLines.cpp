@@ -492,6 +492,17 @@ void TXTextLayout::doTypeLayout(const TSLine& line, TXParagraphStyle& style, con
     style.setGlyphRange(glyphBase, used->glyphCount());
 }
 
+std::shared_ptr<QVFontFace> TXTextLayout::getSubstituteFontFace(QVFontManagerBase* fonts, const KWString& fontName)
+{
+    if (!fonts)
+        return nullptr;
+    std::shared_ptr<QVFontFace> face = fonts->getFontFace(fontName);
+    if (dynamic_cast<TXCoreTextTypeface*>(face.get()))
+        return face;
+    face = fonts->getFontFace(fonts->getBackupDefaultFontName());
+    return dynamic_cast<TXCoreTextTypeface*>(face.get()) ? face : nullptr;
+}
+
 TXLineMetrics TXTextLayout::applyCTLineDataToTextObjects(const TSLine& line, TXParagraphStyle& style,
                                                        std::uint32_t firstGlyphIndex, const std::u16string& text,
                                                        const std::u16string& display,
@@ -577,7 +588,7 @@ TXLineMetrics TXTextLayout::applyCTLineDataToTextObjects(const TSLine& line, TXP
             object->setSubstituteFontID(0);
             if (substitute) {
                 object->substituteFontName = actualName;
-                std::shared_ptr<QVFontFace> face = fonts ? fonts->getFontFace(actualName) : nullptr;
+                std::shared_ptr<QVFontFace> face = getSubstituteFontFace(fonts, actualName);
                 if (auto* typeface = dynamic_cast<TXCoreTextTypeface*>(face.get())) {
                     object->substituteFace = face;
                     object->setSubstituteFontID(typeface->getFontID());

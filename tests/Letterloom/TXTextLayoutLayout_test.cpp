@@ -7,6 +7,7 @@
 #include "../platform/typeset/ShapingReference.h"
 
 #include <Letterloom/TXChannelAlignment.h>
+#include <Letterloom/TXFontManager.h>
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXChannelAlignment.h>
 #include <Letterloom/TXTextLayout.h>
@@ -14,6 +15,8 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/Fonts/QVCoreTextTypeface.h>
+#include <Talvex/Fonts/QVFontManagerBase.h>
 #include <Talvex/RenderEngine/QVHostApplicationDelegate.h>
 #include <Talvex/RenderEngine/QVHostApplicationDelegateHandler.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -28,6 +31,7 @@
 #include <unicode/ubrk.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -986,6 +990,53 @@ TEST_F(TXTextLayoutLayoutTest, TheOneTimeBaselineCorrectionOffsetsTheBaselineOnc
     // Done once: a second offset query changes nothing.
     layer->getAlignmentOffset(ax, ay, QVRenderState(kCMTimeZero));
     EXPECT_NEAR(baseline.getValueAsDouble(kCMTimeZero), 2.0 + delta, 1e-9);
+}
+
+// A catalogue answering faces filed by name, of whatever kind.
+class FiledFaces : public QVFontManagerBase {
+public:
+    KWString getDefaultFontKey() const override { return "TXTextLayoutLayoutTest::kDefaultFont"; }
+    KWString getDefaultFontSizeKey() const override { return "TXTextLayoutLayoutTest::kDefaultFontSize"; }
+    std::shared_ptr<QVFontFace> getFontFace(const KWString& name) override
+    {
+        const auto found = faces.find(name.toUTF8());
+        return found == faces.end() ? nullptr : found->second;
+    }
+    std::map<std::string, std::shared_ptr<QVFontFace>> faces;
+};
+
+TEST(TXTextLayoutSubstituteFont, AFontWithoutTypefaceFallsBackToTheInterfaceFont)
+{
+    TXFontManager* fonts = TXFontManager::getInstance();
+    ASSERT_TRUE(fonts);
+    const std::shared_ptr<QVFontFace> dejaVu = fonts->getFontFace(KWString("DejaVuSans"));
+    const std::shared_ptr<QVFontFace> interfaceFont = fonts->getFontFace(KWString("LucidaGrande"));
+    ASSERT_TRUE(dejaVu && interfaceFont);
+    const auto plain = std::make_shared<QVCoreTextTypeface>(KWString("Regular"), KWString("Plain-Regular"),
+                                                            QVGetNewFontID(KWString("Plain-Regular")), nullptr);
+    struct Case {
+        const char* what;
+        std::map<std::string, std::shared_ptr<QVFontFace>> filed;
+        const char* runFont;
+        std::shared_ptr<QVFontFace> expected;
+    };
+    const Case cases[] = {
+        {"the run font's own typeface", {{"Run", dejaVu}, {"LucidaGrande", interfaceFont}}, "Run", dejaVu},
+        {"no face for the run font", {{"LucidaGrande", interfaceFont}}, "Run", interfaceFont},
+        {"a face that is no typeface of the text framework", {{"Run", plain}, {"LucidaGrande", interfaceFont}},
+         "Run", interfaceFont},
+        {"neither", {{"Run", plain}, {"LucidaGrande", plain}}, "Run", nullptr},
+        {"nothing filed", {}, "Run", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FiledFaces catalogue;
+        catalogue.faces = c.filed;
+        EXPECT_EQ(TXTextLayout::getSubstituteFontFace(&catalogue, KWString(c.runFont)), c.expected);
+    }
+    EXPECT_EQ(TXTextLayout::getSubstituteFontFace(nullptr, KWString("Run")), nullptr);
+    // The interface font is the catalogue's stand-in family, a real face.
+    EXPECT_EQ(TXTextLayout::getSubstituteFontFace(fonts, KWString("LucidaGrande")), interfaceFont);
 }
 
 } // namespace txtextlayoutlayout_test
