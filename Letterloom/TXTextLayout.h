@@ -1275,6 +1275,11 @@ public:
 
     /// The scroll offset in pixels (0: no scrolling yet).
     virtual double getScrollPositionInPixels() const { return 0.0; }
+    /// The scroll position (a fraction of the scrollable distance) and its
+    /// setter, which answers the position kept; a layer that cannot scroll
+    /// keeps none.
+    virtual double setScrollPosition(double, bool) { return 0.0; }
+    virtual double getScrollPosition() const { return 0.0; }
     /// Whether scrolling moves the text (not yet: false).
     virtual bool getEnableScroll() const { return false; }
     /// The scale of scaling to both margins at a time: "Text Layout Margin

@@ -152,6 +152,41 @@ TEST_F(TXTextInputScrollTest, TheLayoutServesTheScrollTargetADeletionLeaves)
     EXPECT_EQ(layer->getScrollPosition(), 0.0);
 }
 
+// A still image of the scene, and a layer whose text went, start the
+// scroll over; an ordinary pass keeps it.
+TEST_F(TXTextInputScrollTest, AStillImageAndAnEmptyTextStartTheScrollOver)
+{
+    struct Case {
+        const char* what;
+        bool stillImage;
+        bool emptied;
+        double expected;
+    };
+    for (const Case& c : {Case{"an ordinary pass", false, false, 0.5}, Case{"a still image", true, false, 0.0},
+                          Case{"the text emptied", false, true, 0.0}}) {
+        SCOPED_TRACE(c.what);
+        tenLines(TXTextLayout::kLayoutParagraph);
+        ASSERT_EQ(layer->setScrollPosition(0.5, true), 0.5);
+        scene->setRenderedImageRequested(c.stillImage);
+        if (c.emptied)
+            layer->setText(kCMTimeZero, KWString(""));
+        else
+            layer->getLeftMarginChannel().setValue(kCMTimeZero, layer->getLeftMarginChannel().getValueAsDouble(kCMTimeZero) + 1.0);
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        EXPECT_EQ(layer->getScrollPosition(), c.expected);
+        scene->setRenderedImageRequested(false);
+    }
+}
+
+TEST_F(TXTextInputScrollTest, AnEmptyPathLayerStillGetsItsPath)
+{
+    layer->setLayoutMethod(TXTextLayout::kLayoutPath);
+    layer->setText(kCMTimeZero, KWString(""));
+    ASSERT_FALSE(layer->isPathInitialized());
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    EXPECT_TRUE(layer->isPathInitialized());
+}
+
 } // namespace txtextinputscroll_test
 
 namespace txtextlayoutsimulation_test {
