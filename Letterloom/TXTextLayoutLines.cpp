@@ -14,6 +14,7 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/RenderEngine/QVHostApplicationDelegateHandler.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <paramlink/QVChannel.h>
@@ -394,7 +395,11 @@ void TXTextLayout::doParagraphLayout(TXParagraphStyle& style, const std::u16stri
     }
     const bool vertical = _direction->getValueAsInt(kCMTimeZero) != 0;
     const auto paragraphLength = static_cast<std::int64_t>(text.size());
-    const bool breaking = width > 0.0;
+    // The host may keep every paragraph on one line, and count the white
+    // space that ends a line into its width.
+    const QVHostApplicationDelegateHandler* host = getHostApplicationDelegateHandler();
+    const bool breaking = width > 0.0 && !(host && host->wantsToSkipSuggestedLineBreaksInParagraphLayout());
+    const bool withTrailingWhitespace = host && host->wantsToIncludeTrailingWhitespaceInParagraphLineWidth();
     const int alignment = style.getAlignment();
     double flush = 0.0;
     switch (alignment) {
@@ -443,7 +448,8 @@ void TXTextLayout::doParagraphLayout(TXParagraphStyle& style, const std::u16stri
             lineOffset = -lineOffset;
         metrics.push_back(applyCTLineDataToTextObjects(line, style, static_cast<std::uint32_t>(glyphBase + glyphs), text,
                                                      display, typesetter.string(), lineOffset, state));
-        const double lineWidth = line.typographicWidth() - line.trailingWhitespaceWidth();
+        const double lineWidth =
+            line.typographicWidth() - (withTrailingWhitespace ? 0.0 : line.trailingWhitespaceWidth());
         paragraphWidth = std::max(paragraphWidth, lineWidth);
         lineWidths.push_back(lineWidth);
         std::vector<std::uint64_t> points;

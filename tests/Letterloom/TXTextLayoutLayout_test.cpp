@@ -907,6 +907,50 @@ TEST_F(TXTextLayoutLayoutTest, EmojiScaleToTheCapHeightOfTheTextAroundThem)
     ASSERT_NE(scaled->getEmojiReferenceFont(), nullptr);
 }
 
+class LineBreakHost : public QVHostApplicationDelegate {
+public:
+    LineBreakHost(bool skip, bool trailing) : _skip(skip), _trailing(trailing) {}
+    std::optional<bool> wantsToSkipSuggestedLineBreaksInParagraphLayout() const override { return _skip; }
+    std::optional<bool> wantsToIncludeTrailingWhitespaceInParagraphLineWidth() const override { return _trailing; }
+
+private:
+    bool _skip, _trailing;
+};
+
+TEST_F(TXTextLayoutLayoutTest, TheHostMayKeepParagraphsOnOneLineAndCountTrailingSpace)
+{
+    const std::u16string text = u"one two three four five six   ";
+    struct Case {
+        const char* what;
+        bool host, skip, trailing;
+        bool oneLine;
+        bool widerByTrailingSpace;
+    };
+    const Case cases[] = {
+        {"no host", false, false, false, false, false},
+        {"a host that wants neither", true, false, false, false, false},
+        {"suggested breaks skipped", true, true, false, true, false},
+        {"trailing white space counted", true, true, true, true, true},
+    };
+    auto plain = makeLayer(text, TXTextLayout::kLayoutParagraph, 0.0);
+    layout(*plain);
+    const double unwrapped = plain->getParagraphStyles().front()->getWidth();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LineBreakHost host(c.skip, c.trailing);
+        QVHostApplicationDelegateHandler handler(&host);
+        TXTextLayout::setHostApplicationDelegateHandler(c.host ? &handler : nullptr);
+        auto layer = makeLayer(text, TXTextLayout::kLayoutParagraph, 60.0);
+        layout(*layer);
+        TXTextLayout::setHostApplicationDelegateHandler(nullptr);
+        const TXParagraphStyle& paragraph = *layer->getParagraphStyles().front();
+        EXPECT_EQ(paragraph.getLineCount() == 1, c.oneLine) << paragraph.getLineCount();
+        if (c.oneLine) {
+            EXPECT_EQ(paragraph.getWidth() > unwrapped + 1.0, c.widerByTrailingSpace) << paragraph.getWidth();
+        }
+    }
+}
+
 TEST_F(TXTextLayoutLayoutTest, ImageBoundsAlignTheBlockWhenTheApplicationShrinksByThem)
 {
     auto layer = makeLayer(u"ace\nmos", TXTextLayout::kLayoutParagraph, 200.0);
