@@ -1039,6 +1039,7 @@ KWRect<double> TXTextLayout::getImageBoundsFromParagraphs(const QVRenderState& s
     TxLock lock(getGroupMutex());
     const CMTime& time = state.getTime();
     const double layerSpacing = layerValue(kLineSpacingID, time);
+    const double marginScale = getBothMarginScale(time);
     KWRect<double> result;
     double b = 0.0;
     bool firstWithLines = true;
@@ -1046,7 +1047,7 @@ KWRect<double> TXTextLayout::getImageBoundsFromParagraphs(const QVRenderState& s
         const std::vector<TXLineMetrics>& lines = paragraph->getLineMetrics();
         if (lines.empty())
             continue;
-        const double g = paragraph->getLineSpacingChannel().getValueAsDouble(time) + layerSpacing;
+        const double g = (paragraph->getLineSpacingChannel().getValueAsDouble(time) + layerSpacing) * marginScale;
         if (!firstWithLines)
             b -= lines.front().ascender + g;
         firstWithLines = false;
@@ -1153,7 +1154,7 @@ void TXTextLayout::getAlignmentOffset(double& ax, double& ay, const QVRenderStat
     }
     const double textExtent = vertical ? text.width : text.height;
     const double boxExtent = vertical ? right - left : top - bottom;
-    const bool scrollEnabled = false;
+    const bool scrollEnabled = getEnableScroll();
     const int verticalAlignment = _alignmentCompound ? _alignmentCompound->getVerticalAlignment().getValueAsInt(kCMTimeZero) : 0;
     if (verticalAlignment == 0 || (textExtent > boxExtent && scrollEnabled)) {
         if (_baselineCorrectionState == 1)

@@ -187,6 +187,24 @@ TEST_F(TXTextInputScrollTest, AnEmptyPathLayerStillGetsItsPath)
     EXPECT_TRUE(layer->isPathInitialized());
 }
 
+// Text taller than its box sits at the top of it while it scrolls; with
+// scrolling off the vertical alignment places it.
+TEST_F(TXTextInputScrollTest, ScrollingTextTallerThanItsBoxKeepsToTheTop)
+{
+    tenLines(TXTextLayout::kLayoutParagraph);
+    layer->getAlignmentCompound().getVerticalAlignment().setValue(kCMTimeZero, 1.0);
+    const double top = layer->getTopMarginChannel().getValueAsDouble(kCMTimeZero);
+    const double a0 = layer->getParagraphStyles().front()->getLineMetrics().front().ascender;
+    for (const bool scrolling : {true, false}) {
+        SCOPED_TRACE(scrolling ? "scrolling" : "not scrolling");
+        layer->enableScroll(scrolling);
+        ASSERT_EQ(layer->getEnableScroll(), scrolling);
+        double ax = 0.0, ay = 0.0;
+        layer->getAlignmentOffset(ax, ay, QVRenderState(kCMTimeZero));
+        EXPECT_EQ(ay == top - a0, scrolling) << ay;
+    }
+}
+
 } // namespace txtextinputscroll_test
 
 namespace txtextlayoutsimulation_test {
