@@ -518,6 +518,9 @@ public:
     /// Every style's extrusion properties back to their defaults, the
     /// material assignment and the hidden switch aside.
     void doReset3DExtrusionProperties();
+    /// Every sequence behaviour of the layer, in list order, drops its
+    /// channels of the material at that index.
+    void removeMaterialFromSequenceBehaviors(std::uint32_t index);
     /// That layer's sequence folder in the layer's sequence set, or null.
     QVChannelBase* getSequenceChannelsForMaterialLayer(std::uint32_t materialIndex, std::uint32_t layerIndex) const;
     /// Renames the material at index in every style and its sequence

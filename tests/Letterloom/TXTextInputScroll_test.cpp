@@ -7,11 +7,13 @@
 
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/state/QVSnap.h>
 
 #include <paramlink/QVChannel.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -203,6 +205,31 @@ TEST_F(TXTextInputScrollTest, ScrollingTextTallerThanItsBoxKeepsToTheTop)
         layer->getAlignmentOffset(ax, ay, QVRenderState(kCMTimeZero));
         EXPECT_EQ(ay == top - a0, scrolling) << ay;
     }
+}
+
+// The canvas snaps to the selected characters' box: a selection of the
+// first two of eight characters gives a narrower box than the whole text.
+TEST_F(TXTextInputScrollTest, SnapsFollowTheSelection)
+{
+    layer->setLayoutMethod(TXTextLayout::kLayoutType);
+    layer->setText(kCMTimeZero, KWString("abcdefgh"));
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    auto widthOfSnaps = [&] {
+        QVSnapSet snaps;
+        layer->createSnapSetForCamera(nullptr, snaps, QVRenderState(kCMTimeZero), false, true);
+        const auto left = std::find_if(snaps.begin(), snaps.end(), [](const QVSnap& s) { return s.kind == kQVSnapLeft; });
+        const auto right =
+            std::find_if(snaps.begin(), snaps.end(), [](const QVSnap& s) { return s.kind == kQVSnapRight; });
+        EXPECT_TRUE(left != snaps.end() && right != snaps.end());
+        return left != snaps.end() && right != snaps.end() ? right->position - left->position : 0.0f;
+    };
+    layer->setSelection(0, 8);
+    const float whole = widthOfSnaps();
+    layer->setSelection(0, 2);
+    const float two = widthOfSnaps();
+    EXPECT_GT(whole, 0.0f);
+    EXPECT_GT(two, 0.0f);
+    EXPECT_LT(two, whole * 0.5f);
 }
 
 } // namespace txtextinputscroll_test
