@@ -2197,7 +2197,7 @@ private:
     std::map<std::uint32_t, TXComposedCharacter> _composedCharacters;
     // The glyphs as simulated bodies; made with the layer, gone before it.
     std::unique_ptr<TXSimulationSystem> _simulationSystem;
-    std::uint32_t _composedCountIgnoringSpaces = 0;
+    std::uint32_t _composedCharacterCountIgnoringSpaces = 0;
     std::uint32_t _firstRunRightToLeft = 0;
     std::map<std::int32_t, TXDirectionalRun> _directionalRuns;
     std::map<std::int32_t, std::int32_t> _wordIndices;

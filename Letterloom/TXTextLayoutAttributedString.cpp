@@ -9,6 +9,7 @@
 #include <Letterloom/TXCharacterSet.h>
 #include <Letterloom/TXFontCache.h>
 #include <Letterloom/TXParagraphStyle.h>
+#include <Letterloom/TXSequenceBehaviorMaterials.h>
 #include <Letterloom/TXSequenceChannels.h>
 #include <Letterloom/TXTabStop.h>
 #include <Letterloom/TXTextStyle.h>
@@ -460,6 +461,10 @@ void TXTextLayout::setStringFromAttributedString(const TSAttributedString& sourc
     clearStyleRuns();
     while (!_styleList.empty())
         removeStyle(std::shared_ptr<QVStyle>(_styleList.front()));
+    // The material folders go with the styles; the first new style brings
+    // its own.
+    RemoveAllMaterialsFromSequenceChannels(_sequenceChannels);
+    RemoveAllMaterialsFromSequenceBehaviorRootChannels(*this);
 
     double viewWidth = 300.0;
     double viewHeight = 300.0;
@@ -509,6 +514,9 @@ void TXTextLayout::setStringFromAttributedString(const TSAttributedString& sourc
             m = s + l;
         }
     }
+
+    if (!_styleList.empty())
+        AddAllMaterialsToSequenceBehaviors(*this, _styleList.front());
 
     if (document) {
         setLayoutMethod(kLayoutParagraph);
