@@ -543,9 +543,11 @@ public:
     void removeDefaultStyleMaterialLayers(const std::shared_ptr<TXTextStyle>& style, QVLayeredMaterial* material);
     /// Unregisters and removes every material of the style.
     void removeDefaultStyleMaterials(const std::shared_ptr<TXTextStyle>& style);
-    /// The tail indent of the paragraph style at the attributed string's
-    /// character 0 (the layout's style wins), 0 without one.
-    static double tailIndentOfAttributedString(const TSAttributedString& text);
+    /// The tail indent of the layout's paragraph style at the attributed
+    /// string's character 0; without one, of the ruler's paragraph style
+    /// where the range starts; 0 without either.
+    static double tailIntentFromAttributedStringAtRange(const TSAttributedString& text, std::int64_t location,
+                                                        std::int64_t length);
 
     // --- Paragraph settings at the cursor ----------------------------------------------------------
     //

@@ -603,6 +603,37 @@ TEST_F(TXTextLayoutAttributedStringTest, SequenceBehavioursKeepOneFolderPerMater
     }
 }
 
+TEST_F(TXTextLayoutAttributedStringTest, TheTailIndentComesFromTheLayoutStyleAtTheStartElseTheRulerOfTheRange)
+{
+    TSParagraphStyle ruler, layout;
+    ruler.tailIndent = 120.0;
+    layout.tailIndent = 300.0;
+    struct Case {
+        const char* what;
+        bool rulerFromThree, layoutAtStart;
+        std::int64_t location, length;
+        double expected;
+    };
+    const Case cases[] = {
+        {"no paragraph style", false, false, 0, 6, 0.0},
+        {"the ruler where the range starts", true, false, 3, 3, 120.0},
+        {"no ruler where the range starts", true, false, 0, 3, 0.0},
+        {"the layout's style at the start wins", true, true, 3, 3, 300.0},
+        {"an empty range", true, false, 3, 0, 0.0},
+        {"a range past the end", true, false, 9, 1, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TSAttributedString text(u"abcdef");
+        if (c.rulerFromThree)
+            text.setAttribute(kTSParagraphStyleAttribute, {3, 3}, ruler);
+        if (c.layoutAtStart)
+            text.setAttribute(kTSLayoutParagraphStyleAttribute, {0, 1}, layout);
+        EXPECT_EQ(TXTextLayout::tailIntentFromAttributedStringAtRange(text, c.location, c.length), c.expected);
+    }
+    EXPECT_EQ(TXTextLayout::tailIntentFromAttributedStringAtRange(TSAttributedString(), 0, 0), 0.0);
+}
+
 TEST_F(TXTextLayoutAttributedStringTest, WithoutACanvasTheGlyphControlIsNeverOn)
 {
     // Headless there is no canvas whose onscreen control could be the glyph
