@@ -3,6 +3,10 @@
 #include <Letterloom/TXSequenceBehavior.h>
 #include <Letterloom/TXSequenceChannels.h>
 #include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextStyle.h>
+
+#include <Talvex/CompositorObject/QVLayeredMaterialSequenceFolder.h>
+#include <Talvex/CompositorObject/QVMaterialBase.h>
 
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVFactory.h>
@@ -267,4 +271,43 @@ void AuditBehaviorMaterials(const TXSequenceBehavior& behavior, const TXTextLayo
         if (a && (!b || b->getNumberOfChildren() < a->getNumberOfChildren()))
             throw std::out_of_range("the text material has fewer layers than the behaviour's");
     }
+}
+
+namespace {
+
+std::vector<TXSequenceBehavior*> sequenceBehaviorsOfLayer(TXTextLayout& layer)
+{
+    std::vector<TXSequenceBehavior*> found;
+    for (QVBehavior* behavior : layer.getBehaviors())
+        if (auto* sequence = dynamic_cast<TXSequenceBehavior*>(behavior))
+            found.push_back(sequence);
+    return found;
+}
+
+} // namespace
+
+void RemoveAllMaterialsFromSequenceBehaviorRootChannels(TXTextLayout& layer)
+{
+    for (TXSequenceBehavior* sequence : sequenceBehaviorsOfLayer(layer)) {
+        for (std::size_t n = sequence->getSequenceChannels().getNumberOfMaterialFolders(); n > 0; --n)
+            sequence->removeMaterial(0);
+        QVChannelFolder* root = sequence->getRootChannel();
+        if (!root)
+            continue;
+        for (QVChannelBase* child : std::vector<QVChannelBase*>(root->getChildren()))
+            if (auto* folder = dynamic_cast<QVLayeredMaterialSequenceFolder*>(child)) {
+                root->removeDescendant(folder);
+                folder->deleteLayerSequenceFolders();
+                delete folder;
+            }
+    }
+}
+
+void AddAllMaterialsToSequenceBehaviors(TXTextLayout& layer, const std::shared_ptr<TXTextStyle>& style)
+{
+    if (!style)
+        return;
+    for (TXSequenceBehavior* sequence : sequenceBehaviorsOfLayer(layer))
+        for (QVMaterialBase* material : style->getMaterials())
+            sequence->addMaterial(material, sequence->getSequenceChannels().getNumberOfMaterialFolders());
 }

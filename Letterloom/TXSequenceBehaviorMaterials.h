@@ -11,6 +11,7 @@
 #include <Letterloom/LetterloomExport.h>
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <unordered_map>
 
@@ -19,6 +20,7 @@ class QVChannelFolder;
 class TXSequenceBehavior;
 class TXSequenceChannels;
 class TXTextLayout;
+class TXTextStyle;
 
 /// Behaviour material folder → text material folder (null: unmatched).
 using TXMaterialFolderMap = std::unordered_map<QVChannelFolder*, QVChannelFolder*>;
@@ -51,3 +53,11 @@ TX_EXPORT QVChannelFolder* FindBestMaterialMatch(const QVChannelFolder* behavior
 /// the behaviour's, with at least as many layers; std::out_of_range when
 /// not. Changes nothing.
 TX_EXPORT void AuditBehaviorMaterials(const TXSequenceBehavior& behavior, const TXTextLayout& layer);
+
+/// Every sequence behaviour of the layer lets all its material folders go:
+/// those its channel set lists, then any other material sequence folder
+/// left in its root channel (each with its layer folders).
+TX_EXPORT void RemoveAllMaterialsFromSequenceBehaviorRootChannels(TXTextLayout& layer);
+/// Every sequence behaviour of the layer gets a material folder for each
+/// material of the style, in order, after the folders it has.
+TX_EXPORT void AddAllMaterialsToSequenceBehaviors(TXTextLayout& layer, const std::shared_ptr<TXTextStyle>& style);

@@ -125,6 +125,15 @@ bool TXSimulationSystem::simAnythingToSimulate()
     });
 }
 
+void TXSimulationSystem::simGetBehaviorsAffectingLayout(std::vector<QVSimulationBehavior*>& list)
+{
+    forEachBehavior([&](QVSimulationBehavior* b, const QVChannelObjectRoot* child) {
+        if (!b->affectsSelf() && b->isEnabledAndUseBehaviors() && (child != nullptr || !txIsBuiltIn(b)))
+            list.push_back(b);
+        return false;
+    });
+}
+
 bool TXSimulationSystem::simDoesDependOnSceneNodes(std::set<std::uint32_t>& ids)
 {
     if (!_layer || ids.empty())

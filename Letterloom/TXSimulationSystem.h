@@ -50,6 +50,11 @@ public:
     bool simAnyCollisionBehaviors() override;
     void simGetAllBehaviors(std::vector<QVSimulationBehavior*>& list) override;
     bool simAnythingToSimulate() override;
+    /// The behaviours whose state moves the layer's glyphs, in source order:
+    /// those of the layer's own root that act on others, are enabled and
+    /// are not the layer's built-in one, then those of the child roots that
+    /// act on others and are enabled.
+    void simGetBehaviorsAffectingLayout(std::vector<QVSimulationBehavior*>& list);
     /// True when the layer or an ancestor, a link behaviour's source on
     /// them, or a node a simulation behaviour refers to is in `ids`.
     bool simDoesDependOnSceneNodes(std::set<std::uint32_t>& ids) override;

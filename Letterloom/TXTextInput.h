@@ -175,8 +175,8 @@ public:
     double getScrollableHeight(const QVRenderState& state);
     /// Stores the position; with clamp and a scene, held to [0, 1], and 0
     /// when the text fits the box.
-    virtual double setScrollPosition(double position, bool clamp);
-    double getScrollPosition() const { return _scrollPosition.load(); }
+    double setScrollPosition(double position, bool clamp) override;
+    double getScrollPosition() const override { return _scrollPosition.load(); }
     /// Scrolls so that character c is in view; the resulting position (0
     /// for type and path layout, and whenever the text fits).
     double scrollToFitCharOffset(std::uint32_t c, bool alignEnd, double margin) override;

@@ -713,9 +713,7 @@ bool TXTextLayout::deleteThis(QVChannelBase* channel)
         return QVLockingElement::deleteThis(channel);
     const auto facets = static_cast<std::uint32_t>(
         _styleList.front()->getMaterials().at(index)->facetAssignmentChannel().getValueAsInt(kCMTimeZero));
-    for (QVBehavior* behavior : getBehaviors())
-        if (auto* sequence = dynamic_cast<TXSequenceBehavior*>(behavior))
-            sequence->removeMaterial(index);
+    removeMaterialFromSequenceBehaviors(index);
     if (index < _sequenceChannels.getNumberOfMaterialFolders())
         RemoveMaterialFromSequenceChannels(_sequenceChannels, index);
     for (const auto& style : _styleList) {

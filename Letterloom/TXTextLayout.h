@@ -51,6 +51,8 @@ class RSTexture;
 class VxAgent;
 class VxRenderParameters;
 class TXFont;
+class QVFontFace;
+class QVFontManagerBase;
 class VxCachedGaussianBlur;
 class TXTextureDecal;
 struct RBTextSearchResult;
@@ -516,6 +518,9 @@ public:
     /// Every style's extrusion properties back to their defaults, the
     /// material assignment and the hidden switch aside.
     void doReset3DExtrusionProperties();
+    /// Every sequence behaviour of the layer, in list order, drops its
+    /// channels of the material at that index.
+    void removeMaterialFromSequenceBehaviors(std::uint32_t index);
     /// That layer's sequence folder in the layer's sequence set, or null.
     QVChannelBase* getSequenceChannelsForMaterialLayer(std::uint32_t materialIndex, std::uint32_t layerIndex) const;
     /// Renames the material at index in every style and its sequence
@@ -538,9 +543,11 @@ public:
     void removeDefaultStyleMaterialLayers(const std::shared_ptr<TXTextStyle>& style, QVLayeredMaterial* material);
     /// Unregisters and removes every material of the style.
     void removeDefaultStyleMaterials(const std::shared_ptr<TXTextStyle>& style);
-    /// The tail indent of the paragraph style at the attributed string's
-    /// character 0 (the layout's style wins), 0 without one.
-    static double tailIndentOfAttributedString(const TSAttributedString& text);
+    /// The tail indent of the layout's paragraph style at the attributed
+    /// string's character 0; without one, of the ruler's paragraph style
+    /// where the range starts; 0 without either.
+    static double tailIntentFromAttributedStringAtRange(const TSAttributedString& text, std::int64_t location,
+                                                        std::int64_t length);
 
     // --- Paragraph settings at the cursor ----------------------------------------------------------
     //
@@ -1094,13 +1101,19 @@ public:
     /// Offsets every style's baseline channel by delta (its keys and
     /// initial value) and marks the one-time baseline correction done.
     void adjustTrixBaselines(double delta);
-    /// The bounds of the word (the stretch of non-white-space characters)
-    /// that holds a character, from its glyphs' typographic or image boxes
-    /// at their positions of the last layout; cached per (word, kind) until
-    /// the next layout pass.
+    /// The rectangle of the word (as the word tokenizer finds it) that holds
+    /// a character: the union of its glyphs' typographic or image bounds of
+    /// positive size at their base positions. Cached by word index (a
+    /// character outside words counts as word 0) and kind until the next
+    /// layout pass; (0, 0, -1, -1), not cached, when no word holds it.
     KWRect<double> getWordBounds(std::uint32_t charIndex, bool typographic);
-    /// The same for the line that holds the character at the time. A line
-    /// without a visible glyph takes its typographic box.
+    /// The rectangle of the first line of the paragraph that holds the
+    /// character at the time: the paragraph's width, and the line's height
+    /// (ascender to descender, or in image mode the extent of the
+    /// paragraph's visible glyphs) with its top where the lines before it
+    /// and their spacing put it, from 0 at the first line's top.
+    /// (0, 0, -1, -1) when no paragraph holds it. A paragraph without a
+    /// visible glyph takes its typographic extent in image mode too.
     KWRect<double> getLineBounds(std::uint32_t charIndex, const CMTime& time, bool typographic);
     /// The vector position of the glyph object that holds the character,
     /// or the vector's size when none does.
@@ -1119,6 +1132,10 @@ public:
     /// render-graph build.
     void beginGlyphVolumeMaps();
     void endGlyphVolumeMaps();
+    /// The 3D build's measure of the glyphs: unless both maps exist, makes
+    /// them and stores the image and typographic volumes at the time of
+    /// every glyph that is not a tab, line feed or white space.
+    void fillGlyphVolumeMaps(const CMTime& time);
     /// The union of the non-white-space glyph volumes of the word that holds
     /// the character, at the glyphs' base positions (typographic or image).
     KWBox<double> getWordVolume(std::uint64_t charIndex, bool typographic);
@@ -1263,6 +1280,11 @@ public:
 
     /// The scroll offset in pixels (0: no scrolling yet).
     virtual double getScrollPositionInPixels() const { return 0.0; }
+    /// The scroll position (a fraction of the scrollable distance) and its
+    /// setter, which answers the position kept; a layer that cannot scroll
+    /// keeps none.
+    virtual double setScrollPosition(double, bool) { return 0.0; }
+    virtual double getScrollPosition() const { return 0.0; }
     /// Whether scrolling moves the text (not yet: false).
     virtual bool getEnableScroll() const { return false; }
     /// The scale of scaling to both margins at a time: "Text Layout Margin
@@ -2069,6 +2091,15 @@ private:
     /// is as high as the cap height of the text around them; the scale and
     /// the baseline shift that sets them on the baseline are kept.
     void scaleEmojiRunsToCapHeight(TSAttributedString& attributed);
+public:
+    /// The face a glyph drawn from another font than its style's keeps: the
+    /// catalogue's face for that font when it is one of the text
+    /// framework's typefaces, else the face of the backup interface font
+    /// ("LucidaGrande", which the font catalogue answers with the
+    /// interface's fallback family) when that is one; else none.
+    static std::shared_ptr<QVFontFace> getSubstituteFontFace(QVFontManagerBase* fonts, const KWString& fontName);
+
+private:
     TXLineMetrics applyCTLineDataToTextObjects(const TSLine& line, TXParagraphStyle& style, std::uint32_t firstGlyphIndex,
                                              const std::u16string& text, const std::u16string& display,
                                              const TSAttributedString& attributed, double lineOffset,
@@ -2121,7 +2152,7 @@ private:
     std::unique_ptr<TXTimeGlyphPropertiesMap> _glyphProperties;
     /// Word and line bounds by (first character, typographic), emptied by
     /// each layout pass.
-    std::map<std::pair<std::uint32_t, bool>, KWRect<double>> _wordBoundsCache;
+    std::map<std::pair<unsigned, bool>, KWRect<double>> _wordBoundsCache;
     std::optional<std::map<unsigned, KWBox<double>>> _glyphImageVolumes;
     std::optional<std::map<unsigned, KWBox<double>>> _glyphTypographicVolumes;
     double _emojiCapHeightScale = 1.0;
@@ -2168,7 +2199,7 @@ private:
     std::map<std::uint32_t, TXComposedCharacter> _composedCharacters;
     // The glyphs as simulated bodies; made with the layer, gone before it.
     std::unique_ptr<TXSimulationSystem> _simulationSystem;
-    std::uint32_t _composedCountIgnoringSpaces = 0;
+    std::uint32_t _composedCharacterCountIgnoringSpaces = 0;
     std::uint32_t _firstRunRightToLeft = 0;
     std::map<std::int32_t, TXDirectionalRun> _directionalRuns;
     std::map<std::int32_t, std::int32_t> _wordIndices;

@@ -9,6 +9,7 @@
 #include <Letterloom/TXCharacterSet.h>
 #include <Letterloom/TXFontCache.h>
 #include <Letterloom/TXParagraphStyle.h>
+#include <Letterloom/TXSequenceBehaviorMaterials.h>
 #include <Letterloom/TXSequenceChannels.h>
 #include <Letterloom/TXTabStop.h>
 #include <Letterloom/TXTextStyle.h>
@@ -416,14 +417,21 @@ std::string TXTextLayout::createRTF(const CMTime& time)
 
 // --- Attributed string to layer ---------------------------------------------------------------
 
-double TXTextLayout::tailIndentOfAttributedString(const TSAttributedString& text)
+double TXTextLayout::tailIntentFromAttributedStringAtRange(const TSAttributedString& text, std::int64_t location,
+                                                           std::int64_t length)
 {
     if (text.length() == 0)
         return 0.0;
-    for (const char* name : {kTSLayoutParagraphStyleAttribute, kTSParagraphStyleAttribute})
-        if (const TSAttributeValue* value = text.attributeAt(name, 0))
-            if (const auto* style = std::get_if<TSParagraphStyle>(value))
-                return style->tailIndent;
+    // The layout's paragraph style at the first character; else the ruler
+    // style where the range starts.
+    if (const TSAttributeValue* value = text.attributeAt(kTSLayoutParagraphStyleAttribute, 0))
+        if (const auto* style = std::get_if<TSParagraphStyle>(value))
+            return style->tailIndent;
+    if (length <= 0 || location < 0 || location >= text.length())
+        return 0.0;
+    if (const TSAttributeValue* value = text.attributeAt(kTSParagraphStyleAttribute, location))
+        if (const auto* style = std::get_if<TSParagraphStyle>(value))
+            return style->tailIndent;
     return 0.0;
 }
 
@@ -460,6 +468,10 @@ void TXTextLayout::setStringFromAttributedString(const TSAttributedString& sourc
     clearStyleRuns();
     while (!_styleList.empty())
         removeStyle(std::shared_ptr<QVStyle>(_styleList.front()));
+    // The material folders go with the styles; the first new style brings
+    // its own.
+    RemoveAllMaterialsFromSequenceChannels(_sequenceChannels);
+    RemoveAllMaterialsFromSequenceBehaviorRootChannels(*this);
 
     double viewWidth = 300.0;
     double viewHeight = 300.0;
@@ -480,14 +492,14 @@ void TXTextLayout::setStringFromAttributedString(const TSAttributedString& sourc
         createParagraphStyle(e, i + 1, paragraph);
         // Each paragraph's own tail indent widens the frame.
         if (document)
-            rightMargin = std::max(rightMargin, tailIndentOfAttributedString(paragraph));
+            rightMargin = std::max(rightMargin, tailIntentFromAttributedStringAtRange(paragraph, 0, paragraph.length()));
         e = i + 1;
     }
     const TSAttributedString last = text.substring({static_cast<std::int64_t>(e), static_cast<std::int64_t>(n - e)});
     createParagraphStyle(e, n, last);
     if (!headingIDs.empty())
         _paragraphStyles.front()->getHeadingChannel().setID(headingIDs.front());
-    const double lastTailIndent = n > e ? tailIndentOfAttributedString(last) : 0.0;
+    const double lastTailIndent = n > e ? tailIntentFromAttributedStringAtRange(last, 0, last.length()) : 0.0;
 
     didToggleIs3D(true, false);
 
@@ -509,6 +521,9 @@ void TXTextLayout::setStringFromAttributedString(const TSAttributedString& sourc
             m = s + l;
         }
     }
+
+    if (!_styleList.empty())
+        AddAllMaterialsToSequenceBehaviors(*this, _styleList.front());
 
     if (document) {
         setLayoutMethod(kLayoutParagraph);

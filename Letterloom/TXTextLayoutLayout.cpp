@@ -8,11 +8,19 @@
 #include <Letterloom/TXChannelString.h>
 #include <Letterloom/TXCollectionEnum.h>
 #include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXSequenceBehavior.h>
+#include <Letterloom/TXSequenceChannels.h>
 #include <Letterloom/TXTextScrollBehavior.h>
 #include <Letterloom/TXTextSequenceBehavior.h>
 #include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextTrackingBehavior.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Letterloom/TXSimulationSystem.h>
+#include <Talvex/Behaviors/QVSimulationBehavior.h>
+#include <Talvex/Channels/QVChanObjectRefWithPicker.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
@@ -39,6 +47,9 @@ KWHashWriteStreamRecycler& layoutStreams()
 }
 
 /// The glyph positions of this many times are kept.
+
+/// "Text Layout Path Shape": text on the outline of a shape layer.
+constexpr int kPathShapeGeometry = 5;
 
 bool isMarginMethod(int method)
 {
@@ -78,7 +89,7 @@ bool TXTextLayout::isFlattened() const
 // --- Text hash ----------------------------------------------------------------------------------
 
 KWHash128 TXTextLayout::getTextHashForState(KWSerializerWriteStream& stream, QVRenderParams& params,
-                                            std::list<QVObjectManipulator*>&, bool includeLayoutChannels)
+                                            std::list<QVObjectManipulator*>& visited, bool includeLayoutChannels)
 {
     KWHashWriteStream* hash = stream.asHashWriteStream();
     if (!hash)
@@ -104,8 +115,15 @@ KWHash128 TXTextLayout::getTextHashForState(KWSerializerWriteStream& stream, QVR
         channel(kTickerPositionID);
         channel(kAlignmentID);
     }
-    if (getLayoutMethod() == kLayoutPath && _pathFolder)
+    QVObjectList seen(visited.begin(), visited.end());
+    if (getLayoutMethod() == kLayoutPath && _pathFolder) {
         _pathFolder->calcHashForState(*hash, time);
+        // Text on a shape's outline follows the shape.
+        if (static_cast<int>(layerValue(kPathShapeID, kCMTimeZero)) == kPathShapeGeometry)
+            if (auto* ref = dynamic_cast<QVChanObjectRefWithPicker*>(getObjectFolder().getDescendant(kShapeRefID)))
+                if (auto* shape = dynamic_cast<QVRotoshape*>(ref->getNode()))
+                    hash->writeValue(shape->getHashForState(*hash, params, seen));
+    }
     for (const auto& style : _styleList) {
         style->getFontChannel().calcHashForState(*hash, time);
         style->getCollectionChannel().calcHashForState(*hash, time);
@@ -123,6 +141,8 @@ KWHash128 TXTextLayout::getTextHashForState(KWSerializerWriteStream& stream, QVR
     }
     for (const auto& paragraph : _paragraphStyles)
         paragraph->getLineSpacingChannel().calcHashForState(*hash, time);
+    if (_simulationSystem)
+        _simulationSystem->calcHashForState(*hash, params, seen, this);
     KWHash128 result = hash->getHash();
 
     // The string, the margin scale and the kerning map are the second part.
@@ -130,7 +150,7 @@ KWHash128 TXTextLayout::getTextHashForState(KWSerializerWriteStream& stream, QVR
     // A first-generation sequence behaviour may change the tracking at
     // every time: its percent tracking and the time itself.
     for (QVBehavior* behavior : getBehaviors())
-        if (dynamic_cast<TXTextSequenceBehavior*>(behavior)) {
+        if (dynamic_cast<TXTextSequenceBehavior*>(behavior) || dynamic_cast<TXSequenceBehavior*>(behavior)) {
             if (QVChannelBase* tracking = _sequenceChannels.findChannel(TXSequenceChannels::kTrackingPercentID, 0, 0))
                 tracking->calcHashForState(*hash, time);
             hash->writeValue(time);
@@ -143,6 +163,15 @@ KWHash128 TXTextLayout::getTextHashForState(KWSerializerWriteStream& stream, QVR
         hash->writeValue(value);
     }
     result += hash->getHash();
+
+    // Simulations move the glyphs: the state of every behaviour that acts
+    // on the layer.
+    if (_simulationSystem && _simulationSystem->simAnythingToSimulate()) {
+        std::vector<QVSimulationBehavior*> simulations;
+        _simulationSystem->simGetBehaviorsAffectingLayout(simulations);
+        for (QVSimulationBehavior* behavior : simulations)
+            result += behavior->getHashForState(*hash, params, seen);
+    }
     return result;
 }
 
@@ -346,6 +375,14 @@ int TXTextLayout::doLayout(const QVRenderState& state, KWHash128* textHashOut)
     if (getLength() == 0) {
         _lineCount = 1;
         _lineBreaks.clear();
+        // A path layer without text still gets the path of its shape.
+        if (method == kLayoutPath && _linePath && _loopPath) {
+            const bool open = static_cast<int>(layerValue(kPathShapeID, kCMTimeZero)) == 0;
+            if ((open ? _linePath : _loopPath)->getX().getNumberOfKeyframes() == 0)
+                initializePaths(KWRect<double>{0.0, 0.0, -1.0, -1.0});
+        }
+        setScrollPosition(0.0, true);
+        updateStringTokenizer();
         if (!_paragraphStyles.empty()) {
             _paragraphStyles.front()->clearDirectionalRuns();
             _paragraphStyles.front()->pushDirectionalRun(0, 0, true);
@@ -357,43 +394,64 @@ int TXTextLayout::doLayout(const QVRenderState& state, KWHash128* textHashOut)
         return 0;
     }
 
-    // Change test.
+    // Change test. Colliding glyphs move at every time: such a layer is
+    // laid out whatever changed.
     QVRenderParams params;
     params.setTime(time);
     std::shared_ptr<KWHashWriteStream> stream = layoutStreams().getWriteStream();
     stream->reset();
-    std::list<QVObjectManipulator*> visited;
-    const KWHash128 textHash = getTextHashForState(*stream, params, visited, true);
-    if (textHashOut)
-        *textHashOut = textHash;
-    TXTimeGlyphPropertiesMap& glyphTimes = *timeGlyphPropertiesMap();
-    const bool glyphCacheCurrent = glyphTimes.getHash(time) == textHash && glyphTimes.hasGlyphMap(time) &&
-                                   glyphTimes.glyphPropertiesMap(time).size() == _textObjects.size();
-    if (glyphCacheCurrent)
-        glyphTimes.promoteTime(time);
-
+    const bool collisions = _simulationSystem && _simulationSystem->simAnyCollisionBehaviors();
+    KWHash128 textHash = _lastTextHash;
     std::map<std::uint32_t, KWHash128> styleRunHashes;
-    for (const auto& run : _styleRuns) {
-        stream->reset();
-        if (run->getStyle())
-            run->getStyle()->calcHashForStateAffectingLayout(*stream, time);
-        styleRunHashes[run->start] = stream->getHash();
-    }
-    for (const auto& paragraph : _paragraphStyles)
-        paragraph->calcHashForStateAndSetDirty(params, this, styleRunHashes, true);
-
-    if (textHash == _lastTextHash && !_layoutDirty && !isAnyParagraphDirty() && glyphCacheCurrent) {
-        layoutStreams().recycleStream(std::move(stream));
-        return 0;
-    }
-    // A first-generation sequence behaviour that sequences the tracking
-    // moves the glyphs of every paragraph.
-    for (QVBehavior* behavior : getBehaviors())
-        if (auto* sequence = dynamic_cast<TXTextSequenceBehavior*>(behavior); sequence && sequence->affectsTracking()) {
-            setAllParagraphsDirty();
+    if (!collisions) {
+        // A still image of the scene shows scrolling text from its start.
+        if (QVScene* scene = getScene(); scene && scene->getRenderedImageRequested() && getScrollPosition() != 0.0) {
+            setScrollPosition(0.0, true);
             _layoutDirty = true;
         }
-    _lastTextHash = textHash;
+        params.setWorkingColorSpace(getWorkingColorSpace());
+        params.setBlendingGamma(static_cast<float>(getBlendingGamma()));
+        std::list<QVObjectManipulator*> visited;
+        textHash = getTextHashForState(*stream, params, visited, true);
+        if (textHashOut)
+            *textHashOut = textHash;
+        TXTimeGlyphPropertiesMap& glyphTimes = *timeGlyphPropertiesMap();
+        const bool glyphCacheCurrent = glyphTimes.getHash(time) == textHash && glyphTimes.hasGlyphMap(time) &&
+                                       glyphTimes.glyphPropertiesMap(time).size() == _textObjects.size();
+        if (glyphCacheCurrent)
+            glyphTimes.promoteTime(time);
+
+        for (const auto& run : _styleRuns) {
+            stream->reset();
+            if (run->getStyle())
+                run->getStyle()->calcHashForStateAffectingLayout(*stream, time);
+            styleRunHashes[run->start] = stream->getHash();
+        }
+        for (const auto& paragraph : _paragraphStyles)
+            paragraph->calcHashForStateAndSetDirty(params, this, styleRunHashes, true);
+
+        if (textHash == _lastTextHash && !_layoutDirty && !isAnyParagraphDirty() && glyphCacheCurrent) {
+            layoutStreams().recycleStream(std::move(stream));
+            return 0;
+        }
+        // Behaviours that change the tracking move the glyphs of every
+        // paragraph.
+        for (QVBehavior* behavior : getBehaviors()) {
+            bool everyParagraph = false;
+            if (auto* sequence = dynamic_cast<TXTextSequenceBehavior*>(behavior))
+                everyParagraph = sequence->affectsTracking();
+            else if (auto* generic = dynamic_cast<TXSequenceBehavior*>(behavior))
+                everyParagraph = generic->isTextSequenceChannelEnabled(TXSequenceChannels::kTrackingPercentID, 0, 0) ||
+                                 generic->isTextSequenceChannelEnabled(TXSequenceChannels::kTrackingID, 0, 0);
+            else
+                everyParagraph = dynamic_cast<TXTextTrackingBehavior*>(behavior) != nullptr;
+            if (everyParagraph) {
+                setAllParagraphsDirty();
+                _layoutDirty = true;
+            }
+        }
+        _lastTextHash = textHash;
+    }
 
     // Display string: all caps of every style at time zero.
     stream->reset();

@@ -14,6 +14,7 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/RenderEngine/QVHostApplicationDelegateHandler.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <paramlink/QVChannel.h>
@@ -394,7 +395,11 @@ void TXTextLayout::doParagraphLayout(TXParagraphStyle& style, const std::u16stri
     }
     const bool vertical = _direction->getValueAsInt(kCMTimeZero) != 0;
     const auto paragraphLength = static_cast<std::int64_t>(text.size());
-    const bool breaking = width > 0.0;
+    // The host may keep every paragraph on one line, and count the white
+    // space that ends a line into its width.
+    const QVHostApplicationDelegateHandler* host = getHostApplicationDelegateHandler();
+    const bool breaking = width > 0.0 && !(host && host->wantsToSkipSuggestedLineBreaksInParagraphLayout());
+    const bool withTrailingWhitespace = host && host->wantsToIncludeTrailingWhitespaceInParagraphLineWidth();
     const int alignment = style.getAlignment();
     double flush = 0.0;
     switch (alignment) {
@@ -443,7 +448,8 @@ void TXTextLayout::doParagraphLayout(TXParagraphStyle& style, const std::u16stri
             lineOffset = -lineOffset;
         metrics.push_back(applyCTLineDataToTextObjects(line, style, static_cast<std::uint32_t>(glyphBase + glyphs), text,
                                                      display, typesetter.string(), lineOffset, state));
-        const double lineWidth = line.typographicWidth() - line.trailingWhitespaceWidth();
+        const double lineWidth =
+            line.typographicWidth() - (withTrailingWhitespace ? 0.0 : line.trailingWhitespaceWidth());
         paragraphWidth = std::max(paragraphWidth, lineWidth);
         lineWidths.push_back(lineWidth);
         std::vector<std::uint64_t> points;
@@ -490,6 +496,17 @@ void TXTextLayout::doTypeLayout(const TSLine& line, TXParagraphStyle& style, con
     style.setLineWidths({typographic - trailing - trailingKern});
     style.setAttributedString(std::make_shared<const TSAttributedString>(typesetter.string()));
     style.setGlyphRange(glyphBase, used->glyphCount());
+}
+
+std::shared_ptr<QVFontFace> TXTextLayout::getSubstituteFontFace(QVFontManagerBase* fonts, const KWString& fontName)
+{
+    if (!fonts)
+        return nullptr;
+    std::shared_ptr<QVFontFace> face = fonts->getFontFace(fontName);
+    if (dynamic_cast<TXCoreTextTypeface*>(face.get()))
+        return face;
+    face = fonts->getFontFace(fonts->getBackupDefaultFontName());
+    return dynamic_cast<TXCoreTextTypeface*>(face.get()) ? face : nullptr;
 }
 
 TXLineMetrics TXTextLayout::applyCTLineDataToTextObjects(const TSLine& line, TXParagraphStyle& style,
@@ -577,7 +594,7 @@ TXLineMetrics TXTextLayout::applyCTLineDataToTextObjects(const TSLine& line, TXP
             object->setSubstituteFontID(0);
             if (substitute) {
                 object->substituteFontName = actualName;
-                std::shared_ptr<QVFontFace> face = fonts ? fonts->getFontFace(actualName) : nullptr;
+                std::shared_ptr<QVFontFace> face = getSubstituteFontFace(fonts, actualName);
                 if (auto* typeface = dynamic_cast<TXCoreTextTypeface*>(face.get())) {
                     object->substituteFace = face;
                     object->setSubstituteFontID(typeface->getFontID());
@@ -1022,6 +1039,7 @@ KWRect<double> TXTextLayout::getImageBoundsFromParagraphs(const QVRenderState& s
     TxLock lock(getGroupMutex());
     const CMTime& time = state.getTime();
     const double layerSpacing = layerValue(kLineSpacingID, time);
+    const double marginScale = getBothMarginScale(time);
     KWRect<double> result;
     double b = 0.0;
     bool firstWithLines = true;
@@ -1029,7 +1047,7 @@ KWRect<double> TXTextLayout::getImageBoundsFromParagraphs(const QVRenderState& s
         const std::vector<TXLineMetrics>& lines = paragraph->getLineMetrics();
         if (lines.empty())
             continue;
-        const double g = paragraph->getLineSpacingChannel().getValueAsDouble(time) + layerSpacing;
+        const double g = (paragraph->getLineSpacingChannel().getValueAsDouble(time) + layerSpacing) * marginScale;
         if (!firstWithLines)
             b -= lines.front().ascender + g;
         firstWithLines = false;
@@ -1136,7 +1154,7 @@ void TXTextLayout::getAlignmentOffset(double& ax, double& ay, const QVRenderStat
     }
     const double textExtent = vertical ? text.width : text.height;
     const double boxExtent = vertical ? right - left : top - bottom;
-    const bool scrollEnabled = false;
+    const bool scrollEnabled = getEnableScroll();
     const int verticalAlignment = _alignmentCompound ? _alignmentCompound->getVerticalAlignment().getValueAsInt(kCMTimeZero) : 0;
     if (verticalAlignment == 0 || (textExtent > boxExtent && scrollEnabled)) {
         if (_baselineCorrectionState == 1)

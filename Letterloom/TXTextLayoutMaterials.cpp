@@ -159,9 +159,7 @@ bool TXTextLayout::deleteUnusedMaterials()
 
 void TXTextLayout::deleteMaterialAtIndex(std::uint32_t index, bool unregister)
 {
-    for (QVBehavior* behavior : getBehaviors())
-        if (auto* sequence = dynamic_cast<TXSequenceBehavior*>(behavior))
-            sequence->removeMaterial(index);
+    removeMaterialFromSequenceBehaviors(index);
     if (index < _sequenceChannels.getNumberOfMaterialFolders())
         RemoveMaterialFromSequenceChannels(_sequenceChannels, index);
     for (const auto& style : _styleList) {
@@ -350,10 +348,16 @@ void TXTextLayout::deselectMaterialAtIndex(std::uint32_t index)
             style->deselectMaterialAtIndex(index);
 }
 
+void TXTextLayout::removeMaterialFromSequenceBehaviors(std::uint32_t index)
+{
+    for (QVBehavior* behavior : getBehaviors())
+        if (auto* sequence = dynamic_cast<TXSequenceBehavior*>(behavior))
+            sequence->removeMaterial(index);
+}
+
 void TXTextLayout::willResetMaterial(std::uint32_t index)
 {
-    for (TXSequenceBehavior* sequence : sequenceBehaviorsOf(*this))
-        sequence->removeMaterial(index);
+    removeMaterialFromSequenceBehaviors(index);
     _sequenceChannels.removeMaterialChannelsAtIndex(index);
 }
 

@@ -393,6 +393,9 @@ void TXTextLayout::makeRenderGraphOfElements(const QVRenderParams& params, VxGra
     // A precomposed layer's glyphs stay in the layer's own space: the
     // geode showing its image carries the layer's transform.
 
+    // Extruded glyphs are measured once for the whole build.
+    if (is3D())
+        fillGlyphVolumeMaps(time);
     // The glyph transforms of this build.
     _glyphTransforms = std::make_unique<std::map<std::uint32_t, KWMatrix44Tmpl<double>>>();
     {
@@ -427,6 +430,7 @@ void TXTextLayout::makeRenderGraphOfElements(const QVRenderParams& params, VxGra
             buildSolidScene(params, &builder, state);
         }
         builder.endInsertingIntoGroup();
+        endGlyphVolumeMaps();
         endGlyphScaleMap();
         _glyphTransforms.reset();
         clearFontCache();

@@ -139,12 +139,10 @@ void TXTextLayout::transform(KWVector3<double>& point, const QVRenderState& stat
 void TXTextLayout::createSnapSetForCamera(const VxCamera* camera, QVSnapSet& snaps, const QVRenderState& state,
                                           bool centers, bool edges)
 {
-    // Until text selection has bounds of its own, the selection is the
-    // whole text.
     QVRenderState selection = state;
     selection.setComponentMask(1);
     KWRect<double> r(0, 0, -1, -1);
-    getOriginalBounds(r, selection);
+    getSelectionBounds(&r, selection);
     KWMatrix44Tmpl<double> m;
     getTransformMatrix(&m, state);
     if (QVScene* scene = getScene())

@@ -146,7 +146,7 @@ void TXTextLayout::computeComposedCharacterIndices()
     _composedCharacters.clear();
     _directionalRuns.clear();
     _firstRunRightToLeft = 0;
-    _composedCountIgnoringSpaces = 0;
+    _composedCharacterCountIgnoringSpaces = 0;
     const std::u16string text = getString().utf16();
     const auto length = static_cast<std::int32_t>(text.size());
     if (length == 0)
@@ -208,7 +208,7 @@ void TXTextLayout::computeComposedCharacterIndices()
         }
     }
     if (!_composedCharacters.empty())
-        _composedCountIgnoringSpaces = _composedCharacters.rbegin()->second.logicalIndexIgnoringSpaces + 1;
+        _composedCharacterCountIgnoringSpaces = _composedCharacters.rbegin()->second.logicalIndexIgnoringSpaces + 1;
 }
 
 std::uint32_t TXTextLayout::getNumComposedCharacters() const
@@ -220,7 +220,7 @@ std::uint32_t TXTextLayout::getNumComposedCharacters() const
 std::uint32_t TXTextLayout::getNumComposedCharactersIgnoringSpaces() const
 {
     TxLock lock(const_cast<TXTextLayout*>(this)->getGroupMutex());
-    return _composedCountIgnoringSpaces;
+    return _composedCharacterCountIgnoringSpaces;
 }
 
 const TXDirectionalRun* TXTextLayout::getDirectionalRun(std::int32_t offset) const

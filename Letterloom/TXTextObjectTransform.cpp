@@ -56,10 +56,6 @@ double layerValue(const TXTextLayout* layer, std::uint32_t id, const CMTime& tim
     return valueOf(layerChannel(layer, id), time, 0.0, 0.0);
 }
 
-bool isSpace(char16_t c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == 0x00A0 || c == 0x3000;
-}
 
 } // namespace
 
@@ -578,30 +574,60 @@ KWRect<double> TXTextLayout::getTypographicBounds(const QVRenderState& state)
     return {box.minX, box.minY, box.maxX - box.minX, box.maxY - box.minY};
 }
 
+namespace {
+
+// Joins r into the result: a result with a negative size becomes r; an r
+// with a negative size changes nothing.
+void joinBounds(KWRect<double>& result, const KWRect<double>& r)
+{
+    if (result.width < 0.0 || result.height < 0.0) {
+        result = r;
+        return;
+    }
+    if (r.width < 0.0 || r.height < 0.0)
+        return;
+    const double x0 = std::min(result.x, r.x), y0 = std::min(result.y, r.y);
+    const double x1 = std::max(result.x + result.width, r.x + r.width);
+    const double y1 = std::max(result.y + result.height, r.y + r.height);
+    result = {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool skippedInBounds(char16_t c) { return c == 9 || c == 10 || TXCharacterSetIsWhitespace(c); }
+
+} // namespace
+
 KWRect<double> TXTextLayout::getWordBounds(std::uint32_t charIndex, bool typographic)
 {
     TxLock lock(getGroupMutex());
-    const std::u16string text = getString().utf16();
-    if (charIndex >= text.size())
-        return {};
-    std::uint32_t start = charIndex, end = charIndex + 1;
-    if (!isSpace(text[charIndex])) {
-        while (start > 0 && !isSpace(text[start - 1]))
-            --start;
-        while (end < text.size() && !isSpace(text[end]))
-            ++end;
-    }
-    const auto key = std::make_pair(start, typographic);
+    const unsigned word = getWordIndex(charIndex);
+    const auto key = std::make_pair(word, typographic);
     if (auto found = _wordBoundsCache.find(key); found != _wordBoundsCache.end())
         return found->second;
-    KWRect<double> bounds;
-    for (const auto& o : _textObjects) {
-        if (o->charIndex < start || o->charIndex >= end)
+    const KWRect<double> none{0.0, 0.0, -1.0, -1.0};
+    const std::u16string text = getString().utf16();
+    const auto n = static_cast<std::uint32_t>(text.size());
+    std::uint32_t start = 0, end = 0;
+    if (n == 0 || charIndex >= n ||
+        !getWordBoundariesAtOffsetCoreText(getStringTokenizer(), n, charIndex, true, &start, &end) ||
+        charIndex < start || charIndex >= end)
+        return none;
+    // The tokenizer hands out runs of white space too: they are no word,
+    // and their bounds must not become those of word 0.
+    if (std::all_of(text.begin() + start, text.begin() + std::min(end, n), skippedInBounds))
+        return none;
+    KWRect<double> bounds = none;
+    const TXTextObject* previous = nullptr;
+    const QVRenderState state;
+    for (std::uint32_t c = start; c < end; ++c) {
+        const auto found = _textObjectForCharIndex.find(c);
+        if (found == _textObjectForCharIndex.end() || !found->second || found->second.get() == previous)
             continue;
-        const KWRect<double>& r = typographic ? o->typographicBounds : o->glyphBounds;
-        if (r.isEmpty() || (!typographic && (r.width == 0 || r.height == 0)))
+        const TXTextObject& o = *found->second;
+        previous = &o;
+        const KWRect<double> r = typographic ? o.getTypographicBounds() : o.getImageBounds(state);
+        if (r.width <= 0.0 || r.height <= 0.0)
             continue;
-        unite(bounds, {r.x + o->basePosition.x, r.y + o->basePosition.y, r.width, r.height});
+        joinBounds(bounds, {r.x + o.basePosition.x, r.y + o.basePosition.y, r.width, r.height});
     }
     _wordBoundsCache[key] = bounds;
     return bounds;
@@ -609,29 +635,57 @@ KWRect<double> TXTextLayout::getWordBounds(std::uint32_t charIndex, bool typogra
 
 KWRect<double> TXTextLayout::getLineBounds(std::uint32_t charIndex, const CMTime& time, bool typographic)
 {
-    TxLock lock(getGroupMutex());
-    const unsigned line = getLine(charIndex);
-    std::uint64_t start = 0, end = 0;
-    getLineOffsets(line, &start, &end);
-    auto collect = [&](bool useTypographic) {
-        KWRect<double> bounds;
-        for (const auto& o : _textObjects) {
-            if (o->charIndex < start || o->charIndex >= end)
-                continue;
-            const KWRect<double>& r = useTypographic ? o->typographicBounds : o->glyphBounds;
-            if (r.isEmpty() || (!useTypographic && (r.width == 0 || r.height == 0)))
-                continue;
-            const KWVector3<double> p = getPosition(time, o->index);
-            unite(bounds, {r.x + p.x, r.y + p.y, r.width, r.height});
+    const double layerSpacing = layerValue(kLineSpacingID, time);
+    const double marginScale = getBothMarginScale(time);
+    const QVRenderState state(time);
+    double y = 0.0;
+    std::uint32_t k = 0;
+    for (const auto& paragraph : _paragraphStyles) {
+        const double g = (paragraph->getLineSpacingChannel().getValueAsDouble(time) + layerSpacing) * marginScale;
+        const bool holds = paragraph->getStart() <= charIndex &&
+                           charIndex < static_cast<std::uint64_t>(paragraph->getStart()) + paragraph->getLength();
+        // The image extent over the paragraph's visible glyphs, relative to
+        // the baseline.
+        double lo = 3.4028234663852886e38, hi = 0.0;
+        bool visible = false;
+        if (!typographic) {
+            const std::uint32_t first = paragraph->getStart();
+            const std::uint32_t last = first + paragraph->getLength();
+            for (std::uint32_t c = first; c < last; ++c) {
+                const auto found = _textObjectForCharIndex.find(c);
+                if (found == _textObjectForCharIndex.end() || !found->second || skippedInBounds(found->second->uniChar))
+                    continue;
+                const KWRect<double> r = found->second->getImageBounds(state);
+                if (r.width < 0.0 || r.height < 0.0)
+                    continue;
+                lo = std::min(lo, r.y);
+                hi = std::max(hi, r.y + r.height);
+                visible = true;
+            }
         }
-        return bounds;
-    };
-    KWRect<double> bounds = collect(typographic);
-    // A line without a visible glyph (spaces only) has no image: its
-    // typographic box stands in, never an unbounded one.
-    if (bounds.isEmpty() && !typographic)
-        bounds = collect(true);
-    return bounds;
+        const std::vector<TXLineMetrics>& lines = paragraph->getLineMetrics();
+        const std::size_t count = std::min<std::size_t>(paragraph->getLineCount(), lines.size());
+        for (std::size_t j = 0; j < count; ++j, ++k) {
+            const double a = lines[j].ascender, d = lines[j].descender;
+            // A paragraph without a visible glyph has no image: its lines
+            // take their typographic extent.
+            const bool image = !typographic && visible;
+            const double width = std::fabs(paragraph->getWidth());
+            const double height = image ? std::fabs(hi - lo) : std::fabs(a - d);
+            double top = 0.0, advance = 0.0;
+            if (k == 0) {
+                top = image ? hi : a;
+                advance = g - d;
+            } else {
+                top = image ? y - (a - hi) : y;
+                advance = std::fabs(a - d) + g;
+            }
+            y -= advance;
+            if (holds)
+                return {0.0, top - height, width, height};
+        }
+    }
+    return {0.0, 0.0, -1.0, -1.0};
 }
 
 // --- Word and line volumes ---------------------------------------------------------------------
@@ -730,6 +784,22 @@ void TXTextLayout::endGlyphVolumeMaps()
 {
     _glyphImageVolumes.reset();
     _glyphTypographicVolumes.reset();
+}
+
+void TXTextLayout::fillGlyphVolumeMaps(const CMTime& time)
+{
+    TxLock lock(getGroupMutex());
+    if (_glyphImageVolumes && _glyphTypographicVolumes)
+        return;
+    beginGlyphVolumeMaps();
+    for (const auto& glyph : _textObjects) {
+        if (!glyph || skippedInVolume(glyph->uniChar))
+            continue;
+        KWBox<double> image, typographic;
+        glyph->getBoundingImageAndTypographicVolume(image, typographic, time);
+        (*_glyphImageVolumes)[glyph->index] = image;
+        (*_glyphTypographicVolumes)[glyph->index] = typographic;
+    }
 }
 
 KWBox<double> TXTextLayout::getWordVolume(std::uint64_t charIndex, bool typographic)

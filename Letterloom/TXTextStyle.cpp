@@ -50,7 +50,6 @@
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder_Factory.h>
-#include <paramlink/QVChannelGradientPositioned.h>
 #include <paramlink/QVChannelImpl.h>
 #include <paramlink/QVChannelInfo.h>
 #include <paramlink/QVChannelPercent.h>
@@ -65,6 +64,9 @@
 #include <paramlink/QVCurvePercent.h>
 #include <paramlink/QVFactories.h>
 #include <pictora/RSNBRenderQueue.h>
+#include <reelbase/HostBridge.h>
+#include <reelbase/RBMediaRefChannel.h>
+#include <reelbase/RBQVObservableFolder.h>
 #include <rasterine/RSInfo.h>
 #include <runtime/Log.h>
 
@@ -300,9 +302,6 @@ void txsSetColor(QVChannelColorNoAlpha& color, double r, double g, double b)
     }
 }
 
-void txsKerningResetCallback(QVChannelBase* channel, void*);
-void txsExtrusionResetCallback(QVChannelBase* channel, void*);
-
 } // namespace
 
 // --- Construction ---------------------------------------------------------------------------------
@@ -349,6 +348,16 @@ TXTextStyle::TXTextStyle(const TXTextStyle& source, QVSceneNode* sceneNode, std:
       _presetName(source._presetName)
 {
     bindChannels();
+    // The host's reference channels are the host's: the copied tree must not
+    // hold clones of them; the copy takes references of its own below.
+    for (const Attribute& a : source._attributes) {
+        const QVChannelBase* sourceChannel = a.mediaRef ? a.mediaRef->qvChannel() : nullptr;
+        if (!sourceChannel || !sourceChannel->getParent())
+            continue;
+        const int index = static_cast<int>(&a - source._attributes.data());
+        if (QVChannelBase* clone = _attributes[index].folder->getChildWithID(sourceChannel->getID()))
+            _attributes[index].folder->deleteDescendant(clone);
+    }
     installResetCallbacks();
     for (QVMaterialBase* material : source.getMaterials()) {
         auto* factory = dynamic_cast<QVMaterialFactory*>(material->getFactory());
@@ -356,6 +365,7 @@ TXTextStyle::TXTextStyle(const TXTextStyle& source, QVSceneNode* sceneNode, std:
         if (copy)
             addMaterial(copy);
     }
+    copyMediaRefs(source);
 }
 
 TXTextStyle::~TXTextStyle()
@@ -376,6 +386,7 @@ TXTextStyle::~TXTextStyle()
     }
     for (auto& shader : _gradientShaders)
         shader.reset();
+    releaseMediaRefs();
     // The materials go without telling behaviours: the scene node a copy
     // names may be gone.
     unregisterAllMaterials();
@@ -474,8 +485,8 @@ void TXTextStyle::bindChannels()
         a.colorSource = enumeration(f, k.colorSourceID, k.colorSource, txsText(itemsKey.c_str()), 0);
         a.color = txsAdopt<QVChannelColorNoAlpha>(
             f, k.colorID, [&] { return new QVChannelColorNoAlpha(txsText(k.color), &f, k.colorID, 0, 5); });
-        a.gradient = txsAdopt<QVChannelGradientPositioned>(f, k.gradientID, [&] {
-            return new QVChannelGradientPositioned(txsText(k.gradient), &f, k.gradientID, 0);
+        a.gradient = txsAdopt<QVChannelGradientWithAngle>(f, k.gradientID, [&] {
+            return new QVChannelGradientWithAngle(txsText(k.gradient), &f, k.gradientID, 0);
         });
         a.texture = txsAdopt<QVChannelImageWithOptions>(
             f, k.textureID, [&] { return new QVChannelImageWithOptions(txsText(k.texture), &f, k.textureID, 0); });
@@ -583,14 +594,15 @@ void TXTextStyle::initNewStyle()
     _extrusionProperties->setFoldFlag(kTxsFoldEnableCheckBox);
     _extrusionProperties->resetFoldFlag(kQVFoldFlagDisplayState);
     _advancedFormatting->setFoldFlags(_advancedFormatting->getFoldFlags() | kTxsFoldAdvanced);
+    makeMediaRefs();
     root.setFoldFlag(kTxsFoldNoRecompute);
     addDefaultMaterial();
 }
 
 void TXTextStyle::installResetCallbacks()
 {
-    _kerning->setResetCallback(&txsKerningResetCallback, nullptr);
-    _extrusionProperties->setResetCallback(&txsExtrusionResetCallback, nullptr);
+    _kerning->setResetCallback(&TXKerningResetCallback, nullptr);
+    _extrusionProperties->setResetCallback(&TX3DExtrusionPropertiesChannelResetCallback, nullptr);
 }
 
 void TXTextStyle::addDefaultMaterial()
@@ -615,25 +627,28 @@ std::shared_ptr<TXTextStyle> TXTextStyle::fromObjectManipulator(QVObjectManipula
     }
 }
 
-namespace {
-
-void txsKerningResetCallback(QVChannelBase* channel, void*)
+void TXKerningResetCallback(QVChannelBase* channel, void*)
 {
+    if (!channel)
+        return;
     channel->resetToDefault();
-    QVObjectManipulator* owner = channel->getObjectManipulator();
-    auto* style = dynamic_cast<TXTextStyle*>(owner);
+    std::shared_ptr<TXTextStyle> style = TXTextStyle::fromObjectManipulator(channel->getObjectManipulator());
     if (!style)
         return;
     if (auto* layer = dynamic_cast<TXTextLayout*>(style->getSceneNode()))
         layer->resetKernings();
 }
 
-void txsExtrusionResetCallback(QVChannelBase*, void*)
+void TX3DExtrusionPropertiesChannelResetCallback(QVChannelBase* channel, void*)
 {
-    // The layer's reset of its 3D settings comes with the 3D text model.
+    if (!channel)
+        return;
+    std::shared_ptr<TXTextStyle> style = TXTextStyle::fromObjectManipulator(channel->getObjectManipulator());
+    if (!style)
+        return;
+    if (auto* layer = dynamic_cast<TXTextLayout*>(style->getSceneNode()))
+        layer->doReset3DExtrusionProperties();
 }
-
-} // namespace
 
 // --- Object -----------------------------------------------------------------------------------------
 
@@ -881,7 +896,7 @@ QVChannelColorNoAlpha* TXTextStyle::getColorChannel(int index) const
     return index >= 0 && index < kNumberOfAttributes ? _attributes[index].color : nullptr;
 }
 
-QVChannelGradientPositioned* TXTextStyle::getGradientChannel(int index) const
+QVChannelGradientWithAngle* TXTextStyle::getGradientChannel(int index) const
 {
     return index >= 0 && index < kNumberOfAttributes ? _attributes[index].gradient : nullptr;
 }
@@ -912,7 +927,102 @@ bool TXTextStyle::hasTexture(const QVChannelImageWithOptions& texture) const
     return dynamic_cast<QVImageNode*>(node) != nullptr;
 }
 
-bool TXTextStyle::hasMediaRef(int) const { return false; }
+bool TXTextStyle::hasMediaRef(int index) const
+{
+    const RBMediaRefChannel* reference = getMediaRef(index);
+    return reference && reference->anchoredObject() != nullptr;
+}
+
+RBMediaRefChannel* TXTextStyle::getMediaRef(int index) const
+{
+    return index >= 0 && index < kNumberOfAttributes ? _attributes[index].mediaRef.get() : nullptr;
+}
+
+// --- Host media references ------------------------------------------------------------------------
+
+namespace {
+
+/// Takes the reference's channel out of whatever folder holds it.
+void txsDetachMediaRefChannel(RBMediaRefChannel& reference)
+{
+    if (QVChannelBase* channel = reference.qvChannel())
+        if (QVChannelFolder* parent = channel->getParent())
+            parent->removeDescendant(channel);
+}
+
+/// Moves the reference's channel into `folder` right after `after`.
+void txsPlaceMediaRefChannel(RBMediaRefChannel& reference, QVChannelFolder& folder, QVChannelBase* after)
+{
+    QVChannelBase* channel = reference.qvChannel();
+    if (!channel)
+        return;
+    txsDetachMediaRefChannel(reference);
+    folder.insertDescendantAfter(channel, after);
+}
+
+} // namespace
+
+void TXTextStyle::releaseMediaRef(MediaRefSlot& slot)
+{
+    if (!slot)
+        return;
+    txsDetachMediaRefChannel(*slot);
+    slot.reset();
+}
+
+void TXTextStyle::releaseMediaRefs()
+{
+    for (int index : {kFace, kOutline, kGlow, kDropShadow})
+        releaseMediaRef(_attributes[index].mediaRef);
+}
+
+void TXTextStyle::makeMediaRef(MediaRefSlot& slot, QVChannelFolder* folder, std::uint32_t channelID,
+                               QVChannelBase* after)
+{
+    releaseMediaRef(slot);
+    if (!folder)
+        return;
+    const std::shared_ptr<HostBridge> host = HostBridge::current();
+    slot = host->newMediaRefChannel(folder, txsText("Channel Image Element Reelbase Media Ref").toUTF8(),
+                                    channelID);
+    if (!slot)
+        return;
+    txsPlaceMediaRefChannel(*slot, *folder, after);
+    // In a scene the host observes, the hosted effect hears of the
+    // reference's changes.
+    QVScene* scene = _textLayer ? _textLayer->getScene() : nullptr;
+    const QVChannelFolder* effectFolder = scene ? scene->getRootChannel()->getParent() : nullptr;
+    if (dynamic_cast<const RBQVObservableFolder*>(effectFolder))
+        slot->setMediaRefChannelDelegate(host->plexaEffectFor(effectFolder));
+}
+
+void TXTextStyle::makeMediaRefs()
+{
+    const std::uint32_t ids[] = {kFaceMediaRefID, kOutlineMediaRefID, kGlowMediaRefID, kDropShadowMediaRefID};
+    for (int index : {kFace, kOutline, kGlow, kDropShadow}) {
+        Attribute& a = _attributes[index];
+        makeMediaRef(a.mediaRef, a.folder, ids[index], a.texture);
+    }
+}
+
+void TXTextStyle::copyMediaRef(const RBMediaRefChannel* source, MediaRefSlot& slot, QVChannelFolder* folder,
+                               QVChannelBase* after)
+{
+    if (!source)
+        return;
+    releaseMediaRef(slot);
+    slot = source->copyWithZone();
+    if (slot && folder)
+        txsPlaceMediaRefChannel(*slot, *folder, after);
+}
+
+void TXTextStyle::copyMediaRefs(const TXTextStyle& source)
+{
+    for (int index : {kFace, kOutline, kGlow, kDropShadow}) {
+        Attribute& a = _attributes[index];
+        copyMediaRef(source._attributes[index].mediaRef.get(), a.mediaRef, a.folder, a.texture);
+    }
+}
 
 KWPtr<VxImageSource> TXTextStyle::getTextureVxImageSource(const QVRenderParams& params,
                                                           const QVChannelImageWithOptions* texture) const
@@ -951,16 +1061,6 @@ QVSceneNode* TXTextStyle::getTextureNode(const QVChannelImageWithOptions& textur
     return scene->getNode(const_cast<QVChannelImageWithOptions&>(texture).getImage().getObjectID());
 }
 
-template <class Fn>
-void TXTextStyle::forEachTextureNode(Fn&& fn) const
-{
-    for (int index : {kFace, kOutline, kGlow, kDropShadow}) {
-        QVChannelImageWithOptions& texture = *_attributes[index].texture;
-        if (QVSceneNode* node = getTextureNode(texture))
-            fn(*node, texture);
-    }
-}
-
 namespace {
 
 QVRenderParams txsAtFrame(const QVRenderParams& params, const QVChannelImageWithOptions& texture)
@@ -991,72 +1091,133 @@ bool TXTextStyle::openMedia()
     return false;
 }
 
+std::int64_t TXTextStyle::prerollBeginForNode(QVChannelImageWithOptions& texture, const QVRenderParams& params,
+                                              FLFrameRequest& request, double rate, RBPrerollSync* sync)
+{
+    QVSceneNode* node = getTextureNode(texture);
+    return node ? node->prerollBegin(txsAtFrame(params, texture), request, rate, sync) : 0;
+}
+
+std::int64_t TXTextStyle::prerollEndForNode(QVChannelImageWithOptions& texture, const QVRenderParams& params,
+                                            FLFrameRequest& request)
+{
+    QVSceneNode* node = getTextureNode(texture);
+    return node ? node->prerollEnd(txsAtFrame(params, texture), request) : 0;
+}
+
+std::int64_t TXTextStyle::setRateForNode(QVChannelImageWithOptions& texture, const QVRenderParams& params,
+                                         FLFrameRequest& request, double rate)
+{
+    QVSceneNode* node = getTextureNode(texture);
+    return node ? node->setRate(txsAtFrame(params, texture), request, rate) : 0;
+}
+
+std::int64_t TXTextStyle::scheduleTokensForNode(QVChannelImageWithOptions& texture, const QVRenderParams& params,
+                                                const QVTokenRequestList& requests, FLFrameRequest& request,
+                                                QVScheduleTokenList* tokens)
+{
+    QVSceneNode* node = getTextureNode(texture);
+    return node ? node->scheduleTokens(txsAtFrame(params, texture), txsAtFrames(requests, texture), request, tokens)
+                : 0;
+}
+
+std::int64_t TXTextStyle::hintTokensWillImageForNode(QVChannelImageWithOptions& texture, const QVRenderParams& params,
+                                                     const QVTokenRequestList& requests, FLFrameRequest& request)
+{
+    QVSceneNode* node = getTextureNode(texture);
+    return node ? node->hintTokensWillImage(txsAtFrame(params, texture), txsAtFrames(requests, texture), request) : 0;
+}
+
+std::int64_t TXTextStyle::getTokensImageForNode(QVChannelImageWithOptions& texture, const QVRenderParams& params,
+                                                const QVTokenRequestList& requests, FLFrameRequest& request)
+{
+    QVSceneNode* node = getTextureNode(texture);
+    return node ? node->getTokensImage(txsAtFrame(params, texture), txsAtFrames(requests, texture), request) : 0;
+}
+
+void TXTextStyle::pruneTokensAtTimeForNode(QVChannelImageWithOptions& texture, const CMTime& time,
+                                           const char* reason)
+{
+    if (QVSceneNode* node = getTextureNode(texture))
+        node->pruneTokensAtTime(time, reason);
+}
+
+void TXTextStyle::pruneTokensExceptAtTimeForNode(QVChannelImageWithOptions& texture, const CMTime& time,
+                                                 const char* reason)
+{
+    if (QVSceneNode* node = getTextureNode(texture))
+        node->pruneTokensExceptAtTime(time, reason);
+}
+
+void TXTextStyle::pruneAllTokensForNode(QVChannelImageWithOptions& texture, const char* reason)
+{
+    if (QVSceneNode* node = getTextureNode(texture))
+        node->pruneAllTokens(reason);
+}
+
+template <class Fn>
+void TXTextStyle::forEachTexture(Fn&& fn)
+{
+    for (int index : {kFace, kOutline, kGlow, kDropShadow})
+        fn(*_attributes[index].texture);
+}
+
 std::int64_t TXTextStyle::prerollBegin(const QVRenderParams& params, FLFrameRequest& request, double rate,
                                        RBPrerollSync* sync)
 {
-    forEachTextureNode([&](QVSceneNode& node, const QVChannelImageWithOptions& texture) {
-        node.prerollBegin(txsAtFrame(params, texture), request, rate, sync);
-    });
+    forEachTexture([&](QVChannelImageWithOptions& texture) { prerollBeginForNode(texture, params, request, rate, sync); });
     return 0;
 }
 
 std::int64_t TXTextStyle::prerollEnd(const QVRenderParams& params, FLFrameRequest& request)
 {
-    forEachTextureNode([&](QVSceneNode& node, const QVChannelImageWithOptions& texture) {
-        node.prerollEnd(txsAtFrame(params, texture), request);
-    });
+    forEachTexture([&](QVChannelImageWithOptions& texture) { prerollEndForNode(texture, params, request); });
     return 0;
 }
 
 std::int64_t TXTextStyle::setRate(const QVRenderParams& params, FLFrameRequest& request, double rate)
 {
-    forEachTextureNode([&](QVSceneNode& node, const QVChannelImageWithOptions& texture) {
-        node.setRate(txsAtFrame(params, texture), request, rate);
-    });
+    forEachTexture([&](QVChannelImageWithOptions& texture) { setRateForNode(texture, params, request, rate); });
     return 0;
 }
 
 std::int64_t TXTextStyle::scheduleTokens(const QVRenderParams& params, const QVTokenRequestList& requests,
                                          FLFrameRequest& request, QVScheduleTokenList* tokens)
 {
-    forEachTextureNode([&](QVSceneNode& node, const QVChannelImageWithOptions& texture) {
-        node.scheduleTokens(txsAtFrame(params, texture), txsAtFrames(requests, texture), request, tokens);
-    });
+    forEachTexture(
+        [&](QVChannelImageWithOptions& texture) { scheduleTokensForNode(texture, params, requests, request, tokens); });
     return 0;
 }
 
 std::int64_t TXTextStyle::hintTokensWillImage(const QVRenderParams& params, const QVTokenRequestList& requests,
                                               FLFrameRequest& request)
 {
-    forEachTextureNode([&](QVSceneNode& node, const QVChannelImageWithOptions& texture) {
-        node.hintTokensWillImage(txsAtFrame(params, texture), txsAtFrames(requests, texture), request);
-    });
+    forEachTexture(
+        [&](QVChannelImageWithOptions& texture) { hintTokensWillImageForNode(texture, params, requests, request); });
     return 0;
 }
 
 std::int64_t TXTextStyle::getTokensImage(const QVRenderParams& params, const QVTokenRequestList& requests,
                                          FLFrameRequest& request)
 {
-    forEachTextureNode([&](QVSceneNode& node, const QVChannelImageWithOptions& texture) {
-        node.getTokensImage(txsAtFrame(params, texture), txsAtFrames(requests, texture), request);
-    });
+    forEachTexture(
+        [&](QVChannelImageWithOptions& texture) { getTokensImageForNode(texture, params, requests, request); });
     return 0;
 }
 
 void TXTextStyle::pruneTokensAtTime(const CMTime& time, const char* reason)
 {
-    forEachTextureNode([&](QVSceneNode& node, const QVChannelImageWithOptions&) { node.pruneTokensAtTime(time, reason); });
+    forEachTexture([&](QVChannelImageWithOptions& texture) { pruneTokensAtTimeForNode(texture, time, reason); });
 }
 
 void TXTextStyle::pruneTokensExceptAtTime(const CMTime& time, const char* reason)
 {
-    forEachTextureNode(
-        [&](QVSceneNode& node, const QVChannelImageWithOptions&) { node.pruneTokensExceptAtTime(time, reason); });
+    forEachTexture([&](QVChannelImageWithOptions& texture) { pruneTokensExceptAtTimeForNode(texture, time, reason); });
 }
 
 void TXTextStyle::pruneAllTokens(const char* reason)
 {
-    forEachTextureNode([&](QVSceneNode& node, const QVChannelImageWithOptions&) { node.pruneAllTokens(reason); });
+    forEachTexture([&](QVChannelImageWithOptions& texture) { pruneAllTokensForNode(texture, reason); });
 }
 
 QVGradientGroupShader* TXTextStyle::getGradientShader(int index)

@@ -3,6 +3,7 @@
 #include <Letterloom/LetterloomExport.h>
 #include <Letterloom/TXFontChannelOwner.h>
 
+#include <Talvex/Channels/QVChannelGradientWithAngle.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVStyle.h>
 
@@ -26,7 +27,6 @@ class QVChannelColorNoAlpha;
 class QVChannelDouble;
 class QVChannelEnum;
 class QVChannelFolder;
-class QVChannelGradientPositioned;
 class QVChannelImageWithOptions;
 class QVChannelPercent;
 class QVChannelPosition;
@@ -44,6 +44,7 @@ class TXChannelFont;
 class TXCollectionEnum;
 class TXTextLayout;
 struct FLFrameRequest;
+class RBMediaRefChannel;
 class RBPrerollSync;
 class RBScheduleToken;
 class QVRenderParams;
@@ -302,14 +303,16 @@ public:
     /// At time zero; 0 for an index outside 0 to 3.
     int getFillType(int index) const;
     QVChannelColorNoAlpha* getColorChannel(int index) const;
-    QVChannelGradientPositioned* getGradientChannel(int index) const;
+    QVChannelGradientWithAngle* getGradientChannel(int index) const;
     QVChannelImageWithOptions* getTextureChannel(int index) const;
     /// The attribute's folder (face, outline, glow, drop shadow).
     QVChannelFolder* getAttributeFolder(int index) const;
     /// Whether the texture names an image node of the style's scene.
     bool hasTexture(int index) const;
     bool hasTexture(const QVChannelImageWithOptions& texture) const;
-    /// No host media references on this platform: always false.
+    /// Whether the attribute has a host media reference that points at a
+    /// clip of the host; false for an index outside 0 to 3 (and always off
+    /// the host, which makes no references).
     bool hasMediaRef(int index) const;
     /// The picture a texture names (its image node's render at the frame
     /// the texture shows at the parameters' time), in the node's own space;
@@ -353,6 +356,58 @@ public:
     virtual void pruneAllTokens(const char* reason);
     /// The scene node the texture's image names, of any kind; null without.
     QVSceneNode* getTextureNode(const QVChannelImageWithOptions& texture) const;
+
+    /// One texture's part of the operations above: the node the texture
+    /// names gets the call with the parameters' time (and the inner token
+    /// times) mapped to the texture's frame time, the other arguments as
+    /// they are; its result, or 0 (nothing) when the texture names no node.
+    std::int64_t prerollBeginForNode(QVChannelImageWithOptions& texture, const QVRenderParams& params,
+                                     FLFrameRequest& request, double rate, RBPrerollSync* sync);
+    std::int64_t prerollEndForNode(QVChannelImageWithOptions& texture, const QVRenderParams& params,
+                                   FLFrameRequest& request);
+    std::int64_t setRateForNode(QVChannelImageWithOptions& texture, const QVRenderParams& params,
+                                FLFrameRequest& request, double rate);
+    std::int64_t scheduleTokensForNode(QVChannelImageWithOptions& texture, const QVRenderParams& params,
+                                       const QVTokenRequestList& requests, FLFrameRequest& request,
+                                       QVScheduleTokenList* tokens);
+    std::int64_t hintTokensWillImageForNode(QVChannelImageWithOptions& texture, const QVRenderParams& params,
+                                            const QVTokenRequestList& requests, FLFrameRequest& request);
+    std::int64_t getTokensImageForNode(QVChannelImageWithOptions& texture, const QVRenderParams& params,
+                                       const QVTokenRequestList& requests, FLFrameRequest& request);
+    /// The time and reason go to the node unchanged.
+    void pruneTokensAtTimeForNode(QVChannelImageWithOptions& texture, const CMTime& time, const char* reason);
+    void pruneTokensExceptAtTimeForNode(QVChannelImageWithOptions& texture, const CMTime& time,
+                                        const char* reason);
+    void pruneAllTokensForNode(QVChannelImageWithOptions& texture, const char* reason);
+
+    // --- Host media references ---------------------------------------------------------------
+
+    /// A reference slot of the style: one retain of the host's object.
+    using MediaRefSlot = std::shared_ptr<RBMediaRefChannel>;
+
+    /// Lets the slot's reference go (its channel taken out of its folder
+    /// first), then asks the host for a new one named "Channel Image Element
+    /// Reelbase Media Ref" with that channel ID in `folder`, and moves its
+    /// channel right after `after`. In a scene the host observes, the
+    /// hosted effect becomes the reference's delegate. Off the host the slot
+    /// stays empty.
+    void makeMediaRef(MediaRefSlot& slot, QVChannelFolder* folder, std::uint32_t channelID, QVChannelBase* after);
+    /// Face (85), outline (86), glow (87) and drop shadow (88), each right
+    /// after its texture.
+    void makeMediaRefs();
+    /// Nothing for a null source. Else lets the slot's reference go, takes
+    /// a copy of the source's, adds its channel to `folder` and moves it
+    /// right after `after`.
+    void copyMediaRef(const RBMediaRefChannel* source, MediaRefSlot& slot, QVChannelFolder* folder,
+                      QVChannelBase* after);
+    /// The four references of `source`, face, outline, glow, drop shadow.
+    void copyMediaRefs(const TXTextStyle& source);
+    /// Takes the reference's channel out of its folder and lets it go.
+    void releaseMediaRef(MediaRefSlot& slot);
+    void releaseMediaRefs();
+    /// The attribute's reference; null without one or for an index outside
+    /// 0 to 3.
+    RBMediaRefChannel* getMediaRef(int index) const;
 
     // --- File and hashes ---------------------------------------------------------------------
 
@@ -407,6 +462,48 @@ public:
     QVChannel2D& getBlurChannel(int index) const { return *_attributes[index].blur; }
     QVChannelDouble& getObsoleteBlurChannel(int index) const { return *_attributes[index].blurObsolete; }
     QVChannelQuad& getFourCornerChannel(int index) const { return *_attributes[index].fourCorner; }
+
+    // The attributes' channels and objects by name (the table by index above).
+    QVChannelFolder* getFaceFolder() const { return _attributes[kFace].folder; }
+    QVChannelEnum* getFaceColorSource() const { return _attributes[kFace].colorSource; }
+    QVChannelColorNoAlpha* getFaceColor() const { return _attributes[kFace].color; }
+    QVChannelImageWithOptions* getFaceTexture() const { return _attributes[kFace].texture; }
+    RBMediaRefChannel* getFaceMediaRef() const { return _attributes[kFace].mediaRef.get(); }
+    QVGradientGroupShader* getFaceGradientShader() { return getGradientShader(kFace); }
+    QVChannelPercent* getFaceOpacity() const { return _attributes[kFace].opacity; }
+    QVChannel2D* getFaceBlur() const { return _attributes[kFace].blur; }
+    QVChannelDouble* getFaceBlurObsolete() const { return _attributes[kFace].blurObsolete; }
+    QVChannelQuad* getFaceFourCorner() const { return _attributes[kFace].fourCorner; }
+    QVChannelFolder* getOutlineFolder() const { return _attributes[kOutline].folder; }
+    QVChannelEnum* getOutlineColorSource() const { return _attributes[kOutline].colorSource; }
+    QVChannelColorNoAlpha* getOutlineColor() const { return _attributes[kOutline].color; }
+    QVChannelImageWithOptions* getOutlineTexture() const { return _attributes[kOutline].texture; }
+    RBMediaRefChannel* getOutlineMediaRef() const { return _attributes[kOutline].mediaRef.get(); }
+    QVGradientGroupShader* getOutlineGradientShader() { return getGradientShader(kOutline); }
+    QVChannelPercent* getOutlineOpacity() const { return _attributes[kOutline].opacity; }
+    QVChannel2D* getOutlineBlur() const { return _attributes[kOutline].blur; }
+    QVChannelDouble* getOutlineBlurObsolete() const { return _attributes[kOutline].blurObsolete; }
+    QVChannelQuad* getOutlineFourCorner() const { return _attributes[kOutline].fourCorner; }
+    QVChannelFolder* getGlowFolder() const { return _attributes[kGlow].folder; }
+    QVChannelEnum* getGlowColorSource() const { return _attributes[kGlow].colorSource; }
+    QVChannelColorNoAlpha* getGlowColor() const { return _attributes[kGlow].color; }
+    QVChannelImageWithOptions* getGlowTexture() const { return _attributes[kGlow].texture; }
+    RBMediaRefChannel* getGlowMediaRef() const { return _attributes[kGlow].mediaRef.get(); }
+    QVGradientGroupShader* getGlowGradientShader() { return getGradientShader(kGlow); }
+    QVChannelPercent* getGlowOpacity() const { return _attributes[kGlow].opacity; }
+    QVChannel2D* getGlowBlur() const { return _attributes[kGlow].blur; }
+    QVChannelDouble* getGlowBlurObsolete() const { return _attributes[kGlow].blurObsolete; }
+    QVChannelQuad* getGlowFourCorner() const { return _attributes[kGlow].fourCorner; }
+    QVChannelFolder* getDropShadowFolder() const { return _attributes[kDropShadow].folder; }
+    QVChannelEnum* getDropShadowColorSource() const { return _attributes[kDropShadow].colorSource; }
+    QVChannelColorNoAlpha* getDropShadowColor() const { return _attributes[kDropShadow].color; }
+    QVChannelImageWithOptions* getDropShadowTexture() const { return _attributes[kDropShadow].texture; }
+    RBMediaRefChannel* getDropShadowMediaRef() const { return _attributes[kDropShadow].mediaRef.get(); }
+    QVGradientGroupShader* getDropShadowGradientShader() { return getGradientShader(kDropShadow); }
+    QVChannelPercent* getDropShadowOpacity() const { return _attributes[kDropShadow].opacity; }
+    QVChannel2D* getDropShadowBlur() const { return _attributes[kDropShadow].blur; }
+    QVChannelDouble* getDropShadowBlurObsolete() const { return _attributes[kDropShadow].blurObsolete; }
+    QVChannelQuad* getDropShadowFourCorner() const { return _attributes[kDropShadow].fourCorner; }
     QVChannelDouble& getOutlineWidthChannel() const { return *_outlineWidth; }
     QVChannelBool& getOutlineMethodChannel() const { return *_outlineMethod; }
     QVChannelDouble& getGlowRadiusChannel() const { return *_glowRadius; }
@@ -421,12 +518,13 @@ private:
         QVChannelFolder* folder = nullptr;
         QVChannelEnum* colorSource = nullptr;
         QVChannelColorNoAlpha* color = nullptr;
-        QVChannelGradientPositioned* gradient = nullptr;
+        QVChannelGradientWithAngle* gradient = nullptr;
         QVChannelImageWithOptions* texture = nullptr;
         QVChannelPercent* opacity = nullptr;
         QVChannel2D* blur = nullptr;
         QVChannelDouble* blurObsolete = nullptr;
         QVChannelQuad* fourCorner = nullptr;
+        MediaRefSlot mediaRef;
     };
 
     void bindChannels();
@@ -436,10 +534,10 @@ private:
     /// Runs fn under the text layer's group lock when there is a layer.
     template <class Fn>
     void underLayerLock(Fn&& fn) const;
-    /// Runs fn(node, texture) for the textures that name a node, in the
-    /// order face, outline, glow, drop shadow.
+    /// Runs fn(texture) for the four textures, in the order face, outline,
+    /// glow, drop shadow.
     template <class Fn>
-    void forEachTextureNode(Fn&& fn) const;
+    void forEachTexture(Fn&& fn);
 
     std::uint32_t _fontID = 0;
     std::shared_ptr<QVFontFace> _fontFace;
@@ -496,6 +594,14 @@ private:
     std::shared_ptr<QVFontFace> _cachedFontFace;
     mutable KWMutex _fontMutex;
 };
+
+/// Reset of the kerning channel: the channel goes back to its default and
+/// the kernings of the text layer that holds the channel's style are reset.
+TX_EXPORT void TXKerningResetCallback(QVChannelBase* channel, void* context);
+/// Reset of the extrusion properties: the text layer that holds the
+/// channel's style resets its extrusion properties (the channel is not
+/// reset here).
+TX_EXPORT void TX3DExtrusionPropertiesChannelResetCallback(QVChannelBase* channel, void* context);
 
 /// Whether target.copyStyle(source) replaces the target's materials: never
 /// without an attribute-folder copy flag on the source; always when the 3D

@@ -15,6 +15,7 @@
 #include <Talvex/Fonts/QVFontCollection.h>
 #include <Talvex/Fonts/QVFontFace.h>
 
+#include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelWrapperRegistry.h>
 #include <paramlink/QVFactories.h>
 
@@ -43,6 +44,15 @@ TEST(TXChannelFont, StartsWithTheDefaultSystemFontsFace)
     EXPECT_TRUE(CHChannelTextFont::_isQVChannelClassOK(&font));
     EXPECT_FALSE(CHChannelFont::_isQVChannelClassOK(&font));
     EXPECT_TRUE(QVChannelWrapperRegistry::getInstance().hasWrapper("CHChannelTextFont"));
+    // The wrapper of a channel is its class's binding over it.
+    const auto wrapper = std::static_pointer_cast<CHChannelTextFont>(CHChannelWrapperForQVChannel(&font));
+    ASSERT_TRUE(wrapper);
+    EXPECT_EQ(wrapper->qvChannel(), &font);
+    EXPECT_EQ(CHChannelWrapperForQVChannel(nullptr), nullptr);
+    QVChannelFolder folder(nullptr, KWString("folder"), 1);
+    if (!QVChannelWrapperRegistry::getInstance().hasWrapper(folder.getObjCWrapperName())) {
+        EXPECT_EQ(CHChannelWrapperForQVChannel(&folder), nullptr) << "nothing registered for its name";
+    }
     // The hooks answer from the text framework's catalogue.
     EXPECT_EQ(font.getSystemFonts(), TXFontManager::getInstance()->getSystemFonts());
     EXPECT_EQ(font.getFontFace("Helvetica-Bold")->getSaveName(), KWString("NimbusSans-Bold"));

@@ -7,11 +7,13 @@
 
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/state/QVSnap.h>
 
 #include <paramlink/QVChannel.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -150,6 +152,84 @@ TEST_F(TXTextInputScrollTest, TheLayoutServesTheScrollTargetADeletionLeaves)
     layer->invalidateLayout();
     layer->doLayout(QVRenderState(kCMTimeZero));
     EXPECT_EQ(layer->getScrollPosition(), 0.0);
+}
+
+// A still image of the scene, and a layer whose text went, start the
+// scroll over; an ordinary pass keeps it.
+TEST_F(TXTextInputScrollTest, AStillImageAndAnEmptyTextStartTheScrollOver)
+{
+    struct Case {
+        const char* what;
+        bool stillImage;
+        bool emptied;
+        double expected;
+    };
+    for (const Case& c : {Case{"an ordinary pass", false, false, 0.5}, Case{"a still image", true, false, 0.0},
+                          Case{"the text emptied", false, true, 0.0}}) {
+        SCOPED_TRACE(c.what);
+        tenLines(TXTextLayout::kLayoutParagraph);
+        ASSERT_EQ(layer->setScrollPosition(0.5, true), 0.5);
+        scene->setRenderedImageRequested(c.stillImage);
+        if (c.emptied)
+            layer->setText(kCMTimeZero, KWString(""));
+        else
+            layer->getLeftMarginChannel().setValue(kCMTimeZero, layer->getLeftMarginChannel().getValueAsDouble(kCMTimeZero) + 1.0);
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        EXPECT_EQ(layer->getScrollPosition(), c.expected);
+        scene->setRenderedImageRequested(false);
+    }
+}
+
+TEST_F(TXTextInputScrollTest, AnEmptyPathLayerStillGetsItsPath)
+{
+    layer->setLayoutMethod(TXTextLayout::kLayoutPath);
+    layer->setText(kCMTimeZero, KWString(""));
+    ASSERT_FALSE(layer->isPathInitialized());
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    EXPECT_TRUE(layer->isPathInitialized());
+}
+
+// Text taller than its box sits at the top of it while it scrolls; with
+// scrolling off the vertical alignment places it.
+TEST_F(TXTextInputScrollTest, ScrollingTextTallerThanItsBoxKeepsToTheTop)
+{
+    tenLines(TXTextLayout::kLayoutParagraph);
+    layer->getAlignmentCompound().getVerticalAlignment().setValue(kCMTimeZero, 1.0);
+    const double top = layer->getTopMarginChannel().getValueAsDouble(kCMTimeZero);
+    const double a0 = layer->getParagraphStyles().front()->getLineMetrics().front().ascender;
+    for (const bool scrolling : {true, false}) {
+        SCOPED_TRACE(scrolling ? "scrolling" : "not scrolling");
+        layer->enableScroll(scrolling);
+        ASSERT_EQ(layer->getEnableScroll(), scrolling);
+        double ax = 0.0, ay = 0.0;
+        layer->getAlignmentOffset(ax, ay, QVRenderState(kCMTimeZero));
+        EXPECT_EQ(ay == top - a0, scrolling) << ay;
+    }
+}
+
+// The canvas snaps to the selected characters' box: a selection of the
+// first two of eight characters gives a narrower box than the whole text.
+TEST_F(TXTextInputScrollTest, SnapsFollowTheSelection)
+{
+    layer->setLayoutMethod(TXTextLayout::kLayoutType);
+    layer->setText(kCMTimeZero, KWString("abcdefgh"));
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    auto widthOfSnaps = [&] {
+        QVSnapSet snaps;
+        layer->createSnapSetForCamera(nullptr, snaps, QVRenderState(kCMTimeZero), false, true);
+        const auto left = std::find_if(snaps.begin(), snaps.end(), [](const QVSnap& s) { return s.kind == kQVSnapLeft; });
+        const auto right =
+            std::find_if(snaps.begin(), snaps.end(), [](const QVSnap& s) { return s.kind == kQVSnapRight; });
+        EXPECT_TRUE(left != snaps.end() && right != snaps.end());
+        return left != snaps.end() && right != snaps.end() ? right->position - left->position : 0.0f;
+    };
+    layer->setSelection(0, 8);
+    const float whole = widthOfSnaps();
+    layer->setSelection(0, 2);
+    const float two = widthOfSnaps();
+    EXPECT_GT(whole, 0.0f);
+    EXPECT_GT(two, 0.0f);
+    EXPECT_LT(two, whole * 0.5f);
 }
 
 } // namespace txtextinputscroll_test

@@ -8,6 +8,8 @@
 #include <Letterloom/TXAttributedStringKeys.h>
 #include <Letterloom/TXFontCache.h>
 #include <Letterloom/TXParagraphStyle.h>
+#include <Letterloom/TXSequenceBehavior.h>
+#include <Letterloom/TXSequenceBehavior_Factory.h>
 #include <Letterloom/TXSequenceChannels.h>
 #include <Letterloom/TXTabStop.h>
 #include <Letterloom/TXTextLayout.h>
@@ -575,6 +577,61 @@ TEST_F(TXTextLayoutAttributedStringTest, FontsComeFromTheCacheAndAllCapsShrinksT
     EXPECT_TRUE(plain.fontAt(1)->monospace);
     EXPECT_EQ(*plain.fontAt(1), *plain.fontAt(2));
     EXPECT_EQ(plain.fontAt(3), nullptr);
+}
+
+// Reading an attributed string rebuilds the styles: each sequence
+// behaviour of the layer ends with one material folder per material of the
+// first new style, whatever it had before.
+TEST_F(TXTextLayoutAttributedStringTest, SequenceBehavioursKeepOneFolderPerMaterialOfTheNewStyles)
+{
+    auto layer = makeLayer(u"Hello\nworld");
+    auto* sequence =
+        dynamic_cast<TXSequenceBehavior*>(TXSequenceBehavior_Factory::_instance->createBehavior(KWString("Sequence"), 0));
+    ASSERT_TRUE(sequence);
+    layer->addBehavior(sequence, nullptr);
+    const std::size_t materials = layer->getStyleList().front()->getMaterials().size();
+    ASSERT_GT(materials, 0u);
+    const TSAttributedString text = layer->createAttributedString(kCMTimeZero, false);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        layer->setStringFromAttributedString(text, nullptr);
+        ASSERT_FALSE(layer->getStyleList().empty());
+        EXPECT_EQ(sequence->getSequenceChannels().getNumberOfMaterialFolders(),
+                  layer->getStyleList().front()->getMaterials().size());
+        EXPECT_EQ(layer->getSequenceChannels().getNumberOfMaterialFolders(),
+                  layer->getStyleList().front()->getMaterials().size());
+    }
+}
+
+TEST_F(TXTextLayoutAttributedStringTest, TheTailIndentComesFromTheLayoutStyleAtTheStartElseTheRulerOfTheRange)
+{
+    TSParagraphStyle ruler, layout;
+    ruler.tailIndent = 120.0;
+    layout.tailIndent = 300.0;
+    struct Case {
+        const char* what;
+        bool rulerFromThree, layoutAtStart;
+        std::int64_t location, length;
+        double expected;
+    };
+    const Case cases[] = {
+        {"no paragraph style", false, false, 0, 6, 0.0},
+        {"the ruler where the range starts", true, false, 3, 3, 120.0},
+        {"no ruler where the range starts", true, false, 0, 3, 0.0},
+        {"the layout's style at the start wins", true, true, 3, 3, 300.0},
+        {"an empty range", true, false, 3, 0, 0.0},
+        {"a range past the end", true, false, 9, 1, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TSAttributedString text(u"abcdef");
+        if (c.rulerFromThree)
+            text.setAttribute(kTSParagraphStyleAttribute, {3, 3}, ruler);
+        if (c.layoutAtStart)
+            text.setAttribute(kTSLayoutParagraphStyleAttribute, {0, 1}, layout);
+        EXPECT_EQ(TXTextLayout::tailIntentFromAttributedStringAtRange(text, c.location, c.length), c.expected);
+    }
+    EXPECT_EQ(TXTextLayout::tailIntentFromAttributedStringAtRange(TSAttributedString(), 0, 0), 0.0);
 }
 
 TEST_F(TXTextLayoutAttributedStringTest, WithoutACanvasTheGlyphControlIsNeverOn)

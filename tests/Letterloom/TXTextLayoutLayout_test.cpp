@@ -7,6 +7,7 @@
 #include "../platform/typeset/ShapingReference.h"
 
 #include <Letterloom/TXChannelAlignment.h>
+#include <Letterloom/TXFontManager.h>
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXChannelAlignment.h>
 #include <Letterloom/TXTextLayout.h>
@@ -14,6 +15,8 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/Fonts/QVCoreTextTypeface.h>
+#include <Talvex/Fonts/QVFontManagerBase.h>
 #include <Talvex/RenderEngine/QVHostApplicationDelegate.h>
 #include <Talvex/RenderEngine/QVHostApplicationDelegateHandler.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -28,6 +31,7 @@
 #include <unicode/ubrk.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -903,6 +907,50 @@ TEST_F(TXTextLayoutLayoutTest, EmojiScaleToTheCapHeightOfTheTextAroundThem)
     ASSERT_NE(scaled->getEmojiReferenceFont(), nullptr);
 }
 
+class LineBreakHost : public QVHostApplicationDelegate {
+public:
+    LineBreakHost(bool skip, bool trailing) : _skip(skip), _trailing(trailing) {}
+    std::optional<bool> wantsToSkipSuggestedLineBreaksInParagraphLayout() const override { return _skip; }
+    std::optional<bool> wantsToIncludeTrailingWhitespaceInParagraphLineWidth() const override { return _trailing; }
+
+private:
+    bool _skip, _trailing;
+};
+
+TEST_F(TXTextLayoutLayoutTest, TheHostMayKeepParagraphsOnOneLineAndCountTrailingSpace)
+{
+    const std::u16string text = u"one two three four five six   ";
+    struct Case {
+        const char* what;
+        bool host, skip, trailing;
+        bool oneLine;
+        bool widerByTrailingSpace;
+    };
+    const Case cases[] = {
+        {"no host", false, false, false, false, false},
+        {"a host that wants neither", true, false, false, false, false},
+        {"suggested breaks skipped", true, true, false, true, false},
+        {"trailing white space counted", true, true, true, true, true},
+    };
+    auto plain = makeLayer(text, TXTextLayout::kLayoutParagraph, 0.0);
+    layout(*plain);
+    const double unwrapped = plain->getParagraphStyles().front()->getWidth();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LineBreakHost host(c.skip, c.trailing);
+        QVHostApplicationDelegateHandler handler(&host);
+        TXTextLayout::setHostApplicationDelegateHandler(c.host ? &handler : nullptr);
+        auto layer = makeLayer(text, TXTextLayout::kLayoutParagraph, 60.0);
+        layout(*layer);
+        TXTextLayout::setHostApplicationDelegateHandler(nullptr);
+        const TXParagraphStyle& paragraph = *layer->getParagraphStyles().front();
+        EXPECT_EQ(paragraph.getLineCount() == 1, c.oneLine) << paragraph.getLineCount();
+        if (c.oneLine) {
+            EXPECT_EQ(paragraph.getWidth() > unwrapped + 1.0, c.widerByTrailingSpace) << paragraph.getWidth();
+        }
+    }
+}
+
 TEST_F(TXTextLayoutLayoutTest, ImageBoundsAlignTheBlockWhenTheApplicationShrinksByThem)
 {
     auto layer = makeLayer(u"ace\nmos", TXTextLayout::kLayoutParagraph, 200.0);
@@ -986,6 +1034,53 @@ TEST_F(TXTextLayoutLayoutTest, TheOneTimeBaselineCorrectionOffsetsTheBaselineOnc
     // Done once: a second offset query changes nothing.
     layer->getAlignmentOffset(ax, ay, QVRenderState(kCMTimeZero));
     EXPECT_NEAR(baseline.getValueAsDouble(kCMTimeZero), 2.0 + delta, 1e-9);
+}
+
+// A catalogue answering faces filed by name, of whatever kind.
+class FiledFaces : public QVFontManagerBase {
+public:
+    KWString getDefaultFontKey() const override { return "TXTextLayoutLayoutTest::kDefaultFont"; }
+    KWString getDefaultFontSizeKey() const override { return "TXTextLayoutLayoutTest::kDefaultFontSize"; }
+    std::shared_ptr<QVFontFace> getFontFace(const KWString& name) override
+    {
+        const auto found = faces.find(name.toUTF8());
+        return found == faces.end() ? nullptr : found->second;
+    }
+    std::map<std::string, std::shared_ptr<QVFontFace>> faces;
+};
+
+TEST(TXTextLayoutSubstituteFont, AFontWithoutTypefaceFallsBackToTheInterfaceFont)
+{
+    TXFontManager* fonts = TXFontManager::getInstance();
+    ASSERT_TRUE(fonts);
+    const std::shared_ptr<QVFontFace> dejaVu = fonts->getFontFace(KWString("DejaVuSans"));
+    const std::shared_ptr<QVFontFace> interfaceFont = fonts->getFontFace(KWString("LucidaGrande"));
+    ASSERT_TRUE(dejaVu && interfaceFont);
+    const auto plain = std::make_shared<QVCoreTextTypeface>(KWString("Regular"), KWString("Plain-Regular"),
+                                                            QVGetNewFontID(KWString("Plain-Regular")), nullptr);
+    struct Case {
+        const char* what;
+        std::map<std::string, std::shared_ptr<QVFontFace>> filed;
+        const char* runFont;
+        std::shared_ptr<QVFontFace> expected;
+    };
+    const Case cases[] = {
+        {"the run font's own typeface", {{"Run", dejaVu}, {"LucidaGrande", interfaceFont}}, "Run", dejaVu},
+        {"no face for the run font", {{"LucidaGrande", interfaceFont}}, "Run", interfaceFont},
+        {"a face that is no typeface of the text framework", {{"Run", plain}, {"LucidaGrande", interfaceFont}},
+         "Run", interfaceFont},
+        {"neither", {{"Run", plain}, {"LucidaGrande", plain}}, "Run", nullptr},
+        {"nothing filed", {}, "Run", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FiledFaces catalogue;
+        catalogue.faces = c.filed;
+        EXPECT_EQ(TXTextLayout::getSubstituteFontFace(&catalogue, KWString(c.runFont)), c.expected);
+    }
+    EXPECT_EQ(TXTextLayout::getSubstituteFontFace(nullptr, KWString("Run")), nullptr);
+    // The interface font is the catalogue's stand-in family, a real face.
+    EXPECT_EQ(TXTextLayout::getSubstituteFontFace(fonts, KWString("LucidaGrande")), interfaceFont);
 }
 
 } // namespace txtextlayoutlayout_test

@@ -4,6 +4,7 @@
 
 #include "TextLayerFixture.h"
 
+#include <Letterloom/TXLineMetrics.h>
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXSequenceChannels.h>
 #include <Letterloom/TXTextLayout.h>
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -190,6 +192,95 @@ TEST_F(TXTextObjectTransformTest, WordAndLineBoundsFollowEachLayout)
     EXPECT_LT(spaces.height, 1000.0);
 }
 
+// The word's rectangle is the union of its glyphs' bounds at their base
+// positions; the line's is its paragraph's first line, placed by the lines
+// and spacing before it.
+TEST_F(TXTextObjectTransformTest, WordAndLineRectanglesFromTheLaidOutGlyphs)
+{
+    auto layer = makeLayer(u"ab cd\nef", TXTextLayout::kLayoutParagraph);
+    const QVRenderState state(kCMTimeZero);
+    layer->doLayout(state);
+    auto placed = [&](std::uint32_t c, bool typographic) {
+        const TXTextObject& o = *layer->cachedTextObjectForCharIndex(c);
+        const KWRect<double> r = typographic ? o.getTypographicBounds() : o.getImageBounds(QVRenderState());
+        return KWRect<double>{r.x + o.basePosition.x, r.y + o.basePosition.y, r.width, r.height};
+    };
+    auto join = [](const KWRect<double>& a, const KWRect<double>& b) {
+        const double x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+        return KWRect<double>{x0, y0, std::max(a.x + a.width, b.x + b.width) - x0,
+                              std::max(a.y + a.height, b.y + b.height) - y0};
+    };
+    const KWRect<double> none{0.0, 0.0, -1.0, -1.0};
+    // The space outside every word, asked before word 0 is cached: no word.
+    EXPECT_EQ(layer->getWordBounds(2, true), none);
+    struct WordCase {
+        std::uint32_t index;
+        bool typographic;
+        KWRect<double> expected;
+    };
+    const WordCase words[] = {
+        {3, true, join(placed(3, true), placed(4, true))},
+        {4, true, join(placed(3, true), placed(4, true))},
+        {0, false, join(placed(0, false), placed(1, false))},
+        {0, true, join(placed(0, true), placed(1, true))},
+        // A character outside words counts as word 0.
+        {2, true, join(placed(0, true), placed(1, true))},
+        {6, true, join(placed(6, true), placed(7, true))},
+        {40, true, join(placed(0, true), placed(1, true))},
+    };
+    for (const WordCase& w : words) {
+        SCOPED_TRACE(::testing::Message() << w.index << (w.typographic ? " typographic" : " image"));
+        const KWRect<double> got = layer->getWordBounds(w.index, w.typographic);
+        EXPECT_NEAR(got.x, w.expected.x, 1e-9);
+        EXPECT_NEAR(got.y, w.expected.y, 1e-9);
+        EXPECT_NEAR(got.width, w.expected.width, 1e-9);
+        EXPECT_NEAR(got.height, w.expected.height, 1e-9);
+    }
+
+    // Lines: the first line's top is its ascender; the next paragraph's
+    // first line starts one line advance (spacing minus descender) below.
+    const auto& paragraphs = layer->getParagraphStyles();
+    ASSERT_EQ(paragraphs.size(), 2u);
+    const TXLineMetrics& first = paragraphs[0]->getLineMetrics().at(0);
+    const TXLineMetrics& second = paragraphs[1]->getLineMetrics().at(0);
+    const double spacing = (paragraphs[0]->getLineSpacingChannel().getValueAsDouble(kCMTimeZero) +
+                            dynamic_cast<QVChannel*>(layer->getObjectFolder().getChildWithID(TXTextLayout::kLineSpacingID))
+                                ->getValueAsDouble(kCMTimeZero)) *
+                           layer->getBothMarginScale(kCMTimeZero);
+    struct LineCase {
+        std::uint32_t index;
+        double top, width, height;
+    };
+    const double h0 = first.ascender - first.descender, h1 = second.ascender - second.descender;
+    const LineCase lines[] = {
+        {0, first.ascender, paragraphs[0]->getWidth(), h0},
+        {4, first.ascender, paragraphs[0]->getWidth(), h0},
+        {7, first.descender - spacing, paragraphs[1]->getWidth(), h1},
+    };
+    for (const LineCase& l : lines) {
+        SCOPED_TRACE(l.index);
+        const KWRect<double> got = layer->getLineBounds(l.index, kCMTimeZero, true);
+        EXPECT_DOUBLE_EQ(got.x, 0.0);
+        EXPECT_NEAR(got.y, l.top - l.height, 1e-9);
+        EXPECT_NEAR(got.width, std::fabs(l.width), 1e-9);
+        EXPECT_NEAR(got.height, l.height, 1e-9);
+    }
+    EXPECT_EQ(layer->getLineBounds(40, kCMTimeZero, true), none) << "beyond the text";
+    EXPECT_TRUE(layer->getLineVolume(40, kCMTimeZero, true).isEmpty());
+    // Image mode: the height of the paragraph's visible glyphs, the first
+    // line's top at their highest point.
+    double lo = std::numeric_limits<double>::max(), hi = 0.0;
+    for (std::uint32_t c = 0; c < 5; ++c)
+        if (c != 2) {
+            const KWRect<double> r = layer->cachedTextObjectForCharIndex(c)->getImageBounds(state);
+            lo = std::min(lo, r.y);
+            hi = std::max(hi, r.y + r.height);
+        }
+    const KWRect<double> image = layer->getLineBounds(1, kCMTimeZero, false);
+    EXPECT_NEAR(image.height, hi - lo, 1e-9);
+    EXPECT_NEAR(image.y, lo, 1e-9);
+}
+
 TEST_F(TXTextObjectTransformTest, ExtrusionDepthReadsWithoutWriting)
 {
     auto layer = makeLayer(u"3D", TXTextLayout::kLayoutType);
@@ -329,6 +420,30 @@ TEST_F(TXTextObjectTransformTest, WordAndLineVolumesUniteTheirVisibleGlyphs)
     EXPECT_TRUE(layer->getLineVolume(0, kCMTimeZero, true).isEmpty());
     layer->endGlyphVolumeMaps();
     EXPECT_FALSE(layer->getTextObjectVolumeFromMap(box, 3));
+
+    // The 3D build's measure: every visible glyph's two volumes; the
+    // space and the line feed have none.
+    layer->fillGlyphVolumeMaps(kCMTimeZero);
+    struct Measured {
+        unsigned index;
+        bool measured;
+    };
+    for (const Measured m : {Measured{0, true}, Measured{1, true}, Measured{2, false}, Measured{4, true},
+                             Measured{5, false}, Measured{7, true}}) {
+        SCOPED_TRACE(m.index);
+        KWBox<double> image, typographic, wantImage, wantTypographic;
+        ASSERT_TRUE(layer->getTextObjectVolumeFromMap(image, m.index));
+        ASSERT_TRUE(layer->getTextObjectTypographicVolumeFromMap(typographic, m.index));
+        if (m.measured)
+            layer->getTextObjects()[m.index]->getBoundingImageAndTypographicVolume(wantImage, wantTypographic,
+                                                                                   kCMTimeZero);
+        EXPECT_EQ(image, wantImage);
+        EXPECT_EQ(typographic, wantTypographic);
+        EXPECT_EQ(image.isEmpty(), !m.measured);
+    }
+    EXPECT_EQ(layer->getLineVolume(1, kCMTimeZero, true), expectedVolume(*layer, {0, 1, 3, 4}, true))
+        << "the measured volumes give the line";
+    layer->endGlyphVolumeMaps();
 
     // White space only: no word.
     auto blank = makeLayer(u"  \t ", TXTextLayout::kLayoutType);

@@ -17,6 +17,8 @@
 #include <nimbrel/queue/NBRenderQueue.h>
 #include <nimbrel/queue/NBUserJob.h>
 #include <pictora/RSNBRenderQueue.h>
+#include <reelbase/HostBridgeFake.h>
+#include <reelbase/RBMediaRefChannel.h>
 
 #include <Talvex/Application/QVCPPObserver.h>
 #include <Talvex/Application/QVLocalizedString.h>
@@ -44,12 +46,14 @@
 #include <paramlink/QVChannelGradientPositioned.h>
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVChannelQuad.h>
 #include <paramlink/QVChannelRotation3D.h>
 #include <paramlink/QVChannelScale3D.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <future>
 #include <memory>
 #include <sstream>
@@ -432,6 +436,321 @@ TEST_F(TXTextStyleTest, TextureMediaRequestsGoToTheTextureAtItsFrameTimes)
 
     style->pruneTokensAtTime(CMTimeMake(4, 1), "test");
     EXPECT_EQ(CMTimeCompare(media->times.back(), CMTimeMake(4, 1)), 0) << "prune times pass unchanged";
+}
+
+/// A host's media reference: its channel (a switch, owned by the reference
+/// while no folder holds it) and the number of references alive.
+class FakeMediaRef : public RBMediaRefChannel {
+public:
+    FakeMediaRef(QVChannelBase* parent, std::uint32_t id, int& alive) : _alive(alive), _id(id)
+    {
+        ++_alive;
+        _channel = new QVChannelBool(false, KWString("media ref"), dynamic_cast<QVChannelFolder*>(parent), id, 0);
+    }
+    ~FakeMediaRef() override
+    {
+        --_alive;
+        EXPECT_EQ(_channel->getParent(), nullptr) << "a reference goes only once its channel left its folder";
+        delete _channel;
+    }
+    RBAnchoredObject* anchoredObject() const override { return anchored; }
+    std::shared_ptr<RBImage> newImageAtTime(const CMTime&, int, int, int, int, RBGraphBuildInformation*, int) override
+    {
+        return nullptr;
+    }
+    QVChannelBase* qvChannel() const override { return _channel; }
+    std::shared_ptr<RBMediaRefChannel> copyWithZone() const override
+    {
+        auto copy = std::make_shared<FakeMediaRef>(nullptr, _id, _alive);
+        copy->anchored = anchored;
+        copy->copiedFrom = this;
+        return copy;
+    }
+    void setMediaRefChannelDelegate(std::shared_ptr<RBPlexaEffect> effect) override { delegate = std::move(effect); }
+
+    RBAnchoredObject* anchored = nullptr;
+    const FakeMediaRef* copiedFrom = nullptr;
+    std::shared_ptr<RBPlexaEffect> delegate;
+
+private:
+    int& _alive;
+    std::uint32_t _id;
+    QVChannelBase* _channel = nullptr;
+};
+
+class FakeClip : public RBAnchoredObject {
+public:
+    KWTimeRange clippedRange() const override { return KWTimeRange(); }
+};
+
+/// The child of `folder` right after `anchor`, or null.
+QVChannelBase* childAfter(const QVChannelFolder& folder, const QVChannelBase* anchor)
+{
+    const std::vector<QVChannelBase*>& children = folder.getChildren();
+    for (std::size_t i = 0; i + 1 < children.size(); ++i)
+        if (children[i] == anchor)
+            return children[i + 1];
+    return nullptr;
+}
+
+std::size_t childrenWithID(const QVChannelFolder& folder, std::uint32_t id)
+{
+    std::size_t n = 0;
+    for (const QVChannelBase* child : folder.getChildren())
+        n += child->getID() == id ? 1 : 0;
+    return n;
+}
+
+TEST_F(TXTextStyleTest, HostMediaReferencesAreMadeCopiedAndReleased)
+{
+    int alive = 0;
+    auto host = std::make_shared<HostBridgeFake>();
+    host->setHosted(true);
+    host->setMediaRefChannelMaker([&alive](QVChannelBase* parent, const std::string& name, std::uint32_t id) {
+        EXPECT_EQ(name, QVLocalizedString("Channel Image Element Reelbase Media Ref").toUTF8());
+        return std::make_shared<FakeMediaRef>(parent, id, alive);
+    });
+    HostBridge::Scope scope(host);
+
+    struct Case {
+        int index;
+        std::uint32_t id;
+        RBMediaRefChannel* (TXTextStyle::*named)() const;
+    };
+    const Case cases[] = {
+        {TXTextStyle::kFace, TXTextStyle::kFaceMediaRefID, &TXTextStyle::getFaceMediaRef},
+        {TXTextStyle::kOutline, TXTextStyle::kOutlineMediaRefID, &TXTextStyle::getOutlineMediaRef},
+        {TXTextStyle::kGlow, TXTextStyle::kGlowMediaRefID, &TXTextStyle::getGlowMediaRef},
+        {TXTextStyle::kDropShadow, TXTextStyle::kDropShadowMediaRefID, &TXTextStyle::getDropShadowMediaRef},
+    };
+    FakeClip clip;
+    {
+        auto style = makeStyle();
+        ASSERT_TRUE(style);
+        EXPECT_EQ(alive, 4);
+        std::vector<std::string> made;
+        for (const std::string& call : host->calls())
+            if (call.rfind("newMediaRefChannel", 0) == 0)
+                made.push_back(call);
+        EXPECT_EQ(made, (std::vector<std::string>{"newMediaRefChannel 85", "newMediaRefChannel 86",
+                                                  "newMediaRefChannel 87", "newMediaRefChannel 88"}));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.id);
+            RBMediaRefChannel* reference = style->getMediaRef(c.index);
+            ASSERT_TRUE(reference);
+            EXPECT_EQ((style.get()->*c.named)(), reference);
+            QVChannelFolder& folder = *style->getAttributeFolder(c.index);
+            EXPECT_EQ(childAfter(folder, style->getTextureChannel(c.index)), reference->qvChannel())
+                << "right after the texture";
+            EXPECT_FALSE(style->hasMediaRef(c.index)) << "no clip yet";
+            static_cast<FakeMediaRef*>(reference)->anchored = &clip;
+            EXPECT_TRUE(style->hasMediaRef(c.index));
+        }
+        EXPECT_EQ(style->getMediaRef(4), nullptr);
+        EXPECT_FALSE(style->hasMediaRef(-1));
+
+        {
+            TXTextStyle copy(*style);
+            EXPECT_EQ(alive, 8) << "the copy holds references of its own";
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.id);
+                auto* reference = static_cast<FakeMediaRef*>(copy.getMediaRef(c.index));
+                ASSERT_TRUE(reference);
+                EXPECT_EQ(reference->copiedFrom, style->getMediaRef(c.index));
+                EXPECT_TRUE(copy.hasMediaRef(c.index));
+                QVChannelFolder& folder = *copy.getAttributeFolder(c.index);
+                EXPECT_EQ(childrenWithID(folder, c.id), 1u) << "no clone of the source's channel beside it";
+                EXPECT_EQ(childAfter(folder, copy.getTextureChannel(c.index)), reference->qvChannel());
+            }
+        }
+        EXPECT_EQ(alive, 4) << "a style lets its references go when it goes";
+
+        // Making one again lets the old one go; releasing takes the channel out.
+        TXTextStyle::MediaRefSlot slot;
+        QVChannelFolder& face = *style->getAttributeFolder(TXTextStyle::kFace);
+        style->makeMediaRef(slot, &face, TXTextStyle::kFaceMediaRefID, style->getFaceTexture());
+        ASSERT_TRUE(slot);
+        std::weak_ptr<RBMediaRefChannel> first = slot;
+        style->makeMediaRef(slot, &face, TXTextStyle::kFaceMediaRefID, style->getFaceTexture());
+        EXPECT_TRUE(first.expired());
+        EXPECT_EQ(alive, 5);
+        QVChannelBase* channel = slot->qvChannel();
+        style->releaseMediaRef(slot);
+        EXPECT_FALSE(slot);
+        EXPECT_EQ(alive, 4);
+        EXPECT_EQ(childrenWithID(face, TXTextStyle::kFaceMediaRefID), 1u);
+        EXPECT_NE(face.getChildWithID(TXTextStyle::kFaceMediaRefID), channel);
+        style->copyMediaRef(nullptr, slot, &face, nullptr);
+        EXPECT_FALSE(slot) << "a null source copies nothing";
+        style->releaseMediaRefs();
+        EXPECT_EQ(alive, 0);
+        for (const Case& c : cases)
+            EXPECT_FALSE(style->hasMediaRef(c.index));
+    }
+    EXPECT_EQ(alive, 0);
+}
+
+TEST_F(TXTextStyleTest, OffTheHostAStyleHasNoMediaReferences)
+{
+    auto style = makeStyle();
+    for (int index = 0; index < TXTextStyle::kNumberOfAttributes; ++index) {
+        EXPECT_EQ(style->getMediaRef(index), nullptr);
+        EXPECT_EQ(style->getAttributeFolder(index)->getChildWithID(85u + static_cast<std::uint32_t>(index)), nullptr);
+    }
+    TXTextStyle copy(*style);
+    EXPECT_EQ(copy.getFaceMediaRef(), nullptr);
+}
+
+TEST_F(TXTextStyleTest, TheAttributesChannelsByName)
+{
+    auto style = makeStyle();
+    using S = TXTextStyle;
+    struct Case {
+        int index;
+        QVChannelEnum* colorSource;
+        QVChannelImageWithOptions* texture;
+        QVChannelDouble* blurObsolete;
+        QVChannelQuad* fourCorner;
+        QVGradientGroupShader* shader;
+        std::uint32_t colorSourceID, textureID, blurObsoleteID, fourCornerID;
+    };
+    const Case cases[] = {
+        {S::kFace, style->getFaceColorSource(), style->getFaceTexture(), style->getFaceBlurObsolete(),
+         style->getFaceFourCorner(), style->getFaceGradientShader(), 15, 18, 20, 67},
+        {S::kOutline, style->getOutlineColorSource(), style->getOutlineTexture(), style->getOutlineBlurObsolete(),
+         style->getOutlineFourCorner(), style->getOutlineGradientShader(), 31, 34, 37, 69},
+        {S::kGlow, style->getGlowColorSource(), style->getGlowTexture(), style->getGlowBlurObsolete(),
+         style->getGlowFourCorner(), style->getGlowGradientShader(), 39, 42, 44, 70},
+        {S::kDropShadow, style->getDropShadowColorSource(), style->getDropShadowTexture(),
+         style->getDropShadowBlurObsolete(), style->getDropShadowFourCorner(), style->getDropShadowGradientShader(),
+         22, 25, 28, 68},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(c.colorSource, &style->getColorSourceChannel(c.index));
+        EXPECT_EQ(c.texture, style->getTextureChannel(c.index));
+        EXPECT_EQ(c.blurObsolete, &style->getObsoleteBlurChannel(c.index));
+        EXPECT_EQ(c.fourCorner, &style->getFourCornerChannel(c.index));
+        EXPECT_EQ(c.shader, style->getGradientShader(c.index));
+        EXPECT_EQ(c.colorSource->getID(), c.colorSourceID);
+        EXPECT_EQ(c.texture->getID(), c.textureID);
+        EXPECT_EQ(c.blurObsolete->getID(), c.blurObsoleteID);
+        EXPECT_EQ(c.fourCorner->getID(), c.fourCornerID);
+        EXPECT_EQ(c.colorSource->getParent(), style->getAttributeFolder(c.index));
+    }
+}
+
+/// Footage standing in for a texture's media: preroll holds a token per
+/// frame time, the prunes let them go.
+class FootageNode : public TXTextInput {
+public:
+    FootageNode() : TXTextInput(TXTextInput_Factory::_instance, KWString("footage"), 0) {}
+    std::int64_t prerollBegin(const QVRenderParams& params, FLFrameRequest&, double, RBPrerollSync*) override
+    {
+        held.push_back(params.getTime());
+        return 3;
+    }
+    std::int64_t getTokensImage(const QVRenderParams&, const QVTokenRequestList& requests, FLFrameRequest&) override
+    {
+        for (const QVTokenRequest& request : requests)
+            held.insert(held.end(), request.second.begin(), request.second.end());
+        return 5;
+    }
+    void pruneTokensExceptAtTime(const CMTime& time, const char* reason) override
+    {
+        std::vector<CMTime> kept;
+        for (const CMTime& t : held)
+            if (CMTimeCompare(t, time) == 0)
+                kept.push_back(t);
+        held = kept;
+        reasons.emplace_back(reason);
+    }
+    void pruneAllTokens(const char* reason) override
+    {
+        held.clear();
+        reasons.emplace_back(reason);
+    }
+    std::vector<CMTime> held;
+    std::vector<std::string> reasons;
+};
+
+TEST_F(TXTextStyleTest, AFaceTextureFromFootageKeepsAndLetsGoOfItsMedia)
+{
+    QVDocument& document = currentDocument();
+    QVScene* scene = document.getScene();
+    TXTextInput* text = TXTextInput::create(KWString("Text"), 0);
+    auto* footage = new FootageNode;
+    scene->addRootNode(text);
+    scene->addRootNode(footage);
+    const std::shared_ptr<TXTextStyle> style = text->getStyleList()[0];
+    QVChannelImageWithOptions& face = *style->getFaceTexture();
+    QVChannelImageWithOptions& glow = *style->getGlowTexture();
+    face.getImage().setObjectID(footage->getObjectID());
+    face.getFrameChannel().setValue(kCMTimeZero, 12.0);
+    QVRenderParams params;
+    params.setTime(CMTimeMake(3, 1));
+    FLFrameRequest request;
+    const CMTime frame3 = face.getFrame(CMTimeMake(3, 1));
+    const CMTime frame4 = face.getFrame(CMTimeMake(4, 1));
+    ASSERT_NE(CMTimeCompare(frame3, CMTimeMake(3, 1)), 0) << "the frame moves the footage's time";
+
+    struct Step {
+        const char* what;
+        std::function<std::int64_t()> run;
+        std::int64_t result;
+        std::vector<CMTime> held;
+    };
+    const QVTokenRequestList requests{{CMTimeMake(4, 1), {CMTimeMake(4, 1)}}};
+    const Step steps[] = {
+        {"the glow names nothing", [&] { return style->prerollBeginForNode(glow, params, request, 1.0, nullptr); }, 0,
+         {}},
+        {"preroll holds the footage's frame",
+         [&] { return style->prerollBeginForNode(face, params, request, 1.0, nullptr); }, 3, {frame3}},
+        {"tokens hold their frame times", [&] { return style->getTokensImageForNode(face, params, requests, request); },
+         5, {frame3, frame4}},
+        {"pruning all but one time keeps that time's token",
+         [&] {
+             style->pruneTokensExceptAtTimeForNode(face, frame4, "except");
+             return std::int64_t{0};
+         },
+         0, {frame4}},
+        {"the style's prune reaches the footage",
+         [&] {
+             style->pruneAllTokens("all");
+             return std::int64_t{0};
+         },
+         0, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        EXPECT_EQ(step.run(), step.result);
+        ASSERT_EQ(footage->held.size(), step.held.size());
+        for (std::size_t i = 0; i < step.held.size(); ++i)
+            EXPECT_EQ(CMTimeCompare(footage->held[i], step.held[i]), 0) << i;
+    }
+    EXPECT_EQ(footage->reasons, (std::vector<std::string>{"except", "all"})) << "reasons pass unchanged";
+    style->pruneTokensExceptAtTimeForNode(glow, frame4, "nothing");
+    EXPECT_EQ(footage->reasons.size(), 2u);
+}
+
+TEST_F(TXTextStyleTest, ResettingTheExtrusionPropertiesResetsTheLayers)
+{
+    QVDocument& document = currentDocument();
+    importInto(document, {writeFile("x.txt", "text")});
+    TXTextInput& layer = *textLayers(document).front();
+    TXTextStyle& style = *layer.getStyleList().front();
+    std::vector<std::pair<QVChannel*, double>> changed;
+    for (QVChannelBase* child : style.getExtrusionProperties().getChildren())
+        if (auto* channel = dynamic_cast<QVChannel*>(child);
+            channel && child->getID() != QV3DExtrusionProperties::kUsedID) {
+            changed.emplace_back(channel, channel->getValueAsDouble(kCMTimeZero));
+            channel->setValue(kCMTimeZero, changed.back().second + 1.0);
+        }
+    ASSERT_FALSE(changed.empty());
+    TX3DExtrusionPropertiesChannelResetCallback(&style.getExtrusionProperties(), nullptr);
+    for (const auto& entry : changed)
+        EXPECT_DOUBLE_EQ(entry.first->getValueAsDouble(kCMTimeZero), entry.second) << entry.first->getName().toUTF8();
+    TX3DExtrusionPropertiesChannelResetCallback(nullptr, nullptr);
 }
 
 // Each render asks the gradient of its own time; one frame's answer is never

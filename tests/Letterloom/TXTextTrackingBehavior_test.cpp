@@ -101,6 +101,26 @@ TEST_F(TrackingTest, BatchesAddTheAmountAsSingleSamplesDo)
     EXPECT_EQ(node.solveNode(frame(5), 0, 0.5), 0.5);
 }
 
+TEST_F(TrackingTest, WhileTrackingIsAnimatedAChangedTextLaysOutEveryParagraph)
+{
+    for (const bool tracked : {false, true}) {
+        SCOPED_TRACE(tracked ? "tracked" : "not tracked");
+        TXTextTrackingBehavior* b = tracked ? attach<TXTextTrackingBehavior>() : nullptr;
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        const std::uint64_t before = layer->getParagraphLayoutCount();
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        EXPECT_EQ(layer->getParagraphLayoutCount(), before) << "nothing changed: nothing laid out";
+        // A margin changes the text's hash but no paragraph's own.
+        layer->getLeftMarginChannel().setValue(kCMTimeZero, tracked ? -7.0 : -3.0);
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        EXPECT_EQ(layer->getParagraphLayoutCount(), before + (tracked ? layer->getParagraphStyles().size() : 0u));
+        if (b) {
+            layer->removeBehavior(b);
+            delete b;
+        }
+    }
+}
+
 TEST_F(TrackingTest, RemovingLaysTheLayerOutAgainWithEveryParagraphDirty)
 {
     layer->doLayout(QVRenderState(kCMTimeZero));

@@ -1,5 +1,7 @@
 #include <paramlink/QVChannelWrapperRegistry.h>
 
+#include <paramlink/QVChannelBase.h>
+
 #include <map>
 #include <mutex>
 #include <shared_mutex>
@@ -68,4 +70,13 @@ QVChannelWrapperRegistry::Binding QVChannelWrapperRegistry::makeWrapper(std::str
     // A copy of the maker, called after the lock is released.
     const Maker maker = findWrapper(name);
     return maker ? maker(channel) : Binding();
+}
+
+QVChannelWrapperRegistry::Binding CHChannelWrapperForQVChannel(QVChannelBase* channel, void*)
+{
+    if (!channel)
+        return QVChannelWrapperRegistry::Binding();
+    const char* name = channel->getObjCWrapperName();
+    return name ? QVChannelWrapperRegistry::getInstance().makeWrapper(name, channel)
+                : QVChannelWrapperRegistry::Binding();
 }

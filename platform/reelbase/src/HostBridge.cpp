@@ -60,3 +60,9 @@ std::shared_ptr<RBPlexaEffect> HostBridge::plexaEffectFor(const void*) const
 {
     return nullptr;
 }
+
+std::shared_ptr<RBMediaRefChannel> HostBridge::newMediaRefChannel(QVChannelBase*, const std::string&,
+                                                                  std::uint32_t) const
+{
+    return nullptr;
+}

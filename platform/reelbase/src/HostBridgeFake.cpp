@@ -1,6 +1,9 @@
 #include <reelbase/HostBridgeFake.h>
 
+#include <reelbase/RBMediaRefChannel.h>
+
 #include <algorithm>
+#include <string>
 
 HostBridgeFake::HostBridgeFake() = default;
 
@@ -148,6 +151,26 @@ void HostBridgeFake::setPlexaEffect(std::shared_ptr<RBPlexaEffect> effect)
 {
     std::lock_guard<std::mutex> lock(_mutex);
     _plexaEffect = std::move(effect);
+}
+
+std::shared_ptr<RBMediaRefChannel> HostBridgeFake::newMediaRefChannel(QVChannelBase* parentFolder,
+                                                                      const std::string& name,
+                                                                      std::uint32_t channelID) const
+{
+    MediaRefChannelMaker maker;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _calls.push_back("newMediaRefChannel " + std::to_string(channelID));
+        maker = _mediaRefChannelMaker;
+    }
+    // The maker runs without the lock: it may ask the bridge again.
+    return maker ? maker(parentFolder, name, channelID) : nullptr;
+}
+
+void HostBridgeFake::setMediaRefChannelMaker(MediaRefChannelMaker maker)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _mediaRefChannelMaker = std::move(maker);
 }
 
 void RBPlexaEffectFake::record(std::string call)

@@ -32,6 +32,13 @@ void RBMediaRefChannel::setDefaultMediaOffset(const CMTime&) {}
 
 void RBMediaRefChannel::setShortName(const std::string&) {}
 
+std::shared_ptr<RBMediaRefChannel> RBMediaRefChannel::copyWithZone() const
+{
+    return nullptr;
+}
+
+void RBMediaRefChannel::setMediaRefChannelDelegate(std::shared_ptr<RBPlexaEffect>) {}
+
 RBImageAbsoluteOutputFormat::RBImageAbsoluteOutputFormat(RBPixelFormat format, const KWColorSpaceHandle& space)
     : pixelFormat(format), colorSpace(space)
 {

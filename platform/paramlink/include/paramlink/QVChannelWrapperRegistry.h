@@ -51,3 +51,10 @@ private:
     struct State;
     State* _state;
 };
+
+/// The binding of a channel for code outside the channel model: what the
+/// maker registered under the channel's wrapper name (getObjCWrapperName)
+/// builds for it. Null for a null channel or a name nothing registered.
+/// `context` is passed by callers that have one and is not used.
+PL_EXPORT QVChannelWrapperRegistry::Binding CHChannelWrapperForQVChannel(QVChannelBase* channel,
+                                                                           void* context = nullptr);

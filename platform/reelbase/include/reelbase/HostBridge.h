@@ -10,6 +10,8 @@
 #include <string>
 
 class KWColorSpaceHandle;
+class QVChannelBase;
+class RBMediaRefChannel;
 class RBPlexaEffect;
 
 /// The questions the engine asks of the host editing application it may run
@@ -53,6 +55,14 @@ public:
     /// The application's side of the engine effect whose parameters live in
     /// `effectFolder` (the effect's channel folder); null when not hosted.
     virtual std::shared_ptr<RBPlexaEffect> plexaEffectFor(const void* effectFolder) const;
+    /// A new media reference of the host (`initWithParent:name:channelID:`)
+    /// whose channel the host makes in `parentFolder` (an engine channel
+    /// folder) with that name and channel ID. The reference owns its
+    /// channel: whoever drops the reference takes the channel out of its
+    /// folder first. Null when not hosted.
+    virtual std::shared_ptr<RBMediaRefChannel> newMediaRefChannel(QVChannelBase* parentFolder,
+                                                                  const std::string& name,
+                                                                  std::uint32_t channelID) const;
 
     /// The bridge in force. Callers keep the returned pointer for the length
     /// of their questions, so a bridge replaced meanwhile stays alive.

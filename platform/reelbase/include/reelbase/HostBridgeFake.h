@@ -39,6 +39,13 @@ public:
     /// any folder.
     std::shared_ptr<RBPlexaEffect> plexaEffectFor(const void* effectFolder) const override;
     void setPlexaEffect(std::shared_ptr<RBPlexaEffect> effect);
+    /// Recorded as "newMediaRefChannel ID"; answers what the maker set with
+    /// setMediaRefChannelMaker makes, or null.
+    std::shared_ptr<RBMediaRefChannel> newMediaRefChannel(QVChannelBase* parentFolder, const std::string& name,
+                                                          std::uint32_t channelID) const override;
+    using MediaRefChannelMaker =
+        std::function<std::shared_ptr<RBMediaRefChannel>(QVChannelBase*, const std::string&, std::uint32_t)>;
+    void setMediaRefChannelMaker(MediaRefChannelMaker maker);
 
     void setHosted(bool value);
     void setEditingApp(bool value);
@@ -63,6 +70,7 @@ private:
     mutable std::mutex _mutex;
     mutable std::vector<std::string> _calls;
     std::shared_ptr<RBPlexaEffect> _plexaEffect;
+    MediaRefChannelMaker _mediaRefChannelMaker;
     bool _hosted = false;
     bool _editingApp = false;
     bool _consumerUI = false;

@@ -11,6 +11,7 @@
 
 class QVChannelBase;
 class RBImage;
+class RBPlexaEffect;
 class RBSourceVideo;
 class RBStreamVideo;
 struct RBGraphBuildInformation;
@@ -56,6 +57,13 @@ public:
     virtual void setDefaultMediaOffset(const CMTime& offset);
     /// The short name the host shows for the reference's well.
     virtual void setShortName(const std::string& name);
+    /// A new reference to the same clip, with a channel of its own outside
+    /// any folder; null when the reference cannot be copied (here).
+    virtual std::shared_ptr<RBMediaRefChannel> copyWithZone() const;
+    /// The hosted effect that is told of the reference's changes (the
+    /// delegate of the effect folder the host observes); null clears it.
+    /// The base keeps nothing.
+    virtual void setMediaRefChannelDelegate(std::shared_ptr<RBPlexaEffect> delegate);
 
     // The render side of the reference. A host object answers these; the
     // base has no media, as off-host.
