@@ -113,6 +113,7 @@ protected:
         ASSERT_NE(tool, nullptr);
         viewer->setCurrentTool(tool, true);
         TXTextTool::setWallClock([this] { return now; });
+        useSettledFades();
         // Editing the title: its own object delegate, caret after "He".
         tool->doubleClick(layers.front());
         layers.front()->setCursorPosition(static_cast<std::uint64_t>(2));
@@ -120,6 +121,7 @@ protected:
     void TearDown() override
     {
         TXTextTool::setWallClock(nullptr);
+        TXParagraphOverlay::setClock(nullptr);
         RSNBRenderQueue::getQueue()->WaitUntilIdle();
         if (viewer)
             viewer->removeFromSuperview();
@@ -130,6 +132,15 @@ protected:
         document.reset();
         loop.runUntilIdle();
         rt::MainLoop::install(nullptr);
+    }
+
+    /// The paragraph box and ruler fade by a clock of their own: here one
+    /// that moves a second at each reading, so that every fade has ended by
+    /// its next step whatever the machine's speed (cases that look at a
+    /// fade's frames set a clock of their own).
+    void useSettledFades()
+    {
+        TXParagraphOverlay::setClock([this] { return fadeSeconds += 1.0; });
     }
 
     std::shared_ptr<KWBitmap> shot()
@@ -162,6 +173,7 @@ protected:
     }
 
     std::uint32_t now = 1000;
+    double fadeSeconds = 1000;
     rt::ManualLoop loop;
     ui::offscreen::Backend backend;
     ui::Application application{backend, loop};
@@ -239,7 +251,7 @@ TEST_F(TXTextToolCanvasTest, TheParagraphBoxWithItsRulers)
         clock += 0.0375;
         picture = shot();
     }
-    TXParagraphOverlay::setClock(nullptr);
+    useSettledFades();
 
     KWRect<double> box;
     layer.getParagraphBounds(box);
@@ -394,7 +406,7 @@ TEST_F(TXTextToolCanvasTest, OnATurnedLayerTheRulerAndTheScrollBarStandOutsideTh
         EXPECT_FALSE(drawnAt(4.0)) << "the gap beside the box";
         EXPECT_FALSE(drawnAt(30.0)) << "beyond";
     }
-    TXParagraphOverlay::setClock(nullptr);
+    useSettledFades();
 }
 
 // The selection's highlight follows the layout: drawn, then drawn again
@@ -783,7 +795,7 @@ TEST_F(TXTextToolCanvasTest, TheScrollBarsTexturedAndAsAPreview)
         }
         // Show Scroll Bars off: the overlay is made but draws nothing.
         const std::shared_ptr<KWBitmap> without = picture(false);
-        TXParagraphOverlay::setClock(nullptr);
+        useSettledFades();
         bars = nullptr;
         for (HKOnScreenControl* c : viewer->onScreenControls())
             if (auto* b = dynamic_cast<TXScrollBarsOverlay*>(c))
