@@ -1,10 +1,12 @@
 #include <nimbrel/core/NBGraphPlan.h>
+#include <nimbrel/core/NBLanes.h>
 #include <nimbrel/nodes/NBSolidColor.h>
 #include <nimbrel/nodes/NBXForm.h>
 
 #include "../NBTestSupport.h"
 
 #include <cmath>
+#include <string>
 
 namespace nbxform_test {
 
@@ -242,6 +244,95 @@ TEST(NBXForm, ConcatenationMatchesTheChain)
             EXPECT_EQ(nbtest::maxError(folded, chain), 0.0f) << cc.name;
         }
     }
+}
+
+// The row loop on SIMD lanes against its plain twin, on every instruction set
+// this processor runs: the same floats, and nothing but transparency outside
+// the span it samples.
+struct RowCase {
+    const char* name;
+    double m[6];
+    NBRect held;
+    NBRect domain; ///< null: the held region
+    NBRect out;
+};
+
+TEST(NBLanes, BilinearRowsGiveThePixelsOfThePlainLoop)
+{
+    const NBRect held = NBRectMake4i(-3, 2, 37, 32);
+    const NBRect around = NBRectMake4i(-20, -15, 60, 50);
+    const double c = std::cos(0.5236) * 1.7, s = std::sin(0.5236) * 1.7;
+    const RowCase cases[] = {
+        {"sub-pixel move", {1, 0, 0.3, 0, 1, -0.6}, held, NBRectNull(), around},
+        {"rotated and scaled", {c, -s, 12, s, c, -9}, held, NBRectNull(), around},
+        {"quarter turn", {0, 1, 0.37, -1, 0, 40.2}, held, NBRectNull(), around},
+        {"quarter turn on pixel centres", {0, 1, 0, -1, 0, 40}, held, NBRectNull(), around},
+        {"mirrored across", {-1.3, 0, 30, 0, 1, 0.1}, held, NBRectNull(), around},
+        {"mirrored both ways and sheared", {-0.8, 0.2, 25, -0.1, -1.1, 35}, held, NBRectNull(), around},
+        {"every row outside", {1, 0, 0, 0, 1, 500}, held, NBRectNull(), around},
+        {"input one pixel wide", {0.9, 0.1, -4, 0, 1, 0.5}, NBRectMake4i(5, 2, 6, 32), NBRectNull(), around},
+        {"one output pixel", {1, 0, 0.25, 0, 1, 0.75}, held, NBRectNull(), NBRectMake4i(10, 3, 11, 30)},
+        {"far from the origin", {1.1, 0.05, 4990.2, -0.05, 0.9, -7010.7}, NBRectMake4i(5000, -7000, 5030, -6980),
+         NBRectNull(), around},
+        {"domain inside the region held", {0.7, 0, 2.2, 0, 0.7, 4.9}, held, NBRectMake4i(4, 8, 20, 25), around},
+        {"shrinking three times", {3, 0, -10, 0, 3, -5}, held, NBRectNull(), around},
+        {"one input pixel per row", {0, 1, 0, 0, 0, 5.5}, held, NBRectNull(), around},
+    };
+    const std::vector<std::string> targets = nblanes::Targets();
+    ASSERT_FALSE(targets.empty());
+    for (const RowCase& rc : cases) {
+        Image in = nbtest::randomImage(rc.held, 101, 0);
+        if (!NBRectIsNull(rc.domain))
+            for (int y = rc.held.y0; y < rc.held.y1; ++y)
+                for (int x = rc.held.x0; x < rc.held.x1; ++x)
+                    if (x < rc.domain.x0 || x >= rc.domain.x1 || y < rc.domain.y0 || y >= rc.domain.y1)
+                        in.ref(x, y) = NBVec4f{};
+        NBTile tile;
+        tile.rect = rc.out;
+        tile.numInputs = 1;
+        const int stride = rc.held.x1 - rc.held.x0;
+        tile.input[0] = in.px.data() + static_cast<long>(rc.out.y0 - rc.held.y0) * stride + (rc.out.x0 - rc.held.x0);
+        tile.inputStride[0] = stride;
+        tile.inputRect[0] = rc.held;
+        tile.inputDOD[0] = NBRectIsNull(rc.domain) ? rc.held : rc.domain;
+        nblanes::AffineMap map;
+        for (int k = 0; k < 6; ++k)
+            map.m[k] = rc.m[k];
+        const int width = rc.out.x1 - rc.out.x0;
+        for (const std::string& target : targets) {
+            ASSERT_TRUE(nblanes::UseTarget(target));
+            EXPECT_EQ(std::string(nblanes::TargetName()), target);
+            int sampled = 0, lit = 0;
+            for (int y = rc.out.y0; y < rc.out.y1; ++y) {
+                std::vector<NBVec4f> lanes(static_cast<std::size_t>(width), NBVec4f{7, 7, 7, 7});
+                std::vector<NBVec4f> plain(static_cast<std::size_t>(width));
+                nblanes::SampleBilinearRow(tile, 0, map, y, rc.out.x0, rc.out.x1, lanes.data());
+                nblanes::SampleBilinearRowPlain(tile, 0, map, y, rc.out.x0, rc.out.x1, plain.data());
+                int first, last;
+                nblanes::SampledSpan(tile, 0, map, y, rc.out.x0, rc.out.x1, &first, &last);
+                sampled += last - first;
+                for (int x = rc.out.x0; x < rc.out.x1; ++x) {
+                    const NBVec4f& a = lanes[static_cast<std::size_t>(x - rc.out.x0)];
+                    const NBVec4f& b = plain[static_cast<std::size_t>(x - rc.out.x0)];
+                    ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w)
+                        << rc.name << " on " << target << " at " << x << "," << y << ": " << a.x << " " << a.y << " " << a.z << " " << a.w << " against " << b.x << " " << b.y << " " << b.z << " " << b.w;
+                    if (b.w != 0.0f) {
+                        ++lit;
+                        ASSERT_TRUE(x >= first && x < last) << rc.name << " at " << x << "," << y;
+                    }
+                }
+            }
+            if (std::string(rc.name) == "every row outside") {
+                EXPECT_EQ(sampled, 0);
+                EXPECT_EQ(lit, 0);
+            } else {
+                EXPECT_GT(lit, 0) << rc.name;
+            }
+            // The span is the lit part within a few pixels a row, not the row.
+            EXPECT_LE(sampled, lit + 6 * (rc.out.y1 - rc.out.y0)) << rc.name << " on " << target;
+        }
+    }
+    nblanes::UseTarget("");
 }
 
 } // namespace nbxform_test

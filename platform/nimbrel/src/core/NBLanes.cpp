@@ -1,0 +1,206 @@
+// Row loops of the processor path, compiled once per instruction set: this
+// file includes itself through Highway's foreach_target, once for each
+// target, and the calls at the end dispatch to the widest one the processor
+// has. It is compiled without contracting multiplies and adds (see
+// CMakeLists.txt) so that every target gives the bytes of the plain twins.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "core/NBLanes.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+
+#include <hwy/highway.h>
+
+#include <nimbrel/core/NBLanes.h>
+
+#include "nodes/NBSampling.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+HWY_BEFORE_NAMESPACE();
+#if defined(__GNUC__) && !defined(__clang__)
+// The targets' own options would bring contraction back.
+#pragma GCC optimize("fp-contract=off")
+#endif
+namespace nblanes {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// Bilinear taps for the columns [x0, x1) of row y, out addressing column x0.
+// The positions and their fractions go along double lanes (as the general
+// sampler computes them); each pixel's four taps are mixed on four float
+// lanes, one per channel, where all four lie in the region held, and through
+// the general sampler where they do not (the span's edges).
+void BilinearSpan(const NBTile& t, int input, const double* m, int y, int x0, int x1, NBVec4f* out)
+{
+    const double cy = y + 0.5;
+    const double mu = m[1] * cy;
+    const double mv = m[4] * cy;
+#if HWY_TARGET == HWY_SCALAR
+    for (int x = x0; x < x1; ++x) {
+        const double cx = x + 0.5;
+        out[x - x0] = nbsample::bilinear(t, input, m[0] * cx + mu + m[2], m[3] * cx + mv + m[5]);
+    }
+#else
+    const NBRect& held = t.inputRect[input];
+    const hn::ScalableTag<double> dd;
+    const hn::Rebind<int32_t, decltype(dd)> di;
+    const hn::Rebind<float, decltype(dd)> df;
+    const hn::FixedTag<float, 4> d4;
+    const int n = static_cast<int>(hn::Lanes(dd));
+    constexpr int kMax = HWY_MAX_BYTES / sizeof(double);
+    alignas(HWY_MAX_BYTES) int32_t ii[kMax];
+    alignas(HWY_MAX_BYTES) int32_t jj[kMax];
+    alignas(HWY_MAX_BYTES) float fxs[kMax];
+    alignas(HWY_MAX_BYTES) float fys[kMax];
+    const auto m0 = hn::Set(dd, m[0]);
+    const auto m3 = hn::Set(dd, m[3]);
+    const auto vu = hn::Set(dd, mu);
+    const auto vv = hn::Set(dd, mv);
+    const auto m2 = hn::Set(dd, m[2]);
+    const auto m5 = hn::Set(dd, m[5]);
+    const auto half = hn::Set(dd, 0.5);
+    const long stride = t.inputStride[input];
+    const NBVec4f* base = t.input[input];
+    for (int x = x0; x < x1; x += n) {
+        const auto cx = hn::Iota(dd, x + 0.5);
+        const auto a = hn::Sub(hn::Add(hn::Add(hn::Mul(m0, cx), vu), m2), half);
+        const auto b = hn::Sub(hn::Add(hn::Add(hn::Mul(m3, cx), vv), m5), half);
+        const auto fa = hn::Floor(a);
+        const auto fb = hn::Floor(b);
+        hn::Store(hn::DemoteTo(di, fa), di, ii);
+        hn::Store(hn::DemoteTo(di, fb), di, jj);
+        hn::Store(hn::DemoteTo(df, hn::Sub(a, fa)), df, fxs);
+        hn::Store(hn::DemoteTo(df, hn::Sub(b, fb)), df, fys);
+        const int count = std::min(n, x1 - x);
+        for (int k = 0; k < count; ++k) {
+            const int i = ii[k];
+            const int j = jj[k];
+            NBVec4f* o = out + (x + k - x0);
+            if (i < held.x0 || i + 1 >= held.x1 || j < held.y0 || j + 1 >= held.y1) {
+                const double c = x + k + 0.5;
+                *o = nbsample::bilinear(t, input, m[0] * c + mu + m[2], m[3] * c + mv + m[5]);
+                continue;
+            }
+            const float fx = fxs[k];
+            const float fy = fys[k];
+            const float wx0 = 1.0f - fx;
+            const float wy0 = 1.0f - fy;
+            const NBVec4f* r0 = base + static_cast<long>(j - t.rect.y0) * stride + (i - t.rect.x0);
+            const NBVec4f* r1 = r0 + stride;
+            auto acc = hn::Mul(hn::Load(d4, &r0[0].x), hn::Set(d4, wx0 * wy0));
+            acc = hn::Add(acc, hn::Mul(hn::Load(d4, &r0[1].x), hn::Set(d4, fx * wy0)));
+            acc = hn::Add(acc, hn::Mul(hn::Load(d4, &r1[0].x), hn::Set(d4, wx0 * fy)));
+            acc = hn::Add(acc, hn::Mul(hn::Load(d4, &r1[1].x), hn::Set(d4, fx * fy)));
+            hn::Store(acc, d4, &o->x);
+        }
+    }
+#endif
+}
+
+int64_t Target() { return HWY_TARGET; }
+
+} // namespace HWY_NAMESPACE
+} // namespace nblanes
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace nblanes {
+
+HWY_EXPORT(BilinearSpan);
+HWY_EXPORT(Target);
+
+void SampledSpan(const NBTile& tile, int input, const AffineMap& map, int y, int x0, int x1, int* first, int* last)
+{
+    *first = *last = x0;
+    if (x0 >= x1 || input < 0 || input >= tile.numInputs || !tile.input[input])
+        return;
+    NBRect r = tile.inputRect[input];
+    const NBRect& dod = tile.inputDOD[input];
+    if (!NBRectIsNull(dod) && !NBRectIsUnbounded(dod))
+        r = NBRectIntersection(r, dod);
+    if (NBRectIsNull(r) || r.x0 >= r.x1 || r.y0 >= r.y1)
+        return;
+    // A tap reaches column i only if i = floor(u - 0.5) + {0, 1} lies in
+    // [r.x0, r.x1): u in [r.x0 - 0.5, r.x1 + 0.5); rows alike. Solved for the
+    // pixel centre cx on this row, then widened by a pixel for rounding.
+    const double m[6] = {map.m[0], map.m[1], map.m[2], map.m[3], map.m[4], map.m[5]};
+    const double cy = y + 0.5;
+    double lo = x0 + 0.5;
+    double hi = x1 - 0.5;
+    const auto clip = [&](double a, double b, double from, double to) {
+        if (a == 0.0) {
+            if (!(b >= from && b < to))
+                hi = lo - 1.0;
+            return;
+        }
+        double c0 = (from - b) / a;
+        double c1 = (to - b) / a;
+        if (a < 0.0)
+            std::swap(c0, c1);
+        if (!(c0 <= c1)) { // not a number
+            hi = lo - 1.0;
+            return;
+        }
+        lo = std::max(lo, c0);
+        hi = std::min(hi, c1);
+    };
+    clip(m[0], m[1] * cy + m[2], r.x0 - 0.5, r.x1 + 0.5);
+    clip(m[3], m[4] * cy + m[5], r.y0 - 0.5, r.y1 + 0.5);
+    if (!(lo <= hi))
+        return;
+    const double f = std::clamp(std::floor(lo - 0.5) - 1.0, static_cast<double>(x0), static_cast<double>(x1));
+    const double l = std::clamp(std::ceil(hi - 0.5) + 2.0, static_cast<double>(x0), static_cast<double>(x1));
+    *first = static_cast<int>(f);
+    *last = std::max(*first, static_cast<int>(l));
+}
+
+void SampleBilinearRow(const NBTile& tile, int input, const AffineMap& map, int y, int x0, int x1, NBVec4f* out)
+{
+    if (x0 >= x1)
+        return;
+    int first, last;
+    SampledSpan(tile, input, map, y, x0, x1, &first, &last);
+    std::memset(static_cast<void*>(out), 0, sizeof(NBVec4f) * static_cast<std::size_t>(first - x0));
+    if (first < last)
+        HWY_DYNAMIC_DISPATCH(BilinearSpan)(tile, input, map.m, y, first, last, out + (first - x0));
+    std::memset(static_cast<void*>(out + (last - x0)), 0, sizeof(NBVec4f) * static_cast<std::size_t>(x1 - last));
+}
+
+void SampleBilinearRowPlain(const NBTile& tile, int input, const AffineMap& map, int y, int x0, int x1, NBVec4f* out)
+{
+    const double* m = map.m;
+    const double cy = y + 0.5;
+    for (int x = x0; x < x1; ++x) {
+        const double cx = x + 0.5;
+        out[x - x0] = nbsample::bilinear(tile, input, m[0] * cx + m[1] * cy + m[2], m[3] * cx + m[4] * cy + m[5]);
+    }
+}
+
+const char* TargetName() { return hwy::TargetName(HWY_DYNAMIC_DISPATCH(Target)()); }
+
+std::vector<std::string> Targets()
+{
+    hwy::SetSupportedTargetsForTest(0);
+    std::vector<std::string> names;
+    for (int64_t target : hwy::SupportedAndGeneratedTargets())
+        names.emplace_back(hwy::TargetName(target));
+    return names;
+}
+
+bool UseTarget(const std::string& name)
+{
+    hwy::SetSupportedTargetsForTest(0);
+    if (name.empty())
+        return true;
+    for (int64_t target : hwy::SupportedAndGeneratedTargets())
+        if (name == hwy::TargetName(target)) {
+            hwy::SetSupportedTargetsForTest(target);
+            return true;
+        }
+    return false;
+}
+
+} // namespace nblanes
+#endif // HWY_ONCE
