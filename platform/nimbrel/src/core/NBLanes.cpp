@@ -99,6 +99,107 @@ void BilinearSpan(const NBTile& t, int input, const double* m, int y, int x0, in
 #endif
 }
 
+// A tone table read on double lanes; lanes outside the table are set
+// through the curve itself afterwards (`exact` below).
+template <class D, class V>
+V ToneLanes(D dd, const ToneTable& t, V v, uint64_t* outside)
+{
+    const hn::Rebind<int32_t, D> di;
+    const hn::Rebind<float, D> df;
+    const auto y0 = hn::Abs(v);
+    const auto inside = hn::And(hn::Ge(y0, hn::Set(dd, t.lowFrom)), hn::Le(y0, hn::Set(dd, 1.0)));
+    const auto y = hn::IfThenElse(inside, y0, hn::Set(dd, t.mid));
+    const auto low = hn::Lt(y, hn::Set(dd, t.mid));
+    const double lowScale = t.lowSteps / (t.mid - t.lowFrom);
+    const double highScale = t.highSteps / (1.0 - t.mid);
+    const auto pos = hn::IfThenElse(low, hn::Mul(hn::Sub(y, hn::Set(dd, t.lowFrom)), hn::Set(dd, lowScale)),
+                                    hn::Mul(hn::Sub(y, hn::Set(dd, t.mid)), hn::Set(dd, highScale)));
+    const auto last = hn::IfThenElse(low, hn::Set(dd, t.lowSteps - 1.0), hn::Set(dd, t.highSteps - 1.0));
+    const auto whole = hn::Min(hn::Floor(pos), last);
+    const auto f = hn::Sub(pos, whole);
+    const auto first = hn::Add(hn::DemoteTo(di, whole),
+                               hn::DemoteTo(di, hn::IfThenZeroElse(low, hn::Set(dd, t.lowSteps + 1.0))));
+    const auto a = hn::PromoteTo(dd, hn::GatherIndex(df, t.samples, first));
+    const auto b = hn::PromoteTo(dd, hn::GatherIndex(df, t.samples + 1, first));
+    const auto x = hn::Add(hn::Mul(a, hn::Sub(hn::Set(dd, 1.0), f)), hn::Mul(b, f));
+    uint8_t bits[8] = {};
+    hn::StoreMaskBits(dd, hn::Not(inside), bits);
+    std::memcpy(outside, bits, sizeof *outside);
+    return hn::IfThenElse(hn::Lt(v, hn::Zero(dd)), hn::Neg(x), x);
+}
+
+void ConvertSpan(const ConversionTables& c, const NBVec4f* in, NBVec4f* out, int n)
+{
+#if HWY_TARGET == HWY_SCALAR
+    ConvertRowPlain(c, in, out, n);
+#else
+    const hn::ScalableTag<double> dd;
+    const int lanes = static_cast<int>(hn::Lanes(dd));
+    constexpr int kMax = HWY_MAX_BYTES / sizeof(double);
+    alignas(HWY_MAX_BYTES) double ch[4][kMax];
+    alignas(HWY_MAX_BYTES) double lin[3][kMax];
+    alignas(HWY_MAX_BYTES) double enc[3][kMax];
+    const double* m = c.matrix;
+    for (int x = 0; x < n; x += lanes) {
+        const int count = std::min(lanes, n - x);
+        for (int k = 0; k < lanes; ++k) {
+            const NBVec4f p = k < count ? in[x + k] : NBVec4f{};
+            ch[0][k] = p.x;
+            ch[1][k] = p.y;
+            ch[2][k] = p.z;
+            ch[3][k] = p.w;
+        }
+        auto r = hn::Load(dd, ch[0]);
+        auto g = hn::Load(dd, ch[1]);
+        auto b = hn::Load(dd, ch[2]);
+        if (c.sourcePremultiplied) {
+            const auto w = hn::Load(dd, ch[3]);
+            const auto nonzero = hn::Ne(w, hn::Zero(dd));
+            const auto k = hn::IfThenElseZero(nonzero, hn::Div(hn::Set(dd, 1.0), hn::IfThenElse(nonzero, w, hn::Set(dd, 1.0))));
+            r = hn::Mul(r, k);
+            g = hn::Mul(g, k);
+            b = hn::Mul(b, k);
+            hn::Store(r, dd, ch[0]);
+            hn::Store(g, dd, ch[1]);
+            hn::Store(b, dd, ch[2]);
+        }
+        uint64_t outside[3];
+        const auto l0 = ToneLanes(dd, c.decode[0], r, &outside[0]);
+        const auto l1 = ToneLanes(dd, c.decode[1], g, &outside[1]);
+        const auto l2 = ToneLanes(dd, c.decode[2], b, &outside[2]);
+        hn::Store(l0, dd, lin[0]);
+        hn::Store(l1, dd, lin[1]);
+        hn::Store(l2, dd, lin[2]);
+        for (int ci = 0; ci < 3; ++ci)
+            for (int k = 0; k < count; ++k)
+                if ((outside[ci] >> k) & 1u)
+                    lin[ci][k] = c.decode[ci].exact(c.decode[ci].curve, ch[ci][k]);
+        const auto v0 = hn::Load(dd, lin[0]);
+        const auto v1 = hn::Load(dd, lin[1]);
+        const auto v2 = hn::Load(dd, lin[2]);
+        for (int ri = 0; ri < 3; ++ri) {
+            const auto mixed = hn::Add(hn::Add(hn::Mul(hn::Set(dd, m[3 * ri]), v0), hn::Mul(hn::Set(dd, m[3 * ri + 1]), v1)),
+                                       hn::Mul(hn::Set(dd, m[3 * ri + 2]), v2));
+            uint64_t off;
+            hn::Store(ToneLanes(dd, c.encode[ri], mixed, &off), dd, enc[ri]);
+            if (off) {
+                alignas(HWY_MAX_BYTES) double mx[kMax];
+                hn::Store(mixed, dd, mx);
+                for (int k = 0; k < count; ++k)
+                    if ((off >> k) & 1u)
+                        enc[ri][k] = c.encode[ri].exact(c.encode[ri].curve, mx[k]);
+            }
+        }
+        for (int k = 0; k < count; ++k) {
+            const float w = static_cast<float>(ch[3][k]);
+            const float s = c.destinationPremultiplied ? w : 1.0f;
+            out[x + k] = NBVec4f{static_cast<float>(enc[0][k]) * s, static_cast<float>(enc[1][k]) * s,
+                                 static_cast<float>(enc[2][k]) * s, w};
+        }
+    }
+#endif
+}
+
 int64_t Target() { return HWY_TARGET; }
 
 } // namespace HWY_NAMESPACE
@@ -110,6 +211,7 @@ namespace nblanes {
 
 HWY_EXPORT(BilinearSpan);
 HWY_EXPORT(Target);
+HWY_EXPORT(ConvertSpan);
 
 void SampledSpan(const NBTile& tile, int input, const AffineMap& map, int y, int x0, int x1, int* first, int* last)
 {
@@ -176,6 +278,60 @@ void SampleBilinearRowPlain(const NBTile& tile, int input, const AffineMap& map,
         const double cx = x + 0.5;
         out[x - x0] = nbsample::bilinear(tile, input, m[0] * cx + m[1] * cy + m[2], m[3] * cx + m[4] * cy + m[5]);
     }
+}
+
+namespace {
+
+double toneAt(const ToneTable& t, double v)
+{
+    const double y = std::fabs(v);
+    if (!(y >= t.lowFrom) || y > 1.0)
+        return t.exact(t.curve, v);
+    double pos;
+    int first, last;
+    if (y < t.mid) {
+        pos = (y - t.lowFrom) * (t.lowSteps / (t.mid - t.lowFrom));
+        first = 0;
+        last = t.lowSteps;
+    } else {
+        pos = (y - t.mid) * (t.highSteps / (1.0 - t.mid));
+        first = t.lowSteps + 1;
+        last = t.highSteps;
+    }
+    const int i = std::min(static_cast<int>(pos), last - 1);
+    const double f = pos - i;
+    const float* s = t.samples + first;
+    const double x = s[i] * (1.0 - f) + s[i + 1] * f;
+    return v < 0.0 ? -x : x;
+}
+
+} // namespace
+
+void ConvertRowPlain(const ConversionTables& c, const NBVec4f* in, NBVec4f* out, int n)
+{
+    const double* m = c.matrix;
+    for (int x = 0; x < n; ++x) {
+        const NBVec4f p = in[x];
+        double rgb[3] = {p.x, p.y, p.z};
+        if (c.sourcePremultiplied) {
+            const double k = p.w != 0.0f ? 1.0 / p.w : 0.0;
+            rgb[0] *= k;
+            rgb[1] *= k;
+            rgb[2] *= k;
+        }
+        const double lin[3] = {toneAt(c.decode[0], rgb[0]), toneAt(c.decode[1], rgb[1]), toneAt(c.decode[2], rgb[2])};
+        float o[3];
+        for (int r = 0; r < 3; ++r)
+            o[r] = static_cast<float>(toneAt(c.encode[r], m[3 * r] * lin[0] + m[3 * r + 1] * lin[1] + m[3 * r + 2] * lin[2]));
+        const float k = c.destinationPremultiplied ? p.w : 1.0f;
+        out[x] = NBVec4f{o[0] * k, o[1] * k, o[2] * k, p.w};
+    }
+}
+
+void ConvertRow(const ConversionTables& c, const NBVec4f* in, NBVec4f* out, int n)
+{
+    if (n > 0)
+        HWY_DYNAMIC_DISPATCH(ConvertSpan)(c, in, out, n);
 }
 
 const char* TargetName() { return hwy::TargetName(HWY_DYNAMIC_DISPATCH(Target)()); }

@@ -6,7 +6,9 @@
 #include "../NBTestSupport.h"
 
 #include <cmath>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace nbxform_test {
 
@@ -330,6 +332,101 @@ TEST(NBLanes, BilinearRowsGiveThePixelsOfThePlainLoop)
             }
             // The span is the lit part within a few pixels a row, not the row.
             EXPECT_LE(sampled, lit + 6 * (rc.out.y1 - rc.out.y0)) << rc.name << " on " << target;
+        }
+    }
+    nblanes::UseTarget("");
+}
+
+// The tabled conversion's row loop on SIMD lanes against its plain twin, on
+// every instruction set: the same floats for colours inside and outside the
+// tables, transparent pixels, negative and out-of-range values, rows of any
+// length.
+double gammaCurve(const void* power, double v)
+{
+    const double y = std::pow(std::fabs(v), *static_cast<const double*>(power));
+    return v < 0.0 ? -y : y;
+}
+
+struct ToneSamples {
+    std::vector<float> samples;
+    double power;
+    nblanes::ToneTable table;
+
+    explicit ToneSamples(double p) : power(p)
+    {
+        const int low = 64, high = 128;
+        const double from = 1.0 / 4096.0, mid = 1.0 / 32.0;
+        for (int i = 0; i <= low; ++i)
+            samples.push_back(static_cast<float>(gammaCurve(&power, from + (mid - from) * i / low)));
+        for (int i = 0; i <= high; ++i)
+            samples.push_back(static_cast<float>(gammaCurve(&power, mid + (1.0 - mid) * i / high)));
+        table.samples = samples.data();
+        table.lowSteps = low;
+        table.highSteps = high;
+        table.lowFrom = from;
+        table.mid = mid;
+        table.exact = gammaCurve;
+        table.curve = &power;
+    }
+};
+
+struct ConversionCase {
+    const char* name;
+    bool sourcePremultiplied;
+    bool destinationPremultiplied;
+    int width;
+};
+
+TEST(NBLanes, TabledConversionRowsGiveThePixelsOfThePlainLoop)
+{
+    const ToneSamples decode[3] = {ToneSamples(2.2), ToneSamples(2.4), ToneSamples(1.8)};
+    const ToneSamples encode[3] = {ToneSamples(1 / 2.2), ToneSamples(1 / 2.4), ToneSamples(1 / 2.6)};
+    const double matrix[9] = {0.82, 0.17, 0.01, 0.03, 0.95, 0.02, 0.02, 0.11, 0.87};
+    const ConversionCase cases[] = {
+        {"premultiplied both sides", true, true, 257},
+        {"straight colour", false, false, 64},
+        {"premultiplied in, straight out", true, false, 17},
+        {"one pixel", true, true, 1},
+        {"three pixels", false, true, 3},
+    };
+    // Values at and around the tables' ends, then random ones in and beyond
+    // [0, 1] and below 0.
+    const float edges[] = {0.0f, 1.0f / 4096.0f, 1.0f / 32.0f, 1.0f, 1.0001f, -0.5f, 2.0f, 1e-7f, 0.99999f, -1e-5f};
+    std::mt19937 gen(101);
+    std::uniform_real_distribution<float> value(-0.2f, 1.3f);
+    std::uniform_int_distribution<int> pick(0, 9);
+    for (const ConversionCase& cc : cases) {
+        nblanes::ConversionTables tables;
+        for (int ch = 0; ch < 3; ++ch) {
+            tables.decode[ch] = decode[ch].table;
+            tables.encode[ch] = encode[ch].table;
+        }
+        tables.matrix = matrix;
+        tables.sourcePremultiplied = cc.sourcePremultiplied;
+        tables.destinationPremultiplied = cc.destinationPremultiplied;
+        std::vector<NBVec4f> in(static_cast<std::size_t>(cc.width));
+        for (int x = 0; x < cc.width; ++x) {
+            auto v = [&] { return pick(gen) < 3 ? edges[pick(gen)] : value(gen); };
+            const float a = x % 7 == 0 ? 0.0f : (x % 5 == 0 ? 1.0f : std::fabs(value(gen)) / 1.3f);
+            in[static_cast<std::size_t>(x)] = NBVec4f{v(), v(), v(), a};
+        }
+        std::vector<NBVec4f> plain(in.size());
+        nblanes::ConvertRowPlain(tables, in.data(), plain.data(), cc.width);
+        for (const std::string& target : nblanes::Targets()) {
+            ASSERT_TRUE(nblanes::UseTarget(target));
+            std::vector<NBVec4f> lanes(in.size(), NBVec4f{7, 7, 7, 7});
+            nblanes::ConvertRow(tables, in.data(), lanes.data(), cc.width);
+            std::vector<NBVec4f> inPlace = in;
+            nblanes::ConvertRow(tables, inPlace.data(), inPlace.data(), cc.width);
+            for (int x = 0; x < cc.width; ++x) {
+                const NBVec4f& a = lanes[static_cast<std::size_t>(x)];
+                const NBVec4f& b = plain[static_cast<std::size_t>(x)];
+                const NBVec4f& c = inPlace[static_cast<std::size_t>(x)];
+                ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w)
+                    << cc.name << " on " << target << " at " << x << ": " << a.x << " " << a.y << " " << a.z
+                    << " against " << b.x << " " << b.y << " " << b.z;
+                ASSERT_TRUE(c.x == b.x && c.y == b.y && c.z == b.z && c.w == b.w) << cc.name << " in place at " << x;
+            }
         }
     }
     nblanes::UseTarget("");

@@ -38,6 +38,38 @@ NB_EXPORT void SampleBilinearRowPlain(const NBTile& tile, int input, const Affin
 NB_EXPORT void SampledSpan(const NBTile& tile, int input, const AffineMap& map, int y, int x0, int x1, int* first,
                            int* last);
 
+/// A tone curve sampled in two uniform pieces, read by linear
+/// interpolation: samples[0 .. lowSteps] over [lowFrom, mid], then
+/// samples[lowSteps + 1 .. lowSteps + 1 + highSteps] over [mid, 1]. A
+/// magnitude outside [lowFrom, 1] (or not a number) goes through `exact`;
+/// the sign of a value carries over.
+struct NB_EXPORT ToneTable {
+    const float* samples = nullptr;
+    int lowSteps = 0;
+    int highSteps = 0;
+    double lowFrom = 0.0;
+    double mid = 0.0;
+    double (*exact)(const void* curve, double v) = nullptr;
+    const void* curve = nullptr;
+};
+
+/// A colour conversion by tables: each channel decoded by its curve, the
+/// 3 x 3 matrix (rows) applied, each encoded by its curve, in doubles, with
+/// the colour divided by alpha first and multiplied by it after where asked.
+struct NB_EXPORT ConversionTables {
+    ToneTable decode[3];
+    ToneTable encode[3];
+    const double* matrix = nullptr;
+    bool sourcePremultiplied = false;
+    bool destinationPremultiplied = false;
+};
+
+/// Converts the n pixels of `in` into `out` (which may be `in`).
+NB_EXPORT void ConvertRow(const ConversionTables& tables, const NBVec4f* in, NBVec4f* out, int n);
+
+/// The plain twin of `ConvertRow`, a pixel at a time.
+NB_EXPORT void ConvertRowPlain(const ConversionTables& tables, const NBVec4f* in, NBVec4f* out, int n);
+
 /// The name of the instruction set the row loops run on ("AVX2", "SSE4", ...).
 NB_EXPORT const char* TargetName();
 
