@@ -10,6 +10,8 @@
 #include <hwy/highway.h>
 
 #include <nimbrel/core/NBLanes.h>
+#include <nimbrel/core/NBOptions.h>
+#include <nimbrel/nodes/NBBlendOperators.h>
 
 #include "nodes/NBSampling.h"
 
@@ -200,6 +202,33 @@ void ConvertSpan(const ConversionTables& c, const NBVec4f* in, NBVec4f* out, int
 #endif
 }
 
+// The normal blend: a pixel's four channels on four lanes, as many pixels a
+// vector as it holds.
+void OverSpan(NBVec4f* acc, const NBVec4f* fg, float opacity, int n)
+{
+#if HWY_TARGET == HWY_SCALAR
+    OverRowPlain(acc, fg, opacity, n);
+#else
+    const hn::ScalableTag<float> d;
+    const int per = static_cast<int>(hn::Lanes(d)) / 4;
+    const auto o = hn::Set(d, opacity);
+    const auto one = hn::Set(d, 1.0f);
+    int k = 0;
+    if (per > 0)
+        for (; k + per <= n; k += per) {
+            const auto s = hn::Mul(hn::LoadU(d, &fg[k].x), o);
+            const auto keep = hn::Sub(one, hn::Broadcast<3>(s));
+            hn::StoreU(hn::Add(s, hn::Mul(hn::LoadU(d, &acc[k].x), keep)), d, &acc[k].x);
+        }
+    const hn::FixedTag<float, 4> d4;
+    for (; k < n; ++k) {
+        const auto s = hn::Mul(hn::Load(d4, &fg[k].x), hn::Set(d4, opacity));
+        const auto keep = hn::Sub(hn::Set(d4, 1.0f), hn::Broadcast<3>(s));
+        hn::Store(hn::Add(s, hn::Mul(hn::Load(d4, &acc[k].x), keep)), d4, &acc[k].x);
+    }
+#endif
+}
+
 int64_t Target() { return HWY_TARGET; }
 
 } // namespace HWY_NAMESPACE
@@ -212,6 +241,7 @@ namespace nblanes {
 HWY_EXPORT(BilinearSpan);
 HWY_EXPORT(Target);
 HWY_EXPORT(ConvertSpan);
+HWY_EXPORT(OverSpan);
 
 void SampledSpan(const NBTile& tile, int input, const AffineMap& map, int y, int x0, int x1, int* first, int* last)
 {
@@ -332,6 +362,18 @@ void ConvertRow(const ConversionTables& c, const NBVec4f* in, NBVec4f* out, int 
 {
     if (n > 0)
         HWY_DYNAMIC_DISPATCH(ConvertSpan)(c, in, out, n);
+}
+
+void OverRow(NBVec4f* acc, const NBVec4f* fg, float opacity, int n)
+{
+    if (n > 0)
+        HWY_DYNAMIC_DISPATCH(OverSpan)(acc, fg, opacity, n);
+}
+
+void OverRowPlain(NBVec4f* acc, const NBVec4f* fg, float opacity, int n)
+{
+    for (int k = 0; k < n; ++k)
+        acc[k] = NBBlendPixel(kNBBlendOver, acc[k], fg[k], opacity, 1.0f);
 }
 
 const char* TargetName() { return hwy::TargetName(HWY_DYNAMIC_DISPATCH(Target)()); }

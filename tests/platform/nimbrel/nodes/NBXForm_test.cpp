@@ -432,4 +432,43 @@ TEST(NBLanes, TabledConversionRowsGiveThePixelsOfThePlainLoop)
     nblanes::UseTarget("");
 }
 
+// The normal blend's row loop on SIMD lanes against the blend operator, on
+// every instruction set: rows shorter than a vector and not a whole number
+// of vectors, transparent and opaque pixels, opacities of 0, 1 and beyond.
+TEST(NBLanes, NormalBlendRowsGiveThePixelsOfTheBlendOperator)
+{
+    const float opacities[] = {0.0f, 1.0f, 0.37f, 1.5f, 1e-3f};
+    const int widths[] = {1, 2, 3, 5, 16, 67};
+    std::mt19937 gen(101);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    auto pixel = [&](int kind) {
+        if (kind == 0)
+            return NBVec4f{};
+        const float a = kind == 1 ? 1.0f : unit(gen);
+        return NBVec4f{unit(gen) * a, unit(gen) * a, unit(gen) * a, a};
+    };
+    for (float opacity : opacities)
+        for (int width : widths) {
+            std::vector<NBVec4f> below(static_cast<std::size_t>(width)), above(static_cast<std::size_t>(width));
+            for (int x = 0; x < width; ++x) {
+                below[static_cast<std::size_t>(x)] = pixel(x % 4);
+                above[static_cast<std::size_t>(x)] = pixel((x / 2) % 3);
+            }
+            std::vector<NBVec4f> plain = below;
+            nblanes::OverRowPlain(plain.data(), above.data(), opacity, width);
+            for (const std::string& target : nblanes::Targets()) {
+                ASSERT_TRUE(nblanes::UseTarget(target));
+                std::vector<NBVec4f> lanes = below;
+                nblanes::OverRow(lanes.data(), above.data(), opacity, width);
+                for (int x = 0; x < width; ++x) {
+                    const NBVec4f& a = lanes[static_cast<std::size_t>(x)];
+                    const NBVec4f& b = plain[static_cast<std::size_t>(x)];
+                    ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w)
+                        << "opacity " << opacity << ", width " << width << " on " << target << " at " << x;
+                }
+            }
+        }
+    nblanes::UseTarget("");
+}
+
 } // namespace nbxform_test

@@ -70,6 +70,13 @@ NB_EXPORT void ConvertRow(const ConversionTables& tables, const NBVec4f* in, NBV
 /// The plain twin of `ConvertRow`, a pixel at a time.
 NB_EXPORT void ConvertRowPlain(const ConversionTables& tables, const NBVec4f* in, NBVec4f* out, int n);
 
+/// Lays the n pixels of `fg` over those of `acc` with the normal blend at a
+/// finite opacity (premultiplied: fg * opacity + acc * (1 - fg.w * opacity)).
+NB_EXPORT void OverRow(NBVec4f* acc, const NBVec4f* fg, float opacity, int n);
+
+/// The plain twin of `OverRow`, through the blend operators.
+NB_EXPORT void OverRowPlain(NBVec4f* acc, const NBVec4f* fg, float opacity, int n);
+
 /// The name of the instruction set the row loops run on ("AVX2", "SSE4", ...).
 NB_EXPORT const char* TargetName();
 
