@@ -2,10 +2,12 @@
 
 #include "NBPixelLoop.h"
 
+#include <nimbrel/core/NBLanes.h>
 #include <nimbrel/cpu/NBCPURenderer.h>
 
 #include <kernwell/KWColorConform.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -22,41 +24,28 @@ namespace {
 struct NBCCCurveTable {
     static constexpr int kLowSteps = 2048, kHighSteps = 4096;
     static constexpr double kLow = 1.0 / 65536.0, kMid = 1.0 / 64.0;
-    std::vector<float> low, high;
+    std::vector<float> samples; ///< the low piece, then the high one
     KWColorConform::Curve curve;
     bool encode = false;
+    nblanes::ToneTable table;
 
     double exact(double v) const { return encode ? curve.encode(v) : curve.decode(v); }
 
     void build()
     {
-        low.resize(kLowSteps + 1);
-        high.resize(kHighSteps + 1);
+        samples.resize(kLowSteps + 1 + kHighSteps + 1);
         for (int i = 0; i <= kLowSteps; ++i)
-            low[static_cast<std::size_t>(i)] = static_cast<float>(exact(kLow + (kMid - kLow) * i / kLowSteps));
+            samples[static_cast<std::size_t>(i)] = static_cast<float>(exact(kLow + (kMid - kLow) * i / kLowSteps));
         for (int i = 0; i <= kHighSteps; ++i)
-            high[static_cast<std::size_t>(i)] = static_cast<float>(exact(kMid + (1.0 - kMid) * i / kHighSteps));
-    }
-
-    double at(double v) const
-    {
-        const double y = std::fabs(v);
-        if (!(y >= kLow) || y > 1.0)
-            return exact(v);
-        double t;
-        const std::vector<float>* samples;
-        if (y < kMid) {
-            t = (y - kLow) * (kLowSteps / (kMid - kLow));
-            samples = &low;
-        } else {
-            t = (y - kMid) * (kHighSteps / (1.0 - kMid));
-            samples = &high;
-        }
-        const int last = static_cast<int>(samples->size()) - 1;
-        const int i = std::min(static_cast<int>(t), last - 1);
-        const double f = t - i;
-        const double x = (*samples)[static_cast<std::size_t>(i)] * (1.0 - f) + (*samples)[static_cast<std::size_t>(i) + 1] * f;
-        return v < 0.0 ? -x : x;
+            samples[static_cast<std::size_t>(kLowSteps + 1 + i)] =
+                static_cast<float>(exact(kMid + (1.0 - kMid) * i / kHighSteps));
+        table.samples = samples.data();
+        table.lowSteps = kLowSteps;
+        table.highSteps = kHighSteps;
+        table.lowFrom = kLow;
+        table.mid = kMid;
+        table.exact = [](const void* self, double v) { return static_cast<const NBCCCurveTable*>(self)->exact(v); };
+        table.curve = this;
     }
 };
 
@@ -156,22 +145,20 @@ int NBColorConform::RenderTile(NBTile* tile)
             }
         }
         if (tabled) {
-            const double* m = conversion->getMatrix();
-            nbpixel::map1(tile, [&](NBVec4f p) {
-                double rgb[3] = {p.x, p.y, p.z};
-                if (_srcPremultiplied) {
-                    const double k = p.w != 0.0f ? 1.0 / p.w : 0.0;
-                    rgb[0] *= k;
-                    rgb[1] *= k;
-                    rgb[2] *= k;
-                }
-                const double lin[3] = {decode[0]->at(rgb[0]), decode[1]->at(rgb[1]), decode[2]->at(rgb[2])};
-                float out[3];
-                for (int r = 0; r < 3; ++r)
-                    out[r] = static_cast<float>(encode[r]->at(m[3 * r] * lin[0] + m[3 * r + 1] * lin[1] + m[3 * r + 2] * lin[2]));
-                const float k = _dstPremultiplied ? p.w : 1.0f;
-                return NBVec4f{out[0] * k, out[1] * k, out[2] * k, p.w};
-            });
+            nblanes::ConversionTables tables;
+            for (int ch = 0; ch < 3; ++ch) {
+                tables.decode[ch] = decode[ch]->table;
+                tables.encode[ch] = encode[ch]->table;
+            }
+            tables.matrix = conversion->getMatrix();
+            tables.sourcePremultiplied = _srcPremultiplied;
+            tables.destinationPremultiplied = _dstPremultiplied;
+            const NBRect r = tile->rect;
+            const int width = r.x1 - r.x0;
+            const bool has = tile->numInputs > 0 && tile->input[0];
+            const std::vector<NBVec4f> none(has ? 0 : static_cast<std::size_t>(std::max(width, 0)));
+            for (int y = r.y0; y < r.y1 && width > 0; ++y)
+                nblanes::ConvertRow(tables, has ? tile->InputRow(0, y) : none.data(), tile->OutputRow(y), width);
             return 0;
         }
     }

@@ -1,5 +1,6 @@
 #include <nimbrel/nodes/NBGLMultiBlend.h>
 
+#include <nimbrel/core/NBLanes.h>
 #include <nimbrel/nodes/NBBlendOperators.h>
 #include <nimbrel/nodes/NBGLBlend.h>
 
@@ -61,6 +62,37 @@ int NBGLMultiBlend::RenderTile(NBTile* tile)
     // gamma leaves what is below exactly as it was: skipped (most of a
     // frame of small layers).
     const bool linear = gamma == 1.0f || !(gamma > 0.0f);
+    if (linear) {
+        // Layer by layer over pieces of a row, the normal blend on SIMD
+        // lanes; a piece is written once every layer is read there.
+        constexpr int kPiece = 64;
+        alignas(16) NBVec4f acc[kPiece];
+        const NBRect r = tile->rect;
+        for (int y = r.y0; y < r.y1; ++y) {
+            NBVec4f* out = tile->OutputRow(y);
+            for (int x0 = r.x0; x0 < r.x1; x0 += kPiece) {
+                const int n = std::min(kPiece, r.x1 - x0);
+                std::fill(acc, acc + n, NBVec4f{});
+                for (int i : order) {
+                    const Layer& l = _layers[static_cast<std::size_t>(i)];
+                    const bool over = l.op == kNBBlendOver && std::isfinite(l.opacity);
+                    const bool has = i < tile->numInputs && tile->input[i];
+                    if (over && !has)
+                        continue;
+                    const NBVec4f* in =
+                        has ? tile->input[i] + static_cast<long>(y - r.y0) * tile->inputStride[i] + (x0 - r.x0) : nullptr;
+                    if (over) {
+                        nblanes::OverRow(acc, in, l.opacity, n);
+                        continue;
+                    }
+                    for (int k = 0; k < n; ++k)
+                        acc[k] = NBBlendPixel(l.op, acc[k], has ? in[k] : NBVec4f{}, l.opacity, gamma);
+                }
+                std::copy(acc, acc + n, out + (x0 - r.x0));
+            }
+        }
+        return 0;
+    }
     nbpixel::forEach(tile, [&](int x, int y, NBVec4f& out) {
         NBVec4f acc{};
         for (int i : order) {

@@ -1,5 +1,6 @@
 #include <nimbrel/nodes/NBXForm.h>
 
+#include <nimbrel/core/NBLanes.h>
 #include <nimbrel/core/NBRenderer.h>
 #include <nimbrel/core/NBTile.h>
 
@@ -147,6 +148,19 @@ NBRect NBXForm::GetROI(NBRenderer* renderer, int input, NBRect rect)
     return roi;
 }
 
+bool NBXForm::footprintSpans(bool average) const
+{
+    // The footprint of an affine map is the same at every pixel: whether it
+    // spans more than one input pixel along either axis.
+    if (!average)
+        return false;
+    const double* h = _inverse->H();
+    const double w = h[8];
+    const double n = std::ceil(std::hypot(h[0] / w, h[3] / w) - 1e-9);
+    const double m = std::ceil(std::hypot(h[1] / w, h[4] / w) - 1e-9);
+    return n > 1.0 || m > 1.0;
+}
+
 bool NBXForm::reachesHorizon(NBRect rect) const
 {
     if (NBRectIsNull(rect) || NBRectIsUnbounded(rect))
@@ -243,6 +257,22 @@ int NBXForm::RenderTile(NBTile* tile)
     const bool linear = !grid && GetFilter(tile->Renderer()) > 0;
     const double* h = _inverse->H();
     const bool average = Averages() && !grid;
+    if (linear && h[6] == 0.0 && h[7] == 0.0 && h[8] >= NBTransformUtils::MinW() && !footprintSpans(average)) {
+        // An affine map samples along straight rows: a row loop on SIMD
+        // lanes, only over the span that reaches the input.
+        nblanes::AffineMap map;
+        const double w = h[8];
+        const double fs = flipped ? -1.0 : 1.0;
+        map.m[0] = h[0] / w;
+        map.m[1] = h[1] / w;
+        map.m[2] = h[2] / w;
+        map.m[3] = fs * (h[3] / w);
+        map.m[4] = fs * (h[4] / w);
+        map.m[5] = flipped ? mirror - h[5] / w : h[5] / w;
+        for (int y = r.y0; y < r.y1; ++y)
+            nblanes::SampleBilinearRow(*tile, 0, map, y, r.x0, r.x1, tile->OutputRow(y));
+        return 0;
+    }
     for (int y = r.y0; y < r.y1; ++y) {
         NBVec4f* out = tile->OutputRow(y);
         const double cy = y + 0.5;

@@ -1,10 +1,14 @@
 #include <nimbrel/core/NBGraphPlan.h>
+#include <nimbrel/core/NBLanes.h>
 #include <nimbrel/nodes/NBSolidColor.h>
 #include <nimbrel/nodes/NBXForm.h>
 
 #include "../NBTestSupport.h"
 
 #include <cmath>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace nbxform_test {
 
@@ -242,6 +246,229 @@ TEST(NBXForm, ConcatenationMatchesTheChain)
             EXPECT_EQ(nbtest::maxError(folded, chain), 0.0f) << cc.name;
         }
     }
+}
+
+// The row loop on SIMD lanes against its plain twin, on every instruction set
+// this processor runs: the same floats, and nothing but transparency outside
+// the span it samples.
+struct RowCase {
+    const char* name;
+    double m[6];
+    NBRect held;
+    NBRect domain; ///< null: the held region
+    NBRect out;
+};
+
+TEST(NBLanes, BilinearRowsGiveThePixelsOfThePlainLoop)
+{
+    const NBRect held = NBRectMake4i(-3, 2, 37, 32);
+    const NBRect around = NBRectMake4i(-20, -15, 60, 50);
+    const double c = std::cos(0.5236) * 1.7, s = std::sin(0.5236) * 1.7;
+    const RowCase cases[] = {
+        {"sub-pixel move", {1, 0, 0.3, 0, 1, -0.6}, held, NBRectNull(), around},
+        {"rotated and scaled", {c, -s, 12, s, c, -9}, held, NBRectNull(), around},
+        {"quarter turn", {0, 1, 0.37, -1, 0, 40.2}, held, NBRectNull(), around},
+        {"quarter turn on pixel centres", {0, 1, 0, -1, 0, 40}, held, NBRectNull(), around},
+        {"mirrored across", {-1.3, 0, 30, 0, 1, 0.1}, held, NBRectNull(), around},
+        {"mirrored both ways and sheared", {-0.8, 0.2, 25, -0.1, -1.1, 35}, held, NBRectNull(), around},
+        {"every row outside", {1, 0, 0, 0, 1, 500}, held, NBRectNull(), around},
+        {"input one pixel wide", {0.9, 0.1, -4, 0, 1, 0.5}, NBRectMake4i(5, 2, 6, 32), NBRectNull(), around},
+        {"one output pixel", {1, 0, 0.25, 0, 1, 0.75}, held, NBRectNull(), NBRectMake4i(10, 3, 11, 30)},
+        {"far from the origin", {1.1, 0.05, 4990.2, -0.05, 0.9, -7010.7}, NBRectMake4i(5000, -7000, 5030, -6980),
+         NBRectNull(), around},
+        {"domain inside the region held", {0.7, 0, 2.2, 0, 0.7, 4.9}, held, NBRectMake4i(4, 8, 20, 25), around},
+        {"shrinking three times", {3, 0, -10, 0, 3, -5}, held, NBRectNull(), around},
+        {"one input pixel per row", {0, 1, 0, 0, 0, 5.5}, held, NBRectNull(), around},
+    };
+    const std::vector<std::string> targets = nblanes::Targets();
+    ASSERT_FALSE(targets.empty());
+    for (const RowCase& rc : cases) {
+        Image in = nbtest::randomImage(rc.held, 101, 0);
+        if (!NBRectIsNull(rc.domain))
+            for (int y = rc.held.y0; y < rc.held.y1; ++y)
+                for (int x = rc.held.x0; x < rc.held.x1; ++x)
+                    if (x < rc.domain.x0 || x >= rc.domain.x1 || y < rc.domain.y0 || y >= rc.domain.y1)
+                        in.ref(x, y) = NBVec4f{};
+        NBTile tile;
+        tile.rect = rc.out;
+        tile.numInputs = 1;
+        const int stride = rc.held.x1 - rc.held.x0;
+        tile.input[0] = in.px.data() + static_cast<long>(rc.out.y0 - rc.held.y0) * stride + (rc.out.x0 - rc.held.x0);
+        tile.inputStride[0] = stride;
+        tile.inputRect[0] = rc.held;
+        tile.inputDOD[0] = NBRectIsNull(rc.domain) ? rc.held : rc.domain;
+        nblanes::AffineMap map;
+        for (int k = 0; k < 6; ++k)
+            map.m[k] = rc.m[k];
+        const int width = rc.out.x1 - rc.out.x0;
+        for (const std::string& target : targets) {
+            ASSERT_TRUE(nblanes::UseTarget(target));
+            EXPECT_EQ(std::string(nblanes::TargetName()), target);
+            int sampled = 0, lit = 0;
+            for (int y = rc.out.y0; y < rc.out.y1; ++y) {
+                std::vector<NBVec4f> lanes(static_cast<std::size_t>(width), NBVec4f{7, 7, 7, 7});
+                std::vector<NBVec4f> plain(static_cast<std::size_t>(width));
+                nblanes::SampleBilinearRow(tile, 0, map, y, rc.out.x0, rc.out.x1, lanes.data());
+                nblanes::SampleBilinearRowPlain(tile, 0, map, y, rc.out.x0, rc.out.x1, plain.data());
+                int first, last;
+                nblanes::SampledSpan(tile, 0, map, y, rc.out.x0, rc.out.x1, &first, &last);
+                sampled += last - first;
+                for (int x = rc.out.x0; x < rc.out.x1; ++x) {
+                    const NBVec4f& a = lanes[static_cast<std::size_t>(x - rc.out.x0)];
+                    const NBVec4f& b = plain[static_cast<std::size_t>(x - rc.out.x0)];
+                    ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w)
+                        << rc.name << " on " << target << " at " << x << "," << y << ": " << a.x << " " << a.y << " " << a.z << " " << a.w << " against " << b.x << " " << b.y << " " << b.z << " " << b.w;
+                    if (b.w != 0.0f) {
+                        ++lit;
+                        ASSERT_TRUE(x >= first && x < last) << rc.name << " at " << x << "," << y;
+                    }
+                }
+            }
+            if (std::string(rc.name) == "every row outside") {
+                EXPECT_EQ(sampled, 0);
+                EXPECT_EQ(lit, 0);
+            } else {
+                EXPECT_GT(lit, 0) << rc.name;
+            }
+            // The span is the lit part within a few pixels a row, not the row.
+            EXPECT_LE(sampled, lit + 6 * (rc.out.y1 - rc.out.y0)) << rc.name << " on " << target;
+        }
+    }
+    nblanes::UseTarget("");
+}
+
+// The tabled conversion's row loop on SIMD lanes against its plain twin, on
+// every instruction set: the same floats for colours inside and outside the
+// tables, transparent pixels, negative and out-of-range values, rows of any
+// length.
+double gammaCurve(const void* power, double v)
+{
+    const double y = std::pow(std::fabs(v), *static_cast<const double*>(power));
+    return v < 0.0 ? -y : y;
+}
+
+struct ToneSamples {
+    std::vector<float> samples;
+    double power;
+    nblanes::ToneTable table;
+
+    explicit ToneSamples(double p) : power(p)
+    {
+        const int low = 64, high = 128;
+        const double from = 1.0 / 4096.0, mid = 1.0 / 32.0;
+        for (int i = 0; i <= low; ++i)
+            samples.push_back(static_cast<float>(gammaCurve(&power, from + (mid - from) * i / low)));
+        for (int i = 0; i <= high; ++i)
+            samples.push_back(static_cast<float>(gammaCurve(&power, mid + (1.0 - mid) * i / high)));
+        table.samples = samples.data();
+        table.lowSteps = low;
+        table.highSteps = high;
+        table.lowFrom = from;
+        table.mid = mid;
+        table.exact = gammaCurve;
+        table.curve = &power;
+    }
+};
+
+struct ConversionCase {
+    const char* name;
+    bool sourcePremultiplied;
+    bool destinationPremultiplied;
+    int width;
+};
+
+TEST(NBLanes, TabledConversionRowsGiveThePixelsOfThePlainLoop)
+{
+    const ToneSamples decode[3] = {ToneSamples(2.2), ToneSamples(2.4), ToneSamples(1.8)};
+    const ToneSamples encode[3] = {ToneSamples(1 / 2.2), ToneSamples(1 / 2.4), ToneSamples(1 / 2.6)};
+    const double matrix[9] = {0.82, 0.17, 0.01, 0.03, 0.95, 0.02, 0.02, 0.11, 0.87};
+    const ConversionCase cases[] = {
+        {"premultiplied both sides", true, true, 257},
+        {"straight colour", false, false, 64},
+        {"premultiplied in, straight out", true, false, 17},
+        {"one pixel", true, true, 1},
+        {"three pixels", false, true, 3},
+    };
+    // Values at and around the tables' ends, then random ones in and beyond
+    // [0, 1] and below 0.
+    const float edges[] = {0.0f, 1.0f / 4096.0f, 1.0f / 32.0f, 1.0f, 1.0001f, -0.5f, 2.0f, 1e-7f, 0.99999f, -1e-5f};
+    std::mt19937 gen(101);
+    std::uniform_real_distribution<float> value(-0.2f, 1.3f);
+    std::uniform_int_distribution<int> pick(0, 9);
+    for (const ConversionCase& cc : cases) {
+        nblanes::ConversionTables tables;
+        for (int ch = 0; ch < 3; ++ch) {
+            tables.decode[ch] = decode[ch].table;
+            tables.encode[ch] = encode[ch].table;
+        }
+        tables.matrix = matrix;
+        tables.sourcePremultiplied = cc.sourcePremultiplied;
+        tables.destinationPremultiplied = cc.destinationPremultiplied;
+        std::vector<NBVec4f> in(static_cast<std::size_t>(cc.width));
+        for (int x = 0; x < cc.width; ++x) {
+            auto v = [&] { return pick(gen) < 3 ? edges[pick(gen)] : value(gen); };
+            const float a = x % 7 == 0 ? 0.0f : (x % 5 == 0 ? 1.0f : std::fabs(value(gen)) / 1.3f);
+            in[static_cast<std::size_t>(x)] = NBVec4f{v(), v(), v(), a};
+        }
+        std::vector<NBVec4f> plain(in.size());
+        nblanes::ConvertRowPlain(tables, in.data(), plain.data(), cc.width);
+        for (const std::string& target : nblanes::Targets()) {
+            ASSERT_TRUE(nblanes::UseTarget(target));
+            std::vector<NBVec4f> lanes(in.size(), NBVec4f{7, 7, 7, 7});
+            nblanes::ConvertRow(tables, in.data(), lanes.data(), cc.width);
+            std::vector<NBVec4f> inPlace = in;
+            nblanes::ConvertRow(tables, inPlace.data(), inPlace.data(), cc.width);
+            for (int x = 0; x < cc.width; ++x) {
+                const NBVec4f& a = lanes[static_cast<std::size_t>(x)];
+                const NBVec4f& b = plain[static_cast<std::size_t>(x)];
+                const NBVec4f& c = inPlace[static_cast<std::size_t>(x)];
+                ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w)
+                    << cc.name << " on " << target << " at " << x << ": " << a.x << " " << a.y << " " << a.z
+                    << " against " << b.x << " " << b.y << " " << b.z;
+                ASSERT_TRUE(c.x == b.x && c.y == b.y && c.z == b.z && c.w == b.w) << cc.name << " in place at " << x;
+            }
+        }
+    }
+    nblanes::UseTarget("");
+}
+
+// The normal blend's row loop on SIMD lanes against the blend operator, on
+// every instruction set: rows shorter than a vector and not a whole number
+// of vectors, transparent and opaque pixels, opacities of 0, 1 and beyond.
+TEST(NBLanes, NormalBlendRowsGiveThePixelsOfTheBlendOperator)
+{
+    const float opacities[] = {0.0f, 1.0f, 0.37f, 1.5f, 1e-3f};
+    const int widths[] = {1, 2, 3, 5, 16, 67};
+    std::mt19937 gen(101);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    auto pixel = [&](int kind) {
+        if (kind == 0)
+            return NBVec4f{};
+        const float a = kind == 1 ? 1.0f : unit(gen);
+        return NBVec4f{unit(gen) * a, unit(gen) * a, unit(gen) * a, a};
+    };
+    for (float opacity : opacities)
+        for (int width : widths) {
+            std::vector<NBVec4f> below(static_cast<std::size_t>(width)), above(static_cast<std::size_t>(width));
+            for (int x = 0; x < width; ++x) {
+                below[static_cast<std::size_t>(x)] = pixel(x % 4);
+                above[static_cast<std::size_t>(x)] = pixel((x / 2) % 3);
+            }
+            std::vector<NBVec4f> plain = below;
+            nblanes::OverRowPlain(plain.data(), above.data(), opacity, width);
+            for (const std::string& target : nblanes::Targets()) {
+                ASSERT_TRUE(nblanes::UseTarget(target));
+                std::vector<NBVec4f> lanes = below;
+                nblanes::OverRow(lanes.data(), above.data(), opacity, width);
+                for (int x = 0; x < width; ++x) {
+                    const NBVec4f& a = lanes[static_cast<std::size_t>(x)];
+                    const NBVec4f& b = plain[static_cast<std::size_t>(x)];
+                    ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w)
+                        << "opacity " << opacity << ", width " << width << " on " << target << " at " << x;
+                }
+            }
+        }
+    nblanes::UseTarget("");
 }
 
 } // namespace nbxform_test

@@ -65,6 +65,7 @@ private:
     NBRect unflippedROI(NBRect rect);
     /// Whether a corner pixel centre of `rect` lies at or beyond the horizon.
     bool reachesHorizon(NBRect rect) const;
+    bool footprintSpans(bool average) const;
 
     NBRef<NBTransform> _forward;
     NBRef<NBTransform> _inverse;
