@@ -35,6 +35,10 @@ struct TXTextLayoutUndo::State {
     /// A detached copy of the layer: string, paragraphs, selection.
     std::unique_ptr<TXTextLayout> copy;
     std::vector<std::shared_ptr<TXTextStyle>> styles;
+    /// What each of those styles held: a style dropped on the layer is
+    /// copied into its styles in place, which the pointers alone would not
+    /// bring back.
+    std::vector<std::unique_ptr<TXTextStyle>> contents;
     std::vector<std::tuple<std::shared_ptr<TXTextStyle>, std::uint32_t, std::uint32_t>> runs;
     std::map<std::int64_t, double> kernings;
 };
@@ -66,6 +70,12 @@ std::unique_ptr<TXTextLayoutUndo::State> TXTextLayoutUndo::capture(TXTextLayout&
     auto state = std::make_unique<State>();
     state->copy = std::make_unique<TXTextLayout>(layer, 0);
     state->styles = layer._styleList;
+    for (const auto& style : layer._styleList) {
+        auto content = style ? std::make_unique<TXTextStyle>(*style) : nullptr;
+        if (content)
+            content->setCopyFlags(TXTextStyle::kCopyAll);
+        state->contents.push_back(std::move(content));
+    }
     for (const auto& run : layer._styleRuns)
         state->runs.emplace_back(run->style, run->start, run->length);
     state->kernings = layer._kernings;
@@ -89,6 +99,9 @@ void TXTextLayoutUndo::restore(TXTextLayout& layer, State& state)
             layer.QVSceneNode::addStyle(std::static_pointer_cast<QVStyle>(style));
         }
     layer._styleList = state.styles;
+    for (std::size_t i = 0; i < state.styles.size() && i < state.contents.size(); ++i)
+        if (state.styles[i] && state.contents[i])
+            state.styles[i]->copyStyle(*state.contents[i]);
     // The runs the layer has take the saved ones' values in place, and only
     // the difference in number is made or dropped: the glyphs of the last
     // layout, drawn and picked (the find highlight) until the next layout,
