@@ -52,25 +52,27 @@ TXTextLayout* txFindLayer(QVScene* scene, std::uint32_t id)
 
 } // namespace
 
-TXTextLayoutUndo::TXTextLayoutUndo(TXTextLayout* layer, int kind, const KWString& name)
+TXTextLayoutUndo::TXTextLayoutUndo(TXTextLayout* layer, int kind, const KWString& name, bool styleContents)
     : QVSceneNodeUndo(layer, kind, name, false)
 {
     if (!layer || kind != kQVUndoState)
         return;
     if (!scene)
         _sceneless = layer;
-    _state = capture(*layer);
+    _state = capture(*layer, styleContents);
 }
 
 TXTextLayoutUndo::~TXTextLayoutUndo() = default;
 
-std::unique_ptr<TXTextLayoutUndo::State> TXTextLayoutUndo::capture(TXTextLayout& layer)
+std::unique_ptr<TXTextLayoutUndo::State> TXTextLayoutUndo::capture(TXTextLayout& layer, bool styleContents)
 {
     std::lock_guard<QVLockingGroupMutex> lock(layer.getGroupMutex());
     auto state = std::make_unique<State>();
     state->copy = std::make_unique<TXTextLayout>(layer, 0);
     state->styles = layer._styleList;
     for (const auto& style : layer._styleList) {
+        if (!styleContents)
+            break;
         auto content = style ? std::make_unique<TXTextStyle>(*style) : nullptr;
         if (content)
             content->setCopyFlags(TXTextStyle::kCopyAll);
@@ -146,7 +148,7 @@ void TXTextLayoutUndo::swapState()
     TXTextLayout* layer = recordedLayer();
     if (!layer || !_state)
         return;
-    std::unique_ptr<State> live = capture(*layer);
+    std::unique_ptr<State> live = capture(*layer, !_state->contents.empty());
     restore(*layer, *_state);
     _state = std::move(live);
 }
@@ -368,7 +370,7 @@ void TXMaterialChangeUndo::Swap()
     CollectMaterialDependentNodeIDs(layer, scene, collected);
     if (QVRenderManager* renders = scene->getRenderManager())
         renders->abort(true);
-    std::unique_ptr<State> live = capture(*layer);
+    std::unique_ptr<State> live = capture(*layer, false);
     std::unique_ptr<Materials> liveMaterials = captureMaterials(*layer);
     restore(*layer, *_state);
     restoreMaterials(*layer, scene, *_materials);
@@ -456,5 +458,5 @@ void TXTextLayout::addToUndo(const KWString& name, int kind)
     if (!document)
         return;
     const KWString description = name.empty() ? getName() : name;
-    document->addToUndo(new TXTextLayoutUndo(this, kind, description), description);
+    document->addToUndo(new TXTextLayoutUndo(this, kind, description, _styleDropping), description);
 }
