@@ -2191,6 +2191,9 @@ private:
     std::vector<std::uint64_t> _softLineBreaks;
     MarginCache _marginsCached[3];
     bool _hostFlag = false;
+    /// A style is being dropped on the layer: its state record keeps the
+    /// styles' contents.
+    bool _styleDropping = false;
     bool _textPathModified = false;
     /// The inputs of the last completed both-margins search (zero: none).
     KWHash128 _marginScaleHash{};

@@ -32,6 +32,8 @@
 #include <paramlink/QVChannelUint32.h>
 #include <paramlink/QVFactory.h>
 
+#include <utility>
+
 namespace {
 
 constexpr std::uint64_t kCarriedFlag = 0x100000000ull;
@@ -627,6 +629,14 @@ bool TXTextLayout::performDragOperation(QVFactoryBase* source, QVChannelBase* ta
         bool handled = false;
         if (dropChannelOnGlyphStyles(channel, flags, time, &handled))
             return handled;
+    }
+    if (dynamic_cast<TXTextStyle*>(source)) {
+        // The styles take the dropped one over in place: the drop's undo
+        // step keeps what they held.
+        const bool was = std::exchange(_styleDropping, true);
+        const bool done = QVLockingElement::performDragOperation(source, target, operation, position, kind, flags, time);
+        _styleDropping = was;
+        return done;
     }
     return QVLockingElement::performDragOperation(source, target, operation, position, kind, flags, time);
 }

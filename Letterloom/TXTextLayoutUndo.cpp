@@ -35,6 +35,10 @@ struct TXTextLayoutUndo::State {
     /// A detached copy of the layer: string, paragraphs, selection.
     std::unique_ptr<TXTextLayout> copy;
     std::vector<std::shared_ptr<TXTextStyle>> styles;
+    /// What each of those styles held: a style dropped on the layer is
+    /// copied into its styles in place, which the pointers alone would not
+    /// bring back.
+    std::vector<std::unique_ptr<TXTextStyle>> contents;
     std::vector<std::tuple<std::shared_ptr<TXTextStyle>, std::uint32_t, std::uint32_t>> runs;
     std::map<std::int64_t, double> kernings;
 };
@@ -48,24 +52,32 @@ TXTextLayout* txFindLayer(QVScene* scene, std::uint32_t id)
 
 } // namespace
 
-TXTextLayoutUndo::TXTextLayoutUndo(TXTextLayout* layer, int kind, const KWString& name)
+TXTextLayoutUndo::TXTextLayoutUndo(TXTextLayout* layer, int kind, const KWString& name, bool styleContents)
     : QVSceneNodeUndo(layer, kind, name, false)
 {
     if (!layer || kind != kQVUndoState)
         return;
     if (!scene)
         _sceneless = layer;
-    _state = capture(*layer);
+    _state = capture(*layer, styleContents);
 }
 
 TXTextLayoutUndo::~TXTextLayoutUndo() = default;
 
-std::unique_ptr<TXTextLayoutUndo::State> TXTextLayoutUndo::capture(TXTextLayout& layer)
+std::unique_ptr<TXTextLayoutUndo::State> TXTextLayoutUndo::capture(TXTextLayout& layer, bool styleContents)
 {
     std::lock_guard<QVLockingGroupMutex> lock(layer.getGroupMutex());
     auto state = std::make_unique<State>();
     state->copy = std::make_unique<TXTextLayout>(layer, 0);
     state->styles = layer._styleList;
+    for (const auto& style : layer._styleList) {
+        if (!styleContents)
+            break;
+        auto content = style ? std::make_unique<TXTextStyle>(*style) : nullptr;
+        if (content)
+            content->setCopyFlags(TXTextStyle::kCopyAll);
+        state->contents.push_back(std::move(content));
+    }
     for (const auto& run : layer._styleRuns)
         state->runs.emplace_back(run->style, run->start, run->length);
     state->kernings = layer._kernings;
@@ -89,6 +101,9 @@ void TXTextLayoutUndo::restore(TXTextLayout& layer, State& state)
             layer.QVSceneNode::addStyle(std::static_pointer_cast<QVStyle>(style));
         }
     layer._styleList = state.styles;
+    for (std::size_t i = 0; i < state.styles.size() && i < state.contents.size(); ++i)
+        if (state.styles[i] && state.contents[i])
+            state.styles[i]->copyStyle(*state.contents[i]);
     // The runs the layer has take the saved ones' values in place, and only
     // the difference in number is made or dropped: the glyphs of the last
     // layout, drawn and picked (the find highlight) until the next layout,
@@ -133,7 +148,7 @@ void TXTextLayoutUndo::swapState()
     TXTextLayout* layer = recordedLayer();
     if (!layer || !_state)
         return;
-    std::unique_ptr<State> live = capture(*layer);
+    std::unique_ptr<State> live = capture(*layer, !_state->contents.empty());
     restore(*layer, *_state);
     _state = std::move(live);
 }
@@ -355,7 +370,7 @@ void TXMaterialChangeUndo::Swap()
     CollectMaterialDependentNodeIDs(layer, scene, collected);
     if (QVRenderManager* renders = scene->getRenderManager())
         renders->abort(true);
-    std::unique_ptr<State> live = capture(*layer);
+    std::unique_ptr<State> live = capture(*layer, false);
     std::unique_ptr<Materials> liveMaterials = captureMaterials(*layer);
     restore(*layer, *_state);
     restoreMaterials(*layer, scene, *_materials);
@@ -443,5 +458,5 @@ void TXTextLayout::addToUndo(const KWString& name, int kind)
     if (!document)
         return;
     const KWString description = name.empty() ? getName() : name;
-    document->addToUndo(new TXTextLayoutUndo(this, kind, description), description);
+    document->addToUndo(new TXTextLayoutUndo(this, kind, description, _styleDropping), description);
 }

@@ -39,14 +39,17 @@ TX_EXPORT extern const char* const kNtfyTextUndo;
 /// and does nothing once the layer is gone or is no text layer.
 class TX_EXPORT TXTextLayoutUndo : public QVSceneNodeUndo {
 public:
-    TXTextLayoutUndo(TXTextLayout* layer, int kind, const KWString& name = KWString());
+    /// With styleContents, a state record also keeps what each style holds
+    /// and puts it back: a style dropped on the layer is copied into its
+    /// styles in place, which the styles kept by pointer would not undo.
+    TXTextLayoutUndo(TXTextLayout* layer, int kind, const KWString& name = KWString(), bool styleContents = false);
     ~TXTextLayoutUndo() override;
 
     void Swap() override;
 
 protected:
     struct State;
-    static std::unique_ptr<State> capture(TXTextLayout& layer);
+    static std::unique_ptr<State> capture(TXTextLayout& layer, bool styleContents);
     static void restore(TXTextLayout& layer, State& state);
     /// Kind 0: the text state exchanged, behaviours and effects left alone.
     void swapState() override;

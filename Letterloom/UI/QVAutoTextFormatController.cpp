@@ -281,6 +281,11 @@ void QVAutoTextFormatController::updateLayoutControllers(const std::vector<QVSce
     }
 }
 
+void QVAutoTextFormatController::updateHideShowState()
+{
+    TXStylePreviewController::runHideShowPassShowingRow(_presetCtrl, [this] { QVAutoTextInspectorController::updateHideShowState(); });
+}
+
 void QVAutoTextFormatController::update()
 {
     QVAutoTextInspectorController::update();

@@ -46,6 +46,9 @@ public:
     /// The alignment and line-spacing rows edit every layer's channels.
     void updateLayoutControllers(const std::vector<QVSceneNode*>& nodes);
     void update() override;
+    /// The kit's rule, with the style preview row shown: its channel is
+    /// hidden only from the automatic rows.
+    void updateHideShowState() override;
     void channelChanged(QVChannelBase* channel, const CMTime& time, std::uint32_t qualifiers) override;
     void enableDisableUI(int layoutMethod);
     void enableDisableLayoutUI(int layoutMethod);

@@ -47,6 +47,7 @@
 
 #include <paneline/QVChanLabelController.h>
 #include <paneline/QVFolderGroupController.h>
+#include <paneline/QVKitViews.h>
 #include <paneline/YNBuildContext.h>
 
 #include <paramlink/QVChannel.h>
@@ -341,6 +342,30 @@ QVLayeredMaterial* TXMaterialController::layeredMaterialOf(QVChannelBase* channe
     return channel ? dynamic_cast<QVLayeredMaterial*>(channel->getObjectManipulator()) : nullptr;
 }
 
+namespace {
+
+/// The controller's view as a flipped container (the kit's rows are plain
+/// views): a plain one is replaced by a flipped one of the same frame that
+/// takes over its subviews, in their order.
+QVFlippedView* txmcFlippedViewOf(QVViewController& controller)
+{
+    ui::View* old = controller.view();
+    if (!old)
+        return nullptr;
+    if (auto* flipped = dynamic_cast<QVFlippedView*>(old))
+        return flipped;
+    auto flipped = std::make_shared<QVFlippedView>(old->frame());
+    flipped->setHidden(old->isHidden());
+    const std::vector<std::shared_ptr<ui::View>> rows = old->subviews();
+    for (const std::shared_ptr<ui::View>& row : rows)
+        flipped->addSubview(row);
+    QVFlippedView* made = flipped.get();
+    controller.setView(std::move(flipped));
+    return made;
+}
+
+} // namespace
+
 void TXMaterialController::build(YNBuildContext* context)
 {
     QVLayeredMaterial* layered = layeredMaterial();
@@ -362,10 +387,18 @@ void TXMaterialController::build(YNBuildContext* context)
 
     // The options: the shared texture transform and the global placement.
     if (auto* options = dynamic_cast<QVChannelFolder*>(childWithID(root, QVLayeredMaterial::kOptionsFolderID))) {
+        // The options' own rows carry no animation indicator.
+        const bool indicator = context->shouldDisplayAnimIndicator();
+        context->setShouldDisplayAnimIndicator(false);
         const bool folded = options->testFoldFlag(kQVFoldFlagDisplayState);
         options->resetFoldFlag(kQVFoldFlagDisplayState);
         inner->augmentUIWithChan(options, context);
         _materialOptionsCtrl = inner->controllers().back().get();
+        context->setShouldDisplayAnimIndicator(indicator);
+        // The options stand apart from the layers' folders: a brick of their
+        // own, set off by the secondary separator along their top edge.
+        if (QVFlippedView* optionsView = txmcFlippedViewOf(*_materialOptionsCtrl))
+            optionsView->setIsSecondarySeparatorEnabled(true);
         if (auto* group = dynamic_cast<QVViewControllerGroup*>(_materialOptionsCtrl)) {
             group->setIsLevelOneBrick(true);
             if (folded)

@@ -47,6 +47,7 @@
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelFlags.h>
 #include <pictora/RSNBRenderQueue.h>
 #include <reelbase/RBPlexaEffect.h>
 #include <runtime/MainLoop.h>
@@ -275,6 +276,17 @@ void TXStylePreviewController::resizeColumnsLabelWidth(double labelWidth, double
         const ui::Rect f = v->frame();
         v->setFrame(ui::Rect(f.minX(), f.minY(), labelWidth + paramWidth, f.height()));
     }
+}
+
+void TXStylePreviewController::runHideShowPassShowingRow(QVViewController* row, const std::function<void()>& pass)
+{
+    QVChannelBase* channel = row ? row->channel() : nullptr;
+    const bool kept = channel && channel->testFlag(kQVChannelFlagHidden);
+    if (kept)
+        channel->setFlag(kQVChannelFlagHidden, false);
+    pass();
+    if (kept)
+        channel->setFlag(kQVChannelFlagHidden, true);
 }
 
 void TXStylePreviewController::renderPreviewImage()
@@ -582,11 +594,32 @@ void TXStylePreviewController::setImage(const ui::Image& image, unsigned width, 
 
 void TXStylePreviewController::loadPreset(QVPasteList& presets, long tag)
 {
-    // 1.
+    // The preset's name.
+    std::optional<std::string> name = _pPresets ? _pPresets->presetsCell().nameForTag(tag) : std::nullopt;
+    KWString presetName;
+    if (name) {
+        const std::size_t dot = name->rfind('.');
+        presetName = KWString(dot == std::string::npos || dot == 0 ? *name : name->substr(0, dot));
+    }
+    // The styles' menu tag and preview name, set on the layer's new styles
+    // after the drop below.
+    auto markStyle = [&](TXTextStyle& style) {
+        if (QVChannelBase* channel = TXChannelWithID(style.getRootChannel(), TXTextStyle::kStylePreviewID))
+            if (auto* value = dynamic_cast<QVChannel*>(channel);
+                value && value->getValueAsDouble(kCMTimeZero) != static_cast<double>(tag))
+                value->setValue(kCMTimeZero, static_cast<double>(tag));
+        if (name)
+            style.setPresetName(presetName);
+    };
+    // 1. The preset's styles carry them already, so that each layer's drop
+    // is its whole change (one undo step) and nothing is left to record
+    // after it.
     for (std::size_t i = 0; i < presets.size(); ++i)
         if (QVPasteEntry* entry = presets.at(i))
-            if (auto* style = dynamic_cast<TXTextStyle*>(entry->getObject()))
+            if (auto* style = dynamic_cast<TXTextStyle*>(entry->getObject())) {
                 style->setLoadedFromPreset(true);
+                markStyle(*style);
+            }
     // 2.
     rt::Pasteboard& board = rt::Pasteboard::drag();
     if (!presets.writeToPasteboard(board))
@@ -619,13 +652,6 @@ void TXStylePreviewController::loadPreset(QVPasteList& presets, long tag)
         aboutToChangeController();
         aboutToChangeChannel();
     }
-    // 5. The preset's name.
-    std::optional<std::string> name = _pPresets ? _pPresets->presetsCell().nameForTag(tag) : std::nullopt;
-    KWString presetName;
-    if (name) {
-        const std::size_t dot = name->rfind('.');
-        presetName = KWString(dot == std::string::npos || dot == 0 ? *name : name->substr(0, dot));
-    }
     auto apply = [&](TXTextLayout* layer, bool isOwn) {
         if (!layer)
             return;
@@ -643,13 +669,8 @@ void TXStylePreviewController::loadPreset(QVPasteList& presets, long tag)
             TXShow3DTextVRAMWarning();
         if (layer->is3D() && layerScene)
             layerScene->incNum3DTextObjects();
-        for (const std::shared_ptr<TXTextStyle>& style : layer->getStyleList()) {
-            if (QVChannelBase* channel = TXChannelWithID(style->getRootChannel(), TXTextStyle::kStylePreviewID))
-                if (auto* value = dynamic_cast<QVChannel*>(channel))
-                    value->setValue(kCMTimeZero, static_cast<double>(tag));
-            if (name)
-                style->setPresetName(presetName);
-        }
+        for (const std::shared_ptr<TXTextStyle>& style : layer->getStyleList())
+            markStyle(*style);
     };
     // 4.–6. The own layer first (its selection kept), then every other.
     apply(own, true);

@@ -94,6 +94,13 @@ public:
     void disable() override;
     void resizeColumnsLabelWidth(double labelWidth, double paramWidth) override;
 
+    /// The style's preview channel is hidden (0x2) so that no automatic row
+    /// is built for it; the format pane and the text HUD build this row for
+    /// it themselves. Runs their group's hide/show pass with that flag
+    /// lifted from the row's channel (put back after), so that the row is
+    /// hidden only while its channel is hidden for the moment (0x400000).
+    static void runHideShowPassShowingRow(QVViewController* row, const std::function<void()>& pass);
+
     // ---- preview ----
     void renderPreviewImage();
     /// The preview text layer in a temporary document of its own (null for

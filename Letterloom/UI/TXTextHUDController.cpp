@@ -308,6 +308,11 @@ void TXTextHUDViewControllerGroup::updateFor3D(bool is3D)
         _extrusionDepthCtrl->disable();
 }
 
+void TXTextHUDViewControllerGroup::updateHideShowState()
+{
+    TXStylePreviewController::runHideShowPassShowingRow(_presetCtrl, [this] { QVViewCtlrRoot::updateHideShowState(); });
+}
+
 void TXTextHUDViewControllerGroup::notify(std::uint32_t flags)
 {
     QVViewCtlrRoot::notify(flags);

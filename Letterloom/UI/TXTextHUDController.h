@@ -58,6 +58,9 @@ public:
     void setAssociatedLineSpacingChannels(const std::vector<QVChannelDouble*>& channels);
     void updateFor3D(bool is3D);
     void notify(std::uint32_t flags) override;
+    /// The kit's rule, with the style preset row shown: its channel is
+    /// hidden only from the automatic rows.
+    void updateHideShowState() override;
     void textSelectionChanged(const rt::Notification& notification);
     /// The rows go to the styles and the selected paragraphs the layers have
     /// now (after a change of selection, and at once after an undo or redo

@@ -26,6 +26,8 @@
 #include <Talvex/Document/QVObjCDocument.h>
 
 #include <cmtime/CMTime.h>
+#include <kernwell/KWColor.h>
+#include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelUint16.h>
 #include <paramlink/QVChannelUint32.h>
@@ -187,6 +189,46 @@ TEST_F(TXMaterialChangeUndoTest, AMaterialDroppedOnTheTextIsOneUndoStepThatRedoe
     undo().undo();
     expect({"undone again", 2.0, 1, folderBefore, childrenBefore, layersBefore, 3});
     center.removeObserver(token);
+}
+
+// A text style dropped on the layer is copied into the layer's styles in
+// place (as a text style preset is applied): undo brings back what they
+// held, redo the dropped style again, for a whole style and for its face
+// alone.
+TEST_F(TXMaterialChangeUndoTest, AStyleDroppedOnTheTextIsUndoneWithWhatItsStylesHeld)
+{
+    TXTextLayout* layer = textInScene();
+    const std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+    struct Case {
+        const char* what;
+        std::uint32_t copyFlags;
+        double droppedSize; // the size the layer has after the drop
+    };
+    const double size = style->getSizeChannel().getValueAsDouble(kCMTimeZero);
+    for (const Case& c : {Case{"whole style", TXTextStyle::kCopyAll, size + 20.0},
+                          Case{"face only", TXTextStyle::kCopyFace, size}}) {
+        undo().removeAllActions();
+        const KWColor face = style->getColorChannel(TXTextStyle::kFace)->getColor(kCMTimeZero);
+        TXTextStyle dropped(*style, nullptr, 2);
+        dropped.getColorChannel(TXTextStyle::kFace)
+            ->setColor(kCMTimeZero, KWColor(0.9f, 0.1f, 0.1f, face.getColorSpace()));
+        dropped.getSizeChannel().setValue(kCMTimeZero, size + 20.0);
+        dropped.setCopyFlags(c.copyFlags);
+        ASSERT_TRUE(layer->performDragOperation(&dropped, layer->getRootChannel(), 1, 1, 1, 0, kCMTimeZero)) << c.what;
+        undo().closeEventGroup();
+        ASSERT_EQ(undo().undoCount(), 1u) << c.what;
+        EXPECT_FLOAT_EQ(style->getColorChannel(TXTextStyle::kFace)->getColor(kCMTimeZero).getRed(), 0.9f) << c.what;
+        EXPECT_DOUBLE_EQ(style->getSizeChannel().getValueAsDouble(kCMTimeZero), c.droppedSize) << c.what;
+        undo().undo();
+        ASSERT_EQ(layer->getStyleList().front(), style) << c.what << ": the same style object";
+        EXPECT_FLOAT_EQ(style->getColorChannel(TXTextStyle::kFace)->getColor(kCMTimeZero).getRed(), face.getRed())
+            << c.what;
+        EXPECT_DOUBLE_EQ(style->getSizeChannel().getValueAsDouble(kCMTimeZero), size) << c.what;
+        undo().redo();
+        EXPECT_FLOAT_EQ(style->getColorChannel(TXTextStyle::kFace)->getColor(kCMTimeZero).getRed(), 0.9f) << c.what;
+        EXPECT_DOUBLE_EQ(style->getSizeChannel().getValueAsDouble(kCMTimeZero), c.droppedSize) << c.what;
+        undo().undo();
+    }
 }
 
 TEST_F(TXMaterialChangeUndoTest, EachSwapReinstatesTheDependenciesInForceBeforeThePreviousOne)

@@ -51,6 +51,9 @@
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
+#include <Letterloom/UI/TXStylePreviewController.h>
+#include <Letterloom/UI/TXTextHUDController.h>
+#include <Talvex/UI/QVHUDController.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPercent.h>
 
@@ -212,6 +215,62 @@ TEST_F(TextInspectorTest, OneSizeEditReachesTheSelectedStylesOfBothLayersInOneUn
               QVViewController::undoNameForChannel(&styleAt(*first, 0)->getSizeChannel()).toUTF8());
     window.undoManager()->undo();
     EXPECT_DOUBLE_EQ(sizeAt(*second, 0), before);
+}
+
+// The style's preview channel stays out of the automatic rows (hidden), yet
+// the row the format pane and the text HUD build for it shows, below the
+// first pass of hiding and showing rows as after every one; hidden for the
+// moment, it hides and the next row moves up into its place, and the
+// channel keeps its hidden flag throughout.
+TEST_F(TextInspectorTest, TheStylePreviewRowShowsInTheFormatPaneAndTheHUDDespiteItsHiddenChannel)
+{
+    TXTextInput* layer = addLayer("first", "Hello");
+    inspector = open({layer});
+    ASSERT_NE(inspector, nullptr);
+    QVAutoTextFormatController* format = inspector->formatController();
+    ASSERT_NE(format, nullptr);
+    YNBuildContext context(true, KWString("org.plexa.Talvex"));
+    context.setDelegate(&delegate);
+    TXTextHUDViewControllerGroup hudGroup(&context);
+    hudGroup.setDelegate(&delegate);
+    auto hud = QVHUDController::make<TXTextHUDController>({layer});
+    ASSERT_NE(hud, nullptr);
+    hud->buildUIWithObjectList({layer}, hudGroup, context);
+    struct Case {
+        const char* what;
+        QVViewControllerGroup* group;
+        QVViewController* row;
+    };
+    for (const Case& c : {Case{"format pane", format, format->_presetCtrl},
+                          Case{"text HUD", &hudGroup, hudGroup._presetCtrl}}) {
+        ASSERT_NE(c.row, nullptr) << c.what;
+        ASSERT_NE(dynamic_cast<TXStylePreviewController*>(c.row), nullptr) << c.what;
+        QVChannelBase* channel = c.row->channel();
+        ASSERT_NE(channel, nullptr) << c.what;
+        ASSERT_NE(c.row->view(), nullptr) << c.what;
+        // The row after it in the group, to see the stacking.
+        QVViewController* next = nullptr;
+        for (std::size_t i = 0; i + 1 < c.group->controllers().size(); ++i)
+            if (c.group->controllers()[i].get() == c.row)
+                next = c.group->controllers()[i + 1].get();
+        ASSERT_NE(next, nullptr) << c.what;
+        ASSERT_NE(next->view(), nullptr) << c.what;
+        for (int pass = 0; pass < 2; ++pass) {
+            c.group->updateHideShowState();
+            EXPECT_TRUE(channel->testFlag(kQVChannelFlagHidden)) << c.what << ": the channel keeps its flag";
+            EXPECT_FALSE(c.row->view()->isHidden()) << c.what << ", pass " << pass;
+            EXPECT_EQ(next->view()->frame().minY(), c.row->view()->frame().maxY()) << c.what;
+        }
+        const double top = c.row->view()->frame().minY();
+        channel->setFlag(kQVChannelFlagHiddenForNow, true);
+        c.group->updateHideShowState();
+        EXPECT_TRUE(c.row->view()->isHidden()) << c.what << ": hidden for the moment";
+        EXPECT_EQ(next->view()->frame().minY(), top) << c.what << ": the next row takes its place";
+        channel->setFlag(kQVChannelFlagHiddenForNow, false);
+        c.group->updateHideShowState();
+        EXPECT_FALSE(c.row->view()->isHidden()) << c.what;
+        EXPECT_TRUE(channel->testFlag(kQVChannelFlagHidden)) << c.what;
+    }
 }
 
 TEST_F(TextInspectorTest, AssociationRules)

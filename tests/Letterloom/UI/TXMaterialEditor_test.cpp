@@ -498,6 +498,37 @@ TEST_F(TXMaterialEditorTest, BuildingTheEditorLeavesTheContextsRootSwitchAsItWas
     context.setIsRoot(false);
 }
 
+// The material options are set off from the rows above them by the
+// secondary separator along their top edge (the layer folders are not);
+// the options' view keeps the heading and rows it was built with, and the
+// build leaves the context's animation indicator as it found it.
+TEST_F(TXMaterialEditorTest, TheOptionsDrawTheSecondarySeparatorAndTheIndicatorSwitchIsKept)
+{
+    TXTextInput* a = addLayer("A");
+    QVLayeredMaterial& material = layered(a->getStyleList().front(), 0);
+    for (const bool indicator : {true, false}) {
+        SCOPED_TRACE(indicator ? "indicator on" : "indicator off");
+        context.setShouldDisplayAnimIndicator(indicator);
+        TXMaterialController editor(&material, &context);
+        EXPECT_EQ(context.shouldDisplayAnimIndicator(), indicator);
+        ASSERT_NE(editor.materialOptionsCtrl(), nullptr);
+        auto* options = dynamic_cast<QVFlippedView*>(editor.materialOptionsCtrl()->view());
+        ASSERT_NE(options, nullptr);
+        EXPECT_TRUE(options->isSecondarySeparatorEnabled());
+        ASSERT_NE(options->superview(), nullptr) << "in the editor's rows";
+        auto* folder = dynamic_cast<QVFolderGroupController*>(editor.materialOptionsCtrl());
+        ASSERT_NE(folder, nullptr);
+        ASSERT_NE(folder->heading(), nullptr);
+        EXPECT_EQ(folder->heading()->view()->superview(), options) << "the heading stays in the options' view";
+        ASSERT_FALSE(editor.materialLayerCtrls().empty());
+        for (QVViewController* layer : editor.materialLayerCtrls()) {
+            auto* view = dynamic_cast<QVFlippedView*>(layer->view());
+            EXPECT_FALSE(view && view->isSecondarySeparatorEnabled());
+        }
+    }
+    context.setShouldDisplayAnimIndicator(true);
+}
+
 int gTxmeVRAMWarnings = 0;
 
 // Turning 3D on warns about graphics memory, turning it off does not;

@@ -35,6 +35,9 @@
 #include <Letterloom/UI/QVAutoTextStyleController.h>
 #include <Letterloom/UI/QVTextInspectorController.h>
 #include <Letterloom/UI/TXLayoutMethodController.h>
+#include <Letterloom/UI/TXLibraryPresetsButton.h>
+#include <Letterloom/UI/TXLibraryPresetsCell.h>
+#include <Letterloom/UI/TXLibraryPresetsSavePanel.h>
 #include <Letterloom/UI/TXMaterialAssignmentController.h>
 #include <Letterloom/UI/TXMaterialAssignmentFolderController.h>
 #include <Letterloom/UI/TXMaterialAssignmentLabelController.h>
@@ -47,6 +50,7 @@
 #include <Letterloom/UI/TXTextPathVerticesController.h>
 #include <Letterloom/UI/TXTextTool.h>
 #include <Letterloom/UI/TXTextViewController.h>
+#include <Letterloom/UI/TXStylePreviewController.h>
 
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVHUDController.h>
@@ -54,6 +58,8 @@
 #include <Talvex/UI/QVInspectorModule.h>
 #include <Talvex/UI/QVInspectorSegmentedControl.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
+#include <Talvex/UI/QVLibraryModule.h>
+#include <Talvex/Library/QVLibraryEntry.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/Viewer/QVGLViewer.h>
@@ -97,6 +103,8 @@
 
 #include <algorithm>
 #include <filesystem>
+
+#include <unistd.h>
 #include <functional>
 #include <fstream>
 #include <cmath>
@@ -541,6 +549,103 @@ TEST_F(TextInspectorWindowTest, TheSizeSliderDraggedOnASelectedWordGrowsThatWord
     EXPECT_DOUBLE_EQ(sizeAt(end + 1), after) << "the rest kept its size";
     const ui::Image grown = grab("text-size-grown.png");
     EXPECT_GT(changedPixels(first, grown, *viewer), 200) << "the canvas draws the larger word";
+}
+
+// The format pane's style preview row shows the rendered preview of the
+// layer's style; a text style preset of the user's library (the layer's
+// style with a red face, saved from the panel) chosen from the row's pop-up
+// reddens the text in the canvas, and Ctrl+Z brings the first picture back.
+TEST_F(TextInspectorWindowTest, TheStylePreviewRowShowsItsPreviewAndAPresetFromItsPopUpChangesTheCanvas)
+{
+    const std::filesystem::path base = std::filesystem::temp_directory_path() /
+                                       ("plexa-style-presets-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(base);
+    // The library's four roots in the temporary folder for the case.
+    struct Roots {
+        std::string saved[4] = {QVLibraryEntry::kUserRootPath, QVLibraryEntry::kPreTollanUserRootPath,
+                                QVLibraryEntry::kGlobalRootPath, QVLibraryEntry::kAppBundleRootPath};
+        explicit Roots(const std::string& at)
+        {
+            QVLibraryEntry::kUserRootPath = at + "/user/";
+            QVLibraryEntry::kPreTollanUserRootPath = at + "/legacy/";
+            QVLibraryEntry::kGlobalRootPath = at + "/global/";
+            QVLibraryEntry::kAppBundleRootPath = at + "/bundle/";
+        }
+        ~Roots()
+        {
+            QVLibraryEntry::kUserRootPath = saved[0];
+            QVLibraryEntry::kPreTollanUserRootPath = saved[1];
+            QVLibraryEntry::kGlobalRootPath = saved[2];
+            QVLibraryEntry::kAppBundleRootPath = saved[3];
+            QVLibraryModule::cleanup();
+        }
+    } roots(base.string());
+    QVLibraryModule::cleanup();
+    TXLibraryPresetsCell::resetSharedCache();
+    const std::shared_ptr<TXTextStyle> own = layer->getStyleList().front();
+    auto red = std::make_shared<TXTextStyle>(*own, nullptr, 2);
+    red->getColorChannel(TXTextStyle::kFace)->setColor(kCMTimeZero, KWColor(0.95f, 0.05f, 0.05f, KWColorSpaceCache::sRGB()));
+    red->setCopyFlags(TXTextStyle::kCopyAll);
+    TXLibraryPresetsSavePanel::openWithFactoryBase(red.get(), QVLibraryModule::kTextStyleType);
+    ASSERT_TRUE(TXLibraryPresetsSavePanel::shared().saveNotify("Red Face").saved);
+
+    QVTextInspectorController* text = inspect();
+    ASSERT_NE(text, nullptr);
+    WGSegmentedControl* segments = text->segmentedControl();
+    ASSERT_NE(segments, nullptr);
+    click(*segments, segments->rectForSegment(QVTextInspectorController::kFormatPane));
+    ASSERT_NE(text->formatController(), nullptr);
+    auto* row = dynamic_cast<TXStylePreviewController*>(text->formatController()->_presetCtrl);
+    ASSERT_NE(row, nullptr) << "the format pane holds the style preview row";
+    text->formatController()->scrollToChannel(row->channel());
+    TXLibraryPresetsButton* button = row->presetsButton();
+    ASSERT_NE(button, nullptr);
+    for (int i = 0; i < 100 && button->presetsCell().previewImage().isNull(); ++i)
+        settleDrawn(false);
+    ASSERT_FALSE(button->presetsCell().previewImage().isNull()) << "the row shows the rendered preview";
+    ASSERT_NE(button->window(), nullptr);
+    ASSERT_TRUE(settleDrawn(false));
+    grab("text-style-preview-row.png");
+    const ui::Image before = grab("text-style-preset-before.png");
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*button, button->bounds()));
+    QMenu* menu = nullptr;
+    for (int i = 0; i < 200 && !menu; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()); m && m->isVisible())
+            menu = m;
+    }
+    ASSERT_NE(menu, nullptr) << "the presets pop up";
+    QAction* preset = nullptr;
+    int saveItems = 0;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            continue;
+        if (a->menu() == nullptr && !a->icon().isNull())
+            preset = a;
+        else
+            ++saveItems;
+    }
+    EXPECT_EQ(saveItems, 3) << "the three save items";
+    ASSERT_NE(preset, nullptr) << "the saved preset, shown as its rendered image";
+    preset->trigger();
+    menu->hide();
+    ASSERT_TRUE(settleDrawn());
+    const ui::Image applied = grab("text-style-preset-applied.png");
+    EXPECT_GT(changedPixels(before, applied, *viewer), 200) << "the canvas shows the preset's red face";
+    const KWColor face = layer->getStyleList().front()->getColorChannel(TXTextStyle::kFace)->getColor(kCMTimeZero);
+    EXPECT_GT(face.getRed(), 0.9f);
+    EXPECT_LT(face.getGreen(), 0.1f);
+
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(settleDrawn());
+    const ui::Image undone = grab("text-style-preset-undone.png");
+    EXPECT_LT(changedPixels(before, undone, *viewer), 50) << "the first picture is back";
+    QVLibraryModule::cleanup();
+    TXLibraryPresetsCell::resetSharedCache();
+    std::filesystem::remove_all(base);
 }
 
 TEST_F(TextInspectorWindowTest, TheTextHUDsTrackingSliderSpreadsTheLettersAsItsGolden)
