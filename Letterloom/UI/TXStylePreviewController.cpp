@@ -222,18 +222,21 @@ TXStylePreviewController::~TXStylePreviewController()
     _client->detach();
     _requestClient->detach();
     discardLastPreviewRenderRequest();
-    std::uint64_t tag = 0;
+    std::set<std::uint64_t> tags;
     {
         KWLockGuard<KWRecursiveMutex> guard(_renderLock);
-        tag = _renderJobID;
+        tags.swap(_startedJobTags);
+        if (_renderJobID != 0)
+            tags.insert(_renderJobID);
         _renderJobID = 0;
     }
-    if (tag != 0) {
+    // Renders already running, the last and any an earlier preview left
+    // running, end before the row goes (their answers are dropped on the
+    // main loop), so that none outlives the interface and the user's scene.
+    for (const std::uint64_t tag : tags)
         RSNBRenderQueue::CancelQueuedRenderJobsWithTag(tag);
-        // A render already running ends before the row goes (its answer is
-        // dropped on the main loop), so that none outlives the interface.
+    for (const std::uint64_t tag : tags)
         RSNBRenderQueue::WaitForRenderJobsWithTag(tag);
-    }
 }
 
 bool TXStylePreviewController::isKindOfClass(const std::string& name) const
@@ -501,7 +504,9 @@ void TXStylePreviewController::queueRenderJob(TXTextLayout* layer, QVScene* scen
     {
         KWLockGuard<KWRecursiveMutex> guard(_renderLock);
         _renderJobID = manager->getJobTag();
+        _startedJobTags.insert(_renderJobID);
     }
+    completion->setJobTag(manager->getJobTag());
     NBRef<QVNBBuilderJob> job(new QVNBBuilderJob(params, layer, kCMTimeZero, QVNBBuilderJob::kDontCare,
                                                  manager->getJobTag(), KWPtr<QVRenderClient>(_client)));
     job->SetPriority(0);
@@ -511,6 +516,7 @@ void TXStylePreviewController::queueRenderJob(TXTextLayout* layer, QVScene* scen
         job->userData = nullptr;
         delete completion;
         KWLockGuard<KWRecursiveMutex> guard(_renderLock);
+        _startedJobTags.erase(_renderJobID);
         _renderJobID = 0;
     }
 }
@@ -529,6 +535,7 @@ void TXStylePreviewController::_finishedWithDocumentInRenderJob(TXStylePreviewCo
 {
     KWLockGuard<KWRecursiveMutex> guard(_renderLock);
     completion.releaseDocument();
+    _startedJobTags.erase(completion.jobTag());
     _renderJobID = 0;
 }
 

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <memory>
+#include <set>
 #include <vector>
 
 class QFBackgroundLoadStylePreviewRequest;
@@ -56,12 +57,16 @@ public:
     QVDocument* document() const { return _doc; }
     /// Deletes the document.
     void releaseDocument();
+    /// The tag of the render job the preview is drawn by.
+    std::uint64_t jobTag() const { return _jobTag; }
+    void setJobTag(std::uint64_t tag) { _jobTag = tag; }
 
 private:
     double _pixelAspect = 1.0;
     /// The view the image is for (none: the controller installs it).
     ui::View* _destView = nullptr;
     QVDocument* _doc = nullptr;
+    std::uint64_t _jobTag = 0;
 };
 
 /// The row that stands for a text style as a whole, in the format pane and
@@ -171,6 +176,10 @@ private:
     KWHash128 _hash;
     mutable KWRecursiveMutex _renderLock;
     std::uint64_t _renderJobID = 0;
+    /// The tags of every preview job started and not yet ended: a new
+    /// preview leaves a running one to end by itself, and the controller
+    /// waits for all of them when it goes.
+    std::set<std::uint64_t> _startedJobTags;
     KWPtr<TXStylePreviewClient> _client;
     /// The background requests' client; it forwards to the controller while
     /// it lives.
