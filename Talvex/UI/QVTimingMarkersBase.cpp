@@ -7,6 +7,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/UI/QVTimecodeFormatter.h>
 #include <Talvex/UI/QVTimingMarkerColors.h>
@@ -34,6 +35,13 @@ CMTime markerTimeSub(const CMTime& a, const CMTime& b) { return KW_CMTimeSaferSu
 constexpr std::array<const char*, 9> kColorWords{"Red",    "Green", "Blue", "Purple", "Orange",
                                                  "Yellow", "Grey",  "Cyan", "Magenta"};
 constexpr std::array<const char*, 5> kStateWords{"Normal", "Rollover", "Pressed", "Inactive", "Disabled"};
+
+// The colour row of an index, as the artwork takes it: widened with its sign,
+// then read as unsigned, modulo 9.
+int markerColorRow(int color)
+{
+    return static_cast<int>(static_cast<std::uint64_t>(static_cast<std::int64_t>(color)) % 9u);
+}
 
 // A marker's drawn duration: its own for a standard marker, none otherwise.
 CMTime drawnDuration(const QVTimeMarker& marker)
@@ -72,7 +80,7 @@ ui::TextAttributes markerLabelAttributes()
 {
     ui::TextAttributes attributes;
     attributes.font.size = 9;
-    attributes.color = ui::Color::rgb(0.85, 0.85, 0.85);
+    attributes.color = ContextSpecificAdditions::qvTimingMarkersTextColor();
     attributes.lineBreak = ui::LineBreak::truncateTail;
     return attributes;
 }
@@ -184,6 +192,7 @@ bool QVTimingMarkersBase::checkSnap(const CMTime& time, const CMTime& delta, int
         return false;
     const CMTime frame = sceneFrameDuration();
     const CMTime target = KW_CMTimeSaferAdd(time, delta);
+    const double x = pixelForTime(target);
     CMTime best = nearest ? *nearest : kCMTimePositiveInfinity;
     bool taken = false;
     for (const QVTimeSnap& snap : _snaps) {
@@ -193,7 +202,8 @@ bool QVTimingMarkersBase::checkSnap(const CMTime& time, const CMTime& delta, int
         else if (whichSide == 2 && snap.kind == QVTimeSnap::kSpanStart)
             at = KW_CMTimeSaferSubtract(at, frame);
         const CMTime distance = CMTimeAbsoluteValue(KW_CMTimeSaferSubtract(at, target));
-        if (CMTimeGetSeconds(distance) * pps > kSnapDistance)
+        // Both ends are compared on whole pixels.
+        if (std::abs(pixelForTime(at) - x) > kSnapDistance)
             continue;
         if (CMTimeCompare(distance, best) >= 0)
             continue;
@@ -294,7 +304,7 @@ void QVTimingMarkersBase::drawMarkers(ui::Painter& painter, const QVTimeMarkerSe
         if (CMTimeCompare(d, kCMTimeZero) > 0) {
             const double span = pixelForTime(markerTimeAdd(t, d)) - x;
             if (span > iw * 0.5)
-                if (std::optional<ui::Color> medium = QVTimingMarkerColors::medium(marker.color % 9)) {
+                if (std::optional<ui::Color> medium = QVTimingMarkerColors::medium(markerColorRow(marker.color))) {
                     painter.setFillColor(*medium);
                     const double y = flipped ? boundsRect.minY() : boundsRect.minY() + boundsRect.height() - ih * 0.5;
                     painter.fillRect(ui::Rect(x, y, span, ih * 0.5));
@@ -332,19 +342,29 @@ ui::Image QVTimingMarkersBase::getDragImage(const CMTime& offset) const
     const ui::Image& artworkImage = getMarkerImage(held.color, 2, held.type);
     const double iw = artworkImage.isNull() ? 0 : artworkImage.size().width;
     const double ih = artworkImage.isNull() ? 0 : artworkImage.size().height;
+    // The name goes with the picture when the strip shows names.
+    const std::string name = _markerDisplayNames ? held.getLabel().toUTF8() : std::string();
+    const ui::TextAttributes attributes = _artwork ? _artwork->_markerTextAttributes : markerLabelAttributes();
+    ui::TextMetrics nameSize;
+    if (!name.empty()) {
+        ui::Image scratch(1, 1);
+        ui::paintIntoImage(scratch, [&](ui::Painter& painter) { nameSize = painter.measureText(name, attributes); });
+    }
     const double x0 = pixelForTime(markerTimeAdd(held.range.start, offset));
     const double span = pixelForTime(markerTimeAdd(markerTimeAdd(held.range.start, offset), held.range.duration)) - x0;
-    const int width = std::max(1, static_cast<int>(std::max(span, 0.0) + iw));
-    const int height = std::max(1, static_cast<int>(ih));
+    const int width = std::max(1, static_cast<int>(std::ceil(std::max({span, nameSize.width, 0.0}) + iw)));
+    const int height = std::max(1, static_cast<int>(std::ceil(std::max(ih, nameSize.height()))));
     ui::Image image(width, height);
     image.fill(0, 0, 0, 0);
     ui::paintIntoImage(image, [&](ui::Painter& painter) {
         if (held.type == kQVMarkerStandard && CMTimeCompare(held.range.duration, sceneFrameDuration()) > 0 &&
             span > iw * 0.5)
-            if (std::optional<ui::Color> light = QVTimingMarkerColors::light(held.color % 9)) {
+            if (std::optional<ui::Color> light = QVTimingMarkerColors::light(markerColorRow(held.color))) {
                 painter.setFillColor(*light);
                 painter.fillRect(ui::Rect(iw * 0.5, height - ih * 0.5, span, ih * 0.5));
             }
+        if (!name.empty())
+            painter.drawText(name, ui::Rect(iw, 0, width - iw, height), attributes);
         if (!artworkImage.isNull())
             painter.drawImage(artworkImage, ui::Rect(0, height - ih, iw, ih), ui::Rect(), 0.5);
     });
