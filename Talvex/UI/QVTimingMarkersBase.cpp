@@ -152,10 +152,10 @@ ui::Point QVTimingMarkersBase::backingAlignedPoint(ui::Point p) const
     const double scale = backingScale();
     const ui::Point inWindow = convertToWindow(p);
     double x = 0;
-    if (scale == 1.0)
+    if (std::abs(scale - 1.0) < 1e-7)
         x = ui::alignToPixelCentre(inWindow.x);
     else
-        x = std::floor(inWindow.x * scale) / scale;
+        x = std::floor(inWindow.x * scale + 1e-7) / scale;
     const ui::Point back = convertFromWindow(ui::Point{x, inWindow.y});
     return ui::Point{back.x, p.y};
 }
