@@ -7,7 +7,6 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
-#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/UI/QVTimecodeFormatter.h>
 #include <Talvex/UI/QVTimingMarkerColors.h>
@@ -80,7 +79,7 @@ ui::TextAttributes markerLabelAttributes()
 {
     ui::TextAttributes attributes;
     attributes.font.size = 9;
-    attributes.color = ContextSpecificAdditions::qvTimingMarkersTextColor();
+    attributes.color = ui::Color::rgb(0.85, 0.85, 0.85);
     attributes.lineBreak = ui::LineBreak::truncateTail;
     return attributes;
 }

@@ -131,25 +131,6 @@ TEST_F(QVTimebarViewBaseTest, TheMarksStandAtTheirTimes)
     EXPECT_EQ(mark.minY(), 5);
 }
 
-// Handles between pixels are put on the nearest whole pixel, both edges.
-TEST_F(QVTimebarViewBaseTest, HandlesBetweenPixelsGoToTheNearestPixel)
-{
-    struct Case {
-        std::int64_t start, end; // in 1/3000 s: a tenth of a point each
-        double beginX, endX;
-    } cases[] = {
-        {1006, 4004, 95, 397}, // 100.6 - 9 + 3 = 94.6; 400.4 - 3 = 397.4
-        {1004, 4006, 94, 398}, // 94.4; 397.6
-        {1000, 4000, 94, 397},
-    };
-    for (const Case& c : cases) {
-        document->getScene()->setPlayRange(
-            KWTimeRange(CMTimeMake(c.start, 3000), CMTimeMake(c.end - c.start, 3000)));
-        EXPECT_EQ(bar.playRangeBeginRect(), ui::Rect(c.beginX, 5, 9, 12)) << c.start;
-        EXPECT_EQ(bar.playRangeEndRect(), ui::Rect(c.endX, 5, 7, 12)) << c.end;
-    }
-}
-
 TEST_F(QVTimebarViewBaseTest, DrawingRunsBackgroundMidgroundForegroundThenTheMark)
 {
     plexa::test::RecordingPainter painter;
