@@ -8,11 +8,13 @@
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/QVFieldFormatters.h>
 #include <Talvex/UI/QVInspectorModule.h>
 #include <Talvex/UI/QVTimecodeFormatter.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
 
 #include <paneline/QVProScrubber.h>
+#include <paneline/YNBuildContext.h>
 
 #include <cmtime/CMTimeHelpers.h>
 
@@ -30,11 +32,12 @@ QVTimeTFController::QVTimeTFController(QVChannelBase* channel, YNBuildContext* c
       _formatter(std::make_shared<QVTimecodeFormatter>()), _retimingController(retimingController),
       _pRoots(std::make_unique<QVRetimingUtil::RootSet>())
 {
-    setView(std::make_shared<ui::View>(ui::Rect(0, 0, 224, 24)));
+    setView(std::make_shared<ui::View>(ui::Rect(0, 0, 224, context ? context->rowHeight() : 22)));
     encloseViewInBox();
     view()->addSubview(_pTF);
     setMinWidth(150);
     _formatter->setCanDoMath(false);
+    _pTF->setFormatter(std::make_shared<QVTimecodeFieldFormatter>(_formatter));
     _pTF->setControlSize(1);
     _pTF->setAction([this](WGScrubber&) { setTimeValue(); });
     _pTF->setBeginAction([this](WGScrubber& s) { startScrubberAction(&s); });

@@ -35,6 +35,13 @@ constexpr std::array<const char*, 9> kColorWords{"Red",    "Green", "Blue", "Pur
                                                  "Yellow", "Grey",  "Cyan", "Magenta"};
 constexpr std::array<const char*, 5> kStateWords{"Normal", "Rollover", "Pressed", "Inactive", "Disabled"};
 
+// The colour row of an index, as the artwork takes it: widened with its sign,
+// then read as unsigned, modulo 9.
+int markerColorRow(int color)
+{
+    return static_cast<int>(static_cast<std::uint64_t>(static_cast<std::int64_t>(color)) % 9u);
+}
+
 // A marker's drawn duration: its own for a standard marker, none otherwise.
 CMTime drawnDuration(const QVTimeMarker& marker)
 {
@@ -144,10 +151,10 @@ ui::Point QVTimingMarkersBase::backingAlignedPoint(ui::Point p) const
     const double scale = backingScale();
     const ui::Point inWindow = convertToWindow(p);
     double x = 0;
-    if (scale == 1.0)
+    if (std::abs(scale - 1.0) < 1e-7)
         x = ui::alignToPixelCentre(inWindow.x);
     else
-        x = std::floor(inWindow.x * scale) / scale;
+        x = std::floor(inWindow.x * scale + 1e-7) / scale;
     const ui::Point back = convertFromWindow(ui::Point{x, inWindow.y});
     return ui::Point{back.x, p.y};
 }
@@ -184,6 +191,7 @@ bool QVTimingMarkersBase::checkSnap(const CMTime& time, const CMTime& delta, int
         return false;
     const CMTime frame = sceneFrameDuration();
     const CMTime target = KW_CMTimeSaferAdd(time, delta);
+    const double x = pixelForTime(target);
     CMTime best = nearest ? *nearest : kCMTimePositiveInfinity;
     bool taken = false;
     for (const QVTimeSnap& snap : _snaps) {
@@ -193,7 +201,8 @@ bool QVTimingMarkersBase::checkSnap(const CMTime& time, const CMTime& delta, int
         else if (whichSide == 2 && snap.kind == QVTimeSnap::kSpanStart)
             at = KW_CMTimeSaferSubtract(at, frame);
         const CMTime distance = CMTimeAbsoluteValue(KW_CMTimeSaferSubtract(at, target));
-        if (CMTimeGetSeconds(distance) * pps > kSnapDistance)
+        // Both ends are compared on whole pixels.
+        if (std::abs(pixelForTime(at) - x) > kSnapDistance)
             continue;
         if (CMTimeCompare(distance, best) >= 0)
             continue;
@@ -294,7 +303,7 @@ void QVTimingMarkersBase::drawMarkers(ui::Painter& painter, const QVTimeMarkerSe
         if (CMTimeCompare(d, kCMTimeZero) > 0) {
             const double span = pixelForTime(markerTimeAdd(t, d)) - x;
             if (span > iw * 0.5)
-                if (std::optional<ui::Color> medium = QVTimingMarkerColors::medium(marker.color % 9)) {
+                if (std::optional<ui::Color> medium = QVTimingMarkerColors::medium(markerColorRow(marker.color))) {
                     painter.setFillColor(*medium);
                     const double y = flipped ? boundsRect.minY() : boundsRect.minY() + boundsRect.height() - ih * 0.5;
                     painter.fillRect(ui::Rect(x, y, span, ih * 0.5));
@@ -332,19 +341,29 @@ ui::Image QVTimingMarkersBase::getDragImage(const CMTime& offset) const
     const ui::Image& artworkImage = getMarkerImage(held.color, 2, held.type);
     const double iw = artworkImage.isNull() ? 0 : artworkImage.size().width;
     const double ih = artworkImage.isNull() ? 0 : artworkImage.size().height;
+    // The name goes with the picture when the strip shows names.
+    const std::string name = _markerDisplayNames ? held.getLabel().toUTF8() : std::string();
+    const ui::TextAttributes attributes = _artwork ? _artwork->_markerTextAttributes : markerLabelAttributes();
+    ui::TextMetrics nameSize;
+    if (!name.empty()) {
+        ui::Image scratch(1, 1);
+        ui::paintIntoImage(scratch, [&](ui::Painter& painter) { nameSize = painter.measureText(name, attributes); });
+    }
     const double x0 = pixelForTime(markerTimeAdd(held.range.start, offset));
     const double span = pixelForTime(markerTimeAdd(markerTimeAdd(held.range.start, offset), held.range.duration)) - x0;
-    const int width = std::max(1, static_cast<int>(std::max(span, 0.0) + iw));
-    const int height = std::max(1, static_cast<int>(ih));
+    const int width = std::max(1, static_cast<int>(std::ceil(std::max({span, nameSize.width, 0.0}) + iw)));
+    const int height = std::max(1, static_cast<int>(std::ceil(std::max(ih, nameSize.height()))));
     ui::Image image(width, height);
     image.fill(0, 0, 0, 0);
     ui::paintIntoImage(image, [&](ui::Painter& painter) {
         if (held.type == kQVMarkerStandard && CMTimeCompare(held.range.duration, sceneFrameDuration()) > 0 &&
             span > iw * 0.5)
-            if (std::optional<ui::Color> light = QVTimingMarkerColors::light(held.color % 9)) {
+            if (std::optional<ui::Color> light = QVTimingMarkerColors::light(markerColorRow(held.color))) {
                 painter.setFillColor(*light);
                 painter.fillRect(ui::Rect(iw * 0.5, height - ih * 0.5, span, ih * 0.5));
             }
+        if (!name.empty())
+            painter.drawText(name, ui::Rect(iw, 0, width - iw, height), attributes);
         if (!artworkImage.isNull())
             painter.drawImage(artworkImage, ui::Rect(0, height - ih, iw, ih), ui::Rect(), 0.5);
     });

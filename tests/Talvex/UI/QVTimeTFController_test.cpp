@@ -9,7 +9,9 @@
 
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/UI/QVFieldFormatters.h>
 #include <Talvex/UI/QVTimeTFController.h>
+#include <Talvex/UI/QVTimecodeFormatter.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <paneline/QVProScrubber.h>
@@ -17,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <ui/View.h>
 
 namespace qvtimetfcontroller_test {
 
@@ -128,6 +133,66 @@ TEST_F(TimeFieldTest, AFootageDurationKeepsRoomForOneFramePastTheMedia)
     EXPECT_EQ(duration.getMaxValueFromChannel(r), 1) << "never below the minimum";
     QVTimeTFControllerStart in(r, &context);
     EXPECT_EQ(in.getMinValueFromChannel(r), 0);
+}
+
+TEST_F(TimeFieldTest, EachFieldShowsItsTimeThroughATimecodeFormatter)
+{
+    TestNode* a = add("a", 10, 50);
+    struct Case {
+        const char* field;
+        std::unique_ptr<QVTimeTFController> controller;
+        bool duration;
+        bool sceneStart;
+    };
+    Case cases[] = {
+        {"In", std::make_unique<QVTimeTFControllerStart>(root(a), &context, nullptr, true), false, true},
+        {"Out", std::make_unique<QVTimeTFControllerEnd>(root(a), &context, nullptr, true), false, true},
+        {"Duration", std::make_unique<QVTimeTFControllerDuration>(root(a), &context, nullptr, false), true, true},
+    };
+    for (Case& c : cases) {
+        auto* shown = dynamic_cast<QVTimecodeFieldFormatter*>(c.controller->scrubber()->formatter().get());
+        ASSERT_NE(shown, nullptr) << c.field;
+        EXPECT_FALSE(shown->formatter().canDoMath()) << c.field;
+        EXPECT_EQ(shown->formatter().isDuration(), c.duration) << c.field;
+        EXPECT_EQ(shown->formatter().useSceneStartTimecode(), c.sceneStart) << c.field;
+        EXPECT_EQ(c.controller->view()->frame().size.height, context.rowHeight()) << c.field;
+    }
+}
+
+TEST_F(TimeFieldTest, AFootageItemsLimitsFollowItsExtentAndMedia)
+{
+    auto* footage = new QVFootage(nullptr, "movie", 7102);
+    scene.addRootNodeBefore(footage, nullptr);
+    QVChannelObjectRoot* r = footage->getRootChannel();
+    const double media = std::as_const(*footage).getMaximumDuration();
+    r->setTimeExtent(KWTimeRange(frames(4), frames(12)), true);
+    QVTimeTFControllerStart in(r, &context);
+    QVTimeTFControllerEnd out(r, &context);
+    QVTimeTFControllerDuration duration(r, &context);
+    struct Case {
+        const char* field;
+        QVTimeTFController* controller;
+        double value, least, most;
+    } cases[] = {
+        {"In", &in, 4, 0, 15},
+        {"Out", &out, 15, 4, media - 1},
+        {"Duration", &duration, 12, 1, std::max(1.0, media - 4)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.controller->getValueFromChannel(r), c.value) << c.field;
+        EXPECT_EQ(c.controller->getMinValueFromChannel(r), c.least) << c.field;
+        EXPECT_EQ(c.controller->getMaxValueFromChannel(r), c.most) << c.field;
+    }
+    // In keeps the out point; Out and Duration keep the In.
+    in.setValueForFootage(6, r);
+    EXPECT_EQ(startOf(footage), 6);
+    EXPECT_EQ(lastOf(footage), 15);
+    out.setValueForFootage(9, r);
+    EXPECT_EQ(startOf(footage), 6);
+    EXPECT_EQ(lastOf(footage), 9);
+    duration.setValueForFootage(3, r);
+    EXPECT_EQ(startOf(footage), 6);
+    EXPECT_EQ(lastOf(footage), 8);
 }
 
 } // namespace qvtimetfcontroller_test

@@ -29,6 +29,8 @@
 #include <widgetry/WGTextField.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <limits>
 #include <memory>
 #include <vector>
@@ -210,11 +212,14 @@ TEST_F(QVTimingMarkersTest, SnapsWithinEightPointsAndTheEarlierWins)
     struct Case {
         double x;
         bool taken;
-    } cases[] = {{192, true}, {208, true}, {191, false}, {209, false}};
+    } cases[] = {{192, true}, {208, true}, {191, false}, {209, false},
+                 // Whole pixels are compared: 191.6 lies on pixel 192, 208.6 on 209.
+                 {191.6, true}, {208.4, true}, {191.4, false}, {208.6, false}};
     for (const Case& c : cases) {
         CMTime nearest = kCMTimePositiveInfinity;
         CMTime delta = kCMTimeZero;
-        EXPECT_EQ(strip->checkSnap(CMTimeMake(static_cast<std::int64_t>(c.x), 300), kCMTimeZero, 0, &nearest, &delta),
+        EXPECT_EQ(strip->checkSnap(CMTimeMake(static_cast<std::int64_t>(std::lround(c.x * 10)), 3000), kCMTimeZero, 0,
+                                   &nearest, &delta),
                   c.taken)
             << c.x;
     }
@@ -310,6 +315,33 @@ TEST_F(QVTimingMarkersTest, DragOutDeletesAndDropBackOntoATakenStartKeepsTheMark
     ASSERT_TRUE(strip->markerDraggedOut());
     strip->draggedImageEndedAt({400, 5});
     EXPECT_EQ(starts(), (std::vector<std::int64_t>{40, 41}));
+}
+
+// The picture a dragged-out marker leaves with: its artwork at half
+// opacity, its span, and its name when the strip shows names.
+TEST_F(QVTimingMarkersTest, TheDragPictureCarriesTheNameWhenNamesAreShown)
+{
+    markers().insert(QVTimeMarker(KWTimeRange(frames(10), kCMTimeZero), "A long marker name", "", 1,
+                                  kQVMarkerStandard));
+    EXPECT_TRUE(strip->getDragImage(kCMTimeZero).isNull()) << "nothing held";
+    strip->mouseDown(mouse(ui::EventType::leftMouseDown, 100));
+    ASSERT_NE(strip->markerDragging(), nullptr);
+    const ui::Size art = strip->markerImageSize(*strip->markerDragging());
+    struct Case {
+        bool names;
+        bool wider;
+    } cases[] = {{false, false}, {true, true}};
+    for (const Case& c : cases) {
+        strip->setMarkerDisplayNames(c.names);
+        const ui::Image picture = strip->getDragImage(kCMTimeZero);
+        ASSERT_FALSE(picture.isNull()) << c.names;
+        if (c.wider)
+            EXPECT_GT(picture.size().width, art.width + 40) << "the name's width follows the artwork";
+        else
+            EXPECT_EQ(picture.size().width, art.width);
+        EXPECT_GE(picture.size().height, art.height) << c.names;
+    }
+    strip->mouseUp(mouse(ui::EventType::leftMouseUp, 100));
 }
 
 TEST_F(QVTimingMarkersTest, ShiftClickAddsAtTheNearestFrameBoundary)
