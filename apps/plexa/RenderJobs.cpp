@@ -240,15 +240,16 @@ RenderJobs::RenderJobs(QVDocument& document, const VxRenderingTechnology& techno
     _state->quality = quality;
     _state->colorMode = colorMode;
     _state->jobs = std::max(1, jobs);
-    _state->tileThreads = std::max(1, KWInfo::getWorkerCount() / _state->jobs);
+    _state->tileThreads = std::max(1, KWInfo::getWorkerCount());
     RenderCacheBudget::applyTo(document, !technology.getIsCPU());
     // Every frame in flight needs a worker of its own, and a run's queue
     // has no more: each worker that builds or draws a frame keeps a GL
     // context of its own, and the driver's state of a context (its
     // rasterizer, binning memory, compiled shaders) is large. With more
     // workers the frames would land on ever more of them as the render goes
-    // on. The processor's tile threads are each renderer's own. A queue of
-    // another size is made again (nothing runs on it yet).
+    // on. The processor's renderers take their tile threads from one pool
+    // they share. A queue of another size is made again (nothing runs on it
+    // yet).
     if (RSNBRenderQueue::getQueue()->GetWorkerCount() != _state->jobs) {
         RSNBRenderQueue::setWorkerCount(_state->jobs);
         RSNBRenderQueue::shutdown();

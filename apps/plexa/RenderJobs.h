@@ -45,8 +45,9 @@ struct JobFrame {
 };
 
 /// Renders the frames of one document with up to `jobs` frames in flight.
-/// On the processor every frame in flight has its own renderer, with
-/// max(1, C / jobs) tile threads of the C the process may use; with OpenGL
+/// On the processor every frame in flight has its own renderer, and the
+/// renderers share one pool of the C threads the process may use (a frame
+/// that encodes its file leaves its threads to the others); with OpenGL
 /// the frames build at once and take turns rendering. Any number of jobs
 /// writes the same bytes.
 class RenderJobs {
@@ -85,7 +86,8 @@ public:
     bool run(std::vector<JobFrame>& frames, RenderInterruption& interruption,
              const std::function<void(const JobFrame&)>& progress);
 
-    /// The tile threads each frame renders with on the processor.
+    /// The most tile threads a frame renders with on the processor (the
+    /// pool the frames in flight share).
     int getTileThreads() const;
 
     /// What the run and its writer on the workers share.

@@ -389,29 +389,24 @@ void NBCPURenderer::FreeBuffer(void* p, std::size_t bytes)
 int NBCPURenderer::SetOption(int option, int value)
 {
     if (option == kNBOptionCores && value != GetOption(kNBOptionCores))
-        _pool.reset();
+        _threads = 0;
     return NBRenderer::SetOption(option, value);
-}
-
-NBWorkerPool& NBCPURenderer::pool()
-{
-    if (!_pool) {
-        int threads = GetOption(kNBOptionCores);
-        if (threads <= 0)
-            threads = KWInfo::getWorkerCount();
-        _pool = std::make_unique<NBWorkerPool>(std::min(threads, 256));
-    }
-    return *_pool;
 }
 
 void NBCPURenderer::ParallelFor(int count, const std::function<void(int)>& fn)
 {
-    pool().Run(count, fn);
+    NBWorkerPool::Shared().Run(count, fn, GetWorkerCount());
 }
 
 int NBCPURenderer::GetWorkerCount()
 {
-    return pool().Threads();
+    if (_threads <= 0) {
+        int threads = GetOption(kNBOptionCores);
+        if (threads <= 0)
+            threads = KWInfo::getWorkerCount();
+        _threads = std::clamp(threads, 1, 256);
+    }
+    return _threads;
 }
 
 int NBCPURenderer::RenderNode(NBRendererOutput& out)

@@ -1,8 +1,17 @@
 #include "NBWorkerPool.h"
 
+#include <algorithm>
+
+namespace {
+
+constexpr int kMaxThreads = 256;
+
+} // namespace
+
 NBWorkerPool::NBWorkerPool(int threads)
 {
-    for (int i = 1; i < threads; ++i)
+    std::lock_guard lock(_mutex);
+    for (int i = 1; i < std::min(threads, kMaxThreads); ++i)
         _workers.emplace_back([this] { work(); });
 }
 
@@ -17,56 +26,83 @@ NBWorkerPool::~NBWorkerPool()
         t.join();
 }
 
-void NBWorkerPool::Run(int count, const std::function<void(int)>& fn)
+NBWorkerPool& NBWorkerPool::Shared()
+{
+    // Never destroyed: renders may still run on other threads at exit.
+    static auto* shared = new NBWorkerPool(1);
+    return *shared;
+}
+
+int NBWorkerPool::Threads() const
+{
+    std::lock_guard lock(_mutex);
+    return static_cast<int>(_workers.size()) + 1;
+}
+
+void NBWorkerPool::Run(int count, const std::function<void(int)>& fn, int threads)
 {
     if (count <= 0)
         return;
-    if (_workers.empty() || count == 1) {
+    threads = std::clamp(threads, 1, kMaxThreads);
+    if (threads == 1 || count == 1) {
         for (int i = 0; i < count; ++i)
             fn(i);
         return;
     }
-    std::lock_guard run(_runMutex);
-    {
-        std::lock_guard lock(_mutex);
-        _fn = &fn;
-        _count = count;
-        _next = 0;
-        _finished = 0;
-        ++_round;
-    }
-    _wake.notify_all();
-    drain();
+    Loop loop;
+    loop.fn = &fn;
+    loop.count = count;
+    loop.maxHelpers = threads - 1;
     std::unique_lock lock(_mutex);
-    _done.wait(lock, [this] { return _finished == _count; });
-    _fn = nullptr;
+    while (static_cast<int>(_workers.size()) + 1 < threads)
+        _workers.emplace_back([this] { work(); });
+    _loops.push_back(&loop);
+    _wake.notify_all();
+    // The caller works on its own loop until every item is taken, then
+    // waits for the ones the workers still run.
+    while (loop.next < loop.count)
+        runItem(lock, loop, false);
+    _done.wait(lock, [&] { return loop.finished == loop.count; });
 }
 
-void NBWorkerPool::drain()
+NBWorkerPool::Loop* NBWorkerPool::helpable()
 {
-    std::unique_lock lock(_mutex);
-    while (_fn && _next < _count) {
-        const int i = _next++;
-        const std::function<void(int)>* fn = _fn;
-        lock.unlock();
-        (*fn)(i);
-        lock.lock();
-        if (++_finished == _count)
-            _done.notify_all();
+    for (Loop* loop : _loops)
+        if (loop->next < loop->count && loop->helpers < loop->maxHelpers)
+            return loop;
+    return nullptr;
+}
+
+void NBWorkerPool::runItem(std::unique_lock<std::mutex>& lock, Loop& loop, bool helper)
+{
+    const int i = loop.next++;
+    if (loop.next == loop.count)
+        _loops.remove(&loop);
+    if (helper)
+        ++loop.helpers;
+    const std::function<void(int)>* fn = loop.fn;
+    lock.unlock();
+    (*fn)(i);
+    lock.lock();
+    if (helper) {
+        --loop.helpers;
+        // A place on this loop came free.
+        if (loop.next < loop.count)
+            _wake.notify_one();
     }
+    // The last touch of a loop: its caller may return once it sees this.
+    if (++loop.finished == loop.count)
+        _done.notify_all();
 }
 
 void NBWorkerPool::work()
 {
-    unsigned long seen = 0;
+    std::unique_lock lock(_mutex);
     for (;;) {
-        {
-            std::unique_lock lock(_mutex);
-            _wake.wait(lock, [&] { return _stop || (_round != seen && _fn && _next < _count); });
-            if (_stop)
-                return;
-            seen = _round;
-        }
-        drain();
+        Loop* loop = nullptr;
+        _wake.wait(lock, [&] { return _stop || (loop = helpable()) != nullptr; });
+        if (_stop)
+            return;
+        runItem(lock, *loop, true);
     }
 }

@@ -41,12 +41,14 @@ public:
     int RenderNode(NBRendererOutput& output) override;
     int SetOption(int option, int value) override;
 
-    /// Runs fn(0) .. fn(count - 1) on the renderer's workers and the calling
-    /// thread; returns when all are done.
+    /// Runs fn(0) .. fn(count - 1) on the calling thread and the workers of
+    /// the pool every processor renderer shares (frames rendered at once
+    /// take its threads in turn); returns when all are done.
     void ParallelFor(int count, const std::function<void(int)>& fn);
-    /// The threads ParallelFor runs on, the calling one included: option 5
-    /// when set, else KWInfo::getWorkerCount (the processors the starting
-    /// thread may use, or PLEXA_THREADS); at most 256. Starts the pool.
+    /// The most threads ParallelFor runs on at once, the calling one
+    /// included: option 5 when set, else KWInfo::getWorkerCount (the
+    /// processors the first asking thread may use, or PLEXA_THREADS); at
+    /// most 256.
     int GetWorkerCount();
 
     /// Whether renders fuse per-pixel chains into tiles (see above); the
@@ -96,7 +98,6 @@ public:
     void ResetPeakBufferBytes();
 
 private:
-    NBWorkerPool& pool();
     /// Ends a render: frees the blocks no render took since the one before.
     void AgeBuffers();
 
@@ -105,7 +106,7 @@ private:
         std::uint64_t render = 0; // the render that gave it back
     };
 
-    std::unique_ptr<NBWorkerPool> _pool;
+    int _threads = 0; // GetWorkerCount once asked; 0 before
     std::mutex _blocksMutex;
     std::multimap<std::size_t, KeptBlock> _blocks;
     std::size_t _blockBytes = 0;
