@@ -256,16 +256,16 @@ ui::Rect QVTimebarViewBase::playRangeBeginRect()
 {
     const KWTimeRange range = getPlayRange();
     const ui::Size size = inPointImage() ? inPointImage()->size() : ui::Size{};
-    const double x = std::floor(xForTime(range.start) + kBarEpsilon);
-    return ui::Rect(x + kHandleOverlap - size.width, controlBounds().minY(), size.width, size.height);
+    const double x = xForTime(range.start) + kHandleOverlap - size.width;
+    return backingAlignedRect(ui::Rect(x, controlBounds().minY(), size.width, size.height));
 }
 
 ui::Rect QVTimebarViewBase::playRangeEndRect()
 {
     const KWTimeRange range = getPlayRange();
     const ui::Size size = outPointImage() ? outPointImage()->size() : ui::Size{};
-    const double x = std::floor(xForTime(range.getEnd()) + kBarEpsilon);
-    return ui::Rect(x - kHandleOverlap, controlBounds().minY(), size.width, size.height);
+    const double x = xForTime(range.getEnd()) - kHandleOverlap;
+    return backingAlignedRect(ui::Rect(x, controlBounds().minY(), size.width, size.height));
 }
 
 ui::Rect QVTimebarViewBase::playRangeRect()

@@ -146,10 +146,11 @@ public:
     /// The bounds inset by 0 horizontally and 5 points vertically.
     virtual ui::Rect controlBounds() const;
     /// The in-point image's size with its right edge 3 points past the
-    /// play-range start, at the control bounds' top.
+    /// play-range start, at the control bounds' top, every edge on the
+    /// nearest backing pixel.
     virtual ui::Rect playRangeBeginRect();
     /// The out-point image's size with its left edge 3 points before the
-    /// play-range end.
+    /// play-range end, every edge on the nearest backing pixel.
     virtual ui::Rect playRangeEndRect();
     /// The rect of the current-time mark.
     virtual ui::Rect playHeadRect();

@@ -38,8 +38,8 @@ public:
     CMTime getCurrentTime() override { return _document->getScene()->getCurrentTime(); }
     void setCurrentTime(const CMTime& t) override { _document->getScene()->setCurrentTime(t); }
     KWTimeRange getPlayRange() override { return _document->getScene()->getPlayRange(); }
-    CMTime getSecondsPerPixel() override { return CMTimeMake(1, 300); }
-    double getPixelsPerSecond() override { return 300; }
+    CMTime getSecondsPerPixel() override { return CMTimeMakeWithSeconds(1.0 / pixelsPerSecond, 600000); }
+    double getPixelsPerSecond() override { return pixelsPerSecond; }
     QVDocument* currentQVDocument() override { return _document; }
     void postFrameChanged(bool done) override
     {
@@ -84,6 +84,7 @@ public:
     std::vector<std::string> order;
     std::vector<std::string> calls;
     bool playing = false;
+    double pixelsPerSecond = 300;
 
 private:
     QVDocument* _document;
@@ -129,6 +130,31 @@ TEST_F(QVTimebarViewBaseTest, TheMarksStandAtTheirTimes)
     const ui::Rect mark = bar.playHeadRect();
     EXPECT_DOUBLE_EQ(mark.minX() + std::floor(mark.width() / 2), 220);
     EXPECT_EQ(mark.minY(), 5);
+}
+
+TEST_F(QVTimebarViewBaseTest, ThePlayRangeHandlesGoToTheNearestPixel)
+{
+    // Play range frames 10 to 30; the in handle is 9 points wide, the out
+    // handle 7, so their free edges are start + 3 - 9 and end - 3.
+    struct Case {
+        double pixelsPerSecond;
+        double beginX; // x(start) + 3 - 9 on the nearest pixel
+        double endX;   // x(end) - 3 on the nearest pixel
+        const char* what;
+    };
+    const Case cases[] = {
+        {300, 94, 397, "whole pixels stay"},
+        {301.2, 94, 399, "x(start) 100.4 rounds down; x(end) 401.6 rounds up, not down"},
+        {301.5, 95, 399, "a half pixel rounds up: x(start) 100.5"},
+        {301.47, 94, 399, "just under a half (100.49) rounds down; 401.96 up"},
+        {299.7, 94, 397, "x(start) 99.9 rounds up to 100, not down to 99"},
+    };
+    document->getScene()->setPlayRange(KWTimeRange(frames(10), frames(30)));
+    for (const Case& c : cases) {
+        bar.pixelsPerSecond = c.pixelsPerSecond;
+        EXPECT_EQ(bar.playRangeBeginRect(), ui::Rect(c.beginX, 5, 9, 12)) << c.what;
+        EXPECT_EQ(bar.playRangeEndRect(), ui::Rect(c.endX, 5, 7, 12)) << c.what;
+    }
 }
 
 TEST_F(QVTimebarViewBaseTest, DrawingRunsBackgroundMidgroundForegroundThenTheMark)
