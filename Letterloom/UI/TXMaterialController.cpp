@@ -364,6 +364,16 @@ QVFlippedView* txmcFlippedViewOf(QVViewController& controller)
     return made;
 }
 
+/// A layer folder's heading shows whether its layer is selected.
+void txmcShowLayerSelection(QVViewController* folder)
+{
+    auto* rows = dynamic_cast<QVFolderGroupController*>(folder);
+    QVViewController* heading = rows ? rows->heading() : nullptr;
+    auto* view = heading ? dynamic_cast<QVFlippedView*>(heading->view()) : nullptr;
+    if (view)
+        view->setIsSelected(folder->channel() && folder->channel()->testFlag(kSelectedInInspector));
+}
+
 } // namespace
 
 void TXMaterialController::build(YNBuildContext* context)
@@ -437,6 +447,15 @@ void TXMaterialController::build(YNBuildContext* context)
         if (auto* group = dynamic_cast<QVViewControllerGroup*>(folder))
             group->setIsLevelOneBrick(true);
         _materialLayerCtrls.push_back(folder);
+        // Its heading draws the selection highlight whatever has the
+        // keyboard, and the folder is marked a layer of the stack (both
+        // views become the kit's flipped rows before anything tracks them).
+        if (auto* rows = dynamic_cast<QVFolderGroupController*>(folder); rows && rows->heading())
+            if (QVFlippedView* headingView = txmcFlippedViewOf(*rows->heading()))
+                headingView->setAlwaysDrawsSelectionHighlight(true);
+        if (QVFlippedView* layerView = txmcFlippedViewOf(*folder))
+            layerView->setIsMaterialLayer(true);
+        txmcShowLayerSelection(folder);
         // Its heading's add button (shown while the pointer is over it)
         // adds at this layer's place.
         if (QVFolderLabelController* heading = chanFolderControllerForLayerController(folder)) {
@@ -829,6 +848,8 @@ void TXMaterialController::update()
     if (_materialOptionsCtrl)
         _materialOptionsCtrl->update();
     QVViewControllerGroup::update();
+    for (QVViewController* folder : _materialLayerCtrls)
+        txmcShowLayerSelection(folder);
 }
 
 void TXMaterialController::notify(std::uint32_t flags)

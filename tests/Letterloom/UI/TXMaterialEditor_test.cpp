@@ -2011,3 +2011,179 @@ TEST_F(TXMaterialEditorTest, TheMaterialsHeadingKeepsItsDisclosureTriangle)
 }
 
 } // namespace txmaterialeditor_test
+
+#include <paneline/QVFolderGroupController.h>
+#include <paneline/QVKitViews.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Application.h>
+#include <ui/Image.h>
+#include <ui/Window.h>
+
+namespace txmaterialeditor_test {
+namespace {
+
+bool txmeIsColour(const ui::Image& picture, int x, int y, const ui::Color& colour)
+{
+    const std::uint8_t* p = picture.row(y) + 4 * x;
+    auto near = [](std::uint8_t byte, double component) {
+        return std::abs(static_cast<int>(byte) - static_cast<int>(std::lround(component * 255))) <= 2;
+    };
+    return near(p[0], colour.red) && near(p[1], colour.green) && near(p[2], colour.blue);
+}
+
+int txmeCountColour(const ui::Image& picture, const ui::Rect& r, const ui::Color& colour)
+{
+    int n = 0;
+    for (int y = std::max(0, static_cast<int>(r.minY())); y < std::min(picture.pixelHeight(), static_cast<int>(r.maxY())); ++y)
+        for (int x = std::max(0, static_cast<int>(r.minX())); x < std::min(picture.pixelWidth(), static_cast<int>(r.maxX())); ++x)
+            n += txmeIsColour(picture, x, y, colour) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+// A row view draws the selection colour behind its subviews only while it
+// both always draws its highlight and is selected; a material layer's view
+// carries a one-point line along its bottom edge in the separator's colour,
+// over the highlight.
+TEST_F(TXMaterialEditorTest, ARowDrawsItsHighlightWhenSelectedAndALayerItsBottomLine)
+{
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    const ui::Color ground = ui::Color::white(0.0);
+    const ui::Color highlight = QVFlippedView::selectionHighlightColor();
+    const ui::Color line = QVFlippedView::secondarySeparatorColor();
+    struct Case {
+        const char* name;
+        bool always, selected, layer;
+        ui::Color middle, bottom;
+    };
+    const Case cases[] = {
+        {"plain", false, false, false, ground, ground},
+        {"selected without the switch", false, true, false, ground, ground},
+        {"the switch, not selected", true, false, false, ground, ground},
+        {"the switch and selected", true, true, false, highlight, highlight},
+        {"a layer", false, false, true, ground, line},
+        {"a selected layer with the switch", true, true, true, highlight, line},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::Window shown(application, ui::Rect(0, 0, 40, 12));
+        shown.setBackgroundColor(ground);
+        auto row = std::make_shared<QVFlippedView>(ui::Rect(0, 0, 40, 12));
+        row->setAlwaysDrawsSelectionHighlight(c.always);
+        row->setIsSelected(c.selected);
+        row->setIsMaterialLayer(c.layer);
+        EXPECT_EQ(row->alwaysDrawsSelectionHighlight(), c.always);
+        EXPECT_EQ(row->isSelected(), c.selected);
+        EXPECT_EQ(row->isMaterialLayer(), c.layer);
+        shown.setContentView(row);
+        const ui::Image picture = ui::offscreen::renderToImage(shown);
+        ASSERT_EQ(picture.pixelHeight(), 12);
+        for (const int x : {0, 20, 39}) {
+            EXPECT_TRUE(txmeIsColour(picture, x, 0, c.middle)) << "top row, x " << x;
+            EXPECT_TRUE(txmeIsColour(picture, x, 6, c.middle)) << "middle, x " << x;
+            EXPECT_TRUE(txmeIsColour(picture, x, 10, c.middle)) << "above the bottom row, x " << x;
+            EXPECT_TRUE(txmeIsColour(picture, x, 11, c.bottom)) << "bottom row, x " << x;
+        }
+    }
+}
+
+// Every layer folder's heading always draws its selection highlight and
+// follows its layer's selection (flag 0x1) on update; the folders are marked
+// material layers and the options are not. Drawn, the selected layer's
+// heading shows the highlight and the other heading none.
+TEST_F(TXMaterialEditorTest, LayerHeadingsDrawTheSelectionHighlightOfTheirSelectedLayer)
+{
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    TXTextInput* a = addLayer("A");
+    QVLayeredMaterial& material = layered(a->getStyleList().front(), 0);
+    while (material.getNumberOfLayers() > 0)
+        material.deleteLayer(0);
+    material.appendLayer(newSubstanceLayer("Substance"));
+    material.appendLayer(newSubstanceLayer("Substance 2"));
+    const ui::Color highlight = QVFlippedView::selectionHighlightColor();
+    struct Case {
+        const char* name;
+        std::vector<bool> selected;
+    };
+    const Case cases[] = {
+        {"none", {false, false}},
+        {"the first", {true, false}},
+        {"the second", {false, true}},
+        {"both", {true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::size_t i = 0; i < 2; ++i) {
+            if (c.selected[i])
+                material.getLayer(i)->setFlag(0x1);
+            else
+                material.getLayer(i)->resetFlag(0x1);
+        }
+        TXMaterialController editor(&material, &context);
+        ASSERT_EQ(editor.materialLayerCtrls().size(), 2u);
+        auto* options = dynamic_cast<QVFlippedView*>(editor.materialOptionsCtrl()->view());
+        ASSERT_NE(options, nullptr);
+        EXPECT_FALSE(options->isMaterialLayer());
+        auto* optionsFolder = dynamic_cast<QVFolderGroupController*>(editor.materialOptionsCtrl());
+        ASSERT_NE(optionsFolder, nullptr);
+        auto* optionsHeading = dynamic_cast<QVFlippedView*>(optionsFolder->heading()->view());
+        EXPECT_FALSE(optionsHeading && optionsHeading->alwaysDrawsSelectionHighlight());
+        std::vector<QVFlippedView*> headings;
+        for (std::size_t i = 0; i < 2; ++i) {
+            QVViewController* folder = editor.materialLayerCtrls()[i];
+            auto* view = dynamic_cast<QVFlippedView*>(folder->view());
+            ASSERT_NE(view, nullptr);
+            EXPECT_TRUE(view->isMaterialLayer());
+            auto* rows = dynamic_cast<QVFolderGroupController*>(folder);
+            ASSERT_NE(rows, nullptr);
+            ASSERT_NE(rows->heading(), nullptr);
+            auto* heading = dynamic_cast<QVFlippedView*>(rows->heading()->view());
+            ASSERT_NE(heading, nullptr);
+            EXPECT_EQ(heading->superview(), view) << "the heading stays in its folder's view";
+            EXPECT_TRUE(heading->alwaysDrawsSelectionHighlight());
+            EXPECT_EQ(heading->isSelected(), c.selected[i]) << "layer " << i << " as built";
+            headings.push_back(heading);
+        }
+        // The selection turned over, then the editor updated: the headings follow.
+        for (std::size_t i = 0; i < 2; ++i) {
+            if (c.selected[i])
+                material.getLayer(i)->resetFlag(0x1);
+            else
+                material.getLayer(i)->setFlag(0x1);
+        }
+        editor.update();
+        for (std::size_t i = 0; i < 2; ++i)
+            EXPECT_EQ(headings[i]->isSelected(), !c.selected[i]) << "layer " << i << " after the update";
+        // Back as the case has it, and drawn.
+        for (std::size_t i = 0; i < 2; ++i) {
+            if (c.selected[i])
+                material.getLayer(i)->setFlag(0x1);
+            else
+                material.getLayer(i)->resetFlag(0x1);
+        }
+        editor.update();
+        const double width = std::ceil(editor.view()->frame().width());
+        const double height = std::ceil(editor.view()->frame().height());
+        ui::Window shown(application, ui::Rect(0, 0, width, height));
+        shown.setBackgroundColor(ui::Color::white(0.18));
+        editor.view()->setFrame(ui::Rect(0, 0, width, height));
+        shown.setContentView(editor.sharedView());
+        const ui::Image picture = ui::offscreen::renderToImage(shown);
+        for (std::size_t i = 0; i < 2; ++i) {
+            const ui::Rect r = headings[i]->convertRectToWindow(headings[i]->bounds());
+            ASSERT_GT(r.width() * r.height(), 0);
+            const int lit = txmeCountColour(picture, r, highlight);
+            if (c.selected[i])
+                EXPECT_GT(lit, r.width() * r.height() / 4) << "layer " << i << "'s heading is highlighted";
+            else
+                EXPECT_EQ(lit, 0) << "layer " << i << "'s heading is not";
+        }
+        for (std::size_t i = 0; i < 2; ++i)
+            material.getLayer(i)->resetFlag(0x1);
+    }
+}
+
+} // namespace txmaterialeditor_test

@@ -1,6 +1,8 @@
 #include <paneline/QVInspNumberFormatter.h>
 #include <paneline/QVKitViews.h>
 
+#include <widgetry/WGColor.h>
+
 #include <ui/Painter.h>
 
 #include <algorithm>
@@ -19,14 +21,48 @@ void QVFlippedView::setIsSecondarySeparatorEnabled(bool on)
     setNeedsDisplay();
 }
 
+void QVFlippedView::setAlwaysDrawsSelectionHighlight(bool on)
+{
+    if (_alwaysDrawsSelectionHighlight == on)
+        return;
+    _alwaysDrawsSelectionHighlight = on;
+    if (_selected)
+        setNeedsDisplay();
+}
+
+void QVFlippedView::setIsSelected(bool selected)
+{
+    if (_selected == selected)
+        return;
+    _selected = selected;
+    if (_alwaysDrawsSelectionHighlight)
+        setNeedsDisplay();
+}
+
+ui::Color QVFlippedView::selectionHighlightColor() { return WGColor::alternateSelectedControlColor(); }
+
+void QVFlippedView::setIsMaterialLayer(bool on)
+{
+    if (_materialLayer == on)
+        return;
+    _materialLayer = on;
+    setNeedsDisplay();
+}
+
 void QVFlippedView::draw(ui::Painter& painter, const ui::Rect& dirty)
 {
     ui::View::draw(painter, dirty);
-    if (!_secondarySeparator)
-        return;
-    painter.setFillColor(secondarySeparatorColor());
     const ui::Rect b = bounds();
-    painter.fillRect(ui::Rect(b.minX(), b.minY(), b.width(), 1));
+    if (_alwaysDrawsSelectionHighlight && _selected) {
+        painter.setFillColor(selectionHighlightColor());
+        painter.fillRect(b);
+    }
+    if (_secondarySeparator || _materialLayer)
+        painter.setFillColor(secondarySeparatorColor());
+    if (_secondarySeparator)
+        painter.fillRect(ui::Rect(b.minX(), b.minY(), b.width(), 1));
+    if (_materialLayer && b.height() >= 1)
+        painter.fillRect(ui::Rect(b.minX(), b.maxY() - 1, b.width(), 1));
 }
 
 QVLabelText::QVLabelText(const ui::Rect& frame) : WGTextField(frame)

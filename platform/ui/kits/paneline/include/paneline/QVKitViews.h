@@ -34,10 +34,28 @@ public:
     bool isSecondarySeparatorEnabled() const { return _secondarySeparator; }
     /// The separator's colour, a little lighter than the inspector's ground.
     static ui::Color secondarySeparatorColor() { return ui::Color::white(0.27); }
+    /// A row that draws its selection highlight whatever has the keyboard:
+    /// while it is set and the row is selected, the selection colour fills
+    /// the view behind its subviews (off by default).
+    void setAlwaysDrawsSelectionHighlight(bool on);
+    bool alwaysDrawsSelectionHighlight() const { return _alwaysDrawsSelectionHighlight; }
+    /// Whether the row the view shows is selected (its controller keeps it).
+    void setIsSelected(bool selected);
+    bool isSelected() const { return _selected; }
+    /// The highlight's colour: the kit's selected-row colour.
+    static ui::Color selectionHighlightColor();
+    /// Marks the view as one material layer of a stack: a one-point line
+    /// along its bottom edge, in the separator's colour, sets it off from the
+    /// layer below (off by default).
+    void setIsMaterialLayer(bool on);
+    bool isMaterialLayer() const { return _materialLayer; }
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
 
 private:
     bool _secondarySeparator = false;
+    bool _alwaysDrawsSelectionHighlight = false;
+    bool _selected = false;
+    bool _materialLayer = false;
 };
 
 /// The text of a row's label: not editable unless a controller makes it
