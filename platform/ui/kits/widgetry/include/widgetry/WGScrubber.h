@@ -70,6 +70,21 @@ public:
     void setDrawsBackground(bool on) { _drawsBackground = on; }
     bool drawsBackground() const { return _drawsBackground; }
 
+    /// Typing once the scrubber is the window's first responder (a click on
+    /// it, or Tab along its window's key views): a digit, sign or time
+    /// separator starts an edit text shown in place of the value; while
+    /// editing every printable key goes into it, Delete takes the last
+    /// character back, Return or Enter hands it to the formatter (else it
+    /// is read as a plain number) and enters the value, Escape drops it. A
+    /// text that names no number leaves the value as it was. Losing the
+    /// keyboard (Tab to the next field) commits the edit as Return does.
+    /// Other keys go on along the responder chain.
+    bool acceptsFirstResponder() const override { return _enabled; }
+    bool resignFirstResponder() override;
+    void keyDown(const ui::Event& e) override;
+    bool isEditing() const { return _editing; }
+    const std::string& editText() const { return _editText; }
+
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
     void mouseDown(const ui::Event& e) override;
     void mouseDragged(const ui::Event& e) override;
@@ -95,4 +110,8 @@ private:
     double _modifierSensitivity = 1;
     int _style = 0;
     bool _drawsBackground = true;
+    bool _editing = false;
+    std::string _editText;
+
+    void commitEdit();
 };
