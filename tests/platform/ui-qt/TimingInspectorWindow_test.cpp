@@ -337,10 +337,9 @@ TEST_F(TimingInspectorWindowTest, AnInPointTypedIntoItsFieldIsEnteredWhenTabGoes
     EXPECT_EQ(root->getTimeExtent().getEnd(), before.getEnd()) << "the out point stays";
     shot("timing-in-entered.png");
     undo.closeEventGroup();
-    ASSERT_GT(undo.undoCount(), steps);
+    ASSERT_EQ(undo.undoCount(), steps + 1) << "one step: the click alone left none";
     EXPECT_EQ(undo.undoActionName(), QVLocalizedString(KWString("Undo Timing In Point Change")).toUTF8());
-    while (undo.undoCount() > steps)
-        undo.undo();
+    undo.undo();
     EXPECT_EQ(root->getTimeExtent(), before) << "undone";
 }
 

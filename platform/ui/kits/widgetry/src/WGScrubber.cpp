@@ -185,25 +185,34 @@ void WGScrubber::mouseDown(const ui::Event& e)
     // A click ends a typed edit before the scrub.
     commitEdit();
     _downX = convertFromWindow(e.locationInWindow).x;
-    beginScrub();
-    if (e.modifierFlags & ui::kShiftKeyMask)
-        _modifierSensitivity = _coarseSensitivity;
-    else if (e.modifierFlags & ui::kOptionKeyMask)
-        _modifierSensitivity = _fineSensitivity;
+    _downFlags = e.modifierFlags;
+    _pressed = true;
+    _scrubbed = 0;
 }
 
 void WGScrubber::mouseDragged(const ui::Event& e)
 {
-    if (!_scrubbing)
+    if (!_pressed)
         return;
     const double x = convertFromWindow(e.locationInWindow).x;
     const double units = std::trunc((x - _downX) / kPointsPerUnit) - _scrubbed;
-    if (units != 0)
-        scrubBy(units);
+    if (units == 0)
+        return;
+    // The scrub (and so the edit) begins with the first step: a click that
+    // does not move is no edit.
+    if (!_scrubbing) {
+        beginScrub();
+        if (_downFlags & ui::kShiftKeyMask)
+            _modifierSensitivity = _coarseSensitivity;
+        else if (_downFlags & ui::kOptionKeyMask)
+            _modifierSensitivity = _fineSensitivity;
+    }
+    scrubBy(units);
 }
 
 void WGScrubber::mouseUp(const ui::Event& e)
 {
     mouseDragged(e);
+    _pressed = false;
     endScrub();
 }

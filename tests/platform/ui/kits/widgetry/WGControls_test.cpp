@@ -179,4 +179,50 @@ TEST(WGScrubber, KeysTypeAValueThatReturnOrLeavingTheFieldEnters)
     EXPECT_EQ(scrubber->doubleValue(), 42);
 }
 
+// A press and drag scrubs from the first whole unit of travel (4 points)
+// to the release, with the coarse sensitivity under Shift; a click that
+// does not move begins nothing (and so opens no edit).
+TEST(WGScrubber, AScrubBeginsWithTheFirstStepAndAClickAloneBeginsNothing)
+{
+    rt::ManualLoop loop;
+    uitest::FakeBackend backend;
+    ui::Application app(backend, loop);
+    ui::Window window(app, ui::Rect(0, 0, 300, 100));
+    auto scrubber = std::make_shared<WGScrubber>(ui::Rect(0, 0, 200, 20));
+    window.contentView()->addSubview(scrubber);
+    scrubber->setSensitivities(1, 10, 0.1);
+    std::vector<std::string> calls;
+    scrubber->setBeginAction([&](WGScrubber&) { calls.push_back("begin"); });
+    scrubber->setAction([&](WGScrubber& s) { calls.push_back("step " + std::to_string(int(s.doubleValue()))); });
+    scrubber->setEndAction([&](WGScrubber&) { calls.push_back("end"); });
+    struct Case {
+        const char* what;
+        std::vector<double> xs; // press, drags..., release
+        ui::ModifierFlags flags;
+        std::vector<std::string> calls;
+        double value;
+    } cases[] = {
+        {"a click", {50, 50}, 0, {}, 5},
+        {"less than a unit", {50, 53, 52}, 0, {}, 5},
+        {"two units then three", {50, 58, 62}, 0, {"begin", "step 7", "step 8", "end"}, 8},
+        {"back past the press", {50, 42}, 0, {"begin", "step 3", "end"}, 3},
+        {"Shift: ten a unit", {50, 54}, ui::kShiftKeyMask, {"begin", "step 15", "end"}, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scrubber->setObjectValue(5);
+        calls.clear();
+        for (std::size_t i = 0; i < c.xs.size(); ++i) {
+            ui::Event e;
+            e.type = i == 0 ? ui::EventType::leftMouseDown
+                            : (i + 1 == c.xs.size() ? ui::EventType::leftMouseUp : ui::EventType::leftMouseDragged);
+            e.locationInWindow = scrubber->convertToWindow({c.xs[i], 10});
+            e.modifierFlags = c.flags;
+            window.sendEvent(e);
+        }
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(scrubber->doubleValue(), c.value);
+    }
+}
+
 } // namespace wgcontrols_test

@@ -86,6 +86,10 @@ public:
     const std::string& editText() const { return _editText; }
 
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
+    /// A press and drag scrubs: the scrub begins at the first whole unit of
+    /// travel (with the coarse or fine sensitivity when Shift or Option was
+    /// down at the press) and ends at the release; a click that does not
+    /// move begins no scrub.
     void mouseDown(const ui::Event& e) override;
     void mouseDragged(const ui::Event& e) override;
     void mouseUp(const ui::Event& e) override;
@@ -112,6 +116,8 @@ private:
     bool _drawsBackground = true;
     bool _editing = false;
     std::string _editText;
+    bool _pressed = false;
+    ui::ModifierFlags _downFlags = 0;
 
     void commitEdit();
 };
