@@ -411,9 +411,39 @@ void QVCurveEditorModule::setDividerPosition(double position)
         _channelList->setNeedsDisplay();
 }
 
+void QVCurveEditorModule::moduleViewWasInstalled(WGViewModule& module)
+{
+    QVProViewModule::moduleViewWasInstalled(module);
+    if (&module != this)
+        return;
+    _queueNotifications = !isVisible();
+    _pCurveEditor->moduleViewWasInstalled();
+}
+
+void QVCurveEditorModule::moduleViewWillBeRemoved(WGViewModule& module)
+{
+    WGWindowController* controller = windowController();
+    if (&module == this || &module == supermodule() || (controller && &module == controller->rootModule()))
+        _pCurveEditor->moduleViewWillBeRemoved();
+    QVProViewModule::moduleViewWillBeRemoved(module);
+}
+
+void QVCurveEditorModule::moduleDidHide() { _queueNotifications = true; }
+
+void QVCurveEditorModule::moduleDidUnhide()
+{
+    _queueNotifications = false;
+    const std::uint32_t held = _queuedNotificationFlags;
+    _queuedNotificationFlags = 0;
+    if (held) {
+        _pCurveEditor->refreshSelectedCurveSet();
+        notify(held);
+    }
+}
+
 void QVCurveEditorModule::notify(std::uint32_t flags)
 {
-    if (!isVisible()) {
+    if (_queueNotifications || !isVisible()) {
         _queuedNotificationFlags |= flags;
         return;
     }
@@ -426,6 +456,7 @@ void QVCurveEditorModule::notify(std::uint32_t flags)
     followTimeline();
     if (_curveView)
         _curveView->setNeedsDisplay();
+    QVProViewModule::notify(flags);
 }
 
 void QVCurveEditorModule::show(WGViewModule* sender)
@@ -447,15 +478,14 @@ void QVCurveEditorModule::didBecomeVisible()
     gShownEditor = this;
     QVSetCurveEditorLookup([]() -> QVCurveEditor* { return gShownEditor ? gShownEditor->curveEditor() : nullptr; });
     attachDocument();
-    const std::uint32_t held = _queuedNotificationFlags;
-    _queuedNotificationFlags = 0;
-    if (held) {
-        _pCurveEditor->refreshSelectedCurveSet();
-        notify(held);
-    }
+    moduleDidUnhide();
 }
 
-void QVCurveEditorModule::hide(WGViewModule* sender) { QVProViewModule::hide(sender); }
+void QVCurveEditorModule::hide(WGViewModule* sender)
+{
+    QVProViewModule::hide(sender);
+    moduleDidHide();
+}
 
 void QVCurveEditorModule::showChannelInCurveEditor(QVChannelBase* channel)
 {

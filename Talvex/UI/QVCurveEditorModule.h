@@ -101,7 +101,20 @@ public:
     QVTimingMarkers* markerStrip() const { return _markers.get(); }
     QVYtCurveEditorAppDelegate* appDelegate() const { return _delegate.get(); }
 
+    /// Held back while hidden (its own hide or its container's): the words
+    /// are OR-ed and told once when it shows again; otherwise the
+    /// controller hears them, then the base.
     void notify(std::uint32_t flags) override;
+    /// Installed: notifications are held back exactly while the module is
+    /// not visible, and the controller connects its ruler and strip. Taken
+    /// out (itself, its supermodule or the window's root module): the
+    /// controller disconnects them before the base stops observing.
+    void moduleViewWasInstalled(WGViewModule& module) override;
+    void moduleViewWillBeRemoved(WGViewModule& module) override;
+    /// Hidden: notifications are held from now. Shown again: when any were
+    /// held the selected set is refreshed and they are told as one word.
+    void moduleDidHide();
+    void moduleDidUnhide();
     void show(WGViewModule* sender) override;
     void hide(WGViewModule* sender) override;
     void unhide(WGViewModule* sender) override;

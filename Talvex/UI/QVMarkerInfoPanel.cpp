@@ -276,10 +276,15 @@ void QVMarkerInfoPanel::awakeFromNib()
     });
     _okButton->setAction([this](WGButton&) {
         copyControlsToFields();
-        if (okNotify())
+        if (okNotify()) {
             endModal(1);
-        else
-            copyFieldsToControls();
+            return;
+        }
+        copyFieldsToControls();
+        // A refused start: the time field keeps (or takes) the keyboard.
+        if (_refusedTime)
+            if (ui::Window* window = panelWindow())
+                window->makeFirstResponder(_timeField.get());
     });
     _cancelButton->setAction([this](WGButton&) {
         cancelNotify();

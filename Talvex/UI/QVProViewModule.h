@@ -51,6 +51,10 @@ public:
     void setNeedsUpdate(bool needsUpdate);
     bool updatePassPending() const { return _updatePass != 0; }
 
+    /// Whether notifications are being held back, and the word held so far.
+    bool isQueueingNotifications() const { return _queueNotifications; }
+    std::uint32_t queuedNotificationFlags() const { return _queuedNotificationFlags; }
+
 protected:
     /// Ends holding notifications back and delivers what was held, once.
     void replayQueuedNotifications();

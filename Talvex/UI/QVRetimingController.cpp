@@ -74,7 +74,7 @@ std::unique_ptr<QVRetimingController> QVRetimingController::make(const std::vect
     auto controller = std::make_unique<QVRetimingController>(roots.front(), context);
     controller->buildUIForChannel(roots.front(), context, simple, full, isMedia);
     for (std::size_t i = 1; i < roots.size(); ++i)
-        controller->addAssociatedRoot(roots[i]);
+        controller->addAssociatedChannel(roots[i]);
     return controller;
 }
 
@@ -272,19 +272,19 @@ void QVRetimingController::addTimingGroup()
     }
 }
 
-bool QVRetimingController::addAssociatedRoot(QVChannelBase* root)
+bool QVRetimingController::addAssociatedChannel(QVChannelBase* root)
 {
     if (!root)
         return false;
     QVViewController::addOrResetAssociatedChannel(root, true, false);
     if (_pHeading)
         _pHeading->addOrResetAssociatedChannel(root, true, false);
-    for (QVViewController* c : {static_cast<QVViewController*>(_pStartLabel),
-                                static_cast<QVViewController*>(_pStartField), _pEndLabel,
-                                static_cast<QVViewController*>(_pEndField), _pDurationLabel,
-                                static_cast<QVViewController*>(_pDurationField)})
-        if (c)
-            c->addOrResetAssociatedChannel(root, true, true);
+    for (QVViewController* label : {_pStartLabel, _pEndLabel, _pDurationLabel})
+        if (label)
+            label->addOrResetAssociatedChannel(root, true, true);
+    for (QVTimeTFController* field : {_pStartField, _pEndField, _pDurationField})
+        if (field)
+            field->addAssociatedChannel(root);
     auto* objectRoot = dynamic_cast<QVChannelObjectRoot*>(root);
     if (_pScaleField)
         _pScaleField->addAssociatedChannel(root);

@@ -37,9 +37,9 @@ public:
     /// may be offered.
     void buildUIForChannel(QVChannelBase* root, YNBuildContext* context, bool withSimpleRetiming, bool withFullRetiming,
                            bool isMedia);
-    /// Another selected object's root: its speed and reverse are edited
-    /// with the first's.
-    bool addAssociatedRoot(QVChannelBase* root);
+    /// Another selected object's root: its times, speed, reverse, loop
+    /// duration and retime frame are edited with the first's.
+    bool addAssociatedChannel(QVChannelBase* root) override;
     /// Selection does not reach the group.
     void select(bool) {}
     bool isSelected() const { return false; }

@@ -437,7 +437,7 @@ void QVRetimeFrameController::setRetimeFrame(WGScrubber& scrubber)
     const int type = scrubber.actionType();
     if (type == 2 && QVInspectorModule::isAnyInspectorRebuilding())
         return;
-    abort();
+    abortAndDirty();
     const double value = scrubber.doubleValue();
     setRetimeFrameForChannel(value, channel());
     for (QVChannelBase* c : associatedChannelList())

@@ -120,12 +120,6 @@ QVDocument* QVTimeScaleController::document() const
     return scene ? scene->getDocument() : nullptr;
 }
 
-void QVTimeScaleController::abortAndDirty()
-{
-    // Renders under way read the timing being changed.
-    abort();
-}
-
 void QVTimeScaleController::startSegmentedScrubberAction(WGScrubber& scrubber)
 {
     if (tsIsRebuilding())

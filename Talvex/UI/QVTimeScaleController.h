@@ -47,7 +47,6 @@ public:
     QVDocument* document() const;
 
 private:
-    void abortAndDirty();
     void refreshRange();
 
     std::shared_ptr<WGScrubber> _pScale;

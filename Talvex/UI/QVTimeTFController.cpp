@@ -46,6 +46,14 @@ QVTimeTFController::QVTimeTFController(QVChannelBase* channel, YNBuildContext* c
 
 QVTimeTFController::~QVTimeTFController() = default;
 
+bool QVTimeTFController::addAssociatedChannel(QVChannelBase* channel)
+{
+    if (!channel)
+        return false;
+    pChanList.push_back(channel);
+    return true;
+}
+
 QVChannelObjectRoot* QVTimeTFController::primaryRoot() const
 {
     return dynamic_cast<QVChannelObjectRoot*>(channel());
@@ -192,7 +200,7 @@ void QVTimeTFController::setTimeValue()
     if (type == 2 && QVInspectorModule::isAnyInspectorRebuilding())
         return;
     const double value = roundToFrame(_pTF->doubleValue());
-    abort();
+    abortAndDirty();
     if (footageOf(primaryRoot())) {
         for (const auto& [root, info] : *_pRoots)
             if (footageOf(root))

@@ -27,7 +27,15 @@ public:
     ~QVTimeTFController() override;
 
     QVProScrubber* scrubber() const { return _pTF.get(); }
+    /// Tab reaches the field at its scrubber and leaves it from there.
+    QVProScrubber* firstKeyView() const { return scrubber(); }
+    QVProScrubber* lastKeyView() const { return scrubber(); }
     bool isRelativeEdit() const { return _relativeValues; }
+
+    /// Another selected object's root: appended to the associated channels
+    /// whatever its kind (the field reads its time extent); true. A null
+    /// channel is refused.
+    bool addAssociatedChannel(QVChannelBase* channel) override;
 
     void update() override;
     void notify(std::uint32_t flags) override;

@@ -227,6 +227,31 @@ void QVYtCurveEditorCtrl::showHideTimeAxis(bool show)
         _oglView->setNeedsDisplay();
 }
 
+void QVYtCurveEditorCtrl::moduleViewWasInstalled()
+{
+    if (const QVCurveEditorState* state = documentState())
+        QVCurveEditorCtrlBase::setAutoZoom(state->getAutoZoom());
+    if (_timeAxis) {
+        QVTimingCoordinator* coordinator = timingCoordinator();
+        if (coordinator && !_timeAxis->isHidden() && _timeAxis->timingCoordinator() != coordinator)
+            coordinator->addView(_timeAxis);
+        _timeAxis->setSnapsDelegate(this);
+        _timeAxis->setDrawMarkers(false);
+    }
+    if (_timingMarkers) {
+        _timingMarkers->setDrawBackgroundFromSuperclass(false);
+        _timingMarkers->setDrawMarkers(true);
+    }
+    updateUI();
+}
+
+void QVYtCurveEditorCtrl::moduleViewWillBeRemoved()
+{
+    QVTimingCoordinator* coordinator = timingCoordinator();
+    if (coordinator && _timeAxis && _timeAxis->timingCoordinator() == coordinator)
+        coordinator->removeView(_timeAxis);
+}
+
 // --- Toolbar ---------------------------------------------------------------------------------------
 
 void QVYtCurveEditorCtrl::setAutoPan()

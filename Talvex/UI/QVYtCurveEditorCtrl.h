@@ -80,6 +80,17 @@ public:
     /// the curves, which end where the ruler begins, and the curves lead the
     /// coordinator; hidden: the curves take the ruler's place as well.
     void showHideTimeAxis(bool show);
+    /// The module's view entered the window: the project's auto-zoom switch
+    /// is taken (the snapshot and snapping switches are read from the
+    /// project whenever they are asked), the ruler keeps to its place in the
+    /// coordinator (in it exactly while shown), its snaps come from this
+    /// controller and it draws no markers; the marker strip draws its
+    /// markers without the base's background; the toolbar shows the state.
+    void moduleViewWasInstalled();
+    /// The module's view leaves the window: the ruler leaves the
+    /// coordinator (the marker strip takes its time from the curve view and
+    /// is never in it).
+    void moduleViewWillBeRemoved();
 
     // --- The document and the coordinator -----------------------------------------------------
     /// The curve view as the application's view (null without one or another kind).

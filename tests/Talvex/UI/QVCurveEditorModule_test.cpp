@@ -190,6 +190,67 @@ TEST_F(CurveEditorModuleTest, TheModuleDescribesItselfToTheWindow)
     curves->didToggleTimeline(true);
 }
 
+// Hidden, the editor holds the document's notifications back as one word
+// and tells it once when shown again (nothing when nothing came). Installed
+// again, it takes the project's auto-zoom switch and puts its shown ruler
+// back in the timeline's coordinator once; taken out, the ruler leaves it.
+TEST_F(CurveEditorModuleTest, NotificationsWaitWhileHiddenAndInstallingConnectsTheRulerOnce)
+{
+    ASSERT_TRUE(curves->isVisible());
+    EXPECT_FALSE(curves->isQueueingNotifications());
+    const struct {
+        const char* what;
+        std::vector<std::uint32_t> posted;
+        std::uint32_t held;
+    } cases[] = {
+        {"two words", {0x8, 0x20}, 0x28},
+        {"one word twice", {0x1, 0x1}, 0x1},
+        {"nothing", {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        controller->documentResponder()->toggleCurveEditor();
+        loop.runUntilIdle();
+        ASSERT_FALSE(curves->isVisible());
+        EXPECT_TRUE(curves->isQueueingNotifications());
+        for (std::uint32_t flags : c.posted)
+            curves->notify(flags);
+        EXPECT_EQ(curves->queuedNotificationFlags(), c.held);
+        controller->documentResponder()->toggleCurveEditor();
+        loop.runUntilIdle();
+        ASSERT_TRUE(curves->isVisible());
+        EXPECT_FALSE(curves->isQueueingNotifications());
+        EXPECT_EQ(curves->queuedNotificationFlags(), 0u) << "told once";
+    }
+
+    QVCurveEditorState* state = curves->curveEditor()->curveEditorState();
+    ASSERT_NE(state, nullptr);
+    QVTimingCoordinator* coordinator = timeline->timingCoordinator();
+    ASSERT_NE(coordinator, nullptr);
+    QVTimeAxis* axis = curves->timeAxis();
+    auto inCoordinator = [&] {
+        return std::count(coordinator->views().begin(), coordinator->views().end(),
+                          static_cast<QVTimingView*>(axis));
+    };
+    for (const bool autoZoom : {true, false}) {
+        state->setAutoZoom(autoZoom);
+        curves->moduleViewWasInstalled(*curves);
+        EXPECT_EQ(curves->curveEditor()->autoZoom(), autoZoom);
+    }
+    EXPECT_EQ(inCoordinator(), 0) << "a hidden ruler stays out";
+    curves->didToggleTimeline(false);
+    EXPECT_EQ(inCoordinator(), 1);
+    curves->moduleViewWasInstalled(*curves);
+    EXPECT_EQ(inCoordinator(), 1) << "not a second time";
+    curves->moduleViewWillBeRemoved(*curves);
+    EXPECT_EQ(inCoordinator(), 0);
+    EXPECT_EQ(axis->timingCoordinator(), nullptr);
+    curves->moduleViewWasInstalled(*curves);
+    EXPECT_EQ(inCoordinator(), 1);
+    curves->didToggleTimeline(true);
+    EXPECT_EQ(inCoordinator(), 0);
+}
+
 // The editor's own ruler shows over the curves only while the timeline is
 // hidden: the curves then begin under it; shown again, they take its place.
 // The header boxes behind the editor's top row are the timing area's dark

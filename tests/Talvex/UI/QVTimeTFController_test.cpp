@@ -2,20 +2,29 @@
 // (12.4 → 12, 12.5 → 13), one value for equal objects and an empty field
 // for different ones, the relative edit of a mixed selection (10 and 40
 // moved by 5 become 15 and 45), an absolute edit of equal ones, a relative
-// Out edit of nothing keeping the out points, and the Duration maximum of a
-// footage item whose In lies past its media.
+// Out edit of nothing keeping the out points, the Duration maximum of a
+// footage item whose In lies past its media, the fields' place in their row
+// (a fixed scrubber whatever the row's width), the roots they take, and Tab
+// from field to field with a typed value entered on the way.
 
 #include "Talvex/CompositorObject/QVSceneNodeTestKit.h"
 
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/UI/QVFieldFormatters.h>
+#include <Talvex/UI/QVRetimingController.h>
 #include <Talvex/UI/QVTimeTFController.h>
 #include <Talvex/UI/QVTimecodeFormatter.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <paneline/QVProScrubber.h>
 #include <paneline/YNBuildContext.h>
+#include <paramlink/QVChannelDouble.h>
+#include <runtime/ManualLoop.h>
+#include <ui/Application.h>
+#include <ui/Event.h>
+#include <ui/Window.h>
+#include <ui-offscreen/Offscreen.h>
 
 #include <gtest/gtest.h>
 
@@ -193,6 +202,123 @@ TEST_F(TimeFieldTest, AFootageItemsLimitsFollowItsExtentAndMedia)
     duration.setValueForFootage(3, r);
     EXPECT_EQ(startOf(footage), 6);
     EXPECT_EQ(lastOf(footage), 8);
+}
+
+// Each field is a 224-point row part boxed in its view, its scrubber at
+// (3, 1) 122 × 22 with a fixed width and a free right margin: laying the
+// row out wider or narrower leaves the scrubber where it is. Tab enters and
+// leaves the field at its scrubber.
+TEST_F(TimeFieldTest, EachFieldKeepsItsScrubberWhereItWasBuiltWhateverTheRowsWidth)
+{
+    TestNode* a = add("a", 10, 50);
+    QVTimeTFControllerStart in(root(a), &context);
+    QVTimeTFControllerEnd out(root(a), &context);
+    QVTimeTFControllerDuration duration(root(a), &context);
+    const ui::Rect built(3, 1, 122, 22);
+    for (QVTimeTFController* field : {static_cast<QVTimeTFController*>(&in), static_cast<QVTimeTFController*>(&out),
+                                      static_cast<QVTimeTFController*>(&duration)}) {
+        SCOPED_TRACE(field->undoName());
+        EXPECT_TRUE(field->isEnclosedInBox());
+        EXPECT_EQ(field->view()->frame().size.width, 224);
+        EXPECT_EQ(field->minWidth(), 150);
+        EXPECT_EQ(field->scrubber()->superview(), field->view());
+        EXPECT_EQ(field->scrubber()->controlSize(), 1);
+        EXPECT_EQ(field->firstKeyView(), field->scrubber());
+        EXPECT_EQ(field->lastKeyView(), field->scrubber());
+        const struct {
+            double label, param;
+        } layouts[] = {{110, 114}, {110, 400}, {60, 90}, {110, 114}};
+        for (const auto& l : layouts) {
+            field->resizeColumnsLabelWidth(l.label, l.param);
+            EXPECT_EQ(field->scrubber()->frame(), built) << l.label << " + " << l.param;
+        }
+    }
+}
+
+// A field takes another object's root whatever its kind and keeps every one
+// it is given (its mixed check compares each with the primary); null is
+// refused. The timing section passes each further root to its three fields.
+TEST_F(TimeFieldTest, AFieldTakesEveryRootItIsGivenAndTheTimingSectionPassesThemOn)
+{
+    TestNode* a = add("a", 10, 50);
+    TestNode* b = add("b", 40, 50);
+    QVChannelDouble loose(0.0, KWString("Loose"), nullptr, 77, 0);
+    QVTimeTFControllerStart in(root(a), &context);
+    const struct {
+        const char* what;
+        QVChannelBase* channel;
+        bool taken;
+        std::size_t listed;
+    } cases[] = {
+        {"another object's root", root(b), true, 1},
+        {"the same root again", root(b), true, 2},
+        {"a channel of another kind", &loose, true, 3},
+        {"null", nullptr, false, 3},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(in.addAssociatedChannel(c.channel), c.taken) << c.what;
+        EXPECT_EQ(in.associatedChannelList().size(), c.listed) << c.what;
+    }
+    EXPECT_EQ(in.getBaseRoots(), (std::vector<QVChannelObjectRoot*>{root(a), root(b), root(b)}))
+        << "a channel of no object gives no root";
+    in.update();
+    EXPECT_FALSE(in.scrubber()->objectValue()) << "10 and 40: mixed";
+
+    std::unique_ptr<QVRetimingController> timing = QVRetimingController::make({root(a), root(b)}, &context, false);
+    ASSERT_NE(timing, nullptr);
+    for (QVTimeTFController* field : {timing->startField(), timing->endField(), timing->durationField()}) {
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->associatedChannelList(), (std::vector<QVChannelBase*>{root(b)})) << field->undoName();
+    }
+}
+
+// In the window, Tab goes from the In field to Out and Duration (Shift-Tab
+// back); a value typed into a field is entered when Tab leaves it.
+TEST_F(TimeFieldTest, TabGoesFromFieldToFieldAndEntersTheTypedValueOnTheWay)
+{
+    ui::offscreen::Backend backend;
+    rt::ManualLoop loop;
+    ui::Application application{backend, loop};
+    ui::Window window(application, ui::Rect(0, 0, 400, 400));
+    TestNode* a = add("a", 10, 50);
+    std::unique_ptr<QVRetimingController> timing = QVRetimingController::make({root(a)}, &context, false);
+    ASSERT_NE(timing, nullptr);
+    window.contentView()->addSubview(timing->sharedView());
+    timing->connectKeyViews();
+    QVProScrubber* in = timing->startField()->scrubber();
+    QVProScrubber* out = timing->endField()->scrubber();
+    QVProScrubber* duration = timing->durationField()->scrubber();
+    EXPECT_EQ(in->nextKeyView(), out);
+    EXPECT_EQ(out->nextKeyView(), duration);
+
+    auto press = [&](const std::string& chars, ui::ModifierFlags flags = 0) {
+        ui::Event e;
+        e.type = ui::EventType::keyDown;
+        e.characters = e.charactersIgnoringModifiers = chars;
+        e.modifierFlags = flags;
+        window.sendEvent(e);
+    };
+    auto type = [&](QVProScrubber* field, double frames) {
+        for (const char c : field->formatter()->stringForValue(frames))
+            press(std::string(1, c));
+    };
+    ASSERT_TRUE(window.makeFirstResponder(in));
+    type(in, 20);
+    EXPECT_TRUE(in->isEditing());
+    EXPECT_EQ(startOf(a), 10) << "nothing before the field is left";
+    press("\t");
+    EXPECT_EQ(window.firstResponder(), out);
+    EXPECT_EQ(startOf(a), 20);
+    EXPECT_EQ(lastOf(a), 59) << "the out point stays";
+    type(out, 40);
+    press("\t");
+    EXPECT_EQ(window.firstResponder(), duration);
+    EXPECT_EQ(startOf(a), 20);
+    EXPECT_EQ(lastOf(a), 40);
+    press("\t", ui::kShiftKeyMask);
+    EXPECT_EQ(window.firstResponder(), out);
+    EXPECT_EQ(lastOf(a), 40) << "moving through a field without typing changes nothing";
+    timing->sharedView()->removeFromSuperview();
 }
 
 } // namespace qvtimetfcontroller_test

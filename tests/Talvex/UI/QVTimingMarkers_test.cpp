@@ -580,7 +580,13 @@ protected:
     }
     const QVTimeMarker& at(std::int64_t frame) { return *markers().find(QVTimeMarker(frames(frame))); }
 
-    QVMarkerInfoPanel panel;
+    /// Counts the beeps of refused entries.
+    class Panel : public QVMarkerInfoPanel {
+    public:
+        int beeps = 0;
+        void beep() override { ++beeps; }
+    };
+    Panel panel;
 };
 
 TEST_F(InfoPanelTest, OpensTheProjectPanelOnProjectMarkersAndEditsAWorkingCopy)
@@ -637,9 +643,14 @@ TEST_F(InfoPanelTest, ATypedStartOfAnotherMarkerIsRefusedAndNothingIsLost)
     panel.fields().timeField = 20;
     EXPECT_FALSE(panel.timeNotify());
     EXPECT_EQ(panel.fields().timeField, 10) << "the field goes back";
+    EXPECT_EQ(panel.beeps, 1);
     panel.fields().timeField = 20;
     EXPECT_FALSE(panel.okNotify()) << "the commit stops; the panel stays open";
     EXPECT_TRUE(panel.refusedTime());
+    EXPECT_EQ(panel.beeps, 2);
+    panel.fields().timeField = 30;
+    EXPECT_TRUE(panel.timeNotify()) << "a free start is taken";
+    EXPECT_EQ(panel.beeps, 2);
     panel.cancelNotify();
     ASSERT_EQ(starts(), (std::vector<std::int64_t>{10, 20}));
     EXPECT_EQ(at(10).comment.toUTF8(), "keep me");
@@ -784,6 +795,18 @@ TEST_F(InfoPanelTest, TheWindowsControlsShowAndCommitTheMarkers)
     // A start past the range's last frame is not taken by the field.
     panel._timeField->setStringValue(panel._timeField->formatter()->stringForValue(5000));
     EXPECT_EQ(panel._timeField->doubleValue(), 10);
+    // OK with the taken start typed: the panel stays up with nothing lost,
+    // beeps, and the time field has the keyboard.
+    panel.panelWindow()->makeFirstResponder(panel._commentText.get());
+    const int beeps = panel.beeps;
+    panel._timeField->setStringValue(panel._timeField->formatter()->stringForValue(20));
+    panel._okButton->performClick();
+    EXPECT_TRUE(panel.refusedTime());
+    EXPECT_EQ(panel.beeps, beeps + 1);
+    EXPECT_EQ(panel.panelWindow()->firstResponder(), panel._timeField.get());
+    EXPECT_EQ(panel._timeField->doubleValue(), 10);
+    EXPECT_EQ(starts(), (std::vector<std::int64_t>{10, 20}));
+    EXPECT_EQ(at(10).label.toUTF8(), "intro");
 
     // Renamed, coloured blue (segment 5, index 2) and Next: the poster frame
     // is shown with its fixed label and a disabled name field.

@@ -182,11 +182,21 @@ TEST_F(CurveEditorCtrlTest, TheViewVolumeIsStoredWithItsBottomAndAnUnusableOneFr
     view->setViewVolume(QVCurveViewVolume{0, 1, 1, 1});
     controller->restoreViewVolume({2, 4, 4, 6});
     EXPECT_EQ(view->viewVolume(), (QVCurveViewVolume{2, 10, 4, 6}));
-    for (QVYtCurveEditorCtrl::StoredVolume bad : {QVYtCurveEditorCtrl::StoredVolume{2, 4, 0, 6},
-                                                  QVYtCurveEditorCtrl::StoredVolume{2, 4, 4, -6}}) {
+    // What framing every curve shows, from an unrelated volume.
+    view->setViewVolume(QVCurveViewVolume{0, 1, 1, 1});
+    view->frameAll();
+    const QVCurveViewVolume framed = view->viewVolume();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (QVYtCurveEditorCtrl::StoredVolume bad :
+         {QVYtCurveEditorCtrl::StoredVolume{2, 4, 0, 6}, QVYtCurveEditorCtrl::StoredVolume{2, 4, 4, -6},
+          QVYtCurveEditorCtrl::StoredVolume{2, 4, -4, 6}, QVYtCurveEditorCtrl::StoredVolume{2, 4, nan, 6},
+          QVYtCurveEditorCtrl::StoredVolume{2, 4, 4, nan}}) {
+        SCOPED_TRACE(::testing::Message() << bad[2] << " x " << bad[3]);
+        view->setViewVolume(QVCurveViewVolume{0, 1, 1, 1});
         controller->restoreViewVolume(bad);
         EXPECT_TRUE(view->viewVolume().isValid());
         EXPECT_GT(view->viewVolume().height, 0);
+        EXPECT_EQ(view->viewVolume(), framed) << "ignored: the curves are framed";
         const ui::Point p = view->worldToView(1, 1);
         EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
     }

@@ -1,7 +1,9 @@
 // The Timing section of a movie layer's properties tab in the real window:
 // its retiming rows are shown, choosing optical flow from the frame-blending
 // pop-up's menu analyses the movie (with a scripted estimator) and opens its
-// cache file, and Ctrl+Z takes the choice back.
+// cache file, and Ctrl+Z takes the choice back; a frame typed into the In
+// field moves the layer's In when Tab goes on to the Out field, as one undo
+// step.
 // Screenshots with PLEXA_WINDOW_SHOTS=DIR.
 
 #include "HelloWindowFixture.h"
@@ -23,6 +25,8 @@
 #include <Talvex/UI/QVRetimingParamControllers.h>
 #include <Talvex/UI/QVTimeTFController.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
 
 #include <ostrel/JGOpticalFlowAnalyzerInterface.h>
 #include <paneline/QVProScrubber.h>
@@ -38,6 +42,7 @@
 #include <QtWidgets/QMenu>
 
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <cstdlib>
 #include <memory>
@@ -273,6 +278,69 @@ TEST_F(TimingInspectorWindowTest, OpticalFlowChosenInTheTimingSectionAnalysesThe
     EXPECT_EQ(undo.undoCount(), steps) << "Ctrl+Z undid the step";
     EXPECT_EQ(element->getRetimeSamplingValue(), modeBefore) << "Ctrl+Z takes optical flow back";
     shot("timing-undone.png");
+}
+
+TEST_F(TimingInspectorWindowTest, AnInPointTypedIntoItsFieldIsEnteredWhenTabGoesToTheOutField)
+{
+    // The image layer inside the Title group.
+    QVSceneNode* title = nullptr;
+    for (auto it = scene->begin_all(); it != scene->end_all() && !title; ++it)
+        if (auto* node = dynamic_cast<QVElement*>(static_cast<QVObjectManipulator*>(*it)))
+            if (QVSceneNode* parent = node->getParent(); parent && parent->getName() == KWString("Title"))
+                title = node;
+    ASSERT_NE(title, nullptr);
+    auto* root = dynamic_cast<QVChannelObjectRoot*>(title->getRootChannel());
+    ASSERT_NE(root, nullptr);
+    const CMTime fd = scene->getFrameDuration();
+    const KWTimeRange before = root->getTimeExtent();
+
+    QVInspectorModule* inspector = controller->mainInspectorModule();
+    ASSERT_NE(inspector, nullptr);
+    scene->selectObject(title, false, false);
+    controller->showLibraryInspector();
+    controller->mainLibraryInspectorContainerModule()->showInspectorModule();
+    inspector->notify(0x20, true);
+    inspector->showTab(QVInspectorModule::kPropertiesTab, false, false);
+    settle();
+    auto* pane = dynamic_cast<QVAutoInspectorController*>(inspector->currentTabController());
+    ASSERT_NE(pane, nullptr);
+    QVRetimingController* timing = timingWindowFind<QVRetimingController>(pane);
+    ASSERT_NE(timing, nullptr);
+    ASSERT_TRUE(timing->startField() && timing->endField());
+    pane->scrollToChannel(timing->channel());
+    settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    QVProScrubber* in = timing->startField()->scrubber();
+    QVProScrubber* out = timing->endField()->scrubber();
+    ASSERT_NE(in->window(), nullptr);
+    EXPECT_EQ(in->nextKeyView(), out) << "Tab goes from In to Out";
+
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    // A click without a drag gives the field the keyboard and changes nothing.
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*in, in->bounds()));
+    settle();
+    ASSERT_EQ(window->firstResponder(), in);
+    EXPECT_EQ(root->getTimeExtent(), before);
+    const std::int64_t target = static_cast<std::int64_t>(std::llround(CMTimeGetSeconds(before.start) / CMTimeGetSeconds(fd))) + 12;
+    QTest::keyClicks(widget, QString::fromStdString(in->formatter()->stringForValue(static_cast<double>(target))));
+    settle();
+    EXPECT_TRUE(in->isEditing());
+    shot("timing-in-typed.png");
+    QTest::keyClick(widget, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(window->firstResponder(), out) << "the Out field has the keyboard";
+    EXPECT_FALSE(in->isEditing());
+    EXPECT_EQ(root->getTimeExtent().start, CMTimeMultiply(fd, static_cast<std::int32_t>(target)))
+        << "the In moved to the typed frame";
+    EXPECT_EQ(root->getTimeExtent().getEnd(), before.getEnd()) << "the out point stays";
+    shot("timing-in-entered.png");
+    undo.closeEventGroup();
+    ASSERT_EQ(undo.undoCount(), steps + 1) << "one step: the click alone left none";
+    EXPECT_EQ(undo.undoActionName(), QVLocalizedString(KWString("Undo Timing In Point Change")).toUTF8());
+    undo.undo();
+    EXPECT_EQ(root->getTimeExtent(), before) << "undone";
 }
 
 } // namespace timinginspectorwindow_test

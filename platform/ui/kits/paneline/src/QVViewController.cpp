@@ -587,6 +587,13 @@ void QVViewController::abortAndWait()
         d->abortAndWait();
 }
 
+void QVViewController::abortAndDirty()
+{
+    abort();
+    if (pView)
+        pView->setNeedsDisplay();
+}
+
 KWString QVViewController::undoNameForChannel(const QVChannelBase* channel)
 {
     const std::string format = YNBuildContext::localizedString("Undo Description Text").toUTF8();

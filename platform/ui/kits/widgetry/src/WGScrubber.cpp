@@ -7,8 +7,10 @@
 #include <ui/TextStyle.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 WGScrubber::WGScrubber(const ui::Rect& frame) : ui::View(frame) {}
 
@@ -25,7 +27,85 @@ void WGScrubber::setObjectValue(std::optional<double> value)
 void WGScrubber::setEnabled(bool on)
 {
     _enabled = on;
+    if (!on) {
+        _editing = false;
+        _editText.clear();
+    }
     setNeedsDisplay();
+}
+
+namespace {
+/// Whether a key can begin a typed value: a digit, a sign, a decimal point
+/// or a time separator.
+bool startsTypedValue(const std::string& c)
+{
+    return c.size() == 1 && (std::isdigit(static_cast<unsigned char>(c[0])) || c[0] == '+' || c[0] == '-' ||
+                             c[0] == '.' || c[0] == ',' || c[0] == ':' || c[0] == ';');
+}
+} // namespace
+
+void WGScrubber::commitEdit()
+{
+    if (!_editing)
+        return;
+    _editing = false;
+    const std::string typed = std::move(_editText);
+    _editText.clear();
+    setNeedsDisplay();
+    double value = 0;
+    if (_formatter) {
+        if (!_formatter->valueForString(typed, value))
+            return;
+    } else {
+        char* end = nullptr;
+        value = std::strtod(typed.c_str(), &end);
+        if (end == typed.c_str() || *end != '\0' || !std::isfinite(value))
+            return;
+    }
+    enterValue(value);
+}
+
+bool WGScrubber::resignFirstResponder()
+{
+    commitEdit();
+    return true;
+}
+
+void WGScrubber::keyDown(const ui::Event& e)
+{
+    const std::string& c = e.characters;
+    if (!_enabled || c.empty()) {
+        ui::View::keyDown(e);
+        return;
+    }
+    const WGEditKey key = WGEditKeyOf(c);
+    if (!_editing) {
+        if (key == WGEditKey::insert && startsTypedValue(c)) {
+            _editing = true;
+            _editText = c;
+            setNeedsDisplay();
+            return;
+        }
+        ui::View::keyDown(e);
+        return;
+    }
+    switch (key) {
+    case WGEditKey::commit: commitEdit(); return;
+    case WGEditKey::cancel:
+        _editing = false;
+        _editText.clear();
+        setNeedsDisplay();
+        return;
+    case WGEditKey::erase:
+        WGEraseLastCharacter(_editText);
+        setNeedsDisplay();
+        return;
+    case WGEditKey::insert:
+        _editText += c;
+        setNeedsDisplay();
+        return;
+    case WGEditKey::other: ui::View::keyDown(e); return;
+    }
 }
 
 std::string WGScrubber::stringValue() const
@@ -97,31 +177,42 @@ void WGScrubber::draw(ui::Painter& painter, const ui::Rect& /*dirty*/)
     text.font.monospacedDigits = true;
     text.color = _enabled ? ui::Color::rgb(0.9, 0.9, 0.9) : ui::Color::rgb(0.5, 0.5, 0.5);
     text.alignment = ui::TextAlignment::centre;
-    painter.drawText(stringValue(), ui::Rect(b.minX(), b.minY() + 3, b.width(), b.height() - 3), text);
+    painter.drawText(_editing ? _editText : stringValue(), ui::Rect(b.minX(), b.minY() + 3, b.width(), b.height() - 3), text);
 }
 
 void WGScrubber::mouseDown(const ui::Event& e)
 {
+    // A click ends a typed edit before the scrub.
+    commitEdit();
     _downX = convertFromWindow(e.locationInWindow).x;
-    beginScrub();
-    if (e.modifierFlags & ui::kShiftKeyMask)
-        _modifierSensitivity = _coarseSensitivity;
-    else if (e.modifierFlags & ui::kOptionKeyMask)
-        _modifierSensitivity = _fineSensitivity;
+    _downFlags = e.modifierFlags;
+    _pressed = true;
+    _scrubbed = 0;
 }
 
 void WGScrubber::mouseDragged(const ui::Event& e)
 {
-    if (!_scrubbing)
+    if (!_pressed)
         return;
     const double x = convertFromWindow(e.locationInWindow).x;
     const double units = std::trunc((x - _downX) / kPointsPerUnit) - _scrubbed;
-    if (units != 0)
-        scrubBy(units);
+    if (units == 0)
+        return;
+    // The scrub (and so the edit) begins with the first step: a click that
+    // does not move is no edit.
+    if (!_scrubbing) {
+        beginScrub();
+        if (_downFlags & ui::kShiftKeyMask)
+            _modifierSensitivity = _coarseSensitivity;
+        else if (_downFlags & ui::kOptionKeyMask)
+            _modifierSensitivity = _fineSensitivity;
+    }
+    scrubBy(units);
 }
 
 void WGScrubber::mouseUp(const ui::Event& e)
 {
     mouseDragged(e);
+    _pressed = false;
     endScrub();
 }

@@ -203,13 +203,45 @@ void WGTextField::draw(ui::Painter& painter, const ui::Rect&)
     }
 }
 
+WGEditKey WGEditKeyOf(const std::string& c)
+{
+    if (c.empty())
+        return WGEditKey::other;
+    const auto first = static_cast<unsigned char>(c[0]);
+    if (first == ui::kReturnCharacter || first == 3 || c == "\n")
+        return WGEditKey::commit;
+    if (first == ui::kEscapeCharacter)
+        return WGEditKey::cancel;
+    if (first == ui::kDeleteCharacter || first == 8)
+        return WGEditKey::erase;
+    // The special keys (arrows, function keys: private-use characters) and
+    // control characters go nowhere.
+    if (first == 0xEF)
+        return WGEditKey::other;
+    for (const char ch : c)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f)
+            return WGEditKey::other;
+    return WGEditKey::insert;
+}
+
+void WGEraseLastCharacter(std::string& text)
+{
+    // The last character goes whole: its continuation bytes with it.
+    while (!text.empty()) {
+        const auto last = static_cast<unsigned char>(text.back());
+        text.pop_back();
+        if ((last & 0xC0) != 0x80)
+            break;
+    }
+}
+
 void WGTextField::keyDown(const ui::Event& e)
 {
     const std::string& c = e.characters;
     if (c.empty() || !_editable || !_enabled)
         return;
-    const auto first = static_cast<unsigned char>(c[0]);
-    if (first == ui::kReturnCharacter || first == 3 || c == "\n") {
+    switch (WGEditKeyOf(c)) {
+    case WGEditKey::commit:
         if (_editing) {
             _editing = false;
             const std::string typed = std::move(_editText);
@@ -218,31 +250,21 @@ void WGTextField::keyDown(const ui::Event& e)
             setNeedsDisplay();
         }
         return;
-    }
-    if (first == ui::kEscapeCharacter) {
+    case WGEditKey::cancel:
         _editing = false;
         _editText.clear();
         setNeedsDisplay();
         return;
-    }
-    if (first == ui::kDeleteCharacter || first == 8) {
-        // The last character goes whole: its continuation bytes with it.
-        while (_editing && !_editText.empty()) {
-            const auto last = static_cast<unsigned char>(_editText.back());
-            _editText.pop_back();
-            if ((last & 0xC0) != 0x80)
-                break;
-        }
+    case WGEditKey::erase:
+        if (_editing)
+            WGEraseLastCharacter(_editText);
         setNeedsDisplay();
         return;
-    }
-    // The special keys (arrows, function keys: private-use characters) and
-    // control characters go nowhere.
-    if (first == 0xEF)
+    case WGEditKey::other:
         return;
-    for (const char ch : c)
-        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f)
-            return;
+    case WGEditKey::insert:
+        break;
+    }
     if (!_editing) {
         _editing = true;
         _editText.clear();

@@ -687,6 +687,25 @@ TEST_F(KitTest, AssociationRefusesAChannelOfAnotherKind)
     EXPECT_TRUE(opacity.associatedChannelList().empty());
 }
 
+// abortAndDirty: the delegate stops its renders and the view is marked for
+// display; without a delegate only the view is marked.
+TEST_F(KitTest, AbortAndDirtyStopsTheRendersAndMarksTheView)
+{
+    PaneObject a(1.0);
+    for (const bool withDelegate : {true, false}) {
+        SCOPED_TRACE(withDelegate ? "with a delegate" : "without one");
+        YNBuildContext bare(false, KWString("test"));
+        QVChanDoubleController opacity(a.opacity, withDelegate ? &context : &bare);
+        opacity.view()->setFrame(ui::Rect(0, 0, 200, 22));
+        opacity.view()->clearNeedsDisplay();
+        ASSERT_FALSE(opacity.view()->needsDisplay());
+        delegate.calls.clear();
+        opacity.abortAndDirty();
+        EXPECT_EQ(delegate.calls, withDelegate ? std::vector<std::string>{"abort"} : std::vector<std::string>{});
+        EXPECT_TRUE(opacity.view()->needsDisplay());
+    }
+}
+
 TEST_F(KitTest, TheStatusCellShowsKeysAndItsMenuSetsThem)
 {
     PaneObject a(1.0);

@@ -1,8 +1,11 @@
 // The kit's smaller controls: the combo box's items, the text view's change
-// veto, the scrubbed number formatter's bounds and suffix, and the
-// backing-scale observer that hears a window change scale until removed.
+// veto, the scrubbed number formatter's bounds and suffix, the
+// backing-scale observer that hears a window change scale until removed,
+// and the scrubber's typed values and its place in the Tab order.
 
 #include <widgetry/WGControls.h>
+#include <widgetry/WGScrubber.h>
+#include <widgetry/WGTextField.h>
 
 #include <ui/Application.h>
 #include <ui/Window.h>
@@ -13,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace wgcontrols_test {
 
@@ -77,6 +83,146 @@ TEST(WGControls, TheBackingObserverHearsAScaleChangeUntilRemoved)
     static_cast<uitest::FakePeer*>(window.peer())->scale = 1;
     WGWindowBackingPropertiesMayHaveChanged(window);
     EXPECT_EQ(heard, 1) << "removed";
+}
+
+/// Reads "<n>f" as n and writes n the same way.
+class FramesFormatter : public WGFormatter {
+public:
+    std::string stringForValue(double value) const override { return std::to_string(static_cast<int>(value)) + "f"; }
+    bool valueForString(const std::string& text, double& value) const override
+    {
+        if (text.size() < 2 || text.back() != 'f')
+            return false;
+        char* end = nullptr;
+        const std::string digits = text.substr(0, text.size() - 1);
+        const double v = std::strtod(digits.c_str(), &end);
+        if (end != digits.c_str() + digits.size())
+            return false;
+        value = v;
+        return true;
+    }
+};
+
+TEST(WGScrubber, KeysTypeAValueThatReturnOrLeavingTheFieldEnters)
+{
+    rt::ManualLoop loop;
+    uitest::FakeBackend backend;
+    ui::Application app(backend, loop);
+    ui::Window window(app, ui::Rect(0, 0, 300, 100));
+    auto scrubber = std::make_shared<WGScrubber>(ui::Rect(0, 0, 100, 20));
+    auto next = std::make_shared<WGScrubber>(ui::Rect(0, 30, 100, 20));
+    window.contentView()->addSubview(scrubber);
+    window.contentView()->addSubview(next);
+    ASSERT_EQ(ui::connectKeyViewLoop(*window.contentView()), 2u) << "scrubbers take the keyboard";
+    std::vector<std::pair<int, double>> entered; // action type, value
+    scrubber->setAction([&](WGScrubber& s) { entered.emplace_back(s.actionType(), s.doubleValue()); });
+    auto typeKeys = [&](const std::vector<std::string>& keys) {
+        for (const std::string& k : keys) {
+            ui::Event e;
+            e.type = ui::EventType::keyDown;
+            e.characters = e.charactersIgnoringModifiers = k;
+            window.sendEvent(e);
+        }
+    };
+    struct Case {
+        const char* what;
+        bool withFormatter;
+        std::vector<std::string> keys;
+        double expected;  // the value afterwards
+        bool entered;     // whether the action ran (action type 2)
+        bool stillEditing;
+    };
+    const std::string del(1, char(127)), ret = "\r", esc(1, char(27)), tab = "\t";
+    const Case cases[] = {
+        {"digits and Return", false, {"1", "2", ".", "5", ret}, 12.5, true, false},
+        {"a sign starts a value", false, {"-", "3", ret}, -3, true, false},
+        {"Delete takes the last digit back", false, {"4", "7", del, ret}, 4, true, false},
+        {"Escape drops the edit", false, {"9", esc, ret}, 5, false, false},
+        {"a letter does not start an edit", false, {"x", ret}, 5, false, false},
+        {"a letter inside an edit goes into it and the plain reading refuses it", false, {"8", "x", ret}, 5, false,
+         false},
+        {"the formatter reads what it writes", true, {"3", "0", "f", ret}, 30, true, false},
+        {"a text the formatter refuses leaves the value", true, {"3", "0", ret}, 5, false, false},
+        {"still editing until Return", false, {"6"}, 5, false, true},
+        {"Tab enters the value and moves on", false, {"6", "1", tab}, 61, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scrubber->setFormatter(c.withFormatter ? std::make_shared<FramesFormatter>() : nullptr);
+        scrubber->setObjectValue(5);
+        entered.clear();
+        ASSERT_TRUE(window.makeFirstResponder(scrubber.get()));
+        typeKeys(c.keys);
+        EXPECT_EQ(scrubber->doubleValue(), c.expected);
+        ASSERT_EQ(entered.size(), c.entered ? 1u : 0u);
+        if (c.entered) {
+            EXPECT_EQ(entered.front().first, 2) << "a typed value is committed at once";
+        }
+        EXPECT_EQ(scrubber->isEditing(), c.stillEditing);
+        EXPECT_EQ(window.firstResponder(), c.keys.back() == tab ? next.get() : scrubber.get());
+        if (scrubber->isEditing()) {
+            typeKeys({esc});
+        }
+    }
+    // Losing the keyboard to a click elsewhere enters the edit too; a
+    // disabled scrubber takes no keyboard and drops its edit.
+    ASSERT_TRUE(window.makeFirstResponder(scrubber.get()));
+    typeKeys({"4", "2"});
+    ASSERT_TRUE(window.makeFirstResponder(next.get()));
+    EXPECT_EQ(scrubber->doubleValue(), 42);
+    ASSERT_TRUE(window.makeFirstResponder(scrubber.get()));
+    typeKeys({"7"});
+    scrubber->setEnabled(false);
+    EXPECT_FALSE(scrubber->isEditing());
+    EXPECT_FALSE(scrubber->acceptsFirstResponder());
+    ASSERT_TRUE(window.makeFirstResponder(next.get()));
+    EXPECT_EQ(scrubber->doubleValue(), 42);
+}
+
+// A press and drag scrubs from the first whole unit of travel (4 points)
+// to the release, with the coarse sensitivity under Shift; a click that
+// does not move begins nothing (and so opens no edit).
+TEST(WGScrubber, AScrubBeginsWithTheFirstStepAndAClickAloneBeginsNothing)
+{
+    rt::ManualLoop loop;
+    uitest::FakeBackend backend;
+    ui::Application app(backend, loop);
+    ui::Window window(app, ui::Rect(0, 0, 300, 100));
+    auto scrubber = std::make_shared<WGScrubber>(ui::Rect(0, 0, 200, 20));
+    window.contentView()->addSubview(scrubber);
+    scrubber->setSensitivities(1, 10, 0.1);
+    std::vector<std::string> calls;
+    scrubber->setBeginAction([&](WGScrubber&) { calls.push_back("begin"); });
+    scrubber->setAction([&](WGScrubber& s) { calls.push_back("step " + std::to_string(int(s.doubleValue()))); });
+    scrubber->setEndAction([&](WGScrubber&) { calls.push_back("end"); });
+    struct Case {
+        const char* what;
+        std::vector<double> xs; // press, drags..., release
+        ui::ModifierFlags flags;
+        std::vector<std::string> calls;
+        double value;
+    } cases[] = {
+        {"a click", {50, 50}, 0, {}, 5},
+        {"less than a unit", {50, 53, 52}, 0, {}, 5},
+        {"two units then three", {50, 58, 62}, 0, {"begin", "step 7", "step 8", "end"}, 8},
+        {"back past the press", {50, 42}, 0, {"begin", "step 3", "end"}, 3},
+        {"Shift: ten a unit", {50, 54}, ui::kShiftKeyMask, {"begin", "step 15", "end"}, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scrubber->setObjectValue(5);
+        calls.clear();
+        for (std::size_t i = 0; i < c.xs.size(); ++i) {
+            ui::Event e;
+            e.type = i == 0 ? ui::EventType::leftMouseDown
+                            : (i + 1 == c.xs.size() ? ui::EventType::leftMouseUp : ui::EventType::leftMouseDragged);
+            e.locationInWindow = scrubber->convertToWindow({c.xs[i], 10});
+            e.modifierFlags = c.flags;
+            window.sendEvent(e);
+        }
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(scrubber->doubleValue(), c.value);
+    }
 }
 
 } // namespace wgcontrols_test

@@ -88,8 +88,9 @@ public:
     /// Makes `channel` (the counterpart of this controller's channel on
     /// another selected object) edited with it, and the counterparts below it
     /// edited with the controllers below. False (nothing added) when it is
-    /// not of the kind of this controller's channel.
-    bool addAssociatedChannel(QVChannelBase* channel);
+    /// not of the kind of this controller's channel. Controllers that stand
+    /// for several channels of their own pass the channel on.
+    virtual bool addAssociatedChannel(QVChannelBase* channel);
     /// isAdd: appends channel (unless it is there already); otherwise the
     /// list becomes channel alone (empty for null). A channel of another
     /// kind is refused unless `force`. Answers whether it was taken.
@@ -254,6 +255,9 @@ public:
     /// The delegate's abort and abortAndWait (nothing without one).
     void abort();
     void abortAndWait();
+    /// Stops the renders under way (they read what is being changed) and
+    /// marks the view for display.
+    void abortAndDirty();
 
     /// The undo name of an edit of channel: the localised "Undo Description
     /// Text" filled with the channel's name.

@@ -70,7 +70,26 @@ public:
     void setDrawsBackground(bool on) { _drawsBackground = on; }
     bool drawsBackground() const { return _drawsBackground; }
 
+    /// Typing once the scrubber is the window's first responder (a click on
+    /// it, or Tab along its window's key views): a digit, sign or time
+    /// separator starts an edit text shown in place of the value; while
+    /// editing every printable key goes into it, Delete takes the last
+    /// character back, Return or Enter hands it to the formatter (else it
+    /// is read as a plain number) and enters the value, Escape drops it. A
+    /// text that names no number leaves the value as it was. Losing the
+    /// keyboard (Tab to the next field) commits the edit as Return does.
+    /// Other keys go on along the responder chain.
+    bool acceptsFirstResponder() const override { return _enabled; }
+    bool resignFirstResponder() override;
+    void keyDown(const ui::Event& e) override;
+    bool isEditing() const { return _editing; }
+    const std::string& editText() const { return _editText; }
+
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
+    /// A press and drag scrubs: the scrub begins at the first whole unit of
+    /// travel (with the coarse or fine sensitivity when Shift or Option was
+    /// down at the press) and ends at the release; a click that does not
+    /// move begins no scrub.
     void mouseDown(const ui::Event& e) override;
     void mouseDragged(const ui::Event& e) override;
     void mouseUp(const ui::Event& e) override;
@@ -95,4 +114,10 @@ private:
     double _modifierSensitivity = 1;
     int _style = 0;
     bool _drawsBackground = true;
+    bool _editing = false;
+    std::string _editText;
+    bool _pressed = false;
+    ui::ModifierFlags _downFlags = 0;
+
+    void commitEdit();
 };

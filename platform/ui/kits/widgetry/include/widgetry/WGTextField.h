@@ -21,6 +21,16 @@ public:
     virtual bool valueForString(const std::string& text, double& value) const = 0;
 };
 
+/// What a key does to a field's edit text while the field is edited in
+/// place (the text field and the scrubber): Return or Enter commits it,
+/// Escape drops it, Delete takes its last character back, a printable text
+/// goes into it; the special keys (arrows, function keys) and control
+/// characters do nothing to it.
+enum class WGEditKey { commit, cancel, erase, insert, other };
+WG_EXPORT WGEditKey WGEditKeyOf(const std::string& characters);
+/// Takes the last character (all of its UTF-8 bytes) off `text`.
+WG_EXPORT void WGEraseLastCharacter(std::string& text);
+
 /// The kit's one-line text field. With a formatter it holds a number shown
 /// through it; without one a plain string. Typing into it (typeText, as
 /// the field editor's Return does) takes the text in and sends the action;
