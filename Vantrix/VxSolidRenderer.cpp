@@ -474,7 +474,7 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
                         renderNonMultisampleTile(gl, scene, coordinator, target.resolved, x, y, tw, th, width, height,
                                                  target.texture, target.depth, 0, false);
                 }
-                const Rasterine::TextureHandle placed = finishTile(gl, target.texture, tw, th);
+                const Rasterine::TextureHandle placed = downsampleTile(gl, target.texture, tw, th);
                 // Outside the peel the depth of field blurs the placed tile
                 // (at the output's resolution) by the drawn tile's depth.
                 if (dof.apply && !peel) {
@@ -575,7 +575,7 @@ void VxSolidRenderer::renderNonMultisampleTile(Rasterine::GL& gl, VxSceneObject*
     renderTile(gl, scene, coordinator, x, y, tileWidth, tileHeight, fullWidth, fullHeight);
 }
 
-Rasterine::TextureHandle VxSolidRenderer::finishTile(Rasterine::GL&, const Rasterine::TextureHandle& drawn, int, int)
+Rasterine::TextureHandle VxSolidRenderer::downsampleTile(Rasterine::GL&, const Rasterine::TextureHandle& drawn, int, int)
 {
     return drawn;
 }

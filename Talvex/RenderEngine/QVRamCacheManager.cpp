@@ -268,10 +268,7 @@ void QVRamCacheManager::renderNodeFinished(QVNBRenderNode*, const std::shared_pt
     }
     if (_displays && _scene) {
         // This frame alone: the end is the start of the last cached frame.
-        ramOnMainThread([self, time] {
-            if (self->_displays)
-                self->_displays->addCachedStartEnd(time, time);
-        });
+        ramOnMainThread([self, time] { self->updateCacheDisplayManager(time); });
     }
     KWLockGuard<KWMutex> guard(_playbackMutex);
     if (_footageScheduler)
@@ -279,6 +276,13 @@ void QVRamCacheManager::renderNodeFinished(QVNBRenderNode*, const std::shared_pt
     scheduleNextBuilderJob();
     if (_document)
         _document->setIsProcessing(false);
+}
+
+void QVRamCacheManager::updateCacheDisplayManager(const CMTime& time)
+{
+    // This frame alone: the end is the start of the last cached frame.
+    if (_displays)
+        _displays->addCachedStart(time, time);
 }
 
 void QVRamCacheManager::updateProgressDialog(const std::shared_ptr<QVRamCacheRenderCompletion>& completion)

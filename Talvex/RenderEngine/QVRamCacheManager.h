@@ -83,6 +83,8 @@ public:
     /// Main thread: shows a finished frame in the dialog while it is open
     /// (its picture, and the frame counter, progress and times).
     void updateProgressDialog(const std::shared_ptr<QVRamCacheRenderCompletion>& completion);
+    /// Main loop: marks the rendered frame cached on the display manager.
+    void updateCacheDisplayManager(const CMTime& time);
     QVRamCacheProgressController& getController() { return _controller; }
 
     // Progress client.

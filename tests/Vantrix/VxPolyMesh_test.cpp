@@ -107,6 +107,37 @@ TEST(VxPolyMesh, PrimitivesAreSharedPerArguments)
     EXPECT_NE(VxPolyMesh::superquadric(one, one, 20).get(), VxPolyMesh::superquadric(one, one, 21).get());
 }
 
+TEST(VxPolyMesh, EveryFieldOfTheSuperquadricKeyTellsMeshesApart)
+{
+    // A second make with the same key reuses the geometry; a change of any
+    // one field makes another mesh, and a polyhedron is kept per face count.
+    using V = KWVector3<double>;
+    struct Case {
+        V scale, exponents;
+        int n;
+        const char* what;
+    };
+    const Case base{V(2, 3, 4), V(0.5, 1, 2), 12, "base"};
+    const Case others[] = {
+        {V(2.5, 3, 4), base.exponents, 12, "scale x"},
+        {V(2, 3.5, 4), base.exponents, 12, "scale y"},
+        {V(2, 3, 4.5), base.exponents, 12, "scale z"},
+        {base.scale, V(0.6, 1, 2), 12, "exponent x"},
+        {base.scale, V(0.5, 1.1, 2), 12, "exponent y"},
+        {base.scale, V(0.5, 1, 2.1), 12, "exponent z"},
+        {base.scale, base.exponents, 13, "subdivisions"},
+    };
+    VxPolyMesh* first = VxPolyMesh::superquadric(base.scale, base.exponents, base.n).get();
+    EXPECT_EQ(VxPolyMesh::superquadric(V(2, 3, 4), V(0.5, 1, 2), 12).get(), first) << "the same geometry again";
+    for (const Case& c : others)
+        EXPECT_NE(VxPolyMesh::superquadric(c.scale, c.exponents, c.n).get(), first) << c.what;
+    for (int faces : {4, 6, 8, 12, 20}) {
+        VxPolyMesh* mesh = VxPolyMesh::polyhedron(faces).get();
+        EXPECT_EQ(VxPolyMesh::polyhedron(faces).get(), mesh) << faces;
+        EXPECT_NE(VxPolyMesh::makePolyhedron(faces).get(), mesh) << faces << ": a make is always new";
+    }
+}
+
 TEST(VxPolyMesh, SphereAndSuperquadric)
 {
     KWPtr<VxPolyMesh> sphere = VxPolyMesh::sphere(10, 12, 2.0f);
