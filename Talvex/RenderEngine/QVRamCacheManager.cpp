@@ -69,11 +69,16 @@ CMTime QVRamCacheManager::fitEndTime(const CMTime& start, const CMTime& end, QVS
     return KW_CMTimeSaferAdd(start, scene->getTimeForFrame(static_cast<double>(fit)));
 }
 
-std::uint64_t QVRamCacheManager::getImageSize()
+KWRect<int> QVRamCacheManager::getRenderROI()
 {
     QVRenderParams params;
-    getRenderRequestRenderParams(&params, (*_timeStrategy)(_startTime));
-    const KWRect<int> roi = params.getROI();
+    getRenderRequestRenderParams(&params, _timeStrategy ? (*_timeStrategy)(_startTime) : _startTime);
+    return params.getROI();
+}
+
+std::uint64_t QVRamCacheManager::getImageSize()
+{
+    const KWRect<int> roi = getRenderROI();
     if (roi.width <= 0 || roi.height <= 0)
         return 0;
     // Half-float RGBA, as frames are cached.

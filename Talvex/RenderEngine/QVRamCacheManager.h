@@ -8,6 +8,7 @@
 #include <kernwell/KWHash128.h>
 #include <kernwell/KWMutex.h>
 #include <kernwell/KWNSRef.h>
+#include <kernwell/KWRect.h>
 
 #include <atomic>
 #include <cstdint>
@@ -75,6 +76,9 @@ public:
     void stopRamPreview();
     /// True for the end time and later.
     bool ramCacheDone(const CMTime& time) const;
+    /// The region of interest of the render parameters at the start (main
+    /// thread).
+    KWRect<int> getRenderROI();
     std::uint64_t getImageSize();
     CMTime getEndTime() const { return _endTime; }
     bool aborted() const { return _aborted.load(); }
