@@ -214,10 +214,20 @@ struct SuperquadricCacheKey {
     }
 };
 
+// Meshes by key; with a capacity, the least recently asked for goes when a
+// store would exceed it (its callers keep the mesh they hold).
 template <class Key>
 struct PmCache {
+    explicit PmCache(std::size_t capacity = 0) : capacity(capacity) {}
+
+    struct Entry {
+        KWPtr<VxPolyMesh> mesh;
+        std::uint64_t used = 0;
+    };
+    const std::size_t capacity;
     std::mutex mutex;
-    std::map<Key, KWPtr<VxPolyMesh>> meshes;
+    std::map<Key, Entry> meshes;
+    std::uint64_t uses = 0;
 
     template <class Make>
     KWPtr<VxPolyMesh> get(const Key& key, Make make)
@@ -225,21 +235,35 @@ struct PmCache {
         {
             std::lock_guard<std::mutex> lock(mutex);
             auto found = meshes.find(key);
-            if (found != meshes.end())
-                return found->second;
+            if (found != meshes.end()) {
+                found->second.used = ++uses;
+                return found->second.mesh;
+            }
         }
         // Built without the lock: two threads may build the same mesh, the
         // later store wins and each keeps the one it has.
         KWPtr<VxPolyMesh> mesh = make();
         mesh->sharedBetweenBuilds = true;
-        std::lock_guard<std::mutex> lock(mutex);
-        meshes[key] = mesh;
-        return mesh;
+        KWPtr<VxPolyMesh> evicted;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            meshes[key] = Entry{mesh, ++uses};
+            if (capacity != 0 && meshes.size() > capacity) {
+                auto oldest = meshes.begin();
+                for (auto it = meshes.begin(); it != meshes.end(); ++it)
+                    if (it->second.used < oldest->second.used)
+                        oldest = it;
+                evicted = std::move(oldest->second.mesh);
+                meshes.erase(oldest);
+            }
+        }
+        return mesh; // an evicted mesh is let go outside the lock
     }
 };
 
-// One mesh per key for the life of the process; nothing is evicted (the
-// callers ask for a handful of fixed shapes).
+// A superquadric per argument set, at most kSuperquadricCacheSize of them:
+// an animated sphere shape asks for a new one on every frame. The five
+// polyhedra are kept for good.
 using SuperquadricCache = PmCache<SuperquadricCacheKey>;
 using PolyhedronCache = PmCache<int>;
 
@@ -248,7 +272,7 @@ using PolyhedronCache = PmCache<int>;
 // back to pools that still exist.
 struct PmCaches : KWSingleton {
     PmCaches() : KWSingleton(99) {}
-    SuperquadricCache superquadrics;
+    SuperquadricCache superquadrics{VxPolyMesh::kSuperquadricCacheSize};
     PolyhedronCache polyhedra;
 };
 

@@ -138,6 +138,26 @@ TEST(VxPolyMesh, EveryFieldOfTheSuperquadricKeyTellsMeshesApart)
     }
 }
 
+TEST(VxPolyMesh, TheSuperquadricCacheKeepsTheSetsAskedForLast)
+{
+    // An animated sphere shape asks for new exponents on every frame: the
+    // cache holds the last kSuperquadricCacheSize sets, the oldest going
+    // first, and a set asked for again counts as recent.
+    using V = KWVector3<double>;
+    const std::size_t size = VxPolyMesh::kSuperquadricCacheSize;
+    auto frame = [](std::size_t i) { return VxPolyMesh::superquadric(V(1, 1, 1), V(0.25 + 0.01 * double(i), 1, 1), 6); };
+    std::vector<KWPtr<VxPolyMesh>> held;
+    for (std::size_t i = 0; i < size; ++i)
+        held.push_back(frame(i));
+    EXPECT_EQ(frame(0).get(), held[0].get()) << "all still kept; frame 0 is now the most recent";
+    held.push_back(frame(size)); // goes past the capacity: frame 1 is the oldest
+    EXPECT_EQ(frame(0).get(), held[0].get()) << "asked for again, so kept";
+    EXPECT_EQ(frame(size).get(), held[size].get());
+    const KWPtr<VxPolyMesh> again = frame(1);
+    EXPECT_NE(again.get(), held[1].get()) << "the oldest was let go and is made anew";
+    EXPECT_EQ(held[1]->numPoints(), again->numPoints()) << "a holder keeps its mesh";
+}
+
 TEST(VxPolyMesh, SphereAndSuperquadric)
 {
     KWPtr<VxPolyMesh> sphere = VxPolyMesh::sphere(10, 12, 2.0f);
