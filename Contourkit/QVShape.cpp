@@ -467,6 +467,18 @@ void QVShape::getShear(const QVShapeRenderState&, double&, double&) const {}
 void QVShape::setShapeTranslation(const CMTime&, double, double) {}
 bool QVShape::usesIntrinsicTransforms() const { return false; }
 KWMatrix44Tmpl<double> QVShape::getIntrinsicTransform(const CMTime&) const { return {}; }
+void QVShape::offsetIntrinsicPosition(const CMTime&, double, double) {}
+void QVShape::getIntrinsicPosition(const CMTime&, double* x, double* y) const
+{
+    if (x)
+        *x = 0;
+    if (y)
+        *y = 0;
+}
+void QVShape::setIntrinsicRotation(const CMTime&, double) {}
+void QVShape::getIntrinsicRotation(const CMTime&, double*) const {}
+bool QVShape::intrinsicRotationHasKeypoints() const { return false; }
+bool QVShape::intrinsicTranslationHasKeypoints() const { return false; }
 
 // ---- Mask switch --------------------------------------------------------------------------------
 

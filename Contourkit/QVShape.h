@@ -12,6 +12,7 @@
 #include <kernwell/KWRect.h>
 #include <kernwell/KWMutex.h>
 #include <kernwell/KWVector2.h>
+#include <kernwell/KWVector3.h>
 
 #include <cstdint>
 #include <list>
@@ -45,6 +46,9 @@ template <class T>
 class NBRef;
 class QVShapeEdgePolygon;
 struct QVShapeVertexArrayData;
+namespace Rasterine {
+class GL;
+}
 
 /// A shape: a closed or open outline of animatable control points, drawn
 /// with a fill, an outline (stroke) and a soft edge, or used as a mask.
@@ -224,6 +228,16 @@ public:
     virtual void setShapeTranslation(const CMTime& t, double x, double y);
     virtual bool usesIntrinsicTransforms() const;
     virtual KWMatrix44Tmpl<double> getIntrinsicTransform(const CMTime& t) const;
+    /// The owner's own position and rotation, for shapes whose owner moves
+    /// them (nothing, zero or false here).
+    virtual void offsetIntrinsicPosition(const CMTime& t, double dx, double dy);
+    /// Writes the position to each non-null output.
+    virtual void getIntrinsicPosition(const CMTime& t, double* x, double* y) const;
+    virtual void setIntrinsicRotation(const CMTime& t, double angle);
+    /// Writes the rotation to the output when there is one to tell.
+    virtual void getIntrinsicRotation(const CMTime& t, double* angle) const;
+    virtual bool intrinsicRotationHasKeypoints() const;
+    virtual bool intrinsicTranslationHasKeypoints() const;
 
     // --- Mask switch -----------------------------------------------------------------------
 
@@ -464,6 +478,15 @@ public:
     /// "Shape Soft Edge Kernel" is 2, and 3 otherwise (time zero).
     EdgeTextureKernel getEdgeTextureKernelType(bool unused, double feather) const;
 
+    /// Whether the strokes are drawn as particles at the state's time: the
+    /// stroke folder on and "Shape Stroke Mode" 1 or 2. The particles are the
+    /// paint emitter's; the passes here leave such a stroke out.
+    bool shouldDrawParticles(const QVShapeRenderState& state = QVShapeRenderState(kCMTimeZero)) const;
+    /// Particles with the fill folder off: nothing but particles.
+    bool shouldDrawOnlyParticles(const QVShapeRenderState& state = QVShapeRenderState(kCMTimeZero)) const;
+    /// Particles with the fill folder on.
+    bool shouldDrawFillAndParticles(const QVShapeRenderState& state = QVShapeRenderState(kCMTimeZero)) const;
+
     static bool shouldDrawSoftEdges(const QVShapeRenderParams* params);
     static bool shouldDrawAntialiasingOnFill(const QVShapeRenderParams* params);
     static bool shouldDrawSecondPassOutline(const QVShapeRenderParams* params) { return params->drawOutline == 1; }
@@ -499,6 +522,54 @@ public:
                                                   const KWMatrix44Tmpl<double>& gradientMatrix,
                                                   QVShapeRenderParams* params);
 
+    /// The fill pass under its second name.
+    NBRef<NBNode> getShapeNimbrelNode(const QVShapeRenderState& state, const KWMatrix44Tmpl<double>& geometryMatrix,
+                                      const KWMatrix44Tmpl<double>& gradientMatrix, QVShapeRenderParams* params);
+    /// The outline geometry into the outline pass's node G: the closed
+    /// outline, or the open stroke with its caps (also for a written-on
+    /// closed shape), drawn when the stroke has a width and the outline is
+    /// on; G itself otherwise.
+    NBRef<NBNode> drawShapeOutlineToNimbrelNode(const QVShapeRenderState& state, QVShapeRenderParams* params,
+                                                KWMatrix44Tmpl<double> matrix, NBRef<NBGLNode>& glNode);
+    /// The computed outline polygons, solid, and their fringe drawn into G.
+    NBRef<NBNode> drawOutlineToNimbrelNode(const QVShapeRenderState& state, QVShapeRenderParams* params,
+                                           bool complexContour, NBRef<NBGLNode>& glNode);
+    /// The fill's anti-aliasing band into the fill's vertex data.
+    NBRef<NBNode> drawAntialiasedBordersToNimbrelNode(const QVShapeRenderState& state, QVShapeRenderParams* params,
+                                                      bool complexContour, NBRef<NBGLNode>& glNode,
+                                                      QVShapeVertexArrayData& data);
+    /// The feathered edge (the soft-edge polygons, the feather wide) into
+    /// the fill; an inward feather composes a node of its own with it.
+    NBRef<NBNode> drawSoftEdgesToNimbrelNode(const QVShapeRenderState& state, QVShapeRenderParams* params,
+                                             bool complexContour, NBRef<NBGLNode>& glNode,
+                                             NBRef<NBNode>& edgeTexture, const KWMatrix44Tmpl<double>& matrix,
+                                             QVShapeVertexArrayData& data);
+    /// A band of quads into a drawing node. A stroke goes in solid with the
+    /// anti-aliasing fringe, blended; a fill's band fades outwards (blended
+    /// when `blend`), mapped by the matrix. A negative width (an inward
+    /// feather) draws the band into a node of its own over `input` (the
+    /// edge texture) and answers its composition with G: the fill less the
+    /// band.
+    NBRef<NBNode> drawOutlinePolygonsToNimbrelNode(const std::vector<QVShapeEdgePolygon>& quads, double width,
+                                                   const QVShapeRenderState& state, QVShapeRenderParams* params,
+                                                   bool isStroke, bool projective, bool blend, NBRef<NBGLNode>& glNode,
+                                                   NBRef<NBNode>& input, const KWMatrix44Tmpl<double>* matrix,
+                                                   QVShapeVertexArrayData& data);
+
+    // The immediate-mode tessellation of the hit tests, on the thread of the
+    // current GL context only. Vertices made where edges cross live in one
+    // list of the class until the primitive ends.
+
+    /// Combine: keeps a vertex at (x, y, z) and answers its number for the
+    /// vertex callback (negative: −1 for the first kept).
+    static int shapeTesselationCallback(double x, double y, double z);
+    /// A kept vertex by its number; the origin for a number not kept.
+    static KWVector3<double> shapeTesselationVertex(int data);
+    /// End: ends the primitive and frees the kept vertices.
+    static void shapeTesselationEndCallback(Rasterine::GL& gl);
+    /// How many vertices are kept.
+    static std::size_t shapeTesselationVertexCount();
+
     // Outline polygons. All run under the shape's lock, taken by the caller.
 
     /// The quads of a band along one side of the contour (see the drawing
@@ -516,6 +587,39 @@ public:
     void computeOpenStroke(const QVShapeRenderState& state, QVShapeRenderParams* params,
                            const QVShapeContour* contour, KWMatrix44Tmpl<double>& matrix, unsigned jointType,
                            double width, bool buildLocal);
+    // The end caps of an open stroke. Each closes one end (the start when
+    // atStart, else the end) of both sides, the outer side built with side
+    // +1 and the inner with −1, from copies of the sides' end quads taken
+    // before any cap; h is the stroke's inner half-width. Pieces are
+    // appended at the end and go reversed in front at the start.
+
+    /// A quarter-disc fan per side from its corner to the tip h beyond the
+    /// end (the tip's x offset divided by the pixel aspect ratio).
+    void computeRoundCaps(std::vector<QVShapeEdgePolygon>& outer, std::vector<QVShapeEdgePolygon>& inner, double h,
+                          const QVShapeRenderState& state, QVShapeRenderParams* params,
+                          const QVShapeEdgePolygon& firstOuter, const QVShapeEdgePolygon& lastOuter,
+                          const QVShapeEdgePolygon& firstInner, const QVShapeEdgePolygon& lastInner,
+                          KWMatrix44Tmpl<double>& finalMatrix, bool atStart);
+    /// A triangle per side meeting on the centre line h beyond the end.
+    void computeBevelCaps(std::vector<QVShapeEdgePolygon>& outer, std::vector<QVShapeEdgePolygon>& inner, double h,
+                          const QVShapeRenderState& state, const QVShapeEdgePolygon& firstOuter,
+                          const QVShapeEdgePolygon& lastOuter, const QVShapeEdgePolygon& firstInner,
+                          const QVShapeEdgePolygon& lastInner, bool atStart);
+    /// An arrow head: its tip (arrowLength + 1)·h beyond the end, its base
+    /// (1 + arrowWidth) half-widths out on each side (a triangle of height
+    /// (arrowLength + 1)·h for a zero width).
+    void computeArrowCaps(std::vector<QVShapeEdgePolygon>& outer, std::vector<QVShapeEdgePolygon>& inner, double h,
+                          const QVShapeRenderState& state, QVShapeRenderParams* params,
+                          const QVShapeEdgePolygon& firstOuter, const QVShapeEdgePolygon& lastOuter,
+                          const QVShapeEdgePolygon& firstInner, const QVShapeEdgePolygon& lastInner,
+                          bool atStart);
+    /// A square end `extension` beyond the end (h for a square cap, 0.05
+    /// for a plain one); with markEndFringe the 40 quads nearest the end of
+    /// each side are marked for the end fringe first.
+    void computeNormalCaps(std::vector<QVShapeEdgePolygon>& outer, std::vector<QVShapeEdgePolygon>& inner,
+                           double extension, const QVShapeRenderState& state, const QVShapeEdgePolygon& firstOuter,
+                           const QVShapeEdgePolygon& lastOuter, const QVShapeEdgePolygon& firstInner,
+                           const QVShapeEdgePolygon& lastInner, bool atStart, bool markEndFringe);
     /// The fill's anti-aliasing band into antialiasBorderPolygons.
     void computeAntialiasedBorders(const QVShapeRenderState& state, QVShapeRenderParams* params,
                                    const QVShapeContour* contour, KWMatrix44Tmpl<double>& matrix, unsigned jointType,

@@ -29,6 +29,14 @@ constexpr unsigned kHitCurrentBit = Rasterine::GLenums::kCurrentBit;
 constexpr unsigned kHitColorBufferBit = Rasterine::GLenums::kColorBufferBit;
 constexpr unsigned kHitBlend = Rasterine::GLenums::kBlend;
 
+// The vertices the hit tests' tessellator makes where edges cross; only the
+// thread of the current GL context uses them.
+std::vector<KWVector3<double>>& tessellationVertices()
+{
+    static std::vector<KWVector3<double>> vertices;
+    return vertices;
+}
+
 // The pick volume of a size × size region around (x, y) in window units, with
 // window coordinates as the drawing's; restored by ~HitPick.
 class HitPick {
@@ -174,14 +182,15 @@ bool QVShape::pointInShape(const QVShapeRenderState& state, double x, double y)
             tess.setNormal(0, 0, 1);
             tess.setBeginCallback([&](unsigned mode) { gl.begin(mode); });
             tess.setVertexCallback([&](int i) {
-                if (i >= 0 && static_cast<std::size_t>(i) < points.size())
+                if (i < 0) {
+                    const KWVector3<double> v = shapeTesselationVertex(i);
+                    gl.vertex3d(v.x, v.y, v.z);
+                } else if (static_cast<std::size_t>(i) < points.size()) {
                     gl.vertex3d(points[static_cast<std::size_t>(i)].x, points[static_cast<std::size_t>(i)].y, 0);
+                }
             });
-            tess.setEndCallback([&] { gl.end(); });
-            tess.setCombineCallback([&](double px, double py, double) {
-                points.emplace_back(px, py);
-                return static_cast<int>(points.size() - 1);
-            });
+            tess.setEndCallback([&] { shapeTesselationEndCallback(gl); });
+            tess.setCombineCallback(&QVShape::shapeTesselationCallback);
             tess.beginPolygon();
             tess.beginContour();
             for (std::size_t j = 0; j < original; ++j)
@@ -193,6 +202,29 @@ bool QVShape::pointInShape(const QVShapeRenderState& state, double x, double y)
     }
     return !hits.empty();
 }
+
+int QVShape::shapeTesselationCallback(double x, double y, double z)
+{
+    std::vector<KWVector3<double>>& kept = tessellationVertices();
+    kept.emplace_back(x, y, z);
+    return -static_cast<int>(kept.size());
+}
+
+KWVector3<double> QVShape::shapeTesselationVertex(int data)
+{
+    const std::vector<KWVector3<double>>& kept = tessellationVertices();
+    if (data >= 0 || static_cast<std::size_t>(-static_cast<long long>(data)) > kept.size())
+        return KWVector3<double>(0, 0, 0);
+    return kept[static_cast<std::size_t>(-static_cast<long long>(data)) - 1];
+}
+
+void QVShape::shapeTesselationEndCallback(Rasterine::GL& gl)
+{
+    tessellationVertices().clear();
+    gl.end();
+}
+
+std::size_t QVShape::shapeTesselationVertexCount() { return tessellationVertices().size(); }
 
 void QVShape::drawCurvePick(const QVShapeRenderState& state, const KWMatrix44Tmpl<double>& matrix, unsigned)
 {

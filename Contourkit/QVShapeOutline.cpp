@@ -604,7 +604,157 @@ V4 along(const V4& p, const D2& d, double k)
     return V4(p.x + w * d.x * k, p.y + w * d.y * k, p.z, p.w);
 }
 
+// One side's end as a cap sees it, described at the end of the curve: the
+// end quad (reversed at the start), the curve's end point E on it, the
+// side's corner and the unit direction out of the stroke.
+struct CapEnd {
+    QVShapeEdgePolygon q;
+    V4 E, corner;
+    D2 t{0, 0};
+};
+
+bool capEnd(const QVShapeEdgePolygon& first, const QVShapeEdgePolygon& last, bool atStart, CapEnd& end)
+{
+    end.q = atStart ? reversed(first) : last;
+    end.E = end.q.p1;
+    end.corner = end.q.p2;
+    const D2 t = projectedDifference(end.q.p0, end.q.p1);
+    const double L = t.length();
+    if (!(L > 0) || !std::isfinite(L))
+        return false;
+    end.t = {t.x / L, t.y / L};
+    return true;
+}
+
+QVShapeEdgePolygon capPiece(const V4& a, const V4& b, const V4& c, const V4& d, bool negative)
+{
+    QVShapeEdgePolygon p = quad(a, b, c, d, negative);
+    p.roundConnection = true;
+    return p;
+}
+
+// The quad a cap attaches to: the list's last at the end, its first at the
+// start.
+void markAttached(std::vector<QVShapeEdgePolygon>& list, bool atStart)
+{
+    if (!list.empty())
+        (atStart ? list.front() : list.back()).roundConnection = true;
+}
+
+// The pieces go after the list at the end; at the start each is reversed
+// and put in front in turn, so that the list begins with the last of them
+// and the band runs on unbroken from the cap's tip into the side.
+void addCapPieces(std::vector<QVShapeEdgePolygon>& list, std::vector<QVShapeEdgePolygon>& pieces, bool atStart)
+{
+    if (!atStart) {
+        list.insert(list.end(), pieces.begin(), pieces.end());
+        return;
+    }
+    for (QVShapeEdgePolygon& p : pieces)
+        p = reversed(p);
+    list.insert(list.begin(), pieces.rbegin(), pieces.rend());
+}
+
 } // namespace
+
+void QVShape::computeRoundCaps(std::vector<QVShapeEdgePolygon>& outer, std::vector<QVShapeEdgePolygon>& inner,
+                               double h, const QVShapeRenderState& state, QVShapeRenderParams* params,
+                               const QVShapeEdgePolygon& firstOuter, const QVShapeEdgePolygon& lastOuter,
+                               const QVShapeEdgePolygon& firstInner, const QVShapeEdgePolygon& lastInner,
+                               KWMatrix44Tmpl<double>& finalMatrix, bool atStart)
+{
+    const double aspect = getPixelAspectRatio();
+    for (const bool negative : {false, true}) {
+        std::vector<QVShapeEdgePolygon>& list = negative ? inner : outer;
+        CapEnd c;
+        if (!capEnd(negative ? firstInner : firstOuter, negative ? lastInner : lastOuter, atStart, c))
+            continue;
+        // A quarter disc from the corner to the tip h beyond the end.
+        const double w = std::fabs(c.E.w);
+        const V4 X(c.E.x + w * h * c.t.x / aspect, c.E.y + w * h * c.t.y, c.E.z, c.E.w);
+        QVShapeEdgePolygon wedge = capPiece(c.E, c.E, X, c.corner, negative);
+        if (atStart)
+            wedge = reversed(wedge);
+        QVShapeEdgePolygon previous = c.q, next = c.q;
+        std::vector<QVShapeEdgePolygon> fan;
+        subdivideTriangle(h, 1, state, params, fan, wedge, previous, next, finalMatrix, !negative, false, true);
+        for (QVShapeEdgePolygon& p : fan)
+            p.roundConnection = true;
+        list.insert(atStart ? list.begin() : list.end(), fan.begin(), fan.end());
+    }
+}
+
+void QVShape::computeBevelCaps(std::vector<QVShapeEdgePolygon>& outer, std::vector<QVShapeEdgePolygon>& inner,
+                               double h, const QVShapeRenderState&, const QVShapeEdgePolygon& firstOuter,
+                               const QVShapeEdgePolygon& lastOuter, const QVShapeEdgePolygon& firstInner,
+                               const QVShapeEdgePolygon& lastInner, bool atStart)
+{
+    for (const bool negative : {false, true}) {
+        std::vector<QVShapeEdgePolygon>& list = negative ? inner : outer;
+        CapEnd c;
+        if (!capEnd(negative ? firstInner : firstOuter, negative ? lastInner : lastOuter, atStart, c))
+            continue;
+        // The two sides meet on the centre line h beyond the end.
+        markAttached(list, atStart);
+        std::vector<QVShapeEdgePolygon> pieces{capPiece(c.E, c.E, along(c.E, c.t, h), c.corner, negative)};
+        addCapPieces(list, pieces, atStart);
+    }
+}
+
+void QVShape::computeArrowCaps(std::vector<QVShapeEdgePolygon>& outer, std::vector<QVShapeEdgePolygon>& inner,
+                               double h, const QVShapeRenderState&, QVShapeRenderParams* params,
+                               const QVShapeEdgePolygon& firstOuter, const QVShapeEdgePolygon& lastOuter,
+                               const QVShapeEdgePolygon& firstInner, const QVShapeEdgePolygon& lastInner,
+                               bool atStart)
+{
+    const double length = params->arrowLength, width = params->arrowWidth;
+    for (const bool negative : {false, true}) {
+        std::vector<QVShapeEdgePolygon>& list = negative ? inner : outer;
+        CapEnd c;
+        if (!capEnd(negative ? firstInner : firstOuter, negative ? lastInner : lastOuter, atStart, c))
+            continue;
+        const V4 Z = along(c.E, c.t, (length + 1) * h);
+        std::vector<QVShapeEdgePolygon> pieces;
+        if (std::fabs(width) < kOutlineEps) {
+            markAttached(list, atStart);
+            pieces.push_back(capPiece(c.E, c.E, Z, c.corner, negative));
+        } else {
+            // The head's base (1 + width) half-widths out, its tip
+            // (length + 1)·h beyond the end.
+            const D2 offset = projectedDifference(c.q.p1, c.q.p2);
+            const V4 B = along(c.E, offset, 1 + width);
+            const V4 M = along(c.E, c.t, (length + 1) * h / 2);
+            pieces.push_back(capPiece(c.E, M, B, c.corner, negative));
+            pieces.push_back(capPiece(M, M, Z, B, negative));
+        }
+        addCapPieces(list, pieces, atStart);
+    }
+}
+
+void QVShape::computeNormalCaps(std::vector<QVShapeEdgePolygon>& outer, std::vector<QVShapeEdgePolygon>& inner,
+                                double extension, const QVShapeRenderState&, const QVShapeEdgePolygon& firstOuter,
+                                const QVShapeEdgePolygon& lastOuter, const QVShapeEdgePolygon& firstInner,
+                                const QVShapeEdgePolygon& lastInner, bool atStart, bool markEndFringe)
+{
+    for (const bool negative : {false, true}) {
+        std::vector<QVShapeEdgePolygon>& list = negative ? inner : outer;
+        CapEnd c;
+        if (!capEnd(negative ? firstInner : firstOuter, negative ? lastInner : lastOuter, atStart, c))
+            continue;
+        if (markEndFringe) {
+            // The quads nearest a plain end get a fringe across their end
+            // edges once the stroke is in output space.
+            const std::size_t n = std::min<std::size_t>(list.size(), kEndFringeQuads);
+            for (std::size_t i = 0; i < n; ++i)
+                (atStart ? list[i] : list[list.size() - 1 - i]).endFringe = true;
+        }
+        markAttached(list, atStart);
+        const V4 tip = along(c.corner, c.t, extension);
+        std::vector<QVShapeEdgePolygon> pieces{capPiece(c.E, c.E, tip, c.corner, negative),
+                                               capPiece(c.E, c.E, along(c.E, c.t, extension), tip, negative)};
+        addCapPieces(list, pieces, atStart);
+    }
+}
 
 void QVShape::computeOpenStroke(const QVShapeRenderState& state, QVShapeRenderParams* params,
                                 const QVShapeContour* contour, Matrix& matrix, unsigned jointType, double width,
@@ -644,91 +794,30 @@ void QVShape::computeOpenStroke(const QVShapeRenderState& state, QVShapeRenderPa
     if (out.empty() || inner.empty())
         return;
 
-    // 5: caps, each described at the end; at the start the end quad and the
-    // pieces are reversed and the pieces go in front.
-    const QVShapeEdgePolygon ends[2][2] = {{out.front(), out.back()}, {inner.front(), inner.back()}};
-    std::vector<QVShapeEdgePolygon>* lists[2] = {&out, &inner};
-    auto cap = [&](int kind, bool atEnd) {
-        for (int side = 0; side < 2; ++side) {
-            std::vector<QVShapeEdgePolygon>& list = *lists[side];
-            const bool negative = side == 1;
-            const QVShapeEdgePolygon q = atEnd ? ends[side][1] : reversed(ends[side][0]);
-            const V4 E = q.p1, corner = q.p2;
-            D2 t = projectedDifference(q.p0, q.p1);
-            const double L = t.length();
-            if (!(L > 0) || !std::isfinite(L))
-                continue;
-            t = {t.x / L, t.y / L};
-            std::vector<QVShapeEdgePolygon> pieces;
-            auto piece = [&](const V4& a, const V4& b, const V4& c, const V4& d) {
-                QVShapeEdgePolygon p = quad(a, b, c, d, negative);
-                p.roundConnection = true;
-                pieces.push_back(p);
-            };
-            auto markAttached = [&] {
-                if (!list.empty())
-                    (atEnd ? list.back() : list.front()).roundConnection = true;
-            };
-            if (kind == 1) {
-                const double a = getPixelAspectRatio();
-                const double w = std::fabs(E.w);
-                const V4 X(E.x + w * h * t.x / a, E.y + w * h * t.y, E.z, E.w);
-                QVShapeEdgePolygon wedge = quad(E, E, X, corner, negative);
-                wedge.roundConnection = true;
-                if (!atEnd)
-                    wedge = reversed(wedge);
-                QVShapeEdgePolygon prev = q, next = q;
-                std::vector<QVShapeEdgePolygon> fan;
-                subdivideTriangle(h, 1, state, params, fan, wedge, prev, next, T, !negative, false, true);
-                for (QVShapeEdgePolygon& p : fan)
-                    p.roundConnection = true;
-                list.insert(atEnd ? list.end() : list.begin(), fan.begin(), fan.end());
-                continue;
-            }
-            if (kind == 2) {
-                markAttached();
-                piece(E, E, along(E, t, h), corner);
-            } else if (kind == 3) {
-                const double len = params->arrowLength, wid = params->arrowWidth;
-                const V4 Z = along(E, t, (len + 1) * h);
-                if (std::fabs(wid) < kOutlineEps) {
-                    markAttached();
-                    piece(E, E, Z, corner);
-                } else {
-                    const D2 c = projectedDifference(q.p1, q.p2);
-                    const V4 B = along(E, c, 1 + wid);
-                    const V4 M = along(E, t, (len + 1) * h / 2);
-                    piece(E, M, B, corner);
-                    piece(M, M, Z, B);
-                }
-            } else if (kind == 0 || kind == 4) {
-                const double x = kind == 0 ? h : 0.05;
-                if (kind == 4) {
-                    // The quads nearest a plain end get a fringe across
-                    // their end edges once the stroke is in output space.
-                    const std::size_t n = std::min<std::size_t>(list.size(), kEndFringeQuads);
-                    for (std::size_t i = 0; i < n; ++i)
-                        (atEnd ? list[list.size() - 1 - i] : list[i]).endFringe = true;
-                }
-                markAttached();
-                piece(E, E, along(corner, t, x), corner);
-                piece(E, E, along(E, t, x), along(corner, t, x));
-            }
-            if (atEnd) {
-                list.insert(list.end(), pieces.begin(), pieces.end());
-            } else {
-                for (QVShapeEdgePolygon& p : pieces)
-                    p = reversed(p);
-                list.insert(list.begin(), pieces.begin(), pieces.end());
-            }
-        }
-    };
+    // 5: the caps, right before left for each kind, from the four end quads
+    // as they were before any cap.
+    const QVShapeEdgePolygon firstOuter = out.front(), lastOuter = out.back();
+    const QVShapeEdgePolygon firstInner = inner.front(), lastInner = inner.back();
     const int right = params->rightCap, left = params->leftCap;
-    for (int kind : {1, 2, 3, 0, 4}) {
-        if (right == kind)
-            cap(kind, true);
-        if (left == kind)
-            cap(kind, false);
+    for (const bool atStart : {false, true}) {
+        if ((atStart ? left : right) == 1)
+            computeRoundCaps(out, inner, h, state, params, firstOuter, lastOuter, firstInner, lastInner, T, atStart);
+    }
+    for (const bool atStart : {false, true}) {
+        if ((atStart ? left : right) == 2)
+            computeBevelCaps(out, inner, h, state, firstOuter, lastOuter, firstInner, lastInner, atStart);
+    }
+    for (const bool atStart : {false, true}) {
+        if ((atStart ? left : right) == 3)
+            computeArrowCaps(out, inner, h, state, params, firstOuter, lastOuter, firstInner, lastInner, atStart);
+    }
+    for (const bool atStart : {false, true}) {
+        if ((atStart ? left : right) == 0)
+            computeNormalCaps(out, inner, h, state, firstOuter, lastOuter, firstInner, lastInner, atStart, false);
+    }
+    for (const bool atStart : {false, true}) {
+        if ((atStart ? left : right) == 4)
+            computeNormalCaps(out, inner, 0.05, state, firstOuter, lastOuter, firstInner, lastInner, atStart, true);
     }
     // 6: the inner side follows the outer one.
     inner.front().connected = false;

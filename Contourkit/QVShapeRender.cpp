@@ -152,6 +152,24 @@ bool QVShape::shouldDrawAntialiasingOnFill(const QVShapeRenderParams* p)
     return p->closed == 0;
 }
 
+bool QVShape::shouldDrawParticles(const QVShapeRenderState& state) const
+{
+    if (!_strokeFolder || !_strokeFolder->isEnabled() || !_strokeMode)
+        return false;
+    const std::int32_t mode = _strokeMode->getValueAsInt(state.time);
+    return mode == 1 || mode == 2;
+}
+
+bool QVShape::shouldDrawOnlyParticles(const QVShapeRenderState& state) const
+{
+    return shouldDrawParticles(state) && !(_fillFolder && _fillFolder->isEnabled());
+}
+
+bool QVShape::shouldDrawFillAndParticles(const QVShapeRenderState& state) const
+{
+    return shouldDrawParticles(state) && _fillFolder && _fillFolder->isEnabled();
+}
+
 NBRef<NBNode> QVShape::getNimbrel(const QVShapeRenderState& state, Matrix& geometryMatrix, Matrix& gradientMatrix,
                                   bool antialias)
 {
@@ -259,6 +277,12 @@ NBRef<NBNode> QVShape::getSecondPassOutlineNimbrelNode(const QVShapeRenderState&
     return P->shapeType == 1 ? stack(outline, fill) : stack(fill, outline);
 }
 
+NBRef<NBNode> QVShape::getShapeNimbrelNode(const QVShapeRenderState& state, const Matrix& geometryMatrix,
+                                           const Matrix& gradientMatrix, QVShapeRenderParams* P)
+{
+    return drawToNimbrelNode(state, geometryMatrix, gradientMatrix, P);
+}
+
 NBRef<NBNode> QVShape::drawToNimbrelNode(const QVShapeRenderState& state, const Matrix& geometryMatrix,
                                          const Matrix& gradientMatrix, QVShapeRenderParams* P)
 {
@@ -266,11 +290,12 @@ NBRef<NBNode> QVShape::drawToNimbrelNode(const QVShapeRenderState& state, const 
     const bool geometric = kind == kEllipse || kind == kRectangle;
     if (!geometric && _curve->getEnabledVerticesList(state.time).size() < 2)
         return {};
+    // A stroke drawn as particles without a fill leaves nothing here.
+    if (shouldDrawOnlyParticles(state))
+        return {};
     const bool strokeOn = _strokeFolder && _strokeFolder->isEnabled();
     const bool fillOn = _fillFolder && _fillFolder->isEnabled();
     const std::int32_t mode = _strokeMode ? _strokeMode->getValueAsInt(state.time) : 0;
-    if (strokeOn && !fillOn && (mode == 1 || mode == 2))
-        return {};
     NBRef<NBNode> n;
     if (P->closed != 0) {
         n = drawCurveToNimbrelNode(state, P, geometryMatrix, gradientMatrix, 0);
@@ -278,24 +303,18 @@ NBRef<NBNode> QVShape::drawToNimbrelNode(const QVShapeRenderState& state, const 
     } else if (_drawingCompleted && _drawingCompleted->getValueAsInt(kCMTimeZero) == 0) {
     } else if (fillOn) {
         n = drawCurveToNimbrelNode(state, P, geometryMatrix, gradientMatrix, 0);
+    } else if (mode == 0 && strokeOn) {
+        // The outline pass draws such a shape; the fill drawing gives nothing.
+        n = drawCurveToNimbrelNode(state, P, geometryMatrix, gradientMatrix, 1);
     }
     if (!n)
         return {};
-    NBRef<NBNode> result = n;
-    // A colour with a negative component was drawn in white: multiply now.
-    const QVShapeContour& C =
-        P->roundness > 0 && getInterpolation() != kEllipse ? P->roundedContour : P->renderContour;
-    const float o = static_cast<float>(P->fillOpacity);
-    const float K[4] = {static_cast<float>(P->fillColor[0]) * o, static_cast<float>(P->fillColor[1]) * o,
-                        static_cast<float>(P->fillColor[2]) * o, o};
-    if (isComplex(C) && (K[0] < 0 || K[1] < 0 || K[2] < 0) && !gradientPass(P))
-        result = colourNode(result, K);
     const double f = _softEdgeFalloff ? _softEdgeFalloff->getValueAsDouble(state.time) : 0.0;
     if (f > -kRenderEps && f < kRenderEps)
-        return result;
+        return n;
     NBRef<NbcShapeAlphaBias> bias = NBMakeRef<NbcShapeAlphaBias>();
     bias->SetParameter(0, static_cast<float>(std::exp(f / 100.0 * std::log(2.0))), 0, 0, 0);
-    bias->SetInput(0, result);
+    bias->SetInput(0, n);
     return NBRef<NBNode>(bias.get());
 }
 
@@ -374,6 +393,7 @@ NBRef<NBNode> QVShape::drawCurveToNimbrelNode(const QVShapeRenderState& state, Q
 
     // The edge: the anti-aliased border, or the feathered edge, a band the
     // feather wide outside the contour (inside it for a negative feather).
+    NBRef<NBNode> result(G.get());
     if (shouldDrawSoftEdges(P)) {
         if (shouldDrawAntialiasingOnFill(P)) {
             if (P->antialias) {
@@ -381,57 +401,99 @@ NBRef<NBNode> QVShape::drawCurveToNimbrelNode(const QVShapeRenderState& state, Q
                 computeAntialiasedBorders(state, P, &C, m, 1, 0.0, true, 1);
                 if (complex)
                     computeAntialiasedBorders(state, P, &C, m, 1, 0.0, false, -1);
-                if (complex)
-                    G->setBlendMode(3);
-                fillEdgeVertexArray(P->antialiasBorderPolygons, nullptr, D, false, true);
+                result = drawAntialiasedBordersToNimbrelNode(state, P, complex, G, D);
             }
         } else {
             computeSoftEdges(state, P, &C, P->softEdgeRadius, false, true, 1);
             if (complex)
                 computeSoftEdges(state, P, &C, P->softEdgeRadius, false, false, -1);
-            if (P->softEdgeRadius >= 0) {
-                if (complex)
-                    G->setBlendMode(3);
-                fillEdgeVertexArray(P->softEdgePolygons, &geometryMatrix, D, false, false);
-            } else {
-                // Inward: the band inside the contour, opaque on it, drawn
-                // in a node of its own and taken out of the fill, so the
-                // fill fades in over the radius: b × (1 − s.a) through the
-                // multi-blend, or, for a colour drawn white (a negative
-                // component), the fill's alpha less the band's.
-                drawVertexArrayList(G.get(), D);
-                NBRef<NBGLNode> F = NBMakeRef<NBGLNode>();
-                setUpEdgeTexture(*F, getEdgeTextureNimbrelNode(state.renderer,
-                                                               getEdgeTextureKernelType(false, P->softEdgeRadius)));
-                NBRef<NBNode> band = negative ? NBRef<NBNode>(NBMakeRef<NbcShapeSoftEdgeFalloff>().get())
-                                              : NBRef<NBNode>(NBMakeRef<NbcShapeSoftEdgeClr>().get());
-                if (negative || gradient)
-                    band->SetParameter(0, 1, 1, 1, 1);
-                else
-                    band->SetParameter(0, K[0], K[1], K[2], K[3]);
-                F->addFragmentShader(band.get());
-                F->nbglClear();
-                F->setBlendMode(3);
-                QVShapeVertexArrayData bandData;
-                fillEdgeVertexArray(P->softEdgePolygons, &geometryMatrix, bandData, false, false);
-                drawVertexArrayList(F.get(), bandData);
-                if (negative) {
-                    NBRef<NbcShapeSoftEdgeSubtractAlpha> subtract = NBMakeRef<NbcShapeSoftEdgeSubtractAlpha>();
-                    subtract->SetInput(0, NBRef<NBNode>(F.get()));
-                    subtract->SetInput(1, NBRef<NBNode>(G.get()));
-                    return NBRef<NBNode>(subtract.get());
-                }
-                NBRef<NBGLMultiBlend> blend = NBMakeRef<NBGLMultiBlend>();
-                blend->SetParameter(2, 0, 0, 0, 0);
-                blend->SetParameter(5, state.blendingGamma, 0, 0, 0);
-                blend->set(0, NBRef<NBNode>(G.get()), 9, 1.0f, 0);
-                blend->set(1, NBRef<NBNode>(F.get()), 40, 1.0f, 1);
-                return NBRef<NBNode>(blend.get());
-            }
+            NBRef<NBNode> edge =
+                getEdgeTextureNimbrelNode(state.renderer, getEdgeTextureKernelType(false, P->softEdgeRadius));
+            result = drawSoftEdgesToNimbrelNode(state, P, complex, G, edge, geometryMatrix, D);
         }
     }
     drawVertexArrayList(G.get(), D);
-    return NBRef<NBNode>(G.get());
+    // A colour with a negative component was drawn in white: multiply now.
+    if (negative)
+        result = colourNode(result, K);
+    return result;
+}
+
+NBRef<NBNode> QVShape::drawOutlinePolygonsToNimbrelNode(const std::vector<QVShapeEdgePolygon>& quads, double width,
+                                                        const QVShapeRenderState& state, QVShapeRenderParams* P,
+                                                        bool isStroke, bool projective, bool blend,
+                                                        NBRef<NBGLNode>& G, NBRef<NBNode>& input,
+                                                        const Matrix* matrix, QVShapeVertexArrayData& D)
+{
+    NBRef<NBNode> result(G.get());
+    if (!isStroke && P->fillEnabled != 0) {
+        if (width >= 0 && blend)
+            G->setBlendMode(3);
+    } else {
+        G->setBlendMode(3);
+        if (isStroke) {
+            fillEdgeVertexArray(quads, nullptr, D, true, false);
+            fillEdgeVertexArray(P->antialiasFringePolygons, nullptr, D, false, true);
+            return result;
+        }
+    }
+    if (width >= 0) {
+        fillEdgeVertexArray(quads, matrix, D, false, projective);
+        return result;
+    }
+    // Inward: the band inside the contour, opaque on it, drawn in a node of
+    // its own and taken out of the fill, so the fill fades in over the
+    // radius: b × (1 − s.a) through the multi-blend, or, for a colour drawn
+    // white (a negative component on a complex contour), the fill's alpha
+    // less the band's.
+    const float o = static_cast<float>(P->fillOpacity);
+    const float K[4] = {static_cast<float>(P->fillColor[0]) * o, static_cast<float>(P->fillColor[1]) * o,
+                        static_cast<float>(P->fillColor[2]) * o, o};
+    const bool gradient = shouldDrawSecondPassGradientInNimbrel(state, P);
+    const bool negative = blend && (K[0] < 0 || K[1] < 0 || K[2] < 0) && !gradient;
+    NBRef<NBGLNode> F = NBMakeRef<NBGLNode>();
+    setUpEdgeTexture(*F, input);
+    NBRef<NBNode> band = negative ? NBRef<NBNode>(NBMakeRef<NbcShapeSoftEdgeFalloff>().get())
+                                  : NBRef<NBNode>(NBMakeRef<NbcShapeSoftEdgeClr>().get());
+    if (negative || gradient)
+        band->SetParameter(0, 1, 1, 1, 1);
+    else
+        band->SetParameter(0, K[0], K[1], K[2], K[3]);
+    F->addFragmentShader(band.get());
+    F->nbglClear();
+    F->setBlendMode(3);
+    QVShapeVertexArrayData bandData;
+    fillEdgeVertexArray(quads, matrix, bandData, false, false);
+    drawVertexArrayList(F.get(), bandData);
+    if (negative) {
+        NBRef<NbcShapeSoftEdgeSubtractAlpha> subtract = NBMakeRef<NbcShapeSoftEdgeSubtractAlpha>();
+        subtract->SetInput(0, NBRef<NBNode>(F.get()));
+        subtract->SetInput(1, NBRef<NBNode>(G.get()));
+        return NBRef<NBNode>(subtract.get());
+    }
+    NBRef<NBGLMultiBlend> composed = NBMakeRef<NBGLMultiBlend>();
+    composed->SetParameter(2, 0, 0, 0, 0);
+    composed->SetParameter(5, state.blendingGamma, 0, 0, 0);
+    composed->set(0, NBRef<NBNode>(G.get()), 9, 1.0f, 0);
+    composed->set(1, NBRef<NBNode>(F.get()), 40, 1.0f, 1);
+    return NBRef<NBNode>(composed.get());
+}
+
+NBRef<NBNode> QVShape::drawAntialiasedBordersToNimbrelNode(const QVShapeRenderState& state, QVShapeRenderParams* P,
+                                                           bool complexContour, NBRef<NBGLNode>& G,
+                                                           QVShapeVertexArrayData& D)
+{
+    NBRef<NBNode> none;
+    return drawOutlinePolygonsToNimbrelNode(P->antialiasBorderPolygons, 2.0, state, P, false, true, complexContour, G,
+                                            none, nullptr, D);
+}
+
+NBRef<NBNode> QVShape::drawSoftEdgesToNimbrelNode(const QVShapeRenderState& state, QVShapeRenderParams* P,
+                                                  bool complexContour, NBRef<NBGLNode>& G, NBRef<NBNode>& edgeTexture,
+                                                  const Matrix& matrix, QVShapeVertexArrayData& D)
+{
+    return drawOutlinePolygonsToNimbrelNode(P->softEdgePolygons, P->softEdgeRadius, state, P, false, false,
+                                            complexContour, G, edgeTexture, &matrix, D);
 }
 
 NBRef<NBNode> QVShape::getOutlineNimbrelNode(const QVShapeRenderState& state, const Matrix& geometryMatrix,
@@ -451,26 +513,40 @@ NBRef<NBNode> QVShape::getOutlineNimbrelNode(const QVShapeRenderState& state, co
         shader->SetParameter(0, S[0], S[1], S[2], S[3]);
     G->addFragmentShader(shader.get());
     G->nbglClear();
-
-    // The outline geometry.
-    const QVShapeContour& C =
-        P->roundness > 0 && getInterpolation() != kEllipse ? P->roundedContour : P->renderContour;
-    if (P->strokeWidth > 0 && P->drawOutline == 1 && !C.xs.empty()) {
-        Matrix m = geometryMatrix;
-        const bool buildLocal = !m.isIdentity();
-        if (P->closed != 0 && !isWriteOnEffectEnabled(P)) {
-            computeOutline(state, P, &C, m, static_cast<unsigned>(P->jointType), P->strokeWidth, buildLocal);
-        } else {
-            computeOpenStroke(state, P, &C, m, static_cast<unsigned>(P->jointType), P->strokeWidth, buildLocal);
-        }
-        G->setBlendMode(3);
-        QVShapeVertexArrayData D;
-        fillEdgeVertexArray(P->outlinePolygons, nullptr, D, true, false);
-        fillEdgeVertexArray(P->antialiasFringePolygons, nullptr, D, false, true);
-        drawVertexArrayList(G.get(), D);
-    }
-    NBRef<NBNode> result(G.get());
+    NBRef<NBNode> result = drawShapeOutlineToNimbrelNode(state, P, geometryMatrix, G);
     if (negative)
         result = colourNode(result, S);
     return result;
+}
+
+NBRef<NBNode> QVShape::drawShapeOutlineToNimbrelNode(const QVShapeRenderState& state, QVShapeRenderParams* P,
+                                                     KWMatrix44Tmpl<double> matrix, NBRef<NBGLNode>& G)
+{
+    NBRef<NBNode> result(G.get());
+    // The rounded contour, else the drawn part of an open written-on
+    // outline, else the render contour.
+    const bool writeOn = isWriteOnEffectEnabled(P);
+    const QVShapeContour& C = P->roundness > 0 && getInterpolation() != kEllipse ? P->roundedContour
+                              : P->closed == 0 && writeOn                      ? P->reparametrizedContour
+                                                                               : P->renderContour;
+    if (P->strokeWidth > 0 && P->drawOutline == 1 && !C.xs.empty()) {
+        const bool buildLocal = !matrix.isIdentity();
+        if (P->closed != 0 && !writeOn)
+            computeOutline(state, P, &C, matrix, static_cast<unsigned>(P->jointType), P->strokeWidth, buildLocal);
+        else
+            computeOpenStroke(state, P, &C, matrix, static_cast<unsigned>(P->jointType), P->strokeWidth, buildLocal);
+        result = drawOutlineToNimbrelNode(state, P, isComplex(C), G);
+    }
+    return result;
+}
+
+NBRef<NBNode> QVShape::drawOutlineToNimbrelNode(const QVShapeRenderState& state, QVShapeRenderParams* P,
+                                                bool complexContour, NBRef<NBGLNode>& G)
+{
+    QVShapeVertexArrayData D;
+    NBRef<NBNode> none;
+    drawOutlinePolygonsToNimbrelNode(P->outlinePolygons, P->strokeWidth, state, P, true, false, complexContour, G,
+                                     none, nullptr, D);
+    drawVertexArrayList(G.get(), D);
+    return NBRef<NBNode>(G.get());
 }

@@ -103,11 +103,17 @@ Rasterine::TextureHandle BumpTextureImpl::makeTexture(Rasterine::GL& gl)
     return texture;
 }
 
-std::future<std::shared_ptr<KWBitmap>> VxCreateBumpBitmapAsync(const KWHash128& key,
-                                                               std::shared_future<std::shared_ptr<KWBitmap>> source,
-                                                               const VxBumpTextureInfo& info)
-{
-    return std::async(std::launch::async, [key, source, info]() -> std::shared_ptr<KWBitmap> {
+namespace {
+
+// One bump job: the host's bitmap cache, then the key's load lock and the
+// cache again before the map is built and added.
+struct VxAsyncBumpBitmapCreator {
+    KWHash128 key;
+    std::shared_future<std::shared_ptr<KWBitmap>> source;
+    VxBumpTextureInfo info;
+
+    std::shared_ptr<KWBitmap> operator()() const
+    {
         if (std::shared_ptr<KWBitmap> hit = VxCachingDelegateGetBitmap(key))
             return hit;
         auto sentry = LoadLockCache::instance().getLock(key);
@@ -119,5 +125,14 @@ std::future<std::shared_ptr<KWBitmap>> VxCreateBumpBitmapAsync(const KWHash128& 
         if (bitmap)
             VxCachingDelegateAddBitmap(bitmap, key, seconds.count());
         return bitmap;
-    });
+    }
+};
+
+} // namespace
+
+std::future<std::shared_ptr<KWBitmap>> VxCreateBumpBitmapAsync(const KWHash128& key,
+                                                               std::shared_future<std::shared_ptr<KWBitmap>> source,
+                                                               const VxBumpTextureInfo& info)
+{
+    return std::async(std::launch::async, VxAsyncBumpBitmapCreator{key, std::move(source), info});
 }

@@ -77,12 +77,18 @@ std::string CubeTextureImpl::resourcesFolder()
     return folderValue();
 }
 
+std::string CubeTextureImpl::bundleResourcePath(const std::string& name)
+{
+    const std::string resources = resourcesFolder();
+    return resources.empty() ? std::string() : resources + "/EnvironmentMap/" + lower(name);
+}
+
 std::vector<std::string> CubeTextureImpl::searchFolders(const std::string& name)
 {
     std::vector<std::string> folders;
-    const std::string resources = resourcesFolder();
-    if (!resources.empty())
-        folders.push_back(resources + "/EnvironmentMap/" + lower(name));
+    const std::string bundled = bundleResourcePath(name);
+    if (!bundled.empty())
+        folders.push_back(bundled);
     folders.push_back(rt::Locations::applicationSupportFolder("Environment Maps"));
     return folders;
 }

@@ -35,6 +35,9 @@ public:
     static bool gpuCanSupport(const std::string& file);
     /// The folders searched, in order.
     static std::vector<std::string> searchFolders(const std::string& name);
+    /// The core's own maps of that name: the resources folder +
+    /// "/EnvironmentMap/" + the name in lower case; empty without a folder.
+    static std::string bundleResourcePath(const std::string& name);
     /// The core bundle's Resources folder (empty: not searched).
     static void setResourcesFolder(const std::string& folder);
     static std::string resourcesFolder();

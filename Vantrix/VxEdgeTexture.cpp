@@ -100,7 +100,7 @@ struct NodeCache {
 // textures would be released after the libraries they belong to.
 void dropEndedRenderer(std::uint64_t serial);
 
-NodeCache& nodeCache()
+NodeCache& getCache()
 {
     static NodeCache& cache = [] () -> NodeCache& {
         NBRenderer::AddEndListener(&dropEndedRenderer);
@@ -116,15 +116,15 @@ struct TextureEntry {
     int screen = -1;
 };
 
-struct TextureCache {
+struct ETCache {
     std::array<TextureEntry, 4> entries;
     int last = 0;
     int age = 0;
 };
 
-TextureCache& textureCache()
+ETCache& textureCache()
 {
-    static TextureCache& cache = *new TextureCache;
+    static ETCache& cache = *new ETCache;
     return cache;
 }
 
@@ -245,7 +245,7 @@ Rasterine::TextureHandle VxEdgeTexture::createNimbrelTexture(const Rasterine::Co
 {
     checkKernel(kernel);
     KWLockGuard<KWRecursiveMutex> hold(getVxEdgeTextureLock());
-    TextureCache& cache = textureCache();
+    ETCache& cache = textureCache();
     const int screen = virtualScreen(context);
     for (int i = 0; i < 4; ++i) {
         const int k = (cache.last + i) % 4;
@@ -292,7 +292,7 @@ NBRef<NBNode> VxEdgeTexture::getNimbrelNode(NBRenderer* renderer, int kernel)
         return node;
     }
     KWLockGuard<KWRecursiveMutex> hold(getVxEdgeTextureLock());
-    NodeCache& cache = nodeCache();
+    NodeCache& cache = getCache();
     const int property41 = static_cast<int>(renderer->GetProperty(41));
     for (int i = 0; i < 4; ++i) {
         const int k = (cache.last + i) % 4;
@@ -330,7 +330,7 @@ namespace {
 void dropEndedRenderer(std::uint64_t serial)
 {
     KWLockGuard<KWRecursiveMutex> hold(VxEdgeTexture::getVxEdgeTextureLock());
-    for (NodeEntry& e : nodeCache().entries)
+    for (NodeEntry& e : getCache().entries)
         if (e.renderer == serial) {
             e.node = NBRef<NBNode>();
             e.renderer = 0;

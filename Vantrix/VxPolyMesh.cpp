@@ -60,7 +60,7 @@ KWVector3<float> pmApply(const std::array<double, 9>& m, double x, double y, dou
                             static_cast<float>(m[6] * x + m[7] * y + m[8] * z));
 }
 
-void pmCubeFace(VxPolyMesh& mesh, const std::array<double, 9>& m, double a)
+void cubeFace(VxPolyMesh& mesh, const std::array<double, 9>& m, double a)
 {
     const auto n = static_cast<std::int32_t>(mesh.numPoints());
     const double corners[4][2] = {{-a, -a}, {a, -a}, {-a, a}, {a, a}};
@@ -132,55 +132,102 @@ std::vector<std::vector<Vec3d>> pmConvexFaces(const std::vector<Vec3d>& corners)
     return faces;
 }
 
-std::vector<Vec3d> pmCorners(int faces)
+// The regular polyhedra by their corners; faces are found from them.
+std::vector<Vec3d> tetrahedronCorners()
+{
+    const double k = 0.816496580927726;
+    return {Vec3d(k, k, k), Vec3d(-k, k, -k), Vec3d(k, -k, -k), Vec3d(-k, -k, k)};
+}
+
+std::vector<Vec3d> octohedronCorners()
+{
+    const double a = 0.7071067811865475;
+    return {Vec3d(a, 0, a), Vec3d(-a, 0, a), Vec3d(a, 0, -a), Vec3d(-a, 0, -a), Vec3d(0, 1, 0), Vec3d(0, -1, 0)};
+}
+
+std::vector<Vec3d> dodecahedronCorners()
 {
     std::vector<Vec3d> c;
-    if (faces == 4) {
-        const double k = 0.816496580927726;
-        c = {Vec3d(k, k, k), Vec3d(-k, k, -k), Vec3d(k, -k, -k), Vec3d(-k, -k, k)};
-    } else if (faces == 8) {
-        const double a = 0.7071067811865475;
-        c = {Vec3d(a, 0, a), Vec3d(-a, 0, a), Vec3d(a, 0, -a), Vec3d(-a, 0, -a), Vec3d(0, 1, 0), Vec3d(0, -1, 0)};
-    } else if (faces == 12) {
-        const double a = 0.35682208977308993;
-        const double b = 0.9341723589627158;
-        const double g = 0.5773502691896257;
-        for (int s1 : {-1, 1})
-            for (int s2 : {-1, 1}) {
-                c.emplace_back(s1 * a, 0, s2 * b);
-                c.emplace_back(s1 * b, s2 * a, 0);
-                c.emplace_back(0, s1 * b, s2 * a);
-                for (int s3 : {-1, 1})
-                    c.emplace_back(s1 * g, s2 * g, s3 * g);
-            }
-    } else if (faces == 20) {
-        const double a = 0.5257311121191336;
-        const double b = 0.8506508083520399;
-        for (int s1 : {-1, 1})
-            for (int s2 : {-1, 1}) {
-                c.emplace_back(0, s1 * a, s2 * b);
-                c.emplace_back(s1 * a, s2 * b, 0);
-                c.emplace_back(s1 * b, 0, s2 * a);
-            }
-    }
+    const double a = 0.35682208977308993;
+    const double b = 0.9341723589627158;
+    const double g = 0.5773502691896257;
+    for (int s1 : {-1, 1})
+        for (int s2 : {-1, 1}) {
+            c.emplace_back(s1 * a, 0, s2 * b);
+            c.emplace_back(s1 * b, s2 * a, 0);
+            c.emplace_back(0, s1 * b, s2 * a);
+            for (int s3 : {-1, 1})
+                c.emplace_back(s1 * g, s2 * g, s3 * g);
+        }
     return c;
 }
 
-struct PmSuperquadricKey {
+std::vector<Vec3d> icosahedronCorners()
+{
+    std::vector<Vec3d> c;
+    const double a = 0.5257311121191336;
+    const double b = 0.8506508083520399;
+    for (int s1 : {-1, 1})
+        for (int s2 : {-1, 1}) {
+            c.emplace_back(0, s1 * a, s2 * b);
+            c.emplace_back(s1 * a, s2 * b, 0);
+            c.emplace_back(s1 * b, 0, s2 * a);
+        }
+    return c;
+}
+
+// Every face on its own points, its normal pointing away from the centre;
+// pentagons through addPentagon.
+KWPtr<VxPolyMesh> convexPolyhedron(const std::vector<Vec3d>& corners)
+{
+    KWPtr<VxPolyMesh> mesh(new VxPolyMesh());
+    for (const std::vector<Vec3d>& face : pmConvexFaces(corners)) {
+        if (face.size() == 5) {
+            double v[15];
+            for (int i = 0; i < 5; ++i) {
+                v[3 * i] = face[static_cast<std::size_t>(i)].x;
+                v[3 * i + 1] = face[static_cast<std::size_t>(i)].y;
+                v[3 * i + 2] = face[static_cast<std::size_t>(i)].z;
+            }
+            mesh->addPentagon(v);
+        } else {
+            mesh->addTriangle(face[0].x, face[0].y, face[0].z, face[1].x, face[1].y, face[1].z, face[2].x, face[2].y,
+                              face[2].z);
+        }
+    }
+    return mesh;
+}
+
+KWPtr<VxPolyMesh> tetrahedron() { return convexPolyhedron(tetrahedronCorners()); }
+KWPtr<VxPolyMesh> octohedron() { return convexPolyhedron(octohedronCorners()); }
+KWPtr<VxPolyMesh> dodecahedron() { return convexPolyhedron(dodecahedronCorners()); }
+KWPtr<VxPolyMesh> icosahedron() { return convexPolyhedron(icosahedronCorners()); }
+
+struct SuperquadricCacheKey {
     double scale[3];
     double exponents[3];
     int n;
-    bool operator<(const PmSuperquadricKey& o) const
+    bool operator<(const SuperquadricCacheKey& o) const
     {
         return std::tie(scale[0], scale[1], scale[2], exponents[0], exponents[1], exponents[2], n)
                < std::tie(o.scale[0], o.scale[1], o.scale[2], o.exponents[0], o.exponents[1], o.exponents[2], o.n);
     }
 };
 
+// Meshes by key; with a capacity, the least recently asked for goes when a
+// store would exceed it (its callers keep the mesh they hold).
 template <class Key>
 struct PmCache {
+    explicit PmCache(std::size_t capacity = 0) : capacity(capacity) {}
+
+    struct Entry {
+        KWPtr<VxPolyMesh> mesh;
+        std::uint64_t used = 0;
+    };
+    const std::size_t capacity;
     std::mutex mutex;
-    std::map<Key, KWPtr<VxPolyMesh>> meshes;
+    std::map<Key, Entry> meshes;
+    std::uint64_t uses = 0;
 
     template <class Make>
     KWPtr<VxPolyMesh> get(const Key& key, Make make)
@@ -188,26 +235,45 @@ struct PmCache {
         {
             std::lock_guard<std::mutex> lock(mutex);
             auto found = meshes.find(key);
-            if (found != meshes.end())
-                return found->second;
+            if (found != meshes.end()) {
+                found->second.used = ++uses;
+                return found->second.mesh;
+            }
         }
         // Built without the lock: two threads may build the same mesh, the
         // later store wins and each keeps the one it has.
         KWPtr<VxPolyMesh> mesh = make();
         mesh->sharedBetweenBuilds = true;
-        std::lock_guard<std::mutex> lock(mutex);
-        meshes[key] = mesh;
-        return mesh;
+        KWPtr<VxPolyMesh> evicted;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            meshes[key] = Entry{mesh, ++uses};
+            if (capacity != 0 && meshes.size() > capacity) {
+                auto oldest = meshes.begin();
+                for (auto it = meshes.begin(); it != meshes.end(); ++it)
+                    if (it->second.used < oldest->second.used)
+                        oldest = it;
+                evicted = std::move(oldest->second.mesh);
+                meshes.erase(oldest);
+            }
+        }
+        return mesh; // an evicted mesh is let go outside the lock
     }
 };
+
+// A superquadric per argument set, at most kSuperquadricCacheSize of them:
+// an animated sphere shape asks for a new one on every frame. The five
+// polyhedra are kept for good.
+using SuperquadricCache = PmCache<SuperquadricCacheKey>;
+using PolyhedronCache = PmCache<int>;
 
 // The caches live until the process-wide teardown, which takes them down
 // before the buffer pools (99 before 100): a cached mesh gives its sets
 // back to pools that still exist.
 struct PmCaches : KWSingleton {
     PmCaches() : KWSingleton(99) {}
-    PmCache<PmSuperquadricKey> superquadrics;
-    PmCache<int> polyhedra;
+    SuperquadricCache superquadrics{VxPolyMesh::kSuperquadricCacheSize};
+    PolyhedronCache polyhedra;
 };
 
 PmCaches& pmCaches()
@@ -216,8 +282,8 @@ PmCaches& pmCaches()
     return *caches;
 }
 
-PmCache<PmSuperquadricKey>& pmSuperquadrics() { return pmCaches().superquadrics; }
-PmCache<int>& pmPolyhedra() { return pmCaches().polyhedra; }
+SuperquadricCache& pmSuperquadrics() { return pmCaches().superquadrics; }
+PolyhedronCache& pmPolyhedra() { return pmCaches().polyhedra; }
 
 // GL numbers the buffers and the draw pass.
 constexpr unsigned kPmArrayBuffer = Rasterine::GLenums::kArrayBuffer;
@@ -463,15 +529,15 @@ KWPtr<VxPolyMesh> VxPolyMesh::cube(double edge)
     mesh->triangles.reserve(12);
     const double a = edge / 2;
     std::array<double, 9> m{1, 0, 0, 0, 1, 0, 0, 0, 1};
-    pmCubeFace(*mesh, m, a);
+    cubeFace(*mesh, m, a);
     for (int i = 0; i < 3; ++i) {
         pmLeftRotate(m, 1, 90);
-        pmCubeFace(*mesh, m, a);
+        cubeFace(*mesh, m, a);
     }
     pmLeftRotate(m, 2, -90);
-    pmCubeFace(*mesh, m, a);
+    cubeFace(*mesh, m, a);
     pmLeftRotate(m, 2, -180);
-    pmCubeFace(*mesh, m, a);
+    cubeFace(*mesh, m, a);
     return mesh;
 }
 
@@ -574,33 +640,26 @@ KWPtr<VxPolyMesh> VxPolyMesh::makeSuperquadric(const KWVector3<double>& scale, c
 
 KWPtr<VxPolyMesh> VxPolyMesh::superquadric(const KWVector3<double>& scale, const KWVector3<double>& exponents, int n)
 {
-    const PmSuperquadricKey key{{scale.x, scale.y, scale.z}, {exponents.x, exponents.y, exponents.z}, n};
+    const SuperquadricCacheKey key{{scale.x, scale.y, scale.z}, {exponents.x, exponents.y, exponents.z}, n};
     return pmSuperquadrics().get(key, [&]() { return makeSuperquadric(scale, exponents, n); });
 }
 
 KWPtr<VxPolyMesh> VxPolyMesh::makePolyhedron(int faces)
 {
-    if (faces == 6)
+    switch (faces) {
+    case 4:
+        return tetrahedron();
+    case 6:
         return cube(1.1547005383792517);
-    const std::vector<Vec3d> corners = pmCorners(faces);
-    if (corners.empty())
+    case 8:
+        return octohedron();
+    case 12:
+        return dodecahedron();
+    case 20:
+        return icosahedron();
+    default:
         throw KWUnsupportedOperationException("not implemented yet", "VxPolyMesh", 929);
-    KWPtr<VxPolyMesh> mesh(new VxPolyMesh());
-    for (const std::vector<Vec3d>& face : pmConvexFaces(corners)) {
-        if (face.size() == 5) {
-            double v[15];
-            for (int i = 0; i < 5; ++i) {
-                v[3 * i] = face[static_cast<std::size_t>(i)].x;
-                v[3 * i + 1] = face[static_cast<std::size_t>(i)].y;
-                v[3 * i + 2] = face[static_cast<std::size_t>(i)].z;
-            }
-            mesh->addPentagon(v);
-        } else {
-            mesh->addTriangle(face[0].x, face[0].y, face[0].z, face[1].x, face[1].y, face[1].z, face[2].x, face[2].y,
-                              face[2].z);
-        }
     }
-    return mesh;
 }
 
 KWPtr<VxPolyMesh> VxPolyMesh::polyhedron(int faces)

@@ -175,8 +175,10 @@ public:
     /// exponents lie within 0.00001 of 1.
     static KWPtr<VxPolyMesh> makeSuperquadric(const KWVector3<double>& scale, const KWVector3<double>& exponents,
                                               int n);
-    /// makeSuperquadric, cached process-wide per argument set.
+    /// makeSuperquadric, cached process-wide per argument set; the cache
+    /// keeps the kSuperquadricCacheSize sets asked for last.
     static KWPtr<VxPolyMesh> superquadric(const KWVector3<double>& scale, const KWVector3<double>& exponents, int n);
+    static constexpr std::size_t kSuperquadricCacheSize = 32;
     /// The regular polyhedron of 4, 6, 8, 12 or 20 faces around the origin,
     /// flat shaded. @throws KWUnsupportedOperationException "not implemented
     /// yet" for any other face count.

@@ -40,28 +40,81 @@ const float VxSSAASolidRenderer::kFilter12Weights[12] = {0.162706f,   0.144808f,
                                                          0.0388441f,  0.0102138f,  -0.00731286f, -0.0139839f,
                                                          -0.0127709f, -0.007845f,  -0.00295526f, -0.000307573f};
 
+namespace {
+
+// The shaders of the supersampled renderer's filters.
+const char* const downsampleFilter =
+    "uniform int numSamples;\n"
+    "uniform float weights[16];\n"
+    "uniform float xOffsets[16];\n"
+    "uniform float yOffsets[16];\n"
+    "void main()\n"
+    "{\n"
+    "   vec2 uv = gl_TexCoord[0].st;\n"
+    "   vec4 sum = vec4(0.0);\n"
+    "   for (int i = 0; i < 16; i++) {\n"
+    "      if (i < numSamples) {\n"
+    "         vec2 o = vec2(xOffsets[i], yOffsets[i]);\n"
+    "         sum += (texture2D(inputTex, uv + o) + texture2D(inputTex, uv - o)) * weights[i];\n"
+    "      }\n"
+    "   }\n"
+    "   sum.a = clamp(sum.a, 0.0, 1.0);\n"
+    "   gl_FragColor = sum;\n"
+    "}\n";
+
+const char* const downsampleDepthFilter =
+    "uniform int numSamples;\n"
+    "uniform vec2 offsets[16];\n"
+    "void main()\n"
+    "{\n"
+    "   vec2 uv = gl_TexCoord[0].st;\n"
+    "   float z = 1.0;\n"
+    "   for (int i = 0; i < 16; i++) {\n"
+    "      if (i < numSamples) {\n"
+    "         z = min(z, texture2D(inputTex, uv + offsets[i]).r);\n"
+    "         z = min(z, texture2D(inputTex, uv - offsets[i]).r);\n"
+    "      }\n"
+    "   }\n"
+    "   gl_FragColor = vec4(z);\n"
+    "}\n";
+
+const char* const Filter12Vtx =
+    "uniform vec2 offset;\n"
+    "void main()\n"
+    "{\n"
+    "   gl_Position = ftransform();\n"
+    "   vec2 uv = gl_MultiTexCoord0.st;\n"
+    "   for (int i = 0; i < 12; i++) {\n"
+    "      left[i] = uv - (float(i) + 0.5) * offset;\n"
+    "      right[i] = uv + (float(i) + 0.5) * offset;\n"
+    "   }\n"
+    "}\n";
+
+// The twelve weights written out as constants.
+std::string Filter12Frag()
+{
+    std::string text = "void main()\n"
+                       "{\n"
+                       "   float coeffs[12];\n";
+    for (int i = 0; i < 12; ++i) {
+        char line[80];
+        std::snprintf(line, sizeof line, "   coeffs[%d] = %.9g;\n", i, double(VxSSAASolidRenderer::kFilter12Weights[i]));
+        text += line;
+    }
+    text += "   vec4 sum = vec4(0.0);\n"
+            "   for (int i = 0; i < 12; i++)\n"
+            "      sum += coeffs[i] * (texture2D(tex, left[i]) + texture2D(tex, right[i]));\n"
+            "   sum.a = clamp(sum.a, 0.0, 1.0);\n"
+            "   gl_FragColor = sum;\n"
+            "}\n";
+    return text;
+}
+
+} // namespace
+
 VxSSAASolidRenderer::FilterProgram::FilterProgram() { addSampler("inputTex", kSampler2D); }
 VxSSAASolidRenderer::FilterProgram::~FilterProgram() = default;
-std::string VxSSAASolidRenderer::FilterProgram::fragmentSource() const
-{
-    return "uniform int numSamples;\n"
-           "uniform float weights[16];\n"
-           "uniform float xOffsets[16];\n"
-           "uniform float yOffsets[16];\n"
-           "void main()\n"
-           "{\n"
-           "   vec2 uv = gl_TexCoord[0].st;\n"
-           "   vec4 sum = vec4(0.0);\n"
-           "   for (int i = 0; i < 16; i++) {\n"
-           "      if (i < numSamples) {\n"
-           "         vec2 o = vec2(xOffsets[i], yOffsets[i]);\n"
-           "         sum += (texture2D(inputTex, uv + o) + texture2D(inputTex, uv - o)) * weights[i];\n"
-           "      }\n"
-           "   }\n"
-           "   sum.a = clamp(sum.a, 0.0, 1.0);\n"
-           "   gl_FragColor = sum;\n"
-           "}\n";
-}
+std::string VxSSAASolidRenderer::FilterProgram::fragmentSource() const { return downsampleFilter; }
 Rasterine::ProgramHandle VxSSAASolidRenderer::FilterProgram::instance()
 {
     static Rasterine::Init init;
@@ -72,23 +125,7 @@ Rasterine::ProgramHandle VxSSAASolidRenderer::FilterProgram::instance()
 
 VxSSAASolidRenderer::DepthFilterProgram::DepthFilterProgram() { addSampler("inputTex", kSampler2D); }
 VxSSAASolidRenderer::DepthFilterProgram::~DepthFilterProgram() = default;
-std::string VxSSAASolidRenderer::DepthFilterProgram::fragmentSource() const
-{
-    return "uniform int numSamples;\n"
-           "uniform vec2 offsets[16];\n"
-           "void main()\n"
-           "{\n"
-           "   vec2 uv = gl_TexCoord[0].st;\n"
-           "   float z = 1.0;\n"
-           "   for (int i = 0; i < 16; i++) {\n"
-           "      if (i < numSamples) {\n"
-           "         z = min(z, texture2D(inputTex, uv + offsets[i]).r);\n"
-           "         z = min(z, texture2D(inputTex, uv - offsets[i]).r);\n"
-           "      }\n"
-           "   }\n"
-           "   gl_FragColor = vec4(z);\n"
-           "}\n";
-}
+std::string VxSSAASolidRenderer::DepthFilterProgram::fragmentSource() const { return downsampleDepthFilter; }
 Rasterine::ProgramHandle VxSSAASolidRenderer::DepthFilterProgram::instance()
 {
     static Rasterine::Init init;
@@ -104,37 +141,8 @@ std::string VxSSAASolidRenderer::FilterProgram12::varyingSource() const
     return "varying vec2 left[12];\n"
            "varying vec2 right[12];\n";
 }
-std::string VxSSAASolidRenderer::FilterProgram12::vertexSource() const
-{
-    return "uniform vec2 offset;\n"
-           "void main()\n"
-           "{\n"
-           "   gl_Position = ftransform();\n"
-           "   vec2 uv = gl_MultiTexCoord0.st;\n"
-           "   for (int i = 0; i < 12; i++) {\n"
-           "      left[i] = uv - (float(i) + 0.5) * offset;\n"
-           "      right[i] = uv + (float(i) + 0.5) * offset;\n"
-           "   }\n"
-           "}\n";
-}
-std::string VxSSAASolidRenderer::FilterProgram12::fragmentSource() const
-{
-    std::string text = "void main()\n"
-                       "{\n"
-                       "   float coeffs[12];\n";
-    for (int i = 0; i < 12; ++i) {
-        char line[80];
-        std::snprintf(line, sizeof line, "   coeffs[%d] = %.9g;\n", i, double(kFilter12Weights[i]));
-        text += line;
-    }
-    text += "   vec4 sum = vec4(0.0);\n"
-            "   for (int i = 0; i < 12; i++)\n"
-            "      sum += coeffs[i] * (texture2D(tex, left[i]) + texture2D(tex, right[i]));\n"
-            "   sum.a = clamp(sum.a, 0.0, 1.0);\n"
-            "   gl_FragColor = sum;\n"
-            "}\n";
-    return text;
-}
+std::string VxSSAASolidRenderer::FilterProgram12::vertexSource() const { return Filter12Vtx; }
+std::string VxSSAASolidRenderer::FilterProgram12::fragmentSource() const { return Filter12Frag(); }
 Rasterine::ProgramHandle VxSSAASolidRenderer::FilterProgram12::instance()
 {
     static Rasterine::Init init;
@@ -309,7 +317,7 @@ Rasterine::TextureHandle VxSSAASolidRenderer::filterTexture(Rasterine::GL& gl, c
     return destination;
 }
 
-Rasterine::TextureHandle VxSSAASolidRenderer::finishTile(Rasterine::GL& gl, const Rasterine::TextureHandle& drawn,
+Rasterine::TextureHandle VxSSAASolidRenderer::downsampleTile(Rasterine::GL& gl, const Rasterine::TextureHandle& drawn,
                                                          int tileWidth, int tileHeight)
 {
     const int p = static_cast<int>(tilePadding);

@@ -79,7 +79,7 @@ public:
     void renderTile(Rasterine::GL& gl, VxSceneObject* scene, VxTextureCoordinator* coordinator, int x, int y,
                     int tileWidth, int tileHeight, int fullWidth, int fullHeight) override;
     /// Filters the supersampled tile down, horizontally then vertically.
-    Rasterine::TextureHandle finishTile(Rasterine::GL& gl, const Rasterine::TextureHandle& drawn, int tileWidth,
+    Rasterine::TextureHandle downsampleTile(Rasterine::GL& gl, const Rasterine::TextureHandle& drawn, int tileWidth,
                                         int tileHeight) override;
     int tileScale(int length) const override { return static_cast<int>(length * factor); }
     /// The base's blur of the placed tile, with the supersampled depth

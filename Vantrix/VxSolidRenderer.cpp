@@ -310,21 +310,12 @@ private:
 /// A 2-D depth texture of 32-bit window depth, read texel for pixel.
 Rasterine::TextureHandle makeDepthTexture(Rasterine::GL& gl, int width, int height)
 {
-    auto depth = Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(kTexture2D, width, height, kDepth32));
-    depth.texImage2D(gl, 0, GLe::kDepthComponent, GLe::kFloat, nullptr);
-    gl.bindTexture(kTexture2D, depth.getName());
-    gl.texParameteri(kTexture2D, GLe::kTextureMinFilter, GLe::kNearest);
-    gl.texParameteri(kTexture2D, GLe::kTextureMagFilter, GLe::kNearest);
-    gl.texParameteri(kTexture2D, GLe::kTextureWrapS, GLe::kClampToEdge);
-    gl.texParameteri(kTexture2D, GLe::kTextureWrapT, GLe::kClampToEdge);
-    gl.texParameteri(kTexture2D, GLe::kTextureMaxLevel, 0);
-    gl.bindTexture(kTexture2D, 0);
-    return depth;
+    return VxSolidUtils::createDepthTexture(gl, width, height);
 }
 
 Rasterine::TextureHandle makeColorTexture(Rasterine::GL& gl, int width, int height, int format = kRGBA16F)
 {
-    return Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(kTexture2D, width, height, format));
+    return VxSolidUtils::createColorTexture(gl, width, height, format);
 }
 
 /// A shadow map's casters keep their depth in the colour: in half floats
@@ -345,9 +336,12 @@ struct TileTarget {
         if (samples > 1) {
             multisampled.emplace(gl);
             multisampled->attachRenderbuffer(
-                gl, kColorAttachment0, Rasterine::RenderbufferHandle::create(gl, format, width, height, samples));
+                gl, kColorAttachment0,
+                format == VxSolidUtils::preferredColorFormat()
+                    ? VxSolidUtils::createMultisampleColorBuffer(gl, samples, width, height)
+                    : Rasterine::RenderbufferHandle::create(gl, format, width, height, samples));
             multisampled->attachRenderbuffer(
-                gl, kDepthAttachment, Rasterine::RenderbufferHandle::create(gl, kDepth32, width, height, samples));
+                gl, kDepthAttachment, VxSolidUtils::createMultisampleDepthBuffer(gl, samples, width, height));
         }
         const Rasterine::Framebuffer& drawn = multisampled ? *multisampled : resolved;
         if (drawn.status(gl) != kFramebufferComplete)
@@ -480,7 +474,7 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
                         renderNonMultisampleTile(gl, scene, coordinator, target.resolved, x, y, tw, th, width, height,
                                                  target.texture, target.depth, 0, false);
                 }
-                const Rasterine::TextureHandle placed = finishTile(gl, target.texture, tw, th);
+                const Rasterine::TextureHandle placed = downsampleTile(gl, target.texture, tw, th);
                 // Outside the peel the depth of field blurs the placed tile
                 // (at the output's resolution) by the drawn tile's depth.
                 if (dof.apply && !peel) {
@@ -581,7 +575,7 @@ void VxSolidRenderer::renderNonMultisampleTile(Rasterine::GL& gl, VxSceneObject*
     renderTile(gl, scene, coordinator, x, y, tileWidth, tileHeight, fullWidth, fullHeight);
 }
 
-Rasterine::TextureHandle VxSolidRenderer::finishTile(Rasterine::GL&, const Rasterine::TextureHandle& drawn, int, int)
+Rasterine::TextureHandle VxSolidRenderer::downsampleTile(Rasterine::GL&, const Rasterine::TextureHandle& drawn, int, int)
 {
     return drawn;
 }

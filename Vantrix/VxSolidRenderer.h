@@ -110,7 +110,7 @@ public:
     /// The texture of a drawn tile to place in the output: the padded tile
     /// (tileWidth + 2 × padding by tileHeight + 2 × padding) at the output's
     /// resolution. The base places what it drew.
-    virtual Rasterine::TextureHandle finishTile(Rasterine::GL& gl, const Rasterine::TextureHandle& drawn,
+    virtual Rasterine::TextureHandle downsampleTile(Rasterine::GL& gl, const Rasterine::TextureHandle& drawn,
                                                 int tileWidth, int tileHeight);
     /// A length of the output in pixels of the drawn tiles: itself here.
     virtual int tileScale(int length) const { return length; }

@@ -20,6 +20,7 @@
 #include <rasterine/Framebuffer.h>
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
+#include <rasterine/TexturePool.h>
 
 #include <algorithm>
 #include <cmath>
@@ -144,18 +145,8 @@ constexpr unsigned kSuTextureBaseLevelName = 0x813C;
 /// A 2-D texture of the renderer's kind: linear, clamped to its edge, one level.
 Rasterine::TextureHandle makeTexture(Rasterine::GL& gl, int width, int height, int internalFormat)
 {
-    Rasterine::TextureHandle t = Rasterine::TextureHandle::create(
-        gl, Rasterine::TextureDescription(Rasterine::GLenums::kTexture2D, width, height, internalFormat, Rasterine::currentContext()));
-    gl.activeTexture(Rasterine::GLenums::kTexture0);
-    gl.bindTexture(Rasterine::GLenums::kTexture2D, t.getName());
-    gl.texParameteri(Rasterine::GLenums::kTexture2D, Rasterine::GLenums::kTextureMinFilter, int(Rasterine::GLenums::kLinear));
-    gl.texParameteri(Rasterine::GLenums::kTexture2D, kSuTextureMagFilterName, int(Rasterine::GLenums::kLinear));
-    gl.texParameteri(Rasterine::GLenums::kTexture2D, Rasterine::GLenums::kTextureWrapS, int(Rasterine::GLenums::kClampToEdge));
-    gl.texParameteri(Rasterine::GLenums::kTexture2D, Rasterine::GLenums::kTextureWrapT, int(Rasterine::GLenums::kClampToEdge));
-    gl.texParameteri(Rasterine::GLenums::kTexture2D, kSuTextureBaseLevelName, 0);
-    gl.texParameteri(Rasterine::GLenums::kTexture2D, kSuTextureMaxLevelName, 0);
-    gl.bindTexture(Rasterine::GLenums::kTexture2D, 0);
-    return t;
+    return internalFormat == kSuR32F ? VxSolidUtils::createRedTexture(gl, width, height)
+                                     : VxSolidUtils::createColorTexture(gl, width, height, internalFormat);
 }
 
 /// A framebuffer drawing into the 2-D texture `name` of the given size.
@@ -915,4 +906,109 @@ bool VxSolidUtils::depthBlur(Rasterine::GL& gl, const VxSolidDofInfo& dof, unsig
     }
     gl.enable(gle::kDepthTest);
     return !stopped;
+}
+
+int VxSolidUtils::preferredColorFormat() { return Rasterine::GLenums::kRGBA16F; }
+
+Rasterine::TextureHandle VxSolidUtils::aux_createTexture(Rasterine::GL& gl, int width, int height, int internalFormat,
+                                                         unsigned format, unsigned type, const void* pixels,
+                                                         int filter)
+{
+    namespace gle = Rasterine::GLenums;
+    Rasterine::TextureHandle t = Rasterine::createTextureFromPool(
+        gl, Rasterine::TextureDescription(gle::kTexture2D, width, height, internalFormat, Rasterine::currentContext()));
+    gl.activeTexture(gle::kTexture0);
+    gl.enable(gle::kTexture2D);
+    gl.bindTexture(gle::kTexture2D, t.getName());
+    gl.texParameteri(gle::kTexture2D, vxsolidutils_gl::kSuTextureMagFilterName, filter);
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, filter);
+    gl.texParameteri(gle::kTexture2D, gle::kTextureWrapS, int(gle::kClampToEdge));
+    gl.texParameteri(gle::kTexture2D, gle::kTextureWrapT, int(gle::kClampToEdge));
+    gl.texParameteri(gle::kTexture2D, vxsolidutils_gl::kSuTextureBaseLevelName, 0);
+    gl.texParameteri(gle::kTexture2D, vxsolidutils_gl::kSuTextureMaxLevelName, 0);
+    gl.texImage2D(gle::kTexture2D, 0, internalFormat, width, height, 0, format, type, pixels);
+    gl.bindTexture(gle::kTexture2D, 0);
+    gl.disable(gle::kTexture2D);
+    return t;
+}
+
+Rasterine::TextureHandle VxSolidUtils::createColorTexture(Rasterine::GL& gl, int width, int height, int internalFormat)
+{
+    namespace gle = Rasterine::GLenums;
+    return aux_createTexture(gl, width, height, internalFormat, gle::kRGBA, gle::kFloat, nullptr, int(gle::kLinear));
+}
+
+Rasterine::TextureHandle VxSolidUtils::createColorTextureWithData(Rasterine::GL& gl, int width, int height,
+                                                                  int internalFormat, unsigned format, unsigned type,
+                                                                  const void* pixels)
+{
+    return aux_createTexture(gl, width, height, internalFormat, format, type, pixels,
+                             int(Rasterine::GLenums::kLinear));
+}
+
+Rasterine::TextureHandle VxSolidUtils::createRedTexture(Rasterine::GL& gl, int width, int height)
+{
+    namespace gle = Rasterine::GLenums;
+    return aux_createTexture(gl, width, height, vxsolidutils_gl::kSuR32F, vxsolidutils_gl::kSuRed, gle::kFloat, nullptr, int(gle::kLinear));
+}
+
+Rasterine::TextureHandle VxSolidUtils::createDepthTexture(Rasterine::GL& gl, int width, int height)
+{
+    namespace gle = Rasterine::GLenums;
+    return aux_createTexture(gl, width, height, gle::kDepthComponent32, gle::kDepthComponent, gle::kFloat, nullptr,
+                             int(gle::kNearest));
+}
+
+Rasterine::RenderbufferHandle VxSolidUtils::createMultisampleColorBuffer(Rasterine::GL& gl, int samples, int width,
+                                                                         int height)
+{
+    return Rasterine::RenderbufferHandle::create(gl, Rasterine::GLenums::kRGBA16F, width, height, samples);
+}
+
+Rasterine::RenderbufferHandle VxSolidUtils::createMultisampleDepthBuffer(Rasterine::GL& gl, int samples, int width,
+                                                                         int height)
+{
+    return Rasterine::RenderbufferHandle::create(gl, Rasterine::GLenums::kDepthComponent32, width, height, samples);
+}
+
+double VxSolidUtils::getTransparencyPercent_MIPMAP(Rasterine::GL& gl, const Rasterine::TextureHandle& texture)
+{
+    namespace gle = Rasterine::GLenums;
+    constexpr unsigned kTextureHeight = 0x1001;
+    gl.bindTexture(gle::kTexture2D, texture.getName());
+    int maxLevel = 0;
+    gl.getTexParameteriv(gle::kTexture2D, gle::kTextureMaxLevel, &maxLevel);
+    // The walk stops at the last level that has texels: a texture without
+    // a full chain keeps the default highest level (1000) over levels of
+    // no size.
+    int level = 0, width = 0, height = 0;
+    gl.getTexLevelParameteriv(gle::kTexture2D, 0, gle::kTextureWidth, &width);
+    gl.getTexLevelParameteriv(gle::kTexture2D, 0, kTextureHeight, &height);
+    while (level < maxLevel && (width > 16 || height > 16)) {
+        int w = 0, h = 0;
+        gl.getTexLevelParameteriv(gle::kTexture2D, level + 1, gle::kTextureWidth, &w);
+        gl.getTexLevelParameteriv(gle::kTexture2D, level + 1, kTextureHeight, &h);
+        if (w < 1 || h < 1)
+            break;
+        ++level;
+        width = w;
+        height = h;
+    }
+    double result = 0;
+    const long long n = static_cast<long long>(std::max(width, 0)) * std::max(height, 0);
+    if (n > 0) {
+        // Read as floats whatever the storage: half floats widen exactly.
+        std::vector<float> texels(static_cast<std::size_t>(n) * 4);
+        gl.getTexImage(gle::kTexture2D, level, gle::kRGBA, gle::kFloat, texels.data());
+        long long below = 0, clear = 0;
+        for (long long i = 0; i < n; ++i) {
+            const float a = texels[static_cast<std::size_t>(i) * 4 + 3];
+            below += a < 1.0f ? 1 : 0;
+            clear += a == 0.0f ? 1 : 0;
+        }
+        if (clear <= n * 99 / 100)
+            result = static_cast<double>(below) / static_cast<double>(n);
+    }
+    gl.bindTexture(gle::kTexture2D, 0);
+    return result;
 }

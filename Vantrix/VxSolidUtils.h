@@ -6,6 +6,7 @@
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <nimbrel/core/NBNode.h>
 #include <nimbrel/core/NBRef.h>
+#include <rasterine/Framebuffer.h>
 #include <rasterine/Program.h>
 #include <rasterine/TextureHandle.h>
 
@@ -111,8 +112,38 @@ public:
     /// per-render-instance opacity is below 1 by at least 1e-5; else 0.
     /// Children are searched before their group's own opacity.
     static int anyTransparencyInScene(VxSceneObject* object);
+    // Textures and renderbuffers of the solid renderer. The textures are
+    // two-dimensional, from the texture pool, clamped to their edges, one
+    // level; they leave texture unit 0 active with nothing bound.
+
+    /// The colour format of the renderer's targets: GL_RGBA16F.
+    static int preferredColorFormat();
+    /// A texture of the internal format with level 0 defined from the
+    /// pixels (none: undefined contents) in the given format and type,
+    /// filtered by `filter` both ways.
+    static Rasterine::TextureHandle aux_createTexture(Rasterine::GL& gl, int width, int height, int internalFormat,
+                                                      unsigned format, unsigned type, const void* pixels, int filter);
+    /// Linear RGBA of the internal format.
+    static Rasterine::TextureHandle createColorTexture(Rasterine::GL& gl, int width, int height, int internalFormat);
+    static Rasterine::TextureHandle createColorTextureWithData(Rasterine::GL& gl, int width, int height,
+                                                               int internalFormat, unsigned format, unsigned type,
+                                                               const void* pixels);
+    /// Linear one-channel GL_R32F.
+    static Rasterine::TextureHandle createRedTexture(Rasterine::GL& gl, int width, int height);
+    /// Nearest GL_DEPTH_COMPONENT32.
+    static Rasterine::TextureHandle createDepthTexture(Rasterine::GL& gl, int width, int height);
+    /// Multisampled storage: GL_RGBA16F and GL_DEPTH_COMPONENT32 (samples
+    /// clamped to the context's maximum).
+    static Rasterine::RenderbufferHandle createMultisampleColorBuffer(Rasterine::GL& gl, int samples, int width,
+                                                                      int height);
+    static Rasterine::RenderbufferHandle createMultisampleDepthBuffer(Rasterine::GL& gl, int samples, int width,
+                                                                      int height);
     /// The fraction (0 … 1) of the 2-D texture's texels whose alpha is below 1.
     static double getTransparencyPercent(Rasterine::GL& gl, const Rasterine::TextureHandle& texture);
+    /// The same measure on the first mip level at most 16 × 16 (or the
+    /// highest level the texture has), read back; 0 when more than 99 % of
+    /// that level's texels have alpha 0.
+    static double getTransparencyPercent_MIPMAP(Rasterine::GL& gl, const Rasterine::TextureHandle& texture);
     /// Whether that fraction is at least 1 %.
     static bool hasTransparency(Rasterine::GL& gl, const Rasterine::TextureHandle& texture);
     /// Composites `count` premultiplied layers (layer 0 the front-most) back

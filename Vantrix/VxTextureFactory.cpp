@@ -7,6 +7,8 @@
 
 #include <kernwell/KWHashWriteStream.h>
 
+const KWHash128 VxTextureFactory::defaultKey;
+
 VxTextureFactoryImpl::~VxTextureFactoryImpl() = default;
 
 KWHash128 getSimpleTextureHash(const KWURL& file, KWPixelFormat::ChannelOrder order,

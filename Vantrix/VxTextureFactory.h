@@ -42,8 +42,11 @@ public:
     VxTextureFactory() = default;
     explicit VxTextureFactory(std::shared_ptr<VxTextureFactoryImpl> impl) : _impl(std::move(impl)) {}
 
-    /// The implementation's key; the default hash without one.
-    KWHash128 getKey() const { return _impl ? _impl->key : KWHash128(); }
+    /// The key of a factory without an implementation: the default hash.
+    static const KWHash128 defaultKey;
+
+    /// The implementation's key; defaultKey without one.
+    KWHash128 getKey() const { return _impl ? _impl->key : defaultKey; }
     const std::shared_ptr<VxTextureFactoryImpl>& getImpl() const { return _impl; }
 
 private:

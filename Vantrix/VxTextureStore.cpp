@@ -6,15 +6,15 @@
 
 namespace {
 
-struct Store {
+struct VxTextureStoreImpl {
     KWMutex lock;
     std::map<KWHash128, std::weak_ptr<VxTextureStoreToken::Impl>> tokens;
 };
 
-Store& store()
+VxTextureStoreImpl& getTextureStoreInstance()
 {
     // Lives to the end of the process: tokens may outlive static teardown.
-    static auto* s = new Store();
+    static auto* s = new VxTextureStoreImpl();
     return *s;
 }
 
@@ -24,7 +24,7 @@ VxTextureStoreToken VxTextureStore::getToken(const VxTextureFactory& factory)
 {
     if (!factory.getImpl())
         return VxTextureStoreToken();
-    Store& s = store();
+    VxTextureStoreImpl& s = getTextureStoreInstance();
     KWLockGuard<KWMutex> hold(s.lock);
     const KWHash128 key = factory.getKey();
     const auto found = s.tokens.find(key);
@@ -40,7 +40,7 @@ VxTextureStoreToken VxTextureStore::getToken(const VxTextureFactory& factory)
 
 std::size_t VxTextureStore::entryCount()
 {
-    Store& s = store();
+    VxTextureStoreImpl& s = getTextureStoreInstance();
     KWLockGuard<KWMutex> hold(s.lock);
     return s.tokens.size();
 }

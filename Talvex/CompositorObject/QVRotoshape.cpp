@@ -488,7 +488,7 @@ bool QVRotoshape::shouldPrecompose(const QVRenderState& state)
     // Without an emitter there are no particles to gather with the fill.
     if (!_shape.getParticleNode() || !isPrecomposed(state.time))
         return false;
-    return _shape.drawsFillAndParticles() || (_shape.drawsOnlyParticles() && _shape.rendersInScreenSpace());
+    return _shape.shouldDrawFillAndParticles() || (_shape.shouldDrawOnlyParticles() && _shape.rendersInScreenSpace());
 }
 
 bool QVRotoshape::isFourCornerPinned() const { return QVElement::isFourCornerPinned() && !_shape.rendersInScreenSpace(); }
@@ -506,7 +506,7 @@ bool QVRotoshape::canCrop() { return QVElement::canCrop() && !_shape.rendersInSc
 
 bool QVRotoshape::canReflect()
 {
-    return QVElement::canReflect() && !(_shape.drawsParticles() && _shape.rendersInScreenSpace());
+    return QVElement::canReflect() && !(_shape.shouldDrawParticles() && _shape.rendersInScreenSpace());
 }
 
 namespace {
@@ -545,7 +545,7 @@ bool QVRotoshape::updateHiddenChannels(bool announce)
     bool changed = false;
     if (QVSceneNode* paint = _shape.getParticleNode()) {
         QVChannelSceneNode* root = paint->getRootChannel();
-        if (root && root->testFlag(kQVChannelFlagNotSaved) && _shape.drawsParticles()) {
+        if (root && root->testFlag(kQVChannelFlagNotSaved) && _shape.shouldDrawParticles()) {
             root->addToUndo(root, KWString());
             root->resetFlag(kQVChannelFlagNotSaved, announce);
             changed = true;
@@ -598,7 +598,7 @@ bool QVRotoshape::prepareForDragOperation(QVPasteList*, QVChannelBase*, std::uin
 bool QVRotoshape::isSimulationGroup()
 {
     QVParticlePaintIF* paint = _shape.getParticlePaint();
-    return paint && _shape.drawsParticles() && paint->isSimulationGroup();
+    return paint && _shape.shouldDrawParticles() && paint->isSimulationGroup();
 }
 
 KWString QVRotoshape::description() const
@@ -1360,7 +1360,7 @@ KWPtr<VxImageSource> QVRotoshape::makeRenderImageSource(const QVRenderParams& pa
     {
         QVRenderParams emitterParams(params);
         Render360GroupAsEquirectSentry equirect(static_cast<QVImageNode*>(emitter), emitterParams);
-        if (_shape.drawsFillAndParticles()) {
+        if (_shape.shouldDrawFillAndParticles()) {
             KWPtr<VxGeode> geode(new VxGeode(KWPtr<VxImageSource>(new QVRotoshapeRender(this, emitterParams))));
             emitter->buildLighting(*geode, graphState.shadowLights, emitterParams);
             auto* type = dynamic_cast<QVChannelEnum*>(_shape.getChannel(QVShape::kShapeTypeID));
@@ -1381,7 +1381,7 @@ KWPtr<VxImageSource> QVRotoshape::makeRenderImageSource(const QVRenderParams& pa
 
 void QVRotoshape::buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state)
 {
-    const bool screenParticles = _shape.drawsOnlyParticles() && _shape.rendersInScreenSpace();
+    const bool screenParticles = _shape.shouldDrawOnlyParticles() && _shape.rendersInScreenSpace();
     const bool partitioned = screenParticles || shouldPrecompose(params.getRenderState());
     if (partitioned)
         builder.partitionWorld();
@@ -1398,7 +1398,7 @@ void QVRotoshape::setVantrixTransform(VxSceneObject& object, const QVRenderParam
 {
     QVLockingElement::setVantrixTransform(object, params);
     QVElement* emitter = emitterElement(_shape);
-    if (!emitter || !_shape.drawsOnlyParticles())
+    if (!emitter || !_shape.shouldDrawOnlyParticles())
         return;
     const KWMatrix44Tmpl<double> own = object.transform;
     emitter->setVantrixTransform(object, params);
@@ -1408,7 +1408,7 @@ void QVRotoshape::setVantrixTransform(VxSceneObject& object, const QVRenderParam
 bool QVRotoshape::getProjectedBounds(KWRect<double>* rect, const KWMatrix44Tmpl<double>& matrix,
                                      const QVRenderState& state)
 {
-    if (!_shape.drawsOnlyParticles())
+    if (!_shape.shouldDrawOnlyParticles())
         return QVLockingElement::getProjectedBounds(rect, matrix, state);
     if (!rect)
         return false;
@@ -1426,7 +1426,7 @@ bool QVRotoshape::getProjectedBounds(KWRect<double>* rect, const KWMatrix44Tmpl<
 
 void QVRotoshape::buildLighting(VxGeode& geode, const VxLightSet& lights, const QVRenderParams& params)
 {
-    if (_shape.drawsParticles() && _shape.rendersInScreenSpace())
+    if (_shape.shouldDrawParticles() && _shape.rendersInScreenSpace())
         return;
     QVLockingElement::buildLighting(geode, lights, params);
 }
@@ -1449,7 +1449,7 @@ bool QVRotoshape::doesTransformFromLocalToScreenSpace(const QVRenderParams& para
 {
     if (shouldPrecompose(params.getRenderState()))
         return true;
-    if (_shape.drawsOnlyParticles()) {
+    if (_shape.shouldDrawOnlyParticles()) {
         QVElement* emitter = emitterElement(_shape);
         return emitter && emitter->doesTransformFromLocalToScreenSpace(params);
     }

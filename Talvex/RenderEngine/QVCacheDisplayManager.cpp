@@ -31,56 +31,56 @@ void QVCacheDisplayCanvas::addCacheDisplayObserver(QVCacheDisplayManager*) {}
 
 void QVCacheDisplayCanvas::removeCacheDisplayObserver(QVCacheDisplayManager*) {}
 
-QVCacheDisplayManager::QVCacheDisplayManager(QVCacheDisplayCanvas* canvas) : _canvas(canvas) {}
+QVCacheDisplayManager::QVCacheDisplayManager(QVCacheDisplayCanvas* canvas) : _pCanvas(canvas) {}
 
 QVCacheDisplayManager::~QVCacheDisplayManager()
 {
     stopTimer();
-    _frames.reset();
+    _pFrames.reset();
     // Each display leaves by itself.
-    while (!_displays.empty()) {
-        QVCacheDisplay* last = _displays.back();
+    while (!_pDisplays.empty()) {
+        QVCacheDisplay* last = _pDisplays.back();
         last->setCacheDisplayManager(nullptr);
-        if (!_displays.empty() && _displays.back() == last)
-            _displays.pop_back();
+        if (!_pDisplays.empty() && _pDisplays.back() == last)
+            _pDisplays.pop_back();
     }
 }
 
 void QVCacheDisplayManager::addDisplay(QVCacheDisplay* display)
 {
     if (display)
-        _displays.push_back(display);
+        _pDisplays.push_back(display);
 }
 
 void QVCacheDisplayManager::removeDisplay(QVCacheDisplay* display)
 {
-    auto it = std::find(_displays.begin(), _displays.end(), display);
-    if (it != _displays.end())
-        _displays.erase(it);
+    auto it = std::find(_pDisplays.begin(), _pDisplays.end(), display);
+    if (it != _pDisplays.end())
+        _pDisplays.erase(it);
 }
 
 void QVCacheDisplayManager::tellDisplaysToUpdate()
 {
-    const std::vector<QVCacheDisplay*> displays = _displays;
+    const std::vector<QVCacheDisplay*> displays = _pDisplays;
     for (QVCacheDisplay* display : displays)
         display->updateCacheDisplay();
 }
 
 void QVCacheDisplayManager::addCachedRange(const KWTimeRange& range)
 {
-    if (!_frames)
-        _frames = std::make_unique<QVFrameSet>();
-    QVScene* scene = _canvas ? _canvas->getCacheDisplayScene() : nullptr;
+    if (!_pFrames)
+        _pFrames = std::make_unique<QVFrameSet>();
+    QVScene* scene = _pCanvas ? _pCanvas->getCacheDisplayScene() : nullptr;
     if (!scene)
         return;
-    _frames->addRange(range, scene->getFrameDuration());
+    _pFrames->addRange(range, scene->getFrameDuration());
     tellDisplaysToUpdate();
     addToQVObserver();
 }
 
-void QVCacheDisplayManager::addCachedStartEnd(const CMTime& start, const CMTime& end)
+void QVCacheDisplayManager::addCachedStart(const CMTime& start, const CMTime& end)
 {
-    QVScene* scene = _canvas ? _canvas->getCacheDisplayScene() : nullptr;
+    QVScene* scene = _pCanvas ? _pCanvas->getCacheDisplayScene() : nullptr;
     if (!scene)
         return;
     const CMTime duration = KW_CMTimeSaferAdd(KW_CMTimeSaferSubtract(end, start), scene->getFrameDuration());
@@ -91,30 +91,30 @@ void QVCacheDisplayManager::clearCached()
 {
     stopTimer();
     clearBitmapLocks();
-    _frames.reset();
+    _pFrames.reset();
     removeFromQVObserver();
     tellDisplaysToUpdate();
 }
 
 void QVCacheDisplayManager::updateSetup()
 {
-    if (_frames)
+    if (_pFrames)
         addToQVObserver();
 }
 
 void QVCacheDisplayManager::addToQVObserver()
 {
-    if (!_canvas || !_canvas->getCacheDisplayScene() || _isObserver)
+    if (!_pCanvas || !_pCanvas->getCacheDisplayScene() || _isObserver)
         return;
-    _canvas->addCacheDisplayObserver(this);
+    _pCanvas->addCacheDisplayObserver(this);
     _isObserver = true;
 }
 
 void QVCacheDisplayManager::removeFromQVObserver()
 {
-    if (!_canvas || !_canvas->getCacheDisplayScene())
+    if (!_pCanvas || !_pCanvas->getCacheDisplayScene())
         return;
-    _canvas->removeCacheDisplayObserver(this);
+    _pCanvas->removeCacheDisplayObserver(this);
     _isObserver = false;
 }
 
@@ -125,13 +125,13 @@ void QVCacheDisplayManager::startTimer()
         if (rt::MainLoop* loop = rt::MainLoop::main())
             loop->addTimer(_timer, rt::kDefaultMode);
     }
-    if (_frames && !_frames->empty())
-        _checkTime = _frames->getRanges().front().start;
+    if (_pFrames && !_pFrames->empty())
+        _checkTime = _pFrames->getRanges().front().start;
 }
 
 void QVCacheDisplayManager::resumeTimer()
 {
-    if (_frames)
+    if (_pFrames)
         startTimer();
 }
 
@@ -145,7 +145,7 @@ void QVCacheDisplayManager::stopTimer()
 
 void QVCacheDisplayManager::timerAction()
 {
-    if (_canvas && !_canvas->isPlaying())
+    if (_pCanvas && !_pCanvas->isPlaying())
         checkSomeFrames(true);
 }
 
@@ -159,8 +159,8 @@ void QVCacheDisplayManager::reacquireCacheLocks() { _grabbingLocks = true; }
 
 void QVCacheDisplayManager::checkSomeFrames(bool timed)
 {
-    QVScene* scene = _canvas ? _canvas->getCacheDisplayScene() : nullptr;
-    if (!scene || !_frames)
+    QVScene* scene = _pCanvas ? _pCanvas->getCacheDisplayScene() : nullptr;
+    if (!scene || !_pFrames)
         return;
     const CMTime d = scene->getFrameDuration();
     const KWTimeRange& range = scene->getTimeRange();
@@ -177,7 +177,7 @@ void QVCacheDisplayManager::checkSomeFrames(bool timed)
         if (CMTimeCompare(_checkTime, lastFrame) > 0)
             _checkTime = range.start;
         const bool cached = isCached(_checkTime);
-        const bool result = cached ? _frames->addFrame(_checkTime, d) : _frames->removeFrame(_checkTime, d);
+        const bool result = cached ? _pFrames->addFrame(_checkTime, d) : _pFrames->removeFrame(_checkTime, d);
         _checkTime = KW_CMTimeSaferAdd(_checkTime, d);
         worked += now() - began;
         if (!timed) {
@@ -196,8 +196,8 @@ void QVCacheDisplayManager::checkSomeFrames(bool timed)
 
 void QVCacheDisplayManager::notify(std::uint32_t flags)
 {
-    if ((flags & kRecheckFlags) && _timer && _frames) {
-        if (QVScene* scene = _canvas ? _canvas->getCacheDisplayScene() : nullptr) {
+    if ((flags & kRecheckFlags) && _timer && _pFrames) {
+        if (QVScene* scene = _pCanvas ? _pCanvas->getCacheDisplayScene() : nullptr) {
             _checkTime = scene->getCurrentTime();
             checkSomeFrames(false);
         }
@@ -208,11 +208,11 @@ void QVCacheDisplayManager::notify(std::uint32_t flags)
 
 bool QVCacheDisplayManager::isCached(const CMTime& time)
 {
-    QVScene* scene = _canvas ? _canvas->getCacheDisplayScene() : nullptr;
+    QVScene* scene = _pCanvas ? _pCanvas->getCacheDisplayScene() : nullptr;
     if (!scene)
         return false;
     QVRenderParams params;
-    _canvas->getCacheDisplayRenderParams(&params, time);
+    _pCanvas->getCacheDisplayRenderParams(&params, time);
     params.setTime(time);
     params.clearHashes();
     const KWHash128 key = QVGetRAMCacheKey(params, scene);

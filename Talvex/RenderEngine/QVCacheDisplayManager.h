@@ -85,9 +85,9 @@ public:
     /// Adds a cached range (made the set when there is none).
     void addCachedRange(const KWTimeRange& range);
     /// Adds the frames from `start` to `end`, the start of the last one.
-    void addCachedStartEnd(const CMTime& start, const CMTime& end);
+    void addCachedStart(const CMTime& start, const CMTime& end);
     void clearCached();
-    QVFrameSet* getFrames() const { return _frames.get(); }
+    QVFrameSet* getFrames() const { return _pFrames.get(); }
 
     void updateSetup();
     void addToQVObserver();
@@ -132,11 +132,11 @@ private:
         bool operator()(const CMTime& a, const CMTime& b) const { return CMTimeCompare(a, b) < 0; }
     };
 
-    QVCacheDisplayCanvas* _canvas;
-    std::vector<QVCacheDisplay*> _displays;
+    QVCacheDisplayCanvas* _pCanvas;
+    std::vector<QVCacheDisplay*> _pDisplays;
     std::shared_ptr<rt::RunLoopTimer> _timer;
     bool _grabbingLocks = true;
-    std::unique_ptr<QVFrameSet> _frames;
+    std::unique_ptr<QVFrameSet> _pFrames;
     bool _isObserver = false;
     CMTime _checkTime = kCMTimeZero;
     std::function<double()> _workClock;

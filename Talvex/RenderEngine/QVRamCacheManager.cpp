@@ -69,11 +69,16 @@ CMTime QVRamCacheManager::fitEndTime(const CMTime& start, const CMTime& end, QVS
     return KW_CMTimeSaferAdd(start, scene->getTimeForFrame(static_cast<double>(fit)));
 }
 
-std::uint64_t QVRamCacheManager::getImageSize()
+KWRect<int> QVRamCacheManager::getRenderROI()
 {
     QVRenderParams params;
-    getRenderRequestRenderParams(&params, (*_timeStrategy)(_startTime));
-    const KWRect<int> roi = params.getROI();
+    getRenderRequestRenderParams(&params, _timeStrategy ? (*_timeStrategy)(_startTime) : _startTime);
+    return params.getROI();
+}
+
+std::uint64_t QVRamCacheManager::getImageSize()
+{
+    const KWRect<int> roi = getRenderROI();
     if (roi.width <= 0 || roi.height <= 0)
         return 0;
     // Half-float RGBA, as frames are cached.
@@ -268,10 +273,7 @@ void QVRamCacheManager::renderNodeFinished(QVNBRenderNode*, const std::shared_pt
     }
     if (_displays && _scene) {
         // This frame alone: the end is the start of the last cached frame.
-        ramOnMainThread([self, time] {
-            if (self->_displays)
-                self->_displays->addCachedStartEnd(time, time);
-        });
+        ramOnMainThread([self, time] { self->updateCacheDisplayManager(time); });
     }
     KWLockGuard<KWMutex> guard(_playbackMutex);
     if (_footageScheduler)
@@ -279,6 +281,13 @@ void QVRamCacheManager::renderNodeFinished(QVNBRenderNode*, const std::shared_pt
     scheduleNextBuilderJob();
     if (_document)
         _document->setIsProcessing(false);
+}
+
+void QVRamCacheManager::updateCacheDisplayManager(const CMTime& time)
+{
+    // This frame alone: the end is the start of the last cached frame.
+    if (_displays)
+        _displays->addCachedStart(time, time);
 }
 
 void QVRamCacheManager::updateProgressDialog(const std::shared_ptr<QVRamCacheRenderCompletion>& completion)

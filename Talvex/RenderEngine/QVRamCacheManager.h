@@ -8,6 +8,7 @@
 #include <kernwell/KWHash128.h>
 #include <kernwell/KWMutex.h>
 #include <kernwell/KWNSRef.h>
+#include <kernwell/KWRect.h>
 
 #include <atomic>
 #include <cstdint>
@@ -75,6 +76,9 @@ public:
     void stopRamPreview();
     /// True for the end time and later.
     bool ramCacheDone(const CMTime& time) const;
+    /// The region of interest of the render parameters at the start (main
+    /// thread).
+    KWRect<int> getRenderROI();
     std::uint64_t getImageSize();
     CMTime getEndTime() const { return _endTime; }
     bool aborted() const { return _aborted.load(); }
@@ -83,6 +87,8 @@ public:
     /// Main thread: shows a finished frame in the dialog while it is open
     /// (its picture, and the frame counter, progress and times).
     void updateProgressDialog(const std::shared_ptr<QVRamCacheRenderCompletion>& completion);
+    /// Main loop: marks the rendered frame cached on the display manager.
+    void updateCacheDisplayManager(const CMTime& time);
     QVRamCacheProgressController& getController() { return _controller; }
 
     // Progress client.

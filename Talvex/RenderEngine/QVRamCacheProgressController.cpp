@@ -130,11 +130,11 @@ void QVRamCacheProgressController::prepareDialog(QVRamCacheProgressClient* clien
                                                  const CMTime& start, const CMTime& end,
                                                  const CMTime& frameDuration)
 {
-    _client = client;
+    _exportManager = client;
     _startTime = start;
     _endTime = end;
     _frameDuration = frameDuration;
-    _finishedMessage = doneMessage;
+    _finishedMsg = doneMessage;
     _view->setWindowTitle(windowTitle);
     _view->setCloseWhenDone(client && client->closeProgressWhenDone());
     _view->setButtonTitle(QVLocalizedUTF8("Export Progress Cancel"));
@@ -272,7 +272,7 @@ void QVRamCacheProgressController::updateRenderDone()
     _view->setFrameText(QVProgressTimeFormatter::fill(QVLocalizedUTF8("Export Progress Frame"), {last, last}));
     _view->setProgress(100.0);
     _view->setRemainingText("", false);
-    _view->setRemainingText(_finishedMessage, false);
+    _view->setRemainingText(_finishedMsg, false);
     _view->setButtonTitle(QVLocalizedUTF8("Export Progress Close"));
 }
 
@@ -287,14 +287,14 @@ void QVRamCacheProgressController::updateRenderFailed(const CMTime& time)
 
 void QVRamCacheProgressController::closeProgressWhenDoneChanged(bool on)
 {
-    if (_client)
-        _client->setCloseProgressWhenDone(on);
+    if (_exportManager)
+        _exportManager->setCloseProgressWhenDone(on);
 }
 
 void QVRamCacheProgressController::abortRenderPressed()
 {
-    if (_client)
-        _client->abortRender();
+    if (_exportManager)
+        _exportManager->abortRender();
     if (rt::MainLoop* loop = rt::MainLoop::main())
         loop->stopModal(0);
 }

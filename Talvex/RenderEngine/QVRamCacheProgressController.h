@@ -106,11 +106,11 @@ private:
     void setFrameCounter(const CMTime& time);
 
     QVRamCacheProgressView* _view;
-    QVRamCacheProgressClient* _client = nullptr;
+    QVRamCacheProgressClient* _exportManager = nullptr;
     CMTime _startTime = kCMTimeZero;
     CMTime _endTime = kCMTimeZero;
     CMTime _frameDuration = kCMTimeZero;
-    std::string _finishedMessage;
+    std::string _finishedMsg;
     KWMutex _stateMutex;
     bool _modalRunning = false;
     bool _closeRequested = false;

@@ -16,7 +16,7 @@
 
 QVRotoshapeRender::QVRotoshapeRender(QVRotoshape* shape, const QVRenderParams& params) : _shape(shape), _params(params)
 {
-    _particlesOnly = shape->getShape().drawsOnlyParticles();
+    _particlesOnly = shape->getShape().shouldDrawOnlyParticles();
     auto* emitter = dynamic_cast<QVElement*>(shape->getShape().getParticleNode());
     if (!emitter)
         return;

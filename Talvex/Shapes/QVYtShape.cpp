@@ -208,11 +208,46 @@ void QVYtShape::setShapeTranslation(const CMTime& t, double x, double y)
         _owner->getPositionChannel().offsetPosition(x, y, 0, t);
 }
 
+void QVYtShape::offsetIntrinsicPosition(const CMTime& t, double dx, double dy)
+{
+    if (_owner)
+        _owner->getPositionChannel().offsetPosition(dx, dy, 0, t);
+}
+
+void QVYtShape::setIntrinsicRotation(const CMTime& t, double angle)
+{
+    if (_owner)
+        _owner->setRotation(angle, t);
+}
+
+int QVYtShape::shapeKernelToVxKernel(EdgeTextureKernel kernel)
+{
+    return kernel >= 1 && kernel <= 6 ? static_cast<int>(kernel) : 0;
+}
+
 NBRef<NBNode> QVYtShape::getEdgeTextureNimbrelNode(NBRenderer* renderer, EdgeTextureKernel kernel)
 {
-    if (kernel < 1 || kernel > 6)
-        return {};
-    return VxEdgeTexture::getNimbrelNode(renderer, static_cast<int>(kernel));
+    return VxEdgeTexture::getNimbrelNode(renderer, shapeKernelToVxKernel(kernel));
+}
+
+QVChannelBase* QVYtShape::getStrokeWidthOSChan() const
+{
+    return _particlePaint ? _particlePaint->strokeWidthChannel() : nullptr;
+}
+
+QVChannelBase* QVYtShape::getStrokeSpacingOSChan() const
+{
+    return _particlePaint ? _particlePaint->strokeSpacingChannel() : nullptr;
+}
+
+QVChannelBase* QVYtShape::getStrokeJitterOSChan() const
+{
+    return _particlePaint ? _particlePaint->strokeJitterChannel() : nullptr;
+}
+
+QVChannelBase* QVYtShape::getStrokeRotationOSChan() const
+{
+    return _particlePaint ? _particlePaint->strokeRotationChannel() : nullptr;
 }
 
 // ---- Paint-stroke particles ---------------------------------------------------------------------
@@ -310,25 +345,6 @@ void QVYtShape::completeLoading(std::uint32_t version)
         scene->registerNode(_particleNode);
         scene->addAllDependencies(_particleNode);
     }
-}
-
-bool QVYtShape::drawsParticles() const
-{
-    QVChannelFolder* stroke = getStrokeFolder();
-    if (!stroke || !stroke->isEnabled() || !getStrokeModeChannel())
-        return false;
-    const std::int32_t mode = getStrokeModeChannel()->getValueAsInt(kCMTimeZero);
-    return mode == 1 || mode == 2;
-}
-
-bool QVYtShape::drawsOnlyParticles() const
-{
-    return drawsParticles() && !(getFillFolder() && getFillFolder()->isEnabled());
-}
-
-bool QVYtShape::drawsFillAndParticles() const
-{
-    return drawsParticles() && getFillFolder() && getFillFolder()->isEnabled();
 }
 
 bool QVYtShape::rendersInScreenSpace() const { return _particlePaint && _particlePaint->rendersInScreenSpace(); }
@@ -454,14 +470,14 @@ void writeMatrix(KWHashWriteStream& stream, const KWMatrix44Tmpl<double>& m)
 void QVYtShape::calcHashForState(KWSerializerWriteStream& stream, const CMTime& time)
 {
     QVShape::calcHashForState(stream, time);
-    if (drawsParticles() && _particleFolder)
+    if (shouldDrawParticles() && _particleFolder)
         _particleFolder->calcHashForState(stream, time);
 }
 
 KWHash128 QVYtShape::calcHashkey(const QVShapeRenderState& state, const QVRenderParams& params, const VxAgent& agent)
 {
     std::lock_guard<KWRecursiveMutex> lock(getLock());
-    const bool particles = drawsParticles();
+    const bool particles = shouldDrawParticles();
     if (particles && _particlePaint && _particlePaint->skipsImageCache(state))
         return KWHash128{};
     // The key reads the drawing flags of the parameter set: validated first,

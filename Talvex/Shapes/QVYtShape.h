@@ -22,6 +22,7 @@ struct FLFrameRequest;
 class KWBitmap;
 class KWTimeRange;
 class QVParticlePaintIF;
+class QVChannelBase;
 class QVRenderParams;
 class QVRenderState;
 class QVRotoshape;
@@ -76,6 +77,12 @@ public:
     /// The emitter seen through its paint interface; null without one or
     /// when the emitter has none.
     QVParticlePaintIF* getParticlePaint() const { return _particlePaint; }
+    /// The paint emitter's stroke channels, for the onscreen controls (none
+    /// without an emitter).
+    QVChannelBase* getStrokeWidthOSChan() const;
+    QVChannelBase* getStrokeSpacingOSChan() const;
+    QVChannelBase* getStrokeJitterOSChan() const;
+    QVChannelBase* getStrokeRotationOSChan() const;
     /// Takes `node` as the emitter (owned from now on): its root channel
     /// gets `id` and goes to the front of the particle folder, without the
     /// do-not-save mark; its owner is the shape's owner. An emitter held
@@ -94,13 +101,6 @@ public:
     /// for old files, and registered in the owner's scene (renumbered first
     /// when another object holds its identifier).
     void completeLoading(std::uint32_t version);
-    /// Whether the paint strokes draw particles at the state: the stroke
-    /// folder on and "Shape Stroke Mode" 1 or 2 at time zero.
-    bool drawsParticles() const;
-    /// Draws particles and the fill is off: nothing but particles.
-    bool drawsOnlyParticles() const;
-    /// Draws particles and the fill is on.
-    bool drawsFillAndParticles() const;
     /// The emitter renders in screen space (false without one).
     bool rendersInScreenSpace() const;
 
@@ -249,8 +249,15 @@ public:
     void getScale(const QVShapeRenderState& state, double& x, double& y) const override;
     void getShear(const QVShapeRenderState& state, double& x, double& y) const override;
     void setShapeTranslation(const CMTime& t, double x, double y) override;
+    /// Moves the owning element by (dx, dy).
+    void offsetIntrinsicPosition(const CMTime& t, double dx, double dy) override;
+    /// Sets the owning element's rotation about z.
+    void setIntrinsicRotation(const CMTime& t, double angle) override;
     /// The renderer's cached edge-texture node of the kernel (kernels 1 to
     /// 6; empty for any other).
+    /// The edge-texture kernel of the renderer's library: the kernel itself
+    /// from 1 to 6, the linear ramp (0) otherwise.
+    static int shapeKernelToVxKernel(EdgeTextureKernel kernel);
     NBRef<NBNode> getEdgeTextureNimbrelNode(NBRenderer* renderer, EdgeTextureKernel kernel) override;
 
 private:

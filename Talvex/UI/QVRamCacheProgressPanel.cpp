@@ -111,26 +111,26 @@ void QVRamCacheProgressPanel::build()
     // The picture on the left, the texts and the bar beside it, the box and
     // the button along the bottom.
     _content = std::make_shared<ui::View>(ui::Rect(0, 0, 540, 150));
-    _preview = std::make_shared<QVRamCachePreview>(ui::Rect(16, 12, pictureWidth(), pictureHeight()));
-    _content->addSubview(_preview);
-    _titleField = rcpLabel(*_content, ui::Rect(192, 12, 332, 20));
-    _frameField = rcpLabel(*_content, ui::Rect(192, 36, 332, 20));
-    _bar = std::make_shared<WGProgressIndicator>(ui::Rect(192, 62, 332, 14));
-    _bar->setIndeterminate(false);
-    _bar->setMinValue(0);
-    _bar->setMaxValue(100);
-    _content->addSubview(_bar);
-    _elapsedField = rcpLabel(*_content, ui::Rect(192, 84, 160, 20));
-    _remainingField = rcpLabel(*_content, ui::Rect(356, 84, 168, 20));
-    _closeWhenDoneBox = std::make_shared<WGButton>(ui::Rect(16, 116, 240, 20));
-    _closeWhenDoneBox->setButtonType(WGButton::Type::checkBox);
-    _closeWhenDoneBox->setTitle(QVLocalizedUTF8("Ram Cache Progress Close When Done"));
-    _closeWhenDoneBox->setAction(
+    _framePreview = std::make_shared<QVRamCachePreview>(ui::Rect(16, 12, pictureWidth(), pictureHeight()));
+    _content->addSubview(_framePreview);
+    _projectNameTF = rcpLabel(*_content, ui::Rect(192, 12, 332, 20));
+    _lastFrameTF = rcpLabel(*_content, ui::Rect(192, 36, 332, 20));
+    _progressIndicator = std::make_shared<WGProgressIndicator>(ui::Rect(192, 62, 332, 14));
+    _progressIndicator->setIndeterminate(false);
+    _progressIndicator->setMinValue(0);
+    _progressIndicator->setMaxValue(100);
+    _content->addSubview(_progressIndicator);
+    _timeElapsedTF = rcpLabel(*_content, ui::Rect(192, 84, 160, 20));
+    _timeRemainingTF = rcpLabel(*_content, ui::Rect(356, 84, 168, 20));
+    _closeWhenDoneButton = std::make_shared<WGButton>(ui::Rect(16, 116, 240, 20));
+    _closeWhenDoneButton->setButtonType(WGButton::Type::checkBox);
+    _closeWhenDoneButton->setTitle(QVLocalizedUTF8("Ram Cache Progress Close When Done"));
+    _closeWhenDoneButton->setAction(
         [this](WGButton& box) { closeWhenDonePressed(box.state() != WGButton::kOffState); });
-    _content->addSubview(_closeWhenDoneBox);
-    _button = std::make_shared<WGButton>(ui::Rect(440, 114, 84, 24));
-    _button->setAction([this](WGButton&) { cancelPressed(); });
-    _content->addSubview(_button);
+    _content->addSubview(_closeWhenDoneButton);
+    _cancelButton = std::make_shared<WGButton>(ui::Rect(440, 114, 84, 24));
+    _cancelButton->setAction([this](WGButton&) { cancelPressed(); });
+    _content->addSubview(_cancelButton);
     _window = std::make_unique<ui::Window>(*app, ui::Rect(260, 220, 540, 150),
                                            ui::kTitledWindowMask | ui::kClosableWindowMask);
     _window->setBackgroundColor(WGColor::windowBackgroundColor());
@@ -185,14 +185,14 @@ void QVRamCacheProgressPanel::refresh()
         return;
     KWLockGuard<KWMutex> guard(_mutex);
     _window->setTitle(_windowTitle);
-    _titleField->setStringValue(_title);
-    _frameField->setStringValue(_frameText);
-    _bar->setDoubleValue(_progress);
-    _elapsedField->setStringValue(_elapsedText);
-    _remainingField->setStringValue(_remainingText);
-    _button->setTitle(_buttonTitle);
-    _closeWhenDoneBox->setState(_closeWhenDone ? WGButton::kOnState : WGButton::kOffState);
-    _preview->setImage(_picture);
+    _projectNameTF->setStringValue(_title);
+    _lastFrameTF->setStringValue(_frameText);
+    _progressIndicator->setDoubleValue(_progress);
+    _timeElapsedTF->setStringValue(_elapsedText);
+    _timeRemainingTF->setStringValue(_remainingText);
+    _cancelButton->setTitle(_buttonTitle);
+    _closeWhenDoneButton->setState(_closeWhenDone ? WGButton::kOnState : WGButton::kOffState);
+    _framePreview->setImage(_picture);
 }
 
 #define QV_RCP_SETTER(member)                                                                                         \

@@ -83,9 +83,9 @@ public:
     /// The last picture, upright, as the picture view shows it (null: none).
     const ui::Image& picture() const { return _picture; }
     ui::Window* window() const { return _window.get(); }
-    QVRamCachePreview* pictureView() const { return _preview.get(); }
-    WGButton* closeWhenDoneBox() const { return _closeWhenDoneBox.get(); }
-    WGButton* button() const { return _button.get(); }
+    QVRamCachePreview* pictureView() const { return _framePreview.get(); }
+    WGButton* closeWhenDoneBox() const { return _closeWhenDoneButton.get(); }
+    WGButton* button() const { return _cancelButton.get(); }
 
 private:
     void build();
@@ -94,11 +94,11 @@ private:
     QVRamCacheProgressController* _controller = nullptr;
     std::unique_ptr<ui::Window> _window;
     std::shared_ptr<ui::View> _content;
-    std::shared_ptr<WGTextField> _titleField, _frameField, _elapsedField, _remainingField;
-    std::shared_ptr<WGProgressIndicator> _bar;
-    std::shared_ptr<WGButton> _button;
-    std::shared_ptr<WGButton> _closeWhenDoneBox;
-    std::shared_ptr<QVRamCachePreview> _preview;
+    std::shared_ptr<WGTextField> _projectNameTF, _lastFrameTF, _timeElapsedTF, _timeRemainingTF;
+    std::shared_ptr<WGProgressIndicator> _progressIndicator;
+    std::shared_ptr<WGButton> _cancelButton;
+    std::shared_ptr<WGButton> _closeWhenDoneButton;
+    std::shared_ptr<QVRamCachePreview> _framePreview;
     ui::Image _picture;
     KWMutex _mutex;
     std::string _windowTitle, _title, _frameText, _elapsedText, _remainingText, _buttonTitle;

@@ -116,6 +116,61 @@ TEST_F(QVShapeHitTestGL, PointsOnStrokesAndInsideShapes)
     }
 }
 
+TEST_F(QVShapeHitTestGL, ACrossingOutlineIsHitInsideItsLoopsThroughTheKeptCrossingVertex)
+{
+    // A bow-tie: the edges cross at (100, 100), where the tessellator asks
+    // for a vertex of its own. The two loops are hit, the notches between
+    // them are not, and the kept vertex is gone once the primitive ended.
+    struct Row {
+        double x, y;
+        bool hit;
+        const char* what;
+    };
+    const Row rows[] = {
+        {60, 100, true, "the left loop"},
+        {140, 100, true, "the right loop"},
+        {97, 100, true, "the left loop next to the crossing"},
+        {100, 60, false, "the upper notch"},
+        {100, 140, false, "the lower notch"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        shapetest::OwnedShape s;
+        s.setInterpolation(QVShape::kLinear);
+        shapetest::addPoints(s, {{50, 50}, {150, 150}, {150, 50}, {50, 150}});
+        s.getClosedChannel()->setValue(kCMTimeZero, 1);
+        const QVShapeRenderState state;
+        validate(s, state);
+        EXPECT_EQ(s.pointInShape(state, r.x, r.y), r.hit);
+        EXPECT_EQ(QVShape::shapeTesselationVertexCount(), 0u);
+    }
+}
+
+TEST_F(QVShapeHitTestGL, TheTessellatorsCrossingVerticesLiveUntilTheEnd)
+{
+    // Numbered −1, −2, … as they are kept; a number not kept reads as the
+    // origin; the end callback ends the primitive and frees them.
+    EXPECT_EQ(QVShape::shapeTesselationCallback(1, 2, 3), -1);
+    EXPECT_EQ(QVShape::shapeTesselationCallback(4, 5, 6), -2);
+    EXPECT_EQ(QVShape::shapeTesselationVertexCount(), 2u);
+    const KWVector3<double> a = QVShape::shapeTesselationVertex(-1), b = QVShape::shapeTesselationVertex(-2);
+    EXPECT_EQ(a.x, 1);
+    EXPECT_EQ(a.z, 3);
+    EXPECT_EQ(b.y, 5);
+    for (int other : {-3, 0, 7}) {
+        const KWVector3<double> none = QVShape::shapeTesselationVertex(other);
+        EXPECT_EQ(none.x, 0) << other;
+        EXPECT_EQ(none.y, 0) << other;
+    }
+    _gl->begin(GLe::kTriangles);
+    QVShape::shapeTesselationEndCallback(*_gl);
+    EXPECT_EQ(_gl->getError(), 0u) << "the primitive begun was ended";
+    EXPECT_EQ(QVShape::shapeTesselationVertexCount(), 0u);
+    EXPECT_EQ(QVShape::shapeTesselationCallback(7, 8, 9), -1) << "numbering starts again";
+    _gl->begin(GLe::kTriangles);
+    QVShape::shapeTesselationEndCallback(*_gl);
+}
+
 TEST_F(QVShapeHitTestGL, PickSegmentsCarryTheirParameters)
 {
     EXPECT_EQ(QVShape::pickName(0.5), 8388608u);

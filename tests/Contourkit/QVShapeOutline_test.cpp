@@ -458,3 +458,148 @@ TEST(QVShapeOutline, aStrokeDrawnInPartCoversOnlyItsPart)
 }
 
 } // namespace qvshapeoutline_test
+
+namespace qvshapeoutline_test {
+
+TEST(QVShapeOutline, eachCapRoutineClosesOneEndOfBothSides)
+{
+    // One quad a side of a straight stroke from (0, 0) to (100, 0): the outer
+    // side reaches y = 8, the inner side y = −8 (h = 8). Each routine closes
+    // the end (x = 100) or the start (x = 0) of both sides; at the start the
+    // pieces are reversed and go in front, so the side's own quad ends up
+    // last. `reach` is how far beyond the end the pieces go, `side` how far
+    // off the centre line.
+    enum Routine { kRound, kBevel, kArrow, kSquare, kPlain };
+    struct Row {
+        Routine routine;
+        double length, width;
+        bool atStart;
+        std::size_t pieces; // 0: a fan, at least three
+        double reach, side;
+        bool attachedMarked, fringeMarked;
+        const char* what;
+    };
+    const std::vector<Row> rows = {
+        {kRound, 0, 0, false, 0, 8, 8, false, false, "rounded end"},
+        {kRound, 0, 0, true, 0, 8, 8, false, false, "rounded start"},
+        {kBevel, 0, 0, false, 1, 8, 8, true, false, "bevel end"},
+        {kBevel, 0, 0, true, 1, 8, 8, true, false, "bevel start"},
+        {kArrow, 0, 0, false, 1, 8, 8, true, false, "arrow 0/0: a triangle of height h"},
+        {kArrow, 1, 1, false, 2, 16, 16, false, false, "arrow 1/1: the tip 2h beyond, the base 2h out"},
+        {kArrow, 1, 1, true, 2, 16, 16, false, false, "arrow 1/1 at the start"},
+        {kArrow, 2, 0.5, false, 2, 24, 12, false, false, "arrow 2/0.5"},
+        {kSquare, 0, 0, false, 2, 8, 8, true, false, "square end"},
+        {kSquare, 0, 0, true, 2, 8, 8, true, false, "square start"},
+        {kPlain, 0, 0, false, 2, 0.05, 8, true, true, "plain end"},
+        {kPlain, 0, 0, true, 2, 0.05, 8, true, true, "plain start"},
+    };
+    shapetest::OwnedShape shape;
+    QVShapeRenderState state;
+    const double h = 8;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        QVShapeEdgePolygon outerQuad = quad(pt(0, 0), pt(100, 0), pt(100, 8), pt(0, 8));
+        QVShapeEdgePolygon innerQuad = quad(pt(0, 0), pt(100, 0), pt(100, -8), pt(0, -8));
+        innerQuad.negativeSide = true;
+        std::vector<QVShapeEdgePolygon> outer{outerQuad}, inner{innerQuad};
+        QVShapeRenderParams p;
+        p.arrowLength = r.length;
+        p.arrowWidth = r.width;
+        Matrix m;
+        switch (r.routine) {
+        case kRound:
+            shape.computeRoundCaps(outer, inner, h, state, &p, outerQuad, outerQuad, innerQuad, innerQuad, m,
+                                   r.atStart);
+            break;
+        case kBevel:
+            shape.computeBevelCaps(outer, inner, h, state, outerQuad, outerQuad, innerQuad, innerQuad, r.atStart);
+            break;
+        case kArrow:
+            shape.computeArrowCaps(outer, inner, h, state, &p, outerQuad, outerQuad, innerQuad, innerQuad,
+                                   r.atStart);
+            break;
+        case kSquare:
+            shape.computeNormalCaps(outer, inner, h, state, outerQuad, outerQuad, innerQuad, innerQuad, r.atStart,
+                                    false);
+            break;
+        case kPlain:
+            shape.computeNormalCaps(outer, inner, 0.05, state, outerQuad, outerQuad, innerQuad, innerQuad, r.atStart,
+                                    true);
+            break;
+        }
+        ASSERT_EQ(outer.size(), inner.size());
+        const std::size_t added = outer.size() - 1;
+        if (r.pieces == 0)
+            EXPECT_GE(added, 3u);
+        else
+            EXPECT_EQ(added, r.pieces);
+        for (const std::vector<QVShapeEdgePolygon>* list : {&outer, &inner}) {
+            const bool negative = list == &inner;
+            // The side's own quad: first at the end, last at the start.
+            const QVShapeEdgePolygon& own = r.atStart ? list->back() : list->front();
+            EXPECT_NEAR(own.p1.x, 100, 1e-12);
+            EXPECT_EQ(own.roundConnection, r.attachedMarked);
+            EXPECT_EQ(own.endFringe, r.fringeMarked);
+            double reach = 0, side = 0;
+            for (std::size_t k = 0; k < added; ++k) {
+                const QVShapeEdgePolygon& piece = (*list)[r.atStart ? k : k + 1];
+                EXPECT_TRUE(piece.roundConnection) << k;
+                EXPECT_EQ(piece.negativeSide, negative) << k;
+                for (const V4& v : {piece.p0, piece.p1, piece.p2, piece.p3}) {
+                    reach = std::max(reach, r.atStart ? -v.x : v.x - 100);
+                    side = std::max(side, negative ? -v.y : v.y);
+                    EXPECT_GE(negative ? -v.y : v.y, -1e-9) << "stays on its side";
+                }
+            }
+            EXPECT_NEAR(reach, r.reach, 1e-9) << (negative ? "inner" : "outer");
+            EXPECT_NEAR(side, r.side, 1e-9) << (negative ? "inner" : "outer");
+        }
+        // Pieces that are not a fan: the first keeps the end point E on its
+        // first edge (its p1 once reversed at the start), and the band runs
+        // on without a break, each quad's (p1, p2) the next one's (p0, p3).
+        if (r.pieces != 0) {
+            const QVShapeEdgePolygon& first = r.atStart ? outer[added - 1] : outer[1];
+            EXPECT_NEAR(r.atStart ? first.p1.x : first.p0.x, r.atStart ? 0 : 100, 1e-12);
+            for (const std::vector<QVShapeEdgePolygon>* list : {&outer, &inner})
+                for (std::size_t k = 0; k + 1 < list->size(); ++k) {
+                    const QVShapeEdgePolygon &a = (*list)[k], &b = (*list)[k + 1];
+                    EXPECT_NEAR(a.p1.x, b.p0.x, 1e-12) << k;
+                    EXPECT_NEAR(a.p1.y, b.p0.y, 1e-12) << k;
+                    EXPECT_NEAR(a.p2.x, b.p3.x, 1e-12) << k;
+                    EXPECT_NEAR(a.p2.y, b.p3.y, 1e-12) << k;
+                }
+        }
+    }
+}
+
+TEST(QVShapeOutline, leftAndRightCapsAreIndependent)
+{
+    // Left rounded and right arrow: a fan at the first vertex reaching h
+    // before it, an arrow at the last reaching (1 + 1)·h beyond it.
+    shapetest::OwnedShape shape;
+    QVShapeRenderState state;
+    QVShapeContour contour;
+    contour.append(0, 0, 0);
+    contour.append(1, 100, 0);
+    QVShapeRenderParams p;
+    p.closed = 0;
+    p.drawOutline = 1;
+    p.strokeWidth = 20;
+    p.antialias = false;
+    p.leftCap = 1;
+    p.rightCap = 3;
+    p.arrowLength = 1;
+    p.arrowWidth = 0;
+    Matrix m;
+    shape.computeOpenStroke(state, &p, &contour, m, 1, 20, false);
+    double lowest = 1e9, highest = -1e9;
+    for (const QVShapeEdgePolygon& q : p.outlinePolygons)
+        for (const V4& v : {q.p0, q.p1, q.p2, q.p3}) {
+            lowest = std::min(lowest, v.x);
+            highest = std::max(highest, v.x);
+        }
+    EXPECT_NEAR(lowest, -8, 1e-9);
+    EXPECT_NEAR(highest, 116, 1e-9);
+}
+
+} // namespace qvshapeoutline_test

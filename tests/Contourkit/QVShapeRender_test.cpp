@@ -12,7 +12,10 @@
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelGradientPositioned.h>
+#include <paramlink/QVChannelUint32.h>
+#include <paramlink/QVCurve.h>
 
 #include <kernwell/KWColorSpaceCache.h>
 
@@ -250,6 +253,136 @@ TEST(QVShapeRender, anInwardFeatherOfANegativeColourIsTheFillsAlphaLessTheBand)
         EXPECT_GE(row[i].w, 0.0f) << i;
         EXPECT_LE(row[i].w, 1.0f + 1e-5f) << i;
         EXPECT_NEAR(row[i].x, -0.5f * row[i].w, 1e-5) << i;
+    }
+}
+
+TEST(QVShapeRender, theParticleSwitchesReadTheFoldersAndTheStrokeModeAtTheStatesTime)
+{
+    // "Shape Stroke Mode" 0 up to 1 s, then 1 (particles) from 2 s on.
+    struct Row {
+        bool stroke, fill;
+        int seconds;
+        bool particles, only, fillAndParticles;
+        const char* what;
+    };
+    const std::vector<Row> rows = {
+        {true, false, 0, false, false, false, "geometry outline"},
+        {true, false, 2, true, true, false, "particles, no fill"},
+        {true, true, 2, true, false, true, "particles over the fill"},
+        {true, true, 3, true, false, true, "the mode held after its last key"},
+        {false, true, 2, false, false, false, "stroke folder off"},
+        {false, false, 2, false, false, false, "both folders off"},
+        {true, true, 0, false, false, false, "fill and a geometry outline"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        OwnedShape shape;
+        shape.setInterpolation(QVShape::kLinear);
+        shapetest::addPoints(shape, {{-40, -40}, {40, -40}, {40, 40}, {-40, 40}});
+        shape.getClosedChannel()->setValue(kCMTimeZero, 1);
+        shape.getStrokeFolder()->enable(r.stroke, false);
+        shape.getFillFolder()->enable(r.fill, false);
+        auto* mode = dynamic_cast<QVChannel*>(shape.getChannel(QVShape::kStrokeModeID));
+        ASSERT_NE(mode, nullptr);
+        mode->getCurve()->setKeyframe(CMTimeMake(1, 1), 0);
+        mode->getCurve()->setKeyframe(CMTimeMake(2, 1), 1);
+        const QVShapeRenderState state(CMTimeMake(r.seconds, 1));
+        EXPECT_EQ(shape.shouldDrawParticles(state), r.particles);
+        EXPECT_EQ(shape.shouldDrawOnlyParticles(state), r.only);
+        EXPECT_EQ(shape.shouldDrawFillAndParticles(state), r.fillAndParticles);
+        // The fill pass leaves out a shape that is nothing but particles,
+        // whatever its fill drawing would give.
+        QVShapeRenderParams& P = shape.getCurrentRenderParams(state);
+        shape.validateChannels(state, P, false, true);
+        Matrix geometry, gradient;
+        P.renderContour = *shape.getRenderContour(state, P, &geometry);
+        P.fillEnabled = 1;
+        const NBRef<NBNode> fill = shape.getShapeNimbrelNode(state, geometry, gradient, &P);
+        EXPECT_EQ(!fill, r.only);
+    }
+}
+
+TEST(QVShapeRender, anOpenCompletedShapeWithoutFillDrawsOnlyItsGeometryOutline)
+{
+    // A line from (−40, 0) to (40, 0), open and completed, fill off, stroked
+    // 10 wide in red: stroke mode 0 draws the outline, 1 and 2 nothing here.
+    struct Row {
+        int mode;
+        bool drawn;
+    };
+    for (const Row r : {Row{0, true}, Row{1, false}, Row{2, false}}) {
+        SCOPED_TRACE(r.mode);
+        OwnedShape shape;
+        shape.setInterpolation(QVShape::kLinear);
+        shapetest::addPoints(shape, {{-40, 0}, {40, 0}});
+        shape.getFillFolder()->enable(false, false);
+        shape.getStrokeFolder()->enable(true, false);
+        shape.getStrokeWidthChannel()->setValue(kCMTimeZero, 10);
+        shape.getStrokeColorChannel()->setColor(kCMTimeZero, KWColor(1.0f, 0.0f, 0.0f, KWColorSpaceHandle()));
+        dynamic_cast<QVChannel*>(shape.getChannel(QVShape::kStrokeModeID))->setValue(kCMTimeZero, r.mode);
+        const NBRef<NBNode> node = draw(shape);
+        ASSERT_EQ(static_cast<bool>(node), r.drawn);
+        if (!r.drawn)
+            continue;
+        auto* outline = dynamic_cast<NBGLNode*>(body(node));
+        ASSERT_NE(outline, nullptr) << "the outline pass alone";
+        ASSERT_NE(outline->GetFragment(), nullptr);
+        EXPECT_STREQ(outline->GetFragment()->GetClassName(), "NbcShapeSoftEdgeClr");
+        float k[4];
+        ASSERT_EQ(outline->GetFragment()->GetParameter(0, k), 0);
+        EXPECT_EQ(k[0], 1.0f);
+        EXPECT_EQ(k[1], 0.0f);
+        EXPECT_EQ(k[3], 1.0f);
+        const std::vector<NBVec4f> on = renderRow(node.get(), 0, 0, 1);
+        EXPECT_NEAR(on[0].x, 1.0f, 1e-4);
+        EXPECT_NEAR(on[0].w, 1.0f, 1e-4);
+        const std::vector<NBVec4f> off = renderRow(node.get(), 20, 0, 1);
+        EXPECT_NEAR(off[0].w, 0.0f, 1e-6);
+    }
+}
+
+TEST(QVShapeRender, theCapsDecideHowFarAStrokeReachesPastItsEnds)
+{
+    // The red line from (−40, 0) to (40, 0), 10 wide (inner half-width 3,
+    // fringe 2), on the processor. A square end covers 3 beyond the last
+    // sample and fades over the 2 after; a plain end reaches 0.05 beyond
+    // and fades over 2; a rounded end is a half disc. Each end has its own
+    // cap. Row y = 0 .. 1, pixel x covering x .. x + 1.
+    struct Row {
+        int left, right;
+        int x;            // the pixel looked at
+        double low, high; // its alpha
+        const char* what;
+    };
+    const std::vector<Row> rows = {
+        {4, 0, 41, 0.999, 1.001, "square right: inside the cap"},
+        {4, 0, 45, 0.0, 1e-6, "square right: beyond the fringe"},
+        {4, 4, 41, 0.05, 0.95, "plain right: in the fading fringe"},
+        {4, 4, 43, 0.0, 1e-6, "plain right: beyond the fringe"},
+        {0, 4, -42, 0.999, 1.001, "square left: inside the cap"},
+        {4, 4, -42, 0.05, 0.95, "plain left: in the fringe"},
+        {1, 4, -46, 0.0, 1e-6, "rounded left: past the half disc and its fringe"},
+        {0, 4, -46, 0.0, 1e-6, "square left: past the cap and its fringe"},
+        {1, 4, -42, 0.5, 1.001, "rounded left: inside the disc on the centre line"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        OwnedShape shape;
+        shape.setInterpolation(QVShape::kLinear);
+        shapetest::addPoints(shape, {{-40, 0}, {40, 0}});
+        shape.getFillFolder()->enable(false, false);
+        shape.getStrokeFolder()->enable(true, false);
+        shape.getStrokeWidthChannel()->setValue(kCMTimeZero, 10);
+        shape.getStrokeColorChannel()->setColor(kCMTimeZero, KWColor(1.0f, 0.0f, 0.0f, KWColorSpaceHandle()));
+        dynamic_cast<QVChannel*>(shape.getChannel(QVShape::kLeftCapID))->setValue(kCMTimeZero, r.left);
+        dynamic_cast<QVChannel*>(shape.getChannel(QVShape::kRightCapID))->setValue(kCMTimeZero, r.right);
+        const NBRef<NBNode> node = draw(shape);
+        ASSERT_TRUE(node);
+        const std::vector<NBVec4f> px = renderRow(node.get(), 0, r.x, r.x + 1);
+        EXPECT_GE(px[0].w, r.low);
+        EXPECT_LE(px[0].w, r.high);
+        // Premultiplied red: red follows the coverage.
+        EXPECT_NEAR(px[0].x, px[0].w, 1e-5);
     }
 }
 

@@ -107,6 +107,57 @@ TEST(VxPolyMesh, PrimitivesAreSharedPerArguments)
     EXPECT_NE(VxPolyMesh::superquadric(one, one, 20).get(), VxPolyMesh::superquadric(one, one, 21).get());
 }
 
+TEST(VxPolyMesh, EveryFieldOfTheSuperquadricKeyTellsMeshesApart)
+{
+    // A second make with the same key reuses the geometry; a change of any
+    // one field makes another mesh, and a polyhedron is kept per face count.
+    using V = KWVector3<double>;
+    struct Case {
+        V scale, exponents;
+        int n;
+        const char* what;
+    };
+    const Case base{V(2, 3, 4), V(0.5, 1, 2), 12, "base"};
+    const Case others[] = {
+        {V(2.5, 3, 4), base.exponents, 12, "scale x"},
+        {V(2, 3.5, 4), base.exponents, 12, "scale y"},
+        {V(2, 3, 4.5), base.exponents, 12, "scale z"},
+        {base.scale, V(0.6, 1, 2), 12, "exponent x"},
+        {base.scale, V(0.5, 1.1, 2), 12, "exponent y"},
+        {base.scale, V(0.5, 1, 2.1), 12, "exponent z"},
+        {base.scale, base.exponents, 13, "subdivisions"},
+    };
+    VxPolyMesh* first = VxPolyMesh::superquadric(base.scale, base.exponents, base.n).get();
+    EXPECT_EQ(VxPolyMesh::superquadric(V(2, 3, 4), V(0.5, 1, 2), 12).get(), first) << "the same geometry again";
+    for (const Case& c : others)
+        EXPECT_NE(VxPolyMesh::superquadric(c.scale, c.exponents, c.n).get(), first) << c.what;
+    for (int faces : {4, 6, 8, 12, 20}) {
+        VxPolyMesh* mesh = VxPolyMesh::polyhedron(faces).get();
+        EXPECT_EQ(VxPolyMesh::polyhedron(faces).get(), mesh) << faces;
+        EXPECT_NE(VxPolyMesh::makePolyhedron(faces).get(), mesh) << faces << ": a make is always new";
+    }
+}
+
+TEST(VxPolyMesh, TheSuperquadricCacheKeepsTheSetsAskedForLast)
+{
+    // An animated sphere shape asks for new exponents on every frame: the
+    // cache holds the last kSuperquadricCacheSize sets, the oldest going
+    // first, and a set asked for again counts as recent.
+    using V = KWVector3<double>;
+    const std::size_t size = VxPolyMesh::kSuperquadricCacheSize;
+    auto frame = [](std::size_t i) { return VxPolyMesh::superquadric(V(1, 1, 1), V(0.25 + 0.01 * double(i), 1, 1), 6); };
+    std::vector<KWPtr<VxPolyMesh>> held;
+    for (std::size_t i = 0; i < size; ++i)
+        held.push_back(frame(i));
+    EXPECT_EQ(frame(0).get(), held[0].get()) << "all still kept; frame 0 is now the most recent";
+    held.push_back(frame(size)); // goes past the capacity: frame 1 is the oldest
+    EXPECT_EQ(frame(0).get(), held[0].get()) << "asked for again, so kept";
+    EXPECT_EQ(frame(size).get(), held[size].get());
+    const KWPtr<VxPolyMesh> again = frame(1);
+    EXPECT_NE(again.get(), held[1].get()) << "the oldest was let go and is made anew";
+    EXPECT_EQ(held[1]->numPoints(), again->numPoints()) << "a holder keeps its mesh";
+}
+
 TEST(VxPolyMesh, SphereAndSuperquadric)
 {
     KWPtr<VxPolyMesh> sphere = VxPolyMesh::sphere(10, 12, 2.0f);

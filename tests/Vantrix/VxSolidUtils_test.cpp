@@ -158,6 +158,100 @@ TEST_F(VxSolidUtilsGL, TextureTransparencyStartsAtOnePercentOfTexels)
     EXPECT_EQ(gl.getError(), 0u);
 }
 
+TEST_F(VxSolidUtilsGL, TheMipmapMeasureReadsTheFirstLevelOfAtMostSixteenSquare)
+{
+    // Level 0 holds alpha 1 everywhere; the level read decides. A chain of
+    // 64, 32, 16 and 8 reads level 2 (16 × 16 = 256 texels).
+    struct Case {
+        int size, levels;
+        int transparent, clear; // texels of the level read
+        double expected;
+        const char* what;
+    };
+    const Case cases[] = {
+        {64, 4, 64, 0, 0.25, "a quarter below 1 on the 16 × 16 level"},
+        {64, 4, 0, 0, 0.0, "all opaque"},
+        {64, 4, 253, 253, 253 / 256.0, "99 % of 256 is 253: still counted"},
+        {64, 4, 254, 254, 0.0, "more than 99 % clear: nothing"},
+        {16, 1, 128, 0, 0.5, "level 0 is small enough"},
+        {32, 1, 512, 0, 0.5, "no smaller level: the highest one there is"},
+    };
+    Rasterine::GL gl;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rasterine::TextureDescription description(gle::kTexture2D, c.size, c.size, gle::kRGBA32F);
+        description.levels = c.levels;
+        Rasterine::TextureHandle t = Rasterine::TextureHandle::create(gl, description);
+        int target = -1;
+        for (int level = 0; level < c.levels; ++level) {
+            const int s = c.size >> level;
+            std::vector<float> texels(std::size_t(s * s * 4), 1.0f);
+            const bool read = (s <= 16 && target < 0) || (level == c.levels - 1 && target < 0);
+            if (read) {
+                target = level;
+                for (int i = 0; i < c.transparent; ++i)
+                    texels[std::size_t(i) * 4 + 3] = i < c.clear ? 0.0f : 0.5f;
+            }
+            t.texImage2D(gl, level, gle::kRGBA, gle::kFloat, texels.data());
+        }
+        gl.bindTexture(gle::kTexture2D, t.getName());
+        // Without mipmaps the highest level stays GL's default 1000.
+        gl.texParameteri(gle::kTexture2D, gle::kTextureMaxLevel, c.levels == 1 ? 1000 : c.levels - 1);
+        gl.bindTexture(gle::kTexture2D, 0);
+        EXPECT_DOUBLE_EQ(VxSolidUtils::getTransparencyPercent_MIPMAP(gl, t), c.expected);
+    }
+    EXPECT_EQ(gl.getError(), 0u);
+}
+
+TEST_F(VxSolidUtilsGL, TheRenderersTexturesAndBuffersHaveTheirFormatsAndFilters)
+{
+    struct Case {
+        const char* what;
+        Rasterine::TextureHandle texture;
+        int format, filter;
+    };
+    Rasterine::GL gl;
+    const float texel[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    const Case cases[] = {
+        {"colour", VxSolidUtils::createColorTexture(gl, 8, 4, VxSolidUtils::preferredColorFormat()), gle::kRGBA16F,
+         int(gle::kLinear)},
+        {"colour 32", VxSolidUtils::createColorTexture(gl, 8, 4, gle::kRGBA32F), gle::kRGBA32F, int(gle::kLinear)},
+        {"colour with data", VxSolidUtils::createColorTextureWithData(gl, 1, 1, gle::kRGBA32F, gle::kRGBA, gle::kFloat, texel),
+         gle::kRGBA32F, int(gle::kLinear)},
+        {"red", VxSolidUtils::createRedTexture(gl, 8, 4), gle::kR32F, int(gle::kLinear)},
+        {"depth", VxSolidUtils::createDepthTexture(gl, 8, 4), gle::kDepthComponent32, int(gle::kNearest)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gl.bindTexture(gle::kTexture2D, c.texture.getName());
+        int format = 0, min = 0, mag = 0, wrap = 0, maxLevel = -1;
+        gl.getTexLevelParameteriv(gle::kTexture2D, 0, 0x1003, &format);
+        gl.getTexParameteriv(gle::kTexture2D, gle::kTextureMinFilter, &min);
+        gl.getTexParameteriv(gle::kTexture2D, gle::kTextureMagFilter, &mag);
+        gl.getTexParameteriv(gle::kTexture2D, gle::kTextureWrapS, &wrap);
+        gl.getTexParameteriv(gle::kTexture2D, gle::kTextureMaxLevel, &maxLevel);
+        gl.bindTexture(gle::kTexture2D, 0);
+        EXPECT_EQ(format, c.format);
+        EXPECT_EQ(min, c.filter);
+        EXPECT_EQ(mag, c.filter);
+        EXPECT_EQ(wrap, int(gle::kClampToEdge));
+        EXPECT_EQ(maxLevel, 0);
+    }
+    const std::vector<float> back = readBack(gl, cases[2].texture);
+    EXPECT_EQ(back[2], 0.75f) << "the level is defined from the pixels";
+    int bound = -1;
+    gl.getIntegerv(0x8069, &bound); // GL_TEXTURE_BINDING_2D
+    EXPECT_EQ(bound, 0);
+    const Rasterine::RenderbufferHandle colour = VxSolidUtils::createMultisampleColorBuffer(gl, 4, 16, 8);
+    const Rasterine::RenderbufferHandle depth = VxSolidUtils::createMultisampleDepthBuffer(gl, 4, 16, 8);
+    EXPECT_EQ(colour.internalFormat(), gle::kRGBA16F);
+    EXPECT_EQ(depth.internalFormat(), gle::kDepthComponent32);
+    EXPECT_EQ(colour.width(), 16);
+    EXPECT_EQ(depth.height(), 8);
+    EXPECT_GE(colour.samples(), 1);
+    EXPECT_EQ(gl.getError(), 0u);
+}
+
 TEST_F(VxSolidUtilsGL, SummedAreaTableSumsEveryTexelBelowAndLeft)
 {
     struct Case {

@@ -334,3 +334,38 @@ TEST_F(VxTextureStoreGL, TokensRedeemedFromFourThreadsOnTwoScreensMakeOneTexture
 }
 
 } // namespace vxtexturestore_test
+
+TEST(VxTextureStore, AFactoryWithoutAnImplementationHasTheDefaultKeyAndNoToken)
+{
+    const VxTextureFactory none;
+    EXPECT_EQ(none.getKey(), VxTextureFactory::defaultKey);
+    EXPECT_EQ(VxTextureFactory::defaultKey, KWHash128());
+    const std::size_t before = VxTextureStore::entryCount();
+    VxTextureStore::getToken(none);
+    EXPECT_EQ(VxTextureStore::entryCount(), before) << "nothing is stored for it";
+}
+
+TEST(VxTextureStore, TheBundledMapOfANameIsInTheResourcesFolderInLowerCase)
+{
+    struct Case {
+        const char* folder;
+        const char* name;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/res", "Sky", "/res/EnvironmentMap/sky"},
+        {"/res", "OUTDOOR_Dusk", "/res/EnvironmentMap/outdoor_dusk"},
+        {"", "Sky", ""},
+    };
+    for (const Case& c : cases) {
+        CubeTextureImpl::setResourcesFolder(c.folder);
+        EXPECT_EQ(CubeTextureImpl::bundleResourcePath(c.name), c.expected) << c.folder << " " << c.name;
+        const std::vector<std::string> folders = CubeTextureImpl::searchFolders(c.name);
+        ASSERT_FALSE(folders.empty());
+        if (*c.expected)
+            EXPECT_EQ(folders.front(), c.expected) << "searched first";
+        else
+            EXPECT_EQ(folders.size(), 1u) << "only the support folder";
+    }
+    CubeTextureImpl::setResourcesFolder("");
+}

@@ -53,10 +53,10 @@ public:
     void assignFrom(QVSceneNode*) override { ++calls["assignFrom"]; }
     void beginInteractive() override { ++calls["beginInteractive"]; }
     void endInteractive() override { ++calls["endInteractive"]; }
-    QVChannelBase* strokeWidthChannel() override { return nullptr; }
-    QVChannelBase* strokeSpacingChannel() override { return nullptr; }
-    QVChannelBase* strokeJitterChannel() override { return nullptr; }
-    QVChannelBase* strokeRotationChannel() override { return nullptr; }
+    QVChannelBase* strokeWidthChannel() override { return widthChannel; }
+    QVChannelBase* strokeSpacingChannel() override { return spacingChannel; }
+    QVChannelBase* strokeJitterChannel() override { return jitterChannel; }
+    QVChannelBase* strokeRotationChannel() override { return rotationChannel; }
     bool isSimulationGroup() override { return simulation; }
     bool is3D() const override { return threeD; }
     int particleRenderMode(const CMTime&) const override { return renderMode; }
@@ -126,6 +126,11 @@ public:
     bool screenSpace = false;
     bool skipCache = false;
     bool simulation = false;
+    /// The stroke channels the emitter answers (none by default).
+    QVChannelBase* widthChannel = nullptr;
+    QVChannelBase* spacingChannel = nullptr;
+    QVChannelBase* jitterChannel = nullptr;
+    QVChannelBase* rotationChannel = nullptr;
     bool threeD = false;
     int renderMode = 0;
     bool depthBlur = false;

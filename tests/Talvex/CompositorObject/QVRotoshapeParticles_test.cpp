@@ -106,6 +106,60 @@ TEST_F(QVRotoshapeParticlesTest, NoEmitterIsRegisteredSoShapesHaveNone)
     delete shape;
 }
 
+TEST_F(QVRotoshapeParticlesTest, TheOnscreenControlsReadTheEmittersStrokeChannels)
+{
+    QVRotoshape* shape = square(40);
+    QVYtShape& s = shape->getShape();
+    using Getter = QVChannelBase* (QVYtShape::*)() const;
+    const Getter getters[4] = {&QVYtShape::getStrokeWidthOSChan, &QVYtShape::getStrokeSpacingOSChan,
+                               &QVYtShape::getStrokeJitterOSChan, &QVYtShape::getStrokeRotationOSChan};
+    for (Getter g : getters)
+        EXPECT_EQ((s.*g)(), nullptr) << "no emitter, no channel";
+    TestEmitter* emitter = attach(*shape);
+    QVChannelBase* channels[4] = {s.getStrokeWidthChannel(), s.getStrokeOpacityChannel(), s.getStrokeColorChannel(),
+                                  s.getFillColorChannel()};
+    emitter->widthChannel = channels[0];
+    emitter->spacingChannel = channels[1];
+    emitter->jitterChannel = channels[2];
+    emitter->rotationChannel = channels[3];
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ((s.*getters[i])(), channels[i]) << i;
+    delete shape;
+}
+
+TEST_F(QVRotoshapeParticlesTest, TheShapesIntrinsicMovesReachItsElement)
+{
+    // The element's position is offset and its rotation set; the shape's
+    // own defaults answer nothing of their own.
+    QVRotoshape* shape = square(40);
+    QVYtShape& s = shape->getShape();
+    const CMTime t = kCMTimeZero;
+    const double x0 = shape->getPositionChannel().getX().getValueAsDouble(t);
+    const double y0 = shape->getPositionChannel().getY().getValueAsDouble(t);
+    s.offsetIntrinsicPosition(t, 5, -3);
+    EXPECT_DOUBLE_EQ(shape->getPositionChannel().getX().getValueAsDouble(t), x0 + 5);
+    EXPECT_DOUBLE_EQ(shape->getPositionChannel().getY().getValueAsDouble(t), y0 - 3);
+    s.offsetIntrinsicPosition(t, 1, 1);
+    EXPECT_DOUBLE_EQ(shape->getPositionChannel().getX().getValueAsDouble(t), x0 + 6);
+    s.setIntrinsicRotation(t, 0.5);
+    EXPECT_DOUBLE_EQ(shape->getRotation(t), 0.5);
+    double px = 7, py = 7, angle = 7;
+    s.getIntrinsicPosition(t, &px, &py);
+    EXPECT_EQ(px, 0.0);
+    EXPECT_EQ(py, 0.0);
+    s.getIntrinsicPosition(t, nullptr, &py);
+    s.getIntrinsicRotation(t, &angle);
+    EXPECT_EQ(angle, 7.0) << "left untouched";
+    EXPECT_FALSE(s.intrinsicRotationHasKeypoints());
+    EXPECT_FALSE(s.intrinsicTranslationHasKeypoints());
+    // Edge-texture kernels 1 to 6 pass, anything else is the linear ramp.
+    const std::pair<int, int> kernels[] = {{0, 0}, {1, 1}, {3, 3}, {6, 6}, {7, 0}};
+    for (const auto& k : kernels)
+        EXPECT_EQ(QVYtShape::shapeKernelToVxKernel(static_cast<QVShape::EdgeTextureKernel>(k.first)), k.second)
+            << k.first;
+    delete shape;
+}
+
 TEST_F(QVRotoshapeParticlesTest, TheEmitterHangsInTheParticleFolderAndFollowsTheShape)
 {
     QVRotoshape* shape = square(40);

@@ -151,7 +151,7 @@ TEST_F(CacheDisplayManagerTest, IsCachedTakesLocksOnlyWhileGrabbing)
 TEST_F(CacheDisplayManagerTest, AddedFramesMakeTheSetObserveAndRedrawAndClearingUndoesIt)
 {
     EXPECT_EQ(manager->getFrames(), nullptr);
-    manager->addCachedStartEnd(displayFrame(2), displayFrame(4));
+    manager->addCachedStart(displayFrame(2), displayFrame(4));
     ASSERT_NE(manager->getFrames(), nullptr);
     const std::vector<KWTimeRange> ranges = manager->getFrames()->getRanges();
     ASSERT_EQ(ranges.size(), 1u);
@@ -159,7 +159,7 @@ TEST_F(CacheDisplayManagerTest, AddedFramesMakeTheSetObserveAndRedrawAndClearing
     EXPECT_EQ(CMTimeCompare(ranges[0].duration, displayFrame(3)), 0);
     EXPECT_EQ(display.updates, 1);
     EXPECT_EQ(canvas.observed, 1);
-    manager->addCachedStartEnd(displayFrame(5), displayFrame(5));
+    manager->addCachedStart(displayFrame(5), displayFrame(5));
     EXPECT_EQ(canvas.observed, 1);
 
     manager->clearCached();
@@ -170,7 +170,7 @@ TEST_F(CacheDisplayManagerTest, AddedFramesMakeTheSetObserveAndRedrawAndClearing
 
 TEST_F(CacheDisplayManagerTest, PollingOnTheLastFrameGoesOnAtTheSceneStartAndCorrectsTheSet)
 {
-    manager->addCachedStartEnd(displayFrame(0), displayFrame(9));
+    manager->addCachedStart(displayFrame(0), displayFrame(9));
     const KWNSRef held = cacheFrame(displayFrame(0));
     // Frame 9 is not cached: it is cut off.
     manager->setCheckTime(displayFrame(9));
@@ -201,7 +201,7 @@ TEST_F(CacheDisplayManagerTest, PollingOnTheLastFrameGoesOnAtTheSceneStartAndCor
 
 TEST_F(CacheDisplayManagerTest, NotificationsRecheckTheCurrentFrameAndStartPolling)
 {
-    manager->addCachedStartEnd(displayFrame(0), displayFrame(5));
+    manager->addCachedStart(displayFrame(0), displayFrame(5));
     scene.setCurrentTime(displayFrame(4));
     // Without a timer a change is not looked at.
     manager->notify(0x1);

@@ -98,6 +98,18 @@ TEST_F(RamCacheManagerTest, TheRangeIsShortenedToWhatFitsTheImageCache)
     }
 }
 
+TEST_F(RamCacheManagerTest, WithoutADocumentTheRegionOfInterestIsEmptyAndNothingNeedsRoom)
+{
+    // No document fills the render parameters, before a preview and after.
+    const KWRect<int> before = manager->getRenderROI();
+    EXPECT_TRUE(before.width <= 0 || before.height <= 0);
+    EXPECT_EQ(manager->getImageSize(), 0u);
+    manager->renderScene(&scene, ramFrame(5), ramFrame(5));
+    const KWRect<int> after = manager->getRenderROI();
+    EXPECT_TRUE(after.width <= 0 || after.height <= 0);
+    EXPECT_EQ(manager->getImageSize(), 0u);
+}
+
 TEST_F(RamCacheManagerTest, AOneFramePreviewOpensAndClosesItsDialog)
 {
     EXPECT_FALSE(manager->renderScene(&scene, ramFrame(5), ramFrame(5)));

@@ -601,7 +601,7 @@ TEST_F(TransportCommandsTest, TheRulerAndTheMiniTimelineMarkTheCachedFrames)
 
     mini->setFrame(ui::Rect(0, 0, 600, 16));
     ASSERT_TRUE(mini->hasScale());
-    manager->addCachedStartEnd(frames(10), frames(19)); // frames 10 to 19
+    manager->addCachedStart(frames(10), frames(19)); // frames 10 to 19
     EXPECT_TRUE(mini->needsDisplay()) << "told when the cached frames change";
     plexa::test::RecordingPainter painter;
     mini->drawBackground(painter, mini->bounds());

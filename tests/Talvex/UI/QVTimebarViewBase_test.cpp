@@ -205,8 +205,8 @@ TEST_F(QVTimebarViewBaseTest, CachedFramesAreMarkedAlongTheBottom)
     bar.setUseViewRectCache(true);
     bar.draw(painter, bar.bounds());
     ASSERT_FALSE(bar.viewRectCacheNeedsRedraw());
-    manager->addCachedStartEnd(frames(3), frames(5)); // frames 3, 4, 5
-    manager->addCachedStartEnd(frames(10), frames(10));
+    manager->addCachedStart(frames(3), frames(5)); // frames 3, 4, 5
+    manager->addCachedStart(frames(10), frames(10));
     EXPECT_TRUE(bar.needsDisplay());
     EXPECT_FALSE(bar.useViewRectCache()) << "the band changed: drawn again in full";
     EXPECT_TRUE(bar.viewRectCacheNeedsRedraw());
@@ -232,7 +232,7 @@ TEST_F(QVTimebarViewBaseTest, CachedFramesAreMarkedAlongTheBottom)
         SceneBar other(document.get(), ui::Image(9, 12), ui::Image(7, 12));
         other.setCacheDisplayManager(manager.get());
     }
-    manager->addCachedStartEnd(frames(1), frames(1)); // tells no dead display
+    manager->addCachedStart(frames(1), frames(1)); // tells no dead display
 }
 
 TEST_F(QVTimebarViewBaseTest, APressScrubsTheCurrentTimeAndPostsTheFrameFlags)

@@ -319,7 +319,7 @@ TEST_F(QVTimebarViewTest, RangeEdgesSnapAroundTheCachedRanges)
     NoCanvas canvas(&scene());
     QVCacheDisplayManager manager(&canvas);
     bar->setCacheDisplayManager(&manager);
-    manager.addCachedStartEnd(frames(200), frames(249));
+    manager.addCachedStart(frames(200), frames(249));
     struct Case {
         const char* why;
         KWTimeRange start;
