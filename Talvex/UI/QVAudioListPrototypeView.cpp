@@ -367,6 +367,9 @@ void QVAudioListPrototypeView::applyGain(double gain)
     gain = std::clamp(gain, low, high);
     if (gain != row->gain() && row->beginChange("Undo Gain Change"))
         row->setGain(gain);
+    // A change outside a drag (a typed or chosen value) is a step of its own.
+    if (!_trackedRow)
+        row->endChange();
 }
 
 void QVAudioListPrototypeView::applyBalance(double balance)
@@ -378,6 +381,8 @@ void QVAudioListPrototypeView::applyBalance(double balance)
     balance = std::clamp(balance, low, high);
     if (balance != row->balance() && row->beginChange("Undo Balance Change"))
         row->setBalance(balance);
+    if (!_trackedRow)
+        row->endChange();
 }
 
 /// The item's name field: Return, Enter and Escape end the edit (through
