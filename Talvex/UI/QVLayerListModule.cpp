@@ -998,7 +998,7 @@ void QVLayerListModule::willDisplayCell(WGOutlineView&, WGCell& cell, WGTableCol
     }
 }
 
-void QVLayerListModule::selectionDidChange(WGOutlineView& outline)
+void QVLayerListModule::outlineViewSelectionDidChange(WGOutlineView& outline)
 {
     if (!_listenToNotification)
         return;
@@ -1019,13 +1019,13 @@ void QVLayerListModule::selectionDidChange(WGOutlineView& outline)
     document->postNotification(kQVNotifyObjectChange);
 }
 
-void QVLayerListModule::itemDidExpand(WGOutlineView&, WGOutlineItem* item)
+void QVLayerListModule::outlineViewItemDidExpand(WGOutlineView&, WGOutlineItem* item)
 {
     if (_listenToNotification && item)
         static_cast<QVLayerNodeWrapper*>(item)->collapse(false);
 }
 
-void QVLayerListModule::itemDidCollapse(WGOutlineView&, WGOutlineItem* item)
+void QVLayerListModule::outlineViewItemDidCollapse(WGOutlineView&, WGOutlineItem* item)
 {
     if (_listenToNotification && item)
         static_cast<QVLayerNodeWrapper*>(item)->collapse(true);

@@ -86,9 +86,9 @@ public:
     virtual bool shouldExpandItem(WGOutlineView& outline, WGOutlineItem* item);
     virtual bool shouldCollapseItem(WGOutlineView& outline, WGOutlineItem* item);
     /// The selected rows changed (by the user or by a call).
-    virtual void selectionDidChange(WGOutlineView& outline);
-    virtual void itemDidExpand(WGOutlineView& outline, WGOutlineItem* item);
-    virtual void itemDidCollapse(WGOutlineView& outline, WGOutlineItem* item);
+    virtual void outlineViewSelectionDidChange(WGOutlineView& outline);
+    virtual void outlineViewItemDidExpand(WGOutlineView& outline, WGOutlineItem* item);
+    virtual void outlineViewItemDidCollapse(WGOutlineView& outline, WGOutlineItem* item);
     /// A click on a column's header.
     virtual void didClickTableColumn(WGOutlineView& outline, WGTableColumn* column);
 };
