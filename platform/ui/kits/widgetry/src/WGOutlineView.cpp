@@ -310,14 +310,19 @@ void WGOutlineView::dragHoverRow(long row)
             if (!alive.lock())
                 return;
             _hoverPerform = 0;
-            // Still resting there, and the row still shown and closed.
-            if (_hoverItem != item || rowForItem(item) < 0 || isItemExpanded(item))
-                return;
-            expandItem(item);
-            if (isItemExpanded(item))
-                _autoExpanded.push_back(item);
+            autoExpandItem(item);
         },
         rt::kCommonModes);
+}
+
+void WGOutlineView::autoExpandItem(WGOutlineItem* item)
+{
+    // Still resting there, and the row still shown and closed.
+    if (!item || _hoverItem != item || rowForItem(item) < 0 || isItemExpanded(item))
+        return;
+    expandItem(item);
+    if (isItemExpanded(item))
+        _autoExpanded.push_back(item);
 }
 
 void WGOutlineView::dragHoverEnded(bool deposited)

@@ -188,6 +188,10 @@ public:
     /// to another row withdraws it. Views that take drops call this from
     /// their dragging updates.
     void dragHoverRow(long row);
+    /// What the rest's delay ends in: the item opens when the drag still
+    /// rests on it and it is shown and closed (it is then one the drag
+    /// opened, closed again as the drag ends).
+    void autoExpandItem(WGOutlineItem* item);
     /// The drag left or ended (`deposited`: with a drop). The rows it opened
     /// close again when shouldCollapseAutoExpandedItemsForDeposited answers yes.
     void dragHoverEnded(bool deposited);
