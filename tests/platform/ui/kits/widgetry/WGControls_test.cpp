@@ -76,6 +76,14 @@ TEST(WGControls, TheBackingObserverHearsAScaleChangeUntilRemoved)
     WGWindowBackingPropertiesMayHaveChanged(window);
     EXPECT_EQ(heard, 1);
     EXPECT_DOUBLE_EQ(WGWindowBackingScaleFactor(&window), 2);
+    // A view's sizes in backing pixels follow its window's scale, and back.
+    auto view = std::make_shared<ui::View>(ui::Rect(0, 0, 10, 10));
+    EXPECT_EQ(WGViewConvertSizeToBacking(view.get(), ui::Size{3, 1.5}), (ui::Size{3, 1.5})) << "in no window";
+    window.contentView()->addSubview(view);
+    EXPECT_EQ(WGViewConvertSizeToBacking(view.get(), ui::Size{3, 1.5}), (ui::Size{6, 3}));
+    EXPECT_EQ(WGViewConvertSizeFromBacking(view.get(), WGViewConvertSizeToBacking(view.get(), ui::Size{7, 1})),
+              (ui::Size{7, 1}));
+    EXPECT_EQ(WGViewConvertSizeToBacking(nullptr, ui::Size{1, 1}), (ui::Size{1, 1}));
     WGRemoveWindowDidChangeBackingPropertiesObserver(token);
     static_cast<uitest::FakePeer*>(window.peer())->scale = 1;
     WGWindowBackingPropertiesMayHaveChanged(window);
