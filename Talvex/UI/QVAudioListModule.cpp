@@ -575,3 +575,32 @@ void QVAudioListModule::notify(std::uint32_t flags)
     if (flags & 0x48080)
         updateAllChannels();
 }
+
+// --- The master item's controls
+
+QVAudioListPrototypeView* QVAudioListModule::masterPrototypeView() const
+{
+    return _masterCollectionView ? _masterCollectionView->itemAtIndex(0) : nullptr;
+}
+
+#define QV_MASTER_CONTROL(Type, name, control)                                                                \
+    Type* QVAudioListModule::name() const                                                                      \
+    {                                                                                                          \
+        QVAudioListPrototypeView* item = masterPrototypeView();                                                \
+        return item ? item->control() : nullptr;                                                               \
+    }
+QV_MASTER_CONTROL(WGButton, masterEnabledCheckbox, enabledCheckbox)
+QV_MASTER_CONTROL(WGTextField, masterNameTextField, nameField)
+QV_MASTER_CONTROL(WGSlider, masterGainSlider, gainSlider)
+QV_MASTER_CONTROL(WGScrubber, masterGainSegmentedScrubber, gainSegmentedScrubber)
+QV_MASTER_CONTROL(WGImageView, masterMinimumGainImage, minimumGainImage)
+QV_MASTER_CONTROL(WGImageView, masterMaximumGainImage, maximumGainImage)
+QV_MASTER_CONTROL(WGSlider, masterBalanceDial, balanceDial)
+QV_MASTER_CONTROL(WGScrubber, masterBalanceSegmentedScrubber, balanceSegmentedScrubber)
+QV_MASTER_CONTROL(WGButton, masterMuteButton, muteButton)
+QV_MASTER_CONTROL(WGButton, masterLinkButton, linkButton)
+QV_MASTER_CONTROL(WGButton, masterLockButton, lockButton)
+QV_MASTER_CONTROL(WGPopUpButton, masterOutputBusPopUpButton, outputBusPopUpButton)
+QV_MASTER_CONTROL(WGBox, masterVerticalSep1, verticalSep1)
+QV_MASTER_CONTROL(WGBox, masterVerticalSep2, verticalSep2)
+#undef QV_MASTER_CONTROL

@@ -18,6 +18,14 @@ class WGSegmentedControl;
 class QVAudioMixer;
 class QVAudioNodeWrapper;
 class QVAudioPeakMeter;
+class QVAudioListPrototypeView;
+class WGBox;
+class WGButton;
+class WGImageView;
+class WGPopUpButton;
+class WGScrubber;
+class WGSlider;
+class WGTextField;
 class QVScene;
 
 namespace rt {
@@ -229,6 +237,25 @@ public:
 
     QVAudioListCollectionView* collectionView() const { return _collectionView.get(); }
     QVAudioListCollectionView* masterCollectionView() const { return _masterCollectionView.get(); }
+
+    // --- The master item and its controls (null while the scene has no
+    // master track). The master's item has no solo button.
+    QVAudioListPrototypeView* masterPrototypeView() const;
+    WGButton* masterEnabledCheckbox() const;
+    /// The master's name field while its name is edited, else null.
+    WGTextField* masterNameTextField() const;
+    WGSlider* masterGainSlider() const;
+    WGScrubber* masterGainSegmentedScrubber() const;
+    WGImageView* masterMinimumGainImage() const;
+    WGImageView* masterMaximumGainImage() const;
+    WGSlider* masterBalanceDial() const;
+    WGScrubber* masterBalanceSegmentedScrubber() const;
+    WGButton* masterMuteButton() const;
+    WGButton* masterLinkButton() const;
+    WGButton* masterLockButton() const;
+    WGPopUpButton* masterOutputBusPopUpButton() const;
+    WGBox* masterVerticalSep1() const;
+    WGBox* masterVerticalSep2() const;
 
 protected:
     std::shared_ptr<ui::View> makeView() override;

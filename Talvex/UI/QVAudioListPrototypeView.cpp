@@ -1,7 +1,15 @@
 #include <Talvex/UI/QVAudioListPrototypeView.h>
 
+#include <widgetry/WGBox.h>
+#include <widgetry/WGButton.h>
+#include <widgetry/WGImageView.h>
+#include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGScrubber.h>
+#include <widgetry/WGSlider.h>
 #include <widgetry/WGTextField.h>
 #include <ui/Window.h>
+
+#include <Talvex/UI/ContextSpecificAdditions.h>
 
 #include <Talvex/UI/QVAudioBalanceTransformer.h>
 #include <Talvex/UI/QVAudioNodeWrapper.h>
@@ -26,15 +34,6 @@ bool gApplicationActive = true;
 
 ui::Color windowBackground() { return ui::SystemColor::windowBackground(); }
 
-std::string decibels(double gain)
-{
-    if (!(gain > 0))
-        return "-inf dB";
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.2f dB", 20 * std::log10(gain));
-    return buffer;
-}
-
 /// A small two-state button: a frame, filled when on, with its letter.
 void drawToggle(ui::Painter& painter, const ui::Rect& r, const char* letter, bool on)
 {
@@ -52,11 +51,338 @@ void drawToggle(ui::Painter& painter, const ui::Rect& r, const char* letter, boo
     painter.drawText(letter, ui::Rect(r.minX(), r.minY() + 1, r.width(), r.height()), text);
 }
 
+/// The item's two-state buttons: a small frame with the button's letter,
+/// filled while the button shows the value's "on" picture (for the link
+/// button that is while the track is linked, its state off).
+class ItemToggle : public WGButton {
+public:
+    ItemToggle(const char* letter, bool filledWhenOff) : _letter(letter), _filledWhenOff(filledWhenOff)
+    {
+        setButtonType(Type::toggle);
+        setBordered(false);
+    }
+    void draw(ui::Painter& painter, const ui::Rect&) override
+    {
+        drawToggle(painter, bounds(), _letter, (state() == kOnState) != _filledWhenOff);
+    }
+
+private:
+    const char* _letter;
+    bool _filledWhenOff;
+};
+
+/// The enable check box: a frame, its centre filled while on.
+class ItemCheckbox : public WGButton {
+public:
+    ItemCheckbox() { setButtonType(Type::checkBox); }
+    void draw(ui::Painter& painter, const ui::Rect&) override
+    {
+        const ui::Rect box = bounds();
+        painter.setStrokeColor(ui::Color::white(0.55));
+        painter.setLineWidth(1);
+        painter.strokeRect(ui::Rect(box.minX() + 0.5, box.minY() + 0.5, box.width() - 1, box.height() - 1));
+        if (state() == kOnState) {
+            painter.setFillColor(ui::Color::white(0.75));
+            painter.fillRect(ui::Rect(box.minX() + 3, box.minY() + 3, box.width() - 6, box.height() - 6));
+        }
+    }
+};
+
+/// The level slider: a thin track 3 points in from both ends with its knob
+/// at the level's place between the ends (0 to 2, unity in the middle).
+class ItemLevelSlider : public WGSlider {
+public:
+    ItemLevelSlider() { setContinuous(true); }
+    static ui::Rect trackIn(const ui::Rect& b) { return ui::Rect(b.minX() + 3, b.minY() + 6, b.width() - 6, 3); }
+    void draw(ui::Painter& painter, const ui::Rect&) override
+    {
+        const ui::Rect track = trackIn(bounds());
+        painter.setFillColor(ui::Color::white(0.3));
+        painter.fillRect(track);
+        const double knob = track.minX() + std::clamp(doubleValue() / 2.0, 0.0, 1.0) * track.width();
+        painter.setFillColor(ui::Color::white(0.7));
+        painter.fillRect(ui::Rect(knob - 2, track.minY() - 3, 4, 9));
+    }
+};
+
+/// The balance dial: a ring with its pointer at the value, an angle
+/// clockwise from the top.
+class ItemDial : public WGSlider {
+public:
+    ItemDial()
+    {
+        setRange(0, 360);
+        setContinuous(true);
+    }
+    void draw(ui::Painter& painter, const ui::Rect&) override
+    {
+        const ui::Rect b = bounds();
+        const ui::Point centre{b.minX() + b.width() / 2, b.minY() + b.height() / 2};
+        painter.setStrokeColor(ui::Color::white(0.55));
+        painter.setLineWidth(1);
+        painter.stroke(ui::Path::oval(ui::Rect(centre.x - 6, centre.y - 6, 12, 12)));
+        const double radians = doubleValue() * M_PI / 180.0;
+        painter.strokeLine(centre, {centre.x + 5 * std::sin(radians), centre.y - 5 * std::cos(radians)});
+    }
+};
+
+/// The level and balance fields: the value's text, small, on no ground.
+class ItemScrubber : public WGScrubber {
+public:
+    explicit ItemScrubber(bool decibels) : _decibels(decibels)
+    {
+        setScrubberStyle(3);
+        setDrawsBackground(false);
+        setSensitivities(QVAudioListPrototypeView::kScrubStep, QVAudioListPrototypeView::kCoarseScrubStep,
+                         QVAudioListPrototypeView::kFineScrubStep);
+    }
+    std::string text() const
+    {
+        if (_decibels) {
+            if (!objectValue())
+                return "-inf dB";
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "%.2f dB", *objectValue());
+            return buffer;
+        }
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.0f", doubleValue());
+        return buffer;
+    }
+    void draw(ui::Painter& painter, const ui::Rect&) override
+    {
+        ui::TextAttributes small;
+        small.font.size = 9;
+        small.color = ui::Color::white(0.6);
+        painter.drawText(text(), bounds(), small);
+    }
+
+private:
+    bool _decibels;
+};
+
+/// The output-bus pop-up: the chosen bus's title, small.
+class ItemBusPopUp : public WGPopUpButton {
+public:
+    void draw(ui::Painter& painter, const ui::Rect&) override
+    {
+        if (indexOfSelectedItem() < 0)
+            return;
+        ui::TextAttributes small;
+        small.font.size = 9;
+        small.color = ui::Color::white(0.6);
+        painter.drawText(titleOfSelectedItem(), bounds(), small);
+    }
+};
+
 } // namespace
 
 QVAudioListPrototypeView::QVAudioListPrototypeView(const ui::Rect& frame, bool master)
     : ui::View(frame), _master(master)
 {
+    makeControls();
+    layoutControls();
+}
+
+void QVAudioListPrototypeView::makeControls()
+{
+    _enabledCheckbox = std::make_shared<ItemCheckbox>();
+    _enabledCheckbox->setAction([this](WGButton& b) {
+        if (QVAudioNodeWrapper* row = editedRow())
+            row->setEnabled(b.state() == WGButton::kOnState);
+    });
+    _gainSlider = std::make_shared<ItemLevelSlider>();
+    _gainSlider->setRange(0, 2);
+    _gainSlider->setAction([this](WGSlider& s) { applyGain(s.doubleValue()); });
+    _gainSegmentedScrubber = std::make_shared<ItemScrubber>(true);
+    // The field's value is in decibels.
+    _gainSegmentedScrubber->setAction([this](WGScrubber& s) {
+        if (s.objectValue())
+            applyGain(std::pow(10.0, *s.objectValue() / 20));
+    });
+    _minimumGainImage = std::make_shared<WGImageView>();
+    _maximumGainImage = std::make_shared<WGImageView>();
+    _balanceDial = std::make_shared<ItemDial>();
+    _balanceDial->setAction(
+        [this](WGSlider& s) { applyBalance(QVAudioBalanceTransformer::reverseTransformedValue(s.doubleValue())); });
+    _balanceSegmentedScrubber = std::make_shared<ItemScrubber>(false);
+    _balanceSegmentedScrubber->setAction([this](WGScrubber& s) { applyBalance(s.doubleValue()); });
+    auto toggle = [this](const char* letter, bool filledWhenOff, void (QVAudioNodeWrapper::*set)(bool)) {
+        auto button = std::make_shared<ItemToggle>(letter, filledWhenOff);
+        button->setAction([this, set](WGButton& b) {
+            if (QVAudioNodeWrapper* row = editedRow())
+                (row->*set)(b.state() == WGButton::kOnState);
+        });
+        return button;
+    };
+    _muteButton = toggle("M", false, &QVAudioNodeWrapper::setMute);
+    if (!_master)
+        _soloButton = toggle("S", false, &QVAudioNodeWrapper::setSolo);
+    _linkButton = toggle("L", true, &QVAudioNodeWrapper::setLinked);
+    _lockButton = toggle("K", false, &QVAudioNodeWrapper::setLocked);
+    _outputBusPopUpButton = std::make_shared<ItemBusPopUp>();
+    _outputBusPopUpButton->setAction([this](WGPopUpButton& p) {
+        QVAudioNodeWrapper* row = editedRow();
+        const ui::MenuItem* item = p.itemAtIndex(p.indexOfSelectedItem());
+        if (row && item && row->outputBus() != item->tag())
+            row->setOutputBus(item->tag());
+    });
+    for (std::shared_ptr<WGBox>* sep : {&_verticalSep1, &_verticalSep2}) {
+        *sep = std::make_shared<WGBox>();
+        (*sep)->setBoxType(WGBox::kBoxCustom);
+        (*sep)->setBorderType(WGBox::kLineBorder);
+        (*sep)->setBorderColor(ContextSpecificAdditions::qvLayerListSeparatorColor());
+    }
+    addSubview(_enabledCheckbox);
+    addSubview(_minimumGainImage);
+    addSubview(_gainSlider);
+    addSubview(_maximumGainImage);
+    addSubview(_gainSegmentedScrubber);
+    addSubview(_verticalSep1);
+    addSubview(_balanceDial);
+    addSubview(_balanceSegmentedScrubber);
+    addSubview(_verticalSep2);
+    addSubview(_muteButton);
+    if (_soloButton)
+        addSubview(_soloButton);
+    addSubview(_linkButton);
+    addSubview(_lockButton);
+    addSubview(_outputBusPopUpButton);
+    refreshControls();
+}
+
+ui::View* QVAudioListPrototypeView::viewOfControl(Control control) const
+{
+    switch (control) {
+    case Control::enable:
+        return _enabledCheckbox.get();
+    case Control::mute:
+        return _muteButton.get();
+    case Control::solo:
+        return _soloButton.get();
+    case Control::link:
+        return _linkButton.get();
+    case Control::lock:
+        return _lockButton.get();
+    case Control::gainSlider:
+        return _gainSlider.get();
+    case Control::gainScrubber:
+        return _gainSegmentedScrubber.get();
+    case Control::balanceDial:
+        return _balanceDial.get();
+    case Control::balanceScrubber:
+        return _balanceSegmentedScrubber.get();
+    case Control::outputBus:
+        return _outputBusPopUpButton.get();
+    case Control::none:
+        break;
+    }
+    return nullptr;
+}
+
+ui::Rect QVAudioListPrototypeView::rectOfSeparator(int which) const
+{
+    const ui::Rect b = bounds();
+    const double top = b.minY() + 22, height = std::max(0.0, b.height() - 26);
+    if (which == 1)
+        return ui::Rect(levelTrack().maxX() + 69, top, 1, height);
+    const ui::Rect bus = rectOfControl(Control::outputBus);
+    return ui::Rect(bus.minX() - 3, top, 1, height);
+}
+
+void QVAudioListPrototypeView::layoutControls()
+{
+    for (Control c : {Control::enable, Control::mute, Control::solo, Control::link, Control::lock,
+                      Control::gainSlider, Control::gainScrubber, Control::balanceDial, Control::balanceScrubber,
+                      Control::outputBus})
+        if (ui::View* v = viewOfControl(c))
+            v->setFrame(rectOfControl(c));
+    const ui::Rect track = levelTrack();
+    _minimumGainImage->setFrame(ui::Rect(track.minX() - 17, track.minY() - 5, 12, 12));
+    _maximumGainImage->setFrame(ui::Rect(track.maxX() + 5, track.minY() - 5, 12, 12));
+    _verticalSep1->setFrame(rectOfSeparator(1));
+    _verticalSep2->setFrame(rectOfSeparator(2));
+}
+
+void QVAudioListPrototypeView::frameDidChange(const ui::Rect&) { layoutControls(); }
+
+void QVAudioListPrototypeView::refreshControls()
+{
+    const QVAudioNodeWrapper* row = _representedObject.get();
+    const bool shown = row != nullptr;
+    for (ui::View* v : std::initializer_list<ui::View*>{
+             _enabledCheckbox.get(), _gainSlider.get(), _gainSegmentedScrubber.get(), _balanceDial.get(),
+             _balanceSegmentedScrubber.get(), _muteButton.get(), _soloButton.get(), _linkButton.get(),
+             _lockButton.get(), _outputBusPopUpButton.get()})
+        if (v)
+            v->setHidden(!shown);
+    if (!row)
+        return;
+    auto state = [](bool on) { return on ? WGButton::kOnState : WGButton::kOffState; };
+    _enabledCheckbox->setState(state(row->enabled()));
+    _muteButton->setState(state(row->mute()));
+    if (_soloButton)
+        _soloButton->setState(state(row->solo()));
+    _linkButton->setState(state(row->linked()));
+    _lockButton->setState(state(row->locked()));
+    const double gain = row->gain();
+    const auto [low, high] = row->gainLimits();
+    _gainSlider->setRange(std::min(low, 0.0), std::max(high, 2.0));
+    _gainSlider->setDoubleValue(gain);
+    _gainSegmentedScrubber->setObjectValue(gain > 0 ? std::optional<double>(20 * std::log10(gain)) : std::nullopt);
+    _balanceDial->setDoubleValue(QVAudioBalanceTransformer::transformedValue(row->balance()));
+    _balanceSegmentedScrubber->setObjectValue(row->balance());
+    // The pop-up lists the row's buses and shows its own.
+    _outputBusPopUpButton->removeAllItems();
+    const std::optional<std::int64_t> current = row->outputBus();
+    int selected = -1;
+    int index = 0;
+    for (const QVAudioNodeWrapper::OutputBus& bus : row->outputBuses()) {
+        auto item = std::make_shared<ui::MenuItem>(bus.title, std::string());
+        item->setTag(static_cast<long>(bus.value));
+        _outputBusPopUpButton->addMenuItem(item);
+        if (current && static_cast<std::uint64_t>(*current) == bus.value)
+            selected = index;
+        ++index;
+    }
+    if (selected >= 0)
+        _outputBusPopUpButton->selectItemAtIndex(selected);
+    for (const std::shared_ptr<ui::View>& v : subviews())
+        v->setNeedsDisplay();
+}
+
+QVAudioNodeWrapper* QVAudioListPrototypeView::editedRow() const
+{
+    return _trackedRow ? _trackedRow.get() : _representedObject.get();
+}
+
+void QVAudioListPrototypeView::applyGain(double gain)
+{
+    QVAudioNodeWrapper* row = editedRow();
+    if (!row)
+        return;
+    // Only a value that differs is set, and a drag's undo step opens with
+    // the first: a press that changes nothing leaves nothing to undo.
+    const auto [low, high] = row->gainLimits();
+    gain = std::clamp(gain, low, high);
+    if (gain != row->gain() && row->beginChange("Undo Gain Change"))
+        row->setGain(gain);
+    // A change outside a drag (a typed or chosen value) is a step of its own.
+    if (!_trackedRow)
+        row->endChange();
+}
+
+void QVAudioListPrototypeView::applyBalance(double balance)
+{
+    QVAudioNodeWrapper* row = editedRow();
+    if (!row)
+        return;
+    const auto [low, high] = row->balanceLimits();
+    balance = std::clamp(balance, low, high);
+    if (balance != row->balance() && row->beginChange("Undo Balance Change"))
+        row->setBalance(balance);
+    if (!_trackedRow)
+        row->endChange();
 }
 
 /// The item's name field: Return, Enter and Escape end the edit (through
@@ -130,8 +456,10 @@ void QVAudioListPrototypeView::setRepresentedObject(std::shared_ptr<QVAudioNodeW
     if (_representedObject)
         _observerToken = _representedObject->addObserver([this](const std::string& key) {
             ++_refreshes[key];
+            refreshControls();
             setNeedsDisplay();
         });
+    refreshControls();
     setNeedsDisplay();
 }
 
@@ -190,7 +518,7 @@ ui::Rect QVAudioListPrototypeView::rectOfControl(Control control) const
         // The knob reaches past the track's ends.
         return ui::Rect(track.minX() - 3, track.minY() - 6, track.width() + 6, 15);
     case Control::gainScrubber:
-        return ui::Rect(track.maxX() + 6, b.minY() + 24, 60, 12);
+        return ui::Rect(track.maxX() + 20, b.minY() + 24, 46, 12);
     case Control::balanceDial:
         return ui::Rect(centre.x - 7, centre.y - 7, 14, 14);
     case Control::balanceScrubber:
@@ -219,25 +547,22 @@ QVAudioListPrototypeView::Control QVAudioListPrototypeView::controlAtPoint(ui::P
 
 bool QVAudioListPrototypeView::clickAtPoint(ui::Point p)
 {
-    // The row is held across the edit: its observers may replace this
-    // view's row while the value changes.
+    // The buttons and the box: the button's own click moves its state on
+    // and its action sets the row. The row is held across the edit: its
+    // observers may replace this view's row while the value changes.
     const std::shared_ptr<QVAudioNodeWrapper> row = _representedObject;
-    switch (controlAtPoint(p)) {
+    switch (const Control control = controlAtPoint(p)) {
     case Control::enable:
-        row->setEnabled(!row->enabled());
-        return true;
     case Control::mute:
-        row->setMute(!row->mute());
-        return true;
     case Control::solo:
-        row->setSolo(!row->solo());
-        return true;
     case Control::link:
-        row->setLinked(!row->linked());
-        return true;
     case Control::lock:
-        row->setLocked(!row->locked());
-        return true;
+        if (auto* button = dynamic_cast<WGButton*>(viewOfControl(control))) {
+            refreshControls();
+            button->performClick();
+            return true;
+        }
+        break;
     case Control::gainSlider:
     case Control::gainScrubber:
     case Control::balanceDial:
@@ -295,27 +620,16 @@ QVAudioListPrototypeView::Press QVAudioListPrototypeView::pressAtPoint(ui::Point
 
 void QVAudioListPrototypeView::valueAtPoint(Control control, ui::Point p)
 {
+    // The value under the pointer goes into the control, whose action sets
+    // the row (applyGain, applyBalance).
     QVAudioNodeWrapper& row = *_trackedRow;
-    // Only a value that differs is set, and the drag's undo step opens with
-    // the first: a press that changes nothing leaves nothing to undo.
-    auto setGain = [&](double gain) {
-        const auto [low, high] = row.gainLimits();
-        gain = std::clamp(gain, low, high);
-        if (gain != row.gain() && row.beginChange("Undo Gain Change"))
-            row.setGain(gain);
-    };
-    auto setBalance = [&](double balance) {
-        const auto [low, high] = row.balanceLimits();
-        balance = std::clamp(balance, low, high);
-        if (balance != row.balance() && row.beginChange("Undo Balance Change"))
-            row.setBalance(balance);
-    };
     switch (control) {
     case Control::gainSlider: {
         const ui::Rect track = levelTrack();
         const auto [low, high] = row.gainLimits();
         const double fraction = std::clamp((p.x - track.minX()) / track.width(), 0.0, 1.0);
-        setGain(low + fraction * (high - low));
+        _gainSlider->setDoubleValue(low + fraction * (high - low));
+        _gainSlider->sendAction();
         break;
     }
     case Control::balanceDial: {
@@ -327,7 +641,8 @@ void QVAudioListPrototypeView::valueAtPoint(Control control, ui::Point p)
         double degrees = std::atan2(dx, -dy) * 180.0 / M_PI;
         if (degrees < 0)
             degrees += 360;
-        setBalance(QVAudioBalanceTransformer::reverseTransformedValue(degrees));
+        _balanceDial->setDoubleValue(degrees);
+        _balanceDial->sendAction();
         break;
     }
     case Control::gainScrubber:
@@ -335,9 +650,9 @@ void QVAudioListPrototypeView::valueAtPoint(Control control, ui::Point p)
         const double steps = std::trunc((p.x - _downX) / kScrubPointsPerStep);
         const double value = _scrubStart + steps * _scrubStep;
         if (control == Control::balanceScrubber)
-            setBalance(value);
+            _balanceSegmentedScrubber->enterValue(value);
         else if (steps != 0)
-            setGain(std::pow(10.0, value / 20));
+            _gainSegmentedScrubber->enterValue(value);
         break;
     }
     default:
@@ -413,54 +728,16 @@ void QVAudioListPrototypeView::draw(ui::Painter& painter, const ui::Rect&)
     painter.setLineWidth(1);
     painter.strokeLine({b.minX(), b.maxY() - 0.5}, {b.maxX(), b.maxY() - 0.5});
 
+    // The name; the controls draw themselves over the item.
     const QVAudioNodeWrapper* row = _representedObject.get();
     if (!row)
         return;
-    // The controls show their values.
-    const bool enabled = row->enabled();
-    painter.setStrokeColor(ui::Color::white(0.55));
-    const ui::Rect box = rectOfControl(Control::enable);
-    painter.strokeRect(ui::Rect(box.minX() + 0.5, box.minY() + 0.5, box.width() - 1, box.height() - 1));
-    if (enabled) {
-        painter.setFillColor(ui::Color::white(0.75));
-        painter.fillRect(ui::Rect(box.minX() + 3, box.minY() + 3, box.width() - 6, box.height() - 6));
-    }
     ui::TextAttributes name;
     name.font.size = 11;
-    name.color = ui::Color::white(enabled ? 0.85 : 0.5);
+    name.color = ui::Color::white(row->enabled() ? 0.85 : 0.5);
     name.lineBreak = ui::LineBreak::truncateTail;
     if (!_editingName)
         painter.drawText(row->name(), nameRect(), name);
-
-    ui::TextAttributes small;
-    small.font.size = 9;
-    small.color = ui::Color::white(0.6);
-    // Level: a slider track with its knob at gain / 2, and the value in dB.
-    const double gain = row->gain();
-    const ui::Rect track = levelTrack();
-    painter.setFillColor(ui::Color::white(0.3));
-    painter.fillRect(track);
-    const double knob = track.minX() + std::clamp(gain / 2.0, 0.0, 1.0) * track.width();
-    painter.setFillColor(ui::Color::white(0.7));
-    painter.fillRect(ui::Rect(knob - 2, track.minY() - 3, 4, 9));
-    painter.drawText(decibels(gain), rectOfControl(Control::gainScrubber), small);
-    // Balance: a dial with its pointer at the dial's angle.
-    const double angle = QVAudioBalanceTransformer::transformedValue(row->balance());
-    const ui::Point centre = dialCentre();
-    painter.setStrokeColor(ui::Color::white(0.55));
-    painter.stroke(ui::Path::oval(ui::Rect(centre.x - 6, centre.y - 6, 12, 12)));
-    const double radians = angle * M_PI / 180.0;
-    painter.strokeLine(centre, {centre.x + 5 * std::sin(radians), centre.y - 5 * std::cos(radians)});
-    char balanceText[32];
-    std::snprintf(balanceText, sizeof balanceText, "%.0f", row->balance());
-    painter.drawText(balanceText, rectOfControl(Control::balanceScrubber), small);
-
-    // Mute, solo (tracks only), link and lock.
-    drawToggle(painter, rectOfControl(Control::mute), "M", row->mute());
-    if (!_master)
-        drawToggle(painter, rectOfControl(Control::solo), "S", row->solo());
-    drawToggle(painter, rectOfControl(Control::link), "L", !row->linked());
-    drawToggle(painter, rectOfControl(Control::lock), "K", row->locked());
     // The drop highlight, over everything else.
     if (_dropHighlight != DropHighlight::none) {
         painter.setStrokeColor(WGColor::alternateSelectedControlColor());
@@ -472,10 +749,6 @@ void QVAudioListPrototypeView::draw(ui::Painter& painter, const ui::Rect&)
             painter.strokeLine({b.minX() + 4, y}, {b.maxX() - 4, y});
         }
     }
-    // The output bus's title.
-    if (std::optional<std::int64_t> bus = row->outputBus())
-        if (const QVAudioNodeWrapper::OutputBus* item = row->objectInOutputBusesAtIndex(static_cast<std::size_t>(*bus)))
-            painter.drawText(item->title, rectOfControl(Control::outputBus), small);
 }
 
 // --- The name field ----------------------------------------------------------------------------

@@ -11,6 +11,12 @@
 
 class QVAudioNodeWrapper;
 class QVAudioListNameField;
+class WGBox;
+class WGButton;
+class WGImageView;
+class WGPopUpButton;
+class WGScrubber;
+class WGSlider;
 class WGTextField;
 
 namespace ui {
@@ -18,9 +24,11 @@ class Menu;
 }
 
 /// The view of one item of the audio list: the row's enable box, name,
-/// level slider and level field (in dB), balance dial and balance field,
-/// the mute, solo, link and lock buttons and the output-bus pop-up, each
-/// showing the row's value and each editing it through the row's setters:
+/// level slider between its two level images and level field (in dB),
+/// balance dial and balance field, the mute, solo, link and lock buttons
+/// and the output-bus pop-up, with two separators between the groups. Each
+/// is a kit control, a subview of the item, showing the row's value and
+/// editing it through its action, which calls the row's setter:
 /// a click on the enable box or on one of the four buttons flips that
 /// value; the level slider and the dial follow the pointer from the press
 /// on; the two fields are scrubbed by dragging across them (the level in
@@ -78,6 +86,33 @@ public:
     /// Where the control is drawn (view coordinates; empty for none and,
     /// on the master, for solo).
     ui::Rect rectOfControl(Control control) const;
+    /// The subview of a control (null for none and, on the master, solo).
+    ui::View* viewOfControl(Control control) const;
+
+    // --- The controls (subviews, laid out over rectOfControl's places).
+    WGButton* enabledCheckbox() const { return _enabledCheckbox.get(); }
+    WGSlider* gainSlider() const { return _gainSlider.get(); }
+    WGScrubber* gainSegmentedScrubber() const { return _gainSegmentedScrubber.get(); }
+    WGImageView* minimumGainImage() const { return _minimumGainImage.get(); }
+    WGImageView* maximumGainImage() const { return _maximumGainImage.get(); }
+    /// The dial: a slider over the angle the balance shows as (0 to 360).
+    WGSlider* balanceDial() const { return _balanceDial.get(); }
+    WGScrubber* balanceSegmentedScrubber() const { return _balanceSegmentedScrubber.get(); }
+    WGButton* muteButton() const { return _muteButton.get(); }
+    WGButton* soloButton() const { return _soloButton.get(); }
+    /// On while the track is unlinked (the row's `linked`).
+    WGButton* linkButton() const { return _linkButton.get(); }
+    WGButton* lockButton() const { return _lockButton.get(); }
+    WGPopUpButton* outputBusPopUpButton() const { return _outputBusPopUpButton.get(); }
+    /// Between the level and the balance, and between the balance and the
+    /// buttons.
+    WGBox* verticalSep1() const { return _verticalSep1.get(); }
+    WGBox* verticalSep2() const { return _verticalSep2.get(); }
+    /// Where the separators stand (view coordinates).
+    ui::Rect rectOfSeparator(int which) const;
+    /// Sets every control from the row (nothing shown without one).
+    void refreshControls();
+    void frameDidChange(const ui::Rect& old) override;
     /// The control at p (view coordinates), or none.
     Control controlAtPoint(ui::Point p) const;
     /// A click at p: a control there flips its value through the row;
@@ -134,6 +169,12 @@ public:
     bool isOpaque() const override { return true; }
 
 private:
+    void makeControls();
+    void layoutControls();
+    /// The row a control's action edits: the drag's while one is under way.
+    QVAudioNodeWrapper* editedRow() const;
+    void applyGain(double gain);
+    void applyBalance(double balance);
     void stopObserving();
     /// The level slider's track and the dial's centre.
     ui::Rect levelTrack() const;
@@ -154,6 +195,20 @@ private:
     double _scrubStart = 0;
     double _scrubStep = kScrubStep;
     std::shared_ptr<ui::Menu> _busMenu;
+    std::shared_ptr<WGButton> _enabledCheckbox;
+    std::shared_ptr<WGSlider> _gainSlider;
+    std::shared_ptr<WGScrubber> _gainSegmentedScrubber;
+    std::shared_ptr<WGImageView> _minimumGainImage;
+    std::shared_ptr<WGImageView> _maximumGainImage;
+    std::shared_ptr<WGSlider> _balanceDial;
+    std::shared_ptr<WGScrubber> _balanceSegmentedScrubber;
+    std::shared_ptr<WGButton> _muteButton;
+    std::shared_ptr<WGButton> _soloButton;
+    std::shared_ptr<WGButton> _linkButton;
+    std::shared_ptr<WGButton> _lockButton;
+    std::shared_ptr<WGPopUpButton> _outputBusPopUpButton;
+    std::shared_ptr<WGBox> _verticalSep1;
+    std::shared_ptr<WGBox> _verticalSep2;
     DropHighlight _dropHighlight = DropHighlight::none;
     // Kept between edits (an edit ends inside the field's own key handling).
     std::shared_ptr<QVAudioListNameField> _nameField;

@@ -423,7 +423,7 @@ void QVFootageListModule::willDisplayCell(WGOutlineView&, WGCell& cell, WGTableC
     cell.setImage(image ? *image : ui::Image());
 }
 
-void QVFootageListModule::selectionDidChange(WGOutlineView& outline)
+void QVFootageListModule::outlineViewSelectionDidChange(WGOutlineView& outline)
 {
     std::vector<int> rows;
     for (long r : outline.selectedRowIndexes())

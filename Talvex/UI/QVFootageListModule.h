@@ -264,7 +264,7 @@ public:
     void sortDescriptorsDidChange(WGOutlineView& outline, const std::vector<WGSortDescriptor>& old) override;
     /// The Preview cell takes the row's picture.
     void willDisplayCell(WGOutlineView& outline, WGCell& cell, WGTableColumn* column, WGOutlineItem* item) override;
-    void selectionDidChange(WGOutlineView& outline) override;
+    void outlineViewSelectionDidChange(WGOutlineView& outline) override;
     void didClickTableColumn(WGOutlineView& outline, WGTableColumn* column) override;
     double heightForItem(VHOutlineView& outline, WGOutlineItem* item) override;
     bool canChangeHeightOfItem(VHOutlineView& outline, WGOutlineItem* item) override;

@@ -95,20 +95,30 @@ void QVEditableTextFieldCell::setUpFieldEditorAttributes(WGTextFieldCell& editor
 
 QVLayerNameStatusCell::QVLayerNameStatusCell() : _nameField(std::make_shared<QVEditableTextFieldCell>())
 {
-    _buttons[kMaskButton] = makeButton("M_LayersList_Masks-On", "M_LayersList_Masks-Off", 1);
-    _buttons[kBehaviorButton] = makeButton("M_LayersList_Behaviors-On", "M_LayersList_Behaviors-Off", 2);
-    _buttons[kFilterButton] = makeButton("M_LayersList_Filters-On", "M_LayersList_Filters-Off", 4);
+    _maskButton = makeButton("M_LayersList_Masks-On", "M_LayersList_Masks-Off", 1);
+    _behaviorButton = makeButton("M_LayersList_Behaviors-On", "M_LayersList_Behaviors-Off", 2);
+    _filterButton = makeButton("M_LayersList_Filters-On", "M_LayersList_Filters-Off", 4);
     _isolateButton = makeButton("M_LayersList_Isolate-Off", "M_LayersList_Isolate-On", 0);
 }
 
 QVLayerNameStatusCell::~QVLayerNameStatusCell() = default;
+
+std::shared_ptr<WGButtonCell>& QVLayerNameStatusCell::buttonCell(int b)
+{
+    return b == kMaskButton ? _maskButton : b == kBehaviorButton ? _behaviorButton : _filterButton;
+}
+
+const std::shared_ptr<WGButtonCell>& QVLayerNameStatusCell::buttonCell(int b) const
+{
+    return b == kMaskButton ? _maskButton : b == kBehaviorButton ? _behaviorButton : _filterButton;
+}
 
 std::shared_ptr<WGCell> QVLayerNameStatusCell::copy() const
 {
     auto c = std::make_shared<QVLayerNameStatusCell>(*this);
     c->_nameField = std::static_pointer_cast<QVEditableTextFieldCell>(_nameField->copy());
     for (int i = 0; i < 3; ++i)
-        c->_buttons[i] = std::static_pointer_cast<WGButtonCell>(_buttons[i]->copy());
+        c->buttonCell(i) = std::static_pointer_cast<WGButtonCell>(buttonCell(i)->copy());
     c->_isolateButton = std::static_pointer_cast<WGButtonCell>(_isolateButton->copy());
     return c;
 }
@@ -133,13 +143,13 @@ void QVLayerNameStatusCell::setNameValue(const std::string& name, bool active)
 void QVLayerNameStatusCell::setTransparentValues(unsigned bits)
 {
     for (int i = 0; i < 3; ++i)
-        _shown[i] = (bits & static_cast<unsigned>(_buttons[i]->tag())) != 0;
+        _shown[i] = (bits & static_cast<unsigned>(buttonCell(i)->tag())) != 0;
 }
 
 void QVLayerNameStatusCell::setStateValues(unsigned bits)
 {
-    for (auto& b : _buttons)
-        b->setState((bits & static_cast<unsigned>(b->tag())) != 0 ? 1 : 0);
+    for (int i = 0; i < 3; ++i)
+        buttonCell(i)->setState((bits & static_cast<unsigned>(buttonCell(i)->tag())) != 0 ? 1 : 0);
 }
 
 void QVLayerNameStatusCell::setIsolateState(int state)
@@ -254,7 +264,7 @@ void QVLayerNameStatusCell::drawWithFrame(ui::Painter& painter, const ui::Rect& 
     for (int i = 0; i < 3; ++i) {
         const ui::Rect r = buttonCellRect(cellFrame, i);
         if (_shown[i] && !r.isEmpty())
-            _buttons[i]->drawWithFrame(painter, r, controlView);
+            buttonCell(i)->drawWithFrame(painter, r, controlView);
     }
 }
 
@@ -315,7 +325,7 @@ bool QVLayerNameStatusCell::trackMouse(const ui::Event& event, const ui::Rect& c
     for (int i = 0; i < 3; ++i) {
         const ui::Rect r = buttonCellRect(cellFrame, i);
         if (_shown[i] && contains(r, p)) {
-            const bool took = _buttons[i]->trackMouse(event, r, controlView, untilMouseUp);
+            const bool took = buttonCell(i)->trackMouse(event, r, controlView, untilMouseUp);
             if (took)
                 changeButtonValue();
             return took;
@@ -334,9 +344,9 @@ bool QVLayerNameStatusCell::trackMouse(const ui::Event& event, const ui::Rect& c
 unsigned QVLayerNameStatusCell::buttonValue() const
 {
     unsigned v = 0;
-    for (const auto& b : _buttons)
-        if (b->state() != 0)
-            v |= static_cast<unsigned>(b->tag());
+    for (int i = 0; i < 3; ++i)
+        if (buttonCell(i)->state() != 0)
+            v |= static_cast<unsigned>(buttonCell(i)->tag());
     return v;
 }
 
@@ -384,18 +394,28 @@ std::shared_ptr<ui::Menu> QVLayerNameStatusCell::menuForEvent(const ui::Event& e
 
 QVLayerLockStatusCell::QVLayerLockStatusCell()
 {
-    _buttons[kLinkButton] = makeButton("M_LayersList_Linked-On", "M_LayersList_Linked-Off", 1);
-    _buttons[k3DButton] = makeButton("M_LayersList_GroupToggle_3D", "M_LayersList_GroupToggle_2D", 2);
-    _buttons[kLockButton] = makeButton("M_LayersList_Lock-Unlocked", "M_LayersList_Lock-On", 4);
+    _linkButton = makeButton("M_LayersList_Linked-On", "M_LayersList_Linked-Off", 1);
+    _3DButton = makeButton("M_LayersList_GroupToggle_3D", "M_LayersList_GroupToggle_2D", 2);
+    _lockButton = makeButton("M_LayersList_Lock-Unlocked", "M_LayersList_Lock-On", 4);
 }
 
 QVLayerLockStatusCell::~QVLayerLockStatusCell() = default;
+
+std::shared_ptr<WGButtonCell>& QVLayerLockStatusCell::buttonCell(int b)
+{
+    return b == kLinkButton ? _linkButton : b == k3DButton ? _3DButton : _lockButton;
+}
+
+const std::shared_ptr<WGButtonCell>& QVLayerLockStatusCell::buttonCell(int b) const
+{
+    return b == kLinkButton ? _linkButton : b == k3DButton ? _3DButton : _lockButton;
+}
 
 std::shared_ptr<WGCell> QVLayerLockStatusCell::copy() const
 {
     auto c = std::make_shared<QVLayerLockStatusCell>(*this);
     for (int i = 0; i < 3; ++i)
-        c->_buttons[i] = std::static_pointer_cast<WGButtonCell>(_buttons[i]->copy());
+        c->buttonCell(i) = std::static_pointer_cast<WGButtonCell>(buttonCell(i)->copy());
     return c;
 }
 
@@ -408,15 +428,15 @@ void QVLayerLockStatusCell::setTransparentValues(unsigned bits)
 
 void QVLayerLockStatusCell::setStateValues(unsigned bits)
 {
-    _buttons[kLinkButton]->setState((bits & 1) == 0 ? 1 : 0);
-    _buttons[k3DButton]->setState((bits & 2) != 0 ? 1 : 0);
-    _buttons[kLockButton]->setState((bits & 4) != 0 ? 1 : 0);
+    _linkButton->setState((bits & 1) == 0 ? 1 : 0);
+    _3DButton->setState((bits & 2) != 0 ? 1 : 0);
+    _lockButton->setState((bits & 4) != 0 ? 1 : 0);
 }
 
 void QVLayerLockStatusCell::setEnabledValues(unsigned bits)
 {
-    _buttons[k3DButton]->setEnabled((bits & 2) != 0);
-    _buttons[kLockButton]->setEnabled((bits & 4) != 0);
+    _3DButton->setEnabled((bits & 2) != 0);
+    _lockButton->setEnabled((bits & 4) != 0);
 }
 
 ui::Rect QVLayerLockStatusCell::buttonCellRect(const ui::Rect& frame, int index) const
@@ -438,7 +458,7 @@ void QVLayerLockStatusCell::drawWithFrame(ui::Painter& painter, const ui::Rect& 
     setControlView(&controlView);
     for (int i = 0; i < 3; ++i)
         if (_shown[i])
-            _buttons[i]->drawWithFrame(painter, buttonCellRect(cellFrame, i), controlView);
+            buttonCell(i)->drawWithFrame(painter, buttonCellRect(cellFrame, i), controlView);
 }
 
 void QVLayerLockStatusCell::rememberTracking(const ui::Event& event, ui::View& controlView)
@@ -485,7 +505,7 @@ WGCellHitResult QVLayerLockStatusCell::hitTestForEvent(const ui::Event& event, c
     const int i = shownButtonAt(cellFrame, controlView, event);
     if (i < 0)
         return WGCell::hitTestForEvent(event, cellFrame, controlView);
-    const WGCellHitResult hit = _buttons[i]->hitTestForEvent(event, buttonCellRect(cellFrame, i), controlView);
+    const WGCellHitResult hit = buttonCell(i)->hitTestForEvent(event, buttonCellRect(cellFrame, i), controlView);
     if (hit != kWGCellHitNone)
         notifyDocument(i);
     return hit;
@@ -499,7 +519,7 @@ bool QVLayerLockStatusCell::trackMouse(const ui::Event& event, const ui::Rect& c
     for (int i = 0; i < 3; ++i) {
         const ui::Rect r = buttonCellRect(cellFrame, i);
         if (_shown[i] && r.contains(p)) {
-            const bool took = _buttons[i]->trackMouse(event, r, controlView, untilMouseUp);
+            const bool took = buttonCell(i)->trackMouse(event, r, controlView, untilMouseUp);
             if (took) {
                 notifyDocument(i);
                 auto* outline = dynamic_cast<WGOutlineView*>(&controlView);
@@ -517,9 +537,9 @@ bool QVLayerLockStatusCell::trackMouse(const ui::Event& event, const ui::Rect& c
 unsigned QVLayerLockStatusCell::buttonValue() const
 {
     unsigned v = 0;
-    for (const auto& b : _buttons)
-        if (b->state() != 0)
-            v |= static_cast<unsigned>(b->tag());
+    for (int i = 0; i < 3; ++i)
+        if (buttonCell(i)->state() != 0)
+            v |= static_cast<unsigned>(buttonCell(i)->tag());
     return v;
 }
 

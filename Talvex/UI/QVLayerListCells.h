@@ -51,7 +51,7 @@ public:
     void setIsolateState(int state);
 
     QVEditableTextFieldCell& nameField() const { return *_nameField; }
-    WGButtonCell& button(Button b) const { return *_buttons[b]; }
+    WGButtonCell& button(Button b) const { return *buttonCell(b); }
     WGButtonCell& isolateButton() const { return *_isolateButton; }
     bool isButtonShown(Button b) const { return _shown[b]; }
     bool isIsolateShown() const { return _isolateShown; }
@@ -91,7 +91,13 @@ private:
     std::shared_ptr<QVEditableTextFieldCell> _nameField;
     ui::Image _image;
     ui::Image _badge;
-    std::shared_ptr<WGButtonCell> _buttons[3];
+    /// The button cell of a Button.
+    std::shared_ptr<WGButtonCell>& buttonCell(int b);
+    const std::shared_ptr<WGButtonCell>& buttonCell(int b) const;
+
+    std::shared_ptr<WGButtonCell> _maskButton;
+    std::shared_ptr<WGButtonCell> _behaviorButton;
+    std::shared_ptr<WGButtonCell> _filterButton;
     std::shared_ptr<WGButtonCell> _isolateButton;
     bool _shown[3] = {false, false, false};
     bool _isolateShown = false;
@@ -112,7 +118,7 @@ public:
     void setTransparentValues(unsigned bits);
     void setStateValues(unsigned bits);
     void setEnabledValues(unsigned bits);
-    WGButtonCell& button(Button b) const { return *_buttons[b]; }
+    WGButtonCell& button(Button b) const { return *buttonCell(b); }
     bool isButtonShown(Button b) const { return _shown[b]; }
 
     ui::Rect buttonCellRect(const ui::Rect& frame, int index) const;
@@ -137,7 +143,13 @@ private:
     int shownButtonAt(const ui::Rect& frame, ui::View& view, const ui::Event& event) const;
     void notifyDocument(int button) const;
 
-    std::shared_ptr<WGButtonCell> _buttons[3];
+    /// The button cell of a Button.
+    std::shared_ptr<WGButtonCell>& buttonCell(int b);
+    const std::shared_ptr<WGButtonCell>& buttonCell(int b) const;
+
+    std::shared_ptr<WGButtonCell> _linkButton;
+    std::shared_ptr<WGButtonCell> _3DButton;
+    std::shared_ptr<WGButtonCell> _lockButton;
     bool _shown[3] = {false, false, true};
     long _trackingRow = -1;
     long _trackingColumn = -1;

@@ -38,6 +38,7 @@
 #include <ui/Event.h>
 #include <ui/Menu.h>
 #include <ui/Window.h>
+#include <widgetry/WGControls.h>
 #include <widgetry/WGColor.h>
 #include <widgetry/WGSearchField.h>
 #include <widgetry/WGSegmentedControl.h>
@@ -998,7 +999,7 @@ void QVLayerListModule::willDisplayCell(WGOutlineView&, WGCell& cell, WGTableCol
     }
 }
 
-void QVLayerListModule::selectionDidChange(WGOutlineView& outline)
+void QVLayerListModule::outlineViewSelectionDidChange(WGOutlineView& outline)
 {
     if (!_listenToNotification)
         return;
@@ -1019,13 +1020,13 @@ void QVLayerListModule::selectionDidChange(WGOutlineView& outline)
     document->postNotification(kQVNotifyObjectChange);
 }
 
-void QVLayerListModule::itemDidExpand(WGOutlineView&, WGOutlineItem* item)
+void QVLayerListModule::outlineViewItemDidExpand(WGOutlineView&, WGOutlineItem* item)
 {
     if (_listenToNotification && item)
         static_cast<QVLayerNodeWrapper*>(item)->collapse(false);
 }
 
-void QVLayerListModule::itemDidCollapse(WGOutlineView&, WGOutlineItem* item)
+void QVLayerListModule::outlineViewItemDidCollapse(WGOutlineView&, WGOutlineItem* item)
 {
     if (_listenToNotification && item)
         static_cast<QVLayerNodeWrapper*>(item)->collapse(true);
@@ -1129,7 +1130,11 @@ void QVLayerListModule::showItemInViewer(WGOutlineItem* item)
 
 // --- Thumbnails
 
-double QVLayerListModule::imageSize() const { return 56 * (_outlineView ? _outlineView->backingScale() : 1.0); }
+double QVLayerListModule::imageSize() const
+{
+    // The thumbnail's longer side in the outline's backing pixels.
+    return 56 * WGViewConvertSizeToBacking(_outlineView.get(), ui::Size{1, 1}).height;
+}
 
 KWColorSpaceHandle QVLayerListModule::viewColorSpace() const { return KWColorSpaceHandle(); }
 

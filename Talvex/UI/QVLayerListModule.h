@@ -218,9 +218,9 @@ public:
 
     // --- Outline delegate
     void willDisplayCell(WGOutlineView& outline, WGCell& cell, WGTableColumn* column, WGOutlineItem* item) override;
-    void selectionDidChange(WGOutlineView& outline) override;
-    void itemDidExpand(WGOutlineView& outline, WGOutlineItem* item) override;
-    void itemDidCollapse(WGOutlineView& outline, WGOutlineItem* item) override;
+    void outlineViewSelectionDidChange(WGOutlineView& outline) override;
+    void outlineViewItemDidExpand(WGOutlineView& outline, WGOutlineItem* item) override;
+    void outlineViewItemDidCollapse(WGOutlineView& outline, WGOutlineItem* item) override;
 
     // --- Row heights
     double heightForItem(VHOutlineView& outline, WGOutlineItem* item) override;

@@ -278,7 +278,7 @@ bool QVLibraryModuleBase::shouldEditTableColumn(WGTableColumn* column, WGOutline
     return path && libraryListFileExists(*path);
 }
 
-void QVLibraryModuleBase::selectionDidChange(WGOutlineView& outline)
+void QVLibraryModuleBase::outlineViewSelectionDidChange(WGOutlineView& outline)
 {
     if (!_listenToNotifications)
         return;
@@ -297,14 +297,14 @@ void QVLibraryModuleBase::selectionDidChange(WGOutlineView& outline)
     updateApplyButtonState();
 }
 
-void QVLibraryModuleBase::itemDidExpand(WGOutlineView&, WGOutlineItem* item)
+void QVLibraryModuleBase::outlineViewItemDidExpand(WGOutlineView&, WGOutlineItem* item)
 {
     if (_listenToNotifications)
         if (QVLibraryEntry* entry = entryOfItem(item))
             entry->collapse(false);
 }
 
-void QVLibraryModuleBase::itemDidCollapse(WGOutlineView&, WGOutlineItem* item)
+void QVLibraryModuleBase::outlineViewItemDidCollapse(WGOutlineView&, WGOutlineItem* item)
 {
     if (_listenToNotifications)
         if (QVLibraryEntry* entry = entryOfItem(item))

@@ -271,9 +271,9 @@ public:
     void willDisplayCell(WGOutlineView& outline, WGCell& cell, WGTableColumn* column, WGOutlineItem* item) override;
     bool shouldSelectItem(WGOutlineView& outline, WGOutlineItem* item) override;
     bool shouldEditTableColumn(WGTableColumn* column, WGOutlineItem* item);
-    void selectionDidChange(WGOutlineView& outline) override;
-    void itemDidExpand(WGOutlineView& outline, WGOutlineItem* item) override;
-    void itemDidCollapse(WGOutlineView& outline, WGOutlineItem* item) override;
+    void outlineViewSelectionDidChange(WGOutlineView& outline) override;
+    void outlineViewItemDidExpand(WGOutlineView& outline, WGOutlineItem* item) override;
+    void outlineViewItemDidCollapse(WGOutlineView& outline, WGOutlineItem* item) override;
     /// A click on a column's header: the sorted column turns its order
     /// round, another column becomes the sorted one; never selected.
     void didClickTableColumn(WGOutlineView& outline, WGTableColumn* column) override;

@@ -379,7 +379,7 @@ public:
     WGOutlineItem* child(WGOutlineView& outline, long index, WGOutlineItem* item) override;
     bool isItemExpandable(WGOutlineView& outline, WGOutlineItem* item) override;
     void willDisplayCell(WGOutlineView& outline, WGCell& cell, WGTableColumn* column, WGOutlineItem* item) override;
-    void selectionDidChange(WGOutlineView& outline) override;
+    void outlineViewSelectionDidChange(WGOutlineView& outline) override;
     void outlineViewDeleteWithWarning(TBOutlineView& outline) override;
     void outlineViewDelete(TBOutlineView& outline) override;
     void matrixSelectionDidChange(const rt::Notification& notification) override;

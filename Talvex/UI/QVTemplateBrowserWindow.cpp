@@ -702,7 +702,7 @@ void QVTemplateBrowserController::willDisplayCell(WGOutlineView&, WGCell& cell, 
         header->setItem(item != nullptr ? static_cast<TBWOutlineRow*>(item)->collection : nullptr);
 }
 
-void QVTemplateBrowserController::selectionDidChange(WGOutlineView& outline)
+void QVTemplateBrowserController::outlineViewSelectionDidChange(WGOutlineView& outline)
 {
     if (_reloadingOutline)
         return;

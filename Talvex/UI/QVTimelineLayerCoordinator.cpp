@@ -294,18 +294,18 @@ long QVTimelineLayerCoordinator::rowToSelectForNodeWrapper(QVLayerNodeWrapper* i
     return QVLayerListModule::rowToSelectForNodeWrapper(item, parents);
 }
 
-void QVTimelineLayerCoordinator::itemDidExpand(WGOutlineView& outline, WGOutlineItem* item)
+void QVTimelineLayerCoordinator::outlineViewItemDidExpand(WGOutlineView& outline, WGOutlineItem* item)
 {
-    QVLayerListModule::itemDidExpand(outline, item);
+    QVLayerListModule::outlineViewItemDidExpand(outline, item);
     if (_timelineView) {
         _timelineView->clearRows();
         _timelineView->reloadData();
     }
 }
 
-void QVTimelineLayerCoordinator::itemDidCollapse(WGOutlineView& outline, WGOutlineItem* item)
+void QVTimelineLayerCoordinator::outlineViewItemDidCollapse(WGOutlineView& outline, WGOutlineItem* item)
 {
-    QVLayerListModule::itemDidCollapse(outline, item);
+    QVLayerListModule::outlineViewItemDidCollapse(outline, item);
     if (_timelineView) {
         _timelineView->clearRows();
         _timelineView->reloadData();

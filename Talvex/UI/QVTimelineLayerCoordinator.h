@@ -148,8 +148,8 @@ public:
     void notify(std::uint32_t flags) override;
 
     // --- Outline delegate
-    void itemDidExpand(WGOutlineView& outline, WGOutlineItem* item) override;
-    void itemDidCollapse(WGOutlineView& outline, WGOutlineItem* item) override;
+    void outlineViewItemDidExpand(WGOutlineView& outline, WGOutlineItem* item) override;
+    void outlineViewItemDidCollapse(WGOutlineView& outline, WGOutlineItem* item) override;
 
     // --- Row heights
     double heightForItem(VHOutlineView& outline, WGOutlineItem* item) override;

@@ -176,17 +176,24 @@ void QVViewCellOutlineView::workaroundReorderResizeProblem()
 {
     rt::NotificationCenter& centre = rt::NotificationCenter::defaultCenter();
     for (const char* name : {kWGOutlineViewColumnDidMoveNotification, kWGOutlineViewColumnDidResizeNotification})
-        _observers.push_back(centre.addObserver(name, nullptr, [this](const rt::Notification& n) {
-            if (n.object == this)
-                setNeedsDisplay();
-        }));
+        _observers.push_back(centre.addObserver(
+            name, nullptr, [this](const rt::Notification& n) { didReorderOrResizeNotification(n); }));
     // Any outline's expansion may change what this one shows.
-    for (const char* name : {kWGOutlineViewItemDidExpandNotification, kWGOutlineViewItemDidCollapseNotification})
-        _observers.push_back(centre.addObserver(name, nullptr, [this](const rt::Notification&) {
-            for (const auto& c : tableColumns())
-                c->noteNumberOfOutlineRowsChanged(*this);
-        }));
+    _observers.push_back(centre.addObserver(kWGOutlineViewItemDidExpandNotification, nullptr,
+                                            [this](const rt::Notification& n) { outlineViewItemDidExpand(n); }));
+    _observers.push_back(centre.addObserver(kWGOutlineViewItemDidCollapseNotification, nullptr,
+                                            [this](const rt::Notification& n) { outlineViewItemDidCollapse(n); }));
 }
+
+void QVViewCellOutlineView::didReorderOrResizeNotification(const rt::Notification& notification)
+{
+    if (notification.object == this)
+        setNeedsDisplay();
+}
+
+void QVViewCellOutlineView::outlineViewItemDidExpand(const rt::Notification&) { noteNumberOfRowsChanged(); }
+
+void QVViewCellOutlineView::outlineViewItemDidCollapse(const rt::Notification&) { noteNumberOfRowsChanged(); }
 
 void QVViewCellOutlineView::noteNumberOfRowsChanged()
 {
@@ -211,10 +218,14 @@ QVViewCellTableView::QVViewCellTableView(const ui::Rect& frame) : WGTableView(fr
 {
     rt::NotificationCenter& centre = rt::NotificationCenter::defaultCenter();
     for (const char* name : {"NSTableViewColumnDidMoveNotification", "NSTableViewColumnDidResizeNotification"})
-        _observers.push_back(centre.addObserver(name, nullptr, [this](const rt::Notification& n) {
-            if (n.object == this)
-                setNeedsDisplay();
-        }));
+        _observers.push_back(centre.addObserver(
+            name, nullptr, [this](const rt::Notification& n) { didReorderOrResizeNotification(n); }));
+}
+
+void QVViewCellTableView::didReorderOrResizeNotification(const rt::Notification& notification)
+{
+    if (notification.object == this)
+        setNeedsDisplay();
 }
 
 QVViewCellTableView::~QVViewCellTableView()

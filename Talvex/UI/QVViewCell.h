@@ -124,6 +124,13 @@ public:
     bool needsPanelToBecomeKey() const override { return true; }
     WGDragOperation draggingSourceOperationMaskForLocal(bool local) const override;
 
+    /// A column of this outline moved or was resized: it is drawn again.
+    void didReorderOrResizeNotification(const rt::Notification& notification);
+    /// Any outline expanded or collapsed an item (what this one shows may
+    /// follow): the rows are counted again.
+    void outlineViewItemDidExpand(const rt::Notification& notification);
+    void outlineViewItemDidCollapse(const rt::Notification& notification);
+
 private:
     void workaroundReorderResizeProblem();
     std::vector<rt::NotificationCenter::ObserverToken> _observers;
@@ -139,6 +146,8 @@ public:
     const std::vector<std::shared_ptr<WGTableColumn>>& viewCellColumns() const { return _columns; }
     void noteNumberOfRowsChanged();
     void reloadDataAndNote();
+    /// A column of this table moved or was resized: it is drawn again.
+    void didReorderOrResizeNotification(const rt::Notification& notification);
 
 private:
     std::vector<std::shared_ptr<WGTableColumn>> _columns;

@@ -28,7 +28,13 @@
 #include <ui/Responder.h>
 #include <ui/View.h>
 #include <ui/Window.h>
+#include <widgetry/WGBox.h>
+#include <widgetry/WGButton.h>
 #include <widgetry/WGCommandsController.h>
+#include <widgetry/WGImageView.h>
+#include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGScrubber.h>
+#include <widgetry/WGSlider.h>
 #include <widgetry/WGSearchField.h>
 #include <widgetry/WGTextField.h>
 #include <widgetry/WGSegmentedControl.h>
@@ -727,6 +733,166 @@ TEST_F(QVAudioListModuleTest, AClickOnAnItemsButtonFlipsThatValueAsOneStepAndLea
     view.mouseDown(click(view, 2));
     loop.runUntilIdle();
     EXPECT_EQ(sceneSelection(), (std::set<std::uint64_t>{drums->getInstanceID()}));
+    app.setCurrentDoc(nullptr);
+}
+
+TEST_F(QVAudioListModuleTest, EachItemsControlsAreItsSubviewsShowingTheRowAndEditingItThroughTheirActions)
+{
+    app.setCurrentDoc(doc);
+    install();
+    rt::UndoManager& undo = *document->undoManager();
+    const CMTime now = scene->getCurrentTime();
+    auto level = [&] {
+        double v = 0;
+        voice->getVolume(&v, now);
+        return v;
+    };
+    auto pan = [&] {
+        double v = 0;
+        voice->getPan(&v, now);
+        return v;
+    };
+    QVAudioListCollectionView& view = *module->collectionView();
+    QVAudioListPrototypeView* item = view.itemAtIndex(0);
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->representedObject()->nodeID(), voice->getInstanceID());
+    using Control = QVAudioListPrototypeView::Control;
+    // Every control is a subview standing where the item places it.
+    for (Control c : {Control::enable, Control::mute, Control::solo, Control::link, Control::lock, Control::gainSlider,
+                      Control::gainScrubber, Control::balanceDial, Control::balanceScrubber, Control::outputBus}) {
+        SCOPED_TRACE(static_cast<int>(c));
+        ui::View* control = item->viewOfControl(c);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->superview(), item);
+        EXPECT_EQ(control->frame(), item->rectOfControl(c));
+        EXPECT_FALSE(control->isHidden());
+    }
+    EXPECT_EQ(item->viewOfControl(Control::none), nullptr);
+    for (WGBox* sep : {item->verticalSep1(), item->verticalSep2()}) {
+        ASSERT_NE(sep, nullptr);
+        EXPECT_EQ(sep->superview(), item);
+        EXPECT_EQ(sep->frame().width(), 1.0) << "a line";
+        EXPECT_EQ(sep->boxType(), WGBox::kBoxCustom);
+        EXPECT_EQ(sep->borderType(), WGBox::kLineBorder);
+    }
+    EXPECT_LT(item->verticalSep1()->frame().minX(), item->rectOfControl(Control::balanceDial).minX());
+    EXPECT_GT(item->verticalSep1()->frame().minX(), item->rectOfControl(Control::gainScrubber).maxX());
+    EXPECT_LT(item->verticalSep2()->frame().minX(), item->rectOfControl(Control::outputBus).minX());
+    EXPECT_LT(item->minimumGainImage()->frame().maxX(), item->rectOfControl(Control::gainSlider).minX() + 3);
+    EXPECT_GT(item->maximumGainImage()->frame().minX(), item->rectOfControl(Control::gainSlider).maxX() - 3);
+    EXPECT_LT(item->maximumGainImage()->frame().maxX(), item->rectOfControl(Control::gainScrubber).minX() + 1);
+
+    // The controls follow the track: changed behind the list's back, they
+    // show the new values once the list hears of the change.
+    voice->setVolume(0.5, now);
+    voice->setPan(-40, now);
+    voice->setMute(true);
+    module->notify(0xC);
+    EXPECT_EQ(item->gainSlider()->doubleValue(), 0.5);
+    ASSERT_TRUE(item->gainSegmentedScrubber()->objectValue());
+    EXPECT_NEAR(*item->gainSegmentedScrubber()->objectValue(), 20 * std::log10(0.5), 1e-12) << "in decibels";
+    EXPECT_EQ(item->balanceSegmentedScrubber()->doubleValue(), -40);
+    EXPECT_EQ(item->balanceDial()->doubleValue(), QVAudioBalanceTransformer::transformedValue(-40.0));
+    EXPECT_EQ(item->muteButton()->state(), WGButton::kOnState);
+    EXPECT_EQ(item->linkButton()->state(), item->representedObject()->linked() ? 1 : 0);
+    EXPECT_EQ(item->outputBusPopUpButton()->numberOfItems(), 7);
+    EXPECT_EQ(item->outputBusPopUpButton()->titleOfSelectedItem(), "Stereo");
+    voice->setVolume(0, now);
+    module->notify(0x3);
+    EXPECT_FALSE(item->gainSegmentedScrubber()->objectValue()) << "silence has no decibels";
+    voice->setVolume(1, now);
+    voice->setPan(0, now);
+    voice->setMute(false);
+    module->notify(0xC);
+    loop.runUntilIdle();
+    undo.closeEventGroup();
+
+    // Each control's own action edits the track as one step.
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::function<bool()> changed;
+        std::uint32_t notification;
+    };
+    const Case cases[] = {
+        {"the enable box", [&] { item->enabledCheckbox()->performClick(); },
+         [&] { return !voice->isEnabled(true, true); }, 0x8000},
+        {"the mute button", [&] { item->muteButton()->performClick(); }, [&] { return voice->getMute(); }, 0xC},
+        {"the solo button", [&] { item->soloButton()->performClick(); }, [&] { return voice->getSolo(); }, 0xC},
+        {"the lock button", [&] { item->lockButton()->performClick(); }, [&] { return voice->isLocked(true); }, 0x80},
+        {"the level slider",
+         [&] {
+             item->gainSlider()->setDoubleValue(1.5);
+             item->gainSlider()->sendAction();
+         },
+         [&] { return std::abs(level() - 1.5) < 1e-9; }, 0xC},
+        {"the level field, in decibels", [&] { item->gainSegmentedScrubber()->enterValue(-6); },
+         [&] { return std::abs(level() - std::pow(10.0, -6 / 20.0)) < 1e-9; }, 0xC},
+        {"the dial",
+         [&] {
+             item->balanceDial()->setDoubleValue(45);
+             item->balanceDial()->sendAction();
+         },
+         [&] { return std::abs(pan() - QVAudioBalanceTransformer::reverseTransformedValue(45.0)) < 1e-9; }, 0xC},
+        {"the balance field", [&] { item->balanceSegmentedScrubber()->enterValue(-30); },
+         [&] { return std::abs(pan() + 30) < 1e-9; }, 0xC},
+        {"the output-bus pop-up",
+         [&] {
+             item->outputBusPopUpButton()->selectItemAtIndex(2);
+             item->outputBusPopUpButton()->sendAction();
+         },
+         [&] { return voice->getOutputBus() == 2; }, 0xC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.changed());
+        const std::size_t steps = undo.undoCount();
+        recorder.words = 0;
+        c.act();
+        loop.runUntilIdle();
+        undo.closeEventGroup();
+        EXPECT_TRUE(c.changed());
+        EXPECT_EQ(undo.undoCount(), steps + 1) << "one step";
+        EXPECT_EQ(undo.groupingLevel(), 0);
+        EXPECT_EQ(recorder.words & c.notification, c.notification);
+        undo.undo();
+        loop.runUntilIdle();
+        EXPECT_FALSE(c.changed()) << "undone";
+    }
+    // A control set to the value it shows leaves nothing to undo.
+    const std::size_t steps = undo.undoCount();
+    item->balanceSegmentedScrubber()->enterValue(0);
+    item->gainSlider()->setDoubleValue(1);
+    item->gainSlider()->sendAction();
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps);
+
+    // The master's item: its controls, no solo button, and a mute of its own.
+    QVAudioListPrototypeView* masterItem = module->masterPrototypeView();
+    ASSERT_NE(masterItem, nullptr);
+    EXPECT_EQ(masterItem, module->masterCollectionView()->itemAtIndex(0));
+    EXPECT_EQ(masterItem->soloButton(), nullptr);
+    EXPECT_EQ(masterItem->viewOfControl(Control::solo), nullptr);
+    EXPECT_EQ(module->masterEnabledCheckbox(), masterItem->enabledCheckbox());
+    EXPECT_EQ(module->masterGainSlider(), masterItem->gainSlider());
+    EXPECT_EQ(module->masterGainSegmentedScrubber(), masterItem->gainSegmentedScrubber());
+    EXPECT_EQ(module->masterMinimumGainImage(), masterItem->minimumGainImage());
+    EXPECT_EQ(module->masterMaximumGainImage(), masterItem->maximumGainImage());
+    EXPECT_EQ(module->masterBalanceDial(), masterItem->balanceDial());
+    EXPECT_EQ(module->masterBalanceSegmentedScrubber(), masterItem->balanceSegmentedScrubber());
+    EXPECT_EQ(module->masterLinkButton(), masterItem->linkButton());
+    EXPECT_EQ(module->masterLockButton(), masterItem->lockButton());
+    EXPECT_EQ(module->masterOutputBusPopUpButton(), masterItem->outputBusPopUpButton());
+    EXPECT_EQ(module->masterVerticalSep1(), masterItem->verticalSep1());
+    EXPECT_EQ(module->masterVerticalSep2(), masterItem->verticalSep2());
+    EXPECT_EQ(module->masterNameTextField(), nullptr) << "no name edited";
+    ASSERT_NE(module->masterMuteButton(), nullptr);
+    const bool muted = master->getMute();
+    module->masterMuteButton()->performClick();
+    EXPECT_NE(master->getMute(), muted);
+    undo.closeEventGroup();
+    undo.undo();
+    EXPECT_EQ(master->getMute(), muted);
     app.setCurrentDoc(nullptr);
 }
 

@@ -6,6 +6,8 @@
 #include <Talvex/UI/QVViewCell.h>
 
 #include <runtime/ManualLoop.h>
+#include <runtime/NotificationCenter.h>
+#include <widgetry/WGOutlineView.h>
 #include <ui/Application.h>
 #include <ui/Painter.h>
 #include <ui/Window.h>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace qvviewcell_test {
@@ -164,6 +167,50 @@ TEST_F(ViewCellTest, AHostedViewIsCentredVerticallyInItsCell)
     EXPECT_EQ(cell.view()->frame(), ui::Rect(10, 45, 40, 20));
     cell.setObjectValue(3.0);
     EXPECT_EQ(wgDoubleValue(cell.objectValue()), 3.0) << "the value is the view's";
+}
+
+TEST_F(ViewCellTest, AColumnChangeRedrawsOnlyItsOwnViewAndAnyExpansionCountsTheRowsAgain)
+{
+    auto column = std::make_shared<QVViewCellOutlineColumn>("A", [] { return std::make_shared<LiveCell>(); });
+    outline->addTableColumn(column);
+    outline->setDataSource(&tree);
+    ASSERT_EQ(column->cells().size(), 3u);
+    QVViewCellOutlineView other(ui::Rect(0, 0, 100, 100));
+    QVViewCellTableView table(ui::Rect(0, 0, 100, 100));
+    rt::NotificationCenter& centre = rt::NotificationCenter::defaultCenter();
+    struct Case {
+        const char* what;
+        std::string name;
+        void* object;
+        bool outlineRedraws, tableRedraws;
+    };
+    const Case cases[] = {
+        {"this outline's column moved", kWGOutlineViewColumnDidMoveNotification, outline.get(), true, false},
+        {"this outline's column resized", kWGOutlineViewColumnDidResizeNotification, outline.get(), true, false},
+        {"another outline's column resized", kWGOutlineViewColumnDidResizeNotification, &other, false, false},
+        {"the table's column moved", "NSTableViewColumnDidMoveNotification", &table, false, true},
+        {"the table's column resized", "NSTableViewColumnDidResizeNotification", &table, false, true},
+        {"another table's column resized", "NSTableViewColumnDidResizeNotification", outline.get(), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        outline->clearNeedsDisplay();
+        table.clearNeedsDisplay();
+        centre.post(c.name, c.object);
+        EXPECT_EQ(outline->needsDisplay(), c.outlineRedraws);
+        EXPECT_EQ(table.needsDisplay(), c.tableRedraws);
+    }
+    // Any outline's expansion or collapse makes this one count its rows
+    // again: a live column that lost step with them is brought back.
+    for (const char* name : {kWGOutlineViewItemDidExpandNotification, kWGOutlineViewItemDidCollapseNotification}) {
+        SCOPED_TRACE(name);
+        column->removeRows(2);
+        ASSERT_EQ(column->cells().size(), 1u);
+        outline->clearNeedsDisplay();
+        centre.post(name, &other);
+        EXPECT_EQ(column->cells().size(), 3u);
+        EXPECT_TRUE(outline->needsDisplay());
+    }
 }
 
 } // namespace qvviewcell_test

@@ -1,7 +1,9 @@
 // The audio list in the real Qt window of samples/media/tone.plxn, under an
 // X server of the test's own: a double click on the track's name edits it
 // in place, the typed name (a space in it) replaces it with Return, as the
-// screen shows, and Ctrl+Z takes it back.
+// screen shows, and Ctrl+Z takes it back; a click on the mute button and a
+// drag across the level field change the track through the item's
+// controls, each one step that Ctrl+Z takes back.
 
 #include "HelloWindowFixture.h"
 
@@ -18,12 +20,19 @@
 #include <ui-offscreen/Offscreen.h>
 #include <widgetry/WGTextField.h>
 
+#include <widgetry/WGButton.h>
+#include <widgetry/WGScrubber.h>
+#include <widgetry/WGSlider.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -94,6 +103,74 @@ TEST_F(AudioListWindowTest, ADoubleClickedTrackNameTakesTheTypedNameWithReturnAn
     QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
     settle();
     EXPECT_EQ(track->getName().toUTF8(), before);
+}
+
+TEST_F(AudioListWindowTest, AClickOnMuteAndADragAcrossTheLevelFieldChangeTheTrackEachAsOneStep)
+{
+    QVLayerAudioContainerModule* tabs = controller->mainLayerAudioContainerModule();
+    ASSERT_NE(tabs, nullptr);
+    tabs->showAudioListModule();
+    settle();
+    auto* list = dynamic_cast<QVAudioListModule*>(tabs->tabbedModuleAtIndex(2));
+    ASSERT_NE(list, nullptr);
+    QVAudioListCollectionView* view = list->collectionView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_GE(view->numberOfItems(), 1u);
+    QVAudioListPrototypeView* item = view->itemAtIndex(0);
+    ASSERT_NE(item, nullptr);
+    QVAudioTrack* track = item->representedObject()->track();
+    ASSERT_NE(track, nullptr);
+    const CMTime now = scene->getCurrentTime();
+    auto level = [&] {
+        double v = 0;
+        track->getVolume(&v, now);
+        return v;
+    };
+    rt::UndoManager& undo = *document->getDocument()->getUndoManager();
+    undo.removeAllActions();
+    using Control = QVAudioListPrototypeView::Control;
+    ASSERT_FALSE(track->getMute());
+    ASSERT_NEAR(level(), 1, 1e-9) << "the sample's track plays at unity";
+    const std::string before = shot("audio-list-controls-before.png");
+
+    // The mute button.
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, pointOf(*item, item->rectOfControl(Control::mute)));
+    settle();
+    EXPECT_TRUE(track->getMute());
+    EXPECT_EQ(item->muteButton()->state(), WGButton::kOnState) << "the button shows it";
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), 1u);
+
+    // The level field, dragged 22 points right: five steps of a decibel.
+    const QPoint from = pointOf(*item, item->rectOfControl(Control::gainScrubber));
+    const QPoint to = from + QPoint(22, 0);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= 4; ++i) {
+        const QPoint p = from + (to - from) * i / 4;
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(widget->mapToGlobal(p)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+    settle();
+    EXPECT_NEAR(level(), std::pow(10.0, 5 / 20.0), 1e-9);
+    ASSERT_TRUE(item->gainSegmentedScrubber()->objectValue());
+    EXPECT_NEAR(*item->gainSegmentedScrubber()->objectValue(), 5, 1e-9) << "the field shows it";
+    EXPECT_NEAR(item->gainSlider()->doubleValue(), level(), 1e-12) << "and so does the slider";
+    const std::string after = shot("audio-list-controls-after.png");
+    std::printf("audio list screenshots: %s, %s\n", before.c_str(), after.c_str());
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), 2u) << "the drag is one step";
+
+    // Ctrl+Z twice: the level, then the mute.
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_NEAR(level(), 1, 1e-9);
+    EXPECT_TRUE(track->getMute());
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_FALSE(track->getMute());
+    EXPECT_EQ(item->muteButton()->state(), WGButton::kOffState);
 }
 
 } // namespace audiolistwindow_qt_test

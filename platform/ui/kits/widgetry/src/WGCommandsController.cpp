@@ -168,8 +168,7 @@ bool WGCommandsController::performUpCommand(const WGCommand& command, ui::Respon
         target = from.targetForCommand(up);
     if (!target || !target->respondsToCommand(up))
         return false;
-    ui::MenuItem stand(std::string(), up);
-    stand.setTag(command.tag);
+    DummyInterfaceItem stand(up, command.tag);
     if (!target->validate(up, &stand))
         return false;
     return target->perform(up, &stand);

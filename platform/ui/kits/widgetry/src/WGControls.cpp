@@ -314,6 +314,12 @@ ui::Size WGViewConvertSizeFromBacking(const ui::View* view, const ui::Size& size
     return {size.width / s, size.height / s};
 }
 
+ui::Size WGViewConvertSizeToBacking(const ui::View* view, const ui::Size& size)
+{
+    const double s = scaleOf(view);
+    return {size.width * s, size.height * s};
+}
+
 double WGViewConvertDistanceToBacking(const ui::View* view, double distance) { return distance * scaleOf(view); }
 
 ui::Rect WGViewConvertRectToBacking(const ui::View* view, const ui::Rect& rect)

@@ -32,9 +32,9 @@ void WGOutlineViewDelegate::willDisplayCell(WGOutlineView&, WGCell&, WGTableColu
 bool WGOutlineViewDelegate::shouldSelectItem(WGOutlineView&, WGOutlineItem*) { return true; }
 bool WGOutlineViewDelegate::shouldExpandItem(WGOutlineView&, WGOutlineItem*) { return true; }
 bool WGOutlineViewDelegate::shouldCollapseItem(WGOutlineView&, WGOutlineItem*) { return true; }
-void WGOutlineViewDelegate::selectionDidChange(WGOutlineView&) {}
-void WGOutlineViewDelegate::itemDidExpand(WGOutlineView&, WGOutlineItem*) {}
-void WGOutlineViewDelegate::itemDidCollapse(WGOutlineView&, WGOutlineItem*) {}
+void WGOutlineViewDelegate::outlineViewSelectionDidChange(WGOutlineView&) {}
+void WGOutlineViewDelegate::outlineViewItemDidExpand(WGOutlineView&, WGOutlineItem*) {}
+void WGOutlineViewDelegate::outlineViewItemDidCollapse(WGOutlineView&, WGOutlineItem*) {}
 void WGOutlineViewDelegate::didClickTableColumn(WGOutlineView&, WGTableColumn*) {}
 
 WGOutlineView::CurrentEventScope::CurrentEventScope(WGOutlineView& view, const ui::Event& e)
@@ -258,7 +258,7 @@ void WGOutlineView::expandItem(WGOutlineItem* item, bool expandChildren)
         rebuildRows();
         noteNumberOfRowsChanged();
         if (_delegate)
-            _delegate->itemDidExpand(*this, item);
+            _delegate->outlineViewItemDidExpand(*this, item);
         rt::NotificationCenter::defaultCenter().post(kWGOutlineViewItemDidExpandNotification, this);
     }
     if (expandChildren && _expanded.count(item)) {
@@ -287,7 +287,7 @@ void WGOutlineView::expandItems(const std::vector<WGOutlineItem*>& items)
     noteNumberOfRowsChanged();
     for (WGOutlineItem* item : expanded) {
         if (_delegate)
-            _delegate->itemDidExpand(*this, item);
+            _delegate->outlineViewItemDidExpand(*this, item);
         rt::NotificationCenter::defaultCenter().post(kWGOutlineViewItemDidExpandNotification, this);
     }
 }
@@ -310,14 +310,19 @@ void WGOutlineView::dragHoverRow(long row)
             if (!alive.lock())
                 return;
             _hoverPerform = 0;
-            // Still resting there, and the row still shown and closed.
-            if (_hoverItem != item || rowForItem(item) < 0 || isItemExpanded(item))
-                return;
-            expandItem(item);
-            if (isItemExpanded(item))
-                _autoExpanded.push_back(item);
+            autoExpandItem(item);
         },
         rt::kCommonModes);
+}
+
+void WGOutlineView::autoExpandItem(WGOutlineItem* item)
+{
+    // Still resting there, and the row still shown and closed.
+    if (!item || _hoverItem != item || rowForItem(item) < 0 || isItemExpanded(item))
+        return;
+    expandItem(item);
+    if (isItemExpanded(item))
+        _autoExpanded.push_back(item);
 }
 
 void WGOutlineView::dragHoverEnded(bool deposited)
@@ -361,7 +366,7 @@ void WGOutlineView::collapseItem(WGOutlineItem* item, bool collapseChildren)
     rebuildRows();
     noteNumberOfRowsChanged();
     if (_delegate)
-        _delegate->itemDidCollapse(*this, item);
+        _delegate->outlineViewItemDidCollapse(*this, item);
     rt::NotificationCenter::defaultCenter().post(kWGOutlineViewItemDidCollapseNotification, this);
     if (_selected.size() != selectedItems.size())
         notifySelectionChanged();
@@ -380,7 +385,7 @@ void WGOutlineView::notifySelectionChanged()
 {
     setNeedsDisplay();
     if (_delegate)
-        _delegate->selectionDidChange(*this);
+        _delegate->outlineViewSelectionDidChange(*this);
     rt::NotificationCenter::defaultCenter().post(kWGOutlineViewSelectionDidChangeNotification, this);
 }
 

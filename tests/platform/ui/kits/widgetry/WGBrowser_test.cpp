@@ -393,6 +393,55 @@ TEST(WGOutlineViewDrag, AClosedRowOpensOnceADragRestsOnItAndClosesAfterwardsWhen
     loop.advance(WGOutlineView::kAutoExpandDelay * 2);
 }
 
+TEST(WGOutlineViewDrag, TheRestsEndOpensOnlyTheClosedShownItemTheDragStillRestsOn)
+{
+    rt::ManualLoop loop;
+    rt::MainLoop::install(&loop);
+    uitest::FakeBackend backend;
+    ui::Application application(backend, loop);
+    Tree tree;
+    // Rows: A (with A1), B (with B1), C (a leaf).
+    for (int i = 0; i < 3; ++i)
+        tree.roots.push_back(std::make_unique<Item>());
+    tree.roots[0]->children.push_back(std::make_unique<Item>());
+    tree.roots[1]->children.push_back(std::make_unique<Item>());
+    WGOutlineItem* a = tree.roots[0].get();
+    WGOutlineItem* b = tree.roots[1].get();
+    WGOutlineItem* b1 = tree.roots[1]->children[0].get();
+    struct Case {
+        const char* what;
+        long restingRow; // -1: none
+        WGOutlineItem* item;
+        bool refuse;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"the item the drag rests on", 0, a, false, true},
+        {"another item than the one rested on", 0, b, false, false},
+        {"no drag resting", -1, a, false, false},
+        {"an item the delegate refuses", 1, b, true, false},
+        {"an item not shown (inside a closed row)", 1, b1, false, false},
+        {"no item", 0, nullptr, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WGOutlineView outline;
+        outline.setDataSource(&tree);
+        outline.setDelegate(&tree);
+        tree.refused = c.refuse ? c.item : nullptr;
+        outline.dragHoverRow(c.restingRow);
+        outline.autoExpandItem(c.item);
+        EXPECT_EQ(c.item && outline.isItemExpanded(c.item), c.opens);
+        EXPECT_EQ(outline.autoExpandedItems(), c.opens ? std::vector<WGOutlineItem*>{c.item} : std::vector<WGOutlineItem*>{});
+        // Opened already: asked again, it is not counted twice.
+        outline.autoExpandItem(c.item);
+        EXPECT_EQ(outline.autoExpandedItems().size(), c.opens ? 1u : 0u);
+        outline.dragHoverEnded(false);
+    }
+    tree.refused = nullptr;
+    loop.advance(WGOutlineView::kAutoExpandDelay * 2);
+}
+
 } // namespace wgbrowser_test
 
 // A subclass's column maker sees its column counted already, so it may give

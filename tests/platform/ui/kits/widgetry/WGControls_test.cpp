@@ -3,6 +3,7 @@
 // backing-scale observer that hears a window change scale until removed,
 // and the scrubber's typed values and its place in the Tab order.
 
+#include <widgetry/WGBox.h>
 #include <widgetry/WGControls.h>
 #include <widgetry/WGScrubber.h>
 #include <widgetry/WGTextField.h>
@@ -13,6 +14,7 @@
 #include <runtime/ManualLoop.h>
 
 #include "../../FakeBackend.h"
+#include "support/RecordingPainter.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +81,14 @@ TEST(WGControls, TheBackingObserverHearsAScaleChangeUntilRemoved)
     WGWindowBackingPropertiesMayHaveChanged(window);
     EXPECT_EQ(heard, 1);
     EXPECT_DOUBLE_EQ(WGWindowBackingScaleFactor(&window), 2);
+    // A view's sizes in backing pixels follow its window's scale, and back.
+    auto view = std::make_shared<ui::View>(ui::Rect(0, 0, 10, 10));
+    EXPECT_EQ(WGViewConvertSizeToBacking(view.get(), ui::Size{3, 1.5}), (ui::Size{3, 1.5})) << "in no window";
+    window.contentView()->addSubview(view);
+    EXPECT_EQ(WGViewConvertSizeToBacking(view.get(), ui::Size{3, 1.5}), (ui::Size{6, 3}));
+    EXPECT_EQ(WGViewConvertSizeFromBacking(view.get(), WGViewConvertSizeToBacking(view.get(), ui::Size{7, 1})),
+              (ui::Size{7, 1}));
+    EXPECT_EQ(WGViewConvertSizeToBacking(nullptr, ui::Size{1, 1}), (ui::Size{1, 1}));
     WGRemoveWindowDidChangeBackingPropertiesObserver(token);
     static_cast<uitest::FakePeer*>(window.peer())->scale = 1;
     WGWindowBackingPropertiesMayHaveChanged(window);
@@ -226,3 +236,57 @@ TEST(WGScrubber, AScrubBeginsWithTheFirstStepAndAClickAloneBeginsNothing)
 }
 
 } // namespace wgcontrols_test
+
+TEST(WGControls, ABoxFillsItsBorderInsideItsBoundsSoAOnePointBoxIsALine)
+{
+    using Mark = plexa::test::RecordingPainter::Mark;
+    const ui::Color red = ui::Color::rgb(1, 0, 0);
+    const ui::Color blue = ui::Color::rgb(0, 0, 1);
+    struct Case {
+        const char* what;
+        int boxType, borderType;
+        ui::Size size;
+        bool filled;
+        std::vector<ui::Rect> lines; // the border colour's fills
+    };
+    const Case cases[] = {
+        {"a custom line box one point wide: one line", WGBox::kBoxCustom, WGBox::kLineBorder, {1, 20}, false,
+         {ui::Rect(0, 0, 1, 20)}},
+        {"a custom line box: four edges inside", WGBox::kBoxCustom, WGBox::kLineBorder, {10, 6}, true,
+         {ui::Rect(0, 0, 1, 6), ui::Rect(9, 0, 1, 6), ui::Rect(1, 0, 8, 1), ui::Rect(1, 5, 8, 1)}},
+        {"one point high: the top edge and nothing below", WGBox::kBoxCustom, WGBox::kLineBorder, {10, 1}, false,
+         {ui::Rect(0, 0, 1, 1), ui::Rect(9, 0, 1, 1), ui::Rect(1, 0, 8, 1)}},
+        {"no border: only the fill", WGBox::kBoxCustom, WGBox::kNoBorder, {10, 6}, true, {}},
+        {"a separator: a line along its longer side", WGBox::kBoxSeparator, WGBox::kLineBorder, {30, 5}, false,
+         {ui::Rect(0, 2, 30, 1)}},
+        {"an upright separator", WGBox::kBoxSeparator, WGBox::kLineBorder, {3, 30}, false, {ui::Rect(1, 0, 1, 30)}},
+        {"a primary box: its border, no fill", WGBox::kBoxPrimary, WGBox::kLineBorder, {4, 4}, false,
+         {ui::Rect(0, 0, 1, 4), ui::Rect(3, 0, 1, 4), ui::Rect(1, 0, 2, 1), ui::Rect(1, 3, 2, 1)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WGBox box(ui::Rect(5, 5, c.size.width, c.size.height));
+        box.setBoxType(c.boxType);
+        box.setBorderType(c.borderType);
+        box.setBorderColor(red);
+        box.setFillColor(c.filled ? blue : ui::Color::white(0, 0));
+        plexa::test::RecordingPainter painter;
+        box.draw(painter, box.bounds());
+        std::vector<ui::Rect> lines;
+        int fills = 0;
+        for (const Mark& m : painter.marks) {
+            ASSERT_EQ(m.kind, Mark::fill);
+            if (m.color == red)
+                lines.push_back(m.bounds);
+            else if (m.color == blue && m.bounds == box.bounds())
+                ++fills;
+        }
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(fills, c.filled ? 1 : 0);
+    }
+    // A box without area draws nothing.
+    WGBox empty(ui::Rect(0, 0, 0, 10));
+    plexa::test::RecordingPainter painter;
+    empty.draw(painter, empty.bounds());
+    EXPECT_TRUE(painter.marks.empty());
+}

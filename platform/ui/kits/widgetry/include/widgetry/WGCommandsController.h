@@ -3,16 +3,25 @@
 #include <widgetry/WidgetryExport.h>
 
 #include <ui/Event.h>
+#include <ui/Menu.h>
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ui {
-class Menu;
-class MenuItem;
 class Responder;
 } // namespace ui
+
+/// A stand-in interface item: it carries an action and a tag, so that a
+/// target's validation can be asked about a command that has no menu item
+/// at hand (a key's up action, say).
+class WG_EXPORT DummyInterfaceItem : public ui::MenuItem {
+public:
+    DummyInterfaceItem(std::string action, long tag) : ui::MenuItem(std::string(), std::move(action)) { setTag(tag); }
+    const std::string& action() const { return command(); }
+};
 
 /// One key command: the key (characters ignoring modifiers) and modifier
 /// mask it is bound to, the action sent when the key goes down and,

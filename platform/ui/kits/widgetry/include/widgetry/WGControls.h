@@ -133,6 +133,7 @@ private:
 // Backing scale: pixels per point of windows, screens and views.
 WG_EXPORT double WGWindowBackingScaleFactor(const ui::Window* window);
 WG_EXPORT double WGScreenBackingScaleFactor(const ui::Rect& screenFrame);
+WG_EXPORT ui::Size WGViewConvertSizeToBacking(const ui::View* view, const ui::Size& size);
 WG_EXPORT ui::Size WGViewConvertSizeFromBacking(const ui::View* view, const ui::Size& size);
 WG_EXPORT double WGViewConvertDistanceToBacking(const ui::View* view, double distance);
 WG_EXPORT ui::Rect WGViewConvertRectToBacking(const ui::View* view, const ui::Rect& rect);

@@ -86,9 +86,9 @@ public:
     virtual bool shouldExpandItem(WGOutlineView& outline, WGOutlineItem* item);
     virtual bool shouldCollapseItem(WGOutlineView& outline, WGOutlineItem* item);
     /// The selected rows changed (by the user or by a call).
-    virtual void selectionDidChange(WGOutlineView& outline);
-    virtual void itemDidExpand(WGOutlineView& outline, WGOutlineItem* item);
-    virtual void itemDidCollapse(WGOutlineView& outline, WGOutlineItem* item);
+    virtual void outlineViewSelectionDidChange(WGOutlineView& outline);
+    virtual void outlineViewItemDidExpand(WGOutlineView& outline, WGOutlineItem* item);
+    virtual void outlineViewItemDidCollapse(WGOutlineView& outline, WGOutlineItem* item);
     /// A click on a column's header.
     virtual void didClickTableColumn(WGOutlineView& outline, WGTableColumn* column);
 };
@@ -188,6 +188,10 @@ public:
     /// to another row withdraws it. Views that take drops call this from
     /// their dragging updates.
     void dragHoverRow(long row);
+    /// What the rest's delay ends in: the item opens when the drag still
+    /// rests on it and it is shown and closed (it is then one the drag
+    /// opened, closed again as the drag ends).
+    void autoExpandItem(WGOutlineItem* item);
     /// The drag left or ended (`deposited`: with a drop). The rows it opened
     /// close again when shouldCollapseAutoExpandedItemsForDeposited answers yes.
     void dragHoverEnded(bool deposited);
