@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -275,4 +277,13 @@ Matrix ShadowUtility::cubeFaceView(const V3& position, int face)
                                        {0, -1, 0, 0, 0, -1}, {0, 0, 1, 0, -1, 0}, {0, 0, -1, 0, -1, 0}};
     const double* t = table[std::clamp(face, 0, 5)];
     return lookAt(position, position + V3(t[0], t[1], t[2]), V3(t[3], t[4], t[5]));
+}
+
+bool ShadowUtility::keepsShadowMaps()
+{
+    static const bool kept = [] {
+        const char* value = std::getenv("PLEXA_KEEP_SHADOW_MAPS");
+        return !(value && std::string_view(value) == "0");
+    }();
+    return kept;
 }

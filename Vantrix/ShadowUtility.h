@@ -57,4 +57,9 @@ public:
     /// The view a cube face (0 +x, 1 −x, 2 +y, 3 −y, 4 +z, 5 −z) is drawn
     /// with from position.
     static KWMatrix44Tmpl<double> cubeFaceView(const KWVector3<double>& position, int face);
+    /// Whether shadow maps are kept between renders while their lights and
+    /// casters stay: false when PLEXA_KEEP_SHADOW_MAPS is "0" (every map is
+    /// made again each render, to measure what keeping them saves). Read
+    /// once per process.
+    static bool keepsShadowMaps();
 };

@@ -15,6 +15,7 @@
 #include <Vantrix/VxMaterial.h>
 #include <Vantrix/VxMaterialSamplerInfo.h>
 #include <Vantrix/VxNodeTextureEvaluator.h>
+#include <Vantrix/VxPolyMesh.h>
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxImageSource.h>
 #include <Vantrix/VxRenderParameters.h>
@@ -30,21 +31,27 @@
 #include <nimbrel/nodes/NBCrop.h>
 
 #include <kernwell/KWColorLuminance.h>
+#include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWRect.h>
 #include <rasterine/GLConstants.h>
 #include <rasterine/RSContext.h>
 #include <kernwell/KWException.h>
 #include <rasterine/TextureMetaData.h>
 
+#include <rasterine/Context.h>
 #include <rasterine/Framebuffer.h>
 #include <rasterine/GL.h>
 #include <rasterine/TextureHandle.h>
 
 #include <algorithm>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <cmath>
 #include <limits>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 namespace GLe = Rasterine::GLenums;
@@ -692,6 +699,334 @@ void linkLights(VxSceneObject* object, int enclosing, std::vector<VxNbSolidRende
 
 } // namespace
 
+namespace {
+
+void foldMatrix(KWHashWriteStream& stream, const Matrix& m)
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            stream.writeValue(m(r, c));
+}
+
+void foldBox(KWHashWriteStream& stream, const KWBox<double>& b)
+{
+    stream.writeValue(b.isEmpty());
+    for (double v : {b.minX, b.maxX, b.minY, b.maxY, b.minZ, b.maxZ})
+        stream.writeValue(v);
+}
+
+void foldJitter(KWHashWriteStream& stream, const VxSceneObject::Optional<KWVector2<double>>& v)
+{
+    stream.writeValue(v.isSet);
+    stream.writeValue(v.value.x);
+    stream.writeValue(v.value.y);
+}
+
+template <class T>
+void foldValues(KWHashWriteStream& stream, const std::vector<T>& values)
+{
+    stream.writeValue(static_cast<std::uint64_t>(values.size()));
+    if (!values.empty())
+        stream.writeValue(KWHashBytes(values.data(), values.size() * sizeof(T)));
+}
+
+static_assert(sizeof(KWVector3<float>) == 3 * sizeof(float), "mesh points are packed floats");
+static_assert(sizeof(VxPolyMesh::Triangle) == 3 * sizeof(std::int32_t), "triangles are packed indices");
+
+/// Folds the object and what lies below it into the stream as the shadow
+/// pass's drawer walks them: false when a solid's drawing is not known from
+/// its fields (a kind other than the poly mesh).
+bool foldCasters(KWHashWriteStream& stream, const VxSceneObject* object)
+{
+    if (!object) {
+        stream.writeValue("none");
+        return true;
+    }
+    stream.writeValue(typeid(*object).name());
+    foldMatrix(stream, object->transform);
+    stream.writeValue(object->placementTransformSet);
+    if (object->placementTransformSet)
+        foldMatrix(stream, object->placementTransform);
+    stream.writeValue(object->placementBoundsTransformSet);
+    if (object->placementBoundsTransformSet)
+        foldMatrix(stream, object->placementBoundsTransform);
+    foldJitter(stream, object->placementJitterX);
+    foldJitter(stream, object->placementJitterY);
+    foldJitter(stream, object->placementJitterZ);
+    stream.writeValue(object->index().isSet);
+    stream.writeValue(object->index().value);
+    stream.writeValue(object->doesReflect);
+    stream.writeValue(object->visibleOutsideReflection);
+    if (const auto* solid = dynamic_cast<const VxSolid*>(object)) {
+        if (typeid(*object) != typeid(VxPolyMesh))
+            return false;
+        const auto& mesh = static_cast<const VxPolyMesh&>(*object);
+        stream.writeValue(solid->index());
+        foldValues(stream, mesh.points);
+        foldValues(stream, mesh.normals);
+        foldValues(stream, mesh.triangles);
+        return true;
+    }
+    if (const auto* group = dynamic_cast<const VxGroup*>(object)) {
+        const VxAttributesPerRenderInstance& a = group->getAttributesPerRenderInstance();
+        stream.writeValue(a.flag0);
+        stream.writeValue(a.flag1);
+        stream.writeValue(a.flag3);
+        stream.writeValue(group->groupIdentifier);
+        stream.writeValue(static_cast<std::int32_t>(group->letsLightsIn));
+        stream.writeValue(static_cast<std::int32_t>(group->letsLightsOut));
+        const int count = group->numChildren();
+        stream.writeValue(static_cast<std::int32_t>(count));
+        for (int i = 0; i < count; ++i)
+            if (!foldCasters(stream, group->child(i).get()))
+                return false;
+    }
+    // Materials and lights draw nothing in a shadow pass.
+    return true;
+}
+
+/// The shadow maps pages drew, kept between pages and frames by key and
+/// share group; the least recently used go first past the byte limit.
+/// Every GL purge (engine stop, memory pressure) empties it; a kept map is
+/// let go too once the context it was made in and the first of its share
+/// group are gone. Thread-safe.
+class KeptShadowMaps {
+public:
+    struct Maps {
+        Rasterine::TextureHandle textures[2];
+    };
+
+    static KeptShadowMaps& instance()
+    {
+        static KeptShadowMaps* kept = [] {
+            auto* made = new KeptShadowMaps; // outlives every render and the purge list
+            RSAddPurge([] { KeptShadowMaps::instance().clear(); }, 0);
+            return made;
+        }();
+        return *kept;
+    }
+
+    bool find(const KWHash128& key, std::uint64_t group, Maps& out)
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        const auto it = _index.find(key);
+        if (it == _index.end() || it->second->group != group)
+            return false;
+        _entries.splice(_entries.begin(), _entries, it->second);
+        out = _entries.front().maps;
+        ++_found;
+        return true;
+    }
+
+    void store(const KWHash128& key, std::uint64_t group, const Maps& maps)
+    {
+        std::size_t bytes = 0;
+        for (const Rasterine::TextureHandle& t : maps.textures)
+            bytes += t.getSizeInBytes();
+        std::list<Entry> freed; // let go of outside the lock
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (const auto it = _index.find(key); it != _index.end()) {
+            _bytes -= it->second->bytes;
+            freed.splice(freed.end(), _entries, it->second);
+            _index.erase(it);
+        }
+        for (auto it = _entries.begin(); it != _entries.end();) {
+            const auto next = std::next(it);
+            if (!Rasterine::contextAlive(it->maps.textures[0].getContextGeneration()) &&
+                !Rasterine::contextAlive(it->group)) {
+                _bytes -= it->bytes;
+                _index.erase(it->key);
+                freed.splice(freed.end(), _entries, it);
+            }
+            it = next;
+        }
+        if (bytes > _limit)
+            return;
+        _entries.push_front(Entry{key, group, maps, bytes});
+        _index[key] = _entries.begin();
+        _bytes += bytes;
+        while (_bytes > _limit && !_entries.empty()) {
+            _bytes -= _entries.back().bytes;
+            _index.erase(_entries.back().key);
+            freed.splice(freed.end(), _entries, std::prev(_entries.end()));
+        }
+    }
+
+    void clear()
+    {
+        std::list<Entry> freed;
+        std::lock_guard<std::mutex> lock(_mutex);
+        freed.swap(_entries);
+        _index.clear();
+        _bytes = 0;
+    }
+
+    void setLimit(std::size_t bytes)
+    {
+        std::list<Entry> freed;
+        std::lock_guard<std::mutex> lock(_mutex);
+        _limit = bytes;
+        while (_bytes > _limit && !_entries.empty()) {
+            _bytes -= _entries.back().bytes;
+            _index.erase(_entries.back().key);
+            freed.splice(freed.end(), _entries, std::prev(_entries.end()));
+        }
+    }
+
+    void noteDrawn()
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        ++_drawn;
+    }
+
+    VxNbSolidRendererNode::ShadowMapCacheCounts counts() const
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return {_drawn, _found, _entries.size(), _bytes, _limit};
+    }
+
+private:
+    struct Entry {
+        KWHash128 key;
+        std::uint64_t group = 0;
+        Maps maps;
+        std::size_t bytes = 0;
+    };
+
+    mutable std::mutex _mutex;
+    std::list<Entry> _entries; // newest first
+    std::unordered_map<KWHash128, std::list<Entry>::iterator> _index;
+    std::size_t _limit = std::size_t(128) << 20;
+    std::size_t _bytes = 0;
+    long _drawn = 0;
+    long _found = 0;
+};
+
+/// The key of one light's map: the casters', the light's, its shadow
+/// camera's and the drawing's settings.
+KWHash128 shadowMapKeyFor(const KWHash128& casters, const VxLight& light, const LightShadowInfo& info, int size,
+                          std::int64_t isolated, bool reflectionPass, std::int32_t mode)
+{
+    KWHashWriteStream stream;
+    stream.writeValue("solid shadow map");
+    stream.writeValue(casters);
+    stream.writeValue(light.type);
+    for (const KWVector3<double>& v : {light.position, light.direction})
+        stream.writeValue(v.x), stream.writeValue(v.y), stream.writeValue(v.z);
+    stream.writeValue(light.spotAngle);
+    stream.writeValue(light.spotPenumbraAngle);
+    stream.writeValue(light.shadowSoftness);
+    stream.writeValue(light.uniformSoftness);
+    // The shadow camera, which the scene's bounds and the groups above the
+    // light place.
+    foldBox(stream, info.bounds);
+    stream.writeValue(info.singleMap);
+    foldMatrix(stream, info.lightViewMatrix);
+    foldMatrix(stream, info.lightProjectionMatrix);
+    foldMatrix(stream, info.cameraProjection);
+    foldMatrix(stream, info.cameraView);
+    stream.writeValue(static_cast<std::int32_t>(size));
+    stream.writeValue(isolated);
+    stream.writeValue(reflectionPass);
+    stream.writeValue(mode);
+    return stream.getHash();
+}
+
+/// Draws one light's map: the casters with the shadow material, their depth
+/// in red (six cube faces for a point light that needs them), blurred for a
+/// directional light; the second texture is the softened copy a soft shadow
+/// reads, when it has one.
+KeptShadowMaps::Maps drawShadowMap(Rasterine::GL& gl, VxSceneObject* scene, VxTextureCoordinator* coordinator,
+                                   const VxLight& light, const LightShadowInfo& info, int size, std::int64_t isolated,
+                                   bool cube, bool reflectionPass)
+{
+    VxSolidRenderer casters;
+    casters.shadowGenerationPass = true;
+    casters.passKind = 0;
+    casters.setShouldTile(false);
+    casters.reflectionPass = reflectionPass;
+    casters.setMaxTransparencyLayers(0);
+    casters.setIsolatedGroupToRender(isolated);
+    for (double& c : casters.clearColor)
+        c = 1.0;
+    ShadowFBO fbo;
+    Rasterine::TextureHandle shadowTexture;
+    if (cube) {
+        fbo.createCubeMap(gl, size);
+        ShadowFBO face;
+        face.createDepth(gl, size);
+        casters.setOutputFbo(face.framebufferName());
+        casters.setOutputToFbo(true);
+        casters.cullFrontFaces = true;
+        const KWMatrix44Tmpl<double>& v = info.lightViewMatrix;
+        const KWVector3<double> position(-v(0, 3), -v(1, 3), -v(2, 3));
+        for (int f = 0; f < 6; ++f) {
+            const KWMatrix44Tmpl<double> view = ShadowUtility::cubeFaceView(position, f);
+            casters.setProjectionMatrix(info.lightProjectionMatrix);
+            casters.setModelViewMatrix(view);
+            casters.setInverseViewMatrix(inverseOf(view));
+            casters.renderScene(gl, scene, coordinator, size, size);
+            fbo.renderBeginCubeMap(gl, light, info, f);
+            fbo.writeFaceDepth(gl, face.texture());
+            fbo.renderEndCubeMap(gl);
+        }
+        shadowTexture = fbo.depthTexture();
+    } else {
+        fbo.createDepth(gl, size);
+        casters.setOutputFbo(fbo.framebufferName());
+        casters.setOutputToFbo(true);
+        casters.cullFrontFaces = false;
+        casters.setProjectionMatrix(info.cameraProjection);
+        casters.setModelViewMatrix(info.cameraView);
+        casters.setInverseViewMatrix(inverseOf(info.cameraView));
+        fbo.renderBegin(gl);
+        casters.renderScene(gl, scene, coordinator, size, size);
+        fbo.renderEnd(gl);
+        shadowTexture = fbo.texture();
+    }
+    if (light.type == VxLight::kDirectional)
+        VxSolidUtils::blur(gl, shadowTexture.getName(), size, size, 2, 1.5f, false, true);
+    KeptShadowMaps::Maps maps;
+    maps.textures[0] = shadowTexture;
+    if (!cube && !light.uniformSoftness && light.shadowSoftness > 0) {
+        ShadowFBO soft;
+        soft.createDepth(gl, size);
+        VxSolidUtils::copyTexture(gl, shadowTexture.getName(), size, size, soft.texture().getName());
+        VxSolidUtils::blur(gl, soft.texture().getName(), size, size,
+                           static_cast<int>(light.shadowSoftness / 40 + 2), 1.5f, false, true);
+        maps.textures[1] = soft.texture();
+    }
+    return maps;
+}
+
+} // namespace
+
+KWHash128 VxNbSolidRendererNode::shadowCastersKey(const VxSceneObject* scene)
+{
+    KWHashWriteStream stream;
+    stream.writeValue("solid shadow casters");
+    if (!foldCasters(stream, scene))
+        return KWHash128();
+    const KWHash128 key = stream.getHash();
+    // (Zero means "no key": a scene that hashed to it keeps nothing.)
+    return key;
+}
+
+VxNbSolidRendererNode::ShadowMapCacheCounts VxNbSolidRendererNode::shadowMapCacheCounts()
+{
+    return KeptShadowMaps::instance().counts();
+}
+
+void VxNbSolidRendererNode::clearShadowMapCache()
+{
+    KeptShadowMaps::instance().clear();
+}
+
+void VxNbSolidRendererNode::setShadowMapCacheLimit(std::size_t bytes)
+{
+    KeptShadowMaps::instance().setLimit(bytes);
+}
+
 std::vector<VxNbSolidRendererNode::LightLink> VxNbSolidRendererNode::buildLightLinking(VxSceneObject* scene, bool)
 {
     std::vector<LightLink> links;
@@ -713,6 +1048,13 @@ void VxNbSolidRendererNode::gatherLightsAndShadowMapsForScene(Rasterine::GL& gl,
     const KWBox<double> bounds = VxSolidUtils::getBoundsOfGeometry(scene);
     const int size = std::max(1, static_cast<int>(shadowMapSize));
     Tintwork::UniformData& uniforms = Tintwork::UniformData::getCurrentContextUniformData();
+    // What the shadow pass draws of the scene, once for every light.
+    // (A context of no known share group keeps nothing.)
+    const Rasterine::Context* context = Rasterine::currentContext();
+    const std::uint64_t shareGroup = context ? context->shareGroup() : 0;
+    const KWHash128 castersKey =
+        ShadowUtility::keepsShadowMaps() && shareGroup != 0 ? shadowCastersKey(scene) : KWHash128();
+    KeptShadowMaps& kept = KeptShadowMaps::instance();
     int index = 0;
     for (VxSceneIterator<VxLight, VxSceneIteratorAlways> it(scene); it; ++it, ++index) {
         const VxLight& light = *it;
@@ -736,63 +1078,27 @@ void VxNbSolidRendererNode::gatherLightsAndShadowMapsForScene(Rasterine::GL& gl,
         LightShadowInfo& info = infos.back();
         info.bounds = bounds;
         ShadowUtility::setupLightCamera(gl, scene, light, info);
-
-        // The casters drawn with the shadow material, their depth in red.
-        VxSolidRenderer casters;
-        casters.shadowGenerationPass = true;
-        casters.passKind = 0;
-        casters.setShouldTile(false);
-        casters.reflectionPass = reflectionPass;
-        casters.setMaxTransparencyLayers(0);
-        casters.setIsolatedGroupToRender(isolated);
-        for (double& c : casters.clearColor)
-            c = 1.0;
-        ShadowFBO fbo;
-        Rasterine::TextureHandle shadowTexture;
         const bool cube = light.type == VxLight::kPoint && !info.singleMap;
-        if (cube) {
-            fbo.createCubeMap(gl, size);
-            ShadowFBO face;
-            face.createDepth(gl, size);
-            casters.setOutputFbo(face.framebufferName());
-            casters.setOutputToFbo(true);
-            casters.cullFrontFaces = true;
-            const KWMatrix44Tmpl<double>& v = info.lightViewMatrix;
-            const KWVector3<double> position(-v(0, 3), -v(1, 3), -v(2, 3));
-            for (int f = 0; f < 6; ++f) {
-                const KWMatrix44Tmpl<double> view = ShadowUtility::cubeFaceView(position, f);
-                casters.setProjectionMatrix(info.lightProjectionMatrix);
-                casters.setModelViewMatrix(view);
-                casters.setInverseViewMatrix(inverseOf(view));
-                casters.renderScene(gl, scene, coordinator, size, size);
-                fbo.renderBeginCubeMap(gl, light, info, f);
-                fbo.writeFaceDepth(gl, face.texture());
-                fbo.renderEndCubeMap(gl);
+
+        // A map kept under the same key is the one this page would draw.
+        const KWHash128 key = castersKey.isZero()
+                                  ? KWHash128()
+                                  : shadowMapKeyFor(castersKey, light, info, size, isolated, reflectionPass, mode);
+        KeptShadowMaps::Maps maps;
+        if (key.isZero() || !kept.find(key, shareGroup, maps)) {
+            maps = drawShadowMap(gl, scene, coordinator, light, info, size, isolated, cube, reflectionPass);
+            kept.noteDrawn();
+            if (!key.isZero()) {
+                // A kept map may next be read in another context of the
+                // group: its drawing is finished before it is handed out.
+                gl.finish();
+                kept.store(key, shareGroup, maps);
             }
-            shadowTexture = fbo.depthTexture();
-        } else {
-            fbo.createDepth(gl, size);
-            casters.setOutputFbo(fbo.framebufferName());
-            casters.setOutputToFbo(true);
-            casters.cullFrontFaces = false;
-            casters.setProjectionMatrix(info.cameraProjection);
-            casters.setModelViewMatrix(info.cameraView);
-            casters.setInverseViewMatrix(inverseOf(info.cameraView));
-            fbo.renderBegin(gl);
-            casters.renderScene(gl, scene, coordinator, size, size);
-            fbo.renderEnd(gl);
-            shadowTexture = fbo.texture();
         }
-        if (light.type == VxLight::kDirectional)
-            VxSolidUtils::blur(gl, shadowTexture.getName(), size, size, 2, 1.5f, false, true);
-        if (!cube && !light.uniformSoftness && light.shadowSoftness > 0) {
-            ShadowFBO soft;
-            soft.createDepth(gl, size);
-            VxSolidUtils::copyTexture(gl, shadowTexture.getName(), size, size, soft.texture().getName());
-            VxSolidUtils::blur(gl, soft.texture().getName(), size, size,
-                               static_cast<int>(light.shadowSoftness / 40 + 2), 1.5f, false, true);
-            info.shadowTextures[1] = soft.texture();
-            record.shadowBlurMap.setTexture(static_cast<int>(soft.texture().getName()));
+        const Rasterine::TextureHandle& shadowTexture = maps.textures[0];
+        if (!maps.textures[1].isNull()) {
+            info.shadowTextures[1] = maps.textures[1];
+            record.shadowBlurMap.setTexture(static_cast<int>(maps.textures[1].getName()));
             uniforms.set(record.shadowBlurMap.textureMatrix, KWMatrix44Tmpl<double>());
         }
         info.shadowTextures[0] = shadowTexture;

@@ -5,12 +5,14 @@
 #include <Vantrix/VxMaterialTextureInfo.h>
 #include <Vantrix/VxSolidRenderer.h>
 
+#include <kernwell/KWHash128.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWPtr.h>
 #include <kernwell/KWVector4.h>
 
 #include <nimbrel/core/NBNode.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -114,8 +116,39 @@ public:
     /// renderer of its own, and sets up the lights' shadow uniforms and
     /// samplers; the maps live in the infos, which the caller keeps until
     /// the page is drawn.
+    ///
+    /// A map depends on its light and its casters, not on the camera: it is
+    /// kept between pages and frames (per share group, the least recently
+    /// used let go past the byte limit) under a key of the light (kind,
+    /// place, cone, softness, its shadow camera over the scene's bounds), the
+    /// map's size, the isolated group, the pass and every object the shadow
+    /// pass walks (transforms, flags, light links, the meshes' points,
+    /// normals and triangles). A scene holding a solid of another kind than
+    /// the poly mesh has no certain key and keeps nothing, nor does any
+    /// scene with PLEXA_KEEP_SHADOW_MAPS=0.
     void gatherLightsAndShadowMapsForScene(Rasterine::GL& gl, VxSceneObject* scene,
                                            VxTextureCoordinator* coordinator, std::vector<LightShadowInfo>& infos);
+
+    /// The key the shadow pass's drawing of the scene is kept under: a hash
+    /// of everything the pass reads of it; zero when it holds a solid whose
+    /// drawing the key cannot know (any kind but the poly mesh).
+    static KWHash128 shadowCastersKey(const VxSceneObject* scene);
+
+    /// The kept shadow maps of the process: how many maps pages drew and
+    /// how many they found kept, what is kept now and its limit.
+    struct ShadowMapCacheCounts {
+        long drawn = 0;
+        long found = 0;
+        std::size_t entries = 0;
+        std::size_t bytes = 0;
+        std::size_t limit = 0;
+    };
+    static ShadowMapCacheCounts shadowMapCacheCounts();
+    /// Lets every kept map go (a GL purge does so too).
+    static void clearShadowMapCache();
+    /// The bytes of GL memory kept maps may hold (128 MiB unless set); the
+    /// oldest are let go past it, and a map larger than it is not kept.
+    static void setShadowMapCacheLimit(std::size_t bytes);
 
     /// One group that keeps its lights in, with the shadow-casting lights
     /// (directional, point, spot) linked to it.

@@ -1,5 +1,6 @@
 #include <Vantrix/VxRenderInstance.h>
 
+#include <Vantrix/ShadowUtility.h>
 #include <Vantrix/Vx3DGroupForEquirect.h>
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxCamera.h>
@@ -733,14 +734,10 @@ void writeRect(KWHashWriteStream& stream, const KWRect<double>& r)
 }
 
 /// PLEXA_KEEP_SHADOW_MAPS=0 makes every map again each render (to measure
-/// what keeping them saves); read once.
+/// what keeping them saves).
 bool shadowMapsKept()
 {
-    static const bool kept = [] {
-        const char* value = std::getenv("PLEXA_KEEP_SHADOW_MAPS");
-        return !(value && std::string_view(value) == "0");
-    }();
-    return kept;
+    return ShadowUtility::keepsShadowMaps();
 }
 
 /// Whether a map's key was seen by an earlier render: a map is kept only

@@ -37,6 +37,7 @@
 
 #include <rasterine/Framebuffer.h>
 #include <rasterine/GL.h>
+#include <rasterine/RSContext.h>
 #include <rasterine/GLConstants.h>
 #include <rasterine/TextureHandle.h>
 
@@ -45,6 +46,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -1113,6 +1116,229 @@ TEST_F(VxNbSolidRendererNodeShadowGL, APageGivesTheMaterialsShadowFlagsAndTheSha
         }
         EXPECT_EQ(gl.getError(), 0u);
     }
+}
+
+
+/// A solid of a kind of its own, which draws nothing.
+class UnseenSolid : public VxSolid {
+public:
+    void localBoundingBox(KWBox<double>& box) const override { box = KWBox<double>(-1, 1, -1, 1, -1, 1); }
+    VxRayHit cast(const KWRay3<double>&, VxSceneInstance*) override { return VxRayHit(); }
+    void draw(VxContext&) override {}
+};
+
+/// What the kept-maps cases change in the two-light world.
+struct TwoLightWorld {
+    KWVector3<double> spotAt = kSpotAt;
+    double cubeZ = 30;
+    bool nudgeMesh = false;
+    std::int32_t linkedGroup = 5;
+    bool foreignSolid = false;
+    bool tealCube = false;
+};
+
+/// spotShadowScene's world with a second shadow light: a point light kept
+/// inside a group that lets no light out (its map drawn with the group
+/// isolated), over a small cube of that group's own, beside the spot
+/// light's cube.
+KWPtr<VxGroup> twoLightScene(const TwoLightWorld& w)
+{
+    KWPtr<VxGroup> root(new VxGroup());
+    VxLight ambient;
+    ambient.type = VxLight::kAmbient;
+    ambient.intensity = kShadowAmbient;
+    ambient.castsShadows = false;
+    root->addChild(KWPtr<VxSceneObject>(KWMakePtr<VxLight>(ambient)));
+    VxLight spot;
+    spot.type = VxLight::kSpot;
+    spot.intensity = kSpotIntensity;
+    spot.castsShadows = true;
+    spot.position = w.spotAt;
+    const double l = std::sqrt(w.spotAt.x * w.spotAt.x + w.spotAt.y * w.spotAt.y + w.spotAt.z * w.spotAt.z);
+    spot.direction = KWVector3<double>(w.spotAt.x / l, w.spotAt.y / l, w.spotAt.z / l);
+    spot.spotAngle = 0.6;
+    root->addChild(KWPtr<VxSceneObject>(KWMakePtr<VxLight>(spot)));
+    root->addChild(KWPtr<VxSceneObject>(diffuseMaterial(kPlaneColor)));
+    KWPtr<VxPolyMesh> plane(new VxPolyMesh());
+    plane->addTriangle(-48, -48, 0, -48, 48, 0, 48, 48, 0);
+    plane->addTriangle(-48, -48, 0, 48, 48, 0, 48, -48, 0);
+    if (w.nudgeMesh)
+        plane->point(0).z += 0.5f;
+    root->addChild(KWPtr<VxSceneObject>(plane));
+    root->addChild(KWPtr<VxSceneObject>(diffuseMaterial(w.tealCube ? std::array<double, 3>{0.1, 0.6, 0.6} : kCubeColor)));
+    KWPtr<VxGroup> raised(new VxGroup());
+    Matrix m;
+    m.rightTranslate(0, 0, w.cubeZ);
+    raised->setTransform(m);
+    raised->addChild(KWPtr<VxSceneObject>(VxPolyMesh::cube(20)));
+    if (w.foreignSolid)
+        raised->addChild(KWPtr<VxSceneObject>(KWMakePtr<UnseenSolid>()));
+    root->addChild(KWPtr<VxSceneObject>(raised));
+    KWPtr<VxGroup> linked(new VxGroup());
+    linked->letsLightsOut = 0;
+    linked->groupIdentifier = w.linkedGroup;
+    VxLight point;
+    point.type = VxLight::kPoint;
+    point.intensity = 0.4;
+    point.castsShadows = true;
+    point.position = KWVector3<double>(-100, 40, 200);
+    linked->addChild(KWPtr<VxSceneObject>(KWMakePtr<VxLight>(point)));
+    linked->addChild(KWPtr<VxSceneObject>(diffuseMaterial(kCubeColor)));
+    KWPtr<VxGroup> small(new VxGroup());
+    Matrix n;
+    n.rightTranslate(20, 20, 20);
+    small->setTransform(n);
+    small->addChild(KWPtr<VxSceneObject>(VxPolyMesh::cube(8)));
+    linked->addChild(KWPtr<VxSceneObject>(small));
+    root->addChild(KWPtr<VxSceneObject>(linked));
+    return root;
+}
+
+TEST(VxNbSolidRendererNodeShadow, TheCastersKeyFollowsWhatTheShadowPassDraws)
+{
+    const KWHash128 base = VxNbSolidRendererNode::shadowCastersKey(twoLightScene({}).get());
+    ASSERT_FALSE(base.isZero());
+    struct Case {
+        const char* what;
+        TwoLightWorld world;
+        std::function<void(VxGroup&)> scene;
+        enum { same, differs, none } want;
+    };
+    const auto world = [](auto f) {
+        TwoLightWorld w;
+        f(w);
+        return w;
+    };
+    const auto asBuilt = [](VxGroup&) {};
+    const Case cases[] = {
+        {"the same world built again", {}, asBuilt, Case::same},
+        {"a light moved (lights are not casters)", world([](TwoLightWorld& w) { w.spotAt.x += 10; }), asBuilt,
+         Case::same},
+        {"a material's colour", world([](TwoLightWorld& w) { w.tealCube = true; }), asBuilt, Case::same},
+        {"a caster moved", world([](TwoLightWorld& w) { w.cubeZ = 31; }), asBuilt, Case::differs},
+        {"a mesh's point moved", world([](TwoLightWorld& w) { w.nudgeMesh = true; }), asBuilt, Case::differs},
+        {"a light link's group", world([](TwoLightWorld& w) { w.linkedGroup = 6; }), asBuilt, Case::differs},
+        {"a group casts no shadows", {},
+         [](VxGroup& scene) {
+             for (int i = 0; i < scene.numChildren(); ++i)
+                 if (auto* group = dynamic_cast<VxGroup*>(scene.child(i).get())) {
+                     VxAttributesPerRenderInstance a = group->getAttributesPerRenderInstance();
+                     a.flag1 = false;
+                     group->setAttributesPerRenderInstance(a);
+                     break;
+                 }
+         },
+         Case::differs},
+        {"an object seen only in reflections", {},
+         [](VxGroup& scene) { scene.child(3)->visibleOutsideReflection = false; }, Case::differs},
+        {"the children's order", {},
+         [](VxGroup& scene) {
+             KWPtr<VxSceneObject> last = scene.removeChild(scene.numChildren() - 1);
+             scene.insertChild(0, last);
+         },
+         Case::differs},
+        {"a solid of another kind", world([](TwoLightWorld& w) { w.foreignSolid = true; }), asBuilt, Case::none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KWPtr<VxGroup> scene = twoLightScene(c.world);
+        c.scene(*scene);
+        const KWHash128 key = VxNbSolidRendererNode::shadowCastersKey(scene.get());
+        switch (c.want) {
+        case Case::same: EXPECT_EQ(key, base); break;
+        case Case::differs:
+            EXPECT_FALSE(key.isZero());
+            EXPECT_NE(key, base);
+            break;
+        case Case::none: EXPECT_TRUE(key.isZero()); break;
+        }
+    }
+}
+
+TEST_F(VxNbSolidRendererNodeShadowGL, KeptShadowMapsAreFoundWhileTheirLightsAndCastersStayAndGiveTheSamePixels)
+{
+    // The first page draws both lights' maps; a second page (or the next
+    // frame's node over a world built again) finds what did not change and
+    // draws the rest, and its pixels are those of a page that draws every
+    // map afresh, to the bit.
+    struct Case {
+        const char* what;
+        TwoLightWorld world;
+        std::function<void(VxNbSolidRendererNode&)> node;
+        long drawn; // maps the second page draws
+    };
+    const auto same = [](VxNbSolidRendererNode&) {};
+    const auto changed = [](auto f) {
+        TwoLightWorld w;
+        f(w);
+        return w;
+    };
+    const Case cases[] = {
+        {"nothing changed", {}, same, 0},
+        {"the camera moved", {},
+         [](VxNbSolidRendererNode& n) {
+             Matrix view;
+             view.rightTranslate(6, -4, -500);
+             n.modelView = view;
+             n.inverseView.invert(view, 0.0);
+         },
+         0},
+        {"a material's colour", changed([](TwoLightWorld& w) { w.tealCube = true; }), same, 0},
+        {"the spot light moved", changed([](TwoLightWorld& w) { w.spotAt.x += 10; }), same, 1},
+        {"a caster moved", changed([](TwoLightWorld& w) { w.cubeZ = 34; }), same, 2},
+        {"a mesh changed", changed([](TwoLightWorld& w) { w.nudgeMesh = true; }), same, 2},
+        {"the map size", {}, [](VxNbSolidRendererNode& n) { n.shadowMapSize = 256; }, 2},
+        {"the isolated group", changed([](TwoLightWorld& w) { w.linkedGroup = 6; }), same, 2},
+        {"a solid of another kind: nothing kept", changed([](TwoLightWorld& w) { w.foreignSolid = true; }), same,
+         2},
+    };
+    NBRef<NBGLRenderer> renderer = NBMakeRef<NBGLRenderer>();
+    auto nodeFor = [](const TwoLightWorld& w, const std::function<void(VxNbSolidRendererNode&)>& f) {
+        NBRef<VxNbSolidRendererNode> node = shadowNode(twoLightScene(w), 1);
+        f(*node);
+        return node;
+    };
+    auto drawnBy = [&](const NBRef<VxNbSolidRendererNode>& node, std::vector<float>& pixels) {
+        const long before = VxNbSolidRendererNode::shadowMapCacheCounts().drawn;
+        pixels = vxnbsolidrenderernode_test::renderNode(*renderer, node);
+        return VxNbSolidRendererNode::shadowMapCacheCounts().drawn - before;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VxNbSolidRendererNode::clearShadowMapCache();
+        std::vector<float> first, second, afresh;
+        const bool foreign = c.world.foreignSolid;
+        TwoLightWorld start;
+        start.foreignSolid = foreign;
+        EXPECT_EQ(drawnBy(nodeFor(start, same), first), 2);
+        EXPECT_EQ(VxNbSolidRendererNode::shadowMapCacheCounts().entries, foreign ? 0u : 2u);
+        EXPECT_EQ(drawnBy(nodeFor(c.world, c.node), second), c.drawn);
+        VxNbSolidRendererNode::clearShadowMapCache();
+        EXPECT_EQ(drawnBy(nodeFor(c.world, c.node), afresh), 2);
+        ASSERT_EQ(second.size(), afresh.size());
+        long differing = 0;
+        for (std::size_t i = 0; i < second.size(); ++i)
+            differing += std::memcmp(&second[i], &afresh[i], sizeof(float)) != 0;
+        EXPECT_EQ(differing, 0) << "channel values differ from maps made afresh";
+    }
+    // The same page twice: the second finds both maps.
+    VxNbSolidRendererNode::clearShadowMapCache();
+    NBRef<VxNbSolidRendererNode> node = nodeFor({}, same);
+    std::vector<float> a, b;
+    EXPECT_EQ(drawnBy(node, a), 2);
+    EXPECT_EQ(drawnBy(node, b), 0);
+    EXPECT_EQ(a, b);
+    // A limit below one map keeps none; a purge lets every map go.
+    VxNbSolidRendererNode::clearShadowMapCache();
+    VxNbSolidRendererNode::setShadowMapCacheLimit(1024);
+    EXPECT_EQ(drawnBy(node, a), 2);
+    EXPECT_EQ(VxNbSolidRendererNode::shadowMapCacheCounts().entries, 0u);
+    VxNbSolidRendererNode::setShadowMapCacheLimit(std::size_t(128) << 20);
+    EXPECT_EQ(drawnBy(node, a), 2);
+    EXPECT_EQ(VxNbSolidRendererNode::shadowMapCacheCounts().entries, 2u);
+    RSPurgeAll();
+    EXPECT_EQ(VxNbSolidRendererNode::shadowMapCacheCounts().entries, 0u);
+    EXPECT_EQ(VxNbSolidRendererNode::shadowMapCacheCounts().bytes, 0u);
 }
 
 } // namespace vxnbsolidrenderernode_shadow_test

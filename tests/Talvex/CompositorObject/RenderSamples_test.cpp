@@ -288,6 +288,40 @@ Sample spotshadow()
     return sample;
 }
 
+/// Two cubes (half extents 34.64, the right one turned by 30 degrees about
+/// the vertical) before a light grey wall whose face lies at z = -147.69,
+/// each shadowed onto the wall by two lights: a spot light at (-200, 0, 300)
+/// shining along -z and a point light at (220, 120, 250), both casting
+/// shadows, under a dim ambient light. The camera frames z = 0 at 1:1 (its
+/// eye 200 + 90 / tan 22.5° in front). 320 x 180, sharp.
+Sample solidshadows()
+{
+    Sample sample{"solidshadows", 320, 180, {}};
+    Solid wall{kPolyhedronClassID, "Wall", 0, 0, -150, 0, 0, 700, 400, 4};
+    wall.color[0] = wall.color[1] = wall.color[2] = 0.8f;
+    Solid left{kPolyhedronClassID, "Left Cube", -70, 0, 0, 0, 0, 60, 60, 60};
+    Solid right{kPolyhedronClassID, "Right Cube", 70, -10, 0, 0, 30, 60, 60, 60};
+    right.color[0] = 0.9f;
+    right.color[1] = 0.5f;
+    right.color[2] = 0.2f;
+    sample.solids = {left, right, wall};
+    Sample::Light spot{"Spot", 3, 0.8, 0, 0};
+    spot.x = -200;
+    spot.z = 300;
+    spot.spotAngle = 50;
+    spot.shadows = true;
+    Sample::Light point{"Point", 2, 0.6, 0, 0};
+    point.x = 220;
+    point.y = 120;
+    point.z = 250;
+    point.shadows = true;
+    sample.lights = {{"Ambient", 0, 0.2, 0, 0}, spot, point};
+    sample.cameraZ = 200;
+    sample.angleOfView = 45;
+    sample.aperture = 0.0;
+    return sample;
+}
+
 /// The spotshadow world exported at the best quality, which supersamples the
 /// solids six times and filters them down with a Lanczos kernel.
 Sample ssaa()
@@ -394,7 +428,7 @@ Sample gradientenv()
 std::vector<Sample> allSamples()
 {
     return {layers2d(), depth3d(), equirect(),  solids(), dropshadow(), gradientenv(),
-            dof(),      reflect(), spotshadow(), ssaa(),   translucent(), iris()};
+            dof(),      reflect(), spotshadow(), ssaa(),   translucent(), iris(), solidshadows()};
 }
 
 std::string readText(const std::string& path)

@@ -351,44 +351,68 @@ TEST_F(RenderSamplesTest, TheShadowsSampleDarkensTheGreenLayerOnlyWhereTheRedOne
 }
 
 // Shadow maps are kept between the frames of a render while their light
-// and caster stay (the camera of samples/render/shadows.plxn does not move):
-// every frame is the picture of maps made again each frame
-// (PLEXA_KEEP_SHADOW_MAPS=0), byte for byte, on GL and the processor. (The
-// caster seen nearly edge-on from its light was drawn into a map made
-// afresh over the shadow's request, which reached the light's horizon: the
-// map lost part of the caster, and on GL the kept map, drawn over its own
-// rectangle, held it.)
+// and caster stay (the cameras of samples/render/shadows.plxn and
+// solidshadows.plxn do not move): every frame is the picture of maps made
+// again each frame (PLEXA_KEEP_SHADOW_MAPS=0), byte for byte, on GL and the
+// processor, for the layer renderer's maps (shadows) and the solid
+// renderer's (solidshadows: two cubes, each shadowed by a spot and a point
+// light). (The caster seen nearly edge-on from its light was drawn into a
+// map made afresh over the shadow's request, which reached the light's
+// horizon: the map lost part of the caster, and on GL the kept map, drawn
+// over its own rectangle, held it.)
 TEST_F(RenderSamplesTest, ShadowMapsKeptBetweenFramesGiveThePicturesOfMapsMadeAgain)
 {
-    const std::string project = quoted(sourceFile("samples/render/shadows.plxn"));
-    for (bool cpu : {true, false}) {
-        SCOPED_TRACE(cpu ? "processor" : "GL");
-        const std::string flags = std::string(" --frames 0-3 --scale 4") + (cpu ? " --cpu" : " --gl");
-        const std::string kept = _folder + (cpu ? "/kept-cpu" : "/kept-gl");
-        const std::string made = _folder + (cpu ? "/made-cpu" : "/made-gl");
-        ASSERT_EQ(plexatest::runPlexa("render " + project + " -o " + quoted(kept + ".%04d.png") + flags).exitCode, 0);
-        ASSERT_EQ(plexatest::runPlexa("render " + project + " -o " + quoted(made + ".%04d.png") + flags, false,
-                                      "PLEXA_KEEP_SHADOW_MAPS=0 ")
-                      .exitCode,
-                  0);
-        for (int frame = 0; frame < 4; ++frame) {
-            SCOPED_TRACE(frame);
-            const std::string number = "000" + std::to_string(frame) + ".png";
-            const std::shared_ptr<KWBitmap> a = KWImageIO::readPNG(KWURL(KWString(kept + "." + number)));
-            const std::shared_ptr<KWBitmap> b = KWImageIO::readPNG(KWURL(KWString(made + "." + number)));
-            ASSERT_TRUE(a && b);
-            ASSERT_EQ(a->getWidth(), b->getWidth());
-            ASSERT_EQ(a->getHeight(), b->getHeight());
-            int differing = 0, worst = 0;
-            for (int y = 0; y < a->getHeight(); ++y)
-                for (int x = 0; x < 4 * a->getWidth(); ++x) {
-                    const int d = std::abs(a->getRowAddress(y)[x] - b->getRowAddress(y)[x]);
-                    differing += d != 0;
-                    worst = std::max(worst, d);
-                }
-            EXPECT_EQ(differing, 0) << "channel values differ, by up to " << worst;
+    struct Case {
+        const char* sample;
+        const char* scale;
+    };
+    for (const Case& c : {Case{"shadows", "4"}, Case{"solidshadows", "2"}}) {
+        const std::string project = quoted(sourceFile(std::string("samples/render/") + c.sample + ".plxn"));
+        for (bool cpu : {true, false}) {
+            SCOPED_TRACE(std::string(c.sample) + (cpu ? ", processor" : ", GL"));
+            const std::string flags =
+                std::string(" --frames 0-3 --scale ") + c.scale + (cpu ? " --cpu" : " --gl");
+            const std::string base = _folder + "/" + c.sample;
+            const std::string kept = base + (cpu ? "-kept-cpu" : "-kept-gl");
+            const std::string made = base + (cpu ? "-made-cpu" : "-made-gl");
+            ASSERT_EQ(plexatest::runPlexa("render " + project + " -o " + quoted(kept + ".%04d.png") + flags).exitCode,
+                      0);
+            ASSERT_EQ(plexatest::runPlexa("render " + project + " -o " + quoted(made + ".%04d.png") + flags, false,
+                                          "PLEXA_KEEP_SHADOW_MAPS=0 ")
+                          .exitCode,
+                      0);
+            for (int frame = 0; frame < 4; ++frame) {
+                SCOPED_TRACE(frame);
+                const std::string number = "000" + std::to_string(frame) + ".png";
+                const std::shared_ptr<KWBitmap> a = KWImageIO::readPNG(KWURL(KWString(kept + "." + number)));
+                const std::shared_ptr<KWBitmap> b = KWImageIO::readPNG(KWURL(KWString(made + "." + number)));
+                ASSERT_TRUE(a && b);
+                ASSERT_EQ(a->getWidth(), b->getWidth());
+                ASSERT_EQ(a->getHeight(), b->getHeight());
+                int differing = 0, worst = 0;
+                for (int y = 0; y < a->getHeight(); ++y)
+                    for (int x = 0; x < 4 * a->getWidth(); ++x) {
+                        const int d = std::abs(a->getRowAddress(y)[x] - b->getRowAddress(y)[x]);
+                        differing += d != 0;
+                        worst = std::max(worst, d);
+                    }
+                EXPECT_EQ(differing, 0) << "channel values differ, by up to " << worst;
+            }
         }
     }
+    // The solid sample's shadows are there to be kept: where both lights'
+    // shadows of the left cube meet, only the ambient light is left on the
+    // wall (grey below 125, about 1.6 % of the frame; frame 0 at scale 2,
+    // 640 x 360).
+    const std::shared_ptr<KWBitmap> frame = KWImageIO::readPNG(KWURL(KWString(_folder + "/solidshadows-kept-gl.0000.png")));
+    ASSERT_TRUE(frame);
+    long dark = 0;
+    for (int y = 0; y < frame->getHeight(); ++y)
+        for (int x = 0; x < frame->getWidth(); ++x) {
+            const unsigned char* p = frame->getRowAddress(y) + 4 * x;
+            dark += std::abs(p[0] - p[1]) < 8 && std::abs(p[1] - p[2]) < 8 && p[0] < 125;
+        }
+    EXPECT_GT(dark, 640L * 360 / 100) << "grey pixels in both shadows";
 }
 
 TEST_F(RenderSamplesTest, BestQualityMixesTheIntersectingLayersAlongTheirSeam)
