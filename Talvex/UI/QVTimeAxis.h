@@ -100,6 +100,8 @@ public:
     bool scrubbing() const { return _scrubbing; }
     const ui::Image* inPointImage() const override;
     const ui::Image* outPointImage() const override;
+    /// The bounds inset by 0 horizontally and 5 points vertically.
+    ui::Rect controlBounds() const override;
 
     // --- Drawing -------------------------------------------------------------
 
