@@ -84,7 +84,7 @@ public:
     double getPixelsPerSecond() override;
     KWTimeRange getDisplayRange() override;
     KWTimeRange getActiveRange() override;
-    KWTimeRange getTotalRange();
+    KWTimeRange getTotalRange() override;
     CMTime getCurrentTime() override;
     void setCurrentTime(const CMTime& time) override;
     KWTimeRange getPlayRange() override;

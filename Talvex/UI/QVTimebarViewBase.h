@@ -122,6 +122,8 @@ public:
 
     virtual KWTimeRange getDisplayRange();
     virtual KWTimeRange getActiveRange();
+    /// The active range in the base.
+    virtual KWTimeRange getTotalRange() { return getActiveRange(); }
     virtual CMTime getCurrentTime();
     virtual void setCurrentTime(const CMTime& time);
     virtual void setPlayRange(const KWTimeRange& range);

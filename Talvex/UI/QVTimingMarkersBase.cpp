@@ -163,13 +163,11 @@ CMTime QVTimingMarkersBase::sceneFrameDuration() const
 ui::Point QVTimingMarkersBase::backingAlignedPoint(ui::Point p) const
 {
     const double scale = backingScale();
+    if (std::abs(scale - 1.0) < 1e-7 || !(scale > 0))
+        return ui::Point{std::floor(p.x + 1e-7) + 0.5, p.y};
+    // Floored on the window's backing pixels, then back in the bounds.
     const ui::Point inWindow = convertToWindow(p);
-    double x = 0;
-    if (std::abs(scale - 1.0) < 1e-7)
-        x = ui::alignToPixelCentre(inWindow.x);
-    else
-        x = std::floor(inWindow.x * scale + 1e-7) / scale;
-    const ui::Point back = convertFromWindow(ui::Point{x, inWindow.y});
+    const ui::Point back = convertFromWindow(ui::Point{std::floor(inWindow.x * scale + 1e-7) / scale, inWindow.y});
     return ui::Point{back.x, p.y};
 }
 
