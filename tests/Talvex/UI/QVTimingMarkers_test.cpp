@@ -518,6 +518,23 @@ TEST_F(QVTimingMarkersTest, TheDragPictureCarriesTheNameWhenNamesAreShown)
         EXPECT_GE(picture.size().height, art.height) << c.names;
     }
     strip->mouseUp(mouse(ui::EventType::leftMouseUp, 100));
+
+    // A marker with a span carries its bar in the picture's upper half, over
+    // the artwork's body as in the strip: from half the artwork on, as wide
+    // as the span.
+    markers().clear();
+    addMarker(10, 20);
+    strip->setMarkerDisplayNames(false);
+    strip->mouseDown(mouse(ui::EventType::leftMouseDown, 100));
+    ASSERT_NE(strip->markerDragging(), nullptr);
+    const ui::Image spanned = strip->getDragImage(kCMTimeZero);
+    ASSERT_EQ(spanned.pixelWidth(), 200 + 11);
+    ASSERT_EQ(spanned.pixelHeight(), 14);
+    const auto alpha = [&](int x, int y) { return spanned.row(y)[x * 4 + 3]; };
+    EXPECT_GT(alpha(100, 2), 0) << "the bar's upper half";
+    EXPECT_EQ(alpha(100, 11), 0) << "nothing under it";
+    EXPECT_EQ(alpha(208, 2), 0) << "the bar ends with the span";
+    strip->mouseUp(mouse(ui::EventType::leftMouseUp, 100));
 }
 
 TEST_F(QVTimingMarkersTest, ShiftClickAddsAtTheNearestFrameBoundary)
