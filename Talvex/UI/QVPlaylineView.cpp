@@ -81,7 +81,11 @@ KWTimeRange QVPlaylineView::getPlayRange()
 
 void QVPlaylineView::setCurrentTime(const CMTime&) {}
 
-ui::Image QVPlaylineView::playheadImage() const { return KWImageForResource("M_Timeline_Playhead_Normal"); }
+const ui::Image* QVPlaylineView::playheadImage() const
+{
+    _playheadImage = std::make_shared<ui::Image>(KWImageForResource("M_Timeline_Playhead_Normal"));
+    return _playheadImage.get();
+}
 
 double QVPlaylineView::lineX()
 {
@@ -101,7 +105,7 @@ ui::Rect QVPlaylineView::controlBounds() const
 ui::Rect QVPlaylineView::playHeadRect()
 {
     const ui::Rect band = controlBounds();
-    const ui::Size s = playheadImage().size();
+    const ui::Size s = playheadImage()->size();
     const double x = std::floor(lineX() - s.width / 2);
     // Reaching a little below the ruler's band, onto the rows.
     return ui::Rect(x, band.minY(), s.width, std::max(s.height, band.height()) + kPlayheadExtension);
@@ -123,7 +127,7 @@ ui::Rect QVPlaylineView::fullPlayLineRect()
 
 void QVPlaylineView::drawPlayhead(ui::Painter& painter, const ui::Rect&)
 {
-    const ui::Image image = playheadImage();
+    const ui::Image image = *playheadImage();
     const ui::Rect head = playHeadRect();
     painter.drawImage(image, ui::Rect(head.minX(), head.minY(), image.size().width, image.size().height));
     _currentTimeRect = fullPlayLineRect();

@@ -48,8 +48,12 @@ public:
     /// Nothing: the play line only shows the time.
     void setCurrentTime(const CMTime& time) override;
     bool isOpaque() const override { return false; }
-    /// Read again on every call.
-    ui::Image playheadImage() const;
+    /// "M_Timeline_Playhead_Normal", read again on every call.
+    const ui::Image* playheadImage() const override;
+    /// The play line draws no play-range handles of its own: the ruler
+    /// under it shows the play range (null unless set).
+    const ui::Image* inPointImage() const override { return _inPointImage.get(); }
+    const ui::Image* outPointImage() const override { return _outPointImage.get(); }
 
     /// The playhead at the current time, over the ruler's band.
     ui::Rect playHeadRect() override;

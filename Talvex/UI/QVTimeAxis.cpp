@@ -161,6 +161,8 @@ const ui::Image* QVTimeAxis::inPointImage() const { return _inPointImage.get(); 
 
 const ui::Image* QVTimeAxis::outPointImage() const { return _outPointImage.get(); }
 
+ui::Rect QVTimeAxis::controlBounds() const { return bounds().insetBy(0, 5); }
+
 // --- Drawing ----------------------------------------------------------------------------
 
 void QVTimeAxis::draw(ui::Painter& painter, const ui::Rect& dirty)

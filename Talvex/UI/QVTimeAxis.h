@@ -84,7 +84,7 @@ public:
     double getPixelsPerSecond() override;
     KWTimeRange getDisplayRange() override;
     KWTimeRange getActiveRange() override;
-    KWTimeRange getTotalRange();
+    KWTimeRange getTotalRange() override;
     CMTime getCurrentTime() override;
     void setCurrentTime(const CMTime& time) override;
     KWTimeRange getPlayRange() override;
@@ -100,6 +100,8 @@ public:
     bool scrubbing() const { return _scrubbing; }
     const ui::Image* inPointImage() const override;
     const ui::Image* outPointImage() const override;
+    /// The bounds inset by 0 horizontally and 5 points vertically.
+    ui::Rect controlBounds() const override;
 
     // --- Drawing -------------------------------------------------------------
 

@@ -4,8 +4,12 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVFrameSet.h>
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/KWImageForResource.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVRovingTip.h>
 #include <Talvex/UI/QVTimecodeFormatter.h>
 #include <Talvex/UI/QVTimingMarkersBase.h>
@@ -28,6 +32,16 @@ double barNearest(double v) { return std::floor(v + 0.5 + kBarEpsilon); }
 void reportAbstract(const char* what)
 {
     rt::Log::error(std::string("QVTimebarViewBase::") + what + " must be implemented by a subclass");
+}
+
+/// One of the bar's images from the resources, shared by the bars; null
+/// when the resources lack it.
+std::shared_ptr<ui::Image> timebarImage(const char* name)
+{
+    ui::Image image = KWImageForResource(name);
+    if (image.isNull() || KWImageIsPlaceholder(image))
+        return nullptr;
+    return std::make_shared<ui::Image>(std::move(image));
 }
 
 } // namespace
@@ -123,11 +137,92 @@ void QVTimebarViewBase::addPlayRangeToUndo(const KWString&) {}
 
 bool QVTimebarViewBase::movePlayHeadWithPlayRange() { return false; }
 
-CMTime QVTimebarViewBase::getSecondsPerPixel() { return kCMTimeZero; }
+CMTime QVTimebarViewBase::getSecondsPerPixel()
+{
+    const double width = controlBounds().width();
+    const CMTime duration = getDisplayRange().duration;
+    if (!(width > 0) || CMTimeCompare(duration, kCMTimeZero) <= 0)
+        return kCMTimeZero;
+    return CMTimeMultiplyByFloat64(duration, 1.0 / width);
+}
 
-double QVTimebarViewBase::getPixelsPerSecond() { return 0.0; }
+double QVTimebarViewBase::getPixelsPerSecond()
+{
+    const double seconds = CMTimeGetSeconds(getDisplayRange().duration);
+    const double width = controlBounds().width();
+    return seconds > 0 && width > 0 ? width / seconds : 0.0;
+}
+
+QVCanvasModule* QVTimebarViewBase::canvasModule() const
+{
+    if (_canvasModule)
+        return _canvasModule;
+    QVProjectWindowController* controller = QVProjectWindowController::controllerOfWindow(window());
+    return controller ? controller->mainCanvasModule() : nullptr;
+}
+
+bool QVTimebarViewBase::isPlaying()
+{
+    QVCanvasModule* canvas = canvasModule();
+    return canvas && canvas->isPlaying();
+}
+
+void QVTimebarViewBase::play()
+{
+    if (QVCanvasModule* canvas = canvasModule())
+        canvas->play(this);
+}
+
+void QVTimebarViewBase::pause()
+{
+    if (QVCanvasModule* canvas = canvasModule())
+        canvas->pause(this);
+}
+
+void QVTimebarViewBase::setDidPreroll(bool didPreroll)
+{
+    if (QVCanvasModule* canvas = canvasModule())
+        canvas->setDidPreroll(didPreroll);
+}
+
+const ui::Image* QVTimebarViewBase::playheadImage() const
+{
+    static const std::shared_ptr<ui::Image> image = timebarImage("M_MiniTimeline_Playhead");
+    if (!_playheadImage)
+        _playheadImage = image;
+    return _playheadImage.get();
+}
+
+const ui::Image* QVTimebarViewBase::inPointImage() const
+{
+    static const std::shared_ptr<ui::Image> image = timebarImage("M_MiniTimeline_Marker-PlayRangeIn");
+    if (!_inPointImage)
+        _inPointImage = image;
+    return _inPointImage.get();
+}
+
+const ui::Image* QVTimebarViewBase::outPointImage() const
+{
+    static const std::shared_ptr<ui::Image> image = timebarImage("M_MiniTimeline_Marker-PlayRangeOut");
+    if (!_outPointImage)
+        _outPointImage = image;
+    return _outPointImage.get();
+}
 
 QVDocument* QVTimebarViewBase::currentQVDocument() { return _document; }
+
+void QVTimebarViewBase::viewDidMoveToWindow()
+{
+    ui::View::viewDidMoveToWindow();
+    if (!window())
+        return;
+    QVProjectWindowController* controller = QVProjectWindowController::controllerOfWindow(window());
+    QVDocument* document = controller && controller->document() ? controller->document()->getDocument() : nullptr;
+    if (!document && (controller || !_document))
+        document = theApp ? theApp->getCurrentDoc() : nullptr;
+    if (document || controller)
+        _document = document;
+}
 
 CMTime QVTimebarViewBase::frameDuration()
 {
@@ -175,9 +270,46 @@ void QVTimebarViewBase::draw(ui::Painter& painter, const ui::Rect& dirty)
     drawPlayhead(painter, dirty);
 }
 
-void QVTimebarViewBase::drawBackground(ui::Painter&, const ui::Rect&) {}
+void QVTimebarViewBase::drawBackground(ui::Painter& painter, const ui::Rect& rect)
+{
+    const ui::Rect b = bounds();
+    if (livesInCanvas()) {
+        static const ui::Image well = KWImageForResource("M_MiniTimeline_Well");
+        if (!KWImageIsPlaceholder(well))
+            painter.drawImage(well, ui::Rect(b.minX() + kPlayRangeMargin, b.minY(),
+                                             std::max(0.0, b.width() - 2 * kPlayRangeMargin), b.height()));
+    }
+    const bool hasRange = CMTimeCompare(getPlayRange().duration, kCMTimeZero) != 0;
+    const ui::Rect region = playRangeRect().insetBy(-2, -2);
+    if (hasRange) {
+        static const ui::Image image = KWImageForResource("M_MiniTimeline_PlayRangeRegion");
+        if (!KWImageIsPlaceholder(image))
+            painter.drawImage(image, region);
+    }
+    // Out of the canvas a grey field lies over the region (round the empty
+    // range's place when there is none).
+    if (!livesInCanvas()) {
+        painter.setFillColor(ui::Color::white(0.4, 1.0));
+        painter.fillRect(hasRange ? region.insetBy(-2, -2) : region);
+    }
+    drawCachedRange(painter, rect);
+}
 
-void QVTimebarViewBase::drawMidground(ui::Painter&, const ui::Rect&) {}
+void QVTimebarViewBase::drawMidground(ui::Painter& painter, const ui::Rect&)
+{
+    if (livesInCanvas())
+        return;
+    const ui::Rect b = bounds();
+    const ui::Rect c = controlBounds();
+    painter.save();
+    painter.setLineWidth(1);
+    painter.setStrokeColor(ContextSpecificAdditions::qvTimebarViewTopLineColor());
+    painter.strokeLine({b.minX(), b.minY() + b.height() - 0.5}, {b.maxX() + 1, b.minY() + b.height() - 0.5});
+    painter.setStrokeColor(ContextSpecificAdditions::qvTimebarViewVerticalLineColor());
+    painter.strokeLine({c.minX() + 0.5, c.minY()}, {c.minX() + 0.5, c.minY() + 0.5 * c.height()});
+    painter.strokeLine({c.maxX() - 0.5, c.minY()}, {c.maxX() - 0.5, c.minY() + 0.5 * c.height()});
+    painter.restore();
+}
 
 void QVTimebarViewBase::drawForeground(ui::Painter& painter, const ui::Rect&)
 {
@@ -215,8 +347,8 @@ void QVTimebarViewBase::drawPlayhead(ui::Painter& painter, const ui::Rect& rect)
     if (old.width() > 0 && (old.minX() > rect.maxX() || old.maxX() < rect.minX()))
         setNeedsDisplayInRect(old);
     _currentTimeRect = mark;
-    if (_playheadImage && !_playheadImage->isNull()) {
-        painter.drawImage(*_playheadImage, mark);
+    if (const ui::Image* image = playheadImage(); image && !image->isNull()) {
+        painter.drawImage(*image, mark);
         return;
     }
     const double x = mark.minX() + std::floor(mark.width() / 2) + 0.5;
@@ -245,7 +377,13 @@ void QVTimebarViewBase::drawCachedRange(ui::Painter& painter, const ui::Rect&)
                      controlBounds().minX() - bounds().minX(), bounds().height());
 }
 
-ui::Rect QVTimebarViewBase::controlBounds() const { return bounds().insetBy(0, 5); }
+ui::Rect QVTimebarViewBase::controlBounds() const
+{
+    const ui::Image* in = inPointImage();
+    const double inset = (in ? in->size().width : 0.0) - kHandleOverlap;
+    const ui::Rect b = bounds();
+    return ui::Rect(b.minX() + inset, b.minY(), std::max(0.0, b.width() - 2 * inset), b.height());
+}
 
 double QVTimebarViewBase::xForTime(const CMTime& time)
 {
@@ -281,20 +419,21 @@ ui::Rect QVTimebarViewBase::playHeadRect()
 {
     const ui::Rect control = controlBounds();
     const CMTime* dragged = getDraggingTime();
-    const double x = barNearest(xForTime(dragged ? *dragged : getCurrentTime()));
-    const double width = _playheadImage && !_playheadImage->isNull() ? _playheadImage->size().width : kPlayheadWidth;
-    return ui::Rect(x - std::floor(width / 2), control.minY(), width, control.height());
+    const ui::Point aligned = backingAlignedPoint({xForTime(dragged ? *dragged : getCurrentTime()), control.minY()});
+    return ui::Rect(aligned.x - kPlayheadRectWidth / 2, aligned.y, kPlayheadRectWidth, control.height());
 }
 
 ui::Point QVTimebarViewBase::backingAlignedPoint(ui::Point p) const
 {
-    const double scale = window() ? window()->backingScale() : 1.0;
-    if (std::fabs(scale - 1.0) < kBarEpsilon || scale <= 0) {
+    const double scale = backingScale();
+    if (std::fabs(scale - 1.0) < kBarEpsilon || !(scale > 0)) {
         p.x = std::floor(p.x + kBarEpsilon) + 0.5;
         return p;
     }
-    p.x = std::floor(p.x * scale + kBarEpsilon) / scale;
-    return p;
+    // Floored on the window's backing pixels, then back in the bounds.
+    const ui::Point inWindow = convertToWindow(p);
+    const ui::Point back = convertFromWindow({std::floor(inWindow.x * scale + kBarEpsilon) / scale, inWindow.y});
+    return {back.x, p.y};
 }
 
 // --- Events ------------------------------------------------------------------------------

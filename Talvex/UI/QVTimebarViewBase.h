@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class QVCanvasModule;
 class QVDocument;
 class QVFrameSet;
 struct QVTimeSnap;
@@ -24,10 +25,15 @@ public:
     virtual void findSnaps(std::vector<QVTimeSnap>& snaps, bool forceAllVisible) = 0;
 };
 
-/// The base time bar of the time ruler and of the other time bars: the
-/// drawing frame (background, midground, foreground, then the current-time
-/// mark, through a view-rect cache when that is on), the play-range handle
-/// places, and the mouse: a press grabs the current-time mark, the play
+/// The base time bar of the time ruler, the canvas's time bar and the play
+/// line: the mapping of times to x over the control bounds (the bounds
+/// narrowed on each side by the in handle's width less 3, time 0 at the
+/// left of them whatever the bounds' origin, the display duration across
+/// them), the drawing frame (background, midground, foreground, then the
+/// current-time mark, through a view-rect cache when that is on) with the
+/// well or the grey field, the play-range region and its handles, the top
+/// and end lines, the current-time mark and the snap lines, and the mouse:
+/// a press grabs the current-time mark, the play
 /// range's in or out handle, or (with Command, or when the bar shows no
 /// mark) the whole play range, and a drag moves it by whole frames inside
 /// the active range, snapping with Shift to the targets of `findSnaps`.
@@ -36,7 +42,8 @@ public:
 /// 0x800 while dragging and 0x1000 on release.
 ///
 /// A subclass supplies the time and the ranges (the base's own answers say
-/// "must be implemented by a subclass" and give zero values) and the scale.
+/// "must be implemented by a subclass" and give zero values) and may replace
+/// any step of the geometry or the drawing.
 ///
 /// As a display of the canvas's cache display manager it marks the frames
 /// the RAM cache holds with a band along its bottom.
@@ -59,8 +66,10 @@ public:
     static constexpr double kDragInterval = 1.0 / 30.0;
     /// The gap between a play-range handle's image and its time, in points.
     static constexpr double kHandleOverlap = 3.0;
-    /// The current-time mark's width without an image of its own.
-    static constexpr double kPlayheadWidth = 11.0;
+    /// The current-time mark's width.
+    static constexpr double kPlayheadRectWidth = 15.0;
+    /// The well of a bar in the canvas leaves this much on each side.
+    static constexpr double kPlayRangeMargin = 8.0;
 
     explicit QVTimebarViewBase(const ui::Rect& frame = ui::Rect());
     ~QVTimebarViewBase() override;
@@ -97,6 +106,12 @@ public:
     /// and leaves out the lines and the grey fill).
     bool livesInCanvas() const { return _livesInCanvas; }
     void setLivesInCanvas(bool on) { _livesInCanvas = on; }
+    /// The canvas module playback is asked of and handed to: the one set,
+    /// else the main canvas module of the window's controller (null
+    /// without either).
+    QVCanvasModule* canvasModule() const;
+    /// Not owned.
+    void setCanvasModule(QVCanvasModule* canvas) { _canvasModule = canvas; }
     /// The targets of the current drag, or null before any were gathered.
     const std::vector<QVTimeSnap>* snaps() const { return _snaps.get(); }
     /// The old and the new current-time mark need drawing, the rest comes
@@ -107,6 +122,8 @@ public:
 
     virtual KWTimeRange getDisplayRange();
     virtual KWTimeRange getActiveRange();
+    /// The active range in the base.
+    virtual KWTimeRange getTotalRange() { return getActiveRange(); }
     virtual CMTime getCurrentTime();
     virtual void setCurrentTime(const CMTime& time);
     virtual void setPlayRange(const KWTimeRange& range);
@@ -119,20 +136,33 @@ public:
     virtual bool snapPlayHeadToMarkers() { return false; }
     /// Whether the view shows a current-time mark (YES in the base).
     virtual bool drawPlayHead() { return true; }
+    /// The display duration over the control bounds' width (kCMTimeZero
+    /// when the width is not positive).
     virtual CMTime getSecondsPerPixel();
+    /// The control bounds' width over the display duration's seconds (0
+    /// when the duration is not positive).
     virtual double getPixelsPerSecond();
-    virtual bool isPlaying() { return false; }
-    virtual void play() {}
-    virtual void pause() {}
-    /// Tells the player that playback resuming after a scrub needs no
-    /// preroll (nothing in the base).
-    virtual void setDidPreroll(bool /*didPreroll*/) {}
-    virtual const ui::Image* inPointImage() const { return _inPointImage.get(); }
-    virtual const ui::Image* outPointImage() const { return _outPointImage.get(); }
+    /// The canvas module's playback (not playing without one).
+    virtual bool isPlaying();
+    virtual void play();
+    virtual void pause();
+    /// Tells the canvas module that playback resuming after a scrub needs no
+    /// preroll.
+    virtual void setDidPreroll(bool didPreroll);
+    /// The artwork, read on first use ("M_MiniTimeline_Playhead",
+    /// "M_MiniTimeline_Marker-PlayRangeIn", "M_MiniTimeline_Marker-PlayRangeOut");
+    /// null when the resources lack it.
+    virtual const ui::Image* playheadImage() const;
+    virtual const ui::Image* inPointImage() const;
+    virtual const ui::Image* outPointImage() const;
     /// The core document of the time bar, or null (the one set, in the base).
     virtual QVDocument* currentQVDocument();
     /// Not owned: the document whose scene and notifications the bar follows.
     void setDocument(QVDocument* document) { _document = document; }
+    /// Moving into a window takes the document of the window's controller;
+    /// without one (or when it has none) the application's current document,
+    /// unless a document was set and the window has no controller.
+    void viewDidMoveToWindow() override;
 
     // --- Drawing -----------------------------------------------------------
 
@@ -143,7 +173,8 @@ public:
     virtual void drawPlayhead(ui::Painter& painter, const ui::Rect& rect);
     virtual void drawPlayRangeHandles(ui::Painter& painter);
     virtual void drawCachedRange(ui::Painter& painter, const ui::Rect& rect);
-    /// The bounds inset by 0 horizontally and 5 points vertically.
+    /// The bounds narrowed on each side by the in handle's width less 3
+    /// points, at full height.
     virtual ui::Rect controlBounds() const;
     /// The in-point image's size with its right edge 3 points past the
     /// play-range start, at the control bounds' top, every edge on the
@@ -152,7 +183,10 @@ public:
     /// The out-point image's size with its left edge 3 points before the
     /// play-range end, every edge on the nearest backing pixel.
     virtual ui::Rect playRangeEndRect();
-    /// The rect of the current-time mark.
+    /// The current-time mark: 15 points wide over the control bounds'
+    /// height, its middle on the backing-aligned x of the time (the dragged
+    /// time while the mark is dragged): at 1x on a half point, floor(x +
+    /// 1e-7) + 0.5; at 2x on a whole backing pixel.
     virtual ui::Rect playHeadRect();
     /// From the play-range start + 3 to its end − 3 over the control
     /// bounds' height, every edge on the nearest backing pixel.
@@ -161,7 +195,8 @@ public:
     /// seconds × pixels per second.
     double xForTime(const CMTime& time);
     /// At a backing scale of 1, x on the middle of its pixel
-    /// (floor(x + 1e-7) + 0.5); at other scales floored in backing pixels.
+    /// (floor(x + 1e-7) + 0.5); at other scales floored (after adding 1e-7)
+    /// in the window's backing pixels. y is kept.
     ui::Point backingAlignedPoint(ui::Point p) const;
 
     // --- Events ------------------------------------------------------------
@@ -224,12 +259,15 @@ protected:
     std::shared_ptr<std::vector<QVTimeSnap>> _snaps;
     QVTimebarSnapsDelegate* _snapsDelegate = nullptr;
     QVCacheDisplayManager* _pCacheDisplayManager = nullptr;
+    /// Not owned; see canvasModule().
+    QVCanvasModule* _canvasModule = nullptr;
     /// The time being dragged to (the playhead's, or the one a range drag
     /// follows); invalid while nothing is dragged.
     CMTime _cachedCurrentTime = kCMTimeInvalid;
     /// The play range as it stood when a range drag began.
     KWTimeRange _startingRange;
-    std::shared_ptr<ui::Image> _inPointImage;
-    std::shared_ptr<ui::Image> _outPointImage;
-    std::shared_ptr<ui::Image> _playheadImage;
+    /// Read on first use by the accessors (a subclass may fill them first).
+    mutable std::shared_ptr<ui::Image> _inPointImage;
+    mutable std::shared_ptr<ui::Image> _outPointImage;
+    mutable std::shared_ptr<ui::Image> _playheadImage;
 };

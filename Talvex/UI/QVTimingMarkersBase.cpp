@@ -7,18 +7,21 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/UI/QVTimecodeFormatter.h>
 #include <Talvex/UI/QVTimingMarkerColors.h>
 #include <Talvex/Undo/QVMarkersUndo.h>
 
 #include <cmtime/CMTimeHelpers.h>
+#include <runtime/DocumentController.h>
 
 #include <ui/ImagePainting.h>
 #include <ui/Menu.h>
 #include <ui/Painter.h>
 #include <ui/Path.h>
 #include <ui/TextStyle.h>
+#include <widgetry/WGFont.h>
 
 #include <algorithm>
 #include <array>
@@ -74,12 +77,14 @@ std::shared_ptr<ui::Menu> makeMarkerMenu(bool gutter)
 /// shared by the views).
 namespace {
 
-/// The text of the marker names the strip shows.
+/// The text of the marker names the strip shows: the system font at 9
+/// points in the marker text colour, left-aligned, cut at the tail.
 ui::TextAttributes markerLabelAttributes()
 {
     ui::TextAttributes attributes;
-    attributes.font.size = 9;
-    attributes.color = ui::Color::rgb(0.85, 0.85, 0.85);
+    attributes.font = WGFont::systemFontOfSize(9);
+    attributes.color = ContextSpecificAdditions::qvTimingMarkersTextColor();
+    attributes.alignment = ui::TextAlignment::left;
     attributes.lineBreak = ui::LineBreak::truncateTail;
     return attributes;
 }
@@ -127,7 +132,16 @@ QVTimingMarkersBase::~QVTimingMarkersBase() = default;
 
 QVDocument* QVTimingMarkersBase::currentQVDocument() const
 {
-    return _windowDocument ? _windowDocument->getDocument() : nullptr;
+    if (_windowDocument)
+        return _windowDocument->getDocument();
+    if (window())
+        return nullptr;
+    // Out of a window: the document opened last.
+    const std::vector<rt::Document*>& open = rt::DocumentController::shared().documents();
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+        if (auto* document = dynamic_cast<QVObjCDocument*>(*it))
+            return document->getDocument();
+    return nullptr;
 }
 
 KWTimeRange QVTimingMarkersBase::getDisplayRange() const { return KWTimeRange(); }
@@ -149,13 +163,11 @@ CMTime QVTimingMarkersBase::sceneFrameDuration() const
 ui::Point QVTimingMarkersBase::backingAlignedPoint(ui::Point p) const
 {
     const double scale = backingScale();
+    if (std::abs(scale - 1.0) < 1e-7 || !(scale > 0))
+        return ui::Point{std::floor(p.x + 1e-7) + 0.5, p.y};
+    // Floored on the window's backing pixels, then back in the bounds.
     const ui::Point inWindow = convertToWindow(p);
-    double x = 0;
-    if (std::abs(scale - 1.0) < 1e-7)
-        x = ui::alignToPixelCentre(inWindow.x);
-    else
-        x = std::floor(inWindow.x * scale + 1e-7) / scale;
-    const ui::Point back = convertFromWindow(ui::Point{x, inWindow.y});
+    const ui::Point back = convertFromWindow(ui::Point{std::floor(inWindow.x * scale + 1e-7) / scale, inWindow.y});
     return ui::Point{back.x, p.y};
 }
 
@@ -260,6 +272,12 @@ ui::Size QVTimingMarkersBase::markerColorImageSize(int color, int type) const
     return image.isNull() ? ui::Size() : image.size();
 }
 
+const ui::TextAttributes& QVTimingMarkersBase::markerTextAttributes() const
+{
+    static const ui::TextAttributes fallback = markerLabelAttributes();
+    return _artwork ? _artwork->_markerTextAttributes : fallback;
+}
+
 ui::Size QVTimingMarkersBase::markerImageSize(const QVTimeMarker& marker) const
 {
     return markerColorImageSize(marker.color, marker.type);
@@ -311,19 +329,27 @@ void QVTimingMarkersBase::drawMarkers(ui::Painter& painter, const QVTimeMarkerSe
         }
         const KWString& label = marker.getLabel();
         if (_markerDisplayNames && !label.empty()) {
-            const ui::TextAttributes attributes = _artwork ? _artwork->_markerTextAttributes : markerLabelAttributes();
+            const ui::TextAttributes& attributes = markerTextAttributes();
             const double left = x + iw * 0.5 + 1;
             auto next = std::next(it);
-            if (next == markers->end())
-                painter.drawText(label.toUTF8(), ui::Rect(left, boundsRect.minY(), 1e4, boundsRect.height()),
+            if (next == markers->end()) {
+                // The last name runs on as far as it goes, from the point
+                // (left, h - ih): never cut.
+                const std::string text = label.toUTF8();
+                const ui::TextMetrics size = painter.measureText(text, attributes);
+                painter.drawText(text,
+                                 ui::Rect(left, boundsRect.height() - ih, std::ceil(size.width) + 1, size.height()),
                                  attributes);
-            else if (const double room = pixelForTime(markerTimeAdd(next->range.start, offset)) - iw * 0.5 - left; room > 0)
+            } else if (const double room = pixelForTime(markerTimeAdd(next->range.start, offset)) - iw * 0.5 - left;
+                       room > 0) {
                 painter.drawText(label.toUTF8(), ui::Rect(left, boundsRect.minY(), room, boundsRect.height()),
                                  attributes);
+            }
         }
         if (!image.isNull()) {
+            // The artwork's middle on the time's backing-aligned x, not rounded first.
             const ui::Point a = backingAlignedPoint(ui::Point{CMTimeGetSeconds(t) * getPixelsPerSecond(), boundsRect.minY()});
-            painter.drawImage(image, ui::Rect(std::floor(a.x) - std::floor(iw * 0.5), a.y, iw, ih));
+            painter.drawImage(image, ui::Rect(a.x - markerImageMiddle(marker), a.y, iw, ih));
         }
     }
     if (loopShown) {
@@ -343,7 +369,7 @@ ui::Image QVTimingMarkersBase::getDragImage(const CMTime& offset) const
     const double ih = artworkImage.isNull() ? 0 : artworkImage.size().height;
     // The name goes with the picture when the strip shows names.
     const std::string name = _markerDisplayNames ? held.getLabel().toUTF8() : std::string();
-    const ui::TextAttributes attributes = _artwork ? _artwork->_markerTextAttributes : markerLabelAttributes();
+    const ui::TextAttributes& attributes = markerTextAttributes();
     ui::TextMetrics nameSize;
     if (!name.empty()) {
         ui::Image scratch(1, 1);
@@ -355,17 +381,23 @@ ui::Image QVTimingMarkersBase::getDragImage(const CMTime& offset) const
     const int height = std::max(1, static_cast<int>(std::ceil(std::max(ih, nameSize.height()))));
     ui::Image image(width, height);
     image.fill(0, 0, 0, 0);
+    // The picture's places are measured up from its bottom edge, as the
+    // strip's are; the image's rows run down from its top.
+    const auto fromBottom = [height](double x, double y, double w, double h) {
+        return ui::Rect(x, height - y - h, w, h);
+    };
     ui::paintIntoImage(image, [&](ui::Painter& painter) {
         if (held.type == kQVMarkerStandard && CMTimeCompare(held.range.duration, sceneFrameDuration()) > 0 &&
             span > iw * 0.5)
             if (std::optional<ui::Color> light = QVTimingMarkerColors::light(markerColorRow(held.color))) {
                 painter.setFillColor(*light);
-                painter.fillRect(ui::Rect(iw * 0.5, height - ih * 0.5, span, ih * 0.5));
+                painter.fillRect(fromBottom(iw * 0.5, height - ih * 0.5, span, ih * 0.5));
             }
         if (!name.empty())
-            painter.drawText(name, ui::Rect(iw, 0, width - iw, height), attributes);
+            painter.drawText(name, fromBottom(iw, height - ih, std::ceil(nameSize.width) + 1, nameSize.height()),
+                             attributes);
         if (!artworkImage.isNull())
-            painter.drawImage(artworkImage, ui::Rect(0, height - ih, iw, ih), ui::Rect(), 0.5);
+            painter.drawImage(artworkImage, fromBottom(0, height - ih, iw, ih), ui::Rect(), 0.5);
     });
     return image;
 }

@@ -10,6 +10,7 @@
 #include <ui/Event.h>
 #include <ui/Geometry.h>
 #include <ui/Image.h>
+#include <ui/TextStyle.h>
 #include <ui/View.h>
 
 #include <cstdint>
@@ -86,7 +87,8 @@ public:
     /// The window's document (not owned); null detaches the view.
     void setWindowDocument(QVObjCDocument* document) { _windowDocument = document; }
     QVObjCDocument* windowDocument() const { return _windowDocument; }
-    /// The core document of the window's document, or null.
+    /// The core document of the window's document; out of a window, and
+    /// without one set, the document opened last; else null.
     virtual QVDocument* currentQVDocument() const;
 
     // --- Time --------------------------------------------------------------------------
@@ -182,6 +184,9 @@ public:
     /// image for a kind without artwork.
     const ui::Image& getMarkerImage(int color, long state, int type) const;
     ui::Size markerColorImageSize(int color, int type) const;
+    /// The attributes of the marker names (the marker text colour, the
+    /// system font at 9 points, cut at the tail).
+    const ui::TextAttributes& markerTextAttributes() const;
     double markerImageMiddle(const QVTimeMarker& marker) const { return markerImageSize(marker).width * 0.5; }
     /// The picture of the held marker as it is dragged out (null without one).
     ui::Image getDragImage(const CMTime& offset) const;

@@ -1,5 +1,5 @@
 #include <Talvex/UI/QVTimingVerticalSplitView.h>
 
-QVTimingVerticalSplitView::QVTimingVerticalSplitView(const ui::Rect& frame) : QVSplitView(frame) {}
+QVTimingVerticalSplitView::QVTimingVerticalSplitView(const ui::Rect& frame) : QVSplitView(frame) { setVertical(true); }
 
 QVTimingVerticalSplitView::~QVTimingVerticalSplitView() = default;

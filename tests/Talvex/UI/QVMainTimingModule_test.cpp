@@ -155,6 +155,7 @@ TEST_F(QVMainTimingModuleTest, TheTimingSplitsDrawTheirDividersBlack)
         SCOPED_TRACE(c.name);
         ASSERT_NE(c.split, nullptr);
         ASSERT_EQ(c.split->subviews().size(), 2u);
+        EXPECT_TRUE(c.split->isVertical()) << "side by side";
         plexa::test::RecordingPainter painter;
         c.split->draw(painter, c.split->bounds());
         ASSERT_EQ(painter.marks.size(), 1u);

@@ -11,7 +11,11 @@
 #include <Talvex/UI/QVTimebarViewBase.h>
 
 #include <runtime/Log.h>
+#include <runtime/ManualLoop.h>
+#include <ui/Application.h>
 #include <ui/Event.h>
+#include <ui/Window.h>
+#include <ui-offscreen/Offscreen.h>
 
 #include <gtest/gtest.h>
 
@@ -24,7 +28,8 @@ using qvtimingtest::TimingPreferencesTest;
 
 CMTime frames(std::int64_t n) { return CMTimeMake(n, 30); }
 
-/// A time bar on a scene at ten points a frame, from frame 0.
+/// A time bar on a scene at ten points a frame, from frame 0, over control
+/// bounds inset by (0, 5) as the ruler's are.
 class SceneBar : public QVTimebarViewBase {
 public:
     SceneBar(QVDocument* document, const ui::Image& in, const ui::Image& out)
@@ -33,6 +38,7 @@ public:
         _inPointImage = std::make_shared<ui::Image>(in);
         _outPointImage = std::make_shared<ui::Image>(out);
     }
+    ui::Rect controlBounds() const override { return bounds().insetBy(0, 5); }
     KWTimeRange getDisplayRange() override { return KWTimeRange(kCMTimeZero, frames(60)); }
     KWTimeRange getActiveRange() override { return _document->getScene()->getTimeRange(); }
     CMTime getCurrentTime() override { return _document->getScene()->getCurrentTime(); }
@@ -118,7 +124,13 @@ TEST(QVTimebarViewBase, TheBaseAsksASubclassForTimeAndRanges)
     EXPECT_FALSE(base.movePlayHeadWithPlayRange());
     EXPECT_TRUE(base.drawPlayHead());
     EXPECT_TRUE(log.messages().empty());
-    EXPECT_EQ(base.controlBounds(), ui::Rect(0, 5, 100, 10));
+    // Its own artwork: the in handle is 9 points wide, so the control
+    // bounds leave 6 points on each side, at full height.
+    ASSERT_NE(base.inPointImage(), nullptr);
+    EXPECT_EQ(base.inPointImage()->size(), (ui::Size{9, 12}));
+    ASSERT_NE(base.playheadImage(), nullptr);
+    EXPECT_EQ(base.playheadImage()->size().width, QVTimebarViewBase::kPlayheadRectWidth);
+    EXPECT_EQ(base.controlBounds(), ui::Rect(6, 0, 88, 20));
 }
 
 TEST_F(QVTimebarViewBaseTest, TheMarksStandAtTheirTimes)
@@ -155,6 +167,120 @@ TEST_F(QVTimebarViewBaseTest, ThePlayRangeHandlesGoToTheNearestPixel)
         EXPECT_EQ(bar.playRangeBeginRect(), ui::Rect(c.beginX, 5, 9, 12)) << c.what;
         EXPECT_EQ(bar.playRangeEndRect(), ui::Rect(c.endX, 5, 7, 12)) << c.what;
     }
+}
+
+// The mark's middle stands on the backing-aligned x of the current time: at
+// 1x on the half point of the pixel holding x (floor(x + 1e-7) + 0.5, so a
+// fraction of a half or more stays in its pixel), at 2x on the window's
+// backing pixel at or before x; the rectangle is 15 points wide from there.
+TEST_F(QVTimebarViewBaseTest, ThePlayheadsMiddleIsOnTheBackingAlignedXOfItsTime)
+{
+    struct Case {
+        double scale;
+        double viewX;  // the bar's x in the window
+        double timeX;  // x of the current time (frame 30, one second)
+        double middle; // the mark's middle
+        const char* what;
+    };
+    const Case cases[] = {
+        {1, 0, 220, 220.5, "a whole point: the middle of its pixel"},
+        {1, 0, 220.4, 220.5, ".4 stays in pixel 220"},
+        {1, 0, 220.49, 220.5, ".49 stays in pixel 220"},
+        {1, 0, 220.5, 220.5, ".5 stays in pixel 220, not 221"},
+        {1, 0, 220.9, 220.5, ".9 stays in pixel 220, not 221"},
+        {1, 0, 221 - 1e-9, 221.5, "a rounding error under 221 counts as 221"},
+        {2, 0, 220, 220, "2x: a whole point is a backing pixel"},
+        {2, 0, 220.4, 220, "2x: 440.8 backing pixels floor to 440"},
+        {2, 0, 220.5, 220.5, "2x: a half point is a backing pixel"},
+        {2, 0, 220.9, 220.5, "2x: 441.8 floor to 441"},
+        {2, 10.25, 220.4, 220.25, "2x: the window's pixels (461.3 floor to 461), not the bounds'"},
+    };
+    document->getScene()->setCurrentTime(frames(30));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::offscreen::Backend backend;
+        backend.setBackingScale(c.scale);
+        rt::ManualLoop loop;
+        ui::Application application{backend, loop};
+        ui::Window window{application, ui::Rect(0, 0, 800, 100)};
+        auto hosted = std::make_shared<SceneBar>(document.get(), ui::Image(9, 12), ui::Image(7, 12));
+        hosted->setFrame(ui::Rect(c.viewX, 20, 600, 30));
+        window.contentView()->addSubview(hosted);
+        hosted->pixelsPerSecond = c.timeX;
+        ASSERT_DOUBLE_EQ(hosted->xForTime(frames(30)), c.timeX);
+        const ui::Rect mark = hosted->playHeadRect();
+        EXPECT_DOUBLE_EQ(mark.minX(), c.middle - 7.5);
+        EXPECT_DOUBLE_EQ(mark.width(), 15);
+        EXPECT_EQ(mark.minY(), 5) << "the control bounds' top";
+        EXPECT_EQ(mark.height(), 20) << "the control bounds' height";
+        hosted->removeFromSuperview();
+    }
+}
+
+// A bar that supplies only its times has the time bar's geometry: control
+// bounds inside the handles' overhang, the display duration across them and
+// time 0 at their left whatever the bounds' origin; and its drawing: in the
+// canvas the well (8 points in from each side) under the play range's
+// region, elsewhere the grey field over the region, the top line and the
+// two end lines down the control bounds' upper half.
+TEST_F(QVTimebarViewBaseTest, ABarSupplyingOnlyItsTimesHasTheTimeBarsGeometryAndDrawing)
+{
+    class TimesOnly : public QVTimebarViewBase {
+    public:
+        explicit TimesOnly(QVDocument* document) : QVTimebarViewBase(ui::Rect(0, 0, 612, 18)), _d(document) {}
+        KWTimeRange getDisplayRange() override { return KWTimeRange(kCMTimeZero, frames(duration)); }
+        KWTimeRange getActiveRange() override { return _d->getScene()->getTimeRange(); }
+        CMTime getCurrentTime() override { return _d->getScene()->getCurrentTime(); }
+        void setCurrentTime(const CMTime& t) override { _d->getScene()->setCurrentTime(t); }
+        KWTimeRange getPlayRange() override { return _d->getScene()->getPlayRange(); }
+        QVDocument* currentQVDocument() override { return _d; }
+        std::int64_t duration = 300;
+
+    private:
+        QVDocument* _d;
+    };
+    TimesOnly bar(document.get());
+    EXPECT_EQ(bar.controlBounds(), ui::Rect(6, 0, 600, 18));
+    EXPECT_DOUBLE_EQ(bar.getPixelsPerSecond(), 60) << "600 points over 10 s";
+    EXPECT_DOUBLE_EQ(CMTimeGetSeconds(bar.getSecondsPerPixel()), 1.0 / 60);
+    EXPECT_DOUBLE_EQ(bar.xForTime(frames(30)), 66);
+    bar.setBoundsOrigin({50, 0});
+    EXPECT_DOUBLE_EQ(bar.xForTime(kCMTimeZero), 6) << "time 0 stays at the inset";
+    bar.setBoundsOrigin({0, 0});
+    bar.duration = 0;
+    EXPECT_EQ(bar.getPixelsPerSecond(), 0);
+    EXPECT_EQ(bar.getSecondsPerPixel(), kCMTimeZero);
+    bar.duration = 300;
+
+    using Mark = plexa::test::RecordingPainter::Mark;
+    document->getScene()->setPlayRange(KWTimeRange(frames(30), frames(60))); // x 66 .. 186
+    document->getScene()->setCurrentTime(frames(45));
+    bar.setLivesInCanvas(true);
+    plexa::test::RecordingPainter inCanvas;
+    bar.draw(inCanvas, bar.bounds());
+    ASSERT_GE(inCanvas.marks.size(), 1u);
+    EXPECT_EQ(inCanvas.marks[0].kind, Mark::image);
+    EXPECT_EQ(inCanvas.marks[0].bounds, ui::Rect(8, 0, 596, 18)) << "the well";
+    EXPECT_EQ(inCanvas.marks[1].bounds, ui::Rect(69 - 2, -2, 114 + 4, 22)) << "the region round the play range";
+    for (const Mark& m : inCanvas.marks)
+        EXPECT_EQ(m.kind, Mark::image) << "no grey field and no lines in the canvas";
+
+    bar.setLivesInCanvas(false);
+    plexa::test::RecordingPainter outside;
+    bar.draw(outside, bar.bounds());
+    std::vector<Mark> strokes;
+    for (const Mark& m : outside.marks)
+        if (m.kind == Mark::stroke)
+            strokes.push_back(m);
+    ASSERT_GE(outside.marks.size(), 2u);
+    EXPECT_EQ(outside.marks[0].bounds, ui::Rect(67, -2, 118, 22)) << "the region first";
+    EXPECT_EQ(outside.marks[1].kind, Mark::fill);
+    EXPECT_EQ(outside.marks[1].bounds, ui::Rect(65, -4, 122, 26)) << "the grey field 2 points round it";
+    EXPECT_EQ(outside.marks[1].color, ui::Color::white(0.4, 1.0));
+    ASSERT_EQ(strokes.size(), 3u);
+    EXPECT_EQ(strokes[0].bounds, ui::Rect(0, 17.5, 613, 0)) << "the top line";
+    EXPECT_EQ(strokes[1].bounds, ui::Rect(6.5, 0, 0, 9)) << "down the control bounds' upper half";
+    EXPECT_EQ(strokes[2].bounds, ui::Rect(605.5, 0, 0, 9));
 }
 
 TEST_F(QVTimebarViewBaseTest, DrawingRunsBackgroundMidgroundForegroundThenTheMark)

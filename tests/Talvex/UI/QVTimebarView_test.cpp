@@ -14,6 +14,7 @@
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/RenderEngine/QVCacheDisplayManager.h>
 #include <Talvex/RenderEngine/QVFrameSet.h>
+#include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVTimeAxis.h>
 #include <Talvex/UI/QVTimebarView.h>
 #include <Talvex/UI/QVTimelineModule.h>
@@ -25,7 +26,10 @@
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
 
 #include <runtime/UndoManager.h>
+#include <ui/Application.h>
 #include <ui/Event.h>
+#include <ui/Window.h>
+#include <ui-offscreen/Offscreen.h>
 
 #include <gtest/gtest.h>
 
@@ -488,6 +492,58 @@ TEST_F(QVTimebarViewCanvasTest, TheTimeBarStandsOverTheMiniTimelineUnderTheCanva
     canvas->setShowsMiniTimeline(false);
     EXPECT_TRUE(bar->isHidden());
     EXPECT_EQ(canvas->canvasView()->frame().size, (ui::Size{module.width, module.height - QVCanvasModule::kHeaderBarHeight}));
+}
+
+// A time bar moved into a project window reads that window's document and
+// hands playback to its main canvas module, whatever document it was given;
+// out of any controller's window it keeps a document it was given, else it
+// takes the application's current one.
+TEST_F(QVTimebarViewCanvasTest, ABarMovedIntoAWindowTakesItsDocumentAndCanvas)
+{
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    QVDocument other(false);
+    auto loose = std::make_shared<QVTimebarView>(ui::Rect(0, 0, 300, QVTimebarView::kHeight));
+    loose->setDocument(&other);
+    EXPECT_EQ(loose->canvasModule(), nullptr) << "no window, none set";
+    {
+        ui::Window window(application, ui::Rect(0, 0, 1400, 900));
+        QVProjectWindowController shown(document.get());
+        shown.showInWindow(window);
+        loop.runUntilIdle();
+        window.contentView()->addSubview(loose);
+        EXPECT_EQ(loose->currentQVDocument(), doc) << "the window controller's document";
+        ASSERT_NE(shown.mainCanvasModule(), nullptr);
+        EXPECT_EQ(loose->canvasModule(), shown.mainCanvasModule());
+        EXPECT_FALSE(loose->isPlaying());
+        loose->removeFromSuperview();
+        shown.close();
+        loop.runUntilIdle();
+    }
+
+    ui::Window plain(application, ui::Rect(0, 0, 400, 100));
+    struct Case {
+        const char* what;
+        QVDocument* given;
+        QVDocument* current;
+        QVDocument* taken;
+    };
+    const Case cases[] = {
+        {"a document given stays", &other, doc, &other},
+        {"none given: the application's current document", nullptr, doc, doc},
+        {"none given, none current: none", nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.setCurrentDoc(c.current);
+        auto bar = std::make_shared<QVTimebarView>(ui::Rect(0, 0, 300, QVTimebarView::kHeight));
+        bar->setDocument(c.given);
+        plain.contentView()->addSubview(bar);
+        EXPECT_EQ(bar->currentQVDocument(), c.taken);
+        EXPECT_EQ(bar->canvasModule(), nullptr) << "a window without a controller has no canvas";
+        bar->removeFromSuperview();
+    }
+    app.setCurrentDoc(nullptr);
 }
 
 // The timeline's ruler drags the play range's handles too (its time bar

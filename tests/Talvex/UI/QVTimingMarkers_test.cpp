@@ -7,13 +7,18 @@
 
 #include "QVTimingTestSupport.h"
 
+#include <support/RecordingPainter.h>
+
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/KWImageForResource.h>
+#include <Talvex/UI/QVTimingMarkerColors.h>
 #include <Talvex/UI/QVMarkerInfoPanel.h>
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
 #include <Talvex/UI/QVTimingMarkers.h>
 
+#include <runtime/DocumentController.h>
 #include <runtime/Log.h>
 #include <runtime/UndoManager.h>
 #include <ui/Event.h>
@@ -180,6 +185,177 @@ TEST_F(QVTimingMarkersTest, HitCodesOnImagesWithAndWithoutCommand)
               0);
 }
 
+// What the strip draws for its markers (ten points a frame, 11 x 14
+// artwork, a 20-point strip): the artwork's middle on the backing-aligned x
+// of the time, a standard marker's bar over its span when that is wider
+// than half the artwork, names (when shown) right of the artwork and cut
+// before the next marker's, the last one uncut from (left, h - ih), the
+// loop region from a build-in marker to the display's end or from 0 to a
+// loop end; nothing at all when the drawn range misses the display.
+TEST_F(QVTimingMarkersTest, MarkersAreDrawnWithArtworkBarsNamesAndTheLoopRegionWhereTheStripPutsThem)
+{
+    using Mark = plexa::test::RecordingPainter::Mark;
+    struct Placed {
+        std::int64_t frame, duration;
+        const char* label;
+        int kind;
+    };
+    struct Expect {
+        Mark::Kind kind;
+        ui::Rect bounds;
+        const char* text;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Placed> markers;
+        bool names;
+        KWTimeRange drawn;
+        std::vector<Expect> marks;
+    };
+    const ui::Rect art10(100 + 0.5 - 5.5, 0, 11, 14); // x 100 on its pixel's middle, less half the artwork
+    const std::vector<Case> cases = {
+        {"a point marker: its artwork only",
+         {{10, 0, "", kQVMarkerStandard}},
+         false,
+         KWTimeRange(kCMTimeZero, frames(300)),
+         {{Mark::image, art10, ""}}},
+        {"a span wider than half the artwork: the bar first, along the top",
+         {{10, 30, "", kQVMarkerStandard}},
+         false,
+         KWTimeRange(kCMTimeZero, frames(300)),
+         {{Mark::fill, ui::Rect(100, 0, 300, 7), ""}, {Mark::image, art10, ""}}},
+        {"a span of half a point: no bar",
+         {{10, 0, "", kQVMarkerStandard}, {40, 0, "", kQVMarkerStandard}},
+         false,
+         KWTimeRange(kCMTimeZero, frames(300)),
+         {{Mark::image, art10, ""}, {Mark::image, ui::Rect(395, 0, 11, 14), ""}}},
+        {"names: cut before the next marker, none without room, the last uncut from h - ih",
+         {{10, 0, "Intro", kQVMarkerStandard},
+          {13, 0, "Second", kQVMarkerStandard},
+          {14, 0, "Last", kQVMarkerStandard}},
+         true,
+         KWTimeRange(kCMTimeZero, frames(300)),
+         {{Mark::text, ui::Rect(106.5, 0, 130 - 5.5 - 106.5, 20), "Intro"},
+          {Mark::image, art10, ""},
+          {Mark::image, ui::Rect(125, 0, 11, 14), ""},
+          {Mark::text, ui::Rect(146.5, 20 - 14, 6 * 4 + 1, 12), "Last"},
+          {Mark::image, ui::Rect(135, 0, 11, 14), ""}}},
+        {"names off: no text",
+         {{10, 0, "Intro", kQVMarkerStandard}, {14, 0, "Last", kQVMarkerStandard}},
+         false,
+         KWTimeRange(kCMTimeZero, frames(300)),
+         {{Mark::image, art10, ""}, {Mark::image, ui::Rect(135, 0, 11, 14), ""}}},
+        {"a build-in marker: no bar whatever its span, the region to the display's end over the markers",
+         {{10, 30, "", kQVMarkerBuildInMandatory}},
+         false,
+         KWTimeRange(kCMTimeZero, frames(300)),
+         {{Mark::image, art10, ""}, {Mark::image, ui::Rect(100, 0, 3000 - 100, 20), ""}}},
+        {"a loop end alone: the region from x 0 to one past it",
+         {{10, 0, "", kQVMarkerLoopEnd}},
+         false,
+         KWTimeRange(kCMTimeZero, frames(300)),
+         {{Mark::image, art10, ""}, {Mark::image, ui::Rect(0, 0, 101, 20), ""}}},
+        {"a drawn range missing the display: nothing, not even the region",
+         {{10, 0, "", kQVMarkerBuildInMandatory}},
+         false,
+         KWTimeRange(frames(400), frames(100)),
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        markers().clear();
+        for (const Placed& m : c.markers)
+            markers().insert(QVTimeMarker(KWTimeRange(frames(m.frame), frames(m.duration)), m.label, "", 1,
+                                          static_cast<QVTimeMarkerType>(m.kind)));
+        strip->setMarkerDisplayNames(c.names);
+        plexa::test::RecordingPainter painter;
+        strip->drawMarkers(painter, &markers(), kCMTimeZero, strip->bounds(), &c.drawn);
+        ASSERT_EQ(painter.marks.size(), c.marks.size());
+        for (std::size_t i = 0; i < c.marks.size(); ++i) {
+            EXPECT_EQ(painter.marks[i].kind, c.marks[i].kind) << i;
+            EXPECT_EQ(painter.marks[i].bounds, c.marks[i].bounds) << i;
+            EXPECT_EQ(painter.marks[i].characters, c.marks[i].text) << i;
+        }
+        if (c.marks.size() > 1 && c.marks[0].kind == Mark::fill) {
+            ASSERT_TRUE(QVTimingMarkerColors::medium(1).has_value());
+            EXPECT_EQ(painter.marks[0].color, *QVTimingMarkerColors::medium(1)) << "the colour at half strength";
+        }
+    }
+    // Names are set in the marker text colour, the 9-point system font, cut at the tail.
+    const ui::TextAttributes& attributes = strip->markerTextAttributes();
+    EXPECT_EQ(attributes.color, ContextSpecificAdditions::qvTimingMarkersTextColor());
+    EXPECT_EQ(attributes.font.size, 9);
+    EXPECT_EQ(attributes.lineBreak, ui::LineBreak::truncateTail);
+    EXPECT_EQ(attributes.alignment, ui::TextAlignment::left);
+}
+
+// At 2x the artwork's middle lies on the window's backing pixel at or before
+// the time's x (not its point rounded first); at 1x on the middle of the
+// point holding it.
+TEST_F(QVTimingMarkersTest, TheArtworksMiddleIsOnTheBackingAlignedXAtEachScale)
+{
+    addMarker(10);
+    struct Case {
+        double scale;
+        std::int32_t pps;
+        double viewX;
+        double artworkX;
+        const char* what;
+    };
+    const Case cases[] = {
+        {1, 301, 0, 100.5 - 5.5, "1x: x 100.33 on the middle of point 100"},
+        {1, 315, 0, 105.5 - 5.5, "1x: x 105 on the middle of point 105"},
+        {1, 301, 40.25, 100.5 - 5.5, "1x: the point of the bounds holding x"},
+        {2, 301, 0, 100 - 5.5, "2x: 200.67 backing pixels floor to 200"},
+        {2, 315, 0, 105 - 5.5, "2x: a whole point is a backing pixel"},
+        {2, 301, 40.25, 100.25 - 5.5, "2x: the window's pixels (280.67 floor to 280), not the bounds'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::offscreen::Backend backend;
+        backend.setBackingScale(c.scale);
+        rt::ManualLoop loop;
+        ui::Application application{backend, loop};
+        ui::Window window{application, ui::Rect(0, 0, 800, 100)};
+        auto hosted = std::make_shared<Strip>(doc.getDocument());
+        hosted->pps = c.pps;
+        hosted->setFrame(ui::Rect(c.viewX, 30, 700, 20));
+        window.contentView()->addSubview(hosted);
+        plexa::test::RecordingPainter painter;
+        const KWTimeRange all(kCMTimeZero, frames(300));
+        hosted->drawMarkers(painter, &markers(), kCMTimeZero, hosted->bounds(), &all);
+        ASSERT_EQ(painter.marks.size(), 1u);
+        EXPECT_DOUBLE_EQ(painter.marks[0].bounds.minX(), c.artworkX);
+        hosted->removeFromSuperview();
+    }
+}
+
+// A strip in a window reads the document it was given; one out of a window
+// and without one reads the document opened last.
+TEST_F(QVTimingMarkersTest, AStripOutOfAWindowReadsTheDocumentOpenedLast)
+{
+    QVTimingMarkers plain(ui::Rect(0, 0, 300, 20));
+    EXPECT_EQ(plain.currentQVDocument(), nullptr) << "nothing open";
+    rt::DocumentController::shared().addDocument(doc);
+    EXPECT_EQ(plain.currentQVDocument(), doc.getDocument());
+    QVObjCDocument other;
+    plain.setWindowDocument(&other);
+    EXPECT_EQ(plain.currentQVDocument(), other.getDocument()) << "the one given wins";
+    plain.setWindowDocument(nullptr);
+    {
+        ui::offscreen::Backend backend;
+        rt::ManualLoop loop;
+        ui::Application application{backend, loop};
+        ui::Window window{application, ui::Rect(0, 0, 400, 100)};
+        auto hosted = std::make_shared<QVTimingMarkers>(ui::Rect(0, 0, 300, 20));
+        window.contentView()->addSubview(hosted);
+        EXPECT_EQ(hosted->currentQVDocument(), nullptr) << "in a window only its own document";
+        hosted->removeFromSuperview();
+    }
+    rt::DocumentController::shared().removeDocument(doc);
+    EXPECT_EQ(plain.currentQVDocument(), nullptr);
+}
+
 // The view holds the marker artwork from its making: a colour row per
 // index modulo 9 (10 is row 1), one image for both build-in kinds, none
 // for a kind or state without artwork. Loading again changes nothing.
@@ -341,6 +517,23 @@ TEST_F(QVTimingMarkersTest, TheDragPictureCarriesTheNameWhenNamesAreShown)
             EXPECT_EQ(picture.size().width, art.width);
         EXPECT_GE(picture.size().height, art.height) << c.names;
     }
+    strip->mouseUp(mouse(ui::EventType::leftMouseUp, 100));
+
+    // A marker with a span carries its bar in the picture's upper half, over
+    // the artwork's body as in the strip: from half the artwork on, as wide
+    // as the span.
+    markers().clear();
+    addMarker(10, 20);
+    strip->setMarkerDisplayNames(false);
+    strip->mouseDown(mouse(ui::EventType::leftMouseDown, 100));
+    ASSERT_NE(strip->markerDragging(), nullptr);
+    const ui::Image spanned = strip->getDragImage(kCMTimeZero);
+    ASSERT_EQ(spanned.pixelWidth(), 200 + 11);
+    ASSERT_EQ(spanned.pixelHeight(), 14);
+    const auto alpha = [&](int x, int y) { return spanned.row(y)[x * 4 + 3]; };
+    EXPECT_GT(alpha(100, 2), 0) << "the bar's upper half";
+    EXPECT_EQ(alpha(100, 11), 0) << "nothing under it";
+    EXPECT_EQ(alpha(208, 2), 0) << "the bar ends with the span";
     strip->mouseUp(mouse(ui::EventType::leftMouseUp, 100));
 }
 
