@@ -621,6 +621,19 @@ bool QVFootage::getInvertAlpha() const { return _invertAlpha->getValueAsInt(kCMT
 
 std::int32_t QVFootage::getFieldDominance(const CMTime&) const { return _fieldDominance->getValueAsInt(kCMTimeZero); }
 
+KWString QVFootage::computeOpticalFlowMediaID() const
+{
+    const std::shared_ptr<FLClip> clip = _clip;
+    if (!clip)
+        return KWHash128().getString();
+    KWHashWriteStream stream;
+    stream.writeValue(clip->getWidth());
+    stream.writeValue(clip->getHeight());
+    stream.writeValue(static_cast<std::uint64_t>(static_cast<std::int64_t>(_modificationDate)));
+    stream.close();
+    return stream.getHash().getString();
+}
+
 void QVFootage::getHashForOpticalFlow(KWHash128& hash) const
 {
     KWHashWriteStream stream;

@@ -223,6 +223,10 @@ public:
     /// analysis sees: field dominance, pulldown and frame rate at time zero.
     /// Part of the cache file's name: another value is another analysis.
     void getHashForOpticalFlow(KWHash128& hash) const;
+    /// The media's identity for the optical-flow analysis: the string of a
+    /// hash over the clip's width, height and modification date (of the
+    /// empty hash without a clip).
+    KWString computeOpticalFlowMediaID() const;
     std::uint32_t getFixedWidth(const CMTime& time) const;
     std::uint32_t getFixedHeight(const CMTime& time) const;
     void getFixedResolution(std::uint32_t& width, std::uint32_t& height, const CMTime& time) const;
@@ -554,6 +558,18 @@ public:
     /// frame beyond the largest texture.
     std::shared_ptr<RSTexture> getTexture(const QVRenderParams& params, const FLFrameRequest& request,
                                           const KWHash128& key, const KWColorSpaceHandle& colorSpace);
+    /// The placeholder as an image of the render's image type: its texture
+    /// for a texture render (the bitmap when no texture can be made), else
+    /// its bitmap.
+    std::shared_ptr<KWImage> getPlaceHolderImage(const QVRenderParams& params, const KWColorSpaceHandle& colorSpace);
+    /// A new error picture over the render size: a texture made from it for
+    /// a texture render (the bitmap when none can be made), else the bitmap.
+    static std::shared_ptr<KWImage> getErrorImage(const QVRenderParams& params, const KWColorSpaceHandle& colorSpace);
+    /// The interpretation a frame request carries for the render: the field
+    /// order, the alpha type and inversion, and for a resolution-independent
+    /// clip the background (the matte colour when its switch is on at the
+    /// render time); other media opaque black.
+    void setClipInterpretation(const QVRenderParams& params, FLFrameRequest& request) const;
     /// The placeholder bitmap as a texture, built once after the bitmap.
     std::shared_ptr<RSTexture> getPlaceHolderTexture(const QVRenderParams& params,
                                                      const KWColorSpaceHandle& colorSpace);
