@@ -2,8 +2,11 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Document/QVImportGuesses.h>
+#include <Talvex/Document/QVNewDocumentSettings.h>
+#include <Talvex/UI/QVImportMediaPanels.h>
 #include <Talvex/UI/QVModalWindowRun.h>
 
+#include <footloom/FLClip.h>
 #include <footloom/FLMediaManager.h>
 #include <footloom/FLReader.h>
 #include <footloom/FLSequence.h>
@@ -11,17 +14,22 @@
 #include <runtime/Log.h>
 #include <runtime/MainLoop.h>
 #include <ui/Application.h>
+#include <ui/Menu.h>
 #include <ui/View.h>
 #include <ui/Window.h>
 #include <widgetry/WGButton.h>
 #include <widgetry/WGColor.h>
+#include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGPopUpButtonCell.h>
 #include <widgetry/WGProgressIndicator.h>
 #include <widgetry/WGTextField.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include <dirent.h>
@@ -866,4 +874,401 @@ QVMissingFootageWindowDialogs::askForMissingFootage(const QVMissingFootageSearch
         answer.sequenceSearch = delegate.doSequenceSearch();
     }
     return answer;
+}
+
+// --- The import panels -------------------------------------------------------------------------------
+
+namespace importPanels {
+
+std::string text(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
+
+std::shared_ptr<WGTextField> caption(const ui::Rect& frame, const std::string& value)
+{
+    auto field = std::make_shared<WGTextField>(frame);
+    field->setEditable(false);
+    field->setStringValue(value);
+    return field;
+}
+
+std::shared_ptr<WGPopUpButton> popUp(const ui::Rect& frame, const std::vector<std::string>& items)
+{
+    auto made = std::make_shared<WGPopUpButton>(frame);
+    for (const std::string& item : items)
+        made->addItemWithTitle(item);
+    made->selectItemAtIndex(0);
+    return made;
+}
+
+void enable(WGTextField* title, WGPopUpButton* menu, bool on)
+{
+    if (title) {
+        title->setEnabled(on);
+        title->setNeedsDisplay();
+    }
+    if (menu) {
+        menu->cell().setEnabled(on);
+        menu->setNeedsDisplay();
+    }
+}
+
+/// The frame-rate pop-up's items: frames per second and whether the rate
+/// is an NTSC one.
+struct Rate {
+    double fps;
+    bool ntsc;
+};
+constexpr std::array<Rate, 13> kRates = {{{10.0, false},
+                                          {15.0, false},
+                                          {23.98, true},
+                                          {24.0, false},
+                                          {25.0, false},
+                                          {29.97, true},
+                                          {30.0, false},
+                                          {50.0, false},
+                                          {59.94, true},
+                                          {60.0, false},
+                                          {90.0, false},
+                                          {100.0, false},
+                                          {120.0, false}}};
+constexpr int kThirtyFramesItem = 6;
+/// The aspect-ratio pop-up's items.
+constexpr std::array<double, 10> kAspects = {1.0, 0.91, 1.2, 1.07, 1.42, 2.0, 0.95, 1.9, 1.33, 1.5};
+
+constexpr double kAccessoryWidth = 520;
+
+std::unique_ptr<QVImportMediaDelegate>& sharedImportDelegate()
+{
+    static std::unique_ptr<QVImportMediaDelegate> instance;
+    return instance;
+}
+
+std::unique_ptr<QVImportMediaAsDocumentDelegate>& sharedDocumentDelegate()
+{
+    static std::unique_ptr<QVImportMediaAsDocumentDelegate> instance;
+    return instance;
+}
+
+/// The clips of the selected files that have a reader and open (null for
+/// the others), in order.
+std::vector<std::shared_ptr<FLClip>> openedClips(const std::vector<std::string>& files)
+{
+    std::vector<std::shared_ptr<FLClip>> clips;
+    for (const std::string& file : files) {
+        const KWURL url{KWString(file)};
+        std::shared_ptr<FLClip> clip;
+        if (FLMediaManager::getInstance().findReader(url, true) &&
+            FLMediaManager::getInstance().open(url, clip, nullptr, true) == 0 && clip)
+            clips.push_back(std::move(clip));
+        else
+            clips.push_back(nullptr);
+    }
+    return clips;
+}
+
+} // namespace importPanels
+
+// --- Importing media --------------------------------------------------------------------------------
+
+QVImportMediaDelegate* QVImportMediaDelegate::instanceWithOpenPanel(QVMediaOpenPanel* panel, std::uint32_t flags)
+{
+    auto& shared = importPanels::sharedImportDelegate();
+    shared.reset();
+    shared = std::make_unique<QVImportMediaDelegate>(panel, flags);
+    return shared.get();
+}
+
+QVImportMediaDelegate::QVImportMediaDelegate(Plain, QVMediaOpenPanel* panel) { _panel = panel; }
+
+QVImportMediaDelegate::QVImportMediaDelegate(QVMediaOpenPanel* panel, std::uint32_t flags)
+{
+    _panel = panel;
+    const bool footageOnly = (flags & kFootageOnlyFlag) != 0;
+    const bool audioOnly = !footageOnly && (flags & kAudioOnlyFlag) != 0;
+    _kind = footageOnly ? "footage only" : audioOnly ? "audio only" : "all";
+    makeImportControls(!footageOnly, !audioOnly);
+    if (!audioOnly) {
+        _sequencesSwitch = std::make_shared<WGButton>(ui::Rect(16, 56, 240, 20));
+        _sequencesSwitch->setTitle(importPanels::text("Media Open Panel Sequences Switch"));
+        _sequencesSwitch->setButtonType(WGButton::Type::checkBox);
+        _accessoryView->addSubview(_sequencesSwitch);
+    }
+    // Every control waits for a selection.
+    if (_checkbox360)
+        _checkbox360->setEnabled(false);
+    if (_sequencesSwitch)
+        _sequencesSwitch->setEnabled(false);
+    importPanels::enable(_audioTitle.get(), _audioTracks.get(), false);
+    _guess360 = (flags & kGuess360Flag) != 0;
+}
+
+QVImportMediaDelegate::~QVImportMediaDelegate()
+{
+    if (_panel && _panel->delegate() == this)
+        _panel->setDelegate(nullptr);
+}
+
+void QVImportMediaDelegate::makeImportControls(bool withAudio, bool with360)
+{
+    _accessoryView = std::make_shared<ui::View>(ui::Rect(0, 0, importPanels::kAccessoryWidth, 86));
+    if (with360) {
+        _checkbox360 = std::make_shared<WGButton>(ui::Rect(16, 32, 240, 20));
+        _checkbox360->setTitle(importPanels::text("Import Panel 360 Checkbox"));
+        _checkbox360->setButtonType(WGButton::Type::checkBox);
+        _accessoryView->addSubview(_checkbox360);
+    }
+    if (withAudio) {
+        _audioTitle = importPanels::caption(ui::Rect(16, 6, 110, 20), importPanels::text("Import Panel Audio Tracks Title"));
+        _audioTracks = importPanels::popUp(ui::Rect(128, 4, 220, 22),
+                                           {importPanels::text("Import Panel Audio Tracks First"),
+                                            importPanels::text("Import Panel Audio Tracks All")});
+        _accessoryView->addSubview(_audioTitle);
+        _accessoryView->addSubview(_audioTracks);
+    }
+}
+
+bool QVImportMediaDelegate::importAllTracks() const
+{
+    return !_audioTracks || !_audioTracks->cell().isEnabled() || _audioTracks->indexOfSelectedItem() != 0;
+}
+
+bool QVImportMediaDelegate::shouldImportAs360() const
+{
+    return _checkbox360 && _checkbox360->isEnabled() && _checkbox360->state() == WGButton::kOnState;
+}
+
+void QVImportMediaDelegate::panelSelectionDidChange(QVMediaOpenPanel& panel)
+{
+    QVMediaOpenPanelDelegate::panelSelectionDidChange(panel);
+    if (!_audioTracks)
+        return;
+    applyGuesses(importPanels::openedClips(panel.filenames()));
+}
+
+void QVImportMediaDelegate::applyGuesses(const std::vector<std::shared_ptr<FLClip>>& clips)
+{
+    if (!_audioTracks)
+        return;
+    const QVImportGuesses::MediaGuess guess = QVImportGuesses::guessMedia(clips, _guess360);
+    // Several tracks or more than two channels are imported whole.
+    if (!guess.simpleAudio)
+        _audioTracks->selectItemAtIndex(1);
+    importPanels::enable(_audioTitle.get(), _audioTracks.get(), guess.simpleAudio);
+    if (_checkbox360) {
+        _checkbox360->setEnabled(guess.hasPicture);
+        _checkbox360->setState(guess.is360 ? WGButton::kOnState : WGButton::kOffState);
+        _checkbox360->setNeedsDisplay();
+    }
+}
+
+// --- Importing media as a document ----------------------------------------------------------------
+
+QVImportMediaAsDocumentDelegate* QVImportMediaAsDocumentDelegate::instanceWithOpenPanel(QVMediaOpenPanel* panel,
+                                                                                        std::uint32_t flags)
+{
+    auto& shared = importPanels::sharedDocumentDelegate();
+    shared.reset();
+    shared = std::make_unique<QVImportMediaAsDocumentDelegate>(panel, flags);
+    return shared.get();
+}
+
+QVImportMediaAsDocumentDelegate::QVImportMediaAsDocumentDelegate(QVMediaOpenPanel* panel, std::uint32_t)
+    : QVImportMediaDelegate(Plain{}, panel)
+{
+    _kind = "all as document";
+    makeImportControls(true, false);
+    _accessoryView->setFrame(ui::Rect(0, 0, importPanels::kAccessoryWidth, 160));
+    _sequencesSwitch = std::make_shared<WGButton>(ui::Rect(16, 32, 240, 20));
+    _sequencesSwitch->setTitle(importPanels::text("Media Open Panel Sequences Switch"));
+    _sequencesSwitch->setButtonType(WGButton::Type::checkBox);
+    _accessoryView->addSubview(_sequencesSwitch);
+    std::vector<std::string> rates, aspects;
+    for (const importPanels::Rate& rate : importPanels::kRates)
+        rates.push_back(KWString::ssprintf("%g", rate.fps).toUTF8());
+    for (double aspect : importPanels::kAspects)
+        aspects.push_back(KWString::ssprintf("%g", aspect).toUTF8());
+    _frameRateTitle = importPanels::caption(ui::Rect(16, 60, 110, 20), importPanels::text("Import Panel Frame Rate Title"));
+    _frameRate = importPanels::popUp(ui::Rect(128, 58, 120, 22), rates);
+    _aspectTitle = importPanels::caption(ui::Rect(16, 86, 110, 20), importPanels::text("Import Panel Aspect Ratio Title"));
+    _aspectRatio = importPanels::popUp(ui::Rect(128, 84, 120, 22), aspects);
+    _fieldOrderTitle = importPanels::caption(ui::Rect(16, 112, 110, 20), importPanels::text("Import Panel Field Order Title"));
+    _fieldOrder = importPanels::popUp(ui::Rect(128, 110, 160, 22),
+                                      {importPanels::text("Import Panel Field Order None"),
+                                       importPanels::text("Import Panel Field Order Upper"),
+                                       importPanels::text("Import Panel Field Order Lower")});
+    for (const auto& view :
+         {std::static_pointer_cast<ui::View>(_frameRateTitle), std::static_pointer_cast<ui::View>(_frameRate),
+          std::static_pointer_cast<ui::View>(_aspectTitle), std::static_pointer_cast<ui::View>(_aspectRatio),
+          std::static_pointer_cast<ui::View>(_fieldOrderTitle), std::static_pointer_cast<ui::View>(_fieldOrder)})
+        _accessoryView->addSubview(view);
+    _sequencesSwitch->setEnabled(false);
+    enableDocumentControls(false);
+    importPanels::enable(_audioTitle.get(), _audioTracks.get(), false);
+    _frameRate->selectItemAtIndex(importPanels::kThirtyFramesItem);
+}
+
+QVImportMediaAsDocumentDelegate::~QVImportMediaAsDocumentDelegate() = default;
+
+void QVImportMediaAsDocumentDelegate::getFrameRate(double& rate, bool& ntsc) const
+{
+    const int index = _frameRate ? _frameRate->indexOfSelectedItem() : -1;
+    const importPanels::Rate chosen =
+        index >= 0 && index < static_cast<int>(importPanels::kRates.size()) ? importPanels::kRates[static_cast<std::size_t>(index)]
+                                                                            : importPanels::Rate{29.97, true};
+    rate = chosen.fps;
+    if (chosen.ntsc)
+        ntsc = true;
+}
+
+double QVImportMediaAsDocumentDelegate::getPARFromPopup() const
+{
+    const int index = _aspectRatio ? _aspectRatio->indexOfSelectedItem() : 0;
+    return index >= 1 && index <= 9 ? importPanels::kAspects[static_cast<std::size_t>(index)] : 1.0;
+}
+
+std::map<std::string, double> QVImportMediaAsDocumentDelegate::sequenceSettings() const
+{
+    double rate = 0;
+    bool ntsc = false;
+    getFrameRate(rate, ntsc);
+    return {{kNewDocumentFrameRate, rate},
+            {kNewDocumentPAR, getPARFromPopup()},
+            {kNewDocumentIsNTSC, ntsc ? 1.0 : 0.0},
+            {kNewDocumentFieldOrder, static_cast<double>(std::max(0, _fieldOrder ? _fieldOrder->indexOfSelectedItem() : 0))}};
+}
+
+void QVImportMediaAsDocumentDelegate::enableDocumentControls(bool stills)
+{
+    importPanels::enable(_frameRateTitle.get(), _frameRate.get(), stills);
+    importPanels::enable(_aspectTitle.get(), _aspectRatio.get(), stills);
+    importPanels::enable(_fieldOrderTitle.get(), _fieldOrder.get(), stills);
+}
+
+void QVImportMediaAsDocumentDelegate::panelSelectionDidChange(QVMediaOpenPanel& panel)
+{
+    QVImportMediaDelegate::panelSelectionDidChange(panel);
+    if (!_sequencesSwitch)
+        return;
+    // A movie brings its own rate, aspect and field order; a still or an
+    // image sequence needs the user's.
+    bool stills = false;
+    for (const std::string& file : panel.filenames()) {
+        const std::optional<FLReader> reader = FLMediaManager::getInstance().findReader(KWURL(KWString(file)), true);
+        if (reader && !reader->isMovie()) {
+            stills = true;
+            break;
+        }
+    }
+    enableDocumentControls(stills);
+}
+
+// --- Picking a layer ------------------------------------------------------------------------------------
+
+namespace importPanels {
+
+std::function<void(QVPickLayerPanel&)>& pickLayerRunHook()
+{
+    static std::function<void(QVPickLayerPanel&)> hook;
+    return hook;
+}
+
+} // namespace importPanels
+
+void QVPickLayerPanel::setRunHook(std::function<void(QVPickLayerPanel&)> hook)
+{
+    importPanels::pickLayerRunHook() = std::move(hook);
+}
+
+bool QVPickLayerPanel::pickLayer(const FLClip& clip, std::int32_t defaultLayer, std::int32_t& retLayer)
+{
+    QVPickLayerPanel panel;
+    return panel.pickLayerForClip(clip, defaultLayer, retLayer);
+}
+
+QVPickLayerPanel::QVPickLayerPanel() = default;
+
+QVPickLayerPanel::~QVPickLayerPanel()
+{
+    if (_panel) {
+        _panel->willClose = nullptr;
+        _panel->orderOut();
+    }
+}
+
+bool QVPickLayerPanel::load()
+{
+    if (_panel)
+        return true;
+    ui::Application* app = ui::Application::shared();
+    if (!app)
+        return false;
+    auto content = std::make_shared<ui::View>(ui::Rect(0, 0, 360, 100));
+    _layers = std::make_shared<WGPopUpButton>(ui::Rect(16, 16, 328, 22));
+    _cancel = std::make_shared<WGButton>(ui::Rect(158, 62, 90, 24));
+    _cancel->setTitle(importPanels::text("Pick Layer Cancel Button"));
+    _ok = std::make_shared<WGButton>(ui::Rect(254, 62, 90, 24));
+    _ok->setTitle(importPanels::text("Pick Layer OK Button"));
+    content->addSubview(_layers);
+    content->addSubview(_cancel);
+    content->addSubview(_ok);
+    QVPickLayerPanel* self = this;
+    _ok->setAction([self](WGButton&) { self->loadLayerDoOK(); });
+    _cancel->setAction([self](WGButton&) { self->loadLayerDoCancel(); });
+    _panel = std::make_unique<ui::Window>(*app, ui::Rect(340, 260, 360, 100),
+                                          ui::kTitledWindowMask | ui::kClosableWindowMask);
+    _panel->setBackgroundColor(WGColor::windowBackgroundColor());
+    _panel->setContentView(content);
+    _panel->willClose = [self] { self->loadLayerDoCancel(); };
+    return true;
+}
+
+bool QVPickLayerPanel::pickLayerForClip(const FLClip& clip, std::int32_t defaultLayer, std::int32_t& retLayer)
+{
+    retLayer = 0;
+    if (!load()) {
+        rt::Log::error("Unable to load QVPickLayer nib");
+        return false;
+    }
+    _layers->removeAllItems();
+    int selected = 0;
+    for (const QVImportGuesses::LayerItem& item : QVImportGuesses::pickLayerMenu(
+             clip, importPanels::text("Pick Layer Merged"), importPanels::text("Pick Layer All Layers"))) {
+        if (item.separator) {
+            _layers->addMenuItem(ui::MenuItem::separator());
+            continue;
+        }
+        auto entry = std::make_shared<ui::MenuItem>(item.title, "");
+        entry->setTag(item.tag);
+        if (item.tag == defaultLayer)
+            selected = _layers->numberOfItems();
+        _layers->addMenuItem(entry);
+    }
+    _layers->selectItemAtIndex(selected);
+    _panel->setTitle(clip.getShortName().toUTF8() + " : " + importPanels::text("Pick Layer Title"));
+    if (rt::MainLoop* loop = rt::MainLoop::main(); loop && importPanels::pickLayerRunHook()) {
+        QVPickLayerPanel* self = this;
+        loop->post([self] {
+            if (const auto& hook = importPanels::pickLayerRunHook())
+                hook(*self);
+        });
+    }
+    const int code = QVRunModalWindow(_panel.get(), _running);
+    if (code != 1)
+        return false;
+    const ui::MenuItem* chosen = _layers->itemAtIndex(_layers->indexOfSelectedItem());
+    retLayer = chosen ? static_cast<std::int32_t>(chosen->tag()) : 0;
+    return true;
+}
+
+void QVPickLayerPanel::loadLayerDoOK()
+{
+    if (_running)
+        if (rt::MainLoop* loop = rt::MainLoop::main())
+            loop->stopModal(1);
+}
+
+void QVPickLayerPanel::loadLayerDoCancel()
+{
+    if (_running)
+        if (rt::MainLoop* loop = rt::MainLoop::main())
+            loop->stopModal(0);
 }

@@ -6,8 +6,14 @@
 
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVMissingFootageSearch.h>
+#include <Talvex/UI/QVImportMediaPanels.h>
 #include <Talvex/UI/QVMissingFootagePanels.h>
 
+#include <footloom/FLTestClip.h>
+#include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGPopUpButtonCell.h>
+
+#include <ui/Menu.h>
 #include <ui/Window.h>
 #include <widgetry/WGButton.h>
 #include <widgetry/WGProgressIndicator.h>
@@ -17,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -320,6 +327,185 @@ TEST_F(MissingPanelsTest, TheImportFileAlertListsTheNamesUntilDismissed)
         EXPECT_EQ(shown, (std::vector<std::string>{"one.mov", "two.mov"})) << how;
         EXPECT_FALSE(alert.isRunning()) << how;
     }
+}
+
+TEST_F(MissingPanelsTest, TheImportDelegatesAccessoryFollowsTheFlagsAndTheGuesses)
+{
+    struct FlagCase {
+        std::uint32_t flags;
+        const char* kind;
+        bool audio, switch360, sequences;
+    };
+    const FlagCase flagCases[] = {
+        {0, "all", true, true, true},
+        {QVImportMediaDelegate::kFootageOnlyFlag, "footage only", false, true, true},
+        {QVImportMediaDelegate::kFootageOnlyFlag | QVImportMediaDelegate::kAudioOnlyFlag, "footage only", false, true,
+         true},
+        {QVImportMediaDelegate::kAudioOnlyFlag, "audio only", true, false, false},
+    };
+    for (const FlagCase& c : flagCases) {
+        QVImportMediaDelegate& d = *QVImportMediaDelegate::instanceWithOpenPanel(nullptr, c.flags);
+        EXPECT_EQ(d.accessoryKind(), c.kind) << c.flags;
+        EXPECT_EQ(d.audioTracksPopUp() != nullptr, c.audio) << c.flags;
+        EXPECT_EQ(d.checkbox360() != nullptr, c.switch360) << c.flags;
+        EXPECT_EQ(d.sequencesSwitch() != nullptr, c.sequences) << c.flags;
+        // Everything starts disabled: all tracks, no 360, no sequence search.
+        EXPECT_TRUE(d.importAllTracks()) << c.flags;
+        EXPECT_FALSE(d.shouldImportAs360()) << c.flags;
+        EXPECT_FALSE(d.doSequenceSearch()) << c.flags;
+    }
+
+    auto clipWith = [](int tracks, int channels, std::uint32_t w, std::uint32_t h) {
+        auto clip = std::make_shared<FLTestClip>();
+        if (w)
+            clip->setVideo(w, h);
+        std::vector<FLTestClip::AudioTrack> list(static_cast<std::size_t>(tracks));
+        for (FLTestClip::AudioTrack& track : list)
+            for (int n = 1; n <= channels; ++n)
+                track.channels.push_back({"C" + std::to_string(n), static_cast<std::uint32_t>(n)});
+        clip->setAudioTracks(std::move(list));
+        return std::shared_ptr<FLClip>(clip);
+    };
+    struct GuessCase {
+        const char* what;
+        std::vector<std::shared_ptr<FLClip>> clips;
+        bool audioEnabled;  // the user chooses
+        int audioItem;      // selected item afterwards
+        bool box360Enabled, box360On;
+    };
+    const std::vector<GuessCase> guesses = {
+        {"nothing selected", {}, true, 0, false, false},
+        {"a stereo file with one track", {clipWith(1, 2, 0, 0)}, true, 0, false, false},
+        {"two audio tracks force all", {clipWith(2, 2, 0, 0)}, false, 1, false, false},
+        {"three channels force all", {clipWith(1, 3, 0, 0)}, false, 1, false, false},
+        {"a 3840 x 1920 movie guesses 360", {clipWith(1, 2, 3840, 1920)}, true, 0, true, true},
+        {"a 1920 x 1080 movie does not", {clipWith(1, 2, 1920, 1080)}, true, 0, true, false},
+    };
+    for (const GuessCase& g : guesses) {
+        QVImportMediaDelegate& d =
+            *QVImportMediaDelegate::instanceWithOpenPanel(nullptr, QVImportMediaDelegate::kGuess360Flag);
+        d.applyGuesses(g.clips);
+        EXPECT_EQ(d.audioTracksPopUp()->cell().isEnabled(), g.audioEnabled) << g.what;
+        EXPECT_EQ(d.audioTracksPopUp()->indexOfSelectedItem(), g.audioItem) << g.what;
+        EXPECT_EQ(d.importAllTracks(), !g.audioEnabled) << g.what << ": item 0 of an enabled pop-up is the first track";
+        EXPECT_EQ(d.checkbox360()->isEnabled(), g.box360Enabled) << g.what;
+        EXPECT_EQ(d.shouldImportAs360(), g.box360On) << g.what;
+    }
+    // Without the guessing flag a 2:1 picture is no 360° video.
+    QVImportMediaDelegate& plain = *QVImportMediaDelegate::instanceWithOpenPanel(nullptr, 0);
+    plain.applyGuesses({clipWith(1, 2, 3840, 1920)});
+    EXPECT_FALSE(plain.shouldImportAs360());
+}
+
+TEST_F(MissingPanelsTest, TheImportAsDocumentDelegatesRatesAspectsAndStills)
+{
+    QVImportMediaAsDocumentDelegate& d = *QVImportMediaAsDocumentDelegate::instanceWithOpenPanel(nullptr, 0);
+    EXPECT_EQ(d.frameRatePopUp()->indexOfSelectedItem(), 6) << "30 frames per second at first";
+    EXPECT_FALSE(d.frameRatePopUp()->cell().isEnabled());
+    struct Rate {
+        int index;
+        double fps;
+        bool ntsc;
+    };
+    const Rate rates[] = {{0, 10.0, false},  {1, 15.0, false},  {2, 23.98, true}, {3, 24.0, false}, {4, 25.0, false},
+                          {5, 29.97, true},  {6, 30.0, false},  {7, 50.0, false}, {8, 59.94, true}, {9, 60.0, false},
+                          {10, 90.0, false}, {11, 100.0, false}, {12, 120.0, false}};
+    for (const Rate& r : rates) {
+        d.frameRatePopUp()->selectItemAtIndex(r.index);
+        double fps = 0;
+        bool ntsc = false;
+        d.getFrameRate(fps, ntsc);
+        EXPECT_DOUBLE_EQ(fps, r.fps) << r.index;
+        EXPECT_EQ(ntsc, r.ntsc) << r.index;
+        // The NTSC flag is only ever written on.
+        bool kept = true;
+        d.getFrameRate(fps, kept);
+        EXPECT_TRUE(kept) << r.index;
+    }
+    const double aspects[] = {1.0, 0.91, 1.2, 1.07, 1.42, 2.0, 0.95, 1.9, 1.33, 1.5};
+    for (int i = 0; i < 10; ++i) {
+        d.aspectRatioPopUp()->selectItemAtIndex(i);
+        EXPECT_DOUBLE_EQ(d.getPARFromPopup(), aspects[i]) << i;
+    }
+    d.frameRatePopUp()->selectItemAtIndex(8);
+    d.aspectRatioPopUp()->selectItemAtIndex(1);
+    d.fieldOrderPopUp()->selectItemAtIndex(2);
+    const std::map<std::string, double> settings = d.sequenceSettings();
+    EXPECT_EQ(settings, (std::map<std::string, double>{{"NewDocumentFrameRate", 59.94},
+                                                        {"NewDocumentPAR", 0.91},
+                                                        {"NewDocumentINTSC", 1.0},
+                                                        {"NewDocumentFieldOrder", 2.0}}));
+
+    // Through the panel: a movie leaves the document controls off, a still
+    // turns them on.
+    QVMediaOpenPanel panel;
+    panel.setDelegate(&d);
+    std::filesystem::copy_file(PLEXA_TEST_DATA_DIR "/nimbrel/blur.png", folder + "/media/sub/still.png");
+    panel.setDirectory(folder + "/media/sub");
+    ASSERT_TRUE(panel.selectEntry("still.png"));
+    EXPECT_TRUE(d.frameRatePopUp()->cell().isEnabled());
+    EXPECT_TRUE(d.fieldOrderPopUp()->cell().isEnabled());
+    panel.setDirectory(folder + "/media");
+    ASSERT_TRUE(panel.selectEntry("notes.TXT"));
+    EXPECT_FALSE(d.frameRatePopUp()->cell().isEnabled()) << "no still among the files";
+    panel.setDelegate(nullptr);
+}
+
+TEST_F(MissingPanelsTest, ThePickLayerPanelListsTheLayersAndAnswersTheChosenTag)
+{
+    auto layer = [](const std::string& name, std::uint32_t flags = 0) {
+        FLLayerDescription d;
+        d.name = name;
+        d.flags = flags;
+        return d;
+    };
+    FLTestClip clip(KWURL(KWString("/media/layers.psd")));
+    clip.setVideo(8, 6);
+    // Bottom to top: Back, a group of Red and Blue, Top.
+    clip.setLayers({layer("Back"), layer("</Layer group>", FLLayerDescription::kGroupStart), layer("Red"),
+                    layer("Blue"), layer("Group", FLLayerDescription::kGroupEnd), layer("Top")});
+    struct Case {
+        const char* what;
+        std::int32_t defaultLayer;
+        std::string choose; // title to choose; "" keeps the default
+        bool ok;
+        std::int32_t tag;
+    };
+    const Case cases[] = {
+        {"the default, OK", 0, "", true, 0},
+        {"all layers", 0, "All Layers", true, -1},
+        {"the group gives the layer that opens it", 0, "Group", true, 2},
+        {"a member", 6, "    Red", true, 3},
+        {"cancel", 6, "Top", false, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> titles;
+        std::string selectedFirst, windowTitle;
+        QVPickLayerPanel::setRunHook([&](QVPickLayerPanel& panel) {
+            WGPopUpButton& menu = *panel.layerPopUp();
+            for (int i = 0; i < menu.numberOfItems(); ++i)
+                titles.push_back(menu.itemAtIndex(i)->isSeparator() ? "-" : menu.itemAtIndex(i)->title());
+            selectedFirst = menu.titleOfSelectedItem();
+            windowTitle = panel.panel()->title();
+            if (!c.choose.empty())
+                for (int i = 0; i < menu.numberOfItems(); ++i)
+                    if (menu.itemAtIndex(i)->title() == c.choose)
+                        menu.selectItemAtIndex(i);
+            if (c.ok)
+                panel.loadLayerDoOK();
+            else
+                panel.loadLayerDoCancel();
+        });
+        std::int32_t tag = 99;
+        EXPECT_EQ(QVPickLayerPanel::pickLayer(clip, c.defaultLayer, tag), c.ok) << c.what;
+        EXPECT_EQ(tag, c.tag) << c.what;
+        EXPECT_EQ(titles, (std::vector<std::string>{"Merged Layers", "All Layers", "-", "Top", "Group", "    Blue",
+                                                    "    Red", "Back"}))
+            << c.what;
+        EXPECT_EQ(selectedFirst, c.defaultLayer == 6 ? "Top" : "Merged Layers") << c.what;
+        EXPECT_EQ(windowTitle, "layers.psd : Choose a layer to import") << c.what;
+    }
+    QVPickLayerPanel::setRunHook({});
 }
 
 } // namespace qvmissingfootagepanels_test
