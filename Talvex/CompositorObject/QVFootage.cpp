@@ -661,6 +661,13 @@ std::uint32_t QVFootage::getFixedWidth(const CMTime& time) const { return _fixed
 
 std::uint32_t QVFootage::getFixedHeight(const CMTime& time) const { return _fixedHeight->getValueAsUint(time); }
 
+QVFootage::UIntSize QVFootage::getFixedResolution(const CMTime& time) const
+{
+    UIntSize size;
+    getFixedResolution(size.width, size.height, time);
+    return size;
+}
+
 void QVFootage::getFixedResolution(std::uint32_t& width, std::uint32_t& height, const CMTime& time) const
 {
     width = getFixedWidth(time);
@@ -794,7 +801,7 @@ NBRef<NBNode> QVFootage::getNimbrelGraph(const QVRenderParams& params, NBRendere
     // and the user's frame rate turn it into the media's own.
     CMTime mediaTime = kCMTimeZero;
     getFootageTime(params.getTime(), mediaTime);
-    return getMediaFrameGraph(params, mediaTime, colorSpace, pixelTransform);
+    return getNimbrelGraphInternal(params, mediaTime, colorSpace, pixelTransform);
 }
 
 namespace {
@@ -842,7 +849,7 @@ NBRef<NBNode> QVFootage::getErrorNimbrelGraph(const QVRenderParams& params, KWCo
     return centredPictureGraph(createErrorBitmap(params, params.getWorkingColorSpace()), colorSpace, pixelTransform);
 }
 
-NBRef<NBNode> QVFootage::getMediaFrameGraph(const QVRenderParams& params, const CMTime& mediaTime,
+NBRef<NBNode> QVFootage::getNimbrelGraphInternal(const QVRenderParams& params, const CMTime& mediaTime,
                                             KWColorSpaceHandle& colorSpace, KWMatrix44Tmpl<double>& pixelTransform,
                                             const FLFrameRequest* seed)
 {

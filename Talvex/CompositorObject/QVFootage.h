@@ -70,6 +70,19 @@ template <class T> class KWRect;
 /// (getNimbrelGraph); its bounds are the picture centred on the origin.
 class QV_EXPORT QVFootage : public QVSceneNode, public QVImageNode {
 public:
+    /// A frame's crop in pixels: each side the floor of its crop channel.
+    struct CropRect {
+        std::int32_t left = 0, right = 0, top = 0, bottom = 0;
+        std::int32_t horizontalCrop() const { return left + right; }
+        std::int32_t verticalCrop() const { return top + bottom; }
+    };
+    struct IntSize {
+        std::int32_t width = 0, height = 0;
+    };
+    struct UIntSize {
+        std::uint32_t width = 0, height = 0;
+    };
+
     /// Channel identifiers. The colour-space override shares identifier 101
     /// and the alpha folder with the alpha type; it is created after it, so
     /// files hold the alpha type first.
@@ -230,6 +243,7 @@ public:
     std::uint32_t getFixedWidth(const CMTime& time) const;
     std::uint32_t getFixedHeight(const CMTime& time) const;
     void getFixedResolution(std::uint32_t& width, std::uint32_t& height, const CMTime& time) const;
+    UIntSize getFixedResolution(const CMTime& time) const;
     bool isRenderedAtFixedResolution() const;
     void setIsRenderedAtFixedResolution(bool on);
     void setFixedResolution(std::uint32_t width, std::uint32_t height, const CMTime& time);
@@ -478,7 +492,7 @@ public:
     /// The same for a media time (one getFootageTime already gave). With a
     /// seed, the frame request takes its layer and page (the image element's
     /// choice of them).
-    NBRef<NBNode> getMediaFrameGraph(const QVRenderParams& params, const CMTime& mediaTime,
+    NBRef<NBNode> getNimbrelGraphInternal(const QVRenderParams& params, const CMTime& mediaTime,
                                      KWColorSpaceHandle& colorSpace, KWMatrix44Tmpl<double>& pixelTransform,
                                      const FLFrameRequest* seed = nullptr);
 
@@ -486,8 +500,7 @@ public:
 
     /// Sizes of one frame as getClipBitmapInfo reports them.
     struct FrameInfo {
-        /// Left, right, top, bottom, each the floor of its crop channel.
-        std::int32_t crop[4] = {0, 0, 0, 0};
+        CropRect crop;
         /// The frame (the fixed size of a still when it applies), each side
         /// at least 1.
         std::int32_t width = 1;
@@ -497,6 +510,7 @@ public:
         std::int32_t croppedHeight = 1;
         bool needsCrop = false;
         bool needsScale = false;
+        IntSize croppedSize() const { return {croppedWidth, croppedHeight}; }
     };
 
     /// The 128-bit key a frame is cached under: everything that changes its

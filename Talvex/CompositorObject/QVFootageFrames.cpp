@@ -299,10 +299,10 @@ std::int32_t QVFootage::getClipBitmapInfo(const CMTime& mediaTime, const FLFrame
     FLLayerDescription layer;
     if (!clip || clip->getLayerDescription(request.layer, layer) != kFLNoErr)
         return 2;
-    info.crop[0] = static_cast<std::int32_t>(ffCrop(*_crop, QVChannelCrop::kLeftID, mediaTime));
-    info.crop[1] = static_cast<std::int32_t>(ffCrop(*_crop, QVChannelCrop::kRightID, mediaTime));
-    info.crop[2] = static_cast<std::int32_t>(ffCrop(*_crop, QVChannelCrop::kTopID, mediaTime));
-    info.crop[3] = static_cast<std::int32_t>(ffCrop(*_crop, QVChannelCrop::kBottomID, mediaTime));
+    info.crop.left = static_cast<std::int32_t>(ffCrop(*_crop, QVChannelCrop::kLeftID, mediaTime));
+    info.crop.right = static_cast<std::int32_t>(ffCrop(*_crop, QVChannelCrop::kRightID, mediaTime));
+    info.crop.top = static_cast<std::int32_t>(ffCrop(*_crop, QVChannelCrop::kTopID, mediaTime));
+    info.crop.bottom = static_cast<std::int32_t>(ffCrop(*_crop, QVChannelCrop::kBottomID, mediaTime));
     info.width = static_cast<std::int32_t>(std::clamp<std::uint32_t>(layer.width, 1u, 1u << 30));
     info.height = static_cast<std::int32_t>(std::clamp<std::uint32_t>(layer.height, 1u, 1u << 30));
     const std::uint32_t a = getFixedWidth(mediaTime), b = getFixedHeight(mediaTime);
@@ -316,8 +316,8 @@ std::int32_t QVFootage::getClipBitmapInfo(const CMTime& mediaTime, const FLFrame
     }
     if (params.getResolution().x != 1.0 || params.getResolution().y != 1.0)
         info.needsScale = true;
-    const std::int64_t w = static_cast<std::int64_t>(info.width) - info.crop[0] - info.crop[1];
-    const std::int64_t h = static_cast<std::int64_t>(info.height) - info.crop[2] - info.crop[3];
+    const std::int64_t w = static_cast<std::int64_t>(info.width) - info.crop.horizontalCrop();
+    const std::int64_t h = static_cast<std::int64_t>(info.height) - info.crop.verticalCrop();
     // A crop beyond the frame leaves one pixel, never a negative size.
     info.croppedWidth = static_cast<std::int32_t>(std::clamp<std::int64_t>(w, 1, 1 << 30));
     info.croppedHeight = static_cast<std::int32_t>(std::clamp<std::int64_t>(h, 1, 1 << 30));

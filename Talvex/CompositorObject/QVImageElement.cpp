@@ -651,27 +651,12 @@ CMTime QVImageElement::globalToTrackingTime(const CMTime& t, CMTime* a, CMTime* 
     const QVFootage* footage = getFootage();
     if (footage && footage->getFieldDominance(kZero) != 0)
         step = KW_CMTimeHalve(step);
-    if (fraction)
-        *fraction = 0;
-    if (hasBeenRetimedFromLastHash()) {
-        // Retimed since the tracks were taken: they sample the footage
-        // time, on the frame (field) grid.
-        CMTime sample = globalToFootageTime(t);
-        if (const QVChannelObjectRootBase* root = getRootChannel())
-            sample = KW_CMTimeSaferAdd(sample, root->getTimeOffset());
-        if (footage && CMTimeCompare(step, kZero) > 0) {
-            sample = KW_CMTimeFloorToSampleDuration(sample, step);
-            if (b)
-                *b = KW_CMTimeSaferAdd(sample, step);
-        }
-        if (a)
-            *a = sample;
-        return sample;
-    }
     if (a)
         *a = t;
     if (b)
         *b = KW_CMTimeSaferAdd(t, step);
+    if (fraction)
+        *fraction = 0;
     return t;
 }
 
@@ -870,9 +855,6 @@ void QVImageElement::writeBody(KWSerializerWriteStream& stream, bool flag1, bool
         stream.writeValue(_pageCount);
         stream.endElement();
     }
-    stream.startElement(kValidTracksElement);
-    stream.writeValue(!hasBeenRetimedFromLastHash());
-    stream.endElement();
     stream.popScope();
     withDefaultLateChannelsUnsaved([&] { QVElement::writeBody(stream, flag1, flag2, flag3); });
 }
@@ -978,6 +960,13 @@ void QVImageElement::resetIsPassthroughPlaceholder() { resetFitMode(); }
 bool QVImageElement::isDropZoneReplaced() const { return _dropReplaced->getValueAsInt(kZero) != 0; }
 
 int QVImageElement::getDropZoneMediaType() const { return _dropMediaType->getValueAsInt(kZero); }
+
+void QVImageElement::setDropZoneReplaced(bool replaced, bool flag)
+{
+    _dropReplaced->setValue(kZero, replaced ? 1.0 : 0.0, flag);
+}
+
+void QVImageElement::setDropZoneMediaType(int kind, bool flag) { _dropMediaType->setValue(kZero, kind, flag); }
 
 void QVImageElement::showHideDropZoneChannels(bool flag)
 {
@@ -1205,7 +1194,7 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphNoInterpolation(QVFootage& f
     fillFrameRequest(params.getTime(), seed);
     CMTime mediaTime = kZero;
     footage.getFootageTime(footageParams.getTime(), mediaTime);
-    return footage.getMediaFrameGraph(footageParams, mediaTime, colorSpace, pixelTransform, &seed);
+    return footage.getNimbrelGraphInternal(footageParams, mediaTime, colorSpace, pixelTransform, &seed);
 }
 
 NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphMotionBlur(QVFootage& footage, const QVRenderParams& params,
@@ -1218,14 +1207,14 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphMotionBlur(QVFootage& footag
                        params.getShowMotionBlur());
     if (samples.size() < 2) {
         const CMTime time = samples.empty() ? kZero : samples.front().time;
-        return footage.getMediaFrameGraph(footageParams, time, colorSpace, pixelTransform);
+        return footage.getNimbrelGraphInternal(footageParams, time, colorSpace, pixelTransform);
     }
     KWColorSpaceHandle working = footageParams.getWorkingColorSpace();
     std::vector<QVBlendRecord> records;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         KWColorSpaceHandle space;
         KWMatrix44Tmpl<double> transform;
-        NBRef<NBNode> node = footage.getMediaFrameGraph(footageParams, samples[i].time, space, transform);
+        NBRef<NBNode> node = footage.getNimbrelGraphInternal(footageParams, samples[i].time, space, transform);
         if (!node)
             return NBRef<NBNode>();
         if (i == 0) {
@@ -1420,12 +1409,12 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphOpticalFlow(QVFootage& foota
     }
 
     // Frame A places the picture; B is drawn in the same place.
-    NBRef<NBNode> a = footage.getMediaFrameGraph(footageParams, t0, colorSpace, pixelTransform);
+    NBRef<NBNode> a = footage.getNimbrelGraphInternal(footageParams, t0, colorSpace, pixelTransform);
     if (!a || !between)
         return a;
     KWColorSpaceHandle spaceB;
     KWMatrix44Tmpl<double> transformB;
-    NBRef<NBNode> b = footage.getMediaFrameGraph(footageParams, t1, spaceB, transformB);
+    NBRef<NBNode> b = footage.getNimbrelGraphInternal(footageParams, t1, spaceB, transformB);
     if (!b)
         return NBRef<NBNode>();
     auto conform = [&](const NBRef<NBNode>& node, const KWColorSpaceHandle& space) {
@@ -1474,7 +1463,7 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphBlending(QVFootage& footage,
     CMTime t0 = kZero, t1 = kZero;
     double w = 0.0;
     GetBlendingParams(footage, footageParams.getTime(), t0, t1, w);
-    NBRef<NBNode> a = footage.getMediaFrameGraph(footageParams, t0, colorSpace, pixelTransform);
+    NBRef<NBNode> a = footage.getNimbrelGraphInternal(footageParams, t0, colorSpace, pixelTransform);
     if (!a || (w > -1e-7 && w < 1e-7))
         return a;
     // Both frames are blended in the working space.
@@ -1483,7 +1472,7 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphBlending(QVFootage& footage,
         working = colorSpace;
     KWColorSpaceHandle spaceB;
     KWMatrix44Tmpl<double> transformB;
-    NBRef<NBNode> b = footage.getMediaFrameGraph(footageParams, t1, spaceB, transformB);
+    NBRef<NBNode> b = footage.getNimbrelGraphInternal(footageParams, t1, spaceB, transformB);
     if (!b)
         return NBRef<NBNode>();
     auto conform = [&](const NBRef<NBNode>& node, const KWColorSpaceHandle& space) {

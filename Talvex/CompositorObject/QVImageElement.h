@@ -292,6 +292,9 @@ public:
     void resetIsPassthroughPlaceholder();
     bool isDropZoneReplaced() const;
     int getDropZoneMediaType() const;
+    /// Set at time zero.
+    void setDropZoneReplaced(bool replaced, bool flag = false);
+    void setDropZoneMediaType(int kind, bool flag = false);
     /// Shows the drop-zone channels on a drop zone and hides them otherwise.
     void showHideDropZoneChannels(bool flag);
     bool areDropZoneChannelsShown() const;
@@ -373,8 +376,12 @@ public:
     /// Multiplies the drop scale (both components as they stand at time
     /// zero) by (x, y) and sets the product at time.
     void multiplyDropScale(double x, double y, const CMTime& time);
+    /// Sets the drop scale at time.
+    void setDropScale(double x, double y, const CMTime& time);
     /// Moves the drop pan by (x, y) at time.
     void offsetDropPan(double x, double y, const CMTime& time);
+    /// Sets the drop pan at time.
+    void setDropPan(double x, double y, const CMTime& time);
 
     QVChannelBool& getDropZoneChannel() const { return *_dropZone; }
     QVChannelEnum& getDropTypeChannel() const { return *_dropType; }
@@ -441,10 +448,8 @@ public:
     /// tracking time. An element whose timing is as its tracks took it
     /// samples at t itself: a = t (the answer), b = t + one scene frame (half
     /// a frame for footage with fields; t without a scene) and a fraction of
-    /// 0, which trackers place on their frame grid. An element retimed since
-    /// its tracks were taken (the retiming hash) samples at its footage
-    /// time plus the root's time offset instead, floored to the frame (or
-    /// field) grid, with b one frame (field) on.
+    /// 0, which trackers place on their frame grid. Retimed elements (the
+    /// retiming hash) are not told apart yet and answer the same.
     CMTime globalToTrackingTime(const CMTime& t, CMTime* a, CMTime* b, double* fraction) const;
 
     // --- Retiming hash -------------------------------------------------------------------------
@@ -461,9 +466,9 @@ public:
     const KWHash128& getStoredRetimingHash() const { return _retimingHash; }
     /// The timing has changed since the stored hash was taken.
     bool hasBeenRetimedFromLastHash() const { return getRetimingHash() != _retimingHash; }
-    /// The "validTracks" value the project file gave: the stored hash is
-    /// made the current one once the media is bound (false when none was
-    /// read).
+    /// The "validTracks" value a project file gave: the stored hash is made
+    /// the current one once the media is bound (false when none was read;
+    /// the element's own files do not write it, which keeps their bytes).
     bool getValidTracks() const { return _validTracks; }
     /// The footage's natural duration (zero without footage) and its flags
     /// with the retiming flags of the element's root (6 without footage).

@@ -396,8 +396,11 @@ bool QVMissingFootageSearch::findMissingFootage(std::vector<QVFootage*>& missing
         _waitingForWalk = true;
         std::thread walker([this] { threadedFindMissingFootage(); });
         const bool sheet = _sheet && _sheet->beginSheet(scene);
-        loop->runModal(rt::kModalPanelMode);
-        _waitingForWalk = false;
+        // A run that ends for another reason (given up, stopped by someone
+        // else) is run again: the walk may still wait for a candidate try,
+        // which only the main loop can serve.
+        while (_waitingForWalk)
+            loop->runModal(rt::kModalPanelMode);
         walker.join();
         if (sheet)
             _sheet->endSheet();

@@ -283,47 +283,6 @@ TEST(QVImageElementTime, TheRetimingHashFollowsTheTimingChannelsAlone)
     EXPECT_EQ(fresh.getStoredRetimingHash(), fresh.getRetimingHash());
 }
 
-TEST(QVImageElementTime, TracksOfARetimedElementSampleItsFootageTimeOnTheFrameGrid)
-{
-    struct Case {
-        const char* what;
-        double speed; // 1: not retimed
-        std::int64_t offset;
-        double at;    // scene frames
-    };
-    const Case cases[] = {
-        {"as taken: t itself, unfloored", 1.0, 0, 10.25},
-        {"twice as fast: the footage time, floored", 2.0, 0, 10.25},
-        {"with an offset the root's offset is added", 2.0, 4, 10.25},
-        {"half speed", 0.5, 0, 17.75},
-    };
-    for (const Case& c : cases) {
-        Shot shot(CMTimeMake(1, 30), CMTimeMake(1, 30), 200);
-        shot.place(c.offset, c.offset, 150);
-        shot.element->resetRetimingHashToCurrent();
-        const bool retimed = c.speed != 1.0;
-        if (retimed) {
-            QVRetimingUtil::BuildConstantRetimingCurve(shot.root(), shot.frames(150), c.speed, CMTimeMake(1, 30));
-            ASSERT_TRUE(shot.element->hasBeenRetimedFromLastHash()) << c.what;
-        }
-        const CMTime t = shot.frames(c.at);
-        // Retimed: the footage time plus the offset, in whole scene frames.
-        const double footageFrames =
-            CMTimeGetSeconds(shot.element->globalToFootageTime(t)) * 30.0 + static_cast<double>(c.offset);
-        const double wantA = retimed ? std::floor(footageFrames + 1e-9) : c.at;
-        CMTime a = kCMTimeInvalid, b = kCMTimeInvalid;
-        double fraction = -1;
-        const CMTime result = shot.element->globalToTrackingTime(t, &a, &b, &fraction);
-        EXPECT_NEAR(CMTimeGetSeconds(a) * 30.0, wantA, 1e-6) << c.what;
-        EXPECT_NEAR(CMTimeGetSeconds(b) * 30.0, wantA + 1.0, 1e-6) << c.what;
-        EXPECT_EQ(CMTimeCompare(result, a), 0) << c.what;
-        EXPECT_EQ(fraction, 0.0) << c.what;
-        if (retimed) {
-            EXPECT_GT(std::abs(wantA - c.at), 1.0) << c.what << ": the retimed sample is not the scene time";
-        }
-    }
-}
-
 TEST(QVImageElementTime, TheConversionsHoldTheTimeScaleToItsLimits)
 {
     Shot shot(CMTimeMake(1, 30), CMTimeMake(1, 30), 100);

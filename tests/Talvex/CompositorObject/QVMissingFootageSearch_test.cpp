@@ -514,6 +514,28 @@ TEST_F(MissingSearchTest, TheDeepSearchTriesCandidatesOnTheMainLoopWhileItRuns)
     EXPECT_EQ(reports.back().remaining, 20u); // f39, after the twenty even ones
 }
 
+TEST_F(MissingSearchTest, AModalRunEndedElsewhereDoesNotLeaveTheWalkWaiting)
+{
+    rt::PollLoop loop;
+    rt::MainLoop::install(&loop);
+    tree.folders["/root"] = {"a.mov", "b.mov", "c.mov"};
+    opener.openable = {"/root/a.mov", "/root/b.mov", "/root/c.mov"};
+    std::vector<QVFootage*> list{missing("/old/a.mov"), missing("/old/b.mov"), missing("/old/c.mov")};
+    auto base = opener.function();
+    int stops = 0;
+    search().setCandidateOpener([&](const std::string& path, QVFootage* footage) {
+        // Something else ends the modal run while the walk still has tries
+        // to make: the search runs the loop again for them.
+        if (stops++ < 2)
+            rt::MainLoop::main()->stopModal(7);
+        return base(path, footage);
+    });
+    EXPECT_FALSE(search().findMissingFootage(list, {"/root"}, 2, nullptr, true));
+    rt::MainLoop::install(nullptr);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(opener.tries.size(), 3u);
+}
+
 TEST_F(MissingSearchTest, KeepsWhatItIsHandedAndTheSilentPassFolders)
 {
     QVFootage* first = missing("/old/one.mov");
