@@ -4,13 +4,13 @@
 #include <nimbrel/fx/Effectry.h>
 
 #include <cstdint>
-#include <map>
+#include <set>
 #include <utility>
 
 namespace {
 
 /// Records ordered by weight; among equal weights, the order they came in.
-using BlendQueue = std::multimap<float, NBRef<NBNode>>;
+using BlendQueue = std::multiset<QVBlendRecord, QVLessBalancedBlendRecord>;
 
 NBRef<NBNode> build(const QVBlendRecord* begin, const QVBlendRecord* end)
 {
@@ -18,9 +18,9 @@ NBRef<NBNode> build(const QVBlendRecord* begin, const QVBlendRecord* end)
         return NBRef<NBNode>();
     BlendQueue queue;
     for (const QVBlendRecord* record = begin; record != end; ++record)
-        queue.emplace(record->weight, record->node);
+        queue.insert(*record);
     if (queue.size() == 1)
-        return queue.begin()->second;
+        return queue.begin()->node;
     // The blends of the lower levels get pages of their own; the flag
     // alternates each time the records left halve.
     std::size_t count = queue.size() / 2;
@@ -28,19 +28,19 @@ NBRef<NBNode> build(const QVBlendRecord* begin, const QVBlendRecord* end)
     while (queue.size() > 1) {
         const auto a = queue.begin();
         const auto b = std::next(a);
-        const float sum = a->first + b->first;
-        const float r = sum != 0.0f ? a->first / sum : 0.5f;
-        NBRef<NBNode> blend = FxSupport::makeRetimeAddBlend2({a->second, r}, {b->second, 1.0f - r});
+        const float sum = a->weight + b->weight;
+        const float r = sum != 0.0f ? a->weight / sum : 0.5f;
+        NBRef<NBNode> blend = FxSupport::makeRetimeAddBlend2({a->node, r}, {b->node, 1.0f - r});
         if (tag && blend)
             blend->SetFlags(-1, kNBFlagKeepPage);
         queue.erase(a, std::next(b));
-        queue.emplace(sum, std::move(blend));
+        queue.insert(QVBlendRecord{std::move(blend), sum});
         if (count == queue.size()) {
             tag = !tag;
             count /= 2;
         }
     }
-    return queue.begin()->second;
+    return queue.begin()->node;
 }
 
 } // namespace

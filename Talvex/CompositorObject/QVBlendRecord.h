@@ -14,6 +14,12 @@ struct QV_EXPORT QVBlendRecord {
     float weight = 1.0f;
 };
 
+/// Orders blend records by weight, lightest first (records of equal weight
+/// keep the order they came in where a multiset holds them).
+struct QV_EXPORT QVLessBalancedBlendRecord {
+    bool operator()(const QVBlendRecord& a, const QVBlendRecord& b) const { return a.weight < b.weight; }
+};
+
 /// One image-graph node giving the weighted average of the records' nodes
 /// (weight / sum of weights each), as a tournament of two-input blends: the
 /// two lightest records (equal weights in the order given) blend into one

@@ -621,6 +621,19 @@ bool QVFootage::getInvertAlpha() const { return _invertAlpha->getValueAsInt(kCMT
 
 std::int32_t QVFootage::getFieldDominance(const CMTime&) const { return _fieldDominance->getValueAsInt(kCMTimeZero); }
 
+KWString QVFootage::computeOpticalFlowMediaID() const
+{
+    const std::shared_ptr<FLClip> clip = _clip;
+    if (!clip)
+        return KWHash128().getString();
+    KWHashWriteStream stream;
+    stream.writeValue(clip->getWidth());
+    stream.writeValue(clip->getHeight());
+    stream.writeValue(static_cast<std::uint64_t>(static_cast<std::int64_t>(_modificationDate)));
+    stream.close();
+    return stream.getHash().getString();
+}
+
 void QVFootage::getHashForOpticalFlow(KWHash128& hash) const
 {
     KWHashWriteStream stream;
@@ -647,6 +660,13 @@ double QVFootage::getUserFrameRate() const { return _frameRate->getValueAsDouble
 std::uint32_t QVFootage::getFixedWidth(const CMTime& time) const { return _fixedWidth->getValueAsUint(time); }
 
 std::uint32_t QVFootage::getFixedHeight(const CMTime& time) const { return _fixedHeight->getValueAsUint(time); }
+
+QVFootage::UIntSize QVFootage::getFixedResolution(const CMTime& time) const
+{
+    UIntSize size;
+    getFixedResolution(size.width, size.height, time);
+    return size;
+}
 
 void QVFootage::getFixedResolution(std::uint32_t& width, std::uint32_t& height, const CMTime& time) const
 {
@@ -781,7 +801,7 @@ NBRef<NBNode> QVFootage::getNimbrelGraph(const QVRenderParams& params, NBRendere
     // and the user's frame rate turn it into the media's own.
     CMTime mediaTime = kCMTimeZero;
     getFootageTime(params.getTime(), mediaTime);
-    return getMediaFrameGraph(params, mediaTime, colorSpace, pixelTransform);
+    return getNimbrelGraphInternal(params, mediaTime, colorSpace, pixelTransform);
 }
 
 namespace {
@@ -829,7 +849,7 @@ NBRef<NBNode> QVFootage::getErrorNimbrelGraph(const QVRenderParams& params, KWCo
     return centredPictureGraph(createErrorBitmap(params, params.getWorkingColorSpace()), colorSpace, pixelTransform);
 }
 
-NBRef<NBNode> QVFootage::getMediaFrameGraph(const QVRenderParams& params, const CMTime& mediaTime,
+NBRef<NBNode> QVFootage::getNimbrelGraphInternal(const QVRenderParams& params, const CMTime& mediaTime,
                                             KWColorSpaceHandle& colorSpace, KWMatrix44Tmpl<double>& pixelTransform,
                                             const FLFrameRequest* seed)
 {

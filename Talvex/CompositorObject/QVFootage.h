@@ -70,6 +70,19 @@ template <class T> class KWRect;
 /// (getNimbrelGraph); its bounds are the picture centred on the origin.
 class QV_EXPORT QVFootage : public QVSceneNode, public QVImageNode {
 public:
+    /// A frame's crop in pixels: each side the floor of its crop channel.
+    struct CropRect {
+        std::int32_t left = 0, right = 0, top = 0, bottom = 0;
+        std::int32_t horizontalCrop() const { return left + right; }
+        std::int32_t verticalCrop() const { return top + bottom; }
+    };
+    struct IntSize {
+        std::int32_t width = 0, height = 0;
+    };
+    struct UIntSize {
+        std::uint32_t width = 0, height = 0;
+    };
+
     /// Channel identifiers. The colour-space override shares identifier 101
     /// and the alpha folder with the alpha type; it is created after it, so
     /// files hold the alpha type first.
@@ -223,9 +236,14 @@ public:
     /// analysis sees: field dominance, pulldown and frame rate at time zero.
     /// Part of the cache file's name: another value is another analysis.
     void getHashForOpticalFlow(KWHash128& hash) const;
+    /// The media's identity for the optical-flow analysis: the string of a
+    /// hash over the clip's width, height and modification date (of the
+    /// empty hash without a clip).
+    KWString computeOpticalFlowMediaID() const;
     std::uint32_t getFixedWidth(const CMTime& time) const;
     std::uint32_t getFixedHeight(const CMTime& time) const;
     void getFixedResolution(std::uint32_t& width, std::uint32_t& height, const CMTime& time) const;
+    UIntSize getFixedResolution(const CMTime& time) const;
     bool isRenderedAtFixedResolution() const;
     void setIsRenderedAtFixedResolution(bool on);
     void setFixedResolution(std::uint32_t width, std::uint32_t height, const CMTime& time);
@@ -474,7 +492,7 @@ public:
     /// The same for a media time (one getFootageTime already gave). With a
     /// seed, the frame request takes its layer and page (the image element's
     /// choice of them).
-    NBRef<NBNode> getMediaFrameGraph(const QVRenderParams& params, const CMTime& mediaTime,
+    NBRef<NBNode> getNimbrelGraphInternal(const QVRenderParams& params, const CMTime& mediaTime,
                                      KWColorSpaceHandle& colorSpace, KWMatrix44Tmpl<double>& pixelTransform,
                                      const FLFrameRequest* seed = nullptr);
 
@@ -482,8 +500,7 @@ public:
 
     /// Sizes of one frame as getClipBitmapInfo reports them.
     struct FrameInfo {
-        /// Left, right, top, bottom, each the floor of its crop channel.
-        std::int32_t crop[4] = {0, 0, 0, 0};
+        CropRect crop;
         /// The frame (the fixed size of a still when it applies), each side
         /// at least 1.
         std::int32_t width = 1;
@@ -493,6 +510,7 @@ public:
         std::int32_t croppedHeight = 1;
         bool needsCrop = false;
         bool needsScale = false;
+        IntSize croppedSize() const { return {croppedWidth, croppedHeight}; }
     };
 
     /// The 128-bit key a frame is cached under: everything that changes its
@@ -554,6 +572,18 @@ public:
     /// frame beyond the largest texture.
     std::shared_ptr<RSTexture> getTexture(const QVRenderParams& params, const FLFrameRequest& request,
                                           const KWHash128& key, const KWColorSpaceHandle& colorSpace);
+    /// The placeholder as an image of the render's image type: its texture
+    /// for a texture render (the bitmap when no texture can be made), else
+    /// its bitmap.
+    std::shared_ptr<KWImage> getPlaceHolderImage(const QVRenderParams& params, const KWColorSpaceHandle& colorSpace);
+    /// A new error picture over the render size: a texture made from it for
+    /// a texture render (the bitmap when none can be made), else the bitmap.
+    static std::shared_ptr<KWImage> getErrorImage(const QVRenderParams& params, const KWColorSpaceHandle& colorSpace);
+    /// The interpretation a frame request carries for the render: the field
+    /// order, the alpha type and inversion, and for a resolution-independent
+    /// clip the background (the matte colour when its switch is on at the
+    /// render time); other media opaque black.
+    void setClipInterpretation(const QVRenderParams& params, FLFrameRequest& request) const;
     /// The placeholder bitmap as a texture, built once after the bitmap.
     std::shared_ptr<RSTexture> getPlaceHolderTexture(const QVRenderParams& params,
                                                      const KWColorSpaceHandle& colorSpace);

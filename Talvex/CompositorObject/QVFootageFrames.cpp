@@ -174,11 +174,25 @@ std::shared_ptr<RSTexture> ffUploadTexture(const KWBitmap& bitmap, Rasterine::Co
     return texture;
 }
 
+/// The key a missing item's placeholder takes in a render's memory
+/// estimate: the item, its placeholder size and the render resolution.
+KWHash128 missingFootageHash(const QVFootage& item, std::uint32_t width, std::uint32_t height, double rx, double ry)
+{
+    KWHashWriteStream stream;
+    stream.writeValue(item.getInstanceID());
+    stream.writeValue(width);
+    stream.writeValue(height);
+    stream.writeValue(rx);
+    stream.writeValue(ry);
+    stream.close();
+    return stream.getHash();
+}
+
 } // namespace
 
 // --- Requests and keys --------------------------------------------------------------------------
 
-void QVFootage::prepareFrameRequest(const QVRenderParams& params, FLFrameRequest& request) const
+void QVFootage::setClipInterpretation(const QVRenderParams& params, FLFrameRequest& request) const
 {
     const CMTime time = params.getTime();
     request.fieldOrder = getFieldDominanceWithOverride(params);
@@ -197,6 +211,11 @@ void QVFootage::prepareFrameRequest(const QVRenderParams& params, FLFrameRequest
         request.backgroundMode = 0;
         request.matteColor = {0.0f, 0.0f, 0.0f, 1.0f};
     }
+}
+
+void QVFootage::prepareFrameRequest(const QVRenderParams& params, FLFrameRequest& request) const
+{
+    setClipInterpretation(params, request);
     const bool userGamma = !hasMedia() || (!_clip->isResolutionIndependent() && !_clip->isOpenEXR() &&
                                            !_clip->ignoresUserGamma());
     if (userGamma)
@@ -280,10 +299,10 @@ std::int32_t QVFootage::getClipBitmapInfo(const CMTime& mediaTime, const FLFrame
     FLLayerDescription layer;
     if (!clip || clip->getLayerDescription(request.layer, layer) != kFLNoErr)
         return 2;
-    info.crop[0] = static_cast<std::int32_t>(ffCrop(*_crop, QVChannelCrop::kLeftID, mediaTime));
-    info.crop[1] = static_cast<std::int32_t>(ffCrop(*_crop, QVChannelCrop::kRightID, mediaTime));
-    info.crop[2] = static_cast<std::int32_t>(ffCrop(*_crop, QVChannelCrop::kTopID, mediaTime));
-    info.crop[3] = static_cast<std::int32_t>(ffCrop(*_crop, QVChannelCrop::kBottomID, mediaTime));
+    info.crop.left = static_cast<std::int32_t>(ffCrop(*_crop, QVChannelCrop::kLeftID, mediaTime));
+    info.crop.right = static_cast<std::int32_t>(ffCrop(*_crop, QVChannelCrop::kRightID, mediaTime));
+    info.crop.top = static_cast<std::int32_t>(ffCrop(*_crop, QVChannelCrop::kTopID, mediaTime));
+    info.crop.bottom = static_cast<std::int32_t>(ffCrop(*_crop, QVChannelCrop::kBottomID, mediaTime));
     info.width = static_cast<std::int32_t>(std::clamp<std::uint32_t>(layer.width, 1u, 1u << 30));
     info.height = static_cast<std::int32_t>(std::clamp<std::uint32_t>(layer.height, 1u, 1u << 30));
     const std::uint32_t a = getFixedWidth(mediaTime), b = getFixedHeight(mediaTime);
@@ -297,8 +316,8 @@ std::int32_t QVFootage::getClipBitmapInfo(const CMTime& mediaTime, const FLFrame
     }
     if (params.getResolution().x != 1.0 || params.getResolution().y != 1.0)
         info.needsScale = true;
-    const std::int64_t w = static_cast<std::int64_t>(info.width) - info.crop[0] - info.crop[1];
-    const std::int64_t h = static_cast<std::int64_t>(info.height) - info.crop[2] - info.crop[3];
+    const std::int64_t w = static_cast<std::int64_t>(info.width) - info.crop.horizontalCrop();
+    const std::int64_t h = static_cast<std::int64_t>(info.height) - info.crop.verticalCrop();
     // A crop beyond the frame leaves one pixel, never a negative size.
     info.croppedWidth = static_cast<std::int32_t>(std::clamp<std::int64_t>(w, 1, 1 << 30));
     info.croppedHeight = static_cast<std::int32_t>(std::clamp<std::int64_t>(h, 1, 1 << 30));
@@ -507,14 +526,9 @@ std::uint64_t QVFootage::estimateRenderMemory(std::set<KWHash128>& keys, const Q
     const std::shared_ptr<FLClip> clip = _clip;
     FLLayerDescription layer;
     if (!hasMedia() || !clip || clip->getLayerDescription(request.layer, layer) != kFLNoErr) {
-        KWHashWriteStream stream;
-        stream.writeValue(getInstanceID());
-        stream.writeValue(static_cast<std::uint32_t>(getMissingWidth()));
-        stream.writeValue(static_cast<std::uint32_t>(getMissingHeight()));
-        stream.writeValue(rx);
-        stream.writeValue(ry);
-        stream.close();
-        if (!keys.insert(stream.getHash()).second)
+        if (!keys.insert(missingFootageHash(*this, static_cast<std::uint32_t>(getMissingWidth()),
+                                            static_cast<std::uint32_t>(getMissingHeight()), rx, ry))
+                 .second)
             return 0;
         const std::uint64_t depth = static_cast<std::uint64_t>(std::max(params.getDepth(), 8)) / 8;
         const std::uint64_t channels = static_cast<std::uint64_t>(std::max(params.getNumChannels(), 1));
@@ -560,6 +574,28 @@ std::shared_ptr<KWImage> QVFootage::getKWImage(const QVRenderParams& params, con
         result = 2;
         return nullptr;
     }
+}
+
+std::shared_ptr<KWImage> QVFootage::getPlaceHolderImage(const QVRenderParams& params,
+                                                        const KWColorSpaceHandle& colorSpace)
+{
+    if (params.getImageType() == KWImageAttributes::kImageTypeTexture && !GLRenderer::inDesperationMode())
+        if (std::shared_ptr<RSTexture> texture = getPlaceHolderTexture(params, colorSpace)) {
+            const KWColorSpaceHandle space = colorSpace.isNull() ? params.getWorkingColorSpace() : colorSpace;
+            return std::make_shared<QVTextureImage>(std::move(texture), space, true);
+        }
+    return getPlaceHolderBitmap(params, colorSpace);
+}
+
+std::shared_ptr<KWImage> QVFootage::getErrorImage(const QVRenderParams& params, const KWColorSpaceHandle& colorSpace)
+{
+    std::shared_ptr<KWBitmap> bitmap = createErrorBitmap(params, colorSpace);
+    if (bitmap && params.getImageType() == KWImageAttributes::kImageTypeTexture && !GLRenderer::inDesperationMode())
+        if (std::shared_ptr<RSTexture> texture = ffUploadTexture(*bitmap, params.getImageContext(), GLe::kStoragePrivate)) {
+            const KWColorSpaceHandle space = colorSpace.isNull() ? params.getWorkingColorSpace() : colorSpace;
+            return std::make_shared<QVTextureImage>(std::move(texture), space, true);
+        }
+    return bitmap;
 }
 
 std::shared_ptr<RSTexture> QVFootage::getTexture(const QVRenderParams& params, const FLFrameRequest& request,

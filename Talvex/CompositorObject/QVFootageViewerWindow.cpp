@@ -3,8 +3,13 @@
 #include <Talvex/UI/state/QVProjectPreset.h>
 #include <Talvex/UI/state/QVProjectPresetManager.h>
 
+#include <footloom/FLClip.h>
+#include <footloom/FLMediaManager.h>
+#include <footloom/FLReader.h>
+
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace footageViewer {
 
@@ -103,4 +108,90 @@ QVFootageViewerWindow::Size QVFootageViewerWindow::windowWillResize(Size propose
         return {_movieWidth * s * _pixelAspectRatio, s * _movieHeight + c};
     }
     return {proposed.width, c > 0 ? c : kNoControllerHeight};
+}
+
+// --- Players ---------------------------------------------------------------------------------------------
+
+namespace footageViewer {
+
+/// The picture size of a file the media library opens (none when it does not).
+std::optional<QVFootageViewerWindow::Size> openedSize(const KWURL& url)
+{
+    std::shared_ptr<FLClip> clip;
+    if (FLMediaManager::getInstance().open(url, clip, nullptr, true) != 0 || !clip)
+        return std::nullopt;
+    return QVFootageViewerWindow::Size{static_cast<double>(clip->getWidth()), static_cast<double>(clip->getHeight())};
+}
+
+} // namespace footageViewer
+
+std::shared_ptr<QVFootageViewerWindow::PlayerItem> QVFootageViewerWindow::playerItemWithAsset(const KWURL& url)
+{
+    auto item = std::make_shared<PlayerItem>();
+    item->url = url;
+    return item;
+}
+
+bool QVFootageViewerWindow::isPlayable(const KWURL& url)
+{
+    const std::optional<FLReader> reader = FLMediaManager::getInstance().findReader(url, true);
+    return reader && reader->isMovie();
+}
+
+void QVFootageViewerWindow::updateMovie()
+{
+    _hasMovie = false;
+    if (_url.isEmpty())
+        return;
+    const std::optional<FLReader> reader =
+        _url.isSequence() ? std::nullopt : FLMediaManager::getInstance().findReader(_url, true);
+    if (reader && reader->isMovie()) {
+        updateAVAsset(_url);
+    } else if (const std::optional<Size> picture = reader ? footageViewer::openedSize(_url) : std::nullopt) {
+        updateImage(*picture);
+    } else {
+        updateQTMovie();
+    }
+    _title = _url.getFilename().toUTF8();
+}
+
+void QVFootageViewerWindow::updateAVAsset(const KWURL& url)
+{
+    setPlayerItem(playerItemWithAsset(url));
+    _player = Player::avPlayer;
+    // The item reports its picture size once it has opened the file.
+    if (const std::optional<Size> picture = footageViewer::openedSize(url))
+        presentationSizeDidChange(*picture);
+}
+
+void QVFootageViewerWindow::presentationSizeDidChange(Size size)
+{
+    if (_playerItem)
+        _playerItem->presentationSize = size;
+    if (size.width > 0 && size.height > 0)
+        updateWindowSizeForMediaSize(size);
+}
+
+void QVFootageViewerWindow::updateImage(Size picture)
+{
+    _player = Player::image;
+    updateWindowSizeForMediaSize(picture);
+}
+
+void QVFootageViewerWindow::updateQTMovie()
+{
+    std::optional<Size> movie;
+    if (!_url.isEmpty()) {
+        movie = footageViewer::openedSize(_url);
+        // A package whose picture is the movie inside it.
+        const std::string name = _url.getFilename().toUTF8();
+        if (!movie && name.size() > 5 && name.compare(name.size() - 5, 5, ".vemt") == 0)
+            movie = footageViewer::openedSize(KWURL(KWString(_url.getPath().toUTF8() + "/render.mov")));
+        if (!movie)
+            return; // nothing to show: the views stay as they are
+    }
+    _hasMovie = movie.has_value();
+    if (movie)
+        updateWindowSizeForMediaSize(*movie);
+    _player = Player::movie;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 /// The footage viewer: a window that shows one media file by itself, sized
@@ -41,9 +42,48 @@ public:
     /// How often the viewer was brought to the front again.
     int timesBroughtToFront() const { return _broughtToFront; }
 
+    /// The interface file of the viewer's window.
+    static const char* windowNibName() { return "QVFootageViewer"; }
+
+    /// The three players; exactly one shows. The movie player shows until
+    /// updateMovie chooses.
+    enum class Player { movie, avPlayer, image };
+    Player player() const { return _player; }
+    /// The item the AV player plays: its file and the picture size it
+    /// reports (0 x 0 until it knows it).
+    struct PlayerItem {
+        KWURL url;
+        Size presentationSize;
+    };
+    const std::shared_ptr<PlayerItem>& playerItem() const { return _playerItem; }
+    void setPlayerItem(std::shared_ptr<PlayerItem> item) { _playerItem = std::move(item); }
+    /// A new player item for the file.
+    static std::shared_ptr<PlayerItem> playerItemWithAsset(const KWURL& url);
+    /// Whether the AV player can play the file: the media library reads it
+    /// as a movie.
+    static bool isPlayable(const KWURL& url);
+    /// Chooses the player for the URL and fills it: the AV player for a
+    /// playable movie, the image view for a picture the media library
+    /// reads, else the movie player; titles the window with the file name.
+    void updateMovie();
+    void updateAVAsset(const KWURL& url);
+    /// The image view with a picture of that size.
+    void updateImage(Size picture);
+    /// The movie player: the file as a movie (a ".vemt" package's
+    /// "render.mov" when the package itself does not open; an image
+    /// sequence as a whole); without one the views stay as they are.
+    void updateQTMovie();
+    /// The player item reports a picture size: the window follows it when
+    /// both sides are above 0.
+    void presentationSizeDidChange(Size size);
+    /// The movie player has a movie.
+    bool hasMovie() const { return _hasMovie; }
+    const std::string& title() const { return _title; }
+
     /// Height of the player's controller bar (0 when the movie player is
-    /// hidden).
-    double controllerHeight() const { return _controllerHeight; }
+    /// hidden), and the bar's own height.
+    double controllerHeight() const { return _player == Player::movie ? _controllerHeight : 0.0; }
+    double controllerBarHeight() const { return _controllerHeight; }
     void setControllerHeight(double height) { _controllerHeight = height; }
 
     /// Sizes the window to media of `media` pixels: answers the content size.
@@ -74,4 +114,8 @@ private:
     double _controllerHeight = 0;
     Size _contentSize;
     int _broughtToFront = 0;
+    Player _player = Player::movie;
+    std::shared_ptr<PlayerItem> _playerItem;
+    bool _hasMovie = false;
+    std::string _title;
 };

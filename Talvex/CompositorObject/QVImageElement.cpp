@@ -110,6 +110,7 @@ const CMTime kZero = kCMTimeZero;
 
 /// "numberOfPages" of the element's scope.
 constexpr std::uint32_t kNumberOfPagesElement = 2;
+constexpr std::uint32_t kValidTracksElement = 3;
 
 constexpr std::uint64_t kRetimeShown = 0x410000;
 constexpr std::uint64_t kRetimeFrameFlags = 0x20002;
@@ -133,14 +134,20 @@ QVImageElement::QVImageElement(QVFactory* factory, const KWString& name, std::ui
     : QVElement(factory, name, objectID)
 {
     bindChannels();
+    // A new element's tracks would be taken with its own timing.
+    _retimingHash = getRetimingHash();
 }
 
 QVImageElement::QVImageElement(const QVImageElement& source, std::uint32_t copyFlags)
-    : QVElement(source, copyFlags), _pageCount(source._pageCount), _opticalFlowFile(source._opticalFlowFile),
+    : QVElement(source, copyFlags), _pageCount(source._pageCount), _retimingHash(source._retimingHash),
+      _validTracks(source._validTracks), _opticalFlowFile(source._opticalFlowFile),
       _cacheFile(source.getOpticalFlowCacheFile()), _recordedMediaURL(source._recordedMediaURL),
       _recordedMediaDuration(source._recordedMediaDuration)
 {
     bindChannels();
+    // A source whose tracks are valid makes a copy whose tracks are valid.
+    if (source._retimingHash == source.getRetimingHash())
+        _retimingHash = getRetimingHash();
 }
 
 QVImageElement::~QVImageElement()
@@ -453,6 +460,9 @@ void QVImageElement::updatePropertiesFromFootage()
         return;
     updateLayerChannel(false);
     setPageCount(footage->getPages());
+    // Tracks that were valid when saved stay valid with the timing read.
+    if (_validTracks)
+        resetRetimingHashToCurrent();
 }
 
 std::int64_t QVImageElement::openMedia()
@@ -648,6 +658,27 @@ CMTime QVImageElement::globalToTrackingTime(const CMTime& t, CMTime* a, CMTime* 
     if (fraction)
         *fraction = 0;
     return t;
+}
+
+KWHash128 QVImageElement::getRetimingHash() const
+{
+    KWHashWriteStream stream;
+    const std::array<QVChannelBase*, 7> channels = {_timeScale,    _timeReverse,  _timeRemap,  _retimeFrame,
+                                                    _retimeSampling, _endCondition, _loopDuration};
+    for (QVChannelBase* channel : channels) {
+        if (!channel)
+            continue;
+        channel->writeHeader(stream, false);
+        channel->writeBody(stream, false, true, true);
+        stream.endElement();
+    }
+    for (QVBehavior* behavior : getBehaviors())
+        if (behavior && dynamic_cast<QVRetimingBehavior_Factory*>(behavior->getFactory())) {
+            behavior->writeHeader(stream, false);
+            behavior->writeBody(stream, false, true, true);
+            stream.endElement();
+        }
+    return stream.getHash();
 }
 
 void QVImageElement::GetBlendingParams(const QVFootage& footage, const CMTime& time, CMTime& t0, CMTime& t1,
@@ -873,6 +904,10 @@ bool QVImageElement::parseElement(KWSerializerReadStream& stream, KWStreamElemen
         std::uint32_t count = 0;
         if (stream.getAsUInt32(element, count))
             setPageCount(count);
+    } else if (element.getTag() == kValidTracksElement) {
+        bool valid = true;
+        if (stream.getAsBool(element, valid))
+            _validTracks = valid;
     }
     return true;
 }
@@ -925,6 +960,13 @@ void QVImageElement::resetIsPassthroughPlaceholder() { resetFitMode(); }
 bool QVImageElement::isDropZoneReplaced() const { return _dropReplaced->getValueAsInt(kZero) != 0; }
 
 int QVImageElement::getDropZoneMediaType() const { return _dropMediaType->getValueAsInt(kZero); }
+
+void QVImageElement::setDropZoneReplaced(bool replaced, bool flag)
+{
+    _dropReplaced->setValue(kZero, replaced ? 1.0 : 0.0, flag);
+}
+
+void QVImageElement::setDropZoneMediaType(int kind, bool flag) { _dropMediaType->setValue(kZero, kind, flag); }
 
 void QVImageElement::showHideDropZoneChannels(bool flag)
 {
@@ -1120,26 +1162,42 @@ NBRef<NBNode> QVImageElement::getFootageNimbrelGraph(QVFootage& footageItem, con
     QVRenderParams footageParams = params;
     footageParams.setTime(globalToFootageTime(params.getTime()));
     footageParams.clearHashes();
-    const int sampling = params.getShowFrameBlending() ? _retimeSampling->getValueAsInt(kZero) : 0;
-    if (!footage->isSingleFrame()) {
-        if (sampling == 2)
-            return getMotionBlurFrameGraph(*footage, params, footageParams, colorSpace, pixelTransform);
-        // Optical flow has no vectors to follow until its analysis wrote a
-        // cache file: it blends the frames meanwhile.
-        if (sampling == 3)
-            return getRetimedNimbrelGraphOpticalFlow(*footage, footageParams, colorSpace, pixelTransform);
-        if (sampling == 1)
-            return getBlendedFrameGraph(*footage, footageParams, colorSpace, pixelTransform);
+    return getRetimedNimbrelGraph(*footage, params, footageParams, colorSpace, pixelTransform);
+}
+
+NBRef<NBNode> QVImageElement::getRetimedNimbrelGraph(QVFootage& footage, const QVRenderParams& params,
+                                                     const QVRenderParams& footageParams, KWColorSpaceHandle& colorSpace,
+                                                     KWMatrix44Tmpl<double>& pixelTransform)
+{
+    // A single frame has nothing to blend between.
+    const int sampling = params.getShowFrameBlending() && !footage.isSingleFrame()
+                             ? _retimeSampling->getValueAsInt(kZero)
+                             : 0;
+    switch (sampling) {
+    case 0: return getRetimedNimbrelGraphNoInterpolation(footage, params, footageParams, colorSpace, pixelTransform);
+    case 1: return getRetimedNimbrelGraphBlending(footage, footageParams, colorSpace, pixelTransform);
+    case 2: return getRetimedNimbrelGraphMotionBlur(footage, params, footageParams, colorSpace, pixelTransform);
+    // Optical flow has no vectors to follow until its analysis wrote a
+    // cache file: it blends the frames meanwhile.
+    case 3: return getRetimedNimbrelGraphOpticalFlow(footage, footageParams, colorSpace, pixelTransform);
+    default: return NBRef<NBNode>();
     }
+}
+
+NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphNoInterpolation(QVFootage& footage, const QVRenderParams& params,
+                                                                    const QVRenderParams& footageParams,
+                                                                    KWColorSpaceHandle& colorSpace,
+                                                                    KWMatrix44Tmpl<double>& pixelTransform)
+{
     // The page (of a document) and layer the element shows at this time.
     FLFrameRequest seed;
     fillFrameRequest(params.getTime(), seed);
     CMTime mediaTime = kZero;
-    footage->getFootageTime(footageParams.getTime(), mediaTime);
-    return footage->getMediaFrameGraph(footageParams, mediaTime, colorSpace, pixelTransform, &seed);
+    footage.getFootageTime(footageParams.getTime(), mediaTime);
+    return footage.getNimbrelGraphInternal(footageParams, mediaTime, colorSpace, pixelTransform, &seed);
 }
 
-NBRef<NBNode> QVImageElement::getMotionBlurFrameGraph(QVFootage& footage, const QVRenderParams& params,
+NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphMotionBlur(QVFootage& footage, const QVRenderParams& params,
                                                       const QVRenderParams& footageParams,
                                                       KWColorSpaceHandle& colorSpace,
                                                       KWMatrix44Tmpl<double>& pixelTransform)
@@ -1149,14 +1207,14 @@ NBRef<NBNode> QVImageElement::getMotionBlurFrameGraph(QVFootage& footage, const 
                        params.getShowMotionBlur());
     if (samples.size() < 2) {
         const CMTime time = samples.empty() ? kZero : samples.front().time;
-        return footage.getMediaFrameGraph(footageParams, time, colorSpace, pixelTransform);
+        return footage.getNimbrelGraphInternal(footageParams, time, colorSpace, pixelTransform);
     }
     KWColorSpaceHandle working = footageParams.getWorkingColorSpace();
     std::vector<QVBlendRecord> records;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         KWColorSpaceHandle space;
         KWMatrix44Tmpl<double> transform;
-        NBRef<NBNode> node = footage.getMediaFrameGraph(footageParams, samples[i].time, space, transform);
+        NBRef<NBNode> node = footage.getNimbrelGraphInternal(footageParams, samples[i].time, space, transform);
         if (!node)
             return NBRef<NBNode>();
         if (i == 0) {
@@ -1280,7 +1338,7 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphOpticalFlow(QVFootage& foota
     openOpticalFlowCacheFileWhileRendering();
     const std::shared_ptr<QVOpticalFlow::CacheFile> file = getOpticalFlowCacheFile();
     if (!file)
-        return getBlendedFrameGraph(footage, footageParams, colorSpace, pixelTransform);
+        return getRetimedNimbrelGraphBlending(footage, footageParams, colorSpace, pixelTransform);
 
     CMTime t0 = kZero, t1 = kZero;
     double w = 0.0;
@@ -1308,20 +1366,20 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphOpticalFlow(QVFootage& foota
         cache ? std::dynamic_pointer_cast<RGBAVectorField>(cache->getImageForKey(key)) : nullptr;
     if (!vectors) {
         if (info.vectorsWidth == 0 || info.vectorsHeight == 0 || frame < 0.0)
-            return getBlendedFrameGraph(footage, footageParams, colorSpace, pixelTransform);
+            return getRetimedNimbrelGraphBlending(footage, footageParams, colorSpace, pixelTransform);
         const auto fieldNumber = static_cast<std::uint32_t>(frame);
         // A damaged record is refused before its field is allocated.
         const int check = file->checkField(fieldNumber);
         QVOpticalFlow::VectorField field(check == 0 ? info.vectorsWidth : 0, check == 0 ? info.vectorsHeight : 0);
         if (check != 0 || file->readField(fieldNumber, field) != 0) {
             QVOpticalFlow::Analyzer::setInterestingField(this, fieldNumber);
-            return getBlendedFrameGraph(footage, footageParams, colorSpace, pixelTransform);
+            return getRetimedNimbrelGraphBlending(footage, footageParams, colorSpace, pixelTransform);
         }
         float maxX = 0.0f, maxY = 0.0f;
         field.getMaxDisplacement(maxX, maxY);
         const std::uint32_t width = info.fieldMode ? info.vectorsWidth / 2 : info.vectorsWidth;
         if (width == 0)
-            return getBlendedFrameGraph(footage, footageParams, colorSpace, pixelTransform);
+            return getRetimedNimbrelGraphBlending(footage, footageParams, colorSpace, pixelTransform);
         vectors = std::make_shared<RGBAVectorField>(static_cast<int>(width), static_cast<int>(info.vectorsHeight),
                                                     maxX, maxY);
         const std::size_t rowFloats = field.getRowFloats();
@@ -1351,12 +1409,12 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphOpticalFlow(QVFootage& foota
     }
 
     // Frame A places the picture; B is drawn in the same place.
-    NBRef<NBNode> a = footage.getMediaFrameGraph(footageParams, t0, colorSpace, pixelTransform);
+    NBRef<NBNode> a = footage.getNimbrelGraphInternal(footageParams, t0, colorSpace, pixelTransform);
     if (!a || !between)
         return a;
     KWColorSpaceHandle spaceB;
     KWMatrix44Tmpl<double> transformB;
-    NBRef<NBNode> b = footage.getMediaFrameGraph(footageParams, t1, spaceB, transformB);
+    NBRef<NBNode> b = footage.getNimbrelGraphInternal(footageParams, t1, spaceB, transformB);
     if (!b)
         return NBRef<NBNode>();
     auto conform = [&](const NBRef<NBNode>& node, const KWColorSpaceHandle& space) {
@@ -1398,14 +1456,14 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphOpticalFlow(QVFootage& foota
     return cut;
 }
 
-NBRef<NBNode> QVImageElement::getBlendedFrameGraph(QVFootage& footage, const QVRenderParams& footageParams,
+NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphBlending(QVFootage& footage, const QVRenderParams& footageParams,
                                                    KWColorSpaceHandle& colorSpace,
                                                    KWMatrix44Tmpl<double>& pixelTransform)
 {
     CMTime t0 = kZero, t1 = kZero;
     double w = 0.0;
     GetBlendingParams(footage, footageParams.getTime(), t0, t1, w);
-    NBRef<NBNode> a = footage.getMediaFrameGraph(footageParams, t0, colorSpace, pixelTransform);
+    NBRef<NBNode> a = footage.getNimbrelGraphInternal(footageParams, t0, colorSpace, pixelTransform);
     if (!a || (w > -1e-7 && w < 1e-7))
         return a;
     // Both frames are blended in the working space.
@@ -1414,7 +1472,7 @@ NBRef<NBNode> QVImageElement::getBlendedFrameGraph(QVFootage& footage, const QVR
         working = colorSpace;
     KWColorSpaceHandle spaceB;
     KWMatrix44Tmpl<double> transformB;
-    NBRef<NBNode> b = footage.getMediaFrameGraph(footageParams, t1, spaceB, transformB);
+    NBRef<NBNode> b = footage.getNimbrelGraphInternal(footageParams, t1, spaceB, transformB);
     if (!b)
         return NBRef<NBNode>();
     auto conform = [&](const NBRef<NBNode>& node, const KWColorSpaceHandle& space) {

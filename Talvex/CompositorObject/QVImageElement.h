@@ -292,6 +292,9 @@ public:
     void resetIsPassthroughPlaceholder();
     bool isDropZoneReplaced() const;
     int getDropZoneMediaType() const;
+    /// Set at time zero.
+    void setDropZoneReplaced(bool replaced, bool flag = false);
+    void setDropZoneMediaType(int kind, bool flag = false);
     /// Shows the drop-zone channels on a drop zone and hides them otherwise.
     void showHideDropZoneChannels(bool flag);
     bool areDropZoneChannelsShown() const;
@@ -373,8 +376,12 @@ public:
     /// Multiplies the drop scale (both components as they stand at time
     /// zero) by (x, y) and sets the product at time.
     void multiplyDropScale(double x, double y, const CMTime& time);
+    /// Sets the drop scale at time.
+    void setDropScale(double x, double y, const CMTime& time);
     /// Moves the drop pan by (x, y) at time.
     void offsetDropPan(double x, double y, const CMTime& time);
+    /// Sets the drop pan at time.
+    void setDropPan(double x, double y, const CMTime& time);
 
     QVChannelBool& getDropZoneChannel() const { return *_dropZone; }
     QVChannelEnum& getDropTypeChannel() const { return *_dropType; }
@@ -444,6 +451,25 @@ public:
     /// 0, which trackers place on their frame grid. Retimed elements (the
     /// retiming hash) are not told apart yet and answer the same.
     CMTime globalToTrackingTime(const CMTime& t, CMTime* a, CMTime* b, double* fraction) const;
+
+    // --- Retiming hash -------------------------------------------------------------------------
+
+    /// The hash of the element's timing: the time scale, reverse, remap,
+    /// retime frame, sampling, end condition and loop duration channels,
+    /// then its retiming behaviours, as they are written. The retime frame
+    /// and duration caches do not enter it.
+    KWHash128 getRetimingHash() const;
+    /// The hash the element's tracks were taken with: set, or made the
+    /// current one.
+    void setRetimingHash(const KWHash128& hash) { _retimingHash = hash; }
+    void resetRetimingHashToCurrent() { _retimingHash = getRetimingHash(); }
+    const KWHash128& getStoredRetimingHash() const { return _retimingHash; }
+    /// The timing has changed since the stored hash was taken.
+    bool hasBeenRetimedFromLastHash() const { return getRetimingHash() != _retimingHash; }
+    /// The "validTracks" value a project file gave: the stored hash is made
+    /// the current one once the media is bound (false when none was read;
+    /// the element's own files do not write it, which keeps their bytes).
+    bool getValidTracks() const { return _validTracks; }
     /// The footage's natural duration (zero without footage) and its flags
     /// with the retiming flags of the element's root (6 without footage).
     CMTime getNaturalDuration() override;
@@ -470,15 +496,28 @@ public:
     void getMotionBlurTimes(std::vector<MotionBlurSample>& out, const CMTime& time, int samples, double shutter,
                             bool sceneBlur) const;
 
+    /// The footage's graph at the footage time of the render, by the retime
+    /// sampling while the render shows frame blending (else none): 0 the
+    /// frame alone, 1 frame blending, 2 motion blur, 3 optical flow, any
+    /// other value nothing. Footage of a single frame is never blended.
+    NBRef<NBNode> getRetimedNimbrelGraph(QVFootage& footage, const QVRenderParams& params,
+                                         const QVRenderParams& footageParams, KWColorSpaceHandle& colorSpace,
+                                         KWMatrix44Tmpl<double>& pixelTransform);
+    /// The media frame of the footage time alone, with the element's page
+    /// and layer at the render time.
+    NBRef<NBNode> getRetimedNimbrelGraphNoInterpolation(QVFootage& footage, const QVRenderParams& params,
+                                                        const QVRenderParams& footageParams,
+                                                        KWColorSpaceHandle& colorSpace,
+                                                        KWMatrix44Tmpl<double>& pixelTransform);
     /// With frame blending on (retime sampling 1 and the render's switch),
     /// the footage time's two neighbouring media frames blended by its
     /// fraction of the frame; on a whole frame, that frame alone.
-    NBRef<NBNode> getBlendedFrameGraph(QVFootage& footage, const QVRenderParams& footageParams,
+    NBRef<NBNode> getRetimedNimbrelGraphBlending(QVFootage& footage, const QVRenderParams& footageParams,
                                        KWColorSpaceHandle& colorSpace, KWMatrix44Tmpl<double>& pixelTransform);
     /// With motion blur as the retime sampling (2), the weighted average
     /// of the media frames that the render's motion-blur samples across its
     /// shutter fall on (getMotionBlurTimes).
-    NBRef<NBNode> getMotionBlurFrameGraph(QVFootage& footage, const QVRenderParams& params,
+    NBRef<NBNode> getRetimedNimbrelGraphMotionBlur(QVFootage& footage, const QVRenderParams& params,
                                           const QVRenderParams& footageParams, KWColorSpaceHandle& colorSpace,
                                           KWMatrix44Tmpl<double>& pixelTransform);
 
@@ -607,6 +646,8 @@ private:
     QVChannelUint32* _layerNumber = nullptr;
     QVChannelUint32* _pageNumber = nullptr;
     std::uint32_t _pageCount = 0;
+    KWHash128 _retimingHash;
+    bool _validTracks = false;
     std::vector<QVLayerChannelItems::Item> _layerItems;
     QVChannelEnumRetime* _retimeSampling = nullptr;
     QVChannelDouble* _timeScale = nullptr;

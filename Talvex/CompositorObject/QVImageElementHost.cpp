@@ -88,6 +88,18 @@ void QVImageElement::multiplyDropScale(double x, double y, const CMTime& time)
     dirty();
 }
 
+void QVImageElement::setDropScale(double x, double y, const CMTime& time)
+{
+    _dropScale->setValue(time, x, y);
+    dirty();
+}
+
+void QVImageElement::setDropPan(double x, double y, const CMTime& time)
+{
+    _dropPan->setValue(time, x, y);
+    dirty();
+}
+
 void QVImageElement::offsetDropPan(double x, double y, const CMTime& time)
 {
     if (auto* pan = dynamic_cast<QVChannelPosition*>(_dropPan))

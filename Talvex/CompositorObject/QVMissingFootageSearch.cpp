@@ -19,8 +19,9 @@
 #include <runtime/MainLoop.h>
 
 #include <algorithm>
-#include <optional>
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <set>
 #include <thread>
 #include <utility>
@@ -97,6 +98,14 @@ std::string unescapePercent(const std::string& text)
     return out;
 }
 
+/// Whether a file name taken from a project may be joined to a searched
+/// folder: one plain component, so that the path stays in that folder.
+bool isPlainName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
 /// Where an item's file was: the missing location, else the bound file.
 std::string missingPathOf(const QVFootage* footage)
 {
@@ -110,6 +119,28 @@ std::string missingPathOf(const QVFootage* footage)
 // --- Listing folders ----------------------------------------------------------------------------------
 
 QVMissingFootageSearch::DirectoryLister::~DirectoryLister() = default;
+
+bool QVMissingFootageSearch::DirectoryLister::isWithin(const std::string& path, const std::string& folder)
+{
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
+    if (error)
+        return false;
+    const std::filesystem::path root = std::filesystem::weakly_canonical(folder, error);
+    if (error)
+        return false;
+    // Component by component: "/a/bc" does not lie inside "/a/b".
+    auto t = target.begin();
+    for (auto r = root.begin(); r != root.end(); ++r, ++t) {
+        if (r->empty() && std::next(r) == root.end())
+            break; // a trailing separator
+        if (t == target.end() || *t != *r)
+            return false;
+    }
+    return t != target.end();
+}
+
+QVMissingFootageSearch::ProgressSheet::~ProgressSheet() = default;
 
 std::vector<QVMissingFootageSearch::DirectoryEntry>
 QVMissingFootageSearch::FileSystemLister::list(const std::string& folder)
@@ -339,39 +370,40 @@ bool QVMissingFootageSearch::findMissingFootage(std::vector<QVFootage*>& missing
                                                 const std::vector<std::string>& directories, std::uint32_t depth,
                                                 QVScene* scene, bool showProgress)
 {
-    (void)scene;
     // A cancel belongs to the search it was pressed in.
     _cancelled.store(false);
     if (!showProgress) {
         scanForMissingFootage(missing, directories, depth, false);
         return !missing.empty();
     }
-    _cancelled.store(false);
     _totalMissing = static_cast<std::uint32_t>(missing.size());
     rt::MainLoop* loop = rt::MainLoop::main();
     if (!loop || !rt::MainLoop::isMainThread()) {
         // No loop to wait in: the walk runs here, its reports go straight
         // to the display.
         scanForMissingFootage(missing, directories, depth, true);
-        report(nullptr);
+        updateProgressDisplay(nullptr);
     } else {
         // The walk runs on its own thread; the main loop runs meanwhile (the
-        // progress display's modal run) and serves the candidate tries the
-        // walk posts, until the thread's last report ends the run.
-        const double delay = _startDelay;
-        std::thread walker([this, &missing, &directories, depth, delay, loop] {
-            if (delay > 0)
-                std::this_thread::sleep_for(std::chrono::duration<double>(delay));
-            _onThread.store(true);
-            scanForMissingFootage(missing, directories, depth, true);
-            _onThread.store(false);
-            loop->post([this, loop] {
-                report(nullptr);
-                loop->stopModal(0);
-            });
-        });
-        loop->runModal(rt::kModalPanelMode);
+        // progress sheet's modal run) and serves the candidate tries the
+        // walk posts, until the thread's last report ends the run. Without
+        // a window to show the sheet on the loop runs all the same: nothing
+        // goes on before the walk has finished.
+        _missingList = &missing;
+        _searchDirectories = directories;
+        _searchDepth = depth;
+        _showProgress = true;
+        _waitingForWalk = true;
+        std::thread walker([this] { threadedFindMissingFootage(); });
+        const bool sheet = _sheet && _sheet->beginSheet(scene);
+        // A run that ends for another reason (given up, stopped by someone
+        // else) is run again: the walk may still wait for a candidate try,
+        // which only the main loop can serve.
+        while (_waitingForWalk)
+            loop->runModal(rt::kModalPanelMode);
         walker.join();
+        if (sheet)
+            _sheet->endSheet();
     }
     _cancelled.store(false);
     if (!missing.empty())
@@ -379,23 +411,64 @@ bool QVMissingFootageSearch::findMissingFootage(std::vector<QVFootage*>& missing
     return !missing.empty();
 }
 
-void QVMissingFootageSearch::report(const Progress* progress)
+void QVMissingFootageSearch::threadedFindMissingFootage()
+{
+    // The sheet is up before the first report: never a flicker.
+    if (_startDelay > 0)
+        std::this_thread::sleep_for(std::chrono::duration<double>(_startDelay));
+    _onThread.store(true);
+    if (_missingList)
+        scanForMissingFootage(*_missingList, _searchDirectories, _searchDepth, _showProgress);
+    _onThread.store(false);
+    _missingList = nullptr;
+    _searchDirectories.clear();
+    _searchDepth = 0;
+    _showProgress = false;
+    if (rt::MainLoop* loop = rt::MainLoop::main())
+        loop->post([this] { updateProgressDisplay(nullptr); });
+}
+
+void QVMissingFootageSearch::updateProgressDisplay(const ProgressStatus* status)
 {
     if (_progress)
-        _progress(progress);
+        _progress(status);
+    if (status) {
+        if (_sheet)
+            _sheet->showStatus(*status);
+        return;
+    }
+    if (_waitingForWalk) {
+        _waitingForWalk = false;
+        if (rt::MainLoop* loop = rt::MainLoop::main())
+            loop->stopModal(0);
+    }
+}
+
+void QVMissingFootageSearch::postProgress(const ProgressStatus& status)
+{
+    rt::MainLoop* loop = rt::MainLoop::main();
+    if (_onThread.load() && loop)
+        loop->post([this, status] { updateProgressDisplay(&status); });
+    else
+        updateProgressDisplay(&status);
 }
 
 void QVMissingFootageSearch::cancelSearch() { _cancelled.store(true); }
 
+void QVMissingFootageSearch::tryFileCandidate(TryCandidateData& data)
+{
+    data.setResult(_opener ? _opener(data.filePath(), data.footage()) : tryCandidate(data.filePath(), data.footage()));
+}
+
 int QVMissingFootageSearch::tryOnMain(const std::string& path, QVFootage* footage)
 {
-    auto attempt = [this, &path, footage] { return _opener ? _opener(path, footage) : tryCandidate(path, footage); };
+    TryCandidateData data(path, footage);
     rt::MainLoop* loop = rt::MainLoop::main();
     if (!_onThread.load() || !loop)
-        return attempt();
-    int result = -1;
-    loop->postAndWait([&] { result = attempt(); });
-    return result;
+        tryFileCandidate(data);
+    else
+        loop->postAndWait([this, &data] { tryFileCandidate(data); });
+    return data.result();
 }
 
 void QVMissingFootageSearch::scanForMissingFootage(std::vector<QVFootage*>& missing,
@@ -447,15 +520,9 @@ void QVMissingFootageSearch::scanFolderTree(Walk& walk, const std::string& root,
         const Pending folder = std::move(stack.back());
         stack.pop_back();
         const std::vector<DirectoryEntry> entries = lister.list(folder.path);
-        if (walk.showProgress) {
-            Progress progress{missingSearch::lastComponent(folder.path), static_cast<std::uint32_t>(walk.missing.size()),
-                              _totalMissing};
-            rt::MainLoop* loop = rt::MainLoop::main();
-            if (_onThread.load() && loop)
-                loop->post([this, progress] { report(&progress); });
-            else
-                report(&progress);
-        }
+        if (walk.showProgress)
+            postProgress(ProgressStatus(missingSearch::lastComponent(folder.path),
+                                        static_cast<std::uint32_t>(walk.missing.size()), _totalMissing));
         bool hadSequences = std::find(walk.isSequence.begin(), walk.isSequence.end(), true) != walk.isSequence.end();
         std::vector<std::string> subfolders;
         for (const DirectoryEntry& entry : entries) {
@@ -480,6 +547,9 @@ void QVMissingFootageSearch::scanFolderTree(Walk& walk, const std::string& root,
                     ++i;
                     continue;
                 }
+                // A link is followed only to a file inside the folder searched.
+                if (entry.isSymbolicLink && !lister.isWithin(path, root))
+                    break;
                 if (walk.shared.count(entry.name)) {
                     walk.candidates.emplace_back(entry.name, path);
                     break;
@@ -494,7 +564,7 @@ void QVMissingFootageSearch::scanFolderTree(Walk& walk, const std::string& root,
             for (std::size_t i = 0; i < walk.missing.size();) {
                 if (_cancelled.load())
                     return;
-                if (!walk.isSequence[i]) {
+                if (!walk.isSequence[i] || !missingSearch::isPlainName(walk.names[i])) {
                     ++i;
                     continue;
                 }

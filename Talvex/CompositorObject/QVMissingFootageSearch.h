@@ -58,6 +58,10 @@ public:
         virtual bool identify(const std::string& folder, std::uint64_t& device, std::uint64_t& inode) = 0;
         /// Whether `path` is an existing folder (links followed).
         virtual bool isDirectory(const std::string& path) = 0;
+        /// Whether `path`, its links followed, lies inside `folder` (also
+        /// followed). A file entry that is a link is a candidate only then:
+        /// a name in a searched folder never leads the search elsewhere.
+        virtual bool isWithin(const std::string& path, const std::string& folder);
     };
 
     /// The file system itself.
@@ -68,18 +72,58 @@ public:
         bool isDirectory(const std::string& path) override;
     };
 
-    /// What the progress display shows while a deep search runs.
-    struct Progress {
+    /// What the progress display shows while a deep search runs: posted by
+    /// the walk to the main loop each time it enters a folder.
+    struct ProgressStatus {
         /// Last path component of the folder being searched.
         std::string directoryName;
         /// Items still missing when the folder was entered.
         std::uint32_t remaining = 0;
         /// Items missing when the search began.
         std::uint32_t totalMissing = 0;
+
+        ProgressStatus() = default;
+        ProgressStatus(std::string name, std::uint32_t remainingCount, std::uint32_t total = 0)
+            : directoryName(std::move(name)), remaining(remainingCount), totalMissing(total)
+        {
+        }
     };
     /// Called on the main thread with each report, then once with null when
     /// the search has ended.
-    using ProgressHandler = std::function<void(const Progress* progress)>;
+    using ProgressHandler = std::function<void(const ProgressStatus* progress)>;
+
+    /// The progress sheet of a deep search, shown on the scene's window
+    /// while the walk runs.
+    class QV_EXPORT ProgressSheet {
+    public:
+        virtual ~ProgressSheet();
+        /// Shows the sheet for `scene`'s window (the search's cancel wired to
+        /// its button); false when there is no window to show it on.
+        virtual bool beginSheet(QVScene* scene) = 0;
+        /// Shows one report of the walk.
+        virtual void showStatus(const ProgressStatus& status) = 0;
+        /// The walk has ended: the sheet goes.
+        virtual void endSheet() = 0;
+    };
+
+    /// One candidate try handed from the walk to the main thread: the file,
+    /// the item and, once tried, the media library's open result (0: the
+    /// item was reconnected).
+    class QV_EXPORT TryCandidateData {
+    public:
+        TryCandidateData(std::string filePath, QVFootage* footage) : _filePath(std::move(filePath)), _footage(footage)
+        {
+        }
+        const std::string& filePath() const { return _filePath; }
+        QVFootage* footage() const { return _footage; }
+        int result() const { return _result; }
+        void setResult(int result) { _result = result; }
+
+    private:
+        std::string _filePath;
+        QVFootage* _footage = nullptr;
+        int _result = -1;
+    };
 
     /// Opens `path` for `footage` and reconnects it; answers the media
     /// library's open result (0: reconnected). Main thread.
@@ -162,6 +206,16 @@ public:
                                std::uint32_t depth, bool showProgress);
     /// Opens the file and reconnects the item (main thread); the open result.
     int tryCandidate(const std::string& path, QVFootage* footage);
+    /// Tries the data's candidate (through the candidate opener when one is
+    /// set) and stores the result in it. Main thread.
+    void tryFileCandidate(TryCandidateData& data);
+    /// The body of the deep search's thread: waits the start delay, walks
+    /// the stored list and folders, clears them and posts the end of the
+    /// progress display to the main loop.
+    void threadedFindMissingFootage();
+    /// Shows a report on the progress display (main thread); null ends the
+    /// display and the modal run that waits for the walk.
+    void updateProgressDisplay(const ProgressStatus* status);
     /// The interactive loop.
     void runInteractiveLoop(std::vector<QVFootage*> footage);
     /// The reconnect dialog for one item: a ReconnectCode.
@@ -181,6 +235,9 @@ public:
     /// The candidate opener (tryCandidate by default).
     void setCandidateOpener(CandidateOpener opener) { _opener = std::move(opener); }
     void setProgressHandler(ProgressHandler handler) { _progress = std::move(handler); }
+    /// The progress sheet of deep searches (none: the walk runs unseen).
+    void setProgressSheet(ProgressSheet* sheet) { _sheet = sheet; }
+    ProgressSheet* progressSheet() const { return _sheet; }
     void setReconnectDialog(ReconnectDialog dialog) { _dialog = std::move(dialog); }
     /// The missing-items sheet's choice for a scene: 0 Cancel, 1 Search,
     /// 2 Reconnect. Unset, no sheet can be shown and the answer is Cancel.
@@ -209,11 +266,12 @@ private:
                      bool hadSequences);
     void settleShared(Walk& walk);
     int tryOnMain(const std::string& path, QVFootage* footage);
-    void report(const Progress* progress);
+    void postProgress(const ProgressStatus& status);
 
     DirectoryLister* _lister = nullptr;
     CandidateOpener _opener;
     ProgressHandler _progress;
+    ProgressSheet* _sheet = nullptr;
     ReconnectDialog _dialog;
     std::function<int(QVScene*)> _chooser;
     std::function<void(const std::vector<std::string>&)> _importAlert;
@@ -221,6 +279,13 @@ private:
     std::atomic<bool> _cancelled{false};
     std::atomic<bool> _onThread{false};
     std::uint32_t _totalMissing = 0;
+    /// What the search thread walks: set when it starts, cleared by it.
+    std::vector<QVFootage*>* _missingList = nullptr;
+    std::vector<std::string> _searchDirectories;
+    std::uint32_t _searchDepth = 0;
+    bool _showProgress = false;
+    /// The main loop runs modally until the walk's end is reported.
+    bool _waitingForWalk = false;
 
     std::vector<std::vector<QVFootage*>> _askedLists;
     std::vector<FindRequest> _findRequests;

@@ -4,6 +4,12 @@
 
 #include <kernwell/KWRect.h>
 
+#include <memory>
+
+namespace ui {
+class Menu;
+}
+
 /// The footage viewer's movie view: fits the movie into the view, centred,
 /// letterboxed or pillarboxed, optionally at its display aspect.
 class QV_EXPORT QVMovieView {
@@ -27,6 +33,8 @@ public:
     bool isPlaceholderMovie() const { return _placeholder; }
     void setIsPlaceholderMovie(bool on) { _placeholder = on; }
     bool isOpaque() const { return true; }
+    /// The view has no context menu.
+    static std::shared_ptr<ui::Menu> defaultMenu() { return nullptr; }
 
 private:
     KWRect<double> _bounds;

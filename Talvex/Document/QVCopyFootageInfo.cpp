@@ -166,7 +166,7 @@ std::uint64_t QVCopyFootageInfo::updateSizeInBytes()
     return _sizeInBytes;
 }
 
-std::vector<KWURL> QVCopyFootageInfo::imageSequenceURLs(const KWURL& url)
+std::vector<KWURL> QVCopyFootageInfo::QV_imageSequenceURLs(const KWURL& url)
 {
     std::vector<KWURL> frames;
     if (!url.isSequence())
@@ -177,15 +177,19 @@ std::vector<KWURL> QVCopyFootageInfo::imageSequenceURLs(const KWURL& url)
     return frames;
 }
 
+std::optional<std::uint64_t> QVCopyFootageInfo::QV_sizeOfItemAtPath(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+        return std::uint64_t(status.st_size);
+    return std::nullopt;
+}
+
 std::optional<std::uint64_t> QVCopyFootageInfo::measureSource(const KWURL& source)
 {
     const std::string path = urlPathOf(source);
-    struct stat status {};
-    if (!source.isSequence()) {
-        if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
-            return std::uint64_t(status.st_size);
-        return std::nullopt;
-    }
+    if (!QV_isImageSequenceURL(source))
+        return QV_sizeOfItemAtPath(path);
     // Every frame of the range must be there. The frames are found by
     // listing the folder once, never by asking for each number: a range
     // named in a project may be far larger than the files on disk.
@@ -198,10 +202,10 @@ std::optional<std::uint64_t> QVCopyFootageInfo::measureSource(const KWURL& sourc
     for (const std::string& name : folderEntries(folder)) {
         if (!isFrameOf(sequence, name))
             continue;
-        const std::string frame = joinFolderAndName(folder, name);
-        if (::stat(frame.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        const std::optional<std::uint64_t> size = QV_sizeOfItemAtPath(joinFolderAndName(folder, name));
+        if (!size)
             return std::nullopt;
-        total += std::uint64_t(status.st_size);
+        total += *size;
         frames.insert(std::stol(name.substr(sequence.prefix.size(),
                                             name.size() - sequence.prefix.size() - sequence.suffix.size())));
     }
@@ -289,14 +293,19 @@ std::optional<QVCopyFootageMap> QVCopyFootageInfo::fileURLToFootageInfoMap(const
     return map;
 }
 
+void QVCopyFootageInfo::updateSizes(QVCopyFootageMap& map, bool forceUpdate)
+{
+    for (auto& entry : map)
+        entry.second.updateSize(forceUpdate);
+}
+
 std::uint64_t QVCopyFootageInfo::totalSizeInBytes(QVCopyFootageMap& map, bool forceUpdate)
 {
+    updateSizes(map, forceUpdate);
     std::uint64_t total = 0;
-    for (auto& [path, info] : map) {
-        info.updateSize(forceUpdate);
-        if (info.sizeIsValid())
-            total += info.sizeInBytes();
-    }
+    for (const auto& entry : map)
+        if (entry.second.sizeIsValid())
+            total += entry.second.sizeInBytes();
     return total;
 }
 

@@ -68,6 +68,9 @@ public:
     /// (unmeasured ones always, the others again when `forceUpdate`), then
     /// the sizes of the measured ones are added.
     static std::uint64_t totalSizeInBytes(QVCopyFootageMap& map, bool forceUpdate);
+    /// Measures every record: the unmeasured ones always, the others again
+    /// when `forceUpdate`.
+    static void updateSizes(QVCopyFootageMap& map, bool forceUpdate);
     /// The number of files to copy; an image sequence counts every frame file.
     static std::uint64_t fileCount(const QVCopyFootageMap& map);
     /// Points the scene's footage at the copies: every footage item of a
@@ -89,7 +92,12 @@ public:
     static std::optional<std::uint64_t> measureSource(const KWURL& source);
     /// The frame files of an image sequence URL in frame order; empty for a
     /// URL that names no sequence.
-    static std::vector<KWURL> imageSequenceURLs(const KWURL& url);
+    static std::vector<KWURL> QV_imageSequenceURLs(const KWURL& url);
+    /// Whether the URL names an image sequence in the media library's
+    /// notation.
+    static bool QV_isImageSequenceURL(const KWURL& url) { return url.isSequence(); }
+    /// The size of the regular file at `path`; none when it cannot be read.
+    static std::optional<std::uint64_t> QV_sizeOfItemAtPath(const std::string& path);
 
 private:
     KWURL _sourceURL;

@@ -127,7 +127,7 @@ std::optional<QVCopyFootageMap> QVSaveManager::mapForCurrentDocument(const std::
     if (map && _skipsMissingMedia) {
         for (auto it = map->begin(); it != map->end();) {
             const KWURL& source = it->second.sourceURL();
-            const bool missing = source.isSequence() ? QVCopyFootageInfo::imageSequenceURLs(source).empty()
+            const bool missing = source.isSequence() ? QVCopyFootageInfo::QV_imageSequenceURLs(source).empty()
                                                      : !rt::FileSystem::exists(it->second.sourcePath());
             if (missing) {
                 _skippedMissingSources.push_back(it->second.sourcePath());

@@ -142,7 +142,7 @@ int relinkCommand(int argc, char** argv)
                 directories.push_back(folder);
         search.addDeepSearchDirectories(missing, directories);
         if (progress)
-            search.setProgressHandler([](const QVMissingFootageSearch::Progress* status) {
+            search.setProgressHandler([](const QVMissingFootageSearch::ProgressStatus* status) {
                 if (status)
                     std::fprintf(stderr, "\rSearching %s: %u of %u missing\033[K", status->directoryName.c_str(),
                                  status->remaining, status->totalMissing);

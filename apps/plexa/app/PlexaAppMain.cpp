@@ -23,6 +23,7 @@
 #include <Talvex/Transcode/QVShareMovieExporter.h>
 #include <Talvex/Audio/QVAudioMixer.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVMissingFootagePanels.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/UI/QVCurveEditorModule.h>
 #include <Talvex/UI/QVDocumentWindowResponder.h>
@@ -1265,6 +1266,27 @@ int main(int argc, char** argv)
         app.addCommand("terminate:", [&window](void*) { window.performClose(); });
         placeCanvas(options, windowController, *document, cameraID);
         window.makeKeyAndOrderFront();
+        // A person at the window is asked about media the project misses
+        // once the window is up: the missing-items sheet, the search's
+        // progress and the reconnect dialog are sheets of this window.
+        struct MissingMediaDialogs {
+            bool on = false;
+            ~MissingMediaDialogs()
+            {
+                if (on)
+                    QVMissingFootageWindowDialogs::install(false);
+            }
+        } missingMediaDialogs;
+        if (options.screenshot.empty() && options.events.empty() && document->getDocument() &&
+            document->getDocument()->getScene()) {
+            QVMissingFootageWindowDialogs::install();
+            missingMediaDialogs.on = true;
+            QVDocument* opened = document->getDocument();
+            loop.post([opened] {
+                if (QVScene* scene = opened->getScene())
+                    scene->findAllMissingItems(KWURL(opened->getFilename()), true);
+            });
+        }
 
         status = runWindow(options, script, windowController, window, *document, hudManager);
         endRun(app, windowController, controller);

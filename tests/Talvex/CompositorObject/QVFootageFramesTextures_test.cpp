@@ -12,6 +12,7 @@
 #include <footloom/FLTestClip.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWHash128.h>
 #include <kernwell/KWImageAttributes.h>
 #include <rasterine/GL.h>
 #include <rasterine/RSTexture.h>
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <string>
+#include <set>
 #include <vector>
 
 namespace GLe = Rasterine::GLenums;
@@ -238,6 +240,68 @@ TEST_F(FootageTextureTest, AMissingItemShowsThePlaceholderTextureWithItsFourChan
     EXPECT_EQ(footage.getPlaceHolderTexture(params, linear), texture) << "built once";
     footage.reloadResources();
     EXPECT_NE(footage.getPlaceHolderTexture(params, linear), texture) << "built again after a reload";
+}
+
+TEST_F(FootageTextureTest, PlaceholderAndErrorImagesFollowTheImageType)
+{
+    const KWColorSpaceHandle linear = KWColorSpaceCache::linearRec709();
+    struct Row {
+        const char* name;
+        std::int32_t imageType;
+        bool texture;
+    } const rows[] = {
+        {"bitmap render", KWImageAttributes::kImageTypeBitmap, false},
+        {"texture render", KWImageAttributes::kImageTypeTexture, true},
+        {"another image type", 7, false},
+    };
+    for (const Row& row : rows) {
+        QVFootage footage(nullptr, "missing", 0);
+        QVRenderParams params = textureParams(row.imageType);
+        params.setWidth(64);
+        params.setHeight(32);
+        const std::shared_ptr<KWImage> placeholder = footage.getPlaceHolderImage(params, linear);
+        ASSERT_NE(placeholder, nullptr) << row.name;
+        auto* texture = dynamic_cast<QVTextureImage*>(placeholder.get());
+        EXPECT_EQ(texture != nullptr, row.texture) << row.name;
+        if (row.texture) {
+            EXPECT_EQ(texture->getTexture(), footage.getPlaceHolderTexture(params, linear)) << "the cached texture";
+        } else {
+            EXPECT_EQ(placeholder, footage.getPlaceHolderBitmap(params, linear)) << "the cached bitmap";
+        }
+        const std::shared_ptr<KWImage> error = QVFootage::getErrorImage(params, linear);
+        ASSERT_NE(error, nullptr) << row.name;
+        EXPECT_EQ(dynamic_cast<QVTextureImage*>(error.get()) != nullptr, row.texture) << row.name;
+        EXPECT_NE(QVFootage::getErrorImage(params, linear), error) << "a new one each time";
+        // The render's size either way.
+        if (auto* bitmap = dynamic_cast<KWBitmap*>(error.get())) {
+            EXPECT_EQ(bitmap->getWidth(), 64) << row.name;
+            EXPECT_EQ(bitmap->getHeight(), 32) << row.name;
+        } else if (auto* made = dynamic_cast<QVTextureImage*>(error.get())) {
+            EXPECT_EQ(made->getTexture()->getWidth(), 64) << row.name;
+            EXPECT_EQ(made->getTexture()->getHeight(), 32) << row.name;
+        }
+    }
+}
+
+TEST(FootageOpticalFlowID, TheMediaIDFollowsTheClipsSizeAndDate)
+{
+    QVFootage none(nullptr, "none", 0);
+    EXPECT_EQ(none.computeOpticalFlowMediaID().toUTF8(), KWHash128().getString().toUTF8()) << "no clip";
+    struct Row {
+        std::uint32_t width, height;
+    } const rows[] = {{64, 48}, {48, 64}, {64, 49}};
+    std::set<std::string> ids;
+    for (const Row& row : rows) {
+        QVFootage footage(nullptr, "clip", 0);
+        auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/flow.mov")));
+        clip->setVideo(row.width, row.height, 10, CMTimeMake(1, 30));
+        footage.setClip(clip);
+        const std::string id = footage.computeOpticalFlowMediaID().toUTF8();
+        EXPECT_EQ(id, footage.computeOpticalFlowMediaID().toUTF8()) << "stable";
+        EXPECT_TRUE(KWHash128::fromString(std::string_view(id)).has_value()) << id;
+        ids.insert(id);
+    }
+    EXPECT_EQ(ids.size(), 3u) << "width and height each count, in order";
 }
 
 TEST(FootageSound, ReadsOpenTheMediaAndAnswerTheClipsResult)

@@ -375,6 +375,13 @@ TEST(FootageFrameGraph, TheCropCutsThePictureAndKeepsItsVisiblePartCentred)
         QVRenderParams params;
         KWColorSpaceHandle space;
         KWMatrix44Tmpl<double> transform;
+        // The frame's sizes: the crop each way and what it leaves.
+        QVFootage::FrameInfo info;
+        footage.getClipBitmapInfo(kCMTimeZero, FLFrameRequest{}, params, info);
+        EXPECT_EQ(info.crop.horizontalCrop(), static_cast<int>(row.left + row.right)) << row.name;
+        EXPECT_EQ(info.crop.verticalCrop(), static_cast<int>(row.top + row.bottom)) << row.name;
+        EXPECT_EQ(info.croppedSize().width, static_cast<int>(width - row.left - row.right)) << row.name;
+        EXPECT_EQ(info.croppedSize().height, static_cast<int>(6 - row.top - row.bottom)) << row.name;
         NBRef<NBNode> node = footage.getNimbrelGraph(params, nullptr, space, transform);
         ASSERT_TRUE(node) << row.name;
         EXPECT_EQ(transform[0][3], row.centreX) << row.name;

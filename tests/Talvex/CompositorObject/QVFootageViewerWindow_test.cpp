@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
 namespace qvfootageviewerwindow_test {
 
 using Size = QVFootageViewerWindow::Size;
@@ -105,6 +111,65 @@ TEST_F(FootageViewerTest, TheMovieViewLetterboxesAndPillarboxes)
         EXPECT_EQ(r.width, c.bounds.width) << c.what;
         EXPECT_EQ(r.height, c.bounds.height) << c.what;
     }
+}
+
+TEST_F(FootageViewerTest, ThePlayerIsChosenByWhatTheMediaLibraryReads)
+{
+    const std::string folder = ::testing::TempDir() + "footage-viewer-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder + "/clip.vemt");
+    std::filesystem::copy_file(PLEXA_TEST_DATA_DIR "/nimbrel/blur.png", folder + "/still.png");
+    std::filesystem::copy_file(PLEXA_TEST_DATA_DIR "/Talvex/UI/media-kinds/movie-with-sound.mov",
+                               folder + "/clip.vemt/render.mov");
+    for (int n = 1; n <= 3; ++n)
+        std::filesystem::copy_file(PLEXA_TEST_DATA_DIR "/nimbrel/blur.png", folder + "/s_0" + std::to_string(n) + ".png");
+    std::ofstream(folder + "/junk.bin") << "no media";
+    using Player = QVFootageViewerWindow::Player;
+    struct Case {
+        const char* what;
+        std::string path;
+        Player player;
+        bool item, movie;
+        double controller; // with a bar of 16
+    };
+    const Case cases[] = {
+        {"a movie plays in the AV player", PLEXA_TEST_DATA_DIR "/Talvex/UI/media-kinds/movie-with-sound.mov",
+         Player::avPlayer, true, false, 0},
+        {"a still shows in the image view", folder + "/still.png", Player::image, false, false, 0},
+        {"a package plays its inner movie", folder + "/clip.vemt", Player::movie, false, true, 16},
+        {"an image sequence plays as a movie", folder + "/s_[01-03].png", Player::movie, false, true, 16},
+        {"nothing opens: the movie view stays empty", folder + "/junk.bin", Player::movie, false, false, 16},
+    };
+    for (const Case& c : cases) {
+        QVFootageViewerWindow& viewer = QVFootageViewerWindow::showViewer(KWURL(KWString(c.path)));
+        viewer.setControllerHeight(16);
+        viewer.updateMovie();
+        EXPECT_EQ(viewer.player(), c.player) << c.what;
+        EXPECT_EQ(viewer.playerItem() != nullptr, c.item) << c.what;
+        EXPECT_EQ(viewer.hasMovie(), c.movie) << c.what;
+        EXPECT_EQ(viewer.controllerHeight(), c.controller) << c.what;
+        EXPECT_EQ(viewer.title(), KWURL(KWString(c.path)).getFilename().toUTF8()) << c.what;
+        if (c.player == Player::image) {
+            EXPECT_GT(viewer.movieWidth(), 0u) << c.what;
+        }
+        if (c.item) {
+            EXPECT_EQ(viewer.playerItem()->url.getPath().toUTF8(), c.path) << c.what;
+            EXPECT_GT(viewer.playerItem()->presentationSize.width, 0) << c.what;
+            EXPECT_EQ(viewer.movieWidth(), static_cast<std::uint32_t>(viewer.playerItem()->presentationSize.width));
+        }
+    }
+    EXPECT_TRUE(QVFootageViewerWindow::isPlayable(KWURL(KWString(PLEXA_TEST_DATA_DIR "/Talvex/UI/media-kinds/movie-with-sound.mov"))));
+    EXPECT_FALSE(QVFootageViewerWindow::isPlayable(KWURL(KWString(folder + "/still.png"))));
+    // A picture size of 0 from the AV item leaves the window as it is.
+    QVFootageViewerWindow& viewer = QVFootageViewerWindow::showViewer(KWURL(KWString(folder + "/other.mov")));
+    viewer.setPlayerItem(QVFootageViewerWindow::playerItemWithAsset(viewer.getURL()));
+    viewer.presentationSizeDidChange({0, 480});
+    EXPECT_EQ(viewer.movieWidth(), 0u);
+    viewer.presentationSizeDidChange({64, 32});
+    EXPECT_EQ(viewer.contentSize(), (Size{132, 66}));
+    EXPECT_EQ(QVMovieView::defaultMenu(), nullptr);
+    EXPECT_STREQ(QVFootageViewerWindow::windowNibName(), "QVFootageViewer");
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace qvfootageviewerwindow_test

@@ -1,10 +1,14 @@
-// The drop-type selectors of the inspector (item ↔ type per document type)
-// and which drop zones may be copied.
+// The drop-type selectors of the inspector (item ↔ type per document type),
+// which drop zones may be copied, and the zone's setters.
 
 #include <Talvex/CompositorObject/QVImageElement.h>
 
+#include <cmtime/CMTime.h>
+#include <paramlink/QVChannel2D.h>
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace qvimageelementdropzonestest {
@@ -63,6 +67,42 @@ TEST(ImageElementDropTypeSelectors, OnlyBackgroundZonesAndPlainElementsCopy)
         element.setDropZoneType(row.type);
         EXPECT_EQ(element.canCopy(), row.copies) << row.dropZone << " " << row.type;
         EXPECT_EQ(element.isTransitionSource(), row.transitionSource) << row.dropZone << " " << row.type;
+    }
+}
+
+TEST(ImageElementDropZoneSetters, ReplacedMediaTypePanAndScale)
+{
+    QVImageElement element(nullptr, "zone", 0);
+    element.setIsDropZone(1);
+    for (bool replaced : {true, false}) {
+        element.setDropZoneReplaced(replaced);
+        EXPECT_EQ(element.isDropZoneReplaced(), replaced);
+    }
+    for (int kind : {2, 1, 0}) {
+        element.setDropZoneMediaType(kind);
+        EXPECT_EQ(element.getDropZoneMediaType(), kind);
+    }
+    struct Step {
+        const char* what;
+        std::function<void(QVImageElement&)> apply;
+        double scaleX, scaleY, panX, panY;
+    };
+    const CMTime zero = kCMTimeZero;
+    const std::vector<Step> steps = {
+        {"set the scale", [&](QVImageElement& e) { e.setDropScale(2.0, 0.5, zero); }, 2.0, 0.5, 0.0, 0.0},
+        {"multiply it", [&](QVImageElement& e) { e.multiplyDropScale(1.5, 4.0, zero); }, 3.0, 2.0, 0.0, 0.0},
+        {"set the pan", [&](QVImageElement& e) { e.setDropPan(10.0, -4.0, zero); }, 3.0, 2.0, 10.0, -4.0},
+        {"move it", [&](QVImageElement& e) { e.offsetDropPan(-2.5, 1.0, zero); }, 3.0, 2.0, 7.5, -3.0},
+    };
+    for (const Step& step : steps) {
+        step.apply(element);
+        double sx = 0, sy = 0, px = 0, py = 0;
+        element.getDropScaleChannel().getValue(zero, sx, sy);
+        element.getDropPanChannel().getValue(zero, px, py);
+        EXPECT_DOUBLE_EQ(sx, step.scaleX) << step.what;
+        EXPECT_DOUBLE_EQ(sy, step.scaleY) << step.what;
+        EXPECT_DOUBLE_EQ(px, step.panX) << step.what;
+        EXPECT_DOUBLE_EQ(py, step.panY) << step.what;
     }
 }
 

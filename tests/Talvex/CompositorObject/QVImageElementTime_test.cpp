@@ -33,6 +33,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -235,6 +236,51 @@ TEST(QVImageElementTime, TheRetimingChannelsHideForAStillAndWhileRetimingIsAbsen
     EXPECT_TRUE(still.element->shouldHideRetiming());
     EXPECT_EQ(still.element->getTimeScale(), nullptr);
     EXPECT_FALSE(QVRetimingUtil::CanRetimeSimple(still.root()));
+}
+
+TEST(QVImageElementTime, TheRetimingHashFollowsTheTimingChannelsAlone)
+{
+    struct Case {
+        const char* what;
+        std::function<void(QVImageElement&)> change;
+        bool retimed;
+    };
+    const std::vector<Case> cases = {
+        {"time scale", [](QVImageElement& e) { e.getTimeScale()->setValue(kCMTimeZero, 2.0); }, true},
+        {"reverse", [](QVImageElement& e) { e.getTimeReverse()->setValue(kCMTimeZero, 1.0); }, true},
+        {"remap", [](QVImageElement& e) { e.getTimeRemap()->setValue(kCMTimeZero, 1.0); }, true},
+        {"retime frame", [](QVImageElement& e) { e.getRetimeFrame()->setValue(kCMTimeZero, 7.0); }, true},
+        {"sampling", [](QVImageElement& e) { e.getRetimeSampling()->setValue(kCMTimeZero, 1.0); }, true},
+        {"end condition", [](QVImageElement& e) { e.getEndCondition()->setValue(kCMTimeZero, 1.0); }, true},
+        {"loop duration", [](QVImageElement& e) { e.getLoopDuration()->setValue(kCMTimeZero, 12.0); }, true},
+        {"retime frame cache", [](QVImageElement& e) { e.getRetimeFrameCache()->setValue(kCMTimeZero, 9.0); }, false},
+        {"duration cache", [](QVImageElement& e) { e.getDurationCache()->setValue(kCMTimeZero, 9.0); }, false},
+        {"page number", [](QVImageElement& e) { e.getPageNumberChannel().setValue(kCMTimeZero, 1.0); }, false},
+    };
+    for (const Case& c : cases) {
+        Shot shot(CMTimeMake(1, 30), CMTimeMake(1, 30), 100);
+        shot.place(0, 0, 60);
+        shot.element->resetRetimingHashToCurrent();
+        ASSERT_FALSE(shot.element->hasBeenRetimedFromLastHash()) << c.what;
+        const KWHash128 before = shot.element->getRetimingHash();
+        c.change(*shot.element);
+        EXPECT_EQ(shot.element->hasBeenRetimedFromLastHash(), c.retimed) << c.what;
+        EXPECT_EQ(shot.element->getRetimingHash() != before, c.retimed) << c.what;
+        // A copy of a retimed element stays retimed; of an unchanged one, not.
+        std::unique_ptr<QVImageElement> copy(new QVImageElement(*shot.element, 0));
+        EXPECT_EQ(copy->hasBeenRetimedFromLastHash(), c.retimed) << c.what;
+        shot.element->resetRetimingHashToCurrent();
+        EXPECT_FALSE(shot.element->hasBeenRetimedFromLastHash()) << c.what;
+        std::unique_ptr<QVImageElement> validCopy(new QVImageElement(*shot.element, 0));
+        EXPECT_FALSE(validCopy->hasBeenRetimedFromLastHash()) << c.what;
+        // A hash set from elsewhere counts as the one the tracks were taken with.
+        shot.element->setRetimingHash(before);
+        EXPECT_EQ(shot.element->hasBeenRetimedFromLastHash(), c.retimed) << c.what;
+    }
+    // A new element's stored hash is its own.
+    QVImageElement fresh(nullptr, "fresh", 7100);
+    EXPECT_FALSE(fresh.hasBeenRetimedFromLastHash());
+    EXPECT_EQ(fresh.getStoredRetimingHash(), fresh.getRetimingHash());
 }
 
 TEST(QVImageElementTime, TheConversionsHoldTheTimeScaleToItsLimits)

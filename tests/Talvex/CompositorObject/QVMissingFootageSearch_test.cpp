@@ -225,6 +225,63 @@ TEST_F(MissingSearchTest, LinksToFoldersAndFoldersSeenBeforeAreNotEntered)
     std::filesystem::remove_all(scratch);
 }
 
+TEST_F(MissingSearchTest, NamesNeverLeadTheSearchOutsideTheFoldersSearched)
+{
+    // Real files: links to files inside and outside the folder searched.
+    const std::string scratch = ::testing::TempDir() + "missing-search-links-" + std::to_string(::getpid());
+    std::filesystem::remove_all(scratch);
+    std::filesystem::create_directories(scratch + "/root/real");
+    std::filesystem::create_directories(scratch + "/outside");
+    std::ofstream(scratch + "/outside/away.png") << "x";
+    std::ofstream(scratch + "/root/real/near.png") << "x";
+    std::ofstream(scratch + "/root/plain.png") << "x";
+    std::filesystem::create_symlink(scratch + "/outside/away.png", scratch + "/root/away.png");
+    std::filesystem::create_symlink(scratch + "/root/real/near.png", scratch + "/root/near.png");
+    std::filesystem::create_symlink("../outside/away.png", scratch + "/root/relative.png");
+    // A sibling whose name starts like the root's is outside it too.
+    std::filesystem::create_directories(scratch + "/rootx");
+    std::ofstream(scratch + "/rootx/prefix.png") << "x";
+    std::filesystem::create_symlink(scratch + "/rootx/prefix.png", scratch + "/root/prefix.png");
+    Search::FileSystemLister files;
+    search().setDirectoryLister(&files);
+    struct Case {
+        const char* what;
+        std::string missingPath;
+        bool found;
+    };
+    const Case cases[] = {
+        {"a plain file", "/old/plain.png", true},
+        {"a link to a file inside", "/old/near.png", true},
+        {"a link to a file outside", "/old/away.png", false},
+        {"a relative link leading outside", "/old/relative.png", false},
+        {"a link to a folder named like the root", "/old/prefix.png", false},
+    };
+    for (const Case& c : cases) {
+        opener.tries.clear();
+        opener.openable = {scratch + "/root/plain.png", scratch + "/root/near.png", scratch + "/root/away.png",
+                           scratch + "/root/relative.png", scratch + "/root/prefix.png"};
+        QVFootage* item = missing(c.missingPath);
+        std::vector<QVFootage*> list{item};
+        search().findMissingFootage(list, {scratch + "/root"}, Search::kDeepDepth, nullptr, false);
+        EXPECT_EQ(!item->getIsFileMissing(), c.found) << c.what;
+        if (!c.found) {
+            EXPECT_TRUE(opener.tries.empty()) << c.what;
+        }
+    }
+    std::filesystem::remove_all(scratch);
+
+    // The lister's own test, component by component.
+    struct Within {
+        const char* path;
+        const char* folder;
+        bool inside;
+    };
+    const Within within[] = {{"/a/b/c", "/a/b", true},   {"/a/bc", "/a/b", false}, {"/a/b", "/a/b", false},
+                             {"/a/b/../c", "/a/b", false}, {"/a/b/c", "/a/b/", true}, {"/x", "/", true}};
+    for (const Within& w : within)
+        EXPECT_EQ(files.isWithin(w.path, w.folder), w.inside) << w.path << " in " << w.folder;
+}
+
 TEST_F(MissingSearchTest, ATreeTenThousandLevelsDeepIsWalkedOnItsOwnStack)
 {
     // Made up as it is listed: each folder holds one folder, the last one
@@ -428,10 +485,10 @@ TEST_F(MissingSearchTest, TheDeepSearchTriesCandidatesOnTheMainLoopWhileItRuns)
             opener.openable.insert("/root/f" + std::to_string(i) + "/clip" + std::to_string(i) + ".mov");
     }
     const std::vector<QVFootage*> all = list;
-    std::vector<Search::Progress> reports;
+    std::vector<Search::ProgressStatus> reports;
     int ends = 0;
     bool reportsOnMain = true;
-    search().setProgressHandler([&](const Search::Progress* progress) {
+    search().setProgressHandler([&](const Search::ProgressStatus* progress) {
         reportsOnMain = reportsOnMain && rt::MainLoop::isMainThread();
         if (progress)
             reports.push_back(*progress);
@@ -455,6 +512,28 @@ TEST_F(MissingSearchTest, TheDeepSearchTriesCandidatesOnTheMainLoopWhileItRuns)
     EXPECT_EQ(reports.front().remaining, 40u);
     EXPECT_EQ(reports.front().totalMissing, 40u);
     EXPECT_EQ(reports.back().remaining, 20u); // f39, after the twenty even ones
+}
+
+TEST_F(MissingSearchTest, AModalRunEndedElsewhereDoesNotLeaveTheWalkWaiting)
+{
+    rt::PollLoop loop;
+    rt::MainLoop::install(&loop);
+    tree.folders["/root"] = {"a.mov", "b.mov", "c.mov"};
+    opener.openable = {"/root/a.mov", "/root/b.mov", "/root/c.mov"};
+    std::vector<QVFootage*> list{missing("/old/a.mov"), missing("/old/b.mov"), missing("/old/c.mov")};
+    auto base = opener.function();
+    int stops = 0;
+    search().setCandidateOpener([&](const std::string& path, QVFootage* footage) {
+        // Something else ends the modal run while the walk still has tries
+        // to make: the search runs the loop again for them.
+        if (stops++ < 2)
+            rt::MainLoop::main()->stopModal(7);
+        return base(path, footage);
+    });
+    EXPECT_FALSE(search().findMissingFootage(list, {"/root"}, 2, nullptr, true));
+    rt::MainLoop::install(nullptr);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(opener.tries.size(), 3u);
 }
 
 TEST_F(MissingSearchTest, KeepsWhatItIsHandedAndTheSilentPassFolders)

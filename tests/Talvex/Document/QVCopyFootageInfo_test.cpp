@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -93,8 +94,42 @@ TEST(QVCopyFootageInfo, SizesAndFileCountsCountEveryFrame)
     addRecord(hundred, folder / "s[001-100].png", folder / "out/s[001-100].png");
     EXPECT_EQ(QVCopyFootageInfo::fileCount(hundred), 100u);
     EXPECT_EQ(QVCopyFootageInfo::totalSizeInBytes(hundred, false), 5050u);
-    EXPECT_EQ(QVCopyFootageInfo::imageSequenceURLs(KWURL(KWString::fromUTF8(folder / "f[1-3].png"))).size(), 3u);
-    EXPECT_TRUE(QVCopyFootageInfo::imageSequenceURLs(KWURL(KWString::fromUTF8(folder / "clip.mov"))).empty());
+    EXPECT_EQ(QVCopyFootageInfo::QV_imageSequenceURLs(KWURL(KWString::fromUTF8(folder / "f[1-3].png"))).size(), 3u);
+    EXPECT_TRUE(QVCopyFootageInfo::QV_imageSequenceURLs(KWURL(KWString::fromUTF8(folder / "clip.mov"))).empty());
+
+    // Measuring without adding up: every record, the measured ones again
+    // only when forced; a file and a folder by their sizes.
+    struct Item {
+        const char* what;
+        std::string path;
+        std::optional<std::uint64_t> size;
+        bool sequence;
+    };
+    writeFile(folder / "seven.bin", randomBytes(7, 7));
+    std::filesystem::create_directories(folder / "a-folder");
+    const Item items[] = {
+        {"a file", folder / "seven.bin", 7u, false},
+        {"a folder is no item of a size", folder / "a-folder", std::nullopt, false},
+        {"nothing there", folder / "none.bin", std::nullopt, false},
+        {"a sequence name", folder / "s[001-100].png", std::nullopt, true},
+    };
+    for (const Item& item : items) {
+        EXPECT_EQ(QVCopyFootageInfo::QV_sizeOfItemAtPath(item.path), item.size) << item.what;
+        EXPECT_EQ(QVCopyFootageInfo::QV_isImageSequenceURL(KWURL(KWString::fromUTF8(item.path))), item.sequence)
+            << item.what;
+    }
+    QVCopyFootageMap two;
+    addRecord(two, folder / "seven.bin", folder / "out/seven.bin");
+    addRecord(two, folder / "s[001-100].png", folder / "out/s[001-100].png");
+    QVCopyFootageInfo::updateSizes(two, false);
+    EXPECT_TRUE(two.at(folder / "seven.bin").sizeIsValid());
+    EXPECT_EQ(two.at(folder / "seven.bin").sizeInBytes(), 7u);
+    EXPECT_EQ(two.at(folder / "s[001-100].png").sizeInBytes(), 5050u);
+    writeFile(folder / "seven.bin", randomBytes(9, 7));
+    QVCopyFootageInfo::updateSizes(two, false);
+    EXPECT_EQ(two.at(folder / "seven.bin").sizeInBytes(), 7u) << "measured once unless forced";
+    QVCopyFootageInfo::updateSizes(two, true);
+    EXPECT_EQ(two.at(folder / "seven.bin").sizeInBytes(), 9u);
 }
 
 TEST(QVCopyFootageInfo, NoListWithoutADocumentOrDestination)

@@ -10,6 +10,10 @@
 
 WGTableViewDataSource::~WGTableViewDataSource() = default;
 
+bool WGTableViewDataSource::tableViewShouldSelectRow(WGTableView&, int) { return true; }
+
+void WGTableViewDataSource::selectionDidChangeInTableView(WGTableView&) {}
+
 WGTableView::WGTableView(const ui::Rect& frame) : ui::View(frame) {}
 
 WGTableView::~WGTableView() = default;
@@ -63,12 +67,15 @@ void WGTableView::mouseDown(const ui::Event& e)
         window()->makeFirstResponder(this);
     const int row = rowAtPoint(convertFromWindow(e.locationInWindow));
     const bool extend = (e.modifierFlags & (ui::kShiftKeyMask | ui::kCommandKeyMask)) != 0;
+    const std::set<int> before = _selected;
     if (row < 0) {
         if (!extend)
             deselectAll();
-        return;
+    } else if (!_dataSource || _dataSource->tableViewShouldSelectRow(*this, row)) {
+        selectRowIndexes({row}, extend);
     }
-    selectRowIndexes({row}, extend);
+    if (_dataSource && _selected != before)
+        _dataSource->selectionDidChangeInTableView(*this);
 }
 
 void WGTableView::draw(ui::Painter& painter, const ui::Rect& dirty)
@@ -82,10 +89,11 @@ void WGTableView::draw(ui::Painter& painter, const ui::Rect& dirty)
             painter.fillRect(rowRect);
         }
         double x = rowRect.minX() + 4;
+        const bool enabled = _dataSource->tableViewShouldSelectRow(*this, r);
         for (const Column& c : _columns) {
             ui::TextAttributes a;
             a.font.size = 11;
-            a.color = ui::Color::white(0.88);
+            a.color = ui::Color::white(enabled ? 0.88 : 0.45);
             painter.drawText(_dataSource->objectValueForTableColumn(*this, c.identifier, r),
                              ui::Rect(x, rowRect.minY(), c.width - 8, _rowHeight), a);
             x += c.width;

@@ -17,6 +17,10 @@ public:
     virtual ~WGTableViewDataSource();
     virtual int numberOfRowsInTableView(WGTableView& table) = 0;
     virtual std::string objectValueForTableColumn(WGTableView& table, const std::string& column, int row) = 0;
+    /// Whether the row may be selected; a row that may not is drawn greyed.
+    virtual bool tableViewShouldSelectRow(WGTableView& table, int row);
+    /// The user changed the selection with the mouse.
+    virtual void selectionDidChangeInTableView(WGTableView& table);
 };
 
 /// The kit's table view: rows of a fixed height under columns of given

@@ -1,0 +1,176 @@
+// The missing-media search as sheets of samples/hello's project window: two
+// files gone, Search pressed on the missing-items sheet, the progress sheet
+// up while the walk tries the first one, then the reconnect dialog asking
+// for the other, its file clicked and opened with the toolkit's mouse.
+// Screenshots with PLEXA_WINDOW_SHOTS=DIR.
+
+#include "HelloWindowFixture.h"
+
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVMissingFootageSearch.h>
+#include <Talvex/UI/QVMissingFootagePanels.h>
+
+#include <ui-offscreen/Offscreen.h>
+#include <widgetry/WGButton.h>
+#include <widgetry/WGTableView.h>
+#include <widgetry/WGTextField.h>
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace missingmediawindow_test {
+
+using Search = QVMissingFootageSearch;
+
+class MissingMediaWindowTest : public uitest::HelloWindowFixture {
+protected:
+    void afterShown() override
+    {
+        folder = std::filesystem::temp_directory_path().string() + "/missing-media-window-" + std::to_string(::getpid());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder + "/project/shots/day1/take");
+        std::filesystem::create_directories(folder + "/elsewhere");
+        const std::string png = PLEXA_UI_TEST_DATA_DIR "/../nimbrel/blur.png";
+        std::filesystem::copy_file(png, folder + "/project/shots/day1/take/first.png");
+        std::filesystem::copy_file(png, folder + "/elsewhere/second.png");
+        std::filesystem::copy_file(png, folder + "/elsewhere/other.png");
+        Search::sharedInstance().setStartDelay(0);
+        QVMissingFootageWindowDialogs::install();
+        QVMissingFootageWindowDialogs::setRunHook([this](const std::string& panel) {
+            runs.push_back(panel);
+            if (steps.empty())
+                return;
+            std::function<void()> step = std::move(steps.front());
+            steps.pop_front();
+            step();
+        });
+    }
+    void beforeClosing() override
+    {
+        QVMissingFootageWindowDialogs::setRunHook({});
+        QVMissingFootageWindowDialogs::install(false);
+        Search::sharedInstance().setStartDelay(1.0);
+        Search::sharedInstance().setCandidateOpener({});
+        std::filesystem::remove_all(folder);
+    }
+    QVFootage* missing(const std::string& path)
+    {
+        auto* footage = new QVFootage(nullptr, KWString(KWURL(KWString(path)).getFilename()), 0);
+        footage->openURL(KWURL(KWString(path)));
+        scene->addRootNodeBefore(footage, nullptr);
+        return footage;
+    }
+    void shot(ui::Window& w, const char* name)
+    {
+        if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+            ui::offscreen::writePNG(ui::qt::grabWindow(w), std::string(dir) + "/" + name);
+    }
+    /// Clicks the middle of a view (or of a rectangle of it) with the mouse.
+    static void click(ui::Window& window, const ui::View& view, const ui::Rect& r)
+    {
+        QWidget* widget = ui::qt::widgetOf(window);
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(view, r));
+    }
+    static void click(ui::Window& window, const ui::View& view) { click(window, view, view.bounds()); }
+
+    std::string folder;
+    std::deque<std::function<void()>> steps;
+    std::vector<std::string> runs;
+};
+
+TEST_F(MissingMediaWindowTest, SearchThenReconnectThroughTheSheets)
+{
+    QVFootage* first = missing("/gone/shots/first.png");
+    QVFootage* second = missing("/gone/shots/second.png");
+    ASSERT_TRUE(first->getIsFileMissing());
+    ASSERT_TRUE(second->getIsFileMissing());
+
+    // The missing-items sheet: its message and rows drawn; Search clicked.
+    std::string message;
+    steps.push_back([&] {
+        QVMissingItemsPanel& sheet = *QVMissingFootageWindowDialogs::missingItemsPanel();
+        ASSERT_TRUE(ui::qt::waitUntilDrawn(*sheet.window()));
+        message = sheet.messageText()->stringValue();
+        shot(*sheet.window(), "missing-items-sheet.png");
+        click(*sheet.window(), *sheet.searchButton());
+    });
+    // The progress sheet, up while the walk tries the first file.
+    std::vector<std::string> tried;
+    std::string directoryShown;
+    bool sheetUp = false;
+    Search::sharedInstance().setCandidateOpener([&](const std::string& path, QVFootage* footage) {
+        tried.push_back(path);
+        // The walk's try; the dialog's comes afterwards through the same opener.
+        if (tried.size() == 1) {
+            QVMissingFootageProgressPanel& progress = *QVMissingFootageWindowDialogs::progressPanel();
+            sheetUp = progress.progressPanel()->isVisible() && ui::qt::waitUntilDrawn(*progress.progressPanel());
+            directoryShown = progress.directoryText()->stringValue();
+            shot(*progress.progressPanel(), "missing-search-progress.png");
+        }
+        return Search::sharedInstance().tryCandidate(path, footage);
+    });
+    // The reconnect dialog for the second: its file clicked, then Open.
+    std::string title, former;
+    bool othersGreyed = false;
+    steps.push_back([&] {
+        QVMediaOpenPanel& panel = *QVMissingFootageWindowDialogs::openPanel();
+        QVMissingFootageDelegate& delegate = *QVMissingFootageWindowDialogs::delegate();
+        title = panel.title();
+        former = delegate.formerPathField()->stringValue();
+        panel.setDirectory(folder);
+        ASSERT_TRUE(ui::qt::waitUntilDrawn(*panel.window()));
+        // Into "elsewhere" with the mouse: its row, then Open.
+        const std::vector<std::string> names = panel.entryNames();
+        const auto row = std::find(names.begin(), names.end(), "elsewhere/") - names.begin();
+        ASSERT_LT(row, static_cast<long>(names.size()));
+        WGTableView& list = *panel.listView();
+        click(*panel.window(), list, ui::Rect(list.bounds().minX(), list.bounds().minY() + row * list.rowHeight() + 1,
+                                             list.bounds().width(), list.rowHeight() - 2));
+        click(*panel.window(), *panel.openButton());
+        ASSERT_EQ(panel.directory(), folder + "/elsewhere");
+        othersGreyed = !panel.isEntryEnabled("other.png") && panel.isEntryEnabled("second.png");
+        qApp->processEvents();
+        ASSERT_TRUE(ui::qt::waitUntilDrawn(*panel.window()));
+        shot(*panel.window(), "missing-reconnect-dialog.png");
+        const std::vector<std::string> inside = panel.entryNames();
+        const auto file = std::find(inside.begin(), inside.end(), "second.png") - inside.begin();
+        ASSERT_LT(file, static_cast<long>(inside.size()));
+        click(*panel.window(), list, ui::Rect(list.bounds().minX(), list.bounds().minY() + file * list.rowHeight() + 1,
+                                             list.bounds().width(), list.rowHeight() - 2));
+        click(*panel.window(), *panel.openButton());
+    });
+
+    scene->findAllMissingItems(KWURL(KWString(folder + "/project/film.plxn")), true);
+    settle();
+
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(runs, (std::vector<std::string>{"missing items", "reconnect"}));
+    EXPECT_EQ(message, "Some media files this project uses cannot be found. Search for them, or reconnect each one "
+                       "yourself.");
+    EXPECT_EQ(tried, (std::vector<std::string>{folder + "/project/shots/day1/take/first.png",
+                                               folder + "/elsewhere/second.png"}));
+    EXPECT_TRUE(sheetUp) << "the progress sheet is up while the walk runs";
+    EXPECT_EQ(directoryShown, "Searching take");
+    EXPECT_EQ(title, "Choose replacement for missing media second.png");
+    EXPECT_EQ(former, "/gone/shots/second.png");
+    EXPECT_TRUE(othersGreyed) << "only the former name may be chosen";
+    EXPECT_FALSE(first->getIsFileMissing());
+    EXPECT_FALSE(second->getIsFileMissing());
+    EXPECT_EQ(first->getURL().getPath().toUTF8(), folder + "/project/shots/day1/take/first.png");
+    EXPECT_EQ(second->getURL().getPath().toUTF8(), folder + "/elsewhere/second.png");
+    EXPECT_FALSE(QVMissingFootageWindowDialogs::openPanel()->window()->isVisible());
+    EXPECT_FALSE(QVMissingFootageWindowDialogs::progressPanel()->progressPanel()->isVisible());
+}
+
+} // namespace missingmediawindow_test
