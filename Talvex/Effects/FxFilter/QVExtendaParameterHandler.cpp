@@ -1549,6 +1549,11 @@ CMTime QVExtendaParameterHandler::fxTimeToMediaTime(FxTime time) const
 {
     if (_rationalTime)
         return time.time ? *time.time : kCMTimeZero;
+    // Hosted, frames lie on the editing application's grid, counted from
+    // where the effect's object starts in its container.
+    if (RBPlexaEffect* effect = hostEffect())
+        return QVExtendaSharedBase::FramesToMediaTime(time.frame + (_base ? _base->getPlexaEffectTimeOffset() : 0.0),
+                                                      scene(), effect);
     // Frame numbers at the scene's frame duration (30 frames a second
     // without a scene), to a hundredth of a frame.
     const QVScene* owner = scene();
@@ -1569,6 +1574,9 @@ double QVExtendaParameterHandler::mediaDurationToFxDuration(const CMTime& durati
 
 double QVExtendaParameterHandler::mediaTimeToFrame(const CMTime& t) const
 {
+    if (RBPlexaEffect* effect = hostEffect())
+        return QVExtendaSharedBase::MediaTimeToFrames(t, scene(), effect) -
+               (_base ? _base->getPlexaEffectTimeOffset() : 0.0);
     const QVScene* owner = scene();
     const CMTime frame = owner ? owner->getFrameDuration() : CMTimeMake(1, 30);
     const double seconds = CMTimeGetSeconds(frame);

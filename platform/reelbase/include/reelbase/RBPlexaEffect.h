@@ -22,6 +22,10 @@ public:
     virtual ~RBPlexaEffect();
     /// The host component's time of a template time.
     virtual CMTime componentTimeFromPlexaTime(const CMTime& time) const = 0;
+    /// The template time of a host component time, not clamped to the
+    /// effect's range (the inverse of componentTimeFromPlexaTime); the time
+    /// itself here.
+    virtual CMTime unclampedPlexaTimeFromComponentTime(const CMTime& time) const;
     /// The timeline object the effect's stack is applied to; null when none
     /// (here).
     virtual RBAnchoredObject* effectStackAnchoredObject() const;
