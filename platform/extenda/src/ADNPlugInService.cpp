@@ -554,12 +554,21 @@ void ADNPlugInService::reestablishConnection(const std::shared_ptr<ADNRemoteChan
 
 bool ADNPlugInService::answer(std::uint64_t session, ADNRemoteMessage& request, ADNRemoteMessage& reply)
 {
-    const ADNAPIAccessing* registry = pluginForSessionID(session);
+    std::string error;
+    const ADNAPIAccessing* registry = pluginIntsanceForSessionID(session, &error);
     if (!registry) {
-        reply.setError(kExtendaError_UnknownSession, adnfxhost::unknownSessionText(session));
+        reply.setError(kExtendaError_UnknownSession, error);
         return true;
     }
     return adnremote::answerHostRequest(registry, request, reply);
+}
+
+const ADNAPIAccessing* ADNPlugInService::pluginIntsanceForSessionID(std::uint64_t session, std::string* error) const
+{
+    const ADNAPIAccessing* registry = pluginForSessionID(session);
+    if (!registry && error)
+        *error = adnfxhost::unknownSessionText(session);
+    return registry;
 }
 
 const ADNAPIAccessing* ADNPlugInService::pluginForSessionID(std::uint64_t session) const

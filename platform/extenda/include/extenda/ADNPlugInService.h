@@ -151,6 +151,10 @@ public:
     /// protocols of that session's instance; error 16 naming the session
     /// when no instance has it.
     bool answer(std::uint64_t session, ADNRemoteMessage& request, ADNRemoteMessage& reply);
+    /// The instance (its API registry) of one of this plug-in's sessions;
+    /// null when none holds it, with error 16's text ("Unable to find plugin
+    /// for sessionID N") in `error` when given.
+    const ADNAPIAccessing* pluginIntsanceForSessionID(std::uint64_t session, std::string* error = nullptr) const;
     const std::string& displayName() const;
     const std::string& className() const;
     const std::string& uuid() const;
