@@ -453,6 +453,9 @@ void QVExtendaSharedBase::setConnectionInvalid(bool tellUser)
             effect->disableMisbehavingPlugin(name);
         }
         disableRootChannel();
+        // The scene's frame scheduling answers its abort token from now on.
+        if (QVScene* scene = _handler->scene())
+            scene->setHasMisbehavingPlugins(true);
         if (!tellUser)
             return;
         std::string text = QVLocalizedString("Extenda Misbehaving Informative Text").toUTF8();
