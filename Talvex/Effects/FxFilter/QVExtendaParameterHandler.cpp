@@ -2044,6 +2044,9 @@ void QVExtendaParameterHandler::softDisableAllChannels()
         ref->channel->setFlag(kHiddenChannelFlags | 0x8);
         ref->channel->enable(false, false);
     }
+    // The inspector draws the plug-in's label with the effect warning.
+    if (QVChannelFolder* base = _folderStack.empty() ? nullptr : _folderStack.front())
+        base->setLabelControllerClassName(kEffectWarningControllerClassName);
 }
 
 // --- The other kinds ---------------------------------------------------------------------------

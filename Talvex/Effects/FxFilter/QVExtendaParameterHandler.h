@@ -628,7 +628,11 @@ public:
     /// unless an undo group is open.
     void preChannelChange(QVChannelBase* channel, bool flagsOnly);
     void postChannelChange(QVChannelBase* channel, bool flagsOnly);
-    /// Hides and disables every channel (a plug-in that misbehaves).
+    /// The label controller an inspector draws a misbehaving plug-in's
+    /// folder with (RBEffectWarningController).
+    static constexpr const char* kEffectWarningControllerClassName = "RBEffectWarningController";
+    /// Hides and disables every channel (a plug-in that misbehaves), and
+    /// gives the base folder the effect-warning label controller.
     void softDisableAllChannels();
     /// The write counter of custom-parameter actions.
     void actionStarted()
