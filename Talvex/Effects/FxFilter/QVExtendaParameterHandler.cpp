@@ -195,8 +195,8 @@ bool rangedParameterIsValid(std::uint32_t id, T min, T max, T sliderMin, T slide
     return true;
 }
 
-bool floatParameterIsValid(std::uint32_t id, double min, double max, double sliderMin, double sliderMax,
-                           double value, std::uint32_t flags)
+bool _floatParameter(std::uint32_t id, double min, double max, double sliderMin, double sliderMax,
+                     double value, std::uint32_t flags)
 {
     return rangedParameterIsValid<double>(id, min, max, sliderMin, sliderMax, value, flags);
 }
@@ -997,7 +997,7 @@ bool QVExtendaParameterHandler::addFloatSlider(const char* name, std::uint32_t p
                                                double parameterMin, double parameterMax, double sliderMin,
                                                double sliderMax, double, std::uint32_t flags)
 {
-    if (!floatParameterIsValid(parmId, parameterMin, parameterMax, sliderMin, sliderMax, defaultValue, flags))
+    if (!_floatParameter(parmId, parameterMin, parameterMax, sliderMin, sliderMax, defaultValue, flags))
         return false;
     Slider slider{name, parmId, defaultValue, parameterMin, parameterMax, sliderMin, sliderMax, flags};
     return declare(parmId, flags, &FloatSliderTransactionFactory, false, true, &makeSlider<QVChannelDouble>, &slider);
@@ -1007,7 +1007,7 @@ bool QVExtendaParameterHandler::addPercentSlider(const char* name, std::uint32_t
                                                  double parameterMin, double parameterMax, double sliderMin,
                                                  double sliderMax, double, std::uint32_t flags)
 {
-    if (!floatParameterIsValid(parmId, parameterMin, parameterMax, sliderMin, sliderMax, defaultValue, flags))
+    if (!_floatParameter(parmId, parameterMin, parameterMax, sliderMin, sliderMax, defaultValue, flags))
         return false;
     Slider slider{name, parmId, defaultValue, parameterMin, parameterMax, sliderMin, sliderMax, flags};
     return declare(parmId, flags, &PercentSliderTransactionFactory, false, true, &makeSlider<QVChannelPercent>,
@@ -1050,7 +1050,7 @@ bool QVExtendaParameterHandler::addAngleSlider(const char* name, std::uint32_t p
                                                double parameterMin, double parameterMax, std::uint32_t flags)
 {
     const double checked = M_PI * defaultDegrees / 180.0;
-    if (!floatParameterIsValid(parmId, parameterMin, parameterMax, parameterMin, parameterMax, checked, flags))
+    if (!_floatParameter(parmId, parameterMin, parameterMax, parameterMin, parameterMax, checked, flags))
         return false;
     Slider slider{name, parmId, defaultDegrees * 0.017453292519943295, parameterMin, parameterMax, 0, 0, flags};
     return declare(parmId, flags, &AngleSliderTransactionFactory, false, true,
@@ -1317,6 +1317,36 @@ bool QVExtendaParameterHandler::addLevels(const char* name, std::uint32_t parmId
                        return levels;
                    },
                    &s);
+}
+
+bool QVExtendaParameterHandler::addGradientPositioned(const char* name, std::uint32_t parmId, std::uint32_t flags)
+{
+    Slider s{name, parmId, 0, 0, 0, 0, 0, flags};
+    const bool made = declare(parmId, flags, nullptr, false, true,
+                              [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
+                                  const auto& p = *static_cast<const Slider*>(context);
+                                  return new QVChannelGradientPositioned(text(p.name), folder, p.id, 0);
+                              },
+                              &s);
+    if (made)
+        _gradientModes[parmId] = {0u, false};
+    return made;
+}
+
+bool QVExtendaParameterHandler::setCustomParameterDefaultValue(const void* defaultValue, std::uint32_t size,
+                                                               std::uint32_t parmId)
+{
+    if (!safeToSetParameters())
+        return false;
+    auto* channel = dynamic_cast<QVChannelBlindData*>(channelWithID(parmId));
+    if (!channel)
+        return false;
+    channel->setDefaultData(defaultValue, defaultValue ? size : 0);
+    if (isRendering())
+        _updateUIForParm(parmId);
+    else
+        _updateUI(QVExtendaParameterHandlerUIUpdate::updateWithParamID(static_cast<std::int32_t>(parmId), 0xC));
+    return true;
 }
 
 // Kinds whose channel is not in this host yet answer false.

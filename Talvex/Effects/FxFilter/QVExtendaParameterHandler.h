@@ -207,6 +207,8 @@ public:
     bool add2DVector(const char* name, std::uint32_t parmId, double defaultX, double defaultY,
                      std::uint32_t flags) override;
     bool addLevels(const char* name, std::uint32_t parmId, bool hideGamma, std::uint32_t flags) override;
+    bool addGradientPositioned(const char* name, std::uint32_t parmId, std::uint32_t flags) override;
+    bool setCustomParameterDefaultValue(const void* defaultValue, std::uint32_t size, std::uint32_t parmId) override;
 
     /// Once set, every declaration is a dynamic parameter: the instance is
     /// marked as using dynamic parameters and the standard channels stay
