@@ -29,6 +29,10 @@
 #include <paramlink/QVChannelBlindData.h>
 #include <paramlink/QVChannelGradient.h>
 #include <paramlink/QVChannelGradientPositioned.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <reelbase/RBMediaRefChannel.h>
+#include <reelbase/RBHostVideo.h>
+#include <reelbase/HostBridge.h>
 #include <paramlink/QVChannelHistogram.h>
 #include <paramlink/QVChannelLevels.h>
 #include <paramlink/QVChannelPercent.h>
@@ -2471,7 +2475,24 @@ bool QVExtendaParameterHandler::setupRenderer()
 
 KWRect<double> QVExtendaParameterHandler::getBoundsFromSceneNode(QVSceneNode* node, const QVRenderParams& params)
 {
+    if (HostBridge::current()->isHosted() && isImageWellMediaReelbaseMediaForSceneNode(node)) {
+        const RBVideoProperties* properties = reelbaseObjectForSceneNode(node)->videoProps();
+        return properties ? properties->pixelSpaceFrameBounds : KWRect<double>(0.0, 0.0, 0.0, 0.0);
+    }
     return QVExtenda_GetBoundsFromSceneNode(node, params, false, nullptr, false);
+}
+
+bool QVExtendaParameterHandler::isImageWellMediaReelbaseMediaForSceneNode(QVSceneNode* node)
+{
+    auto* element = dynamic_cast<QVImageElement*>(node);
+    return element && element->isBackgroundDropZone() && reelbaseObjectForSceneNode(node) != nullptr;
+}
+
+RBAnchoredObject* QVExtendaParameterHandler::reelbaseObjectForSceneNode(QVSceneNode* node)
+{
+    auto* element = dynamic_cast<QVImageElement*>(node);
+    RBMediaRefChannel* media = element ? element->getMediaRefChannel() : nullptr;
+    return media ? media->anchoredObject() : nullptr;
 }
 
 KWPtr<VxImageSource> QVExtendaParameterHandler::makeSourceFromSceneNode(QVSceneNode* node,
@@ -2495,7 +2516,7 @@ double QVExtendaParameterHandler::getPixelAspectRatioFromSceneNode(QVSceneNode* 
     return QVExtenda_GetPixelAspectRatioFromSceneNode(node);
 }
 
-void QVExtendaParameterHandler::getLayerOffset(double* x, double* y, QVSceneNode* node, const QVRenderParams& params)
+void QVExtendaParameterHandler::getLayerOffsetX(double* x, double* y, QVSceneNode* node, const QVRenderParams& params)
 {
     const auto* transform = dynamic_cast<const QVTransformNode*>(node);
     if (!transform || (!x && !y))
@@ -2629,7 +2650,7 @@ bool QVExtendaParameterHandler::retrieveImage(FxImage** image, double* offsetX, 
                                              std::uint64_t(_base->getDesiredColorInfo(t)), source, hostEffect(),
                                              _base))
         return false;
-    getLayerOffset(offsetX, offsetY, node, params);
+    getLayerOffsetX(offsetX, offsetY, node, params);
     return true;
 }
 

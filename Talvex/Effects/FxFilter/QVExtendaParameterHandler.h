@@ -33,6 +33,7 @@ class QVExtendaSharedBase;
 class QVNotificationManager;
 class QVDocument;
 class QVScene;
+class RBAnchoredObject;
 class RBPlexaEffect;
 class FxPlugIn;
 class QVChannelBlindData;
@@ -473,8 +474,17 @@ public:
     /// first; false when it could not be made.
     bool setupRenderer();
     /// An element's image bounds with effects, another image node's bounds;
-    /// (0, 0, −1, −1) for anything else.
+    /// (0, 0, −1, −1) for anything else. Inside the editing application a
+    /// background drop zone filled with its media answers the pixel-space
+    /// frame bounds of that media's video properties (zeros without).
     static KWRect<double> getBoundsFromSceneNode(QVSceneNode* node, const QVRenderParams& params);
+    /// Whether `node` is an image element that is a background drop zone
+    /// whose media reference reports a timeline object of the editing
+    /// application.
+    static bool isImageWellMediaReelbaseMediaForSceneNode(QVSceneNode* node);
+    /// That timeline object of an image element's media reference; null for
+    /// any other node.
+    static RBAnchoredObject* reelbaseObjectForSceneNode(QVSceneNode* node);
     /// The node's image source where it is an input of something else (a
     /// 360-degree group as its equirectangular picture).
     static KWPtr<VxImageSource> makeSourceFromSceneNode(QVSceneNode* node, const QVRenderParams& params);
@@ -482,7 +492,7 @@ public:
     static double getPixelAspectRatioFromSceneNode(QVSceneNode* node);
     /// A transform node's translation at the parameters' time into each
     /// non-null pointer; nothing for other nodes.
-    static void getLayerOffset(double* x, double* y, QVSceneNode* node, const QVRenderParams& params);
+    static void getLayerOffsetX(double* x, double* y, QVSceneNode* node, const QVRenderParams& params);
     /// Whether the instance's plug-in runs on rational time (its FxTime
     /// values point at CMTime); else times are frame numbers at the scene's
     /// frame duration (1/30 s without a scene).

@@ -6,6 +6,7 @@
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <reelbase/HostBridge.h>
+#include <reelbase/RBHostVideo.h>
 #include <reelbase/RBMediaRefChannel.h>
 #include <reelbase/RBPlexaEffect.h>
 #include <Talvex/Document/QVExportSettings.h>
@@ -794,11 +795,18 @@ CMTime QVExtenda_MediaTimeFromFramesForAnchoredObject(FxTime time, const RBAncho
     return KW_CMTimeSaferAdd(t, object->unclippedRange().start);
 }
 
-KWRect<double> QVExtenda_GetBoundsFromSceneNode(QVSceneNode* node, const QVRenderParams& params, bool, RBPlexaEffect*,
-                                                bool)
+KWRect<double> QVExtenda_GetBoundsFromSceneNode(QVSceneNode* node, const QVRenderParams& params, bool useEditorMedia,
+                                                RBPlexaEffect* effect, bool fallBack)
 {
-    // Media of the editing application would answer its video properties'
-    // bounds; our host bridge reports none, so every node answers its own.
+    // Media of the editing application: the image-space bounds of its
+    // timeline object's video properties.
+    if (useEditorMedia && dynamic_cast<QVImageElement*>(node)) {
+        bool transitionB = false;
+        if (const RBAnchoredObject* object = QVExtenda_ReelbaseObjectForSceneNode(node, effect, &transitionB, fallBack)) {
+            const RBVideoProperties* properties = object->videoProps();
+            return properties ? properties->imageSpaceBounds : KWRect<double>(0.0, 0.0, 0.0, 0.0);
+        }
+    }
     KWRect<double> rect(0, 0, -1, -1);
     if (auto* element = dynamic_cast<QVElement*>(node))
         element->getImageBoundsWithEffects(&rect, params.getRenderState());

@@ -296,9 +296,10 @@ QV_EXPORT CMTime QVExtenda_MediaTimeFromFramesForAnchoredObject(FxTime time, con
 
 /// The bounds an image of `node` is retrieved over: an element's image
 /// bounds with effects, another image node's bounds; (0, 0, −1, −1) for
-/// anything else. `useEditorMedia`, `effect` and `fallBack` choose the
-/// editing application's media for a drop zone inside it; standalone the
-/// node's own bounds are answered.
+/// anything else. With `useEditorMedia`, an image element showing a timeline
+/// object of the editing application (QVExtenda_ReelbaseObjectForSceneNode
+/// with `effect` and `fallBack`) answers the image-space bounds of that
+/// object's video properties (zeros without).
 QV_EXPORT KWRect<double> QVExtenda_GetBoundsFromSceneNode(QVSceneNode* node, const QVRenderParams& params,
                                                           bool useEditorMedia, RBPlexaEffect* effect, bool fallBack);
 

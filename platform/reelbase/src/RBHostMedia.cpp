@@ -208,3 +208,20 @@ CMTime RBPlexaEffect::unclampedPlexaTimeFromComponentTime(const CMTime& time) co
 {
     return time;
 }
+
+CMTime RBPlexaEffect::plexaTimeFromComponentTime(const CMTime& time) const
+{
+    return unclampedPlexaTimeFromComponentTime(time);
+}
+
+RBEffectController* RBPlexaEffect::effectController() const
+{
+    return nullptr;
+}
+
+RBEffectController::~RBEffectController() = default;
+
+CMTime RBEffectController::currentMediaTime() const
+{
+    return kCMTimeZero;
+}

@@ -30,6 +30,8 @@ struct RBVideoProperties {
     /// video, else the frame); zero when the host states none.
     CMTime frameDuration = kCMTimeZero;
     CMTime sampleDuration = kCMTimeZero;
+    /// The frame's rectangle in the clip's own pixels.
+    KWRect<double> pixelSpaceFrameBounds{0.0, 0.0, 0.0, 0.0};
 };
 
 /// How the host orders the reads a schedule asks for.

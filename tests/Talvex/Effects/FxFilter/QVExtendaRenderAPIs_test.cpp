@@ -4,10 +4,13 @@
 // (rates, durations, hosted fall-backs).
 
 #include "../EffectTestKit.h"
+#include "support/HostMediaFake.h"
 
 #include <Talvex/Effects/FxFilter/QVExtendaTimingAPI.h>
 #include <Talvex/Application/Factories/QVFxFilter_Factory.h>
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/CompositorObject/QVLight.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -511,6 +514,13 @@ struct TimelineEffect : RBPlexaEffectFake {
     RBAnchoredObject* effectStackAnchoredObject() const override { return anchored; }
     CMTime componentTimeFromPlexaTime(const CMTime& t) const override { return CMTimeAdd(t, shift); }
     CMTime unclampedPlexaTimeFromComponentTime(const CMTime& t) const override { return CMTimeSubtract(t, shift); }
+    RBEffectController* controller = nullptr;
+    RBEffectController* effectController() const override { return controller; }
+};
+
+struct PlayHead : RBEffectController {
+    CMTime at = kCMTimeZero;
+    CMTime currentMediaTime() const override { return at; }
 };
 
 RBVideoProperties gridOf(CMTime frame, CMTime sample)
@@ -611,6 +621,79 @@ TEST(QVExtendaHostedTime, FallBackGridConversions)
     EXPECT_EQ(CMTimeCompare(ExtendaTimeToMediaTime(nullptr, 48.0), CMTimeMake(2, 1)), 0);
 }
 
+TEST(QVExtendaHostedTime, TheEditingApplicationsObjectOfADropZone)
+{
+    auto host = std::make_shared<HostBridgeFake>();
+    std::optional<HostBridge::Scope> scope;
+    QVImageElement element(nullptr, "zone", 7202);
+    element.setIsDropZone(1);
+    Clip own, filled, right;
+    own.props = gridOf(CMTimeMake(1, 25), CMTimeMake(1, 25));
+    own.props->imageSpaceBounds = KWRect<double>(0, 0, 1280, 720);
+    filled.props = gridOf(CMTimeMake(1, 25), CMTimeMake(1, 25));
+    filled.props->imageSpaceBounds = KWRect<double>(0, 0, 1920, 1080);
+    filled.props->pixelSpaceFrameBounds = KWRect<double>(0, 0, 960, 540);
+    struct HeldRight : Clip {
+        RBAnchoredObject* right = nullptr;
+        RBAnchoredObject* transitionObjectRight() const override { return right; }
+    } stack;
+    stack.right = &right;
+    right.props = gridOf(CMTimeMake(1, 25), CMTimeMake(1, 25));
+    right.props->imageSpaceBounds = KWRect<double>(0, 0, 640, 360);
+    TimelineEffect effect;
+    effect.anchored = &stack;
+    struct Reference : hostfake::MediaRefChannel {
+        RBAnchoredObject* object = nullptr;
+        RBAnchoredObject* anchoredObject() const override { return object; }
+    } reference;
+    struct Case {
+        const char* name;
+        bool hosted;
+        int type; // 0 background, 2 transition B, 3 effect
+        bool hasReference, referenceHasObject, fallBack;
+        const RBAnchoredObject* object;
+        bool transitionB, reelbaseMedia, wellMedia;
+        std::optional<double> boundsWidth; // with the editor's media; none: the element's own
+    };
+    const Case cases[] = {
+        {"a filled background zone", true, 0, true, true, false, &filled, false, true, true, 1920},
+        {"filled, but stand-alone", false, 0, true, true, false, &filled, false, false, false, 1920},
+        {"an empty background zone", true, 0, true, false, false, nullptr, false, false, false, std::nullopt},
+        {"empty, the stack's object as fall-back", true, 0, true, false, true, &stack, false, false, false, 0},
+        {"an empty transition B zone", true, 2, true, false, true, &right, true, true, false, 640},
+        {"an empty effect zone", true, 3, true, false, false, nullptr, false, true, false, std::nullopt},
+        {"no reference", true, 0, false, false, true, &stack, false, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host->setHosted(c.hosted);
+        scope.reset();
+        scope.emplace(host);
+        element.setDropZoneType(c.type);
+        reference.object = c.referenceHasObject ? &filled : nullptr;
+        element.setMediaRefChannel(c.hasReference ? &reference : nullptr);
+        bool transitionB = !c.transitionB;
+        EXPECT_EQ(QVExtenda_ReelbaseObjectForSceneNode(&element, &effect, &transitionB, c.fallBack), c.object);
+        EXPECT_EQ(transitionB, c.transitionB);
+        EXPECT_EQ(QVExtenda_IsSceneNodeReelbaseMedia(&element), c.reelbaseMedia);
+        EXPECT_EQ(QVExtendaParameterHandler::isImageWellMediaReelbaseMediaForSceneNode(&element), c.type == 0 &&
+                                                                                                c.hasReference &&
+                                                                                                c.referenceHasObject);
+        QVRenderParams params;
+        if (c.boundsWidth) {
+            EXPECT_EQ(QVExtenda_GetBoundsFromSceneNode(&element, params, true, &effect, c.fallBack).width,
+                      *c.boundsWidth);
+        }
+        if (c.wellMedia) {
+            EXPECT_EQ(QVExtendaParameterHandler::getBoundsFromSceneNode(&element, params).width, 960.0)
+                << "the pixel-space frame";
+        }
+    }
+    element.setMediaRefChannel(nullptr);
+    EXPECT_EQ(QVExtenda_ReelbaseObjectForSceneNode(nullptr, &effect, nullptr, true), nullptr);
+    EXPECT_EQ(QVExtendaParameterHandler::reelbaseObjectForSceneNode(nullptr), nullptr);
+}
+
 class HostedTimingTest : public RenderAPIsTest {
 protected:
     void SetUp() override
@@ -682,6 +765,45 @@ TEST_F(HostedTimingTest, TheTimeOffsetIsWhereTheObjectStartsInItsContainer)
     FxTime frame;
     frame.frame = 50.0;
     EXPECT_NEAR(CMTimeGetSeconds(filter->getParameterHandler().fxTimeToMediaTime(frame)), 2.0, 1e-9);
+}
+
+TEST_F(HostedTimingTest, ACustomParametersCurrentTimeIsTheApplicationsPlayHead)
+{
+    QVDocument document(false);
+    QVFxFilter* filter = build(document);
+    auto* action = api<FxCustomParameterActionAPI>(filter);
+    ASSERT_NE(action, nullptr);
+    auto* actions = dynamic_cast<QVExtendaCustomParameterActionAPI*>(action);
+    ASSERT_NE(actions, nullptr);
+    document.getScene()->setCurrentTime(CMTimeMake(9, 1));
+    PlayHead head;
+    effect->shift = CMTimeMake(1, 2);
+    struct Case {
+        const char* name;
+        bool controller;
+        CMTime at;
+        double frames;   // on the fall-back grid, 24 a second, of the component time
+        CMTime template_; // the template time of the play head
+    };
+    const Case cases[] = {
+        {"the play head at 3 s", true, CMTimeMake(3, 1), 72.0, CMTimeMake(5, 2)},
+        {"at 0", true, kCMTimeZero, 0.0, CMTimeMake(-1, 2)},
+        {"no controller: zero", false, CMTimeMake(3, 1), 0.0, CMTimeMake(-1, 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        head.at = c.at;
+        effect->controller = c.controller ? &head : nullptr;
+        EXPECT_EQ(CMTimeCompare(actions->currentMediaTime(), c.template_), 0);
+        filter->getParameterHandler().setUsesRationalTime(false);
+        EXPECT_DOUBLE_EQ(action->currentTime(), c.frames) << "not the scene's 9 s";
+        filter->getParameterHandler().setUsesRationalTime(true);
+        CMTime value = kCMTimeInvalid;
+        FxTime out;
+        out.time = &value;
+        actions->currentFxTime(&out);
+        EXPECT_EQ(CMTimeCompare(value, c.controller ? c.at : kCMTimeZero), 0) << "the component's own time";
+    }
 }
 
 TEST_F(HostedTimingTest, RatesDurationsAndOutPointsFromTheTimelineObjects)
