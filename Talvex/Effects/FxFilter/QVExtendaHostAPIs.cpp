@@ -429,20 +429,25 @@ bool QVFxAppearanceAPI::getThemeFontDictionary(FxTextAttributes* attributes, std
 
 // --- Custom-parameter actions ---------------------------------------------------------------
 
-QVExtendaParameterHandler* QVExtendaCustomParameterActionAPI::handler() const
+QVExtendaParameterHandler* QVExtendaCustomParameterActionAPI::_parmHandler() const
 {
     return _plugin ? &_plugin->getParameterHandler() : nullptr;
 }
 
+QVExtendaTemporalImageHandler* QVExtendaCustomParameterActionAPI::_tempHandler() const
+{
+    return _plugin ? _plugin->getTemporalImageHandler() : nullptr;
+}
+
 void QVExtendaCustomParameterActionAPI::startAction()
 {
-    if (QVExtendaParameterHandler* h = handler())
+    if (QVExtendaParameterHandler* h = _parmHandler())
         h->actionStarted();
 }
 
 void QVExtendaCustomParameterActionAPI::endAction()
 {
-    QVExtendaParameterHandler* h = handler();
+    QVExtendaParameterHandler* h = _parmHandler();
     if (!h)
         return;
     if (h->numWriteActions() > 0)
@@ -452,7 +457,7 @@ void QVExtendaCustomParameterActionAPI::endAction()
 
 CMTime QVExtendaCustomParameterActionAPI::currentMediaTime() const
 {
-    QVExtendaParameterHandler* h = handler();
+    QVExtendaParameterHandler* h = _parmHandler();
     QVScene* scene = h ? h->scene() : nullptr;
     if (!scene)
         return kCMTimeZero;
@@ -468,7 +473,7 @@ CMTime QVExtendaCustomParameterActionAPI::currentMediaTime() const
 
 double QVExtendaCustomParameterActionAPI::currentTime()
 {
-    QVExtendaParameterHandler* h = handler();
+    QVExtendaParameterHandler* h = _parmHandler();
     QVScene* scene = h ? h->scene() : nullptr;
     return scene ? h->mediaTimeToFrame(currentMediaTime()) : 0.0;
 }
@@ -484,7 +489,7 @@ void QVExtendaCustomParameterActionAPI::currentFxTime(FxTime* time)
 {
     if (!time)
         return;
-    QVExtendaParameterHandler* h = handler();
+    QVExtendaParameterHandler* h = _parmHandler();
     const CMTime now = currentMediaTime();
     if (h && h->usesRationalTime()) {
         // The caller's value points at its own CMTime: that is written (a

@@ -280,9 +280,12 @@ public:
     /// controller's current media time, zero without one) as a template
     /// time, read under the hosted effect's read lock.
     CMTime currentMediaTime() const;
+    /// The plug-in instance's parameter handler and temporal-image handler
+    /// (null without an instance).
+    QVExtendaParameterHandler* _parmHandler() const;
+    QVExtendaTemporalImageHandler* _tempHandler() const;
 
 private:
-    QVExtendaParameterHandler* handler() const;
     QVExtendaSharedBase* _plugin;
 };
 /// The masks of the plug-in's object as paths: the generator itself, or

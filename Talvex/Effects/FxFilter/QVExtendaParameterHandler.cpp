@@ -2121,7 +2121,7 @@ bool QVExtendaParameterHandler::_getCustomParameterValue(void* data, std::uint32
     if (!channel)
         return false;
     const RBPlexaEffectLock hostLock(hostEffect(), false);
-    const auto bytes = channel->getPluginData();
+    const auto bytes = channel->getPluginDataPtr();
     if (data && capacity > 0 && !bytes->empty())
         std::memcpy(data, bytes->data(), std::min<std::size_t>(capacity, bytes->size()));
     if (size)

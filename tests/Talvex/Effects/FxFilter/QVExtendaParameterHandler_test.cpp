@@ -661,7 +661,7 @@ TEST_F(HandlerTest, PositionedGradientsAndNewCustomDefaults)
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(stored.data()), stored.size()), c.defaultBytes);
     }
     // The value itself is the plug-in's until the channel is reset.
-    const auto value = custom->getPluginData();
+    const auto value = custom->getPluginDataPtr();
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(value->data()), value->size()), std::string(first, 4));
 }
 
