@@ -66,7 +66,7 @@
 #include <pictora/RSNBRenderQueue.h>
 #include <reelbase/HostBridge.h>
 #include <reelbase/RBMediaRefChannel.h>
-#include <reelbase/RBQVObservableFolder.h>
+#include <reelbase/RBObservableFolder.h>
 #include <rasterine/RSInfo.h>
 #include <runtime/Log.h>
 
@@ -992,7 +992,7 @@ void TXTextStyle::makeMediaRef(MediaRefSlot& slot, QVChannelFolder* folder, std:
     // reference's changes.
     QVScene* scene = _textLayer ? _textLayer->getScene() : nullptr;
     const QVChannelFolder* effectFolder = scene ? scene->getRootChannel()->getParent() : nullptr;
-    if (dynamic_cast<const RBQVObservableFolder*>(effectFolder))
+    if (dynamic_cast<const RBObservableFolder*>(effectFolder))
         slot->setMediaRefChannelDelegate(host->plexaEffectFor(effectFolder));
 }
 

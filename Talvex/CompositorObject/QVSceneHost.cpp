@@ -12,7 +12,7 @@
 
 #include <paramlink/QVChannelFolder.h>
 #include <reelbase/RBHostObject.h>
-#include <reelbase/RBQVObservableFolder.h>
+#include <reelbase/RBObservableFolder.h>
 #include <reelbase/RBScheduleToken.h>
 #include <reelbase/Reelbase.h>
 
@@ -100,7 +100,7 @@ namespace {
 /// no host object.
 RBHostObject* hostObjectOfFolder(const QVChannelFolder* parent)
 {
-    const auto* observable = dynamic_cast<const RBQVObservableFolder*>(parent);
+    const auto* observable = dynamic_cast<const RBObservableFolder*>(parent);
     return observable ? observable->hostObject() : nullptr;
 }
 

@@ -234,6 +234,20 @@ bool ExtendaRemoteHostAPIs::addLevels(const char* name, std::uint32_t parmId, bo
 {
     ADN_FORWARD(FxParameterAPIPrivate, addLevels, name, parmId, hideGamma, flags);
 }
+bool ExtendaRemoteHostAPIs::addGradientPositioned(const char* name, std::uint32_t parmId, std::uint32_t flags)
+{
+    ADN_FORWARD(FxParameterAPIPrivate, addGradientPositioned, name, parmId, flags);
+}
+bool ExtendaRemoteHostAPIs::setCustomParameterDefaultValue(const void* defaultValue, std::uint32_t size,
+                                                           std::uint32_t parmId)
+{
+    ADNRemoteMessage request = startMethod(FxParameterAPIPrivate::kProtocolName, "setCustomParameterDefaultValue");
+    request.putBytes(defaultValue, defaultValue ? size : 0);
+    request.put(parmId);
+    std::optional<ADNRemoteMessage> reply = call(request);
+    bool ok = false;
+    return reply && reply->get(ok) && ok;
+}
 
 // --- Retrieval ------------------------------------------------------------------------------
 

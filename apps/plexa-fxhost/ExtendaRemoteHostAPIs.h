@@ -132,6 +132,8 @@ public:
     bool add2DVector(const char* name, std::uint32_t parmId, double defaultX, double defaultY,
                      std::uint32_t flags) override;
     bool addLevels(const char* name, std::uint32_t parmId, bool hideGamma, std::uint32_t flags) override;
+    bool addGradientPositioned(const char* name, std::uint32_t parmId, std::uint32_t flags) override;
+    bool setCustomParameterDefaultValue(const void* defaultValue, std::uint32_t size, std::uint32_t parmId) override;
 
     // --- Retrieval ---
     bool getFloatValue(double* value, std::uint32_t parmId, FxTime time) override;

@@ -5,8 +5,8 @@
 // frame set-up, output size, declared parameters, properties). A request
 // (what the process asks of the host while a call of the host's is under
 // way) is answered by the host's table, over host objects that answer the
-// lighting, timing, keyframe and onscreen-control questions with their
-// defaults.
+// lighting, timing, keyframe and onscreen-control questions and the private
+// creation calls with their defaults.
 
 #include "FuzzCheck.h"
 
@@ -68,6 +68,23 @@ public:
     std::string cursor;
 };
 
+/// The private creation calls: a positioned gradient is taken, a custom
+/// default is kept (its bytes within what the request held).
+class Creation : public FxParameterAPIPrivate {
+public:
+    bool conformsToProtocol(const char*, unsigned) const override { return true; }
+    bool add2DVector(const char*, std::uint32_t, double, double, std::uint32_t) override { return false; }
+    bool addLevels(const char*, std::uint32_t, bool, std::uint32_t) override { return false; }
+    bool addGradientPositioned(const char* name, std::uint32_t, std::uint32_t) override { return name != nullptr; }
+    bool setCustomParameterDefaultValue(const void* value, std::uint32_t size, std::uint32_t) override
+    {
+        plexafuzz::check(size == 0 || value != nullptr, "a default's bytes are there");
+        kept.assign(static_cast<const char*>(value), size);
+        return true;
+    }
+    std::string kept;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -86,6 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             r->registerAPI<FxKeyframeAPI>(&answers);
             r->registerAPI<FxOnScreenControlAPI_v2>(&answers);
             r->registerAPI<FxOnScreenControlAPI_v4>(&answers);
+            static Creation creation;
+            r->registerAPI<FxParameterAPIPrivate>(&creation);
             return r;
         }();
         ADNRemoteMessage asked = parsed->message, answered;

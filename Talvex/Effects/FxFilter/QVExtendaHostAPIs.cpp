@@ -16,6 +16,7 @@
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Vantrix/VxAgent.h>
 #include <extenda/ADNPlugInService.h>
+#include <reelbase/RBPlexaEffect.h>
 #include <Vantrix/VxImageSource.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWPixelFormat.h>
@@ -41,10 +42,47 @@
 
 QVExtendaAPIObject::~QVExtendaAPIObject() = default;
 
+namespace {
+
+// A shared host object made on first use; forgetting it leaves the object to
+// those that hold it (registries of live instances, a render under way).
+template <class T>
+class SharedObject {
+public:
+    T& get()
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (!_object)
+            _object = new T;
+        return *_object;
+    }
+    void forget()
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _object = nullptr;
+    }
+
+private:
+    std::mutex _mutex;
+    T* _object = nullptr;
+};
+
+SharedObject<QVExtendaHostPropertiesAPI>& sharedHostProperties()
+{
+    static SharedObject<QVExtendaHostPropertiesAPI>* shared = new SharedObject<QVExtendaHostPropertiesAPI>;
+    return *shared;
+}
+
+} // namespace
+
 QVExtendaHostPropertiesAPI& QVExtendaHostPropertiesAPI::sharedHostPropertiesAPI()
 {
-    static QVExtendaHostPropertiesAPI* shared = new QVExtendaHostPropertiesAPI;
-    return *shared;
+    return sharedHostProperties().get();
+}
+
+void QVExtendaHostPropertiesAPI::releaseSharedHostPropertiesAPI()
+{
+    sharedHostProperties().forget();
 }
 
 std::map<std::string, double> QVExtendaHostPropertiesAPI::hostProperties() const
@@ -113,13 +151,25 @@ thread_local QVFxProgressData tProgress;
 
 } // namespace
 
+namespace {
+
+SharedObject<QVExtendaProgressAPI>& sharedProgress()
+{
+    static SharedObject<QVExtendaProgressAPI>* shared = new SharedObject<QVExtendaProgressAPI>;
+    return *shared;
+}
+
+} // namespace
+
 QVExtendaProgressAPI& QVExtendaProgressAPI::sharedProgressAPI()
 {
     // Two render threads may ask first at once: exactly one object is made.
-    static std::once_flag once;
-    static QVExtendaProgressAPI* shared = nullptr;
-    std::call_once(once, [] { shared = new QVExtendaProgressAPI; });
-    return *shared;
+    return sharedProgress().get();
+}
+
+void QVExtendaProgressAPI::releaseSharedProgressAPI()
+{
+    sharedProgress().forget();
 }
 
 void QVExtendaProgressAPI::setControl(const std::atomic<bool>* aborted)
@@ -379,20 +429,25 @@ bool QVFxAppearanceAPI::getThemeFontDictionary(FxTextAttributes* attributes, std
 
 // --- Custom-parameter actions ---------------------------------------------------------------
 
-QVExtendaParameterHandler* QVExtendaCustomParameterActionAPI::handler() const
+QVExtendaParameterHandler* QVExtendaCustomParameterActionAPI::_parmHandler() const
 {
     return _plugin ? &_plugin->getParameterHandler() : nullptr;
 }
 
+QVExtendaTemporalImageHandler* QVExtendaCustomParameterActionAPI::_tempHandler() const
+{
+    return _plugin ? _plugin->getTemporalImageHandler() : nullptr;
+}
+
 void QVExtendaCustomParameterActionAPI::startAction()
 {
-    if (QVExtendaParameterHandler* h = handler())
+    if (QVExtendaParameterHandler* h = _parmHandler())
         h->actionStarted();
 }
 
 void QVExtendaCustomParameterActionAPI::endAction()
 {
-    QVExtendaParameterHandler* h = handler();
+    QVExtendaParameterHandler* h = _parmHandler();
     if (!h)
         return;
     if (h->numWriteActions() > 0)
@@ -400,11 +455,27 @@ void QVExtendaCustomParameterActionAPI::endAction()
     h->actionEnded();
 }
 
+CMTime QVExtendaCustomParameterActionAPI::currentMediaTime() const
+{
+    QVExtendaParameterHandler* h = _parmHandler();
+    QVScene* scene = h ? h->scene() : nullptr;
+    if (!scene)
+        return kCMTimeZero;
+    CMTime now = scene->getCurrentTime();
+    RBPlexaEffect* effect = _plugin->getPlexaEffect();
+    const RBPlexaEffectLock lock(effect, false);
+    if (effect) {
+        const RBEffectController* controller = effect->effectController();
+        now = effect->plexaTimeFromComponentTime(controller ? controller->currentMediaTime() : kCMTimeZero);
+    }
+    return now;
+}
+
 double QVExtendaCustomParameterActionAPI::currentTime()
 {
-    QVExtendaParameterHandler* h = handler();
+    QVExtendaParameterHandler* h = _parmHandler();
     QVScene* scene = h ? h->scene() : nullptr;
-    return scene ? h->mediaTimeToFrame(scene->getCurrentTime()) : 0.0;
+    return scene ? h->mediaTimeToFrame(currentMediaTime()) : 0.0;
 }
 
 void QVExtendaCustomParameterActionAPI::documentBounds(double* x, double* y, double* width, double* height)
@@ -418,13 +489,14 @@ void QVExtendaCustomParameterActionAPI::currentFxTime(FxTime* time)
 {
     if (!time)
         return;
-    QVExtendaParameterHandler* h = handler();
-    QVScene* scene = h ? h->scene() : nullptr;
-    const CMTime now = scene ? scene->getCurrentTime() : kCMTimeZero;
+    QVExtendaParameterHandler* h = _parmHandler();
+    const CMTime now = currentMediaTime();
     if (h && h->usesRationalTime()) {
-        // The caller's value points at its own CMTime: that is written.
+        // The caller's value points at its own CMTime: that is written (a
+        // hosted plug-in's times are the host component's).
+        RBPlexaEffect* effect = _plugin->getPlexaEffect();
         if (time->time)
-            *const_cast<CMTime*>(time->time) = now;
+            *const_cast<CMTime*>(time->time) = effect ? effect->componentTimeFromPlexaTime(now) : now;
         return;
     }
     time->frame = h ? h->mediaTimeToFrame(now) : 0.0;

@@ -35,6 +35,9 @@ class QV_EXPORT QVExtendaHostPropertiesAPI : public QVExtendaAPIObject, public F
 public:
     QV_EXTENDA_PROTOCOLS(FxHostPropertiesAPI)
     static QVExtendaHostPropertiesAPI& sharedHostPropertiesAPI();
+    /// Forgets the shared object: the next sharedHostPropertiesAPI makes a
+    /// new one. The object itself stays for the instances that hold it.
+    static void releaseSharedHostPropertiesAPI();
     /// "HostVersion": 0x5308000.
     static constexpr std::uint32_t kHostVersion = 0x5308000;
 
@@ -54,6 +57,8 @@ class QV_EXPORT QVExtendaProgressAPI : public QVExtendaAPIObject, public FxProgr
 public:
     QV_EXTENDA_PROTOCOLS(FxProgressAPI)
     static QVExtendaProgressAPI& sharedProgressAPI();
+    /// As releaseSharedHostPropertiesAPI, for the progress object.
+    static void releaseSharedProgressAPI();
     /// The calling thread's abort flag for its render (null outside renders).
     void setControl(const std::atomic<bool>* aborted);
     /// The calling thread's render's process control (null outside
@@ -270,8 +275,17 @@ public:
     void documentBounds(double* x, double* y, double* width, double* height) override;
     void currentFxTime(FxTime* time) override;
 
+    /// The template time the user looks at: the scene's current time, or,
+    /// inside the editing application, its play head (the effect
+    /// controller's current media time, zero without one) as a template
+    /// time, read under the hosted effect's read lock.
+    CMTime currentMediaTime() const;
+    /// The plug-in instance's parameter handler and temporal-image handler
+    /// (null without an instance).
+    QVExtendaParameterHandler* _parmHandler() const;
+    QVExtendaTemporalImageHandler* _tempHandler() const;
+
 private:
-    QVExtendaParameterHandler* handler() const;
     QVExtendaSharedBase* _plugin;
 };
 /// The masks of the plug-in's object as paths: the generator itself, or

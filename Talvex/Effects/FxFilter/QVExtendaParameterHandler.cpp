@@ -29,6 +29,10 @@
 #include <paramlink/QVChannelBlindData.h>
 #include <paramlink/QVChannelGradient.h>
 #include <paramlink/QVChannelGradientPositioned.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <reelbase/RBMediaRefChannel.h>
+#include <reelbase/RBHostVideo.h>
+#include <reelbase/HostBridge.h>
 #include <paramlink/QVChannelHistogram.h>
 #include <paramlink/QVChannelLevels.h>
 #include <paramlink/QVChannelPercent.h>
@@ -195,8 +199,8 @@ bool rangedParameterIsValid(std::uint32_t id, T min, T max, T sliderMin, T slide
     return true;
 }
 
-bool floatParameterIsValid(std::uint32_t id, double min, double max, double sliderMin, double sliderMax,
-                           double value, std::uint32_t flags)
+bool _floatParameter(std::uint32_t id, double min, double max, double sliderMin, double sliderMax,
+                     double value, std::uint32_t flags)
 {
     return rangedParameterIsValid<double>(id, min, max, sliderMin, sliderMax, value, flags);
 }
@@ -997,7 +1001,7 @@ bool QVExtendaParameterHandler::addFloatSlider(const char* name, std::uint32_t p
                                                double parameterMin, double parameterMax, double sliderMin,
                                                double sliderMax, double, std::uint32_t flags)
 {
-    if (!floatParameterIsValid(parmId, parameterMin, parameterMax, sliderMin, sliderMax, defaultValue, flags))
+    if (!_floatParameter(parmId, parameterMin, parameterMax, sliderMin, sliderMax, defaultValue, flags))
         return false;
     Slider slider{name, parmId, defaultValue, parameterMin, parameterMax, sliderMin, sliderMax, flags};
     return declare(parmId, flags, &FloatSliderTransactionFactory, false, true, &makeSlider<QVChannelDouble>, &slider);
@@ -1007,7 +1011,7 @@ bool QVExtendaParameterHandler::addPercentSlider(const char* name, std::uint32_t
                                                  double parameterMin, double parameterMax, double sliderMin,
                                                  double sliderMax, double, std::uint32_t flags)
 {
-    if (!floatParameterIsValid(parmId, parameterMin, parameterMax, sliderMin, sliderMax, defaultValue, flags))
+    if (!_floatParameter(parmId, parameterMin, parameterMax, sliderMin, sliderMax, defaultValue, flags))
         return false;
     Slider slider{name, parmId, defaultValue, parameterMin, parameterMax, sliderMin, sliderMax, flags};
     return declare(parmId, flags, &PercentSliderTransactionFactory, false, true, &makeSlider<QVChannelPercent>,
@@ -1050,7 +1054,7 @@ bool QVExtendaParameterHandler::addAngleSlider(const char* name, std::uint32_t p
                                                double parameterMin, double parameterMax, std::uint32_t flags)
 {
     const double checked = M_PI * defaultDegrees / 180.0;
-    if (!floatParameterIsValid(parmId, parameterMin, parameterMax, parameterMin, parameterMax, checked, flags))
+    if (!_floatParameter(parmId, parameterMin, parameterMax, parameterMin, parameterMax, checked, flags))
         return false;
     Slider slider{name, parmId, defaultDegrees * 0.017453292519943295, parameterMin, parameterMax, 0, 0, flags};
     return declare(parmId, flags, &AngleSliderTransactionFactory, false, true,
@@ -1319,6 +1323,36 @@ bool QVExtendaParameterHandler::addLevels(const char* name, std::uint32_t parmId
                    &s);
 }
 
+bool QVExtendaParameterHandler::addGradientPositioned(const char* name, std::uint32_t parmId, std::uint32_t flags)
+{
+    Slider s{name, parmId, 0, 0, 0, 0, 0, flags};
+    const bool made = declare(parmId, flags, nullptr, false, true,
+                              [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
+                                  const auto& p = *static_cast<const Slider*>(context);
+                                  return new QVChannelGradientPositioned(text(p.name), folder, p.id, 0);
+                              },
+                              &s);
+    if (made)
+        _gradientModes[parmId] = {0u, false};
+    return made;
+}
+
+bool QVExtendaParameterHandler::setCustomParameterDefaultValue(const void* defaultValue, std::uint32_t size,
+                                                               std::uint32_t parmId)
+{
+    if (!safeToSetParameters())
+        return false;
+    auto* channel = dynamic_cast<QVChannelBlindData*>(channelWithID(parmId));
+    if (!channel)
+        return false;
+    channel->setDefaultData(defaultValue, defaultValue ? size : 0);
+    if (isRendering())
+        _updateUIForParm(parmId);
+    else
+        _updateUI(QVExtendaParameterHandlerUIUpdate::updateWithParamID(static_cast<std::int32_t>(parmId), 0xC));
+    return true;
+}
+
 // Kinds whose channel is not in this host yet answer false.
 bool QVExtendaParameterHandler::addFontMenu(const char* name, std::uint32_t parmId, const char* fontName,
                                             std::uint32_t flags)
@@ -1549,6 +1583,11 @@ CMTime QVExtendaParameterHandler::fxTimeToMediaTime(FxTime time) const
 {
     if (_rationalTime)
         return time.time ? *time.time : kCMTimeZero;
+    // Hosted, frames lie on the editing application's grid, counted from
+    // where the effect's object starts in its container.
+    if (RBPlexaEffect* effect = hostEffect())
+        return QVExtendaSharedBase::FramesToMediaTime(time.frame + (_base ? _base->getPlexaEffectTimeOffset() : 0.0),
+                                                      scene(), effect);
     // Frame numbers at the scene's frame duration (30 frames a second
     // without a scene), to a hundredth of a frame.
     const QVScene* owner = scene();
@@ -1569,6 +1608,9 @@ double QVExtendaParameterHandler::mediaDurationToFxDuration(const CMTime& durati
 
 double QVExtendaParameterHandler::mediaTimeToFrame(const CMTime& t) const
 {
+    if (RBPlexaEffect* effect = hostEffect())
+        return QVExtendaSharedBase::MediaTimeToFrames(t, scene(), effect) -
+               (_base ? _base->getPlexaEffectTimeOffset() : 0.0);
     const QVScene* owner = scene();
     const CMTime frame = owner ? owner->getFrameDuration() : CMTimeMake(1, 30);
     const double seconds = CMTimeGetSeconds(frame);
@@ -2036,6 +2078,9 @@ void QVExtendaParameterHandler::softDisableAllChannels()
         ref->channel->setFlag(kHiddenChannelFlags | 0x8);
         ref->channel->enable(false, false);
     }
+    // The inspector draws the plug-in's label with the effect warning.
+    if (QVChannelFolder* base = _folderStack.empty() ? nullptr : _folderStack.front())
+        base->setLabelControllerClassName(kEffectWarningControllerClassName);
 }
 
 // --- The other kinds ---------------------------------------------------------------------------
@@ -2076,7 +2121,7 @@ bool QVExtendaParameterHandler::_getCustomParameterValue(void* data, std::uint32
     if (!channel)
         return false;
     const RBPlexaEffectLock hostLock(hostEffect(), false);
-    const auto bytes = channel->getPluginData();
+    const auto bytes = channel->getPluginDataPtr();
     if (data && capacity > 0 && !bytes->empty())
         std::memcpy(data, bytes->data(), std::min<std::size_t>(capacity, bytes->size()));
     if (size)
@@ -2430,7 +2475,24 @@ bool QVExtendaParameterHandler::setupRenderer()
 
 KWRect<double> QVExtendaParameterHandler::getBoundsFromSceneNode(QVSceneNode* node, const QVRenderParams& params)
 {
+    if (HostBridge::current()->isHosted() && isImageWellMediaReelbaseMediaForSceneNode(node)) {
+        const RBVideoProperties* properties = reelbaseObjectForSceneNode(node)->videoProps();
+        return properties ? properties->pixelSpaceFrameBounds : KWRect<double>(0.0, 0.0, 0.0, 0.0);
+    }
     return QVExtenda_GetBoundsFromSceneNode(node, params, false, nullptr, false);
+}
+
+bool QVExtendaParameterHandler::isImageWellMediaReelbaseMediaForSceneNode(QVSceneNode* node)
+{
+    auto* element = dynamic_cast<QVImageElement*>(node);
+    return element && element->isBackgroundDropZone() && reelbaseObjectForSceneNode(node) != nullptr;
+}
+
+RBAnchoredObject* QVExtendaParameterHandler::reelbaseObjectForSceneNode(QVSceneNode* node)
+{
+    auto* element = dynamic_cast<QVImageElement*>(node);
+    RBMediaRefChannel* media = element ? element->getMediaRefChannel() : nullptr;
+    return media ? media->anchoredObject() : nullptr;
 }
 
 KWPtr<VxImageSource> QVExtendaParameterHandler::makeSourceFromSceneNode(QVSceneNode* node,
@@ -2454,7 +2516,7 @@ double QVExtendaParameterHandler::getPixelAspectRatioFromSceneNode(QVSceneNode* 
     return QVExtenda_GetPixelAspectRatioFromSceneNode(node);
 }
 
-void QVExtendaParameterHandler::getLayerOffset(double* x, double* y, QVSceneNode* node, const QVRenderParams& params)
+void QVExtendaParameterHandler::getLayerOffsetX(double* x, double* y, QVSceneNode* node, const QVRenderParams& params)
 {
     const auto* transform = dynamic_cast<const QVTransformNode*>(node);
     if (!transform || (!x && !y))
@@ -2588,7 +2650,7 @@ bool QVExtendaParameterHandler::retrieveImage(FxImage** image, double* offsetX, 
                                              std::uint64_t(_base->getDesiredColorInfo(t)), source, hostEffect(),
                                              _base))
         return false;
-    getLayerOffset(offsetX, offsetY, node, params);
+    getLayerOffsetX(offsetX, offsetY, node, params);
     return true;
 }
 

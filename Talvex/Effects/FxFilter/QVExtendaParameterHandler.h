@@ -33,6 +33,7 @@ class QVExtendaSharedBase;
 class QVNotificationManager;
 class QVDocument;
 class QVScene;
+class RBAnchoredObject;
 class RBPlexaEffect;
 class FxPlugIn;
 class QVChannelBlindData;
@@ -207,6 +208,8 @@ public:
     bool add2DVector(const char* name, std::uint32_t parmId, double defaultX, double defaultY,
                      std::uint32_t flags) override;
     bool addLevels(const char* name, std::uint32_t parmId, bool hideGamma, std::uint32_t flags) override;
+    bool addGradientPositioned(const char* name, std::uint32_t parmId, std::uint32_t flags) override;
+    bool setCustomParameterDefaultValue(const void* defaultValue, std::uint32_t size, std::uint32_t parmId) override;
 
     /// Once set, every declaration is a dynamic parameter: the instance is
     /// marked as using dynamic parameters and the standard channels stay
@@ -471,8 +474,17 @@ public:
     /// first; false when it could not be made.
     bool setupRenderer();
     /// An element's image bounds with effects, another image node's bounds;
-    /// (0, 0, −1, −1) for anything else.
+    /// (0, 0, −1, −1) for anything else. Inside the editing application a
+    /// background drop zone filled with its media answers the pixel-space
+    /// frame bounds of that media's video properties (zeros without).
     static KWRect<double> getBoundsFromSceneNode(QVSceneNode* node, const QVRenderParams& params);
+    /// Whether `node` is an image element that is a background drop zone
+    /// whose media reference reports a timeline object of the editing
+    /// application.
+    static bool isImageWellMediaReelbaseMediaForSceneNode(QVSceneNode* node);
+    /// That timeline object of an image element's media reference; null for
+    /// any other node.
+    static RBAnchoredObject* reelbaseObjectForSceneNode(QVSceneNode* node);
     /// The node's image source where it is an input of something else (a
     /// 360-degree group as its equirectangular picture).
     static KWPtr<VxImageSource> makeSourceFromSceneNode(QVSceneNode* node, const QVRenderParams& params);
@@ -480,7 +492,7 @@ public:
     static double getPixelAspectRatioFromSceneNode(QVSceneNode* node);
     /// A transform node's translation at the parameters' time into each
     /// non-null pointer; nothing for other nodes.
-    static void getLayerOffset(double* x, double* y, QVSceneNode* node, const QVRenderParams& params);
+    static void getLayerOffsetX(double* x, double* y, QVSceneNode* node, const QVRenderParams& params);
     /// Whether the instance's plug-in runs on rational time (its FxTime
     /// values point at CMTime); else times are frame numbers at the scene's
     /// frame duration (1/30 s without a scene).
@@ -628,7 +640,11 @@ public:
     /// unless an undo group is open.
     void preChannelChange(QVChannelBase* channel, bool flagsOnly);
     void postChannelChange(QVChannelBase* channel, bool flagsOnly);
-    /// Hides and disables every channel (a plug-in that misbehaves).
+    /// The label controller an inspector draws a misbehaving plug-in's
+    /// folder with (RBEffectWarningController).
+    static constexpr const char* kEffectWarningControllerClassName = "RBEffectWarningController";
+    /// Hides and disables every channel (a plug-in that misbehaves), and
+    /// gives the base folder the effect-warning label controller.
     void softDisableAllChannels();
     /// The write counter of custom-parameter actions.
     void actionStarted()

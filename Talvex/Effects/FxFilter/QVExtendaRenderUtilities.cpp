@@ -4,6 +4,11 @@
 #include <Talvex/CompositorObject/QVProgressTimeFormatter.h>
 #include <Talvex/CompositorObject/QVCloneGenerator.h>
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <reelbase/HostBridge.h>
+#include <reelbase/RBHostVideo.h>
+#include <reelbase/RBMediaRefChannel.h>
+#include <reelbase/RBPlexaEffect.h>
 #include <Talvex/Document/QVExportSettings.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -21,6 +26,7 @@
 #include <Vantrix/VxImageSource.h>
 
 #include <cmtime/CMTime.h>
+#include <cmtime/CMTimeHelpers.h>
 #include <extenda/FxPlugIn.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWBlendOptions.h>
@@ -742,11 +748,65 @@ NBRenderer* QVExtenda_RetrieveNBRenderer(NBRenderer** out, const VxAgent* agent)
     return renderer;
 }
 
-KWRect<double> QVExtenda_GetBoundsFromSceneNode(QVSceneNode* node, const QVRenderParams& params, bool, RBPlexaEffect*,
-                                                bool)
+RBAnchoredObject* QVExtenda_ReelbaseObjectForSceneNode(QVSceneNode* node, RBPlexaEffect* effect, bool* isTransitionB,
+                                                       bool fallBack)
 {
-    // Media of the editing application would answer its video properties'
-    // bounds; our host bridge reports none, so every node answers its own.
+    auto* element = dynamic_cast<QVImageElement*>(node);
+    if (!element)
+        return nullptr;
+    RBMediaRefChannel* media = element->getMediaRefChannel();
+    RBAnchoredObject* stackObject = effect ? effect->effectStackAnchoredObject() : nullptr;
+    RBAnchoredObject* object = media ? media->anchoredObject() : nullptr;
+    bool transitionB = false;
+    if (media && !object && element->isTransitionSourceB()) {
+        transitionB = true;
+        object = stackObject ? stackObject->transitionObjectRight() : nullptr;
+    }
+    if (isTransitionB)
+        *isTransitionB = transitionB;
+    if (fallBack && !object && !transitionB)
+        object = stackObject;
+    return object;
+}
+
+bool QVExtenda_IsSceneNodeReelbaseMedia(QVSceneNode* node)
+{
+    auto* element = dynamic_cast<QVImageElement*>(node);
+    if (!element || !element->isDropZone() || !HostBridge::current()->isHosted())
+        return false;
+    RBMediaRefChannel* media = element->getMediaRefChannel();
+    return media && (media->anchoredObject() || !element->isBackgroundDropZone());
+}
+
+RBAnchoredObject* QVExtenda_GetAnchoredObjectContainerForTimeConversion(const RBAnchoredObject* object)
+{
+    RBAnchoredObject* container = object ? object->container() : nullptr;
+    if (container && container->isSpine())
+        container = container->container();
+    return container;
+}
+
+CMTime QVExtenda_MediaTimeFromFramesForAnchoredObject(FxTime time, const RBAnchoredObject* object,
+                                                      const RBAnchoredObject* other, const QVExtendaSharedBase*)
+{
+    const CMTime t = time.time ? *time.time : kCMTimeZero;
+    if (object == other || dynamic_cast<const RBAnchoredTransition*>(other) || !object)
+        return t;
+    return KW_CMTimeSaferAdd(t, object->unclippedRange().start);
+}
+
+KWRect<double> QVExtenda_GetBoundsFromSceneNode(QVSceneNode* node, const QVRenderParams& params, bool useEditorMedia,
+                                                RBPlexaEffect* effect, bool fallBack)
+{
+    // Media of the editing application: the image-space bounds of its
+    // timeline object's video properties.
+    if (useEditorMedia && dynamic_cast<QVImageElement*>(node)) {
+        bool transitionB = false;
+        if (const RBAnchoredObject* object = QVExtenda_ReelbaseObjectForSceneNode(node, effect, &transitionB, fallBack)) {
+            const RBVideoProperties* properties = object->videoProps();
+            return properties ? properties->imageSpaceBounds : KWRect<double>(0.0, 0.0, 0.0, 0.0);
+        }
+    }
     KWRect<double> rect(0, 0, -1, -1);
     if (auto* element = dynamic_cast<QVElement*>(node))
         element->getImageBoundsWithEffects(&rect, params.getRenderState());

@@ -266,11 +266,40 @@ QV_EXPORT int QVExtenda_GetVirtualScreenFromNBGLRenderer(const NBGLRenderer* ren
 /// also stored in `out` when given.
 QV_EXPORT NBRenderer* QVExtenda_RetrieveNBRenderer(NBRenderer** out, const VxAgent* agent);
 
+class RBAnchoredObject;
+
+/// The timeline object of the editing application whose media `node` shows:
+/// the anchored object of an image element's media reference. An element
+/// whose reference holds no object and that is the B source of a transition
+/// sets `isTransitionB` and answers the clip to the right of the effect
+/// stack's object; otherwise `isTransitionB` is cleared. With `fallBack`,
+/// an element that found none (and is no B source) answers the effect
+/// stack's own object. Null for a null node or one that is no image
+/// element.
+QV_EXPORT RBAnchoredObject* QVExtenda_ReelbaseObjectForSceneNode(QVSceneNode* node, RBPlexaEffect* effect,
+                                                                 bool* isTransitionB, bool fallBack);
+/// True for an image element that is a drop zone while the engine runs
+/// inside the editing application, with a media reference that either
+/// holds an object or belongs to a drop zone other than the background one.
+QV_EXPORT bool QVExtenda_IsSceneNodeReelbaseMedia(QVSceneNode* node);
+/// The object whose time an object's times convert through: its container,
+/// or the container's container when the first is a storyline (spine);
+/// null without an object or a container.
+QV_EXPORT RBAnchoredObject* QVExtenda_GetAnchoredObjectContainerForTimeConversion(const RBAnchoredObject* object);
+/// A rational time of one timeline object re-based onto `object`'s range:
+/// unchanged when `other` is `object` itself or a transition, else moved by
+/// the start of `object`'s unclipped range. The time is the one `time`
+/// refers to (zero when it refers to none); `base` is not consulted.
+QV_EXPORT CMTime QVExtenda_MediaTimeFromFramesForAnchoredObject(FxTime time, const RBAnchoredObject* object,
+                                                                const RBAnchoredObject* other,
+                                                                const QVExtendaSharedBase* base);
+
 /// The bounds an image of `node` is retrieved over: an element's image
 /// bounds with effects, another image node's bounds; (0, 0, −1, −1) for
-/// anything else. `useEditorMedia`, `effect` and `fallBack` choose the
-/// editing application's media for a drop zone inside it; standalone the
-/// node's own bounds are answered.
+/// anything else. With `useEditorMedia`, an image element showing a timeline
+/// object of the editing application (QVExtenda_ReelbaseObjectForSceneNode
+/// with `effect` and `fallBack`) answers the image-space bounds of that
+/// object's video properties (zeros without).
 QV_EXPORT KWRect<double> QVExtenda_GetBoundsFromSceneNode(QVSceneNode* node, const QVRenderParams& params,
                                                           bool useEditorMedia, RBPlexaEffect* effect, bool fallBack);
 

@@ -44,6 +44,7 @@
 #include <extenda/ADNPlugInService.h>
 #include <Talvex/RenderEngine/Host/QVXHostScopes.h>
 #include <extenda/FxBundle.h>
+#include <runtime/Bundle.h>
 #include <runtime/Interaction.h>
 #include <runtime/Log.h>
 #include <runtime/MainLoop.h>
@@ -244,7 +245,7 @@ void QVExtendaSharedBase::construct(const QVExtendaSharedBase* source)
         // which this instance starts when it does not run; every new
         // process is told the host's capabilities.
         if (!FxHostCapabilities::getRemoteHostCapabilities())
-            setupRemoteHostCapabilities();
+            setupRemoteHostCapabilities(_apiManager.get());
         std::string reason;
         if (!setupPluginConnection(&reason))
             throw Failure(source ? "Plugin instantiation failed in QVExtendaSharedBase(src)."
@@ -395,11 +396,20 @@ bool QVExtendaSharedBase::restartPluginXPCIfNecessary() const
     return ADNPlugInService::forPlugIn(bundle->record()).ensureRunning();
 }
 
-void QVExtendaSharedBase::setupRemoteHostCapabilities()
+void QVExtendaSharedBase::setupRemoteHostCapabilities(const ADNAPIAccessing* registry)
 {
-    FxHostCapabilities capabilities = ADNPlugInService::hostCapabilities();
+    FxHostCapabilities capabilities = FxHostCapabilities::initWithAPIManager(registry);
+    std::shared_ptr<rt::Bundle> main = rt::Bundle::mainBundle();
+    capabilities.hostID = FxHostCapabilities::hostIDForBundleIdentifier(main ? main->identifier() : std::string());
     capabilities.hostVersion = QVExtendaHostPropertiesAPI::kHostVersion;
-    capabilities.hostProperties = QVExtendaHostPropertiesAPI::sharedHostPropertiesAPI().hostProperties();
+    capabilities.hostVersion = capabilities.hostVersionNumber();
+    // The properties of the registry's host-properties object (the shared
+    // one every instance registers).
+    const auto* properties =
+        registry ? dynamic_cast<const QVExtendaHostPropertiesAPI*>(fxAPI<FxHostPropertiesAPI>(registry)) : nullptr;
+    capabilities.hostProperties = (properties ? *properties : QVExtendaHostPropertiesAPI::sharedHostPropertiesAPI())
+                                      .hostProperties();
+    capabilities.apiManager = nullptr; // the registry goes with its instance
     FxHostCapabilities::setRemoteHostCapabilities(std::move(capabilities));
 }
 
@@ -443,6 +453,9 @@ void QVExtendaSharedBase::setConnectionInvalid(bool tellUser)
             effect->disableMisbehavingPlugin(name);
         }
         disableRootChannel();
+        // The scene's frame scheduling answers its abort token from now on.
+        if (QVScene* scene = _handler->scene())
+            scene->setHasMisbehavingPlugins(true);
         if (!tellUser)
             return;
         std::string text = QVLocalizedString("Extenda Misbehaving Informative Text").toUTF8();

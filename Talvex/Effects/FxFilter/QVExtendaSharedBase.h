@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+class ADNAPIAccessing;
 class KWSerializerReadStream;
 class KWSerializerWriteStream;
 class KWStreamElement;
@@ -198,7 +199,7 @@ public:
     /// Tells the service what every new plug-in process is to take: the
     /// host's identifier, version and properties (the instances made while
     /// none are set do it).
-    static void setupRemoteHostCapabilities();
+    static void setupRemoteHostCapabilities(const ADNAPIAccessing* registry);
     /// Makes an out-of-process plug-in's object for a new session of its
     /// service (starting the plug-in's process when it does not run);
     /// false with the reason when it cannot.

@@ -38,6 +38,8 @@
 #include <rasterine/Context.h>
 #include <rasterine/RSTexture.h>
 #include <kernwell/KWPixelFormat.h>
+#include <reelbase/RBHostVideo.h>
+#include <reelbase/RBMediaRefChannel.h>
 #include <reelbase/RBPlexaEffect.h>
 #include <runtime/Log.h>
 
@@ -48,9 +50,6 @@ namespace {
 
 using Matrix = KWMatrix44Tmpl<double>;
 using Role = QVExtendaAPIManager::Role;
-
-/// Frames of the hosted fall-back rate, 2400/100.
-constexpr double kHostedFramesPerSecond = 24.0;
 
 double secondsOf(const CMTime& t) { return CMTimeGetSeconds(t); }
 
@@ -376,33 +375,77 @@ void QVExtendaSharedBase::SetImageColorPrimaries(FxImage* image, const CMTime& t
 
 // --- Time ----------------------------------------------------------------------------------------
 
+namespace {
+
+// The timeline objects a hosted effect's times convert through: the object
+// its stack is applied to, the container that sets its time and the video
+// properties of the grid its frames lie on.
+struct HostedTimeline {
+    RBAnchoredObject* anchored = nullptr;
+    RBAnchoredObject* container = nullptr;
+    const RBVideoProperties* properties = nullptr;
+};
+
+HostedTimeline hostedTimelineOf(const RBPlexaEffect& effect)
+{
+    HostedTimeline timeline;
+    timeline.anchored = effect.effectStackAnchoredObject();
+    timeline.container = QVExtenda_GetAnchoredObjectContainerForTimeConversion(timeline.anchored);
+    if (timeline.container)
+        timeline.properties = timeline.container->videoProps();
+    else if (timeline.anchored)
+        timeline.properties = timeline.anchored->videoProps();
+    return timeline;
+}
+
+} // namespace
+
 double QVExtendaSharedBase::MediaTimeToFrames(const CMTime& t, const QVScene* scene, RBPlexaEffect* effect)
 {
     if (effect) {
-        // The clip's own time in the container; without the application's
-        // timeline objects its rate is the fall-back one.
-        return secondsOf(effect->componentTimeFromPlexaTime(t)) * kHostedFramesPerSecond;
+        CMTime component = effect->componentTimeFromPlexaTime(t);
+        const HostedTimeline timeline = hostedTimelineOf(*effect);
+        if (timeline.container)
+            component = timeline.anchored ? timeline.anchored->localToContainerTime(component, timeline.container)
+                                          : kCMTimeZero;
+        return MediaTimeToExtendaTime(timeline.properties, component);
     }
     return secondsOf(t) / secondsOf(frameDurationOf(scene));
 }
 
 CMTime QVExtendaSharedBase::FramesToMediaTime(double frames, const QVScene* scene, RBPlexaEffect* effect)
 {
-    if (effect)
-        return CMTimeMakeWithSeconds(frames / kHostedFramesPerSecond, 2400);
+    if (effect) {
+        const HostedTimeline timeline = hostedTimelineOf(*effect);
+        CMTime t = ExtendaTimeToMediaTime(timeline.properties, frames);
+        if (timeline.container)
+            t = timeline.anchored ? timeline.anchored->containerToLocalTime(t, timeline.container) : kCMTimeZero;
+        return effect->unclampedPlexaTimeFromComponentTime(t);
+    }
     const CMTime d = frameDurationOf(scene);
     return CMTimeMultiplyByFloat64(d, frames);
 }
 
 double QVExtendaSharedBase::getPlexaEffectTimeOffset() const
 {
-    // The anchored object's range in its container belongs to the editing
-    // application; off-host, and without its timeline objects, there is none.
     RBPlexaEffect* effect = getPlexaEffect();
     if (!effect || !effect->effectStackAnchoredObject())
         return 0.0;
-    rt::Log::write(rt::LogLevel::Warning, "getPlexaEffectTimeOffset: Bogus video props!");
-    return 0.0;
+    const HostedTimeline timeline = hostedTimelineOf(*effect);
+    if (!timeline.container)
+        return 0.0; // an empty range
+    const KWTimeRange range = timeline.container->effectiveRangeOfObjectIncludingTransitions(timeline.anchored);
+    // Only plain valid times: no infinity, indefinite or rounded time.
+    if (range.start.flags != kCMTimeFlags_Valid || range.duration.flags != kCMTimeFlags_Valid)
+        return 0.0;
+    if (_handler && _handler->usesRationalTime())
+        return CMTimeGetSeconds(range.start);
+    const RBVideoProperties* properties = timeline.container->videoProps();
+    if (!properties) {
+        rt::Log::write(rt::LogLevel::Warning, "getPlexaEffectTimeOffset: Bogus video props!");
+        return 0.0;
+    }
+    return MediaTimeToExtendaTime(properties, range.start);
 }
 
 // --- Point conventions ---------------------------------------------------------------------------

@@ -8,9 +8,12 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
+#include <Talvex/Effects/FxFilter/QVExtendaRenderUtilities.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
 
 #include <Talvex/Application/QVObjectManipulator.h>
+#include <reelbase/RBHostVideo.h>
+#include <reelbase/RBMediaRefChannel.h>
 #include <reelbase/RBPlexaEffect.h>
 #include <runtime/Log.h>
 
@@ -53,8 +56,10 @@ void QVExtendaTimingAPI::deliver(const CMTime& t, FxTime* out) const
     if (!out)
         return;
     if (rational()) {
+        // Hosted, a rational plug-in's times are the host component's.
+        RBPlexaEffect* effect = _plugin ? _plugin->getPlexaEffect() : nullptr;
         if (out->time)
-            *const_cast<CMTime*>(out->time) = t;
+            *const_cast<CMTime*>(out->time) = effect ? effect->componentTimeFromPlexaTime(t) : t;
     } else {
         out->frame = frameOf(t);
     }
@@ -62,7 +67,14 @@ void QVExtendaTimingAPI::deliver(const CMTime& t, FxTime* out) const
 
 void QVExtendaTimingAPI::writeRaw(const CMTime& t, FxTime* out) const
 {
-    deliver(t, out);
+    if (!out)
+        return;
+    if (rational()) {
+        if (out->time)
+            *const_cast<CMTime*>(out->time) = t;
+    } else {
+        out->frame = frameOf(t);
+    }
 }
 
 FxTime QVExtendaTimingAPI::invalidTime() const
@@ -135,6 +147,78 @@ bool QVExtendaTimingAPI::imageSourceExtent(std::uint32_t parmId, KWTimeRange& ex
     return true;
 }
 
+RBAnchoredObject* QVExtendaTimingAPI::hostedAnchoredObject() const
+{
+    RBPlexaEffect* effect = _plugin ? _plugin->getPlexaEffect() : nullptr;
+    return effect ? effect->effectStackAnchoredObject() : nullptr;
+}
+
+RBAnchoredObject* QVExtendaTimingAPI::hostedContainer() const
+{
+    return QVExtenda_GetAnchoredObjectContainerForTimeConversion(hostedAnchoredObject());
+}
+
+namespace {
+
+CMTime sampleDurationOf(const RBAnchoredObject* object)
+{
+    const RBVideoProperties* properties = object ? object->videoProps() : nullptr;
+    return properties ? properties->sampleDuration : kCMTimeZero;
+}
+
+// Seconds of `length` over seconds of `sample`; 0 for a sample that is not
+// positive (the host gave no grid).
+double samplesIn(const CMTime& length, const CMTime& sample)
+{
+    const double each = CMTIME_IS_NUMERIC(sample) ? CMTimeGetSeconds(sample) : 0.0;
+    if (!(each > 0.0) || !CMTIME_IS_NUMERIC(length))
+        return 0.0;
+    return CMTimeGetSeconds(length) / each;
+}
+
+} // namespace
+
+KWTimeRange QVExtendaTimingAPI::hostedInputRange() const
+{
+    RBAnchoredObject* anchored = hostedAnchoredObject();
+    if (RBAnchoredObject* container = hostedContainer())
+        return container->effectiveRangeOfObjectIncludingTransitions(anchored);
+    return anchored ? anchored->untimedUnclippedRange() : KWTimeRange();
+}
+
+CMTime QVExtendaTimingAPI::hostedInputSampleDuration() const
+{
+    RBAnchoredObject* container = hostedContainer();
+    return sampleDurationOf(container ? container : hostedAnchoredObject());
+}
+
+bool QVExtendaTimingAPI::hostedDropZoneRange(std::uint32_t parmId, std::optional<KWTimeRange>& range) const
+{
+    range.reset();
+    auto* reference =
+        _plugin ? dynamic_cast<QVChanElementOrFootageRef*>(_plugin->getParameterHandler().channelWithID(parmId))
+                : nullptr;
+    auto* element = reference ? dynamic_cast<QVImageElement*>(reference->getImageNode()) : nullptr;
+    if (!element || !element->isBackgroundDropZone())
+        return false;
+    RBMediaRefChannel* media = element->getMediaRefChannel();
+    if (RBAnchoredObject* object = media ? media->anchoredObject() : nullptr)
+        range = object->clippedRange();
+    return true;
+}
+
+RBSequence* QVExtendaTimingAPI::_plexaEffectSequence() const
+{
+    RBPlexaEffect* effect = _plugin ? _plugin->getPlexaEffect() : nullptr;
+    if (!effect)
+        return nullptr;
+    RBAnchoredObject* anchored = effect->effectStackAnchoredObject();
+    if (RBSequence* sequence = anchored ? anchored->sequence() : nullptr)
+        return sequence;
+    rt::Log::warning("QVExtendaTimingAPI: could not find sequenc for effectStack: (null)");
+    return nullptr;
+}
+
 // --- Frame numbers ---------------------------------------------------------------------------
 
 double QVExtendaTimingAPI::startTimeForEffect()
@@ -165,11 +249,8 @@ double QVExtendaTimingAPI::durationOfInputToFilter()
 {
     if (refusesFrameNumbers("durationOfInputToFilter:"))
         return -1.0;
-    if (isHosted()) {
-        // The application shows no timeline object here: a zero range over
-        // a zero sample duration is no frames.
-        return 0.0;
-    }
+    if (isHosted())
+        return std::ceil(samplesIn(hostedInputRange().duration, hostedInputSampleDuration()));
     return frameOf(effectExtent().duration);
 }
 
@@ -185,6 +266,12 @@ double QVExtendaTimingAPI::durationOfImageParm(std::uint32_t parmId)
 {
     if (refusesFrameNumbers("durationOfImageParm:forEffect"))
         return -1.0;
+    std::optional<KWTimeRange> dropZone;
+    if (isHosted() && hostedDropZoneRange(parmId, dropZone)) {
+        if (!dropZone)
+            return -1.0;
+        return std::trunc(samplesIn(dropZone->duration, sampleDurationOf(hostedAnchoredObject())));
+    }
     KWTimeRange extent;
     return imageSourceExtent(parmId, extent) ? frameOf(extent.duration) : -1.0;
 }
@@ -203,8 +290,14 @@ double QVExtendaTimingAPI::outPointOfTimelineForEffect()
 {
     if (refusesFrameNumbers("outPointOfTimelineForEffect:"))
         return -1.0;
-    if (isHosted())
-        return 0.0; // no container
+    if (isHosted()) {
+        // The plain container, not the one time converts through.
+        RBAnchoredObject* anchored = hostedAnchoredObject();
+        RBAnchoredObject* container = anchored ? anchored->container() : nullptr;
+        if (!container)
+            return 0.0;
+        return std::trunc(samplesIn(container->clippedRange().getEnd(), sampleDurationOf(container)));
+    }
     QVScene* owner = scene();
     if (!owner)
         return 0.0;
@@ -280,10 +373,12 @@ struct Rate {
 Rate timelineRate(const QVExtendaTimingAPI& api)
 {
     if (api.isHosted()) {
-        // The application's sequence comes through the hosted effect's
-        // timeline object; none is shown here, so its rate is not known.
-        rt::Log::warning("QVExtendaTimingAPI: could not find sequenc for effectStack: (null)");
-        return {2400, 100};
+        RBSequence* sequence = api._plexaEffectSequence();
+        const RBVideoProperties* properties = sequence ? sequence->videoProps() : nullptr;
+        if (!properties)
+            return {2400, 100};
+        const CMTime& frame = properties->frameDuration;
+        return {static_cast<std::uint64_t>(frame.timescale), static_cast<std::uint64_t>(frame.value)};
     }
     const QVSceneSettings* settings = api.sceneSettings();
     const double rate = settings ? settings->frameRate : 30.0;
@@ -339,9 +434,12 @@ void QVExtendaTimingAPI::frameDuration(FxTime* duration)
         duration->frame = 1.0;
         return;
     }
+    if (isHosted()) {
+        writeRaw(sampleDurationOf(hostedAnchoredObject()), duration);
+        return;
+    }
     const QVSceneSettings* settings = sceneSettings();
-    // Hosted, the anchored object's sample duration: none is shown here.
-    writeRaw(!isHosted() && settings ? settings->getFrameDuration() : kCMTimeZero, duration);
+    writeRaw(settings ? settings->getFrameDuration() : kCMTimeZero, duration);
 }
 
 void QVExtendaTimingAPI::sampleDuration(FxTime* duration)
@@ -366,6 +464,8 @@ void QVExtendaTimingAPI::startFxTimeForEffect(FxTime* time)
         return;
     if (!rational())
         time->frame = startTimeForEffect();
+    else if (isHosted())
+        deliver(effectExtent().start, time);
     else
         writeRaw(effectExtent().start, time);
 }
@@ -379,13 +479,23 @@ void QVExtendaTimingAPI::durationFxTimeForEffect(FxTime* time)
         return;
     }
     const KWTimeRange extent = effectExtent();
-    // Hosted the plug-in's times are the media times themselves here.
+    if (RBPlexaEffect* effect = _plugin ? _plugin->getPlexaEffect() : nullptr) {
+        writeRaw(CMTimeSubtract(effect->componentTimeFromPlexaTime(extent.getEnd()),
+                                effect->componentTimeFromPlexaTime(extent.start)),
+                 time);
+        return;
+    }
     writeRaw(extent.duration, time);
 }
 
 void QVExtendaTimingAPI::startFxTimeOfInputToFilter(FxTime* time)
 {
-    deliver(isHosted() ? kCMTimeZero : effectExtent().start, time);
+    if (isHosted()) {
+        RBAnchoredObject* anchored = hostedAnchoredObject();
+        deliver(anchored ? anchored->clippedRange().start : kCMTimeZero, time);
+        return;
+    }
+    deliver(effectExtent().start, time);
 }
 
 void QVExtendaTimingAPI::durationFxTimeOfInputToFilter(FxTime* time)
@@ -395,7 +505,7 @@ void QVExtendaTimingAPI::durationFxTimeOfInputToFilter(FxTime* time)
     if (!rational())
         time->frame = durationOfInputToFilter();
     else
-        writeRaw(isHosted() ? kCMTimeZero : effectExtent().duration, time);
+        writeRaw(isHosted() ? hostedInputRange().duration : effectExtent().duration, time);
 }
 
 void QVExtendaTimingAPI::startFxTime(FxTime* time, std::uint32_t parmId)
@@ -411,6 +521,11 @@ void QVExtendaTimingAPI::durationFxTime(FxTime* time, std::uint32_t parmId)
         return;
     if (!rational()) {
         time->frame = durationOfImageParm(parmId);
+        return;
+    }
+    std::optional<KWTimeRange> dropZone;
+    if (isHosted() && hostedDropZoneRange(parmId, dropZone)) {
+        writeRaw(dropZone ? dropZone->duration : kCMTimeInvalid, time);
         return;
     }
     auto* reference =
@@ -430,7 +545,7 @@ void QVExtendaTimingAPI::durationFxTime(FxTime* time, std::uint32_t parmId)
 void QVExtendaTimingAPI::inPointFxTimeOfTimelineForEffect(FxTime* time)
 {
     if (isHosted()) {
-        deliver(kCMTimeZero, time);
+        writeRaw(kCMTimeZero, time);
         return;
     }
     QVScene* owner = scene();
@@ -445,8 +560,14 @@ void QVExtendaTimingAPI::outPointFxTimeOfTimelineForEffect(FxTime* time)
         time->frame = outPointOfTimelineForEffect();
         return;
     }
+    if (isHosted()) {
+        RBAnchoredObject* anchored = hostedAnchoredObject();
+        RBAnchoredObject* container = anchored ? anchored->container() : nullptr;
+        writeRaw(container ? container->clippedRange().getEnd() : kCMTimeZero, time);
+        return;
+    }
     QVScene* owner = scene();
-    writeRaw(!isHosted() && owner ? owner->getPlayRange().getEnd() : kCMTimeZero, time);
+    writeRaw(owner ? owner->getPlayRange().getEnd() : kCMTimeZero, time);
 }
 
 void QVExtendaTimingAPI::timelineFxTime(FxTime* timelineTime, FxTime inputTime)

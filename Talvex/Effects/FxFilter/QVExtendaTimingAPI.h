@@ -13,9 +13,12 @@
 #include <cmtime/CMTime.h>
 #include <cmtime/KWTimeRange.h>
 
+#include <optional>
 #include <string>
 
 class QVExtendaSharedBase;
+class RBAnchoredObject;
+class RBSequence;
 class QVScene;
 class QVSceneNode;
 class QVSceneSettings;
@@ -42,6 +45,10 @@ public:
     QVScene* scene() const;
     const QVSceneSettings* sceneSettings() const;
     bool isHosted() const;
+    /// The editing application's sequence the hosted effect lies in; null,
+    /// after logging that it found none, when the effect stack's object has
+    /// no sequence, and (without a log) when not hosted.
+    RBSequence* _plexaEffectSequence() const;
 
     // --- Frame numbers ---
     double startTimeForEffect() override;
@@ -132,6 +139,20 @@ private:
     /// the parameter is no element-or-footage reference with an image node
     /// that reports a scene node.
     bool imageSourceExtent(std::uint32_t parmId, KWTimeRange& extent) const;
+    /// The timeline object the hosted effect's stack is applied to (null
+    /// when not hosted or none), and its container for time conversion.
+    RBAnchoredObject* hostedAnchoredObject() const;
+    RBAnchoredObject* hostedContainer() const;
+    /// Hosted: the range of the input (the object's range in its container
+    /// with its transitions, else its untimed unclipped range) and the
+    /// sample duration of the grid it lies on (zero without properties).
+    KWTimeRange hostedInputRange() const;
+    CMTime hostedInputSampleDuration() const;
+    /// Hosted: the range of the timeline object that fills a background
+    /// drop zone of image parameter `parmId`; false when the parameter's
+    /// node is no background drop zone. `range` is unset when the drop zone
+    /// holds no object.
+    bool hostedDropZoneRange(std::uint32_t parmId, std::optional<KWTimeRange>& range) const;
 
     QVExtendaSharedBase* _plugin;
 };

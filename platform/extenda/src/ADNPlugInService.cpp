@@ -8,6 +8,8 @@
 #include "ADNRemoteCodec.h"
 #include "KOLTileableXPCPlugIn.h"
 
+#include <extenda/FxAPI.h>
+#include <kernwell/KWInfo.h>
 #include <runtime/Bundle.h>
 #include <runtime/Locations.h>
 #include <runtime/Log.h>
@@ -159,7 +161,7 @@ FxHostCapabilities defaultCapabilities()
 {
     FxHostCapabilities capabilities;
     std::shared_ptr<rt::Bundle> main = rt::Bundle::mainBundle();
-    capabilities.hostID = main && !main->identifier().empty() ? main->identifier() : "Unknown Extenda Host";
+    capabilities.hostID = FxHostCapabilities::hostIDForBundleIdentifier(main ? main->identifier() : std::string());
     if (main)
         capabilities.hostVersion = static_cast<std::uint32_t>(std::strtoul(main->version().c_str(), nullptr, 10));
     return capabilities;
@@ -321,6 +323,30 @@ void ADNPlugInService::setClock(Clock clock)
 {
     std::lock_guard<std::mutex> lock(settings().mutex);
     settings().clock = std::move(clock);
+}
+
+FxHostCapabilities FxHostCapabilities::initWithAPIManager(const ADNAPIAccessing* apiManager)
+{
+    FxHostCapabilities capabilities;
+    capabilities.apiManager = apiManager;
+    return capabilities;
+}
+
+std::uint32_t FxHostCapabilities::hostVersionNumber() const
+{
+    const auto* properties = apiManager ? fxAPI<FxHostPropertiesAPI>(apiManager) : nullptr;
+    double version = 0.0;
+    if (properties && properties->numberProperty("HostVersion", &version) && version >= 0.0 &&
+        version <= double(UINT32_MAX))
+        return static_cast<std::uint32_t>(version);
+    return hostVersion;
+}
+
+std::string FxHostCapabilities::hostIDForBundleIdentifier(const std::string& bundleIdentifier)
+{
+    if (!bundleIdentifier.empty())
+        return bundleIdentifier;
+    return KWInfo_IsUnitTesting() ? kApplicationHostID : kUnknownHostID;
 }
 
 std::optional<FxHostCapabilities> FxHostCapabilities::getRemoteHostCapabilities()
@@ -528,12 +554,21 @@ void ADNPlugInService::reestablishConnection(const std::shared_ptr<ADNRemoteChan
 
 bool ADNPlugInService::answer(std::uint64_t session, ADNRemoteMessage& request, ADNRemoteMessage& reply)
 {
-    const ADNAPIAccessing* registry = pluginForSessionID(session);
+    std::string error;
+    const ADNAPIAccessing* registry = pluginIntsanceForSessionID(session, &error);
     if (!registry) {
-        reply.setError(kExtendaError_UnknownSession, adnfxhost::unknownSessionText(session));
+        reply.setError(kExtendaError_UnknownSession, error);
         return true;
     }
     return adnremote::answerHostRequest(registry, request, reply);
+}
+
+const ADNAPIAccessing* ADNPlugInService::pluginIntsanceForSessionID(std::uint64_t session, std::string* error) const
+{
+    const ADNAPIAccessing* registry = pluginForSessionID(session);
+    if (!registry && error)
+        *error = adnfxhost::unknownSessionText(session);
+    return registry;
 }
 
 const ADNAPIAccessing* ADNPlugInService::pluginForSessionID(std::uint64_t session) const

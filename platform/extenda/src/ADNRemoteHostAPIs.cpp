@@ -125,6 +125,17 @@ bool setCustomParameterValue(void* object, ADNRemoteMessage& in, ADNRemoteMessag
     return true;
 }
 
+bool setCustomParameterDefaultValue(void* object, ADNRemoteMessage& in, ADNRemoteMessage& out)
+{
+    std::string bytes;
+    std::uint32_t id = 0;
+    if (!in.getBytes(bytes) || !in.get(id))
+        return false;
+    out.put(static_cast<FxParameterAPIPrivate*>(object)->setCustomParameterDefaultValue(
+        bytes.data(), static_cast<std::uint32_t>(bytes.size()), id));
+    return true;
+}
+
 bool numberListProperty(void* object, ADNRemoteMessage& in, ADNRemoteMessage& out)
 {
     Arg<const char*> key;
@@ -269,6 +280,8 @@ const std::map<std::string, HostCall>& table()
         ROW(FxOptionalParameterCreationAPI, addGradient),
         ROW(FxParameterAPIPrivate, add2DVector),
         ROW(FxParameterAPIPrivate, addLevels),
+        ROW(FxParameterAPIPrivate, addGradientPositioned),
+        HAND(FxParameterAPIPrivate, setCustomParameterDefaultValue, setCustomParameterDefaultValue),
         ROW(FxParameterRetrievalAPI, getFloatValue),
         ROW(FxParameterRetrievalAPI, getIntValue),
         ROW(FxParameterRetrievalAPI, getBoolValue),

@@ -125,7 +125,7 @@ std::shared_ptr<ADNRemoteChannel> KOLTileableXPCPlugIn::currentChannel() const
     return current;
 }
 
-void KOLTileableXPCPlugIn::sendColorGamut(const std::shared_ptr<ADNRemoteChannel>& channel) const
+void KOLTileableXPCPlugIn::setupColorGamutAPI(const std::shared_ptr<ADNRemoteChannel>& channel) const
 {
     // The instance's own answers (none before its host objects exist).
     auto* host = fxAPI<FxColorGamutAPI>(apiManager());
@@ -164,7 +164,7 @@ std::optional<ADNRemoteMessage> KOLTileableXPCPlugIn::call(const ADNRemoteMessag
     std::shared_ptr<ADNRemoteChannel> channel = currentChannel();
     if (!channel)
         return std::nullopt;
-    sendColorGamut(channel);
+    setupColorGamutAPI(channel);
     ADNPlugInService& service = _service;
     std::optional<ADNRemoteMessage> reply = channel->call(
         _session, request,

@@ -103,7 +103,7 @@ private:
     bool setUpFrame(const FxRenderInfo& info, const FxImageInfo* inputInfo, bool* hardware, bool* software);
     /// Sends the session the instance's colour-gamut answers when the
     /// process has not had them (a new session, a restart) or they changed.
-    void sendColorGamut(const std::shared_ptr<ADNRemoteChannel>& channel) const;
+    void setupColorGamutAPI(const std::shared_ptr<ADNRemoteChannel>& channel) const;
     adnfxhost::ParameterState stateAt(FxTime time) const;
     std::unique_ptr<Tile> takeTile(std::size_t size);
     void giveBack(std::unique_ptr<Tile> tile);

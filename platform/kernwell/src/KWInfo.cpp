@@ -233,3 +233,17 @@ void KWInfo::setTexturesShouldUseQuarterResLookup(bool (*lookup)())
 {
     gKwQuarterResLookup.store(lookup, std::memory_order_release);
 }
+
+namespace {
+std::atomic<bool> gUnitTesting{false};
+} // namespace
+
+bool KWInfo_IsUnitTesting()
+{
+    return gUnitTesting.load(std::memory_order_relaxed);
+}
+
+void KWInfo_SetUnitTesting(bool testing)
+{
+    gUnitTesting.store(testing, std::memory_order_relaxed);
+}

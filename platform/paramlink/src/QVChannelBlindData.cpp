@@ -78,7 +78,7 @@ QVChannelBlindData::QVChannelBlindData(QVFactory* factory, const KWString& name,
 }
 
 QVChannelBlindData::QVChannelBlindData(const QVChannelBlindData& other, QVChannelFolder* parent)
-    : QVChannelBase(other, parent), _data(other.getPluginData()), _defaultData(other._defaultData)
+    : QVChannelBase(other, parent), _data(other.getPluginDataPtr()), _defaultData(other._defaultData)
 {
 }
 
@@ -89,7 +89,7 @@ QVChannelBase* QVChannelBlindData::clone() const
     return new QVChannelBlindData(*this, nullptr);
 }
 
-std::shared_ptr<const QVChannelBlindData::Data> QVChannelBlindData::getPluginData() const
+std::shared_ptr<const QVChannelBlindData::Data> QVChannelBlindData::getPluginDataPtr() const
 {
     std::lock_guard<KWSpinLock> guard(_dataLock);
     return _data;
@@ -126,7 +126,7 @@ void QVChannelBlindData::reset()
 
 bool QVChannelBlindData::isModified(bool includeState) const
 {
-    return *getPluginData() != _defaultData || QVChannelBase::isModified(includeState);
+    return *getPluginDataPtr() != _defaultData || QVChannelBase::isModified(includeState);
 }
 
 bool QVChannelBlindData::assign(const QVChannelBase* other)
@@ -135,7 +135,7 @@ bool QVChannelBlindData::assign(const QVChannelBase* other)
     if (blind == nullptr || !QVChannelBase::assign(other))
         return false;
     if (blind != this)
-        store(blind->getPluginData());
+        store(blind->getPluginDataPtr());
     return true;
 }
 
@@ -144,7 +144,7 @@ bool QVChannelBlindData::compare(const QVChannelBase* other) const
     if (!QVChannelBase::compare(other))
         return false;
     const auto* blind = dynamic_cast<const QVChannelBlindData*>(other);
-    return blind != nullptr && *blind->getPluginData() == *getPluginData();
+    return blind != nullptr && *blind->getPluginDataPtr() == *getPluginDataPtr();
 }
 
 const char* QVChannelBlindData::getObjCWrapperName() const
@@ -156,12 +156,12 @@ void QVChannelBlindData::calcHashForState(KWSerializerWriteStream& stream, const
 {
     if (testFlag(kQVChannelFlagNotHashed))
         return;
-    stream.writeValue(toHex(*getPluginData()));
+    stream.writeValue(toHex(*getPluginDataPtr()));
 }
 
 void QVChannelBlindData::writeAttributes(KWSerializerWriteStream& stream)
 {
-    stream.writeAttribute(kQVParameterValue, toHex(*getPluginData()));
+    stream.writeAttribute(kQVParameterValue, toHex(*getPluginDataPtr()));
     if (!_defaultData.empty())
         stream.writeAttribute(kQVParameterDefault, toHex(_defaultData));
 }

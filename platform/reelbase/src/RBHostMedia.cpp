@@ -15,6 +15,8 @@ RBStreamVideoEffect::~RBStreamVideoEffect() = default;
 RBPlexaEffect::~RBPlexaEffect() = default;
 RBImage::~RBImage() = default;
 RBAnchoredObject::~RBAnchoredObject() = default;
+RBAnchoredTransition::~RBAnchoredTransition() = default;
+RBSequence::~RBSequence() = default;
 RBMediaRefChannel::~RBMediaRefChannel() = default;
 
 void RBMediaRefChannel::setFlag(std::uint32_t) {}
@@ -94,6 +96,86 @@ bool RBAnchoredObject::isGenerator() const
     return false;
 }
 
+KWTimeRange RBAnchoredObject::unclippedRange() const
+{
+    return clippedRange();
+}
+
+KWTimeRange RBAnchoredObject::untimedUnclippedRange() const
+{
+    return unclippedRange();
+}
+
+RBAnchoredObject* RBAnchoredObject::container() const
+{
+    return nullptr;
+}
+
+bool RBAnchoredObject::isSpine() const
+{
+    return false;
+}
+
+RBSequence* RBAnchoredObject::sequence() const
+{
+    return nullptr;
+}
+
+const RBVideoProperties* RBAnchoredObject::videoProps() const
+{
+    return nullptr;
+}
+
+KWTimeRange RBAnchoredObject::effectiveRangeOfObjectIncludingTransitions(const RBAnchoredObject*) const
+{
+    return KWTimeRange(kCMTimeInvalid, kCMTimeInvalid);
+}
+
+CMTime RBAnchoredObject::localToContainerTime(const CMTime& time, const RBAnchoredObject*) const
+{
+    return time;
+}
+
+CMTime RBAnchoredObject::containerToLocalTime(const CMTime& time, const RBAnchoredObject*) const
+{
+    return time;
+}
+
+RBAnchoredObject* RBAnchoredObject::transitionObjectRight() const
+{
+    return nullptr;
+}
+
+const RBVideoProperties* RBSequence::videoProps() const
+{
+    return nullptr;
+}
+
+namespace {
+
+// The host's rate when it states none: 2400 / 100, 24 frames a second.
+CMTime frameDurationOf(const RBVideoProperties* properties)
+{
+    if (properties && CMTIME_IS_NUMERIC(properties->frameDuration) &&
+        CMTimeCompare(properties->frameDuration, kCMTimeZero) > 0)
+        return properties->frameDuration;
+    return CMTimeMake(100, 2400);
+}
+
+} // namespace
+
+double MediaTimeToExtendaTime(const RBVideoProperties* properties, const CMTime& time)
+{
+    if (!CMTIME_IS_NUMERIC(time))
+        return 0.0;
+    return CMTimeGetSeconds(time) / CMTimeGetSeconds(frameDurationOf(properties));
+}
+
+CMTime ExtendaTimeToMediaTime(const RBVideoProperties* properties, double frames)
+{
+    return CMTimeMultiplyByFloat64(frameDurationOf(properties), frames);
+}
+
 RBSourceVideo* RBMediaRefChannel::sourceObjectForTime(const CMTime&) const
 {
     return nullptr;
@@ -120,4 +202,26 @@ void RBMediaRefChannel::setDefaultFreezeFrame(bool) {}
 RBAnchoredObject* RBPlexaEffect::effectStackAnchoredObject() const
 {
     return nullptr;
+}
+
+CMTime RBPlexaEffect::unclampedPlexaTimeFromComponentTime(const CMTime& time) const
+{
+    return time;
+}
+
+CMTime RBPlexaEffect::plexaTimeFromComponentTime(const CMTime& time) const
+{
+    return unclampedPlexaTimeFromComponentTime(time);
+}
+
+RBEffectController* RBPlexaEffect::effectController() const
+{
+    return nullptr;
+}
+
+RBEffectController::~RBEffectController() = default;
+
+CMTime RBEffectController::currentMediaTime() const
+{
+    return kCMTimeZero;
 }

@@ -10,7 +10,7 @@
 
 #include <paramlink/QVChannelFolder.h>
 #include <reelbase/RBHostObject.h>
-#include <reelbase/RBQVObservableFolder.h>
+#include <reelbase/RBObservableFolder.h>
 #include <reelbase/RBScheduleToken.h>
 #include <runtime/UndoManager.h>
 
@@ -67,7 +67,7 @@ private:
     std::string _name;
 };
 
-class HostTestFolder : public QVChannelFolder, public RBQVObservableFolder {
+class HostTestFolder : public QVChannelFolder, public RBObservableFolder {
 public:
     explicit HostTestFolder(RBHostObject* host) : QVChannelFolder(nullptr, KWString("host"), 1), _host(host) {}
     RBHostObject* hostObject() const override { return _host; }

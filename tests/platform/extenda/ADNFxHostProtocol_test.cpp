@@ -388,6 +388,72 @@ TEST(FxHostProtocol, AnOnscreenControlsCanvasQuestionsTravelToTheHostAndBack)
     EXPECT_EQ(canvas.cursors, (std::vector<std::string>{"JXCursorMove", "<none>"}));
 }
 
+/// The private creation calls as the host's handler answers them: what it
+/// was asked, and a custom default it refuses for an unknown ID.
+class PrivateCreation final : public FxParameterAPIPrivate {
+public:
+    bool conformsToProtocol(const char*, unsigned) const override { return true; }
+    bool add2DVector(const char*, std::uint32_t, double, double, std::uint32_t) override { return false; }
+    bool addLevels(const char*, std::uint32_t, bool, std::uint32_t) override { return false; }
+    bool addGradientPositioned(const char* name, std::uint32_t parmId, std::uint32_t flags) override
+    {
+        asked.push_back(std::string(name ? name : "<none>") + " " + std::to_string(parmId) + " " +
+                        std::to_string(flags));
+        return parmId != 0;
+    }
+    bool setCustomParameterDefaultValue(const void* value, std::uint32_t size, std::uint32_t parmId) override
+    {
+        defaults.push_back({std::string(static_cast<const char*>(value), size), parmId});
+        return parmId == 10;
+    }
+    std::vector<std::string> asked;
+    std::vector<std::pair<std::string, std::uint32_t>> defaults;
+};
+
+// A plug-in process's positioned gradient and new custom default reach the
+// host's handler and its answer comes back; a request cut short is refused.
+TEST(FxHostProtocol, PositionedGradientsAndCustomDefaultsTravelToTheHost)
+{
+    PrivateCreation creation;
+    ExtendaAPIRegistry registry;
+    registry.registerAPI<FxParameterAPIPrivate>(&creation);
+    const DirectCaller caller(registry);
+    EXPECT_TRUE(adnremote::remoteCall<&FxParameterAPIPrivate::addGradientPositioned>(caller, "addGradientPositioned",
+                                                                                      "Placed", 40u, 8u));
+    EXPECT_FALSE(adnremote::remoteCall<&FxParameterAPIPrivate::addGradientPositioned>(
+        caller, "addGradientPositioned", static_cast<const char*>(nullptr), 0u, 0u));
+    EXPECT_EQ(creation.asked, (std::vector<std::string>{"Placed 40 8", "<none> 0 0"}));
+
+    struct Case {
+        std::string bytes;
+        std::uint32_t id;
+        bool ok;
+    };
+    const Case cases[] = {{"wxyz", 10, true}, {std::string("a\0b", 3), 10, true}, {"", 10, true}, {"abc", 11, false}};
+    for (const Case& c : cases) {
+        ADNRemoteMessage request = caller.start("api");
+        request.putString("FxParameterAPIPrivate");
+        request.putString("setCustomParameterDefaultValue");
+        request.putBytes(c.bytes.data(), c.bytes.size());
+        request.put(c.id);
+        std::optional<ADNRemoteMessage> reply = caller.call(request);
+        ASSERT_TRUE(reply.has_value());
+        bool ok = !c.ok;
+        ASSERT_TRUE(reply->get(ok));
+        EXPECT_EQ(ok, c.ok) << c.id;
+        ASSERT_FALSE(creation.defaults.empty());
+        EXPECT_EQ(creation.defaults.back(), std::make_pair(c.bytes, c.id));
+    }
+    // Without its parameter ID the request is not served.
+    const std::size_t served = creation.defaults.size();
+    ADNRemoteMessage cut = caller.start("api");
+    cut.putString("FxParameterAPIPrivate");
+    cut.putString("setCustomParameterDefaultValue");
+    cut.putBytes("ab", 2);
+    EXPECT_FALSE(caller.call(cut).has_value());
+    EXPECT_EQ(creation.defaults.size(), served);
+}
+
 TEST(FxHostProtocol, AKeyframeAnswerIsTakenOnlyWhenItIsExactlyASuccessOrAKnownError)
 {
     using Query = adnfxhost::KeyframeReply::Query;

@@ -495,6 +495,23 @@ TEST_F(ServiceRenderTest, AnUnknownSessionGetsError16NamingIt)
     EXPECT_TRUE(shared.answer(77, call, answer));
     EXPECT_EQ(answer.errorCode(), 16);
     EXPECT_EQ(answer.errorText(), "Unable to find plugin for sessionID 77");
+    // The lookup behind every answer: the instance of a session, or the error.
+    struct Lookup {
+        std::uint64_t session;
+        bool found;
+        const char* error;
+    };
+    const Lookup lookups[] = {{instance.session, true, ""},
+                              {77, false, "Unable to find plugin for sessionID 77"},
+                              {0, false, "Unable to find plugin for sessionID 0"},
+                              {UINT64_MAX, false, "Unable to find plugin for sessionID 18446744073709551615"}};
+    for (const Lookup& l : lookups) {
+        std::string error;
+        const ADNAPIAccessing* found = shared.pluginIntsanceForSessionID(l.session, &error);
+        EXPECT_EQ(found, l.found ? &instance.registry : nullptr) << l.session;
+        EXPECT_EQ(error, l.error);
+        EXPECT_EQ(shared.pluginIntsanceForSessionID(l.session), found) << "without an error to write";
+    }
     // Its keyframe queries alike: the plug-in process reads a failure with
     // that error, a count of 0 and the empty record.
     using Query = adnfxhost::KeyframeReply::Query;

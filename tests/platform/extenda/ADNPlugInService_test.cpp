@@ -5,6 +5,9 @@
 #include <extenda/ADNAddonry.h>
 #include <extenda/ADNPlugIn.h>
 #include <extenda/ADNPlugInService.h>
+#include <extenda/ExtendaAPIRegistry.h>
+#include <extenda/FxAPI.h>
+#include <kernwell/KWInfo.h>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace {
@@ -187,3 +192,67 @@ TEST_F(ServiceTest, TheHelperProcessLoadsThePlugInsBundle)
 }
 
 } // namespace
+
+namespace {
+
+/// Host properties holding one version, or none.
+class VersionProperties final : public FxHostPropertiesAPI {
+public:
+    std::optional<double> version;
+    bool conformsToProtocol(const char*, unsigned) const override { return true; }
+    bool numberProperty(const char* key, double* value) const override
+    {
+        if (!version || std::string(key) != "HostVersion")
+            return false;
+        *value = *version;
+        return true;
+    }
+    unsigned numberListProperty(const char*, double*, unsigned) const override { return 0; }
+};
+
+} // namespace
+
+TEST(FxHostCapabilitiesTest, TheHostIDAndVersionAPlugInProcessIsTold)
+{
+    struct Case {
+        const char* bundle;
+        bool testing;
+        const char* hostID;
+    };
+    const Case cases[] = {
+        {"com.quellix.editor", false, "com.quellix.editor"},
+        {"com.quellix.editor", true, "com.quellix.editor"},
+        {"", true, "org.plexa.Plexa"},
+        {"", false, "Unknown Extenda Host"},
+    };
+    const bool was = KWInfo_IsUnitTesting();
+    for (const Case& c : cases) {
+        KWInfo_SetUnitTesting(c.testing);
+        EXPECT_EQ(FxHostCapabilities::hostIDForBundleIdentifier(c.bundle), c.hostID) << c.bundle << c.testing;
+    }
+    KWInfo_SetUnitTesting(was);
+
+    VersionProperties properties;
+    ExtendaAPIRegistry registry;
+    registry.registerAPI<FxHostPropertiesAPI>(&properties);
+    struct Version {
+        const ADNAPIAccessing* registry;
+        std::optional<double> property;
+        std::uint32_t held, answered;
+    };
+    const Version versions[] = {
+        {&registry, 87031808.0, 7, 87031808u}, // the registry's property
+        {&registry, std::nullopt, 7, 7u},      // no property: the version held
+        {&registry, -1.0, 7, 7u},              // not a version
+        {&registry, 1e12, 7, 7u},
+        {nullptr, 5.0, 9, 9u},                 // no registry
+    };
+    for (const Version& v : versions) {
+        properties.version = v.property;
+        FxHostCapabilities caps = FxHostCapabilities::initWithAPIManager(v.registry);
+        caps.hostVersion = v.held;
+        EXPECT_EQ(caps.apiManager, v.registry);
+        EXPECT_EQ(caps.hostVersionNumber(), v.answered);
+    }
+}
+

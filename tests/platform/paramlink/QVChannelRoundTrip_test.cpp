@@ -237,7 +237,7 @@ void expectSameValues(const QVChannelFolder& a, const QVChannelFolder& b)
                 EXPECT_EQ(v->getValueAsDouble(sec(t)), w->getValueAsDouble(sec(t))) << "at " << t;
         }
         if (auto* d = dynamic_cast<const QVChannelBlindData*>(left[i])) {
-            EXPECT_EQ(*d->getPluginData(), *dynamic_cast<const QVChannelBlindData*>(right[i])->getPluginData());
+            EXPECT_EQ(*d->getPluginDataPtr(), *dynamic_cast<const QVChannelBlindData*>(right[i])->getPluginDataPtr());
             EXPECT_EQ(d->getDefaultData(), dynamic_cast<const QVChannelBlindData*>(right[i])->getDefaultData());
         }
         if (auto* s = dynamic_cast<const QVChannelText*>(left[i])) {

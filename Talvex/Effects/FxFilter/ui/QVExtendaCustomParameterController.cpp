@@ -27,11 +27,11 @@ private:
     FxCustomParameterView* _view;
 };
 
-void markWholeTree(ui::View& view)
+void _subviewsNeedDisplay(ui::View& view)
 {
     view.setNeedsDisplay();
     for (const auto& subview : view.subviews())
-        markWholeTree(*subview);
+        _subviewsNeedDisplay(*subview);
 }
 
 } // namespace
@@ -107,5 +107,5 @@ void QVExtendaCustomParameterController::build(YNBuildContext* context, bool ani
 void QVExtendaCustomParameterController::update()
 {
     if (pView)
-        markWholeTree(*pView);
+        _subviewsNeedDisplay(*pView);
 }

@@ -7,6 +7,7 @@
 
 #include <kernwell/KWRect.h>
 #include <paneline/QVFolderGroupController.h>
+#include <Talvex/Effects/FxFilter/ui/RBEffectWarningController.h>
 #include <paneline/QVLabeledParamController.h>
 #include <paneline/QVUIComponents.h>
 #include <paneline/YNBuildContext.h>
@@ -78,7 +79,9 @@ QVFxFilterInspectorController::QVFxFilterInspectorController(QVFxFilter* effect,
     const QVExtendaParameterHandler& handler = effect->getParameterHandler();
     if (handler.isColorCorrection())
         ctx->setBool("WantsAnimControlInBrickHeading", true);
-    auto heading = std::make_unique<QVLabeledParamController>(root, ctx);
+    std::unique_ptr<QVLabeledParamController> heading =
+        RBEffectWarningController::wantsWarning(root) ? std::make_unique<RBEffectWarningController>(root, ctx)
+                                                      : std::make_unique<QVLabeledParamController>(root, ctx);
     ctx->removeKey("WantsAnimControlInBrickHeading");
     auto group = std::make_unique<QVViewControllerGroup>(root, ctx);
     group->augmentUIWithFolder(root, ctx);

@@ -3,6 +3,7 @@
 #include <Talvex/Effects/FxFilter/ui/QVFxFilterInspectorController.h>
 #include <Talvex/Effects/FxFilter/QVFxGenerator.h>
 
+#include <Talvex/Effects/FxFilter/ui/RBEffectWarningController.h>
 #include <paneline/QVLabeledParamController.h>
 #include <paneline/YNBuildContext.h>
 #include <paramlink/QVChannelFolder.h>
@@ -19,7 +20,10 @@ QVFxGeneratorInspectorController::QVFxGeneratorInspectorController(QVFxGenerator
 {
     QVChannelFolder& folder = generator->getGeneratorFolder();
     YNBuildContext* ctx = _context.get();
-    auto heading = std::make_unique<QVLabeledParamController>(&folder, ctx);
+    std::unique_ptr<QVLabeledParamController> heading =
+        RBEffectWarningController::wantsWarning(&folder)
+            ? std::make_unique<RBEffectWarningController>(&folder, ctx)
+            : std::make_unique<QVLabeledParamController>(&folder, ctx);
     heading->setIsBrick(true);
     addController(std::move(heading), true);
     auto group = std::make_unique<QVViewControllerGroup>(&folder, ctx);

@@ -27,6 +27,25 @@ struct EXTENDA_EXPORT FxHostCapabilities {
     std::string hostID;
     std::uint32_t hostVersion = 0;
     std::map<std::string, double> hostProperties;
+    /// The registry the capabilities were made over (initWithAPIManager);
+    /// not sent.
+    const ADNAPIAccessing* apiManager = nullptr;
+
+    /// The application's own identifier, the host ID of its tests when the
+    /// program has no bundle identifier.
+    static constexpr const char* kApplicationHostID = "org.plexa.Plexa";
+    /// The host ID when nothing names the host.
+    static constexpr const char* kUnknownHostID = "Unknown Extenda Host";
+
+    /// Capabilities over an instance's registry (nothing else filled).
+    static FxHostCapabilities initWithAPIManager(const ADNAPIAccessing* apiManager);
+    /// The host's version: the "HostVersion" host property of the registry's
+    /// FxHostPropertiesAPI, else the version held.
+    std::uint32_t hostVersionNumber() const;
+    /// Who the host is: `bundleIdentifier` when it is not empty; else the
+    /// application's identifier while unit tests run (KWInfo_IsUnitTesting),
+    /// and kUnknownHostID otherwise.
+    static std::string hostIDForBundleIdentifier(const std::string& bundleIdentifier);
 
     /// The capabilities set for the processes to come; none until set
     /// (a process then hears the main bundle's identifier, or "Unknown
@@ -132,6 +151,10 @@ public:
     /// protocols of that session's instance; error 16 naming the session
     /// when no instance has it.
     bool answer(std::uint64_t session, ADNRemoteMessage& request, ADNRemoteMessage& reply);
+    /// The instance (its API registry) of one of this plug-in's sessions;
+    /// null when none holds it, with error 16's text ("Unable to find plugin
+    /// for sessionID N") in `error` when given.
+    const ADNAPIAccessing* pluginIntsanceForSessionID(std::uint64_t session, std::string* error = nullptr) const;
     const std::string& displayName() const;
     const std::string& className() const;
     const std::string& uuid() const;

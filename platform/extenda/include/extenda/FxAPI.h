@@ -163,6 +163,14 @@ public:
     virtual bool add2DVector(const char* name, std::uint32_t parmId, double defaultX, double defaultY,
                              std::uint32_t flags) = 0;
     virtual bool addLevels(const char* name, std::uint32_t parmId, bool hideGamma, std::uint32_t flags) = 0;
+    /// A gradient with a start and an end point (positioned), shown as
+    /// the plain gradient kind (mode 0).
+    virtual bool addGradientPositioned(const char* name, std::uint32_t parmId, std::uint32_t flags) = 0;
+    /// Replaces the default of custom parameter `parmId` by `size` bytes the
+    /// host keeps a copy of; false where a parameter may not be set now, or
+    /// for a parameter that is no custom one.
+    virtual bool setCustomParameterDefaultValue(const void* defaultValue, std::uint32_t size,
+                                                std::uint32_t parmId) = 0;
 
 protected:
     ~FxParameterAPIPrivate() = default;

@@ -80,3 +80,9 @@ public:
     /// it). Process-wide.
     static void setTexturesShouldUseQuarterResLookup(bool (*lookup)());
 };
+
+/// Whether the process runs the system's unit tests (a test program says so
+/// at its start with KWInfo_SetUnitTesting); false otherwise. Safe from any
+/// thread.
+KW_EXPORT bool KWInfo_IsUnitTesting();
+KW_EXPORT void KWInfo_SetUnitTesting(bool testing);

@@ -43,7 +43,7 @@ public:
     QVChannelBase* clone() const override;
 
     /// The current bytes (never null).
-    std::shared_ptr<const Data> getPluginData() const;
+    std::shared_ptr<const Data> getPluginDataPtr() const;
     /// Replaces the bytes. `userEdit` reports the edit as a user edit. A
     /// locked channel is left alone unless `evenIfLocked`.
     void setPluginDataPtr(const void* data, std::size_t size, bool userEdit = false, bool evenIfLocked = false);

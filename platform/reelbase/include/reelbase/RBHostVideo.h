@@ -26,6 +26,12 @@ struct RBVideoProperties {
     double pixelAspectRatio = 1.0;
     int fieldDominance = 0;
     KWMatrix44Tmpl<double> frame = KWMatrix44Tmpl<double>::identity();
+    /// The length of one frame, and of one sample (a field of interlaced
+    /// video, else the frame); zero when the host states none.
+    CMTime frameDuration = kCMTimeZero;
+    CMTime sampleDuration = kCMTimeZero;
+    /// The frame's rectangle in the clip's own pixels.
+    KWRect<double> pixelSpaceFrameBounds{0.0, 0.0, 0.0, 0.0};
 };
 
 /// How the host orders the reads a schedule asks for.

@@ -14,19 +14,72 @@ class RBImage;
 class RBPlexaEffect;
 class RBSourceVideo;
 class RBStreamVideo;
+struct RBVideoProperties;
 struct RBGraphBuildInformation;
 
-/// An object of the host's timeline (a clip) that a media reference points
-/// at. Host object.
+/// A sequence (a whole timeline) of the host. Host object.
+class RB_EXPORT RBSequence {
+public:
+    virtual ~RBSequence();
+    /// The sequence's video properties (its frame duration is the
+    /// timeline's rate); null when the host gives none (here).
+    virtual const RBVideoProperties* videoProps() const;
+};
+
+/// An object of the host's timeline (a clip, a transition, a storyline)
+/// that a media reference or an effect stack is anchored to. Times are
+/// CMTimes of the host; the object's own (local) time runs over its
+/// unclipped range. Host object.
 class RB_EXPORT RBAnchoredObject {
 public:
     virtual ~RBAnchoredObject();
-    /// The part of the clip in use.
+    /// The part of the clip in use, in its container's time.
     virtual KWTimeRange clippedRange() const = 0;
+    /// The whole of the clip's media, before its container clips it: the
+    /// clipped range here.
+    virtual KWTimeRange unclippedRange() const;
+    /// The unclipped range before any retiming of the clip: the unclipped
+    /// range here.
+    virtual KWTimeRange untimedUnclippedRange() const;
     /// True for a clip the host generates (a generator), which has frames at
     /// every time; false here.
     virtual bool isGenerator() const;
+    /// The object that holds this one on the timeline; null when none (here).
+    virtual RBAnchoredObject* container() const;
+    /// True for a storyline (spine) of the timeline: a container whose own
+    /// container sets the time of what it holds. False here.
+    virtual bool isSpine() const;
+    /// The sequence the object lies in; null when none (here).
+    virtual RBSequence* sequence() const;
+    /// The object's video properties; null when the host gives none (here).
+    virtual const RBVideoProperties* videoProps() const;
+    /// Where `object`, held by this container, lies with the transitions on
+    /// either side of it; an empty range (invalid start and duration) when it
+    /// is not held here (the base holds nothing).
+    virtual KWTimeRange effectiveRangeOfObjectIncludingTransitions(const RBAnchoredObject* object) const;
+    /// The object's local time in `container`'s time and back: the same time
+    /// here (the base lies at the start of its container).
+    virtual CMTime localToContainerTime(const CMTime& time, const RBAnchoredObject* container) const;
+    virtual CMTime containerToLocalTime(const CMTime& time, const RBAnchoredObject* container) const;
+    /// The clip to the right of this transition (its B side); null when
+    /// none (here).
+    virtual RBAnchoredObject* transitionObjectRight() const;
 };
+
+/// A transition of the host's timeline between two clips.
+class RB_EXPORT RBAnchoredTransition : public RBAnchoredObject {
+public:
+    ~RBAnchoredTransition() override;
+};
+
+/// Frames of a plug-in of the host's frame grid `properties` (its frame
+/// duration) at a host time: the time over the frame duration. Without
+/// properties, or with a frame duration that is not positive, the host's
+/// fall-back rate of 24 frames a second (2400 / 100).
+RB_EXPORT double MediaTimeToExtendaTime(const RBVideoProperties* properties, const CMTime& time);
+/// The host time of a plug-in's frame on that grid: the frame duration
+/// times the frame (at the fall-back rate as above).
+RB_EXPORT CMTime ExtendaTimeToMediaTime(const RBVideoProperties* properties, double frames);
 
 /// A channel of a hosted template that shows a clip of the host (a text
 /// fill, for one). Host object: the engine never owns one.

@@ -10,6 +10,16 @@
 
 class RBAnchoredObject;
 
+/// The editing application's controller of the effect's clip in its viewer.
+/// Host object.
+class RB_EXPORT RBEffectController {
+public:
+    virtual ~RBEffectController();
+    /// Where the application's play head stands, in the component's time;
+    /// zero here.
+    virtual CMTime currentMediaTime() const;
+};
+
 /// Posted on the default notification centre, with the control as its
 /// object, when a plug-in's onscreen control inside the editing application
 /// changes its cursor: the application shows it.
@@ -22,6 +32,16 @@ public:
     virtual ~RBPlexaEffect();
     /// The host component's time of a template time.
     virtual CMTime componentTimeFromPlexaTime(const CMTime& time) const = 0;
+    /// The template time of a host component time, not clamped to the
+    /// effect's range (the inverse of componentTimeFromPlexaTime); the time
+    /// itself here.
+    virtual CMTime unclampedPlexaTimeFromComponentTime(const CMTime& time) const;
+    /// The same, kept within the effect's range by the application; the
+    /// unclamped time here.
+    virtual CMTime plexaTimeFromComponentTime(const CMTime& time) const;
+    /// The effect's controller in the application's viewer; null when it
+    /// has none (here).
+    virtual RBEffectController* effectController() const;
     /// The timeline object the effect's stack is applied to; null when none
     /// (here).
     virtual RBAnchoredObject* effectStackAnchoredObject() const;

@@ -52,7 +52,7 @@ TEST_F(ColorCorrectionTest, TheFactoryAnswersItsIdentifiersAndCopiesOnlyItsOwnKi
     std::unique_ptr<QVChannelBase> copy(factory->createChannelCopy(correction, 42));
     ASSERT_NE(dynamic_cast<QVChannelColorCorrection*>(copy.get()), nullptr);
     EXPECT_EQ(copy->getID(), 8888u) << "the ID argument is not used";
-    EXPECT_EQ(*dynamic_cast<QVChannelBlindData&>(*copy).getPluginData(), (QVChannelBlindData::Data{1, 2, 3}));
+    EXPECT_EQ(*dynamic_cast<QVChannelBlindData&>(*copy).getPluginDataPtr(), (QVChannelBlindData::Data{1, 2, 3}));
     QVChannelBlindData plain("Plain", bytes, 3, nullptr, 5, 0);
     EXPECT_EQ(factory->createChannelCopy(&plain, 0), nullptr);
     EXPECT_EQ(factory->createChannelInstance(correction), nullptr);

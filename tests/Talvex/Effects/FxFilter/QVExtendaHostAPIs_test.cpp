@@ -80,6 +80,28 @@ TEST(QVExtendaHostAPIs, OneProgressObjectAndAControlPerThread)
     EXPECT_FALSE(QVExtendaProgressAPI::sharedProgressAPI().updateProgress(0.5));
 }
 
+TEST(QVExtendaHostAPIs, ReleasedSharedObjectsAreMadeAgainAndTheOldOnesStayForTheirHolders)
+{
+    QVExtendaHostPropertiesAPI& properties = QVExtendaHostPropertiesAPI::sharedHostPropertiesAPI();
+    QVExtendaProgressAPI& progress = QVExtendaProgressAPI::sharedProgressAPI();
+    EXPECT_EQ(&QVExtendaHostPropertiesAPI::sharedHostPropertiesAPI(), &properties) << "one until released";
+    EXPECT_EQ(&QVExtendaProgressAPI::sharedProgressAPI(), &progress);
+    QVExtendaHostPropertiesAPI::releaseSharedHostPropertiesAPI();
+    QVExtendaProgressAPI::releaseSharedProgressAPI();
+    QVExtendaHostPropertiesAPI& again = QVExtendaHostPropertiesAPI::sharedHostPropertiesAPI();
+    QVExtendaProgressAPI& progressAgain = QVExtendaProgressAPI::sharedProgressAPI();
+    EXPECT_NE(&again, &properties);
+    EXPECT_NE(&progressAgain, &progress);
+    EXPECT_EQ(&QVExtendaHostPropertiesAPI::sharedHostPropertiesAPI(), &again);
+    // A holder of the old object still reads it; the new one answers alike.
+    EXPECT_EQ(properties.hostProperties(), again.hostProperties());
+    std::atomic<bool> aborted{true};
+    progress.setControl(&aborted);
+    EXPECT_TRUE(progress.userHasCancelled());
+    EXPECT_TRUE(progressAgain.userHasCancelled()) << "a render's control is its thread's, whichever object asks";
+    progress.setControl(nullptr);
+}
+
 } // namespace hostapistest
 
 namespace hostapistest {

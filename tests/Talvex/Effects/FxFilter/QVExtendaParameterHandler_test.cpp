@@ -25,6 +25,9 @@
 #include <runtime/MainLoop.h>
 #include <runtime/ManualLoop.h>
 
+#include <paramlink/QVChannelGradientPositioned.h>
+#include <paramlink/QVChannelBlindData.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -617,6 +620,49 @@ TEST_F(HandlerTest, CustomParametersAreListedInDeclarationOrderThroughRemovalAnd
         for (const QVChannelBlindData* custom : copy.customParameterList())
             EXPECT_EQ(custom->getParent(), &folder);
     }
+}
+
+TEST_F(HandlerTest, PositionedGradientsAndNewCustomDefaults)
+{
+    // A positioned gradient: its own channel kind, the plain mode, the
+    // folding bit as the other gradients.
+    ASSERT_TRUE(handler.addGradientPositioned("Placed", 40, 0x8));
+    ASSERT_TRUE(handler.addGradientPositioned("Placed 2989", 2989, 0));
+    EXPECT_NE(dynamic_cast<QVChannelGradientPositioned*>(handler.channelWithID(40)), nullptr);
+    EXPECT_EQ(handler.gradientModeForParameter(40), 0u);
+    EXPECT_EQ(handler.gradientModeForParameter(2989), 0u) << "no colourise mode for this kind";
+    EXPECT_FALSE(handler.gradientColorizeForParameter(2989));
+    EXPECT_EQ(handler.transactionFactory(40), nullptr) << "no transaction factory";
+
+    const char first[] = "abc";
+    ASSERT_TRUE(handler.addCustomParameter("Custom", 5, first, 4, 0));
+    ASSERT_TRUE(handler.addFloatSlider("Amount", 1, 0.5, 0, 1, 0, 1, 0.1, 0));
+    auto* custom = dynamic_cast<QVChannelBlindData*>(handler.channelWithID(5));
+    ASSERT_NE(custom, nullptr);
+    const char second[] = "wxyz!";
+    struct Case {
+        const char* name;
+        std::uint32_t id;
+        const void* value;
+        std::uint32_t size;
+        bool ok;
+        std::string defaultBytes;
+    };
+    const Case cases[] = {
+        {"a new default", 5, second, 6, true, std::string(second, 6)},
+        {"no such parameter", 77, second, 6, false, std::string(second, 6)},
+        {"not a custom parameter", 1, first, 4, false, std::string(second, 6)},
+        {"no bytes", 5, nullptr, 8, true, std::string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(handler.setCustomParameterDefaultValue(c.value, c.size, c.id), c.ok);
+        const auto& stored = custom->getDefaultData();
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(stored.data()), stored.size()), c.defaultBytes);
+    }
+    // The value itself is the plug-in's until the channel is reset.
+    const auto value = custom->getPluginDataPtr();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(value->data()), value->size()), std::string(first, 4));
 }
 
 TEST_F(HandlerTest, ARemovedChannelGoesOnTheNextPassOfTheMainLoop)

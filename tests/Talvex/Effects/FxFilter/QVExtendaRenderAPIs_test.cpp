@@ -4,10 +4,13 @@
 // (rates, durations, hosted fall-backs).
 
 #include "../EffectTestKit.h"
+#include "support/HostMediaFake.h"
 
 #include <Talvex/Effects/FxFilter/QVExtendaTimingAPI.h>
 #include <Talvex/Application/Factories/QVFxFilter_Factory.h>
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/CompositorObject/QVLight.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -25,9 +28,12 @@
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWRenderModel.h>
 #include <reelbase/HostBridgeFake.h>
+#include <reelbase/RBHostVideo.h>
+#include <reelbase/RBMediaRefChannel.h>
 
 #include <cmath>
 #include <latch>
+#include <optional>
 #include <thread>
 
 namespace renderapistest {
@@ -454,6 +460,451 @@ TEST_F(RenderAPIsTest, HostedRateFallsBackWithoutASequence)
     EXPECT_EQ(timing->inPointOfTimelineForEffect(), 0.0);
     EXPECT_EQ(timing->timelineTimeFromInputTime(12.0), 12.0);
     EXPECT_EQ(timing->inputTimeFromTimelineTime(7.0), 7.0);
+}
+
+// The editing application's timeline objects as a hosted effect sees them.
+struct Sequence : RBSequence {
+    std::optional<RBVideoProperties> props;
+    const RBVideoProperties* videoProps() const override { return props ? &*props : nullptr; }
+};
+
+/// A clip (or container) whose local time lies `offset` after its
+/// container's, with the ranges of the objects it holds.
+struct Clip : RBAnchoredObject {
+    KWTimeRange clipped, unclipped, untimed;
+    RBAnchoredObject* holder = nullptr;
+    bool spine = false;
+    RBSequence* seq = nullptr;
+    std::optional<RBVideoProperties> props;
+    CMTime offset = kCMTimeZero;
+    std::vector<std::pair<const RBAnchoredObject*, KWTimeRange>> held;
+
+    KWTimeRange clippedRange() const override { return clipped; }
+    KWTimeRange unclippedRange() const override { return unclipped; }
+    KWTimeRange untimedUnclippedRange() const override { return untimed; }
+    RBAnchoredObject* container() const override { return holder; }
+    bool isSpine() const override { return spine; }
+    RBSequence* sequence() const override { return seq; }
+    const RBVideoProperties* videoProps() const override { return props ? &*props : nullptr; }
+    KWTimeRange effectiveRangeOfObjectIncludingTransitions(const RBAnchoredObject* object) const override
+    {
+        for (const auto& entry : held)
+            if (entry.first == object)
+                return entry.second;
+        return RBAnchoredObject::effectiveRangeOfObjectIncludingTransitions(object);
+    }
+    CMTime localToContainerTime(const CMTime& t, const RBAnchoredObject*) const override
+    {
+        return CMTimeAdd(t, offset);
+    }
+    CMTime containerToLocalTime(const CMTime& t, const RBAnchoredObject*) const override
+    {
+        return CMTimeSubtract(t, offset);
+    }
+};
+
+struct Transition : RBAnchoredTransition {
+    KWTimeRange clippedRange() const override { return KWTimeRange(); }
+};
+
+/// An effect whose component time is the template time plus `shift`.
+struct TimelineEffect : RBPlexaEffectFake {
+    CMTime shift = kCMTimeZero;
+    RBAnchoredObject* anchored = nullptr;
+    RBAnchoredObject* effectStackAnchoredObject() const override { return anchored; }
+    CMTime componentTimeFromPlexaTime(const CMTime& t) const override { return CMTimeAdd(t, shift); }
+    CMTime unclampedPlexaTimeFromComponentTime(const CMTime& t) const override { return CMTimeSubtract(t, shift); }
+    RBEffectController* controller = nullptr;
+    RBEffectController* effectController() const override { return controller; }
+};
+
+struct PlayHead : RBEffectController {
+    CMTime at = kCMTimeZero;
+    CMTime currentMediaTime() const override { return at; }
+};
+
+RBVideoProperties gridOf(CMTime frame, CMTime sample)
+{
+    RBVideoProperties p;
+    p.frameDuration = frame;
+    p.sampleDuration = sample;
+    return p;
+}
+
+TEST(QVExtendaHostedTime, ContainersForTimeConversionAndRebasedTimes)
+{
+    Clip outer, spine, clip, loose;
+    spine.holder = &outer;
+    spine.spine = true;
+    clip.holder = &spine;
+    loose.holder = &outer;
+    clip.unclipped = KWTimeRange(CMTimeMake(5, 1), CMTimeMake(10, 1));
+    Transition transition;
+    EXPECT_EQ(QVExtenda_GetAnchoredObjectContainerForTimeConversion(nullptr), nullptr);
+    EXPECT_EQ(QVExtenda_GetAnchoredObjectContainerForTimeConversion(&outer), nullptr);
+    EXPECT_EQ(QVExtenda_GetAnchoredObjectContainerForTimeConversion(&clip), &outer) << "past the storyline";
+    EXPECT_EQ(QVExtenda_GetAnchoredObjectContainerForTimeConversion(&loose), &outer);
+    EXPECT_EQ(QVExtenda_GetAnchoredObjectContainerForTimeConversion(&spine), &outer) << "a spine's own container";
+
+    const CMTime given = CMTimeMake(3, 2);
+    FxTime t;
+    t.time = &given;
+    struct Case {
+        const RBAnchoredObject* other;
+        CMTime expected;
+    };
+    const Case cases[] = {
+        {&clip, given},                         // the object itself
+        {&transition, given},                   // a transition keeps its time
+        {&loose, CMTimeMake(13, 2)},            // 1.5 s + the unclipped start 5 s
+        {nullptr, CMTimeMake(13, 2)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CMTimeCompare(QVExtenda_MediaTimeFromFramesForAnchoredObject(t, &clip, c.other, nullptr), c.expected),
+                  0)
+            << CMTimeGetSeconds(c.expected);
+    FxTime none{};
+    EXPECT_EQ(CMTimeCompare(QVExtenda_MediaTimeFromFramesForAnchoredObject(none, &clip, &loose, nullptr),
+                            CMTimeMake(5, 1)),
+              0);
+}
+
+TEST(QVExtendaHostedTime, FramesOnTheHostsGridAndBack)
+{
+    QVDocument document(false);
+    QVScene* scene = document.getScene();
+    Clip outer, spine, clip;
+    outer.props = gridOf(CMTimeMake(1, 30), CMTimeMake(1, 60));
+    spine.holder = &outer;
+    spine.spine = true;
+    spine.props = gridOf(CMTimeMake(1, 50), CMTimeMake(1, 50)); // passed over
+    struct Case {
+        const char* name;
+        bool anchored;
+        RBAnchoredObject* holder;
+        std::optional<RBVideoProperties> clipProps;
+        double frames; // of template time 1 s, shift 0.5 s
+    };
+    const Case cases[] = {
+        {"no object: the fall-back 24 a second", false, nullptr, std::nullopt, 36.0},
+        {"an object without a grid", true, nullptr, std::nullopt, 36.0},
+        {"an object's own grid", true, nullptr, gridOf(CMTimeMake(1, 25), CMTimeMake(1, 25)), 37.5},
+        {"its container's grid and time (+2 s)", true, &outer, gridOf(CMTimeMake(1, 25), CMTimeMake(1, 25)), 105.0},
+        {"past a storyline to its container", true, &spine, std::nullopt, 105.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clip.holder = c.holder;
+        clip.offset = CMTimeMake(2, 1);
+        clip.props = c.clipProps;
+        TimelineEffect effect;
+        effect.shift = CMTimeMake(1, 2);
+        effect.anchored = c.anchored ? &clip : nullptr;
+        EXPECT_DOUBLE_EQ(QVExtendaSharedBase::MediaTimeToFrames(CMTimeMake(1, 1), scene, &effect), c.frames);
+        const CMTime back = QVExtendaSharedBase::FramesToMediaTime(c.frames, scene, &effect);
+        EXPECT_NEAR(CMTimeGetSeconds(back), 1.0, 1e-9);
+    }
+    // Stand-alone the scene's frame duration.
+    const double perSecond = 1.0 / CMTimeGetSeconds(scene->getFrameDuration());
+    EXPECT_DOUBLE_EQ(QVExtendaSharedBase::MediaTimeToFrames(CMTimeMake(2, 1), scene, nullptr), 2.0 * perSecond);
+}
+
+TEST(QVExtendaHostedTime, FallBackGridConversions)
+{
+    const RBVideoProperties grid = gridOf(CMTimeMake(1001, 30000), CMTimeMake(1001, 60000));
+    const RBVideoProperties zero = gridOf(kCMTimeZero, kCMTimeZero);
+    EXPECT_DOUBLE_EQ(MediaTimeToExtendaTime(&grid, CMTimeMake(1001, 300)), 100.0);
+    EXPECT_DOUBLE_EQ(MediaTimeToExtendaTime(&zero, CMTimeMake(1, 1)), 24.0);
+    EXPECT_DOUBLE_EQ(MediaTimeToExtendaTime(nullptr, CMTimeMake(1, 2)), 12.0);
+    EXPECT_DOUBLE_EQ(MediaTimeToExtendaTime(&grid, kCMTimeInvalid), 0.0);
+    EXPECT_EQ(CMTimeCompare(ExtendaTimeToMediaTime(&grid, 30.0), CMTimeMake(1001, 1000)), 0);
+    EXPECT_EQ(CMTimeCompare(ExtendaTimeToMediaTime(nullptr, 48.0), CMTimeMake(2, 1)), 0);
+}
+
+TEST(QVExtendaHostedTime, TheEditingApplicationsObjectOfADropZone)
+{
+    auto host = std::make_shared<HostBridgeFake>();
+    std::optional<HostBridge::Scope> scope;
+    QVImageElement element(nullptr, "zone", 7202);
+    element.setIsDropZone(1);
+    Clip own, filled, right;
+    own.props = gridOf(CMTimeMake(1, 25), CMTimeMake(1, 25));
+    own.props->imageSpaceBounds = KWRect<double>(0, 0, 1280, 720);
+    filled.props = gridOf(CMTimeMake(1, 25), CMTimeMake(1, 25));
+    filled.props->imageSpaceBounds = KWRect<double>(0, 0, 1920, 1080);
+    filled.props->pixelSpaceFrameBounds = KWRect<double>(0, 0, 960, 540);
+    struct HeldRight : Clip {
+        RBAnchoredObject* right = nullptr;
+        RBAnchoredObject* transitionObjectRight() const override { return right; }
+    } stack;
+    stack.right = &right;
+    right.props = gridOf(CMTimeMake(1, 25), CMTimeMake(1, 25));
+    right.props->imageSpaceBounds = KWRect<double>(0, 0, 640, 360);
+    TimelineEffect effect;
+    effect.anchored = &stack;
+    struct Reference : hostfake::MediaRefChannel {
+        RBAnchoredObject* object = nullptr;
+        RBAnchoredObject* anchoredObject() const override { return object; }
+    } reference;
+    struct Case {
+        const char* name;
+        bool hosted;
+        int type; // 0 background, 2 transition B, 3 effect
+        bool hasReference, referenceHasObject, fallBack;
+        const RBAnchoredObject* object;
+        bool transitionB, reelbaseMedia, wellMedia;
+        std::optional<double> boundsWidth; // with the editor's media; none: the element's own
+    };
+    const Case cases[] = {
+        {"a filled background zone", true, 0, true, true, false, &filled, false, true, true, 1920},
+        {"filled, but stand-alone", false, 0, true, true, false, &filled, false, false, false, 1920},
+        {"an empty background zone", true, 0, true, false, false, nullptr, false, false, false, std::nullopt},
+        {"empty, the stack's object as fall-back", true, 0, true, false, true, &stack, false, false, false, 0},
+        {"an empty transition B zone", true, 2, true, false, true, &right, true, true, false, 640},
+        {"an empty effect zone", true, 3, true, false, false, nullptr, false, true, false, std::nullopt},
+        {"no reference", true, 0, false, false, true, &stack, false, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host->setHosted(c.hosted);
+        scope.reset();
+        scope.emplace(host);
+        element.setDropZoneType(c.type);
+        reference.object = c.referenceHasObject ? &filled : nullptr;
+        element.setMediaRefChannel(c.hasReference ? &reference : nullptr);
+        bool transitionB = !c.transitionB;
+        EXPECT_EQ(QVExtenda_ReelbaseObjectForSceneNode(&element, &effect, &transitionB, c.fallBack), c.object);
+        EXPECT_EQ(transitionB, c.transitionB);
+        EXPECT_EQ(QVExtenda_IsSceneNodeReelbaseMedia(&element), c.reelbaseMedia);
+        EXPECT_EQ(QVExtendaParameterHandler::isImageWellMediaReelbaseMediaForSceneNode(&element), c.type == 0 &&
+                                                                                                c.hasReference &&
+                                                                                                c.referenceHasObject);
+        QVRenderParams params;
+        if (c.boundsWidth) {
+            EXPECT_EQ(QVExtenda_GetBoundsFromSceneNode(&element, params, true, &effect, c.fallBack).width,
+                      *c.boundsWidth);
+        }
+        if (c.wellMedia) {
+            EXPECT_EQ(QVExtendaParameterHandler::getBoundsFromSceneNode(&element, params).width, 960.0)
+                << "the pixel-space frame";
+        }
+    }
+    element.setMediaRefChannel(nullptr);
+    EXPECT_EQ(QVExtenda_ReelbaseObjectForSceneNode(nullptr, &effect, nullptr, true), nullptr);
+    EXPECT_EQ(QVExtendaParameterHandler::reelbaseObjectForSceneNode(nullptr), nullptr);
+}
+
+class HostedTimingTest : public RenderAPIsTest {
+protected:
+    void SetUp() override
+    {
+        RenderAPIsTest::SetUp();
+        effect = std::make_shared<TimelineEffect>();
+        host = std::make_shared<HostBridgeFake>();
+        host->setHosted(true);
+        host->setPlexaEffect(effect);
+        scope.emplace(host);
+    }
+    void TearDown() override
+    {
+        scope.reset();
+        RenderAPIsTest::TearDown();
+    }
+    std::shared_ptr<TimelineEffect> effect;
+    std::shared_ptr<HostBridgeFake> host;
+    std::optional<HostBridge::Scope> scope;
+};
+
+TEST_F(HostedTimingTest, TheTimeOffsetIsWhereTheObjectStartsInItsContainer)
+{
+    QVDocument document(false);
+    QVFxFilter* filter = build(document);
+    ASSERT_EQ(filter->getPlexaEffect(), effect.get());
+    Clip container, clip;
+    clip.holder = &container;
+    const CMTime rounded = {4, 1, kCMTimeFlags_Valid | kCMTimeFlags_HasBeenRounded, 0};
+    struct Case {
+        const char* name;
+        bool anchored, inContainer, held, gridded, rational;
+        CMTime start;
+        double offset;
+        bool logs;
+    };
+    const Case cases[] = {
+        {"no object", false, false, false, true, false, CMTimeMake(4, 1), 0.0, false},
+        {"no container", true, false, false, true, false, CMTimeMake(4, 1), 0.0, false},
+        {"not held: an invalid range", true, true, false, true, false, CMTimeMake(4, 1), 0.0, false},
+        {"frames on the container's grid", true, true, true, true, false, CMTimeMake(4, 1), 100.0, false},
+        {"seconds for rational time", true, true, true, true, true, CMTimeMake(4, 1), 4.0, false},
+        {"a rounded start", true, true, true, true, false, rounded, 0.0, false},
+        {"no grid", true, true, true, false, false, CMTimeMake(4, 1), 0.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        effect->anchored = c.anchored ? &clip : nullptr;
+        clip.holder = c.inContainer ? &container : nullptr;
+        container.held.clear();
+        if (c.held)
+            container.held.push_back({&clip, KWTimeRange(c.start, CMTimeMake(3, 1))});
+        container.props.reset();
+        if (c.gridded)
+            container.props = gridOf(CMTimeMake(1, 25), CMTimeMake(1, 25));
+        filter->getParameterHandler().setUsesRationalTime(c.rational);
+        lines.clear();
+        EXPECT_DOUBLE_EQ(filter->getPlexaEffectTimeOffset(), c.offset);
+        EXPECT_EQ(!lines.empty() && lines.back() == "getPlexaEffectTimeOffset: Bogus video props!", c.logs);
+    }
+    // A frame-time plug-in counts its frames from that start.
+    effect->anchored = &clip;
+    clip.holder = &container;
+    container.held = {{&clip, KWTimeRange(CMTimeMake(4, 1), CMTimeMake(3, 1))}};
+    container.props = gridOf(CMTimeMake(1, 25), CMTimeMake(1, 25));
+    clip.offset = CMTimeMake(4, 1);
+    filter->getParameterHandler().setUsesRationalTime(false);
+    EXPECT_DOUBLE_EQ(filter->getParameterHandler().mediaTimeToFrame(CMTimeMake(2, 1)), 50.0);
+    FxTime frame;
+    frame.frame = 50.0;
+    EXPECT_NEAR(CMTimeGetSeconds(filter->getParameterHandler().fxTimeToMediaTime(frame)), 2.0, 1e-9);
+}
+
+TEST_F(HostedTimingTest, ACustomParametersCurrentTimeIsTheApplicationsPlayHead)
+{
+    QVDocument document(false);
+    QVFxFilter* filter = build(document);
+    auto* action = api<FxCustomParameterActionAPI>(filter);
+    ASSERT_NE(action, nullptr);
+    auto* actions = dynamic_cast<QVExtendaCustomParameterActionAPI*>(action);
+    ASSERT_NE(actions, nullptr);
+    document.getScene()->setCurrentTime(CMTimeMake(9, 1));
+    PlayHead head;
+    effect->shift = CMTimeMake(1, 2);
+    struct Case {
+        const char* name;
+        bool controller;
+        CMTime at;
+        double frames;   // on the fall-back grid, 24 a second, of the component time
+        CMTime template_; // the template time of the play head
+    };
+    const Case cases[] = {
+        {"the play head at 3 s", true, CMTimeMake(3, 1), 72.0, CMTimeMake(5, 2)},
+        {"at 0", true, kCMTimeZero, 0.0, CMTimeMake(-1, 2)},
+        {"no controller: zero", false, CMTimeMake(3, 1), 0.0, CMTimeMake(-1, 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        head.at = c.at;
+        effect->controller = c.controller ? &head : nullptr;
+        EXPECT_EQ(CMTimeCompare(actions->currentMediaTime(), c.template_), 0);
+        filter->getParameterHandler().setUsesRationalTime(false);
+        EXPECT_DOUBLE_EQ(action->currentTime(), c.frames) << "not the scene's 9 s";
+        filter->getParameterHandler().setUsesRationalTime(true);
+        CMTime value = kCMTimeInvalid;
+        FxTime out;
+        out.time = &value;
+        actions->currentFxTime(&out);
+        EXPECT_EQ(CMTimeCompare(value, c.controller ? c.at : kCMTimeZero), 0) << "the component's own time";
+    }
+}
+
+TEST_F(HostedTimingTest, RatesDurationsAndOutPointsFromTheTimelineObjects)
+{
+    QVDocument document(false);
+    QVFxFilter* filter = build(document);
+    auto* timing = api<FxTimingAPI>(filter);
+    auto* timing3 = api<FxTimingAPI_v3>(filter);
+    ASSERT_NE(timing3, nullptr);
+    Sequence sequence;
+    Clip container, clip;
+    effect->anchored = &clip;
+    clip.seq = &sequence;
+    filter->getParameterHandler().setUsesRationalTime(false);
+
+    // The timeline's rate: the sequence's frame duration upside down.
+    struct Rate {
+        bool hasSequence;
+        std::optional<RBVideoProperties> props;
+        std::uint64_t numerator, denominator;
+        bool logs;
+    };
+    const Rate rates[] = {
+        {true, gridOf(CMTimeMake(1001, 30000), CMTimeMake(1001, 60000)), 30000, 1001, false},
+        {true, gridOf(CMTimeMake(1, 25), CMTimeMake(1, 25)), 25, 1, false},
+        {true, std::nullopt, 2400, 100, false},
+        {false, std::nullopt, 2400, 100, true},
+    };
+    for (const Rate& r : rates) {
+        clip.seq = r.hasSequence ? &sequence : nullptr;
+        sequence.props = r.props;
+        lines.clear();
+        EXPECT_EQ(timing->timelineFpsNumeratorForEffect(), r.numerator);
+        EXPECT_EQ(timing->timelineFpsDenominatorForEffect(), r.denominator);
+        EXPECT_EQ(!lines.empty(), r.logs);
+    }
+
+    // The input's length in samples, rounded up.
+    struct Length {
+        const char* name;
+        bool inContainer;
+        KWTimeRange range;
+        std::optional<RBVideoProperties> props;
+        double samples;
+    };
+    const Length lengths[] = {
+        {"held with its transitions", true, KWTimeRange(CMTimeMake(1, 1), CMTimeMake(3, 1)),
+         gridOf(CMTimeMake(1, 25), CMTimeMake(1, 50)), 150.0},
+        {"its own untimed range", false, KWTimeRange(kCMTimeZero, CMTimeMake(101, 100)),
+         gridOf(CMTimeMake(1, 24), CMTimeMake(1, 24)), 25.0},
+        {"no grid", false, KWTimeRange(kCMTimeZero, CMTimeMake(2, 1)), std::nullopt, 0.0},
+    };
+    for (const Length& l : lengths) {
+        SCOPED_TRACE(l.name);
+        clip.holder = l.inContainer ? &container : nullptr;
+        container.held.clear();
+        clip.untimed = l.range;
+        if (l.inContainer) {
+            container.held.push_back({&clip, l.range});
+            container.props = l.props;
+        } else {
+            clip.props = l.props;
+        }
+        EXPECT_DOUBLE_EQ(timing->durationOfInputToFilter(), l.samples);
+        FxTime out;
+        timing3->durationFxTimeOfInputToFilter(&out);
+        EXPECT_DOUBLE_EQ(out.frame, l.samples);
+    }
+
+    // The out point: the end of the container's clipped range in samples,
+    // and the end itself for rational time; 0 without a container.
+    clip.holder = &container;
+    container.clipped = KWTimeRange(CMTimeMake(2, 1), CMTimeMake(8, 1));
+    container.props = gridOf(CMTimeMake(1, 25), CMTimeMake(1, 25));
+    clip.props = gridOf(CMTimeMake(1, 25), CMTimeMake(1, 50));
+    clip.clipped = KWTimeRange(CMTimeMake(3, 2), CMTimeMake(2, 1));
+    EXPECT_DOUBLE_EQ(timing->outPointOfTimelineForEffect(), 250.0);
+    EXPECT_DOUBLE_EQ(timing->inPointOfTimelineForEffect(), 0.0);
+    filter->getParameterHandler().setUsesRationalTime(true);
+    CMTime value = kCMTimeInvalid;
+    FxTime out;
+    out.time = &value;
+    timing3->outPointFxTimeOfTimelineForEffect(&out);
+    EXPECT_EQ(CMTimeCompare(value, CMTimeMake(10, 1)), 0);
+    timing3->frameDuration(&out);
+    EXPECT_EQ(CMTimeCompare(value, CMTimeMake(1, 50)), 0) << "the object's sample duration";
+    container.held = {{&clip, KWTimeRange(CMTimeMake(1, 1), CMTimeMake(7, 2))}};
+    timing3->durationFxTimeOfInputToFilter(&out);
+    EXPECT_EQ(CMTimeCompare(value, CMTimeMake(7, 2)), 0) << "unconverted";
+    effect->shift = CMTimeMake(1, 4);
+    timing3->startFxTimeOfInputToFilter(&out);
+    EXPECT_EQ(CMTimeCompare(value, CMTimeMake(7, 4)), 0) << "the clipped start as the component's time";
+    clip.holder = nullptr;
+    timing3->outPointFxTimeOfTimelineForEffect(&out);
+    EXPECT_EQ(CMTimeCompare(value, kCMTimeZero), 0);
+    filter->getParameterHandler().setUsesRationalTime(false);
+    EXPECT_DOUBLE_EQ(timing->outPointOfTimelineForEffect(), 0.0);
+    effect->anchored = nullptr;
+    filter->getParameterHandler().setUsesRationalTime(true);
+    timing3->frameDuration(&out);
+    EXPECT_EQ(CMTimeCompare(value, kCMTimeZero), 0) << "no object, no grid";
 }
 
 TEST_F(RenderAPIsTest, FrameNumbersDurationsAndFrameTimePlugIns)

@@ -11,7 +11,10 @@
 
 #include <extenda/ADNAddonry.h>
 #include <extenda/ADNPlugInService.h>
+#include <extenda/ExtendaAPIRegistry.h>
 #include <extenda/FxPlugIn.h>
+#include <kernwell/KWInfo.h>
+#include <runtime/Bundle.h>
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelFolder.h>
 #include <reelbase/HostBridgeFake.h>
@@ -27,6 +30,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,6 +86,30 @@ protected:
     std::vector<std::unique_ptr<QVChannelFolder>> folders;
     std::vector<std::unique_ptr<QVExtendaSharedBase>> instances;
 };
+
+TEST(ServiceHostCapabilities, EveryProcessIsToldTheHostsIdentityVersionAndProperties)
+{
+    ExtendaAPIRegistry registry;
+    registry.registerAPI<FxHostPropertiesAPI>(&QVExtendaHostPropertiesAPI::sharedHostPropertiesAPI());
+    const bool was = KWInfo_IsUnitTesting();
+    std::shared_ptr<rt::Bundle> main = rt::Bundle::mainBundle();
+    const std::string identifier = main ? main->identifier() : std::string();
+    for (bool testing : {false, true}) {
+        KWInfo_SetUnitTesting(testing);
+        QVExtendaSharedBase::setupRemoteHostCapabilities(&registry);
+        const std::optional<FxHostCapabilities> told = FxHostCapabilities::getRemoteHostCapabilities();
+        ASSERT_TRUE(told.has_value());
+        const char* expected = !identifier.empty() ? identifier.c_str()
+                               : testing           ? "org.plexa.Plexa"
+                                                   : "Unknown Extenda Host";
+        EXPECT_EQ(told->hostID, expected) << testing;
+        EXPECT_EQ(told->hostVersion, QVExtendaHostPropertiesAPI::kHostVersion);
+        EXPECT_EQ(told->hostProperties, QVExtendaHostPropertiesAPI::sharedHostPropertiesAPI().hostProperties());
+        EXPECT_EQ(told->hostProperties.at("HostVersion"), double(QVExtendaHostPropertiesAPI::kHostVersion));
+        EXPECT_EQ(told->apiManager, nullptr) << "the registry is not kept";
+    }
+    KWInfo_SetUnitTesting(was);
+}
 
 TEST_F(ServiceInstanceTest, TheInstanceStartsItsHelperAndDeclaresReadsAndWritesItsParametersThroughIt)
 {

@@ -252,6 +252,14 @@ TEST_F(SharedBaseTest, CustomParameterActionsCountWritesAndAnswerTheFirstVersion
     ASSERT_TRUE(handler.setFloatValue(0.5, 1, FxTime{0.0}));
     EXPECT_EQ(handler.numWriteActions(), 0) << "not counted outside an action";
 
+    // The object reaches its instance's two handlers.
+    auto* object = dynamic_cast<QVExtendaCustomParameterActionAPI*>(action);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->_parmHandler(), &handler);
+    EXPECT_EQ(object->_tempHandler(), instance->getTemporalImageHandler());
+    EXPECT_NE(object->_tempHandler(), nullptr);
+    EXPECT_EQ(QVExtendaCustomParameterActionAPI()._parmHandler(), nullptr);
+
     // Without a scene: time zero and no bounds.
     EXPECT_EQ(action->currentTime(), 0.0);
     FxTime now{7.0};

@@ -325,6 +325,8 @@ TEST_F(ServiceBundleRenderTest, ALostProcessFailsItsFrameAndAMisbehavingPlugInIs
     // input, noted skipped.
     EXPECT_FALSE(filter->isConnectionValid());
     EXPECT_FALSE(filter->getRootChannel()->isEnabled()) << "the effect itself is off";
+    ASSERT_NE(filter->getParameterHandler().scene(), nullptr);
+    EXPECT_TRUE(filter->getParameterHandler().scene()->hasMisbehavingPlugins()) << "its scene schedules no frames";
     filtertest::CPUParameters cpu;
     node = pullAt(filter, box, cpu, 1);
     ASSERT_TRUE(node);

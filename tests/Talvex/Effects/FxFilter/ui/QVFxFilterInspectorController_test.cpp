@@ -10,6 +10,7 @@
 #include <Talvex/Effects/FxFilter/ui/QVFxFilterInspectorController.h>
 #include <Talvex/Effects/FxFilter/QVFxGenerator.h>
 #include <Talvex/Effects/FxFilter/ui/QVFxGeneratorInspectorController.h>
+#include <Talvex/Effects/FxFilter/ui/RBEffectWarningController.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 
@@ -25,7 +26,10 @@
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelBlindData.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paneline/QVChanLabelController.h>
+#include <runtime/Interaction.h>
 #include <runtime/NotificationCenter.h>
+#include <widgetry/WGButton.h>
 #include <ui/View.h>
 
 #include <gtest/gtest.h>
@@ -105,6 +109,45 @@ TEST_F(InspectorTest, TheFilterHasAHeadingAndARowPerShownParameterWithThePlugIns
     custom->view()->clearNeedsDisplay();
     custom->update();
     EXPECT_TRUE(custom->customViewHolder()->needsDisplay()) << "the whole row is marked";
+}
+
+TEST_F(InspectorTest, AMisbehavingPlugInsHeadingWarnsAndItsButtonExplains)
+{
+    rt::ScriptedInteraction interaction;
+    rt::Interaction::install(&interaction);
+    struct Uninstall {
+        ~Uninstall() { rt::Interaction::install(nullptr); }
+    } uninstall;
+    struct Case {
+        const char* name;
+        bool disabled;
+        bool warns;
+    };
+    for (const Case c : {Case{"a plug-in at work", false, false}, Case{"a misbehaving one", true, true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.disabled)
+            filter->getParameterHandler().softDisableAllChannels();
+        EXPECT_EQ(filter->getRootChannel()->getLabelControllerClassName(), c.warns ? "RBEffectWarningController" : "");
+        QVFxFilterInspectorController controller(filter.get());
+        auto* folder = dynamic_cast<QVFolderGroupController*>(controller.controllers().front().get());
+        ASSERT_NE(folder, nullptr);
+        auto* warning = dynamic_cast<RBEffectWarningController*>(folder->heading());
+        EXPECT_EQ(warning != nullptr, c.warns);
+        EXPECT_EQ(folder->heading()->isKindOfClass("RBEffectWarningController"), c.warns);
+        if (!warning)
+            continue;
+        const std::string name = filter->getRootChannel()->getName().toUTF8();
+        EXPECT_EQ(warning->warningLabel(), name + " (off: its plug-in stopped responding)");
+        ASSERT_NE(warning->labelController(), nullptr);
+        EXPECT_EQ(warning->labelController()->customLabelString().toUTF8(), warning->warningLabel());
+        ASSERT_NE(warning->warningButton(), nullptr);
+        const std::size_t before = interaction.alerts().size();
+        warning->warningButton()->performClick();
+        ASSERT_EQ(interaction.alerts().size(), before + 1) << "no window: an alert of its own";
+        const rt::Alert& told = interaction.alerts().back();
+        EXPECT_EQ(told.title, "A plug-in stopped working");
+        EXPECT_NE(told.informativeText.find("\"" + name + "\""), std::string::npos) << told.informativeText;
+    }
 }
 
 TEST_F(InspectorTest, DecorationsFollowTheContextAndTheChannel)
