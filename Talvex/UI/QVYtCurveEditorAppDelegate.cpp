@@ -16,6 +16,7 @@
 #include <Talvex/Undo/ui/QVCurveEditorUndo.h>
 
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelRef.h>
 #include <paramlink/QVChannelObjectRootBase.h>

@@ -16,6 +16,7 @@
 #include <Talvex/Viewer/QVCanvasView.h>
 
 #include <Vantrix/VxSimpleCamera.h>
+#include <rasterine/GLMatrix.h>
 #include <rasterine/GL.h>
 #include <ui/Window.h>
 
@@ -51,15 +52,6 @@ KWMatrix44Tmpl<double> scaleMatrix(double sx, double sy, double sz)
     s(1, 1) = sy;
     s(2, 2) = sz;
     return s;
-}
-
-void multiplyGL(Rasterine::GL& gl, const KWMatrix44Tmpl<double>& m)
-{
-    double columns[16];
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            columns[4 * c + r] = m(r, c);
-    gl.multMatrixd(columns);
 }
 
 } // namespace
@@ -298,7 +290,7 @@ void QVGLViewerBase::setFilmToViewTransform() const
     KWMatrix44Tmpl<double> gate;
     getRenderGateTransform(gate);
     if (!gate.isIdentity())
-        multiplyGL(gl, gate);
+        Rasterine::multMatrix(gl, gate);
 }
 
 void QVGLViewerBase::setWorldToFilmTransform() const
@@ -306,7 +298,7 @@ void QVGLViewerBase::setWorldToFilmTransform() const
     KWMatrix44Tmpl<double> worldToFilm;
     getWorldToFilmTransform(worldToFilm);
     Rasterine::GL gl;
-    multiplyGL(gl, worldToFilm);
+    Rasterine::multMatrix(gl, worldToFilm);
 }
 
 void QVGLViewerBase::setWorldToViewTransform() const

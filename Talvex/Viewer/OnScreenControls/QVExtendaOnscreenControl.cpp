@@ -23,6 +23,7 @@
 #include <extenda/FxPlugIn.h>
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelPosition3D.h>
+#include <rasterine/GLMatrix.h>
 #include <rasterine/Context.h>
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
@@ -124,15 +125,6 @@ std::uint16_t firstUTF16Unit(const std::string& text)
     if (c > 0xFFFF)
         return static_cast<std::uint16_t>(0xD800 + ((c - 0x10000) >> 10));
     return static_cast<std::uint16_t>(c);
-}
-
-void multiplyGL(Rasterine::GL& gl, const KWMatrix44Tmpl<double>& m)
-{
-    double columns[16];
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            columns[4 * c + r] = m(r, c);
-    gl.multMatrixd(columns);
 }
 
 FxRectD fxRect(const KWRect<double>& r) { return FxRectD{r.x, r.y, r.width, r.height}; }
@@ -328,7 +320,7 @@ void QVExtendaOnscreenControl::draw()
             viewer->setWorldToViewTransform();
             KWMatrix44Tmpl<double> m;
             element->getTransformMatrix(&m, *_state);
-            multiplyGL(gl, m);
+            Rasterine::multMatrix(gl, m);
             if (space == kFxDrawingCoordinates_OBJECT)
                 gl.translated(-w / 2, -h / 2, 0);
             else
