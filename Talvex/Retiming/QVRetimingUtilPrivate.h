@@ -42,9 +42,11 @@ bool retimesBySpeed(QVChannelObjectRoot* root);
 void setExtentAndRecompute(QVChannelObjectRoot* root, const KWTimeRange& extent, bool down, bool up,
                            bool moveOffset, bool fit, bool fromStarts);
 
-/// A dependent without retiming takes `extent` (refitted below, not
-/// above); an editable effect's or behaviour's keys are scaled to the new
-/// length, about its old start (`scaleAboutOldStart`) or onto the new one.
+/// A dependent without retiming takes `extent`, and the object roots
+/// above it (a layer's groups) refit to their children, as they do after a
+/// dependent with retiming moves; an editable effect's or behaviour's keys
+/// are scaled to the new length, about its old start (`scaleAboutOldStart`)
+/// or onto the new one.
 void setDependentExtent(QVChannelObjectRoot* dependent, const KWTimeRange& extent, bool scaleAboutOldStart);
 /// The dependents already changed by the running operation: a dependent
 /// that two linked roots share is changed once, by the first.

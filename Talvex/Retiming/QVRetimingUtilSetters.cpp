@@ -21,10 +21,18 @@ namespace qvretiming {
 
 /// The simple path of a dependent without retiming: its extent set and
 /// refitted; an effect's or behaviour's keys scaled to the new length.
+///
+/// The refit goes up too. The entry whose edge moved was refitted to its
+/// children before its dependents followed it, so a group whose layers show
+/// stills (no retiming) would otherwise keep the extent of its layers as
+/// they were: In 13 on a group at 1 would move the layer and leave the
+/// group at 1. A dependent with retiming refits its parents the same way
+/// (SetOffset and SetTimeOffsetAndExtentInteractive recompute upwards).
+/// Effects and behaviours sit in plain folders, which end the walk up.
 void setDependentExtent(QVChannelObjectRoot* dependent, const KWTimeRange& extent, bool scaleAboutOldStart)
 {
     const KWTimeRange old = dependent->getTimeExtent();
-    setExtentAndRecompute(dependent, extent, false, false, true, true, true);
+    setExtentAndRecompute(dependent, extent, false, true, true, true, true);
     QVObjectManipulator* object = dependent->getManipulator();
     const bool timedPart = dynamic_cast<QVEffect*>(object) || dynamic_cast<QVBehavior*>(object);
     const double before = CMTimeGetSeconds(old.duration);

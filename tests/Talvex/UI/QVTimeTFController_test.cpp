@@ -7,19 +7,24 @@
 // (a fixed scrubber whatever the row's width), the roots they take, and Tab
 // from field to field with a typed value entered on the way.
 
+#include "Talvex/CompositorObject/QVSceneEditTestKit.h"
 #include "Talvex/CompositorObject/QVSceneNodeTestKit.h"
 
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/Retiming/QVRetimingUtil.h>
 #include <Talvex/UI/QVFieldFormatters.h>
 #include <Talvex/UI/QVRetimingController.h>
 #include <Talvex/UI/QVTimeTFController.h>
 #include <Talvex/UI/QVTimecodeFormatter.h>
 
 #include <cmtime/CMTimeHelpers.h>
+#include <footloom/FLTestClip.h>
 #include <paneline/QVProScrubber.h>
 #include <paneline/YNBuildContext.h>
 #include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelFlags.h>
 #include <runtime/ManualLoop.h>
 #include <ui/Application.h>
 #include <ui/Event.h>
@@ -320,5 +325,132 @@ TEST_F(TimeFieldTest, TabGoesFromFieldToFieldAndEntersTheTypedValueOnTheWay)
     EXPECT_EQ(lastOf(a), 40) << "moving through a field without typing changes nothing";
     timing->sharedView()->removeFromSuperview();
 }
+
+// --- Groups ------------------------------------------------------------------------------------
+
+/// A layer group holding image layers in a window document, so that an edit
+/// lands in the document's undo steps. The layers show a still picture
+/// (which hides their retiming) or nothing (which keeps it).
+class GroupTimeFieldTest : public qvcommandtest::SceneCommandTest {
+protected:
+    GroupTimeFieldTest()
+    {
+        still = new QVFootage(nullptr, "hello.png", 7201);
+        scene->addRootNodeBefore(still, nullptr);
+        auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/hello.png")));
+        clip->setVideo(64, 48, 1, CMTimeMake(1, 30));
+        still->setClip(clip);
+    }
+    QVGroup* newGroup()
+    {
+        auto* group = make<QVGroup>(qvcommandtest::kLayerClass, "Title");
+        scene->addRootNode(group);
+        return group;
+    }
+    /// An image layer of the group from frame `first` to frame `last`.
+    QVSceneNode* child(QVGroup* group, std::pair<std::int64_t, std::int64_t> frames, bool showsStill)
+    {
+        auto* node = make<QVImageElement>(qvcommandtest::kImageElementClass, "hello.png");
+        group->addDescendantAfter(node, nullptr);
+        if (showsStill)
+            node->setFootage(still, false, 0);
+        place(node, qvcommandtest::frames(frames.first), qvcommandtest::frames(frames.second - frames.first + 1));
+        group->getRootChannel()->recomputeTimeRangeFromChildren(true, true, true, true, false);
+        return node;
+    }
+    /// First and last frame of an object.
+    static std::pair<std::int64_t, std::int64_t> span(const QVSceneNode* node)
+    {
+        const KWTimeRange e = node->getTimeExtent();
+        const std::int64_t start = qvcommandtest::frameOf(e.start);
+        return {start, start + qvcommandtest::frameOf(e.duration) - 1};
+    }
+
+    YNBuildContext context{false, KWString("test")};
+    QVFootage* still = nullptr;
+};
+
+TEST_F(GroupTimeFieldTest, AGroupsFieldsMoveTheGroupWithTheChildrenThatShareTheEdgeInOneStep)
+{
+    using Span = std::pair<std::int64_t, std::int64_t>;
+    enum Field { In, Out, Duration };
+    struct Case {
+        const char* name;
+        Field field;
+        double typed;
+        Span first, second; // the children before (second unused when its start is < 0)
+        bool independent;    // the group's extent was set apart from its children's
+        Span group, firstAfter, secondAfter;
+        bool nested = false; // the first child sits in a group of its own inside the group
+    } cases[] = {
+        {"In of the group and its only child", In, 13, {1, 299}, {-1, 0}, false, {13, 299}, {13, 299}, {}},
+        {"In earlier than both", In, 0, {1, 299}, {-1, 0}, false, {0, 299}, {0, 299}, {}},
+        {"Out of the group and its only child", Out, 200, {1, 299}, {-1, 0}, false, {1, 200}, {1, 200}, {}},
+        {"Duration of the group and its only child", Duration, 50, {1, 299}, {-1, 0}, false, {1, 50}, {1, 50}, {}},
+        {"In: the later child stays, the group starts with the earliest", In, 13, {1, 299}, {20, 299}, false,
+         {13, 299}, {13, 299}, {20, 299}},
+        {"In past the later child's start", In, 30, {1, 299}, {20, 299}, false, {20, 299}, {30, 299}, {20, 299}},
+        {"Out: the child ending earlier stays", Out, 200, {1, 299}, {1, 250}, false, {1, 250}, {1, 200}, {1, 250}},
+        {"In of a group set apart: its later child stays", In, 13, {20, 299}, {-1, 0}, true, {13, 299}, {20, 299},
+         {}},
+        {"In of a group holding a group", In, 13, {1, 299}, {-1, 0}, false, {13, 299}, {13, 299}, {}, true},
+        {"Out of a group holding a group", Out, 200, {1, 299}, {1, 250}, false, {1, 250}, {1, 200}, {1, 250}, true},
+    };
+    for (const bool showsStill : {true, false})
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(showsStill ? "children showing a still" : "children that retime");
+        QVGroup* group = newGroup();
+        QVGroup* inner = nullptr;
+        if (c.nested) {
+            inner = make<QVGroup>(qvcommandtest::kLayerClass, "Inner");
+            group->addDescendantAfter(inner, nullptr);
+        }
+        QVSceneNode* first = child(inner ? inner : group, c.first, showsStill);
+        QVSceneNode* second = c.second.first < 0 ? nullptr : child(group, c.second, showsStill);
+        ASSERT_EQ(QVRetimingUtil::CanRetimeSimple(first->getRootChannel()), !showsStill);
+        QVChannelObjectRoot* groupRoot = group->getRootChannel();
+        if (c.independent) {
+            groupRoot->setTimeExtent(KWTimeRange(qvcommandtest::frames(1), qvcommandtest::frames(299)), true);
+            groupRoot->setFoldFlag(kQVFoldFlagTimeIndependent);
+        } else {
+            groupRoot->resetFoldFlag(kQVFoldFlagTimeIndependent);
+        }
+        const Span groupBefore = span(group);
+        undo().removeAllActions();
+
+        std::unique_ptr<QVTimeTFController> field;
+        switch (c.field) {
+        case In: field = std::make_unique<QVTimeTFControllerStart>(groupRoot, &context); break;
+        case Out: field = std::make_unique<QVTimeTFControllerEnd>(groupRoot, &context); break;
+        case Duration: field = std::make_unique<QVTimeTFControllerDuration>(groupRoot, &context); break;
+        }
+        field->update();
+        field->scrubber()->enterValue(c.typed);
+        EXPECT_EQ(span(group), c.group);
+        EXPECT_EQ(span(first), c.firstAfter);
+        if (inner) {
+            EXPECT_EQ(span(inner), c.firstAfter) << "the inner group fits its child";
+        }
+        if (second) {
+            EXPECT_EQ(span(second), c.secondAfter);
+        }
+        ASSERT_TRUE(field->scrubber()->objectValue());
+        EXPECT_EQ(*field->scrubber()->objectValue(), field->getValueFromChannel(groupRoot)) << "the field shows the group";
+
+        // One step takes every object back.
+        EXPECT_EQ(lastUndoName(), localized(c.field == In    ? "Undo Timing In Point Change"
+                                            : c.field == Out ? "Undo Timing Out Point Change"
+                                                             : "Undo Timing Duration Change"));
+        EXPECT_EQ(undo().undoCount(), 1u);
+        undo().undo();
+        EXPECT_EQ(span(group), groupBefore);
+        EXPECT_EQ(span(first), c.first);
+        if (second) {
+            EXPECT_EQ(span(second), c.second);
+        }
+    }
+}
+
 
 } // namespace qvtimetfcontroller_test

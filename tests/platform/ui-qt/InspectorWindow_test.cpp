@@ -37,6 +37,8 @@
 #include <Talvex/UI/QVFootageInspectorController.h>
 #include <Talvex/UI/QVRetimingController.h>
 #include <Talvex/UI/QVTimeScaleController.h>
+#include <Talvex/UI/QVTimeTFController.h>
+#include <paneline/QVProScrubber.h>
 #include <Talvex/UI/QVInspectorModule.h>
 #include <Talvex/UI/QVInspectorPreviewModule.h>
 #include <Talvex/UI/QVInspectorSegmentedControl.h>
@@ -754,6 +756,65 @@ TEST_F(InspectorWindowTest, DraggingTheSpeedOfTwoLayersIsOneUndoStep)
     undo.undo();
     EXPECT_NEAR(QVRetimingUtil::GetTimeScale(rootA), 1.0, 1e-9);
     EXPECT_NEAR(QVRetimingUtil::GetTimeScale(rootB), 1.0, 1e-9);
+}
+
+TEST_F(InspectorWindowTest, ScrubbingTheTitleGroupsInFieldMovesTheGroupAndItsStillInOneStep)
+{
+    // hello's Title group holds one still (no retiming), both from frame 0.
+    QVSceneNode* title = scene->getNode(10001);
+    QVSceneNode* still = scene->getNode(10009);
+    ASSERT_TRUE(title && still);
+    auto* groupRoot = dynamic_cast<QVChannelObjectRoot*>(title->getRootChannel());
+    auto* stillRoot = dynamic_cast<QVChannelObjectRoot*>(still->getRootChannel());
+    ASSERT_FALSE(QVRetimingUtil::CanRetimeSimple(stillRoot));
+    const KWTimeRange groupBefore = groupRoot->getTimeExtent();
+    const KWTimeRange stillBefore = stillRoot->getTimeExtent();
+    ASSERT_EQ(groupBefore, stillBefore);
+
+    QVInspectorModule* inspector = openOn(title->getInstanceID());
+    ASSERT_NE(inspector, nullptr);
+    QVRetimingController* timing = nullptr;
+    for (const auto& c : inspector->currentTabController()->controllers())
+        if (auto* t = dynamic_cast<QVRetimingController*>(c.get()))
+            timing = t;
+    ASSERT_NE(timing, nullptr) << "the properties tab ends with the Timing section";
+    ASSERT_NE(timing->startField(), nullptr);
+    WGScrubber* scrubber = timing->startField()->scrubber();
+    auto* pane = dynamic_cast<QVAutoInspectorController*>(inspector->currentTabController());
+    ASSERT_NE(pane, nullptr);
+    pane->scrollToChannel(timing->channel());
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    ASSERT_NE(scrubber->window(), nullptr);
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+
+    // 13 frames to the right, a frame every four points.
+    const QPoint from = centreOf(*scrubber, scrubber->bounds());
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    for (int dx : {8, 28, 52}) {
+        const QPoint at = from + QPoint(dx, 0);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, from + QPoint(52, 0));
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    shot("inspector-group-in-scrubbed.png");
+    const CMTime fd = scene->getFrameDuration();
+    const CMTime expected = KW_CMTimeSaferAdd(groupBefore.start, CMTimeMultiplyByFloat64(fd, 13));
+    EXPECT_EQ(CMTimeCompare(stillRoot->getTimeExtent().start, expected), 0) << "the still follows";
+    EXPECT_EQ(CMTimeCompare(groupRoot->getTimeExtent().start, expected), 0) << "and so does its group";
+    EXPECT_EQ(groupRoot->getTimeExtent(), stillRoot->getTimeExtent());
+    ASSERT_TRUE(scrubber->objectValue());
+    EXPECT_EQ(*scrubber->objectValue(), KW_CMTimeDivideToFloat64(expected, fd)) << "the field shows the group's In";
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step for the whole scrub";
+    undo.undo();
+    EXPECT_EQ(groupRoot->getTimeExtent(), groupBefore);
+    EXPECT_EQ(stillRoot->getTimeExtent(), stillBefore);
 }
 
 } // namespace inspectorwindow_test
