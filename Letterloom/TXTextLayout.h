@@ -1971,6 +1971,15 @@ public:
     /// does not show that attribute (or it cannot be drawn yet).
     KWPtr<VxGeode> buildSceneObjectForAttribute(const QVRenderParams& params, const QVRenderGraphState& state,
                                                 const std::shared_ptr<TXTextObject>& glyph, unsigned attribute);
+    /// The glyph's face, outline and glow objects (attributes 0, 1 and 2;
+    /// the glow's blends in mode 8), each null when the glyph does not
+    /// show it.
+    KWPtr<VxGeode> buildSceneObjectForFace(const QVRenderParams& params, const QVRenderGraphState& state,
+                                           const std::shared_ptr<TXTextObject>& glyph);
+    KWPtr<VxGeode> buildSceneObjectForOutline(const QVRenderParams& params, const QVRenderGraphState& state,
+                                              const std::shared_ptr<TXTextObject>& glyph);
+    KWPtr<VxGeode> buildSceneObjectForGlow(const QVRenderParams& params, const QVRenderGraphState& state,
+                                           const std::shared_ptr<TXTextObject>& glyph);
     /// The glyph's drop-shadow object: its shadow source placed by the
     /// glyph's transform, opacity 1, smooth edges off, no reverse order and
     /// none of the other objects' reflection and lighting; a style whose

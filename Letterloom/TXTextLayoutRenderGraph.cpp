@@ -508,6 +508,25 @@ KWPtr<VxGeode> TXTextLayout::buildSceneObjectForAttribute(const QVRenderParams& 
     return geode;
 }
 
+KWPtr<VxGeode> TXTextLayout::buildSceneObjectForFace(const QVRenderParams& params, const QVRenderGraphState& state,
+                                                     const std::shared_ptr<TXTextObject>& glyph)
+{
+    return buildSceneObjectForAttribute(params, state, glyph, 0);
+}
+
+KWPtr<VxGeode> TXTextLayout::buildSceneObjectForOutline(const QVRenderParams& params,
+                                                        const QVRenderGraphState& state,
+                                                        const std::shared_ptr<TXTextObject>& glyph)
+{
+    return buildSceneObjectForAttribute(params, state, glyph, 1);
+}
+
+KWPtr<VxGeode> TXTextLayout::buildSceneObjectForGlow(const QVRenderParams& params, const QVRenderGraphState& state,
+                                                     const std::shared_ptr<TXTextObject>& glyph)
+{
+    return buildSceneObjectForAttribute(params, state, glyph, 2);
+}
+
 KWPtr<VxGeode> TXTextLayout::buildSceneObjectForDropShadow(const QVRenderParams& params,
                                                            const QVRenderGraphState& state,
                                                            const std::shared_ptr<TXTextObject>& glyph)
