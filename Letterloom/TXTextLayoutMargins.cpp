@@ -314,8 +314,8 @@ bool TXTextLayout::isStyleEnabledByOldSequenceBehavior(std::uint32_t channelID, 
 
 bool TXTextLayout::scaleAffectsLayout() const
 {
-    if (_scaleAffectsLayoutOverride.load(std::memory_order_acquire))
-        return _scaleAffectsLayoutOverrideValue.load(std::memory_order_acquire);
+    if (_scaleAffectsLayoutValid.load(std::memory_order_acquire))
+        return _scaleAffectsLayout.load(std::memory_order_acquire);
     const int method = getLayoutMethod();
     if (method == kLayoutScroll || method == kLayoutCrawl)
         return true;
@@ -324,13 +324,13 @@ bool TXTextLayout::scaleAffectsLayout() const
 
 void TXTextLayout::setScaleAffectsLayoutOverride(bool value)
 {
-    _scaleAffectsLayoutOverrideValue.store(value, std::memory_order_release);
-    _scaleAffectsLayoutOverride.store(true, std::memory_order_release);
+    _scaleAffectsLayout.store(value, std::memory_order_release);
+    _scaleAffectsLayoutValid.store(true, std::memory_order_release);
 }
 
 void TXTextLayout::clearScaleAffectsLayoutOverride()
 {
-    _scaleAffectsLayoutOverride.store(false, std::memory_order_release);
+    _scaleAffectsLayoutValid.store(false, std::memory_order_release);
 }
 
 

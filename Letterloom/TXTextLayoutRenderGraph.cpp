@@ -208,6 +208,8 @@ bool TXTextLayout::isPrecomposed(const CMTime& time)
     return getPrecompType(time) != 2;
 }
 
+bool TXTextLayout::dofOrLightingCausesLocalTextToPrecomp(QVRenderParams&) const { return false; }
+
 int TXTextLayout::getPrecompCameraType(const QVRenderState& state)
 {
     return getPrecompType(state.getTime()) == 1 ? 0 : 2;

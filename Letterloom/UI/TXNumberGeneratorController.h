@@ -3,8 +3,8 @@
 #include <Letterloom/UI/LetterloomUIExport.h>
 #include <Letterloom/UI/TXTextGeneratorInspectorController.h>
 
-/// The inspector of a number generator: its pane holds the rows of the
-/// generator's parameter folder.
+/// The inspector of a number generator: its generator pane is a
+/// TXNumberGeneratorPaneController.
 class TXUI_EXPORT TXNumberGeneratorController : public TXTextGeneratorInspectorController {
 public:
     std::unique_ptr<QVAutoTextInspectorController> newGeneratorControllerWithSceneNode(QVSceneNode* node) override;

@@ -301,6 +301,8 @@ TEST_F(TXTextLayoutRenderGraphTest, PrecompositionTypes)
         c.change(layer);
         EXPECT_EQ(layer.getPrecompType(kCMTimeZero), c.type) << c.what;
         EXPECT_EQ(layer.isPrecomposed(kCMTimeZero), c.type != 2) << c.what;
+        QVRenderParams params{QVRenderState(kCMTimeZero)};
+        EXPECT_FALSE(layer.dofOrLightingCausesLocalTextToPrecomp(params)) << c.what;
     }
 }
 

@@ -19,6 +19,12 @@
 #include <Letterloom/UI/QVAutoTextGeneratorController.h>
 #include <Letterloom/UI/TXFileBrowseController.h>
 #include <Letterloom/UI/TXSetCurrentTimeDateController.h>
+#include <Letterloom/UI/TXNumberGeneratorPaneController.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <paramlink/QVChannelUint32.h>
+#include <paramlink/QVChannelSeed.h>
+#include <paramlink/QVChannelBool.h>
+#include <paneline/QVChanLabelController.h>
 #include <Letterloom/UI/TXTextFromFileGeneratorPaneController.h>
 #include <Letterloom/UI/TXTextGeneratorInspectorController.h>
 #include <Letterloom/UI/TXUIComponentRegistration.h>
@@ -1085,6 +1091,79 @@ TEST_F(TXTextControlsTest, GeneratorInspectorsOpenOnThePaneChosenLastInAnyOfThem
     ASSERT_NE(tab, nullptr);
     std::unique_ptr<QVUIObject> made = tab->create({number}, &delegate);
     EXPECT_NE(dynamic_cast<TXTextGeneratorInspectorController*>(made.get()), nullptr);
+}
+
+// The number generator's pane: Animate trades Value for Start, End and the
+// random rows; the style shows only the rows that format it; Random renames
+// Start and End and enables the seed and hold-frame rows.
+TEST_F(TXTextControlsTest, TheNumberPaneShowsTheRowsOfTheChosenAnimationStyleAndRandomness)
+{
+    auto* number = dynamic_cast<TXNumberGenerator*>(
+        theApp->createSceneNode(TXNumberGenerator::kFactoryID, KWString("Counter"), 0));
+    ASSERT_NE(number, nullptr);
+    scene()->addNode(number, KWString("Counter"), 0, false, nullptr);
+    QVYtViewCtlrDelegate delegate(scene());
+    TXTextGeneratorInspectorController::setLastGeneratorPane(QVTextInspectorController::kGeneratorPane);
+    auto inspector = TXTextGeneratorInspectorController::initWithSceneNodes({number}, &delegate);
+    ASSERT_NE(inspector, nullptr);
+    auto* pane = dynamic_cast<TXNumberGeneratorPaneController*>(inspector->currentController());
+    ASSERT_NE(pane, nullptr);
+    auto row = [&](QVChannelBase* channel) { return pane->getControllerForChan(channel); };
+    auto hidden = [&](QVChannelBase* channel) {
+        QVViewController* r = row(channel);
+        return !r || r->view()->isHidden();
+    };
+    ASSERT_NE(row(number->getValueChannel()), nullptr) << "Value is shown in the pane";
+
+    for (const bool animate : {true, false, true}) {
+        number->getAnimateChannel()->setValue(kCMTimeZero, animate ? 1.0 : 0.0);
+        pane->channelChanged(number->getAnimateChannel(), kCMTimeZero, 0);
+        EXPECT_EQ(hidden(number->getValueChannel()), animate) << animate;
+        for (QVChannelBase* c : {static_cast<QVChannelBase*>(number->getStartChannel()),
+                                 static_cast<QVChannelBase*>(number->getEndChannel()),
+                                 static_cast<QVChannelBase*>(number->getRandomChannel()),
+                                 static_cast<QVChannelBase*>(number->getRandomSeedChannel()),
+                                 static_cast<QVChannelBase*>(number->getRandomHoldFrameChannel())})
+            EXPECT_EQ(hidden(c), !animate) << animate << " " << c->getName().toUTF8();
+    }
+    auto* value = dynamic_cast<QVLabeledParamController*>(row(number->getValueChannel()));
+    auto* start = dynamic_cast<QVLabeledParamController*>(row(number->getStartChannel()));
+    ASSERT_TRUE(value && start);
+    EXPECT_DOUBLE_EQ(start->labelWidth(), value->labelWidth());
+    EXPECT_DOUBLE_EQ(start->paramWidth(), value->paramWidth());
+
+    struct StyleCase {
+        int style;
+        bool precision, thousands, capitalize, minimumDigits;
+    };
+    const StyleCase styles[] = {
+        {0, true, true, false, true},   {1, true, true, false, false},  {2, true, true, false, false},
+        {3, true, false, false, false}, {4, true, false, true, false},  {5, false, false, false, false},
+        {6, false, false, false, false},
+    };
+    for (const StyleCase& c : styles) {
+        number->getStyleChannel()->setValue(kCMTimeZero, c.style);
+        pane->channelChanged(number->getStyleChannel(), kCMTimeZero, 0);
+        EXPECT_EQ(!hidden(number->getPrecisionChannel()), c.precision) << c.style;
+        EXPECT_EQ(!hidden(number->getThousandsSeparatorChannel()), c.thousands) << c.style;
+        EXPECT_EQ(!hidden(number->getCapitalizeChannel()), c.capitalize) << c.style;
+        EXPECT_EQ(!hidden(number->getMinimumDigitsChannel()), c.minimumDigits) << c.style;
+    }
+
+    auto label = [&](QVChannelBase* channel) {
+        auto* r = dynamic_cast<QVLabeledParamController*>(row(channel));
+        return r && r->labelController() ? r->labelController()->customLabelString().toUTF8() : std::string();
+    };
+    for (const bool random : {true, false}) {
+        number->getRandomChannel()->setValue(kCMTimeZero, random ? 1.0 : 0.0);
+        pane->channelChanged(number->getRandomChannel(), kCMTimeZero, 0);
+        EXPECT_EQ(label(number->getStartChannel()),
+                  QVLocalizedString(random ? "Text Number Generator Min" : "Text Number Generator Start").toUTF8());
+        EXPECT_EQ(label(number->getEndChannel()),
+                  QVLocalizedString(random ? "Text Number Generator Max" : "Text Number Generator End").toUTF8());
+        EXPECT_EQ(row(number->getRandomSeedChannel())->isEnabled(), random);
+        EXPECT_EQ(row(number->getRandomHoldFrameChannel())->isEnabled(), random);
+    }
 }
 
 // The custom-speed row shows only while the speed is Custom, sized like the
