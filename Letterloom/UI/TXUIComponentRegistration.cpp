@@ -227,10 +227,12 @@ void TXRegisterTextInspectorComponents(QVUIComponents& registry)
                                            [](QVChannelBase* channel, YNBuildContext* context) {
                                                return std::make_unique<TXTimecodeBaseController>(channel, context);
                                            });
-        // A timecode generator's timecode follows its base.
+        // A timecode generator's timecodes (its value and its offset)
+        // follow its base.
         QVControllerClasses::setNamer([before = QVControllerClasses::namer()](const QVChannelBase* channel) -> std::string {
             if (dynamic_cast<TXTimecodeGenerator*>(channel->getObjectManipulator())) {
-                if (channel->getID() == TXTimecodeGenerator::kValueID)
+                if (channel->getID() == TXTimecodeGenerator::kValueID ||
+                    channel->getID() == TXTimecodeGenerator::kOffsetID)
                     return "TXChanTimecodeController";
                 if (channel->getID() == TXTimecodeGenerator::kTimecodeBaseID)
                     return "TXTimecodeBaseController";

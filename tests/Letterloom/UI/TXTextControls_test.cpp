@@ -20,6 +20,11 @@
 #include <Letterloom/UI/TXFileBrowseController.h>
 #include <Letterloom/UI/TXSetCurrentTimeDateController.h>
 #include <Letterloom/UI/TXNumberGeneratorPaneController.h>
+#include <Letterloom/UI/TXNumberGeneratorFormatController.h>
+#include <Letterloom/UI/TXTimeDateGeneratorFormatController.h>
+#include <Letterloom/UI/TXTimeDateGeneratorPaneController.h>
+#include <Letterloom/UI/TXTimecodeGeneratorFormatController.h>
+#include <Letterloom/UI/TXTimecodeGeneratorPaneController.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <paramlink/QVChannelUint32.h>
 #include <paramlink/QVChannelSeed.h>
@@ -1164,6 +1169,88 @@ TEST_F(TXTextControlsTest, TheNumberPaneShowsTheRowsOfTheChosenAnimationStyleAnd
         EXPECT_EQ(row(number->getRandomSeedChannel())->isEnabled(), random);
         EXPECT_EQ(row(number->getRandomHoldFrameChannel())->isEnabled(), random);
     }
+}
+
+// The timecode and time/date panes: Current Timecode trades Value for
+// Offset; Animate trades Value and the set-to-now row for Start and End;
+// each generator's Format pane is its own class.
+TEST_F(TXTextControlsTest, TheTimecodeAndTimeDatePanesTradeRowsByTheirSwitches)
+{
+    auto* timecode = dynamic_cast<TXTimecodeGenerator*>(
+        theApp->createSceneNode(TXTimecodeGenerator::kFactoryID, KWString("Clock"), 0));
+    auto* date = dynamic_cast<TXTimeDateGenerator*>(
+        theApp->createSceneNode(TXTimeDateGenerator::kFactoryID, KWString("Date"), 0));
+    auto* number = dynamic_cast<TXNumberGenerator*>(
+        theApp->createSceneNode(TXNumberGenerator::kFactoryID, KWString("Counter"), 0));
+    ASSERT_TRUE(timecode && date && number);
+    scene()->addNode(timecode, KWString("Clock"), 0, false, nullptr);
+    scene()->addNode(date, KWString("Date"), 0, false, nullptr);
+    scene()->addNode(number, KWString("Counter"), 0, false, nullptr);
+    QVYtViewCtlrDelegate delegate(scene());
+    TXRegisterTextInspectorComponents(); // the timecode rows' own controls
+    TXTextGeneratorInspectorController::setLastGeneratorPane(QVTextInspectorController::kGeneratorPane);
+
+    auto clock = TXTextGeneratorInspectorController::initWithSceneNodes({timecode}, &delegate);
+    ASSERT_NE(clock, nullptr);
+    auto* timecodePane = dynamic_cast<TXTimecodeGeneratorPaneController*>(clock->currentController());
+    ASSERT_NE(timecodePane, nullptr);
+    auto shown = [](QVViewController* row) { return row && !row->view()->isHidden(); };
+    for (const bool current : {true, false, true}) {
+        timecode->getCurrentTimecodeChannel()->setValue(kCMTimeZero, current ? 1.0 : 0.0);
+        timecodePane->channelChanged(timecode->getCurrentTimecodeChannel(), kCMTimeZero, 0);
+        EXPECT_EQ(shown(timecodePane->getControllerForChan(timecode->getValueChannel())), !current) << current;
+        EXPECT_EQ(shown(timecodePane->getControllerForChan(timecode->getOffsetChannel())), current) << current;
+    }
+    // A new base reaches both timecode rows.
+    TXChanTimecodeController* value = timecodePane->timecodeControllerForChan(timecode->getValueChannel());
+    TXChanTimecodeController* offset = timecodePane->timecodeControllerForChan(timecode->getOffsetChannel());
+    ASSERT_TRUE(value && offset);
+    value->setTimecodeMode(KWTimecodeMode::kNone);
+    offset->setTimecodeMode(KWTimecodeMode::kNone);
+    timecode->getTimecodeBaseChannel()->setValue(kCMTimeZero, 8);
+    timecodePane->channelChanged(timecode->getTimecodeBaseChannel(), kCMTimeZero, 0);
+    EXPECT_EQ(value->timecodeMode(), timecode->getTimecodeBase());
+    EXPECT_EQ(offset->timecodeMode(), timecode->getTimecodeBase());
+    EXPECT_NE(timecode->getTimecodeBase(), KWTimecodeMode::kNone);
+    clock.reset();
+
+    auto dates = TXTextGeneratorInspectorController::initWithSceneNodes({date}, &delegate);
+    ASSERT_NE(dates, nullptr);
+    auto* datePane = dynamic_cast<TXTimeDateGeneratorPaneController*>(dates->currentController());
+    ASSERT_NE(datePane, nullptr);
+    ASSERT_NE(datePane->setToNowRow(), nullptr);
+    for (const bool animate : {true, false, true}) {
+        date->getAnimateChannel()->setValue(kCMTimeZero, animate ? 1.0 : 0.0);
+        datePane->channelChanged(date->getAnimateChannel(), kCMTimeZero, 0);
+        EXPECT_EQ(shown(datePane->getControllerForChan(date->getValueChannel())), !animate) << animate;
+        EXPECT_EQ(shown(datePane->setToNowRow()), !animate) << animate;
+        EXPECT_EQ(shown(datePane->getControllerForChan(date->getStartChannel())), animate) << animate;
+        EXPECT_EQ(shown(datePane->getControllerForChan(date->getEndChannel())), animate) << animate;
+    }
+    auto* dateValue = dynamic_cast<QVLabeledParamController*>(datePane->getControllerForChan(date->getValueChannel()));
+    auto* dateEnd = dynamic_cast<QVLabeledParamController*>(datePane->getControllerForChan(date->getEndChannel()));
+    ASSERT_TRUE(dateValue && dateEnd);
+    EXPECT_DOUBLE_EQ(dateEnd->labelWidth(), dateValue->labelWidth());
+    dates.reset();
+
+    // Each generator's Format pane is its own.
+    TXTextGeneratorInspectorController::setLastGeneratorPane(7);
+    {
+        auto format = TXTextGeneratorInspectorController::initWithSceneNodes({number}, &delegate);
+        ASSERT_NE(format, nullptr);
+        EXPECT_NE(dynamic_cast<TXNumberGeneratorFormatController*>(format->formatController()), nullptr);
+    }
+    {
+        auto format = TXTextGeneratorInspectorController::initWithSceneNodes({timecode}, &delegate);
+        ASSERT_NE(format, nullptr);
+        EXPECT_NE(dynamic_cast<TXTimecodeGeneratorFormatController*>(format->formatController()), nullptr);
+    }
+    {
+        auto format = TXTextGeneratorInspectorController::initWithSceneNodes({date}, &delegate);
+        ASSERT_NE(format, nullptr);
+        EXPECT_NE(dynamic_cast<TXTimeDateGeneratorFormatController*>(format->formatController()), nullptr);
+    }
+    TXTextGeneratorInspectorController::setLastGeneratorPane(QVTextInspectorController::kGeneratorPane);
 }
 
 // The custom-speed row shows only while the speed is Custom, sized like the
