@@ -51,7 +51,7 @@
 #include <Letterloom/UI/TXQFUndoInfo.h>
 #include <Letterloom/UI/TXChanTimecodeController.h>
 #include <Letterloom/UI/TXTimeDateController.h>
-#include <Letterloom/UI/TXTimecodeBaseController.h>
+#include <Letterloom/UI/TimecodeBaseControler.h>
 #include <Letterloom/UI/TXUseCurrentLocaleController.h>
 #include <Letterloom/TXTimeDateGenerator.h>
 #include <Letterloom/TXTimecodeGenerator.h>
@@ -72,6 +72,7 @@
 #include <paneline/YNBuildContext.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelText.h>
 #include <paramlink/QVChannelTimecode.h>
 #include <reelbase/HostBridge.h>
 #include <runtime/NotificationCenter.h>
@@ -1031,9 +1032,37 @@ TEST_F(TXTextControlsTest, TheTimecodeRowsModeFollowsTheTimecodeBase)
     row.updateTimecodeMode();
     EXPECT_EQ(row.timecodeMode(), KWTimecodeMode::k29_97Drop) << "another rate keeps the mode";
     base->setValue(kCMTimeZero, 11);
-    TXTimecodeBaseController baseRow(base, &context);
+    TimecodeBaseControler baseRow(base, &context);
     baseRow.channelChanged(base, kCMTimeZero, 0);
     EXPECT_EQ(row.timecodeMode(), KWTimecodeMode::k59_94Drop) << "told by the base row";
+
+    // In a host an automatic label follows the base; a typed one stays, and
+    // off the host nothing changes.
+    const std::string project = QVLocalizedString("Text Timecode Generator Project").toUTF8();
+    const std::string source = QVLocalizedString("Text Timecode Generator Source").toUTF8();
+    struct LabelCase {
+        const char* what;
+        bool hosted;
+        std::string before;
+        int tag;
+        std::string after;
+    };
+    const LabelCase labels[] = {
+        {"project to source", true, project, 13, source},
+        {"source to project", true, source, 0, project},
+        {"an automatic label with another base goes", true, project, 8, ""},
+        {"a typed label stays", true, "Reel 2", 13, "Reel 2"},
+        {"an empty label stays empty", true, "", 0, ""},
+        {"off the host nothing changes", false, project, 13, project},
+    };
+    for (const LabelCase& c : labels) {
+        theApp->hosted = c.hosted;
+        generator->getLabelChannel()->setString(KWString(c.before));
+        base->setValue(kCMTimeZero, c.tag);
+        baseRow.channelChanged(base, kCMTimeZero, 0);
+        EXPECT_EQ(generator->getLabelChannel()->getString().toUTF8(), c.after) << c.what;
+    }
+    theApp->hosted = false;
 
     auto* loose = dynamic_cast<TXTimecodeGenerator*>(
         theApp->createSceneNode(TXTimecodeGenerator::kFactoryID, KWString("Loose"), 0));
