@@ -237,7 +237,9 @@ void TXCoreTextGlyph::init(unsigned int)
     _initialized.store(true, std::memory_order_release);
 }
 
-void TXCoreTextGlyph::appendLine(const V2f& from, const V2f& to)
+void TXCoreTextGlyph::ctQuadraticNewPathProc() { addPath(new QVQuadraticPath()); }
+
+void TXCoreTextGlyph::ctQuadraticLineProc(const V2f& from, const V2f& to)
 {
     // A zero-length line is never stored.
     if (paths().empty() || (from.x == to.x && from.y == to.y))
@@ -245,7 +247,7 @@ void TXCoreTextGlyph::appendLine(const V2f& from, const V2f& to)
     paths().back()->append(QVQuadraticSegment::line(from, to));
 }
 
-void TXCoreTextGlyph::appendQuadratic(const V2f& start, const V2f& control, const V2f& end)
+void TXCoreTextGlyph::ctQuadraticCurveProc(const V2f& start, const V2f& control, const V2f& end)
 {
     if (paths().empty())
         return;
@@ -272,18 +274,18 @@ void TXCoreTextGlyph::getGlyphPaths(unsigned int)
     for (const TSPathElement& e : outline.elements) {
         switch (e.kind) {
         case TSPathElementKind::kMoveTo:
-            addPath(new QVQuadraticPath());
+            ctQuadraticNewPathProc();
             lastPoint = firstPoint = toFloat(e.points[0]);
             break;
         case TSPathElementKind::kLineTo: {
             const V2f to = toFloat(e.points[0]);
-            appendLine(lastPoint, to);
+            ctQuadraticLineProc(lastPoint, to);
             lastPoint = to;
             break;
         }
         case TSPathElementKind::kQuadTo: {
             const V2f end = toFloat(e.points[1]);
-            appendQuadratic(lastPoint, toFloat(e.points[0]), end);
+            ctQuadraticCurveProc(lastPoint, toFloat(e.points[0]), end);
             lastPoint = end;
             break;
         }
@@ -294,17 +296,17 @@ void TXCoreTextGlyph::getGlyphPaths(unsigned int)
             const KWVector2<double> p3(end.x, end.y);
             if (ConvertCubicToQuads(p0, p1, p2, p3, quads) == 2)
                 for (const QuadBezier& q : quads)
-                    appendQuadratic(toFloat(q.c[0]), toFloat(q.c[1]), toFloat(q.c[2]));
+                    ctQuadraticCurveProc(toFloat(q.c[0]), toFloat(q.c[1]), toFloat(q.c[2]));
             else
                 // A straight (or degenerate) cubic is the line to its end:
                 // leaving it out would break the path there.
-                appendLine(lastPoint, end);
+                ctQuadraticLineProc(lastPoint, end);
             lastPoint = end;
             break;
         }
         case TSPathElementKind::kClose:
             if (lastPoint.x != firstPoint.x || lastPoint.y != firstPoint.y)
-                appendLine(lastPoint, firstPoint);
+                ctQuadraticLineProc(lastPoint, firstPoint);
             lastPoint = firstPoint;
             break;
         }
@@ -403,6 +405,13 @@ double TXCoreTextGlyph::getAdvanceWidth(const TXGlyphRequest& request)
 KWMatrix33Tmpl<double> TXCoreTextGlyph::getTransform(const TXGlyphRequest& request)
 {
     return getGlyphRep(request)->transform;
+}
+
+std::pair<double, double> TXCoreTextGlyph::getStratifiedTextureScale(const TXGlyphRequest& request)
+{
+    if (!request.transform)
+        return {1.0, 1.0};
+    return {(*request.transform)(0, 0), (*request.transform)(1, 1)};
 }
 
 TXCGRenderParams TXCoreTextGlyph::getBitmapRenderParams(const TXGlyphRequest& request, KWRect<double>* rect)

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <mutex>
 #include <string>
 
@@ -70,6 +71,9 @@ public:
     void getPivot(double* x, double* y, const TXGlyphRequest& request) override;
     double getAdvanceWidth(const TXGlyphRequest& request) override;
     KWMatrix33Tmpl<double> getTransform(const TXGlyphRequest& request) override;
+    /// The request's x and y scale (its transform's diagonal), (1, 1) for a
+    /// request without a transform.
+    static std::pair<double, double> getStratifiedTextureScale(const TXGlyphRequest& request);
 
     /// Sizes the image for the request into rect and gives what drawing it
     /// takes. A scale whose image would pass the largest texture side is
@@ -131,9 +135,11 @@ public:
 private:
     // The outline through the glyph outline builder (under _outlineMutex).
     void buildOutline();
-    // The direct builder's steps (under _outlineMutex).
-    void appendLine(const KWVector2<float>& from, const KWVector2<float>& to);
-    void appendQuadratic(const KWVector2<float>& start, const KWVector2<float>& control, const KWVector2<float>& end);
+    // The direct builder's steps (under _outlineMutex): a new path at a
+    // move, a line (never of zero length), a quadratic (mended or smoothed).
+    void ctQuadraticNewPathProc();
+    void ctQuadraticLineProc(const KWVector2<float>& from, const KWVector2<float>& to);
+    void ctQuadraticCurveProc(const KWVector2<float>& start, const KWVector2<float>& control, const KWVector2<float>& end);
     // The message's tail: the character's low byte, " (", the font's name, ")".
     std::string describe() const;
 

@@ -177,25 +177,25 @@ TXParagraphStyle::TXParagraphStyle(TXTextLayout* layer, const TXParagraphStyle& 
 
 void TXParagraphStyle::makeChannels(const TXParagraphStyle* source)
 {
-    _heading = new TXParagraphStyleFolder(QVLocalizedString("Text Paragraph Style Heading"),
+    _headingFolder = new TXParagraphStyleFolder(QVLocalizedString("Text Paragraph Style Heading"),
                                           psParagraphFolderOf(_layer), kHeadingID, kPsHeadingFlags);
     if (source) {
-        _alignmentChannel = new QVChannelEnum(*source->_alignmentChannel, _heading);
-        _justificationChannel = new QVChannelEnum(*source->_justificationChannel, _heading);
-        _lineSpacingChannel = new QVChannelDouble(*source->_lineSpacingChannel, _heading);
+        _alignmentChannel = new QVChannelEnum(*source->_alignmentChannel, _headingFolder);
+        _justificationChannel = new QVChannelEnum(*source->_justificationChannel, _headingFolder);
+        _lineSpacingChannel = new QVChannelDouble(*source->_lineSpacingChannel, _headingFolder);
     } else {
         _alignmentChannel = new QVChannelEnum(0, QVLocalizedString("Text Layout Alignment Enum"),
-                                              QVLocalizedString("Text Layout Alignment"), _heading, kAlignmentID, 0);
+                                              QVLocalizedString("Text Layout Alignment"), _headingFolder, kAlignmentID, 0);
         _justificationChannel =
             new QVChannelEnum(0, QVLocalizedString("Text Layout Justification Enum"),
-                              QVLocalizedString("Text Layout Justification"), _heading, kJustificationID, 0);
-        _lineSpacingChannel = new QVChannelDouble(0.0, QVLocalizedString("Text Layout Line Spacing"), _heading,
+                              QVLocalizedString("Text Layout Justification"), _headingFolder, kJustificationID, 0);
+        _lineSpacingChannel = new QVChannelDouble(0.0, QVLocalizedString("Text Layout Line Spacing"), _headingFolder,
                                                   kLineSpacingID, 0, nullptr, psLineSpacingInfo());
         _alignmentChannel->setKeyframable(false, false);
         _justificationChannel->setKeyframable(false, false);
     }
     // Every paragraph's folder has an identifier of its own.
-    _heading->setID(QVChannelBase::nextID());
+    _headingFolder->setID(QVChannelBase::nextID());
 }
 
 void TXParagraphStyle::takeSettingsOf(const TXParagraphStyle& other)
@@ -248,10 +248,10 @@ void TXParagraphStyle::takeSettingsOf(const TXParagraphStyle& other)
 TXParagraphStyle::~TXParagraphStyle()
 {
     _tabStops.clear();
-    if (QVChannelFolder* parent = _heading->getParent())
-        parent->deleteDescendant(_heading);
+    if (QVChannelFolder* parent = _headingFolder->getParent())
+        parent->deleteDescendant(_headingFolder);
     else
-        delete _heading;
+        delete _headingFolder;
 }
 
 int TXParagraphStyle::getAlignment() const { return _alignmentChannel->getValueAsInt(kCMTimeZero); }
@@ -439,7 +439,7 @@ void TXParagraphStyle::writeHeader(KWSerializerWriteStream& stream, bool)
     stream.pushScope(TXParagraphStyleScope);
     stream.startElement(kPsParagraphTag);
     if (!stream.isHashStream())
-        stream.writeAttribute(kPsIDAttr, _heading->getID());
+        stream.writeAttribute(kPsIDAttr, _headingFolder->getID());
 }
 
 void TXParagraphStyle::writeChannel(KWSerializerWriteStream& stream, QVChannelBase& channel)

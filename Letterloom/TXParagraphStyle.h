@@ -124,7 +124,7 @@ public:
     int getJustification() const;
     void setJustification(int justification);
 
-    TXParagraphStyleFolder& getHeadingChannel() const { return *_heading; }
+    TXParagraphStyleFolder& getHeadingChannel() const { return *_headingFolder; }
     QVChannelEnum& getAlignmentChannel() const { return *_alignmentChannel; }
     QVChannelEnum& getJustificationChannel() const { return *_justificationChannel; }
     QVChannelDouble& getLineSpacingChannel() const { return *_lineSpacingChannel; }
@@ -320,7 +320,7 @@ private:
     TXTextLayout* _layer;
     // Owned by the layer's paragraph-style folder while it is there; by the
     // paragraph otherwise (a paragraph of no layer).
-    TXParagraphStyleFolder* _heading = nullptr;
+    TXParagraphStyleFolder* _headingFolder = nullptr;
     QVChannelEnum* _alignmentChannel = nullptr;
     QVChannelEnum* _justificationChannel = nullptr;
     QVChannelDouble* _lineSpacingChannel = nullptr;

@@ -8,6 +8,7 @@
 #include <Letterloom/TXDiscontinuousSelection.h>
 #include <Letterloom/TXTimeGlyphPropertiesMap.h>
 
+#include <Talvex/Application/QVCPPObserver.h>
 #include <Talvex/CompositorObject/QVLockingElement.h>
 
 #include <kernwell/KWBox.h>
@@ -178,7 +179,7 @@ TX_EXPORT void TXPathResetCallback(QVChannelBase* channel, void* context);
 /// tokenizer, the word and cluster indices, splitting of runs, marking of
 /// paragraphs and the kerning map are read and changed under the layer's
 /// locking-group lock (recursive).
-class TX_EXPORT TXTextLayout : public QVLockingElement {
+class TX_EXPORT TXTextLayout : public QVLockingElement, public QVCPPObserver {
     friend class TXTextLayoutUndo;
 
 public:
@@ -1854,7 +1855,11 @@ public:
     void clearSearchResults();
     bool hasAtLeastOneInstanceOf(const KWString& text, unsigned options);
     /// Flags 4 or 8 let the styles follow rig behaviours on their fonts.
-    virtual void notify(unsigned int flags);
+    /// The layer hears its document's notifications from the moment it
+    /// enters a scene until it leaves it.
+    void notify(unsigned int flags) override;
+    /// The document whose notifications the layer hears; null outside one.
+    QVDocument* getObservedDocument() const { return _observedDocument; }
     /// Tells every style of the rig behaviours on its font channel that
     /// changed in this pass (all of them while a host has not made the
     /// document ready).
@@ -1939,6 +1944,9 @@ public:
     void prepareForRender(const QVRenderParams& params) override;
     /// 0 when getPrecompType at the state's time is 1, else 2.
     int getPrecompCameraType(const QVRenderState& state) override;
+    /// Depth of field and lighting never make local text precompose: the
+    /// glyphs carry both themselves.
+    bool dofOrLightingCausesLocalTextToPrecomp(QVRenderParams& params) const;
     /// Whether the glyph stands for white space or a line feed (no loop of
     /// the renderer draws those).
     static bool isRenderSkippedGlyph(const TXTextObject& glyph);
@@ -1971,6 +1979,15 @@ public:
     /// does not show that attribute (or it cannot be drawn yet).
     KWPtr<VxGeode> buildSceneObjectForAttribute(const QVRenderParams& params, const QVRenderGraphState& state,
                                                 const std::shared_ptr<TXTextObject>& glyph, unsigned attribute);
+    /// The glyph's face, outline and glow objects (attributes 0, 1 and 2;
+    /// the glow's blends in mode 8), each null when the glyph does not
+    /// show it.
+    KWPtr<VxGeode> buildSceneObjectForFace(const QVRenderParams& params, const QVRenderGraphState& state,
+                                           const std::shared_ptr<TXTextObject>& glyph);
+    KWPtr<VxGeode> buildSceneObjectForOutline(const QVRenderParams& params, const QVRenderGraphState& state,
+                                              const std::shared_ptr<TXTextObject>& glyph);
+    KWPtr<VxGeode> buildSceneObjectForGlow(const QVRenderParams& params, const QVRenderGraphState& state,
+                                           const std::shared_ptr<TXTextObject>& glyph);
     /// The glyph's drop-shadow object: its shadow source placed by the
     /// glyph's transform, opacity 1, smooth edges off, no reverse order and
     /// none of the other objects' reflection and lighting; a style whose
@@ -2144,8 +2161,10 @@ private:
     bool _displayStringDirty = true;
     double _maxLineWidth = 0.0;
     double _inlineMarginScale = 1.0;
-    std::atomic<bool> _scaleAffectsLayoutOverride{false};
-    std::atomic<bool> _scaleAffectsLayoutOverrideValue{false};
+    // The document the layer observes while it is in a scene of it.
+    QVDocument* _observedDocument = nullptr;
+    std::atomic<bool> _scaleAffectsLayoutValid{false};
+    std::atomic<bool> _scaleAffectsLayout{false};
     double _blockMarginScale = 1.0;
     std::vector<std::uint64_t> _lineBreaks;
     std::uint64_t _paragraphLayoutCount = 0;

@@ -16,6 +16,7 @@
 #include <Letterloom/TXTextSequenceBehavior.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/RenderEngine/Host/QVQFChannelTimeConverter.h>
 #include <Talvex/RenderEngine/QVHostApplicationDelegateHandler.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
@@ -314,8 +315,8 @@ bool TXTextLayout::isStyleEnabledByOldSequenceBehavior(std::uint32_t channelID, 
 
 bool TXTextLayout::scaleAffectsLayout() const
 {
-    if (_scaleAffectsLayoutOverride.load(std::memory_order_acquire))
-        return _scaleAffectsLayoutOverrideValue.load(std::memory_order_acquire);
+    if (_scaleAffectsLayoutValid.load(std::memory_order_acquire))
+        return _scaleAffectsLayout.load(std::memory_order_acquire);
     const int method = getLayoutMethod();
     if (method == kLayoutScroll || method == kLayoutCrawl)
         return true;
@@ -324,13 +325,13 @@ bool TXTextLayout::scaleAffectsLayout() const
 
 void TXTextLayout::setScaleAffectsLayoutOverride(bool value)
 {
-    _scaleAffectsLayoutOverrideValue.store(value, std::memory_order_release);
-    _scaleAffectsLayoutOverride.store(true, std::memory_order_release);
+    _scaleAffectsLayout.store(value, std::memory_order_release);
+    _scaleAffectsLayoutValid.store(true, std::memory_order_release);
 }
 
 void TXTextLayout::clearScaleAffectsLayoutOverride()
 {
-    _scaleAffectsLayoutOverride.store(false, std::memory_order_release);
+    _scaleAffectsLayoutValid.store(false, std::memory_order_release);
 }
 
 
@@ -584,10 +585,24 @@ void TXTextLayout::applyAdaptiveLineSpacing(const QVRenderState& state)
         const double frames = duration / fd;
         slack = (frames - 1.0) * rate - (r.height + sceneHeight);
     } else {
-        // Off the host the frame is the scene's own: ratio 1.
+        // In a host the frame is the host project's: heights count in its
+        // lines. Off the host the frame is the scene's own: ratio 1.
+        if (theApp && theApp->hosted && sceneHeight > 0.0)
+            ratio = static_cast<double>(scene->getSettings().getHostAppProjectHeight()) / sceneHeight;
         const double content = scroll->getContentBounds(state).height;
         const double endOffset = scroll->getEndOffsetChan()->getValueAsDouble(kCMTimeZero);
-        const double frames = (duration - fd * endOffset) / fd;
+        // The frames of the time base the channels are read in: the host's
+        // conversion while one converts, else the scene's.
+        double base = fd, scale = 1.0;
+        const QVQFTimeConverterData* conversion = QVQFChannelTimeConverter::GetCurrentConversion();
+        if (conversion && conversion->active && CMTIME_IS_VALID(conversion->frameDuration) &&
+            conversion->frameDuration.value != 0) {
+            base = CMTimeGetSeconds(conversion->frameDuration);
+            scale = CMTIME_IS_VALID(conversion->timeRatio) ? CMTimeGetSeconds(conversion->timeRatio) : 1.0;
+        }
+        if (!(base > 0.0))
+            return;
+        const double frames = (duration * scale - base * (endOffset * scale)) / base;
         slack = (frames - 1.0) * rate - (sceneHeight * ratio + content * ratio);
     }
     if (!(slack > 0.0))

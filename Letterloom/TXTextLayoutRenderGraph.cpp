@@ -208,6 +208,8 @@ bool TXTextLayout::isPrecomposed(const CMTime& time)
     return getPrecompType(time) != 2;
 }
 
+bool TXTextLayout::dofOrLightingCausesLocalTextToPrecomp(QVRenderParams&) const { return false; }
+
 int TXTextLayout::getPrecompCameraType(const QVRenderState& state)
 {
     return getPrecompType(state.getTime()) == 1 ? 0 : 2;
@@ -506,6 +508,25 @@ KWPtr<VxGeode> TXTextLayout::buildSceneObjectForAttribute(const QVRenderParams& 
     if (attribute == 2)
         geode->setBlendMode(8, KWPtr<KWBlendOptions>());
     return geode;
+}
+
+KWPtr<VxGeode> TXTextLayout::buildSceneObjectForFace(const QVRenderParams& params, const QVRenderGraphState& state,
+                                                     const std::shared_ptr<TXTextObject>& glyph)
+{
+    return buildSceneObjectForAttribute(params, state, glyph, 0);
+}
+
+KWPtr<VxGeode> TXTextLayout::buildSceneObjectForOutline(const QVRenderParams& params,
+                                                        const QVRenderGraphState& state,
+                                                        const std::shared_ptr<TXTextObject>& glyph)
+{
+    return buildSceneObjectForAttribute(params, state, glyph, 1);
+}
+
+KWPtr<VxGeode> TXTextLayout::buildSceneObjectForGlow(const QVRenderParams& params, const QVRenderGraphState& state,
+                                                     const std::shared_ptr<TXTextObject>& glyph)
+{
+    return buildSceneObjectForAttribute(params, state, glyph, 2);
 }
 
 KWPtr<VxGeode> TXTextLayout::buildSceneObjectForDropShadow(const QVRenderParams& params,

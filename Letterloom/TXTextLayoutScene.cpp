@@ -17,6 +17,7 @@
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
@@ -67,6 +68,12 @@ void TXTextLayout::didAddToScene(QVScene* scene)
     if (!scene)
         return;
     _simulationSystem->didAddToScene(scene);
+    if (QVDocument* document = scene->getDocument(); document && document != _observedDocument) {
+        if (_observedDocument)
+            _observedDocument->removeCPPObserver(this);
+        document->addCPPObserver(this, 0x3E9);
+        _observedDocument = document;
+    }
     for (const auto& style : _styleList)
         if (style)
             scene->addNodeDependency(style->getInstanceID(), getInstanceID());
@@ -81,6 +88,10 @@ void TXTextLayout::willRemoveFromScene(QVScene* scene)
             scene->removeAllDependencies(style->getInstanceID());
     _simulationSystem->willRemoveFromScene(scene);
     QVLockingElement::willRemoveFromScene(scene);
+    if (_observedDocument) {
+        _observedDocument->removeCPPObserver(this);
+        _observedDocument = nullptr;
+    }
 }
 
 void TXTextLayout::willDeleteFromScene(QVScene*)

@@ -537,26 +537,5 @@ void TXTextLayout::resetState()
 
 KWString TXTextLayout::stripUnsupportedXMLChars(const KWString& text)
 {
-    const std::u16string& in = text.utf16();
-    std::u16string out;
-    out.reserve(in.size());
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        const char16_t c = in[i];
-        if (isHighSurrogatePair(c)) {
-            // A high surrogate stays only with its low half.
-            if (i + 1 < in.size() && isLowSurrogatePair(in[i + 1])) {
-                out.push_back(c);
-                out.push_back(in[++i]);
-            }
-            continue;
-        }
-        if (isLowSurrogatePair(c))
-            continue;
-        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
-            continue;
-        if (c == 0xFFFE || c == 0xFFFF)
-            continue;
-        out.push_back(c);
-    }
-    return KWString(std::move(out));
+    return KWReplaceUnsupportedXMLChars(text, KWString());
 }

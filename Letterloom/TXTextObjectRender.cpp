@@ -100,6 +100,17 @@ TXMipmapCache& TXTextObjectRender::getMipmapCache()
     return TXMipmapCache::shared();
 }
 
+std::shared_ptr<TXCachedMipmap> TXTextObjectRender::getCachedMipmap(const KWHash128& key, TXMipmapCache::Info* info)
+{
+    return getMipmapCache().find(key, info);
+}
+
+void TXTextObjectRender::cacheMipmap(std::shared_ptr<TXCachedMipmap> mipmap, const KWHash128& key,
+                                     const TXMipmapCache::Info& info)
+{
+    getMipmapCache().store(key, std::move(mipmap), info);
+}
+
 KWVector2<double> TXTextObjectRender::subpixelPhase(const KWMatrix44Tmpl<double>& m)
 {
     if (std::abs(m(3, 0)) > 1e-7 || std::abs(m(3, 1)) > 1e-7 || std::abs(m(3, 3) - 1.0) > 1e-7)
@@ -279,7 +290,6 @@ NBRef<NBNode> TXTextObjectRender::getNimbrelBestMode(VxAgent& agent)
         M(r, 1) *= s;
     }
     const KWHash128 key = textObject->getMipmapCacheHash(params, strokeOutline, strokeWidth);
-    TXMipmapCache& cache = getMipmapCache();
 
     std::shared_ptr<TXCachedMipmap> mipmap;
     TXMipmapCache::Info info;
@@ -290,7 +300,7 @@ NBRef<NBNode> TXTextObjectRender::getNimbrelBestMode(VxAgent& agent)
         if (textObject->layout)
             layerLock.emplace(textObject->layout->getGroupMutex());
         std::lock_guard dataLock(_mipmapDataMutex);
-        mipmap = cache.find(key, &info);
+        mipmap = getCachedMipmap(key, &info);
         bool rebuild = !mipmap;
         bool clamped = false;
         if (mipmap && !info.clamped) {
@@ -336,7 +346,7 @@ NBRef<NBNode> TXTextObjectRender::getNimbrelBestMode(VxAgent& agent)
             info.scaleY = std::abs(level0(1, 1));
             info.rect = rect0;
             info.clamped = clamped;
-            cache.store(key, mipmap, info);
+            cacheMipmap(mipmap, key, info);
             ++gMipmapBuilds;
         }
     }

@@ -63,6 +63,14 @@ public:
 
     /// The process's chains of glyph mipmaps and what they were built for.
     static TXMipmapCache& getMipmapCache();
+    /// The chain cached under `key` (now the most recently used) and what it
+    /// was built for; null when there is none.
+    static std::shared_ptr<TXCachedMipmap> getCachedMipmap(const KWHash128& key,
+                                                          TXMipmapCache::Info* info = nullptr);
+    /// Caches `mipmap` under `key` with what it was built for (an existing
+    /// entry is replaced and charged again).
+    static void cacheMipmap(std::shared_ptr<TXCachedMipmap> mipmap, const KWHash128& key,
+                            const TXMipmapCache::Info& info);
 
     bool colorGlyph = false;
     bool strokeOutline = false;

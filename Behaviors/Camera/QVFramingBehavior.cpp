@@ -177,7 +177,26 @@ void QVFramingBehavior::followEditsLocked() const
         return;
     _originGeneration = generation;
     _origins.clear();
+    _velocities.clear();
     ++_originFlushes;
+}
+
+bool QVFramingBehavior::velocityCached(const CMTime& t, KWVector3<double>& out) const
+{
+    std::lock_guard<KWMutex> lock(_originLock);
+    followEditsLocked();
+    auto it = _velocities.find(t);
+    if (it == _velocities.end())
+        return false;
+    out = it->second;
+    return true;
+}
+
+void QVFramingBehavior::cacheVelocity(const CMTime& t, const KWVector3<double>& v)
+{
+    std::lock_guard<KWMutex> lock(_originLock);
+    followEditsLocked();
+    _velocities[t] = v;
 }
 
 QVTransformNode* QVFramingBehavior::getTargetObject() const { return _target ? _target->getTransformNode() : nullptr; }
@@ -353,6 +372,7 @@ void QVFramingBehavior::notify(unsigned int flags)
     if (flags & 0x981C) {
         std::lock_guard<KWMutex> lock(_originLock);
         _origins.clear();
+        _velocities.clear();
         ++_originFlushes;
     }
     QVCameraBehavior::notify(flags);
@@ -360,7 +380,7 @@ void QVFramingBehavior::notify(unsigned int flags)
 
 // --- Evaluation ------------------------------------------------------------------------------
 
-KWQuat<double> QVFramingBehavior::shortestSlerp(const KWQuat<double>& a, KWQuat<double> b, double t)
+KWQuat<double> QVFramingBehavior::shortest_slerp(const KWQuat<double>& a, KWQuat<double> b, double t)
 {
     const double minus = (a.w - b.w) * (a.w - b.w) + (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) +
                          (a.z - b.z) * (a.z - b.z);
@@ -430,10 +450,26 @@ KWVector3<double> QVFramingBehavior::accumTargetVelocity(double easeStart, doubl
     const float power = curve * 0.1 < 0.1 ? 10.0f : float(1.0 / std::min(10.0, curve * 0.1));
     const double range = CMTimeGetSeconds(KW_CMTimeSaferSubtract(last, s0));
     KWVector3<double> prev = originAt(target, KW_CMTimeSaferSubtract(s0, F));
+    std::uint64_t flushes;
+    {
+        std::lock_guard<KWMutex> lock(_originLock);
+        followEditsLocked();
+        flushes = _originFlushes;
+    }
     for (CMTime s = s0; CMTimeCompare(s, t) <= 0; s = KW_CMTimeSaferAdd(s, F)) {
-        const KWVector3<double> P = originAt(target, s);
-        const KWVector3<double> v = P - prev;
-        prev = P;
+        KWVector3<double> v;
+        if (velocityCached(s, v)) {
+            prev = prev + v;
+        } else {
+            const KWVector3<double> P = originAt(target, s);
+            v = P - prev;
+            prev = P;
+            // Only a displacement measured wholly since the last flush is kept.
+            std::lock_guard<KWMutex> lock(_originLock);
+            followEditsLocked();
+            if (flushes == _originFlushes)
+                _velocities[s] = v;
+        }
         // A span that ends where the ease-out begins carries no weight.
         const double r = range > 0 ? CMTimeGetSeconds(KW_CMTimeSaferSubtract(s, s0)) / range : 1.0;
         acc = acc + v * double(1.0f - std::pow(float(r), power));
@@ -588,7 +624,7 @@ double QVFramingBehavior::solveNode(unsigned index, const CMTime& t, double, dou
     const KWQuat<double> q1 = calcRotation(o == 0 ? P : Pd, Pl, u, k, a);
     P = P + rotate(q1, offsetOf(_pathOffset, T)) * g;
     const KWQuat<double> q2 = calcRotation(o == 0 ? P : Pd, Pl, u, k, a);
-    const KWQuat<double> qR = shortestSlerp(q0, q2, re);
+    const KWQuat<double> qR = shortest_slerp(q0, q2, re);
     KWMatrix44Tmpl<double> rm;
     const double n2 = qR.norm2();
     {

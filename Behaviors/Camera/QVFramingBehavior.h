@@ -89,6 +89,10 @@ public:
     void setTargetBox(const KWBox<double>& box) { _targetBox = box; }
     const QVValueCache& getValueCache() const { return _cache; }
     std::size_t getOriginCacheSize() const;
+    /// The target's displacement from the frame before `t` to `t`, when it
+    /// is cached (times equal in CMTimeCompare's order).
+    bool velocityCached(const CMTime& t, KWVector3<double>& out) const;
+    void cacheVelocity(const CMTime& t, const KWVector3<double>& v);
 
     QVChanTransformNodeRef* getTargetChannel() const { return _target; }
     QVChannelEnum* getTargetFaceChannel() const { return _face; }
@@ -111,7 +115,7 @@ public:
                                        const KWVector3<double>& up, const KWVector3<double>& forward,
                                        double pixelAspect);
     /// slerp along the shorter way.
-    static KWQuat<double> shortestSlerp(const KWQuat<double>& a, KWQuat<double> b, double t);
+    static KWQuat<double> shortest_slerp(const KWQuat<double>& a, KWQuat<double> b, double t);
 
 private:
     void bindChannels();
@@ -143,6 +147,9 @@ private:
     // Guarded by _originLock; mutable so that a size query can drop
     // origins the edits made stale.
     mutable std::map<CMTime, KWVector3<double>> _origins;
+    // The displacements between consecutive frames' origins, emptied with
+    // the origins.
+    mutable std::map<CMTime, KWVector3<double>> _velocities;
     mutable std::uint64_t _originFlushes = 0;
     mutable std::uint64_t _originGeneration = 0;
     KWBox<double> _targetBox;

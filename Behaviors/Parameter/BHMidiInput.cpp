@@ -70,12 +70,12 @@ bool BHMidiInput::isListening(const QVMidiBehavior* behavior) const
     return std::find(_listeners.begin(), _listeners.end(), behavior) != _listeners.end();
 }
 
-void BHMidiInput::readProc(const MIDIPacketList* list, void* refCon, void*)
+void BHMidiInput::readProc(const MIDIPacketList* list, void* refCon, void* connRefCon)
 {
     auto* self = static_cast<BHMidiInput*>(refCon);
     std::lock_guard<std::mutex> lock(self->_mutex);
     for (QVMidiBehavior* behavior : self->_listeners)
-        behavior->midiReadProc(list);
+        QVMidiBehavior::midiReadProcStub(list, behavior, connRefCon);
 }
 
 // Called on the MIDI thread with the layer's lock held: connects the sources

@@ -90,9 +90,9 @@ QVMidiBehavior::CachedState QVMidiBehavior::getCachedState() const
 void QVMidiBehavior::refreshFromChannels()
 {
     std::lock_guard<KWMutex> lock(_mutex);
-    _state.number = _note->getValueAsDouble(kCMTimeZero);
-    _state.kind = _noteType->getValueAsInt(kCMTimeZero);
-    _state.pending = false;
+    _state.midiNumber = _note->getValueAsDouble(kCMTimeZero);
+    _state.midiKind = _noteType->getValueAsInt(kCMTimeZero);
+    _state.midiPending = false;
 }
 
 // --- Listening ----------------------------------------------------------------------------
@@ -142,6 +142,12 @@ void QVMidiBehavior::willRemove()
 
 // --- MIDI ---------------------------------------------------------------------------------------
 
+void QVMidiBehavior::midiReadProcStub(const MIDIPacketList* list, void* refCon, void*)
+{
+    if (refCon)
+        static_cast<QVMidiBehavior*>(refCon)->midiReadProc(list);
+}
+
 void QVMidiBehavior::midiReadProc(const MIDIPacketList* list)
 {
     if (!list)
@@ -165,17 +171,17 @@ void QVMidiBehavior::midiReadProc(const MIDIPacketList* list)
                     continue;
                 const int kind = kindBits == 0xB0 ? 1 : 0;
                 const double number = packet.data[i + 1];
-                if (_state.kind == kLearn) {
-                    _state.number = number;
-                    _state.kind = kind;
-                } else if (number != _state.number || kind != _state.kind) {
+                if (_state.midiKind == kLearn) {
+                    _state.midiNumber = number;
+                    _state.midiKind = kind;
+                } else if (number != _state.midiNumber || kind != _state.midiKind) {
                     continue;
                 }
-                _state.value = kindBits == 0x80 ? 0.0 : packet.data[i + 2] / 127.0;
-                _state.pending = true;
+                _state.midiValue = kindBits == 0x80 ? 0.0 : packet.data[i + 2] / 127.0;
+                _state.midiPending = true;
             }
         }
-        pending = _state.pending;
+        pending = _state.midiPending;
     }
     if (pending)
         _mainThread->post();
@@ -186,15 +192,15 @@ void QVMidiBehavior::updateValue()
     QVScene* scene = getOwnerScene();
     std::lock_guard<KWMutex> lock(_mutex);
     const int type = _noteType->getValueAsInt(kCMTimeZero);
-    if (_state.pending) {
+    if (_state.midiPending) {
         if (type == kLearn) {
-            _note->setValue(kCMTimeZero, _state.number);
-            _noteType->setValue(kCMTimeZero, _state.kind);
+            _note->setValue(kCMTimeZero, _state.midiNumber);
+            _noteType->setValue(kCMTimeZero, _state.midiKind);
         }
-        _value->setValue(scene ? scene->getCurrentTime() : kCMTimeZero, _state.value);
-        _state.pending = false;
+        _value->setValue(scene ? scene->getCurrentTime() : kCMTimeZero, _state.midiValue);
+        _state.midiPending = false;
     } else if (type == kLearn) {
-        _state.kind = kLearn;
+        _state.midiKind = kLearn;
     }
 }
 
@@ -205,7 +211,7 @@ double QVMidiBehavior::solveNode(unsigned, const CMTime& t, double, double value
         return value;
     if (_noteType->getValueAsInt(kCMTimeZero) == kLearn) {
         std::lock_guard<KWMutex> lock(_mutex);
-        _state.kind = kLearn;
+        _state.midiKind = kLearn;
     }
     return value + _value->getValueAsDouble(g) * _scale->getValueAsDouble(g);
 }

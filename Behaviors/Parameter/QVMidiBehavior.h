@@ -54,15 +54,18 @@ public:
     /// messages of the list that match (or are learnt) and hands the latest
     /// to the main thread.
     void midiReadProc(const MIDIPacketList* list);
+    /// The read procedure's form: `refCon` is the behaviour that hears the
+    /// list (the input hands each listener its lists through it).
+    static void midiReadProcStub(const MIDIPacketList* list, void* refCon, void* srcConnRefCon);
     /// The main thread's step: ends learning and records the value at the
     /// scene's current time.
     void updateValue();
 
     struct CachedState {
-        double number = 0;
-        int kind = kLearn;
-        double value = 0;
-        bool pending = false;
+        double midiNumber = 0;
+        int midiKind = kLearn;
+        double midiValue = 0;
+        bool midiPending = false;
     };
     CachedState getCachedState() const;
 

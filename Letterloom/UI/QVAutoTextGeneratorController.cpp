@@ -55,14 +55,8 @@ void QVAutoTextGeneratorController::buildGeneratorRows(QVSceneNode* node, YNBuil
     QVChannelBase* folder = generatorFolder(node);
     if (!folder)
         return;
-    auto* date = dynamic_cast<TXTimeDateGenerator*>(node);
-    buildUIBrick(folder->getName(), folder, context, [&](QVViewControllerGroup& inner) {
-        inner.augmentUIWithFolder(folder, context);
-        if (date) {
-            inner.addController(std::make_unique<TXSetCurrentTimeDateController>(date, context), true);
-            inner.addController(std::make_unique<TXUseCurrentLocaleController>(date, context), true);
-        }
-    });
+    buildUIBrick(folder->getName(), folder, context,
+                 [&](QVViewControllerGroup& inner) { inner.augmentUIWithFolder(folder, context); });
 }
 
 void QVAutoTextGeneratorController::channelChanged(QVChannelBase* channel, const CMTime& time, std::uint32_t qualifiers)

@@ -38,8 +38,8 @@ public:
 protected:
     using QVAutoTextInspectorController::QVAutoTextInspectorController;
     friend class QVAutoInspectorController;
-    /// The rows below the layer's step; here the brick of generatorFolder,
-    /// and for a time/date generator its set-to-now and region rows.
+    /// The rows below the layer's step; here the brick of generatorFolder
+    /// (each generator's own pane adds its rows and updates).
     virtual void buildGeneratorRows(QVSceneNode* node, YNBuildContext* context);
     TXTextGenerator* generator() const;
 

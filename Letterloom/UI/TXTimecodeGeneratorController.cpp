@@ -1,11 +1,18 @@
 #include <Letterloom/UI/TXTimecodeGeneratorController.h>
 
-#include <Letterloom/UI/QVAutoTextGeneratorController.h>
+#include <Letterloom/UI/TXTimecodeGeneratorFormatController.h>
+#include <Letterloom/UI/TXTimecodeGeneratorPaneController.h>
 
 #include <paneline/YNBuildContext.h>
 
 std::unique_ptr<QVAutoTextInspectorController> TXTimecodeGeneratorController::newGeneratorControllerWithSceneNode(QVSceneNode* node)
 {
     context()->setIsRoot(true);
-    return QVAutoInspectorController::makeWithNode<QVAutoTextGeneratorController>(node, delegate(), context());
+    return QVAutoInspectorController::makeWithNode<TXTimecodeGeneratorPaneController>(node, delegate(), context());
+}
+
+std::unique_ptr<QVAutoTextFormatController> TXTimecodeGeneratorController::newFormatControllerWithSceneNode(QVSceneNode* node)
+{
+    context()->setIsRoot(true);
+    return QVAutoInspectorController::makeWithNode<TXTimecodeGeneratorFormatController>(node, delegate(), context());
 }

@@ -10,7 +10,7 @@
 #include <Letterloom/UI/TXLayoutMethodController.h>
 #include <Letterloom/UI/TXChanTimecodeController.h>
 #include <Letterloom/UI/TXTimeDateController.h>
-#include <Letterloom/UI/TXTimecodeBaseController.h>
+#include <Letterloom/UI/TimecodeBaseControler.h>
 #include <Letterloom/UI/TXKerningController.h>
 #include <Letterloom/UI/TXAlignmentController.h>
 #include <Letterloom/UI/TXAddRemoveChanController.h>
@@ -223,17 +223,19 @@ void TXRegisterTextInspectorComponents(QVUIComponents& registry)
                                            [](QVChannelBase* channel, YNBuildContext* context) {
                                                return std::make_unique<TXChanTimecodeController>(channel, context);
                                            });
-        QVControllerClasses::registerClass("TXTimecodeBaseController",
+        QVControllerClasses::registerClass("TimecodeBaseControler",
                                            [](QVChannelBase* channel, YNBuildContext* context) {
-                                               return std::make_unique<TXTimecodeBaseController>(channel, context);
+                                               return std::make_unique<TimecodeBaseControler>(channel, context);
                                            });
-        // A timecode generator's timecode follows its base.
+        // A timecode generator's timecodes (its value and its offset)
+        // follow its base.
         QVControllerClasses::setNamer([before = QVControllerClasses::namer()](const QVChannelBase* channel) -> std::string {
             if (dynamic_cast<TXTimecodeGenerator*>(channel->getObjectManipulator())) {
-                if (channel->getID() == TXTimecodeGenerator::kValueID)
+                if (channel->getID() == TXTimecodeGenerator::kValueID ||
+                    channel->getID() == TXTimecodeGenerator::kOffsetID)
                     return "TXChanTimecodeController";
                 if (channel->getID() == TXTimecodeGenerator::kTimecodeBaseID)
-                    return "TXTimecodeBaseController";
+                    return "TimecodeBaseControler";
             }
             return before ? before(channel) : std::string();
         });

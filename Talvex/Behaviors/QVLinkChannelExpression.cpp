@@ -4,11 +4,13 @@
 #include <Talvex/Behaviors/QVLinkBehavior.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 
+#include <paramlink/QVChannelAngle.h>
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelInfo.h>
+#include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVFactory.h>
 #include <paramlink/QVFactoryIDs.h>
 
@@ -43,6 +45,11 @@ QVLinkChannelExpression::QVLinkChannelExpression(QVLinkBehavior* behavior, const
 
 QVLinkChannelExpression::QVLinkChannelExpression(const QVLinkChannelExpression& other, QVLinkBehavior* behavior)
     : _behavior(behavior), _sourceRef(other._sourceRef)
+{
+    copyParamChannels(other);
+}
+
+void QVLinkChannelExpression::copyParamChannels(const QVLinkChannelExpression& other)
 {
     if (other._offset)
         _offset = adopt(new QVChannelDouble(*other._offset, nullptr), _offsetRef);
@@ -120,6 +127,67 @@ double QVLinkChannelExpression::getSourceSliderRange() const
         return 0;
     const QVChannelInfo* info = source->getInfo();
     return source->getSliderMax() - (info ? info->getSliderMin() : source->getSliderMin());
+}
+
+double QVLinkChannelExpression::getSourceSliderScale() const
+{
+    const QVChannel* source = getSourceChannel();
+    if (!source)
+        return 1.0;
+    const QVChannelInfo* info = source->getInfo();
+    return info ? info->getDisplayScale() : source->getDisplayScale();
+}
+
+bool QVLinkChannelExpression::isNonNumeric() const
+{
+    const QVChannel* source = getSourceChannel();
+    return source && !dynamic_cast<const QVChannelDouble*>(source) && !dynamic_cast<const QVChannelAngle*>(source)
+        && !dynamic_cast<const QVChannelPercent*>(source);
+}
+
+int QVLinkChannelExpression::getApplyMode() const
+{
+    return static_cast<int>(_behavior->getApplyModeChannel()->getValueAsDouble(kCMTimeZero));
+}
+
+int QVLinkChannelExpression::getMixMode() const
+{
+    return static_cast<int>(_behavior->getMixModeChannel()->getValueAsDouble(kCMTimeZero));
+}
+
+int QVLinkChannelExpression::getApplyLinkWhenMode() const
+{
+    return static_cast<int>(_behavior->getApplyLinkWhenChannel()->getValueAsDouble(kCMTimeZero));
+}
+
+bool QVLinkChannelExpression::getClampSource() const
+{
+    return _behavior->getClampChannel()->getValueAsDouble(kCMTimeZero) == 1.0;
+}
+
+double QVLinkChannelExpression::getScale(const CMTime& t) const
+{
+    return _behavior->getScaleChannel()->getValueAsDouble(t) * _behavior->getInternalScale();
+}
+
+double QVLinkChannelExpression::getMixFactor(const CMTime& t) const { return _behavior->getMixFactor(t); }
+
+void QVLinkChannelExpression::setOffset(const QVChannelDouble* channel)
+{
+    if (_offset && channel)
+        _offset->assign(channel);
+}
+
+void QVLinkChannelExpression::setRangeMin(const QVChannelDouble* channel)
+{
+    if (_rangeMin && channel)
+        _rangeMin->assign(channel);
+}
+
+void QVLinkChannelExpression::setRangeMax(const QVChannelDouble* channel)
+{
+    if (_rangeMax && channel)
+        _rangeMax->assign(channel);
 }
 
 double QVLinkChannelExpression::getSourceValueRange() const

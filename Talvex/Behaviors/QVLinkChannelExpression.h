@@ -61,11 +61,29 @@ public:
     bool sourceIsBool() const;
     bool sourceIsEnum() const;
     bool sourceIsAmenableToMath() const { return !sourceIsBool() && !sourceIsEnum(); }
+    /// The source is a plain channel that is not a double, angle or percent.
+    bool isNonNumeric() const;
     double getSourceSliderRange() const;
+    /// The display scale of the source's channel info; 1 when unresolved.
+    double getSourceSliderScale() const;
     double getSourceValueRange() const;
+
+    /// The behaviour's settings at time zero.
+    int getApplyMode() const;
+    int getMixMode() const;
+    int getApplyLinkWhenMode() const;
+    bool getClampSource() const;
+    /// The behaviour's Scale at `t` times its internal (unit) scale.
+    double getScale(const CMTime& t) const;
+    double getMixFactor(const CMTime& t) const;
+    /// Copy `channel`'s value into the matching parameter channel, if present.
+    void setOffset(const QVChannelDouble* channel);
+    void setRangeMin(const QVChannelDouble* channel);
+    void setRangeMax(const QVChannelDouble* channel);
 
 private:
     void createParamChannels();
+    void copyParamChannels(const QVLinkChannelExpression& other);
     QVChannelDouble* adopt(QVChannelDouble* channel, QVChannelRef& ref);
 
     QVLinkBehavior* _behavior;

@@ -32,7 +32,7 @@ void QVDebugOverlay::draw()
         W = static_cast<int>(b.width);
         H = static_cast<int>(b.height);
     }
-    const std::vector<KWMetric::Info> metrics = KWMetric::metrics();
+    const std::vector<KWMetric::Info> metrics = KWMetric::getMetricsData();
     _lastStrips = strips(H, static_cast<int>(metrics.size()));
     Rasterine::GL gl;
     gl.matrixMode(Rasterine::GLenums::kProjection);

@@ -21,6 +21,7 @@
 #include <Vantrix/VxCamera.h>
 #include <Vantrix/VxRenderingTechnology.h>
 
+#include <handlewick/HKScale3D.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWRay3.h>
@@ -445,6 +446,13 @@ KWColor QVGLViewer::correctColorForDisplay(const KWColor& color) const
     float r = 0, g = 0, b = 0, a = 0;
     color.getRGBA(display, r, g, b, a);
     return KWColor(r, g, b, a, display);
+}
+
+std::unique_ptr<HKScale3D> QVGLViewer::createScaleOSCWithHostDelegate(HKHostDelegate* host, HKViewDelegate* view,
+                                                                      HKObjectDelegate* object, QVChannelBase* channel)
+{
+    // The kit's 3D scale control scales and does nothing else.
+    return std::make_unique<HKScale3D>(host, view, object, channel);
 }
 
 HKOnScreenControl* QVGLViewer::createOSCWithComponent(QVOnScreenControlComponent*, QVChannelBase*)

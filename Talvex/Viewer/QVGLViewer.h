@@ -56,7 +56,9 @@ struct QVRenderResult;
 namespace rt {
 class RunLoopTimer;
 }
+class HKScale3D;
 namespace ui {
+struct Font;
 class MenuItem;
 }
 
@@ -508,6 +510,13 @@ public:
     void resetAnticipateROI();
     ui::Window* cachedWindowPtr() const { return _cachedWindowPtr; }
     void setCachedWindowPtr(ui::Window* window) { _cachedWindowPtr = window; }
+    /// A font the controls may borrow for a while (not owned).
+    const ui::Font* tmpFont() const { return _tmpFont; }
+    void setTmpFont(const ui::Font* font) { _tmpFont = font; }
+    /// A 3D scale control on `channel` for the given delegates (the caller
+    /// owns it).
+    std::unique_ptr<HKScale3D> createScaleOSCWithHostDelegate(HKHostDelegate* host, HKViewDelegate* view,
+                                                              HKObjectDelegate* object, QVChannelBase* channel);
 
 private:
     friend class QVGLViewerRenderClient;
@@ -602,6 +611,7 @@ private:
     QVHMDRender* _hmdViewer = nullptr;
     std::shared_ptr<rt::RunLoopTimer> _hmdMirrorTimer;
     ui::Window* _cachedWindowPtr = nullptr;
+    const ui::Font* _tmpFont = nullptr;
     QVViewerDelegate* _viewerDelegate = nullptr;
     /// The full-screen offset added to the pan (adjustProjectView).
     KWVector2<double> _fullscreenViewOffset{0.0, 0.0};

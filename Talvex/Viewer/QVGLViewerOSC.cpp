@@ -974,13 +974,18 @@ void notePointer(const ui::View& view, const ui::Event& e)
 
 } // namespace
 
-void QVGLViewerOSC::mouseMoved(const ui::Event& e)
+void QVGLViewerOSC::checkStates()
 {
-    notePointer(*this, e);
     // A pointer left hidden by a gesture that never saw its release comes
     // back with the first move.
     if (_cursorIsHiddenAndDetached)
         showAndReattachCursor();
+}
+
+void QVGLViewerOSC::mouseMoved(const ui::Event& e)
+{
+    notePointer(*this, e);
+    checkStates();
     if (_isMouseDown)
         return;
     if (isActiveCanvasView())

@@ -167,6 +167,8 @@ public:
     /// Hides the pointer and keeps it where it is while the mouse moves.
     void hideAndDetachCursor();
     void showAndReattachCursor();
+    /// Brings back a pointer that a gesture hid and never released.
+    void checkStates();
     bool cursorIsHiddenAndDetached() const { return _cursorIsHiddenAndDetached; }
 
     // ---- drag and drop onto the canvas ----

@@ -300,7 +300,7 @@ Rect QVRulersOverlay::getAvailableViewBounds()
     return availableViewBounds({b.x, b.y, b.width, b.height}, location(), layout(), gRulerSize);
 }
 
-bool QVRulersOverlay::imageBox(double& x1, double& y1, double& x2, double& y2)
+bool QVRulersOverlay::imageBoxX1(double& x1, double& y1, double& x2, double& y2)
 {
     QVGLViewer* v = viewer();
     if (!v)
@@ -324,7 +324,7 @@ void QVRulersOverlay::draw()
     if (const VxCamera* camera = v->getCamera(); camera && camera->isAnimating())
         return;
     double x1, y1, x2, y2;
-    if (!imageBox(x1, y1, x2, y2))
+    if (!imageBoxX1(x1, y1, x2, y2))
         return;
     KWMatrix44Tmpl<double> M;
     v->getFilmToViewTransform(M);
@@ -517,7 +517,7 @@ bool QVRulersOverlay::filmBox(double boxMin[2], double boxMax[2])
 {
     QVGLViewer* v = viewer();
     double x1, y1, x2, y2;
-    const bool ok = imageBox(x1, y1, x2, y2);
+    const bool ok = imageBoxX1(x1, y1, x2, y2);
     if (!v)
         return false;
     const KWVector2<float> A = v->viewToFilmCoords(static_cast<float>(x1), static_cast<float>(y1));

@@ -34,7 +34,7 @@ public:
     int getDrawingOrder() override;
     void setRulerAndMarkSizes();
     QVRulerGeometry::Rect getAvailableViewBounds();
-    bool imageBox(double& x1, double& y1, double& x2, double& y2);
+    bool imageBoxX1(double& x1, double& y1, double& x2, double& y2);
 
     void draw() override;
     void mouseDown(const ui::Event& e) override;

@@ -247,7 +247,7 @@ void QVRulerGuideDrag::addGuide(bool vertical)
     }
 }
 
-void QVRulerGuideDrag::dragAxis(bool vertical, double p, const double boxMin[2], const double boxMax[2], bool hasBox)
+void QVRulerGuideDrag::dragGuide(bool vertical, double p, const double boxMin[2], const double boxMax[2], bool hasBox)
 {
     const int k = vertical ? 0 : 1;
     const QVGuide old(static_cast<float>(_location[k]), vertical);
@@ -268,15 +268,15 @@ void QVRulerGuideDrag::drag(double px, double py, const double boxMin[2], const 
     switch (partCode(_moving)) {
     case 1:
     case 4:
-        dragAxis(true, px, boxMin, boxMax, hasBox);
+        dragGuide(true, px, boxMin, boxMax, hasBox);
         break;
     case 2:
-        dragAxis(true, px, boxMin, boxMax, hasBox);
-        dragAxis(false, py, boxMin, boxMax, hasBox);
+        dragGuide(true, px, boxMin, boxMax, hasBox);
+        dragGuide(false, py, boxMin, boxMax, hasBox);
         break;
     case 0:
     case 3:
-        dragAxis(false, py, boxMin, boxMax, hasBox);
+        dragGuide(false, py, boxMin, boxMax, hasBox);
         break;
     default:
         // Nothing is dragged (a refused press): nothing moves.
@@ -284,7 +284,7 @@ void QVRulerGuideDrag::drag(double px, double py, const double boxMin[2], const 
     }
 }
 
-bool QVRulerGuideDrag::finishAxis(bool vertical, double p, const double boxMin[2], const double boxMax[2], bool poof)
+bool QVRulerGuideDrag::finishDraggingGuide(bool vertical, double p, const double boxMin[2], const double boxMax[2], bool poof)
 {
     const int k = vertical ? 0 : 1;
     const QVGuide old(static_cast<float>(_location[k]), vertical);
@@ -307,20 +307,20 @@ bool QVRulerGuideDrag::finish(double px, double py, const double boxMin[2], cons
     bool poof = false;
     switch (partCode(_moving)) {
     case 0:
-        poof = finishAxis(false, py, boxMin, boxMax, false);
+        poof = finishDraggingGuide(false, py, boxMin, boxMax, false);
         break;
     case 1:
-        poof = finishAxis(true, px, boxMin, boxMax, false);
+        poof = finishDraggingGuide(true, px, boxMin, boxMax, false);
         break;
     case 2:
-        poof = finishAxis(true, px, boxMin, boxMax, false);
-        poof = finishAxis(false, py, boxMin, boxMax, false) || poof;
+        poof = finishDraggingGuide(true, px, boxMin, boxMax, false);
+        poof = finishDraggingGuide(false, py, boxMin, boxMax, false) || poof;
         break;
     case 3:
-        poof = finishAxis(false, py, boxMin, boxMax, true);
+        poof = finishDraggingGuide(false, py, boxMin, boxMax, true);
         break;
     case 4:
-        poof = finishAxis(true, px, boxMin, boxMax, true);
+        poof = finishDraggingGuide(true, px, boxMin, boxMax, true);
         break;
     default:
         break;

@@ -132,8 +132,8 @@ public:
     const bool* undisplayed() const { return _undisplayed; }
 
 private:
-    void dragAxis(bool vertical, double p, const double boxMin[2], const double boxMax[2], bool hasBox);
-    bool finishAxis(bool vertical, double p, const double boxMin[2], const double boxMax[2], bool poof);
+    void dragGuide(bool vertical, double p, const double boxMin[2], const double boxMax[2], bool hasBox);
+    bool finishDraggingGuide(bool vertical, double p, const double boxMin[2], const double boxMax[2], bool poof);
 
     QVGuideSet& _guides;
     double _location[2] = {0.0, 0.0};

@@ -340,3 +340,33 @@ TEST(TXCoreTextGlyphOutline, ThreadsBuildSharedGlyphsOnceEach)
 }
 
 } // namespace txcoretextglyphoutline_test
+
+TEST(TXCoreTextGlyphOutline, TheStratifiedTextureScaleIsTheRequestsDiagonal)
+{
+    struct Case {
+        const char* what;
+        bool transform;
+        double m00, m01, m10, m11;
+        double sx, sy;
+    };
+    const Case cases[] = {
+        {"no transform", false, 0, 0, 0, 0, 1, 1},
+        {"a scale", true, 2, 0, 0, 3, 2, 3},
+        {"a mirror", true, -1, 0, 0, 0.5, -1, 0.5},
+        {"a turn: only the diagonal", true, 0, -1, 1, 0, 0, 0},
+        {"a shear", true, 1.5, 0.25, 0, 2, 1.5, 2},
+    };
+    for (const Case& c : cases) {
+        TXGlyphRequest request;
+        KWMatrix33Tmpl<double> m;
+        m(0, 0) = c.m00;
+        m(0, 1) = c.m01;
+        m(1, 0) = c.m10;
+        m(1, 1) = c.m11;
+        if (c.transform)
+            request.setBorrowedTransform(&m);
+        const std::pair<double, double> scale = TXCoreTextGlyph::getStratifiedTextureScale(request);
+        EXPECT_EQ(scale.first, c.sx) << c.what;
+        EXPECT_EQ(scale.second, c.sy) << c.what;
+    }
+}

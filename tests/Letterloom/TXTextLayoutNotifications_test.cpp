@@ -12,7 +12,9 @@
 #include <Talvex/Behaviors/QVBehavior.h>
 
 #include <Talvex/Application/Factories/QVMaterialLayerSequenceFolder_Factory.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/CompositorObject/QVMaterialLayerSequenceFolder.h>
+#include <Talvex/Document/QVDocument.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace txtextlayoutnotifications_test {
 
@@ -178,6 +181,37 @@ TEST_F(TXTextLayoutNotificationsTest, ADisplayAspectChangeDirtiesEveryParagraphA
     layer->notify(2);
     layer->notify(4);
     EXPECT_TRUE(layer->isLayoutDirty());
+}
+
+TEST_F(TXTextLayoutNotificationsTest, ALayerHearsItsDocumentWhileItIsInItsScene)
+{
+    QVDocument document(true);
+    QVNotificationManager* notifications = document.getNotificationManager();
+    ASSERT_NE(notifications, nullptr);
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"ab", "DejaVuSans", 24);
+    EXPECT_EQ(layer->getObservedDocument(), nullptr);
+    EXPECT_FALSE(notifications->hasCPPObserver(layer.get()));
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        bool observed;
+    };
+    const Step steps[] = {
+        {"added to the scene", [&] { document.getScene()->addRootNode(layer.get()); }, true},
+        {"a delivery with the style bits", [&] {
+             notifications->postNotification(4 | 8);
+             notifications->processNotifications();
+         },
+         true},
+        {"removed from the scene", [&] { document.getScene()->removeRootNode(layer.get()); }, false},
+        {"added again", [&] { document.getScene()->addRootNode(layer.get()); }, true},
+        {"removed again", [&] { document.getScene()->removeRootNode(layer.get()); }, false},
+    };
+    for (const Step& step : steps) {
+        step.run();
+        EXPECT_EQ(notifications->hasCPPObserver(layer.get()), step.observed) << step.what;
+        EXPECT_EQ(layer->getObservedDocument(), step.observed ? &document : nullptr) << step.what;
+    }
 }
 
 TEST_F(TXTextLayoutNotificationsTest, AFlatLayerHasNoCustomGradientChannelsAndKeepsSequenceFolderIDs)

@@ -232,6 +232,47 @@ TEST_F(TXTextLayoutRenderGraphTest, DropShadowsOfAFixedSourceAreObjectsOfTheirOw
     }
 }
 
+TEST_F(TXTextLayoutRenderGraphTest, EachAttributesSceneObjectShowsItsOwnRenderWhileTheStyleShowsIt)
+{
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"ab", "DejaVuSans", 40.0);
+    TXTextStyle& style = *layer->getStyleList().front();
+    const std::shared_ptr<TXTextObject> glyph = layer->getTextObjects().front();
+    const QVRenderParams params{QVRenderState(kCMTimeZero)};
+    KWPtr<VxGroup> root(new VxGroup());
+    VxGraphBuilder builder(root, VxAASettings());
+    QVRenderGraphState state;
+    state.graphBuilder = &builder;
+    using Build = KWPtr<VxGeode> (TXTextLayout::*)(const QVRenderParams&, const QVRenderGraphState&,
+                                                   const std::shared_ptr<TXTextObject>&);
+    struct Case {
+        const char* what;
+        int folder;
+        Build build;
+        unsigned attribute;
+        VxBlendMode blend;
+    };
+    const Case cases[] = {
+        {"face", TXTextStyle::kFace, &TXTextLayout::buildSceneObjectForFace, 0, 0},
+        {"outline", TXTextStyle::kOutline, &TXTextLayout::buildSceneObjectForOutline, 1, 0},
+        {"glow", TXTextStyle::kGlow, &TXTextLayout::buildSceneObjectForGlow, 2, 8},
+    };
+    for (const Case& c : cases) {
+        for (const bool shown : {true, false}) {
+            style.getAttributeFolder(c.folder)->enable(shown);
+            KWPtr<VxGeode> geode = ((*layer).*c.build)(params, state, glyph);
+            ASSERT_EQ(static_cast<bool>(geode), shown) << c.what;
+            if (!shown)
+                continue;
+            auto* render = dynamic_cast<TXCachedGlyphRender*>(geode->texture().get());
+            ASSERT_NE(render, nullptr) << c.what;
+            EXPECT_EQ(render->attribute, c.attribute) << c.what;
+            EXPECT_EQ(geode->blendMode(), c.blend) << c.what;
+            EXPECT_EQ(geode->opacity, 1.0) << c.what;
+        }
+        style.getAttributeFolder(c.folder)->enable(c.folder == TXTextStyle::kFace);
+    }
+}
+
 TEST_F(TXTextLayoutRenderGraphTest, PrecompositionTypes)
 {
     struct Case {
@@ -260,6 +301,8 @@ TEST_F(TXTextLayoutRenderGraphTest, PrecompositionTypes)
         c.change(layer);
         EXPECT_EQ(layer.getPrecompType(kCMTimeZero), c.type) << c.what;
         EXPECT_EQ(layer.isPrecomposed(kCMTimeZero), c.type != 2) << c.what;
+        QVRenderParams params{QVRenderState(kCMTimeZero)};
+        EXPECT_FALSE(layer.dofOrLightingCausesLocalTextToPrecomp(params)) << c.what;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/RenderEngine/Host/QVQFChannelTimeConverter.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/RenderEngine/Host/QVQFChannelTimeConverter.h>
 
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <regex>
 #include <thread>
 #include <vector>
@@ -484,6 +486,41 @@ TEST_F(TXTextScrollBehaviorTest, AdaptiveSpacingSpreadsTheSpareScrollOverThePara
     EXPECT_EQ(layer->getAdaptiveLineSpacingMode(), 0);
     EXPECT_EQ(spacing->getValueAsDouble(kCMTimeZero), 0.0);
     EXPECT_NEAR(spread - gap(), slack, 1e-6);
+
+    // In a host the frame and the text count in the host project's lines
+    // (1080 for the 540-line scene: ratio 2), and a host's time conversion
+    // counts the frames in its own frame duration.
+    b->getAdaptiveLineSpacingChan()->setValue(kCMTimeZero, 2);
+    const CMTime sceneFrame = scene->getFrameDuration();
+    struct Case {
+        const char* what;
+        bool hosted;
+        bool converting;
+        double ratio;
+        double framesPerSceneFrame;
+    };
+    const Case cases[] = {
+        {"hosted at 1080 lines", true, false, 2.0, 1.0},
+        {"a conversion at twice the scene's frame rate", false, true, 1.0, 2.0},
+    };
+    scene->getSettings().setHostAppProjectHeight(1080);
+    for (const Case& c : cases) {
+        _app.hosted = c.hosted;
+        std::optional<QVQFTimeConverterSentry> sentry;
+        if (c.converting)
+            sentry.emplace(kCMTimeZero, kCMTimeZero, CMTimeMake(1, 1), CMTimeMake(sceneFrame.value, sceneFrame.timescale * 2));
+        (void)node(b, 1)->getOffset(frame(10));
+        layer->invalidateLayout();
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        const double hostedFrames =
+            250.0 * c.framesPerSceneFrame - b->getEndOffsetChan()->getValueAsDouble(kCMTimeZero);
+        const double hostedText = b->getContentBounds(QVRenderState(kCMTimeZero)).height;
+        const double hostedSlack =
+            (hostedFrames - 1.0) * b->getLastScrollRate() - (540.0 * c.ratio + hostedText * c.ratio);
+        ASSERT_GT(hostedSlack, 0.0) << c.what;
+        EXPECT_NEAR(spacing->getValueAsDouble(kCMTimeZero), hostedSlack / c.ratio, 1e-6) << c.what;
+    }
+    _app.hosted = false;
 }
 
 } // namespace txtextscrollbehavior_test

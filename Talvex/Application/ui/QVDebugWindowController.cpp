@@ -15,6 +15,7 @@
 #include <kernwell/KWHash128.h>
 #include <kernwell/KWHashWriteStream.h>
 
+#include <runtime/Interaction.h>
 #include <runtime/MainLoop.h>
 #include <ui/Application.h>
 #include <ui/NibRegistry.h>
@@ -23,6 +24,7 @@
 #include <widgetry/WGSegmentedControl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 std::atomic<QVDebugWindowController*> QVDebugWindowController::_shared{nullptr};
@@ -646,6 +648,31 @@ void QVDebugWindowController::skipTemplatePreviews(QVDebugControl& sender)
         prefs->setSkipTemplatePreviews(sender.state() != 0);
 }
 
+void QVDebugWindowController::chooseTemplatePath()
+{
+    rt::OpenPanel panel;
+    panel.title = "Templates Path";
+    panel.canChooseFiles = false;
+    panel.canChooseDirectories = true;
+    panel.allowsMultipleSelection = false;
+    std::string start = _templatePathTF ? _templatePathTF->stringValue() : std::string();
+    const char* home = std::getenv("HOME");
+    if (start.empty())
+        start = home ? home : "";
+    else if (start[0] == '~' && (start.size() == 1 || start[1] == '/'))
+        start = std::string(home ? home : "") + start.substr(1);
+    panel.directory = start;
+    const rt::OpenPanelResult chosen = rt::Interaction::current().runOpenPanel(panel);
+    if (chosen.ok && !chosen.paths.empty() && _templatePathTF)
+        _templatePathTF->setStringValue(chosen.paths.front());
+}
+
+void QVDebugWindowController::allowDropZoneAsPlaceholder(QVDebugControl&) {}
+
+void QVDebugWindowController::allowAnimatedStills(QVDebugControl&) {}
+
+void QVDebugWindowController::doNotSaveUISettings(QVDebugControl&) {}
+
 void QVDebugWindowController::updateSceneHash()
 {
     QVDocument* document = debugFirstDocument();
@@ -784,13 +811,18 @@ void QVDebugWindowController::registerWindowDescription()
         auto skip = std::make_shared<QVDebugControl>(QVDebugControl::Kind::checkBox, 0, "Skip template previews");
         skip->setAction([&owner](QVDebugControl& sender) { owner.skipTemplatePreviews(sender); });
         owner._skipPreviewsButton = addControl(column.get(), skip);
-        owner._allowDropZoneAsPlaceholderButton = addControl(
-            column.get(),
-            std::make_shared<QVDebugControl>(QVDebugControl::Kind::checkBox, 0, "Drop zone as placeholder"));
-        owner._allowAnimatedStillsButton = addControl(
-            column.get(), std::make_shared<QVDebugControl>(QVDebugControl::Kind::checkBox, 0, "Animated stills"));
-        owner._doNotSaveUISettingsButton = addControl(
-            column.get(), std::make_shared<QVDebugControl>(QVDebugControl::Kind::checkBox, 0, "Do not save UI settings"));
+        auto choose = std::make_shared<QVDebugControl>(QVDebugControl::Kind::pushButton, 0, "Choose...");
+        choose->setAction([&owner](QVDebugControl&) { owner.chooseTemplatePath(); });
+        addControl(column.get(), choose);
+        auto dropZone = std::make_shared<QVDebugControl>(QVDebugControl::Kind::checkBox, 0, "Drop zone as placeholder");
+        dropZone->setAction([&owner](QVDebugControl& sender) { owner.allowDropZoneAsPlaceholder(sender); });
+        owner._allowDropZoneAsPlaceholderButton = addControl(column.get(), dropZone);
+        auto stills = std::make_shared<QVDebugControl>(QVDebugControl::Kind::checkBox, 0, "Animated stills");
+        stills->setAction([&owner](QVDebugControl& sender) { owner.allowAnimatedStills(sender); });
+        owner._allowAnimatedStillsButton = addControl(column.get(), stills);
+        auto noSave = std::make_shared<QVDebugControl>(QVDebugControl::Kind::checkBox, 0, "Do not save UI settings");
+        noSave->setAction([&owner](QVDebugControl& sender) { owner.doNotSaveUISettings(sender); });
+        owner._doNotSaveUISettingsButton = addControl(column.get(), noSave);
         auto hash = std::make_shared<QVDebugControl>(QVDebugControl::Kind::pushButton, 0, "Scene Hash");
         hash->setAction([&owner](QVDebugControl&) { owner.updateSceneHash(); });
         addControl(column.get(), hash);

@@ -140,6 +140,15 @@ public:
     void updateDebugValues();
     void generateTemplatePreviews();
     void skipTemplatePreviews(QVDebugControl& sender);
+    /// Asks for the folder template previews go to (folders only, one, no
+    /// new folder), starting in the one the field shows (the home folder
+    /// when it is empty; a leading "~" is the home folder); a chosen folder
+    /// goes into the field.
+    void chooseTemplatePath();
+    /// The three check boxes of the template options change nothing.
+    void allowDropZoneAsPlaceholder(QVDebugControl& sender);
+    void allowAnimatedStills(QVDebugControl& sender);
+    void doNotSaveUISettings(QVDebugControl& sender);
     void updateSceneHash();
     void startUpdatingThreadTable();
     void updateThreadTable();

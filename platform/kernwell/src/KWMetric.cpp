@@ -1,5 +1,6 @@
 #include <kernwell/KWMetric.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -59,7 +60,18 @@ KWMetric::Info KWMetric::metric(const std::string& name)
     return it == reg.metrics.end() ? Info{} : it->second;
 }
 
-std::vector<KWMetric::Info> KWMetric::metrics()
+KWMetric::Metadata KWMetric::getMetricsMetadata()
+{
+    Registry& reg = registry();
+    std::lock_guard<std::mutex> lock(reg.mutex);
+    Metadata data;
+    data.ringSize = static_cast<std::int32_t>(kHistory);
+    for (const auto& entry : reg.metrics)
+        data.currentTime = std::max(data.currentTime, static_cast<double>(entry.second.sampleCount));
+    return data;
+}
+
+std::vector<KWMetric::Info> KWMetric::getMetricsData()
 {
     Registry& reg = registry();
     std::lock_guard<std::mutex> lock(reg.mutex);

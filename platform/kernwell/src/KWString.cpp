@@ -312,3 +312,28 @@ KWString KWString::vssprintf(const char* format, va_list args)
     va_end(ap);
     return KWString(std::string_view(out));
 }
+
+KWString KWReplaceUnsupportedXMLChars(const KWString& text, const KWString& replacement)
+{
+    const std::u16string& in = text.utf16();
+    const std::u16string& with = replacement.utf16();
+    auto high = [](char16_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+    auto low = [](char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
+    std::u16string out;
+    out.reserve(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const char16_t c = in[i];
+        if (high(c) && i + 1 < in.size() && low(in[i + 1])) {
+            out.push_back(c);
+            out.push_back(in[++i]);
+            continue;
+        }
+        const bool unsupported = high(c) || low(c) || (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') ||
+                                 c == 0xFFFE || c == 0xFFFF;
+        if (unsupported)
+            out += with;
+        else
+            out.push_back(c);
+    }
+    return KWString(std::move(out));
+}

@@ -16,6 +16,7 @@
 #include <paramlink/QVChannelPercent.h>
 
 #include <cmath>
+#include <numbers>
 
 namespace bhcameratest {
 namespace {
@@ -238,6 +239,67 @@ TEST_F(FramingTest, AnEditedTargetIsFramedWithoutANotificationPass)
     for (int i = 0; i < 2; ++i) {
         EXPECT_NE(fresh[i], before[i]) << "frame " << (i ? 50 : 30);
         EXPECT_EQ(seen[i], fresh[i]) << "frame " << (i ? 50 : 30);
+    }
+}
+
+TEST_F(FramingTest, TheVelocityCacheHoldsEachFramesTravelUntilTheNextFlush)
+{
+    QVFramingBehavior* b = framing();
+    b->getEaseOutTimeChannel()->setValue(kCMTimeZero, 0.5);
+    linearKeys(&_target->getPositionChannel().getX(), {{0, 0}, {60, 120}});
+    b->notify(0x981F);
+    KWVector3<double> v;
+    EXPECT_FALSE(b->velocityCached(frame(40), v));
+    const double first = position(0, 45);
+    // Each frame since the ease-out began moved the target 2 pixels in x.
+    for (int f : {31, 40, 45}) {
+        ASSERT_TRUE(b->velocityCached(frame(f), v)) << f;
+        EXPECT_NEAR(v.x, 2.0, 1e-9) << f;
+        EXPECT_NEAR(v.y, 0.0, 1e-9) << f;
+        EXPECT_NEAR(v.z, 0.0, 1e-9) << f;
+    }
+    EXPECT_FALSE(b->velocityCached(frame(46), v)) << "not reached";
+    EXPECT_FALSE(b->velocityCached(CMTimeAdd(frame(40), CMTimeMake(1, 600)), v)) << "only the frame's own time";
+    // A cached travel is read back instead of measured again.
+    b->cacheVelocity(frame(40), KWVector3<double>(500, 0, 0));
+    ASSERT_TRUE(b->velocityCached(frame(40), v));
+    EXPECT_EQ(v.x, 500.0);
+    b->flushCache();
+    ASSERT_TRUE(b->velocityCached(frame(40), v)) << "the value flush keeps travel";
+    EXPECT_NE(position(0, 45), first);
+    // A notification that moves the target empties it.
+    b->notify(0x981F);
+    EXPECT_FALSE(b->velocityCached(frame(40), v));
+    EXPECT_EQ(position(0, 45), first);
+}
+
+TEST_F(FramingTest, ShortestSlerpTurnsTheShorterWay)
+{
+    const double h = std::sqrt(0.5);
+    const KWQuat<double> id(1, 0, 0, 0);
+    const KWQuat<double> quarterZ(h, 0, 0, h); // 90 degrees about z
+    const KWQuat<double> negQuarterZ(-h, 0, 0, -h); // the same rotation, the long way round
+    struct Case {
+        const char* what;
+        KWQuat<double> a, b;
+        double t;
+        KWQuat<double> want;
+    };
+    const double c = std::cos(std::numbers::pi / 8), sn = std::sin(std::numbers::pi / 8);
+    const Case cases[] = {
+        {"start", id, quarterZ, 0, id},
+        {"end", id, quarterZ, 1, quarterZ},
+        {"halfway: 45 degrees", id, quarterZ, 0.5, KWQuat<double>(c, 0, 0, sn)},
+        {"the negated end turns the same short way", id, negQuarterZ, 0.5, KWQuat<double>(c, 0, 0, sn)},
+        {"the negated end is met as itself", id, negQuarterZ, 1, quarterZ},
+        {"equal ends", quarterZ, quarterZ, 0.3, quarterZ},
+    };
+    for (const Case& k : cases) {
+        const KWQuat<double> q = QVFramingBehavior::shortest_slerp(k.a, k.b, k.t);
+        EXPECT_NEAR(q.w, k.want.w, 1e-9) << k.what;
+        EXPECT_NEAR(q.x, k.want.x, 1e-9) << k.what;
+        EXPECT_NEAR(q.y, k.want.y, 1e-9) << k.what;
+        EXPECT_NEAR(q.z, k.want.z, 1e-9) << k.what;
     }
 }
 

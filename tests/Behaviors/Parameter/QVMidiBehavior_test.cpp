@@ -90,7 +90,7 @@ TEST_F(MidiBehaviorTest, LearnsANoteAndFollowsOnlyIt)
         _midi->inject(_keyboard, list);
         _loop.runUntilIdle();
         EXPECT_NEAR(b->getValueChannel()->getValueAsDouble(kCMTimeZero), c.value, 1e-12) << c.what;
-        EXPECT_FALSE(b->getCachedState().pending) << c.what;
+        EXPECT_FALSE(b->getCachedState().midiPending) << c.what;
     }
     // Scale −1 inverts, 0 leaves the parameter, and outside the extent the
     // parameter is its own whatever Value holds.
@@ -148,6 +148,40 @@ TEST_F(MidiBehaviorTest, AnOverlongPacketEndsTheWalk)
     EXPECT_NEAR(b->getValueChannel()->getValueAsDouble(kCMTimeZero), 64 / 127.0, 1e-12);
 }
 
+TEST_F(MidiBehaviorTest, TheReadProcedureHandsTheListToTheBehaviourItNamesAndKeepsItPending)
+{
+    QVMidiBehavior* b = midi();
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        double number;
+        int kind;
+        double value;
+        bool pending;
+    };
+    // Learning takes the first message; then only the learnt note counts.
+    const Case cases[] = {
+        {"learns note 60", {0x90, 60, 100}, 60, 0, 100 / 127.0, true},
+        {"another note: unchanged", {0x90, 61, 10}, 60, 0, 100 / 127.0, false},
+        {"a controller 60: unchanged", {0xB0, 60, 10}, 60, 0, 100 / 127.0, false},
+        {"note off", {0x85, 60, 99}, 60, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        MIDIPacketList list;
+        list.add(0, c.bytes);
+        QVMidiBehavior::midiReadProcStub(&list, b, nullptr);
+        QVMidiBehavior::midiReadProcStub(&list, nullptr, nullptr); // names no behaviour: nothing
+        const QVMidiBehavior::CachedState state = b->getCachedState();
+        EXPECT_EQ(state.midiNumber, c.number) << c.what;
+        EXPECT_EQ(state.midiKind, c.kind) << c.what;
+        EXPECT_NEAR(state.midiValue, c.value, 1e-12) << c.what;
+        EXPECT_EQ(state.midiPending, c.pending) << c.what;
+        _loop.runUntilIdle();
+        EXPECT_FALSE(b->getCachedState().midiPending) << c.what;
+        EXPECT_NEAR(b->getValueChannel()->getValueAsDouble(kCMTimeZero), c.value, 1e-12) << c.what;
+    }
+}
+
 TEST_F(MidiBehaviorTest, ASourceAppearingLaterIsHeard)
 {
     QVMidiBehavior* b = midi();
@@ -164,7 +198,7 @@ TEST_F(MidiBehaviorTest, BehavioursOutsideAScenesOrWithoutInterfaceHearNothing)
     auto* outside = dynamic_cast<QVMidiBehavior*>(loose.get());
     EXPECT_FALSE(BHMidiInput::shared().isListening(outside));
     play({0x90, 60, 100});
-    EXPECT_FALSE(outside->getCachedState().pending);
+    EXPECT_FALSE(outside->getCachedState().midiPending);
     EXPECT_EQ(outside->getNoteTypeChannel()->getValueAsInt(kCMTimeZero), QVMidiBehavior::kLearn);
     // A copy (the undo history keeps them) listens to nothing either.
     QVMidiBehavior* inScene = midi();
@@ -220,8 +254,8 @@ TEST_F(MidiBehaviorTest, CopiesAndLoadsKeepTheLearntNote)
     play({0x90, 64, 127});
     std::unique_ptr<QVBehavior> copy(QVMidiBehavior_Factory::_instance->createBehaviorCopy(b, 2));
     auto* c = dynamic_cast<QVMidiBehavior*>(copy.get());
-    EXPECT_EQ(c->getCachedState().number, 64.0);
-    EXPECT_EQ(c->getCachedState().kind, 0);
+    EXPECT_EQ(c->getCachedState().midiNumber, 64.0);
+    EXPECT_EQ(c->getCachedState().midiKind, 0);
     // Assignment keeps the recorded Value of the one assigned to.
     c->getValueChannel()->setValue(kCMTimeZero, 0.25);
     *c = static_cast<const QVBehavior&>(*b);
@@ -235,9 +269,9 @@ TEST_F(MidiBehaviorTest, CopiesAndLoadsKeepTheLearntNote)
             if (auto* m = dynamic_cast<QVMidiBehavior*>(behavior))
                 loaded = m;
     ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(loaded->getCachedState().number, 64.0);
-    EXPECT_EQ(loaded->getCachedState().kind, 0);
-    EXPECT_FALSE(loaded->getCachedState().pending);
+    EXPECT_EQ(loaded->getCachedState().midiNumber, 64.0);
+    EXPECT_EQ(loaded->getCachedState().midiKind, 0);
+    EXPECT_FALSE(loaded->getCachedState().midiPending);
 }
 
 } // namespace

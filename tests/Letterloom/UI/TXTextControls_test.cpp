@@ -19,6 +19,17 @@
 #include <Letterloom/UI/QVAutoTextGeneratorController.h>
 #include <Letterloom/UI/TXFileBrowseController.h>
 #include <Letterloom/UI/TXSetCurrentTimeDateController.h>
+#include <Letterloom/UI/TXNumberGeneratorPaneController.h>
+#include <Letterloom/UI/TXNumberGeneratorFormatController.h>
+#include <Letterloom/UI/TXTimeDateGeneratorFormatController.h>
+#include <Letterloom/UI/TXTimeDateGeneratorPaneController.h>
+#include <Letterloom/UI/TXTimecodeGeneratorFormatController.h>
+#include <Letterloom/UI/TXTimecodeGeneratorPaneController.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <paramlink/QVChannelUint32.h>
+#include <paramlink/QVChannelSeed.h>
+#include <paramlink/QVChannelBool.h>
+#include <paneline/QVChanLabelController.h>
 #include <Letterloom/UI/TXTextFromFileGeneratorPaneController.h>
 #include <Letterloom/UI/TXTextGeneratorInspectorController.h>
 #include <Letterloom/UI/TXUIComponentRegistration.h>
@@ -40,7 +51,7 @@
 #include <Letterloom/UI/TXQFUndoInfo.h>
 #include <Letterloom/UI/TXChanTimecodeController.h>
 #include <Letterloom/UI/TXTimeDateController.h>
-#include <Letterloom/UI/TXTimecodeBaseController.h>
+#include <Letterloom/UI/TimecodeBaseControler.h>
 #include <Letterloom/UI/TXUseCurrentLocaleController.h>
 #include <Letterloom/TXTimeDateGenerator.h>
 #include <Letterloom/TXTimecodeGenerator.h>
@@ -61,6 +72,7 @@
 #include <paneline/YNBuildContext.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelText.h>
 #include <paramlink/QVChannelTimecode.h>
 #include <reelbase/HostBridge.h>
 #include <runtime/NotificationCenter.h>
@@ -1020,9 +1032,37 @@ TEST_F(TXTextControlsTest, TheTimecodeRowsModeFollowsTheTimecodeBase)
     row.updateTimecodeMode();
     EXPECT_EQ(row.timecodeMode(), KWTimecodeMode::k29_97Drop) << "another rate keeps the mode";
     base->setValue(kCMTimeZero, 11);
-    TXTimecodeBaseController baseRow(base, &context);
+    TimecodeBaseControler baseRow(base, &context);
     baseRow.channelChanged(base, kCMTimeZero, 0);
     EXPECT_EQ(row.timecodeMode(), KWTimecodeMode::k59_94Drop) << "told by the base row";
+
+    // In a host an automatic label follows the base; a typed one stays, and
+    // off the host nothing changes.
+    const std::string project = QVLocalizedString("Text Timecode Generator Project").toUTF8();
+    const std::string source = QVLocalizedString("Text Timecode Generator Source").toUTF8();
+    struct LabelCase {
+        const char* what;
+        bool hosted;
+        std::string before;
+        int tag;
+        std::string after;
+    };
+    const LabelCase labels[] = {
+        {"project to source", true, project, 13, source},
+        {"source to project", true, source, 0, project},
+        {"an automatic label with another base goes", true, project, 8, ""},
+        {"a typed label stays", true, "Reel 2", 13, "Reel 2"},
+        {"an empty label stays empty", true, "", 0, ""},
+        {"off the host nothing changes", false, project, 13, project},
+    };
+    for (const LabelCase& c : labels) {
+        theApp->hosted = c.hosted;
+        generator->getLabelChannel()->setString(KWString(c.before));
+        base->setValue(kCMTimeZero, c.tag);
+        baseRow.channelChanged(base, kCMTimeZero, 0);
+        EXPECT_EQ(generator->getLabelChannel()->getString().toUTF8(), c.after) << c.what;
+    }
+    theApp->hosted = false;
 
     auto* loose = dynamic_cast<TXTimecodeGenerator*>(
         theApp->createSceneNode(TXTimecodeGenerator::kFactoryID, KWString("Loose"), 0));
@@ -1085,6 +1125,161 @@ TEST_F(TXTextControlsTest, GeneratorInspectorsOpenOnThePaneChosenLastInAnyOfThem
     ASSERT_NE(tab, nullptr);
     std::unique_ptr<QVUIObject> made = tab->create({number}, &delegate);
     EXPECT_NE(dynamic_cast<TXTextGeneratorInspectorController*>(made.get()), nullptr);
+}
+
+// The number generator's pane: Animate trades Value for Start, End and the
+// random rows; the style shows only the rows that format it; Random renames
+// Start and End and enables the seed and hold-frame rows.
+TEST_F(TXTextControlsTest, TheNumberPaneShowsTheRowsOfTheChosenAnimationStyleAndRandomness)
+{
+    auto* number = dynamic_cast<TXNumberGenerator*>(
+        theApp->createSceneNode(TXNumberGenerator::kFactoryID, KWString("Counter"), 0));
+    ASSERT_NE(number, nullptr);
+    scene()->addNode(number, KWString("Counter"), 0, false, nullptr);
+    QVYtViewCtlrDelegate delegate(scene());
+    TXTextGeneratorInspectorController::setLastGeneratorPane(QVTextInspectorController::kGeneratorPane);
+    auto inspector = TXTextGeneratorInspectorController::initWithSceneNodes({number}, &delegate);
+    ASSERT_NE(inspector, nullptr);
+    auto* pane = dynamic_cast<TXNumberGeneratorPaneController*>(inspector->currentController());
+    ASSERT_NE(pane, nullptr);
+    auto row = [&](QVChannelBase* channel) { return pane->getControllerForChan(channel); };
+    auto hidden = [&](QVChannelBase* channel) {
+        QVViewController* r = row(channel);
+        return !r || r->view()->isHidden();
+    };
+    ASSERT_NE(row(number->getValueChannel()), nullptr) << "Value is shown in the pane";
+
+    for (const bool animate : {true, false, true}) {
+        number->getAnimateChannel()->setValue(kCMTimeZero, animate ? 1.0 : 0.0);
+        pane->channelChanged(number->getAnimateChannel(), kCMTimeZero, 0);
+        EXPECT_EQ(hidden(number->getValueChannel()), animate) << animate;
+        for (QVChannelBase* c : {static_cast<QVChannelBase*>(number->getStartChannel()),
+                                 static_cast<QVChannelBase*>(number->getEndChannel()),
+                                 static_cast<QVChannelBase*>(number->getRandomChannel()),
+                                 static_cast<QVChannelBase*>(number->getRandomSeedChannel()),
+                                 static_cast<QVChannelBase*>(number->getRandomHoldFrameChannel())})
+            EXPECT_EQ(hidden(c), !animate) << animate << " " << c->getName().toUTF8();
+    }
+    auto* value = dynamic_cast<QVLabeledParamController*>(row(number->getValueChannel()));
+    auto* start = dynamic_cast<QVLabeledParamController*>(row(number->getStartChannel()));
+    ASSERT_TRUE(value && start);
+    EXPECT_DOUBLE_EQ(start->labelWidth(), value->labelWidth());
+    EXPECT_DOUBLE_EQ(start->paramWidth(), value->paramWidth());
+
+    struct StyleCase {
+        int style;
+        bool precision, thousands, capitalize, minimumDigits;
+    };
+    const StyleCase styles[] = {
+        {0, true, true, false, true},   {1, true, true, false, false},  {2, true, true, false, false},
+        {3, true, false, false, false}, {4, true, false, true, false},  {5, false, false, false, false},
+        {6, false, false, false, false},
+    };
+    for (const StyleCase& c : styles) {
+        number->getStyleChannel()->setValue(kCMTimeZero, c.style);
+        pane->channelChanged(number->getStyleChannel(), kCMTimeZero, 0);
+        EXPECT_EQ(!hidden(number->getPrecisionChannel()), c.precision) << c.style;
+        EXPECT_EQ(!hidden(number->getThousandsSeparatorChannel()), c.thousands) << c.style;
+        EXPECT_EQ(!hidden(number->getCapitalizeChannel()), c.capitalize) << c.style;
+        EXPECT_EQ(!hidden(number->getMinimumDigitsChannel()), c.minimumDigits) << c.style;
+    }
+
+    auto label = [&](QVChannelBase* channel) {
+        auto* r = dynamic_cast<QVLabeledParamController*>(row(channel));
+        return r && r->labelController() ? r->labelController()->customLabelString().toUTF8() : std::string();
+    };
+    for (const bool random : {true, false}) {
+        number->getRandomChannel()->setValue(kCMTimeZero, random ? 1.0 : 0.0);
+        pane->channelChanged(number->getRandomChannel(), kCMTimeZero, 0);
+        EXPECT_EQ(label(number->getStartChannel()),
+                  QVLocalizedString(random ? "Text Number Generator Min" : "Text Number Generator Start").toUTF8());
+        EXPECT_EQ(label(number->getEndChannel()),
+                  QVLocalizedString(random ? "Text Number Generator Max" : "Text Number Generator End").toUTF8());
+        EXPECT_EQ(row(number->getRandomSeedChannel())->isEnabled(), random);
+        EXPECT_EQ(row(number->getRandomHoldFrameChannel())->isEnabled(), random);
+    }
+}
+
+// The timecode and time/date panes: Current Timecode trades Value for
+// Offset; Animate trades Value and the set-to-now row for Start and End;
+// each generator's Format pane is its own class.
+TEST_F(TXTextControlsTest, TheTimecodeAndTimeDatePanesTradeRowsByTheirSwitches)
+{
+    auto* timecode = dynamic_cast<TXTimecodeGenerator*>(
+        theApp->createSceneNode(TXTimecodeGenerator::kFactoryID, KWString("Clock"), 0));
+    auto* date = dynamic_cast<TXTimeDateGenerator*>(
+        theApp->createSceneNode(TXTimeDateGenerator::kFactoryID, KWString("Date"), 0));
+    auto* number = dynamic_cast<TXNumberGenerator*>(
+        theApp->createSceneNode(TXNumberGenerator::kFactoryID, KWString("Counter"), 0));
+    ASSERT_TRUE(timecode && date && number);
+    scene()->addNode(timecode, KWString("Clock"), 0, false, nullptr);
+    scene()->addNode(date, KWString("Date"), 0, false, nullptr);
+    scene()->addNode(number, KWString("Counter"), 0, false, nullptr);
+    QVYtViewCtlrDelegate delegate(scene());
+    TXRegisterTextInspectorComponents(); // the timecode rows' own controls
+    TXTextGeneratorInspectorController::setLastGeneratorPane(QVTextInspectorController::kGeneratorPane);
+
+    auto clock = TXTextGeneratorInspectorController::initWithSceneNodes({timecode}, &delegate);
+    ASSERT_NE(clock, nullptr);
+    auto* timecodePane = dynamic_cast<TXTimecodeGeneratorPaneController*>(clock->currentController());
+    ASSERT_NE(timecodePane, nullptr);
+    auto shown = [](QVViewController* row) { return row && !row->view()->isHidden(); };
+    for (const bool current : {true, false, true}) {
+        timecode->getCurrentTimecodeChannel()->setValue(kCMTimeZero, current ? 1.0 : 0.0);
+        timecodePane->channelChanged(timecode->getCurrentTimecodeChannel(), kCMTimeZero, 0);
+        EXPECT_EQ(shown(timecodePane->getControllerForChan(timecode->getValueChannel())), !current) << current;
+        EXPECT_EQ(shown(timecodePane->getControllerForChan(timecode->getOffsetChannel())), current) << current;
+    }
+    // A new base reaches both timecode rows.
+    TXChanTimecodeController* value = timecodePane->timecodeControllerForChan(timecode->getValueChannel());
+    TXChanTimecodeController* offset = timecodePane->timecodeControllerForChan(timecode->getOffsetChannel());
+    ASSERT_TRUE(value && offset);
+    value->setTimecodeMode(KWTimecodeMode::kNone);
+    offset->setTimecodeMode(KWTimecodeMode::kNone);
+    timecode->getTimecodeBaseChannel()->setValue(kCMTimeZero, 8);
+    timecodePane->channelChanged(timecode->getTimecodeBaseChannel(), kCMTimeZero, 0);
+    EXPECT_EQ(value->timecodeMode(), timecode->getTimecodeBase());
+    EXPECT_EQ(offset->timecodeMode(), timecode->getTimecodeBase());
+    EXPECT_NE(timecode->getTimecodeBase(), KWTimecodeMode::kNone);
+    clock.reset();
+
+    auto dates = TXTextGeneratorInspectorController::initWithSceneNodes({date}, &delegate);
+    ASSERT_NE(dates, nullptr);
+    auto* datePane = dynamic_cast<TXTimeDateGeneratorPaneController*>(dates->currentController());
+    ASSERT_NE(datePane, nullptr);
+    ASSERT_NE(datePane->setToNowRow(), nullptr);
+    for (const bool animate : {true, false, true}) {
+        date->getAnimateChannel()->setValue(kCMTimeZero, animate ? 1.0 : 0.0);
+        datePane->channelChanged(date->getAnimateChannel(), kCMTimeZero, 0);
+        EXPECT_EQ(shown(datePane->getControllerForChan(date->getValueChannel())), !animate) << animate;
+        EXPECT_EQ(shown(datePane->setToNowRow()), !animate) << animate;
+        EXPECT_EQ(shown(datePane->getControllerForChan(date->getStartChannel())), animate) << animate;
+        EXPECT_EQ(shown(datePane->getControllerForChan(date->getEndChannel())), animate) << animate;
+    }
+    auto* dateValue = dynamic_cast<QVLabeledParamController*>(datePane->getControllerForChan(date->getValueChannel()));
+    auto* dateEnd = dynamic_cast<QVLabeledParamController*>(datePane->getControllerForChan(date->getEndChannel()));
+    ASSERT_TRUE(dateValue && dateEnd);
+    EXPECT_DOUBLE_EQ(dateEnd->labelWidth(), dateValue->labelWidth());
+    dates.reset();
+
+    // Each generator's Format pane is its own.
+    TXTextGeneratorInspectorController::setLastGeneratorPane(7);
+    {
+        auto format = TXTextGeneratorInspectorController::initWithSceneNodes({number}, &delegate);
+        ASSERT_NE(format, nullptr);
+        EXPECT_NE(dynamic_cast<TXNumberGeneratorFormatController*>(format->formatController()), nullptr);
+    }
+    {
+        auto format = TXTextGeneratorInspectorController::initWithSceneNodes({timecode}, &delegate);
+        ASSERT_NE(format, nullptr);
+        EXPECT_NE(dynamic_cast<TXTimecodeGeneratorFormatController*>(format->formatController()), nullptr);
+    }
+    {
+        auto format = TXTextGeneratorInspectorController::initWithSceneNodes({date}, &delegate);
+        ASSERT_NE(format, nullptr);
+        EXPECT_NE(dynamic_cast<TXTimeDateGeneratorFormatController*>(format->formatController()), nullptr);
+    }
+    TXTextGeneratorInspectorController::setLastGeneratorPane(QVTextInspectorController::kGeneratorPane);
 }
 
 // The custom-speed row shows only while the speed is Custom, sized like the

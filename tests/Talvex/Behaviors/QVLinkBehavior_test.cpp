@@ -964,5 +964,79 @@ TEST_F(LinkBehaviorTest, TheInspectorsQueriesNameTheLinksChannelsAndKinds)
     c->updateObjectState();
 }
 
+TEST_F(LinkBehaviorTest, TheExpressionsAccessorsReadTheBehavioursSettingsAndTheSource)
+{
+    QVLinkBehavior* b = link(positionX());
+    QVLinkChannelExpression* e = b->expressionForChannel(positionX()->getID());
+    ASSERT_NE(e, nullptr);
+    struct Setting {
+        int apply, mix, when;
+        double clamp, scale;
+        bool clamped;
+    };
+    for (const Setting& c : {Setting{0, 0, 0, 0.0, 1.0, false}, Setting{1, 1, 3, 1.0, 2.5, true},
+                             Setting{2, 2, 4, 0.0, -1.0, false}}) {
+        b->getApplyModeChannel()->setValue(kCMTimeZero, c.apply);
+        b->getMixModeChannel()->setValue(kCMTimeZero, c.mix);
+        b->getApplyLinkWhenChannel()->setValue(kCMTimeZero, c.when);
+        b->getClampChannel()->setValue(kCMTimeZero, c.clamp);
+        b->getScaleChannel()->setValue(kCMTimeZero, c.scale);
+        EXPECT_EQ(e->getApplyMode(), c.apply);
+        EXPECT_EQ(e->getMixMode(), c.mix);
+        EXPECT_EQ(e->getApplyLinkWhenMode(), c.when);
+        EXPECT_EQ(e->getClampSource(), c.clamped) << c.clamp;
+        EXPECT_DOUBLE_EQ(e->getScale(frame(5)), c.scale * b->getInternalScale());
+        EXPECT_DOUBLE_EQ(e->getMixFactor(frame(5)), b->getMixFactor(frame(5)));
+    }
+
+    // The three setters copy another channel's value, and only into a
+    // parameter channel that is there.
+    QVChannelDouble given(12.5, KWString("given"), nullptr, 0, 0);
+    e->setOffset(&given);
+    given.setValue(kCMTimeZero, -3.0);
+    e->setRangeMin(&given);
+    given.setValue(kCMTimeZero, 40.0);
+    e->setRangeMax(&given);
+    EXPECT_EQ(e->getOffsetChannel()->getValueAsDouble(kCMTimeZero), 12.5);
+    EXPECT_EQ(e->getRangeMinChannel()->getValueAsDouble(kCMTimeZero), -3.0);
+    EXPECT_EQ(e->getRangeMaxChannel()->getValueAsDouble(kCMTimeZero), 40.0);
+    QVLinkChannelExpression bare(b, QVChannelRef(sourceX(), _source->getRootChannel()), false);
+    bare.setOffset(&given);
+    bare.setRangeMin(nullptr);
+    EXPECT_EQ(bare.getOffsetChannel(), nullptr);
+
+    // The kind of source: numbers (double, percent) against switches and
+    // enumerations, and an unresolved source counts as neither.
+    auto* element = dynamic_cast<QVElement*>(static_cast<QVSceneNode*>(_source));
+    ASSERT_NE(element, nullptr);
+    struct Source {
+        const char* what;
+        QVChannelBase* channel;
+        bool nonNumeric;
+        double sliderScale;
+    };
+    const Source sources[] = {
+        {"position x", sourceX(), false, 1.0},
+        {"opacity", &opacity(_source), false, 100.0},
+        {"a switch", &element->getPreserveTransparencyChannel(), true, 1.0},
+        {"an enumeration", &element->getReflectionBlendModeChannel(), true, 1.0},
+    };
+    for (const Source& c : sources) {
+        QVLinkChannelExpression x(b, QVChannelRef(c.channel, _source->getRootChannel()), false);
+        ASSERT_EQ(x.getSourceChannel(), c.channel) << c.what;
+        EXPECT_EQ(x.isNonNumeric(), c.nonNumeric) << c.what;
+        EXPECT_DOUBLE_EQ(x.getSourceSliderScale(), c.sliderScale) << c.what;
+    }
+    // Without a source object nothing resolves (the link lets its own
+    // expressions go).
+    b->getSourceObjectChannel()->setObject(nullptr);
+    b->sourceObjectChanged();
+    QVLinkChannelExpression unresolved(b, QVChannelRef(&element->getPreserveTransparencyChannel(),
+                                                       _source->getRootChannel()), false);
+    EXPECT_EQ(unresolved.getSourceChannel(), nullptr);
+    EXPECT_FALSE(unresolved.isNonNumeric());
+    EXPECT_EQ(unresolved.getSourceSliderScale(), 1.0);
+}
+
 } // namespace
 } // namespace simtest

@@ -258,7 +258,7 @@ TEST_F(MainMenuTest, TheTopRulerOfASingleViewIsTheViewsTopRowsWhateverItsLayoutN
         QVGLViewer* active = canvas->activeView();
         auto* rulers = dynamic_cast<QVRulersOverlay*>(active ? active->rulers() : nullptr);
         double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        EXPECT_TRUE(rulers && rulers->imageBox(x1, y1, x2, y2));
+        EXPECT_TRUE(rulers && rulers->imageBoxX1(x1, y1, x2, y2));
         return active->getPixelBounds().height - y2;
     };
     EXPECT_EQ(topOfImage(), 16) << "layout 0";

@@ -14,6 +14,8 @@
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/QVGLViewer.h>
+#include <handlewick/HKScale3D.h>
+#include <ui/TextStyle.h>
 #include <Talvex/Viewer/Tools/QVMagnifyTool.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
 
@@ -163,6 +165,33 @@ TEST_F(PointingTest, HidingThePointerIsOneStepEachWay)
     EXPECT_FALSE(viewer->cursorIsHiddenAndDetached());
     EXPECT_FALSE(application.isPointerDetached());
     EXPECT_EQ(application.currentCursor(), before);
+
+    // The state check alone: a shown pointer stays as it is.
+    for (const bool hiddenBefore : {true, false}) {
+        if (hiddenBefore)
+            viewer->hideAndDetachCursor();
+        viewer->checkStates();
+        EXPECT_FALSE(viewer->cursorIsHiddenAndDetached()) << hiddenBefore;
+        EXPECT_FALSE(application.isPointerDetached()) << hiddenBefore;
+        EXPECT_EQ(application.currentCursor(), before) << hiddenBefore;
+    }
+}
+
+TEST_F(PointingTest, TheViewerLendsAFontAndMakesScaleControlsForItsDelegates)
+{
+    EXPECT_EQ(viewer->tmpFont(), nullptr);
+    ui::Font font;
+    viewer->setTmpFont(&font);
+    EXPECT_EQ(viewer->tmpFont(), &font);
+    viewer->setTmpFont(nullptr);
+    EXPECT_EQ(viewer->tmpFont(), nullptr);
+
+    std::unique_ptr<HKScale3D> scale = viewer->createScaleOSCWithHostDelegate(viewer.get(), viewer.get(), nullptr, nullptr);
+    ASSERT_NE(scale, nullptr);
+    EXPECT_EQ(scale->hostDelegate(), static_cast<HKHostDelegate*>(viewer.get()));
+    EXPECT_EQ(scale->viewDelegate(), static_cast<HKViewDelegate*>(viewer.get()));
+    EXPECT_TRUE(scale->is3DOSC());
+    EXPECT_FALSE(scale->isScaling());
 }
 
 TEST_F(PointingTest, TheEditCommandsValidateByTheCanvasRules)

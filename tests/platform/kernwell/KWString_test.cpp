@@ -197,3 +197,29 @@ TEST(KWString, IsAllWhitespace)
     for (const Case& c : cases)
         EXPECT_EQ(KWString(c.text).isAllWhitespace(), c.expected) << testing::PrintToString(std::string(c.text));
 }
+
+TEST(KWString, CharactersAProjectFileCannotHoldAreReplaced)
+{
+    struct Case {
+        const char* what;
+        std::u16string text;
+        std::u16string replacement;
+        std::u16string want;
+    };
+    const Case cases[] = {
+        {"plain text stays", u"Hello, text", u"", u"Hello, text"},
+        {"tab, line feed and return stay", u"a\tb\nc\rd", u"", u"a\tb\nc\rd"},
+        {"controls go", u"a\u0001b\u001Fc", u"", u"abc"},
+        {"a NUL goes", std::u16string(u"a") + char16_t(0) + u"b", u"", u"ab"},
+        {"non-characters go", u"a\uFFFEb\uFFFFc", u"", u"abc"},
+        {"a pair stays", u"smile \U0001F642", u"", u"smile \U0001F642"},
+        {"a lone high half goes", std::u16string(u"a") + char16_t(0xD83D) + u"b", u"", u"ab"},
+        {"a lone low half goes", std::u16string(u"a") + char16_t(0xDE42) + u"b", u"", u"ab"},
+        {"a high half at the end goes", std::u16string(u"a") + char16_t(0xD83D), u"", u"a"},
+        {"each one replaced", u"a\u0001\uFFFFb", u"?", u"a??b"},
+        {"a longer replacement", u"\u0002x", u"<>", u"<>x"},
+        {"empty", u"", u"?", u""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KWReplaceUnsupportedXMLChars(KWString(c.text), KWString(c.replacement)).utf16(), c.want) << c.what;
+}

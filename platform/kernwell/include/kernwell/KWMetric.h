@@ -3,6 +3,7 @@
 #include <kernwell/KernwellExport.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,15 @@ public:
     /// A copy of the metric, or an Info without a name when it is unknown.
     static Info metric(const std::string& name);
     /// Copies of every metric, by name.
-    static std::vector<Info> metrics();
+    static std::vector<Info> getMetricsData();
+    /// What every metric shares: the number of samples a metric keeps and
+    /// the metrics' current time (the most samples any metric has received;
+    /// a metric's samples are timed by their number).
+    struct Metadata {
+        std::int32_t ringSize = 0;
+        double currentTime = 0.0;
+    };
+    static Metadata getMetricsMetadata();
     /// Forgets every sample (the registrations stay).
     static void clearSamples();
 };

@@ -65,6 +65,12 @@ private:
     std::u16string _text;
 };
 
+/// `text` with every character a project file (XML 1.0) cannot hold put
+/// as `replacement`: controls below U+0020 other than tab, line feed and
+/// carriage return, U+FFFE, U+FFFF and unpaired surrogate halves. A pair of
+/// surrogates (a character beyond U+FFFF) stays.
+KW_EXPORT KWString KWReplaceUnsupportedXMLChars(const KWString& text, const KWString& replacement);
+
 /// UTF-8 ↔ UTF-16 conversion used at the edges of the library.
 KW_EXPORT std::u16string KWUTF8ToUTF16(std::string_view utf8);
 KW_EXPORT std::string KWUTF16ToUTF8(std::u16string_view utf16);

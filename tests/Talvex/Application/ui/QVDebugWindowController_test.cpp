@@ -10,6 +10,7 @@
 #include <Vantrix/VxMaterial.h>
 #include <Vantrix/VxRenderingTechnology.h>
 
+#include <runtime/Interaction.h>
 #include <runtime/ManualLoop.h>
 #include <runtime/UserDefaults.h>
 #include <ui-offscreen/Offscreen.h>
@@ -19,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -284,6 +288,65 @@ TEST_F(DebugWindowTest, ViewsByTagAndTheThreadTimerStopsOnItsFirstTickWhenHidden
     controller->window()->orderOut();
     loop.advance(1.0);
     EXPECT_FALSE(controller->isUpdatingThreadTable());
+}
+
+TEST_F(DebugWindowTest, TheTemplatePathIsChosenAmongFoldersStartingWhereTheFieldPoints)
+{
+    rt::ScriptedInteraction interaction;
+    rt::Interaction::install(&interaction);
+    const char* homeVariable = std::getenv("HOME");
+    const std::string home = homeVariable ? homeVariable : "";
+    // Real folders (the panel takes only folders) and a file it refuses.
+    const std::filesystem::path root = std::filesystem::path(::testing::TempDir()) / "debug-window-templates";
+    std::filesystem::remove_all(root);
+    for (const char* name : {"previews", "a", "b"})
+        std::filesystem::create_directories(root / name);
+    std::ofstream(root / "file.txt") << "x";
+    const std::string previews = (root / "previews").string(), a = (root / "a").string(),
+                      b = (root / "b").string(), file = (root / "file.txt").string();
+    struct Case {
+        const char* what;
+        std::string field;
+        std::vector<std::string> answer; // none: cancelled
+        std::string startsIn, fieldAfter;
+    };
+    const Case cases[] = {
+        {"an empty field starts at home", "", {previews}, home, previews},
+        {"a tilde is the home folder", "~/templates", {a}, home + "/templates", a},
+        {"a tilde inside a name stays", "/srv/~x", {b}, "/srv/~x", b},
+        {"cancelled: the field is kept", "/srv/kept", {}, "/srv/kept", "/srv/kept"},
+        {"a file is not a folder: the field is kept", "/srv/kept", {file}, "/srv/kept", "/srv/kept"},
+        {"one folder only", "/srv/kept", {a, b}, "/srv/kept", "/srv/kept"},
+    };
+    std::size_t panels = 0;
+    for (const Case& c : cases) {
+        controller->_templatePathTF->setStringValue(c.field);
+        if (c.answer.empty())
+            interaction.queueOpenPanelCancel();
+        else
+            interaction.queueOpenPanelPaths(c.answer);
+        controller->chooseTemplatePath();
+        ASSERT_EQ(interaction.openPanels().size(), ++panels) << c.what;
+        const rt::OpenPanel& panel = interaction.openPanels().back();
+        EXPECT_EQ(panel.title, "Templates Path") << c.what;
+        EXPECT_FALSE(panel.canChooseFiles) << c.what;
+        EXPECT_TRUE(panel.canChooseDirectories) << c.what;
+        EXPECT_FALSE(panel.allowsMultipleSelection) << c.what;
+        EXPECT_EQ(panel.directory, c.startsIn) << c.what;
+        EXPECT_EQ(controller->_templatePathTF->stringValue(), c.fieldAfter) << c.what;
+    }
+    // The three template check boxes change nothing, clicked or not.
+    const VxRenderingTechnology before = prefs->getRenderingTechnology();
+    const bool savesSettings = prefs->getShouldSaveUISettings();
+    for (QVDebugControl* box : {controller->_allowDropZoneAsPlaceholderButton, controller->_allowAnimatedStillsButton,
+                                controller->_doNotSaveUISettingsButton}) {
+        ASSERT_NE(box, nullptr);
+        box->performClick();
+    }
+    EXPECT_EQ(prefs->getShouldSaveUISettings(), savesSettings);
+    EXPECT_TRUE(prefs->getRenderingTechnology() == before);
+    rt::Interaction::install(nullptr);
+    std::filesystem::remove_all(root);
 }
 
 TEST_F(DebugWindowTest, TheDebugOverlayBoxSwitchesTheOverlayOnEveryViewer)

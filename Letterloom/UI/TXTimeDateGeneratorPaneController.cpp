@@ -1,0 +1,83 @@
+#include <Letterloom/UI/TXTimeDateGeneratorPaneController.h>
+
+#include <Letterloom/UI/TXSetCurrentTimeDateController.h>
+#include <Letterloom/UI/TXUseCurrentLocaleController.h>
+
+#include <Letterloom/TXTimeDateGenerator.h>
+
+#include <paneline/QVLabeledParamController.h>
+#include <paneline/QVViewControllerGroup.h>
+#include <paneline/YNBuildContext.h>
+
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelDouble.h>
+
+#include <ui/View.h>
+
+TXTimeDateGenerator* TXTimeDateGeneratorPaneController::dateGenerator() const
+{
+    return dynamic_cast<TXTimeDateGenerator*>(_text);
+}
+
+void TXTimeDateGeneratorPaneController::buildGeneratorRows(QVSceneNode* node, YNBuildContext* context)
+{
+    auto* generator = dynamic_cast<TXTimeDateGenerator*>(node);
+    QVChannelBase* folder = generatorFolder(node);
+    if (!generator || !folder)
+        return;
+    buildUIBrick(folder->getName(), folder, context, [&](QVViewControllerGroup& inner) {
+        inner.augmentUIWithFolder(folder, context);
+        auto now = std::make_unique<TXSetCurrentTimeDateController>(generator, context);
+        _setToNowRow = now.get();
+        inner.addController(std::move(now), true);
+        inner.addController(std::make_unique<TXUseCurrentLocaleController>(generator, context), true);
+    });
+    updateAnimate(generator);
+}
+
+void TXTimeDateGeneratorPaneController::updateAnimate(TXTimeDateGenerator* generator)
+{
+    if (!generator || !generator->getAnimateChannel())
+        return;
+    const bool animate = generator->getAnimateChannel()->getValueAsDouble(kCMTimeZero) != 0.0;
+    auto* value = dynamic_cast<QVLabeledParamController*>(getControllerForChan(generator->getValueChannel()));
+    auto* start = dynamic_cast<QVLabeledParamController*>(getControllerForChan(generator->getStartChannel()));
+    QVViewController* end = getControllerForChan(generator->getEndChannel());
+    if (animate && value) {
+        if (start)
+            start->resizeColumnsLabelWidth(value->labelWidth(), value->paramWidth());
+        if (end)
+            end->resizeColumnsLabelWidth(value->labelWidth(), value->paramWidth());
+    } else if (!animate && value && start) {
+        value->resizeColumnsLabelWidth(start->labelWidth(), start->paramWidth());
+    }
+    setChannelRowHidden(generator->getValueChannel(), animate);
+    setChannelRowHidden(generator->getStartChannel(), !animate);
+    setChannelRowHidden(generator->getEndChannel(), !animate);
+    hideSetToNowRow(animate);
+}
+
+void TXTimeDateGeneratorPaneController::hideSetToNowRow(bool hidden)
+{
+    if (!_setToNowRow || !_setToNowRow->view() || _setToNowRow->view()->isHidden() == hidden)
+        return;
+    _setToNowRow->view()->setHidden(hidden);
+    if (auto* group = dynamic_cast<QVViewControllerGroup*>(_setToNowRow->parentController()))
+        group->restack();
+}
+
+void TXTimeDateGeneratorPaneController::updateHideShowState()
+{
+    QVAutoTextGeneratorController::updateHideShowState();
+    TXTimeDateGenerator* generator = dateGenerator();
+    if (generator && generator->getAnimateChannel())
+        hideSetToNowRow(generator->getAnimateChannel()->getValueAsDouble(kCMTimeZero) != 0.0);
+}
+
+void TXTimeDateGeneratorPaneController::channelChanged(QVChannelBase* channel, const CMTime& time,
+                                                       std::uint32_t qualifiers)
+{
+    if (TXTimeDateGenerator* generator = dateGenerator(); generator && channel == generator->getAnimateChannel())
+        updateAnimate(generator);
+    QVAutoTextGeneratorController::channelChanged(channel, time, qualifiers);
+}
