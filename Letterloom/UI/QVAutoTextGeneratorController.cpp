@@ -14,6 +14,7 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
 
+#include <paneline/QVLabeledParamController.h>
 #include <paneline/QVViewControllerGroup.h>
 #include <paneline/YNBuildContext.h>
 
@@ -86,3 +87,19 @@ void QVAutoTextGeneratorController::notify(std::uint32_t flags)
 }
 
 void QVAutoTextGeneratorController::resetOrAddAssociatedStyle(const std::shared_ptr<TXTextStyle>&, bool) {}
+
+void QVAutoTextGeneratorController::matchAnimateColumns(QVChannelBase* value, QVChannelBase* start, QVChannelBase* end,
+                                                        bool animate)
+{
+    auto* valueRow = dynamic_cast<QVLabeledParamController*>(getControllerForChan(value));
+    auto* startRow = dynamic_cast<QVLabeledParamController*>(getControllerForChan(start));
+    QVViewController* endRow = getControllerForChan(end);
+    if (animate && valueRow) {
+        if (startRow)
+            startRow->resizeColumnsLabelWidth(valueRow->labelWidth(), valueRow->paramWidth());
+        if (endRow)
+            endRow->resizeColumnsLabelWidth(valueRow->labelWidth(), valueRow->paramWidth());
+    } else if (!animate && valueRow && startRow) {
+        valueRow->resizeColumnsLabelWidth(startRow->labelWidth(), startRow->paramWidth());
+    }
+}

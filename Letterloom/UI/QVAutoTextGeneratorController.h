@@ -42,6 +42,10 @@ protected:
     /// (each generator's own pane adds its rows and updates).
     virtual void buildGeneratorRows(QVSceneNode* node, YNBuildContext* context);
     TXTextGenerator* generator() const;
+    /// An animating generator's Start and End rows take the Value row's
+    /// column widths (Value, hidden then, keeps its place); a still one's
+    /// Value row takes Start's.
+    void matchAnimateColumns(QVChannelBase* value, QVChannelBase* start, QVChannelBase* end, bool animate);
 
 private:
     bool _delayedRelease = false;

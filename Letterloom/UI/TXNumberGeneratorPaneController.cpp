@@ -45,17 +45,7 @@ void TXNumberGeneratorPaneController::updateAnimate(TXNumberGenerator* generator
     if (!generator || !generator->getAnimateChannel())
         return;
     const bool animate = generator->getAnimateChannel()->getValueAsDouble(kCMTimeZero) != 0.0;
-    auto* value = dynamic_cast<QVLabeledParamController*>(getControllerForChan(generator->getValueChannel()));
-    auto* start = dynamic_cast<QVLabeledParamController*>(getControllerForChan(generator->getStartChannel()));
-    auto* end = getControllerForChan(generator->getEndChannel());
-    if (animate && value) {
-        if (start)
-            start->resizeColumnsLabelWidth(value->labelWidth(), value->paramWidth());
-        if (end)
-            end->resizeColumnsLabelWidth(value->labelWidth(), value->paramWidth());
-    } else if (!animate && value && start) {
-        value->resizeColumnsLabelWidth(start->labelWidth(), start->paramWidth());
-    }
+    matchAnimateColumns(generator->getValueChannel(), generator->getStartChannel(), generator->getEndChannel(), animate);
     setChannelRowHidden(generator->getValueChannel(), animate);
     for (QVChannelBase* channel : {static_cast<QVChannelBase*>(generator->getStartChannel()),
                                    static_cast<QVChannelBase*>(generator->getEndChannel()),

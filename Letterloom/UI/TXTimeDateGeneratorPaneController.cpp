@@ -5,7 +5,6 @@
 
 #include <Letterloom/TXTimeDateGenerator.h>
 
-#include <paneline/QVLabeledParamController.h>
 #include <paneline/QVViewControllerGroup.h>
 #include <paneline/YNBuildContext.h>
 
@@ -40,17 +39,7 @@ void TXTimeDateGeneratorPaneController::updateAnimate(TXTimeDateGenerator* gener
     if (!generator || !generator->getAnimateChannel())
         return;
     const bool animate = generator->getAnimateChannel()->getValueAsDouble(kCMTimeZero) != 0.0;
-    auto* value = dynamic_cast<QVLabeledParamController*>(getControllerForChan(generator->getValueChannel()));
-    auto* start = dynamic_cast<QVLabeledParamController*>(getControllerForChan(generator->getStartChannel()));
-    QVViewController* end = getControllerForChan(generator->getEndChannel());
-    if (animate && value) {
-        if (start)
-            start->resizeColumnsLabelWidth(value->labelWidth(), value->paramWidth());
-        if (end)
-            end->resizeColumnsLabelWidth(value->labelWidth(), value->paramWidth());
-    } else if (!animate && value && start) {
-        value->resizeColumnsLabelWidth(start->labelWidth(), start->paramWidth());
-    }
+    matchAnimateColumns(generator->getValueChannel(), generator->getStartChannel(), generator->getEndChannel(), animate);
     setChannelRowHidden(generator->getValueChannel(), animate);
     setChannelRowHidden(generator->getStartChannel(), !animate);
     setChannelRowHidden(generator->getEndChannel(), !animate);

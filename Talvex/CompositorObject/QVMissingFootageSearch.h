@@ -13,6 +13,15 @@
 class QVFootage;
 class QVScene;
 
+/// The path pieces the search and its panels share: a path's last component
+/// (trailing slashes ignored), its folder ("/" for a file at the root, empty
+/// without a slash), and a folder and a name joined by one slash.
+namespace missingSearch {
+QV_EXPORT std::string lastComponent(const std::string& path);
+QV_EXPORT std::string folderOf(const std::string& path);
+QV_EXPORT std::string joinPath(const std::string& folder, const std::string& name);
+} // namespace missingSearch
+
 /// The search for media files that a project names but that are not where
 /// it says: a silent pass over the project's folder and the content folders
 /// after opening, a deep search of many folders on a thread of its own, and

@@ -56,29 +56,9 @@ std::string format(const std::string& pattern, const std::vector<std::string>& a
     return out;
 }
 
-std::string lastComponent(const std::string& path)
-{
-    std::string trimmed = path;
-    while (trimmed.size() > 1 && trimmed.back() == '/')
-        trimmed.pop_back();
-    const std::size_t slash = trimmed.rfind('/');
-    return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
-}
-
-std::string folderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return std::string();
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-std::string joinPath(const std::string& folder, const std::string& name)
-{
-    if (folder.empty())
-        return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
+using missingSearch::folderOf;
+using missingSearch::joinPath;
+using missingSearch::lastComponent;
 
 /// Ends the modal run of a panel when its own run is going.
 void stopRun(bool running, int code)
