@@ -71,13 +71,24 @@ QVAudioPeakMeter::QVAudioPeakMeter()
     setPeakImage(builtInImage("M_AudioList_MasterAudioLevelClipIndicator-On"), true);
 }
 
+namespace {
+
+QVAudioPeakMeter::ImageSize sizeOf(const std::shared_ptr<const KWBitmap>& image)
+{
+    return image ? QVAudioPeakMeter::ImageSize{image->getWidth(), image->getHeight()} : QVAudioPeakMeter::ImageSize{};
+}
+
+} // namespace
+
 void QVAudioPeakMeter::setMeterImage(std::shared_ptr<const KWBitmap> image, bool active)
 {
+    _meterImageSize = sizeOf(image);
     _meterImage[active ? 1 : 0] = std::move(image);
 }
 
 void QVAudioPeakMeter::setPeakImage(std::shared_ptr<const KWBitmap> image, bool active)
 {
+    _peakImageSize = sizeOf(image);
     _peakImage[active ? 1 : 0] = std::move(image);
 }
 
@@ -101,10 +112,11 @@ std::shared_ptr<const KWBitmap> QVAudioPeakMeter::builtInImage(const std::string
     return nullptr;
 }
 
-void QVAudioPeakMeter::draw(KWBitmap& target) const
+void QVAudioPeakMeter::draw(KWBitmap& target) const { drawVerticalMeter(target, peakImage(isClipLit()).get()); }
+
+void QVAudioPeakMeter::drawVerticalMeter(KWBitmap& target, const KWBitmap* light) const
 {
     const int width = target.getWidth(), height = target.getHeight();
-    const std::shared_ptr<const KWBitmap>& light = peakImage(isClipLit());
     const int lightHeight = light ? light->getHeight() : 0;
     const double h = double(height) - lightHeight - 2.0;
     if (const auto& unlit = meterImage(false))
@@ -112,7 +124,7 @@ void QVAudioPeakMeter::draw(KWBitmap& target) const
     const double d = std::floor(_displayValue * h);
     if (d != 0.0)
         if (const auto& lit = meterImage(true))
-            drawImage(target, *lit, lit->getHeight() * _displayValue, 1, 2, width - 2, static_cast<int>(d - 1));
+            drawImage(target, *lit, _meterImageSize.height * _displayValue, 1, 2, width - 2, static_cast<int>(d - 1));
     const double p = std::floor(_peakHoldValue * h);
     if (p != 0.0) {
         const int ty = height - 1 - static_cast<int>(p);
@@ -148,7 +160,7 @@ void QVAudioPeakMeter::setValue(double v, double now)
         _lastPeakTime = now;
     if (_displayValue > _peakHoldValue || now > _peakExpirationTime) {
         _peakHoldValue = _displayValue;
-        _peakExpirationTime = now + kPeakHoldTime;
+        _peakExpirationTime = now + _peakHoldTime;
     }
     ++_redraws;
 }
@@ -177,7 +189,9 @@ void QVAudioPeakMeter::setMaxValue(double value)
     ++_redraws;
 }
 
-void QVAudioPeakMeter::mouseDown()
+void QVAudioPeakMeter::mouseDown() { resetPeakIndicator(); }
+
+void QVAudioPeakMeter::resetPeakIndicator()
 {
     _lastPeakTime = -1.0;
     ++_redraws;

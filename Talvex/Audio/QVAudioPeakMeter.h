@@ -14,9 +14,6 @@ class KWBitmap;
 /// given by the caller. Main thread.
 class QV_EXPORT QVAudioPeakMeter {
 public:
-    /// How long the hold line stays after a loud value.
-    static constexpr double kPeakHoldTime = 1.0;
-
     /// With the built-in images of the bar and the clip light.
     QVAudioPeakMeter();
 
@@ -28,6 +25,14 @@ public:
     void setPeakImage(std::shared_ptr<const KWBitmap> image, bool active);
     const std::shared_ptr<const KWBitmap>& meterImage(bool active) const { return _meterImage[active ? 1 : 0]; }
     const std::shared_ptr<const KWBitmap>& peakImage(bool active) const { return _peakImage[active ? 1 : 0]; }
+    /// The size of the meter (or clip light) image set last; 0 × 0 for none.
+    struct ImageSize {
+        int width = 0;
+        int height = 0;
+        bool operator==(const ImageSize&) const = default;
+    };
+    ImageSize meterImageSize() const { return _meterImageSize; }
+    ImageSize peakImageSize() const { return _peakImageSize; }
     /// Our artwork under the resource names "M_AudioList_MasterAudioMeter-Off"
     /// and "-On" (a 12 × 100 bar: dark grey; green rising through yellow to
     /// red) and "M_AudioList_MasterAudioLevelClipIndicator-Off" and "-On"
@@ -42,6 +47,9 @@ public:
     /// 2) in its own size. Images are scaled to nearest pixels and drawn
     /// source over.
     void draw(KWBitmap& target) const;
+    /// The same with the clip light image of the caller's choosing (none:
+    /// no light and a bar 2 below the top).
+    void drawVerticalMeter(KWBitmap& target, const KWBitmap* peak) const;
 
     /// The value is held to [min, max] (0 and 2 at first); a value above
     /// the peak-light value (1.0) lights the clip light.
@@ -50,6 +58,8 @@ public:
     /// 0 … 1: the bar's height (a fader position of the value).
     double displayValue() const { return _displayValue; }
     double peakHoldValue() const { return _peakHoldValue; }
+    /// How long the hold line stays after a loud value: 1 second.
+    double peakHoldTime() const { return _peakHoldTime; }
     /// Value and bar to 0 (when the value isn't 0); the hold to 0 always.
     void resetValue();
     void setMinValue(double value);
@@ -79,6 +89,8 @@ public:
 
 private:
     void ensureValidValue();
+    /// The clip light off; a redraw.
+    void resetPeakIndicator();
 
     double _maxValue = 2.0;
     double _minValue = 0.0;
@@ -86,9 +98,12 @@ private:
     double _peakLightValue = 1.0;
     double _displayValue = 0.0;
     double _peakHoldValue = 0.0;
+    double _peakHoldTime = 1.0;
     double _peakExpirationTime = 0.0;
     double _lastPeakTime = -1.0;
     int _redraws = 0;
     std::shared_ptr<const KWBitmap> _meterImage[2];
     std::shared_ptr<const KWBitmap> _peakImage[2];
+    ImageSize _meterImageSize;
+    ImageSize _peakImageSize;
 };

@@ -42,9 +42,19 @@ struct QVAudioWaveform::Build {
 
 /// What a posted job carries: the waveform (kept alive until the job
 /// reports) and the build it folds into.
-struct QVAudioWaveformCompletion {
-    std::shared_ptr<QVAudioWaveform> audioWaveform;
-    std::shared_ptr<void> build;
+class QVAudioWaveformCompletion {
+public:
+    QVAudioWaveformCompletion(std::shared_ptr<QVAudioWaveform> waveform, std::shared_ptr<void> build)
+        : _audioWaveform(std::move(waveform)), _build(std::move(build))
+    {
+    }
+    const std::shared_ptr<QVAudioWaveform>& audioWaveform() const { return _audioWaveform; }
+    void setAudioWaveform(std::shared_ptr<QVAudioWaveform> waveform) { _audioWaveform = std::move(waveform); }
+    const std::shared_ptr<void>& build() const { return _build; }
+
+private:
+    std::shared_ptr<QVAudioWaveform> _audioWaveform;
+    std::shared_ptr<void> _build;
 };
 
 std::shared_ptr<QVAudioWaveform> QVAudioWaveform::create(QVAudioWaveformView* view)
@@ -122,14 +132,14 @@ void QVAudioWaveform::timeDisplayRangeModified()
     initAudioMixer();
     _buildWaveform = true;
     _drawingAborted = true;
-    _view->redisplay();
+    postRedisplay();
 }
 
 void QVAudioWaveform::timeDisplayRangeModifiedKeepWaveform()
 {
     cancelAudioJobs();
     _drawingAborted = true;
-    _view->redisplay();
+    postRedisplay();
 }
 
 // --- Building -----------------------------------------------------------------------------------------
@@ -142,7 +152,7 @@ void QVAudioWaveform::rebuildWaveform()
     if (!_view->hasCurrAudioNode() || !scene) {
         _waveBuffer.reset();
         _drawingAborted = false;
-        _view->redisplay();
+        postRedisplay();
         return;
     }
     if (!_audioMixer)
@@ -189,7 +199,7 @@ void QVAudioWaveform::postRenderInstruction(std::uint64_t from, std::uint64_t to
         timeScale = 1.0;
     const double rate = scene->getSettings().audioSampleRate / timeScale;
     const auto scale = static_cast<CMTimeScale>(std::max(1.0, std::trunc(scene->getSettings().audioSampleRate)));
-    auto* completion = new QVAudioWaveformCompletion{shared_from_this(), build};
+    auto* completion = new QVAudioWaveformCompletion(shared_from_this(), build);
     NBRef<QVNBAudioJob> job(new QVNBAudioJob(this, scene, _view->getMasterTrackID(), track ? track->getObjectID() : 0,
                                              _audioMixer.get(), CMTimeMake(static_cast<std::int64_t>(from), scale),
                                              CMTimeMake(static_cast<std::int64_t>(to), scale),
@@ -201,19 +211,20 @@ void QVAudioWaveform::postRenderInstruction(std::uint64_t from, std::uint64_t to
     }
 }
 
-void QVAudioWaveform::publish(const std::shared_ptr<Build>& build, bool last)
+void QVAudioWaveform::postRedisplay() { _view->redisplay(); }
+
+void QVAudioWaveform::postRedisplay2(const std::shared_ptr<Build>& build)
 {
     // A copy of the build's columns as they stand, for the main thread.
     auto snapshot = std::make_shared<const QVAudioWaveformData>(build->fold.data());
     std::weak_ptr<QVAudioWaveform> weak = weak_from_this();
     const std::uint64_t generation = build->generation;
-    _view->postToMainThread([weak, snapshot, generation, last] {
+    _view->postToMainThread([weak, snapshot, generation] {
         std::shared_ptr<QVAudioWaveform> self = weak.lock();
         if (!self || generation != self->_generation.load())
             return;
         self->_waveBuffer = snapshot;
-        (void)last;
-        self->_view->redisplay();
+        self->postRedisplay();
     });
 }
 
@@ -224,10 +235,10 @@ void QVAudioWaveform::userJobFinished(QVNBUserJob* userJob)
     job->userData = nullptr;
     if (!completion)
         return;
-    auto build = std::static_pointer_cast<Build>(completion->build);
+    auto build = std::static_pointer_cast<Build>(completion->build());
     const std::uint32_t units = static_cast<std::uint32_t>(job->getBlockLength().value / 4);
     if (const std::shared_ptr<KWAudioBuffer>& peaks = job->getBuffer(); peaks && peaks->getData())
-        build->fold.process(peaks->getData(), std::min(units, peaks->getFrameCount()), true);
+        build->fold.processBuffer(peaks->getData(), std::min(units, peaks->getFrameCount()), true);
 
     // Redisplay while blocks arrive, no more often than every 0.3 seconds.
     const double now = _view->now();
@@ -236,7 +247,7 @@ void QVAudioWaveform::userJobFinished(QVNBUserJob* userJob)
         build->lastReset = now;
     }
     if (now - build->lastReset > kRedisplayInterval) {
-        publish(build, false);
+        postRedisplay2(build);
         build->lastReset = now;
     }
 
@@ -245,12 +256,13 @@ void QVAudioWaveform::userJobFinished(QVNBUserJob* userJob)
     const std::uint64_t to = static_cast<std::uint64_t>(std::max<std::int64_t>(job->getEndSample().value, 0));
     const bool aborted = _drawingAborted.load() || build->generation != _generation.load();
     if (next >= to || aborted) {
-        publish(build, true);
+        postRedisplay2(build);
         build->timerRunning = false;
         return;
     }
     build->fold.setSkip(static_cast<std::uint32_t>((next % kBlockSamples) / 4));
-    auto* successor = new QVAudioWaveformCompletion{completion->audioWaveform, build};
+    auto* successor = new QVAudioWaveformCompletion(nullptr, build);
+    successor->setAudioWaveform(completion->audioWaveform());
     NBRef<QVNBAudioJob> again(new QVNBAudioJob(this, job->getScene(), job->getMasterTrackID(), job->getTrackID(),
                                                job->getMixer(), CMTimeMake(static_cast<std::int64_t>(next),
                                                                            job->getStartSample().timescale),
@@ -275,9 +287,17 @@ const QVAudioPeakFold* QVAudioWaveform::currentFold() const { return _build ? &_
 
 std::vector<QVAudioWaveform::Line> QVAudioWaveform::waveformLines(double width)
 {
+    std::vector<Line> out = channelLines(width, 0);
+    const std::vector<Line> second = channelLines(width, 1);
+    out.insert(out.end(), second.begin(), second.end());
+    return out;
+}
+
+std::vector<QVAudioWaveform::Line> QVAudioWaveform::channelLines(double width, std::uint32_t c)
+{
     std::vector<Line> out;
     const std::shared_ptr<const QVAudioWaveformData> data = _waveBuffer;
-    if (!data || data->channels == 0)
+    if (!data || data->channels == 0 || c >= std::min<std::uint32_t>(data->channels, 2))
         return out;
     const double backing = std::max(_view->getBackingScale(), 1e-9);
     const KWTimeRange range = getAudioEditorDisplayRange();
@@ -287,14 +307,12 @@ std::vector<QVAudioWaveform::Line> QVAudioWaveform::waveformLines(double width)
     const std::uint32_t channels = data->channels;
     const double count = std::trunc(std::trunc(width) * backing - x0);
     const auto columns = static_cast<std::uint32_t>(std::max(0.0, std::min<double>(count, data->getColumns())));
-    for (std::uint32_t c = 0; c < std::min<std::uint32_t>(channels, 2); ++c) {
-        const int bandY = (c == 0 && channels > 1) ? 128 : 0;
-        for (std::uint32_t i = 0; i < columns; ++i) {
-            const std::size_t at = 2 * std::size_t(channels) * i + 2 * c;
-            const int lo = data->bytes[at] / static_cast<int>(channels);
-            const int hi = data->bytes[at + 1] / static_cast<int>(channels);
-            out.push_back({i / backing + x0 + 0.5, bandY + lo, bandY + (lo == hi ? hi + 1 : hi)});
-        }
+    const int bandY = (c == 0 && channels > 1) ? 128 : 0;
+    for (std::uint32_t i = 0; i < columns; ++i) {
+        const std::size_t at = 2 * std::size_t(channels) * i + 2 * c;
+        const int lo = data->bytes[at] / static_cast<int>(channels);
+        const int hi = data->bytes[at + 1] / static_cast<int>(channels);
+        out.push_back({i / backing + x0 + 0.5, bandY + lo, bandY + (lo == hi ? hi + 1 : hi)});
     }
     return out;
 }

@@ -101,6 +101,9 @@ public:
     /// the render queue's thread).
     void postRenderInstruction(std::uint64_t from, std::uint64_t to);
 
+    /// Marks the view for display (main thread).
+    void postRedisplay();
+
     void userJobFinished(QVNBUserJob* job) override;
     void userJobCanceled(QVNBUserJob* job) override;
 
@@ -122,6 +125,10 @@ public:
     /// first channel in the upper band of a stereo waveform, from the
     /// column time zero falls on when the range starts before it.
     std::vector<Line> waveformLines(double width);
+    /// The lines of one shown channel (0 or 1): its band starts at 128 for
+    /// the first channel of a stereo waveform, else at 0; none for a
+    /// channel the waveform does not show.
+    std::vector<Line> channelLines(double width, std::uint32_t channel);
     /// The time of each distinct extent's start and last frame (start +
     /// duration − one frame), in seconds, in order.
     static std::vector<double> endpointPositions(const std::vector<KWTimeRange>& extents, const CMTime& frameDuration);
@@ -152,7 +159,9 @@ public:
 private:
     struct Build;
     explicit QVAudioWaveform(QVAudioWaveformView* view);
-    void publish(const std::shared_ptr<Build>& build, bool last);
+    /// From the job chain: a copy of the build's columns swapped in on the
+    /// main thread, which then redisplays (unless a newer build started).
+    void postRedisplay2(const std::shared_ptr<Build>& build);
     static void cancelAudioJobs();
 
     QVAudioWaveformView* _view;

@@ -41,11 +41,16 @@ public:
     std::uint32_t getShownChannels() const { return _data.channels; }
 
     /// Folds `count` peaks of `block` (after skipping the skip count, which
-    /// is 0 afterwards). With `shortcut` and two shown channels, a block
-    /// that starts a fold without skipping and lies wholly inside the
-    /// current column adds only one sampled peak (the one at byte offset
-    /// `count`, rounded down to a whole peak) and counts all of its peaks.
-    void process(const std::uint8_t* block, std::uint32_t count, bool shortcut = false);
+    /// is 0 afterwards): the mono form for one shown channel, the stereo
+    /// form for two. With `shortcut` and two shown channels, a block that
+    /// starts a fold without skipping and lies wholly inside the current
+    /// column adds only one sampled peak (the one at byte offset `count`,
+    /// rounded down to a whole peak) and counts all of its peaks.
+    void processBuffer(const std::uint8_t* block, std::uint32_t count, bool shortcut = false);
+    /// The two forms: 2 bytes written a column (minimum, maximum), or 4
+    /// (left minimum, left maximum, right minimum, right maximum).
+    void processMonoBuffer(const std::uint8_t* block, std::uint32_t count);
+    void processStereoBuffer(const std::uint8_t* block, std::uint32_t count, bool shortcut = false);
 
     /// The buffer as built so far.
     const QVAudioWaveformData& data() const { return _data; }
@@ -53,15 +58,28 @@ public:
     QVAudioWaveformData take();
 
 private:
+    /// Skips the skip count (0 afterwards); answers the first peak to fold,
+    /// or `count` when there is none.
+    std::uint32_t takeSkip(const std::uint8_t* block, std::uint32_t count);
+    /// Closes the columns the peak no longer fits; false once the buffer is
+    /// full.
+    bool closeColumns(const std::uint8_t* peak);
     void foldPeak(const std::uint8_t* peak);
     void restart(const std::uint8_t* peak);
+    std::size_t stride() const { return 2 * std::size_t(_inputChannels); }
 
     QVAudioWaveformData _data;
+    /// The write position and the end of the columns in `_data.bytes`.
     std::size_t _dest = 0;
+    std::size_t _destEnd = 0;
     double _scale = 0.0;
     double _consumed = 0.0;
     std::uint32_t _skip = 0;
     std::uint32_t _inputChannels = 1;
-    std::uint8_t _min[2] = {255, 255};
-    std::uint8_t _max[2] = {0, 0};
+    /// The running extremes of the current column; the right ones only for
+    /// two shown channels.
+    std::uint8_t _minLeft = 255;
+    std::uint8_t _maxLeft = 0;
+    std::uint8_t _minRight = 255;
+    std::uint8_t _maxRight = 0;
 };

@@ -331,7 +331,7 @@ void QVAudioTrackBase::rebuildWaveform(std::uint32_t width)
         const auto count = static_cast<std::uint32_t>(std::min<std::int64_t>(b - a, 0xFFFFF000));
         if (QVAudioRef data = getPeakData(static_cast<std::uint64_t>(a), count, channels, rate, 4, nullptr))
             if (data->getData())
-                fold.process(data->getData(), std::min<std::uint32_t>(count / 4, data->getFrameCount()));
+                fold.processBuffer(data->getData(), std::min<std::uint32_t>(count / 4, data->getFrameCount()));
     }
     auto built = std::make_shared<const QVAudioWaveformData>(fold.take());
     std::lock_guard<std::mutex> lock(_waveformLock);

@@ -5,6 +5,7 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVProjectNode.h>
+#include <Talvex/Retiming/QVRetimingUtil.h>
 #include <Talvex/UI/QVRetimingController.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
 
@@ -331,8 +332,18 @@ bool QVAutoPropertiesTabController::buildUIWithSceneNodes(const std::vector<QVSc
             return true;
         roots.push_back(node->getRootChannel());
     }
-    if (std::unique_ptr<QVRetimingController> timing = QVRetimingController::make(roots, context, false))
+    if (std::unique_ptr<QVRetimingController> timing = QVRetimingController::make(roots, context, false)) {
+        // The timing folder is the section's: a row of its own (a group's
+        // folder can lose its hidden flag) would show a second heading.
+        auto* root = dynamic_cast<QVChannelObjectRoot*>(roots.front());
+        if (QVChannelFolder* folder = root ? QVRetimingUtil::GetTimingGroupChannel(root) : nullptr)
+            for (const auto& row : controllers())
+                if (row->channel() == folder) {
+                    removeController(row.get());
+                    break;
+                }
         addController(std::move(timing), true);
+    }
     return true;
 }
 

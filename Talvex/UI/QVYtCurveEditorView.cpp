@@ -1,6 +1,7 @@
 #include <Talvex/UI/QVYtCurveEditorView.h>
 
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Application/QVProfiler.h>
 #include <Talvex/Audio/QVAudioWaveform.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
@@ -321,32 +322,56 @@ void QVYtCurveEditorView::timeDisplayRangeModified()
 void QVYtCurveEditorView::drawBackground(ui::Painter& painter)
 {
     QVCurveEditorViewBase::drawBackground(painter);
-    if (!_showAudio)
-        return;
+    if (_showAudio)
+        drawCurveEditor(painter);
+}
+
+void QVYtCurveEditorView::drawCurveEditor(ui::Painter& painter)
+{
+    QVProfiler::start("drawAudioWaveform");
     // A build due starts now and is drawn once its blocks report.
     if (_waveform->isRebuildDue())
         _waveform->rebuildWaveform();
     else
         drawWaveform(painter);
     drawEndpoints(painter);
+    QVProfiler::stop("drawAudioWaveform");
 }
+
+namespace {
+
+/// The picture's 0 … 256 runs from the bottom of the view to its top.
+double pictureY(const ui::Rect& b, double v) { return b.maxY() - v * b.height() / 256.0; }
+
+} // namespace
 
 void QVYtCurveEditorView::drawWaveform(ui::Painter& painter)
 {
     const ui::Rect b = bounds();
     if (!_waveform->getWaveBuffer() || b.width() <= 0 || b.height() <= 0)
         return;
-    // The picture's 0 … 256 runs from the bottom of the view to its top.
-    const auto y = [&](double v) { return b.maxY() - v * b.height() / 256.0; };
     painter.save();
     painter.setLineWidth(1.0 / std::max(backingScale(), 1e-9));
     painter.setAntialiased(false);
-    painter.setStrokeColor(ContextSpecificAdditions::qvAudioWaveformDividerColor());
-    painter.strokeLine({b.minX(), std::floor(y(128)) + 0.5}, {b.maxX(), std::floor(y(128)) + 0.5});
-    painter.setStrokeColor(ContextSpecificAdditions::qvTimelineAudioWaveformChannel());
-    for (const QVAudioWaveform::Line& line : _waveform->waveformLines(b.width()))
-        painter.strokeLine({b.minX() + line.x, y(line.y1)}, {b.minX() + line.x, y(line.y2)});
+    drawDividerLine(painter, b);
+    const std::uint32_t channels = std::min<std::uint32_t>(_waveform->getWaveBuffer()->channels, 2);
+    for (std::uint32_t c = 0; c < channels; ++c)
+        drawChannel(painter, b, c);
     painter.restore();
+}
+
+void QVYtCurveEditorView::drawDividerLine(ui::Painter& painter, const ui::Rect& b)
+{
+    painter.setStrokeColor(ContextSpecificAdditions::qvAudioWaveformDividerColor());
+    const double y = std::floor(pictureY(b, 128)) + 0.5;
+    painter.strokeLine({b.minX(), y}, {b.maxX(), y});
+}
+
+void QVYtCurveEditorView::drawChannel(ui::Painter& painter, const ui::Rect& b, std::uint32_t channel)
+{
+    painter.setStrokeColor(ContextSpecificAdditions::qvTimelineAudioWaveformChannel());
+    for (const QVAudioWaveform::Line& line : _waveform->channelLines(b.width(), channel))
+        painter.strokeLine({b.minX() + line.x, pictureY(b, line.y1)}, {b.minX() + line.x, pictureY(b, line.y2)});
 }
 
 void QVYtCurveEditorView::drawEndpoints(ui::Painter& painter)

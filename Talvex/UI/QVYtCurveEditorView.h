@@ -153,7 +153,14 @@ private:
     QVCurveEditorModule* editModule() const;
     /// The sideways deltas of the wheel events taken off the window's queue.
     double takeQueuedWheelDeltaX();
+    /// The waveform behind the curves (a rebuild due starts instead), the
+    /// end points, markers and the area outside the play range.
+    void drawCurveEditor(ui::Painter& painter);
     void drawWaveform(ui::Painter& painter);
+    /// The line between the two channels' bands, at 128 of the picture.
+    void drawDividerLine(ui::Painter& painter, const ui::Rect& bounds);
+    /// One channel's columns, in its band of the picture.
+    void drawChannel(ui::Painter& painter, const ui::Rect& bounds, std::uint32_t channel);
     void drawEndpoints(ui::Painter& painter);
 
     bool _showAudio = false;

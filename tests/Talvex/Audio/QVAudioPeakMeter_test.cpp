@@ -120,3 +120,44 @@ TEST(QVAudioPeakMeter, TheDrawingFillsTheBarTheHoldLineAndTheClipLight)
     meter.draw(clicked);
     EXPECT_EQ(pixelAt(clicked, 5, 105), off);
 }
+
+TEST(QVAudioPeakMeter, EachImageSetRecordsItsSizeAndTheMeterDrawsWithTheLightItIsGiven)
+{
+    QVAudioPeakMeter meter;
+    EXPECT_EQ(meter.peakHoldTime(), 1.0);
+    EXPECT_EQ(meter.meterImageSize(), (QVAudioPeakMeter::ImageSize{12, 100}));
+    EXPECT_EQ(meter.peakImageSize(), (QVAudioPeakMeter::ImageSize{12, 8}));
+    const auto image = [](int w, int h) {
+        return std::make_shared<KWBitmap>(w, h, KWPixelFormat::kARGB8, KWColorSpaceCache::sRGB());
+    };
+    struct Case {
+        bool meter, active;
+        int width, height;
+    } const cases[] = {{true, false, 10, 50}, {true, true, 14, 120}, {false, true, 6, 4}, {false, false, 9, 3}};
+    for (const Case& c : cases) {
+        if (c.meter)
+            meter.setMeterImage(image(c.width, c.height), c.active);
+        else
+            meter.setPeakImage(image(c.width, c.height), c.active);
+        const QVAudioPeakMeter::ImageSize size = c.meter ? meter.meterImageSize() : meter.peakImageSize();
+        EXPECT_EQ(size, (QVAudioPeakMeter::ImageSize{c.width, c.height})) << c.width << " x " << c.height;
+        const auto& held = c.meter ? meter.meterImage(c.active) : meter.peakImage(c.active);
+        ASSERT_TRUE(held);
+        EXPECT_EQ(held->getHeight(), c.height) << "in the slot of its state";
+    }
+    meter.setPeakImage(nullptr, false);
+    EXPECT_EQ(meter.peakImageSize(), (QVAudioPeakMeter::ImageSize{})) << "no image, no size";
+
+    // The drawing's light is the caller's: the lit one while the meter is
+    // not clipping, and no light at all.
+    QVAudioPeakMeter fresh;
+    ASSERT_FALSE(fresh.isClipLit());
+    const std::array<unsigned char, 4> unlit{255, 40, 40, 40}, on{255, 255, 40, 40};
+    KWBitmap lit(14, 110, KWPixelFormat::kARGB8, KWColorSpaceCache::sRGB());
+    fresh.drawVerticalMeter(lit, fresh.peakImage(true).get());
+    EXPECT_EQ(pixelAt(lit, 5, 105), on);
+    KWBitmap bare(14, 110, KWPixelFormat::kARGB8, KWColorSpaceCache::sRGB());
+    fresh.drawVerticalMeter(bare, nullptr);
+    EXPECT_EQ(pixelAt(bare, 5, 108), unlit) << "the bar reaches 2 below the top";
+    EXPECT_EQ(pixelAt(bare, 5, 109)[0], 0);
+}

@@ -189,6 +189,31 @@ TEST_F(QVAudioWaveformTest, AChainOfBlocksFoldsTheTrackIntoEveryColumn)
     EXPECT_EQ(lines[100].y1, 32);
 }
 
+TEST_F(QVAudioWaveformTest, EachShownChannelIsDrawnInItsOwnBand)
+{
+    waveform->rebuildWaveform();
+    view.runUntilIdle();
+    // Left at 0.5 (bytes 192), right at −0.5 (64), halved into bands of 128.
+    struct Case {
+        std::uint32_t channel;
+        std::size_t lines;
+        int y1, y2;
+    } const cases[] = {{0, 100, 128 + 96, 128 + 97}, {1, 100, 32, 33}, {2, 0, 0, 0}};
+    std::size_t all = 0;
+    for (const Case& c : cases) {
+        const auto lines = waveform->channelLines(100, c.channel);
+        ASSERT_EQ(lines.size(), c.lines) << "channel " << c.channel;
+        all += lines.size();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].x, double(i) + 0.5) << "channel " << c.channel;
+            EXPECT_EQ(lines[i].y1, c.y1) << "channel " << c.channel;
+            EXPECT_EQ(lines[i].y2, c.y2) << "channel " << c.channel << ": equal ends are one apart";
+        }
+    }
+    EXPECT_EQ(waveform->waveformLines(100).size(), all) << "the whole picture is its channels";
+    EXPECT_EQ(waveform->channelLines(40, 0).size(), 40u) << "as many columns as the width holds";
+}
+
 TEST_F(QVAudioWaveformTest, AnAbortStopsTheChainAfterTheRunningBlock)
 {
     view.abortAtCall = 3;

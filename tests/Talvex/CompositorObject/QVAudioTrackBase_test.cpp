@@ -104,15 +104,56 @@ TEST(QVAudioPeakFold, ColumnsTakeTheExtremesOfTheirPeaksAndUnreachedOnesStaySile
     fold.reset(4, 1, 2.0);
     fold.setSkip(1);
     const auto block = peaksOf({{0, 255}, {100, 140}, {120, 130}, {10, 20}, {200, 210}, {128, 128}});
-    fold.process(block.data(), 6);
+    fold.processBuffer(block.data(), 6);
     EXPECT_EQ(fold.getSkip(), 0u);
     // Columns 0 and 1 closed; the third is still open (not written).
     EXPECT_EQ(fold.data().bytes, (std::vector<std::uint8_t>{100, 140, 10, 210, 128, 128, 128, 128}));
     // The running column goes on across blocks (the skip count is spent),
     // and is written when a later peak no longer fits it.
     const auto more = peaksOf({{50, 60}, {90, 91}});
-    fold.process(more.data(), 2);
+    fold.processBuffer(more.data(), 2);
     EXPECT_EQ(fold.data().bytes, (std::vector<std::uint8_t>{100, 140, 10, 210, 50, 128, 128, 128}));
+}
+
+TEST(QVAudioPeakFold, TheMonoAndStereoFormsWriteTwoOrFourBytesAColumnAndStopWhenFull)
+{
+    struct Case {
+        const char* what;
+        std::uint32_t channels, columns;
+        double scale;
+        std::uint32_t skip;
+        std::vector<std::uint8_t> block; // 2 × channels bytes a peak
+        std::vector<std::uint8_t> expected;
+    } const cases[] = {
+        {"mono, two peaks a column", 1, 2, 2.0, 0, {10, 20, 5, 30, 40, 50, 60, 70, 1, 2}, {5, 30, 40, 70}},
+        {"stereo, two peaks a column",
+         2,
+         2,
+         2.0,
+         0,
+         {10, 20, 100, 110, 5, 30, 90, 120, 40, 50, 60, 70, 60, 70, 50, 80, 1, 2, 3, 4},
+         {5, 30, 90, 120, 40, 70, 50, 80}},
+        // The third peak finds the one column written: folding stops.
+        {"stereo, full after one column", 2, 1, 1.0, 0, {10, 20, 30, 40, 50, 60, 70, 80, 1, 2, 3, 4}, {10, 20, 30, 40}},
+        {"mono, the skip covers the block", 1, 1, 1.0, 3, {0, 255, 0, 255, 0, 255}, {128, 128}},
+        {"stereo, one peak skipped", 2, 1, 1.0, 1, {9, 9, 9, 9, 10, 20, 30, 40, 50, 60, 70, 80}, {10, 20, 30, 40}},
+    };
+    for (const Case& c : cases) {
+        const auto peaks = static_cast<std::uint32_t>(c.block.size() / (2 * c.channels));
+        QVAudioPeakFold chosen, direct;
+        for (QVAudioPeakFold* fold : {&chosen, &direct}) {
+            fold->reset(c.columns, c.channels, c.scale);
+            fold->setSkip(c.skip);
+        }
+        chosen.processBuffer(c.block.data(), peaks);
+        if (c.channels == 1)
+            direct.processMonoBuffer(c.block.data(), peaks);
+        else
+            direct.processStereoBuffer(c.block.data(), peaks);
+        EXPECT_EQ(chosen.data().bytes, c.expected) << c.what;
+        EXPECT_EQ(direct.data().bytes, c.expected) << c.what << ": the form itself";
+        EXPECT_EQ(chosen.getSkip(), 0u) << c.what;
+    }
 }
 
 TEST(QVAudioPeakFold, MoreThanTwoChannelsShowTheFirstTwo)
@@ -126,7 +167,7 @@ TEST(QVAudioPeakFold, MoreThanTwoChannelsShowTheFirstTwo)
             block.push_back(static_cast<std::uint8_t>(10 * c + k));
             block.push_back(static_cast<std::uint8_t>(100 + 10 * c + k));
         }
-    fold.process(block.data(), 3);
+    fold.processBuffer(block.data(), 3);
     EXPECT_EQ(fold.data().bytes, (std::vector<std::uint8_t>{0, 100, 10, 110, 1, 101, 11, 111}));
 }
 
@@ -139,12 +180,12 @@ TEST(QVAudioPeakFold, ABlockInsideOneColumnSamplesOnePeakInTwoChannelMode)
     block[1024] = 7;
     block[1025] = 250;
     block[0] = 0; // not sampled
-    fold.process(block.data(), 1024, true);
+    fold.processBuffer(block.data(), 1024, true);
     EXPECT_EQ(fold.getConsumed(), 1024.0);
     // Close the column to see what it gathered.
     QVAudioPeakFold copy = fold;
     std::vector<std::uint8_t> closing(4 * 9000, 128);
-    copy.process(closing.data(), 9000, false);
+    copy.processBuffer(closing.data(), 9000, false);
     EXPECT_EQ(copy.data().bytes[0], 7u);
     EXPECT_EQ(copy.data().bytes[1], 250u);
 }

@@ -18,7 +18,10 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/Retiming/QVRetimingUtil.h>
 #include <Talvex/UI/QVAutoInspectorController.h>
+#include <Talvex/UI/QVRetimingController.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
 
@@ -181,6 +184,18 @@ std::string stateOf(QVChannelBase* channel)
     if (auto* t = dynamic_cast<QVChannelText*>(channel))
         return t->getString().toUTF8();
     return {};
+}
+
+/// The rows of a pane that read "Timing": each timing section's heading,
+/// and a folder row of the object's own timing folder outside them.
+int timingRows(const QVViewController& c, const QVChannelBase* timingFolder)
+{
+    if (dynamic_cast<const QVRetimingController*>(&c))
+        return 1;
+    int rows = dynamic_cast<const QVChanFolderController*>(&c) && c.channel() == timingFolder ? 1 : 0;
+    for (const auto& child : c.controllers())
+        rows += timingRows(*child, timingFolder);
+    return rows;
 }
 
 } // namespace autoinspector_test
@@ -393,3 +408,52 @@ TEST_F(AutoInspectorHelloTest, OpeningAFolderGivesItsRowsFramesInsideThePaneAndT
     EXPECT_TRUE(heldWhole(*well->view(), *document));
 }
 
+
+TEST_F(AutoInspectorHelloTest, EveryLayersPropertiesPaneHasOneTimingSection)
+{
+    int layers = 0;
+    for (QVSceneNode* node : scene()) {
+        auto* root = dynamic_cast<QVChannelObjectRoot*>(node->getRootChannel());
+        QVChannelFolder* timing = root ? QVRetimingUtil::GetTimingGroupChannel(root) : nullptr;
+        if (!timing)
+            continue;
+        ++layers;
+        const std::string where = node->getName().toUTF8();
+        // As the inspector builds it: from its selection.
+        auto pane = QVAutoInspectorController::makeWithSceneNodes<QVAutoPropertiesTabController>({node});
+        ASSERT_NE(pane, nullptr) << where;
+        EXPECT_EQ(timingRows(*pane, timing), 1) << where;
+    }
+    EXPECT_GE(layers, 4);
+}
+
+TEST_F(AutoInspectorHelloTest, AGroupsTimingFolderIsShownByItsTimingSectionOnlyInEveryDimension)
+{
+    QVGroup* title = dynamic_cast<QVGroup*>(scene().getNode(10001));
+    ASSERT_NE(title, nullptr);
+    QVChannelBase* timing = &title->getTimingFolder();
+    // The lighting set-up of each kind of group; the timing folder's flag,
+    // hidden or not, never gives the pane a second Timing heading.
+    const struct {
+        int dimension;
+        bool flattened;
+    } cases[] = {{QVGroup::kDimension3D, false}, {QVGroup::kDimension3D, true}, {QVGroup::kDimension2D, false}};
+    for (const auto& c : cases)
+        for (bool hidden : {false, true}) {
+            const std::string where = "dimension " + std::to_string(c.dimension) + (c.flattened ? " flat" : "") +
+                                      (hidden ? ", folder hidden" : ", folder shown");
+            title->getIsFlattenedChannel().setValue(kCMTimeZero, c.flattened ? 1.0 : 0.0);
+            title->setDimensionType(c.dimension, false);
+            title->setLightChannels();
+            if (hidden)
+                timing->setFlag(kQVChannelFlagHidden);
+            else
+                timing->resetFlag(kQVChannelFlagHidden);
+            auto pane = QVAutoInspectorController::makeWithSceneNodes<QVAutoPropertiesTabController>({title});
+            ASSERT_NE(pane, nullptr);
+            EXPECT_EQ(timingRows(*pane, timing), 1) << where;
+            EXPECT_EQ(pane->getControllerForChan(&title->getLightingFolder()) != nullptr,
+                      !title->getLightingFolder().testFlag(kQVChannelFlagHidden))
+                << where << ": the other folders keep their rows";
+        }
+}

@@ -512,6 +512,18 @@ void QVCurveEditorViewBase::drawBackground(ui::Painter& painter)
     }
 }
 
+void QVCurveEditorViewBase::drawCurrentTime(ui::Painter& painter)
+{
+    const ui::Rect b = bounds();
+    const CMTime cursor = _snappedCursor ? *_snappedCursor : getCurrentTime();
+    const double x = std::floor(worldToView(CMTimeGetSeconds(cursor), 0).x) + 0.5;
+    if (x >= b.minX() && x <= b.maxX()) {
+        painter.setStrokeColor(kCursor);
+        painter.setLineWidth(1);
+        painter.strokeLine({x, b.minY()}, {x, b.maxY()});
+    }
+}
+
 void QVCurveEditorViewBase::drawCurve(ui::Painter& painter, const QVChannel& channel, std::size_t index)
 {
     const ui::Rect b = bounds();
@@ -636,14 +648,7 @@ void QVCurveEditorViewBase::draw(ui::Painter& painter, const ui::Rect& /*dirty*/
     for (std::size_t i = 0; i < _channels.size(); ++i)
         drawKeypoints(painter, *_channels[i], i);
     drawMarkers(painter);
-    const ui::Rect b = bounds();
-    const CMTime cursor = _snappedCursor ? *_snappedCursor : getCurrentTime();
-    const double x = std::floor(worldToView(CMTimeGetSeconds(cursor), 0).x) + 0.5;
-    if (x >= b.minX() && x <= b.maxX()) {
-        painter.setStrokeColor(kCursor);
-        painter.setLineWidth(1);
-        painter.strokeLine({x, b.minY()}, {x, b.maxY()});
-    }
+    drawCurrentTime(painter);
     if (_rubberBand) {
         painter.setFillColor(kRubberBand);
         painter.fillRect(*_rubberBand);

@@ -229,6 +229,9 @@ public:
 
 protected:
     virtual void drawBackground(ui::Painter& painter);
+    /// The line of the edit cursor: the snapped time while a drag snaps,
+    /// else the current time.
+    virtual void drawCurrentTime(ui::Painter& painter);
     virtual void drawCurve(ui::Painter& painter, const QVChannel& channel, std::size_t index);
     virtual void drawKeypoints(ui::Painter& painter, QVChannel& channel, std::size_t index);
     /// The copy of a channel the selected set keeps (takeSnapshot), dimmed
