@@ -86,7 +86,8 @@ void NBEdgeKernel::evalBitmap(unsigned char* texels, std::size_t rowBytes, int c
         unsigned char* row = texels + static_cast<std::size_t>(r) * rowBytes;
         for (int c = 0; c < N; ++c) {
             const unsigned char v = evalTexel8(r, c, N, R, kernel);
-            std::fill(row + static_cast<std::size_t>(c) * channels, row + static_cast<std::size_t>(c + 1) * channels, v);
+            unsigned char* texel = row + static_cast<std::size_t>(c) * static_cast<std::size_t>(channels);
+            std::fill(texel, texel + channels, v);
         }
     }
 }
@@ -95,7 +96,8 @@ void NBEdgeKernel::evalBitmap(float* texels, std::size_t rowBytes, int N, double
 {
     check(kernel);
     for (int r = 0; r < N; ++r) {
-        float* row = reinterpret_cast<float*>(reinterpret_cast<unsigned char*>(texels) + static_cast<std::size_t>(r) * rowBytes);
+        unsigned char* start = reinterpret_cast<unsigned char*>(texels) + static_cast<std::size_t>(r) * rowBytes;
+        float* row = reinterpret_cast<float*>(start);
         for (int c = 0; c < N; ++c) {
             const float v = static_cast<float>(std::clamp(evalTexel(r, c, N, R, kernel), 0.0, 1.0));
             float* p = row + 4 * c;
