@@ -144,9 +144,7 @@ Rasterine::TextureHandle uploadKernel(unsigned target, int kernel, int N, double
     Rasterine::GL gl;
     Rasterine::TextureHandle t = Rasterine::TextureHandle::create(gl, {target, N, N, int(kLuminance8)});
     std::vector<unsigned char> bytes(static_cast<std::size_t>(N) * static_cast<std::size_t>(N));
-    for (int r = 0; r < N; ++r)
-        for (int c = 0; c < N; ++c)
-            bytes[static_cast<std::size_t>(r) * N + c] = VxEdgeTexture::evalTexel8(r, c, N, R, kernel);
+    VxEdgeTexture::evalBitmap(bytes.data(), static_cast<std::size_t>(N), 1, N, R, kernel);
     gl.bindTexture(target, t.getName());
     gl.pixelStorei(kUnpackAlignment, 1);
     gl.texSubImage2D(target, 0, 0, 0, N, N, kLuminance, kUnsignedByte, bytes.data());
@@ -222,6 +220,16 @@ void VxEdgeTexture::setKernel(int kernel)
 double VxEdgeTexture::evalTexel(int row, int column, int N, double R, int kernel)
 {
     return NBEdgeKernel::evalTexel(row, column, N, R, kernel);
+}
+
+void VxEdgeTexture::evalBitmap(unsigned char* texels, std::size_t rowBytes, int channels, int N, double R, int kernel)
+{
+    NBEdgeKernel::evalBitmap(texels, rowBytes, channels, N, R, kernel);
+}
+
+void VxEdgeTexture::evalBitmap(float* texels, std::size_t rowBytes, int N, double R, int kernel)
+{
+    NBEdgeKernel::evalBitmap(texels, rowBytes, N, R, kernel);
 }
 
 unsigned char VxEdgeTexture::evalTexel8(int row, int column, int N, double R, int kernel)

@@ -10,6 +10,8 @@
 #include <rasterine/Context.h>
 #include <rasterine/TextureHandle.h>
 
+#include <cstddef>
+
 class KWRecursiveMutex;
 class NBRenderer;
 
@@ -59,6 +61,11 @@ public:
     static double evalTexel(int row, int column, int N, double R, int kernel);
     /// The same as a byte: floor(v·255 + 0.5 + 1e-7), clamped.
     static unsigned char evalTexel8(int row, int column, int N, double R, int kernel);
+    /// Fills the N × N kernel image of radius R (row 0 first): `channels`
+    /// bytes a texel, each the byte of evalTexel8, rows `rowBytes` apart.
+    static void evalBitmap(unsigned char* texels, std::size_t rowBytes, int channels, int N, double R, int kernel);
+    /// The same in four floats a texel, the value clamped to 0 … 1.
+    static void evalBitmap(float* texels, std::size_t rowBytes, int N, double R, int kernel);
     /// The kernel image over (0, 0, N, N): four floats a texel (format 27)
     /// with `floats`, else four bytes (format 23).
     static NBRef<NBBitmap> createNimbrelBitmap(bool floats, int kernel, int N, double R);

@@ -1,66 +1,39 @@
 #include <Vantrix/VxNbEdgeMix.h>
 
-#include <Vantrix/VxNbEdgeNodeFragment.h>
-
-#include <nimbrel/core/NBTile.h>
-
-#include <string>
+#include <nimbrel/core/NBRenderer.h>
 
 namespace {
 
-NBVec4f edgeMix(const NBVec4f& background, const NBVec4f& node, float k)
+NBRect edgeMixDomain(NBRenderer* renderer, NBNode& node, int i)
 {
-    return NBVec4f{background.x + (node.x - background.x) * k, background.y + (node.y - background.y) * k,
-                   background.z + (node.z - background.z) * k, background.w + (node.w - background.w) * k};
+    NBNode* in = node.GetInput(i);
+    return in && renderer ? renderer->GetDOD(in) : NBRectNull();
 }
 
 } // namespace
 
-VxNbEdgeMix::VxNbEdgeMix() : NBNode(3, 1)
+VxNbEdgeMix::VxNbEdgeMix() = default;
+VxNbEdgeMix::~VxNbEdgeMix() = default;
+
+// The rectangle given for input 0 is its domain.
+NBRect VxNbEdgeMix::GetDOD(NBRenderer* renderer, int input, NBRect rect)
 {
-    OrFlags(kNBFlagPointwise);
-    InitParameter(0, 1.0f, 0.0f, 0.0f, 0.0f);
+    if (input != 0)
+        return NBRectNull();
+    return NBRectUnion(edgeMixDomain(renderer, *this, 1), NBRectIntersection(rect, edgeMixDomain(renderer, *this, 2)));
 }
 
-NBVec4f VxNbEdgeMix::Shade(const NBTile& tile, int x, int y, float s, float t, const NBVec4f& colour) const
+NBRect VxNbEdgeMix::GetROI(NBRenderer* renderer, int input, NBRect rect)
 {
-    const float k = VxNbEdgeNodeFragment::edgeCoverage(tile, 1, s, t) * Param(0).x;
-    const NBVec4f p = tile.numInputs > 0 && tile.input[0] ? tile.InputPixel(0, x, y) : NBVec4f{};
-    const NBVec4f m = edgeMix(NBVec4f{}, p, k);
-    return NBVec4f{colour.x * m.x, colour.y * m.y, colour.z * m.z, colour.w * m.w};
-}
-
-const char* VxNbEdgeMix::ShadeGLSL() const
-{
-    // The background of the drawing node is transparent: mix(0, p, k).
-    static const std::string& text = *new const std::string(std::string(VxNbEdgeNodeFragment::edgeCoverageGLSL()) +
-                                    R"(vec4 nb_shade(vec2 pixel, vec2 st, vec4 colour)
-{
-    float k = vx_edgeCoverage(st) * nb_Param0.x;
-    return colour * (nb_texel(nb_Texture0, nb_Slot0, pixel) * k);
-}
-)");
-    return text.c_str();
-}
-
-int VxNbEdgeMix::RenderTile(NBTile* tile)
-{
-    const NBRect r = tile->rect;
-    const float opacity = Param(0).x;
-    for (int y = r.y0; y < r.y1; ++y) {
-        NBVec4f* out = tile->OutputRow(y);
-        for (int x = r.x0; x < r.x1; ++x) {
-            const float k = tile->InputPixel(2, x, y).w * opacity;
-            out[x - r.x0] = edgeMix(tile->InputPixel(1, x, y), tile->InputPixel(0, x, y), k);
-        }
+    switch (input) {
+    case 0:
+        return NBRectIntersection(rect, edgeMixDomain(renderer, *this, 2));
+    case 1:
+    case 2:
+        // The coverage is read wherever the background is: where the
+        // foreground is not defined it cuts the background away.
+        return rect;
+    default:
+        return NBRectNull();
     }
-    return 0;
 }
-
-// The node shows within the coverage and wherever the background shows.
-NBRect VxNbEdgeMix::GetDOD(NBRenderer*, int input, NBRect rect)
-{
-    return input == 1 || input == 2 ? rect : NBRectNull();
-}
-
-NBRect VxNbEdgeMix::GetROI(NBRenderer*, int, NBRect rect) { return rect; }

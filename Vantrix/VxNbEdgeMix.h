@@ -1,22 +1,22 @@
 #pragma once
 
-#include <Vantrix/VantrixExport.h>
+#include <Vantrix/VxNbEdgeMixShader.h>
 
-#include <nimbrel/core/NBNode.h>
-#include <nimbrel/nodes/NBGLNode.h>
-
-/// mix(input 1, input 0, coverage × parameter 0.x): input 0 shows over the
-/// background (input 1) where the coverage (alpha of input 2) says so. As the
-/// fragment of the polygon rasterizer the coverage is its edge texture and
-/// the background is transparent (the drawing node has none).
-class VX_EXPORT VxNbEdgeMix : public NBNode, public NBGLFragmentProgram {
+/// The edge mix of the polygon crop: the background (input 1) everywhere it
+/// is defined, and the foreground (input 0) where the coverage (input 2) is
+/// defined too.
+class VX_EXPORT VxNbEdgeMix : public VxNbEdgeMixShader {
 public:
     VxNbEdgeMix();
-
-    NBVec4f Shade(const NBTile& tile, int x, int y, float s, float t, const NBVec4f& colour) const override;
-    const char* ShadeGLSL() const override;
-    int RenderTile(NBTile* tile) override;
-    NBRect GetDOD(NBRenderer* renderer, int input, NBRect rect) override;
-    NBRect GetROI(NBRenderer* renderer, int input, NBRect rect) override;
+    ~VxNbEdgeMix() override;
     const char* GetClassName() const override { return "VxNbEdgeMix"; }
+
+    /// Input 0: D1 ∪ (D0 ∩ D2), D0 the rectangle (input 0's domain), D1 and
+    /// D2 the renderer's domains of inputs 1 and 2; inputs 1 and 2 null
+    /// (input 0 answers for all three); other inputs null.
+    NBRect GetDOD(NBRenderer* renderer, int input, NBRect rect) override;
+    /// Input 0: the rectangle within input 2's domain (outside it the
+    /// coverage is 0 and the foreground is not read); inputs 1 and 2: the
+    /// rectangle; other inputs null.
+    NBRect GetROI(NBRenderer* renderer, int input, NBRect rect) override;
 };

@@ -175,18 +175,6 @@ std::vector<KWVector4<double>> cornersOf(const KWBox<double>& b)
     return out;
 }
 
-/// Maps x from x0…x1 and y from y0…y1 onto −1…1 and leaves z as it is.
-Matrix pageOrtho(const NBRect& r)
-{
-    Matrix m;
-    const double w = r.x1 - r.x0, h = r.y1 - r.y0;
-    m(0, 0) = 2.0 / w;
-    m(0, 3) = -(r.x1 + r.x0) / w;
-    m(1, 1) = 2.0 / h;
-    m(1, 3) = -(r.y1 + r.y0) / h;
-    return m;
-}
-
 } // namespace
 
 VxNbSolidRendererNode::VxNbSolidRendererNode() : NBNode(1, 0) {}
@@ -612,7 +600,10 @@ int VxNbSolidRendererNode::RenderPage(NBPage* page)
     renderer.reflectionPass = reflectionPass;
     renderer.fadePlanes = fadePlanes;
     renderer.setMaxTransparencyLayers(maxTransparencyLayersFor(samples, supersampling));
-    renderer.setProjectionMatrix(pageOrtho(rect) * _pixel * projection);
+    // The page's x0…x1 and y0…y1 onto −1…1, z as it is.
+    Matrix pageOrtho;
+    pageOrtho.leftOrtho(rect.x0, rect.x1, rect.y0, rect.y1, 1.0, -1.0);
+    renderer.setProjectionMatrix(pageOrtho * _pixel * projection);
     // Window depth of the page back to eye distance for the blur.
     if (renderer.dof.apply)
         renderer.dof.projection = renderer.projectionMatrix;

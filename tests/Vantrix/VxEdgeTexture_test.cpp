@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 TEST(VxEdgeTexture, ProfilesRunFromOutsideToInside)
 {
@@ -86,6 +88,67 @@ public:
         return property == kNBPropertyEdgeTexturePath ? edgePath.load() : NBCPURenderer::GetProperty(property);
     }
 };
+
+TEST(VxEdgeTexture, EvalBitmapFillsEveryChannelOfEveryTexelAndNothingBetweenRows)
+{
+    struct Case {
+        int kernel;
+        int N;
+        int channels; // 0: four floats
+        std::size_t pad; // bytes after each row
+    };
+    const Case cases[] = {
+        {VxEdgeTexture::erfc_filter, 64, 1, 0}, // the GL textures' one channel
+        {VxEdgeTexture::erfc_filter, 64, 4, 0}, // 8-bit bitmaps
+        {VxEdgeTexture::linear, 8, 3, 5},       // a three-channel format, padded rows
+        {VxEdgeTexture::smoothStep, 6, 0, 8},   // floats, padded rows
+        {VxEdgeTexture::gaussian, 64, 0, 0},
+    };
+    constexpr unsigned char kUntouched = 0xA5;
+    for (const Case& c : cases) {
+        const std::size_t texel = c.channels == 0 ? 4 * sizeof(float) : std::size_t(c.channels);
+        const std::size_t rowBytes = texel * std::size_t(c.N) + c.pad;
+        std::vector<unsigned char> mem(rowBytes * std::size_t(c.N), kUntouched);
+        if (c.channels == 0)
+            VxEdgeTexture::evalBitmap(reinterpret_cast<float*>(mem.data()), rowBytes, c.N, 2.0, c.kernel);
+        else
+            VxEdgeTexture::evalBitmap(mem.data(), rowBytes, c.channels, c.N, 2.0, c.kernel);
+        for (int r = 0; r < c.N; ++r) {
+            const unsigned char* row = mem.data() + std::size_t(r) * rowBytes;
+            for (int col = 0; col < c.N; ++col) {
+                for (int k = 0; k < (c.channels == 0 ? 4 : c.channels); ++k) {
+                    if (c.channels == 0) {
+                        float v;
+                        std::memcpy(&v, row + texel * std::size_t(col) + sizeof(float) * std::size_t(k), sizeof v);
+                        const double want = std::clamp(VxEdgeTexture::evalTexel(r, col, c.N, 2.0, c.kernel), 0.0, 1.0);
+                        ASSERT_EQ(v, static_cast<float>(want)) << c.kernel << " " << r << " " << col;
+                    } else {
+                        ASSERT_EQ(row[texel * std::size_t(col) + std::size_t(k)],
+                                  VxEdgeTexture::evalTexel8(r, col, c.N, 2.0, c.kernel))
+                            << c.kernel << " " << r << " " << col;
+                    }
+                }
+            }
+            for (std::size_t b = texel * std::size_t(c.N); b < rowBytes; ++b)
+                ASSERT_EQ(row[b], kUntouched) << c.kernel << " row " << r;
+        }
+        // The first two rows and columns are 0, the last two 1.
+        const auto first = [&](int r, int col) {
+            const unsigned char* p = mem.data() + std::size_t(r) * rowBytes + texel * std::size_t(col);
+            if (c.channels != 0)
+                return p[0] / 255.0;
+            float v;
+            std::memcpy(&v, p, sizeof v);
+            return double(v);
+        };
+        EXPECT_EQ(first(1, c.N - 1), 0.0);
+        EXPECT_EQ(first(c.N - 1, 1), 0.0);
+        EXPECT_EQ(first(c.N - 2, c.N - 2), 1.0);
+        EXPECT_EQ(first(c.N - 1, c.N - 1), 1.0);
+    }
+    std::vector<unsigned char> one(16);
+    EXPECT_THROW(VxEdgeTexture::evalBitmap(one.data(), 4, 1, 4, 2.0, 7), KWIllegalArgumentException);
+}
 
 TEST(VxEdgeTexture, ObjectsAndImages)
 {

@@ -1,7 +1,8 @@
 // The coverage fragments of the rasterised polygon crop (VxNbEdgeNodeFragment
 // alone, VxNbEdgeMix over a background) in their two forms: the drawing
 // node's tile path on the processor, and the GLSL form the GL renderer runs
-// in the drawing node's page.
+// in the drawing node's page. Then the edge mix as a node of its own: its
+// regions, its parameter, its tile path and its program.
 
 #include "VxNodeTestSupport.h"
 
@@ -9,6 +10,8 @@
 
 #include <Vantrix/VxCropToPolygon.h>
 #include <Vantrix/VxImagePolygon.h>
+#include <Vantrix/VxNbEdgeMix.h>
+#include <Vantrix/VxNbEdgeMixShader.h>
 
 #include <nimbrel/cpu/NBCPURenderer.h>
 #include <nimbrel/gl/NBGLRenderer.h>
@@ -85,6 +88,146 @@ TEST_F(VxNbEdgeNodeFragmentGL, TheRasterisedCropShadesAlikeOnBothRenderers)
                 area += v.w;
             EXPECT_GT(area, 50.0f);
         }
+}
+
+
+TEST(VxNbEdgeMix, RegionsFollowTheBackgroundAndTheCoveredForeground)
+{
+    vxnodetest::Pixels fg = vxnodetest::randomPixels(NBRectMake4i(0, 0, 10, 10), 1);
+    vxnodetest::Pixels bg = vxnodetest::randomPixels(NBRectMake4i(20, 0, 30, 10), 2);
+    vxnodetest::Pixels cover = vxnodetest::randomPixels(NBRectMake4i(5, 0, 15, 10), 3);
+    NBRef<NBCPURenderer> r = NBMakeRef<NBCPURenderer>();
+    NBRef<VxNbEdgeMix> mix = NBMakeRef<VxNbEdgeMix>();
+    NBRef<VxNbEdgeMixShader> shader = NBMakeRef<VxNbEdgeMixShader>();
+    for (NBNode* n : {static_cast<NBNode*>(mix.get()), static_cast<NBNode*>(shader.get())}) {
+        n->SetInput(0, vxnodetest::sourceOf(fg));
+        n->SetInput(1, vxnodetest::sourceOf(bg));
+        n->SetInput(2, vxnodetest::sourceOf(cover));
+    }
+    // D1 ∪ (D0 ∩ D2) = (20, 0, 30, 10) ∪ (5, 0, 10, 10).
+    const NBRect all = NBRectMake4i(5, 0, 30, 10);
+    const NBRect R = NBRectMake4i(-5, 2, 40, 8);
+    const NBRect grown = NBRectMake4i(-6, 1, 41, 9);
+    struct Case {
+        const char* what;
+        NBNode* node;
+        bool dod;
+        int input;
+        NBRect rect, want;
+    } cases[] = {
+        {"mix: DOD of input 0", mix.get(), true, 0, fg.rect, all},
+        {"mix: DOD, the rectangle stands for the foreground", mix.get(), true, 0, NBRectMake4i(0, 0, 7, 10), all},
+        {"mix: DOD of input 1 is null", mix.get(), true, 1, bg.rect, NBRectNull()},
+        {"mix: DOD of input 2 is null", mix.get(), true, 2, cover.rect, NBRectNull()},
+        {"mix: DOD of input 3", mix.get(), true, 3, fg.rect, NBRectNull()},
+        {"mix: ROI of input 0 within the coverage", mix.get(), false, 0, R, NBRectMake4i(5, 2, 15, 8)},
+        {"mix: ROI of input 1 is the rectangle", mix.get(), false, 1, R, R},
+        {"mix: ROI of input 2 is the rectangle", mix.get(), false, 2, R, R},
+        {"mix: ROI of input -1", mix.get(), false, -1, R, NBRectNull()},
+        {"shader: DOD of input 0 grows by one", shader.get(), true, 0, R, grown},
+        {"shader: DOD of input 2 grows by one", shader.get(), true, 2, R, grown},
+        {"shader: DOD of input 3", shader.get(), true, 3, R, NBRectNull()},
+        {"shader: ROI of input 1 grows by one", shader.get(), false, 1, R, grown},
+        {"shader: ROI of input 3", shader.get(), false, 3, R, NBRectNull()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.dod ? c.node->GetDOD(r.get(), c.input, c.rect) : c.node->GetROI(r.get(), c.input, c.rect), c.want)
+            << c.what;
+    EXPECT_EQ(r->GetDOD(mix.get()), all);
+
+    // A coverage without a domain leaves the background's domain.
+    NBRef<VxNbEdgeMix> bare = NBMakeRef<VxNbEdgeMix>();
+    bare->SetInput(0, vxnodetest::sourceOf(fg));
+    bare->SetInput(1, vxnodetest::sourceOf(bg));
+    EXPECT_EQ(r->GetDOD(bare.get()), bg.rect);
+}
+
+TEST(VxNbEdgeMix, ParameterZeroIsKeptAsGivenAndAnswersItsIndexOnly)
+{
+    NBRef<VxNbEdgeMix> mix = NBMakeRef<VxNbEdgeMix>();
+    float v[4] = {9, 9, 9, 9};
+    ASSERT_EQ(mix->GetParameter(0, v), 0);
+    EXPECT_EQ(v[0], 1.0f) << "full coverage until set";
+    struct Case {
+        int index;
+        float x, y, z, w;
+        int want;
+    } cases[] = {
+        {0, 0.5f, 0.25f, 0.0f, 1.0f, 1}, {0, 0.5f, 0.25f, 0.0f, 1.0f, 0}, {0, 0.5f, 0.25f, -0.0f, 1.0f, 0},
+        {0, NAN, 0.25f, 0.0f, 1.0f, 1},   {0, NAN, 0.25f, 0.0f, 1.0f, 1},   {1, 1, 1, 1, 1, -1},
+        {-1, 1, 1, 1, 1, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mix->SetParameter(c.index, c.x, c.y, c.z, c.w), c.want) << c.index << " " << c.x;
+    mix->SetParameter(0, 0.75f, 0.5f, 0.25f, 0.125f);
+    ASSERT_EQ(mix->GetParameter(0, v), 0);
+    EXPECT_EQ(std::vector<float>(v, v + 4), (std::vector<float>{0.75f, 0.5f, 0.25f, 0.125f}));
+    EXPECT_EQ(mix->GetParameter(1, v), -1);
+    EXPECT_EQ(mix->BindTexture(nullptr, 3), -1);
+    vxnodetest::expectProgramText(*mix);
+}
+
+TEST(VxNbEdgeMix, TilePathMixesByTheCoveragesFirstChannel)
+{
+    const NBRect rect = NBRectMake4i(0, 0, 12, 9);
+    vxnodetest::Pixels fg = vxnodetest::randomPixels(rect, 5), bg = vxnodetest::randomPixels(rect, 6),
+                       cover = vxnodetest::randomPixels(rect, 7);
+    for (const char* kind : {"VxNbEdgeMix", "VxNbEdgeMixShader"}) {
+        NBRef<VxNbEdgeMixShader> node = std::string(kind) == "VxNbEdgeMix"
+                                            ? NBRef<VxNbEdgeMixShader>(NBMakeRef<VxNbEdgeMix>())
+                                            : NBMakeRef<VxNbEdgeMixShader>();
+        node->SetInput(0, vxnodetest::sourceOf(fg));
+        node->SetInput(1, vxnodetest::sourceOf(bg));
+        node->SetInput(2, vxnodetest::sourceOf(cover));
+        node->SetParameter(0, 0.8f, 0, 0, 0);
+        const vxnodetest::Pixels out = vxnodetest::renderPixelsCPU(node.get(), rect);
+        for (int y = rect.y0; y < rect.y1; ++y)
+            for (int x = rect.x0; x < rect.x1; ++x) {
+                const float w = cover.at(x, y).x * 0.8f;
+                const NBVec4f a = fg.at(x, y), b = bg.at(x, y), o = out.at(x, y);
+                ASSERT_NEAR(o.x, b.x + (a.x - b.x) * w, 1e-6f) << kind << " " << x << ", " << y;
+                ASSERT_NEAR(o.z, b.z + (a.z - b.z) * w, 1e-6f) << kind << " " << x << ", " << y;
+                ASSERT_NEAR(o.w, b.w + (a.w - b.w) * w, 1e-6f) << kind << " " << x << ", " << y;
+            }
+    }
+}
+
+TEST(VxNbEdgeMix, CoverageBeyondTheForegroundCutsTheBackground)
+{
+    // Foreground on x < 4 only, background and coverage everywhere: beyond
+    // the foreground the coverage takes the background away.
+    vxnodetest::Pixels fg = vxnodetest::randomPixels(NBRectMake4i(0, 0, 4, 3), 11);
+    vxnodetest::Pixels bg = vxnodetest::randomPixels(NBRectMake4i(0, 0, 8, 3), 12);
+    vxnodetest::Pixels cover = vxnodetest::randomPixels(NBRectMake4i(0, 0, 8, 3), 13);
+    NBRef<VxNbEdgeMix> mix = NBMakeRef<VxNbEdgeMix>();
+    mix->SetInput(0, vxnodetest::sourceOf(fg));
+    mix->SetInput(1, vxnodetest::sourceOf(bg));
+    mix->SetInput(2, vxnodetest::sourceOf(cover));
+    const vxnodetest::Pixels out = vxnodetest::renderPixelsCPU(mix.get(), bg.rect);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const NBVec4f a = x < 4 ? fg.at(x, y) : NBVec4f{}, b = bg.at(x, y);
+            const float w = cover.at(x, y).x;
+            ASSERT_NEAR(out.at(x, y).w, b.w + (a.w - b.w) * w, 1e-6f) << x << ", " << y;
+        }
+}
+
+TEST_F(VxNbEdgeNodeFragmentGL, TheEdgeMixProgramMatchesItsTilePath)
+{
+    const NBRect rect = NBRectMake4i(0, 0, 48, 40);
+    vxnodetest::Pixels fg = vxnodetest::randomPixels(rect, 8), bg = vxnodetest::randomPixels(rect, 9),
+                       cover = vxnodetest::randomPixels(NBRectMake4i(6, 4, 40, 36), 10);
+    NBRef<VxNbEdgeMix> node = NBMakeRef<VxNbEdgeMix>();
+    node->SetInput(0, vxnodetest::sourceOf(fg));
+    node->SetInput(1, vxnodetest::sourceOf(bg));
+    node->SetInput(2, vxnodetest::sourceOf(cover));
+    node->SetParameter(0, 0.7f, 0, 0, 0);
+    NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+    gl->SetOption(kNBOptionIntermediateFormat, kNBFormatRGBAFloat);
+    const vxnodetest::Pixels gpu = vxnodetest::renderPixels(gl.get(), node.get(), rect);
+    EXPECT_EQ(gl->GetLastStats().tilePathPages, 0) << "the mix runs its program on GL";
+    const vxnodetest::Pixels cpu = vxnodetest::renderPixelsCPU(node.get(), rect);
+    EXPECT_LT(vxnodetest::maxDifference(gpu, cpu), 1e-5f);
 }
 
 } // namespace vxnbedgenodefragment_test

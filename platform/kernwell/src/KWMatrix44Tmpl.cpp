@@ -900,6 +900,17 @@ void KWMatrix44Tmpl<T>::rightPerspective(T aov, T aspect, T nearDepth, T farDept
 }
 
 template <class T>
+void KWMatrix44Tmpl<T>::leftOrtho(T left, T right, T bottom, T top, T nearDepth, T farDepth)
+{
+    const T w = right - left, h = top - bottom, d = farDepth - nearDepth;
+    const KWMatrix44Tmpl o(2 / w, 0, 0, -(right + left) / w,
+                           0, 2 / h, 0, -(top + bottom) / h,
+                           0, 0, -2 / d, -(farDepth + nearDepth) / d,
+                           0, 0, 0, 1);
+    leftMult(o);
+}
+
+template <class T>
 void KWMatrix44Tmpl<T>::rightFramePerspective(T width, T height, T aov, T farLimit, T farDepth, T nearDepth)
 {
     const T h = height / 2;

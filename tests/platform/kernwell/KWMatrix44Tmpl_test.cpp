@@ -545,6 +545,41 @@ TEST(KWMatrix44Tmpl, rightPerspectiveIsTheOpenGLPerspective)
     EXPECT_TRUE(elementsNear(t, translation(1, 0, 0) * m, 1e-15));
 }
 
+TEST(KWMatrix44Tmpl, leftOrthoMapsTheBoxOntoTheUnitCube)
+{
+    struct Case {
+        double l, r, b, t, n, f;
+        KWVector3<double> in, out;
+    };
+    const Case cases[] = {
+        // A page 100..300 × 50..150: corners and centre; near 1, far -1 keep z.
+        {100, 300, 50, 150, 1, -1, {100, 50, 7}, {-1, -1, 7}},
+        {100, 300, 50, 150, 1, -1, {300, 150, -3}, {1, 1, -3}},
+        {100, 300, 50, 150, 1, -1, {200, 100, 0}, {0, 0, 0}},
+        // Flipped y bounds turn the page upside down.
+        {0, 4, 2, 0, 1, -1, {0, 0, 0}, {-1, 1, 0}},
+        // Near 2, far 10: z = -2 to -1, z = -10 to 1.
+        {-1, 1, -1, 1, 2, 10, {0, 0, -2}, {0, 0, -1}},
+        {-1, 1, -1, 1, 2, 10, {0, 0, -10}, {0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        M m;
+        m.leftOrtho(c.l, c.r, c.b, c.t, c.n, c.f);
+        const KWVector4<double> q = m.transform(KWVector4<double>(c.in.x, c.in.y, c.in.z, 1));
+        EXPECT_NEAR(q.x, c.out.x, 1e-12) << c.l << " " << c.r;
+        EXPECT_NEAR(q.y, c.out.y, 1e-12) << c.b << " " << c.t;
+        EXPECT_NEAR(q.z, c.out.z, 1e-12) << c.n << " " << c.f;
+        EXPECT_EQ(q.w, 1.0);
+    }
+
+    // Left-multiplied: an earlier translation applies before the projection.
+    M o;
+    o.leftOrtho(0, 2, 0, 2, 1, -1);
+    M t = translation(1, 0, 0);
+    t.leftOrtho(0, 2, 0, 2, 1, -1);
+    EXPECT_TRUE(elementsNear(t, o * translation(1, 0, 0), 1e-15));
+}
+
 TEST(KWMatrix44Tmpl, rightFramePerspectiveSeesTheFrameUnscaled)
 {
     // Frame 4 × 2 at 90 degrees: the eye at z = 1; near 0.5 gives G = 0.5.

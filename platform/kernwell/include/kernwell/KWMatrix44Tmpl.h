@@ -165,6 +165,14 @@ public:
     /// (0, 0, −1, 0) with f = 1/tan(aov/2).
     void rightPerspective(T aov, T aspect, T nearDepth, T farDepth);
 
+    /// this ← O·this with O the OpenGL orthographic projection mapping x
+    /// from left..right and y from bottom..top onto −1..1 and z from
+    /// −nearDepth..−farDepth onto −1..1: rows (2/(r − l), 0, 0, −(r + l)/(r − l)),
+    /// (0, 2/(t − b), 0, −(t + b)/(t − b)), (0, 0, −2/(f − n), −(f + n)/(f − n)),
+    /// (0, 0, 0, 1). Near 1 and far −1 leave z as it is. Equal bounds give
+    /// infinities or NaN values.
+    void leftOrtho(T left, T right, T bottom, T top, T nearDepth, T farDepth);
+
     /// this ← this·P with P the perspective of a frame camera, whose frame
     /// plane z = 0 of width × height is seen unscaled with the eye at z = h/t
     /// (h = height/2, t = tan(aov/2), aov in degrees). farLimit bounds the

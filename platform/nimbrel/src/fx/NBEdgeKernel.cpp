@@ -79,22 +79,40 @@ unsigned char NBEdgeKernel::evalTexel8(int row, int column, int N, double R, int
     return static_cast<unsigned char>(std::clamp(v, 0.0, 255.0));
 }
 
+void NBEdgeKernel::evalBitmap(unsigned char* texels, std::size_t rowBytes, int channels, int N, double R, int kernel)
+{
+    check(kernel);
+    for (int r = 0; r < N; ++r) {
+        unsigned char* row = texels + static_cast<std::size_t>(r) * rowBytes;
+        for (int c = 0; c < N; ++c) {
+            const unsigned char v = evalTexel8(r, c, N, R, kernel);
+            unsigned char* texel = row + static_cast<std::size_t>(c) * static_cast<std::size_t>(channels);
+            std::fill(texel, texel + channels, v);
+        }
+    }
+}
+
+void NBEdgeKernel::evalBitmap(float* texels, std::size_t rowBytes, int N, double R, int kernel)
+{
+    check(kernel);
+    for (int r = 0; r < N; ++r) {
+        unsigned char* start = reinterpret_cast<unsigned char*>(texels) + static_cast<std::size_t>(r) * rowBytes;
+        float* row = reinterpret_cast<float*>(start);
+        for (int c = 0; c < N; ++c) {
+            const float v = static_cast<float>(std::clamp(evalTexel(r, c, N, R, kernel), 0.0, 1.0));
+            float* p = row + 4 * c;
+            p[0] = p[1] = p[2] = p[3] = v;
+        }
+    }
+}
+
 NBRef<NBBitmap> NBEdgeKernel::createNimbrelBitmap(bool floats, int kernel, int N, double R)
 {
     check(kernel);
     NBRef<NBBitmap> b = NBMakeRef<NBBitmap>(NBRectMake4i(0, 0, N, N), floats ? kNBFormatRGBAFloat : kNBFormatRGBA8);
-    for (int r = 0; r < N; ++r) {
-        unsigned char* row = static_cast<unsigned char*>(b->GetData()) + static_cast<std::size_t>(r) * b->GetRowBytes();
-        for (int c = 0; c < N; ++c) {
-            if (floats) {
-                const float v = static_cast<float>(std::clamp(evalTexel(r, c, N, R, kernel), 0.0, 1.0));
-                float* p = reinterpret_cast<float*>(row) + 4 * c;
-                p[0] = p[1] = p[2] = p[3] = v;
-            } else {
-                const unsigned char v = evalTexel8(r, c, N, R, kernel);
-                row[4 * c] = row[4 * c + 1] = row[4 * c + 2] = row[4 * c + 3] = v;
-            }
-        }
-    }
+    if (floats)
+        evalBitmap(static_cast<float*>(b->GetData()), b->GetRowBytes(), N, R, kernel);
+    else
+        evalBitmap(static_cast<unsigned char*>(b->GetData()), b->GetRowBytes(), 4, N, R, kernel);
     return b;
 }
