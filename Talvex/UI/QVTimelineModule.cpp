@@ -90,7 +90,7 @@ QVTimelineState& QVTimelineModule::timelineState() const { return _timelineState
 
 std::shared_ptr<ui::View> QVTimelineModule::makeView()
 {
-    auto view = std::make_shared<QVModuleFillView>(ui::Color::rgb(51 / 255.0, 51 / 255.0, 51 / 255.0));
+    auto view = std::make_shared<QVTimelineModuleView>();
     view->layout = [this] { layoutSubmodules(); };
 
     _timelineButtonView = std::make_shared<QVModuleFillView>(ui::Color::rgb(51 / 255.0, 51 / 255.0, 51 / 255.0));

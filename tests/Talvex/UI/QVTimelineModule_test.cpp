@@ -55,6 +55,12 @@ TEST_F(QVTimelineModuleTest, TheSplitBetweenListsAndTimelinesKnowsItsModule)
     EXPECT_EQ(loose.timelineController(), nullptr);
     loose.setTimelineController(timeline);
     EXPECT_EQ(loose.timelineController(), timeline);
+
+    // The module's own view is the dark ground it lays everything out on.
+    auto* ground = dynamic_cast<QVTimelineModuleView*>(timeline->view().get());
+    ASSERT_NE(ground, nullptr);
+    EXPECT_EQ(ground->fillColor(), ui::Color::rgb(51 / 255.0, 51 / 255.0, 51 / 255.0));
+    EXPECT_EQ(split->superview(), ground);
 }
 
 TEST_F(QVTimelineModuleTest, DividersKeepBothSidesAtLeastTheirMinimum)
