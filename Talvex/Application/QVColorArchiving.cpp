@@ -13,12 +13,12 @@ KWColor qvColorOfValue(const rt::PropertyList& value, const KWColor& defaultColo
             *error = "the value is not archived data";
         return defaultColor;
     }
-    return QVColorWithArchiveData(&value.data(), defaultColor, error);
+    return QV_colorWithArchiveData(&value.data(), defaultColor, error);
 }
 
 } // namespace
 
-KWColor QVColorWithArchiveData(const rt::PropertyList::Data* data, const KWColor& defaultColor, std::string* error)
+KWColor QV_colorWithArchiveData(const rt::PropertyList::Data* data, const KWColor& defaultColor, std::string* error)
 {
     if (error)
         error->clear();
@@ -33,36 +33,36 @@ KWColor QVColorWithArchiveData(const rt::PropertyList::Data* data, const KWColor
     return color;
 }
 
-std::optional<rt::PropertyList::Data> QVArchiveData(const KWColor& color)
+std::optional<rt::PropertyList::Data> QV_archiveData(const KWColor& color)
 {
     return rt::UserDefaults::archiveColor(color);
 }
 
-KWColor QVColorForKey(const rt::UserDefaults& defaults, const std::string& key, const KWColor& defaultColor,
-                      std::string* error)
+KWColor QV_NSColorForKey(const rt::UserDefaults& defaults, const std::string& key, const KWColor& defaultColor,
+                         std::string* error)
 {
     return qvColorOfValue(defaults.objectForKey(key), defaultColor, error);
 }
 
-KWColor QVColorForKey(const rt::PropertyList::Dictionary& dictionary, const std::string& key,
-                      const KWColor& defaultColor, std::string* error)
+KWColor QV_NSColorForKey(const rt::PropertyList::Dictionary& dictionary, const std::string& key,
+                         const KWColor& defaultColor, std::string* error)
 {
     const auto found = dictionary.find(key);
     return qvColorOfValue(found == dictionary.end() ? rt::PropertyList() : found->second, defaultColor, error);
 }
 
-void QVSetColorForKey(rt::UserDefaults& defaults, const KWColor* color, const std::string& key)
+void QV_setNSColor(rt::UserDefaults& defaults, const KWColor* color, const std::string& key)
 {
-    std::optional<rt::PropertyList::Data> data = color ? QVArchiveData(*color) : std::nullopt;
+    std::optional<rt::PropertyList::Data> data = color ? QV_archiveData(*color) : std::nullopt;
     if (data)
         defaults.setObject(key, rt::PropertyList(std::move(*data)));
     else
         defaults.removeObject(key);
 }
 
-void QVSetColorForKey(rt::PropertyList::Dictionary& dictionary, const KWColor* color, const std::string& key)
+void QV_setNSColor(rt::PropertyList::Dictionary& dictionary, const KWColor* color, const std::string& key)
 {
-    std::optional<rt::PropertyList::Data> data = color ? QVArchiveData(*color) : std::nullopt;
+    std::optional<rt::PropertyList::Data> data = color ? QV_archiveData(*color) : std::nullopt;
     if (data)
         dictionary[key] = rt::PropertyList(std::move(*data));
     else

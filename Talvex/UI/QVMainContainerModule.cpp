@@ -15,7 +15,7 @@ const char* const QVToolbarModuleID = "QVToolbar";
 const char* const QVSecondaryToolbarModuleID = "QVSecondaryToolbar";
 const char* const kNtfyPaneVisibilityChanged = "QVObserver::PaneVisibilityChanged";
 
-WGContainerInsertContext QVMainContainerModuleDelegate::containerModuleWillAddViewOfSubmodule(
+WGContainerInsertContext QVMainContainerModuleDelegate::containerModule(
     WGContainerModule& container, WGViewModule& submodule, const WGContainerInsertContext& context)
 {
     WGContainerInsertContext placed = context;

@@ -23,9 +23,8 @@ QV_EXPORT extern const char* const kNtfyPaneVisibilityChanged;
 /// context they came with.
 class QV_EXPORT QVMainContainerModuleDelegate : public WGContainerModuleDelegate {
 public:
-    WGContainerInsertContext containerModuleWillAddViewOfSubmodule(WGContainerModule& container,
-                                                                   WGViewModule& submodule,
-                                                                   const WGContainerInsertContext& context) override;
+    WGContainerInsertContext containerModule(WGContainerModule& container, WGViewModule& submodule,
+                                             const WGContainerInsertContext& context) override;
 };
 
 /// The root of the project window's module tree: the toolbar above the

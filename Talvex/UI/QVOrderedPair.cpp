@@ -15,11 +15,11 @@ QVOrdering compareMembers(const std::optional<std::string>& a, const std::option
 
 QVOrdering QVOrderedPair::compare(const QVOrderedPair& other) const
 {
-    const QVOrdering byFirst = compareMembers(_first, other._first);
-    return byFirst != QVOrdering::same ? byFirst : compareMembers(_second, other._second);
+    const QVOrdering byFirst = compareMembers(_pFirst, other._pFirst);
+    return byFirst != QVOrdering::same ? byFirst : compareMembers(_pSecond, other._pSecond);
 }
 
 std::string QVOrderedPair::description() const
 {
-    return _first.value_or("(null)") + ", " + _second.value_or("(null)");
+    return _pFirst.value_or("(null)") + ", " + _pSecond.value_or("(null)");
 }

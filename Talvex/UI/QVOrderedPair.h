@@ -15,12 +15,12 @@ enum class QVOrdering : int { ascending = -1, same = 0, descending = 1 };
 class QV_EXPORT QVOrderedPair {
 public:
     QVOrderedPair(std::optional<std::string> first, std::optional<std::string> second)
-        : _first(std::move(first)), _second(std::move(second))
+        : _pFirst(std::move(first)), _pSecond(std::move(second))
     {
     }
 
-    const std::optional<std::string>& first() const { return _first; }
-    const std::optional<std::string>& second() const { return _second; }
+    const std::optional<std::string>& first() const { return _pFirst; }
+    const std::optional<std::string>& second() const { return _pSecond; }
 
     /// The comparison of the first members, or of the second ones when the
     /// first compare the same. Texts compare by code point.
@@ -31,6 +31,6 @@ public:
     bool operator<(const QVOrderedPair& other) const { return compare(other) == QVOrdering::ascending; }
 
 private:
-    std::optional<std::string> _first;
-    std::optional<std::string> _second;
+    std::optional<std::string> _pFirst;
+    std::optional<std::string> _pSecond;
 };

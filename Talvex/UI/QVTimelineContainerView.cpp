@@ -33,3 +33,7 @@ void QVTimelineContainerView::frameDidChange(const ui::Rect& old)
         sub->setFrame(ui::Rect(f.minX(), f.minY(), f.width(), h));
     }
 }
+
+QVTimelineModuleView::QVTimelineModuleView() : QVModuleFillView(ui::Color::rgb(51 / 255.0, 51 / 255.0, 51 / 255.0)) {}
+
+QVTimelineModuleView::~QVTimelineModuleView() = default;

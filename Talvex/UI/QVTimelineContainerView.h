@@ -2,6 +2,8 @@
 
 #include <Talvex/TalvexExport.h>
 
+#include <Talvex/UI/QVModuleFillView.h>
+
 #include <ui/View.h>
 
 class QVTimelineModule;
@@ -24,4 +26,13 @@ public:
 
 private:
     QVTimelineModule* _timelineModule = nullptr;
+};
+
+/// The timeline module's own view: the dark ground under the controls, the
+/// lists and the timelines, which the module lays out as it resizes. It adds
+/// nothing to the fill view it is.
+class QV_EXPORT QVTimelineModuleView : public QVModuleFillView {
+public:
+    QVTimelineModuleView();
+    ~QVTimelineModuleView() override;
 };

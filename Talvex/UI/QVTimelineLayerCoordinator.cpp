@@ -184,7 +184,7 @@ void QVTimelineLayerCoordinator::verticalScrollBy(double d)
         return;
     WGClipView* clip = _layerScroll->contentView();
     const ui::Point p = clip->bounds().origin;
-    clip->scrollToPoint(clip->constrainScrollPoint(ui::Point{p.x, p.y + d}));
+    clip->scrollPoint(clip->constrainScrollPoint(ui::Point{p.x, p.y + d}));
 }
 
 double QVTimelineLayerCoordinator::verticalLineScroll() const

@@ -90,7 +90,7 @@ QVTimelineState& QVTimelineModule::timelineState() const { return _timelineState
 
 std::shared_ptr<ui::View> QVTimelineModule::makeView()
 {
-    auto view = std::make_shared<QVModuleFillView>(ui::Color::rgb(51 / 255.0, 51 / 255.0, 51 / 255.0));
+    auto view = std::make_shared<QVTimelineModuleView>();
     view->layout = [this] { layoutSubmodules(); };
 
     _timelineButtonView = std::make_shared<QVModuleFillView>(ui::Color::rgb(51 / 255.0, 51 / 255.0, 51 / 255.0));
@@ -132,7 +132,9 @@ std::shared_ptr<ui::View> QVTimelineModule::makeView()
     _timingMarkers = std::make_shared<QVTimingMarkers>();
 
     // Layer lists | timelines, each side a stack of two.
-    _verticalSplit = std::make_shared<QVTimingVerticalSplitView>();
+    auto verticalSplit = std::make_shared<QVTimelineVerticalSplitView>();
+    verticalSplit->setTimelineController(this);
+    _verticalSplit = verticalSplit;
     _leftSplit = std::make_shared<WGSplitView>(ui::Rect(), false);
     _rightSplit = std::make_shared<WGSplitView>(ui::Rect(), false);
     _leftSplit->setDividerStyle(2);
@@ -216,8 +218,8 @@ void QVTimelineModule::moduleViewWasInstalled(WGViewModule& module)
     if (auto* controller = dynamic_cast<QVProjectWindowController*>(windowController()))
         if (QVCanvasModule* canvas = controller->mainCanvasModule())
             _timeAxis->setCacheDisplayManager(canvas->cacheDisplayManager());
-    setTimelineDisplayed(0, state.getDisplayVideo());
-    setTimelineDisplayed(1, state.getDisplayAudio());
+    setTimeline(0, state.getDisplayVideo());
+    setTimeline(1, state.getDisplayAudio());
     _timingCoordinator->setCurrentFrameField(_currentFrameField);
     _timingCoordinator->addView(_timeAxis.get());
     _timingMarkers->setWindowDocument(qv_currentDocument());
@@ -291,12 +293,12 @@ void QVTimelineModule::timelineContentsTargetAction(const WGSegmentedControl& co
 {
     if (control.segmentCount() < 3)
         return;
-    setVisibilityOfTimelines(control.isSelectedForSegment(0), control.isSelectedForSegment(1),
+    setVisibilityOfImageTimeline(control.isSelectedForSegment(0), control.isSelectedForSegment(1),
                              control.isSelectedForSegment(2));
     rt::NotificationCenter::defaultCenter().post(kNtfyPaneVisibilityChanged, this);
 }
 
-void QVTimelineModule::setVisibilityOfTimelines(bool video, bool audio, bool curveEditor)
+void QVTimelineModule::setVisibilityOfImageTimeline(bool video, bool audio, bool curveEditor)
 {
     auto* controller = dynamic_cast<QVProjectWindowController*>(windowController());
     WGViewModule* curves = controller ? controller->mainCurveEditorModule() : nullptr;
@@ -306,9 +308,9 @@ void QVTimelineModule::setVisibilityOfTimelines(bool video, bool audio, bool cur
     if (video || audio) {
         const bool wasVideo = state.getDisplayVideo(), wasAudio = state.getDisplayAudio();
         if (video != wasVideo)
-            setTimelineDisplayed(0, video);
+            setTimeline(0, video);
         if (audio != wasAudio)
-            setTimelineDisplayed(1, audio);
+            setTimeline(1, audio);
         if (!isVisible()) {
             if (controller)
                 controller->toggleMainTimingModuleWhenTogglingModule(this);
@@ -322,8 +324,8 @@ void QVTimelineModule::setVisibilityOfTimelines(bool video, bool audio, bool cur
         return;
     if (timing)
         timing->saveViewVisibilityState();
-    setTimelineDisplayed(0, false);
-    setTimelineDisplayed(1, false);
+    setTimeline(0, false);
+    setTimeline(1, false);
     if (isVisible()) {
         if (controller)
             controller->toggleMainTimingModuleWhenTogglingModule(this);
@@ -332,7 +334,7 @@ void QVTimelineModule::setVisibilityOfTimelines(bool video, bool audio, bool cur
     }
 }
 
-void QVTimelineModule::setTimelineDisplayed(int index, bool displayed)
+void QVTimelineModule::setTimeline(int index, bool displayed)
 {
     QVTimelineState& state = timelineState();
     if (index == 0)
@@ -470,8 +472,8 @@ void QVTimelineModule::didToggleTimeline(bool flag)
 {
     if (flag)
         return;
-    setTimelineDisplayed(0, false);
-    setTimelineDisplayed(1, false);
+    setTimeline(0, false);
+    setTimeline(1, false);
 }
 
 void QVTimelineModule::setShowKeyframes(bool on)
@@ -597,7 +599,7 @@ void QVTimelineModule::setDividerPosition(double position)
     layoutSubmodules();
 }
 
-void QVTimelineModule::copyVerticalLayout(const std::array<ui::View*, 2>& from, const std::array<ui::View*, 2>& to)
+void QVTimelineModule::copyVerticalLayoutFrom(const std::array<ui::View*, 2>& from, const std::array<ui::View*, 2>& to)
 {
     for (std::size_t i = 0; i < 2; ++i) {
         if (!from[i] || !to[i])
@@ -649,10 +651,10 @@ void QVTimelineModule::splitViewDidResizeSubviews(WGSplitView& split)
     if (_leftSplit->subviews().size() < 2 || _rightSplit->subviews().size() < 2)
         return;
     if (&split == _leftSplit.get()) {
-        copyVerticalLayout(pair(*_leftSplit), pair(*_rightSplit));
+        copyVerticalLayoutFrom(pair(*_leftSplit), pair(*_rightSplit));
         _rightSplit->setNeedsDisplay();
     } else if (&split == _rightSplit.get()) {
-        copyVerticalLayout(pair(*_rightSplit), pair(*_leftSplit));
+        copyVerticalLayoutFrom(pair(*_rightSplit), pair(*_leftSplit));
         _leftSplit->setNeedsDisplay();
     }
 }

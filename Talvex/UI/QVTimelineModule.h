@@ -92,9 +92,9 @@ public:
     /// Reads segments 0, 1, 2 (video, audio, keyframe editor) of the control
     /// and shows exactly those.
     void timelineContentsTargetAction(const WGSegmentedControl& control);
-    void setVisibilityOfTimelines(bool video, bool audio, bool curveEditor);
+    void setVisibilityOfImageTimeline(bool video, bool audio, bool curveEditor);
     /// Shows or hides the video (0) or audio (1) timeline.
-    void setTimelineDisplayed(int index, bool displayed);
+    void setTimeline(int index, bool displayed);
     /// Builds (tears down) the video (0) timeline: its layer list in the
     /// left split, its view and scroller in a container of the right split.
     /// The audio timeline (1) comes with its own view.
@@ -139,7 +139,7 @@ public:
     void setTimingControlModule(QVTimingControlModule* module) { _timingControlModule = module; }
     /// Each target view (index 0 and 1, where both exist) keeps its x and
     /// width and takes the source's y and height.
-    static void copyVerticalLayout(const std::array<ui::View*, 2>& from, const std::array<ui::View*, 2>& to);
+    static void copyVerticalLayoutFrom(const std::array<ui::View*, 2>& from, const std::array<ui::View*, 2>& to);
 
     void splitViewWillResizeSubviews(WGSplitView& split) override;
     void splitViewDidResizeSubviews(WGSplitView& split) override;

@@ -205,21 +205,38 @@ void TimelineBarFacets::draw(ui::Painter& painter, const QVTimelineBar& bar, con
         painter.drawImage(*image, rect, ui::Rect(), bar.alpha);
 }
 
+const TimelineBarFacets::ImageList& TimelineBarFacets::loopMini(int piece, int colorIndex) const
+{
+    const int slot = rowColourSlot(colorIndex);
+    const ImageList* lists[3] = {&loopMiniFirst[slot], &loopMiniMiddle[slot], &loopMiniLast[slot]};
+    return *lists[std::clamp(piece, 0, 2)];
+}
+
+const TimelineBarFacets::ImageList& TimelineBarFacets::loopTall(int piece, int colorIndex) const
+{
+    const int slot = rowColourSlot(colorIndex);
+    const ImageList* lists[3] = {&loopTallFirst[slot], &loopTallMiddle[slot], &loopTallLast[slot]};
+    return *lists[std::clamp(piece, 0, 2)];
+}
+
+const TimelineBarFacets::ImageList& TimelineBarFacets::loopSmall(int piece, int colorIndex) const
+{
+    const int slot = rowColourSlot(colorIndex);
+    const ImageList* lists[3] = {&loopSmallFirst[slot], &loopSmallMiddle[slot], &loopSmallLast[slot]};
+    return *lists[std::clamp(piece, 0, 2)];
+}
+
 const ui::Image* TimelineBarFacets::getLoopImage(const ui::Rect& rect, int colorIndex, int piece, bool mini,
                                                  bool selected, bool active) const
 {
     const int slot = rowColourSlot(colorIndex);
-    const ImageList* pieces[3][3] = {{&loopMiniFirst[slot], &loopMiniMiddle[slot], &loopMiniLast[slot]},
-                                     {&loopTallFirst[slot], &loopTallMiddle[slot], &loopTallLast[slot]},
-                                     {&loopSmallFirst[slot], &loopSmallMiddle[slot], &loopSmallLast[slot]}};
-    const int p = std::clamp(piece, 0, 2);
     const ImageList* list = nullptr;
     if (mini) {
-        list = rect.width() >= 7 ? pieces[0][p] : &clipMini[slot];
+        list = rect.width() >= 7 ? &loopMini(piece, colorIndex) : &clipMini[slot];
     } else {
         const bool tall = rect.height() > 15;
         if (rect.width() >= 7)
-            list = pieces[tall ? 1 : 2][p];
+            list = tall ? &loopTall(piece, colorIndex) : &loopSmall(piece, colorIndex);
         else if (rect.width() >= 2)
             list = tall ? &clipTall[slot] : &clipSmall[slot];
     }

@@ -71,6 +71,12 @@ public:
     const ui::Image* getLoopImage(const ui::Rect& rect, int colorIndex, int piece, bool mini, bool selected,
                                   bool active) const;
 
+    /// The loop lists of a piece (0 first, 1 middle, 2 last; others are
+    /// clamped) for a colour index (any, taken modulo the colour count).
+    const ImageList& loopMini(int piece, int colorIndex) const;
+    const ImageList& loopTall(int piece, int colorIndex) const;
+    const ImageList& loopSmall(int piece, int colorIndex) const;
+
     ImageList clipTall[kQVTimelineBarColorCount];
     ImageList clipSmall[kQVTimelineBarColorCount];
     ImageList clipMini[kQVTimelineBarColorCount];

@@ -10,6 +10,8 @@
 #include <Talvex/UI/QVTimelineRow.h>
 #include <Talvex/UI/QVViewRectCache.h>
 
+#include <widgetry/WGColor.h>
+
 #include <cmtime/CMTimeHelpers.h>
 
 #include <runtime/MainLoop.h>
@@ -38,11 +40,11 @@ QVTimelineView::QVTimelineView(const ui::Rect& frame) : QVTimingMarkersBase(fram
     _barTextAttributes = barAttributes(ContextSpecificAdditions::timebarDefaultTextAttributes());
     _selectedBarTextAttributes = barAttributes(ContextSpecificAdditions::timebarSelectedTextAttributes());
     // Selected names look engraved: a hard dark shadow one point below.
-    _selectedBarTextAttributes.shadowColor = ui::Color::white(0, 0.45);
+    _selectedBarTextAttributes.shadowColor = JXColor::timelineClipTextSelectedEngrave();
     _selectedBarTextAttributes.shadowOffset = ui::Size{0, -1};
     _selectedBarTextAttributes.shadowBlur = 0;
-    _overlapOutlineColor = ui::Color::white(1, 0.55);
-    _overlapFillColor = ui::Color::white(1, 0.18);
+    _overlapOutlineColor = JXColor::timelineOverlapOutline();
+    _overlapFillColor = JXColor::timelineOverlapFill();
     _markerDisplayNames = false;
     _flagsObserver = rt::NotificationCenter::defaultCenter().addObserver(
         QVTimelineViewFlagsChangedNotification, nullptr,

@@ -3,3 +3,7 @@
 QVTimingVerticalSplitView::QVTimingVerticalSplitView(const ui::Rect& frame) : QVSplitView(frame) { setVertical(true); }
 
 QVTimingVerticalSplitView::~QVTimingVerticalSplitView() = default;
+
+QVTimelineVerticalSplitView::QVTimelineVerticalSplitView(const ui::Rect& frame) : QVTimingVerticalSplitView(frame) {}
+
+QVTimelineVerticalSplitView::~QVTimelineVerticalSplitView() = default;

@@ -438,7 +438,7 @@ void QVCameraOptionsOverlay::displayMenu(const ui::Event& e)
     v->presentMenu(menu, e);
     if (ui::Window* w = v->window())
         w->makeFirstResponder(v);
-    v->clearIsMouseDown();
+    v->setIsMouseDown(false);
     _activePart = 0;
     _hitPart = 0;
     if (QVGLViewer* shown = viewer())

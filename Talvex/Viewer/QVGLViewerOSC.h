@@ -155,6 +155,10 @@ public:
     ui::Menu& behaviorsContextMenu();
     ui::Menu& masksContextMenu();
     ui::Menu& objectBlendContextMenu();
+    /// Replace the object or canvas menu (null: the built-in one is made
+    /// again when next asked for).
+    void setObjectContextMenu(std::shared_ptr<ui::Menu> menu) { _objectContextMenu = std::move(menu); }
+    void setNonObjectContextMenu(std::shared_ptr<ui::Menu> menu) { _nonObjectContextMenu = std::move(menu); }
     /// Shows a menu at the pointer (the window's back-end presents it); tests
     /// replace it to see the menu.
     using MenuPresenter = std::function<void(const std::shared_ptr<ui::Menu>& menu, const ui::Event& e)>;
@@ -220,8 +224,8 @@ public:
 
     bool isMouseDown() const { return _isMouseDown; }
     bool isRightMouseDown() const { return _isRightMouseDown; }
-    void clearIsMouseDown() { _isMouseDown = false; }
-    void clearIsRightMouseDown() { _isRightMouseDown = false; }
+    void setIsMouseDown(bool down) { _isMouseDown = down; }
+    void setIsRightMouseDown(bool down) { _isRightMouseDown = down; }
     bool isRotoOSCActive() const { return _isRotoOSCActive; }
     bool isCameraMoving() const { return _isCameraHotKeysDown || _isCameraToolsHit; }
 

@@ -134,6 +134,8 @@ TEST_F(TXTextToolTest, TypingBackspaceAndCompositionAreOneUndoStep)
     EXPECT_EQ(string(), u"abn");
     tool->setMarkedText("ni", {{0, 2, 2}}, ui::TextRange{2, 0});
     EXPECT_EQ(string(), u"abni");
+    // The marked text is shown plainly: the tool offers no attributes.
+    EXPECT_TRUE(tool->validAttributesForMarkedText().empty());
     EXPECT_EQ(tool->selectedRange(), (ui::TextRange{2, 0}));  // inside the marked text
     EXPECT_EQ(tool->markedRange(), (ui::TextRange{2, 2}));
     ASSERT_EQ(tool->markedUnderlines().size(), 1u);

@@ -25,7 +25,7 @@ void expectColor(const KWColor& got, const KWColor& want, const char* what)
 
 TEST(QVColorArchiving, ArchiveDataReadsBackOrGivesTheDefault)
 {
-    const auto data = QVArchiveData(orange());
+    const auto data = QV_archiveData(orange());
     ASSERT_TRUE(data);
     const rt::PropertyList::Data empty;
     const std::string text = "not a colour";
@@ -38,26 +38,26 @@ TEST(QVColorArchiving, ArchiveDataReadsBackOrGivesTheDefault)
     for (const Case& c : {Case{"an archive", &*data, true, false}, Case{"no data", nullptr, false, false},
                           Case{"empty data", &empty, false, false}, Case{"a string's bytes", &words, false, true}}) {
         std::string error = "stale";
-        expectColor(QVColorWithArchiveData(c.data, grey(), &error), c.orange ? orange() : grey(), c.what);
+        expectColor(QV_colorWithArchiveData(c.data, grey(), &error), c.orange ? orange() : grey(), c.what);
         EXPECT_EQ(!error.empty(), c.error) << c.what << ": " << error;
     }
-    EXPECT_NO_FATAL_FAILURE(QVColorWithArchiveData(&words, grey(), nullptr));
+    EXPECT_NO_FATAL_FAILURE(QV_colorWithArchiveData(&words, grey(), nullptr));
 }
 
 TEST(QVColorArchiving, TheSettingsStoreKeepsAColourUnderAKey)
 {
     rt::UserDefaults defaults{std::string()};
     const KWColor colour = orange();
-    QVSetColorForKey(defaults, &colour, "Guide Color");
+    QV_setNSColor(defaults, &colour, "Guide Color");
     std::string error = "stale";
-    expectColor(QVColorForKey(defaults, "Guide Color", grey(), &error), orange(), "stored");
+    expectColor(QV_NSColorForKey(defaults, "Guide Color", grey(), &error), orange(), "stored");
     EXPECT_TRUE(error.empty());
     defaults.setString("Wrong Kind", "red");
-    expectColor(QVColorForKey(defaults, "Wrong Kind", grey(), &error), grey(), "a string");
+    expectColor(QV_NSColorForKey(defaults, "Wrong Kind", grey(), &error), grey(), "a string");
     EXPECT_FALSE(error.empty());
-    expectColor(QVColorForKey(defaults, "Missing", grey(), &error), grey(), "missing");
+    expectColor(QV_NSColorForKey(defaults, "Missing", grey(), &error), grey(), "missing");
     EXPECT_TRUE(error.empty());
-    QVSetColorForKey(defaults, nullptr, "Guide Color");
+    QV_setNSColor(defaults, nullptr, "Guide Color");
     EXPECT_TRUE(defaults.objectForKey("Guide Color").isNull());
 }
 
@@ -65,14 +65,14 @@ TEST(QVColorArchiving, ADictionaryKeepsAColourUnderAKey)
 {
     rt::PropertyList::Dictionary registration;
     const KWColor colour = orange();
-    QVSetColorForKey(registration, &colour, "Safe Zone Color");
+    QV_setNSColor(registration, &colour, "Safe Zone Color");
     std::string error;
-    expectColor(QVColorForKey(registration, "Safe Zone Color", grey(), &error), orange(), "stored");
+    expectColor(QV_NSColorForKey(registration, "Safe Zone Color", grey(), &error), orange(), "stored");
     EXPECT_TRUE(error.empty());
     registration["Number"] = rt::PropertyList(3);
-    expectColor(QVColorForKey(registration, "Number", grey(), &error), grey(), "a number");
+    expectColor(QV_NSColorForKey(registration, "Number", grey(), &error), grey(), "a number");
     EXPECT_FALSE(error.empty());
-    QVSetColorForKey(registration, nullptr, "Safe Zone Color");
+    QV_setNSColor(registration, nullptr, "Safe Zone Color");
     EXPECT_EQ(registration.count("Safe Zone Color"), 0u);
 }
 

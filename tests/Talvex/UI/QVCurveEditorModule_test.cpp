@@ -46,8 +46,8 @@ protected:
     {
         timeline = controller->mainTimelineModule();
         curves = controller->mainCurveEditorModule();
-        timeline->setTimelineDisplayed(1, false);
-        timeline->setTimelineDisplayed(0, true);
+        timeline->setTimeline(1, false);
+        timeline->setTimeline(0, true);
         if (!curves->isVisible())
             controller->documentResponder()->toggleCurveEditor();
         loop.runUntilIdle();

@@ -56,7 +56,7 @@ protected:
         WGContainerInsertContext given;
         given.operation = "given";
         given.fixedExtent = 7;
-        return main.delegate()->containerModuleWillAddViewOfSubmodule(main, submodule, given);
+        return main.delegate()->containerModule(main, submodule, given);
     }
 
     QVApplication app{nullptr};

@@ -48,8 +48,8 @@ protected:
         curves = controller->mainCurveEditorModule();
         // The video timeline alone, whatever earlier tests left in the
         // preferences.
-        timeline->setTimelineDisplayed(1, false);
-        timeline->setTimelineDisplayed(0, true);
+        timeline->setTimeline(1, false);
+        timeline->setTimeline(0, true);
     }
     ~QVMainTimingModuleTest() override { plexa::test::resetTimelinePreferences(); }
     /// Drags the strip's divider from where it is to x (window coordinates).
@@ -260,7 +260,7 @@ TEST_F(QVMainTimingModuleTest, CommandsAreValidWhileTheAreaIsShown)
 
 TEST_F(QVMainTimingModuleTest, TheSavedVisibilityTellsWhetherToToggleTheTimelineInstead)
 {
-    timeline->setTimelineDisplayed(1, false);
+    timeline->setTimeline(1, false);
     timing->saveViewVisibilityState();
     EXPECT_EQ(timing->viewStateOnHide(), (std::array<bool, 3>{true, false, false}));
     EXPECT_FALSE(timing->shouldToggleTimelineInstead());

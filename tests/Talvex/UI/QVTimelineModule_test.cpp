@@ -36,12 +36,32 @@ protected:
         timeline = controller->mainTimelineModule();
         // The video timeline alone, whatever earlier tests left in the
         // preferences.
-        timeline->setTimelineDisplayed(1, false);
-        timeline->setTimelineDisplayed(0, true);
+        timeline->setTimeline(1, false);
+        timeline->setTimeline(0, true);
     }
     ~QVTimelineModuleTest() override { plexa::test::resetTimelinePreferences(); }
     QVTimelineModule* timeline = nullptr;
 };
+
+TEST_F(QVTimelineModuleTest, TheSplitBetweenListsAndTimelinesKnowsItsModule)
+{
+    ASSERT_NE(timeline, nullptr);
+    auto* split = dynamic_cast<QVTimelineVerticalSplitView*>(timeline->splitView());
+    ASSERT_NE(split, nullptr);
+    EXPECT_EQ(split->timelineController(), timeline);
+    EXPECT_TRUE(split->isVertical());
+    // A split made on its own belongs to no module until told.
+    QVTimelineVerticalSplitView loose;
+    EXPECT_EQ(loose.timelineController(), nullptr);
+    loose.setTimelineController(timeline);
+    EXPECT_EQ(loose.timelineController(), timeline);
+
+    // The module's own view is the dark ground it lays everything out on.
+    auto* ground = dynamic_cast<QVTimelineModuleView*>(timeline->view().get());
+    ASSERT_NE(ground, nullptr);
+    EXPECT_EQ(ground->fillColor(), ui::Color::rgb(51 / 255.0, 51 / 255.0, 51 / 255.0));
+    EXPECT_EQ(split->superview(), ground);
+}
 
 TEST_F(QVTimelineModuleTest, DividersKeepBothSidesAtLeastTheirMinimum)
 {
@@ -94,14 +114,14 @@ TEST_F(QVTimelineModuleTest, TheStackedListsAndTimelinesKeepOneVerticalLayout)
 {
     ui::View a(ui::Rect(0, 0, 100, 40)), b(ui::Rect(0, 41, 100, 60));
     ui::View c(ui::Rect(5, 0, 300, 10)), d(ui::Rect(5, 11, 300, 10));
-    QVTimelineModule::copyVerticalLayout({&a, &b}, {&c, &d});
+    QVTimelineModule::copyVerticalLayoutFrom({&a, &b}, {&c, &d});
     EXPECT_EQ(c.frame().minX(), 5);
     EXPECT_EQ(c.frame().width(), 300);
     EXPECT_EQ(c.frame().height(), 40);
     EXPECT_EQ(d.frame().minY(), 41);
     EXPECT_EQ(d.frame().height(), 60);
     ui::View e(ui::Rect(1, 2, 3, 4));
-    QVTimelineModule::copyVerticalLayout({&a, nullptr}, {nullptr, &e});
+    QVTimelineModule::copyVerticalLayoutFrom({&a, nullptr}, {nullptr, &e});
     EXPECT_EQ(e.frame().minY(), 2) << "a pair with a missing view is left alone";
 }
 
@@ -229,11 +249,11 @@ TEST_F(QVTimelineModuleTest, TheButtonsShowTheStateAndLogTheirUse)
 TEST_F(QVTimelineModuleTest, ShowingNothingHidesTheTimingAreaUnlessItCannotFold)
 {
     QVMainTimingModule& timing = *controller->mainTimingModule();
-    timeline->setVisibilityOfTimelines(false, false, false);
+    timeline->setVisibilityOfImageTimeline(false, false, false);
     EXPECT_FALSE(timeline->isVisible());
     EXPECT_FALSE(timing.isVisible()) << "nothing left shown in it";
     EXPECT_TRUE(timing.viewStateOnHide()[0]) << "the video timeline was shown";
-    timeline->setVisibilityOfTimelines(false, true, false);
+    timeline->setVisibilityOfImageTimeline(false, true, false);
     EXPECT_TRUE(timeline->isVisible());
     EXPECT_TRUE(timing.isVisible());
     EXPECT_TRUE(timeline->audioTimelineVisible());
@@ -245,13 +265,13 @@ TEST_F(QVTimelineModuleTest, ShowingNothingHidesTheTimingAreaUnlessItCannotFold)
     std::shared_ptr<WGViewModule> canvasModule =
         controller->mainContainerModule()->removeSubmodule(*controller->mainCanvasModule());
     second->addSubmodule(canvasModule);
-    timeline->setVisibilityOfTimelines(false, false, false);
+    timeline->setVisibilityOfImageTimeline(false, false, false);
     EXPECT_TRUE(timeline->audioTimelineVisible());
     second->removeSubmodule(*canvasModule);
     controller->mainContainerModule()->addSubmodule(canvasModule);
     controller->setSecondaryWindowModule(nullptr);
 
-    timeline->setVisibilityOfTimelines(true, false, true);
+    timeline->setVisibilityOfImageTimeline(true, false, true);
     EXPECT_TRUE(controller->mainCurveEditorModule()->isVisible());
     EXPECT_TRUE(timeline->imageTimelineVisible());
     EXPECT_FALSE(timeline->audioTimelineVisible());

@@ -518,4 +518,54 @@ TEST_F(TimelineRowFixture, SnapsAtMarkersOfUnselectedBarsAndAtOverlaps)
     EXPECT_EQ(snaps.back().kind, QVTimeSnap::kSpanEnd);
 }
 
+TEST(TimelineBarFacetsTest, LoopPiecesComeFromThePieceListOfTheBarsHeightAndFallBackWhenNarrow)
+{
+    const TimelineBarFacets& f = TimelineBarFacets::shared();
+    const int colours = kQVTimelineBarColorCount;
+    // The piece lists by piece (out-of-range pieces clamp) and colour (any
+    // index, taken modulo the colour count).
+    struct ListCase {
+        int piece;
+        int colour;
+        const TimelineBarFacets::ImageList* mini;
+        const TimelineBarFacets::ImageList* tall;
+        const TimelineBarFacets::ImageList* small;
+    };
+    const ListCase lists[] = {
+        {0, 0, &f.loopMiniFirst[0], &f.loopTallFirst[0], &f.loopSmallFirst[0]},
+        {1, 2, &f.loopMiniMiddle[2], &f.loopTallMiddle[2], &f.loopSmallMiddle[2]},
+        {2, colours + 1, &f.loopMiniLast[1], &f.loopTallLast[1], &f.loopSmallLast[1]},
+        {-3, -1, &f.loopMiniFirst[colours - 1], &f.loopTallFirst[colours - 1], &f.loopSmallFirst[colours - 1]},
+        {7, 3, &f.loopMiniLast[3], &f.loopTallLast[3], &f.loopSmallLast[3]},
+    };
+    for (const ListCase& c : lists) {
+        SCOPED_TRACE(testing::Message() << "piece " << c.piece << " colour " << c.colour);
+        EXPECT_EQ(&f.loopMini(c.piece, c.colour), c.mini);
+        EXPECT_EQ(&f.loopTall(c.piece, c.colour), c.tall);
+        EXPECT_EQ(&f.loopSmall(c.piece, c.colour), c.small);
+    }
+
+    // The image a piece rectangle takes: 7 points or wider the piece's own
+    // list, 2 to 7 the plain bar, below 2 nothing (a mini bar keeps its
+    // plain image however narrow).
+    using List = const TimelineBarFacets::ImageList*;
+    struct ImageCase {
+        double width;
+        double height;
+        bool mini;
+        List expected;
+    };
+    const ImageCase images[] = {
+        {7, 16, false, &f.loopTallMiddle[4]},  {6.9, 16, false, &f.clipTall[4]}, {2, 16, false, &f.clipTall[4]},
+        {1.9, 16, false, nullptr},             {7, 15, false, &f.loopSmallMiddle[4]},
+        {3, 15, false, &f.clipSmall[4]},       {1, 15, false, nullptr},
+        {7, 8, true, &f.loopMiniMiddle[4]},    {1, 8, true, &f.clipMini[4]},
+    };
+    for (const ImageCase& c : images) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << (c.mini ? " mini" : ""));
+        const ui::Image* image = f.getLoopImage(ui::Rect(0, 0, c.width, c.height), 4, 1, c.mini, true, true);
+        EXPECT_EQ(image, c.expected ? TimelineBarFacets::imageAt(*c.expected, true, true) : nullptr);
+    }
+}
+
 } // namespace timelinerow_test

@@ -21,6 +21,7 @@
 #include <Talvex/UI/QVTimingMarkerColors.h>
 #include <Talvex/UI/QVViewRectCache.h>
 #include <Talvex/UI/QVTimelineView.h>
+#include <widgetry/WGColor.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <paramlink/QVChannelFlags.h>
@@ -257,6 +258,19 @@ protected:
 };
 
 // --- Mapping --------------------------------------------------------------------------------
+
+TEST_F(TimelineViewTest, OverlapsAndTheSelectedNameShadowTakeTheKitsTimelineColours)
+{
+    EXPECT_EQ(view->overlapOutlineColor(), JXColor::timelineOverlapOutline());
+    EXPECT_EQ(view->overlapFillColor(), JXColor::timelineOverlapFill());
+    EXPECT_EQ(view->selectedBarTextAttributes().shadowColor, JXColor::timelineClipTextSelectedEngrave());
+    // The colours themselves: a light outline over a fainter fill, and a
+    // dark engraving; the unselected names have no shadow of that colour.
+    EXPECT_EQ(JXColor::timelineOverlapOutline(), ui::Color::white(1, 0.55));
+    EXPECT_EQ(JXColor::timelineOverlapFill(), ui::Color::white(1, 0.18));
+    EXPECT_EQ(JXColor::timelineClipTextSelectedEngrave(), ui::Color::white(0, 0.45));
+    EXPECT_NE(view->barTextAttributes().shadowColor, JXColor::timelineClipTextSelectedEngrave());
+}
 
 TEST_F(TimelineViewTest, TimesLieAtSecondsTimesPixelsPerSecondAndPointsMapBackToTheFrameAtOrBefore)
 {

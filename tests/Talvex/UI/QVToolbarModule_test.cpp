@@ -444,7 +444,7 @@ TEST_F(QVToolbarModuleTest, TimelineButtonsShowTheTimelinePartsAndNeverAllGoOff)
     EXPECT_TRUE(buttons->isSelectedForSegment(0)) << "mirrors the timeline once installed";
     EXPECT_EQ(buttons->isSelectedForSegment(1), timeline->audioTimelineVisible());
     // From the video timeline alone.
-    timeline->setTimelineDisplayed(1, false);
+    timeline->setTimeline(1, false);
     toolbar->qv_paneVisibilityChanged();
     EXPECT_FALSE(buttons->isSelectedForSegment(1));
     EXPECT_FALSE(buttons->isHidden()) << "the timing is on the main window";

@@ -38,6 +38,7 @@
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Application.h>
 #include <ui/Event.h>
+#include <ui/Menu.h>
 #include <ui/Window.h>
 
 #include "Talvex/Document/DocumentTestSupport.h"
@@ -664,6 +665,36 @@ TEST_F(ViewerEventTest, AControlClickIsARightButtonGestureToItsEnd)
     viewer->mouseDown(event(ui::EventType::leftMouseDown));
     EXPECT_EQ(log.count("tool down"), 1);
     viewer->mouseUp(event(ui::EventType::leftMouseUp));
+}
+
+TEST_F(ViewerEventTest, TheMouseFlagsAndTheTwoContextMenusCanBeSetFromOutside)
+{
+    struct FlagCase {
+        bool down;
+        bool rightDown;
+    };
+    for (const FlagCase& c : {FlagCase{true, false}, FlagCase{false, true}, FlagCase{true, true}, FlagCase{false, false}}) {
+        viewer->setIsMouseDown(c.down);
+        viewer->setIsRightMouseDown(c.rightDown);
+        EXPECT_EQ(viewer->isMouseDown(), c.down);
+        EXPECT_EQ(viewer->isRightMouseDown(), c.rightDown);
+    }
+
+    // A menu set replaces the built one; clearing it builds the viewer's own
+    // again when next asked for.
+    const std::string builtObject = viewer->objectContextMenu().title();
+    const std::string builtCanvas = viewer->nonObjectContextMenu().title();
+    auto objectMenu = std::make_shared<ui::Menu>("Mine");
+    auto canvasMenu = std::make_shared<ui::Menu>("Canvas Mine");
+    viewer->setObjectContextMenu(objectMenu);
+    viewer->setNonObjectContextMenu(canvasMenu);
+    EXPECT_EQ(&viewer->objectContextMenu(), objectMenu.get());
+    EXPECT_EQ(&viewer->nonObjectContextMenu(), canvasMenu.get());
+    viewer->setObjectContextMenu(nullptr);
+    viewer->setNonObjectContextMenu(nullptr);
+    EXPECT_NE(&viewer->objectContextMenu(), objectMenu.get());
+    EXPECT_EQ(viewer->objectContextMenu().title(), builtObject);
+    EXPECT_EQ(viewer->nonObjectContextMenu().title(), builtCanvas);
 }
 
 TEST_F(ViewerEventTest, ForwardDeleteWhileDraggingIsDroppedAndReachesTheNextResponderOtherwise)

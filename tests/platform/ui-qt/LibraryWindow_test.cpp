@@ -182,7 +182,7 @@ protected:
         for (ui::View* v = folders.superview(); v; v = v->superview())
             if (auto* clip = dynamic_cast<WGClipView*>(v)) {
                 const double y = std::max(0.0, folders.cellFrameAtRow(folder).minY() - 4);
-                clip->scrollToPoint(clip->constrainScrollPoint(ui::Point{0, y}));
+                clip->scrollPoint(clip->constrainScrollPoint(ui::Point{0, y}));
                 settle();
                 break;
             }
@@ -287,7 +287,7 @@ TEST_F(LibraryWindowTest, ALayerDroppedOnTheFavoritesCategoryIsWrittenThereAndLi
     for (ui::View* v = categories.superview(); v; v = v->superview())
         if (auto* clip = dynamic_cast<WGClipView*>(v)) {
             const double y = std::max(0.0, categories.cellFrameAtRow(favorites).minY() - 4);
-            clip->scrollToPoint(clip->constrainScrollPoint(ui::Point{0, y}));
+            clip->scrollPoint(clip->constrainScrollPoint(ui::Point{0, y}));
             settle();
             break;
         }
@@ -441,7 +441,7 @@ TEST_F(LibraryWindowTest, TheSavePanelTakesTheTypedNameAndReturnSavesAPresetTheL
     for (ui::View* v = categories.superview(); v; v = v->superview())
         if (auto* clip = dynamic_cast<WGClipView*>(v)) {
             const double y = std::max(0.0, categories.cellFrameAtRow(gradients).minY() - 4);
-            clip->scrollToPoint(clip->constrainScrollPoint(ui::Point{0, y}));
+            clip->scrollPoint(clip->constrainScrollPoint(ui::Point{0, y}));
             settle();
             break;
         }

@@ -229,7 +229,7 @@ protected:
     {
         timeline = controller->mainTimelineModule();
         ASSERT_NE(timeline, nullptr);
-        timeline->setTimelineDisplayed(1, true);
+        timeline->setTimeline(1, true);
         audio = dynamic_cast<QVTimelineViewAudio*>(timeline->timelineView(1));
         ASSERT_NE(audio, nullptr) << "the audio timeline draws waveforms";
         QVMainTimingModule* timing = controller->mainTimingModule();

@@ -237,7 +237,7 @@ protected:
                 const ui::Rect docFrame = doc->convertRectFromWindow(frame);
                 const ui::Rect visible = scroll->documentVisibleRect();
                 const double y = doc->isFlipped() ? docFrame.minY() - 20 : docFrame.maxY() + 20 - visible.height();
-                scroll->contentView()->scrollToPoint(ui::Point{visible.minX(), std::max(0.0, y)});
+                scroll->contentView()->scrollPoint(ui::Point{visible.minX(), std::max(0.0, y)});
                 settle();
                 frame = view.convertRectToWindow(view.bounds());
             }

@@ -46,6 +46,9 @@ public:
     virtual std::uint64_t characterIndexForPoint(Point screenPoint) = 0;
     /// The range's first rectangle in screen coordinates.
     virtual Rect firstRectForCharacterRange(TextRange range) = 0;
+    /// The attribute names the client can show in marked text; none by
+    /// default (the input method then marks text plainly).
+    virtual std::vector<std::string> validAttributesForMarkedText() { return {}; }
     /// Performs a command by its selector name; whether it was known.
     virtual bool doCommandBySelector(const std::string& selector) = 0;
 

@@ -40,6 +40,9 @@ ui::Color JXColor::markerLineGrey() { return ui::Color::bytes(150, 150, 150); }
 ui::Color JXColor::markerLineTeal() { return ui::Color::bytes(60, 190, 190); }
 ui::Color JXColor::markerLinePink() { return ui::Color::bytes(240, 120, 180); }
 ui::Color JXColor::rulerCycleRegionGuideline() { return ui::Color::rgb(0.95, 0.8, 0.2, 0.8); }
+ui::Color JXColor::timelineOverlapOutline() { return ui::Color::white(1, 0.55); }
+ui::Color JXColor::timelineOverlapFill() { return ui::Color::white(1, 0.18); }
+ui::Color JXColor::timelineClipTextSelectedEngrave() { return ui::Color::white(0, 0.45); }
 ui::Color JXColor::RBPaneDarkBackground() { return ui::Color::white(0.09); }
 ui::Color JXColor::playerStatusText() { return ui::Color::white(0.85); }
 ui::Color JXColor::playerStatusTextLocked() { return ui::Color::bytes(240, 190, 60); }

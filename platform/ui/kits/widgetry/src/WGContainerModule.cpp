@@ -49,7 +49,7 @@ bool WGContainerNode::isShown() const
 
 WGContainerModuleDelegate::~WGContainerModuleDelegate() = default;
 
-WGContainerInsertContext WGContainerModuleDelegate::containerModuleWillAddViewOfSubmodule(
+WGContainerInsertContext WGContainerModuleDelegate::containerModule(
     WGContainerModule&, WGViewModule&, const WGContainerInsertContext& context)
 {
     return context;
@@ -74,7 +74,7 @@ void WGContainerModule::addSubmodule(std::shared_ptr<WGViewModule> module, const
 {
     WGViewModule& added = *module;
     const WGContainerInsertContext context =
-        _delegate ? _delegate->containerModuleWillAddViewOfSubmodule(*this, added, given) : given;
+        _delegate ? _delegate->containerModule(*this, added, given) : given;
     auto item = std::make_unique<WGContainerNode>();
     item->_identifier = added.identifier();
     item->_module = &added;

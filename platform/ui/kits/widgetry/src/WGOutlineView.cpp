@@ -528,7 +528,7 @@ void WGOutlineView::scrollClipViewTo(ui::Point p)
     if (!clip || clip->bounds().origin == p)
         return;
     if (auto* scrolling = dynamic_cast<WGClipView*>(clip))
-        scrolling->scrollToPoint(p); // the scroll view's scrollers follow
+        scrolling->scrollPoint(p); // the scroll view's scrollers follow
     else
         clip->setBoundsOrigin(p);
     // Cursor rectangles follow what is in view.

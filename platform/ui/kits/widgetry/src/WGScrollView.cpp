@@ -49,7 +49,7 @@ ui::Point WGClipView::constrainScrollPoint(ui::Point p) const
     return ui::Point{x, y};
 }
 
-void WGClipView::scrollToPoint(ui::Point p)
+void WGClipView::scrollPoint(ui::Point p)
 {
     if (p == bounds().origin)
         return;
@@ -205,7 +205,7 @@ void WGScrollView::reflectScrolledClipView(WGClipView& clip)
 
 void WGScrollView::scrollClipViewTo(ui::Point p)
 {
-    _clip->scrollToPoint(_clip->constrainScrollPoint(p));
+    _clip->scrollPoint(_clip->constrainScrollPoint(p));
 }
 
 void WGScrollView::doScroller(WGScroller& scroller, int hitPart, double multiplier)

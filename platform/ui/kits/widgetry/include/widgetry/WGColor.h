@@ -43,6 +43,11 @@ public:
     static ui::Color markerLineTeal();
     static ui::Color markerLinePink();
     static ui::Color rulerCycleRegionGuideline();
+    // The timeline's clips: the outline and fill of overlapping spans, and
+    // the engraved shadow under a selected clip's name.
+    static ui::Color timelineOverlapOutline();
+    static ui::Color timelineOverlapFill();
+    static ui::Color timelineClipTextSelectedEngrave();
     static ui::Color RBPaneDarkBackground();
     // The canvas's info bar: its status text, a locked share of it, units,
     // and the deltas (unchanged, grown, shrunk) with their units.

@@ -74,9 +74,8 @@ class WG_EXPORT WGContainerModuleDelegate {
 public:
     virtual ~WGContainerModuleDelegate();
     /// Answers the context to add `submodule` with (by default the one given).
-    virtual WGContainerInsertContext containerModuleWillAddViewOfSubmodule(WGContainerModule& container,
-                                                                           WGViewModule& submodule,
-                                                                           const WGContainerInsertContext& context);
+    virtual WGContainerInsertContext containerModule(WGContainerModule& container, WGViewModule& submodule,
+                                                     const WGContainerInsertContext& context);
 };
 
 /// A module that lays its submodules out by a tree of nodes: rows and

@@ -35,7 +35,7 @@ public:
     /// left corner when the document is smaller than the view).
     ui::Point constrainScrollPoint(ui::Point p) const;
     /// Moves the bounds origin to p (unconstrained) and tells the scroll view.
-    void scrollToPoint(ui::Point p);
+    void scrollPoint(ui::Point p);
 
     /// The scroll view around this clip view, or null.
     WGScrollView* scrollView() const;
