@@ -54,6 +54,9 @@ struct QV_EXPORT QVDocumentImportHooks {
     /// The open panel of opening media as a new document (one file); null:
     /// the plain open panel of the interaction, without document settings.
     QVImportOpenPanelResult (*runImportAsDocumentPanel)(const QVImportOpenPanel& panel) = nullptr;
+    /// Lists the files an import could not bring in (their names), until
+    /// dismissed; null: the interaction's alert with the names and reasons.
+    void (*showImportFailures)(const std::vector<std::string>& fileNames) = nullptr;
     /// A scene node of the text framework's text-input factory named name
     /// that has loaded its text from the file at path, or null.
     QVSceneNode* (*createTextInputNode)(const KWString& name, const std::string& path) = nullptr;

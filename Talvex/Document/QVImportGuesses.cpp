@@ -79,7 +79,7 @@ std::optional<std::int32_t> QVImportGuesses::pickLayer(const FLClip& clip, const
     choice.title = QVLocalizedString("Pick Layer Title").toUTF8();
     choice.message = fileName;
     std::vector<std::int32_t> tags;
-    for (const LayerItem& item : pickLayerMenu(clip, QVLocalizedString("Pick Layer Merged").toUTF8(),
+    for (const LayerItem& item : pickLayerMenu(clip, QVLocalizedString("Pick Layer Merged Layers").toUTF8(),
                                                QVLocalizedString("Pick Layer All Layers").toUTF8())) {
         if (item.separator)
             continue;

@@ -134,17 +134,20 @@ private:
 /// Gives the document's import its window: the Import command's media open
 /// panel with the import delegate's accessory (all tracks, 360° video, the
 /// sequences switch), opening media as a new document with the
-/// import-as-document delegate's settings, and the pick-layer panel for a
-/// layered still imported or dropped. Uninstalled with `install(false)`;
+/// import-as-document delegate's settings, the pick-layer panel for a
+/// layered still imported or dropped, and the import-file alert listing the
+/// files an import could not bring in. Uninstalled with `install(false)`;
 /// without it (the command line) the document keeps the plain interaction.
 /// The window dialogs' run hook hears of the panel's runs as "import" and
-/// "import as document". Main thread.
+/// "import as document", and of the alert's as "import alert". Main thread.
 class QV_EXPORT QVImportMediaWindowPanels {
 public:
     static void install(bool on = true);
     static bool isInstalled();
     /// The open panel of the imports (made on first use, kept).
     static QVMediaOpenPanel* openPanel();
+    /// The import-file alert of the document's imports (made on first use).
+    static QVImportFileAlert* importAlert();
     /// Runs the open panel for the document's import: the delegate made
     /// from the request's flags answers the switches after Open.
     static QVImportOpenPanelResult runImportPanel(const QVImportOpenPanel& request);

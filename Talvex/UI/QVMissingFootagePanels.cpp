@@ -1244,7 +1244,7 @@ bool QVPickLayerPanel::pickLayerForClip(const FLClip& clip, std::int32_t default
     _layers->removeAllItems();
     int selected = 0;
     for (const QVImportGuesses::LayerItem& item : QVImportGuesses::pickLayerMenu(
-             clip, importPanels::text("Pick Layer Merged"), importPanels::text("Pick Layer All Layers"))) {
+             clip, importPanels::text("Pick Layer Merged Layers"), importPanels::text("Pick Layer All Layers"))) {
         if (item.separator) {
             _layers->addMenuItem(ui::MenuItem::separator());
             continue;
@@ -1293,6 +1293,7 @@ namespace importPanels {
 struct WindowPanels {
     bool installed = false;
     std::unique_ptr<QVMediaOpenPanel> openPanel;
+    std::unique_ptr<QVImportFileAlert> alert;
 };
 
 WindowPanels& windowPanels()
@@ -1317,6 +1318,14 @@ void endPickLayerInPanel(bool ok)
         else
             panel->loadLayerDoCancel();
     }
+}
+
+void showImportFailuresInAlert(const std::vector<std::string>& names)
+{
+    WindowPanels& panels = windowPanels();
+    if (!panels.alert)
+        panels.alert = std::make_unique<QVImportFileAlert>();
+    panels.alert->openWithFilenames(names);
 }
 
 /// The shared panel set up for one import, in the remembered folder (the
@@ -1368,6 +1377,7 @@ void QVImportMediaWindowPanels::install(bool on)
     if (on) {
         hooks.runOpenPanel = &QVImportMediaWindowPanels::runImportPanel;
         hooks.runImportAsDocumentPanel = &QVImportMediaWindowPanels::runImportAsDocumentPanel;
+        hooks.showImportFailures = &importPanels::showImportFailuresInAlert;
         QVImportGuesses::LayerPicker picker;
         picker.pick = &importPanels::pickLayerInPanel;
         picker.end = &importPanels::endPickLayerInPanel;
@@ -1377,6 +1387,9 @@ void QVImportMediaWindowPanels::install(bool on)
             hooks.runOpenPanel = nullptr;
         if (hooks.runImportAsDocumentPanel == &QVImportMediaWindowPanels::runImportAsDocumentPanel)
             hooks.runImportAsDocumentPanel = nullptr;
+        if (hooks.showImportFailures == &importPanels::showImportFailuresInAlert)
+            hooks.showImportFailures = nullptr;
+        panels.alert.reset();
         QVImportGuesses::setLayerPicker({});
         if (panels.openPanel)
             panels.openPanel->setDelegate(nullptr);
@@ -1390,6 +1403,8 @@ void QVImportMediaWindowPanels::install(bool on)
 bool QVImportMediaWindowPanels::isInstalled() { return importPanels::windowPanels().installed; }
 
 QVMediaOpenPanel* QVImportMediaWindowPanels::openPanel() { return importPanels::windowPanels().openPanel.get(); }
+
+QVImportFileAlert* QVImportMediaWindowPanels::importAlert() { return importPanels::windowPanels().alert.get(); }
 
 QVImportOpenPanelResult QVImportMediaWindowPanels::runImportPanel(const QVImportOpenPanel& request)
 {

@@ -604,6 +604,28 @@ TEST_F(MissingPanelsTest, TheImportCommandAsksThroughTheMediaPanelAndImportsWith
     }
 }
 
+TEST_F(MissingPanelsTest, AFileTheImportCannotBringInIsListedInTheImportFileAlert)
+{
+    ImportPanelsOn panels;
+    std::ofstream(folder + "/media/broken.png") << "no picture here";
+    std::vector<std::string> listed;
+    script({[&] {
+        QVImportFileAlert& alert = *QVImportMediaWindowPanels::importAlert();
+        listed = alert.filenames();
+        EXPECT_TRUE(alert.window()->isVisible());
+        alert.okButton()->performClick();
+    }});
+    const std::size_t before = footageOf(scene()).size();
+    // The panel greys such a file out; a drop or an earlier list brings it.
+    objc->getDocument()->import({folder + "/media/broken.png"}, nullptr, KWVector2<float>(0.0f, 0.0f), true, 0x28,
+                                kCMTimeZero, nullptr);
+    EXPECT_FALSE(stepsLeft());
+    EXPECT_EQ(runs, (std::vector<std::string>{"import alert"}));
+    EXPECT_EQ(listed, (std::vector<std::string>{"broken.png"}));
+    EXPECT_EQ(footageOf(scene()).size(), before);
+    EXPECT_FALSE(QVImportMediaWindowPanels::importAlert()->window()->isVisible());
+}
+
 TEST_F(MissingPanelsTest, ALayeredStillImportedAsksWhichLayerInThePickLayerPanel)
 {
     ImportPanelsOn panels;
