@@ -3,8 +3,12 @@
 #include <Talvex/TalvexExport.h>
 
 #include <kernwell/KWString.h>
+#include <kernwell/KWURL.h>
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 /// The progress of building a preview of an image sequence frame by frame:
 /// a window once building has taken more than a second, an estimate of the
@@ -30,6 +34,8 @@ public:
         virtual int stepModal() = 0;
         /// Ends the modal run and closes the window.
         virtual void endModal() = 0;
+        /// Makes the running modal run end with `code` at its next step.
+        virtual void stopModal(int code) = 0;
         virtual void setFrameText(const KWString& text) = 0;
         virtual void setElapsed(double seconds) = 0;
         virtual void setRemaining(double seconds) = 0;
@@ -48,6 +54,25 @@ public:
     /// Building has ended: the modal run, when begun, ends.
     void finish();
 
+    /// The preview movie of the file or image sequence at `url`: its frame
+    /// files in order, each one that opens appended (one that does not is
+    /// logged and left out). Every frame is reported with the time it took;
+    /// the stop button ends building after the frame in progress, the movie
+    /// then holding the frames appended so far. The window, when shown,
+    /// is closed before this returns.
+    std::vector<std::string> createReferenceMovieForURL(const KWURL& url);
+    /// The stop button: the window's modal run ends with 0.
+    void stop();
+    /// The clock frames are timed with (seconds; a steady clock unless set).
+    void setClock(std::function<double()> clock) { _clock = std::move(clock); }
+
+    /// Builds the movie of `url`: each frame's file opened and appended, or
+    /// logged as "<logName> - <reason>". `report`, when given, hears of each
+    /// frame (index from 0, seconds) and ends building by answering false.
+    static std::vector<std::string> buildReferenceMovie(const KWURL& url, const char* logName,
+                                                        const std::function<bool(std::uint32_t, double)>& report,
+                                                        const std::function<double()>& clock = {});
+
     std::uint32_t currentFrame() const { return _currentFrame; }
     std::uint32_t totalFrames() const { return _totalFrames; }
     double elapsed() const { return _elapsed; }
@@ -62,4 +87,5 @@ private:
     double _elapsed = 0.0;
     bool _modal = false;
     bool _remainingShown = false;
+    std::function<double()> _clock;
 };

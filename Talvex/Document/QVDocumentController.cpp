@@ -7,6 +7,7 @@
 
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocumentImportHooks.h>
 #include <Talvex/Document/QVDocumentInterfaceHooks.h>
 #include <Talvex/Document/QVObjCDocument.h>
 
@@ -297,12 +298,32 @@ void QVDocumentController::setDictionaryForPendingDocument(rt::PropertyList::Dic
 
 QVObjCDocument* QVDocumentController::importAsDocument(bool display, std::string* error)
 {
-    rt::OpenPanel panel;
-    panel.title = QVLocalizedString("Import Files Window Title").toUTF8();
-    panel.canChooseFiles = true;
-    panel.canChooseDirectories = false;
-    panel.allowsMultipleSelection = false;
-    const rt::OpenPanelResult chosen = rt::Interaction::current().runOpenPanel(panel);
+    QVImportOpenPanelResult chosen;
+    std::uint32_t flags = QVDocument::kImportVisualAndAudio | QVDocument::kImportNoSequenceSearch;
+    if (const auto runPanel = QVDocument::getImportHooks().runImportAsDocumentPanel) {
+        // The application's media panel: its switches and, for a still, the
+        // new document's rate, aspect and field order.
+        QVImportOpenPanel request;
+        request.title = QVLocalizedString("Import Files Window Title").toUTF8();
+        request.prompt = QVLocalizedString("Import Prompt").toUTF8();
+        request.allowsMultipleSelection = false;
+        chosen = runPanel(request);
+        if (chosen.ok && chosen.doSequenceSearch)
+            flags &= ~std::uint32_t(QVDocument::kImportNoSequenceSearch);
+        if (chosen.importAllTracks)
+            flags |= QVDocument::kImportAllTracks;
+        if (chosen.shouldImportAs360)
+            flags |= QVDocument::kImport360;
+    } else {
+        rt::OpenPanel panel;
+        panel.title = QVLocalizedString("Import Files Window Title").toUTF8();
+        panel.canChooseFiles = true;
+        panel.canChooseDirectories = false;
+        panel.allowsMultipleSelection = false;
+        const rt::OpenPanelResult plain = rt::Interaction::current().runOpenPanel(panel);
+        chosen.ok = plain.ok;
+        chosen.paths = plain.paths;
+    }
     if (!chosen.ok || chosen.paths.empty())
         return nullptr;
     rt::Document* opened = openUntitledDocumentAndDisplay(false, error);
@@ -311,9 +332,20 @@ QVObjCDocument* QVDocumentController::importAsDocument(bool display, std::string
         return nullptr;
     QVDocument& core = *document->getDocument();
     // The project takes the format of the media it is made from.
-    QVFormatNewDocumentFromMedia(core, chosen.paths.front());
-    core.import({chosen.paths.front()}, nullptr, KWVector2<float>(0.0f, 0.0f), false,
-                QVDocument::kImportVisualAndAudio | QVDocument::kImportNoSequenceSearch, kCMTimeZero, nullptr);
+    bool isMovie = true;
+    QVFormatNewDocumentFromMedia(core, chosen.paths.front(), &isMovie);
+    // A still or an image sequence takes the rate, aspect and fields the
+    // user gave; a movie keeps its own.
+    if (!isMovie && !chosen.documentSettings.empty()) {
+        rt::PropertyList::Dictionary settings;
+        for (const auto& [key, value] : chosen.documentSettings)
+            settings[key] = rt::PropertyList(value);
+        QVApplyNewDocumentSettings(core, settings);
+    }
+    std::vector<std::string> paths{chosen.paths.front()};
+    if (!(flags & QVDocument::kImportNoSequenceSearch))
+        paths = QVDocument::getAllSequences(paths);
+    core.import(paths, nullptr, KWVector2<float>(0.0f, 0.0f), false, flags, kCMTimeZero, nullptr);
     if (!core.getLastImportFailures().empty() && error != nullptr)
         *error = chosen.paths.front() + ": cannot be imported";
     if (display) {

@@ -151,6 +151,13 @@ bool isWholeMovieClip(const std::shared_ptr<FLClip>& clip)
 
 void showImportFileAlert(const std::vector<QVDocument::ImportFailure>& failures)
 {
+    if (gImportHooks.showImportFailures) {
+        std::vector<std::string> names;
+        for (const QVDocument::ImportFailure& failure : failures)
+            names.push_back(failure.fileName.toUTF8());
+        gImportHooks.showImportFailures(names);
+        return;
+    }
     rt::Alert alert;
     alert.style = rt::Alert::Style::warning;
     alert.message = QVLocalizedString("Import Failed Title").toUTF8();

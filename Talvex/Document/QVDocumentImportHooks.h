@@ -5,6 +5,7 @@
 #include <kernwell/KWString.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,11 @@ struct QV_EXPORT QVImportOpenPanelResult {
     bool doSequenceSearch = true;
     bool importAllTracks = false;
     bool shouldImportAs360 = false;
+    /// Opening media as a new document: the frame rate, pixel aspect ratio,
+    /// NTSC flag and field order the user gave for a still or an image
+    /// sequence, by their new-document keys (empty when a movie was chosen:
+    /// it brings its own).
+    std::map<std::string, double> documentSettings;
 };
 
 /// Outside services of importing and of finishing a loaded project
@@ -45,6 +51,12 @@ struct QV_EXPORT QVImportOpenPanelResult {
 /// 32-bit media, no 3D text warning, no template themes.
 struct QV_EXPORT QVDocumentImportHooks {
     QVImportOpenPanelResult (*runOpenPanel)(const QVImportOpenPanel& panel) = nullptr;
+    /// The open panel of opening media as a new document (one file); null:
+    /// the plain open panel of the interaction, without document settings.
+    QVImportOpenPanelResult (*runImportAsDocumentPanel)(const QVImportOpenPanel& panel) = nullptr;
+    /// Lists the files an import could not bring in (their names), until
+    /// dismissed; null: the interaction's alert with the names and reasons.
+    void (*showImportFailures)(const std::vector<std::string>& fileNames) = nullptr;
     /// A scene node of the text framework's text-input factory named name
     /// that has loaded its text from the file at path, or null.
     QVSceneNode* (*createTextInputNode)(const KWString& name, const std::string& path) = nullptr;

@@ -48,14 +48,38 @@ bool QVImportGuesses::hasEquirectangularShape(const FLClip& clip)
            std::fabs(video.width * video.pixelAspectRatio - 2.0 * video.height) < 1e-7;
 }
 
+namespace {
+
+QVImportGuesses::LayerPicker& layerPicker()
+{
+    static QVImportGuesses::LayerPicker picker;
+    return picker;
+}
+
+} // namespace
+
+void QVImportGuesses::setLayerPicker(LayerPicker picker) { layerPicker() = std::move(picker); }
+
+bool QVImportGuesses::hasLayerPicker() { return static_cast<bool>(layerPicker().pick); }
+
+void QVImportGuesses::endPickLayer(bool ok)
+{
+    if (layerPicker().end)
+        layerPicker().end(ok);
+    else
+        rt::Interaction::current().endChoice(ok);
+}
+
 std::optional<std::int32_t> QVImportGuesses::pickLayer(const FLClip& clip, const std::string& fileName,
                                                        std::int32_t defaultLayer)
 {
+    if (layerPicker().pick)
+        return layerPicker().pick(clip, defaultLayer);
     rt::Choice choice;
     choice.title = QVLocalizedString("Pick Layer Title").toUTF8();
     choice.message = fileName;
     std::vector<std::int32_t> tags;
-    for (const LayerItem& item : pickLayerMenu(clip, QVLocalizedString("Pick Layer Merged").toUTF8(),
+    for (const LayerItem& item : pickLayerMenu(clip, QVLocalizedString("Pick Layer Merged Layers").toUTF8(),
                                                QVLocalizedString("Pick Layer All Layers").toUTF8())) {
         if (item.separator)
             continue;

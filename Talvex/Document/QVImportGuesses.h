@@ -3,6 +3,7 @@
 #include <Talvex/TalvexExport.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +58,20 @@ public:
     /// picked item's tag, none when cancelled.
     static std::optional<std::int32_t> pickLayer(const FLClip& clip, const std::string& fileName,
                                                  std::int32_t defaultLayer = 0);
+
+    /// Who asks for the layer instead of the plain choice above: the
+    /// window's pick-layer panel, installed by the interface (empty: the
+    /// plain choice, as the command line has it).
+    struct LayerPicker {
+        /// The picked tag, none when cancelled.
+        std::function<std::optional<std::int32_t>(const FLClip& clip, std::int32_t defaultLayer)> pick;
+        /// Ends the question that is up: OK (true) or Cancel.
+        std::function<void(bool ok)> end;
+    };
+    static void setLayerPicker(LayerPicker picker);
+    static bool hasLayerPicker();
+    /// Ends the question pickLayer has up: OK or Cancel.
+    static void endPickLayer(bool ok);
 
     /// Whether the open panel lets the user choose the file: folders always,
     /// files with a media reader, and ".txt" and ".rtf" files in any case.

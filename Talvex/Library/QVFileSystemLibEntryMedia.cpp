@@ -2,6 +2,7 @@
 // entries. Icons are asked for on the main thread; pictures of media files
 // are made by one reader thread at a time and handed back through the
 // thumbnail cache and the owner's refresh on the main loop.
+#include <Talvex/CompositorObject/QVImageSequenceProgressController.h>
 #include <Talvex/Library/QVFileSystemLibEntry.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
@@ -628,24 +629,7 @@ std::vector<std::string> QVFileSystemLibEntry::createPlaceholderMovie(const std:
 
 std::vector<std::string> QVFileSystemLibEntry::createReferenceMovie(const std::string& path)
 {
-    std::vector<std::string> movie;
-    const KWURL url{KWString(path)};
-    std::vector<std::string> files;
-    if (url.isSequence())
-        for (long i = 0; i < url.getSequenceLength(); ++i)
-            files.push_back(url.getURLforIndex(i).getPath().toUTF8());
-    else
-        files.push_back(path);
-    FLMediaManager& media = FLMediaManager::getInstance();
-    for (const std::string& file : files) {
-        std::shared_ptr<FLClip> clip;
-        std::string reason;
-        if (media.open(KWURL(KWString(file)), clip, nullptr, true, &reason) == kFLNoErr && clip)
-            movie.push_back(file);
-        else
-            rt::Log::error("createReferenceMovie - " + (reason.empty() ? file : reason));
-    }
-    return movie;
+    return QVImageSequenceProgressController::buildReferenceMovie(KWURL(KWString(path)), "createReferenceMovie", {});
 }
 
 // --- The reader ----------------------------------------------------------------------

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <Talvex/Document/QVDocumentImportHooks.h>
 #include <Talvex/TalvexExport.h>
 #include <Talvex/UI/QVMissingFootagePanels.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -127,4 +129,30 @@ private:
     std::shared_ptr<WGPopUpButton> _layers;
     std::shared_ptr<WGButton> _ok, _cancel;
     bool _running = false;
+};
+
+/// Gives the document's import its window: the Import command's media open
+/// panel with the import delegate's accessory (all tracks, 360° video, the
+/// sequences switch), opening media as a new document with the
+/// import-as-document delegate's settings, the pick-layer panel for a
+/// layered still imported or dropped, and the import-file alert listing the
+/// files an import could not bring in. Uninstalled with `install(false)`;
+/// without it (the command line) the document keeps the plain interaction.
+/// The window dialogs' run hook hears of the panel's runs as "import" and
+/// "import as document", and of the alert's as "import alert". Main thread.
+class QV_EXPORT QVImportMediaWindowPanels {
+public:
+    static void install(bool on = true);
+    static bool isInstalled();
+    /// The open panel of the imports (made on first use, kept).
+    static QVMediaOpenPanel* openPanel();
+    /// The import-file alert of the document's imports (made on first use).
+    static QVImportFileAlert* importAlert();
+    /// Runs the open panel for the document's import: the delegate made
+    /// from the request's flags answers the switches after Open.
+    static QVImportOpenPanelResult runImportPanel(const QVImportOpenPanel& request);
+    /// Runs it for opening one file as a new document: the switches and,
+    /// when a still or an image sequence was chosen, the new document's
+    /// settings.
+    static QVImportOpenPanelResult runImportAsDocumentPanel(const QVImportOpenPanel& request);
 };

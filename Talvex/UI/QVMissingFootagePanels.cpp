@@ -1,6 +1,7 @@
 #include <Talvex/UI/QVMissingFootagePanels.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVImportGuesses.h>
 #include <Talvex/Document/QVNewDocumentSettings.h>
 #include <Talvex/UI/QVImportMediaPanels.h>
@@ -308,12 +309,12 @@ void QVMediaOpenPanel::cancel() { missingPanels::stopRun(_running, kCancelCode);
 
 void QVMediaOpenPanel::stopModal(int code) { missingPanels::stopRun(_running, code); }
 
-int QVMediaOpenPanel::runModal()
+int QVMediaOpenPanel::runModal(const char* announcedAs)
 {
     _chosen.clear();
     if (!_window)
         return kCancelCode;
-    missingPanels::announceRun("reconnect");
+    missingPanels::announceRun(announcedAs);
     return QVRunModalSheet(_window.get(), _running);
 }
 
@@ -1151,6 +1152,13 @@ std::function<void(QVPickLayerPanel&)>& pickLayerRunHook()
     return hook;
 }
 
+/// The panel the class's pickLayer has up, if any.
+QVPickLayerPanel*& activePickLayerPanel()
+{
+    static QVPickLayerPanel* panel = nullptr;
+    return panel;
+}
+
 } // namespace importPanels
 
 void QVPickLayerPanel::setRunHook(std::function<void(QVPickLayerPanel&)> hook)
@@ -1161,7 +1169,12 @@ void QVPickLayerPanel::setRunHook(std::function<void(QVPickLayerPanel&)> hook)
 bool QVPickLayerPanel::pickLayer(const FLClip& clip, std::int32_t defaultLayer, std::int32_t& retLayer)
 {
     QVPickLayerPanel panel;
-    return panel.pickLayerForClip(clip, defaultLayer, retLayer);
+    QVPickLayerPanel*& active = importPanels::activePickLayerPanel();
+    QVPickLayerPanel* outer = active;
+    active = &panel;
+    const bool picked = panel.pickLayerForClip(clip, defaultLayer, retLayer);
+    active = outer;
+    return picked;
 }
 
 QVPickLayerPanel::QVPickLayerPanel() = default;
@@ -1211,7 +1224,7 @@ bool QVPickLayerPanel::pickLayerForClip(const FLClip& clip, std::int32_t default
     _layers->removeAllItems();
     int selected = 0;
     for (const QVImportGuesses::LayerItem& item : QVImportGuesses::pickLayerMenu(
-             clip, importPanels::text("Pick Layer Merged"), importPanels::text("Pick Layer All Layers"))) {
+             clip, importPanels::text("Pick Layer Merged Layers"), importPanels::text("Pick Layer All Layers"))) {
         if (item.separator) {
             _layers->addMenuItem(ui::MenuItem::separator());
             continue;
@@ -1251,4 +1264,171 @@ void QVPickLayerPanel::loadLayerDoCancel()
     if (_running)
         if (rt::MainLoop* loop = rt::MainLoop::main())
             loop->stopModal(0);
+}
+
+// --- The import panels in the window -------------------------------------------------------------------
+
+namespace importPanels {
+
+struct WindowPanels {
+    bool installed = false;
+    std::unique_ptr<QVMediaOpenPanel> openPanel;
+    std::unique_ptr<QVImportFileAlert> alert;
+};
+
+WindowPanels& windowPanels()
+{
+    static WindowPanels* panels = new WindowPanels(); // lives until the process ends
+    return *panels;
+}
+
+std::optional<std::int32_t> pickLayerInPanel(const FLClip& clip, std::int32_t defaultLayer)
+{
+    std::int32_t tag = 0;
+    if (!QVPickLayerPanel::pickLayer(clip, defaultLayer, tag))
+        return std::nullopt;
+    return tag;
+}
+
+void endPickLayerInPanel(bool ok)
+{
+    if (QVPickLayerPanel* panel = activePickLayerPanel()) {
+        if (ok)
+            panel->loadLayerDoOK();
+        else
+            panel->loadLayerDoCancel();
+    }
+}
+
+void showImportFailuresInAlert(const std::vector<std::string>& names)
+{
+    WindowPanels& panels = windowPanels();
+    if (!panels.alert)
+        panels.alert = std::make_unique<QVImportFileAlert>();
+    panels.alert->openWithFilenames(names);
+}
+
+/// The shared panel set up for one import, in the remembered folder (the
+/// home folder when there is none or it is gone).
+QVMediaOpenPanel& preparedPanel(const QVImportOpenPanel& request, QVMediaOpenPanelDelegate& delegate,
+                                std::shared_ptr<ui::View> accessory)
+{
+    QVMediaOpenPanel& panel = *windowPanels().openPanel;
+    panel.setDelegate(&delegate);
+    panel.setTitle(request.title);
+    panel.setAccessoryView(std::move(accessory));
+    struct stat info{};
+    if (!request.directory.empty() && ::stat(request.directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        panel.setDirectory(request.directory);
+    } else if (panel.directory().empty()) {
+        const char* home = std::getenv("HOME");
+        panel.setDirectory(home && *home ? home : "/");
+    }
+    panel.validateVisibleColumns();
+    delegate.panelSelectionDidChange(panel);
+    return panel;
+}
+
+/// The chosen files after Open: the selection when it holds the chosen file
+/// (several may be selected), else the chosen file alone.
+std::vector<std::string> chosenFiles(const QVMediaOpenPanel& panel)
+{
+    std::vector<std::string> files = panel.filenames();
+    if (std::find(files.begin(), files.end(), panel.url()) == files.end())
+        files = {panel.url()};
+    return files;
+}
+
+QVMediaOpenPanel& sharedOpenPanel()
+{
+    WindowPanels& panels = windowPanels();
+    if (!panels.openPanel)
+        panels.openPanel = std::make_unique<QVMediaOpenPanel>();
+    return *panels.openPanel;
+}
+
+} // namespace importPanels
+
+void QVImportMediaWindowPanels::install(bool on)
+{
+    importPanels::WindowPanels& panels = importPanels::windowPanels();
+    QVDocumentImportHooks hooks = QVDocument::getImportHooks();
+    panels.installed = on;
+    if (on) {
+        hooks.runOpenPanel = &QVImportMediaWindowPanels::runImportPanel;
+        hooks.runImportAsDocumentPanel = &QVImportMediaWindowPanels::runImportAsDocumentPanel;
+        hooks.showImportFailures = &importPanels::showImportFailuresInAlert;
+        QVImportGuesses::LayerPicker picker;
+        picker.pick = &importPanels::pickLayerInPanel;
+        picker.end = &importPanels::endPickLayerInPanel;
+        QVImportGuesses::setLayerPicker(std::move(picker));
+    } else {
+        if (hooks.runOpenPanel == &QVImportMediaWindowPanels::runImportPanel)
+            hooks.runOpenPanel = nullptr;
+        if (hooks.runImportAsDocumentPanel == &QVImportMediaWindowPanels::runImportAsDocumentPanel)
+            hooks.runImportAsDocumentPanel = nullptr;
+        if (hooks.showImportFailures == &importPanels::showImportFailuresInAlert)
+            hooks.showImportFailures = nullptr;
+        panels.alert.reset();
+        QVImportGuesses::setLayerPicker({});
+        if (panels.openPanel)
+            panels.openPanel->setDelegate(nullptr);
+        importPanels::sharedImportDelegate().reset();
+        importPanels::sharedDocumentDelegate().reset();
+        panels.openPanel.reset();
+    }
+    QVDocument::setImportHooks(hooks);
+}
+
+bool QVImportMediaWindowPanels::isInstalled() { return importPanels::windowPanels().installed; }
+
+QVMediaOpenPanel* QVImportMediaWindowPanels::openPanel() { return importPanels::windowPanels().openPanel.get(); }
+
+QVImportFileAlert* QVImportMediaWindowPanels::importAlert() { return importPanels::windowPanels().alert.get(); }
+
+QVImportOpenPanelResult QVImportMediaWindowPanels::runImportPanel(const QVImportOpenPanel& request)
+{
+    QVImportOpenPanelResult result;
+    QVMediaOpenPanel& shared = importPanels::sharedOpenPanel();
+    QVImportMediaDelegate* delegate = QVImportMediaDelegate::instanceWithOpenPanel(&shared, request.flags);
+    QVMediaOpenPanel& panel = importPanels::preparedPanel(request, *delegate, delegate->view());
+    result.finalDirectory = panel.directory();
+    if (!panel.window())
+        return result; // no window: cancelled
+    const int code = panel.runModal("import");
+    result.finalDirectory = panel.directory();
+    if (code != QVMediaOpenPanel::kOpenCode || panel.url().empty())
+        return result;
+    result.ok = true;
+    result.paths = importPanels::chosenFiles(panel);
+    result.doSequenceSearch = delegate->doSequenceSearch();
+    result.importAllTracks = delegate->importAllTracks();
+    result.shouldImportAs360 = delegate->shouldImportAs360();
+    return result;
+}
+
+QVImportOpenPanelResult QVImportMediaWindowPanels::runImportAsDocumentPanel(const QVImportOpenPanel& request)
+{
+    QVImportOpenPanelResult result;
+    QVMediaOpenPanel& shared = importPanels::sharedOpenPanel();
+    QVImportMediaAsDocumentDelegate* delegate =
+        QVImportMediaAsDocumentDelegate::instanceWithOpenPanel(&shared, request.flags);
+    QVMediaOpenPanel& panel = importPanels::preparedPanel(request, *delegate, delegate->view());
+    result.finalDirectory = panel.directory();
+    if (!panel.window())
+        return result;
+    const int code = panel.runModal("import as document");
+    result.finalDirectory = panel.directory();
+    if (code != QVMediaOpenPanel::kOpenCode || panel.url().empty())
+        return result;
+    result.ok = true;
+    result.paths = {panel.url()};
+    result.doSequenceSearch = delegate->doSequenceSearch();
+    result.importAllTracks = delegate->importAllTracks();
+    result.shouldImportAs360 = delegate->shouldImportAs360();
+    // The new document's format is asked for only for a still or a
+    // sequence: the controls are enabled exactly then.
+    if (WGPopUpButton* rates = delegate->frameRatePopUp(); rates && rates->cell().isEnabled())
+        result.documentSettings = delegate->sequenceSettings();
+    return result;
 }

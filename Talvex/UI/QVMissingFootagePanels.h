@@ -64,8 +64,9 @@ public:
     void ok();
     void cancel();
     /// Runs the panel as a sheet of the key window until a button ends it:
-    /// the code (0 at once without a main loop).
-    int runModal();
+    /// the code (0 at once without a main loop). The run hook of the window
+    /// dialogs hears of it under `announcedAs`.
+    int runModal(const char* announcedAs = "reconnect");
     /// Ends the running modal run with `code` (the accessory's buttons).
     void stopModal(int code);
     bool isRunning() const { return _running; }

@@ -790,13 +790,13 @@ bool QVDragManager::_qualifiedDrop(const std::any&) { return performDropMenuDrop
 void QVDragManager::loadLayerDoOK(const std::any&)
 {
     if (_pickingLayer)
-        rt::Interaction::current().endChoice(true);
+        QVImportGuesses::endPickLayer(true);
 }
 
 void QVDragManager::loadLayerDoCancel(const std::any&)
 {
     if (_pickingLayer)
-        rt::Interaction::current().endChoice(false);
+        QVImportGuesses::endPickLayer(false);
 }
 
 void QVDragManager::addLayerItems(QVFootage& footage)

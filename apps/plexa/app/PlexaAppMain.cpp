@@ -23,6 +23,7 @@
 #include <Talvex/Transcode/QVShareMovieExporter.h>
 #include <Talvex/Audio/QVAudioMixer.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVImportMediaPanels.h>
 #include <Talvex/UI/QVMissingFootagePanels.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/UI/QVCurveEditorModule.h>
@@ -707,6 +708,25 @@ void reportReadError(const std::string& file, std::string why)
 }
 
 
+// The media import panels of the window (the media open panel, the
+// pick-layer panel) for as long as a person works at it; scripted and
+// screenshot runs keep the plain interaction.
+struct ImportPanelsInWindow {
+    explicit ImportPanelsInWindow(bool interactive) : on(interactive && !QVImportMediaWindowPanels::isInstalled())
+    {
+        if (on)
+            QVImportMediaWindowPanels::install();
+    }
+    ~ImportPanelsInWindow()
+    {
+        if (on)
+            QVImportMediaWindowPanels::install(false);
+    }
+    ImportPanelsInWindow(const ImportPanelsInWindow&) = delete;
+    ImportPanelsInWindow& operator=(const ImportPanelsInWindow&) = delete;
+    bool on;
+};
+
 // The template browser in window mode. Answers an exit status when the run
 // ends in the browser (a screenshot, or closed without a choice: -1 is
 // never answered then), else -1 with the chosen document in `document`
@@ -715,6 +735,9 @@ int runTemplateBrowser(const Options& options, QVDocumentController& documents, 
                        std::string& error)
 {
     QVTemplateBrowserController& browser = QVTemplateBrowserController::sharedController();
+    // A person at the browser opens media as a project through the media
+    // panel with its document settings.
+    ImportPanelsInWindow importPanels(options.screenshot.empty() && options.events.empty());
     bool chosen = false;
     QVTemplateBrowserController::Opener opener;
     opener.openFile = [&](const std::string& path) {
@@ -1277,6 +1300,7 @@ int main(int argc, char** argv)
                     QVMissingFootageWindowDialogs::install(false);
             }
         } missingMediaDialogs;
+        ImportPanelsInWindow importPanels(options.screenshot.empty() && options.events.empty());
         if (options.screenshot.empty() && options.events.empty() && document->getDocument() &&
             document->getDocument()->getScene()) {
             QVMissingFootageWindowDialogs::install();

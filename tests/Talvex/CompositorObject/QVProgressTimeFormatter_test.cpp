@@ -3,10 +3,18 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 
+#include <kernwell/KWURL.h>
+#include <runtime/Log.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace qvprogresstimeformatter_test {
 
@@ -50,9 +58,21 @@ struct RecordingView : QVImageSequenceProgressController::View {
     int stepModal() override
     {
         ++steps;
+        if (onStep)
+            onStep(steps);
+        if (stopped)
+            return stopCode;
         return stopAfterSteps >= 0 && steps > stopAfterSteps ? 0 : QVImageSequenceProgressController::kModalContinue;
     }
     void endModal() override { calls.push_back("end"); }
+    void stopModal(int code) override
+    {
+        stopped = true;
+        stopCode = code;
+    }
+    std::function<void(int step)> onStep;
+    bool stopped = false;
+    int stopCode = -1;
     void setFrameText(const KWString&) override {}
     void setElapsed(double) override {}
     void setRemaining(double seconds) override { remaining = seconds; }
@@ -98,6 +118,78 @@ TEST(QVImageSequenceProgressController, WindowAfterASecondEstimateAfterFiveFrame
         EXPECT_EQ(done, 2u); // frames 0 and 1 go on; frame 2's report stops
         EXPECT_EQ(progress.currentFrame(), 3u);
     }
+}
+
+TEST(QVImageSequenceProgressController, TheReferenceMovieOfASequenceAppendsEachFrameThatOpens)
+{
+    const std::string folder = ::testing::TempDir() + "reference-movie-" + std::to_string(::getpid());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string samples = PLEXA_TEST_DATA_DIR "/../../samples/media/";
+    for (int i = 1; i <= 8; ++i)
+        if (i != 3) // frame 3 is gone
+            std::filesystem::copy_file(samples + "count_000" + std::to_string(i) + ".png",
+                                       folder + "/f_000" + std::to_string(i) + ".png");
+    std::vector<std::string> logged;
+    auto sink = rt::Log::setSink([&logged](rt::LogLevel, const std::string& line) { logged.push_back(line); });
+    auto names = [](const std::vector<std::string>& files) {
+        std::vector<std::string> out;
+        for (const std::string& file : files)
+            out.push_back(std::filesystem::path(file).filename().string());
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string url;
+        double secondsPerFrame;
+        int stopAtStep; // the stop button pressed during this step of the window's run; 0 never
+        std::vector<std::string> movie;
+        std::vector<std::string> calls;
+        std::uint32_t total;
+    };
+    const std::vector<std::string> all = {"f_0001.png", "f_0002.png", "f_0004.png", "f_0005.png",
+                                          "f_0006.png", "f_0007.png", "f_0008.png"};
+    const Case cases[] = {
+        {"quick: no window", folder + "/f_[0001-0008].png", 0.01, 0, all, {}, 8},
+        {"slow: the window from the fourth frame, closed at the end", folder + "/f_[0001-0008].png", 0.3, 0, all,
+         {"begin", "end"}, 8},
+        {"stop during the window's second step", folder + "/f_[0001-0008].png", 0.3, 2,
+         {"f_0001.png", "f_0002.png", "f_0004.png"}, {"begin", "end"}, 8},
+        {"a single still", samples + "frame.png", 2.0, 1, {"frame.png"}, {"begin", "end"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        logged.clear();
+        RecordingView view;
+        view.onStep = [&](int step) {
+            if (step == c.stopAtStep)
+                view.stopModal(0);
+        };
+        QVImageSequenceProgressController progress(view, 0);
+        double now = 100.0;
+        bool started = false;
+        // Each frame takes the case's time: the clock moves on between the
+        // readings before and after it.
+        progress.setClock([&] {
+            started = !started;
+            return started ? now : (now += c.secondsPerFrame);
+        });
+        const std::vector<std::string> movie = progress.createReferenceMovieForURL(KWURL(KWString(c.url)));
+        EXPECT_EQ(names(movie), c.movie);
+        EXPECT_EQ(view.calls, c.calls);
+        EXPECT_EQ(progress.totalFrames(), c.total);
+        EXPECT_FALSE(progress.isShowing());
+        const bool missingLogged = std::any_of(logged.begin(), logged.end(), [](const std::string& line) {
+            return line.rfind("createReferenceMovieForURL - ", 0) == 0;
+        });
+        EXPECT_EQ(missingLogged, c.total == 8) << "frame 3 is logged and left out";
+    }
+    // The window-less form builds the same movie.
+    EXPECT_EQ(names(QVImageSequenceProgressController::buildReferenceMovie(KWURL(KWString(folder + "/f_[0001-0008].png")),
+                                                                           "createReferenceMovie", {})),
+              all);
+    rt::Log::setSink(sink);
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace qvprogresstimeformatter_test

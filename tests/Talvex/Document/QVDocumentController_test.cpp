@@ -1,4 +1,6 @@
 #include <Talvex/Document/QVAutosaveVault.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/Document/QVDocumentImportHooks.h>
 #include <Talvex/Document/QVDocumentController.h>
 #include <Talvex/Document/QVNewDocumentSettings.h>
 #include <Talvex/Document/QVObjCDocument.h>
@@ -19,6 +21,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -260,6 +263,66 @@ TEST_F(DocumentControllerTest, ImportAsProjectTakesTheFormatOfTheMediaItIsMadeFr
     ASSERT_TRUE(made && made->getDocument());
     EXPECT_GT(made->getDocument()->getScene()->getSettings().width, 256);
     EXPECT_FALSE(error.empty());
+}
+
+// What the media panel of the window answers for one import as a project.
+QVImportOpenPanelResult gPanelAnswer;
+QVImportOpenPanelResult answerFromPanel(const QVImportOpenPanel&) { return gPanelAnswer; }
+
+TEST_F(DocumentControllerTest, ImportAsProjectTakesTheMediaPanelsSettingsForAStillOnly)
+{
+    const std::string media = std::string(PLEXA_TEST_DATA_DIR "/../../samples/media/");
+    const QVDocumentImportHooks saved = QVDocument::getImportHooks();
+    QVDocumentImportHooks hooks = saved;
+    hooks.runImportAsDocumentPanel = &answerFromPanel;
+    QVDocument::setImportHooks(hooks);
+    const std::map<std::string, double> settings = {{kNewDocumentFrameRate, 25.0},
+                                                    {kNewDocumentPAR, 2.0},
+                                                    {kNewDocumentIsNTSC, 0.0},
+                                                    {kNewDocumentFieldOrder, 1.0}};
+    struct Case {
+        const char* what;
+        const char* file;
+        bool sequenceSearch;
+        double rate, aspect;
+        std::int32_t fields; // -1: the movie's own
+        std::string footage; // the file of the footage made
+    };
+    const Case cases[] = {
+        {"a still takes the panel's rate, aspect and fields", "frame.png", false, 25.0, 2.0, 1, "frame.png"},
+        {"a movie keeps its own", "count24.mov", false, 24.0, 1.0, -1, "count24.mov"},
+        {"a sequence frame with the switch on brings the sequence", "count_0002.png", true, 25.0, 2.0, 1,
+         "count_0001.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gPanelAnswer = {};
+        gPanelAnswer.ok = true;
+        gPanelAnswer.paths = {media + c.file};
+        gPanelAnswer.doSequenceSearch = c.sequenceSearch;
+        gPanelAnswer.documentSettings = std::string(c.file).ends_with(".mov") ? std::map<std::string, double>{} : settings;
+        std::string error;
+        QVObjCDocument* made = _controller->importAsDocument(false, &error);
+        ASSERT_TRUE(made && made->getDocument()) << error;
+        EXPECT_TRUE(error.empty()) << error;
+        QVScene& scene = *made->getDocument()->getScene();
+        const QVSceneSettings& values = scene.getSettings();
+        EXPECT_NEAR(values.getDisplayFrameRate(), c.rate, 1e-9);
+        EXPECT_NEAR(scene.getPixelAspectRatio(), c.aspect, 1e-9);
+        if (c.fields >= 0) {
+            EXPECT_EQ(values.fieldRenderingMode, c.fields);
+        }
+        // With the switch on a frame brings its sequence, from the first frame.
+        bool found = false;
+        for (auto it = scene.begin_t<QVFootage>(); it != scene.end_t<QVFootage>(); ++it)
+            found = found || (*it)->getURL().getFilename().toUTF8() == c.footage;
+        EXPECT_TRUE(found);
+    }
+    // Cancelled: no project.
+    gPanelAnswer = {};
+    std::string error;
+    EXPECT_EQ(_controller->importAsDocument(false, &error), nullptr);
+    QVDocument::setImportHooks(saved);
 }
 
 TEST_F(DocumentControllerTest, TheAutosaveSettingsWriteACopyOfEveryChangedDocument)

@@ -5,7 +5,12 @@
 #include "LayerDocumentFixture.h"
 
 #include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVMissingFootageSearch.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVImportGuesses.h>
+#include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/QVImportMediaPanels.h>
 #include <Talvex/UI/QVMissingFootagePanels.h>
 
@@ -19,6 +24,7 @@
 #include <widgetry/WGProgressIndicator.h>
 #include <widgetry/WGTextField.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -506,6 +512,250 @@ TEST_F(MissingPanelsTest, ThePickLayerPanelListsTheLayersAndAnswersTheChosenTag)
         EXPECT_EQ(windowTitle, "layers.psd : Choose a layer to import") << c.what;
     }
     QVPickLayerPanel::setRunHook({});
+}
+
+/// The import panels installed for one test.
+struct ImportPanelsOn {
+    ImportPanelsOn() { QVImportMediaWindowPanels::install(); }
+    ~ImportPanelsOn()
+    {
+        QVImportMediaWindowPanels::install(false);
+        QVPickLayerPanel::setRunHook({});
+    }
+};
+
+std::vector<QVFootage*> footageOf(QVScene& scene)
+{
+    std::vector<QVFootage*> items;
+    for (auto it = scene.begin_t<QVFootage>(); it != scene.end_t<QVFootage>(); ++it)
+        items.push_back(*it);
+    return items;
+}
+
+std::size_t imagesOf(QVScene& scene)
+{
+    std::size_t count = 0;
+    for (auto it = scene.begin_t<QVImageElement>(); it != scene.end_t<QVImageElement>(); ++it)
+        ++count;
+    return count;
+}
+
+const std::string kSamples = PLEXA_TEST_DATA_DIR "/../../samples/media";
+
+TEST_F(MissingPanelsTest, TheImportCommandAsksThroughTheMediaPanelAndImportsWithItsSwitches)
+{
+    ImportPanelsOn panels;
+    struct Case {
+        const char* what;
+        std::uint32_t flags;
+        const char* file; // "" cancels
+        bool switchEnabled;
+        bool switchOn; // clicked on before Open
+        const char* kind;
+        std::size_t imported;
+        std::string footage; // the file of the footage made: a sequence's from its first frame
+    };
+    const Case cases[] = {
+        {"a still", 0x28, "frame.png", false, false, "all", 1, "frame.png"},
+        {"a frame of a sequence, switch on", 0x28, "count_0003.png", true, true, "all", 1, "count_0001.png"},
+        {"a frame of a sequence, switch off", 0x28, "count_0003.png", true, false, "all", 1, "count_0003.png"},
+        {"a movie", 0x28, "count24.mov", false, false, "all", 1, "count24.mov"},
+        {"unused media: footage only", 0x1, "frame.png", false, false, "footage only", 1, "frame.png"},
+        {"cancelled", 0x28, "", false, false, "all", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<QVFootage*> earlier = footageOf(scene());
+        const std::size_t before = earlier.size();
+        std::string kind;
+        bool enabled = false, accessoryShown = false;
+        script({[&] {
+            QVMediaOpenPanel& open = *QVImportMediaWindowPanels::openPanel();
+            auto* delegate = dynamic_cast<QVImportMediaDelegate*>(open.delegate());
+            ASSERT_NE(delegate, nullptr);
+            kind = delegate->accessoryKind();
+            accessoryShown = delegate->view() && delegate->view()->superview() != nullptr;
+            open.setDirectory(kSamples);
+            if (!*c.file) {
+                open.cancelButton()->performClick();
+                return;
+            }
+            EXPECT_TRUE(open.selectEntry(c.file));
+            enabled = delegate->sequencesSwitch() && delegate->sequencesSwitch()->isEnabled();
+            if (c.switchOn)
+                delegate->sequencesSwitch()->performClick();
+            open.openButton()->performClick();
+        }});
+        objc->getDocument()->importFiles(c.flags);
+        EXPECT_FALSE(stepsLeft());
+        EXPECT_EQ(runs.back(), "import");
+        EXPECT_EQ(kind, c.kind);
+        EXPECT_TRUE(accessoryShown);
+        EXPECT_EQ(enabled, c.switchEnabled);
+        const std::vector<QVFootage*> items = footageOf(scene());
+        ASSERT_EQ(items.size(), before + c.imported);
+        for (QVFootage* item : items) {
+            if (std::find(earlier.begin(), earlier.end(), item) != earlier.end())
+                continue;
+            EXPECT_EQ(item->getURL().getFilename().toUTF8(), c.footage);
+        }
+        EXPECT_TRUE(objc->getDocument()->getLastImportFailures().empty() || !c.imported);
+        EXPECT_FALSE(QVImportMediaWindowPanels::openPanel()->window()->isVisible());
+    }
+}
+
+TEST_F(MissingPanelsTest, AFileTheImportCannotBringInIsListedInTheImportFileAlert)
+{
+    ImportPanelsOn panels;
+    std::ofstream(folder + "/media/broken.png") << "no picture here";
+    std::vector<std::string> listed;
+    script({[&] {
+        QVImportFileAlert& alert = *QVImportMediaWindowPanels::importAlert();
+        listed = alert.filenames();
+        EXPECT_TRUE(alert.window()->isVisible());
+        alert.okButton()->performClick();
+    }});
+    const std::size_t before = footageOf(scene()).size();
+    // The panel greys such a file out; a drop or an earlier list brings it.
+    objc->getDocument()->import({folder + "/media/broken.png"}, nullptr, KWVector2<float>(0.0f, 0.0f), true, 0x28,
+                                kCMTimeZero, nullptr);
+    EXPECT_FALSE(stepsLeft());
+    EXPECT_EQ(runs, (std::vector<std::string>{"import alert"}));
+    EXPECT_EQ(listed, (std::vector<std::string>{"broken.png"}));
+    EXPECT_EQ(footageOf(scene()).size(), before);
+    EXPECT_FALSE(QVImportMediaWindowPanels::importAlert()->window()->isVisible());
+}
+
+TEST_F(MissingPanelsTest, ALayeredStillImportedAsksWhichLayerInThePickLayerPanel)
+{
+    ImportPanelsOn panels;
+    struct Case {
+        const char* what;
+        bool ok;
+        int item; // the pop-up's item to choose; -1 keeps the default
+        bool imported;
+        std::size_t images; // image layers the import adds
+    };
+    // The file holds three layers: all of them come as three image layers.
+    const Case cases[] = {
+        {"the merged picture by default", true, -1, true, 1},
+        {"all layers", true, 1, true, 3},
+        {"the last layer, listed first", true, 3, true, 1},
+        {"cancel imports nothing", false, 3, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t before = footageOf(scene()).size();
+        const std::size_t imagesBefore = imagesOf(scene());
+        std::int32_t expected = 0;
+        int picks = 0;
+        QVPickLayerPanel::setRunHook([&](QVPickLayerPanel& pick) {
+            ++picks;
+            WGPopUpButton& menu = *pick.layerPopUp();
+            if (c.item >= 0)
+                menu.selectItemAtIndex(c.item);
+            expected = static_cast<std::int32_t>(menu.itemAtIndex(menu.indexOfSelectedItem())->tag());
+            if (c.ok)
+                pick.loadLayerDoOK();
+            else
+                pick.loadLayerDoCancel();
+        });
+        script({[&] {
+            QVMediaOpenPanel& open = *QVImportMediaWindowPanels::openPanel();
+            open.setDirectory(kSamples);
+            EXPECT_TRUE(open.selectEntry("layers.psd"));
+            open.openButton()->performClick();
+        }});
+        objc->getDocument()->importFiles(0x28);
+        EXPECT_EQ(picks, 1);
+        const std::vector<QVFootage*> items = footageOf(scene());
+        ASSERT_EQ(items.size(), before + (c.imported ? 1 : 0));
+        EXPECT_EQ(imagesOf(scene()) - imagesBefore, c.images) << "the tag " << expected;
+    }
+}
+
+TEST_F(MissingPanelsTest, TheLayerQuestionGoesToThePanelOnlyWhileItIsInstalled)
+{
+    FLTestClip clip(KWURL(KWString("/media/layers.psd")));
+    clip.setVideo(8, 6);
+    FLLayerDescription bottom, top;
+    bottom.name = "Bottom";
+    top.name = "Top";
+    clip.setLayers({bottom, top});
+    int asked = 0;
+    struct Case {
+        const char* what;
+        bool ok;
+        std::optional<std::int32_t> tag;
+    };
+    // OK and Cancel come as the drag manager's panel buttons send them.
+    const Case cases[] = {{"OK keeps the default", true, 2}, {"Cancel", false, std::nullopt}};
+    {
+        ImportPanelsOn panels;
+        for (const Case& c : cases) {
+            QVPickLayerPanel::setRunHook([&](QVPickLayerPanel&) {
+                ++asked;
+                QVImportGuesses::endPickLayer(c.ok);
+            });
+            EXPECT_TRUE(QVImportGuesses::hasLayerPicker());
+            EXPECT_EQ(QVImportGuesses::pickLayer(clip, "layers.psd", 2), c.tag) << c.what;
+        }
+        EXPECT_EQ(asked, 2);
+    }
+    // Uninstalled: the plain question of the interaction (none here).
+    QVPickLayerPanel::setRunHook([&](QVPickLayerPanel& panel) {
+        ++asked;
+        panel.loadLayerDoOK();
+    });
+    EXPECT_FALSE(QVImportGuesses::hasLayerPicker());
+    EXPECT_EQ(QVImportGuesses::pickLayer(clip, "layers.psd", 2), std::nullopt);
+    EXPECT_EQ(asked, 2);
+    QVPickLayerPanel::setRunHook({});
+}
+
+TEST_F(MissingPanelsTest, ImportingAsADocumentAnswersTheSettingsOfAStillOnly)
+{
+    ImportPanelsOn panels;
+    struct Case {
+        const char* what;
+        const char* file;
+        int rateItem; // -1 keeps 30 fps
+        int aspectItem;
+        std::map<std::string, double> settings;
+    };
+    const Case cases[] = {
+        {"a still at the defaults", "frame.png", -1, -1,
+         {{"NewDocumentFrameRate", 30.0}, {"NewDocumentPAR", 1.0}, {"NewDocumentINTSC", 0.0},
+          {"NewDocumentFieldOrder", 0.0}}},
+        {"a still at 29.97 and 2:1 pixels", "frame.png", 5, 5,
+         {{"NewDocumentFrameRate", 29.97}, {"NewDocumentPAR", 2.0}, {"NewDocumentINTSC", 1.0},
+          {"NewDocumentFieldOrder", 0.0}}},
+        {"a movie brings its own", "count24.mov", 5, 5, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        script({[&] {
+            QVMediaOpenPanel& open = *QVImportMediaWindowPanels::openPanel();
+            auto* delegate = dynamic_cast<QVImportMediaAsDocumentDelegate*>(open.delegate());
+            ASSERT_NE(delegate, nullptr);
+            open.setDirectory(kSamples);
+            EXPECT_TRUE(open.selectEntry(c.file));
+            if (c.rateItem >= 0 && delegate->frameRatePopUp()->cell().isEnabled())
+                delegate->frameRatePopUp()->selectItemAtIndex(c.rateItem);
+            if (c.aspectItem >= 0 && delegate->aspectRatioPopUp()->cell().isEnabled())
+                delegate->aspectRatioPopUp()->selectItemAtIndex(c.aspectItem);
+            open.openButton()->performClick();
+        }});
+        QVImportOpenPanel request;
+        request.title = "Import";
+        const QVImportOpenPanelResult result = QVImportMediaWindowPanels::runImportAsDocumentPanel(request);
+        EXPECT_FALSE(stepsLeft());
+        EXPECT_EQ(runs.back(), "import as document");
+        ASSERT_TRUE(result.ok);
+        ASSERT_EQ(result.paths.size(), 1u);
+        EXPECT_EQ(std::filesystem::path(result.paths.front()).filename(), c.file);
+        EXPECT_EQ(result.documentSettings, c.settings);
+    }
 }
 
 } // namespace qvmissingfootagepanels_test

@@ -2,12 +2,14 @@
 // files gone, Search pressed on the missing-items sheet, the progress sheet
 // up while the walk tries the first one, then the reconnect dialog asking
 // for the other, its file clicked and opened with the toolkit's mouse.
-// Screenshots with PLEXA_WINDOW_SHOTS=DIR.
+// The Import command through the media open panel and its accessory, a
+// still chosen with the mouse. Screenshots with PLEXA_WINDOW_SHOTS=DIR.
 
 #include "HelloWindowFixture.h"
 
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVMissingFootageSearch.h>
+#include <Talvex/UI/QVImportMediaPanels.h>
 #include <Talvex/UI/QVMissingFootagePanels.h>
 
 #include <ui-offscreen/Offscreen.h>
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -171,6 +174,51 @@ TEST_F(MissingMediaWindowTest, SearchThenReconnectThroughTheSheets)
     EXPECT_EQ(second->getURL().getPath().toUTF8(), folder + "/elsewhere/second.png");
     EXPECT_FALSE(QVMissingFootageWindowDialogs::openPanel()->window()->isVisible());
     EXPECT_FALSE(QVMissingFootageWindowDialogs::progressPanel()->progressPanel()->isVisible());
+}
+
+TEST_F(MissingMediaWindowTest, ImportAStillThroughTheMediaOpenPanel)
+{
+    QVImportMediaWindowPanels::install();
+    std::vector<std::string> before;
+    for (auto it = scene->begin_t<QVFootage>(); it != scene->end_t<QVFootage>(); ++it)
+        before.push_back((*it)->getURL().getPath().toUTF8());
+    bool accessoryShown = false, binGreyed = false;
+    std::string kind;
+    std::ofstream(folder + "/elsewhere/notes.bin") << "not media";
+    steps.push_back([&] {
+        QVMediaOpenPanel& panel = *QVImportMediaWindowPanels::openPanel();
+        auto* delegate = dynamic_cast<QVImportMediaDelegate*>(panel.delegate());
+        ASSERT_NE(delegate, nullptr);
+        kind = delegate->accessoryKind();
+        panel.setDirectory(folder + "/elsewhere");
+        ASSERT_TRUE(ui::qt::waitUntilDrawn(*panel.window()));
+        accessoryShown = delegate->view() && delegate->view()->window() == panel.window();
+        binGreyed = !panel.isEntryEnabled("notes.bin");
+        const std::vector<std::string> names = panel.entryNames();
+        const auto row = std::find(names.begin(), names.end(), "other.png") - names.begin();
+        ASSERT_LT(row, static_cast<long>(names.size()));
+        WGTableView& list = *panel.listView();
+        click(*panel.window(), list, ui::Rect(list.bounds().minX(), list.bounds().minY() + row * list.rowHeight() + 1,
+                                             list.bounds().width(), list.rowHeight() - 2));
+        qApp->processEvents();
+        ASSERT_TRUE(ui::qt::waitUntilDrawn(*panel.window()));
+        shot(*panel.window(), "import-media-panel.png");
+        click(*panel.window(), *panel.openButton());
+    });
+    ASSERT_TRUE(application->sendAction("importFiles:", nullptr, nullptr));
+    settle();
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(runs, (std::vector<std::string>{"import"}));
+    EXPECT_EQ(kind, "all");
+    EXPECT_TRUE(accessoryShown) << "the import accessory lies in the panel";
+    EXPECT_TRUE(binGreyed) << "a file without a media reader is greyed out";
+    std::vector<std::string> added;
+    for (auto it = scene->begin_t<QVFootage>(); it != scene->end_t<QVFootage>(); ++it)
+        if (std::find(before.begin(), before.end(), (*it)->getURL().getPath().toUTF8()) == before.end())
+            added.push_back((*it)->getURL().getPath().toUTF8());
+    EXPECT_EQ(added, (std::vector<std::string>{folder + "/elsewhere/other.png"}));
+    EXPECT_FALSE(QVImportMediaWindowPanels::openPanel()->window()->isVisible());
+    QVImportMediaWindowPanels::install(false);
 }
 
 } // namespace missingmediawindow_test
