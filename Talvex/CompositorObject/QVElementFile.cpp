@@ -214,6 +214,10 @@ bool QVElement::parseEnd(KWSerializerReadStream& stream)
         getEffects().back()->setInput(this);
     if (stream.getMajorVersion() <= 2)
         _dropShadowBlur.scaleChannel(2.0);
+    // The timing folder is always hidden; older files could store groups'
+    // timing folders with the flag cleared.
+    if (!_timingFolder.testFlag(kQVChannelFlagHidden))
+        _timingFolder.setFlag(kQVChannelFlagHidden);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVLight.h>
+#include <Talvex/CompositorObject/QVLightingFolder.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/detail/QVGroupDetail.h>
@@ -661,8 +662,11 @@ bool QVGroup::setLightChannels()
     changed = setHidden(elementChannel(*this, kLightingID), !valid) || changed;
     QVChannelBase* shadows = elementChannel(*this, kElementShadowsID);
     changed = setHidden(shadows, !valid) || changed;
-    QVChannelBase* shininess = elementChannel(*this, kShininessIndexID);
-    QVChannelBase* specularity = elementChannel(*this, kSpecularityToggleID);
+    // Shininess and specularity live in the lighting folder; their IDs are
+    // reused elsewhere below the properties folder (the timing folder is 233).
+    QVChannelFolder& lightingFolder = getLightingFolder();
+    QVChannelBase* shininess = lightingFolder.getChildWithID(QVLightingFolder::kShininessID);
+    QVChannelBase* specularity = lightingFolder.getChildWithID(QVLightingFolder::kSpecularityID);
     if (valid) {
         const bool hide = !partitionsWorld();
         for (QVChannelBase* channel : {shininess, specularity, shadows})

@@ -16,6 +16,7 @@
 #include <runtime/Log.h>
 
 #include <kernwell/KWURL.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVFactories.h>
 
 #include <gtest/gtest.h>
@@ -201,4 +202,24 @@ TEST_F(QVGroupFileTest, DropsOntoGroups)
     EXPECT_EQ(twoD->numberOfMembers(), 1u);
     delete camera;
     delete light;
+}
+
+TEST_F(QVGroupFileTest, ATimingFolderStoredShownIsHiddenAgainOnRead)
+{
+    struct Case {
+        const char* flags;
+    } cases[] = {{"4096"}, {"4098"}, {"0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        const std::string body = std::string("<group name=\"G\" id=\"30001\"><parameter name=\"Properties\" id=\"1\">"
+                                             "<parameter name=\"Timing\" id=\"233\" flags=\"") +
+                                 c.flags + "\" foldFlags=\"0\"/></parameter></group>\n";
+        QVDocument& document = read(project(body, "5.10"));
+        auto* group = dynamic_cast<QVGroup*>(document.getScene()->getNode(30001));
+        ASSERT_NE(group, nullptr);
+        EXPECT_TRUE(group->getTimingFolder().testFlag(kQVChannelFlagHidden));
+        const std::string saved = save(document);
+        EXPECT_NE(saved.find("name=\"Timing\" id=\"233\" flags=\"4098\""), std::string::npos);
+        EXPECT_EQ(saved.find("name=\"Timing\" id=\"233\" flags=\"4096\""), std::string::npos);
+    }
 }

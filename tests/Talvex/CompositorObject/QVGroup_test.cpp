@@ -4,6 +4,7 @@
 #include "ChannelTableSupport.h"
 
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVLightingFolder.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -410,4 +411,47 @@ TEST(QVGroup, UngroupKeepsOrderAndPlace)
     EXPECT_NEAR(p.x, 31, 1e-9);
     EXPECT_NEAR(p.y, 2, 1e-9);
     EXPECT_FALSE(inner->hasDescendants());
+}
+
+TEST(QVGroup, LightChannelsFollowTheModeAndLeaveTheTimingFolderHidden)
+{
+    struct Case {
+        int type;
+        bool flattened;
+        int lighting; // the lighting switch: 1 lit, 2 not lit
+        bool lightingHidden, rowsHidden;
+    } cases[] = {
+        {QVGroup::kDimension2D, false, 1, true, false},  {QVGroup::kDimension2D, false, 2, true, false},
+        {QVGroup::kDimension3D, false, 1, false, true},  {QVGroup::kDimension3D, false, 2, false, true},
+        {QVGroup::kDimension3D, true, 1, false, false}, {QVGroup::kDimension3D, true, 2, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "type " << c.type << " flattened " << c.flattened << " lighting "
+                                          << c.lighting);
+        QVGroup group(nullptr, "Group", 0);
+        group.setDimensionType(c.type, false);
+        group.setIsFlattened(c.flattened);
+        QVChannelFolder& lighting = group.getLightingFolder();
+        QVChannelBase* shininess = lighting.getChildWithID(QVLightingFolder::kShininessID);
+        QVChannelBase* specular = lighting.getChildWithID(QVLightingFolder::kSpecularityID);
+        ASSERT_NE(shininess, nullptr);
+        ASSERT_NE(specular, nullptr);
+        dynamic_cast<QVChannel&>(*lighting.getChildWithID(QVLightingFolder::kLightingID))
+            .setValue(kCMTimeZero, c.lighting, false);
+        // Start from the other state, so that the set-up has to move both rows.
+        for (QVChannelBase* row : {shininess, specular}) {
+            if (c.rowsHidden)
+                row->resetFlag(kQVChannelFlagHidden);
+            else
+                row->setFlag(kQVChannelFlagHidden);
+        }
+        group.setLightChannels();
+        EXPECT_EQ(lighting.testFlag(kQVChannelFlagHidden), c.lightingHidden);
+        EXPECT_EQ(shininess->testFlag(kQVChannelFlagHidden), c.rowsHidden);
+        EXPECT_EQ(specular->testFlag(kQVChannelFlagHidden), c.rowsHidden);
+        EXPECT_TRUE(group.getTimingFolder().testFlag(kQVChannelFlagHidden));
+        group.updateHiddenChannels(false);
+        EXPECT_EQ(shininess->testFlag(kQVChannelFlagHidden), c.rowsHidden);
+        EXPECT_TRUE(group.getTimingFolder().testFlag(kQVChannelFlagHidden));
+    }
 }
