@@ -20,6 +20,7 @@
 #include <footloom/FLLayerDescription.h>
 #include <footloom/FLMediaManager.h>
 #include <footloom/FLResult.h>
+#include <footloom/FLSequence.h>
 #include <footloom/FLVideoDescription.h>
 #include <kernwell/KWURL.h>
 #include <kernwell/KWUUID.h>
@@ -55,73 +56,6 @@ std::string importExtension(const std::string& path)
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension;
-}
-
-/// How a file name splits around its frame number: what comes before the
-/// last run of digits of its stem, the run's width, and what follows (the
-/// extension included). No digits, no sequence.
-struct ImportSequenceName {
-    std::string folder;
-    std::string prefix;
-    std::string suffix;
-    std::size_t width = 0;
-
-    bool valid() const { return width > 0; }
-    bool matches(const std::string& path) const
-    {
-        const std::filesystem::path p(path);
-        if (p.parent_path().string() != folder)
-            return false;
-        const std::string name = p.filename().string();
-        if (name.size() != prefix.size() + width + suffix.size())
-            return false;
-        if (name.compare(0, prefix.size(), prefix) != 0 ||
-            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-            return false;
-        for (std::size_t i = prefix.size(); i < prefix.size() + width; ++i)
-            if (!std::isdigit(static_cast<unsigned char>(name[i])))
-                return false;
-        return true;
-    }
-};
-
-ImportSequenceName importSequenceNameOf(const std::string& path)
-{
-    ImportSequenceName sequence;
-    const std::filesystem::path p(path);
-    const std::string name = p.filename().string();
-    const std::string stem = p.stem().string();
-    std::size_t end = stem.size();
-    while (end > 0 && !std::isdigit(static_cast<unsigned char>(stem[end - 1])))
-        --end;
-    std::size_t begin = end;
-    while (begin > 0 && std::isdigit(static_cast<unsigned char>(stem[begin - 1])))
-        --begin;
-    if (begin == end)
-        return sequence;
-    sequence.folder = p.parent_path().string();
-    sequence.prefix = name.substr(0, begin);
-    sequence.suffix = name.substr(end);
-    sequence.width = end - begin;
-    return sequence;
-}
-
-/// The members of path's image sequence among candidates, in name order; a
-/// sequence needs two members at least.
-std::vector<std::string> importSequenceMembers(const std::string& path, const std::vector<std::string>& candidates)
-{
-    const ImportSequenceName sequence = importSequenceNameOf(path);
-    std::vector<std::string> members;
-    if (!sequence.valid())
-        return members;
-    for (const std::string& candidate : candidates)
-        if (sequence.matches(candidate))
-            members.push_back(candidate);
-    std::sort(members.begin(), members.end());
-    members.erase(std::unique(members.begin(), members.end()), members.end());
-    if (members.size() < 2)
-        members.clear();
-    return members;
 }
 
 /// Opens path. A reader exists unless the media library knows no format of
@@ -202,14 +136,19 @@ std::vector<std::string> QVDocument::getAllSequences(const std::vector<std::stri
         for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
             if (it->is_regular_file(error))
                 files.push_back(it->path().string());
-        const std::vector<std::string> members = importSequenceMembers(path, files);
-        if (members.empty()) {
+        const std::string sequence = FLSequence::getSequenceName(files, path);
+        if (sequence.empty()) {
             result.push_back(path);
             continue;
         }
-        // The sequence must open as a clip (its first frame here).
-        if (!openImportMedia(members.front()).clip)
+        // The sequence must open as a clip, all of its frames.
+        if (!openImportMedia(sequence).clip)
             continue;
+        std::vector<std::string> members;
+        for (const std::string& file : files)
+            if (FLSequence::isMatch(sequence, file))
+                members.push_back(file);
+        std::sort(members.begin(), members.end());
         for (const std::string& member : members)
             if (taken.insert(member).second)
                 result.push_back(member);
@@ -230,20 +169,23 @@ void QVDocument::import(std::vector<std::string> paths, QVGroup* group, const KW
     };
 
     while (!paths.empty()) {
-        const std::string path = paths.front();
+        // A frame of an image sequence stands for the whole sequence: the
+        // footage is made of, and named after, the sequence.
+        std::string path = paths.front();
         ImportedMedia media = openImportMedia(path);
         if (media.hasReader) {
             std::shared_ptr<FLClip> clip;
             bool dropThis = false;
             if (!(flags & kImportNoSequenceSearch) && !isWholeMovieClip(media.clip)) {
-                const std::vector<std::string> members = importSequenceMembers(path, paths);
-                if (!members.empty()) {
-                    // The sequence opens as a clip from its first frame.
-                    clip = openImportMedia(members.front()).clip;
-                    if (!clip)
+                const std::string sequence = FLSequence::getSequenceName(paths, path);
+                if (!sequence.empty()) {
+                    clip = openImportMedia(sequence).clip;
+                    if (clip)
+                        path = sequence;
+                    else
                         dropThis = true;
                     for (auto it = paths.begin() + 1; it != paths.end();)
-                        it = std::find(members.begin(), members.end(), *it) != members.end() ? paths.erase(it) : it + 1;
+                        it = FLSequence::isMatch(sequence, *it) ? paths.erase(it) : it + 1;
                 }
             }
             if (!dropThis && !clip) {

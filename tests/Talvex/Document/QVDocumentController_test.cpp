@@ -12,6 +12,7 @@
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 
+#include <footloom/FLClip.h>
 #include <paramlink/QVFactories.h>
 
 #include <runtime/Interaction.h>
@@ -25,6 +26,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -286,13 +288,16 @@ TEST_F(DocumentControllerTest, ImportAsProjectTakesTheMediaPanelsSettingsForASti
         bool sequenceSearch;
         double rate, aspect;
         std::int32_t fields; // -1: the movie's own
-        std::string footage; // the file of the footage made
+        std::string footage; // the file (or a sequence's pattern) of the footage made
+        std::uint64_t frames; // of its clip
     };
     const Case cases[] = {
-        {"a still takes the panel's rate, aspect and fields", "frame.png", false, 25.0, 2.0, 1, "frame.png"},
-        {"a movie keeps its own", "count24.mov", false, 24.0, 1.0, -1, "count24.mov"},
+        {"a still takes the panel's rate, aspect and fields", "frame.png", false, 25.0, 2.0, 1, "frame.png", 1},
+        {"a movie keeps its own", "count24.mov", false, 24.0, 1.0, -1, "count24.mov", 48},
         {"a sequence frame with the switch on brings the sequence", "count_0002.png", true, 25.0, 2.0, 1,
-         "count_0001.png"},
+         "count_[0001-0008].png", 8},
+        {"a sequence frame with the switch off brings itself", "count_0002.png", false, 25.0, 2.0, 1,
+         "count_0002.png", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -312,11 +317,12 @@ TEST_F(DocumentControllerTest, ImportAsProjectTakesTheMediaPanelsSettingsForASti
         if (c.fields >= 0) {
             EXPECT_EQ(values.fieldRenderingMode, c.fields);
         }
-        // With the switch on a frame brings its sequence, from the first frame.
-        bool found = false;
+        // With the switch on a frame brings its whole sequence.
+        std::vector<std::pair<std::string, std::uint64_t>> footage;
         for (auto it = scene.begin_t<QVFootage>(); it != scene.end_t<QVFootage>(); ++it)
-            found = found || (*it)->getURL().getFilename().toUTF8() == c.footage;
-        EXPECT_TRUE(found);
+            footage.emplace_back((*it)->getURL().getFilename().toUTF8(),
+                                 (*it)->getClip() ? (*it)->getClip()->getFrameCount() : 0);
+        EXPECT_EQ(footage, (std::vector<std::pair<std::string, std::uint64_t>>{{c.footage, c.frames}}));
     }
     // Cancelled: no project.
     gPanelAnswer = {};

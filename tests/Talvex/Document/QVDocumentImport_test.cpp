@@ -10,6 +10,7 @@
 #include <Talvex/Document/QV32BitQuickTimeAlertController.h>
 #include <Talvex/Document/QVDocumentImportHooks.h>
 
+#include <footloom/FLClip.h>
 #include <footloom/FLLayerDescription.h>
 #include <footloom/FLMediaManager.h>
 #include <footloom/FLTestClip.h>
@@ -22,10 +23,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qvdocumentimport_test {
@@ -159,26 +162,52 @@ TEST_F(DocumentImportTest, AnImageSequenceBecomesOneFootageItemUnlessSearchIsOff
         frames.push_back(_folder + "/shot00" + std::to_string(i) + ".png");
         writeStill(frames.back());
     }
+    // Past a gap in the numbering: a still of its own.
+    const std::string apart = _folder + "/shot005.png";
+    writeStill(apart);
     writeStill(_folder + "/other.png");
 
+    using Footage = std::vector<std::pair<std::string, std::uint64_t>>; // file or pattern, frames; by name
     struct Case {
+        const char* what;
+        std::vector<std::string> paths;
         std::uint32_t flags;
-        std::size_t footage;
+        Footage footage;
     };
-    for (const Case& c : {Case{QVDocument::kImportVisualAndAudio, 1},
-                          Case{QVDocument::kImportVisualAndAudio | QVDocument::kImportNoSequenceSearch, 3}}) {
+    const std::uint32_t search = QVDocument::kImportVisualAndAudio;
+    const std::uint32_t noSearch = QVDocument::kImportVisualAndAudio | QVDocument::kImportNoSequenceSearch;
+    const Case cases[] = {
+        {"three frames, search on", frames, search, {{"shot[001-003].png", 3}}},
+        {"three frames, search off", frames, noSearch, {{"shot001.png", 1}, {"shot002.png", 1}, {"shot003.png", 1}}},
+        {"a later frame first", {frames[2], frames[0], frames[1]}, search, {{"shot[001-003].png", 3}}},
+        {"a frame past the gap stays apart", {frames[0], frames[1], frames[2], apart}, search,
+         {{"shot005.png", 1}, {"shot[001-003].png", 3}}},
+        {"one frame alone is a still", {frames[1]}, search, {{"shot002.png", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         QVDocument document(false);
-        importInto(document, frames, c.flags);
-        EXPECT_EQ(footageCount(document), c.footage) << "flags " << c.flags;
+        importInto(document, c.paths, c.flags);
+        Footage made;
+        QVScene* scene = document.getScene();
+        for (auto it = scene->begin_t<QVFootage>(); it != scene->end_t<QVFootage>(); ++it) {
+            made.emplace_back((*it)->getURL().getFilename().toUTF8(),
+                              (*it)->getClip() ? (*it)->getClip()->getFrameCount() : 0);
+            EXPECT_EQ((*it)->getName().toUTF8(), made.back().first);
+        }
+        std::sort(made.begin(), made.end());
+        EXPECT_EQ(made, c.footage);
         EXPECT_TRUE(document.getLastImportFailures().empty());
     }
 
     // A still beside the sequence stays on its own; a sequence named twice is
-    // taken once; files without reader go.
+    // taken once; a frame past a gap in the numbering is not taken with it;
+    // files without reader go.
     writeText(_folder + "/readme.doc", "x");
     const std::vector<std::string> expanded = QVDocument::getAllSequences(
         {frames[1], _folder + "/other.png", frames[0], _folder + "/readme.doc"});
     EXPECT_EQ(expanded, (std::vector<std::string>{frames[0], frames[1], frames[2], _folder + "/other.png"}));
+    EXPECT_EQ(QVDocument::getAllSequences({apart}), (std::vector<std::string>{apart}));
 }
 
 TEST_F(DocumentImportTest, FlagsChooseWhichClipsAreImported)

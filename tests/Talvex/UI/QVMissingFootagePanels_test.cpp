@@ -14,6 +14,7 @@
 #include <Talvex/UI/QVImportMediaPanels.h>
 #include <Talvex/UI/QVMissingFootagePanels.h>
 
+#include <footloom/FLClip.h>
 #include <footloom/FLTestClip.h>
 #include <widgetry/WGPopUpButton.h>
 #include <widgetry/WGPopUpButtonCell.h>
@@ -553,15 +554,18 @@ TEST_F(MissingPanelsTest, TheImportCommandAsksThroughTheMediaPanelAndImportsWith
         bool switchOn; // clicked on before Open
         const char* kind;
         std::size_t imported;
-        std::string footage; // the file of the footage made: a sequence's from its first frame
+        std::string footage; // the file (or a sequence's pattern) of the footage made, and its name
+        std::uint64_t frames;  // of the footage's clip
     };
     const Case cases[] = {
-        {"a still", 0x28, "frame.png", false, false, "all", 1, "frame.png"},
-        {"a frame of a sequence, switch on", 0x28, "count_0003.png", true, true, "all", 1, "count_0001.png"},
-        {"a frame of a sequence, switch off", 0x28, "count_0003.png", true, false, "all", 1, "count_0003.png"},
-        {"a movie", 0x28, "count24.mov", false, false, "all", 1, "count24.mov"},
-        {"unused media: footage only", 0x1, "frame.png", false, false, "footage only", 1, "frame.png"},
-        {"cancelled", 0x28, "", false, false, "all", 0, ""},
+        {"a still", 0x28, "frame.png", false, false, "all", 1, "frame.png", 1},
+        {"a frame of a sequence, switch on", 0x28, "count_0003.png", true, true, "all", 1, "count_[0001-0008].png", 8},
+        {"the first frame of a sequence, switch on", 0x28, "count_0001.png", true, true, "all", 1,
+         "count_[0001-0008].png", 8},
+        {"a frame of a sequence, switch off", 0x28, "count_0003.png", true, false, "all", 1, "count_0003.png", 1},
+        {"a movie", 0x28, "count24.mov", false, false, "all", 1, "count24.mov", 48},
+        {"unused media: footage only", 0x1, "frame.png", false, false, "footage only", 1, "frame.png", 1},
+        {"cancelled", 0x28, "", false, false, "all", 0, "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -598,6 +602,10 @@ TEST_F(MissingPanelsTest, TheImportCommandAsksThroughTheMediaPanelAndImportsWith
             if (std::find(earlier.begin(), earlier.end(), item) != earlier.end())
                 continue;
             EXPECT_EQ(item->getURL().getFilename().toUTF8(), c.footage);
+            EXPECT_EQ(item->getName().toUTF8(), c.footage);
+            ASSERT_NE(item->getClip(), nullptr);
+            EXPECT_EQ(item->getClip()->getFrameCount(), c.frames);
+            EXPECT_EQ(item->getURL().isSequence(), c.footage.find('[') != std::string::npos);
         }
         EXPECT_TRUE(objc->getDocument()->getLastImportFailures().empty() || !c.imported);
         EXPECT_FALSE(QVImportMediaWindowPanels::openPanel()->window()->isVisible());
