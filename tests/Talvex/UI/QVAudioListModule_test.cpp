@@ -85,6 +85,19 @@ protected:
         if (module)
             module->removeView();
     }
+    /// The voice track's level and pan at t.
+    double voiceLevel(CMTime t) const
+    {
+        double v = 0;
+        voice->getVolume(&v, t);
+        return v;
+    }
+    double voicePan(CMTime t) const
+    {
+        double v = 0;
+        voice->getPan(&v, t);
+        return v;
+    }
     /// The module installed in a 420 × 400 pane of the document.
     void install()
     {
@@ -535,16 +548,8 @@ TEST_F(QVAudioListModuleTest, EveryRowSetterIsOneUndoStepWithItsNotification)
     undo.closeEventGroup();
     QVAudioNodeWrapper row(scene, voice->getInstanceID());
     const CMTime now = scene->getCurrentTime();
-    auto level = [&] {
-        double v = 0;
-        voice->getVolume(&v, now);
-        return v;
-    };
-    auto pan = [&] {
-        double v = 0;
-        voice->getPan(&v, now);
-        return v;
-    };
+    auto level = [&] { return voiceLevel(now); };
+    auto pan = [&] { return voicePan(now); };
     struct Case {
         const char* what;
         std::function<void()> set;
@@ -598,11 +603,7 @@ TEST_F(QVAudioListModuleTest, BeginChannelChangeRecordsAValueChannelAndNothingEl
     rt::UndoManager& undo = *document->undoManager();
     QVAudioNodeWrapper row(scene, voice->getInstanceID());
     const CMTime now = scene->getCurrentTime();
-    auto level = [&] {
-        double v = 0;
-        voice->getVolume(&v, now);
-        return v;
-    };
+    auto level = [&] { return voiceLevel(now); };
     voice->setVolume(1.0, now);
     struct Case {
         const char* what;
@@ -742,16 +743,8 @@ TEST_F(QVAudioListModuleTest, EachItemsControlsAreItsSubviewsShowingTheRowAndEdi
     install();
     rt::UndoManager& undo = *document->undoManager();
     const CMTime now = scene->getCurrentTime();
-    auto level = [&] {
-        double v = 0;
-        voice->getVolume(&v, now);
-        return v;
-    };
-    auto pan = [&] {
-        double v = 0;
-        voice->getPan(&v, now);
-        return v;
-    };
+    auto level = [&] { return voiceLevel(now); };
+    auto pan = [&] { return voicePan(now); };
     QVAudioListCollectionView& view = *module->collectionView();
     QVAudioListPrototypeView* item = view.itemAtIndex(0);
     ASSERT_NE(item, nullptr);
@@ -902,16 +895,8 @@ TEST_F(QVAudioListModuleTest, DraggingTheLevelTheDialOrAFieldIsOneUndoStepThatPo
     install();
     rt::UndoManager& undo = *document->undoManager();
     const CMTime now = scene->getCurrentTime();
-    auto level = [&] {
-        double v = 0;
-        voice->getVolume(&v, now);
-        return v;
-    };
-    auto pan = [&] {
-        double v = 0;
-        voice->getPan(&v, now);
-        return v;
-    };
+    auto level = [&] { return voiceLevel(now); };
+    auto pan = [&] { return voicePan(now); };
     QVAudioListCollectionView& view = *module->collectionView();
     QVAudioListPrototypeView* item = view.itemAtIndex(0);
     ASSERT_NE(item, nullptr);
