@@ -156,6 +156,14 @@ const RBVideoProperties* RBSequence::videoProps() const
     return nullptr;
 }
 
+CMTime RBSequence::timecodeFrameDuration() const
+{
+    const RBVideoProperties* properties = videoProps();
+    return properties ? properties->frameDuration : kCMTimeZero;
+}
+
+bool RBSequence::timecodeDisplayDropFrame() const { return false; }
+
 namespace {
 
 // The host's rate when it states none: 2400 / 100, 24 frames a second.

@@ -24,6 +24,11 @@ public:
     /// The sequence's video properties (its frame duration is the
     /// timeline's rate); null when the host gives none (here).
     virtual const RBVideoProperties* videoProps() const;
+    /// The frame the sequence's timecode counts: the video properties'
+    /// frame duration, zero without them.
+    virtual CMTime timecodeFrameDuration() const;
+    /// Whether the sequence shows its timecode drop-frame; false here.
+    virtual bool timecodeDisplayDropFrame() const;
 };
 
 /// An object of the host's timeline (a clip, a transition, a storyline)
