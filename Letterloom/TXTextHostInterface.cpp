@@ -2,6 +2,7 @@
 
 #include <Letterloom/TXTextHostInterface.h>
 
+#include <Letterloom/TXSimulationSystem.h>
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextStyle.h>
 
@@ -76,6 +77,9 @@ int txSetTextInput(QVXDocumentRef* doc, uint32_t objectID, const KWString* text,
         layer->dirty();
     }
     txPostOnMain(doc->document, 8);
+    // The simulated text changed: the layer's simulation starts again from
+    // the new glyphs whatever thread the host called from.
+    layer->getSimulationSystem().notify(16);
     return QVX_SUCCESS;
 }
 
