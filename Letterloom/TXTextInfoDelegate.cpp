@@ -10,7 +10,6 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentImportHooks.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
-#include <Talvex/UI/QVKBSDocumentOwnerController.h>
 
 #include <kernwell/KWColor.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
@@ -18,6 +17,7 @@
 #include <paramlink/QVChannelFolder.h>
 #include <reelbase/HostBridge.h>
 #include <reelbase/RBMediaRefChannel.h>
+#include <reelbase/RBNotificationCenter.h>
 #include <reelbase/RBObservableFolder.h>
 #include <reelbase/RBPlexaEffect.h>
 #include <runtime/NotificationCenter.h>
@@ -484,7 +484,7 @@ void TXTextInfoDelegate::didChangeChannel(const KWString&, std::uint32_t flags)
             effect->writeUnlock();
         }
         postNotification(flags | 0x8);
-        RBNotificationCenter().post(QVKBSHostObservations::kTextSelectionChanged);
+        RBNotificationCenter().post(RBTextSelectionChangedNotification);
         return;
     }
     l->endUndo();
@@ -523,7 +523,7 @@ void TXTextInfoDelegate::didChangeContinuousChannel(const KWString& description,
             effect->endChannelChanges(description.toUTF8());
         }
         postNotification(flags | 0x8);
-        RBNotificationCenter().post(QVKBSHostObservations::kTextSelectionChanged);
+        RBNotificationCenter().post(RBTextSelectionChangedNotification);
         return;
     }
     abortRenderAndWait(true);

@@ -13,7 +13,6 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentImportHooks.h>
 #include <Talvex/Document/QVObjCDocument.h>
-#include <Talvex/UI/QVKBSDocumentOwnerController.h>
 
 #include <cmtime/CMTime.h>
 #include <kernwell/KWColor.h>
@@ -23,6 +22,7 @@
 #include <reelbase/HostBridgeFake.h>
 #include <reelbase/RBHostObject.h>
 #include <reelbase/RBMediaRefChannel.h>
+#include <reelbase/RBNotificationCenter.h>
 #include <reelbase/RBObservableFolder.h>
 #include <runtime/NotificationCenter.h>
 #include <runtime/UndoManager.h>
@@ -239,7 +239,7 @@ protected:
         scene->addRootNode(layer);
         delegate = layer->getTextInfoDelegate();
         delegate->currentNode = layer;
-        selectionChanged = RBNotificationCenter().addObserver(QVKBSHostObservations::kTextSelectionChanged, nullptr,
+        selectionChanged = RBNotificationCenter().addObserver(RBTextSelectionChangedNotification, nullptr,
                                                               [this](const rt::Notification&) { ++told; });
     }
     ~TXTextInfoDelegateHostedTest() override
