@@ -27,11 +27,15 @@ namespace {
 constexpr std::uint32_t kTxflPathURLTag = 1;
 constexpr std::uint32_t kTxflRelativeURLTag = 2;
 
-const KWScope kTxflScope[] = {
+} // namespace
+
+const KWScope TXFileLoadingGeneratorScope[] = {
     {"pathURL", kTxflPathURLTag, 0},
     {"relativeURL", kTxflRelativeURLTag, 0},
     {nullptr, 0, 0},
 };
+
+namespace {
 
 std::vector<std::string> txflSplit(const std::string& path)
 {
@@ -183,7 +187,7 @@ bool TXFileLoadingGenerator::readTextFile(const std::string& path, KWString& tex
 
 void TXFileLoadingGenerator::writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3)
 {
-    stream.pushScope(kTxflScope);
+    stream.pushScope(TXFileLoadingGeneratorScope);
     const std::string filePath = _url.getPath().toUTF8();
     const std::string projectPath = txflProjectPath(stream);
     const std::string relative =
@@ -204,14 +208,14 @@ void TXFileLoadingGenerator::writeBody(KWSerializerWriteStream& stream, bool fla
 bool TXFileLoadingGenerator::parseBegin(KWSerializerReadStream& stream)
 {
     TXTextGenerator::parseBegin(stream);
-    stream.pushScope(kTxflScope);
+    stream.pushScope(TXFileLoadingGeneratorScope);
     return true;
 }
 
 bool TXFileLoadingGenerator::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
 {
     TXTextGenerator::parseElement(stream, element);
-    if (element.getScopeTable() != kTxflScope)
+    if (element.getScopeTable() != TXFileLoadingGeneratorScope)
         return true;
     KWString text;
     if (element.getTag() == kTxflPathURLTag) {

@@ -3,11 +3,16 @@
 #include <Letterloom/LetterloomExport.h>
 #include <Letterloom/TXTextGenerator.h>
 
+#include <kernwell/KWScope.h>
 #include <kernwell/KWURL.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
+
+/// The generator's own elements in a project file: 1 "pathURL" (the file's
+/// URL), 2 "relativeURL" (its path from the project file's folder).
+TX_EXPORT extern const KWScope TXFileLoadingGeneratorScope[];
 
 /// The base of text generators whose text comes from a file: the file's
 /// location, whether the last load read it and the modification time it had

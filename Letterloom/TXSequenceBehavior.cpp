@@ -507,7 +507,20 @@ void TXSequenceBehavior::removeChannel(QVChannelBase* channel)
 
 namespace {
 
-bool sameForRemoval(const QVChannelBase* text, const QVChannelBase* c)
+bool hasProcessingNodesBelow(const QVChannelBase* channel)
+{
+    if (const auto* plain = dynamic_cast<const QVChannel*>(channel))
+        return plain->getNumberOfCurveProcessingNodes() != 0;
+    if (const auto* folder = dynamic_cast<const QVChannelFolder*>(channel))
+        for (const QVChannelBase* child : folder->getChildren())
+            if (hasProcessingNodesBelow(child))
+                return true;
+    return false;
+}
+
+} // namespace
+
+bool TXSequenceBehavior::compareChannelsForRemoveCurveNodes(const QVChannelBase* text, const QVChannelBase* c)
 {
     if (!text || !c || text->getID() != c->getID())
         return false;
@@ -522,19 +535,6 @@ bool sameForRemoval(const QVChannelBase* text, const QVChannelBase* c)
     return true;
 }
 
-bool hasProcessingNodesBelow(const QVChannelBase* channel)
-{
-    if (const auto* plain = dynamic_cast<const QVChannel*>(channel))
-        return plain->getNumberOfCurveProcessingNodes() != 0;
-    if (const auto* folder = dynamic_cast<const QVChannelFolder*>(channel))
-        for (const QVChannelBase* child : folder->getChildren())
-            if (hasProcessingNodesBelow(child))
-                return true;
-    return false;
-}
-
-} // namespace
-
 bool TXSequenceBehavior::channelChildrenHaveProcessingNodes(QVChannelBase* folder) const
 {
     return hasProcessingNodesBelow(folder);
@@ -546,7 +546,7 @@ void TXSequenceBehavior::removeCurveNodes(QVChannelBase* channel)
         return;
     std::vector<TXSequenceCurveNode*> matching;
     for (QVBehaviorCurveNode* node : getCurveNodes())
-        if (auto* s = dynamic_cast<TXSequenceCurveNode*>(node); s && sameForRemoval(s->getChannel(), channel))
+        if (auto* s = dynamic_cast<TXSequenceCurveNode*>(node); s && compareChannelsForRemoveCurveNodes(s->getChannel(), channel))
             matching.push_back(s);
     for (TXSequenceCurveNode* node : matching) {
         QVChannel* text = node->getChannel();

@@ -176,6 +176,11 @@ public:
     void addSequencedChannelsRecursive(const std::vector<QVChannelBase*>& list, int depth);
     void addCurveNodes(QVChannelBase* channel, QVChannelBase* textChannel);
     void removeCurveNodes(QVChannelBase* channel);
+    /// Whether the text channel `text` is the one behaviour channel `c`
+    /// drives, for taking its node off: the same identifier and parent
+    /// identifier, and inside a four-corner folder the same corner folder
+    /// too; a channel without parent matches on its identifier alone.
+    static bool compareChannelsForRemoveCurveNodes(const QVChannelBase* text, const QVChannelBase* c);
     bool channelChildrenHaveProcessingNodes(QVChannelBase* folder) const;
     void fixControlsFolderLocation();
     bool sequenceChannelsMatchTextSequenceChannels() const;

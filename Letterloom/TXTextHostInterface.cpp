@@ -2,6 +2,7 @@
 
 #include <Letterloom/TXTextHostInterface.h>
 
+#include <Letterloom/TXSimulationSystem.h>
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextStyle.h>
 
@@ -23,6 +24,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -53,6 +55,51 @@ void txPostOnMain(QVDocument* document, std::uint32_t flags)
         return;
     }
     rt::MainLoop::main()->post([document, flags] { document->postNotification(flags); });
+}
+
+int txSetTextInput(QVXDocumentRef* doc, uint32_t objectID, const KWString* text, double size, double tracking)
+{
+    TXTextInput* layer = nullptr;
+    if (const int code = txFindTextInput(doc, objectID, &layer))
+        return code;
+    if (!text)
+        return QVX_INVALID_ARGUMENT;
+    // setText aborts the scene's renders before it takes the layer lock:
+    // never abort while holding it (a render may wait for the lock while
+    // holding its renderer, which the abort asks for).
+    layer->setText(kCMTimeZero, *text);
+    {
+        std::lock_guard<QVLockingGroupMutex> lock(layer->getGroupMutex());
+        for (const auto& style : layer->getStyleList()) {
+            style->getSizeChannel().setValue(kCMTimeZero, size);
+            style->getTrackingChannel().setValue(kCMTimeZero, tracking);
+        }
+        layer->dirty();
+    }
+    txPostOnMain(doc->document, 8);
+    // The simulated text changed: the layer's simulation starts again from
+    // the new glyphs whatever thread the host called from.
+    layer->getSimulationSystem().notify(16);
+    return QVX_SUCCESS;
+}
+
+/// Hands a copy of the layer's text to `store` (false: out of memory), and
+/// the size and tracking of its insertion style.
+template <class Store>
+int txGetTextInput(QVXDocumentRef* doc, uint32_t objectID, Store&& store, double* size, double* tracking)
+{
+    TXTextInput* layer = nullptr;
+    if (const int code = txFindTextInput(doc, objectID, &layer))
+        return code;
+    std::lock_guard<QVLockingGroupMutex> lock(layer->getGroupMutex());
+    if (!store(layer->getString()))
+        return QVX_NOT_DONE;
+    std::shared_ptr<TXTextStyle> style = layer->getCurrentStyleForInsertion();
+    if (size)
+        *size = style ? static_cast<double>(style->getSize(kCMTimeZero)) : 0.0;
+    if (tracking)
+        *tracking = style ? style->getTrackingChannel().getValueAsDouble(kCMTimeZero) : 0.0;
+    return QVX_SUCCESS;
 }
 
 } // namespace
@@ -87,28 +134,25 @@ int QVXGetTextInput(QVXDocumentRef* doc, uint32_t index, uint32_t* objectID)
     }
 }
 
+
 int QVXSetTextInputString(QVXDocumentRef* doc, uint32_t objectID, const char* utf8, double size, double tracking)
 {
     try {
-        TXTextInput* layer = nullptr;
-        if (const int code = txFindTextInput(doc, objectID, &layer))
-            return code;
-        if (!utf8)
-            return QVX_INVALID_ARGUMENT;
-        // setText aborts the scene's renders before it takes the layer lock:
-        // never abort while holding it (a render may wait for the lock while
-        // holding its renderer, which the abort asks for).
-        layer->setText(kCMTimeZero, KWString(std::string(utf8)));
-        {
-            std::lock_guard<QVLockingGroupMutex> lock(layer->getGroupMutex());
-            for (const auto& style : layer->getStyleList()) {
-                style->getSizeChannel().setValue(kCMTimeZero, size);
-                style->getTrackingChannel().setValue(kCMTimeZero, tracking);
-            }
-            layer->dirty();
-        }
-        txPostOnMain(doc->document, 8);
-        return QVX_SUCCESS;
+        const std::optional<KWString> text = utf8 ? std::optional<KWString>(KWString(std::string(utf8))) : std::nullopt;
+        return txSetTextInput(doc, objectID, text ? &*text : nullptr, size, tracking);
+    } catch (...) {
+        return QVX_NOT_DONE;
+    }
+}
+
+int QVXSetTextInputCFString(QVXDocumentRef* doc, uint32_t objectID, const uint16_t* utf16, size_t length, double size,
+                            double tracking)
+{
+    try {
+        std::optional<KWString> text;
+        if (utf16)
+            text = KWString(std::u16string(reinterpret_cast<const char16_t*>(utf16), length));
+        return txSetTextInput(doc, objectID, text ? &*text : nullptr, size, tracking);
     } catch (...) {
         return QVX_NOT_DONE;
     }
@@ -117,24 +161,46 @@ int QVXSetTextInputString(QVXDocumentRef* doc, uint32_t objectID, const char* ut
 int QVXGetTextInputString(QVXDocumentRef* doc, uint32_t objectID, char** utf8, double* size, double* tracking)
 {
     try {
-        TXTextInput* layer = nullptr;
-        if (const int code = txFindTextInput(doc, objectID, &layer))
-            return code;
-        std::lock_guard<QVLockingGroupMutex> lock(layer->getGroupMutex());
-        const std::string text = layer->getString().toUTF8();
-        std::shared_ptr<TXTextStyle> style = layer->getCurrentStyleForInsertion();
-        if (utf8) {
-            char* copy = static_cast<char*>(std::malloc(text.size() + 1));
-            if (!copy)
-                return QVX_NOT_DONE;
-            std::memcpy(copy, text.c_str(), text.size() + 1);
-            *utf8 = copy;
-        }
-        if (size)
-            *size = style ? static_cast<double>(style->getSize(kCMTimeZero)) : 0.0;
-        if (tracking)
-            *tracking = style ? style->getTrackingChannel().getValueAsDouble(kCMTimeZero) : 0.0;
-        return QVX_SUCCESS;
+        return txGetTextInput(
+            doc, objectID,
+            [&](const KWString& string) {
+                if (!utf8)
+                    return true;
+                const std::string text = string.toUTF8();
+                char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+                if (!copy)
+                    return false;
+                std::memcpy(copy, text.c_str(), text.size() + 1);
+                *utf8 = copy;
+                return true;
+            },
+            size, tracking);
+    } catch (...) {
+        return QVX_NOT_DONE;
+    }
+}
+
+int QVXCopyTextInputCFString(QVXDocumentRef* doc, uint32_t objectID, uint16_t** utf16, size_t* length, double* size,
+                             double* tracking)
+{
+    try {
+        return txGetTextInput(
+            doc, objectID,
+            [&](const KWString& string) {
+                const std::u16string& text = string.utf16();
+                if (utf16) {
+                    auto* copy = static_cast<uint16_t*>(std::malloc((text.size() + 1) * sizeof(uint16_t)));
+                    if (!copy)
+                        return false;
+                    std::memcpy(copy, text.data(), text.size() * sizeof(uint16_t));
+                    copy[text.size()] = 0;
+                    *utf16 = copy;
+                }
+                if (length)
+                    *length = text.size();
+                return true;
+            },
+            size, tracking);
     } catch (...) {
         return QVX_NOT_DONE;
     }

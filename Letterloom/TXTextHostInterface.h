@@ -17,6 +17,7 @@
 
 #include <Talvex/RenderEngine/Host/QVXRenderInterface.h>
 
+#include <stddef.h>
 #include <stdint.h>
 
 #if defined(__cplusplus)
@@ -37,6 +38,14 @@ QVX_EXPORT int QVXSetTextInputString(QVXDocumentRef* doc, uint32_t objectID, con
  * tracking of its insertion style. The outputs are left alone on failure. */
 QVX_EXPORT int QVXGetTextInputString(QVXDocumentRef* doc, uint32_t objectID, char** utf8, double* size,
                                      double* tracking);
+/* The same two calls with the text as UTF-16, the host's own string form:
+ * `length` code units at `utf16`. The copy QVXCopyTextInputCFString hands
+ * out (with its length, and a 0 unit after the last) is the host's, to
+ * release with free. */
+QVX_EXPORT int QVXSetTextInputCFString(QVXDocumentRef* doc, uint32_t objectID, const uint16_t* utf16, size_t length,
+                                       double size, double tracking);
+QVX_EXPORT int QVXCopyTextInputCFString(QVXDocumentRef* doc, uint32_t objectID, uint16_t** utf16, size_t* length,
+                                        double* size, double* tracking);
 
 #if defined(__cplusplus)
 }

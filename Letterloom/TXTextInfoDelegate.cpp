@@ -8,16 +8,29 @@
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentImportHooks.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
 
 #include <kernwell/KWColor.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
+#include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFolder.h>
+#include <reelbase/HostBridge.h>
+#include <reelbase/RBMediaRefChannel.h>
+#include <reelbase/RBNotificationCenter.h>
+#include <reelbase/RBObservableFolder.h>
+#include <reelbase/RBPlexaEffect.h>
 #include <runtime/NotificationCenter.h>
 #include <typeset/TSFontCatalog.h>
 
 #include <algorithm>
 #include <string>
+
+void TXShow3DTextVRAMWarning()
+{
+    if (const QVDocumentImportHooks& hooks = QVDocument::getImportHooks(); hooks.show3DTextVRAMWarning)
+        hooks.show3DTextVRAMWarning();
+}
 
 bool shouldSplitStyleRunsInRange(std::uint32_t start, std::uint32_t length, std::uint32_t textLength)
 {
@@ -74,6 +87,64 @@ bool TXTextInfoDelegate::hosted() const
     TXTextInput* l = layer();
     QVScene* scene = l ? l->getScene() : nullptr;
     return scene && scene->getHost() == 1;
+}
+
+void* TXTextInfoDelegate::findPlexaEffectChannel()
+{
+    TXTextInput* l = layer();
+    QVScene* scene = l ? l->getScene() : nullptr;
+    QVChannelFolder* root = scene ? scene->getRootChannel() : nullptr;
+    QVChannelFolder* folder = root ? root->getParent() : nullptr;
+    return dynamic_cast<RBObservableFolder*>(folder) ? folder : nullptr;
+}
+
+std::shared_ptr<RBPlexaEffect> TXTextInfoDelegate::hostEffect() const
+{
+    if (!hosted())
+        return nullptr;
+    void* folder = const_cast<TXTextInfoDelegate*>(this)->findPlexaEffectChannel();
+    return folder ? HostBridge::current()->plexaEffectFor(folder) : nullptr;
+}
+
+void* TXTextInfoDelegate::findPlexaEffect()
+{
+    // The host keeps its effect object alive while the scene is hosted.
+    return hostEffect().get();
+}
+
+template <class Set>
+void TXTextInfoDelegate::hostBracketed(RBPlexaEffect* effect, const QVChannelBase* channel, Set&& set)
+{
+    const bool announce = effect && channel;
+    if (announce) {
+        RBPlexaEffectLock lock(effect, false);
+        effect->willSetChannel(channel->getID(), false);
+    }
+    set();
+    if (announce) {
+        RBPlexaEffectLock lock(effect, false);
+        effect->didSetChannel(channel->getID(), false);
+    }
+}
+
+std::uint32_t TXTextInfoDelegate::selectedTextObjectCountWithSelectedItem(void* item)
+{
+    if (!item)
+        return 0;
+    const auto* object = static_cast<const RBAnchoredObject*>(item);
+    object->readLock();
+    const RBAnchoredObject* component = object->firstVideoAnchoredComponent();
+    if (!component)
+        component = object;
+    const RBPlexaEffect* effect = component->videoComponentEffect();
+    QVScene* scene = effect ? effect->scene() : nullptr;
+    std::uint32_t count = 0;
+    if (scene && scene->isAnyObjectSelected() && !scene->areMultipleObjectsSelected())
+        for (auto it = scene->begin(); it != scene->end(); ++it)
+            if (auto* text = dynamic_cast<TXTextInput*>(*it); text && text->isRLTEditable() && text->isSelected())
+                ++count;
+    object->readUnlock();
+    return count;
 }
 
 std::vector<std::shared_ptr<TXTextStyle>> TXTextInfoDelegate::currentStyles() const
@@ -153,7 +224,20 @@ void TXTextInfoDelegate::setKerningForCurrent(double kerning)
     TXTextInput* l = layer();
     if (!l)
         return;
-    l->setKerningAtCursor(kerning);
+    const std::shared_ptr<RBPlexaEffect> effect = hostEffect();
+    if (!effect) {
+        l->setKerningAtCursor(kerning);
+        postNotification(4);
+        return;
+    }
+    // Sequenced character offsets make the host re-read the glyphs: it must
+    // not read them half changed.
+    const bool lock = l->hasSequenceCharacterOffset();
+    if (lock)
+        effect->writeLock();
+    hostBracketed(effect.get(), l->getKerningChannelAtCurrentInsertionPoint(), [&] { l->setKerningAtCursor(kerning); });
+    if (lock)
+        effect->writeUnlock();
     postNotification(4);
 }
 
@@ -177,6 +261,10 @@ void TXTextInfoDelegate::enableDisable3dText(bool on)
         else
             scene->decNum3DTextObjects();
     }
+    if (on)
+        TXShow3DTextVRAMWarning();
+    if (const std::shared_ptr<RBPlexaEffect> effect = hostEffect())
+        effect->resyncCountOf3DObjects();
 }
 
 void TXTextInfoDelegate::toggle3dText()
@@ -239,9 +327,10 @@ void TXTextInfoDelegate::textSetColorForCurrent(const CMTime& time, const KWColo
     if (!layer())
         return;
     splitFirst();
+    const std::shared_ptr<RBPlexaEffect> effect = hostEffect();
     for (const auto& style : currentStyles())
         if (QVChannelColorNoAlpha* channel = style->getColorChannel(TXTextStyle::kFace))
-            channel->setColor(time, color);
+            hostBracketed(effect.get(), channel, [&] { channel->setColor(time, color); });
     postNotification(4);
 }
 
@@ -322,8 +411,11 @@ void TXTextInfoDelegate::setFontSizeForCurrent(const CMTime& time, double size)
     if (!l)
         return;
     splitFirst();
-    for (const auto& style : currentStyles())
-        style->getSizeChannel().setValue(time, size, false);
+    const std::shared_ptr<RBPlexaEffect> effect = hostEffect();
+    for (const auto& style : currentStyles()) {
+        QVChannelDouble& channel = style->getSizeChannel();
+        hostBracketed(effect.get(), &channel, [&] { channel.setValue(time, size, false); });
+    }
     l->setRecomputeGlyphPositions();
     postNotification(4);
 }
@@ -356,14 +448,23 @@ void TXTextInfoDelegate::abortRenderAndWait(bool wait)
         manager->abort(wait);
 }
 
-// The hosted forms talk to the host's effect object, which this platform
-// never has (findPlexaEffect answers none): they only post.
+// Hosted, the brackets are the host effect object's: its undo group and
+// write lock around a single change, its change controller's channel
+// changes around a continuous one. Without an effect object they only post.
 
 void TXTextInfoDelegate::willChangeChannel(const KWString& description)
 {
     TXTextInput* l = layer();
-    if (!l || hosted())
+    if (!l)
         return;
+    if (hosted()) {
+        if (const std::shared_ptr<RBPlexaEffect> effect = hostEffect()) {
+            effect->writeLock();
+            effect->beginUndoGroupWithObjects({l->getInstanceID()}, description.toUTF8());
+            effect->willSetObject();
+        }
+        return;
+    }
     if (QVScene* scene = l->getScene())
         scene->startCaptureModifiedChannels(description);
     abortRenderAndWait(true);
@@ -376,17 +477,34 @@ void TXTextInfoDelegate::didChangeChannel(const KWString&, std::uint32_t flags)
     TXTextInput* l = layer();
     if (!l)
         return;
-    if (!hosted())
-        if (QVScene* scene = l->getScene())
-            scene->endCaptureModifiedChannels();
+    if (hosted()) {
+        if (const std::shared_ptr<RBPlexaEffect> effect = hostEffect()) {
+            effect->didSetObject();
+            effect->endUndoGroup();
+            effect->writeUnlock();
+        }
+        postNotification(flags | 0x8);
+        RBNotificationCenter().post(RBTextSelectionChangedNotification);
+        return;
+    }
+    l->endUndo();
+    if (QVScene* scene = l->getScene())
+        scene->endCaptureModifiedChannels();
     postNotification(flags | 0x8);
 }
 
 void TXTextInfoDelegate::willChangeContinuousChannel(const KWString& description)
 {
     TXTextInput* l = layer();
-    if (!l || hosted())
+    if (!l)
         return;
+    if (hosted()) {
+        if (const std::shared_ptr<RBPlexaEffect> effect = hostEffect()) {
+            RBPlexaEffectLock lock(effect.get(), false);
+            effect->beginChannelChanges(description.toUTF8());
+        }
+        return;
+    }
     abortRenderAndWait(true);
     if (QVScene* scene = l->getScene())
         scene->startCaptureModifiedChannels(description);
@@ -394,17 +512,25 @@ void TXTextInfoDelegate::willChangeContinuousChannel(const KWString& description
     abortRenderAndWait(true);
 }
 
-void TXTextInfoDelegate::didChangeContinuousChannel(const KWString&, std::uint32_t flags)
+void TXTextInfoDelegate::didChangeContinuousChannel(const KWString& description, std::uint32_t flags)
 {
     TXTextInput* l = layer();
     if (!l)
         return;
-    if (!hosted()) {
-        abortRenderAndWait(true);
-        if (QVScene* scene = l->getScene())
-            scene->endCaptureModifiedChannels();
-        abortRenderAndWait(true);
+    if (hosted()) {
+        if (const std::shared_ptr<RBPlexaEffect> effect = hostEffect()) {
+            RBPlexaEffectLock lock(effect.get(), false);
+            effect->endChannelChanges(description.toUTF8());
+        }
+        postNotification(flags | 0x8);
+        RBNotificationCenter().post(RBTextSelectionChangedNotification);
+        return;
     }
+    abortRenderAndWait(true);
+    l->endUndo();
+    if (QVScene* scene = l->getScene())
+        scene->endCaptureModifiedChannels();
+    abortRenderAndWait(true);
     postNotification(flags | 0x8);
 }
 
@@ -438,6 +564,7 @@ void TXTextInfoDelegate::didChangeKerningChannel(const KWString& description, st
         didChangeContinuousChannel(description, flags);
         return;
     }
+    l->endUndo();
     abortRenderAndWait(true);
     postNotification(flags | 0x8);
 }

@@ -7,15 +7,18 @@
 #include <memory>
 #include <vector>
 
+class QVChannelBase;
+class RBPlexaEffect;
 class TXTextInput;
 class TXTextStyle;
 
 /// The text framework's answer to QVTextInfoDelegate for an editable text
 /// layer: alignment, kerning, 3D, the face, outline, glow and drop-shadow
 /// switches, face colour, bold and italic, font size, and the undo brackets
-/// around changes. Each editable text layer owns one. There is no host
-/// editing application on this platform, so the host's effect object is
-/// never found and the hosted forms of the brackets only post.
+/// around changes. Each editable text layer owns one. In a scene hosted as
+/// an effect of the host editing application the changes go through the
+/// host's effect object (found through the host bridge): its undo groups,
+/// its locks and its change controller's announcements of each channel set.
 class TX_EXPORT TXTextInfoDelegate : public QVTextInfoDelegate {
 public:
     bool hasSelection() override;
@@ -64,9 +67,16 @@ public:
     void didChangeContinuousChannel(const KWString& description, std::uint32_t flags) override;
     void willChangeKerningChannel(const KWString& description) override;
     void didChangeKerningChannel(const KWString& description, std::uint32_t flags) override;
-    void* findPlexaEffectChannel() override { return nullptr; }
-    void* findPlexaEffect() override { return nullptr; }
-    std::uint32_t selectedTextObjectCountWithSelectedItem(void*) override { return 0; }
+    /// The host's observable folder that holds the scene's root channel
+    /// (an RBObservableFolder); null without a layer, scene or such folder.
+    void* findPlexaEffectChannel() override;
+    /// The host's effect object (an RBPlexaEffect) of a scene hosted as an
+    /// effect; null otherwise, and always outside a host.
+    void* findPlexaEffect() override;
+    /// `item` is a host timeline item (an RBAnchoredObject): 1 when the scene
+    /// of the effect its first video component shows has exactly one object
+    /// selected and that is a text layer the host may edit, else 0.
+    std::uint32_t selectedTextObjectCountWithSelectedItem(void* item) override;
 
     static constexpr int kItalic = 1;
     static constexpr int kBold = 2;
@@ -83,7 +93,18 @@ private:
     void splitFirst() const;
     void toggleAttribute(int attribute);
     bool hosted() const;
+    /// The host's effect object of a hosted scene, kept for the length of a
+    /// change; null when not hosted or the host has none.
+    std::shared_ptr<RBPlexaEffect> hostEffect() const;
+    /// Sets a channel through `set`, announced to the host effect's change
+    /// controller before and after when there is an effect and a channel.
+    template <class Set>
+    static void hostBracketed(RBPlexaEffect* effect, const QVChannelBase* channel, Set&& set);
 };
+
+/// The warning that 3D text is heavy on graphics memory, through the
+/// document's outside services (nothing when none is installed).
+TX_EXPORT void TXShow3DTextVRAMWarning();
 
 /// Whether a change over range must split the style runs first: a range of
 /// some length that is not the whole text.

@@ -15,6 +15,9 @@
 #include <paramlink/QVChannelFolder_Factory.h>
 #include <paramlink/QVChannelText.h>
 #include <paramlink/QVChannelTimecode.h>
+#include <reelbase/HostBridge.h>
+#include <reelbase/RBMediaRefChannel.h>
+#include <reelbase/RBPlexaEffect.h>
 #include <widgetry/WGTimecodeFormatter.h>
 
 #include <cmath>
@@ -233,14 +236,43 @@ CMTime TXTimecodeGenerator::fixedFrameDurationOfTag(int tag)
     }
 }
 
+std::shared_ptr<RBPlexaEffect> TXTimecodeGenerator::associatedModelObject() const
+{
+    QVScene* scene = getScene();
+    if (!scene || scene->getHost() == 0)
+        return nullptr;
+    // A hosted scene's root channel lies in the effect's folder.
+    return HostBridge::current()->plexaEffectFor(scene->getRootChannel()->getParent());
+}
+
 bool TXTimecodeGenerator::getFrameRateAndDropFrameForSequence(double* rate, bool* dropFrame) const
 {
-    // Only a host effect has a sequence, and nothing hosts us here.
+    double r = 0.0;
+    bool drop = false;
+    bool found = false;
+    auto rateOf = [](const CMTime& frame) {
+        return frame.value > 0 && frame.timescale > 0 ? static_cast<double>(frame.timescale) / frame.value : 0.0;
+    };
+    if (QVScene* scene = getScene()) {
+        if (scene->getHost() == 0) {
+            // Outside a host the project is the timeline.
+            r = rateOf(scene->getFrameDuration());
+            drop = scene->getSettings().ntsc;
+            found = true;
+        } else if (const std::shared_ptr<RBPlexaEffect> effect = associatedModelObject()) {
+            const RBAnchoredObject* anchored = effect->effectStackAnchoredObject();
+            if (const RBSequence* sequence = anchored ? anchored->sequence() : nullptr) {
+                r = rateOf(sequence->timecodeFrameDuration());
+                drop = sequence->timecodeDisplayDropFrame();
+                found = true;
+            }
+        }
+    }
     if (rate)
-        *rate = 0.0;
+        *rate = r;
     if (dropFrame)
-        *dropFrame = false;
-    return false;
+        *dropFrame = drop;
+    return found;
 }
 
 int TXTimecodeGenerator::getTimecodeBase() const

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QVChannelBool;
+class RBPlexaEffect;
 class QVChannelEnum;
 class QVChannelFolder;
 class QVChannelText;
@@ -93,9 +94,14 @@ public:
     /// 60 gives 10 (11), exactly 60 with drop-frame 11, then the whole rates
     /// 24, 25, 30, 50, 60, 90, 100, 120 their own codes and any other 16.
     static int getTimecodeMode(double rate, bool dropFrame);
-    /// The host sequence's rate and drop-frame flag; false (0, false) when
-    /// the generator is not part of a host effect, as always here.
+    /// The rate and drop-frame flag of the timeline the generator counts:
+    /// in a host, its effect's sequence (false, 0 and false when the
+    /// generator is not part of a host effect with a sequence); outside one,
+    /// the project's own rate and NTSC flag (false only without a scene).
     bool getFrameRateAndDropFrameForSequence(double* rate, bool* dropFrame) const;
+    /// The host's model object of the generator's channels: the host effect
+    /// that shows the scene; null outside a host.
+    std::shared_ptr<RBPlexaEffect> associatedModelObject() const;
 
     /// The tag of a base's fixed mode, or 0 when the base follows the
     /// project (tags 0, 1, 2, 13 and above 17).

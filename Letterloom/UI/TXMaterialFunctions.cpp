@@ -15,7 +15,6 @@
 #include <Talvex/CompositorObject/QVRenderNode.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
-#include <Talvex/Document/QVDocumentImportHooks.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/Library/QVLibraryEntry.h>
@@ -569,8 +568,3 @@ std::shared_ptr<RBPlexaEffect> TXPlexaEffectOfScene(QVScene* scene)
     return HostBridge::current()->plexaEffectFor(scene->getRootChannel()->getParent());
 }
 
-void TXShow3DTextVRAMWarning()
-{
-    if (const QVDocumentImportHooks& hooks = QVDocument::getImportHooks(); hooks.show3DTextVRAMWarning)
-        hooks.show3DTextVRAMWarning();
-}

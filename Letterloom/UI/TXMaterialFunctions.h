@@ -45,10 +45,6 @@ class Responder;
 /// hosted and the host has one; null otherwise (always, outside a host).
 TXUI_EXPORT std::shared_ptr<RBPlexaEffect> TXPlexaEffectOfScene(QVScene* scene);
 
-/// The warning that 3D text is heavy on graphics memory, through the
-/// document's outside services (nothing when none is installed).
-TXUI_EXPORT void TXShow3DTextVRAMWarning();
-
 /// A set of distinct text layers; its order means nothing.
 using TXTextLayoutSet = std::set<TXTextLayout*>;
 

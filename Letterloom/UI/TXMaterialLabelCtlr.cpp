@@ -1,6 +1,7 @@
 #include <Letterloom/UI/TXMaterialLabelCtlr.h>
 
 #include <Letterloom/UI/TXMaterialController.h>
+#include <Letterloom/TXTextInfoDelegate.h>
 #include <Letterloom/UI/TXMaterialFunctions.h>
 #include <Letterloom/UI/TXMaterialImagePreview.h>
 #include <Letterloom/UI/TXMaterialRenderNode.h>

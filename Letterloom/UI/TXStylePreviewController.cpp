@@ -1,5 +1,6 @@
 #include <Letterloom/UI/TXStylePreviewController.h>
 
+#include <Letterloom/TXTextInfoDelegate.h>
 #include <Letterloom/UI/TXMaterialFunctions.h>
 
 #include <Letterloom/UI/QVAutoTextInspectorController.h>

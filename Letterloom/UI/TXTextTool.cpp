@@ -15,6 +15,7 @@
 #include <Letterloom/TXTextInput_Factory.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
+#include <Letterloom/TXTextInfoDelegate.h>
 #include <Letterloom/UI/TXMaterialFunctions.h>
 #include <Letterloom/TXTextStyleManager.h>
 #include <Letterloom/TXAttributedStringKeys.h>

@@ -34,6 +34,7 @@
 #include <paramlink/QVFactoryIDs.h>
 
 #include <algorithm>
+#include <iostream>
 #include <string>
 #include <utility>
 #include <cmath>
@@ -675,6 +676,17 @@ void QVLinkBehavior::updateObjectState()
     if (QVSceneNode* node = getSceneNode())
         node->behaviorChangedState(this);
 }
+
+void QVLinkBehavior::dumpChannels(std::ostream& out) const
+{
+    out << "CHANNEL DUMP\n";
+    if (const QVChannelFolder* root = getRootChannel())
+        for (const QVChannelBase* channel : root->getChildren())
+            out << channel->getName().toUTF8() << '\n';
+    out.flush();
+}
+
+void QVLinkBehavior::dumpChannels() const { dumpChannels(std::cout); }
 
 bool QVLinkBehavior::areChannelsCompatible(QVChannelBase* source, QVChannelBase* target, bool* folderPair)
 {

@@ -10,6 +10,7 @@
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <mutex>
 #include <set>
@@ -156,6 +157,11 @@ public:
     void resolveExpressionChannels();
     /// Tells the scene node the behaviour changed state.
     void updateObjectState();
+    /// Diagnostics: the line "CHANNEL DUMP", then the name of each channel
+    /// of the behaviour's root folder, one a line (standard output unless
+    /// another stream is given).
+    void dumpChannels(std::ostream& out) const;
+    void dumpChannels() const;
     void buildExpressions();
     void clearExpressions(bool notify);
     void clearAll(bool notify);

@@ -154,7 +154,7 @@ void QVHMDRender::findHMDVirtualScreen()
     // The screens are the ones the headset machinery reports, each with
     // the GPU device behind it; the headset's screen is the first whose
     // renderer sits on the headset's device.
-    const int screens = virtualScreenCount();
+    const int screens = getGPUCount();
     for (int i = 0; i < screens; ++i) {
         _renderingTech.setVirtualScreen(i);
         if (!RSNimbrel::Instance().acquireRenderer(_renderingTech))

@@ -218,9 +218,15 @@ std::set<QVShareColorSpec> QVShareController::getSelectedColorSpecs(const QVShar
     return result;
 }
 
-std::set<QVShareColorSpec> QVShareController::getSelectedColorSpecs(const QVShareBatch& batch) const
+const QVShareSetting* QVShareController::getWJSetting(const QVShareBatch& batch)
 {
     if (batch.jobs.size() != 1 || batch.jobs.front().targets.size() != 1)
-        return {};
-    return getSelectedColorSpecs(batch.jobs.front().targets.front().setting, _allowWideGamut, sceneOf(_objCDoc));
+        return nullptr;
+    return &batch.jobs.front().targets.front().setting;
+}
+
+std::set<QVShareColorSpec> QVShareController::getSelectedColorSpecs(const QVShareBatch& batch) const
+{
+    const QVShareSetting* setting = getWJSetting(batch);
+    return setting ? getSelectedColorSpecs(*setting, _allowWideGamut, sceneOf(_objCDoc)) : std::set<QVShareColorSpec>{};
 }

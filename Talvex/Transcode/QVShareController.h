@@ -109,6 +109,9 @@ public:
 
     /// The colour spaces an export setting can write.
     static std::set<QVShareColorSpec> getValidColorSpecs(const QVShareSetting* setting, bool allowWideGamut);
+    /// The setting of the batch's only target: null unless the batch has
+    /// exactly one job and that job exactly one target.
+    static const QVShareSetting* getWJSetting(const QVShareBatch& batch);
     /// The colour spaces every enabled encoder setting of the batch's only
     /// target allows (empty when the batch has not exactly one job with one
     /// target), with -100 added where the project's own colour space is one

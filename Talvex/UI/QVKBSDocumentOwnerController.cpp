@@ -67,12 +67,6 @@ bool QVKBSDocumentFunctionBarManager::isRLTBasedOnDocumentOwner(const QVDocument
     return owner && QVKBSItemFactory::isRLT();
 }
 
-rt::NotificationCenter& RBNotificationCenter()
-{
-    static rt::NotificationCenter* const center = new rt::NotificationCenter();
-    return *center;
-}
-
 const void* QVKBSHostObservations::toolManager = nullptr;
 const void* QVKBSHostObservations::selectionManager = nullptr;
 std::string QVKBSHostObservations::selectedSequenceChangedName;

@@ -3,6 +3,8 @@
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/TalvexExport.h>
 
+#include <reelbase/RBNotificationCenter.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,8 +47,6 @@ public:
     virtual void updateWithNotificationFlags(std::uint32_t flags) = 0;
 };
 
-/// The host's global notification centre, beside the default one.
-QV_EXPORT rt::NotificationCenter& RBNotificationCenter();
 
 /// The host notifications the controller follows for a hosted owner, and
 /// the host objects it observes them on (null: any object; the host sets
@@ -59,7 +59,7 @@ struct QV_EXPORT QVKBSHostObservations {
     static constexpr const char* kUndoManagerDidRedo = "NSUndoManagerDidRedoChangeNotification";
     static constexpr const char* kTextOSCBecameActive = "RBTextOSCBecameActive";
     static constexpr const char* kTextToolInactive = "RBSequenceOperationsTextToolInactive";
-    static constexpr const char* kTextSelectionChanged = "RBTextSelectionChanged";
+    static constexpr const char* kTextSelectionChanged = RBTextSelectionChangedNotification;
     static constexpr const char* kTextMaterialsChanged = "RBTextMaterialsChanged";
     /// Posted with the effect stack's timeline object when what a hosted
     /// effect shows changed.

@@ -16,6 +16,7 @@
 #include <Talvex/Document/QVObjCDocument.h>
 
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVCurve.h>
 #include <paramlink/QVCurveNodeParam.h>
@@ -24,6 +25,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -502,6 +504,99 @@ TEST_F(TXSequenceBehaviorTest, SwitchingChannelsOnAndOff)
     layer->removeBehavior(b);
     EXPECT_EQ(text->getNumberOfCurveProcessingNodes(), 0u);
     delete b;
+}
+
+// Which text channel's node a behaviour channel takes off: the identifier and
+// the parent's identifier decide, and inside a four-corner folder the corner
+// folder's own identifier too (the face's and the outline's corners share
+// every identifier below it).
+TEST(TXSequenceBehaviorRemoval, ChannelsMatchOnTheirIdentifierPathAsFarAsItDecides)
+{
+    struct Path {
+        std::uint32_t grandparent, parent, channel; // 0: no folder at that level
+    };
+    struct Case {
+        const char* what;
+        Path text, c;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"same path", {1000, 1001, 1}, {1000, 1001, 1}, true},
+        {"another identifier", {1000, 1001, 2}, {1000, 1001, 1}, false},
+        {"another parent", {1000, 1027, 1}, {1000, 1001, 1}, false},
+        {"another grandparent outside corners", {1007, 1001, 1}, {1011, 1001, 1}, true},
+        {"face and outline corner", {Seq::kOutlineFourCornerID, 4, 1}, {Seq::kFaceFourCornerID, 4, 1}, false},
+        {"same corner folder", {Seq::kGlowFourCornerID, 4, 1}, {Seq::kGlowFourCornerID, 4, 1}, true},
+        {"drop shadow and glow corner", {Seq::kGlowFourCornerID, 2, 2}, {Seq::kDropShadowFourCornerID, 2, 2}, false},
+        {"text in a corner, c below a plain folder", {Seq::kFaceFourCornerID, 4, 1}, {1007, 4, 1}, true},
+        {"c without parent", {1000, 1001, 1044}, {0, 0, 1044}, true},
+        {"c without parent, another identifier", {1000, 1001, 1044}, {0, 0, 1045}, false},
+        {"text without parent", {0, 0, 1044}, {1000, 1001, 1044}, false},
+        {"both without parent", {0, 0, 7}, {0, 0, 7}, true},
+        {"parent without grandparent", {0, 1001, 1}, {0, 1001, 1}, true},
+    };
+    struct Built {
+        std::unique_ptr<QVChannelFolder> top;
+        std::unique_ptr<QVChannelBase> loose;
+        QVChannelBase* leaf = nullptr;
+    };
+    auto build = [](const Path& p) {
+        Built b;
+        QVChannelFolder* under = nullptr;
+        if (p.grandparent) {
+            b.top = std::make_unique<QVChannelFolder>(nullptr, KWString("G"), p.grandparent);
+            under = b.top.get();
+        }
+        if (p.parent) {
+            auto* folder = new QVChannelFolder(nullptr, KWString("P"), under, p.parent, 0);
+            if (!under)
+                b.top.reset(folder);
+            under = folder;
+        }
+        if (under) {
+            b.leaf = new QVChannelDouble(0.0, KWString("C"), under, p.channel, 0);
+        } else {
+            b.loose = std::make_unique<QVChannelDouble>(0.0, KWString("C"), nullptr, p.channel, 0);
+            b.leaf = b.loose.get();
+        }
+        return b;
+    };
+    for (const Case& k : cases) {
+        const Built text = build(k.text);
+        const Built c = build(k.c);
+        EXPECT_EQ(SB::compareChannelsForRemoveCurveNodes(text.leaf, c.leaf), k.matches) << k.what;
+    }
+    EXPECT_FALSE(SB::compareChannelsForRemoveCurveNodes(nullptr, nullptr));
+}
+
+// Switching the face's four corners off leaves the outline's corners, whose
+// channels carry the same identifiers one folder down, sequenced.
+TEST_F(TXSequenceBehaviorTest, RemovingOneFourCornerFolderLeavesTheOthersNodes)
+{
+    TXTextLayout* layer = makeLayer(u"ABC");
+    SB* b = attach(layer);
+    TXSequenceChannels& set = b->getSequenceChannels();
+    QVChannelBase* face = set.findChannel(Seq::kFaceFourCornerID, 0, 0);
+    QVChannelBase* outline = set.findChannel(Seq::kOutlineFourCornerID, 0, 0);
+    ASSERT_NE(face, nullptr);
+    ASSERT_NE(outline, nullptr);
+    b->addChannel(face);
+    b->addChannel(outline);
+    auto nodesOn = [&](QVChannelBase* quad) {
+        std::vector<std::size_t> counts;
+        auto* corners = dynamic_cast<QVChannelFolder*>(b->textChannelFor(quad));
+        for (QVChannelBase* corner : corners->getChildren())
+            for (QVChannelBase* xy : dynamic_cast<QVChannelFolder*>(corner)->getChildren())
+                counts.push_back(dynamic_cast<QVChannel*>(xy)->getNumberOfCurveProcessingNodes());
+        return counts;
+    };
+    EXPECT_EQ(nodesOn(face), std::vector<std::size_t>(8, 1));
+    EXPECT_EQ(nodesOn(outline), std::vector<std::size_t>(8, 1));
+    b->removeChannel(face);
+    EXPECT_EQ(nodesOn(face), std::vector<std::size_t>(8, 0));
+    EXPECT_EQ(nodesOn(outline), std::vector<std::size_t>(8, 1));
+    b->removeChannel(outline);
+    EXPECT_EQ(nodesOn(outline), std::vector<std::size_t>(8, 0));
 }
 
 TEST_F(TXSequenceBehaviorTest, ACopyKeepsParametersAndStartsEmpty)

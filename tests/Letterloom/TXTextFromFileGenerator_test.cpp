@@ -256,6 +256,21 @@ TEST_F(TXTextFromFileGeneratorTest, RelativePathsShareFoldersComparedExactly)
         EXPECT_EQ(TXFileLoadingGenerator::relativePath(c.project, c.file), c.relative) << c.project << " " << c.file;
 }
 
+TEST_F(TXTextFromFileGeneratorTest, TheGeneratorsScopeNamesItsTwoElements)
+{
+    struct Case {
+        std::uint32_t tag;
+        const char* name;
+    };
+    for (const Case& c : {Case{1, "pathURL"}, Case{2, "relativeURL"}}) {
+        const KWScope* byTag = KWScope::findElement(TXFileLoadingGeneratorScope, c.tag);
+        ASSERT_NE(byTag, nullptr) << c.name;
+        EXPECT_STREQ(byTag->name, c.name);
+        EXPECT_EQ(KWScope::findElement(TXFileLoadingGeneratorScope, std::string_view(c.name)), byTag);
+    }
+    EXPECT_EQ(KWScope::findElement(TXFileLoadingGeneratorScope, 3u), nullptr);
+}
+
 TEST_F(TXTextFromFileGeneratorTest, PathsWithSpacesGoThroughPercentEscapes)
 {
     const std::string path = "/Users/a/My Texts/list #1.txt";

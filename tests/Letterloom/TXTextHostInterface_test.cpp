@@ -110,6 +110,60 @@ TEST_F(TXTextHostInterfaceTest, RefusesWhatIsMissingAndChangesNothing)
     EXPECT_EQ(size, -1.0);
 }
 
+// The UTF-16 forms: the host's string in and a copy of the layer's out, its
+// length given (a text may hold any code unit but the terminator).
+TEST_F(TXTextHostInterfaceTest, TheUTF16FormsCarryTheSameTextAndStyles)
+{
+    TXTextInput& layer = *layers[0];
+    const std::uint32_t id = layer.getInstanceID();
+    struct Case {
+        std::u16string in;
+        std::u16string shown; // what the layer holds afterwards
+        double size, tracking;
+    };
+    const Case cases[] = {
+        {u"Caf\u00e9 \U0001F600", u"Caf\u00e9 \U0001F600", 30.0, 0.5},
+        {u"two\r\nlines", u"two\n\nlines", 12.0, 0.0},
+        {u"", u"", 18.0, -0.25},
+    };
+    for (const Case& c : cases) {
+        // The buffer runs on past the length: only `length` units are read.
+        const std::u16string buffer = c.in + u"IGNORED";
+        ASSERT_EQ(QVXSetTextInputCFString(&handle, id, reinterpret_cast<const uint16_t*>(buffer.data()), c.in.size(),
+                                          c.size, c.tracking),
+                  QVX_SUCCESS);
+        EXPECT_EQ(layer.getString().utf16(), c.shown);
+        uint16_t* copy = nullptr;
+        size_t length = 99;
+        double size = 0.0, tracking = 1.0;
+        ASSERT_EQ(QVXCopyTextInputCFString(&handle, id, &copy, &length, &size, &tracking), QVX_SUCCESS);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(copy), length), c.shown);
+        EXPECT_EQ(copy[length], 0u);
+        std::free(copy);
+        EXPECT_EQ(size, c.size);
+        EXPECT_EQ(tracking, c.tracking);
+        // The UTF-8 form reads the same text.
+        char* utf8 = nullptr;
+        ASSERT_EQ(QVXGetTextInputString(&handle, id, &utf8, nullptr, nullptr), QVX_SUCCESS);
+        EXPECT_EQ(KWString(std::string(utf8)).utf16(), c.shown);
+        std::free(utf8);
+    }
+    // Refusals as in the UTF-8 forms; the outputs are left alone.
+    uint16_t* copy = nullptr;
+    size_t length = 7;
+    EXPECT_EQ(QVXSetTextInputCFString(&handle, id, nullptr, 3, 10.0, 0.0), QVX_INVALID_ARGUMENT);
+    EXPECT_EQ(QVXSetTextInputCFString(&handle, 0xFFFFFF, reinterpret_cast<const uint16_t*>(u"x"), 1, 10.0, 0.0),
+              QVX_NOT_DONE);
+    EXPECT_EQ(QVXSetTextInputCFString(nullptr, id, reinterpret_cast<const uint16_t*>(u"x"), 1, 10.0, 0.0),
+              QVX_INVALID_ARGUMENT);
+    EXPECT_EQ(QVXCopyTextInputCFString(&handle, 0xFFFFFF, &copy, &length, nullptr, nullptr), QVX_NOT_DONE);
+    EXPECT_EQ(QVXCopyTextInputCFString(nullptr, id, &copy, &length, nullptr, nullptr), QVX_INVALID_ARGUMENT);
+    EXPECT_EQ(copy, nullptr);
+    EXPECT_EQ(length, 7u);
+    EXPECT_EQ(layer.getString().utf16(), u"");
+}
+
 TEST_F(TXTextHostInterfaceTest, AStandaloneTextObjectHasADocumentOfItsOwn)
 {
     QVDocument* current = _app.getCurrentDoc();

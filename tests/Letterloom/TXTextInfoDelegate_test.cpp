@@ -10,16 +10,27 @@
 #include <Letterloom/TXTextStyle.h>
 
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentImportHooks.h>
 #include <Talvex/Document/QVObjCDocument.h>
 
 #include <cmtime/CMTime.h>
 #include <kernwell/KWColor.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFolder.h>
+#include <reelbase/HostBridgeFake.h>
+#include <reelbase/RBHostObject.h>
+#include <reelbase/RBMediaRefChannel.h>
+#include <reelbase/RBNotificationCenter.h>
+#include <reelbase/RBObservableFolder.h>
+#include <runtime/NotificationCenter.h>
 #include <runtime/UndoManager.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace txtextinfodelegate_test {
@@ -192,6 +203,221 @@ TEST_F(TXTextInfoDelegateTest, KerningBracketRecordsTheCharacterBeforeTheCursor)
     undo().undo();
     layer->setSelection(2, 2);
     EXPECT_DOUBLE_EQ(delegate->kerningForCurrent(), 0.0);
+}
+
+
+// A scene hosted as an effect of the host editing application: its root
+// channel lies in the host's observable folder, whose host object is the
+// application's effect class.
+class HostedEffectObject : public RBHostObject {
+public:
+    std::string className() const override { return "RBPlexaEffect"; }
+    rt::UndoManager* undoManager() const override { return &manager; }
+    mutable rt::UndoManager manager;
+};
+
+class HostedEffectFolder : public QVChannelFolder, public RBObservableFolder {
+public:
+    explicit HostedEffectFolder(RBHostObject* host) : QVChannelFolder(nullptr, KWString("effect"), 1), _host(host) {}
+    RBHostObject* hostObject() const override { return _host; }
+
+private:
+    RBHostObject* _host;
+};
+
+class TXTextInfoDelegateHostedTest : public txtest::TextLayerFixture {
+protected:
+    TXTextInfoDelegateHostedTest()
+    {
+        _app.noUI = true;
+        _app.setCurrentDoc(window.getDocument());
+        scene = window.getDocument()->getScene();
+        folder.push_back(scene->getRootChannel());
+        host->setHosted(true);
+        host->setPlexaEffect(effect);
+        layer = TXTextInput::create(KWString("Text"), 0);
+        scene->addRootNode(layer);
+        delegate = layer->getTextInfoDelegate();
+        delegate->currentNode = layer;
+        selectionChanged = RBNotificationCenter().addObserver(RBTextSelectionChangedNotification, nullptr,
+                                                              [this](const rt::Notification&) { ++told; });
+    }
+    ~TXTextInfoDelegateHostedTest() override
+    {
+        RBNotificationCenter().removeObserver(selectionChanged);
+        folder.removeDescendant(scene->getRootChannel());
+        _app.setCurrentDoc(nullptr);
+    }
+
+    std::vector<std::string> calls()
+    {
+        std::vector<std::string> out = effect->calls();
+        effect->clearCalls();
+        return out;
+    }
+
+    QVObjCDocument window;
+    HostedEffectObject hostObject;
+    HostedEffectFolder folder{&hostObject};
+    std::shared_ptr<HostBridgeFake> host = std::make_shared<HostBridgeFake>();
+    std::shared_ptr<RBPlexaEffectFake> effect = std::make_shared<RBPlexaEffectFake>();
+    HostBridge::Scope scope{host};
+    QVScene* scene = nullptr;
+    TXTextInput* layer = nullptr;
+    QVTextInfoDelegate* delegate = nullptr;
+    rt::NotificationCenter::ObserverToken selectionChanged{};
+    int told = 0;
+};
+
+TEST_F(TXTextInfoDelegateHostedTest, ChangesGoThroughTheHostsEffectObjectInTheirOrder)
+{
+    ASSERT_EQ(scene->getHost(), 1);
+    layer->setText(kCMTimeZero, KWString("AVA"));
+    EXPECT_EQ(delegate->findPlexaEffect(), effect.get());
+    EXPECT_EQ(delegate->findPlexaEffectChannel(), static_cast<QVChannelFolder*>(&folder));
+    layer->setSelection(0, 3);
+    auto styles = [&] {
+        std::vector<std::shared_ptr<TXTextStyle>> out;
+        layer->getStylesInRange(out, KWRange{0, 3});
+        return out;
+    };
+    const std::string size = std::to_string(styles().front()->getSizeChannel().getID());
+    const std::string id = std::to_string(layer->getInstanceID());
+    calls();
+
+    // A single change: one undo group of the host, under its write lock,
+    // each channel set announced to the change controller.
+    delegate->willChangeChannel(KWString("Size"));
+    delegate->setFontSizeForCurrent(kCMTimeZero, 30.0);
+    delegate->didChangeChannel(KWString("Size"), 0);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"writeLock", "beginUndoGroupWithObjects " + id + " Size",
+                                                 "willSetObject", "readLock", "willSetChannel " + size, "readUnlock",
+                                                 "readLock", "didSetChannel " + size, "readUnlock", "didSetObject",
+                                                 "endUndoGroup", "writeUnlock"}));
+    EXPECT_DOUBLE_EQ(delegate->fontSizeForCurrent(kCMTimeZero), 30.0);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(window.undoManager()->undoCount(), 0u) << "the host records the step";
+
+    // A continuous change: the change controller's channel changes.
+    delegate->willChangeContinuousChannel(KWString("Drag"));
+    delegate->didChangeContinuousChannel(KWString("Drag"), 0);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"readLock", "beginChannelChanges Drag", "readUnlock", "readLock",
+                                                 "endChannelChanges", "readUnlock"}));
+    EXPECT_EQ(told, 2);
+
+    // Kerning: the channel at the insertion point is announced around the
+    // set; the kerning bracket is the continuous one.
+    layer->setSelection(2, 2);
+    QVChannelDouble* kerning = layer->getKerningChannelAtCurrentInsertionPoint();
+    ASSERT_NE(kerning, nullptr);
+    const std::string k = std::to_string(kerning->getID());
+    delegate->willChangeKerningChannel(KWString("Kern"));
+    delegate->setKerningForCurrent(4.0);
+    delegate->didChangeKerningChannel(KWString("Kern"), 0);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"readLock", "beginChannelChanges Kern", "readUnlock", "readLock",
+                                                 "willSetChannel " + k, "readUnlock", "readLock",
+                                                 "didSetChannel " + k, "readUnlock", "readLock",
+                                                 "endChannelChanges", "readUnlock"}));
+    EXPECT_DOUBLE_EQ(delegate->kerningForCurrent(), 4.0);
+
+    // 3D on: the memory warning and the host's recount; off: the recount.
+    int warned = 0;
+    static int* warnedAt = nullptr;
+    warnedAt = &warned;
+    const QVDocumentImportHooks saved = QVDocument::getImportHooks();
+    QVDocumentImportHooks hooks = saved;
+    hooks.show3DTextVRAMWarning = [] { ++*warnedAt; };
+    QVDocument::setImportHooks(hooks);
+    delegate->enableDisable3dText(true);
+    EXPECT_EQ(warned, 1);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"resyncCountOf3DObjects"}));
+    delegate->enableDisable3dText(true);
+    EXPECT_TRUE(calls().empty()) << "already 3D: nothing";
+    delegate->enableDisable3dText(false);
+    EXPECT_EQ(warned, 1);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"resyncCountOf3DObjects"}));
+    QVDocument::setImportHooks(saved);
+}
+
+TEST_F(TXTextInfoDelegateHostedTest, WithoutTheHostsEffectObjectKerningIsStillSetAndPosted)
+{
+    host->setPlexaEffect(nullptr);
+    layer->setText(kCMTimeZero, KWString("AVA"));
+    layer->setSelection(2, 2);
+    EXPECT_EQ(delegate->findPlexaEffect(), nullptr);
+    delegate->willChangeKerningChannel(KWString("Kern"));
+    delegate->setKerningForCurrent(2.5);
+    delegate->didChangeKerningChannel(KWString("Kern"), 0);
+    EXPECT_DOUBLE_EQ(delegate->kerningForCurrent(), 2.5);
+    EXPECT_EQ(told, 1) << "the host still hears the selection changed";
+    EXPECT_TRUE(effect->calls().empty());
+}
+
+// A host timeline item: its first video component's effect shows a scene,
+// in which exactly one selected text layer the host may edit counts.
+class TimelineEffect : public RBPlexaEffectFake {
+public:
+    QVScene* scene() const override { return shown; }
+    QVScene* shown = nullptr;
+};
+
+class TimelineItem : public RBAnchoredObject {
+public:
+    KWTimeRange clippedRange() const override { return {}; }
+    void readLock() const override { log.push_back("readLock"); }
+    void readUnlock() const override { log.push_back("readUnlock"); }
+    RBAnchoredObject* firstVideoAnchoredComponent() const override { return component; }
+    RBPlexaEffect* videoComponentEffect() const override { return effect; }
+    RBAnchoredObject* component = nullptr;
+    RBPlexaEffect* effect = nullptr;
+    mutable std::vector<std::string> log;
+};
+
+TEST_F(TXTextInfoDelegateTest, TheSelectedEditableTextOfAHostItemsSceneIsCounted)
+{
+    QVScene* scene = window.getDocument()->getScene();
+    auto* second = TXTextInput::create(KWString("Second"), 0);
+    scene->addRootNode(second);
+    auto editable = [](TXTextInput* text, bool on) {
+        dynamic_cast<QVChannel*>(text->getObjectFolder().getChildWithID(TXTextLayout::kRLTEditableID))
+            ->setValue(kCMTimeZero, on ? 1.0 : 0.0);
+    };
+    TimelineEffect shows;
+    shows.shown = scene;
+    TimelineItem clip, video, empty, bare, nothing;
+    video.effect = &shows;
+    clip.component = &video;
+    empty.effect = &shows; // an item without components is its own
+    bare.component = &nothing; // a component showing no effect
+    struct Case {
+        const char* what;
+        TimelineItem* item;
+        std::vector<TXTextInput*> selected;
+        bool editable;
+        std::uint32_t count;
+    };
+    const Case cases[] = {
+        {"no item", nullptr, {layer}, true, 0},
+        {"one editable text selected", &clip, {layer}, true, 1},
+        {"the item itself as component", &empty, {second}, true, 1},
+        {"not editable by the host", &clip, {layer}, false, 0},
+        {"nothing selected", &clip, {}, true, 0},
+        {"two selected", &clip, {layer, second}, true, 0},
+        {"a component without an effect", &bare, {layer}, true, 0},
+    };
+    for (const Case& c : cases) {
+        scene->clearSelection();
+        for (TXTextInput* text : c.selected)
+            scene->selectObject(text, true, false);
+        editable(layer, c.editable);
+        editable(second, c.editable);
+        if (c.item)
+            c.item->log.clear();
+        EXPECT_EQ(delegate->selectedTextObjectCountWithSelectedItem(c.item), c.count) << c.what;
+        if (c.item) {
+            EXPECT_EQ(c.item->log, (std::vector<std::string>{"readLock", "readUnlock"})) << c.what;
+        }
+    }
 }
 
 } // namespace txtextinfodelegate_test

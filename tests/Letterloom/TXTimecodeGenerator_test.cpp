@@ -10,6 +10,10 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTimecodeGenerator.h>
 #include <widgetry/WGTimecodeFormatter.h>
+#include <reelbase/HostBridgeFake.h>
+#include <reelbase/RBHostObject.h>
+#include <reelbase/RBMediaRefChannel.h>
+#include <reelbase/RBObservableFolder.h>
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -22,6 +26,7 @@
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelText.h>
 #include <paramlink/QVChannelTimecode.h>
 
@@ -123,11 +128,109 @@ TEST_F(TXTimecodeGeneratorTest, EachBaseHasItsModeAndFrameLength)
     // "Any other rate" counts the frames of its frame length.
     g.getTimecodeBaseChannel()->setValue(kCMTimeZero, 14, false);
     EXPECT_EQ(g.getTimecodeModeRecord().fps, 30);
+    // Outside a host the project is the timeline.
     double rate = 1;
     bool drop = true;
-    EXPECT_FALSE(g.getFrameRateAndDropFrameForSequence(&rate, &drop)) << "no host sequence here";
-    EXPECT_EQ(rate, 0.0);
+    EXPECT_TRUE(g.getFrameRateAndDropFrameForSequence(&rate, &drop));
+    EXPECT_DOUBLE_EQ(rate, 25.0);
     EXPECT_FALSE(drop);
+    EXPECT_EQ(g.associatedModelObject(), nullptr);
+}
+
+namespace {
+
+// The host's side: an effect whose stack lies in a sequence of a rate.
+class HostSequence : public RBSequence {
+public:
+    CMTime timecodeFrameDuration() const override { return frame; }
+    bool timecodeDisplayDropFrame() const override { return drop; }
+    CMTime frame = kCMTimeZero;
+    bool drop = false;
+};
+
+class HostClip : public RBAnchoredObject {
+public:
+    KWTimeRange clippedRange() const override { return {}; }
+    RBSequence* sequence() const override { return in; }
+    RBSequence* in = nullptr;
+};
+
+class HostEffect : public RBPlexaEffectFake {
+public:
+    RBAnchoredObject* effectStackAnchoredObject() const override { return clip; }
+    RBAnchoredObject* clip = nullptr;
+};
+
+class HostEffectObject : public RBHostObject {
+public:
+    std::string className() const override { return "RBPlexaEffect"; }
+    rt::UndoManager* undoManager() const override { return nullptr; }
+};
+
+class HostEffectFolder : public QVChannelFolder, public RBObservableFolder {
+public:
+    explicit HostEffectFolder(RBHostObject* host) : QVChannelFolder(nullptr, KWString("effect"), 1), _host(host) {}
+    RBHostObject* hostObject() const override { return _host; }
+
+private:
+    RBHostObject* _host;
+};
+
+} // namespace
+
+TEST_F(TXTimecodeGeneratorTest, TheHostSequencesRateAndDropFrameSetTheProjectBase)
+{
+    QVScene scene(nullptr);
+    HostEffectObject hostObject;
+    HostEffectFolder folder(&hostObject);
+    folder.push_back(scene.getRootChannel());
+    struct Release {
+        HostEffectFolder& folder;
+        QVScene& scene;
+        ~Release() { folder.removeDescendant(scene.getRootChannel()); }
+    } release{folder, scene};
+    auto bridge = std::make_shared<HostBridgeFake>();
+    bridge->setHosted(true);
+    auto effect = std::make_shared<HostEffect>();
+    HostClip clip;
+    HostSequence sequence;
+    bridge->setPlexaEffect(effect);
+    HostBridge::Scope scope(bridge);
+    auto* g = dynamic_cast<TXTimecodeGenerator*>(
+        theApp->createSceneNode(TXTimecodeGenerator::kFactoryID, KWString("Timecode"), 0));
+    ASSERT_NE(g, nullptr);
+    scene.addRootNode(g);
+    ASSERT_EQ(scene.getHost(), 1);
+    EXPECT_EQ(g->associatedModelObject(), effect);
+    struct Case {
+        const char* what;
+        bool inClip, inSequence;
+        CMTime frame;
+        bool drop;
+        bool found;
+        double rate;
+        int mode;
+    };
+    const Case cases[] = {
+        {"an effect outside the timeline", false, false, kCMTimeZero, false, false, 0.0, 17},
+        {"a clip outside a sequence", true, false, kCMTimeZero, false, false, 0.0, 17},
+        {"29.97 drop-frame", true, true, CMTimeMake(1001, 30000), true, true, 30000.0 / 1001.0, 6},
+        {"29.97 non-drop", true, true, CMTimeMake(1001, 30000), false, true, 30000.0 / 1001.0, 5},
+        {"25", true, true, CMTimeMake(1, 25), false, true, 25.0, 3},
+        {"23.976", true, true, CMTimeMake(1001, 24000), false, true, 24000.0 / 1001.0, 1},
+    };
+    for (const Case& c : cases) {
+        effect->clip = c.inClip ? &clip : nullptr;
+        clip.in = c.inSequence ? &sequence : nullptr;
+        sequence.frame = c.frame;
+        sequence.drop = c.drop;
+        double rate = -1;
+        bool drop = !c.drop;
+        EXPECT_EQ(g->getFrameRateAndDropFrameForSequence(&rate, &drop), c.found) << c.what;
+        EXPECT_DOUBLE_EQ(rate, c.rate) << c.what;
+        EXPECT_EQ(drop, c.found && c.drop) << c.what;
+        EXPECT_EQ(g->getTimecodeBase(), c.mode) << c.what;
+    }
 }
 
 TEST_F(TXTimecodeGeneratorTest, TheApplicationAndTheHostListTheirOwnBases)

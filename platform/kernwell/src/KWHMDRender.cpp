@@ -95,7 +95,7 @@ void KWHMDRender::stopHMDThreads()
 
 void KWHMDRender::waitForHMDShutdown() {}
 
-int KWHMDRender::virtualScreenCount()
+int KWHMDRender::getGPUCount()
 {
     const std::shared_ptr<KWHMDRuntime> r = runtime();
     return r ? static_cast<int>(r->virtualScreenDevices().size()) : 0;

@@ -15,6 +15,11 @@ RBStreamVideoEffect::~RBStreamVideoEffect() = default;
 RBPlexaEffect::~RBPlexaEffect() = default;
 RBImage::~RBImage() = default;
 RBAnchoredObject::~RBAnchoredObject() = default;
+
+void RBAnchoredObject::readLock() const {}
+void RBAnchoredObject::readUnlock() const {}
+RBAnchoredObject* RBAnchoredObject::firstVideoAnchoredComponent() const { return nullptr; }
+RBPlexaEffect* RBAnchoredObject::videoComponentEffect() const { return nullptr; }
 RBAnchoredTransition::~RBAnchoredTransition() = default;
 RBSequence::~RBSequence() = default;
 RBMediaRefChannel::~RBMediaRefChannel() = default;
@@ -150,6 +155,14 @@ const RBVideoProperties* RBSequence::videoProps() const
 {
     return nullptr;
 }
+
+CMTime RBSequence::timecodeFrameDuration() const
+{
+    const RBVideoProperties* properties = videoProps();
+    return properties ? properties->frameDuration : kCMTimeZero;
+}
+
+bool RBSequence::timecodeDisplayDropFrame() const { return false; }
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include <reelbase/RBPlexaEffect.h>
 
+QVScene* RBPlexaEffect::scene() const { return nullptr; }
+
 void RBPlexaEffect::readLock() {}
 void RBPlexaEffect::readUnlock() {}
 void RBPlexaEffect::writeLock() {}

@@ -9,6 +9,7 @@
 #include "SimulationTestKit.h"
 
 #include <Talvex/Application/Factories/QVLinkBehavior_Factory.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVBehaviorCurveNode.h>
 #include <Talvex/Behaviors/QVLinkBehavior.h>
 #include <Talvex/Behaviors/QVLinkChannelExpression.h>
@@ -28,10 +29,13 @@
 #include <paramlink/QVCurveNodeParam.h>
 #include <paramlink/QVFactoryIDs.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -962,6 +966,41 @@ TEST_F(LinkBehaviorTest, TheInspectorsQueriesNameTheLinksChannelsAndKinds)
     c->resolveExpressionChannels();
     EXPECT_EQ(e->getOffsetChannel()->getValueAsDouble(kCMTimeZero), 7.0);
     c->updateObjectState();
+}
+
+TEST_F(LinkBehaviorTest, TheChannelDumpNamesEachChannelOfTheRootInOrder)
+{
+    QVLinkBehavior* b = link(positionX());
+    std::ostringstream out;
+    b->dumpChannels(out);
+    std::vector<std::string> lines;
+    std::istringstream in(out.str());
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "CHANNEL DUMP");
+    std::vector<std::string> names;
+    for (const QVChannelBase* c : b->getRootChannel()->getChildren())
+        names.push_back(c->getName().toUTF8());
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), names);
+    // The behaviour's own parameter channels follow its base's, in the
+    // order they are made.
+    const char* const keys[] = {"Link Behavior Source Object", "Link Behavior Source Attribute",
+                                "Link Behavior Apply Mode", "Link Behavior Scale", "Link Behavior Mix Mode",
+                                "Link Behavior Ease Range", "Link Behavior Custom Mix",
+                                "Link Behavior Apply Link When", "Link Behavior Clamp Source Value Within Range"};
+    const auto first = std::find(names.begin(), names.end(), QVLocalizedString(keys[0]).toUTF8());
+    ASSERT_NE(first, names.end());
+    const auto at = static_cast<std::size_t>(first - names.begin());
+    ASSERT_GE(names.size(), at + std::size(keys) + 5);
+    for (std::size_t i = 0; i < std::size(keys); ++i)
+        EXPECT_EQ(names[at + i], QVLocalizedString(keys[i]).toUTF8()) << i;
+    EXPECT_EQ(names[at + 9], "Source Frame Mode");
+    EXPECT_EQ(names[at + 10], "Source Frame");
+    // Without a stream the dump goes to standard output.
+    testing::internal::CaptureStdout();
+    b->dumpChannels();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), out.str());
 }
 
 TEST_F(LinkBehaviorTest, TheExpressionsAccessorsReadTheBehavioursSettingsAndTheSource)

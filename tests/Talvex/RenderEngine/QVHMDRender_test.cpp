@@ -372,6 +372,7 @@ TEST_F(QVHMDRenderGL, TheHeadsetsScreenIsTheFirstOnItsDevice)
         headset->screens = row.screens;
         headset->device = row.device;
         KWHMDRender::setRuntime(headset);
+        EXPECT_EQ(KWHMDRender::getGPUCount(), static_cast<int>(row.screens.size()));
         QVHMDRender* render = QVHMDRender::instance();
         rt::LogCapture log;
         ASSERT_TRUE(render->setRenderingToHMD(true));

@@ -365,6 +365,34 @@ TEST_F(QVShareControllerTest, PanelColourSpacesIntersectAndOfferTheProjectsSpace
     EXPECT_EQ(controller.getSelectedColorSpecs(batch), (Specs{3}));
 }
 
+TEST_F(QVShareControllerTest, ThePanelsSettingIsThatOfItsBatchsOnlyTarget)
+{
+    struct Case {
+        std::vector<std::size_t> targetsPerJob;
+        bool found;
+    };
+    const Case cases[] = {
+        {{}, false}, {{0}, false}, {{1}, true}, {{2}, false}, {{1, 1}, false}, {{1, 0}, false},
+    };
+    for (const Case& c : cases) {
+        QVShareBatch batch;
+        for (std::size_t n : c.targetsPerJob) {
+            QVShareJob job;
+            for (std::size_t i = 0; i < n; ++i) {
+                QVShareTarget target;
+                target.setting = movieSetting(i == 0 ? "first" : "second", "avc1");
+                job.targets.push_back(target);
+            }
+            batch.jobs.push_back(job);
+        }
+        const QVShareSetting* setting = QVShareController::getWJSetting(batch);
+        EXPECT_EQ(setting != nullptr, c.found) << c.targetsPerJob.size();
+        if (setting) {
+            EXPECT_EQ(setting, &batch.jobs[0].targets[0].setting);
+        }
+    }
+}
+
 TEST_F(QVShareControllerTest, ColourSpacePopUpFallsBackAndKeepsTheUserSetting)
 {
     QVShareController controller(window.get());

@@ -87,8 +87,8 @@ public:
     /// are stopped synchronously).
     static void waitForHMDShutdown();
 
-    /// The number of graphics virtual screens the machinery reports.
-    static int virtualScreenCount();
+    /// The number of GPUs (graphics virtual screens) the machinery reports.
+    static int getGPUCount();
     /// The GPU device behind virtual screen `screen` (null out of range).
     static void* gpuDeviceOfVirtualScreen(int screen);
     /// Finds the virtual screen of the headset's GPU; the base keeps

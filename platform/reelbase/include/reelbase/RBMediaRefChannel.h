@@ -24,6 +24,11 @@ public:
     /// The sequence's video properties (its frame duration is the
     /// timeline's rate); null when the host gives none (here).
     virtual const RBVideoProperties* videoProps() const;
+    /// The frame the sequence's timecode counts: the video properties'
+    /// frame duration, zero without them.
+    virtual CMTime timecodeFrameDuration() const;
+    /// Whether the sequence shows its timecode drop-frame; false here.
+    virtual bool timecodeDisplayDropFrame() const;
 };
 
 /// An object of the host's timeline (a clip, a transition, a storyline)
@@ -64,6 +69,17 @@ public:
     /// The clip to the right of this transition (its B side); null when
     /// none (here).
     virtual RBAnchoredObject* transitionObjectRight() const;
+    /// The lock that keeps the engine's reads of the object apart from the
+    /// application's edits. Nothing here.
+    virtual void readLock() const;
+    virtual void readUnlock() const;
+    /// The first video component anchored to the object (a clip's own
+    /// video, for an item of the timeline's selection); null when it has
+    /// none (here), in which case the object itself is the component.
+    virtual RBAnchoredObject* firstVideoAnchoredComponent() const;
+    /// The engine effect the component shows (a hosted template); null when
+    /// it shows none (here).
+    virtual RBPlexaEffect* videoComponentEffect() const;
 };
 
 /// A transition of the host's timeline between two clips.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class QVScene;
 class RBAnchoredObject;
 
 /// The editing application's controller of the effect's clip in its viewer.
@@ -45,6 +46,9 @@ public:
     /// The timeline object the effect's stack is applied to; null when none
     /// (here).
     virtual RBAnchoredObject* effectStackAnchoredObject() const;
+    /// The engine scene the effect shows (the hosted template's); null when
+    /// none (here).
+    virtual QVScene* scene() const;
 
     // The locks that keep the engine's reads and writes of a hosted plug-in
     // effect's parameters apart from the application's own, and the timing
