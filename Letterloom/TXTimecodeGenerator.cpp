@@ -253,19 +253,13 @@ bool TXTimecodeGenerator::getFrameRateAndDropFrameForSequence(double* rate, bool
     auto rateOf = [](const CMTime& frame) {
         return frame.value > 0 && frame.timescale > 0 ? static_cast<double>(frame.timescale) / frame.value : 0.0;
     };
-    if (QVScene* scene = getScene()) {
-        if (scene->getHost() == 0) {
-            // Outside a host the project is the timeline.
-            r = rateOf(scene->getFrameDuration());
-            drop = scene->getSettings().ntsc;
+    // Only a host effect has a sequence; outside a host there is none to ask.
+    if (const std::shared_ptr<RBPlexaEffect> effect = associatedModelObject()) {
+        const RBAnchoredObject* anchored = effect->effectStackAnchoredObject();
+        if (const RBSequence* sequence = anchored ? anchored->sequence() : nullptr) {
+            r = rateOf(sequence->timecodeFrameDuration());
+            drop = sequence->timecodeDisplayDropFrame();
             found = true;
-        } else if (const std::shared_ptr<RBPlexaEffect> effect = associatedModelObject()) {
-            const RBAnchoredObject* anchored = effect->effectStackAnchoredObject();
-            if (const RBSequence* sequence = anchored ? anchored->sequence() : nullptr) {
-                r = rateOf(sequence->timecodeFrameDuration());
-                drop = sequence->timecodeDisplayDropFrame();
-                found = true;
-            }
         }
     }
     if (rate)

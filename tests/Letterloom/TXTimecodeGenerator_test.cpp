@@ -128,11 +128,11 @@ TEST_F(TXTimecodeGeneratorTest, EachBaseHasItsModeAndFrameLength)
     // "Any other rate" counts the frames of its frame length.
     g.getTimecodeBaseChannel()->setValue(kCMTimeZero, 14, false);
     EXPECT_EQ(g.getTimecodeModeRecord().fps, 30);
-    // Outside a host the project is the timeline.
+    // Outside a host there is no sequence to ask.
     double rate = 1;
     bool drop = true;
-    EXPECT_TRUE(g.getFrameRateAndDropFrameForSequence(&rate, &drop));
-    EXPECT_DOUBLE_EQ(rate, 25.0);
+    EXPECT_FALSE(g.getFrameRateAndDropFrameForSequence(&rate, &drop));
+    EXPECT_EQ(rate, 0.0);
     EXPECT_FALSE(drop);
     EXPECT_EQ(g.associatedModelObject(), nullptr);
 }
