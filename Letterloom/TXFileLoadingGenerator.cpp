@@ -139,8 +139,8 @@ std::string TXFileLoadingGenerator::pathFromURLString(const std::string& text)
         }
         if (i + 2 >= rest.size())
             return {};
-        const int high = KWHex::digitValue(rest[i + 1]);
-        const int low = KWHex::digitValue(rest[i + 2]);
+        const int high = KWHex::decode_hex_digit(rest[i + 1]);
+        const int low = KWHex::decode_hex_digit(rest[i + 2]);
         if (high < 0 || low < 0)
             return {};
         path += char(high * 16 + low);

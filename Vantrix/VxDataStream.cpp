@@ -317,7 +317,8 @@ void vx_undump_data(VxInputStream& in, unsigned char* bytes, int n)
     if (static_cast<int>(digits.size()) != 2 * n)
         throw KWIOException("bad hexadecimal string length");
     for (int i = 0; i < n; ++i)
-        bytes[i] = static_cast<unsigned char>(16 * KWHex::digitValue(digits[2 * i]) + KWHex::digitValue(digits[2 * i + 1]));
+        bytes[i] = static_cast<unsigned char>(16 * KWHex::decode_hex_digit(digits[2 * i]) +
+                                              KWHex::decode_hex_digit(digits[2 * i + 1]));
 }
 
 VxInputStream& read(VxInputStream& in, double& value)

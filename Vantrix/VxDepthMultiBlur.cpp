@@ -9,6 +9,6 @@ NBRef<NBNode> VxDepthMultiBlur::buildGraph(const NBRef<NBNode>& input, const VxD
                                            const KWMatrix44Tmpl<double>& screenToEye)
 {
     if (info.depthMode != 0)
-        return build<VxDepthMultiBlurPlanar>(input, info, screenToEye);
-    return build<VxDepthMultiBlur>(input, info, screenToEye);
+        return buildMultiBlurGraph<VxDepthMultiBlurPlanar>(input, info, screenToEye);
+    return buildMultiBlurGraph<VxDepthMultiBlur>(input, info, screenToEye);
 }

@@ -6,5 +6,5 @@ VxDepthMultiBlurPlanar::~VxDepthMultiBlurPlanar() = default;
 NBRef<NBNode> VxDepthMultiBlurPlanar::buildGraph(const NBRef<NBNode>& input, const VxDofInfo& info,
                                                  const KWMatrix44Tmpl<double>& screenToEye)
 {
-    return build<VxDepthMultiBlurPlanar>(input, info, screenToEye);
+    return buildMultiBlurGraph<VxDepthMultiBlurPlanar>(input, info, screenToEye);
 }

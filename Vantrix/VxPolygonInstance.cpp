@@ -709,27 +709,6 @@ VxString VxPolygonInstance::repr() const
     return out;
 }
 
-namespace {
-
-/// The mirror about the plane a·x + b·y + c·z + d = 0 (normal made unit).
-KWMatrix44Tmpl<double> polygonReflectAbout(KWVector4<double> p)
-{
-    const double len = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
-    KWMatrix44Tmpl<double> m;
-    if (!(len > 0))
-        return m;
-    p = p * (1.0 / len);
-    const double n[3] = {p.x, p.y, p.z};
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c)
-            m[r][c] = (r == c ? 1.0 : 0.0) - 2.0 * n[r] * n[c];
-        m[r][3] = -2.0 * n[r] * p.w;
-    }
-    return m;
-}
-
-} // namespace
-
 void VxPolygonInstance::addReflectionFilter()
 {
     if (!geode || !renderInstance)
@@ -777,13 +756,15 @@ KWPtr<VxImageFilter> VxPolygonInstance::makeReflectionFilter()
         return KWPtr<VxImageFilter>();
     plane = plane * (1.0 / len);
 
+    KWMatrix44Tmpl<double> reflect;
+    reflect.setReflect(plane);
     KWPtr<VxRenderer> mirror(new VxRenderer());
     if (groupCamera) {
         mirror->setRootTransform(renderInstance->getRootTransform());
         mirror->reflectedGroup = projectedGroup;
-        mirror->groupReflection = polygonReflectAbout(plane);
+        mirror->groupReflection = reflect;
     } else {
-        mirror->setRootTransform(polygonReflectAbout(plane) * renderInstance->getRootTransform());
+        mirror->setRootTransform(reflect * renderInstance->getRootTransform());
     }
     if (VxRenderer* own = renderInstance->renderer) {
         mirror->setScene(own->getScene());

@@ -33,6 +33,7 @@ public:
     void setGeode(VxGeode* geode) { this->geode = geode; }
     VxGeode* getGeode() const { return geode; }
     void setMatrices(const KWMatrix44Tmpl<double>& localToWorld, const KWMatrix44Tmpl<double>& localToEye);
+    const KWMatrix44Tmpl<double>& getLocalToWorld() const { return localToWorld; }
     void setOpacity(double o) { opacity = o; }
     double getOpacity() const { return opacity; }
     void setFlip(bool f) { flip = f; }

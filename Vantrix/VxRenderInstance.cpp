@@ -487,41 +487,11 @@ void VxRenderInstance::collectGeode(VxGeode* geode, const VxCollectState& S)
     instance->setCoordinateSpace(space == 0 ? 1 : space);
     instance->setFilters(geode->filters());
     instance->setColor(texture.get());
-    if (!shadowPass && geode->needsLights()) {
-        const KWPtr<VxLightFilter>& own = geode->getLightFilter();
-        if (own && !own->lights.empty()) {
-            KWPtr<VxLightFilter> lit(new VxLightFilter(*own));
-            lit->rootTransform = getRootTransform();
-            if (shadowMaps)
-                lit->setShadowMaps(*shadowMaps);
-            instance->getFilters().append(lit.get());
-        }
-    }
-    if (!shadowPass) {
-        VxCamera* camera = getCamera();
-        const bool dof = camera && camera->getApplyDOF() && geode->blurWithDepthOfField;
-        if (dof && !texture->handlesDepthOfField() && !isObjectInFocus(S.localToWorld)) {
-            KWPtr<VxDepthBlur> blur(new VxDepthBlur());
-            blur->setImageSpace(VxImageSource::kImageSpaceFilm);
-            blur->uniformDepth = geode->uniformDepthBlur;
-            blur->setLocalRect(geode->shadowBounds);
-            instance->getFilters().append(blur.get());
-            instance->setDefocusIntersections(params.getRenderingTechnology().getDefocusIntersections());
-        }
-    }
+    addLightsAndDOF(instance);
     if (!shadowPass)
         instance->addReflectionFilter();
-    if (shadowPass) {
-        if (const KWPtr<VxLightFilter>& own = geode->getLightFilter()) {
-            VxLightFilter copy(*own);
-            copy.rootTransform = getRootTransform();
-            casterPolygon = copy.getPolygon();
-            casterRect = own->material.bounds;
-            casterFlag = own->material.filterCastShadows;
-        }
-        setShadowInfoForGeode(geode);
+    else
         noteCasterGeode(*geode, S);
-    }
     for (int i = 0; i < params.filters.length(); ++i) {
         VxImageFilter* f = params.filters[i];
         if (space != 2 || f->applyInFilmSpace())
@@ -568,6 +538,46 @@ void VxRenderInstance::collectGeode(VxGeode* geode, const VxCollectState& S)
         S.groupDrawer->add(instance);
     if (S.planarSlot)
         *S.planarSlot = new VxPlanarGroupSet(instance->getPlane(), instance);
+}
+
+void VxRenderInstance::addLightsAndDOF(VxPolygonInstance* instance)
+{
+    VxGeode* geode = instance ? instance->getGeode() : nullptr;
+    if (!geode)
+        return;
+    const KWPtr<VxImageSource> texture = geode->texture();
+    if (!shadowPass && geode->needsLights()) {
+        const KWPtr<VxLightFilter>& own = geode->getLightFilter();
+        if (own && !own->lights.empty()) {
+            KWPtr<VxLightFilter> lit(new VxLightFilter(*own));
+            lit->rootTransform = getRootTransform();
+            if (shadowMaps)
+                lit->setShadowMaps(*shadowMaps);
+            instance->getFilters().append(lit.get());
+        }
+    }
+    if (!shadowPass) {
+        VxCamera* camera = getCamera();
+        const bool dof = camera && camera->getApplyDOF() && geode->blurWithDepthOfField;
+        if (dof && !(texture && texture->handlesDepthOfField()) && !isObjectInFocus(instance->getLocalToWorld())) {
+            KWPtr<VxDepthBlur> blur(new VxDepthBlur());
+            blur->setImageSpace(VxImageSource::kImageSpaceFilm);
+            blur->uniformDepth = geode->uniformDepthBlur;
+            blur->setLocalRect(geode->shadowBounds);
+            instance->getFilters().append(blur.get());
+            instance->setDefocusIntersections(params.getRenderingTechnology().getDefocusIntersections());
+        }
+    }
+    if (shadowPass) {
+        if (const KWPtr<VxLightFilter>& own = geode->getLightFilter()) {
+            VxLightFilter copy(*own);
+            copy.rootTransform = getRootTransform();
+            casterPolygon = copy.getPolygon();
+            casterRect = own->material.bounds;
+            casterFlag = own->material.filterCastShadows;
+        }
+        setShadowInfoForGeode(geode);
+    }
 }
 
 void VxRenderInstance::collectEquirectGroup(Vx3DGroupForEquirect* group, const VxCollectState& S)

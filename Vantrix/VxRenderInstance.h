@@ -76,6 +76,12 @@ public:
     void collectGroup(VxGroup* group, const VxCollectState& parent, VxCollectState& child);
     void collectGeode(VxGeode* geode, const VxCollectState& state);
     void collectEquirectGroup(Vx3DGroupForEquirect* group, const VxCollectState& state);
+    /// Gives the polygon instance of a geode its lighting (a copy of the
+    /// geode's light filter with the root transform and this render's shadow
+    /// maps) and, out of focus under a depth-of-field camera, a depth blur;
+    /// in a shadow pass it records the caster's polygon, rectangle and flag
+    /// instead.
+    void addLightsAndDOF(VxPolygonInstance* instance);
     /// Bytes of the images a render of `object` (default the world) would pull.
     uint64_t estimateRenderMemory(std::set<KWHash128>& hashes, VxSceneObject* object = nullptr);
 

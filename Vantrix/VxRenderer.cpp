@@ -28,8 +28,8 @@ VxRenderer::VxRenderer(const VxRenderer& other)
       clipPlanes(other.clipPlanes), omitted(other.omitted), filters(other.filters),
       allowCameraOverride(other.allowCameraOverride), boundarySet(other.boundarySet), boundary(other.boundary),
       rootTransform(other.rootTransform), background(other.background), blendBackground(other.blendBackground),
-      lightSet(other.lightSet), shadowMaps(other.shadowMaps), renderToEquirect(other.renderToEquirect), equirectWidth(other.equirectWidth),
-      equirectHeight(other.equirectHeight)
+      lightSet(other.lightSet), shadowMaps(other.shadowMaps), sixFace(other.sixFace),
+      equirectWidth(other.equirectWidth), equirectHeight(other.equirectHeight)
 {
 }
 VxRenderer::~VxRenderer() = default;
@@ -41,7 +41,7 @@ KWPtr<VxImageSource> VxRenderer::clone() const
 
 int VxRenderer::pixelTransformSupport(const VxRenderParameters&)
 {
-    return renderToEquirect ? 3 : 6;
+    return sixFace ? 3 : 6;
 }
 
 bool VxRenderer::getBoundary(VxAgent& agent, KWRect<double>* out)
@@ -64,7 +64,7 @@ bool VxRenderer::getBoundary(VxAgent& agent, KWRect<double>* out)
 
 NBRef<NBNode> VxRenderer::getNimbrel(VxAgent& agent)
 {
-    if (renderToEquirect)
+    if (sixFace)
         return doSixFaceRender(agent);
     const VxRenderParameters* p = agent.renderParameters;
     VxRenderInstance instance(this, p ? p->colorSpace : KWColorSpaceHandle(),
@@ -169,7 +169,7 @@ NBRef<NBNode> VxRenderer::doOneFaceRender(VxAgent& agent, VxCamera* c, const dou
 
 void VxRenderer::applyRenderToEquirect(int width, int height)
 {
-    renderToEquirect = true;
+    sixFace = true;
     equirectWidth = width;
     equirectHeight = height;
 }

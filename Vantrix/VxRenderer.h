@@ -96,7 +96,7 @@ public:
 
     /// Switches to equirectangular output of width × height.
     void applyRenderToEquirect(int width, int height);
-    bool isRenderingToEquirect() const { return renderToEquirect; }
+    bool isRenderingToEquirect() const { return sixFace; }
     int getEquirectWidth() const { return equirectWidth; }
     int getEquirectHeight() const { return equirectHeight; }
 
@@ -112,7 +112,7 @@ private:
     VxLightSet lightSet;
     KWPtr<ShadowMaps> shadowMaps;
     std::vector<VxLightScaledElementID> elementIDs;
-    bool renderToEquirect = false;
+    bool sixFace = false;
     int32_t equirectWidth = 0;
     int32_t equirectHeight = 0;
 };

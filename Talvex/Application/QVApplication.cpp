@@ -159,11 +159,11 @@ void QVApplication::setUserIsScrollingThroughFonts(bool on)
 
 void QVApplication::addUIComponents()
 {
-    // The inspector kit's and the shapes framework's own components would
-    // come first; neither has any yet. The core's go into a registry that
-    // lacks them: once per process, however many application objects start
-    // up in it, whether plug-ins registered theirs first or not, and again
-    // after a test emptied the registry.
+    // The inspector kit's, the shapes framework's and the core's go into a
+    // registry that lacks them (QVRegisterCoreUIComponents, in that order):
+    // once per process, however many application objects start up in it,
+    // whether plug-ins registered theirs first or not, and again after a
+    // test emptied the registry.
     QVUIComponents& registry = QVUIComponents::getInstance();
     if (!registry.findByClassID<QVUIComponent>(QVCoreUIComponentRows().front().classID))
         QVRegisterCoreUIComponents(registry);

@@ -16,7 +16,7 @@ using MessageKey = std::pair<std::string, std::string>;
 
 std::mutex gCountMutex;
 std::atomic<QVErrorDialogPresenter> gErrorDialogPresenter{nullptr};
-std::map<MessageKey, std::uint32_t>& messageCounts()
+std::map<MessageKey, std::uint32_t>& errorMessageCount()
 {
     static std::map<MessageKey, std::uint32_t> counts;
     return counts;
@@ -37,7 +37,7 @@ void QVShowCountedErrorDialog(const KWString& title, const KWString& message, co
     std::uint32_t previous = 0;
     {
         std::lock_guard<std::mutex> lock(gCountMutex);
-        std::uint32_t& count = messageCounts()[MessageKey(title.toUTF8(), message.toUTF8())];
+        std::uint32_t& count = errorMessageCount()[MessageKey(title.toUTF8(), message.toUTF8())];
         previous = count;
         ++count;
     }
@@ -53,6 +53,6 @@ void QVSetErrorDialogPresenter(QVErrorDialogPresenter presenter) { gErrorDialogP
 std::uint32_t QVErrorDialogRequestCount(const KWString& title, const KWString& message)
 {
     std::lock_guard<std::mutex> lock(gCountMutex);
-    const auto it = messageCounts().find(MessageKey(title.toUTF8(), message.toUTF8()));
-    return it == messageCounts().end() ? 0u : it->second;
+    const auto it = errorMessageCount().find(MessageKey(title.toUTF8(), message.toUTF8()));
+    return it == errorMessageCount().end() ? 0u : it->second;
 }

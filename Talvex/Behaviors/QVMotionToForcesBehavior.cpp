@@ -4,6 +4,7 @@
 #include <Talvex/Behaviors/QVSimulationCurveNode.h>
 #include <Talvex/Behaviors/QVSimulationState.h>
 #include <Talvex/Channels/QVChannelSceneNode.h>
+#include <Talvex/CompositorObject/QVRigWidget.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
@@ -296,7 +297,11 @@ void QVMotionToForcesBehavior::updateCache()
     if (scene) {
         values->frameRate = getSceneFrameRate();
         if (node) {
-            if (!mtfMoreThanOneKey(&node->getPositionChannel()) && !mtfMoreThanOneKey(&node->getRotationChannel()))
+            // A rig moves its channels without keys: that is animation too.
+            QVChannelBase* position = &node->getPositionChannel();
+            QVChannelBase* rotation = &node->getRotationChannel();
+            if (!mtfMoreThanOneKey(position) && !mtfMoreThanOneKey(rotation) &&
+                !QVRigWidget::IsChannelRigged(position) && !QVRigWidget::IsChannelRigged(rotation))
                 values->ownTransformAnimated = false;
             if (!areOwnersAnimated(node)) {
                 values->parentsAnimated = false;
@@ -395,6 +400,20 @@ void QVMotionToForcesBehavior::getInitialPosition(QVSimulationState* state, QVTr
     accumInitialValuesHelper(state, node, false);
 }
 
+std::optional<CMTime> QVMotionToForcesBehavior::initialTime(const CMTime& at)
+{
+    auto distance = [&](const CMTime& t) {
+        return at < t ? KW_CMTimeSaferSubtract(t, at) : KW_CMTimeSaferSubtract(at, t);
+    };
+    std::optional<CMTime> best;
+    if (_simulator)
+        best = _simulator->firstSimTime();
+    const KWTimeRange extent = getTimeExtent();
+    if (CMTimeCompare(extent.duration, kCMTimeZero) > 0 && (!best || distance(extent.start) < distance(*best)))
+        best = extent.start;
+    return best;
+}
+
 void QVMotionToForcesBehavior::accumForces(QVSimulationState* state, QVTransformNode* node)
 {
     if (!node)
@@ -403,16 +422,12 @@ void QVMotionToForcesBehavior::accumForces(QVSimulationState* state, QVTransform
     const CMTime T = state->time;
     // No force where initial values are given: the velocities given there
     // already carry the animation's motion.
-    const CMTime window = CMTimeMultiplyByFloat64(frame, 0.5001);
-    auto near = [&](const CMTime& at) {
-        const CMTime d = T < at ? KW_CMTimeSaferSubtract(at, T) : KW_CMTimeSaferSubtract(T, at);
-        return d < window;
-    };
-    if (_simulator && near(_simulator->firstSimTime()))
-        return;
-    const KWTimeRange extent = getTimeExtent();
-    if (CMTimeCompare(extent.duration, kCMTimeZero) > 0 && near(extent.start))
-        return;
+    if (const std::optional<CMTime> initial = initialTime(T)) {
+        const CMTime d =
+            T < *initial ? KW_CMTimeSaferSubtract(*initial, T) : KW_CMTimeSaferSubtract(T, *initial);
+        if (d < CMTimeMultiplyByFloat64(frame, 0.5001))
+            return;
+    }
     const auto values = cachedValues();
     if (!values->ownTransformAnimated && !values->parentsAnimated)
         return;

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QVObjectSimulator;
 class QVSimulationCurveNode;
@@ -92,6 +93,14 @@ public:
     QVSimulationCurveNode* getCurveNode(int index) const { return _curveNodes[std::size_t(index)]; }
     /// Whether this behaviour is a copy that took a built-in ID of its own.
     bool tookBuiltInIDWhenCopied() const { return _tookBuiltInIDWhenCopied; }
+
+    /// The time of the initial values nearest to `at`: the first simulation
+    /// time, or the behaviour's own start when it has an extent and that lies
+    /// nearer; none without a simulator or an extent. accumForces adds nothing
+    /// within 0.5001 frame of it. It is worked out from the simulator and the
+    /// extent on each call rather than stored by accumInitialValues, so that
+    /// states initialised on other threads never move it under a step.
+    std::optional<CMTime> initialTime(const CMTime& at);
 
     /// What updateCache computes, as the force computation reads it.
     struct CachedValues {

@@ -103,7 +103,7 @@ std::string unescapeLocation(const std::string& text)
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = KWHex::digitValue(text[i + 1]), low = KWHex::digitValue(text[i + 2]);
+            const int high = KWHex::decode_hex_digit(text[i + 1]), low = KWHex::decode_hex_digit(text[i + 2]);
             if (high >= 0 && low >= 0) {
                 out += static_cast<char>(high * 16 + low);
                 i += 2;

@@ -402,7 +402,7 @@ void QVFootage::guessAlphaFormat(bool changeFlag)
     FLClip::AlphaFormat format;
     if (_clip->guessAlphaFormat(0, format) != kFLNoErr)
         return;
-    const float matte = format.type == 3 ? 1.0f : 0.0f;
+    const float matte = format.type == kFLAlphaTypePremultipliedWhite ? 1.0f : 0.0f;
     _alphaType->setValue(kFtZero, static_cast<double>(format.type), changeFlag);
     _alphaColor->setColor(kFtZero, KWColor(matte, matte, matte, KWColorSpaceHandle()), changeFlag);
     _invertAlpha->setValue(kFtZero, format.type != 0 && format.invert ? 1.0 : 0.0, changeFlag);

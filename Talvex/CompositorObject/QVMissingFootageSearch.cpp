@@ -85,7 +85,7 @@ std::size_t sharedTrailingFolders(const std::string& a, const std::string& b)
 
 std::string unescapePercent(const std::string& text)
 {
-    const auto hex = KWHex::digitValue;
+    const auto hex = KWHex::decode_hex_digit;
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {

@@ -101,8 +101,8 @@ std::string QVDocumentController::pathFromURLString(const std::string& text)
         const std::string rest = text.substr(7);
         for (std::size_t i = 0; i < rest.size(); ++i) {
             if (rest[i] == '%') {
-                const int high = i + 2 < rest.size() ? KWHex::digitValue(rest[i + 1]) : -1;
-                const int low = i + 2 < rest.size() ? KWHex::digitValue(rest[i + 2]) : -1;
+                const int high = i + 2 < rest.size() ? KWHex::decode_hex_digit(rest[i + 1]) : -1;
+                const int low = i + 2 < rest.size() ? KWHex::decode_hex_digit(rest[i + 2]) : -1;
                 if (high < 0 || low < 0)
                     return std::string();
                 path += char(high * 16 + low);

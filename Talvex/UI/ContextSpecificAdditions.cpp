@@ -34,14 +34,6 @@ ui::Color withAlpha(ui::Color c, double alpha)
     return c;
 }
 
-/// The platform blend: fraction f of `to`, 1 − f of `from`, every component.
-ui::Color blend(const ui::Color& from, double f, const ui::Color& to)
-{
-    const auto mix = [f](double a, double b) { return a * (1 - f) + b * f; };
-    return ui::Color::rgb(mix(from.red, to.red), mix(from.green, to.green), mix(from.blue, to.blue),
-                          mix(from.alpha, to.alpha));
-}
-
 } // namespace
 
 ui::Color ContextSpecificAdditions::sRGBColorWithWhite(double white, double alpha)
@@ -49,91 +41,91 @@ ui::Color ContextSpecificAdditions::sRGBColorWithWhite(double white, double alph
     return WGColor::sRGBColorWithRed(white, white, white, alpha);
 }
 
-ui::Color ContextSpecificAdditions::qvLayerListCellEditTextDefaultColor() { return ui::SystemColor::black(); }
-ui::Color ContextSpecificAdditions::qvCustomCellDefaultColor() { return ui::SystemColor::black(); }
-ui::Color ContextSpecificAdditions::qvLibraryBrowserEditFieldColor() { return ui::SystemColor::black(); }
-ui::Color ContextSpecificAdditions::qvInspectorHeadingTextColor() { return ui::SystemColor::black(); }
-ui::Color ContextSpecificAdditions::qvImagePreviewBackgroundColor() { return ui::SystemColor::black(); }
-ui::Color ContextSpecificAdditions::qvRulerOutsideLinesColor() { return ui::SystemColor::black(); }
-ui::Color ContextSpecificAdditions::qvTimelineBarDefaultTextColor() { return ui::SystemColor::black(); }
-ui::Color ContextSpecificAdditions::qvTimelineForegroundSnappedLineColor() { return ui::SystemColor::black(); }
-ui::Color ContextSpecificAdditions::qvTimelineDropBarColor() { return ui::SystemColor::black(); }
-ui::Color ContextSpecificAdditions::qvTimelineRowImageBackgroundColor() { return ui::SystemColor::black(); }
-ui::Color ContextSpecificAdditions::qvDefaultPreviewBackgroundColor() { return ui::SystemColor::black(); }
-ui::Color ContextSpecificAdditions::qvTXParagraphRulerTextColor() { return ui::SystemColor::black(); }
-ui::Color ContextSpecificAdditions::qvTXParagraphRulerHashColor() { return ui::SystemColor::black(); }
-ui::Color ContextSpecificAdditions::qvInsetViewBackgroundColor() { return ui::SystemColor::black(); }
-ui::Color ContextSpecificAdditions::qvDropZoneOverlayTextShadowColor() { return ui::SystemColor::black(); }
-ui::Color ContextSpecificAdditions::qvExpose3DOverlayBackgroundColor() { return ui::SystemColor::black(); }
-ui::Color ContextSpecificAdditions::qvRamCacheProgressTimeRemainingColor() { return ui::SystemColor::black(); }
-ui::Color ContextSpecificAdditions::qvRamCacheDefaultBackgroundColor() { return ui::SystemColor::black(); }
-ui::Color ContextSpecificAdditions::qvGLViewerInvertedAlphaColor() { return ui::SystemColor::black(); }
-ui::Color ContextSpecificAdditions::qvGLViewerDefaultShadowColor() { return ui::SystemColor::black(); }
-ui::Color ContextSpecificAdditions::qvGLOSCDefaultShadowColor() { return ui::SystemColor::black(); }
-ui::Color ContextSpecificAdditions::qvPSEmitterOSCColor() { return ui::SystemColor::black(); }
-ui::Color ContextSpecificAdditions::qvTXGlyphOSCRotateHandleShadowColor() { return ui::SystemColor::black(); }
-ui::Color ContextSpecificAdditions::qvRotoshapeOSCOuterArcColor() { return ui::SystemColor::black(); }
-ui::Color ContextSpecificAdditions::qvTransformOSCOuterArcColor() { return ui::SystemColor::black(); }
-ui::Color ContextSpecificAdditions::qvFontPreviewTextColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvFontIconTextColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvPSShapePresetsPreviewDefaultColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvTimelineRowImageSelectedTextColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvTimelineRowImageSelectedOutlineColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvTimebarViewSnapColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvHUDViewTitleColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvPSEmissionHUD2DBoundsColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvNavigatorWhiteColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvTXParagraphScrollWhiteColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvInsetViewCameraColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvCompassOverlayTextColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvObjectHighlightOverlayTextColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvDropZoneOverlayTextColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvCameraOptionsOverlayTextColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvExposeOverlayOutlineColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvExpose3DOverlayColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvMotionPathSelectionCurveColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvTXOldSequenceOSCSelectionColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvTXSequenceOSCSelectionColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvSplineToolDefaultColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvTextToolIBeamColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvGLViewerDefaultLineColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvOnScreenControlDefaultColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvGLOSCDefaultLineColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvPSEmitterOSCActivePartColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvClassicTrackerSelectionCurveColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvTXGlyphOSCRotateHandleColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvTXGlyphOSCFocusedTextColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvRotoshapeOSCArcColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvTransformOSCArcColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvTransformOSCOutlineColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvCropOSCOutlineColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvSelectedOSCColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvFramingOSCHandleFilledColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvFramingOSCCornerHandleLineColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvFramingOSCFramedAreaColor() { return ui::SystemColor::white(); }
-ui::Color ContextSpecificAdditions::qvLibraryThumbnailDragBackgroundColor() { return ui::SystemColor::clear(); }
-ui::Color ContextSpecificAdditions::qvLibraryBadgeBackgroundColor() { return ui::SystemColor::clear(); }
-ui::Color ContextSpecificAdditions::qvDropMenuBackgroundColor() { return ui::SystemColor::clear(); }
-ui::Color ContextSpecificAdditions::qvHUDViewInitialBoundsColor() { return ui::SystemColor::clear(); }
-ui::Color ContextSpecificAdditions::qvHUDRovingClearBGColor() { return ui::SystemColor::clear(); }
-ui::Color ContextSpecificAdditions::qvInsetViewGradientColor() { return ui::SystemColor::clear(); }
-ui::Color ContextSpecificAdditions::qvOpticalFlowProgressImageBGColor() { return ui::SystemColor::clear(); }
-ui::Color ContextSpecificAdditions::qvFramingOSCHandleClearColor() { return ui::SystemColor::clear(); }
-ui::Color ContextSpecificAdditions::qvInspectorObjectLabel1Color() { return ui::SystemColor::red(); }
-ui::Color ContextSpecificAdditions::qvTrackPreviewOutlineColor() { return ui::SystemColor::red(); }
-ui::Color ContextSpecificAdditions::qvRamCacheProgressFailedColor() { return ui::SystemColor::red(); }
-ui::Color ContextSpecificAdditions::qvQuenvarTrackerMaskColor() { return ui::SystemColor::red(); }
-ui::Color ContextSpecificAdditions::qvQuenvarTrackerRenderOutlineColor() { return ui::SystemColor::red(); }
-ui::Color ContextSpecificAdditions::qvTXGlyphOSCInvalidXFormColor() { return ui::SystemColor::red(); }
-ui::Color ContextSpecificAdditions::qvSelectedOSCLockedColor() { return ui::SystemColor::red(); }
-ui::Color ContextSpecificAdditions::qvDefaultGridColor() { return ui::SystemColor::gray(); }
-ui::Color ContextSpecificAdditions::qvCurveEditorVisableColor() { return ui::SystemColor::gray(); }
-ui::Color ContextSpecificAdditions::qvDefaultGuidesColor() { return ui::SystemColor::yellow(); }
-ui::Color ContextSpecificAdditions::qvDefaultSmartGuidesColor() { return ui::SystemColor::yellow(); }
-ui::Color ContextSpecificAdditions::qvInspectorObjectLabel2Color() { return ui::SystemColor::blue(); }
-ui::Color ContextSpecificAdditions::qvInvalidColor() { return ui::SystemColor::magenta(); }
-ui::Color ContextSpecificAdditions::qvFootageListDefaultBackgroundColor() { return ui::SystemColor::windowBackground(); }
-ui::Color ContextSpecificAdditions::qvLibraryBrowserColor() { return ui::SystemColor::controlText(); }
+ui::Color ContextSpecificAdditions::qvLayerListCellEditTextDefaultColor() { return ui::SystemColor::blackColor(); }
+ui::Color ContextSpecificAdditions::qvCustomCellDefaultColor() { return ui::SystemColor::blackColor(); }
+ui::Color ContextSpecificAdditions::qvLibraryBrowserEditFieldColor() { return ui::SystemColor::blackColor(); }
+ui::Color ContextSpecificAdditions::qvInspectorHeadingTextColor() { return ui::SystemColor::blackColor(); }
+ui::Color ContextSpecificAdditions::qvImagePreviewBackgroundColor() { return ui::SystemColor::blackColor(); }
+ui::Color ContextSpecificAdditions::qvRulerOutsideLinesColor() { return ui::SystemColor::blackColor(); }
+ui::Color ContextSpecificAdditions::qvTimelineBarDefaultTextColor() { return ui::SystemColor::blackColor(); }
+ui::Color ContextSpecificAdditions::qvTimelineForegroundSnappedLineColor() { return ui::SystemColor::blackColor(); }
+ui::Color ContextSpecificAdditions::qvTimelineDropBarColor() { return ui::SystemColor::blackColor(); }
+ui::Color ContextSpecificAdditions::qvTimelineRowImageBackgroundColor() { return ui::SystemColor::blackColor(); }
+ui::Color ContextSpecificAdditions::qvDefaultPreviewBackgroundColor() { return ui::SystemColor::blackColor(); }
+ui::Color ContextSpecificAdditions::qvTXParagraphRulerTextColor() { return ui::SystemColor::blackColor(); }
+ui::Color ContextSpecificAdditions::qvTXParagraphRulerHashColor() { return ui::SystemColor::blackColor(); }
+ui::Color ContextSpecificAdditions::qvInsetViewBackgroundColor() { return ui::SystemColor::blackColor(); }
+ui::Color ContextSpecificAdditions::qvDropZoneOverlayTextShadowColor() { return ui::SystemColor::blackColor(); }
+ui::Color ContextSpecificAdditions::qvExpose3DOverlayBackgroundColor() { return ui::SystemColor::blackColor(); }
+ui::Color ContextSpecificAdditions::qvRamCacheProgressTimeRemainingColor() { return ui::SystemColor::blackColor(); }
+ui::Color ContextSpecificAdditions::qvRamCacheDefaultBackgroundColor() { return ui::SystemColor::blackColor(); }
+ui::Color ContextSpecificAdditions::qvGLViewerInvertedAlphaColor() { return ui::SystemColor::blackColor(); }
+ui::Color ContextSpecificAdditions::qvGLViewerDefaultShadowColor() { return ui::SystemColor::blackColor(); }
+ui::Color ContextSpecificAdditions::qvGLOSCDefaultShadowColor() { return ui::SystemColor::blackColor(); }
+ui::Color ContextSpecificAdditions::qvPSEmitterOSCColor() { return ui::SystemColor::blackColor(); }
+ui::Color ContextSpecificAdditions::qvTXGlyphOSCRotateHandleShadowColor() { return ui::SystemColor::blackColor(); }
+ui::Color ContextSpecificAdditions::qvRotoshapeOSCOuterArcColor() { return ui::SystemColor::blackColor(); }
+ui::Color ContextSpecificAdditions::qvTransformOSCOuterArcColor() { return ui::SystemColor::blackColor(); }
+ui::Color ContextSpecificAdditions::qvFontPreviewTextColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvFontIconTextColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvPSShapePresetsPreviewDefaultColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvTimelineRowImageSelectedTextColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvTimelineRowImageSelectedOutlineColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvTimebarViewSnapColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvHUDViewTitleColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvPSEmissionHUD2DBoundsColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvNavigatorWhiteColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvTXParagraphScrollWhiteColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvInsetViewCameraColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvCompassOverlayTextColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvObjectHighlightOverlayTextColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvDropZoneOverlayTextColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvCameraOptionsOverlayTextColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvExposeOverlayOutlineColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvExpose3DOverlayColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvMotionPathSelectionCurveColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvTXOldSequenceOSCSelectionColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvTXSequenceOSCSelectionColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvSplineToolDefaultColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvTextToolIBeamColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvGLViewerDefaultLineColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvOnScreenControlDefaultColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvGLOSCDefaultLineColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvPSEmitterOSCActivePartColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvClassicTrackerSelectionCurveColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvTXGlyphOSCRotateHandleColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvTXGlyphOSCFocusedTextColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvRotoshapeOSCArcColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvTransformOSCArcColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvTransformOSCOutlineColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvCropOSCOutlineColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvSelectedOSCColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvFramingOSCHandleFilledColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvFramingOSCCornerHandleLineColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvFramingOSCFramedAreaColor() { return ui::SystemColor::whiteColor(); }
+ui::Color ContextSpecificAdditions::qvLibraryThumbnailDragBackgroundColor() { return ui::SystemColor::clearColor(); }
+ui::Color ContextSpecificAdditions::qvLibraryBadgeBackgroundColor() { return ui::SystemColor::clearColor(); }
+ui::Color ContextSpecificAdditions::qvDropMenuBackgroundColor() { return ui::SystemColor::clearColor(); }
+ui::Color ContextSpecificAdditions::qvHUDViewInitialBoundsColor() { return ui::SystemColor::clearColor(); }
+ui::Color ContextSpecificAdditions::qvHUDRovingClearBGColor() { return ui::SystemColor::clearColor(); }
+ui::Color ContextSpecificAdditions::qvInsetViewGradientColor() { return ui::SystemColor::clearColor(); }
+ui::Color ContextSpecificAdditions::qvOpticalFlowProgressImageBGColor() { return ui::SystemColor::clearColor(); }
+ui::Color ContextSpecificAdditions::qvFramingOSCHandleClearColor() { return ui::SystemColor::clearColor(); }
+ui::Color ContextSpecificAdditions::qvInspectorObjectLabel1Color() { return ui::SystemColor::redColor(); }
+ui::Color ContextSpecificAdditions::qvTrackPreviewOutlineColor() { return ui::SystemColor::redColor(); }
+ui::Color ContextSpecificAdditions::qvRamCacheProgressFailedColor() { return ui::SystemColor::redColor(); }
+ui::Color ContextSpecificAdditions::qvQuenvarTrackerMaskColor() { return ui::SystemColor::redColor(); }
+ui::Color ContextSpecificAdditions::qvQuenvarTrackerRenderOutlineColor() { return ui::SystemColor::redColor(); }
+ui::Color ContextSpecificAdditions::qvTXGlyphOSCInvalidXFormColor() { return ui::SystemColor::redColor(); }
+ui::Color ContextSpecificAdditions::qvSelectedOSCLockedColor() { return ui::SystemColor::redColor(); }
+ui::Color ContextSpecificAdditions::qvDefaultGridColor() { return ui::SystemColor::grayColor(); }
+ui::Color ContextSpecificAdditions::qvCurveEditorVisableColor() { return ui::SystemColor::grayColor(); }
+ui::Color ContextSpecificAdditions::qvDefaultGuidesColor() { return ui::SystemColor::yellowColor(); }
+ui::Color ContextSpecificAdditions::qvDefaultSmartGuidesColor() { return ui::SystemColor::yellowColor(); }
+ui::Color ContextSpecificAdditions::qvInspectorObjectLabel2Color() { return ui::SystemColor::blueColor(); }
+ui::Color ContextSpecificAdditions::qvInvalidColor() { return ui::SystemColor::magentaColor(); }
+ui::Color ContextSpecificAdditions::qvFootageListDefaultBackgroundColor() { return ui::SystemColor::windowBackgroundColor(); }
+ui::Color ContextSpecificAdditions::qvLibraryBrowserColor() { return ui::SystemColor::controlTextColor(); }
 ui::Color ContextSpecificAdditions::qvLayerListCellEditTextColor() { return WGColor::controlTextColor(); }
 ui::Color ContextSpecificAdditions::qvFontMenuTextColor() { return WGColor::controlTextColor(); }
 ui::Color ContextSpecificAdditions::qvLayerListRowColor() { return WGColor::paneBackgroundColor(); }
@@ -175,10 +167,10 @@ ui::Color ContextSpecificAdditions::qvTimelineBarFilterSnapColor() { return with
 ui::Color ContextSpecificAdditions::qvTimelineBarImageSnapColor() { return withAlpha(qvTimelineBarImageColor(), 0.5); }
 ui::Color ContextSpecificAdditions::qvTimelineBarAudioSnapColor() { return withAlpha(qvTimelineBarAudioColor(), 0.5); }
 ui::Color ContextSpecificAdditions::qvTimelineBarMaskSnapColor() { return withAlpha(qvTimelineBarMaskColor(), 0.5); }
-ui::Color ContextSpecificAdditions::qvMotionPathSelectionGridColor() { return withAlpha(ui::SystemColor::white(), 0.25); }
-ui::Color ContextSpecificAdditions::qvClassicTrackerSelectionGridColor() { return withAlpha(ui::SystemColor::white(), 0.25); }
-ui::Color ContextSpecificAdditions::qvHistogramInOutColor() { return withAlpha(ui::SystemColor::yellow(), 0.5); }
-ui::Color ContextSpecificAdditions::qvLayerListRelatedRowColor() { return blend(qvLayerListRowColor(), 0.2, ui::SystemColor::yellow()); }
+ui::Color ContextSpecificAdditions::qvMotionPathSelectionGridColor() { return withAlpha(ui::SystemColor::whiteColor(), 0.25); }
+ui::Color ContextSpecificAdditions::qvClassicTrackerSelectionGridColor() { return withAlpha(ui::SystemColor::whiteColor(), 0.25); }
+ui::Color ContextSpecificAdditions::qvHistogramInOutColor() { return withAlpha(ui::SystemColor::yellowColor(), 0.5); }
+ui::Color ContextSpecificAdditions::qvLayerListRelatedRowColor() { return qvLayerListRowColor().blendedColorWithFraction(0.2, ui::SystemColor::yellowColor()); }
 ui::Color ContextSpecificAdditions::qvCanvasBackgroundColor() { return srgb(31.0 / 255.0, 31.0 / 255.0, 31.0 / 255.0, 1.0); }
 ui::Color ContextSpecificAdditions::qvCanvasRulersBackgroundColor() { return srgb(31.0 / 255.0, 31.0 / 255.0, 31.0 / 255.0, 1.0); }
 ui::Color ContextSpecificAdditions::qvGLViewerViewBorderColor() { return srgb(31.0 / 255.0, 31.0 / 255.0, 31.0 / 255.0, 1.0); }

@@ -97,7 +97,7 @@ Set ContextSpecificAdditions::labelTextAttributes()
 }
 Set ContextSpecificAdditions::selectedLabelTextAttributes()
 {
-    return labelSet(selectedLabelTextFont(), ui::SystemColor::white(), Set::ColorKey::fontColor);
+    return labelSet(selectedLabelTextFont(), ui::SystemColor::whiteColor(), Set::ColorKey::fontColor);
 }
 Set ContextSpecificAdditions::italicizedLabelTextAttributes()
 {
@@ -109,28 +109,28 @@ Set ContextSpecificAdditions::toolbarMenuRegularLabelTextAttributes()
 }
 Set ContextSpecificAdditions::windowFooterLabelTextAttributes()
 {
-    return labelSet(windowFooterTextFont(), ui::SystemColor::black(), Set::ColorKey::foregroundColor);
+    return labelSet(windowFooterTextFont(), ui::SystemColor::blackColor(), Set::ColorKey::foregroundColor);
 }
 Set ContextSpecificAdditions::timebarDefaultTextAttributes()
 {
-    return labelSet(timebarFont(), ui::SystemColor::black(), Set::ColorKey::foregroundColor, true);
+    return labelSet(timebarFont(), ui::SystemColor::blackColor(), Set::ColorKey::foregroundColor, true);
 }
 Set ContextSpecificAdditions::timebarSelectedTextAttributes() { return timebarDefaultTextAttributes(); }
 Set ContextSpecificAdditions::dropMenuMainTextAttributes() { return fontOnly(dropMenuMainTextFont()); }
 Set ContextSpecificAdditions::dropMenuSubTextAttributes() { return fontOnly(timebarFont()); }
 Set ContextSpecificAdditions::canvasHeaderRegularLabelTextAttributes()
 {
-    return canvasHeader(ui::SystemColor::selectedControlText());
+    return canvasHeader(ui::SystemColor::selectedControlTextColor());
 }
 Set ContextSpecificAdditions::canvasHeaderInactiveRegularLabelTextAttributes()
 {
-    return canvasHeader(ui::SystemColor::disabledControlText());
+    return canvasHeader(ui::SystemColor::disabledControlTextColor());
 }
 Set ContextSpecificAdditions::popUpLabelTextAttributesUsingForegroundColor()
 {
-    return popUpLabel(ui::SystemColor::selectedControlText());
+    return popUpLabel(ui::SystemColor::selectedControlTextColor());
 }
 Set ContextSpecificAdditions::inactiveLabelTextAttributesUsingForegroundColor()
 {
-    return popUpLabel(ui::SystemColor::disabledControlText());
+    return popUpLabel(ui::SystemColor::disabledControlTextColor());
 }

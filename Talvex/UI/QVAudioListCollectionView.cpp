@@ -395,7 +395,7 @@ void QVAudioListCollectionView::rightMouseDown(const ui::Event& e) { _lastContex
 
 void QVAudioListCollectionView::draw(ui::Painter& painter, const ui::Rect&)
 {
-    painter.setFillColor(ui::SystemColor::windowBackground());
+    painter.setFillColor(ui::SystemColor::windowBackgroundColor());
     painter.fillRect(bounds());
 }
 

@@ -78,7 +78,7 @@ public:
     void frameDidChange(const ui::Rect&) override { _layout(); }
     void draw(ui::Painter& painter, const ui::Rect&) override
     {
-        painter.setFillColor(ui::SystemColor::windowBackground());
+        painter.setFillColor(ui::SystemColor::windowBackgroundColor());
         painter.fillRect(bounds());
     }
     bool isOpaque() const override { return true; }

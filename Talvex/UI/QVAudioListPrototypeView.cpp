@@ -32,7 +32,7 @@ namespace {
 
 bool gApplicationActive = true;
 
-ui::Color windowBackground() { return ui::SystemColor::windowBackground(); }
+ui::Color windowBackground() { return ui::SystemColor::windowBackgroundColor(); }
 
 /// A small two-state button: a frame, filled when on, with its letter.
 void drawToggle(ui::Painter& painter, const ui::Rect& r, const char* letter, bool on)

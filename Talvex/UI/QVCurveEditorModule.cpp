@@ -279,7 +279,7 @@ ui::View* QVCurveEditorModule::curveEditorScrollbarView() const
 
 void QVCurveEditorModule::didToggleTimeline(bool timelineShown)
 {
-    const ui::Color header = timelineShown ? kTimelineShownHeader : ui::SystemColor::windowBackground();
+    const ui::Color header = timelineShown ? kTimelineShownHeader : ui::SystemColor::windowBackgroundColor();
     for (QVModuleFillView* box : {leftHeaderView(), rightHeaderView()})
         if (box)
             box->setFillColor(header);

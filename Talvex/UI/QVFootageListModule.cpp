@@ -177,7 +177,7 @@ public:
     void frameDidChange(const ui::Rect&) override { _layout(); }
     void draw(ui::Painter& painter, const ui::Rect&) override
     {
-        painter.setFillColor(ui::SystemColor::windowBackground());
+        painter.setFillColor(ui::SystemColor::windowBackgroundColor());
         painter.fillRect(bounds());
     }
     bool isOpaque() const override { return true; }
@@ -286,7 +286,7 @@ void QVFootageListModule::initOutlineView()
     table.setHeaderView(header);
     auto textCell = [](bool centred) {
         auto cell = std::make_shared<QVCenteredTextFieldCell>();
-        cell->setTextColor(ui::SystemColor::controlText());
+        cell->setTextColor(ui::SystemColor::controlTextColor());
         ui::Font font;
         font.size = 11;
         cell->setFont(font);
@@ -313,7 +313,7 @@ void QVFootageListModule::initOutlineView()
         addColumn(columnIdentifier(static_cast<Column>(c)), kColumnWidths[c], textCell(c == kInUse));
     table.setOutlineTableColumn(name.get());
     table.setIndentationPerLevel(0);
-    table.setBackgroundColor(ui::SystemColor::windowBackground());
+    table.setBackgroundColor(ui::SystemColor::windowBackgroundColor());
     table.setSortDescriptors({{"Name", true}});
     table.setDataSource(this);
     table.setDelegate(this);

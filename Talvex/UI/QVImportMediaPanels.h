@@ -4,6 +4,9 @@
 #include <Talvex/TalvexExport.h>
 #include <Talvex/UI/QVMissingFootagePanels.h>
 
+#include <ui/Backend.h>
+#include <ui/Geometry.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -113,6 +116,11 @@ public:
     QVPickLayerPanel& operator=(const QVPickLayerPanel&) = delete;
 
     bool pickLayerForClip(const FLClip& clip, std::int32_t defaultLayer, std::int32_t& retLayer);
+    /// Where a panel of `size` opens: centred on the pointer, kept within the
+    /// visible part of the screen under the pointer (the first screen when
+    /// none is); screen coordinates, y down. Without screens, centred on the
+    /// pointer as it is.
+    static ui::Rect frameAtPointer(ui::Point pointer, ui::Size size, const std::vector<ui::Screen>& screens);
     /// OK and Cancel.
     void loadLayerDoOK();
     void loadLayerDoCancel();

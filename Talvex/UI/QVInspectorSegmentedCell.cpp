@@ -59,7 +59,7 @@ const ui::TextAttributes& QVInspectorSegmentedCell::p_selectedTextAttributes()
     return attributes;
 }
 
-ui::Color QVInspectorSegmentedCell::p_backgroundColor() { return ui::SystemColor::windowBackground(); }
+ui::Color QVInspectorSegmentedCell::p_backgroundColor() { return ui::SystemColor::windowBackgroundColor(); }
 ui::Color QVInspectorSegmentedCell::p_baselineColor() { return ui::Color::rgb(0, 0, 0); }
 ui::Color QVInspectorSegmentedCell::p_dividerColor() { return ui::Color::rgb(0, 0, 0); }
 ui::Color QVInspectorSegmentedCell::p_selectedBaselineColor() { return ui::Color::rgb(0, 0, 0, 0.2); }

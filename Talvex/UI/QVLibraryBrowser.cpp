@@ -28,7 +28,7 @@
 
 QVLibraryBrowserCell::QVLibraryBrowserCell()
 {
-    setTextColor(ui::SystemColor::controlText());
+    setTextColor(ui::SystemColor::controlTextColor());
     setLineBreakMode(ui::LineBreak::truncateTail);
 }
 
@@ -37,7 +37,7 @@ std::shared_ptr<WGCell> QVLibraryBrowserCell::copy() const { return std::make_sh
 void QVLibraryBrowserCell::drawInteriorWithFrame(ui::Painter& painter, const ui::Rect& cellFrame,
                                                  ui::View& controlView)
 {
-    painter.setFillColor(ui::SystemColor::windowBackground());
+    painter.setFillColor(ui::SystemColor::windowBackgroundColor());
     painter.fillRect(ui::Rect(cellFrame.minX(), cellFrame.minY(), std::min(5.0, cellFrame.width()), cellFrame.height()));
     // The row's icon left of its name, where the field editor leaves it.
     double textLeft = 5;
@@ -130,7 +130,7 @@ void QVLibraryBrowserMatrix::draw(ui::Painter& painter, const ui::Rect& dirty)
     WGBrowserMatrix::draw(painter, dirty);
     if (_dropTargetRow >= 0 && _dropTargetRow < numberOfRows()) {
         const ui::Rect f = cellFrameAtRow(_dropTargetRow);
-        painter.setStrokeColor(ui::SystemColor::controlText());
+        painter.setStrokeColor(ui::SystemColor::controlTextColor());
         painter.setLineWidth(2);
         painter.strokeRect(ui::Rect(f.minX() + 1, f.minY() + 1, f.width() - 2, f.height() - 2));
         painter.setLineWidth(1);
@@ -209,7 +209,7 @@ ui::Image QVLibraryBrowserMatrix::dragImageForRow(long row)
     cell.setHighlighted(false);
     ui::Image image(width, height);
     ui::paintIntoImage(image, [&](ui::Painter& painter) {
-        painter.setFillColor(ui::SystemColor::windowBackground());
+        painter.setFillColor(ui::SystemColor::windowBackgroundColor());
         painter.fillRect(ui::Rect(0, 0, width, height));
         const double y = (height - kIconSize) / 2;
         if (!icon.isNull())
@@ -292,7 +292,7 @@ QVLibraryBrowser::~QVLibraryBrowser() = default;
 std::shared_ptr<WGBrowserMatrix> QVLibraryBrowser::createColumn(int column)
 {
     // Every column made, now or later, is bordered by a black line.
-    setBorderColorOfColumn(column, ui::SystemColor::black());
+    setBorderColorOfColumn(column, ui::SystemColor::blackColor());
     return std::make_shared<QVLibraryBrowserMatrix>(this, column);
 }
 

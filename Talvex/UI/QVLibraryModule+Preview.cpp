@@ -92,7 +92,7 @@ private:
 
 void QVPreviewBackgroundView::draw(ui::Painter& painter, const ui::Rect& rect)
 {
-    painter.setFillColor(ui::SystemColor::windowBackground());
+    painter.setFillColor(ui::SystemColor::windowBackgroundColor());
     painter.fillRect(rect);
 }
 

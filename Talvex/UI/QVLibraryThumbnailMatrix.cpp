@@ -119,7 +119,7 @@ void QVLibraryThumbnailCell::drawWithFrame(ui::Painter& painter, const ui::Rect&
 {
     // 1. An empty position shows the window's background alone.
     if (!_entry) {
-        painter.setFillColor(ui::SystemColor::windowBackground());
+        painter.setFillColor(ui::SystemColor::windowBackgroundColor());
         painter.fillRect(cellFrame);
         return;
     }
@@ -181,7 +181,7 @@ void QVLibraryThumbnailCell::drawWithFrame(ui::Painter& painter, const ui::Rect&
     attributes.alignment = ui::TextAlignment::centre;
     attributes.lineBreak = ui::LineBreak::clip;
     attributes.color = !isEnabled()     ? ui::Color::bytes(130, 130, 130)
-                       : isHighlighted() ? ui::SystemColor::selectedControlText()
+                       : isHighlighted() ? ui::SystemColor::selectedControlTextColor()
                                          : ui::Color::bytes(230, 230, 230);
     const ui::Rect field = getNameField(cellFrame);
     // Shortened again only when the name, the room or the font changed.

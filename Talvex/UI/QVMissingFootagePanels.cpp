@@ -1237,6 +1237,10 @@ bool QVPickLayerPanel::pickLayerForClip(const FLClip& clip, std::int32_t default
     }
     _layers->selectItemAtIndex(selected);
     _panel->setTitle(clip.getShortName().toUTF8() + " : " + importPanels::text("Pick Layer Title"));
+    if (ui::Application* app = ui::Application::shared()) {
+        const ui::Backend& backend = app->backend();
+        _panel->setFrame(frameAtPointer(backend.pointerLocation(), _panel->frame().size, backend.screens()));
+    }
     if (rt::MainLoop* loop = rt::MainLoop::main(); loop && importPanels::pickLayerRunHook()) {
         QVPickLayerPanel* self = this;
         loop->post([self] {
@@ -1250,6 +1254,27 @@ bool QVPickLayerPanel::pickLayerForClip(const FLClip& clip, std::int32_t default
     const ui::MenuItem* chosen = _layers->itemAtIndex(_layers->indexOfSelectedItem());
     retLayer = chosen ? static_cast<std::int32_t>(chosen->tag()) : 0;
     return true;
+}
+
+ui::Rect QVPickLayerPanel::frameAtPointer(ui::Point pointer, ui::Size size, const std::vector<ui::Screen>& screens)
+{
+    ui::Rect frame(pointer.x - size.width / 2, pointer.y - size.height / 2, size.width, size.height);
+    if (screens.empty())
+        return frame;
+    const ui::Screen* under = &screens.front();
+    for (const ui::Screen& screen : screens)
+        if (screen.frame.contains(pointer)) {
+            under = &screen;
+            break;
+        }
+    const ui::Rect& visible = under->visibleFrame;
+    // Past the right or bottom edge first, so that a panel larger than the
+    // screen keeps its top left corner on it.
+    double x = std::min(frame.minX(), visible.maxX() - size.width);
+    double y = std::min(frame.minY(), visible.maxY() - size.height);
+    x = std::max(x, visible.minX());
+    y = std::max(y, visible.minY());
+    return ui::Rect(x, y, size.width, size.height);
 }
 
 void QVPickLayerPanel::loadLayerDoOK()

@@ -12,5 +12,5 @@ public:
     explicit QVSplitView(const ui::Rect& frame = ui::Rect());
     ~QVSplitView() override;
     /// The timing area's dividers are drawn black.
-    ui::Color dividerColor() const override { return ui::SystemColor::black(); }
+    ui::Color dividerColor() const override { return ui::SystemColor::blackColor(); }
 };

@@ -63,7 +63,7 @@ void QVTimelineView::drawBackground(ui::Painter& painter, const ui::Rect& rect)
     const double x0 = pixelEdge(0 * pps);
     painter.setFillColor(ContextSpecificAdditions::qvTimelinePlayRangeOutsideAreasColorNoAlpha());
     painter.fillRect(all);
-    painter.setFillColor(ui::SystemColor::windowBackground());
+    painter.setFillColor(ui::SystemColor::windowBackgroundColor());
     painter.fillRect(ui::Rect(x0, rect.minY(), xEnd - x0, rect.height()));
 
     const QVTimelineRowRange rows = rowsInRect(rect);

@@ -49,6 +49,7 @@
 #include <Talvex/UI/QVRigWidgetSliderCtlr.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 
+#include <paneline/QVInspectorComponents.h>
 #include <paneline/QVUIComponents.h>
 #include <paneline/YNBuildContext.h>
 
@@ -665,6 +666,11 @@ std::unique_ptr<QVUIComponent> QVMakeUIComponent(const QVUIComponentRow& row, co
 
 void QVRegisterCoreUIComponents(QVUIComponents& registry)
 {
+    // The inspector kit's own first, then the shapes framework's (into the
+    // process's registry only), then the core's.
+    QVInspectorComponents::addComponents();
+    if (&registry == &QVUIComponents::getInstance())
+        QVContourkitInspectorComponents::addComponents();
     QVInstallChannelComponentRows();
     QVFontController::registerControllerClass();
     QVRegisterSmallParamControllers();
@@ -679,9 +685,6 @@ void QVRegisterCoreUIComponents(QVUIComponents& registry)
     QVInstallLibraryPreviewControllers();
     for (const QVUIComponentRow& row : QVCoreUIComponentRows())
         registry.addUIComponent(QVMakeCoreUIComponent(row));
-    // The shapes framework's components go into the process's registry only.
-    if (&registry == &QVUIComponents::getInstance())
-        QVContourkitInspectorComponents::addComponents();
 }
 
 int QVUIComponentRegistrationCount()

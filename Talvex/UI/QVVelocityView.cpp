@@ -132,15 +132,6 @@ void veloSphereSilhouette(Rasterine::GL& gl, double r, int slices, int stacks)
     }
 }
 
-/// The axis and angle that turn a onto b.
-void veloCalcAxisAngle(const KWVector3<double>& a, const KWVector3<double>& b, KWVector3<double>& axis, double& angle)
-{
-    axis = a.cross(b);
-    double la = a.length(), lb = b.length();
-    double c = (la > 0 && lb > 0) ? a.dot(b) / (la * lb) : 1.0;
-    angle = std::acos(std::clamp(c, -1.0, 1.0));
-}
-
 } // namespace
 
 int processXorYVector(const KWVector3<double>& abs, KWVector3<double>& v)
@@ -470,7 +461,7 @@ void QVVelocityView::mouseDragged3D(const ui::Event& e)
         const KWVector3<double> a(ax, ay, std::sqrt(ha)), b(bx, by, std::sqrt(hb));
         KWVector3<double> axis;
         double angle = 0;
-        veloCalcAxisAngle(a, b, axis, angle);
+        KWCalcAxisAngle(a, b, axis, angle);
         axis.normalize(veloKEpsilon);
         const double s = std::sin(angle / 2), w = std::cos(angle / 2);
         const KWVector3<double> u = axis * s;

@@ -34,8 +34,8 @@ public:
     /// The blur over `input`: eight blurs of it (radii 0, 2, 4, … 128) and
     /// one node of class Node choosing among them per pixel.
     template <class Node>
-    static NBRef<NBNode> build(const NBRef<NBNode>& input, const VxDofInfo& info,
-                               const KWMatrix44Tmpl<double>& screenToEye)
+    static NBRef<NBNode> buildMultiBlurGraph(const NBRef<NBNode>& input, const VxDofInfo& info,
+                                             const KWMatrix44Tmpl<double>& screenToEye)
     {
         if (!input)
             return input;

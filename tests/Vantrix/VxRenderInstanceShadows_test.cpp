@@ -3,6 +3,7 @@
 // projected from the light say, and nowhere else.
 
 #include <Vantrix/VxAgent.h>
+#include <Vantrix/VxDepthBlur.h>
 #include <Vantrix/VxGeode.h>
 #include <Vantrix/VxGroup.h>
 #include <Vantrix/VxImageSource.h>
@@ -10,6 +11,7 @@
 #include <Vantrix/VxLightFilter.h>
 #include <Vantrix/VxLightSet.h>
 #include <Vantrix/VxMaterialProperties.h>
+#include <Vantrix/VxPolygonInstance.h>
 #include <Vantrix/VxRenderInstance.h>
 #include <Vantrix/VxRenderParameters.h>
 #include <Vantrix/VxRenderer.h>
@@ -370,6 +372,73 @@ TEST(VxRenderInstanceShadows, TwoThreadsPullOneShadowedWorld)
         ASSERT_EQ(g.size(), want.size());
         for (std::size_t i = 0; i < g.size(); ++i)
             ASSERT_EQ(g[i].x, want[i].x) << i;
+    }
+}
+
+TEST(VxRenderInstance, AGeodesPolygonGetsItsLightsAndDepthBlurAndInAShadowPassItsCasterData)
+{
+    KWPtr<VxRenderer> renderer = shadowsWorld(World{});
+    auto* card = dynamic_cast<VxGeode*>(dynamic_cast<VxGroup*>(renderer->getScene().get())->child(1).get());
+    ASSERT_NE(card, nullptr);
+    card->shadowBounds = KWRect<double>(-10, -10, 20, 20);
+    auto* camera = dynamic_cast<VxSimpleCamera*>(renderer->getCamera().get());
+    ASSERT_NE(camera, nullptr);
+    camera->setDOFDepthMode(static_cast<VxDOFDepthMode>(1));
+    card->getLightFilter()->material.filterCastShadows = true;
+    struct Case {
+        const char* what;
+        bool shadowPass;
+        bool cameraDOF;
+        bool geodeDOF;
+        bool uniform;
+        double z; // the polygon's place; 0 is the focus plane
+        bool lit;
+        bool blurred;
+    };
+    const Case cases[] = {
+        {"no depth of field", false, false, true, false, 10, true, false},
+        {"out of focus", false, true, true, false, 10, true, true},
+        {"out of focus, uniform blur", false, true, true, true, 10, true, true},
+        {"the geode takes no depth of field", false, true, false, false, 10, true, false},
+        {"in focus", false, true, true, false, 0, true, false},
+        {"a shadow pass", true, true, true, false, 10, false, false},
+    };
+    for (const Case& c : cases) {
+        camera->setApplyDOF(c.cameraDOF);
+        card->blurWithDepthOfField = c.geodeDOF;
+        card->uniformDepthBlur = c.uniform;
+        VxRenderInstance instance(renderer.get(), KWColorSpaceHandle());
+        instance.shadowPass = c.shadowPass;
+        VxPolygonInstance polygon(&instance);
+        polygon.setGeode(card);
+        Matrix at;
+        at[2][3] = c.z;
+        polygon.setMatrices(at, at);
+        instance.addLightsAndDOF(&polygon);
+        VxImageFilterChain& chain = polygon.getFilters();
+        ASSERT_EQ(chain.length(), (c.lit ? 1 : 0) + (c.blurred ? 1 : 0)) << c.what;
+        if (c.lit) {
+            auto* lit = dynamic_cast<VxLightFilter*>(chain[0]);
+            ASSERT_NE(lit, nullptr) << c.what;
+            EXPECT_NE(lit, card->getLightFilter().get()) << c.what << ": a copy, not the geode's own";
+            EXPECT_EQ(lit->lights.size(), card->getLightFilter()->lights.size()) << c.what;
+        }
+        if (c.blurred) {
+            auto* blur = dynamic_cast<VxDepthBlur*>(chain[1]);
+            ASSERT_NE(blur, nullptr) << c.what;
+            EXPECT_EQ(blur->imageSpace(), VxImageSource::kImageSpaceFilm) << c.what;
+            EXPECT_EQ(blur->uniformDepth, c.uniform) << c.what;
+            EXPECT_EQ(blur->localRect.x, -10.0) << c.what;
+            EXPECT_EQ(blur->localRect.width, 20.0) << c.what;
+        }
+        if (c.shadowPass) {
+            EXPECT_EQ(instance.casterFlag, card->getLightFilter()->material.filterCastShadows) << c.what;
+            EXPECT_EQ(instance.casterRect.x, -10.0) << c.what;
+            EXPECT_EQ(instance.casterRect.width, 20.0) << c.what;
+        } else {
+            EXPECT_FALSE(instance.casterFlag) << c.what;
+            EXPECT_LT(instance.casterRect.width, 0.0) << c.what;
+        }
     }
 }
 

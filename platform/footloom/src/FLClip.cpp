@@ -122,9 +122,9 @@ std::int32_t FLClip::guessAlphaFormat(std::int32_t, AlphaFormat& format) const
         return kFLErrNoSuchItem;
     format = AlphaFormat();
     format.type = getAlphaType();
-    if (format.type < 0 || format.type > 3)
-        format.type = 0;
-    if (format.type == 3)
+    if (format.type < kFLAlphaTypeNone || format.type > kFLAlphaTypePremultipliedWhite)
+        format.type = kFLAlphaTypeNone;
+    if (format.type == kFLAlphaTypePremultipliedWhite)
         format.matte[0] = format.matte[1] = format.matte[2] = 1.0;
     return kFLNoErr;
 }

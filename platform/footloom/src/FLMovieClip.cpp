@@ -1019,7 +1019,7 @@ std::string FLMovieClip::getCodecName() const
 
 std::uint32_t FLMovieClip::getComponentDepth() const { return _state->videoStream >= 0 ? _state->depth : 0; }
 
-std::int32_t FLMovieClip::getAlphaType() const { return _state->alpha ? 1 : 0; }
+std::int32_t FLMovieClip::getAlphaType() const { return _state->alpha ? kFLAlphaTypeStraight : kFLAlphaTypeNone; }
 
 bool FLMovieClip::is360() const { return _state->spherical; }
 

@@ -316,6 +316,24 @@ bool KWMatrix44Tmpl<T>::flatten(const KWVector4<T>& plane, const KWVector3<T>& v
     return !(std::abs(l) < static_cast<T>(1e-7));
 }
 
+template <class T>
+bool KWMatrix44Tmpl<T>::setReflect(const KWVector4<T>& plane)
+{
+    setIdentity();
+    KWVector3<T> n(plane.x, plane.y, plane.z);
+    const T len = n.length();
+    if (!(len > 0) || !std::isfinite(len))
+        return false;
+    n /= len;
+    const T d = plane.w / len;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            _m[4 * r + c] = (r == c ? T(1) : T(0)) - 2 * n[r] * n[c];
+        _m[4 * r + 3] = -2 * n[r] * d;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Transforming points and rectangles
 

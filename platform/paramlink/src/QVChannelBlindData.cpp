@@ -50,7 +50,7 @@ QVChannelBlindData::Data fromHex(const KWString& text)
         return data;
     data.reserve(s.size() / 2);
     for (std::size_t i = 0; i < s.size(); i += 2) {
-        const int high = KWHex::digitValue(s[i]), low = KWHex::digitValue(s[i + 1]);
+        const int high = KWHex::decode_hex_digit(s[i]), low = KWHex::decode_hex_digit(s[i + 1]);
         if (high < 0 || low < 0)
             return {};
         data.push_back(static_cast<std::uint8_t>(high << 4 | low));

@@ -472,7 +472,7 @@ bool TsReader::read(std::string* reason)
 {
     _document = TSRichTextDocument();
     const std::size_t n = _bytes.size();
-    const auto hex = KWHex::digitValue;
+    const auto hex = KWHex::decode_hex_digit;
     while (_at < n) {
         const char c = _bytes[_at];
         if (c == '\r' || c == '\n') {

@@ -5,7 +5,10 @@
 
 #include "SimulationTestKit.h"
 
+#include <Talvex/Channels/QVChanRefClassIDs.h>
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVRig.h>
+#include <Talvex/CompositorObject/QVRigWidget.h>
 
 #include <cmath>
 
@@ -62,6 +65,33 @@ TEST_F(QVMotionToForcesTest, LinearMotionGivesNoForceQuadraticAConstantOne)
     // Frames −1, 0 and 1: the key of frame 0 holds before it.
     EXPECT_NEAR(forcesAt(0.6).force.y, 900.0, 1e-6);
     EXPECT_NEAR(forcesAt(1.6).force.y, 1800.0, 1e-6);
+}
+
+TEST_F(QVMotionToForcesTest, TheInitialTimeIsTheNearerOfTheFirstSimulationTimeAndItsOwnStart)
+{
+    // x = k²: 1800 wherever forces are added.
+    QVChannel* y = posY();
+    for (int k = 0; k <= 60; ++k)
+        linearKeys(y, {{double(k), double(k * k)}});
+    forces()->getRootChannel()->setTimeExtent(KWTimeRange(frame(20), frame(30)), true);
+    simulator()->flushCache(true);
+    const CMTime first = simulator()->firstSimTime();
+    struct Case {
+        double at;
+        CMTime initial;
+        bool forced;
+    };
+    const Case cases[] = {
+        {0.0, first, false},    {0.4, first, false},     {0.6, first, true},      {9.0, first, true},
+        {10.0, first, true},    {11.0, frame(20), true}, {19.4, frame(20), true}, {19.6, frame(20), false},
+        {20.4, frame(20), false}, {20.6, frame(20), true}, {45.0, frame(20), true},
+    };
+    for (const Case& c : cases) {
+        const std::optional<CMTime> initial = forces()->initialTime(frame(c.at));
+        ASSERT_TRUE(initial.has_value()) << c.at;
+        EXPECT_EQ(CMTimeCompare(*initial, c.initial), 0) << c.at;
+        EXPECT_EQ(forcesAt(c.at).force.y != 0.0, c.forced) << c.at;
+    }
 }
 
 TEST_F(QVMotionToForcesTest, ConstantRotationGivesTheInitialSpinAndNoTorque)
@@ -125,6 +155,21 @@ TEST_F(QVMotionToForcesTest, StaticLayerInAStaticGroupHasNoForces)
     const QVSimulationState s = forcesAt(10);
     EXPECT_EQ(s.force.x, 0.0);
     EXPECT_EQ(s.torque.z, 0.0);
+}
+
+TEST_F(QVMotionToForcesTest, ARiggedPositionCountsAsAnimatedWithoutKeys)
+{
+    auto* rig = dynamic_cast<QVRig*>(_app.createSceneNode(qvChanRefClassID::kRig, KWString("Rig"), 0));
+    ASSERT_NE(rig, nullptr);
+    scene().addRootNodeBefore(rig, nullptr);
+    simulator()->flushCache(true);
+    EXPECT_FALSE(forces()->cachedValues()->ownTransformAnimated) << "no keys, no rig";
+    QVRigWidget* slider = QVRigWidget::create(KWString("Amount"), QVRigWidget::kSlider, 0);
+    ASSERT_NE(slider, nullptr);
+    rig->addWidget(slider);
+    ASSERT_NE(slider->addChannel(positionX(), nullptr), nullptr);
+    simulator()->flushCache(true);
+    EXPECT_TRUE(forces()->cachedValues()->ownTransformAnimated) << "the rig moves the position";
 }
 
 TEST_F(QVMotionToForcesTest, CopiesTakeBuiltInIDsWhenAsked)

@@ -355,20 +355,29 @@ TEST(QVFootageMedia, ARemadeClipOfAMissingItemKeepsTheUsersInterpretation)
 TEST(QVFootageMedia, GuessingTheAlphaSetsTypeMatteAndInvert)
 {
     struct Case {
-        std::int32_t type;
+        std::int32_t stored; // what the file says
+        std::int32_t type;   // what the footage takes
         float matte;
     };
-    const Case cases[] = {{0, 0.0f}, {1, 0.0f}, {2, 0.0f}, {3, 1.0f}};
+    const Case cases[] = {
+        {kFLAlphaTypeNone, kFLAlphaTypeNone, 0.0f},
+        {kFLAlphaTypeStraight, kFLAlphaTypeStraight, 0.0f},
+        {kFLAlphaTypePremultipliedBlack, kFLAlphaTypePremultipliedBlack, 0.0f},
+        {kFLAlphaTypePremultipliedWhite, kFLAlphaTypePremultipliedWhite, 1.0f},
+        // A number the library does not have reads as no alpha.
+        {7, kFLAlphaTypeNone, 0.0f},
+        {-1, kFLAlphaTypeNone, 0.0f},
+    };
     for (const Case& c : cases) {
         QVFootage footage(nullptr, "alpha", 0);
         auto clip = movie("/media/alpha.mov", 10, CMTimeMake(1, 30));
-        clip->setAlphaType(c.type);
+        clip->setAlphaType(c.stored);
         footage.setClip(clip, true, true, false);
-        EXPECT_EQ(footage.getAlphaType(), c.type);
-        EXPECT_EQ(footage.hasAlpha(), c.type != 0);
-        EXPECT_FLOAT_EQ(footage.getAlphaColorChannel().getColor(kCMTimeZero).getRed(), c.matte) << c.type;
+        EXPECT_EQ(footage.getAlphaType(), c.type) << c.stored;
+        EXPECT_EQ(footage.hasAlpha(), c.type != kFLAlphaTypeNone) << c.stored;
+        EXPECT_FLOAT_EQ(footage.getAlphaColorChannel().getColor(kCMTimeZero).getRed(), c.matte) << c.stored;
         EXPECT_FALSE(footage.getInvertAlpha());
-        EXPECT_EQ(clip->getAlphaFormat().type, c.type);
+        EXPECT_EQ(clip->getAlphaFormat().type, c.type) << c.stored;
     }
 }
 

@@ -90,6 +90,32 @@ TEST(ContextSpecificAdditions, DerivedColoursFollowTheirSources)
     EXPECT_EQ(QVColor::timelineRowSelectedRangeBorderColor(), JXColor::rulerCycleRegionGuideline());
 }
 
+TEST(ContextSpecificAdditions, ABlendedColourMovesEveryComponentTheFractionOfTheWay)
+{
+    const ui::Color from = ui::Color::rgb(0.2, 0.4, 1.0, 1.0), to = ui::Color::rgb(1.0, 0.0, 0.5, 0.0);
+    const struct {
+        double fraction;
+        ui::Color want;
+    } cases[] = {
+        {0.0, from},
+        {1.0, to},
+        {0.25, ui::Color::rgb(0.4, 0.3, 0.875, 0.75)},
+        {0.5, ui::Color::rgb(0.6, 0.2, 0.75, 0.5)},
+        // Outside 0…1 the fraction is held at the ends.
+        {-1.0, from},
+        {2.0, to},
+    };
+    for (const auto& c : cases) {
+        const ui::Color got = from.blendedColorWithFraction(c.fraction, to);
+        EXPECT_NEAR(got.red, c.want.red, 1e-12) << c.fraction;
+        EXPECT_NEAR(got.green, c.want.green, 1e-12) << c.fraction;
+        EXPECT_NEAR(got.blue, c.want.blue, 1e-12) << c.fraction;
+        EXPECT_NEAR(got.alpha, c.want.alpha, 1e-12) << c.fraction;
+    }
+    static_assert(ui::SystemColor::blackColor().blendedColorWithFraction(0.5, ui::SystemColor::whiteColor()) ==
+                  ui::Color::white(0.5));
+}
+
 TEST(ContextSpecificAdditions, CalibratedColoursAnswerTheirSRGBEquivalents)
 {
     // Generic RGB and sRGB share white, black and the primaries' order; a
@@ -178,7 +204,7 @@ TEST(ContextSpecificAdditionsFonts, AttributeSetsHoldTheirKeys)
     EXPECT_EQ(popUp.alignment, ui::TextAlignment::right);
     EXPECT_EQ(popUp.lineBreak, ui::LineBreak::truncateTail);
     EXPECT_EQ(popUp.font.size, 11);
-    EXPECT_EQ(popUp.color, ui::SystemColor::disabledControlText());
+    EXPECT_EQ(popUp.color, ui::SystemColor::disabledControlTextColor());
 }
 
 } // namespace contextspecificadditions_fonts_test

@@ -471,7 +471,7 @@ TEST_F(QVAudioListModuleTest, ItemsDrawTheSelectionInTheActiveColourAndTheMaster
     if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
         ui::offscreen::writePNG(image, std::string(dir) + "/audio-list.png");
     EXPECT_EQ(pixel(image, background(tracks, 1)), (std::array<int, 3>{56, 64, 129}));
-    const ui::Color bg = ui::SystemColor::windowBackground();
+    const ui::Color bg = ui::SystemColor::windowBackgroundColor();
     const int grey = static_cast<int>(std::lround(bg.red * 255));
     EXPECT_EQ(pixel(image, background(tracks, 0)), (std::array<int, 3>{grey, grey, grey}));
     // Inactive, the selection is grey 80.

@@ -272,7 +272,7 @@ TEST_F(CurveEditorModuleTest, ItsOwnTimeRulerShowsOnlyWhileTheTimelineIsHidden)
     EXPECT_EQ(axis->getCacheDisplayManager(), nullptr);
     curves->didToggleTimeline(false);
     for (QVModuleFillView* box : headers)
-        EXPECT_EQ(box->fillColor(), ui::SystemColor::windowBackground());
+        EXPECT_EQ(box->fillColor(), ui::SystemColor::windowBackgroundColor());
     EXPECT_FALSE(axis->isHidden());
     ASSERT_NE(controller->mainCanvasModule(), nullptr);
     EXPECT_EQ(axis->getCacheDisplayManager(), controller->mainCanvasModule()->cacheDisplayManager())

@@ -191,7 +191,7 @@ TEST_F(QVLibraryThumbnailMatrixTest, AHighlightedCellDrawsTheBadgeOfTheGridsFocu
     const int row = last / matrix->numberOfColumns(), column = last % matrix->numberOfColumns();
     if (!matrix->cellAt(row, column)->getEntry()) {
         const ui::Rect empty = matrix->cellFrame(row, column);
-        const int grey = static_cast<int>(std::lround(ui::SystemColor::windowBackground().red * 255));
+        const int grey = static_cast<int>(std::lround(ui::SystemColor::windowBackgroundColor().red * 255));
         EXPECT_NEAR(pixelAt(empty.minX() + empty.width() / 2, empty.minY() + empty.height() / 2)[0], grey, 1);
     }
     // The icon offset is the icon square's place in the image frame.
@@ -1106,7 +1106,7 @@ TEST_F(QVLibraryThumbnailMatrixTest, TheBrowserRenamesAUserFolderInPlaceByTheFil
     EXPECT_EQ(icon[0], 255);
     EXPECT_EQ(icon[1], 0);
     // The name: text pixels right of the icon that the background has not.
-    const ui::Color back = ui::SystemColor::windowBackground();
+    const ui::Color back = ui::SystemColor::windowBackgroundColor();
     int text = 0;
     for (int y = 0; y < picture.pixelHeight(); ++y)
         for (int x = 24; x < std::min(picture.pixelWidth(), 90); ++x)
@@ -1255,7 +1255,7 @@ TEST_F(QVLibraryThumbnailMatrixTest, EveryColumnTheCategoryBrowserMakesIsTheLibr
     browser->setMaxVisibleColumns(3);
     ASSERT_EQ(browser->numberOfColumns(), 3);
     for (int column = 0; column < 3; ++column) {
-        EXPECT_EQ(browser->borderColorOfColumn(column), ui::SystemColor::black()) << column;
+        EXPECT_EQ(browser->borderColorOfColumn(column), ui::SystemColor::blackColor()) << column;
         auto* matrix = dynamic_cast<QVLibraryBrowserMatrix*>(browser->WGBrowser::matrixInColumn(column));
         ASSERT_NE(matrix, nullptr) << column;
         EXPECT_EQ(matrix->getBrowser(), browser);

@@ -147,9 +147,9 @@ TEST_F(QVMainTimingModuleTest, TheTimingSplitsDrawTheirDividersBlack)
         WGSplitView* split;
         ui::Color color;
     };
-    const Case cases[] = {{"the strip's", strip->splitView(), ui::SystemColor::black()},
-                          {"the timeline's", timeline->splitView(), ui::SystemColor::black()},
-                          {"the keyframe editor's", curves->pSplitView(), ui::SystemColor::black()},
+    const Case cases[] = {{"the strip's", strip->splitView(), ui::SystemColor::blackColor()},
+                          {"the timeline's", timeline->splitView(), ui::SystemColor::blackColor()},
+                          {"the keyframe editor's", curves->pSplitView(), ui::SystemColor::blackColor()},
                           {"the kit's", &plain, ui::Color::white(19 / 255.0)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -515,6 +515,65 @@ TEST_F(MissingPanelsTest, ThePickLayerPanelListsTheLayersAndAnswersTheChosenTag)
     QVPickLayerPanel::setRunHook({});
 }
 
+TEST_F(MissingPanelsTest, ThePickLayerPanelOpensCentredOnThePointerAndStaysOnItsScreen)
+{
+    // Two screens side by side, y down; each loses a 25-point menu bar at
+    // its top.
+    const std::vector<ui::Screen> screens = {
+        {ui::Rect(0, 0, 1280, 800), ui::Rect(0, 25, 1280, 775), 1},
+        {ui::Rect(1280, 0, 1024, 768), ui::Rect(1280, 25, 1024, 743), 1},
+    };
+    const ui::Size size{360, 100};
+    struct Case {
+        const char* what;
+        ui::Point pointer;
+        ui::Point origin;
+    };
+    const Case cases[] = {
+        {"inside the first screen", {640, 400}, {460, 350}},
+        {"near the left edge", {20, 400}, {0, 350}},
+        {"under the menu bar", {640, 10}, {460, 25}},
+        {"near the bottom right", {1270, 790}, {920, 700}},
+        {"on the second screen", {1400, 300}, {1280, 250}},
+        {"at the second screen's right edge", {2300, 767}, {1944, 668}},
+        {"off every screen: the first", {-500, -500}, {0, 25}},
+    };
+    for (const Case& c : cases) {
+        const ui::Rect frame = QVPickLayerPanel::frameAtPointer(c.pointer, size, screens);
+        EXPECT_EQ(frame.origin.x, c.origin.x) << c.what;
+        EXPECT_EQ(frame.origin.y, c.origin.y) << c.what;
+        EXPECT_EQ(frame.size.width, 360.0) << c.what;
+        EXPECT_EQ(frame.size.height, 100.0) << c.what;
+    }
+    // Larger than the screen: its top left corner stays on it.
+    const ui::Rect big = QVPickLayerPanel::frameAtPointer({640, 400}, ui::Size{2000, 1000}, screens);
+    EXPECT_EQ(big.origin.x, 0.0);
+    EXPECT_EQ(big.origin.y, 25.0);
+    // No screens: centred on the pointer as it is.
+    const ui::Rect bare = QVPickLayerPanel::frameAtPointer({10, 10}, size, {});
+    EXPECT_EQ(bare.origin.x, -170.0);
+    EXPECT_EQ(bare.origin.y, -40.0);
+
+    // The panel itself opens there.
+    backend.screenList = screens;
+    backend.pointer = ui::Point{1400, 300};
+    FLTestClip clip(KWURL(KWString("/media/layers.psd")));
+    clip.setVideo(8, 6);
+    ui::Rect shown;
+    QVPickLayerPanel::setRunHook([&](QVPickLayerPanel& panel) {
+        shown = panel.panel()->frame();
+        panel.loadLayerDoOK();
+    });
+    std::int32_t tag = 99;
+    EXPECT_TRUE(QVPickLayerPanel::pickLayer(clip, 0, tag));
+    QVPickLayerPanel::setRunHook({});
+    backend.screenList.clear();
+    backend.pointer = ui::Point{};
+    EXPECT_EQ(shown.origin.x, 1280.0);
+    EXPECT_EQ(shown.origin.y, 250.0);
+    EXPECT_EQ(shown.size.width, 360.0);
+}
+
 /// The import panels installed for one test.
 struct ImportPanelsOn {
     ImportPanelsOn() { QVImportMediaWindowPanels::install(); }

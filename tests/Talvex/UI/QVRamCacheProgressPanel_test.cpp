@@ -101,7 +101,7 @@ TEST_F(RamCacheProgressPanelTest, TheLastFrameShowsUprightAndFittedInThePictureV
         view->draw(painter, view->bounds());
         ASSERT_EQ(painter.marks.size(), 3u);
         EXPECT_EQ(painter.marks[0].kind, plexa::test::RecordingPainter::Mark::fill);
-        EXPECT_EQ(painter.marks[0].color, ui::SystemColor::black());
+        EXPECT_EQ(painter.marks[0].color, ui::SystemColor::blackColor());
         EXPECT_EQ(painter.marks[2].kind, plexa::test::RecordingPainter::Mark::image);
         EXPECT_EQ(painter.marks[2].bounds, to);
     }

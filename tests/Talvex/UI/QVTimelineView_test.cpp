@@ -918,7 +918,7 @@ protected:
     }
     ui::Image render() { return ui::offscreen::renderToImage(*window); }
 
-    const ui::Color inside = ui::SystemColor::windowBackground();
+    const ui::Color inside = ui::SystemColor::windowBackgroundColor();
     const ui::Color outside = ContextSpecificAdditions::qvTimelinePlayRangeOutsideAreasColorNoAlpha();
     const ui::Color shade = ContextSpecificAdditions::qvTimelinePlayRangeOutsideAreasColor();
 };

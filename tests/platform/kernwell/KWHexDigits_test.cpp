@@ -7,15 +7,15 @@
 
 namespace {
 
-static_assert(KWHex::digitValue('7') == 7 && KWHex::digitValue('c') == 12 && KWHex::digitValue('F') == 15);
+static_assert(KWHex::decode_hex_digit('7') == 7 && KWHex::decode_hex_digit('c') == 12 && KWHex::decode_hex_digit('F') == 15);
 
 TEST(KWHexDigits, digitValuesOfEitherCaseAndNothingElse)
 {
     const std::string digits = "0123456789abcdefABCDEF";
     for (std::size_t i = 0; i < digits.size(); ++i)
-        EXPECT_EQ(KWHex::digitValue(digits[i]), i < 16 ? int(i) : int(i) - 6) << digits[i];
+        EXPECT_EQ(KWHex::decode_hex_digit(digits[i]), i < 16 ? int(i) : int(i) - 6) << digits[i];
     for (char c : std::string("gG/:@`xX -+\0\xC3", 13))
-        EXPECT_EQ(KWHex::digitValue(c), -1) << int(c);
+        EXPECT_EQ(KWHex::decode_hex_digit(c), -1) << int(c);
 }
 
 TEST(KWHexDigits, aWordReadsItsDigitsMostSignificantFirst)

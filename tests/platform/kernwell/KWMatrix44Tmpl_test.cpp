@@ -545,6 +545,37 @@ TEST(KWMatrix44Tmpl, rightPerspectiveIsTheOpenGLPerspective)
     EXPECT_TRUE(elementsNear(t, translation(1, 0, 0) * m, 1e-15));
 }
 
+TEST(KWMatrix44Tmpl, setReflectMirrorsPointsAboutThePlane)
+{
+    struct Case {
+        const char* what;
+        KWVector4<double> plane;
+        KWVector3<double> in, out;
+        bool made;
+    };
+    const double r = std::sqrt(0.5);
+    const Case cases[] = {
+        {"the plane z = 0", {0, 0, 1, 0}, {1, 2, 3}, {1, 2, -3}, true},
+        {"z = 5 written unnormalised (0, 0, 2, -10)", {0, 0, 2, -10}, {1, 2, 3}, {1, 2, 7}, true},
+        {"a point of the plane stays", {0, 0, 2, -10}, {-4, 9, 5}, {-4, 9, 5}, true},
+        {"x = y", {r, -r, 0, 0}, {3, 1, 2}, {1, 3, 2}, true},
+        {"x + y = 2 unnormalised", {1, 1, 0, -2}, {0, 0, 0}, {2, 2, 0}, true},
+        {"no normal: identity", {0, 0, 0, 4}, {1, 2, 3}, {1, 2, 3}, false},
+        {"a NaN normal: identity", {std::nan(""), 0, 1, 0}, {1, 2, 3}, {1, 2, 3}, false},
+    };
+    for (const Case& c : cases) {
+        M m(translation(5, 6, 7));
+        EXPECT_EQ(m.setReflect(c.plane), c.made) << c.what;
+        const KWVector4<double> q = m.transform(KWVector4<double>(c.in.x, c.in.y, c.in.z, 1));
+        EXPECT_NEAR(q.x, c.out.x, 1e-12) << c.what;
+        EXPECT_NEAR(q.y, c.out.y, 1e-12) << c.what;
+        EXPECT_NEAR(q.z, c.out.z, 1e-12) << c.what;
+        EXPECT_EQ(q.w, 1.0) << c.what;
+        // A mirror twice is no change.
+        EXPECT_TRUE(elementsNear(m * m, M(), 1e-12)) << c.what;
+    }
+}
+
 TEST(KWMatrix44Tmpl, leftOrthoMapsTheBoxOntoTheUnitCube)
 {
     struct Case {

@@ -282,6 +282,36 @@ TEST(KWQuat, rotationBetweenTwoVectors)
     }
 }
 
+TEST(KWQuat, axisAndAngleBetweenTwoVectors)
+{
+    struct Case {
+        const char* name;
+        V a;
+        V b;
+        V axis;
+        double angle;
+    } cases[] = {
+        {"quarter turn x to y", {2, 0, 0}, {0, 3, 0}, {0, 0, 6}, kPi / 2},
+        {"quarter turn y to x", {0, 1, 0}, {1, 0, 0}, {0, 0, -1}, kPi / 2},
+        {"same direction", {1, 2, 3}, {2, 4, 6}, {0, 0, 0}, 0},
+        {"opposite", {0, 0, 1}, {0, 0, -4}, {0, 0, 0}, kPi},
+        {"sixty degrees", {1, 0, 0}, {0.5, 0, std::sqrt(3.0) / 2}, {0, -std::sqrt(3.0) / 2, 0}, kPi / 3},
+        {"a zero vector lies along the other", {0, 0, 0}, {1, 1, 0}, {0, 0, 0}, 0},
+        {"both zero", {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 0},
+        // Rounding puts the cosine a hair past 1: still an angle, not NaN.
+        {"nearly equal", {0.1, 0.2, 0.3}, {0.1, 0.2, 0.3}, {0, 0, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        V axis(9, 9, 9);
+        double angle = -1;
+        KWCalcAxisAngle(c.a, c.b, axis, angle);
+        EXPECT_NEAR(axis.x, c.axis.x, 1e-12) << c.name;
+        EXPECT_NEAR(axis.y, c.axis.y, 1e-12) << c.name;
+        EXPECT_NEAR(axis.z, c.axis.z, 1e-12) << c.name;
+        EXPECT_NEAR(angle, c.angle, 1e-7) << c.name;
+    }
+}
+
 TEST(KWQuat, rotationBetweenTwoVectorsTurnsOneIntoTheOther)
 {
     const V pairs[][2] = {

@@ -3,7 +3,8 @@
 // up while the walk tries the first one, then the reconnect dialog asking
 // for the other, its file clicked and opened with the toolkit's mouse.
 // The Import command through the media open panel and its accessory, a
-// still chosen with the mouse. Screenshots with PLEXA_WINDOW_SHOTS=DIR.
+// still chosen with the mouse; the pick-layer panel opening where the
+// pointer is. Screenshots with PLEXA_WINDOW_SHOTS=DIR.
 
 #include "HelloWindowFixture.h"
 
@@ -17,6 +18,11 @@
 #include <widgetry/WGTableView.h>
 #include <widgetry/WGTextField.h>
 
+#include <footloom/FLTestClip.h>
+#include <widgetry/WGPopUpButton.h>
+
+#include <QtGui/QCursor>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
@@ -219,6 +225,56 @@ TEST_F(MissingMediaWindowTest, ImportAStillThroughTheMediaOpenPanel)
     EXPECT_EQ(added, (std::vector<std::string>{folder + "/elsewhere/other.png"}));
     EXPECT_FALSE(QVImportMediaWindowPanels::openPanel()->window()->isVisible());
     QVImportMediaWindowPanels::install(false);
+}
+
+TEST_F(MissingMediaWindowTest, ThePickLayerPanelOpensWhereThePointerIs)
+{
+    FLTestClip clip(KWURL(KWString("/media/layers.psd")));
+    clip.setVideo(8, 6);
+    FLLayerDescription back, top;
+    back.name = "Back";
+    top.name = "Top";
+    clip.setLayers({back, top});
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    struct Case {
+        const char* what;
+        QPoint pointer;
+    };
+    const Case cases[] = {
+        {"in the middle", screen.center()},
+        {"in the top left corner: kept on the screen", screen.topLeft() + QPoint(5, 5)},
+    };
+    for (const Case& c : cases) {
+        QCursor::setPos(c.pointer);
+        qApp->processEvents();
+        const QPoint at = QCursor::pos();
+        EXPECT_EQ(at, c.pointer) << c.what << ": the server moved the pointer";
+        ui::Rect frame;
+        QRect native;
+        QVPickLayerPanel::setRunHook([&](QVPickLayerPanel& panel) {
+            ASSERT_TRUE(ui::qt::waitUntilDrawn(*panel.panel()));
+            frame = panel.panel()->frame();
+            if (QWidget* widget = ui::qt::widgetOf(*panel.panel()))
+                native = widget->geometry();
+            shot(*panel.panel(), "pick-layer-panel.png");
+            panel.loadLayerDoOK();
+        });
+        std::int32_t tag = 99;
+        EXPECT_TRUE(QVPickLayerPanel::pickLayer(clip, 0, tag)) << c.what;
+        QVPickLayerPanel::setRunHook({});
+        const std::vector<ui::Screen> screens = application->backend().screens();
+        const ui::Rect want = QVPickLayerPanel::frameAtPointer(ui::Point{double(at.x()), double(at.y())},
+                                                               frame.size, screens);
+        EXPECT_EQ(frame.origin.x, want.origin.x) << c.what;
+        EXPECT_EQ(frame.origin.y, want.origin.y) << c.what;
+        EXPECT_GE(frame.origin.x, double(screen.left())) << c.what;
+        EXPECT_GE(frame.origin.y, double(screen.top())) << c.what;
+        EXPECT_EQ(native.topLeft(), QPoint(int(want.origin.x), int(want.origin.y))) << c.what;
+        if (std::string(c.what) == "in the middle") {
+            EXPECT_EQ(frame.origin.x, at.x() - frame.size.width / 2) << "centred on the pointer";
+            EXPECT_EQ(frame.origin.y, at.y() - frame.size.height / 2) << "centred on the pointer";
+        }
+    }
 }
 
 } // namespace missingmediawindow_test

@@ -31,10 +31,14 @@ struct FakeBackend final : ui::Backend {
         return p;
     }
     std::unique_ptr<ui::GLViewPeer> makeGLViewPeer(ui::GLView&) override { return nullptr; }
-    std::vector<ui::Screen> screens() const override { return {}; }
+    std::vector<ui::Screen> screens() const override { return screenList; }
     void setCursor(const std::string&) override {}
+    ui::Point pointerLocation() const override { return pointer; }
     std::string name() const override { return "fake"; }
     double scale = 1;
+    /// None unless a test sets them; the pointer at (0, 0).
+    std::vector<ui::Screen> screenList;
+    ui::Point pointer;
 };
 
 } // namespace uitest

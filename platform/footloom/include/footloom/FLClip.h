@@ -22,6 +22,15 @@ class RBPrerollSync;
 class RBScheduleToken;
 struct FLFrameRequest;
 
+/// How a picture's alpha is stored, in the media library's numbering: the
+/// values of getAlphaType, of the footage's alpha type and of frame requests.
+enum FLAlphaType : std::int32_t {
+    kFLAlphaTypeNone = 0,
+    kFLAlphaTypeStraight = 1,
+    kFLAlphaTypePremultipliedBlack = 2,
+    kFLAlphaTypePremultipliedWhite = 3,
+};
+
 /// One opened media file: its picture (size, layers, frames), its sound
 /// (audio tracks, their channels) and its frames on request.
 ///
@@ -75,9 +84,8 @@ public:
     /// Bits of one stored component of the picture (8, 16, 32); 0 without
     /// picture.
     virtual std::uint32_t getComponentDepth() const { return hasVideo() ? 8 : 0; }
-    /// How the picture's alpha is stored: 0 none, 1 straight, 2 premultiplied
-    /// over black, 3 premultiplied over white.
-    virtual std::int32_t getAlphaType() const { return 0; }
+    /// How the picture's alpha is stored, an FLAlphaType.
+    virtual std::int32_t getAlphaType() const { return kFLAlphaTypeNone; }
     /// Whether the file says its picture is a 360° (equirectangular) one.
     virtual bool is360() const { return false; }
     /// The name of the colour space the file states; empty when none.

@@ -10,7 +10,7 @@
 namespace KWHex {
 
 /// The value of one hexadecimal digit, or -1 for any other character.
-constexpr int digitValue(char c)
+constexpr int decode_hex_digit(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -28,7 +28,7 @@ constexpr bool readWord(std::string_view text, std::size_t offset, std::size_t c
 {
     value = 0;
     for (std::size_t i = offset; i < offset + count; ++i) {
-        const int digit = digitValue(text[i]);
+        const int digit = decode_hex_digit(text[i]);
         if (digit < 0)
             return false;
         value = value << 4 | static_cast<std::uint32_t>(digit);

@@ -151,6 +151,13 @@ public:
     /// and when the equation has no normal (the matrix is left unchanged).
     bool flatten(const KWVector4<T>& plane, const KWVector3<T>& v);
 
+    /// this ← the mirror about the plane a·x + b·y + c·z + d = 0 (equation
+    /// (a, b, c, d)). With n = (a, b, c)/|n| and d' = d/|n| the rows are
+    /// [I − 2·n·nᵀ | −2·d'·n] and (0, 0, 0, 1): a point of the plane stays, and
+    /// one at signed distance s goes to −s along n. Returns false, and this ←
+    /// identity, when the equation has no normal (or a NaN one).
+    bool setReflect(const KWVector4<T>& plane);
+
     /// this ← the world-to-eye matrix of a viewer at eye looking at target,
     /// with up giving the upward direction: with f the viewing direction
     /// target − eye, s = f × up and u = s × f (f and s normalised unless their

@@ -64,5 +64,18 @@ KWVector3<T> operator*(T s, const KWVector3<T>& v)
     return v * s;
 }
 
+/// The rotation that turns the direction of `a` into that of `b`: `axis` is
+/// a × b (not normalised; zero when the two are parallel or one is zero) and
+/// `angle` the angle between them in radians, in [0, π]; a zero vector counts
+/// as lying along the other.
+template <class T>
+void KWCalcAxisAngle(const KWVector3<T>& a, const KWVector3<T>& b, KWVector3<T>& axis, T& angle)
+{
+    axis = a.cross(b);
+    const T la = a.length(), lb = b.length();
+    const T c = (la > 0 && lb > 0) ? a.dot(b) / (la * lb) : T(1);
+    angle = std::acos(c < T(-1) ? T(-1) : (c > T(1) ? T(1) : c));
+}
+
 extern template class KW_EXPORT KWVector3<double>;
 extern template class KW_EXPORT KWVector3<float>;

@@ -138,7 +138,7 @@ ui::Color WGBrowserMatrix::selectionColor() const { return ui::Color::rgb(0.25, 
 
 void WGBrowserMatrix::draw(ui::Painter& painter, const ui::Rect&)
 {
-    painter.setFillColor(ui::SystemColor::windowBackground());
+    painter.setFillColor(ui::SystemColor::windowBackgroundColor());
     painter.fillRect(bounds());
     WGBrowserCell& c = cell();
     for (long row = 0; row < _rows; ++row) {
@@ -385,7 +385,7 @@ void WGBrowser::sendAction(int column)
         _action(*this, column);
 }
 
-ui::Color WGBrowser::backgroundColor() const { return ui::SystemColor::windowBackground(); }
+ui::Color WGBrowser::backgroundColor() const { return ui::SystemColor::windowBackgroundColor(); }
 
 ui::Rect WGBrowser::frameOfColumn(int column) const
 {

@@ -4,6 +4,9 @@
 #include <paneline/QVChanParamControllers.h>
 #include <paneline/QVControllerClasses.h>
 #include <paneline/QVInspNumberFormatter.h>
+#include <paneline/QVInspectorComponents.h>
+#include <paneline/QVLabeledParamController.h>
+#include <paneline/QVBlankController.h>
 #include <paneline/QVKitViews.h>
 #include <paneline/QVViewControllerGroup.h>
 #include <paneline/QVViewCtlrDelegate.h>
@@ -207,6 +210,56 @@ TEST_F(KitTest, TheKitMakesTheRowOfEachChannelKindAndLeavesHiddenChannelsOut)
     QVControllerClasses::setNamer(nullptr);
     EXPECT_EQ(named->getControllerForChan(a.shadow), nullptr);
     EXPECT_NE(dynamic_cast<QVBlankRowController*>(named->controllers()[1].get()), nullptr);
+}
+
+TEST_F(KitTest, TheKitsOwnRowClassesAreFoundByTheNamesChannelsGive)
+{
+    // One name already taken by the application stays the application's.
+    QVControllerClasses::registerClass("QVBlankController", [](QVChannelBase*, YNBuildContext* c) {
+        return std::make_unique<QVBlankRowController>(c);
+    });
+    QVInspectorComponents::addComponents();
+    for (const std::string& name : QVInspectorComponents::classNames())
+        EXPECT_TRUE(QVControllerClasses::hasClass(name)) << name;
+    EXPECT_FALSE(QVInspectorComponents::addComponents()) << "a second call registers nothing";
+
+    PaneObject a(1.0);
+    QVChannelFolder& inner = *new QVChannelFolder(nullptr, KWString("Inner"), &a.root, 310, 0);
+    struct Case {
+        const char* name;
+        QVChannelBase* channel;
+        bool made;
+        bool (*is)(QVViewController*);
+    };
+    const Case cases[] = {
+        {"QVChanLabelController", a.opacity, true,
+         [](QVViewController* c) { return dynamic_cast<QVChanLabelController*>(c) != nullptr; }},
+        {"QVFolderLabelController", &inner, true,
+         [](QVViewController* c) { return dynamic_cast<QVFolderLabelController*>(c) != nullptr; }},
+        {"QVLabeledParamController", a.opacity, true,
+         [](QVViewController* c) { return dynamic_cast<QVLabeledParamController*>(c) != nullptr; }},
+        {"QVChanFolderController", &inner, true,
+         [](QVViewController* c) { return dynamic_cast<QVChanFolderController*>(c) != nullptr; }},
+        // A folder row for a channel that is no folder: none, the lookup goes on.
+        {"QVChanFolderController", a.opacity, false, nullptr},
+        {"QVBlankController", a.opacity, true,
+         [](QVViewController* c) { return dynamic_cast<QVBlankRowController*>(c) != nullptr; }},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<QVViewController> made = QVControllerClasses::create(c.name, c.channel, &context);
+        ASSERT_EQ(made != nullptr, c.made) << c.name;
+        if (made) {
+            EXPECT_TRUE(c.is(made.get())) << c.name;
+        }
+    }
+    // Through a channel's own name: the opacity row becomes a plain label.
+    QVControllerClasses::setNamer([&a](const QVChannelBase* c) -> std::string {
+        return c == a.opacity ? "QVChanLabelController" : (c == a.shadow ? "QVChanFolderController" : "");
+    });
+    auto named = pane(a);
+    QVControllerClasses::setNamer(nullptr);
+    EXPECT_NE(dynamic_cast<QVChanLabelController*>(named->controllers()[0].get()), nullptr);
+    EXPECT_NE(row<QVChanBoolController>(*named, a.shadow), nullptr) << "no folder row for a switch";
 }
 
 TEST_F(KitTest, OneClickEditsEveryAssociatedChannelInTheEditOrderAsOneStep)
