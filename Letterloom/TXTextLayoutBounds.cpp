@@ -61,7 +61,7 @@ KWHash128 modeHash(const QVRenderState& state)
     KWHashWriteStream stream;
     stream.reset();
     stream.writeValue(state.getUseParagraphBox());
-    stream.writeValue(static_cast<std::int32_t>(state.getBoundsType()));
+    stream.writeValue(static_cast<std::int32_t>(state.getBoundsMode()));
     stream.close();
     return stream.getHash();
 }
@@ -122,7 +122,7 @@ void TXTextLayout::getOriginalBounds(KWRect<double>& rect, const QVRenderState& 
         const QVRenderParams params = glyphParams(state);
         const double ticker = layerValue(kTickerPositionID, state.time);
         const double pan = layerValue(kPanPositionID, state.time);
-        const std::uint32_t mode = state.getBoundsType();
+        const std::uint32_t mode = state.getBoundsMode();
         KWRect<double> all(0, 0, -1, -1);
         for (std::size_t i = 0; i < _textObjects.size(); ++i) {
             TXTextObject& o = *_textObjects[i];
@@ -215,7 +215,7 @@ KWRect<double> TXTextLayout::getBoundsIgnoringParagraphMargins(const QVRenderSta
         std::lock_guard<std::recursive_mutex> lock(_boundsCacheMutex);
         for (const auto& [time, rect] : _boundsCache)
             if (time == key) {
-                if (state.getBoundsType() == _cachedBoundsMode)
+                if (state.getBoundsMode() == _cachedBoundsMode)
                     return rect;
                 break;
             }
@@ -225,7 +225,7 @@ KWRect<double> TXTextLayout::getBoundsIgnoringParagraphMargins(const QVRenderSta
         return {0, 0, -1, -1};
     doLayout(state);
     const bool single = _styleRuns.size() == 1;
-    const std::uint32_t mode = state.getBoundsType();
+    const std::uint32_t mode = state.getBoundsMode();
     const QVRenderParams params = glyphParams(state);
     KWRect<double> result(0, 0, -1, -1);
     for (std::size_t g = 0; g < _textObjects.size(); ++g) {
@@ -322,7 +322,7 @@ void TXTextLayout::getLocalVolume(KWBox<double>& box, const QVRenderState& state
         return;
     }
     const QVRenderParams params = glyphParams(state);
-    const std::uint32_t mode = state.getBoundsType();
+    const std::uint32_t mode = state.getBoundsMode();
     KWBox<double> all;
     for (const auto& object : _textObjects) {
         TXTextObject& o = *object;

@@ -174,6 +174,50 @@ TEST_F(TXTextObjectGlyphTest, SequencePartsJoinTheStyleValuesByTheirRules)
     EXPECT_DOUBLE_EQ(sx, 2.0);
 }
 
+TEST_F(TXTextObjectGlyphTest, ScaleTakesThePixelShadowAndGlowScalesWhenAsked)
+{
+    auto layer = makeLayer(u"Ab");
+    TXTextObject& g = glyph(*layer);
+    using S = TXTextStyle;
+    auto* format = dynamic_cast<QVChannelFolder*>(&style(*layer).getScaleChannel());
+    ASSERT_NE(format, nullptr);
+    dynamic_cast<QVChannel*>(format->getChild(0))->setValue(kCMTimeZero, 2.0);
+    dynamic_cast<QVChannel*>(format->getChild(1))->setValue(kCMTimeZero, 4.0);
+    enable(styleChannel(*layer, S::kDropShadowFolderID, S::kDropShadowFolderID), true);
+    set(styleChannel(*layer, S::kDropShadowFolderID, S::kDropShadowScaleID), 2.0, 3.0);
+    enable(styleChannel(*layer, S::kGlowFolderID, S::kGlowFolderID), true);
+    set(styleChannel(*layer, S::kGlowFolderID, S::kGlowScaleID), 1.5, 0.5);
+
+    // A host's pixel transform: x by 3, y by −5 (mirrored, counted by size).
+    KWMatrix44Tmpl<double> host;
+    host[0][0] = 3.0;
+    host[1][1] = -5.0;
+    struct Case {
+        const char* what;
+        bool hostTransform, pixel, shadow, glow;
+        double sx, sy;
+    };
+    const Case cases[] = {
+        {"format scale only", false, false, false, false, 2.0, 4.0},
+        {"pixel scale of an unscaled layer", false, true, false, false, 2.0, 4.0},
+        {"pixel scale with the host's transform", true, true, false, false, 6.0, 20.0},
+        {"the host's transform alone is not asked for", true, false, false, false, 2.0, 4.0},
+        {"drop-shadow scale", false, false, true, false, 4.0, 12.0},
+        {"glow scale", false, false, false, true, 3.0, 2.0},
+        {"all three", true, true, true, true, 18.0, 30.0},
+    };
+    for (const Case& c : cases) {
+        QVRenderParams params;
+        if (c.hostTransform)
+            params.setPixelTransform(host);
+        double sx = 0, sy = 0, sz = 0;
+        g.getScale(params, sx, sy, sz, true, true, c.pixel, c.shadow, c.glow);
+        EXPECT_DOUBLE_EQ(sx, c.sx) << c.what;
+        EXPECT_DOUBLE_EQ(sy, c.sy) << c.what;
+        EXPECT_DOUBLE_EQ(sz, 1.0) << c.what << ": z keeps the format scale";
+    }
+}
+
 TEST_F(TXTextObjectGlyphTest, EnableAndVisibilityTests)
 {
     auto layer = makeLayer(u"A");
@@ -592,7 +636,7 @@ protected:
     static QVRenderState stateAt(double seconds, std::uint32_t mode = 3)
     {
         QVRenderState state(CMTimeMake(static_cast<CMTimeValue>(seconds * 600), 600));
-        state.setBoundsType(mode);
+        state.setBoundsMode(mode);
         return state;
     }
 };
@@ -650,7 +694,7 @@ TEST_F(TXTextLayerBoundsTest, LayerCachesAnswerUntilTheLayoutChangesExceptOnAPat
 {
     auto layer = makeReadyLayer(u"ab");
     QVRenderState state(kCMTimeZero);
-    state.setBoundsType(0);
+    state.setBoundsMode(0);
     KWRect<double> first, again;
     layer->getOriginalBounds(first, state);
     // A glyph box changed behind the layout's back is not seen while the
