@@ -189,12 +189,14 @@ bool QVShape::pointInShape(const QVShapeRenderState& state, double x, double y)
                     gl.vertex3d(points[static_cast<std::size_t>(i)].x, points[static_cast<std::size_t>(i)].y, 0);
                 }
             });
+            tess.setEdgeFlagCallback([&](bool boundary) { shapeTesselationEdgeCallback(gl, boundary); });
             tess.setEndCallback([&] { shapeTesselationEndCallback(gl); });
             tess.setCombineCallback(&QVShape::shapeTesselationCallback);
             tess.beginPolygon();
             tess.beginContour();
             for (std::size_t j = 0; j < original; ++j)
                 tess.addVertex(points[j].x, points[j].y, 0, static_cast<int>(j));
+            gl.edgeFlag(0);
             tess.endContour();
             tess.endPolygon();
         }
@@ -217,6 +219,8 @@ KWVector3<double> QVShape::shapeTesselationVertex(int data)
         return KWVector3<double>(0, 0, 0);
     return kept[static_cast<std::size_t>(-static_cast<long long>(data)) - 1];
 }
+
+void QVShape::shapeTesselationEdgeCallback(Rasterine::GL& gl, bool) { gl.edgeFlag(0); }
 
 void QVShape::shapeTesselationEndCallback(Rasterine::GL& gl)
 {
