@@ -9,6 +9,7 @@
 
 #include <Letterloom/TXFont.h>
 #include <Letterloom/TXParagraphStyle.h>
+#include <Letterloom/TXSimulationSystem.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
@@ -18,6 +19,7 @@
 #include <Talvex/Behaviors/QVLinkBehavior.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/RenderEngine/QVHostApplicationDelegateHandler.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
@@ -110,8 +112,10 @@ void TXTextLayout::getOriginalBounds(KWRect<double>& rect, const QVRenderState& 
     const int method = getLayoutMethod();
     const bool paragraphsClean = std::none_of(_paragraphStyles.begin(), _paragraphStyles.end(),
                                               [](const auto& p) { return p && p->isDirty(); });
+    // Colliding glyphs move at every time: their bounds are never cached.
+    const bool collisions = _simulationSystem && _simulationSystem->simAnyCollisionBehaviors();
     if (!_cachedTypographicBounds.isEmpty() && _cachedTypographicBoundsKey == key && !_layoutDirty &&
-        paragraphsClean && method != kLayoutPath && !state.getIgnoreCachedBounds()) {
+        paragraphsClean && method != kLayoutPath && !collisions && !state.getIgnoreCachedBounds()) {
         rect = _cachedTypographicBounds;
         return;
     }
@@ -157,8 +161,14 @@ void TXTextLayout::getOriginalBounds(KWRect<double>& rect, const QVRenderState& 
                     o.getImageBoundsOfAttribute(&r, state, 5, true, true, true, 0.0, 0.0, 0.0, 0.0);
                 else
                     o.getImageBoundsWithFourCornerPinning(state, r, 5);
-                if (o.uniChar == u' ')
+                if (o.uniChar == u' ') {
                     r.width = o.typographicBounds.width;
+                    // A host may measure a space as tall as a capital.
+                    const QVHostApplicationDelegateHandler* host = getHostApplicationDelegateHandler();
+                    const std::shared_ptr<TXTextStyle> style = o.styleRun ? o.styleRun->getStyle() : nullptr;
+                    if (host && style && host->wantsToAdjustTextBoundsHeightUsingCapHeight())
+                        r.height = o.getCapHeight(style->getSize(state.time, o.charIndex));
+                }
                 break;
             default: break;
             }
@@ -316,8 +326,9 @@ void TXTextLayout::getLocalVolume(KWBox<double>& box, const QVRenderState& state
     }
     const bool paragraphsClean = std::none_of(_paragraphStyles.begin(), _paragraphStyles.end(),
                                               [](const auto& p) { return p && p->isDirty(); });
+    const bool collisions = _simulationSystem && _simulationSystem->simAnyCollisionBehaviors();
     if (!_cachedTypographicBox.isEmpty() && _cachedTypographicBoxKey == key && !_layoutDirty && paragraphsClean &&
-        method != kLayoutPath && !state.getIgnoreCachedBounds()) {
+        method != kLayoutPath && !collisions && !state.getIgnoreCachedBounds()) {
         box = _cachedTypographicBox;
         return;
     }

@@ -23,6 +23,8 @@
 #include <paramlink/QVChannelRef.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/RenderEngine/QVHostApplicationDelegate.h>
+#include <Talvex/RenderEngine/QVHostApplicationDelegateHandler.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
@@ -674,6 +676,32 @@ TEST_F(TXTextLayerBoundsTest, LineFeedsAndTrailingSpaces)
     KWRect<double> single;
     makeReadyLayer(u" ")->getOriginalBounds(single, state);
     EXPECT_FALSE(single.isEmpty()) << "a layer of one space keeps it";
+}
+
+class CapHeightSpaceHost : public QVHostApplicationDelegate {
+public:
+    std::optional<bool> wantsToAdjustTextBoundsHeightUsingCapHeight() const override { return true; }
+};
+
+TEST_F(TXTextLayerBoundsTest, AHostMayMeasureASpaceAsTallAsACapital)
+{
+    // A layer of one space, its image bounds: as wide as its typographic
+    // box; as tall as a capital at its size when the host asks.
+    CapHeightSpaceHost host;
+    QVHostApplicationDelegateHandler handler(&host);
+    for (bool asks : {false, true}) {
+        TXTextLayout::setHostApplicationDelegateHandler(asks ? &handler : nullptr);
+        auto layer = makeReadyLayer(u" ");
+        KWRect<double> r;
+        layer->getOriginalBounds(r, stateAt(0));
+        const TXTextObject& space = glyph(*layer);
+        EXPECT_NEAR(r.width, space.typographicBounds.width, 1e-9) << asks;
+        if (asks)
+            EXPECT_NEAR(r.height, space.getCapHeight(40.0), 1e-9);
+        else
+            EXPECT_LT(r.height, space.getCapHeight(40.0) / 2);
+    }
+    TXTextLayout::setHostApplicationDelegateHandler(nullptr);
 }
 
 TEST_F(TXTextLayerBoundsTest, AParagraphLayerReportsItsBox)
