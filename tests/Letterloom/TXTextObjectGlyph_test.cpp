@@ -194,21 +194,27 @@ TEST_F(TXTextObjectGlyphTest, ScaleTakesThePixelShadowAndGlowScalesWhenAsked)
     KWMatrix44Tmpl<double> host;
     host[0][0] = 3.0;
     host[1][1] = -5.0;
+    auto* layerScale = dynamic_cast<QVChannelFolder*>(&layer->getScaleChannel());
+    ASSERT_NE(layerScale, nullptr);
     struct Case {
         const char* what;
+        double layerX;
         bool hostTransform, pixel, shadow, glow;
         double sx, sy;
     };
     const Case cases[] = {
-        {"format scale only", false, false, false, false, 2.0, 4.0},
-        {"pixel scale of an unscaled layer", false, true, false, false, 2.0, 4.0},
-        {"pixel scale with the host's transform", true, true, false, false, 6.0, 20.0},
-        {"the host's transform alone is not asked for", true, false, false, false, 2.0, 4.0},
-        {"drop-shadow scale", false, false, true, false, 4.0, 12.0},
-        {"glow scale", false, false, false, true, 3.0, 2.0},
-        {"all three", true, true, true, true, 18.0, 30.0},
+        {"format scale only", 1.0, false, false, false, false, 2.0, 4.0},
+        {"pixel scale of an unscaled layer", 1.0, false, true, false, false, 2.0, 4.0},
+        {"pixel scale of a layer scaled by 3 in x", 3.0, false, true, false, false, 6.0, 4.0},
+        {"the layer's scale alone is not asked for", 3.0, false, false, false, false, 2.0, 4.0},
+        {"pixel scale with the host's transform", 1.0, true, true, false, false, 6.0, 20.0},
+        {"the host's transform alone is not asked for", 1.0, true, false, false, false, 2.0, 4.0},
+        {"drop-shadow scale", 1.0, false, false, true, false, 4.0, 12.0},
+        {"glow scale", 1.0, false, false, false, true, 3.0, 2.0},
+        {"all three", 3.0, true, true, true, true, 54.0, 30.0},
     };
     for (const Case& c : cases) {
+        dynamic_cast<QVChannel*>(layerScale->getChild(0))->setValue(kCMTimeZero, c.layerX);
         QVRenderParams params;
         if (c.hostTransform)
             params.setPixelTransform(host);
