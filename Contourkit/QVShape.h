@@ -565,6 +565,10 @@ public:
     static int shapeTesselationCallback(double x, double y, double z);
     /// A kept vertex by its number; the origin for a number not kept.
     static KWVector3<double> shapeTesselationVertex(int data);
+    /// Edge flag: draws every edge of the triangles as an inner one
+    /// (glEdgeFlag false), whatever the tessellator says of it, so that an
+    /// outline drawing mode shows no triangle edges.
+    static void shapeTesselationEdgeCallback(Rasterine::GL& gl, bool boundary);
     /// End: ends the primitive and frees the kept vertices.
     static void shapeTesselationEndCallback(Rasterine::GL& gl);
     /// How many vertices are kept.
@@ -634,6 +638,16 @@ public:
                            QVShapeRenderParams* params, std::vector<QVShapeEdgePolygon>& out,
                            QVShapeEdgePolygon& wedge, QVShapeEdgePolygon& previous, QVShapeEdgePolygon& next,
                            KWMatrix44Tmpl<double>& matrix, bool sidePositive, bool prepend, bool isStroke);
+    /// The soft edge that fades an outlined shape in from its outline: for
+    /// each sample k the point Q_k (the sample mapped by the matrix) and the
+    /// inner point I_k, `distance` in from Q_k along the normal of the
+    /// tangent Q_(k+1) − Q_(k−1) (wrapping round); quads (I_k, I_(k+1),
+    /// Q_(k+1), Q_k), their inner points swapped where the offset curve
+    /// folds over, one more closing a closed curve. The whole list is then
+    /// chained: each quad starts where the one before it ends.
+    void computeInsideFeatheringPolygons(std::vector<QVShapeEdgePolygon>& out, const QVShapeContour* contour,
+                                         const QVShapeRenderState& state, QVShapeRenderParams* params,
+                                         const KWMatrix44Tmpl<double>& matrix, double distance);
     static void transformOutlinePolygonList(std::vector<QVShapeEdgePolygon>& list, std::size_t first,
                                             const KWMatrix44Tmpl<double>& matrix);
     /// Strips of a quad list with their edge-ramp coordinates (63 inside; 0

@@ -3,6 +3,7 @@
 #include <kernwell/KWMutex.h>
 #include <nimbrel/core/NBBitmap.h>
 #include <nimbrel/core/NBRenderer.h>
+#include <nimbrel/gl/NBGLRenderer.h>
 #include <nimbrel/fx/NBEdgeKernel.h>
 #include <nimbrel/nodes/NBBitmapLoader.h>
 
@@ -30,7 +31,30 @@ struct NodeCache {
     int age = 1;
 };
 
+// The kernel images made for GL renderers: two entries, the older replaced.
+struct SETCache {
+    static constexpr int kEmptyKernel = 7;
+    struct Entry {
+        NBRef<NBNode> node;
+        int kernel = kEmptyKernel;
+        std::uint64_t renderer = 0; // serial
+        std::int32_t size = 0;
+        double radius = 0.0;
+        std::int32_t age = 0;
+    };
+    std::array<Entry, 2> entries;
+    int last = 0;
+    std::int32_t age = 0;
+};
+
 void dropRenderer(std::uint64_t serial);
+
+// Never destroyed, as the node cache.
+SETCache& textureCache()
+{
+    static SETCache& cache = *new SETCache;
+    return cache;
+}
 
 // Never destroyed: renderers that end during exit still report here.
 NodeCache& nodeCache()
@@ -44,18 +68,21 @@ NodeCache& nodeCache()
 
 void dropRenderer(std::uint64_t serial)
 {
-    KWLockGuard<KWRecursiveMutex> hold(QVShapeEdgeTexture::getLock());
+    KWLockGuard<KWRecursiveMutex> hold(QVShapeEdgeTexture::getQVShapeEdgeTextureLock());
     for (NodeEntry& e : nodeCache().entries)
         if (e.renderer == serial) {
             e.node = NBRef<NBNode>();
             e.renderer = 0;
             e.property41 = 0;
         }
+    for (SETCache::Entry& e : textureCache().entries)
+        if (e.renderer == serial)
+            e = SETCache::Entry();
 }
 
 } // namespace
 
-KWRecursiveMutex& QVShapeEdgeTexture::getLock()
+KWRecursiveMutex& QVShapeEdgeTexture::getQVShapeEdgeTextureLock()
 {
     static KWRecursiveMutex& lock = *new KWRecursiveMutex;
     return lock;
@@ -89,7 +116,7 @@ NBRef<NBNode> QVShapeEdgeTexture::getNimbrelNode(NBRenderer* renderer, Kernel ke
             node = createNimbrelNode(kernel);
         return node;
     }
-    KWLockGuard<KWRecursiveMutex> hold(getLock());
+    KWLockGuard<KWRecursiveMutex> hold(getQVShapeEdgeTextureLock());
     NodeCache& cache = nodeCache();
     const std::uint64_t serial = renderer->GetSerial();
     const int property41 = static_cast<int>(renderer->GetProperty(kProperty41));
@@ -120,6 +147,42 @@ NBRef<NBNode> QVShapeEdgeTexture::getNimbrelNode(NBRenderer* renderer, Kernel ke
     e.property41 = property41;
     e.kernel = kernel;
     e.node = node;
+    return node;
+}
+
+NBRef<NBNode> QVShapeEdgeTexture::createNimbrelTexture(Kernel kernel, int size, double radius,
+                                                       NBGLRenderer* renderer)
+{
+    NBEdgeKernel::check(kernel);
+    KWLockGuard<KWRecursiveMutex> hold(getQVShapeEdgeTextureLock());
+    nodeCache(); // hears renderers end
+    SETCache& cache = textureCache();
+    const std::uint64_t serial = renderer ? static_cast<NBRenderer*>(renderer)->GetSerial() : 0;
+    const int n = static_cast<int>(cache.entries.size());
+    for (int i = 0; i < n; ++i) {
+        const int k = (cache.last + i) % n;
+        const SETCache::Entry& e = cache.entries[static_cast<std::size_t>(k)];
+        if (e.node && e.kernel == kernel && e.renderer == serial && e.size == size && e.radius == radius) {
+            cache.last = k;
+            return e.node;
+        }
+    }
+    NBRef<NBBitmap> bitmap = NBEdgeKernel::createNimbrelBitmap(false, kernel, size, radius);
+    NBRef<NBNode> node(new NBBitmapLoader(bitmap.get()));
+    int chosen = cache.last;
+    for (int i = 1; i < n; ++i) {
+        const int k = (cache.last + i) % n;
+        if (cache.entries[static_cast<std::size_t>(k)].age < cache.entries[static_cast<std::size_t>(chosen)].age)
+            chosen = k;
+    }
+    SETCache::Entry& e = cache.entries[static_cast<std::size_t>(chosen)];
+    cache.last = chosen;
+    e.age = ++cache.age;
+    e.node = node;
+    e.kernel = kernel;
+    e.renderer = serial;
+    e.size = size;
+    e.radius = radius;
     return node;
 }
 

@@ -6,6 +6,7 @@
 #include <nimbrel/core/NBRef.h>
 
 class KWRecursiveMutex;
+class NBGLRenderer;
 class NBRenderer;
 
 /// The edge-falloff textures of shape drawing as image-graph nodes: 64 × 64
@@ -29,9 +30,17 @@ public:
     static NBRef<NBNode> getNimbrelNode(NBRenderer* renderer, Kernel kernel);
     /// A new, uncached node of the kernel.
     static NBRef<NBNode> createNimbrelNode(Kernel kernel);
+    /// The 8-bit kernel image of `size` × `size` texels over (0, 0, size,
+    /// size) for radius `radius`, as a node for the GL renderer. Two nodes
+    /// are kept, by kernel, renderer, size and radius; a miss replaces the
+    /// older one. Like the nodes above, entries name their renderer by
+    /// serial and go when it ends or is cleared. Throws
+    /// KWIllegalArgumentException for a kernel outside 0 … 6.
+    static NBRef<NBNode> createNimbrelTexture(Kernel kernel, int size, double radius, NBGLRenderer* renderer);
     /// Drops every cached node of the renderer.
     static void clearNodeCacheForRenderer(NBRenderer* renderer);
-    static KWRecursiveMutex& getLock();
+    /// The lock over both caches, made on first use and kept until exit.
+    static KWRecursiveMutex& getQVShapeEdgeTextureLock();
 };
 
 /// Keeps the shape edge-texture cache from holding a renderer beyond a

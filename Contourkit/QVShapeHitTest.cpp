@@ -160,12 +160,7 @@ bool QVShape::pointInShape(const QVShapeRenderState& state, double x, double y)
         for (std::size_t i = 0; i < C->size(); ++i)
             cb |= KWVector2<double>(C->xs[i], C->ys[i]);
         if (std::fabs(cb.width) < kHitEps || std::fabs(cb.height) < kHitEps) {
-            gl.begin(kHitPolygon);
-            gl.vertex2d(B.x, B.y);
-            gl.vertex2d(B.x + B.width, B.y);
-            gl.vertex2d(B.x + B.width, B.y + B.height);
-            gl.vertex2d(B.x, B.y + B.height);
-            gl.end();
+            gl.rectd(B.x, B.y, B.x + B.width, B.y + B.height);
         } else {
             // The contour scaled about its centre to the drawn bounds, so
             // that an outline or a feather counts as inside.
@@ -184,17 +179,22 @@ bool QVShape::pointInShape(const QVShapeRenderState& state, double x, double y)
             tess.setVertexCallback([&](int i) {
                 if (i < 0) {
                     const KWVector3<double> v = shapeTesselationVertex(i);
-                    gl.vertex3d(v.x, v.y, v.z);
+                    const double xyz[3] = {v.x, v.y, v.z};
+                    gl.vertex3dv(xyz);
                 } else if (static_cast<std::size_t>(i) < points.size()) {
-                    gl.vertex3d(points[static_cast<std::size_t>(i)].x, points[static_cast<std::size_t>(i)].y, 0);
+                    const double xyz[3] = {points[static_cast<std::size_t>(i)].x,
+                                           points[static_cast<std::size_t>(i)].y, 0};
+                    gl.vertex3dv(xyz);
                 }
             });
+            tess.setEdgeFlagCallback([&](bool boundary) { shapeTesselationEdgeCallback(gl, boundary); });
             tess.setEndCallback([&] { shapeTesselationEndCallback(gl); });
             tess.setCombineCallback(&QVShape::shapeTesselationCallback);
             tess.beginPolygon();
             tess.beginContour();
             for (std::size_t j = 0; j < original; ++j)
                 tess.addVertex(points[j].x, points[j].y, 0, static_cast<int>(j));
+            gl.edgeFlag(0);
             tess.endContour();
             tess.endPolygon();
         }
@@ -217,6 +217,8 @@ KWVector3<double> QVShape::shapeTesselationVertex(int data)
         return KWVector3<double>(0, 0, 0);
     return kept[static_cast<std::size_t>(-static_cast<long long>(data)) - 1];
 }
+
+void QVShape::shapeTesselationEdgeCallback(Rasterine::GL& gl, bool) { gl.edgeFlag(0); }
 
 void QVShape::shapeTesselationEndCallback(Rasterine::GL& gl)
 {

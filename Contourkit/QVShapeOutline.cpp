@@ -437,8 +437,15 @@ void QVShape::computeOutlinePolygons(std::vector<QVShapeEdgePolygon>& out, const
         width = -width;
         side = -side;
     }
-    if (width < 0 || n == 0)
-        return; // the inside feather of an outlined shape is drawn elsewhere
+    // An inward soft edge of an outlined shape fades in from the outline.
+    if (width < 0) {
+        computeInsideFeatheringPolygons(out, contour, state, params, M, -width);
+        if (buildLocal && !outlineStroke && closed)
+            transformOutlinePolygonList(out, firstOut, C);
+        return;
+    }
+    if (n == 0)
+        return;
     const bool negative = side < 0;
     const bool sidePositive = side > 0;
     out.reserve(out.size() + 2 * n + (n > 2 ? n - 2 : 0));
@@ -542,16 +549,85 @@ void QVShape::computeSoftEdges(const QVShapeRenderState& state, QVShapeRenderPar
                            clearFirst, side, false);
 }
 
+namespace {
+
+// Closes the strip that began at vertex `first`: an element of the vertices
+// from there on, when there are any.
+void addTriangleStripSequenceToArray(QVShapeVertexArrayData& data, int first)
+{
+    constexpr std::uint32_t kTriangleStrip = 5;
+    const int count = static_cast<int>(data.vertices.GetCount());
+    if (first < count)
+        data.elements.push_back({kTriangleStrip, first, count - first});
+}
+
+} // namespace
+
+void QVShape::computeInsideFeatheringPolygons(std::vector<QVShapeEdgePolygon>& out, const QVShapeContour* contour,
+                                              const QVShapeRenderState&, QVShapeRenderParams* params,
+                                              const Matrix& matrix, double distance)
+{
+    if (!contour)
+        return;
+    const std::size_t n = std::min(contour->xs.size(), contour->ys.size());
+    if (n == 0)
+        return;
+    double sx = 1.0, sy = 1.0;
+    if (params->drawOutline == 0 && std::fabs(params->softEdgeRadius) >= kOutlineEps) {
+        sx = initialScale(false);
+        sy = initialScale(true);
+    }
+    const double a = getPixelAspectRatio();
+    const double A2 = (a * sx) * (a * sx), B2 = sy * sy;
+    std::vector<V4> Q(n), I(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const V4 q = matrix.transform(V4(contour->xs[k], contour->ys[k], 0.0, 1.0));
+        Q[k] = V4(q.x / q.w, q.y / q.w, 0.0, 1.0);
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        const V4& prev = Q[k == 0 ? n - 1 : k - 1];
+        const V4& next = Q[(k + 1) % n];
+        const double tx = next.x - prev.x, ty = next.y - prev.y;
+        const double L = std::sqrt(ty * ty / A2 + tx * tx / B2);
+        I[k] = V4(Q[k].x + distance * ty / (L * A2), Q[k].y - distance * tx / (L * B2), 0.0, 1.0);
+    }
+    // The offset curve folds over where its step runs against the curve's
+    // (a feather deeper than the curve is wide there): the inner points
+    // swap, so that the quad does not cross itself. Comparing the slopes'
+    // signs instead would swap the inner points of any step near the
+    // vertical or the horizontal whose offset tilts the other way.
+    auto folded = [&](std::size_t k, std::size_t j) {
+        const double ix = I[j].x - I[k].x, iy = I[j].y - I[k].y;
+        const double qx = Q[j].x - Q[k].x, qy = Q[j].y - Q[k].y;
+        return ix * qx + iy * qy < 0;
+    };
+    auto band = [&](std::size_t k, std::size_t j) {
+        V4 i0 = I[k], i1 = I[j];
+        if (folded(k, j))
+            std::swap(i0, i1);
+        out.push_back(quad(i0, i1, Q[j], Q[k], true));
+    };
+    out.reserve(out.size() + n);
+    for (std::size_t k = 0; k + 1 < n; ++k)
+        band(k, k + 1);
+    const bool closed = params->closed != 0;
+    if (closed && n > 1)
+        band(n - 1, 0);
+    // One strip: every quad starts where the one before it ends.
+    for (std::size_t i = 1; i < out.size(); ++i) {
+        out[i].p0 = out[i - 1].p1;
+        out[i].p3 = out[i - 1].p2;
+    }
+    if (closed && !out.empty()) {
+        out.front().p0 = out.back().p1;
+        out.front().p3 = out.back().p2;
+    }
+}
+
 void QVShape::fillEdgeVertexArray(const std::vector<QVShapeEdgePolygon>& quads, const Matrix* matrix,
                                   QVShapeVertexArrayData& data, bool solid, bool projective)
 {
-    
-    
-    auto close = [&](int first) {
-        const int count = static_cast<int>(data.vertices.GetCount());
-        if (first < count)
-            data.elements.push_back({5u, first, count - first});
-    };
+    auto close = [&](int first) { addTriangleStripSequenceToArray(data, first); };
     auto finite = [](const V4& p) {
         return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(p.w);
     };

@@ -9,6 +9,7 @@
 
 #include <Letterloom/TXFont.h>
 #include <Letterloom/TXParagraphStyle.h>
+#include <Letterloom/TXSimulationSystem.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
@@ -18,6 +19,7 @@
 #include <Talvex/Behaviors/QVLinkBehavior.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/RenderEngine/QVHostApplicationDelegateHandler.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
@@ -61,7 +63,7 @@ KWHash128 modeHash(const QVRenderState& state)
     KWHashWriteStream stream;
     stream.reset();
     stream.writeValue(state.getUseParagraphBox());
-    stream.writeValue(static_cast<std::int32_t>(state.getBoundsType()));
+    stream.writeValue(static_cast<std::int32_t>(state.getBoundsMode()));
     stream.close();
     return stream.getHash();
 }
@@ -110,8 +112,10 @@ void TXTextLayout::getOriginalBounds(KWRect<double>& rect, const QVRenderState& 
     const int method = getLayoutMethod();
     const bool paragraphsClean = std::none_of(_paragraphStyles.begin(), _paragraphStyles.end(),
                                               [](const auto& p) { return p && p->isDirty(); });
+    // Colliding glyphs move at every time: their bounds are never cached.
+    const bool collisions = _simulationSystem && _simulationSystem->simAnyCollisionBehaviors();
     if (!_cachedTypographicBounds.isEmpty() && _cachedTypographicBoundsKey == key && !_layoutDirty &&
-        paragraphsClean && method != kLayoutPath && !state.getIgnoreCachedBounds()) {
+        paragraphsClean && method != kLayoutPath && !collisions && !state.getIgnoreCachedBounds()) {
         rect = _cachedTypographicBounds;
         return;
     }
@@ -122,7 +126,7 @@ void TXTextLayout::getOriginalBounds(KWRect<double>& rect, const QVRenderState& 
         const QVRenderParams params = glyphParams(state);
         const double ticker = layerValue(kTickerPositionID, state.time);
         const double pan = layerValue(kPanPositionID, state.time);
-        const std::uint32_t mode = state.getBoundsType();
+        const std::uint32_t mode = state.getBoundsMode();
         KWRect<double> all(0, 0, -1, -1);
         for (std::size_t i = 0; i < _textObjects.size(); ++i) {
             TXTextObject& o = *_textObjects[i];
@@ -157,8 +161,14 @@ void TXTextLayout::getOriginalBounds(KWRect<double>& rect, const QVRenderState& 
                     o.getImageBoundsOfAttribute(&r, state, 5, true, true, true, 0.0, 0.0, 0.0, 0.0);
                 else
                     o.getImageBoundsWithFourCornerPinning(state, r, 5);
-                if (o.uniChar == u' ')
+                if (o.uniChar == u' ') {
                     r.width = o.typographicBounds.width;
+                    // A host may measure a space as tall as a capital.
+                    const QVHostApplicationDelegateHandler* host = getHostApplicationDelegateHandler();
+                    const std::shared_ptr<TXTextStyle> style = o.styleRun ? o.styleRun->getStyle() : nullptr;
+                    if (host && style && host->wantsToAdjustTextBoundsHeightUsingCapHeight())
+                        r.height = o.getCapHeight(style->getSize(state.time, o.charIndex));
+                }
                 break;
             default: break;
             }
@@ -215,7 +225,7 @@ KWRect<double> TXTextLayout::getBoundsIgnoringParagraphMargins(const QVRenderSta
         std::lock_guard<std::recursive_mutex> lock(_boundsCacheMutex);
         for (const auto& [time, rect] : _boundsCache)
             if (time == key) {
-                if (state.getBoundsType() == _cachedBoundsMode)
+                if (state.getBoundsMode() == _cachedBoundsMode)
                     return rect;
                 break;
             }
@@ -225,7 +235,7 @@ KWRect<double> TXTextLayout::getBoundsIgnoringParagraphMargins(const QVRenderSta
         return {0, 0, -1, -1};
     doLayout(state);
     const bool single = _styleRuns.size() == 1;
-    const std::uint32_t mode = state.getBoundsType();
+    const std::uint32_t mode = state.getBoundsMode();
     const QVRenderParams params = glyphParams(state);
     KWRect<double> result(0, 0, -1, -1);
     for (std::size_t g = 0; g < _textObjects.size(); ++g) {
@@ -316,13 +326,14 @@ void TXTextLayout::getLocalVolume(KWBox<double>& box, const QVRenderState& state
     }
     const bool paragraphsClean = std::none_of(_paragraphStyles.begin(), _paragraphStyles.end(),
                                               [](const auto& p) { return p && p->isDirty(); });
+    const bool collisions = _simulationSystem && _simulationSystem->simAnyCollisionBehaviors();
     if (!_cachedTypographicBox.isEmpty() && _cachedTypographicBoxKey == key && !_layoutDirty && paragraphsClean &&
-        method != kLayoutPath && !state.getIgnoreCachedBounds()) {
+        method != kLayoutPath && !collisions && !state.getIgnoreCachedBounds()) {
         box = _cachedTypographicBox;
         return;
     }
     const QVRenderParams params = glyphParams(state);
-    const std::uint32_t mode = state.getBoundsType();
+    const std::uint32_t mode = state.getBoundsMode();
     KWBox<double> all;
     for (const auto& object : _textObjects) {
         TXTextObject& o = *object;

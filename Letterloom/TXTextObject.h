@@ -99,8 +99,14 @@ public:
     /// The inverse of getTransformMatrix(m, params, withFormatScale, true,
     /// 0, 0, none), built step by step from the inverse of each step.
     void getInvTransformMatrix(KWMatrix44Tmpl<double>& m, const QVRenderParams& params, bool withFormatScale) const;
+    /// The glyph's scale: the format and margin scale, all caps, the
+    /// sequence scale; with `withPixelScale` also (x and y) the glyph's
+    /// scale matrix for the state and an explicit (host's) pixel transform,
+    /// with `withDropShadowScale` and `withGlowScale` the drop shadow's and
+    /// the glow's scales with their sequence parts.
     void getScale(const QVRenderParams& params, double& sx, double& sy, double& sz, bool withSequence,
-                  bool withFormatScale) const;
+                  bool withFormatScale, bool withPixelScale = false, bool withDropShadowScale = false,
+                  bool withGlowScale = false) const;
     void getRotation(const CMTime& time, double* rx, double* ry, double* rz, bool withSequence) const;
     /// The point of glyph space the glyph turns, slants and scales about, by
     /// the layer's anchor point (glyph, word, line, all) and anchor position
@@ -434,6 +440,10 @@ public:
     /// The layer's scale seen in the glyph's frame turned by its rotation
     /// about z: diag(cos²θ·sx + sin²θ·sy, sin²θ·sx + cos²θ·sy, 1).
     void getScaleMatrix(KWMatrix33Tmpl<double>* out, const QVRenderState& state) const;
+    /// getScale's first steps (format and margins, all caps, sequence),
+    /// under the layer's lock taken by the caller.
+    void getGlyphScale(const QVRenderParams& params, double& sx, double& sy, double& sz, bool withSequence,
+                       bool withFormatScale) const;
     bool getIsEmoji() const { return isEmoji; }
     /// Not a combining mark: the glyph's character is its base character.
     bool isBaseCharacter() const;

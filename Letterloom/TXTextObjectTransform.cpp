@@ -71,12 +71,44 @@ double TXTextObject::slantShearFactor(double degrees)
 }
 
 void TXTextObject::getScale(const QVRenderParams& params, double& sx, double& sy, double& sz, bool withSequence,
-                            bool withFormatScale) const
+                            bool withFormatScale, bool withPixelScale, bool withDropShadowScale,
+                            bool withGlowScale) const
 {
     sx = sy = sz = 1.0;
     if (!layout)
         return;
-    TxLock lock(layout->getGroupMutex());
+    {
+        TxLock lock(layout->getGroupMutex());
+        getGlyphScale(params, sx, sy, sz, withSequence, withFormatScale);
+    }
+    if (withPixelScale) {
+        KWMatrix33Tmpl<double> pixel;
+        getScaleMatrix(&pixel, params.state);
+        sx *= std::fabs(pixel(0, 0));
+        sy *= std::fabs(pixel(1, 1));
+        // A host hands its own pixel transform over.
+        if (params.hasPixelTransform()) {
+            KWVector3<double> scale, translate;
+            getScaleTranslate(params.getPixelTransform(), scale, translate);
+            sx *= std::fabs(scale.x);
+            sy *= std::fabs(scale.y);
+        }
+    }
+    if (withDropShadowScale) {
+        double x = 1.0, y = 1.0;
+        getDropShadowScale(params.getTime(), x, y, true);
+        sx *= x, sy *= y;
+    }
+    if (withGlowScale) {
+        double x = 1.0, y = 1.0;
+        getGlowScale(params.getTime(), x, y, true);
+        sx *= x, sy *= y;
+    }
+}
+
+void TXTextObject::getGlyphScale(const QVRenderParams& params, double& sx, double& sy, double& sz, bool withSequence,
+                                 bool withFormatScale) const
+{
     const CMTime& t = params.getTime();
     const std::shared_ptr<TXTextStyle> style = styleRun ? styleRun->getStyle() : nullptr;
     if (withFormatScale && style) {

@@ -156,34 +156,28 @@ VxFBOCompositor::CopyShader::CopyShader()
                            72));
 }
 
-namespace {
-
-// Made once per process, never torn down (their GL objects die with the
-// contexts).
-VxFBOCompositor::CompShader* g_shaderBlend = nullptr;
-VxFBOCompositor::CopyShader* g_shaderCopy = nullptr;
-
-} // namespace
+VxFBOCompositor::CompShader* VxFBOCompositor::_shaderBlend = nullptr;
+VxFBOCompositor::CopyShader* VxFBOCompositor::_shaderCopy = nullptr;
 
 void VxFBOCompositor::setupShaders()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        g_shaderBlend = new CompShader();
-        g_shaderCopy = new CopyShader();
+        _shaderBlend = new CompShader();
+        _shaderCopy = new CopyShader();
     });
 }
 
 VxFBOCompositor::CompShader& VxFBOCompositor::blendShader()
 {
     setupShaders();
-    return *g_shaderBlend;
+    return *_shaderBlend;
 }
 
 VxFBOCompositor::CopyShader& VxFBOCompositor::copyShader()
 {
     setupShaders();
-    return *g_shaderCopy;
+    return *_shaderCopy;
 }
 
 VxFBOCompositor::VxFBOCompositor(int samples) : _samples(std::max(samples, 0)) { init(); }

@@ -60,6 +60,11 @@ public:
     static CopyShader& copyShader();
 
 private:
+    // The two programs every compositor shares, made once by setupShaders
+    // and never torn down (their GL objects die with the contexts).
+    static CompShader* _shaderBlend;
+    static CopyShader* _shaderCopy;
+
     static Rasterine::TextureHandle initColorTex(Rasterine::GL& gl, int width, int height);
     static Rasterine::TextureHandle initDepthTex(Rasterine::GL& gl, int width, int height);
     static void blendTextureOver(const Rasterine::TextureHandle& color, const Rasterine::TextureHandle& depth,

@@ -510,7 +510,7 @@ KWVector3<double> QVAlignToBehavior::getAlignmentOffset(int tag, QVTransformNode
         return point;
     KWRect<double> bounds(0, 0, -1, -1);
     QVRenderState withBounds = state;
-    withBounds.setBoundsType(static_cast<std::uint32_t>(a.boundsType));
+    withBounds.setBoundsMode(static_cast<std::uint32_t>(a.boundsType));
     element->getBounds(&bounds, withBounds);
     double fx = a.x, fy = a.y;
     if (a.custom)

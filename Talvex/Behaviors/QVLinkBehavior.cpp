@@ -1256,7 +1256,7 @@ double QVLinkBehavior::solveAttribute(std::uint32_t id, const CMTime& t, double 
     const auto attribute = static_cast<std::uint32_t>(_sourceAttribute->getValueAsDouble(kCMTimeZero));
     _measuring = true;
     QVRenderState state(getSourceFrame(t));
-    state.setBoundsType(getBoundsType(attribute));
+    state.setBoundsMode(getBoundsType(attribute));
     QVRenderState::TransformSet set;
     set.rotation(false);
     state.setTransformSet(set);

@@ -439,6 +439,15 @@ public:
     /// media's path. Components compare exactly. Empty when
     /// the two share nothing or only the root.
     static KWString relativeLocation(const std::string& projectPath, const std::string& mediaPath);
+    /// A bookmark of media, as printable text: the location of `url` in
+    /// `folder` (the folder is the bookmark's base) or, without a folder,
+    /// the location `url` itself. This process keeps no security scopes: a
+    /// bookmark holds the location alone. Empty for an empty location.
+    static KWString getBookmarkForURL(const KWString& url, const KWString& folder);
+    /// The location a bookmark holds, one made with a base resolved against
+    /// `relativeTo` (the folder now holding it). Empty when the text is no
+    /// bookmark or a based one has no folder to resolve against.
+    static KWURL resolveBookmark(const KWString& bookmark, const KWString& relativeTo);
     /// The picture size remembered for when the media is missing, as the
     /// file holds it; a side below 1 or beyond the media limits (or an area
     /// beyond them) reads as 256.

@@ -24,6 +24,7 @@
 #include <footloom/FLMediaLimits.h>
 #include <footloom/FLMediaManager.h>
 #include <footloom/FLReader.h>
+#include <kernwell/KWAsciiStream.h>
 #include <kernwell/KWHexDigits.h>
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
@@ -465,13 +466,54 @@ bool QVFootage::parseElement(KWSerializerReadStream& stream, KWStreamElement& el
             _mediaID = value;
         break;
     }
-    // Security-scoped bookmarks only mean something to a sandboxed process,
-    // which this never is: kept in the scope table, never read.
+    // Bookmarks stand in for locations only in a sandboxed process, which
+    // this never is: kept in the scope table, never read (the locations are
+    // "pathURL" and "relativeURL"; resolveBookmark reads what a bookmark
+    // holds).
     case kFtBookmark:
     case kFtRelativeBookmark: break;
     default: break;
     }
     return read;
+}
+
+namespace {
+
+// A bookmark's bytes: a kind byte, then the location's UTF-8: 'a' an
+// absolute location, 'r' one relative to the bookmark's base folder.
+constexpr char kAbsoluteBookmark = 'a';
+constexpr char kBasedBookmark = 'r';
+
+} // namespace
+
+KWString QVFootage::getBookmarkForURL(const KWString& url, const KWString& folder)
+{
+    if (url.empty())
+        return KWString();
+    const std::string data = (folder.empty() ? kAbsoluteBookmark : kBasedBookmark) + url.toUTF8();
+    KWAsciiStream stream;
+    stream.write(data.data(), data.size());
+    return stream.getString();
+}
+
+KWURL QVFootage::resolveBookmark(const KWString& bookmark, const KWString& relativeTo)
+{
+    std::vector<unsigned char> bytes;
+    if (!KWAsciiStream(bookmark).read(bytes) || bytes.size() < 2)
+        return KWURL();
+    const std::string location(bytes.begin() + 1, bytes.end());
+    switch (static_cast<char>(bytes[0])) {
+    case kAbsoluteBookmark: return KWURL(KWString(location));
+    case kBasedBookmark: {
+        if (relativeTo.empty())
+            return KWURL();
+        std::string base = relativeTo.toUTF8();
+        if (base.back() != '/')
+            base.push_back('/');
+        return KWURL(KWString(base + location));
+    }
+    default: return KWURL();
+    }
 }
 
 std::int32_t QVFootage::usableMissingSide(std::int32_t side) const

@@ -95,12 +95,12 @@ public:
     void setFlattenGroup(QVGroup* group) { flattenGroup = group; }
     bool getIgnoreBehaviors() const { return ignoreBehaviors; }
     void setIgnoreBehaviors(bool on) { ignoreBehaviors = on; }
-    std::uint32_t getBoundsType() const { return boundsType; }
+    std::uint32_t getBoundsMode() const { return boundsMode; }
     bool getUseParagraphBox() const { return boundsOption; }
     void setUseParagraphBox(bool on) { boundsOption = on; }
     bool getIgnoreCachedBounds() const { return ignoreCachedBounds; }
     void setIgnoreCachedBounds(bool on) { ignoreCachedBounds = on; }
-    void setBoundsType(std::uint32_t type) { boundsType = type; }
+    void setBoundsMode(std::uint32_t mode) { boundsMode = mode; }
 
     /// The time being rendered or evaluated.
     CMTime time = kCMTimeZero;
@@ -163,9 +163,11 @@ public:
     bool activeOnlyInLocalVolume = false;
     /// The request renders the full 3D view (equirectangular, 360).
     bool fullViewRender = false;
-    /// Which bounds an element reports for this state: 0 to 3, 3 being the
-    /// ordinary bounds (the align-to behaviour picks one per alignment).
-    std::uint32_t boundsType = 3;
+    /// Which bounds an element reports for this state: 3 the ordinary
+    /// (image) bounds; text reads 0 typographic, 1 cap height, 2 x-height,
+    /// 4 the ascent and 5 the descent part of the typographic box, 6 cap
+    /// height (the align-to behaviour picks one per alignment).
+    std::uint32_t boundsMode = 3;
     TransformSet transformSet;
     /// When present, the identifier of every node in it joins the parameters'
     /// hash.

@@ -692,15 +692,15 @@ bool QVMissingItemsPanel::load()
                              std::static_pointer_cast<ui::View>(_reconnect)})
         content->addSubview(view);
     QVMissingItemsPanel* self = this;
-    _cancel->setAction([self](WGButton&) { self->choose(QVMissingFootageController::kCancel); });
-    _search->setAction([self](WGButton&) { self->choose(QVMissingFootageController::kSearch); });
-    _reconnect->setAction([self](WGButton&) { self->choose(QVMissingFootageController::kReconnect); });
+    _cancel->setAction([self](WGButton& sender) { self->cancelNotify(sender); });
+    _search->setAction([self](WGButton& sender) { self->searchNotify(sender); });
+    _reconnect->setAction([self](WGButton& sender) { self->reconnectNotify(sender); });
     _window = std::make_unique<ui::Window>(*app, ui::Rect(280, 200, 480, 300),
                                            ui::kTitledWindowMask | ui::kClosableWindowMask);
     _window->setTitle(missingPanels::text("Missing Items Title"));
     _window->setBackgroundColor(WGColor::windowBackgroundColor());
     _window->setContentView(content);
-    _window->willClose = [self] { self->choose(QVMissingFootageController::kCancel); };
+    _window->willClose = [self] { self->cancelNotify(*self->_cancel); };
     return true;
 }
 
@@ -727,7 +727,14 @@ int QVMissingItemsPanel::runSheet(QVMissingFootageController::Panel panel, bool 
     return code;
 }
 
-void QVMissingItemsPanel::choose(int operation) { missingPanels::stopRun(_running, operation); }
+void QVMissingItemsPanel::reconnectNotify(WGButton&)
+{
+    missingPanels::stopRun(_running, QVMissingFootageController::kReconnect);
+}
+
+void QVMissingItemsPanel::searchNotify(WGButton&) { missingPanels::stopRun(_running, QVMissingFootageController::kSearch); }
+
+void QVMissingItemsPanel::cancelNotify(WGButton&) { missingPanels::stopRun(_running, QVMissingFootageController::kCancel); }
 
 int QVMissingItemsPanel::numberOfRowsInTableView(WGTableView&) { return _controller ? _controller->numberOfRows() : 0; }
 

@@ -244,8 +244,11 @@ public:
     bool load() override;
     int runSheet(QVMissingFootageController::Panel panel, bool buttonsEnabled,
                  const QVMissingFootageController& controller) override;
-    /// A button: ends the sheet with its operation.
-    void choose(int operation);
+    /// The buttons' actions: each ends the sheet with its operation,
+    /// Reconnect, Search and Cancel (closing the window cancels too).
+    void reconnectNotify(WGButton& sender);
+    void searchNotify(WGButton& sender);
+    void cancelNotify(WGButton& sender);
 
     ui::Window* window() const { return _window.get(); }
     WGTextField* messageText() const { return _message.get(); }

@@ -310,21 +310,23 @@ KWPtr<Tintwork::Program> VxLayeredMaterial::makeProgram(const VxContext& context
         program->fragmentProgram.gl_FragDepth = VxDepthPeelHelper::getPeelDepth(keep);
     }
 
+    // The record as it stood before a layer that shows only where the
+    // layers below are opaque; the layers never see it.
+    SurfaceProperties savedSurface;
     for (std::size_t i = 0; i < layers.size(); ++i) {
         VxMaterialLayer& layer = *layers[i];
         surface.layerMask = Var(1.0);
-        SurfaceProperties saved;
         if (layer.onlyWhereOpaque)
-            saved = surface;
+            savedSurface = surface;
         layer.computeVertex(layerContext, surface);
         layer.computeNormal(layerContext, surface);
         layer.computeColor(layerContext, surface);
         if (layer.onlyWhereOpaque) {
-            const Var t(Var(saved.diffuseAccum).a);
-            surface.ambientAccum = Tintwork::mix(saved.ambientAccum, surface.ambientAccum, t);
-            surface.diffuseAccum = Tintwork::mix(saved.diffuseAccum, surface.diffuseAccum, t);
-            surface.specularAccum = Tintwork::mix(saved.specularAccum, surface.specularAccum, t);
-            surface.emissionAccum = Tintwork::mix(saved.emissionAccum, surface.emissionAccum, t);
+            const Var t(Var(savedSurface.diffuseAccum).a);
+            surface.ambientAccum = Tintwork::mix(savedSurface.ambientAccum, surface.ambientAccum, t);
+            surface.diffuseAccum = Tintwork::mix(savedSurface.diffuseAccum, surface.diffuseAccum, t);
+            surface.specularAccum = Tintwork::mix(savedSurface.specularAccum, surface.specularAccum, t);
+            surface.emissionAccum = Tintwork::mix(savedSurface.emissionAccum, surface.emissionAccum, t);
         }
         const int position = static_cast<int>(i);
         nameTerm(surface.emissionAccum, "emission", position);

@@ -7,6 +7,7 @@
 #include <Contourkit/NbcShapeAlphaBias.h>
 #include <Contourkit/NbcShapeGradientBlend.h>
 #include <Contourkit/NbcShapeSoftEdgeClr.h>
+#include <Contourkit/NbcShapeSoftEdgeClrInPlace.h>
 #include <Contourkit/NbcShapeSoftEdgeFalloff.h>
 #include <Contourkit/NbcShapeSoftEdgeSubtractAlpha.h>
 
@@ -86,6 +87,24 @@ TEST(NbcShapeNodes, HandWorkedPixels)
              return NBRef<NBNode>(n.get());
          },
          {0, 0, 0, 0}},
+        {"two colours: (1, 1, 1, 1) and a half halve the image",
+         [&] {
+             NBRef<NbcShapeSoftEdgeClrInPlace> n = NBMakeRef<NbcShapeSoftEdgeClrInPlace>();
+             n->SetParameter(0, 1, 1, 1, 1);
+             n->SetParameter(1, 0.5f, 0.5f, 0.5f, 0.5f);
+             n->SetInput(0, pixel({0.4f, 0.25f, 0.1f, 0.8f}));
+             return NBRef<NBNode>(n.get());
+         },
+         {0.2f, 0.125f, 0.05f, 0.4f}},
+        {"two colours multiply lane by lane",
+         [&] {
+             NBRef<NbcShapeSoftEdgeClrInPlace> n = NBMakeRef<NbcShapeSoftEdgeClrInPlace>();
+             n->SetParameter(0, 2, 0.5f, -1, 1);
+             n->SetParameter(1, 0.5f, 4, 1, 0.25f);
+             n->SetInput(0, pixel({0.4f, 0.25f, 0.1f, 0.8f}));
+             return NBRef<NBNode>(n.get());
+         },
+         {0.4f, 0.5f, -0.1f, 0.2f}},
         {"rotoshape gradient blend",
          [&] { return two(NBMakeRef<HRotoshapeGradientBlend>(), {1, 1, 1, 1}, {0.2f, 0.4f, 0.6f, 0.8f}); },
          {0.2f, 0.4f, 0.6f, 0.8f}},
@@ -122,6 +141,20 @@ TEST(NbcShapeNodes, ParametersReportChangesOnce)
     ASSERT_EQ(clr->GetParameter(0, v), 0);
     EXPECT_EQ(v[3], 1.0f);
     EXPECT_EQ(clr->SetParameter(1, 1, 1, 1, 1), -1);
+}
+
+TEST(NbcShapeNodes, TheTwoColourNodesDomainIsItsInputsGrownByOnePixel)
+{
+    NBRef<NBNode> image(new NBCrop(3, 4, 13, 14));
+    image->SetInput(0, NBMakeRef<NBSolidColor>(1.0f, 1.0f, 1.0f, 1.0f));
+    NBRef<NbcShapeSoftEdgeClrInPlace> node = NBMakeRef<NbcShapeSoftEdgeClrInPlace>();
+    node->SetInput(0, image);
+    NBRef<NBCPURenderer> r = NBMakeRef<NBCPURenderer>();
+    EXPECT_EQ(r->GetDOD(node.get()), NBRectMake4i(2, 3, 14, 15));
+    EXPECT_EQ(node->GetROI(r.get(), 0, NBRectMake4i(0, 0, 4, 4)), NBRectMake4i(-1, -1, 5, 5));
+    EXPECT_EQ(node->GetDOD(r.get(), 1, NBRectMake4i(0, 0, 4, 4)), NBRectNull()) << "one input only";
+    EXPECT_EQ(node->SetParameter(1, 1, 1, 1, 1), 1);
+    EXPECT_EQ(node->SetParameter(2, 1, 1, 1, 1), -1) << "two parameters";
 }
 
 TEST(NbcShapeNodes, RotoshapeGradientBlendTakesTheFillsDomain)
@@ -169,6 +202,11 @@ TEST_F(NbcShapeNodesGL, ProgramsMatchTheTilePath)
     clr->SetParameter(0, -0.75f, 0.5f, 1.25f, 0.5f);
     clr->SetInput(0, nbtest::source(a));
     expectSame(clr.get(), rect);
+    NBRef<NbcShapeSoftEdgeClrInPlace> twoColours = NBMakeRef<NbcShapeSoftEdgeClrInPlace>();
+    twoColours->SetParameter(0, 0.5f, -1, 2, 0.75f);
+    twoColours->SetParameter(1, 1.5f, 0.25f, 0.5f, 1);
+    twoColours->SetInput(0, nbtest::source(a));
+    expectSame(twoColours.get(), rect);
     const std::function<NBRef<NBNode>()> makers[] = {
         [] { return NBRef<NBNode>(NBMakeRef<NbcShapeSoftEdgeSubtractAlpha>().get()); },
         [] { return NBRef<NBNode>(NBMakeRef<NbcShapeGradientBlend>().get()); },

@@ -8,6 +8,8 @@
 #include <kernwell/KWException.h>
 #include <nimbrel/cpu/NBCPURenderer.h>
 #include <nimbrel/fx/NBEdgeKernel.h>
+#include <nimbrel/nodes/NBBitmapLoader.h>
+#include <nimbrel/core/NBBitmap.h>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +42,42 @@ TEST(QVShapeEdgeTexture, TexelsAreProductsOfTheKernelsProfile)
     }
     EXPECT_THROW(QVShapeEdgeTexture::getNimbrelNode(nullptr, static_cast<QVShapeEdgeTexture::Kernel>(7)),
                  KWIllegalArgumentException);
+}
+
+TEST(QVShapeEdgeTexture, TheGLRenderersKernelImagesKeepTwoEntries)
+{
+    using K = QVShapeEdgeTexture;
+    // The 8-bit image of the kernel at its size and radius, in all four
+    // channels.
+    struct Case {
+        K::Kernel kernel;
+        int size;
+        double radius;
+    };
+    for (const Case& c : {Case{K::linear, 16, 2.0}, Case{K::gaussian, 32, 3.5}, Case{K::smoothStep, 8, 1.0}}) {
+        const NBRef<NBNode> node = K::createNimbrelTexture(c.kernel, c.size, c.radius, nullptr);
+        auto* loader = dynamic_cast<NBBitmapLoader*>(node.get());
+        ASSERT_NE(loader, nullptr);
+        const NBBitmap& bitmap = *loader->GetBitmap();
+        EXPECT_EQ(bitmap.GetRect(), NBRectMake4i(0, 0, c.size, c.size));
+        const auto* bytes = static_cast<const unsigned char*>(bitmap.GetData());
+        for (const auto& [row, column] : {std::pair{0, 0}, {c.size - 1, c.size - 1}, {c.size / 2, c.size / 3}}) {
+            const unsigned char* texel = bytes + static_cast<std::size_t>(row) * bitmap.GetRowBytes() + 4 * column;
+            const unsigned char want = NBEdgeKernel::evalTexel8(row, column, c.size, c.radius, c.kernel);
+            for (int channel = 0; channel < 4; ++channel)
+                EXPECT_EQ(texel[channel], want) << c.kernel << " at " << row << ", " << column;
+        }
+    }
+    // Two kept: a repeated request hits, a third kind replaces the older.
+    const NBRef<NBNode> a = K::createNimbrelTexture(K::sine, 16, 2.0, nullptr);
+    const NBRef<NBNode> b = K::createNimbrelTexture(K::sine, 16, 2.5, nullptr);
+    EXPECT_NE(a, b) << "the radius is part of the key";
+    EXPECT_EQ(K::createNimbrelTexture(K::sine, 16, 2.0, nullptr), a);
+    EXPECT_EQ(K::createNimbrelTexture(K::sine, 16, 2.5, nullptr), b);
+    const NBRef<NBNode> c = K::createNimbrelTexture(K::sine, 32, 2.0, nullptr);
+    EXPECT_EQ(K::createNimbrelTexture(K::sine, 16, 2.5, nullptr), b) << "the newer stays";
+    EXPECT_NE(K::createNimbrelTexture(K::sine, 16, 2.0, nullptr), a) << "the older went for the third";
+    EXPECT_THROW(K::createNimbrelTexture(static_cast<K::Kernel>(7), 16, 2.0, nullptr), KWIllegalArgumentException);
 }
 
 TEST(QVShapeEdgeTexture, NodesAreCachedPerRendererUntilItsBuildOrItEnds)

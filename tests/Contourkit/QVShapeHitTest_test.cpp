@@ -171,6 +171,30 @@ TEST_F(QVShapeHitTestGL, TheTessellatorsCrossingVerticesLiveUntilTheEnd)
     QVShape::shapeTesselationEndCallback(*_gl);
 }
 
+TEST_F(QVShapeHitTestGL, TheEdgeCallbackDrawsEveryTriangleEdgeAsAnInnerOne)
+{
+    // Whatever the tessellator says of an edge, the hit tests' triangles
+    // draw no edges of their own; a hit test leaves the flag off.
+    constexpr unsigned kEdgeFlag = 0x0B43;
+    for (bool boundary : {true, false}) {
+        _gl->edgeFlag(1);
+        QVShape::shapeTesselationEdgeCallback(*_gl, boundary);
+        int flag = -1;
+        _gl->getIntegerv(kEdgeFlag, &flag);
+        EXPECT_EQ(flag, 0) << boundary;
+    }
+    _gl->edgeFlag(1);
+    shapetest::OwnedShape s;
+    square(s);
+    const QVShapeRenderState state;
+    validate(s, state);
+    EXPECT_TRUE(s.pointInShape(state, 100, 100));
+    int flag = -1;
+    _gl->getIntegerv(kEdgeFlag, &flag);
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(_gl->getError(), 0u);
+}
+
 TEST_F(QVShapeHitTestGL, PickSegmentsCarryTheirParameters)
 {
     EXPECT_EQ(QVShape::pickName(0.5), 8388608u);

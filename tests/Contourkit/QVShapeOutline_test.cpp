@@ -218,6 +218,56 @@ TEST(QVShapeOutline, repeatedSamplesLeaveNoNotch)
     EXPECT_GT(clean.outlinePolygons.size(), 16u);
 }
 
+TEST(QVShapeOutline, anInsideFeatherOfAnOutlinedShapeFadesInFromTheOutline)
+{
+    // A closed triangle whose inside is on the right of its walk, feathered
+    // by 4 inwards with its outline drawn: the inner point of each sample
+    // lies 4 in along the normal of the tangent through its neighbours. The
+    // first step runs straight up while its inner edge leans left: not a
+    // fold, its inner points stay in order.
+    shapetest::OwnedShape shape;
+    QVShapeRenderState state;
+    const double r = 4.0 / std::sqrt(2.0);
+    struct Case {
+        const char* what;
+        int closed;
+        std::size_t quads;
+    };
+    for (const Case& c : {Case{"closed: three quads, the last closing", 1, 3}, Case{"open: two quads", 0, 2}}) {
+        QVShapeRenderParams params;
+        params.closed = c.closed;
+        params.drawOutline = 1;
+        params.softEdgeRadius = -4;
+        QVShapeContour contour;
+        contour.append(0, 0, 0);
+        contour.append(1, 0, 30);
+        contour.append(2, 30, 0);
+        shape.computeSoftEdges(state, &params, &contour, -4, false, true, 1);
+        const std::vector<QVShapeEdgePolygon>& q = params.softEdgePolygons;
+        ASSERT_EQ(q.size(), c.quads) << c.what;
+        const V4 Q[3] = {pt(0, 0), pt(0, 30), pt(30, 0)};
+        const V4 I[3] = {pt(r, r), pt(0, 26), pt(26, 0)};
+        for (std::size_t k = 0; k < q.size(); ++k) {
+            const std::size_t j = (k + 1) % 3;
+            for (const auto& [got, want] : {std::pair{q[k].p0, I[k]}, std::pair{q[k].p1, I[j]},
+                                            std::pair{q[k].p2, Q[j]}, std::pair{q[k].p3, Q[k]}}) {
+                EXPECT_NEAR(got.x, want.x, 1e-9) << c.what << ", quad " << k;
+                EXPECT_NEAR(got.y, want.y, 1e-9) << c.what << ", quad " << k;
+                EXPECT_EQ(got.w, 1.0) << c.what;
+            }
+            EXPECT_TRUE(q[k].connected);
+        }
+        // Chained, the quads draw as one strip: opaque inside, clear on the
+        // outline.
+        QVShapeVertexArrayData d;
+        QVShape::fillEdgeVertexArray(q, nullptr, d, false, false);
+        ASSERT_EQ(d.elements.size(), 1u) << c.what;
+        EXPECT_EQ(d.elements[0].count, static_cast<int>(2 + 2 * c.quads)) << c.what;
+        EXPECT_EQ(d.texCoords[0].y, QVShapeVertexArrayData::kInsideTexCoord) << c.what;
+        EXPECT_EQ(d.texCoords[1].y, 0.0f) << c.what;
+    }
+}
+
 TEST(QVShapeOutline, endCapsReachWhereTheirShapeSays)
 {
     // A straight open stroke from (0, 0) to (100, 0), 20 wide: half width

@@ -23,6 +23,8 @@
 #include <paramlink/QVChannelRef.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/RenderEngine/QVHostApplicationDelegate.h>
+#include <Talvex/RenderEngine/QVHostApplicationDelegateHandler.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
@@ -172,6 +174,56 @@ TEST_F(TXTextObjectGlyphTest, SequencePartsJoinTheStyleValuesByTheirRules)
     EXPECT_DOUBLE_EQ(sy, 6.0);
     g.getDropShadowScale(kCMTimeZero, sx, sy, false);
     EXPECT_DOUBLE_EQ(sx, 2.0);
+}
+
+TEST_F(TXTextObjectGlyphTest, ScaleTakesThePixelShadowAndGlowScalesWhenAsked)
+{
+    auto layer = makeLayer(u"Ab");
+    TXTextObject& g = glyph(*layer);
+    using S = TXTextStyle;
+    auto* format = dynamic_cast<QVChannelFolder*>(&style(*layer).getScaleChannel());
+    ASSERT_NE(format, nullptr);
+    dynamic_cast<QVChannel*>(format->getChild(0))->setValue(kCMTimeZero, 2.0);
+    dynamic_cast<QVChannel*>(format->getChild(1))->setValue(kCMTimeZero, 4.0);
+    enable(styleChannel(*layer, S::kDropShadowFolderID, S::kDropShadowFolderID), true);
+    set(styleChannel(*layer, S::kDropShadowFolderID, S::kDropShadowScaleID), 2.0, 3.0);
+    enable(styleChannel(*layer, S::kGlowFolderID, S::kGlowFolderID), true);
+    set(styleChannel(*layer, S::kGlowFolderID, S::kGlowScaleID), 1.5, 0.5);
+
+    // A host's pixel transform: x by 3, y by −5 (mirrored, counted by size).
+    KWMatrix44Tmpl<double> host;
+    host[0][0] = 3.0;
+    host[1][1] = -5.0;
+    auto* layerScale = dynamic_cast<QVChannelFolder*>(&layer->getScaleChannel());
+    ASSERT_NE(layerScale, nullptr);
+    struct Case {
+        const char* what;
+        double layerX;
+        bool hostTransform, pixel, shadow, glow;
+        double sx, sy;
+    };
+    const Case cases[] = {
+        {"format scale only", 1.0, false, false, false, false, 2.0, 4.0},
+        {"pixel scale of an unscaled layer", 1.0, false, true, false, false, 2.0, 4.0},
+        {"pixel scale of a layer scaled by 3 in x", 3.0, false, true, false, false, 6.0, 4.0},
+        {"the layer's scale alone is not asked for", 3.0, false, false, false, false, 2.0, 4.0},
+        {"pixel scale with the host's transform", 1.0, true, true, false, false, 6.0, 20.0},
+        {"the host's transform alone is not asked for", 1.0, true, false, false, false, 2.0, 4.0},
+        {"drop-shadow scale", 1.0, false, false, true, false, 4.0, 12.0},
+        {"glow scale", 1.0, false, false, false, true, 3.0, 2.0},
+        {"all three", 3.0, true, true, true, true, 54.0, 30.0},
+    };
+    for (const Case& c : cases) {
+        dynamic_cast<QVChannel*>(layerScale->getChild(0))->setValue(kCMTimeZero, c.layerX);
+        QVRenderParams params;
+        if (c.hostTransform)
+            params.setPixelTransform(host);
+        double sx = 0, sy = 0, sz = 0;
+        g.getScale(params, sx, sy, sz, true, true, c.pixel, c.shadow, c.glow);
+        EXPECT_DOUBLE_EQ(sx, c.sx) << c.what;
+        EXPECT_DOUBLE_EQ(sy, c.sy) << c.what;
+        EXPECT_DOUBLE_EQ(sz, 1.0) << c.what << ": z keeps the format scale";
+    }
 }
 
 TEST_F(TXTextObjectGlyphTest, EnableAndVisibilityTests)
@@ -592,7 +644,7 @@ protected:
     static QVRenderState stateAt(double seconds, std::uint32_t mode = 3)
     {
         QVRenderState state(CMTimeMake(static_cast<CMTimeValue>(seconds * 600), 600));
-        state.setBoundsType(mode);
+        state.setBoundsMode(mode);
         return state;
     }
 };
@@ -632,6 +684,32 @@ TEST_F(TXTextLayerBoundsTest, LineFeedsAndTrailingSpaces)
     EXPECT_FALSE(single.isEmpty()) << "a layer of one space keeps it";
 }
 
+class CapHeightSpaceHost : public QVHostApplicationDelegate {
+public:
+    std::optional<bool> wantsToAdjustTextBoundsHeightUsingCapHeight() const override { return true; }
+};
+
+TEST_F(TXTextLayerBoundsTest, AHostMayMeasureASpaceAsTallAsACapital)
+{
+    // A layer of one space, its image bounds: as wide as its typographic
+    // box; as tall as a capital at its size when the host asks.
+    CapHeightSpaceHost host;
+    QVHostApplicationDelegateHandler handler(&host);
+    for (bool asks : {false, true}) {
+        TXTextLayout::setHostApplicationDelegateHandler(asks ? &handler : nullptr);
+        auto layer = makeReadyLayer(u" ");
+        KWRect<double> r;
+        layer->getOriginalBounds(r, stateAt(0));
+        const TXTextObject& space = glyph(*layer);
+        EXPECT_NEAR(r.width, space.typographicBounds.width, 1e-9) << asks;
+        if (asks)
+            EXPECT_NEAR(r.height, space.getCapHeight(40.0), 1e-9);
+        else
+            EXPECT_LT(r.height, space.getCapHeight(40.0) / 2);
+    }
+    TXTextLayout::setHostApplicationDelegateHandler(nullptr);
+}
+
 TEST_F(TXTextLayerBoundsTest, AParagraphLayerReportsItsBox)
 {
     auto layer = makeReadyLayer(u"Some words", TXTextLayout::kLayoutParagraph);
@@ -650,7 +728,7 @@ TEST_F(TXTextLayerBoundsTest, LayerCachesAnswerUntilTheLayoutChangesExceptOnAPat
 {
     auto layer = makeReadyLayer(u"ab");
     QVRenderState state(kCMTimeZero);
-    state.setBoundsType(0);
+    state.setBoundsMode(0);
     KWRect<double> first, again;
     layer->getOriginalBounds(first, state);
     // A glyph box changed behind the layout's back is not seen while the

@@ -13,6 +13,7 @@ struct RSTesselator::Impl {
     VertexCallback vertex;
     EndCallback end;
     CombineCallback combine;
+    EdgeFlagCallback edgeFlag;
     unsigned lastError = 0;
     bool trianglesOnly = true;
     bool failed = false;
@@ -55,13 +56,18 @@ struct RSTesselator::Impl {
         *out = &impl->data.back();
     }
     // Registering an edge-flag callback makes GLU emit separate triangles.
-    static void GLAPIENTRY onEdgeFlag(GLboolean, void*) {}
+    static void GLAPIENTRY onEdgeFlag(GLboolean boundary, void* self)
+    {
+        auto* impl = static_cast<Impl*>(self);
+        if (!impl->failed && impl->edgeFlag)
+            impl->edgeFlag(boundary != GL_FALSE);
+    }
 
     void installEdgeFlag()
     {
         using Callback = void(GLAPIENTRY*)();
         gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA,
-                        trianglesOnly ? reinterpret_cast<Callback>(&onEdgeFlag) : nullptr);
+                        trianglesOnly || edgeFlag ? reinterpret_cast<Callback>(&onEdgeFlag) : nullptr);
     }
 };
 
@@ -104,6 +110,12 @@ void RSTesselator::setCombineCallback(CombineCallback callback)
     using Callback = void(GLAPIENTRY*)();
     gluTessCallback(_impl->tess, GLU_TESS_COMBINE_DATA,
                     _impl->combine ? reinterpret_cast<Callback>(&Impl::onCombine) : nullptr);
+}
+
+void RSTesselator::setEdgeFlagCallback(EdgeFlagCallback callback)
+{
+    _impl->edgeFlag = std::move(callback);
+    _impl->installEdgeFlag();
 }
 
 void RSTesselator::setWindingRule(unsigned rule)

@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -162,6 +164,37 @@ TEST(QVFootageFile, RelativeLocationClimbsToTheSharedFolder)
     for (const Case& c : cases)
         EXPECT_EQ(QVFootage::relativeLocation(c.project, c.media).toUTF8(), c.relative)
             << c.project << " / " << c.media;
+}
+
+TEST(QVFootageFile, BookmarksHoldTheirLocationAndResolveAgainstTheirFolder)
+{
+    // A bookmark made in a folder resolves against the folder it is read
+    // with (the project moved with its media); one made without resolves to
+    // its location wherever it is read.
+    struct Case {
+        const char* url;
+        const char* folder;
+        const char* relativeTo;
+        const char* resolved;
+    };
+    const Case cases[] = {
+        {"/Users/me/Media/clip.mov", "", "", "/Users/me/Media/clip.mov"},
+        {"/Users/me/Media/clip.mov", "", "/elsewhere", "/Users/me/Media/clip.mov"},
+        {"media/clip.mov", "/Users/me/Projects", "/Users/me/Projects", "/Users/me/Projects/media/clip.mov"},
+        {"media/clip.mov", "/Users/me/Projects", "/Volumes/X/Moved/", "/Volumes/X/Moved/media/clip.mov"},
+        {"media/clip.mov", "/Users/me/Projects", "", ""},
+        {"", "/Users/me/Projects", "/Users/me/Projects", ""},
+    };
+    for (const Case& c : cases) {
+        const KWString bookmark = QVFootage::getBookmarkForURL(c.url, c.folder);
+        EXPECT_EQ(bookmark.empty(), std::string(c.url).empty()) << c.url;
+        for (char ch : bookmark.toUTF8())
+            EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(ch))) << "printable text: " << c.url;
+        EXPECT_EQ(QVFootage::resolveBookmark(bookmark, c.relativeTo).getPath().toUTF8(), c.resolved)
+            << c.url << " in " << c.folder << " read in " << c.relativeTo;
+    }
+    for (const char* notOne : {"", "4", "zz61", "7A2F61"})
+        EXPECT_TRUE(QVFootage::resolveBookmark(notOne, "/a").isEmpty()) << notOne;
 }
 
 TEST_F(FootageFileTest, WritesBothLocationsAndReadsThemBackIdentically)

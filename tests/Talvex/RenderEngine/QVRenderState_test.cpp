@@ -28,7 +28,7 @@ TEST(QVRenderState, defaults)
     EXPECT_TRUE(s.boundsOption);
     EXPECT_FALSE(s.activeOnlyInLocalVolume);
     EXPECT_FALSE(s.fullViewRender);
-    EXPECT_EQ(s.boundsType, 3u);
+    EXPECT_EQ(s.boundsMode, 3u);
     EXPECT_FALSE(s.ignoreBehaviors);
     EXPECT_EQ(s.transformSet.bits(), 0x3fff);
     EXPECT_TRUE(s.transformSet.isAll());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -116,5 +117,73 @@ TEST(RSTesselatorTest, CombineCallbackLetsCrossingContoursFill)
         EXPECT_NEAR(made[0].x, 1.0, 1e-12);
         EXPECT_NEAR(made[0].y, 1.0, 1e-12);
         EXPECT_NEAR(area(triangles, points), r.area, 1e-9);
+    }
+}
+
+TEST(RSTesselatorTest, EdgeFlagsTellTheBoundaryEdgesFromTheInnerOnes)
+{
+    // The flag before each vertex holds for the edge from it to the next
+    // vertex of its triangle. A convex polygon of n sides splits into n − 2
+    // triangles: its n sides are boundary edges, each of its n − 3
+    // diagonals an inner edge of two triangles. A square with a square hole
+    // has the eight sides of both contours on its boundary.
+    struct Case {
+        const char* what;
+        std::vector<std::vector<Point>> contours;
+        std::size_t innerEdges;
+    };
+    const Case cases[] = {
+        {"triangle", {{{0, 0}, {4, 0}, {0, 4}}}, 0},
+        {"square", {{{0, 0}, {4, 0}, {4, 4}, {0, 4}}}, 2},
+        {"pentagon", {{{0, 0}, {4, 0}, {5, 3}, {2, 5}, {-1, 3}}}, 4},
+        {"square with a hole", {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{3, 3}, {3, 7}, {7, 7}, {7, 3}}}, 16},
+    };
+    for (const Case& c : cases) {
+        RSTesselator tess;
+        tess.setTrianglesOnly(false);
+        std::vector<int> indices;
+        std::vector<bool> flags;
+        bool flag = true;
+        tess.setEdgeFlagCallback([&](bool boundary) { flag = boundary; });
+        tess.setVertexCallback([&](int index) {
+            indices.push_back(index);
+            flags.push_back(flag);
+        });
+        std::vector<unsigned> primitives;
+        tess.setBeginCallback([&](unsigned primitive) { primitives.push_back(primitive); });
+        std::vector<Point> points;
+        std::vector<std::pair<int, int>> sides;
+        tess.beginPolygon();
+        for (const auto& contour : c.contours) {
+            tess.beginContour();
+            const int first = static_cast<int>(points.size());
+            for (std::size_t i = 0; i < contour.size(); ++i) {
+                points.push_back(contour[i]);
+                const int index = static_cast<int>(points.size() - 1);
+                tess.addVertex(contour[i].x, contour[i].y, 0.0, index);
+                const int next = i + 1 < contour.size() ? index + 1 : first;
+                sides.emplace_back(std::min(index, next), std::max(index, next));
+            }
+            tess.endContour();
+        }
+        tess.endPolygon();
+        ASSERT_EQ(tess.error(), 0u) << c.what;
+        for (unsigned primitive : primitives)
+            EXPECT_EQ(primitive, 4u) << c.what << ": an edge-flag callback asks for separate triangles";
+        ASSERT_EQ(indices.size() % 3, 0u) << c.what;
+        std::vector<std::pair<int, int>> boundary;
+        std::size_t inner = 0;
+        for (std::size_t t = 0; t < indices.size(); t += 3)
+            for (std::size_t k = 0; k < 3; ++k) {
+                const int a = indices[t + k], b = indices[t + (k + 1) % 3];
+                if (flags[t + k])
+                    boundary.emplace_back(std::min(a, b), std::max(a, b));
+                else
+                    ++inner;
+            }
+        std::sort(boundary.begin(), boundary.end());
+        std::sort(sides.begin(), sides.end());
+        EXPECT_EQ(boundary, sides) << c.what;
+        EXPECT_EQ(inner, c.innerEdges) << c.what;
     }
 }

@@ -135,6 +135,9 @@
     X(void, loadName, glLoadName, (unsigned name), (name))                                                        \
     /* immediate-mode overlays: double-precision vertices, matrix steps, line width */                            \
     X(void, vertex2d, glVertex2d, (double x, double y), (x, y))                                                   \
+    X(void, edgeFlag, glEdgeFlag, (unsigned char flag), (flag))                                                   \
+    X(void, vertex3dv, glVertex3dv, (const double* v), (v))                                                       \
+    X(void, rectd, glRectd, (double x1, double y1, double x2, double y2), (x1, y1, x2, y2))                        \
     X(void, vertex3d, glVertex3d, (double x, double y, double z), (x, y, z))                                      \
     X(void, vertex4d, glVertex4d, (double x, double y, double z, double w), (x, y, z, w))                         \
     X(void, normal3d, glNormal3d, (double x, double y, double z), (x, y, z))                                      \

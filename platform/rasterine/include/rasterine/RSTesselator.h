@@ -19,13 +19,18 @@
 class RS_EXPORT RSTesselator {
 public:
     /// GL_TRIANGLES 4, GL_TRIANGLE_STRIP 5 or GL_TRIANGLE_FAN 6 (only 4 while
-    /// trianglesOnly is set).
+    /// trianglesOnly is set or an edge-flag callback is).
     using BeginCallback = std::function<void(unsigned primitive)>;
     using VertexCallback = std::function<void(int data)>;
     using EndCallback = std::function<void()>;
     /// A new vertex at (x, y, z) where edges cross: answers the caller's
     /// integer for it (the vertex callback then gets that integer).
     using CombineCallback = std::function<int(double x, double y, double z)>;
+    /// Called before a triangle's vertex: whether the edge from that vertex
+    /// to the next of its triangle lies on the polygon's boundary (true) or
+    /// inside it. Its flag holds for the vertices that follow until the next
+    /// call.
+    using EdgeFlagCallback = std::function<void(bool boundary)>;
 
     RSTesselator();
     ~RSTesselator();
@@ -37,6 +42,9 @@ public:
     void setEndCallback(EndCallback callback);
     /// None (the default) refuses crossing contours.
     void setCombineCallback(CombineCallback callback);
+    /// None by default. With one the tessellator emits separate triangles
+    /// only, whatever setTrianglesOnly says.
+    void setEdgeFlagCallback(EdgeFlagCallback callback);
     /// The winding rule: GLU_TESS_WINDING_ODD 100130 (the default),
     /// NONZERO 100131, POSITIVE 100132, NEGATIVE 100133, ABS_GEQ_TWO 100134.
     void setWindingRule(unsigned rule);
