@@ -1073,6 +1073,9 @@ bool QVExtendaParameterHandler::addAngleSlider(const char* name, std::uint32_t p
 
 namespace {
 
+/// A colour parameter's bit for a colour outside colour management.
+constexpr std::uint32_t kUnmanagedColorFlag = 0x400;
+
 struct Colour {
     const char* name;
     std::uint32_t id;
@@ -1085,6 +1088,10 @@ QVChannelBase* makeColour(void* context, QVChannelFolder* folder)
 {
     const auto& c = *static_cast<const Colour*>(context);
     auto* channel = new Channel(text(c.name), folder, c.id, 0, Extra);
+    // A colour the plug-in keeps unmanaged belongs to no colour space: what it
+    // sets is stored, and read back, exactly as given.
+    if (c.flags & kUnmanagedColorFlag)
+        channel->setColorSpaceIDNoConversion(QVChannelColorNoAlpha::kNoColorSpaceID);
     channel->setDefaultColor(defaultColor(c.red, c.green, c.blue, c.alpha));
     return channel;
 }
@@ -1728,9 +1735,10 @@ bool QVExtendaParameterHandler::_getRedValue(double* red, double* green, double*
         return false;
     const RBPlexaEffectLock hostLock(hostEffect(), false);
     const KWColor color = channel->getColor(fxTimeToMediaTime(time));
-    float r = 0, g = 0, b = 0, a = 1;
-    color.getRGBA(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::colorSpaceIDToInt(KWColorSpaceCache::kSRGB)), r,
-                  g, b, a);
+    float r = color.getRed(), g = color.getGreen(), b = color.getBlue(), a = color.getAlpha();
+    if (channel->isColor())
+        color.getRGBA(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::colorSpaceIDToInt(KWColorSpaceCache::kSRGB)),
+                      r, g, b, a);
     if (red)
         *red = r;
     if (green)

@@ -237,7 +237,8 @@ TEST_F(HandlerTest, PopupAngleColourAndPointDefaults)
     EXPECT_NEAR(b, 0.25, 1e-6);
     EXPECT_NEAR(a, 0.75, 1e-6);
     auto* colour = dynamic_cast<QVChannelColorNoAlpha*>(handler.channelWithID(7));
-    EXPECT_EQ(colour->getColorSpaceID(), KWColorSpaceCache::colorSpaceIDToInt(KWColorSpaceCache::kSRGB));
+    EXPECT_EQ(colour->getColorSpaceID(), QVChannelColorNoAlpha::kNoColorSpaceID) << "0x400: no colour space";
+    EXPECT_FALSE(colour->isColor());
 
     ASSERT_TRUE(handler.addPointParameter("Centre", 8, 0.25, 0.75, 0));
     double x = 0, y = 0;
