@@ -105,9 +105,9 @@ std::optional<RBMD5> HostBridgeFake::compositeMD5(const RBMD5& md5, std::int64_t
     return combine(md5, offset);
 }
 
-int HostBridgeFake::preferredWorkingSpaceForColorSpace(const KWColorSpaceHandle&) const
+int HostBridgeFake::getPreferredWorkingSpaceForColorSpace(const KWColorSpaceHandle&) const
 {
-    return answer("preferredWorkingSpaceForColorSpace", _preferredWorkingSpace);
+    return answer("getPreferredWorkingSpaceForColorSpace", _preferredWorkingSpace);
 }
 
 void HostBridgeFake::setCompositeMD5(std::function<RBMD5(const RBMD5& md5, std::int64_t offset)> combine)

@@ -33,8 +33,8 @@ public:
     /// Recorded as "compositeMD5"; answers what setCompositeMD5 stored, or
     /// nothing.
     std::optional<RBMD5> compositeMD5(const RBMD5& md5, std::int64_t offset) const override;
-    /// Recorded as "preferredWorkingSpaceForColorSpace".
-    int preferredWorkingSpaceForColorSpace(const KWColorSpaceHandle& space) const override;
+    /// Recorded as "getPreferredWorkingSpaceForColorSpace".
+    int getPreferredWorkingSpaceForColorSpace(const KWColorSpaceHandle& space) const override;
     /// Recorded as "plexaEffectFor"; answers what setPlexaEffect stored, for
     /// any folder.
     std::shared_ptr<RBPlexaEffect> plexaEffectFor(const void* effectFolder) const override;

@@ -45,6 +45,14 @@ public:
     /// The timeline object the effect's stack is applied to; null when none
     /// (here).
     virtual RBAnchoredObject* effectStackAnchoredObject() const;
+    /// The effect's index in its effect stack's order of evaluation (the
+    /// stack's `evaluationIndexForEffect:` of this effect): the count of the
+    /// stack's effects evaluated before it. INT64_MAX when the effect is in
+    /// no stack (here).
+    virtual std::int64_t evaluationIndexForEffect() const;
+    /// The pixel layout the effect processes in for the host's working space
+    /// `workingSpace` (RBPixelFormat); 8-bit RGBA here.
+    virtual int processingFormat(int workingSpace) const;
 
     // The locks that keep the engine's reads and writes of a hosted plug-in
     // effect's parameters apart from the application's own, and the timing
