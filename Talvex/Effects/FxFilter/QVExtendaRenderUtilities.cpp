@@ -28,6 +28,9 @@
 
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxImageSource.h>
+#include <Vantrix/VxImageTransform.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelFolder.h>
 
 #include <cmtime/CMTime.h>
 #include <cmtime/CMTimeHelpers.h>
@@ -681,6 +684,31 @@ bool QVExtenda_IsEmitter(const QVSceneNode* node) { return factoryIs(node, kEmit
 bool QVExtenda_IsReplicator(const QVSceneNode* node) { return factoryIs(node, kReplicatorFactory); }
 
 bool QVExtenda_IsShape(const QVSceneNode* node) { return factoryIs(node, kShapeFactory); }
+
+KWPtr<VxImageSource> QVExtenda_GetTransformForImageSource(QVSceneNode* node, const KWPtr<VxImageSource>& source,
+                                                         const QVRenderParams& params)
+{
+    if (!QVExtenda_IsEmitter(node) || !source)
+        return source;
+    KWPtr<VxImageTransform> transform(new VxImageTransform());
+    transform->setInput(source.get());
+    const QVRenderState& state = params.getRenderState();
+    const auto* placed = dynamic_cast<const QVTransformNode*>(node);
+    const double parent = placed ? placed->getParentPixelAspectRatio(state) : 1.0;
+    auto* root = dynamic_cast<QVChannelFolder*>(node->getRootChannel());
+    const auto* correct =
+        root ? dynamic_cast<const QVChannel*>(root->getChildWithID(kQVExtendaEmitterAspectCorrectionID)) : nullptr;
+    const auto* square =
+        root ? dynamic_cast<const QVChannel*>(root->getChildWithID(kQVExtendaEmitterSquarePixelsID)) : nullptr;
+    if (correct && square && correct->getValueAsInt(state.time) != 0 && square->getValueAsInt(state.time) == 0 &&
+        parent != 0.0) {
+        const double ratio = state.getPixelAspectRatio() / parent;
+        if (ratio != 1.0 && std::isfinite(ratio))
+            for (int c = 0; c < 4; ++c)
+                transform->matrix[0][c] *= ratio;
+    }
+    return KWPtr<VxImageSource>(transform.get());
+}
 
 bool QVExtenda_EmitterThatNeedsResampling(const QVSceneNode* node)
 {

@@ -305,6 +305,20 @@ QV_EXPORT KWRect<double> QVExtenda_GetBoundsFromSceneNode(QVSceneNode* node, con
 
 class RBSVContext;
 
+/// The two integer channels of a particle emitter (children of its root
+/// channel) that ask for its particles' aspect to be corrected: the first
+/// on, the second (its particles drawn in square pixels) off.
+inline constexpr std::uint32_t kQVExtendaEmitterAspectCorrectionID = 500;
+inline constexpr std::uint32_t kQVExtendaEmitterSquarePixelsID = 501;
+
+/// The source a plug-in is given for `node`: `source` itself, except for a
+/// particle emitter, whose source is wrapped in a VxImageTransform that,
+/// when its aspect correction is asked for, stretches x by the render's
+/// pixel aspect ratio over the emitter's parent's (when that is not 1).
+QV_EXPORT KWPtr<VxImageSource> QVExtenda_GetTransformForImageSource(QVSceneNode* node,
+                                                                   const KWPtr<VxImageSource>& source,
+                                                                   const QVRenderParams& params);
+
 /// The image-graph node of media of the editing application: the frame of
 /// `object` at `time` (clamped into its unclipped range; the end moved back
 /// by one sample) from the stream of a drop zone (`node`'s entry of the

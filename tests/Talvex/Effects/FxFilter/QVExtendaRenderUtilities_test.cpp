@@ -6,6 +6,11 @@
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include "support/HostMediaFake.h"
+#include "support/TestParticleEmitter.h"
+#include <Vantrix/VxImageTransform.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVFactory.h>
 
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxImageSource.h>
@@ -605,6 +610,51 @@ TEST(QVExtendaRenderUtilities, TheEditingApplicationsFrameComesFromTheStreamTheO
         << "no stream, no picture";
     EXPECT_EQ(hostContext->retainCount(), 1) << "copies are released";
     hostContext->release();
+}
+
+TEST(QVExtendaRenderUtilities, AnEmittersSourceIsStretchedByTheRendersAspectOverItsParentsWhenItAsks)
+{
+    static QVFactory emitters(KWUUID(0xEB05A238u, 0xB3C511D7u, 0xA70F0003u, 0x9366FB58u), KWUUID(), 0);
+    struct Case {
+        const char* what;
+        bool emitter;
+        int correct, square; // the switches (-1: the channel is absent)
+        double renderAspect;
+        double xScale; // none: the source itself
+    };
+    const Case cases[] = {
+        {"not an emitter", false, 1, 0, 2.0, 0.0},
+        {"asked for, non-square render", true, 1, 0, 2.0, 2.0},
+        {"asked for, square render", true, 1, 0, 1.0, 1.0},
+        {"particles in square pixels", true, 1, 1, 2.0, 1.0},
+        {"not asked for", true, 0, 0, 2.0, 1.0},
+        {"no switches", true, -1, -1, 2.0, 1.0},
+    };
+    KWRect<int> box(0, 0, 4, 4);
+    KWPtr<BoxSource> source(new BoxSource(box));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plexa::test::TestParticleEmitter node(c.emitter ? &emitters : nullptr);
+        auto* root = dynamic_cast<QVChannelFolder*>(node.getRootChannel());
+        ASSERT_NE(root, nullptr);
+        if (c.correct >= 0) {
+            new QVChannelBool(c.correct != 0, KWString("Correct"), root, kQVExtendaEmitterAspectCorrectionID, 0);
+            new QVChannelBool(c.square != 0, KWString("Square"), root, kQVExtendaEmitterSquarePixelsID, 0);
+        }
+        QVRenderParams params;
+        params.getRenderState().pixelAspectRatio = c.renderAspect;
+        const KWPtr<VxImageSource> given =
+            QVExtenda_GetTransformForImageSource(&node, KWPtr<VxImageSource>(source.get()), params);
+        if (!c.emitter) {
+            EXPECT_EQ(given.get(), source.get());
+            continue;
+        }
+        auto* transform = dynamic_cast<VxImageTransform*>(given.get());
+        ASSERT_NE(transform, nullptr);
+        EXPECT_EQ(transform->getInput(), source.get());
+        EXPECT_DOUBLE_EQ(transform->matrix[0][0], c.xScale);
+        EXPECT_DOUBLE_EQ(transform->matrix[1][1], 1.0);
+    }
 }
 
 TEST(QVExtendaRenderUtilities, TheAgentsRendererAndTheVirtualScreenOfNone)
