@@ -435,7 +435,7 @@ void QVExtenda_GenerateFailedRenderTexture(const QVExtendaSharedBase* base, cons
 
 Rasterine::TextureHandle QVExtenda_BeginRenderingToContext(const KWRect<double>& projection, int channelOrder,
                                                            const KWColorSpaceHandle& space, int width, int height,
-                                                           Rasterine::Framebuffer* framebuffer,
+                                                           RSFramebuffer* framebuffer,
                                                            QVExtendaGLWrapper* wrapper)
 {
     namespace gle = Rasterine::GLenums;
@@ -470,7 +470,7 @@ Rasterine::TextureHandle QVExtenda_BeginRenderingToContext(const KWRect<double>&
     return texture;
 }
 
-void QVExtenda_EndRenderingToContext(Rasterine::Framebuffer* framebuffer, QVExtendaGLWrapper* wrapper)
+void QVExtenda_EndRenderingToContext(RSFramebuffer* framebuffer, QVExtendaGLWrapper* wrapper)
 {
     namespace gle = Rasterine::GLenums;
     if (!wrapper || !wrapper->begun || !Rasterine::currentContext())

@@ -128,6 +128,7 @@ class Framebuffer;
 class GL;
 class TextureHandle;
 } // namespace Rasterine
+using RSFramebuffer = Rasterine::Framebuffer;
 
 /// The GL calls of a plug-in's render into a texture, and the bindings
 /// found before it, which the end of the render puts back.
@@ -170,13 +171,13 @@ QV_EXPORT void QVExtenda_GenerateFailedRenderTexture(const QVExtendaSharedBase* 
 QV_EXPORT Rasterine::TextureHandle QVExtenda_BeginRenderingToContext(const KWRect<double>& projection,
                                                                      int channelOrder,
                                                                      const KWColorSpaceHandle& space, int width,
-                                                                     int height, Rasterine::Framebuffer* framebuffer,
+                                                                     int height, RSFramebuffer* framebuffer,
                                                                      QVExtendaGLWrapper* wrapper);
 /// Undoes the above: the matrices and the state popped and the bindings
 /// found before put back. `framebuffer` still holds the texture: the
 /// caller deletes it next.
 /// Nothing for a wrapper that was not begun.
-QV_EXPORT void QVExtenda_EndRenderingToContext(Rasterine::Framebuffer* framebuffer, QVExtendaGLWrapper* wrapper);
+QV_EXPORT void QVExtenda_EndRenderingToContext(RSFramebuffer* framebuffer, QVExtendaGLWrapper* wrapper);
 /// Lets go of the texture (deleted with its last reference).
 QV_EXPORT void QVExtenda_StopUsingContextAsTexture(Rasterine::TextureHandle& texture);
 
