@@ -2027,8 +2027,9 @@ bool QVExtendaParameterHandler::startUndoGroup(const char* name)
         // the plug-in's name; the single writes meanwhile open none.
         _suppressChannelChanges = true;
         const std::string action = name ? name : "";
-        for (const auto& [id, ref] : *snapshot())
-            effect->beginChannelChange(ref->channel->getID(), action);
+        if (RBChangeController* controller = effect->changeController())
+            for (const auto& [id, ref] : *snapshot())
+                controller->beginChannelChange(ref->channel->getID(), action);
         return true;
     }
     QVDocument* doc = document();
@@ -2042,9 +2043,11 @@ bool QVExtendaParameterHandler::endUndoGroup()
 {
     if (RBPlexaEffect* effect = hostEffect()) {
         bool ended = true;
-        for (const auto& [id, ref] : *snapshot()) {
+        RBChangeController* controller = effect->changeController();
+        const auto map = snapshot();
+        for (const auto& [id, ref] : *map) {
             std::string error;
-            if (!effect->endChannelChange(ref->channel->getID(), error)) {
+            if (controller && !controller->endChannelChange(ref->channel->getID(), error)) {
                 rt::Log::error("Error ending undo group: " + error);
                 ended = false;
                 break;
@@ -2063,21 +2066,27 @@ bool QVExtendaParameterHandler::endUndoGroup()
 void QVExtendaParameterHandler::preChannelChange(QVChannelBase* channel, bool flagsOnly)
 {
     RBPlexaEffect* effect = hostEffect();
-    if (!effect || !channel)
+    RBChangeController* controller = effect ? effect->changeController() : nullptr;
+    if (!controller || !channel)
         return;
+    // The change is the application's action on the effect's timeline object
+    // (the write under way already holds the effect's lock).
+    const RBAnchoredObject* object = effect->effectStackAnchoredObject();
     if (!suppressUpdates())
-        effect->beginChannelChanges(RBDefaultActionName("-[QVExtendaParameterHandler preChannelChange:flagsOnly:]"));
-    effect->willSetChannel(channel->getID(), flagsOnly);
+        controller->beginChannelChanges(
+            RBDefaultActionName("-[QVExtendaParameterHandler preChannelChange:flagsOnly:]"), object);
+    controller->willSetChannel(channel->getID(), flagsOnly);
 }
 
 void QVExtendaParameterHandler::postChannelChange(QVChannelBase* channel, bool flagsOnly)
 {
     RBPlexaEffect* effect = hostEffect();
-    if (!effect || !channel)
+    RBChangeController* controller = effect ? effect->changeController() : nullptr;
+    if (!controller || !channel)
         return;
-    effect->didSetChannel(channel->getID(), flagsOnly);
+    controller->didSetChannel(channel->getID(), flagsOnly);
     if (!suppressUpdates())
-        effect->endChannelChanges(std::string());
+        controller->endChannelChanges(std::string(), effect->effectStackAnchoredObject());
 }
 
 void QVExtendaParameterHandler::softDisableAllChannels()
