@@ -1221,12 +1221,25 @@ bool QVExtendaParameterHandler::addCustomParameter(const char* name, std::uint32
                    &value);
 }
 
+namespace {
+
+/// Bit 0x8 of a folder-like parameter (group, levels, histogram, gradient)
+/// shows it folded: fold flag 4.
+void foldWhenAsked(QVChannelBase* channel, std::uint32_t flags)
+{
+    if (auto* folder = dynamic_cast<QVChannelFolder*>(channel); folder && (flags & 0x8))
+        folder->setFoldFlag(4);
+}
+
+} // namespace
+
 bool QVExtendaParameterHandler::startParameterSubGroup(const char* name, std::uint32_t parmId, std::uint32_t flags)
 {
     if (!isPlugInID(parmId))
         return false;
     // Made by the folder factory, so a file can name its kind.
     auto* folder = new QVChannelFolder(QVChannelFolder_Factory::getInstance(), text(name), currentFolder(), parmId, 0);
+    foldWhenAsked(folder, flags);
     if (flags & 0x20)
         folder->resetFlag(0x10);
     if (flags & 0x2)
@@ -1288,8 +1301,10 @@ bool QVExtendaParameterHandler::addGradient(const char* name, std::uint32_t parm
                                   return new QVChannelGradientPositioned(text(p.name), folder, p.id, 0);
                               },
                               &s);
-    if (made)
+    if (made) {
         _gradientModes[parmId] = {parmId == 2989 ? 2u : 1u, parmId == 2989 && _isNewGradientColorize};
+        foldWhenAsked(channelWithID(parmId), flags);
+    }
     return made;
 }
 
@@ -1308,26 +1323,32 @@ bool QVExtendaParameterHandler::gradientColorizeForParameter(std::uint32_t parmI
 bool QVExtendaParameterHandler::addHistogram(const char* name, std::uint32_t parmId, std::uint32_t flags)
 {
     Slider s{name, parmId, 0, 0, 0, 0, 0, flags};
-    return declare(parmId, flags, &HistogramTransactionFactory, false, true,
-                   [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
-                       const auto& p = *static_cast<const Slider*>(context);
-                       return new QVChannelHistogram(text(p.name), folder, p.id, 0);
-                   },
-                   &s);
+    const bool made = declare(parmId, flags, &HistogramTransactionFactory, false, true,
+                              [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
+                                  const auto& p = *static_cast<const Slider*>(context);
+                                  return new QVChannelHistogram(text(p.name), folder, p.id, 0);
+                              },
+                              &s);
+    if (made)
+        foldWhenAsked(channelWithID(parmId), flags);
+    return made;
 }
 
 bool QVExtendaParameterHandler::addLevels(const char* name, std::uint32_t parmId, bool hideGamma, std::uint32_t flags)
 {
     Slider s{name, parmId, hideGamma ? 1.0 : 0.0, 0, 0, 0, 0, flags};
-    return declare(parmId, flags, nullptr, false, true,
-                   [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
-                       const auto& p = *static_cast<const Slider*>(context);
-                       auto* levels = new QVChannelLevels(text(p.name), folder, p.id, 0);
-                       if (p.value != 0.0)
-                           levels->getGammaChannel().setFlag(kHiddenChannelFlags);
-                       return levels;
-                   },
-                   &s);
+    const bool made = declare(parmId, flags, nullptr, false, true,
+                              [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
+                                  const auto& p = *static_cast<const Slider*>(context);
+                                  auto* levels = new QVChannelLevels(text(p.name), folder, p.id, 0);
+                                  if (p.value != 0.0)
+                                      levels->getGammaChannel().setFlag(kHiddenChannelFlags);
+                                  return levels;
+                              },
+                              &s);
+    if (made)
+        foldWhenAsked(channelWithID(parmId), flags);
+    return made;
 }
 
 bool QVExtendaParameterHandler::addGradientPositioned(const char* name, std::uint32_t parmId, std::uint32_t flags)
@@ -1339,8 +1360,10 @@ bool QVExtendaParameterHandler::addGradientPositioned(const char* name, std::uin
                                   return new QVChannelGradientPositioned(text(p.name), folder, p.id, 0);
                               },
                               &s);
-    if (made)
+    if (made) {
         _gradientModes[parmId] = {0u, false};
+        foldWhenAsked(channelWithID(parmId), flags);
+    }
     return made;
 }
 
@@ -1763,17 +1786,20 @@ bool QVExtendaParameterHandler::_getXValue(double* x, double* y, std::uint32_t p
 
 bool QVExtendaParameterHandler::getParameterFlags(std::uint32_t* flags, std::uint32_t parmId)
 {
-    const QVChannelBase* channel = channelWithID(parmId);
-    if (!channel)
+    if (!flags)
         return false;
+    const QVChannelBase* channel = channelWithID(parmId);
+    if (!channel) {
+        *flags = 0;
+        return false;
+    }
     const RBPlexaEffectLock hostLock(hostEffect(), false);
     // The plug-in reads back what it may set: not the publishing bar, not
     // 0x20000, and 0x8 for a folded folder.
     std::uint32_t bits = plugInFlagsOfChannel(*channel) & ~(0x40u | 0x20000u);
     if (const auto* folder = dynamic_cast<const QVChannelFolder*>(channel); folder && folder->testFoldFlag(4))
         bits |= 0x8;
-    if (flags)
-        *flags = bits;
+    *flags = bits;
     return true;
 }
 
