@@ -1206,19 +1206,35 @@ bool QVExtendaParameterHandler::addCustomParameter(const char* name, std::uint32
     // names it instead of barring publishing.
     if (parmId == 8888 && isColorCorrection()) {
         QVChannelColorCorrection::Register();
-        return declare(parmId, flags & ~0x40u, nullptr, false, true,
-                       [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
-                           const auto& c = *static_cast<const Custom*>(context);
-                           return new QVChannelColorCorrection(text(c.name), c.data, c.size, folder, c.id, 0);
-                       },
-                       &value);
+        const bool made = declare(parmId, flags & ~0x40u, nullptr, false, true,
+                                  [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
+                                      const auto& c = *static_cast<const Custom*>(context);
+                                      return new QVChannelColorCorrection(text(c.name), c.data, c.size, folder,
+                                                                          c.id, 0);
+                                  },
+                                  &value);
+        if (made)
+            barPublishingUnlessService(parmId);
+        return made;
     }
-    return declare(parmId, flags & ~0x40u, nullptr, false, true,
-                   [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
-                       const auto& c = *static_cast<const Custom*>(context);
-                       return new QVChannelBlindData(text(c.name), c.data, c.size, folder, c.id, 0);
-                   },
-                   &value);
+    const bool made = declare(parmId, flags & ~0x40u, nullptr, false, true,
+                              [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
+                                  const auto& c = *static_cast<const Custom*>(context);
+                                  return new QVChannelBlindData(text(c.name), c.data, c.size, folder, c.id, 0);
+                              },
+                              &value);
+    if (made)
+        barPublishingUnlessService(parmId);
+    return made;
+}
+
+void QVExtendaParameterHandler::barPublishingUnlessService(std::uint32_t parmId)
+{
+    // Only a plug-in in its own service process can answer for its custom
+    // values in a published template.
+    QVChannelBase* channel = channelWithID(parmId);
+    if (channel && (!_base || !_base->isPKPlugIn()))
+        channel->setFlag(kQVChannelFlagDoNotPublish);
 }
 
 namespace {

@@ -642,6 +642,11 @@ TEST_F(HandlerTest, CustomParametersAreListedInDeclarationOrderThroughRemovalAnd
         return out;
     };
     EXPECT_EQ(ids(handler), (std::vector<std::uint32_t>{5, 2, 9}));
+    // A plug-in loaded into this process cannot answer for its custom values
+    // in a published template.
+    for (std::uint32_t id : {5u, 2u, 9u})
+        EXPECT_TRUE(handler.channelWithID(id)->getFlags() & kQVChannelFlagDoNotPublish) << id;
+    EXPECT_FALSE(handler.channelWithID(1)->getFlags() & kQVChannelFlagDoNotPublish);
     // A second declaration under 9 replaces the first in the list too.
     ASSERT_TRUE(handler.addCustomParameter("Again", 9, data, 4, 0));
     EXPECT_EQ(ids(handler), (std::vector<std::uint32_t>{5, 2, 9}));
