@@ -115,15 +115,15 @@ void* TXTextInfoDelegate::findPlexaEffect()
 template <class Set>
 void TXTextInfoDelegate::hostBracketed(RBPlexaEffect* effect, const QVChannelBase* channel, Set&& set)
 {
-    const bool announce = effect && channel;
-    if (announce) {
+    RBChangeController* controller = effect && channel ? effect->changeController() : nullptr;
+    if (controller) {
         RBPlexaEffectLock lock(effect, false);
-        effect->willSetChannel(channel->getID(), false);
+        controller->willSetChannel(channel->getID(), false);
     }
     set();
-    if (announce) {
+    if (controller) {
         RBPlexaEffectLock lock(effect, false);
-        effect->didSetChannel(channel->getID(), false);
+        controller->didSetChannel(channel->getID(), false);
     }
 }
 
@@ -501,7 +501,8 @@ void TXTextInfoDelegate::willChangeContinuousChannel(const KWString& description
     if (hosted()) {
         if (const std::shared_ptr<RBPlexaEffect> effect = hostEffect()) {
             RBPlexaEffectLock lock(effect.get(), false);
-            effect->beginChannelChanges(description.toUTF8());
+            if (RBChangeController* controller = effect->changeController())
+                controller->beginChannelChanges(description.toUTF8(), effect->effectStackAnchoredObject());
         }
         return;
     }
@@ -520,7 +521,8 @@ void TXTextInfoDelegate::didChangeContinuousChannel(const KWString& description,
     if (hosted()) {
         if (const std::shared_ptr<RBPlexaEffect> effect = hostEffect()) {
             RBPlexaEffectLock lock(effect.get(), false);
-            effect->endChannelChanges(description.toUTF8());
+            if (RBChangeController* controller = effect->changeController())
+                controller->endChannelChanges(description.toUTF8(), effect->effectStackAnchoredObject());
         }
         postNotification(flags | 0x8);
         RBNotificationCenter().post(RBTextSelectionChangedNotification);

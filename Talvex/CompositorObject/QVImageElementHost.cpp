@@ -256,7 +256,7 @@ NBRef<NBNode> QVImageElement::getNimbrelGraphFromMediaRef(const QVRenderParams& 
         temporalQuality = context->temporalQuality;
         workingSpace = context->workingSpace;
     } else {
-        workingSpace = host->preferredWorkingSpaceForColorSpace(params.getWorkingColorSpace());
+        workingSpace = host->getPreferredWorkingSpaceForColorSpace(params.getWorkingColorSpace());
     }
     RBGraphBuildInformation info;
     std::shared_ptr<RBImage> image =
@@ -291,7 +291,7 @@ NBRef<NBNode> QVImageElement::getNimbrelGraphFromMediaRef(const QVRenderParams& 
         fill ? params.getWorkingColorSpace() : (!entrySpace.isNull() ? entrySpace : image->colorSpace());
     const RBImageAbsoluteOutputFormat format(RBPixelFormat::kRGBA8, outputSpace);
     NBRef<NBNode> node = image->newNBNodeInFormat(format, pt ? &*pt : nullptr,
-                                                  host->preferredWorkingSpaceForColorSpace(params.getWorkingColorSpace()));
+                                                  host->getPreferredWorkingSpaceForColorSpace(params.getWorkingColorSpace()));
     if (!node || !fill)
         return node;
     // An opaque zone: the image over the fill colour, cut to the zone.
@@ -387,7 +387,7 @@ NBRef<NBNode> QVImageElement::getHostNimbrelGraph(const QVRenderParams& params, 
                 const KWColorSpaceHandle space = !fillSpace.isNull() ? fillSpace : colorSpace;
                 const RBImageAbsoluteOutputFormat format(RBPixelFormat::kRGBA8, space);
                 node = image->newNBNodeInFormat(format, &pt,
-                                                host->preferredWorkingSpaceForColorSpace(params.getWorkingColorSpace()));
+                                                host->getPreferredWorkingSpaceForColorSpace(params.getWorkingColorSpace()));
             }
         }
     }

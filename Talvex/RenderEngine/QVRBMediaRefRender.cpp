@@ -79,7 +79,7 @@ std::shared_ptr<RBImage> QVRBMediaRefRender::getRBImage() const
         temporalQuality = context->temporalQuality;
         workingSpace = context->workingSpace;
     } else {
-        workingSpace = HostBridge::current()->preferredWorkingSpaceForColorSpace(_params.getWorkingColorSpace());
+        workingSpace = HostBridge::current()->getPreferredWorkingSpaceForColorSpace(_params.getWorkingColorSpace());
     }
     RBGraphBuildInformation info;
     return _channel->newImageAtTime(t, location, priority, spatialQuality, temporalQuality, &info, workingSpace);

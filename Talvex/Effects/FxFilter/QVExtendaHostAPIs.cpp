@@ -618,8 +618,8 @@ bool QVExtendaTemporalImageHandler::retrieveInput(FxImage** image, const FxRende
     return QVExtenda_TextureAndBitmapRetriever(image, node, t, time, type, useSource, true, params, agent,
                                                _threadContextManager, space,
                                                std::uint64_t(_plugin->getDesiredColorInfo(t)),
-                                               _threadContextManager.getVantrixInput(*_plugin), nullptr,
-                                               _plugin);
+                                               _threadContextManager.getVantrixInput(*_plugin),
+                                               params.getPlexaEffect(), _plugin);
 }
 
 bool QVExtendaTemporalImageHandler::getInputBitmap(FxBitmap** bitmap, const FxRenderInfo& info, FxTime time,

@@ -1073,6 +1073,9 @@ bool QVExtendaParameterHandler::addAngleSlider(const char* name, std::uint32_t p
 
 namespace {
 
+/// A colour parameter's bit for a colour outside colour management.
+constexpr std::uint32_t kUnmanagedColorFlag = 0x400;
+
 struct Colour {
     const char* name;
     std::uint32_t id;
@@ -1085,6 +1088,10 @@ QVChannelBase* makeColour(void* context, QVChannelFolder* folder)
 {
     const auto& c = *static_cast<const Colour*>(context);
     auto* channel = new Channel(text(c.name), folder, c.id, 0, Extra);
+    // A colour the plug-in keeps unmanaged belongs to no colour space: what it
+    // sets is stored, and read back, exactly as given.
+    if (c.flags & kUnmanagedColorFlag)
+        channel->setColorSpaceIDNoConversion(QVChannelColorNoAlpha::kNoColorSpaceID);
     channel->setDefaultColor(defaultColor(c.red, c.green, c.blue, c.alpha));
     return channel;
 }
@@ -1199,20 +1206,48 @@ bool QVExtendaParameterHandler::addCustomParameter(const char* name, std::uint32
     // names it instead of barring publishing.
     if (parmId == 8888 && isColorCorrection()) {
         QVChannelColorCorrection::Register();
-        return declare(parmId, flags & ~0x40u, nullptr, false, true,
-                       [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
-                           const auto& c = *static_cast<const Custom*>(context);
-                           return new QVChannelColorCorrection(text(c.name), c.data, c.size, folder, c.id, 0);
-                       },
-                       &value);
+        const bool made = declare(parmId, flags & ~0x40u, nullptr, false, true,
+                                  [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
+                                      const auto& c = *static_cast<const Custom*>(context);
+                                      return new QVChannelColorCorrection(text(c.name), c.data, c.size, folder,
+                                                                          c.id, 0);
+                                  },
+                                  &value);
+        if (made)
+            barPublishingUnlessService(parmId);
+        return made;
     }
-    return declare(parmId, flags & ~0x40u, nullptr, false, true,
-                   [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
-                       const auto& c = *static_cast<const Custom*>(context);
-                       return new QVChannelBlindData(text(c.name), c.data, c.size, folder, c.id, 0);
-                   },
-                   &value);
+    const bool made = declare(parmId, flags & ~0x40u, nullptr, false, true,
+                              [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
+                                  const auto& c = *static_cast<const Custom*>(context);
+                                  return new QVChannelBlindData(text(c.name), c.data, c.size, folder, c.id, 0);
+                              },
+                              &value);
+    if (made)
+        barPublishingUnlessService(parmId);
+    return made;
 }
+
+void QVExtendaParameterHandler::barPublishingUnlessService(std::uint32_t parmId)
+{
+    // Only a plug-in in its own service process can answer for its custom
+    // values in a published template.
+    QVChannelBase* channel = channelWithID(parmId);
+    if (channel && (!_base || !_base->isPKPlugIn()))
+        channel->setFlag(kQVChannelFlagDoNotPublish);
+}
+
+namespace {
+
+/// Bit 0x8 of a folder-like parameter (group, levels, histogram, gradient)
+/// shows it folded: fold flag 4.
+void foldWhenAsked(QVChannelBase* channel, std::uint32_t flags)
+{
+    if (auto* folder = dynamic_cast<QVChannelFolder*>(channel); folder && (flags & 0x8))
+        folder->setFoldFlag(4);
+}
+
+} // namespace
 
 bool QVExtendaParameterHandler::startParameterSubGroup(const char* name, std::uint32_t parmId, std::uint32_t flags)
 {
@@ -1220,6 +1255,7 @@ bool QVExtendaParameterHandler::startParameterSubGroup(const char* name, std::ui
         return false;
     // Made by the folder factory, so a file can name its kind.
     auto* folder = new QVChannelFolder(QVChannelFolder_Factory::getInstance(), text(name), currentFolder(), parmId, 0);
+    foldWhenAsked(folder, flags);
     if (flags & 0x20)
         folder->resetFlag(0x10);
     if (flags & 0x2)
@@ -1281,8 +1317,10 @@ bool QVExtendaParameterHandler::addGradient(const char* name, std::uint32_t parm
                                   return new QVChannelGradientPositioned(text(p.name), folder, p.id, 0);
                               },
                               &s);
-    if (made)
+    if (made) {
         _gradientModes[parmId] = {parmId == 2989 ? 2u : 1u, parmId == 2989 && _isNewGradientColorize};
+        foldWhenAsked(channelWithID(parmId), flags);
+    }
     return made;
 }
 
@@ -1301,26 +1339,32 @@ bool QVExtendaParameterHandler::gradientColorizeForParameter(std::uint32_t parmI
 bool QVExtendaParameterHandler::addHistogram(const char* name, std::uint32_t parmId, std::uint32_t flags)
 {
     Slider s{name, parmId, 0, 0, 0, 0, 0, flags};
-    return declare(parmId, flags, &HistogramTransactionFactory, false, true,
-                   [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
-                       const auto& p = *static_cast<const Slider*>(context);
-                       return new QVChannelHistogram(text(p.name), folder, p.id, 0);
-                   },
-                   &s);
+    const bool made = declare(parmId, flags, &HistogramTransactionFactory, false, true,
+                              [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
+                                  const auto& p = *static_cast<const Slider*>(context);
+                                  return new QVChannelHistogram(text(p.name), folder, p.id, 0);
+                              },
+                              &s);
+    if (made)
+        foldWhenAsked(channelWithID(parmId), flags);
+    return made;
 }
 
 bool QVExtendaParameterHandler::addLevels(const char* name, std::uint32_t parmId, bool hideGamma, std::uint32_t flags)
 {
     Slider s{name, parmId, hideGamma ? 1.0 : 0.0, 0, 0, 0, 0, flags};
-    return declare(parmId, flags, nullptr, false, true,
-                   [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
-                       const auto& p = *static_cast<const Slider*>(context);
-                       auto* levels = new QVChannelLevels(text(p.name), folder, p.id, 0);
-                       if (p.value != 0.0)
-                           levels->getGammaChannel().setFlag(kHiddenChannelFlags);
-                       return levels;
-                   },
-                   &s);
+    const bool made = declare(parmId, flags, nullptr, false, true,
+                              [](void* context, QVChannelFolder* folder) -> QVChannelBase* {
+                                  const auto& p = *static_cast<const Slider*>(context);
+                                  auto* levels = new QVChannelLevels(text(p.name), folder, p.id, 0);
+                                  if (p.value != 0.0)
+                                      levels->getGammaChannel().setFlag(kHiddenChannelFlags);
+                                  return levels;
+                              },
+                              &s);
+    if (made)
+        foldWhenAsked(channelWithID(parmId), flags);
+    return made;
 }
 
 bool QVExtendaParameterHandler::addGradientPositioned(const char* name, std::uint32_t parmId, std::uint32_t flags)
@@ -1332,8 +1376,10 @@ bool QVExtendaParameterHandler::addGradientPositioned(const char* name, std::uin
                                   return new QVChannelGradientPositioned(text(p.name), folder, p.id, 0);
                               },
                               &s);
-    if (made)
+    if (made) {
         _gradientModes[parmId] = {0u, false};
+        foldWhenAsked(channelWithID(parmId), flags);
+    }
     return made;
 }
 
@@ -1728,9 +1774,10 @@ bool QVExtendaParameterHandler::_getRedValue(double* red, double* green, double*
         return false;
     const RBPlexaEffectLock hostLock(hostEffect(), false);
     const KWColor color = channel->getColor(fxTimeToMediaTime(time));
-    float r = 0, g = 0, b = 0, a = 1;
-    color.getRGBA(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::colorSpaceIDToInt(KWColorSpaceCache::kSRGB)), r,
-                  g, b, a);
+    float r = color.getRed(), g = color.getGreen(), b = color.getBlue(), a = color.getAlpha();
+    if (channel->isColor())
+        color.getRGBA(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::colorSpaceIDToInt(KWColorSpaceCache::kSRGB)),
+                      r, g, b, a);
     if (red)
         *red = r;
     if (green)
@@ -1755,17 +1802,20 @@ bool QVExtendaParameterHandler::_getXValue(double* x, double* y, std::uint32_t p
 
 bool QVExtendaParameterHandler::getParameterFlags(std::uint32_t* flags, std::uint32_t parmId)
 {
-    const QVChannelBase* channel = channelWithID(parmId);
-    if (!channel)
+    if (!flags)
         return false;
+    const QVChannelBase* channel = channelWithID(parmId);
+    if (!channel) {
+        *flags = 0;
+        return false;
+    }
     const RBPlexaEffectLock hostLock(hostEffect(), false);
     // The plug-in reads back what it may set: not the publishing bar, not
     // 0x20000, and 0x8 for a folded folder.
     std::uint32_t bits = plugInFlagsOfChannel(*channel) & ~(0x40u | 0x20000u);
     if (const auto* folder = dynamic_cast<const QVChannelFolder*>(channel); folder && folder->testFoldFlag(4))
         bits |= 0x8;
-    if (flags)
-        *flags = bits;
+    *flags = bits;
     return true;
 }
 
@@ -2019,8 +2069,9 @@ bool QVExtendaParameterHandler::startUndoGroup(const char* name)
         // the plug-in's name; the single writes meanwhile open none.
         _suppressChannelChanges = true;
         const std::string action = name ? name : "";
-        for (const auto& [id, ref] : *snapshot())
-            effect->beginChannelChange(ref->channel->getID(), action);
+        if (RBChangeController* controller = effect->changeController())
+            for (const auto& [id, ref] : *snapshot())
+                controller->beginChannelChange(ref->channel->getID(), action);
         return true;
     }
     QVDocument* doc = document();
@@ -2034,9 +2085,11 @@ bool QVExtendaParameterHandler::endUndoGroup()
 {
     if (RBPlexaEffect* effect = hostEffect()) {
         bool ended = true;
-        for (const auto& [id, ref] : *snapshot()) {
+        RBChangeController* controller = effect->changeController();
+        const auto map = snapshot();
+        for (const auto& [id, ref] : *map) {
             std::string error;
-            if (!effect->endChannelChange(ref->channel->getID(), error)) {
+            if (controller && !controller->endChannelChange(ref->channel->getID(), error)) {
                 rt::Log::error("Error ending undo group: " + error);
                 ended = false;
                 break;
@@ -2055,21 +2108,27 @@ bool QVExtendaParameterHandler::endUndoGroup()
 void QVExtendaParameterHandler::preChannelChange(QVChannelBase* channel, bool flagsOnly)
 {
     RBPlexaEffect* effect = hostEffect();
-    if (!effect || !channel)
+    RBChangeController* controller = effect ? effect->changeController() : nullptr;
+    if (!controller || !channel)
         return;
+    // The change is the application's action on the effect's timeline object
+    // (the write under way already holds the effect's lock).
+    const RBAnchoredObject* object = effect->effectStackAnchoredObject();
     if (!suppressUpdates())
-        effect->beginChannelChanges(RBDefaultActionName("-[QVExtendaParameterHandler preChannelChange:flagsOnly:]"));
-    effect->willSetChannel(channel->getID(), flagsOnly);
+        controller->beginChannelChanges(
+            RBDefaultActionName("-[QVExtendaParameterHandler preChannelChange:flagsOnly:]"), object);
+    controller->willSetChannel(channel->getID(), flagsOnly);
 }
 
 void QVExtendaParameterHandler::postChannelChange(QVChannelBase* channel, bool flagsOnly)
 {
     RBPlexaEffect* effect = hostEffect();
-    if (!effect || !channel)
+    RBChangeController* controller = effect ? effect->changeController() : nullptr;
+    if (!controller || !channel)
         return;
-    effect->didSetChannel(channel->getID(), flagsOnly);
+    controller->didSetChannel(channel->getID(), flagsOnly);
     if (!suppressUpdates())
-        effect->endChannelChanges(std::string());
+        controller->endChannelChanges(std::string(), effect->effectStackAnchoredObject());
 }
 
 void QVExtendaParameterHandler::softDisableAllChannels()

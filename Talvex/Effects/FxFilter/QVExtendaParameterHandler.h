@@ -722,6 +722,9 @@ private:
     /// Common steps after validation: ID check, the channel made by `make`
     /// in the current folder, always-save, reset, flags, dynamic-parameter
     /// placement, map and factory entries.
+    /// A custom parameter of a plug-in loaded into this process cannot be
+    /// published: channel flag 0x1000000000.
+    void barPublishingUnlessService(std::uint32_t parmId);
     bool declare(std::uint32_t parmId, std::uint32_t flags, TransactionFactory factory, bool keyframableFromBit0,
                  bool alwaysSave, QVChannelBase* (*make)(void* context, QVChannelFolder* folder), void* context,
                  bool resetToDefault = true);

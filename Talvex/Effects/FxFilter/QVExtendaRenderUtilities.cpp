@@ -9,6 +9,10 @@
 #include <reelbase/RBHostVideo.h>
 #include <reelbase/RBMediaRefChannel.h>
 #include <reelbase/RBPlexaEffect.h>
+#include <Vantrix/VxNimbrel.h>
+#include <reelbase/RBScheduleToken.h>
+#include <reelbase/RBSVContext.h>
+#include <reelbase/RBImage.h>
 #include <Talvex/Document/QVExportSettings.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -24,6 +28,9 @@
 
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxImageSource.h>
+#include <Vantrix/VxImageTransform.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelFolder.h>
 
 #include <cmtime/CMTime.h>
 #include <cmtime/CMTimeHelpers.h>
@@ -58,6 +65,8 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <limits>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -426,7 +435,7 @@ void QVExtenda_GenerateFailedRenderTexture(const QVExtendaSharedBase* base, cons
 
 Rasterine::TextureHandle QVExtenda_BeginRenderingToContext(const KWRect<double>& projection, int channelOrder,
                                                            const KWColorSpaceHandle& space, int width, int height,
-                                                           Rasterine::Framebuffer* framebuffer,
+                                                           RSFramebuffer* framebuffer,
                                                            QVExtendaGLWrapper* wrapper)
 {
     namespace gle = Rasterine::GLenums;
@@ -461,7 +470,7 @@ Rasterine::TextureHandle QVExtenda_BeginRenderingToContext(const KWRect<double>&
     return texture;
 }
 
-void QVExtenda_EndRenderingToContext(Rasterine::Framebuffer* framebuffer, QVExtendaGLWrapper* wrapper)
+void QVExtenda_EndRenderingToContext(RSFramebuffer* framebuffer, QVExtendaGLWrapper* wrapper)
 {
     namespace gle = Rasterine::GLenums;
     if (!wrapper || !wrapper->begun || !Rasterine::currentContext())
@@ -676,6 +685,31 @@ bool QVExtenda_IsReplicator(const QVSceneNode* node) { return factoryIs(node, kR
 
 bool QVExtenda_IsShape(const QVSceneNode* node) { return factoryIs(node, kShapeFactory); }
 
+KWPtr<VxImageSource> QVExtenda_GetTransformForImageSource(QVSceneNode* node, const KWPtr<VxImageSource>& source,
+                                                         const QVRenderParams& params)
+{
+    if (!QVExtenda_IsEmitter(node) || !source)
+        return source;
+    KWPtr<VxImageTransform> transform(new VxImageTransform());
+    transform->setInput(source.get());
+    const QVRenderState& state = params.getRenderState();
+    const auto* placed = dynamic_cast<const QVTransformNode*>(node);
+    const double parent = placed ? placed->getParentPixelAspectRatio(state) : 1.0;
+    auto* root = dynamic_cast<QVChannelFolder*>(node->getRootChannel());
+    const auto* correct =
+        root ? dynamic_cast<const QVChannel*>(root->getChildWithID(kQVExtendaEmitterAspectCorrectionID)) : nullptr;
+    const auto* square =
+        root ? dynamic_cast<const QVChannel*>(root->getChildWithID(kQVExtendaEmitterSquarePixelsID)) : nullptr;
+    if (correct && square && correct->getValueAsInt(state.time) != 0 && square->getValueAsInt(state.time) == 0 &&
+        parent != 0.0) {
+        const double ratio = state.getPixelAspectRatio() / parent;
+        if (ratio != 1.0 && std::isfinite(ratio))
+            for (int c = 0; c < 4; ++c)
+                transform->matrix[0][c] *= ratio;
+    }
+    return KWPtr<VxImageSource>(transform.get());
+}
+
 bool QVExtenda_EmitterThatNeedsResampling(const QVSceneNode* node)
 {
     if (!QVExtenda_IsEmitter(node) || !dynamic_cast<const QVElement*>(node) || node->is3D())
@@ -815,13 +849,187 @@ KWRect<double> QVExtenda_GetBoundsFromSceneNode(QVSceneNode* node, const QVRende
     return rect;
 }
 
+NBRef<NBNode> QVExtenda_GetReelbaseInputNode(RBPlexaEffect* effect, const RBAnchoredObject* object, QVSceneNode* node,
+                                             const CMTime& time, bool effectCount, bool intrinsicOnly,
+                                             bool squarePixels, const RBSVContext* hostContext,
+                                             const KWColorSpaceHandle& space, KWMatrix44Tmpl<double>& matrix,
+                                             int locationHint, const QVRenderParams& params)
+{
+    if (!object)
+        return NBRef<NBNode>();
+    // 1. Into the object's media; its end is the last sample's start.
+    CMTime t = time;
+    const KWTimeRange range = object->unclippedRange();
+    const CMTime end = range.getEnd();
+    if (CMTIME_IS_VALID(t) && CMTIME_IS_VALID(range.start) && CMTIME_IS_VALID(end)) {
+        if (CMTimeCompare(CMTimeConvertScale(t, range.start.timescale, kCMTimeRoundingMethod_RoundAwayFromZero),
+                          range.start) <= 0)
+            t = range.start;
+        else if (CMTimeCompare(CMTimeConvertScale(t, end.timescale, kCMTimeRoundingMethod_RoundTowardZero), end) >= 0)
+            t = end;
+        if (CMTimeCompare(t, end) == 0) {
+            const RBVideoProperties* own = object->videoProps();
+            if (own && CMTIME_IS_NUMERIC(own->sampleDuration))
+                t = KW_CMTimeSaferSubtract(t, own->sampleDuration);
+        }
+    }
+    // 2. A drop zone's own stream.
+    RBStreamVideo* dropStream = nullptr;
+    std::shared_ptr<RBStreamVideo> stream;
+    RBMediaRefChannel* media = nullptr;
+    if (auto* element = dynamic_cast<QVImageElement*>(node)) {
+        if (element->getDropZoneType() != 0) {
+            if (const auto* streams = params.getHostInputStreams()) {
+                const auto found = streams->find(static_cast<unsigned>(element->getDropZoneIndex()));
+                if (found != streams->end())
+                    dropStream = found->second;
+            }
+        } else {
+            media = element->getMediaRefChannel();
+        }
+    }
+    // 3. The request's properties and the stream.
+    RBVideoProperties properties;
+    if (hostContext && hostContext->videoProperties)
+        properties = *hostContext->videoProperties;
+    else if (const RBVideoProperties* own = object->videoProps())
+        properties = *own;
+    if (squarePixels && !hostContext)
+        properties.fieldDominance = 0;
+    const RBStreamOptions options(properties, nullptr);
+    if (!dropStream && media)
+        stream = media->copyStreamForSourceObject(media->sourceObjectForTime(t));
+    if (!dropStream && !stream) {
+        RBEffectCount count = intrinsicOnly ? kOnlyIntrinsicBeforeUser : kAllEffects;
+        if (effectCount && !intrinsicOnly) {
+            const std::int64_t index =
+                effect ? effect->evaluationIndexForEffect() : std::numeric_limits<std::int64_t>::max();
+            count = index == std::numeric_limits<std::int64_t>::max() ? kOnlyIntrinsicBeforeUser : index;
+        }
+        if (std::shared_ptr<RBSourceVideo> source =
+                object->newSourceForTime(t, nullptr, nullptr, nullptr, count, {}, -1, -1, false))
+            stream = source->newStream("FxTemporalAPI", nullptr, 0, options);
+    }
+    RBStreamVideo* reader = dropStream ? dropStream : stream.get();
+    if (!reader)
+        return NBRef<NBNode>();
+    // 4.
+    matrix = properties.newPTforRequestSquared(squarePixels, 0, 10, false).kwMatrix();
+    // 5.
+    RBSVContext* context = nullptr;
+    if (hostContext && hostContext->locationHint >= -1 && hostContext->locationHint <= 31)
+        context = hostContext->copy();
+    else
+        context = RBSVContext::newContext(
+            space, matrix, 0, 10, 10,
+            HostBridge::current()->getPreferredWorkingSpaceForColorSpace(params.getWorkingColorSpace()), 6, options,
+            locationHint);
+    struct Release {
+        RBSVContext* context;
+        ~Release() { context->release(); }
+    } release{context};
+    // 6.
+    const KWMatrix44Tmpl<double> downstream = context->copyPixelTransform();
+    const RBScheduleInfo schedule = RBGetFIFOSchedInfo();
+    const std::unique_ptr<RBScheduleToken> token =
+        reader->newScheduleTokenAtTime(t, kCMTimeZero, context, schedule, &downstream);
+    RBGraphBuildInformation buildInfo;
+    const std::shared_ptr<RBImage> image = reader->newImageAtTime(t, kCMTimeZero, context, schedule, &downstream,
+                                                                  KWRect<double>(0.0, 0.0, 0.0, 0.0), &buildInfo);
+    if (!image)
+        return NBRef<NBNode>();
+    // 7.
+    const int format = effect ? effect->processingFormat(context->workingSpace)
+                              : static_cast<int>(RBPixelFormat::kRGBA8);
+    return image->newNBNodeInFormat(RBImageAbsoluteOutputFormat(static_cast<RBPixelFormat>(format), space), &matrix,
+                                    context->workingSpace);
+}
+
+namespace {
+
+/// The editing application's road of QVExtenda_GetInputNode.
+bool reelbaseInputNode(NBRef<NBNode>& node, VxAgent& agent, KWRect<int>& rect, const CMTime& time, bool useSource,
+                       bool temporal, const QVRenderParams& params, RBPlexaEffect* effect, QVSceneNode* sceneNode,
+                       const KWColorSpaceHandle& space)
+{
+    // 1.
+    bool transitionB = false;
+    const RBAnchoredObject* object = QVExtenda_ReelbaseObjectForSceneNode(sceneNode, effect, &transitionB, temporal);
+    const RBAnchoredObject* own = effect ? effect->effectStackAnchoredObject() : nullptr;
+    // 2. The host's time, re-based onto the chosen object.
+    CMTime t = effect ? effect->componentTimeFromPlexaTime(time) : kCMTimeZero;
+    if (object && object != own) {
+        if (effect)
+            t = KW_CMTimeSaferSubtract(t, effect->componentTimeFromPlexaTime(kCMTimeZero));
+        t = KW_CMTimeSaferAdd(t, object->untimedUnclippedRange().start);
+    }
+    // 3.
+    KWMatrix44Tmpl<double> pt = KWMatrix44Tmpl<double>::identity();
+    const QVRenderParams::HostInputNodeMap* hostNodes = params.getHostInputNodes();
+    const auto hostB = hostNodes ? hostNodes->find(1) : QVRenderParams::HostInputNodeMap::const_iterator();
+    if (transitionB && hostNodes && hostB != hostNodes->end() && hostB->second) {
+        const auto bounds = params.getHostInputs().find(1);
+        rect = bounds != params.getHostInputs().end() ? QVExtenda_PixelCover(bounds->second) : KWRect<int>(0, 0, 0, 0);
+        node = VxNimbrel::createColorConformNode(NBRef<NBNode>(hostB->second), params.getWorkingColorSpace(), true,
+                                                 space, true);
+        if (const KWPtr<QVRenderParams::SharedInfo>& shared = params.getSharedInfo()) {
+            const auto found = shared->inputPixelTransforms.find(1);
+            if (found != shared->inputPixelTransforms.end())
+                pt = found->second;
+        }
+    } else {
+        rect = QVExtenda_PixelCover(QVExtenda_GetBoundsFromSceneNode(sceneNode, params, true, effect, temporal));
+        int location = -1;
+        if (auto* gl = dynamic_cast<NBGLRenderer*>(agent.getNimbrelRenderer()))
+            if (Rasterine::currentContext())
+                location = QVExtenda_GetVirtualScreenFromNBGLRenderer(gl);
+        node = QVExtenda_GetReelbaseInputNode(effect, object, sceneNode, t, temporal, useSource, transitionB,
+                                              params.getRBInputContext(), space, pt, location, params);
+    }
+    if (!node)
+        return false;
+    // 4. The inverse of the request's placement in the plane (x, y, w).
+    const double a = pt[0][0], b = pt[0][1], c = pt[0][3];
+    const double d = pt[1][0], e = pt[1][1], f = pt[1][3];
+    const double g = pt[3][0], h = pt[3][1], k = pt[3][3];
+    const double det = a * (e * k - f * h) - b * (d * k - f * g) + c * (d * h - e * g);
+    if (det == 0.0 || !std::isfinite(det)) {
+        node = NBRef<NBNode>();
+        return false;
+    }
+    KWMatrix44Tmpl<double> inverse = KWMatrix44Tmpl<double>::identity();
+    inverse[0][0] = (e * k - f * h) / det, inverse[0][1] = (c * h - b * k) / det, inverse[0][3] = (b * f - c * e) / det;
+    inverse[1][0] = (f * g - d * k) / det, inverse[1][1] = (a * k - c * g) / det, inverse[1][3] = (c * d - a * f) / det;
+    inverse[3][0] = (d * h - e * g) / det, inverse[3][1] = (b * g - a * h) / det, inverse[3][3] = (a * e - b * d) / det;
+    // 5.
+    const KWMatrix44Tmpl<double>& pixel = agent.pixelTransform ? *agent.pixelTransform : *VxAgent::getIdentity();
+    node = agent.makeNimbrelXForm(pixel * inverse, node);
+    KWRect<double> mapped;
+    if (!pixel.transformRect(KWRect<double>(rect.x, rect.y, rect.width, rect.height), mapped)) {
+        node = NBRef<NBNode>();
+        return false;
+    }
+    rect = QVExtenda_PixelCover(mapped);
+    return true;
+}
+
+} // namespace
+
 bool QVExtenda_GetInputNode(NBRef<NBNode>& node, VxAgent& agent, KWRect<int>& rect, const CMTime& time,
                             bool useSource, bool temporal, const QVRenderParams& params, bool host,
-                            const KWPtr<VxImageSource>& source, RBPlexaEffect*, QVSceneNode*, const KWColorSpaceHandle&,
-                            const QVExtendaSharedBase*)
+                            const KWPtr<VxImageSource>& source, RBPlexaEffect* effect, QVSceneNode* sceneNode,
+                            const KWColorSpaceHandle& space, const QVExtendaSharedBase*)
 {
     node = NBRef<NBNode>();
-    if (host || !source)
+    if (host) {
+        try {
+            return reelbaseInputNode(node, agent, rect, time, useSource, temporal, params, effect, sceneNode, space);
+        } catch (const KWException&) {
+            node = NBRef<NBNode>();
+            return false;
+        }
+    }
+    if (!source)
         return false;
     KWPtr<QVVxNbPixelTransformFixer> fixer;
     struct Detach {
@@ -879,8 +1087,8 @@ bool QVExtenda_TextureAndBitmapRetriever(FxImage** out, QVSceneNode* node, const
         *out = nullptr;
     if (!out || !node)
         return false;
-    // 1. Media of the editing application: our host bridge streams none.
-    const bool host = false;
+    // 1. Media of the editing application.
+    const bool host = QVExtenda_IsSceneNodeReelbaseMedia(node);
     // 2.
     const KWRect<double> bounds = QVExtenda_GetBoundsFromSceneNode(node, params, host, effect, temporal);
     if (bounds.width < 0.0 || bounds.height < 0.0)

@@ -128,6 +128,7 @@ class Framebuffer;
 class GL;
 class TextureHandle;
 } // namespace Rasterine
+using RSFramebuffer = Rasterine::Framebuffer;
 
 /// The GL calls of a plug-in's render into a texture, and the bindings
 /// found before it, which the end of the render puts back.
@@ -170,13 +171,13 @@ QV_EXPORT void QVExtenda_GenerateFailedRenderTexture(const QVExtendaSharedBase* 
 QV_EXPORT Rasterine::TextureHandle QVExtenda_BeginRenderingToContext(const KWRect<double>& projection,
                                                                      int channelOrder,
                                                                      const KWColorSpaceHandle& space, int width,
-                                                                     int height, Rasterine::Framebuffer* framebuffer,
+                                                                     int height, RSFramebuffer* framebuffer,
                                                                      QVExtendaGLWrapper* wrapper);
 /// Undoes the above: the matrices and the state popped and the bindings
 /// found before put back. `framebuffer` still holds the texture: the
 /// caller deletes it next.
 /// Nothing for a wrapper that was not begun.
-QV_EXPORT void QVExtenda_EndRenderingToContext(Rasterine::Framebuffer* framebuffer, QVExtendaGLWrapper* wrapper);
+QV_EXPORT void QVExtenda_EndRenderingToContext(RSFramebuffer* framebuffer, QVExtendaGLWrapper* wrapper);
 /// Lets go of the texture (deleted with its last reference).
 QV_EXPORT void QVExtenda_StopUsingContextAsTexture(Rasterine::TextureHandle& texture);
 
@@ -303,6 +304,40 @@ QV_EXPORT CMTime QVExtenda_MediaTimeFromFramesForAnchoredObject(FxTime time, con
 QV_EXPORT KWRect<double> QVExtenda_GetBoundsFromSceneNode(QVSceneNode* node, const QVRenderParams& params,
                                                           bool useEditorMedia, RBPlexaEffect* effect, bool fallBack);
 
+class RBSVContext;
+
+/// The two integer channels of a particle emitter (children of its root
+/// channel) that ask for its particles' aspect to be corrected: the first
+/// on, the second (its particles drawn in square pixels) off.
+inline constexpr std::uint32_t kQVExtendaEmitterAspectCorrectionID = 500;
+inline constexpr std::uint32_t kQVExtendaEmitterSquarePixelsID = 501;
+
+/// The source a plug-in is given for `node`: `source` itself, except for a
+/// particle emitter, whose source is wrapped in a VxImageTransform that,
+/// when its aspect correction is asked for, stretches x by the render's
+/// pixel aspect ratio over the emitter's parent's (when that is not 1).
+QV_EXPORT KWPtr<VxImageSource> QVExtenda_GetTransformForImageSource(QVSceneNode* node,
+                                                                   const KWPtr<VxImageSource>& source,
+                                                                   const QVRenderParams& params);
+
+/// The image-graph node of media of the editing application: the frame of
+/// `object` at `time` (clamped into its unclipped range; the end moved back
+/// by one sample) from the stream of a drop zone (`node`'s entry of the
+/// parameters' host input streams, or its media reference's copy), else of a
+/// new source of the object evaluated through its intrinsic effects only
+/// (`intrinsicOnly`), through the effects before `effect` (`effectCount`),
+/// or through all of them. The request's pixel transform (square pixels
+/// with `squarePixels`) goes into `matrix`; the request runs in a copy of
+/// `hostContext` or a new context in `space` with the host's working space
+/// for the parameters' working colour space and `locationHint`. Empty
+/// without an object or when the host gives no image.
+QV_EXPORT NBRef<NBNode> QVExtenda_GetReelbaseInputNode(RBPlexaEffect* effect, const RBAnchoredObject* object,
+                                                       QVSceneNode* node, const CMTime& time, bool effectCount,
+                                                       bool intrinsicOnly, bool squarePixels,
+                                                       const RBSVContext* hostContext, const KWColorSpaceHandle& space,
+                                                       KWMatrix44Tmpl<double>& matrix, int locationHint,
+                                                       const QVRenderParams& params);
+
 /// The image-graph node of an input or image parameter pulled by `agent`,
 /// with the pixels it covers in `rect`. The source is `source` itself, or
 /// with `temporal` its own source at `time` (`useSource`: the object's
@@ -311,8 +346,14 @@ QV_EXPORT KWRect<double> QVExtenda_GetBoundsFromSceneNode(QVSceneNode* node, con
 /// carrying that support standing beside the source for the pull. `rect`
 /// is the agent's boundary through its pixel transform, rounded outwards.
 /// False, with `node` empty, for no source, a rectangle that cannot be
-/// mapped, a base-library exception during the pull, or `host` (media of
-/// the editing application, which our host bridge does not stream).
+/// mapped or a base-library exception during the pull.
+/// With `host` the picture is media of the editing application instead:
+/// the timeline object `sceneNode` shows (or, `temporal`, the effect's own)
+/// at `time` in the host's time re-based onto that object, pulled through
+/// QVExtenda_GetReelbaseInputNode (a transition's B side from the host's
+/// input 1 when the parameters carry it), placed by the agent's pixel
+/// transform over the inverse of the request's; false when the request's
+/// transform cannot be inverted or the host gives no picture.
 QV_EXPORT bool QVExtenda_GetInputNode(NBRef<NBNode>& node, VxAgent& agent, KWRect<int>& rect, const CMTime& time,
                                       bool useSource, bool temporal, const QVRenderParams& params, bool host,
                                       const KWPtr<VxImageSource>& source, RBPlexaEffect* effect,

@@ -33,6 +33,7 @@
 #include <ui/Event.h>
 #include <ui/Menu.h>
 #include <ui/Responder.h>
+#include <ui/View.h>
 
 #include <cmath>
 #include <string>
@@ -589,8 +590,14 @@ void QVExtendaOnscreenControl::setCursor(const char* cursorName)
         return;
     }
     auto* viewer = dynamic_cast<QVGLViewerOSC*>(_viewDelegate);
-    if (!viewer)
+    if (!viewer) {
+        // A player shows the cursor through its player view.
+        if (ui::View* player = _viewerSpaces ? _viewerSpaces->playerView() : nullptr) {
+            player->discardCursorRects();
+            player->resetCursorRects();
+        }
         return;
+    }
     // The canvas keeps the cursor of the control under the pointer: this
     // control's new one replaces it there; otherwise its rectangles are
     // made again.

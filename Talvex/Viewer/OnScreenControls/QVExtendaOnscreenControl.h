@@ -17,6 +17,7 @@ class FxOnScreenControl;
 class QVExtendaSharedBase;
 namespace ui {
 class Responder;
+class View;
 }
 class QVOSCObjectDelegate;
 class QVRenderState;
@@ -41,6 +42,10 @@ public:
     virtual bool compensatesPixelAspectRatio() const { return false; }
     /// Device pixels per view point; 1 here.
     virtual double backingScaleFactor() const { return 1.0; }
+    /// The view of a player that is no view itself (a viewer showing its
+    /// picture in a view of its own): the view whose cursor rectangles show
+    /// the control's cursor. Null here (the canvas is its own view).
+    virtual ui::View* playerView() const { return nullptr; }
 };
 
 /// The canvas's onscreen control of one plug-in filter or generator whose

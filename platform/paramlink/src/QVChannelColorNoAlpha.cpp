@@ -9,6 +9,7 @@
 
 #include <kernwell/KWColor.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWException.h>
 
 #include <cmath>
 
@@ -96,7 +97,8 @@ QVChannelColorNoAlpha::QVChannelColorNoAlpha(const QVChannelColorNoAlpha& other,
       _green(other._green, this),
       _blue(other._blue, this),
       _intensity(other._intensity, this),
-      _colorSpace(other._colorSpace, this)
+      _colorSpace(other._colorSpace, this),
+      _unmanaged(other._unmanaged)
 {
 }
 
@@ -111,6 +113,8 @@ QVChannelBase* QVChannelColorNoAlpha::clone() const
 
 int QVChannelColorNoAlpha::getColorSpaceID() const
 {
+    if (_unmanaged)
+        return kNoColorSpaceID;
     const std::uint32_t stored = _colorSpace.getValueAsUint(kCMTimeZero);
     const int asInt = stored <= static_cast<std::uint32_t>(KWColorSpaceCache::kLastColorSpaceID)
                           ? static_cast<int>(stored)
@@ -122,11 +126,23 @@ void QVChannelColorNoAlpha::setColorSpaceID(int colorSpaceID, bool userEdit)
 {
     if (colorSpaceID < 0 || colorSpaceID > KWColorSpaceCache::kLastColorSpaceID)
         return;
+    _unmanaged = false;
     _colorSpace.setValue(kCMTimeZero, static_cast<double>(colorSpaceID), userEdit);
+}
+
+void QVChannelColorNoAlpha::setColorSpaceIDNoConversion(int colorSpaceID)
+{
+    if (colorSpaceID == kNoColorSpaceID) {
+        _unmanaged = true;
+        return;
+    }
+    setColorSpaceID(colorSpaceID);
 }
 
 KWColorSpaceHandle QVChannelColorNoAlpha::getColorSpace() const
 {
+    if (_unmanaged)
+        return KWColorSpaceHandle();
     return KWColorSpaceCache::getColorSpaceByID(getColorSpaceID());
 }
 
@@ -159,6 +175,11 @@ KWColor QVChannelColorNoAlpha::getColorInColorSpace(const CMTime& t, const KWCol
                                                     double evalArg) const
 {
     const KWColor own = getColor(t, evalArg);
+    if (_unmanaged) {
+        if (space.isNull())
+            throw_KWNullPointerException(false);
+        return KWColor(own.getRed(), own.getGreen(), own.getBlue(), own.getAlpha(), space);
+    }
     float red = 0;
     float green = 0;
     float blue = 0;
@@ -170,7 +191,7 @@ KWColor QVChannelColorNoAlpha::getColorInColorSpace(const CMTime& t, const KWCol
 void QVChannelColorNoAlpha::componentsFrom(const KWColor& color, float& red, float& green, float& blue,
                                            float& alpha) const
 {
-    if (color.getColorSpace().isNull()) {
+    if (_unmanaged || color.getColorSpace().isNull()) {
         red = color.getRed();
         green = color.getGreen();
         blue = color.getBlue();

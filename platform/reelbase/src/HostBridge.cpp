@@ -51,7 +51,7 @@ std::optional<RBMD5> HostBridge::compositeMD5(const RBMD5&, std::int64_t) const
     return std::nullopt;
 }
 
-int HostBridge::preferredWorkingSpaceForColorSpace(const KWColorSpaceHandle&) const
+int HostBridge::getPreferredWorkingSpaceForColorSpace(const KWColorSpaceHandle&) const
 {
     return 0;
 }

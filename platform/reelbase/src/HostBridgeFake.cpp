@@ -105,9 +105,9 @@ std::optional<RBMD5> HostBridgeFake::compositeMD5(const RBMD5& md5, std::int64_t
     return combine(md5, offset);
 }
 
-int HostBridgeFake::preferredWorkingSpaceForColorSpace(const KWColorSpaceHandle&) const
+int HostBridgeFake::getPreferredWorkingSpaceForColorSpace(const KWColorSpaceHandle&) const
 {
-    return answer("preferredWorkingSpaceForColorSpace", _preferredWorkingSpace);
+    return answer("getPreferredWorkingSpaceForColorSpace", _preferredWorkingSpace);
 }
 
 void HostBridgeFake::setCompositeMD5(std::function<RBMD5(const RBMD5& md5, std::int64_t offset)> combine)
@@ -193,32 +193,38 @@ std::uintptr_t RBPlexaEffectFake::beginTimingOperation(const CMTime&, std::uint3
 
 void RBPlexaEffectFake::endTimingOperation(std::uintptr_t) { record("endTimingOperation"); }
 
-void RBPlexaEffectFake::beginChannelChanges(const std::string& actionName)
+void RBPlexaEffectFake::ChangeController::beginChannelChanges(const std::string& actionName,
+                                                             const RBAnchoredObject* object)
 {
-    record("beginChannelChanges " + actionName);
+    _effect._changedObject = object;
+    _effect.record("beginChannelChanges " + actionName);
 }
 
-void RBPlexaEffectFake::willSetChannel(std::uint32_t channelID, bool flagsOnly)
+void RBPlexaEffectFake::ChangeController::willSetChannel(std::uint32_t channelID, bool flagsOnly)
 {
-    record("willSetChannel " + std::to_string(channelID) + (flagsOnly ? " flags" : ""));
+    _effect.record("willSetChannel " + std::to_string(channelID) + (flagsOnly ? " flags" : ""));
 }
 
-void RBPlexaEffectFake::didSetChannel(std::uint32_t channelID, bool flagsOnly)
+void RBPlexaEffectFake::ChangeController::didSetChannel(std::uint32_t channelID, bool flagsOnly)
 {
-    record("didSetChannel " + std::to_string(channelID) + (flagsOnly ? " flags" : ""));
+    _effect.record("didSetChannel " + std::to_string(channelID) + (flagsOnly ? " flags" : ""));
 }
 
-void RBPlexaEffectFake::endChannelChanges(const std::string&) { record("endChannelChanges"); }
-
-void RBPlexaEffectFake::beginChannelChange(std::uint32_t channelID, const std::string& actionName)
+void RBPlexaEffectFake::ChangeController::endChannelChanges(const std::string&, const RBAnchoredObject* object)
 {
-    record("beginChannelChange " + std::to_string(channelID) + " " + actionName);
+    _effect._changedObject = object;
+    _effect.record("endChannelChanges");
 }
 
-bool RBPlexaEffectFake::endChannelChange(std::uint32_t channelID, std::string& error)
+void RBPlexaEffectFake::ChangeController::beginChannelChange(std::uint32_t channelID, const std::string& actionName)
 {
-    record("endChannelChange " + std::to_string(channelID));
-    if (channelID != _failingChannel)
+    _effect.record("beginChannelChange " + std::to_string(channelID) + " " + actionName);
+}
+
+bool RBPlexaEffectFake::ChangeController::endChannelChange(std::uint32_t channelID, std::string& error)
+{
+    _effect.record("endChannelChange " + std::to_string(channelID));
+    if (channelID != _effect._failingChannel)
         return true;
     error = "channel " + std::to_string(channelID) + " is locked";
     return false;

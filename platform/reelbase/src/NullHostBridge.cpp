@@ -17,7 +17,7 @@ std::optional<RBMD5> NullHostBridge::compositeMD5(const RBMD5&, std::int64_t) co
     return std::nullopt;
 }
 
-int NullHostBridge::preferredWorkingSpaceForColorSpace(const KWColorSpaceHandle&) const
+int NullHostBridge::getPreferredWorkingSpaceForColorSpace(const KWColorSpaceHandle&) const
 {
     return 0;
 }

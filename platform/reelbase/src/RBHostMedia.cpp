@@ -8,6 +8,9 @@
 
 #include <nimbrel/core/NBNode.h>
 
+#include <cmath>
+#include <limits>
+
 RBThumbnailSubRangeMD5Info::~RBThumbnailSubRangeMD5Info() = default;
 RBSourceVideo::~RBSourceVideo() = default;
 RBStreamVideo::~RBStreamVideo() = default;
@@ -54,6 +57,47 @@ RBImageAbsoluteOutputFormat::RBImageAbsoluteOutputFormat(RBPixelFormat format, c
 const RBVideoProperties* RBSourceVideo::videoProperties() const
 {
     return nullptr;
+}
+
+std::shared_ptr<RBStreamVideo> RBSourceVideo::newStream(const char*, RBSVContext*, std::uint32_t,
+                                                        const RBStreamOptions&)
+{
+    return nullptr;
+}
+
+std::shared_ptr<RBSourceVideo> RBAnchoredObject::newSourceForTime(const CMTime&, const CMTime*, const KWTimeRange*,
+                                                                  const char*, std::int64_t,
+                                                                  const std::vector<std::string>&, int, int,
+                                                                  bool) const
+{
+    return nullptr;
+}
+
+std::int64_t RBPlexaEffect::evaluationIndexForEffect() const
+{
+    return std::numeric_limits<std::int64_t>::max();
+}
+
+int RBPlexaEffect::processingFormat(int) const
+{
+    return static_cast<int>(RBPixelFormat::kRGBA8);
+}
+
+RBPixelTransform RBVideoProperties::newPTforRequest(int field, int quality, bool yDown) const
+{
+    return newPTforRequestSquared(false, field, quality, yDown);
+}
+
+RBPixelTransform RBVideoProperties::newPTforRequestSquared(bool squared, int field, int /*quality*/, bool yDown) const
+{
+    KWMatrix44Tmpl<double> scale = KWMatrix44Tmpl<double>::identity();
+    if (!squared && pixelAspectRatio > 0.0 && std::isfinite(pixelAspectRatio))
+        scale[0][0] = pixelAspectRatio;
+    if (field == 1 || field == 2)
+        scale[1][1] = 2.0;
+    if (yDown)
+        scale[1][1] = -scale[1][1];
+    return RBPixelTransform(frame * scale);
 }
 
 KWTimeRange RBStreamVideo::timeRange() const

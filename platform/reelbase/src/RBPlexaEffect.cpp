@@ -14,13 +14,19 @@ std::uintptr_t RBPlexaEffect::beginTimingOperation(const CMTime&, std::uint32_t)
 
 void RBPlexaEffect::endTimingOperation(std::uintptr_t) {}
 
-void RBPlexaEffect::beginChannelChanges(const std::string&) {}
-void RBPlexaEffect::willSetChannel(std::uint32_t, bool) {}
-void RBPlexaEffect::didSetChannel(std::uint32_t, bool) {}
-void RBPlexaEffect::endChannelChanges(const std::string&) {}
-void RBPlexaEffect::beginChannelChange(std::uint32_t, const std::string&) {}
+RBChangeController* RBPlexaEffect::changeController() const
+{
+    return nullptr;
+}
 
-bool RBPlexaEffect::endChannelChange(std::uint32_t, std::string&)
+RBChangeController::~RBChangeController() = default;
+void RBChangeController::beginChannelChanges(const std::string&, const RBAnchoredObject*) {}
+void RBChangeController::willSetChannel(std::uint32_t, bool) {}
+void RBChangeController::didSetChannel(std::uint32_t, bool) {}
+void RBChangeController::endChannelChanges(const std::string&, const RBAnchoredObject*) {}
+void RBChangeController::beginChannelChange(std::uint32_t, const std::string&) {}
+
+bool RBChangeController::endChannelChange(std::uint32_t, std::string&)
 {
     return true;
 }

@@ -140,7 +140,7 @@ TEST_F(QVRBMediaRefRenderTest, AskTheHostWithTheRequestsSettings)
         EXPECT_EQ(r.temporalQuality, 5);
         EXPECT_EQ(r.workingSpace, 7);
     }
-    EXPECT_EQ(host->callCount("preferredWorkingSpaceForColorSpace"), 1u) << "only without a context";
+    EXPECT_EQ(host->callCount("getPreferredWorkingSpaceForColorSpace"), 1u) << "only without a context";
 }
 
 TEST_F(QVRBMediaRefRenderTest, DrawsTheHostImageOrNothing)

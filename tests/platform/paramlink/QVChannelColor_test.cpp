@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -106,6 +107,63 @@ TEST(QVChannelColor, TheColourSpaceEnumerationRelabelsTheComponents)
     // A damaged file may hold any number in the enumeration.
     color.getColorSpaceChannel().setValue(kCMTimeZero, 1000);
     EXPECT_EQ(color.getColorSpaceID(), KWColorSpaceCache::kSRGB);
+}
+
+TEST(QVChannelColor, AnUnmanagedColourKeepsItsComponentsWhateverSpaceIsAskedOrGiven)
+{
+    const KWColorSpaceHandle linear = KWColorSpaceCache::linearRec709();
+    const KWColorSpaceHandle srgb = KWColorSpaceCache::sRGB();
+    struct Case {
+        const char* what;
+        bool unmanaged;
+        KWColor set;         // set through setColor
+        RGBA stored;         // the sub-channels afterwards
+        RGBA inLinear;       // getColorInColorSpace(linear Rec. 709)
+    };
+    // sRGB 0.5 is linear 0.214041; linear 0.5 is sRGB 0.735357.
+    const Case cases[] = {
+        {"managed, set in sRGB", false, KWColor(0.5f, 0.5f, 0.5f, 0.25f, srgb), {0.5f, 0.5f, 0.5f, 0.25f},
+         {0.214041f, 0.214041f, 0.214041f, 0.25f}},
+        {"managed, set in linear", false, KWColor(0.5f, 0.5f, 0.5f, 1.0f, linear), {0.735357f, 0.735357f, 0.735357f, 1},
+         {0.5f, 0.5f, 0.5f, 1}},
+        {"unmanaged, set in sRGB", true, KWColor(0.5f, 0.5f, 0.5f, 0.25f, srgb), {0.5f, 0.5f, 0.5f, 0.25f},
+         {0.5f, 0.5f, 0.5f, 0.25f}},
+        {"unmanaged, set in linear", true, KWColor(0.5f, 0.5f, 0.5f, 1.0f, linear), {0.5f, 0.5f, 0.5f, 1},
+         {0.5f, 0.5f, 0.5f, 1}},
+        {"unmanaged, beyond the unit range", true, KWColor(1.5f, -0.25f, 0.0f, 1.0f, linear), {1.5f, -0.25f, 0, 1},
+         {1.5f, -0.25f, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVChannelColor color("Color", nullptr, 1, 0);
+        if (c.unmanaged)
+            color.setColorSpaceIDNoConversion(QVChannelColorNoAlpha::kNoColorSpaceID);
+        EXPECT_EQ(color.isColor(), !c.unmanaged);
+        EXPECT_EQ(color.getColorSpaceID(), c.unmanaged ? -1 : KWColorSpaceCache::kSRGB);
+        EXPECT_EQ(color.getColorSpace().isNull(), c.unmanaged);
+        color.setColor(kCMTimeZero, c.set);
+        expectColor(color.getColor(kCMTimeZero), c.stored, 1e-5f);
+        EXPECT_EQ(color.getColor(kCMTimeZero).getColorSpace().isNull(), c.unmanaged);
+        const KWColor inLinear = color.getColorInColorSpace(kCMTimeZero, linear);
+        expectColor(inLinear, c.inLinear, 1e-5f);
+        EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(inLinear.getColorSpace(), linear));
+        EXPECT_EQ(color.getColorSpaceChannel().getValueAsUint(kCMTimeZero),
+                  static_cast<std::uint32_t>(KWColorSpaceCache::kSRGB))
+            << "the stored colour space is left as it was";
+        std::unique_ptr<QVChannelBase> copy(color.clone());
+        EXPECT_EQ(static_cast<QVChannelColor&>(*copy).isColor(), !c.unmanaged) << "a copy keeps the state";
+    }
+
+    QVChannelColorNoAlpha color("Color", nullptr, 1, 0);
+    color.setColorSpaceIDNoConversion(QVChannelColorNoAlpha::kNoColorSpaceID);
+    color.setColorSpaceIDNoConversion(42);
+    EXPECT_FALSE(color.isColor()) << "identifiers outside -1 to 10 are ignored";
+    color.setColorSpaceIDNoConversion(KWColorSpaceCache::kRec2020);
+    EXPECT_TRUE(color.isColor());
+    EXPECT_EQ(color.getColorSpaceID(), KWColorSpaceCache::kRec2020);
+    color.setColorSpaceIDNoConversion(QVChannelColorNoAlpha::kNoColorSpaceID);
+    color.setColorSpaceID(KWColorSpaceCache::kSRGB);
+    EXPECT_TRUE(color.isColor()) << "relabelling into a space manages the colour again";
 }
 
 TEST(QVChannelColor, IntensityScalesTheComponents)

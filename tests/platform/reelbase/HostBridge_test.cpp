@@ -99,7 +99,7 @@ TEST(HostBridge, mediaServicesAnswerNothingOffHostAndWhatTheFakeIsGiven)
 
     const std::shared_ptr<HostBridge> null = HostBridge::current();
     EXPECT_FALSE(null->compositeMD5(md5, 3).has_value());
-    EXPECT_EQ(null->preferredWorkingSpaceForColorSpace(KWColorSpaceHandle()), 0);
+    EXPECT_EQ(null->getPreferredWorkingSpaceForColorSpace(KWColorSpaceHandle()), 0);
 
     auto host = std::make_shared<HostBridgeFake>();
     EXPECT_FALSE(host->compositeMD5(md5, 3).has_value()) << "a new fake answers like the null bridge";
@@ -110,7 +110,7 @@ TEST(HostBridge, mediaServicesAnswerNothingOffHostAndWhatTheFakeIsGiven)
     const std::optional<RBMD5> combined = host->compositeMD5(md5, 3);
     ASSERT_TRUE(combined.has_value());
     EXPECT_EQ(combined->low, md5.low + 3);
-    EXPECT_EQ(host->preferredWorkingSpaceForColorSpace(KWColorSpaceHandle()), 4);
+    EXPECT_EQ(host->getPreferredWorkingSpaceForColorSpace(KWColorSpaceHandle()), 4);
     EXPECT_EQ(host->callCount("compositeMD5"), 2u);
-    EXPECT_EQ(host->callCount("preferredWorkingSpaceForColorSpace"), 1u);
+    EXPECT_EQ(host->callCount("getPreferredWorkingSpaceForColorSpace"), 1u);
 }

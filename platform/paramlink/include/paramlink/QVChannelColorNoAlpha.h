@@ -72,19 +72,36 @@ public:
     QVChannelEnum& getColorSpaceChannel() { return _colorSpace; }
     const QVChannelEnum& getColorSpaceChannel() const { return _colorSpace; }
 
+    /// The identifier of a colour in no colour space (an unmanaged colour).
+    static constexpr int kNoColorSpaceID = -1;
+
     /// The colour-space identifier of the components (KWColorSpaceCache);
-    /// a stored value outside 1 to 10 counts as sRGB (3).
+    /// a stored value outside 1 to 10 counts as sRGB (3). An unmanaged colour
+    /// answers kNoColorSpaceID.
     int getColorSpaceID() const;
     /// Relabels the components as being in another space (they are not
-    /// converted). Identifiers outside 0 to 10 are ignored.
+    /// converted); an unmanaged colour becomes managed again. Identifiers
+    /// outside 0 to 10 are ignored.
     void setColorSpaceID(int colorSpaceID, bool userEdit = false);
+    /// Sets the identifier without touching the components. kNoColorSpaceID
+    /// makes the colour unmanaged: its components belong to no colour space
+    /// and are read and set exactly as they are, whatever space a reader asks
+    /// for or a colour set carries. The state is the declaring owner's (it is
+    /// copied with the channel but not saved with its values); the stored
+    /// colour-space value stays as it was. Other identifiers act as
+    /// setColorSpaceID.
+    void setColorSpaceIDNoConversion(int colorSpaceID);
+    /// Whether the components are in a colour space (a managed colour).
+    bool isColor() const { return !_unmanaged; }
+    /// The space of the components; null for an unmanaged colour.
     KWColorSpaceHandle getColorSpace() const;
 
     /// The colour at local time t in the channel's colour space (evaluation:
     /// any thread).
     KWColor getColor(const CMTime& t, double evalArg = 0) const;
     void getColor(const CMTime& t, KWColor& color, double evalArg = 0) const;
-    /// The colour at t converted into `space`.
+    /// The colour at t converted into `space` (an unmanaged colour's
+    /// components unchanged, labelled with `space`).
     /// @throws KWNullPointerException when space is null.
     /// @throws KWUnsupportedOperationException when space is neither RGB nor grey.
     KWColor getColorInColorSpace(const CMTime& t, const KWColorSpaceHandle& space, double evalArg = 0) const;
@@ -121,6 +138,7 @@ private:
     QVChannelDouble _blue;
     QVChannelDouble _intensity;
     QVChannelEnum _colorSpace;
+    bool _unmanaged = false;
 };
 
 /// The factory of QVChannelColorNoAlpha (made and registered on first use).

@@ -78,3 +78,6 @@ private:
 };
 
 } // namespace Rasterine
+
+/// The graphics library's framebuffer under the name its callers give it.
+using RSFramebuffer = Rasterine::Framebuffer;

@@ -51,7 +51,7 @@ public:
     virtual std::optional<RBMD5> compositeMD5(const RBMD5& md5, std::int64_t offset) const;
     /// The host's working space for media requests in a colour space; 0 when
     /// not hosted.
-    virtual int preferredWorkingSpaceForColorSpace(const KWColorSpaceHandle& space) const;
+    virtual int getPreferredWorkingSpaceForColorSpace(const KWColorSpaceHandle& space) const;
     /// The application's side of the engine effect whose parameters live in
     /// `effectFolder` (the effect's channel folder); null when not hosted.
     virtual std::shared_ptr<RBPlexaEffect> plexaEffectFor(const void* effectFolder) const;

@@ -33,8 +33,8 @@ public:
     /// Recorded as "compositeMD5"; answers what setCompositeMD5 stored, or
     /// nothing.
     std::optional<RBMD5> compositeMD5(const RBMD5& md5, std::int64_t offset) const override;
-    /// Recorded as "preferredWorkingSpaceForColorSpace".
-    int preferredWorkingSpaceForColorSpace(const KWColorSpaceHandle& space) const override;
+    /// Recorded as "getPreferredWorkingSpaceForColorSpace".
+    int getPreferredWorkingSpaceForColorSpace(const KWColorSpaceHandle& space) const override;
     /// Recorded as "plexaEffectFor"; answers what setPlexaEffect stored, for
     /// any folder.
     std::shared_ptr<RBPlexaEffect> plexaEffectFor(const void* effectFolder) const override;
@@ -95,17 +95,15 @@ public:
     CMTime componentTimeFromPlexaTime(const CMTime& time) const override { return time; }
     std::uintptr_t beginTimingOperation(const CMTime& time, std::uint32_t channelID) override;
     void endTimingOperation(std::uintptr_t token) override;
+    /// The effect's change controller, recording in the effect's calls:
     /// "beginChannelChanges NAME", "willSetChannel 7" (" flags" for a
     /// flags-only change), "didSetChannel 7", "endChannelChanges",
     /// "beginChannelChange 7 NAME", "endChannelChange 7".
-    void beginChannelChanges(const std::string& actionName) override;
-    void willSetChannel(std::uint32_t channelID, bool flagsOnly) override;
-    void didSetChannel(std::uint32_t channelID, bool flagsOnly) override;
-    void endChannelChanges(const std::string& actionName) override;
-    void beginChannelChange(std::uint32_t channelID, const std::string& actionName) override;
-    /// Fails for the channel set with failEndChannelChange.
-    bool endChannelChange(std::uint32_t channelID, std::string& error) override;
+    RBChangeController* changeController() const override { return &_changeController; }
+    /// Its endChannelChange fails for this channel.
     void failEndChannelChange(std::uint32_t channelID) { _failingChannel = channelID; }
+    /// The timeline object the controller was last told of.
+    const RBAnchoredObject* changedObject() const { return _changedObject; }
     /// "beginUndoGroupWithObjects 7,0 NAME", "willSetObject",
     /// "didSetObject", "endUndoGroup", "resyncCountOf3DObjects".
     void beginUndoGroupWithObjects(const std::vector<std::uint32_t>& objectIDs, const std::string& description) override;
@@ -122,9 +120,25 @@ public:
     void clearCalls();
 
 private:
+    class ChangeController : public RBChangeController {
+    public:
+        explicit ChangeController(RBPlexaEffectFake& effect) : _effect(effect) {}
+        void beginChannelChanges(const std::string& actionName, const RBAnchoredObject* object) override;
+        void willSetChannel(std::uint32_t channelID, bool flagsOnly) override;
+        void didSetChannel(std::uint32_t channelID, bool flagsOnly) override;
+        void endChannelChanges(const std::string& actionName, const RBAnchoredObject* object) override;
+        void beginChannelChange(std::uint32_t channelID, const std::string& actionName) override;
+        bool endChannelChange(std::uint32_t channelID, std::string& error) override;
+
+    private:
+        RBPlexaEffectFake& _effect;
+    };
+
     void record(std::string call);
     mutable std::mutex _mutex;
     std::vector<std::string> _calls;
     std::uintptr_t _nextToken = 1;
     std::uint32_t _failingChannel = 0;
+    const RBAnchoredObject* _changedObject = nullptr;
+    mutable ChangeController _changeController{*this};
 };

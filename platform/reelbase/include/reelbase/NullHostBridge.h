@@ -23,7 +23,7 @@ public:
     /// Nothing.
     std::optional<RBMD5> compositeMD5(const RBMD5& md5, std::int64_t offset) const override;
     /// 0.
-    int preferredWorkingSpaceForColorSpace(const KWColorSpaceHandle& space) const override;
+    int getPreferredWorkingSpaceForColorSpace(const KWColorSpaceHandle& space) const override;
 
 private:
     bool _supportExternalContent;

@@ -14,14 +14,27 @@
 
 class RBImage;
 class RBScheduleToken;
+class RBStreamVideo;
 class RBSVContext;
 struct RBGraphBuildInformation;
+
+/// The pixel transform of one frame request: from the pixels the request is
+/// rendered in to the frames' image space.
+class RB_EXPORT RBPixelTransform {
+public:
+    explicit RBPixelTransform(const KWMatrix44Tmpl<double>& matrix) : _matrix(matrix) {}
+    /// The transform as a matrix of the base library.
+    const KWMatrix44Tmpl<double>& kwMatrix() const { return _matrix; }
+
+private:
+    KWMatrix44Tmpl<double> _matrix;
+};
 
 /// What the host says of the frames of a clip or stream: their image-space
 /// size, pixel aspect ratio and field order (0 progressive, 1 upper field
 /// first, 2 lower field first), and the transform from the clip's pixels to
 /// the frame (the identity unless the host set one).
-struct RBVideoProperties {
+struct RB_EXPORT RBVideoProperties {
     KWRect<double> imageSpaceBounds{0.0, 0.0, 0.0, 0.0};
     double pixelAspectRatio = 1.0;
     int fieldDominance = 0;
@@ -32,6 +45,37 @@ struct RBVideoProperties {
     CMTime sampleDuration = kCMTimeZero;
     /// The frame's rectangle in the clip's own pixels.
     KWRect<double> pixelSpaceFrameBounds{0.0, 0.0, 0.0, 0.0};
+
+    /// The pixel transform of a request of these frames: `frame`, with the
+    /// pixel aspect ratio put across x (non-square pixels are that much
+    /// wider in image space), one field's lines twice as high (field 1 or 2),
+    /// and y turned downwards with `yDown`. `quality` does not change the
+    /// transform.
+    RBPixelTransform newPTforRequest(int field, int quality, bool yDown) const;
+    /// As newPTforRequest; a `squared` request is rendered in square pixels,
+    /// so the pixel aspect ratio is left out.
+    RBPixelTransform newPTforRequestSquared(bool squared, int field, int quality, bool yDown) const;
+};
+
+/// How far into an object's effect stack the stream of one of its sources
+/// is evaluated: the object's intrinsic effects only, stopping before the
+/// first effect a person applied; every effect; or a count from 0 up, the
+/// effects before that evaluation index.
+using RBEffectCount = std::int64_t;
+inline constexpr RBEffectCount kOnlyIntrinsicBeforeUser = -1;
+inline constexpr RBEffectCount kAllEffects = -2;
+
+/// What a stream of host media is made with: the video properties of its
+/// frames and the cache it reads through (none: the host's default).
+struct RBStreamOptions {
+    RBStreamOptions() = default;
+    /// `initWithVideoProps:streamCache:`.
+    RBStreamOptions(const RBVideoProperties& properties, const void* cache)
+        : videoProperties(properties), streamCache(cache)
+    {
+    }
+    RBVideoProperties videoProperties;
+    const void* streamCache = nullptr;
 };
 
 /// How the host orders the reads a schedule asks for.
@@ -43,6 +87,12 @@ enum class RBSchedulePolicy {
 struct RBScheduleInfo {
     RBSchedulePolicy policy = RBSchedulePolicy::kFIFO;
 };
+
+/// The scheduling information of a read served first come, first served.
+inline RBScheduleInfo RBGetFIFOSchedInfo()
+{
+    return RBScheduleInfo{RBSchedulePolicy::kFIFO};
+}
 
 /// The digest record of a host clip around one time: the digest of the
 /// stretch of frames (thumbnail sub-range) holding that time, and where in
@@ -69,6 +119,11 @@ public:
                                                                                         RBSVContext* context) = 0;
     /// The clip's video properties; null when the host gives none (here).
     virtual const RBVideoProperties* videoProperties() const;
+    /// A new stream of the clip's frames, named for the host's records, under
+    /// the video context (null allowed) with the host's stream flags and the
+    /// options; null when the host makes none (here). The caller owns it.
+    virtual std::shared_ptr<RBStreamVideo> newStream(const char* name, RBSVContext* context, std::uint32_t flags,
+                                                     const RBStreamOptions& options);
 };
 
 /// A host image stream fed into a hosted effect (one of its inputs).

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QVChannelBase;
 class RBImage;
@@ -80,6 +81,19 @@ public:
     /// The engine effect the component shows (a hosted template); null when
     /// it shows none (here).
     virtual RBPlexaEffect* videoComponentEffect() const;
+    /// A new source of the object's frames around `time` (in the object's
+    /// time), moved by `offset` and limited to `range` when they are given
+    /// (null: none), under the host's `identifier` (null: none), evaluated
+    /// through `effectCount` of the object's effects (kOnlyIntrinsicBeforeUser,
+    /// kAllEffects or an evaluation index), for the `roles` (empty: all), the
+    /// angles from `angleOffset` for `angleCount` (−1 both: the active
+    /// angle), cut to its container's range with `clippedByContainer`. Null
+    /// when the object has no frames to give (here). The caller owns it.
+    virtual std::shared_ptr<RBSourceVideo> newSourceForTime(const CMTime& time, const CMTime* offset,
+                                                            const KWTimeRange* range, const char* identifier,
+                                                            std::int64_t effectCount,
+                                                            const std::vector<std::string>& roles, int angleOffset,
+                                                            int angleCount, bool clippedByContainer) const;
 };
 
 /// A transition of the host's timeline between two clips.

@@ -26,6 +26,26 @@ public:
 /// changes its cursor: the application shows it.
 inline constexpr char RBOSCCursorChangedNotification[] = "RBOSCCursorChangedNotification";
 
+/// The editing application's change controller: each change of one of an
+/// effect's channels is announced (will, did) and is one undoable action of
+/// the application on the effect's timeline object, opened with
+/// beginChannelChanges and closed with endChannelChanges, unless the plug-in
+/// holds an undo group open over several channels (beginChannelChange and
+/// endChannelChange per channel). Host object; nothing here.
+class RB_EXPORT RBChangeController {
+public:
+    virtual ~RBChangeController();
+    /// `object`: the timeline object the effect's stack is applied to (null
+    /// when none).
+    virtual void beginChannelChanges(const std::string& actionName, const RBAnchoredObject* object);
+    virtual void willSetChannel(std::uint32_t channelID, bool flagsOnly);
+    virtual void didSetChannel(std::uint32_t channelID, bool flagsOnly);
+    virtual void endChannelChanges(const std::string& actionName, const RBAnchoredObject* object);
+    virtual void beginChannelChange(std::uint32_t channelID, const std::string& actionName);
+    /// False with the reason in `error` when the change cannot be ended.
+    virtual bool endChannelChange(std::uint32_t channelID, std::string& error);
+};
+
 /// The host editing application's effect that shows a hosted template.
 /// Host object: the engine never owns one.
 class RB_EXPORT RBPlexaEffect {
@@ -49,6 +69,14 @@ public:
     /// The engine scene the effect shows (the hosted template's); null when
     /// none (here).
     virtual QVScene* scene() const;
+    /// The effect's index in its effect stack's order of evaluation (the
+    /// stack's `evaluationIndexForEffect:` of this effect): the count of the
+    /// stack's effects evaluated before it. INT64_MAX when the effect is in
+    /// no stack (here).
+    virtual std::int64_t evaluationIndexForEffect() const;
+    /// The pixel layout the effect processes in for the host's working space
+    /// `workingSpace` (RBPixelFormat); 8-bit RGBA here.
+    virtual int processingFormat(int workingSpace) const;
 
     // The locks that keep the engine's reads and writes of a hosted plug-in
     // effect's parameters apart from the application's own, and the timing
@@ -64,19 +92,9 @@ public:
     /// Ends a token beginTimingOperation gave (not called for 0).
     virtual void endTimingOperation(std::uintptr_t token);
 
-    // The application's change controller: each change of one of the
-    // effect's channels is announced (will, did) and is one undoable action
-    // of the application, opened with beginChannelChanges and closed with
-    // endChannelChanges, unless the plug-in holds an undo group open over
-    // several channels (beginChannelChange and endChannelChange per
-    // channel). Nothing here.
-    virtual void beginChannelChanges(const std::string& actionName);
-    virtual void willSetChannel(std::uint32_t channelID, bool flagsOnly);
-    virtual void didSetChannel(std::uint32_t channelID, bool flagsOnly);
-    virtual void endChannelChanges(const std::string& actionName);
-    virtual void beginChannelChange(std::uint32_t channelID, const std::string& actionName);
-    /// False with the reason in `error` when the change cannot be ended.
-    virtual bool endChannelChange(std::uint32_t channelID, std::string& error);
+    /// The application's change controller of the effect's changes; null
+    /// when there is none (here).
+    virtual RBChangeController* changeController() const;
 
     // A change of whole template objects (a text style preset dropped on
     // the effect's text layers): one undo group of the application over the

@@ -4,6 +4,7 @@
 
 #include <reelbase/RBHostVideo.h>
 
+#include <kernwell/KWColorSpaceHandle.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 
 #include <atomic>
@@ -42,6 +43,19 @@ public:
     /// The transform from the host frame's pixels to its image space (none:
     /// not told).
     std::optional<KWMatrix44Tmpl<double>> pixelTransform;
+    /// The colour space requested images are delivered in (null: the host's).
+    KWColorSpaceHandle colorSpace;
+    /// The field a request renders (0: the whole frame).
+    int temporalField = 0;
+    /// The options of the streams the context's requests read.
+    std::optional<RBStreamOptions> options;
+
+    /// `initWithColorSpaceRef:pixelTransform:temporalField:spatialQuality:`
+    /// `temporalQuality:workingSpace:priority:options:locationHint:`: a new
+    /// context of those values, with a count of one.
+    static RBSVContext* newContext(const KWColorSpaceHandle& colorSpace, const KWMatrix44Tmpl<double>& pixelTransform,
+                                   int temporalField, int spatialQuality, int temporalQuality, int workingSpace,
+                                   int priority, const RBStreamOptions& options, int locationHint);
 
     /// A copy of the pixel transform; the identity when none was told.
     KWMatrix44Tmpl<double> copyPixelTransform() const;

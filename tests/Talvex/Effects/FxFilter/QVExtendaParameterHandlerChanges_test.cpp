@@ -9,6 +9,8 @@
 #include <extenda/FxPlugIn.h>
 #include <Talvex/Document/QVDocument.h>
 #include <cmtime/CMTime.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <paramlink/QVChannelColor.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
@@ -247,6 +249,75 @@ TEST_F(SettingTest, SettersWriteOnTheMainThreadOnly)
     EXPECT_FALSE(handler.setFloatValue(0.5, 3, FxTime{0.0}));
     handler.setIsRendering(false);
     EXPECT_EQ(lines.size(), 1u);
+}
+
+TEST_F(SettingTest, OnlyAColourDeclaredUnmanagedIsReadAndWrittenWithoutConversion)
+{
+    // Linear 0.5 reads as sRGB 0.735357; sRGB 0.5 is stored in a linear
+    // channel as 0.214041. An unmanaged colour does neither.
+    struct Case {
+        const char* what;
+        std::uint32_t flags;
+        bool alpha;
+        int relabel;           // the space the channel is put in after declaration (-2: none)
+        double declared[4];    // the declared default, as read back
+        double stored[3];      // components written into the channel directly
+        double read[3];        // what the plug-in reads of them
+        double set[4];         // what the plug-in then sets
+        double kept[3];        // the components the channel holds afterwards
+    };
+    const Case cases[] = {
+        {"managed, sRGB", 0, false, -2, {1, 0.5, 0.25, 1}, {0.2, 0.4, 0.6}, {0.2, 0.4, 0.6}, {0.1, 0.3, 0.9, 1},
+         {0.1, 0.3, 0.9}},
+        {"managed, relabelled linear", 0, true, KWColorSpaceCache::kLinearRec709, {1, 0.5, 0.25, 0.75},
+         {0.5, 0.5, 0.5}, {0.735357, 0.735357, 0.735357}, {0.5, 0.5, 0.5, 0.25}, {0.214041, 0.214041, 0.214041}},
+        {"managed with other bits", 0x1 | 0x4, false, KWColorSpaceCache::kLinearRec709, {1, 0.5, 0.25, 1},
+         {0.5, 0.5, 0.5}, {0.735357, 0.735357, 0.735357}, {0.5, 0.5, 0.5, 1}, {0.214041, 0.214041, 0.214041}},
+        {"unmanaged", 0x400, false, -2, {1, 0.5, 0.25, 1}, {0.5, 0.5, 0.5}, {0.5, 0.5, 0.5}, {0.5, 0.5, 0.5, 1},
+         {0.5, 0.5, 0.5}},
+        {"unmanaged with alpha and other bits", 0x400 | 0x1, true, -2, {1, 0.5, 0.25, 0.75}, {1.5, -0.25, 0},
+         {1.5, -0.25, 0}, {2, -1, 0.125, 0.5}, {2, -1, 0.125}},
+    };
+    std::uint32_t id = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++id;
+        ASSERT_TRUE(c.alpha ? handler.addColorParameterWithAlpha("Colour", id, 1.0, 0.5, 0.25, 0.75, c.flags)
+                            : handler.addColorParameter("Colour", id, 1.0, 0.5, 0.25, c.flags));
+        auto* colour = dynamic_cast<QVChannelColorNoAlpha*>(handler.channelWithID(id));
+        ASSERT_NE(colour, nullptr);
+        const bool unmanaged = (c.flags & 0x400) != 0;
+        EXPECT_EQ(colour->isColor(), !unmanaged);
+        EXPECT_EQ(colour->getColorSpaceID(), unmanaged ? -1 : KWColorSpaceCache::kSRGB);
+        double r = -1, g = -1, b = -1, a = -1;
+        ASSERT_TRUE(handler.getRGBAColor(&r, &g, &b, &a, id, FxTime{0.0}));
+        EXPECT_NEAR(r, c.declared[0], 1e-6);
+        EXPECT_NEAR(g, c.declared[1], 1e-6);
+        EXPECT_NEAR(b, c.declared[2], 1e-6);
+        EXPECT_NEAR(a, c.declared[3], 1e-6);
+
+        if (c.relabel != -2)
+            colour->setColorSpaceID(c.relabel);
+        colour->getRed().setValue(kCMTimeZero, c.stored[0]);
+        colour->getGreen().setValue(kCMTimeZero, c.stored[1]);
+        colour->getBlue().setValue(kCMTimeZero, c.stored[2]);
+        ASSERT_TRUE(handler.getRGBColor(&r, &g, &b, id, FxTime{0.0}));
+        EXPECT_NEAR(r, c.read[0], 1e-5);
+        EXPECT_NEAR(g, c.read[1], 1e-5);
+        EXPECT_NEAR(b, c.read[2], 1e-5);
+
+        ASSERT_TRUE(c.alpha ? handler.setRGBAColor(c.set[0], c.set[1], c.set[2], c.set[3], id, FxTime{0.0})
+                            : handler.setRGBColor(c.set[0], c.set[1], c.set[2], id, FxTime{0.0}));
+        EXPECT_NEAR(colour->getRed().getValueAsDouble(kCMTimeZero), c.kept[0], 1e-5);
+        EXPECT_NEAR(colour->getGreen().getValueAsDouble(kCMTimeZero), c.kept[1], 1e-5);
+        EXPECT_NEAR(colour->getBlue().getValueAsDouble(kCMTimeZero), c.kept[2], 1e-5);
+        ASSERT_TRUE(handler.getRGBAColor(&r, &g, &b, &a, id, FxTime{0.0}));
+        EXPECT_NEAR(r, c.set[0], 1e-5) << "what is set reads back";
+        EXPECT_NEAR(g, c.set[1], 1e-5);
+        EXPECT_NEAR(b, c.set[2], 1e-5);
+        EXPECT_NEAR(a, c.alpha ? c.set[3] : 1.0, 1e-6);
+    }
+    EXPECT_TRUE(lines.empty());
 }
 
 TEST_F(SettingTest, FlagsSetAndReadBack)

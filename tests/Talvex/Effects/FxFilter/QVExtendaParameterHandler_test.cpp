@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <thread>
@@ -237,7 +238,8 @@ TEST_F(HandlerTest, PopupAngleColourAndPointDefaults)
     EXPECT_NEAR(b, 0.25, 1e-6);
     EXPECT_NEAR(a, 0.75, 1e-6);
     auto* colour = dynamic_cast<QVChannelColorNoAlpha*>(handler.channelWithID(7));
-    EXPECT_EQ(colour->getColorSpaceID(), KWColorSpaceCache::colorSpaceIDToInt(KWColorSpaceCache::kSRGB));
+    EXPECT_EQ(colour->getColorSpaceID(), QVChannelColorNoAlpha::kNoColorSpaceID) << "0x400: no colour space";
+    EXPECT_FALSE(colour->isColor());
 
     ASSERT_TRUE(handler.addPointParameter("Centre", 8, 0.25, 0.75, 0));
     double x = 0, y = 0;
@@ -274,6 +276,47 @@ TEST_F(HandlerTest, GroupsNestAndGradientModes)
     colourising.setIsNewGradientColorize(true);
     ASSERT_TRUE(colourising.addGradient("Colourise", 2989, 0));
     EXPECT_TRUE(colourising.gradientColorizeForParameter(2989));
+}
+
+TEST_F(HandlerTest, Bit8FoldsGroupsLevelsHistogramsAndGradientsAndNothingElse)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(QVExtendaParameterHandler&, std::uint32_t id, std::uint32_t flags)> declare;
+        bool folds;
+    };
+    const Case cases[] = {
+        {"group", [](auto& h, auto id, auto f) { return h.startParameterSubGroup("G", id, f); }, true},
+        {"levels", [](auto& h, auto id, auto f) { return h.addLevels("L", id, false, f); }, true},
+        {"histogram", [](auto& h, auto id, auto f) { return h.addHistogram("H", id, f); }, true},
+        {"gradient", [](auto& h, auto id, auto f) { return h.addGradient("D", id, f); }, true},
+        {"positioned gradient", [](auto& h, auto id, auto f) { return h.addGradientPositioned("P", id, f); }, true},
+        {"colour", [](auto& h, auto id, auto f) { return h.addColorParameter("C", id, 1, 1, 1, f); }, false},
+        {"point", [](auto& h, auto id, auto f) { return h.addPointParameter("X", id, 0.5, 0.5, f); }, false},
+    };
+    std::uint32_t id = 100;
+    for (const Case& c : cases) {
+        for (const std::uint32_t flags : {0x0u, 0x8u}) {
+            SCOPED_TRACE(std::string(c.what) + (flags ? " with 0x8" : " without"));
+            QVChannelFolder base(nullptr, KWString("Base"), 1);
+            QVExtendaParameterHandler own(&base);
+            ASSERT_TRUE(c.declare(own, ++id, flags));
+            const auto* folder = dynamic_cast<const QVChannelFolder*>(own.channelWithID(id));
+            ASSERT_NE(folder, nullptr);
+            EXPECT_EQ(folder->testFoldFlag(4), c.folds && flags != 0);
+            std::uint32_t read = 0;
+            ASSERT_TRUE(own.getParameterFlags(&read, id));
+            EXPECT_EQ((read & 0x8) != 0, c.folds && flags != 0) << "reads back";
+        }
+    }
+    // The flag getter without a place to write, and for an unknown ID.
+    QVChannelFolder base(nullptr, KWString("Base"), 1);
+    QVExtendaParameterHandler own(&base);
+    ASSERT_TRUE(own.startParameterSubGroup("G", 5, 0));
+    EXPECT_FALSE(own.getParameterFlags(nullptr, 5));
+    std::uint32_t read = 77;
+    EXPECT_FALSE(own.getParameterFlags(&read, 6));
+    EXPECT_EQ(read, 0u);
 }
 
 TEST_F(HandlerTest, DynamicParametersGoBeforeTheStandardChannels)
@@ -599,6 +642,11 @@ TEST_F(HandlerTest, CustomParametersAreListedInDeclarationOrderThroughRemovalAnd
         return out;
     };
     EXPECT_EQ(ids(handler), (std::vector<std::uint32_t>{5, 2, 9}));
+    // A plug-in loaded into this process cannot answer for its custom values
+    // in a published template.
+    for (std::uint32_t id : {5u, 2u, 9u})
+        EXPECT_TRUE(handler.channelWithID(id)->getFlags() & kQVChannelFlagDoNotPublish) << id;
+    EXPECT_FALSE(handler.channelWithID(1)->getFlags() & kQVChannelFlagDoNotPublish);
     // A second declaration under 9 replaces the first in the list too.
     ASSERT_TRUE(handler.addCustomParameter("Again", 9, data, 4, 0));
     EXPECT_EQ(ids(handler), (std::vector<std::uint32_t>{5, 2, 9}));

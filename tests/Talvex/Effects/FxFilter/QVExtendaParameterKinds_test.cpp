@@ -45,7 +45,13 @@ TEST_F(KindsTest, CustomParametersKeepThePlugInsBytes)
     ASSERT_TRUE(handler.addCustomParameter("Custom", 10, &initial, sizeof initial, 0x40));
     auto* channel = dynamic_cast<QVChannelBlindData*>(handler.channelWithID(10));
     ASSERT_NE(channel, nullptr);
-    EXPECT_FALSE(channel->testFlag(kQVChannelFlagDoNotPublish)) << "0x40 names the custom row, not publishing";
+    // 0x40 names the custom row and does not itself bar publishing: the
+    // bar comes from the plug-in being loaded into this process, with or
+    // without the bit.
+    ASSERT_TRUE(handler.addCustomParameter("Plain", 12, &initial, sizeof initial, 0));
+    EXPECT_EQ(channel->testFlag(kQVChannelFlagDoNotPublish),
+              handler.channelWithID(12)->testFlag(kQVChannelFlagDoNotPublish));
+    EXPECT_TRUE(channel->testFlag(kQVChannelFlagDoNotPublish)) << "an in-process plug-in's custom value";
 
     std::uint32_t read = 0, size = 0;
     ASSERT_TRUE(handler.getCustomParameterValue(&read, sizeof read, &size, 10, kZero));

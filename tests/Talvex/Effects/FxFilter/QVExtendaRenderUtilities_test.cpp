@@ -4,6 +4,13 @@
 #include <Talvex/Effects/FxFilter/QVExtendaRenderUtilities.h>
 
 #include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include "support/HostMediaFake.h"
+#include "support/TestParticleEmitter.h"
+#include <Vantrix/VxImageTransform.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVFactory.h>
 
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxImageSource.h>
@@ -34,6 +41,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -429,7 +438,8 @@ TEST(QVExtendaRenderUtilities, TheInputNodeIsPulledInTheSourcesPixelSpaceUnlessT
         }
     }
 
-    // No source, and media of the editing application, give nothing.
+    // No source, and media of the editing application without a timeline
+    // object, give nothing.
     VxRenderParameters parameters;
     VxAgent agent(parameters, true);
     NBRef<NBNode> node;
@@ -442,6 +452,209 @@ TEST(QVExtendaRenderUtilities, TheInputNodeIsPulledInTheSourcesPixelSpaceUnlessT
                                         KWPtr<VxImageSource>(source.get()), nullptr, nullptr, KWColorSpaceHandle(),
                                         nullptr));
     EXPECT_FALSE(node);
+}
+
+namespace reelbaseinput {
+
+struct Stream : RBStreamVideo {
+    std::vector<CMTime> times;
+    std::vector<const RBSVContext*> contexts;
+    std::vector<std::pair<int, int>> priorityAndQuality;
+    RBSourceVideo* source() const override { return nullptr; }
+    std::shared_ptr<RBImage> newImageAtTime(const CMTime& time, const CMTime&, RBSVContext* context,
+                                            const RBScheduleInfo&, const KWMatrix44Tmpl<double>*,
+                                            const KWRect<double>&, RBGraphBuildInformation*) override
+    {
+        times.push_back(time);
+        contexts.push_back(context);
+        priorityAndQuality.emplace_back(context ? context->priority : -1, context ? context->spatialQuality : -1);
+        auto image = std::make_shared<hostfake::Image>();
+        image->makeNode = [] { return NBMakeRef<NBSolidColor>(1.0f, 0.0f, 0.0f, 1.0f); };
+        return image;
+    }
+};
+
+struct Source : RBSourceVideo {
+    Stream* stream = nullptr;
+    KWTimeRange timeRange() const override { return KWTimeRange(); }
+    std::shared_ptr<RBThumbnailSubRangeMD5Info> newThumbnailSubRangeMD5InfoAtTime(const CMTime&,
+                                                                                RBSVContext*) override
+    {
+        return nullptr;
+    }
+    std::shared_ptr<RBStreamVideo> newStream(const char*, RBSVContext*, std::uint32_t,
+                                             const RBStreamOptions&) override
+    {
+        return std::shared_ptr<RBStreamVideo>(stream, [](RBStreamVideo*) {});
+    }
+};
+
+/// Media from frame 10 for 20 frames of 1/25 s, pixels twice as wide as high.
+struct Clip : RBAnchoredObject {
+    Source* source = nullptr;
+    RBVideoProperties props;
+    mutable std::vector<std::int64_t> counts;
+    KWTimeRange clippedRange() const override { return KWTimeRange{CMTimeMake(10, 25), CMTimeMake(20, 25)}; }
+    const RBVideoProperties* videoProps() const override { return &props; }
+    std::shared_ptr<RBSourceVideo> newSourceForTime(const CMTime&, const CMTime*, const KWTimeRange*, const char*,
+                                                    std::int64_t count, const std::vector<std::string>&, int, int,
+                                                    bool) const override
+    {
+        counts.push_back(count);
+        return std::shared_ptr<RBSourceVideo>(source, [](RBSourceVideo*) {});
+    }
+};
+
+struct Effect : hostfake::PlexaEffect {
+    std::int64_t index = 0;
+    std::int64_t evaluationIndexForEffect() const override { return index; }
+};
+
+struct Reference : hostfake::MediaRefChannel {
+    RBAnchoredObject* object = nullptr;
+    RBAnchoredObject* anchoredObject() const override { return object; }
+};
+
+} // namespace reelbaseinput
+
+TEST(QVExtendaRenderUtilities, TheEditingApplicationsFrameComesFromTheStreamTheObjectOrItsZoneGives)
+{
+    using namespace reelbaseinput;
+    constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
+    Stream own, zoneStream, referenceStream;
+    Source source;
+    source.stream = &own;
+    Clip clip;
+    clip.source = &source;
+    clip.props.pixelAspectRatio = 2.0;
+    clip.props.sampleDuration = CMTimeMake(1, 25);
+    Effect effect;
+    RBSVContext* hostContext = new RBSVContext();
+    hostContext->locationHint = 3;
+    hostContext->priority = 9;
+    const QVRenderParams::HostInputStreamMap streams{{0, &zoneStream}}; // an effect zone's input 0
+    Reference reference;
+    reference.stream = std::shared_ptr<RBStreamVideo>(&referenceStream, [](RBStreamVideo*) {});
+    QVImageElement zone(nullptr, "zone", 7202);
+    zone.setIsDropZone(1);
+
+    enum Zone { kNoZone, kZoneWithStream, kZoneWithReference };
+    struct Case {
+        const char* what;
+        Zone zone;
+        int at;                  // frame asked
+        bool effectCount, intrinsicOnly, square;
+        std::int64_t index;      // the effect's evaluation index
+        bool withHostContext;
+        Stream* read;
+        int frame;               // frame read
+        std::int64_t count;      // effects evaluated (none: -3)
+        double xScale;           // of the request's pixel transform
+    };
+    const Case cases[] = {
+        {"all effects", kNoZone, 15, false, false, false, 2, false, &own, 15, kAllEffects, 2.0},
+        {"intrinsic only", kNoZone, 15, true, true, false, 2, false, &own, 15, kOnlyIntrinsicBeforeUser, 2.0},
+        {"up to the effect", kNoZone, 15, true, false, false, 2, false, &own, 15, 2, 2.0},
+        {"an effect in no stack", kNoZone, 15, true, false, false, kNone, false, &own, 15,
+         kOnlyIntrinsicBeforeUser, 2.0},
+        {"before the media: its start", kNoZone, 3, false, false, false, 0, false, &own, 10, kAllEffects, 2.0},
+        {"at the end: the last sample", kNoZone, 30, false, false, false, 0, false, &own, 29, kAllEffects, 2.0},
+        {"past the end: the last sample", kNoZone, 40, false, false, true, 0, false, &own, 29, kAllEffects, 1.0},
+        {"the host's context is copied", kNoZone, 12, false, false, false, 0, true, &own, 12, kAllEffects, 2.0},
+        {"a zone's stream from the host's inputs", kZoneWithStream, 12, false, false, false, 0, false, &zoneStream,
+         12, -3, 2.0},
+        {"a background zone's reference stream", kZoneWithReference, 12, false, false, false, 0, false,
+         &referenceStream, 12, -3, 2.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (Stream* s : {&own, &zoneStream, &referenceStream})
+            s->times.clear(), s->contexts.clear(), s->priorityAndQuality.clear();
+        clip.counts.clear();
+        effect.index = c.index;
+        QVRenderParams params;
+        params.setHostInputStreams(&streams);
+        QVSceneNode* node = nullptr;
+        if (c.zone == kZoneWithStream) {
+            zone.setDropZoneType(QVImageElement::kDropZoneEffectSource);
+            node = &zone;
+        } else if (c.zone == kZoneWithReference) {
+            zone.setDropZoneType(QVImageElement::kDropZonePlain);
+            zone.setMediaRefChannel(&reference);
+            node = &zone;
+        }
+        KWMatrix44Tmpl<double> matrix;
+        const NBRef<NBNode> result = QVExtenda_GetReelbaseInputNode(
+            &effect, &clip, node, CMTimeMake(c.at, 25), c.effectCount, c.intrinsicOnly, c.square,
+            c.withHostContext ? hostContext : nullptr, KWColorSpaceCache::sRGB(), matrix, -1, params);
+        zone.setMediaRefChannel(nullptr);
+        EXPECT_TRUE(result);
+        ASSERT_EQ(c.read->times.size(), 1u);
+        EXPECT_EQ(CMTimeCompare(c.read->times[0], CMTimeMake(c.frame, 25)), 0);
+        if (c.count == -3)
+            EXPECT_TRUE(clip.counts.empty());
+        else
+            EXPECT_EQ(clip.counts, std::vector<std::int64_t>{c.count});
+        EXPECT_EQ(matrix[0][0], c.xScale);
+        EXPECT_EQ(matrix[1][1], 1.0);
+        EXPECT_NE(c.read->contexts[0], hostContext) << "a context of its own";
+        EXPECT_EQ(c.read->priorityAndQuality[0], std::make_pair(c.withHostContext ? 9 : 6, c.withHostContext ? 0 : 10));
+    }
+    KWMatrix44Tmpl<double> matrix;
+    EXPECT_FALSE(QVExtenda_GetReelbaseInputNode(&effect, nullptr, nullptr, kCMTimeZero, false, false, false, nullptr,
+                                                KWColorSpaceCache::sRGB(), matrix, -1, QVRenderParams()))
+        << "no object, no picture";
+    source.stream = nullptr;
+    EXPECT_FALSE(QVExtenda_GetReelbaseInputNode(&effect, &clip, nullptr, kCMTimeZero, false, false, false, nullptr,
+                                                KWColorSpaceCache::sRGB(), matrix, -1, QVRenderParams()))
+        << "no stream, no picture";
+    EXPECT_EQ(hostContext->retainCount(), 1) << "copies are released";
+    hostContext->release();
+}
+
+TEST(QVExtendaRenderUtilities, AnEmittersSourceIsStretchedByTheRendersAspectOverItsParentsWhenItAsks)
+{
+    static QVFactory emitters(KWUUID(0xEB05A238u, 0xB3C511D7u, 0xA70F0003u, 0x9366FB58u), KWUUID(), 0);
+    struct Case {
+        const char* what;
+        bool emitter;
+        int correct, square; // the switches (-1: the channel is absent)
+        double renderAspect;
+        double xScale; // none: the source itself
+    };
+    const Case cases[] = {
+        {"not an emitter", false, 1, 0, 2.0, 0.0},
+        {"asked for, non-square render", true, 1, 0, 2.0, 2.0},
+        {"asked for, square render", true, 1, 0, 1.0, 1.0},
+        {"particles in square pixels", true, 1, 1, 2.0, 1.0},
+        {"not asked for", true, 0, 0, 2.0, 1.0},
+        {"no switches", true, -1, -1, 2.0, 1.0},
+    };
+    KWRect<int> box(0, 0, 4, 4);
+    KWPtr<BoxSource> source(new BoxSource(box));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plexa::test::TestParticleEmitter node(c.emitter ? &emitters : nullptr);
+        auto* root = dynamic_cast<QVChannelFolder*>(node.getRootChannel());
+        ASSERT_NE(root, nullptr);
+        if (c.correct >= 0) {
+            new QVChannelBool(c.correct != 0, KWString("Correct"), root, kQVExtendaEmitterAspectCorrectionID, 0);
+            new QVChannelBool(c.square != 0, KWString("Square"), root, kQVExtendaEmitterSquarePixelsID, 0);
+        }
+        QVRenderParams params;
+        params.getRenderState().pixelAspectRatio = c.renderAspect;
+        const KWPtr<VxImageSource> given =
+            QVExtenda_GetTransformForImageSource(&node, KWPtr<VxImageSource>(source.get()), params);
+        if (!c.emitter) {
+            EXPECT_EQ(given.get(), source.get());
+            continue;
+        }
+        auto* transform = dynamic_cast<VxImageTransform*>(given.get());
+        ASSERT_NE(transform, nullptr);
+        EXPECT_EQ(transform->getInput(), source.get());
+        EXPECT_DOUBLE_EQ(transform->matrix[0][0], c.xScale);
+        EXPECT_DOUBLE_EQ(transform->matrix[1][1], 1.0);
+    }
 }
 
 TEST(QVExtendaRenderUtilities, TheAgentsRendererAndTheVirtualScreenOfNone)

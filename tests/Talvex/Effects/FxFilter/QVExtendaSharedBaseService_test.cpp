@@ -26,6 +26,8 @@
 #include <Talvex/Effects/FxFilter/QVExtendaAPIManager.h>
 #include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
 
+#include <paramlink/QVChannelFlags.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -128,6 +130,9 @@ TEST_F(ServiceInstanceTest, TheInstanceStartsItsHelperAndDeclaresReadsAndWritesI
     EXPECT_EQ(principal->servicePrincipal(), service) << "while it runs";
     EXPECT_TRUE(instance.isPKPlugIn());
     EXPECT_EQ(instance.getDisplayName().toUTF8(), "Test Service Filter");
+    const QVChannelBase* customChannel = instance.getParameterHandler().channelWithID(kCustom);
+    ASSERT_NE(customChannel, nullptr);
+    EXPECT_FALSE(customChannel->getFlags() & kQVChannelFlagDoNotPublish) << "a service's custom values may be published";
 
     // The parameters the plug-in declared in its own process are channels here.
     std::vector<std::string> names;

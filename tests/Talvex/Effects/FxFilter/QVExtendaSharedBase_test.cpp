@@ -13,6 +13,8 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <reelbase/HostBridgeFake.h>
+#include <reelbase/RBMediaRefChannel.h>
+#include <cmtime/KWTimeRange.h>
 
 #include <cmtime/CMTime.h>
 #include <extenda/ADNAddonry.h>
@@ -358,6 +360,57 @@ TEST_F(SharedBaseTest, HostedParameterReadsAndWritesTakeTheHostsLocksAndTiming)
     render.join();
     EXPECT_FALSE(refused);
     EXPECT_TRUE(effect->calls().empty());
+}
+
+TEST_F(SharedBaseTest, TheChangeControllerAnnouncesAWriteOnTheEffectsTimelineObjectAndWithoutOneNothingIs)
+{
+    struct Clip : RBAnchoredObject {
+        KWTimeRange clippedRange() const override { return KWTimeRange(); }
+    } clip;
+    struct OnClip : RBPlexaEffectFake {
+        RBAnchoredObject* anchored = nullptr;
+        RBAnchoredObject* effectStackAnchoredObject() const override { return anchored; }
+    };
+    struct NoController : OnClip {
+        RBChangeController* changeController() const override { return nullptr; }
+    };
+    struct Case {
+        const char* what;
+        bool controller, onClip;
+        std::vector<std::string> announced; // the calls other than locks and timing
+    };
+    const std::string begin = "beginChannelChanges -[QVExtendaParameterHandler preChannelChange:flagsOnly:]";
+    const Case cases[] = {
+        {"on a clip", true, true, {begin, "willSetChannel 1", "didSetChannel 1", "endChannelChanges"}},
+        {"on no clip", true, false, {begin, "willSetChannel 1", "didSetChannel 1", "endChannelChanges"}},
+        {"without a change controller", false, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto host = std::make_shared<HostBridgeFake>();
+        std::shared_ptr<OnClip> effect = c.controller ? std::make_shared<OnClip>() : std::make_shared<NoController>();
+        effect->anchored = c.onClip ? &clip : nullptr;
+        host->setPlexaEffect(effect);
+        const HostBridge::Scope hosted(host);
+        const auto instance = make(kFilterUUID);
+        QVExtendaParameterHandler& handler = instance->getParameterHandler();
+        effect->clearCalls();
+        ASSERT_TRUE(handler.setFloatValue(0.25, 1, FxTime{0.0}));
+        std::vector<std::string> announced;
+        for (const std::string& call : effect->calls())
+            if (call.find("Lock") == std::string::npos && call.find("lock") == std::string::npos &&
+                call.find("TimingOperation") == std::string::npos)
+                announced.push_back(call);
+        EXPECT_EQ(announced, c.announced);
+        EXPECT_EQ(effect->changedObject(), c.controller && c.onClip ? &clip : nullptr);
+        double value = 0;
+        ASSERT_TRUE(handler.getFloatValue(&value, 1, FxTime{0.0}));
+        EXPECT_EQ(value, 0.25) << "the write itself happens either way";
+        effect->clearCalls();
+        ASSERT_TRUE(handler.startUndoGroup("Nudge"));
+        EXPECT_TRUE(handler.endUndoGroup());
+        EXPECT_EQ(effect->calls().empty(), !c.controller) << "the undo group's changes go to the controller too";
+    }
 }
 
 TEST_F(SharedBaseTest, PlugInsOfTheVersionFourInterfaceGetTheVersionFourHandler)

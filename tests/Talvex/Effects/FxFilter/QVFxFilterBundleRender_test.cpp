@@ -14,6 +14,9 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/QVLayer.h>
+#include "support/HostMediaFake.h"
+#include <reelbase/HostBridgeFake.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/Effects/FxFilter/QVExtendaAPIManager.h>
 #include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
 #include <Talvex/Effects/FxFilter/QVExtendaFxBitmap.h>
@@ -703,6 +706,159 @@ TEST_F(BundleRenderTest, TheEchoFilterShowsItsInputOneFrameEarlierThroughTheTemp
     FxBitmap* image = reinterpret_cast<FxBitmap*>(1);
     EXPECT_FALSE(temporal->getInputBitmap(&image, FxRenderInfo{}, FxTime{1.0}));
     EXPECT_EQ(image, nullptr);
+}
+
+namespace editormedia {
+
+/// The editing application's clip a drop zone shows: its frames stream
+/// through the host's own road, each a solid of grey (frame in the clip's
+/// time) / 200 over the clip's 6 by 4 frame. Records what it is asked.
+struct Stream : RBStreamVideo {
+    std::vector<CMTime> imageTimes;
+    RBSourceVideo* source() const override { return nullptr; }
+    std::unique_ptr<RBScheduleToken> newScheduleTokenAtTime(const CMTime& time, const CMTime& duration, RBSVContext*,
+                                                            const RBScheduleInfo&,
+                                                            const KWMatrix44Tmpl<double>*) override
+    {
+        return std::make_unique<RBScheduleToken>(time, duration);
+    }
+    std::shared_ptr<RBImage> newImageAtTime(const CMTime& time, const CMTime&, RBSVContext*, const RBScheduleInfo&,
+                                            const KWMatrix44Tmpl<double>*, const KWRect<double>&,
+                                            RBGraphBuildInformation*) override
+    {
+        imageTimes.push_back(time);
+        auto image = std::make_shared<hostfake::Image>();
+        image->space = KWColorSpaceCache::sRGB();
+        image->bounds = KWRect<double>(0, 0, 6, 4);
+        const float level = float(CMTimeGetSeconds(time) * 25.0 / 200.0);
+        image->makeNode = [level] {
+            NBRef<NBNode> solid = NBMakeRef<NBSolidColor>(level, level, level, 1.0f);
+            NBRef<NBNode> crop = NBMakeRef<NBCrop>(0, 0, 6, 4);
+            crop->SetInput(0, solid);
+            return crop;
+        };
+        return image;
+    }
+};
+
+struct Source : RBSourceVideo {
+    Stream* stream = nullptr;
+    std::vector<std::string> names;
+    KWTimeRange timeRange() const override { return KWTimeRange(); }
+    std::shared_ptr<RBThumbnailSubRangeMD5Info> newThumbnailSubRangeMD5InfoAtTime(const CMTime&,
+                                                                                RBSVContext*) override
+    {
+        return nullptr;
+    }
+    std::shared_ptr<RBStreamVideo> newStream(const char* name, RBSVContext*, std::uint32_t,
+                                             const RBStreamOptions&) override
+    {
+        names.push_back(name);
+        return std::shared_ptr<RBStreamVideo>(stream, [](RBStreamVideo*) {});
+    }
+};
+
+/// A clip whose media starts at 100 frames of its own time and lasts 50.
+struct Clip : RBAnchoredObject {
+    Source* source = nullptr;
+    RBVideoProperties props;
+    mutable std::vector<std::pair<CMTime, std::int64_t>> sources;
+    KWTimeRange clippedRange() const override { return KWTimeRange{CMTimeMake(100, 25), CMTimeMake(50, 25)}; }
+    const RBVideoProperties* videoProps() const override { return &props; }
+    std::shared_ptr<RBSourceVideo> newSourceForTime(const CMTime& time, const CMTime*, const KWTimeRange*, const char*,
+                                                    std::int64_t effectCount, const std::vector<std::string>&, int,
+                                                    int, bool) const override
+    {
+        sources.emplace_back(time, effectCount);
+        return std::shared_ptr<RBSourceVideo>(source, [](RBSourceVideo*) {});
+    }
+};
+
+/// The hosted effect: its component time is the template's plus 10 s; it
+/// is the fourth effect of its stack.
+struct Effect : hostfake::PlexaEffect {
+    std::int64_t evaluationIndexForEffect() const override { return 3; }
+};
+
+/// The zone's media reference, holding the clip.
+struct Reference : hostfake::MediaRefChannel {
+    RBAnchoredObject* object = nullptr;
+    RBAnchoredObject* anchoredObject() const override { return object; }
+};
+
+} // namespace editormedia
+
+TEST_F(BundleRenderTest, TheEchoFilterOnEditorMediaShowsTheEditingApplicationsFrameOneFrameEarlier)
+{
+    auto host = std::make_shared<HostBridgeFake>();
+    host->setHosted(true);
+    const HostBridge::Scope scope(host);
+    editormedia::Stream stream;
+    editormedia::Source source;
+    source.stream = &stream;
+    editormedia::Clip clip;
+    clip.source = &source;
+    clip.props.imageSpaceBounds = KWRect<double>(0, 0, 6, 4);
+    clip.props.sampleDuration = CMTimeMake(1, 25);
+    editormedia::Reference reference;
+    reference.object = &clip;
+    editormedia::Effect effect;
+    effect.shift = CMTimeMake(250, 25);
+
+    auto* zone = new QVImageElement(nullptr, "zone", 7202);
+    zone->setIsDropZone(1);
+    zone->setDropZoneType(QVImageElement::kDropZoneEffectSource);
+    zone->setMediaRefChannel(&reference);
+    _scene->addRootNodeBefore(zone, nullptr);
+    zone->getRootChannel()->setTimeExtent(KWTimeRange{CMTimeMake(0, 25), CMTimeMake(100, 25)}, true);
+    auto* factory = dynamic_cast<QVFxFilter_Factory*>(
+        QVFactories::getInstance().findFactory(fxtest::classOf("QVFxFilter_Factory")));
+    auto* filter = dynamic_cast<QVFxFilter*>(factory->createEffect(KWString(kEchoUUID), 0, 0, false));
+    ASSERT_NE(filter, nullptr);
+    zone->addEffect(filter, nullptr);
+    filter->getRootChannel()->setTimeExtent(KWTimeRange{CMTimeMake(0, 25), CMTimeMake(100, 25)}, true);
+
+    struct Case {
+        const char* what;
+        int frame;              // the template frame rendered (the echo asks for the one before)
+        CMTime askedOfTheClip;  // the clip's time of that earlier frame
+        float grey;
+    };
+    // Template frame 5 is the effect's component frame 255; the clip's
+    // media starts at its frame 100, so the earlier frame 4 is the clip's 104.
+    const Case cases[] = {
+        {"the clip's frame 104 for template frame 4", 5, CMTimeMake(104, 25), 104.0f / 200},
+        {"frame 0 asks for frame -1: the clip's first frame", 0, CMTimeMake(100, 25), 100.0f / 200},
+        {"past the media: the clip's last sample", 80, CMTimeMake(149, 25), 149.0f / 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stream.imageTimes.clear();
+        clip.sources.clear();
+        source.names.clear();
+        filtertest::CPUParameters cpu;
+        KWPtr<ClockSource> input(new ClockSource(CMTimeMake(c.frame, 25)));
+        QVRenderParams params;
+        params.setTime(CMTimeMake(c.frame, 25));
+        params.setPlexaEffect(&effect);
+        KWPtr<QVVxNbFilter> node(new QVVxNbFilter(filter, params, false));
+        node->setInput(input.get());
+        VxAgent agent(cpu.p, true);
+        NBRef<NBNode> result = agent.getNimbrel(node.get());
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(input->asked.empty()) << "the picture is the application's, not the layer's own input";
+        ASSERT_EQ(clip.sources.size(), 1u);
+        EXPECT_EQ(CMTimeCompare(clip.sources[0].first, c.askedOfTheClip), 0);
+        EXPECT_EQ(clip.sources[0].second, 3) << "evaluated through the effects before this one";
+        EXPECT_EQ(source.names, std::vector<std::string>{"FxTemporalAPI"});
+        ASSERT_EQ(stream.imageTimes.size(), 1u);
+        EXPECT_EQ(CMTimeCompare(stream.imageTimes[0], c.askedOfTheClip), 0);
+        const NBRect rect{0, 0, 6, 4};
+        const std::vector<NBVec4f> px = filtertest::pixelsOf(cpu.renderer.get(), result.get(), rect);
+        for (const NBVec4f& p : px)
+            expectNear(p, NBVec4f{c.grey, c.grey, c.grey, 1.0f}, 1e-5f, "the application's earlier frame");
+    }
+    zone->setMediaRefChannel(nullptr);
 }
 
 TEST_F(BundleRenderTest, TheTemporalImageHandlerSpeaksTwoVersionsAndRendersOnlyForOne)

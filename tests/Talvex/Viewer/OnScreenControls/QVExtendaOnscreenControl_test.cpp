@@ -6,6 +6,7 @@
 
 #include <extenda/FxPlugIn.h>
 #include <runtime/Log.h>
+#include <ui/View.h>
 
 #include <gtest/gtest.h>
 
@@ -178,6 +179,39 @@ TEST_F(OSCTest, AnswersTheFourProtocolsAtAnyVersion)
     api->convertPointFromSpace(1, 140, 80, 3, &x, &y);
     EXPECT_DOUBLE_EQ(x, 1.0);
     EXPECT_DOUBLE_EQ(y, 1.0);
+}
+
+TEST(OSCPlayer, ANewCursorRemakesTheCursorRectanglesOfAPlayersViewOnly)
+{
+    struct PlayerView : ui::View {
+        int resets = 0;
+        void resetCursorRects() override { ++resets; }
+    };
+    struct Player : FakeViewer {
+        ui::View* view = nullptr;
+        ui::View* playerView() const override { return view; }
+    };
+    struct Case {
+        const char* what;
+        bool hasPlayerView;
+        std::vector<const char*> cursors;
+        int resets;
+    };
+    const Case cases[] = {
+        {"each new cursor once", true, {"open", "closed", "closed", "open"}, 3},
+        {"the same cursor again changes nothing", true, {"open", "open"}, 1},
+        {"a viewer that is its own view", false, {"open", "closed"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayerView view;
+        Player player;
+        player.view = c.hasPlayerView ? &view : nullptr;
+        QVExtendaOnscreenControl control{&player};
+        for (const char* cursor : c.cursors)
+            control.setCursor(cursor);
+        EXPECT_EQ(view.resets, c.resets);
+    }
 }
 
 TEST_F(OSCTest, EventPositionsPerDrawingSpace)
