@@ -3,7 +3,9 @@
 #include <Vantrix/Multipass.h>
 #include <Vantrix/VxSolidUtils.h>
 
+#include <Vantrix/VxClipPlaneInfo.h>
 #include <Vantrix/VxMaterial.h>
+#include <Vantrix/VxMaterialFilter.h>
 #include <Vantrix/VxSceneDrawer.h>
 #include <Vantrix/VxSceneObject.h>
 #include <Vantrix/VxTextureCoordinator.h>
@@ -708,6 +710,29 @@ void VxSolidRenderer::applyWinding(Rasterine::GL& gl, const KWMatrix44Tmpl<doubl
     gl.cullFace(culling == Culling::Front ? kFront : kBack);
 }
 
+void VxSolidRenderer::setupClipPlanes(VxSceneObject*, const VxClipSet& set) const
+{
+    // A clip set keeps the side where a·x + b·y + c·z + d ≥ 0 (as the
+    // drawer's culling and the flat renders read it); the programs' clip
+    // keeps the side where the plane's product is at most 0, so the plane
+    // goes in negated.
+    Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+    for (int i = 0; i < set.count(); ++i) {
+        const KWVector4<double>& p = set.plane(i);
+        data.set(VxClipPlaneInfo::get(i).plane, KWVector4<double>(-p.x, -p.y, -p.z, -p.w));
+    }
+}
+
+void VxSolidRenderer::setupFilters()
+{
+    for (int i = 0; i < materialFilters.count(); ++i) {
+        const KWPtr<VxMaterialFilter>& filter = materialFilters[i];
+        if (!filter)
+            throw KWNullPointerException();
+        filter->setUniforms(i);
+    }
+}
+
 void VxSolidRenderer::drawTile(VxSceneObject* scene, VxTextureCoordinator* coordinator,
                                const KWMatrix44Tmpl<double>& projection, int viewportWidth, int viewportHeight)
 {
@@ -721,6 +746,8 @@ void VxSolidRenderer::drawTile(VxSceneObject* scene, VxTextureCoordinator* coord
     drawer.viewport[2] = viewportWidth;
     drawer.viewport[3] = viewportHeight;
     drawer.coordinator = coordinator;
+    setupClipPlanes(scene, clipSet);
+    setupFilters();
     drawer.beginRender(scene, clipSet, fadePlanes, depthPeel, painters, materialFilters);
     stats.drawn += drawer.counts().drawn;
     stats.skipped += drawer.counts().skipped;
