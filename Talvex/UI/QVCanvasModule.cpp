@@ -1772,9 +1772,7 @@ void QVCanvasModule::play(void*)
 {
     stopToolTimer();
     restoreLoopModeFromPlayAround();
-    QVGLViewer* viewer = playingView();
-    if (viewer)
-        viewer->doPlay();
+    QVGLViewer* viewer = _performPlaySelector(&QVGLViewer::doPlay);
     // Without a viewer nothing renders; the transport keeps its state.
     if (!viewer || viewer->isPlaying())
         startedPlaying();
@@ -1785,12 +1783,10 @@ void QVCanvasModule::playFromStart(void*)
 {
     stopToolTimer();
     restoreLoopModeFromPlayAround();
-    QVGLViewer* viewer = playingView();
-    if (viewer) {
-        viewer->doPlayFromStart();
-    } else if (QVScene* s = scene()) {
+    QVGLViewer* viewer = _performPlaySelector(&QVGLViewer::doPlayFromStart);
+    QVScene* s = viewer ? nullptr : scene();
+    if (s)
         setCurrentTime(s->getPlayRange().start);
-    }
     if (!viewer || viewer->isPlaying())
         startedPlaying();
 }
@@ -1812,14 +1808,20 @@ void QVCanvasModule::playAround(void*)
     QVPreferenceManager* prefs = QVPreferenceManager::Instance();
     s->setSavedPlayMode(prefs->getPlayMode());
     setPlayModeEverywhere(1);
-    QVGLViewer* viewer = playingView();
-    if (viewer)
-        viewer->doPlayFromStart();
+    QVGLViewer* viewer = _performPlaySelector(&QVGLViewer::doPlayFromStart);
     if (viewer && viewer->isPlaying()) {
         startedPlaying();
     } else {
         setPlayModeEverywhere(s->getSavedPlayMode());
     }
+}
+
+QVGLViewer* QVCanvasModule::_performPlaySelector(void (QVGLViewer::*selector)())
+{
+    QVGLViewer* viewer = playingView();
+    if (viewer && selector)
+        (viewer->*selector)();
+    return viewer;
 }
 
 void QVCanvasModule::togglePlayPause(void* sender)

@@ -532,6 +532,28 @@ TEST_F(QVCanvasModuleTest, SteppingLandsOnFramesWithinTheScene)
     EXPECT_TRUE(at(frames(20)));
 }
 
+TEST_F(QVCanvasModuleTest, APlaySelectorIsPerformedOnTheViewerThatPlays)
+{
+    QVGLViewer* viewer = canvas->activeView();
+    ASSERT_NE(viewer, nullptr);
+    scene->setCurrentTime(frames(20));
+    // A viewer without a scene plays nothing: no viewer is answered.
+    EXPECT_EQ(canvas->_performPlaySelector(&QVGLViewer::doPlayFromStart), nullptr);
+    EXPECT_FALSE(viewer->isPlaying());
+    EXPECT_TRUE(at(frames(20)));
+    viewer->setRenderQueueEnabled(false);
+    viewer->setDocument(doc); // as a window binds it
+    EXPECT_EQ(canvas->_performPlaySelector(&QVGLViewer::doPlayFromStart), viewer);
+    EXPECT_TRUE(viewer->isPlaying());
+    EXPECT_TRUE(at(scene->getPlayRange().start));
+    EXPECT_EQ(canvas->_performPlaySelector(&QVGLViewer::doPause), viewer);
+    EXPECT_FALSE(viewer->isPlaying());
+    // No selector: the viewer is answered and nothing is done.
+    EXPECT_EQ(canvas->_performPlaySelector(nullptr), viewer);
+    EXPECT_FALSE(viewer->isPlaying());
+    canvas->pause(nullptr);
+}
+
 TEST_F(QVCanvasModuleTest, ShiftGoesToThePlayRangesEnds)
 {
     scene->setPlayRange(KWTimeRange(frames(15), frames(30)));
