@@ -259,6 +259,7 @@ constexpr unsigned kFront = Rasterine::GLenums::kFront;
 constexpr unsigned kBack = Rasterine::GLenums::kBack;
 constexpr unsigned kScissorTest = Rasterine::GLenums::kScissorTest;
 constexpr unsigned kMultisample = Rasterine::GLenums::kMultisample;
+constexpr unsigned kTextureCubeMapSeamless = 0x884F;
 
 /// The GL state renderScene changes, put back when it goes, however it goes.
 class RenderStateKeeper {
@@ -657,19 +658,44 @@ void VxSolidRenderer::renderTile(Rasterine::GL& gl, VxSceneObject* scene, VxText
     if (sampleCount > 1)
         gl.enable(kMultisample);
     applyWinding(gl, projection);
-    // Premultiplied colours over what is already drawn; a peeled layer
-    // keeps only its nearest fragment of each pixel.
-    if (peeling()) {
+    if (blendMode == 8) {
+        // Added: colours summed, the larger alpha kept, nothing hidden.
+        gl.enable(kBlend);
+        gl.blendFunc(1 /* GL_ONE */, 1 /* GL_ONE */);
+        gl.blendEquationSeparate(GLe::kFuncAdd, GLe::kMax);
+        gl.disable(kDepthTest);
+    } else if (blendMode == 49) {
+        // Premultiplied over in drawing order, nothing hidden.
+        gl.enable(kBlend);
+        gl.blendFunc(1 /* GL_ONE */, GLe::kOneMinusSrcAlpha);
+        gl.blendEquation(GLe::kFuncAdd);
+        gl.disable(kDepthTest);
+    } else if (peeling()) {
+        // A peeled layer keeps only its nearest fragment of each pixel.
         gl.disable(kBlend);
     } else {
+        // Premultiplied colours over what is already drawn.
         gl.enable(kBlend);
         gl.blendFunc(1 /* GL_ONE */, GLe::kOneMinusSrcAlpha);
     }
+    const bool seamless = !shadowGenerationPass && seamlessCubeMaps;
+    if (seamless)
+        gl.enable(kTextureCubeMapSeamless);
     drawTile(scene, coordinator, projection, tileWidth + 2 * drawnPadding, tileHeight + 2 * drawnPadding);
+    if (seamless)
+        gl.disable(kTextureCubeMapSeamless);
+    gl.blendEquation(GLe::kFuncAdd);
     gl.disable(kBlend);
     gl.disable(kDepthTest);
     gl.disable(kCullFace);
     gl.frontFace(kCounterClockwise);
+}
+
+bool VxSolidRenderer::singleMaterialModeFor() const
+{
+    if (passKind == 1 && depthPeel.count <= 1 && !painters.enabled)
+        return true;
+    return shadowGenerationPass;
 }
 
 bool VxSolidRenderer::frontFacesClockwise(const KWMatrix44Tmpl<double>& projection,
@@ -738,7 +764,7 @@ void VxSolidRenderer::drawTile(VxSceneObject* scene, VxTextureCoordinator* coord
 {
     VxSceneDrawer drawer;
     drawer.passKind = passKind;
-    drawer.singleMaterialMode = shadowGenerationPass;
+    drawer.singleMaterialMode = singleMaterialModeFor();
     drawer.reflectionPass = reflectionPass;
     drawer.setIsolatedGroupToRender(isolatedGroup);
     drawer.viewMatrix = modelViewMatrix;

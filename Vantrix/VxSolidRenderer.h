@@ -217,6 +217,10 @@ public:
     /// otherwise.
     enum class Culling { None, Front, Back };
     Culling cullingFor() const;
+    /// Whether the drawer draws every object with one material: a shadow
+    /// caster pass (pass kind 1) that neither peels nor paints back to
+    /// front, and every shadow-generation pass.
+    bool singleMaterialModeFor() const;
     /// Whether front faces wind clockwise for a projection and model-view:
     /// a mirrored view (positive determinant of the two upper-left blocks,
     /// the projection scaled by its fourth row's length) flips them, and a

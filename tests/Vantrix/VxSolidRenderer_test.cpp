@@ -562,6 +562,62 @@ TEST_F(VxSolidRendererClip, AClipPlaneCutsTheSolidsOnTheSideItDropsAndKeepsTheOt
     }
 }
 
+TEST_F(VxSolidRendererClip, BlendModeEightAddsTheSolidsColoursWhereTheOthersHideTheFartherOne)
+{
+    // Two opaque squares overlapping in x from −5 to 5, the second nearer
+    // the eye.
+    const std::vector<Quad> quads{
+        {-20, -10, 5, 10, 0, {0.2, 0.1, 0.0}, 1.0},
+        {-5, -10, 20, 10, 10, {0.3, 0.4, 0.5}, 1.0},
+    };
+    KWPtr<VxGroup> scene = quadScene(quads);
+    const struct {
+        int blendMode;
+        std::array<double, 4> left, overlap, right;
+    } rows[] = {
+        {0, {0.2, 0.1, 0.0, 1.0}, {0.3, 0.4, 0.5, 1.0}, {0.3, 0.4, 0.5, 1.0}},
+        {8, {0.2, 0.1, 0.0, 1.0}, {0.5, 0.5, 0.5, 1.0}, {0.3, 0.4, 0.5, 1.0}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.blendMode);
+        VxSolidRenderer renderer;
+        renderer.blendMode = r.blendMode;
+        VxTextureCoordinator coordinator;
+        const Picture picture = render(renderer, scene.get(), &coordinator);
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NEAR(picture.at(32 - 12, 32, c), r.left[static_cast<std::size_t>(c)], 3e-3);
+            EXPECT_NEAR(picture.at(32, 32, c), r.overlap[static_cast<std::size_t>(c)], 3e-3);
+            EXPECT_NEAR(picture.at(32 + 12, 32, c), r.right[static_cast<std::size_t>(c)], 3e-3);
+        }
+        Rasterine::GL gl;
+        EXPECT_FALSE(gl.isEnabled(GLe::kBlend));
+        int equation = 0;
+        gl.getIntegerv(0x883D /* GL_BLEND_EQUATION_ALPHA */, &equation);
+        EXPECT_EQ(equation, static_cast<int>(GLe::kFuncAdd)) << "the blend equation is put back";
+    }
+}
+
+TEST_F(VxSolidRendererClip, OneMaterialDrawsTheShadowCastersPassAndEveryShadowGenerationPass)
+{
+    const struct {
+        int passKind, layers;
+        bool painters, shadowPass, single;
+    } rows[] = {
+        {0, 0, false, false, false}, {1, 0, false, false, true}, {1, 1, false, false, true},
+        {1, 5, false, false, false}, {1, 0, true, false, false}, {0, 0, false, true, true},
+        {1, 5, true, true, true},    {0, 5, true, true, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.passKind << " " << r.layers << " " << r.painters << " " << r.shadowPass);
+        VxSolidRenderer renderer;
+        renderer.passKind = r.passKind;
+        renderer.depthPeel.count = r.layers;
+        renderer.painters.enabled = r.painters;
+        renderer.shadowGenerationPass = r.shadowPass;
+        EXPECT_EQ(renderer.singleMaterialModeFor(), r.single);
+    }
+}
+
 } // namespace peel
 
 } // namespace
