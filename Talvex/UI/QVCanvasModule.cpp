@@ -1762,6 +1762,9 @@ void QVCanvasModule::startedPlaying()
     _playing = true;
     if (QVScene* s = scene())
         s->setFlag(kPlayingSceneFlag);
+    // The time bars' cached frames are not polled while playing.
+    if (_pCacheDisplayManager)
+        _pCacheDisplayManager->stopTimer();
     if (QVToolbarModule* toolbar = qv_toolbarModule())
         toolbar->updatePlayButton();
     if (QVToolbarModule* toolbar = qv_secondaryToolbarModule())
@@ -1859,6 +1862,8 @@ void QVCanvasModule::pause(void*)
     QVScene* s = scene();
     if (s)
         s->resetFlag(kPlayingSceneFlag);
+    if (_pCacheDisplayManager)
+        _pCacheDisplayManager->resumeTimer();
     if (_pCurrentTool && _pCurrentTool->getRefreshInterval() > 0.0)
         startToolTimer();
     if (QVToolbarModule* toolbar = qv_toolbarModule())

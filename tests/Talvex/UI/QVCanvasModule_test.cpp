@@ -22,6 +22,7 @@
 #include <Talvex/RenderEngine/QVRenderClient.h>
 #include <Talvex/RenderEngine/QVRenderResult.h>
 #include <Talvex/UI/QVCanvasInfoBarView.h>
+#include <Talvex/RenderEngine/QVCacheDisplayManager.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVTimebarView.h>
 #include <Talvex/UI/QVTimelineViewForViewer.h>
@@ -552,6 +553,36 @@ TEST_F(QVCanvasModuleTest, APlaySelectorIsPerformedOnTheViewerThatPlays)
     EXPECT_EQ(canvas->_performPlaySelector(nullptr), viewer);
     EXPECT_FALSE(viewer->isPlaying());
     canvas->pause(nullptr);
+}
+
+TEST_F(QVCanvasModuleTest, TheCachedFrameDisplayStopsPollingWhilePlayingAndResumesOnPause)
+{
+    QVGLViewer* viewer = canvas->activeView();
+    ASSERT_NE(viewer, nullptr);
+    viewer->setRenderQueueEnabled(false);
+    viewer->setDocument(doc); // as a window binds it
+    QVCacheDisplayManager* cache = canvas->cacheDisplayManager();
+    ASSERT_NE(cache, nullptr);
+    cache->addCachedRange(KWTimeRange(frames(0), frames(10)));
+    cache->startTimer();
+    ASSERT_TRUE(cache->hasTimer());
+    const struct {
+        const char* what;
+        void (QVCanvasModule::*operation)(void*);
+        bool polling;
+    } steps[] = {
+        {"play", &QVCanvasModule::play, false},
+        {"pause", &QVCanvasModule::pause, true},
+        {"play from the start", &QVCanvasModule::playFromStart, false},
+        {"pause again", &QVCanvasModule::pause, true},
+        {"play around", &QVCanvasModule::playAround, false},
+        {"and pause", &QVCanvasModule::pause, true},
+    };
+    for (const auto& step : steps) {
+        (canvas->*step.operation)(nullptr);
+        EXPECT_EQ(viewer->isPlaying(), !step.polling) << step.what;
+        EXPECT_EQ(cache->hasTimer(), step.polling) << step.what;
+    }
 }
 
 TEST_F(QVCanvasModuleTest, ShiftGoesToThePlayRangesEnds)
