@@ -714,6 +714,9 @@ void QVCanvasModule::setActiveView(QVGLViewer* viewer)
         if (position >= 0)
             _canvasState->setActiveView(static_cast<std::uint32_t>(position));
     }
+    // The headset follows the active view.
+    if (_activeView)
+        _activeView->setActiveViewInHMD();
 }
 
 void QVCanvasModule::handToolsToActiveView()
@@ -792,13 +795,8 @@ void QVCanvasModule::notify(std::uint32_t flags)
             _timebar->updateRectInPlayhead();
     }
     if (flags & 0x3) {
-        if (s) {
-            const double frame = CMTimeGetSeconds(s->getCurrentTime()) / CMTimeGetSeconds(s->getFrameDuration());
-            if (QVToolbarModule* toolbar = qv_toolbarModule())
-                toolbar->updateCurrentFrameTextField(frame);
-            if (QVToolbarModule* toolbar = qv_secondaryToolbarModule())
-                toolbar->updateCurrentFrameTextField(frame);
-        }
+        if (s)
+            updateFrameText(s->getCurrentTime());
     }
     if (flags & 0x20) {
         // A selection change makes the edit tool current unless the change
@@ -891,7 +889,13 @@ void QVCanvasModule::updateFrameText(const CMTime& time)
     QVScene* s = scene();
     if (!s)
         return;
-    const double frame = CMTimeGetSeconds(time) / CMTimeGetSeconds(s->getFrameDuration());
+    // The quotient of the two times in seconds lands a hair below a whole
+    // frame for many frames (0.2 s over 1/30 s is 5.9999…), which the time
+    // field would show as the frame before: a quotient within a millionth
+    // of a whole frame is that frame.
+    double frame = CMTimeGetSeconds(time) / CMTimeGetSeconds(s->getFrameDuration());
+    if (std::isfinite(frame) && std::fabs(frame - std::round(frame)) < 1e-6)
+        frame = std::round(frame);
     if (QVToolbarModule* toolbar = qv_toolbarModule())
         toolbar->updateCurrentFrameTextField(frame);
     if (QVToolbarModule* toolbar = qv_secondaryToolbarModule())
@@ -1866,10 +1870,13 @@ void QVCanvasModule::pause(void*)
         _pCacheDisplayManager->resumeTimer();
     if (_pCurrentTool && _pCurrentTool->getRefreshInterval() > 0.0)
         startToolTimer();
+    if (s)
+        updateFrameText(s->getCurrentTime());
     if (QVToolbarModule* toolbar = qv_toolbarModule())
         toolbar->updatePlayButton();
     if (QVToolbarModule* toolbar = qv_secondaryToolbarModule())
         toolbar->updatePlayButton();
+    updateInfoBarFrameRate();
     if (active && s) {
         // All views and the scene agree on the paused frame.
         const CMTime paused = active->getCurrentTime();

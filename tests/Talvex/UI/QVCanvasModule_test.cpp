@@ -23,6 +23,7 @@
 #include <Talvex/RenderEngine/QVRenderResult.h>
 #include <Talvex/UI/QVCanvasInfoBarView.h>
 #include <Talvex/RenderEngine/QVCacheDisplayManager.h>
+#include <Talvex/RenderEngine/QVHMDRender.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVTimebarView.h>
 #include <Talvex/UI/QVTimelineViewForViewer.h>
@@ -76,6 +77,8 @@
 #include "Talvex/CompositorObject/QVSceneEditTestKit.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include <atomic>
 #include <cmath>
@@ -367,6 +370,29 @@ TEST_F(QVCanvasModuleTest, WhilePlayingTheFrameNumberFollowsAtMostEveryFifthOfAS
     EXPECT_EQ(recorder.words & 0x2u, 0u);
 }
 
+TEST_F(QVCanvasModuleTest, PausingShowsTheFrameAThrottledUpdateLeftOut)
+{
+    double now = 1000;
+    canvas->setClock([&] { return now; });
+    canvas->play(nullptr);
+    canvas->setCurrentTime(frames(5));
+    EXPECT_EQ(frameText(), "00:00:00:05");
+    now = 1000.1;
+    canvas->setCurrentTime(frames(6));
+    EXPECT_EQ(frameText(), "00:00:00:05") << "within a fifth of a second";
+    canvas->pause(nullptr);
+    EXPECT_TRUE(at(frames(6)));
+    EXPECT_EQ(frameText(), "00:00:00:06") << "the paused frame is shown";
+    // Each frame shows as itself, also where its time over the frame
+    // duration falls a hair short of the whole number.
+    for (int frame : {1, 3, 7, 9, 11, 12, 14, 17, 19, 6}) {
+        canvas->setCurrentTime(frames(frame));
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "00:00:00:%02d", frame);
+        EXPECT_EQ(frameText(), expected);
+    }
+}
+
 TEST_F(QVCanvasModuleTest, TheZoomPopUpSelectsItsItemOrShowsTheCustomPercentage)
 {
     QVViewerState* state = canvas->activeViewerState();
@@ -583,6 +609,22 @@ TEST_F(QVCanvasModuleTest, TheCachedFrameDisplayStopsPollingWhilePlayingAndResum
         EXPECT_EQ(viewer->isPlaying(), !step.polling) << step.what;
         EXPECT_EQ(cache->hasTimer(), step.polling) << step.what;
     }
+}
+
+TEST_F(QVCanvasModuleTest, TheHeadsetFollowsTheActiveView)
+{
+    canvas->setSubViewLayout(7);
+    ASSERT_EQ(canvas->viewers().size(), 4u);
+    for (QVGLViewer* viewer : canvas->viewers())
+        viewer->enableRenderingToHMD(); // each viewer learns the headset renderer
+    QVHMDRender* headset = QVHMDRender::instance();
+    for (std::size_t i : {std::size_t(1), std::size_t(3), std::size_t(0)}) {
+        QVGLViewer* viewer = canvas->viewers()[i];
+        canvas->setActiveView(viewer);
+        EXPECT_EQ(headset->getViewer(), static_cast<QVViewPainterViewer*>(viewer)) << i;
+    }
+    headset->setRenderingToHMD(false);
+    QVHMDRender::releaseInstance();
 }
 
 TEST_F(QVCanvasModuleTest, ShiftGoesToThePlayRangesEnds)
