@@ -51,8 +51,8 @@ TXFontCache& TXFontCache::shared()
 {
     // Lives to the process's end: fonts are asked for from render threads
     // that may outlast static destruction.
-    static TXFontCache* cache = new TXFontCache();
-    return *cache;
+    static TXFontCache* sFontCache = new TXFontCache();
+    return *sFontCache;
 }
 
 std::shared_ptr<const TXLayoutFont> TXFontCache::lookup(const KWString& name, double size, bool fixedAdvance,

@@ -237,9 +237,11 @@ int TXNimbrelNode::RenderPage(NBPage* page)
     return 0;
 }
 
-void TXNimbrelNode::init(NBPage* page)
+void TXNimbrelNode::init(NBPage* page) { atlas = preRenderGlyphs(page); }
+
+std::unique_ptr<TXGlyphAtlas> TXNimbrelNode::preRenderGlyphs(NBPage* page)
 {
-    atlas = std::make_unique<TXGlyphAtlas>();
+    auto built = std::make_unique<TXGlyphAtlas>();
     Rasterine::GL gl;
     int limit = textureLimit;
     if (limit <= 0) {
@@ -279,11 +281,11 @@ void TXNimbrelNode::init(NBPage* page)
         sheet.height = s.y + s.height + 1;
         sheet.texture = RSTexture::make(Rasterine::TextureHandle::create(
             gl, Rasterine::TextureDescription(kGLTexture2D, sheet.width, sheet.height, static_cast<int>(format))));
-        atlas->sheets.push_back(sheet);
+        built->sheets.push_back(sheet);
     }
     Rasterine::Framebuffer framebuffer(gl);
-    for (std::size_t k = 0; k < atlas->sheets.size(); ++k) {
-        const TXGlyphAtlas::Sheet& sheet = atlas->sheets[k];
+    for (std::size_t k = 0; k < built->sheets.size(); ++k) {
+        const TXGlyphAtlas::Sheet& sheet = built->sheets[k];
         framebuffer.attachTexture(gl, kGLColorAttachment0, sheet.texture->getHandle());
         gl.bindFramebuffer(kGLFramebuffer, framebuffer.name());
         gl.viewport(0, 0, sheet.width, sheet.height);
@@ -324,15 +326,18 @@ void TXNimbrelNode::init(NBPage* page)
         if (!textures[i])
             continue; // no texture: no region, not drawn
         const NBRect& r = textures[i]->rect;
-        atlas->rects[distinct[i]->key] = places[i];
+        built->rects[distinct[i]->key] = places[i];
         KWMatrix44Tmpl<double> offset;
         offset(0, 3) = r.x0;
         offset(1, 3) = r.y0;
-        atlas->offsets[distinct[i]->key] = offset;
+        built->offsets[distinct[i]->key] = offset;
     }
+    return built;
 }
 
-void TXNimbrelNode::render(NBPage* page)
+void TXNimbrelNode::render(NBPage* page) { renderWithSingleTexture(page); }
+
+void TXNimbrelNode::renderWithSingleTexture(NBPage* page)
 {
     drawnQuads = 0;
     Rasterine::GL gl;

@@ -77,10 +77,15 @@ public:
 
     /// Fixes the node's domain (and clears its cached state).
     void SetDOD(NBRect rect);
-    /// Builds the atlas from the page's input textures.
+    /// atlas = preRenderGlyphs(page).
     virtual void init(NBPage* page);
-    /// Draws every glyph into the page's target from the atlas.
+    /// renderWithSingleTexture(page).
     virtual void render(NBPage* page);
+    /// The atlas of the page's input textures: every distinct image (by
+    /// key) of a glyph drawn from the atlas, copied once into the sheets.
+    std::unique_ptr<TXGlyphAtlas> preRenderGlyphs(NBPage* page);
+    /// Draws every glyph into the page's target from the atlas.
+    void renderWithSingleTexture(NBPage* page);
 
     /// The placement of a glyph's image: matrixA × matrixB × matrixC.
     static KWMatrix44Tmpl<double> placementOf(const TXNimbrelGlyph& glyph);

@@ -409,12 +409,22 @@ public:
     void applyFontToAttributedString(TSAttributedString& text, const std::shared_ptr<TXTextStyle>& style,
                                      TSRange range, const CMTime& time, bool allCapsSize) const;
     /// The fonts of an all-caps run: the characters of the range that are
-    /// lower-case letters in string (the layer's text as laid out, index 0
-    /// at text's index 0) get the font scaled by the all-caps size, the rest
-    /// the full-size font.
+    /// not lower-case letters in string (the layer's text as laid out, index
+    /// 0 at text's index 0) get the full-size font, then the lower-case
+    /// letters the font scaled by the all-caps size.
     void applyAllCapsSizeToAttributedString(TSAttributedString& text, const std::u16string& string,
                                             const std::shared_ptr<TXTextStyle>& style, TSRange range,
                                             const CMTime& time) const;
+    /// The characters an all-caps run sets a font for at a time.
+    enum class AllCapsCharacterSet { lowercaseLetters, allButLowercaseLetters };
+    /// The fonts of the members of one set in the range, each composed
+    /// character sequence as a whole (the sequence at the member found,
+    /// unless the member is the whole sequence): the font scaled by the
+    /// all-caps size for the lower-case letters, the full-size font for
+    /// every other character.
+    void applyAllCapsSizeToCharacterSet(TSAttributedString& text, const std::u16string& string,
+                                        AllCapsCharacterSet set, const std::shared_ptr<TXTextStyle>& style,
+                                        TSRange range, const CMTime& time) const;
 
     /// The layer's text with its styles and paragraphs at the time as RTF
     /// (the subset the RTF reader knows).
@@ -611,6 +621,11 @@ public:
     /// The run that starts at offset, else the first that holds it, else null.
     const TXDirectionalRun* getDirectionalRun(std::int32_t offset) const;
     bool isFirstRunRightToLeft() const { return _firstRunRightToLeft != 0; }
+
+    /// Writes each composed character sequence of the string to the log at
+    /// info level ("<sequence>: range: <start>, <length>, enclosingRange:
+    /// <start>, <length>"), then a line "--------" (a debugging aid).
+    void dumpComposedCharacterSequences();
 
     /// Numbers the words in display order of the base direction.
     void computeWordIndices();

@@ -350,16 +350,64 @@ void TXTextLayout::applyAllCapsSizeToAttributedString(TSAttributedString& text, 
                                                       const std::shared_ptr<TXTextStyle>& style, TSRange range,
                                                       const CMTime& time) const
 {
-    // Stretches of lower-case letters get the smaller font, every other
-    // stretch the full-size one.
-    const std::int64_t end = std::min<std::int64_t>(range.end(), static_cast<std::int64_t>(string.size()));
-    for (std::int64_t c = range.location; c < end;) {
-        const bool lower = TXCharacterSetIsLowercase(string[static_cast<std::size_t>(c)]);
-        std::int64_t e = c + 1;
-        while (e < end && TXCharacterSetIsLowercase(string[static_cast<std::size_t>(e)]) == lower)
-            ++e;
-        applyFontToAttributedString(text, style, {c, e - c}, time, lower);
-        c = e;
+    applyAllCapsSizeToCharacterSet(text, string, AllCapsCharacterSet::allButLowercaseLetters, style, range, time);
+    applyAllCapsSizeToCharacterSet(text, string, AllCapsCharacterSet::lowercaseLetters, style, range, time);
+}
+
+void TXTextLayout::applyAllCapsSizeToCharacterSet(TSAttributedString& text, const std::u16string& string,
+                                                  AllCapsCharacterSet set, const std::shared_ptr<TXTextStyle>& style,
+                                                  TSRange range, const CMTime& time) const
+{
+    const bool lowercase = set == AllCapsCharacterSet::lowercaseLetters;
+    const std::int64_t length = static_cast<std::int64_t>(string.size());
+    const std::int64_t end = std::min<std::int64_t>(range.end(), length);
+    const std::u16string_view view(string);
+    // The code point at a unit and the units it takes.
+    const auto unitsAt = [&](std::int64_t i, std::uint32_t& c) {
+        c = TSCharacters::codePointAt(view, static_cast<std::size_t>(i));
+        return c > 0xFFFF ? std::int64_t(2) : std::int64_t(1);
+    };
+    const auto inSet = [lowercase](std::uint32_t c) { return TXCharacterSetIsLowercase(c) == lowercase; };
+    TSTextBoundaries clusters(TSTextBoundaries::Kind::characters, view);
+    const bool haveClusters = clusters.isValid();
+    // The composed character sequence holding the unit at i.
+    const auto sequenceAt = [&](std::int64_t i, std::int64_t units) {
+        if (!haveClusters)
+            return TSRange{i, units};
+        // Asked from the code point's end: a position inside a surrogate
+        // pair counts as the pair's start.
+        const std::int32_t after = clusters.following(static_cast<std::int32_t>(i));
+        const std::int32_t before = clusters.preceding(static_cast<std::int32_t>(i + units));
+        const std::int64_t from = before < 0 ? i : before;
+        const std::int64_t to = after < 0 ? length : after;
+        return TSRange{from, std::max<std::int64_t>(to - from, units)};
+    };
+    // The next member of the set in [from, end), or -1.
+    const auto find = [&](std::int64_t from, std::int64_t& units) {
+        for (std::int64_t i = from; i < end; i += units) {
+            std::uint32_t c = 0;
+            units = unitsAt(i, c);
+            if (inSet(c))
+                return i;
+        }
+        return std::int64_t(-1);
+    };
+    std::int64_t units = 1;
+    std::int64_t found = find(std::max<std::int64_t>(range.location, 0), units);
+    while (found >= 0) {
+        const TSRange sequence = sequenceAt(found, units);
+        TSRange target = sequence.length == units ? TSRange{found, units} : sequence;
+        std::int64_t next = find(sequence.end(), units);
+        // Members whose sequences follow on directly join the target: one
+        // font for the stretch (fonts are kept per code unit, so the string
+        // is the same as with one call per sequence).
+        while (next >= 0 && next == target.end()) {
+            const TSRange more = sequenceAt(next, units);
+            target.length = (more.length == units ? next + units : more.end()) - target.location;
+            next = find(more.end(), units);
+        }
+        applyFontToAttributedString(text, style, target, time, lowercase);
+        found = next;
     }
 }
 

@@ -5,10 +5,13 @@
 
 #include <Letterloom/TXAttributedStringKeys.h>
 #include <Letterloom/TXChannelString.h>
+#include <Letterloom/TXSequenceChannels.h>
+#include <Letterloom/TXTextStyle.h>
 #include <Letterloom/detail/TXTextFileDecoder.h>
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
@@ -16,6 +19,7 @@
 #include <cmtime/CMTime.h>
 #include <kernwell/KWURL.h>
 #include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelUint32.h>
 #include <typeset/TSAttributedString.h>
 #include <typeset/TSRichTextReader.h>
 
@@ -73,6 +77,17 @@ bool TXTextLayout::readContentsOfFile(const KWURL& url)
     } else {
         setString(stripUnsupportedXMLChars(TXTextFileDecoder::decode(bytes)), true);
         followWholeString();
+        // The insertion style's materials that have no sequence number yet
+        // take the next free one, kept as their default.
+        if (const std::shared_ptr<TXTextStyle> style = getCurrentStyleForInsertion())
+            for (QVMaterialBase* material : style->getMaterials()) {
+                QVChannelUint32& id = material->sequenceIDChannel();
+                if (id.getValueAsDouble(kCMTimeZero) != 0.0)
+                    continue;
+                id.setValueAndIgnoreRecordOption(
+                    kCMTimeZero, static_cast<double>(NextAvailableMaterialSequenceID(_sequenceChannels)));
+                id.setDefaultToCurrentValue();
+            }
         // Paragraph layout over the title-safe width of the frame.
         QVScene* scene = getScene();
         if (!scene && theApp)
@@ -89,7 +104,9 @@ bool TXTextLayout::readContentsOfFile(const KWURL& url)
         }
         resetKernings();
     }
+    invalidateCachedOriginalBounds();
     _layoutDirty = true;
+    dirty();
     setSelection(0, getLength());
     _finishedInitializing = true;
     return true;

@@ -15,6 +15,7 @@
 
 #include <cmtime/CMTime.h>
 #include <paramlink/QVChannelEnum.h>
+#include <runtime/Log.h>
 
 #include <typeset/TSCharacters.h>
 #include <typeset/TSTextBoundaries.h>
@@ -232,6 +233,26 @@ const TXDirectionalRun* TXTextLayout::getDirectionalRun(std::int32_t offset) con
         if (run.start <= offset && offset < run.start + run.length)
             return &run;
     return nullptr;
+}
+
+void TXTextLayout::dumpComposedCharacterSequences()
+{
+    const std::u16string text = getString().utf16();
+    TSTextBoundaries clusters(TSTextBoundaries::Kind::characters, text);
+    if (clusters.isValid() && !text.empty()) {
+        for (std::int32_t from = clusters.first(), to = clusters.next(); to != TSTextBoundaries::kDone;
+             from = to, to = clusters.next()) {
+            const std::string sequence =
+                KWUTF16ToUTF8(std::u16string_view(text).substr(static_cast<std::size_t>(from),
+                                                               static_cast<std::size_t>(to - from)));
+            // A composed sequence has no separators: its enclosing range is
+            // its own.
+            rt::Log::writef(rt::LogLevel::Info, "%s: range: %lu, %lu, enclosingRange: %lu, %lu", sequence.c_str(),
+                            static_cast<unsigned long>(from), static_cast<unsigned long>(to - from),
+                            static_cast<unsigned long>(from), static_cast<unsigned long>(to - from));
+        }
+    }
+    rt::Log::writef(rt::LogLevel::Info, "--------");
 }
 
 void TXTextLayout::computeWordIndices()

@@ -2,15 +2,43 @@
 
 #include <Vantrix/Shading/YDProgram.h>
 #include <Vantrix/VxGLState.h>
+#include <Vantrix/detail/VxFallbackProgram.h>
 
+#include <kernwell/KWDebugger.h>
 #include <rasterine/Context.h>
 #include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
+#include <rasterine/GLError.h>
 
 #include <regex.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <rasterine/GLConstants.h>
+#include <string>
+
+bool VxGL_Base::checkError(const char* file, int line)
+{
+    const std::string report = Rasterine::collectGLErrors(file, line);
+    if (report.empty())
+        return false;
+    std::fprintf(stderr, "%s\n", report.c_str());
+    std::fflush(stderr);
+    static const bool continueOnAssert = std::getenv("VXGL_CHECKERROR_CONTINUEONASSERT") != nullptr;
+    if (!continueOnAssert)
+        KWDebugger();
+    return true;
+}
+
+KWPtr<Tintwork::Program> getWarningProgram()
+{
+    // Kept for the process (never destroyed: its GL program may outlive
+    // every context).
+    static KWPtr<Tintwork::Program>* program =
+        new KWPtr<Tintwork::Program>(makeFlatColorProgram(KWVector4<double>(1.0, 0.0, 1.0, 1.0)));
+    return *program;
+}
 
 VxGLState* VxGL::state()
 {

@@ -4,6 +4,8 @@
 
 #include <Vantrix/VantrixExport.h>
 
+#include <kernwell/KWPtr.h>
+
 class VxGLState;
 
 namespace Rasterine {
@@ -35,6 +37,23 @@ private:
     VxGLState* state();
     VxGLState* _state = nullptr;
 };
+
+/// The renderer's GL error check.
+class VX_EXPORT VxGL_Base {
+public:
+    /// Reads every pending error of the current context; when there is one,
+    /// writes a line "OpenGL Error: <text>, File: <file>, Line: <line>" per
+    /// error and an empty line to standard error and calls the debugger
+    /// hook (KWDebugger), unless VXGL_CHECKERROR_CONTINUEONASSERT is set in
+    /// the environment (looked up once per process). Answers whether there
+    /// was an error.
+    static bool checkError(const char* file, int line);
+};
+
+/// The flat magenta program (1, 0, 1, 1) at the standard position that
+/// marks what cannot be drawn properly. Made on the first call and kept for
+/// the process; every call shares it.
+VX_EXPORT KWPtr<Tintwork::Program> getWarningProgram();
 
 /// Whether the scene drawer flushes the context after each material's
 /// drawing (a workaround for NVIDIA drivers): the GL renderer string of the

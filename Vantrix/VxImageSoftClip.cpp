@@ -95,6 +95,11 @@ void VxImageSoftClip::writeHash(KWHashWriteStream& stream)
 
 Tintwork::VarT<Tintwork::Node> VxImageSoftClip::shadingUniform(int index, int which)
 {
+    return softClipUniform(index, which);
+}
+
+const Tintwork::Uniform& VxImageSoftClip::softClipUniform(int index, int which)
+{
     // One set of uniform nodes per position for the whole process, made
     // with the table's names; a deque keeps them in place as it grows.
     struct Triple {
@@ -144,7 +149,13 @@ void VxImageSoftClip::setUniforms(int index) const
     const double ne = n.x * end.x + n.y * end.y + n.z * end.z;
     const float plane[4] = {static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z),
                             static_cast<float>(-nb)};
-    VxSoftClipInfo::store(index, plane, static_cast<float>(ne - nb), static_cast<float>(falloffExponent));
+    const float endDistance = static_cast<float>(ne - nb);
+    const float exponent = static_cast<float>(falloffExponent);
+    VxSoftClipInfo::store(index, plane, endDistance, exponent);
+    Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+    data.set(softClipUniform(index, 0), KWVector4<float>(plane[0], plane[1], plane[2], plane[3]));
+    data.set(softClipUniform(index, 1), static_cast<double>(endDistance));
+    data.set(softClipUniform(index, 2), static_cast<double>(exponent));
 }
 
 KWMatrix44Tmpl<double> VxImageSoftClip::getClipMatrix(VxAgent& agent)

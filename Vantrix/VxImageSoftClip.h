@@ -6,6 +6,10 @@
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWVector3.h>
 
+namespace Tintwork {
+class Uniform;
+} // namespace Tintwork
+
 /// Fades its input along a direction of world space: invisible before
 /// `begin`, fully visible beyond `end`, with a transition shaped by
 /// `falloffExponent` between. Works on pixels as a filter and, as a material
@@ -33,14 +37,23 @@ public:
     // Material-filter slots.
     void writeHash(KWHashWriteStream& stream) override;
     Tintwork::VarT<Tintwork::Node> eval(int index, const Tintwork::VarT<Tintwork::Node>& color) const override;
-    /// Entry `index` of the soft-clip table gets the plane (n, −n·begin), the
-    /// end n·end − n·begin and the exponent, n the unit direction from begin
-    /// to end (a distance within 1e-7 of zero counts as length 1).
+    /// Entry `index` of the soft-clip table, and the uniforms of that
+    /// position in the current context's uniform data, get the plane
+    /// (n, −n·begin), the end n·end − n·begin and the exponent, n the unit
+    /// direction from begin to end (a distance within 1e-7 of zero counts as
+    /// length 1).
     void setUniforms(int index) const override;
 
     /// The shading uniform node of position `index`: 0 the plane, 1 the
     /// end, 2 the exponent (the same node for every program).
     static Tintwork::VarT<Tintwork::Node> shadingUniform(int index, int which);
+
+private:
+    /// The uniform nodes of position index, one set per position for the
+    /// process.
+    static const Tintwork::Uniform& softClipUniform(int index, int which);
+
+public:
 
     void copyFrom(const VxImageSoftClip* other);
 

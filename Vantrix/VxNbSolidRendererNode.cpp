@@ -10,6 +10,7 @@
 #include <Vantrix/Shading/YDProgram.h>
 #include <Vantrix/VxCachingDelegate.h>
 #include <Vantrix/VxGroup.h>
+#include <Vantrix/VxSolidGroup.h>
 #include <Vantrix/VxLight.h>
 #include <Vantrix/VxLightInfo.h>
 #include <Vantrix/VxMaterial.h>
@@ -68,6 +69,33 @@ public:
     ~CacheLimitsOff() { VxCachingDelegateEnableLimits(); }
     CacheLimitsOff(const CacheLimitsOff&) = delete;
     CacheLimitsOff& operator=(const CacheLimitsOff&) = delete;
+};
+
+/// Unbinds the 2-D and rectangle textures of every texture unit when a page
+/// ends (also by an exception) and makes unit 0 active, so that nothing the
+/// page's materials bound reaches the next node.
+class TextureUnitsUnbound {
+public:
+    explicit TextureUnitsUnbound(Rasterine::GL& gl) : _gl(gl) {}
+    ~TextureUnitsUnbound()
+    {
+        static const int units = [this] {
+            int n = 0;
+            _gl.getIntegerv(GLe::kMaxTextureUnits, &n);
+            return std::max(n, 1);
+        }();
+        for (int i = 0; i < units; ++i) {
+            _gl.activeTexture(GLe::kTexture0 + static_cast<unsigned>(i));
+            _gl.bindTexture(GLe::kTexture2D, 0);
+            _gl.bindTexture(GLe::kTextureRectangle, 0);
+        }
+        _gl.activeTexture(GLe::kTexture0);
+    }
+    TextureUnitsUnbound(const TextureUnitsUnbound&) = delete;
+    TextureUnitsUnbound& operator=(const TextureUnitsUnbound&) = delete;
+
+private:
+    Rasterine::GL& _gl;
 };
 
 Matrix inverseOf(const Matrix& m)
@@ -561,6 +589,7 @@ int VxNbSolidRendererNode::RenderPage(NBPage* page)
     if (width < 1 || height < 1)
         return 0;
     Rasterine::GL gl;
+    const TextureUnitsUnbound unbound(gl);
 
     // The page's texture with a framebuffer of its own.
     Rasterine::Framebuffer framebuffer(gl);
@@ -609,6 +638,7 @@ int VxNbSolidRendererNode::RenderPage(NBPage* page)
         renderer.dof.projection = renderer.projectionMatrix;
     renderer.setModelViewMatrix(modelView);
     renderer.setInverseViewMatrix(inverseView);
+    renderer.blendMode = blendModeOfScene(_scene.get());
     renderer.clipSet = clipSet;
     renderer.materialFilters = materialFilters;
 
@@ -650,6 +680,14 @@ int VxNbSolidRendererNode::RenderPage(NBPage* page)
     if (renderer.wasStopped())
         KW_THROW(KWRenderAbortedException, "the solid render was given up");
     return 0;
+}
+
+std::int32_t VxNbSolidRendererNode::blendModeOfScene(VxSceneObject* scene)
+{
+    if (!scene)
+        return 0;
+    VxSceneIterator<VxSolidGroup, VxSceneIteratorAlways> first(scene);
+    return first ? first->renderMode : 0;
 }
 
 bool VxNbSolidRendererNode::shouldUseShadows() const

@@ -106,6 +106,9 @@ public:
     /// Gives the scene's lights, in walk order, the solid-scene IDs 0, 1, …
     /// (which name their uniforms) and sets up their uniform records.
     static void prepareAllLights(VxSceneObject* scene);
+    /// The blend setting the renderer draws a scene's tiles with: the render
+    /// mode of the scene's first solid group, 0 without one.
+    static std::int32_t blendModeOfScene(VxSceneObject* scene);
 
     /// Whether a page draws shadow maps: the shadow setting is on, a
     /// directional, point or spot light casts shadows and a group of the

@@ -9,6 +9,7 @@
 #include <roofline/GeomHash.h>
 #include <roofline/KineticSLGraph.h>
 #include <roofline/PolychainsFilter.h>
+#include <roofline/SmallBlockAllocator.h>
 #include <roofline/StraightSkeleton.h>
 
 #include <algorithm>
@@ -68,7 +69,8 @@ public:
 
 ExceptionAssertHandler gAssertHandler;
 
-/// Nearest registered point within a tolerance, on a spatial hash.
+/// Nearest registered point within a tolerance, on a spatial hash whose
+/// cells live in one small-block pool.
 template <class Points>
 class PointQuery {
 public:
@@ -77,7 +79,7 @@ public:
         _rect = rect;
         _rect.enlargeFactor(1.01);
         _points = &points;
-        _hash = std::make_unique<roofline::GeomHash<unsigned long>>(_rect, 400);
+        _hash = std::make_unique<Hash>(_rect, 400);
         const double eps = roofline::StraightSkeleton::getDefaultEpsilons()[0];
         for (unsigned long i = 0; i < points.size(); ++i)
             _hash->addObjectAt(i, roofline::Rect::fromCenter(points[i], eps));
@@ -108,7 +110,8 @@ public:
 private:
     roofline::Rect _rect;
     const Points* _points = nullptr;
-    std::unique_ptr<roofline::GeomHash<unsigned long>> _hash;
+    using Hash = roofline::GeomHash<unsigned long, roofline::SmallBlockAllocator<unsigned long>>;
+    std::unique_ptr<Hash> _hash;
 };
 
 roofline::Vector toRoofline(const KWVector2<double>& p) { return {p.x, p.y}; }

@@ -3,7 +3,9 @@
 #include <Vantrix/Multipass.h>
 #include <Vantrix/VxSolidUtils.h>
 
+#include <Vantrix/VxClipPlaneInfo.h>
 #include <Vantrix/VxMaterial.h>
+#include <Vantrix/VxMaterialFilter.h>
 #include <Vantrix/VxSceneDrawer.h>
 #include <Vantrix/VxSceneObject.h>
 #include <Vantrix/VxTextureCoordinator.h>
@@ -257,6 +259,7 @@ constexpr unsigned kFront = Rasterine::GLenums::kFront;
 constexpr unsigned kBack = Rasterine::GLenums::kBack;
 constexpr unsigned kScissorTest = Rasterine::GLenums::kScissorTest;
 constexpr unsigned kMultisample = Rasterine::GLenums::kMultisample;
+constexpr unsigned kTextureCubeMapSeamless = 0x884F;
 
 /// The GL state renderScene changes, put back when it goes, however it goes.
 class RenderStateKeeper {
@@ -655,19 +658,44 @@ void VxSolidRenderer::renderTile(Rasterine::GL& gl, VxSceneObject* scene, VxText
     if (sampleCount > 1)
         gl.enable(kMultisample);
     applyWinding(gl, projection);
-    // Premultiplied colours over what is already drawn; a peeled layer
-    // keeps only its nearest fragment of each pixel.
-    if (peeling()) {
+    if (blendMode == 8) {
+        // Added: colours summed, the larger alpha kept, nothing hidden.
+        gl.enable(kBlend);
+        gl.blendFunc(1 /* GL_ONE */, 1 /* GL_ONE */);
+        gl.blendEquationSeparate(GLe::kFuncAdd, GLe::kMax);
+        gl.disable(kDepthTest);
+    } else if (blendMode == 49) {
+        // Premultiplied over in drawing order, nothing hidden.
+        gl.enable(kBlend);
+        gl.blendFunc(1 /* GL_ONE */, GLe::kOneMinusSrcAlpha);
+        gl.blendEquation(GLe::kFuncAdd);
+        gl.disable(kDepthTest);
+    } else if (peeling()) {
+        // A peeled layer keeps only its nearest fragment of each pixel.
         gl.disable(kBlend);
     } else {
+        // Premultiplied colours over what is already drawn.
         gl.enable(kBlend);
         gl.blendFunc(1 /* GL_ONE */, GLe::kOneMinusSrcAlpha);
     }
+    const bool seamless = !shadowGenerationPass && seamlessCubeMaps;
+    if (seamless)
+        gl.enable(kTextureCubeMapSeamless);
     drawTile(scene, coordinator, projection, tileWidth + 2 * drawnPadding, tileHeight + 2 * drawnPadding);
+    if (seamless)
+        gl.disable(kTextureCubeMapSeamless);
+    gl.blendEquation(GLe::kFuncAdd);
     gl.disable(kBlend);
     gl.disable(kDepthTest);
     gl.disable(kCullFace);
     gl.frontFace(kCounterClockwise);
+}
+
+bool VxSolidRenderer::singleMaterialModeFor() const
+{
+    if (passKind == 1 && depthPeel.count <= 1 && !painters.enabled)
+        return true;
+    return shadowGenerationPass;
 }
 
 bool VxSolidRenderer::frontFacesClockwise(const KWMatrix44Tmpl<double>& projection,
@@ -708,12 +736,35 @@ void VxSolidRenderer::applyWinding(Rasterine::GL& gl, const KWMatrix44Tmpl<doubl
     gl.cullFace(culling == Culling::Front ? kFront : kBack);
 }
 
+void VxSolidRenderer::setupClipPlanes(VxSceneObject*, const VxClipSet& set) const
+{
+    // A clip set keeps the side where a·x + b·y + c·z + d ≥ 0 (as the
+    // drawer's culling and the flat renders read it); the programs' clip
+    // keeps the side where the plane's product is at most 0, so the plane
+    // goes in negated.
+    Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+    for (int i = 0; i < set.count(); ++i) {
+        const KWVector4<double>& p = set.plane(i);
+        data.set(VxClipPlaneInfo::get(i).plane, KWVector4<double>(-p.x, -p.y, -p.z, -p.w));
+    }
+}
+
+void VxSolidRenderer::setupFilters()
+{
+    for (int i = 0; i < materialFilters.count(); ++i) {
+        const KWPtr<VxMaterialFilter>& filter = materialFilters[i];
+        if (!filter)
+            throw KWNullPointerException();
+        filter->setUniforms(i);
+    }
+}
+
 void VxSolidRenderer::drawTile(VxSceneObject* scene, VxTextureCoordinator* coordinator,
                                const KWMatrix44Tmpl<double>& projection, int viewportWidth, int viewportHeight)
 {
     VxSceneDrawer drawer;
     drawer.passKind = passKind;
-    drawer.singleMaterialMode = shadowGenerationPass;
+    drawer.singleMaterialMode = singleMaterialModeFor();
     drawer.reflectionPass = reflectionPass;
     drawer.setIsolatedGroupToRender(isolatedGroup);
     drawer.viewMatrix = modelViewMatrix;
@@ -721,6 +772,8 @@ void VxSolidRenderer::drawTile(VxSceneObject* scene, VxTextureCoordinator* coord
     drawer.viewport[2] = viewportWidth;
     drawer.viewport[3] = viewportHeight;
     drawer.coordinator = coordinator;
+    setupClipPlanes(scene, clipSet);
+    setupFilters();
     drawer.beginRender(scene, clipSet, fadePlanes, depthPeel, painters, materialFilters);
     stats.drawn += drawer.counts().drawn;
     stats.skipped += drawer.counts().skipped;

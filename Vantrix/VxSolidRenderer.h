@@ -103,6 +103,16 @@ public:
     /// One tile of renderScene: set-up, the scene's passes, resolve.
     virtual void renderTile(Rasterine::GL& gl, VxSceneObject* scene, VxTextureCoordinator* coordinator, int x,
                             int y, int tileWidth, int tileHeight, int fullWidth, int fullHeight);
+    /// Stores each plane i of the clip set in the current context's uniform
+    /// data under the uniform of clip plane i, for the shading programs'
+    /// clip: negated, (−a, −b, −c, −d), since the programs keep the side
+    /// where the product is at most 0 and the set the side where it is at
+    /// least 0.
+    void setupClipPlanes(VxSceneObject* root, const VxClipSet& clipSet) const;
+    /// Sets the uniforms of each material filter i at its position i in the
+    /// current context.
+    /// @throws KWNullPointerException for a null filter.
+    void setupFilters();
     /// One pass of the scene drawer into the bound tile with the tile's
     /// projection.
     virtual void drawTile(VxSceneObject* scene, VxTextureCoordinator* coordinator, const KWMatrix44Tmpl<double>& projection,
@@ -207,6 +217,10 @@ public:
     /// otherwise.
     enum class Culling { None, Front, Back };
     Culling cullingFor() const;
+    /// Whether the drawer draws every object with one material: a shadow
+    /// caster pass (pass kind 1) that neither peels nor paints back to
+    /// front, and every shadow-generation pass.
+    bool singleMaterialModeFor() const;
     /// Whether front faces wind clockwise for a projection and model-view:
     /// a mirrored view (positive determinant of the two upper-left blocks,
     /// the projection scaled by its fourth row's length) flips them, and a

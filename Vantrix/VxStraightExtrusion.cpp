@@ -163,7 +163,7 @@ int VxStraightSection::step(int i, int by) const
     return ((i + by) % n + n) % n;
 }
 
-void VxStraightSection::moveUp(Cursor& c) const
+void VxStraightSection::moveUp(VxStraightCursor& c) const
 {
     c.lower = c.upper;
     c.lowerHeight = c.upperHeight;
@@ -176,7 +176,7 @@ void VxStraightSection::moveUp(Cursor& c) const
     c.upperHeight = height(c.upper);
 }
 
-void VxStraightSection::moveDown(Cursor& c) const
+void VxStraightSection::moveDown(VxStraightCursor& c) const
 {
     c.upper = c.lower;
     c.upperHeight = c.lowerHeight;
@@ -189,7 +189,7 @@ void VxStraightSection::moveDown(Cursor& c) const
     c.lowerHeight = height(c.lower);
 }
 
-void VxStraightSection::find(Cursor& c, double h) const
+void VxStraightSection::find(VxStraightCursor& c, double h) const
 {
     while (h < c.lowerHeight && c.upper != lowestIndex && c.lower >= 0)
         moveDown(c);
@@ -202,7 +202,6 @@ void VxStraightSection::find(Cursor& c, double h) const
 namespace {
 
 using Section = VxStraightSection;
-using Cursor = VxStraightSection::Cursor;
 using Piece = VxTessProfileSegment;
 
 int addSectionVertex(const Section& section, const Piece& piece, VxPolyMesh& mesh, double s, const V2& P, double f)
@@ -230,7 +229,7 @@ double profileParam(const Piece& piece, double h)
 
 /// The point at height h between the cursor's two vertices; a bracket of
 /// equal heights, or one missing its other end, gives its lower vertex.
-void pointOnCursor(const Section& section, const Cursor& c, double h, V2& P, double& f)
+void pointOnCursor(const Section& section, const VxStraightCursor& c, double h, V2& P, double& f)
 {
     const int lo = c.lower >= 0 ? c.lower : c.upper;
     const int hi = c.upper >= 0 ? c.upper : c.lower;
@@ -250,7 +249,7 @@ void pointOnCursor(const Section& section, const Cursor& c, double h, V2& P, dou
     f = section.fraction(lo) + u * (section.fraction(hi) - section.fraction(lo));
 }
 
-int addProfileMeshVertex(const Section& section, Cursor& c, const Piece& piece, VxPolyMesh& mesh, double s)
+int addProfileMeshVertex(const Section& section, VxStraightCursor& c, const Piece& piece, VxPolyMesh& mesh, double s)
 {
     const double h = piece.start.x + s * (piece.end.x - piece.start.x);
     V2 P;
@@ -259,7 +258,7 @@ int addProfileMeshVertex(const Section& section, Cursor& c, const Piece& piece, 
     return c.meshVertex = addSectionVertex(section, piece, mesh, s, P, f);
 }
 
-int addMeshVertex(const Section& section, Cursor& c, const Piece& piece, VxPolyMesh& mesh, double h)
+int addMeshVertex(const Section& section, VxStraightCursor& c, const Piece& piece, VxPolyMesh& mesh, double h)
 {
     V2 P;
     double f = 0;
@@ -267,7 +266,7 @@ int addMeshVertex(const Section& section, Cursor& c, const Piece& piece, VxPolyM
     return c.meshVertex = addSectionVertex(section, piece, mesh, profileParam(piece, h), P, f);
 }
 
-int addMeshVertexByIndex(const Section& section, Cursor& c, const Piece& piece, VxPolyMesh& mesh, int i)
+int addMeshVertexByIndex(const Section& section, VxStraightCursor& c, const Piece& piece, VxPolyMesh& mesh, int i)
 {
     return c.meshVertex = addSectionVertex(section, piece, mesh, profileParam(piece, section.height(i)),
                                     section.getPosition(i), section.fraction(i));
@@ -299,7 +298,7 @@ void addTriangle(VxPolyMesh& mesh, int flag, int a, int b, int c)
         mesh.addTriangle(a, b, c);
 }
 
-void zipFace(const Section& section, Cursor& A, Cursor& B, const Piece& piece, VxPolyMesh& mesh, int flag)
+void zipFace(const Section& section, VxStraightCursor& A, VxStraightCursor& B, const Piece& piece, VxPolyMesh& mesh, int flag)
 {
     const double t = piece.end.x;
     if (flag == 1) {
@@ -596,7 +595,7 @@ void vxDoStraightExtrude(VxShoeSet* set, VxGroup* group, const VxExtrusionParame
             if (std::max(x0, x1) < section.lowestHeight || std::min(x0, x1) > section.highestHeight)
                 continue;
 
-            Cursor A, B;
+            VxStraightCursor A, B;
             A.direction = -1;
             A.lower = section.firstIndex;
             A.lowerHeight = 0;
@@ -620,7 +619,7 @@ void vxDoStraightExtrude(VxShoeSet* set, VxGroup* group, const VxExtrusionParame
                 continue;
             }
             const int flag = std::fabs(x1 - x0) < 9.999999747378752e-6 ? 0 : (x1 < x0 ? -1 : 1);
-            for (Cursor* c : {&A, &B})
+            for (VxStraightCursor* c : {&A, &B})
                 if (c->meshVertex < 0 && c->lower >= 0 && c->upper >= 0)
                     addMeshVertex(section, *c, piece, *mesh, x0);
             if (A.meshVertex < 0) {

@@ -13,6 +13,20 @@ struct VxExtrusionParameters;
 struct VxTessProfileSegment;
 class VxPolyMesh;
 
+/// Two neighbouring vertices of one chain of a section that bracket a
+/// height. Direction −1 climbs towards higher positions, 1 towards lower
+/// ones (both wrapping round); an index of −1 lies beyond the end of the
+/// chain, with a height of ∓3.4028234663852886e38 there. The mesh vertex is
+/// the last one made for this cursor (−1 none).
+struct VxStraightCursor {
+    int direction = -1;
+    int lower = -1;
+    int upper = -1;
+    double lowerHeight = 0;
+    double upperHeight = 0;
+    int meshVertex = -1;
+};
+
 /// The part of a glyph's straight skeleton that belongs to one input edge:
 /// the face its offset wavefront sweeps inside the outline, followed by the
 /// face on its other side. Heights are distances from the edge's line,
@@ -56,18 +70,9 @@ public:
     /// Where the vertex lies along the edge, for blending its end normals.
     double fraction(int i) const;
 
-    /// Two neighbouring vertices of one chain that bracket a height.
-    struct Cursor {
-        int direction = -1;
-        int lower = -1;
-        int upper = -1;
-        double lowerHeight = 0;
-        double upperHeight = 0;
-        int meshVertex = -1;
-    };
-    void moveUp(Cursor& c) const;
-    void moveDown(Cursor& c) const;
-    void find(Cursor& c, double h) const;
+    void moveUp(VxStraightCursor& c) const;
+    void moveDown(VxStraightCursor& c) const;
+    void find(VxStraightCursor& c, double h) const;
 
 private:
     int step(int i, int by) const;

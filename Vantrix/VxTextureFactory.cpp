@@ -48,14 +48,14 @@ KWHash128 getBumpTextureHash(const KWURL& file, const VxBumpTextureInfo& info)
 
 VxTextureFactory VxMakeBumpTextureFactory(const KWURL& file, const VxBumpTextureInfo& info)
 {
-    return VxTextureFactory(std::make_shared<BumpTextureImpl>(file, info));
+    return VxTextureFactoryHelper::makeFactoryWithImpl(std::make_shared<BumpTextureImpl>(file, info));
 }
 
 namespace {
 
 VxTextureFactory simple(const KWURL& file, KWPixelFormat::ChannelOrder order, const KWColorSpaceHandle& space)
 {
-    return VxTextureFactory(std::make_shared<SimpleTextureImpl>(file, order, space));
+    return VxTextureFactoryHelper::makeFactoryWithImpl(std::make_shared<SimpleTextureImpl>(file, order, space));
 }
 
 } // namespace
@@ -87,10 +87,10 @@ VxTextureFactory VxMakeSpecularShininessTextureFactory(const KWURL& file, const 
 
 VxTextureFactory VxMakeSpecularAngleTextureFactory(const KWURL& file)
 {
-    return VxTextureFactory(std::make_shared<SpecularAngleTextureImpl>(file));
+    return VxTextureFactoryHelper::makeFactoryWithImpl(std::make_shared<SpecularAngleTextureImpl>(file));
 }
 
 VxTextureFactory VxMakeCubeMapTextureFactory(const VxCubeTextureInfo& info, const KWColorSpaceHandle& colorSpace)
 {
-    return VxTextureFactory(std::make_shared<CubeTextureImpl>(info, colorSpace));
+    return VxTextureFactoryHelper::makeFactoryWithImpl(std::make_shared<CubeTextureImpl>(info, colorSpace));
 }

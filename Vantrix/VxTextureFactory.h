@@ -36,21 +36,36 @@ public:
 };
 
 /// A texture's description as the materials hand it to the store: a value
-/// sharing its implementation.
+/// sharing its implementation. A default-made factory has none; factories
+/// with one are made, and taken apart, by VxTextureFactoryHelper.
 class VX_EXPORT VxTextureFactory {
 public:
     VxTextureFactory() = default;
-    explicit VxTextureFactory(std::shared_ptr<VxTextureFactoryImpl> impl) : _impl(std::move(impl)) {}
 
     /// The key of a factory without an implementation: the default hash.
     static const KWHash128 defaultKey;
 
     /// The implementation's key; defaultKey without one.
     KWHash128 getKey() const { return _impl ? _impl->key : defaultKey; }
-    const std::shared_ptr<VxTextureFactoryImpl>& getImpl() const { return _impl; }
 
 private:
+    friend struct VxTextureFactoryHelper;
+    explicit VxTextureFactory(std::shared_ptr<VxTextureFactoryImpl> impl) : _impl(std::move(impl)) {}
+
     std::shared_ptr<VxTextureFactoryImpl> _impl;
+};
+
+/// Wraps an implementation into a factory value, and gives it back.
+struct VX_EXPORT VxTextureFactoryHelper {
+    static VxTextureFactory makeFactoryWithImpl(std::shared_ptr<VxTextureFactoryImpl> impl)
+    {
+        return VxTextureFactory(std::move(impl));
+    }
+    /// Null for a factory without one.
+    static const std::shared_ptr<VxTextureFactoryImpl>& getImpl(const VxTextureFactory& factory)
+    {
+        return factory._impl;
+    }
 };
 
 /// The key of a plain texture: "simple", the file's path, the channel order

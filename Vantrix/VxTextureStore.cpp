@@ -22,7 +22,7 @@ VxTextureStoreImpl& getTextureStoreInstance()
 
 VxTextureStoreToken VxTextureStore::getToken(const VxTextureFactory& factory)
 {
-    if (!factory.getImpl())
+    if (!VxTextureFactoryHelper::getImpl(factory))
         return VxTextureStoreToken();
     VxTextureStoreImpl& s = getTextureStoreInstance();
     KWLockGuard<KWMutex> hold(s.lock);
@@ -33,7 +33,7 @@ VxTextureStoreToken VxTextureStore::getToken(const VxTextureFactory& factory)
             return VxTextureStoreToken(live);
         s.tokens.erase(found);
     }
-    VxTextureStoreToken token(factory.getImpl());
+    VxTextureStoreToken token(VxTextureFactoryHelper::getImpl(factory));
     s.tokens.emplace(key, token.impl());
     return token;
 }

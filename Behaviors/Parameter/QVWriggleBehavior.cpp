@@ -202,10 +202,10 @@ double QVWriggleBehavior::solveNode(unsigned index, const CMTime& time, double e
     const std::uint64_t values = QVChannel::valueGeneration();
     std::uint64_t dirtied;
     {
-        std::lock_guard<KWMutex> lock(_cacheMutex);
-        if (CMTIME_IS_VALID(_cacheTime) && CMTimeCompare(time, _cacheTime) == 0 && evalArg == _cacheExtra &&
-            values == _cacheValues) {
-            for (const Entry& entry : _cache)
+        std::lock_guard<KWMutex> lock(resultCache.mutex);
+        if (CMTIME_IS_VALID(resultCache.time) && CMTimeCompare(time, resultCache.time) == 0 &&
+            evalArg == resultCache.extra && values == resultCache.values) {
+            for (const Entry& entry : resultCache.entries)
                 if (entry.channel == index && entry.valid && entry.input == value)
                     return entry.output;
         }
@@ -213,22 +213,22 @@ double QVWriggleBehavior::solveNode(unsigned index, const CMTime& time, double e
     }
     const double result = compute(index, g, p, evalArg, value);
     {
-        std::lock_guard<KWMutex> lock(_cacheMutex);
+        std::lock_guard<KWMutex> lock(resultCache.mutex);
         // A solve that began before an edit keeps its result to itself.
         if (dirtied != _dirtyCount.load(std::memory_order_relaxed) || values != QVChannel::valueGeneration())
             return result;
-        if (!CMTIME_IS_VALID(_cacheTime) || CMTimeCompare(time, _cacheTime) != 0 || evalArg != _cacheExtra ||
-            values != _cacheValues)
-            _cache.clear();
-        _cacheTime = time;
-        _cacheExtra = evalArg;
-        _cacheValues = values;
+        if (!CMTIME_IS_VALID(resultCache.time) || CMTimeCompare(time, resultCache.time) != 0 ||
+            evalArg != resultCache.extra || values != resultCache.values)
+            resultCache.entries.clear();
+        resultCache.time = time;
+        resultCache.extra = evalArg;
+        resultCache.values = values;
         Entry* slot = nullptr;
-        for (Entry& entry : _cache)
+        for (Entry& entry : resultCache.entries)
             if (entry.channel == index)
                 slot = &entry;
         if (!slot)
-            slot = &_cache.emplace_back();
+            slot = &resultCache.entries.emplace_back();
         *slot = Entry{index, true, value, result};
     }
     return result;
@@ -289,10 +289,10 @@ double QVWriggleBehavior::applyNoise(double value, int mode, double offset, doub
 
 void QVWriggleBehavior::clearCache()
 {
-    std::lock_guard<KWMutex> lock(_cacheMutex);
-    _cache.clear();
-    _cacheTime = kCMTimeInvalid;
-    _cacheExtra = -1;
+    std::lock_guard<KWMutex> lock(resultCache.mutex);
+    resultCache.entries.clear();
+    resultCache.time = kCMTimeInvalid;
+    resultCache.extra = -1;
     _dirtyCount.fetch_add(1, std::memory_order_release);
 }
 

@@ -136,13 +136,17 @@ private:
     bool _offsetFromFile = false;
     bool _loadedFromOldFile = false;
 
-    // The result cache.
-    KWMutex _cacheMutex;
-    CMTime _cacheTime = kCMTimeInvalid;
-    double _cacheExtra = -1;
-    std::uint64_t _cacheValues = 0;
-    // One entry per channel number; a few at most, so a vector that keeps
-    // its storage when emptied beats a map that allocates per time.
-    std::vector<Entry> _cache;
+    // The results of one (local time, extra number, channel values) solve,
+    // per channel number, under their own mutex.
+    struct ResultCache {
+        KWMutex mutex;
+        CMTime time = kCMTimeInvalid;
+        double extra = -1;
+        std::uint64_t values = 0;
+        // One entry per channel number; a few at most, so a vector that
+        // keeps its storage when emptied beats a map that allocates per time.
+        std::vector<Entry> entries;
+    };
+    ResultCache resultCache;
     std::atomic<std::uint64_t> _dirtyCount{0};
 };

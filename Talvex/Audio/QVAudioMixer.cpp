@@ -27,6 +27,7 @@
 #include <footloom/FLAudioRequest.h>
 #include <footloom/FLClip.h>
 #include <kernwell/KWAudioBuffer.h>
+#include <kernwell/KWAudioMath.h>
 
 #include <algorithm>
 #include <cmath>
@@ -229,10 +230,7 @@ void levelObserverProc(void* ref, double, std::uint32_t channels, std::uint32_t 
     for (std::uint32_t c = 0; c < std::min(channels, data->channels); ++c) {
         if (!buffers[c])
             continue;
-        float peak = -std::numeric_limits<float>::infinity();
-        for (std::uint32_t i = 0; i < frames; ++i)
-            peak = std::max(peak, buffers[c][i]);
-        data->levels[c].store(frames > 0 ? peak : 0.0f, std::memory_order_relaxed);
+        data->levels[c].store(KWAudioMathMaxFloat(buffers[c], frames), std::memory_order_relaxed);
     }
 }
 
@@ -1272,26 +1270,55 @@ void QVAudioMixer::transportStopped()
             if (_stopTimer.get() != &timer)
                 return;
         }
-        handleStop();
-        std::lock_guard<std::mutex> inner(_timerLock);
-        if (_stopTimer.get() == &timer)
-            _stopTimer.reset();
+        handleStop(timer);
     });
     loop->addTimer(_stopTimer, rt::kCommonModes);
 }
 
-void QVAudioMixer::handleStop()
+namespace {
+
+/// The timer work after a stop: playback started again from the saved range
+/// and flags (a restart asked for while the transport played), or the next
+/// pass of a loop.
+void restartPlaybackTimerProc(rt::RunLoopTimer& timer, QVAudioMixer* mixer)
+{
+    mixer->restartPlayback();
+    mixer->releaseStopTimer(timer);
+}
+
+void restartLoopTimerProc(rt::RunLoopTimer& timer, QVAudioMixer* mixer)
+{
+    mixer->restartLoop();
+    mixer->releaseStopTimer(timer);
+}
+
+} // namespace
+
+void QVAudioMixer::handleStop(rt::RunLoopTimer& timer)
 {
     if (_rebuildOnStop || !_loop) {
         clear(true);
         if (_stopQuietly)
             _stoppedQuietly = true;
-        else if (_restartPending)
-            restartPlayback();
+        else if (_restartPending) {
+            restartPlaybackTimerProc(timer, this);
+            return;
+        }
+        releaseStopTimer(timer);
         return;
     }
-    restartLoop();
+    restartLoopTimerProc(timer, this);
 }
+
+void QVAudioMixer::releaseStopTimer(rt::RunLoopTimer& timer)
+{
+    std::lock_guard<std::mutex> guard(_timerLock);
+    if (_stopTimer.get() != &timer)
+        return;
+    timer.invalidate();
+    _stopTimer.reset();
+}
+
 
 void QVAudioMixer::playRangeEnded()
 {

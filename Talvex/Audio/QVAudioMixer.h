@@ -236,6 +236,9 @@ public:
     bool endLoop();
     bool restartLoop();
     bool restartPlayback();
+    /// Drops the one-shot timer that ran the work after a stop (invalidated
+    /// and released), unless another timer has replaced it since.
+    void releaseStopTimer(rt::RunLoopTimer& timer);
     bool scrub(const CMTime& time, const CMTime& end, bool rebuild, std::uint32_t flags, QVAudioTrack* track,
                double rate);
     void resetScrubTime(const CMTime& time);
@@ -306,7 +309,7 @@ private:
     bool applyMasterSettings();
     void setScrubPosition(const CMTime& time);
     void publishScrub();
-    void handleStop();
+    void handleStop(rt::RunLoopTimer& timer);
     CMTime loopEnd(const CMTime& from, const CMTime& to) const;
     CMTime toSamples(const CMTime& t, double rate, bool towardZero = false) const;
     std::int64_t sampleValue(const CMTime& t) const;

@@ -139,8 +139,8 @@ bool QVAudioMasterTrack::getPan(double* out, const CMTime& time) const
     return true;
 }
 void QVAudioMasterTrack::setPan(double value, const CMTime& time) { _pan->setValue(time, value); }
-std::int32_t QVAudioMasterTrack::getOutputLayout() const { return _outputLayout->getValueAsInt(kCMTimeZero); }
-void QVAudioMasterTrack::setOutputLayout(std::int32_t layout) { _outputLayout->setValue(kCMTimeZero, layout); }
+QVAudioMasterLayout QVAudioMasterTrack::getOutputLayout() const { return _outputLayout->getValueAsInt(kCMTimeZero); }
+void QVAudioMasterTrack::setOutputLayout(QVAudioMasterLayout layout) { _outputLayout->setValue(kCMTimeZero, layout); }
 
 // --- Render hashes ----------------------------------------------------------------------------------
 

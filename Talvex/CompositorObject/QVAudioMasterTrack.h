@@ -16,6 +16,10 @@ class QVChannelDouble;
 class QVScene;
 class QVChannelEnum;
 
+/// The master track's output layout: 0 stereo, any other value six channels
+/// (5.1).
+using QVAudioMasterLayout = std::int32_t;
+
 /// The master track through which a scene's audio is mixed: the master mute,
 /// level, pan and output layout, and the mixed sound and peaks of the
 /// scene's tracks, made through an offline mixer and cached block by block
@@ -66,8 +70,8 @@ public:
     bool getPan(double* out, const CMTime& time) const;
     void setPan(double value, const CMTime& time);
     /// 0 stereo, any other value six channels; at time zero.
-    std::int32_t getOutputLayout() const;
-    void setOutputLayout(std::int32_t layout);
+    QVAudioMasterLayout getOutputLayout() const;
+    void setOutputLayout(QVAudioMasterLayout layout);
 
     // --- Render hashes -----------------------------------------------------------------------
     // The master's picture and sound depend on every track: its hashes hold

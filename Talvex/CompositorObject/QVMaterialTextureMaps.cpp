@@ -290,8 +290,8 @@ void AddGradientToMaterial(const CMTime& time, VxMaterial* material, Tintwork::S
         stream.writeValue("QVMaterialLayer::gradient1d");
         gradient.calcHashForState(stream, time);
         stream.writeValue(space.getMD5());
-        const VxTextureStoreToken token = VxTextureStore::getToken(
-            VxTextureFactory(std::make_shared<QVGradientStripImpl>(stream.getHash(), std::move(samples))));
+        const VxTextureStoreToken token = VxTextureStore::getToken(VxTextureFactoryHelper::makeFactoryWithImpl(
+            std::make_shared<QVGradientStripImpl>(stream.getHash(), std::move(samples))));
         vx.setTexture(sampler, token, false, KWMatrix44Tmpl<double>());
         vx.addUniformValue(sampler.textureRect, 0.0, 0.0, 1.0, 1.0);
         const int placementMode = gradient.getPlacementMode().getValueAsInt(kCMTimeZero);
@@ -321,9 +321,9 @@ void AddGradientToMaterial(const CMTime& time, VxMaterial* material, Tintwork::S
         stream.writeValue(gradient.getGradientHash(time, 1, space, kQvGradientSamples));
         // The drawn radius changes the image: two radii are two textures.
         stream.writeValue(radius);
-        const VxTextureStoreToken token = VxTextureStore::getToken(VxTextureFactory(std::make_shared<QVFloatTextureImpl>(
-            stream.getHash(), QVFloatTextureImpl::kRadial, kQvRadialSize, kQvRadialSize, std::move(samples), radius,
-            0.0f)));
+        const VxTextureStoreToken token = VxTextureStore::getToken(VxTextureFactoryHelper::makeFactoryWithImpl(
+            std::make_shared<QVFloatTextureImpl>(stream.getHash(), QVFloatTextureImpl::kRadial, kQvRadialSize,
+                                                 kQvRadialSize, std::move(samples), radius, 0.0f)));
         KWMatrix44Tmpl<double> m;
         if (sx != 0.0)
             m(0, 3) = -sx;
@@ -367,9 +367,9 @@ void Add1DNoiseToMaterial(VxMaterial* material, QVChannelMaterialMapTransform* t
     stream.writeValue(static_cast<std::int32_t>(1));
     stream.writeValue(amount);
     stream.writeValue("Add1DNoiseToMaterial");
-    const VxTextureStoreToken token = VxTextureStore::getToken(VxTextureFactory(std::make_shared<QVFloatTextureImpl>(
-        stream.getHash(), QVFloatTextureImpl::kNoise, kQvNoiseWidth, kQvNoiseHeight, std::vector<float>(), 0.0,
-        amount)));
+    const VxTextureStoreToken token = VxTextureStore::getToken(VxTextureFactoryHelper::makeFactoryWithImpl(
+        std::make_shared<QVFloatTextureImpl>(stream.getHash(), QVFloatTextureImpl::kNoise, kQvNoiseWidth,
+                                             kQvNoiseHeight, std::vector<float>(), 0.0, amount)));
     vx.addUniformValue(sampler.textureMatrix, KWMatrix44Tmpl<double>());
     vx.setTexture(sampler, token, false, KWMatrix44Tmpl<double>());
     vx.addUniformValue(sampler.textureRect, 0.0, 0.0, static_cast<double>(kQvNoiseWidth),

@@ -60,6 +60,8 @@ public:
     ~QVHMDRender() override;
 
     void setViewer(QVViewPainterViewer* viewer) { _viewer = viewer; }
+    /// The viewer the headset follows (the canvas's active view).
+    QVViewPainterViewer* getViewer() const { return _viewer; }
     void setViewerState(const QVViewerState* state) { _viewState = state; }
     std::optional<std::int32_t> canvasVirtualScreen() const override { return _canvasVirtualScreen; }
     void setCanvasVirtualScreen(int screen) { _canvasVirtualScreen = screen; }

@@ -29,17 +29,17 @@ QVPlaybackSession::QVPlaybackSession(QVScene* scene, ParamsFiller filler, QVPlay
         enqueue(job);
     };
     _footageScheduler = std::make_shared<QVFootageScheduler>(strategy, this);
-    _scheduler = std::make_unique<QVPlaybackScheduler>(_frameQueue, strategy, _footageScheduler, nullptr, this,
+    _playbackScheduler = std::make_unique<QVPlaybackScheduler>(_frameQueue, strategy, _footageScheduler, nullptr, this,
                                                        nullptr, std::move(sink));
-    _display = std::make_unique<QVDisplayTimer>(this, _frameQueue.get());
+    _displayCallback = std::make_unique<QVDisplayTimer>(this, _frameQueue.get());
 }
 
 QVPlaybackSession::~QVPlaybackSession()
 {
     stop();
     // The scheduler detaches from the queue and ends its thread first.
-    _scheduler.reset();
-    _display.reset();
+    _playbackScheduler.reset();
+    _displayCallback.reset();
 }
 
 void QVPlaybackSession::start(const CMTime& time, bool forward)
@@ -63,16 +63,16 @@ void QVPlaybackSession::start(const CMTime& time, bool forward, const std::share
     _clock = clock;
     _renderClock = _clock;
     _footageScheduler->start(time, _scene);
-    _scheduler->start(_clock, _scene);
-    _display->start(_clock);
+    _playbackScheduler->start(_clock, _scene);
+    _displayCallback->start(_clock);
 }
 
 void QVPlaybackSession::stop()
 {
     if (!_playing.exchange(false))
         return;
-    _display->stop();
-    _scheduler->stop();
+    _displayCallback->stop();
+    _playbackScheduler->stop();
     _footageScheduler->stop(_scene);
     _frameQueue->clear();
 }
@@ -105,7 +105,7 @@ void QVPlaybackSession::renderNodeFinished(QVNBRenderNode*, const std::shared_pt
         // A render cut short by an abort answers without a picture while
         // playback waits for the abort: like a cancellation then, it leaves
         // the frame to be rendered again rather than shown as missed.
-        if (_display->pausedDuringAbort.load()) {
+        if (_displayCallback->pausedDuringAbort.load()) {
             _frameQueue->removePlaceholder((*result)->time);
             return;
         }
@@ -127,7 +127,7 @@ void QVPlaybackSession::renderNodeCancelled(const CMTime* time, void* userData)
     // (a resume may be keeping it).
     if (_frameQueue->hasFrame(*time))
         return;
-    if (_display->pausedDuringAbort.load() || !_playing.load()) {
+    if (_displayCallback->pausedDuringAbort.load() || !_playing.load()) {
         _frameQueue->removePlaceholder(*time);
         return;
     }
@@ -154,14 +154,14 @@ void QVPlaybackSession::pausePlaybackDuringAbort()
 {
     if (!_playing.load())
         return;
-    _display->pausedDuringAbort.exchange(true);
-    _scheduler->stop();
+    _displayCallback->pausedDuringAbort.exchange(true);
+    _playbackScheduler->stop();
     _footageScheduler->stop(_scene);
 }
 
 void QVPlaybackSession::resumePlaybackAfterAbort()
 {
-    if (!_display->pausedDuringAbort.load())
+    if (!_displayCallback->pausedDuringAbort.load())
         return;
     std::shared_ptr<QVEveryFramePlaybackClock> renderClock;
     CMTime next = kCMTimeInvalid;
@@ -198,11 +198,11 @@ void QVPlaybackSession::resumePlaybackAfterAbort()
         } else {
             _frameQueue->clear();
         }
-        _display->pausedDuringAbort.exchange(false);
+        _displayCallback->pausedDuringAbort.exchange(false);
     }
     if (keepClock) {
         _footageScheduler->start(next, _scene);
-        _scheduler->start(_renderClock, _scene);
+        _playbackScheduler->start(_renderClock, _scene);
         return;
     }
     if (renderClock) {
@@ -210,7 +210,7 @@ void QVPlaybackSession::resumePlaybackAfterAbort()
         // clock of its own from the first frame not kept.
         _renderClock = renderClock;
         _footageScheduler->start(next, _scene);
-        _scheduler->start(_renderClock, _scene);
+        _playbackScheduler->start(_renderClock, _scene);
     }
 }
 

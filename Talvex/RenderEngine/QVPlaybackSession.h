@@ -75,8 +75,8 @@ public:
     /// The times of the frames shown so far, in order.
     std::vector<CMTime> getShownTimes();
     QVFrameQueue* getFrameQueue() const { return _frameQueue.get(); }
-    QVDisplayTimer* getDisplayTimer() const { return _display.get(); }
-    QVPlaybackScheduler* getScheduler() const { return _scheduler.get(); }
+    QVDisplayTimer* getDisplayTimer() const { return _displayCallback.get(); }
+    QVPlaybackScheduler* getScheduler() const { return _playbackScheduler.get(); }
 
     // Render client.
     void renderNodeFinished(QVNBRenderNode* node, const std::shared_ptr<QVRenderResult>* result) override;
@@ -108,8 +108,8 @@ private:
     bool _forward = true;
     std::shared_ptr<QVFrameQueue> _frameQueue;
     std::shared_ptr<QVFootageScheduler> _footageScheduler;
-    std::unique_ptr<QVPlaybackScheduler> _scheduler;
-    std::unique_ptr<QVDisplayTimer> _display;
+    std::unique_ptr<QVPlaybackScheduler> _playbackScheduler;
+    std::unique_ptr<QVDisplayTimer> _displayCallback;
     /// The display's clock, and the one the scheduler renders by (the same
     /// but after a resume).
     std::shared_ptr<QVPlaybackClock> _clock;

@@ -714,6 +714,9 @@ void QVCanvasModule::setActiveView(QVGLViewer* viewer)
         if (position >= 0)
             _canvasState->setActiveView(static_cast<std::uint32_t>(position));
     }
+    // The headset follows the active view.
+    if (_activeView)
+        _activeView->setActiveViewInHMD();
 }
 
 void QVCanvasModule::handToolsToActiveView()
@@ -792,13 +795,8 @@ void QVCanvasModule::notify(std::uint32_t flags)
             _timebar->updateRectInPlayhead();
     }
     if (flags & 0x3) {
-        if (s) {
-            const double frame = CMTimeGetSeconds(s->getCurrentTime()) / CMTimeGetSeconds(s->getFrameDuration());
-            if (QVToolbarModule* toolbar = qv_toolbarModule())
-                toolbar->updateCurrentFrameTextField(frame);
-            if (QVToolbarModule* toolbar = qv_secondaryToolbarModule())
-                toolbar->updateCurrentFrameTextField(frame);
-        }
+        if (s)
+            updateFrameText(s->getCurrentTime());
     }
     if (flags & 0x20) {
         // A selection change makes the edit tool current unless the change
@@ -891,7 +889,13 @@ void QVCanvasModule::updateFrameText(const CMTime& time)
     QVScene* s = scene();
     if (!s)
         return;
-    const double frame = CMTimeGetSeconds(time) / CMTimeGetSeconds(s->getFrameDuration());
+    // The quotient of the two times in seconds lands a hair below a whole
+    // frame for many frames (0.2 s over 1/30 s is 5.9999…), which the time
+    // field would show as the frame before: a quotient within a millionth
+    // of a whole frame is that frame.
+    double frame = CMTimeGetSeconds(time) / CMTimeGetSeconds(s->getFrameDuration());
+    if (std::isfinite(frame) && std::fabs(frame - std::round(frame)) < 1e-6)
+        frame = std::round(frame);
     if (QVToolbarModule* toolbar = qv_toolbarModule())
         toolbar->updateCurrentFrameTextField(frame);
     if (QVToolbarModule* toolbar = qv_secondaryToolbarModule())
@@ -1762,6 +1766,9 @@ void QVCanvasModule::startedPlaying()
     _playing = true;
     if (QVScene* s = scene())
         s->setFlag(kPlayingSceneFlag);
+    // The time bars' cached frames are not polled while playing.
+    if (_pCacheDisplayManager)
+        _pCacheDisplayManager->stopTimer();
     if (QVToolbarModule* toolbar = qv_toolbarModule())
         toolbar->updatePlayButton();
     if (QVToolbarModule* toolbar = qv_secondaryToolbarModule())
@@ -1772,9 +1779,7 @@ void QVCanvasModule::play(void*)
 {
     stopToolTimer();
     restoreLoopModeFromPlayAround();
-    QVGLViewer* viewer = playingView();
-    if (viewer)
-        viewer->doPlay();
+    QVGLViewer* viewer = _performPlaySelector(&QVGLViewer::doPlay);
     // Without a viewer nothing renders; the transport keeps its state.
     if (!viewer || viewer->isPlaying())
         startedPlaying();
@@ -1785,12 +1790,10 @@ void QVCanvasModule::playFromStart(void*)
 {
     stopToolTimer();
     restoreLoopModeFromPlayAround();
-    QVGLViewer* viewer = playingView();
-    if (viewer) {
-        viewer->doPlayFromStart();
-    } else if (QVScene* s = scene()) {
+    QVGLViewer* viewer = _performPlaySelector(&QVGLViewer::doPlayFromStart);
+    QVScene* s = viewer ? nullptr : scene();
+    if (s)
         setCurrentTime(s->getPlayRange().start);
-    }
     if (!viewer || viewer->isPlaying())
         startedPlaying();
 }
@@ -1812,14 +1815,20 @@ void QVCanvasModule::playAround(void*)
     QVPreferenceManager* prefs = QVPreferenceManager::Instance();
     s->setSavedPlayMode(prefs->getPlayMode());
     setPlayModeEverywhere(1);
-    QVGLViewer* viewer = playingView();
-    if (viewer)
-        viewer->doPlayFromStart();
+    QVGLViewer* viewer = _performPlaySelector(&QVGLViewer::doPlayFromStart);
     if (viewer && viewer->isPlaying()) {
         startedPlaying();
     } else {
         setPlayModeEverywhere(s->getSavedPlayMode());
     }
+}
+
+QVGLViewer* QVCanvasModule::_performPlaySelector(void (QVGLViewer::*selector)())
+{
+    QVGLViewer* viewer = playingView();
+    if (viewer && selector)
+        (viewer->*selector)();
+    return viewer;
 }
 
 void QVCanvasModule::togglePlayPause(void* sender)
@@ -1857,12 +1866,17 @@ void QVCanvasModule::pause(void*)
     QVScene* s = scene();
     if (s)
         s->resetFlag(kPlayingSceneFlag);
+    if (_pCacheDisplayManager)
+        _pCacheDisplayManager->resumeTimer();
     if (_pCurrentTool && _pCurrentTool->getRefreshInterval() > 0.0)
         startToolTimer();
+    if (s)
+        updateFrameText(s->getCurrentTime());
     if (QVToolbarModule* toolbar = qv_toolbarModule())
         toolbar->updatePlayButton();
     if (QVToolbarModule* toolbar = qv_secondaryToolbarModule())
         toolbar->updatePlayButton();
+    updateInfoBarFrameRate();
     if (active && s) {
         // All views and the scene agree on the paused frame.
         const CMTime paused = active->getCurrentTime();

@@ -527,6 +527,10 @@ public:
     void playOrStop(bool forward);
     void togglePlayMode(void* sender);
     void pause(void* sender);
+    /// Performs a play operation of the viewer (doPlay, doPlayFromStart, …)
+    /// on the viewer that plays for the module; answers that viewer, or
+    /// null when there is none (nothing is performed).
+    QVGLViewer* _performPlaySelector(void (QVGLViewer::*selector)());
     void setPlayForward(bool forward);
     bool isPlayingForward() const;
     /// On every viewer (the preference is the caller's).

@@ -20,7 +20,7 @@ QVCanvasDivider QVCanvasDivider::dividerWithRect(const ui::Rect& bounds, ui::Vie
     return divider;
 }
 
-void QVCanvasDivider::centerLine(ui::Point& point1, ui::Point& point2) const
+void QVCanvasDivider::cenerLine(ui::Point& point1, ui::Point& point2) const
 {
     const ui::Rect& r = _bounds;
     if (isVertical()) {

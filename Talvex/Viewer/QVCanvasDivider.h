@@ -33,7 +33,8 @@ public:
     bool isHorizontal() const { return _bounds.width() > _bounds.height(); }
     /// The end points of the divider's centre line (the middle coordinate in
     /// single precision).
-    void centerLine(ui::Point& point1, ui::Point& point2) const;
+    /// (Spelt as the canvas interface has always spelt it.)
+    void cenerLine(ui::Point& point1, ui::Point& point2) const;
 
     /// Left views of a vertical divider are kept in ascending x, of a
     /// horizontal one in ascending y; right views in descending x or y. A

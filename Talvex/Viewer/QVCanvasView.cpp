@@ -469,12 +469,12 @@ void QVCanvasView::resetCursorRects()
         makeDividers();
     for (const auto& p : _dividers) {
         ui::Point p1, p2;
-        p.centerLine(p1, p2);
+        p.cenerLine(p1, p2);
         for (const auto& q : _dividers) {
             if (q.isVertical() == p.isVertical())
                 continue;
             ui::Point q1, q2;
-            q.centerLine(q1, q2);
+            q.cenerLine(q1, q2);
             if (p1 == q1 || p1 == q2)
                 addCursorRect(ui::Rect(p1.x - 3, p1.y - 3, 6, 6), WGCursor::JXCursorWithName(JXCursorCrossHairs));
             else if (p2 == q1 || p2 == q2)

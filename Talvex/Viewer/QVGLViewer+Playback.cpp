@@ -11,6 +11,7 @@
 #include <Talvex/RenderEngine/QVFootageScheduler.h>
 #include <Talvex/RenderEngine/QVFrameQueue.h>
 #include <Talvex/RenderEngine/QVHMDRender.h>
+#include <Talvex/RenderEngine/QVIncrementTimeLooped.h>
 #include <Talvex/RenderEngine/QVPlaybackSession.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -21,6 +22,7 @@
 #include <cmtime/CMTimeHelpers.h>
 #include <pictora/RSNBRenderQueue.h>
 #include <paramlink/QVCoreGlobals.h>
+#include <reelbase/RBPMR.h>
 
 #include <mutex>
 
@@ -173,6 +175,7 @@ void QVGLViewer::doPlayFromTime(const CMTime& time)
     if (QVCacheManager* cache = QVCacheManager::Instance())
         cache->inhibit(false);
     startPlayback(time);
+    RBPMRSimpleTimerStart(&_pmrTimer);
     if (QVViewerDelegate* delegate = viewerDelegate())
         delegate->viewerWillPlay(scene->getCurrentTime());
 }
@@ -277,6 +280,17 @@ void QVGLViewer::setCurrentTime(const CMTime& time)
     if (!scene || !isActiveView() || CMTimeCompare(time, scene->getCurrentTime()) == 0)
         return;
     const bool atEnd = hasReachedEndOfPlayRange(time);
+    if (atEnd && isPlaying() && RBPMR::isEnabled()) {
+        // One pass, from the play range's start to the end of the loop the
+        // scene's time is in, in frames.
+        const double frame = CMTimeGetSeconds(scene->getFrameDuration());
+        const CMTime end = QVIncrementTimeLooped::getEndTime(scene->getCurrentTime(), scene);
+        const double pass = CMTimeGetSeconds(CMTimeSubtract(end, getEffectivePlayRange().start));
+        if (frame > 0.0)
+            RBPMRSimpleTimerStopAndReportFrameRate(&_pmrTimer, 0, "General", "Playback", "seconds", "FPS",
+                                                   pass / frame + 1.0);
+        RBPMRSimpleTimerStart(&_pmrTimer);
+    }
     scene->setCurrentTime(time);
     QVDocument* document = getDocument();
     auto* self = static_cast<QVNotificationManager::QVInterfaceObserver*>(this);

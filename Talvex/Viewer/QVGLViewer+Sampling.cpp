@@ -24,6 +24,42 @@ namespace GLe = Rasterine::GLenums;
 
 namespace {
 
+/// The 32 × 32 float framebuffer a colour is sampled through. Made, it is
+/// bound and cleared to transparent, with the viewport on it, depth test,
+/// blending and shading programs off, all four channels written and the
+/// current colour white; gone, it puts back the viewport it found (the
+/// framebuffer binding is its user's to restore).
+class ColorSampleFBO {
+public:
+    static constexpr int kSize = 32;
+
+    explicit ColorSampleFBO(Rasterine::GL& gl)
+        : _gl(gl), _framebuffer(gl),
+          _renderbuffer(Rasterine::RenderbufferHandle::create(gl, GLe::kRGBA32F, kSize, kSize))
+    {
+        gl.getIntegerv(GLe::kViewport, _viewport);
+        _framebuffer.attachRenderbuffer(gl, GLe::kColorAttachment0, _renderbuffer);
+        _framebuffer.bind(gl);
+        gl.viewport(0, 0, kSize, kSize);
+        gl.clearColor(0, 0, 0, 0);
+        gl.clear(GLe::kColorBufferBit);
+        gl.disable(GLe::kDepthTest);
+        gl.disable(GLe::kBlend);
+        gl.useProgram(0);
+        gl.colorMask(1, 1, 1, 1);
+        gl.color4f(1, 1, 1, 1);
+    }
+    ColorSampleFBO(const ColorSampleFBO&) = delete;
+    ColorSampleFBO& operator=(const ColorSampleFBO&) = delete;
+    ~ColorSampleFBO() { _gl.viewport(_viewport[0], _viewport[1], _viewport[2], _viewport[3]); }
+
+private:
+    Rasterine::GL& _gl;
+    Rasterine::Framebuffer _framebuffer;
+    Rasterine::RenderbufferHandle _renderbuffer;
+    int _viewport[4] = {0, 0, 0, 0};
+};
+
 constexpr double kSampleByte = 0.00392156862745098;
 constexpr double kSampleWord = 1.5259021896696422e-05;
 
@@ -149,19 +185,7 @@ void QVGLViewer::getImageSample(KWColor& color, double filmX, double filmY, bool
     if (!Rasterine::currentContext())
         return;
     Rasterine::GL gl;
-    int viewport[4] = {0, 0, 0, 0};
-    gl.getIntegerv(GLe::kViewport, viewport);
-    Rasterine::Framebuffer fbo(gl);
-    const Rasterine::RenderbufferHandle rb = Rasterine::RenderbufferHandle::create(gl, GLe::kRGBA32F, 32, 32);
-    fbo.attachRenderbuffer(gl, GLe::kColorAttachment0, rb);
-    fbo.bind(gl);
-    gl.viewport(0, 0, 32, 32);
-    gl.clearColor(0, 0, 0, 0);
-    gl.clear(GLe::kColorBufferBit);
-    gl.disable(GLe::kDepthTest);
-    gl.disable(Rasterine::GLenums::kBlend);
-    gl.colorMask(1, 1, 1, 1);
-    gl.color4f(1, 1, 1, 1);
+    const ColorSampleFBO sampleTarget(gl);
     if (withBG) {
         float R = 0, G = 0, B = 0, A = 0;
         if (settings->backgroundColor.getColorSpace())
@@ -229,5 +253,4 @@ void QVGLViewer::getImageSample(KWColor& color, double filmX, double filmY, bool
     Rasterine::Framebuffer::unbind(gl);
     if (const unsigned fb = framebuffer())
         gl.bindFramebuffer(GLe::kFramebuffer, fb);
-    gl.viewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }

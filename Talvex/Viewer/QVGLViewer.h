@@ -18,6 +18,7 @@
 #include <kernwell/KWRect.h>
 #include <kernwell/KWTimer.h>
 #include <kernwell/KWVector2.h>
+#include <reelbase/RBPMRSimpleTimer.h>
 
 #include <array>
 #include <atomic>
@@ -592,6 +593,9 @@ private:
     int _lastRenderHeight = 0;
     double _rate = 0.0;
     bool _didPreroll = false;
+    /// Started at play; each pass through the play range reports its frame
+    /// rate when performance measurement is on.
+    RBPMRSimpleTimer _pmrTimer{};
     QVProxyScrub _proxyScrub;
     int _proxyRendCount = 0;
     std::unique_ptr<QVNimbrelViewPainter> _painter;

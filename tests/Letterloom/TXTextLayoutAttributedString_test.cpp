@@ -579,6 +579,48 @@ TEST_F(TXTextLayoutAttributedStringTest, FontsComeFromTheCacheAndAllCapsShrinksT
     EXPECT_EQ(plain.fontAt(3), nullptr);
 }
 
+TEST_F(TXTextLayoutAttributedStringTest, AllCapsFontsGoToWholeComposedSequencesOfEachCharacterSet)
+{
+    auto layer = makeLayer(u"abc");
+    const std::shared_ptr<TXTextStyle> style = layer->getStyleRuns().front()->getStyle();
+    style->setFont(KWString("DejaVuSans"));
+    style->setSize(20.0);
+    style->getAllCapsSizeChannel().setValue(kCMTimeZero, 0.5);
+    using Set = TXTextLayout::AllCapsCharacterSet;
+    // s: the font scaled by the all-caps size, F: the full-size font, -: none.
+    const struct {
+        const char* what;
+        std::u16string string;
+        TSRange range;
+        bool both; // the whole all-caps run, else the lower-case set alone
+        const char* fonts;
+    } rows[] = {
+        {"letters and others", u"aB1c", {0, 4}, true, "sFFs"},
+        {"the lower-case set alone", u"aB1c", {0, 4}, false, "s--s"},
+        {"a combining mark goes with its letter", u"e\u0301B", {0, 3}, true, "ssF"},
+        {"a capital keeps its mark at full size", u"E\u0301b", {0, 3}, true, "FFs"},
+        {"a lower-case letter outside the basic plane", u"A\U0001D41Ab", {0, 4}, true, "Fsss"},
+        {"only the range", u"abcd", {1, 2}, false, "-ss-"},
+        {"a range past the end stops at the end", u"aB", {1, 5}, true, "-F"},
+        {"an empty range", u"ab", {1, 0}, true, "--"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        TSAttributedString text(r.string);
+        if (r.both)
+            layer->applyAllCapsSizeToAttributedString(text, r.string, style, r.range, kCMTimeZero);
+        else
+            layer->applyAllCapsSizeToCharacterSet(text, r.string, Set::lowercaseLetters, style, r.range,
+                                                  kCMTimeZero);
+        std::string seen;
+        for (std::int64_t i = 0; i < text.length(); ++i) {
+            const TSFontAttribute* font = text.fontAt(i);
+            seen += !font ? '-' : font->matrix[3] < 0.75 ? 's' : 'F';
+        }
+        EXPECT_EQ(seen, r.fonts);
+    }
+}
+
 // Reading an attributed string rebuilds the styles: each sequence
 // behaviour of the layer ends with one material folder per material of the
 // first new style, whatever it had before.

@@ -10,6 +10,8 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 
+#include <runtime/Log.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -111,6 +113,27 @@ TEST_F(TXTextLayoutStringTest, ClustersAndTheirNumbers)
     EXPECT_FALSE(run->leftToRight);
     EXPECT_FALSE(rtl->isFirstRunRightToLeft());
     EXPECT_TRUE(makeLayer(u"\u05D0\u05D1 ab")->isFirstRunRightToLeft());
+}
+
+TEST_F(TXTextLayoutStringTest, TheComposedSequencesAreDumpedOneALineWithTheirRanges)
+{
+    const struct {
+        std::u16string text;
+        std::vector<std::string> lines;
+    } rows[] = {
+        {u"ab", {"a: range: 0, 1, enclosingRange: 0, 1", "b: range: 1, 1, enclosingRange: 1, 1", "--------"}},
+        // A letter with its combining mark is one sequence of two units; a
+        // character outside the basic plane one of two.
+        {u"e\u0301\U0001F600",
+         {"e\u0301: range: 0, 2, enclosingRange: 0, 2", "\U0001F600: range: 2, 2, enclosingRange: 2, 2", "--------"}},
+        {u"", {"--------"}},
+    };
+    for (const auto& r : rows) {
+        auto layer = makeLayer(r.text);
+        rt::LogCapture capture;
+        layer->dumpComposedCharacterSequences();
+        EXPECT_EQ(capture.messages(), r.lines) << KWString(r.text).toUTF8();
+    }
 }
 
 TEST_F(TXTextLayoutStringTest, WordsAreNumberedInTheBaseDirectionsDisplayOrder)

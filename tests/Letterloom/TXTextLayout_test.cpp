@@ -8,14 +8,17 @@
 #include <Letterloom/TXTextInput_Factory.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextLayout_Factory.h>
+#include <Letterloom/TXTextStyle.h>
 
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 
 #include <kernwell/KWURL.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelUint32.h>
 
 #include <gtest/gtest.h>
 
@@ -149,7 +152,14 @@ TEST_F(TXTextLayoutTest, APlainTextFileIsLaidOutAsParagraphsOverTheTitleSafeWidt
     std::unique_ptr<TXTextInput> layer = makeLayer();
     layer->setKerning(2, 0.5);
     layer->setLayoutMethod(TXTextLayout::kLayoutCrawl);
+    // A material of the insertion style without a sequence number.
+    const std::shared_ptr<TXTextStyle> style = layer->getCurrentStyleForInsertion();
+    ASSERT_TRUE(style);
+    ASSERT_FALSE(style->getMaterials().empty());
+    QVChannelUint32& sequenceID = style->getMaterials().front()->sequenceIDChannel();
+    sequenceID.setValueAndIgnoreRecordOption(kCMTimeZero, 0.0);
     ASSERT_TRUE(layer->readContentsOfFile(KWURL(KWString(writeFile("three.txt", "one\ntwo\nthree")))));
+    EXPECT_NE(sequenceID.getValueAsDouble(kCMTimeZero), 0.0) << "the material takes the next sequence number";
     EXPECT_EQ(layer->getString(), KWString("one\ntwo\nthree"));
     EXPECT_EQ(layer->getLayoutMethod(), TXTextLayout::kLayoutParagraph);
     EXPECT_EQ(layer->getLeftMarginChannel().getValueAsDouble(kCMTimeZero), 0.0);

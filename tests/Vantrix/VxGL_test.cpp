@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace Tintwork;
 
 namespace {
@@ -61,6 +63,36 @@ TEST_F(VxGLTest, UseProgramPassesOnTheLinkFailure)
     // Used again, the failed program binds program 0 in this context.
     VxGL().useProgram(program.get());
     EXPECT_EQ(currentGLProgram(), 0);
+}
+
+TEST_F(VxGLTest, CheckErrorWritesEveryPendingErrorWithThePlaceAndGoesOn)
+{
+    // Set before the first check of the process reads it.
+    setenv("VXGL_CHECKERROR_CONTINUEONASSERT", "1", 1);
+    Rasterine::GL gl;
+    while (gl.getError() != 0) {
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(VxGL_Base::checkError("quiet.cpp", 1));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    gl.enable(0xFFFF); // invalid enumerant
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(VxGL_Base::checkError("VxSolidRenderer.cpp", 42));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "OpenGL Error: invalid enumerant, File: VxSolidRenderer.cpp, Line: 42\n\n");
+    EXPECT_EQ(gl.getError(), 0u) << "every error was read";
+}
+
+TEST_F(VxGLTest, TheWarningProgramIsOneFlatMagentaProgramForTheProcess)
+{
+    const KWPtr<Program> first = getWarningProgram();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(getWarningProgram().get(), first.get());
+    VxGL().useProgram(first.get());
+    EXPECT_EQ(first->status, ProgramBase::built);
+    EXPECT_EQ(currentGLProgram(), int(first->id()));
+    VxGL().useProgram(nullptr);
 }
 
 } // namespace

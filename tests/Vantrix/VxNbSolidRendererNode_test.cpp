@@ -22,6 +22,7 @@
 #include <Vantrix/VxPolyMesh.h>
 #include <Vantrix/VxSceneDrawer.h>
 #include <Vantrix/VxSolid.h>
+#include <Vantrix/VxSolidGroup.h>
 #include <Vantrix/VxSSAASolidRenderer.h>
 #include <Vantrix/VxSceneIterator.h>
 #include <Vantrix/VxSolidRenderer.h>
@@ -303,6 +304,37 @@ TEST(VxNbSolidRendererNode, TransparencyLayersFollowTheAntiAliasing)
                           Case{4, 2.0f, 5}})
         EXPECT_EQ(VxNbSolidRendererNode::maxTransparencyLayersFor(c.samples, c.factor), c.layers)
             << c.samples << " samples, factor " << c.factor;
+}
+
+TEST(VxNbSolidRendererNode, TheBlendModeIsTheRenderModeOfTheScenesFirstSolidGroup)
+{
+    const auto solid = [](std::int32_t mode) {
+        KWPtr<VxSolidGroup> g = VxSolidGroup::make();
+        g->renderMode = mode;
+        return g;
+    };
+    KWPtr<VxGroup> plain(new VxGroup());
+    KWPtr<VxGroup> nested(new VxGroup());
+    KWPtr<VxGroup> inner(new VxGroup());
+    inner->addChild(KWPtr<VxSceneObject>(solid(8)));
+    nested->addChild(KWPtr<VxSceneObject>(inner));
+    KWPtr<VxGroup> two(new VxGroup());
+    two->addChild(KWPtr<VxSceneObject>(solid(49)));
+    two->addChild(KWPtr<VxSceneObject>(solid(8)));
+    const KWPtr<VxSolidGroup> root = solid(49);
+    const struct {
+        const char* what;
+        VxSceneObject* scene;
+        std::int32_t mode;
+    } rows[] = {
+        {"no scene", nullptr, 0},
+        {"no solid group", plain.get(), 0},
+        {"a solid group two groups down", nested.get(), 8},
+        {"the first of two", two.get(), 49},
+        {"a solid group as the root", root.get(), 49},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(VxNbSolidRendererNode::blendModeOfScene(r.scene), r.mode) << r.what;
 }
 
 TEST(VxNbSolidRendererNode, DomainIsTheGeometrysPixelsAndNullBehindTheEyeOrWithoutGeometry)
@@ -1100,10 +1132,30 @@ TEST_F(VxNbSolidRendererNodeShadowGL, APageGivesTheMaterialsShadowFlagsAndTheSha
         NBRef<VxNbSolidRendererNode> node = shadowNode(scene, 1);
         node->mode = mode;
         vxnbsolidrenderernode_test::SolidNodeTexturePage target(gl, node.get());
+        // A texture left bound on unit 3, that unit active.
+        const auto stray = Rasterine::TextureHandle::create(
+            gl, Rasterine::TextureDescription(Rasterine::GLenums::kTexture2D, 4, 4, Rasterine::GLenums::kRGBA32F));
+        gl.activeTexture(Rasterine::GLenums::kTexture0 + 3);
+        gl.bindTexture(Rasterine::GLenums::kTexture2D, stray.getName());
         if (mode == 1)
             EXPECT_THROW(node->RenderPage(&target.page), KWException);
         else
             EXPECT_EQ(node->RenderPage(&target.page), 0);
+        // Every unit's 2-D and rectangle textures unbound, unit 0 active.
+        int units = 0, active = 0;
+        gl.getIntegerv(0x84E0 /* GL_ACTIVE_TEXTURE */, &active);
+        EXPECT_EQ(active, static_cast<int>(Rasterine::GLenums::kTexture0));
+        gl.getIntegerv(Rasterine::GLenums::kMaxTextureUnits, &units);
+        for (int i = 0; i < units; ++i) {
+            gl.activeTexture(Rasterine::GLenums::kTexture0 + static_cast<unsigned>(i));
+            int flat = -1, rect = -1;
+            gl.getIntegerv(0x8069 /* GL_TEXTURE_BINDING_2D */, &flat);
+            gl.getIntegerv(0x84F6 /* GL_TEXTURE_BINDING_RECTANGLE */, &rect);
+            EXPECT_EQ(flat, 0) << "unit " << i;
+            EXPECT_EQ(rect, 0) << "unit " << i;
+        }
+        gl.activeTexture(Rasterine::GLenums::kTexture0);
+        EXPECT_GE(units, 4);
         int materials = 0;
         for (VxSceneIterator<VxLayeredMaterial, VxSceneIteratorAlways> it(scene.get()); it; ++it, ++materials)
             EXPECT_TRUE(it->useShadows);

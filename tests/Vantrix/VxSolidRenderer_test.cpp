@@ -12,8 +12,10 @@
 #include <Vantrix/Shading/VxLayeredMaterial.h>
 #include <Vantrix/Shading/VxMaterialLayerUniform.h>
 #include <Vantrix/Shading/YDProgram.h>
+#include <Vantrix/VxClipPlaneInfo.h>
 #include <Vantrix/VxGroup.h>
 #include <Vantrix/VxLight.h>
+#include <Vantrix/VxMaterialFilter.h>
 #include <Vantrix/VxNbSolidRendererNode.h>
 #include <Vantrix/VxPolyMesh.h>
 #include <Vantrix/VxSceneIterator.h>
@@ -21,6 +23,8 @@
 #include <Vantrix/VxTextureCoordinator.h>
 
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWException.h>
+#include <kernwell/KWHashWriteStream.h>
 
 #include <rasterine/Framebuffer.h>
 #include <rasterine/TextureHandle.h>
@@ -471,6 +475,147 @@ TEST_F(VxSolidRendererPeel, AShadowCasterPassDoesNotPeelAndTheMetricSaysSo)
     EXPECT_EQ(renderer.depthPeel.count, 5);
     EXPECT_EQ(picture.stats.peelLayers, 0);
     EXPECT_EQ(VxSolidRenderer::metricSamples("transp").back(), 1.0);
+}
+
+/// Remembers the positions its uniforms are set for.
+class PositionRecorder : public VxMaterialFilter {
+public:
+    void writeHash(KWHashWriteStream& out) override { out.writeValue("PositionRecorder"); }
+    Tintwork::VarT<Tintwork::Node> eval(int, const Tintwork::VarT<Tintwork::Node>& color) const override
+    {
+        return color;
+    }
+    void setUniforms(int index) const override { positions.push_back(index); }
+    mutable std::vector<int> positions;
+};
+
+class VxSolidRendererClip : public plexa::test::GLContextTest {};
+
+TEST_F(VxSolidRendererClip, EachClipPlaneAndFilterSetsTheUniformsOfItsPosition)
+{
+    VxSolidRenderer renderer;
+    renderer.clipSet.add(KWVector4<double>(1, 0, 0, -4), 0);
+    renderer.clipSet.add(KWVector4<double>(0, -1, 0, 2), 7);
+    renderer.clipSet.add(KWVector4<double>(0.6, 0, 0.8, 1.5), 1);
+    ASSERT_EQ(renderer.clipSet.count(), 3);
+    renderer.setupClipPlanes(nullptr, renderer.clipSet);
+    const Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+    for (int i = 0; i < renderer.clipSet.count(); ++i) {
+        SCOPED_TRACE(i);
+        const auto at = data.values.find(VxClipPlaneInfo::get(i).plane.operator->());
+        ASSERT_NE(at, data.values.end());
+        const KWVector4<double>& plane = renderer.clipSet.plane(i);
+        // Negated: the programs keep the side where the product is ≤ 0.
+        const double expected[4] = {-plane.x, -plane.y, -plane.z, -plane.w};
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(at->second.elementAsDouble(k), expected[k]);
+    }
+
+    KWPtr<PositionRecorder> first(new PositionRecorder), second(new PositionRecorder);
+    renderer.materialFilters.resize(3, 3);
+    renderer.materialFilters[0] = KWPtr<VxMaterialFilter>(first.get());
+    renderer.materialFilters[1] = KWPtr<VxMaterialFilter>(second.get());
+    renderer.materialFilters[2] = KWPtr<VxMaterialFilter>(first.get());
+    renderer.setupFilters();
+    EXPECT_EQ(first->positions, (std::vector<int>{0, 2}));
+    EXPECT_EQ(second->positions, (std::vector<int>{1}));
+    // A missing filter throws, after those before it.
+    renderer.materialFilters[1] = KWPtr<VxMaterialFilter>();
+    first->positions.clear();
+    EXPECT_THROW(renderer.setupFilters(), KWNullPointerException);
+    EXPECT_EQ(first->positions, (std::vector<int>{0}));
+}
+
+TEST_F(VxSolidRendererClip, AClipPlaneCutsTheSolidsOnTheSideItDropsAndKeepsTheOther)
+{
+    // The clip set keeps x ≥ 5 (a·x + b·y + c·z + d ≥ 0): a square across
+    // the plane keeps its right part; a square wholly on the kept side is
+    // drawn whole, one wholly on the other side not at all.
+    const std::vector<Quad> quads{
+        {-20, -20, 20, 20, 0, {0.2, 0.6, 0.9}, 1.0},
+        {9, 23, 20, 30, 0, {0.9, 0.5, 0.1}, 1.0},
+        {-20, 23, -9, 30, 0, {0.9, 0.5, 0.1}, 1.0},
+    };
+    KWPtr<VxGroup> scene = quadScene(quads);
+    for (const bool tiled : {true, false}) {
+        SCOPED_TRACE(tiled);
+        VxSolidRenderer renderer;
+        renderer.setShouldTile(tiled);
+        renderer.clipSet.add(KWVector4<double>(1, 0, 0, -5), 0);
+        Matrix inverseView;
+        inverseView(2, 3) = 500.0;
+        renderer.setInverseViewMatrix(inverseView);
+        VxTextureCoordinator coordinator;
+        const Picture picture = render(renderer, scene.get(), &coordinator);
+        // Pixel x covers eye x from x − 32 to x − 31.
+        const struct {
+            int x, y;
+            bool drawn;
+        } pixels[] = {
+            {32 + 10, 32, true},  {32 + 19, 32 + 19, true}, {32 + 2, 32, false}, {32 - 10, 32, false},
+            {32 + 14, 32 + 26, true}, {32 - 14, 32 + 26, false},
+        };
+        for (const auto& p : pixels) {
+            SCOPED_TRACE(testing::Message() << p.x << ", " << p.y);
+            EXPECT_NEAR(picture.at(p.x, p.y, 3), p.drawn ? 1.0 : 0.0, 1e-3);
+        }
+    }
+}
+
+TEST_F(VxSolidRendererClip, BlendModeEightAddsTheSolidsColoursWhereTheOthersHideTheFartherOne)
+{
+    // Two opaque squares overlapping in x from −5 to 5, the second nearer
+    // the eye.
+    const std::vector<Quad> quads{
+        {-20, -10, 5, 10, 0, {0.2, 0.1, 0.0}, 1.0},
+        {-5, -10, 20, 10, 10, {0.3, 0.4, 0.5}, 1.0},
+    };
+    KWPtr<VxGroup> scene = quadScene(quads);
+    const struct {
+        int blendMode;
+        std::array<double, 4> left, overlap, right;
+    } rows[] = {
+        {0, {0.2, 0.1, 0.0, 1.0}, {0.3, 0.4, 0.5, 1.0}, {0.3, 0.4, 0.5, 1.0}},
+        {8, {0.2, 0.1, 0.0, 1.0}, {0.5, 0.5, 0.5, 1.0}, {0.3, 0.4, 0.5, 1.0}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.blendMode);
+        VxSolidRenderer renderer;
+        renderer.blendMode = r.blendMode;
+        VxTextureCoordinator coordinator;
+        const Picture picture = render(renderer, scene.get(), &coordinator);
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NEAR(picture.at(32 - 12, 32, c), r.left[static_cast<std::size_t>(c)], 3e-3);
+            EXPECT_NEAR(picture.at(32, 32, c), r.overlap[static_cast<std::size_t>(c)], 3e-3);
+            EXPECT_NEAR(picture.at(32 + 12, 32, c), r.right[static_cast<std::size_t>(c)], 3e-3);
+        }
+        Rasterine::GL gl;
+        EXPECT_FALSE(gl.isEnabled(GLe::kBlend));
+        int equation = 0;
+        gl.getIntegerv(0x883D /* GL_BLEND_EQUATION_ALPHA */, &equation);
+        EXPECT_EQ(equation, static_cast<int>(GLe::kFuncAdd)) << "the blend equation is put back";
+    }
+}
+
+TEST_F(VxSolidRendererClip, OneMaterialDrawsTheShadowCastersPassAndEveryShadowGenerationPass)
+{
+    const struct {
+        int passKind, layers;
+        bool painters, shadowPass, single;
+    } rows[] = {
+        {0, 0, false, false, false}, {1, 0, false, false, true}, {1, 1, false, false, true},
+        {1, 5, false, false, false}, {1, 0, true, false, false}, {0, 0, false, true, true},
+        {1, 5, true, true, true},    {0, 5, true, true, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.passKind << " " << r.layers << " " << r.painters << " " << r.shadowPass);
+        VxSolidRenderer renderer;
+        renderer.passKind = r.passKind;
+        renderer.depthPeel.count = r.layers;
+        renderer.painters.enabled = r.painters;
+        renderer.shadowGenerationPass = r.shadowPass;
+        EXPECT_EQ(renderer.singleMaterialModeFor(), r.single);
+    }
 }
 
 } // namespace peel

@@ -11,6 +11,7 @@
 #include <Vantrix/VxTextureStore.h>
 
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWHashWriteStream.h>
 #include <rasterine/Context.h>
 #include <rasterine/GL.h>
 #include <rasterine/RSContext.h>
@@ -343,6 +344,27 @@ TEST(VxTextureStore, AFactoryWithoutAnImplementationHasTheDefaultKeyAndNoToken)
     const std::size_t before = VxTextureStore::entryCount();
     VxTextureStore::getToken(none);
     EXPECT_EQ(VxTextureStore::entryCount(), before) << "nothing is stored for it";
+}
+
+TEST(VxTextureStore, TheHelperWrapsAnImplementationAndGivesItBack)
+{
+    struct Impl : VxTextureFactoryImpl {
+        using VxTextureFactoryImpl::VxTextureFactoryImpl;
+        void start() override {}
+        Rasterine::TextureHandle makeTexture(Rasterine::GL&) override { return {}; }
+    };
+    KWHashWriteStream stream;
+    stream.writeValue("a helper's texture");
+    const auto impl = std::make_shared<Impl>(stream.getHash());
+    const VxTextureFactory factory = VxTextureFactoryHelper::makeFactoryWithImpl(impl);
+    EXPECT_EQ(VxTextureFactoryHelper::getImpl(factory), impl);
+    EXPECT_EQ(factory.getKey(), impl->key);
+    const VxTextureFactory copy = factory; // a value sharing the implementation
+    EXPECT_EQ(VxTextureFactoryHelper::getImpl(copy), impl);
+    EXPECT_EQ(impl.use_count(), 3);
+    EXPECT_EQ(VxTextureFactoryHelper::getImpl(VxTextureFactory()), nullptr);
+    EXPECT_EQ(VxTextureFactoryHelper::getImpl(VxTextureFactoryHelper::makeFactoryWithImpl(nullptr)), nullptr);
+    EXPECT_EQ(VxTextureFactoryHelper::makeFactoryWithImpl(nullptr).getKey(), VxTextureFactory::defaultKey);
 }
 
 TEST(VxTextureStore, TheBundledMapOfANameIsInTheResourcesFolderInLowerCase)

@@ -9,7 +9,7 @@ namespace {
 
 /// The calling thread's stack, made by its first push and deleted when the
 /// thread ends.
-thread_local std::unique_ptr<std::deque<QVQFTimeConverterData>> tTimeConverterStack;
+thread_local std::unique_ptr<std::deque<QVQFTimeConverterData>> sPerThreadTimeStack;
 
 /// The active entry of the calling thread, or null.
 const QVQFTimeConverterData* activeConversion()
@@ -62,30 +62,30 @@ bool QVQFChannelTimeConverter::isActive() const
 
 void QVQFChannelTimeConverter::PushIdentity()
 {
-    if (!tTimeConverterStack)
-        tTimeConverterStack = std::make_unique<std::deque<QVQFTimeConverterData>>();
-    tTimeConverterStack->emplace_back();
+    if (!sPerThreadTimeStack)
+        sPerThreadTimeStack = std::make_unique<std::deque<QVQFTimeConverterData>>();
+    sPerThreadTimeStack->emplace_back();
 }
 
 void QVQFChannelTimeConverter::PushConversion(const CMTime& localAnchor, const CMTime& globalAnchor,
                                               const CMTime& timeRatio, const CMTime& frameDuration)
 {
-    if (!tTimeConverterStack)
-        tTimeConverterStack = std::make_unique<std::deque<QVQFTimeConverterData>>();
-    tTimeConverterStack->push_back(QVQFTimeConverterData{true, localAnchor, globalAnchor, timeRatio, frameDuration});
+    if (!sPerThreadTimeStack)
+        sPerThreadTimeStack = std::make_unique<std::deque<QVQFTimeConverterData>>();
+    sPerThreadTimeStack->push_back(QVQFTimeConverterData{true, localAnchor, globalAnchor, timeRatio, frameDuration});
 }
 
 void QVQFChannelTimeConverter::PopConversion()
 {
-    if (tTimeConverterStack && !tTimeConverterStack->empty())
-        tTimeConverterStack->pop_back();
+    if (sPerThreadTimeStack && !sPerThreadTimeStack->empty())
+        sPerThreadTimeStack->pop_back();
 }
 
 const QVQFTimeConverterData* QVQFChannelTimeConverter::GetCurrentConversion()
 {
-    if (!tTimeConverterStack || tTimeConverterStack->empty())
+    if (!sPerThreadTimeStack || sPerThreadTimeStack->empty())
         return nullptr;
-    return &tTimeConverterStack->back();
+    return &sPerThreadTimeStack->back();
 }
 
 QVQFTimeConverterSentry::QVQFTimeConverterSentry()

@@ -121,7 +121,7 @@ QVViewerState::QVViewerState(const QVViewerState& other)
       _oscOptions(other._oscOptions), _overlayOptions(other._overlayOptions), _showToolInfo(other._showToolInfo),
       _compensateAspectRatio(other._compensateAspectRatio), _renderQuality(other._renderQuality),
       _textRenderQuality(other._textRenderQuality), _highQualityResampling(other._highQualityResampling),
-      _shapeAntialiasing(other._shapeAntialiasing), _3DIntersectionAntialiasing(other._3DIntersectionAntialiasing),
+      _shapeAntialiasing(other._shapeAntialiasing), _intersectionAntialiasing3D(other._intersectionAntialiasing3D),
       _renderFields(other._renderFields), _showMotionBlur(other._showMotionBlur),
       _showFrameBlending(other._showFrameBlending), _showLighting(other.getShowLighting()),
       _showShadows(other.getShowShadows()), _showReflection(other._showReflection),
@@ -362,7 +362,7 @@ void QVViewerState::writeBody(KWSerializerWriteStream& stream, bool, bool, bool)
     writeElement(stream, kVSTextRenderQuality, _textRenderQuality);
     writeFlag(stream, kVSShowHighQualityResampling, _highQualityResampling);
     writeFlag(stream, kVSShowShapeAntialiasing, _shapeAntialiasing);
-    writeFlag(stream, kVSShow3DIntersectionAntialiasing, _3DIntersectionAntialiasing);
+    writeFlag(stream, kVSShow3DIntersectionAntialiasing, _intersectionAntialiasing3D);
     writeElement(stream, kVSCameraType, getCameraType());
     writeElement(stream, kVSCameraName, _cameraName);
     writeFlag(stream, kVSMirrorHMD, _mirroringHMD);
@@ -452,7 +452,7 @@ bool QVViewerState::parseElement(KWSerializerReadStream& stream, KWStreamElement
     case kVSTextRenderQuality: read(stream, e, _textRenderQuality); break;
     case kVSShowHighQualityResampling: read(stream, e, _highQualityResampling); break;
     case kVSShowShapeAntialiasing: read(stream, e, _shapeAntialiasing); break;
-    case kVSShow3DIntersectionAntialiasing: read(stream, e, _3DIntersectionAntialiasing); break;
+    case kVSShow3DIntersectionAntialiasing: read(stream, e, _intersectionAntialiasing3D); break;
     case kVSCameraType: {
         std::uint32_t type = getCameraType();
         read(stream, e, type);

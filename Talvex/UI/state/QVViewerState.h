@@ -22,6 +22,8 @@ class QVScene;
 /// camera, 11 and above the identifier of a scene node (8 counts as a node
 /// identifier).
 using QVViewCameraType = std::uint32_t;
+/// The resolution a viewer renders at: 0 full, 1 half, 2 quarter.
+using QVResolution = std::uint32_t;
 
 /// The zoom and pan a viewer keeps for one camera type.
 struct QV_EXPORT QVViewPanZoomSettings {
@@ -92,8 +94,8 @@ public:
     // ---- resolution and view mode ----
 
     /// 0 full, 1 half, 2 quarter resolution.
-    std::uint32_t getResolutionMode() const { return _resolutionMode; }
-    void setResolutionMode(std::uint32_t mode) { _resolutionMode = mode; }
+    QVResolution getResolutionMode() const { return _resolutionMode; }
+    void setResolutionMode(QVResolution mode) { _resolutionMode = mode; }
     /// The factor of the mode (1, 0.5, 0.25; 1 for any other mode) in both.
     void getResolution(double& x, double& y) const;
     std::pair<float, float> getResolution() const;
@@ -169,8 +171,8 @@ public:
     void setHighQualityResampling(bool on) { _highQualityResampling = on; }
     bool getShapeAntialiasing() const { return _shapeAntialiasing; }
     void setShapeAntialiasing(bool on) { _shapeAntialiasing = on; }
-    bool get3DIntersectionAntialiasing() const { return _3DIntersectionAntialiasing; }
-    void set3DIntersectionAntialiasing(bool on) { _3DIntersectionAntialiasing = on; }
+    bool get3DIntersectionAntialiasing() const { return _intersectionAntialiasing3D; }
+    void set3DIntersectionAntialiasing(bool on) { _intersectionAntialiasing3D = on; }
 
     // ---- cameras ----
 
@@ -241,7 +243,7 @@ private:
     void writeCamera(KWSerializerWriteStream& stream, std::uint32_t type, const VxCamera& camera) const;
 
     PanZoomMap _panZoomSettings;
-    std::uint32_t _resolutionMode = 0;
+    QVResolution _resolutionMode = 0;
     bool _dynamicResolution = false;
     std::uint32_t _viewMode = 0;
     std::uint32_t _savedViewMode = 0;
@@ -254,7 +256,7 @@ private:
     std::uint32_t _textRenderQuality = 2;
     bool _highQualityResampling = false;
     bool _shapeAntialiasing = true;
-    bool _3DIntersectionAntialiasing = false;
+    bool _intersectionAntialiasing3D = false;
     bool _renderFields = false;
     bool _showMotionBlur = false;
     bool _showFrameBlending = true;

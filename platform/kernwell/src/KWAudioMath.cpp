@@ -33,3 +33,18 @@ double KWFaderToAmplitude(double fader)
     const double f = std::min(fader, 1.0);
     return std::pow(10.0, (f * kFaderRangeDecibels + kFaderFloorDecibels) / 20.0);
 }
+
+float KWAudioMathMaxFloat(const float* samples, std::uint32_t count)
+{
+    if (!samples || count == 0)
+        return 0.0f;
+    float peak = -std::numeric_limits<float>::infinity();
+    bool any = false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (std::isnan(samples[i]))
+            continue;
+        peak = any ? std::max(peak, samples[i]) : samples[i];
+        any = true;
+    }
+    return any ? peak : 0.0f;
+}

@@ -46,3 +46,18 @@ double RBPMRSimpleTimerStopAndReportElapsedTime(RBPMRSimpleTimer* timer, const c
     }
     return seconds;
 }
+
+double RBPMRSimpleTimerStopAndReportFrameRate(RBPMRSimpleTimer* timer, std::uint32_t, const char* category,
+    const char* name, const char* timeUnit, const char* rateUnit, double frames)
+{
+    if (!timer || timer->start == 0)
+        return 0.0;
+    const std::uint64_t now = nowNanoseconds();
+    const double seconds = now > timer->start ? static_cast<double>(now - timer->start) * 1e-9 : 0.0;
+    const double rate = seconds > 0.0 ? frames / seconds : 0.0;
+    if (timer->shouldLog) {
+        rt::Log::writef(rt::LogLevel::Info, "PMR [%s] %s: %.3f %s (%.3f %s)", orEmpty(category), orEmpty(name), rate,
+            orEmpty(rateUnit), seconds, orEmpty(timeUnit));
+    }
+    return rate;
+}

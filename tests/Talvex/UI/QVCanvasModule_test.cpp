@@ -22,6 +22,8 @@
 #include <Talvex/RenderEngine/QVRenderClient.h>
 #include <Talvex/RenderEngine/QVRenderResult.h>
 #include <Talvex/UI/QVCanvasInfoBarView.h>
+#include <Talvex/RenderEngine/QVCacheDisplayManager.h>
+#include <Talvex/RenderEngine/QVHMDRender.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVTimebarView.h>
 #include <Talvex/UI/QVTimelineViewForViewer.h>
@@ -75,6 +77,8 @@
 #include "Talvex/CompositorObject/QVSceneEditTestKit.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include <atomic>
 #include <cmath>
@@ -366,6 +370,29 @@ TEST_F(QVCanvasModuleTest, WhilePlayingTheFrameNumberFollowsAtMostEveryFifthOfAS
     EXPECT_EQ(recorder.words & 0x2u, 0u);
 }
 
+TEST_F(QVCanvasModuleTest, PausingShowsTheFrameAThrottledUpdateLeftOut)
+{
+    double now = 1000;
+    canvas->setClock([&] { return now; });
+    canvas->play(nullptr);
+    canvas->setCurrentTime(frames(5));
+    EXPECT_EQ(frameText(), "00:00:00:05");
+    now = 1000.1;
+    canvas->setCurrentTime(frames(6));
+    EXPECT_EQ(frameText(), "00:00:00:05") << "within a fifth of a second";
+    canvas->pause(nullptr);
+    EXPECT_TRUE(at(frames(6)));
+    EXPECT_EQ(frameText(), "00:00:00:06") << "the paused frame is shown";
+    // Each frame shows as itself, also where its time over the frame
+    // duration falls a hair short of the whole number.
+    for (int frame : {1, 3, 7, 9, 11, 12, 14, 17, 19, 6}) {
+        canvas->setCurrentTime(frames(frame));
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "00:00:00:%02d", frame);
+        EXPECT_EQ(frameText(), expected);
+    }
+}
+
 TEST_F(QVCanvasModuleTest, TheZoomPopUpSelectsItsItemOrShowsTheCustomPercentage)
 {
     QVViewerState* state = canvas->activeViewerState();
@@ -530,6 +557,74 @@ TEST_F(QVCanvasModuleTest, SteppingLandsOnFramesWithinTheScene)
     EXPECT_TRUE(at(frames(21)));
     canvas->previousNextFrameSegmentedControlAction(0);
     EXPECT_TRUE(at(frames(20)));
+}
+
+TEST_F(QVCanvasModuleTest, APlaySelectorIsPerformedOnTheViewerThatPlays)
+{
+    QVGLViewer* viewer = canvas->activeView();
+    ASSERT_NE(viewer, nullptr);
+    scene->setCurrentTime(frames(20));
+    // A viewer without a scene plays nothing: no viewer is answered.
+    EXPECT_EQ(canvas->_performPlaySelector(&QVGLViewer::doPlayFromStart), nullptr);
+    EXPECT_FALSE(viewer->isPlaying());
+    EXPECT_TRUE(at(frames(20)));
+    viewer->setRenderQueueEnabled(false);
+    viewer->setDocument(doc); // as a window binds it
+    EXPECT_EQ(canvas->_performPlaySelector(&QVGLViewer::doPlayFromStart), viewer);
+    EXPECT_TRUE(viewer->isPlaying());
+    EXPECT_TRUE(at(scene->getPlayRange().start));
+    EXPECT_EQ(canvas->_performPlaySelector(&QVGLViewer::doPause), viewer);
+    EXPECT_FALSE(viewer->isPlaying());
+    // No selector: the viewer is answered and nothing is done.
+    EXPECT_EQ(canvas->_performPlaySelector(nullptr), viewer);
+    EXPECT_FALSE(viewer->isPlaying());
+    canvas->pause(nullptr);
+}
+
+TEST_F(QVCanvasModuleTest, TheCachedFrameDisplayStopsPollingWhilePlayingAndResumesOnPause)
+{
+    QVGLViewer* viewer = canvas->activeView();
+    ASSERT_NE(viewer, nullptr);
+    viewer->setRenderQueueEnabled(false);
+    viewer->setDocument(doc); // as a window binds it
+    QVCacheDisplayManager* cache = canvas->cacheDisplayManager();
+    ASSERT_NE(cache, nullptr);
+    cache->addCachedRange(KWTimeRange(frames(0), frames(10)));
+    cache->startTimer();
+    ASSERT_TRUE(cache->hasTimer());
+    const struct {
+        const char* what;
+        void (QVCanvasModule::*operation)(void*);
+        bool polling;
+    } steps[] = {
+        {"play", &QVCanvasModule::play, false},
+        {"pause", &QVCanvasModule::pause, true},
+        {"play from the start", &QVCanvasModule::playFromStart, false},
+        {"pause again", &QVCanvasModule::pause, true},
+        {"play around", &QVCanvasModule::playAround, false},
+        {"and pause", &QVCanvasModule::pause, true},
+    };
+    for (const auto& step : steps) {
+        (canvas->*step.operation)(nullptr);
+        EXPECT_EQ(viewer->isPlaying(), !step.polling) << step.what;
+        EXPECT_EQ(cache->hasTimer(), step.polling) << step.what;
+    }
+}
+
+TEST_F(QVCanvasModuleTest, TheHeadsetFollowsTheActiveView)
+{
+    canvas->setSubViewLayout(7);
+    ASSERT_EQ(canvas->viewers().size(), 4u);
+    for (QVGLViewer* viewer : canvas->viewers())
+        viewer->enableRenderingToHMD(); // each viewer learns the headset renderer
+    QVHMDRender* headset = QVHMDRender::instance();
+    for (std::size_t i : {std::size_t(1), std::size_t(3), std::size_t(0)}) {
+        QVGLViewer* viewer = canvas->viewers()[i];
+        canvas->setActiveView(viewer);
+        EXPECT_EQ(headset->getViewer(), static_cast<QVViewPainterViewer*>(viewer)) << i;
+    }
+    headset->setRenderingToHMD(false);
+    QVHMDRender::releaseInstance();
 }
 
 TEST_F(QVCanvasModuleTest, ShiftGoesToThePlayRangesEnds)

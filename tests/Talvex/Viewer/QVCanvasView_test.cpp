@@ -268,4 +268,30 @@ TEST_F(QVCanvasViewTest, APressOffTheDividersStartsNoDrag)
     EXPECT_EQ(view->subviews()[0]->frame(), Rect(0, 300, 500, 300));
 }
 
+
+TEST(QVCanvasDividerTest, TheCentreLineRunsDownAVerticalDividerAndAcrossAHorizontalOne)
+{
+    const struct {
+        Rect bounds;
+        ui::Point p1, p2;
+    } rows[] = {
+        {Rect(100, 0, 6, 400), {103, 0}, {103, 400}},     // vertical: through x + w/2
+        {Rect(0, 200, 640, 6), {0, 203}, {640, 203}},     // horizontal: through y + h/2
+        {Rect(10.5, 20, 5, 30), {13, 20}, {13, 50}},      // 13.0 exactly
+        {Rect(0.1, 0, 0.2, 10), {static_cast<float>(0.2), 0}, {static_cast<float>(0.2), 10}}, // middle in single precision
+        {Rect(0, 0, 8, 8), {0, 4}, {8, 4}},               // square: counts as horizontal
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.bounds.minX());
+        QVCanvasDivider divider;
+        divider.setBounds(r.bounds);
+        ui::Point p1, p2;
+        divider.cenerLine(p1, p2);
+        EXPECT_EQ(p1.x, r.p1.x);
+        EXPECT_EQ(p1.y, r.p1.y);
+        EXPECT_EQ(p2.x, r.p2.x);
+        EXPECT_EQ(p2.y, r.p2.y);
+    }
+}
+
 } // namespace

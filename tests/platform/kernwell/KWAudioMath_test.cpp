@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 TEST(KWAudioMath, AmplitudesMapToFaderPositionsOnADecibelScale)
 {
@@ -32,4 +33,26 @@ TEST(KWAudioMath, AmplitudesMapToFaderPositionsOnADecibelScale)
     EXPECT_EQ(KWFaderToAmplitude(0.0), 0.0);
     EXPECT_NEAR(KW_UIAmplitudeToDecibels(0.5), -6.0206, 1e-4);
     EXPECT_TRUE(std::isinf(KW_UIAmplitudeToDecibels(0.0)));
+}
+
+TEST(KWAudioMath, MaxFloatIsTheLargestSampleAndZeroForNone)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        std::vector<float> samples;
+        float max;
+    } rows[] = {
+        {{}, 0.0f},
+        {{0.25f}, 0.25f},
+        {{-0.5f, -0.25f, -0.75f}, -0.25f}, // all below zero: the least negative
+        {{0.1f, 0.9f, 0.3f}, 0.9f},
+        {{nan, 0.2f, nan}, 0.2f},
+        {{nan}, 0.0f},
+        {{1.5f, 2.0f, -3.0f}, 2.0f},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.samples.size());
+        EXPECT_EQ(KWAudioMathMaxFloat(r.samples.data(), static_cast<std::uint32_t>(r.samples.size())), r.max);
+    }
+    EXPECT_EQ(KWAudioMathMaxFloat(nullptr, 4), 0.0f);
 }

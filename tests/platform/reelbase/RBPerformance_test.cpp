@@ -88,6 +88,36 @@ TEST_F(RBPerformance, timerKeepsTheSwitchOfItsStartAndToleratesNullTexts)
     EXPECT_EQ(lines[0].rfind("PMR [] : ", 0), 0u) << lines[0];
 }
 
+TEST_F(RBPerformance, frameRateReportDividesTheFramesByTheTimeSinceTheStart)
+{
+    struct Case {
+        bool enabled;
+        std::size_t lines;
+    };
+    for (const Case& c : {Case{false, 0}, Case{true, 1}}) {
+        SCOPED_TRACE(c.enabled);
+        RBPMR::setEnabled(c.enabled);
+        rt::LogCapture capture;
+        RBPMRSimpleTimer timer = {};
+        RBPMRSimpleTimerStart(&timer);
+        // A start one second back: the rate is the frames over at least that.
+        timer.start -= 1000000000ull;
+        const double rate = RBPMRSimpleTimerStopAndReportFrameRate(&timer, 0, "General", "Playback", "seconds",
+            "FPS", 25.0);
+        EXPECT_GT(rate, 0.0);
+        EXPECT_LE(rate, 25.0);
+        const auto lines = capture.messages();
+        ASSERT_EQ(lines.size(), c.lines);
+        if (c.lines == 1) {
+            const std::regex format(R"(PMR \[General\] Playback: [0-9]+\.[0-9]{3} FPS \([0-9]+\.[0-9]{3} seconds\))");
+            EXPECT_TRUE(std::regex_match(lines[0], format)) << lines[0];
+        }
+    }
+    RBPMRSimpleTimer zeroed = {};
+    EXPECT_EQ(RBPMRSimpleTimerStopAndReportFrameRate(&zeroed, 0, "General", "Playback", "seconds", "FPS", 25.0), 0.0);
+    EXPECT_EQ(RBPMRSimpleTimerStopAndReportFrameRate(nullptr, 0, "General", "Playback", "seconds", "FPS", 25.0), 0.0);
+}
+
 TEST_F(RBPerformance, pmrInitIsIdempotent)
 {
     pmrInit(nullptr);

@@ -2,9 +2,11 @@
 // clamping of what lies outside, zero-size rectangles, only occupied cells.
 
 #include <roofline/GeomHash.h>
+#include <roofline/SmallBlockAllocator.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace geomhash_test {
@@ -61,6 +63,69 @@ TEST(GeomHash, ZeroSizeRectangleIsOneCell)
     hash.addObjectAt(2, Rect(6, 6, 4, 4));
     EXPECT_EQ(hash.occupiedCells(), 1u);
     EXPECT_EQ(hash.getObjectsAt(Rect(0, 0, 0, 0)), (std::vector<unsigned long>{1, 2}));
+}
+
+TEST(GeomHash, CellsInASmallBlockPoolHoldWhatTheHeapOnesHold)
+{
+    roofline::SmallBlockAllocator<unsigned long> alloc;
+    GeomHash<unsigned long, roofline::SmallBlockAllocator<unsigned long>> pooled(Rect(0, 10, 0, 10), 10, alloc);
+    GeomHash<unsigned long> plain(Rect(0, 10, 0, 10), 10);
+    for (unsigned long i = 0; i < 200; ++i) {
+        const Rect where = Rect::fromCenter({(i * 37 % 100) / 10.0, (i * 53 % 100) / 10.0}, 0.05 * (i % 7));
+        pooled.addObjectAt(i, where);
+        plain.addObjectAt(i, where);
+    }
+    for (const Rect& q : {Rect(0, 10, 0, 10), Rect(1, 2, 1, 2), Rect(4.5, 6, 0, 3), Rect(9.9, 9.9, 9.9, 9.9)})
+        EXPECT_EQ(pooled.getObjectsAt(q), plain.getObjectsAt(q));
+    EXPECT_EQ(pooled.occupiedCells(), plain.occupiedCells());
+    // Every cell's array came from the pool.
+    EXPECT_GT(alloc.pool()->blocksInUse(), pooled.occupiedCells() - 1);
+}
+
+TEST(SmallBlockAllocator, SmallRequestsReuseFreedBlocksOfTheirClassAndLargeOnesGoToTheHeap)
+{
+    roofline::SmallBlockAllocator<double> a;
+    roofline::SmallBlockAllocator<char> b(a); // a rebound copy shares the pool
+    EXPECT_TRUE(a == b);
+    EXPECT_FALSE(a == roofline::SmallBlockAllocator<double>());
+    const struct {
+        std::size_t count;
+        bool pooled;
+    } rows[] = {{1, true}, {2, true}, {31, true}, {32, true}, {33, false}, {1000, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.count);
+        const std::size_t before = a.pool()->blocksInUse();
+        double* p = a.allocate(r.count);
+        for (std::size_t i = 0; i < r.count; ++i)
+            p[i] = double(i); // writable over its whole size
+        EXPECT_EQ(a.pool()->blocksInUse(), before + (r.pooled ? 1 : 0));
+        a.deallocate(p, r.count);
+        EXPECT_EQ(a.pool()->blocksInUse(), before);
+        if (r.pooled) {
+            // The freed block is the next one of its class.
+            double* q = a.allocate(r.count);
+            EXPECT_EQ(q, p);
+            a.deallocate(q, r.count);
+        }
+    }
+    // Blocks of one chunk do not overlap.
+    std::vector<char*> blocks;
+    for (int i = 0; i < 100; ++i) {
+        blocks.push_back(b.allocate(48));
+        std::fill(blocks.back(), blocks.back() + 48, char(i));
+    }
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(blocks[static_cast<std::size_t>(i)][47], char(i));
+    for (char* p : blocks)
+        b.deallocate(p, 48);
+    EXPECT_EQ(a.pool()->chunkCount(), 1u);
+    // Past a chunk's worth a second chunk is taken.
+    std::vector<char*> many;
+    for (std::size_t i = 0; i < roofline::SmallBlockPool::kChunkBytes / 256 + 1; ++i)
+        many.push_back(b.allocate(256));
+    EXPECT_EQ(a.pool()->chunkCount(), 2u);
+    for (char* p : many)
+        b.deallocate(p, 256);
 }
 
 TEST(Roofline, VectorAndRect)

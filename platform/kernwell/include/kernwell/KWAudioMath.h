@@ -2,6 +2,8 @@
 
 #include <kernwell/KernwellExport.h>
 
+#include <cstdint>
+
 /// Level helpers of the audio views.
 ///
 /// Fader positions: a linear amplitude a (1.0 full scale) shows at
@@ -14,3 +16,6 @@ KW_EXPORT double KWAmplitudeToFader(double amplitude);
 KW_EXPORT double KWFaderToAmplitude(double fader);
 /// 20 · log10(a); −infinity for a ≤ 0.
 KW_EXPORT double KW_UIAmplitudeToDecibels(double amplitude);
+/// The largest of `count` samples (a meter's level of one buffer); 0 for no
+/// samples or a null array. Not-a-number samples are passed over.
+KW_EXPORT float KWAudioMathMaxFloat(const float* samples, std::uint32_t count);

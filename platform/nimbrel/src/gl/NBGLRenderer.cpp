@@ -1202,7 +1202,7 @@ private:
         page.target = target;
         page.impl = &state;
         std::vector<NBRect> regions;
-        if (!gatherInputs(k, part, page, regions))
+        if (!PullTextures(k, part, page, regions))
             return;
 
         bool viaTiles = false;
@@ -1244,11 +1244,11 @@ private:
         }
     }
 
-    /// What the node reads of each input for this part: between unsplit
-    /// pages the input's whole page, else the part's own region of interest
-    /// gathered from the input's tiles. False when an input could not be
-    /// gathered.
-    bool gatherInputs(std::size_t k, const NBRect& part, NBPage& page, std::vector<NBRect>& regions)
+    /// Pulls the input textures of the page before the node draws it: what
+    /// the node reads of each input for this part, between unsplit pages the
+    /// input's whole page, else the part's own region of interest gathered
+    /// from the input's tiles. False when an input could not be gathered.
+    bool PullTextures(std::size_t k, const NBRect& part, NBPage& page, std::vector<NBRect>& regions)
     {
         const auto& e = entries[k];
         const LogicalPage& lp = pages[k];

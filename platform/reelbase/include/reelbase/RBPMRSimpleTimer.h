@@ -29,3 +29,15 @@ RB_EXPORT void RBPMRSimpleTimerStart(RBPMRSimpleTimer* timer);
 /// measures from the same start.
 RB_EXPORT double RBPMRSimpleTimerStopAndReportElapsedTime(RBPMRSimpleTimer* timer, const char* category,
     const char* name, const char* unit, double scale);
+
+/// Stops the timer and answers the frame rate of `frames` frames over the
+/// seconds since its start (0 for a null or never-started record, or when no
+/// time has passed). When the facility was on at the start, logs one line at
+/// info level:
+///     "PMR [<category>] <name>: <rate> <rate unit> (<seconds> <time unit>)"
+/// both values with three decimals, e.g.
+///     "PMR [General] Playback: 24.000 FPS (2.000 seconds)"
+/// `flags` is reserved and must be 0. Null texts count as empty; the record
+/// keeps its start.
+RB_EXPORT double RBPMRSimpleTimerStopAndReportFrameRate(RBPMRSimpleTimer* timer, std::uint32_t flags,
+    const char* category, const char* name, const char* timeUnit, const char* rateUnit, double frames);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -21,11 +22,14 @@ namespace roofline {
 /// so a fine resolution costs nothing for empty space. Whatever lies outside
 /// the hash's rectangle counts for the border cells nearest to it, and a
 /// rectangle of zero width or height is a single cell along that axis.
-template <class T>
+/// The cells' storage comes from `Alloc` (all of it from copies of the one
+/// given at construction).
+template <class T, class Alloc = std::allocator<T>>
 class GeomHash {
 public:
-    GeomHash(const Rect& bounds, unsigned long resolution)
-        : _bounds(bounds), _resolution(std::max<unsigned long>(1, resolution))
+    GeomHash(const Rect& bounds, unsigned long resolution, const Alloc& alloc = Alloc())
+        : _bounds(bounds), _resolution(std::max<unsigned long>(1, resolution)), _alloc(alloc),
+          _cells(0, std::hash<std::uint64_t>(), std::equal_to<std::uint64_t>(), CellMapAlloc(alloc))
     {
     }
 
@@ -33,8 +37,12 @@ public:
     {
         const Range r = range(where);
         for (unsigned long j = r.y0; j <= r.y1; ++j)
-            for (unsigned long i = r.x0; i <= r.x1; ++i)
-                _cells[key(i, j)].push_back(object);
+            for (unsigned long i = r.x0; i <= r.x1; ++i) {
+                auto it = _cells.find(key(i, j));
+                if (it == _cells.end())
+                    it = _cells.emplace(key(i, j), Cell(_alloc)).first;
+                it->second.push_back(object);
+            }
     }
 
     std::vector<T> getObjectsAt(const Rect& where) const
@@ -59,6 +67,10 @@ public:
     unsigned long resolution() const { return _resolution; }
 
 private:
+    using Cell = std::vector<T, Alloc>;
+    using CellMapAlloc =
+        typename std::allocator_traits<Alloc>::template rebind_alloc<std::pair<const std::uint64_t, Cell>>;
+
     struct Range {
         unsigned long x0, x1, y0, y1;
     };
@@ -94,7 +106,9 @@ private:
 
     Rect _bounds;
     unsigned long _resolution;
-    std::unordered_map<std::uint64_t, std::vector<T>> _cells;
+    Alloc _alloc;
+    std::unordered_map<std::uint64_t, Cell, std::hash<std::uint64_t>, std::equal_to<std::uint64_t>, CellMapAlloc>
+        _cells;
 };
 
 } // namespace roofline
