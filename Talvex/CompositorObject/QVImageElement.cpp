@@ -645,19 +645,34 @@ CMTime QVImageElement::globalToFootageTime(const CMTime& t) const
 CMTime QVImageElement::globalToTrackingTime(const CMTime& t, CMTime* a, CMTime* b, double* fraction) const
 {
     const QVScene* scene = getScene();
-    CMTime step = scene ? scene->getFrameDuration() : kZero;
-    if (!CMTIME_IS_NUMERIC(step) || CMTimeCompare(step, kZero) < 0)
-        step = kZero;
+    CMTime fd = scene ? scene->getFrameDuration() : kZero;
+    if (!CMTIME_IS_NUMERIC(fd) || CMTimeCompare(fd, kZero) < 0)
+        fd = kZero;
     const QVFootage* footage = getFootage();
-    if (footage && footage->getFieldDominance(kZero) != 0)
-        step = KW_CMTimeHalve(step);
-    if (a)
-        *a = t;
-    if (b)
-        *b = KW_CMTimeSaferAdd(t, step);
+    const bool interlaced = footage && footage->getFieldDominance(kZero) != 0;
+    const CMTime step = interlaced ? KW_CMTimeHalve(fd) : fd;
     if (fraction)
         *fraction = 0;
-    return t;
+    if (!hasBeenRetimedFromLastHash()) {
+        if (a)
+            *a = t;
+        if (b)
+            *b = KW_CMTimeSaferAdd(t, step);
+        return t;
+    }
+    // Tracks were made against the clip's frames before it was retimed:
+    // the time to track is the footage frame (or field) the retimed clip
+    // shows at t, on the footage's own grid.
+    const auto* root = dynamic_cast<const QVChannelObjectRootBase*>(getRootChannel());
+    CMTime at = KW_CMTimeSaferAdd(globalToFootageTime(t), root ? root->getTimeOffset() : kZero);
+    if (footage) {
+        at = KW_CMTimeFloorToSampleDuration(at, step);
+        if (b)
+            *b = KW_CMTimeSaferAdd(at, step);
+    }
+    if (a)
+        *a = at;
+    return at;
 }
 
 KWHash128 QVImageElement::getRetimingHash() const
