@@ -821,6 +821,35 @@ void QVImageElement::fillFrameRequest(const CMTime& time, FLFrameRequest& reques
         request.page = getPageIndex(time);
 }
 
+void QVImageElement::calculateFrameRequestSettings(const QVRenderParams& params, QVFootage& footage,
+                                                   QVRenderParams*& adjusted, FLFrameRequest& request, float& width,
+                                                   float& height) const
+{
+    adjusted = new QVRenderParams(params);
+    adjusted->setTime(globalToFootageTime(params.getTime()));
+    adjusted->clearHashes();
+    // Pages are keyed on the layer's own timeline: a still's footage time
+    // is always zero, and an animated page would never turn.
+    fillFrameRequest(params.getTime(), request);
+    QVRenderState state;
+    state.setTime(adjusted->getTime());
+    width = height = 0.0f;
+    footage.getDimensions(width, height, state, request);
+    const int imageWidth = params.getWidth(), imageHeight = params.getHeight();
+    if (footage.isResolutionIndependent() && width > 0.0f && height > 0.0f &&
+        (imageWidth != static_cast<int>(width) || imageHeight != static_cast<int>(height)))
+        request.transform = {imageWidth / static_cast<double>(width), 0.0, 0.0, 0.0,
+                             imageHeight / static_cast<double>(height), 0.0, 0.0, 0.0, 1.0};
+    request.requestedWidth = static_cast<std::uint32_t>(std::max(imageWidth, 0));
+    request.requestedHeight = static_cast<std::uint32_t>(std::max(imageHeight, 0));
+    if (const QVScene* scene = getScene())
+        request.frameDuration = scene->getFrameDuration();
+    request.workingColorSpace = static_cast<std::uint32_t>(params.getWorkingGamut());
+    request.imageLocationHint = params.getRenderingTechnology().getIsCPU() ? 0 : 1;
+    request.hostStream = params.getRBOpenStream();
+    request.hostContext = params.getRBInputContext();
+}
+
 std::shared_ptr<KWBitmap> QVImageElement::getResIndependentNimbrel(const QVRenderParams& params,
                                                                    const KWColorSpaceHandle& colorSpace,
                                                                    const KWMatrix44Tmpl<double>& matrix,
@@ -1174,10 +1203,12 @@ NBRef<NBNode> QVImageElement::getFootageNimbrelGraph(QVFootage& footageItem, con
     const QVMediaRenderReport::LayerScope reportedLayer(getName().toUTF8());
     // The footage shows the frame of the element's retimed time; its graph
     // already places the picture on the centred origin.
-    QVRenderParams footageParams = params;
-    footageParams.setTime(globalToFootageTime(params.getTime()));
-    footageParams.clearHashes();
-    return getRetimedNimbrelGraph(*footage, params, footageParams, colorSpace, pixelTransform);
+    FLFrameRequest request;
+    QVRenderParams* adjusted = nullptr;
+    float width = 0.0f, height = 0.0f;
+    calculateFrameRequestSettings(params, *footage, adjusted, request, width, height);
+    const std::unique_ptr<QVRenderParams> footageParams(adjusted);
+    return getRetimedNimbrelGraph(*footage, params, *footageParams, colorSpace, pixelTransform);
 }
 
 NBRef<NBNode> QVImageElement::getRetimedNimbrelGraph(QVFootage& footage, const QVRenderParams& params,

@@ -190,6 +190,17 @@ public:
     std::uint32_t getPageIndex(const CMTime& time) const;
     /// The layer, and the page at the time, the element asks its footage for.
     void fillFrameRequest(const CMTime& time, FLFrameRequest& request) const;
+    /// What the footage is asked with for a render: `adjusted` becomes a new
+    /// copy of params (the caller deletes it) at the element's footage time
+    /// with its hash cleared; the request takes the layer and page
+    /// (fillFrameRequest at the render time), the render's image size as
+    /// its requested size (and, for resolution-independent footage whose
+    /// size differs from it, the scale from the footage's size to it), the
+    /// scene's frame duration, the working gamut, where the image is to live
+    /// (0 the processor, 1 the graphics card) and the host's stream and
+    /// input context. width and height: the footage's size for the request.
+    void calculateFrameRequestSettings(const QVRenderParams& params, QVFootage& footage, QVRenderParams*& adjusted,
+                                       FLFrameRequest& request, float& width, float& height) const;
     /// The resolution-independent page at the footage time of params drawn
     /// through the matrix (scale and translation from the element's centred
     /// space to pixels) over pixels (0, 0) .. (width, height) of params, rows
