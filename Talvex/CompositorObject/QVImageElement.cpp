@@ -564,14 +564,18 @@ void QVImageElement::addEXRToneMapIfNecessary()
                                                                   {QVFootage::kEXRDefogID, 2},
                                                                   {QVFootage::kEXRKneeLowID, 3},
                                                                   {QVFootage::kEXRKneeHighID, 4}};
-    for (const auto& [from, to] : parameters) {
-        auto* target = dynamic_cast<QVChannel*>(findChannel(filter->getRootChannel(), to));
-        if (!target)
-            continue;
-        const CMTime at = target->getChannelRoot() ? target->getChannelRoot()->getTimeExtent().start : kZero;
-        target->setValue(at, valueAtZero(findChannel(footageRoot, from)));
-    }
+    for (const auto& [from, to] : parameters)
+        copyChannelToFilter(dynamic_cast<QVChannel*>(findChannel(footageRoot, from)), filter, to);
     _toneMapAdded = true;
+}
+
+void QVImageElement::copyChannelToFilter(const QVChannel* channel, QVEffect* filter, std::uint32_t parameterID)
+{
+    auto* target = filter ? dynamic_cast<QVChannel*>(findChannel(filter->getRootChannel(), parameterID)) : nullptr;
+    if (!target || !channel)
+        return;
+    const CMTime at = target->getChannelRoot() ? target->getChannelRoot()->getTimeExtent().start : kZero;
+    target->setValue(at, channel->getValueAsDouble(kZero));
 }
 
 // --- Retiming ------------------------------------------------------------------------------------------

@@ -125,6 +125,10 @@ public:
     /// Files up to 5.7 tone-mapped OpenEXR media in the footage; such an
     /// element gets the tone-map filter once, with the footage's values.
     void addEXRToneMapIfNecessary();
+    /// Sets the filter's parameter channel of the identifier to the
+    /// channel's value at time zero, at the start of the parameter's root's
+    /// time extent; nothing without either channel.
+    static void copyChannelToFilter(const QVChannel* channel, QVEffect* filter, std::uint32_t parameterID);
     bool isToneMapAdded() const { return _toneMapAdded; }
     /// The plug-in that tone-maps OpenEXR media.
     static constexpr const char* kEXRToneMapPlugin = "ECA5A044-91D9-46F2-B03A-A4D411EA1D16";
