@@ -32,7 +32,7 @@ public:
     using VxImageSource::filteredEdges;
     /// 6 (any transform) unless the renderer parameters' pixel-transform
     /// flag is set, then 0.
-    int pixelTransformSupport(const VxRenderParameters& parameters) override;
+    int pixelTransformSupport(const VxRenderParameters& rendererParams) override;
     NBRef<NBNode> getNimbrel(VxAgent& agent) override;
     using VxImageSource::getNimbrel;
     uint64_t estimateRenderMemory(std::set<KWHash128>& counted) override;
