@@ -30,8 +30,8 @@ public:
     /// True: the shape draws its own anti-aliased edges.
     bool filteredEdges() override;
     using VxImageSource::filteredEdges;
-    /// 6 (any transform) unless the renderer parameters' pixel-transform
-    /// flag is set, then 0.
+    /// 6: any transform (the renderer parameters carry no switch that asks
+    /// sources to draw untransformed).
     int pixelTransformSupport(const VxRenderParameters& rendererParams) override;
     NBRef<NBNode> getNimbrel(VxAgent& agent) override;
     using VxImageSource::getNimbrel;
