@@ -520,3 +520,9 @@ public:
     /// its style's font (empty otherwise).
     KWString substituteFontName;
 };
+
+struct RBMD5;
+
+/// The key as the host's frame digest: the key's four words in order
+/// (w0 … w3) become the digest's words 0 … 3, lowest first.
+TX_EXPORT void KWHash128ToRBMD5(const KWHash128& hash, RBMD5& md5);
