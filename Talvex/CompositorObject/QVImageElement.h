@@ -157,6 +157,17 @@ public:
     /// filled when the zone is opaque; empty without a reference, a source
     /// at the render time or an image.
     NBRef<NBNode> getNimbrelGraphFromMediaRef(const QVRenderParams& params, KWColorSpaceHandle& colorSpace);
+    /// How a hosted drop zone's reads were scheduled.
+    enum class HostSchedule { kScheduled, kNothing, kFootageRoad };
+    /// Inside a host, a drop zone's reads scheduled through the host: a
+    /// background zone's media reference schedules its clip's frame at the
+    /// host time; another zone schedules, for each of its filters that read
+    /// their input over time, the input stream's frames at the needed times,
+    /// appended as one group token. kFootageRoad when the host has nothing
+    /// to schedule from (no reference, source or stream), kNothing for a
+    /// zone without such filters. Tokens appended are the caller's.
+    HostSchedule scheduleHostTokens(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                    QVScheduleTokenList* tokens);
     /// Whether a background drop zone of a hosted template has a host clip
     /// at `time`.
     bool hasSourceObjectForTime(const CMTime& time) const;

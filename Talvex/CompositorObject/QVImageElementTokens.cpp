@@ -139,6 +139,8 @@ std::int64_t QVImageElement::scheduleTokens(const QVRenderParams& params, const 
                                             FLFrameRequest& request, QVScheduleTokenList* tokens)
 {
     QVElement::scheduleTokens(params, requests, request, tokens);
+    if (scheduleHostTokens(params, requests, tokens) != HostSchedule::kFootageRoad)
+        return 0;
     QVFootage* footage = getFootage();
     if (!footage)
         return 0;

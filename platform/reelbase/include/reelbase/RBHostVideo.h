@@ -44,6 +44,10 @@ struct RBScheduleInfo {
     RBSchedulePolicy policy = RBSchedulePolicy::kFIFO;
 };
 
+/// The host's first-in-first-out scheduling information (the two
+/// arguments name a scheduler and its options; null for the host's own).
+RB_EXPORT RBScheduleInfo RBGetFIFOSchedInfo(const void* scheduler, const void* options);
+
 /// The digest record of a host clip around one time: the digest of the
 /// stretch of frames (thumbnail sub-range) holding that time, and where in
 /// that stretch a time lies.
