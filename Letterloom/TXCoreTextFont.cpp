@@ -38,15 +38,20 @@ void scaleByDiagonal(KWRect<double>& r, const KWMatrix33Tmpl<double>* matrix)
 } // namespace
 
 TXCoreTextFont::TXCoreTextFont(std::uint32_t fontID_, const KWString& postScriptName)
-    : fontID(fontID_), fontName(postScriptName)
+    : fontID(fontID_), fontName(postScriptName), ctFont(fontDataForName(postScriptName))
+{
+}
+
+std::shared_ptr<TSFontData> TXCoreTextFont::fontDataForName(const KWString& postScriptName)
 {
     // The file the shaper reads for the name, so that glyph IDs from the
     // layout name this face's glyphs (a family may be installed in more
     // than one format).
-    ctFont = TSTypesetter::glyphFontData(fontName);
-    if (!ctFont)
-        if (const TSFontLookup lookup = TSFontCatalog::shared().find(fontName))
-            ctFont = TSFontData::forFace(lookup.face);
+    std::shared_ptr<TSFontData> data = TSTypesetter::glyphFontData(postScriptName);
+    if (!data)
+        if (const TSFontLookup lookup = TSFontCatalog::shared().find(postScriptName))
+            data = TSFontData::forFace(lookup.face);
+    return data;
 }
 
 TXCoreTextFont::~TXCoreTextFont() = default;

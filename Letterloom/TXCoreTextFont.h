@@ -63,6 +63,10 @@ public:
     TSGlyphOutline getGlyphOutline(std::uint16_t glyph) const;
     /// The face's data (null when the catalogue has no face for the name).
     const std::shared_ptr<TSFontData>& getFontData() const { return ctFont; }
+    /// The face's data for a PostScript name as a font of that name finds
+    /// it: the file the shaper reads for the name, else the catalogue's
+    /// face (null when there is none).
+    static std::shared_ptr<TSFontData> fontDataForName(const KWString& postScriptName);
     /// Whether the face cannot be read (reports it, once, like a query).
     bool isMissing() const;
 

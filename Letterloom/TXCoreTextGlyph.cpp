@@ -4,6 +4,8 @@
 #include <Letterloom/TXGlyphRequest.h>
 #include <Letterloom/TXGlyphTexture.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVUtilities.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/Shapes/QVQuadraticPath.h>
 
@@ -15,6 +17,7 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWHashWriteStream.h>
+#include <kernwell/KWMutex.h>
 
 #include <rasterine/Context.h>
 #include <rasterine/GL.h>
@@ -27,7 +30,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -143,6 +150,44 @@ void smoothJoint(QVQuadraticSegment& previous, QVQuadraticSegment& q)
         previous.end = P;
         q.start = P;
     }
+}
+
+
+// Rounds half up, as pixel positions of glyph images are rounded.
+int rnd(double v)
+{
+    return static_cast<int>(std::floor(v + 0.5 + 1e-7));
+}
+
+struct FontNameLess {
+    bool operator()(const KWString& a, const KWString& b) const { return a.compare(b) < 0; }
+};
+
+// The faces glyph images are drawn from, by font name, for the whole
+// process: made once per name and never dropped.
+std::map<KWString, std::shared_ptr<TSFontData>, FontNameLess>& sFontMap()
+{
+    static auto* map = new std::map<KWString, std::shared_ptr<TSFontData>, FontNameLess>;
+    return *map;
+}
+
+KWMutex& sFontMapMutex()
+{
+    static auto* mutex = new KWMutex;
+    return *mutex;
+}
+
+std::shared_ptr<TSFontData> drawingFontNamed(const KWString& name)
+{
+    std::lock_guard lock(sFontMapMutex());
+    auto& map = sFontMap();
+    const auto found = map.find(name);
+    if (found != map.end())
+        return found->second;
+    std::shared_ptr<TSFontData> data = TXCoreTextFont::fontDataForName(name);
+    if (data)
+        map.emplace(name, data);
+    return data;
 }
 
 } // namespace
@@ -436,7 +481,11 @@ TXCGRenderParams TXCoreTextGlyph::getBitmapRenderParams(const TXGlyphRequest& re
     out.margin = request.pad ? 2.0 : 0.0;
     out.glyph = glyphID;
     out.transform = rep->transform;
+    if (font)
+        out.metrics = font->getMetricsForGlyph(glyphID, request.size, request.transform);
     out.rgba = request.rgba;
+    if (font)
+        out.fontName = font->getFontName();
     if (rect)
         *rect = rep->bounds;
     return out;
@@ -461,25 +510,19 @@ std::shared_ptr<KWBitmap> TXCoreTextGlyph::getBitmap(KWRect<double>* rect, const
                 return hit;
     if (!data || static_cast<int>(bounds.width) <= 0 || static_cast<int>(bounds.height) <= 0)
         return nullptr;
-    TSRasterRequest raster;
-    raster.emSize = request.size;
-    raster.matrix[0][0] = drawing.transform(0, 0);
-    raster.matrix[0][1] = drawing.transform(0, 1);
-    raster.matrix[1][0] = drawing.transform(1, 0);
-    raster.matrix[1][1] = drawing.transform(1, 1);
-    // The transform's translation places the glyph within its first pixel
-    // (the image rectangle was sized with it).
-    raster.tx = drawing.transform(0, 2);
-    raster.ty = drawing.transform(1, 2);
-    raster.strokeWidth = request.outline ? std::max(request.outlineWidth, 0.0) : 0.0;
-    raster.margin = static_cast<int>(drawing.margin);
-    const TSGlyphImage image = data->rasterize(glyphID, raster);
-    if (image.empty())
+    void* pixels = nullptr;
+    KWRect<double> strike = bounds;
+    const bool drew = TXDrawGlyphToBitmap(drawing, request.colorSpace, &pixels, &strike);
+    if (!pixels)
         return nullptr;
-    if (image.color) {
+    if (!drew) {
+        std::free(pixels);
+        return nullptr;
+    }
+    if (strike != bounds) {
         // A colour glyph's bitmap has its own box (its outline box may be
         // empty): the image is the strike's pixels where they land.
-        bounds = KWRect<double>(image.x, image.y, image.width, image.height);
+        bounds = strike;
         if (rect)
             *rect = bounds;
     }
@@ -491,30 +534,11 @@ std::shared_ptr<KWBitmap> TXCoreTextGlyph::getBitmap(KWRect<double>* rect, const
     std::shared_ptr<KWBitmap> bitmap = KWCreateBitmap(width, height, order, space, true);
     auto* out = static_cast<std::uint8_t*>(bitmap->getData());
     const std::size_t stride = bitmap->getBytesPerRow();
-    const int channels = request.rgba ? 4 : 1;
-    const int x0 = static_cast<int>(bounds.x), y0 = static_cast<int>(bounds.y);
-    for (int row = 0; row < image.height; ++row) {
-        const int py = image.y + row; // pixel row, y up
-        const int dy = (y0 + height - 1) - py; // bitmap row, top first
-        if (dy < 0 || dy >= height)
-            continue;
-        for (int col = 0; col < image.width; ++col) {
-            const int dx = image.x + col - x0;
-            if (dx < 0 || dx >= width)
-                continue;
-            const std::uint8_t* in =
-                image.pixels.data() + (static_cast<std::size_t>(row) * image.width + col) * image.bytesPerPixel();
-            std::uint8_t* to = out + static_cast<std::size_t>(dy) * stride + static_cast<std::size_t>(dx) * channels;
-            if (channels == 1) {
-                to[0] = image.color ? in[3] : in[0];
-            } else if (image.color) {
-                std::copy(in, in + 4, to);
-            } else {
-                // Coverage as white, premultiplied.
-                to[0] = to[1] = to[2] = to[3] = in[0];
-            }
-        }
-    }
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * (request.rgba ? 4 : 1);
+    for (int row = 0; row < height; ++row)
+        std::memcpy(out + static_cast<std::size_t>(row) * stride,
+                    static_cast<const std::uint8_t*>(pixels) + static_cast<std::size_t>(row) * rowBytes, rowBytes);
+    std::free(pixels);
     if (cache)
         cache->addImage(bitmap, key, 100.0, kCMTimeZero);
     return bitmap;
@@ -562,4 +586,148 @@ std::shared_ptr<RSTexture> TXCoreTextGlyph::getTexture(KWRect<double>* rect, con
     if (cache)
         cache->addTexture(texture, virtualScreen, key, 1.0, false);
     return texture;
+}
+
+void TXGetGlyphBitmapInfo(const TXGlyph* glyph, const TXCoreTextFont* font, double size, bool outline,
+                          double outlineWidth, KWRect<double>& rect, double& pivotX, KWMatrix33Tmpl<double>* transform,
+                          TXGlyphMetrics& metrics, double& margin, unsigned short& glyph16, bool pad)
+{
+    margin = pad ? 2.0 : 0.0;
+    const auto* coreTextGlyph = dynamic_cast<const TXCoreTextGlyph*>(glyph);
+    const double limit = QVGetMaxTextureSize(8);
+    for (;;) {
+        glyph16 = coreTextGlyph ? coreTextGlyph->getGlyphID() : 0;
+        metrics = font ? font->getMetricsForGlyph(glyph16, size, transform) : TXGlyphMetrics();
+        const double mx = metrics.boundsX, my = metrics.boundsY;
+        const double mw = metrics.boundsWidth, mh = metrics.boundsHeight;
+        rect.width = std::ceil(std::fabs(mx) + mw + 2.0 * margin);
+        rect.height = std::ceil(mh + 2.0 * margin);
+        rect.x = (mx < 0.0 ? rnd(mx) : 0) - margin;
+        rect.y = rnd(my) - margin;
+        pivotX = mx < 0.0 ? mw / 2.0 : mw / 2.0 + mx;
+        if (outline) {
+            const double sx = transform ? (*transform)(0, 0) : 1.0;
+            const double sy = transform ? (*transform)(1, 1) : 1.0;
+            rect.width = std::ceil(rect.width + 2.0 * outlineWidth * sx);
+            rect.height = std::ceil(rect.height + 2.0 * outlineWidth * sy);
+            rect.x += rnd(-outlineWidth * sx);
+            rect.y += rnd(-outlineWidth * sy);
+        }
+        if (!transform || (rect.width <= limit && rect.height <= limit))
+            break;
+        // The image passes the largest texture: the glyph is drawn smaller
+        // (never below a scale of a millionth, where nothing is left to fit).
+        if (std::fabs((*transform)(0, 0)) <= 1e-6 && std::fabs((*transform)(1, 1)) <= 1e-6)
+            break;
+        (*transform)(0, 0) *= 0.9;
+        (*transform)(1, 1) *= 0.9;
+    }
+    static const KWString objectName = QVLocalizedString("Text Name");
+    QVClampBoundsToMaxTextureSize(objectName, &rect, 8);
+}
+
+bool TXDrawGlyphToBitmap(const TXCGRenderParams& params, const KWColorSpaceHandle& space, void** pixels,
+                         KWRect<double>* strikeRect)
+{
+    (void)space; // white coverage reads the same in any space; the caller's bitmap takes it
+    if (!pixels)
+        return false;
+    if (params.bitmapRect.width < 0.0 || params.bitmapRect.height < 0.0) {
+        *pixels = nullptr;
+        return false;
+    }
+    const bool ours = *pixels == nullptr;
+    KWRect<double> box = params.bitmapRect;
+    const std::shared_ptr<TSFontData> data = drawingFontNamed(params.fontName);
+    TSGlyphImage image;
+    if (data) {
+        TSRasterRequest raster;
+        raster.emSize = params.size;
+        raster.matrix[0][0] = params.transform(0, 0);
+        raster.matrix[0][1] = params.transform(0, 1);
+        raster.matrix[1][0] = params.transform(1, 0);
+        raster.matrix[1][1] = params.transform(1, 1);
+        // The transform's translation places the glyph within its first
+        // pixel (the image rectangle was sized with it).
+        raster.tx = params.transform(0, 2);
+        raster.ty = params.transform(1, 2);
+        raster.strokeWidth = params.outline ? std::max(params.lineWidth, 0.0) : 0.0;
+        raster.margin = static_cast<int>(params.margin);
+        image = data->rasterize(params.glyph, raster);
+    }
+    if (image.color && ours && strikeRect) {
+        box = KWRect<double>(image.x, image.y, image.width, image.height);
+        *strikeRect = box;
+    }
+    const int width = static_cast<int>(box.width), height = static_cast<int>(box.height);
+    const int channels = params.rgba ? 4 : 1;
+    const std::size_t rowBytes = static_cast<std::size_t>(width > 0 ? width : 0) * static_cast<std::size_t>(channels);
+    const std::size_t bytes = rowBytes * static_cast<std::size_t>(height > 0 ? height : 0);
+    if (bytes == 0) {
+        // No bitmap can be made over an empty rectangle.
+        if (ours)
+            *pixels = nullptr;
+        return false;
+    }
+    auto* out = static_cast<std::uint8_t*>(ours ? std::malloc(bytes) : *pixels);
+    if (!out)
+        return false;
+    *pixels = out;
+    std::memset(out, 0, bytes);
+    if (image.empty())
+        return false;
+    const int x0 = static_cast<int>(box.x), y0 = static_cast<int>(box.y);
+    for (int row = 0; row < image.height; ++row) {
+        const int py = image.y + row; // pixel row, y up
+        const int dy = (y0 + height - 1) - py; // bitmap row, top first
+        if (dy < 0 || dy >= height)
+            continue;
+        for (int col = 0; col < image.width; ++col) {
+            const int dx = image.x + col - x0;
+            if (dx < 0 || dx >= width)
+                continue;
+            const std::uint8_t* in =
+                image.pixels.data() + (static_cast<std::size_t>(row) * image.width + col) * image.bytesPerPixel();
+            std::uint8_t* to = out + static_cast<std::size_t>(dy) * rowBytes + static_cast<std::size_t>(dx) * channels;
+            if (channels == 1) {
+                to[0] = image.color ? in[3] : in[0];
+            } else if (image.color) {
+                std::copy(in, in + 4, to);
+            } else {
+                // Coverage as white, premultiplied.
+                to[0] = to[1] = to[2] = to[3] = in[0];
+            }
+        }
+    }
+    return true;
+}
+
+bool TXDrawGlyphToBitmap(const TXGlyph* glyph, const TXCoreTextFont* font, unsigned int fontID, double size,
+                         bool outline, double outlineWidth, const KWColorSpaceHandle& space, void** pixels,
+                         KWRect<double>& rect, double& pivotX, KWMatrix33Tmpl<double>* transform, bool rgba, bool pad)
+{
+    TXGlyphMetrics metrics;
+    double margin = 0.0;
+    unsigned short glyph16 = 0;
+    TXGetGlyphBitmapInfo(glyph, font, size, outline, outlineWidth, rect, pivotX, transform, metrics, margin, glyph16,
+                         pad);
+    if (!pixels)
+        return false;
+    TXCGRenderParams params;
+    params.request.pad = true;
+    params.fontID = fontID;
+    params.size = size;
+    params.outline = outline;
+    params.lineWidth = outlineWidth;
+    params.bitmapRect = rect;
+    params.pivotX = pivotX;
+    params.margin = margin;
+    params.glyph = glyph16;
+    if (transform)
+        params.transform = *transform;
+    params.metrics = metrics;
+    params.rgba = rgba;
+    if (font)
+        params.fontName = font->getFontName();
+    return TXDrawGlyphToBitmap(params, space, pixels);
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <Letterloom/LetterloomExport.h>
+#include <Letterloom/TXGlyphMetrics.h>
 #include <Letterloom/TXGlyphRequest.h>
 #include <Letterloom/TXTextureGlyph.h>
 
 #include <Talvex/Shapes/QVVectorShape.h>
 
+#include <kernwell/KWColorSpaceHandle.h>
 #include <kernwell/KWHash128.h>
+#include <kernwell/KWString.h>
 
 #include <atomic>
 #include <cstdint>
@@ -21,9 +24,12 @@ class TXCoreTextFont;
 template <class T> class KWMatrix44Tmpl;
 class TXFont;
 
+class TXGlyph;
+
 /// What drawing one glyph image takes: the request, the font, the stroke,
 /// the image rectangle in pixels relative to the glyph origin (y up), the
-/// pivot, the margin and the scale.
+/// pivot, the margin, the scale, the glyph's metrics at it, the kind of
+/// pixels and the font's name (the key of the drawing's font map).
 struct TX_EXPORT TXCGRenderParams {
     TXGlyphRequest request;
     std::uint32_t fontID = 0;
@@ -35,8 +41,46 @@ struct TX_EXPORT TXCGRenderParams {
     double margin = 0.0;
     std::uint16_t glyph = 0;
     KWMatrix33Tmpl<double> transform;
+    TXGlyphMetrics metrics;
     bool rgba = false;
+    std::uint32_t reserved = 0;
+    KWString fontName;
 };
+
+/// Sizes the image of a glyph of a TXCoreTextFont: the glyph's box at the
+/// size and transform grown by the margin (2 pixels with `pad`, else 0),
+/// starting at the rounded box x when that is negative, else at the margin
+/// left of the origin; `pivotX` is the box's middle from there. An outline
+/// grows by the stroke width times the scale on every side. Under a
+/// transform an image larger than the largest texture shrinks the
+/// transform's diagonal by steps of 0.9 (in place) until it fits; the size
+/// is then clamped to the largest texture. `glyph16` is the glyph's index.
+TX_EXPORT void TXGetGlyphBitmapInfo(const TXGlyph* glyph, const TXCoreTextFont* font, double size, bool outline,
+                                    double outlineWidth, KWRect<double>& rect, double& pivotX,
+                                    KWMatrix33Tmpl<double>* transform, TXGlyphMetrics& metrics, double& margin,
+                                    unsigned short& glyph16, bool pad);
+
+/// Draws the glyph the parameters name into a bitmap of their rectangle's
+/// (truncated) size, top row first: one coverage byte a pixel, or white
+/// premultiplied RGBA for `rgba` (in `space`). `*pixels` is the caller's
+/// buffer (rows of width, or width × 4, bytes), or null: a buffer is then
+/// allocated with malloc and handed back, to be freed with free. Nothing
+/// without `pixels`; a rectangle of negative size sets `*pixels` to null; a
+/// buffer this call could not make leaves it null. The font is found by
+/// name in one map of the whole process, made on first use of a name and
+/// kept. A colour glyph's strike has a box of its own: with `strikeRect`
+/// given and no buffer of the caller's, the bitmap covers that box instead
+/// and it is written there. True when the glyph put pixels down (a space,
+/// or a font that cannot be read, leaves the bitmap clear and answers false).
+TX_EXPORT bool TXDrawGlyphToBitmap(const TXCGRenderParams& params, const KWColorSpaceHandle& space, void** pixels,
+                                   KWRect<double>* strikeRect = nullptr);
+/// TXGetGlyphBitmapInfo into rect and pivotX, then the drawing above of
+/// parameters made from the arguments and the sizing (their request a
+/// default one). With `pixels` null it only sizes.
+TX_EXPORT bool TXDrawGlyphToBitmap(const TXGlyph* glyph, const TXCoreTextFont* font, unsigned int fontID, double size,
+                                   bool outline, double outlineWidth, const KWColorSpaceHandle& space, void** pixels,
+                                   KWRect<double>& rect, double& pivotX, KWMatrix33Tmpl<double>* transform, bool rgba,
+                                   bool pad);
 
 /// The glyph object of one glyph of a TXCoreTextFont: the glyph ID, the
 /// character it was made for and its font. Its metrics per request are

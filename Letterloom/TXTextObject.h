@@ -11,6 +11,7 @@
 #include <kernwell/KWBox.h>
 #include <kernwell/KWHash128.h>
 #include <kernwell/KWColor.h>
+#include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWRay3.h>
 #include <kernwell/KWVector2.h>
 #include <kernwell/KWVector3.h>
@@ -22,6 +23,8 @@
 #include <vector>
 
 #include <Letterloom/TXGlyphRequest.h>
+
+class KWWorkingColor;
 
 class KWBitmap;
 class RSTexture;
@@ -216,6 +219,12 @@ public:
     /// behaviour.
     bool isColorAnimated(int attribute) const;
     bool isDropShadowFixedSource(const CMTime& time) const;
+    /// The colour in out's working space, through the layer's colour
+    /// conversion cache under the two colour-space identifiers (a hit takes
+    /// the stored conversion, a miss converts and stores it), with the
+    /// colour's own alpha. Without a layer it converts.
+    void setWorkingColor(KWWorkingColor& out, const KWColor& color, KWColorSpaceCache::ID workingID,
+                         KWColorSpaceCache::ID colorID) const;
     /// The face is filled with a solid colour.
     bool getSolidFilled() const;
     /// The width and depth of the front (side 0) or back (side 1) bevel;
@@ -521,3 +530,9 @@ public:
     /// its style's font (empty otherwise).
     KWString substituteFontName;
 };
+
+struct RBMD5;
+
+/// The key as the host's frame digest: the key's four words in order
+/// (w0 … w3) become the digest's words 0 … 3, lowest first.
+TX_EXPORT void KWHash128ToRBMD5(const KWHash128& hash, RBMD5& md5);

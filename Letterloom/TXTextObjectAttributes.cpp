@@ -16,6 +16,7 @@
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWWorkingColor.h>
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
@@ -443,6 +444,22 @@ void TXTextObject::getFaceColor(const CMTime& time, double, KWColor& color) cons
     const std::shared_ptr<TXTextStyle> style = styleRun ? styleRun->getStyle() : nullptr;
     if (style)
         color = attributeColor(*this, *style, 0, Style::kFaceOpacityID, Style::kFaceFolderID, time);
+}
+
+void TXTextObject::setWorkingColor(KWWorkingColor& out, const KWColor& color, KWColorSpaceCache::ID workingID,
+                                   KWColorSpaceCache::ID colorID) const
+{
+    TXColorConversionCache* cache = layout ? &layout->getColorConversionCache() : nullptr;
+    if (cache)
+        if (const std::optional<KWWorkingColorVector> hit = cache->workingColorFromColor(color, workingID, colorID)) {
+            out = KWWorkingColor(*hit, out.getColorSpace());
+            out.setAlpha(color.getAlpha());
+            return;
+        }
+    out = color;
+    if (cache)
+        cache->cacheColorConversion(color, out.getVector(), workingID, colorID);
+    out.setAlpha(color.getAlpha());
 }
 
 double TXTextObject::getFaceOpacity(const CMTime& time) const

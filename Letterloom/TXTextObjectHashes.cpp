@@ -4,6 +4,8 @@
 
 #include <Letterloom/TXTextObject.h>
 
+#include <reelbase/RBMD5.h>
+
 #include "detail/TXGlyphChannels.h"
 
 #include <Letterloom/TXCoreTextFont.h>
@@ -516,4 +518,10 @@ KWHash128 TXTextObject::getScaleAndHashForPixelTransform(const QVRenderParams& p
     }
     s->close();
     return s->getHash();
+}
+
+void KWHash128ToRBMD5(const KWHash128& hash, RBMD5& md5)
+{
+    md5.low = std::uint64_t(hash.w0) | (std::uint64_t(hash.w1) << 32);
+    md5.high = std::uint64_t(hash.w2) | (std::uint64_t(hash.w3) << 32);
 }

@@ -42,9 +42,9 @@ QVFadeInOutBehavior::QVFadeInOutBehavior(QVFactory* factory, const KWString& nam
                                       kFadeInTimeID, 0, fadeLengthImpl());
     _fadeOutTime = new QVChannelDouble(20.0, QVLocalizedString("Fade In Out Behavior Fade Out Time"), root,
                                        kFadeOutTimeID, 0, fadeLengthImpl());
-    _startOffset = new QVChannelDouble(0.0, QVLocalizedString("Fade In Out Behavior Start Frame Offset"), root,
+    _startTimeOffset = new QVChannelDouble(0.0, QVLocalizedString("Fade In Out Behavior Start Frame Offset"), root,
                                        kStartOffsetID, 0, fadeOffsetImpl());
-    _endOffset = new QVChannelDouble(0.0, QVLocalizedString("Fade In Out Behavior End Frame Offset"), root,
+    _endTimeOffset = new QVChannelDouble(0.0, QVLocalizedString("Fade In Out Behavior End Frame Offset"), root,
                                      kEndOffsetID, 0, fadeOffsetImpl());
 }
 
@@ -61,8 +61,8 @@ void QVFadeInOutBehavior::bindChannels()
     QVChannelFolder* root = getRootChannel();
     _fadeInTime = dynamic_cast<QVChannelDouble*>(root->getChildWithID(kFadeInTimeID));
     _fadeOutTime = dynamic_cast<QVChannelDouble*>(root->getChildWithID(kFadeOutTimeID));
-    _startOffset = dynamic_cast<QVChannelDouble*>(root->getChildWithID(kStartOffsetID));
-    _endOffset = dynamic_cast<QVChannelDouble*>(root->getChildWithID(kEndOffsetID));
+    _startTimeOffset = dynamic_cast<QVChannelDouble*>(root->getChildWithID(kStartOffsetID));
+    _endTimeOffset = dynamic_cast<QVChannelDouble*>(root->getChildWithID(kEndOffsetID));
 }
 
 QVFadeInOutBehavior& QVFadeInOutBehavior::operator=(const QVBehavior& other)
@@ -71,8 +71,8 @@ QVFadeInOutBehavior& QVFadeInOutBehavior::operator=(const QVBehavior& other)
     const auto& source = dynamic_cast<const QVFadeInOutBehavior&>(other);
     _fadeInTime->assign(source._fadeInTime);
     _fadeOutTime->assign(source._fadeOutTime);
-    _startOffset->assign(source._startOffset);
-    _endOffset->assign(source._endOffset);
+    _startTimeOffset->assign(source._startTimeOffset);
+    _endTimeOffset->assign(source._endTimeOffset);
     return *this;
 }
 
@@ -97,9 +97,9 @@ double QVFadeInOutBehavior::getMultiplier(const CMTime& local) const
         return -1;
     const CMTime fd = getFrameDuration();
     const KWTimeRange extent = getTimeExtent();
-    const CMTime S = KW_CMTimeSaferAdd(extent.start, CMTimeMultiplyByFloat64(fd, _startOffset->getValueAsDouble(kCMTimeZero)));
+    const CMTime S = KW_CMTimeSaferAdd(extent.start, CMTimeMultiplyByFloat64(fd, _startTimeOffset->getValueAsDouble(kCMTimeZero)));
     const CMTime E = KW_CMTimeSaferSubtract(KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(extent.start, extent.duration), fd),
-                                            CMTimeMultiplyByFloat64(fd, _endOffset->getValueAsDouble(kCMTimeZero)));
+                                            CMTimeMultiplyByFloat64(fd, _endTimeOffset->getValueAsDouble(kCMTimeZero)));
     const CMTime tf = CMTimeCompare(fd, kCMTimeZero) > 0 ? KW_CMTimeFloorToSampleDuration(t, fd) : t;
     if (tf < S || E < tf)
         return 0;

@@ -41,14 +41,14 @@ public:
 
     QVChannelDouble* getFadeInTimeChannel() const { return _fadeInTime; }
     QVChannelDouble* getFadeOutTimeChannel() const { return _fadeOutTime; }
-    QVChannelDouble* getStartOffsetChannel() const { return _startOffset; }
-    QVChannelDouble* getEndOffsetChannel() const { return _endOffset; }
+    QVChannelDouble* getStartOffsetChannel() const { return _startTimeOffset; }
+    QVChannelDouble* getEndOffsetChannel() const { return _endTimeOffset; }
 
 private:
     void bindChannels();
 
     QVChannelDouble* _fadeInTime = nullptr;
     QVChannelDouble* _fadeOutTime = nullptr;
-    QVChannelDouble* _startOffset = nullptr;
-    QVChannelDouble* _endOffset = nullptr;
+    QVChannelDouble* _startTimeOffset = nullptr;
+    QVChannelDouble* _endTimeOffset = nullptr;
 };

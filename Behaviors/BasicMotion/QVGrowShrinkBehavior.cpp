@@ -100,9 +100,9 @@ QVGrowShrinkBehavior::QVGrowShrinkBehavior(QVFactory* factory, const KWString& n
                                     growShrink_scaleDestImpl(), growShrink_scaleDestInfo());
     _scaleDest->setDefaultValue(0, 0);
     _scaleDest->setValue(kCMTimeZero, 0, 0);
-    _curvature = new QVChannelPercent(0.0, QVLocalizedString("Grow/Shrink Behavior Curvature"), root, kCurvatureID, 0,
+    _curvatureFactor = new QVChannelPercent(0.0, QVLocalizedString("Grow/Shrink Behavior Curvature"), root, kCurvatureID, 0,
                                       growShrink_curvatureImpl());
-    _endOffset = new QVChannelDouble(0.0, QVLocalizedString("Grow/Shrink Behavior End Frame Offset"), root,
+    _endTimeOffset = new QVChannelDouble(0.0, QVLocalizedString("Grow/Shrink Behavior End Frame Offset"), root,
                                      kEndOffsetID, 0, growShrink_endOffsetImpl());
     _hudValueScale =
         new QVChannelDouble(0.0, KWString("HUD Scale (Hidden)"), root, kHUDValueScaleID, kQVChannelFlagHidden,
@@ -123,8 +123,8 @@ void QVGrowShrinkBehavior::bindChannels()
     _incrementType = dynamic_cast<QVChannelEnum*>(root->getChildWithID(kIncrementTypeID));
     _scaleRate = dynamic_cast<QVChannel2D*>(root->getChildWithID(kScaleRateID));
     _scaleDest = dynamic_cast<QVChannelScale*>(root->getChildWithID(kScaleDestID));
-    _curvature = dynamic_cast<QVChannelPercent*>(root->getChildWithID(kCurvatureID));
-    _endOffset = dynamic_cast<QVChannelDouble*>(root->getChildWithID(kEndOffsetID));
+    _curvatureFactor = dynamic_cast<QVChannelPercent*>(root->getChildWithID(kCurvatureID));
+    _endTimeOffset = dynamic_cast<QVChannelDouble*>(root->getChildWithID(kEndOffsetID));
     _hudValueScale = dynamic_cast<QVChannelDouble*>(root->getChildWithID(kHUDValueScaleID));
 }
 
@@ -139,8 +139,8 @@ QVGrowShrinkBehavior& QVGrowShrinkBehavior::operator=(const QVBehavior& other)
     _scaleDest->assign(source._scaleDest);
     _scaleDest->getX().assign(&source._scaleDest->getX());
     _scaleDest->getY().assign(&source._scaleDest->getY());
-    _curvature->assign(source._curvature);
-    _endOffset->assign(source._endOffset);
+    _curvatureFactor->assign(source._curvatureFactor);
+    _endTimeOffset->assign(source._endTimeOffset);
     _hudValueScale->assign(source._hudValueScale);
     _nodesAdded = false;
     return *this;
@@ -211,13 +211,13 @@ void QVGrowShrinkBehavior::updateHiddenFlags(QVBehaviorPtrList& behaviors)
         if (differ) {
             growShrinkShow(g->_scaleRate, true);
             growShrinkShow(g->_scaleDest, true);
-            g->_curvature->enable(false, false);
+            g->_curvatureFactor->enable(false, false);
             continue;
         }
         const int type = g->_incrementType->getValueAsInt(kCMTimeZero);
         growShrinkShow(g->_scaleRate, type == 0);
         growShrinkShow(g->_scaleDest, type != 0);
-        g->_curvature->enable(type == 0 || type == 1, false);
+        g->_curvatureFactor->enable(type == 0 || type == 1, false);
     }
 }
 
@@ -231,7 +231,7 @@ void QVGrowShrinkBehavior::getScaleRates(const CMTime& local, double* outX, doub
         const KWTimeRange extent = getTimeExtent();
         const CMTime last = KW_CMTimeSaferSubtract(
             KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(extent.start, extent.duration), fd),
-            CMTimeMultiplyByFloat64(fd, _endOffset->getValueAsDouble(kCMTimeZero)));
+            CMTimeMultiplyByFloat64(fd, _endTimeOffset->getValueAsDouble(kCMTimeZero)));
         const CMTime t = last < t0 ? last : t0;
         const CMTime span = KW_CMTimeSaferSubtract(last, extent.start);
         if (CMTimeCompare(span, kCMTimeZero) > 0) {
@@ -240,7 +240,7 @@ void QVGrowShrinkBehavior::getScaleRates(const CMTime& local, double* outX, doub
             const double p = CMTimeGetSeconds(e) / spanSeconds;
             const int type = _incrementType->getValueAsInt(e);
             if (type == 0 || type == 1) {
-                const double c = _curvature->getValueAsDouble(e);
+                const double c = _curvatureFactor->getValueAsDouble(e);
                 const double eased = (1 - c) * p + c * (1 - std::cos(std::numbers::pi * p)) / 2;
                 if (type == 0) {
                     x = _scaleRate->getX().getValueAsDouble(e) * spanSeconds * eased;

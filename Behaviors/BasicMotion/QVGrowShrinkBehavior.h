@@ -62,8 +62,8 @@ public:
     QVChannelEnum* getIncrementTypeChannel() const { return _incrementType; }
     QVChannel2D* getScaleRateChannel() const { return _scaleRate; }
     QVChannelScale* getScaleDestChannel() const { return _scaleDest; }
-    QVChannelPercent* getCurvatureChannel() const { return _curvature; }
-    QVChannelDouble* getEndOffsetChannel() const { return _endOffset; }
+    QVChannelPercent* getCurvatureChannel() const { return _curvatureFactor; }
+    QVChannelDouble* getEndOffsetChannel() const { return _endTimeOffset; }
     QVChannelDouble* getHUDValueScaleChannel() const { return _hudValueScale; }
 
 private:
@@ -73,8 +73,8 @@ private:
     QVChannelEnum* _incrementType = nullptr;
     QVChannel2D* _scaleRate = nullptr;
     QVChannelScale* _scaleDest = nullptr;
-    QVChannelPercent* _curvature = nullptr;
-    QVChannelDouble* _endOffset = nullptr;
+    QVChannelPercent* _curvatureFactor = nullptr;
+    QVChannelDouble* _endTimeOffset = nullptr;
     QVChannelDouble* _hudValueScale = nullptr;
     bool _nodesAdded = false;
 };

@@ -190,6 +190,8 @@ void QVGetCornersFromBounds3d(float left, float right, float bottom, float top, 
 
 // ---- Texture size ----
 
+double QVGetMaxTextureSize(int bitsPerChannel) { return maxTextureSize(bitsPerChannel); }
+
 QVMaxTextureSizeQuery QVSetMaxTextureSizeQuery(QVMaxTextureSizeQuery query)
 {
     std::lock_guard<std::mutex> guard(gHookMutex);

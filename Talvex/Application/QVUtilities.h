@@ -53,6 +53,10 @@ using QVMaxTextureSizeQuery = std::function<double(int bitsPerChannel)>;
 using QVTooLargeAlert = std::function<void(const KWString& objectName, const KWString& message, bool flag,
                                            int bitsPerChannel, double limit)>;
 
+/// The largest texture side for the bits per channel: the limit query's
+/// answer (by default the graphics layer's limit once a context exists,
+/// 16384 before).
+QV_EXPORT double QVGetMaxTextureSize(int bitsPerChannel);
 /// Replaces the limit query and returns the previous one; an empty query
 /// restores the default: the graphics layer's limit (RSInfo) once a context
 /// exists, 16384 before.

@@ -564,14 +564,18 @@ void QVImageElement::addEXRToneMapIfNecessary()
                                                                   {QVFootage::kEXRDefogID, 2},
                                                                   {QVFootage::kEXRKneeLowID, 3},
                                                                   {QVFootage::kEXRKneeHighID, 4}};
-    for (const auto& [from, to] : parameters) {
-        auto* target = dynamic_cast<QVChannel*>(findChannel(filter->getRootChannel(), to));
-        if (!target)
-            continue;
-        const CMTime at = target->getChannelRoot() ? target->getChannelRoot()->getTimeExtent().start : kZero;
-        target->setValue(at, valueAtZero(findChannel(footageRoot, from)));
-    }
+    for (const auto& [from, to] : parameters)
+        copyChannelToFilter(dynamic_cast<QVChannel*>(findChannel(footageRoot, from)), filter, to);
     _toneMapAdded = true;
+}
+
+void QVImageElement::copyChannelToFilter(const QVChannel* channel, QVEffect* filter, std::uint32_t parameterID)
+{
+    auto* target = filter ? dynamic_cast<QVChannel*>(findChannel(filter->getRootChannel(), parameterID)) : nullptr;
+    if (!target || !channel)
+        return;
+    const CMTime at = target->getChannelRoot() ? target->getChannelRoot()->getTimeExtent().start : kZero;
+    target->setValue(at, channel->getValueAsDouble(kZero));
 }
 
 // --- Retiming ------------------------------------------------------------------------------------------
@@ -645,19 +649,34 @@ CMTime QVImageElement::globalToFootageTime(const CMTime& t) const
 CMTime QVImageElement::globalToTrackingTime(const CMTime& t, CMTime* a, CMTime* b, double* fraction) const
 {
     const QVScene* scene = getScene();
-    CMTime step = scene ? scene->getFrameDuration() : kZero;
-    if (!CMTIME_IS_NUMERIC(step) || CMTimeCompare(step, kZero) < 0)
-        step = kZero;
+    CMTime fd = scene ? scene->getFrameDuration() : kZero;
+    if (!CMTIME_IS_NUMERIC(fd) || CMTimeCompare(fd, kZero) < 0)
+        fd = kZero;
     const QVFootage* footage = getFootage();
-    if (footage && footage->getFieldDominance(kZero) != 0)
-        step = KW_CMTimeHalve(step);
-    if (a)
-        *a = t;
-    if (b)
-        *b = KW_CMTimeSaferAdd(t, step);
+    const bool interlaced = footage && footage->getFieldDominance(kZero) != 0;
+    const CMTime step = interlaced ? KW_CMTimeHalve(fd) : fd;
     if (fraction)
         *fraction = 0;
-    return t;
+    if (!hasBeenRetimedFromLastHash()) {
+        if (a)
+            *a = t;
+        if (b)
+            *b = KW_CMTimeSaferAdd(t, step);
+        return t;
+    }
+    // Tracks were made against the clip's frames before it was retimed:
+    // the time to track is the footage frame (or field) the retimed clip
+    // shows at t, on the footage's own grid.
+    const auto* root = dynamic_cast<const QVChannelObjectRootBase*>(getRootChannel());
+    CMTime at = KW_CMTimeSaferAdd(globalToFootageTime(t), root ? root->getTimeOffset() : kZero);
+    if (footage) {
+        at = KW_CMTimeFloorToSampleDuration(at, step);
+        if (b)
+            *b = KW_CMTimeSaferAdd(at, step);
+    }
+    if (a)
+        *a = at;
+    return at;
 }
 
 KWHash128 QVImageElement::getRetimingHash() const
@@ -804,6 +823,35 @@ void QVImageElement::fillFrameRequest(const CMTime& time, FLFrameRequest& reques
     request.layer = static_cast<std::int32_t>(_layerNumber->getValueAsUint(kZero));
     if (_pageCount > 0)
         request.page = getPageIndex(time);
+}
+
+void QVImageElement::calculateFrameRequestSettings(const QVRenderParams& params, QVFootage& footage,
+                                                   QVRenderParams*& adjusted, FLFrameRequest& request, float& width,
+                                                   float& height) const
+{
+    adjusted = new QVRenderParams(params);
+    adjusted->setTime(globalToFootageTime(params.getTime()));
+    adjusted->clearHashes();
+    // Pages are keyed on the layer's own timeline: a still's footage time
+    // is always zero, and an animated page would never turn.
+    fillFrameRequest(params.getTime(), request);
+    QVRenderState state;
+    state.setTime(adjusted->getTime());
+    width = height = 0.0f;
+    footage.getDimensions(width, height, state, request);
+    const int imageWidth = params.getWidth(), imageHeight = params.getHeight();
+    if (footage.isResolutionIndependent() && width > 0.0f && height > 0.0f &&
+        (imageWidth != static_cast<int>(width) || imageHeight != static_cast<int>(height)))
+        request.transform = {imageWidth / static_cast<double>(width), 0.0, 0.0, 0.0,
+                             imageHeight / static_cast<double>(height), 0.0, 0.0, 0.0, 1.0};
+    request.requestedWidth = static_cast<std::uint32_t>(std::max(imageWidth, 0));
+    request.requestedHeight = static_cast<std::uint32_t>(std::max(imageHeight, 0));
+    if (const QVScene* scene = getScene())
+        request.frameDuration = scene->getFrameDuration();
+    request.workingColorSpace = static_cast<std::uint32_t>(params.getWorkingGamut());
+    request.imageLocationHint = params.getRenderingTechnology().getIsCPU() ? 0 : 1;
+    request.hostStream = params.getRBOpenStream();
+    request.hostContext = params.getRBInputContext();
 }
 
 std::shared_ptr<KWBitmap> QVImageElement::getResIndependentNimbrel(const QVRenderParams& params,
@@ -1159,10 +1207,12 @@ NBRef<NBNode> QVImageElement::getFootageNimbrelGraph(QVFootage& footageItem, con
     const QVMediaRenderReport::LayerScope reportedLayer(getName().toUTF8());
     // The footage shows the frame of the element's retimed time; its graph
     // already places the picture on the centred origin.
-    QVRenderParams footageParams = params;
-    footageParams.setTime(globalToFootageTime(params.getTime()));
-    footageParams.clearHashes();
-    return getRetimedNimbrelGraph(*footage, params, footageParams, colorSpace, pixelTransform);
+    FLFrameRequest request;
+    QVRenderParams* adjusted = nullptr;
+    float width = 0.0f, height = 0.0f;
+    calculateFrameRequestSettings(params, *footage, adjusted, request, width, height);
+    const std::unique_ptr<QVRenderParams> footageParams(adjusted);
+    return getRetimedNimbrelGraph(*footage, params, *footageParams, colorSpace, pixelTransform);
 }
 
 NBRef<NBNode> QVImageElement::getRetimedNimbrelGraph(QVFootage& footage, const QVRenderParams& params,

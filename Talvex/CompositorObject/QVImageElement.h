@@ -125,6 +125,10 @@ public:
     /// Files up to 5.7 tone-mapped OpenEXR media in the footage; such an
     /// element gets the tone-map filter once, with the footage's values.
     void addEXRToneMapIfNecessary();
+    /// Sets the filter's parameter channel of the identifier to the
+    /// channel's value at time zero, at the start of the parameter's root's
+    /// time extent; nothing without either channel.
+    static void copyChannelToFilter(const QVChannel* channel, QVEffect* filter, std::uint32_t parameterID);
     bool isToneMapAdded() const { return _toneMapAdded; }
     /// The plug-in that tone-maps OpenEXR media.
     static constexpr const char* kEXRToneMapPlugin = "ECA5A044-91D9-46F2-B03A-A4D411EA1D16";
@@ -153,6 +157,17 @@ public:
     /// filled when the zone is opaque; empty without a reference, a source
     /// at the render time or an image.
     NBRef<NBNode> getNimbrelGraphFromMediaRef(const QVRenderParams& params, KWColorSpaceHandle& colorSpace);
+    /// How a hosted drop zone's reads were scheduled.
+    enum class HostSchedule { kScheduled, kNothing, kFootageRoad };
+    /// Inside a host, a drop zone's reads scheduled through the host: a
+    /// background zone's media reference schedules its clip's frame at the
+    /// host time; another zone schedules, for each of its filters that read
+    /// their input over time, the input stream's frames at the needed times,
+    /// appended as one group token. kFootageRoad when the host has nothing
+    /// to schedule from (no reference, source or stream), kNothing for a
+    /// zone without such filters. Tokens appended are the caller's.
+    HostSchedule scheduleHostTokens(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                    QVScheduleTokenList* tokens);
     /// Whether a background drop zone of a hosted template has a host clip
     /// at `time`.
     bool hasSourceObjectForTime(const CMTime& time) const;
@@ -190,6 +205,17 @@ public:
     std::uint32_t getPageIndex(const CMTime& time) const;
     /// The layer, and the page at the time, the element asks its footage for.
     void fillFrameRequest(const CMTime& time, FLFrameRequest& request) const;
+    /// What the footage is asked with for a render: `adjusted` becomes a new
+    /// copy of params (the caller deletes it) at the element's footage time
+    /// with its hash cleared; the request takes the layer and page
+    /// (fillFrameRequest at the render time), the render's image size as
+    /// its requested size (and, for resolution-independent footage whose
+    /// size differs from it, the scale from the footage's size to it), the
+    /// scene's frame duration, the working gamut, where the image is to live
+    /// (0 the processor, 1 the graphics card) and the host's stream and
+    /// input context. width and height: the footage's size for the request.
+    void calculateFrameRequestSettings(const QVRenderParams& params, QVFootage& footage, QVRenderParams*& adjusted,
+                                       FLFrameRequest& request, float& width, float& height) const;
     /// The resolution-independent page at the footage time of params drawn
     /// through the matrix (scale and translation from the element's centred
     /// space to pixels) over pixels (0, 0) .. (width, height) of params, rows

@@ -10,6 +10,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Effects/FxFilter/QVFxFilter.h>
 #include <Talvex/RenderEngine/QVRBAddMD5AtTimeToHash.h>
 #include <Talvex/RenderEngine/QVRBHashStream.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -42,6 +43,8 @@
 #include <reelbase/RBScheduleToken.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -306,6 +309,79 @@ NBRef<NBNode> QVImageElement::getNimbrelGraphFromMediaRef(const QVRenderParams& 
                                  static_cast<float>(w / 2.0), static_cast<float>(h / 2.0)));
     cut->SetInput(0, NBRef<NBNode>(blend));
     return VxNimbrel::createColorConformNode(cut, outputSpace, true, colorSpace, true);
+}
+
+QVImageElement::HostSchedule QVImageElement::scheduleHostTokens(const QVRenderParams& params,
+                                                                const QVTokenRequestList& requests,
+                                                                QVScheduleTokenList* tokens)
+{
+    if (!isDropZone() || !HostBridge::current()->isHosted())
+        return HostSchedule::kFootageRoad;
+    const HostBridge* host = HostBridge::current().get();
+    RBSVContext* context = params.getRBInputContext();
+    if (isBackgroundDropZone()) {
+        RBMediaRefChannel* reference = _mediaRefChannel;
+        RBSourceVideo* source = reference ? reference->sourceObjectForTime(params.getTime()) : nullptr;
+        if (!source)
+            return HostSchedule::kFootageRoad;
+        const CMTime now = CMTIME_IS_VALID(params.getHostTime()) ? params.getHostTime() : params.getTime();
+        const CMTime t = KW_CMTimeSaferSubtract(now, hostClipStart(*this, *reference, params));
+        const int location = params.getRenderingTechnology().getIsCPU() ? -1 : params.getVirtualScreen();
+        int priority = kHostDefaultPriority;
+        int spatialQuality = kHostDefaultSpatialQuality;
+        int temporalQuality = kHostDefaultTemporalQuality;
+        int workingSpace = 0;
+        if (context) {
+            priority = context->priority;
+            spatialQuality = context->spatialQuality;
+            temporalQuality = context->temporalQuality;
+            workingSpace = context->workingSpace;
+        } else {
+            workingSpace = host->getPreferredWorkingSpaceForColorSpace(params.getWorkingColorSpace());
+        }
+        const RBVideoProperties* properties = source->videoProperties();
+        const KWMatrix44Tmpl<double> frame = properties ? properties->frame : KWMatrix44Tmpl<double>::identity();
+        std::unique_ptr<RBScheduleToken> token = reference->newScheduleTokenAtTime(
+            t, location, frame, 0, priority, spatialQuality, temporalQuality, workingSpace);
+        if (!token)
+            return HostSchedule::kFootageRoad;
+        if (tokens)
+            tokens->push_back(token.release());
+        return HostSchedule::kScheduled;
+    }
+    // Filters that read their input at other times need the input stream's
+    // frames at those times.
+    std::vector<QVFxFilter*> filters;
+    for (QVEffect* effect : getEffects())
+        if (auto* filter = dynamic_cast<QVFxFilter*>(effect); filter && !filter->isTimeIndependent())
+            filters.push_back(filter);
+    if (filters.empty())
+        return HostSchedule::kNothing;
+    RBStreamVideo* stream = nullptr;
+    if (const QVRenderParams::HostInputStreamMap* streams = params.getHostInputStreams())
+        if (const auto found = streams->find(static_cast<unsigned>(getDropZoneIndex())); found != streams->end())
+            stream = found->second;
+    if (!stream)
+        return HostSchedule::kFootageRoad;
+    const KWMatrix44Tmpl<double> downstream = context ? context->copyPixelTransform() : KWMatrix44Tmpl<double>::identity();
+    const RBScheduleInfo schedule = RBGetFIFOSchedInfo(nullptr, nullptr);
+    std::vector<std::unique_ptr<RBScheduleToken>> reads;
+    for (std::size_t i = 0; i < filters.size(); ++i) {
+        // Our filters read their input at the times the element needs.
+        const QVTokenRequestList needed = requests;
+        for (const QVTokenRequest& entry : needed)
+            for (const CMTime& time : entry.second)
+                if (std::unique_ptr<RBScheduleToken> token = stream->newScheduleTokenAtTime(
+                        time, kCMTimeZero, context, schedule, &downstream))
+                    reads.push_back(std::move(token));
+    }
+    std::unique_ptr<RBScheduleToken> group =
+        newScheduleTokenForGroupOfTokensForStream(stream, std::move(reads), false, false);
+    if (!group)
+        return HostSchedule::kFootageRoad;
+    if (tokens)
+        tokens->push_back(group.release());
+    return HostSchedule::kScheduled;
 }
 
 NBRef<NBNode> QVImageElement::getHostNimbrelGraph(const QVRenderParams& params, KWColorSpaceHandle& colorSpace,

@@ -10,19 +10,29 @@
 #include <footloom/FLFrameRequest.h>
 
 
+#include <memory>
 #include <vector>
 
 namespace {
 
-/// The render parameters the footage is asked with: the media time of the
-/// element's time at the render time.
-QVRenderParams ietFootageParams(const QVImageElement& element, QVFootage& footage, const QVRenderParams& params)
+/// The render parameters the footage is asked with, and the request copy
+/// filled for it (calculateFrameRequestSettings); with `clipTime` their time
+/// is the media time of the element's time at the render time, as the
+/// clip's playback calls read it, else the element's footage time.
+QVRenderParams ietFootageParams(const QVImageElement& element, QVFootage& footage, const QVRenderParams& params,
+                                FLFrameRequest& copy, bool clipTime = true)
 {
-    QVRenderParams adjusted = params;
-    CMTime mediaTime = kCMTimeZero;
-    footage.getFootageTime(element.globalToFootageTime(params.getTime()), mediaTime);
-    adjusted.setTime(mediaTime);
-    adjusted.clearHashes();
+    QVRenderParams* made = nullptr;
+    float width = 0.0f, height = 0.0f;
+    element.calculateFrameRequestSettings(params, footage, made, copy, width, height);
+    const std::unique_ptr<QVRenderParams> owned(made);
+    QVRenderParams adjusted = *owned;
+    if (clipTime) {
+        CMTime mediaTime = kCMTimeZero;
+        footage.getFootageTime(adjusted.getTime(), mediaTime);
+        adjusted.setTime(mediaTime);
+        adjusted.clearHashes();
+    }
     return adjusted;
 }
 
@@ -37,8 +47,7 @@ std::int64_t QVImageElement::prerollBegin(const QVRenderParams& params, FLFrameR
     if (!footage || hasSourceObjectForTime(params.getTime()))
         return 0;
     FLFrameRequest copy = request;
-    fillFrameRequest(params.getTime(), copy);
-    QVRenderParams adjusted = ietFootageParams(*this, *footage, params);
+    QVRenderParams adjusted = ietFootageParams(*this, *footage, params, copy);
     return footage->prerollBegin(adjusted, copy, rate, sync);
 }
 
@@ -49,8 +58,7 @@ std::int64_t QVImageElement::prerollEnd(const QVRenderParams& params, FLFrameReq
     if (!footage || hasSourceObjectForTime(params.getTime()))
         return 0;
     FLFrameRequest copy = request;
-    fillFrameRequest(params.getTime(), copy);
-    QVRenderParams adjusted = params;
+    QVRenderParams adjusted = ietFootageParams(*this, *footage, params, copy, false);
     return footage->prerollEnd(adjusted, copy);
 }
 
@@ -61,8 +69,7 @@ std::int64_t QVImageElement::setRate(const QVRenderParams& params, FLFrameReques
     if (!footage || hasSourceObjectForTime(params.getTime()))
         return 0;
     FLFrameRequest copy = request;
-    fillFrameRequest(params.getTime(), copy);
-    QVRenderParams adjusted = ietFootageParams(*this, *footage, params);
+    QVRenderParams adjusted = ietFootageParams(*this, *footage, params, copy);
     return footage->setRate(adjusted, copy, rate);
 }
 
@@ -108,8 +115,7 @@ std::int64_t QVImageElement::hintTokensWillImage(const QVRenderParams& params, c
     if (!footage)
         return 0;
     FLFrameRequest copy = request;
-    fillFrameRequest(params.getTime(), copy);
-    QVRenderParams adjusted = ietFootageParams(*this, *footage, params);
+    QVRenderParams adjusted = ietFootageParams(*this, *footage, params, copy);
     QVTokenRequestList remapped = requests;
     remapTokens(params, remapped);
     return footage->hintTokensWillImage(adjusted, remapped, copy);
@@ -123,8 +129,7 @@ std::int64_t QVImageElement::getTokensImage(const QVRenderParams& params, const 
     if (!footage || !footage->getClip())
         return 0;
     FLFrameRequest copy = request;
-    fillFrameRequest(params.getTime(), copy);
-    QVRenderParams adjusted = ietFootageParams(*this, *footage, params);
+    QVRenderParams adjusted = ietFootageParams(*this, *footage, params, copy);
     QVTokenRequestList remapped = requests;
     remapTokens(params, remapped);
     return footage->getTokensImage(adjusted, remapped, copy);
@@ -134,12 +139,13 @@ std::int64_t QVImageElement::scheduleTokens(const QVRenderParams& params, const 
                                             FLFrameRequest& request, QVScheduleTokenList* tokens)
 {
     QVElement::scheduleTokens(params, requests, request, tokens);
+    if (scheduleHostTokens(params, requests, tokens) != HostSchedule::kFootageRoad)
+        return 0;
     QVFootage* footage = getFootage();
     if (!footage)
         return 0;
     FLFrameRequest copy = request;
-    fillFrameRequest(params.getTime(), copy);
-    QVRenderParams adjusted = ietFootageParams(*this, *footage, params);
+    QVRenderParams adjusted = ietFootageParams(*this, *footage, params, copy);
     QVTokenRequestList remapped = requests;
     remapTokens(params, remapped);
     return footage->scheduleTokens(adjusted, remapped, copy, tokens);

@@ -105,14 +105,21 @@ void NBLazyPDFBitmapLoader::rasterise()
     std::int32_t value = 0;
     std::shared_ptr<KWBitmap> page = _element->getResIndependentNimbrel(params, _colorSpace, m, value);
     ++_rasterCount;
-    const NBFormat format = page ? RSNimbrel::makeFormat(page->getChannelOrder()) : kNBFormatNone;
-    if (!page || format == kNBFormatNone || page->getWidth() < 1 || page->getHeight() < 1)
+    if (!page || page->getWidth() < 1 || page->getHeight() < 1)
         return;
-    const NBRect rect{region.x0, region.y0, region.x0 + page->getWidth(), region.y0 + page->getHeight()};
-    NBRef<NBBitmap> pixels = NBMakeRef<NBBitmap>(page->getData(), page->getBytesPerRow(), rect, format);
-    pixels->SetStorage(page);
-    _page = std::move(page);
+    fillPlaceHolder(page, NBRect{region.x0, region.y0, region.x0 + page->getWidth(), region.y0 + page->getHeight()});
+}
+
+bool NBLazyPDFBitmapLoader::fillPlaceHolder(const std::shared_ptr<KWBitmap>& bitmap, const NBRect& rect)
+{
+    const NBFormat format = bitmap ? RSNimbrel::makeFormat(bitmap->getChannelOrder()) : kNBFormatNone;
+    if (format == kNBFormatNone)
+        return false;
+    NBRef<NBBitmap> pixels = NBMakeRef<NBBitmap>(bitmap->getData(), bitmap->getBytesPerRow(), rect, format);
+    pixels->SetStorage(bitmap);
+    _page = bitmap;
     SetBitmap(pixels.get());
+    return true;
 }
 
 int NBLazyPDFBitmapLoader::getRasterCount() const

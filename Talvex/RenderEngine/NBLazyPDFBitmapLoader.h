@@ -62,6 +62,11 @@ public:
     /// Never: the pixels come late and may be scaled.
     bool GetDirectPixels(NBRect*, const NBVec4f**, int*) override { return false; }
 
+    /// Makes the bitmap the loader's pixels over the rectangle (its rows
+    /// as they are, the loader keeping the bitmap alive); false, and nothing
+    /// changed, for a bitmap the graph cannot read.
+    bool fillPlaceHolder(const std::shared_ptr<KWBitmap>& bitmap, const NBRect& rect);
+
 private:
     void rasterise();
 

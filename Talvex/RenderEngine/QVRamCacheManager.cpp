@@ -82,7 +82,7 @@ std::uint64_t QVRamCacheManager::getImageSize()
     if (roi.width <= 0 || roi.height <= 0)
         return 0;
     // Half-float RGBA, as frames are cached.
-    return static_cast<std::uint64_t>(roi.width) * static_cast<std::uint64_t>(roi.height) * 8u;
+    return KWGetBitmapSize(roi.width, roi.height, KWPixelFormat::kRGBAHalf, 1);
 }
 
 bool QVRamCacheManager::renderScene(QVScene* scene, const CMTime& start, const CMTime& end)

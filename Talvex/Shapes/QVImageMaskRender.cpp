@@ -240,19 +240,30 @@ NBRef<NBNode> QVImageMaskRender::getStencilClampNode(VxAgent& agent)
     return agent.getNimbrel(_sourceImage.get());
 }
 
+KWMatrix44Tmpl<double> QVImageMaskRender::getStencilWrapPixelXForm(VxAgent& agent)
+{
+    // Source-element space → scene → the masked element's space → pixels.
+    const KWMatrix44Tmpl<double> r = agent.pixelTransform ? *agent.pixelTransform : KWMatrix44Tmpl<double>();
+    KWMatrix44Tmpl<double> b, c;
+    if (auto* element = dynamic_cast<QVElement*>(_mask->getMaskSource())) {
+        // A source facing the camera is placed as the render's camera sees it.
+        QVRenderState seen = _params.getRenderState();
+        if (const VxCamera* camera = _params.getCamera().get())
+            seen.setEyeMatrix(camera);
+        element->getTransformMatrix(&b, seen);
+    }
+    if (QVElement* masked = _compositor ? _compositor->getMaskedElement() : nullptr)
+        masked->getInvTransformMatrix(&c, _params.getRenderState());
+    return r * c * b;
+}
+
 NBRef<NBNode> QVImageMaskRender::getWrapNode(VxAgent& agent)
 {
     const int wrap = _mask->getWrapMode();
     QVImageNode* source = _mask->getMaskSource();
     KWMatrix44Tmpl<double> m = agent.pixelTransform ? *agent.pixelTransform : KWMatrix44Tmpl<double>();
     if (_mask->getStencil()) {
-        // Source-element space → scene → the masked element's space → pixels.
-        KWMatrix44Tmpl<double> b, c;
-        if (auto* element = dynamic_cast<QVElement*>(source))
-            element->getTransformMatrix(&b, _params.getRenderState());
-        if (QVElement* masked = _compositor ? _compositor->getMaskedElement() : nullptr)
-            masked->getInvTransformMatrix(&c, _params.getRenderState());
-        m = m * c * b;
+        m = getStencilWrapPixelXForm(agent);
     } else {
         const double s = source ? source->getPixelAspectRatioRN() : 1.0;
         auto* owner = dynamic_cast<QVTransformNode*>(_mask->getParent());

@@ -56,6 +56,11 @@ public:
     /// The source repeated or mirrored over the plane (wrap mode 2 mirrors)
     /// through a wrap node; none when the source gives no node.
     NBRef<NBNode> getWrapNode(VxAgent& agent);
+    /// Where a stencilled source's pixels land: the agent's pixel transform
+    /// after the masked element's inverse placement after the source
+    /// element's placement (seen through the render's camera), so the
+    /// source sits on the masked element as it does in the scene.
+    KWMatrix44Tmpl<double> getStencilWrapPixelXForm(VxAgent& agent);
 
     /// The mask's source drawn for this render: an element stencilled into
     /// place (wrap mode 0, stencil on) is drawn as the scene draws it, seen

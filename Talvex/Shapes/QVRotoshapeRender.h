@@ -30,9 +30,9 @@ public:
     /// True: the shape draws its own anti-aliased edges.
     bool filteredEdges() override;
     using VxImageSource::filteredEdges;
-    /// 6 (any transform) unless the renderer parameters' pixel-transform
-    /// flag is set, then 0.
-    int pixelTransformSupport(const VxRenderParameters& parameters) override;
+    /// 6: any transform (the renderer parameters carry no switch that asks
+    /// sources to draw untransformed).
+    int pixelTransformSupport(const VxRenderParameters& rendererParams) override;
     NBRef<NBNode> getNimbrel(VxAgent& agent) override;
     using VxImageSource::getNimbrel;
     uint64_t estimateRenderMemory(std::set<KWHash128>& counted) override;

@@ -6,6 +6,8 @@
 #include <Letterloom/TXCoreTextTypeface.h>
 #include <Letterloom/TXFontManager.h>
 
+#include <Talvex/Application/QVUtilities.h>
+
 #include <typeset/TSFontData.h>
 
 #include "support/FontFileFixture.h"
@@ -20,8 +22,12 @@
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 namespace txcoretextfonttest {
 
@@ -189,6 +195,216 @@ TEST(TXCoreTextTypeface, OwnsAWorkingFontWithOrWithoutAFamily)
     ASSERT_NE(face.getCoreTextFont(), nullptr);
     EXPECT_EQ(face.getCoreTextFont()->getFontID(), 12u);
     EXPECT_GT(face.getCoreTextFont()->getAscender(24), 0.0f);
+}
+
+TEST(TXGlyphBitmap, SizingGrowsTheBoxByTheMarginAndTheStrokeAndPivotsOnItsMiddle)
+{
+    TXCoreTextFont font(13, "DejaVuSans");
+    const std::uint16_t o = font.getGlyphForCharacter(U'O');
+    const std::uint16_t j = font.getGlyphForCharacter(U'j');
+    const std::uint16_t space = font.getGlyphForCharacter(U' ');
+    const TXGlyphMetrics mo = font.getMetricsForGlyph(o, 24, nullptr);
+    const TXGlyphMetrics mj = font.getMetricsForGlyph(j, 24, nullptr);
+    ASSERT_GT(mo.boundsX, 0);
+    ASSERT_LT(mj.boundsX, 0);
+    const KWMatrix33Tmpl<double> twice(2, 0, 0, 0, 2, 0, 0, 0, 1);
+    const TXGlyphMetrics mo2 = font.getMetricsForGlyph(o, 24, &twice);
+    auto rnd = [](double v) { return std::floor(v + 0.5 + 1e-7); };
+    struct Case {
+        const char* what;
+        std::uint16_t glyph;
+        bool outline;
+        double outlineWidth;
+        bool scaled;
+        bool pad;
+        KWRect<double> rect;
+        double pivotX;
+    } cases[] = {
+        // Boxes right of the origin start at the margin left of it.
+        {"O padded", o, false, 1, false, true,
+         KWRect<double>(-2, rnd(mo.boundsY) - 2, std::ceil(mo.boundsX + mo.boundsWidth + 4), std::ceil(mo.boundsHeight + 4)),
+         mo.boundsWidth / 2 + mo.boundsX},
+        {"O unpadded", o, false, 1, false, false,
+         KWRect<double>(0, rnd(mo.boundsY), std::ceil(mo.boundsX + mo.boundsWidth), std::ceil(mo.boundsHeight)),
+         mo.boundsWidth / 2 + mo.boundsX},
+        // A box reaching left of the origin starts at its rounded x.
+        {"j padded", j, false, 1, false, true,
+         KWRect<double>(rnd(mj.boundsX) - 2, rnd(mj.boundsY) - 2, std::ceil(-mj.boundsX + mj.boundsWidth + 4),
+                        std::ceil(mj.boundsHeight + 4)),
+         mj.boundsWidth / 2},
+        {"space padded", space, false, 1, false, true, KWRect<double>(-2, -2, 4, 4), 0},
+        // A stroke of 3 at twice the size: 12 pixels wider and taller, 6 down and left.
+        {"O stroked at twice the size", o, true, 3, true, true,
+         KWRect<double>(-2 - 6, rnd(mo2.boundsY) - 2 - 6, std::ceil(mo2.boundsX + mo2.boundsWidth + 4) + 12,
+                        std::ceil(mo2.boundsHeight + 4) + 12),
+         mo2.boundsWidth / 2 + mo2.boundsX},
+    };
+    for (const Case& c : cases) {
+        TXGlyph* glyph = font.getGlyph(c.glyph, 0);
+        KWMatrix33Tmpl<double> m = twice;
+        KWRect<double> rect;
+        double pivotX = -1, margin = -1;
+        TXGlyphMetrics metrics;
+        unsigned short glyph16 = 0;
+        TXGetGlyphBitmapInfo(glyph, &font, 24, c.outline, c.outlineWidth, rect, pivotX, c.scaled ? &m : nullptr,
+                             metrics, margin, glyph16, c.pad);
+        EXPECT_EQ(rect, c.rect) << c.what;
+        EXPECT_NEAR(pivotX, c.pivotX, 1e-9) << c.what;
+        EXPECT_EQ(margin, c.pad ? 2.0 : 0.0) << c.what;
+        EXPECT_EQ(glyph16, c.glyph) << c.what;
+        EXPECT_TRUE(m(0, 0) == 2 && m(1, 1) == 2) << c.what;
+    }
+}
+
+TEST(TXGlyphBitmap, AnImageLargerThanTheLargestTextureShrinksItsScaleByTenthsUntilItFits)
+{
+    const QVMaxTextureSizeQuery saved = QVSetMaxTextureSizeQuery([](int) { return 100.0; });
+    TXCoreTextFont font(14, "DejaVuSans");
+    TXGlyph* glyph = font.getGlyph(font.getGlyphForCharacter(U'O'), u'O');
+    auto sized = [&](double scale, KWMatrix33Tmpl<double>* out) {
+        KWMatrix33Tmpl<double> m(scale, 0, 0, 0, scale, 0, 0, 0, 1);
+        KWRect<double> rect;
+        double pivotX = 0, margin = 0;
+        TXGlyphMetrics metrics;
+        unsigned short glyph16 = 0;
+        TXGetGlyphBitmapInfo(glyph, &font, 24, false, 1, rect, pivotX, &m, metrics, margin, glyph16, true);
+        if (out)
+            *out = m;
+        return rect;
+    };
+    KWMatrix33Tmpl<double> shrunk;
+    const KWRect<double> rect = sized(10, &shrunk);
+    const double steps = std::log(shrunk(0, 0) / 10) / std::log(0.9);
+    EXPECT_GE(steps, 1.0);
+    EXPECT_NEAR(steps, std::round(steps), 1e-9);
+    EXPECT_DOUBLE_EQ(shrunk(1, 1), shrunk(0, 0));
+    EXPECT_LE(rect.width, 100);
+    EXPECT_LE(rect.height, 100);
+    // One step fewer would not have fitted.
+    QVSetMaxTextureSizeQuery([](int) { return 1e9; });
+    const KWRect<double> larger = sized(shrunk(0, 0) / 0.9, nullptr);
+    EXPECT_GT(std::max(larger.width, larger.height), 100);
+    // Without a transform the size is clamped to the limit instead.
+    QVSetMaxTextureSizeQuery([](int) { return 20.0; });
+    KWRect<double> clamped;
+    double pivotX = 0, margin = 0;
+    TXGlyphMetrics metrics;
+    unsigned short glyph16 = 0;
+    TXGetGlyphBitmapInfo(glyph, &font, 240, false, 1, clamped, pivotX, nullptr, metrics, margin, glyph16, true);
+    EXPECT_EQ(clamped.width, 20);
+    EXPECT_EQ(clamped.height, 20);
+    QVSetMaxTextureSizeQuery(saved);
+}
+
+TEST(TXGlyphBitmap, ADrawnBarCoversItsColumnsByTheFractionItCovers)
+{
+    // "l" of DejaVu Sans is the bar from x 193 to 377 of 2048 units, from the
+    // baseline up: at 100 points it covers x 9.42 … 18.41 pixels.
+    TXCoreTextFont font(15, "DejaVuSans");
+    const std::uint16_t l = font.getGlyphForCharacter(U'l');
+    TXGlyph* glyph = font.getGlyph(l, u'l');
+    const double left = 193 * 100.0 / 2048, right = 377 * 100.0 / 2048;
+    for (const bool rgba : {false, true}) {
+        void* pixels = nullptr;
+        KWRect<double> rect;
+        double pivotX = 0;
+        EXPECT_TRUE(TXDrawGlyphToBitmap(glyph, &font, 15, 100, false, 1, KWColorSpaceHandle(), &pixels, rect, pivotX,
+                                        nullptr, rgba, true));
+        ASSERT_NE(pixels, nullptr);
+        EXPECT_EQ(rect.x, -2);
+        const int width = static_cast<int>(rect.width), height = static_cast<int>(rect.height);
+        const int channels = rgba ? 4 : 1;
+        const auto* bytes = static_cast<const std::uint8_t*>(pixels);
+        auto at = [&](int x, int row, int channel) { return int(bytes[(row * width + x) * channels + channel]); };
+        const int middle = height / 2;
+        struct Column {
+            double x; // pixel column's left edge, relative to the origin
+            double coverage;
+        };
+        const double leftEdge = std::floor(left), rightEdge = std::floor(right);
+        const Column columns[] = {
+            {leftEdge - 2, 0.0},
+            {leftEdge, 1.0 - (left - leftEdge)},
+            {leftEdge + 1, 1.0},
+            {rightEdge - 1, 1.0},
+            {rightEdge, right - rightEdge},
+            {rightEdge + 1, 0.0},
+        };
+        for (const Column& column : columns) {
+            const int x = static_cast<int>(column.x - rect.x);
+            for (int channel = 0; channel < channels; ++channel)
+                EXPECT_NEAR(at(x, middle, channel), 255 * column.coverage, 3)
+                    << (rgba ? "rgba" : "grey") << " column " << column.x << " channel " << channel;
+        }
+        double sum = 0;
+        for (int x = 0; x < width; ++x)
+            sum += at(x, middle, 0);
+        EXPECT_NEAR(sum / 255, right - left, 0.02) << (rgba ? "rgba" : "grey");
+        // Rows above the bar and the margin rows are clear.
+        for (int x = 0; x < width; ++x) {
+            EXPECT_EQ(at(x, 0, 0), 0);
+            EXPECT_EQ(at(x, height - 1, channels - 1), 0);
+        }
+        std::free(pixels);
+    }
+}
+
+TEST(TXGlyphBitmap, TheCallersBufferIsDrawnIntoAndFailuresLeaveNoBuffer)
+{
+    TXCoreTextFont font(16, "DejaVuSans");
+    TXGlyph* glyph = font.getGlyph(font.getGlyphForCharacter(U'l'), u'l');
+    KWRect<double> rect;
+    double pivotX = 0;
+    // Sizing only.
+    EXPECT_FALSE(TXDrawGlyphToBitmap(glyph, &font, 16, 24, false, 1, KWColorSpaceHandle(), nullptr, rect, pivotX,
+                                     nullptr, false, true));
+    EXPECT_GT(rect.width, 4);
+    TXCGRenderParams params;
+    params.fontName = font.getFontName();
+    params.size = 24;
+    params.glyph = font.getGlyphForCharacter(U'l');
+    params.bitmapRect = rect;
+    params.margin = 2;
+    // A buffer of the caller's, dirty: cleared and drawn, and still its.
+    const std::size_t bytes = static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(rect.height);
+    std::vector<std::uint8_t> mine(bytes, 0x55);
+    void* pixels = mine.data();
+    EXPECT_TRUE(TXDrawGlyphToBitmap(params, KWColorSpaceHandle(), &pixels));
+    EXPECT_EQ(pixels, mine.data());
+    EXPECT_EQ(std::count(mine.begin(), mine.end(), 0x55), 0);
+    EXPECT_EQ(std::count(mine.begin(), mine.end(), 255) > 0, true);
+    struct Case {
+        const char* what;
+        KWRect<double> rect;
+        const char* fontName;
+        bool buffer; // a buffer comes back
+    } cases[] = {
+        {"negative width", KWRect<double>(0, 0, -1, 10), "DejaVuSans", false},
+        {"negative height", KWRect<double>(0, 0, 10, -1), "DejaVuSans", false},
+        {"empty", KWRect<double>(0, 0, 0, 10), "DejaVuSans", false},
+        {"a font that is not installed", rect, "PlexaNoSuchFaceAnywhere", true},
+    };
+    for (const Case& c : cases) {
+        TXCGRenderParams p = params;
+        p.bitmapRect = c.rect;
+        p.fontName = KWString(c.fontName);
+        void* out = nullptr;
+        EXPECT_FALSE(TXDrawGlyphToBitmap(p, KWColorSpaceHandle(), &out)) << c.what;
+        EXPECT_EQ(out != nullptr, c.buffer) << c.what;
+        if (out) {
+            const auto* b = static_cast<const std::uint8_t*>(out);
+            EXPECT_TRUE(std::all_of(b, b + bytes, [](std::uint8_t v) { return v == 0; })) << c.what;
+            std::free(out);
+        }
+    }
+    // A rectangle of negative size empties the caller's pointer too.
+    TXCGRenderParams negative = params;
+    negative.bitmapRect = KWRect<double>(0, 0, -1, -1);
+    void* theirs = mine.data();
+    TXDrawGlyphToBitmap(negative, KWColorSpaceHandle(), &theirs);
+    EXPECT_EQ(theirs, nullptr);
+    // No pointer at all: nothing.
+    EXPECT_FALSE(TXDrawGlyphToBitmap(params, KWColorSpaceHandle(), nullptr));
 }
 
 } // namespace txcoretextfonttest

@@ -5,6 +5,7 @@
 #include "TextLayerFixture.h"
 
 #include <Letterloom/TXColorConversionCache.h>
+#include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyleRun.h>
 
@@ -18,6 +19,8 @@
 #include <paramlink/QVChannelFolder.h>
 
 #include <kernwell/KWHashWriteStream.h>
+
+#include <reelbase/RBMD5.h>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +66,25 @@ TEST_F(TXTextLayoutHashesTest, StateHashesDifferWhenOneKerningDiffers)
 }
 
 KWColor gray(float level, float alpha = 1.0f) { return KWColor(level, level, level, alpha, KWColorSpaceHandle()); }
+
+TEST(TXTextObjectHashes, AKeyBecomesTheHostsDigestWordForWord)
+{
+    struct Case {
+        KWHash128 key;
+        std::uint32_t words[4];
+    } cases[] = {
+        {KWHash128(0x01234567u, 0x89ABCDEFu, 0xFEDCBA98u, 0x76543210u),
+         {0x01234567u, 0x89ABCDEFu, 0xFEDCBA98u, 0x76543210u}},
+        {KWHash128(0, 0, 0, 0), {0, 0, 0, 0}},
+        {KWHash128(0xFFFFFFFFu, 0, 0, 1), {0xFFFFFFFFu, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        RBMD5 md5{0xDEADu, 0xBEEFu};
+        KWHash128ToRBMD5(c.key, md5);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(md5.word(i), c.words[i]) << "word " << i;
+    }
+}
 
 TEST(TXColorConversionCache, TenEntriesLeastRecentlyUsedGoesFirst)
 {

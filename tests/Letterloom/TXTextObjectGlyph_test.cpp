@@ -41,6 +41,10 @@
 
 #include <kernwell/KWColorSpaceCache.h>
 
+#include <Letterloom/TXColorConversionCache.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWWorkingColor.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -798,6 +802,52 @@ TEST_F(TXTextLayerBoundsTest, LocalVolumeAndSmallQueries)
 } // namespace txtextobjectglyph_test
 
 namespace txtextobjectglyph_test {
+
+TEST_F(TXTextObjectGlyphTest, AWorkingColourIsConvertedOnceThroughTheLayersCache)
+{
+    auto layer = makeLayer(u"A");
+    TXTextObject& g = glyph(*layer);
+    const KWColorSpaceHandle working = KWColorSpaceCache::linearRec709();
+    const KWColorSpaceHandle srgb = KWColorSpaceCache::sRGB();
+    const KWColorSpaceCache::ID workingID = KWColorSpaceCache::identifyColorSpace(working);
+    const KWColorSpaceCache::ID srgbID = KWColorSpaceCache::identifyColorSpace(srgb);
+    TXColorConversionCache& cache = layer->getColorConversionCache();
+    const std::size_t before = cache.size();
+    struct Case {
+        float r, g, b, a;
+        std::size_t entries; // cached conversions after the call
+    } cases[] = {
+        {1.0f, 0.5f, 0.0f, 1.0f, before + 1},
+        {1.0f, 0.5f, 0.0f, 0.25f, before + 1}, // alpha is not converted: the entry is shared
+        {0.2f, 0.4f, 0.6f, 0.5f, before + 2},
+    };
+    for (const Case& c : cases) {
+        const KWColor colour(c.r, c.g, c.b, c.a, srgb);
+        KWWorkingColor out(0, 0, 0, 0, working);
+        g.setWorkingColor(out, colour, workingID, srgbID);
+        const KWWorkingColor expected(colour, working);
+        float r, gr, b, a, er, eg, eb, ea;
+        out.getRGBA(r, gr, b, a);
+        expected.getRGBA(er, eg, eb, ea);
+        EXPECT_FLOAT_EQ(r, er);
+        EXPECT_FLOAT_EQ(gr, eg);
+        EXPECT_FLOAT_EQ(b, eb);
+        EXPECT_FLOAT_EQ(a, c.a);
+        EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(out.getColorSpace(), working));
+        EXPECT_EQ(cache.size(), c.entries);
+    }
+    // A stored conversion is taken as it is, with the colour's alpha.
+    const KWColor stored(0.9f, 0.8f, 0.7f, 0.6f, srgb);
+    cache.cacheColorConversion(stored, KWWorkingColorVector(0.1f, 0.2f, 0.3f, 1.0f), workingID, srgbID);
+    KWWorkingColor out(0, 0, 0, 0, working);
+    g.setWorkingColor(out, stored, workingID, srgbID);
+    float r, gr, b, a;
+    out.getRGBA(r, gr, b, a);
+    EXPECT_FLOAT_EQ(r, 0.1f);
+    EXPECT_FLOAT_EQ(gr, 0.2f);
+    EXPECT_FLOAT_EQ(b, 0.3f);
+    EXPECT_FLOAT_EQ(a, 0.6f);
+}
 
 TEST_F(TXTextObjectGlyphTest, AttributeColoursAndSwitches)
 {

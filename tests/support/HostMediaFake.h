@@ -206,6 +206,19 @@ public:
     void setFreezeFrame(bool on) override { freezeFrame = on; }
     void setDefaultFreezeFrame(bool on) override { defaultFreezeFrame = on; }
 
+    /// Schedules: a token for each ask while `schedules` is set; every ask
+    /// is recorded.
+    bool schedules = false;
+    std::vector<ImageRequest> scheduled;
+    std::unique_ptr<RBScheduleToken> newScheduleTokenAtTime(const CMTime& time, int location,
+                                                            const KWMatrix44Tmpl<double>&, int, int priority,
+                                                            int spatialQuality, int temporalQuality,
+                                                            int workingSpace) override
+    {
+        scheduled.push_back({time, location, priority, spatialQuality, temporalQuality, false, workingSpace});
+        return schedules ? std::make_unique<RBScheduleToken>(time, kCMTimeZero) : nullptr;
+    }
+
     RBAnchoredObject* anchoredObject() const override { return anchored; }
     std::shared_ptr<RBImage> newImageAtTime(const CMTime& time, int location, int priority, int spatialQuality,
                                             int temporalQuality, RBGraphBuildInformation* info,

@@ -322,6 +322,9 @@ void QVTrackerPlexaSpecific::init(QVTracker* tracker, QVChanSceneNodeRef* source
     QVObjCDocument* window = document ? document->getObjCDocument() : nullptr;
     if (window)
         window->setIsProcessing(true);
+    // Tracks taken from here on are on the clip's frames as it is timed now.
+    if (element)
+        element->resetRetimingHashToCurrent();
     QVCanvasModule* canvas = window ? canvasModuleOf(element) : nullptr;
     if (!canvas)
         return;

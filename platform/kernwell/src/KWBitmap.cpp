@@ -54,6 +54,17 @@ std::unique_ptr<KWBitmap::Storage> allocate(int width, int height, KWPixelFormat
 
 } // namespace
 
+std::size_t KWGetBitmapSize(int width, int height, KWPixelFormat::ChannelOrder order, int rowAlignment)
+{
+    checkShape(width, height, order);
+    if (rowAlignment < 1)
+        KW_THROW(KWIllegalArgumentException, KWString::ssprintf("bad row alignment %d", rowAlignment));
+    const std::size_t alignment = static_cast<std::size_t>(rowAlignment);
+    const std::size_t tight = tightRowBytes(width, order);
+    const std::size_t padded = (tight + alignment - 1) / alignment * alignment;
+    return checkedSize(padded, height);
+}
+
 KWBitmap::Storage::~Storage() = default;
 
 KWBitmap::KWBitmap(int width, int height, KWPixelFormat::ChannelOrder order, const KWColorSpaceHandle& space,

@@ -238,6 +238,13 @@ RBSourceVideo* RBMediaRefChannel::sourceObjectForTime(const CMTime&) const
     return nullptr;
 }
 
+std::unique_ptr<RBScheduleToken> RBMediaRefChannel::newScheduleTokenAtTime(const CMTime&, int,
+                                                                           const KWMatrix44Tmpl<double>&, int, int,
+                                                                           int, int, int)
+{
+    return nullptr;
+}
+
 RBAnchoredObject* RBMediaRefChannel::containingAnchoredObject() const
 {
     return nullptr;
@@ -281,4 +288,11 @@ RBEffectController::~RBEffectController() = default;
 CMTime RBEffectController::currentMediaTime() const
 {
     return kCMTimeZero;
+}
+
+RBScheduleInfo RBGetFIFOSchedInfo(const void*, const void*)
+{
+    RBScheduleInfo info;
+    info.policy = RBSchedulePolicy::kFIFO;
+    return info;
 }

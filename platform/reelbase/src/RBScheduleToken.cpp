@@ -1,5 +1,6 @@
 #include <reelbase/RBScheduleToken.h>
 
+#include <algorithm>
 #include <chrono>
 
 RBScheduleToken::RBScheduleToken(CMTime start, CMTime duration) : _start(start), _duration(duration) {}
@@ -73,4 +74,47 @@ std::unique_ptr<RBScheduleToken> createRBScheduleTokenForSchedulingError(const v
     token->setSource(source);
     token->fail(errorCode, description ? std::string(description) : std::string());
     return token;
+}
+
+namespace {
+
+CMTime groupStart(const std::vector<std::unique_ptr<RBScheduleToken>>& tokens)
+{
+    CMTime start = tokens.empty() ? kCMTimeZero : tokens.front()->getStart();
+    for (const auto& token : tokens)
+        if (CMTimeCompare(token->getStart(), start) < 0)
+            start = token->getStart();
+    return start;
+}
+
+CMTime groupDuration(const std::vector<std::unique_ptr<RBScheduleToken>>& tokens)
+{
+    const CMTime start = groupStart(tokens);
+    CMTime end = start;
+    for (const auto& token : tokens) {
+        const CMTime tokenEnd = CMTimeAdd(token->getStart(), token->getDuration());
+        if (CMTimeCompare(tokenEnd, end) > 0)
+            end = tokenEnd;
+    }
+    return CMTimeSubtract(end, start);
+}
+
+} // namespace
+
+RBScheduleTokenGroup::RBScheduleTokenGroup(const void* stream, std::vector<std::unique_ptr<RBScheduleToken>> subTokens)
+    : RBScheduleToken(groupStart(subTokens), groupDuration(subTokens)), _subTokens(std::move(subTokens))
+{
+    setSource(stream);
+}
+
+RBScheduleTokenGroup::~RBScheduleTokenGroup() = default;
+
+std::unique_ptr<RBScheduleToken> newScheduleTokenForGroupOfTokensForStream(
+    const void* stream, std::vector<std::unique_ptr<RBScheduleToken>> subTokens, bool /*retainOnlyObjects*/,
+    bool /*flattenPassThrusInGroup*/)
+{
+    subTokens.erase(std::remove(subTokens.begin(), subTokens.end(), nullptr), subTokens.end());
+    if (subTokens.empty())
+        return nullptr;
+    return std::make_unique<RBScheduleTokenGroup>(stream, std::move(subTokens));
 }

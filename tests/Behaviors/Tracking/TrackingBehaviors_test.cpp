@@ -14,14 +14,17 @@
 #include <Behaviors/Tracking/QVTrack.h>
 #include <Behaviors/Tracking/QVTracewiseTracker.h>
 #include <Behaviors/Tracking/QVUnstabilizeBehavior.h>
+#include <Behaviors/Tracking/UI/QVTrackerPlexaSpecific.h>
 
 #include <Talvex/Application/QVBehaviorFactory.h>
 #include <Talvex/Channels/QVChanTrackerMixedRefWithPicker.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Effects/QVEffect.h>
+#include <Talvex/Retiming/QVRetimingUtil.h>
 
 #include <footloom/FLTestClip.h>
 #include <ostrel/JGDominantMotionTrackerInterface.h>
@@ -72,6 +75,8 @@ protected:
         scene().addRootNodeBefore(element, before);
         element->setFootage(footage, false, 0);
         element->setTimeExtent(KWTimeRange(kCMTimeZero, frame(40)));
+        // As a tracking session's start leaves it: tracks are on its timing.
+        element->resetRetimingHashToCurrent();
         return element;
     }
     template <class B, class F> B* make(F* factory)
@@ -654,6 +659,30 @@ TEST_F(TrackingBehaviors, TracksThatMeetGiveNoInfiniteScale)
     sx = 1;
     s->getMotion(frame(10), nullptr, nullptr, nullptr, &sx, nullptr, nullptr);
     EXPECT_EQ(sx, 1.0);
+}
+
+TEST_F(TrackingBehaviors, ASessionsStartTakesTheClipsTimingAsItsTracksTiming)
+{
+    // Retimed since its tracks were taken, the clip tracks on the footage
+    // frames it shows; a new tracking session starts from its timing now.
+    auto* s = attach<QVStabilizeBehavior>(QVStabilizeBehavior_Factory::_instance, _clip);
+    QVTracewiseTracker& tracker = *s->getTracewiseTracker();
+    QVRetimingUtil::BuildConstantRetimingCurve(dynamic_cast<QVChannelObjectRoot*>(_clip->getRootChannel()),
+                                               frame(40), 2.0, frame(1));
+    settle();
+    ASSERT_TRUE(_clip->hasBeenRetimedFromLastHash());
+    CMTime a, b;
+    double f = 1;
+    _clip->globalToTrackingTime(frame(5), &a, &b, &f);
+    EXPECT_EQ(CMTimeCompare(a, frame(10)), 0);
+    EXPECT_EQ(CMTimeCompare(b, frame(11)), 0);
+    QVTrackerPlexaSpecific glue;
+    glue.init(&tracker, tracker.getSourceChannel(), frame(0), true);
+    EXPECT_FALSE(_clip->hasBeenRetimedFromLastHash());
+    _clip->globalToTrackingTime(frame(5), &a, &b, &f);
+    EXPECT_EQ(CMTimeCompare(a, frame(5)), 0);
+    EXPECT_EQ(CMTimeCompare(b, frame(6)), 0);
+    EXPECT_EQ(f, 0.0);
 }
 
 TEST_F(TrackingBehaviors, FieldBasedFootageMixesTheTwoFieldsAroundATime)

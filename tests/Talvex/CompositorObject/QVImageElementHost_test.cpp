@@ -22,6 +22,9 @@
 #include <paramlink/QVChannelUint32.h>
 #include <reelbase/HostBridgeFake.h>
 
+#include <Vantrix/VxRenderingTechnology.h>
+#include <footloom/FLFrameRequest.h>
+#include <reelbase/RBScheduleToken.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -372,6 +375,72 @@ TEST(QVImageElementHost, AMediaReferenceShowsTheHostClipInTheZone)
     NBRef<NBNode> footage = zone.element->getNimbrelGraph(params, nullptr, space, transform);
     EXPECT_NE(footage.get(), zone.imageNode.get());
     EXPECT_EQ(zone.reference.requests.size(), 2u);
+}
+
+TEST(QVImageElementHost, AHostedZoneSchedulesItsReadsThroughTheHost)
+{
+    // A background zone: the reference schedules its clip's frame at the
+    // host time less the clip's start, with the request's qualities; the
+    // token is the caller's. Without a token, or off the clip, the footage
+    // road follows (the test clip schedules nothing).
+    struct Row {
+        const char* what;
+        bool hosted, source, schedules, cpu;
+        std::size_t tokens, asks;
+        int location;
+    } rows[] = {
+        {"scheduled by the reference", true, true, true, false, 1, 1, 3},
+        {"on the processor", true, true, true, true, 1, 1, -1},
+        {"the reference schedules nothing", true, true, false, false, 0, 1, 3},
+        {"no clip at the time", true, false, true, false, 0, 0, 0},
+        {"off-host", false, true, true, false, 0, 0, 0},
+    };
+    for (const Row& row : rows) {
+        ReferenceZone zone;
+        zone.host->setHosted(row.hosted);
+        zone.reference.schedules = row.schedules;
+        if (!row.source)
+            zone.reference.source = nullptr;
+        QVRenderParams params;
+        params.setWorkingColorSpace(KWColorSpaceCache::sRGB());
+        params.setHostTime(CMTimeMake(5, 1));
+        params.setVirtualScreen(3);
+        VxRenderingTechnology technology = params.getRenderingTechnology();
+        technology.setIsCPU(row.cpu);
+        params.setRenderingTechnology(technology);
+        FLFrameRequest request;
+        QVScheduleTokenList tokens;
+        EXPECT_EQ(zone.element->scheduleTokens(params, {{params.getTime(), {params.getTime()}}}, request, &tokens), 0)
+            << row.what;
+        EXPECT_EQ(tokens.size(), row.tokens) << row.what;
+        ASSERT_EQ(zone.reference.scheduled.size(), row.asks) << row.what;
+        if (row.asks) {
+            const hostfake::ImageRequest& asked = zone.reference.scheduled[0];
+            EXPECT_EQ(CMTimeCompare(asked.time, CMTimeMake(3, 1)), 0) << row.what;
+            EXPECT_EQ(asked.location, row.location) << row.what;
+            EXPECT_EQ(asked.priority, 6) << row.what;
+            EXPECT_EQ(asked.spatialQuality, 5) << row.what;
+            EXPECT_EQ(asked.temporalQuality, 10) << row.what;
+        }
+        for (RBScheduleToken* token : tokens) {
+            EXPECT_TRUE(token->isPending()) << row.what;
+            delete token;
+        }
+    }
+}
+
+TEST(QVImageElementHost, AHostedSourceZoneWithoutFiltersOverTimeSchedulesNothing)
+{
+    HostInput input;
+    HostBridge::Scope scope(input.host);
+    Zone zone(QVImageElement::kDropZoneTransitionA, 64, 36);
+    FLFrameRequest request;
+    QVScheduleTokenList tokens;
+    EXPECT_EQ(zone.element->scheduleTokens(input.params, {{input.params.getTime(), {input.params.getTime()}}},
+                                           request, &tokens),
+              0);
+    EXPECT_TRUE(tokens.empty());
+    EXPECT_TRUE(input.stream.scheduledTimes.empty());
 }
 
 TEST(QVImageElementHost, TheReferencesTimeStaysInTheHostClip)

@@ -150,6 +150,19 @@ TEST_F(QVImageElementLoadFixupsTest, TheToneMapFilterTakesTheFootagesFourValues)
     }
     // The footage keeps its own values.
     EXPECT_EQ(channel(*element->getFootage(), QVFootage::kEXRKneeHighID)->getValueAsDouble(kCMTimeZero), 3.75);
+    // One value copied on its own; a parameter the filter lacks, or no
+    // channel to copy, changes nothing.
+    QVChannelDouble* exposure = channel(*element->getFootage(), QVFootage::kEXRExposureID);
+    exposure->setValue(kCMTimeZero, 0.5);
+    QVImageElement::copyChannelToFilter(exposure, filter, 4);
+    QVImageElement::copyChannelToFilter(exposure, filter, 99);
+    QVImageElement::copyChannelToFilter(nullptr, filter, 2);
+    QVImageElement::copyChannelToFilter(exposure, nullptr, 1);
+    const double expected[] = {1.5, 0.002, 0.25, 0.5};
+    for (std::uint32_t parameter = 1; parameter <= 4; ++parameter)
+        EXPECT_EQ(dynamic_cast<QVChannelDouble*>(find(filter->getRootChannel(), parameter))->getValueAsDouble(kCMTimeZero),
+                  expected[parameter - 1])
+            << "parameter " << parameter;
 }
 
 TEST_F(QVImageElementLoadFixupsTest, TheFrameworksToneMapBundleIsTheFilterOldOpenEXRGets)

@@ -147,4 +147,61 @@ TEST_F(PagesTest, EachTimeShowsThePageTheChannelNames)
     EXPECT_EQ(element->getPageIndex(CMTimeMultiply(frame, 10)), 0u) << "without pages the first";
 }
 
+TEST_F(PagesTest, TheFrameRequestTakesThePageTheRenderSizeAndTheScaleToIt)
+{
+    // A document of 40 x 20 pages showing page 3, asked for at frame 12 at
+    // several sizes, on the processor and on the graphics card.
+    NodeTestScene scene(nullptr, CMTimeMake(1, 25));
+    auto* footage = new QVFootage(nullptr, "document", 7111);
+    scene.addRootNodeBefore(footage, nullptr);
+    footage->setClip(document());
+    auto* element = new QVImageElement(nullptr, "pages", 7112);
+    scene.addRootNodeBefore(element, nullptr);
+    element->setFootage(footage, false, 0);
+    ASSERT_TRUE(footage->isResolutionIndependent());
+    const CMTime frame = CMTimeMake(1, 25);
+    element->getPageNumberChannel().getCurve()->setKeyframe(kCMTimeZero, 3.0);
+    struct Case {
+        const char* what;
+        int width, height;
+        bool cpu;
+        std::array<double, 9> transform;
+        std::int32_t location;
+    } cases[] = {
+        {"the page's own size", 40, 20, true, {1, 0, 0, 0, 1, 0, 0, 0, 1}, 0},
+        {"twice the size", 80, 40, true, {2, 0, 0, 0, 2, 0, 0, 0, 1}, 0},
+        {"a quarter of the width", 10, 20, false, {0.25, 0, 0, 0, 1, 0, 0, 0, 1}, 1},
+    };
+    for (const Case& c : cases) {
+        QVRenderParams params;
+        params.setTime(CMTimeMultiply(frame, 12));
+        params.setWidth(c.width);
+        params.setHeight(c.height);
+        VxRenderingTechnology technology = params.getRenderingTechnology();
+        technology.setIsCPU(c.cpu);
+        params.setRenderingTechnology(technology);
+        const KWHash128 before = params.getHash();
+        FLFrameRequest request;
+        request.layer = 7;
+        QVRenderParams* adjusted = nullptr;
+        float width = 0, height = 0;
+        element->calculateFrameRequestSettings(params, *footage, adjusted, request, width, height);
+        ASSERT_NE(adjusted, nullptr) << c.what;
+        const std::unique_ptr<QVRenderParams> owned(adjusted);
+        EXPECT_EQ(CMTimeCompare(adjusted->getTime(), element->globalToFootageTime(params.getTime())), 0) << c.what;
+        EXPECT_EQ(adjusted->getWidth(), c.width) << c.what;
+        EXPECT_NE(adjusted->getHash(), before) << c.what << ": the hash is made afresh at the new time";
+        EXPECT_EQ(width, 40.0f) << c.what;
+        EXPECT_EQ(height, 20.0f) << c.what;
+        EXPECT_EQ(request.page, 2u) << c.what;
+        EXPECT_EQ(request.layer, 0) << c.what;
+        EXPECT_EQ(request.transform, c.transform) << c.what;
+        EXPECT_EQ(request.requestedWidth, static_cast<std::uint32_t>(c.width)) << c.what;
+        EXPECT_EQ(request.requestedHeight, static_cast<std::uint32_t>(c.height)) << c.what;
+        EXPECT_EQ(CMTimeCompare(request.frameDuration, frame), 0) << c.what;
+        EXPECT_EQ(request.imageLocationHint, c.location) << c.what;
+        EXPECT_EQ(request.hostStream, nullptr) << c.what;
+    }
+}
+
 } // namespace qvimageelementpagestest

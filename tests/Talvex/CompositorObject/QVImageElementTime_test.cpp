@@ -283,6 +283,63 @@ TEST(QVImageElementTime, TheRetimingHashFollowsTheTimingChannelsAlone)
     EXPECT_EQ(fresh.getStoredRetimingHash(), fresh.getRetimingHash());
 }
 
+TEST(QVImageElementTime, ARetimedClipTracksOnTheFootageFramesItShows)
+{
+    // The clip starts at scene frame 6. Retimed after its tracks' hash was
+    // taken, its tracking time is the footage frame (or field) shown at t,
+    // on the footage's grid, in scene time; otherwise t itself, one frame
+    // (or field) on for the second sample. The weight is always 0.
+    struct Case {
+        const char* what;
+        double speed; // 1: not retimed
+        int fieldDominance;
+        double t; // scene frames
+        double a, b; // scene frames
+        bool film = false; // footage at 24 frames a second
+    } cases[] = {
+        {"not retimed", 1.0, 0, 9.0, 9.0, 10.0},
+        {"not retimed, between frames", 1.0, 0, 9.25, 9.25, 10.25},
+        {"not retimed, fields", 1.0, 1, 9.0, 9.0, 9.5},
+        {"twice as fast", 2.0, 0, 10.0, 14.0, 15.0},
+        {"half speed", 0.5, 0, 9.0, 8.0, 9.0},
+        {"half speed, fields", 0.5, 1, 9.0, 8.0, 8.5},
+        {"half speed, upper field first", 0.5, 2, 10.0, 8.0, 8.5},
+        {"half speed at the clip's start", 0.5, 0, 6.0, 6.0, 7.0},
+        {"24 fps footage twice as fast, fields", 2.0, 1, 10.0, 14.0, 14.5, true},
+        {"24 fps footage, speed 1.5", 1.5, 0, 9.0, 11.0, 12.0, true},
+    };
+    for (const Case& c : cases) {
+        Shot shot(CMTimeMake(1, 30), c.film ? CMTimeMake(1, 24) : CMTimeMake(1, 30), 100);
+        shot.place(6, 6, 60);
+        shot.footage->getFieldDominanceChannel().setValue(kCMTimeZero, c.fieldDominance);
+        shot.element->resetRetimingHashToCurrent();
+        if (c.speed != 1.0)
+            QVRetimingUtil::BuildConstantRetimingCurve(shot.root(), shot.frames(60), c.speed, CMTimeMake(1, 30));
+        ASSERT_EQ(shot.element->hasBeenRetimedFromLastHash(), c.speed != 1.0) << c.what;
+        CMTime a = kCMTimeInvalid, b = kCMTimeInvalid;
+        double w = 0.7;
+        const CMTime result = shot.element->globalToTrackingTime(shot.frames(c.t), &a, &b, &w);
+        EXPECT_NEAR(CMTimeGetSeconds(result), CMTimeGetSeconds(shot.frames(c.a)), 1e-9) << c.what;
+        EXPECT_NEAR(CMTimeGetSeconds(a), CMTimeGetSeconds(shot.frames(c.a)), 1e-9) << c.what;
+        EXPECT_NEAR(CMTimeGetSeconds(b), CMTimeGetSeconds(shot.frames(c.b)), 1e-9) << c.what;
+        EXPECT_EQ(w, 0.0) << c.what;
+    }
+    // Without footage the retimed time is the element's own and the second
+    // sample is left as it was.
+    NodeTestScene scene(nullptr, CMTimeMake(1, 30));
+    auto* bare = new QVImageElement(nullptr, "bare", 7003);
+    scene.addRootNodeBefore(bare, nullptr);
+    bare->resetRetimingHashToCurrent();
+    bare->getTimeScale()->setValue(kCMTimeZero, 2.0);
+    ASSERT_TRUE(bare->hasBeenRetimedFromLastHash());
+    CMTime a = kCMTimeInvalid, b = CMTimeMake(77, 30);
+    double w = 1;
+    bare->globalToTrackingTime(CMTimeMake(4, 30), &a, &b, &w);
+    EXPECT_TRUE(CMTIME_IS_NUMERIC(a));
+    EXPECT_EQ(CMTimeCompare(b, CMTimeMake(77, 30)), 0);
+    EXPECT_EQ(w, 0.0);
+}
+
 TEST(QVImageElementTime, TheConversionsHoldTheTimeScaleToItsLimits)
 {
     Shot shot(CMTimeMake(1, 30), CMTimeMake(1, 30), 100);

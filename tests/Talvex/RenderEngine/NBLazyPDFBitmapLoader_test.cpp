@@ -19,6 +19,7 @@
 #include <footloom/FLMediaManager.h>
 #include <paramlink/QVChannelBool.h>
 #include <footloom/FLResult.h>
+#include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <nimbrel/core/NBTile.h>
@@ -271,6 +272,33 @@ TEST(NBLazyPDFBitmapLoader, WithoutAPageItDrawsNothing)
         ASSERT_EQ(v.w, 0.0f) << px(v);
     renderPixelsCPU(loader.get(), NBRect{-20, -10, 20, 10});
     EXPECT_EQ(loader->getRasterCount(), 1);
+}
+
+TEST(NBLazyPDFBitmapLoader, ABitmapFilledInBecomesItsPixelsOverTheRectangle)
+{
+    Document document(false);
+    NBRef<NBLazyPDFBitmapLoader> loader = document.loader(1.0);
+    struct Case {
+        KWPixelFormat::ChannelOrder order;
+        bool taken;
+    } cases[] = {{KWPixelFormat::kRGBA8, true}, {KWPixelFormat::kRGBAFloat, true}, {KWPixelFormat::kGrayAlphaFloat, false}};
+    for (const Case& c : cases) {
+        std::shared_ptr<KWBitmap> bitmap = KWCreateBitmap(4, 2, c.order, KWColorSpaceCache::sRGB(), true);
+        const NBBitmap* before = loader->GetBitmap();
+        EXPECT_EQ(loader->fillPlaceHolder(bitmap, NBRect{-2, -1, 2, 1}), c.taken) << int(c.order);
+        if (!c.taken) {
+            EXPECT_EQ(loader->GetBitmap(), before) << int(c.order);
+            continue;
+        }
+        ASSERT_TRUE(loader->GetBitmap()) << int(c.order);
+        const NBRect r = loader->GetBitmap()->GetRect();
+        EXPECT_EQ(r.x0, -2);
+        EXPECT_EQ(r.y0, -1);
+        EXPECT_EQ(r.x1, 2);
+        EXPECT_EQ(r.y1, 1);
+        EXPECT_TRUE(loader->hasPage());
+    }
+    EXPECT_FALSE(loader->fillPlaceHolder(nullptr, NBRect{0, 0, 1, 1}));
 }
 
 TEST(QVPDFRender, ThePageIsDrawnAtTheScaleOfItsPixelTransform)

@@ -171,6 +171,42 @@ TEST(QVImageMaskRender, StretchMovesTheCentreThenScalesAboutTheOrigin)
     }
 }
 
+TEST(QVImageMaskRender, AStencilledSourcesPixelsLandOnTheMaskedElementWhereTheSceneHasThem)
+{
+    // The source at (30, 5) in the scene, the masked owner at (10, -5), the
+    // render's pixels doubled: a point p of the source is at p + (30, 5) in
+    // the scene, at p + (20, 10) on the owner, and twice that in pixels.
+    struct Case {
+        double sx, sy, ox, oy;
+        bool masked;
+        double x, y; // where the source's (1, 2) lands
+    } cases[] = {
+        {30, 5, 10, -5, true, 42, 24},
+        {0, 0, 10, -5, true, -18, 14},
+        {30, 5, 0, 0, true, 62, 14},
+        {30, 5, 10, -5, false, 62, 14}, // no masked element: the scene's place
+    };
+    for (const Case& c : cases) {
+        RenderScene s;
+        s.mask->getSourceChannel().getImage().setObjectID(s.source->getInstanceID());
+        s.source->setTranslation(c.sx, c.sy, kCMTimeZero);
+        s.owner->setTranslation(c.ox, c.oy, kCMTimeZero);
+        QVImageMaskRender render(s.mask, QVRenderParams(), 1);
+        QVMaskComp comp;
+        if (c.masked)
+            comp.setMaskedElement(s.owner);
+        render.setCompositor(&comp);
+        VxRenderParameters p;
+        VxAgent agent(p, true);
+        KWMatrix44Tmpl<double> pixels;
+        pixels.rightScale(2, 2, 1);
+        agent.setPixelTransform(pixels);
+        const KWVector3<double> at = apply(render.getStencilWrapPixelXForm(agent), 1, 2);
+        EXPECT_NEAR(at.x, c.x, 1e-9) << c.sx << ", " << c.ox << (c.masked ? "" : ", no masked element");
+        EXPECT_NEAR(at.y, c.y, 1e-9) << c.sy << ", " << c.oy << (c.masked ? "" : ", no masked element");
+    }
+}
+
 TEST(QVImageMaskRender, AStencilledElementIsDrawnAsTheSceneDrawsItAndCarriedOntoTheOwner)
 {
     // Wrap mode 0 with stencil on draws the element source through a

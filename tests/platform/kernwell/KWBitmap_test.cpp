@@ -55,6 +55,32 @@ TEST(KWPixelFormat, channelOrdersMapToTheirPixelClasses)
     static_assert(std::is_same_v<PixelInfoTemplate<17>::Pixel, KWPixel4>);
 }
 
+TEST(KWBitmap, theSizeOfABitmapIsItsRowsTimesItsHeight)
+{
+    struct Case {
+        int width, height;
+        KWPixelFormat::ChannelOrder order;
+        int alignment;
+        std::size_t bytes;
+    } cases[] = {
+        {1920, 1080, KWPixelFormat::kRGBAHalf, 1, std::size_t(1920) * 1080 * 8},
+        {3, 2, KWPixelFormat::kGray8, 1, 6},
+        {3, 2, KWPixelFormat::kGray8, 4, 8},
+        {3, 2, KWPixelFormat::kRGBA8, 16, 32},
+        {0, 5, KWPixelFormat::kRGBAFloat, 1, 0},
+        {7, 0, KWPixelFormat::kRGBAFloat, 1, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(KWGetBitmapSize(c.width, c.height, c.order, c.alignment), c.bytes)
+            << c.width << " x " << c.height << ", order " << int(c.order) << ", alignment " << c.alignment;
+        if (c.alignment == 1 && c.width > 0 && c.height > 0) {
+            EXPECT_EQ(KWCreateBitmap(c.width, c.height, c.order, KWColorSpaceHandle())->getSize(), c.bytes);
+        }
+    }
+    EXPECT_THROW(KWGetBitmapSize(-1, 2, KWPixelFormat::kGray8), KWIllegalArgumentException);
+    EXPECT_THROW(KWGetBitmapSize(1, 2, KWPixelFormat::kGray8, 0), KWIllegalArgumentException);
+}
+
 TEST(KWBitmap, destroyingATypedBitmapFreesItsStorageOnce)
 {
     int destroyed = 0;

@@ -1,8 +1,11 @@
+#include <reelbase/RBHostVideo.h>
 #include <reelbase/RBScheduleToken.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -65,3 +68,42 @@ TEST(RBScheduleToken, AWaiterWakesWhenAnotherThreadCompletes)
 }
 
 } // namespace
+
+TEST(RBScheduleTokenGroup, AGroupCoversItsTokensAndHoldsThem)
+{
+    int stream = 0;
+    struct Case {
+        std::vector<std::pair<int, int>> tokens; // start, duration (frames of 1/30 s)
+        bool nullInBetween;
+        bool made;
+        int start, duration;
+    } cases[] = {
+        {{{3, 1}, {1, 0}, {5, 2}}, false, true, 1, 6},
+        {{{4, 0}}, true, true, 4, 0},
+        {{}, false, false, 0, 0},
+        {{}, true, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<RBScheduleToken>> tokens;
+        for (const auto& [start, duration] : c.tokens) {
+            tokens.push_back(std::make_unique<RBScheduleToken>(CMTimeMake(start, 30), CMTimeMake(duration, 30)));
+            if (c.nullInBetween)
+                tokens.push_back(nullptr);
+        }
+        if (c.nullInBetween && tokens.empty())
+            tokens.push_back(nullptr);
+        std::unique_ptr<RBScheduleToken> group =
+            newScheduleTokenForGroupOfTokensForStream(&stream, std::move(tokens), false, false);
+        ASSERT_EQ(group != nullptr, c.made) << c.tokens.size();
+        if (!group)
+            continue;
+        EXPECT_EQ(CMTimeCompare(group->getStart(), CMTimeMake(c.start, 30)), 0);
+        EXPECT_EQ(CMTimeCompare(group->getDuration(), CMTimeMake(c.duration, 30)), 0);
+        EXPECT_EQ(group->getSource(), &stream);
+        auto* held = dynamic_cast<RBScheduleTokenGroup*>(group.get());
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(held->getSubTokens().size(), c.tokens.size()) << "null tokens are left out";
+        EXPECT_TRUE(group->isPending());
+    }
+    EXPECT_EQ(RBGetFIFOSchedInfo(nullptr, nullptr).policy, RBSchedulePolicy::kFIFO);
+}

@@ -76,6 +76,13 @@ private:
     bool _premultiplied;
 };
 
+/// The bytes a bitmap of the size and channel order holds: rows of width
+/// pixels, each row padded to a multiple of `rowAlignment` bytes (1: rows
+/// as tight as the bitmaps this library makes).
+/// @throws KWIllegalArgumentException for a negative size, an unknown
+///         channel order or an alignment below 1.
+KW_EXPORT std::size_t KWGetBitmapSize(int width, int height, KWPixelFormat::ChannelOrder order, int rowAlignment = 1);
+
 /// A new bitmap with its own zero-filled memory.
 /// @throws as the KWBitmap constructor.
 KW_EXPORT std::shared_ptr<KWBitmap> KWCreateBitmap(int width, int height, KWPixelFormat::ChannelOrder order,

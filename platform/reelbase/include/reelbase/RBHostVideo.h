@@ -88,11 +88,9 @@ struct RBScheduleInfo {
     RBSchedulePolicy policy = RBSchedulePolicy::kFIFO;
 };
 
-/// The scheduling information of a read served first come, first served.
-inline RBScheduleInfo RBGetFIFOSchedInfo()
-{
-    return RBScheduleInfo{RBSchedulePolicy::kFIFO};
-}
+/// The host's first-in-first-out scheduling information (the two
+/// arguments name a scheduler and its options; null for the host's own).
+RB_EXPORT RBScheduleInfo RBGetFIFOSchedInfo(const void* scheduler = nullptr, const void* options = nullptr);
 
 /// The digest record of a host clip around one time: the digest of the
 /// stretch of frames (thumbnail sub-range) holding that time, and where in

@@ -4,6 +4,7 @@
 
 #include <cmtime/CMTime.h>
 #include <cmtime/KWTimeRange.h>
+#include <kernwell/KWMatrix44Tmpl.h>
 
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,7 @@
 
 class QVChannelBase;
 class RBImage;
+class RBScheduleToken;
 class RBPlexaEffect;
 class RBSourceVideo;
 class RBStreamVideo;
@@ -154,6 +156,15 @@ public:
     /// The clip of the host the reference shows at a template time; null
     /// when none (here).
     virtual RBSourceVideo* sourceObjectForTime(const CMTime& time) const;
+    /// A schedule of the read of the clip's frame at a time, for a renderer
+    /// location, placed by the frame transform, with the temporal field,
+    /// the request's priority and qualities and the working space; null
+    /// when the host schedules nothing (here). The caller owns the token.
+    virtual std::unique_ptr<RBScheduleToken> newScheduleTokenAtTime(const CMTime& time, int location,
+                                                                    const KWMatrix44Tmpl<double>& pixelTransform,
+                                                                    int temporalField, int priority,
+                                                                    int spatialQuality, int temporalQuality,
+                                                                    int workingSpace);
     /// The timeline object holding the referred clip; null when none (here).
     virtual RBAnchoredObject* containingAnchoredObject() const;
     /// A new stream of a clip of the reference; null when none (here).

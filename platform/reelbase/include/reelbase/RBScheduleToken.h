@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 /// One scheduled read of media: the frames from `start` for `duration` that a
 /// node promised to have ready when they are asked for. The media layer (or a
@@ -69,6 +70,28 @@ private:
     std::int64_t _errorCode = 0;
     std::string _errorDescription;
 };
+
+/// One token standing for the reads of several: scheduled for one stream,
+/// it covers its tokens' times from the earliest start to the latest end,
+/// and it holds them (they end as their reads end; the group is ended by
+/// whoever waits on the whole).
+class RB_EXPORT RBScheduleTokenGroup : public RBScheduleToken {
+public:
+    RBScheduleTokenGroup(const void* stream, std::vector<std::unique_ptr<RBScheduleToken>> subTokens);
+    ~RBScheduleTokenGroup() override;
+    const std::vector<std::unique_ptr<RBScheduleToken>>& getSubTokens() const { return _subTokens; }
+
+private:
+    std::vector<std::unique_ptr<RBScheduleToken>> _subTokens;
+};
+
+/// The group token of a stream's tokens (null ones are left out); null when
+/// none is left. The two switches (keep only objects, flatten pass-through
+/// tokens into the group) mean nothing here: every token is an object and
+/// none passes through. The caller owns the group.
+RB_EXPORT std::unique_ptr<RBScheduleToken> newScheduleTokenForGroupOfTokensForStream(
+    const void* stream, std::vector<std::unique_ptr<RBScheduleToken>> subTokens, bool retainOnlyObjects,
+    bool flattenPassThrusInGroup);
 
 /// A token that reports a scheduling error instead of a read: it is failed
 /// from the start, with `errorCode` and `description`, and covers `start` for

@@ -50,6 +50,11 @@
 
 #include <support/GLTestContext.h>
 
+#include "support/HostMediaFake.h"
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <footloom/FLFrameRequest.h>
+#include <reelbase/HostBridgeFake.h>
+#include <reelbase/RBScheduleToken.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -1261,6 +1266,57 @@ TEST(QVExtendaOutputBitmap, SizesAreComputedIn64BitsAndPastTheLimitNoPixelsAreMa
         EXPECT_EQ(QVExtendaImageConverter::allocateBitmap(bitmap), c.made) << c.what;
         EXPECT_EQ(bitmap.data != nullptr, c.made) << c.what;
     }
+}
+
+TEST_F(BundleRenderTest, AHostedSourceZoneSchedulesTheFramesItsTimeFilterReadsAsOneGroup)
+{
+    // A transition source zone inside a host with the echo filter (it may
+    // read its input at other times): each needed time of each entry is one
+    // read of the zone's input stream, and the reads come back as one group
+    // token for that stream, which the caller owns.
+    auto host = std::make_shared<HostBridgeFake>();
+    host->setHosted(true);
+    HostBridge::Scope scope(host);
+    auto* element = dynamic_cast<QVImageElement*>(
+        _app.createSceneNode(fxtest::classOf("QVImageElement_Factory"), KWString("Zone"), 0));
+    ASSERT_NE(element, nullptr);
+    _scene->addRootNodeBefore(element, nullptr);
+    element->setIsDropZone(1);
+    element->setDropZoneType(QVImageElement::kDropZoneTransitionA);
+    auto* factory = dynamic_cast<QVFxFilter_Factory*>(
+        QVFactories::getInstance().findFactory(fxtest::classOf("QVFxFilter_Factory")));
+    auto* echo = dynamic_cast<QVFxFilter*>(factory->createEffect(KWString(kEchoUUID), 0, 0, false));
+    ASSERT_NE(echo, nullptr);
+    ASSERT_FALSE(echo->isTimeIndependent());
+    element->addEffect(echo, nullptr);
+    hostfake::StreamVideo stream;
+    QVRenderParams::HostInputStreamMap streams{{0u, &stream}};
+    QVRenderParams params;
+    params.setHostInputStreams(&streams);
+    params.setTime(CMTimeMake(5, 25));
+    const QVTokenRequestList requests{{CMTimeMake(5, 25), {CMTimeMake(4, 25), CMTimeMake(5, 25)}},
+                                      {CMTimeMake(6, 25), {CMTimeMake(5, 25)}}};
+    FLFrameRequest request;
+    QVScheduleTokenList tokens;
+    EXPECT_EQ(element->scheduleTokens(params, requests, request, &tokens), 0);
+    ASSERT_EQ(tokens.size(), 1u);
+    std::unique_ptr<RBScheduleToken> group(tokens[0]);
+    auto* reads = dynamic_cast<RBScheduleTokenGroup*>(group.get());
+    ASSERT_NE(reads, nullptr);
+    EXPECT_EQ(reads->getSource(), &stream);
+    EXPECT_EQ(reads->getSubTokens().size(), 3u);
+    ASSERT_EQ(stream.scheduledTimes.size(), 3u);
+    EXPECT_EQ(CMTimeCompare(stream.scheduledTimes[0], CMTimeMake(4, 25)), 0);
+    EXPECT_EQ(CMTimeCompare(stream.scheduledTimes[2], CMTimeMake(5, 25)), 0);
+    EXPECT_EQ(CMTimeCompare(group->getStart(), CMTimeMake(4, 25)), 0);
+
+    // Without the zone's input stream the footage road follows: no footage,
+    // nothing scheduled.
+    streams.clear();
+    tokens.clear();
+    EXPECT_EQ(element->scheduleTokens(params, requests, request, &tokens), 0);
+    EXPECT_TRUE(tokens.empty());
+    EXPECT_EQ(stream.scheduledTimes.size(), 3u);
 }
 
 } // namespace
