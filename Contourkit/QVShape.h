@@ -850,7 +850,9 @@ private:
     std::list<std::unique_ptr<QVShapeContour>> _rounded;
     std::unique_ptr<QVChannelShape> _auxiliaryCurve;
 
-    struct DeformationBase {
+    /// A point of the deformation base: its place and its handles' ends
+    /// normalised to the box, and its index on the curve.
+    struct QRTVertexData {
         QVVertex2D vertex;
         KWVector2<double> point, in, out;
         std::uint32_t index = 0;
@@ -863,7 +865,7 @@ private:
     double _lockFactors[8] = {1, 1, 1, 1, 1, 1, 1, 1};
     double _boxCentreX = 0;
     double _boxCentreY = 0;
-    std::vector<DeformationBase> _deformationBase;
+    std::vector<QRTVertexData> _deformationBase;
     /// Made on first use by getGradientShader and kept until the shape
     /// dies (or takes another shape's channels).
     std::unique_ptr<QVGradientGroupShader> _gradientShader;

@@ -997,7 +997,7 @@ void QVShape::deformVertices(const CMTime& t)
     auto map = [&](const BoxPoint& uv) { return bl + b * uv.x + a * uv.y + d * (uv.x * uv.y); };
     {
         std::lock_guard<KWRecursiveMutex> lock(_lock);
-        for (DeformationBase& record : _deformationBase) {
+        for (QRTVertexData& record : _deformationBase) {
             if (!_curve->hasVertex(record.vertex))
                 record.vertex = _curve->getVertex(record.index, t);
             const int index = _curve->getVertexIndex(record.vertex);

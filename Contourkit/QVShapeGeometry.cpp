@@ -65,9 +65,8 @@ double inverseSpan(const Matrix& v, double distance)
 void QVShape::scaleShearMatrix(const QVShapeRenderParams& p, bool replaceTiny, Matrix& m) const
 {
     m = Matrix();
-    // The shear pre-multiplied into the identity.
-    m(0, 1) = p.shearX;
-    m(1, 0) = p.shearY;
+    // The shear angles pre-multiplied into the identity.
+    m.leftShear(p.shearX, p.shearY);
     auto scaled = [replaceTiny](double s) {
         if (replaceTiny && std::fabs(s) < kGeometryEpsilon)
             return s < 0 ? -kGeometryEpsilon : kGeometryEpsilon;

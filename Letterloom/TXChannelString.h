@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <Letterloom/LetterloomExport.h>
 
 #include <paramlink/QVChannelText.h>
@@ -40,10 +42,20 @@ public:
     /// with it at time zero instead (nothing when no editable layer owns
     /// the channel).
     void setString(const KWString& text, bool userEdit = false, bool throughOwner = false);
-    /// The stored string. (A link behaviour that ties the channel to the same
-    /// channel of another editable layer will answer that one's string once
-    /// links carry their source.)
+    /// The stored string. A link that ties the channel to the same channel
+    /// of another editable layer keeps it equal to that one's (the layer
+    /// takes the source's string when the link changes or its source does),
+    /// so readers on any thread read this channel alone.
     KWString getString() const { return QVChannelText::getString(); }
+    /// The effective string, read through the links: while an enabled link
+    /// behaviour on the channel takes its string from the same channel (by
+    /// path from the layer's root) of another editable text layer, the
+    /// source's effective string; else the stored one. A chain of links is
+    /// followed; a link back to a channel already passed ends the walk there.
+    /// Main thread (it walks the layers' behaviours).
+    std::shared_ptr<const KWString> getStringPtr() const;
+    /// The source the first qualifying link gives, or null.
+    const TXChannelString* getLinkedSource() const;
 };
 
 /// The string channel's factory, made and registered on first use.

@@ -4,7 +4,7 @@
 
 namespace {
 
-const TXUnicodeBlock kTxBlocks[] = {
+const TXUnicodeBlock sCharacterSets[] = {
 #include <Letterloom/detail/TXUnicodeBlocks.inc>
 };
 
@@ -64,13 +64,13 @@ TXUnicodeBlock GetTXUnicodeSet(std::uint32_t setName)
 
 const std::vector<TXUnicodeBlock>& TXGetUnicodeBlocks()
 {
-    static const std::vector<TXUnicodeBlock> blocks(std::begin(kTxBlocks), std::end(kTxBlocks));
+    static const std::vector<TXUnicodeBlock> blocks(std::begin(sCharacterSets), std::end(sCharacterSets));
     return blocks;
 }
 
 std::uint32_t TXOffsetUnicodeChar(std::uint32_t c, std::uint32_t offset)
 {
-    for (const TXUnicodeBlock& block : kTxBlocks) {
+    for (const TXUnicodeBlock& block : sCharacterSets) {
         if (c < block.first || c > block.last)
             continue;
         const std::uint64_t size = std::uint64_t(block.last) - block.first + 1;

@@ -191,8 +191,9 @@ std::size_t TXFontManager::registerFontsInFolder(const std::string& folder)
 
 void TXFontManager::registerCustomFonts()
 {
-    static std::once_flag registered;
-    std::call_once(registered, [] {
+    // Once per process, whatever manager asks.
+    static std::once_flag customFontsRegistered;
+    std::call_once(customFontsRegistered, [] {
         if (std::shared_ptr<rt::Bundle> bundle = rt::Bundle::bundleWithIdentifier(kBundleIdentifier))
             registerFontsInFolder((std::filesystem::path(bundle->resourcesPath()) / "Fonts").string());
     });

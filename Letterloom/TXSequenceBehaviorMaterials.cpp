@@ -5,6 +5,7 @@
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
 
+#include <Talvex/Application/QVMaterialFactory.h>
 #include <Talvex/CompositorObject/QVLayeredMaterialSequenceFolder.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 
@@ -286,20 +287,60 @@ std::vector<TXSequenceBehavior*> sequenceBehaviorsOfLayer(TXTextLayout& layer)
 
 } // namespace
 
-void RemoveAllMaterialsFromSequenceBehaviorRootChannels(TXTextLayout& layer)
+void RemoveAllMaterialsFromSequenceBehaviors(TXTextLayout& layer)
 {
-    for (TXSequenceBehavior* sequence : sequenceBehaviorsOfLayer(layer)) {
+    for (TXSequenceBehavior* sequence : sequenceBehaviorsOfLayer(layer))
         for (std::size_t n = sequence->getSequenceChannels().getNumberOfMaterialFolders(); n > 0; --n)
             sequence->removeMaterial(0);
-        QVChannelFolder* root = sequence->getRootChannel();
-        if (!root)
+}
+
+void RemoveAllMaterialSequenceFoldersFromRootChannel(QVChannelFolder* folder)
+{
+    if (!folder)
+        return;
+    std::vector<QVLayeredMaterialSequenceFolder*> going;
+    for (QVChannelBase* child : folder->getChildren())
+        if (auto* sequence = dynamic_cast<QVLayeredMaterialSequenceFolder*>(child))
+            going.push_back(sequence);
+    for (QVLayeredMaterialSequenceFolder* sequence : going) {
+        folder->removeDescendant(sequence);
+        sequence->deleteLayerSequenceFolders();
+        delete sequence;
+    }
+}
+
+void RemoveAllMaterialsFromSequenceBehaviorRootChannels(TXTextLayout& layer)
+{
+    RemoveAllMaterialsFromSequenceBehaviors(layer);
+    for (TXSequenceBehavior* sequence : sequenceBehaviorsOfLayer(layer))
+        RemoveAllMaterialSequenceFoldersFromRootChannel(sequence->getRootChannel());
+}
+
+void ReplaceAllMaterialsInStyles(TXTextLayout& layer, const std::vector<QVMaterialBase*>& materials)
+{
+    const std::vector<std::shared_ptr<TXTextStyle>> styles = layer.getStyleList();
+    std::vector<std::vector<QVMaterialBase*>> copies(styles.size());
+    for (std::size_t i = 0; i < styles.size(); ++i) {
+        if (!styles[i])
             continue;
-        for (QVChannelBase* child : std::vector<QVChannelBase*>(root->getChildren()))
-            if (auto* folder = dynamic_cast<QVLayeredMaterialSequenceFolder*>(child)) {
-                root->removeDescendant(folder);
-                folder->deleteLayerSequenceFolders();
-                delete folder;
-            }
+        for (QVMaterialBase* material : materials) {
+            auto* factory = material ? dynamic_cast<QVMaterialFactory*>(material->getFactory()) : nullptr;
+            if (QVMaterialBase* copy = factory ? factory->createMaterialCopy(material, 2) : nullptr)
+                copies[i].push_back(copy);
+        }
+    }
+    for (std::size_t i = 0; i < styles.size(); ++i) {
+        TXTextStyle* style = styles[i].get();
+        if (!style)
+            continue;
+        while (style->getNumberOfMaterials() > 0) {
+            style->unregisterMaterial(style->getMaterials().front());
+            style->removeMaterialAtIndex(0);
+        }
+        for (QVMaterialBase* copy : copies[i]) {
+            style->addMaterial(copy);
+            style->registerMaterial(copy);
+        }
     }
 }
 

@@ -14,9 +14,11 @@
 #include <memory>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 class QVChannelBase;
 class QVChannelFolder;
+class QVMaterialBase;
 class TXSequenceBehavior;
 class TXSequenceChannels;
 class TXTextLayout;
@@ -54,10 +56,21 @@ TX_EXPORT QVChannelFolder* FindBestMaterialMatch(const QVChannelFolder* behavior
 /// not. Changes nothing.
 TX_EXPORT void AuditBehaviorMaterials(const TXSequenceBehavior& behavior, const TXTextLayout& layer);
 
+/// Every sequence behaviour of the layer drops all its material folders
+/// (the first, as many times as it has them).
+TX_EXPORT void RemoveAllMaterialsFromSequenceBehaviors(TXTextLayout& layer);
+/// Takes every material sequence folder that is a direct child of the folder
+/// out of it and deletes it with its layer folders. Other children stay.
+TX_EXPORT void RemoveAllMaterialSequenceFoldersFromRootChannel(QVChannelFolder* folder);
 /// Every sequence behaviour of the layer lets all its material folders go:
 /// those its channel set lists, then any other material sequence folder
 /// left in its root channel (each with its layer folders).
 TX_EXPORT void RemoveAllMaterialsFromSequenceBehaviorRootChannels(TXTextLayout& layer);
+/// Every style of the layer gives up its own materials (unregistered, then
+/// removed) and takes its own copies of the given ones, registered with the
+/// scene. The copies are all made before any material goes, so the given
+/// materials may be a style's of the layer.
+TX_EXPORT void ReplaceAllMaterialsInStyles(TXTextLayout& layer, const std::vector<QVMaterialBase*>& materials);
 /// Every sequence behaviour of the layer gets a material folder for each
 /// material of the style, in order, after the folders it has.
 TX_EXPORT void AddAllMaterialsToSequenceBehaviors(TXTextLayout& layer, const std::shared_ptr<TXTextStyle>& style);

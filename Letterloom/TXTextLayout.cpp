@@ -372,6 +372,11 @@ void TXTextLayout::bindChannels()
         return new TXChannelAlignment(txText("Text Layout Alignment"), &object, kAlignmentID, 0);
     });
     _alignment = enumeration(object, kAlignmentEnumID, "Text Layout Alignment", "Text Layout Alignment Enum");
+    // The inspector's controllers of the string and the alignment.
+    _string->setParameterCtlrClassName("TXTextViewController");
+    _alignmentCompound->setLabelCtlrClassName("QVYtChanLabelCltr");
+    _alignmentCompound->setParameterCtlrClassName("TXAligmentController");
+    _alignmentCompound->getVerticalAlignment().setParameterCtlrClassName("TXVerticalAlignmentController");
     _justification =
         enumeration(object, kJustificationID, "Text Layout Justification", "Text Layout Justification Enum");
     real(object, kLineSpacingID, txText("Text Layout Line Spacing"), kQVChannelFlagNotSaved, 0.0, nullptr,

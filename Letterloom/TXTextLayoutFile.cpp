@@ -1,5 +1,6 @@
 // The text layer's body in the project file.
 
+#include <Letterloom/TXSequenceBehaviorMaterials.h>
 #include <Letterloom/TXTextLayout.h>
 
 #include <Letterloom/TXChannelString.h>
@@ -592,12 +593,7 @@ void TXTextLayout::rebuildMaterialSequenceFolders()
         _sequenceChannels.removeMaterialChannelsAtIndex(0);
     // Sequence folders of materials that came in with the layer's channels
     // are made anew from the materials.
-    QVChannelFolder& object = getObjectFolder();
-    for (QVChannelBase* child : std::vector<QVChannelBase*>(object.getChildren()))
-        if (dynamic_cast<QVLayeredMaterialSequenceFolder*>(child) && IsMaterialSequenceFolder(child)) {
-            object.removeDescendant(child);
-            delete child;
-        }
+    RemoveAllMaterialSequenceFoldersFromRootChannel(&getObjectFolder());
     if (_styleList.empty())
         return;
     for (QVMaterialBase* material : _styleList.front()->getMaterials())

@@ -1,12 +1,15 @@
 // Style runs of the text layer: lookups, splitting, keeping runs in step with
 // edits, naming their styles, and applying a style.
 
+#include <Letterloom/TXSequenceBehaviorMaterials.h>
+#include <Letterloom/TXSequenceChannels.h>
 #include <Letterloom/TXTextLayout.h>
 
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVMaterialBase.h>
 
 #include <algorithm>
 #include <mutex>
@@ -435,12 +438,35 @@ void TXTextLayout::setStyle(const std::shared_ptr<TXTextStyle>& style, bool* rep
     const bool replaced = StyleWillReplaceMaterial(*style, *first);
     if (target3D != is3D())
         didToggleIs3D(target3D, false);
-    // Materials (default material, sequence IDs, the sequence folders) join
-    // here once styles carry them.
+    if (style->getNumberOfMaterials() == 0)
+        style->addDefaultMaterial();
+    if (style->getNumberOfMaterials() > 0) {
+        QVChannelUint32& id = style->getMaterials().front()->sequenceIDChannel();
+        if (id.getValueAsDouble(kCMTimeZero) == 0.0) {
+            id.setValueAndIgnoreRecordOption(kCMTimeZero,
+                                             static_cast<double>(NextAvailableMaterialSequenceID(_sequenceChannels)));
+            id.setDefaultToCurrentValue();
+        }
+    }
     if (replacedOut)
         *replacedOut = replaced;
 
+    // A style that brings other materials: the sequence folders of the old
+    // ones go, every style takes copies of the new ones, and the folders are
+    // made again from the new ones once the styles have them.
+    auto stripMaterials = [&] {
+        RemoveAllMaterialsFromSequenceBehaviors(*this);
+        RemoveAllMaterialsFromSequenceChannels(_sequenceChannels);
+        ReplaceAllMaterialsInStyles(*this, style->getMaterials());
+    };
+    auto addMaterialFolders = [&] {
+        AddAllMaterialsToSequenceChannels(style, _sequenceChannels);
+        AddAllMaterialsToSequenceBehaviors(*this, style);
+    };
+
     if (_selection.empty()) {
+        if (replaced)
+            stripMaterials();
         if (style->isPreset()) {
             if (std::shared_ptr<TXTextStyle> typing = getCurrentStyleForInsertion())
                 typing->copyStyle(*style);
@@ -448,15 +474,21 @@ void TXTextLayout::setStyle(const std::shared_ptr<TXTextStyle>& style, bool* rep
             for (const auto& s : std::vector<std::shared_ptr<TXTextStyle>>(_styleList))
                 s->copyStyle(*style);
         }
+        if (replaced)
+            addMaterialFolders();
         return;
     }
     const KWRange range{_selection.min(), _selection.max() - _selection.min()};
     if (style->getCopyFlags() != TXTextStyle::kCopyAll)
         splitStyleRunsInRange(range);
+    if (replaced)
+        stripMaterials();
     std::vector<std::shared_ptr<TXTextStyle>> styles;
     getStylesInRange(styles, range);
     for (const auto& s : styles)
         s->copyStyle(*style);
+    if (replaced)
+        addMaterialFolders();
 }
 
 void TXTextLayout::didToggleIs3D(bool on, bool copyAppearance)

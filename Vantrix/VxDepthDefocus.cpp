@@ -133,13 +133,6 @@ float circleRadius(const VxDofInfo&, float depth, const NBVec4f& focus, float ca
     return std::min(r, cap);
 }
 
-/// One row of the polygon's span table.
-struct Span {
-    bool empty = true;
-    int left = 0, right = 0;
-    float leftWeight = 0, rightWeight = 0;
-};
-
 float frac(float v) { return v - std::floor(v); }
 
 } // namespace
@@ -272,6 +265,62 @@ float VxDepthDefocus::Radius(float x, float y) const
     return circleRadius(_info, depth, ProgramSlot(0), extent.y);
 }
 
+std::vector<VxDepthDefocus::LineSegment> VxDepthDefocus::apertureEdges(int R, int sides, float angle, float ax,
+                                                                       float ay)
+{
+    std::vector<LineSegment> edges;
+    if (sides < 2)
+        return edges;
+    std::vector<float> px(static_cast<std::size_t>(sides)), py(static_cast<std::size_t>(sides));
+    for (int i = 0; i < sides; ++i) {
+        const double a = angle + i * kTwoPi / sides;
+        px[std::size_t(i)] = static_cast<float>(R * ax * std::cos(a));
+        py[std::size_t(i)] = static_cast<float>(R * ay * std::sin(a));
+    }
+    edges.reserve(static_cast<std::size_t>(sides));
+    for (int i = 1; i < sides; ++i)
+        edges.push_back({px[std::size_t(i - 1)], py[std::size_t(i - 1)], px[std::size_t(i)], py[std::size_t(i)]});
+    edges.push_back({px[std::size_t(sides - 1)], py[std::size_t(sides - 1)], px[0], py[0]});
+    return edges;
+}
+
+VxDepthDefocus::ApertureSpan VxDepthDefocus::apertureSpan(const std::vector<LineSegment>& edges, int dy)
+{
+    float xs[2] = {0, 0};
+    int found = 0;
+    float firstX0 = 0;
+    const float row = static_cast<float>(dy);
+    for (const LineSegment& e : edges) {
+        if (found >= 2)
+            break;
+        const float ddy = e.y1 - e.y0;
+        if (std::fabs(ddy) > 1e-6f) {
+            const float t = (row - e.y0) / ddy;
+            if (t >= 0.0f && t < 1.0f) {
+                if (found == 0)
+                    firstX0 = e.x0;
+                xs[found++] = e.x0 + t * (e.x1 - e.x0);
+            }
+        } else if (row >= std::min(e.y0, e.y1) && row <= std::max(e.y0, e.y1)) {
+            xs[0] = e.x0;
+            xs[1] = e.x1;
+            found = 2;
+        }
+    }
+    ApertureSpan s;
+    if (found == 0)
+        return s;
+    if (found == 1)
+        xs[0] = xs[1] = firstX0;
+    const float xl = std::min(xs[0], xs[1]), xr = std::max(xs[0], xs[1]);
+    s.empty = false;
+    s.left = static_cast<int>(std::trunc(xl)) - 1;
+    s.right = static_cast<int>(std::trunc(xr));
+    s.leftWeight = 1.0f - frac(xl - 1.0f);
+    s.rightWeight = frac(xr);
+    return s;
+}
+
 int VxDepthDefocus::RenderTile(NBTile* tile)
 {
     const NBRect r = tile->rect;
@@ -285,49 +334,11 @@ int VxDepthDefocus::RenderTile(NBTile* tile)
         // The aperture polygon, one span of whole pixels and two fractional
         // rims per row.
         const int R = std::min(std::max(1, static_cast<int>(std::floor(_staticRadius))), std::max(margin - 1, 1));
-        const int n = _sides;
-        std::vector<Span> spans(static_cast<std::size_t>(2 * R));
-        if (n >= 3) {
-            std::vector<float> px(static_cast<std::size_t>(n)), py(static_cast<std::size_t>(n));
-            for (int i = 0; i < n; ++i) {
-                const double a = _angle + i * kTwoPi / n;
-                px[std::size_t(i)] = static_cast<float>(R * _aspect[0] * std::cos(a));
-                py[std::size_t(i)] = static_cast<float>(R * _aspect[1] * std::sin(a));
-            }
-            for (int dy = -R; dy < R; ++dy) {
-                float xs[2];
-                int found = 0;
-                float firstX0 = 0;
-                for (int e = 1; e <= n && found < 2; ++e) {
-                    const int i0 = e - 1, i1 = e % n;
-                    const float x0 = px[std::size_t(i0)], y0 = py[std::size_t(i0)];
-                    const float x1 = px[std::size_t(i1)], y1 = py[std::size_t(i1)];
-                    const float ddy = y1 - y0;
-                    if (std::fabs(ddy) > 1e-6f) {
-                        const float t = (float(dy) - y0) / ddy;
-                        if (t >= 0.0f && t < 1.0f) {
-                            if (found == 0)
-                                firstX0 = x0;
-                            xs[found++] = x0 + t * (x1 - x0);
-                        }
-                    } else if (float(dy) >= std::min(y0, y1) && float(dy) <= std::max(y0, y1)) {
-                        xs[0] = x0;
-                        xs[1] = x1;
-                        found = 2;
-                    }
-                }
-                if (found == 1)
-                    xs[0] = xs[1] = firstX0;
-                if (found == 0)
-                    continue;
-                const float xl = std::min(xs[0], xs[1]), xr = std::max(xs[0], xs[1]);
-                Span& s = spans[std::size_t(dy + R)];
-                s.empty = false;
-                s.left = static_cast<int>(std::trunc(xl)) - 1;
-                s.right = static_cast<int>(std::trunc(xr));
-                s.leftWeight = 1.0f - frac(xl - 1.0f);
-                s.rightWeight = frac(xr);
-            }
+        std::vector<ApertureSpan> spans(static_cast<std::size_t>(2 * R));
+        if (_sides >= 3) {
+            const std::vector<LineSegment> edges = apertureEdges(R, _sides, _angle, _aspect[0], _aspect[1]);
+            for (int dy = -R; dy < R; ++dy)
+                spans[std::size_t(dy + R)] = apertureSpan(edges, dy);
         }
         SummedArea& sat = tSummedArea;
         sat.build(*tile, NBRectGrow(r, NBRectMake4i(-R - 1, -R - 1, R + 1, R + 1)));
@@ -337,7 +348,7 @@ int VxDepthDefocus::RenderTile(NBTile* tile)
                 double sum[4] = {0, 0, 0, 0};
                 double weight = 0;
                 for (int dy = -R; dy < R; ++dy) {
-                    const Span& s = spans[std::size_t(dy + R)];
+                    const ApertureSpan& s = spans[std::size_t(dy + R)];
                     if (s.empty || s.left < -1 - R || s.left > R || s.right < -R || s.right > R)
                         continue;
                     double row[4];

@@ -8,6 +8,10 @@
 #include <nimbrel/core/NBGeneratedNode.h>
 #include <nimbrel/core/NBRef.h>
 
+#include <cmath>
+#include <utility>
+#include <vector>
+
 /// A lens defocus of one image (input 0) lying on a plane: every output
 /// pixel averages the input over a disk whose radius grows with the pixel's
 /// depth outside the sharp range, the depth coming from the screen-to-eye
@@ -63,6 +67,41 @@ public:
 
     /// The blur radius ρ of the output pixel centred at (x, y).
     float Radius(float x, float y) const;
+
+    /// An edge of the aperture polygon, from (x0, y0) to (x1, y1).
+    struct LineSegment {
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+    /// One row of the aperture's span table: the whole pixels strictly
+    /// between `left` and `right`, and those two pixels at their weights.
+    struct ApertureSpan {
+        bool empty = true;
+        int left = 0, right = 0;
+        float leftWeight = 0, rightWeight = 0;
+    };
+    /// The edges of the aperture polygon of radius R: the vertices
+    /// (R ax cos(θ + i 2π/n), R ay sin(θ + i 2π/n)) joined in order, then the
+    /// last back to the first. None below two sides.
+    static std::vector<LineSegment> apertureEdges(int R, int sides, float angle, float ax, float ay);
+    /// The span of the edges on the row at offset dy: the edges are walked in
+    /// order for the points where they cross the row (a level edge on the row
+    /// gives both its ends and ends the walk; the walk stops at the second
+    /// crossing). One crossing alone stands for the first point of its edge.
+    static ApertureSpan apertureSpan(const std::vector<LineSegment>& edges, int dy);
+
+    /// (n − a) k clamped to [0, 1]: the rim fade of the programs' weights.
+    static float straightstep(float a, float k, float n)
+    {
+        const float t = (n - a) * k;
+        return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    }
+    /// The bilinear read of the programs that do not rely on the texture's
+    /// own filtering: with p0 = floor(pos − ½) + ½, p1 = p0 + 1 and
+    /// f = fract(pos − ½), the texels at p0 and (p1.x, p0.y) mixed by f.x,
+    /// those at (p0.x, p1.y) and p1 likewise, the two mixed by f.y. `texel`
+    /// reads the texel whose centre is at the point it is given.
+    template <class Texel>
+    static NBVec4f sampleBilinear(Texel&& texel, float px, float py);
 
     /// The weighted disk average of `sat_disk`: around pixel (x, y) of an
     /// image held as `pixel(i, j)` and whose row sums come from
@@ -148,6 +187,22 @@ void VxDepthDefocus::planDisk(int R, float r2min, float r2max, Rim&& rim, Centre
         prevY = Y;
         first = false;
     }
+}
+
+template <class Texel>
+NBVec4f VxDepthDefocus::sampleBilinear(Texel&& texel, float px, float py)
+{
+    const float ax = px - 0.5f, ay = py - 0.5f;
+    const float x0 = std::floor(ax) + 0.5f, y0 = std::floor(ay) + 0.5f;
+    const float x1 = x0 + 1.0f, y1 = y0 + 1.0f;
+    const float fx = ax - std::floor(ax), fy = ay - std::floor(ay);
+    auto mix = [](const NBVec4f& a, const NBVec4f& b, float f) {
+        const float g = 1.0f - f;
+        return NBVec4f{a.x * g + b.x * f, a.y * g + b.y * f, a.z * g + b.z * f, a.w * g + b.w * f};
+    };
+    const NBVec4f top = mix(texel(x0, y0), texel(x1, y0), fx);
+    const NBVec4f bottom = mix(texel(x0, y1), texel(x1, y1), fx);
+    return mix(top, bottom, fy);
 }
 
 template <class Pixel, class RowSum>

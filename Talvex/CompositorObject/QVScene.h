@@ -690,6 +690,14 @@ public:
     /// Adds the ground grid planes that the camera shows to the builder's
     /// current group.
     void createGrid(const VxCamera* camera, VxGraphBuilder* builder);
+    /// Adds the weight w (at least 0) of the camera's grid plane to
+    /// weights[plane], each clamped at 1: plane 0 (YZ) for the viewer's
+    /// orthographic side views (kinds 2, 3), plane 2 (XY) for its front and
+    /// back views (6, 7), plane 1 (the ground) for its top and bottom views
+    /// and every other camera or none. A camera transition gives its from
+    /// camera (1 − t) w and its to camera t w, t its eased progress, so the
+    /// planes of its two ends cross-fade. Weights below 1e-7 add nothing.
+    static void addGrids(const VxCamera* camera, double w, double weights[3]);
 
     // --- Scene hashes ---------------------------------------------------------------------------------
 

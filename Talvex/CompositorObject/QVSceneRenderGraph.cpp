@@ -9,6 +9,7 @@
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Behaviors/QVRigBehavior.h>
 #include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVOrthoCamera.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVLight.h>
@@ -21,6 +22,7 @@
 #include <Vantrix/VxAASettings.h>
 #include <Vantrix/VxGeode.h>
 #include <Vantrix/VxGraphBuilder.h>
+#include <Vantrix/VxAnimCamera.h>
 #include <Vantrix/VxGrid.h>
 #include <Vantrix/VxGroup.h>
 #include <Vantrix/VxLight.h>
@@ -34,6 +36,7 @@
 #include <kernwell/KWQuat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -283,6 +286,32 @@ KWPtr<VxGroup> QVScene::buildSceneRenderGraph(QVRenderParams* params)
     return builder.worldRoot();
 }
 
+void QVScene::addGrids(const VxCamera* camera, double w, double weights[3])
+{
+    w = std::max(0.0, w);
+    if (std::fabs(w) < 1e-7)
+        return;
+    while (const auto* transition = dynamic_cast<const VxAnimCamera*>(camera)) {
+        const double t = transition->getTime();
+        addGrids(transition->fromCamera().get(), (1.0 - t) * w, weights);
+        camera = transition->toCamera().get();
+        w = std::max(0.0, w * t);
+        if (std::fabs(w) < 1e-7)
+            return;
+    }
+    int plane = 1;
+    if (const auto* ortho = dynamic_cast<const QVOrthoCamera*>(camera)) {
+        switch (ortho->getCameraType()) {
+        case 2:
+        case 3: plane = 0; break;
+        case 6:
+        case 7: plane = 2; break;
+        default: plane = 1; break;
+        }
+    }
+    weights[plane] = std::min(1.0, weights[plane] + w);
+}
+
 void QVScene::createGrid(const VxCamera* camera, VxGraphBuilder* builder)
 {
     if (!builder)
@@ -290,10 +319,8 @@ void QVScene::createGrid(const VxCamera* camera, VxGraphBuilder* builder)
     QVPreferenceManager* preferences = QVPreferenceManager::Instance();
     const int spacing = static_cast<int>(preferences->getGroundPlaneSpacing());
 
-    // The plane a still camera shows; cameras of the viewer's orthographic
-    // and transition kinds choose theirs when they exist.
     double weights[3] = {0, 0, 0};
-    weights[1] = std::min(1.0, weights[1] + 1.0);
+    addGrids(camera, 1.0, weights);
 
     static const double orientations[3][16] = {
         {0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 1},

@@ -6,6 +6,7 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWHash128.h>
 #include <rasterine/RSTexture.h>
+#include <rasterine/RSTextureCache.h>
 
 QVVxCachingDelegate* QVVxCachingDelegate::instance()
 {
@@ -43,9 +44,15 @@ bool QVVxCachingDelegate::getTextureForKey(int kind, const KWHash128& key, VxTex
     return true;
 }
 
-void QVVxCachingDelegate::disableLimits() {}
+void QVVxCachingDelegate::disableLimits()
+{
+    RSTextureCache::instance().disableLimits();
+}
 
-void QVVxCachingDelegate::enableLimits() {}
+void QVVxCachingDelegate::enableLimits()
+{
+    RSTextureCache::instance().enableLimits();
+}
 
 void QVVxCachingDelegate::addBitmap(const std::shared_ptr<KWBitmap>& bitmap, const KWHash128& key, double cost)
 {

@@ -18,7 +18,9 @@ public:
     /// On a hit the entry takes the texture and its matrix; a miss leaves it
     /// untouched.
     bool getTextureForKey(int kind, const KWHash128& key, VxTextureCacheEntry& entry) override;
-    /// The texture cache keeps no limits of its own here: both do nothing.
+    /// The shared texture cache's limits off (it grows while a render that
+    /// must keep its textures runs) and on again (least recently used
+    /// textures go until it is within them).
     void disableLimits() override;
     void enableLimits() override;
     void addBitmap(const std::shared_ptr<KWBitmap>& bitmap, const KWHash128& key, double cost) override;

@@ -441,6 +441,41 @@ TEST(QVShapeGeometry, roundingAndSamplingStayBounded)
     }
 }
 
+TEST(QVShapeGeometry, samplingMatrixAndStepTakeTheShearAsAngles)
+{
+    // Scale (sx, sy) and shear angles (a, b): the matrix is the shear
+    // H(tan a, tan b) with its rows scaled; the step is the shape-space
+    // length of 2 render units, 2 / (s (1 − tan a tan b)) along each axis,
+    // never more than 2.
+    struct Case {
+        double sx, sy, a, b;
+        double m01, m10, step;
+    };
+    const double t8 = std::tan(M_PI / 8);
+    const Case cases[] = {
+        {1, 1, 0, 0, 0, 0, 2},
+        {2, 1, M_PI / 4, 0, 2, 0, 1},
+        {1, 4, 0, M_PI / 4, 0, 4, 0.5},
+        {2, 3, M_PI / 8, M_PI / 8, 2 * t8, 3 * t8, 2 / (3 * (1 - t8 * t8))},
+        {1, 1, 3 * M_PI / 4, 0, -1, 0, 2},
+    };
+    OwnedShape shape;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sx << " " << c.sy << " " << c.a << " " << c.b);
+        QVShapeRenderParams p;
+        p.scaleX = c.sx;
+        p.scaleY = c.sy;
+        p.shearX = c.a;
+        p.shearY = c.b;
+        const KWMatrix44Tmpl<double> m = shape.getSamplingMatrix(p, nullptr);
+        EXPECT_NEAR(m(0, 0), c.sx, 1e-12);
+        EXPECT_NEAR(m(1, 1), c.sy, 1e-12);
+        EXPECT_NEAR(m(0, 1), c.m01, 1e-12);
+        EXPECT_NEAR(m(1, 0), c.m10, 1e-12);
+        EXPECT_NEAR(shape.getSamplingStep(p), c.step, 1e-12);
+    }
+}
+
 TEST(QVShapeGeometry, flatTangentsGiveThePolygon)
 {
     OwnedShape shape;

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 
 namespace txtextinputlinks_test {
@@ -139,6 +141,51 @@ TEST_F(TXTextInputLinksTest, ALinkedLayerTakesItsSourcesTextWheneverItChanges)
     source.setText(kCMTimeZero, KWString(u"After"));
     EXPECT_EQ(text(target), "Last words") << "no longer linked";
     EXPECT_FALSE(target.behaviorChangedState(nullptr));
+}
+
+TEST_F(TXTextInputLinksTest, TheEffectiveStringFollowsEnabledLinksAlongTheChainAndStopsAtACycle)
+{
+    TXTextInput& a = addLayer("A", u"from a");
+    TXTextInput& b = addLayer("B", u"from b");
+    TXTextInput& c = addLayer("C", u"from c");
+    auto effective = [](TXTextInput& l) { return l.getStringChannel().getStringPtr()->toUTF8(); };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::string a, b, c;
+    };
+    QVLinkBehavior* bFromA = nullptr;
+    QVLinkBehavior* cFromB = nullptr;
+    QVLinkBehavior* aFromC = nullptr;
+    const Step steps[] = {
+        {"no links: each its own", [] {}, "from a", "from b", "from c"},
+        {"b takes a's", [&] { bFromA = link(b, a); }, "from a", "from a", "from c"},
+        {"c takes b's, so a's", [&] { cFromB = link(c, b); }, "from a", "from a", "from a"},
+        {"a source edited is read at once", [&] { a.getStringChannel().QVChannelText::setString(KWString(u"edited")); },
+         "edited", "edited", "edited"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change();
+        EXPECT_EQ(effective(a), s.a);
+        EXPECT_EQ(effective(b), s.b);
+        EXPECT_EQ(effective(c), s.c);
+    }
+    // A disabled link is passed over: b and c read b's own string.
+    bFromA->getRootChannel()->enable(false);
+    const std::string bOwn = b.getStringChannel().QVChannelText::getString().toUTF8();
+    EXPECT_EQ(b.getStringChannel().getLinkedSource(), nullptr);
+    EXPECT_EQ(effective(b), bOwn);
+    EXPECT_EQ(effective(c), bOwn);
+    // Back on, and a closing the ring: the walk stops before it comes round
+    // again, at the last layer it had not passed.
+    bFromA->getRootChannel()->enable(true);
+    aFromC = link(a, c);
+    ASSERT_NE(aFromC, nullptr);
+    EXPECT_EQ(a.getStringChannel().getLinkedSource(), &c.getStringChannel());
+    const std::string ring = effective(a);
+    EXPECT_EQ(ring, b.getStringChannel().QVChannelText::getString().toUTF8()) << "a → c → b, whose link leads back to a";
+    EXPECT_EQ(effective(b), c.getStringChannel().QVChannelText::getString().toUTF8()) << "b → a → c";
 }
 
 TEST_F(TXTextInputLinksTest, ARiggedLayerTakesTheTextOfTheCurrentSnapshot)

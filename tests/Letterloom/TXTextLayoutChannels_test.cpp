@@ -173,6 +173,30 @@ TEST_F(TXTextLayoutChannelsTest, ANewLayerHoldsOneStyleOneRunOneParagraphAndItsD
         EXPECT_FALSE(dynamic_cast<QVChannel*>(find(object, id))->isKeyframable()) << id;
 }
 
+TEST_F(TXTextLayoutChannelsTest, TheStringAndAlignmentNameTheirInspectorControllers)
+{
+    std::unique_ptr<TXTextLayout> layer(TXTextLayout::create(KWString("Text"), 0));
+    ASSERT_NE(layer, nullptr);
+    struct Case {
+        const char* what;
+        const QVChannelBase* channel;
+        const char* parameter;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"string", &layer->getStringChannel(), "TXTextViewController", ""},
+        {"alignment", &layer->getAlignmentCompound(), "TXAligmentController", "QVYtChanLabelCltr"},
+        {"vertical alignment", &layer->getAlignmentCompound().getVerticalAlignment(), "TXVerticalAlignmentController", ""},
+        {"horizontal alignment", &layer->getAlignmentCompound().getHorizontalAlignment(), "", ""},
+        {"line alignment", &layer->getAlignmentChannel(), "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.channel->getParameterCtlrClassName(), c.parameter);
+        EXPECT_EQ(c.channel->getLabelCtlrClassName(), c.label);
+    }
+}
+
 TEST_F(TXTextLayoutChannelsTest, ValueRangesHoldTheirLimits)
 {
     std::unique_ptr<TXTextLayout> layer(TXTextLayout::create(KWString("Text"), 0));

@@ -10,6 +10,7 @@
 #include <Letterloom/TXTextRender.h>
 #include <Letterloom/TXSequenceBehavior.h>
 #include <Letterloom/TXSequenceBehavior_Factory.h>
+#include <Letterloom/TXSequenceBehaviorMaterials.h>
 #include <Letterloom/TXSequenceChannels.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
@@ -19,6 +20,7 @@
 #include <Talvex/Application/Factories/QVLayeredMaterial_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialSubstanceLayer_Factory.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <Talvex/CompositorObject/QVLayeredMaterialSequenceFolder.h>
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
 #include <Talvex/Application/Factories/QVMaterialDiffuseLayer_Factory.h>
 #include <Talvex/CompositorObject/QVChannelMaterialLayerMap.h>
@@ -511,6 +513,111 @@ TEST_F(TXTextLayoutMaterialsTest, NewMaterialsAndLayersStayParallelAcrossStylesA
     EXPECT_EQ(own.materialLayerSequenceFolder(1, index), nullptr);
     EXPECT_THROW(t.layer->deleteMaterialLayer(static_cast<std::uint32_t>(materials), 1), std::out_of_range);
     EXPECT_THROW(t.layer->deleteMaterialLayer(static_cast<std::uint32_t>(materials + 1), 0), std::out_of_range);
+}
+
+TEST_F(TXTextLayoutMaterialsTest, AStyleThatReplacesTheMaterialsRebuildsTheSequenceFoldersFromItsOwn)
+{
+    // A style turned 3D replaces the materials of a flat layer; a font-only
+    // one does not. Each case from a fresh two-style layer with a sequence
+    // behaviour, its selection empty or over "e".
+    struct Case {
+        const char* what;
+        bool solid;
+        std::uint32_t flags;
+        std::uint32_t selFrom, selTo;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"3D, nothing selected", true, TXTextStyle::kCopyAll, 1, 1, true},
+        {"3D, a selection", true, TXTextStyle::kCopyAll, 4, 5, true},
+        {"font only", false, TXTextStyle::kCopyFont, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TwoStyleLayer t = twoStyleLayer(laidOutLayer(u"abcdef", "NimbusSans-Bold", 72.0));
+        ASSERT_TRUE(t.sequence && t.front && t.back);
+        TXSequenceChannels& own = t.layer->getSequenceChannels();
+        TXSequenceChannels& behaviour = t.sequence->getSequenceChannels();
+        const std::size_t ownBefore = own.getNumberOfMaterialFolders();
+        ASSERT_GE(ownBefore, 1u);
+        const std::uint32_t nextID = NextAvailableMaterialSequenceID(own);
+        std::vector<std::uint32_t> idsBefore;
+        for (std::size_t i = 0; i < ownBefore; ++i)
+            idsBefore.push_back(own.materialSequenceFolder(i)->getID());
+
+        auto style = TXTextStyle::create(KWString("applied"), 0);
+        style->setCopyFlags(c.flags);
+        style->set3D(c.solid);
+        while (style->getNumberOfMaterials() > 0)
+            style->removeMaterialAtIndex(0);
+        t.layer->setSelection(c.selFrom, c.selTo);
+        bool replaced = !c.replaced;
+        t.layer->setStyle(style, &replaced);
+        EXPECT_EQ(replaced, c.replaced);
+        ASSERT_EQ(style->getNumberOfMaterials(), 1u) << "a style without material gets the default one";
+        const int id = style->getMaterials().front()->sequenceIDChannel().getValueAsInt(kCMTimeZero);
+        EXPECT_EQ(id, static_cast<int>(nextID)) << "the next free sequence ID of the layer's set";
+        if (!c.replaced) {
+            ASSERT_EQ(own.getNumberOfMaterialFolders(), ownBefore);
+            for (std::size_t i = 0; i < ownBefore; ++i)
+                EXPECT_EQ(own.materialSequenceFolder(i)->getID(), idsBefore[i]);
+            continue;
+        }
+        for (const auto& s : t.layer->getStyleList()) {
+            ASSERT_EQ(s->getNumberOfMaterials(), 1u);
+            EXPECT_NE(s->getMaterials().front(), style->getMaterials().front()) << "each style holds its own copy";
+            EXPECT_EQ(s->getMaterials().front()->sequenceIDChannel().getValueAsInt(kCMTimeZero), id);
+        }
+        ASSERT_EQ(own.getNumberOfMaterialFolders(), 1u);
+        EXPECT_EQ(static_cast<int>(own.materialSequenceFolder(0)->getID()), id);
+        ASSERT_EQ(behaviour.getNumberOfMaterialFolders(), 1u);
+        EXPECT_EQ(static_cast<int>(behaviour.materialSequenceFolder(0)->getID()), id);
+    }
+}
+
+TEST_F(TXTextLayoutMaterialsTest, MaterialHelpersStripFoldersAndReplaceEveryStylesMaterials)
+{
+    TwoStyleLayer t = twoStyleLayer(laidOutLayer(u"abcdef", "NimbusSans-Bold", 72.0));
+    ASSERT_TRUE(t.sequence && t.front && t.back);
+    TXSequenceChannels& behaviour = t.sequence->getSequenceChannels();
+    ASSERT_GE(behaviour.getNumberOfMaterialFolders(), 1u);
+    const std::size_t ownFolders = t.layer->getSequenceChannels().getNumberOfMaterialFolders();
+    RemoveAllMaterialsFromSequenceBehaviors(*t.layer);
+    EXPECT_EQ(behaviour.getNumberOfMaterialFolders(), 0u);
+    EXPECT_EQ(t.layer->getSequenceChannels().getNumberOfMaterialFolders(), ownFolders) << "the layer's own set stays";
+    AddAllMaterialsToSequenceBehaviors(*t.layer, t.front);
+    EXPECT_EQ(behaviour.getNumberOfMaterialFolders(), t.front->getNumberOfMaterials());
+
+    // Only material sequence folders leave a root channel.
+    QVChannelFolder root(nullptr, KWString("root"), 1);
+    auto* plain = new QVChannelFolder(nullptr, KWString("plain"), &root, 2, 0);
+    new QVLayeredMaterialSequenceFolder(KWString("material"), &root, 2000, 0);
+    new QVLayeredMaterialSequenceFolder(KWString("stray"), &root, 17, 0);
+    ASSERT_EQ(root.getNumberOfChildren(), 3u);
+    RemoveAllMaterialSequenceFoldersFromRootChannel(&root);
+    ASSERT_EQ(root.getNumberOfChildren(), 1u);
+    EXPECT_EQ(root.getChildren().front(), plain);
+    RemoveAllMaterialSequenceFoldersFromRootChannel(nullptr);
+
+    // Replacing with the first style's own materials: every style ends with
+    // fresh copies of them, the first one's included.
+    const std::size_t count = t.front->getNumberOfMaterials();
+    std::vector<int> ids;
+    for (QVMaterialBase* m : t.front->getMaterials())
+        ids.push_back(m->sequenceIDChannel().getValueAsInt(kCMTimeZero));
+    const std::vector<QVMaterialBase*> old = t.front->getMaterials();
+    ReplaceAllMaterialsInStyles(*t.layer, t.front->getMaterials());
+    for (const auto& style : {t.front, t.back}) {
+        ASSERT_EQ(style->getNumberOfMaterials(), count);
+        for (std::size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(style->getMaterials()[i]->sequenceIDChannel().getValueAsInt(kCMTimeZero), ids[i]);
+            EXPECT_EQ(std::find(old.begin(), old.end(), style->getMaterials()[i]), old.end());
+        }
+    }
+    EXPECT_NE(t.front->getMaterials().front(), t.back->getMaterials().front());
+    ReplaceAllMaterialsInStyles(*t.layer, {});
+    EXPECT_EQ(t.front->getNumberOfMaterials(), 0u);
+    EXPECT_EQ(t.back->getNumberOfMaterials(), 0u);
 }
 
 TEST_F(TXTextLayoutMaterialsTest, SelectionAndResetOfAMaterialReachEveryStyle)

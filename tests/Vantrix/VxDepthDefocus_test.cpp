@@ -242,6 +242,119 @@ TEST(VxDepthDefocus, AperturePolygon)
     EXPECT_EQ(out.at(18 + 4, 11 + 4).w, 0.0f) << "the corner of the square's bounding box lies outside the diamond";
 }
 
+TEST(VxDepthDefocus, StraightstepClampsTheRampBetweenZeroAndOne)
+{
+    struct Case {
+        float a, k, n, want;
+    };
+    const Case cases[] = {
+        {2.25f, 0.25f, 2.25f, 0.0f}, {2.25f, 0.25f, 4.25f, 0.5f}, {2.25f, 0.25f, 6.25f, 1.0f},
+        {2.25f, 0.25f, 9.0f, 1.0f},  {2.25f, 0.25f, 1.0f, 0.0f},  {0.0f, 4.0f, 0.125f, 0.5f},
+        {-1.0f, 1.0f, -0.75f, 0.25f},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(VxDepthDefocus::straightstep(c.a, c.k, c.n), c.want) << c.a << " " << c.k << " " << c.n;
+}
+
+TEST(VxDepthDefocus, SampleBilinearMixesTheFourTexelsAroundThePoint)
+{
+    // Texel (i, j), centred at (i + ½, j + ½), holds (i, j, 10 i + j, 1).
+    auto texel = [](float x, float y) {
+        const float i = std::floor(x), j = std::floor(y);
+        return NBVec4f{i, j, 10 * i + j, 1};
+    };
+    struct Case {
+        float x, y;
+        NBVec4f want;
+    };
+    const Case cases[] = {
+        {2.5f, 3.5f, {2, 3, 23, 1}},        // a texel centre reads that texel alone
+        {3.0f, 3.5f, {2.5f, 3, 28, 1}},     // half way across
+        {2.5f, 4.0f, {2, 3.5f, 23.5f, 1}},  // half way down
+        {2.75f, 3.25f, {2.25f, 2.75f, 25.25f, 1}},
+        {0.5f, 0.5f, {0, 0, 0, 1}},
+        {1.25f, 1.0f, {0.75f, 0.5f, 8, 1}}, // p0 below and left of the point
+    };
+    for (const Case& c : cases) {
+        const NBVec4f v = VxDepthDefocus::sampleBilinear(texel, c.x, c.y);
+        EXPECT_FLOAT_EQ(v.x, c.want.x) << c.x << ", " << c.y;
+        EXPECT_FLOAT_EQ(v.y, c.want.y) << c.x << ", " << c.y;
+        EXPECT_FLOAT_EQ(v.z, c.want.z) << c.x << ", " << c.y;
+        EXPECT_FLOAT_EQ(v.w, c.want.w) << c.x << ", " << c.y;
+    }
+}
+
+TEST(VxDepthDefocus, ApertureEdgesJoinTheVerticesInOrderAndClose)
+{
+    using Edge = VxDepthDefocus::LineSegment;
+    EXPECT_TRUE(VxDepthDefocus::apertureEdges(3, 1, 0, 1, 1).empty());
+    EXPECT_TRUE(VxDepthDefocus::apertureEdges(3, 0, 0, 1, 1).empty());
+    EXPECT_EQ(VxDepthDefocus::apertureEdges(3, 2, 0, 1, 1).size(), 2u);
+    // A triangle of radius 2 stretched 1.5 across, and a square turned by 45°.
+    struct Case {
+        int R, sides;
+        float angle, ax, ay;
+        std::vector<Edge> want;
+    };
+    const float h = std::sqrt(3.0f);
+    const float q = 3 * std::sqrt(0.5f);
+    const Case cases[] = {
+        {2, 3, 0.0f, 1.5f, 1.0f, {{3, 0, -1.5f, h}, {-1.5f, h, -1.5f, -h}, {-1.5f, -h, 3, 0}}},
+        {3, 4, float(M_PI / 4), 1.0f, 1.0f, {{q, q, -q, q}, {-q, q, -q, -q}, {-q, -q, q, -q}, {q, -q, q, q}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Edge> edges = VxDepthDefocus::apertureEdges(c.R, c.sides, c.angle, c.ax, c.ay);
+        ASSERT_EQ(edges.size(), c.want.size());
+        for (std::size_t i = 0; i < edges.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << c.sides << " sides, edge " << i);
+            EXPECT_NEAR(edges[i].x0, c.want[i].x0, 1e-5f);
+            EXPECT_NEAR(edges[i].y0, c.want[i].y0, 1e-5f);
+            EXPECT_NEAR(edges[i].x1, c.want[i].x1, 1e-5f);
+            EXPECT_NEAR(edges[i].y1, c.want[i].y1, 1e-5f);
+        }
+    }
+}
+
+TEST(VxDepthDefocus, ApertureSpansFollowTheEdgeWalk)
+{
+    using Edge = VxDepthDefocus::LineSegment;
+    // A rectangle from x −1.5 to 2.25 and y −2 to 2, its level edges first
+    // and third.
+    const std::vector<Edge> box = {{-1.5f, -2, 2.25f, -2}, {2.25f, -2, 2.25f, 2}, {2.25f, 2, -1.5f, 2}, {-1.5f, 2, -1.5f, -2}};
+    const std::vector<Edge> open = {{0, -2, 4, 2}};
+    const std::vector<Edge> three = {{0, -1, 0, 1}, {1, -1, 1, 1}, {5, -1, 5, 1}};
+    struct Case {
+        const char* what;
+        const std::vector<Edge>* edges;
+        int dy;
+        bool empty;
+        int left, right;
+        float leftWeight, rightWeight;
+    };
+    const Case cases[] = {
+        {"a level edge on the row gives its ends", &box, -2, false, -2, 2, 0.5f, 0.25f},
+        {"two slanted crossings", &box, 0, false, -2, 2, 0.5f, 0.25f},
+        {"the crossings at a quarter and three quarters", &box, 1, false, -2, 2, 0.5f, 0.25f},
+        {"the top level edge, the side edge ending there not counted", &box, 2, false, -2, 2, 0.5f, 0.25f},
+        {"a row beyond the polygon is empty", &box, 3, true, 0, 0, 0, 0},
+        {"one crossing stands for the first point of its edge", &open, 0, false, -1, 0, 1.0f, 0.0f},
+        {"the walk stops at the second crossing", &three, 0, false, -1, 1, 1.0f, 0.0f},
+        {"no edges, no span", nullptr, 0, true, 0, 0, 0, 0},
+    };
+    const std::vector<Edge> none;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const VxDepthDefocus::ApertureSpan s = VxDepthDefocus::apertureSpan(c.edges ? *c.edges : none, c.dy);
+        EXPECT_EQ(s.empty, c.empty);
+        if (c.empty)
+            continue;
+        EXPECT_EQ(s.left, c.left);
+        EXPECT_EQ(s.right, c.right);
+        EXPECT_FLOAT_EQ(s.leftWeight, c.leftWeight);
+        EXPECT_FLOAT_EQ(s.rightWeight, c.rightWeight);
+    }
+}
+
 class VxDepthDefocusGL : public plexa::test::GLContextTest {};
 
 TEST_F(VxDepthDefocusGL, DisksMatchTheProcessor)

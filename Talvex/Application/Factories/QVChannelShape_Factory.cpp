@@ -10,3 +10,8 @@ QVChannelShape_Factory::QVChannelShape_Factory(const KWUUID& classID, const KWUU
 }
 
 QVChannelShape_Factory::~QVChannelShape_Factory() = default;
+
+QVChannelShape_Factory* getQVChannelShape_FactoryBase()
+{
+    return QVChannelShape_Factory::getInstance();
+}

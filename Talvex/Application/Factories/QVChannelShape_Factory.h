@@ -33,3 +33,6 @@ public:
     QVChannelShape_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVChannelShape_Factory() override;
 };
+
+/// The factory singleton (getInstance): made on first call, not registered here.
+QV_EXPORT QVChannelShape_Factory* getQVChannelShape_FactoryBase();

@@ -2139,7 +2139,7 @@ void QVExtendaParameterHandler::softDisableAllChannels()
     }
     // The inspector draws the plug-in's label with the effect warning.
     if (QVChannelFolder* base = _folderStack.empty() ? nullptr : _folderStack.front())
-        base->setLabelControllerClassName(kEffectWarningControllerClassName);
+        base->setLabelCtlrClassName(kEffectWarningControllerClassName);
 }
 
 // --- The other kinds ---------------------------------------------------------------------------

@@ -315,11 +315,22 @@ int QVXGetFrameAsTexture(QVXDocumentRef* doc, QVXRenderQuality quality, int fiel
                        out);
 }
 
+namespace {
+
+/// The release of a frame's pixels: drops the holder's share of the bitmap
+/// and frees the holder; no holder, nothing.
+void freeImage(void* holder)
+{
+    delete static_cast<std::shared_ptr<KWBitmap>*>(holder);
+}
+
+} // namespace
+
 void QVXFreeBitmap(_QVXBitmap* record)
 {
     if (!record)
         return;
-    delete static_cast<std::shared_ptr<KWBitmap>*>(record->holder);
+    freeImage(record->holder);
     std::free(record);
 }
 

@@ -15,14 +15,20 @@ highp vec4 vxFetch(highp vec2 q)
     return texture2D(nb_Texture0, (q + nb_ProgramLocal9.xy) * nb_ProgramLocal9.zw);
 }
 #if VX_BILINEAR
+// The four texels around pos, mixed across by fract(pos - 0.5).x and then
+// down by its y.
+highp vec4 sampleBilinear(highp vec2 pos)
+{
+    highp vec2 p0 = floor(pos - 0.5) + 0.5;
+    highp vec2 p1 = p0 + 1.0;
+    highp vec2 f = fract(pos - 0.5);
+    highp vec4 top = mix(vxFetch(p0), vxFetch(vec2(p1.x, p0.y)), f.x);
+    highp vec4 bottom = mix(vxFetch(vec2(p0.x, p1.y)), vxFetch(p1), f.x);
+    return mix(top, bottom, f.y);
+}
 highp vec4 vxRead(highp vec2 q)
 {
-    highp vec2 a = q - 0.5;
-    highp vec2 p0 = floor(a) + 0.5;
-    highp vec2 f = a - floor(a);
-    highp vec4 top = mix(vxFetch(p0), vxFetch(p0 + vec2(1.0, 0.0)), f.x);
-    highp vec4 bottom = mix(vxFetch(p0 + vec2(0.0, 1.0)), vxFetch(p0 + vec2(1.0, 1.0)), f.x);
-    return mix(top, bottom, f.y);
+    return sampleBilinear(q);
 }
 #else
 highp vec4 vxRead(highp vec2 q)
@@ -30,6 +36,10 @@ highp vec4 vxRead(highp vec2 q)
     return vxFetch(q);
 }
 #endif
+highp float straightstep(highp float a, highp float k, highp float n)
+{
+    return clamp((n - a) * k, 0.0, 1.0);
+}
 void main()
 {
     highp vec4 p = vec4(nb_TexCoord0.xy, 0.0, 1.0);
@@ -62,7 +72,7 @@ void main()
     highp float total = 0.0;
     for (highp float y = -R; y <= R; y += s) {
         for (highp float x = -R; x <= R; x += s) {
-            highp float w = 1.0 - clamp((x * x * inv.x + y * y * inv.y - r2min) * k, 0.0, 1.0);
+            highp float w = 1.0 - straightstep(r2min, k, x * x * inv.x + y * y * inv.y);
             if (w > 0.0) {
                 sum += vxRead(p.xy + vec2(x, y)) * w;
                 total += w;

@@ -554,6 +554,21 @@ void KWMatrix44Tmpl<T>::rightShear(T a, T b)
     }
 }
 
+template <class T>
+void KWMatrix44Tmpl<T>::leftShear(T a, T b)
+{
+    const T ta = T(shearFactor(a));
+    const T tb = T(shearFactor(b));
+    for (int c = 0; c < 4; ++c) {
+        const T m0 = _m[c];
+        const T m1 = _m[4 + c];
+        if (ta != 0)
+            _m[c] = m0 + ta * m1;
+        if (tb != 0)
+            _m[4 + c] = m1 + tb * m0;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Composition
 

@@ -8,11 +8,14 @@
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVLight.h>
+#include <Talvex/CompositorObject/QVOrthoCamera.h>
+#include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneTreeLock.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
 #include <Vantrix/Vx3DGroupForEquirect.h>
 #include <Vantrix/VxAgent.h>
+#include <Vantrix/VxAnimCamera.h>
 #include <Vantrix/VxGraphBuilder.h>
 #include <Vantrix/VxLight.h>
 #include <Vantrix/VxGeode.h>
@@ -32,7 +35,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <cmath>
 #include <future>
 #include <thread>
 
@@ -322,6 +327,69 @@ TEST_F(QVSceneRenderGraphLayersTest, BuildsOnAnotherThreadWalkTheTreesWhileTheMa
 // The tree lock: reads nest on their thread, an edit inside a read (or a
 // read inside an edit) on one thread takes nothing more, and an edit on
 // another thread waits until the read ends.
+TEST(QVSceneGrid, EachCameraWeighsItsPlaneAndATransitionCrossFadesItsEnds)
+{
+    const KWVector2<double> size(640, 480);
+    KWPtr<VxSimpleCamera> still(new VxSimpleCamera());
+    KWPtr<QVOrthoCamera> left(new QVOrthoCamera(2, size)), right(new QVOrthoCamera(3, size));
+    KWPtr<QVOrthoCamera> top(new QVOrthoCamera(4, size)), bottom(new QVOrthoCamera(5, size));
+    KWPtr<QVOrthoCamera> front(new QVOrthoCamera(6, size)), back(new QVOrthoCamera(7, size));
+    // A transition stopped at its start, its middle and its end.
+    auto clockAt = [](double seconds) {
+        return [seconds] { return KWTime(1000 + std::int64_t(seconds), std::int32_t((seconds - std::floor(seconds)) * 1e6)); };
+    };
+    struct Case {
+        const char* what;
+        const VxCamera* camera;
+        double w;
+        std::array<double, 3> want;
+    };
+    std::vector<KWPtr<VxAnimCamera>> transitions;
+    auto transition = [&](VxCamera* from, VxCamera* to, double at) {
+        // Made at time 1000, read at 1000 + at, over 2 seconds.
+        auto now = std::make_shared<double>(0.0);
+        KWPtr<VxAnimCamera> a(new VxAnimCamera(from, to, 2.0, [now, clockAt] { return clockAt(*now)(); }));
+        *now = at;
+        transitions.push_back(a);
+        return a.get();
+    };
+    VxAnimCamera* halfway = transition(left.get(), front.get(), 1.0);
+    const double t = halfway->getTime();
+    ASSERT_GT(t, 0.0);
+    ASSERT_LT(t, 1.0);
+    const Case cases[] = {
+        {"no camera", nullptr, 1, {0, 1, 0}},
+        {"a perspective camera", still.get(), 1, {0, 1, 0}},
+        {"left", left.get(), 1, {1, 0, 0}},
+        {"right", right.get(), 0.5, {0.5, 0, 0}},
+        {"top", top.get(), 1, {0, 1, 0}},
+        {"bottom", bottom.get(), 1, {0, 1, 0}},
+        {"front", front.get(), 1, {0, 0, 1}},
+        {"back", back.get(), 1, {0, 0, 1}},
+        {"a negative weight adds nothing", front.get(), -2, {0, 0, 0}},
+        {"a tiny weight adds nothing", front.get(), 5e-8, {0, 0, 0}},
+        {"half way from left to front", halfway, 1, {1 - t, 0, t}},
+        {"at the start", transition(left.get(), front.get(), 0.0), 1, {1, 0, 0}},
+        {"over", transition(left.get(), front.get(), 3.0), 1, {0, 0, 1}},
+        {"a transition into a transition", transition(top.get(), halfway, 1.0), 1, {t * (1 - t), 1 - t, t * t}},
+        {"one plane at both ends", transition(top.get(), bottom.get(), 1.0), 1, {0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        double weights[3] = {0, 0, 0};
+        QVScene::addGrids(c.camera, c.w, weights);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(weights[i], c.want[std::size_t(i)], 1e-12) << "plane " << i;
+    }
+    // Weights add up to 1 at most.
+    double weights[3] = {0.75, 0.75, 0};
+    QVScene::addGrids(left.get(), 0.5, weights);
+    QVScene::addGrids(nullptr, 0.125, weights);
+    EXPECT_EQ(weights[0], 1.0);
+    EXPECT_EQ(weights[1], 0.875);
+    EXPECT_EQ(weights[2], 0.0);
+}
+
 TEST(QVSceneTreeLock, ReadsNestAndAnEditWaitsForTheReadOfAnotherThread)
 {
     {

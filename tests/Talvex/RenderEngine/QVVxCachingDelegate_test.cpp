@@ -6,11 +6,14 @@
 #include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/RenderEngine/QVVxCachingDelegate.h>
 
+#include <Vantrix/VxCachingDelegate.h>
 #include <Vantrix/VxCachingDelegateHelper.h>
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWHash128.h>
+
+#include <rasterine/RSTextureCache.h>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +44,32 @@ TEST(QVVxCachingDelegate, InstallsItselfAndForwardsToTheCacheManager)
     EXPECT_EQ(entry.matrix[0][3], 5.0);
     EXPECT_EQ(entry.rect.width, 3);
     EXPECT_FALSE(delegate->addTexture(VxTextureCacheEntry(), 3, KWHash128(0, 46, 1, 2), 1.0)) << "nothing to store";
+}
+
+TEST(QVVxCachingDelegate, LimitsOffAndOnReachTheSharedTextureCache)
+{
+    QVVxCachingDelegate* delegate = QVVxCachingDelegate::instance();
+    RSTextureCache& cache = RSTextureCache::instance();
+    ASSERT_TRUE(cache.limitsEnabled());
+    struct Step {
+        bool off;
+        bool want;
+    };
+    for (const Step& s : {Step{true, false}, Step{true, false}, Step{false, true}, Step{false, true}}) {
+        if (s.off)
+            delegate->disableLimits();
+        else
+            delegate->enableLimits();
+        EXPECT_EQ(cache.limitsEnabled(), s.want) << (s.off ? "off" : "on");
+    }
+    // Through the renderer's own entry points as well.
+    VxCachingDelegate* previous = VxCachingDelegateHelper::installed();
+    VxSetCachingDelegate(delegate);
+    VxCachingDelegateDisableLimits();
+    EXPECT_FALSE(cache.limitsEnabled());
+    VxCachingDelegateEnableLimits();
+    EXPECT_TRUE(cache.limitsEnabled());
+    VxSetCachingDelegate(previous);
 }
 
 } // namespace cachingdelegate_test

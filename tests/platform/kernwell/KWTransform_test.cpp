@@ -323,6 +323,37 @@ TEST(KWTransform, shearOfAWholeMatrixUsesTheOldColumns)
     EXPECT_TRUE(elementsNear(m, g * H(std::tan(0.4), std::tan(-0.3 + kPi)), 1e-15));
 }
 
+TEST(KWTransform, leftShearPremultipliesTheSameShearUsingTheOldRows)
+{
+    struct Case {
+        double a, b, ta, tb;
+    };
+    const double clamped = std::tan(1.5655603390389135);
+    const Case cases[] = {
+        {0, 0, 0, 0},
+        {0.4, -0.3, std::tan(0.4), std::tan(-0.3 + kPi)},
+        {kPi / 4, 3 * kPi / 4, 1, -1},
+        {kPi / 2, 0, clamped, 0},
+        {0, -kPi / 2, 0, clamped},
+    };
+    const M g = general();
+    for (const Case& c : cases) {
+        M m = g;
+        m.leftShear(c.a, c.b);
+        EXPECT_TRUE(elementsNear(m, H(c.ta, c.tb) * g, 1e-12)) << c.a << ", " << c.b;
+        M id;
+        id.leftShear(c.a, c.b);
+        M right;
+        right.rightShear(c.a, c.b);
+        EXPECT_EQ(id, right) << "on the identity both give H itself";
+    }
+    // On anything else the order shows: H·G is not G·H.
+    M left = g, right = g;
+    left.leftShear(0.4, 0);
+    right.rightShear(0.4, 0);
+    EXPECT_FALSE(elementsNear(left, right, 1e-3));
+}
+
 TEST(KWTransform, shearOfHugeOrInfiniteAnglesFinishes)
 {
     M inf;

@@ -39,7 +39,7 @@ RBEffectWarningController::~RBEffectWarningController() = default;
 bool RBEffectWarningController::wantsWarning(const QVChannelBase* channel)
 {
     const auto* folder = dynamic_cast<const QVChannelFolder*>(channel);
-    return folder && folder->getLabelControllerClassName() == kClassName;
+    return folder && folder->getLabelCtlrClassName() == kClassName;
 }
 
 bool RBEffectWarningController::isKindOfClass(const std::string& name) const

@@ -267,6 +267,9 @@ public:
     /// (1,0) = tan b. Each angle is folded into [0, π]; within 0.3 degrees of
     /// π/2 it is held at 89.7 degrees, so the factor stays finite.
     void rightShear(T a, T b);
+    /// this ← H(a, b)·this, with H and the angle treatment of rightShear:
+    /// row 0 gains tan a times row 1, row 1 gains tan b times row 0.
+    void leftShear(T a, T b);
 
     // --- Composition and decomposition ---------------------------------------
 

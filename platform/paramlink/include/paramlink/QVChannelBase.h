@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 class QVChannelFolder;
 class QVChannelObjectRootBase;
@@ -115,6 +116,15 @@ public:
     /// Where the flags are kept, for prefetching (they need not share a cache
     /// line with the start of the channel).
     const void* flagsAddress() const { return &_flags; }
+    /// The inspector controller classes the channel names for its value row
+    /// and for its label ("" for none: the inspector chooses). Names are
+    /// static strings, kept by pointer. Not copied or saved: they tell the
+    /// state of the channel's owner now. Main thread.
+    void setParameterCtlrClassName(const char* name) { _parameterCtlrClassName = name ? name : ""; }
+    std::string_view getParameterCtlrClassName() const { return _parameterCtlrClassName; }
+    void setLabelCtlrClassName(const char* name) { _labelCtlrClassName = name ? name : ""; }
+    std::string_view getLabelCtlrClassName() const { return _labelCtlrClassName; }
+
     /// Sets (on) or clears (off) every bit of mask.
     void setFlag(std::uint64_t mask, bool on = true);
     /// Clears every bit of mask; with `announce` the change is reported.
@@ -284,4 +294,6 @@ private:
     std::atomic<std::uint64_t> _savedFlags;
     struct ResetHook;
     std::unique_ptr<ResetHook> _resetHook;
+    const char* _parameterCtlrClassName = "";
+    const char* _labelCtlrClassName = "";
 };

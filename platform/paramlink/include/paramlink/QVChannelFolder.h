@@ -90,12 +90,6 @@ public:
     /// True when any bit of mask is set.
     bool testFoldFlag(std::uint32_t mask) const;
 
-    /// The class of the controller an inspector draws the folder's label
-    /// with; empty for the inspector's own. Not copied or saved: it tells
-    /// the state of the folder's owner now. Main thread.
-    const std::string& getLabelControllerClassName() const { return _labelControllerClassName; }
-    void setLabelControllerClassName(std::string name) { _labelControllerClassName = std::move(name); }
-
     // --- Whole-tree operations ----------------------------------------------------------
 
     /// Called once the folder's children are all in place (after building or
@@ -152,7 +146,6 @@ private:
 
     std::vector<QVChannelBase*> _children;
     std::atomic<std::uint32_t> _foldFlags{0};
-    std::string _labelControllerClassName;
     /// While reading: how many stored children of each ID were met.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> _parsedIDCounts;
 };

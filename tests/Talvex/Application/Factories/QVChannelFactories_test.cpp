@@ -482,6 +482,23 @@ TEST(QVChannelFactories, GetInstanceMakesTheSingletonOnceWithoutRegisteringIt)
     });
 }
 
+TEST(QVChannelFactories, TheExportedAccessorsAnswerTheSingletons)
+{
+    expectInFreshProcess([] {
+        std::string failures;
+        if (QVChannelShape_Factory::_instance != nullptr)
+            failures += "the shape channel factory is made before first use\n";
+        QVChannelShape_Factory* shape = getQVChannelShape_FactoryBase();
+        if (shape == nullptr || shape != QVChannelShape_Factory::_instance || shape != QVChannelShape_Factory::getInstance())
+            failures += "the shape accessor does not answer the one instance\n";
+        if (QVFactories::getInstance().findFactory(QVChannelShape_Factory::kClassID) != nullptr)
+            failures += "the shape accessor registered the factory\n";
+        if (getQVChannelAffectedNodes_FactoryBase() != QVChannelAffectedNodes_Factory::getInstance())
+            failures += "the affected-objects accessor does not answer the one instance\n";
+        return failures;
+    });
+}
+
 TEST(QVChannelFactories, RegistrationAddsTheInstanceThatGetInstanceAnswers)
 {
     QVFactories& registry = QVFactories::getInstance();

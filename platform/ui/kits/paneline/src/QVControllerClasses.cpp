@@ -68,8 +68,15 @@ QVControllerClasses::Namer QVControllerClasses::namer()
 
 std::string QVControllerClasses::classNameForChannel(const QVChannelBase* channel)
 {
+    if (!channel)
+        return std::string();
+    // A class the channel names itself comes first, once a library has
+    // registered it.
+    const std::string own(channel->getParameterCtlrClassName());
+    if (!own.empty() && hasClass(own))
+        return own;
     const Namer& namer = tables().namer;
-    return channel && namer ? namer(channel) : std::string();
+    return namer ? namer(channel) : std::string();
 }
 
 void QVControllerClasses::setComponentMaker(Factory maker)

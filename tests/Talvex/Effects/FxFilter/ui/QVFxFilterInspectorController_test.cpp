@@ -127,7 +127,7 @@ TEST_F(InspectorTest, AMisbehavingPlugInsHeadingWarnsAndItsButtonExplains)
         SCOPED_TRACE(c.name);
         if (c.disabled)
             filter->getParameterHandler().softDisableAllChannels();
-        EXPECT_EQ(filter->getRootChannel()->getLabelControllerClassName(), c.warns ? "RBEffectWarningController" : "");
+        EXPECT_EQ(filter->getRootChannel()->getLabelCtlrClassName(), c.warns ? "RBEffectWarningController" : "");
         QVFxFilterInspectorController controller(filter.get());
         auto* folder = dynamic_cast<QVFolderGroupController*>(controller.controllers().front().get());
         ASSERT_NE(folder, nullptr);

@@ -210,6 +210,23 @@ TEST_F(KitTest, TheKitMakesTheRowOfEachChannelKindAndLeavesHiddenChannelsOut)
     QVControllerClasses::setNamer(nullptr);
     EXPECT_EQ(named->getControllerForChan(a.shadow), nullptr);
     EXPECT_NE(dynamic_cast<QVBlankRowController*>(named->controllers()[1].get()), nullptr);
+    // A class the channel names itself comes before the namer's once it is
+    // registered; an unknown one leaves the namer to answer.
+    QVControllerClasses::setNamer([&a](const QVChannelBase* c) -> std::string {
+        return c == a.blend ? "FromTheNamer" : "";
+    });
+    struct Case {
+        const char* own;
+        std::string want;
+    };
+    for (const Case& c : {Case{"TestBlankRow", "TestBlankRow"}, Case{"NoSuchRow", "FromTheNamer"}, Case{"", "FromTheNamer"}}) {
+        a.blend->setParameterCtlrClassName(c.own);
+        EXPECT_EQ(QVControllerClasses::classNameForChannel(a.blend), c.want) << c.own;
+    }
+    a.blend->setParameterCtlrClassName(nullptr);
+    EXPECT_EQ(a.blend->getParameterCtlrClassName(), "");
+    QVControllerClasses::setNamer(nullptr);
+    EXPECT_EQ(QVControllerClasses::classNameForChannel(a.blend), "");
 }
 
 TEST_F(KitTest, TheKitsOwnRowClassesAreFoundByTheNamesChannelsGive)

@@ -37,7 +37,8 @@ public:
     /// The namer installed now (empty when none), so that a library can
     /// answer for its channels and hand the others on.
     static Namer namer();
-    /// The class the channel names ("" for none).
+    /// The class the channel names: its own parameter controller class once
+    /// registered, else the namer's answer ("" for none).
     static std::string classNameForChannel(const QVChannelBase* channel);
     static void setComponentMaker(Factory maker);
     /// The row of step 2 (null when nothing makes one).
