@@ -249,15 +249,16 @@ public:
     /// The button cell of the "Name" column (tests read its geometry).
     QVLayerNameStatusCell* nameCell() const { return _nameCell.get(); }
 
+    /// The outline view's own menu (below the rows), its rows' object menu
+    /// and the blend submenu rebuilt before each of them opens.
+    void setContextMenu(std::shared_ptr<ui::Menu> menu, std::shared_ptr<ui::Menu> objectMenu,
+                        std::shared_ptr<ui::Menu> objectBlendMenu);
+
 protected:
     std::shared_ptr<ui::View> makeView() override;
 
 private:
     void initOutlineView();
-    /// The outline view's own menu (below the rows), its rows' object menu
-    /// and the blend submenu rebuilt before each of them opens.
-    void setContextMenu(std::shared_ptr<ui::Menu> menu, std::shared_ptr<ui::Menu> objectMenu,
-                        std::shared_ptr<ui::Menu> objectBlendMenu);
     void layoutViews();
     void updateSelectionInNodeWrapper(QVLayerNodeWrapper* item, std::vector<QVLayerNodeWrapper*>& parents);
     void walkTopLevel();

@@ -27,6 +27,10 @@ class QVTimingMarkers;
 class QVTimingVerticalSplitView;
 class WGSegmentedControl;
 
+namespace ui {
+class Menu;
+}
+
 /// The window module that holds the timeline: a row of small controls and
 /// the current frame above, then the layer lists on the left and the
 /// timelines on the right of a vertical split (the video timeline above the
@@ -103,6 +107,12 @@ public:
     /// The timeline view and the layer list of index 0 or 1, or null.
     QVTimelineViewMulti* timelineView(int index) const;
     QVTimelineLayerCoordinator* layerCoordinator(int index) const;
+    /// The context menus the timeline of index 0 or 1 and its layer list
+    /// show: over empty space (the gutter), over an object, and the video
+    /// object menu's blend modes (the audio timeline has none).
+    ui::Menu* gutterMenu(int index) const;
+    ui::Menu* objectMenu(int index) const;
+    ui::Menu* objectBlendMenu() const { return _objectBlendMenu.get(); }
     /// The upper shown timeline's view, or null.
     QVTimelineViewMulti* getTimelineView() const;
     /// The video layer list draws its whole frame (around animations).
@@ -278,13 +288,24 @@ private:
     void updateLayerListTools();
     bool isSelfOrAbove(const WGViewModule& module) const;
 
-    struct Timeline {
-        std::shared_ptr<QVTimelineLayerCoordinator> coordinator;
-        std::shared_ptr<QVTimelineViewMulti> view;
-        std::shared_ptr<QVTimelineContainerView> container;
-        std::shared_ptr<QVProScroller> scroller;
-    };
-    std::array<Timeline, 2> _timelines;
+    /// The layer lists of the video (0) and audio (1) timelines, and their
+    /// views in the left split.
+    std::array<std::shared_ptr<QVTimelineLayerCoordinator>, 2> _layerCoordinators;
+    std::array<ui::View*, 2> _leftViews{};
+    /// The timelines' containers in the right split, each holding its
+    /// timeline view and scroller.
+    std::array<std::shared_ptr<QVTimelineContainerView>, 2> _rightViews;
+    std::array<std::shared_ptr<QVTimelineViewMulti>, 2> _timelineViews;
+    std::array<std::shared_ptr<QVProScroller>, 2> _scrollers;
+    /// The context menus: the video timeline's gutter, object and blend
+    /// menus, the audio timeline's gutter and object menus. Their layer
+    /// lists show the same ones.
+    std::shared_ptr<ui::Menu> _menu;
+    std::shared_ptr<ui::Menu> _objectMenu;
+    std::shared_ptr<ui::Menu> _objectBlendMenu;
+    std::shared_ptr<ui::Menu> _audioMenu;
+    std::shared_ptr<ui::Menu> _audioObjectMenu;
+    void makeMenus();
     std::unique_ptr<QVTimingCoordinator> _timingCoordinator;
     std::shared_ptr<QVTimeAxis> _timeAxis;
     std::shared_ptr<QVTimingMarkers> _timingMarkers;

@@ -3,6 +3,7 @@
 // notifications it holds back while hidden.
 
 #include "ProjectWindowFixture.h"
+#include "../CompositorObject/ElementTestSupport.h"
 #include "support/TimelinePreferences.h"
 
 #include <Talvex/UI/QVCurveEditorModule.h>
@@ -17,6 +18,13 @@
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
 #include <ui/Event.h>
 #include <Talvex/UI/QVTimingVerticalSplitView.h>
+#include <Talvex/UI/QVTimelineLayerCoordinator.h>
+#include <Talvex/UI/QVTimelineLayerList.h>
+#include <Talvex/UI/QVTimelineViewMulti.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Application/QVNotificationFlags.h>
+#include <ui/Menu.h>
+#include <ui-offscreen/Offscreen.h>
 
 #include <widgetry/WGScroller.h>
 #include <widgetry/WGSplitView.h>
@@ -275,6 +283,123 @@ TEST_F(QVTimelineModuleTest, ShowingNothingHidesTheTimingAreaUnlessItCannotFold)
     EXPECT_TRUE(controller->mainCurveEditorModule()->isVisible());
     EXPECT_TRUE(timeline->imageTimelineVisible());
     EXPECT_FALSE(timeline->audioTimelineVisible());
+}
+
+/// The commands of a menu's items in order, "-" for a separator and ">"
+/// for a submenu.
+std::vector<std::string> commandsOf(const ui::Menu* menu)
+{
+    std::vector<std::string> out;
+    if (menu)
+        for (const auto& item : menu->items())
+            out.push_back(item->isSeparator() ? "-" : item->submenu() ? ">" : item->command());
+    return out;
+}
+
+TEST_F(QVTimelineModuleTest, EachTimelineAndItsLayerListShowTheModulesContextMenus)
+{
+    // A sound in the project, so that the audio timeline is built.
+    QVSceneNode* sound = app.createSceneNode(elementtest::classOf("QVAudioLayer_Factory"), KWString("Sound"), 0);
+    ASSERT_NE(sound, nullptr);
+    scene->addRootNodeAfter(sound, nullptr);
+    timeline->setTimeline(1, true);
+    ASSERT_NE(timeline->timelineView(1), nullptr);
+    struct Case {
+        int index;
+        std::vector<std::string> gutter, object;
+        bool blend;
+    };
+    const Case cases[] = {
+        {0,
+         {"paste:", "pasteSpecial:", "-", "selectAll:", "selectNone:", "-", "insertTime:", "renderSelectedRange:", "-",
+          "createMarker:"},
+         {"cut:", "copy:", "paste:", "delete:", "rippleDelete:", "duplicate:", "-", "splitLayers:", "-", "enableObjects:",
+          "soloObjects:", "lockObjects:", "-", "group:", "ungroup:", "-", ">"},
+         true},
+        {1,
+         {"paste:", "-", "selectAll:", "selectNone:"},
+         {"cut:", "copy:", "paste:", "delete:", "rippleDelete:", "-", "splitLayers:", "-", "enableObjects:",
+          "soloObjects:", "muteObjects:", "lockObjects:"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        QVTimelineViewMulti* view = timeline->timelineView(c.index);
+        QVTimelineLayerCoordinator* list = timeline->layerCoordinator(c.index);
+        ASSERT_TRUE(view && list && list->layerList());
+        ASSERT_NE(timeline->gutterMenu(c.index), nullptr);
+        ASSERT_NE(timeline->objectMenu(c.index), nullptr);
+        EXPECT_EQ(commandsOf(timeline->gutterMenu(c.index)), c.gutter);
+        EXPECT_EQ(commandsOf(timeline->objectMenu(c.index)), c.object);
+        ui::Menu* blend = c.blend ? timeline->objectBlendMenu() : nullptr;
+        EXPECT_EQ(view->getGutterMenu(), timeline->gutterMenu(c.index));
+        EXPECT_EQ(view->getObjectMenu(), timeline->objectMenu(c.index));
+        EXPECT_EQ(view->getObjectBlendMenu(), blend);
+        EXPECT_EQ(list->layerList()->menu().get(), timeline->gutterMenu(c.index)) << "the list has the same menus";
+        EXPECT_EQ(list->layerList()->getObjectMenu().get(), timeline->objectMenu(c.index));
+        EXPECT_EQ(list->layerList()->getObjectBlendMenu().get(), blend);
+        for (const auto& item : timeline->gutterMenu(c.index)->items()) {
+            if (!item->isSeparator()) {
+                EXPECT_FALSE(item->title().empty()) << item->command();
+            }
+        }
+    }
+    // The blend modes hang under the video object menu's last item.
+    EXPECT_EQ(timeline->objectMenu(0)->items().back()->submenu().get(), timeline->objectBlendMenu());
+    EXPECT_EQ(timeline->objectMenu(0)->items().back()->title(), "Blend Mode");
+    EXPECT_EQ(timeline->gutterMenu(2), nullptr);
+    EXPECT_EQ(timeline->objectMenu(-1), nullptr);
+
+    // Hiding and showing a timeline again hands it the same menus.
+    timeline->setTimeline(1, false);
+    EXPECT_EQ(timeline->timelineView(1), nullptr);
+    EXPECT_EQ(timeline->layerCoordinator(1), nullptr);
+    timeline->setTimeline(1, true);
+    ASSERT_NE(timeline->timelineView(1), nullptr);
+    EXPECT_EQ(timeline->timelineView(1)->getGutterMenu(), timeline->gutterMenu(1));
+    EXPECT_EQ(timeline->layerCoordinator(1)->layerList()->menu().get(), timeline->gutterMenu(1));
+}
+
+TEST_F(QVTimelineModuleTest, ARightClickOnTheGutterShowsItsMenuAndOnABarTheObjectMenu)
+{
+    QVSceneNode* layer = app.createSceneNode(elementtest::classOf("QVImageElement_Factory"), KWString("Still"), 0);
+    ASSERT_NE(layer, nullptr);
+    scene->addRootNodeAfter(layer, nullptr);
+    layer->setTimeExtent(KWTimeRange(kCMTimeZero, frames(60)));
+    QVTimelineViewMulti* view = timeline->timelineView(0);
+    QVTimelineLayerCoordinator* list = timeline->layerCoordinator(0);
+    ASSERT_TRUE(view && list);
+    list->updateLayerList();
+    loop.runUntilIdle();
+    int row = -1;
+    for (long r = 0; r < list->numberOfRows(); ++r)
+        if (QVChannelObjectRoot* root = list->rootAtRow(r); root && root->getManipulator() == layer)
+            row = static_cast<int>(r);
+    ASSERT_GE(row, 0) << "the still has a row";
+    const ui::Rect r = view->rectOfRow(row);
+    auto rightClick = [&](ui::Point p) {
+        view->rightMouseDown(ui::offscreen::mouseEvent(ui::EventType::rightMouseDown, view->convertToWindow(p), 0, 1));
+        return view->lastContextMenu().get();
+    };
+    struct Case {
+        const char* where;
+        ui::Point at;
+        ui::Menu* menu;
+        bool selected;
+    };
+    const Case cases[] = {
+        {"on the still's bar", {view->xForTime(frames(20)), r.minY() + r.height() / 2}, timeline->objectMenu(0), true},
+        {"past the bar's end", {view->xForTime(frames(90)), r.minY() + r.height() / 2}, timeline->gutterMenu(0), false},
+        {"below the rows", {view->xForTime(frames(20)), r.maxY() + 40}, timeline->gutterMenu(0), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        scene->clearSelection();
+        if (!c.selected)
+            scene->selectObject(layer, false, false);
+        EXPECT_EQ(rightClick(c.at), c.menu);
+        EXPECT_EQ(layer->isSelected(), c.selected) << "the bar clicked is selected, empty space clears the selection";
+    }
 }
 
 TEST(QVTimelineContainerViewTest, ItsTimelineAndScrollerTakeItsHeight)
