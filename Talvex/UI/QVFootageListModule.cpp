@@ -254,13 +254,13 @@ WGSegmentedControl* QVFootageListModule::contentsControl() const
     return _contents ? _contents->contentsControl.get() : nullptr;
 }
 WGSlider* QVFootageListModule::zoomSlider() const { return _contents ? _contents->zoomSlider.get() : nullptr; }
-WGSegmentedControl* QVFootageListModule::smallZoomImage() const
+WGSegmentedControl* QVFootageListModule::zoomMinButton() const
 {
-    return _contents ? _contents->smallZoomImage.get() : nullptr;
+    return _contents ? _contents->zoomMinButton.get() : nullptr;
 }
-WGSegmentedControl* QVFootageListModule::largeZoomImage() const
+WGSegmentedControl* QVFootageListModule::zoomMaxButton() const
 {
-    return _contents ? _contents->largeZoomImage.get() : nullptr;
+    return _contents ? _contents->zoomMaxButton.get() : nullptr;
 }
 
 void QVFootageListModule::contentsControlAction(int segment)

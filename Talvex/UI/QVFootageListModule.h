@@ -227,8 +227,8 @@ public:
     /// A pinch: the slider's value plus the magnification, then setZoom.
     void magnifyWithEvent(double magnification);
     WGSlider* zoomSlider() const;
-    WGSegmentedControl* smallZoomImage() const;
-    WGSegmentedControl* largeZoomImage() const;
+    WGSegmentedControl* zoomMinButton() const;
+    WGSegmentedControl* zoomMaxButton() const;
 
     // --- Module -----------------------------------------------------------------------
 

@@ -24,6 +24,7 @@ class QVObjectManipulator;
 class QVListContentsViews;
 class QVProjectPanelState;
 class WGSearchField;
+class WGImageView;
 class WGSegmentedControl;
 class WGSlider;
 namespace rt {
@@ -63,8 +64,11 @@ public:
     QVLayerListOutlineView* outlineView() const { return _outlineView.get(); }
     WGSearchField* searchField() const;
     WGSlider* zoomSlider() const;
-    WGSegmentedControl* smallZoomImage() const;
-    WGSegmentedControl* largeZoomImage() const;
+    WGSegmentedControl* zoomMinButton() const;
+    WGSegmentedControl* zoomMaxButton() const;
+    /// The icons under the two controls.
+    WGImageView* smallZoomImage() const;
+    WGImageView* largeZoomImage() const;
     /// Segments 0 masks, 1 behaviours, 2 filters.
     WGSegmentedControl* filterSegmentedControl() const;
     /// Segment 0 the search button, segment 1 hosts the zoom slider.

@@ -456,8 +456,8 @@ TEST_F(QVFootageListModuleTest, TheZoomSliderAndItsEndControlsSetTheRowHeightAnd
              slider.mouseUp(press(slider, p, ui::EventType::leftMouseUp));
          },
          2.5, 50},
-        {"smallest rows", [&] { clickSegment(*list->smallZoomImage(), 0); }, 1, 20},
-        {"largest rows", [&] { clickSegment(*list->largeZoomImage(), 0); }, 3, 60},
+        {"smallest rows", [&] { clickSegment(*list->zoomMinButton(), 0); }, 1, 20},
+        {"largest rows", [&] { clickSegment(*list->zoomMaxButton(), 0); }, 3, 60},
         {"a pinch in", [&] { list->magnifyWithEvent(-0.5); }, 2.5, 50},
     };
     for (const Case& c : cases) {
