@@ -316,6 +316,16 @@ TEST_F(QVFootageListModuleTest, EachColumnsSetterHidesOnlyItsColumn)
         EXPECT_TRUE(list->isColumnVisible(c.column));
     }
     EXPECT_TRUE(doc->getProjectPanelState()->getMediaFileModifiedColumn());
+    // Each optional column is the table's column of its identifier; the
+    // Name column is none of them, and no column past the last exists.
+    for (int k = 0; k < M::kColumnCount; ++k) {
+        const auto column = static_cast<M::Column>(k);
+        EXPECT_EQ(list->tableColumn(column), list->outlineView()->tableColumnWithIdentifier(M::columnIdentifier(column)))
+            << M::columnIdentifier(column);
+        EXPECT_NE(list->tableColumn(column), nullptr);
+    }
+    EXPECT_EQ(list->tableColumn(M::kColumnCount), nullptr);
+    EXPECT_FALSE(list->isColumnVisible(M::kColumnCount));
 }
 
 TEST_F(QVFootageListModuleTest, TheTableAnswersTheColumnAndSortMenusWithCheckMarks)
