@@ -80,6 +80,8 @@ public:
     void rightMouseUp(const ui::Event& e) override;
     void scrollWheel(const ui::Event& e) override;
     void keyDown(const ui::Event& e) override;
+    /// A command key ends the roving tip first.
+    bool performKeyEquivalent(const ui::Event& e) override;
     void keyUp(const ui::Event& e) override;
     void flagsChanged(const ui::Event& e) override;
     /// A viewer takes the keyboard when pressed, so that the key commands
@@ -226,6 +228,8 @@ public:
     bool isRightMouseDown() const { return _isRightMouseDown; }
     void setIsMouseDown(bool down) { _isMouseDown = down; }
     void setIsRightMouseDown(bool down) { _isRightMouseDown = down; }
+    void clearIsMouseDown() { _isMouseDown = false; }
+    void clearIsRightMouseDown() { _isRightMouseDown = false; }
     bool isRotoOSCActive() const { return _isRotoOSCActive; }
     bool isCameraMoving() const { return _isCameraHotKeysDown || _isCameraToolsHit; }
 
