@@ -162,6 +162,7 @@ TEST(QVAudioBalanceTransformerTest, TheDialShowsNegativeBalancesPast180AndReadsT
     for (const Case& c : toBalance)
         EXPECT_EQ(QVAudioBalanceTransformer::reverseTransformedValue(c.value), c.dial);
     EXPECT_TRUE(QVAudioBalanceTransformer::allowsReverseTransformation());
+    EXPECT_TRUE(QVAudioBalanceTransformer::transformedValueClass() == typeid(double)) << "a number";
 }
 
 TEST_F(QVAudioListModuleTest, RowsReadTheirTrackAndTheMasterNow)
