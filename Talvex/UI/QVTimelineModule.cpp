@@ -1,6 +1,9 @@
 #include <Talvex/UI/QVTimelineModule.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVUtilities.h>
+#include <Talvex/Audio/QVAudioMixer.h>
+#include <Talvex/RenderEngine/QVNBAudioPrefetchJob.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -38,6 +41,8 @@
 #include <widgetry/WGZoomScroller.h>
 
 #include <cmtime/CMTimeHelpers.h>
+#include <nimbrel/core/NBRef.h>
+#include <pictora/RSNBRenderQueue.h>
 
 #include <algorithm>
 #include <cmath>
@@ -394,6 +399,43 @@ void QVTimelineModule::notify(std::uint32_t flags)
         _timingCoordinator->notify(flags);
     if (_timingMarkers)
         _timingMarkers->notify(flags);
+    // The layer lists hear the document themselves. The current time moved:
+    // while the ruler scrubs with Option the sound follows it.
+    if (flags & 0x3)
+        scrubAudio();
+}
+
+void QVTimelineModule::scrubAudio()
+{
+    QVDocument* document = qv_currentQVDocument();
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (_timeAxis && _timeAxis->scrubbingAudio() && scene) {
+        const CMTime t = scene->getCurrentTime();
+        if (!_audioMixer)
+            _audioMixer = std::make_unique<QVAudioMixer>(document, 0.0);
+        if (_audioMixer->isScrubbing()) {
+            _audioMixer->resetScrubTime(t);
+        } else {
+            postAudioPrefetchInstruction(t);
+            const KWTimeRange play = scene->getPlayRange();
+            const CMTime last = KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(play.start, play.duration),
+                                                       scene->getFrameDuration());
+            _audioMixer->scrub(t, last, true, 1, nullptr, 5.0);
+        }
+    } else if (_audioMixer && _audioMixer->isScrubbing()) {
+        _audioMixer->stopScrub(true, true);
+    }
+}
+
+void QVTimelineModule::postAudioPrefetchInstruction(const CMTime& time)
+{
+    QVDocument* document = qv_currentQVDocument();
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (!scene)
+        return;
+    const CMTime at = QVAudioSampleTimeFromFrameTime(time, static_cast<float>(scene->getSettings().audioSampleRate));
+    NBRef<QVNBAudioPrefetchJob> job(new QVNBAudioPrefetchJob(at, scene, 0));
+    RSNBRenderQueue::EnqueueUserJob(job.get(), RSNBRenderQueue::_prefetchQueueID);
 }
 
 // --- What is shown -----------------------------------------------------------

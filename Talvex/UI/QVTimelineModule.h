@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class QVAudioMixer;
 class QVCurrentFrameField;
 class QVProScroller;
 class QVTimelineContainerView;
@@ -268,6 +269,11 @@ public:
     void notify(std::uint32_t flags) override;
     /// Called with each word the module passes on (tests watch it).
     std::function<void(std::uint32_t)> notificationDelivered;
+    /// Asks the render queue to read the scene's sound ahead from a time.
+    void postAudioPrefetchInstruction(const CMTime& time);
+    /// Plays the sound while the ruler scrubs with Option held (made on
+    /// first use), or null.
+    QVAudioMixer* audioMixer() const { return _audioMixer.get(); }
 
     // The views of the module (made with its view).
     WGSegmentedControl* resetRangeButton() const { return _resetRangeButton.get(); }
@@ -285,6 +291,9 @@ private:
     /// Paste special's insert (else overwrite).
     void pasteSpecialEdit(bool insert);
     std::unique_ptr<QVTimelinePasteSpecialPanel> _pasteSpecialPanel;
+    std::unique_ptr<QVAudioMixer> _audioMixer;
+    /// A current-time word while the ruler scrubs: the sound follows.
+    void scrubAudio();
     void updateLayerListTools();
     bool isSelfOrAbove(const WGViewModule& module) const;
 

@@ -6,6 +6,8 @@
 #include "../CompositorObject/ElementTestSupport.h"
 #include "support/TimelinePreferences.h"
 
+#include <Talvex/Audio/QVAudioMixer.h>
+#include <Talvex/Channels/QVChanRefClassIDs.h>
 #include <Talvex/UI/QVCurveEditorModule.h>
 #include <Talvex/UI/QVTimelineContainerView.h>
 #include <Talvex/UI/QVTimelineModule.h>
@@ -31,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -399,6 +402,66 @@ TEST_F(QVTimelineModuleTest, ARightClickOnTheGutterShowsItsMenuAndOnABarTheObjec
             scene->selectObject(layer, false, false);
         EXPECT_EQ(rightClick(c.at), c.menu);
         EXPECT_EQ(layer->isSelected(), c.selected) << "the bar clicked is selected, empty space clears the selection";
+    }
+}
+
+TEST_F(QVTimelineModuleTest, ScrubbingTheRulerWithOptionPlaysTheSoundFromOneMixerUntilReleased)
+{
+    QVTimeAxis* ruler = timeline->timeAxis();
+    ASSERT_NE(ruler, nullptr);
+    // A track of sound for the mixer to play.
+    QVSceneNode* track = app.createSceneNode(qvChanRefClassID::kAudioTrack, KWString("Voice"), 0);
+    ASSERT_NE(track, nullptr);
+    scene->addNode(track, KWString(), 0, true, nullptr);
+    auto mouse = [&](ui::EventType type, ui::ModifierFlags flags) {
+        ui::Event e;
+        e.type = type;
+        e.modifierFlags = flags;
+        e.clickCount = 1;
+        e.locationInWindow = ruler->convertToWindow(ui::Point{ruler->bounds().minX() + 60, 8});
+        return e;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool mixer, scrubbing;
+    };
+    QVAudioMixer* first = nullptr;
+    const Step steps[] = {
+        {"a current-time word with no scrub", [&] { timeline->notify(0x1); }, false, false},
+        {"a plain scrub makes no sound",
+         [&] {
+             ruler->mouseDown(mouse(ui::EventType::leftMouseDown, 0));
+             timeline->notify(0x1);
+             ruler->mouseUp(mouse(ui::EventType::leftMouseUp, 0));
+         },
+         false, false},
+        {"Option held: the mixer is made and scrubs",
+         [&] {
+             ruler->mouseDown(mouse(ui::EventType::leftMouseDown, ui::kOptionKeyMask));
+             ASSERT_TRUE(ruler->scrubbingAudio());
+             timeline->notify(0x1);
+             first = timeline->audioMixer();
+         },
+         true, true},
+        {"the next frame moves the same mixer's scrub", [&] { timeline->notify(0x2); }, true, true},
+        {"a word without the current-time bits changes nothing", [&] { timeline->notify(0x20); }, true, true},
+        {"released: the next current-time word stops the scrub",
+         [&] {
+             ruler->mouseUp(mouse(ui::EventType::leftMouseUp, ui::kOptionKeyMask));
+             ASSERT_FALSE(ruler->scrubbingAudio());
+             timeline->notify(0x1);
+         },
+         true, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(timeline->audioMixer() != nullptr, step.mixer);
+        if (timeline->audioMixer()) {
+            EXPECT_EQ(timeline->audioMixer(), first) << "made once";
+            EXPECT_EQ(timeline->audioMixer()->isScrubbing(), step.scrubbing);
+        }
     }
 }
 
