@@ -405,6 +405,40 @@ void QVTimelineModule::notify(std::uint32_t flags)
         scrubAudio();
 }
 
+bool QVTimelineModule::isNudgeCommand(const std::string& command)
+{
+    static const char* const names[] = {"nudgeLeft:",    "nudgeRight:",  "nudgeLeftBig:", "nudgeRightBig:",
+                                        "nudgeUp:",      "nudgeDown:",   "nudgeUpBig:",   "nudgeDownBig:"};
+    return std::find(std::begin(names), std::end(names), command) != std::end(names);
+}
+
+bool QVTimelineModule::performNudgeCommand(const std::string& command)
+{
+    if (command == "nudgeLeft:")
+        nudgeLeft();
+    else if (command == "nudgeRight:")
+        nudgeRight();
+    else if (command == "nudgeLeftBig:")
+        nudgeLeftBig();
+    else if (command == "nudgeRightBig:")
+        nudgeRightBig();
+    else if (!isNudgeCommand(command))
+        return false;
+    return true;
+}
+
+void QVTimelineModule::nudgeFrames(int frames)
+{
+    QVDocument* document = qv_currentQVDocument();
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (!scene)
+        return;
+    const CMTime delta = CMTimeMultiply(scene->getFrameDuration(), frames);
+    for (const auto& timeline : _timelineViews)
+        if (timeline)
+            timeline->nudgeBy(delta);
+}
+
 void QVTimelineModule::scrubAudio()
 {
     QVDocument* document = qv_currentQVDocument();

@@ -261,6 +261,21 @@ public:
     /// Selects exactly the listed objects that still exist.
     static void restoreSelection(const std::vector<std::uint32_t>* list, QVScene* scene);
 
+    /// The nudge commands while a timeline has the focus ("nudgeLeft:" …
+    /// "nudgeDownBig:"): left and right move the selection by one frame (ten
+    /// for the big ones) in the video timeline, then in the audio one; up
+    /// and down do nothing. Answers false for any other command.
+    static bool isNudgeCommand(const std::string& command);
+    bool performNudgeCommand(const std::string& command);
+    void nudgeLeft() { nudgeFrames(-1); }
+    void nudgeRight() { nudgeFrames(1); }
+    void nudgeLeftBig() { nudgeFrames(-10); }
+    void nudgeRightBig() { nudgeFrames(10); }
+    void nudgeUp() {}
+    void nudgeDown() {}
+    void nudgeUpBig() {}
+    void nudgeDownBig() {}
+
     bool isSnapping() const { return _isSnapped; }
     void toggleSnapping();
 
@@ -292,6 +307,7 @@ private:
     void pasteSpecialEdit(bool insert);
     std::unique_ptr<QVTimelinePasteSpecialPanel> _pasteSpecialPanel;
     std::unique_ptr<QVAudioMixer> _audioMixer;
+    void nudgeFrames(int frames);
     /// A current-time word while the ruler scrubs: the sound follows.
     void scrubAudio();
     void updateLayerListTools();

@@ -465,6 +465,43 @@ TEST_F(QVTimelineModuleTest, ScrubbingTheRulerWithOptionPlaysTheSoundFromOneMixe
     }
 }
 
+TEST_F(QVTimelineModuleTest, TheMenusNudgesMoveTheSelectionInTimeWhileATimelineHasTheFocus)
+{
+    QVSceneNode* layer = app.createSceneNode(elementtest::classOf("QVImageElement_Factory"), KWString("Still"), 0);
+    ASSERT_NE(layer, nullptr);
+    scene->addRootNodeAfter(layer, nullptr);
+    layer->setTimeExtent(KWTimeRange(frames(30), frames(60)));
+    QVTimelineViewMulti* view = timeline->timelineView(0);
+    ASSERT_NE(view, nullptr);
+    timeline->layerCoordinator(0)->updateLayerList();
+    loop.runUntilIdle();
+    scene->selectObject(layer, false, false);
+    timeline->layerCoordinator(0)->notify(kQVNotifyObjectChange);
+    loop.runUntilIdle();
+    struct Case {
+        const char* command;
+        bool taken;
+        std::int64_t start;
+    } cases[] = {
+        {"nudgeRight:", true, 31},   {"nudgeRightBig:", true, 41}, {"nudgeLeft:", true, 40},
+        {"nudgeLeftBig:", true, 30}, {"nudgeUp:", true, 30},       {"nudgeDownBig:", true, 30},
+        {"nudgeSideways:", false, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(view->respondsToCommand(c.command), c.taken);
+        if (c.taken) {
+            EXPECT_TRUE(view->validate(c.command, nullptr));
+            EXPECT_TRUE(view->perform(c.command, nullptr));
+        }
+        EXPECT_EQ(CMTimeCompare(layer->getTimeExtent().start, frames(c.start)), 0)
+            << CMTimeGetSeconds(layer->getTimeExtent().start) / CMTimeGetSeconds(fd);
+        EXPECT_EQ(CMTimeCompare(layer->getTimeExtent().duration, frames(60)), 0) << "a nudge keeps the length";
+    }
+    EXPECT_FALSE(QVTimelineModule::isNudgeCommand("cut:"));
+    EXPECT_FALSE(timeline->performNudgeCommand("cut:"));
+}
+
 TEST(QVTimelineContainerViewTest, ItsTimelineAndScrollerTakeItsHeight)
 {
     QVTimelineContainerView container(ui::Rect(0, 0, 300, 100));
