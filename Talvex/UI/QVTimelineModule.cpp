@@ -976,6 +976,22 @@ std::optional<CMTime> QVTimelineModule::currentTimeShown() const
 
 bool QVTimelineModule::scrubbing() const { return _timeAxis && _timeAxis->scrubbing(); }
 
+void QVTimelineModule::resetDisplayRangeToggle()
+{
+    if (_timingCoordinator)
+        _timingCoordinator->resetDisplayRangeToggle();
+}
+
+void QVTimelineModule::update()
+{
+    QVProViewModule::update();
+    if (_timingCoordinator)
+        _timingCoordinator->update();
+    for (const auto& coordinator : _layerCoordinators)
+        if (coordinator)
+            coordinator->update();
+}
+
 void QVTimelineModule::resetDisplayRangeToPlayRange()
 {
     if (_timingCoordinator)

@@ -75,6 +75,10 @@ public:
 
     ui::Size viewMinSize() const override { return {300, 42}; }
     ui::Size viewMaxSize() const override { return {2147483647.0, 2147483647.0}; }
+    bool isViewOrderedBelow() const { return false; }
+    bool wantsHeaderBar() const { return false; }
+    /// The kit's update, then the coordinator's and the layer lists'.
+    void update() override;
 
     void moduleViewWasInstalled(WGViewModule& module) override;
     void moduleViewWillBeRemoved(WGViewModule& module) override;
@@ -183,6 +187,8 @@ public:
     bool scrubbing() const;
     void resetDisplayRangeToPlayRange();
     void resetDisplayRangeToProjectDuration();
+    /// The coordinator's fit toggle: the play range, then the whole project.
+    void resetDisplayRangeToggle();
     /// A pinch: the zoom factor less half the magnification.
     void magnifyWithEvent(double magnification);
     void setHorizontalZoomScroller(std::shared_ptr<WGZoomScroller> scroller);

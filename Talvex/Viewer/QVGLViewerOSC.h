@@ -371,7 +371,7 @@ public:
     void cycleOSCsBackward();
     /// Offers call to the controls from the last, then to the tool, until
     /// one answers YES; the last answer.
-    bool performOnControls(const std::function<std::optional<bool>(HKOnScreenControl&)>& call);
+    bool performSelectorOnControls(const std::function<std::optional<bool>(HKOnScreenControl&)>& call);
     /// A control made from component for channel, or none.
     std::unique_ptr<HKOnScreenControl> makeOnScreenControl(QVOnScreenControlComponent* component,
                                                            QVChannelBase* channel);

@@ -502,6 +502,27 @@ TEST_F(QVTimelineModuleTest, TheMenusNudgesMoveTheSelectionInTimeWhileATimelineH
     EXPECT_FALSE(timeline->performNudgeCommand("cut:"));
 }
 
+TEST_F(QVTimelineModuleTest, AnUpdateReachesTheLayerListsAndTheFitToggleTheCoordinator)
+{
+    QVTimelineLayerCoordinator* list = timeline->layerCoordinator(0);
+    ASSERT_NE(list, nullptr);
+    const int before = list->rebuildCount();
+    timeline->update();
+    EXPECT_EQ(list->rebuildCount(), before + 1) << "the list rebuilt once";
+    EXPECT_FALSE(timeline->isViewOrderedBelow());
+    EXPECT_FALSE(timeline->wantsHeaderBar());
+    // The fit toggle goes to the coordinator: from the project's range to
+    // the play range and back.
+    scene->setPlayRange(KWTimeRange(frames(10), frames(20)));
+    QVTimingCoordinator& c = *timeline->timingCoordinator();
+    timeline->resetDisplayRangeToProjectDuration();
+    const KWTimeRange whole = c.getDisplayRange();
+    timeline->resetDisplayRangeToggle();
+    EXPECT_NE(c.getDisplayRange(), whole);
+    timeline->resetDisplayRangeToggle();
+    EXPECT_EQ(c.getDisplayRange(), whole);
+}
+
 TEST(QVTimelineContainerViewTest, ItsTimelineAndScrollerTakeItsHeight)
 {
     QVTimelineContainerView container(ui::Rect(0, 0, 300, 100));
