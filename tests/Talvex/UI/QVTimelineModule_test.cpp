@@ -511,16 +511,19 @@ TEST_F(QVTimelineModuleTest, AnUpdateReachesTheLayerListsAndTheFitToggleTheCoord
     EXPECT_EQ(list->rebuildCount(), before + 1) << "the list rebuilt once";
     EXPECT_FALSE(timeline->isViewOrderedBelow());
     EXPECT_FALSE(timeline->wantsHeaderBar());
-    // The fit toggle goes to the coordinator: from the project's range to
-    // the play range and back.
+    // The fit toggle is the coordinator's: from the project's range it
+    // shows what the coordinator's own toggle shows.
     scene->setPlayRange(KWTimeRange(frames(10), frames(20)));
     QVTimingCoordinator& c = *timeline->timingCoordinator();
     timeline->resetDisplayRangeToProjectDuration();
     const KWTimeRange whole = c.getDisplayRange();
+    c.resetDisplayRangeToggle();
+    const KWTimeRange toggled = c.getDisplayRange();
+    EXPECT_NE(toggled, whole);
+    timeline->resetDisplayRangeToProjectDuration();
+    ASSERT_EQ(c.getDisplayRange(), whole);
     timeline->resetDisplayRangeToggle();
-    EXPECT_NE(c.getDisplayRange(), whole);
-    timeline->resetDisplayRangeToggle();
-    EXPECT_EQ(c.getDisplayRange(), whole);
+    EXPECT_EQ(c.getDisplayRange(), toggled);
 }
 
 TEST(QVTimelineContainerViewTest, ItsTimelineAndScrollerTakeItsHeight)
