@@ -15,6 +15,7 @@
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVYtTimingMoveController.h>
 #include <Talvex/UI/QVTimelineLayerCoordinator.h>
+#include <Talvex/UI/QVTimelineLayerList.h>
 #include <Talvex/UI/QVTimelineModule.h>
 #include <Talvex/UI/QVTimelinePasteSpecialPanel.h>
 #include <Talvex/Application/QVLocalizedString.h>
@@ -398,6 +399,46 @@ TEST_F(TimelineEditWindowTest, ARightClickOnEmptyTimeOffersTheGutterMenuWhoseSel
     EXPECT_EQ(selected, rows);
     if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
         ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/timeline-gutter-select-all.png");
+}
+
+TEST_F(TimelineEditWindowTest, ARightClickOnATitleRowOfTheLayerListOffersTheObjectMenu)
+{
+    QVTimelineLayerCoordinator& list = *timeline->layerCoordinator(0);
+    QVTimelineLayerList* outline = list.layerList();
+    ASSERT_NE(outline, nullptr);
+    const ui::Rect r = outline->rectOfRow(titleRow);
+    const ui::Point w = outline->convertToWindow({r.minX() + 120, r.minY() + r.height() / 2});
+    const QMenuBar* bar = ui::qt::menuBarOf(*window);
+    const QPoint where(static_cast<int>(std::lround(w.x)), static_cast<int>(std::lround(w.y)) + (bar ? bar->height() : 0));
+    scene->clearSelection();
+    loop.runUntilIdle();
+
+    QStringList titles;
+    QStringList enabled;
+    QTimer::singleShot(0, widget, [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup)
+            return;
+        for (QAction* action : popup->actions()) {
+            if (action->isSeparator())
+                continue;
+            titles << action->text();
+            if (action->isEnabled())
+                enabled << action->text();
+        }
+        if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+            popup->grab().save(QString::fromStdString(std::string(dir) + "/timeline-layer-list-menu.png"));
+        QTest::keyClick(popup, Qt::Key_Escape);
+    });
+    QTest::mouseClick(widget, Qt::RightButton, Qt::NoModifier, where);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    ASSERT_FALSE(titles.isEmpty()) << "no menu was shown";
+    EXPECT_EQ(titles, (QStringList{"Cut", "Copy", "Paste", "Delete", "Ripple Delete", "Duplicate", "Split", "Active",
+                                   "Solo", "Lock", "Group", "Ungroup", "Blend Mode"}));
+    EXPECT_TRUE(dynamic_cast<QVSceneNode*>(title->getManipulator())->isSelected()) << "the row's object is selected";
+    EXPECT_TRUE(enabled.contains("Copy")) << enabled.join(", ").toStdString();
+    EXPECT_TRUE(enabled.contains("Lock")) << enabled.join(", ").toStdString();
 }
 
 TEST_F(TimelineEditWindowTest, ADoubleClickOnABarBringsTheInspectorForward)
