@@ -3,9 +3,10 @@
 badges over them, the buttons of the name and lock cells, the warning
 mark of the enable cell, the controls under the lists (the search button,
 the row-size icon and the ends of its slider, the show filters), and the
-library's back, forward, view-mode and new-folder controls.
+library's back, forward, view-mode and new-folder controls; and the audio
+list's level labels, the quiet and loud ends of a track's level slider.
 
-Each image is a 16 x 16 PNG, 8-bit RGBA with straight alpha, drawn with the
+Each image is a 16 x 16 PNG (the level labels 12 x 12), 8-bit RGBA with straight alpha, drawn with the
 shapes and the sampling of make-interface-images.py (whose helpers it
 loads). The images are written into Talvex/Resources. Run from anywhere;
 only the standard library is used:
@@ -127,10 +128,30 @@ IMAGES.update({
 })
 
 
+# The level slider's ends, 12 x 12: a loudspeaker alone at the quiet end,
+# the loudspeaker with two arcs of sound at the loud end.
+SPEAKER = union(box(1.5, 4.5, 4, 7.5), triangle((3, 6), (7, 1.5), (7, 10.5)))
+
+
+def arc(cx, cy, outer, inner, left):
+    """The part of a ring right of x = left."""
+    r = ring(cx, cy, outer, inner)
+    return lambda x, y: x >= left and r(x, y)
+
+
+SMALL_IMAGES = {
+    "M_AudioList_AudioLevelSliderLabel-MinVolume": [(LIGHT, SPEAKER)],
+    "M_AudioList_AudioLevelSliderLabel-MaxVolume": [(LIGHT, union(SPEAKER, arc(6.5, 6, 3.2, 2.2, 8),
+                                                                  arc(6.5, 6, 5.3, 4.3, 8.6)))],
+}
+
+
 def main():
     folder = os.path.join(HERE, "..", "Talvex", "Resources")
     for name, shapes in sorted(IMAGES.items()):
         ii.png(os.path.join(folder, name + ".png"), 16, 16, ii.render(16, shapes))
+    for name, shapes in sorted(SMALL_IMAGES.items()):
+        ii.png(os.path.join(folder, name + ".png"), 12, 12, ii.render(12, shapes))
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include <Talvex/TalvexExport.h>
 
 #include <optional>
+#include <typeinfo>
 
 /// Turns a balance into the balance dial's angle and back: the dial runs
 /// from 0 to 360 degrees with the centre at 0, so balances below 0 show as
@@ -11,6 +12,8 @@ class QV_EXPORT QVAudioBalanceTransformer {
 public:
     static constexpr const char* kName = "QVAudioBalanceTransformer";
     static constexpr bool allowsReverseTransformation() { return true; }
+    /// What it turns a balance into: a number (the dial's angle).
+    static const std::type_info& transformedValueClass() { return typeid(double); }
 
     /// Balance to dial: v < 0 gives 360 + v, else v.
     static double transformedValue(std::optional<double> balance);

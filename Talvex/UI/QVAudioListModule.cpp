@@ -226,7 +226,7 @@ std::shared_ptr<ui::View> QVAudioListModule::makeView()
     _contents->searchBarChanged = [this] { layoutSections(); };
     // The row-size controls have no use in the audio list: they only take
     // the press back.
-    for (WGSegmentedControl* end : {_contents->smallZoomImage.get(), _contents->largeZoomImage.get()})
+    for (WGSegmentedControl* end : {_contents->zoomMinButton.get(), _contents->zoomMaxButton.get()})
         end->setAction([](WGSegmentedControl& c) { c.setSelected(false, 0); });
     _collectionView->setController(&_contentArrayController);
     _masterCollectionView->setController(&_masterContentArrayController);

@@ -1,5 +1,7 @@
 #include <Talvex/UI/QVAudioListPrototypeView.h>
 
+#include <Talvex/UI/KWImageForResource.h>
+
 #include <widgetry/WGBox.h>
 #include <widgetry/WGButton.h>
 #include <widgetry/WGImageView.h>
@@ -200,8 +202,11 @@ void QVAudioListPrototypeView::makeControls()
         if (s.objectValue())
             applyGain(std::pow(10.0, *s.objectValue() / 20));
     });
+    // The level slider's quiet and loud ends.
     _minimumGainImage = std::make_shared<WGImageView>();
+    _minimumGainImage->setImage(KWImageForResource("M_AudioList_AudioLevelSliderLabel-MinVolume"));
     _maximumGainImage = std::make_shared<WGImageView>();
+    _maximumGainImage->setImage(KWImageForResource("M_AudioList_AudioLevelSliderLabel-MaxVolume"));
     _balanceDial = std::make_shared<ItemDial>();
     _balanceDial->setAction(
         [this](WGSlider& s) { applyBalance(QVAudioBalanceTransformer::reverseTransformedValue(s.doubleValue())); });

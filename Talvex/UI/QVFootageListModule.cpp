@@ -153,7 +153,6 @@ QVFootageListModule::QVFootageListModule()
       _keyEquivalentMenuItem(std::make_shared<ui::MenuItem>(QVLocalizedString("Media Title").toUTF8(),
                                                             "showMediaTab:", "5", ui::kCommandKeyMask))
 {
-    _columnOn.fill(true);
     _formatter->setIsDuration(true);
     // Timecode or frames, and the first frame's number, show in every row's
     // duration: the list is drawn again when they change.
@@ -254,13 +253,13 @@ WGSegmentedControl* QVFootageListModule::contentsControl() const
     return _contents ? _contents->contentsControl.get() : nullptr;
 }
 WGSlider* QVFootageListModule::zoomSlider() const { return _contents ? _contents->zoomSlider.get() : nullptr; }
-WGSegmentedControl* QVFootageListModule::smallZoomImage() const
+WGSegmentedControl* QVFootageListModule::zoomMinButton() const
 {
-    return _contents ? _contents->smallZoomImage.get() : nullptr;
+    return _contents ? _contents->zoomMinButton.get() : nullptr;
 }
-WGSegmentedControl* QVFootageListModule::largeZoomImage() const
+WGSegmentedControl* QVFootageListModule::zoomMaxButton() const
 {
-    return _contents ? _contents->largeZoomImage.get() : nullptr;
+    return _contents ? _contents->zoomMaxButton.get() : nullptr;
 }
 
 void QVFootageListModule::contentsControlAction(int segment)
@@ -275,6 +274,52 @@ void QVFootageListModule::magnifyWithEvent(double magnification)
     WGSlider& slider = *_contents->zoomSlider;
     slider.setDoubleValue(slider.doubleValue() + magnification);
     setZoom(slider.doubleValue());
+}
+
+// The optional columns' flags and outlets, in the order of Column.
+bool QVFootageListModule::* const QVFootageListModule::kColumnFlags[kColumnCount] = {
+    &QVFootageListModule::_previewOn,
+    &QVFootageListModule::_typeOn,
+    &QVFootageListModule::_durationOn,
+    &QVFootageListModule::_inUseOn,
+    &QVFootageListModule::_frameSizeOn,
+    &QVFootageListModule::_encodraOn,
+    &QVFootageListModule::_depthOn,
+    &QVFootageListModule::_frameRateOn,
+    &QVFootageListModule::_dataRateOn,
+    &QVFootageListModule::_audioRateOn,
+    &QVFootageListModule::_audioFormatOn,
+    &QVFootageListModule::_fileSizeOn,
+    &QVFootageListModule::_fileCreatedOn,
+    &QVFootageListModule::_fileModifiedOn,
+};
+
+WGTableColumn* QVFootageListModule::* const QVFootageListModule::kColumnOutlets[kColumnCount] = {
+    &QVFootageListModule::_previewColumn,
+    &QVFootageListModule::_typeColumn,
+    &QVFootageListModule::_durationColumn,
+    &QVFootageListModule::_inUseColumn,
+    &QVFootageListModule::_frameSizeColumn,
+    &QVFootageListModule::_encodraColumn,
+    &QVFootageListModule::_depthColumn,
+    &QVFootageListModule::_frameRateColumn,
+    &QVFootageListModule::_dataRateColumn,
+    &QVFootageListModule::_audioRateColumn,
+    &QVFootageListModule::_audioFormatColumn,
+    &QVFootageListModule::_fileSizeColumn,
+    &QVFootageListModule::_fileCreatedColumn,
+    &QVFootageListModule::_fileModifiedColumn,
+};
+
+bool& QVFootageListModule::columnOn(Column column) { return this->*kColumnFlags[column]; }
+
+bool QVFootageListModule::columnOn(Column column) const { return this->*kColumnFlags[column]; }
+
+WGTableColumn*& QVFootageListModule::columnOutlet(Column column) { return this->*kColumnOutlets[column]; }
+
+WGTableColumn* QVFootageListModule::tableColumn(Column column) const
+{
+    return column >= 0 && column < kColumnCount ? this->*kColumnOutlets[column] : nullptr;
 }
 
 void QVFootageListModule::initOutlineView()
@@ -307,10 +352,11 @@ void QVFootageListModule::initOutlineView()
     // The preview, the name (the outline column), then the others.
     auto preview = std::make_shared<WGImageCell>();
     preview->setEditable(false);
-    addColumn("Preview", kColumnWidths[kPreview], preview);
+    _previewColumn = addColumn("Preview", kColumnWidths[kPreview], preview).get();
     auto name = addColumn("Name", kNameWidth, textCell(false));
     for (int c = kType; c < kColumnCount; ++c)
-        addColumn(columnIdentifier(static_cast<Column>(c)), kColumnWidths[c], textCell(c == kInUse));
+        columnOutlet(static_cast<Column>(c)) =
+            addColumn(columnIdentifier(static_cast<Column>(c)), kColumnWidths[c], textCell(c == kInUse)).get();
     table.setOutlineTableColumn(name.get());
     table.setIndentationPerLevel(0);
     table.setBackgroundColor(ui::SystemColor::windowBackgroundColor());
@@ -341,8 +387,8 @@ void QVFootageListModule::applyColumnVisibility()
     if (!_outlineView)
         return;
     for (int c = 0; c < kColumnCount; ++c)
-        if (WGTableColumn* column = _outlineView->tableColumnWithIdentifier(columnIdentifier(static_cast<Column>(c))))
-            column->setHidden(!_columnOn[c]);
+        if (WGTableColumn* column = columnOutlet(static_cast<Column>(c)))
+            column->setHidden(!columnOn(static_cast<Column>(c)));
     _outlineView->tile();
 }
 
@@ -636,9 +682,9 @@ void QVFootageListModule::sortBy(long tag)
 
 void QVFootageListModule::setColumnVisibility(Column column, bool visible)
 {
-    if (column < 0 || column >= kColumnCount || _columnOn[column] == visible)
+    if (column < 0 || column >= kColumnCount || columnOn(column) == visible)
         return;
-    _columnOn[column] = visible;
+    columnOn(column) = visible;
     applyColumnVisibility();
     redisplayTable();
 }
@@ -647,9 +693,9 @@ void QVFootageListModule::toggleColumnVisibility(Column column)
 {
     if (column < 0 || column >= kColumnCount)
         return;
-    setColumnVisibility(column, !_columnOn[column]);
+    setColumnVisibility(column, !columnOn(column));
     if (QVProjectPanelState* state = panelState())
-        setPanelColumn(*state, column, _columnOn[column]);
+        setPanelColumn(*state, column, columnOn(column));
 }
 
 // --- Menus and commands ---------------------------------------------------------------------
@@ -716,7 +762,7 @@ bool QVFootageListModule::validateUserInterfaceItem(const std::string& command, 
         return true;
     for (int c = 0; c < kColumnCount; ++c)
         if (command == toggleCommand(static_cast<Column>(c)))
-            item->setState(_columnOn[c] ? ui::ControlState::on : ui::ControlState::off);
+            item->setState(columnOn(static_cast<Column>(c)) ? ui::ControlState::on : ui::ControlState::off);
     if (command == "sortBy:")
         item->setState(columnKeyFromTag(item->tag()) == _sortColumn ? ui::ControlState::on : ui::ControlState::off);
     return true;

@@ -23,6 +23,7 @@ class WGScrollView;
 class WGSearchField;
 class WGSegmentedControl;
 class WGSlider;
+class WGTableColumn;
 
 namespace ui {
 class Image;
@@ -159,7 +160,9 @@ public:
 
     // --- Columns ----------------------------------------------------------------------
 
-    bool isColumnVisible(Column column) const { return _columnOn[column]; }
+    bool isColumnVisible(Column column) const { return column >= 0 && column < kColumnCount && columnOn(column); }
+    /// The table's column of an optional column (null before the view is made).
+    WGTableColumn* tableColumn(Column column) const;
     /// Shows or hides the column when the value differs.
     void setColumnVisibility(Column column, bool visible);
     /// The menu's toggle: the opposite value, stored in the panel state
@@ -227,8 +230,8 @@ public:
     /// A pinch: the slider's value plus the magnification, then setZoom.
     void magnifyWithEvent(double magnification);
     WGSlider* zoomSlider() const;
-    WGSegmentedControl* smallZoomImage() const;
-    WGSegmentedControl* largeZoomImage() const;
+    WGSegmentedControl* zoomMinButton() const;
+    WGSegmentedControl* zoomMaxButton() const;
 
     // --- Module -----------------------------------------------------------------------
 
@@ -299,7 +302,42 @@ private:
     bool _sortIsDescending = false;
     double _zoomFactor = 1.8;
     bool _listenToNotification = true;
-    std::array<bool, kColumnCount> _columnOn;
+    /// Whether each optional column shows.
+    bool _previewOn = true;
+    bool _typeOn = true;
+    bool _durationOn = true;
+    bool _inUseOn = true;
+    bool _frameSizeOn = true;
+    bool _encodraOn = true;
+    bool _depthOn = true;
+    bool _frameRateOn = true;
+    bool _dataRateOn = true;
+    bool _audioRateOn = true;
+    bool _audioFormatOn = true;
+    bool _fileSizeOn = true;
+    bool _fileCreatedOn = true;
+    bool _fileModifiedOn = true;
+    /// The optional columns of the table (owned by it), made with it.
+    WGTableColumn* _previewColumn = nullptr;
+    WGTableColumn* _typeColumn = nullptr;
+    WGTableColumn* _durationColumn = nullptr;
+    WGTableColumn* _inUseColumn = nullptr;
+    WGTableColumn* _frameSizeColumn = nullptr;
+    WGTableColumn* _encodraColumn = nullptr;
+    WGTableColumn* _depthColumn = nullptr;
+    WGTableColumn* _frameRateColumn = nullptr;
+    WGTableColumn* _dataRateColumn = nullptr;
+    WGTableColumn* _audioRateColumn = nullptr;
+    WGTableColumn* _audioFormatColumn = nullptr;
+    WGTableColumn* _fileSizeColumn = nullptr;
+    WGTableColumn* _fileCreatedColumn = nullptr;
+    WGTableColumn* _fileModifiedColumn = nullptr;
+    /// The flag and the column slot of an optional column.
+    static bool QVFootageListModule::* const kColumnFlags[kColumnCount];
+    static WGTableColumn* QVFootageListModule::* const kColumnOutlets[kColumnCount];
+    bool& columnOn(Column column);
+    bool columnOn(Column column) const;
+    WGTableColumn*& columnOutlet(Column column);
     std::shared_ptr<const ui::Image> _speakerImage;
     std::shared_ptr<const ui::Image> _missingImage;
     bool _missingImageLoaded = false;

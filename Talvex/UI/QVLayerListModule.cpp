@@ -420,8 +420,10 @@ void QVLayerListModule::setSearchString(const std::string& text)
 
 WGSearchField* QVLayerListModule::searchField() const { return _contents ? _contents->searchField.get() : nullptr; }
 WGSlider* QVLayerListModule::zoomSlider() const { return _contents ? _contents->zoomSlider.get() : nullptr; }
-WGSegmentedControl* QVLayerListModule::smallZoomImage() const { return _contents ? _contents->smallZoomImage.get() : nullptr; }
-WGSegmentedControl* QVLayerListModule::largeZoomImage() const { return _contents ? _contents->largeZoomImage.get() : nullptr; }
+WGSegmentedControl* QVLayerListModule::zoomMinButton() const { return _contents ? _contents->zoomMinButton.get() : nullptr; }
+WGSegmentedControl* QVLayerListModule::zoomMaxButton() const { return _contents ? _contents->zoomMaxButton.get() : nullptr; }
+WGImageView* QVLayerListModule::smallZoomImage() const { return _contents ? _contents->smallZoomImage.get() : nullptr; }
+WGImageView* QVLayerListModule::largeZoomImage() const { return _contents ? _contents->largeZoomImage.get() : nullptr; }
 WGSegmentedControl* QVLayerListModule::filterSegmentedControl() const
 {
     return _contents ? _contents->filterSegmentedControl.get() : nullptr;

@@ -24,6 +24,7 @@ class QVObjectManipulator;
 class QVListContentsViews;
 class QVProjectPanelState;
 class WGSearchField;
+class WGImageView;
 class WGSegmentedControl;
 class WGSlider;
 namespace rt {
@@ -63,8 +64,11 @@ public:
     QVLayerListOutlineView* outlineView() const { return _outlineView.get(); }
     WGSearchField* searchField() const;
     WGSlider* zoomSlider() const;
-    WGSegmentedControl* smallZoomImage() const;
-    WGSegmentedControl* largeZoomImage() const;
+    WGSegmentedControl* zoomMinButton() const;
+    WGSegmentedControl* zoomMaxButton() const;
+    /// The icons under the two controls.
+    WGImageView* smallZoomImage() const;
+    WGImageView* largeZoomImage() const;
     /// Segments 0 masks, 1 behaviours, 2 filters.
     WGSegmentedControl* filterSegmentedControl() const;
     /// Segment 0 the search button, segment 1 hosts the zoom slider.
@@ -249,15 +253,16 @@ public:
     /// The button cell of the "Name" column (tests read its geometry).
     QVLayerNameStatusCell* nameCell() const { return _nameCell.get(); }
 
+    /// The outline view's own menu (below the rows), its rows' object menu
+    /// and the blend submenu rebuilt before each of them opens.
+    void setContextMenu(std::shared_ptr<ui::Menu> menu, std::shared_ptr<ui::Menu> objectMenu,
+                        std::shared_ptr<ui::Menu> objectBlendMenu);
+
 protected:
     std::shared_ptr<ui::View> makeView() override;
 
 private:
     void initOutlineView();
-    /// The outline view's own menu (below the rows), its rows' object menu
-    /// and the blend submenu rebuilt before each of them opens.
-    void setContextMenu(std::shared_ptr<ui::Menu> menu, std::shared_ptr<ui::Menu> objectMenu,
-                        std::shared_ptr<ui::Menu> objectBlendMenu);
     void layoutViews();
     void updateSelectionInNodeWrapper(QVLayerNodeWrapper* item, std::vector<QVLayerNodeWrapper*>& parents);
     void walkTopLevel();

@@ -826,6 +826,7 @@ std::shared_ptr<ui::Menu> QVLayerListOutlineView::menuForEvent(const ui::Event& 
             scene->clearSelection();
             document->postNotification(kQVNotifyObjectChange);
         }
+        validateOwnMenu(menu().get());
         return menu();
     }
     auto* item = dynamic_cast<QVLayerNodeWrapper*>(itemAtRow(row));
@@ -843,7 +844,17 @@ std::shared_ptr<ui::Menu> QVLayerListOutlineView::menuForEvent(const ui::Event& 
         WGCell* cell = tableColumns()[column]->dataCellForRow(row);
         return cell ? cell->menuForEvent(e, frameOfCellAtColumn(column, row), *this) : nullptr;
     }
+    validateOwnMenu(_objectMenu.get());
     return _objectMenu;
+}
+
+void QVLayerListOutlineView::validateOwnMenu(ui::Menu* menu) const
+{
+    // The list's own menus are made once and enabled from the responder
+    // chain each time they open; the cells' menus come made for the click.
+    if (menu)
+        if (ui::Application* app = ui::Application::shared())
+            app->validateMenu(*menu);
 }
 
 void QVLayerListOutlineHeaderView::mouseDown(const ui::Event& e)

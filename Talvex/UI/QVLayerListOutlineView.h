@@ -192,6 +192,7 @@ public:
     void mouseDown(const ui::Event& e) override;
     void selectRowIndexes(const std::set<long>& rows, bool extend) override;
     std::shared_ptr<ui::Menu> menuForEvent(const ui::Event& e) override;
+    void validateOwnMenu(ui::Menu* menu) const;
     bool isInMouseDown() const { return _isInMouseDown; }
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
     void reloadData() override;

@@ -4,6 +4,7 @@
 
 #include <ui/View.h>
 #include <ui/Window.h>
+#include <widgetry/WGImageView.h>
 #include <widgetry/WGSearchField.h>
 #include <widgetry/WGSegmentedControl.h>
 #include <widgetry/WGSlider.h>
@@ -25,12 +26,21 @@ void setImage(WGSegmentedControl& control, int segment, const char* name)
     s.label.clear();
 }
 
-std::shared_ptr<WGSegmentedControl> zoomButton(const char* image)
+/// An icon at an end of the slider, in the bar's controls' colour.
+std::shared_ptr<WGImageView> zoomImage(const char* image)
+{
+    auto view = std::make_shared<WGImageView>();
+    view->setImage(KWImageForResource(image));
+    view->setTemplateTint(ui::Color::white(0.88));
+    return view;
+}
+
+/// A control without a picture of its own, laid over an icon.
+std::shared_ptr<WGSegmentedControl> zoomButton()
 {
     auto button = std::make_shared<WGSegmentedControl>(1);
     button->setBordered(false);
     button->segment(0).width = kZoomButtonWidth;
-    setImage(*button, 0, image);
     return button;
 }
 
@@ -54,10 +64,14 @@ QVListContentsViews::QVListContentsViews(ui::View& container, bool filters, bool
     zoomSlider = std::make_shared<WGSlider>();
     zoomSlider->setRange(kMinimumZoom, kMaximumZoom);
     contentsControl->setSlider(zoomSlider, sliderSegment());
-    smallZoomImage = zoomButton("M_General_IconSizeSliderLabel-Small");
-    largeZoomImage = zoomButton("M_General_IconSizeSliderLabel-Large");
+    smallZoomImage = zoomImage("M_General_IconSizeSliderLabel-Small");
+    largeZoomImage = zoomImage("M_General_IconSizeSliderLabel-Large");
+    zoomMinButton = zoomButton();
+    zoomMaxButton = zoomButton();
     contentsControl->addSubview(smallZoomImage);
     contentsControl->addSubview(largeZoomImage);
+    contentsControl->addSubview(zoomMinButton);
+    contentsControl->addSubview(zoomMaxButton);
     contentsControl->setAction([this](WGSegmentedControl& c) { contentsControlAction(c.clickedSegment()); });
     bar->addSubview(contentsControl);
     if (filters) {
@@ -111,8 +125,12 @@ void QVListContentsViews::placeZoomControls()
     const ui::Rect r = contentsControl->rectForSegment(sliderSegment());
     const double left = WGSegmentedControl::kSliderImageWidth;
     const ui::Rect s(r.minX() + left, r.minY(), std::max(0.0, r.width() - left - 2), r.height());
-    smallZoomImage->setFrame(ui::Rect(s.minX(), s.minY(), kZoomButtonWidth, s.height()));
-    largeZoomImage->setFrame(ui::Rect(s.maxX() - kZoomButtonWidth, s.minY(), kZoomButtonWidth, s.height()));
+    const ui::Rect small(s.minX(), s.minY(), kZoomButtonWidth, s.height());
+    const ui::Rect large(s.maxX() - kZoomButtonWidth, s.minY(), kZoomButtonWidth, s.height());
+    smallZoomImage->setFrame(small);
+    zoomMinButton->setFrame(small);
+    largeZoomImage->setFrame(large);
+    zoomMaxButton->setFrame(large);
     zoomSlider->setFrame(ui::Rect(s.minX() + kZoomButtonWidth, s.minY(),
                                   std::max(0.0, s.width() - 2 * kZoomButtonWidth), s.height()));
 }
@@ -163,10 +181,11 @@ void QVListContentsViews::setZoomEnabled(bool enabled)
         placeZoomControls();
     }
     zoomSlider->setEnabled(enabled);
-    smallZoomImage->setEnabled(enabled, 0);
-    largeZoomImage->setEnabled(enabled, 0);
-    smallZoomImage->setHidden(!enabled);
-    largeZoomImage->setHidden(!enabled);
+    zoomMinButton->setEnabled(enabled, 0);
+    zoomMaxButton->setEnabled(enabled, 0);
+    for (ui::View* end : {static_cast<ui::View*>(smallZoomImage.get()), static_cast<ui::View*>(largeZoomImage.get()),
+                          static_cast<ui::View*>(zoomMinButton.get()), static_cast<ui::View*>(zoomMaxButton.get())})
+        end->setHidden(!enabled);
     contentsControl->setNeedsDisplay();
 }
 
@@ -175,11 +194,11 @@ void QVListContentsViews::connectZoom(double zoom, std::function<void(double)> s
 {
     zoomSlider->setDoubleValue(zoom);
     zoomSlider->setAction([setZoom = std::move(setZoom)](WGSlider& slider) { setZoom(slider.doubleValue()); });
-    smallZoomImage->setAction([setSmallest = std::move(setSmallest)](WGSegmentedControl& c) {
+    zoomMinButton->setAction([setSmallest = std::move(setSmallest)](WGSegmentedControl& c) {
         c.setSelected(false, 0);
         setSmallest();
     });
-    largeZoomImage->setAction([setLargest = std::move(setLargest)](WGSegmentedControl& c) {
+    zoomMaxButton->setAction([setLargest = std::move(setLargest)](WGSegmentedControl& c) {
         c.setSelected(false, 0);
         setLargest();
     });

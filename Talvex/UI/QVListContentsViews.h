@@ -10,6 +10,7 @@
 namespace ui {
 class View;
 }
+class WGImageView;
 class WGSearchField;
 class WGSegmentedControl;
 class WGSlider;
@@ -70,8 +71,12 @@ public:
 
     std::shared_ptr<WGSearchField> searchField;
     std::shared_ptr<WGSlider> zoomSlider;
-    std::shared_ptr<WGSegmentedControl> smallZoomImage;
-    std::shared_ptr<WGSegmentedControl> largeZoomImage;
+    /// The icons at the slider's two ends: small rows, large rows.
+    std::shared_ptr<WGImageView> smallZoomImage;
+    std::shared_ptr<WGImageView> largeZoomImage;
+    /// The smallest-row and largest-row controls, over the two icons.
+    std::shared_ptr<WGSegmentedControl> zoomMinButton;
+    std::shared_ptr<WGSegmentedControl> zoomMaxButton;
     std::shared_ptr<ui::View> slideUpSearchView;
     std::shared_ptr<WGSegmentedControl> contentsControl;
     /// Null without filters.

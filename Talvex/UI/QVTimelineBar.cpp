@@ -1,3 +1,4 @@
+#include <widgetry/WGColor.h>
 #include <Talvex/UI/QVTimelineBar.h>
 
 #include <Talvex/Application/QVObjectManipulator.h>
@@ -60,8 +61,8 @@ std::optional<ui::Color> QVTimelineBar::textBarColor(int index)
     case kQVTimelineBarColorPurple: return ContextSpecificAdditions::qvTimelineBarBehaviorTextColor();
     case kQVTimelineBarColorBlue: return ContextSpecificAdditions::qvTimelineBarImageTextColor();
     case kQVTimelineBarColorGreen: return ContextSpecificAdditions::qvTimelineBarAudioTextColor();
-    // The grey of clip names.
-    case kQVTimelineBarColorGrey: return ContextSpecificAdditions::qvTimelineBarMaskTextColor();
+    // The kit's grey of clip names.
+    case kQVTimelineBarColorGrey: return JXColor::timelineClipTextGrey();
     default: return std::nullopt;
     }
 }

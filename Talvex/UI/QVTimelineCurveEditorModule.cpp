@@ -24,6 +24,9 @@ void registerTimelineCurveEditorLayout()
 QVTimelineCurveEditorModule::QVTimelineCurveEditorModule()
     : WGContainerModule("QVTimelineCurveEditor", Direction::column)
 {
+    // The timeline and the keyframe editor reach the container's edges, so
+    // that their layer columns line up with the timing strip's above.
+    setIgnoreBorderPadding(true);
     registerTimelineCurveEditorLayout();
     _moduleLayout = subLayoutWithName(kSubLayoutName);
     if (_moduleLayout) {

@@ -1,6 +1,9 @@
 #include <Talvex/UI/QVTimelineModule.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVUtilities.h>
+#include <Talvex/Audio/QVAudioMixer.h>
+#include <Talvex/RenderEngine/QVNBAudioPrefetchJob.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -30,12 +33,16 @@
 #include <Talvex/UI/QVYtTimingMoveController.h>
 
 #include <runtime/NotificationCenter.h>
+#include <ui/Menu.h>
 #include <ui/Window.h>
+#include <widgetry/WGCommandsController.h>
 #include <widgetry/WGSegmentedControl.h>
 #include <widgetry/WGSplitView.h>
 #include <widgetry/WGZoomScroller.h>
 
 #include <cmtime/CMTimeHelpers.h>
+#include <nimbrel/core/NBRef.h>
+#include <pictora/RSNBRenderQueue.h>
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +67,89 @@ std::shared_ptr<WGSegmentedControl> oneButton(const char* image, double width = 
     control->segment(0).width = width;
     setButtonImage(*control, 0, image);
     return control;
+}
+
+/// The items of the timelines' context menus, by the titles the main menu
+/// gives their commands where it has them; the commands go along the
+/// responder chain from the timeline (or layer list) clicked, which answers
+/// the edit commands itself and passes the rest on. A null title is a
+/// separator.
+struct TimelineMenuEntry {
+    const char* titleKey;
+    const char* command;
+};
+
+// Over empty time: what can be put there, the selection, time inserted at
+// the range, a project marker.
+const TimelineMenuEntry kGutterMenuItems[] = {
+    {"Main Menu Paste", "paste:"},
+    {"Main Menu Paste Special", "pasteSpecial:"},
+    {nullptr, nullptr},
+    {"Main Menu Select All", "selectAll:"},
+    {"Main Menu Deselect All", "selectNone:"},
+    {nullptr, nullptr},
+    {"Timeline Menu Insert Time", "insertTime:"},
+    {"Main Menu Render Selection", "renderSelectedRange:"},
+    {nullptr, nullptr},
+    {"Main Menu Add Marker", "createMarker:"},
+};
+
+// Over an object's bar: the clipboard, the timeline's own edits, the
+// object's switches and grouping; the blend modes follow as a submenu.
+const TimelineMenuEntry kObjectMenuItems[] = {
+    {"Main Menu Cut", "cut:"},
+    {"Main Menu Copy", "copy:"},
+    {"Main Menu Paste", "paste:"},
+    {"Main Menu Delete", "delete:"},
+    {"Timeline Menu Ripple Delete", "rippleDelete:"},
+    {"Main Menu Duplicate", "duplicate:"},
+    {nullptr, nullptr},
+    {"Timeline Menu Split", "splitLayers:"},
+    {nullptr, nullptr},
+    {"Main Menu Active", "enableObjects:"},
+    {"Main Menu Solo", "soloObjects:"},
+    {"Main Menu Lock", "lockObjects:"},
+    {nullptr, nullptr},
+    {"Main Menu Group", "group:"},
+    {"Main Menu Ungroup", "ungroup:"},
+};
+
+// The audio timeline's empty space.
+const TimelineMenuEntry kAudioMenuItems[] = {
+    {"Main Menu Paste", "paste:"},
+    {nullptr, nullptr},
+    {"Main Menu Select All", "selectAll:"},
+    {"Main Menu Deselect All", "selectNone:"},
+};
+
+// Over a sound's bar: the clipboard and edits, and the switches a track
+// has (muting in place of blending).
+const TimelineMenuEntry kAudioObjectMenuItems[] = {
+    {"Main Menu Cut", "cut:"},
+    {"Main Menu Copy", "copy:"},
+    {"Main Menu Paste", "paste:"},
+    {"Main Menu Delete", "delete:"},
+    {"Timeline Menu Ripple Delete", "rippleDelete:"},
+    {nullptr, nullptr},
+    {"Timeline Menu Split", "splitLayers:"},
+    {nullptr, nullptr},
+    {"Main Menu Active", "enableObjects:"},
+    {"Main Menu Solo", "soloObjects:"},
+    {"Main Menu Mute", "muteObjects:"},
+    {"Main Menu Lock", "lockObjects:"},
+};
+
+template <std::size_t N>
+std::shared_ptr<ui::Menu> timelineMenu(const TimelineMenuEntry (&entries)[N])
+{
+    auto menu = std::make_shared<ui::Menu>();
+    for (const TimelineMenuEntry& e : entries) {
+        if (!e.titleKey)
+            menu->addItem(ui::MenuItem::separator());
+        else
+            menu->addItem(QVLocalizedString(e.titleKey).toUTF8(), e.command);
+    }
+    return menu;
 }
 
 std::string formatFlag(bool on)
@@ -152,7 +242,35 @@ std::shared_ptr<ui::View> QVTimelineModule::makeView()
     // (after addSubview, which makes the superview the next responder).
     _timingMarkers->setNextResponder(_timeAxis.get());
     updateLayerListTools();
+    makeMenus();
     return view;
+}
+
+void QVTimelineModule::makeMenus()
+{
+    _menu = timelineMenu(kGutterMenuItems);
+    _objectMenu = timelineMenu(kObjectMenuItems);
+    // The selection's blend modes, filled in each time the object menu opens.
+    _objectBlendMenu = std::make_shared<ui::Menu>(QVLocalizedString("Layer Menu Blend Mode").toUTF8());
+    _objectMenu->addItem(ui::MenuItem::separator());
+    _objectMenu->addItem(_objectBlendMenu->title(), "").setSubmenu(_objectBlendMenu);
+    _audioMenu = timelineMenu(kAudioMenuItems);
+    _audioObjectMenu = timelineMenu(kAudioObjectMenuItems);
+    // The four menus take the key equivalents of the user's command set;
+    // the blend modes have none.
+    WGCommandsController& commands = WGCommandsController::sharedController();
+    for (const auto& menu : {_menu, _objectMenu, _audioMenu, _audioObjectMenu})
+        commands.setMenuDelegateForCommandEditor(menu.get());
+}
+
+ui::Menu* QVTimelineModule::gutterMenu(int index) const
+{
+    return index == 0 ? _menu.get() : index == 1 ? _audioMenu.get() : nullptr;
+}
+
+ui::Menu* QVTimelineModule::objectMenu(int index) const
+{
+    return index == 0 ? _objectMenu.get() : index == 1 ? _audioObjectMenu.get() : nullptr;
 }
 
 void QVTimelineModule::layoutSubmodules()
@@ -281,6 +399,77 @@ void QVTimelineModule::notify(std::uint32_t flags)
         _timingCoordinator->notify(flags);
     if (_timingMarkers)
         _timingMarkers->notify(flags);
+    // The layer lists hear the document themselves. The current time moved:
+    // while the ruler scrubs with Option the sound follows it.
+    if (flags & 0x3)
+        scrubAudio();
+}
+
+bool QVTimelineModule::isNudgeCommand(const std::string& command)
+{
+    static const char* const names[] = {"nudgeLeft:",    "nudgeRight:",  "nudgeLeftBig:", "nudgeRightBig:",
+                                        "nudgeUp:",      "nudgeDown:",   "nudgeUpBig:",   "nudgeDownBig:"};
+    return std::find(std::begin(names), std::end(names), command) != std::end(names);
+}
+
+bool QVTimelineModule::performNudgeCommand(const std::string& command)
+{
+    if (command == "nudgeLeft:")
+        nudgeLeft();
+    else if (command == "nudgeRight:")
+        nudgeRight();
+    else if (command == "nudgeLeftBig:")
+        nudgeLeftBig();
+    else if (command == "nudgeRightBig:")
+        nudgeRightBig();
+    else if (!isNudgeCommand(command))
+        return false;
+    return true;
+}
+
+void QVTimelineModule::nudgeFrames(int frames)
+{
+    QVDocument* document = qv_currentQVDocument();
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (!scene)
+        return;
+    const CMTime delta = CMTimeMultiply(scene->getFrameDuration(), frames);
+    for (const auto& timeline : _timelineViews)
+        if (timeline)
+            timeline->nudgeBy(delta);
+}
+
+void QVTimelineModule::scrubAudio()
+{
+    QVDocument* document = qv_currentQVDocument();
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (_timeAxis && _timeAxis->scrubbingAudio() && scene) {
+        const CMTime t = scene->getCurrentTime();
+        if (!_audioMixer)
+            _audioMixer = std::make_unique<QVAudioMixer>(document, 0.0);
+        if (_audioMixer->isScrubbing()) {
+            _audioMixer->resetScrubTime(t);
+        } else {
+            postAudioPrefetchInstruction(t);
+            const KWTimeRange play = scene->getPlayRange();
+            const CMTime last = KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(play.start, play.duration),
+                                                       scene->getFrameDuration());
+            _audioMixer->scrub(t, last, true, 1, nullptr, 5.0);
+        }
+    } else if (_audioMixer && _audioMixer->isScrubbing()) {
+        _audioMixer->stopScrub(true, true);
+    }
+}
+
+void QVTimelineModule::postAudioPrefetchInstruction(const CMTime& time)
+{
+    QVDocument* document = qv_currentQVDocument();
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (!scene)
+        return;
+    const CMTime at = QVAudioSampleTimeFromFrameTime(time, static_cast<float>(scene->getSettings().audioSampleRate));
+    NBRef<QVNBAudioPrefetchJob> job(new QVNBAudioPrefetchJob(at, scene, 0));
+    RSNBRenderQueue::EnqueueUserJob(job.get(), RSNBRenderQueue::_prefetchQueueID);
 }
 
 // --- What is shown -----------------------------------------------------------
@@ -344,30 +533,30 @@ void QVTimelineModule::setTimeline(int index, bool displayed)
     else
         return;
     if (hasView() && _timingCoordinator) {
-        if (displayed && !_timelines[index].view)
+        if (displayed && !_timelineViews[index])
             addTimeline(index);
-        else if (!displayed && _timelines[index].view)
+        else if (!displayed && _timelineViews[index])
             removeTimeline(index);
     }
     // The header and the ruler's place go to the upper timeline shown.
     const bool video = state.getDisplayVideo();
     for (int i = 0; i < 2; ++i) {
         const bool upper = i == 0 ? video : !video;
-        if (_timelines[i].coordinator)
-            _timelines[i].coordinator->setContainsHeaderView(upper);
-        if (_timelines[i].view)
-            _timelines[i].view->setShowTimeAxis(upper);
+        if (_layerCoordinators[i])
+            _layerCoordinators[i]->setContainsHeaderView(upper);
+        if (_timelineViews[i])
+            _timelineViews[i]->setShowTimeAxis(upper);
     }
-    for (const Timeline& t : _timelines)
-        if (t.coordinator)
-            t.coordinator->updateTimelineRect();
+    for (const auto& coordinator : _layerCoordinators)
+        if (coordinator)
+            coordinator->updateTimelineRect();
     updateVerticalZoomPopUp();
 }
 
 void QVTimelineModule::addTimeline(int index)
 {
     // The video timeline (0) shows pictures, the audio timeline (1) waveforms.
-    if (index < 0 || index > 1 || _timelines[static_cast<std::size_t>(index)].view || !hasView() ||
+    if (index < 0 || index > 1 || _timelineViews[static_cast<std::size_t>(index)] || !hasView() ||
         !_timingCoordinator)
         return;
     // The audio timeline takes room only in a project with sound (an audio
@@ -377,94 +566,113 @@ void QVTimelineModule::addTimeline(int index)
         if (!QVLayerAudioIterator::firstAudioLayer(document ? document->getScene() : nullptr))
             return;
     }
-    Timeline& t = _timelines[static_cast<std::size_t>(index)];
+    const auto i = static_cast<std::size_t>(index);
+    std::shared_ptr<QVTimelineViewMulti>& timeline = _timelineViews[i];
+    std::shared_ptr<QVTimelineLayerCoordinator>& coordinator = _layerCoordinators[i];
     const ui::Rect rs = _rightSplit->frame();
     const double w = rs.width(), h = std::max(1.0, rs.height());
     const ui::Rect viewFrame(0, 0, std::max(0.0, w - kScrollerWidth), h);
+    // The video timeline has the blend modes under its object menu; the
+    // audio one has its own two menus.
+    std::shared_ptr<ui::Menu> gutter = index == 0 ? _menu : _audioMenu;
+    std::shared_ptr<ui::Menu> object = index == 0 ? _objectMenu : _audioObjectMenu;
+    std::shared_ptr<ui::Menu> blend = index == 0 ? _objectBlendMenu : nullptr;
     if (index == 0) {
-        t.view = std::make_shared<QVTimelineViewImage>(viewFrame);
-        t.coordinator = std::make_shared<QVTimelineImageLayerCoordinator>(t.view.get(), this);
+        timeline = std::make_shared<QVTimelineViewImage>(viewFrame);
+        timeline->setGutterMenu(gutter, object, blend);
+        coordinator = std::make_shared<QVTimelineImageLayerCoordinator>(timeline.get(), this);
     } else {
-        t.view = std::make_shared<QVTimelineViewAudio>(viewFrame);
-        t.coordinator = std::make_shared<QVTimelineAudioLayerCoordinator>(t.view.get(), this);
+        timeline = std::make_shared<QVTimelineViewAudio>(viewFrame);
+        timeline->setGutterMenu(gutter, object, blend);
+        coordinator = std::make_shared<QVTimelineAudioLayerCoordinator>(timeline.get(), this);
     }
-    t.coordinator->setNSDocument(qv_currentDocument());
-    appendSubmodule(t.coordinator);
+    coordinator->setNSDocument(qv_currentDocument());
+    appendSubmodule(coordinator);
     const ui::Rect ls = _leftSplit->frame();
-    t.coordinator->view()->setFrame(ui::Rect(0, 0, ls.width(), ls.height()));
-    t.coordinator->installView(*_leftSplit);
+    coordinator->view()->setFrame(ui::Rect(0, 0, ls.width(), ls.height()));
+    coordinator->installView(*_leftSplit);
+    _leftViews[i] = coordinator->view().get();
+    coordinator->setContextMenu(gutter, object, blend);
     _leftSplit->adjustSubviews();
-    t.view->setWindowDocument(qv_currentDocument());
-    t.view->setTimeAxis(_timeAxis.get());
-    t.view->setTimelineModule(this);
-    t.container = std::make_shared<QVTimelineContainerView>(ui::Rect(0, 0, w, h));
-    t.container->setTimelineModule(this);
-    _rightSplit->addSubview(t.container);
-    t.scroller = std::make_shared<QVProScroller>(ui::Rect(std::max(0.0, w - kScrollerWidth), 0, kScrollerWidth, h));
-    t.scroller->setEnabled(true);
-    t.scroller->setDoubleValue(0);
-    t.scroller->setKnobProportion(0);
-    t.container->addSubview(t.scroller);
-    t.container->addSubview(t.view);
+    timeline->setWindowDocument(qv_currentDocument());
+    timeline->setTimeAxis(_timeAxis.get());
+    timeline->setTimelineModule(this);
+    auto container = std::make_shared<QVTimelineContainerView>(ui::Rect(0, 0, w, h));
+    _rightViews[i] = container;
+    container->setTimelineModule(this);
+    _rightSplit->addSubview(container);
+    auto scroller = std::make_shared<QVProScroller>(ui::Rect(std::max(0.0, w - kScrollerWidth), 0, kScrollerWidth, h));
+    _scrollers[i] = scroller;
+    scroller->setEnabled(true);
+    scroller->setDoubleValue(0);
+    scroller->setKnobProportion(0);
+    container->addSubview(scroller);
+    container->addSubview(timeline);
     _rightSplit->adjustSubviews();
-    _timingCoordinator->addView(t.view.get());
-    _timingCoordinator->setMasterView(t.view.get());
-    t.view->setLayerCoordinator(t.coordinator.get());
-    if (QVTimelineLayerScroll* scroll = t.coordinator->layerScroll()) {
-        scroll->setTimelineLayerCoordinator(t.coordinator.get());
-        scroll->setExternalVerticalScroller(t.scroller.get());
+    _timingCoordinator->addView(timeline.get());
+    _timingCoordinator->setMasterView(timeline.get());
+    timeline->setLayerCoordinator(coordinator.get());
+    if (QVTimelineLayerScroll* scroll = coordinator->layerScroll()) {
+        scroll->setTimelineLayerCoordinator(coordinator.get());
+        scroll->setExternalVerticalScroller(scroller.get());
     }
     const QVTimelineState& state = timelineState();
-    t.coordinator->setZoomValue(index == 0 ? state.getVideoVerticalZoom() : state.getAudioVerticalZoom());
-    t.coordinator->setShowKeyframes(state.getDisplayKeyframes());
-    t.coordinator->setShowMasks(state.getDisplayMasks());
-    t.coordinator->setShowBehaviors(state.getDisplayBehaviors());
-    t.coordinator->setShowEffects(state.getDisplayEffects());
-    t.view->setSnapping(_isSnapped);
+    coordinator->setZoomValue(index == 0 ? state.getVideoVerticalZoom() : state.getAudioVerticalZoom());
+    coordinator->setShowKeyframes(state.getDisplayKeyframes());
+    coordinator->setShowMasks(state.getDisplayMasks());
+    coordinator->setShowBehaviors(state.getDisplayBehaviors());
+    coordinator->setShowEffects(state.getDisplayEffects());
+    timeline->setSnapping(_isSnapped);
     _timingCoordinator->updateState();
-    t.view->timeDisplayRangeModified();
+    timeline->timeDisplayRangeModified();
     layoutSubmodules();
 }
 
 void QVTimelineModule::removeTimeline(int index)
 {
-    if (index < 0 || index > 1 || !_timelines[static_cast<std::size_t>(index)].view)
+    if (index < 0 || index > 1 || !_timelineViews[static_cast<std::size_t>(index)])
         return;
-    Timeline& t = _timelines[static_cast<std::size_t>(index)];
-    t.view->stopTimers();
-    t.view->setLayerCoordinator(nullptr);
-    if (QVTimelineLayerScroll* scroll = t.coordinator->layerScroll())
+    const auto i = static_cast<std::size_t>(index);
+    QVTimelineViewMulti& timeline = *_timelineViews[i];
+    QVTimelineLayerCoordinator& coordinator = *_layerCoordinators[i];
+    timeline.stopTimers();
+    timeline.setLayerCoordinator(nullptr);
+    if (QVTimelineLayerScroll* scroll = coordinator.layerScroll())
         scroll->setExternalVerticalScroller(nullptr);
-    t.coordinator->removeView();
-    detachSubmodule(*t.coordinator);
+    coordinator.removeView();
+    detachSubmodule(coordinator);
     if (_timingCoordinator) {
-        _timingCoordinator->removeView(t.view.get());
-        if (const Timeline& other = _timelines[static_cast<std::size_t>(1 - index)]; other.view)
-            _timingCoordinator->setMasterView(other.view.get());
+        _timingCoordinator->removeView(&timeline);
+        if (const auto& other = _timelineViews[1 - i])
+            _timingCoordinator->setMasterView(other.get());
     }
-    t.container->removeFromSuperview();
-    t = Timeline{};
+    _rightViews[i]->removeFromSuperview();
+    _layerCoordinators[i].reset();
+    _leftViews[i] = nullptr;
+    _rightViews[i].reset();
+    _scrollers[i].reset();
+    _timelineViews[i].reset();
 }
 
 QVTimelineViewMulti* QVTimelineModule::timelineView(int index) const
 {
-    return index == 0 || index == 1 ? _timelines[static_cast<std::size_t>(index)].view.get() : nullptr;
+    return index == 0 || index == 1 ? _timelineViews[static_cast<std::size_t>(index)].get() : nullptr;
 }
 
 QVTimelineLayerCoordinator* QVTimelineModule::layerCoordinator(int index) const
 {
-    return index == 0 || index == 1 ? _timelines[static_cast<std::size_t>(index)].coordinator.get() : nullptr;
+    return index == 0 || index == 1 ? _layerCoordinators[static_cast<std::size_t>(index)].get() : nullptr;
 }
 
 QVTimelineViewMulti* QVTimelineModule::getTimelineView() const
 {
-    return _timelines[0].view ? _timelines[0].view.get() : _timelines[1].view.get();
+    return _timelineViews[0] ? _timelineViews[0].get() : _timelineViews[1].get();
 }
 
 void QVTimelineModule::setDirtyEntireLayerListView(bool entire)
 {
-    if (_timelines[0].coordinator)
-        if (QVTimelineLayerList* list = _timelines[0].coordinator->layerList())
+    if (_layerCoordinators[0])
+        if (QVTimelineLayerList* list = _layerCoordinators[0]->layerList())
             list->setDrawEntireFrame(entire);
 }
 
@@ -479,9 +687,9 @@ void QVTimelineModule::didToggleTimeline(bool flag)
 void QVTimelineModule::setShowKeyframes(bool on)
 {
     timelineState().setDisplayKeyframes(on);
-    for (const Timeline& t : _timelines)
-        if (t.coordinator)
-            t.coordinator->setShowKeyframes(on);
+    for (const auto& coordinator : _layerCoordinators)
+        if (coordinator)
+            coordinator->setShowKeyframes(on);
     if (_showKeyframes)
         _showKeyframes->setSelected(on, 0);
 }
@@ -500,11 +708,11 @@ void QVTimelineModule::modifierTypesTargetAction(const WGSegmentedControl& sende
     state.setDisplayBehaviors(sender.isSelectedForSegment(1));
     state.setDisplayEffects(sender.isSelectedForSegment(2));
     state.setDisplayMasks(sender.isSelectedForSegment(0));
-    for (const Timeline& t : _timelines)
-        if (t.coordinator) {
-            t.coordinator->setShowBehaviors(state.getDisplayBehaviors());
-            t.coordinator->setShowEffects(state.getDisplayEffects());
-            t.coordinator->setShowMasks(state.getDisplayMasks());
+    for (const auto& coordinator : _layerCoordinators)
+        if (coordinator) {
+            coordinator->setShowBehaviors(state.getDisplayBehaviors());
+            coordinator->setShowEffects(state.getDisplayEffects());
+            coordinator->setShowMasks(state.getDisplayMasks());
         }
     updateLayerListTools();
     static const char* const features[3] = {"Show Masks", "Show Behaviors", "Show Effects"};
@@ -527,7 +735,7 @@ void QVTimelineModule::updateLayerListTools()
 
 double QVTimelineModule::verticalZoom() const
 {
-    return _timelines[0].coordinator ? _timelines[0].coordinator->zoomValue() : timelineState().getVideoVerticalZoom();
+    return _layerCoordinators[0] ? _layerCoordinators[0]->zoomValue() : timelineState().getVideoVerticalZoom();
 }
 
 void QVTimelineModule::updateVerticalZoom(double zoom)
@@ -535,9 +743,9 @@ void QVTimelineModule::updateVerticalZoom(double zoom)
     QVTimelineState& state = timelineState();
     state.setVideoVerticalZoom(zoom);
     state.setAudioVerticalZoom(zoom);
-    for (const Timeline& t : _timelines)
-        if (t.coordinator)
-            t.coordinator->setZoomValue(zoom);
+    for (const auto& coordinator : _layerCoordinators)
+        if (coordinator)
+            coordinator->setZoomValue(zoom);
     updateVerticalZoomPopUp();
 }
 
@@ -555,13 +763,13 @@ void QVTimelineModule::updateVerticalZoomPopUp()
 {
     QVTimelineState& state = timelineState();
     double z = -1;
-    if (_timelines[0].coordinator) {
-        z = _timelines[0].coordinator->zoomValue();
+    if (_layerCoordinators[0]) {
+        z = _layerCoordinators[0]->zoomValue();
         state.setVideoVerticalZoom(z);
-        if (_timelines[1].coordinator)
+        if (_layerCoordinators[1])
             state.setAudioVerticalZoom(z);
-    } else if (_timelines[1].coordinator) {
-        z = _timelines[1].coordinator->zoomValue();
+    } else if (_layerCoordinators[1]) {
+        z = _layerCoordinators[1]->zoomValue();
         state.setAudioVerticalZoom(z);
     } else if (!_timingCoordinator) {
         // Not shown yet: what the state will give the timelines.
@@ -724,16 +932,16 @@ void QVTimelineModule::timeRangeSelection(const KWTimeRange* range, bool done)
         _rangeSelect = *range;
     else
         _rangeSelect.reset();
-    for (const Timeline& t : _timelines)
-        if (t.view)
-            t.view->globalTimeRangeSelectionDone(done);
+    for (const auto& timeline : _timelineViews)
+        if (timeline)
+            timeline->globalTimeRangeSelectionDone(done);
 }
 
 void QVTimelineModule::currentFrameChanged()
 {
-    for (const Timeline& t : _timelines)
-        if (t.view)
-            t.view->currentFrameChanged();
+    for (const auto& timeline : _timelineViews)
+        if (timeline)
+            timeline->currentFrameChanged();
 }
 
 void QVTimelineModule::findSnaps(std::vector<QVTimeSnap>& snaps, bool forceAllVisible)
@@ -743,9 +951,9 @@ void QVTimelineModule::findSnaps(std::vector<QVTimeSnap>& snaps, bool forceAllVi
 
 void QVTimelineModule::findSnaps(std::vector<QVTimeSnap>* snaps, bool forceAllVisible)
 {
-    for (const Timeline& t : _timelines)
-        if (t.coordinator)
-            t.coordinator->findSnaps(snaps, forceAllVisible);
+    for (const auto& coordinator : _layerCoordinators)
+        if (coordinator)
+            coordinator->findSnaps(snaps, forceAllVisible);
 }
 
 void QVTimelineModule::clearGlobalTimeRangeSelection()
@@ -767,6 +975,22 @@ std::optional<CMTime> QVTimelineModule::currentTimeShown() const
 }
 
 bool QVTimelineModule::scrubbing() const { return _timeAxis && _timeAxis->scrubbing(); }
+
+void QVTimelineModule::resetDisplayRangeToggle()
+{
+    if (_timingCoordinator)
+        _timingCoordinator->resetDisplayRangeToggle();
+}
+
+void QVTimelineModule::update()
+{
+    QVProViewModule::update();
+    if (_timingCoordinator)
+        _timingCoordinator->update();
+    for (const auto& coordinator : _layerCoordinators)
+        if (coordinator)
+            coordinator->update();
+}
 
 void QVTimelineModule::resetDisplayRangeToPlayRange()
 {
@@ -801,17 +1025,17 @@ void QVTimelineModule::setTimeRangeSelection(const KWTimeRange* range)
         _rangeSelect.reset();
     if (_timeAxis)
         _timeAxis->setRangeSelection(range);
-    for (const Timeline& t : _timelines)
-        if (t.view)
-            t.view->timeRangeSelectionUpdated();
+    for (const auto& timeline : _timelineViews)
+        if (timeline)
+            timeline->timeRangeSelectionUpdated();
 }
 
 void QVTimelineModule::toggleSnapping()
 {
     _isSnapped = !_isSnapped;
-    for (const Timeline& t : _timelines)
-        if (t.view)
-            t.view->setSnapping(_isSnapped);
+    for (const auto& timeline : _timelineViews)
+        if (timeline)
+            timeline->setSnapping(_isSnapped);
     if (_snappingControl)
         _snappingControl->setSelected(_isSnapped, 0);
     QVMsgTracerLogUIUsage("Toggle Snapping Button", "Timeline", formatFlag(_isSnapped).c_str());

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class QVAudioMixer;
 class QVCurrentFrameField;
 class QVProScroller;
 class QVTimelineContainerView;
@@ -26,6 +27,10 @@ class QVTimingControlModule;
 class QVTimingMarkers;
 class QVTimingVerticalSplitView;
 class WGSegmentedControl;
+
+namespace ui {
+class Menu;
+}
 
 /// The window module that holds the timeline: a row of small controls and
 /// the current frame above, then the layer lists on the left and the
@@ -70,6 +75,10 @@ public:
 
     ui::Size viewMinSize() const override { return {300, 42}; }
     ui::Size viewMaxSize() const override { return {2147483647.0, 2147483647.0}; }
+    bool isViewOrderedBelow() const { return false; }
+    bool wantsHeaderBar() const { return false; }
+    /// The kit's update, then the coordinator's and the layer lists'.
+    void update() override;
 
     void moduleViewWasInstalled(WGViewModule& module) override;
     void moduleViewWillBeRemoved(WGViewModule& module) override;
@@ -103,6 +112,12 @@ public:
     /// The timeline view and the layer list of index 0 or 1, or null.
     QVTimelineViewMulti* timelineView(int index) const;
     QVTimelineLayerCoordinator* layerCoordinator(int index) const;
+    /// The context menus the timeline of index 0 or 1 and its layer list
+    /// show: over empty space (the gutter), over an object, and the video
+    /// object menu's blend modes (the audio timeline has none).
+    ui::Menu* gutterMenu(int index) const;
+    ui::Menu* objectMenu(int index) const;
+    ui::Menu* objectBlendMenu() const { return _objectBlendMenu.get(); }
     /// The upper shown timeline's view, or null.
     QVTimelineViewMulti* getTimelineView() const;
     /// The video layer list draws its whole frame (around animations).
@@ -172,6 +187,8 @@ public:
     bool scrubbing() const;
     void resetDisplayRangeToPlayRange();
     void resetDisplayRangeToProjectDuration();
+    /// The coordinator's fit toggle: the play range, then the whole project.
+    void resetDisplayRangeToggle();
     /// A pinch: the zoom factor less half the magnification.
     void magnifyWithEvent(double magnification);
     void setHorizontalZoomScroller(std::shared_ptr<WGZoomScroller> scroller);
@@ -250,6 +267,21 @@ public:
     /// Selects exactly the listed objects that still exist.
     static void restoreSelection(const std::vector<std::uint32_t>* list, QVScene* scene);
 
+    /// The nudge commands while a timeline has the focus ("nudgeLeft:" …
+    /// "nudgeDownBig:"): left and right move the selection by one frame (ten
+    /// for the big ones) in the video timeline, then in the audio one; up
+    /// and down do nothing. Answers false for any other command.
+    static bool isNudgeCommand(const std::string& command);
+    bool performNudgeCommand(const std::string& command);
+    void nudgeLeft() { nudgeFrames(-1); }
+    void nudgeRight() { nudgeFrames(1); }
+    void nudgeLeftBig() { nudgeFrames(-10); }
+    void nudgeRightBig() { nudgeFrames(10); }
+    void nudgeUp() {}
+    void nudgeDown() {}
+    void nudgeUpBig() {}
+    void nudgeDownBig() {}
+
     bool isSnapping() const { return _isSnapped; }
     void toggleSnapping();
 
@@ -258,6 +290,11 @@ public:
     void notify(std::uint32_t flags) override;
     /// Called with each word the module passes on (tests watch it).
     std::function<void(std::uint32_t)> notificationDelivered;
+    /// Asks the render queue to read the scene's sound ahead from a time.
+    void postAudioPrefetchInstruction(const CMTime& time);
+    /// Plays the sound while the ruler scrubs with Option held (made on
+    /// first use), or null.
+    QVAudioMixer* audioMixer() const { return _audioMixer.get(); }
 
     // The views of the module (made with its view).
     WGSegmentedControl* resetRangeButton() const { return _resetRangeButton.get(); }
@@ -275,16 +312,31 @@ private:
     /// Paste special's insert (else overwrite).
     void pasteSpecialEdit(bool insert);
     std::unique_ptr<QVTimelinePasteSpecialPanel> _pasteSpecialPanel;
+    std::unique_ptr<QVAudioMixer> _audioMixer;
+    void nudgeFrames(int frames);
+    /// A current-time word while the ruler scrubs: the sound follows.
+    void scrubAudio();
     void updateLayerListTools();
     bool isSelfOrAbove(const WGViewModule& module) const;
 
-    struct Timeline {
-        std::shared_ptr<QVTimelineLayerCoordinator> coordinator;
-        std::shared_ptr<QVTimelineViewMulti> view;
-        std::shared_ptr<QVTimelineContainerView> container;
-        std::shared_ptr<QVProScroller> scroller;
-    };
-    std::array<Timeline, 2> _timelines;
+    /// The layer lists of the video (0) and audio (1) timelines, and their
+    /// views in the left split.
+    std::array<std::shared_ptr<QVTimelineLayerCoordinator>, 2> _layerCoordinators;
+    std::array<ui::View*, 2> _leftViews{};
+    /// The timelines' containers in the right split, each holding its
+    /// timeline view and scroller.
+    std::array<std::shared_ptr<QVTimelineContainerView>, 2> _rightViews;
+    std::array<std::shared_ptr<QVTimelineViewMulti>, 2> _timelineViews;
+    std::array<std::shared_ptr<QVProScroller>, 2> _scrollers;
+    /// The context menus: the video timeline's gutter, object and blend
+    /// menus, the audio timeline's gutter and object menus. Their layer
+    /// lists show the same ones.
+    std::shared_ptr<ui::Menu> _menu;
+    std::shared_ptr<ui::Menu> _objectMenu;
+    std::shared_ptr<ui::Menu> _objectBlendMenu;
+    std::shared_ptr<ui::Menu> _audioMenu;
+    std::shared_ptr<ui::Menu> _audioObjectMenu;
+    void makeMenus();
     std::unique_ptr<QVTimingCoordinator> _timingCoordinator;
     std::shared_ptr<QVTimeAxis> _timeAxis;
     std::shared_ptr<QVTimingMarkers> _timingMarkers;

@@ -92,6 +92,12 @@ void QVTimelineView::presentMenu(const std::shared_ptr<ui::Menu>& menu, const ui
 {
     if (!menu)
         return;
+    // The module's gutter and object menus are made once and enabled from
+    // the responder chain each time they open; the keyframe, marker and
+    // overlap menus are made for the click with their items' states.
+    if (menu.get() == _gutterMenu.get() || menu.get() == _objectMenu.get())
+        if (ui::Application* app = ui::Application::shared())
+            app->validateMenu(*menu);
     _lastContextMenu = menu;
     if (ui::Window* w = window())
         w->application().backend().popUpContextMenu(menu, *w, e.locationInWindow);

@@ -271,11 +271,15 @@ void QVTimelineViewMulti::keyDown(const ui::Event& e)
 
 bool QVTimelineViewMulti::respondsToCommand(const std::string& name) const
 {
-    return (_timelineModule && QVTimelineModule::isEditCommand(name)) || QVTimelineView::respondsToCommand(name);
+    return (_timelineModule && (QVTimelineModule::isEditCommand(name) || QVTimelineModule::isNudgeCommand(name))) ||
+           QVTimelineView::respondsToCommand(name);
 }
 
 bool QVTimelineViewMulti::perform(const std::string& name, void* sender)
 {
+    // The nudges of the menus move the selection in time, in both timelines.
+    if (_timelineModule && QVTimelineModule::isNudgeCommand(name))
+        return _moving == 0 && _timelineModule->performNudgeCommand(name);
     if (_timelineModule && QVTimelineModule::isEditCommand(name)) {
         // A responder behind that sends the command back to the focused
         // view while it is passed on gets no answer (no loop).
@@ -293,6 +297,8 @@ bool QVTimelineViewMulti::perform(const std::string& name, void* sender)
 
 bool QVTimelineViewMulti::validate(const std::string& name, ui::MenuItem* item)
 {
+    if (_timelineModule && QVTimelineModule::isNudgeCommand(name))
+        return _moving == 0;
     if (_timelineModule && QVTimelineModule::isEditCommand(name)) {
         if (_moving != 0 || _passingOn)
             return false;

@@ -420,7 +420,7 @@ void cycle(QVGLViewerOSC& viewer, bool forward)
 void QVGLViewerOSC::cycleOSCsForward() { cycle(*this, true); }
 void QVGLViewerOSC::cycleOSCsBackward() { cycle(*this, false); }
 
-bool QVGLViewerOSC::performOnControls(const std::function<std::optional<bool>(HKOnScreenControl&)>& call)
+bool QVGLViewerOSC::performSelectorOnControls(const std::function<std::optional<bool>(HKOnScreenControl&)>& call)
 {
     bool last = false;
     for (auto it = _pOnScreenControls.rbegin(); it != _pOnScreenControls.rend(); ++it)

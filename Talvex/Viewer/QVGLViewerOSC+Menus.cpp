@@ -404,7 +404,7 @@ bool QVGLViewerOSC::performSelectorOnFirstResponder(const std::string& action, v
 
 bool QVGLViewerOSC::performSelectorOnControlsOrFirstResponder(const std::string& action, void* sender)
 {
-    const bool taken = performOnControls([&](HKOnScreenControl& control) -> std::optional<bool> {
+    const bool taken = performSelectorOnControls([&](HKOnScreenControl& control) -> std::optional<bool> {
         return menuOfferCommand(control, action, sender);
     });
     if (taken)
@@ -448,7 +448,7 @@ void QVGLViewerOSC::deleteSelection(void* sender)
 
 bool QVGLViewerOSC::nudge(const std::string& action)
 {
-    if (performOnControls([&](HKOnScreenControl& control) -> std::optional<bool> {
+    if (performSelectorOnControls([&](HKOnScreenControl& control) -> std::optional<bool> {
             return menuOfferCommand(control, action, this);
         }))
         return true;
@@ -472,7 +472,7 @@ bool QVGLViewerOSC::nudge(const std::string& action)
 void QVGLViewerOSC::toggleTool(const std::string& action)
 {
     auto offer = [&] {
-        return performOnControls([&](HKOnScreenControl& control) -> std::optional<bool> {
+        return performSelectorOnControls([&](HKOnScreenControl& control) -> std::optional<bool> {
             return menuOfferCommand(control, action, this);
         });
     };

@@ -1184,6 +1184,13 @@ void QVGLViewerOSC::scrollWheel(const ui::Event& e)
 // ---------------------------------------------------------------------------
 // Keys
 
+bool QVGLViewerOSC::performKeyEquivalent(const ui::Event& e)
+{
+    if (QVHUDRovingTip::isTipUp())
+        QVHUDRovingTip::endTip();
+    return QVGLViewerBase::performKeyEquivalent(e);
+}
+
 void QVGLViewerOSC::keyDown(const ui::Event& e)
 {
     if (_isMouseDown && !isKeyCommandAllowedWhileDragging(e))

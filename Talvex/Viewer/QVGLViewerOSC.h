@@ -80,6 +80,8 @@ public:
     void rightMouseUp(const ui::Event& e) override;
     void scrollWheel(const ui::Event& e) override;
     void keyDown(const ui::Event& e) override;
+    /// A command key ends the roving tip first.
+    bool performKeyEquivalent(const ui::Event& e) override;
     void keyUp(const ui::Event& e) override;
     void flagsChanged(const ui::Event& e) override;
     /// A viewer takes the keyboard when pressed, so that the key commands
@@ -226,6 +228,8 @@ public:
     bool isRightMouseDown() const { return _isRightMouseDown; }
     void setIsMouseDown(bool down) { _isMouseDown = down; }
     void setIsRightMouseDown(bool down) { _isRightMouseDown = down; }
+    void clearIsMouseDown() { _isMouseDown = false; }
+    void clearIsRightMouseDown() { _isRightMouseDown = false; }
     bool isRotoOSCActive() const { return _isRotoOSCActive; }
     bool isCameraMoving() const { return _isCameraHotKeysDown || _isCameraToolsHit; }
 
@@ -367,7 +371,7 @@ public:
     void cycleOSCsBackward();
     /// Offers call to the controls from the last, then to the tool, until
     /// one answers YES; the last answer.
-    bool performOnControls(const std::function<std::optional<bool>(HKOnScreenControl&)>& call);
+    bool performSelectorOnControls(const std::function<std::optional<bool>(HKOnScreenControl&)>& call);
     /// A control made from component for channel, or none.
     std::unique_ptr<HKOnScreenControl> makeOnScreenControl(QVOnScreenControlComponent* component,
                                                            QVChannelBase* channel);

@@ -36,7 +36,7 @@ QVScene* QVGuidesOverlay::scene() const
     return viewer ? viewer->getScene() : nullptr;
 }
 
-void QVGuidesOverlay::getMinMax(float& minX, float& minY, float& maxX, float& maxY)
+void QVGuidesOverlay::getMinX(float& minX, float& minY, float& maxX, float& maxY)
 {
     QVGLViewer* viewer = QVOverlaySupport::viewerOf(_viewDelegate);
     if (!viewer) {
@@ -64,7 +64,7 @@ void QVGuidesOverlay::draw()
     if (HKIsSelecting() && locked)
         return;
     float minX, minY, maxX, maxY;
-    getMinMax(minX, minY, maxX, maxY);
+    getMinX(minX, minY, maxX, maxY);
     QVOverlaySupport::beginLines(*QVPreferenceManager::Instance()->getGuidesColor());
     Rasterine::GL gl;
     unsigned i = 1;
@@ -104,7 +104,7 @@ void QVGuidesOverlay::mouseDragged(const ui::Event& e)
         return;
     const KWVector2<float> p = _delegate->filmCoords2DForEvent(&e);
     float minX, minY, maxX, maxY;
-    getMinMax(minX, minY, maxX, maxY);
+    getMinX(minX, minY, maxX, maxY);
     _drag->drag(p.x, p.y, minX, minY, maxX, maxY);
     updateTip();
     if (QVGLViewer* viewer = QVOverlaySupport::viewerOf(_viewDelegate))
@@ -117,7 +117,7 @@ void QVGuidesOverlay::mouseUp(const ui::Event& e)
         return;
     const KWVector2<float> p = _delegate->filmCoords2DForEvent(&e);
     float minX, minY, maxX, maxY;
-    getMinMax(minX, minY, maxX, maxY);
+    getMinX(minX, minY, maxX, maxY);
     if (_drag->finish(p.x, p.y, minX, minY, maxX, maxY))
         QVRulersOverlay::poofAtEvent(_delegate, _viewDelegate, e);
     _drag.reset();

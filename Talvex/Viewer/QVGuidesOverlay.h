@@ -23,7 +23,7 @@ public:
     int getDrawingOrder() override;
     /// The film rectangle of the viewer's available bounds (the view less
     /// the rulers).
-    void getMinMax(float& minX, float& minY, float& maxX, float& maxY);
+    void getMinX(float& minX, float& minY, float& maxX, float& maxY);
     void draw() override;
     void mouseDown(const ui::Event& e) override;
     void mouseDragged(const ui::Event& e) override;

@@ -28,7 +28,7 @@
 
 QVSmartGuidesOverlay::~QVSmartGuidesOverlay() = default;
 
-bool QVSmartGuidesOverlay::isValidType(const QVSceneNode* node)
+bool qvSGOnodeValidator::isValidType(const QVSceneNode* node)
 {
     return node && !dynamic_cast<const QVFootageLayer*>(node) && !dynamic_cast<const QVAudioLayer*>(node) &&
            !dynamic_cast<const QVAudioTrackBase*>(node) && !dynamic_cast<const QVGroup*>(node);
@@ -83,7 +83,7 @@ std::unique_ptr<QVSnapSet> QVSmartGuidesOverlay::snapStartWithCenters(bool cente
     for (auto it = scene->begin(); it != scene->end(); ++it) {
         QVSceneNode* node = *it;
         auto* element = dynamic_cast<QVElement*>(node);
-        if (!element || !isValidType(node))
+        if (!element || !qvSGOnodeValidator::isValidType(node))
             continue;
         if (selectedOnly && node->isSelected())
             continue;

@@ -7,6 +7,13 @@
 
 class QVSceneNode;
 
+/// Which scene nodes may offer smart-guide lines: not footage or audio
+/// layers, audio tracks (the master too), groups or layers.
+class QV_EXPORT qvSGOnodeValidator {
+public:
+    static bool isValidType(const QVSceneNode* node);
+};
+
 /// The lines a move snapped to, drawn across the moved object: it offers
 /// the project frame's centre and edges and every other visible object's
 /// centre and edges as snap lines, and shows the last report until the next
@@ -15,10 +22,6 @@ class QV_EXPORT QVSmartGuidesOverlay : public QVOverlay {
 public:
     using QVOverlay::QVOverlay;
     ~QVSmartGuidesOverlay() override;
-
-    /// Whether a node may offer smart-guide lines: not footage or audio
-    /// layers, audio tracks, groups or layers.
-    static bool isValidType(const QVSceneNode* node);
 
     int getDrawingOrder() override;
     std::unique_ptr<QVSnapSet> snapStartWithCenters(bool centers, bool sides, bool selectedOnly) override;

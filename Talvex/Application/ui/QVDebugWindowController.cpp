@@ -443,6 +443,24 @@ bool QVDebugWindowController::isBoldForRow(int row) const
     return bold;
 }
 
+QVDebugWindowController::StyledString QVDebugWindowController::boldString(const std::string& text,
+                                                                        const ui::Color& colour)
+{
+    StyledString s;
+    s.string = text;
+    s.attributes.font.size = 12;
+    s.attributes.font.weight = 700;
+    s.attributes.color = colour;
+    return s;
+}
+
+void QVDebugWindowController::willDisplayCell(WGTableView&, const std::string& column, int row,
+                                              ui::TextAttributes& attributes)
+{
+    if (column == "Data" && isBoldForRow(row))
+        attributes = boldString(std::string(), attributes.color).attributes;
+}
+
 std::string QVDebugWindowController::objectValueForTableColumn(WGTableView&, const std::string& column, int row)
 {
     if (row < 0 || row >= _profiler->count())

@@ -159,6 +159,14 @@ public:
     std::string objectValueForTableColumn(WGTableView& table, const std::string& column, int row) override;
     /// Whether the "Data" cell of a row is shown bold (names starting "*").
     bool isBoldForRow(int row) const;
+    /// A starred statistic's "Data" cell is drawn as boldString makes it.
+    void willDisplayCell(WGTableView& table, const std::string& column, int row, ui::TextAttributes& attributes) override;
+    /// Text in the bold system font of 12 points (in the colour given).
+    struct StyledString {
+        std::string string;
+        ui::TextAttributes attributes;
+    };
+    static StyledString boldString(const std::string& text, const ui::Color& colour = ui::Color::white(0.88));
     void setObjectValueForTableColumn(bool value, const std::string& column, int row);
 
     /// The name a statistic shows: without a leading "*" (the bold ones).

@@ -165,23 +165,20 @@ void Application::setCursor(const std::string& name)
 
 void Application::updateMenus()
 {
-    if (!_mainMenu)
-        return;
+    if (_mainMenu)
+        validateMenu(*_mainMenu);
+}
+
+void Application::validateMenu(Menu& menu) const
+{
     // Each item's target, or the chain as sendAction walks it.
-    struct Walk {
-        const Application& app;
-        void operator()(Menu& m) const
-        {
-            for (const auto& item : m.items()) {
-                if (item->submenu())
-                    (*this)(*item->submenu());
-                if (item->isSeparator() || item->command().empty())
-                    continue;
-                item->setEnabled(app.validateAction(item->command(), item->target(), item.get()));
-            }
-        }
-    };
-    Walk{*this}(*_mainMenu);
+    for (const auto& item : menu.items()) {
+        if (item->submenu())
+            validateMenu(*item->submenu());
+        if (item->isSeparator() || item->command().empty())
+            continue;
+        item->setEnabled(validateAction(item->command(), item->target(), item.get()));
+    }
 }
 
 void Application::screenParametersChanged()

@@ -178,6 +178,16 @@ void View::clearNeedsDisplay()
         sub->clearNeedsDisplay();
 }
 
+bool View::performKeyEquivalent(const Event& e)
+{
+    // A copy: a view may change the hierarchy while it handles the key.
+    const std::vector<std::shared_ptr<View>> subviews = _subviews;
+    for (const auto& v : subviews)
+        if (!v->isHidden() && v->performKeyEquivalent(e))
+            return true;
+    return false;
+}
+
 View* View::hitTest(Point p)
 {
     if (_hidden || !_frame.contains(p))

@@ -234,7 +234,9 @@ void Window::sendEvent(const Event& e)
             if (View* hit = _content->hitTest(e.locationInWindow))
                 hit->dispatch(e);
         } else if (e.type == EventType::keyDown) {
-            if (e.modifierFlags & (kCommandKeyMask | kControlKeyMask))
+            if (e.modifierFlags & (kCommandKeyMask | kControlKeyMask)) {
+                if (_content && _content->performKeyEquivalent(e))
+                    return;
                 if (Menu* menu = _app.mainMenu())
                     if (MenuItem* item = menu->itemForKeyEquivalent(e)) {
                         // A disabled item's key does nothing and goes no further.
@@ -242,6 +244,7 @@ void Window::sendEvent(const Event& e)
                             _app.sendAction(item->command(), item->target(), item);
                         return;
                     }
+            }
             // Tab, and Shift-Tab (some keyboards give the back-tab character).
             const bool backTab = e.characters == "\x19";
             if (e.characters.size() == 1 && (e.characters[0] == char(kTabCharacter) || backTab) &&

@@ -18,6 +18,11 @@
 #include <paramlink/QVChannelDecibel.h>
 #include <paramlink/QVChannelEnum.h>
 #include <ui-offscreen/Offscreen.h>
+#include "support/GoldenImage.h"
+#include <Talvex/UI/KWImageForResource.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <widgetry/WGImageView.h>
 #include <Talvex/Document/DragManager/QVDropTargetInfo.h>
 #include <Talvex/Undo/QVPasteList.h>
 #include <runtime/Pasteboard.h>
@@ -157,6 +162,7 @@ TEST(QVAudioBalanceTransformerTest, TheDialShowsNegativeBalancesPast180AndReadsT
     for (const Case& c : toBalance)
         EXPECT_EQ(QVAudioBalanceTransformer::reverseTransformedValue(c.value), c.dial);
     EXPECT_TRUE(QVAudioBalanceTransformer::allowsReverseTransformation());
+    EXPECT_TRUE(QVAudioBalanceTransformer::transformedValueClass() == typeid(double)) << "a number";
 }
 
 TEST_F(QVAudioListModuleTest, RowsReadTheirTrackAndTheMasterNow)
@@ -1536,6 +1542,60 @@ TEST_F(QVAudioListModuleTest, TheTracksListIsCountedReadAndChangedByIndexAndTheS
     row.setOutputBuses({{"Bus A", 0}, {"Bus B", 1}});
     ASSERT_EQ(row.countOfOutputBuses(), 2u);
     EXPECT_EQ(row.objectInOutputBusesAtIndex(1)->title, "Bus B");
+}
+
+TEST_F(QVAudioListModuleTest, EachLevelSliderHasTheQuietAndLoudLabelsAtItsEndsAsTheGoldenShows)
+{
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    ui::Window window(application, ui::Rect(0, 0, 420, 300));
+    module = std::make_shared<MeteredAudioList>();
+    module->setNSDocument(document.get());
+    module->installView(*window.contentView());
+    module->view()->setFrame(window.contentView()->bounds());
+    loop.runUntilIdle();
+    scene->clearSelection();
+    module->notify(0x20);
+    const ui::Image image = ui::offscreen::renderToImage(window);
+    auto bitmap = std::make_shared<KWBitmap>(image.pixelWidth(), image.pixelHeight(), KWPixelFormat::kRGBA8,
+                                             KWColorSpaceCache::sRGB());
+    for (int y = 0; y < image.pixelHeight(); ++y)
+        std::copy_n(image.row(y), 4 * image.pixelWidth(), bitmap->getRowAddress(y));
+    plexa::test::expectGoldenImage(bitmap, std::string(PLEXA_TEST_DATA_DIR "/Talvex/UI/audio-list-tracks.png"),
+                                   "the audio list of three tracks and the master");
+
+    // Independently of the golden: in every item, track or master, each
+    // label shows its picture's light pixels where the label lies, the
+    // loud one (with its arcs of sound) more of them than the quiet one.
+    const ui::Image quiet = KWImageForResource("M_AudioList_AudioLevelSliderLabel-MinVolume");
+    const ui::Image loud = KWImageForResource("M_AudioList_AudioLevelSliderLabel-MaxVolume");
+    ASSERT_EQ(quiet.size(), (ui::Size{12, 12}));
+    ASSERT_EQ(loud.size(), (ui::Size{12, 12}));
+    auto lightPixels = [&](const WGImageView& label) {
+        const ui::Rect r = label.convertRectToWindow(label.bounds());
+        int n = 0;
+        for (int y = static_cast<int>(r.minY()); y < static_cast<int>(r.maxY()); ++y)
+            for (int x = static_cast<int>(r.minX()); x < static_cast<int>(r.maxX()); ++x) {
+                const std::uint8_t* p = image.row(y) + 4 * x;
+                n += p[0] > 90 && p[1] > 90 && p[2] > 90 ? 1 : 0;
+            }
+        return n;
+    };
+    std::vector<QVAudioListPrototypeView*> items;
+    for (std::size_t i = 0; i < 3; ++i)
+        items.push_back(module->collectionView()->itemAtIndex(i));
+    items.push_back(module->masterCollectionView()->itemAtIndex(0));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(items[i], nullptr);
+        const WGImageView& min = *items[i]->minimumGainImage();
+        const WGImageView& max = *items[i]->maximumGainImage();
+        EXPECT_EQ(min.image().size(), quiet.size());
+        EXPECT_EQ(max.image().size(), loud.size());
+        const int quietShown = lightPixels(min), loudShown = lightPixels(max);
+        EXPECT_GE(quietShown, 12) << "the loudspeaker";
+        EXPECT_GT(loudShown, quietShown + 6) << "the loudspeaker and its arcs";
+    }
 }
 
 } // namespace qvaudiolistmodule_test

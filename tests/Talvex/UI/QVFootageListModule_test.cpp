@@ -316,6 +316,16 @@ TEST_F(QVFootageListModuleTest, EachColumnsSetterHidesOnlyItsColumn)
         EXPECT_TRUE(list->isColumnVisible(c.column));
     }
     EXPECT_TRUE(doc->getProjectPanelState()->getMediaFileModifiedColumn());
+    // Each optional column is the table's column of its identifier; the
+    // Name column is none of them, and no column past the last exists.
+    for (int k = 0; k < M::kColumnCount; ++k) {
+        const auto column = static_cast<M::Column>(k);
+        EXPECT_EQ(list->tableColumn(column), list->outlineView()->tableColumnWithIdentifier(M::columnIdentifier(column)))
+            << M::columnIdentifier(column);
+        EXPECT_NE(list->tableColumn(column), nullptr);
+    }
+    EXPECT_EQ(list->tableColumn(M::kColumnCount), nullptr);
+    EXPECT_FALSE(list->isColumnVisible(M::kColumnCount));
 }
 
 TEST_F(QVFootageListModuleTest, TheTableAnswersTheColumnAndSortMenusWithCheckMarks)
@@ -456,8 +466,8 @@ TEST_F(QVFootageListModuleTest, TheZoomSliderAndItsEndControlsSetTheRowHeightAnd
              slider.mouseUp(press(slider, p, ui::EventType::leftMouseUp));
          },
          2.5, 50},
-        {"smallest rows", [&] { clickSegment(*list->smallZoomImage(), 0); }, 1, 20},
-        {"largest rows", [&] { clickSegment(*list->largeZoomImage(), 0); }, 3, 60},
+        {"smallest rows", [&] { clickSegment(*list->zoomMinButton(), 0); }, 1, 20},
+        {"largest rows", [&] { clickSegment(*list->zoomMaxButton(), 0); }, 3, 60},
         {"a pinch in", [&] { list->magnifyWithEvent(-0.5); }, 2.5, 50},
     };
     for (const Case& c : cases) {

@@ -35,6 +35,8 @@
 #include <ui/ImagePainting.h>
 #include <ui/Menu.h>
 #include <ui/Window.h>
+#include <Talvex/UI/KWImageForResource.h>
+#include <widgetry/WGImageView.h>
 #include <widgetry/WGSearchField.h>
 #include <widgetry/WGSegmentedControl.h>
 #include <widgetry/WGSlider.h>
@@ -675,8 +677,8 @@ TEST_F(LayerListTest, TheZoomSliderAndItsEndControlsSetTheRowHeightsAndThePanelS
         double rowHeight; // with the spacing of 1
     } cases[] = {
         {"slider at 2.5", [&] { pressSlider(*m.zoomSlider(), 2.5); }, 2.5, 51},
-        {"smallest rows", [&] { clickSegment(*m.smallZoomImage(), 0); }, 1, 21},
-        {"largest rows", [&] { clickSegment(*m.largeZoomImage(), 0); }, 3, 61},
+        {"smallest rows", [&] { clickSegment(*m.zoomMinButton(), 0); }, 1, 21},
+        {"largest rows", [&] { clickSegment(*m.zoomMaxButton(), 0); }, 3, 61},
         {"a pinch in", [&] { m.magnifyWithEvent(-0.75); }, 2.25, 46},
     };
     for (const Case& c : cases) {
@@ -687,8 +689,35 @@ TEST_F(LayerListTest, TheZoomSliderAndItsEndControlsSetTheRowHeightsAndThePanelS
         EXPECT_DOUBLE_EQ(state.getLayersVerticalZoom(), c.factor);
         EXPECT_EQ(o.rectOfRow(1).height(), c.rowHeight);
     }
-    EXPECT_FALSE(m.smallZoomImage()->isSelectedForSegment(0)) << "the end controls do not stay pressed";
-    EXPECT_FALSE(m.largeZoomImage()->isSelectedForSegment(0));
+    EXPECT_FALSE(m.zoomMinButton()->isSelectedForSegment(0)) << "the end controls do not stay pressed";
+    EXPECT_FALSE(m.zoomMaxButton()->isSelectedForSegment(0));
+
+    // Each end is an icon with its control laid over it: a press on the
+    // icon lands on the control.
+    struct End {
+        const char* which;
+        WGImageView* icon;
+        WGSegmentedControl* control;
+        const char* image;
+    } ends[] = {
+        {"small", m.smallZoomImage(), m.zoomMinButton(), "M_General_IconSizeSliderLabel-Small"},
+        {"large", m.largeZoomImage(), m.zoomMaxButton(), "M_General_IconSizeSliderLabel-Large"},
+    };
+    for (const End& e : ends) {
+        SCOPED_TRACE(e.which);
+        ASSERT_TRUE(e.icon && e.control);
+        EXPECT_EQ(e.icon->image().size(), KWImageForResource(e.image).size());
+        EXPECT_FALSE(e.icon->image().isNull());
+        EXPECT_EQ(e.icon->templateTint(), ui::Color::white(0.88)) << "drawn as the bar's other images";
+        EXPECT_TRUE(e.control->segment(0).image.isNull()) << "the control draws no picture of its own";
+        EXPECT_EQ(e.icon->frame(), e.control->frame());
+        ASSERT_EQ(e.icon->superview(), e.control->superview());
+        ui::View* top = e.icon;
+        while (top->superview())
+            top = top->superview();
+        const ui::Point centre = e.icon->convertToWindow({e.icon->bounds().width() / 2, e.icon->bounds().height() / 2});
+        EXPECT_EQ(top->hitTest(centre), e.control);
+    }
 }
 
 } // namespace layerlist_test

@@ -1316,8 +1316,8 @@ TEST_F(QVLibraryThumbnailMatrixTest, TheToolControlsAndTheFootersThreeSegmentsAc
         EXPECT_EQ(footer->contentsControl->sliderForSegment(2) == footer->zoomSlider.get(), icons);
         EXPECT_EQ(footer->contentsControl->sliderForSegment(2) == nullptr, !icons);
         EXPECT_EQ(footer->zoomSlider->isEnabled(), icons);
-        EXPECT_EQ(footer->smallZoomImage->isEnabledForSegment(0), icons);
-        EXPECT_EQ(footer->largeZoomImage->isEnabledForSegment(0), icons);
+        EXPECT_EQ(footer->zoomMinButton->isEnabledForSegment(0), icons);
+        EXPECT_EQ(footer->zoomMaxButton->isEnabledForSegment(0), icons);
     }
     // The mode shown already: no view changes, the control still shows it.
     WGSegmentedControl& mode = *module->viewModeSegmentedControl();

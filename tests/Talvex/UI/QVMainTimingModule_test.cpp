@@ -97,6 +97,14 @@ TEST_F(QVMainTimingModuleTest, TheAreaHoldsTheStripOverTheTimelineAndKeyframeEdi
     EXPECT_EQ(strip->timelineModule(), timeline);
     EXPECT_EQ(timeline->timingControlModule(), strip);
     EXPECT_EQ(timeline->label(), "Timeline");
+    // The timeline and keyframe editor reach their container's edges even
+    // when the kit pads its containers.
+    QVTimelineCurveEditorModule& both = *controller->mainTimelineCurveEditorModule();
+    EXPECT_TRUE(both.ignoresBorderPadding());
+    both.setBorderPadding(3);
+    EXPECT_EQ(timeline->view()->frame().minX(), 0);
+    EXPECT_EQ(timeline->view()->frame().width(), container->bounds().width());
+    both.setBorderPadding(0);
 }
 
 TEST_F(QVMainTimingModuleTest, DraggingTheDividerStopsAtTheLimitsAndMovesEveryDivider)

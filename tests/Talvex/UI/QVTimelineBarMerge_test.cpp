@@ -4,6 +4,8 @@
 
 #include "../CompositorObject/ElementTestSupport.h"
 
+#include <Talvex/UI/ContextSpecificAdditions.h>
+#include <widgetry/WGColor.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/UI/QVTimelineBar.h>
@@ -188,6 +190,11 @@ TEST(TimelineBarColors, IndicesWithoutColours)
                     QVTimelineBar::textBarColor(i))
             << i;
     EXPECT_STREQ(kQVTimelineBarColorStrings[3], "Green");
+    // Grey clips name themselves in the kit's clip-text grey, the mask
+    // text colour's value.
+    EXPECT_EQ(QVTimelineBar::textBarColor(5), JXColor::timelineClipTextGrey());
+    EXPECT_EQ(JXColor::timelineClipTextGrey(), ContextSpecificAdditions::qvTimelineBarMaskTextColor());
+    EXPECT_EQ(QVTimelineBar::textBarColor(1), ContextSpecificAdditions::qvTimelineBarImageTextColor());
 }
 
 /// Scene objects seed the overlays of a merge with their time extents.

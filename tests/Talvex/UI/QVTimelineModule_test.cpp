@@ -3,8 +3,11 @@
 // notifications it holds back while hidden.
 
 #include "ProjectWindowFixture.h"
+#include "../CompositorObject/ElementTestSupport.h"
 #include "support/TimelinePreferences.h"
 
+#include <Talvex/Audio/QVAudioMixer.h>
+#include <Talvex/Channels/QVChanRefClassIDs.h>
 #include <Talvex/UI/QVCurveEditorModule.h>
 #include <Talvex/UI/QVTimelineContainerView.h>
 #include <Talvex/UI/QVTimelineModule.h>
@@ -17,12 +20,20 @@
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
 #include <ui/Event.h>
 #include <Talvex/UI/QVTimingVerticalSplitView.h>
+#include <Talvex/UI/QVTimelineLayerCoordinator.h>
+#include <Talvex/UI/QVTimelineLayerList.h>
+#include <Talvex/UI/QVTimelineViewMulti.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Application/QVNotificationFlags.h>
+#include <ui/Menu.h>
+#include <ui-offscreen/Offscreen.h>
 
 #include <widgetry/WGScroller.h>
 #include <widgetry/WGSplitView.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -275,6 +286,244 @@ TEST_F(QVTimelineModuleTest, ShowingNothingHidesTheTimingAreaUnlessItCannotFold)
     EXPECT_TRUE(controller->mainCurveEditorModule()->isVisible());
     EXPECT_TRUE(timeline->imageTimelineVisible());
     EXPECT_FALSE(timeline->audioTimelineVisible());
+}
+
+/// The commands of a menu's items in order, "-" for a separator and ">"
+/// for a submenu.
+std::vector<std::string> commandsOf(const ui::Menu* menu)
+{
+    std::vector<std::string> out;
+    if (menu)
+        for (const auto& item : menu->items())
+            out.push_back(item->isSeparator() ? "-" : item->submenu() ? ">" : item->command());
+    return out;
+}
+
+TEST_F(QVTimelineModuleTest, EachTimelineAndItsLayerListShowTheModulesContextMenus)
+{
+    // A sound in the project, so that the audio timeline is built.
+    QVSceneNode* sound = app.createSceneNode(elementtest::classOf("QVAudioLayer_Factory"), KWString("Sound"), 0);
+    ASSERT_NE(sound, nullptr);
+    scene->addRootNodeAfter(sound, nullptr);
+    timeline->setTimeline(1, true);
+    ASSERT_NE(timeline->timelineView(1), nullptr);
+    struct Case {
+        int index;
+        std::vector<std::string> gutter, object;
+        bool blend;
+    };
+    const Case cases[] = {
+        {0,
+         {"paste:", "pasteSpecial:", "-", "selectAll:", "selectNone:", "-", "insertTime:", "renderSelectedRange:", "-",
+          "createMarker:"},
+         {"cut:", "copy:", "paste:", "delete:", "rippleDelete:", "duplicate:", "-", "splitLayers:", "-", "enableObjects:",
+          "soloObjects:", "lockObjects:", "-", "group:", "ungroup:", "-", ">"},
+         true},
+        {1,
+         {"paste:", "-", "selectAll:", "selectNone:"},
+         {"cut:", "copy:", "paste:", "delete:", "rippleDelete:", "-", "splitLayers:", "-", "enableObjects:",
+          "soloObjects:", "muteObjects:", "lockObjects:"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        QVTimelineViewMulti* view = timeline->timelineView(c.index);
+        QVTimelineLayerCoordinator* list = timeline->layerCoordinator(c.index);
+        ASSERT_TRUE(view && list && list->layerList());
+        ASSERT_NE(timeline->gutterMenu(c.index), nullptr);
+        ASSERT_NE(timeline->objectMenu(c.index), nullptr);
+        EXPECT_EQ(commandsOf(timeline->gutterMenu(c.index)), c.gutter);
+        EXPECT_EQ(commandsOf(timeline->objectMenu(c.index)), c.object);
+        ui::Menu* blend = c.blend ? timeline->objectBlendMenu() : nullptr;
+        EXPECT_EQ(view->getGutterMenu(), timeline->gutterMenu(c.index));
+        EXPECT_EQ(view->getObjectMenu(), timeline->objectMenu(c.index));
+        EXPECT_EQ(view->getObjectBlendMenu(), blend);
+        EXPECT_EQ(list->layerList()->menu().get(), timeline->gutterMenu(c.index)) << "the list has the same menus";
+        EXPECT_EQ(list->layerList()->getObjectMenu().get(), timeline->objectMenu(c.index));
+        EXPECT_EQ(list->layerList()->getObjectBlendMenu().get(), blend);
+        for (const auto& item : timeline->gutterMenu(c.index)->items()) {
+            if (!item->isSeparator()) {
+                EXPECT_FALSE(item->title().empty()) << item->command();
+            }
+        }
+    }
+    // The blend modes hang under the video object menu's last item.
+    EXPECT_EQ(timeline->objectMenu(0)->items().back()->submenu().get(), timeline->objectBlendMenu());
+    EXPECT_EQ(timeline->objectMenu(0)->items().back()->title(), "Blend Mode");
+    EXPECT_EQ(timeline->gutterMenu(2), nullptr);
+    EXPECT_EQ(timeline->objectMenu(-1), nullptr);
+
+    // Hiding and showing a timeline again hands it the same menus.
+    timeline->setTimeline(1, false);
+    EXPECT_EQ(timeline->timelineView(1), nullptr);
+    EXPECT_EQ(timeline->layerCoordinator(1), nullptr);
+    timeline->setTimeline(1, true);
+    ASSERT_NE(timeline->timelineView(1), nullptr);
+    EXPECT_EQ(timeline->timelineView(1)->getGutterMenu(), timeline->gutterMenu(1));
+    EXPECT_EQ(timeline->layerCoordinator(1)->layerList()->menu().get(), timeline->gutterMenu(1));
+}
+
+TEST_F(QVTimelineModuleTest, ARightClickOnTheGutterShowsItsMenuAndOnABarTheObjectMenu)
+{
+    QVSceneNode* layer = app.createSceneNode(elementtest::classOf("QVImageElement_Factory"), KWString("Still"), 0);
+    ASSERT_NE(layer, nullptr);
+    scene->addRootNodeAfter(layer, nullptr);
+    layer->setTimeExtent(KWTimeRange(kCMTimeZero, frames(60)));
+    QVTimelineViewMulti* view = timeline->timelineView(0);
+    QVTimelineLayerCoordinator* list = timeline->layerCoordinator(0);
+    ASSERT_TRUE(view && list);
+    list->updateLayerList();
+    loop.runUntilIdle();
+    int row = -1;
+    for (long r = 0; r < list->numberOfRows(); ++r)
+        if (QVChannelObjectRoot* root = list->rootAtRow(r); root && root->getManipulator() == layer)
+            row = static_cast<int>(r);
+    ASSERT_GE(row, 0) << "the still has a row";
+    const ui::Rect r = view->rectOfRow(row);
+    auto rightClick = [&](ui::Point p) {
+        view->rightMouseDown(ui::offscreen::mouseEvent(ui::EventType::rightMouseDown, view->convertToWindow(p), 0, 1));
+        return view->lastContextMenu().get();
+    };
+    struct Case {
+        const char* where;
+        ui::Point at;
+        ui::Menu* menu;
+        bool selected;
+    };
+    const Case cases[] = {
+        {"on the still's bar", {view->xForTime(frames(20)), r.minY() + r.height() / 2}, timeline->objectMenu(0), true},
+        {"past the bar's end", {view->xForTime(frames(90)), r.minY() + r.height() / 2}, timeline->gutterMenu(0), false},
+        {"below the rows", {view->xForTime(frames(20)), r.maxY() + 40}, timeline->gutterMenu(0), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        scene->clearSelection();
+        if (!c.selected)
+            scene->selectObject(layer, false, false);
+        EXPECT_EQ(rightClick(c.at), c.menu);
+        EXPECT_EQ(layer->isSelected(), c.selected) << "the bar clicked is selected, empty space clears the selection";
+    }
+}
+
+TEST_F(QVTimelineModuleTest, ScrubbingTheRulerWithOptionPlaysTheSoundFromOneMixerUntilReleased)
+{
+    QVTimeAxis* ruler = timeline->timeAxis();
+    ASSERT_NE(ruler, nullptr);
+    // A track of sound for the mixer to play.
+    QVSceneNode* track = app.createSceneNode(qvChanRefClassID::kAudioTrack, KWString("Voice"), 0);
+    ASSERT_NE(track, nullptr);
+    scene->addNode(track, KWString(), 0, true, nullptr);
+    auto mouse = [&](ui::EventType type, ui::ModifierFlags flags) {
+        ui::Event e;
+        e.type = type;
+        e.modifierFlags = flags;
+        e.clickCount = 1;
+        e.locationInWindow = ruler->convertToWindow(ui::Point{ruler->bounds().minX() + 60, 8});
+        return e;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool mixer, scrubbing;
+    };
+    QVAudioMixer* first = nullptr;
+    const Step steps[] = {
+        {"a current-time word with no scrub", [&] { timeline->notify(0x1); }, false, false},
+        {"a plain scrub makes no sound",
+         [&] {
+             ruler->mouseDown(mouse(ui::EventType::leftMouseDown, 0));
+             timeline->notify(0x1);
+             ruler->mouseUp(mouse(ui::EventType::leftMouseUp, 0));
+         },
+         false, false},
+        {"Option held: the mixer is made and scrubs",
+         [&] {
+             ruler->mouseDown(mouse(ui::EventType::leftMouseDown, ui::kOptionKeyMask));
+             ASSERT_TRUE(ruler->scrubbingAudio());
+             timeline->notify(0x1);
+             first = timeline->audioMixer();
+         },
+         true, true},
+        {"the next frame moves the same mixer's scrub", [&] { timeline->notify(0x2); }, true, true},
+        {"a word without the current-time bits changes nothing", [&] { timeline->notify(0x20); }, true, true},
+        {"released: the next current-time word stops the scrub",
+         [&] {
+             ruler->mouseUp(mouse(ui::EventType::leftMouseUp, ui::kOptionKeyMask));
+             ASSERT_FALSE(ruler->scrubbingAudio());
+             timeline->notify(0x1);
+         },
+         true, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(timeline->audioMixer() != nullptr, step.mixer);
+        if (timeline->audioMixer()) {
+            EXPECT_EQ(timeline->audioMixer(), first) << "made once";
+            EXPECT_EQ(timeline->audioMixer()->isScrubbing(), step.scrubbing);
+        }
+    }
+}
+
+TEST_F(QVTimelineModuleTest, TheMenusNudgesMoveTheSelectionInTimeWhileATimelineHasTheFocus)
+{
+    QVSceneNode* layer = app.createSceneNode(elementtest::classOf("QVImageElement_Factory"), KWString("Still"), 0);
+    ASSERT_NE(layer, nullptr);
+    scene->addRootNodeAfter(layer, nullptr);
+    layer->setTimeExtent(KWTimeRange(frames(30), frames(60)));
+    QVTimelineViewMulti* view = timeline->timelineView(0);
+    ASSERT_NE(view, nullptr);
+    timeline->layerCoordinator(0)->updateLayerList();
+    loop.runUntilIdle();
+    scene->selectObject(layer, false, false);
+    timeline->layerCoordinator(0)->notify(kQVNotifyObjectChange);
+    loop.runUntilIdle();
+    struct Case {
+        const char* command;
+        bool taken;
+        std::int64_t start;
+    } cases[] = {
+        {"nudgeRight:", true, 31},   {"nudgeRightBig:", true, 41}, {"nudgeLeft:", true, 40},
+        {"nudgeLeftBig:", true, 30}, {"nudgeUp:", true, 30},       {"nudgeDownBig:", true, 30},
+        {"nudgeSideways:", false, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(view->respondsToCommand(c.command), c.taken);
+        if (c.taken) {
+            EXPECT_TRUE(view->validate(c.command, nullptr));
+            EXPECT_TRUE(view->perform(c.command, nullptr));
+        }
+        EXPECT_EQ(CMTimeCompare(layer->getTimeExtent().start, frames(c.start)), 0)
+            << CMTimeGetSeconds(layer->getTimeExtent().start) / CMTimeGetSeconds(fd);
+        EXPECT_EQ(CMTimeCompare(layer->getTimeExtent().duration, frames(60)), 0) << "a nudge keeps the length";
+    }
+    EXPECT_FALSE(QVTimelineModule::isNudgeCommand("cut:"));
+    EXPECT_FALSE(timeline->performNudgeCommand("cut:"));
+}
+
+TEST_F(QVTimelineModuleTest, AnUpdateReachesTheLayerListsAndTheFitToggleTheCoordinator)
+{
+    QVTimelineLayerCoordinator* list = timeline->layerCoordinator(0);
+    ASSERT_NE(list, nullptr);
+    const int before = list->rebuildCount();
+    timeline->update();
+    EXPECT_EQ(list->rebuildCount(), before + 1) << "the list rebuilt once";
+    EXPECT_FALSE(timeline->isViewOrderedBelow());
+    EXPECT_FALSE(timeline->wantsHeaderBar());
+    // The fit toggle is the coordinator's: from the project's range it
+    // shows what the coordinator's own toggle shows.
+    scene->setPlayRange(KWTimeRange(frames(10), frames(20)));
+    QVTimingCoordinator& c = *timeline->timingCoordinator();
+    timeline->resetDisplayRangeToProjectDuration();
+    const KWTimeRange whole = c.getDisplayRange();
+    c.resetDisplayRangeToggle();
+    const KWTimeRange toggled = c.getDisplayRange();
+    EXPECT_NE(toggled, whole);
+    timeline->resetDisplayRangeToProjectDuration();
+    ASSERT_EQ(c.getDisplayRange(), whole);
+    timeline->resetDisplayRangeToggle();
+    EXPECT_EQ(c.getDisplayRange(), toggled);
 }
 
 TEST(QVTimelineContainerViewTest, ItsTimelineAndScrollerTakeItsHeight)

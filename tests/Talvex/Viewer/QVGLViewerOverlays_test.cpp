@@ -45,6 +45,8 @@
 
 #include <Talvex/RenderEngine/QVRenderManager.h>
 
+#include <Talvex/UI/QVHUDRovingTip.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -678,6 +680,14 @@ TEST_F(ViewerEventTest, TheMouseFlagsAndTheTwoContextMenusCanBeSetFromOutside)
         viewer->setIsRightMouseDown(c.rightDown);
         EXPECT_EQ(viewer->isMouseDown(), c.down);
         EXPECT_EQ(viewer->isRightMouseDown(), c.rightDown);
+        // Each clear puts down its own flag only.
+        viewer->clearIsMouseDown();
+        EXPECT_FALSE(viewer->isMouseDown());
+        EXPECT_EQ(viewer->isRightMouseDown(), c.rightDown);
+        viewer->setIsMouseDown(c.down);
+        viewer->clearIsRightMouseDown();
+        EXPECT_EQ(viewer->isMouseDown(), c.down);
+        EXPECT_FALSE(viewer->isRightMouseDown());
     }
 
     // A menu set replaces the built one; clearing it builds the viewer's own
@@ -695,6 +705,46 @@ TEST_F(ViewerEventTest, TheMouseFlagsAndTheTwoContextMenusCanBeSetFromOutside)
     EXPECT_NE(&viewer->objectContextMenu(), objectMenu.get());
     EXPECT_EQ(viewer->objectContextMenu().title(), builtObject);
     EXPECT_EQ(viewer->nonObjectContextMenu().title(), builtCanvas);
+}
+
+TEST_F(ViewerEventTest, ACommandKeyEndsTheRovingTipAndGoesOnToTheMenu)
+{
+    int owner = 0;
+    struct Case {
+        const char* what;
+        bool tipUp;
+        ui::ModifierFlags flags;
+        bool tipAfter;
+    } cases[] = {
+        {"Command with the tip up", true, ui::kCommandKeyMask, false},
+        {"Control with the tip up", true, ui::kControlKeyMask, false},
+        {"a plain key leaves the tip", true, 0, true},
+        {"Command without a tip", false, ui::kCommandKeyMask, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.tipUp)
+            QVHUDRovingTip::startTip(0, &owner);
+        ASSERT_EQ(QVHUDRovingTip::isTipUp(), c.tipUp);
+        ui::Event e;
+        e.type = ui::EventType::keyDown;
+        e.characters = e.charactersIgnoringModifiers = "k";
+        e.modifierFlags = c.flags;
+        if (c.flags)
+            EXPECT_FALSE(viewer->performKeyEquivalent(e)) << "the viewer takes no key itself";
+        else
+            window.sendEvent(e);
+        EXPECT_EQ(QVHUDRovingTip::isTipUp(), c.tipAfter);
+        QVHUDRovingTip::endTip();
+    }
+    // Through the window: a Command key reaches the viewer before the menu.
+    QVHUDRovingTip::startTip(0, &owner);
+    ui::Event e;
+    e.type = ui::EventType::keyDown;
+    e.characters = e.charactersIgnoringModifiers = "k";
+    e.modifierFlags = ui::kCommandKeyMask;
+    window.sendEvent(e);
+    EXPECT_FALSE(QVHUDRovingTip::isTipUp());
 }
 
 TEST_F(ViewerEventTest, ForwardDeleteWhileDraggingIsDroppedAndReachesTheNextResponderOtherwise)

@@ -484,7 +484,7 @@ TEST_F(OverlaysHelloTest, OverlaysOfferTheirLinesOverTheSample)
     EXPECT_TRUE(elementLines);
     for (auto it = scene->begin(); it != scene->end(); ++it)
         if (dynamic_cast<QVGroup*>(*it)) {
-            EXPECT_FALSE(QVSmartGuidesOverlay::isValidType(*it));
+            EXPECT_FALSE(qvSGOnodeValidator::isValidType(*it));
         }
 
     // Hidden overlays offer nothing.

@@ -285,7 +285,7 @@ TEST_F(LayersListWindowTest, TheZoomSliderAndItsLargestRowControlMakeTheRowsTall
     loop.runUntilIdle();
     EXPECT_NEAR(list->zoomFactor(), 2.0, 0.02);
     EXPECT_EQ(outline->rectOfRow(title).height(), 41);
-    WGSegmentedControl* largest = list->largeZoomImage();
+    WGSegmentedControl* largest = list->zoomMaxButton();
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*largest, largest->bounds()));
     loop.runUntilIdle();
     EXPECT_EQ(list->zoomFactor(), 3.0);
@@ -296,7 +296,7 @@ TEST_F(LayersListWindowTest, TheZoomSliderAndItsLargestRowControlMakeTheRowsTall
     const ui::Rect r = outline->convertRectToWindow(outline->rectOfRow(title));
     EXPECT_NE(grab.pixelColor(40, static_cast<int>(r.maxY()) - 1), grab.pixelColor(40, static_cast<int>(r.maxY()) - 10))
         << "a divider at the bottom of the 60-point row";
-    WGSegmentedControl* smallest = list->smallZoomImage();
+    WGSegmentedControl* smallest = list->zoomMinButton();
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*smallest, smallest->bounds()));
     loop.runUntilIdle();
     EXPECT_EQ(outline->rectOfRow(title).height(), 21);

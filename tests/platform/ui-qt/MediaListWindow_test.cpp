@@ -142,13 +142,13 @@ TEST_F(MediaListWindowTest, TheZoomSlidersEndControlsResizeTheRow)
     QVFootageListOutlineView* table = media->outlineView();
     ASSERT_EQ(table->numberOfRows(), 1);
     const double spacing = table->intercellSpacing().height;
-    WGSegmentedControl* largest = media->largeZoomImage();
+    WGSegmentedControl* largest = media->zoomMaxButton();
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*largest, largest->bounds()));
     loop.runUntilIdle();
     EXPECT_EQ(media->zoomFactor(), 3.0);
     EXPECT_EQ(table->rectOfRow(0).height(), 60 + spacing);
     EXPECT_EQ(media->zoomSlider()->doubleValue(), 3.0);
-    WGSegmentedControl* smallest = media->smallZoomImage();
+    WGSegmentedControl* smallest = media->zoomMinButton();
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*smallest, smallest->bounds()));
     loop.runUntilIdle();
     EXPECT_EQ(table->rectOfRow(0).height(), 20 + spacing);
@@ -234,7 +234,7 @@ TEST_F(WideMediaListWindowTest, DraggingThePanelsEdgeWidensItsListAndTheListScro
 
     // Up and down: the tallest rows overflow the list, and three notches of
     // the wheel over it scroll three lines (a short row's height each) down.
-    WGSegmentedControl* largest = media->largeZoomImage();
+    WGSegmentedControl* largest = media->zoomMaxButton();
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*largest, largest->bounds()));
     loop.runUntilIdle();
     ASSERT_GT(table->frame().height(), clip->bounds().height());

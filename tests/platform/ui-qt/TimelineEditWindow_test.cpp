@@ -15,6 +15,7 @@
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVYtTimingMoveController.h>
 #include <Talvex/UI/QVTimelineLayerCoordinator.h>
+#include <Talvex/UI/QVTimelineLayerList.h>
 #include <Talvex/UI/QVTimelineModule.h>
 #include <Talvex/UI/QVTimelinePasteSpecialPanel.h>
 #include <Talvex/Application/QVLocalizedString.h>
@@ -331,6 +332,113 @@ TEST_F(TimelineEditWindowTest, ARightClickOnATitleKeyframeOffersItsMenuWhoseDele
 
     undoWithKeys();
     EXPECT_EQ(key.channel->getNumberOfKeyframes(), before) << "Ctrl+Z puts it back";
+}
+
+TEST_F(TimelineEditWindowTest, ARightClickOnEmptyTimeOffersTheGutterMenuWhoseSelectAllSelectsEveryObject)
+{
+    // Empty time: on the title's row, before or after its bar, where the
+    // timeline shows no bar.
+    QVTimelineLayerCoordinator& list = *timeline->layerCoordinator(0);
+    const KWTimeRange extent = title->getTimeExtent();
+    const CMTime after = KW_CMTimeSaferAdd(extent.getEnd(), frames(10));
+    const ui::Rect shown = view->superview()->convertRectToWindow(view->superview()->bounds());
+    const CMTime empty = view->convertToWindow({view->xForTime(after), 0}).x < shown.maxX() - 20
+                             ? after
+                             : KW_CMTimeSaferSubtract(extent.start, frames(10));
+    ASSERT_GE(CMTimeCompare(empty, kCMTimeZero), 0) << "the title leaves room before or after its bar";
+    const ui::Rect r = view->rectOfRow(titleRow);
+    const ui::Point w = view->convertToWindow({view->xForTime(empty), r.minY() + 8});
+    const QMenuBar* bar = ui::qt::menuBarOf(*window);
+    const QPoint where(static_cast<int>(std::lround(w.x)), static_cast<int>(std::lround(w.y)) + (bar ? bar->height() : 0));
+    scene->selectObject(title->getManipulator(), false, false);
+    loop.runUntilIdle();
+
+    QStringList titles;
+    QStringList enabled;
+    QTimer::singleShot(0, widget, [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup)
+            return;
+        QAction* chosen = nullptr;
+        for (QAction* action : popup->actions()) {
+            if (action->isSeparator())
+                continue;
+            titles << action->text();
+            if (action->isEnabled())
+                enabled << action->text();
+            if (action->text() == "Select All")
+                chosen = action;
+        }
+        if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+            popup->grab().save(QString::fromStdString(std::string(dir) + "/timeline-gutter-menu.png"));
+        if (!chosen) {
+            QTest::keyClick(popup, Qt::Key_Escape);
+            return;
+        }
+        popup->setActiveAction(chosen);
+        QTest::keyClick(popup, Qt::Key_Return);
+    });
+    QTest::mouseClick(widget, Qt::RightButton, Qt::NoModifier, where);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    ASSERT_FALSE(titles.isEmpty()) << "no menu was shown";
+    EXPECT_EQ(titles, (QStringList{"Paste", "Paste Special...", "Select All", "Deselect All", "Insert Time",
+                                   "RAM Preview Selection", "Add Marker"}));
+    EXPECT_TRUE(enabled.contains("Select All")) << enabled.join(", ").toStdString();
+    EXPECT_TRUE(enabled.contains("Add Marker")) << enabled.join(", ").toStdString();
+    EXPECT_FALSE(enabled.contains("Insert Time")) << "no time range selected";
+    // Select All selected every object the timeline shows.
+    int rows = 0, selected = 0;
+    for (long r = 0; r < list.numberOfRows(); ++r)
+        if (QVChannelObjectRoot* root = list.rootAtRow(r))
+            if (auto* node = dynamic_cast<QVSceneNode*>(root->getManipulator())) {
+                ++rows;
+                selected += node->isSelected() ? 1 : 0;
+            }
+    EXPECT_GT(rows, 1);
+    EXPECT_EQ(selected, rows);
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/timeline-gutter-select-all.png");
+}
+
+TEST_F(TimelineEditWindowTest, ARightClickOnATitleRowOfTheLayerListOffersTheObjectMenu)
+{
+    QVTimelineLayerCoordinator& list = *timeline->layerCoordinator(0);
+    QVTimelineLayerList* outline = list.layerList();
+    ASSERT_NE(outline, nullptr);
+    const ui::Rect r = outline->rectOfRow(titleRow);
+    const ui::Point w = outline->convertToWindow({r.minX() + 120, r.minY() + r.height() / 2});
+    const QMenuBar* bar = ui::qt::menuBarOf(*window);
+    const QPoint where(static_cast<int>(std::lround(w.x)), static_cast<int>(std::lround(w.y)) + (bar ? bar->height() : 0));
+    scene->clearSelection();
+    loop.runUntilIdle();
+
+    QStringList titles;
+    QStringList enabled;
+    QTimer::singleShot(0, widget, [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup)
+            return;
+        for (QAction* action : popup->actions()) {
+            if (action->isSeparator())
+                continue;
+            titles << action->text();
+            if (action->isEnabled())
+                enabled << action->text();
+        }
+        if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+            popup->grab().save(QString::fromStdString(std::string(dir) + "/timeline-layer-list-menu.png"));
+        QTest::keyClick(popup, Qt::Key_Escape);
+    });
+    QTest::mouseClick(widget, Qt::RightButton, Qt::NoModifier, where);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    ASSERT_FALSE(titles.isEmpty()) << "no menu was shown";
+    EXPECT_EQ(titles, (QStringList{"Cut", "Copy", "Paste", "Delete", "Ripple Delete", "Duplicate", "Split", "Active",
+                                   "Solo", "Lock", "Group", "Ungroup", "Blend Mode"}));
+    EXPECT_TRUE(dynamic_cast<QVSceneNode*>(title->getManipulator())->isSelected()) << "the row's object is selected";
+    EXPECT_TRUE(enabled.contains("Copy")) << enabled.join(", ").toStdString();
+    EXPECT_TRUE(enabled.contains("Lock")) << enabled.join(", ").toStdString();
 }
 
 TEST_F(TimelineEditWindowTest, ADoubleClickOnABarBringsTheInspectorForward)

@@ -1,6 +1,7 @@
 #include "FakeBackend.h"
 
 #include <ui/Application.h>
+#include <ui/Menu.h>
 #include <ui/View.h>
 #include <ui/Window.h>
 
@@ -331,6 +332,75 @@ TEST_F(ViewTest, TabAndShiftTabWalkTheKeyViewLoopAndSkipHiddenFields)
     ASSERT_TRUE(w.makeFirstResponder(lone.get()));
     key("\t", 0);
     EXPECT_EQ(lone->keys, 1);
+}
+
+/// A view that takes the key equivalents it is told to, and counts what it
+/// was offered.
+struct KeyTaker : View {
+    using View::View;
+    bool performKeyEquivalent(const Event& e) override
+    {
+        ++offered;
+        return e.charactersIgnoringModifiers == takes || View::performKeyEquivalent(e);
+    }
+    std::string takes;
+    int offered = 0;
+};
+
+TEST_F(ViewTest, CommandKeysGoToTheViewsBeforeTheMainMenusKeyEquivalents)
+{
+    Application app(backend, loop);
+    auto menu = std::make_shared<Menu>();
+    int copies = 0, pastes = 0;
+    struct Target : Responder {
+        Target(int& copies, int& pastes)
+        {
+            addCommand("copy:", [&copies](void*) { ++copies; });
+            addCommand("paste:", [&pastes](void*) { ++pastes; });
+        }
+    } target(copies, pastes);
+    auto edit = std::make_shared<Menu>("Edit");
+    edit->addItem("Copy", "copy:", "c", kCommandKeyMask).setTarget(&target);
+    edit->addItem("Paste", "paste:", "v", kCommandKeyMask).setTarget(&target);
+    menu->addItem("Edit", "").setSubmenu(edit);
+    app.setMainMenu(menu);
+    Window w(app, Rect(0, 0, 400, 300));
+    auto outer = std::make_shared<KeyTaker>(Rect(0, 0, 200, 200));
+    auto inner = std::make_shared<KeyTaker>(Rect(0, 0, 100, 100));
+    auto hidden = std::make_shared<KeyTaker>(Rect(0, 0, 100, 100));
+    hidden->setHidden(true);
+    hidden->takes = "v";
+    inner->takes = "c";
+    w.contentView()->addSubview(outer);
+    w.contentView()->addSubview(hidden);
+    outer->addSubview(inner);
+    auto key = [&](const char* chars, ModifierFlags flags) {
+        Event e;
+        e.type = EventType::keyDown;
+        e.characters = chars;
+        e.charactersIgnoringModifiers = chars;
+        e.modifierFlags = flags;
+        w.sendEvent(e);
+    };
+    struct Case {
+        const char* key;
+        ModifierFlags flags;
+        int copies, pastes, offered;
+    } cases[] = {
+        {"c", kCommandKeyMask, 0, 0, 1},  // the inner view took it: no menu item
+        {"v", kCommandKeyMask, 0, 1, 2},  // nobody visible took it: the menu's Paste
+        {"x", kControlKeyMask, 0, 1, 3},  // offered, no item either
+        {"c", 0, 0, 1, 3},                // a plain key is no key equivalent
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        key(c.key, c.flags);
+        EXPECT_EQ(copies, c.copies);
+        EXPECT_EQ(pastes, c.pastes);
+        EXPECT_EQ(inner->offered, c.offered);
+        EXPECT_EQ(hidden->offered, 0) << "a hidden view is not asked";
+    }
+    app.setMainMenu(nullptr);
 }
 
 TEST(ViewOrientation, EveryViewMeasuresYItsOwnWayWhateverItsSuperviews)

@@ -58,6 +58,11 @@ public:
     bool validateAction(const std::string& command, Responder* target, MenuItem* item) const;
     /// Brings the main menu's items' enabled states up to date.
     void updateMenus();
+    /// Enables each item of the menu (and of its submenus) that has a
+    /// command by whether the command can be sent now, as updateMenus does
+    /// for the main menu: a context menu made once is validated so before
+    /// each time it is shown.
+    void validateMenu(Menu& menu) const;
 
     /// The cursor stack: the top one shows (the arrow when empty).
     void pushCursor(const std::string& name);

@@ -91,6 +91,12 @@ public:
 
     /// The deepest visible view under p (p in the superview's coordinates), or null.
     virtual View* hitTest(Point p);
+
+    /// A key pressed with Command or Control, offered to the window's views
+    /// before the main menu's key equivalents: a view that handles it
+    /// answers true and the key goes no further. The default offers it to
+    /// each visible subview in turn and answers whether one took it.
+    virtual bool performKeyEquivalent(const Event& e);
     /// Maps between this view's bounds coordinates and the window's (or,
     /// with a view, that view's) coordinates.
     /// Conversions go through every view between, each turning y over when

@@ -231,6 +231,26 @@ TEST_F(DebugWindowTest, StatisticsTableAndLog)
     EXPECT_TRUE(foundBold);
     EXPECT_EQ(controller->objectValueForTableColumn(table, "Data", shared->count()), "");
 
+    // The cells as the table draws them: a starred name in the bold system
+    // font of 12 points, everything else as the table made it.
+    const QVDebugWindowController::StyledString bold = QVDebugWindowController::boldString("Rate");
+    EXPECT_EQ(bold.string, "Rate");
+    EXPECT_EQ(bold.attributes.font.size, 12);
+    EXPECT_EQ(bold.attributes.font.weight, 700);
+    for (int row = 0; row < shared->count(); ++row) {
+        const bool starred = shared->getStat(row)->getName().toUTF8().rfind("*", 0) == 0;
+        for (const char* column : {"Data", "Seconds", "Enable"}) {
+            ui::TextAttributes a;
+            a.font.size = 11;
+            a.color = ui::Color::white(0.45);
+            controller->willDisplayCell(table, column, row, a);
+            const bool shownBold = starred && std::string(column) == "Data";
+            EXPECT_EQ(a.font.weight, shownBold ? 700 : 400) << row << " " << column;
+            EXPECT_EQ(a.font.size, shownBold ? 12 : 11) << row << " " << column;
+            EXPECT_EQ(a.color, ui::Color::white(0.45)) << "the table's colour stays";
+        }
+    }
+
     // Logging off: nothing anywhere.
     QVProfilerTimeStat* stat = shared->getTimeStat("render");
     ASSERT_NE(stat, nullptr);

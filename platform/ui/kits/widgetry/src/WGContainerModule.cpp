@@ -314,8 +314,30 @@ void WGContainerModule::layoutSubmodules()
     if (!hasView())
         return;
     _dividers.clear();
-    place(*_root, view()->bounds());
+    ui::Rect r = view()->bounds();
+    if (!_ignoreBorderPadding && _borderPadding > 0) {
+        const double p = std::min(_borderPadding, std::min(r.width(), r.height()) / 2);
+        r = ui::Rect(r.minX() + p, r.minY() + p, r.width() - 2 * p, r.height() - 2 * p);
+    }
+    place(*_root, r);
     view()->setNeedsDisplay();
+}
+
+void WGContainerModule::setBorderPadding(double padding)
+{
+    const double p = std::isfinite(padding) && padding > 0 ? padding : 0;
+    if (p == _borderPadding)
+        return;
+    _borderPadding = p;
+    layoutSubmodules();
+}
+
+void WGContainerModule::setIgnoreBorderPadding(bool ignore)
+{
+    if (ignore == _ignoreBorderPadding)
+        return;
+    _ignoreBorderPadding = ignore;
+    layoutSubmodules();
 }
 
 int WGContainerModule::dividerAtPoint(ui::Point p) const

@@ -12,6 +12,12 @@ void WGImageView::setImage(const ui::Image& image)
     setNeedsDisplay();
 }
 
+void WGImageView::setTemplateTint(const ui::Color& tint)
+{
+    _tint = tint;
+    setNeedsDisplay();
+}
+
 void WGImageView::setImageAlignment(Alignment alignment)
 {
     _alignment = alignment;
@@ -33,5 +39,5 @@ void WGImageView::draw(ui::Painter& painter, const ui::Rect&)
     case Alignment::bottom: y = b.maxY() - s.height; break;
     case Alignment::centre: break;
     }
-    painter.drawImage(_image, ui::Rect(x, y, s.width, s.height));
+    painter.drawImage(_image, ui::Rect(x, y, s.width, s.height), ui::Rect(), 1, false, _tint);
 }

@@ -1,6 +1,8 @@
 #include <widgetry/WGOutlineView.h>
 #include <widgetry/WGScrollView.h>
 
+#include <ui/Application.h>
+#include <ui/Backend.h>
 #include <ui/Color.h>
 #include <ui/Menu.h>
 #include <ui/Painter.h>
@@ -750,6 +752,10 @@ void WGOutlineView::rightMouseDown(const ui::Event& e)
 {
     CurrentEventScope scope(*this, e);
     _lastContextMenu = menuForEvent(e);
+    // The menu the view answers opens at the pointer.
+    if (_lastContextMenu)
+        if (ui::Window* w = window())
+            w->application().backend().popUpContextMenu(_lastContextMenu, *w, e.locationInWindow);
 }
 
 std::shared_ptr<ui::Menu> WGOutlineView::menuForEvent(const ui::Event&) { return _menu; }

@@ -14,6 +14,8 @@ bool WGTableViewDataSource::tableViewShouldSelectRow(WGTableView&, int) { return
 
 void WGTableViewDataSource::selectionDidChangeInTableView(WGTableView&) {}
 
+void WGTableViewDataSource::willDisplayCell(WGTableView&, const std::string&, int, ui::TextAttributes&) {}
+
 WGTableView::WGTableView(const ui::Rect& frame) : ui::View(frame) {}
 
 WGTableView::~WGTableView() = default;
@@ -94,6 +96,7 @@ void WGTableView::draw(ui::Painter& painter, const ui::Rect& dirty)
             ui::TextAttributes a;
             a.font.size = 11;
             a.color = ui::Color::white(enabled ? 0.88 : 0.45);
+            _dataSource->willDisplayCell(*this, c.identifier, r, a);
             painter.drawText(_dataSource->objectValueForTableColumn(*this, c.identifier, r),
                              ui::Rect(x, rowRect.minY(), c.width - 8, _rowHeight), a);
             x += c.width;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,40 @@ TEST(WGContainerModule, EachOperationPutsTheModuleBesideItsReference)
         ASSERT_NE(container.nodeOfItemWithIdentifier("n"), nullptr);
         EXPECT_EQ(container.nodeOfItemWithIdentifier("n")->module(), container.moduleWithIdentifier("n"));
         EXPECT_EQ(container.nodeOfItemWithIdentifier("zz"), nullptr);
+    }
+}
+
+TEST(WGContainerModule, TheBorderPaddingInsetsTheSubmodulesUnlessIgnored)
+{
+    struct Case {
+        const char* what;
+        double padding;
+        bool ignore;
+        ui::Rect top, bottom;
+    } cases[] = {
+        {"no padding", 0, false, ui::Rect(0, 0, 400, 30), ui::Rect(0, 30, 400, 270)},
+        {"4 points", 4, false, ui::Rect(4, 4, 392, 30), ui::Rect(4, 34, 392, 262)},
+        {"4 points ignored", 4, true, ui::Rect(0, 0, 400, 30), ui::Rect(0, 30, 400, 270)},
+        {"a negative padding is none", -3, false, ui::Rect(0, 0, 400, 30), ui::Rect(0, 30, 400, 270)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WGContainerModule container("box", WGContainerModule::Direction::column);
+        auto top = module("top"), bottom = module("bottom");
+        container.addSubmodule(top, 30);
+        container.addSubmodule(bottom);
+        ui::View content(ui::Rect(0, 0, 400, 300));
+        container.view()->setFrame(content.bounds());
+        container.installView(content);
+        container.setBorderPadding(c.padding);
+        container.setIgnoreBorderPadding(c.ignore);
+        EXPECT_EQ(container.ignoresBorderPadding(), c.ignore);
+        EXPECT_EQ(frameOf(*top), c.top);
+        EXPECT_EQ(frameOf(*bottom), c.bottom);
+        // Lifting the flag lays the submodules out again with the padding.
+        container.setIgnoreBorderPadding(false);
+        const double p = std::max(0.0, c.padding);
+        EXPECT_EQ(frameOf(*top), ui::Rect(p, p, 400 - 2 * p, 30));
     }
 }
 

@@ -43,11 +43,13 @@ public:
     static ui::Color markerLineTeal();
     static ui::Color markerLinePink();
     static ui::Color rulerCycleRegionGuideline();
-    // The timeline's clips: the outline and fill of overlapping spans, and
-    // the engraved shadow under a selected clip's name.
+    // The timeline's clips: the outline and fill of overlapping spans, the
+    // engraved shadow under a selected clip's name, and the dark grey of the
+    // names on grey (mask) clips.
     static ui::Color timelineOverlapOutline();
     static ui::Color timelineOverlapFill();
     static ui::Color timelineClipTextSelectedEngrave();
+    static ui::Color timelineClipTextGrey();
     static ui::Color RBPaneDarkBackground();
     // The canvas's info bar: its status text, a locked share of it, units,
     // and the deltas (unchanged, grown, shrunk) with their units.

@@ -124,6 +124,15 @@ public:
     std::shared_ptr<WGViewModule> removeSubmodule(WGViewModule& module);
     bool isSubmoduleVisible(const WGViewModule& module) const { return module.isVisible(); }
 
+    /// The space the container keeps between its edges and its submodules,
+    /// on every side (none unless set), and whether it lays the submodules
+    /// out to its edges all the same (a container inside another whose
+    /// modules must line up with their neighbours outside it).
+    double borderPadding() const { return _borderPadding; }
+    void setBorderPadding(double padding);
+    bool ignoresBorderPadding() const { return _ignoreBorderPadding; }
+    void setIgnoreBorderPadding(bool ignore);
+
     /// The tree: the root node has the container's direction.
     WGContainerNode& rootNode() { return *_root; }
     /// The item node of the submodule with the identifier, or null.
@@ -188,4 +197,6 @@ private:
     WGContainerModuleDelegate* _delegate = nullptr;
     int _tabViewType = 0;
     std::vector<Divider> _dividers;
+    double _borderPadding = 0;
+    bool _ignoreBorderPadding = false;
 };

@@ -2,6 +2,7 @@
 
 #include <widgetry/WidgetryExport.h>
 
+#include <ui/Color.h>
 #include <ui/Image.h>
 #include <ui/View.h>
 
@@ -18,6 +19,9 @@ public:
     void setImage(const ui::Image& image);
     Alignment imageAlignment() const { return _alignment; }
     void setImageAlignment(Alignment alignment);
+    /// The colour a template image is drawn in (black unless set).
+    const ui::Color& templateTint() const { return _tint; }
+    void setTemplateTint(const ui::Color& tint);
     bool isEditable() const { return _editable; }
     void setEditable(bool on) { _editable = on; }
 
@@ -26,5 +30,6 @@ public:
 private:
     ui::Image _image;
     Alignment _alignment = Alignment::centre;
+    ui::Color _tint = ui::Color::white(0);
     bool _editable = false;
 };

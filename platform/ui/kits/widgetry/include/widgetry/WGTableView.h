@@ -2,6 +2,7 @@
 
 #include <widgetry/WidgetryExport.h>
 
+#include <ui/TextStyle.h>
 #include <ui/View.h>
 
 #include <set>
@@ -21,6 +22,10 @@ public:
     virtual bool tableViewShouldSelectRow(WGTableView& table, int row);
     /// The user changed the selection with the mouse.
     virtual void selectionDidChangeInTableView(WGTableView& table);
+    /// The text attributes a cell is drawn with, as the table made them (the
+    /// table's 11-point font, its text colour); a source changes what its
+    /// cells need (a bold name, say).
+    virtual void willDisplayCell(WGTableView& table, const std::string& column, int row, ui::TextAttributes& attributes);
 };
 
 /// The kit's table view: rows of a fixed height under columns of given
