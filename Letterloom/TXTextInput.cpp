@@ -15,6 +15,10 @@
 #include <Talvex/Undo/QVUndoAction.h>
 
 #include <cmtime/CMTime.h>
+#include <paramlink/QVChannelFolder.h>
+#include <reelbase/HostBridge.h>
+#include <reelbase/RBObservableFolder.h>
+#include <reelbase/RBPlexaEffect.h>
 #include <runtime/UndoManager.h>
 
 #include <algorithm>
@@ -80,6 +84,10 @@ CMTime TXTextInput::layoutTime() const
 
 KWString TXTextInput::getUndoDescription() const
 {
+    // The host records the steps of a hosted scene: the group the layer
+    // holds open is the step on top.
+    if (_hostUndoOpen)
+        return _hostUndoDescription;
     QVScene* scene = getScene();
     QVDocument* document = scene ? scene->getDocument() : nullptr;
     return document ? document->getUndoDescription() : KWString();
@@ -90,6 +98,56 @@ bool TXTextInput::canHandleUndo() const
     QVScene* scene = getScene();
     QVDocument* document = scene ? scene->getDocument() : nullptr;
     return document && document->getUndoManager();
+}
+
+std::shared_ptr<RBPlexaEffect> TXTextInput::getHostEffect() const
+{
+    QVScene* scene = getScene();
+    if (!scene || scene->getHost() != 1)
+        return nullptr;
+    QVChannelFolder* root = scene->getRootChannel();
+    QVChannelFolder* folder = root ? root->getParent() : nullptr;
+    if (!dynamic_cast<RBObservableFolder*>(folder))
+        return nullptr;
+    return HostBridge::current()->plexaEffectFor(folder);
+}
+
+void TXTextInput::addToUndo(const KWString& name, int kind)
+{
+    QVScene* scene = getScene();
+    if (!scene)
+        return;
+    if (scene->getHost() != 1) {
+        TXTextLayout::addToUndo(name, kind);
+        return;
+    }
+    const KWString description = name.empty() ? getName() : name;
+    // A new step ends the one before it.
+    endUndo();
+    if (const std::shared_ptr<RBPlexaEffect> effect = getHostEffect()) {
+        effect->beginUndoGroupWithObjects({getInstanceID()}, description.toUTF8());
+        _hostUndoOpen = true;
+        _hostUndoEffect = effect;
+        _hostUndoDescription = description;
+    }
+}
+
+void TXTextInput::endUndo()
+{
+    if (!_hostUndoOpen)
+        return;
+    _hostUndoOpen = false;
+    _hostUndoDescription = KWString();
+    if (const std::shared_ptr<RBPlexaEffect> effect = _hostUndoEffect.lock())
+        effect->endUndoGroup();
+    _hostUndoEffect.reset();
+}
+
+void TXTextInput::setNewUndoGroup(bool on)
+{
+    _newUndoGroup = on;
+    if (on)
+        endUndo();
 }
 
 void TXTextInput::applyUndoRule(const KWString& name, const KWString& description)
