@@ -1,5 +1,6 @@
 #include <Letterloom/TXTextInput.h>
 
+#include <Letterloom/TXSimulationSystem.h>
 #include <Letterloom/TXTextInfoDelegate.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
@@ -15,6 +16,7 @@
 #include <Talvex/Undo/QVUndoAction.h>
 
 #include <cmtime/CMTime.h>
+#include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelFolder.h>
 #include <reelbase/HostBridge.h>
 #include <reelbase/RBObservableFolder.h>
@@ -74,6 +76,15 @@ void TXTextInput::abortSceneRenders() const
     if (QVScene* scene = getScene())
         if (QVRenderManager* renders = scene->getRenderManager())
             renders->abort(true);
+}
+
+void TXTextInput::resetMarginScaleForSearch()
+{
+    // The bisection of the both-margins scale starts again from full size.
+    if (!shouldScaleToBothMargins() || !shouldUseBinarySearchForScalingToBothMargins())
+        return;
+    if (auto* scale = dynamic_cast<QVChannel*>(getObjectFolder().getChildWithID(kMarginScaleID)))
+        scale->setInitialValue(1.0);
 }
 
 CMTime TXTextInput::layoutTime() const
@@ -163,6 +174,7 @@ void TXTextInput::applyUndoRule(const KWString& name, const KWString& descriptio
 bool TXTextInput::insert(const CMTime& time, std::uint32_t offset, const KWString& text,
                          const std::shared_ptr<TXTextStyle>& style, bool addUndo, bool abortRender)
 {
+    getSimulationSystem().notify(0x10);
     if (abortRender)
         abortSceneRenders();
     if (addUndo && canHandleUndo()) {
@@ -231,6 +243,7 @@ bool TXTextInput::insertHelper(const CMTime& time, std::uint32_t offset, const K
         if (inserted[i] == u'\r' || inserted[i] == u'\n')
             updateParagraphStylesAfterNewLineInsert(offset + i);
     updateKerningsAfterTextInsertion(offset, n);
+    resetMarginScaleForSearch();
 
     clearPendingScrollTarget();
     doLayout(QVRenderState(layoutTime()));
@@ -252,6 +265,7 @@ bool TXTextInput::insertHelper(const CMTime& time, std::uint32_t offset, const K
 
 void TXTextInput::deleteText(const CMTime& time, std::uint32_t offset, std::uint32_t count, bool abortRender)
 {
+    getSimulationSystem().notify(0x10);
     const std::u16string string = getString().utf16();
     const auto length = static_cast<std::uint32_t>(string.size());
     if (offset >= length)
@@ -305,6 +319,7 @@ void TXTextInput::deleteTextHelper(const CMTime& time, std::uint32_t offset, std
     setMarkedText(false);
     updateKerningsAfterTextDeletion(offset, count);
     resetName();
+    resetMarginScaleForSearch();
     doLayout(QVRenderState(layoutTime()));
     setCursorDrawingOffset(offset + count, offset);
     setSelection(offset, offset);
@@ -323,6 +338,7 @@ void TXTextInput::deleteTextHelper(const CMTime& time, std::uint32_t offset, std
 
 void TXTextInput::changeText(std::uint32_t offset, std::uint32_t count, const KWString& text)
 {
+    getSimulationSystem().notify(0x10);
     // Renders are aborted before the lock is taken, never while it is held.
     abortSceneRenders();
     TxLock lock(getGroupMutex());

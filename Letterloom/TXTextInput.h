@@ -322,6 +322,9 @@ private:
     void abortSceneRenders() const;
     /// The render state of the scene's current time (zero in no scene).
     CMTime layoutTime() const;
+    /// After an edit, "Text Layout Margin Scale" starts at 1 again when the
+    /// text is scaled to both margins by bisection.
+    void resetMarginScaleForSearch();
     /// The typing and deleting undo rule: a new step under name unless the
     /// description is name already with an empty selection.
     void applyUndoRule(const KWString& name, const KWString& description);
