@@ -7,6 +7,7 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -376,9 +377,16 @@ void TXTextInput::deleteSelection()
 
 void TXTextInput::postTextSelectionNotification()
 {
-    if (QVScene* scene = getScene())
-        if (QVDocument* document = scene->getDocument())
-            document->postNotification(0x200000);
+    QVScene* scene = getScene();
+    QVDocument* document = scene ? scene->getDocument() : nullptr;
+    if (!document)
+        return;
+    document->postNotification(0x200000);
+    // Hosted, the host reads the selection at once, not at the end of the
+    // run-loop pass.
+    if (theApp && theApp->hosted)
+        if (QVNotificationManager* manager = document->getNotificationManager())
+            manager->processNotifications();
 }
 
 void TXTextInput::setupDefaultTitleTextLayout(QVScene* scene)

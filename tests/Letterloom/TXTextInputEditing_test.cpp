@@ -16,6 +16,7 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
@@ -651,6 +652,40 @@ TEST_F(TXTextInputEditingTest, AnotherLayersStringDroppedOnTheLayerReplacesItsTe
     endEvent();
     EXPECT_EQ(text(), u"mine");
     EXPECT_EQ(undo().undoCount(), 0u);
+}
+
+// Hosted, the selection notification reaches the document's observers at
+// once; otherwise at the end of the run-loop pass.
+class SelectionWords : public QVNotificationManager::QVInterfaceObserver {
+public:
+    void notify(std::uint32_t flags) override { words.push_back(flags); }
+    std::vector<std::uint32_t> words;
+};
+
+TEST_F(TXTextInputEditingTest, TheSelectionNotificationIsDeliveredAtOnceOnlyWhenHosted)
+{
+    QVNotificationManager* manager = scene->getDocument()->getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    manager->processNotifications();
+    SelectionWords observer;
+    manager->addObserver(static_cast<QVNotificationManager::QVInterfaceObserver*>(&observer), 0,
+                         QVNotificationManager::QVObserver::interfaceObserver);
+    for (const bool hosted : {false, true}) {
+        SCOPED_TRACE(hosted);
+        observer.words.clear();
+        theApp->hosted = hosted;
+        layer->postTextSelectionNotification();
+        theApp->hosted = false;
+        if (hosted) {
+            ASSERT_EQ(observer.words.size(), 1u);
+            EXPECT_TRUE(observer.words.front() & 0x200000u);
+        } else {
+            EXPECT_TRUE(observer.words.empty()) << "pending until the pass ends";
+            manager->processNotifications();
+            ASSERT_EQ(observer.words.size(), 1u);
+        }
+    }
+    manager->removeObserver(static_cast<QVNotificationManager::QVInterfaceObserver*>(&observer));
 }
 
 } // namespace txtextinputediting_test
