@@ -127,6 +127,12 @@ public:
     /// its line feed.
     void selectWord(std::uint32_t offset, bool preferFollowing);
     void selectLine(std::uint32_t offset);
+    /// The same for the character under a film point (its side choosing
+    /// the word), after a layout; (0, 0) for an empty text.
+    void selectWord(const KWVector2<float>& point, const QVRenderState& state, VxCamera* camera,
+                    KWMatrix44Tmpl<double>* matrix);
+    void selectLine(const KWVector2<float>& point, const QVRenderState& state, VxCamera* camera,
+                    KWMatrix44Tmpl<double>* matrix);
 
     // Commands the text tool may forward that do nothing: each reports
     // "TXTextInput <name> NOT IMPLEMENTED" on standard error.
