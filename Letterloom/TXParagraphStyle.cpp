@@ -796,3 +796,26 @@ void TXParagraphStyle::shiftCaretInsertionIndices(std::int64_t count)
                                                                                           shifted(pair.second)};
     _caretPositionPairs = std::move(pairs);
 }
+
+std::uint32_t TXParagraphStyle::getLineForCharOffset(std::uint64_t c) const
+{
+    if (_lineCount <= 1)
+        return 0;
+    const auto breaks = static_cast<std::uint32_t>(std::min<std::size_t>(_lineCount - 1, _lineBreaks.size()));
+    for (std::uint32_t i = 0; i < breaks; ++i)
+        if (static_cast<std::uint32_t>(c) < static_cast<std::uint32_t>(_lineBreaks[i]))
+            return i;
+    return _lineCount - 1;
+}
+
+double TXParagraphStyle::getAscenderForCharOffset(std::uint64_t c) const
+{
+    const std::uint32_t line = getLineForCharOffset(c);
+    return line < _lineMetrics.size() ? _lineMetrics[line].ascender : 0.0;
+}
+
+double TXParagraphStyle::getDescenderForCharOffset(std::uint64_t c) const
+{
+    const std::uint32_t line = getLineForCharOffset(c);
+    return line < _lineMetrics.size() ? _lineMetrics[line].descender : 0.0;
+}

@@ -265,6 +265,13 @@ public:
     void setLineMetrics(std::vector<TXLineMetrics> metrics) { _lineMetrics = std::move(metrics); }
     std::uint32_t getLineCount() const { return _lineCount; }
     void setLineCount(std::uint32_t count) { _lineCount = count; }
+    /// The line that holds character offset c: 0 for a single line, else
+    /// the first line whose break lies after c, else the last line.
+    std::uint32_t getLineForCharOffset(std::uint64_t c) const;
+    /// The ascender and descender of that line's metrics (0 when the layout
+    /// left none for it).
+    double getAscenderForCharOffset(std::uint64_t c) const;
+    double getDescenderForCharOffset(std::uint64_t c) const;
     /// The widest line.
     double getWidth() const { return _width; }
     void setWidth(double width) { _width = width; }

@@ -100,10 +100,8 @@ void* TXTextInfoDelegate::findPlexaEffectChannel()
 
 std::shared_ptr<RBPlexaEffect> TXTextInfoDelegate::hostEffect() const
 {
-    if (!hosted())
-        return nullptr;
-    void* folder = const_cast<TXTextInfoDelegate*>(this)->findPlexaEffectChannel();
-    return folder ? HostBridge::current()->plexaEffectFor(folder) : nullptr;
+    TXTextInput* l = layer();
+    return l ? l->getHostEffect() : nullptr;
 }
 
 void* TXTextInfoDelegate::findPlexaEffect()

@@ -1,11 +1,13 @@
 #include <Letterloom/TXTextInput.h>
 
+#include <Letterloom/TXSimulationSystem.h>
 #include <Letterloom/TXTextInfoDelegate.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -15,6 +17,11 @@
 #include <Talvex/Undo/QVUndoAction.h>
 
 #include <cmtime/CMTime.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelFolder.h>
+#include <reelbase/HostBridge.h>
+#include <reelbase/RBObservableFolder.h>
+#include <reelbase/RBPlexaEffect.h>
 #include <runtime/UndoManager.h>
 
 #include <algorithm>
@@ -72,6 +79,15 @@ void TXTextInput::abortSceneRenders() const
             renders->abort(true);
 }
 
+void TXTextInput::resetMarginScaleForSearch()
+{
+    // The bisection of the both-margins scale starts again from full size.
+    if (!shouldScaleToBothMargins() || !shouldUseBinarySearchForScalingToBothMargins())
+        return;
+    if (auto* scale = dynamic_cast<QVChannel*>(getObjectFolder().getChildWithID(kMarginScaleID)))
+        scale->setInitialValue(1.0);
+}
+
 CMTime TXTextInput::layoutTime() const
 {
     QVScene* scene = getScene();
@@ -80,6 +96,10 @@ CMTime TXTextInput::layoutTime() const
 
 KWString TXTextInput::getUndoDescription() const
 {
+    // The host records the steps of a hosted scene: the group the layer
+    // holds open is the step on top.
+    if (_hostUndoOpen)
+        return _hostUndoDescription;
     QVScene* scene = getScene();
     QVDocument* document = scene ? scene->getDocument() : nullptr;
     return document ? document->getUndoDescription() : KWString();
@@ -90,6 +110,56 @@ bool TXTextInput::canHandleUndo() const
     QVScene* scene = getScene();
     QVDocument* document = scene ? scene->getDocument() : nullptr;
     return document && document->getUndoManager();
+}
+
+std::shared_ptr<RBPlexaEffect> TXTextInput::getHostEffect() const
+{
+    QVScene* scene = getScene();
+    if (!scene || scene->getHost() != 1)
+        return nullptr;
+    QVChannelFolder* root = scene->getRootChannel();
+    QVChannelFolder* folder = root ? root->getParent() : nullptr;
+    if (!dynamic_cast<RBObservableFolder*>(folder))
+        return nullptr;
+    return HostBridge::current()->plexaEffectFor(folder);
+}
+
+void TXTextInput::addToUndo(const KWString& name, int kind)
+{
+    QVScene* scene = getScene();
+    if (!scene)
+        return;
+    if (scene->getHost() != 1) {
+        TXTextLayout::addToUndo(name, kind);
+        return;
+    }
+    const KWString description = name.empty() ? getName() : name;
+    // A new step ends the one before it.
+    endUndo();
+    if (const std::shared_ptr<RBPlexaEffect> effect = getHostEffect()) {
+        effect->beginUndoGroupWithObjects({getInstanceID()}, description.toUTF8());
+        _hostUndoOpen = true;
+        _hostUndoEffect = effect;
+        _hostUndoDescription = description;
+    }
+}
+
+void TXTextInput::endUndo()
+{
+    if (!_hostUndoOpen)
+        return;
+    _hostUndoOpen = false;
+    _hostUndoDescription = KWString();
+    if (const std::shared_ptr<RBPlexaEffect> effect = _hostUndoEffect.lock())
+        effect->endUndoGroup();
+    _hostUndoEffect.reset();
+}
+
+void TXTextInput::setNewUndoGroup(bool on)
+{
+    _newUndoGroup = on;
+    if (on)
+        endUndo();
 }
 
 void TXTextInput::applyUndoRule(const KWString& name, const KWString& description)
@@ -105,6 +175,7 @@ void TXTextInput::applyUndoRule(const KWString& name, const KWString& descriptio
 bool TXTextInput::insert(const CMTime& time, std::uint32_t offset, const KWString& text,
                          const std::shared_ptr<TXTextStyle>& style, bool addUndo, bool abortRender)
 {
+    getSimulationSystem().notify(0x10);
     if (abortRender)
         abortSceneRenders();
     if (addUndo && canHandleUndo()) {
@@ -173,6 +244,7 @@ bool TXTextInput::insertHelper(const CMTime& time, std::uint32_t offset, const K
         if (inserted[i] == u'\r' || inserted[i] == u'\n')
             updateParagraphStylesAfterNewLineInsert(offset + i);
     updateKerningsAfterTextInsertion(offset, n);
+    resetMarginScaleForSearch();
 
     clearPendingScrollTarget();
     doLayout(QVRenderState(layoutTime()));
@@ -194,6 +266,7 @@ bool TXTextInput::insertHelper(const CMTime& time, std::uint32_t offset, const K
 
 void TXTextInput::deleteText(const CMTime& time, std::uint32_t offset, std::uint32_t count, bool abortRender)
 {
+    getSimulationSystem().notify(0x10);
     const std::u16string string = getString().utf16();
     const auto length = static_cast<std::uint32_t>(string.size());
     if (offset >= length)
@@ -247,6 +320,7 @@ void TXTextInput::deleteTextHelper(const CMTime& time, std::uint32_t offset, std
     setMarkedText(false);
     updateKerningsAfterTextDeletion(offset, count);
     resetName();
+    resetMarginScaleForSearch();
     doLayout(QVRenderState(layoutTime()));
     setCursorDrawingOffset(offset + count, offset);
     setSelection(offset, offset);
@@ -265,6 +339,7 @@ void TXTextInput::deleteTextHelper(const CMTime& time, std::uint32_t offset, std
 
 void TXTextInput::changeText(std::uint32_t offset, std::uint32_t count, const KWString& text)
 {
+    getSimulationSystem().notify(0x10);
     // Renders are aborted before the lock is taken, never while it is held.
     abortSceneRenders();
     TxLock lock(getGroupMutex());
@@ -302,9 +377,16 @@ void TXTextInput::deleteSelection()
 
 void TXTextInput::postTextSelectionNotification()
 {
-    if (QVScene* scene = getScene())
-        if (QVDocument* document = scene->getDocument())
-            document->postNotification(0x200000);
+    QVScene* scene = getScene();
+    QVDocument* document = scene ? scene->getDocument() : nullptr;
+    if (!document)
+        return;
+    document->postNotification(0x200000);
+    // Hosted, the host reads the selection at once, not at the end of the
+    // run-loop pass.
+    if (theApp && theApp->hosted)
+        if (QVNotificationManager* manager = document->getNotificationManager())
+            manager->processNotifications();
 }
 
 void TXTextInput::setupDefaultTitleTextLayout(QVScene* scene)

@@ -11,6 +11,7 @@
 
 struct CMTime;
 class QVRenderState;
+class RBPlexaEffect;
 class TXTextInfoDelegate;
 class TXTextStyle;
 namespace rt {
@@ -126,6 +127,12 @@ public:
     /// its line feed.
     void selectWord(std::uint32_t offset, bool preferFollowing);
     void selectLine(std::uint32_t offset);
+    /// The same for the character under a film point (its side choosing
+    /// the word), after a layout; (0, 0) for an empty text.
+    void selectWord(const KWVector2<float>& point, const QVRenderState& state, VxCamera* camera,
+                    KWMatrix44Tmpl<double>* matrix);
+    void selectLine(const KWVector2<float>& point, const QVRenderState& state, VxCamera* camera,
+                    KWMatrix44Tmpl<double>* matrix);
 
     // Commands the text tool may forward that do nothing: each reports
     // "TXTextInput <name> NOT IMPLEMENTED" on standard error.
@@ -201,14 +208,30 @@ public:
 
     // --- Undo ------------------------------------------------------------------------------
 
-    /// The description of the step on top of the scene's undo ("" without).
+    /// The description of the step on top of the scene's undo ("" without);
+    /// while the layer holds a host undo group open, that group's.
     KWString getUndoDescription() const;
     /// Whether the layer's scene has an undo manager.
     bool canHandleUndo() const;
     /// Set when the next typing or deletion must open a step of its own
-    /// (a click into the text, a paste, a replacement by search).
-    void setNewUndoGroup(bool on) { _newUndoGroup = on; }
+    /// (a click into the text, a paste, a replacement by search): the run
+    /// so far is over, and a host undo group it opened is closed.
+    void setNewUndoGroup(bool on);
     bool getNewUndoGroup() const { return _newUndoGroup; }
+    /// One undo step for the layer, named name (the layer's name when name
+    /// is empty); nothing in no scene. In a scene hosted as an effect of the
+    /// editing application the step is an undo group of the host's effect
+    /// object over the layer, open until endUndo (a group the layer still
+    /// holds open is closed first); otherwise the text layer's own record.
+    void addToUndo(const KWString& name, int kind) override;
+    /// Closes the host undo group the layer holds open; nothing otherwise.
+    void endUndo() override;
+    /// Whether the layer holds a host undo group open.
+    bool isHostUndoGroupOpen() const { return _hostUndoOpen; }
+    /// The host's effect object that shows the layer's scene: the effect of
+    /// the host folder the scene's root channel lies in, when the scene is
+    /// hosted as an effect; null otherwise.
+    std::shared_ptr<RBPlexaEffect> getHostEffect() const;
 
     // --- Pasteboard (TXTextInputPasteboard.cpp) ----------------------------------------------
 
@@ -270,6 +293,23 @@ public:
     /// Whether another layer's link takes this layer's string as source.
     bool isTextLinkSource() const { return _linkSource; }
 
+    // --- Template localisation and drops (TXTextInputLocalize.cpp) --------------------------
+
+    /// Replaces the placeholder words of a template's text by their
+    /// translations in the core framework's string table ("System Template
+    /// Text " and the word capitalised; words without one stay), paragraph
+    /// by paragraph ("BEST\nIN\nSHOW" as one word), keeping the
+    /// placeholder's case, through the project's find and replace without
+    /// an undo step. Nothing while a link drives the text.
+    void localizeContent() override;
+    /// A string parameter of another layer dropped on the layer's root
+    /// replaces the text as one undo step ("Undo Description Text" with
+    /// the parameter's name) when the layer has a parameter that matches
+    /// it and its scene an undo manager; every other drop is a text layer's.
+    bool performDragOperation(QVFactoryBase* source, QVChannelBase* target, std::uint32_t operation,
+                              std::uint32_t position, std::uint32_t kind, std::uint32_t flags,
+                              const CMTime& time) override;
+
     // --- New layers -------------------------------------------------------------------------
 
     /// The scene's default title: the localised title text over the scene's
@@ -288,6 +328,9 @@ private:
     void abortSceneRenders() const;
     /// The render state of the scene's current time (zero in no scene).
     CMTime layoutTime() const;
+    /// After an edit, "Text Layout Margin Scale" starts at 1 again when the
+    /// text is scaled to both margins by bisection.
+    void resetMarginScaleForSearch();
     /// The typing and deleting undo rule: a new step under name unless the
     /// description is name already with an empty selection.
     void applyUndoRule(const KWString& name, const KWString& description);
@@ -308,6 +351,10 @@ private:
 
     std::unique_ptr<TXTextInfoDelegate> _infoDelegate;
     bool _newUndoGroup = false;
+    /// The host undo group the layer holds open: its effect and description.
+    bool _hostUndoOpen = false;
+    std::weak_ptr<RBPlexaEffect> _hostUndoEffect;
+    KWString _hostUndoDescription;
     bool _linked = false;
     bool _linkSource = false;
     /// Read by renders while they hash the layer (under other locks).

@@ -337,6 +337,28 @@ void TXTextInput::selectLine(std::uint32_t offset)
     setSelection(start, end);
 }
 
+void TXTextInput::selectWord(const KWVector2<float>& point, const QVRenderState& state, VxCamera* camera,
+                             KWMatrix44Tmpl<double>* matrix)
+{
+    if (getLength() == 0) {
+        setSelection(0, 0);
+        return;
+    }
+    bool leading = true;
+    const auto offset = static_cast<std::uint32_t>(getOffset(point, state, &leading, camera, 0, matrix, nullptr));
+    selectWord(offset, leading);
+}
+
+void TXTextInput::selectLine(const KWVector2<float>& point, const QVRenderState& state, VxCamera* camera,
+                             KWMatrix44Tmpl<double>* matrix)
+{
+    if (getLength() == 0) {
+        setSelection(0, 0);
+        return;
+    }
+    selectLine(static_cast<std::uint32_t>(getOffset(point, state, nullptr, camera, 0, matrix, nullptr)));
+}
+
 // --- Commands without behaviour ------------------------------------------------------------------------
 
 #define TX_NOT_IMPLEMENTED(name)                                                                                       \

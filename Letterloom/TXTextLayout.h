@@ -882,8 +882,10 @@ public:
     /// selected paragraph.
     void cycleTabType(unsigned index);
     std::vector<TXTabStop*> getTabs() const;
-    /// Closes a tab change's undo step: nothing (each change records its own).
-    void endUndo() {}
+    /// Closes the undo step addToUndo opened: nothing here (each change
+    /// records its own); an editable layer of a hosted scene closes its
+    /// host undo group.
+    virtual void endUndo() {}
     /// The layer's Show Rulers and Show Scroll Bars switches at time zero.
     bool getShowRulers() const;
     bool getShowScrollBars() const;

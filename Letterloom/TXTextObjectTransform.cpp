@@ -915,7 +915,7 @@ KWRect<double> TXTextLayout::getCursorRectForNewline(const TXTextObject& glyph, 
     TxLock lock(getGroupMutex());
     const bool vertical = getDirectionChannel().getValueAsInt(kCMTimeZero) != 0;
     TXParagraphStyle* paragraph = getParagraphStyleContainingOffset(glyph.charIndex);
-    double desc = paragraph && !paragraph->getLineMetrics().empty() ? paragraph->getLineMetrics().back().descender : 0.0;
+    double desc = paragraph ? paragraph->getDescenderForCharOffset(glyph.charIndex) : 0.0;
     double extent = vertical ? glyph.typographicBounds.width : glyph.typographicBounds.height;
     const std::shared_ptr<TXTextStyle> style = glyph.styleRun ? glyph.styleRun->getStyle() : nullptr;
     const int method = getLayoutMethod();

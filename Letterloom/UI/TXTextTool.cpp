@@ -300,6 +300,8 @@ struct TextToolDeleteInfo {
 void TXTextTool::endWithDocument(QVDocument* document)
 {
     if (TXTextInput* input = text()) {
+        // Leaving the text ends its typing run.
+        input->endUndo();
         input->enableScroll(false);
         input->setScrollPosition(0.0, true);
         input->dirty();
@@ -444,6 +446,9 @@ void TXTextTool::mouseDown(const ui::Event& e)
     }
     // 3. Editing moves to the candidate.
     auto takeOver = [&](TXTextLayout& layer) {
+        // The typing run in the layer left ends with it.
+        if (TXTextInput* left = text())
+            left->endUndo();
         if (!layer.getSelectionRange().empty())
             layer.setSelection(0, 0);
         if (auto* input = dynamic_cast<TXTextInput*>(&layer))

@@ -63,6 +63,37 @@ TEST_F(TXParagraphStyleQueriesTest, LineEndsOfOneAndOfSeveralLines)
     }
 }
 
+TEST_F(TXParagraphStyleQueriesTest, TheAscenderAndDescenderAreThoseOfTheLineThatHoldsTheCharacter)
+{
+    // Three lines ending at 16, 24 and 30, each with metrics of its own.
+    const auto three = paragraph(10, 20, {16, 24, 30});
+    std::vector<TXLineMetrics> metrics(3);
+    for (int i = 0; i < 3; ++i) {
+        metrics[i].ascender = 10.0 * (i + 1);
+        metrics[i].descender = -1.0 * (i + 1);
+    }
+    three->setLineMetrics(metrics);
+    const auto one = paragraph(0, 5, {5});
+    one->setLineMetrics({metrics[1]});
+    const auto bare = paragraph(0, 5, {2, 5}); // laid out without metrics
+    struct Row {
+        const TXParagraphStyle* p;
+        std::uint32_t c, line;
+        double ascender, descender;
+    };
+    const Row rows[] = {
+        {three.get(), 10, 0, 10.0, -1.0}, {three.get(), 15, 0, 10.0, -1.0}, {three.get(), 16, 1, 20.0, -2.0},
+        {three.get(), 23, 1, 20.0, -2.0}, {three.get(), 24, 2, 30.0, -3.0}, {three.get(), 99, 2, 30.0, -3.0},
+        {one.get(), 3, 0, 20.0, -2.0},    {bare.get(), 3, 1, 0.0, 0.0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.c);
+        EXPECT_EQ(r.p->getLineForCharOffset(r.c), r.line);
+        EXPECT_EQ(r.p->getAscenderForCharOffset(r.c), r.ascender);
+        EXPECT_EQ(r.p->getDescenderForCharOffset(r.c), r.descender);
+    }
+}
+
 TEST_F(TXParagraphStyleQueriesTest, AnEditBeforeShiftsOnlyTheEndsOfTheLinesBeforeTheLast)
 {
     auto three = paragraph(10, 20, {16, 24, 30});

@@ -9,6 +9,7 @@
 #include <Letterloom/TXTextInput_Factory.h>
 #include <Letterloom/TXTextStyle.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentImportHooks.h>
@@ -29,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -350,6 +352,63 @@ TEST_F(TXTextInfoDelegateHostedTest, WithoutTheHostsEffectObjectKerningIsStillSe
     delegate->didChangeKerningChannel(KWString("Kern"), 0);
     EXPECT_DOUBLE_EQ(delegate->kerningForCurrent(), 2.5);
     EXPECT_EQ(told, 1) << "the host still hears the selection changed";
+    EXPECT_TRUE(effect->calls().empty());
+}
+
+TEST_F(TXTextInfoDelegateHostedTest, ATypingRunIsOneHostUndoGroupClosedWhenTheRunEnds)
+{
+    const std::string typing = QVLocalizedString("Undo Typing").toUTF8();
+    const std::string group = "beginUndoGroupWithObjects " + std::to_string(layer->getInstanceID()) + " " + typing;
+    auto type = [&](const char16_t* text) {
+        for (const char16_t* c = text; *c; ++c)
+            layer->insert(kCMTimeZero, layer->getCursor(), KWString(std::u16string(1, *c)), nullptr, true, false);
+    };
+    calls();
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::string> expected;
+        bool open;
+    } const steps[] = {
+        {"three characters typed", [&] { type(u"abc"); }, {group}, true},
+        {"the run continues", [&] { type(u"d"); }, {}, true},
+        {"a click into the text ends the run", [&] { layer->setNewUndoGroup(true); }, {"endUndoGroup"}, false},
+        {"typing again opens a new group", [&] { type(u"ef"); }, {group}, true},
+        {"typing over a selection is a new step",
+         [&] {
+             layer->setSelection(0, 1);
+             type(u"Z");
+         },
+         {"endUndoGroup", group},
+         true},
+        {"the run's end closes it", [&] { layer->endUndo(); }, {"endUndoGroup"}, false},
+        {"closing twice does nothing", [&] { layer->endUndo(); }, {}, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(calls(), step.expected);
+        EXPECT_EQ(layer->isHostUndoGroupOpen(), step.open);
+    }
+    EXPECT_EQ(layer->getString(), KWString("Zbcdef"));
+    EXPECT_EQ(window.undoManager()->undoCount(), 0u) << "the host records the steps";
+
+    // A step from elsewhere is named after the layer without a description.
+    layer->addToUndo(KWString(), 0);
+    layer->endUndo();
+    EXPECT_EQ(calls(), (std::vector<std::string>{"beginUndoGroupWithObjects " +
+                                                     std::to_string(layer->getInstanceID()) + " " +
+                                                     layer->getName().toUTF8(),
+                                                 "endUndoGroup"}));
+}
+
+TEST_F(TXTextInfoDelegateHostedTest, WithoutTheHostsEffectObjectTypingOpensNoGroup)
+{
+    // Without the host's effect object nothing is opened or closed.
+    host->setPlexaEffect(nullptr);
+    layer->insert(kCMTimeZero, 0, KWString("a"), nullptr, true, false);
+    EXPECT_FALSE(layer->isHostUndoGroupOpen());
+    layer->endUndo();
     EXPECT_TRUE(effect->calls().empty());
 }
 

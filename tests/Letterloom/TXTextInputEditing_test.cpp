@@ -4,6 +4,7 @@
 
 #include "TextLayerFixture.h"
 
+#include <Letterloom/TXChannelString.h>
 #include <Letterloom/TXKerningUndo.h>
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXSequenceBehavior.h>
@@ -13,17 +14,22 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
 
 #include <cmtime/CMTime.h>
+#include <runtime/Bundle.h>
 #include <runtime/NotificationCenter.h>
 #include <runtime/UndoManager.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -549,6 +555,137 @@ TEST_F(TXTextInputEditingTest, KerningUndoChangesTheCharacterItStoredEvenAfterTh
     TXKerningUndo orphan(scene, 987654, 0, 1.0);
     orphan.Swap();
     EXPECT_EQ(orphan.getKerning(), 1.0);
+}
+
+// --- Template words and dropped strings ------------------------------------------------------------
+
+// A framework bundle whose string table holds a few template words.
+class TemplateWordsBundle {
+public:
+    TemplateWordsBundle()
+    {
+        namespace fs = std::filesystem;
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        _folder = fs::path(::testing::TempDir()) / (std::string("txtemplatewords-") + info->name() + ".bundle");
+        fs::remove_all(_folder);
+        fs::create_directories(_folder / "Resources/en.lproj");
+        write(_folder / "Info.json", R"({"Identifier": "com.orvane.plexa.test.templatewords"})");
+        write(_folder / "Resources/en.lproj/Localizable.strings",
+              "\"System Template Text Title\" = \"Titel\";\n"
+              "\"System Template Text Your Name\" = \"ihr Name\";\n"
+              "\"System Template Text Subtitle\" = \"\\nUntertitel\\n\";\n"
+              "\"System Template Text Best\\nIn\\nShow\" = \"Bester\\nder\\nSchau\";\n");
+        _saved = _app().frameworkBundle;
+        _app().frameworkBundle = rt::Bundle::open(_folder.string());
+    }
+    ~TemplateWordsBundle()
+    {
+        _app().frameworkBundle = _saved;
+        std::filesystem::remove_all(_folder);
+    }
+    bool opened() const { return _app().frameworkBundle != _saved && _app().frameworkBundle; }
+
+private:
+    static QVApplication& _app() { return *theApp; }
+    static void write(const std::filesystem::path& path, const std::string& text)
+    {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    std::filesystem::path _folder;
+    std::shared_ptr<rt::Bundle> _saved;
+};
+
+TEST_F(TXTextInputEditingTest, TemplateWordsAreReplacedByTheirTranslationsInTheirCase)
+{
+    TemplateWordsBundle bundle;
+    ASSERT_TRUE(bundle.opened());
+    struct Case {
+        std::u16string text, expected;
+    } const cases[] = {
+        {u"Title", u"Titel"},
+        {u"  Title  ", u"  Titel  "},         // only the word, not its spaces
+        {u"(Title).", u"(Titel)."},           // nor its punctuation
+        {u"title", u"titel"},                 // a lower-case placeholder
+        {u"TITLE", u"TITEL"},                 // an all-capitals one
+        {u"Your name", u"ihr Name"},          // each word capitalised for the key
+        {u"YOUR NAME", u"IHR NAME"},
+        {u"Subtitle", u"Untertitel"},         // the translation's newlines trimmed
+        {u"Unknown", u"Unknown"},             // no entry
+        {u"...", u"..."},                     // no letters
+        {u"Title\nyour name\n\nSUBTITLE", u"Titel\nihr name\n\nUNTERTITEL"}, // paragraph by paragraph
+        {u"Title\nUnknown", u"Titel\nUnknown"},
+        {u"BEST\nIN\nSHOW", u"BESTER\nDER\nSCHAU"}, // as one word
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(KWString(c.text).toUTF8());
+        layer->setText(kCMTimeZero, KWString(c.text));
+        undo().removeAllActions();
+        layer->localizeContent();
+        endEvent();
+        EXPECT_EQ(text(), c.expected);
+        EXPECT_EQ(undo().undoCount(), 0u) << "no undo step";
+    }
+}
+
+TEST_F(TXTextInputEditingTest, AnotherLayersStringDroppedOnTheLayerReplacesItsTextAsOneStep)
+{
+    layer->setText(kCMTimeZero, KWString(u"mine"s));
+    TXTextInput* other = TXTextInput::create(KWString("Other"), 0);
+    scene->addRootNode(other);
+    other->setText(kCMTimeZero, KWString(u"theirs"s));
+    undo().removeAllActions();
+
+    TXChannelString& dropped = other->getStringChannel();
+    EXPECT_TRUE(layer->performDragOperation(&dropped, layer->getRootChannel(), 1, 0, 0, 0, kCMTimeZero));
+    endEvent();
+    EXPECT_EQ(text(), u"theirs");
+    ASSERT_EQ(undo().undoCount(), 1u);
+    std::string name = QVLocalizedString("Undo Description Text").toUTF8();
+    name.replace(name.find("%@"), 2, dropped.getName().toUTF8());
+    EXPECT_EQ(undo().undoActionName(), name);
+    undo().undo();
+    EXPECT_EQ(text(), u"mine");
+
+    // The layer's own string is a text layer's drop: the text stays.
+    undo().removeAllActions();
+    layer->performDragOperation(&layer->getStringChannel(), layer->getRootChannel(), 1, 0, 0, 0, kCMTimeZero);
+    endEvent();
+    EXPECT_EQ(text(), u"mine");
+    EXPECT_EQ(undo().undoCount(), 0u);
+}
+
+// Hosted, the selection notification reaches the document's observers at
+// once; otherwise at the end of the run-loop pass.
+class SelectionWords : public QVNotificationManager::QVInterfaceObserver {
+public:
+    void notify(std::uint32_t flags) override { words.push_back(flags); }
+    std::vector<std::uint32_t> words;
+};
+
+TEST_F(TXTextInputEditingTest, TheSelectionNotificationIsDeliveredAtOnceOnlyWhenHosted)
+{
+    QVNotificationManager* manager = scene->getDocument()->getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    manager->processNotifications();
+    SelectionWords observer;
+    manager->addObserver(static_cast<QVNotificationManager::QVInterfaceObserver*>(&observer), 0,
+                         QVNotificationManager::QVObserver::interfaceObserver);
+    for (const bool hosted : {false, true}) {
+        SCOPED_TRACE(hosted);
+        observer.words.clear();
+        theApp->hosted = hosted;
+        layer->postTextSelectionNotification();
+        theApp->hosted = false;
+        if (hosted) {
+            ASSERT_EQ(observer.words.size(), 1u);
+            EXPECT_TRUE(observer.words.front() & 0x200000u);
+        } else {
+            EXPECT_TRUE(observer.words.empty()) << "pending until the pass ends";
+            manager->processNotifications();
+            ASSERT_EQ(observer.words.size(), 1u);
+        }
+    }
+    manager->removeObserver(static_cast<QVNotificationManager::QVInterfaceObserver*>(&observer));
 }
 
 } // namespace txtextinputediting_test

@@ -350,4 +350,38 @@ TEST_F(TXTextLayoutHitTestTest, AfterAFinalLineFeedTheCaretStandsOnTheEmptyLine)
     EXPECT_FALSE(unlaid->getCursorPositionInLocalSpace(1, params, bottom, top, false));
 }
 
+TEST_F(TXTextLayoutHitTestTest, AWordOrALineIsSelectedUnderAPoint)
+{
+    TXTextInput& l = layer(u"ab cd\nef");
+    ASSERT_EQ(l.getTextObjects().size(), 8u);
+    struct Row {
+        const char* name;
+        std::size_t glyph;
+        double share;
+        bool line;
+        std::uint32_t start, end;
+    };
+    const Row rows[] = {
+        {"a word: on its first letter", 0, 0.25, false, 0, 2},
+        {"a word: on its last letter", 4, 0.5, false, 3, 5},
+        {"a line: on its first word", 1, 0.5, true, 0, 5},
+        {"a line: the second", 7, 0.25, true, 6, 8},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        l.setSelection(0, 0);
+        l.doLayout(QVRenderState(kCMTimeZero));
+        if (row.line)
+            l.selectLine(onGlyph(l, row.glyph, row.share), QVRenderState(kCMTimeZero), nullptr, nullptr);
+        else
+            l.selectWord(onGlyph(l, row.glyph, row.share), QVRenderState(kCMTimeZero), nullptr, nullptr);
+        EXPECT_EQ(l.getSelectionRange().min(), row.start);
+        EXPECT_EQ(l.getSelectionRange().max(), row.end);
+    }
+    TXTextInput& empty = layer(u"");
+    empty.setSelection(0, 0);
+    empty.selectWord(KWVector2<float>{0.0f, 0.0f}, QVRenderState(kCMTimeZero), nullptr, nullptr);
+    EXPECT_TRUE(empty.getSelectionRange().empty());
+}
+
 } // namespace txtextlayouthittest_test

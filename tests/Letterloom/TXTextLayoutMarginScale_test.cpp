@@ -6,6 +6,7 @@
 #include "TextLayerFixture.h"
 
 #include <Letterloom/TXParagraphStyle.h>
+#include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
@@ -211,6 +212,35 @@ TEST_F(TXTextLayoutMarginScaleTest, ABisectingHostSearchesAgainOnlyWhenAParagrap
             EXPECT_EQ(scaleOf(*layer), found);
         TXTextLayout::setHostApplicationDelegateHandler(nullptr);
     }
+}
+
+TEST_F(TXTextLayoutMarginScaleTest, AnEditOfABisectedLayerSearchesTheScaleFromFullSizeAgain)
+{
+    BisectingHost bisecting;
+    QVHostApplicationDelegateHandler handler(&bisecting);
+    TXTextLayout::setHostApplicationDelegateHandler(&handler);
+    std::unique_ptr<TXTextInput> layer(TXTextInput::create(KWString("Text"), 0));
+    ASSERT_TRUE(layer);
+    layer->setText(kCMTimeZero, KWString(kText));
+    layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
+    layer->getStyleList().front()->setSize(24.0);
+    layer->setLayoutMethod(TXTextLayout::kLayoutParagraph);
+    layer->unlockMargins();
+    layer->getLeftMarginChannel().setValue(kCMTimeZero, 0.0);
+    layer->getRightMarginChannel().setValue(kCMTimeZero, kWidth - 1.0);
+    layer->getTopMarginChannel().setValue(kCMTimeZero, 0.0);
+    layer->getBottomMarginChannel().setValue(kCMTimeZero, -40.0);
+    channel(*layer, TXTextLayout::kScaleToMarginsID).setValue(kCMTimeZero, 3);
+    layout(*layer);
+    const double three = scaleOf(*layer);
+    EXPECT_LT(three, 1.0);
+    // Two of the three lines deleted: the one left fits at a larger scale,
+    // found from full size again.
+    const auto first = static_cast<std::uint32_t>(kText.find(u'\n'));
+    layer->deleteText(kCMTimeZero, first, layer->getLength() - first, false);
+    EXPECT_EQ(layer->getString(), KWString(u"Three lines"));
+    EXPECT_GT(scaleOf(*layer), three);
+    TXTextLayout::setHostApplicationDelegateHandler(nullptr);
 }
 
 } // namespace txtextlayoutmarginscale_test

@@ -21,6 +21,10 @@ bool TSCharacters::isPunctuation(std::uint32_t c) { return (tsCategoryMask(c) & 
 
 bool TSCharacters::isLowercaseLetter(std::uint32_t c) { return (tsCategoryMask(c) & U_GC_LL_MASK) != 0; }
 
+bool TSCharacters::isUppercaseLetter(std::uint32_t c) { return (tsCategoryMask(c) & U_GC_LU_MASK) != 0; }
+
+bool TSCharacters::isLetter(std::uint32_t c) { return (tsCategoryMask(c) & (U_GC_L_MASK | U_GC_M_MASK)) != 0; }
+
 bool TSCharacters::isSeparator(std::uint32_t c) { return (tsCategoryMask(c) & U_GC_Z_MASK) != 0; }
 
 std::u16string TSCharacters::foldCaseUnits(std::u16string text)
@@ -35,6 +39,13 @@ std::u16string TSCharacters::upperCase(std::u16string_view text)
 {
     icu::UnicodeString s(text.data(), static_cast<std::int32_t>(text.size()));
     s.toUpper(icu::Locale::getRoot());
+    return std::u16string(s.getBuffer(), static_cast<std::size_t>(s.length()));
+}
+
+std::u16string TSCharacters::lowerCase(std::u16string_view text)
+{
+    icu::UnicodeString s(text.data(), static_cast<std::int32_t>(text.size()));
+    s.toLower(icu::Locale::getRoot());
     return std::u16string(s.getBuffer(), static_cast<std::size_t>(s.length()));
 }
 

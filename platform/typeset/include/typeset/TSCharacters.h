@@ -18,6 +18,10 @@ public:
     static bool isPunctuation(std::uint32_t c);
     /// General category Ll.
     static bool isLowercaseLetter(std::uint32_t c);
+    /// General category Lu.
+    static bool isUppercaseLetter(std::uint32_t c);
+    /// A letter or a mark on one (L*, M*).
+    static bool isLetter(std::uint32_t c);
     /// Any separator category (Z*: spaces, line and paragraph separators).
     static bool isSeparator(std::uint32_t c);
 
@@ -26,6 +30,8 @@ public:
     static std::u16string foldCaseUnits(std::u16string text);
     /// The upper case by the root locale's full mapping (ß becomes SS).
     static std::u16string upperCase(std::u16string_view text);
+    /// The lower case by the root locale's full mapping.
+    static std::u16string lowerCase(std::u16string_view text);
 
     /// The code point at `index`: a pair's when `index` is either of its
     /// units, a lone surrogate as itself.
