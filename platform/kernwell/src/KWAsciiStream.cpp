@@ -28,7 +28,7 @@ bool KWAsciiStream::read(std::vector<unsigned char>& bytes) const
     std::vector<unsigned char> out;
     out.reserve(text.size() / 2);
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = KWHex::digitValue(text[i]), low = KWHex::digitValue(text[i + 1]);
+        const int high = KWHex::decode_hex_digit(text[i]), low = KWHex::decode_hex_digit(text[i + 1]);
         if (high < 0 || low < 0)
             return false;
         out.push_back(static_cast<unsigned char>(high << 4 | low));
