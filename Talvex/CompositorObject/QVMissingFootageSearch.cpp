@@ -7,6 +7,7 @@
 #include <Talvex/CompositorObject/QVMissingFootageController.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Library/QVLibraryEntry.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
 
 #include <footloom/FLClip.h>
@@ -319,15 +320,29 @@ void QVMissingFootageSearch::addDeepSearchDirectories(const std::vector<QVFootag
         if (!folder.empty() && lister.isDirectory(folder))
             missingSearch::appendOnce(directories, folder);
     }
-    // The library roots: the shared one, then the user's.
-    for (const std::string& dir : rt::Locations::dataDirs()) {
-        const std::string root = missingSearch::joinPath(missingSearch::joinPath(dir, rt::Locations::kApplicationFolder), "Library");
-        if (lister.isDirectory(root)) {
-            missingSearch::appendOnce(directories, root);
-            break;
+    // The library roots: the shared one, the user's, then the user's of the
+    // earlier suite. Before the library module has set them, the shared and
+    // the user's folders where the module would put them.
+    auto withoutSlash = [](std::string path) {
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        return path;
+    };
+    std::string global = withoutSlash(QVLibraryEntry::kGlobalRootPath);
+    if (global.empty()) {
+        for (const std::string& dir : rt::Locations::dataDirs()) {
+            const std::string root =
+                missingSearch::joinPath(missingSearch::joinPath(dir, rt::Locations::kApplicationFolder), "Library");
+            if (lister.isDirectory(root)) {
+                global = root;
+                break;
+            }
         }
     }
-    missingSearch::appendOnce(directories, rt::Locations::applicationSupportFolder("Library"));
+    missingSearch::appendOnce(directories, global);
+    const std::string user = withoutSlash(QVLibraryEntry::kUserRootPath);
+    missingSearch::appendOnce(directories, user.empty() ? rt::Locations::applicationSupportFolder("Library") : user);
+    missingSearch::appendOnce(directories, withoutSlash(QVLibraryEntry::kPreTollanUserRootPath));
 }
 
 void QVMissingFootageSearch::findAllMissingItems(QVScene* scene, std::vector<QVFootage*>& missing,

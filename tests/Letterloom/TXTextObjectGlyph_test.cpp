@@ -18,6 +18,7 @@
 #include <Letterloom/TXChannelString.h>
 
 #include <Talvex/Application/Factories/QVLinkBehavior_Factory.h>
+#include <Talvex/Behaviors/QVCollisionBehavior.h>
 #include <Talvex/Behaviors/QVLinkBehavior.h>
 #include <Talvex/Channels/QVChanObjectRefWithPicker.h>
 #include <paramlink/QVChannelRef.h>
@@ -751,6 +752,64 @@ TEST_F(TXTextLayerBoundsTest, LayerCachesAnswerUntilTheLayoutChangesExceptOnAPat
     path->getTextObjects().front()->typographicBounds.width += 500.0;
     path->getOriginalBounds(again, state);
     EXPECT_NE(again, first) << "a path layer never answers from the cache";
+}
+
+// A collision among the glyphs of the layer it is on, or of the layer as
+// one body.
+class GlyphCollision : public QVCollisionBehavior {
+public:
+    explicit GlyphCollision(bool self) : QVCollisionBehavior(nullptr, KWString("Collide"), 0), _self(self) {}
+    bool affectsSelf() const override { return _self; }
+
+private:
+    bool _self;
+};
+
+TEST_F(TXTextLayerBoundsTest, CollidingGlyphsAreMeasuredAgainAtEveryAsk)
+{
+    // Colliding glyphs move at every time: a box changed behind the
+    // layout's back is seen at the next ask. A collision that is off, or
+    // that moves the layer as one body, leaves the caches answering.
+    struct Case {
+        const char* what;
+        bool collision, self, enabled;
+        bool fresh; // the second answer sees the moved glyph box
+    };
+    const Case cases[] = {
+        {"no collision", false, false, true, false},
+        {"glyphs colliding", true, false, true, true},
+        {"the collision switched off", true, false, false, false},
+        {"the layer colliding as one body", true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        auto layer = makeReadyLayer(u"ab");
+        std::unique_ptr<GlyphCollision> collision;
+        if (c.collision) {
+            collision = std::make_unique<GlyphCollision>(c.self);
+            layer->addBehavior(collision.get(), nullptr);
+            if (!c.enabled)
+                collision->getRootChannel()->disable(false);
+        }
+        const QVRenderState state = stateAt(0, 0);
+        KWRect<double> first, again;
+        KWBox<double> firstVolume, againVolume;
+        layer->getOriginalBounds(first, state);
+        layer->getLocalVolume(firstVolume, state);
+        ASSERT_FALSE(first.isEmpty()) << c.what;
+        ASSERT_FALSE(firstVolume.isEmpty()) << c.what;
+        layer->getTextObjects().front()->typographicBounds.x -= 50.0;
+        layer->getOriginalBounds(again, state);
+        layer->getLocalVolume(againVolume, state);
+        if (c.fresh) {
+            EXPECT_NEAR(again.x, first.x - 50.0, 1e-9) << c.what;
+            EXPECT_NEAR(againVolume.minX, firstVolume.minX - 50.0, 1e-9) << c.what;
+        } else {
+            EXPECT_EQ(again, first) << c.what;
+            EXPECT_EQ(againVolume.minX, firstVolume.minX) << c.what;
+        }
+        if (collision)
+            layer->removeBehavior(collision.get());
+    }
 }
 
 TEST_F(TXTextLayerBoundsTest, TheTimeCacheHoldsFiveTimesAndOneMode)

@@ -1,11 +1,14 @@
 #include <Talvex/CompositorObject/QVMissingFootageSearch.h>
 
 #include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/Library/QVLibraryEntry.h>
 
 #include <footloom/FLMediaManager.h>
 #include <footloom/FLTestClip.h>
 #include <runtime/MainLoop.h>
 #include <runtime/PollLoop.h>
+
+#include "support/LibraryRoots.h"
 
 #include <gtest/gtest.h>
 
@@ -534,6 +537,35 @@ TEST_F(MissingSearchTest, AModalRunEndedElsewhereDoesNotLeaveTheWalkWaiting)
     rt::MainLoop::install(nullptr);
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(opener.tries.size(), 3u);
+}
+
+TEST_F(MissingSearchTest, TheDeepSearchAddsTheOldFoldersThatStillExistAndTheThreeLibraryRoots)
+{
+    plexatest::LibraryRoots roots("/lib");
+    tree.add("/old/still/here.txt");
+    QVFootage* kept = missing("/old/still/a.mov");
+    QVFootage* gone = missing("/gone/b.mov");
+    QVFootage* twice = missing("/old/still/c.mov");
+    struct Case {
+        const char* what;
+        std::vector<std::string> before, after;
+    };
+    const std::vector<Case> cases = {
+        {"an empty list",
+         {},
+         {"/old/still", "/lib/global", "/lib/user", "/lib/legacy"}},
+        {"after the silent pass's folders",
+         {"/p", "/content"},
+         {"/p", "/content", "/old/still", "/lib/global", "/lib/user", "/lib/legacy"}},
+        {"folders already listed are not listed again",
+         {"/lib/user", "/old/still"},
+         {"/lib/user", "/old/still", "/lib/global", "/lib/legacy"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> directories = c.before;
+        search().addDeepSearchDirectories({kept, gone, twice}, directories);
+        EXPECT_EQ(directories, c.after) << c.what;
+    }
 }
 
 TEST_F(MissingSearchTest, KeepsWhatItIsHandedAndTheSilentPassFolders)
