@@ -10,6 +10,7 @@
 #include <Talvex/Behaviors/QVSimulationBehavior.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/Channels/QVChannelSceneNode.h>
+#include <Talvex/CompositorObject/QVRigWidget.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
@@ -380,9 +381,12 @@ void QVObjectSimulator::notify(unsigned int flags)
             const QVChannelBase* channel = scene ? ref.getChannel(scene->getRootChannel()) : nullptr;
             QVObjectManipulator* owner = channel ? channel->getObjectManipulator() : nullptr;
             QVSceneNode* node = owner ? owner->getSceneNode() : nullptr;
-            // Rig widgets name no rigged nodes yet: a widget counts as itself.
-            if (node)
-                ids.insert(node->getInstanceID());
+            if (!node)
+                continue;
+            ids.insert(node->getInstanceID());
+            // A widget's value moves the nodes it rigs.
+            if (auto* widget = dynamic_cast<QVRigWidget*>(node))
+                widget->getRiggedNodeIDs(ids);
         }
         if (doesDependOnSceneNodes(ids)) {
             flushCache(true);

@@ -92,17 +92,28 @@ QVTransformNode* QVSimulationState::GetCommonGroup(QVTransformNode* a, QVTransfo
 void QVSimulationState::TransformToWorld(const CMTime& t, QVTransformNode* node, QVTransformNode* reference,
                                          KWVector3<double>* point)
 {
-    (void)reference;
     if (!node || !point)
         return;
     auto* parent = dynamic_cast<QVGroup*>(node->getParent());
     if (!parent)
         return;
-    // The render state carries no stop node: the parent chain always maps
-    // into world space, which is what the common-ancestor detour arrives at.
     QVRenderState state(t);
+    QVTransformNode* common =
+        reference ? dynamic_cast<QVTransformNode*>(reference->getCommonAncestor(node, true)) : nullptr;
+    if (!common) {
+        parent->transform(*point, state);
+        return;
+    }
+    // With a reference, the point goes up the chain only to the group the
+    // two nodes share, which counts as the identity (its flattening too:
+    // both are in its space), one level at a time; that group's own
+    // transform, unflattened, then carries it on into world space.
+    QVRenderState level(t);
+    level.setLocalOnly(true);
+    for (QVTransformNode* n = parent; n && n != common; n = dynamic_cast<QVTransformNode*>(n->getParent()))
+        n->transform(*point, level);
     state.setIncludeFlattenTransform(false);
-    parent->transform(*point, state);
+    common->transform(*point, state);
 }
 
 void QVSimulationState::GetNodePosition(const CMTime& t, QVTransformNode* node, QVTransformNode* reference,
@@ -143,6 +154,12 @@ void QVSimulationState::getTransformedCorners(QVElement* element, KWVector3<doub
     if (r == 0.0)
         r = 1.0;
     sx *= element->getPixelAspectRatio() / r;
+    // The group's matrices are taken against the scene's ratio, as for a
+    // node drawn at the top level.
+    if (QVScene* scene = group ? element->getScene() : nullptr) {
+        const double sceneRatio = scene->getSettings().pixelAspectRatio;
+        state.setPixelAspectRatio(sceneRatio != 0.0 ? sceneRatio : 1.0);
+    }
 
     KWMatrix44Tmpl<double> final;
     if (group) {

@@ -607,8 +607,12 @@ void QVToolbarModule::installed()
 void QVToolbarModule::moduleViewWillBeRemoved(WGViewModule& module)
 {
     WGWindowController* controller = windowController();
-    if (controller && &module == controller->rootModule())
+    if (controller && &module == controller->rootModule()) {
+        // The window is closing: what the toolbar holds goes with it.
+        if (!submodules().empty())
+            detachSubmodule(*submodules().front());
         stopObservingPanes();
+    }
     QVProViewModule::moduleViewWillBeRemoved(module);
 }
 

@@ -142,6 +142,8 @@ public:
     void moduleViewWasInstalled(WGViewModule& module) override;
     void moduleViewWillBeRemoved(WGViewModule& module) override;
     void notify(std::uint32_t flags) override;
+    /// Whether the toolbar follows "QVObserver::PaneVisibilityChanged".
+    bool isObservingPanes() const { return _paneObserver != 0; }
 
 protected:
     std::shared_ptr<ui::View> makeView() override;

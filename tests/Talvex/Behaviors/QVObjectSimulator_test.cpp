@@ -6,6 +6,10 @@
 
 #include "SimulationTestKit.h"
 
+#include <Talvex/Channels/QVChanRefClassIDs.h>
+#include <Talvex/CompositorObject/QVRig.h>
+#include <Talvex/CompositorObject/QVRigWidget.h>
+
 #include <runtime/Log.h>
 
 #include <algorithm>
@@ -229,6 +233,42 @@ TEST_F(QVObjectSimulatorTest, Notifications)
     EXPECT_TRUE(sim->hasAnythingToSimulate());
     scene().invalidateSimulatorCaches();
     EXPECT_FALSE(sim->hasAnythingToSimulate());
+}
+
+TEST_F(QVObjectSimulatorTest, ARigWidgetsValueChangeFlushesTheNodesItRigs)
+{
+    addPush();
+    QVObjectSimulator* sim = simulator();
+    QVLayer* other = makeLayer("Other");
+    scene().addRootNodeBefore(other, nullptr);
+    auto* rig = dynamic_cast<QVRig*>(_app.createSceneNode(qvChanRefClassID::kRig, KWString("Rig"), 0));
+    ASSERT_NE(rig, nullptr);
+    scene().addRootNodeBefore(rig, nullptr);
+    QVRigWidget* mine = QVRigWidget::create(KWString("Mine"), QVRigWidget::kSlider, 0);
+    QVRigWidget* theirs = QVRigWidget::create(KWString("Theirs"), QVRigWidget::kSlider, 0);
+    rig->addWidget(mine);
+    rig->addWidget(theirs);
+    ASSERT_NE(mine->addChannel(positionX(), nullptr), nullptr);
+    ASSERT_NE(theirs->addChannel(positionX(other), nullptr), nullptr);
+    settle();
+    sim->notify(0x10);
+    // A pass that changed only a widget's value: the nodes the widget rigs
+    // are touched by it, other nodes are not.
+    struct Case {
+        const char* name;
+        QVRigWidget* widget;
+        bool flushed;
+    };
+    for (const Case& c : {Case{"a widget rigging another node", theirs, false},
+                          Case{"a widget rigging this node", mine, true}}) {
+        stateAt(12);
+        ASSERT_FALSE(sim->cachedTimes().empty()) << c.name;
+        _document->clearLastModifiedChannels();
+        _document->getLastModifiedChannels().push_back(QVChannelRef(c.widget->getValueChannel(), nullptr));
+        sim->notify(0x8);
+        EXPECT_EQ(sim->cachedTimes().empty(), c.flushed) << c.name;
+    }
+    _document->clearLastModifiedChannels();
 }
 
 TEST_F(QVObjectSimulatorTest, ARequestFarFromTheStartPassesThroughWithOneWarning)

@@ -1,6 +1,7 @@
 // The simulation state: stepping (zero step, the eight normalised
 // orientation sub-steps, a result that aliases its source), initialisation,
-// and the one-frame-behind node position.
+// the one-frame-behind node position, the world position through the group
+// a reference shares, and the corners of an element in a group.
 
 #include "SimulationTestKit.h"
 
@@ -112,6 +113,121 @@ TEST_F(QVSimulationStateNodeTest, NodePositionIsOneFrameBehind)
     state.getNodePosition(frame(20), layer(), nullptr, &p);
     EXPECT_NEAR(p.x, 190.0, 1e-9);
     EXPECT_EQ(QVSimulationState::GetCommonGroup(layer(), nullptr), nullptr);
+}
+
+} // namespace
+} // namespace simtest
+
+namespace simtest {
+namespace {
+
+class QVSimulationStateWorldTest : public SimulationFixture {
+protected:
+    void place(QVTransformNode* node, double x, double y, double z)
+    {
+        QVChannelFolder& position = node->getPositionChannel();
+        const double v[3] = {x, y, z};
+        for (std::size_t i = 0; i < 3; ++i)
+            channelOf(position, i)->setValue(kCMTimeZero, v[i]);
+    }
+    QVLayer* child(QVGroup* parent, const char* name, int dimension)
+    {
+        QVLayer* made = makeLayer(name);
+        parent->addDescendantBefore(made, nullptr);
+        made->setDimensionType(dimension, false);
+        return made;
+    }
+};
+
+TEST_F(QVSimulationStateWorldTest, TheWorldPositionGoesThroughTheGroupTheReferenceShares)
+{
+    // Outer (at x 100) holds Inner (at y 50) and Reference; Inner holds
+    // Node. A flattened group draws what it holds projected into its
+    // plane: a point 30 in front of it lands a little farther out, at z 0.
+    place(layer(), 100, 0, 0);
+    QVLayer* inner = child(layer(), "Inner", QVGroup::kDimension3D);
+    place(inner, 0, 50, 0);
+    QVLayer* node = child(inner, "Node", QVGroup::kDimension3D);
+    QVLayer* reference = child(layer(), "Reference", QVGroup::kDimension3D);
+    QVLayer* beside = child(inner, "Beside", QVGroup::kDimension3D);
+    struct Case {
+        const char* name;
+        QVTransformNode* of;
+        QVTransformNode* reference;
+        int outer, inner;
+        bool flat;              // projected into a flattened group's plane
+        KWVector3<double> at;   // unflattened: exact; flattened: x, y before the projection
+    };
+    const std::vector<Case> cases = {
+        {"top level", layer(), nullptr, QVGroup::kDimension2D, QVGroup::kDimension3D, false, {10, 20, 30}},
+        {"3D groups", node, nullptr, QVGroup::kDimension3D, QVGroup::kDimension3D, false, {110, 70, 30}},
+        {"3D groups, reference", node, reference, QVGroup::kDimension3D, QVGroup::kDimension3D, false, {110, 70, 30}},
+        // The outer group flattens what it holds, seen from the world...
+        {"flat outer", node, nullptr, QVGroup::kDimension2D, QVGroup::kDimension3D, true, {110, 70, 0}},
+        // ...but not for a reference inside it: the two share its space.
+        {"flat outer, reference", node, reference, QVGroup::kDimension2D, QVGroup::kDimension3D, false,
+         {110, 70, 30}},
+        // A flattened group below the shared one still flattens.
+        {"flat inner, reference", node, reference, QVGroup::kDimension3D, QVGroup::kDimension2D, true, {110, 70, 0}},
+        // A reference inside the same flattened group shares even its space.
+        {"flat inner, reference beside", node, beside, QVGroup::kDimension3D, QVGroup::kDimension2D, false,
+         {110, 70, 30}},
+    };
+    for (const Case& c : cases) {
+        layer()->setDimensionType(c.outer, false);
+        inner->setDimensionType(c.inner, false);
+        KWVector3<double> p(10, 20, 30);
+        QVSimulationState::TransformToWorld(kCMTimeZero, c.of, c.reference, &p);
+        if (!c.flat) {
+            EXPECT_NEAR(p.x, c.at.x, 1e-9) << c.name;
+            EXPECT_NEAR(p.y, c.at.y, 1e-9) << c.name;
+            EXPECT_NEAR(p.z, c.at.z, 1e-9) << c.name;
+            continue;
+        }
+        // Projected: z is gone and the offset from the flattening group's
+        // origin grows by one factor on both axes (the point came nearer).
+        EXPECT_NEAR(p.z, 0.0, 1e-9) << c.name;
+        const KWVector3<double> origin = c.outer == QVGroup::kDimension2D ? KWVector3<double>(100, 0, 0)
+                                                                        : KWVector3<double>(100, 50, 0);
+        const double kx = (p.x - origin.x) / (c.at.x - origin.x);
+        const double ky = (p.y - origin.y) / (c.at.y - origin.y);
+        EXPECT_GT(kx, 1.0) << c.name;
+        EXPECT_NEAR(kx, ky, 1e-9) << c.name;
+    }
+}
+
+} // namespace
+} // namespace simtest
+
+namespace simtest {
+namespace {
+
+TEST_F(QVSimulationStateWorldTest, CornersInAGroupAreTheCornersAtTheTopLevel)
+{
+    // The group's matrix is taken against the scene's pixel aspect ratio,
+    // so a group that does not move its contents leaves the corners where
+    // they are for an element at the top level, whatever the ratio.
+    QVLayer* grouped = child(layer(), "Grouped", QVGroup::kDimension3D);
+    QVLayer* top = makeLayer("Top");
+    scene().addRootNodeBefore(top, nullptr);
+    for (const double ratio : {1.0, 2.0, 0.5}) {
+        scene().getSettings().pixelAspectRatio = ratio;
+        QVSimulationState s;
+        s.position = {110, 20, 5};
+        s.orientation = KWQuat<double>(std::cos(0.3), 0, 0, std::sin(0.3));
+        KWVector3<double> inGroup[4], atTop[4];
+        s.getTransformedCorners(grouped, &inGroup[0], &inGroup[1], &inGroup[2], &inGroup[3]);
+        s.getTransformedCorners(top, &atTop[0], &atTop[1], &atTop[2], &atTop[3]);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(inGroup[k].x, atTop[k].x, 1e-9) << ratio << " corner " << k;
+            EXPECT_NEAR(inGroup[k].y, atTop[k].y, 1e-9) << ratio << " corner " << k;
+            EXPECT_NEAR(inGroup[k].z, atTop[k].z, 1e-9) << ratio << " corner " << k;
+        }
+        // The empty bounds (0, 0, -1, -1) still give four corners; the last
+        // is the position itself.
+        EXPECT_NEAR(atTop[3].x, 110.0, 1e-9) << ratio;
+        EXPECT_NEAR(atTop[3].y, 20.0, 1e-9) << ratio;
+    }
 }
 
 } // namespace

@@ -497,6 +497,31 @@ TEST_F(QVToolbarModuleTest, TheSecondScreenQueriesFollowWhereTheTimingIs)
     controller->setSecondaryWindowModule(nullptr);
 }
 
+/// A toolbar that is given submodules (ours never gets any).
+struct HoldingToolbar : QVToolbarModule {
+    HoldingToolbar() : QVToolbarModule("HoldingToolbar") {}
+    using WGViewModule::appendSubmodule;
+    using WGViewModule::detachSubmodule;
+};
+
+TEST_F(QVToolbarModuleTest, TheWindowsRootLeavingTakesTheToolbarsFirstSubmodule)
+{
+    // Only the window's root module leaving counts; the toolbar then drops
+    // its first submodule.
+    HoldingToolbar holding;
+    holding.setWindowController(controller.get());
+    holding.appendSubmodule(std::make_shared<WGViewModule>("First"));
+    holding.appendSubmodule(std::make_shared<WGViewModule>("Second"));
+    holding.moduleViewWillBeRemoved(*toolbar);
+    ASSERT_EQ(holding.submodules().size(), 2u) << "another module leaving";
+    holding.moduleViewWillBeRemoved(*controller->rootModule());
+    ASSERT_EQ(holding.submodules().size(), 1u);
+    EXPECT_EQ(holding.submodules().front()->identifier(), "Second");
+    EXPECT_FALSE(holding.isObservingPanes());
+    holding.detachSubmodule(*holding.submodules().front());
+    holding.setWindowController(nullptr);
+}
+
 TEST(QVToolbarSegmentedControl, ASegmentMenuOpensFromItsRightmostFourteenPoints)
 {
     const struct {
