@@ -236,6 +236,30 @@ CMTime hostTimeInClip(const QVImageElement& element, RBMediaRefChannel& referenc
     return KW_CMTimeSaferSubtract(now, hostClipStart(element, reference, params));
 }
 
+// How the host is asked to read: the render's host context's priority,
+// qualities and working space, or the defaults and the working space the
+// host prefers for the render's colour space when it gives none.
+struct HostReadQuality {
+    int priority = kHostDefaultPriority;
+    int spatialQuality = kHostDefaultSpatialQuality;
+    int temporalQuality = kHostDefaultTemporalQuality;
+    int workingSpace = 0;
+};
+
+HostReadQuality hostReadQuality(const RBSVContext* context, const HostBridge* host, const QVRenderParams& params)
+{
+    HostReadQuality q;
+    if (context) {
+        q.priority = context->priority;
+        q.spatialQuality = context->spatialQuality;
+        q.temporalQuality = context->temporalQuality;
+        q.workingSpace = context->workingSpace;
+    } else {
+        q.workingSpace = host->getPreferredWorkingSpaceForColorSpace(params.getWorkingColorSpace());
+    }
+    return q;
+}
+
 } // namespace
 
 NBRef<NBNode> QVImageElement::getNimbrelGraphFromMediaRef(const QVRenderParams& params, KWColorSpaceHandle& colorSpace)
@@ -249,21 +273,10 @@ NBRef<NBNode> QVImageElement::getNimbrelGraphFromMediaRef(const QVRenderParams& 
     const CMTime t = hostTimeInClip(*this, *reference, params);
     const int location = params.getRenderingTechnology().getIsCPU() ? -1 : params.getVirtualScreen();
     const HostBridge* host = HostBridge::current().get();
-    int priority = kHostDefaultPriority;
-    int spatialQuality = kHostDefaultSpatialQuality;
-    int temporalQuality = kHostDefaultTemporalQuality;
-    int workingSpace = 0;
-    if (const RBSVContext* context = params.getRBInputContext()) {
-        priority = context->priority;
-        spatialQuality = context->spatialQuality;
-        temporalQuality = context->temporalQuality;
-        workingSpace = context->workingSpace;
-    } else {
-        workingSpace = host->getPreferredWorkingSpaceForColorSpace(params.getWorkingColorSpace());
-    }
+    const HostReadQuality q = hostReadQuality(params.getRBInputContext(), host, params);
     RBGraphBuildInformation info;
     std::shared_ptr<RBImage> image =
-        reference->newImageAtTime(t, location, priority, spatialQuality, temporalQuality, &info, workingSpace);
+        reference->newImageAtTime(t, location, q.priority, q.spatialQuality, q.temporalQuality, &info, q.workingSpace);
     if (!image)
         return NBRef<NBNode>();
 
@@ -327,22 +340,11 @@ QVImageElement::HostSchedule QVImageElement::scheduleHostTokens(const QVRenderPa
         const CMTime now = CMTIME_IS_VALID(params.getHostTime()) ? params.getHostTime() : params.getTime();
         const CMTime t = KW_CMTimeSaferSubtract(now, hostClipStart(*this, *reference, params));
         const int location = params.getRenderingTechnology().getIsCPU() ? -1 : params.getVirtualScreen();
-        int priority = kHostDefaultPriority;
-        int spatialQuality = kHostDefaultSpatialQuality;
-        int temporalQuality = kHostDefaultTemporalQuality;
-        int workingSpace = 0;
-        if (context) {
-            priority = context->priority;
-            spatialQuality = context->spatialQuality;
-            temporalQuality = context->temporalQuality;
-            workingSpace = context->workingSpace;
-        } else {
-            workingSpace = host->getPreferredWorkingSpaceForColorSpace(params.getWorkingColorSpace());
-        }
+        const HostReadQuality q = hostReadQuality(context, host, params);
         const RBVideoProperties* properties = source->videoProperties();
         const KWMatrix44Tmpl<double> frame = properties ? properties->frame : KWMatrix44Tmpl<double>::identity();
         std::unique_ptr<RBScheduleToken> token = reference->newScheduleTokenAtTime(
-            t, location, frame, 0, priority, spatialQuality, temporalQuality, workingSpace);
+            t, location, frame, 0, q.priority, q.spatialQuality, q.temporalQuality, q.workingSpace);
         if (!token)
             return HostSchedule::kFootageRoad;
         if (tokens)
