@@ -444,6 +444,12 @@ KWHash128 TXTextLayout::calcMarginScaleHash(const CMTime& time) const
     return stream.getHash();
 }
 
+void TXTextLayout::forgetMarginScaleSearch()
+{
+    TxLock lock(getGroupMutex());
+    _marginScaleHash = KWHash128();
+}
+
 void TXTextLayout::scaleToBothMargins(const QVRenderState& state) { scaleToBothMarginsLinear(state); }
 
 void TXTextLayout::scaleToBothMarginsLinear(const QVRenderState& state)

@@ -237,9 +237,20 @@ TEST_F(TXTextLayoutMarginScaleTest, AnEditOfABisectedLayerSearchesTheScaleFromFu
     // Two of the three lines deleted: the one left fits at a larger scale,
     // found from full size again.
     const auto first = static_cast<std::uint32_t>(kText.find(u'\n'));
+    const std::u16string rest = kText.substr(first);
     layer->deleteText(kCMTimeZero, first, layer->getLength() - first, false);
     EXPECT_EQ(layer->getString(), KWString(u"Three lines"));
-    EXPECT_GT(scaleOf(*layer), three);
+    const double one = scaleOf(*layer);
+    EXPECT_GT(one, three);
+    // The two lines typed back: the sizes and faces are those of the last
+    // search, yet the scale reset to full size is searched again and comes
+    // back to the three lines' scale.
+    layer->setSelection(first, first);
+    layer->insert(kCMTimeZero, first, KWString(rest), nullptr, false, false);
+    EXPECT_EQ(layer->getString(), KWString(kText));
+    EXPECT_GT(layer->getLastMarginSearchSteps(), 0u);
+    EXPECT_DOUBLE_EQ(scaleOf(*layer), three);
+    EXPECT_LE(textHeight(*layer), 40.0) << "it fits again";
     TXTextLayout::setHostApplicationDelegateHandler(nullptr);
 }
 
