@@ -147,6 +147,54 @@ TEST_F(TXTextLayoutMarginScaleTest, ASecondSearchWithTheSameSizesReturnsAtOnce)
     EXPECT_LE(textHeight(*layer), 60.0);
 }
 
+TEST_F(TXTextLayoutMarginScaleTest, TheApplicationsImageBoundsSwitchMeasuresTheGlyphImages)
+{
+    // The glyph images' height from the first line's ascender down, and the
+    // lines' typographic height, at full size.
+    TXTextLayout::setShouldAutoShrinkTextUsingImageBounds(true);
+    std::unique_ptr<TXTextLayout> tall = paragraph(1000.0, 3);
+    layout(*tall);
+    ASSERT_EQ(scaleOf(*tall), 1.0);
+    const QVRenderState t0(kCMTimeZero);
+    const double images =
+        tall->getImageBoundsFromParagraphs(t0).height + tall->_getDiffBetweenTopImageBoundAndTopTypographicBound(t0);
+    const double lines = textHeight(*tall);
+    TXTextLayout::setShouldAutoShrinkTextUsingImageBounds(false);
+    ASSERT_GT(images, 0.0);
+    ASSERT_LT(images, lines);
+
+    struct Row {
+        const char* name;
+        bool imageSwitch;
+        double box;
+        bool shrinks;
+    };
+    const double between = 0.5 * (images + lines);
+    const Row rows[] = {
+        {"images fit between: full size stays", true, between, false},
+        {"lines do not fit between: shrinks", false, between, true},
+        {"images too tall: shrinks", true, 0.9 * images, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TXTextLayout::setShouldAutoShrinkTextUsingImageBounds(row.imageSwitch);
+        std::unique_ptr<TXTextLayout> layer = paragraph(row.box, 3);
+        layout(*layer);
+        if (row.shrinks) {
+            EXPECT_LT(scaleOf(*layer), 1.0);
+        } else {
+            EXPECT_EQ(scaleOf(*layer), 1.0);
+        }
+        if (row.imageSwitch)
+            EXPECT_LE(layer->getImageBoundsFromParagraphs(t0).height +
+                          layer->_getDiffBetweenTopImageBoundAndTopTypographicBound(t0),
+                      row.box);
+        else
+            EXPECT_LE(textHeight(*layer), row.box);
+        TXTextLayout::setShouldAutoShrinkTextUsingImageBounds(false);
+    }
+}
+
 TEST_F(TXTextLayoutMarginScaleTest, OnlyBothMarginsWithAMarginMethodScale)
 {
     struct Row {
