@@ -12,6 +12,11 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/Application/Factories/QVLinkBehavior_Factory.h>
+#include <Talvex/Behaviors/QVLinkBehavior.h>
+#include <Talvex/Channels/QVChanObjectRefWithPicker.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVHostApplicationDelegate.h>
 #include <Talvex/RenderEngine/QVHostApplicationDelegateHandler.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -192,6 +197,62 @@ TEST_F(TXTextLayoutMarginScaleTest, TheApplicationsImageBoundsSwitchMeasuresTheG
         else
             EXPECT_LE(textHeight(*layer), row.box);
         TXTextLayout::setShouldAutoShrinkTextUsingImageBounds(false);
+    }
+}
+
+TEST_F(TXTextLayoutMarginScaleTest, ALinkedMarginScaleScalesTheSpacingWhenFittingTopAndBottom)
+{
+    // The lines' heights at full size.
+    constexpr double kSpacing = 20.0, kBox = 60.0;
+    std::unique_ptr<TXTextLayout> plain = paragraph(1000.0, 0);
+    layout(*plain);
+    const double heights = textHeight(*plain);
+    const std::size_t lines = [&] {
+        std::size_t n = 0;
+        for (const auto& p : plain->getParagraphStyles())
+            n += p->getLineMetrics().size();
+        return n;
+    }();
+    ASSERT_EQ(lines, 3u);
+
+    QVScene* scene = currentDocument().getScene();
+    ASSERT_NE(scene, nullptr);
+    struct Row {
+        const char* name;
+        bool linked;
+    };
+    for (const Row& row : {Row{"own scale", false}, Row{"linked scale", true}}) {
+        SCOPED_TRACE(row.name);
+        TXTextLayout* source = paragraph(1000.0, 0).release();
+        TXTextLayout* layer = paragraph(kBox, 2).release();
+        scene->addRootNode(source);
+        scene->addRootNode(layer);
+        for (const auto& p : layer->getParagraphStyles())
+            p->getLineSpacingChannel().setValue(kCMTimeZero, kSpacing);
+        channel(*source, TXTextLayout::kMarginScaleID).setInitialValue(0.5);
+        if (row.linked) {
+            auto* link =
+                dynamic_cast<QVLinkBehavior*>(QVLinkBehavior_Factory::_instance->createBehavior(KWString("Link"), 0));
+            ASSERT_NE(link, nullptr);
+            link->addToChannel(&channel(*layer, TXTextLayout::kMarginScaleID));
+            link->getSourceObjectChannel()->setObject(source);
+            link->sourceObjectChanged();
+            ASSERT_EQ(link->getSourceChannel(), &channel(*source, TXTextLayout::kMarginScaleID));
+            ASSERT_TRUE(layer->hasLinkedMarginScale());
+        }
+        layout(*layer);
+        const double s = layer->getBothMarginScale(kCMTimeZero);
+        if (row.linked) {
+            EXPECT_LT(s, 1.0) << "the source's scale drives the layer's";
+        } else {
+            EXPECT_EQ(s, 1.0);
+        }
+        // The text is set at the linked scale, and each line counts its
+        // height and its spacing at that scale; the last paragraph's spacing
+        // is not counted.
+        const double measure = heights * s + static_cast<double>(lines) * kSpacing * s - kSpacing * s;
+        ASSERT_GT(measure, kBox);
+        EXPECT_NEAR(layer->getBlockMarginScale(), kBox / measure, 1e-3);
     }
 }
 
