@@ -81,11 +81,15 @@ void TXTextInput::abortSceneRenders() const
 
 void TXTextInput::resetMarginScaleForSearch()
 {
-    // The bisection of the both-margins scale starts again from full size.
+    // The bisection of the both-margins scale starts again from full size:
+    // the scale found before no longer stands, though the sizes and faces
+    // it was searched with have not changed.
     if (!shouldScaleToBothMargins() || !shouldUseBinarySearchForScalingToBothMargins())
         return;
-    if (auto* scale = dynamic_cast<QVChannel*>(getObjectFolder().getChildWithID(kMarginScaleID)))
+    if (auto* scale = dynamic_cast<QVChannel*>(getObjectFolder().getChildWithID(kMarginScaleID))) {
         scale->setInitialValue(1.0);
+        forgetMarginScaleSearch();
+    }
 }
 
 CMTime TXTextInput::layoutTime() const

@@ -1325,6 +1325,10 @@ public:
     virtual void scaleToBothMarginsLinear(const QVRenderState& state);
     /// The hash of the search's inputs: each style's size and font face.
     KWHash128 calcMarginScaleHash(const CMTime& time) const;
+    /// Forgets the last both-margins search, so that the next one runs even
+    /// when the sizes and faces are those it searched with (an edit that
+    /// sets the scale back to full size needs a new search).
+    void forgetMarginScaleSearch();
     /// Whether an enabled link behaviour drives "Text Layout Margin Scale"
     /// from another text layer's margin scale.
     bool hasLinkedMarginScale() const;

@@ -341,11 +341,13 @@ void TXTextLayout::fitToTopAndBottomMargins(int method, bool vertical, double to
     const CMTime& time = state.getTime();
     double sumLines = 0.0, maxLine = 0.0, sumWidths = 0.0, maxWidth = 0.0, lastSpacing = 0.0;
     const double layerSpacing = layerValue(kLineSpacingID, time);
+    // A margin scale linked from another layer scales the spacing.
+    const double both = getBothMarginScale(time);
     for (const auto& p : _paragraphStyles) {
-        const double spacing = p->getLineSpacingChannel().getValueAsDouble(time);
+        const double spacing = p->getLineSpacingChannel().getValueAsDouble(time) * both;
         lastSpacing = spacing;
         for (const TXLineMetrics& m : p->getLineMetrics()) {
-            const double counted = m.ascender - m.descender + spacing + layerSpacing;
+            const double counted = m.ascender - m.descender + spacing + layerSpacing * both;
             sumLines += counted;
             maxLine = std::max(maxLine, counted);
         }

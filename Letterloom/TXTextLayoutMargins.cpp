@@ -444,6 +444,12 @@ KWHash128 TXTextLayout::calcMarginScaleHash(const CMTime& time) const
     return stream.getHash();
 }
 
+void TXTextLayout::forgetMarginScaleSearch()
+{
+    TxLock lock(getGroupMutex());
+    _marginScaleHash = KWHash128();
+}
+
 void TXTextLayout::scaleToBothMargins(const QVRenderState& state) { scaleToBothMarginsLinear(state); }
 
 void TXTextLayout::scaleToBothMarginsLinear(const QVRenderState& state)
@@ -466,6 +472,11 @@ void TXTextLayout::scaleToBothMarginsLinear(const QVRenderState& state)
     const double wrap = vertical ? top - bottom : right - left;
 
     auto measure = [&] {
+        // The application may shrink text by its glyph images: the images'
+        // height from the first line's ascender down.
+        if (_shouldAutoShrinkTextUsingImageBounds())
+            return getImageBoundsFromParagraphs(state).height +
+                   _getDiffBetweenTopImageBoundAndTopTypographicBound(state);
         const double s = getBothMarginScale(time);
         double text = 0.0;
         for (const auto& paragraph : _paragraphStyles) {

@@ -12,6 +12,11 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/Application/Factories/QVLinkBehavior_Factory.h>
+#include <Talvex/Behaviors/QVLinkBehavior.h>
+#include <Talvex/Channels/QVChanObjectRefWithPicker.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVHostApplicationDelegate.h>
 #include <Talvex/RenderEngine/QVHostApplicationDelegateHandler.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -147,6 +152,110 @@ TEST_F(TXTextLayoutMarginScaleTest, ASecondSearchWithTheSameSizesReturnsAtOnce)
     EXPECT_LE(textHeight(*layer), 60.0);
 }
 
+TEST_F(TXTextLayoutMarginScaleTest, TheApplicationsImageBoundsSwitchMeasuresTheGlyphImages)
+{
+    // The glyph images' height from the first line's ascender down, and the
+    // lines' typographic height, at full size.
+    TXTextLayout::setShouldAutoShrinkTextUsingImageBounds(true);
+    std::unique_ptr<TXTextLayout> tall = paragraph(1000.0, 3);
+    layout(*tall);
+    ASSERT_EQ(scaleOf(*tall), 1.0);
+    const QVRenderState t0(kCMTimeZero);
+    const double images =
+        tall->getImageBoundsFromParagraphs(t0).height + tall->_getDiffBetweenTopImageBoundAndTopTypographicBound(t0);
+    const double lines = textHeight(*tall);
+    TXTextLayout::setShouldAutoShrinkTextUsingImageBounds(false);
+    ASSERT_GT(images, 0.0);
+    ASSERT_LT(images, lines);
+
+    struct Row {
+        const char* name;
+        bool imageSwitch;
+        double box;
+        bool shrinks;
+    };
+    const double between = 0.5 * (images + lines);
+    const Row rows[] = {
+        {"images fit between: full size stays", true, between, false},
+        {"lines do not fit between: shrinks", false, between, true},
+        {"images too tall: shrinks", true, 0.9 * images, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TXTextLayout::setShouldAutoShrinkTextUsingImageBounds(row.imageSwitch);
+        std::unique_ptr<TXTextLayout> layer = paragraph(row.box, 3);
+        layout(*layer);
+        if (row.shrinks) {
+            EXPECT_LT(scaleOf(*layer), 1.0);
+        } else {
+            EXPECT_EQ(scaleOf(*layer), 1.0);
+        }
+        if (row.imageSwitch)
+            EXPECT_LE(layer->getImageBoundsFromParagraphs(t0).height +
+                          layer->_getDiffBetweenTopImageBoundAndTopTypographicBound(t0),
+                      row.box);
+        else
+            EXPECT_LE(textHeight(*layer), row.box);
+        TXTextLayout::setShouldAutoShrinkTextUsingImageBounds(false);
+    }
+}
+
+TEST_F(TXTextLayoutMarginScaleTest, ALinkedMarginScaleScalesTheSpacingWhenFittingTopAndBottom)
+{
+    // The lines' heights at full size.
+    constexpr double kSpacing = 20.0, kBox = 60.0;
+    std::unique_ptr<TXTextLayout> plain = paragraph(1000.0, 0);
+    layout(*plain);
+    const double heights = textHeight(*plain);
+    const std::size_t lines = [&] {
+        std::size_t n = 0;
+        for (const auto& p : plain->getParagraphStyles())
+            n += p->getLineMetrics().size();
+        return n;
+    }();
+    ASSERT_EQ(lines, 3u);
+
+    QVScene* scene = currentDocument().getScene();
+    ASSERT_NE(scene, nullptr);
+    struct Row {
+        const char* name;
+        bool linked;
+    };
+    for (const Row& row : {Row{"own scale", false}, Row{"linked scale", true}}) {
+        SCOPED_TRACE(row.name);
+        TXTextLayout* source = paragraph(1000.0, 0).release();
+        TXTextLayout* layer = paragraph(kBox, 2).release();
+        scene->addRootNode(source);
+        scene->addRootNode(layer);
+        for (const auto& p : layer->getParagraphStyles())
+            p->getLineSpacingChannel().setValue(kCMTimeZero, kSpacing);
+        channel(*source, TXTextLayout::kMarginScaleID).setInitialValue(0.5);
+        if (row.linked) {
+            auto* link =
+                dynamic_cast<QVLinkBehavior*>(QVLinkBehavior_Factory::_instance->createBehavior(KWString("Link"), 0));
+            ASSERT_NE(link, nullptr);
+            link->addToChannel(&channel(*layer, TXTextLayout::kMarginScaleID));
+            link->getSourceObjectChannel()->setObject(source);
+            link->sourceObjectChanged();
+            ASSERT_EQ(link->getSourceChannel(), &channel(*source, TXTextLayout::kMarginScaleID));
+            ASSERT_TRUE(layer->hasLinkedMarginScale());
+        }
+        layout(*layer);
+        const double s = layer->getBothMarginScale(kCMTimeZero);
+        if (row.linked) {
+            EXPECT_LT(s, 1.0) << "the source's scale drives the layer's";
+        } else {
+            EXPECT_EQ(s, 1.0);
+        }
+        // The text is set at the linked scale, and each line counts its
+        // height and its spacing at that scale; the last paragraph's spacing
+        // is not counted.
+        const double measure = heights * s + static_cast<double>(lines) * kSpacing * s - kSpacing * s;
+        ASSERT_GT(measure, kBox);
+        EXPECT_NEAR(layer->getBlockMarginScale(), kBox / measure, 1e-3);
+    }
+}
+
 TEST_F(TXTextLayoutMarginScaleTest, OnlyBothMarginsWithAMarginMethodScale)
 {
     struct Row {
@@ -237,9 +346,20 @@ TEST_F(TXTextLayoutMarginScaleTest, AnEditOfABisectedLayerSearchesTheScaleFromFu
     // Two of the three lines deleted: the one left fits at a larger scale,
     // found from full size again.
     const auto first = static_cast<std::uint32_t>(kText.find(u'\n'));
+    const std::u16string rest = kText.substr(first);
     layer->deleteText(kCMTimeZero, first, layer->getLength() - first, false);
     EXPECT_EQ(layer->getString(), KWString(u"Three lines"));
-    EXPECT_GT(scaleOf(*layer), three);
+    const double one = scaleOf(*layer);
+    EXPECT_GT(one, three);
+    // The two lines typed back: the sizes and faces are those of the last
+    // search, yet the scale reset to full size is searched again and comes
+    // back to the three lines' scale.
+    layer->setSelection(first, first);
+    layer->insert(kCMTimeZero, first, KWString(rest), nullptr, false, false);
+    EXPECT_EQ(layer->getString(), KWString(kText));
+    EXPECT_GT(layer->getLastMarginSearchSteps(), 0u);
+    EXPECT_DOUBLE_EQ(scaleOf(*layer), three);
+    EXPECT_LE(textHeight(*layer), 40.0) << "it fits again";
     TXTextLayout::setHostApplicationDelegateHandler(nullptr);
 }
 
