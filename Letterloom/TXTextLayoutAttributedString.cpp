@@ -28,6 +28,7 @@
 #include <Talvex/CompositorObject/QVMaterialDistressLayer.h>
 #include <Talvex/CompositorObject/QVMaterialEmissiveLayer.h>
 #include <Talvex/CompositorObject/QVMaterialFinishLayer.h>
+#include <Talvex/CompositorObject/QVMaterialLayerBase.h>
 #include <Talvex/CompositorObject/QVMaterialPaintLayer.h>
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
@@ -598,6 +599,11 @@ void TXTextLayout::setStringFromAttributedString(const TSAttributedString& sourc
         didToggleIs3D(false, false);
     rebuildParagraphStyles();
     setAllParagraphsDirty();
+    // The glyph objects by character index belong to the old text.
+    {
+        TxLock glyphs(getGroupMutex());
+        _textObjectForCharIndex.clear();
+    }
     _layoutDirty = true;
     updateLinkedObjects();
 }
@@ -798,7 +804,7 @@ QVLayeredMaterial* TXTextLayout::addNewLayeredMaterialToStyle(const std::shared_
 
 QVChannelFolder* TXTextLayout::addNewMaterialLayerToStyle(const std::shared_ptr<TXTextStyle>&,
                                                           QVLayeredMaterial* material, const std::string& layerClass,
-                                                          int)
+                                                          int layerType)
 {
     if (!material)
         return nullptr;
@@ -821,6 +827,9 @@ QVChannelFolder* TXTextLayout::addNewMaterialLayerToStyle(const std::shared_ptr<
     }
     if (auto* substance = dynamic_cast<QVMaterialSubstanceLayer*>(layer))
         substance->makeShadingChannels();
+    if (layerType >= 0)
+        if (auto* typed = dynamic_cast<QVMaterialLayerBase*>(layer))
+            typed->setLayerType(layerType);
     material->appendLayer(layer);
     return layer;
 }

@@ -5,6 +5,7 @@
 #include <Letterloom/TXTextLayout.h>
 
 #include <Letterloom/TXNimbrelNode.h>
+#include <Letterloom/TXSequenceBehavior.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextSequenceBehavior.h>
 #include <Letterloom/TXTextStyle.h>
@@ -298,16 +299,25 @@ NBRef<NBNode> TXTextLayout::getNimbrel(QVRenderParams& params, std::vector<std::
         layerNode = NBRef<NBNode>(blend.get());
     }
 
+    // The glyph positions of the render time serve every lookup of the
+    // call; the scratch below lets them, the transforms, the fonts and the
+    // sequence behaviours' influence records go on every way out.
+    timeGlyphPropertiesMap()->preSelectGlyphMap(time);
     const double pan = layerValue(kPanPositionID, time);
     const double ticker = layerValue(kTickerPositionID, time);
     struct Scratch {
         TXTextLayout& layer;
+        const CMTime& time;
         ~Scratch()
         {
             layer._glyphTransforms.reset();
             layer.clearFontCache();
+            layer.timeGlyphPropertiesMap()->clearPreSelectedGlyphMap();
+            for (QVBehavior* behavior : layer.getBehaviors())
+                if (auto* sequence = dynamic_cast<TXSequenceBehavior*>(behavior))
+                    sequence->clearInfluenceCache(time);
         }
-    } scratch{*this};
+    } scratch{*this, time};
     if (!moving && !_glyphTransforms) {
         _glyphTransforms = std::make_unique<std::map<std::uint32_t, KWMatrix44Tmpl<double>>>();
         const QVRenderParams local = localCopy(params);

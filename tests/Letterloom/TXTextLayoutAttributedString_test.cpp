@@ -16,11 +16,14 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/Application/Factories/QVMaterialEmissiveLayer_Factory.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/CompositorObject/QVMaterialEmissiveLayer.h>
+#include <Talvex/CompositorObject/QVMaterialLayerBase.h>
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <kernwell/KWColorSpaceCache.h>
 #include <paramlink/QVChannel.h>
@@ -515,6 +518,20 @@ TEST_F(TXTextLayoutAttributedStringTest, AHostsMaterialDescriptionsAndExtrusionS
     ASSERT_EQ(gold->getNumberOfLayers(), 2u);
     EXPECT_NE(dynamic_cast<QVMaterialEmissiveLayer*>(gold->getLayer(0)), nullptr);
     EXPECT_NE(dynamic_cast<QVMaterialSubstanceLayer*>(gold->getLayer(1)), nullptr) << "unknown classes: substance";
+    // A given layer type is set; none leaves the new layer's own.
+    const auto* substance = dynamic_cast<QVMaterialLayerBase*>(gold->getLayer(1));
+    ASSERT_NE(substance, nullptr);
+    ASSERT_NE(substance->getLayerTypePopUp(), nullptr);
+    EXPECT_EQ(substance->getLayerTypePopUp()->getValueAsInt(kCMTimeZero), 2);
+    const auto* emit = dynamic_cast<QVMaterialLayerBase*>(gold->getLayer(0));
+    ASSERT_NE(emit, nullptr);
+    if (const QVChannelEnum* type = emit->getLayerTypePopUp()) {
+        auto fresh = std::unique_ptr<QVChannelBase>(
+            QVMaterialEmissiveLayer_Factory::getInstance()->createChannel(KWString("fresh"), QVChannelBase::nextID()));
+        const auto* untouched = dynamic_cast<QVMaterialLayerBase*>(fresh.get());
+        ASSERT_NE(untouched, nullptr);
+        EXPECT_EQ(type->getValueAsInt(kCMTimeZero), untouched->getLayerTypePopUp()->getValueAsInt(kCMTimeZero));
+    }
     EXPECT_EQ(dynamic_cast<QVLayeredMaterial*>(style.getMaterials()[1])->getNumberOfLayers(), 0u);
     // The setters ran on the material's root, each new layer, then the extrusion folder.
     ASSERT_EQ(handed.size(), 4u);
@@ -684,6 +701,21 @@ TEST_F(TXTextLayoutAttributedStringTest, WithoutACanvasTheGlyphControlIsNeverOn)
     EXPECT_FALSE(layer->isGlyphOSCOn());
     layer->setGlyphOSCOn(true);
     EXPECT_TRUE(layer->isGlyphOSCOn());
+}
+
+
+// The glyph objects by character index are those of the old text until the
+// new one is laid out.
+TEST_F(TXTextLayoutAttributedStringTest, ReplacingTheContentEmptiesTheGlyphObjectsByCharacter)
+{
+    auto layer = makeLayer(u"abc");
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    ASSERT_NE(layer->getTextObjectForCharIndex(2), nullptr);
+    layer->setStringFromAttributedString(TSAttributedString(u"xyz"), nullptr);
+    for (std::uint32_t c = 0; c < 3; ++c)
+        EXPECT_EQ(layer->getTextObjectForCharIndex(c), nullptr) << c;
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    EXPECT_NE(layer->getTextObjectForCharIndex(2), nullptr);
 }
 
 } // namespace txtextlayoutattributedstring_test

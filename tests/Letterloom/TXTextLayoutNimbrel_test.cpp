@@ -8,6 +8,8 @@
 #include "TextLayerFixture.h"
 
 #include <Letterloom/TXNimbrelNode.h>
+#include <Letterloom/TXSequenceBehavior.h>
+#include <Letterloom/TXSequenceBehavior_Factory.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
@@ -180,6 +182,28 @@ TEST_F(TXTextLayoutNimbrelTest, ASquashedPixelTransformGivesAnEmptyNode)
     const Built b = build(*layer, params, line, true);
     ASSERT_TRUE(b.node);
     EXPECT_EQ(b.node->GetNumInputs(), 0);
+}
+
+// The render time's glyph positions are chosen for the call and let go at
+// its end, with the frame's influence records of the sequence behaviours.
+TEST_F(TXTextLayoutNimbrelTest, TheCallPreSelectsItsTimesGlyphsAndLetsThemAndTheInfluencesGo)
+{
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"AB", "DejaVu Sans", 40.0);
+    auto* sequence =
+        dynamic_cast<TXSequenceBehavior*>(TXSequenceBehavior_Factory::_instance->createBehavior(KWString("Sequence"), 0));
+    ASSERT_NE(sequence, nullptr);
+    layer->addBehavior(sequence, nullptr);
+    const CMTime time = CMTimeMake(7, 1);
+    ASSERT_FALSE(layer->timeGlyphPropertiesMap()->hasGlyphMap(time));
+    sequence->createInfluenceCache(time, 2);
+    ASSERT_EQ(sequence->getInfluenceCacheRecordCount(), 1u);
+    QVRenderParams params = paramsFor(true, 2);
+    params.setTime(time);
+    const Built b = build(*layer, params, placement(20, 100), true);
+    ASSERT_TRUE(b.node);
+    EXPECT_TRUE(layer->timeGlyphPropertiesMap()->hasGlyphMap(time)) << "the render time's map was chosen";
+    EXPECT_FALSE(layer->timeGlyphPropertiesMap()->hasPreSelection());
+    EXPECT_EQ(sequence->getInfluenceCacheRecordCount(), 0u);
 }
 
 TEST_F(TXTextLayoutNimbrelTest, TheDomainCoversEveryGlyphAndLeavesTheCallersParametersAlone)
