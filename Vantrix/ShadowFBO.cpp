@@ -31,6 +31,8 @@ constexpr unsigned kFloat = Rasterine::GLenums::kFloat;
 constexpr unsigned kLinear = Rasterine::GLenums::kLinear;
 constexpr unsigned kNearest = Rasterine::GLenums::kNearest;
 constexpr unsigned kClampToEdge = Rasterine::GLenums::kClampToEdge;
+constexpr unsigned kFront = Rasterine::GLenums::kFront;
+constexpr unsigned kBack = Rasterine::GLenums::kBack;
 
 void clampedFiltered(Rasterine::GL& gl, unsigned target, unsigned filter)
 {
@@ -94,6 +96,7 @@ void ShadowFBO::renderBegin(Rasterine::GL& gl)
 
 void ShadowFBO::renderEnd(Rasterine::GL& gl)
 {
+    gl.cullFace(shadowfbo_gl::kBack);
     Rasterine::Framebuffer::unbind(gl);
 }
 
@@ -112,6 +115,9 @@ bool ShadowFBO::createCubeMap(Rasterine::GL& gl, std::int32_t size)
     gl.texParameteri(shadowfbo_gl::kCubeMap, GLe::kDepthTextureMode, GLe::kLuminance);
     gl.texParameteri(shadowfbo_gl::kCubeMap, GLe::kTextureCompareMode, GLe::kCompareRefToTexture);
     gl.texParameteri(shadowfbo_gl::kCubeMap, GLe::kTextureCompareFunc, GLe::kLequal);
+    // One level: the faces are never mipmapped.
+    gl.texParameteri(shadowfbo_gl::kCubeMap, GLe::kTextureBaseLevel, 0);
+    gl.texParameteri(shadowfbo_gl::kCubeMap, GLe::kTextureMaxLevel, 0);
     gl.bindTexture(shadowfbo_gl::kCubeMap, 0);
     _framebuffer.emplace(gl);
     Rasterine::Framebuffer::unbind(gl);
@@ -133,6 +139,9 @@ void ShadowFBO::renderBeginCubeMap(Rasterine::GL& gl, const VxLight&, const Ligh
     gl.clearDepth(1.0);
     gl.depthMask(1);
     gl.clear(GLe::kDepthBufferBit);
+    // A cube face keeps the casters' far sides, which keeps lit front faces
+    // from shadowing themselves.
+    gl.cullFace(shadowfbo_gl::kFront);
     gl.depthFunc(shadowfbo_gl::kLess);
     gl.enable(shadowfbo_gl::kDepthTest);
 }
@@ -166,6 +175,7 @@ void ShadowFBO::writeFaceDepth(Rasterine::GL& gl, const Rasterine::TextureHandle
 
 void ShadowFBO::renderEndCubeMap(Rasterine::GL& gl)
 {
+    gl.cullFace(shadowfbo_gl::kBack);
     gl.drawBuffer(shadowfbo_gl::kColorAttachment0);
     gl.readBuffer(shadowfbo_gl::kColorAttachment0);
     Rasterine::Framebuffer::unbind(gl);

@@ -10,6 +10,7 @@
 #include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/RenderEngine/QVRenderResult.h>
 #include <Talvex/RenderEngine/QVTextureImage.h>
+#include <Talvex/UI/QVCanvasModule.h>
 
 #include <Vantrix/VxRenderingTechnology.h>
 
@@ -19,6 +20,7 @@
 
 #include <runtime/MainLoop.h>
 
+#include <cmath>
 #include <cstdint>
 #include <mutex>
 #include <numeric>
@@ -239,10 +241,31 @@ void QVGLViewer::updateDisplay()
         _pNeedsRender.store(true);
         return;
     }
+    QVScene* scene = getScene();
+    const CMTime t{result->time.value, result->time.timescale, result->time.flags, 0};
+    // The sound running ahead of the picture: in sync mode 1 it is stopped
+    // (as the display step stops it); in mode 0 the picture follows it to
+    // the frame it has reached.
+    if (isPlaying() && _pAudioMixer && _pAudioMixer->isPlaying() &&
+        CMTimeCompare(_pAudioMixer->getFrameTime(), t) > 0) {
+        const CMTime frame = scene->getFrameDuration();
+        const int mode = QVPreferenceManager::Instance()->getAudioSyncMode();
+        if (mode == 1) {
+            if (!_pAudioMixer->getStoppedQuietly() && CMTimeCompare(t, getEffectivePlayRange().start) != 0 &&
+                CMTimeCompare(_pAudioMixer->getFrameTime(), KW_CMTimeSaferAdd(t, KW_CMTimeSaferAdd(frame, frame))) > 0)
+                _pAudioMixer->stop(true, true);
+        } else if (mode == 0 && _pAudioMixer->getLoopEpoch() == _audioLoopCount && CMTimeGetSeconds(frame) > 0) {
+            const double frames =
+                std::floor(CMTimeGetSeconds(_pAudioMixer->getFrameTime()) / CMTimeGetSeconds(frame) + 1e-9);
+            setCurrentTime(CMTimeMultiply(frame, static_cast<std::int32_t>(frames)));
+        }
+    }
     if (isPlaying())
         if (QVViewerDelegate* delegate = viewerDelegate())
             delegate->willRenderFrame(result->time);
     requestNewRender();
+    if (isPlaying() && CMTimeCompare(scene->getCurrentTime(), t) != 0)
+        setCurrentTime(t);
     if (isAnimatingCamera())
         animateCamera();
     adoptResult(*result);
@@ -264,6 +287,10 @@ void QVGLViewer::updateViewerFPS()
         for (std::size_t i = _updateTimes.size() - 1; i > 0; --i)
             _updateTimes[i] = _updateTimes[i - 1];
         _updateTimes[0] = _pViewerTimer->elapsedSeconds();
+        // The info bar shows the rate of the view that plays in front.
+        if (isActiveView())
+            if (QVCanvasModule* module = canvasModule())
+                module->updateInfoBarFrameRate();
     }
     _pViewerTimer->reset();
     _pViewerTimer->start();

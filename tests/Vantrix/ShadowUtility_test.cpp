@@ -7,6 +7,7 @@
 
 #include "support/GLTestContext.h"
 
+#include <Vantrix/ShadowFBO.h>
 #include <Vantrix/ShadowUtility.h>
 #include <Vantrix/VxGroup.h>
 #include <Vantrix/VxLight.h>
@@ -15,6 +16,7 @@
 #include <kernwell/KWException.h>
 
 #include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 
 #include <gtest/gtest.h>
 
@@ -313,6 +315,64 @@ TEST(ShadowUtility, CubeFacesLookAlongTheirAxes)
             KWVector4<double>(at.x + ups[face][0], at.y + ups[face][1], at.z + ups[face][2], 1));
         EXPECT_NEAR(up.y, 1.0, 1e-12) << face;
     }
+}
+
+TEST_F(ShadowUtilityGL, MapBracketsSetTheCulledFacesAndTheCubeMapHasOneLevel)
+{
+    namespace GLe = Rasterine::GLenums;
+    constexpr unsigned kCullFaceMode = 0x0B45;
+    constexpr unsigned kCubeMap = 0x8513;
+    Rasterine::GL gl;
+    auto culled = [&gl] {
+        int mode = 0;
+        gl.getIntegerv(kCullFaceMode, &mode);
+        return static_cast<unsigned>(mode);
+    };
+    VxLight point;
+    point.type = VxLight::kPoint;
+    LightShadowInfo info;
+
+    // What each bracket leaves culled, starting from the other face.
+    struct Case {
+        const char* what;
+        unsigned before;
+        int step; // 0 renderEnd, 1 renderBeginCubeMap, 2 renderEndCubeMap
+        unsigned after;
+    };
+    const Case cases[] = {{"end of a 2-D map", GLe::kFront, 0, GLe::kBack},
+                          {"begin of a cube face", GLe::kBack, 1, GLe::kFront},
+                          {"end of a cube face", GLe::kFront, 2, GLe::kBack}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShadowFBO fbo;
+        if (c.step == 0) {
+            fbo.createDepth(gl, 16);
+            fbo.renderBegin(gl);
+        } else {
+            fbo.createCubeMap(gl, 16);
+            fbo.renderBeginCubeMap(gl, point, info, 2);
+        }
+        gl.cullFace(c.before);
+        if (c.step == 0)
+            fbo.renderEnd(gl);
+        else if (c.step == 1)
+            fbo.renderBeginCubeMap(gl, point, info, 3);
+        else
+            fbo.renderEndCubeMap(gl);
+        EXPECT_EQ(culled(), c.after);
+        if (c.step == 1)
+            fbo.renderEndCubeMap(gl);
+    }
+
+    ShadowFBO cube;
+    cube.createCubeMap(gl, 8);
+    gl.bindTexture(kCubeMap, cube.depthTexture().getName());
+    int base = -1, top = -1;
+    gl.getTexParameteriv(kCubeMap, GLe::kTextureBaseLevel, &base);
+    gl.getTexParameteriv(kCubeMap, GLe::kTextureMaxLevel, &top);
+    gl.bindTexture(kCubeMap, 0);
+    EXPECT_EQ(base, 0);
+    EXPECT_EQ(top, 0);
 }
 
 } // namespace shadowutility_test

@@ -17,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace qvglviewerplayback_test {
@@ -140,6 +142,49 @@ TEST_F(ViewerPlaybackTest, LoopModeWrapsToTheStartWithANewEpoch)
     canvas->play(nullptr);
     step();
     EXPECT_EQ(shownFrames(), std::vector<std::int64_t>{0});
+}
+
+TEST_F(ViewerPlaybackTest, WhilePlayingEachShownFrameRefreshesTheInfoBarsFrameRate)
+{
+    QVPreferenceManager::Instance()->setInfoBarShowFrameRate(true);
+    double now = 0.0;
+    canvas->setInfoBarClock([&now] { return now; });
+    setPlayMode(1);
+    canvas->play(nullptr);
+    for (int i = 0; i < 3; ++i) {
+        now += 1.0;
+        step();
+    }
+    ASSERT_TRUE(viewer->isPlaying());
+    bool placed = false;
+    for (const auto& part : canvas->infoBarParts())
+        placed = placed || part.part == QVCanvasModule::InfoBarPart::fps;
+    EXPECT_TRUE(placed) << "the rate takes its place in the info bar while the view plays";
+    const double rate = viewer->getPlaybackFrameRate();
+    ASSERT_GT(rate, 0.0);
+    EXPECT_EQ(canvas->infoBarContent().fps, std::to_string(static_cast<int>(std::lround(rate))));
+}
+
+TEST_F(ViewerPlaybackTest, TheTimerDrivenDisplayMovesThePlayheadToTheFrameItShows)
+{
+    setPlayMode(1);
+    canvas->play(nullptr);
+    ASSERT_TRUE(viewer->isPlaying());
+    struct Case {
+        std::int64_t frame;
+        std::int64_t epoch; // the loop count rides in the time's epoch
+    };
+    for (const Case& c : {Case{2, 0}, Case{1, 0}, Case{2, 3}}) {
+        SCOPED_TRACE(c.frame);
+        auto result = std::make_shared<QVRenderResult>();
+        result->time = frames(c.frame);
+        result->time.epoch = c.epoch;
+        result->image = std::make_shared<KWBitmap>(1, 1, KWPixelFormat::kGray8, KWColorSpaceHandle());
+        viewer->addRender(result);
+        viewer->updateDisplay();
+        EXPECT_TRUE(at(frames(c.frame)));
+        EXPECT_TRUE(viewer->displayQueueEmpty());
+    }
 }
 
 TEST_F(ViewerPlaybackTest, BackwardPlaybackStopsAtTheRangeStart)
