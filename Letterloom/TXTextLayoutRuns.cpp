@@ -9,7 +9,12 @@
 #include <Letterloom/TXTextStyleRun.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVUsageLogging.h>
+#include <Talvex/CompositorObject/QVLightingFolder.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
+
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFolder.h>
 
 #include <algorithm>
 #include <mutex>
@@ -493,18 +498,54 @@ void TXTextLayout::setStyle(const std::shared_ptr<TXTextStyle>& style, bool* rep
 
 void TXTextLayout::didToggleIs3D(bool on, bool copyAppearance)
 {
-    // The glow and drop-shadow folders and the lighting channels follow the
-    // 3D state once styles carry them; with copyAppearance the flat face
-    // colour and the front substance's colour follow each other. Render
-    // threads read the styles' channels under the layer's lock.
-    TxLock lock(getGroupMutex());
-    for (const auto& style : _styleList) {
-        style->set3D(on);
-        if (copyAppearance) {
-            if (on)
-                Copy2DAppearanceTo3D(style);
-            else
-                Copy3DAppearanceTo2D(style);
+    // Extruded text draws no flat glow or drop shadow of its own colours:
+    // their colour sources go back to plain colour and hide (0x400000) with
+    // the glow's and shadow's scale and corner rows, and the face and outline
+    // folders are hidden (flag 2) while 3D; the layer's specularity and
+    // shininess rows show only then. These are inspector flags: what is drawn
+    // does not change. With copyAppearance the flat face colour and the
+    // front substance's colour follow each other. Render threads read the
+    // styles' channels under the layer's lock.
+    constexpr std::uint64_t kHidden3D = 0x400000;
+    {
+        TxLock lock(getGroupMutex());
+        for (const auto& style : _styleList) {
+            style->set3D(on);
+            QVChannelEnum* glowSource = style->getGlowColorSource();
+            QVChannelEnum* shadowSource = style->getDropShadowColorSource();
+            for (QVChannelEnum* source : {glowSource, shadowSource}) {
+                if (!source)
+                    continue;
+                if (on)
+                    source->setValue(kCMTimeZero, 0.0);
+                source->enable(!on, false);
+            }
+            for (QVChannelFolder* folder : {style->getGlowFolder(), style->getDropShadowFolder()})
+                if (folder)
+                    folder->setFoldFlag(4, on);
+            QVChannelBase* hidden[] = {glowSource,
+                                       &style->getGlowScaleChannel(),
+                                       style->getGlowFourCorner(),
+                                       shadowSource,
+                                       style->getDropShadowFixedSource(),
+                                       &style->getDropShadowScaleChannel(),
+                                       style->getDropShadowFourCorner()};
+            for (QVChannelBase* channel : hidden)
+                if (channel)
+                    channel->setFlag(kHidden3D, on);
+            if (copyAppearance) {
+                if (on)
+                    Copy2DAppearanceTo3D(style);
+                else
+                    Copy3DAppearanceTo2D(style);
+            }
+            for (QVChannelFolder* folder : {style->getFaceFolder(), style->getOutlineFolder()})
+                if (folder)
+                    folder->setFlag(2, on);
         }
+        for (std::uint32_t id : {QVLightingFolder::kSpecularityID, QVLightingFolder::kShininessID})
+            if (QVChannelBase* channel = getLightingFolder().getChildWithID(id))
+                channel->setFlag(kHidden3D, on);
     }
+    QVMsgTracerLogUIUsage("3D Text Toggle", "3D Text", on ? "1" : "0");
 }

@@ -510,6 +510,7 @@ public:
     QVChannelScale& getGlowScaleChannel() const { return *_glowScale; }
     QVChannelPosition& getGlowOffsetChannel() const { return *_glowOffset; }
     QVChannelScale& getDropShadowScaleChannel() const { return *_dropShadowScale; }
+    QVChannelBool* getDropShadowFixedSource() const { return _dropShadowFixedSource; }
     QVChannelDouble& getDropShadowDistanceChannel() const { return *_dropShadowDistance; }
     QVChannelAngle& getDropShadowAngleChannel() const { return *_dropShadowAngle; }
 

@@ -9,10 +9,16 @@
 #include <Letterloom/TXTextStyleRun.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVUsageLogging.h>
+#include <Talvex/CompositorObject/QVLightingFolder.h>
 #include <Talvex/UI/KWImageForResource.h>
 
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelFolder_Factory.h>
+#include <paramlink/QVChannelQuad.h>
+#include <paramlink/QVChannelScale.h>
 
 #include <gtest/gtest.h>
 
@@ -272,6 +278,101 @@ TEST_F(TXTextLayoutRunsTest, ApplyingAStyle)
         EXPECT_EQ(layer->getIconName(), layer->getFactory()->getIconName());
         for (const KWString& name : {layer->getIconName(), layer->getIconNameBW()})
             EXPECT_FALSE(KWImageIsPlaceholder(KWImageForResource(name.toUTF8()))) << name.toUTF8();
+    }
+}
+
+TEST_F(TXTextLayoutRunsTest, TurningTextTo3DHidesTheFlatGlowAndShadowRowsAndBackRestoresTheirFlags)
+{
+    auto layer = makeLayer(u"abcdef");
+    layer->splitStyleRunsInRange({3, 3});
+    ASSERT_EQ(layer->getStyleList().size(), 2u);
+    constexpr std::uint64_t kHidden = 0x400000;
+    auto channelsOf = [](TXTextStyle& s) {
+        std::vector<QVChannelBase*> c;
+        c.push_back(s.getGlowColorSource());
+        c.push_back(&s.getGlowScaleChannel());
+        c.push_back(s.getGlowFourCorner());
+        c.push_back(s.getDropShadowColorSource());
+        c.push_back(s.getDropShadowFixedSource());
+        c.push_back(&s.getDropShadowScaleChannel());
+        c.push_back(s.getDropShadowFourCorner());
+        return c;
+    };
+    QVChannelBase* specular = layer->getLightingFolder().getChildWithID(QVLightingFolder::kSpecularityID);
+    QVChannelBase* shininess = layer->getLightingFolder().getChildWithID(QVLightingFolder::kShininessID);
+    ASSERT_TRUE(specular && shininess);
+    // Every flag and fold flag involved, to compare after the round trip.
+    auto snapshot = [&] {
+        std::vector<std::uint64_t> f;
+        for (const auto& style : layer->getStyleList()) {
+            for (QVChannelBase* c : channelsOf(*style))
+                f.push_back(c->getFlags());
+            for (QVChannelFolder* folder :
+                 {style->getGlowFolder(), style->getDropShadowFolder(), style->getFaceFolder(), style->getOutlineFolder()}) {
+                f.push_back(folder->getFlags());
+                f.push_back(folder->getFoldFlags());
+            }
+        }
+        f.push_back(specular->getFlags());
+        f.push_back(shininess->getFlags());
+        return f;
+    };
+    const std::vector<std::uint64_t> before = snapshot();
+    for (const auto& style : layer->getStyleList())
+        style->getGlowColorSource()->setValue(kCMTimeZero, 2.0);
+
+    layer->didToggleIs3D(true, false);
+    EXPECT_TRUE(layer->is3D());
+    for (const auto& style : layer->getStyleList()) {
+        for (QVChannelBase* c : channelsOf(*style)) {
+            ASSERT_NE(c, nullptr);
+            EXPECT_TRUE(c->getFlags() & kHidden) << c->getName().toUTF8();
+        }
+        EXPECT_EQ(style->getGlowColorSource()->getValueAsInt(kCMTimeZero), 0);
+        EXPECT_FALSE(style->getGlowColorSource()->isEnabled());
+        EXPECT_FALSE(style->getDropShadowColorSource()->isEnabled());
+        EXPECT_TRUE(style->getGlowFolder()->testFoldFlag(4));
+        EXPECT_TRUE(style->getDropShadowFolder()->testFoldFlag(4));
+        EXPECT_TRUE(style->getFaceFolder()->getFlags() & 2);
+        EXPECT_TRUE(style->getOutlineFolder()->getFlags() & 2);
+    }
+    EXPECT_TRUE(specular->getFlags() & kHidden);
+    EXPECT_TRUE(shininess->getFlags() & kHidden);
+
+    layer->didToggleIs3D(false, false);
+    EXPECT_FALSE(layer->is3D());
+    for (const auto& style : layer->getStyleList()) {
+        EXPECT_TRUE(style->getGlowColorSource()->isEnabled());
+        EXPECT_TRUE(style->getDropShadowColorSource()->isEnabled());
+        EXPECT_EQ(style->getGlowColorSource()->getValueAsInt(kCMTimeZero), 0) << "the colour source stays plain colour";
+    }
+    EXPECT_EQ(snapshot(), before) << "every flag and fold flag as it was";
+}
+
+TEST_F(TXTextLayoutRunsTest, EverySwitchBetween2DAnd3DIsLoggedAsUsage)
+{
+    auto layer = makeLayer(u"abc");
+    std::vector<QVMsgTracerMessage> sent;
+    struct Observer {
+        explicit Observer(std::vector<QVMsgTracerMessage>& to)
+        {
+            QVMsgTracerSetMessageObserver([&to](const QVMsgTracerMessage& m) { to.push_back(m); });
+        }
+        ~Observer() { QVMsgTracerSetMessageObserver({}); }
+    } observer(sent);
+    const QVMsgTracerEnableSentry logging(true);
+    const struct {
+        bool on;
+        const char* value;
+    } cases[] = {{true, "1"}, {false, "0"}, {false, "0"}};
+    for (const auto& c : cases) {
+        sent.clear();
+        layer->didToggleIs3D(c.on, false);
+        ASSERT_EQ(sent.size(), 1u) << c.on;
+        EXPECT_EQ(sent[0].value("domain"), std::string(kQVMsgTracerDomainPrefix) + "ui.usage");
+        EXPECT_EQ(sent[0].value("signature"), "3D Text Toggle");
+        EXPECT_EQ(sent[0].value("signature2"), "3D Text");
+        EXPECT_EQ(sent[0].value("signature3"), c.value);
     }
 }
 
