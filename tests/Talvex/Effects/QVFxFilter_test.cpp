@@ -347,6 +347,27 @@ TEST_F(QVFxFilterRenderTest, NewRendererFilterOnlyWhileActiveWithItsPlugInAndAMi
     }
 }
 
+TEST_F(QVFxFilterRenderTest, NeedsToRenderWhileThePlugInIsThereAndItsMixIsAboveZero)
+{
+    QVFxFilter* missing = attach("NoSuchPlugIn");
+    const struct {
+        const char* what;
+        QVFxFilter* filter;
+        double mix;
+        bool needs;
+    } cases[] = {
+        {"mix 1", _filter, 1.0, true},
+        {"mix 0.5", _filter, 0.5, true},
+        {"mix 1e-6", _filter, 1e-6, true},
+        {"mix 0", _filter, 0.0, false},
+        {"plug-in missing, mix 1", missing, 1.0, false},
+    };
+    for (const auto& c : cases) {
+        setMix(c.filter, c.mix);
+        EXPECT_EQ(c.filter->needsToRender(CMTimeMake(3, 25)), c.needs) << c.what;
+    }
+}
+
 TEST_F(QVFxFilterRenderTest, TheBuiltInTestPlugInIsAnSDKObjectWhosePropertiesAreReadAtEachAsk)
 {
     ASSERT_NE(_filter->getPlugInObject(), nullptr) << "made from its in-process class";
