@@ -223,8 +223,14 @@ QVDocument* documentOf(QVScene* scene)
 
 bool QVExtendaVersioningAPI::updateVersionAtCreation(std::uint32_t version)
 {
+    QVFxFilter* hostedFilter = filterOf(&_plugin);
+    if (RBPlexaEffect* effect = _plugin.getPlexaEffect(); effect && hostedFilter)
+        if (const QVChannelBase* root = hostedFilter->getRootChannel())
+            // The application stores the version with the effect: it hears
+            // that the filter changed.
+            RBPostChannelChangedNotification(effect, root->getID());
     _plugin.setPluginVersionAtCreation(static_cast<int>(version));
-    if (QVFxFilter* filter = filterOf(&_plugin))
+    if (QVFxFilter* filter = hostedFilter)
         if (QVDocument* document = documentOf(filter->getOwnerScene()))
             if (QVObjCDocument* window = document->getObjCDocument())
                 window->updateChangeCount(rt::Document::Change::done);
