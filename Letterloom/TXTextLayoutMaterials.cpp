@@ -28,6 +28,7 @@
 #include <paramlink/QVChannelGradient.h>
 #include <paramlink/QVChannelGradientPositioned.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelUint16.h>
 #include <paramlink/QVChannelUint32.h>
 #include <paramlink/QVFactory.h>
@@ -601,9 +602,32 @@ bool TXTextLayout::performDragOperation(QVFactoryBase* source, QVChannelBase* ta
         return true;
     }
     if (auto* gradient = dynamic_cast<QVChannelGradient*>(source); gradient && kind == 1) {
+        // One undo step on the scene's document (the layer's, else the
+        // current document's); the gradients keep their own fold state.
+        QVScene* scene = dynamic_cast<QVScene*>(getScene());
+        if (!scene && theApp && theApp->getCurrentDoc())
+            scene = theApp->getCurrentDoc()->getScene();
+        QVDocument* document = scene ? scene->getDocument() : nullptr;
+        if (document)
+            document->startCaptureModifiedChannels(QVLocalizedString("Undo Gradient Change"));
+        struct EndCapture {
+            QVDocument* document;
+            ~EndCapture()
+            {
+                if (document)
+                    document->endCaptureModifiedChannels();
+            }
+        } endCapture{document};
+        const auto copyInto = [gradient](QVChannelBase& into) {
+            auto* folder = dynamic_cast<QVChannelFolder*>(&into);
+            const std::uint32_t fold = folder ? folder->getFoldFlags() : 0;
+            into.assign(gradient);
+            if (folder)
+                folder->setFoldFlags(fold);
+        };
         if (auto* into = dynamic_cast<QVChannelGradient*>(target)) {
             if (into != gradient)
-                into->assign(gradient);
+                copyInto(*into);
             return true;
         }
         const std::uint32_t lo = _selection.min(), hi = _selection.max();
@@ -621,7 +645,7 @@ bool TXTextLayout::performDragOperation(QVFactoryBase* source, QVChannelBase* ta
                 continue;
             style->getColorSourceChannel(TXTextStyle::kFace).setValue(kCMTimeZero, 1.0);
             if (QVChannelBase* face = style->getGradientChannel(TXTextStyle::kFace); face && face != gradient)
-                face->assign(gradient);
+                copyInto(*face);
         }
         return true;
     }

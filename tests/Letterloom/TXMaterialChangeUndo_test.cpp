@@ -29,6 +29,7 @@
 #include <kernwell/KWColor.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelUint16.h>
 #include <paramlink/QVChannelUint32.h>
 #include <runtime/NotificationCenter.h>
@@ -228,6 +229,39 @@ TEST_F(TXMaterialChangeUndoTest, AStyleDroppedOnTheTextIsUndoneWithWhatItsStyles
         EXPECT_FLOAT_EQ(style->getColorChannel(TXTextStyle::kFace)->getColor(kCMTimeZero).getRed(), 0.9f) << c.what;
         EXPECT_DOUBLE_EQ(style->getSizeChannel().getValueAsDouble(kCMTimeZero), c.droppedSize) << c.what;
         undo().undo();
+    }
+}
+
+TEST_F(TXMaterialChangeUndoTest, AGradientDroppedIsOneGradientChangeStepAndKeepsTheFoldOfItsTarget)
+{
+    TXTextLayout* layer = textInScene();
+    const std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+    auto* face = dynamic_cast<QVChannelFolder*>(style->getGradientChannel(TXTextStyle::kFace));
+    ASSERT_NE(face, nullptr);
+    struct Case {
+        const char* what;
+        bool onTheText; // else on the face gradient itself
+        int colorSource; // the face's colour source after the drop
+    };
+    for (const Case& c : {Case{"on the text", true, 1}, Case{"on the face gradient", false, 0}}) {
+        undo().removeAllActions();
+        style->getColorSourceChannel(TXTextStyle::kFace).setValue(kCMTimeZero, 0.0);
+        TXTextStyle other(*style, nullptr, 2);
+        auto* dropped = dynamic_cast<QVChannelFolder*>(other.getGradientChannel(TXTextStyle::kFace));
+        ASSERT_NE(dropped, nullptr) << c.what;
+        face->setFoldFlags(0x5);
+        dropped->setFoldFlags(0x2);
+        undo().removeAllActions();
+        QVChannelBase* target = c.onTheText ? static_cast<QVChannelBase*>(layer->getRootChannel()) : face;
+        ASSERT_TRUE(layer->performDragOperation(dropped, target, 1, 1, 1, 0, kCMTimeZero)) << c.what;
+        undo().closeEventGroup();
+        ASSERT_EQ(undo().undoCount(), 1u) << c.what;
+        EXPECT_EQ(undo().undoActionName(), QVLocalizedString("Undo Gradient Change").toUTF8()) << c.what;
+        EXPECT_EQ(face->getFoldFlags(), 0x5u) << c.what;
+        EXPECT_EQ(style->getColorSourceChannel(TXTextStyle::kFace).getValueAsInt(kCMTimeZero), c.colorSource)
+            << c.what;
+        undo().undo();
+        EXPECT_EQ(style->getColorSourceChannel(TXTextStyle::kFace).getValueAsInt(kCMTimeZero), 0) << c.what;
     }
 }
 

@@ -223,9 +223,16 @@ QVDocument* documentOf(QVScene* scene)
 
 bool QVExtendaVersioningAPI::updateVersionAtCreation(std::uint32_t version)
 {
+    QVFxFilter* filter = filterOf(&_plugin);
+    if (RBPlexaEffect* effect = _plugin.getPlexaEffect(); effect && filter)
+        if (const QVChannelBase* root = filter->getRootChannel())
+            // The application stores the version with the effect: it hears
+            // that the filter changed.
+            RBPostChannelChangedNotification(effect, root->getID());
     _plugin.setPluginVersionAtCreation(static_cast<int>(version));
-    if (QVFxFilter* filter = filterOf(&_plugin))
-        if (QVDocument* document = documentOf(filter->getOwnerScene()))
+    // A filter's node or the generator itself: its document is edited.
+    if (const QVSceneNode* node = _plugin.getPlugInSceneNode())
+        if (QVDocument* document = documentOf(node->getScene()))
             if (QVObjCDocument* window = document->getObjCDocument())
                 window->updateChangeCount(rt::Document::Change::done);
     return true;

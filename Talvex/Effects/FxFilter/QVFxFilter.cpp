@@ -392,6 +392,8 @@ double QVFxFilter::getMixAmount(const CMTime& t) const
     return amount;
 }
 
+bool QVFxFilter::needsToRender(const CMTime& t) const { return getPlugIn() && getMixAmount(t) > 0.0; }
+
 void QVFxFilter::FilterBounds::setAll(const KWRect<double>& r)
 {
     inputImage = outputImage = r;
@@ -556,7 +558,7 @@ KWPtr<QVVxFilter> QVFxFilter::createNewVantrixNode(const QVRenderParams& params)
         QVExtendaRenderReport::note(t, QVExtendaRenderReport::kSkipped, getStoredPluginName().toUTF8());
         return {};
     }
-    if (!(getMixAmount(t) > 0.0))
+    if (!needsToRender(t))
         return {};
     return KWPtr<QVVxFilter>(new QVVxNbFilter(this, params, false));
 }

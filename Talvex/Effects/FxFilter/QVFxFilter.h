@@ -199,6 +199,9 @@ public:
 
     /// The mix slider's value at `t`; 0 without it.
     double getMixAmount(const CMTime& t) const;
+    /// Whether a pull at `t` asks the plug-in for anything: it is there and
+    /// its mix is above 0.
+    bool needsToRender(const CMTime& t) const;
     /// The plug-in's output node over the input node by the mix amount:
     /// the output alone at mix 1 or when the plug-in mixes by itself,
     /// otherwise a cross-fade of the two (mix 0 gives the input). A failed

@@ -26,6 +26,8 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 
 #include <cmtime/KWTimeRange.h>
+#include <extenda/FxAPI.h>
+#include <reelbase/HostBridgeFake.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWBlendOptions.h>
 #include <kernwell/KWLightWrapOptions.h>
@@ -38,7 +40,10 @@
 
 #include <nimbrel/gl/NBGLRenderer.h>
 
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -344,6 +349,53 @@ TEST_F(QVFxFilterRenderTest, NewRendererFilterOnlyWhileActiveWithItsPlugInAndAMi
             EXPECT_FALSE(made->getFilmSpace()) << c.what;
             EXPECT_EQ(made->getEffect(), c.filter) << c.what;
         }
+    }
+}
+
+TEST_F(QVFxFilterRenderTest, NeedsToRenderWhileThePlugInIsThereAndItsMixIsAboveZero)
+{
+    QVFxFilter* missing = attach("NoSuchPlugIn");
+    const struct {
+        const char* what;
+        QVFxFilter* filter;
+        double mix;
+        bool needs;
+    } cases[] = {
+        {"mix 1", _filter, 1.0, true},
+        {"mix 0.5", _filter, 0.5, true},
+        {"mix 1e-6", _filter, 1e-6, true},
+        {"mix 0", _filter, 0.0, false},
+        {"plug-in missing, mix 1", missing, 1.0, false},
+    };
+    for (const auto& c : cases) {
+        setMix(c.filter, c.mix);
+        EXPECT_EQ(c.filter->needsToRender(CMTimeMake(3, 25)), c.needs) << c.what;
+    }
+}
+
+TEST_F(QVFxFilterRenderTest, AnUpdatedVersionAtCreationIsAnnouncedToTheHostingApplication)
+{
+    auto host = std::make_shared<HostBridgeFake>();
+    auto effect = std::make_shared<RBPlexaEffectFake>();
+    host->setPlexaEffect(effect);
+    const struct {
+        const char* what;
+        bool hosted;
+    } cases[] = {{"off-host", false}, {"hosted", true}};
+    for (const auto& c : cases) {
+        std::optional<HostBridge::Scope> hosted;
+        if (c.hosted)
+            hosted.emplace(host);
+        QVFxFilter* filter = attach(TestRenderPlugInScope::kUUID);
+        auto* versioning = fxAPI<FxVersioningAPI>(filter->getAPIManager());
+        ASSERT_NE(versioning, nullptr) << c.what;
+        effect->clearCalls();
+        EXPECT_TRUE(versioning->updateVersionAtCreation(4)) << c.what;
+        EXPECT_EQ(filter->getPluginVersionAtCreation(), 4) << c.what;
+        std::vector<std::string> expected;
+        if (c.hosted)
+            expected.push_back("RBChannelChangedNotification " + std::to_string(filter->getRootChannel()->getID()));
+        EXPECT_EQ(effect->calls(), expected) << c.what;
     }
 }
 

@@ -11,9 +11,13 @@
 #include <Talvex/Application/QVPluginScan.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Effects/FxFilter/QVExtendaAPIManager.h>
 #include <Talvex/Effects/FxFilter/QVFxGenerator.h>
 
 #include <extenda/ADNAddonry.h>
+#include <extenda/FxAPI.h>
 #include <extenda/FxBundle.h>
 #include <extenda/FxPlugIn.h>
 #include <paramlink/QVChannelFolder.h>
@@ -79,6 +83,24 @@ TEST_F(GeneratorBundleTest, ACheckerGeneratorIsSavedAndReadBackWithItsPlugIn)
     double value = 0;
     ASSERT_TRUE(readBack->getParameterHandler().getFloatValue(&value, 1, kCMTimeZero));
     EXPECT_EQ(value, 8.0);
+}
+
+TEST_F(GeneratorBundleTest, AnUpdatedVersionAtCreationMarksTheGeneratorsDocumentEdited)
+{
+    QVObjCDocument window;
+    QVScene& scene = *window.getDocument()->getScene();
+    auto* factory = dynamic_cast<QVFxGenerator_Factory*>(
+        QVFactories::getInstance().findFactory(fxtest::classOf("QVFxGenerator_Factory")));
+    ASSERT_NE(factory, nullptr);
+    auto* generator = dynamic_cast<QVFxGenerator*>(factory->createNode(KWString(kCheckerUUID), 0, -1, false));
+    ASSERT_NE(generator, nullptr);
+    scene.addRootNodeBefore(generator, nullptr);
+    auto* versioning = fxAPI<FxVersioningAPI>(generator->getAPIManager());
+    ASSERT_NE(versioning, nullptr);
+    const long before = window.changeCount();
+    EXPECT_TRUE(versioning->updateVersionAtCreation(3));
+    EXPECT_EQ(generator->getPluginVersionAtCreation(), 3);
+    EXPECT_EQ(window.changeCount(), before + 1);
 }
 
 TEST_F(GeneratorBundleTest, TheParameterFolderIsTheGeneratorsOwnAndTheInternalNameStays)
