@@ -9,6 +9,7 @@
 #include <Letterloom/TXGlyphGroup.h>
 #include <Letterloom/TXGlyphGroupRender.h>
 #include <Letterloom/TXSequenceBehavior.h>
+#include <Letterloom/TXSimulationSystem.h>
 #include <Letterloom/TXTextGenerator.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextRender.h>
@@ -606,6 +607,9 @@ void TXTextLayout::generateGlyphPlanes(const QVRenderParams&, bool, bool, double
                             factory->isKindOfClass(TXGlyphGroup::kUnmergedBehaviorB)))
                 merge = false;
         }
+    // Simulated glyphs move apart frame by frame: each finds its own plane.
+    if (merge && _simulationSystem && _simulationSystem->simAnythingToSimulate())
+        merge = false;
     TXGlyphGroup* current = nullptr;
     const TXTextStyle* currentStyle = nullptr;
     for (const auto& glyph : _textObjects) {
