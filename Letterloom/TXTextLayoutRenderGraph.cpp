@@ -222,6 +222,11 @@ void TXTextLayout::prepareForRender(const QVRenderParams& params)
 {
     QVLockingElement::prepareForRender(params);
     TxLock lock(getGroupMutex());
+    // A sequence behaviour's character offset changes the characters
+    // themselves from frame to frame: the layout builds the display string
+    // again for this time.
+    if (hasSequenceCharacterOffset())
+        _displayStringDirty = true;
     doLayout(params.getRenderState());
     const int method = getLayoutMethod();
     if (method != 3 && method != 4)
