@@ -432,7 +432,8 @@ int TXTextLayout::doLayout(const QVRenderState& state, KWHash128* textHashOut)
         for (const auto& paragraph : _paragraphStyles)
             paragraph->calcHashForStateAndSetDirty(params, this, styleRunHashes, true);
 
-        if (textHash == _lastTextHash && !_layoutDirty && !isAnyParagraphDirty() && glyphCacheCurrent) {
+        if (textHash == _lastTextHash && !_layoutDirty && !_displayStringDirty && !isAnyParagraphDirty() &&
+            glyphCacheCurrent) {
             layoutStreams().recycleStream(std::move(stream));
             return 0;
         }

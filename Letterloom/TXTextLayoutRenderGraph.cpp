@@ -9,6 +9,7 @@
 #include <Letterloom/TXGlyphGroup.h>
 #include <Letterloom/TXGlyphGroupRender.h>
 #include <Letterloom/TXSequenceBehavior.h>
+#include <Letterloom/TXSimulationSystem.h>
 #include <Letterloom/TXTextGenerator.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextRender.h>
@@ -221,6 +222,11 @@ void TXTextLayout::prepareForRender(const QVRenderParams& params)
 {
     QVLockingElement::prepareForRender(params);
     TxLock lock(getGroupMutex());
+    // A sequence behaviour's character offset changes the characters
+    // themselves from frame to frame: the layout builds the display string
+    // again for this time.
+    if (hasSequenceCharacterOffset())
+        _displayStringDirty = true;
     doLayout(params.getRenderState());
     const int method = getLayoutMethod();
     if (method != 3 && method != 4)
@@ -606,6 +612,9 @@ void TXTextLayout::generateGlyphPlanes(const QVRenderParams&, bool, bool, double
                             factory->isKindOfClass(TXGlyphGroup::kUnmergedBehaviorB)))
                 merge = false;
         }
+    // Simulated glyphs move apart frame by frame: each finds its own plane.
+    if (merge && _simulationSystem && _simulationSystem->simAnythingToSimulate())
+        merge = false;
     TXGlyphGroup* current = nullptr;
     const TXTextStyle* currentStyle = nullptr;
     for (const auto& glyph : _textObjects) {

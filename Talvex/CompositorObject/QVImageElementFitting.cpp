@@ -9,6 +9,7 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
+#include <footloom/FLClip.h>
 #include <footloom/FLFrameRequest.h>
 #include <kernwell/KWRect.h>
 #include <kernwell/KWVector2.h>
@@ -20,9 +21,12 @@
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVChannelUint32.h>
+#include <rasterine/Context.h>
+#include <rasterine/RSInfo.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 
 namespace {
@@ -127,9 +131,20 @@ void QVImageElement::resetFitMode(double zoneAspect, bool)
         getScale(&scaleX, &scaleY, &scaleZ, state, true);
         const double kx = scaleX > 0.0 && scaleX < 1.0 ? 1.0 / scaleX : 1.0;
         const double ky = scaleY > 0.0 && scaleY < 1.0 ? 1.0 / scaleY : 1.0;
-        // No texture limit applies off the GPU: the zone's size is used as
-        // it is.
-        const double w2 = w, h2 = h;
+        // On the GPU the media is drawn as one texture: a zone wider or
+        // higher than the largest texture side is fitted at that side.
+        double w2 = w, h2 = h;
+        const std::shared_ptr<FLClip>& clip = footage->getClip();
+        if (clip && Rasterine::currentContext()) {
+            const double largest =
+                RSInfo::getMaxTextureSize(0, static_cast<int>(clip->getComponentDepth()));
+            const double iw = std::trunc(w), ih = std::trunc(h);
+            if (largest > 0.0 && (iw > largest || ih > largest)) {
+                const double m = std::max(1.0, std::max(iw, ih));
+                w2 = std::floor(largest / m * w);
+                h2 = std::floor(largest / m * h);
+            }
+        }
         if (_dropReplaced->getValueAsDouble(ieZero) > 0.5) {
             sx = w2 / tw;
             sy = h2 / th;

@@ -14,6 +14,8 @@
 #include <Letterloom/TXTextStyleRun.h>
 
 #include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Behaviors/QVReflexiveBehavior.h>
+#include <Talvex/Behaviors/QVSimulationState.h>
 
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -220,6 +222,50 @@ TEST_F(TXGlyphGroupLayerTest, ABehaviourOfEitherUnmergedKindStopsMerging)
         const auto layers = build(*layer);
         ASSERT_EQ(layers.size(), 4u);
         EXPECT_EQ(groupSizes(*layers[0]), c.sizes);
+    }
+}
+
+// A simulation behaviour acting on the layer's glyphs, with no force.
+class StillBehavior : public QVReflexiveBehavior {
+public:
+    explicit StillBehavior(bool self) : QVReflexiveBehavior(nullptr, KWString("Still"), 0), _self(self) {}
+    void accumForces(QVSimulationState*, QVTransformNode*) override {}
+    void accumInitialValues(QVSimulationState*, QVTransformNode*) override {}
+    bool affectsSelf() const override { return _self; }
+    bool isReflexive() const override { return true; }
+
+private:
+    bool _self;
+};
+
+TEST_F(TXGlyphGroupLayerTest, GlyphsWithSomethingToSimulateDoNotMerge)
+{
+    struct Case {
+        const char* what;
+        bool behaviour, onTheLayerAsOneBody;
+        std::vector<std::size_t> sizes;
+    };
+    const Case cases[] = {
+        {"nothing to simulate: the turned glyph joins the current group", false, false, {3}},
+        {"a behaviour on the glyphs", true, false, {2, 1}},
+        {"a behaviour on the layer as one body simulates no glyph", true, true, {3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto layer = makeLayer(u"abc");
+        ASSERT_EQ(layer->getTextObjects().size(), 3u);
+        std::unique_ptr<StillBehavior> behaviour;
+        if (c.behaviour) {
+            behaviour = std::make_unique<StillBehavior>(c.onTheLayerAsOneBody);
+            layer->addBehavior(behaviour.get(), nullptr);
+        }
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        layer->getTextObjects()[1]->simulationRotation.y = std::numbers::pi;
+        const auto layers = build(*layer);
+        ASSERT_EQ(layers.size(), 4u);
+        EXPECT_EQ(groupSizes(*layers[0]), c.sizes);
+        if (behaviour)
+            layer->removeBehavior(behaviour.get());
     }
 }
 

@@ -23,6 +23,7 @@
 #include <Talvex/CompositorObject/QVMaterialEmissiveLayer.h>
 #include <Talvex/CompositorObject/QVMaterialLayerBase.h>
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <kernwell/KWColorSpaceCache.h>
@@ -187,6 +188,33 @@ TEST_F(TXTextLayoutAttributedStringTest, SequenceOffsetsShiftEachCharacterInItsB
     text = u"e\u0301a";
     layer->applySequenceCharacterOffsets(text, kCMTimeZero);
     EXPECT_EQ(text, u"e\u0301b");
+}
+
+TEST_F(TXTextLayoutAttributedStringTest, AnAnimatedSequenceOffsetChangesTheRenderedCharactersEveryFrame)
+{
+    auto layer = laidOutLayer(u"az b", "DejaVuSans", 24.0);
+    layer->addBehavior(new OffsetBehavior, nullptr);
+    auto* offset = dynamic_cast<QVChannel*>(
+        layer->getSequenceChannels().findChannel(TXSequenceChannels::kCharacterOffsetID, 0, 0));
+    ASSERT_NE(offset, nullptr);
+    offset->addKeypointAt(kCMTimeZero);
+    offset->addKeypointAt(CMTimeMake(30, 30));
+    offset->setValue(kCMTimeZero, 0.0);
+    offset->setValue(CMTimeMake(30, 30), 2.0);
+    struct Row {
+        CMTime time;
+        const char16_t* shown;
+    };
+    const Row rows[] = {
+        {CMTimeMake(0, 30), u"az b"},
+        {CMTimeMake(15, 30), u"ba c"},
+        {CMTimeMake(30, 30), u"cb d"},
+        {CMTimeMake(0, 30), u"az b"},
+    };
+    for (const Row& row : rows) {
+        layer->prepareForRender(QVRenderParams{QVRenderState(row.time)});
+        EXPECT_EQ(layer->getDisplayString().utf16(), std::u16string(row.shown)) << CMTimeGetSeconds(row.time);
+    }
 }
 
 TEST_F(TXTextLayoutAttributedStringTest, CharacterAttributesFollowTheRunsRelativeToTheRangeStart)

@@ -9,6 +9,7 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <footloom/FLTestClip.h>
+#include <rasterine/RSInfo.h>
 #include <kernwell/KWRect.h>
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelAspectRatioFootage.h>
@@ -18,6 +19,8 @@
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVChannelUint32.h>
+
+#include <support/GLTestContext.h>
 
 #include <gtest/gtest.h>
 
@@ -179,6 +182,58 @@ TEST(ImageElementFitting, GridFitAndTheNominalFrameRounding)
         zone.element->getOriginalBounds(frame, QVRenderState());
         EXPECT_EQ(frame.width, row.reported) << row.dropWidth;
     }
+}
+
+class ImageElementFittingGL : public plexa::test::GLContextTest {};
+
+// With a context current, a fit-mode zone wider than the largest texture
+// side is fitted at that side: the media grows by the zone's excess (not
+// replaced) or is scaled down into the largest texture (replaced).
+TEST_F(ImageElementFittingGL, FitModeHoldsTheZoneToTheLargestTexture)
+{
+    const int largest = RSInfo::getMaxTextureSize(0, 8);
+    ASSERT_GT(largest, 0);
+    const double M = largest, wide = M + M / 2;
+    struct Row {
+        const char* name;
+        bool replaced;
+        double dropWidth, dropHeight, factor, scaleX, scaleY, cropY;
+    };
+    const Row rows[] = {
+        // 1000 x 1000 media, the zone 1.5 x the largest side by 1080: the
+        // factor is the zone's excess, the square covers 1500 x 1500 and
+        // its top and bottom are cropped to the zone's height.
+        {"not replaced", false, 1500, 1500, 1.5, 1, 1, 210},
+        // Replaced: the zone held at the largest side (and 1080 x 2/3 high),
+        // the media scaled down into it; nothing to crop.
+        {"replaced", true, M, 720, 1, 1000 / M, 1000.0 / 720, 0},
+    };
+    for (const Row& row : rows) {
+        Zone zone(1000, 1000);
+        zone.dropZone(wide, 1080, 1);
+        zone.element->getDropReplacedChannel().setValue(kCMTimeZero, row.replaced);
+        zone.element->resetFitMode(1.0, false);
+        EXPECT_EQ(zone.element->getDropWidthChannel().getValueAsDouble(kCMTimeZero), row.dropWidth) << row.name;
+        EXPECT_EQ(zone.element->getDropHeightChannel().getValueAsDouble(kCMTimeZero), row.dropHeight) << row.name;
+        double fx = 0, fy = 0, sx = 0, sy = 0;
+        zone.element->getDropFitFactorChannel().getValue(kCMTimeZero, fx, fy);
+        zone.element->getDropScaleChannel().getValue(kCMTimeZero, sx, sy);
+        EXPECT_NEAR(fx, row.factor, 1e-12) << row.name;
+        EXPECT_NEAR(fy, row.factor, 1e-12) << row.name;
+        EXPECT_NEAR(sx, row.scaleX, 1e-12) << row.name;
+        EXPECT_NEAR(sy, row.scaleY, 1e-12) << row.name;
+        EXPECT_EQ(zone.element->isCropped(), row.cropY != 0) << row.name;
+        if (row.cropY != 0) {
+            EXPECT_DOUBLE_EQ(zone.crop(QVChannelCrop::kTopID), row.cropY) << row.name;
+        }
+    }
+    // Without a context the zone is used as it is.
+    Rasterine::Context::clearCurrent();
+    Zone zone(1000, 1000);
+    zone.dropZone(wide, 1080, 1);
+    zone.element->resetFitMode(1.0, false);
+    EXPECT_EQ(zone.element->getDropWidthChannel().getValueAsDouble(kCMTimeZero), wide);
+    ASSERT_TRUE(context().makeCurrent());
 }
 
 } // namespace qvimageelementfittingtest
