@@ -150,7 +150,7 @@ bool QVAudioNodeWrapper::setName(const std::string& name)
     QVSceneNode* n = _classID == kPlaceholder ? nullptr : node();
     if (!n || !QVLayerNodeWrapper::isAcceptableName(KWString(name)))
         return false;
-    audioEdit(_scene, n, "Undo Rename", 0x8, recordAudioNodeRoot(n), [&] { n->setName(KWString(name), false); });
+    audioEdit(_scene, n, "Undo Name Change", 0x8, recordAudioNodeRoot(n), [&] { n->setName(KWString(name), false); });
     didChangeValueForKey("name");
     return true;
 }

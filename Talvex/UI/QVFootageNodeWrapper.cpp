@@ -220,7 +220,7 @@ bool QVFootageNodeWrapper::setNodeName(const std::string& name)
                                        [](char c) { return !std::isspace(static_cast<unsigned char>(c)); });
     if (!f || !s || !printable)
         return false;
-    const KWString undoName = QVLocalizedString("Undo Rename");
+    const KWString undoName = QVLocalizedString("Undo Name Change");
     s->startCaptureModifiedChannels(undoName);
     if (QVChannelObjectRootBase* root = f->getRootChannel())
         root->addToUndo(root, undoName);

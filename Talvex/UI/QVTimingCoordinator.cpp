@@ -352,7 +352,24 @@ void QVTimingCoordinator::horizontalScale(const CMTime& start, const CMTime& dur
 void QVTimingCoordinator::resetDisplayRangeToggle()
 {
     const QVScene* scene = _document ? _document->getScene() : nullptr;
-    if (scene && (_displayRange == scene->getPlayRange()))
+    if (!scene) {
+        resetDisplayRangeToPlayRange();
+        return;
+    }
+    // The play range is compared as the display would show it: a short play
+    // range is widened to the zoom limit and kept inside the project, and the
+    // validated times are rounded to the validation timescale. Compared
+    // exactly, a second press would fit the play range again instead of
+    // returning to the whole project; in whole frames it toggles.
+    KWTimeRange shown = scene->getPlayRange();
+    validateDisplayDuration(shown, false);
+    validateDisplayOffset(shown);
+    const double frame = coordSeconds(frameDuration());
+    const auto wholeFrames = [frame](const CMTime& t) {
+        return frame > 0 ? std::llround(coordSeconds(t) / frame) : 0LL;
+    };
+    if (wholeFrames(shown.start) == wholeFrames(_displayRange.start)
+        && wholeFrames(shown.duration) == wholeFrames(_displayRange.duration))
         resetDisplayRangeToProjectDuration();
     else
         resetDisplayRangeToPlayRange();

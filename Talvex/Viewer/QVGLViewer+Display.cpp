@@ -1,6 +1,7 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 
 #include <Talvex/Viewer/QVViewerDelegate.h>
+#include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Audio/QVAudioMixer.h>
@@ -340,4 +341,11 @@ void QVGLViewer::abortRenders()
 void QVGLViewer::setFrameDisplayedHook(std::function<void(const CMTime&)> hook)
 {
     _frameDisplayedHook = std::move(hook);
+}
+
+void QVGLViewer::drawElementOutline(QVElement* element, const QVRenderState& state,
+                                    const KWMatrix44Tmpl<double>& viewTransformation,
+                                    const std::optional<QVOSCColor>& color)
+{
+    QVOSCObjectDelegate::drawElementOutline(getCamera(), element, state, viewTransformation, color);
 }

@@ -54,6 +54,7 @@ class QVToolComponent;
 class QVViewerDelegate;
 class RSTexture;
 struct QVRenderResult;
+struct QVOSCColor;
 namespace rt {
 class RunLoopTimer;
 }
@@ -396,6 +397,12 @@ public:
     KWQuat<double> getCurrentHMDRotation() const override;
     const VxCamera* getCamera() const override;
     void getImageToViewTransform(KWMatrix44Tmpl<double>& out) const override;
+    /// Draws element's outline on the canvas as this viewer's camera sees
+    /// it, through viewTransformation (world to view), in color (none: the
+    /// default line colour); nothing while picking. Called while the
+    /// viewer's GL context is current.
+    void drawElementOutline(QVElement* element, const QVRenderState& state,
+                            const KWMatrix44Tmpl<double>& viewTransformation, const std::optional<QVOSCColor>& color);
 
     // ---- host-delegate services ----
     KWVector2<float> viewCoords2DForEvent(const ui::Event* e) override;

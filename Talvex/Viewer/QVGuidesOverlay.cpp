@@ -5,6 +5,7 @@
 #include <Talvex/CompositorObject/QVGuideSet.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
+#include <Talvex/UI/QVHUDRovingTip.h>
 #include <Talvex/Viewer/HKHostDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/QVGridOverlay.h>
@@ -26,7 +27,7 @@ QVGuidesOverlay::QVGuidesOverlay(HKHostDelegate* host, HKViewDelegate* view, HKO
 {
 }
 
-QVGuidesOverlay::~QVGuidesOverlay() = default;
+QVGuidesOverlay::~QVGuidesOverlay() { QVHUDRovingTip::endTip(this); }
 
 int QVGuidesOverlay::getDrawingOrder() { return -300; }
 
@@ -123,6 +124,7 @@ void QVGuidesOverlay::mouseUp(const ui::Event& e)
     _drag.reset();
     _tipText.clear();
     _tipPlacement = 0;
+    QVHUDRovingTip::endTip(this);
     if (QVGLViewer* viewer = QVOverlaySupport::viewerOf(_viewDelegate))
         viewer->postRedisplay();
 }
@@ -143,12 +145,16 @@ void QVGuidesOverlay::updateTip()
     if (!_drag || _drag->undisplayed()) {
         _tipText.clear();
         _tipPlacement = 0;
+        QVHUDRovingTip::endTip(this);
         return;
     }
     char text[64];
     std::snprintf(text, sizeof text, "%.0f", static_cast<double>(_drag->location()));
     _tipText = text;
     _tipPlacement = _drag->vertical() ? 291u : 305u;
+    if (!QVHUDRovingTip::isTipUp() || QVHUDRovingTip::owner() != this)
+        QVHUDRovingTip::startTip(static_cast<int>(_tipPlacement), this);
+    QVHUDRovingTip::updateTip(_tipText);
 }
 
 std::unique_ptr<QVSnapSet> QVGuidesOverlay::snapStartWithCenters(bool centers, bool sides, bool)

@@ -6,6 +6,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVHUDRovingTip.h>
 #include <Talvex/Viewer/HKHostDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/QVGridOverlay.h>
@@ -213,6 +214,7 @@ QVRulersOverlay::~QVRulersOverlay()
 {
     std::vector<QVRulersOverlay*>& live = liveRulers();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    QVHUDRovingTip::endTip(this);
     if ((_horizontalTextTexture || _verticalTextTexture) && Rasterine::currentContext()) {
         Rasterine::GL gl;
         const unsigned names[2] = {_horizontalTextTexture, _verticalTextTexture};
@@ -568,6 +570,7 @@ void QVRulersOverlay::mouseUp(const ui::Event& e)
     _drag.reset();
     _tipText.clear();
     _tipPlacement = 0;
+    QVHUDRovingTip::endTip(this);
     if (QVGLViewer* v = viewer())
         v->postRedisplay();
 }
@@ -599,10 +602,14 @@ void QVRulersOverlay::updateTip()
     if (!_drag || !_drag->moving() || (_drag->undisplayed()[0] && _drag->undisplayed()[1])) {
         _tipText.clear();
         _tipPlacement = 0;
+        QVHUDRovingTip::endTip(this);
         return;
     }
     _tipPlacement = QVRulerGeometry::tipPlacement(partCode(_drag->moving()), location());
     _tipText = QVRulerGeometry::tipText(_drag->location(), _drag->undisplayed());
+    if (!QVHUDRovingTip::isTipUp() || QVHUDRovingTip::owner() != this)
+        QVHUDRovingTip::startTip(static_cast<int>(_tipPlacement), this);
+    QVHUDRovingTip::updateTip(_tipText);
 }
 
 QV_REGISTER_CANVAS_CLASS(QVRulersOverlay);

@@ -492,6 +492,13 @@ void QVOSCObjectDelegate::drawElementOutline(QVElement* element, const QVRenderS
                                              const KWMatrix44Tmpl<double>& viewTransformation,
                                              const std::optional<QVOSCColor>& color)
 {
+    drawElementOutline(getCamera(), element, state, viewTransformation, color);
+}
+
+void QVOSCObjectDelegate::drawElementOutline(const VxCamera* camera, QVElement* element, const QVRenderState& state,
+                                             const KWMatrix44Tmpl<double>& viewTransformation,
+                                             const std::optional<QVOSCColor>& color)
+{
     if (!element || HKIsSelecting())
         return;
     KWMatrix44Tmpl<double> t;
@@ -503,7 +510,7 @@ void QVOSCObjectDelegate::drawElementOutline(QVElement* element, const QVRenderS
     const KWVector2<double> corners[4] = {{x, y + h}, {x + w, y + h}, {x + w, y}, {x, y}};
     KWVector2<double> segments[8];
     std::vector<bool> visibleCorners(4, true);
-    element->clipOutline(getCamera(), state, corners, 4, segments, visibleCorners);
+    element->clipOutline(camera, state, corners, 4, segments, visibleCorners);
     auto map = [&](const KWVector2<double>& p) {
         const double ww = m(3, 0) * p.x + m(3, 1) * p.y + m(3, 3);
         const double vx = (m(0, 0) * p.x + m(0, 1) * p.y + m(0, 3)) / ww;

@@ -367,6 +367,10 @@ public:
     /// default line colour).
     void drawElementOutline(QVElement* element, const QVRenderState& state,
                             const KWMatrix44Tmpl<double>& viewTransformation, const std::optional<QVOSCColor>& color);
+    /// The same as seen by camera (the viewer's own form passes its camera).
+    static void drawElementOutline(const VxCamera* camera, QVElement* element, const QVRenderState& state,
+                                   const KWMatrix44Tmpl<double>& viewTransformation,
+                                   const std::optional<QVOSCColor>& color);
     /// The same for the delegate's own element, with the view delegate's
     /// world-to-view matrix and the host's render state.
     void drawElementOutline(float red, float green, float blue);

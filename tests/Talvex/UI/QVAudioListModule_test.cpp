@@ -5,6 +5,7 @@
 
 #include "QVMediaAudioTestDocument.h"
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Audio/QVAudioMixer.h>
 #include <Talvex/Audio/QVAudioPeakMeter.h>
 #include <Talvex/CompositorObject/QVAudioMasterTrack.h>
@@ -571,6 +572,9 @@ TEST_F(QVAudioListModuleTest, EveryRowSetterIsOneUndoStepWithItsNotification)
         {"locked", [&] { row.setLocked(true); }, [&] { return voice->isLocked(true); }, 0x80},
         {"name", [&] { EXPECT_TRUE(row.setName("Narration")); }, [&] { return row.name() == "Narration"; }, 0x8},
     };
+    // The undo steps named by their own texts.
+    const std::pair<const char*, const char*> names[] = {
+        {"enabled", "Undo Enable State Change"}, {"locked", "Undo Lock State Change"}, {"name", "Undo Name Change"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::size_t steps = undo.undoCount();
@@ -581,6 +585,11 @@ TEST_F(QVAudioListModuleTest, EveryRowSetterIsOneUndoStepWithItsNotification)
         ASSERT_TRUE(c.changed());
         EXPECT_EQ(undo.undoCount(), steps + 1);
         EXPECT_EQ(recorder.words & c.notification, c.notification);
+        for (const auto& [what, key] : names) {
+            if (std::string(what) == c.what) {
+                EXPECT_EQ(undo.undoActionName(), QVLocalizedString(key).toUTF8());
+            }
+        }
         undo.undo();
         EXPECT_FALSE(c.changed());
         undo.redo();

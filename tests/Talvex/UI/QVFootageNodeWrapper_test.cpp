@@ -4,6 +4,7 @@
 
 #include "QVMediaAudioTestDocument.h"
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/UI/QVFootageListModule.h>
@@ -255,6 +256,7 @@ TEST_F(QVFootageNodeWrapperTest, RenamingIsOneUndoStepAndAnEmptyNameIsRefused)
     EXPECT_TRUE(r->setNodeName("Interview"));
     undo.closeEventGroup();
     EXPECT_EQ(footage->getName().toUTF8(), "Interview");
+    EXPECT_EQ(undo.undoActionName(), QVLocalizedString("Undo Name Change").toUTF8());
     undo.undo();
     EXPECT_EQ(footage->getName().toUTF8(), "clip.mov");
     EXPECT_FALSE(r->setNodeName(""));

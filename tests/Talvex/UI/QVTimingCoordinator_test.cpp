@@ -524,4 +524,32 @@ TEST_F(QVTimingCoordinatorTest, ChangesReachEveryViewAndTheMasterSetsTheScale)
     EXPECT_EQ(view->coordinator, nullptr) << "views are detached when the coordinator goes";
 }
 
+TEST_F(QVTimingCoordinatorTest, TheFitToggleAlternatesEvenWhenThePlayRangeIsWidened)
+{
+    // 600 points at 40 points a frame show at least 15 frames; widened ranges
+    // land on the validation timescale, a hair off whole frames.
+    const struct {
+        const char* what;
+        double start, duration;       // the play range, in frames
+        double shownStart, shownDuration; // the display after the first press
+    } cases[] = {
+        {"a play range wide enough is shown as it is", 60, 120, 60, 120},
+        {"two frames are widened to the zoom limit", 100, 2, 100, 15},
+        {"widened at the end, the display stays in the project", 295, 5, 285, 15},
+    };
+    for (const auto& c : cases) {
+        document->getScene()->setPlayRange(KWTimeRange(frames(c.start), frames(c.duration)));
+        auto coordinator = make(600);
+        ASSERT_EQ(coordinator->getDisplayRange().duration, frames(300)) << c.what;
+        for (int press = 0; press < 2; ++press) {
+            coordinator->resetDisplayRangeToggle();
+            EXPECT_NEAR(framesOf(coordinator->getDisplayRange().start), c.shownStart, 0.01) << c.what;
+            EXPECT_NEAR(framesOf(coordinator->getDisplayRange().duration), c.shownDuration, 0.01) << c.what;
+            coordinator->resetDisplayRangeToggle();
+            EXPECT_NEAR(framesOf(coordinator->getDisplayRange().start), 0, 1e-6) << c.what << ": back to the project";
+            EXPECT_NEAR(framesOf(coordinator->getDisplayRange().duration), 300, 1e-6) << c.what << ": back to the project";
+        }
+    }
+}
+
 } // namespace qvtimingcoordinator_test

@@ -30,6 +30,7 @@
 #include <Talvex/Viewer/HKObjectDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVTransformOSC.h>
 #include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/QVOverlay.h>
 #include <Talvex/Viewer/Tools/QVEditTool.h>
 
 #include <kernwell/KWBitmap.h>
@@ -749,6 +750,72 @@ TEST_F(SelectionTest, TheSelectionOutlineDrawsNothingWhilePickingSoItNeverTakesT
     selected->setLocked(true);
     EXPECT_TRUE(selected->isLocked());
     EXPECT_FALSE(selected->isEffectSelected());
+}
+
+namespace {
+
+/// An overlay that outlines one element through the viewer's own outline
+/// drawing, in a colour of its own.
+class ElementOutlineOverlay : public QVOverlay {
+public:
+    ElementOutlineOverlay(QVGLViewer& viewer, QVElement* element)
+        : QVOverlay(nullptr, nullptr, nullptr, nullptr), _viewer(viewer), _element(element)
+    {
+    }
+    void draw() override
+    {
+        KWMatrix44Tmpl<double> worldToView;
+        _viewer.getWorldToView(worldToView);
+        _viewer.drawElementOutline(_element, *_viewer.renderState(), worldToView, QVOSCColor{1.0f, 0.0f, 0.0f, 1.0f});
+    }
+
+private:
+    QVGLViewer& _viewer;
+    QVElement* _element;
+};
+
+} // namespace
+
+TEST_F(SelectionTest, TheViewerOutlinesAnElementAtItsBoundsInTheColourAsked)
+{
+    const KWRect<double> r = titleInView();
+    ASSERT_GT(r.width, 10);
+    auto owned = std::make_unique<ElementOutlineOverlay>(*viewer, title);
+    ElementOutlineOverlay* overlay = owned.get();
+    viewer->addOverlayWithPriority(std::move(owned));
+    // Nothing is selected: the only outline is the overlay's.
+    viewer->postRedisplay(true);
+    ASSERT_TRUE(waitForFrame());
+    const std::shared_ptr<KWBitmap> got = bitmapOf(ui::offscreen::renderToImage(window));
+    auto redNear = [&](int vx, int vy) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int x = vx + dx, y = 600 - 1 - (vy + dy);
+                if (x < 0 || y < 0 || x >= 800 || y >= 600)
+                    continue;
+                const std::uint8_t* p = got->getRowAddress(y) + 4 * x;
+                if (p[0] >= 180 && p[1] <= 80 && p[2] <= 80)
+                    return true;
+            }
+        return false;
+    };
+    const int x0 = static_cast<int>(r.x), x1 = static_cast<int>(r.x + r.width);
+    const int y0 = static_cast<int>(r.y), y1 = static_cast<int>(r.y + r.height);
+    int checked = 0, red = 0;
+    for (int x = x0 + 4; x < x1 - 4; x += 7) {
+        red += redNear(x, y0) + redNear(x, y1);
+        checked += 2;
+    }
+    for (int y = y0 + 4; y < y1 - 4; y += 5) {
+        red += redNear(x0, y) + redNear(x1, y);
+        checked += 2;
+    }
+    ASSERT_GT(checked, 10);
+    EXPECT_EQ(red, checked) << "the outline lies on the title's bounds in view pixels";
+    EXPECT_FALSE(redNear((x0 + x1) / 2, (y0 + y1) / 2)) << "only the edges are drawn";
+    // While picking nothing is drawn, so the outline never takes the mouse.
+    EXPECT_TRUE(HKPicking::pickHits(*overlay, r.x, r.y + r.height, true).empty());
+    viewer->removeOverlay(overlay);
 }
 
 

@@ -18,6 +18,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVHUDRovingTip.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/QVFilmZonesOverlay.h>
@@ -536,8 +537,15 @@ TEST_F(OverlaysHelloTest, AGuidePulledOutOfTheTopRulerLandsWhereReleasedAndDragg
     const ui::Event drag = mouse(ui::EventType::leftMouseDragged, 300, 300);
     rulers->mouseDragged(drag);
     EXPECT_EQ(rulers->tipPlacement(), 0x132u);
+    // The shared roving tip shows the guide's position while it is dragged.
+    ASSERT_TRUE(QVHUDRovingTip::isTipUp());
+    EXPECT_EQ(QVHUDRovingTip::owner(), rulers);
+    EXPECT_EQ(QVHUDRovingTip::placement(), 0x132);
+    EXPECT_EQ(QVHUDRovingTip::text(), rulers->tipText());
+    EXPECT_FALSE(rulers->tipText().empty());
     const ui::Event up = mouse(ui::EventType::leftMouseUp, 300, 300);
     rulers->mouseUp(up);
+    EXPECT_FALSE(QVHUDRovingTip::isTipUp()) << "the release ends the tip";
     const float y = viewer->filmCoords2DForEvent(&up).y;
     ASSERT_EQ(scene->getGuides().size(), 1u);
     const QVGuide made = *scene->getGuides().begin();
@@ -553,7 +561,12 @@ TEST_F(OverlaysHelloTest, AGuidePulledOutOfTheTopRulerLandsWhereReleasedAndDragg
     guides->mouseDown(onLine);
     guides->mouseDragged(mouse(ui::EventType::leftMouseDragged, 200, 150));
     EXPECT_EQ(guides->tipPlacement(), 305u);
+    ASSERT_TRUE(QVHUDRovingTip::isTipUp());
+    EXPECT_EQ(QVHUDRovingTip::owner(), guides);
+    EXPECT_EQ(QVHUDRovingTip::placement(), 305);
+    EXPECT_EQ(QVHUDRovingTip::text(), guides->tipText());
     guides->mouseUp(mouse(ui::EventType::leftMouseUp, 200, 8));
+    EXPECT_FALSE(QVHUDRovingTip::isTipUp());
     EXPECT_TRUE(scene->getGuides().empty());
     EXPECT_EQ(HKRecordedPoofs().size(), 1u);
 
