@@ -1259,6 +1259,15 @@ void QVShape::getWriteOnEffect(const QVShapeRenderState& state, QVShapeRenderPar
                     px.insert(px.begin(), base->xs[0]);
                     py.insert(py.begin(), base->ys[0]);
                 }
+                // A head of several chosen samples may have stepped over the
+                // contour's second point; outside an ellipse it goes back in.
+                if (kind != kEllipse && base->size() > 1 && pu.size() > 1 &&
+                    (std::fabs(px[1] - base->xs[1]) >= 1e-5 || std::fabs(py[1] - base->ys[1]) >= 1e-5) &&
+                    base->params[1] > pu[0] && base->params[1] < pu[1]) {
+                    pu.insert(pu.begin() + 1, base->params[1]);
+                    px.insert(px.begin() + 1, base->xs[1]);
+                    py.insert(py.begin() + 1, base->ys[1]);
+                }
             }
             const std::size_t m = pu.size();
             if (std::fabs(px[m - 1] - px[m - 2]) < 1e-5 && std::fabs(py[m - 1] - py[m - 2]) < 1e-5) {

@@ -22,8 +22,10 @@
 #include <Talvex/Behaviors/QVSingleChannelBehavior.h>
 #include <Talvex/Channels/QVChanRotoshapeRefWithPicker.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <cmtime/CMTime.h>
+#include <kernwell/KWRect.h>
 #include <kernwell/KWSingleton.h>
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelAngle.h>
@@ -505,10 +507,19 @@ bool TXTextLayout::updateHiddenChannels(bool announce)
 
 void TXPathResetCallback(QVChannelBase* channel, void*)
 {
-    // The paths are rebuilt from the typographic bounds once layout gives
-    // them; resetting restores the folder's defaults.
-    if (channel)
-        channel->reset();
+    if (!channel)
+        return;
+    channel->reset();
+    // The reset paths are fitted again to the text as it stands at the
+    // scene's current time (time zero outside a scene).
+    auto* layer = dynamic_cast<TXTextLayout*>(channel->getObjectManipulator());
+    if (!layer)
+        return;
+    const QVScene* scene = layer->getScene();
+    const QVRenderState state(scene ? scene->getCurrentTime() : kCMTimeZero);
+    KWRect<double> bounds;
+    layer->getTypographicBounds(&bounds, state, true, false);
+    layer->initializePaths(bounds);
 }
 
 // --- Styles ----------------------------------------------------------------------------------------

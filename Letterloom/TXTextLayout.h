@@ -656,6 +656,8 @@ public:
     std::uint32_t getCursor() const;
     /// The selected text.
     KWString getSelection() const;
+    /// The glyph object that holds the cursor's character, or null.
+    std::shared_ptr<TXTextObject> getSelectedTextObject();
 
     /// The selected glyphs' character offsets in the order they were added.
     const std::vector<std::uint32_t>& getGlyphSelection() const { return _glyphSelection.offsets(); }
@@ -824,6 +826,9 @@ public:
     void joinStyleRunsInRange(KWRange range);
     void updateStyleRunsAfterTextInsert(std::uint32_t offset, std::uint32_t count);
     void updateStyleRunsAfterTextDelete(std::uint32_t offset, std::uint32_t count);
+    /// Points every glyph object whose first character lies in the run at
+    /// the run.
+    void updateStyleRun(TXTextStyleRun* run);
     void clearStyleRuns();
     void clearStyleRunsWithoutAbort();
     void updateStyleNames();

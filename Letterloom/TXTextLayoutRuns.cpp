@@ -4,6 +4,7 @@
 #include <Letterloom/TXSequenceBehaviorMaterials.h>
 #include <Letterloom/TXSequenceChannels.h>
 #include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextObject.h>
 
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
@@ -185,6 +186,8 @@ bool TXTextLayout::splitStyleRunsInRange(KWRange range)
             if (overlapEnd < end)
                 pieces.push_back(makeSplitPiece(*run.style, overlapEnd, end - overlapEnd));
             run.length = overlap.start - run.start;
+            for (const auto& piece : pieces)
+                updateStyleRun(piece.get());
             const std::size_t added = pieces.size();
             _styleRuns.insert(_styleRuns.begin() + static_cast<std::ptrdiff_t>(i) + 1,
                               std::make_move_iterator(pieces.begin()), std::make_move_iterator(pieces.end()));
@@ -195,6 +198,7 @@ bool TXTextLayout::splitStyleRunsInRange(KWRange range)
             auto head = makeSplitPiece(*run.style, overlap.start, overlap.length);
             run.start = overlapEnd;
             run.length = end - overlapEnd;
+            updateStyleRun(head.get());
             _styleRuns.insert(_styleRuns.begin() + static_cast<std::ptrdiff_t>(i), std::move(head));
         }
         split = true;
@@ -318,6 +322,16 @@ void TXTextLayout::updateStyleRunsAfterTextInsert(std::uint32_t offset, std::uin
             grown = true;
         }
     }
+}
+
+void TXTextLayout::updateStyleRun(TXTextStyleRun* run)
+{
+    if (!run)
+        return;
+    TxLock lock(getGroupMutex());
+    for (const auto& object : _textObjects)
+        if (object && run->start <= object->charIndex && object->charIndex < run->end())
+            object->setStyleRun(run);
 }
 
 void TXTextLayout::updateStyleRunsAfterTextDelete(std::uint32_t offset, std::uint32_t count)

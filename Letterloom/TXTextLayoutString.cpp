@@ -393,6 +393,13 @@ KWString TXTextLayout::getSelection() const
     return getSubString(start, getSelectionEnd() - start);
 }
 
+std::shared_ptr<TXTextObject> TXTextLayout::getSelectedTextObject()
+{
+    TxLock lock(getGroupMutex());
+    const std::size_t at = getTextObjectIterWithCharOffset(getCursor());
+    return at < _textObjects.size() ? _textObjects[at] : nullptr;
+}
+
 void TXTextLayout::setGlyphSelection(std::uint32_t a, std::uint32_t b)
 {
     TxLock lock(getGroupMutex());

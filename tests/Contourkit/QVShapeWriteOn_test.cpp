@@ -122,4 +122,26 @@ TEST(QVShapeWriteOn, offsetsWrapOverTheSeamOfAClosedOutline)
         EXPECT_FALSE(b.x[i] == b.x[i - 1] && b.y[i] == b.y[i - 1]) << "no repeated samples, " << i;
 }
 
+// Drawn from the start, a curve runs from the contour's first point and
+// never steps over its second one.
+TEST(QVShapeWriteOn, fromTheStartACurveKeepsTheContoursSecondPoint)
+{
+    OwnedShape arc;
+    shapetest::addPoints(arc, {{0, 0}, {0.5, 0}, {100, 80}});
+    arc.setInterpolation(QVShape::kBezier);
+    arc.getStrokeNaturalChannel()->setValue(kCMTimeZero, 1);
+    const Drawn d = writeOn(arc, 0, 0.5, 0);
+    ASSERT_GE(d.u.size(), 3u);
+    const QVShapeRenderState state;
+    std::lock_guard<KWRecursiveMutex> lock(arc.getLock());
+    QVShapeRenderParams& p = arc.getCurrentRenderParams(state);
+    const QVShapeContour* base = arc.getContour(state, p);
+    ASSERT_GT(base->size(), 1u);
+    EXPECT_NEAR(d.x[0], base->xs[0], 1e-9);
+    EXPECT_NEAR(d.y[0], base->ys[0], 1e-9);
+    EXPECT_LE(d.u[1], base->params[1] + 1e-12) << "nothing drawn steps over the contour's second point";
+    for (std::size_t i = 1; i < d.u.size(); ++i)
+        EXPECT_LT(d.u[i - 1], d.u[i]) << i;
+}
+
 } // namespace qvshapewriteon_test

@@ -376,6 +376,22 @@ TEST_F(TXTextLayoutPathTest, TheDefaultOpenSplineIsTheTextsOwnLine)
     }
 }
 
+// Resetting the path folder of a layer in no scene fits the paths again to
+// the text at time zero at once, not at the next layout.
+TEST_F(TXTextLayoutPathTest, ResettingThePathFolderFitsThePathsToTheText)
+{
+    std::unique_ptr<TXTextLayout> layer = pathLayer(u"Straight on", 24.0, 0);
+    ASSERT_EQ(layer->getScene(), nullptr);
+    double width = 0.0;
+    for (const LineGlyph& g : line)
+        width = std::max(width, g.x + g.advance);
+    ASSERT_GT(width, 50.0);
+    layer->getPathFolder().reset();
+    EXPECT_TRUE(layer->isPathInitialized());
+    EXPECT_EQ(layer->getPathNumberOfVertices(), 3u);
+    EXPECT_NEAR(layer->getPathLength(kCMTimeZero), width, 1.0);
+}
+
 // The default open path is its two ends with its middle put on as a Bezier
 // point; a flipped binormal of one of its segments turns the glyphs whose
 // centres lie on that segment over about the path (their up onto the other

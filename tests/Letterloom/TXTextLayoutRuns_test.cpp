@@ -5,6 +5,7 @@
 
 #include <Letterloom/TXSequenceChannels.h>
 #include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
@@ -99,6 +100,49 @@ TEST_F(TXTextLayoutRunsTest, SplittingARangeOutOfARun)
                 EXPECT_NE(runs[i]->style, runs[j]->style) << "no two runs share a style";
         }
         EXPECT_EQ(layer->getStyleList().size(), runs.size());
+    }
+}
+
+// The glyph objects of a laid-out layer follow a split at once: each points
+// at the run that holds its character.
+TEST_F(TXTextLayoutRunsTest, GlyphObjectsPointAtTheRunsASplitMakes)
+{
+    struct Row {
+        KWRange range;
+        Ranges want;
+    };
+    const Row rows[] = {
+        {{3, 4}, {{0, 3}, {3, 4}, {7, 3}}},
+        {{5, 5}, {{0, 5}, {5, 5}}},
+        {{0, 4}, {{0, 4}, {4, 6}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.range.start);
+        std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"abcdefghij", "DejaVuSans", 24.0);
+        ASSERT_EQ(layer->getTextObjects().size(), 10u);
+        ASSERT_TRUE(layer->splitStyleRunsInRange(row.range));
+        ASSERT_EQ(ranges(*layer), row.want);
+        for (const auto& glyph : layer->getTextObjects())
+            EXPECT_EQ(glyph->styleRun, layer->getStyleRunAtCharOffset(glyph->charIndex)) << glyph->charIndex;
+    }
+}
+
+TEST_F(TXTextLayoutRunsTest, TheSelectedGlyphObjectHoldsTheCursor)
+{
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"abcd", "DejaVuSans", 24.0);
+    struct Row {
+        std::uint32_t cursor;
+        int charIndex; // -1: none
+    };
+    for (const Row row : {Row{0, 0}, Row{2, 2}, Row{3, 3}, Row{4, -1}}) {
+        layer->setSelection(row.cursor, row.cursor);
+        const std::shared_ptr<TXTextObject> glyph = layer->getSelectedTextObject();
+        if (row.charIndex < 0) {
+            EXPECT_EQ(glyph, nullptr) << row.cursor;
+        } else {
+            ASSERT_NE(glyph, nullptr) << row.cursor;
+            EXPECT_EQ(glyph->charIndex, static_cast<std::uint32_t>(row.charIndex));
+        }
     }
 }
 

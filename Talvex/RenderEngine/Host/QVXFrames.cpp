@@ -153,9 +153,13 @@ void QVX_prepareForRender(void* docRef, CMTime time, QVXRenderQuality quality, b
 
     VxRenderingTechnology technology = QVPreferenceManager::Instance()->getRenderingTechnology();
     technology.setIsCPU(type == 0);
-    QVFillExportRenderParams(document, time, quality, fields, scaleX, scaleY, depth, outputSpace, workingSpace,
+    // A document rendered for the encoding application takes its quality
+    // from its export settings whatever the host asks.
+    const bool encoding = document.isEncodraDoc();
+    QVFillExportRenderParams(document, time, encoding ? -1 : quality, fields, scaleX, scaleY, depth, outputSpace,
+                             workingSpace,
                              type == 0 ? KWImageAttributes::kImageTypeBitmap : KWImageAttributes::kImageTypeTexture,
-                             technology, virtualScreen, params, document.isEncodraDoc());
+                             technology, virtualScreen, params, encoding);
 }
 
 // ---- renderer choice and graph ----

@@ -12,6 +12,7 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentSceneHooks.h>
+#include <Talvex/Document/QVExportSettings.h>
 #include <Talvex/RenderEngine/GLRenderer.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
@@ -312,6 +313,32 @@ TEST_F(QVXRenderInterfaceTest, QualityFiveIsDraftAndAHostDocumentTakesNoCamera)
     QVX_prepareForRender(doc, kCMTimeZero, 0, false, 1.0f, 1.0f, 7, space, space, 0, true, 0, other);
     EXPECT_EQ(other.getImageAttr().channelOrder, KWPixelFormat::kARGB8);
     EXPECT_EQ(other.getImageAttr().bitsPerChannel, 8);
+    QVXFreeDocument(doc, 1, 1);
+}
+
+TEST_F(QVXRenderInterfaceTest, AnEncodingDocumentTakesItsExportQualityWhateverTheHostAsks)
+{
+    ASSERT_EQ(QVXInitialize(), QVX_SUCCESS);
+    QVXDocumentRef* doc = load(sample("hello/hello.plxn"));
+    ASSERT_NE(doc, nullptr);
+    QVScene& scene = *doc->document->getScene();
+    QVExportSettings exportSettings;
+    scene.getExportSettings(exportSettings);
+    exportSettings.setRenderQuality(6);
+    scene.setExportSettings(&exportSettings);
+    doc->document->modalExportBegin();
+    ASSERT_TRUE(doc->document->isEncodraDoc());
+    const KWColorSpaceHandle space = KWColorSpaceCache::sRGB();
+    for (const int quality : {0, 1, 2, 5, -1}) {
+        QVRenderParams params;
+        QVX_prepareForRender(doc, kCMTimeZero, quality, false, 1.0f, 1.0f, 0, space, space, 0, true, 0, params);
+        EXPECT_EQ(static_cast<int>(params.getRenderQuality()), 6) << quality;
+        EXPECT_EQ(static_cast<int>(params.getTextRenderQuality()), 6) << quality;
+        EXPECT_TRUE(params.getDoHighQualityResampling()) << quality;
+        EXPECT_TRUE(params.getDoShapeAntialiasing()) << quality;
+        EXPECT_TRUE(params.getDo3DIntersectionAntialiasing()) << quality;
+    }
+    doc->document->modalExportEnd();
     QVXFreeDocument(doc, 1, 1);
 }
 
