@@ -498,9 +498,12 @@ TEST_F(PlaybackWindowTest, PlayingAfterARamPreviewShowsTheCachedFramesAsRendered
     QVCacheManager::Instance()->setImageCache(std::uint64_t(256) << 20);
     scene->setPlayRange(KWTimeRange(kCMTimeZero, frames(30)));
     const ui::Rect box = viewer->convertRectToWindow(viewer->bounds());
+    // The info bar along the canvas's foot shows the rate the frames came
+    // at, which follows the clock: its rows are left out of the comparison.
+    constexpr int kInfoBarRows = 20;
     const auto canvasOf = [&](const ui::Image& image) {
         std::vector<std::uint8_t> pixels;
-        for (int y = std::max(0, int(box.minY())); y < std::min(image.pixelHeight(), int(box.maxY())); ++y)
+        for (int y = std::max(0, int(box.minY())); y < std::min(image.pixelHeight(), int(box.maxY()) - kInfoBarRows); ++y)
             for (int x = std::max(0, int(box.minX())); x < std::min(image.pixelWidth(), int(box.maxX())); ++x)
                 pixels.insert(pixels.end(), image.row(y) + 4 * x, image.row(y) + 4 * x + 3);
         return pixels;
