@@ -76,6 +76,39 @@ std::shared_ptr<KWBitmap> bitmapOf(const ui::Image& image)
     return bitmap;
 }
 
+// Along the edges of `r` (view pixels, y up, in an 800 x 600 view), every 7
+// pixels across and 5 down from 4 in from the corners: how many points were
+// checked and at how many `pixel` holds within one pixel (pixelNear).
+template <class Pixel>
+bool pixelNear(const KWBitmap& got, int vx, int vy, Pixel pixel)
+{
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int x = vx + dx, y = 600 - 1 - (vy + dy);
+            if (x >= 0 && y >= 0 && x < 800 && y < 600 && pixel(got.getRowAddress(y) + 4 * x))
+                return true;
+        }
+    return false;
+}
+
+template <class Pixel>
+std::pair<int, int> edgePointsWhere(const KWBitmap& got, const KWRect<double>& r, Pixel pixel)
+{
+    const auto near = [&](int vx, int vy) { return pixelNear(got, vx, vy, pixel) ? 1 : 0; };
+    const int x0 = static_cast<int>(r.x), x1 = static_cast<int>(r.x + r.width);
+    const int y0 = static_cast<int>(r.y), y1 = static_cast<int>(r.y + r.height);
+    int checked = 0, hits = 0;
+    for (int x = x0 + 4; x < x1 - 4; x += 7) {
+        hits += near(x, y0) + near(x, y1);
+        checked += 2;
+    }
+    for (int y = y0 + 4; y < y1 - 4; y += 5) {
+        hits += near(x0, y) + near(x1, y);
+        checked += 2;
+    }
+    return {checked, hits};
+}
+
 class SelectionTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -269,31 +302,13 @@ TEST_F(SelectionTest, TheSelectedTitleIsOutlinedInWhiteAtItsBounds)
     // Independently of the golden: the outline's line (drawn at +0.5, −0.5
     // from the corners, its shadow at +1.5, −1.5) is white along each edge
     // of the title's bounds in view pixels, within one pixel.
-    auto whiteNear = [&](int vx, int vy) {
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                const int x = vx + dx, y = 600 - 1 - (vy + dy);
-                if (x < 0 || y < 0 || x >= 800 || y >= 600)
-                    continue;
-                const std::uint8_t* p = got->getRowAddress(y) + 4 * x;
-                if (p[0] >= 200 && p[1] >= 200 && p[2] >= 200)
-                    return true;
-            }
-        return false;
-    };
-    const int x0 = static_cast<int>(r.x), x1 = static_cast<int>(r.x + r.width);
-    const int y0 = static_cast<int>(r.y), y1 = static_cast<int>(r.y + r.height);
-    int checked = 0, white = 0;
-    for (int x = x0 + 4; x < x1 - 4; x += 7) {
-        white += whiteNear(x, y0) + whiteNear(x, y1);
-        checked += 2;
-    }
-    for (int y = y0 + 4; y < y1 - 4; y += 5) {
-        white += whiteNear(x0, y) + whiteNear(x1, y);
-        checked += 2;
-    }
+    const auto isWhite = [](const std::uint8_t* p) { return p[0] >= 200 && p[1] >= 200 && p[2] >= 200; };
+    const auto whiteNear = [&](int vx, int vy) { return pixelNear(*got, vx, vy, isWhite); };
+    const auto [checked, white] = edgePointsWhere(*got, r, isWhite);
     ASSERT_GT(checked, 10);
     EXPECT_EQ(white, checked);
+    const int x0 = static_cast<int>(r.x), x1 = static_cast<int>(r.x + r.width);
+    const int y0 = static_cast<int>(r.y), y1 = static_cast<int>(r.y + r.height);
     // The transform control's handles: white squares on the corners and
     // edge middles, reaching three pixels outside the outline.
     const int xm = (x0 + x1) / 2, ym = (y0 + y1) / 2;
@@ -787,32 +802,12 @@ TEST_F(SelectionTest, TheViewerOutlinesAnElementAtItsBoundsInTheColourAsked)
     viewer->postRedisplay(true);
     ASSERT_TRUE(waitForFrame());
     const std::shared_ptr<KWBitmap> got = bitmapOf(ui::offscreen::renderToImage(window));
-    auto redNear = [&](int vx, int vy) {
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                const int x = vx + dx, y = 600 - 1 - (vy + dy);
-                if (x < 0 || y < 0 || x >= 800 || y >= 600)
-                    continue;
-                const std::uint8_t* p = got->getRowAddress(y) + 4 * x;
-                if (p[0] >= 180 && p[1] <= 80 && p[2] <= 80)
-                    return true;
-            }
-        return false;
-    };
-    const int x0 = static_cast<int>(r.x), x1 = static_cast<int>(r.x + r.width);
-    const int y0 = static_cast<int>(r.y), y1 = static_cast<int>(r.y + r.height);
-    int checked = 0, red = 0;
-    for (int x = x0 + 4; x < x1 - 4; x += 7) {
-        red += redNear(x, y0) + redNear(x, y1);
-        checked += 2;
-    }
-    for (int y = y0 + 4; y < y1 - 4; y += 5) {
-        red += redNear(x0, y) + redNear(x1, y);
-        checked += 2;
-    }
+    const auto isRed = [](const std::uint8_t* p) { return p[0] >= 180 && p[1] <= 80 && p[2] <= 80; };
+    const auto [checked, red] = edgePointsWhere(*got, r, isRed);
     ASSERT_GT(checked, 10);
     EXPECT_EQ(red, checked) << "the outline lies on the title's bounds in view pixels";
-    EXPECT_FALSE(redNear((x0 + x1) / 2, (y0 + y1) / 2)) << "only the edges are drawn";
+    EXPECT_FALSE(pixelNear(*got, static_cast<int>(r.x + r.width / 2), static_cast<int>(r.y + r.height / 2), isRed))
+        << "only the edges are drawn";
     // While picking nothing is drawn, so the outline never takes the mouse.
     EXPECT_TRUE(HKPicking::pickHits(*overlay, r.x, r.y + r.height, true).empty());
     viewer->removeOverlay(overlay);
