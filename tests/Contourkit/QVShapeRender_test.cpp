@@ -302,6 +302,18 @@ TEST(QVShapeRender, theParticleSwitchesReadTheFoldersAndTheStrokeModeAtTheStates
     }
 }
 
+
+// An open linear line from (−40, 0) to (40, 0), stroked 10 wide in red and
+// not filled.
+void makeRedLine(OwnedShape& shape)
+{
+    shape.setInterpolation(QVShape::kLinear);
+    shapetest::addPoints(shape, {{-40, 0}, {40, 0}});
+    shape.getFillFolder()->enable(false, false);
+    shape.getStrokeFolder()->enable(true, false);
+    shape.getStrokeWidthChannel()->setValue(kCMTimeZero, 10);
+    shape.getStrokeColorChannel()->setColor(kCMTimeZero, KWColor(1.0f, 0.0f, 0.0f, KWColorSpaceHandle()));
+}
 TEST(QVShapeRender, anOpenCompletedShapeWithoutFillDrawsOnlyItsGeometryOutline)
 {
     // A line from (−40, 0) to (40, 0), open and completed, fill off, stroked
@@ -313,12 +325,7 @@ TEST(QVShapeRender, anOpenCompletedShapeWithoutFillDrawsOnlyItsGeometryOutline)
     for (const Row r : {Row{0, true}, Row{1, false}, Row{2, false}}) {
         SCOPED_TRACE(r.mode);
         OwnedShape shape;
-        shape.setInterpolation(QVShape::kLinear);
-        shapetest::addPoints(shape, {{-40, 0}, {40, 0}});
-        shape.getFillFolder()->enable(false, false);
-        shape.getStrokeFolder()->enable(true, false);
-        shape.getStrokeWidthChannel()->setValue(kCMTimeZero, 10);
-        shape.getStrokeColorChannel()->setColor(kCMTimeZero, KWColor(1.0f, 0.0f, 0.0f, KWColorSpaceHandle()));
+        makeRedLine(shape);
         dynamic_cast<QVChannel*>(shape.getChannel(QVShape::kStrokeModeID))->setValue(kCMTimeZero, r.mode);
         const NBRef<NBNode> node = draw(shape);
         ASSERT_EQ(static_cast<bool>(node), r.drawn);
@@ -368,12 +375,7 @@ TEST(QVShapeRender, theCapsDecideHowFarAStrokeReachesPastItsEnds)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         OwnedShape shape;
-        shape.setInterpolation(QVShape::kLinear);
-        shapetest::addPoints(shape, {{-40, 0}, {40, 0}});
-        shape.getFillFolder()->enable(false, false);
-        shape.getStrokeFolder()->enable(true, false);
-        shape.getStrokeWidthChannel()->setValue(kCMTimeZero, 10);
-        shape.getStrokeColorChannel()->setColor(kCMTimeZero, KWColor(1.0f, 0.0f, 0.0f, KWColorSpaceHandle()));
+        makeRedLine(shape);
         dynamic_cast<QVChannel*>(shape.getChannel(QVShape::kLeftCapID))->setValue(kCMTimeZero, r.left);
         dynamic_cast<QVChannel*>(shape.getChannel(QVShape::kRightCapID))->setValue(kCMTimeZero, r.right);
         const NBRef<NBNode> node = draw(shape);

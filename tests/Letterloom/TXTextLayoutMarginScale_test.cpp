@@ -38,6 +38,21 @@ const std::u16string kText = u"Three lines\nof text to fit\nbetween margins";
 
 class TXTextLayoutMarginScaleTest : public txtest::TextLayerFixture {
 protected:
+    /// The layer's first style at 24 points of DejaVuSans, laid out as a
+    /// paragraph between margins kWidth wide, its top at 0 and its bottom at
+    /// −height, scaled to its margins in `mode`.
+    static void setUpParagraph(TXTextLayout& layer, double height, int mode)
+    {
+        layer.getStyleList().front()->setFont(KWString("DejaVuSans"));
+        layer.getStyleList().front()->setSize(24.0);
+        layer.setLayoutMethod(TXTextLayout::kLayoutParagraph);
+        layer.unlockMargins();
+        layer.getLeftMarginChannel().setValue(kCMTimeZero, 0.0);
+        layer.getRightMarginChannel().setValue(kCMTimeZero, kWidth - 1.0);
+        layer.getTopMarginChannel().setValue(kCMTimeZero, 0.0);
+        layer.getBottomMarginChannel().setValue(kCMTimeZero, -height);
+        channel(layer, TXTextLayout::kScaleToMarginsID).setValue(kCMTimeZero, mode);
+    }
     /// A paragraph layer of kText at 24 points, kWidth wide, with its top
     /// at 0 and its bottom at −height.
     static std::unique_ptr<TXTextLayout> paragraph(double height, int mode)
@@ -46,15 +61,7 @@ protected:
         layer->setString(KWString(kText), false);
         layer->updateDisplayStringAndAffectedState(kCMTimeZero);
         layer->getStyleRuns().front()->setRange(0, static_cast<std::uint32_t>(kText.size()));
-        layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
-        layer->getStyleList().front()->setSize(24.0);
-        layer->setLayoutMethod(TXTextLayout::kLayoutParagraph);
-        layer->unlockMargins();
-        layer->getLeftMarginChannel().setValue(kCMTimeZero, 0.0);
-        layer->getRightMarginChannel().setValue(kCMTimeZero, kWidth - 1.0);
-        layer->getTopMarginChannel().setValue(kCMTimeZero, 0.0);
-        layer->getBottomMarginChannel().setValue(kCMTimeZero, -height);
-        channel(*layer, TXTextLayout::kScaleToMarginsID).setValue(kCMTimeZero, mode);
+        setUpParagraph(*layer, height, mode);
         return layer;
     }
     static QVChannel& channel(TXTextLayout& layer, std::uint32_t id)
@@ -331,15 +338,7 @@ TEST_F(TXTextLayoutMarginScaleTest, AnEditOfABisectedLayerSearchesTheScaleFromFu
     std::unique_ptr<TXTextInput> layer(TXTextInput::create(KWString("Text"), 0));
     ASSERT_TRUE(layer);
     layer->setText(kCMTimeZero, KWString(kText));
-    layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
-    layer->getStyleList().front()->setSize(24.0);
-    layer->setLayoutMethod(TXTextLayout::kLayoutParagraph);
-    layer->unlockMargins();
-    layer->getLeftMarginChannel().setValue(kCMTimeZero, 0.0);
-    layer->getRightMarginChannel().setValue(kCMTimeZero, kWidth - 1.0);
-    layer->getTopMarginChannel().setValue(kCMTimeZero, 0.0);
-    layer->getBottomMarginChannel().setValue(kCMTimeZero, -40.0);
-    channel(*layer, TXTextLayout::kScaleToMarginsID).setValue(kCMTimeZero, 3);
+    setUpParagraph(*layer, 40.0, 3);
     layout(*layer);
     const double three = scaleOf(*layer);
     EXPECT_LT(three, 1.0);

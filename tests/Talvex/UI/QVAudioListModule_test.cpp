@@ -104,14 +104,19 @@ protected:
         voice->getPan(&v, t);
         return v;
     }
-    /// The module installed in a 420 × 400 pane of the document.
-    void install()
+    /// The module of the document installed in `view`, filling it.
+    void installIn(ui::View& view)
     {
         module = std::make_shared<MeteredAudioList>();
         module->setNSDocument(document.get());
+        module->installView(view);
+        module->view()->setFrame(view.bounds());
+    }
+    /// The module installed in a 420 × 400 pane of the document.
+    void install()
+    {
         pane = std::make_shared<ui::View>(ui::Rect(0, 0, 420, 400));
-        module->installView(*pane);
-        module->view()->setFrame(pane->bounds());
+        installIn(*pane);
         loop.runUntilIdle();
         recorder.words = 0;
         recorder.count = 0;
@@ -456,10 +461,7 @@ TEST_F(QVAudioListModuleTest, ItemsDrawTheSelectionInTheActiveColourAndTheMaster
     ui::offscreen::Backend backend;
     ui::Application application{backend, loop};
     ui::Window window(application, ui::Rect(0, 0, 420, 300));
-    module = std::make_shared<MeteredAudioList>();
-    module->setNSDocument(document.get());
-    module->installView(*window.contentView());
-    module->view()->setFrame(window.contentView()->bounds());
+    installIn(*window.contentView());
     loop.runUntilIdle();
     scene->clearSelection();
     scene->selectObject(music, false, false);
@@ -1387,10 +1389,7 @@ TEST_F(QVAudioListModuleTest, ADoubleClickedNameIsEditedInPlaceWhereSpaceTypesRe
     ui::Application application{backend, loop};
     app.setCurrentDoc(doc);
     ui::Window window(application, ui::Rect(0, 0, 420, 400));
-    module = std::make_shared<MeteredAudioList>();
-    module->setNSDocument(document.get());
-    module->installView(*window.contentView());
-    module->view()->setFrame(window.contentView()->bounds());
+    installIn(*window.contentView());
     window.makeKeyAndOrderFront();
     loop.runUntilIdle();
     rt::UndoManager& undo = *document->undoManager();
@@ -1558,10 +1557,7 @@ TEST_F(QVAudioListModuleTest, EachLevelSliderHasTheQuietAndLoudLabelsAtItsEndsAs
     ui::offscreen::Backend backend;
     ui::Application application{backend, loop};
     ui::Window window(application, ui::Rect(0, 0, 420, 300));
-    module = std::make_shared<MeteredAudioList>();
-    module->setNSDocument(document.get());
-    module->installView(*window.contentView());
-    module->view()->setFrame(window.contentView()->bounds());
+    installIn(*window.contentView());
     loop.runUntilIdle();
     scene->clearSelection();
     module->notify(0x20);
