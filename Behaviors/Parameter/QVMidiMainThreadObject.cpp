@@ -4,6 +4,7 @@
 
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
 
 #include <runtime/MainLoop.h>
 
@@ -35,7 +36,12 @@ void QVMidiMainThreadObject::mainThreadCallback()
     if (!scene)
         return;
     owner->updateValue();
-    // The behaviour's own document, whichever document is frontmost.
-    if (QVDocument* document = scene->getDocument())
-        document->postNotification(kChannelValuesChanging);
+    // The behaviour's own document, whichever document is frontmost. While
+    // it plays back the viewer redraws every frame anyway: no refresh.
+    QVDocument* document = scene->getDocument();
+    if (!document)
+        return;
+    if (QVObjCDocument* window = document->getObjCDocument(); window && window->isPlayBack())
+        return;
+    document->postNotification(kChannelValuesChanging);
 }

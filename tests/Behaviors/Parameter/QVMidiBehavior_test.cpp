@@ -9,6 +9,11 @@
 #include <Behaviors/Parameter/BHMidiInput.h>
 #include <Behaviors/Parameter/QVMidiMainThreadObject.h>
 
+#include <Talvex/Application/QVCPPObserver.h>
+#include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/Document/QVDocumentInterfaceHooks.h>
+#include <Talvex/Document/QVObjCDocument.h>
+
 #include <paramlink/QVChannelEnum.h>
 #include <runtime/ManualLoop.h>
 #include <sonavel/SVMidiTestDriver.h>
@@ -272,6 +277,45 @@ TEST_F(MidiBehaviorTest, CopiesAndLoadsKeepTheLearntNote)
     EXPECT_EQ(loaded->getCachedState().midiNumber, 64.0);
     EXPECT_EQ(loaded->getCachedState().midiKind, 0);
     EXPECT_FALSE(loaded->getCachedState().midiPending);
+}
+
+class FlagRecorder : public QVCPPObserver {
+public:
+    void notify(unsigned int flags) override { all |= flags; }
+    unsigned int all = 0;
+};
+
+TEST_F(MidiBehaviorTest, TheWindowRefreshesAfterAMessageOnlyWhenItDoesNotPlayBack)
+{
+    struct Case {
+        const char* what;
+        bool playing;
+        bool refreshed;
+    };
+    const Case cases[] = {{"stopped", false, true}, {"playing back", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVObjCDocument window(std::make_unique<QVDocument>(true));
+        QVDocument& document = *window.getDocument();
+        document.getScene()->getSettings().setFrameRate(30, false);
+        QVLayer* other = makeLayer("Other");
+        document.getScene()->addRootNodeBefore(other, nullptr);
+        auto* b = attach<QVMidiBehavior>(QVMidiBehavior_Factory::_instance, 0, 60, positionX(other));
+        document.getNotificationManager()->processNotifications();
+        QVDocumentInterfaceHooks hooks;
+        hooks.isPlaying = [&window, &c](QVObjCDocument& d) { return &d == &window && c.playing; };
+        QVObjCDocument::setInterfaceHooks(hooks);
+        FlagRecorder recorder;
+        document.addCPPObserver(&recorder, 0);
+        play({0x90, 61, 127});
+        document.getNotificationManager()->processNotifications();
+        // The message is taken either way; only the refresh waits for playback to stop.
+        EXPECT_EQ(b->getNoteChannel()->getValueAsDouble(kCMTimeZero), 61.0);
+        EXPECT_EQ(b->getValueChannel()->getValueAsDouble(kCMTimeZero), 1.0);
+        EXPECT_EQ((recorder.all & 0x4u) != 0, c.refreshed);
+        document.removeCPPObserver(&recorder);
+        QVObjCDocument::setInterfaceHooks({});
+    }
 }
 
 } // namespace
