@@ -11,6 +11,7 @@
 #include <Letterloom/TXTextStyleRun.h>
 #include <Letterloom/detail/TXGlyphChannels.h>
 
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVFolderElementShadows.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
@@ -562,6 +563,9 @@ void TXTextLayout::extrudeSolidGlyphs(const QVRenderParams& params, VxGraphBuild
 
 void TXTextLayout::reportGlyphsThatDidNotExtrude(TXExtrude3DGlyphSequence& sequence)
 {
+    // Every face the font menu passes over would ask about its glyphs.
+    if (QVApplication::userIsScrollingThroughFonts())
+        return;
     std::vector<std::pair<KWString, std::uint16_t>> failed;
     sequence.getGlyphsThatDidNotProcess(failed);
     if (!failed.empty()) {
@@ -570,7 +574,6 @@ void TXTextLayout::reportGlyphsThatDidNotExtrude(TXExtrude3DGlyphSequence& seque
             pairs.emplace_back(font, static_cast<char16_t>(character));
         reportErrorWithGlyphs(pairs);
     }
-
 }
 
 void TXTextLayout::setSolidGeodeProperties(const QVRenderParams& params, const QVRenderGraphState& state,

@@ -11,6 +11,7 @@
 #include <Letterloom/TXTextStyle.h>
 
 #include <Talvex/Application/Factories/QVLayeredMaterial_Factory.h>
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
@@ -148,6 +149,24 @@ TEST_F(TXTextLayoutSolidSceneTest, AGlyphOfOpacityZeroAddsNoRecord)
     // The glyph's group and the group of its meshes are gone.
     EXPECT_EQ(count(one, "VxGroup"), groupsWithBoth - 2) << one;
     EXPECT_LT(count(one, "VxPolyMesh"), count(both, "VxPolyMesh"));
+}
+
+TEST_F(TXTextLayoutSolidSceneTest, AGlyphThatDoesNotExtrudeIsNotReportedWhileFontsAreScrolledThrough)
+{
+    // The watch comes from the colour emoji face: a bitmap glyph without an
+    // outline. A report names it once per layer, so the quiet build goes first.
+    std::unique_ptr<TXTextLayout> layer = solidLayer(u"A\u231A");
+    const std::string message = "cannot build the character U+231A";
+    QVApplication::setUserIsScrollingThroughFonts(true);
+    testing::internal::CaptureStderr();
+    build(*layer);
+    const std::string whileScrolling = testing::internal::GetCapturedStderr();
+    QVApplication::setUserIsScrollingThroughFonts(false);
+    EXPECT_EQ(whileScrolling.find(message), std::string::npos) << whileScrolling;
+    testing::internal::CaptureStderr();
+    build(*layer);
+    const std::string afterwards = testing::internal::GetCapturedStderr();
+    EXPECT_NE(afterwards.find(message), std::string::npos) << afterwards;
 }
 
 TEST_F(TXTextLayoutSolidSceneTest, WithoutLightingTheGroupHoldsOneWhiteAmbientLight)
