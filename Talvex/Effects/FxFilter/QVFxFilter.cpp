@@ -367,6 +367,19 @@ bool QVFxFilter::parseEnd(KWSerializerReadStream& stream)
             _mixChannelID = QVExtendaParameterHandler::kMixID;
         }
     }
+    QVExtendaParameterHandler& handler = getParameterHandler();
+    if (getUsesDynamicParams()) {
+        // The host's own channels came from the file: the handler takes them
+        // back under their keys.
+        for (std::uint32_t id : {QVExtendaParameterHandler::kMixID, QVExtendaParameterHandler::kFlipID,
+                                 QVExtendaParameterHandler::kInputPointsID})
+            if (QVChannelBase* channel = handler.channelWithID(id))
+                handler.addHostChannel(id, channel);
+    }
+    // Parameters read after the publish checkbox leave it where it was
+    // written; it is shown last.
+    if (hasOSC() || handler.hasPointParameters())
+        handler.movePublishOSCChannelToEnd();
     return ended;
 }
 
