@@ -665,6 +665,10 @@ KWPtr<VxGroup> TXTextLayout::buildRenderGraphForLayerAndPlanes(const QVRenderPar
     group->compositeOrder = compositeOrder;
     group->setLayerOrder(false);
     std::int32_t ordinal = 0;
+    // Flat precomposed text is lit as one picture afterwards; drop shadows
+    // are never lit.
+    const int precompType = getPrecompType(params.getTime());
+    const bool lit = precompType != 0 && layer != 3;
     for (const auto& planeGroup : _glyphGroups) {
         KWPtr<TXGlyphGroupRender> render(new TXGlyphGroupRender(this, params, planeGroup->glyphs.size()));
         int added = 0, glows = 0;
@@ -724,13 +728,20 @@ KWPtr<VxGroup> TXTextLayout::buildRenderGraphForLayerAndPlanes(const QVRenderPar
         geode->opacity = 1.0;
         setGlyphGeodeProperties(params, state, *geode);
         geode->setTransform(groupTransform);
-        render->buildLighting(*geode, state.shadowLights, params);
         geode->compositeOrder = compositeOrder;
         geode->compositeOrder2 = layer;
         geode->compositeOrder3 = ++ordinal;
         if (glows == added && lastAttribute == 2)
             geode->setBlendMode(8, KWPtr<KWBlendOptions>());
         geode->setIndex(counter++);
+        // Glyphs in the scene take the element's reflection, depth clip
+        // and passed-down filters as a layer's picture would.
+        if (precompType == 2) {
+            QVElement::setGeodeProperties(params, state, *geode);
+            setGeodeProperties3D(params, state, *geode);
+        }
+        if (lit)
+            render->buildLighting(*geode, state.shadowLights, params);
         group->addChild(KWPtr<VxSceneObject>(geode));
     }
     return group;

@@ -113,13 +113,14 @@ protected:
         return layer;
     }
     /// The layer's four attribute layer groups of one build.
-    std::vector<KWPtr<VxGroup>> build(TXTextLayout& layer)
+    std::vector<KWPtr<VxGroup>> build(TXTextLayout& layer, bool depthClip = true)
     {
         root = KWPtr<VxGroup>(new VxGroup());
         builder = std::make_unique<VxGraphBuilder>(root, VxAASettings());
         QVRenderParams params{QVRenderState(kCMTimeZero)};
         QVRenderGraphState state;
         state.graphBuilder = builder.get();
+        state.depthClip = depthClip;
         layer.buildRenderGraph(params, *builder, state);
         std::vector<KWPtr<VxGroup>> layers;
         const KWPtr<VxGroup>& world = builder->worldRoot();
@@ -266,6 +267,25 @@ TEST_F(TXGlyphGroupLayerTest, GlyphsWithSomethingToSimulateDoNotMerge)
         EXPECT_EQ(groupSizes(*layers[0]), c.sizes);
         if (behaviour)
             layer->removeBehavior(behaviour.get());
+    }
+}
+
+TEST_F(TXGlyphGroupLayerTest, GlyphGroupsInTheSceneTakeTheElementsGraphState)
+{
+    // The graph state's depth clip stands for what an element's own
+    // properties give its picture: text in the scene takes them per group.
+    auto layer = makeLayer(u"Hi", 40.0);
+    ASSERT_EQ(layer->getPrecompType(kCMTimeZero), 2);
+    for (const bool depthClip : {false, true}) {
+        SCOPED_TRACE(depthClip);
+        int geodes = 0;
+        for (const KWPtr<VxGroup>& attribute : build(*layer, depthClip))
+            for (int i = 0; attribute && i < attribute->numChildren(); ++i)
+                if (auto* geode = dynamic_cast<VxGeode*>(attribute->child(i).get())) {
+                    ++geodes;
+                    EXPECT_EQ(geode->depthClip, depthClip);
+                }
+        EXPECT_GT(geodes, 0);
     }
 }
 
