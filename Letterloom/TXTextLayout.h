@@ -863,6 +863,13 @@ public:
     std::size_t checkParagraphStyles() const;
     /// Debug: the paragraphs' ranges on standard output.
     void printParagraphStyles() const;
+    /// Debug: every glyph object (character, identifier, first character,
+    /// glyph, layout position, place on its line, position) on standard
+    /// output, under the layer lock.
+    void printTextObjects();
+    /// Debug: the style runs' ranges and every run's and style's face colour
+    /// (in colour space 3) on standard error.
+    void printStyleInfo() const;
     /// The tags of "Text Layout Anchor Position" and their count.
     static const std::int32_t* getAnchorPositionTags(std::uint32_t& count);
     std::int32_t getLineCount() const { return _lineCount; }

@@ -3,15 +3,20 @@
 
 #include <Letterloom/TXTextLayout.h>
 
+#include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 
 #include <cmtime/CMTime.h>
+#include <kernwell/KWColor.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelEnum.h>
 
 #include <cstdio>
+#include <iostream>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -259,6 +264,52 @@ void TXTextLayout::printParagraphStyles() const
         const TXParagraphStyle& p = *_paragraphStyles[i];
         std::printf("\tparagraph %u: start %u, length %u, %u lines\n", static_cast<unsigned>(i),
                     static_cast<unsigned>(p.getStart()), static_cast<unsigned>(p.getLength()), 0u);
+    }
+}
+
+void TXTextLayout::printTextObjects()
+{
+    TxLock lock(getGroupMutex());
+    std::printf("textObjects (%u):\n", static_cast<unsigned>(_textObjects.size()));
+    for (const auto& object : _textObjects) {
+        if (!object)
+            continue;
+        const TXTextObject& g = *object;
+        if (g.uniChar == 9)
+            std::printf("TAB ");
+        else if (g.uniChar == 10)
+            std::printf("RET ");
+        else if (g.uniChar < 0x80)
+            std::printf("%c ", static_cast<char>(g.uniChar));
+        else
+            std::printf("%s ", g.characters.toUTF8().c_str());
+        const KWVector3<double> position = g.getPosition(kCMTimeInvalid);
+        std::printf("(i:%u o:%u id:%u) : layout %.2f, x %.2f y %.2f; position %.2f %.2f\n", g.getID(), g.charIndex,
+                    static_cast<unsigned>(g.glyphID), g.getLayoutRealPos(), g.lineOrigin[0], g.lineOrigin[1],
+                    position.x, position.y);
+    }
+}
+
+void TXTextLayout::printStyleInfo() const
+{
+    const KWColorSpaceHandle space = KWColorSpaceCache::getColorSpaceByID(3);
+    const auto printColor = [&space](const TXTextStyle* style) {
+        float r = 0, g = 0, b = 0, a = 0;
+        if (style && style->getFaceColor())
+            style->getFaceColor()->getColor(kCMTimeZero).getRGBA(space, r, g, b, a);
+        std::cerr << r << ", " << g << ", " << b << "\n";
+    };
+    std::cerr << "Style runs :\n";
+    for (std::size_t i = 0; i < _styleRuns.size(); ++i) {
+        const TXTextStyleRun& run = *_styleRuns[i];
+        std::cerr << "\tstyle run " << i << ": " << run.getOffset() << " of length " << run.getLength() << "\n";
+        std::cerr << "\t\tstyle color ";
+        printColor(run.getStyle().get());
+    }
+    std::cerr << "Styles :\n";
+    for (std::size_t j = 0; j < _styleList.size(); ++j) {
+        std::cerr << "\tstyle " << j << ": ";
+        printColor(_styleList[j].get());
     }
 }
 

@@ -519,6 +519,28 @@ TEST_F(TXTextLayoutAttributedStringTest, FitTestsWhiteSpaceAndGlyphReports)
               "plexa: the 3D text of ReportFont cannot build the character U+0079\n");
 }
 
+TEST_F(TXTextLayoutAttributedStringTest, TheDebugDumpsListTheGlyphObjectsAndTheStyles)
+{
+    auto layer = laidOutLayer(u"a\tb\nc", "Helvetica", 20.0);
+    testing::internal::CaptureStdout();
+    layer->printTextObjects();
+    const std::string objects = testing::internal::GetCapturedStdout();
+    const std::size_t count = layer->getTextObjects().size();
+    ASSERT_GE(count, 5u);
+    EXPECT_EQ(objects.rfind("textObjects (" + std::to_string(count) + "):\n", 0), 0u) << objects;
+    for (const char* line : {"\na (i:0 o:0 id:", "\nTAB (i:1 o:1 id:", "\nb (i:2 o:2 id:", "\nRET (i:3 o:3 id:",
+                             "\nc (i:4 o:4 id:"})
+        EXPECT_NE(objects.find(line), std::string::npos) << line << " in\n" << objects;
+    EXPECT_NE(objects.find(") : layout "), std::string::npos) << objects;
+    EXPECT_NE(objects.find("; position "), std::string::npos) << objects;
+
+    testing::internal::CaptureStderr();
+    layer->printStyleInfo();
+    const std::string styles = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(styles.rfind("Style runs :\n\tstyle run 0: 0 of length 5\n\t\tstyle color ", 0), 0u) << styles;
+    EXPECT_NE(styles.find("\nStyles :\n\tstyle 0: "), std::string::npos) << styles;
+}
+
 TEST_F(TXTextLayoutAttributedStringTest, AHostsMaterialDescriptionsAndExtrusionSetterBuildTheStylesMaterials)
 {
     std::vector<QVChannelBase*> handed;
