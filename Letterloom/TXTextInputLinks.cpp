@@ -16,9 +16,12 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 
+#include <paramlink/QVChannelRef.h>
 #include <paramlink/QVChannelText.h>
 #include <runtime/NotificationCenter.h>
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -211,6 +214,30 @@ void TXTextInput::notify(unsigned int flags)
                     if (auto* rig = dynamic_cast<QVRigBehavior*>(behavior); rig && rig->getChanBase() == channel)
                         if (QVRigWidget* widget = rig->getWidget())
                             dirty = dirty || manager->wasChannelModified(widget->getValueChannel());
+            }
+            if (dirty)
+                setAllParagraphsDirty();
+        } else {
+            // Without a manager the document keeps the list of the last
+            // edit's channels itself. (Our references carry no host part:
+            // hosted or not, they resolve below the scene's root.)
+            const QVChannelBase* shaping[] = {&getLeftMarginChannel(), &getRightMarginChannel(),
+                                              &getTopMarginChannel(), &getBottomMarginChannel(),
+                                              getObjectFolder().getDescendant(kScaleAffectsLayoutID)};
+            const auto shapes = [&shaping](const QVChannelBase* channel) {
+                return channel && std::find(std::begin(shaping), std::end(shaping), channel) != std::end(shaping);
+            };
+            bool dirty = false;
+            for (const QVChannelRef& ref : document->getLastModifiedChannels()) {
+                QVChannelBase* channel = ref.getChannel(scene->getRootChannel());
+                if (!channel)
+                    continue;
+                if (auto* widget = dynamic_cast<QVRigWidget*>(channel->getObjectManipulator())) {
+                    for (QVRigBehavior* rig : widget->getRigBehaviors())
+                        dirty = dirty || (rig && shapes(rig->getChanBase()));
+                } else {
+                    dirty = dirty || shapes(channel);
+                }
             }
             if (dirty)
                 setAllParagraphsDirty();

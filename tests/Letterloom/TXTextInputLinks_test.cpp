@@ -216,6 +216,44 @@ TEST_F(TXTextInputLinksTest, ARiggedLayerTakesTheTextOfTheCurrentSnapshot)
     EXPECT_EQ(text(l), "Second\ntitle");
 }
 
+TEST_F(TXTextInputLinksTest, WithoutANotificationManagerTheDocumentsOwnListOfChangesRedoesTheLines)
+{
+    QVDocument document(false);
+    ASSERT_EQ(document.getNotificationManager(), nullptr);
+    QVScene* own = document.getScene();
+    TXTextInput* l = TXTextInput::create(KWString("Title"), 0);
+    own->addRootNode(l);
+    l->setText(kCMTimeZero, KWString(u"One two three"));
+    auto* slider = dynamic_cast<QVRigWidget*>(theApp->createSceneNode(kRigWidgetClass, KWString("Width"), 0));
+    ASSERT_NE(slider, nullptr);
+    slider->setWidgetType(QVRigWidget::kSlider);
+    own->addRootNode(slider);
+    ASSERT_NE(slider->addChannel(&l->getRightMarginChannel(), nullptr), nullptr);
+    struct Row {
+        const char* name;
+        const QVChannelBase* modified;
+        bool dirty;
+    };
+    const Row rows[] = {
+        {"the top margin edited", &l->getTopMarginChannel(), true},
+        {"the slider that drives the right margin moved", slider->getValueChannel(), true},
+        {"the text's opacity edited", &l->getOpacityChannel(), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        document.clearLastModifiedChannels();
+        l->doLayout(QVRenderState(kCMTimeZero));
+        ASSERT_FALSE(l->isAnyParagraphDirty());
+        l->notify(8);
+        EXPECT_FALSE(l->isAnyParagraphDirty()) << "nothing modified";
+        document.getLastModifiedChannels().emplace_back(row.modified, own->getRootChannel());
+        l->notify(1);
+        EXPECT_FALSE(l->isAnyParagraphDirty()) << "not a change of values";
+        l->notify(8);
+        EXPECT_EQ(l->isAnyParagraphDirty(), row.dirty);
+    }
+}
+
 TEST_F(TXTextInputLinksTest, MarginsEditedOrRiggedRedoTheLinesAndAHostedRigRebuildsTheText)
 {
     QVNotificationManager* manager = scene->getDocument()->getNotificationManager();
