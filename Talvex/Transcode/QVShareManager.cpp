@@ -661,7 +661,7 @@ void QVShareManager::exportUsingPanel(QVSharePanelKind kind, const void* window,
         std::error_code error;
         if (!std::filesystem::create_directory(folder, error)) {
             rt::Log::error("-[QVShareManager exportUsingPanelClass:window:addRenderTab:]: failed" +
-                           (error ? ": with error: " + error.message() : std::string()));
+                           (error ? " with error: " + error.message() : std::string()));
             return;
         }
     }

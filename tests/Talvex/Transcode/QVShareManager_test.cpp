@@ -286,6 +286,23 @@ TEST_F(QVShareManagerTest, DestinationsOfThePanels)
     EXPECT_EQ(manager->destinationURL(QVSharePanelKind::movie), folder + "/projects");
 }
 
+TEST_F(QVShareManagerTest, ADestinationFolderThatCannotBeMadeIsLoggedAndShowsNoPanel)
+{
+    makeManager();
+    panelsAnswer(QVShareBatch());
+    // The project's folder lies inside a folder that does not exist.
+    window->setFileURL(folder + "/missing/projects/p.plxn");
+    rt::LogCapture log;
+    manager->exportMovieModalForWindow(&sheet);
+    EXPECT_TRUE(shownKinds.empty());
+    EXPECT_FALSE(inModalExport());
+    const std::vector<std::string> messages = log.messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().rfind("-[QVShareManager exportUsingPanelClass:window:addRenderTab:]: failed with error: ", 0),
+              0u)
+        << messages.back();
+}
+
 TEST_F(QVShareManagerTest, MoviePanelExportsInProcessWithTheTargetsSettings)
 {
     makeManager();
