@@ -6,6 +6,7 @@
 #include <Talvex/Behaviors/QVSimulatedObject.h>
 #include <Talvex/Behaviors/QVSimulatedSystem.h>
 #include <Talvex/Behaviors/QVSimulationBehavior.h>
+#include <Talvex/CompositorObject/QVRigWidget.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
@@ -100,9 +101,12 @@ void QVSystemSimulator::notify(unsigned int flags)
         const QVChannelBase* channel = scene ? ref.getChannel(scene->getRootChannel()) : nullptr;
         QVObjectManipulator* owner = channel ? channel->getObjectManipulator() : nullptr;
         QVSceneNode* node = owner ? owner->getSceneNode() : nullptr;
-        // Rig widgets name no rigged nodes yet: a widget counts as itself.
-        if (node)
-            ids.insert(node->getInstanceID());
+        if (!node)
+            continue;
+        ids.insert(node->getInstanceID());
+        // A widget's value moves the nodes it rigs.
+        if (auto* widget = dynamic_cast<QVRigWidget*>(node))
+            widget->getRiggedNodeIDs(ids);
     }
     if (_system->simDoesDependOnSceneNodes(ids))
         invalidateCache();

@@ -13,9 +13,11 @@
 #include <Talvex/Document/QVExportSettings.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Transcode/QVShareController.h>
+#include <Talvex/UI/state/QVCanvasState.h>
 #include <Talvex/UI/state/QVColorSpaceKeys.h>
 #include <Talvex/UI/state/QVTimeMarker.h>
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVViewerState.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <kernwell/KWColorGamut.h>
@@ -661,7 +663,7 @@ void QVShareManager::exportUsingPanel(QVSharePanelKind kind, const void* window,
         std::error_code error;
         if (!std::filesystem::create_directory(folder, error)) {
             rt::Log::error("-[QVShareManager exportUsingPanelClass:window:addRenderTab:]: failed" +
-                           (error ? ": with error: " + error.message() : std::string()));
+                           (error ? " with error: " + error.message() : std::string()));
             return;
         }
     }
@@ -1012,7 +1014,7 @@ QVSharePreviewLayer& QVShareManager::previewLayer()
     return *_panelLayer;
 }
 
-QVSharePreviewRequest QVShareManager::previewRequest(QVScene& scene, double t)
+QVSharePreviewRequest QVShareManager::previewRequest(QVScene& scene, double t, const QVViewerState* viewer)
 {
     QVSharePreviewRequest r;
     const QVSceneSettings& settings = scene.getSettings();
@@ -1030,15 +1032,18 @@ QVSharePreviewRequest QVShareManager::previewRequest(QVScene& scene, double t)
     switch (exportSettings.getResolutionMode()) {
     case 1: r.resolution = 0.5; break;
     case 2: r.resolution = 0.25; break;
-    default: r.resolution = 1.0; break; // 3: the active viewer's, 1 without one
+    case 3: r.resolution = viewer ? double(viewer->getResolution().first) : 1.0; break;
+    default: r.resolution = 1.0; break;
     }
     r.imageWidth = settings.width;
     r.imageHeight = settings.height;
     r.width = static_cast<std::int32_t>(double(settings.width) * r.resolution);
     r.height = static_cast<std::int32_t>(double(settings.height) * r.resolution);
     // Modes 0 on, 2 as the active viewer (off without one), otherwise off.
-    auto on = [](std::uint32_t mode) { return mode == 0; };
-    r.fields = on(exportSettings.getFieldRenderingMode());
+    auto on = [viewer](std::uint32_t mode, bool (QVViewerState::*shown)() const) {
+        return mode == 0 || (mode == 2 && viewer && (viewer->*shown)());
+    };
+    r.fields = on(exportSettings.getFieldRenderingMode(), &QVViewerState::getRenderFields);
     if (r.fields)
         r.fieldOrder = settings.fieldRenderingMode;
     switch (exportSettings.getColorSpace()) {
@@ -1060,9 +1065,16 @@ QVSharePreviewRequest QVShareManager::previewRequest(QVScene& scene, double t)
         r.textQuality = 6;
         r.highQualityResampling = r.shapeAntialiasing = r.intersectionAntialiasing = true;
         break;
-    case 10: // the active viewer's: its defaults without one
-        r.textQuality = 6;
-        r.highQualityResampling = r.shapeAntialiasing = r.intersectionAntialiasing = true;
+    case 10: // the active viewer's; without one the best
+        if (viewer) {
+            r.textQuality = static_cast<std::int32_t>(viewer->getTextRenderQuality());
+            r.highQualityResampling = viewer->getHighQualityResampling();
+            r.shapeAntialiasing = viewer->getShapeAntialiasing();
+            r.intersectionAntialiasing = viewer->get3DIntersectionAntialiasing();
+        } else {
+            r.textQuality = 6;
+            r.highQualityResampling = r.shapeAntialiasing = r.intersectionAntialiasing = true;
+        }
         break;
     default:
         r.textQuality = exportSettings.getTextRenderQuality();
@@ -1072,12 +1084,13 @@ QVSharePreviewRequest QVShareManager::previewRequest(QVScene& scene, double t)
         break;
     }
     if (q == 6) {
-        r.motionBlur = on(exportSettings.getMotionBlurMode());
-        r.frameBlending = on(exportSettings.getFrameBlendingMode());
+        r.motionBlur = on(exportSettings.getMotionBlurMode(), &QVViewerState::getShowMotionBlur);
+        r.frameBlending = on(exportSettings.getFrameBlendingMode(), &QVViewerState::getShowFrameBlending);
     }
-    r.lighting = on(exportSettings.getLightingMode());
-    r.reflections = on(exportSettings.getReflectionsMode());
-    r.depthOfField = scene.isDepthOfFieldSupported() && on(exportSettings.getDepthOfFieldMode());
+    r.lighting = on(exportSettings.getLightingMode(), &QVViewerState::getShowLighting);
+    r.reflections = on(exportSettings.getReflectionsMode(), &QVViewerState::getShowReflection);
+    r.depthOfField = scene.isDepthOfFieldSupported() &&
+                     on(exportSettings.getDepthOfFieldMode(), &QVViewerState::getShowDepthOfField);
     r.shadows = false;
     r.renderQuality = q < 3 ? q : 2;
     r.camera = exportSettings.getCamera();
@@ -1095,14 +1108,16 @@ bool QVShareManager::setPreviewTime(double t)
         storeSoloState();
         exclusivelySoloNode(soloed);
     }
-    const QVSharePreviewRequest request = previewRequest(*s, t);
+    QVDocument& core = *_objCDoc->getDocument();
+    const QVCanvasState* canvas = core.getCanvasState();
+    const QVSharePreviewRequest request = previewRequest(*s, t, core.getViewerState(canvas ? canvas->getActiveView() : 0));
     PreviewRenderer renderer;
     {
         std::lock_guard lock(gHooksMutex);
         renderer = gPreviewRenderer;
     }
     std::string why = "no preview renderer";
-    std::shared_ptr<KWBitmap> image = renderer ? renderer(*_objCDoc->getDocument(), request, &why) : nullptr;
+    std::shared_ptr<KWBitmap> image = renderer ? renderer(core, request, &why) : nullptr;
     if (!image) {
         rt::Log::error("Export panel delegate: failed to render a frame!");
         image = QVFootage::createPlaceHolderBitmap(request.width, request.height, request.resolution, request.resolution,

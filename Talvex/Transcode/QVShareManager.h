@@ -29,6 +29,7 @@ class QVScene;
 class QVSceneNode;
 class QVShareController;
 class QVShareManager;
+class QVViewerState;
 
 class WGButton;
 class WGPopUpButton;
@@ -350,8 +351,11 @@ public:
     void redrawPreview() { _previewTime = -1.0; }
     double previewTime() const { return _previewTime; }
     /// How the frame at t is rendered with the scene's export settings; the
-    /// time is held to the project's last frame.
-    static QVSharePreviewRequest previewRequest(QVScene& scene, double t);
+    /// time is held to the project's last frame. What the settings leave to
+    /// the active viewer (resolution mode 3, quality 10, the switches in mode
+    /// 2) comes from viewer; without one, resolution 1, the best quality and
+    /// the switches off.
+    static QVSharePreviewRequest previewRequest(QVScene& scene, double t, const QVViewerState* viewer = nullptr);
     /// Renders a preview frame; null (why filled) when it cannot. Empty: no
     /// renderer (the preview shows the placeholder).
     using PreviewRenderer = std::function<std::shared_ptr<KWBitmap>(QVDocument& document,

@@ -5,6 +5,10 @@
 
 #include "Talvex/Behaviors/SystemSimulationTestKit.h"
 
+#include <Talvex/Channels/QVChanRefClassIDs.h>
+#include <Talvex/CompositorObject/QVRig.h>
+#include <Talvex/CompositorObject/QVRigWidget.h>
+
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWXMLWriteStream.h>
 
@@ -289,6 +293,37 @@ TEST_F(SystemSimulatorTest, NotificationsMarkTheCacheStaleAndTheNextLookUpFlushe
     sim.flushCache(true, true);
     EXPECT_FALSE(sim.recentTimes().empty());
     system->flushingSuppressed = false;
+    sim.willRemoveFromScene(&scene());
+}
+
+TEST_F(SystemSimulatorTest, AModifiedRigWidgetNamesTheNodesItRigsAmongTheChangedNodes)
+{
+    auto system = makeSystem({{1}});
+    QVSystemSimulator& sim = *system->getSystemSimulator();
+    sim.didAddToScene(&scene());
+    QVLayer* other = makeLayer("Other");
+    scene().addRootNodeBefore(other, nullptr);
+    auto* rig = dynamic_cast<QVRig*>(_app.createSceneNode(qvChanRefClassID::kRig, KWString("Rig"), 0));
+    ASSERT_NE(rig, nullptr);
+    scene().addRootNodeBefore(rig, nullptr);
+    QVRigWidget* widget = QVRigWidget::create(KWString("Slider"), QVRigWidget::kSlider, 0);
+    rig->addWidget(widget);
+    ASSERT_NE(widget->addChannel(positionX(other), nullptr), nullptr);
+    struct Case {
+        const char* name;
+        QVChannelBase* modified;
+        std::set<std::uint32_t> ids;
+    };
+    for (const Case& c : {Case{"a layer's own channel", positionX(other), {other->getInstanceID()}},
+                          Case{"a widget's value", widget->getValueChannel(),
+                               {widget->getInstanceID(), other->getInstanceID()}}}) {
+        _document->clearLastModifiedChannels();
+        _document->getLastModifiedChannels().push_back(QVChannelRef(c.modified, nullptr));
+        system->askedIDs.clear();
+        sim.notify(0x8);
+        EXPECT_EQ(system->askedIDs, c.ids) << c.name;
+    }
+    _document->clearLastModifiedChannels();
     sim.willRemoveFromScene(&scene());
 }
 

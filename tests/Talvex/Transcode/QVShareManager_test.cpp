@@ -9,6 +9,7 @@
 #include <Talvex/UI/state/QVColorSpaceKeys.h>
 #include <Talvex/UI/state/QVTimeMarker.h>
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVViewerState.h>
 
 #include <reelbase/RBShareStatus.h>
 
@@ -284,6 +285,23 @@ TEST_F(QVShareManagerTest, DestinationsOfThePanels)
     EXPECT_EQ(manager->destinationURL(QVSharePanelKind::email), folder + "/run/plexa");
     window->setFileURL(folder + "/projects/p.plxn");
     EXPECT_EQ(manager->destinationURL(QVSharePanelKind::movie), folder + "/projects");
+}
+
+TEST_F(QVShareManagerTest, ADestinationFolderThatCannotBeMadeIsLoggedAndShowsNoPanel)
+{
+    makeManager();
+    panelsAnswer(QVShareBatch());
+    // The project's folder lies inside a folder that does not exist.
+    window->setFileURL(folder + "/missing/projects/p.plxn");
+    rt::LogCapture log;
+    manager->exportMovieModalForWindow(&sheet);
+    EXPECT_TRUE(shownKinds.empty());
+    EXPECT_FALSE(inModalExport());
+    const std::vector<std::string> messages = log.messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().rfind("-[QVShareManager exportUsingPanelClass:window:addRenderTab:]: failed with error: ", 0),
+              0u)
+        << messages.back();
 }
 
 TEST_F(QVShareManagerTest, MoviePanelExportsInProcessWithTheTargetsSettings)
@@ -747,6 +765,56 @@ TEST_F(QVShareManagerTest, PreviewTimesAndResolutions)
     EXPECT_TRUE(best.motionBlur);
     EXPECT_FALSE(best.shadows);
     EXPECT_EQ(best.renderQuality, 2);
+}
+
+TEST_F(QVShareManagerTest, PreviewSettingsLeftToTheViewerComeFromTheActiveViewer)
+{
+    QVExportSettings& s = scene->getExportSettingsRef();
+    s.setResolutionMode(3);
+    s.setRenderQuality(kQVExportQualityBest);
+    s.setFieldRenderingMode(2);
+    s.setMotionBlurMode(2);
+    s.setFrameBlendingMode(2);
+    s.setLightingMode(2);
+    s.setReflectionsMode(2);
+    QVViewerState viewer;
+    viewer.setResolutionMode(2);
+    viewer.setTextRenderQuality(2);
+    viewer.setHighQualityResampling(false);
+    viewer.setShapeAntialiasing(true);
+    viewer.set3DIntersectionAntialiasing(false);
+    viewer.setRenderFields(true);
+    viewer.setShowMotionBlur(true);
+    viewer.setShowFrameBlending(false);
+    viewer.setShowLighting(false);
+    viewer.setShowReflection(true);
+    struct Case {
+        const char* name;
+        const QVViewerState* viewer;
+        double resolution;
+        std::int32_t textQuality;
+        bool highQualityResampling, shapeAntialiasing, intersectionAntialiasing;
+        bool fields, lighting, reflections;
+    };
+    for (const Case& c : {Case{"the active viewer's", &viewer, 0.25, 2, false, true, false, true, false, true},
+                          Case{"without a viewer", nullptr, 1.0, 6, true, true, true, false, false, false}}) {
+        const QVSharePreviewRequest r = QVShareManager::previewRequest(*scene, 0.0, c.viewer);
+        EXPECT_EQ(r.resolution, c.resolution) << c.name;
+        EXPECT_EQ(r.width, static_cast<std::int32_t>(1920 * c.resolution)) << c.name;
+        EXPECT_EQ(r.textQuality, c.textQuality) << c.name;
+        EXPECT_EQ(r.highQualityResampling, c.highQualityResampling) << c.name;
+        EXPECT_EQ(r.shapeAntialiasing, c.shapeAntialiasing) << c.name;
+        EXPECT_EQ(r.intersectionAntialiasing, c.intersectionAntialiasing) << c.name;
+        EXPECT_EQ(r.fields, c.fields) << c.name;
+        EXPECT_EQ(r.lighting, c.lighting) << c.name;
+        EXPECT_EQ(r.reflections, c.reflections) << c.name;
+        // Motion blur and frame blending follow the viewer only at quality 6.
+        EXPECT_FALSE(r.motionBlur) << c.name;
+    }
+    s.setRenderQuality(6);
+    const QVSharePreviewRequest best = QVShareManager::previewRequest(*scene, 0.0, &viewer);
+    EXPECT_TRUE(best.motionBlur);
+    EXPECT_FALSE(best.frameBlending);
 }
 
 TEST_F(QVShareManagerTest, PreviewRendersOncePerPositionUntilRedrawn)
