@@ -10,11 +10,14 @@
 #include <Vantrix/VxCamera.h>
 #include <Vantrix/VxDofCamera.h>
 #include <Vantrix/VxGroup.h>
+#include <Vantrix/VxLight.h>
+#include <Vantrix/VxPolygon.h>
 #include <Vantrix/VxPolyMesh.h>
 #include <Vantrix/VxSceneIterator.h>
 #include <Vantrix/VxSceneObject.h>
 
 #include <kernwell/KWException.h>
+#include <kernwell/KWQuat.h>
 
 #include <Vantrix/VxNbSolidRendererNode.h>
 #include <Vantrix/VxRenderParameters.h>
@@ -309,6 +312,79 @@ uint64_t VxSolidRendererImageSource::estimateRenderMemory(std::set<KWHash128>&)
 bool VxSolidRendererImageSource::handlesDepthOfField()
 {
     return true;
+}
+
+void VxSolidRendererImageSource::adjustCasterLocalToWorld(const VxLight& light, const VxGeode&,
+                                                          KWMatrix44Tmpl<double>& m, VxPolygon& polygon,
+                                                          KWRect<double>& bounds)
+{
+    if (!scene)
+        return;
+    const KWBox<double> box = VxSolidUtils::getBoundsOfGeometry(scene.get());
+    if (box.isEmpty())
+        return;
+    const double lo[3] = {box.minX, box.minY, box.minZ};
+    const double hi[3] = {box.maxX, box.maxY, box.maxZ};
+    const double c[3] = {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
+    double t[3] = {m(0, 3), m(1, 3), m(2, 3)};
+    double n[3] = {0, 0, 0};
+    double centre[2] = {c[0], c[1]};
+    if (light.type == VxLight::kDirectional) {
+        const KWVector3<double>& d = light.direction;
+        int i = 0;
+        if (std::fabs(d[1]) > std::fabs(d[i]))
+            i = 1;
+        if (std::fabs(d[2]) > std::fabs(d[i]))
+            i = 2;
+        const double s = d[i] < 0 ? -1.0 : 1.0;
+        n[i] = -s;
+        t[i] = s > 0 ? std::max(t[i], hi[i]) : std::min(t[i], lo[i]);
+        centre[0] = c[(i + 1) % 3];
+        centre[1] = c[(i + 2) % 3];
+    } else {
+        const KWVector3<double>& p = light.position;
+        if (p.z < lo[2]) {
+            n[2] = -1, t[2] = std::min(t[2], lo[2]);
+        } else if (p.z > hi[2]) {
+            n[2] = 1, t[2] = std::max(t[2], hi[2]);
+        } else if (p.y < lo[1]) {
+            n[1] = -1, t[1] = std::min(t[1], lo[1]);
+            centre[1] = c[2];
+        } else if (p.y > hi[1]) {
+            n[1] = 1, t[1] = std::max(t[1], hi[1]);
+            centre[1] = c[2];
+        } else if (p.x < lo[0]) {
+            n[0] = -1, t[0] = std::min(t[0], lo[0]);
+            centre[0] = c[2];
+        } else if (p.x > hi[0]) {
+            n[0] = 1, t[0] = std::max(t[0], hi[0]);
+            centre[0] = c[2];
+        } else {
+            t[0] = c[0], t[1] = c[1], t[2] = c[2];
+        }
+    }
+    KWMatrix44Tmpl<double> placed;
+    placed.rightTranslate(t[0], t[1], t[2]);
+    placed.rightTranslate(0.0, (hi[1] - lo[1]) / 4, 0.0);
+    // Turn the caster's z axis onto the face's normal.
+    if (n[0] != 0 || n[1] != 0 || n[2] != 0) {
+        double axis[3] = {n[1], -n[0], 0.0};
+        const double length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1]);
+        if (length > 1e-7) {
+            axis[0] /= length;
+            axis[1] /= length;
+        }
+        const double angle = -std::acos(std::clamp(n[2], -1.0, 1.0));
+        if (angle != 0.0 && (axis[0] != 0.0 || axis[1] != 0.0)) {
+            const double h = std::sin(angle / 2);
+            placed.rightRotate(KWQuat<double>(std::cos(angle / 2), axis[0] * h, axis[1] * h, 0.0));
+        }
+    }
+    m = placed;
+    polygon.setPlane(KWPlane<double>(KWVector3<double>(m(0, 3), m(1, 3), m(2, 3)), KWVector3<double>(n[0], n[1], n[2])));
+    const double b = std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
+                               (hi[2] - lo[2]) * (hi[2] - lo[2]));
+    bounds = KWRect<double>(centre[0] - b / 2, centre[1] - b / 2, b, b);
 }
 
 void VxSolidRendererImageSource::setClearColor(float r, float g, float b, float a)

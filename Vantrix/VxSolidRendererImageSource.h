@@ -33,6 +33,13 @@ public:
     uint64_t estimateRenderMemory(std::set<KWHash128>& counted) override;
     /// True: the solid renderer applies depth of field itself.
     bool handlesDepthOfField() override;
+    /// The whole partition casts as one flat square facing the light: on the
+    /// face of the geometry's box the light sees (the light's own side for a
+    /// directional light, the nearest face towards a positional one), the
+    /// side of the box's diagonal, centred on the box. A light inside the box
+    /// leaves the square at its centre, unturned. Nothing without a scene.
+    void adjustCasterLocalToWorld(const VxLight& light, const VxGeode& geode, KWMatrix44Tmpl<double>& m,
+                                  VxPolygon& polygon, KWRect<double>& bounds) override;
 
     // ---- settings the graph builder makes ----
     void setClearColor(float r, float g, float b, float a);

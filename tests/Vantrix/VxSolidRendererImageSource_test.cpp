@@ -15,9 +15,11 @@
 #include <Vantrix/VxGroup.h>
 #include <Vantrix/VxLight.h>
 #include <Vantrix/VxPolyMesh.h>
+#include <Vantrix/VxPolygon.h>
 #include <Vantrix/VxRenderParameters.h>
 #include <Vantrix/VxSolid.h>
 #include <Vantrix/VxSolidRendererImageSource.h>
+#include <Vantrix/VxGeode.h>
 
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWException.h>
@@ -88,6 +90,84 @@ std::string channelsAt(const std::vector<unsigned char>& pixels, int x, int y)
 }
 
 class VxSolidRendererImageSourceGL : public plexa::test::GLContextTest {};
+
+/// A mesh whose points span x 0..20, y 0..10, z -5..5.
+KWPtr<VxSceneObject> box()
+{
+    KWPtr<VxPolyMesh> mesh(new VxPolyMesh());
+    const KWVector3<float> n(0, 0, 1);
+    std::vector<std::int32_t> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.push_back(static_cast<std::int32_t>(mesh->addPointAndNormal(
+            KWVector3<float>(i & 1 ? 20.0f : 0.0f, i & 2 ? 10.0f : 0.0f, i & 4 ? 5.0f : -5.0f), n)));
+    mesh->addTriangle(corners[0], corners[1], corners[3]);
+    mesh->addTriangle(corners[4], corners[7], corners[6]);
+    KWPtr<VxGroup> group(new VxGroup());
+    group->addChild(KWPtr<VxSceneObject>(mesh));
+    return KWPtr<VxSceneObject>(group);
+}
+
+TEST(VxSolidRendererImageSource, ThePartitionCastsAsOneSquareOnTheBoxFaceTheLightSees)
+{
+    struct Case {
+        const char* what;
+        int type;
+        KWVector3<double> lightVector; // direction or position
+        KWVector3<double> normal;
+        KWVector3<double> translation;
+        double centreU, centreV;
+    };
+    // The caster starts turned and at (1, 2, 3); the box's centre is
+    // (10, 5, 0), its diagonal sqrt(600), a quarter of its height 2.5.
+    const Case cases[] = {
+        {"sun from the front, shining down z", VxLight::kDirectional, {0, 0, -1}, {0, 0, 1}, {1, 4.5, -5}, 10, 5},
+        {"sun along +x: x wins over a smaller y", VxLight::kDirectional, {1, 0.5, 0}, {-1, 0, 0}, {20, 4.5, 3}, 5, 0},
+        {"sun with y and x equal: x stays", VxLight::kDirectional, {-1, 1, 0}, {1, 0, 0}, {0, 4.5, 3}, 5, 0},
+        {"a lamp in front", VxLight::kPoint, {10, 5, 100}, {0, 0, 1}, {1, 4.5, 5}, 10, 5},
+        {"a lamp below", VxLight::kSpot, {10, -50, 0}, {0, -1, 0}, {1, 2.5, 3}, 10, 0},
+        {"a lamp to the right", VxLight::kPoint, {30, 5, 0}, {1, 0, 0}, {20, 4.5, 3}, 0, 5},
+        {"a lamp inside the box", VxLight::kPoint, {10, 5, 0}, {0, 0, 0}, {10, 7.5, 0}, 10, 5},
+    };
+    const double side = std::sqrt(600.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VxSolidRendererImageSource source;
+        source.setScene(box());
+        VxLight light;
+        light.type = c.type;
+        (c.type == VxLight::kDirectional ? light.direction : light.position) = c.lightVector;
+        Matrix m;
+        m.rightRotate(0.5, Matrix::kXAxis);
+        m(0, 3) = 1, m(1, 3) = 2, m(2, 3) = 3;
+        VxPolygon polygon;
+        KWRect<double> bounds;
+        source.adjustCasterLocalToWorld(light, VxGeode(), m, polygon, bounds);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(m(i, 3), c.translation[i], 1e-12) << i;
+            EXPECT_NEAR(polygon.getPlane().normal[i], c.normal[i], 1e-12) << i;
+            EXPECT_NEAR(polygon.getPlane().point[i], c.translation[i], 1e-12) << i;
+            // The caster's own z axis faces the light (unturned without a face).
+            const double facing = c.normal[0] == 0 && c.normal[1] == 0 ? (i == 2 ? 1.0 : 0.0) : c.normal[i];
+            EXPECT_NEAR(m(i, 2), facing, 1e-12) << i;
+        }
+        EXPECT_NEAR(bounds.x, c.centreU - side / 2, 1e-12);
+        EXPECT_NEAR(bounds.y, c.centreV - side / 2, 1e-12);
+        EXPECT_NEAR(bounds.width, side, 1e-12);
+        EXPECT_NEAR(bounds.height, side, 1e-12);
+    }
+    // Without a scene nothing changes.
+    VxSolidRendererImageSource empty;
+    VxLight sun;
+    sun.type = VxLight::kDirectional;
+    sun.direction = KWVector3<double>(0, 0, -1);
+    Matrix m;
+    m(0, 3) = 7;
+    VxPolygon polygon;
+    KWRect<double> bounds(1, 2, 3, 4);
+    empty.adjustCasterLocalToWorld(sun, VxGeode(), m, polygon, bounds);
+    EXPECT_EQ(m(0, 3), 7);
+    EXPECT_EQ(bounds.width, 3);
+}
 
 TEST_F(VxSolidRendererImageSourceGL, MaterialsColourWhatFollowsThemInTheWalkOnBothRenderers)
 {
