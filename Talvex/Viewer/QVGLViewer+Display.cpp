@@ -1,5 +1,6 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 
+#include <Talvex/Viewer/QVGLViewerRenderClient.h>
 #include <Talvex/Viewer/QVViewerDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 
@@ -226,10 +227,46 @@ void QVGLViewer::updateDisplayFromTimer()
     updateDisplay();
 }
 
+namespace {
+
+// The timer-driven mode's moments (the loop's clock, seconds), shared by
+// every viewer and used on the main thread only: the last display the mode
+// made and the last time it asked for itself again.
+double gLastTimerDisplay = -1.0e300;
+double gLastTimerRepost = -1.0e300;
+
+/// Without vertical sync a display at most every 16 ms; another pass of the
+/// mode at most every 3 ms.
+constexpr double kTimerDisplayInterval = 0.016;
+constexpr double kTimerRepostInterval = 0.003;
+
+/// Whether `interval` has passed since `last`; a moment ahead of now (a
+/// loop whose clock began again) counts as long past.
+bool elapsedSince(double last, double now, double interval)
+{
+    return now < last || now - last >= interval;
+}
+
+} // namespace
+
+void QVGLViewer::postUpdateDisplay()
+{
+    rt::MainLoop* loop = rt::MainLoop::main();
+    if (!loop)
+        return;
+    KWPtr<QVGLViewerRenderClient> client = _renderClient;
+    loop->post([client] {
+        if (QVGLViewer* viewer = client ? client->viewer() : nullptr)
+            viewer->updateDisplay();
+    });
+}
+
 void QVGLViewer::updateDisplay()
 {
     if (!getScene())
         return;
+    rt::MainLoop* loop = rt::MainLoop::main();
+    const double now = loop ? loop->now() : 0.0;
     std::shared_ptr<QVRenderResult> result;
     {
         std::lock_guard<KWMutex> lock(_displayQueueLock);
@@ -238,10 +275,30 @@ void QVGLViewer::updateDisplay()
             _displayQueue.pop_front();
         }
     }
-    if (!result) {
+    if (result)
+        displayTimerResult(result, now);
+    else
         _pNeedsRender.store(true);
+    if (!isPlaying())
         return;
+    // Behind the timer by more than one of its intervals: one catch-up pass
+    // between two ticks.
+    if (result && _pDisplayTimer && _pDisplayTimer->interval() > 0.0 &&
+        _pDisplayTimer->fireDate() < now - _pDisplayTimer->interval() && _nonTimerUpdateDisplayCount < 1) {
+        ++_nonTimerUpdateDisplayCount;
+        postUpdateDisplay();
     }
+    // Without vertical sync the mode keeps asking for frames between ticks.
+    if (!_VSyncOn && (now < gLastTimerRepost || now - gLastTimerRepost > kTimerRepostInterval)) {
+        gLastTimerRepost = now;
+        if (!result)
+            requestNewRender();
+        postUpdateDisplay();
+    }
+}
+
+void QVGLViewer::displayTimerResult(const std::shared_ptr<QVRenderResult>& result, double now)
+{
     QVScene* scene = getScene();
     const CMTime t{result->time.value, result->time.timescale, result->time.flags, 0};
     // The sound running ahead of the picture: in sync mode 1 it is stopped
@@ -270,13 +327,16 @@ void QVGLViewer::updateDisplay()
     if (isAnimatingCamera())
         animateCamera();
     adoptResult(*result);
-    display();
+    if (!isPlaying() || _VSyncOn || elapsedSince(gLastTimerDisplay, now, kTimerDisplayInterval)) {
+        gLastTimerDisplay = now;
+        display();
+        ++_displayedFrames;
+        if (_frameDisplayedHook)
+            _frameDisplayedHook(result->time);
+    }
     if (isPlaying())
         updateViewerFPS();
     _pNeedsRender.store(false);
-    ++_displayedFrames;
-    if (_frameDisplayedHook)
-        _frameDisplayedHook(result->time);
 }
 
 // ---- frame rate ----

@@ -280,6 +280,9 @@ public:
     void startDisplayTimer();
     void stopDisplayTimer();
     void updateDisplayFromTimer();
+    /// Shows the next result of the display queue. While playing: a catch-up
+    /// pass when the timer runs late, and without vertical sync at most one
+    /// display every 16 ms and another pass asked for every 3 ms.
     void updateDisplay();
     void updateViewerFPS();
     double getPlaybackFrameRate() const;
@@ -594,6 +597,10 @@ private:
     std::array<double, 60> _updateTimes{};
     bool _useSceneTimeRangeEnd = false;
     int _nonTimerUpdateDisplayCount = 0;
+    /// updateDisplay on the main loop, later, while the viewer lives.
+    void postUpdateDisplay();
+    /// updateDisplay's steps for a popped result.
+    void displayTimerResult(const std::shared_ptr<QVRenderResult>& result, double now);
     int _backgroundWidth = 0;
     int _backgroundHeight = 0;
     int _lastRenderWidth = 0;

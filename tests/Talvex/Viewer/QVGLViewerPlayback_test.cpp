@@ -187,6 +187,47 @@ TEST_F(ViewerPlaybackTest, TheTimerDrivenDisplayMovesThePlayheadToTheFrameItShow
     }
 }
 
+TEST_F(ViewerPlaybackTest, WithoutVerticalSyncTheTimerDrivenModeShowsAFrameAtMostEvery16Milliseconds)
+{
+    struct Case {
+        const char* what;
+        bool vSync;
+        double gap; // loop time before each of three results
+        std::uint64_t shown;
+    };
+    const Case cases[] = {
+        {"vertical sync: every result is shown", true, 0.004, 3},
+        {"no vertical sync, 4 ms apart: only the first", false, 0.004, 1},
+        {"no vertical sync, 16 ms apart: all three", false, 0.016, 3},
+    };
+    setPlayMode(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VxRenderingTechnology technology = QVPreferenceManager::Instance()->getRenderingTechnology();
+        technology.setVSync(c.vSync);
+        QVPreferenceManager::Instance()->setRenderingTechnology(technology);
+        viewer->setVSync();
+        ASSERT_EQ(viewer->isVSyncOn(), c.vSync);
+        canvas->play(nullptr);
+        ASSERT_TRUE(viewer->isPlaying());
+        loop.advance(0.1);
+        const std::uint64_t before = viewer->displayedFrameCount();
+        for (std::int64_t f = 0; f < 3; ++f) {
+            auto result = std::make_shared<QVRenderResult>();
+            result->time = frames(f);
+            result->image = std::make_shared<KWBitmap>(1, 1, KWPixelFormat::kGray8, KWColorSpaceHandle());
+            viewer->addRender(result);
+            viewer->updateDisplay();
+            EXPECT_TRUE(viewer->displayQueueEmpty());
+            EXPECT_TRUE(at(frames(f))) << "the playhead follows every result, shown or not";
+            loop.advance(c.gap);
+        }
+        EXPECT_EQ(viewer->displayedFrameCount() - before, c.shown);
+        canvas->pause(nullptr);
+        forgetJobs();
+    }
+}
+
 TEST_F(ViewerPlaybackTest, BackwardPlaybackStopsAtTheRangeStart)
 {
     canvas->setCurrentTime(frames(2));
