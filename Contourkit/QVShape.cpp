@@ -3,6 +3,8 @@
 #include <Contourkit/QVChannelShape.h>
 #include <Contourkit/detail/QVShapeStrings.h>
 
+#include <kernwell/KWColor.h>
+
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannel2DOverRange.h>
 #include <paramlink/QVChannelBool.h>
@@ -702,12 +704,15 @@ void QVShape::validateChannels(const QVShapeRenderState& state, QVShapeRenderPar
     }
     // 13, 14: colours and fill mode.
     if (store) {
-        p.fillColor[0] = _fillColor->getRed().getValueAsDouble(t);
-        p.fillColor[1] = _fillColor->getGreen().getValueAsDouble(t);
-        p.fillColor[2] = _fillColor->getBlue().getValueAsDouble(t);
-        p.strokeColor[0] = _strokeColor->getRed().getValueAsDouble(t);
-        p.strokeColor[1] = _strokeColor->getGreen().getValueAsDouble(t);
-        p.strokeColor[2] = _strokeColor->getBlue().getValueAsDouble(t);
+        // In the space the shape is drawn in, as the gradient is.
+        auto rgbIn = [&state, &t](const QVChannelColorNoAlpha& channel, double* rgb) {
+            const KWColor c = state.colorSpace ? channel.getColorInColorSpace(t, state.colorSpace) : channel.getColor(t);
+            rgb[0] = c.getRed();
+            rgb[1] = c.getGreen();
+            rgb[2] = c.getBlue();
+        };
+        rgbIn(*_fillColor, p.fillColor);
+        rgbIn(*_strokeColor, p.strokeColor);
         p.fillOpacity = _fillOpacity->getValueAsDouble(t);
         p.strokeOpacity = _strokeOpacity->getValueAsDouble(t);
         const std::int32_t fillMode = _fillMode->getValueAsInt(t);

@@ -10,6 +10,8 @@
 VxNbDepthEdgeMixShader::VxNbDepthEdgeMixShader() : NBGeneratedNode(3, 3, 4, 0, 0)
 {
     SampleAt(0, 3, true);
+    FilterInput(1);
+    FilterInput(2);
     const float big = std::numeric_limits<float>::max();
     MutableConstant(0) = NBVec4f{1.0002443f, 1.0002443f, 1.0002443f, 1.0002443f};
     MutableConstant(1) = NBVec4f{0.0f, big, 0.0f, 0.0f};

@@ -10,6 +10,8 @@
 VxNbEdgeMixShader::VxNbEdgeMixShader() : NBGeneratedNode(3, 1, 0, 0)
 {
     OrFlags(kNBFlagPointwise);
+    for (int i = 0; i < 3; ++i)
+        FilterInput(i, true);
     InitProgramSlot(0, 1.0f, 0.0f, 0.0f, 0.0f);
 }
 

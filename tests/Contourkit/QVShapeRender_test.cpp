@@ -194,6 +194,8 @@ TEST(QVShapeRender, aColourWithANegativeComponentIsDrawnWhiteThenMultiplied)
     shape.setInterpolation(QVShape::kLinear);
     shapetest::addPoints(shape, {{-40, -40}, {40, 0}, {-40, 40}, {-10, 0}});
     shape.getClosedChannel()->setValue(kCMTimeZero, 1);
+    // Unmanaged, so the components reach the drawing as they are.
+    shape.getFillColorChannel()->setColorSpaceIDNoConversion(QVChannelColorNoAlpha::kNoColorSpaceID);
     shape.getFillColorChannel()->setColor(kCMTimeZero, KWColor(-0.5f, 1.0f, 0.0f, KWColorSpaceHandle()));
     const NBRef<NBNode> node = draw(shape);
     NBNode* top = body(node);
@@ -226,6 +228,8 @@ TEST(QVShapeRender, anInwardFeatherOfANegativeColourIsTheFillsAlphaLessTheBand)
     shape.setInterpolation(QVShape::kLinear);
     shapetest::addPoints(shape, {{-40, -40}, {40, 0}, {-40, 40}, {-10, 0}});
     shape.getClosedChannel()->setValue(kCMTimeZero, 1);
+    // Unmanaged, so the components reach the drawing as they are.
+    shape.getFillColorChannel()->setColorSpaceIDNoConversion(QVChannelColorNoAlpha::kNoColorSpaceID);
     shape.getFillColorChannel()->setColor(kCMTimeZero, KWColor(-0.5f, 1.0f, 0.0f, KWColorSpaceHandle()));
     shape.getSoftEdgeRadiusChannel()->setValue(kCMTimeZero, -10);
     const NBRef<NBNode> node = draw(shape);

@@ -1,5 +1,7 @@
 #include "ShapeTestSupport.h"
 
+#include <kernwell/KWColorSpaceCache.h>
+
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
@@ -241,7 +243,43 @@ TEST_F(ValidationTest, flagsRaisedByEachChange)
     shape.getFillColorChannel()->getRed().setValue(kCMTimeZero, 0.25);
     clean();
     EXPECT_EQ(validate(), (Flags{false, false, false})) << "colour";
-    EXPECT_EQ(shape.getMainRenderParams().fillColor[0], 0.25);
+    // sRGB 0.25 in the default linear Rec. 709 of the render state.
+    EXPECT_NEAR(shape.getMainRenderParams().fillColor[0], 0.0508761, 1e-5);
+}
+
+TEST(QVShape, coloursAreCachedInTheRenderStatesSpace)
+{
+    struct Case {
+        const char* name;
+        KWColorSpaceHandle space;
+        double fill[3];   // sRGB (0.5, 0.25, 1) in the space
+        double stroke[3]; // sRGB (0.8, 0, 0.04045)
+    };
+    const Case cases[] = {
+        {"linear Rec. 709", KWColorSpaceCache::linearRec709(), {0.2140411, 0.0508761, 1}, {0.6038273, 0, 0.0031308}},
+        {"sRGB", KWColorSpaceCache::sRGB(), {0.5, 0.25, 1}, {0.8, 0, 0.04045}},
+    };
+    for (const Case& c : cases) {
+        OwnedShape shape;
+        shapetest::addPoints(shape, {{0, 0}, {100, 0}, {100, 50}});
+        const double fill[3] = {0.5, 0.25, 1};
+        const double stroke[3] = {0.8, 0, 0.04045};
+        QVChannelColorNoAlpha* channels[2] = {shape.getFillColorChannel(), shape.getStrokeColorChannel()};
+        for (int k = 0; k < 2; ++k) {
+            const double* v = k == 0 ? fill : stroke;
+            channels[k]->getRed().setValue(kCMTimeZero, v[0]);
+            channels[k]->getGreen().setValue(kCMTimeZero, v[1]);
+            channels[k]->getBlue().setValue(kCMTimeZero, v[2]);
+        }
+        QVShapeRenderState state;
+        state.colorSpace = c.space;
+        QVShapeRenderParams& p = shape.getMainRenderParams();
+        shape.validateChannels(state, p, false, true);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(p.fillColor[i], c.fill[i], 1e-5) << c.name << " fill " << i;
+            EXPECT_NEAR(p.strokeColor[i], c.stroke[i], 1e-5) << c.name << " stroke " << i;
+        }
+    }
 }
 
 TEST_F(ValidationTest, strokeWidths)

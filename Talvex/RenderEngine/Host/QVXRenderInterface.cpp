@@ -19,6 +19,7 @@
 #include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/Transcode/QVShareMovieExporter.h>
 
+#include <footloom/FLMediaManager.h>
 #include <kernwell/KWException.h>
 #include <kernwell/KWMutex.h>
 #include <kernwell/KWString.h>
@@ -177,6 +178,7 @@ int QVXInitializeWithDelegateAndBundlePath(void* hostDelegate)
         application->noUI = true;
         application->hosted = true;
         application->initialize();
+        FLMediaManager::_isRenderEngine.store(true);
         {
             qvx::ThreadContextScope context;
             QVCacheManager::Instance()->setAudioCache(kAudioCacheBytes);

@@ -181,6 +181,10 @@ TEST_F(RenderSamplesTest, ShapesDrawTheirFillsAndOutlinesWhereTheGeometryPutsThe
     // or the half width of an outline, and the outline opaque on its
     // contour.
     const auto byte = [](double linear) { return static_cast<int>(std::lround(encodeSRGB(linear) * 255.0)); };
+    // Fill and outline colours are sRGB channels: converted into the linear
+    // working space and encoded again for the file, they come back as they
+    // were set.
+    const auto srgb = [](double encoded) { return static_cast<int>(std::lround(encoded * 255.0)); };
     struct Point {
         int x, y;
         std::array<int, 4> rgba;
@@ -190,12 +194,12 @@ TEST_F(RenderSamplesTest, ShapesDrawTheirFillsAndOutlinesWhereTheGeometryPutsThe
     const std::vector<Point> points = {
         // The star (at (−200, 100), tip radius 90): its centre, and beyond
         // its top tip at y = 240 − 190 = 50 by more than the border.
-        {160, 140, {255, byte(0.5), 0, 255}, "star interior"},
+        {160, 140, {255, srgb(0.5), 0, 255}, "star interior"},
         {160, 46, none, "beyond the star's tip"},
-        {160, 52, {255, byte(0.5), 0, 255}, "inside the star's tip"},
+        {160, 52, {255, srgb(0.5), 0, 255}, "inside the star's tip"},
         // The square (at (20, 100), 120 wide, outline 10): the fill, the
         // outline on the contour x = 440, and nothing past 440 + 5.
-        {380, 140, {0, byte(0.25), 255, 255}, "square fill"},
+        {380, 140, {0, srgb(0.25), 255, 255}, "square fill"},
         {439, 140, {255, 255, 255, 255}, "outline inside the contour"},
         {440, 140, {255, 255, 255, 255}, "outline outside the contour"},
         {445, 140, none, "beyond the outline"},
@@ -220,7 +224,7 @@ TEST_F(RenderSamplesTest, ShapesDrawTheirFillsAndOutlinesWhereTheGeometryPutsThe
         // The triangle outline (at (100, −110), 6 wide, no fill): its inside
         // stays empty and its bottom edge y = 410 is drawn.
         {460, 370, none, "inside the unfilled triangle"},
-        {460, 410, {255, byte(0.2), byte(0.6), 255}, "triangle outline"},
+        {460, 410, {255, srgb(0.2), srgb(0.6), 255}, "triangle outline"},
         {460, 415, none, "below the triangle outline"},
         // The gradient bar (at (−120, −10), 240 × 40, rows 230 to 270): the
         // gradient runs from x = 120 (black) to 360 (white); its middle is
@@ -1601,14 +1605,16 @@ TEST_F(RenderSamplesTest, ImageMasksCoverTheirLayersWithTheirSourcesPictures)
         {180, 130, 0, "beside the rectangle"},
         {120, 170, 0, "below the rectangle"},
         {30, 40, 0, "the layer's corner"},
-        // The luminance of a 120 × 120 square filled with (0.5, 0.25, 1):
-        // 0.30·0.5 + 0.59·0.25 + 0.11·1 = 0.4075 of 255.
-        {360, 130, 104, "inside the tinted square"},
-        {415, 185, 104, "inside the tinted square, near its corner"},
+        // The luminance of a 120 × 120 square filled with sRGB (0.5, 0.25,
+        // 1), in the linear working space (0.2140, 0.0509, 1):
+        // 0.30·0.2140 + 0.59·0.0509 + 0.11·1 = 0.2042 of 255.
+        {360, 130, 52, "inside the tinted square"},
+        {415, 185, 52, "inside the tinted square, near its corner"},
         {430, 130, 0, "beside the tinted square"},
-        // The layer's own green, a quarter, over the whole layer.
-        {600, 130, 64, "the green layer's centre"},
-        {505, 35, 64, "the green layer's corner"},
+        // The layer's own green, sRGB 0.25 (linear 0.0509), over the whole
+        // layer.
+        {600, 130, 13, "the green layer's centre"},
+        {505, 35, 13, "the green layer's corner"},
         {705, 130, 0, "beyond the green layer"},
         // The inverted alpha of a 100 × 100 square: a hole.
         {120, 370, 0, "inside the inverted square"},

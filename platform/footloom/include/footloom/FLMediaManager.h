@@ -6,6 +6,7 @@
 
 #include <kernwell/KWURL.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -30,6 +31,10 @@ class FLClip;
 class FL_EXPORT FLMediaManager {
 public:
     static FLMediaManager& getInstance();
+
+    /// Set once by the host render interface when the engine runs without
+    /// the application's interface, inside another application.
+    static inline std::atomic<bool> _isRenderEngine{false};
 
     FLMediaManager();
     ~FLMediaManager();

@@ -75,6 +75,15 @@ void NBGeneratedNode::SampleAt(int input, int slot, bool filtered)
     SetFlags(input, kNBInputComputedPositions);
 }
 
+void NBGeneratedNode::FilterInput(int input, bool alwaysLinear)
+{
+    if (input < 0 || input >= _numInputs)
+        return;
+    InputKind& k = _inputs[static_cast<std::size_t>(input)];
+    k.filtered = true;
+    k.alwaysLinear = alwaysLinear;
+}
+
 NBVec4f NBGeneratedNode::ProgramForm(int, const NBVec4f& v) const { return v; }
 
 int NBGeneratedNode::SetParameter(int index, float x, float y, float z, float w)
@@ -125,9 +134,15 @@ int NBGeneratedNode::BindTexture(NBHandler* handler, int unit)
     const InputKind& k = _inputs[static_cast<std::size_t>(unit)];
     NBRenderer* r = handler->Renderer();
     const int pixelAddressed = r ? r->GetProperty(kNBPropertyRectangleTextures) : 0;
-    const int filter = k.filtered && GetFilter(r) > 0 ? 1 : 0;
     handler->ActiveTexture(unit, 0);
-    handler->SetFilter(filter, filter);
+    if (!k.filtered) {
+        handler->SetFilter(0, 0);
+    } else if (FiltersFloatTextures(r ? r->GetTarget(kNBTargetKey) : kNBTargetGLSL)) {
+        // Where the hardware cannot filter float textures the program's
+        // filtering form interpolates between texel centres instead.
+        const int filter = k.alwaysLinear || GetFilter(r) > 0 ? 1 : 0;
+        handler->SetFilter(filter, filter);
+    }
     if (k.slot < 0) {
         handler->TexCoord(unit, 0, 0, nullptr);
         if (pixelAddressed == 0)

@@ -19,6 +19,7 @@
 #include <Vantrix/VxRenderingTechnology.h>
 
 #include <cmtime/CMTime.h>
+#include <footloom/FLMediaManager.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWImageAttributes.h>
 #include <kernwell/KWMatrix44Tmpl.h>
@@ -104,6 +105,7 @@ TEST_F(QVXRenderInterfaceTest, CleanupFirstDoesNothingAndInitialisingTwiceMakesO
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->noUI);
     EXPECT_TRUE(first->hosted);
+    EXPECT_TRUE(FLMediaManager::_isRenderEngine.load());
     EXPECT_EQ(QVXInitializeWithPath(), QVX_SUCCESS);
     EXPECT_EQ(theApp, first);
 

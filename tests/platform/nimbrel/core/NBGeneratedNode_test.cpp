@@ -56,6 +56,20 @@ protected:
     }
 };
 
+// Input 0 read at computed positions, input 1 pixel-aligned but filtered
+// with the node's mode, input 2 pixel-aligned and always linear, input 3
+// plain.
+class TestFilters : public NBGeneratedNode {
+public:
+    TestFilters() : NBGeneratedNode(4, 0, 0, 0, 0)
+    {
+        SampleAt(0, 0);
+        FilterInput(1);
+        FilterInput(2, true);
+    }
+    const char* GetClassName() const override { return "TestFilters"; }
+};
+
 class FakeRenderer : public NBCPURenderer {
 public:
     int target = kNBTargetGLSL;
@@ -172,6 +186,41 @@ TEST(NBGeneratedNode, BindSequences)
     s->Bind(&h);
     EXPECT_EQ(h.log, "T0");
     EXPECT_EQ(s->BindTexture(&h, 1), -1);
+}
+
+TEST(NBGeneratedNode, FiltersFollowTheInputKindAndTheProfile)
+{
+    struct Case {
+        int target;
+        int filterMode;
+        const char* logs[4]; // per input, the unit's calls before the coordinate or slot set-up
+    };
+    // Targets that filter float textures set the filtered inputs' units;
+    // the others leave them to the program's filtering form.
+    const Case cases[] = {
+        {0x60610, 1, {"A0F11", "A1F11", "A2F11", "A3F00"}},
+        {0x60610, 0, {"A0F00", "A1F00", "A2F11", "A3F00"}},
+        {0x60320, 1, {"A0F11", "A1F11", "A2F11", "A3F00"}},
+        {0x60410, 1, {"A0", "A1", "A2", "A3F00"}},
+        {0x6043F, 0, {"A0", "A1", "A2", "A3F00"}},
+        {0x60300, 1, {"A0", "A1", "A2", "A3F00"}},
+        {0x60440, 0, {"A0F00", "A1F00", "A2F11", "A3F00"}},
+    };
+    for (const Case& c : cases) {
+        NBRef<FakeRenderer> r = NBMakeRef<FakeRenderer>();
+        r->target = c.target;
+        r->rect = 1;
+        NBRef<TestFilters> n = NBMakeRef<TestFilters>();
+        n->SetFilter(c.filterMode);
+        RecordingHandler h(r.get());
+        for (int i = 0; i < 4; ++i) {
+            h.log.clear();
+            EXPECT_EQ(n->BindTexture(&h, i), 0);
+            EXPECT_EQ(h.log.substr(0, h.log.find_first_of("TP")), c.logs[i])
+                << "target " << std::hex << c.target << " filter " << c.filterMode << " input " << i;
+        }
+        EXPECT_EQ(n->BindTexture(&h, 4), -1);
+    }
 }
 
 TEST(NBGeneratedNode, RegionsAndTilePath)

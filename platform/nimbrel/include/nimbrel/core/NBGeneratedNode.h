@@ -115,6 +115,16 @@ protected:
     /// x, offset y, scale x, scale y) goes to program slot `slot` (after the
     /// parameters); `filtered`: sampled with the node's filter mode.
     void SampleAt(int input, int slot, bool filtered = true);
+    /// Input `input`, read at its own coordinate set, is still sampled with
+    /// the node's filter mode, or always linearly (`alwaysLinear`).
+    void FilterInput(int input, bool alwaysLinear = false);
+    /// Whether a renderer of program target `target` filters float
+    /// textures itself (otherwise a program interpolates and the units'
+    /// filters of its filtered inputs are left as they are).
+    static bool FiltersFloatTextures(int target)
+    {
+        return (target >= 0x60320 && target <= 0x6040F) || target > 0x6043F;
+    }
     /// The program form of a parameter (default: the values as set).
     virtual NBVec4f ProgramForm(int index, const NBVec4f& v) const;
     /// CPU path of one pixel: `p` is the pixel centre (x + 0.5, y + 0.5, 0,
@@ -128,6 +138,7 @@ private:
     struct InputKind {
         int slot = -1;
         bool filtered = false;
+        bool alwaysLinear = false;
     };
     int _numInputs;
     int _numParameters;
