@@ -19,6 +19,7 @@
 #include <Talvex/Document/QVExportSettings.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/Effects/FxFilter/QVFxLightingAPIHandler.h>
 #include <Talvex/RenderEngine/QVVxNbFilter.h>
 #include <Talvex/Application/QVShowTooLargeDialog.h>
 #include <Talvex/CompositorObject/QVElement.h>
@@ -467,7 +468,7 @@ void QVFxFilter::getBoundsWithInput(const QVRenderState& state, FilterBounds& bo
     } else {
         int w = 0;
         int h = 0;
-        if (!plugInOutputSize(pixels.width, pixels.height, t, w, h)) {
+        if (!plugInOutputSize(pixels.width, pixels.height, state, w, h)) {
             bounds.outputImage = in;
             if (tooBig)
                 reportTooBig(maxSize);
@@ -745,8 +746,10 @@ FxRenderInfo QVFxFilter::calculateRenderInfo(const FxTime& time, double scaleX, 
 
 bool QVFxFilter::isPlugInActiveAtTime(const CMTime& t) const { return isActiveAtTime(t, true, true, true); }
 
-bool QVFxFilter::plugInOutputSize(int inputWidth, int inputHeight, const CMTime& t, int& width, int& height)
+bool QVFxFilter::plugInOutputSize(int inputWidth, int inputHeight, const QVRenderState& state, int& width,
+                                  int& height)
 {
+    const CMTime& t = state.time;
     const std::shared_ptr<const QVEffectPlugIn>& plugIn = getPlugIn();
     if (!plugIn)
         return false;
@@ -760,7 +763,17 @@ bool QVFxFilter::plugInOutputSize(int inputWidth, int inputHeight, const CMTime&
     QVExtendaFxBitmap input(QVExtenda_CalculateImageInfo(this, getOwner(), inputWidth, inputHeight, 32, false, t));
     std::uint32_t w = 0;
     std::uint32_t h = 0;
-    if (!object->getOutputWidth(&w, &h, &input, calculateRenderInfo(time, 1.0, 1.0, 32, 0)))
+    // The plug-in sizes its output for the render's resolution, and may ask
+    // about the scene's lights while it does.
+    const KWVector2<double> resolution = state.getResolution();
+    auto* lighting = getAPIObject<QVFxLightingAPIHandler>(static_cast<int>(Role::lighting));
+    if (lighting)
+        lighting->beginLightAccess(state);
+    const bool answered = object->getOutputWidth(&w, &h, &input,
+                                                 calculateRenderInfo(time, resolution.x, resolution.y, 32, 0));
+    if (lighting)
+        lighting->endLightAccess();
+    if (!answered)
         return false;
     // Sizes past the largest int are no size at all.
     width = w > std::uint32_t(std::numeric_limits<int>::max()) ? 0 : int(w);
