@@ -434,6 +434,32 @@ TEST_F(LinkBehaviorTest, AssignmentKeepsTheOffsetsAndRenumberingFollowsTheRefere
     EXPECT_EQ(refs[0]->getPath().back(), oldID + 1000);
 }
 
+TEST_F(LinkBehaviorTest, AReadLinkAndAnAssignedOneKnowTheyConvertPixelsToAScale)
+{
+    QVLinkBehavior* b = link(&dynamic_cast<QVTransformNode*>(layer())->getScaleChannel());
+    b->setSourceAttribute(2);
+    b->updateApplyMode();
+    ASSERT_TRUE(b->getConvertsToScale());
+    b->getMixModeChannel()->setValue(kCMTimeZero, 6);
+    b->mixModeChanged();
+
+    // Assigned to a link of its own, the state comes along.
+    QVLinkBehavior* other = link(positionX());
+    ASSERT_FALSE(other->getConvertsToScale());
+    *other = static_cast<const QVBehavior&>(*b);
+    EXPECT_TRUE(other->getConvertsToScale());
+
+    // Read back, the link converts again and shows the channels its modes use.
+    QVDocument& reopened = read(save(*_document));
+    QVLinkBehavior* loaded = linkOf(reopened);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->getConvertsToScale());
+    EXPECT_EQ(loaded->getApplyModeChannel()->getStrings().toUTF8(), "Convert Pixels to Scale");
+    EXPECT_EQ(loaded->getApplyModeChannel()->getValueAsDouble(kCMTimeZero), 0.0);
+    EXPECT_FALSE(loaded->getCustomMixChannel()->testFlag(kQVChannelFlagHidden));
+    EXPECT_TRUE(loaded->getEaseRangeChannel()->testFlag(kQVChannelFlagHidden));
+}
+
 } // namespace
 } // namespace simtest
 
