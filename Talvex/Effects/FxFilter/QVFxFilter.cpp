@@ -964,7 +964,7 @@ void QVFxFilter::finalizeImage(const VxAgent& agent, FxImage& image, const FxRen
         order = element->getElementFieldDominance(at, params);
     }
     image.setFieldOrder(order);
-    image.setField(FieldFromFieldOrder(order, info.time));
+    image.setField(FieldFromFieldOrder(order, info.time, &params));
     // 5.
     image.setPixelTransform(FxMatrixFromKWMatrix(fxPixelOf(agent)));
 }
