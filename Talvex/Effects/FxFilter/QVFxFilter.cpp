@@ -24,6 +24,7 @@
 #include <Talvex/Application/QVShowTooLargeDialog.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/Effects/FxFilter/QVExtenda3DAPI.h>
 #include <Talvex/Effects/FxFilter/QVExtendaFxNimbrelImage.h>
 
@@ -760,7 +761,15 @@ bool QVFxFilter::plugInOutputSize(int inputWidth, int inputHeight, const QVRende
         return false;
     CMTime storage;
     const FxTime time = plugInTime(t, storage);
-    QVExtendaFxBitmap input(QVExtenda_CalculateImageInfo(this, getOwner(), inputWidth, inputHeight, 32, false, t));
+    FxImageInfo description = QVExtenda_CalculateImageInfo(this, getOwner(), inputWidth, inputHeight, 32, false, t);
+    // Asked only when the plug-in keeps the node's space: the node's own
+    // pixel aspect ratio.
+    if (!QVExtendaSharedBase::doesTransformFromLocalToScreenSpace(t)) {
+        const auto* node = dynamic_cast<const QVTransformNode*>(getSceneNodeConst());
+        const double aspect = node ? node->getPixelAspectRatio() : 1.0;
+        description.pixelAspect = aspect > 0.0 ? aspect : 1.0;
+    }
+    QVExtendaFxBitmap input(description);
     std::uint32_t w = 0;
     std::uint32_t h = 0;
     // The plug-in sizes its output for the render's resolution, and may ask
