@@ -19,6 +19,7 @@
 #include <paramlink/QVChannelFolder_Factory.h>
 #include <paramlink/QVChannelImpl.h>
 #include <paramlink/QVChannelInfo.h>
+#include <paramlink/QVChannelObjectRootBase.h>
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelPosition3D.h>
@@ -574,10 +575,15 @@ bool TXSequenceChannels::isMaterialChannelEnabled(std::size_t materialIndex, std
     return channel && channel->isEnabled();
 }
 
-void TXSequenceChannels::renameMaterialAtIndex(const KWString& name, std::size_t materialIndex)
+void TXSequenceChannels::renameMaterialAtIndex(const KWString& name, std::size_t materialIndex, bool withUndo)
 {
-    if (QVChannelFolder* folder = materialSequenceFolder(materialIndex))
-        folder->setName(name, false);
+    QVChannelFolder* folder = materialSequenceFolder(materialIndex);
+    if (!folder)
+        return;
+    if (withUndo)
+        if (const QVChannelObjectRootBase* root = folder->getChannelRoot())
+            root->addToUndo(folder, QVLocalizedString("Undo Name Change"));
+    folder->setName(name, false);
 }
 
 // --- Material folders --------------------------------------------------------------------------------------------

@@ -156,7 +156,9 @@ public:
     QVChannelBase* materialLayerSequenceFolder(std::size_t layerIndex, std::size_t materialIndex) const;
     bool isMaterialEnabled(std::size_t materialIndex) const;
     bool isMaterialChannelEnabled(std::size_t materialIndex, std::uint32_t offset) const;
-    void renameMaterialAtIndex(const KWString& name, std::size_t materialIndex);
+    /// With undo, the folder's state goes on the document's undo list
+    /// first ("Undo Name Change").
+    void renameMaterialAtIndex(const KWString& name, std::size_t materialIndex, bool withUndo = false);
 
     /// The material's sequence folder at entry 6 + materialIndex, with the
     /// material's sequence ID, switched off; an empty entry for a material

@@ -27,6 +27,5 @@ TXTextMoToFoBehavior::~TXTextMoToFoBehavior() = default;
 
 QVBehavior& TXTextMoToFoBehavior::operator=(const QVBehavior& other)
 {
-    // The simulation behaviours add no state of their own to assign.
-    return QVBehavior::operator=(other);
+    return QVSimSystemMoToFoBehavior::operator=(other);
 }

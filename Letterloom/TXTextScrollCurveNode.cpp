@@ -173,7 +173,9 @@ double scrollTravel(TXTextScrollBehavior& behavior, int speed, const CMTime& tim
     TXTextScrollBehavior* b = &behavior;
     double o = 0;
     if (speed == TXTextScrollBehavior::kFixedRate) {
-        const double rate = b->getFixedScrollRate(CMTimeMakeWithSeconds(seconds(time) * h / fps, 600000));
+        // The rate is in pixels per second; the travel counts frames, in
+        // host-scaled pixels like the other modes.
+        const double rate = b->getFixedScrollRate(time) * h / fps;
         b->setLastScrollRate(rate);
         o = elapsed * rate;
     } else {

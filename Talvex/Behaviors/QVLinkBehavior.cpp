@@ -289,7 +289,21 @@ void QVLinkBehavior::copy(const QVLinkBehavior& other)
     // copy's parameter channels: this behaviour's expressions go first.
     clearExpressions(false);
     _sourceRef = other._sourceRef;
+    _internalScale = other._internalScale;
+    _convertsToScale = other._convertsToScale;
     std::lock_guard lock(other._expressionLock);
+    // Expressions read from a file hold references only until the load
+    // completes: they find their parameter channels first, or the copies
+    // would go without them.
+    bool incomplete = false;
+    for (const auto& [id, expression] : other._expressions)
+        incomplete = incomplete || !expression->getOffsetChannel() || !expression->getRangeMinChannel() ||
+                     !expression->getRangeMaxChannel();
+    if (incomplete)
+        for (const auto& [id, expression] : other._expressions) {
+            expression->resolveChannelRefs();
+            expression->syncChannelRanges(false);
+        }
     for (const auto& [id, expression] : other._expressions)
         addExpression(id, new QVLinkChannelExpression(*expression, this));
     _internalScale = other._internalScale;
@@ -556,6 +570,9 @@ void QVLinkBehavior::didFinishLoadingIntoScene()
     calcInternalScale();
     for (QVLinkChannelExpression* e : all)
         e->fixParamChannelNames();
+    // The settings read decide what the inspector shows and whether the
+    // link converts pixels to a scale.
+    validateParamStates();
     if (QVDocument* document = getDocument())
         for (std::size_t i = 0; i < _skippedIDs.size(); ++i)
             document->addLoadProblem(QVLoadProblem::skippedElement, _skippedLines[i],

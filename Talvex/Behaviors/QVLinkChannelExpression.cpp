@@ -12,6 +12,7 @@
 #include <paramlink/QVChannelInfo.h>
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVFactory.h>
+#include <paramlink/QVFactoryBase.h>
 #include <paramlink/QVFactoryIDs.h>
 
 #include <numbers>
@@ -21,6 +22,10 @@ namespace {
 constexpr double kExprUnbounded = 3.4028234663852886e38;
 constexpr double kExprSmallestNormal = 1.1754943508222875e-38;
 const KWUUID kExprAngleKind{0x645630BFu, 0xB46E49B7u, 0x846B64F1u, 0xF24CB140u};
+/// The text layer's class (the text framework's) and its margin scale, a
+/// channel of the layer's object folder.
+const KWUUID kExprTextLayerClass{0x3E59CF3Au, 0x534547BCu, 0xA4EB6C6Fu, 0x794D294Eu};
+constexpr std::uint32_t kExprTextMarginScaleID = 376;
 
 KWUUID lxKindOf(const QVChannelBase* channel)
 {
@@ -214,6 +219,16 @@ bool QVLinkChannelExpression::resolveChannelRefs()
     return all;
 }
 
+bool QVLinkChannelExpression::isTextMarginScale(const QVChannel* source) const
+{
+    QVObjectManipulator* object = _behavior ? _behavior->getSourceObject() : nullptr;
+    QVSceneNode* node = object ? object->getSceneNode() : nullptr;
+    auto* base = dynamic_cast<QVFactoryBase*>(node);
+    QVFactory* factory = base ? base->getFactory() : nullptr;
+    return source && node && factory && factory->isKindOfClass(kExprTextLayerClass) &&
+           source->getID() == kExprTextMarginScaleID && source->getParent() == &node->getObjectFolder();
+}
+
 void QVLinkChannelExpression::syncChannelRanges(bool reset)
 {
     QVChannel* source = getSourceChannel();
@@ -234,6 +249,13 @@ void QVLinkChannelExpression::syncChannelRanges(bool reset)
     }
     _offset->setDefaultValue(0.0);
     _offset->setScale(displayScale);
+    _offset->setCoarseStep(info ? info->getCoarseStep() : source->getCoarseStep());
+    _offset->setFineStep(info ? info->getFineStep() : source->getFineStep());
+    if (isTextMarginScale(source)) {
+        // A margin scale runs from 0 to 1: so does what is added to it.
+        _offset->setMin(0.0);
+        _offset->setSliderMax(1.0);
+    }
     const double sliderLo = infoSliderMin > kExprSmallestNormal ? infoSliderMin : -100.0;
     const double sliderHi = M >= kExprUnbounded ? 100.0 : M;
     for (QVChannelDouble* range : {_rangeMin, _rangeMax}) {

@@ -82,6 +82,8 @@ public:
     void setRangeMax(const QVChannelDouble* channel);
 
 private:
+    /// Whether `source` is the margin scale of a text layer.
+    bool isTextMarginScale(const QVChannel* source) const;
     void createParamChannels();
     void copyParamChannels(const QVLinkChannelExpression& other);
     QVChannelDouble* adopt(QVChannelDouble* channel, QVChannelRef& ref);

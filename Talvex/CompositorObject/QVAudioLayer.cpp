@@ -70,6 +70,60 @@ void QVAudioLayer::removeDescendant(QVSceneNode* node) { qvMemberList::remove(*t
 
 CMTime QVAudioLayer::getNaturalDuration() { return getTimeExtent().duration; }
 
+std::int64_t QVAudioLayer::openMedia()
+{
+    std::int64_t answer = 0;
+    for (QVSceneNode* member : _descendants)
+        if (auto* track = dynamic_cast<QVAudioTrack*>(member))
+            answer = track->openMedia();
+    return answer;
+}
+
+// --- Linked objects ---------------------------------------------------------------------------------
+
+void QVAudioLayer::updateLinkedIDs(const std::map<std::uint32_t, std::uint32_t>& oldToNew)
+{
+    QVSceneNode::updateLinkedIDs(oldToNew);
+    for (QVSceneNode* member : _descendants)
+        if (member)
+            member->updateLinkedIDs(oldToNew);
+}
+
+void QVAudioLayer::copyLinkedIDs(const QVSceneNode& other, std::uint32_t copyFlags)
+{
+    QVSceneNode::copyLinkedIDs(other, copyFlags);
+    if (copyFlags & 0x1)
+        return;
+    auto mine = _descendants.begin();
+    auto theirs = other.descendantList().begin();
+    for (; mine != _descendants.end() && theirs != other.descendantList().end(); ++mine, ++theirs)
+        if (*mine && *theirs)
+            (*mine)->copyLinkedIDs(**theirs, copyFlags);
+}
+
+void QVAudioLayer::copyLinkedObjects(QVSceneNode* source, QVPasteList* list, bool makeCopies, std::uint32_t copyFlags)
+{
+    QVSceneNode::copyLinkedObjects(source, list, copyFlags != 0, 0);
+    if (!source || (copyFlags & 0x1))
+        return;
+    auto mine = _descendants.begin();
+    auto theirs = source->descendantList().begin();
+    for (; mine != _descendants.end() && theirs != source->descendantList().end(); ++mine, ++theirs)
+        if (*mine && *theirs)
+            (*mine)->copyLinkedObjects(*theirs, list, makeCopies, copyFlags);
+}
+
+bool QVAudioLayer::allowDrag(QVFactoryBase* source, QVChannelBase*, std::uint32_t allowed, std::uint32_t* operation,
+                             std::uint32_t*, std::uint32_t)
+{
+    std::uint32_t result = 0;
+    if (auto* track = dynamic_cast<QVAudioTrack*>(source))
+        result = allowed & (track->getScene() ? 2u : 1u);
+    if (operation)
+        *operation = result;
+    return result != 0;
+}
+
 void QVAudioLayer::writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c)
 {
     if (b)

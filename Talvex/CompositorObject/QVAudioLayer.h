@@ -5,6 +5,9 @@
 
 #include <paramlink/QVChannelFolder.h>
 
+#include <cstdint>
+#include <map>
+
 /// The container of audio tracks in the audio list: it owns its
 /// descendants (audio tracks, or any scene node put here), keeps their root
 /// channels in its root channel in list order, and registers them with its
@@ -41,6 +44,23 @@ public:
     void removeDescendant(QVSceneNode* node) override;
     /// The duration of the layer's own time extent.
     CMTime getNaturalDuration() override;
+    /// The media of every audio track among the members; the last answer,
+    /// 0 without members.
+    std::int64_t openMedia() override;
+
+    /// The layer's own linked IDs, then each member's.
+    void updateLinkedIDs(const std::map<std::uint32_t, std::uint32_t>& oldToNew) override;
+    /// The layer's own; unless bit 0x1 of copyFlags is set, each member
+    /// takes those of the member at its place in `other`.
+    void copyLinkedIDs(const QVSceneNode& other, std::uint32_t copyFlags) override;
+    /// The layer's own (copies made when copyFlags is not 0); unless bit
+    /// 0x1 of copyFlags is set, each member with the member at its place in
+    /// `source`.
+    void copyLinkedObjects(QVSceneNode* source, QVPasteList* list, bool makeCopies, std::uint32_t copyFlags) override;
+    /// Only audio tracks may be dragged in: moved (operation 2) when they
+    /// are in a scene, copied (1) when not.
+    bool allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t allowed, std::uint32_t* operation,
+                   std::uint32_t* position, std::uint32_t itemCount) override;
 
     /// With descendants, the members' elements in list order, then the scene
     /// node's body. Members marked not saved are left out.

@@ -8,6 +8,9 @@
 #include <Letterloom/TXTextLayout.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/CompositorObject/QVLayeredMaterialSequenceFolder.h>
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
@@ -23,6 +26,7 @@
 #include <paramlink/QVCurveNode.h>
 
 #include <gtest/gtest.h>
+#include <runtime/UndoManager.h>
 
 #include <memory>
 #include <set>
@@ -293,6 +297,38 @@ TEST_F(TXSequenceChannelsTest, ATextLayerKeepsItsSetAfterTheSequenceChannelAndOn
         materials += child->getID() == 2000;
     EXPECT_EQ(materials, 1u);
     EXPECT_EQ(copy->getSequenceChannels().getFolder(0)->getParent(), &copy->getObjectFolder());
+}
+
+TEST_F(TXSequenceChannelsTest, RenamingAMaterialFolderWithUndoIsOneStepBack)
+{
+    QVObjCDocument window;
+    QVDocument* document = window.getDocument();
+    document->setUndoRegistered(true);
+    _app.setCurrentDoc(document);
+    TXTextLayout* layer = TXTextLayout::create(KWString("Text"), 0);
+    document->getScene()->addRootNode(layer);
+    TXSequenceChannels& set = layer->getSequenceChannels();
+    ASSERT_NE(set.materialSequenceFolder(0), nullptr);
+    const KWString before = set.materialSequenceFolder(0)->getName();
+    rt::UndoManager& undo = *window.undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    const struct {
+        const char* name;
+        bool withUndo;
+        std::size_t steps;
+    } cases[] = {{"Quiet", false, 0}, {"Gold", true, 1}};
+    for (const auto& c : cases) {
+        set.renameMaterialAtIndex(KWString(c.name), 0, c.withUndo);
+        undo.closeEventGroup();
+        EXPECT_EQ(set.materialSequenceFolder(0)->getName(), KWString(c.name));
+        EXPECT_EQ(undo.undoCount(), steps + c.steps) << c.name;
+    }
+    undo.undo();
+    // The step holds the name before it: the one the quiet rename gave.
+    EXPECT_EQ(set.materialSequenceFolder(0)->getName(), KWString("Quiet"));
+    EXPECT_NE(before, KWString("Quiet"));
+    _app.setCurrentDoc(nullptr);
 }
 
 } // namespace txsequencechannels_test

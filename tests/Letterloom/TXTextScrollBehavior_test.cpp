@@ -22,6 +22,7 @@
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelInfo.h>
+#include <paramlink/QVCurve.h>
 
 #include <gtest/gtest.h>
 
@@ -250,13 +251,28 @@ TEST_F(TXTextScrollBehaviorTest, StartDurationAndFixedRate)
     EXPECT_EQ(y->getOffset(frame(5)), 0.0);
     EXPECT_NEAR(y->getOffset(frame(10)), 50.0, 1e-9);
     EXPECT_NEAR(y->getOffset(frame(20)), 50.0 + 30.0, 1e-9);
-    // Fixed rate: elapsed × rate; flicker adjustment changes nothing.
+    // Fixed rate: elapsed frames × the rate per frame (the channel is in
+    // pixels per second); flicker adjustment changes nothing.
     b->getSpeedControlChan()->setValue(kCMTimeZero, 1);
-    b->getScrollFixedRateChan()->setValue(kCMTimeZero, 2.5);
+    b->getScrollFixedRateChan()->setValue(kCMTimeZero, 75.0);
     b->getStartOffScreenChan()->setValue(kCMTimeZero, 0.0);
     b->getInterlaceAdjustChan()->setValue(kCMTimeZero, 2);
     EXPECT_NEAR(y->getOffset(frame(20)), 25.0, 1e-9);
-    EXPECT_EQ(b->getLastScrollRate(), 2.5);
+    EXPECT_NEAR(b->getLastScrollRate(), 2.5, 1e-12);
+    // The rate is read at the time asked: an animated rate changes the travel
+    // from that frame on.
+    ASSERT_NE(b->getScrollFixedRateChan()->getCurve(), nullptr);
+    b->getScrollFixedRateChan()->getCurve()->setKeyframe(frame(0), 75.0);
+    b->getScrollFixedRateChan()->getCurve()->setKeyframe(frame(20), 150.0);
+    EXPECT_NEAR(y->getOffset(frame(20)), 50.0, 1e-6);
+    b->getScrollFixedRateChan()->getCurve()->deleteAllKeyframes();
+    b->getScrollFixedRateChan()->setValue(kCMTimeZero, 75.0);
+    // Hosted at twice the scene's height the travel is the same.
+    _app.hosted = true;
+    scene->getSettings().setHostAppProjectHeight(1080);
+    EXPECT_NEAR(y->getOffset(frame(20)), 25.0, 1e-9);
+    EXPECT_NEAR(b->getLastScrollRate(), 5.0, 1e-12);
+    _app.hosted = false;
     // One frame or less of travel adds nothing.
     b->getRootChannel()->setTimeExtent(KWTimeRange(frame(0), frame(1)));
     EXPECT_EQ(y->getOffset(frame(0)), 0.0);

@@ -768,7 +768,7 @@ bool QVExtendaTemporalImageHandler::getNimbrelImage(FxNimbrelImage** image, bool
     description.pixelAspect = aspect;
     auto made = std::make_shared<QVExtendaFxNimbrelImage>(description, graph);
     made->setFieldOrder(fieldOrder);
-    made->setField(_plugin->FieldFromFieldOrder(fieldOrder, time));
+    made->setField(_plugin->FieldFromFieldOrder(fieldOrder, time, &params));
     made->setColorInfo(std::uint64_t(_plugin->getDesiredColorInfo(t)));
     const KWColorSpaceHandle space = _plugin->getDesiredColorSpace(t, params.getWorkingColorSpace());
     made->setColorSpaceID(space ? space.getColorSpaceID() : 0);

@@ -398,7 +398,10 @@ public:
     /// (lower first), 0 for other orders. On rational time n = floor(seconds
     /// ÷ sample duration): upper first answers 1 for even n, 2 for odd;
     /// lower first the reverse. On frame numbers as QVExtenda_FieldFromFieldOrder.
-    int FieldFromFieldOrder(std::int64_t fieldOrder, const FxTime& time) const;
+    /// A render the host editing application asked for (`params` carrying
+    /// its effect and video context) answers the field the host renders.
+    int FieldFromFieldOrder(std::int64_t fieldOrder, const FxTime& time,
+                            const QVRenderParams* params = nullptr) const;
     /// The node itself when it is footage, an image element's footage, else
     /// null.
     static QVFootage* footageFromSceneNode(QVSceneNode* node);

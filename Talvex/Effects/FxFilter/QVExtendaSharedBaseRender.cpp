@@ -41,6 +41,7 @@
 #include <reelbase/RBHostVideo.h>
 #include <reelbase/RBMediaRefChannel.h>
 #include <reelbase/RBPlexaEffect.h>
+#include <reelbase/RBSVContext.h>
 #include <runtime/Log.h>
 
 #include <cmath>
@@ -243,8 +244,12 @@ CMTime QVExtendaSharedBase::getSampleDuration() const
     return FramesToMediaTime(answer.frame, _handler->scene(), nullptr);
 }
 
-int QVExtendaSharedBase::FieldFromFieldOrder(std::int64_t fieldOrder, const FxTime& time) const
+int QVExtendaSharedBase::FieldFromFieldOrder(std::int64_t fieldOrder, const FxTime& time,
+                                             const QVRenderParams* params) const
 {
+    if (params && params->getPlexaEffect())
+        if (const RBSVContext* context = params->getRBInputContext())
+            return context->temporalField;
     if (fieldOrder != 1 && fieldOrder != 2)
         return 0;
     if (!_handler->usesRationalTime())
@@ -283,7 +288,7 @@ void QVExtendaSharedBase::finalizeImage(FxImage* image, QVSceneNode* source, con
     std::int64_t order = std::int64_t(params.getFieldRenderingMode());
     getFieldModeFromFootage(order, footageFromSceneNode(source));
     image->setFieldOrder(order);
-    image->setField(FieldFromFieldOrder(order, time));
+    image->setField(FieldFromFieldOrder(order, time, &params));
     image->setColorInfo(colorInfo);
     image->setColorSpaceID(space ? space.getColorSpaceID() : 0);
     image->setBoundsRect(double(bounds.x), double(bounds.y), double(bounds.width), double(bounds.height));

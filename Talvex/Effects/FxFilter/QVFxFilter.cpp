@@ -19,10 +19,12 @@
 #include <Talvex/Document/QVExportSettings.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/Effects/FxFilter/QVFxLightingAPIHandler.h>
 #include <Talvex/RenderEngine/QVVxNbFilter.h>
 #include <Talvex/Application/QVShowTooLargeDialog.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/Effects/FxFilter/QVExtenda3DAPI.h>
 #include <Talvex/Effects/FxFilter/QVExtendaFxNimbrelImage.h>
 
@@ -480,7 +482,7 @@ void QVFxFilter::getBoundsWithInput(const QVRenderState& state, FilterBounds& bo
     } else {
         int w = 0;
         int h = 0;
-        if (!plugInOutputSize(pixels.width, pixels.height, t, w, h)) {
+        if (!plugInOutputSize(pixels.width, pixels.height, state, w, h)) {
             bounds.outputImage = in;
             if (tooBig)
                 reportTooBig(maxSize);
@@ -758,8 +760,10 @@ FxRenderInfo QVFxFilter::calculateRenderInfo(const FxTime& time, double scaleX, 
 
 bool QVFxFilter::isPlugInActiveAtTime(const CMTime& t) const { return isActiveAtTime(t, true, true, true); }
 
-bool QVFxFilter::plugInOutputSize(int inputWidth, int inputHeight, const CMTime& t, int& width, int& height)
+bool QVFxFilter::plugInOutputSize(int inputWidth, int inputHeight, const QVRenderState& state, int& width,
+                                  int& height)
 {
+    const CMTime& t = state.time;
     const std::shared_ptr<const QVEffectPlugIn>& plugIn = getPlugIn();
     if (!plugIn)
         return false;
@@ -770,10 +774,28 @@ bool QVFxFilter::plugInOutputSize(int inputWidth, int inputHeight, const CMTime&
         return false;
     CMTime storage;
     const FxTime time = plugInTime(t, storage);
-    QVExtendaFxBitmap input(QVExtenda_CalculateImageInfo(this, getOwner(), inputWidth, inputHeight, 32, false, t));
+    FxImageInfo description = QVExtenda_CalculateImageInfo(this, getOwner(), inputWidth, inputHeight, 32, false, t);
+    // Asked only when the plug-in keeps the node's space: the node's own
+    // pixel aspect ratio.
+    if (!QVExtendaSharedBase::doesTransformFromLocalToScreenSpace(t)) {
+        const auto* node = dynamic_cast<const QVTransformNode*>(getSceneNodeConst());
+        const double aspect = node ? node->getPixelAspectRatio() : 1.0;
+        description.pixelAspect = aspect > 0.0 ? aspect : 1.0;
+    }
+    QVExtendaFxBitmap input(description);
     std::uint32_t w = 0;
     std::uint32_t h = 0;
-    if (!object->getOutputWidth(&w, &h, &input, calculateRenderInfo(time, 1.0, 1.0, 32, 0)))
+    // The plug-in sizes its output for the render's resolution, and may ask
+    // about the scene's lights while it does.
+    const KWVector2<double> resolution = state.getResolution();
+    auto* lighting = getAPIObject<QVFxLightingAPIHandler>(static_cast<int>(Role::lighting));
+    if (lighting)
+        lighting->beginLightAccess(state);
+    const bool answered = object->getOutputWidth(&w, &h, &input,
+                                                 calculateRenderInfo(time, resolution.x, resolution.y, 32, 0));
+    if (lighting)
+        lighting->endLightAccess();
+    if (!answered)
         return false;
     // Sizes past the largest int are no size at all.
     width = w > std::uint32_t(std::numeric_limits<int>::max()) ? 0 : int(w);
@@ -964,7 +986,7 @@ void QVFxFilter::finalizeImage(const VxAgent& agent, FxImage& image, const FxRen
         order = element->getElementFieldDominance(at, params);
     }
     image.setFieldOrder(order);
-    image.setField(FieldFromFieldOrder(order, info.time));
+    image.setField(FieldFromFieldOrder(order, info.time, &params));
     // 5.
     image.setPixelTransform(FxMatrixFromKWMatrix(fxPixelOf(agent)));
 }

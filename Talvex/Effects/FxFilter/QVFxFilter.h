@@ -216,7 +216,7 @@ public:
     /// The plug-in's output size for an input of that many pixels at `t`:
     /// the plug-in object's answer for bundle plug-ins (when it answers the
     /// output-size call), else the record's. False: the input's size.
-    bool plugInOutputSize(int inputWidth, int inputHeight, const CMTime& t, int& width, int& height);
+    bool plugInOutputSize(int inputWidth, int inputHeight, const QVRenderState& state, int& width, int& height);
     /// The plug-in's time of `t`: a frame number, or a pointer to `storage`
     /// (set to `t`) for plug-ins on rational time.
     FxTime plugInTime(const CMTime& t, CMTime& storage) const;

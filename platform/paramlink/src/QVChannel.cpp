@@ -529,6 +529,8 @@ void QVChannel::setSliderMin(double value) { ownInfo().setSliderMin(value); }
 void QVChannel::setSliderMax(double value) { ownInfo().setSliderMax(value); }
 double QVChannel::getCoarseStep() const { return _info ? _info->getCoarseStep() : 1; }
 double QVChannel::getFineStep() const { return _info ? _info->getFineStep() : 0.01; }
+void QVChannel::setCoarseStep(double step) { ownInfo().setCoarseStep(step); }
+void QVChannel::setFineStep(double step) { ownInfo().setFineStep(step); }
 double QVChannel::getDisplayScale() const { return _info ? _info->getDisplayScale() : 1; }
 void QVChannel::setScale(double scale) { ownInfo().setDisplayScale(scale); }
 KWString QVChannel::getUnitSuffix() const { return _info ? _info->getUnitSuffix() : KWString(); }

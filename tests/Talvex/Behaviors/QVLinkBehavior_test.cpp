@@ -27,6 +27,7 @@
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelRotation3D.h>
 #include <paramlink/QVCurveNodeParam.h>
+#include <paramlink/QVFactory.h>
 #include <paramlink/QVFactoryIDs.h>
 
 #include <algorithm>
@@ -194,6 +195,45 @@ TEST_F(LinkBehaviorTest, TheInternalScaleConvertsBetweenKinds)
     toAngle->setSourceChannelRef(QVChannelRef(&opacity(_source), _source->getRootChannel()), true);
     ASSERT_EQ(toAngle->getExpressionCount(), 1u);
     EXPECT_NEAR(toAngle->getInternalScale(), 2 * std::numbers::pi, 1e-12);
+}
+
+TEST_F(LinkBehaviorTest, TheOffsetTakesTheSourcesStepsAndATextMarginScaleRunsFromZeroToOne)
+{
+    sourceX()->setCoarseStep(5.0);
+    sourceX()->setFineStep(0.25);
+    QVLinkBehavior* b = link(positionX());
+    QVLinkChannelExpression* e = b->expressionForChannel(positionX()->getID());
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->getOffsetChannel()->getCoarseStep(), 5.0);
+    EXPECT_EQ(e->getOffsetChannel()->getFineStep(), 0.25);
+
+    // The margin scale (object channel 376) of a text layer, and the same
+    // channel of a plain layer.
+    static QVFactory textFactory(KWUUID(0x3E59CF3Au, 0x534547BCu, 0xA4EB6C6Fu, 0x794D294Eu), KWUUID(), 0);
+    auto* text = new QVTransformNode(&textFactory, KWString("Text"), 0);
+    scene().addRootNodeBefore(text, nullptr);
+    const struct {
+        QVSceneNode* source;
+        bool fromZeroToOne;
+    } cases[] = {{text, true}, {_source, false}};
+    auto* target = new QVChannelDouble(1.0, KWString("Margin"), &layer()->getObjectFolder(), 376, 0);
+    target->setSliderMax(10.0);
+    for (const auto& c : cases) {
+        auto* margin = new QVChannelDouble(1.0, KWString("Text Layout Margin Scale"),
+                                           &c.source->getObjectFolder(), 376, 0);
+        margin->setSliderMax(10.0);
+        auto* l = dynamic_cast<QVLinkBehavior*>(QVLinkBehavior_Factory::_instance->createBehavior(KWString("M"), 0));
+        ASSERT_NE(l, nullptr);
+        l->addToChannel(target);
+        l->getRootChannel()->setTimeExtent(KWTimeRange(frame(0), frame(100)), true);
+        l->getSourceObjectChannel()->setObject(c.source);
+        l->sourceObjectChanged();
+        QVLinkChannelExpression* m = l->expressionForChannel(376);
+        ASSERT_NE(m, nullptr) << c.source->getName().toUTF8();
+        ASSERT_EQ(m->getSourceChannel(), margin);
+        EXPECT_EQ(m->getOffsetChannel()->getMin() == 0.0, c.fromZeroToOne);
+        EXPECT_EQ(m->getOffsetChannel()->getSliderMax(), c.fromZeroToOne ? 1.0 : 10.0);
+    }
 }
 
 TEST_F(LinkBehaviorTest, ACompoundLinkWaitsForEveryDimension)
@@ -432,6 +472,32 @@ TEST_F(LinkBehaviorTest, AssignmentKeepsTheOffsetsAndRenumberingFollowsTheRefere
     std::vector<QVChannelRef*> refs;
     e->getParamChannelRefs(refs);
     EXPECT_EQ(refs[0]->getPath().back(), oldID + 1000);
+}
+
+TEST_F(LinkBehaviorTest, AReadLinkAndAnAssignedOneKnowTheyConvertPixelsToAScale)
+{
+    QVLinkBehavior* b = link(&dynamic_cast<QVTransformNode*>(layer())->getScaleChannel());
+    b->setSourceAttribute(2);
+    b->updateApplyMode();
+    ASSERT_TRUE(b->getConvertsToScale());
+    b->getMixModeChannel()->setValue(kCMTimeZero, 6);
+    b->mixModeChanged();
+
+    // Assigned to a link of its own, the state comes along.
+    QVLinkBehavior* other = link(positionX());
+    ASSERT_FALSE(other->getConvertsToScale());
+    *other = static_cast<const QVBehavior&>(*b);
+    EXPECT_TRUE(other->getConvertsToScale());
+
+    // Read back, the link converts again and shows the channels its modes use.
+    QVDocument& reopened = read(save(*_document));
+    QVLinkBehavior* loaded = linkOf(reopened);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->getConvertsToScale());
+    EXPECT_EQ(loaded->getApplyModeChannel()->getStrings().toUTF8(), "Convert Pixels to Scale");
+    EXPECT_EQ(loaded->getApplyModeChannel()->getValueAsDouble(kCMTimeZero), 0.0);
+    EXPECT_FALSE(loaded->getCustomMixChannel()->testFlag(kQVChannelFlagHidden));
+    EXPECT_TRUE(loaded->getEaseRangeChannel()->testFlag(kQVChannelFlagHidden));
 }
 
 } // namespace

@@ -203,6 +203,9 @@ public:
     void setSliderMax(double value);
     double getCoarseStep() const;
     double getFineStep() const;
+    /// The slider's steps (coarse: a drag's, fine: with the modifier).
+    void setCoarseStep(double step);
+    void setFineStep(double step);
     double getDisplayScale() const;
     /// The display scale (shown value = value × scale).
     void setScale(double scale);

@@ -37,6 +37,7 @@
 #include <kernwell/KWRenderModel.h>
 #include <paramlink/QVChannel.h>
 #include <reelbase/RBPlexaEffect.h>
+#include <reelbase/RBSVContext.h>
 #include <nimbrel/gl/NBGLRenderer.h>
 #include <rasterine/Context.h>
 #include <rasterine/RSTexture.h>
@@ -308,6 +309,30 @@ TEST_F(RenderServicesTest, FieldsOfFrameNumbersAndOfRationalTimes)
     EXPECT_EQ(filter->FieldFromFieldOrder(1, atFrame), 1);
     EXPECT_EQ(filter->FieldFromFieldOrder(1, atField), 2);
     filter->getParameterHandler().setUsesRationalTime(false);
+
+    // A render the host editing application asked for gets the field the
+    // host renders, whatever the order and time; without the host's effect
+    // or its video context, the rules above.
+    OffsetEffect host;
+    RBSVContext* context = RBSVContext::newContext(KWColorSpaceHandle(), Matrix(), 2, 0, 0, 0, 0, RBStreamOptions(), -1);
+    FxTime at{};
+    at.frame = 10.0;
+    const struct {
+        bool effect, video;
+        std::int64_t order;
+        int field;
+    } hosted[] = {
+        {true, true, 1, 2}, {true, true, 0, 2}, {false, true, 1, 1}, {true, false, 1, 1}, {false, false, 2, 2},
+    };
+    for (const auto& c : hosted) {
+        QVRenderParams params;
+        if (c.effect)
+            params.setPlexaEffect(&host);
+        if (c.video)
+            params.setRBInputContext(context);
+        EXPECT_EQ(filter->FieldFromFieldOrder(c.order, at, &params), c.field) << c.effect << c.video << c.order;
+    }
+    context->release();
 }
 
 TEST_F(RenderServicesTest, StampingAnImage)

@@ -411,6 +411,11 @@ struct RoadProbe {
     /// Added to the x translation of the output's pixel transform.
     double moveOutputTransform = 0.0;
 
+    // Seen by the last size query.
+    int sizeAsks = 0;
+    FxRenderInfo sizeInfo;
+    double sizeInputAspect = 0.0;
+
     // Seen by the last render.
     int renders = 0;
     FxRenderInfo info;
@@ -452,8 +457,11 @@ public:
         return true;
     }
     bool getOutputWidth(std::uint32_t* width, std::uint32_t* height, const FxImage* input,
-                       const FxRenderInfo&) override
+                       const FxRenderInfo& info) override
     {
+        ++probe().sizeAsks;
+        probe().sizeInfo = info;
+        probe().sizeInputAspect = input->info().pixelAspect;
         *width = std::uint32_t(input->info().width + 2 * probe().grow);
         *height = std::uint32_t(input->info().height + 2 * probe().grow);
         return true;
@@ -645,6 +653,37 @@ TEST_F(QVFxFilterRoadTest, ThePlugInGetsTheInputAndOutputPixelsOfTheRendersRecta
         // edges; a pixel-independent one takes its input's.
         EXPECT_EQ(p.filteredEdgesAsked, !c.pixelIndependent);
         EXPECT_TRUE(filter.filteredEdges());
+    }
+}
+
+TEST_F(QVFxFilterRoadTest, TheOutputSizeIsAskedAtTheRendersResolution)
+{
+    const struct {
+        double rx, ry;
+        double aspect;
+        double x, width;
+    } cases[] = {
+        // The plug-in is told the resolution and the node's pixel aspect
+        // ratio; the output grows by 2 × 3 about the input either way.
+        {1.0, 1.0, 1.0, -3.0, 106.0},
+        {0.5, 0.25, 2.0, -3.0, 106.0},
+    };
+    for (const auto& c : cases) {
+        probe().reset();
+        probe().grow = 3;
+        QVFxFilter& filter = filterOnNode();
+        dynamic_cast<QVTransformNode*>(filter.getOwner())->setPixelAspectRatio(c.aspect);
+        QVRenderState state(kCMTimeZero);
+        state.setResolution(KWVector2<double>(c.rx, c.ry));
+        QVFxFilter::FilterBounds bounds;
+        bounds.inputImage = KWRect<double>(0.0, 0.0, 100.0, 100.0);
+        filter.getBoundsWithInput(state, bounds, 4096);
+        ASSERT_EQ(probe().sizeAsks, 1) << c.rx;
+        EXPECT_EQ(probe().sizeInfo.scaleX, c.rx);
+        EXPECT_EQ(probe().sizeInfo.scaleY, c.ry);
+        EXPECT_EQ(probe().sizeInputAspect, c.aspect);
+        EXPECT_EQ(bounds.outputImage.x, c.x) << c.rx;
+        EXPECT_EQ(bounds.outputImage.width, c.width) << c.rx;
     }
 }
 
