@@ -22,7 +22,12 @@
 #include <Talvex/Channels/QVChannelImageWithOptions.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVImageNode.h>
+#include <Talvex/CompositorObject/QVChannelMaterialMapScale.h>
+#include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
+#include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
+#include <Talvex/CompositorObject/QVMaterialLayerBase.h>
+#include <Talvex/CompositorObject/QVMaterialLayersFolder.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/RenderEngine/QVGradient1D.h>
@@ -668,11 +673,63 @@ QVChannelBase* TXTextStyle::getSequenceChannelsForMaterialLayer(int layerIndex, 
                                                            static_cast<std::uint32_t>(layerIndex));
 }
 
+void TXTextStyle::willResetMaterial(std::uint32_t index)
+{
+    if (_textLayer)
+        _textLayer->willResetMaterial(index);
+}
+
+void TXTextStyle::doResetMaterial(std::uint32_t index)
+{
+    if (_textLayer)
+        _textLayer->doResetMaterial(index);
+}
+
+void TXTextStyle::didResetMaterial(std::uint32_t index)
+{
+    if (_textLayer)
+        _textLayer->didResetMaterial(index);
+}
+
+void TXTextStyle::materialChannelValueWillBeSet(QVChannel* channel, const CMTime& t, bool flag)
+{
+    if (!channel)
+        return;
+    QVChannelMaterialMapTransform* transform = nullptr;
+    for (QVChannelFolder* folder = channel->getParent(); folder && !transform; folder = folder->getParent())
+        transform = dynamic_cast<QVChannelMaterialMapTransform*>(folder);
+    if (!transform || channel != &transform->getScale().getScaleWithFontSize())
+        return;
+    const float margin = _textLayer ? static_cast<float>(_textLayer->getBothMarginScale(t)) : 1.0f;
+    const float size = static_cast<float>(_size->getValueAsDouble(t, 0.0) * static_cast<double>(margin));
+    transform->willSetScaleWithFontSize(t, flag, size);
+}
+
+bool TXTextStyle::deleteThis(QVChannelBase* channel)
+{
+    auto* layer = dynamic_cast<QVMaterialLayerBase*>(channel);
+    if (!layer)
+        return QVStyle::deleteThis(channel);
+    auto* folder = dynamic_cast<QVMaterialLayersFolder*>(layer->getParent());
+    const std::int32_t layerIndex = folder ? folder->indexOfDescendant(layer) : -1;
+    std::uint32_t materialIndex = 0xffffffffu;
+    const auto& materials = getMaterials();
+    for (std::size_t i = 0; i < materials.size() && folder; ++i)
+        if (auto* layered = dynamic_cast<QVLayeredMaterial*>(materials[i]);
+            layered && &layered->getLayersFolder() == folder)
+            materialIndex = static_cast<std::uint32_t>(i);
+    if (_textLayer && layerIndex >= 0 && materialIndex != 0xffffffffu)
+        _textLayer->deleteMaterialLayer(materialIndex, static_cast<std::uint32_t>(layerIndex));
+    return true;
+}
+
 QVSceneNode* TXTextStyle::getPreviewSceneNode()
 {
     TXTextInput* layer = TXTextInput::create(KWString(), QVChannelBase::nextID());
-    if (layer)
+    if (layer) {
         layer->setText(kCMTimeZero, txsText("Text Style Preview Text"));
+        layer->didFinishInitializing(true);
+    }
     return layer;
 }
 

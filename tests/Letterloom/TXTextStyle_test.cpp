@@ -302,6 +302,7 @@ TEST_F(TXTextStyleTest, TheSharedPointerOfAStyleOrACopy)
     auto* previewLayer = dynamic_cast<TXTextInput*>(preview.get());
     ASSERT_TRUE(previewLayer);
     EXPECT_EQ(previewLayer->getString(), QVLocalizedString("Text Style Preview Text"));
+    EXPECT_TRUE(previewLayer->isFinishedInitializing());
     EXPECT_FALSE(owned->canAddToSceneNode(nullptr));
     std::unique_ptr<TXTextInput> layer(TXTextInput::create(KWString("Text"), 0));
     EXPECT_TRUE(owned->canAddToSceneNode(layer.get()));
