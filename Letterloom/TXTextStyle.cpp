@@ -30,6 +30,7 @@
 #include <Talvex/CompositorObject/QVMaterialLayersFolder.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/CompositorObject/Render360GroupAsEquirectSentry.h>
 #include <Talvex/RenderEngine/QVGradient1D.h>
 #include <Talvex/RenderEngine/QVGradientGroupShader.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
@@ -1099,12 +1100,16 @@ KWPtr<VxImageSource> TXTextStyle::getTextureVxImageSource(const QVRenderParams& 
         ~Pop() { resolving.pop_back(); }
     } pop;
     QVRenderParams local(params);
+    local.setImageType(2);
     local.setTime(texture->getFrame(params.getTime()));
+    local.clearHashes();
     VxAASettings settings;
-    local.getVxAASettings(&settings);
+    params.getVxAASettings(&settings);
     VxGraphBuilder builder(KWPtr<VxGroup>(new VxGroup()), settings);
     QVRenderGraphState state;
     state.graphBuilder = &builder;
+    // A 360 group shows its equirectangular picture on the glyphs.
+    Render360GroupAsEquirectSentry equirect(image, local);
     return image->makeRender(local, state, true);
 }
 
