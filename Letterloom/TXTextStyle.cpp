@@ -24,6 +24,7 @@
 #include <Talvex/CompositorObject/QVImageNode.h>
 #include <Talvex/CompositorObject/QVChannelMaterialMapScale.h>
 #include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
+#include <Talvex/CompositorObject/QVChannelMaterialRoot.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVMaterialLayerBase.h>
@@ -694,13 +695,23 @@ void TXTextStyle::didResetMaterial(std::uint32_t index)
 
 void TXTextStyle::materialChannelValueWillBeSet(QVChannel* channel, const CMTime& t, bool flag)
 {
-    if (!channel)
+    // Only the map scale's own switch, in a map transform, switching: not
+    // while a material is read or built (its values then arrive as saved).
+    if (!channel || channel->getID() != QVChannelMaterialMapScale::kScaleWithFontSizeID)
         return;
+    auto* scale = dynamic_cast<QVChannelMaterialMapScale*>(channel->getParent());
+    if (!scale || &scale->getScaleWithFontSize() != channel)
+        return;
+    if (auto* root = dynamic_cast<QVChannelMaterialRoot*>(channel->getChannelRoot()))
+        if (QVMaterialBase* material = root->getMaterial(); !material || material->isReading())
+            return;
     QVChannelMaterialMapTransform* transform = nullptr;
-    for (QVChannelFolder* folder = channel->getParent(); folder && !transform; folder = folder->getParent())
+    for (QVChannelFolder* folder = scale->getParent(); folder && !transform; folder = folder->getParent())
         transform = dynamic_cast<QVChannelMaterialMapTransform*>(folder);
-    if (!transform || channel != &transform->getScale().getScaleWithFontSize())
+    if (!transform || transform->getChildWithID(QVChannelMaterialMapTransform::kScaleID) != scale)
         return;
+    if ((channel->getValueAsDouble(t) != 0.0) == flag)
+        return; // no switch: the visible size stays as it is
     const float margin = _textLayer ? static_cast<float>(_textLayer->getBothMarginScale(t)) : 1.0f;
     const float size = static_cast<float>(_size->getValueAsDouble(t, 0.0) * static_cast<double>(margin));
     transform->willSetScaleWithFontSize(t, flag, size);

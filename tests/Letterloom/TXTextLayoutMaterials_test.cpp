@@ -897,19 +897,26 @@ TEST_F(TXTextLayoutMaterialsTest, TheFontFollowingSwitchOfAMapLearnsTheStylesSiz
     std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
     struct Case {
         double size;
-        bool on;
+        bool was, on; // the switch before, and as it is set
         bool switchChannel;
         double basis; // the basis font size after the call
     };
-    for (const Case& c : {Case{72.0, true, true, 72.0}, Case{30.5, true, true, 30.5}, Case{72.0, true, false, 12.0}}) {
+    const Case cases[] = {
+        {72.0, false, true, true, 72.0},
+        {30.5, false, true, true, 30.5},
+        {30.5, true, true, true, 12.0},   // set as it was: no switch, nothing to keep
+        {72.0, false, true, false, 12.0}, // another channel of the map
+    };
+    for (const Case& c : cases) {
         style->setSize(c.size);
         QVChannelMaterialMapTransform transform(nullptr, KWString("t"), 7, 0);
         transform.getScale().getBasisFontSize().setValue(kCMTimeZero, 12.0);
+        transform.getScale().getScaleWithFontSize().setValue(kCMTimeZero, c.was ? 1.0 : 0.0);
         QVChannel* channel = c.switchChannel ? static_cast<QVChannel*>(&transform.getScale().getScaleWithFontSize())
                                              : static_cast<QVChannel*>(&transform.getOffset().getX());
         style->materialChannelValueWillBeSet(channel, kCMTimeZero, c.on);
         EXPECT_DOUBLE_EQ(transform.getScale().getBasisFontSize().getValueAsDouble(kCMTimeZero), c.basis)
-            << "size " << c.size << (c.switchChannel ? " switch" : " offset");
+            << "size " << c.size << (c.switchChannel ? " switch" : " offset") << (c.was ? ", was on" : "");
     }
     // A channel outside any map transform changes nothing (and does not fail).
     style->materialChannelValueWillBeSet(&style->getMaterials()[0]->presetChannel(), kCMTimeZero, true);
