@@ -11,6 +11,7 @@
 #include <Vantrix/VxGeode.h>
 #include <Vantrix/VxLightFilter.h>
 #include <Vantrix/VxLightSet.h>
+#include <Vantrix/VxMaterialProperties.h>
 #include <Vantrix/VxRenderParameters.h>
 
 #include <nimbrel/core/NBOptions.h>
@@ -99,6 +100,10 @@ NBRef<NBNode> TXGlyphGroupRender::getNimbrel(VxAgent& agent)
     const KWColorSpaceHandle& working = params.getWorkingColorSpace();
     if (!working.isNull())
         copy.setRequestedColorSpace(working);
+    // A field of an interlaced render is half as tall: the glyphs are
+    // filtered a little wider upright.
+    if (params.getFieldRenderingMode() != 0)
+        copy.setFilterSize(1.0f, 1.4142135f);
     int layer = 0;
     unsigned index = 0;
     for (const TXGlyphRender& g : glyphs) {
@@ -124,11 +129,20 @@ void TXGlyphGroupRender::buildLighting(VxGeode& geode, const VxLightSet& lights,
     if (!geode.needsLights() && (lights.count() == 0 || !layout->isLit(renderParams)))
         return;
     // The light filter places the group's plane by its own map times the
-    // geode's transform. Our light filter keeps no lighting bounds of its
-    // own: getLightingBounds answers them.
+    // geode's transform; a group that takes or casts shadows hands the
+    // filter the box its glyphs cover.
     VxLightFilter& filter = *geode.getLightFilter();
-    filter.setWorldMap(filter.litObjectMap * geode.transform);
+    const KWMatrix44Tmpl<double> world = filter.litObjectMap * geode.transform;
+    filter.setWorldMap(world);
     geode.setLit(true);
+    VxMaterialProperties& material = filter.material;
+    if (material.receivesShadows) {
+        material.bounds = getLightingBounds();
+        material.matrix = world;
+    } else if (material.castsShadows) {
+        material.bounds = getLightingBounds();
+        material.filterCastShadows = renderParams.getTextRenderQuality() == 6;
+    }
 }
 
 NBRef<NBNode> TXGlyphGroupRender::buildGlyphNode(VxAgent& agent, const TXGlyphRender& g,

@@ -8,6 +8,7 @@
 #include <Letterloom/Nodes/NbcTXAlpha.h>
 #include <Letterloom/Nodes/NbcTXColor.h>
 #include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXShaderRender.h>
 #include <Letterloom/TXTextObjectRender.h>
 #include <Letterloom/TXTextSequenceBehavior.h>
 #include <Letterloom/TXTextStyle.h>
@@ -21,10 +22,12 @@
 #include <Vantrix/VxImageTransform.h>
 #include <Vantrix/VxRenderingTechnology.h>
 
+#include <kernwell/KWException.h>
 #include <kernwell/KWHashWriteStream.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace {
@@ -349,7 +352,13 @@ NBRef<NBNode> TXTextLayout::buildNBNodeForFace(const std::shared_ptr<TXTextObjec
     const KWMatrix44Tmpl<double>& F = fourCorner;
     if (b.isCulled(P, G, F))
         return NBRef<NBNode>();
-    const bool useCache = shouldCheckTextureCache(glyph.get(), b.copy, 0) && !skipCache;
+    // A render asked to draw glyphs by their curves keeps no face images:
+    // each is drawn afresh.
+    const KWPtr<QVRenderParams::SharedInfo>& shared = b.copy.getSharedInfo();
+    if (!shared)
+        throw KWNullPointerException();
+    const bool forcedCurves = shared->parameters.count(TXShaderRender::kForceCurvePathKey) != 0;
+    const bool useCache = shouldCheckTextureCache(glyph.get(), b.copy, 0) && !skipCache && !forcedCurves;
     const unsigned source = nodeColorSourceOf(*glyph, 0);
     b.animated = properties.colorAnimated;
     KWHash128 hash;
@@ -374,6 +383,9 @@ NBRef<NBNode> TXTextLayout::buildNBNodeForFace(const std::shared_ptr<TXTextObjec
             return NBRef<NBNode>();
         node = b.pull(s, record ? KWMatrix44Tmpl<double>() : P * G * F, nullptr);
         animated = true;
+        // The curve drawing made nothing: the entry tells whoever asked for it.
+        if (!node && forcedCurves)
+            shared->parameters[TXShaderRender::kForceCurvePathKey] = reinterpret_cast<void*>(std::uintptr_t{2});
     }
     if (!node)
         return node;

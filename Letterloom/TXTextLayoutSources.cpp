@@ -13,6 +13,7 @@
 #include <Letterloom/TXOutlineFilter.h>
 #include <Letterloom/TXTextureDecal.h>
 #include <Letterloom/VxCachedGaussianBlur.h>
+#include <Letterloom/detail/TXGlyphChannels.h>
 
 #include <Vantrix/VxImageTransform.h>
 
@@ -204,7 +205,15 @@ KWPtr<VxImageSource> TXTextLayout::addFillSource(KWPtr<VxImageSource> source, TX
     double sx = 1.0, sy = 1.0;
     if (applyScale && _version->getValueAsDouble(kCMTimeZero) >= kScaledFillVersion)
         sx = scaleX, sy = scaleY;
+    // The glyph's render stands in its unscaled space where the format scale
+    // is laid out: the box is taken back by that scale to match it.
     KWRect<double> box = glyph->typographicBounds;
+    if (scaleAffectsLayout()) {
+        const double fx = txglyph::componentOf(&style->getScaleChannel(), 0, time, 0.0, 1.0);
+        const double fy = txglyph::componentOf(&style->getScaleChannel(), 1, time, 0.0, 1.0);
+        if (fx != 0.0 && fy != 0.0)
+            box = KWRect<double>(box.x / fx, box.y / fy, box.width / fx, box.height / fy);
+    }
     QVChannelGradientPositioned* channel = style->getGradientChannel(attribute);
     double px = 0.0, py = 0.0, ex = 1.0, ey = 0.0;
     if (channel) {

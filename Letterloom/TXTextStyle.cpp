@@ -22,9 +22,16 @@
 #include <Talvex/Channels/QVChannelImageWithOptions.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVImageNode.h>
+#include <Talvex/CompositorObject/QVChannelMaterialMapScale.h>
+#include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
+#include <Talvex/CompositorObject/QVChannelMaterialRoot.h>
+#include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
+#include <Talvex/CompositorObject/QVMaterialLayerBase.h>
+#include <Talvex/CompositorObject/QVMaterialLayersFolder.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/CompositorObject/Render360GroupAsEquirectSentry.h>
 #include <Talvex/RenderEngine/QVGradient1D.h>
 #include <Talvex/RenderEngine/QVGradientGroupShader.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
@@ -668,11 +675,73 @@ QVChannelBase* TXTextStyle::getSequenceChannelsForMaterialLayer(int layerIndex, 
                                                            static_cast<std::uint32_t>(layerIndex));
 }
 
+void TXTextStyle::willResetMaterial(std::uint32_t index)
+{
+    if (_textLayer)
+        _textLayer->willResetMaterial(index);
+}
+
+void TXTextStyle::doResetMaterial(std::uint32_t index)
+{
+    if (_textLayer)
+        _textLayer->doResetMaterial(index);
+}
+
+void TXTextStyle::didResetMaterial(std::uint32_t index)
+{
+    if (_textLayer)
+        _textLayer->didResetMaterial(index);
+}
+
+void TXTextStyle::materialChannelValueWillBeSet(QVChannel* channel, const CMTime& t, bool flag)
+{
+    // Only the map scale's own switch, in a map transform, switching: not
+    // while a material is read or built (its values then arrive as saved).
+    if (!channel || channel->getID() != QVChannelMaterialMapScale::kScaleWithFontSizeID)
+        return;
+    auto* scale = dynamic_cast<QVChannelMaterialMapScale*>(channel->getParent());
+    if (!scale || &scale->getScaleWithFontSize() != channel)
+        return;
+    if (auto* root = dynamic_cast<QVChannelMaterialRoot*>(channel->getChannelRoot()))
+        if (QVMaterialBase* material = root->getMaterial(); !material || material->isReading())
+            return;
+    QVChannelMaterialMapTransform* transform = nullptr;
+    for (QVChannelFolder* folder = scale->getParent(); folder && !transform; folder = folder->getParent())
+        transform = dynamic_cast<QVChannelMaterialMapTransform*>(folder);
+    if (!transform || transform->getChildWithID(QVChannelMaterialMapTransform::kScaleID) != scale)
+        return;
+    if ((channel->getValueAsDouble(t) != 0.0) == flag)
+        return; // no switch: the visible size stays as it is
+    const float margin = _textLayer ? static_cast<float>(_textLayer->getBothMarginScale(t)) : 1.0f;
+    const float size = static_cast<float>(_size->getValueAsDouble(t, 0.0) * static_cast<double>(margin));
+    transform->willSetScaleWithFontSize(t, flag, size);
+}
+
+bool TXTextStyle::deleteThis(QVChannelBase* channel)
+{
+    auto* layer = dynamic_cast<QVMaterialLayerBase*>(channel);
+    if (!layer)
+        return QVStyle::deleteThis(channel);
+    auto* folder = dynamic_cast<QVMaterialLayersFolder*>(layer->getParent());
+    const std::int32_t layerIndex = folder ? folder->indexOfDescendant(layer) : -1;
+    std::uint32_t materialIndex = 0xffffffffu;
+    const auto& materials = getMaterials();
+    for (std::size_t i = 0; i < materials.size() && folder; ++i)
+        if (auto* layered = dynamic_cast<QVLayeredMaterial*>(materials[i]);
+            layered && &layered->getLayersFolder() == folder)
+            materialIndex = static_cast<std::uint32_t>(i);
+    if (_textLayer && layerIndex >= 0 && materialIndex != 0xffffffffu)
+        _textLayer->deleteMaterialLayer(materialIndex, static_cast<std::uint32_t>(layerIndex));
+    return true;
+}
+
 QVSceneNode* TXTextStyle::getPreviewSceneNode()
 {
     TXTextInput* layer = TXTextInput::create(KWString(), QVChannelBase::nextID());
-    if (layer)
+    if (layer) {
         layer->setText(kCMTimeZero, txsText("Text Style Preview Text"));
+        layer->didFinishInitializing(true);
+    }
     return layer;
 }
 
@@ -1042,12 +1111,16 @@ KWPtr<VxImageSource> TXTextStyle::getTextureVxImageSource(const QVRenderParams& 
         ~Pop() { resolving.pop_back(); }
     } pop;
     QVRenderParams local(params);
+    local.setImageType(2);
     local.setTime(texture->getFrame(params.getTime()));
+    local.clearHashes();
     VxAASettings settings;
-    local.getVxAASettings(&settings);
+    params.getVxAASettings(&settings);
     VxGraphBuilder builder(KWPtr<VxGroup>(new VxGroup()), settings);
     QVRenderGraphState state;
     state.graphBuilder = &builder;
+    // A 360 group shows its equirectangular picture on the glyphs.
+    Render360GroupAsEquirectSentry equirect(image, local);
     return image->makeRender(local, state, true);
 }
 

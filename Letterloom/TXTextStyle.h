@@ -222,6 +222,19 @@ public:
     /// the material folder at materialIndex; null without a text layer.
     QVChannelBase* getSequenceChannelsForMaterialLayer(int layerIndex, int materialIndex) const override;
     std::uint32_t getIndexOfMaterial(QVMaterialBase* material) override;
+    /// The style owns its materials: a material's reset goes on to the text
+    /// layer, which resets the material in every style and rebuilds the
+    /// sequence channels that follow it. Nothing without a text layer.
+    void willResetMaterial(std::uint32_t index) override;
+    void doResetMaterial(std::uint32_t index) override;
+    void didResetMaterial(std::uint32_t index) override;
+    /// Just before a material channel changes: a map transform's "Scale
+    /// With Font Size" switch is told the style's size at the time (times
+    /// the layer's both-margins scale) to keep the texture's visible size.
+    void materialChannelValueWillBeSet(QVChannel* channel, const CMTime& t, bool flag) override;
+    /// A material layer is deleted through the text layer (from every
+    /// style); any other channel as a style deletes it.
+    bool deleteThis(QVChannelBase* channel) override;
     /// A new text layer (owned by the caller) showing "Text Style Preview
     /// Text" for previews of the style; null without the application's text
     /// factories.

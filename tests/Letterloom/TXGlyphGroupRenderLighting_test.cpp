@@ -6,11 +6,14 @@
 
 #include <Letterloom/TXGlyphGroupRender.h>
 
+#include <Talvex/CompositorObject/QVFolderElementShadows.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
 #include <Vantrix/VxGeode.h>
+#include <Vantrix/VxLight.h>
 #include <Vantrix/VxLightFilter.h>
 #include <Vantrix/VxLightSet.h>
+#include <Vantrix/VxMaterialProperties.h>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +67,55 @@ TEST_F(TXGlyphGroupRenderLightingTest, TheGroupsPlaneJoinsTheLightFilterWhenTheG
         EXPECT_DOUBLE_EQ(geode->getLightFilter()->litObjectMap[0][3], c.mapX) << c.what;
         EXPECT_DOUBLE_EQ(geode->getLightFilter()->litObjectMap[1][3], c.mapX * 2.0) << c.what;
         EXPECT_DOUBLE_EQ(geode->getLightFilter()->litObjectMap[0][0], 2.0) << c.what;
+    }
+}
+
+TEST_F(TXGlyphGroupRenderLightingTest, AGroupTakingOrCastingShadowsGivesTheFilterItsGlyphsBox)
+{
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"ab", "DejaVuSans", 24);
+    // A point light that casts shadows, for a layer whose glyphs cast them.
+    VxLightSet point;
+    VxLight light;
+    light.type = 2;
+    light.castsShadows = true;
+    point.add(light);
+    auto& shadows = dynamic_cast<QVFolderElementShadows&>(layer->getElementShadowsFolder());
+    struct Case {
+        const char* what;
+        bool receives, casts;
+        int quality;
+        bool filterCasts;
+    };
+    const Case cases[] = {
+        {"a receiver", true, false, 2, false},
+        {"a caster at best quality", false, true, 6, true},
+        {"a caster at normal quality", false, true, 2, false},
+    };
+    for (const Case& c : cases) {
+        QVRenderParams params{QVRenderState(kCMTimeZero)};
+        params.setTextRenderQuality(c.quality);
+        params.setShowShadows(c.casts);
+        shadows.cast().setValue(kCMTimeZero, c.casts ? 1 : 0, false);
+        // The group holds the first glyph only: its box is not the layer's.
+        TXGlyphGroupRender render(layer.get(), params, 0);
+        render.addGlyph(0, layer->getTextObjects().front(), KWMatrix44Tmpl<double>());
+        KWPtr<VxGeode> geode(new VxGeode(KWPtr<VxImageSource>(new TXGlyphGroupRender(layer.get(), params, 0))));
+        geode->setTransform(moved(10, 20));
+        VxMaterialProperties& m = geode->getLightFilter()->material;
+        m.receivesShadows = c.receives;
+        render.buildLighting(*geode, c.casts ? point : VxLightSet(), params);
+        ASSERT_TRUE(geode->isLit()) << c.what;
+        const KWRect<double> want = render.getLightingBounds();
+        ASSERT_GT(want.width, 0.0);
+        EXPECT_DOUBLE_EQ(m.bounds.x, want.x) << c.what;
+        EXPECT_DOUBLE_EQ(m.bounds.width, want.width) << c.what;
+        EXPECT_DOUBLE_EQ(m.bounds.height, want.height) << c.what;
+        if (c.receives) {
+            EXPECT_DOUBLE_EQ(m.matrix(0, 3), 10.0) << c.what;
+            EXPECT_DOUBLE_EQ(m.matrix(1, 3), 20.0) << c.what;
+        } else {
+            EXPECT_EQ(m.filterCastShadows, c.filterCasts) << c.what;
+        }
     }
 }
 

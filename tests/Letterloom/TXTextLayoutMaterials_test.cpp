@@ -24,6 +24,9 @@
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
 #include <Talvex/Application/Factories/QVMaterialDiffuseLayer_Factory.h>
 #include <Talvex/CompositorObject/QVChannelMaterialLayerMap.h>
+#include <Talvex/CompositorObject/QVChannelMaterialMapScale.h>
+#include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
+#include <Talvex/CompositorObject/QVMaterialLayerBase.h>
 #include <Talvex/CompositorObject/QVMaterialConstructionInfo.h>
 #include <Talvex/CompositorObject/QVMaterialDiffuseLayer.h>
 #include <Talvex/CompositorObject/QVMaterialStatistics.h>
@@ -840,6 +843,83 @@ TEST_F(TXTextLayoutMaterialsTest, AMaterialsRootChannelDeletesItEverywhereButNev
     ASSERT_EQ(own.getNumberOfMaterialFolders(), t.front->getNumberOfMaterials());
     EXPECT_EQ(own.materialSequenceFolder(0)->getID(),
               static_cast<std::uint32_t>(t.front->getMaterials()[0]->sequenceIDChannel().getValueAsInt(kCMTimeZero)));
+}
+
+
+TEST_F(TXTextLayoutMaterialsTest, ResettingAStylesMaterialResetsItInEveryStyleThroughTheLayer)
+{
+    // The reset a user asks for runs on the material's root; the style that
+    // owns the material hands the three steps to its layer.
+    TwoStyleLayer t = twoStyleLayer(laidOutLayer(u"abcdef", "NimbusSans-Bold", 72.0));
+    ASSERT_TRUE(t.sequence && t.front && t.back && t.front != t.back);
+    QVMaterialBase* material = t.front->getMaterials().at(0);
+    ASSERT_EQ(material->getOwner(), t.front.get());
+    const double preset = material->presetChannel().getValueAsDouble(kCMTimeZero);
+    for (const auto& style : {t.front, t.back})
+        style->getMaterials()[0]->presetChannel().setValue(kCMTimeZero, preset + 5.0);
+    const std::size_t own = t.layer->getSequenceChannels().getNumberOfMaterialFolders();
+    material->getRootChannel()->reset();
+    for (const auto& style : {t.front, t.back})
+        EXPECT_DOUBLE_EQ(style->getMaterials()[0]->presetChannel().getValueAsDouble(kCMTimeZero), preset);
+    EXPECT_EQ(t.layer->getSequenceChannels().getNumberOfMaterialFolders(), own);
+    EXPECT_NE(t.layer->getSequenceChannels().materialSequenceFolder(0), nullptr);
+
+    // A style no layer adopted has nobody to reset through.
+    TXTextStyle loose(KWString("loose"), 0);
+    ASSERT_FALSE(loose.getMaterials().empty());
+    loose.getMaterials()[0]->presetChannel().setValue(kCMTimeZero, preset + 5.0);
+    loose.getMaterials()[0]->getRootChannel()->reset();
+    EXPECT_DOUBLE_EQ(loose.getMaterials()[0]->presetChannel().getValueAsDouble(kCMTimeZero), preset + 5.0);
+}
+
+TEST_F(TXTextLayoutMaterialsTest, AStyleDeletesAMaterialLayerFromEveryStyleThroughTheLayer)
+{
+    TwoStyleLayer t = twoStyleLayer(laidOutLayer(u"abcdef", "NimbusSans-Bold", 72.0));
+    ASSERT_TRUE(t.sequence && t.front && t.back && t.front != t.back);
+    std::unique_ptr<QVChannelFolder> shine(newSubstanceLayer("Shine"));
+    t.layer->addNewMaterialLayer(shine.get(), 0);
+    const std::size_t layers = layered(t.front, 0).getNumberOfLayers();
+    ASSERT_GE(layers, 2u);
+    ASSERT_EQ(layered(t.back, 0).getNumberOfLayers(), layers);
+    QVChannelBase* top = layered(t.back, 0).getLayer(0);
+    ASSERT_NE(dynamic_cast<QVMaterialLayerBase*>(top), nullptr);
+    const KWString second = layered(t.back, 0).getLayer(1)->getName();
+    EXPECT_TRUE(t.back->deleteThis(top));
+    for (const auto& style : {t.front, t.back}) {
+        ASSERT_EQ(layered(style, 0).getNumberOfLayers(), layers - 1);
+        EXPECT_EQ(layered(style, 0).getLayer(0)->getName(), second);
+    }
+}
+
+TEST_F(TXTextLayoutMaterialsTest, TheFontFollowingSwitchOfAMapLearnsTheStylesSize)
+{
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"ab", "NimbusSans-Bold", 72.0);
+    std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+    struct Case {
+        double size;
+        bool was, on; // the switch before, and as it is set
+        bool switchChannel;
+        double basis; // the basis font size after the call
+    };
+    const Case cases[] = {
+        {72.0, false, true, true, 72.0},
+        {30.5, false, true, true, 30.5},
+        {30.5, true, true, true, 12.0},   // set as it was: no switch, nothing to keep
+        {72.0, false, true, false, 12.0}, // another channel of the map
+    };
+    for (const Case& c : cases) {
+        style->setSize(c.size);
+        QVChannelMaterialMapTransform transform(nullptr, KWString("t"), 7, 0);
+        transform.getScale().getBasisFontSize().setValue(kCMTimeZero, 12.0);
+        transform.getScale().getScaleWithFontSize().setValue(kCMTimeZero, c.was ? 1.0 : 0.0);
+        QVChannel* channel = c.switchChannel ? static_cast<QVChannel*>(&transform.getScale().getScaleWithFontSize())
+                                             : static_cast<QVChannel*>(&transform.getOffset().getX());
+        style->materialChannelValueWillBeSet(channel, kCMTimeZero, c.on);
+        EXPECT_DOUBLE_EQ(transform.getScale().getBasisFontSize().getValueAsDouble(kCMTimeZero), c.basis)
+            << "size " << c.size << (c.switchChannel ? " switch" : " offset") << (c.was ? ", was on" : "");
+    }
+    // A channel outside any map transform changes nothing (and does not fail).
+    style->materialChannelValueWillBeSet(&style->getMaterials()[0]->presetChannel(), kCMTimeZero, true);
 }
 
 } // namespace txtextlayoutmaterials_test

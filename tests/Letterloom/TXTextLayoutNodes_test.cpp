@@ -11,6 +11,7 @@
 #include <Letterloom/Nodes/NbcTXColor.h>
 #include <Letterloom/TXCachedGlyphRender.h>
 #include <Letterloom/TXNimbrelGlyph.h>
+#include <Letterloom/TXShaderRender.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextObjectRender.h>
@@ -40,6 +41,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace txtextlayoutnodes_test {
@@ -249,6 +251,39 @@ TEST_F(TXTextLayoutNodesTest, TheFaceIsTheOutlineDrawnDirectlyAndComesFromTheCac
         ASSERT_TRUE(uncached);
         EXPECT_TRUE(layer->getNodeCache().empty());
         EXPECT_LE(maxDifference(pixelsOf(uncached.get(), rect, cpu), want), 2.0 / 255.0);
+    }
+}
+
+TEST_F(TXTextLayoutNodesTest, ARenderDrawingByCurvesKeepsNoFaceImagesButKeepsTheOtherAttributes)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no GL context for glyph textures: " << why;
+    Rasterine::PerThreadContextSentry current;
+    enableFolder(TXTextStyle::kOutlineFolderID, true);
+    const KWMatrix44Tmpl<double> P = translate(40.0, 60.0);
+    struct Case {
+        unsigned attribute;
+        bool forced;
+        std::size_t stored;
+    };
+    for (const Case& c : {Case{0, false, 1}, Case{0, true, 0}, Case{1, true, 1}}) {
+        SCOPED_TRACE(testing::Message() << "attribute " << c.attribute << (c.forced ? ", by curves" : ""));
+        QVCacheManager::Instance()->clearImageCache();
+        QVCacheManager::Instance()->clearTextureCache();
+        layer->clearNodeCache();
+        QVRenderParams params = paramsFor(true);
+        if (c.forced)
+            params.setParameter(TXShaderRender::kForceCurvePathKey, nullptr);
+        NBRef<NBRenderer> renderer = RSNimbrel::Instance().acquireRenderer(true);
+        ASSERT_TRUE(renderer);
+        VxRenderParameters parameters;
+        parameters.setNimbrelRenderer(renderer.get());
+        VxAgent agent(parameters, true);
+        EXPECT_TRUE(build(c.attribute, params, agent, nullptr, P));
+        EXPECT_EQ(layer->getNodeCache().size(), c.stored);
+        if (c.forced) {
+            EXPECT_EQ(params.getParameter(TXShaderRender::kForceCurvePathKey), nullptr) << "a face was made";
+        }
     }
 }
 

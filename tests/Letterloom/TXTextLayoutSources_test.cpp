@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace txtextlayoutsources_test {
 
@@ -148,6 +149,45 @@ TEST_F(TXTextLayoutSourcesTest, AGradientOfAngleZeroRunsFromTheLeftEdgeToTheRigh
     EXPECT_NEAR(gradient->start.x, box.x + box.width / 2, 1e-9);
     EXPECT_NEAR(gradient->start.y, box.y, 1e-9);
     EXPECT_NEAR(gradient->end.y, box.y + box.height, 1e-9);
+}
+
+TEST_F(TXTextLayoutSourcesTest, AGradientSpansTheBoxTakenBackByTheFormatScaleWhereScaleIsLaidOut)
+{
+    style->getColorSourceChannel(TXTextStyle::kFace).setValue(kCMTimeZero, TXTextStyle::kFillGradient);
+    QVChannelGradientPositioned* channel = style->getGradientChannel(TXTextStyle::kFace);
+    ASSERT_NE(channel, nullptr);
+    channel->getStartChannel().setValue(kCMTimeZero, 0.0, 0.0);
+    channel->getEndChannel().setValue(kCMTimeZero, 1.0, 0.0);
+    auto* scale = dynamic_cast<QVChannelFolder*>(&style->getScaleChannel());
+    ASSERT_NE(scale, nullptr);
+    auto* affects = dynamic_cast<QVChannel*>(layer->getObjectFolder().getDescendant(TXTextLayout::kScaleAffectsLayoutID));
+    ASSERT_NE(affects, nullptr);
+    struct Case {
+        double sx, sy;
+        bool laidOut;
+        double dx, dy; // what the box is divided by
+    };
+    for (const Case& c : {Case{1.0, 1.0, true, 1.0, 1.0}, Case{2.0, 0.5, true, 2.0, 0.5},
+                          Case{2.0, 0.5, false, 1.0, 1.0}, Case{0.0, 3.0, true, 1.0, 1.0}}) {
+        dynamic_cast<QVChannel*>(scale->getChild(0))->setValue(kCMTimeZero, c.sx);
+        dynamic_cast<QVChannel*>(scale->getChild(1))->setValue(kCMTimeZero, c.sy);
+        affects->setValue(kCMTimeZero, c.laidOut ? 1.0 : 0.0);
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        glyph = layer->getTextObjects().front();
+        QVRenderParams params;
+        bool ok = false;
+        const KWPtr<VxImageSource> face = layer->getVxImageSourceForFace(params, glyph, red, &ok, true);
+        auto* gradient = dynamic_cast<QVGradientSource*>(face.get());
+        ASSERT_NE(gradient, nullptr);
+        const KWRect<double>& box = glyph->typographicBounds;
+        ASSERT_GT(box.width, c.sx == 0.0 ? -1.0 : 0.0);
+        const std::string at = "scale " + std::to_string(c.sx) + " x " + std::to_string(c.sy) +
+                               (c.laidOut ? ", laid out" : ", not laid out");
+        EXPECT_NEAR(gradient->start.x, box.x / c.dx, 1e-9) << at;
+        EXPECT_NEAR(gradient->end.x, (box.x + box.width) / c.dx, 1e-9) << at;
+        EXPECT_NEAR(gradient->start.y, (box.y + box.height / 2) / c.dy, 1e-9) << at;
+        EXPECT_NEAR(gradient->end.y, (box.y + box.height / 2) / c.dy, 1e-9) << at;
+    }
 }
 
 TEST_F(TXTextLayoutSourcesTest, TheBlurCurveGivesPixelRadiiThatFollowTheScale)

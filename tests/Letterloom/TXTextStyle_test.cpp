@@ -2,6 +2,8 @@
 // fills, the file form with its conversions of older files, and the hashes.
 
 #include "TextLayerFixture.h"
+
+#include <Talvex/CompositorObject/QVGroup.h>
 #include "TextStyleFiles.h"
 
 #include <Letterloom/TXChannelFont.h>
@@ -302,6 +304,7 @@ TEST_F(TXTextStyleTest, TheSharedPointerOfAStyleOrACopy)
     auto* previewLayer = dynamic_cast<TXTextInput*>(preview.get());
     ASSERT_TRUE(previewLayer);
     EXPECT_EQ(previewLayer->getString(), QVLocalizedString("Text Style Preview Text"));
+    EXPECT_TRUE(previewLayer->isFinishedInitializing());
     EXPECT_FALSE(owned->canAddToSceneNode(nullptr));
     std::unique_ptr<TXTextInput> layer(TXTextInput::create(KWString("Text"), 0));
     EXPECT_TRUE(owned->canAddToSceneNode(layer.get()));
@@ -375,6 +378,48 @@ TEST_F(TXTextStyleTest, ATextureNamesAnImageNodeOfTheScene)
     // Media operations on textures that name nothing do nothing.
     EXPECT_FALSE(style->openMedia());
     style->pruneAllTokens("test");
+}
+
+/// A group that records how it is asked for its picture.
+class PictureRecordingGroup : public QVGroup {
+public:
+    PictureRecordingGroup() : QVGroup(nullptr, KWString("G"), 0) {}
+    KWPtr<VxImageSource> makeRender(const QVRenderParams& params, QVRenderGraphState&, bool) override
+    {
+        asked360.push_back(params.getRenderState().get360());
+        imageTypes.push_back(params.getImageType());
+        return KWPtr<VxImageSource>();
+    }
+    std::vector<bool> asked360;
+    std::vector<int> imageTypes;
+};
+
+TEST_F(TXTextStyleTest, ATextureOfA360GroupShowsItsEquirectangularPicture)
+{
+    QVScene* scene = currentDocument().getScene();
+    ASSERT_TRUE(scene);
+    TXTextInput* text = TXTextInput::create(KWString("Text"), 0);
+    scene->addRootNode(text);
+    const std::shared_ptr<TXTextStyle> style = text->getStyleList()[0];
+    QVChannelImageWithOptions& texture = *style->getTextureChannel(TXTextStyle::kFace);
+    struct Case {
+        int dimension;
+        bool equirect;
+    };
+    for (const Case& c : {Case{QVGroup::kDimension360, true}, Case{QVGroup::kDimension2D, false}}) {
+        auto* group = new PictureRecordingGroup;
+        group->setDimensionType(c.dimension, false);
+        scene->addRootNode(group);
+        // As a file names it (the inspector offers no parentless group).
+        texture.getImage().setValue(kCMTimeZero, static_cast<double>(group->getInstanceID()));
+        ASSERT_EQ(style->getTextureNode(texture), group);
+        QVRenderParams params;
+        style->getTextureVxImageSource(params, &texture);
+        ASSERT_EQ(group->asked360.size(), 1u);
+        EXPECT_EQ(group->asked360[0], c.equirect) << "dimension " << c.dimension;
+        EXPECT_EQ(group->imageTypes[0], 2);
+        EXPECT_FALSE(params.getRenderState().get360()) << "the caller's parameters stay as they were";
+    }
 }
 
 /// A layer that records the times the media requests reach it with.
