@@ -74,11 +74,15 @@ void TXTextLayout::didAddToScene(QVScene* scene)
         _observedDocument = document;
     }
     // The scene node registers the styles themselves; their materials join
-    // the scene's registry here, so that links and drops find them.
+    // the scene's registry here, so that links and drops find them. While
+    // the scene is read, the styles register the materials they read, and
+    // the ones they start with are replaced.
+    const bool withMaterials = !scene->isLoading();
     for (const auto& style : _styleList)
         if (style) {
             scene->addNodeDependency(style->getInstanceID(), getInstanceID());
-            style->registerAllMaterials();
+            if (withMaterials)
+                style->registerAllMaterials();
         }
 }
 
