@@ -1097,9 +1097,14 @@ public:
     int doMotionLayout(const QVRenderState& state);
     /// The box of the stacked lines of the last layout (each line as high
     /// as its ascender less its descender, as wide as its paragraph, stacked
-    /// by the line spacing); the caller's box stays as it was for an empty
-    /// string. z spans 0 for every paragraph with characters.
+    /// by the line spacing and the margin scale); the caller's box stays as
+    /// it was for an empty string. z spans the front and back faces of each
+    /// paragraph's glyphs and 0. withAlignmentOffset moves the box by the
+    /// layer's alignment offset once the margin method has its margins.
     void getTypographicBox(KWBox<double>* box, const QVRenderState& state, bool withAlignmentOffset);
+    /// Whether the margins of a margin method (paragraph, scroll, crawl) are
+    /// set up; false for the other methods.
+    bool marginsInitializedForMethod(int method) const;
     /// The typographic box as a rectangle (x, y, width, height).
     KWRect<double> getTypographicBounds(const QVRenderState& state);
     /// The typographic rectangle of all lines into rect (left unchanged for

@@ -781,6 +781,7 @@ int TXTextLayout::doMotionLayout(const QVRenderState& state)
     glyphs.erase(glyphs.lower_bound(static_cast<std::uint32_t>(_textObjects.size())), glyphs.end());
     for (std::uint32_t g = 0; g < _textObjects.size(); ++g)
         glyphs[g].position = {};
+    QVChannelBase* sequenceBaseline = _sequenceChannels.findChannel(TXSequenceChannels::kBaselineID, 0, 0);
     double previousAdvance = 0.0, previousDescender = 0.0, widthsBefore = 0.0;
     bool first = true;
     for (std::size_t p : order) {
@@ -809,7 +810,7 @@ int TXTextLayout::doMotionLayout(const QVRenderState& state)
         const std::size_t from = style.getFirstGlyph();
         const std::size_t to = std::min<std::size_t>(_textObjects.size(), from + style.getGlyphCount());
         const TXTextStyleRun* previousRun = nullptr;
-        double baseline = 0.0;
+        double styleBaseline = 0.0;
         KWVector3<double> offset;
         for (std::size_t g = from; g < to; ++g) {
             TXTextObject& object = *_textObjects[g];
@@ -817,12 +818,14 @@ int TXTextLayout::doMotionLayout(const QVRenderState& state)
             if (g == from || object.styleRun != previousRun) {
                 previousRun = object.styleRun;
                 const TXTextStyle* s = object.styleRun ? object.styleRun->getStyle().get() : nullptr;
-                baseline = s && !scrollOrCrawl ? s->getBaselineChannel().getValueAsDouble(time, c) : 0.0;
+                styleBaseline = s && !scrollOrCrawl ? s->getBaselineChannel().getValueAsDouble(time, c) : 0.0;
                 offset = s ? KWVector3<double>{childValue(s->getOffsetChannel(), 0, time, 0.0),
                                                childValue(s->getOffsetChannel(), 1, time, 0.0),
                                                childValue(s->getOffsetChannel(), 2, time, 0.0)}
                            : KWVector3<double>{};
             }
+            // Sequence behaviours raise or lower each character on its own.
+            const double baseline = styleBaseline + channelValue(sequenceBaseline, time, c);
             double x = 0.0, y = 0.0, z = 0.0;
             if (!vertical) {
                 x = object.layoutRealPos + ax;
@@ -869,22 +872,47 @@ int TXTextLayout::doMotionLayout(const QVRenderState& state)
     return 0;
 }
 
-void TXTextLayout::getTypographicBox(KWBox<double>* box, const QVRenderState& state, bool)
+void TXTextLayout::getTypographicBox(KWBox<double>* box, const QVRenderState& state, bool withAlignmentOffset)
 {
     TxLock lock(getGroupMutex());
     if (!box || getLength() == 0)
         return;
     const CMTime& time = state.getTime();
-    const bool crawl = getLayoutMethod() == kLayoutCrawl;
+    const int method = getLayoutMethod();
+    const bool crawl = method == kLayoutCrawl;
     const bool vertical = _direction->getValueAsInt(kCMTimeZero) != 0;
     const double layerSpacing = layerValue(kLineSpacingID, time);
+    const double marginScale = getBothMarginScale(time);
     KWBox<double> result;
     double cursor = 0.0, widths = 0.0;
     unsigned n = 0;
     for (const auto& paragraph : _paragraphStyles) {
-        const double s = paragraph->getLineSpacingChannel().getValueAsDouble(time) + layerSpacing;
+        const double s = (paragraph->getLineSpacingChannel().getValueAsDouble(time) + layerSpacing) * marginScale;
         const double w = std::fabs(paragraph->getWidth());
-        const bool hasCharacters = paragraph->getLength() > 0;
+        // The depth of the paragraph: the front and back faces of its
+        // glyphs (extruded text stands out of the plane). Each character
+        // counts through the first glyph that holds it.
+        double frontZ = 0.0, backZ = 3.4028234663852886e38;
+        const std::uint64_t start = paragraph->getStart(), end = start + paragraph->getLength();
+        std::vector<bool> held(paragraph->getLength(), false);
+        const std::size_t glyphEnd =
+            std::min<std::size_t>(_textObjects.size(), paragraph->getFirstGlyph() + paragraph->getGlyphCount());
+        for (std::size_t g = paragraph->getFirstGlyph(); g < glyphEnd; ++g) {
+            const std::shared_ptr<TXTextObject>& object = _textObjects[g];
+            if (!object || object->charIndex >= end || object->charIndex + std::uint64_t(object->charCount) <= start)
+                continue;
+            bool holdsNew = false;
+            for (std::uint64_t c = std::max<std::uint64_t>(object->charIndex, start);
+                 c < std::min<std::uint64_t>(object->charIndex + std::uint64_t(object->charCount), end); ++c)
+                if (!held[c - start])
+                    held[c - start] = true, holdsNew = true;
+            if (!holdsNew)
+                continue;
+            double front = 0.0, back = 0.0;
+            object->getFacePositionsInLocalSpace(time, &front, &back);
+            frontZ = std::max(frontZ, front);
+            backZ = std::min(backZ, back);
+        }
         for (const TXLineMetrics& line : paragraph->getLineMetrics()) {
             const double a = line.ascender, d = line.descender, h = std::fabs(a - d);
             const bool firstLine = crawl || n == 0;
@@ -898,8 +926,7 @@ void TXTextLayout::getTypographicBox(KWBox<double>* box, const QVRenderState& st
                 const double y = crawl ? -widths : 0.0;
                 piece = {x0, x0 + h, y - w, y, 0.0, 0.0};
             }
-            if (!hasCharacters)
-                piece.minZ = 3.4028234663852886e38, piece.maxZ = 0.0; // no characters: an empty z range
+            piece.minZ = backZ, piece.maxZ = frontZ; // no characters: an empty z range
             if (result.isEmpty())
                 result = piece;
             else if (!piece.isEmpty())
@@ -915,6 +942,19 @@ void TXTextLayout::getTypographicBox(KWBox<double>* box, const QVRenderState& st
         widths += paragraph->getWidth();
     }
     *box = result;
+    if (withAlignmentOffset && marginsInitializedForMethod(method)) {
+        double ax = 0.0, ay = 0.0;
+        getAlignmentOffset(ax, ay, state);
+        box->minX += ax, box->maxX += ax;
+        box->minY += ay, box->maxY += ay;
+    }
+}
+
+bool TXTextLayout::marginsInitializedForMethod(int method) const
+{
+    return (method == kLayoutParagraph && _marginsCached[kParagraphMargins].cached) ||
+           (method == kLayoutScroll && _marginsCached[kScrollMargins].cached) ||
+           (method == kLayoutCrawl && _marginsCached[kCrawlMargins].cached);
 }
 
 void TXTextLayout::updateLineBreaks()
@@ -1021,11 +1061,7 @@ void TXTextLayout::getTypographicBounds(KWRect<double>* rect, const QVRenderStat
         return;
     *rect = {box.minX, box.minY, box.maxX - box.minX, box.maxY - box.minY};
     if (applyAlignmentOffset) {
-        const int method = getLayoutMethod();
-        const bool cached = (method == kLayoutParagraph && _marginsCached[kParagraphMargins].cached) ||
-                            (method == kLayoutScroll && _marginsCached[kScrollMargins].cached) ||
-                            (method == kLayoutCrawl && _marginsCached[kCrawlMargins].cached);
-        if (cached) {
+        if (marginsInitializedForMethod(getLayoutMethod())) {
             double ax = 0.0, ay = 0.0;
             getAlignmentOffset(ax, ay, state);
             rect->x += ax;

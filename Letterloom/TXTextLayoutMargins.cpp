@@ -292,6 +292,29 @@ void TXTextLayout::setLayoutMethod(int method)
         interlockMargins(false);
     } else if (m == kLayoutType) {
         updateLineBreaksByHardLine();
+    } else {
+        // The path method (and any value it stands in for): the text laid
+        // out along its path at once. A path that has no points yet is
+        // fitted to the text as the path method lays it out (the pass does
+        // that), not to the bounds of the method left, which differ for
+        // vertical text.
+        const QVScene* scene = getScene();
+        const QVRenderState state(scene ? scene->getCurrentTime() : kCMTimeZero);
+        const bool hadPath = isPathInitialized();
+        {
+            TxLock lock(getGroupMutex());
+            for (const auto& paragraph : _paragraphStyles)
+                paragraph->dirty(true);
+            _layoutDirty = true;
+        }
+        doLayout(state);
+        if (!isPathInitialized()) {
+            KWRect<double> r;
+            getTypographicBounds(&r, state, true, false);
+            initializePaths(r);
+        }
+        if (!hadPath)
+            setTextPathModified(true);
     }
     TxLock lock(getGroupMutex());
     _wordBoundsCache.clear();

@@ -63,7 +63,6 @@ constexpr std::uint32_t kMarginChannels[] = {TXTextLayout::kLeftMarginID, TXText
 
 void TXTextLayout::didAddToScene(QVScene* scene)
 {
-    // The scene node registers the styles; the layer depends on each.
     QVLockingElement::didAddToScene(scene);
     if (!scene)
         return;
@@ -74,9 +73,17 @@ void TXTextLayout::didAddToScene(QVScene* scene)
         document->addCPPObserver(this, 0x3E9);
         _observedDocument = document;
     }
+    // The scene node registers the styles themselves; their materials join
+    // the scene's registry here, so that links and drops find them. While
+    // the scene is read, the styles register the materials they read, and
+    // the ones they start with are replaced.
+    const bool withMaterials = !scene->isLoading();
     for (const auto& style : _styleList)
-        if (style)
+        if (style) {
             scene->addNodeDependency(style->getInstanceID(), getInstanceID());
+            if (withMaterials)
+                style->registerAllMaterials();
+        }
 }
 
 void TXTextLayout::willRemoveFromScene(QVScene* scene)
@@ -84,8 +91,10 @@ void TXTextLayout::willRemoveFromScene(QVScene* scene)
     if (!scene)
         return;
     for (const auto& style : _styleList)
-        if (style)
+        if (style) {
+            style->unregisterAllMaterials();
             scene->removeAllDependencies(style->getInstanceID());
+        }
     _simulationSystem->willRemoveFromScene(scene);
     QVLockingElement::willRemoveFromScene(scene);
     if (_observedDocument) {

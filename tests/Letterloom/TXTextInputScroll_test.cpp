@@ -184,6 +184,9 @@ TEST_F(TXTextInputScrollTest, AnEmptyPathLayerStillGetsItsPath)
 {
     layer->setLayoutMethod(TXTextLayout::kLayoutPath);
     layer->setText(kCMTimeZero, KWString(""));
+    // The switch fitted a path to the text; without its points the pass
+    // makes it again for the empty text.
+    layer->deletePathKeypoints();
     ASSERT_FALSE(layer->isPathInitialized());
     layer->doLayout(QVRenderState(kCMTimeZero));
     EXPECT_TRUE(layer->isPathInitialized());

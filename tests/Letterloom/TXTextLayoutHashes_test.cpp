@@ -12,6 +12,8 @@
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
 
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
@@ -214,6 +216,30 @@ TEST_F(TXTextLayoutHashesTest, PointTransformsFollowTheFocusedGlyph)
     KWVector3<double> second(0, 0, 0);
     layer->transform(second, state);
     EXPECT_GT(second.x, first.x) << "the second glyph stands to the right";
+}
+
+TEST_F(TXTextLayoutHashesTest, MaterialsJoinAndLeaveTheSceneWithTheLayer)
+{
+    QVScene scene(nullptr);
+    std::unique_ptr<TXTextLayout> made = makeLayer();
+    TXTextLayout* layer = made.get();
+    TXTextStyle& style = *layer->getStyleList().front();
+    if (style.getNumberOfMaterials() == 0)
+        style.addDefaultMaterial();
+    ASSERT_GE(style.getNumberOfMaterials(), 1u);
+    const std::uint32_t material = style.getMaterials().front()->getInstanceID();
+    EXPECT_EQ(scene.getObject(material), nullptr);
+
+    scene.addRootNode(made.release());
+    EXPECT_EQ(scene.getObject(style.getInstanceID()), static_cast<QVObjectManipulator*>(&style));
+    EXPECT_EQ(scene.getObject(material), static_cast<QVObjectManipulator*>(style.getMaterials().front())) << "registered with the layer";
+    EXPECT_GE(scene.getDependencyCount(style.getInstanceID(), layer->getInstanceID()), 1u);
+
+    scene.unregisterNode(layer);
+    EXPECT_EQ(scene.getObject(material), nullptr) << "gone with the layer";
+    EXPECT_EQ(scene.getObject(style.getInstanceID()), nullptr);
+    scene.registerNode(layer);
+    EXPECT_EQ(scene.getObject(material), static_cast<QVObjectManipulator*>(style.getMaterials().front())) << "back again";
 }
 
 } // namespace txtextlayouthashes_test

@@ -9,12 +9,14 @@
 #include <Letterloom/TXChannelAlignment.h>
 #include <Letterloom/TXFontManager.h>
 #include <Letterloom/TXParagraphStyle.h>
+#include <Letterloom/TXSequenceChannels.h>
 #include <Letterloom/TXChannelAlignment.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/Fonts/QVCoreTextTypeface.h>
 #include <Talvex/Fonts/QVFontManagerBase.h>
 #include <Talvex/RenderEngine/QVHostApplicationDelegate.h>
@@ -447,6 +449,106 @@ TEST_F(TXTextLayoutLayoutTest, LinesStackDownByTheirSpacing)
     EXPECT_NEAR(y0 - y1, spacing + second.ascender - first.descender, 1e-9);
     EXPECT_GT(first.ascender, 0.0);
     EXPECT_LT(first.descender, 0.0);
+}
+
+TEST_F(TXTextLayoutLayoutTest, TheSequenceBaselineRaisesEachCharacter)
+{
+    // The layer's own sequence baseline adds to the style's, also in scroll
+    // and crawl, where the style's baseline is not used.
+    struct Case {
+        int method;
+        double styleBaseline, sequenceBaseline, rise;
+    };
+    const Case cases[] = {
+        {TXTextLayout::kLayoutType, 0.0, 5.0, 5.0},       {TXTextLayout::kLayoutType, 3.0, -2.0, 1.0},
+        {TXTextLayout::kLayoutParagraph, 3.0, 4.0, 7.0}, {TXTextLayout::kLayoutScroll, 3.0, 4.0, 4.0},
+        {TXTextLayout::kLayoutCrawl, 3.0, -6.0, -6.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "method " << c.method << ", sequence " << c.sequenceBaseline);
+        auto plain = makeLayer(u"ab", c.method, 300.0);
+        auto raised = makeLayer(u"ab", c.method, 300.0);
+        raised->getStyleList().front()->getBaselineChannel().setValue(kCMTimeZero, c.styleBaseline);
+        auto* sequence = dynamic_cast<QVChannel*>(
+            raised->getSequenceChannels().findChannel(TXSequenceChannels::kBaselineID, 0, 0));
+        ASSERT_NE(sequence, nullptr);
+        sequence->setValue(kCMTimeZero, c.sequenceBaseline);
+        layout(*plain);
+        layout(*raised);
+        ASSERT_EQ(raised->getTextObjects().size(), 2u);
+        for (std::size_t g = 0; g < 2; ++g) {
+            const KWVector3<double> a = plain->getTextObjects()[g]->getPosition(kCMTimeZero);
+            const KWVector3<double> b = raised->getTextObjects()[g]->getPosition(kCMTimeZero);
+            EXPECT_NEAR(b.y - a.y, c.rise, 1e-9) << g;
+            EXPECT_NEAR(b.x, a.x, 1e-9) << g;
+        }
+    }
+}
+
+TEST_F(TXTextLayoutLayoutTest, TypographicBoxFollowsTheMarginScaleDepthAndAlignment)
+{
+    // Two lines in a box 20 high: the text shrinks to fit.
+    auto layer = makeLayer(u"ab cd\ngh", TXTextLayout::kLayoutParagraph, 200.0);
+    layer->getTopMarginChannel().setValue(kCMTimeZero, 10.0);
+    layer->getBottomMarginChannel().setValue(kCMTimeZero, -10.0);
+    auto* scaleToMargins =
+        dynamic_cast<QVChannel*>(layer->getObjectFolder().getChildWithID(TXTextLayout::kScaleToMarginsID));
+    ASSERT_NE(scaleToMargins, nullptr);
+    scaleToMargins->setValue(kCMTimeZero, 3.0);
+    layout(*layer);
+    for (const auto& p : layer->getParagraphStyles())
+        p->getLineSpacingChannel().setValue(kCMTimeZero, 6.0);
+    layout(*layer);
+    const QVRenderState t0(kCMTimeZero);
+    const double scale = layer->getBothMarginScale(kCMTimeZero);
+    ASSERT_NE(scale, 1.0);
+
+    // The lines stack at the spacing times the scale.
+    KWBox<double> box;
+    layer->getTypographicBox(&box, t0, false);
+    double h = 0.0;
+    unsigned lines = 0;
+    for (const auto& p : layer->getParagraphStyles())
+        for (const TXLineMetrics& m : p->getLineMetrics())
+            h += m.ascender - m.descender, ++lines;
+    ASSERT_EQ(lines, 2u);
+    EXPECT_NEAR(box.maxY - box.minY, h + 6.0 * scale, 1e-9);
+
+    // With the alignment offset, once the paragraph margins are set up.
+    ASSERT_TRUE(layer->getMarginCache(TXTextLayout::kParagraphMargins).cached);
+    double ax = 0.0, ay = 0.0;
+    layer->getAlignmentOffset(ax, ay, t0);
+    ASSERT_NE(ay, 0.0);
+    KWBox<double> aligned;
+    layer->getTypographicBox(&aligned, t0, true);
+    EXPECT_NEAR(aligned.minX, box.minX + ax, 1e-9);
+    EXPECT_NEAR(aligned.maxX, box.maxX + ax, 1e-9);
+    EXPECT_NEAR(aligned.minY, box.minY + ay, 1e-9);
+    EXPECT_NEAR(aligned.maxY, box.maxY + ay, 1e-9);
+    layer->setLayoutMethod(TXTextLayout::kLayoutType);
+    layout(*layer);
+    KWBox<double> typeBox, typeAligned;
+    layer->getTypographicBox(&typeBox, t0, false);
+    layer->getTypographicBox(&typeAligned, t0, true);
+    EXPECT_EQ(typeAligned, typeBox) << "type layout has no margins to align to";
+
+    // Extruded glyphs give the box their depth: front and back faces.
+    struct Case {
+        int direction;
+        double minZ, maxZ;
+    };
+    QV3DExtrusionProperties& extrusion = layer->getStyleList().front()->getExtrusionProperties();
+    extrusion.getDepthChannel().setValue(kCMTimeZero, 8.0);
+    extrusion.getFrontProfileChannel().setValue(kCMTimeZero, 0.0);
+    extrusion.getBackProfileChannel().setValue(kCMTimeZero, 0.0);
+    for (const Case c : {Case{0, -8.0, 0.0}, Case{1, 0.0, 8.0}, Case{2, -4.0, 4.0}}) {
+        extrusion.getDirectionChannel().setValue(kCMTimeZero, c.direction);
+        KWBox<double> deep;
+        layer->getTypographicBox(&deep, t0, false);
+        EXPECT_DOUBLE_EQ(deep.minZ, c.minZ) << c.direction;
+        EXPECT_DOUBLE_EQ(deep.maxZ, c.maxZ) << c.direction;
+        EXPECT_EQ(deep.minY, typeBox.minY) << "depth leaves the plane's box";
+    }
 }
 
 TEST_F(TXTextLayoutLayoutTest, TypographicBoxStacksTheLines)

@@ -376,6 +376,38 @@ TEST_F(TXTextLayoutPathTest, TheDefaultOpenSplineIsTheTextsOwnLine)
     }
 }
 
+// Switching to the path method fits the active path to the text there and
+// then (not at the next layout) and marks the path as modified; a path that
+// has its points already stays as it is.
+TEST_F(TXTextLayoutPathTest, SwitchingToThePathMethodFitsTheActivePathAtOnce)
+{
+    for (const int shape : {0, 1}) {
+        SCOPED_TRACE(shape);
+        std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"Straight on", "DejaVuSans", 24.0);
+        set(*layer, TXTextLayout::kPathShapeID, shape);
+        KWRect<double> bounds;
+        layer->getTypographicBounds(&bounds, QVRenderState(kCMTimeZero), true, false);
+        ASSERT_GT(bounds.width, 50.0);
+        ASSERT_FALSE(layer->isPathInitialized());
+        ASSERT_FALSE(layer->isTextPathModified());
+        layer->setLayoutMethod(TXTextLayout::kLayoutPath);
+        EXPECT_TRUE(layer->isPathInitialized());
+        EXPECT_TRUE(layer->isTextPathModified());
+
+        // Points set already: the path and the mark stay.
+        layer->setTextPathModified(false);
+        layer->setLayoutMethod(TXTextLayout::kLayoutType);
+        layer->setLayoutMethod(TXTextLayout::kLayoutPath);
+        EXPECT_FALSE(layer->isTextPathModified());
+    }
+    // The line is as long as the text.
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"Straight on", "DejaVuSans", 24.0);
+    KWRect<double> bounds;
+    layer->getTypographicBounds(&bounds, QVRenderState(kCMTimeZero), true, false);
+    layer->setLayoutMethod(TXTextLayout::kLayoutPath);
+    EXPECT_NEAR(layer->getPathLength(kCMTimeZero), bounds.width, 1e-6);
+}
+
 // Resetting the path folder of a layer in no scene fits the paths again to
 // the text at time zero at once, not at the next layout.
 TEST_F(TXTextLayoutPathTest, ResettingThePathFolderFitsThePathsToTheText)
