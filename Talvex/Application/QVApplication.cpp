@@ -13,6 +13,7 @@
 #include <Talvex/Application/QVStyleFactory.h>
 #include <Talvex/Application/detail/QVTalvexBundle.h>
 #include <Talvex/CompositorObject/QVStyle.h>
+#include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVHostApplicationDelegateHandler.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
@@ -26,6 +27,7 @@
 #include <paramlink/QVFactoryBase.h>
 #include <rasterine/RSContext.h>
 #include <reelbase/RBPMR.h>
+#include <reelbase/RBPMRSimpleTimer.h>
 #include <reelbase/RBPMRContext.h>
 #include <reelbase/RBPerformanceController.h>
 #include <runtime/Bundle.h>
@@ -141,6 +143,16 @@ void QVApplication::initPMR()
     pmrInit(nullptr);
     RBPMRContext::sharedInstance().setParameters({{"enable", "YES"}, {"defaultInstrument", "XML"}});
     RBPMR::setEnabled(true);
+}
+
+QVDocument* QVApplication::newDocument()
+{
+    RBPMRSimpleTimer timer{};
+    RBPMRSimpleTimerStart(&timer);
+    auto* document = new QVDocument(true);
+    RBPMRSimpleTimerStopAndReportElapsedTime(&timer, "Plexa Effect", "QVApplication::newDocument", "milliseconds",
+                                             1000.0);
+    return document;
 }
 
 namespace {

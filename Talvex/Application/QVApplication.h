@@ -88,6 +88,10 @@ public:
     // The current document: process-wide, with a per-thread override that a
     // worker sets while it works on another document. Neither owns it.
 
+    /// A new, empty document with its own notification manager (the caller
+    /// owns it); its making is timed as "QVApplication::newDocument" when
+    /// measurements are on.
+    QVDocument* newDocument();
     /// The calling thread's document when it has one, else currentDocument.
     QVDocument* getCurrentDoc() const;
     /// Replaces the calling thread's document when it has one; otherwise

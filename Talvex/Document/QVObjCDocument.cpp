@@ -106,7 +106,10 @@ template <class Function> void forEachFootage(QVScene* scene, Function&& functio
 
 // --- Construction ---------------------------------------------------------------------
 
-QVObjCDocument::QVObjCDocument() : QVObjCDocument(std::make_unique<QVDocument>(true)) {}
+QVObjCDocument::QVObjCDocument()
+    : QVObjCDocument(std::unique_ptr<QVDocument>(theApp ? theApp->newDocument() : new QVDocument(true)))
+{
+}
 
 QVObjCDocument::QVObjCDocument(std::unique_ptr<QVDocument> document)
     : _document(std::move(document)), _temporaryUndoHandler(std::make_unique<QVTemporaryUndoHandler>(this))

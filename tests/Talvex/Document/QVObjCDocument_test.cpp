@@ -1,6 +1,8 @@
 #include "ProjectFileFixture.h"
 
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVCPPObserver.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocumentInterfaceHooks.h>
@@ -10,6 +12,9 @@
 #include <footloom/FLMediaManager.h>
 #include <footloom/FLTestClip.h>
 #include <paramlink/QVChannelBase.h>
+#include <reelbase/RBPMR.h>
+#include <reelbase/RBPerformanceController.h>
+#include <runtime/Log.h>
 #include <runtime/DocumentController.h>
 #include <runtime/MainLoop.h>
 #include <runtime/ManualLoop.h>
@@ -126,6 +131,28 @@ TEST(QVObjCDocumentTypes, TypeFromIdentifierAndPath)
     EXPECT_EQ(controller.documentTypes().size(), 5u);
     EXPECT_EQ(controller.typeForPath("/a/b.plxi"), kQVTitleTypeIdentifier);
     EXPECT_EQ(controller.fileExtensionsFromType(kQVDocumentPackageTypeName), std::vector<std::string>{"plxb"});
+}
+
+TEST_F(QVObjCDocumentTest, ANewProjectIsMadeByTheApplicationWithItsOwnNotificationsAndTimedWhenMeasured)
+{
+    for (const bool measuring : {true, false}) {
+        SCOPED_TRACE(measuring ? "measuring" : "not measuring");
+        RBPerformanceController::setSwitchSource([measuring] { return measuring; });
+        const bool wasEnabled = RBPMR::isEnabled();
+        RBPMR::setEnabled(measuring);
+        rt::LogCapture log;
+        std::unique_ptr<QVDocument> made(theApp->newDocument());
+        ASSERT_NE(made, nullptr);
+        ASSERT_NE(made->getNotificationManager(), nullptr);
+        EXPECT_TRUE(made->getNotificationManager()->isProcessingAutomatically());
+        EXPECT_EQ(log.contains("PMR [Plexa Effect] QVApplication::newDocument: "), measuring);
+        EXPECT_EQ(log.contains(" milliseconds"), measuring);
+        // The window document's project is made the same way.
+        QVObjCDocument window;
+        ASSERT_NE(window.getDocument()->getNotificationManager(), nullptr);
+        RBPMR::setEnabled(wasEnabled);
+        RBPerformanceController::setSwitchSource({});
+    }
 }
 
 TEST_F(QVObjCDocumentTest, MediaFolderRule)
