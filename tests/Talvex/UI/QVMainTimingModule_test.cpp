@@ -7,6 +7,7 @@
 
 #include <Talvex/UI/QVCurveEditorModule.h>
 #include <Talvex/UI/QVDocumentWindowResponder.h>
+#include <Talvex/UI/QVPlaylineView.h>
 #include <Talvex/UI/QVPlaylineWindow.h>
 #include <Talvex/UI/QVSplitView.h>
 #include <Talvex/UI/QVTCMPopUpButtonCell.h>
@@ -210,6 +211,27 @@ TEST_F(QVMainTimingModuleTest, HidingTheAreaHidesThePlayLine)
     EXPECT_FALSE(line->isHidden());
     controller->close();
     EXPECT_EQ(timing->playlineWindow(), nullptr) << "taken away with the window";
+}
+
+// The playhead's band is the timeline's ruler while the timeline shows, and
+// the keyframe editor's own ruler while only the editor does.
+TEST_F(QVMainTimingModuleTest, ThePlayheadSitsOnTheRulerOfWhicheverViewShows)
+{
+    QVPlaylineView* line = timing->playlineView();
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(timeline->timeAxis(), nullptr);
+    EXPECT_DOUBLE_EQ(line->controlBounds().height(), timeline->timeAxis()->controlBounds().height());
+    if (!curves->isVisible())
+        curves->show(nullptr);
+    timeline->hide(nullptr);
+    curves->didToggleTimeline(false);
+    QVTimeAxis* own = curves->timeAxis();
+    ASSERT_NE(own, nullptr);
+    EXPECT_GT(own->controlBounds().height(), 0);
+    EXPECT_DOUBLE_EQ(line->controlBounds().height(), own->controlBounds().height());
+    EXPECT_DOUBLE_EQ(line->controlBounds().width(), line->bounds().width());
+    curves->didToggleTimeline(true);
+    timeline->show(nullptr);
 }
 
 TEST_F(QVMainTimingModuleTest, TheSizePopUpShowsPresetsOrCustom)
