@@ -22,6 +22,7 @@
 #include <Talvex/UI/QVYtCurveEditorView.h>
 #include <Talvex/UI/state/QVCurveEditorState.h>
 
+#include <runtime/NotificationCenter.h>
 #include <ui/Menu.h>
 #include <widgetry/WGSegmentedControl.h>
 
@@ -232,6 +233,27 @@ TEST_F(QVMainTimingModuleTest, ThePlayheadSitsOnTheRulerOfWhicheverViewShows)
     EXPECT_DOUBLE_EQ(line->controlBounds().width(), line->bounds().width());
     curves->didToggleTimeline(true);
     timeline->show(nullptr);
+}
+
+// Toggling the area folds it away with its play line, then brings both
+// back; each toggle tells the window's panes.
+TEST_F(QVMainTimingModuleTest, TogglingTheAreaFoldsItAwayAndBringsItBack)
+{
+    QVPlaylineWindow* line = timing->playlineWindow();
+    ASSERT_NE(line, nullptr);
+    std::vector<const void*> told;
+    rt::NotificationCenter& center = rt::NotificationCenter::defaultCenter();
+    const auto token = center.addObserver("QVObserver::PaneVisibilityChanged", nullptr,
+                                          [&](const rt::Notification& n) { told.push_back(n.object); });
+    ASSERT_TRUE(timing->isVisible());
+    timing->togglePaneWithAnimation();
+    EXPECT_FALSE(timing->isVisible());
+    EXPECT_TRUE(line->isHidden());
+    timing->togglePaneWithAnimation();
+    EXPECT_TRUE(timing->isVisible());
+    EXPECT_FALSE(line->isHidden());
+    center.removeObserver(token);
+    EXPECT_EQ(told, (std::vector<const void*>{timing, timing}));
 }
 
 TEST_F(QVMainTimingModuleTest, TheSizePopUpShowsPresetsOrCustom)
