@@ -88,6 +88,9 @@ QVFramingBehavior::QVFramingBehavior(QVFactory* factory, const KWString& name, s
         c->resetFlag(kFramingFlagOff, false);
         c->saveStateAsDefault();
     }
+    // The offsets are not paths of their own on the canvas.
+    _framingOffset->setShowsMotionPath(false);
+    _pathOffset->setShowsMotionPath(false);
     _orientation = makeEnum(0, "Framing Behavior Orientation Enum", "Framing Behavior Orientation Label", root,
                             kOrientationID, 2);
     _positionTransition = new QVChannelPercent(0.5, QVLocalizedString("Framing Behavior Position Transition"), root,
@@ -376,6 +379,16 @@ void QVFramingBehavior::notify(unsigned int flags)
         ++_originFlushes;
     }
     QVCameraBehavior::notify(flags);
+}
+
+bool QVFramingBehavior::performDragOperation(QVFactoryBase* source, QVChannelBase* target, std::uint32_t op,
+                                             std::uint32_t position, std::uint32_t count, std::uint32_t flags,
+                                             const CMTime& t)
+{
+    const bool done = QVCameraBehavior::performDragOperation(source, target, op, position, count, flags, t);
+    _targetBox = calcTargetSize();
+    calculateFramingOffset();
+    return done;
 }
 
 // --- Evaluation ------------------------------------------------------------------------------

@@ -63,6 +63,10 @@ public:
     /// edits (bits 0xC), empties the origin cache (bits 0x981C), then the
     /// base's flush.
     void notify(unsigned int flags) override;
+    /// The framework's drop; then the target is measured and the framing
+    /// offset set at once, without waiting for the edit's pass.
+    bool performDragOperation(QVFactoryBase* source, QVChannelBase* target, std::uint32_t op, std::uint32_t position,
+                              std::uint32_t count, std::uint32_t flags, const CMTime& t) override;
 
     QVTransformNode* getTargetObject() const;
     /// The rigid frame at the target's centre (for an element, its bounds'

@@ -19,6 +19,7 @@
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPosition.h>
+#include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVChannelPositionPercent.h>
 #include <paramlink/QVChannelScope.h>
 #include <paramlink/QVCompoundChannel.h>
@@ -275,6 +276,11 @@ void QVGenericBehavior::addGenericNodes(QVChannelBase* added, QVChannelBase* tar
         auto* targetFolder = dynamic_cast<QVChannelFolder*>(target);
         if (!addedFolder || !targetFolder)
             return;
+        // A copied position gets no second handle on the canvas.
+        if (auto* position = dynamic_cast<QVChannelPosition*>(added))
+            position->setShowsMotionPath(false);
+        else if (auto* position3D = dynamic_cast<QVChannelPosition3D*>(added))
+            position3D->setShowsMotionPath(false);
         const std::vector<QVChannelBase*>& mine = addedFolder->getChildren();
         const std::vector<QVChannelBase*>& theirs = targetFolder->getChildren();
         for (std::size_t i = 0; i < mine.size() && i < theirs.size(); ++i)

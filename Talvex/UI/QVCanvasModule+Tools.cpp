@@ -501,10 +501,14 @@ bool QVCanvasModule::canUseShapeTool()
 
 bool QVCanvasModule::canWalk3D()
 {
-    // Walking moves a 3-D camera: a scene with 3-D objects, not the 360 view.
+    // Walking moves a 3-D camera: a scene with 3-D objects, seen through a
+    // camera that is not one of the six orthographic views (types 2 to 7).
     QVViewerState* state = _activeView ? activeViewerState() : nullptr;
     QVScene* s = scene();
-    return state && s && state->getCameraType() != 9 && s->has3DObjects(false);
+    if (!state || !s)
+        return false;
+    const QVViewCameraType type = state->getCameraType();
+    return (type < 2 || type > 7) && s->has3DObjects(false);
 }
 
 bool QVCanvasModule::isOSCActive(const KWUUID& classID) { return (_OSCState & 4) && _pCurrentOSCClass == classID; }

@@ -48,6 +48,9 @@
 #include <rasterine/Context.h>
 #include <runtime/NotificationCenter.h>
 #include <runtime/UndoManager.h>
+#include <ui/Application.h>
+#include <ui/Backend.h>
+#include <ui/Event.h>
 #include <ui/Menu.h>
 #include <ui/View.h>
 #include <ui/Window.h>
@@ -1482,6 +1485,24 @@ void QVCanvasModule::showToolInfo(ui::MenuItem* item)
     if (!item || !state)
         return;
     state->setShowToolInfo(item->state() == ui::ControlState::on);
+    // The view under the pointer hears of it as of a pointer move, so its
+    // tool info shows (or goes) without waiting for one.
+    if (ui::Application* app = ui::Application::shared()) {
+        const ui::Point pointer = app->backend().pointerLocation();
+        for (QVGLViewer* viewer : viewers()) {
+            ui::Window* w = viewer ? viewer->window() : nullptr;
+            if (!w)
+                continue;
+            const ui::Point inWindow{pointer.x - w->frame().minX(), pointer.y - w->frame().minY()};
+            if (!viewer->bounds().contains(viewer->convertFromWindow(inWindow)))
+                continue;
+            ui::Event moved;
+            moved.type = ui::EventType::mouseMoved;
+            moved.locationInWindow = inWindow;
+            viewer->flagsChanged(moved);
+            break;
+        }
+    }
     postRedisplayToSubViews();
 }
 

@@ -44,6 +44,18 @@ void rowAndColumnAt(const ui::Event& event, ui::View& view, long& row, long& col
 
 bool contains(const ui::Rect& r, ui::Point p) { return !r.isEmpty() && r.contains(p); }
 
+/// The buttons' value goes to the outline's data source for the cell at
+/// (column, row), and that cell is drawn again.
+void sendButtonValue(ui::View* view, unsigned value, long column, long row)
+{
+    auto* outline = dynamic_cast<WGOutlineView*>(view);
+    if (!outline || !outline->dataSource() || column < 0 || column >= outline->numberOfColumns())
+        return;
+    outline->dataSource()->setObjectValue(*outline, static_cast<double>(value), outline->tableColumns()[column].get(),
+                                          outline->itemAtRow(row));
+    outline->setNeedsDisplayInRect(outline->frameOfCellAtColumn(column, row));
+}
+
 } // namespace
 
 // --- The name's text
@@ -352,13 +364,7 @@ unsigned QVLayerNameStatusCell::buttonValue() const
 
 void QVLayerNameStatusCell::changeButtonValue()
 {
-    auto* outline = dynamic_cast<WGOutlineView*>(controlView());
-    if (!outline || !outline->dataSource() || _trackingColumn < 0 || _trackingColumn >= outline->numberOfColumns())
-        return;
-    outline->dataSource()->setObjectValue(*outline, static_cast<double>(buttonValue()),
-                                          outline->tableColumns()[_trackingColumn].get(),
-                                          outline->itemAtRow(_trackingRow));
-    outline->setNeedsDisplayInRect(outline->frameOfCellAtColumn(_trackingColumn, _trackingRow));
+    sendButtonValue(controlView(), buttonValue(), _trackingColumn, _trackingRow);
 }
 
 void QVLayerNameStatusCell::isolate()
@@ -522,16 +528,17 @@ bool QVLayerLockStatusCell::trackMouse(const ui::Event& event, const ui::Rect& c
             const bool took = buttonCell(i)->trackMouse(event, r, controlView, untilMouseUp);
             if (took) {
                 notifyDocument(i);
-                auto* outline = dynamic_cast<WGOutlineView*>(&controlView);
-                if (outline && outline->dataSource() && _trackingColumn >= 0)
-                    outline->dataSource()->setObjectValue(*outline, static_cast<double>(buttonValue()),
-                                                          outline->tableColumns()[_trackingColumn].get(),
-                                                          outline->itemAtRow(_trackingRow));
+                changeButtonValue();
             }
             return took;
         }
     }
     return WGCell::trackMouse(event, cellFrame, controlView, untilMouseUp);
+}
+
+void QVLayerLockStatusCell::changeButtonValue()
+{
+    sendButtonValue(controlView(), buttonValue(), _trackingColumn, _trackingRow);
 }
 
 unsigned QVLayerLockStatusCell::buttonValue() const

@@ -133,6 +133,9 @@ public:
     WGCellHitResult hitTestForEvent(const ui::Event& event, const ui::Rect& cellFrame, ui::View& controlView) override;
     bool trackMouse(const ui::Event& event, const ui::Rect& cellFrame, ui::View& controlView, bool untilMouseUp) override;
     unsigned buttonValue() const;
+    /// The buttons' action: the OR of the tags of the buttons that are on
+    /// goes to the data source for the tracked row, whose cell is redrawn.
+    void changeButtonValue();
     bool reportsValueAfterTracking() const override { return false; }
     /// The notification flag a change of the button posts.
     static unsigned notificationForButton(int button);

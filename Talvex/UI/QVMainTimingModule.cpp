@@ -13,11 +13,13 @@
 #include <Talvex/UI/QVTimingControlModule.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
 
+#include <Talvex/Viewer/QVGLViewer.h>
 #include <widgetry/WGZoomScroller.h>
 
 #include <runtime/NotificationCenter.h>
 
 #include <ui/View.h>
+#include <ui/Window.h>
 
 #include <algorithm>
 
@@ -151,6 +153,25 @@ void QVMainTimingModule::zoomTimelineIn() { _timingControlModule->zoomTimelineIn
 void QVMainTimingModule::zoomTimelineOut() { _timingControlModule->zoomTimelineOut(); }
 
 // --- Showing and hiding ------------------------------------------------------------
+
+void QVMainTimingModule::togglePaneWithAnimation()
+{
+    if (isVisible()) {
+        willHide();
+        hide(this);
+        auto* controller = dynamic_cast<QVProjectWindowController*>(windowController());
+        QVCanvasModule* canvas = controller ? controller->mainCanvasModule() : nullptr;
+        QVGLViewer* viewer = canvas ? canvas->activeView() : nullptr;
+        if (ui::Window* window = viewer ? viewer->window() : nullptr) {
+            window->makeKeyAndOrderFront();
+            window->makeFirstResponder(viewer);
+        }
+    } else {
+        willShow();
+        show(this);
+    }
+    rt::NotificationCenter::defaultCenter().post(kNtfyPaneVisibilityChanged, this);
+}
 
 void QVMainTimingModule::willShow()
 {

@@ -63,6 +63,9 @@ public:
     void zoomTimelineIn();
     void zoomTimelineOut();
 
+    /// Folds the area away (the canvas then takes the keyboard) or brings
+    /// it back, and posts "QVObserver::PaneVisibilityChanged" with itself.
+    void togglePaneWithAnimation();
     void willShow();
     void willHide();
     void hide(WGViewModule* sender) override;

@@ -95,8 +95,13 @@ double QVPlaylineView::lineX()
 ui::Rect QVPlaylineView::controlBounds() const
 {
     const ui::Rect b = bounds();
+    // The timeline's ruler while the timeline shows, else the keyframe
+    // editor's own.
     QVTimelineModule* timeline = _timingModule ? _timingModule->timelineModule() : nullptr;
-    QVTimeAxis* axis = timeline && timeline->isVisible() ? timeline->timeAxis() : nullptr;
+    QVCurveEditorModule* curves = _timingModule ? _timingModule->curveEditorModule() : nullptr;
+    QVTimeAxis* axis = timeline && timeline->isVisible() ? timeline->timeAxis()
+                       : curves                          ? curves->timeAxis()
+                                                         : nullptr;
     if (!axis)
         return ui::Rect(b.minX(), b.minY() + 5, b.width(), 0);
     return ui::Rect(b.minX(), b.minY() + 5, b.width(), axis->controlBounds().height());

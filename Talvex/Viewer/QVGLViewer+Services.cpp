@@ -22,6 +22,7 @@
 #include <Vantrix/VxRenderingTechnology.h>
 
 #include <handlewick/HKScale3D.h>
+#include <paneline/QVUIComponents.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWRay3.h>
@@ -227,14 +228,25 @@ bool QVGLViewer::isInTemporaryUndo() const
 
 bool QVGLViewer::showToolTips() const { return QVPreferenceManager::Instance()->getShowToolTips(); }
 
-void QVGLViewer::registerOSC(HKOnScreenControl* control, const KWUUID&)
+// A control that registers through its host goes to the first onscreen-
+// control component of its class identifier, with this viewer.
+void QVGLViewer::registerOSC(HKOnScreenControl* control, const KWUUID& classID)
 {
-    (void)control; // the component registry's controls come with the overlays
+    if (auto* component = QVUIComponents::getInstance().findByClassID<QVOnScreenControlComponent>(classID))
+        component->registerOSC(control, this);
 }
 
-void QVGLViewer::deregisterOSC(HKOnScreenControl* control, const KWUUID&) { (void)control; }
+void QVGLViewer::deregisterOSC(HKOnScreenControl* control, const KWUUID& classID)
+{
+    if (auto* component = QVUIComponents::getInstance().findByClassID<QVOnScreenControlComponent>(classID))
+        component->deregisterOSC(control);
+}
 
-void QVGLViewer::getActiveOSCsWithID(const KWUUID&, std::vector<HKOnScreenControl*>&) {}
+void QVGLViewer::getActiveOSCsWithID(const KWUUID& classID, std::vector<HKOnScreenControl*>& list)
+{
+    if (auto* component = QVUIComponents::getInstance().findByClassID<QVOnScreenControlComponent>(classID))
+        component->getActiveControllers(this, list);
+}
 
 // ---- view services ----
 

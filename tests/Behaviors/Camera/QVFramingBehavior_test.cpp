@@ -329,5 +329,26 @@ TEST_F(FramingTest, ANewTargetSetsTheFramingOffsetOnTheNextPass)
     drop(b);
 }
 
+// A target dropped onto the behaviour is measured and framed by the drop
+// itself: this document posts no notifications, so nothing else would.
+TEST_F(FramingTest, ADroppedTargetIsMeasuredAndFramedAtOnce)
+{
+    auto* second = dynamic_cast<QVCamera*>(_app.createSceneNode(builtInClass("QVCamera_Factory"), KWString("Second"), 0));
+    scene().addRootNodeBefore(second, nullptr);
+    settle();
+    QVFramingBehavior* b = apply<QVFramingBehavior>(QVFramingBehavior_Factory::_instance, 0, 61, camera());
+    // The two offsets are values, not paths the canvas draws.
+    EXPECT_FALSE(b->getFramingOffsetChannel()->showsMotionPath());
+    EXPECT_FALSE(b->getPathOffsetChannel()->showsMotionPath());
+    ASSERT_TRUE(b->performDragOperation(second, b->getRootChannel(), 0, 1, 1, 0, kCMTimeZero));
+    EXPECT_EQ(b->getTargetObject(), second);
+    EXPECT_EQ(b->getTargetBox().maxY - b->getTargetBox().minY, 70.0) << "measured by the drop";
+    double width = 0, height = 0, fit = 0;
+    b->calculateFraming(kCMTimeZero, width, height, fit);
+    EXPECT_NE(fit, 0.0);
+    EXPECT_EQ(b->getFramingOffsetChannel()->getZ().getValueAsDouble(kCMTimeZero), fit);
+    drop(b);
+}
+
 } // namespace
 } // namespace bhcameratest

@@ -113,6 +113,10 @@ TEST_F(GenericBehaviorTest, APositionBecomesOneFolderWithANodePerMember)
     QVChannelBase* added = b->addChannel(&position());
     auto* folder = dynamic_cast<QVChannelFolder*>(added);
     ASSERT_NE(folder, nullptr);
+    // The copy draws no handle of its own on the canvas; the object's does.
+    ASSERT_NE(dynamic_cast<QVChannelPosition3D*>(added), nullptr);
+    EXPECT_FALSE(dynamic_cast<QVChannelPosition3D*>(added)->showsMotionPath());
+    EXPECT_TRUE(position().showsMotionPath());
     EXPECT_EQ(b->getRootChannel()->getNumberOfChildren(), 1u);
     ASSERT_EQ(b->getCurveNodes().size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {

@@ -301,6 +301,64 @@ TEST_F(QVCanvasModuleTest, ViewersShownFirstInAWindowKeepTheCameraTheyChoseBySub
     }
 }
 
+// A tool that keeps the modifier events its view passes on.
+class FlagsHeardTool : public QVTool {
+public:
+    FlagsHeardTool() : QVTool(nullptr, nullptr, nullptr, nullptr) {}
+    KWUUID getClassID() const override { return QVToolClassID("QVEditTool"); }
+    bool oscFlagsChanged(const ui::Event& e) override
+    {
+        heard.push_back(e);
+        return true;
+    }
+    std::vector<ui::Event> heard;
+};
+
+// Showing or hiding the tool info tells the view under the pointer at once,
+// as a pointer move at the pointer's place; with the pointer over no view
+// nothing is told.
+TEST_F(QVCanvasModuleTest, ShowingToolInfoTellsTheViewUnderThePointerAtOnce)
+{
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    controller.reset();
+    canvas = nullptr;
+    toolbar = nullptr;
+    loop.runUntilIdle();
+    const ui::Point origin{40, 30};
+    ui::Window window(application, ui::Rect(origin.x, origin.y, 1400, 900));
+    controller = std::make_unique<QVProjectWindowController>(document.get());
+    controller->showInWindow(window);
+    loop.runUntilIdle();
+    QVCanvasModule* shown = controller->mainCanvasModule();
+    ASSERT_NE(shown, nullptr);
+    QVGLViewer* viewer = shown->activeView();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_EQ(viewer->window(), &window);
+    auto tool = std::make_shared<FlagsHeardTool>();
+    shown->setCurrentTool(tool, nullptr, false);
+    const ui::Point middle = viewer->convertToWindow(
+        {viewer->bounds().minX() + viewer->bounds().width() / 2, viewer->bounds().minY() + viewer->bounds().height() / 2});
+    backend.setPointerLocation({origin.x + middle.x, origin.y + middle.y});
+    ui::MenuItem item("Show Tool Info", "showToolInfo:");
+    item.setState(ui::ControlState::on);
+    shown->showToolInfo(&item);
+    EXPECT_TRUE(shown->activeViewerState()->getShowToolInfo());
+    ASSERT_EQ(tool->heard.size(), 1u);
+    EXPECT_EQ(tool->heard[0].type, ui::EventType::mouseMoved);
+    EXPECT_DOUBLE_EQ(tool->heard[0].locationInWindow.x, middle.x);
+    EXPECT_DOUBLE_EQ(tool->heard[0].locationInWindow.y, middle.y);
+    // Over the window's top left corner (the tool bar) no view is told.
+    backend.setPointerLocation({origin.x + 1, origin.y + 1});
+    item.setState(ui::ControlState::off);
+    shown->showToolInfo(&item);
+    EXPECT_FALSE(shown->activeViewerState()->getShowToolInfo());
+    EXPECT_EQ(tool->heard.size(), 1u);
+    controller->close();
+    controller.reset();
+    loop.runUntilIdle();
+}
+
 TEST_F(QVCanvasModuleTest, NotificationsFollowTheTable)
 {
     // The first notification a module gets runs the document's post-load

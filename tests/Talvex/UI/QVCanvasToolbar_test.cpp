@@ -297,6 +297,34 @@ TEST_F(ToolbarTest, WithoutA3DSceneWalkingIsNotOfferedAndShapesAreOnlyWithoutThe
     canvas->activeViewerState()->setCameraType(0);
 }
 
+// With a camera in the scene walking is offered through the active and
+// perspective cameras and the 360 views, never through the six orthographic
+// views; there the walk tool gives way to the edit tool at the next update.
+TEST_F(ToolbarTest, WalkingIsOfferedInA3DSceneExceptThroughTheOrthographicViews)
+{
+    QVSceneNode* camera = app.createSceneNode(classOfFactory("QVCamera_Factory"), KWString("Camera"), 0);
+    ASSERT_NE(camera, nullptr);
+    scene->addRootNode(camera);
+    ASSERT_TRUE(scene->has3DObjects(true));
+    const struct {
+        std::uint32_t type;
+        bool walks;
+    } cases[] = {{0, true}, {1, true}, {2, false}, {3, false}, {4, false},
+                 {5, false}, {6, false}, {7, false}, {9, true}, {10, true}};
+    for (const auto& k : cases) {
+        canvas->activeViewerState()->setCameraType(k.type);
+        EXPECT_EQ(canvas->canWalk3D(), k.walks) << "camera type " << k.type;
+    }
+    canvas->activeViewerState()->setCameraType(1);
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVWalkCameraTool"), nullptr, false));
+    canvas->updateToolbarState();
+    EXPECT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID("QVWalkCameraTool"));
+    canvas->activeViewerState()->setCameraType(4);
+    canvas->updateToolbarState();
+    EXPECT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID("QVEditTool"));
+    canvas->activeViewerState()->setCameraType(1);
+}
+
 TEST_F(ToolbarTest, ATimerRedisplaysWhileTheToolAsksForIt)
 {
     class Ticking : public QVTool {

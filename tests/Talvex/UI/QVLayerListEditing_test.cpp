@@ -1116,6 +1116,20 @@ TEST_F(LayerListEditingTest, TheEnableCellsHitTestKeepsTheRowAndLetsOptionReachA
     }
 }
 
+// The lock cell's buttons report their value as the name cell's do: the
+// OR of the tags of the buttons that are on, for the row clicked, whose cell
+// is then drawn again.
+TEST_F(LayerListEditingTest, TheLockCellsButtonValueGoesToItsRowAndRedrawsItsCell)
+{
+    QVLayerListOutlineView& o = outline();
+    const long row = o.rowForItem(rowOf(b));
+    const ui::Rect f = o.frameOfCellAtColumn(o.columnWithIdentifier("Lock"), row);
+    o.clearNeedsDisplay();
+    click("Lock", b, 0, QVLayerLockStatusCell::kLockButton);
+    EXPECT_TRUE(b->isLocked(true)) << "the lock bit reached the row's object";
+    EXPECT_EQ(o.dirtyRect().united(f), o.dirtyRect()) << "the clicked cell is drawn again";
+}
+
 TEST_F(LayerListEditingTest, TheLockCellsHitTestGoesToItsButtonsAndTellsTheDocumentWhatChanges)
 {
     QVLayerListOutlineView& o = outline();

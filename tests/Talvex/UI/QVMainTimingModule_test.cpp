@@ -7,6 +7,7 @@
 
 #include <Talvex/UI/QVCurveEditorModule.h>
 #include <Talvex/UI/QVDocumentWindowResponder.h>
+#include <Talvex/UI/QVPlaylineView.h>
 #include <Talvex/UI/QVPlaylineWindow.h>
 #include <Talvex/UI/QVSplitView.h>
 #include <Talvex/UI/QVTCMPopUpButtonCell.h>
@@ -21,6 +22,7 @@
 #include <Talvex/UI/QVYtCurveEditorView.h>
 #include <Talvex/UI/state/QVCurveEditorState.h>
 
+#include <runtime/NotificationCenter.h>
 #include <ui/Menu.h>
 #include <widgetry/WGSegmentedControl.h>
 
@@ -210,6 +212,48 @@ TEST_F(QVMainTimingModuleTest, HidingTheAreaHidesThePlayLine)
     EXPECT_FALSE(line->isHidden());
     controller->close();
     EXPECT_EQ(timing->playlineWindow(), nullptr) << "taken away with the window";
+}
+
+// The playhead's band is the timeline's ruler while the timeline shows, and
+// the keyframe editor's own ruler while only the editor does.
+TEST_F(QVMainTimingModuleTest, ThePlayheadSitsOnTheRulerOfWhicheverViewShows)
+{
+    QVPlaylineView* line = timing->playlineView();
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(timeline->timeAxis(), nullptr);
+    EXPECT_DOUBLE_EQ(line->controlBounds().height(), timeline->timeAxis()->controlBounds().height());
+    if (!curves->isVisible())
+        curves->show(nullptr);
+    timeline->hide(nullptr);
+    curves->didToggleTimeline(false);
+    QVTimeAxis* own = curves->timeAxis();
+    ASSERT_NE(own, nullptr);
+    EXPECT_GT(own->controlBounds().height(), 0);
+    EXPECT_DOUBLE_EQ(line->controlBounds().height(), own->controlBounds().height());
+    EXPECT_DOUBLE_EQ(line->controlBounds().width(), line->bounds().width());
+    curves->didToggleTimeline(true);
+    timeline->show(nullptr);
+}
+
+// Toggling the area folds it away with its play line, then brings both
+// back; each toggle tells the window's panes.
+TEST_F(QVMainTimingModuleTest, TogglingTheAreaFoldsItAwayAndBringsItBack)
+{
+    QVPlaylineWindow* line = timing->playlineWindow();
+    ASSERT_NE(line, nullptr);
+    std::vector<const void*> told;
+    rt::NotificationCenter& center = rt::NotificationCenter::defaultCenter();
+    const auto token = center.addObserver("QVObserver::PaneVisibilityChanged", nullptr,
+                                          [&](const rt::Notification& n) { told.push_back(n.object); });
+    ASSERT_TRUE(timing->isVisible());
+    timing->togglePaneWithAnimation();
+    EXPECT_FALSE(timing->isVisible());
+    EXPECT_TRUE(line->isHidden());
+    timing->togglePaneWithAnimation();
+    EXPECT_TRUE(timing->isVisible());
+    EXPECT_FALSE(line->isHidden());
+    center.removeObserver(token);
+    EXPECT_EQ(told, (std::vector<const void*>{timing, timing}));
 }
 
 TEST_F(QVMainTimingModuleTest, TheSizePopUpShowsPresetsOrCustom)

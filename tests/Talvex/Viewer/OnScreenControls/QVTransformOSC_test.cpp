@@ -194,6 +194,34 @@ protected:
     QVTransformOSC* control = nullptr;
 };
 
+// A control registering through its host is listed by the component of its
+// class identifier for that viewer, and leaves the list when it deregisters;
+// an identifier no component has lists nothing.
+TEST_F(TransformOSCTest, TheViewerRegistersControlsWithTheComponentOfTheirClass)
+{
+    const KWUUID shadows = QVOSCComponentClassID("QVDropShadowOSC_UIComponent");
+    auto* component = QVUIComponents::getInstance().findByClassID<QVOnScreenControlComponent>(shadows);
+    ASSERT_NE(component, nullptr);
+    std::vector<HKOnScreenControl*> listed;
+    viewer->getActiveOSCsWithID(shadows, listed);
+    const std::size_t before = listed.size();
+    viewer->registerOSC(control, shadows);
+    listed.clear();
+    viewer->getActiveOSCsWithID(shadows, listed);
+    ASSERT_EQ(listed.size(), before + 1);
+    EXPECT_EQ(listed.back(), control);
+    listed.clear();
+    component->getActiveControllers(viewer.get(), listed);
+    EXPECT_EQ(listed.back(), control) << "the component lists it for this viewer";
+    viewer->deregisterOSC(control, shadows);
+    listed.clear();
+    viewer->getActiveOSCsWithID(shadows, listed);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), control), 0);
+    listed.clear();
+    viewer->getActiveOSCsWithID(KWUUID{1u, 2u, 3u, 4u}, listed);
+    EXPECT_TRUE(listed.empty());
+}
+
 TEST_F(TransformOSCTest, ThePartsArePickedAtTheOutlinesCornersAndEdgeMiddles)
 {
     // Film points of the handles: the box spans (−100, −50) to (100, 50).
