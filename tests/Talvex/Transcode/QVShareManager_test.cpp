@@ -1014,6 +1014,40 @@ TEST_F(QVSharePreviewRenderTest, TheSceneRendererDrawsTheFrameOnTheProcessorAndW
     }
 }
 
+TEST_F(QVSharePreviewRenderTest, ARenderThroughTheViewersCameraShowsWhatItLooksAt)
+{
+    // The viewer's camera is the project's own, moved 16 to the right: the
+    // card, at columns 8 to 40 through the project's camera, moves 16
+    // columns left.
+    QVDocument& document = *window->getDocument();
+    const QVCanvasState* canvas = document.getCanvasState();
+    QVViewerState* viewer = document.getViewerState(canvas ? canvas->getActiveView() : 0);
+    ASSERT_NE(viewer, nullptr);
+    const KWPtr<VxCamera> camera = scene->makeActiveCamera(kCMTimeZero);
+    ASSERT_TRUE(camera);
+    KWVector3<double> at;
+    camera->getTranslation(&at);
+    at.x += 16;
+    camera->setTranslation(at);
+    viewer->setCurrentCamera(camera);
+    const std::array<int, 4> red{255, 0, 0, 255}, background{51, 102, 153, 255};
+    struct Case {
+        std::uint32_t camera;
+        bool cpu;
+        int left, right; // the card's columns
+    };
+    for (const Case& c : {Case{20, true, 0, 24}, Case{20, false, 0, 24}, Case{0, true, 8, 40}, Case{0, false, 8, 40}}) {
+        const std::string what = std::string(c.cpu ? "cpu" : "gl") + " camera " + std::to_string(c.camera);
+        scene->getExportSettingsRef().setCamera(c.camera);
+        const std::shared_ptr<KWBitmap> image = preview(c.cpu);
+        ASSERT_NE(image, nullptr) << what;
+        ASSERT_EQ(image->getWidth(), 64) << what;
+        expectNear(pixel(*image, c.left + 2, 8), red, 2, what + " the card's left");
+        expectNear(pixel(*image, c.right - 2, 8), red, 2, what + " the card's right");
+        expectNear(pixel(*image, c.right + 4, 8), background, 2, what + " right of the card");
+    }
+}
+
 TEST_F(QVSharePreviewRenderTest, RenderParamsCarryTheRequest)
 {
     QVExportSettings& s = scene->getExportSettingsRef();
