@@ -360,7 +360,10 @@ public:
     // --- Preview ---
 
     QVSharePreviewLayer& previewLayer();
-    /// Renders the frame at position t (0 to 1); false when nothing was done.
+    /// Renders the frame at position t (0 to 1) into the layer's contents,
+    /// clamped to alpha unless the layer is opaque; a frame that cannot be
+    /// rendered is logged and shows the placeholder of the missing media.
+    /// False when nothing was done.
     bool setPreviewTime(double t);
     void redrawPreview() { _previewTime = -1.0; }
     double previewTime() const { return _previewTime; }
@@ -370,8 +373,7 @@ public:
     /// 2) comes from viewer; without one, resolution 1, the best quality and
     /// the switches off.
     static QVSharePreviewRequest previewRequest(QVScene& scene, double t, const QVViewerState* viewer = nullptr);
-    /// Renders a preview frame; null (why filled) when it cannot. Empty: no
-    /// renderer (the preview shows the placeholder).
+    /// Renders a preview frame; null (why filled) when it cannot.
     using PreviewRenderer = std::function<std::shared_ptr<KWBitmap>(QVDocument& document,
                                                                      const QVSharePreviewRequest& request,
                                                                      std::string* why)>;
