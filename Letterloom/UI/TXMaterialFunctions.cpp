@@ -301,31 +301,6 @@ bool LoadPasteboardIntoChannel(rt::Pasteboard& board, QVChannelBase* channel)
     return LoadPasteboardIntoChan(board, channel);
 }
 
-void clampToAlpha(KWBitmap& bitmap)
-{
-    int alpha = -1;
-    switch (bitmap.getChannelOrder()) {
-    case KWPixelFormat::kRGBA8:
-        alpha = 3;
-        break;
-    case KWPixelFormat::kARGB8:
-        alpha = 0;
-        break;
-    default:
-        return;
-    }
-    for (int y = 0; y < bitmap.getHeight(); ++y) {
-        unsigned char* p = bitmap.getRowAddress(y);
-        for (int x = 0; x < bitmap.getWidth(); ++x, p += 4) {
-            const unsigned char a = p[alpha];
-            for (int c = 0; c < 4; ++c) {
-                if (c != alpha)
-                    p[c] = std::min(p[c], a);
-            }
-        }
-    }
-}
-
 std::shared_ptr<KWBitmap> MakeMaterialPreviewImage(QVRenderNode* node, int size, const CMTime& time)
 {
     return size > 0 ? RenderNodeFittedInto(node, size, false, time) : nullptr;

@@ -118,11 +118,6 @@ TXUI_EXPORT void SetPreviewRenderQuality(QVRenderParams& params);
 /// False when the drop is refused or fails.
 TXUI_EXPORT bool LoadPasteboardIntoChannel(rt::Pasteboard& board, QVChannelBase* channel);
 
-/// Premultiplied colours never above their alpha: every colour component
-/// of an 8-bit RGBA or ARGB bitmap is lowered to its pixel's alpha (other
-/// layouts are left alone).
-TXUI_EXPORT void clampToAlpha(KWBitmap& bitmap);
-
 /// The node rendered at time t into at most size × size pixels, never
 /// enlarged, colours clamped to alpha. Empty without a node, for a size or
 /// a boundary that is not positive, or when the render gives no bitmap.

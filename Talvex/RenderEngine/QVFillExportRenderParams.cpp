@@ -168,25 +168,33 @@ void QVFillExportRenderParams(QVDocument& document, const CMTime& time, int qual
     }
 
     // The camera: only documents rendered as an export take one.
-    const std::uint32_t camera = exportSettings.getCamera();
-    if (encodingDocument && camera < 11) {
-        if (const std::uint32_t id = scene->getActiveCamera(time)) {
-            if (auto* node = dynamic_cast<QVCamera*>(scene->getNode(id)))
-                params.setCamera(KWPtr<VxCamera>(node->cameraAtTime(time)));
-        }
-    } else if (encodingDocument && camera != 20) {
-        // The viewer's own camera (20) exists only with an interface.
-        if (dynamic_cast<QVCamera*>(scene->getNode(camera))) {
-            KWPtr<QVSceneCamera> sceneCamera(new QVSceneCamera(scene, camera));
-            sceneCamera->setCurrentTime(false);
-            sceneCamera->setTime(time);
-            params.setCamera(KWPtr<VxCamera>(sceneCamera));
-        } else {
-            params.setCamera(KWPtr<VxCamera>(new QVNodeCamera(scene, camera, nullptr)));
-        }
+    if (encodingDocument) {
+        if (KWPtr<VxCamera> camera = QVExportCamera(*scene, exportSettings.getCamera(), time))
+            params.setCamera(camera);
     }
     params.setDisplay3DGrid(false);
     params.clearHashes();
 
     params.state.fullViewRender = settings.is360Project();
+}
+
+KWPtr<VxCamera> QVExportCamera(QVScene& scene, std::uint32_t camera, const CMTime& time, QVViewerState* viewer)
+{
+    if (camera < 11) {
+        if (const std::uint32_t id = scene.getActiveCamera(time)) {
+            if (auto* node = dynamic_cast<QVCamera*>(scene.getNode(id)))
+                return KWPtr<VxCamera>(node->cameraAtTime(time));
+        }
+        return {};
+    }
+    // The viewer's own camera (20) exists only with an interface.
+    if (camera == 20)
+        return {};
+    if (dynamic_cast<QVCamera*>(scene.getNode(camera))) {
+        KWPtr<QVSceneCamera> sceneCamera(new QVSceneCamera(&scene, camera));
+        sceneCamera->setCurrentTime(false);
+        sceneCamera->setTime(time);
+        return KWPtr<VxCamera>(sceneCamera);
+    }
+    return KWPtr<VxCamera>(new QVNodeCamera(&scene, camera, viewer));
 }

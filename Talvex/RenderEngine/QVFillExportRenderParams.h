@@ -2,9 +2,16 @@
 
 #include <Talvex/TalvexExport.h>
 
+#include <kernwell/KWPtr.h>
+
+#include <cstdint>
+
 class KWColorSpaceHandle;
 class QVDocument;
 class QVRenderParams;
+class QVScene;
+class QVViewerState;
+class VxCamera;
 class VxRenderingTechnology;
 struct CMTime;
 
@@ -47,3 +54,11 @@ QV_EXPORT void QVFillExportRenderParams(QVDocument& document, const CMTime& time
                                         const KWColorSpaceHandle& workingSpace, int imageType,
                                         const VxRenderingTechnology& technology, int virtualScreen,
                                         QVRenderParams& params, bool encodingDocument = true);
+
+/// The camera a render of the export settings' camera value looks through
+/// at time: below 11 the scene's active camera (null when the scene has
+/// none); 20 null (the viewer's own camera, which only an interface knows);
+/// another value the camera node of that ID moved to the time, or a camera
+/// looking from that node (placed from viewer when one is given).
+QV_EXPORT KWPtr<VxCamera> QVExportCamera(QVScene& scene, std::uint32_t camera, const CMTime& time,
+                                         QVViewerState* viewer = nullptr);

@@ -12,6 +12,10 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVExportSettings.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/RenderEngine/GLRenderer.h>
+#include <Talvex/RenderEngine/QVFillExportRenderParams.h>
+#include <Talvex/RenderEngine/QVProcessControl.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/Transcode/QVShareController.h>
 #include <Talvex/UI/state/QVCanvasState.h>
 #include <Talvex/UI/state/QVColorSpaceKeys.h>
@@ -19,10 +23,17 @@
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
 #include <Talvex/UI/state/QVViewerState.h>
 
+#include <Vantrix/VxCamera.h>
+#include <Vantrix/VxRenderingTechnology.h>
+
 #include <cmtime/CMTimeHelpers.h>
 #include <kernwell/KWColorGamut.h>
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWImage.h>
+#include <kernwell/KWImageAttributes.h>
+#include <kernwell/KWRect.h>
+#include <kernwell/KWVector2.h>
 #include <reelbase/RBQTMovieExporter.h>
 #include <reelbase/RBRenderFormat.h>
 #include <reelbase/RBShareStatus.h>
@@ -33,6 +44,7 @@
 #include <runtime/PrivateFolder.h>
 
 #include <cmath>
+#include <exception>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -1085,6 +1097,8 @@ QVSharePreviewRequest QVShareManager::previewRequest(QVScene& scene, double t, c
     }
     if (q == 6) {
         r.motionBlur = on(exportSettings.getMotionBlurMode(), &QVViewerState::getShowMotionBlur);
+        r.motionBlurSamples = static_cast<std::int32_t>(settings.motionBlurSamples);
+        r.motionBlurDuration = settings.motionBlurDuration;
         r.frameBlending = on(exportSettings.getFrameBlendingMode(), &QVViewerState::getShowFrameBlending);
     }
     r.lighting = on(exportSettings.getLightingMode(), &QVViewerState::getShowLighting);
@@ -1094,7 +1108,105 @@ QVSharePreviewRequest QVShareManager::previewRequest(QVScene& scene, double t, c
     r.shadows = false;
     r.renderQuality = q < 3 ? q : 2;
     r.camera = exportSettings.getCamera();
+    r.fullView = settings.is360Project();
     return r;
+}
+
+bool QVShareManager::previewRenderParams(QVDocument& document, const QVSharePreviewRequest& request,
+                                         const VxRenderingTechnology& technology, QVRenderParams& params)
+{
+    QVScene* scene = document.getScene();
+    if (!scene)
+        return false;
+    // The image of the project's size, 8-bit ARGB, with the scene's pixel
+    // aspect ratio, background, working space and blending gamma; the
+    // settings the preview decides for itself follow. One GPU: virtual
+    // screen 0.
+    const float resolution = static_cast<float>(request.resolution);
+    KWColorSpaceHandle output = KWColorSpaceCache::getColorSpaceByID(request.outputColorSpace);
+    if (output.isNull())
+        output = KWColorSpaceCache::rec709();
+    QVFillExportRenderParams(document, request.time, 0, request.fields, resolution, resolution, 0, output,
+                             scene->getWorkingColorSpace(), KWImageAttributes::kImageTypeBitmap, technology, 0, params,
+                             false);
+    params.setROI(KWRect<int>(0, 0, request.width, request.height));
+    params.setRenderFields(request.fields);
+    if (request.fields)
+        params.setFieldRenderingMode(static_cast<std::uint32_t>(request.fieldOrder));
+
+    params.setTextRenderQuality(static_cast<QVTextQuality>(request.textQuality));
+    params.setDoHighQualityResampling(request.highQualityResampling);
+    params.setDoShapeAntialiasing(request.shapeAntialiasing);
+    params.setDo3DIntersectionAntialiasing(request.intersectionAntialiasing);
+    params.setMotionBlur(request.motionBlur);
+    params.setShowFrameBlending(request.frameBlending);
+    params.setMotionBlurSamples(request.motionBlurSamples);
+    params.setMotionBlurDuration(request.motionBlurDuration);
+    params.setShowLighting(request.lighting);
+    params.setShowReflection(request.reflections);
+    params.setShowDepthOfField(request.depthOfField);
+    params.setRenderQuality(static_cast<QVQuality>(request.renderQuality));
+    params.setShowShadows(false);
+    params.setSharpScaling(false);
+
+    // The camera.
+    const QVCanvasState* canvas = document.getCanvasState();
+    QVViewerState* viewer = document.getViewerState(canvas ? canvas->getActiveView() : 0);
+    KWPtr<VxCamera> camera;
+    if (request.selection) {
+        camera = QVExportCamera(*scene, 0, request.time, viewer);
+    } else if (request.fullView || request.camera == 20) {
+        if (viewer)
+            camera = viewer->getCurrentCamera();
+    } else {
+        camera = QVExportCamera(*scene, request.camera, request.time, viewer);
+    }
+    params.state.fullViewRender = request.fullView;
+    if (camera)
+        params.setCamera(camera);
+
+    params.setFlipVertically(true);
+    params.setDisplay3DGrid(false);
+    params.clearHashes();
+    return true;
+}
+
+QVShareManager::PreviewRenderer QVShareManager::scenePreviewRenderer()
+{
+    VxRenderingTechnology technology;
+    technology.setIsCPU(false);
+    return scenePreviewRenderer(technology);
+}
+
+QVShareManager::PreviewRenderer QVShareManager::scenePreviewRenderer(const VxRenderingTechnology& technology)
+{
+    return [technology](QVDocument& document, const QVSharePreviewRequest& request,
+                        std::string* why) -> std::shared_ptr<KWBitmap> {
+        QVScene* scene = document.getScene();
+        QVRenderParams params;
+        if (!scene || !previewRenderParams(document, request, technology, params)) {
+            *why = "the project has no scene";
+            return nullptr;
+        }
+        GLRenderer renderer;
+        QVProcessControl control;
+        params.setProcessControl(&control);
+        const std::int64_t code = renderer.render(scene, params);
+        params.setProcessControl(nullptr);
+        if (code != GLRenderer::kSucceeded) {
+            *why = code == GLRenderer::kAborted ? "the render was aborted" : "the scene renderer failed";
+            return nullptr;
+        }
+        const std::shared_ptr<KWImage> image = params.getRenderedImage();
+        if (!image || image->getAttributes().imageType != KWImageAttributes::kImageTypeBitmap) {
+            *why = image ? "the scene renderer gave no bitmap" : "the scene renderer gave no image";
+            return nullptr;
+        }
+        std::shared_ptr<KWBitmap> bitmap = image->toBitmap();
+        if (!bitmap)
+            *why = "the scene renderer gave no bitmap";
+        return bitmap;
+    };
 }
 
 bool QVShareManager::setPreviewTime(double t)
@@ -1110,20 +1222,34 @@ bool QVShareManager::setPreviewTime(double t)
     }
     QVDocument& core = *_objCDoc->getDocument();
     const QVCanvasState* canvas = core.getCanvasState();
-    const QVSharePreviewRequest request = previewRequest(*s, t, core.getViewerState(canvas ? canvas->getActiveView() : 0));
+    QVSharePreviewRequest request = previewRequest(*s, t, core.getViewerState(canvas ? canvas->getActiveView() : 0));
+    request.selection = _renderingSelected;
     PreviewRenderer renderer;
     {
         std::lock_guard lock(gHooksMutex);
         renderer = gPreviewRenderer;
     }
-    std::string why = "no preview renderer";
-    std::shared_ptr<KWBitmap> image = renderer ? renderer(core, request, &why) : nullptr;
+    if (!renderer)
+        renderer = scenePreviewRenderer();
+    std::string why;
+    std::shared_ptr<KWBitmap> image;
+    try {
+        image = renderer(core, request, &why);
+    } catch (const std::exception& error) {
+        why = error.what();
+    }
     if (!image) {
         rt::Log::error("Export panel delegate: failed to render a frame!");
-        image = QVFootage::createPlaceHolderBitmap(request.width, request.height, request.resolution, request.resolution,
-                                                   KWColorSpaceCache::rec709());
+        if (!why.empty())
+            rt::Log::info("Export panel delegate: " + why);
+        // The project's size at the preview's resolution.
+        image = QVFootage::createPlaceHolderBitmap(request.imageWidth, request.imageHeight, request.resolution,
+                                                   request.resolution, KWColorSpaceCache::rec709());
     }
-    previewLayer().contents = image;
+    QVSharePreviewLayer& layer = previewLayer();
+    if (image && !layer.opaque)
+        clampToAlpha(*image);
+    layer.contents = image;
     if (soloed)
         restoreSoloState();
     return true;

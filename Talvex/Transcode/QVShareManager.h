@@ -25,11 +25,13 @@ class KWBitmap;
 class QVDocument;
 class QVExportSettings;
 class QVObjCDocument;
+class QVRenderParams;
 class QVScene;
 class QVSceneNode;
 class QVShareController;
 class QVShareManager;
 class QVViewerState;
+class VxRenderingTechnology;
 
 class WGButton;
 class WGPopUpButton;
@@ -202,15 +204,27 @@ struct QV_EXPORT QVSharePreviewRequest {
     bool highQualityResampling = false;
     bool shapeAntialiasing = false;
     bool intersectionAntialiasing = false;
+    /// Motion blur and frame blending only at export quality 6 (the
+    /// scene's samples and duration then; otherwise those of fresh render
+    /// parameters).
     bool motionBlur = false;
     bool frameBlending = false;
+    std::int32_t motionBlurSamples = 6;
+    double motionBlurDuration = 1.0;
     bool lighting = false;
     bool reflections = false;
     bool depthOfField = false;
     /// Never on in a preview (nor sharp scaling).
     bool shadows = false;
     std::int32_t renderQuality = 0;
+    /// The export settings' camera: below 11 the scene's active camera, 20
+    /// the active viewer's, another value the camera of that node.
     std::uint32_t camera = 0;
+    /// A 360 project: rendered as a full view through the active viewer's
+    /// camera.
+    bool fullView = false;
+    /// A selection export: always through the scene's active camera.
+    bool selection = false;
 };
 
 /// Carries out the Share commands of a project window, without panels of
@@ -346,7 +360,10 @@ public:
     // --- Preview ---
 
     QVSharePreviewLayer& previewLayer();
-    /// Renders the frame at position t (0 to 1); false when nothing was done.
+    /// Renders the frame at position t (0 to 1) into the layer's contents,
+    /// clamped to alpha unless the layer is opaque; a frame that cannot be
+    /// rendered is logged and shows the placeholder of the missing media.
+    /// False when nothing was done.
     bool setPreviewTime(double t);
     void redrawPreview() { _previewTime = -1.0; }
     double previewTime() const { return _previewTime; }
@@ -356,12 +373,30 @@ public:
     /// 2) comes from viewer; without one, resolution 1, the best quality and
     /// the switches off.
     static QVSharePreviewRequest previewRequest(QVScene& scene, double t, const QVViewerState* viewer = nullptr);
-    /// Renders a preview frame; null (why filled) when it cannot. Empty: no
-    /// renderer (the preview shows the placeholder).
+    /// Renders a preview frame; null (why filled) when it cannot.
     using PreviewRenderer = std::function<std::shared_ptr<KWBitmap>(QVDocument& document,
                                                                      const QVSharePreviewRequest& request,
                                                                      std::string* why)>;
+    /// Renders preview frames another way (empty: scenePreviewRenderer()).
     static void setPreviewRenderer(PreviewRenderer renderer);
+    /// The scene renderer's preview frames: an 8-bit ARGB bitmap of the
+    /// request's size, first row the picture's top, rendered with
+    /// previewRenderParams() on the GPU (or with technology).
+    static PreviewRenderer scenePreviewRenderer();
+    static PreviewRenderer scenePreviewRenderer(const VxRenderingTechnology& technology);
+    /// Fills params for the request's frame: the document rendered as an
+    /// export renders it (QVFillExportRenderParams: the image of the
+    /// project's size, pixel aspect ratio, background, working space and
+    /// blending gamma), with the request's time, resolution, output
+    /// rectangle, output space, fields and quality; shadows and sharp
+    /// scaling off, the image flipped to rows from the top, no 3D grid. The
+    /// camera: for a selection the scene's active camera at the time; for a
+    /// 360 project (flagged as a full view) and camera 20 the active
+    /// viewer's; 11 or more the camera of that node (moved to the time) or
+    /// one looking from it; otherwise the scene's active camera. Without a
+    /// camera the params keep theirs. False without a scene.
+    static bool previewRenderParams(QVDocument& document, const QVSharePreviewRequest& request,
+                                    const VxRenderingTechnology& technology, QVRenderParams& params);
 
     // --- Hand-off and exports without a panel ---
 

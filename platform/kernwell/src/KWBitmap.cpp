@@ -3,6 +3,7 @@
 #include <kernwell/KWException.h>
 #include <kernwell/KWImageAttributes.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 
@@ -141,4 +142,29 @@ void KWBitmap::dumpImage(std::ostream& out) const
 std::shared_ptr<KWBitmap> KWBitmap::toBitmap()
 {
     return std::static_pointer_cast<KWBitmap>(weak_from_this().lock());
+}
+
+void clampToAlpha(KWBitmap& bitmap)
+{
+    int alpha = -1;
+    switch (bitmap.getChannelOrder()) {
+    case KWPixelFormat::kRGBA8:
+        alpha = 3;
+        break;
+    case KWPixelFormat::kARGB8:
+        alpha = 0;
+        break;
+    default:
+        return;
+    }
+    for (int y = 0; y < bitmap.getHeight(); ++y) {
+        unsigned char* p = bitmap.getRowAddress(y);
+        for (int x = 0; x < bitmap.getWidth(); ++x, p += 4) {
+            const unsigned char a = p[alpha];
+            for (int c = 0; c < 4; ++c) {
+                if (c != alpha)
+                    p[c] = std::min(p[c], a);
+            }
+        }
+    }
 }

@@ -3,9 +3,18 @@
 // notices, the preview and the exports without a panel.
 
 #include "ShareTestSupport.h"
+#include "support/FlatCardSource.h"
+#include "support/GoldenImage.h"
 
 #include <Talvex/Transcode/QVShareController.h>
+#include <Talvex/Channels/QVChanRefClassIDs.h>
 #include <Talvex/Channels/QVChannelSceneNode.h>
+#include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVNodeCamera.h>
+#include <Talvex/CompositorObject/QVSceneCamera.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/UI/state/QVCanvasState.h>
 #include <Talvex/UI/state/QVColorSpaceKeys.h>
 #include <Talvex/UI/state/QVTimeMarker.h>
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
@@ -17,13 +26,20 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 
+#include <Vantrix/VxGeode.h>
+#include <Vantrix/VxGraphBuilder.h>
+#include <Vantrix/VxRenderingTechnology.h>
+#include <Vantrix/VxSimpleCamera.h>
+
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWColor.h>
 #include <kernwell/KWURL.h>
 #include <reelbase/RBRenderFormat.h>
 
 #include <runtime/Workspace.h>
 #include <ui/Menu.h>
 
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <fstream>
@@ -835,10 +851,321 @@ TEST_F(QVShareManagerTest, PreviewRendersOncePerPositionUntilRedrawn)
     EXPECT_EQ(renders, 2);
     ASSERT_NE(manager->previewLayer().contents, nullptr);
 
-    // A renderer that fails leaves the placeholder.
-    QVShareManager::setPreviewRenderer({});
+    // A renderer that fails leaves the placeholder of the preview's size and
+    // says so.
+    std::vector<std::string> errors;
+    rt::Log::setSink([&](rt::LogLevel level, const std::string& message) {
+        if (level == rt::LogLevel::Error)
+            errors.push_back(message);
+    });
+    QVShareManager::setPreviewRenderer([](QVDocument&, const QVSharePreviewRequest&, std::string* why) {
+        *why = "no frame";
+        return std::shared_ptr<KWBitmap>();
+    });
+    scene->getExportSettingsRef().setResolutionMode(2);
     EXPECT_TRUE(manager->setPreviewTime(0.5));
-    ASSERT_NE(manager->previewLayer().contents, nullptr);
+    rt::Log::setSink([](rt::LogLevel, const std::string&) {});
+    const std::shared_ptr<KWBitmap> placeholder = manager->previewLayer().contents;
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->getWidth(), 480);
+    EXPECT_EQ(placeholder->getHeight(), 270);
+    EXPECT_EQ(errors, std::vector<std::string>{"Export panel delegate: failed to render a frame!"});
+}
+
+TEST_F(QVShareManagerTest, PreviewIsClampedToAlphaUnlessTheLayerIsOpaque)
+{
+    makeManager();
+    // Colours above their alpha, as a renderer may hand them back.
+    QVShareManager::setPreviewRenderer([](QVDocument&, const QVSharePreviewRequest& r, std::string*) {
+        auto bitmap = std::make_shared<KWBitmap>(r.width, r.height, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(),
+                                                 true);
+        for (int y = 0; y < r.height; ++y)
+            for (int x = 0; x < r.width; ++x) {
+                unsigned char* p = bitmap->getRowAddress(y) + 4 * x;
+                p[0] = 200, p[1] = 40, p[2] = 90, p[3] = 80;
+            }
+        return bitmap;
+    });
+    scene->getExportSettingsRef().setResolutionMode(2);
+    struct Case {
+        bool opaque;
+        std::array<int, 4> pixel;
+    };
+    for (const Case& c : {Case{false, {80, 40, 80, 80}}, Case{true, {200, 40, 90, 80}}}) {
+        manager->previewLayer().opaque = c.opaque;
+        manager->redrawPreview();
+        ASSERT_TRUE(manager->setPreviewTime(0.0));
+        const std::shared_ptr<KWBitmap> image = manager->previewLayer().contents;
+        ASSERT_NE(image, nullptr);
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{479, 269}}) {
+            const unsigned char* p = image->getRowAddress(y) + 4 * x;
+            EXPECT_EQ((std::array<int, 4>{p[0], p[1], p[2], p[3]}), c.pixel) << "opaque " << c.opaque;
+        }
+    }
+}
+
+/// A layer of one opaque colour: a 32 x 12 card in the plane of the layer,
+/// its lower-left corner at (-24, 4), in the upper left of a 64 x 36 frame
+/// centred on the origin.
+class SolidCardElement : public QVElement {
+public:
+    static constexpr int kLeft = -24, kBottom = 4, kWidth = 32, kHeight = 12;
+
+    SolidCardElement() : QVElement(nullptr, KWString("card"), 0) {}
+    SolidCardElement(const SolidCardElement& other, std::uint32_t flags) : QVElement(other, flags) {}
+    void getOriginalBounds(KWRect<double>& rect, const QVRenderState&) override
+    {
+        rect = KWRect<double>(kLeft, kBottom, kWidth, kHeight);
+    }
+    void buildRenderGraph(const QVRenderParams&, VxGraphBuilder& builder, QVRenderGraphState&) override
+    {
+        KWPtr<VxGeode> geode(new VxGeode(KWPtr<VxImageSource>(
+            new plexa::test::FlatCardSource(KWRect<double>(0, 0, kWidth, kHeight), NBVec4f{1, 0, 0, 1}))));
+        KWMatrix44Tmpl<double> m;
+        m[0][3] = kLeft;
+        m[1][3] = kBottom;
+        geode->transform = m;
+        builder.add2d(KWPtr<VxSceneObject>(geode));
+    }
+};
+
+class QVSharePreviewRenderTest : public QVShareManagerTest {
+protected:
+    QVSharePreviewRenderTest()
+    {
+        QVSceneSettings& settings = scene->getSettings();
+        settings.width = 64;
+        settings.height = 36;
+        settings.backgroundMode = 1;
+        settings.backgroundColor = KWColor(0.2f, 0.4f, 0.6f, KWColorSpaceCache::sRGB());
+        scene->getExportSettingsRef().setColorSpace(2); // sRGB
+        auto* card = new SolidCardElement();
+        scene->addRootNode(card);
+        card->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(90, 30)));
+        makeManager();
+    }
+
+    /// The preview at t, rendered by the scene renderer on the processor or
+    /// with GL, as 8-bit RGBA rows from the top.
+    std::shared_ptr<KWBitmap> preview(bool cpu, double t = 0.0)
+    {
+        if (cpu) {
+            VxRenderingTechnology technology;
+            technology.setIsCPU(true);
+            QVShareManager::setPreviewRenderer(QVShareManager::scenePreviewRenderer(technology));
+        } else {
+            QVShareManager::setPreviewRenderer({}); // the manager's own, on the GPU
+        }
+        manager->redrawPreview();
+        EXPECT_TRUE(manager->setPreviewTime(t));
+        const std::shared_ptr<KWBitmap> image = manager->previewLayer().contents;
+        if (!image)
+            return nullptr;
+        auto rgba = std::make_shared<KWBitmap>(image->getWidth(), image->getHeight(), KWPixelFormat::kRGBA8,
+                                               image->getColorSpace(), image->isPremultiplied());
+        copyWithColorSpaceConversion(*image, *rgba);
+        return rgba;
+    }
+
+    static std::array<int, 4> pixel(const KWBitmap& bitmap, int x, int y)
+    {
+        const unsigned char* p = bitmap.getRowAddress(y) + 4 * x;
+        return {p[0], p[1], p[2], p[3]};
+    }
+    static void expectNear(const std::array<int, 4>& got, const std::array<int, 4>& want, int tolerance,
+                           const std::string& what)
+    {
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(got[c], want[c], tolerance) << what << " channel " << c;
+    }
+};
+
+TEST_F(QVSharePreviewRenderTest, TheSceneRendererDrawsTheFrameOnTheProcessorAndWithGL)
+{
+    // The card's colour and the sRGB background (0.2, 0.4, 0.6) come out in
+    // the sRGB of the export settings, within 2/255.
+    const std::array<int, 4> red{255, 0, 0, 255}, background{51, 102, 153, 255};
+    struct Case {
+        bool cpu;
+        std::uint32_t resolutionMode;
+        int width, height;
+    };
+    for (const Case& c : {Case{true, 0, 64, 36}, Case{false, 0, 64, 36}, Case{true, 1, 32, 18},
+                          Case{false, 1, 32, 18}}) {
+        const std::string what = std::string(c.cpu ? "cpu" : "gl") + " resolution mode " +
+                                 std::to_string(c.resolutionMode);
+        scene->getExportSettingsRef().setResolutionMode(c.resolutionMode);
+        const std::shared_ptr<KWBitmap> image = preview(c.cpu);
+        ASSERT_NE(image, nullptr) << what;
+        ASSERT_EQ(image->getWidth(), c.width) << what;
+        ASSERT_EQ(image->getHeight(), c.height) << what;
+        // The card spans x 8..40 and rows 2..14 from the top of the full
+        // frame: its centre, and points left, right, above and below it.
+        const double s = c.width / 64.0;
+        auto at = [&](int x, int y) { return pixel(*image, int(x * s), int(y * s)); };
+        expectNear(at(24, 8), red, 2, what + " card centre");
+        expectNear(at(10, 4), red, 2, what + " card near its top left");
+        expectNear(at(48, 8), background, 2, what + " right of the card");
+        expectNear(at(24, 26), background, 2, what + " below the card");
+        expectNear(at(4, 32), background, 2, what + " lower left");
+        expectNear(at(60, 0), background, 2, what + " top right");
+        if (c.resolutionMode == 0)
+            plexa::test::expectGoldenImage(image, PLEXA_TEST_DATA_DIR "/Talvex/Transcode/share-preview.png", what);
+    }
+}
+
+TEST_F(QVSharePreviewRenderTest, ARenderThroughTheViewersCameraShowsWhatItLooksAt)
+{
+    // The viewer's camera is the project's own, moved 16 to the right: the
+    // card, at columns 8 to 40 through the project's camera, moves 16
+    // columns left.
+    QVDocument& document = *window->getDocument();
+    const QVCanvasState* canvas = document.getCanvasState();
+    QVViewerState* viewer = document.getViewerState(canvas ? canvas->getActiveView() : 0);
+    ASSERT_NE(viewer, nullptr);
+    const KWPtr<VxCamera> camera = scene->makeActiveCamera(kCMTimeZero);
+    ASSERT_TRUE(camera);
+    KWVector3<double> at;
+    camera->getTranslation(&at);
+    at.x += 16;
+    camera->setTranslation(at);
+    viewer->setCurrentCamera(camera);
+    const std::array<int, 4> red{255, 0, 0, 255}, background{51, 102, 153, 255};
+    struct Case {
+        std::uint32_t camera;
+        bool cpu;
+        int left, right; // the card's columns
+    };
+    for (const Case& c : {Case{20, true, 0, 24}, Case{20, false, 0, 24}, Case{0, true, 8, 40}, Case{0, false, 8, 40}}) {
+        const std::string what = std::string(c.cpu ? "cpu" : "gl") + " camera " + std::to_string(c.camera);
+        scene->getExportSettingsRef().setCamera(c.camera);
+        const std::shared_ptr<KWBitmap> image = preview(c.cpu);
+        ASSERT_NE(image, nullptr) << what;
+        ASSERT_EQ(image->getWidth(), 64) << what;
+        expectNear(pixel(*image, c.left + 2, 8), red, 2, what + " the card's left");
+        expectNear(pixel(*image, c.right - 2, 8), red, 2, what + " the card's right");
+        expectNear(pixel(*image, c.right + 4, 8), background, 2, what + " right of the card");
+    }
+}
+
+TEST_F(QVSharePreviewRenderTest, RenderParamsCarryTheRequest)
+{
+    QVExportSettings& s = scene->getExportSettingsRef();
+    scene->getSettings().sharpScaling = true;
+    scene->getSettings().fieldRenderingMode = 2;
+    s.setShadowsMode(0);
+    s.setFieldRenderingMode(0);
+    s.setMotionBlurMode(0);
+    s.setResolutionMode(2);
+    VxRenderingTechnology technology;
+    technology.setIsCPU(false);
+    struct Case {
+        QVExportQuality quality;
+        int renderQuality;
+        bool motionBlur;
+        int samples;
+    };
+    for (const Case& c : {Case{2, 2, false, 6}, Case{6, 2, true, 8}, Case{0, 0, false, 6}}) {
+        s.setRenderQuality(c.quality);
+        const QVSharePreviewRequest request = QVShareManager::previewRequest(*scene, 0.5);
+        QVRenderParams params;
+        ASSERT_TRUE(QVShareManager::previewRenderParams(*window->getDocument(), request, technology, params));
+        EXPECT_EQ(params.getRenderQuality(), c.renderQuality) << c.quality;
+        EXPECT_EQ(params.getMotionBlur(), c.motionBlur) << c.quality;
+        EXPECT_EQ(params.getMotionBlurSamples(), c.samples) << c.quality;
+        EXPECT_FALSE(params.getShowShadows()) << c.quality;
+        EXPECT_FALSE(params.getSharpScaling()) << c.quality;
+        EXPECT_TRUE(params.getFlipVertically()) << c.quality;
+        EXPECT_FALSE(params.getDisplay3DGrid()) << c.quality;
+        EXPECT_TRUE(params.getRenderFields()) << c.quality;
+        EXPECT_EQ(params.getFieldRenderingMode(), 2u) << c.quality;
+        EXPECT_FALSE(params.getRenderingTechnology().getIsCPU()) << c.quality;
+        EXPECT_EQ(params.getWidth(), 64) << c.quality;
+        EXPECT_EQ(params.getHeight(), 36) << c.quality;
+        EXPECT_EQ(params.getImageType(), KWImageAttributes::kImageTypeBitmap) << c.quality;
+        EXPECT_EQ(params.getROI().width, 16) << c.quality; // 64 x 0.25
+        EXPECT_EQ(params.getROI().height, 9) << c.quality;
+        EXPECT_EQ(params.getResolution().x, 0.25) << c.quality;
+        EXPECT_EQ(CMTimeCompare(params.getTime(), request.time), 0) << c.quality;
+        EXPECT_EQ(KWColorSpaceCache::identifyColorSpace(params.getOutputColorSpaceField()), KWColorSpaceCache::kSRGB)
+            << c.quality;
+        EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(params.getWorkingColorSpace(), scene->getWorkingColorSpace()))
+            << c.quality;
+        EXPECT_FLOAT_EQ(params.getBlendingGamma(), static_cast<float>(scene->getBlendingGamma())) << c.quality;
+    }
+}
+
+TEST_F(QVSharePreviewRenderTest, TheCameraFollowsTheSettingTheSelectionAndThe360Mode)
+{
+    // Camera A is active at the start; camera B only from 2 s.
+    auto addCamera = [&](const char* name, const KWTimeRange& extent) {
+        auto* camera = dynamic_cast<QVCamera*>(
+            theApp->createSceneNode(qvChanRefClassID::kCamera, KWString(name), 0));
+        EXPECT_NE(camera, nullptr);
+        scene->addRootNodeBefore(camera, nullptr);
+        camera->setTimeExtent(extent, true);
+        return camera;
+    };
+    QVCamera* a = addCamera("A", KWTimeRange(kCMTimeZero, CMTimeMake(90, 30)));
+    QVCamera* b = addCamera("B", KWTimeRange(CMTimeMake(60, 30), CMTimeMake(30, 30)));
+    ASSERT_TRUE(a && b);
+    QVDocument& document = *window->getDocument();
+    const QVCanvasState* canvas = document.getCanvasState();
+    QVViewerState* viewer = document.getViewerState(canvas ? canvas->getActiveView() : 0);
+    ASSERT_NE(viewer, nullptr);
+    const KWPtr<VxCamera> viewerCamera(new VxSimpleCamera());
+    viewer->setCurrentCamera(viewerCamera);
+
+    enum class Want { sceneCameraA, sceneCameraB, nodeCamera, viewer, none };
+    struct Case {
+        const char* name;
+        std::uint32_t camera;
+        bool selection, project360, viewerHasCamera;
+        Want want;
+    };
+    const std::uint32_t layer = layers[0]->getInstanceID();
+    const Case cases[] = {
+        {"active camera", 0, false, false, true, Want::sceneCameraA},
+        {"the 360 camera value", 9, false, false, true, Want::sceneCameraA},
+        {"the viewer's camera", 20, false, false, true, Want::viewer},
+        {"the viewer without a camera", 20, false, false, false, Want::none},
+        {"a camera node", b->getInstanceID(), false, false, true, Want::sceneCameraB},
+        {"a layer", layer, false, false, true, Want::nodeCamera},
+        {"a selection", 20, true, false, true, Want::sceneCameraA},
+        {"a selection in a 360 project", b->getInstanceID(), true, true, true, Want::sceneCameraA},
+        {"a 360 project", b->getInstanceID(), false, true, true, Want::viewer},
+    };
+    VxRenderingTechnology technology;
+    for (const Case& c : cases) {
+        scene->getExportSettingsRef().setCamera(c.camera);
+        scene->getSettings().project360Mode = c.project360 ? 1 : 0;
+        viewer->setCurrentCamera(c.viewerHasCamera ? viewerCamera : KWPtr<VxCamera>());
+        QVSharePreviewRequest request = QVShareManager::previewRequest(*scene, 0.0, viewer);
+        request.selection = c.selection;
+        QVRenderParams params;
+        ASSERT_TRUE(QVShareManager::previewRenderParams(document, request, technology, params)) << c.name;
+        EXPECT_EQ(params.state.fullViewRender, c.project360) << c.name;
+        const VxCamera* got = params.getCamera().get();
+        const auto* sceneCamera = dynamic_cast<const QVSceneCamera*>(got);
+        switch (c.want) {
+        case Want::sceneCameraA:
+            ASSERT_NE(sceneCamera, nullptr) << c.name;
+            EXPECT_EQ(sceneCamera->getNodeID(), a->getInstanceID()) << c.name;
+            break;
+        case Want::sceneCameraB:
+            ASSERT_NE(sceneCamera, nullptr) << c.name;
+            EXPECT_EQ(sceneCamera->getNodeID(), b->getInstanceID()) << c.name;
+            break;
+        case Want::nodeCamera: {
+            const auto* nodeCamera = dynamic_cast<const QVNodeCamera*>(got);
+            ASSERT_NE(nodeCamera, nullptr) << c.name;
+            EXPECT_EQ(nodeCamera->getNodeID(), layer) << c.name;
+            break;
+        }
+        case Want::viewer: EXPECT_EQ(got, viewerCamera.get()) << c.name; break;
+        case Want::none: EXPECT_EQ(got, nullptr) << c.name; break;
+        }
+    }
 }
 
 } // namespace

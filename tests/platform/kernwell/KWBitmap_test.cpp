@@ -253,3 +253,39 @@ TEST(KWBitmap, CopyConvertsBetweenAnyTwoSpaces)
     copyWithColorSpaceConversion(srgb, grey);
     EXPECT_NEAR(reinterpret_cast<const float*>(grey.getRowAddress(0))[0], 0.214041, 1e-5);
 }
+
+TEST(KWBitmap, ClampToAlphaLowersColoursToTheirAlphaInEightBitFourChannelOrders)
+{
+    struct Case {
+        KWPixelFormat::ChannelOrder order;
+        unsigned char in[4];
+        unsigned char out[4];
+    };
+    const Case cases[] = {
+        // Alpha last: colours above it come down, those below stay.
+        {KWPixelFormat::kRGBA8, {200, 40, 90, 80}, {80, 40, 80, 80}},
+        // Alpha first.
+        {KWPixelFormat::kARGB8, {80, 200, 40, 90}, {80, 80, 40, 80}},
+        // Transparent pixels lose every colour; opaque ones keep theirs.
+        {KWPixelFormat::kRGBA8, {10, 20, 30, 0}, {0, 0, 0, 0}},
+        {KWPixelFormat::kARGB8, {255, 10, 20, 30}, {255, 10, 20, 30}},
+    };
+    for (const Case& c : cases) {
+        KWBitmap bitmap(3, 2, c.order, KWColorSpaceCache::sRGB(), true);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                std::memcpy(bitmap.getRowAddress(y) + 4 * x, c.in, 4);
+        clampToAlpha(bitmap);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_EQ(bitmap.getRowAddress(y)[4 * x + k], c.out[k])
+                        << "order " << int(c.order) << " pixel " << x << "," << y << " channel " << k;
+    }
+    // Other layouts are left alone.
+    KWBitmap half(1, 1, KWPixelFormat::kRGBAHalf, KWColorSpaceCache::sRGB(), true);
+    std::memset(half.getRowAddress(0), 0x7B, half.getBytesPerRow());
+    const std::vector<unsigned char> before(half.getRowAddress(0), half.getRowAddress(0) + half.getBytesPerRow());
+    clampToAlpha(half);
+    EXPECT_EQ(std::memcmp(half.getRowAddress(0), before.data(), before.size()), 0);
+}

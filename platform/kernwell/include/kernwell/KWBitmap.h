@@ -94,6 +94,10 @@ KW_EXPORT std::shared_ptr<KWBitmap> KWCreateBitmap(int width, int height, KWPixe
 /// cache knows the pair (otherwise copied as they are).
 /// @throws KWIllegalArgumentException when the sizes differ.
 KW_EXPORT void copyWithColorSpaceConversion(const KWBitmap& source, KWBitmap& destination);
+/// Premultiplied colours never above their alpha: every colour component
+/// of an 8-bit RGBA or ARGB bitmap is lowered to its pixel's alpha (other
+/// layouts are left alone).
+KW_EXPORT void clampToAlpha(KWBitmap& bitmap);
 /// The display gamma a colour space's tone curve comes closest to, read from
 /// its ICC profile (the neutral axis of an RGB space): the exponent of a pure
 /// power curve, 1 for linear curves, about 2.2 for sRGB; 2.2 for a null
