@@ -1,4 +1,5 @@
 #include <footloom/FLFrameRequest.h>
+#include <footloom/FLLayerDescription.h>
 #include <footloom/FLMediaManager.h>
 #include <footloom/FLResult.h>
 #include <footloom/FLStillClip.h>
