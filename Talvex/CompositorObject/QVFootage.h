@@ -519,6 +519,9 @@ public:
         std::int32_t croppedHeight = 1;
         bool needsCrop = false;
         bool needsScale = false;
+        /// The layer's channel order (KWPixelFormat), 16-bit RGB read as
+        /// half-float RGBA.
+        std::int32_t channelOrder = 0;
         IntSize croppedSize() const { return {croppedWidth, croppedHeight}; }
     };
 
@@ -566,7 +569,8 @@ public:
     std::uint64_t estimateRenderMemory(std::set<KWHash128>& keys, const QVRenderParams& params,
                                        const FLFrameRequest& request);
     /// The frame request a render starts from: the layer, the clip's frame
-    /// duration, the interpretation of the channels.
+    /// duration, the interpretation of the channels, where the picture is
+    /// wanted and the media resolution it may be read at.
     void prepareFrameRequest(const QVRenderParams& params, FLFrameRequest& request) const;
     /// The frame as an image of the render's image type: the bitmap for a
     /// bitmap render; for a texture render its texture, or the bitmap when

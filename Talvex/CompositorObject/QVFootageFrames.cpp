@@ -6,6 +6,7 @@
 
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/GLRenderer.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -174,6 +175,22 @@ std::shared_ptr<RSTexture> ffUploadTexture(const KWBitmap& bitmap, Rasterine::Co
     return texture;
 }
 
+/// What a pixel of a frame in the channel order counts for in a render's
+/// memory estimate.
+std::uint64_t bytesPerPixelForChannelOrder(std::int32_t order)
+{
+    switch (order) {
+    case KWPixelFormat::kRGBA16: return 8;
+    case KWPixelFormat::kGrayHalf: return 4;
+    case KWPixelFormat::kGrayAlphaHalf: return 4;
+    case KWPixelFormat::kRGBAHalf: return 8;
+    case KWPixelFormat::kGrayFloat: return 4;
+    case KWPixelFormat::kGrayAlphaFloat: return 4;
+    case KWPixelFormat::kRGBAFloat: return 16;
+    default: return 4;
+    }
+}
+
 /// The key a missing item's placeholder takes in a render's memory
 /// estimate: the item, its placeholder size and the render resolution.
 KWHash128 missingFootageHash(const QVFootage& item, std::uint32_t width, std::uint32_t height, double rx, double ry)
@@ -221,7 +238,19 @@ void QVFootage::prepareFrameRequest(const QVRenderParams& params, FLFrameRequest
     if (userGamma)
         request.gamma = _gamma->getValueAsDouble(kCMTimeZero);
     request.frameDuration = getFrameDuration();
+    request.setImageLocationHint(!params.getRenderingTechnology().getIsCPU(), params.getVirtualScreen());
     request.secondRenderFlag = params.getImageRequest();
+    // The document's media resolution; reduced-resolution media read at
+    // least at mode 1, and the override reads them at full resolution.
+    std::int32_t mode = 0;
+    if (const QVScene* scene = getScene())
+        if (const QVDocument* document = scene->getDocument())
+            mode = document->getMediaResolutionMode();
+    if (params.getReducedResolutionMedia() && mode == 0)
+        mode = 1;
+    if (params.getReducedResolutionOverride())
+        mode = 0;
+    request.setResolutionMode(mode);
 }
 
 KWHash128 QVFootage::getCacheHashKey(const CMTime& mediaTime, const FLFrameRequest& request,
@@ -270,8 +299,16 @@ KWHash128 QVFootage::getCacheHashKey(const CMTime& mediaTime, const FLFrameReque
     for (std::uint32_t id : {QVChannelCrop::kLeftID, QVChannelCrop::kRightID, QVChannelCrop::kTopID,
                              QVChannelCrop::kBottomID})
         stream.writeValue(ffCrop(*_crop, id, mediaTime));
-    // Clips hand out integer frames only: no frame is read as floats.
-    stream.writeValue(false);
+    // Float frames that fit a float texture go up as one.
+    bool floatTexture = false;
+    FLLayerDescription layer;
+    if (bound && _clip->isFloatOutput() && _clip->getLayerDescription(request.layer, layer) == kFLNoErr &&
+        KWPixelFormat::isFloat(layer.channelOrder)) {
+        const std::int64_t largest = RSInfo::getMaxTextureSize(params.getVirtualScreen(), 32);
+        floatTexture = static_cast<std::int64_t>(_clip->getWidth()) <= largest &&
+                       static_cast<std::int64_t>(_clip->getHeight()) <= largest;
+    }
+    stream.writeValue(floatTexture);
     stream.close();
     return stream.getHash();
 }
@@ -329,6 +366,9 @@ std::int32_t QVFootage::getClipBitmapInfo(const CMTime& mediaTime, const FLFrame
         info.croppedHeight = ffScaledSide(request.requestedHeight, 1.0 / ry);
         info.needsCrop = info.needsScale = false;
     }
+    info.channelOrder = layer.channelOrder == KWPixelFormat::kRGB16 ? KWPixelFormat::kRGBAHalf : layer.channelOrder;
+    info.croppedWidth = std::max(info.croppedWidth, 1);
+    info.croppedHeight = std::max(info.croppedHeight, 1);
     return 0;
 }
 
@@ -544,8 +584,8 @@ std::uint64_t QVFootage::estimateRenderMemory(std::set<KWHash128>& keys, const Q
     const KWHash128 key = getCacheHashKey(mediaTime, request, params) + identity.getHash();
     if (!keys.insert(key).second)
         return 0;
-    // The frames clips hand out are four bytes a pixel.
-    return 4u * side(ry, info.croppedHeight) * side(rx, info.croppedWidth);
+    return bytesPerPixelForChannelOrder(info.channelOrder) * side(ry, info.croppedHeight) *
+           side(rx, info.croppedWidth);
 }
 
 // --- Images and textures --------------------------------------------------------------------------

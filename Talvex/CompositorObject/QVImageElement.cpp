@@ -849,7 +849,7 @@ void QVImageElement::calculateFrameRequestSettings(const QVRenderParams& params,
     if (const QVScene* scene = getScene())
         request.frameDuration = scene->getFrameDuration();
     request.workingColorSpace = static_cast<std::uint32_t>(params.getWorkingGamut());
-    request.imageLocationHint = params.getRenderingTechnology().getIsCPU() ? 0 : 1;
+    request.setImageLocationHint(!params.getRenderingTechnology().getIsCPU(), params.getVirtualScreen());
     request.hostStream = params.getRBOpenStream();
     request.hostContext = params.getRBInputContext();
 }

@@ -251,7 +251,7 @@ QVDocument::QVDocument(const QVDocument& source, bool withNotifications)
       _undoRegistered(source._undoRegistered), _temporaryUndo(source._temporaryUndo),
       _hostCorrectionLevel(source._hostCorrectionLevel), _templateFlags(source._templateFlags),
       _exportToken(source._exportToken), _majorVersion(source._majorVersion), _minorVersion(source._minorVersion),
-      _rendersUndisturbed(source._rendersUndisturbed),
+      _rendersUndisturbed(source._rendersUndisturbed), _mediaResolutionMode(source._mediaResolutionMode),
       _documentType(source._documentType)
 {
     if (withNotifications) {

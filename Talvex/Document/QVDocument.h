@@ -257,6 +257,10 @@ public:
     void setPostLoadDone(bool done) { _postLoadDone = done; }
     bool getRendersUndisturbed() const { return _rendersUndisturbed; }
     void setRendersUndisturbed(bool on) { _rendersUndisturbed = on; }
+    /// The resolution the document's media are read at, which every frame
+    /// request carries: 0 full (the default); not stored in the file.
+    std::int32_t getMediaResolutionMode() const { return _mediaResolutionMode; }
+    void setMediaResolutionMode(std::int32_t mode) { _mediaResolutionMode = mode; }
     /// The rig widget in edit mode, or null: while it is set, every channel
     /// about to change is handed to its willModifyChannel first.
     QVRigWidget* editModeWidget() const { return _rigWidgetInEdit; }
@@ -445,6 +449,7 @@ private:
     std::uint32_t _minorVersion = kCurrentMinorVersion;
     KWString _displayVersion;
     bool _rendersUndisturbed = false;
+    std::int32_t _mediaResolutionMode = 0;
     QVRigWidget* _rigWidgetInEdit = nullptr;
     std::vector<QVChannelRef> _ownModifiedChannels;
     QVDocumentType _documentType = kQVDocumentTypeComposition;

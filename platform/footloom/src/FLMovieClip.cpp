@@ -9,6 +9,7 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWException.h>
+#include <kernwell/KWPixelFormat.h>
 
 #include "FLFFmpeg.h"
 
@@ -1050,6 +1051,8 @@ std::int32_t FLMovieClip::getLayerDescription(std::int32_t layer, FLLayerDescrip
     description = FLLayerDescription{};
     description.width = _state->width;
     description.height = _state->height;
+    // Frames are converted to RGBA at 8 or 16 bits, as the decoder's depth.
+    description.channelOrder = _state->depth > 8 ? KWPixelFormat::kRGBA16 : KWPixelFormat::kRGBA8;
     if (layer == 1)
         description.name = getShortName().toUTF8();
     return kFLNoErr;

@@ -6,6 +6,7 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWException.h>
+#include <kernwell/KWPixelFormat.h>
 #include <kernwell/KWRegularFile.h>
 
 #include <runtime/LazyLibrary.h>
@@ -170,6 +171,8 @@ std::int32_t FLPDFClip::getLayerDescription(std::int32_t layer, FLLayerDescripti
     description = FLLayerDescription{};
     description.width = video.width;
     description.height = video.height;
+    // Pages are drawn into 8-bit RGBA.
+    description.channelOrder = KWPixelFormat::kRGBA8;
     if (layer == 1)
         description.name = getShortName().toUTF8();
     return kFLNoErr;

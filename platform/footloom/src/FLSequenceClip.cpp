@@ -5,6 +5,7 @@
 #include <footloom/FLStillClip.h>
 
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWPixelFormat.h>
 
 #include <cmath>
 
@@ -33,6 +34,11 @@ FLSequenceClip::FLSequenceClip(const KWURL& url, const FLStillClip& first, const
 
 FLSequenceClip::~FLSequenceClip() = default;
 
+bool FLSequenceClip::isFloatOutput() const
+{
+    return KWPixelFormat::isFloat(FLStillClip::decodedChannelOrder(_header));
+}
+
 std::int32_t FLSequenceClip::getVideoDescription(FLVideoDescription& description) const
 {
     description = FLVideoDescription{};
@@ -53,6 +59,7 @@ std::int32_t FLSequenceClip::getLayerDescription(std::int32_t layer, FLLayerDesc
     description = FLLayerDescription{};
     description.width = _width;
     description.height = _height;
+    description.channelOrder = FLStillClip::decodedChannelOrder(_header);
     if (layer == 1)
         description.name = getShortName().toUTF8();
     return kFLNoErr;

@@ -8,6 +8,7 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWException.h>
 #include <kernwell/KWFramePhases.h>
+#include <kernwell/KWPixelFormat.h>
 #include <kernwell/KWRegularFile.h>
 
 #include <cerrno>
@@ -81,9 +82,10 @@ KWImageLimits stillImageLimits(const FLMediaLimits& limits)
     return l;
 }
 
-FLLayerDescription stillLayerDescription(const KWPSDReader::Layer& layer)
+FLLayerDescription stillLayerDescription(const KWPSDReader::Layer& layer, const KWImageHeader& header)
 {
     FLLayerDescription d;
+    d.channelOrder = FLStillClip::decodedChannelOrder(header, true);
     d.x = layer.x;
     d.y = layer.y;
     d.width = layer.width;
@@ -122,7 +124,7 @@ std::int32_t FLStillClip::open(const KWURL& url, const FLMediaLimits& limits, st
             const KWPSDReader reader(bytes.data(), bytes.size(), psdLimits);
             header = reader.getHeader();
             for (std::uint32_t i = 1; i <= reader.getLayerCount(); ++i)
-                layers.push_back(stillLayerDescription(reader.getLayer(i)));
+                layers.push_back(stillLayerDescription(reader.getLayer(i), header));
         } else {
             header = KWImageReader::probe(bytes.data(), bytes.size());
         }
@@ -147,6 +149,49 @@ FLStillClip::FLStillClip(const KWURL& url, const KWImageHeader& header, std::vec
 }
 
 FLStillClip::~FLStillClip() = default;
+
+std::int32_t FLStillClip::decodedChannelOrder(const KWImageHeader& header, bool layer)
+{
+    const std::uint32_t bits = header.bitsPerComponent;
+    auto integer = [&](bool deep) -> KWPixelFormat::ChannelOrder {
+        if (header.colour)
+            return deep ? KWPixelFormat::kRGBA16 : KWPixelFormat::kRGBA8;
+        if (header.alpha)
+            return deep ? KWPixelFormat::kGrayAlpha16 : KWPixelFormat::kGrayAlpha8;
+        return deep ? KWPixelFormat::kGray16 : KWPixelFormat::kGray8;
+    };
+    switch (header.format) {
+    case KWImageFormat::kOpenEXR: {
+        const bool half = bits == 16;
+        if (header.colour)
+            return half ? KWPixelFormat::kRGBAHalf : KWPixelFormat::kRGBAFloat;
+        if (header.alpha)
+            return half ? KWPixelFormat::kGrayAlphaHalf : KWPixelFormat::kGrayAlphaFloat;
+        return half ? KWPixelFormat::kGrayHalf : KWPixelFormat::kGrayFloat;
+    }
+    case KWImageFormat::kPSD:
+        // Layers come as 8 or 16 bits; the merged picture of a one-bit file
+        // as grey, of a float file as floats; every other picture with alpha.
+        if (!layer && bits == 1)
+            return KWPixelFormat::kGray8;
+        if (!layer && bits == 32)
+            return header.colour ? KWPixelFormat::kRGBAFloat : KWPixelFormat::kGrayAlphaFloat;
+        return header.colour ? (bits == 16 ? KWPixelFormat::kRGBA16 : KWPixelFormat::kRGBA8)
+                             : (bits == 16 ? KWPixelFormat::kGrayAlpha16 : KWPixelFormat::kGrayAlpha8);
+    case KWImageFormat::kTIFF:
+        // Odd depths go through the library's 8-bit RGBA conversion.
+        if (bits != 8 && bits != 16 && bits != 32)
+            return KWPixelFormat::kRGBA8;
+        if (bits == 32)
+            return header.colour ? KWPixelFormat::kRGBAFloat
+                                 : header.alpha ? KWPixelFormat::kGrayAlphaFloat : KWPixelFormat::kGrayFloat;
+        return integer(bits == 16);
+    default:
+        return integer(bits == 16);
+    }
+}
+
+bool FLStillClip::isFloatOutput() const { return KWPixelFormat::isFloat(decodedChannelOrder(_header)); }
 
 std::int32_t FLStillClip::getVideoDescription(FLVideoDescription& description) const
 {
@@ -176,6 +221,7 @@ std::int32_t FLStillClip::getLayerDescription(std::int32_t layer, FLLayerDescrip
     description = FLLayerDescription{};
     description.width = _width;
     description.height = _height;
+    description.channelOrder = decodedChannelOrder(_header);
     if (layer == 1)
         description.name = getShortName().toUTF8();
     return kFLNoErr;

@@ -82,6 +82,7 @@ std::int32_t FLTestClip::getLayerDescription(std::int32_t layer, FLLayerDescript
         description = FLLayerDescription{};
         description.width = _width;
         description.height = _height;
+        description.channelOrder = _channelOrder;
         return kFLNoErr;
     }
     if (!_layers || static_cast<std::size_t>(layer) > _layers->size())

@@ -14,7 +14,9 @@
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWHash128.h>
 #include <kernwell/KWImageAttributes.h>
+#include <kernwell/KWPixelFormat.h>
 #include <rasterine/GL.h>
+#include <rasterine/RSInfo.h>
 #include <rasterine/RSTexture.h>
 #include <rasterine/GLConstants.h>
 
@@ -280,6 +282,45 @@ TEST_F(FootageTextureTest, PlaceholderAndErrorImagesFollowTheImageType)
             EXPECT_EQ(made->getTexture()->getWidth(), 64) << row.name;
             EXPECT_EQ(made->getTexture()->getHeight(), 32) << row.name;
         }
+    }
+}
+
+TEST_F(FootageTextureTest, TheFrameKeyMarksFloatFramesThatFitAFloatTexture)
+{
+    const int largest = RSInfo::getMaxTextureSize(0, 32);
+    ASSERT_GT(largest, 0);
+    struct Row {
+        const char* name;
+        bool floatOutput;
+        std::int32_t order;
+        std::uint32_t width;
+        bool marked;
+    };
+    const Row rows[] = {
+        {"float frames of a float clip", true, KWPixelFormat::kRGBAFloat, 6, true},
+        {"half-float frames of a float clip", true, KWPixelFormat::kRGBAHalf, 6, true},
+        {"grey float frames of a float clip", true, KWPixelFormat::kGrayFloat, 6, true},
+        {"a float layer of a clip that hands out integers", false, KWPixelFormat::kRGBAFloat, 6, false},
+        {"8-bit frames of a float clip", true, KWPixelFormat::kRGBA8, 6, false},
+        {"16-bit frames of a float clip", true, KWPixelFormat::kRGBA16, 6, false},
+        {"float frames as wide as the largest float texture", true, KWPixelFormat::kRGBAFloat,
+         static_cast<std::uint32_t>(largest), true},
+        {"float frames wider than the largest float texture", true, KWPixelFormat::kRGBAFloat,
+         static_cast<std::uint32_t>(largest) + 1, false},
+    };
+    const QVRenderParams params = textureParams(KWImageAttributes::kImageTypeTexture);
+    for (const Row& row : rows) {
+        auto keyOf = [&](bool floatOutput, std::int32_t order) {
+            QVFootage footage(nullptr, "float", 0);
+            auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/float.exr")));
+            clip->setVideo(row.width, 4, 1);
+            clip->setFloatOutput(floatOutput);
+            clip->setChannelOrder(order);
+            footage.setClip(clip);
+            return footage.getCacheHashKey(kCMTimeZero, FLFrameRequest{}, params);
+        };
+        // Against the same frame of a clip that hands out integers.
+        EXPECT_EQ(keyOf(row.floatOutput, row.order) != keyOf(false, row.order), row.marked) << row.name;
     }
 }
 

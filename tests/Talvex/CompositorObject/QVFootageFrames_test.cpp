@@ -6,6 +6,7 @@
 
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
@@ -15,6 +16,7 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWPixelFormat.h>
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelCrop.h>
 #include <paramlink/QVChannelEnum.h>
@@ -488,6 +490,140 @@ TEST(FootageDeletion, NotOutsideAScene_NorWhileALockedElementShowsIt)
     EXPECT_TRUE(footage->canDelete());
     footage->lock();
     EXPECT_FALSE(footage->canDelete());
+}
+
+TEST(FootageFrameSizes, TheChannelOrderComesFromTheLayerAndEachCroppedSideIsAtLeastOne)
+{
+    struct OrderRow {
+        std::int32_t layer, expected;
+    };
+    const OrderRow orders[] = {
+        {KWPixelFormat::kRGBA8, KWPixelFormat::kRGBA8},         {KWPixelFormat::kRGB16, KWPixelFormat::kRGBAHalf},
+        {KWPixelFormat::kRGBA16, KWPixelFormat::kRGBA16},       {KWPixelFormat::kRGBAHalf, KWPixelFormat::kRGBAHalf},
+        {KWPixelFormat::kRGBAFloat, KWPixelFormat::kRGBAFloat}, {KWPixelFormat::kGray8, KWPixelFormat::kGray8},
+        {0, 0},
+    };
+    for (const OrderRow& row : orders) {
+        QVFootage footage(nullptr, "orders", 0);
+        auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/orders.mov")));
+        clip->setVideo(8, 6, 10);
+        clip->setChannelOrder(row.layer);
+        footage.setClip(clip);
+        QVFootage::FrameInfo info;
+        ASSERT_EQ(footage.getClipBitmapInfo(kCMTimeZero, FLFrameRequest{}, paramsAt(kCMTimeZero), info), 0);
+        EXPECT_EQ(info.channelOrder, row.expected) << "layer order " << row.layer;
+    }
+
+    struct SideRow {
+        const char* name;
+        bool independent;
+        double left, top;
+        std::uint32_t requested;
+        double resolution;
+        std::int32_t width, height;
+    };
+    const SideRow sides[] = {
+        {"no crop", false, 0, 0, 0, 1.0, 8, 6},
+        {"a crop of the whole width and height", false, 8, 6, 0, 1.0, 1, 1},
+        {"a crop beyond the frame", false, 12, 9, 0, 1.0, 1, 1},
+        {"a page asked at 2 x 2 at four times the resolution", true, 0, 0, 2, 4.0, 1, 1},
+        {"a page asked at 8 x 8 at twice the resolution", true, 0, 0, 8, 2.0, 4, 4},
+    };
+    for (const SideRow& row : sides) {
+        QVFootage footage(nullptr, "sides", 0);
+        auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/sides.pdf")));
+        clip->setVideo(8, 6, 1);
+        clip->setResolutionIndependent(row.independent);
+        footage.setClip(clip);
+        dynamic_cast<QVChannel*>(footage.getCropChannel().getChildWithID(QVChannelCrop::kLeftID))
+            ->setValue(kCMTimeZero, row.left);
+        dynamic_cast<QVChannel*>(footage.getCropChannel().getChildWithID(QVChannelCrop::kTopID))
+            ->setValue(kCMTimeZero, row.top);
+        FLFrameRequest request;
+        request.requestedWidth = request.requestedHeight = row.requested;
+        QVRenderParams params = paramsAt(kCMTimeZero);
+        params.setResolution(KWVector2<double>(row.resolution, row.resolution));
+        QVFootage::FrameInfo info;
+        ASSERT_EQ(footage.getClipBitmapInfo(kCMTimeZero, request, params, info), 0) << row.name;
+        EXPECT_EQ(info.croppedWidth, row.width) << row.name;
+        EXPECT_EQ(info.croppedHeight, row.height) << row.name;
+    }
+}
+
+TEST(FootageRenderMemory, BytesPerPixelFollowTheFramesChannelOrder)
+{
+    // An 8 x 6 frame at full resolution; 16-bit RGB is counted as the
+    // half-float RGBA it is read as.
+    const std::pair<std::int32_t, std::uint64_t> rows[] = {
+        {KWPixelFormat::kGray8, 4},          {KWPixelFormat::kARGB8, 4},      {KWPixelFormat::kRGBA8, 4},
+        {KWPixelFormat::kGrayAlpha16, 4},    {KWPixelFormat::kRGB16, 8},      {KWPixelFormat::kRGBA16, 8},
+        {KWPixelFormat::kGrayHalf, 4},       {KWPixelFormat::kGrayAlphaHalf, 4}, {KWPixelFormat::kRGBAHalf, 8},
+        {KWPixelFormat::kGrayFloat, 4},      {KWPixelFormat::kGrayAlphaFloat, 4}, {KWPixelFormat::kRGBAFloat, 16},
+        {KWPixelFormat::kARGBHalf, 4},       {KWPixelFormat::kARGBFloat, 4},  {0, 4},
+    };
+    for (const auto& [order, bytes] : rows) {
+        QVFootage footage(nullptr, "memory", 0);
+        auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/memory-orders.mov")));
+        clip->setVideo(8, 6, 10);
+        clip->setChannelOrder(order);
+        footage.setClip(clip);
+        std::set<KWHash128> keys;
+        EXPECT_EQ(footage.estimateRenderMemory(keys, paramsAt(kCMTimeZero), FLFrameRequest{}), bytes * 8 * 6)
+            << "channel order " << order;
+    }
+}
+
+TEST(FootageFrameRequest, TheLocationHintAndTheMediaResolutionModeOfARender)
+{
+    QVDocument document(false);
+    qvnodetest::NodeTestScene scene(&document, CMTimeMake(1, 30));
+    auto* footage = new QVFootage(nullptr, "movie", 7401);
+    scene.addRootNodeBefore(footage, nullptr);
+    auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/request.mov")));
+    clip->setVideo(8, 6, 10);
+    footage->setClip(clip);
+    struct Row {
+        const char* name;
+        bool cpu;
+        int screen;
+        std::int32_t documentMode;
+        bool reduced, override;
+        std::int32_t hint, location, mode;
+    };
+    const Row rows[] = {
+        {"a processor render", true, 0, 0, false, false, 0, 0, 0},
+        {"a graphics render on screen 3", false, 3, 0, false, false, 1, 3, 0},
+        {"the document's mode", false, 0, 2, false, false, 1, 0, 2},
+        {"reduced-resolution media at full resolution", false, 0, 0, true, false, 1, 0, 1},
+        {"reduced-resolution media keep the document's mode", false, 0, 2, true, false, 1, 0, 2},
+        {"the override, reduced media asked", true, 0, 0, true, true, 0, 0, 0},
+        {"the override of the document's mode", true, 0, 2, false, true, 0, 0, 0},
+    };
+    for (const Row& row : rows) {
+        document.setMediaResolutionMode(row.documentMode);
+        QVRenderParams params = paramsAt(kCMTimeZero);
+        VxRenderingTechnology technology = params.getRenderingTechnology();
+        technology.setIsCPU(row.cpu);
+        params.setRenderingTechnology(technology);
+        params.setVirtualScreen(row.screen);
+        params.enableDynamic();
+        params.setReducedResolutionMedia(row.reduced);
+        params.setReducedResolutionOverride(row.override);
+        FLFrameRequest request;
+        footage->prepareFrameRequest(params, request);
+        EXPECT_EQ(request.imageLocationHint, row.hint) << row.name;
+        EXPECT_EQ(request.imageLocation, row.location) << row.name;
+        EXPECT_EQ(request.resolutionMode, row.mode) << row.name;
+    }
+    // Outside a document the mode starts from full resolution.
+    QVFootage loose(nullptr, "loose", 0);
+    loose.setClip(clip);
+    QVRenderParams params = paramsAt(kCMTimeZero);
+    params.enableDynamic();
+    params.setReducedResolutionMedia(true);
+    FLFrameRequest request;
+    loose.prepareFrameRequest(params, request);
+    EXPECT_EQ(request.resolutionMode, 1);
 }
 
 } // namespace qvfootageframestest

@@ -1,4 +1,5 @@
 #include <footloom/FLFrameRequest.h>
+#include <footloom/FLLayerDescription.h>
 #include <footloom/FLMediaManager.h>
 #include <footloom/FLMovieClip.h>
 #include <footloom/FLMovieWriter.h>
@@ -187,6 +188,9 @@ TEST(FLMovieClip, DepthAlphaAndPictureFacts)
     std::shared_ptr<KWBitmap> b;
     ASSERT_EQ(deep->getFrameAtIndex(0, b), kFLNoErr);
     EXPECT_EQ(b->getChannelOrder(), KWPixelFormat::kRGBA16);
+    FLLayerDescription layer;
+    ASSERT_EQ(deep->getLayerDescription(0, layer), kFLNoErr);
+    EXPECT_EQ(layer.channelOrder, KWPixelFormat::kRGBA16) << "the order its frames come in";
     EXPECT_FALSE(b->isPremultiplied());
     // Straight alpha: the gradient area's alpha is 64 + x % 128 at 8 bits.
     const auto* row = reinterpret_cast<const std::uint16_t*>(b->getRowAddress(40));
@@ -199,6 +203,8 @@ TEST(FLMovieClip, DepthAlphaAndPictureFacts)
     ASSERT_TRUE(eight);
     EXPECT_EQ(eight->getComponentDepth(), 8u);
     EXPECT_EQ(eight->getAlphaType(), 0);
+    ASSERT_EQ(eight->getLayerDescription(1, layer), kFLNoErr);
+    EXPECT_EQ(layer.channelOrder, KWPixelFormat::kRGBA8);
     FLVideoDescription video;
     ASSERT_EQ(eight->getVideoDescription(video), kFLNoErr);
     EXPECT_EQ(video.width, 256u);

@@ -1,4 +1,5 @@
 #include <footloom/FLFrameRequest.h>
+#include <footloom/FLLayerDescription.h>
 #include <footloom/FLMediaManager.h>
 #include <footloom/FLResult.h>
 #include <footloom/FLStillClip.h>
@@ -226,7 +227,12 @@ TEST(FLStillClip, EveryStillFormatOpensAndALayeredStillGivesItsLayers)
         EXPECT_EQ(clip->getLayerCount(), c.layers) << c.name;
         EXPECT_EQ(clip->getWidth(), 9u);
         std::shared_ptr<KWBitmap> b;
-        EXPECT_EQ(clip->getFrameAsBitmap(kCMTimeZero, FLFrameRequest{}, b), kFLNoErr) << clip->getLastError();
+        ASSERT_EQ(clip->getFrameAsBitmap(kCMTimeZero, FLFrameRequest{}, b), kFLNoErr) << clip->getLastError();
+        // The layer says, before any read, the channel order its frames come in.
+        FLLayerDescription merged;
+        ASSERT_EQ(clip->getLayerDescription(0, merged), kFLNoErr);
+        EXPECT_EQ(merged.channelOrder, b->getChannelOrder()) << c.name;
+        EXPECT_EQ(clip->isFloatOutput(), KWPixelFormat::isFloat(b->getChannelOrder())) << c.name;
     }
     std::shared_ptr<FLClip> clip;
     ASSERT_EQ(FLMediaManager::getInstance().open(KWURL(KWString(temp / "d.psd")), clip), kFLNoErr);
@@ -246,6 +252,8 @@ TEST(FLStillClip, EveryStillFormatOpensAndALayeredStillGivesItsLayers)
     request.layer = 3;
     std::shared_ptr<KWBitmap> b;
     ASSERT_EQ(clip->getFrameAsBitmap(kCMTimeZero, request, b), kFLNoErr);
+    ASSERT_EQ(clip->getLayerDescription(3, layer), kFLNoErr);
+    EXPECT_EQ(layer.channelOrder, b->getChannelOrder());
     EXPECT_EQ(b->getWidth(), 1);
     EXPECT_EQ(b->getHeight(), 2);
     EXPECT_EQ(b->getRowAddress(0)[1], 80);

@@ -110,6 +110,9 @@ public:
     std::uint32_t getFieldDominance() const;
     /// The gamma the file states; 0 when it does not say.
     virtual double getGamma() const { return 0.0; }
+    /// Whether the clip hands out floating-point frames (its layers' channel
+    /// orders are float ones): such frames may go up as float textures.
+    virtual bool isFloatOutput() const { return false; }
     /// Vector media drawn at any size (PDF pages).
     virtual bool isResolutionIndependent() const { return false; }
     /// A numbered sequence of stills (its URL in KWURL's sequence notation).

@@ -36,11 +36,23 @@ struct FLFrameRequest {
     double gamma = 0.0;
     std::int32_t alphaType = 0;
     bool alphaInvert = false;
+    /// Where the picture is wanted: 1 for a graphics-processor render, 0
+    /// for a processor one, with the location (the virtual screen) beside.
     std::int32_t imageLocationHint = 0;
+    std::int32_t imageLocation = 0;
+    /// The media resolution the frame may be read at: 0 full; other values
+    /// allow the clip a reduced-resolution read.
     std::int32_t resolutionMode = 0;
     std::uint32_t workingColorSpace = 0;
     std::uint32_t overrideColorSpace = 0;
     /// Host renders only; opaque.
     void* hostStream = nullptr;
     void* hostContext = nullptr;
+
+    void setImageLocationHint(bool onGraphicsProcessor, std::int32_t location)
+    {
+        imageLocationHint = onGraphicsProcessor ? 1 : 0;
+        imageLocation = location;
+    }
+    void setResolutionMode(std::int32_t mode) { resolutionMode = mode; }
 };

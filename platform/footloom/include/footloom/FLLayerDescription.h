@@ -23,6 +23,9 @@ struct FLLayerDescription {
     std::uint32_t blendMode = 0;
     /// May be empty.
     std::string name;
+    /// The channel order (a KWPixelFormat::ChannelOrder value) of the frames
+    /// the clip hands out for this layer; 0 when the clip does not say.
+    std::int32_t channelOrder = 0;
 
     bool isHidden() const { return (flags & kHidden) != 0; }
     bool isGroupStart() const { return (flags & kGroupStart) != 0; }

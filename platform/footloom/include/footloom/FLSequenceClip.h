@@ -29,6 +29,8 @@ public:
 
     std::string getFormatName() const override { return _formatName; }
     const KWImageHeader& getImageHeader() const { return _header; }
+    /// As its first file's still.
+    bool isFloatOutput() const override;
     std::int32_t getVideoDescription(FLVideoDescription& description) const override;
     std::int32_t getLayerDescription(std::int32_t layer, FLLayerDescription& description) const override;
     CMTime getFrameDuration() const override;

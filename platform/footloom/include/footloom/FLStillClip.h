@@ -38,6 +38,12 @@ public:
     /// "PNG", "JPEG", "TIFF", "OpenEXR" or "PSD".
     std::string getFormatName() const override { return _formatName; }
     bool isOpenEXR() const override { return _formatName == "OpenEXR"; }
+    /// True for pictures the readers decode to floats (OpenEXR, float TIFF
+    /// and PSD).
+    bool isFloatOutput() const override;
+    /// The channel order (KWPixelFormat) the image readers decode a file of
+    /// this header to: its merged picture, or with `layer` a PSD's layers.
+    static std::int32_t decodedChannelOrder(const KWImageHeader& header, bool layer = false);
     /// What the file's header says (depth, channels, colour tag).
     const KWImageHeader& getImageHeader() const { return _header; }
     std::int32_t getVideoDescription(FLVideoDescription& description) const override;

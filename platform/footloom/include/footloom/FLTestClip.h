@@ -46,6 +46,10 @@ public:
     void setGamma(double gamma) { _gamma = gamma; }
     void setAlphaType(std::int32_t type) { _alphaType = type; }
     void setResolutionIndependent(bool on) { _resolutionIndependent = on; }
+    /// The channel order layer 0 (and the one layer of a flat picture)
+    /// describes, RGBA8 until set; the frames stay RGBA8 whatever it says.
+    void setChannelOrder(std::int32_t order) { _channelOrder = order; }
+    void setFloatOutput(bool on) { _floatOutput = on; }
     /// Only these colour-space identifiers (KWColorSpaceCache) may override
     /// the picture's; every one until set.
     void setSupportedColorSpaces(std::vector<int> ids) { _supportedSpaces = std::move(ids); }
@@ -63,6 +67,7 @@ public:
     double getGamma() const override { return _gamma; }
     std::int32_t getAlphaType() const override { return _alphaType; }
     bool isResolutionIndependent() const override { return _resolutionIndependent; }
+    bool isFloatOutput() const override { return _floatOutput; }
     bool isOverrideColorSpaceSupported(const KWColorSpaceHandle& space) const override;
 
     std::uint32_t getAudioTrackCount() const override { return static_cast<std::uint32_t>(_tracks.size()); }
@@ -87,6 +92,8 @@ private:
     double _gamma = 0.0;
     std::int32_t _alphaType = 0;
     bool _resolutionIndependent = false;
+    std::int32_t _channelOrder = 5;
+    bool _floatOutput = false;
     std::optional<std::vector<int>> _supportedSpaces;
     std::optional<std::vector<FLLayerDescription>> _layers;
     std::vector<AudioTrack> _tracks;
