@@ -9,6 +9,7 @@
 #include <Talvex/Application/Factories/QVFxGenerator_Factory.h>
 #include <Talvex/Application/QVEffectPlugIn.h>
 #include <Talvex/Application/QVPluginScan.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
@@ -22,6 +23,8 @@
 #include <extenda/FxPlugIn.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelBool.h>
+#include <kernwell/KWHashWriteStream.h>
 #include <paramlink/QVChannelUint32.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -29,6 +32,8 @@
 #include <kernwell/KWMatrix44Tmpl.h>
 
 #include <cstdlib>
+#include <sstream>
+#include <typeinfo>
 #include <fstream>
 
 namespace generatorbundletest {
@@ -191,6 +196,7 @@ constexpr const char* kGradientUUID = "7A0C1E55-3B2D-4C8E-9F10-5E6D7C8B9A02";
 struct SceneProbe {
     std::vector<double> heights;
     int windowsClosed = 0;
+    bool varies = false;
 };
 SceneProbe gScene;
 
@@ -210,6 +216,7 @@ public:
     bool parameterChanged(std::uint32_t) override { return true; }
     void initKOLGradientWithHeight(double height) override { gScene.heights.push_back(height); }
     void destroyAllWindows() override { ++gScene.windowsClosed; }
+    bool variesOverTime() const override { return gScene.varies; }
     bool renderOutput(FxImage*, const FxRenderInfo&) override { return true; }
 };
 
@@ -340,6 +347,93 @@ TEST_F(GeneratorSceneTest, ACopyTakesThePlugInsChannelsBehindTheImageGeneratorsO
     EXPECT_NE(copy.getParameterHandler().channelWithID(QVExtendaParameterHandler::kFlipID), nullptr)
         << "the flip checkbox came with the parameters";
     EXPECT_EQ(copy.getHeightChannel().getValueAsUint(kCMTimeZero), 200u);
+}
+
+TEST_F(GeneratorSceneTest, APlugInThatVariesOverTimeHashesEachTimeApart)
+{
+    QVDocument document(false);
+    QVScene& scene = *document.getScene();
+    QVFxGenerator* generator = make(kGradientUUID);
+    ASSERT_NE(generator, nullptr);
+    scene.addRootNodeBefore(generator, nullptr);
+    const auto hashAt = [&](double seconds) {
+        KWHashWriteStream stream;
+        QVObjectList visited;
+        QVRenderParams params;
+        params.setTime(CMTimeMakeWithSeconds(seconds, 600));
+        return generator->getHashForState(stream, params, visited);
+    };
+    struct Case {
+        bool varies;
+        bool apart;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(c.varies ? "varies" : "holds still");
+        gScene.varies = c.varies;
+        EXPECT_EQ(generator->variesOverTime(), c.varies);
+        EXPECT_EQ(hashAt(0.0) != hashAt(1.0), c.apart);
+        EXPECT_EQ(hashAt(1.0), hashAt(1.0)) << "one time, one hash";
+    }
+    gScene.varies = false;
+    scene.removeRootNode(generator);
+    delete generator;
+}
+
+TEST_F(GeneratorSceneTest, TheFlipAndPublishChannelsKeepTheirIDsAndEffectSourcesCannotBeReferenced)
+{
+    std::unique_ptr<QVFxGenerator> generator(make(kGradientUUID));
+    ASSERT_NE(generator, nullptr);
+    struct Renumber {
+        std::uint32_t id;
+        bool renumbered;
+    };
+    for (const Renumber c : {Renumber{QVExtendaParameterHandler::kFlipID, false},
+                             Renumber{QVExtendaParameterHandler::kPublishOSCID, false},
+                             Renumber{10003, true}, Renumber{10001, true}, Renumber{7, false}}) {
+        SCOPED_TRACE(c.id);
+        QVChannelBool channel(KWString("probe"), nullptr, c.id, 0);
+        EXPECT_EQ(generator->shouldRenumberChannel(&channel), c.renumbered);
+    }
+
+    QVImageElement plain(nullptr, "plain", 7201);
+    QVImageElement transition(nullptr, "transition", 7202);
+    transition.setIsDropZone(1);
+    transition.setDropZoneType(QVImageElement::kDropZoneTransitionA);
+    QVImageElement source(nullptr, "source", 7203);
+    source.setIsDropZone(1);
+    source.setDropZoneType(QVImageElement::kDropZoneEffectSource);
+    std::unique_ptr<QVFxGenerator> other(make(kLensFlareUUID));
+    struct Target {
+        const char* what;
+        const QVObjectManipulator* target;
+        bool allowed;
+    };
+    for (const Target& c : {Target{"nothing", nullptr, true}, Target{"another generator", other.get(), true},
+                            Target{"an element", &plain, true}, Target{"a transition's source", &transition, true},
+                            Target{"an effect's source", &source, false}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(generator->canChanRefBeSetTo(nullptr, c.target), c.allowed);
+    }
+}
+
+TEST_F(GeneratorSceneTest, AssignmentTakesTheOthersPlugInClassAndRefusesOtherNodes)
+{
+    std::unique_ptr<QVFxGenerator> generator(make(kGradientUUID));
+    std::unique_ptr<QVFxGenerator> flare(make(kLensFlareUUID));
+    ASSERT_NE(generator, nullptr);
+    ASSERT_NE(flare, nullptr);
+    flare->setPluginClassName(KWString("KOLLensFlareGenerator"));
+    *generator = static_cast<const QVSceneNode&>(*flare);
+    EXPECT_EQ(generator->getStoredPluginName(), KWString("KOLLensFlareGenerator"));
+    QVImageElement element(nullptr, "element", 7204);
+    EXPECT_THROW(*generator = static_cast<const QVSceneNode&>(element), std::bad_cast);
+
+    generator->setInternalName(KWString("Plug-in Name"));
+    EXPECT_EQ(generator->getInternalName(), KWString("Plug-in Name"));
+    EXPECT_TRUE(generator->isEnabled()) << "a plug-in of this process keeps its connection";
+    std::ostringstream printed;
+    generator->print(printed, 0);
+    EXPECT_EQ(printed.str(), "image parameter: \n") << "no image parameters";
 }
 
 } // namespace generatorbundletest
