@@ -140,8 +140,8 @@ void QVTimelineView::mouseDown(const ui::Event& e)
         _cursorRectsEnabled = false;
         setPreventCurrentTimeScrolling(true);
         // The gesture's undo name; its capture opens at the first real move,
-        // so that a click records nothing.
-        _captureOpen = false;
+        // so that a click records nothing (unless the press itself changed
+        // objects and opened it).
         _captureName.clear();
         if (_moving & kQVTimelineScale)
             _captureName = "Timeline Undo Scale";
@@ -242,7 +242,20 @@ bool QVTimelineView::applyBarRules(const ui::Event& e, const QVTimelineRootSet& 
     if (hasEnd && !hasStart) {
         const bool allSimple = std::all_of(hit.begin(), hit.end(), retimesSimply);
         if (_shortcutting && allSimple) {
+            // The hit objects that stop at their end loop from there on, with
+            // no loop yet: the drag then draws the loop out. The change is
+            // the gesture's first, in its undo step even without a move.
             _moving |= kQVTimelineShortcutEndCondition;
+            _captureName = "Timeline Undo Shortcut End Condition";
+            for (QVChannelObjectRoot* root : hit) {
+                if (!root || QVRetimingUtil::GetEndCondition(root) != 0)
+                    continue;
+                openGestureCapture();
+                QVRetimingUtil::RootSet set;
+                QVRetimingUtil::GetRootSetForSetLoopDuration({root}, set);
+                QVRetimingUtil::SetLoopDuration(set, kCMTimeZero, false);
+                QVRetimingUtil::SetEndCondition(root, 1);
+            }
         } else if (_slipping) {
             if (!allSimple) {
                 _moving = 0;

@@ -66,6 +66,19 @@ class DragView : public QVTimelineView {
 public:
     using QVTimelineView::_moving;
     using QVTimelineView::_startRange;
+    using QVTimelineView::applyBarRules;
+    /// A press on the end edge of `roots` with Option and Shift held.
+    bool pressEndWithOptionShift(const QVTimelineRootSet& roots, const KWTimeRange& barRange)
+    {
+        _moving = kQVTimelineMoveEnd;
+        _startRange = barRange;
+        _slipping = 1;
+        _shortcutting = 1;
+        ui::Event e;
+        e.type = ui::EventType::leftMouseDown;
+        e.modifierFlags = ui::kOptionKeyMask | ui::kShiftKeyMask;
+        return applyBarRules(e, roots, true, barRange);
+    }
     void press(std::uint32_t mode, const QVTimelineRootSet& roots, const KWTimeRange& barRange,
                bool retime = true, const KWTimeRange* edgeRange = nullptr)
     {
@@ -352,6 +365,43 @@ TEST_F(TimelineDragsTest, AScaleDragToHalfTheLengthDoublesTheTimeScale)
     EXPECT_EQ(frameOf(extent(still).duration), 15);
     EXPECT_DOUBLE_EQ(QVRetimingUtil::GetTimeScale(root(still)), scale * 2.0);
     EXPECT_DOUBLE_EQ(view.lastTimeScale(), scale * 2.0);
+}
+
+TEST_F(TimelineDragsTest, OptionShiftOnAnEndEdgeLoopsTheObjectInTheGesturesOwnUndoStep)
+{
+    struct Case {
+        const char* what;
+        int remap;
+        int endCondition;
+        bool pressed;        // the press starts a gesture
+        int endConditionAfter;
+        bool captured;       // the press opened the gesture's undo step
+    };
+    const Case cases[] = {
+        {"stops at its end", 0, 0, true, 1, true},
+        {"loops already", 0, 1, true, 1, false},
+        {"a time remap", 1, 0, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVRetimingUtil::SetTimeRemap(root(still), c.remap);
+        QVRetimingUtil::SetEndCondition(root(still), c.endCondition);
+        undo().closeEventGroup();
+        undo().removeAllActions();
+        EXPECT_EQ(view.pressEndWithOptionShift({root(still)}, extent(still)), c.pressed);
+        EXPECT_EQ((view._moving & kQVTimelineShortcutEndCondition) != 0, c.pressed);
+        EXPECT_EQ(QVRetimingUtil::GetEndCondition(root(still)), c.endConditionAfter);
+        EXPECT_EQ(view.captureOpen(), c.captured);
+        if (c.captured)
+            EXPECT_EQ(frameOf(QVRetimingUtil::GetLoopDuration(root(still))), 0) << "no loop yet";
+        view.release();
+        undo().closeEventGroup();
+        EXPECT_EQ(undo().undoCount(), c.captured ? 1u : 0u);
+        if (c.captured) {
+            undo().undo();
+            EXPECT_EQ(QVRetimingUtil::GetEndCondition(root(still)), 0) << "undone with the gesture";
+        }
+    }
 }
 
 TEST_F(TimelineDragsTest, AnObjectOfNoExtentMovesLikeAWholeBarAndIsNeverScaled)
