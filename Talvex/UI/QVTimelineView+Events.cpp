@@ -751,10 +751,24 @@ void QVTimelineView::setDragMarker(QVChannelObjectRoot* root, const ui::Rect& ba
 // --- What the drags do (the editing of objects, keyframes and markers) ----------
 
 
-void QVTimelineView::updateDragTip(const ui::Event& /*e*/)
+void QVTimelineView::updateDragTip(const ui::Event& e)
 {
     if (!(_moving & (kQVTimelineBarDragBits | kQVTimelineMoveLoop)))
         return;
-    if (QVHUDRovingTip::owner() == this)
-        QVHUDRovingTip::updateTip(dragTipText());
+    if (QVHUDRovingTip::owner() != this)
+        return;
+    const std::string text = dragTipText();
+    if (text.empty())
+        return;
+    ui::Window* w = window();
+    if (!w || _startingRow < 0) {
+        QVHUDRovingTip::updateTip(text);
+        return;
+    }
+    // Above the row the drag started on, centred on the pointer.
+    const ui::Size size = QVHUDRovingTip::tipSize(text);
+    const ui::Point rowTop = convertToWindow(rectOfRow(_startingRow).origin);
+    const ui::Point origin = w->frame().origin;
+    QVHUDRovingTip::updateTip(text, ui::Rect{origin.x + e.locationInWindow.x - size.width / 2,
+                                             origin.y + rowTop.y - size.height, size.width, size.height});
 }

@@ -27,6 +27,7 @@
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 #include <Talvex/UI/QVTimelineView.h>
+#include <Talvex/UI/QVTimecodeFormatter.h>
 #include <Talvex/UI/state/QVTimeMarker.h>
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
 
@@ -67,6 +68,9 @@ public:
     using QVTimelineView::_moving;
     using QVTimelineView::_startRange;
     using QVTimelineView::applyBarRules;
+    using QVTimelineView::_dropRange;
+    using QVTimelineView::_timeScale;
+    using QVTimelineView::_loopDuration;
     /// A press on the end edge of `roots` with Option and Shift held.
     bool pressEndWithOptionShift(const QVTimelineRootSet& roots, const KWTimeRange& barRange)
     {
@@ -402,6 +406,40 @@ TEST_F(TimelineDragsTest, OptionShiftOnAnEndEdgeLoopsTheObjectInTheGesturesOwnUn
             EXPECT_EQ(QVRetimingUtil::GetEndCondition(root(still)), 0) << "undone with the gesture";
         }
     }
+}
+
+TEST_F(TimelineDragsTest, TheDragTipSaysWhatTheModeChanges)
+{
+    // The bar started at 100 for 30 frames and is now at 110 for 20.
+    view._startRange = span(100, 30);
+    view._dropRange = span(110, 20);
+    view._timeScale = 1.5;
+    view._loopDuration = frames(12);
+    QVTimecodeFormatter times;
+    QVTimecodeFormatter durations;
+    durations.setIsDuration(true);
+    const auto t = [&](double n) { return times.stringForObjectValue(n).value_or(""); };
+    const auto d = [&](double n) { return durations.stringForObjectValue(n).value_or(""); };
+    struct Case {
+        const char* what;
+        std::uint32_t mode;
+        std::string tip;
+    };
+    const Case cases[] = {
+        {"scale", 0x1002000, "Speed 150%   End " + t(129) + "   Shift " + d(10)},
+        {"loop", 0x8002000, "End " + t(129) + "   Duration " + d(20) + "   Loop " + d(12)},
+        {"whole bar", 0x3400, "Start " + t(110) + "   End " + t(129) + "   Shift " + d(10)},
+        {"slip", 0x400, "Start " + t(110) + "   End " + t(129) + "   Shift " + d(10)},
+        {"start", 0x1000, "Start " + t(110) + "   Duration " + d(20) + "   Shift " + d(10)},
+        {"end", 0x2000, "End " + t(129) + "   Duration " + d(20) + "   Shift " + d(10)},
+        {"keyframes", kQVTimelineMoveKeyframes, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view._moving = c.mode;
+        EXPECT_EQ(view.dragTipText(), c.tip);
+    }
+    view._moving = 0;
 }
 
 TEST_F(TimelineDragsTest, AnObjectOfNoExtentMovesLikeAWholeBarAndIsNeverScaled)
