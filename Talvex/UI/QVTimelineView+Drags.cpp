@@ -693,17 +693,17 @@ void QVTimelineView::closeGestureCapture()
 
 void QVTimelineView::nudgeBy(const CMTime& delta)
 {
+    // A running gesture owns the dragging roots and its undo step.
     QVScene* scene = currentScene();
-    if (!scene)
+    if (!scene || _moving != 0)
         return;
     QVTimelineRootSet roots;
     getSelectedRoots(nullptr, &roots);
     if (roots.empty())
         return;
-    const std::uint32_t saved = _moving;
     _moving = kQVTimelineBarDragBits;
     _captureName = "Timeline Undo Slip";
-    initializeDraggingRoots(roots, nullptr, true, true, false, false);
+    initializeDraggingRoots(roots, nullptr, true, true, false, true);
     if (!_draggingRoots.empty()) {
         KWTimeRange all = _draggingRoots.begin()->second->timeExtent;
         for (const auto& entry : _draggingRoots)
@@ -714,7 +714,7 @@ void QVTimelineView::nudgeBy(const CMTime& delta)
     closeGestureCapture();
     _draggingRoots.clear();
     _captureName.clear();
-    _moving = saved;
+    _moving = 0;
     reloadData();
     setNeedsDisplay();
 }

@@ -442,6 +442,34 @@ TEST_F(TimelineDragsTest, TheDragTipSaysWhatTheModeChanges)
     view._moving = 0;
 }
 
+/// The selection of a nudge named outright (the base view lists no rows).
+class NudgeView : public DragView {
+public:
+    QVTimelineRootSet selection;
+    void getSelectedRoots(QVChannelFolder*, QVTimelineRootSet* roots) const override
+    {
+        if (roots)
+            roots->insert(selection.begin(), selection.end());
+    }
+};
+
+TEST_F(TimelineDragsTest, ANudgeMovesTheSelectionByItsDeltaButNotDuringAGesture)
+{
+    NudgeView nudging;
+    nudging.setWindowDocument(&window);
+    nudging.selection = {root(still)};
+    nudging.press(0x3400, {root(movie)}, extent(movie));
+    nudging.nudgeBy(frames(5));
+    EXPECT_EQ(frameOf(extent(still).start), 100) << "the running drag's roots stay its own";
+    EXPECT_EQ(nudging._moving, 0x3400u);
+    nudging.moveRoots(frames(2), 0x1000);
+    EXPECT_EQ(frameOf(extent(movie).start), 2) << "and it still moves them";
+    nudging.release();
+    roundTrip("nudge", [&] { nudging.nudgeBy(frames(5)); });
+    EXPECT_EQ(frameOf(extent(still).start), 105);
+    EXPECT_EQ(nudging._moving, 0u);
+}
+
 TEST_F(TimelineDragsTest, AnObjectOfNoExtentMovesLikeAWholeBarAndIsNeverScaled)
 {
     place(still, frames(100), frames(0));
