@@ -15,6 +15,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/RenderEngine/QVListNodeRenderer.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
@@ -1170,9 +1171,10 @@ void QVLayerListModule::notify(std::uint32_t flags)
         updateSelection();
         redraw = true;
     }
-    QVDocument* document = qv_currentQVDocument();
-    const bool playing = false; // playback does not run yet
-    (void)document;
+    // During playback the previews follow the frames without a redraw per
+    // frame.
+    QVObjCDocument* document = qv_currentDocument();
+    const bool playing = document && document->isPlayBack();
     if ((flags & (kQVNotifyCurrentTime | kQVNotifySceneSettingsChange | kQVNotifyEnableChange)) && !playing) {
         updatePreviews();
         redrawAll();

@@ -18,6 +18,7 @@
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVLight.h>
 #include <Talvex/CompositorObject/QVRotoMask.h>
+#include <Talvex/Document/QVDocumentInterfaceHooks.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/UI/QVLayerChildIterator.h>
@@ -479,6 +480,37 @@ TEST_F(LayerListTest, AHiddenTabCollectsNotificationsAndReplaysThemOnce)
     m.show(nullptr);
     EXPECT_EQ(m.rebuildCount(), before + 1);
     EXPECT_EQ(rowNames(), (std::vector<std::string>{"Project", "B", "A"}));
+}
+
+TEST_F(LayerListTest, DuringPlaybackATimeOrEnableChangeLeavesTheListUndrawn)
+{
+    layer("A");
+    QVLayerListModule& m = list();
+    const QVDocumentInterfaceHooks saved = QVObjCDocument::interfaceHooks();
+    bool playing = false;
+    QVDocumentInterfaceHooks hooks = saved;
+    hooks.isPlaying = [&playing](QVObjCDocument&) { return playing; };
+    QVObjCDocument::setInterfaceHooks(hooks);
+    struct Case {
+        const char* what;
+        bool playing;
+        std::uint32_t flags;
+        bool redrawn;
+    };
+    const Case cases[] = {
+        {"a new time, stopped", false, kQVNotifyCurrentTime, true},
+        {"a new time, playing", true, kQVNotifyCurrentTime, false},
+        {"an enable change, playing", true, kQVNotifyEnableChange, false},
+        {"a lock change, playing", true, kQVNotifyLockChange, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        playing = c.playing;
+        m.outlineView()->clearNeedsDisplay();
+        m.notify(c.flags);
+        EXPECT_EQ(m.outlineView()->needsDisplay(), c.redrawn);
+    }
+    QVObjCDocument::setInterfaceHooks(saved);
 }
 
 TEST_F(LayerListTest, TheNameCellsButtonsNeed80Points)
