@@ -2,6 +2,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVNotificationFlags.h>
+#include <Talvex/Application/QVProfiler.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVCanvasNodeQueries.h>
@@ -1010,6 +1011,9 @@ void QVLayerListModule::outlineViewSelectionDidChange(WGOutlineView& outline)
     QVScene* scene = document ? document->getScene() : nullptr;
     if (!scene)
         return;
+    // Profiled from the click until every view has drawn the new selection.
+    QVProfiler::start("layerListSelection");
+    QVProfiler::waitForAllDrawing("layerListSelection");
     scene->clearSelection();
     const std::set<long> rows = outline.selectedRowIndexes();
     const bool add = rows.size() > 1;

@@ -18,6 +18,8 @@
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVLight.h>
 #include <Talvex/CompositorObject/QVRotoMask.h>
+#include <Talvex/Application/QVProfiler.h>
+#include <Talvex/Application/QVProfilerTimeStat.h>
 #include <Talvex/Document/QVDocumentInterfaceHooks.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Effects/QVEffect.h>
@@ -511,6 +513,29 @@ TEST_F(LayerListTest, DuringPlaybackATimeOrEnableChangeLeavesTheListUndrawn)
         EXPECT_EQ(m.outlineView()->needsDisplay(), c.redrawn);
     }
     QVObjCDocument::setInterfaceHooks(saved);
+}
+
+TEST_F(LayerListTest, ASelectionMadeInTheListIsProfiledUntilEveryViewHasDrawnIt)
+{
+    QVSceneNode* a = layer("A");
+    QVLayerListOutlineView& o = *list().outlineView();
+    loop.runUntilIdle();
+    QVProfiler* profiler = QVProfiler::getInstance();
+    int watches = 0;
+    static int watcherObject = 0;
+    QVProfiler::setDrawingWatcherHook({&watcherObject, [&watches] { ++watches; }, 0.0});
+    profiler->setActive(true);
+    profiler->getStat("layerListSelection")->setEnabled(true);
+    QVProfilerTimeStat* stat = profiler->getTimeStat("layerListSelection");
+    EXPECT_FALSE(stat->getTimer().isRunning());
+    o.mouseDown(click(1, "Preview"));
+    EXPECT_TRUE(a->isSelected());
+    EXPECT_TRUE(stat->getTimer().isRunning()) << "timed from the click";
+    EXPECT_EQ(watches, 1) << "until the drawing watcher sees no more drawing";
+    profiler->stopStat("allDrawingDone");
+    EXPECT_FALSE(stat->getTimer().isRunning());
+    profiler->setActive(false);
+    QVProfiler::setDrawingWatcherHook({});
 }
 
 TEST_F(LayerListTest, TheNameCellsButtonsNeed80Points)
