@@ -26,6 +26,7 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVNotificationFlags.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
@@ -396,6 +397,10 @@ void QVFxGenerator::disableRootChannel()
     QVExtendaSharedBase::disableRootChannel();
     if (auto* root = getRootChannel())
         root->enable(false, false);
+    // The lists and the canvas show the generator off.
+    if (QVScene* scene = getScene())
+        if (QVDocument* document = scene->getDocument())
+            document->postNotification(kQVNotifyEnableChange);
 }
 
 void QVFxGenerator::print(std::ostream& os, int indent) const

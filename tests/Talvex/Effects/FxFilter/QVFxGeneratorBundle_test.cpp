@@ -8,6 +8,7 @@
 
 #include <Talvex/Application/Factories/QVFxGenerator_Factory.h>
 #include <Talvex/Application/QVEffectPlugIn.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Application/QVPluginScan.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -375,6 +376,23 @@ TEST_F(GeneratorSceneTest, APlugInThatVariesOverTimeHashesEachTimeApart)
         EXPECT_EQ(hashAt(1.0), hashAt(1.0)) << "one time, one hash";
     }
     gScene.varies = false;
+    scene.removeRootNode(generator);
+    delete generator;
+}
+
+TEST_F(GeneratorSceneTest, ADisabledGeneratorTellsItsDocument)
+{
+    QVDocument document(true);
+    QVScene& scene = *document.getScene();
+    ASSERT_NE(document.getNotificationManager(), nullptr);
+    QVNotificationManager& notifications = *document.getNotificationManager();
+    QVFxGenerator* generator = make(kGradientUUID);
+    ASSERT_NE(generator, nullptr);
+    scene.addRootNodeBefore(generator, nullptr);
+    ASSERT_EQ(notifications.getPendingFlags() & 0x8000u, 0u) << "nothing is off yet";
+    generator->disableRootChannel();
+    EXPECT_FALSE(generator->isEnabled());
+    EXPECT_NE(notifications.getPendingFlags() & 0x8000u, 0u) << "the lists and the canvas show it off";
     scene.removeRootNode(generator);
     delete generator;
 }
