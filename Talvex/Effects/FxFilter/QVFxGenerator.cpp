@@ -50,6 +50,7 @@
 #include <rasterine/TextureHandle.h>
 #include <kernwell/KWPixelFormat.h>
 #include <nimbrel/nodes/NBBitmapLoader.h>
+#include <nimbrel/nodes/NBCrop.h>
 #include <nimbrel/region/NBRect.h>
 #include <kernwell/KWRect.h>
 #include <kernwell/KWSerializerReadStream.h>
@@ -638,6 +639,20 @@ NBRef<NBNode> QVFxGenerator::renderBundleGenerator(VxAgent& agent, const CMTime&
         QVExtenda_StopUsingContextAsTexture(texture);
         framebuffer.reset();
         return node;
+    }
+
+    if (doesSupportNimbrelRendering(time)) {
+        // The plug-in leaves an image-graph node in its output, cut to the
+        // generator's pixels unless its pixel transforms crop it later.
+        const bool rendered = QVExtenda_CallRender(*generator, output.get(), info);
+        const NBRef<NBNode> node = QVExtendaFxNimbrelImage::takeOutputNode(output.get());
+        if (!rendered || !node)
+            return failed();
+        if (getPixelTransformSupport(time) == 6)
+            return node;
+        NBRef<NBNode> cut(new NBCrop(pixels.x, pixels.y, pixels.x + pixels.width, pixels.y + pixels.height));
+        cut->SetInput(0, node);
+        return cut;
     }
 
     auto* bitmapOutput = static_cast<QVExtendaFxBitmap*>(output.get());

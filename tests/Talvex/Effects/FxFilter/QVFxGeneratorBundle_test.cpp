@@ -5,6 +5,7 @@
 // writes it afresh).
 
 #include "../EffectTestKit.h"
+#include "../../RenderEngine/FilterSourceTestKit.h"
 
 #include <Talvex/Application/Factories/QVFxGenerator_Factory.h>
 #include <Talvex/Application/QVEffectPlugIn.h>
@@ -31,6 +32,9 @@
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <cmtime/KWTimeRange.h>
 #include <kernwell/KWMatrix44Tmpl.h>
+#include <nimbrel/nodes/NBCrop.h>
+#include <nimbrel/nodes/NBSolidColor.h>
+#include <Vantrix/VxAgent.h>
 
 #include <cstdlib>
 #include <sstream>
@@ -224,9 +228,12 @@ public:
 /// A generator record of an in-process class named `className`.
 class SceneProbeRecord : public QVEffectPlugIn {
 public:
-    SceneProbeRecord(const char* uuid, const char* className) : _uuid(uuid), _entry{className, kFxProtocol_Generator,
-        [](const ADNAPIAccessing* manager) -> FxPlugIn* { return new SceneProbeGenerator(manager); },
-        [](FxPlugIn* plugIn) { delete plugIn; }}
+    using Create = FxPlugIn* (*)(const ADNAPIAccessing* manager);
+    SceneProbeRecord(const char* uuid, const char* className,
+                     Create create = [](const ADNAPIAccessing* manager) -> FxPlugIn* {
+                         return new SceneProbeGenerator(manager);
+                     })
+        : _uuid(uuid), _entry{className, kFxProtocol_Generator, create, [](FxPlugIn* plugIn) { delete plugIn; }}
     {
     }
     std::string uuid() const override { return _uuid; }
@@ -378,6 +385,75 @@ TEST_F(GeneratorSceneTest, APlugInThatVariesOverTimeHashesEachTimeApart)
     gScene.varies = false;
     scene.removeRootNode(generator);
     delete generator;
+}
+
+/// A generator that renders through image-graph nodes: its output image
+/// gets a solid node of its own (one reference handed over), or nothing.
+class GraphProbeGenerator : public SceneProbeGenerator {
+public:
+    using SceneProbeGenerator::SceneProbeGenerator;
+    static inline bool succeeds = true;
+    static inline bool leavesNode = true;
+    bool properties(FxPropertySink& sink) const override
+    {
+        sink.setBool("SupportsNimbrelRendering", true);
+        return true;
+    }
+    bool renderOutput(FxImage* output, const FxRenderInfo&) override
+    {
+        auto* image = dynamic_cast<FxNimbrelImage*>(output);
+        if (!image)
+            return false;
+        if (leavesNode) {
+            auto* node = new NBSolidColor(0.25f, 0.5f, 0.75f, 1.0f);
+            node->Retain(); // the reference handed to the host
+            image->node = node;
+        }
+        return succeeds;
+    }
+};
+
+TEST_F(GeneratorSceneTest, AnImageGraphGeneratorsNodeIsCutToItsPixelsAndAFailureShowsTheFailedPicture)
+{
+    constexpr const char* kGraphUUID = "7A0C1E55-3B2D-4C8E-9F10-5E6D7C8B9A03";
+    QVDefaultEffectPlugInManager::shared().addPlugIn(std::make_shared<SceneProbeRecord>(
+        kGraphUUID, "KOLGraphGenerator",
+        [](const ADNAPIAccessing* manager) -> FxPlugIn* { return new GraphProbeGenerator(manager); }));
+    std::unique_ptr<QVFxGenerator> generator(make(kGraphUUID));
+    ASSERT_NE(generator, nullptr);
+    ASSERT_NE(dynamic_cast<GraphProbeGenerator*>(generator->getPlugInObject()), nullptr);
+    ASSERT_TRUE(generator->doesSupportNimbrelRendering(kCMTimeZero));
+    filtertest::CPUParameters cpu;
+    QVRenderParams params;
+    const KWRect<int> pixels(-4, -3, 8, 6);
+    struct Case {
+        const char* what;
+        bool succeeds;
+        bool leavesNode;
+        bool cut;       // the plug-in's node under a crop of the pixels
+    };
+    for (const Case c : {Case{"a node", true, true, true}, Case{"a failed render", false, true, false},
+                         Case{"no node", true, false, false}}) {
+        SCOPED_TRACE(c.what);
+        GraphProbeGenerator::succeeds = c.succeeds;
+        GraphProbeGenerator::leavesNode = c.leavesNode;
+        VxAgent agent(cpu.p, true);
+        const NBRef<NBNode> node =
+            generator->renderBundleGenerator(agent, kCMTimeZero, params, params.getRenderState(), pixels, 1, 1);
+        ASSERT_TRUE(node);
+        const auto* crop = dynamic_cast<const NBCrop*>(node.get());
+        EXPECT_EQ(crop != nullptr, c.cut);
+        if (crop) {
+            EXPECT_NE(dynamic_cast<const NBSolidColor*>(crop->GetInput(0)), nullptr) << "the plug-in's own node";
+            const NBRect dod = node->GetDOD(cpu.renderer.get(), 0, NBRect{-100, -100, 100, 100});
+            EXPECT_EQ(dod.x0, -4);
+            EXPECT_EQ(dod.y0, -3);
+            EXPECT_EQ(dod.x1, 4);
+            EXPECT_EQ(dod.y1, 3);
+        }
+    }
+    GraphProbeGenerator::succeeds = true;
+    GraphProbeGenerator::leavesNode = true;
 }
 
 TEST_F(GeneratorSceneTest, ADisabledGeneratorTellsItsDocument)
