@@ -175,9 +175,13 @@ void QVProfiler::waitForAllDrawingStat(const char* name)
     stat->setWaitTime(watcher.waitTime);
     if (!_isRegisteredForNoMoreDrawingNotification.exchange(true)) {
         DoneDrawingObserver* observer = &DoneDrawingObserver::sharedDoneDrawingObserver();
+        // Registered once: the watcher heard is the one installed when the
+        // notification comes, so a watcher installed later is heard too.
         rt::NotificationCenter::defaultCenter().addObserver(
-            QVDrawingWatcherNoMoreDrawing, watcher.watcher,
-            [observer](const rt::Notification& n) { observer->doneDrawing(n); });
+            QVDrawingWatcherNoMoreDrawing, nullptr, [observer](const rt::Notification& n) {
+                if (n.object == drawingWatcher().watcher)
+                    observer->doneDrawing(n);
+            });
     }
     getTimeStat("allDrawingDone")->addWaiter(stat);
 }

@@ -2,6 +2,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVNotificationFlags.h>
+#include <Talvex/Application/QVProfiler.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVCanvasNodeQueries.h>
@@ -15,6 +16,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/RenderEngine/QVListNodeRenderer.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
@@ -1009,6 +1011,9 @@ void QVLayerListModule::outlineViewSelectionDidChange(WGOutlineView& outline)
     QVScene* scene = document ? document->getScene() : nullptr;
     if (!scene)
         return;
+    // Profiled from the click until every view has drawn the new selection.
+    QVProfiler::start("layerListSelection");
+    QVProfiler::waitForAllDrawing("layerListSelection");
     scene->clearSelection();
     const std::set<long> rows = outline.selectedRowIndexes();
     const bool add = rows.size() > 1;
@@ -1170,9 +1175,10 @@ void QVLayerListModule::notify(std::uint32_t flags)
         updateSelection();
         redraw = true;
     }
-    QVDocument* document = qv_currentQVDocument();
-    const bool playing = false; // playback does not run yet
-    (void)document;
+    // During playback the previews follow the frames without a redraw per
+    // frame.
+    QVObjCDocument* document = qv_currentDocument();
+    const bool playing = document && document->isPlayBack();
     if ((flags & (kQVNotifyCurrentTime | kQVNotifySceneSettingsChange | kQVNotifyEnableChange)) && !playing) {
         updatePreviews();
         redrawAll();

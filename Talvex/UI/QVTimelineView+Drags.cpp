@@ -20,6 +20,7 @@
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
 #include <Talvex/UI/QVTVRootDrag.h>
+#include <Talvex/UI/QVTimecodeFormatter.h>
 #include <Talvex/UI/state/QVTimeMarker.h>
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
 
@@ -692,17 +693,17 @@ void QVTimelineView::closeGestureCapture()
 
 void QVTimelineView::nudgeBy(const CMTime& delta)
 {
+    // A running gesture owns the dragging roots and its undo step.
     QVScene* scene = currentScene();
-    if (!scene)
+    if (!scene || _moving != 0)
         return;
     QVTimelineRootSet roots;
     getSelectedRoots(nullptr, &roots);
     if (roots.empty())
         return;
-    const std::uint32_t saved = _moving;
     _moving = kQVTimelineBarDragBits;
     _captureName = "Timeline Undo Slip";
-    initializeDraggingRoots(roots, nullptr, true, true, false, false);
+    initializeDraggingRoots(roots, nullptr, true, true, false, true);
     if (!_draggingRoots.empty()) {
         KWTimeRange all = _draggingRoots.begin()->second->timeExtent;
         for (const auto& entry : _draggingRoots)
@@ -713,7 +714,7 @@ void QVTimelineView::nudgeBy(const CMTime& delta)
     closeGestureCapture();
     _draggingRoots.clear();
     _captureName.clear();
-    _moving = saved;
+    _moving = 0;
     reloadData();
     setNeedsDisplay();
 }
@@ -755,9 +756,42 @@ std::string QVTimelineView::dragTipText() const
     if (!scene)
         return std::string();
     const CMTime fd = scene->getFrameDuration();
-    auto frames = [&](const CMTime& t) { return static_cast<long long>(std::llround(KW_CMTimeDivideToFloat64(t, fd))); };
-    char text[128];
-    std::snprintf(text, sizeof text, "%lld - %lld (%lld)", frames(_dropRange.start),
-                  frames(QVLastFrame(_dropRange, fd)), frames(_dropRange.duration));
-    return text;
+    // Frame counts written as the project shows times and durations.
+    QVTimecodeFormatter times;
+    QVTimecodeFormatter durations;
+    durations.setIsDuration(true);
+    const auto time = [&](const CMTime& t) {
+        return times.stringForObjectValue(KW_CMTimeDivideToFloat64(t, fd)).value_or(std::string());
+    };
+    const auto duration = [&](const CMTime& t) {
+        return durations.stringForObjectValue(KW_CMTimeDivideToFloat64(t, fd)).value_or(std::string());
+    };
+    const KWTimeRange& r = _dropRange;
+    const std::string newStart = time(r.start);
+    const std::string newEnd = time(sub(add(r.start, r.duration), fd));
+    const std::string newDuration = duration(r.duration);
+    const std::string shift = duration(sub(r.start, _startRange.start));
+    char text[512];
+    const auto fill = [&](const char* key, const std::string& a, const std::string& b, const std::string& c) {
+        const std::string format = QVLocalizedUTF8(key);
+        std::snprintf(text, sizeof text, format.c_str(), a.c_str(), b.c_str(), c.c_str());
+        return std::string(text);
+    };
+    const bool start = (_moving & kQVTimelineStartSideBits) != 0;
+    const bool end = (_moving & kQVTimelineEndSideBits) != 0;
+    if (_moving & kQVTimelineScale) {
+        const std::string format = QVLocalizedUTF8("Timeline Drag Scale Tip");
+        std::snprintf(text, sizeof text, format.c_str(), static_cast<int>(_timeScale * 100.0), newEnd.c_str(),
+                      shift.c_str());
+        return text;
+    }
+    if (_moving & kQVTimelineShortcutEndCondition)
+        return fill("Timeline Drag Loop Tip", newEnd, newDuration, duration(_loopDuration));
+    if (start && end)
+        return fill("Timeline Drag Both Ends Tip", newStart, newEnd, shift);
+    if (start)
+        return fill("Timeline Drag Beginning Tip", newStart, newDuration, shift);
+    if (end)
+        return fill("Timeline Drag End Tip", newEnd, newDuration, shift);
+    return std::string();
 }

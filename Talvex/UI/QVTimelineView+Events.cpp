@@ -140,8 +140,8 @@ void QVTimelineView::mouseDown(const ui::Event& e)
         _cursorRectsEnabled = false;
         setPreventCurrentTimeScrolling(true);
         // The gesture's undo name; its capture opens at the first real move,
-        // so that a click records nothing.
-        _captureOpen = false;
+        // so that a click records nothing (unless the press itself changed
+        // objects and opened it).
         _captureName.clear();
         if (_moving & kQVTimelineScale)
             _captureName = "Timeline Undo Scale";
@@ -242,7 +242,20 @@ bool QVTimelineView::applyBarRules(const ui::Event& e, const QVTimelineRootSet& 
     if (hasEnd && !hasStart) {
         const bool allSimple = std::all_of(hit.begin(), hit.end(), retimesSimply);
         if (_shortcutting && allSimple) {
+            // The hit objects that stop at their end loop from there on, with
+            // no loop yet: the drag then draws the loop out. The change is
+            // the gesture's first, in its undo step even without a move.
             _moving |= kQVTimelineShortcutEndCondition;
+            _captureName = "Timeline Undo Shortcut End Condition";
+            for (QVChannelObjectRoot* root : hit) {
+                if (!root || QVRetimingUtil::GetEndCondition(root) != 0)
+                    continue;
+                openGestureCapture();
+                QVRetimingUtil::RootSet set;
+                QVRetimingUtil::GetRootSetForSetLoopDuration({root}, set);
+                QVRetimingUtil::SetLoopDuration(set, kCMTimeZero, false);
+                QVRetimingUtil::SetEndCondition(root, 1);
+            }
         } else if (_slipping) {
             if (!allSimple) {
                 _moving = 0;
@@ -738,10 +751,24 @@ void QVTimelineView::setDragMarker(QVChannelObjectRoot* root, const ui::Rect& ba
 // --- What the drags do (the editing of objects, keyframes and markers) ----------
 
 
-void QVTimelineView::updateDragTip(const ui::Event& /*e*/)
+void QVTimelineView::updateDragTip(const ui::Event& e)
 {
     if (!(_moving & (kQVTimelineBarDragBits | kQVTimelineMoveLoop)))
         return;
-    if (QVHUDRovingTip::owner() == this)
-        QVHUDRovingTip::updateTip(dragTipText());
+    if (QVHUDRovingTip::owner() != this)
+        return;
+    const std::string text = dragTipText();
+    if (text.empty())
+        return;
+    ui::Window* w = window();
+    if (!w || _startingRow < 0) {
+        QVHUDRovingTip::updateTip(text);
+        return;
+    }
+    // Above the row the drag started on, centred on the pointer.
+    const ui::Size size = QVHUDRovingTip::tipSize(text);
+    const ui::Point rowTop = convertToWindow(rectOfRow(_startingRow).origin);
+    const ui::Point origin = w->frame().origin;
+    QVHUDRovingTip::updateTip(text, ui::Rect{origin.x + e.locationInWindow.x - size.width / 2,
+                                             origin.y + rowTop.y - size.height, size.width, size.height});
 }

@@ -1170,18 +1170,7 @@ NBRef<NBNode> QVFxFilter::nimbrelMix(VxAgent& agent, float amount, bool succeede
     NBRef<NBNode> input;
     if (const auto* image = dynamic_cast<const QVExtendaFxNimbrelImage*>(inputImage))
         input = image->nimbrelRef();
-    NBRef<NBNode> output;
-    if (const auto* image = dynamic_cast<const FxNimbrelImage*>(outputImage); image && image->node) {
-        // The plug-in handed over one reference to its node.
-        auto* node = static_cast<NBNode*>(image->node);
-        if (dynamic_cast<const QVExtendaFxNimbrelImage*>(image) &&
-            static_cast<const QVExtendaFxNimbrelImage*>(image)->nimbrelRef().get() == node) {
-            output = static_cast<const QVExtendaFxNimbrelImage*>(image)->nimbrelRef();
-        } else {
-            output = NBRef<NBNode>(node);
-            node->Release();
-        }
-    }
+    const NBRef<NBNode> output = QVExtendaFxNimbrelImage::takeOutputNode(outputImage);
     (void)amount;
     return mix(agent, outputPixels, time, input, succeeded, output);
 }

@@ -26,6 +26,8 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVNotificationFlags.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -48,6 +50,7 @@
 #include <rasterine/TextureHandle.h>
 #include <kernwell/KWPixelFormat.h>
 #include <nimbrel/nodes/NBBitmapLoader.h>
+#include <nimbrel/nodes/NBCrop.h>
 #include <nimbrel/region/NBRect.h>
 #include <kernwell/KWRect.h>
 #include <kernwell/KWSerializerReadStream.h>
@@ -97,7 +100,22 @@ QVFxGenerator::QVFxGenerator(const QVFxGenerator& source, std::uint32_t copyFlag
 
 QVFxGenerator::~QVFxGenerator() { stopObserving(nullptr); }
 
+QVSceneNode& QVFxGenerator::operator=(const QVSceneNode& other)
+{
+    QVImageGenerator::operator=(other);
+    const auto& generator = dynamic_cast<const QVFxGenerator&>(other);
+    setPluginClassName(generator.getStoredPluginName());
+    return *this;
+}
+
 bool QVFxGenerator::saveInternalName() { return true; }
+
+const KWString& QVFxGenerator::getInternalName() const
+{
+    if (const QVChannelObjectRoot* root = getRootChannel())
+        return root->getInternalName();
+    return getName();
+}
 
 void QVFxGenerator::setInternalName(const KWString& name)
 {
@@ -234,6 +252,65 @@ NBRef<NBNode> QVFxGenerator::failedRenderNode(const KWRect<int>& pixels) const
     return failed;
 }
 
+bool QVFxGenerator::parseEnd(KWSerializerReadStream& stream)
+{
+    // The publish checkbox stays the last of the parameters the file held.
+    if (hasOSC() || getParameterHandler().hasPointParameters())
+        getParameterHandler().movePublishOSCChannelToEnd();
+    return QVImageGenerator::parseEnd(stream);
+}
+
+bool QVFxGenerator::isEnabled(bool checkAncestors, bool checkSolo) const
+{
+    return QVImageGenerator::isEnabled(checkAncestors, checkSolo) && QVExtendaSharedBase::isConnectionValid();
+}
+
+void QVFxGenerator::didChangeChannelState(QVChannelBase* channel)
+{
+    QVImageGenerator::didChangeChannelState(channel);
+    QVExtendaSharedBase::didChangeChannelState(getScene(), channel);
+}
+
+bool QVFxGenerator::shouldRenumberChannel(QVChannelBase* channel)
+{
+    if (channel) {
+        const std::uint32_t id = channel->getID();
+        if (id == QVExtendaParameterHandler::kFlipID || id == QVExtendaParameterHandler::kPublishOSCID)
+            return false;
+    }
+    return QVImageGenerator::shouldRenumberChannel(channel);
+}
+
+bool QVFxGenerator::canChanRefBeSetTo(const QVChanObjectManipRef*, const QVObjectManipulator* target) const
+{
+    const auto* element = dynamic_cast<const QVImageElement*>(target);
+    return !element || !element->isEffectSource();
+}
+
+bool QVFxGenerator::variesOverTime()
+{
+    if (getPlugInObject())
+        return QVExtendaSharedBase::variesOverTime();
+    return QVImageGenerator::variesOverTime();
+}
+
+void QVFxGenerator::calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
+                                     QVObjectList& visited, bool withEffects)
+{
+    // Its channels may hold still while the plug-in's picture moves on.
+    if (getPlugInObject() && QVExtendaSharedBase::variesOverTime()) {
+        stream.startElement(0);
+        stream.writeValue(params.getTime());
+        stream.endElement();
+    }
+    QVImageGenerator::calcHashForState(stream, params, visited, withEffects);
+}
+
+bool QVFxGenerator::doesTransformFromLocalToScreenSpace(const QVRenderParams& params)
+{
+    return QVExtendaSharedBase::doesTransformFromLocalToScreenSpace(params.getTime());
+}
+
 NBRef<NBNode> QVFxGenerator::getNimbrel(VxAgent& agent, const QVRenderParams& params)
 {
     QVRenderParams copy(params);
@@ -321,13 +398,23 @@ void QVFxGenerator::disableRootChannel()
     QVExtendaSharedBase::disableRootChannel();
     if (auto* root = getRootChannel())
         root->enable(false, false);
+    // The lists and the canvas show the generator off.
+    if (QVScene* scene = getScene())
+        if (QVDocument* document = scene->getDocument())
+            document->postNotification(kQVNotifyEnableChange);
 }
 
 void QVFxGenerator::print(std::ostream& os, int indent) const
 {
     VxImageSource::printIndent(os, indent);
-    // Image parameters are not hosted: the list is empty.
-    os << "image parameter: " << '\n';
+    os << "image parameter: ";
+    const char* separator = "";
+    for (std::uint32_t id : imageParameterIDs()) {
+        const QVSceneNode* node = imageParameterNode(id);
+        os << separator << (node ? node->getName().toUTF8() : std::string());
+        separator = ", ";
+    }
+    os << '\n';
 }
 
 KWPtr<VxImageSource> QVFxGenerator::makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState&, bool)
@@ -552,6 +639,20 @@ NBRef<NBNode> QVFxGenerator::renderBundleGenerator(VxAgent& agent, const CMTime&
         QVExtenda_StopUsingContextAsTexture(texture);
         framebuffer.reset();
         return node;
+    }
+
+    if (doesSupportNimbrelRendering(time)) {
+        // The plug-in leaves an image-graph node in its output, cut to the
+        // generator's pixels unless its pixel transforms crop it later.
+        const bool rendered = QVExtenda_CallRender(*generator, output.get(), info);
+        const NBRef<NBNode> node = QVExtendaFxNimbrelImage::takeOutputNode(output.get());
+        if (!rendered || !node)
+            return failed();
+        if (getPixelTransformSupport(time) == 6)
+            return node;
+        NBRef<NBNode> cut(new NBCrop(pixels.x, pixels.y, pixels.x + pixels.width, pixels.y + pixels.height));
+        cut->SetInput(0, node);
+        return cut;
     }
 
     auto* bitmapOutput = static_cast<QVExtendaFxBitmap*>(output.get());

@@ -36,8 +36,13 @@ public:
     QVFxGenerator(const QVFxGenerator& source, std::uint32_t copyFlags);
     ~QVFxGenerator() override;
 
+    /// Assignment from another plug-in generator (a bad cast for any
+    /// other node): its plug-in class name comes along.
+    QVSceneNode& operator=(const QVSceneNode& other) override;
     /// True: "pluginName" is written.
     bool saveInternalName() override;
+    /// The name setInternalName gave, else the object's name.
+    const KWString& getInternalName() const;
     /// Names the plug-in's object for good (the name written as
     /// "pluginName" and shown by the failed-render picture), whatever the
     /// user calls it.
@@ -53,6 +58,21 @@ public:
     /// Leaving a scene: the document no longer tells the plug-in of changes,
     /// and the plug-in closes its windows.
     void willRemoveFromScene(QVScene* scene) override;
+    bool parseEnd(KWSerializerReadStream& stream) override;
+    /// Enabled while the plug-in's connection holds.
+    bool isEnabled(bool checkAncestors = false, bool checkSolo = false) const override;
+    void didChangeChannelState(QVChannelBase* channel) override;
+    /// The flip and publish-onscreen-controls channels keep their IDs.
+    bool shouldRenumberChannel(QVChannelBase* channel) override;
+    /// Any node but an image element that stands for an effect's source.
+    bool canChanRefBeSetTo(const QVChanObjectManipRef* ref, const QVObjectManipulator* target) const override;
+    bool variesOverTime() override;
+    /// A plug-in whose picture changes with time adds the time to the hash.
+    void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params, QVObjectList& visited,
+                          bool withEffects) override;
+    using QVImageGenerator::calcHashForState;
+    bool doesTransformFromLocalToScreenSpace(const QVRenderParams& params) override;
+    using QVExtendaSharedBase::doesTransformFromLocalToScreenSpace;
     /// True for a generator made new until the plug-in has had its height
     /// (false for a copy).
     bool creationFlag() const { return _creationFlag; }

@@ -18,6 +18,9 @@
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVLight.h>
 #include <Talvex/CompositorObject/QVRotoMask.h>
+#include <Talvex/Application/QVProfiler.h>
+#include <Talvex/Application/QVProfilerTimeStat.h>
+#include <Talvex/Document/QVDocumentInterfaceHooks.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/UI/QVLayerChildIterator.h>
@@ -479,6 +482,60 @@ TEST_F(LayerListTest, AHiddenTabCollectsNotificationsAndReplaysThemOnce)
     m.show(nullptr);
     EXPECT_EQ(m.rebuildCount(), before + 1);
     EXPECT_EQ(rowNames(), (std::vector<std::string>{"Project", "B", "A"}));
+}
+
+TEST_F(LayerListTest, DuringPlaybackATimeOrEnableChangeLeavesTheListUndrawn)
+{
+    layer("A");
+    QVLayerListModule& m = list();
+    const QVDocumentInterfaceHooks saved = QVObjCDocument::interfaceHooks();
+    bool playing = false;
+    QVDocumentInterfaceHooks hooks = saved;
+    hooks.isPlaying = [&playing](QVObjCDocument&) { return playing; };
+    QVObjCDocument::setInterfaceHooks(hooks);
+    struct Case {
+        const char* what;
+        bool playing;
+        std::uint32_t flags;
+        bool redrawn;
+    };
+    const Case cases[] = {
+        {"a new time, stopped", false, kQVNotifyCurrentTime, true},
+        {"a new time, playing", true, kQVNotifyCurrentTime, false},
+        {"an enable change, playing", true, kQVNotifyEnableChange, false},
+        {"a lock change, playing", true, kQVNotifyLockChange, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        playing = c.playing;
+        m.outlineView()->clearNeedsDisplay();
+        m.notify(c.flags);
+        EXPECT_EQ(m.outlineView()->needsDisplay(), c.redrawn);
+    }
+    QVObjCDocument::setInterfaceHooks(saved);
+}
+
+TEST_F(LayerListTest, ASelectionMadeInTheListIsProfiledUntilEveryViewHasDrawnIt)
+{
+    QVSceneNode* a = layer("A");
+    QVLayerListOutlineView& o = *list().outlineView();
+    loop.runUntilIdle();
+    QVProfiler* profiler = QVProfiler::getInstance();
+    int watches = 0;
+    static int watcherObject = 0;
+    QVProfiler::setDrawingWatcherHook({&watcherObject, [&watches] { ++watches; }, 0.0});
+    profiler->setActive(true);
+    profiler->getStat("layerListSelection")->setEnabled(true);
+    QVProfilerTimeStat* stat = profiler->getTimeStat("layerListSelection");
+    EXPECT_FALSE(stat->getTimer().isRunning());
+    o.mouseDown(click(1, "Preview"));
+    EXPECT_TRUE(a->isSelected());
+    EXPECT_TRUE(stat->getTimer().isRunning()) << "timed from the click";
+    EXPECT_EQ(watches, 1) << "until the drawing watcher sees no more drawing";
+    profiler->stopStat("allDrawingDone");
+    EXPECT_FALSE(stat->getTimer().isRunning());
+    profiler->setActive(false);
+    QVProfiler::setDrawingWatcherHook({});
 }
 
 TEST_F(LayerListTest, TheNameCellsButtonsNeed80Points)

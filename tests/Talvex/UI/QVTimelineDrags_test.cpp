@@ -27,6 +27,7 @@
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 #include <Talvex/UI/QVTimelineView.h>
+#include <Talvex/UI/QVTimecodeFormatter.h>
 #include <Talvex/UI/state/QVTimeMarker.h>
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
 
@@ -66,6 +67,22 @@ class DragView : public QVTimelineView {
 public:
     using QVTimelineView::_moving;
     using QVTimelineView::_startRange;
+    using QVTimelineView::applyBarRules;
+    using QVTimelineView::_dropRange;
+    using QVTimelineView::_timeScale;
+    using QVTimelineView::_loopDuration;
+    /// A press on the end edge of `roots` with Option and Shift held.
+    bool pressEndWithOptionShift(const QVTimelineRootSet& roots, const KWTimeRange& barRange)
+    {
+        _moving = kQVTimelineMoveEnd;
+        _startRange = barRange;
+        _slipping = 1;
+        _shortcutting = 1;
+        ui::Event e;
+        e.type = ui::EventType::leftMouseDown;
+        e.modifierFlags = ui::kOptionKeyMask | ui::kShiftKeyMask;
+        return applyBarRules(e, roots, true, barRange);
+    }
     void press(std::uint32_t mode, const QVTimelineRootSet& roots, const KWTimeRange& barRange,
                bool retime = true, const KWTimeRange* edgeRange = nullptr)
     {
@@ -352,6 +369,105 @@ TEST_F(TimelineDragsTest, AScaleDragToHalfTheLengthDoublesTheTimeScale)
     EXPECT_EQ(frameOf(extent(still).duration), 15);
     EXPECT_DOUBLE_EQ(QVRetimingUtil::GetTimeScale(root(still)), scale * 2.0);
     EXPECT_DOUBLE_EQ(view.lastTimeScale(), scale * 2.0);
+}
+
+TEST_F(TimelineDragsTest, OptionShiftOnAnEndEdgeLoopsTheObjectInTheGesturesOwnUndoStep)
+{
+    struct Case {
+        const char* what;
+        int remap;
+        int endCondition;
+        bool pressed;        // the press starts a gesture
+        int endConditionAfter;
+        bool captured;       // the press opened the gesture's undo step
+    };
+    const Case cases[] = {
+        {"stops at its end", 0, 0, true, 1, true},
+        {"loops already", 0, 1, true, 1, false},
+        {"a time remap", 1, 0, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVRetimingUtil::SetTimeRemap(root(still), c.remap);
+        QVRetimingUtil::SetEndCondition(root(still), c.endCondition);
+        undo().closeEventGroup();
+        undo().removeAllActions();
+        EXPECT_EQ(view.pressEndWithOptionShift({root(still)}, extent(still)), c.pressed);
+        EXPECT_EQ((view._moving & kQVTimelineShortcutEndCondition) != 0, c.pressed);
+        EXPECT_EQ(QVRetimingUtil::GetEndCondition(root(still)), c.endConditionAfter);
+        EXPECT_EQ(view.captureOpen(), c.captured);
+        if (c.captured)
+            EXPECT_EQ(frameOf(QVRetimingUtil::GetLoopDuration(root(still))), 0) << "no loop yet";
+        view.release();
+        undo().closeEventGroup();
+        EXPECT_EQ(undo().undoCount(), c.captured ? 1u : 0u);
+        if (c.captured) {
+            undo().undo();
+            EXPECT_EQ(QVRetimingUtil::GetEndCondition(root(still)), 0) << "undone with the gesture";
+        }
+    }
+}
+
+TEST_F(TimelineDragsTest, TheDragTipSaysWhatTheModeChanges)
+{
+    // The bar started at 100 for 30 frames and is now at 110 for 20.
+    view._startRange = span(100, 30);
+    view._dropRange = span(110, 20);
+    view._timeScale = 1.5;
+    view._loopDuration = frames(12);
+    QVTimecodeFormatter times;
+    QVTimecodeFormatter durations;
+    durations.setIsDuration(true);
+    const auto t = [&](double n) { return times.stringForObjectValue(n).value_or(""); };
+    const auto d = [&](double n) { return durations.stringForObjectValue(n).value_or(""); };
+    struct Case {
+        const char* what;
+        std::uint32_t mode;
+        std::string tip;
+    };
+    const Case cases[] = {
+        {"scale", 0x1002000, "Speed 150%   End " + t(129) + "   Shift " + d(10)},
+        {"loop", 0x8002000, "End " + t(129) + "   Duration " + d(20) + "   Loop " + d(12)},
+        {"whole bar", 0x3400, "Start " + t(110) + "   End " + t(129) + "   Shift " + d(10)},
+        {"slip", 0x400, "Start " + t(110) + "   End " + t(129) + "   Shift " + d(10)},
+        {"start", 0x1000, "Start " + t(110) + "   Duration " + d(20) + "   Shift " + d(10)},
+        {"end", 0x2000, "End " + t(129) + "   Duration " + d(20) + "   Shift " + d(10)},
+        {"keyframes", kQVTimelineMoveKeyframes, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view._moving = c.mode;
+        EXPECT_EQ(view.dragTipText(), c.tip);
+    }
+    view._moving = 0;
+}
+
+/// The selection of a nudge named outright (the base view lists no rows).
+class NudgeView : public DragView {
+public:
+    QVTimelineRootSet selection;
+    void getSelectedRoots(QVChannelFolder*, QVTimelineRootSet* roots) const override
+    {
+        if (roots)
+            roots->insert(selection.begin(), selection.end());
+    }
+};
+
+TEST_F(TimelineDragsTest, ANudgeMovesTheSelectionByItsDeltaButNotDuringAGesture)
+{
+    NudgeView nudging;
+    nudging.setWindowDocument(&window);
+    nudging.selection = {root(still)};
+    nudging.press(0x3400, {root(movie)}, extent(movie));
+    nudging.nudgeBy(frames(5));
+    EXPECT_EQ(frameOf(extent(still).start), 100) << "the running drag's roots stay its own";
+    EXPECT_EQ(nudging._moving, 0x3400u);
+    nudging.moveRoots(frames(2), 0x1000);
+    EXPECT_EQ(frameOf(extent(movie).start), 2) << "and it still moves them";
+    nudging.release();
+    roundTrip("nudge", [&] { nudging.nudgeBy(frames(5)); });
+    EXPECT_EQ(frameOf(extent(still).start), 105);
+    EXPECT_EQ(nudging._moving, 0u);
 }
 
 TEST_F(TimelineDragsTest, AnObjectOfNoExtentMovesLikeAWholeBarAndIsNeverScaled)

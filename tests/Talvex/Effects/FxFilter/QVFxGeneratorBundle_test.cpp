@@ -5,10 +5,13 @@
 // writes it afresh).
 
 #include "../EffectTestKit.h"
+#include "../../RenderEngine/FilterSourceTestKit.h"
 
 #include <Talvex/Application/Factories/QVFxGenerator_Factory.h>
 #include <Talvex/Application/QVEffectPlugIn.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Application/QVPluginScan.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
@@ -22,13 +25,20 @@
 #include <extenda/FxPlugIn.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelBool.h>
+#include <kernwell/KWHashWriteStream.h>
 #include <paramlink/QVChannelUint32.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <cmtime/KWTimeRange.h>
 #include <kernwell/KWMatrix44Tmpl.h>
+#include <nimbrel/nodes/NBCrop.h>
+#include <nimbrel/nodes/NBSolidColor.h>
+#include <Vantrix/VxAgent.h>
 
 #include <cstdlib>
+#include <sstream>
+#include <typeinfo>
 #include <fstream>
 
 namespace generatorbundletest {
@@ -191,6 +201,7 @@ constexpr const char* kGradientUUID = "7A0C1E55-3B2D-4C8E-9F10-5E6D7C8B9A02";
 struct SceneProbe {
     std::vector<double> heights;
     int windowsClosed = 0;
+    bool varies = false;
 };
 SceneProbe gScene;
 
@@ -210,15 +221,19 @@ public:
     bool parameterChanged(std::uint32_t) override { return true; }
     void initKOLGradientWithHeight(double height) override { gScene.heights.push_back(height); }
     void destroyAllWindows() override { ++gScene.windowsClosed; }
+    bool variesOverTime() const override { return gScene.varies; }
     bool renderOutput(FxImage*, const FxRenderInfo&) override { return true; }
 };
 
 /// A generator record of an in-process class named `className`.
 class SceneProbeRecord : public QVEffectPlugIn {
 public:
-    SceneProbeRecord(const char* uuid, const char* className) : _uuid(uuid), _entry{className, kFxProtocol_Generator,
-        [](const ADNAPIAccessing* manager) -> FxPlugIn* { return new SceneProbeGenerator(manager); },
-        [](FxPlugIn* plugIn) { delete plugIn; }}
+    using Create = FxPlugIn* (*)(const ADNAPIAccessing* manager);
+    SceneProbeRecord(const char* uuid, const char* className,
+                     Create create = [](const ADNAPIAccessing* manager) -> FxPlugIn* {
+                         return new SceneProbeGenerator(manager);
+                     })
+        : _uuid(uuid), _entry{className, kFxProtocol_Generator, create, [](FxPlugIn* plugIn) { delete plugIn; }}
     {
     }
     std::string uuid() const override { return _uuid; }
@@ -340,6 +355,179 @@ TEST_F(GeneratorSceneTest, ACopyTakesThePlugInsChannelsBehindTheImageGeneratorsO
     EXPECT_NE(copy.getParameterHandler().channelWithID(QVExtendaParameterHandler::kFlipID), nullptr)
         << "the flip checkbox came with the parameters";
     EXPECT_EQ(copy.getHeightChannel().getValueAsUint(kCMTimeZero), 200u);
+}
+
+TEST_F(GeneratorSceneTest, APlugInThatVariesOverTimeHashesEachTimeApart)
+{
+    QVDocument document(false);
+    QVScene& scene = *document.getScene();
+    QVFxGenerator* generator = make(kGradientUUID);
+    ASSERT_NE(generator, nullptr);
+    scene.addRootNodeBefore(generator, nullptr);
+    const auto hashAt = [&](double seconds) {
+        KWHashWriteStream stream;
+        QVObjectList visited;
+        QVRenderParams params;
+        params.setTime(CMTimeMakeWithSeconds(seconds, 600));
+        return generator->getHashForState(stream, params, visited);
+    };
+    struct Case {
+        bool varies;
+        bool apart;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(c.varies ? "varies" : "holds still");
+        gScene.varies = c.varies;
+        EXPECT_EQ(generator->variesOverTime(), c.varies);
+        EXPECT_EQ(hashAt(0.0) != hashAt(1.0), c.apart);
+        EXPECT_EQ(hashAt(1.0), hashAt(1.0)) << "one time, one hash";
+    }
+    gScene.varies = false;
+    scene.removeRootNode(generator);
+    delete generator;
+}
+
+/// A generator that renders through image-graph nodes: its output image
+/// gets a solid node of its own (one reference handed over), or nothing.
+class GraphProbeGenerator : public SceneProbeGenerator {
+public:
+    using SceneProbeGenerator::SceneProbeGenerator;
+    static inline bool succeeds = true;
+    static inline bool leavesNode = true;
+    bool properties(FxPropertySink& sink) const override
+    {
+        sink.setBool("SupportsNimbrelRendering", true);
+        return true;
+    }
+    bool renderOutput(FxImage* output, const FxRenderInfo&) override
+    {
+        auto* image = dynamic_cast<FxNimbrelImage*>(output);
+        if (!image)
+            return false;
+        if (leavesNode) {
+            auto* node = new NBSolidColor(0.25f, 0.5f, 0.75f, 1.0f);
+            node->Retain(); // the reference handed to the host
+            image->node = node;
+        }
+        return succeeds;
+    }
+};
+
+TEST_F(GeneratorSceneTest, AnImageGraphGeneratorsNodeIsCutToItsPixelsAndAFailureShowsTheFailedPicture)
+{
+    constexpr const char* kGraphUUID = "7A0C1E55-3B2D-4C8E-9F10-5E6D7C8B9A03";
+    QVDefaultEffectPlugInManager::shared().addPlugIn(std::make_shared<SceneProbeRecord>(
+        kGraphUUID, "KOLGraphGenerator",
+        [](const ADNAPIAccessing* manager) -> FxPlugIn* { return new GraphProbeGenerator(manager); }));
+    std::unique_ptr<QVFxGenerator> generator(make(kGraphUUID));
+    ASSERT_NE(generator, nullptr);
+    ASSERT_NE(dynamic_cast<GraphProbeGenerator*>(generator->getPlugInObject()), nullptr);
+    ASSERT_TRUE(generator->doesSupportNimbrelRendering(kCMTimeZero));
+    filtertest::CPUParameters cpu;
+    QVRenderParams params;
+    const KWRect<int> pixels(-4, -3, 8, 6);
+    struct Case {
+        const char* what;
+        bool succeeds;
+        bool leavesNode;
+        bool cut;       // the plug-in's node under a crop of the pixels
+    };
+    for (const Case c : {Case{"a node", true, true, true}, Case{"a failed render", false, true, false},
+                         Case{"no node", true, false, false}}) {
+        SCOPED_TRACE(c.what);
+        GraphProbeGenerator::succeeds = c.succeeds;
+        GraphProbeGenerator::leavesNode = c.leavesNode;
+        VxAgent agent(cpu.p, true);
+        const NBRef<NBNode> node =
+            generator->renderBundleGenerator(agent, kCMTimeZero, params, params.getRenderState(), pixels, 1, 1);
+        ASSERT_TRUE(node);
+        const auto* crop = dynamic_cast<const NBCrop*>(node.get());
+        EXPECT_EQ(crop != nullptr, c.cut);
+        if (crop) {
+            EXPECT_NE(dynamic_cast<const NBSolidColor*>(crop->GetInput(0)), nullptr) << "the plug-in's own node";
+            const NBRect dod = node->GetDOD(cpu.renderer.get(), 0, NBRect{-100, -100, 100, 100});
+            EXPECT_EQ(dod.x0, -4);
+            EXPECT_EQ(dod.y0, -3);
+            EXPECT_EQ(dod.x1, 4);
+            EXPECT_EQ(dod.y1, 3);
+        }
+    }
+    GraphProbeGenerator::succeeds = true;
+    GraphProbeGenerator::leavesNode = true;
+}
+
+TEST_F(GeneratorSceneTest, ADisabledGeneratorTellsItsDocument)
+{
+    QVDocument document(true);
+    QVScene& scene = *document.getScene();
+    ASSERT_NE(document.getNotificationManager(), nullptr);
+    QVNotificationManager& notifications = *document.getNotificationManager();
+    QVFxGenerator* generator = make(kGradientUUID);
+    ASSERT_NE(generator, nullptr);
+    scene.addRootNodeBefore(generator, nullptr);
+    ASSERT_EQ(notifications.getPendingFlags() & 0x8000u, 0u) << "nothing is off yet";
+    generator->disableRootChannel();
+    EXPECT_FALSE(generator->isEnabled());
+    EXPECT_NE(notifications.getPendingFlags() & 0x8000u, 0u) << "the lists and the canvas show it off";
+    scene.removeRootNode(generator);
+    delete generator;
+}
+
+TEST_F(GeneratorSceneTest, TheFlipAndPublishChannelsKeepTheirIDsAndEffectSourcesCannotBeReferenced)
+{
+    std::unique_ptr<QVFxGenerator> generator(make(kGradientUUID));
+    ASSERT_NE(generator, nullptr);
+    struct Renumber {
+        std::uint32_t id;
+        bool renumbered;
+    };
+    for (const Renumber c : {Renumber{QVExtendaParameterHandler::kFlipID, false},
+                             Renumber{QVExtendaParameterHandler::kPublishOSCID, false},
+                             Renumber{10003, true}, Renumber{10001, true}, Renumber{7, false}}) {
+        SCOPED_TRACE(c.id);
+        QVChannelBool channel(KWString("probe"), nullptr, c.id, 0);
+        EXPECT_EQ(generator->shouldRenumberChannel(&channel), c.renumbered);
+    }
+
+    QVImageElement plain(nullptr, "plain", 7201);
+    QVImageElement transition(nullptr, "transition", 7202);
+    transition.setIsDropZone(1);
+    transition.setDropZoneType(QVImageElement::kDropZoneTransitionA);
+    QVImageElement source(nullptr, "source", 7203);
+    source.setIsDropZone(1);
+    source.setDropZoneType(QVImageElement::kDropZoneEffectSource);
+    std::unique_ptr<QVFxGenerator> other(make(kLensFlareUUID));
+    struct Target {
+        const char* what;
+        const QVObjectManipulator* target;
+        bool allowed;
+    };
+    for (const Target& c : {Target{"nothing", nullptr, true}, Target{"another generator", other.get(), true},
+                            Target{"an element", &plain, true}, Target{"a transition's source", &transition, true},
+                            Target{"an effect's source", &source, false}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(generator->canChanRefBeSetTo(nullptr, c.target), c.allowed);
+    }
+}
+
+TEST_F(GeneratorSceneTest, AssignmentTakesTheOthersPlugInClassAndRefusesOtherNodes)
+{
+    std::unique_ptr<QVFxGenerator> generator(make(kGradientUUID));
+    std::unique_ptr<QVFxGenerator> flare(make(kLensFlareUUID));
+    ASSERT_NE(generator, nullptr);
+    ASSERT_NE(flare, nullptr);
+    flare->setPluginClassName(KWString("KOLLensFlareGenerator"));
+    *generator = static_cast<const QVSceneNode&>(*flare);
+    EXPECT_EQ(generator->getStoredPluginName(), KWString("KOLLensFlareGenerator"));
+    QVImageElement element(nullptr, "element", 7204);
+    EXPECT_THROW(*generator = static_cast<const QVSceneNode&>(element), std::bad_cast);
+
+    generator->setInternalName(KWString("Plug-in Name"));
+    EXPECT_EQ(generator->getInternalName(), KWString("Plug-in Name"));
+    EXPECT_TRUE(generator->isEnabled()) << "a plug-in of this process keeps its connection";
+    std::ostringstream printed;
+    generator->print(printed, 0);
+    EXPECT_EQ(printed.str(), "image parameter: \n") << "no image parameters";
 }
 
 } // namespace generatorbundletest
