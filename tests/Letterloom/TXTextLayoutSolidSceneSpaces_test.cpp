@@ -2,7 +2,8 @@
 // glyph's own transform, shifted for vertical text by what its texture box
 // and image box tell; and the lights and glyphs of a layer built for a
 // precomposition camera (an image of the layer on its own, as clones and
-// image wells ask for it) in the layer's own space.
+// image wells ask for it) in the layer's own space; and what of a layer's
+// object identifier reaches its solids.
 
 #include "TextLayerFixture.h"
 
@@ -22,6 +23,7 @@
 #include <Vantrix/VxLight.h>
 #include <Vantrix/VxRendererBase.h>
 #include <Vantrix/VxSceneIterator.h>
+#include <Vantrix/VxSolid.h>
 
 #include <kernwell/KWColorSpaceCache.h>
 #include <paramlink/QVChannelFolder.h>
@@ -33,6 +35,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace txsolidscenespaces_test {
 
@@ -299,6 +302,76 @@ TEST_F(TXTextLayoutSolidSceneSpacesTest, ForAPrecompositionCameraTheGlyphsAndThe
         expectLight(spots[0], position, direction);
         EXPECT_TRUE(spots[0].castsShadows);
     }
+}
+
+/// Every solid of the scene, in scene order, with the index it draws with:
+/// its own or, unset, the nearest one set above it.
+void solidIndices(const VxSceneObject* object, std::int64_t inherited, std::vector<std::int64_t>& out)
+{
+    if (!object)
+        return;
+    const std::int64_t index = object->index().isSet ? std::int64_t(object->index().value) : inherited;
+    if (dynamic_cast<const VxSolid*>(object))
+        out.push_back(index);
+    if (const auto* group = dynamic_cast<const VxGroup*>(object))
+        for (int i = 0; i < group->numChildren(); ++i)
+            solidIndices(group->child(i).get(), index, out);
+}
+
+TEST_F(TXTextLayoutSolidSceneSpacesTest, TheLayersIdentifierOnlyNudgesItsGlyphsAndNeverReachesTheirMaterials)
+{
+    // The same text under two object identifiers: the coplanar fix-up is
+    // seeded by the layer's identifier, so that two layers in one place do
+    // not put their faces in one plane; nothing else may follow it.
+    std::unique_ptr<TXTextLayout> first = solidLayer(u"Aa", 0);
+    std::unique_ptr<TXTextLayout> second = solidLayer(u"Aa", 0);
+    ASSERT_NE(first->getInstanceID(), second->getInstanceID());
+    const QVRenderParams params = renderParams();
+    struct Built {
+        std::map<std::uint32_t, Matrix> glyphs;
+        std::vector<std::int64_t> indices;
+    };
+    auto build = [&params](TXTextLayout& layer) {
+        VxGraphBuilder::reserveAutomaticCompositeOrders();
+        KWPtr<VxGroup> root(new VxGroup());
+        VxAASettings antialiasing;
+        VxGraphBuilder builder(root, antialiasing);
+        QVRenderGraphState state;
+        state.graphBuilder = &builder;
+        layer.buildSolidScene(params, &builder, state);
+        Built out;
+        out.glyphs = glyphGroups(solids(builder));
+        solidIndices(solids(builder), -1, out.indices);
+        return out;
+    };
+    const Built a = build(*first);
+    const Built b = build(*second);
+
+    // The solids draw with their glyph's index, not the layer's.
+    ASSERT_FALSE(a.indices.empty());
+    EXPECT_EQ(a.indices, b.indices);
+    for (std::int64_t index : a.indices) {
+        EXPECT_NE(index, std::int64_t(first->getInstanceID()));
+        EXPECT_NE(index, std::int64_t(second->getInstanceID()));
+    }
+    // Each glyph stands in both as it is, moved apart by less than a
+    // fiftieth across and a twentieth in depth (the text is 10 deep).
+    ASSERT_EQ(a.glyphs.size(), 2u);
+    ASSERT_EQ(b.glyphs.size(), a.glyphs.size());
+    bool moved = false;
+    for (const auto& [id, m] : a.glyphs) {
+        SCOPED_TRACE("glyph " + std::to_string(id));
+        ASSERT_EQ(b.glyphs.count(id), 1u);
+        const Matrix& n = b.glyphs.at(id);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(n(r, c), m(r, c)) << r << ", " << c;
+        EXPECT_NEAR(n(0, 3), m(0, 3), 0.02);
+        EXPECT_NEAR(n(1, 3), m(1, 3), 0.02);
+        EXPECT_NEAR(n(2, 3), m(2, 3), 0.05);
+        moved = moved || n(0, 3) != m(0, 3) || n(2, 3) != m(2, 3);
+    }
+    EXPECT_TRUE(moved);
 }
 
 } // namespace txsolidscenespaces_test
