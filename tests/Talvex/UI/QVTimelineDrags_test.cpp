@@ -396,8 +396,9 @@ TEST_F(TimelineDragsTest, OptionShiftOnAnEndEdgeLoopsTheObjectInTheGesturesOwnUn
         EXPECT_EQ((view._moving & kQVTimelineShortcutEndCondition) != 0, c.pressed);
         EXPECT_EQ(QVRetimingUtil::GetEndCondition(root(still)), c.endConditionAfter);
         EXPECT_EQ(view.captureOpen(), c.captured);
-        if (c.captured)
+        if (c.captured) {
             EXPECT_EQ(frameOf(QVRetimingUtil::GetLoopDuration(root(still))), 0) << "no loop yet";
+        }
         view.release();
         undo().closeEventGroup();
         EXPECT_EQ(undo().undoCount(), c.captured ? 1u : 0u);
