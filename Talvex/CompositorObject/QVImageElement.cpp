@@ -55,6 +55,7 @@
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelScale.h>
 #include <paramlink/QVChannelUint32.h>
+#include <reelbase/RBMediaRefChannel.h>
 #include <runtime/Bundle.h>
 
 #include <algorithm>
@@ -340,7 +341,12 @@ QVFootage* QVImageElement::getFootage() const { return dynamic_cast<QVFootage*>(
 
 void QVImageElement::setFootage(QVFootage* footage, bool flag, std::int32_t layer)
 {
-    const bool hadFootage = getFootage() != nullptr;
+    QVFootage* previous = getFootage();
+    const bool hadFootage = previous != nullptr;
+    const double oldPixelAspect = previous ? previous->getPixelAspectRatio() : 1.0;
+    // Real media takes the element out of its link group.
+    if (!flag)
+        removeFromLinked();
     _footage->setNode(footage);
     updateLayerChannel(false);
     setPageCount(footage ? footage->getPages() : 0);
@@ -379,7 +385,25 @@ void QVImageElement::setFootage(QVFootage* footage, bool flag, std::int32_t laye
         if (_recordedMediaURL.isEmpty() && CMTimeCompare(_recordedMediaDuration, kZero) == 0)
             setRecordedMedia(footage->getURL(), root->getTimeExtent().duration);
     }
+    // A zone given real media counts as replaced; its placeholder does not.
+    if (isDropZone())
+        _dropReplaced->setValue(kZero, flag ? 0.0 : 1.0);
+    if (footage)
+        resetFitMode(oldPixelAspect, false);
+    // The motion vectors belong to the media: those of the old media are let
+    // go, and an element retimed by optical flow opens those of the new.
+    closeOpticalFlowCacheFile();
+    if (footage && getRetimeSamplingValue() == 3) {
+        QVOpticalFlow::Analyzer::analyze(this);
+        openOpticalFlowCacheFile();
+    }
+    if (footage)
+        gridFit(footage);
+    showHideDropZoneChannels(false);
     dirty();
+    if (QVScene* scene = getScene())
+        if (QVDocument* document = scene->getDocument())
+            document->postNotification(0x80000);
 }
 
 bool QVImageElement::replaceFootage(const KWURL& url, bool placeholder)
@@ -478,9 +502,11 @@ std::int64_t QVImageElement::openMedia()
     QVDocument* document = scene ? scene->getDocument() : nullptr;
     const bool exportDocument = document && document->isEncodraDoc();
     if (isBackgroundDropZone() && !exportDocument && !isDropZoneReplaced()) {
-        // The zone waits for media; off-host there is no media reference, so
-        // it shows its placeholder.
-        setDropZonePlaceholder();
+        // The zone waits for media: it shows its placeholder unless its
+        // footage is the zone's own media that the host's reference follows
+        // by itself. Nothing is opened either way.
+        if (!footage->getIsDropZoneMedia() || (_mediaRefChannel && !_mediaRefChannel->isAutomatic()))
+            setDropZonePlaceholder();
         updatePropertiesFromFootage();
         return 0;
     }
@@ -1129,10 +1155,11 @@ NBRef<NBNode> QVImageElement::getNimbrelGraph(const QVRenderParams& params, NBRe
 {
     QVFootage* footage = getFootage();
     if (!footage) {
-        // An empty drop zone shows its grid.
+        // An empty drop zone shows its grid, any other element the error
+        // picture.
         if (isDropZone())
             return createDropZoneGridNimbrelGraph(params, renderer, colorSpace, pixelTransform);
-        return NBRef<NBNode>();
+        return QVFootage::getErrorNimbrelGraph(params, colorSpace, pixelTransform);
     }
     if (!isDropZone())
         return getFootageNimbrelGraph(*footage, params, colorSpace, pixelTransform);
@@ -1298,8 +1325,11 @@ void QVImageElement::openOpticalFlowCacheFileWhileRendering()
     if (url.getPath().empty())
         return;
     auto file = std::make_shared<QVOpticalFlow::CacheFile>();
-    if (QVOpticalFlow::CacheFile::openForReading(url, *file) == 0)
+    if (QVOpticalFlow::CacheFile::openForReading(url, *file) == 0) {
         _cacheFile = std::move(file);
+        if (QVFootage* footage = getFootage())
+            _cacheFileHash = QVOpticalFlow::GetMotionVectorFileHash(*footage);
+    }
 }
 
 namespace {
@@ -1312,6 +1342,7 @@ QVOpticalFlow::ErrorCode imageElementOpenError(int code)
     case QVOpticalFlow::CacheFile::kAccessDenied: return QVOpticalFlow::kErrorAccessDenied;
     case QVOpticalFlow::CacheFile::kReadOnly: return QVOpticalFlow::kErrorReadOnly;
     case QVOpticalFlow::CacheFile::kBadHeader: return QVOpticalFlow::kErrorOutdated;
+    case QVOpticalFlow::CacheFile::kDiskFull: return QVOpticalFlow::kErrorDiskFull;
     default: return QVOpticalFlow::kErrorIO;
     }
 }
@@ -1345,6 +1376,7 @@ bool QVImageElement::openOpticalFlowCacheFile()
         std::lock_guard<std::mutex> lock(_cacheFileLock);
         _cacheFile = std::move(file);
         _cacheFileTried = true;
+        _cacheFileHash = QVOpticalFlow::GetMotionVectorFileHash(*footage);
     }
     QVOpticalFlow::Analyzer::observe(this);
     return true;
@@ -1376,9 +1408,11 @@ bool QVImageElement::hasTriedOpticalFlowCacheFile() const
 
 void QVImageElement::setOpticalFlowCacheFile(std::shared_ptr<QVOpticalFlow::CacheFile> file)
 {
+    QVFootage* footage = getFootage();
     std::lock_guard<std::mutex> lock(_cacheFileLock);
     _cacheFile = std::move(file);
     _cacheFileTried = _cacheFile != nullptr;
+    _cacheFileHash = footage ? QVOpticalFlow::GetMotionVectorFileHash(*footage) : KWHash128();
 }
 
 NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphOpticalFlow(QVFootage& footage, const QVRenderParams& footageParams,
@@ -1386,9 +1420,24 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphOpticalFlow(QVFootage& foota
                                                                 KWMatrix44Tmpl<double>& pixelTransform)
 {
     openOpticalFlowCacheFileWhileRendering();
-    const std::shared_ptr<QVOpticalFlow::CacheFile> file = getOpticalFlowCacheFile();
+    std::shared_ptr<QVOpticalFlow::CacheFile> file = getOpticalFlowCacheFile();
     if (!file)
         return getRetimedNimbrelGraphBlending(footage, footageParams, colorSpace, pixelTransform);
+    // A new interpretation of the footage (fields, pulldown, rate) names
+    // other motion vectors: the file opened for the old one is let go and
+    // the one for the new opened.
+    bool stale = false;
+    {
+        std::lock_guard<std::mutex> lock(_cacheFileLock);
+        stale = _cacheFileHash != QVOpticalFlow::GetMotionVectorFileHash(footage);
+    }
+    if (stale) {
+        closeOpticalFlowCacheFile();
+        openOpticalFlowCacheFile();
+        file = getOpticalFlowCacheFile();
+        if (!file)
+            return getRetimedNimbrelGraphBlending(footage, footageParams, colorSpace, pixelTransform);
+    }
 
     CMTime t0 = kZero, t1 = kZero;
     double w = 0.0;
@@ -1548,6 +1597,14 @@ KWPtr<VxImageSource> QVImageElement::makeRenderImageSource(const QVRenderParams&
     // Without footage the element's own source still draws what its graph
     // gives (a drop zone's grid).
     return QVElement::makeRenderImageSource(params, state, flag);
+}
+
+double QVImageElement::castShadowMaxScale(const QVRenderParams& params)
+{
+    // A picture with holes throws a shadow that may reach twice as far.
+    const double scale = QVElement::castShadowMaxScale(params);
+    QVFootage* footage = getFootage();
+    return footage && footage->hasAlpha() ? 2.0 * scale : scale;
 }
 
 double QVImageElement::getPixelAspectRatio() const

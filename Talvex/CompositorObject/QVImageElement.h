@@ -640,6 +640,8 @@ public:
     /// the page at the scale it is seen at; else the element's own source.
     KWPtr<VxImageSource> makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState& state,
                                                bool flag) override;
+    /// The element's cast-shadow reach, twice as far for footage with alpha.
+    double castShadowMaxScale(const QVRenderParams& params) override;
     /// The footage road: the retimed frame (blended, motion-blurred or
     /// alone) and the page and layer at the render time.
     NBRef<NBNode> getFootageNimbrelGraph(QVFootage& footage, const QVRenderParams& params,
@@ -717,6 +719,8 @@ private:
     mutable std::mutex _cacheFileLock;
     std::shared_ptr<QVOpticalFlow::CacheFile> _cacheFile;
     bool _cacheFileTried = false;
+    /// The footage's motion-vector file hash when the file was opened.
+    KWHash128 _cacheFileHash;
     RBMediaRefChannel* _mediaRefChannel = nullptr;
     bool _hiddenChannelFlag = false;
     KWURL _recordedMediaURL;
