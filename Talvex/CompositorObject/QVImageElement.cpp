@@ -341,9 +341,7 @@ QVFootage* QVImageElement::getFootage() const { return dynamic_cast<QVFootage*>(
 
 void QVImageElement::setFootage(QVFootage* footage, bool flag, std::int32_t layer)
 {
-    QVFootage* previous = getFootage();
-    const bool hadFootage = previous != nullptr;
-    const double oldPixelAspect = previous ? previous->getPixelAspectRatio() : 1.0;
+    const bool hadFootage = getFootage() != nullptr;
     // Real media takes the element out of its link group.
     if (!flag)
         removeFromLinked();
@@ -388,8 +386,6 @@ void QVImageElement::setFootage(QVFootage* footage, bool flag, std::int32_t laye
     // A zone given real media counts as replaced; its placeholder does not.
     if (isDropZone())
         _dropReplaced->setValue(kZero, flag ? 0.0 : 1.0);
-    if (footage)
-        resetFitMode(oldPixelAspect, false);
     // The motion vectors belong to the media: those of the old media are let
     // go, and an element retimed by optical flow opens those of the new.
     closeOpticalFlowCacheFile();
@@ -482,11 +478,64 @@ void QVImageElement::updatePropertiesFromFootage()
     QVFootage* footage = getFootage();
     if (!footage)
         return;
-    updateLayerChannel(false);
+    updateLayerChannel(true);
     setPageCount(footage->getPages());
+    QVScene* scene = getScene();
+    const CMTime frame = scene ? scene->getFrameDuration() : CMTimeMake(1, 30);
+    // An input source takes its pan and scale from the host: neither is
+    // offered for publishing.
+    if (isInputSource()) {
+        _dropPan->setFlag(kQVChannelFlagDoNotPublish, true);
+        _dropScale->setFlag(kQVChannelFlagDoNotPublish, true);
+    }
+    QVRenderState state;
+    FLFrameRequest request;
+    request.layer = static_cast<std::int32_t>(_layerNumber->getValueAsUint(kZero));
+    float width = 0.0f, height = 0.0f;
+    footage->getDimensions(width, height, state, request);
+    // A zone still at the size it was made with takes its media's size.
+    if (isDropZone() && (_dropWidth->getValueAsUint(kZero) == 1 || _dropHeight->getValueAsUint(kZero) == 1) &&
+        width >= 1.0f && height >= 1.0f) {
+        _dropWidth->setValue(kZero, std::floor(static_cast<double>(width)));
+        _dropHeight->setValue(kZero, std::floor(static_cast<double>(height)));
+    }
+    auto* root = dynamic_cast<QVChannelObjectRoot*>(getRootChannel());
+    if (root) {
+        const std::uint32_t major = getLoadedMajorVersion();
+        if (major <= 2) {
+            // Files this old kept the timing on the footage.
+            auto* footageRoot = dynamic_cast<QVChannelFolder*>(footage->getRootChannel());
+            const int end = static_cast<int>(valueAtZero(findChannel(footageRoot, QVFootage::kEndConditionID)));
+            QVRetimingUtil::SetDefaultRetimingState(root);
+            QVRetimingUtil::SetEndCondition(root, end);
+            QVRetimingUtil::SetReverse(root, valueAtZero(findChannel(footageRoot, QVFootage::kReverseID)) != 0.0);
+            if (end >= 1 && end <= 3)
+                QVRetimingUtil::SetLoopOffset(root, footage->getTimeExtent().duration);
+            gridFit(KWRect<double>(-0.5 * width, -0.5 * height, width, height));
+        } else if (major == 3) {
+            QVRetimingUtil::FixLoadedRetimingState(root, frame);
+        } else if (major == 4 && isLinkOn()) {
+            const std::vector<std::uint32_t> linked = getLinkedIDs();
+            for (std::uint32_t id : linked)
+                if (!scene || !scene->getNode(id))
+                    removeLinkedID(id);
+        }
+        QVRetimingUtil::FixLoopOffset(root, frame);
+    }
     // Tracks that were valid when saved stay valid with the timing read.
     if (_validTracks)
         resetRetimingHashToCurrent();
+    // A zone whose media went missing shows its placeholder again.
+    QVDocument* document = scene ? scene->getDocument() : nullptr;
+    if (isDropZone() && !footage->getIsDropZoneMedia() && !(document && document->isEncodraDoc()) &&
+        (footage->getIsFileMissing() || (getDropZoneType() == kDropZonePlain && footage->getIsDZFileMissing()))) {
+        if (getLoadedMajorVersion() > 4)
+            clearDropZoneCallback();
+        else
+            setDropZonePlaceholder();
+    }
+    addEXRToneMapIfNecessary();
+    showHideDropZoneChannels(true);
 }
 
 std::int64_t QVImageElement::openMedia()
@@ -511,7 +560,10 @@ std::int64_t QVImageElement::openMedia()
         return 0;
     }
     updatePropertiesFromFootage();
-    return footage->openMedia();
+    // The refresh may have put the zone's placeholder in the missing media's
+    // place (and let the old item go).
+    QVFootage* current = getFootage();
+    return current ? current->openMedia() : 0;
 }
 
 void QVImageElement::didFinishLoadingIntoScene()
