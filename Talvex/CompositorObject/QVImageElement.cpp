@@ -21,6 +21,7 @@
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
 #include <Talvex/RenderEngine/QVImageNodeRender.h>
@@ -42,6 +43,7 @@
 #include <footloom/FLClip.h>
 #include <footloom/FLFrameRequest.h>
 #include <footloom/FLMediaManager.h>
+#include <footloom/FLReader.h>
 #include <footloom/FLResult.h>
 
 #include <paramlink/QVChannel2D.h>
@@ -137,6 +139,7 @@ QVImageElement::QVImageElement(QVFactory* factory, const KWString& name, std::ui
     bindChannels();
     // A new element's tracks would be taken with its own timing.
     _retimingHash = getRetimingHash();
+    showHideDropZoneChannels(false);
 }
 
 QVImageElement::QVImageElement(const QVImageElement& source, std::uint32_t copyFlags)
@@ -153,9 +156,78 @@ QVImageElement::QVImageElement(const QVImageElement& source, std::uint32_t copyF
 
 QVImageElement::~QVImageElement()
 {
-    // The analyzer must not tell an element that is gone.
+    // No analysis runs for an element that is gone, and the analyzer must
+    // not tell it.
+    QVOpticalFlow::Analyzer::cancel(this);
+    closeOpticalFlowCacheFile();
     QVOpticalFlow::Analyzer::unobserve(this);
 }
+
+void QVImageElement::didAddToScene(QVScene* scene)
+{
+    QVElement::didAddToScene(scene);
+    double width = 720.0, height = 486.0, par = 1.0;
+    CMTime duration = kZero;
+    if (scene) {
+        const QVSceneSettings& settings = scene->getSettings();
+        width = settings.width;
+        height = settings.height;
+        par = settings.pixelAspectRatio > 0.0 ? settings.pixelAspectRatio : 1.0;
+        duration = CMTimeMultiply(scene->getFrameDuration(), static_cast<std::int32_t>(settings.duration));
+    }
+    if (isDropZone() && (_dropWidth->getValueAsUint(kZero) == 1 || _dropHeight->getValueAsUint(kZero) == 1)) {
+        _dropWidth->setValue(kZero, width * par);
+        _dropHeight->setValue(kZero, height);
+        _dropFitFactor->setValue(kZero, 1.0 / par, 1.0);
+        auto* root = dynamic_cast<QVChannelObjectRoot*>(getRootChannel());
+        if (scene && root && CMTimeCompare(root->getTimeExtent().duration, kZero) == 0)
+            QVRetimingUtil::SetTimeExtent(root, KWTimeRange(root->getTimeExtent().start, duration),
+                                          scene->getFrameDuration());
+    }
+    showHideDropZoneChannels(false);
+}
+
+void QVImageElement::willRemoveFromScene(QVScene* scene)
+{
+    closeOpticalFlowCacheFile();
+    QVElement::willRemoveFromScene(scene);
+}
+
+namespace {
+
+struct ImageElementIcon {
+    const char* colour;
+    const char* grey;
+    std::uint32_t id;
+};
+
+constexpr ImageElementIcon kMissingIcon{"M_LayersList_ObjectIconColor-MissingObject",
+                                        "M_LayersList_ObjectIconGrey-MissingObject", 18};
+constexpr ImageElementIcon kSequenceIcon{"M_LayersList_ObjectIconColor-ImageSequence",
+                                         "M_LayersList_ObjectIconGrey-ImageSequence", 5};
+constexpr ImageElementIcon kMovieIcon{"M_LayersList_ObjectIconColor-Movie", "M_LayersList_ObjectIconGrey-Movie", 4};
+constexpr ImageElementIcon kImageIcon{"M_LayersList_ObjectIconColor-Image", "M_LayersList_ObjectIconGrey-Image", 6};
+
+const ImageElementIcon& imageElementIcon(const QVFootage* footage)
+{
+    if (!footage || footage->getIsFileMissing())
+        return kMissingIcon;
+    const std::shared_ptr<FLClip> clip = footage->getClip();
+    if (clip && clip->isImageSequence())
+        return kSequenceIcon;
+    if (!clip && footage->getFrames() > 1)
+        return kSequenceIcon;
+    const std::optional<FLReader> reader = FLMediaManager::getInstance().findReader(footage->getURL(), true);
+    if (!reader)
+        return kMissingIcon;
+    return reader->isMovie() ? kMovieIcon : kImageIcon;
+}
+
+} // namespace
+
+KWString QVImageElement::getIconName() const { return KWString(imageElementIcon(getFootage()).colour); }
+KWString QVImageElement::getIconNameBW() const { return KWString(imageElementIcon(getFootage()).grey); }
+std::uint32_t QVImageElement::getIconID() const { return imageElementIcon(getFootage()).id; }
 
 void QVImageElement::bindChannels()
 {

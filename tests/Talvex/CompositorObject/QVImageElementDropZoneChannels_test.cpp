@@ -339,6 +339,7 @@ TEST_F(QVImageElementDropZoneChannelsTest, APreviewShowsTheTypesImageUntilTheFoo
 TEST_F(QVImageElementDropZoneChannelsTest, TheFillAndAspectAreWrittenOnlyAwayFromTheirDefaults)
 {
     QVImageElement* zone = addZone("zone", E::kDropZonePlain);
+    zone->showHideDropZoneChannels(false); // a zone shows its fill and aspect
     const std::string before = written();
     for (const char* id : {"id=\"328\"", "id=\"329\"", "id=\"323\"", "name=\"Clear\"", "id=\"331\"", "id=\"338\""})
         EXPECT_EQ(before.find(id), std::string::npos) << id;
