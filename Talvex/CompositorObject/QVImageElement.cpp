@@ -43,7 +43,6 @@
 #include <footloom/FLClip.h>
 #include <footloom/FLFrameRequest.h>
 #include <footloom/FLMediaManager.h>
-#include <footloom/FLReader.h>
 #include <footloom/FLResult.h>
 
 #include <paramlink/QVChannel2D.h>
@@ -64,7 +63,12 @@
 #include <array>
 #include <map>
 #include <cmath>
+#include <initializer_list>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 #include <nimbrel/core/NBNode.h>
 #include <nimbrel/nodes/NBCrop.h>
 #include <nimbrel/nodes/NBGLMultiBlend.h>
@@ -144,8 +148,9 @@ QVImageElement::QVImageElement(QVFactory* factory, const KWString& name, std::ui
 
 QVImageElement::QVImageElement(const QVImageElement& source, std::uint32_t copyFlags)
     : QVElement(source, copyFlags), _pageCount(source._pageCount), _retimingHash(source._retimingHash),
-      _validTracks(source._validTracks), _opticalFlowFile(source._opticalFlowFile),
-      _cacheFile(source.getOpticalFlowCacheFile()), _recordedMediaURL(source._recordedMediaURL),
+      _validTracks(source._validTracks), _toneMapAdded(source._toneMapAdded), _opticalFlowFile(source._opticalFlowFile),
+      _cacheFile(source.getOpticalFlowCacheFile()), _hiddenChannelFlag(source._hiddenChannelFlag),
+      _recordedMediaURL(source._recordedMediaURL),
       _recordedMediaDuration(source._recordedMediaDuration)
 {
     bindChannels();
@@ -161,6 +166,76 @@ QVImageElement::~QVImageElement()
     QVOpticalFlow::Analyzer::cancel(this);
     closeOpticalFlowCacheFile();
     QVOpticalFlow::Analyzer::unobserve(this);
+}
+
+QVSceneNode& QVImageElement::operator=(const QVSceneNode& other)
+{
+    const auto& source = dynamic_cast<const QVImageElement&>(other);
+    if (&source == this)
+        return *this;
+    // The type selectors only mirror this element's type.
+    std::vector<std::unique_ptr<QVChannelBase>> selectors;
+    for (QVChannelEnum* selector : _dropTypeSelectors)
+        selectors.emplace_back(selector ? selector->clone() : nullptr);
+    QVElement::operator=(other);
+    for (auto [to, from] : std::initializer_list<std::pair<QVChannelBase*, const QVChannelBase*>>{
+             {_footageFolder, source._footageFolder},
+             {_footage, source._footage},
+             {_pageNumber, source._pageNumber},
+             {_layerNumber, source._layerNumber},
+             {_timeScale, source._timeScale},
+             {_timeReverse, source._timeReverse},
+             {_timeRemap, source._timeRemap},
+             {_retimeFrame, source._retimeFrame},
+             {_retimeFrameCache, source._retimeFrameCache},
+             {_retimeSampling, source._retimeSampling},
+             {_endCondition, source._endCondition},
+             {_loopDuration, source._loopDuration},
+             {_durationCache, source._durationCache},
+             {_dropZone, source._dropZone},
+             {_dropFitMode, source._dropFitMode},
+             {_passthrough, source._passthrough},
+             {_dropInputID, source._dropInputID},
+             {_dropUseDisplayAspect, source._dropUseDisplayAspect},
+             {_dropType, source._dropType},
+             {_dropMediaType, source._dropMediaType},
+             {_dropReplaced, source._dropReplaced},
+             {_dropFitFactor, source._dropFitFactor},
+             {_dropPan, source._dropPan},
+             {_dropScale, source._dropScale},
+             {_dropFillOpaque, source._dropFillOpaque},
+             {_dropFillColor, source._dropFillColor},
+             {_dropClear, source._dropClear},
+             {_dropWidth, source._dropWidth},
+             {_dropHeight, source._dropHeight}})
+        if (to && from)
+            to->assign(from);
+    for (std::size_t i = 0; i < _dropTypeSelectors.size(); ++i)
+        if (_dropTypeSelectors[i] && selectors[i])
+            _dropTypeSelectors[i]->assign(selectors[i].get());
+    _dropClear->setCallback(&QVImageElement::clearDropZoneStub, this);
+    _retimingHash = source._retimingHash;
+    _validTracks = source._validTracks;
+    _recordedMediaURL = source._recordedMediaURL;
+    _recordedMediaDuration = source._recordedMediaDuration;
+    _pageCount = source._pageCount;
+    _hiddenChannelFlag = source._hiddenChannelFlag;
+    // The motion vectors are taken over with the media.
+    if (getOpticalFlowCacheFile())
+        QVOpticalFlow::Analyzer::unobserve(this);
+    const std::shared_ptr<QVOpticalFlow::CacheFile> file = source.getOpticalFlowCacheFile();
+    const bool tried = source.hasTriedOpticalFlowCacheFile();
+    {
+        std::lock_guard<std::mutex> lock(_cacheFileLock);
+        _cacheFile = file;
+        _cacheFileTried = tried;
+    }
+    if (file)
+        QVOpticalFlow::Analyzer::observe(this);
+    // A source whose tracks are valid makes this element's valid too.
+    if (source._retimingHash == source.getRetimingHash())
+        _retimingHash = getRetimingHash();
+    return *this;
 }
 
 void QVImageElement::didAddToScene(QVScene* scene)
@@ -193,41 +268,6 @@ void QVImageElement::willRemoveFromScene(QVScene* scene)
     QVElement::willRemoveFromScene(scene);
 }
 
-namespace {
-
-struct ImageElementIcon {
-    const char* colour;
-    const char* grey;
-    std::uint32_t id;
-};
-
-constexpr ImageElementIcon kMissingIcon{"M_LayersList_ObjectIconColor-MissingObject",
-                                        "M_LayersList_ObjectIconGrey-MissingObject", 18};
-constexpr ImageElementIcon kSequenceIcon{"M_LayersList_ObjectIconColor-ImageSequence",
-                                         "M_LayersList_ObjectIconGrey-ImageSequence", 5};
-constexpr ImageElementIcon kMovieIcon{"M_LayersList_ObjectIconColor-Movie", "M_LayersList_ObjectIconGrey-Movie", 4};
-constexpr ImageElementIcon kImageIcon{"M_LayersList_ObjectIconColor-Image", "M_LayersList_ObjectIconGrey-Image", 6};
-
-const ImageElementIcon& imageElementIcon(const QVFootage* footage)
-{
-    if (!footage || footage->getIsFileMissing())
-        return kMissingIcon;
-    const std::shared_ptr<FLClip> clip = footage->getClip();
-    if (clip && clip->isImageSequence())
-        return kSequenceIcon;
-    if (!clip && footage->getFrames() > 1)
-        return kSequenceIcon;
-    const std::optional<FLReader> reader = FLMediaManager::getInstance().findReader(footage->getURL(), true);
-    if (!reader)
-        return kMissingIcon;
-    return reader->isMovie() ? kMovieIcon : kImageIcon;
-}
-
-} // namespace
-
-KWString QVImageElement::getIconName() const { return KWString(imageElementIcon(getFootage()).colour); }
-KWString QVImageElement::getIconNameBW() const { return KWString(imageElementIcon(getFootage()).grey); }
-std::uint32_t QVImageElement::getIconID() const { return imageElementIcon(getFootage()).id; }
 
 void QVImageElement::bindChannels()
 {

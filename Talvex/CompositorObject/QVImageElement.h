@@ -125,13 +125,12 @@ public:
     /// A drop zone still at the size it was made with takes the scene's
     /// frame (and, with no length yet, the scene's duration).
     void didAddToScene(QVScene* scene) override;
+    /// Takes another image element's channels and state; the eight type
+    /// selectors stay this element's, and the clear button keeps acting on
+    /// this element.
+    QVSceneNode& operator=(const QVSceneNode& other) override;
     /// Lets go of the motion vectors before the element leaves the scene.
     void willRemoveFromScene(QVScene* scene) override;
-    /// The layer list's icon by what the element shows: a sequence, a movie,
-    /// an image, or missing media.
-    KWString getIconName() const override;
-    KWString getIconNameBW() const override;
-    std::uint32_t getIconID() const override;
     /// Files up to 5.7 tone-mapped OpenEXR media in the footage; such an
     /// element gets the tone-map filter once, with the footage's values.
     void addEXRToneMapIfNecessary();

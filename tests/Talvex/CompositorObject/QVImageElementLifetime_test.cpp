@@ -1,5 +1,5 @@
-// An image element's layer-list icon by the media it shows, and what a drop
-// zone takes from the scene it joins.
+// What a drop zone takes from the scene it joins, what a new element hides,
+// and what assigning one element to another takes.
 
 #include "Talvex/CompositorObject/QVSceneNodeTestKit.h"
 
@@ -10,6 +10,8 @@
 #include <footloom/FLTestClip.h>
 #include <kernwell/KWURL.h>
 #include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelButton.h>
+#include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelUint32.h>
 
@@ -18,59 +20,13 @@
 #include <memory>
 #include <string>
 
-namespace qvimageelementiconstest {
+namespace qvimageelementlifetimetest {
 
 using qvnodetest::NodeTestScene;
 
 const std::string kMedia = std::string(PLEXA_TEST_DATA_DIR "/../../samples/media/");
 
-TEST(QVImageElementIcons, TheIconNamesWhatTheElementShows)
-{
-    struct Row {
-        const char* what;
-        std::string url; // empty: no footage
-        bool clip;
-        std::uint64_t frames;
-        const char* colour;
-        const char* grey;
-        std::uint32_t id;
-    };
-    const Row rows[] = {
-        {"no footage", "", false, 0, "M_LayersList_ObjectIconColor-MissingObject",
-         "M_LayersList_ObjectIconGrey-MissingObject", 18},
-        {"a missing file", "/no/such/shot.mov", false, 0, "M_LayersList_ObjectIconColor-MissingObject",
-         "M_LayersList_ObjectIconGrey-MissingObject", 18},
-        {"a sequence", kMedia + "count_[0001-0008].png", true, 8, "M_LayersList_ObjectIconColor-ImageSequence",
-         "M_LayersList_ObjectIconGrey-ImageSequence", 5},
-        {"a movie", kMedia + "count24.mov", true, 24, "M_LayersList_ObjectIconColor-Movie",
-         "M_LayersList_ObjectIconGrey-Movie", 4},
-        {"a still", kMedia + "frame.png", true, 1, "M_LayersList_ObjectIconColor-Image",
-         "M_LayersList_ObjectIconGrey-Image", 6},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        NodeTestScene scene(nullptr, CMTimeMake(1, 30));
-        auto* element = new QVImageElement(nullptr, "element", 7302);
-        scene.addRootNodeBefore(element, nullptr);
-        if (!row.url.empty()) {
-            auto* footage = new QVFootage(nullptr, "media", 7301);
-            scene.addRootNodeBefore(footage, nullptr);
-            if (row.clip) {
-                auto clip = std::make_shared<FLTestClip>(KWURL(KWString::fromUTF8(row.url)));
-                clip->setVideo(64, 36, row.frames, CMTimeMake(1, 30));
-                footage->setClip(clip);
-            } else {
-                footage->setURL(KWURL(KWString::fromUTF8(row.url)));
-            }
-            element->setFootage(footage, false, 0);
-        }
-        EXPECT_EQ(element->getIconName().toUTF8(), row.colour);
-        EXPECT_EQ(element->getIconNameBW().toUTF8(), row.grey);
-        EXPECT_EQ(element->getIconID(), row.id);
-    }
-}
-
-TEST(QVImageElementIcons, ADropZoneJoiningASceneTakesItsFrame)
+TEST(QVImageElementLifetime, ADropZoneJoiningASceneTakesItsFrame)
 {
     struct Row {
         bool inScene;
@@ -109,7 +65,7 @@ TEST(QVImageElementIcons, ADropZoneJoiningASceneTakesItsFrame)
     }
 }
 
-TEST(QVImageElementIcons, ANewElementHidesItsDropZoneChannels)
+TEST(QVImageElementLifetime, ANewElementHidesItsDropZoneChannels)
 {
     QVImageElement element(nullptr, "element", 7502);
     EXPECT_TRUE(element.getDropZoneChannel().testFlag(kQVChannelFlagHidden));
@@ -118,4 +74,37 @@ TEST(QVImageElementIcons, ANewElementHidesItsDropZoneChannels)
     EXPECT_TRUE(element.getDropClearChannel().testFlag(kQVChannelFlagHidden));
 }
 
-} // namespace qvimageelementiconstest
+TEST(QVImageElementLifetime, AssigningTakesTheMediaAndZoneButKeepsTheSelectorsAndTheButton)
+{
+    NodeTestScene scene(nullptr, CMTimeMake(1, 30));
+    auto* footage = new QVFootage(nullptr, "media", 7601);
+    scene.addRootNodeBefore(footage, nullptr);
+    auto clip = std::make_shared<FLTestClip>(KWURL(KWString::fromUTF8(kMedia + "frame.png")));
+    clip->setVideo(64, 36, 1, CMTimeMake(1, 30));
+    footage->setClip(clip);
+    auto* source = new QVImageElement(nullptr, "source", 7602);
+    auto* target = new QVImageElement(nullptr, "target", 7603);
+    scene.addRootNodeBefore(source, nullptr);
+    scene.addRootNodeBefore(target, nullptr);
+    source->setFootage(footage, false, 0);
+    source->setIsDropZone(1);
+    source->setDropZoneReplaced(true);
+    source->getDropWidthChannel().setValue(kCMTimeZero, 300.0);
+    QVChannelEnum* selector = target->getDropTypeSelectorChannel(QVImageElement::kDropTypeCompositionID);
+    QVChannelEnum* sourceSelector = source->getDropTypeSelectorChannel(QVImageElement::kDropTypeCompositionID);
+    selector->setValue(kCMTimeZero, 0.0);
+    sourceSelector->setValue(kCMTimeZero, 1.0);
+
+    static_cast<QVSceneNode&>(*target) = *source;
+    EXPECT_EQ(target->getFootage(), footage);
+    EXPECT_TRUE(target->isDropZone());
+    EXPECT_TRUE(target->isDropZoneReplaced());
+    EXPECT_EQ(target->getDropWidthChannel().getValueAsUint(kCMTimeZero), 300u);
+    EXPECT_EQ(selector->getValueAsInt(kCMTimeZero), 0) << "the selectors stay the element's own";
+    QVChannelButton& button = target->getDropClearChannel();
+    ASSERT_NE(button.getCallback(), nullptr);
+    EXPECT_EQ(button.getContext(), target) << "the button clears this element";
+    EXPECT_FALSE(target->hasBeenRetimedFromLastHash());
+}
+
+} // namespace qvimageelementlifetimetest
