@@ -116,6 +116,7 @@ T* adopt(QVChannelFolder& folder, std::uint32_t id, Make make)
 const CMTime kZero = kCMTimeZero;
 
 /// "numberOfPages" of the element's scope.
+constexpr std::uint32_t kFootageLayerElement = 1;
 constexpr std::uint32_t kNumberOfPagesElement = 2;
 constexpr std::uint32_t kValidTracksElement = 3;
 
@@ -450,6 +451,12 @@ void QVImageElement::setUseDisplayAspect(bool on, bool flag) { _dropUseDisplayAs
 // --- Footage ---------------------------------------------------------------------------------------
 
 QVFootage* QVImageElement::getFootage() const { return dynamic_cast<QVFootage*>(_footage->getNode()); }
+
+bool QVImageElement::isStill() const
+{
+    QVFootage* footage = getFootage();
+    return footage && footage->isStill();
+}
 
 void QVImageElement::setFootage(QVFootage* footage, bool flag, std::int32_t layer)
 {
@@ -1128,8 +1135,21 @@ std::array<QVChannelBase*, 4> QVImageElement::lateChannels() const
 
 bool QVImageElement::parseBegin(KWSerializerReadStream& stream)
 {
+    // While read the element shows every retiming channel.
+    _loading = true;
     QVElement::parseBegin(stream);
     stream.pushScope(QVImageElementScope);
+    return true;
+}
+
+bool QVImageElement::parseEnd(KWSerializerReadStream& stream)
+{
+    QVElement::parseEnd(stream);
+    // The retimed frame is never itself retimed, whatever the file says.
+    _retimeFrame->setFlag(kQVChannelFlagNotRetimed, true);
+    _retimeFrameCache->setFlag(kQVChannelFlagNotRetimed, true);
+    _loading = false;
+    _hiddenChannelFlag = false;
     return true;
 }
 
@@ -1138,7 +1158,15 @@ bool QVImageElement::parseElement(KWSerializerReadStream& stream, KWStreamElemen
     QVElement::parseElement(stream, element);
     if (element.getScopeTable() != QVImageElementScope)
         return true;
-    if (element.getTag() == kNumberOfPagesElement) {
+    if (element.getTag() == kFootageLayerElement) {
+        // Older files name the layer here; a layer beyond the list is kept.
+        std::uint32_t layer = 0;
+        if (stream.getAsUInt32(element, layer)) {
+            if (_layerNumber->getMax() < layer)
+                _layerNumber->setMax(layer);
+            _layerNumber->setValue(kZero, layer);
+        }
+    } else if (element.getTag() == kNumberOfPagesElement) {
         std::uint32_t count = 0;
         if (stream.getAsUInt32(element, count))
             setPageCount(count);

@@ -113,6 +113,8 @@ public:
 
     /// The footage item the element shows, or null.
     QVFootage* getFootage() const;
+    /// The footage is a still; false without footage.
+    bool isStill() const;
     /// Binds the footage and, for a layered file, the layer.
     void setFootage(QVFootage* footage, bool flag, std::int32_t layer);
     /// The footage's media opened, unless a background drop zone keeps its
@@ -673,6 +675,7 @@ public:
     void writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3) override;
     void markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag) override;
     bool parseBegin(KWSerializerReadStream& stream) override;
+    bool parseEnd(KWSerializerReadStream& stream) override;
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
 
 private:

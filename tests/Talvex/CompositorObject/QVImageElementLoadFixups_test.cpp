@@ -10,6 +10,8 @@
 #include <Talvex/Application/QVEffectPlugIn.h>
 #include <Talvex/Application/QVPluginScan.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentTypeIdentifiers.h>
+#include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Effects/FxFilter/QVExtendaParameterHandler.h>
 #include <Talvex/Effects/QVEffect.h>
 
@@ -312,6 +314,32 @@ TEST_F(QVImageElementLoadFixupsTest, AZoneWhoseMediaWentMissingShowsItsPlacehold
             EXPECT_FALSE(element->isDropZoneReplaced());
         }
     }
+}
+
+TEST_F(QVImageElementLoadFixupsTest, ReadElementsMarkTheirRetimedFrameAndEndTheirLoading)
+{
+    QVObjCDocument read;
+    std::string why;
+    ASSERT_TRUE(read.readFromURL(std::string(PLEXA_TEST_DATA_DIR "/../../samples/hello/hello.plxn"),
+                                 kQVProjectTypeIdentifier, &why))
+        << why;
+    QVScene* readScene = read.getDocument()->getScene();
+    int elements = 0;
+    for (auto it = readScene->begin_t<QVImageElement>(); it != readScene->end_t<QVImageElement>(); ++it) {
+        QVImageElement* element = *it;
+        ++elements;
+        for (std::uint32_t id : {QVImageElement::kRetimeFrameID, QVImageElement::kRetimeFrameCacheID}) {
+            QVChannelBase* channel = find(element->getRootChannel(), id);
+            ASSERT_NE(channel, nullptr) << id;
+            EXPECT_TRUE(channel->testFlag(kQVChannelFlagNotRetimed)) << id;
+        }
+        EXPECT_FALSE(element->getHiddenChannelFlag());
+        // Read to the end: a still hides its retiming again.
+        if (element->isStill()) {
+            EXPECT_EQ(element->getTimeScale(), nullptr);
+        }
+    }
+    EXPECT_GT(elements, 0);
 }
 
 } // namespace
