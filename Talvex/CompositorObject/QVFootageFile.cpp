@@ -671,9 +671,16 @@ void QVFootage::adjustDependentsForReplacement(const KWString* oldName)
                 }
             }
         }
-        // The analysis of the old media no longer fits the new one.
-        if (element && element->isUsingOpticalFlow())
-            QVOpticalFlow::Analyzer::analyze(element);
+        // The motion vectors of the old media no longer fit the new one: an
+        // element retimed by optical flow has its media analysed again and
+        // opens the new vectors.
+        if (element) {
+            element->closeOpticalFlowCacheFile();
+            if (element->isUsingOpticalFlow()) {
+                QVOpticalFlow::Analyzer::analyze(element);
+                element->openOpticalFlowCacheFile();
+            }
+        }
         if (oldName && node->getName() == *oldName)
             node->setName(_fileMissing ? KWString() : getShortFilename(), false);
     }

@@ -21,6 +21,7 @@
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
 #include <Talvex/RenderEngine/QVImageNodeRender.h>
@@ -55,13 +56,19 @@
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelScale.h>
 #include <paramlink/QVChannelUint32.h>
+#include <reelbase/RBMediaRefChannel.h>
 #include <runtime/Bundle.h>
 
 #include <algorithm>
 #include <array>
 #include <map>
 #include <cmath>
+#include <initializer_list>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 #include <nimbrel/core/NBNode.h>
 #include <nimbrel/nodes/NBCrop.h>
 #include <nimbrel/nodes/NBGLMultiBlend.h>
@@ -109,6 +116,7 @@ T* adopt(QVChannelFolder& folder, std::uint32_t id, Make make)
 const CMTime kZero = kCMTimeZero;
 
 /// "numberOfPages" of the element's scope.
+constexpr std::uint32_t kFootageLayerElement = 1;
 constexpr std::uint32_t kNumberOfPagesElement = 2;
 constexpr std::uint32_t kValidTracksElement = 3;
 
@@ -136,12 +144,14 @@ QVImageElement::QVImageElement(QVFactory* factory, const KWString& name, std::ui
     bindChannels();
     // A new element's tracks would be taken with its own timing.
     _retimingHash = getRetimingHash();
+    showHideDropZoneChannels(false);
 }
 
 QVImageElement::QVImageElement(const QVImageElement& source, std::uint32_t copyFlags)
     : QVElement(source, copyFlags), _pageCount(source._pageCount), _retimingHash(source._retimingHash),
-      _validTracks(source._validTracks), _opticalFlowFile(source._opticalFlowFile),
-      _cacheFile(source.getOpticalFlowCacheFile()), _recordedMediaURL(source._recordedMediaURL),
+      _validTracks(source._validTracks), _toneMapAdded(source._toneMapAdded), _opticalFlowFile(source._opticalFlowFile),
+      _cacheFile(source.getOpticalFlowCacheFile()), _hiddenChannelFlag(source._hiddenChannelFlag),
+      _recordedMediaURL(source._recordedMediaURL),
       _recordedMediaDuration(source._recordedMediaDuration)
 {
     bindChannels();
@@ -152,9 +162,113 @@ QVImageElement::QVImageElement(const QVImageElement& source, std::uint32_t copyF
 
 QVImageElement::~QVImageElement()
 {
-    // The analyzer must not tell an element that is gone.
+    // No analysis runs for an element that is gone, and the analyzer must
+    // not tell it.
+    QVOpticalFlow::Analyzer::cancel(this);
+    closeOpticalFlowCacheFile();
     QVOpticalFlow::Analyzer::unobserve(this);
 }
+
+QVSceneNode& QVImageElement::operator=(const QVSceneNode& other)
+{
+    const auto& source = dynamic_cast<const QVImageElement&>(other);
+    if (&source == this)
+        return *this;
+    // The type selectors only mirror this element's type.
+    std::vector<std::unique_ptr<QVChannelBase>> selectors;
+    for (QVChannelEnum* selector : _dropTypeSelectors)
+        selectors.emplace_back(selector ? selector->clone() : nullptr);
+    QVElement::operator=(other);
+    for (auto [to, from] : std::initializer_list<std::pair<QVChannelBase*, const QVChannelBase*>>{
+             {_footageFolder, source._footageFolder},
+             {_footage, source._footage},
+             {_pageNumber, source._pageNumber},
+             {_layerNumber, source._layerNumber},
+             {_timeScale, source._timeScale},
+             {_timeReverse, source._timeReverse},
+             {_timeRemap, source._timeRemap},
+             {_retimeFrame, source._retimeFrame},
+             {_retimeFrameCache, source._retimeFrameCache},
+             {_retimeSampling, source._retimeSampling},
+             {_endCondition, source._endCondition},
+             {_loopDuration, source._loopDuration},
+             {_durationCache, source._durationCache},
+             {_dropZone, source._dropZone},
+             {_dropFitMode, source._dropFitMode},
+             {_passthrough, source._passthrough},
+             {_dropInputID, source._dropInputID},
+             {_dropUseDisplayAspect, source._dropUseDisplayAspect},
+             {_dropType, source._dropType},
+             {_dropMediaType, source._dropMediaType},
+             {_dropReplaced, source._dropReplaced},
+             {_dropFitFactor, source._dropFitFactor},
+             {_dropPan, source._dropPan},
+             {_dropScale, source._dropScale},
+             {_dropFillOpaque, source._dropFillOpaque},
+             {_dropFillColor, source._dropFillColor},
+             {_dropClear, source._dropClear},
+             {_dropWidth, source._dropWidth},
+             {_dropHeight, source._dropHeight}})
+        if (to && from)
+            to->assign(from);
+    for (std::size_t i = 0; i < _dropTypeSelectors.size(); ++i)
+        if (_dropTypeSelectors[i] && selectors[i])
+            _dropTypeSelectors[i]->assign(selectors[i].get());
+    _dropClear->setCallback(&QVImageElement::clearDropZoneStub, this);
+    _retimingHash = source._retimingHash;
+    _validTracks = source._validTracks;
+    _recordedMediaURL = source._recordedMediaURL;
+    _recordedMediaDuration = source._recordedMediaDuration;
+    _pageCount = source._pageCount;
+    _hiddenChannelFlag = source._hiddenChannelFlag;
+    // The motion vectors are taken over with the media.
+    if (getOpticalFlowCacheFile())
+        QVOpticalFlow::Analyzer::unobserve(this);
+    const std::shared_ptr<QVOpticalFlow::CacheFile> file = source.getOpticalFlowCacheFile();
+    const bool tried = source.hasTriedOpticalFlowCacheFile();
+    {
+        std::lock_guard<std::mutex> lock(_cacheFileLock);
+        _cacheFile = file;
+        _cacheFileTried = tried;
+    }
+    if (file)
+        QVOpticalFlow::Analyzer::observe(this);
+    // A source whose tracks are valid makes this element's valid too.
+    if (source._retimingHash == source.getRetimingHash())
+        _retimingHash = getRetimingHash();
+    return *this;
+}
+
+void QVImageElement::didAddToScene(QVScene* scene)
+{
+    QVElement::didAddToScene(scene);
+    double width = 720.0, height = 486.0, par = 1.0;
+    CMTime duration = kZero;
+    if (scene) {
+        const QVSceneSettings& settings = scene->getSettings();
+        width = settings.width;
+        height = settings.height;
+        par = settings.pixelAspectRatio > 0.0 ? settings.pixelAspectRatio : 1.0;
+        duration = CMTimeMultiply(scene->getFrameDuration(), static_cast<std::int32_t>(settings.duration));
+    }
+    if (isDropZone() && (_dropWidth->getValueAsUint(kZero) == 1 || _dropHeight->getValueAsUint(kZero) == 1)) {
+        _dropWidth->setValue(kZero, width * par);
+        _dropHeight->setValue(kZero, height);
+        _dropFitFactor->setValue(kZero, 1.0 / par, 1.0);
+        auto* root = dynamic_cast<QVChannelObjectRoot*>(getRootChannel());
+        if (scene && root && CMTimeCompare(root->getTimeExtent().duration, kZero) == 0)
+            QVRetimingUtil::SetTimeExtent(root, KWTimeRange(root->getTimeExtent().start, duration),
+                                          scene->getFrameDuration());
+    }
+    showHideDropZoneChannels(false);
+}
+
+void QVImageElement::willRemoveFromScene(QVScene* scene)
+{
+    closeOpticalFlowCacheFile();
+    QVElement::willRemoveFromScene(scene);
+}
+
 
 void QVImageElement::bindChannels()
 {
@@ -338,9 +452,18 @@ void QVImageElement::setUseDisplayAspect(bool on, bool flag) { _dropUseDisplayAs
 
 QVFootage* QVImageElement::getFootage() const { return dynamic_cast<QVFootage*>(_footage->getNode()); }
 
+bool QVImageElement::isStill() const
+{
+    QVFootage* footage = getFootage();
+    return footage && footage->isStill();
+}
+
 void QVImageElement::setFootage(QVFootage* footage, bool flag, std::int32_t layer)
 {
     const bool hadFootage = getFootage() != nullptr;
+    // Real media takes the element out of its link group.
+    if (!flag)
+        removeFromLinked();
     _footage->setNode(footage);
     updateLayerChannel(false);
     setPageCount(footage ? footage->getPages() : 0);
@@ -379,7 +502,23 @@ void QVImageElement::setFootage(QVFootage* footage, bool flag, std::int32_t laye
         if (_recordedMediaURL.isEmpty() && CMTimeCompare(_recordedMediaDuration, kZero) == 0)
             setRecordedMedia(footage->getURL(), root->getTimeExtent().duration);
     }
+    // A zone given real media counts as replaced; its placeholder does not.
+    if (isDropZone())
+        _dropReplaced->setValue(kZero, flag ? 0.0 : 1.0);
+    // The motion vectors belong to the media: those of the old media are let
+    // go, and an element retimed by optical flow opens those of the new.
+    closeOpticalFlowCacheFile();
+    if (footage && getRetimeSamplingValue() == 3) {
+        QVOpticalFlow::Analyzer::analyze(this);
+        openOpticalFlowCacheFile();
+    }
+    if (footage)
+        gridFit(footage);
+    showHideDropZoneChannels(false);
     dirty();
+    if (QVScene* scene = getScene())
+        if (QVDocument* document = scene->getDocument())
+            document->postNotification(0x80000);
 }
 
 bool QVImageElement::replaceFootage(const KWURL& url, bool placeholder)
@@ -458,11 +597,64 @@ void QVImageElement::updatePropertiesFromFootage()
     QVFootage* footage = getFootage();
     if (!footage)
         return;
-    updateLayerChannel(false);
+    updateLayerChannel(true);
     setPageCount(footage->getPages());
+    QVScene* scene = getScene();
+    const CMTime frame = scene ? scene->getFrameDuration() : CMTimeMake(1, 30);
+    // An input source takes its pan and scale from the host: neither is
+    // offered for publishing.
+    if (isInputSource()) {
+        _dropPan->setFlag(kQVChannelFlagDoNotPublish, true);
+        _dropScale->setFlag(kQVChannelFlagDoNotPublish, true);
+    }
+    QVRenderState state;
+    FLFrameRequest request;
+    request.layer = static_cast<std::int32_t>(_layerNumber->getValueAsUint(kZero));
+    float width = 0.0f, height = 0.0f;
+    footage->getDimensions(width, height, state, request);
+    // A zone still at the size it was made with takes its media's size.
+    if (isDropZone() && (_dropWidth->getValueAsUint(kZero) == 1 || _dropHeight->getValueAsUint(kZero) == 1) &&
+        width >= 1.0f && height >= 1.0f) {
+        _dropWidth->setValue(kZero, std::floor(static_cast<double>(width)));
+        _dropHeight->setValue(kZero, std::floor(static_cast<double>(height)));
+    }
+    auto* root = dynamic_cast<QVChannelObjectRoot*>(getRootChannel());
+    if (root) {
+        const std::uint32_t major = getLoadedMajorVersion();
+        if (major <= 2) {
+            // Files this old kept the timing on the footage.
+            auto* footageRoot = dynamic_cast<QVChannelFolder*>(footage->getRootChannel());
+            const int end = static_cast<int>(valueAtZero(findChannel(footageRoot, QVFootage::kEndConditionID)));
+            QVRetimingUtil::SetDefaultRetimingState(root);
+            QVRetimingUtil::SetEndCondition(root, end);
+            QVRetimingUtil::SetReverse(root, valueAtZero(findChannel(footageRoot, QVFootage::kReverseID)) != 0.0);
+            if (end >= 1 && end <= 3)
+                QVRetimingUtil::SetLoopOffset(root, footage->getTimeExtent().duration);
+            gridFit(KWRect<double>(-0.5 * width, -0.5 * height, width, height));
+        } else if (major == 3) {
+            QVRetimingUtil::FixLoadedRetimingState(root, frame);
+        } else if (major == 4 && isLinkOn()) {
+            const std::vector<std::uint32_t> linked = getLinkedIDs();
+            for (std::uint32_t id : linked)
+                if (!scene || !scene->getNode(id))
+                    removeLinkedID(id);
+        }
+        QVRetimingUtil::FixLoopOffset(root, frame);
+    }
     // Tracks that were valid when saved stay valid with the timing read.
     if (_validTracks)
         resetRetimingHashToCurrent();
+    // A zone whose media went missing shows its placeholder again.
+    QVDocument* document = scene ? scene->getDocument() : nullptr;
+    if (isDropZone() && !footage->getIsDropZoneMedia() && !(document && document->isEncodraDoc()) &&
+        (footage->getIsFileMissing() || (getDropZoneType() == kDropZonePlain && footage->getIsDZFileMissing()))) {
+        if (getLoadedMajorVersion() > 4)
+            clearDropZoneCallback();
+        else
+            setDropZonePlaceholder();
+    }
+    addEXRToneMapIfNecessary();
+    showHideDropZoneChannels(true);
 }
 
 std::int64_t QVImageElement::openMedia()
@@ -478,14 +670,19 @@ std::int64_t QVImageElement::openMedia()
     QVDocument* document = scene ? scene->getDocument() : nullptr;
     const bool exportDocument = document && document->isEncodraDoc();
     if (isBackgroundDropZone() && !exportDocument && !isDropZoneReplaced()) {
-        // The zone waits for media; off-host there is no media reference, so
-        // it shows its placeholder.
-        setDropZonePlaceholder();
+        // The zone waits for media: it shows its placeholder unless its
+        // footage is the zone's own media that the host's reference follows
+        // by itself. Nothing is opened either way.
+        if (!footage->getIsDropZoneMedia() || (_mediaRefChannel && !_mediaRefChannel->isAutomatic()))
+            setDropZonePlaceholder();
         updatePropertiesFromFootage();
         return 0;
     }
     updatePropertiesFromFootage();
-    return footage->openMedia();
+    // The refresh may have put the zone's placeholder in the missing media's
+    // place (and let the old item go).
+    QVFootage* current = getFootage();
+    return current ? current->openMedia() : 0;
 }
 
 void QVImageElement::didFinishLoadingIntoScene()
@@ -938,8 +1135,21 @@ std::array<QVChannelBase*, 4> QVImageElement::lateChannels() const
 
 bool QVImageElement::parseBegin(KWSerializerReadStream& stream)
 {
+    // While read the element shows every retiming channel.
+    _loading = true;
     QVElement::parseBegin(stream);
     stream.pushScope(QVImageElementScope);
+    return true;
+}
+
+bool QVImageElement::parseEnd(KWSerializerReadStream& stream)
+{
+    QVElement::parseEnd(stream);
+    // The retimed frame is never itself retimed, whatever the file says.
+    _retimeFrame->setFlag(kQVChannelFlagNotRetimed, true);
+    _retimeFrameCache->setFlag(kQVChannelFlagNotRetimed, true);
+    _loading = false;
+    _hiddenChannelFlag = false;
     return true;
 }
 
@@ -948,7 +1158,15 @@ bool QVImageElement::parseElement(KWSerializerReadStream& stream, KWStreamElemen
     QVElement::parseElement(stream, element);
     if (element.getScopeTable() != QVImageElementScope)
         return true;
-    if (element.getTag() == kNumberOfPagesElement) {
+    if (element.getTag() == kFootageLayerElement) {
+        // Older files name the layer here; a layer beyond the list is kept.
+        std::uint32_t layer = 0;
+        if (stream.getAsUInt32(element, layer)) {
+            if (_layerNumber->getMax() < layer)
+                _layerNumber->setMax(layer);
+            _layerNumber->setValue(kZero, layer);
+        }
+    } else if (element.getTag() == kNumberOfPagesElement) {
         std::uint32_t count = 0;
         if (stream.getAsUInt32(element, count))
             setPageCount(count);
@@ -1129,10 +1347,11 @@ NBRef<NBNode> QVImageElement::getNimbrelGraph(const QVRenderParams& params, NBRe
 {
     QVFootage* footage = getFootage();
     if (!footage) {
-        // An empty drop zone shows its grid.
+        // An empty drop zone shows its grid, any other element the error
+        // picture.
         if (isDropZone())
             return createDropZoneGridNimbrelGraph(params, renderer, colorSpace, pixelTransform);
-        return NBRef<NBNode>();
+        return QVFootage::getErrorNimbrelGraph(params, colorSpace, pixelTransform);
     }
     if (!isDropZone())
         return getFootageNimbrelGraph(*footage, params, colorSpace, pixelTransform);
@@ -1298,8 +1517,11 @@ void QVImageElement::openOpticalFlowCacheFileWhileRendering()
     if (url.getPath().empty())
         return;
     auto file = std::make_shared<QVOpticalFlow::CacheFile>();
-    if (QVOpticalFlow::CacheFile::openForReading(url, *file) == 0)
+    if (QVOpticalFlow::CacheFile::openForReading(url, *file) == 0) {
         _cacheFile = std::move(file);
+        if (QVFootage* footage = getFootage())
+            _cacheFileHash = QVOpticalFlow::GetMotionVectorFileHash(*footage);
+    }
 }
 
 namespace {
@@ -1312,6 +1534,7 @@ QVOpticalFlow::ErrorCode imageElementOpenError(int code)
     case QVOpticalFlow::CacheFile::kAccessDenied: return QVOpticalFlow::kErrorAccessDenied;
     case QVOpticalFlow::CacheFile::kReadOnly: return QVOpticalFlow::kErrorReadOnly;
     case QVOpticalFlow::CacheFile::kBadHeader: return QVOpticalFlow::kErrorOutdated;
+    case QVOpticalFlow::CacheFile::kDiskFull: return QVOpticalFlow::kErrorDiskFull;
     default: return QVOpticalFlow::kErrorIO;
     }
 }
@@ -1345,6 +1568,7 @@ bool QVImageElement::openOpticalFlowCacheFile()
         std::lock_guard<std::mutex> lock(_cacheFileLock);
         _cacheFile = std::move(file);
         _cacheFileTried = true;
+        _cacheFileHash = QVOpticalFlow::GetMotionVectorFileHash(*footage);
     }
     QVOpticalFlow::Analyzer::observe(this);
     return true;
@@ -1376,9 +1600,11 @@ bool QVImageElement::hasTriedOpticalFlowCacheFile() const
 
 void QVImageElement::setOpticalFlowCacheFile(std::shared_ptr<QVOpticalFlow::CacheFile> file)
 {
+    QVFootage* footage = getFootage();
     std::lock_guard<std::mutex> lock(_cacheFileLock);
     _cacheFile = std::move(file);
     _cacheFileTried = _cacheFile != nullptr;
+    _cacheFileHash = footage ? QVOpticalFlow::GetMotionVectorFileHash(*footage) : KWHash128();
 }
 
 NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphOpticalFlow(QVFootage& footage, const QVRenderParams& footageParams,
@@ -1386,9 +1612,24 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphOpticalFlow(QVFootage& foota
                                                                 KWMatrix44Tmpl<double>& pixelTransform)
 {
     openOpticalFlowCacheFileWhileRendering();
-    const std::shared_ptr<QVOpticalFlow::CacheFile> file = getOpticalFlowCacheFile();
+    std::shared_ptr<QVOpticalFlow::CacheFile> file = getOpticalFlowCacheFile();
     if (!file)
         return getRetimedNimbrelGraphBlending(footage, footageParams, colorSpace, pixelTransform);
+    // A new interpretation of the footage (fields, pulldown, rate) names
+    // other motion vectors: the file opened for the old one is let go and
+    // the one for the new opened.
+    bool stale = false;
+    {
+        std::lock_guard<std::mutex> lock(_cacheFileLock);
+        stale = _cacheFileHash != QVOpticalFlow::GetMotionVectorFileHash(footage);
+    }
+    if (stale) {
+        closeOpticalFlowCacheFile();
+        openOpticalFlowCacheFile();
+        file = getOpticalFlowCacheFile();
+        if (!file)
+            return getRetimedNimbrelGraphBlending(footage, footageParams, colorSpace, pixelTransform);
+    }
 
     CMTime t0 = kZero, t1 = kZero;
     double w = 0.0;
@@ -1548,6 +1789,14 @@ KWPtr<VxImageSource> QVImageElement::makeRenderImageSource(const QVRenderParams&
     // Without footage the element's own source still draws what its graph
     // gives (a drop zone's grid).
     return QVElement::makeRenderImageSource(params, state, flag);
+}
+
+double QVImageElement::castShadowMaxScale(const QVRenderParams& params)
+{
+    // A picture with holes throws a shadow that may reach twice as far.
+    const double scale = QVElement::castShadowMaxScale(params);
+    QVFootage* footage = getFootage();
+    return footage && footage->hasAlpha() ? 2.0 * scale : scale;
 }
 
 double QVImageElement::getPixelAspectRatio() const

@@ -113,6 +113,8 @@ public:
 
     /// The footage item the element shows, or null.
     QVFootage* getFootage() const;
+    /// The footage is a still; false without footage.
+    bool isStill() const;
     /// Binds the footage and, for a layered file, the layer.
     void setFootage(QVFootage* footage, bool flag, std::int32_t layer);
     /// The footage's media opened, unless a background drop zone keeps its
@@ -122,6 +124,15 @@ public:
     /// stills of files before 5.6 lose the retiming those files could not
     /// show, and retiming behaviours go.
     void didFinishLoadingIntoScene() override;
+    /// A drop zone still at the size it was made with takes the scene's
+    /// frame (and, with no length yet, the scene's duration).
+    void didAddToScene(QVScene* scene) override;
+    /// Takes another image element's channels and state; the eight type
+    /// selectors stay this element's, and the clear button keeps acting on
+    /// this element.
+    QVSceneNode& operator=(const QVSceneNode& other) override;
+    /// Lets go of the motion vectors before the element leaves the scene.
+    void willRemoveFromScene(QVScene* scene) override;
     /// Files up to 5.7 tone-mapped OpenEXR media in the footage; such an
     /// element gets the tone-map filter once, with the footage's values.
     void addEXRToneMapIfNecessary();
@@ -640,6 +651,8 @@ public:
     /// the page at the scale it is seen at; else the element's own source.
     KWPtr<VxImageSource> makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState& state,
                                                bool flag) override;
+    /// The element's cast-shadow reach, twice as far for footage with alpha.
+    double castShadowMaxScale(const QVRenderParams& params) override;
     /// The footage road: the retimed frame (blended, motion-blurred or
     /// alone) and the page and layer at the render time.
     NBRef<NBNode> getFootageNimbrelGraph(QVFootage& footage, const QVRenderParams& params,
@@ -662,6 +675,7 @@ public:
     void writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3) override;
     void markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag) override;
     bool parseBegin(KWSerializerReadStream& stream) override;
+    bool parseEnd(KWSerializerReadStream& stream) override;
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
 
 private:
@@ -717,6 +731,8 @@ private:
     mutable std::mutex _cacheFileLock;
     std::shared_ptr<QVOpticalFlow::CacheFile> _cacheFile;
     bool _cacheFileTried = false;
+    /// The footage's motion-vector file hash when the file was opened.
+    KWHash128 _cacheFileHash;
     RBMediaRefChannel* _mediaRefChannel = nullptr;
     bool _hiddenChannelFlag = false;
     KWURL _recordedMediaURL;

@@ -5,6 +5,7 @@
 
 #include <Talvex/CompositorObject/QVImageElement.h>
 
+#include <Talvex/Application/QVUtilities.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -20,6 +21,7 @@
 
 #include <cmtime/CMTimeHelpers.h>
 #include <cmtime/KWTimeRange.h>
+#include <footloom/FLClip.h>
 #include <kernwell/KWColor.h>
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWMatrix44Tmpl.h>
@@ -30,6 +32,7 @@
 #include <nimbrel/nodes/NBSolidColor.h>
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelColor.h>
+#include <paramlink/QVChannelCrop.h>
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelPosition.h>
@@ -42,6 +45,7 @@
 #include <reelbase/RBSVContext.h>
 #include <reelbase/RBScheduleToken.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -129,11 +133,49 @@ KWMatrix44Tmpl<double> QVImageElement::getFitMatrixForMediaRef(const KWRect<doub
     if (!(rw > 0.0) || !(rh > 0.0))
         return m;
     const double fp = footage->getPixelAspectRatio();
-    const double w = _dropWidth->getValueAsDouble(kCMTimeZero);
-    const double h = _dropHeight->getValueAsDouble(kCMTimeZero);
-    if (_dropFitMode->getValueAsInt(kCMTimeZero) == 2) {
+    double w = _dropWidth->getValueAsDouble(kCMTimeZero);
+    double h = _dropHeight->getValueAsDouble(kCMTimeZero);
+    // The zone's own crop takes its part of the zone away.
+    QVScene* scene = getScene();
+    const CMTime now = scene ? scene->getCurrentTime() : kCMTimeZero;
+    if (isCropped()) {
+        double left = 0.0, right = 0.0, bottom = 0.0, top = 0.0;
+        getCropChannel().getValue(now, left, right, bottom, top);
+        w -= left + right;
+        h -= bottom + top;
+    }
+    const int mode = _dropFitMode->getValueAsInt(kCMTimeZero);
+    if (mode == 2) {
         scaleColumn(m, 0, fp * w / (a * rw));
         scaleColumn(m, 1, h / rh);
+    } else if (mode == 1) {
+        // Native size: the host frame at the element's own scale (a scale
+        // below 1 is undone), held to the largest texture.
+        KWVector3<double> scale(1.0, 1.0, 1.0);
+        QVRenderState state;
+        state.setTime(now);
+        const_cast<QVImageElement*>(this)->getScale(scale, state, false);
+        const auto undo = [](double v) { return v > 0.0 && v < 1.0 ? 1.0 / v : 1.0; };
+        const double sx = undo(scale.x), sy = undo(scale.y);
+        const std::shared_ptr<FLClip> clip = footage->getClip();
+        const double limit = QVGetMaxTextureSize(clip ? static_cast<int>(clip->getComponentDepth()) : 8);
+        double pw = rw * sx, ph = rh * sy;
+        const double largest = std::max({std::trunc(pw), std::trunc(ph), 1.0});
+        if (std::trunc(pw) > limit || std::trunc(ph) > limit) {
+            pw = std::floor(pw * limit / largest);
+            ph = std::floor(ph * limit / largest);
+        }
+        double vx = sx, vy = sy;
+        if (!isDropZoneReplaced()) {
+            if (rh > rw) {
+                if (h > ph && ph > 0.0)
+                    vx = vy = h * sy / ph;
+            } else if (w > pw && pw > 0.0) {
+                vx = vy = w * sx / pw;
+            }
+        }
+        scaleColumn(m, 0, vx);
+        scaleColumn(m, 1, vy);
     } else {
         const double f = h > 0.0 && fp * w / h >= a * rw / rh ? fp * w / (a * rw) : h / rh;
         scaleColumn(m, 0, f);

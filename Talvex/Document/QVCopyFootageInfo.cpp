@@ -252,7 +252,9 @@ std::optional<QVCopyFootageMap> QVCopyFootageInfo::fileURLToFootageInfoMap(const
     std::set<std::string> taken = folderEntries(destinationFolder);
     for (auto it = scene->begin_t<QVFootage>(); it != scene->end_t<QVFootage>(); ++it) {
         QVFootage* footage = *it;
-        if (!footage || (!includeUnused && !footage->isInUse()))
+        // Media only unfilled drop zones show is the template's own: never
+        // collected.
+        if (!footage || (!includeUnused && !footage->isInUse()) || footage->isInUseByUnreplacedDropZonesOnly())
             continue;
         const KWURL& source = footage->getURL();
         const std::string sourcePath = urlPathOf(source);

@@ -258,7 +258,8 @@ void QVGLViewerOSC::updateOnScreenControls()
     const std::uint32_t f = state ? state->getOSCOptions() : 0;
     const bool pathWanted =
         (f & 8) && (current == kTransformOSC || current == kTransform3DOSC || current == kTextGlyphTransform);
-    if (!(f & 16) || !((f & 6) || pathWanted))
+    // Expose shows its objects' controls even with the master switch off.
+    if (!((f & 16) || exposeIsEnabled()) || !((f & 6) || pathWanted))
         return;
     // 6.
     QVTool* tool = currentTool();

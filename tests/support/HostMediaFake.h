@@ -202,6 +202,7 @@ public:
     RBAnchoredObject* containingAnchoredObject() const override { return container; }
     std::shared_ptr<RBStreamVideo> copyStreamForSourceObject(RBSourceVideo*) const override { return stream; }
     void setAutomatic(bool on) override { automatic = on; }
+    bool isAutomatic() const override { return automatic; }
     void setDefaultAutomatic(bool on) override { defaultAutomatic = on; }
     void setFreezeFrame(bool on) override { freezeFrame = on; }
     void setDefaultFreezeFrame(bool on) override { defaultFreezeFrame = on; }

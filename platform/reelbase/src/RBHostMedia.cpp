@@ -256,6 +256,7 @@ std::shared_ptr<RBStreamVideo> RBMediaRefChannel::copyStreamForSourceObject(RBSo
 }
 
 void RBMediaRefChannel::setAutomatic(bool) {}
+bool RBMediaRefChannel::isAutomatic() const { return false; }
 
 void RBMediaRefChannel::setDefaultAutomatic(bool) {}
 

@@ -32,6 +32,7 @@
 #include <cmtime/CMTime.h>
 
 #include <Talvex/OpticalFlow/QVOpticalFlowAnalyzerImpl.h>
+#include <Talvex/OpticalFlow/QVOpticalFlowCacheFile.h>
 
 #include <gtest/gtest.h>
 
@@ -888,6 +889,18 @@ TEST(QVFootageReplace, ElementsRetimedByOpticalFlowAreAnalysedAgain)
         }
         QVOpticalFlow::Analyzer::shutDownAnalyzer();
     }
+}
+
+TEST(QVFootageReplace, TheMotionVectorsOfTheOldMediaAreLetGo)
+{
+    Shot shot;
+    shot.place(0, 0, 50);
+    shot.element->setRetimeSamplingValue(1);
+    shot.element->setOpticalFlowCacheFile(std::make_shared<QVOpticalFlow::CacheFile>());
+    ASSERT_NE(shot.element->getOpticalFlowCacheFile(), nullptr);
+    shot.footage->adjustDependentsForReplacement(nullptr);
+    EXPECT_EQ(shot.element->getOpticalFlowCacheFile(), nullptr);
+    EXPECT_FALSE(shot.element->hasTriedOpticalFlowCacheFile()) << "the render side may try the new vectors";
 }
 
 class FootageReplaceUndoTest : public qvcmdtest::SceneCommandTest {};

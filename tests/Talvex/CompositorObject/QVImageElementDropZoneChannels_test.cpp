@@ -7,6 +7,7 @@
 
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Document/QVDocument.h>
 
 #include <footloom/FLClip.h>
@@ -264,6 +265,45 @@ TEST_F(QVImageElementDropZoneChannelsTest, ClearingPutsThePlaceholderBackKeeping
     EXPECT_EQ(zone->getFootage(), cleared) << "a failed replacement changes nothing";
 }
 
+TEST_F(QVImageElementDropZoneChannelsTest, RealMediaMarksAZoneReplacedAndItsPlaceholderDoesNot)
+{
+    const std::string media = std::string(PLEXA_TEST_DATA_DIR "/../../samples/media/frame.png");
+    struct Row {
+        bool dropZone;
+        bool placeholder;
+        bool replaced;
+    };
+    // Anything but a zone keeps the value it had.
+    const Row rows[] = {{true, false, true}, {true, true, false}, {false, false, false}, {false, true, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << "zone " << row.dropZone << " placeholder " << row.placeholder);
+        QVImageElement* element = addElement("element");
+        element->setIsDropZone(row.dropZone ? 1 : 0);
+        element->getDropReplacedChannel().setValue(kCMTimeZero, row.placeholder ? 1.0 : 0.0);
+        ASSERT_NE(bind(element, KWURL(KWString::fromUTF8(media)), row.placeholder), nullptr);
+        EXPECT_EQ(element->isDropZoneReplaced(), row.replaced);
+        // A replaced zone offers its pan and scale.
+        EXPECT_EQ(!hidden(element->getDropPanChannel()), row.dropZone && row.replaced);
+    }
+}
+
+TEST_F(QVImageElementDropZoneChannelsTest, BindingMediaTellsTheDocumentAndUnlinksForRealMedia)
+{
+    const std::string media = std::string(PLEXA_TEST_DATA_DIR "/../../samples/media/frame.png");
+    QVImageElement* a = addElement("a");
+    QVImageElement* b = addElement("b");
+    a->addLinkedID(b->getInstanceID());
+    b->addLinkedID(a->getInstanceID());
+    QVDocument* document = window.getDocument();
+    ASSERT_NE(document->getNotificationManager(), nullptr);
+    document->getNotificationManager()->processNotifications();
+    ASSERT_FALSE(document->isNotificationPending(0x80000));
+    ASSERT_NE(bind(a, KWURL(KWString::fromUTF8(media)), false), nullptr);
+    EXPECT_TRUE(document->isNotificationPending(0x80000));
+    EXPECT_TRUE(a->getLinkedIDs().empty());
+    EXPECT_TRUE(b->getLinkedIDs().empty()) << "the partner lets go too";
+}
+
 TEST_F(QVImageElementDropZoneChannelsTest, APreviewShowsTheTypesImageUntilTheFootageIsBoundAgain)
 {
     const std::string media = std::string(PLEXA_TEST_DATA_DIR "/../../samples/media/frame.png");
@@ -299,6 +339,7 @@ TEST_F(QVImageElementDropZoneChannelsTest, APreviewShowsTheTypesImageUntilTheFoo
 TEST_F(QVImageElementDropZoneChannelsTest, TheFillAndAspectAreWrittenOnlyAwayFromTheirDefaults)
 {
     QVImageElement* zone = addZone("zone", E::kDropZonePlain);
+    zone->showHideDropZoneChannels(false); // a zone shows its fill and aspect
     const std::string before = written();
     for (const char* id : {"id=\"328\"", "id=\"329\"", "id=\"323\"", "name=\"Clear\"", "id=\"331\"", "id=\"338\""})
         EXPECT_EQ(before.find(id), std::string::npos) << id;

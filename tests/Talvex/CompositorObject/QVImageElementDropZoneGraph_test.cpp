@@ -96,13 +96,15 @@ TEST(ImageElementDropZoneGraph, TheGridDrawsWhiteLinesEveryFiftyPixelsOverGrey)
     EXPECT_EQ(QVImageElement::createDropZoneGrid(paramsOf(0, -3, 1.0), KWColorSpaceCache::sRGB())->getWidth(), 1);
 }
 
-TEST(ImageElementDropZoneGraph, AnEmptyZoneShowsItsGridAndAPlainElementNothing)
+TEST(ImageElementDropZoneGraph, AnEmptyZoneShowsItsGridAndAPlainElementTheErrorPicture)
 {
     Zone zone(0, 0);
     QVRenderParams params = paramsOf(200, 100, 1.0);
     KWColorSpaceHandle space;
     KWMatrix44Tmpl<double> m;
-    EXPECT_FALSE(zone.element->getNimbrelGraph(params, nullptr, space, m)) << "not a drop zone";
+    EXPECT_TRUE(zone.element->getNimbrelGraph(params, nullptr, space, m)) << "not a drop zone: the error picture";
+    space = KWColorSpaceHandle();
+    m = KWMatrix44Tmpl<double>();
     zone.element->setIsDropZone(1);
     NBRef<NBNode> grid = zone.element->getNimbrelGraph(params, nullptr, space, m);
     EXPECT_TRUE(grid);
@@ -167,6 +169,27 @@ TEST(ImageElementDropZoneGraph, TheFitScaleOfZonesThatAreNotBackgrounds)
     none.element->setIsDropZone(1);
     none.element->setDropZoneType(QVImageElement::kDropZoneTransitionA);
     EXPECT_EQ(none.element->getFitScale(QVRenderState()).x, 1.0) << "without footage";
+}
+
+TEST(ImageElementDropZoneGraph, FootageWithAlphaThrowsItsShadowTwiceAsFar)
+{
+    struct Row {
+        bool footage;
+        int alphaType;
+        int quality;
+        double scale;
+    };
+    const Row rows[] = {{false, 0, 0, 2.0}, {true, 0, 0, 2.0}, {true, 1, 0, 4.0}, {true, 2, 6, 10.0}, {true, 0, 6, 5.0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << "footage " << row.footage << " alpha " << row.alphaType << " quality "
+                                          << row.quality);
+        Zone zone(row.footage ? 64 : 0, row.footage ? 36 : 0);
+        if (zone.footage)
+            zone.footage->getAlphaTypeChannel().setValue(kCMTimeZero, row.alphaType);
+        QVRenderParams params = paramsOf(64, 36, 1.0);
+        params.setRenderQuality(row.quality);
+        EXPECT_DOUBLE_EQ(zone.element->castShadowMaxScale(params), row.scale);
+    }
 }
 
 } // namespace qvimageelementdropzonegraphtest

@@ -162,8 +162,8 @@ TEST(ImageElementFitting, GridFitAndTheNominalFrameRounding)
         double moved;
     };
     for (const Row row : {Row{101, 0.5}, Row{100, 0.0}}) {
+        // Binding the media fits it to the pixel grid.
         Zone zone(row.side, row.side);
-        zone.element->gridFit(zone.footage);
         KWVector3<double> pivot;
         zone.element->getPivot(&pivot, kCMTimeZero);
         EXPECT_DOUBLE_EQ(pivot.x, row.moved) << row.side;

@@ -57,6 +57,42 @@ struct Zone {
     }
 };
 
+TEST(QVImageElementHost, NativeSizeFitUndoesTheElementsScaleAndTheCropNarrowsTheZone)
+{
+    struct Row {
+        const char* what;
+        int mode;
+        double rw, rh;
+        double scale;
+        bool replaced;
+        double cropLeftRight;
+        double x, y;
+    };
+    const Row rows[] = {
+        {"a smaller frame grows to the zone's width", 1, 640, 360, 1.0, false, 0, 2.0, 2.0},
+        {"a larger frame keeps its size", 1, 1920, 1080, 1.0, false, 0, 1.0, 1.0},
+        {"a half scale is undone", 1, 640, 360, 0.5, false, 0, 2.0, 2.0},
+        {"a replaced zone keeps the undone scale only", 1, 640, 360, 1.0, true, 0, 1.0, 1.0},
+        {"a tall frame grows to the zone's height", 1, 360, 640, 1.0, false, 0, 1.125, 1.125},
+        {"the crop narrows a stretch", 2, 1920, 1080, 1.0, false, 80, 1120.0 / 1920.0, 2.0 / 3.0},
+        {"and a fit", 0, 1280, 1080, 1.0, false, 80, 0.875, 0.875},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Zone zone(QVImageElement::kDropZonePlain, 1280, 720);
+        zone.element->getDropFitModeChannel().setValue(kCMTimeZero, row.mode);
+        zone.element->setScale(row.scale, row.scale, 1.0, kCMTimeZero);
+        zone.element->setDropZoneReplaced(row.replaced);
+        if (row.cropLeftRight > 0.0) {
+            zone.element->setCrop(true);
+            zone.element->getCropChannel().setValue(kCMTimeZero, row.cropLeftRight, row.cropLeftRight, 0.0, 0.0);
+        }
+        const KWMatrix44Tmpl<double> m = zone.element->getFitMatrixForMediaRef(KWRect<double>(0, 0, row.rw, row.rh), 1.0);
+        EXPECT_NEAR(m[0][0], row.x, 1e-12);
+        EXPECT_NEAR(m[1][1], row.y, 1e-12);
+    }
+}
+
 TEST(QVImageElementHost, HostMaterialFitsTheZoneByItsFitMode)
 {
     struct Row {

@@ -10,14 +10,19 @@
 #include <Talvex/Application/QVEffectPlugIn.h>
 #include <Talvex/Application/QVPluginScan.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentTypeIdentifiers.h>
+#include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Effects/FxFilter/QVExtendaParameterHandler.h>
 #include <Talvex/Effects/QVEffect.h>
 
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
 #include <extenda/ADNAddonry.h>
 #include <footloom/FLTestClip.h>
+#include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelUint32.h>
 
 #include <memory>
 #include <string>
@@ -240,6 +245,101 @@ TEST_F(QVImageElementLoadFixupsTest, AWaitingBackgroundDropZoneOpensNothing)
     EXPECT_EQ(zone->openMedia(), 0);
     ASSERT_NE(footage->getClip(), nullptr) << "the zone's item holds the placeholder clip";
     EXPECT_FALSE(footage->getIsFileMissing() && footage->getClip() == nullptr);
+}
+
+TEST_F(QVImageElementLoadFixupsTest, TheRefreshSizesNewZonesAndKeepsInputSourcesUnpublished)
+{
+    struct Row {
+        bool dropZone;
+        int type;
+        std::uint32_t width, height;
+        std::uint32_t expectedWidth, expectedHeight;
+        bool unpublished;
+    };
+    // A side still at 1 (as made) takes the media's size for both sides.
+    const Row rows[] = {
+        {true, QVImageElement::kDropZonePlain, 1, 1, 64, 32, false},
+        {true, QVImageElement::kDropZoneEffectSource, 1, 300, 64, 32, true},
+        {true, QVImageElement::kDropZoneTransitionA, 500, 1, 64, 32, true},
+        {true, QVImageElement::kDropZoneTransitionB, 500, 300, 500, 300, true},
+        {false, QVImageElement::kDropZonePlain, 1, 1, 1, 1, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << "zone " << row.dropZone << " type " << row.type << " width " << row.width);
+        auto clip = std::make_shared<FLTestClip>();
+        clip->setVideo(64, 32);
+        QVImageElement* element = addElement(clip);
+        element->setIsDropZone(row.dropZone ? 1 : 0);
+        element->setDropZoneType(row.type);
+        element->getDropWidthChannel().setValue(kCMTimeZero, row.width);
+        element->getDropHeightChannel().setValue(kCMTimeZero, row.height);
+        element->getDropPanChannel().resetFlag(kQVChannelFlagDoNotPublish, false);
+        element->getDropScaleChannel().resetFlag(kQVChannelFlagDoNotPublish, false);
+        element->updatePropertiesFromFootage();
+        EXPECT_EQ(element->getDropWidthChannel().getValueAsUint(kCMTimeZero), row.expectedWidth);
+        EXPECT_EQ(element->getDropHeightChannel().getValueAsUint(kCMTimeZero), row.expectedHeight);
+        EXPECT_EQ(element->getDropPanChannel().testFlag(kQVChannelFlagDoNotPublish), row.unpublished);
+        EXPECT_EQ(element->getDropScaleChannel().testFlag(kQVChannelFlagDoNotPublish), row.unpublished);
+    }
+}
+
+TEST_F(QVImageElementLoadFixupsTest, AZoneWhoseMediaWentMissingShowsItsPlaceholderAgain)
+{
+    struct Row {
+        bool dropZone;
+        bool dropZoneMedia;
+        bool cleared;
+    };
+    const Row rows[] = {{true, false, true}, {true, true, false}, {false, false, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << "zone " << row.dropZone << " zone media " << row.dropZoneMedia);
+        auto* footage = make<QVFootage>(kFootageClass, "gone");
+        scene->addNode(footage, KWString(), 0, false, nullptr);
+        footage->setURL(KWURL(KWString("/media/not-here.mov")));
+        footage->setIsDropZoneMedia(row.dropZoneMedia);
+        ASSERT_TRUE(footage->getIsFileMissing());
+        auto* layer = make<QVGroup>(kLayerClass, "layer");
+        scene->addRootNode(layer);
+        QVImageElement* element = make<QVImageElement>(kImageElementClass, "zone");
+        layer->addDescendantBefore(element, nullptr);
+        element->setIsDropZone(row.dropZone ? 1 : 0);
+        element->setDropZoneType(QVImageElement::kDropZonePlain);
+        element->setFootage(footage, false, 0);
+        element->openMedia();
+        QVFootage* now = element->getFootage();
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(now != footage, row.cleared);
+        if (row.cleared) {
+            EXPECT_TRUE(QVImageElement::isDefaultDropZoneFootage(now->getURL()));
+            EXPECT_FALSE(element->isDropZoneReplaced());
+        }
+    }
+}
+
+TEST_F(QVImageElementLoadFixupsTest, ReadElementsMarkTheirRetimedFrameAndEndTheirLoading)
+{
+    QVObjCDocument read;
+    std::string why;
+    ASSERT_TRUE(read.readFromURL(std::string(PLEXA_TEST_DATA_DIR "/../../samples/hello/hello.plxn"),
+                                 kQVProjectTypeIdentifier, &why))
+        << why;
+    QVScene* readScene = read.getDocument()->getScene();
+    int elements = 0;
+    for (auto it = readScene->begin_t<QVImageElement>(); it != readScene->end_t<QVImageElement>(); ++it) {
+        QVImageElement* element = *it;
+        ++elements;
+        for (std::uint32_t id : {QVImageElement::kRetimeFrameID, QVImageElement::kRetimeFrameCacheID}) {
+            QVChannelBase* channel = find(element->getRootChannel(), id);
+            ASSERT_NE(channel, nullptr) << id;
+            EXPECT_TRUE(channel->testFlag(kQVChannelFlagNotRetimed)) << id;
+        }
+        EXPECT_FALSE(element->getHiddenChannelFlag());
+        // Read to the end: a still hides its retiming again.
+        if (element->isStill()) {
+            EXPECT_EQ(element->getTimeScale(), nullptr);
+        }
+    }
+    EXPECT_GT(elements, 0);
 }
 
 } // namespace

@@ -332,4 +332,23 @@ TEST(QVImageElementOpticalFlow, AnOpenedCacheFileIsObservedUntilItIsClosed)
     EXPECT_FALSE(analyzer.isObserving(gone));
 }
 
+TEST(QVImageElementOpticalFlow, ANewInterpretationOfTheFootageOpensItsOwnVectors)
+{
+    Shot shot(false);
+    ConstantCacheFile(10.0f, 0.0f, 0, 3);
+    shot.element->setOpticalFlowFile(KWString(lastCacheFilePath()));
+    ASSERT_TRUE(shot.element->openOpticalFlowCacheFile());
+    const std::shared_ptr<QVOpticalFlow::CacheFile> first = shot.element->getOpticalFlowCacheFile();
+    ASSERT_NE(shot.render(1), nullptr);
+    EXPECT_EQ(shot.element->getOpticalFlowCacheFile(), first) << "the same interpretation keeps its file";
+    // Another pulldown names other vectors: the file is opened again.
+    shot.footage->getPulldownChannel().setValue(kCMTimeZero, 1.0);
+    shot.render(1);
+    const std::shared_ptr<QVOpticalFlow::CacheFile> second = shot.element->getOpticalFlowCacheFile();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    shot.render(1);
+    EXPECT_EQ(shot.element->getOpticalFlowCacheFile(), second) << "and keeps it while nothing changes";
+}
+
 } // namespace qvimageelementopticalflowtest

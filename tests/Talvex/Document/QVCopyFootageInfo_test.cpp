@@ -3,9 +3,12 @@
 #include "CopyFootageTestSupport.h"
 
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 
+#include <footloom/FLTestClip.h>
 #include <kernwell/KWURL.h>
 
 #include <gtest/gtest.h>
@@ -187,6 +190,41 @@ TEST(QVCopyFootageInfo, FilesThatElementsLoadAreCollectedAndFollowTheirCopies)
     // Already at its copy: not set again.
     QVCopyFootageInfo::reconnectFootage(*map, scene);
     EXPECT_EQ(first->moves, 1);
+}
+
+TEST(QVCopyFootageInfo, MediaOnlyUnfilledDropZonesShowIsNeverCollected)
+{
+    ScratchFolder folder;
+    QVDocument document(false);
+    QVScene* scene = document.getScene();
+    ASSERT_NE(scene, nullptr);
+    struct Row {
+        const char* media;
+        bool dropZone;
+    };
+    const Row rows[] = {{"/resources/Drop Zone.tiff", true}, {"/media/shot.mov", true}, {"/media/plain.mov", false}};
+    std::uint32_t id = 9100;
+    for (const Row& row : rows) {
+        auto* footage = new QVFootage(nullptr, "media", ++id);
+        scene->addRootNodeBefore(footage, nullptr);
+        auto clip = std::make_shared<FLTestClip>(KWURL(KWString(row.media)));
+        clip->setVideo(64, 48, 10, CMTimeMake(1, 30));
+        footage->setClip(clip);
+        auto* element = new QVImageElement(nullptr, "element", ++id);
+        scene->addRootNodeBefore(element, nullptr);
+        element->setFootage(footage, false, 0);
+        element->setIsDropZone(row.dropZone ? 1 : 0);
+        scene->addAllDependencies(element);
+    }
+    for (const bool includeUnused : {false, true}) {
+        std::optional<QVCopyFootageMap> map =
+            QVCopyFootageInfo::fileURLToFootageInfoMap(&document, includeUnused, folder / "Media");
+        ASSERT_TRUE(map.has_value());
+        std::set<std::string> sources;
+        for (const auto& entry : *map)
+            sources.insert(entry.second.sourceURL().getPath().toUTF8());
+        EXPECT_EQ(sources, (std::set<std::string>{"/media/plain.mov", "/media/shot.mov"})) << includeUnused;
+    }
 }
 
 } // namespace qvcopyfootageinfo_test

@@ -980,6 +980,16 @@ TEST_F(ControlSetTest, ObjectModeBuildsTheCurrentClassAndALockedNodeGetsOnlyALoc
     viewer->getViewerState()->setOSCOptions(0x10);
     viewer->updateOnScreenControls();
     EXPECT_TRUE(viewer->onScreenControls().empty());
+    // With the master switch off (handles and lines only) nothing either,
+    // unless expose is on.
+    viewer->getViewerState()->setOSCOptions(0x6);
+    viewer->updateOnScreenControls();
+    EXPECT_TRUE(viewer->onScreenControls().empty());
+    viewer->enableExposeAllObjects();
+    ASSERT_TRUE(viewer->exposeIsEnabled());
+    viewer->updateOnScreenControls();
+    EXPECT_FALSE(viewer->onScreenControls().empty()) << "expose shows the controls without the master switch";
+    viewer->disableExpose();
     viewer->getViewerState()->setOSCOptions(30);
 }
 

@@ -172,6 +172,9 @@ public:
     /// Whether the reference follows the host's media by itself, and its
     /// default; whether it shows one frame, and its default.
     virtual void setAutomatic(bool on);
+    /// Whether the reference follows the host's media by itself; false
+    /// here.
+    virtual bool isAutomatic() const;
     virtual void setDefaultAutomatic(bool on);
     virtual void setFreezeFrame(bool on);
     virtual void setDefaultFreezeFrame(bool on);
