@@ -183,8 +183,12 @@ void QVListNodeRenderer::imageReady(QVListImageCompletion& completion)
     _image = std::move(picture);
     _outOfDate = false;
     _processing = false;
+    ++_generation;
     if (_image)
         _image->width = completion.pixelAspectRatio * _image->pixelWidth;
+    // A renderer whose list has gone keeps the picture and tells no one.
+    if (!_list)
+        return;
     if (QVListController* list = completion.listController())
         list->imageReady(completion.renderNodeID);
 }

@@ -9,6 +9,7 @@
 #include <cmtime/CMTime.h>
 #include <kernwell/KWColorSpaceHandle.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -54,6 +55,11 @@ public:
     bool isOutOfDate() const { return _outOfDate; }
     bool isProcessing() const { return _processing; }
     bool hasImage() const { return static_cast<bool>(_image); }
+    /// Counts the pictures taken (one more at every arrival), so that a
+    /// row can tell a new picture from the one it already shows.
+    std::uint64_t imageGeneration() const { return _generation; }
+    /// The list is going away: arrivals no longer tell it (main thread).
+    void forgetList() { _list = nullptr; }
 
     /// The thumbnail of a node of w × h at edge e: its pixel size and the
     /// render scale.
@@ -69,5 +75,6 @@ private:
     std::unique_ptr<QVEncodedImage> _image;
     bool _outOfDate = true;
     bool _processing = false;
+    std::uint64_t _generation = 0;
     std::optional<VxRenderingTechnology> _technology;
 };

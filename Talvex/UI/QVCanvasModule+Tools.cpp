@@ -511,7 +511,11 @@ bool QVCanvasModule::canWalk3D()
     return (type < 2 || type > 7) && s->has3DObjects(false);
 }
 
-bool QVCanvasModule::isOSCActive(const KWUUID& classID) { return (_OSCState & 4) && _pCurrentOSCClass == classID; }
+// Whether the active viewer shows a control made by a component of that class.
+bool QVCanvasModule::isOSCActive(const KWUUID& classID)
+{
+    return _activeView && _activeView->hasOnScreenControlOfClass(classID);
+}
 
 QVDocumentKeyResponder* QVCanvasModule::documentKeyResponder() const
 {

@@ -6,6 +6,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/RenderEngine/QVListNodeRenderer.h>
 #include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/UI/QVInspectorCells.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
@@ -16,6 +17,7 @@
 #include <Talvex/UI/state/QVProjectPanelState.h>
 #include <Talvex/UI/QVTimecodeFormatterToo.h>
 
+#include <kernwell/KWColorSpaceCache.h>
 #include <typeset/TSStringFold.h>
 #include <ui/Application.h>
 #include <ui/Backend.h>
@@ -27,6 +29,7 @@
 #include <ui/View.h>
 #include <ui/Window.h>
 #include <widgetry/WGCell.h>
+#include <widgetry/WGControls.h>
 #include <widgetry/WGScrollView.h>
 #include <widgetry/WGSearchField.h>
 #include <widgetry/WGSegmentedControl.h>
@@ -884,12 +887,45 @@ void QVFootageListModule::notify(std::uint32_t flags)
 {
     if (flags & 0x10)
         updateFootageList();
-    if (flags & 0x8)
+    if (flags & 0x8) {
+        updatePreviews();
         redisplayTable();
+    }
     if (flags & 0x20) {
         updateSelection();
         redisplayTable();
     }
+}
+
+// --- Thumbnails
+
+double QVFootageListModule::imageSize() const
+{
+    // The thumbnail's longer side in the table's backing pixels.
+    return 56 * WGViewConvertSizeToBacking(_outlineView.get(), ui::Size{1, 1}).height;
+}
+
+KWColorSpaceHandle QVFootageListModule::viewColorSpace() const { return KWColorSpaceCache::sRGB(); }
+
+void QVFootageListModule::imageReady(std::uint32_t nodeID)
+{
+    if (!_outlineView || !_previewColumn)
+        return;
+    const long column = _outlineView->indexOfColumn(_previewColumn);
+    if (column < 0)
+        return;
+    for (long row = 0; row < _outlineView->numberOfRows(); ++row)
+        if (auto* w = dynamic_cast<QVFootageNodeWrapper*>(_outlineView->itemAtRow(row)); w && w->nodeID() == nodeID) {
+            _outlineView->setNeedsDisplayInRect(_outlineView->frameOfCellAtColumn(column, row));
+            return;
+        }
+}
+
+void QVFootageListModule::updatePreviews()
+{
+    for (auto& [id, row] : _wrapperMap)
+        if (QVListNodeRenderer* renderer = row ? row->nodeRenderer() : nullptr)
+            renderer->dirty();
 }
 
 void QVFootageListModule::reloadTable()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Talvex/RenderEngine/QVListController.h>
 #include <Talvex/UI/QVFootageID.h>
 #include <Talvex/UI/QVProViewModule.h>
 #include <Talvex/UI/VHOutlineView.h>
@@ -44,7 +45,8 @@ class Responder;
 class QV_EXPORT QVFootageListModule : public QVProViewModule,
                                       public WGOutlineViewDataSource,
                                       public WGOutlineViewDelegate,
-                                      public QVOutlineVarRowHeightDelegate {
+                                      public QVOutlineVarRowHeightDelegate,
+                                      public QVListController {
 public:
     /// The optional columns in the order of their switches.
     enum Column : int {
@@ -241,6 +243,19 @@ public:
     /// 0x10 rebuilds the rows; 0x8 marks the thumbnails dirty and redraws;
     /// 0x20 takes the scene's selection and redraws.
     void notify(std::uint32_t flags) override;
+
+    // --- Thumbnails -------------------------------------------------------------------
+
+    /// 56 points in the table's backing pixels.
+    double imageSize() const override;
+    /// The rect a thumbnail is framed in: 56 × 56 at the origin.
+    ui::Rect imageRect() const { return ui::Rect(0, 0, 56, 56); }
+    /// The interface draws in sRGB.
+    KWColorSpaceHandle viewColorSpace() const override;
+    /// Redraws the Preview cell of the first row showing that footage.
+    void imageReady(std::uint32_t nodeID) override;
+    /// Every row's thumbnail is to be rendered again.
+    void updatePreviews();
 
     /// Writes the table's selection (sorted-row indexes) into the scene:
     /// the scene's selection is cleared, each row's footage selected (added

@@ -5,13 +5,19 @@
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/RenderEngine/QVListNodeRenderer.h>
+#include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/UI/QVFootageListModule.h>
 #include <Talvex/UI/QVTimecodeFormatterToo.h>
 
+#include <cmtime/CMTimeHelpers.h>
 #include <footloom/FLSequence.h>
+#include <imageio/KWImageIO.h>
+#include <kernwell/KWBitmap.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <runtime/UserDefaults.h>
 #include <typeset/TSDateFormatter.h>
+#include <ui/Image.h>
 
 #include <algorithm>
 #include <array>
@@ -19,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <string_view>
 #include <variant>
@@ -129,11 +136,17 @@ std::shared_ptr<QVFootageNodeWrapper> QVFootageNodeWrapper::initWithObject(QVFoo
 }
 
 QVFootageNodeWrapper::QVFootageNodeWrapper(std::uint32_t nodeID, QVFootageListModule* list)
-    : _id(nodeID), _list(list)
+    : _id(nodeID), _list(list), _nodeRenderer(list ? KWPtr<QVListNodeRenderer>(new QVListNodeRenderer(list)) : nullptr)
 {
 }
 
-QVFootageNodeWrapper::~QVFootageNodeWrapper() = default;
+QVFootageNodeWrapper::~QVFootageNodeWrapper()
+{
+    // A render still under way keeps the renderer alive; it must not call
+    // back into a list that may be gone by then.
+    if (_nodeRenderer)
+        _nodeRenderer->forgetList();
+}
 
 // --- The model ----------------------------------------------------------------------------
 
@@ -246,13 +259,39 @@ std::string QVFootageNodeWrapper::nodeName() const
 
 std::shared_ptr<const ui::Image> QVFootageNodeWrapper::nodeImage() const
 {
-    if (!footage() || !_list)
+    QVFootage* f = footage();
+    if (!f || !_list)
         return nullptr;
-    // Thumbnails come from the list renderer; until it draws one the row has
-    // no picture.
-    if (hasVideo())
+    if (!hasVideo())
+        return hasAudio() ? _list->speakerImage() : _list->missingImage();
+    const CMTime start = kCMTimeZero;
+    const QVEncodedImage* picture = _nodeRenderer->imageFor(f, &start, scene(), _list->viewColorSpace());
+    if (!picture) {
+        _thumbnail = nullptr;
         return nullptr;
-    return hasAudio() ? _list->speakerImage() : _list->missingImage();
+    }
+    if (_thumbnail && _thumbnailGeneration == _nodeRenderer->imageGeneration())
+        return _thumbnail;
+    _thumbnailGeneration = _nodeRenderer->imageGeneration();
+    _thumbnail = nullptr;
+    std::shared_ptr<KWBitmap> bitmap;
+    try {
+        bitmap = KWImageIO::decodePNG(picture->png.data(), picture->png.size());
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    if (!bitmap)
+        return nullptr;
+    const ui::Image decoded = KWImageFromBitmap(*bitmap);
+    if (decoded.isNull())
+        return nullptr;
+    // Rendered at the list's backing scale: 56 points on its longer side.
+    const double scale = std::max(1.0, _list->imageSize() / 56.0);
+    auto image = std::make_shared<ui::Image>(decoded.pixelWidth(), decoded.pixelHeight(), scale);
+    std::copy(decoded.data(), decoded.data() + static_cast<std::size_t>(decoded.pixelWidth()) * decoded.pixelHeight() * 4,
+              image->data());
+    _thumbnail = std::move(image);
+    return _thumbnail;
 }
 
 std::string QVFootageNodeWrapper::footageType() const

@@ -2,6 +2,7 @@
 
 #include <Talvex/TalvexExport.h>
 
+#include <kernwell/KWPtr.h>
 #include <kernwell/KWString.h>
 #include <widgetry/WGOutlineView.h>
 
@@ -13,6 +14,7 @@
 class QVChannelObjectRootBase;
 class QVFootage;
 class QVFootageListModule;
+class QVListNodeRenderer;
 class QVObjectManipulator;
 class QVScene;
 class QVSceneNode;
@@ -73,10 +75,13 @@ public:
     /// Renames the footage in one undo step; an empty or all-space name is
     /// refused (false) and the old one kept.
     bool setNodeName(const std::string& name);
-    /// The thumbnail: with a picture the list renderer's image (none until
-    /// thumbnails are rendered), else the list's speaker image for sound
-    /// only, or its missing-media image.
+    /// The thumbnail: with a picture the renderer's image of the footage at
+    /// time zero (asking the renderer sends a render when it has none or it
+    /// is out of date; none until the first one arrives), else the list's
+    /// speaker image for sound only, or its missing-media image.
     std::shared_ptr<const ui::Image> nodeImage() const;
+    /// The row's thumbnail renderer (null for a row without a list).
+    QVListNodeRenderer* nodeRenderer() const { return _nodeRenderer.get(); }
     std::string footageType() const;
     /// With a picture the list's duration formatter at the footage's own
     /// rate over its frame count; for sound only hours, minutes, seconds
@@ -153,6 +158,11 @@ private:
 
     std::uint32_t _id;
     QVFootageListModule* _list;
+    KWPtr<QVListNodeRenderer> _nodeRenderer;
+    // The renderer's picture as the interface draws it, and which of the
+    // renderer's pictures it was made from.
+    mutable std::shared_ptr<const ui::Image> _thumbnail;
+    mutable std::uint64_t _thumbnailGeneration = 0;
     mutable std::string _sequencePath;
     mutable std::optional<FileAttributes> _sequenceAttributes;
 };

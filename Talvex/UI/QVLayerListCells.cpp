@@ -80,9 +80,12 @@ void QVEditableTextFieldCell::drawInteriorWithFrame(ui::Painter& painter, const 
             outline->columnAtPoint(centre) == outline->editingColumn()) {
             painter.setFillColor(backgroundColor());
             painter.fillRect(cellFrame);
-            painter.save();
-            painter.drawFocusRing(cellFrame);
-            painter.restore();
+            // A clip narrower than the frame would cut the ring's sides off.
+            if (painter.clipBoundingBox().width() >= cellFrame.width()) {
+                painter.save();
+                painter.drawFocusRing(cellFrame);
+                painter.restore();
+            }
             return;
         }
     }

@@ -163,7 +163,7 @@ HKOnScreenControl* QVGLViewerOSC::checkOnScreenControl(QVOnScreenControlComponen
     if (!control)
         return nullptr;
     HKOnScreenControl* raw = control.get();
-    addOnScreenControl(std::move(control));
+    addOnScreenControl(std::move(control), component->getClassID());
     return raw;
 }
 
@@ -186,7 +186,7 @@ bool QVGLViewerOSC::checkEffectAndBehaviorOnScreenControls(QVSceneNode* node, bo
                 continue;
             allLocked = false;
             if (add)
-                addOnScreenControl(makeOnScreenControl(c, channel));
+                addOnScreenControl(makeOnScreenControl(c, channel), c->getClassID());
         }
     }
     for (QVBehavior* behaviour : node->getBehaviors()) {
@@ -206,10 +206,10 @@ bool QVGLViewerOSC::checkEffectAndBehaviorOnScreenControls(QVSceneNode* node, bo
                 continue;
             if (std::unique_ptr<HKOnScreenControl> control = makeOnScreenControl(c, channel)) {
                 showSelected = showSelected && control->showSelectedOSC();
-                addOnScreenControl(std::move(control));
+                addOnScreenControl(std::move(control), c->getClassID());
                 if (c->getClassID() == kBehaviorWithCompanion)
                     if (QVOnScreenControlComponent* companion = componentWithID(kCompanion))
-                        addOnScreenControl(makeOnScreenControl(companion, channel));
+                        addOnScreenControl(makeOnScreenControl(companion, channel), companion->getClassID());
             }
         }
     }
@@ -237,7 +237,9 @@ void QVGLViewerOSC::updateOnScreenControls()
     const KWUUID current = currentOSCClass();
     std::vector<QVSceneNode*> keptNodes;
     std::vector<std::unique_ptr<HKOnScreenControl>> kept;
-    for (auto& c : _pOnScreenControls) {
+    std::vector<KWUUID> keptClassIDs;
+    for (std::size_t i = 0; i < _pOnScreenControls.size(); ++i) {
+        std::unique_ptr<HKOnScreenControl>& c = _pOnScreenControls[i];
         const HKOnScreenControl& control = *c;
         const std::string_view name = typeid(control).name();
         const bool roto = name.find("QVRotoshapeOnscreenControl") != std::string_view::npos ||
@@ -248,9 +250,11 @@ void QVGLViewerOSC::updateOnScreenControls()
         if (roto && current == kRotoshapeOSC && node && node->isSelected()) {
             keptNodes.push_back(node);
             kept.push_back(std::move(c));
+            keptClassIDs.push_back(_oscClassIDs[i]);
         }
     }
     _pOnScreenControls = std::move(kept);
+    _oscClassIDs = std::move(keptClassIDs);
     // 4.
     clearOSCCursor();
     // 5.

@@ -214,6 +214,7 @@ QVGLViewerOSC::~QVGLViewerOSC()
     }
     _pHitControl = nullptr;
     _pOnScreenControls.clear();
+    _oscClassIDs.clear();
     _pOverlays.clear();
 }
 
@@ -784,6 +785,7 @@ void QVGLViewerOSC::removeAllOverlaysAndControls()
     _hitActivePart = 0;
     _pOverlays.clear();
     _pOnScreenControls.clear();
+    _oscClassIDs.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -798,10 +800,25 @@ std::vector<HKOnScreenControl*> QVGLViewerOSC::onScreenControls() const
     return list;
 }
 
-void QVGLViewerOSC::addOnScreenControl(std::unique_ptr<HKOnScreenControl> control)
+void QVGLViewerOSC::addOnScreenControl(std::unique_ptr<HKOnScreenControl> control, const KWUUID& classID)
 {
-    if (control)
-        _pOnScreenControls.push_back(std::move(control));
+    if (!control)
+        return;
+    _pOnScreenControls.push_back(std::move(control));
+    _oscClassIDs.push_back(classID);
+}
+
+KWUUID QVGLViewerOSC::onScreenControlClassID(const HKOnScreenControl* control) const
+{
+    for (std::size_t i = 0; i < _pOnScreenControls.size(); ++i)
+        if (_pOnScreenControls[i].get() == control)
+            return _oscClassIDs[i];
+    return KWUUID();
+}
+
+bool QVGLViewerOSC::hasOnScreenControlOfClass(const KWUUID& classID) const
+{
+    return !classID.isNull() && std::find(_oscClassIDs.begin(), _oscClassIDs.end(), classID) != _oscClassIDs.end();
 }
 
 void QVGLViewerOSC::removeAllOnScreenControls()
@@ -812,6 +829,7 @@ void QVGLViewerOSC::removeAllOnScreenControls()
             _hitActivePart = 0;
         }
     _pOnScreenControls.clear();
+    _oscClassIDs.clear();
 }
 
 void QVGLViewerOSC::mouseIsDownInEditTool(bool down)

@@ -346,7 +346,14 @@ public:
 
     // ---- onscreen controls ----
     std::vector<HKOnScreenControl*> onScreenControls() const;
-    void addOnScreenControl(std::unique_ptr<HKOnScreenControl> control);
+    /// Adds a control; `classID` is the class identifier of the onscreen-
+    /// control component that made it (all zero for one made otherwise).
+    void addOnScreenControl(std::unique_ptr<HKOnScreenControl> control, const KWUUID& classID = KWUUID());
+    /// The class identifier the control was added with; all zero for one
+    /// made without a component or not among this viewer's controls.
+    KWUUID onScreenControlClassID(const HKOnScreenControl* control) const;
+    /// Whether one of the live controls was made by a component of that class.
+    bool hasOnScreenControlOfClass(const KWUUID& classID) const;
     void removeAllOnScreenControls();
     HKOnScreenControl* hitControl() const { return _pHitControl; }
     std::int32_t hitActivePart() const { return _hitActivePart; }
@@ -428,6 +435,7 @@ protected:
     };
     std::vector<OverlayEntry> _pOverlays;
     std::vector<std::unique_ptr<HKOnScreenControl>> _pOnScreenControls;
+    std::vector<KWUUID> _oscClassIDs; // the class each control was made by, in the same order
     HKOnScreenControl* _pHitControl = nullptr;
     std::int32_t _hitActivePart = 0;
     std::unique_ptr<QVViewerSnaps> _pSnaps;

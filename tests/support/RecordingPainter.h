@@ -6,6 +6,7 @@
 #include <ui/Painter.h>
 #include <ui/Path.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ public:
     };
 
     std::vector<Mark> marks;
+    /// What the clip answers before any clip is set, in the untransformed
+    /// coordinates (the device being drawn into).
+    ui::Rect device{-1e6, -1e6, 2e6, 2e6};
 
     void save() override { _stack.push_back(_state); }
     void restore() override
@@ -43,7 +47,22 @@ public:
     void setAlpha(double) override {}
     void fill(const ui::Path& p) override { marks.push_back({Mark::fill, p.controlBounds(), _state.fill, {}}); }
     void stroke(const ui::Path& p) override { marks.push_back({Mark::stroke, p.controlBounds(), _state.stroke, {}}); }
-    void clip(const ui::Path&) override {}
+    void clip(const ui::Path& p) override
+    {
+        const ui::Rect box = mapped(p.controlBounds(), _state.transform);
+        _state.clip = _state.clipped ? _state.clip.intersection(box) : box;
+        _state.clipped = true;
+    }
+    ui::Rect clipBoundingBox() const override
+    {
+        const ui::AffineTransform& t = _state.transform;
+        const double det = t.a * t.d - t.b * t.c;
+        if (det == 0)
+            return ui::Rect();
+        const ui::AffineTransform inverse{t.d / det, -t.b / det, -t.c / det, t.a / det, (t.c * t.ty - t.d * t.tx) / det,
+                                          (t.b * t.tx - t.a * t.ty) / det};
+        return mapped(_state.clipped ? _state.clip : device, inverse);
+    }
     void fillLinearGradient(const ui::Path& p, const ui::Gradient&, ui::Point, ui::Point) override
     {
         marks.push_back({Mark::fill, p.controlBounds(), ui::Color::clear(), {}});
@@ -75,7 +94,23 @@ private:
         ui::AffineTransform transform;
         ui::Color fill;
         ui::Color stroke;
+        bool clipped = false;
+        ui::Rect clip; // untransformed, when clipped
     };
+    // The bounding box of r's corners taken through t.
+    static ui::Rect mapped(const ui::Rect& r, const ui::AffineTransform& t)
+    {
+        const ui::Point corners[] = {t.apply({r.minX(), r.minY()}), t.apply({r.maxX(), r.minY()}),
+                                     t.apply({r.minX(), r.maxY()}), t.apply({r.maxX(), r.maxY()})};
+        double x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+        for (const ui::Point& c : corners) {
+            x0 = std::fmin(x0, c.x);
+            x1 = std::fmax(x1, c.x);
+            y0 = std::fmin(y0, c.y);
+            y1 = std::fmax(y1, c.y);
+        }
+        return ui::Rect(x0, y0, x1 - x0, y1 - y0);
+    }
     State _state;
     std::vector<State> _stack;
 };

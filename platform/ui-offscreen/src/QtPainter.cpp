@@ -186,6 +186,23 @@ void QtPainter::stroke(const Path& p)
 
 void QtPainter::clip(const Path& p) { _qp->setClipPath(toQ(p), Qt::IntersectClip); }
 
+Rect QtPainter::clipBoundingBox() const
+{
+    QRectF box;
+    if (_qp->hasClipping()) {
+        // QPainter answers in the current coordinates already.
+        box = _qp->clipBoundingRect();
+    } else {
+        // The device's whole window, brought back through the world transform.
+        bool invertible = false;
+        const QTransform toUser = _qp->worldTransform().inverted(&invertible);
+        if (!invertible)
+            return Rect();
+        box = toUser.mapRect(QRectF(_qp->window()));
+    }
+    return Rect(box.x(), box.y(), box.width(), box.height());
+}
+
 void QtPainter::fillLinearGradient(const Path& p, const Gradient& g, Point start, Point end)
 {
     QLinearGradient q(start.x, start.y, end.x, end.y);

@@ -30,6 +30,7 @@
 #include <kernwell/KWColorSpaceCache.h>
 
 #include <cmtime/CMTimeHelpers.h>
+#include <handlewick/HKOnScreenControl.h>
 #include <paramlink/QVFactories.h>
 #include <runtime/MainLoop.h>
 #include <runtime/NotificationCenter.h>
@@ -254,6 +255,45 @@ TEST_F(ToolbarTest, TheEditShapeModeChoosesTheShapesOwnControlClass)
     type->setValue(kCMTimeZero, QVRotoshape::kShapeTypeSuperEllipse);
     canvas->qv_setEditToolWithSegmentObject(editShape);
     EXPECT_EQ(canvas->getCurrentOSCClass(), QVOSCComponentClassID("QVSuperEllipseOSC_UIComponent"));
+}
+
+// The query answers from the controls the active viewer shows, whatever the
+// current class and the object-mode flag say.
+TEST_F(ToolbarTest, AControlClassIsActiveExactlyWhileTheViewerShowsAControlMadeByIt)
+{
+    QVGLViewer* viewer = canvas->activeView();
+    ASSERT_NE(viewer, nullptr);
+    viewer->removeAllOnScreenControls();
+    const KWUUID transform = QVOSCComponentClassID("QVTransformOSC_UIComponent");
+    const KWUUID pivot = QVOSCComponentClassID("QVPivotOSC_UIComponent");
+    const KWUUID crop = QVOSCComponentClassID("QVCropOSC_UIComponent");
+    struct Case {
+        const char* what;
+        std::vector<KWUUID> shown; // the classes of the controls in the viewer
+        std::uint32_t state;
+        KWUUID current;
+        KWUUID asked;
+        bool active;
+    };
+    const std::vector<Case> cases = {
+        {"no control, though the class is current in object mode", {}, 4, transform, transform, false},
+        {"a control of the class", {transform}, 4, transform, transform, true},
+        {"a control of the class, effect mode", {transform}, 2, KWUUID(), transform, true},
+        {"a control of the class, another one current", {pivot, transform}, 4, crop, transform, true},
+        {"only controls of other classes", {pivot, crop}, 4, transform, transform, false},
+        {"a control made without a component", {KWUUID()}, 4, transform, transform, false},
+        {"none is never active", {KWUUID()}, 4, KWUUID(), KWUUID(), false},
+    };
+    for (const Case& c : cases) {
+        viewer->removeAllOnScreenControls();
+        for (const KWUUID& id : c.shown)
+            viewer->addOnScreenControl(std::make_unique<HKOnScreenControl>(nullptr, nullptr, nullptr, nullptr), id);
+        canvas->setOSCState(c.state);
+        canvas->setCurrentOSCClass(c.current);
+        EXPECT_EQ(canvas->isOSCActive(c.asked), c.active) << c.what;
+    }
+    viewer->removeAllOnScreenControls();
+    EXPECT_FALSE(canvas->isOSCActive(pivot)) << "removed controls answer no more";
 }
 
 TEST_F(ToolbarTest, ChoosingANavigationToolMakesItCurrentAndTheToolbarFollows)

@@ -17,6 +17,8 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/RenderEngine/QVListNodeRenderer.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/UI/QVFootageListModule.h>
 #include <Talvex/UI/QVFootageListOutlineView.h>
 #include <Talvex/UI/QVFootageNodeWrapper.h>
@@ -24,6 +26,8 @@
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <imageio/KWImageIO.h>
+#include <pictora/RSNBRenderQueue.h>
 #include <paramlink/QVFactories.h>
 #include <runtime/ManualLoop.h>
 #include <ui/Responder.h>
@@ -113,6 +117,16 @@ protected:
             return *it;
         return nullptr;
     }
+    /// The scene renders (as it does once a canvas shows it), and every
+    /// row's thumbnail asked for by a first drawing has arrived.
+    void renderThumbnails()
+    {
+        if (!scene->getRenderManager())
+            scene->setRenderManager(new QVRenderManager(scene));
+        (void)ui::offscreen::renderToImage(*window);
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
+    }
     ui::Point windowPoint(long row, double x) const
     {
         const ui::Rect r = table->rectOfRow(row);
@@ -148,6 +162,8 @@ TEST_F(QVFootageListHelloTest, TheMediaListShowsHelloPngInItsRowAsTheGoldenHasIt
     list->notify(0x20);
     ASSERT_EQ(table->selectedRowIndexes(), (std::set<long>{0}));
 
+    renderThumbnails();
+
     const std::shared_ptr<KWBitmap> got = bitmapOf(ui::offscreen::renderToImage(*window));
     plexa::test::expectGoldenImage(got, kData + "media-list-hello.png", "media list of samples/hello");
 
@@ -171,6 +187,73 @@ TEST_F(QVFootageListHelloTest, TheMediaListShowsHelloPngInItsRowAsTheGoldenHasIt
     const int divider = static_cast<int>(std::floor(r.maxY() - 0.5));
     const std::uint8_t* d = got->getRowAddress(divider) + 4 * x;
     EXPECT_FALSE(near(d, highlight)) << "divider";
+}
+
+// The row's renderer is asked when the row is drawn, the picture it renders
+// reaches the list, which redraws the Preview cell, and the cell then shows
+// hello.png; 0x8 marks the picture out of date, and it is kept on show
+// while the new one renders.
+TEST_F(QVFootageListHelloTest, TheFootageRowsThumbnailIsRequestedWhenDrawnAndShownOnceItArrives)
+{
+    scene->setRenderManager(new QVRenderManager(scene));
+    auto* row = dynamic_cast<QVFootageNodeWrapper*>(table->itemAtRow(0));
+    ASSERT_NE(row, nullptr);
+    QVListNodeRenderer* renderer = row->nodeRenderer();
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_FALSE(renderer->hasImage());
+    EXPECT_EQ(row->nodeImage(), nullptr) << "nothing to show before the first picture";
+    EXPECT_EQ(list->imageSize(), 56.0) << "56 points at 1x";
+    EXPECT_EQ(list->imageRect(), ui::Rect(0, 0, 56, 56));
+
+    // The picture arrives on the main loop and the Preview cell is redrawn.
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    (void)ui::offscreen::renderToImage(*window);
+    ASSERT_FALSE(table->needsDisplay());
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    loop.runUntilIdle();
+    ASSERT_TRUE(renderer->hasImage());
+    const long preview = table->columnWithIdentifier("Preview");
+    ASSERT_GE(preview, 0);
+    const ui::Rect cell = table->frameOfCellAtColumn(preview, 0);
+    EXPECT_TRUE(table->needsDisplay());
+    EXPECT_EQ(table->dirtyRect().intersection(cell), cell) << "the Preview cell is redrawn";
+    std::shared_ptr<const ui::Image> image = row->nodeImage();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->pixelWidth(), 56) << "a square picture fills the thumbnail's edge";
+    EXPECT_EQ(image->pixelHeight(), 56);
+    EXPECT_EQ(row->nodeImage(), image) << "the same picture is not converted again";
+
+    // The cell shows hello.png: its middle pixel's colour is the picture's.
+    const std::shared_ptr<KWBitmap> got = bitmapOf(ui::offscreen::renderToImage(*window));
+    const std::shared_ptr<KWBitmap> hello = KWImageIO::readPNG(KWURL(KWString(PLEXA_TEST_DATA_DIR "/../../samples/hello/hello.png")));
+    ASSERT_NE(hello, nullptr);
+    const ui::Rect shown = table->convertRectToWindow(cell);
+    const int cx = static_cast<int>(shown.minX() + shown.width() / 2), cy = static_cast<int>(shown.minY() + shown.height() / 2);
+    const std::uint8_t* p = got->getRowAddress(cy) + 4 * cx;
+    const std::uint8_t* h = hello->getRowAddress(8) + hello->getPixelFormat().getBytesPerPixel() * 8;
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(p[c], h[c], 24) << "channel " << c;
+    // Upright and unmirrored: red grows to the right and green downwards,
+    // as in the file.
+    auto at = [&](int x, int y) { return got->getRowAddress(y) + 4 * x; };
+    EXPECT_GT(at(cx + 12, cy)[0], at(cx - 12, cy)[0] + 60);
+    EXPECT_GT(at(cx, cy + 12)[1], at(cx, cy - 12)[1] + 60);
+
+    // 0x8: out of date; the old picture stays while the new one renders.
+    list->notify(0x8);
+    EXPECT_TRUE(renderer->isOutOfDate());
+    EXPECT_EQ(row->nodeImage(), image) << "kept while the new one renders";
+    EXPECT_TRUE(renderer->isProcessing());
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    loop.runUntilIdle();
+    EXPECT_FALSE(renderer->isProcessing());
+    ASSERT_NE(row->nodeImage(), nullptr);
+    EXPECT_NE(row->nodeImage(), image) << "the new picture is shown";
+
+    // A picture for footage no row shows redraws nothing.
+    (void)ui::offscreen::renderToImage(*window);
+    list->imageReady(0xFFFFFFF0u);
+    EXPECT_FALSE(table->needsDisplay());
 }
 
 TEST_F(QVFootageListHelloTest, AClickSelectsTheFootageAndAClickBelowTheRowsClearsIt)

@@ -1055,6 +1055,64 @@ TEST_F(LayerListEditingTest, ANameIsTypedIntoTheFieldEditorTheNameCellReadiesWhe
     objc->getDocument()->removeCPPObserver(&heard);
 }
 
+TEST_F(LayerListEditingTest, TheEditedNamesFocusRingIsDrawnOnlyWhenTheClipIsAsWideAsTheFrame)
+{
+    QVLayerListOutlineView& o = outline();
+    const long row = o.rowForItem(rowOf(b));
+    const long nameColumn = o.columnWithIdentifier("Name");
+    auto* cell = dynamic_cast<QVLayerNameStatusCell*>(column("Name")->dataCell());
+    ASSERT_NE(cell, nullptr);
+    const ui::Rect f = o.frameOfCellAtColumn(nameColumn, row);
+    o.setEditingRow(row);
+    o.setEditingColumn(nameColumn);
+    o.setEditingName(true);
+    using Mark = plexa::test::RecordingPainter::Mark;
+    struct Case {
+        const char* what;
+        double clipWidth; // 0: no clip at all
+        double translate; // the context moved after clipping
+        bool ring;
+    };
+    const Case cases[] = {
+        {"no clip", 0, 0, true},
+        {"a clip wider than the frame", f.width() + 10, 0, true},
+        {"a clip exactly as wide", f.width(), 0, true},
+        {"a clip half a point narrower", f.width() - 0.5, 0, false},
+        {"a clip of half the frame", f.width() / 2, 0, false},
+        {"an as-wide clip in a moved context", f.width(), 25, true},
+    };
+    for (const Case& c : cases) {
+        plexa::test::RecordingPainter painter;
+        if (c.clipWidth > 0)
+            painter.clipRect(ui::Rect(f.minX(), f.minY(), c.clipWidth, f.height()));
+        painter.translate(c.translate, 0);
+        const ui::Rect frame = f.offsetBy(-c.translate, 0);
+        cell->nameField().drawInteriorWithFrame(painter, frame, o);
+        const long fills = std::count_if(painter.marks.begin(), painter.marks.end(), [&](const Mark& m) {
+            return m.kind == Mark::fill && m.bounds == frame;
+        });
+        const long rings = std::count_if(painter.marks.begin(), painter.marks.end(), [&](const Mark& m) {
+            return m.kind == Mark::stroke && m.bounds == frame;
+        });
+        EXPECT_EQ(fills, 1) << c.what << ": the background is filled either way";
+        EXPECT_EQ(rings, c.ring ? 1 : 0) << c.what;
+        EXPECT_TRUE(std::none_of(painter.marks.begin(), painter.marks.end(),
+                                 [](const Mark& m) { return m.kind == Mark::text; }))
+            << c.what << ": the editor draws the text, not the cell";
+    }
+
+    // Outside the edited cell the text is drawn and no ring, whatever the clip.
+    o.setEditingRow(o.rowForItem(rowOf(a)));
+    plexa::test::RecordingPainter painter;
+    cell->nameField().setObjectValue(std::string("B"));
+    cell->nameField().drawInteriorWithFrame(painter, f, o);
+    EXPECT_TRUE(std::none_of(painter.marks.begin(), painter.marks.end(),
+                             [](const Mark& m) { return m.kind == Mark::stroke; }));
+    EXPECT_TRUE(std::any_of(painter.marks.begin(), painter.marks.end(),
+                            [](const Mark& m) { return m.kind == Mark::text && m.characters == "B"; }));
+    o.setEditingName(false);
+}
+
 TEST_F(LayerListEditingTest, ATypedValueLosesFromItsEndWhatCannotBeginANumberAndEndsOnlyAsOne)
 {
     QVLayerListOutlineView& o = outline();

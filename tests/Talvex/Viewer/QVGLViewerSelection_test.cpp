@@ -993,6 +993,59 @@ TEST_F(ControlSetTest, ObjectModeBuildsTheCurrentClassAndALockedNodeGetsOnlyALoc
     viewer->getViewerState()->setOSCOptions(30);
 }
 
+TEST_F(ControlSetTest, EachLiveControlAnswersTheClassOfTheComponentThatMadeIt)
+{
+    scene->selectObject(title, false, false);
+    scene->selectObject(background, true, false);
+    struct Case {
+        const char* what;
+        KWUUID current;
+        bool lockBackground;
+        std::vector<bool> madeByCurrent; // per control, in order
+    };
+    const Case cases[] = {
+        {"the stand-in class for both layers", kOther, false, {true, true}},
+        {"a locked layer gets the outline instead", kOther, true, {true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        background->getRootChannel()->lock(c.lockBackground);
+        viewer->setCurrentOSCClass(c.current);
+        viewer->onScreenControlsSelectionChanged();
+        const std::vector<HKOnScreenControl*> controls = viewer->onScreenControls();
+        ASSERT_EQ(controls.size(), c.madeByCurrent.size());
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            const KWUUID made = viewer->onScreenControlClassID(controls[i]);
+            if (c.madeByCurrent[i]) {
+                ASSERT_NE(dynamic_cast<StandInControl*>(controls[i]), nullptr);
+                EXPECT_EQ(made, c.current);
+            } else {
+                ASSERT_NE(dynamic_cast<QVSelectedOSC*>(controls[i]), nullptr);
+                EXPECT_FALSE(made.isNull()) << "the outline's own component made it";
+                EXPECT_NE(made, c.current);
+                EXPECT_TRUE(viewer->hasOnScreenControlOfClass(made));
+            }
+        }
+        EXPECT_TRUE(viewer->hasOnScreenControlOfClass(c.current));
+        EXPECT_FALSE(viewer->hasOnScreenControlOfClass(kTransform3D)) << "a common class with no control made";
+    }
+    background->getRootChannel()->lock(false);
+
+    // A control added without a component has no class; none answers for it.
+    viewer->addOnScreenControl(std::make_unique<StandInControl>(kTransform, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_TRUE(viewer->onScreenControlClassID(viewer->onScreenControls().back()).isNull());
+    EXPECT_FALSE(viewer->hasOnScreenControlOfClass(KWUUID()));
+    EXPECT_FALSE(viewer->hasOnScreenControlOfClass(kTransform)) << "the control's own field is not the viewer's record";
+    EXPECT_TRUE(viewer->onScreenControlClassID(nullptr).isNull());
+
+    // Once the controls go, no class is live.
+    viewer->getViewerState()->setOSCOptions(0x10);
+    viewer->updateOnScreenControls();
+    EXPECT_TRUE(viewer->onScreenControls().empty());
+    EXPECT_FALSE(viewer->hasOnScreenControlOfClass(kOther));
+    viewer->getViewerState()->setOSCOptions(30);
+}
+
 TEST_F(ControlSetTest, CyclingStepsThroughTheCommonClassesAndWrapsByTheModes)
 {
     scene->selectObject(title, false, false);

@@ -125,6 +125,48 @@ TEST_F(DrawingTest, AScaledRenderIsTheSamePictureInMorePixels)
     EXPECT_TRUE(near(at(im, 143, 60), {38, 38, 38, 255}, 0));
 }
 
+TEST_F(DrawingTest, TheClipsBoundingBoxIsInTheViewsCurrentCoordinatesAtEveryScale)
+{
+    struct Clips : View {
+        using View::View;
+        std::vector<Rect> seen;
+        void draw(Painter& p, const Rect&) override
+        {
+            seen.push_back(p.clipBoundingBox());
+            p.save();
+            p.clipRect(Rect(10, 5, 30, 20));
+            seen.push_back(p.clipBoundingBox());
+            p.translate(5, -5);
+            seen.push_back(p.clipBoundingBox());
+            p.scale(2, 2);
+            seen.push_back(p.clipBoundingBox());
+            p.clipRect(Rect(0, 0, 10, 10)); // the clips meet in (5, 5, 5, 5) here
+            seen.push_back(p.clipBoundingBox());
+            p.restore();
+            seen.push_back(p.clipBoundingBox());
+        }
+    };
+    for (const double scale : {1.0, 2.0}) {
+        offscreen::Backend backend;
+        Application app(backend, loop);
+        Window w(app, Rect(0, 0, 160, 80));
+        auto view = std::make_shared<Clips>(Rect(20, 10, 100, 40));
+        w.contentView()->addSubview(view);
+        (void)offscreen::renderToImage(w, scale);
+        ASSERT_EQ(view->seen.size(), 6u) << scale;
+        const Rect want[] = {view->seen[0],       Rect(10, 5, 30, 20),  Rect(5, 10, 30, 20),
+                             Rect(2.5, 5, 15, 10), Rect(2.5, 5, 7.5, 5), view->seen[0]};
+        EXPECT_GT(view->seen[0].width(), 0.0);
+        EXPECT_GT(view->seen[0].height(), 0.0);
+        for (std::size_t i = 1; i < 6; ++i) {
+            EXPECT_NEAR(view->seen[i].minX(), want[i].minX(), 1e-6) << scale << " " << i;
+            EXPECT_NEAR(view->seen[i].minY(), want[i].minY(), 1e-6) << scale << " " << i;
+            EXPECT_NEAR(view->seen[i].width(), want[i].width(), 1e-6) << scale << " " << i;
+            EXPECT_NEAR(view->seen[i].height(), want[i].height(), 1e-6) << scale << " " << i;
+        }
+    }
+}
+
 TEST_F(DrawingTest, AnUnflippedViewMeasuresUpFromItsBottomAndKeepsTextUpright)
 {
     struct Up : View {

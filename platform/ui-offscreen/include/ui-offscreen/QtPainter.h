@@ -36,6 +36,7 @@ public:
     void fill(const Path& p) override;
     void stroke(const Path& p) override;
     void clip(const Path& p) override;
+    Rect clipBoundingBox() const override;
     void fillLinearGradient(const Path& p, const Gradient& g, Point start, Point end) override;
     void fillRadialGradient(const Path& p, const Gradient& g, Point centre, double radius) override;
     void drawImage(const Image& image, const Rect& to, const Rect& from, double fraction, bool flipped,

@@ -61,6 +61,9 @@ public:
     /// Intersects the clip with the path (with its fill rule).
     virtual void clip(const Path& p) = 0;
     void clipRect(const Rect& r) { clip(Path::rect(r)); }
+    /// The bounding box of the current clip in the current coordinates;
+    /// without a clip, the whole of the device being drawn into.
+    virtual Rect clipBoundingBox() const = 0;
 
     /// Fills the path with a gradient along the line from start to end.
     virtual void fillLinearGradient(const Path& p, const Gradient& g, Point start, Point end) = 0;
