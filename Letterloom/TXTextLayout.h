@@ -74,6 +74,7 @@ class VxCamera;
 class QVObjectManipulator;
 class QVRenderGraphState;
 class QVRenderParams;
+class KWHashWriteStream;
 class QVRenderState;
 class VxGeode;
 class VxSolidGroup;
@@ -990,18 +991,22 @@ public:
     // --- Render state and colours ----------------------------------------------------------------
 
     /// The time-independent hash: the node's, the string (when not empty),
-    /// every text style's and paragraph style's static hash.
+    /// every text style's and paragraph style's static hash, the glyph
+    /// simulation's.
     void calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited, bool withEffects) override;
-    /// That, then the scroll position and the five margins at time zero and
-    /// every text style's static hash again.
+    /// That, then the string again (not for a generator), the scroll
+    /// position and the five margins at time zero, every text style's static
+    /// hash again and the glyph simulation's.
     void calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited) override;
     /// The state at the parameters' time: activity, flags, the root and
     /// properties, the layer channels that change how it renders, every
     /// kerning entry (offset, value) in offset order, the styles folder;
     /// effects, behaviours and referenced nodes; the string, scroll position
-    /// and margins; every text style's state hash.
+    /// and margins; every text style's state hash; the glyph simulation's.
     void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params, QVObjectList& visited,
                           bool includeEffects) override;
+    /// That, then the time (when the glyphs are simulated), the string,
+    /// every text style's state hash and the glyph simulation's again.
     void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
                           QVObjectList& visited) override;
 
@@ -2061,6 +2066,11 @@ protected:
     void followWholeString();
 
 private:
+    /// The glyph simulation's part of the hashes, made on the emptied
+    /// stream; the stream is left holding it.
+    KWHash128 simulationStaticHash(KWHashWriteStream& hash, QVObjectList& visited);
+    KWHash128 simulationHashForState(KWHashWriteStream& hash, const QVRenderParams& params, QVObjectList& visited);
+
     // Steps of doLayout: with the scale-to-margins setting 1 (or 2), the
     // margin scale that fits the laid-out lines between the left and right
     // (top and bottom) margins, and the paragraphs laid out again by it.
