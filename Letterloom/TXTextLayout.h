@@ -984,9 +984,15 @@ public:
     /// glyph object is dirtied too.
     virtual void dirtyTextAndObjects(bool alsoGlyphs);
     bool isFinishedInitializing() const { return _finishedInitializing; }
-    /// The element's own, then shows or hides the channels that follow
-    /// "Text Layout Flatten"; true when a flag changed.
+    /// Shows the layer's drop shadow, render space and face-camera channels
+    /// only for flattened text (and turns shape masks off on text that is
+    /// not), marks the path channels flattened with the text, shows "Align
+    /// To Path" only while the glyphs face the camera, tells the document
+    /// and invalidates the layout; then the element's own. True when a
+    /// hidden flag changed.
     bool updateHiddenChannels(bool announce) override;
+    /// Whether the path channels were last marked flattened.
+    bool arePathChannelsFlattened() const { return _pathChannelsFlattened; }
 
     // --- Render state and colours ----------------------------------------------------------------
 
@@ -2240,6 +2246,7 @@ private:
     QVChannelDouble* _bottomMargin = nullptr;
     QVChannelDouble* _version = nullptr;
     QVChannelFolder* _pathFolder = nullptr;
+    bool _pathChannelsFlattened = false;
     QVChannelPosition3D* _linePath = nullptr;
     QVChannelPosition3D* _loopPath = nullptr;
 
