@@ -22,6 +22,7 @@
 #include <Talvex/Behaviors/QVSingleChannelBehavior.h>
 #include <Talvex/Channels/QVChanRotoshapeRefWithPicker.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <cmtime/CMTime.h>
@@ -489,20 +490,44 @@ void TXTextLayout::placeSequenceFolders()
         _sequenceChannels.getFolder(i)->setFlag(kQVChannelFlagNotSaved);
 }
 
+namespace {
+
+/// Shows or hides a channel; true when its hidden flag changed.
+bool txShowWhere(QVChannelBase& channel, bool shown, bool announce)
+{
+    if (channel.testFlag(kQVChannelFlagHidden) != shown)
+        return false;
+    if (shown)
+        channel.resetFlag(kQVChannelFlagHidden, announce);
+    else
+        channel.setFlag(kQVChannelFlagHidden);
+    return true;
+}
+
+} // namespace
+
 bool TXTextLayout::updateHiddenChannels(bool announce)
 {
-    bool changed = QVLockingElement::updateHiddenChannels(announce);
-    // Render space and facing the camera mean something only for flattened
-    // text.
-    const bool flattened = _flatten && _flatten->getValueAsInt(kCMTimeZero) != 0;
-    for (std::uint32_t id : {kRenderSpaceID, kFaceCameraID}) {
-        QVChannelBase* channel = getObjectFolder().getChildWithID(id);
-        if (!channel || channel->testFlag(kQVChannelFlagHidden) == !flattened)
-            continue;
-        channel->setFlag(kQVChannelFlagHidden, !flattened);
-        changed = true;
+    // Render space and facing the camera mean something only for text
+    // drawn as one image.
+    const bool flattened = isFlattened();
+    bool changed = false;
+    QVChannelFolder& object = getObjectFolder();
+    for (QVChannelBase* channel : {object.getChildWithID(kRenderSpaceID), object.getChildWithID(kFaceCameraID)})
+        if (channel)
+            changed = txShowWhere(*channel, flattened, announce) || changed;
+    _pathChannelsFlattened = flattened;
+    // Aligning to the path is a choice only while the glyphs face the camera.
+    if (QVChannelBase* align = _pathFolder ? _pathFolder->getChildWithID(kPathAlignToPathID) : nullptr) {
+        const auto* faceCamera = dynamic_cast<const QVChannel*>(object.getChildWithID(kFaceCameraID));
+        changed = txShowWhere(*align, faceCamera && faceCamera->getValueAsInt(kCMTimeZero) != 0, announce) ||
+                  changed;
     }
-    return changed;
+    if (QVScene* scene = getScene())
+        if (QVDocument* document = scene->getDocument())
+            document->postNotification(0x20);
+    invalidateLayout();
+    return QVLockingElement::updateHiddenChannels(announce) || changed;
 }
 
 void TXPathResetCallback(QVChannelBase* channel, void*)

@@ -74,6 +74,7 @@ class VxCamera;
 class QVObjectManipulator;
 class QVRenderGraphState;
 class QVRenderParams;
+class KWHashWriteStream;
 class QVRenderState;
 class VxGeode;
 class VxSolidGroup;
@@ -983,25 +984,35 @@ public:
     /// glyph object is dirtied too.
     virtual void dirtyTextAndObjects(bool alsoGlyphs);
     bool isFinishedInitializing() const { return _finishedInitializing; }
-    /// The element's own, then shows or hides the channels that follow
-    /// "Text Layout Flatten"; true when a flag changed.
+    /// Shows the layer's drop shadow, render space and face-camera channels
+    /// only for flattened text (and turns shape masks off on text that is
+    /// not), marks the path channels flattened with the text, shows "Align
+    /// To Path" only while the glyphs face the camera, tells the document
+    /// and invalidates the layout; then the element's own. True when a
+    /// hidden flag changed.
     bool updateHiddenChannels(bool announce) override;
+    /// Whether the path channels were last marked flattened.
+    bool arePathChannelsFlattened() const { return _pathChannelsFlattened; }
 
     // --- Render state and colours ----------------------------------------------------------------
 
     /// The time-independent hash: the node's, the string (when not empty),
-    /// every text style's and paragraph style's static hash.
+    /// every text style's and paragraph style's static hash, the glyph
+    /// simulation's.
     void calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited, bool withEffects) override;
-    /// That, then the scroll position and the five margins at time zero and
-    /// every text style's static hash again.
+    /// That, then the string again (not for a generator), the scroll
+    /// position and the five margins at time zero, every text style's static
+    /// hash again and the glyph simulation's.
     void calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited) override;
     /// The state at the parameters' time: activity, flags, the root and
     /// properties, the layer channels that change how it renders, every
     /// kerning entry (offset, value) in offset order, the styles folder;
     /// effects, behaviours and referenced nodes; the string, scroll position
-    /// and margins; every text style's state hash.
+    /// and margins; every text style's state hash; the glyph simulation's.
     void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params, QVObjectList& visited,
                           bool includeEffects) override;
+    /// That, then the time (when the glyphs are simulated), the string,
+    /// every text style's state hash and the glyph simulation's again.
     void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
                           QVObjectList& visited) override;
 
@@ -2061,6 +2072,11 @@ protected:
     void followWholeString();
 
 private:
+    /// The glyph simulation's part of the hashes, made on the emptied
+    /// stream; the stream is left holding it.
+    KWHash128 simulationStaticHash(KWHashWriteStream& hash, QVObjectList& visited);
+    KWHash128 simulationHashForState(KWHashWriteStream& hash, const QVRenderParams& params, QVObjectList& visited);
+
     // Steps of doLayout: with the scale-to-margins setting 1 (or 2), the
     // margin scale that fits the laid-out lines between the left and right
     // (top and bottom) margins, and the paragraphs laid out again by it.
@@ -2230,6 +2246,7 @@ private:
     QVChannelDouble* _bottomMargin = nullptr;
     QVChannelDouble* _version = nullptr;
     QVChannelFolder* _pathFolder = nullptr;
+    bool _pathChannelsFlattened = false;
     QVChannelPosition3D* _linePath = nullptr;
     QVChannelPosition3D* _loopPath = nullptr;
 

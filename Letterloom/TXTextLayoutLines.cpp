@@ -1189,7 +1189,9 @@ void TXTextLayout::getAlignmentOffset(double& ax, double& ay, const QVRenderStat
         text.height += _getDiffBetweenTopImageBoundAndTopTypographicBound(state);
     }
     const double textExtent = vertical ? text.width : text.height;
-    const double boxExtent = vertical ? right - left : top - bottom;
+    // The box's own size, as the paragraph bounds give it: an inverted box
+    // (top below bottom) is as tall as the upright one.
+    const double boxExtent = vertical ? std::abs(right - left) : std::abs(top - bottom);
     const bool scrollEnabled = getEnableScroll();
     const int verticalAlignment = _alignmentCompound ? _alignmentCompound->getVerticalAlignment().getValueAsInt(kCMTimeZero) : 0;
     if (verticalAlignment == 0 || (textExtent > boxExtent && scrollEnabled)) {

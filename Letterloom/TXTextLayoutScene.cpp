@@ -239,6 +239,7 @@ void TXTextLayout::calcStaticHash(KWSerializerWriteStream& stream, QVObjectList&
         if (paragraph)
             h += paragraph->getStaticHash(hash, paragraphVisits);
     h += hash.getHash();
+    h += simulationStaticHash(hash, visited);
     hash.setHash(h);
 }
 
@@ -248,6 +249,13 @@ void TXTextLayout::calcStaticHash(KWSerializerWriteStream& stream, QVObjectList&
     auto& hash = dynamic_cast<KWHashWriteStream&>(stream);
     KWHash128 h = hash.getHash();
     hash.reset();
+    // A generator's stored string may be another time's: only the layers
+    // that hold their text hash it here.
+    if (!isTextGenerator()) {
+        const KWString text = getString();
+        if (!text.utf16().empty())
+            hash.writeValue(text);
+    }
     hash.writeValue(getScrollPositionInPixels());
     for (std::uint32_t id : kMarginChannels)
         hash.writeValue(layerValue(id, kCMTimeZero));
@@ -256,7 +264,26 @@ void TXTextLayout::calcStaticHash(KWSerializerWriteStream& stream, QVObjectList&
         if (style)
             h += style->getStaticHash(hash, visited);
     h += own;
+    h += simulationStaticHash(hash, visited);
     hash.setHash(h);
+}
+
+KWHash128 TXTextLayout::simulationStaticHash(KWHashWriteStream& hash, QVObjectList& visited)
+{
+    // The objects whose behaviours act on the glyphs from elsewhere: a
+    // change to them moves the glyphs without a channel of this layer
+    // changing.
+    hash.reset();
+    _simulationSystem->calcStaticHash(hash, visited, this);
+    return hash.getHash();
+}
+
+KWHash128 TXTextLayout::simulationHashForState(KWHashWriteStream& hash, const QVRenderParams& params,
+                                               QVObjectList& visited)
+{
+    hash.reset();
+    _simulationSystem->calcHashForState(hash, params, visited, this);
+    return hash.getHash();
 }
 
 void TXTextLayout::calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
@@ -320,6 +347,7 @@ void TXTextLayout::calcHashForState(KWSerializerWriteStream& stream, const QVRen
     for (const auto& style : _styleList)
         if (style)
             h += style->getHashForState(hash, params, visited);
+    h += simulationHashForState(hash, params, visited);
     hash.setHash(h);
 }
 
@@ -330,11 +358,14 @@ void TXTextLayout::calcHashForState(KWSerializerWriteStream& stream, const QVRen
     auto& hash = dynamic_cast<KWHashWriteStream&>(stream);
     KWHash128 h = hash.getHash();
     hash.reset();
+    if (_simulationSystem->simAnythingToSimulate())
+        hash.writeValue(params.getTime());
     hash.writeValue(getString());
     KWHash128 own = hash.getHash();
     for (const auto& style : _styleList)
         if (style)
             h += style->getHashForState(hash, params, visited);
     h += own;
+    h += simulationHashForState(hash, params, visited);
     hash.setHash(h);
 }

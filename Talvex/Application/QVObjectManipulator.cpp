@@ -532,8 +532,13 @@ KWHash128 QVObjectManipulator::getStaticHash(KWSerializerWriteStream& stream, QV
             storedCount = _staticHashChangeCount;
         }
         if (!stored.isZero()) {
-            if (storedCount == count)
+            // The stream ends holding the hash whether it was stored or
+            // made, as after the state hash: callers that go on to add the
+            // stream's hash get the same sum either way.
+            if (storedCount == count) {
+                hashStream.setHash(stored);
                 return stored;
+            }
             // The tree changed without passing through dirty() (a flag set
             // without an announcement, a font's name): the hash, and the
             // scene's sum of it, are made again.

@@ -605,6 +605,7 @@ void QVScene::unregisterNode(QVSceneNode* node)
     if (!node)
         return;
     node->willRemoveFromScene(this);
+    removeObjectFromLoadObjectsWithDuplicateIDs(node);
     const std::uint32_t id = node->getInstanceID();
     // Only the object that owns the ID leaves the map: a node whose
     // registration was refused (its ID taken) must not null the owner's entry.
@@ -637,8 +638,15 @@ void QVScene::unregisterObject(QVObjectManipulator* object)
 {
     if (!object)
         return;
-    if (std::find(_duplicateIDObjects.begin(), _duplicateIDObjects.end(), object) != _duplicateIDObjects.end())
+    // An object whose registration was refused while reading (its ID taken)
+    // owns neither the map's entry nor the dependencies under that ID; it
+    // only waits to be renumbered when reading ends, and must stop waiting
+    // now, since it may be freed before then.
+    auto waiting = std::find(_duplicateIDObjects.begin(), _duplicateIDObjects.end(), object);
+    if (waiting != _duplicateIDObjects.end()) {
+        _duplicateIDObjects.erase(waiting);
         return;
+    }
     const std::uint32_t id = object->getFactoryBase()->getInstanceID();
     _nodeMap.removeNodeIfOwner(id, object);
     eraseDependencyEntry(id);

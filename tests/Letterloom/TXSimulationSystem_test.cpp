@@ -14,9 +14,14 @@
 #include <Talvex/Behaviors/QVSimStateArray.h>
 #include <Talvex/Behaviors/QVSimulationState.h>
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <kernwell/KWHashWriteStream.h>
 
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace txsimulationsystem_test {
 
@@ -294,6 +299,65 @@ TEST_F(SimulationTest, ACombiningMarkKeepsItsOffsetFromItsFallingBase)
     EXPECT_NEAR(mark.y - base.y, offset.y, 1e-9);
     EXPECT_NEAR(glyphs[2]->getPosition(t).y, base.y - glyphs[0]->basePosition.y + glyphs[2]->basePosition.y, 1e-9)
         << "the second body falls alike";
+}
+
+// A behaviour of another node acting on the glyphs: the simulated layer's
+// hashes follow that node, a plain layer's do not.
+TEST_F(SimulationTest, HashesFollowTheNodesWhoseBehavioursMoveTheGlyphs)
+{
+    auto* plain = TXTextLayout::create(KWString("Plain"), 0);
+    plain->setString(KWString(u"Hello"), false);
+    plain->updateDisplayStringAndAffectedState(kCMTimeZero);
+    scene->addRootNode(plain);
+    auto* other = new QVGroup(nullptr, KWString("Attractor"), 0);
+    scene->addRootNode(other);
+    auto* pull = new FallBehavior(30, false);
+    other->addBehavior(pull, nullptr);
+    pull->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, frame(100)));
+    layer->getRootChannel()->addBehavior(pull);
+    ASSERT_EQ(pull->getSceneNode(), other);
+    std::vector<QVSimulationBehavior*> all;
+    system().simGetAllBehaviors(all);
+    ASSERT_EQ(all, std::vector<QVSimulationBehavior*>{pull});
+
+    struct Hashes {
+        KWHash128 statics, state;
+        bool operator==(const Hashes& o) const { return statics == o.statics && state == o.state; }
+    };
+    auto hashesOf = [&](TXTextLayout& text) {
+        KWHashWriteStream stream;
+        Hashes out;
+        {
+            QVObjectList visited{&text};
+            text.calcStaticHash(stream, visited);
+            out.statics = stream.getHash();
+        }
+        stream.reset();
+        QVObjectList visited{&text};
+        QVRenderParams params{QVRenderState(frame(10))};
+        text.calcHashForState(stream, params, visited);
+        out.state = stream.getHash();
+        return out;
+    };
+    const Hashes simulated = hashesOf(*layer), alone = hashesOf(*plain);
+    // Again, now that the attracting node's static hash is stored.
+    EXPECT_EQ(hashesOf(*layer), simulated) << "the same state hashes alike";
+
+    // The node the behaviour sits on moves: the glyphs it pulls move with it.
+    other->getPositionChannel().getX().setValue(kCMTimeZero, 120.0);
+    const Hashes moved = hashesOf(*layer);
+    EXPECT_NE(moved.statics, simulated.statics);
+    EXPECT_NE(moved.state, simulated.state);
+    EXPECT_EQ(hashesOf(*plain), alone);
+
+    // No longer acting on the glyphs: the node no longer counts.
+    layer->getRootChannel()->removeBehavior(pull);
+    const Hashes released = hashesOf(*layer);
+    other->getPositionChannel().getX().setValue(kCMTimeZero, -40.0);
+    EXPECT_EQ(hashesOf(*layer), released);
+
+    other->removeBehavior(pull);
+    delete pull;
 }
 
 } // namespace txsimulationsystem_test

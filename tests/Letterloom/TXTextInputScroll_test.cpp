@@ -210,6 +210,54 @@ TEST_F(TXTextInputScrollTest, ScrollingTextTallerThanItsBoxKeepsToTheTop)
     }
 }
 
+// An inverted margin box (its top below its bottom) is as tall as the
+// upright one: text shorter than it follows the vertical alignment while it
+// scrolls, measured from the top margin.
+TEST_F(TXTextInputScrollTest, TextShorterThanAnInvertedBoxFollowsTheVerticalAlignment)
+{
+    layer->setLayoutMethod(TXTextLayout::kLayoutParagraph);
+    layer->setText(kCMTimeZero, KWString("line 0\nline 1"));
+    layer->unlockMargins();
+    layer->getLeftMarginChannel().setValue(kCMTimeZero, 0.0);
+    layer->getRightMarginChannel().setValue(kCMTimeZero, 400.0);
+    layer->getBottomMarginChannel().setValue(kCMTimeZero, 0.0);
+    layer->getTopMarginChannel().setValue(kCMTimeZero, -200.0);
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    layer->enableScroll(true);
+    ASSERT_TRUE(layer->getEnableScroll());
+    ASSERT_EQ(layer->getTopMarginChannel().getValueAsDouble(kCMTimeZero), -200.0);
+    KWRect<double> box;
+    layer->getParagraphBounds(box);
+    ASSERT_EQ(box.height, 200.0);
+
+    const auto& paragraphs = layer->getParagraphStyles();
+    ASSERT_EQ(paragraphs.size(), 2u);
+    const double a0 = paragraphs.front()->getLineMetrics().front().ascender;
+    const double s = layer->getBothMarginScale(kCMTimeZero);
+    const double spacing = layer->getLineSpacingChannel()->getValueAsDouble(kCMTimeZero);
+    double h = 0.0;
+    for (const auto& p : paragraphs)
+        for (const TXLineMetrics& m : p->getLineMetrics())
+            h += m.ascender - m.descender + p->getLineSpacingChannel().getValueAsDouble(kCMTimeZero) * s + spacing;
+    h -= paragraphs.back()->getLineSpacingChannel().getValueAsDouble(kCMTimeZero) * s;
+    ASSERT_GT(h, 0.0);
+    ASSERT_LT(h, 200.0);
+
+    // The signed height of the box (top - bottom = -200) places the block.
+    struct Case {
+        int alignment;
+        double ay;
+    };
+    for (const Case c : {Case{0, -200.0 - a0}, Case{1, -200.0 - a0 + 100.0 + 0.5 * h}, Case{2, -200.0 - a0 + 200.0 + h}}) {
+        SCOPED_TRACE(c.alignment);
+        layer->getAlignmentCompound().getVerticalAlignment().setValue(kCMTimeZero, c.alignment);
+        double ax = 0.0, ay = 0.0;
+        layer->getAlignmentOffset(ax, ay, QVRenderState(kCMTimeZero));
+        EXPECT_EQ(ax, 0.0);
+        EXPECT_NEAR(ay, c.ay, 1e-9);
+    }
+}
+
 // The canvas snaps to the selected characters' box: a selection of the
 // first two of eight characters gives a narrower box than the whole text.
 TEST_F(TXTextInputScrollTest, SnapsFollowTheSelection)

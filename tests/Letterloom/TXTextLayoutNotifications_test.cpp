@@ -17,9 +17,11 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <cmtime/KWTimeRange.h>
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder_Factory.h>
 #include <paramlink/QVChannelRef.h>
 
@@ -28,6 +30,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace txtextlayoutnotifications_test {
 
@@ -284,6 +288,59 @@ TEST_F(TXTextLayoutNotificationsTest, ABehaviourWithTheSequence3DChannelOnMakesT
     layer->addBehavior(new SequenceBehavior({1046}), nullptr);
     EXPECT_TRUE(layer->is3D()) << "its only 3D switch is the behaviour's";
     EXPECT_FALSE(layer->getStyleList().front()->is3D());
+}
+
+// The layer offers its render space and facing the camera only for text
+// drawn as one image, and aligning to the path only while the
+// glyphs face the camera; each update tells the document and lays the text
+// out again.
+TEST_F(TXTextLayoutNotificationsTest, HiddenChannelsFollowFlatteningAndFacingTheCamera)
+{
+    QVDocument document(true);
+    QVNotificationManager* notifications = document.getNotificationManager();
+    ASSERT_NE(notifications, nullptr);
+    TXTextInput& layer = *TXTextInput::create(KWString("Shown or hidden"), 0);
+    document.getScene()->addRootNode(&layer);
+    layer.setText(kCMTimeZero, KWString("Shown or hidden"));
+    QVChannel* flatten = channel(layer, TXTextLayout::kFlattenID);
+    QVChannel* face = channel(layer, TXTextLayout::kFaceCameraID);
+    QVChannelBase* renderSpace = layer.getObjectFolder().getChildWithID(TXTextLayout::kRenderSpaceID);
+    QVChannelBase* align = layer.getPathFolder().getChildWithID(TXTextLayout::kPathAlignToPathID);
+    ASSERT_TRUE(flatten && face && renderSpace && align);
+    const std::vector<std::pair<const char*, QVChannelBase*>> followFlattening = {{"render space", renderSpace},
+                                                                                  {"face camera", face}};
+
+    struct Case {
+        const char* what;
+        int method;
+        bool flatten, faceCamera, flattened;
+    };
+    const Case cases[] = {
+        {"type", TXTextLayout::kLayoutType, false, false, false},
+        {"type, flattened", TXTextLayout::kLayoutType, true, true, true},
+        {"paragraph, facing the camera", TXTextLayout::kLayoutParagraph, false, true, false},
+        {"scroll", TXTextLayout::kLayoutScroll, false, false, true},
+        {"crawl, facing the camera", TXTextLayout::kLayoutCrawl, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        layer.setLayoutMethod(c.method);
+        flatten->setValue(kCMTimeZero, c.flatten ? 1.0 : 0.0);
+        face->setValue(kCMTimeZero, c.faceCamera ? 1.0 : 0.0);
+        layer.doLayout(QVRenderState(kCMTimeZero));
+        notifications->processNotifications();
+        ASSERT_FALSE(layer.isLayoutDirty());
+        ASSERT_EQ(notifications->getPendingFlags() & 0x20u, 0u);
+
+        layer.updateHiddenChannels(false);
+        EXPECT_EQ(layer.isFlattened(), c.flattened);
+        for (const auto& [name, shown] : followFlattening)
+            EXPECT_EQ(shown->testFlag(kQVChannelFlagHidden), !c.flattened) << name;
+        EXPECT_EQ(layer.arePathChannelsFlattened(), c.flattened);
+        EXPECT_EQ(align->testFlag(kQVChannelFlagHidden), !c.faceCamera);
+        EXPECT_NE(notifications->getPendingFlags() & 0x20u, 0u);
+        EXPECT_TRUE(layer.isLayoutDirty());
+    }
 }
 
 } // namespace txtextlayoutnotifications_test

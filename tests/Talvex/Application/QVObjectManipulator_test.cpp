@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -278,9 +279,14 @@ TEST_F(QVObjectManipulatorTest, StaticHashIsCachedUntilInvalidated)
     EXPECT_TRUE(object.insideDuringCalc);
     EXPECT_TRUE(visited.empty());
 
+    EXPECT_EQ(stream.getHash(), first) << "the stream holds the hash it made";
+
     object.content = 8; // not seen until the hash is invalidated
+    stream.reset();
+    stream.writeValue(std::int32_t(5));
     EXPECT_EQ(object.getStaticHash(stream, visited), first);
     EXPECT_EQ(object.staticCalcs, 1);
+    EXPECT_EQ(stream.getHash(), first) << "and the one it had stored";
 
     object.invalidateStaticHash();
     EXPECT_TRUE(object.areStaticHashesInvalid());

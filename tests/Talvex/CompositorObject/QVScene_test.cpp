@@ -25,6 +25,7 @@
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>
 #include <kernwell/KWVector3.h>
+#include <kernwell/KWXMLReadStream.h>
 #include <kernwell/KWString.h>
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelFlags.h>
@@ -323,6 +324,39 @@ TEST_F(QVSceneTest, DuplicatesMetWhileLoadingWaitOnceAndNeverTakeTheOwnersSlot)
     scene.clearDuplicateIDObjects();
     scene.unregisterObject(&behavior);
     EXPECT_EQ(scene.getNode(owner->getInstanceID()), owner);
+}
+
+TEST_F(QVSceneTest, ARefusedObjectDeletedBeforeReadingEndsIsNotRenumbered)
+{
+    auto* owner = root<QVLayer>("Owner");
+    const std::uint32_t id = owner->getInstanceID();
+    auto behavior = std::make_unique<QVBehavior>(nullptr, "Deleted Behavior", id);
+    auto layer = std::make_unique<QVLayer>(nullptr, "Deleted Layer", id);
+    auto kept = std::make_unique<QVBehavior>(nullptr, "Kept", id);
+
+    scene.setIsLoading(true);
+    scene.registerObject(behavior.get());
+    scene.registerNode(layer.get());
+    scene.registerObject(kept.get());
+    ASSERT_EQ(scene.getDuplicateIDObjects().size(), 3u);
+
+    // Deleted while the file is still read: they stop waiting for a new ID.
+    scene.unregisterObject(behavior.get());
+    behavior.reset();
+    scene.unregisterNode(layer.get());
+    layer.reset();
+    EXPECT_EQ(scene.getDuplicateIDObjects(), std::vector<QVObjectManipulator*>{kept.get()});
+    EXPECT_EQ(scene.getNode(id), owner);
+
+    const std::string xml = "<scene/>";
+    KWXMLReadStream stream(xml.data(), xml.size());
+    EXPECT_TRUE(scene.parseEnd(stream));
+    EXPECT_TRUE(scene.getDuplicateIDObjects().empty());
+    EXPECT_EQ(scene.getNode(id), owner);
+    const std::uint32_t renumbered = kept->getFactoryBase()->getInstanceID();
+    EXPECT_NE(renumbered, id);
+    EXPECT_EQ(scene.getObject(renumbered), kept.get());
+    scene.unregisterObject(kept.get());
 }
 
 TEST(QVSceneList, ScenesEnterAndLeaveTheList)
