@@ -758,6 +758,9 @@ public:
     }
 
 protected:
+    /// Lets go of the gradient shader, to be made again from the gradient on
+    /// the next draw. The caller holds the lock.
+    void deleteGradientShader();
     /// The control polygon of the curve at the state's time.
     std::vector<KWVector2<double>> controlPolygon(const QVShapeRenderState& state,
                                                   const QVShapeRenderParams& params) const;

@@ -214,6 +214,8 @@ void QVShape::reloadResources()
     setDirty(true, false);
 }
 
+void QVShape::deleteGradientShader() { _gradientShader.reset(); }
+
 bool QVShape::hasGradientShader() const
 {
     std::lock_guard<KWRecursiveMutex> lock(_lock);

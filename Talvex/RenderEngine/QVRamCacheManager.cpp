@@ -125,7 +125,10 @@ bool QVRamCacheManager::renderScene(QVScene* scene, QVCacheDisplayManager* displ
                                                             {_document ? _document->displayName() : std::string()});
     const std::string windowTitle = QVLocalizedUTF8("Ram Cache Progress Window Title");
     const std::string finished = QVLocalizedUTF8("Ram Cache Progress Finished");
-    _controller.prepareDialog(this, title, windowTitle, finished, _startTime, _endTime, frameDuration);
+    // The picture shows over the project's background; without a scene, over
+    // an empty colour.
+    const KWColor background = _scene ? _scene->getSettings().backgroundColor : KWColor();
+    _controller.prepareDialog(this, title, windowTitle, finished, _startTime, _endTime, frameDuration, background);
     startRamPreview();
     // The frame rate of the whole preview goes to the performance report.
     RBPMRSimpleTimer report{};

@@ -39,6 +39,7 @@ bool ramProgressChannels(KWPixelFormat::ChannelOrder order, int offsets[3])
 } // namespace
 
 QVRamCacheProgressView::~QVRamCacheProgressView() = default;
+void QVRamCacheProgressView::setPictureBackground(const KWColor&) {}
 QVRamCacheProgressClient::~QVRamCacheProgressClient() = default;
 
 QVRamCacheProgressController::QVRamCacheProgressController(QVRamCacheProgressView* view) : _view(view) {}
@@ -119,16 +120,17 @@ void QVRamCacheProgressController::setFrameCounter(const CMTime& time)
 
 bool QVRamCacheProgressController::openDialog(QVRamCacheProgressClient* client, const std::string& title,
                                               const std::string& windowTitle, const std::string& doneMessage,
-                                              const CMTime& start, const CMTime& end, const CMTime& frameDuration)
+                                              const CMTime& start, const CMTime& end, const CMTime& frameDuration,
+                                              const KWColor& background)
 {
-    prepareDialog(client, title, windowTitle, doneMessage, start, end, frameDuration);
+    prepareDialog(client, title, windowTitle, doneMessage, start, end, frameDuration, background);
     return runDialog();
 }
 
 void QVRamCacheProgressController::prepareDialog(QVRamCacheProgressClient* client, const std::string& title,
                                                  const std::string& windowTitle, const std::string& doneMessage,
                                                  const CMTime& start, const CMTime& end,
-                                                 const CMTime& frameDuration)
+                                                 const CMTime& frameDuration, const KWColor& background)
 {
     _exportManager = client;
     _startTime = start;
@@ -138,6 +140,7 @@ void QVRamCacheProgressController::prepareDialog(QVRamCacheProgressClient* clien
     _view->setWindowTitle(windowTitle);
     _view->setCloseWhenDone(client && client->closeProgressWhenDone());
     _view->setButtonTitle(QVLocalizedUTF8("Export Progress Cancel"));
+    _view->setPictureBackground(background);
     _view->setTitle(title);
     updateVideoInfo(start, 0, 0.0);
     updatePreview(nullptr);

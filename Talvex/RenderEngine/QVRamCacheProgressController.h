@@ -3,6 +3,7 @@
 #include <Talvex/TalvexExport.h>
 
 #include <cmtime/CMTime.h>
+#include <kernwell/KWColor.h>
 #include <kernwell/KWMutex.h>
 
 #include <cstdint>
@@ -33,6 +34,9 @@ public:
     /// The picture view's size.
     virtual int pictureWidth() const = 0;
     virtual int pictureHeight() const = 0;
+    /// The colour behind the picture (the scene's background); a view that
+    /// draws no picture ignores it.
+    virtual void setPictureBackground(const KWColor& colour);
 };
 
 /// What drives the dialog: the RAM preview (or any render that answers).
@@ -76,13 +80,13 @@ public:
     /// true when it ended with the response 1.
     bool openDialog(QVRamCacheProgressClient* client, const std::string& title, const std::string& windowTitle,
                     const std::string& doneMessage, const CMTime& start, const CMTime& end,
-                    const CMTime& frameDuration);
+                    const CMTime& frameDuration, const KWColor& background = KWColor());
     /// The first half of openDialog: stores the range and shows the
     /// initial state, so that a render that ends before the dialog runs
     /// finds it set up.
     void prepareDialog(QVRamCacheProgressClient* client, const std::string& title, const std::string& windowTitle,
                        const std::string& doneMessage, const CMTime& start, const CMTime& end,
-                       const CMTime& frameDuration);
+                       const CMTime& frameDuration, const KWColor& background = KWColor());
     /// The second half: runs the prepared dialog modally.
     bool runDialog();
     /// Any thread: ends the dialog, or makes its coming opening return at once.

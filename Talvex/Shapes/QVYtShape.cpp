@@ -141,14 +141,18 @@ QVYtShape::~QVYtShape()
         delete _particleFolder;
 }
 
+void QVYtShape::updateBehaviorsForVertex(const QVVertex2D& vertex)
+{
+    forEachShapeBehavior(_owner,
+                         [&](QVShapeBehavior& behavior) { behavior.setupCurveNodesForVertex(vertex.x, vertex.y); });
+}
+
 void QVYtShape::didAddVertex(const QVVertex2D& vertex)
 {
+    // Every behaviour is set up for the vertex before any is told of it.
     QVShape::didAddVertex(vertex);
     const int index = getCurve()->getVertexIndex(vertex);
-    forEachShapeBehavior(_owner, [&](QVShapeBehavior& behavior) {
-        behavior.setupCurveNodesForVertex(vertex.x, vertex.y);
-        behavior.didAddVertex(index);
-    });
+    forEachShapeBehavior(_owner, [&](QVShapeBehavior& behavior) { behavior.didAddVertex(index); });
 }
 
 void QVYtShape::didDeleteSelected(const std::vector<QVShapeOnScreenSelection>& selection)
@@ -466,6 +470,20 @@ void writeMatrix(KWHashWriteStream& stream, const KWMatrix44Tmpl<double>& m)
 }
 
 } // namespace
+
+void QVYtShape::validateChannels(const QVShapeRenderState& state, QVShapeRenderParams& params, bool update,
+                                 bool store)
+{
+    if (store && _owner) {
+        const bool pinned = _owner->isFourCornerPinned();
+        if (pinned != params.fourCornerPinned) {
+            std::lock_guard<KWRecursiveMutex> lock(getLock());
+            params.fourCornerPinned = pinned;
+            params.setDirty(true);
+        }
+    }
+    QVShape::validateChannels(state, params, update, store);
+}
 
 void QVYtShape::calcHashForState(KWSerializerWriteStream& stream, const CMTime& time)
 {
@@ -868,12 +886,15 @@ void QVYtShape::applyStyle(const QVYtShape& other)
     {
         std::lock_guard<KWRecursiveMutex> lock(getLock());
         std::lock_guard<KWRecursiveMutex> theirs(other.getLock());
+        // The gradient shader was made from the gradient being replaced.
+        deleteGradientShader();
         getMainRenderParams() = other.getMainRenderParams();
         getAlternateRenderParams() = other.getAlternateRenderParams();
         static constexpr std::uint32_t kTaken[] = {
             kFillFolderID, kStrokeModeID,  kTransformStrokeID, kStrokeJointID,    kLeftCapID,
             kRightCapID,   kArrowLengthID, kArrowWidthID,      kShapeTypeID,      kStrokeInID,
-            kStrokeOutID,  kStrokeNaturalID, kStrokeOffsetID,  kSoftEdgeRadiusID, kSoftEdgeFalloffID};
+            kStrokeOutID,  kStrokeNaturalID, kStrokeOffsetID,  kSoftEdgeRadiusID, kSoftEdgeFalloffID,
+            kDrawingCompletedID};
         for (std::uint32_t id : kTaken)
             if (QVChannelBase* mine = getChannel(id))
                 if (const QVChannelBase* theirsChannel = other.getChannel(id))

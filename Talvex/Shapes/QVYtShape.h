@@ -218,6 +218,10 @@ public:
     /// The shape's channels that change its drawing, and the particle
     /// folder when the strokes draw particles.
     void calcHashForState(KWSerializerWriteStream& stream, const CMTime& time) override;
+    /// When `store`: the set takes the owner's four-corner pin, its outlines
+    /// rebuilt when the pin changed; then the shape's own validation.
+    void validateChannels(const QVShapeRenderState& state, QVShapeRenderParams& params, bool update,
+                          bool store) override;
     /// Lets go of the cached image as well as the shape's drawing resources.
     void reloadResources() override;
 
@@ -240,6 +244,9 @@ public:
     bool hasCachedBitmap() const;
     bool hasCachedTexture() const;
 
+    /// Sets up every shape behaviour of the owner for the vertex's x and y
+    /// channels.
+    void updateBehaviorsForVertex(const QVVertex2D& vertex) override;
     void didAddVertex(const QVVertex2D& vertex) override;
     void didDeleteSelected(const std::vector<QVShapeOnScreenSelection>& selection) override;
     void didDeleteAll() override;

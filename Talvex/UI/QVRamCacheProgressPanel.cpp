@@ -4,6 +4,7 @@
 #include <Talvex/UI/ContextSpecificAdditions.h>
 
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
 
 #include <widgetry/WGButton.h>
 #include <widgetry/WGColor.h>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace {
 
@@ -179,6 +181,23 @@ void QVRamCacheProgressPanel::setCloseWhenDone(bool on)
     refresh();
 }
 
+void QVRamCacheProgressPanel::setPictureBackground(const KWColor& colour)
+{
+    float r = colour.getRed(), g = colour.getGreen(), b = colour.getBlue(), a = colour.getAlpha();
+    if (colour.getColorSpace()) {
+        try {
+            colour.getRGBA(KWColorSpaceCache::sRGB(), r, g, b, a);
+        } catch (const std::exception&) {
+            // A space with no RGB form: its components as they are.
+        }
+    }
+    {
+        KWLockGuard<KWMutex> guard(_mutex);
+        _pictureBackground = ui::Color::rgb(r, g, b, a);
+    }
+    refresh();
+}
+
 void QVRamCacheProgressPanel::refresh()
 {
     if (!_window || !rt::MainLoop::isMainThread())
@@ -193,6 +212,7 @@ void QVRamCacheProgressPanel::refresh()
     _cancelButton->setTitle(_buttonTitle);
     _closeWhenDoneButton->setState(_closeWhenDone ? WGButton::kOnState : WGButton::kOffState);
     _framePreview->setImage(_picture);
+    _framePreview->setBackgroundColor(_pictureBackground);
 }
 
 #define QV_RCP_SETTER(member)                                                                                         \

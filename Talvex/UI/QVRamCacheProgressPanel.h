@@ -3,6 +3,8 @@
 #include <Talvex/RenderEngine/QVRamCacheProgressController.h>
 #include <Talvex/TalvexExport.h>
 
+#include <Talvex/UI/ContextSpecificAdditions.h>
+
 #include <ui/Color.h>
 #include <ui/Image.h>
 #include <ui/View.h>
@@ -73,6 +75,7 @@ public:
     void setPicture(const std::shared_ptr<KWBitmap>& picture) override;
     int pictureWidth() const override { return 160; }
     int pictureHeight() const override { return 90; }
+    void setPictureBackground(const KWColor& colour) override;
 
     const std::string& title() const { return _title; }
     const std::string& frameText() const { return _frameText; }
@@ -105,4 +108,5 @@ private:
     double _progress = 0.0;
     bool _failed = false;
     bool _closeWhenDone = true;
+    ui::Color _pictureBackground = ContextSpecificAdditions::qvRamCacheDefaultBackgroundColor();
 };

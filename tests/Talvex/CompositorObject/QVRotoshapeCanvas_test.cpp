@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 using elementtest::ElementFixture;
 
 namespace qvrotoshapecanvas_test {
@@ -80,6 +82,33 @@ TEST_F(QVRotoshapeCanvasTest, ApplyStyleTakesTheLookAndRoleButNotTheStrokeColour
         delete target;
     }
     delete source;
+}
+
+TEST_F(QVRotoshapeCanvasTest, ApplyStyleTakesTheFinishedFlagAndDropsTheOldGradientShader)
+{
+    struct Case {
+        double sourceCompleted;
+        double targetCompleted;
+    };
+    for (const Case& c : {Case{1, 0}, Case{0, 1}}) {
+        SCOPED_TRACE(c.sourceCompleted);
+        QVRotoshape* source = shape("Source");
+        QVRotoshape* target = shape("Target");
+        QVYtShape& s = source->getShape();
+        QVYtShape& t = target->getShape();
+        dynamic_cast<QVChannel*>(s.getChannel(QVShape::kDrawingCompletedID))->setValue(kCMTimeZero, c.sourceCompleted);
+        dynamic_cast<QVChannel*>(t.getChannel(QVShape::kDrawingCompletedID))->setValue(kCMTimeZero, c.targetCompleted);
+        {
+            std::lock_guard<KWRecursiveMutex> lock(t.getLock());
+            ASSERT_NE(t.getGradientShader(KWColorSpaceHandle()), nullptr);
+        }
+        ASSERT_TRUE(t.hasGradientShader());
+        target->applyStyle(*source);
+        EXPECT_EQ(intOf(t, QVShape::kDrawingCompletedID), static_cast<std::int32_t>(c.sourceCompleted));
+        EXPECT_FALSE(t.hasGradientShader());
+        delete target;
+        delete source;
+    }
 }
 
 TEST_F(QVRotoshapeCanvasTest, DropsOfShapeStyles)

@@ -738,6 +738,27 @@ TEST_F(QVRotoshapeCacheTest, TheAlternateParameterSetPassesByTheCache)
 
 // ---- Snaps ----------------------------------------------------------------------------------------
 
+TEST_F(QVRotoshapeParticlesTest, TheParameterSetTakesTheElementsFourCornerPin)
+{
+    QVRotoshape* shape = square(40);
+    QVYtShape& s = shape->getShape();
+    const QVShapeRenderState state(kCMTimeZero);
+    struct Case {
+        bool pinned;
+        bool store;
+        bool expected;
+    };
+    // Only a validation that stores takes the pin.
+    for (const Case& c : {Case{true, false, false}, Case{true, true, true}, Case{false, true, false}}) {
+        SCOPED_TRACE(::testing::Message() << c.pinned << c.store);
+        shape->setFourCorner(c.pinned);
+        QVShapeRenderParams& params = s.getMainRenderParams();
+        s.validateChannels(state, params, false, c.store);
+        EXPECT_EQ(params.fourCornerPinned, c.expected);
+    }
+    delete shape;
+}
+
 TEST_F(QVRotoshapeParticlesTest, SnapsOfTheBoundsOrOfTheOtherVertices)
 {
     // An irregular quadrilateral: every vertex on lines of its own.

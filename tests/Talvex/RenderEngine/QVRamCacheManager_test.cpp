@@ -13,6 +13,9 @@
 #include <nimbrel/core/NBRef.h>
 #include <runtime/ManualLoop.h>
 
+#include <kernwell/KWColor.h>
+#include <kernwell/KWColorSpaceCache.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -39,7 +42,9 @@ public:
     void setPicture(const std::shared_ptr<KWBitmap>&) override {}
     int pictureWidth() const override { return 320; }
     int pictureHeight() const override { return 240; }
+    void setPictureBackground(const KWColor& colour) override { background = colour; }
     std::string remaining;
+    KWColor background;
     bool failed = false;
     std::vector<std::string> frameTexts;
 };
@@ -119,6 +124,23 @@ TEST_F(RamCacheManagerTest, AOneFramePreviewOpensAndClosesItsDialog)
     EXPECT_EQ(view.remaining, "Finished");
     EXPECT_TRUE(manager->ramCacheDone(ramFrame(5)));
     EXPECT_FALSE(manager->ramCacheDone(ramFrame(4)));
+}
+
+TEST_F(RamCacheManagerTest, TheDialogShowsThePictureOverTheScenesBackground)
+{
+    const struct {
+        float red, green, blue;
+    } cases[] = {{0.25f, 0.5f, 0.75f}, {1.0f, 0.0f, 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.red);
+        scene.getSettings().backgroundColor = KWColor(c.red, c.green, c.blue, KWColorSpaceCache::sRGB());
+        view.background = KWColor();
+        manager->renderScene(&scene, ramFrame(5), ramFrame(5));
+        EXPECT_EQ(view.background.getRed(), c.red);
+        EXPECT_EQ(view.background.getGreen(), c.green);
+        EXPECT_EQ(view.background.getBlue(), c.blue);
+        jobs.clear();
+    }
 }
 
 TEST_F(RamCacheManagerTest, EachFinishedFrameSchedulesOneMoreAndAFailureEndsThePreview)

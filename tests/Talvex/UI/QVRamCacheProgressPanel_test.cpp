@@ -109,6 +109,30 @@ TEST_F(RamCacheProgressPanelTest, TheLastFrameShowsUprightAndFittedInThePictureV
     EXPECT_TRUE(view->image().isNull());
 }
 
+TEST_F(RamCacheProgressPanelTest, ThePictureViewTakesTheBackgroundTheOpeningGives)
+{
+    const struct {
+        KWColor given;
+        ui::Color shown;
+    } cases[] = {
+        {KWColor(0.25f, 0.5f, 0.75f, 1.0f, KWColorSpaceCache::sRGB()), ui::Color::rgb(0.25, 0.5, 0.75)},
+        {KWColor(1.0f, 1.0f, 0.0f, 0.5f, KWColorSpaceCache::sRGB()), ui::Color::rgb(1.0, 1.0, 0.0, 0.5)},
+    };
+    panel.setController(&controller);
+    panel.show();
+    ASSERT_NE(panel.pictureView(), nullptr);
+    EXPECT_EQ(panel.pictureView()->backgroundColor(), ui::SystemColor::blackColor()) << "black before any opening";
+    for (const auto& c : cases) {
+        controller.prepareDialog(&client, "hello", "RAM Preview", "Finished", CMTimeMake(0, 25), CMTimeMake(24, 25),
+                                 CMTimeMake(1, 25), c.given);
+        const ui::Color shown = panel.pictureView()->backgroundColor();
+        EXPECT_NEAR(shown.red, c.shown.red, 1e-6);
+        EXPECT_NEAR(shown.green, c.shown.green, 1e-6);
+        EXPECT_NEAR(shown.blue, c.shown.blue, 1e-6);
+        EXPECT_NEAR(shown.alpha, c.shown.alpha, 1e-6);
+    }
+}
+
 TEST_F(RamCacheProgressPanelTest, TheCloseWhenDoneBoxShowsAndSetsTheRendersChoice)
 {
     client.close = true;
