@@ -1977,6 +1977,10 @@ public:
     void prepareForRender(const QVRenderParams& params) override;
     /// 0 when getPrecompType at the state's time is 1, else 2.
     int getPrecompCameraType(const QVRenderState& state) override;
+    /// Whether the layer's image comes out in film space: for flat text
+    /// precomposed through the scene's camera and for local renders (a
+    /// flattened layer answers as any element).
+    bool doesTransformFromLocalToScreenSpace(const QVRenderParams& params) override;
     /// Depth of field and lighting never make local text precompose: the
     /// glyphs carry both themselves.
     bool dofOrLightingCausesLocalTextToPrecomp(QVRenderParams& params) const;

@@ -216,6 +216,16 @@ int TXTextLayout::getPrecompCameraType(const QVRenderState& state)
     return getPrecompType(state.getTime()) == 1 ? 0 : 2;
 }
 
+bool TXTextLayout::doesTransformFromLocalToScreenSpace(const QVRenderParams& params)
+{
+    if (isFlattened())
+        return QVLockingElement::doesTransformFromLocalToScreenSpace(params);
+    if ((getPrecompCameraType(params.getRenderState()) == 0 && isPrecomposed(kCMTimeZero) && !is3D()) ||
+        shouldDoLocalRender())
+        return true;
+    return doesAppliedEffectTransormFromLocalToScreenSpace(params);
+}
+
 // --- The entry -------------------------------------------------------------------------------------
 
 void TXTextLayout::prepareForRender(const QVRenderParams& params)
@@ -397,9 +407,18 @@ void TXTextLayout::makeRenderGraphOfElements(const QVRenderParams& params, VxGra
     if (!isPrecomposed(kCMTimeZero) && !forPrecompCamera) {
         if (params.getRenderState().getLocalOriginNode() != this)
             setVantrixTransform(*group, params);
+    } else if (getPrecompCameraType(params.getRenderState()) == 0 && !forPrecompCamera && !is3D()) {
+        // Drawn through the scene's own camera: the glyphs stand where the
+        // layer puts them, and the image is already in film space. (Solids
+        // are placed by the element's matrix as they are built.)
+        QVRenderState local = params.getRenderState();
+        local.setLocalOnly(true);
+        KWMatrix44Tmpl<double> own;
+        getTransformMatrix(&own, local);
+        group->setTransform(own);
     }
-    // A precomposed layer's glyphs stay in the layer's own space: the
-    // geode showing its image carries the layer's transform.
+    // Otherwise the glyphs stay in the layer's own space for the camera of
+    // the precomposition.
 
     // Extruded glyphs are measured once for the whole build.
     if (is3D())

@@ -324,6 +324,60 @@ TEST_F(TXTextLayoutRenderGraphTest, APrecomposedLayerBuildsOneGeodeOnItsOwnRende
     EXPECT_DOUBLE_EQ(geodes[0]->opacity, 0.5);
 }
 
+TEST_F(TXTextLayoutRenderGraphTest, ALayerPrecomposedThroughTheScenesCameraStandsWhereTheLayerPutsIt)
+{
+    // The layer group of one build carries the layer's own transform when
+    // the scene's camera draws it (not precomposed, or precomposed with
+    // camera type 0), and the identity for a camera of the precomposition;
+    // the image of a layer precomposed through the scene's camera is in film
+    // space, so the geode showing it places nothing again.
+    auto channel = [](TXTextLayout& layer, std::uint32_t id) {
+        return dynamic_cast<QVChannel*>(layer.getObjectFolder().getChildWithID(id));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(TXTextLayout&)> change;
+        bool forPrecompCamera;
+        bool ownTransform;
+        bool filmSpace;
+    };
+    const Case cases[] = {
+        {"a layer drawn into the scene", [](TXTextLayout&) {}, false, true, false},
+        {"precomposed for its glow",
+         [](TXTextLayout& l) { l.getStyleList().front()->getAttributeFolder(TXTextStyle::kGlow)->enable(true); },
+         false, true, true},
+        {"precomposed, for a precomposition camera",
+         [](TXTextLayout& l) { l.getStyleList().front()->getAttributeFolder(TXTextStyle::kGlow)->enable(true); },
+         true, false, true},
+        {"flattened with a drop shadow",
+         [&](TXTextLayout& l) {
+             channel(l, TXTextLayout::kFlattenID)->setInitialValue(1.0);
+             l.getDropShadowFolder().enable(true);
+         },
+         false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TXTextInput& layer = styledSample();
+        c.change(layer);
+        layer.getPositionChannel().getX().setInitialValue(37.0);
+        layer.getPositionChannel().getY().setInitialValue(-12.5);
+        QVRenderParams params{QVRenderState(kCMTimeZero)};
+        EXPECT_EQ(layer.doesTransformFromLocalToScreenSpace(params), c.filmSpace);
+
+        KWPtr<VxGroup> root(new VxGroup());
+        VxGraphBuilder builder(root, VxAASettings());
+        QVRenderGraphState state;
+        state.graphBuilder = &builder;
+        layer.makeRenderGraphOfElements(params, builder, state, c.forPrecompCamera);
+        const KWPtr<VxGroup> world = builder.worldRoot();
+        ASSERT_EQ(world->numChildren(), 1);
+        const KWMatrix44Tmpl<double>& m = world->child(0)->transform;
+        EXPECT_DOUBLE_EQ(m(0, 3), c.ownTransform ? 37.0 : 0.0);
+        EXPECT_DOUBLE_EQ(m(1, 3), c.ownTransform ? -12.5 : 0.0);
+    }
+}
+
 TEST_F(TXTextLayoutRenderGraphTest, AttributesThatCannotBeDrawnYetAreLeftOut)
 {
     // Every attribute draws, blurred, texture-filled or not; there is no
