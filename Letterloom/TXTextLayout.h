@@ -1585,6 +1585,12 @@ public:
     /// its own; null for an empty string.
     KWPtr<VxImageSource> makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState& state,
                                                bool forPrecompCamera) override;
+    /// The layer group rendered as one image: by a renderer of its own with
+    /// the precomposition camera (no depth of field) and a boundary around
+    /// every glyph's pinned quads as that camera sees them; otherwise by a
+    /// copy of the scene's builder, with the graph state's lights.
+    KWPtr<VxImageSource> makeProjectedImageSource(const QVRenderParams& params, QVRenderGraphState& state,
+                                                  bool forPrecompCamera) override;
     /// The layer's 3D text in the builder's graph: one solid group holding
     /// the layer's lights and, for every visible glyph, its extruded and
     /// bevelled mesh with its materials and its glow and drop shadow.
