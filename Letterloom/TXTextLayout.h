@@ -1601,6 +1601,12 @@ public:
     /// its own; null for an empty string.
     KWPtr<VxImageSource> makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState& state,
                                                bool forPrecompCamera) override;
+    /// The layer group rendered as one image: by a renderer of its own with
+    /// the precomposition camera (no depth of field) and a boundary around
+    /// every glyph's pinned quads as that camera sees them; otherwise by a
+    /// copy of the scene's builder, with the graph state's lights.
+    KWPtr<VxImageSource> makeProjectedImageSource(const QVRenderParams& params, QVRenderGraphState& state,
+                                                  bool forPrecompCamera) override;
     /// The layer's 3D text in the builder's graph: one solid group holding
     /// the layer's lights and, for every visible glyph, its extruded and
     /// bevelled mesh with its materials and its glow and drop shadow.
@@ -1993,6 +1999,10 @@ public:
     void prepareForRender(const QVRenderParams& params) override;
     /// 0 when getPrecompType at the state's time is 1, else 2.
     int getPrecompCameraType(const QVRenderState& state) override;
+    /// Whether the layer's image comes out in film space: for flat text
+    /// precomposed through the scene's camera and for local renders (a
+    /// flattened layer answers as any element).
+    bool doesTransformFromLocalToScreenSpace(const QVRenderParams& params) override;
     /// Depth of field and lighting never make local text precompose: the
     /// glyphs carry both themselves.
     bool dofOrLightingCausesLocalTextToPrecomp(QVRenderParams& params) const;

@@ -341,7 +341,7 @@ void TXTextLayout::applyFontToAttributedString(TSAttributedString& text, const s
     transform.d = sy;
     const bool fixedAdvance = style->getMonospaceChannel().getValueAsDouble(kCMTimeZero) != 0.0;
     const std::shared_ptr<const TXLayoutFont> font = TXFontCache::shared().lookup(
-        style->getFontName(), static_cast<double>(style->getSize(time)) * getBothMarginScale(time), fixedAdvance,
+        style->getFontName(), static_cast<double>(style->getSize(time)), fixedAdvance,
         transform);
     if (font)
         text.setFont(range, font->attribute());

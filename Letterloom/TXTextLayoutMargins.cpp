@@ -460,8 +460,10 @@ double TXTextLayout::getBothMarginScale(const CMTime& time) const
 KWHash128 TXTextLayout::calcMarginScaleHash(const CMTime& time) const
 {
     KWHashWriteStream stream;
+    // The sizes as set, before the scale the search finds: a search that
+    // only changed the scale finds the same hash next time.
     for (const auto& style : _styleList) {
-        stream.writeValue(style->getSize(time));
+        stream.writeValue(static_cast<float>(style->getSizeChannel().getValueAsDouble(time)));
         stream.writeValue(style->getFontName());
     }
     return stream.getHash();

@@ -18,14 +18,18 @@
 
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
+#include <Vantrix/VxAASettings.h>
+#include <Vantrix/VxCamera.h>
 #include <Vantrix/VxGeode.h>
 #include <Vantrix/VxGraphBuilder.h>
 #include <Vantrix/VxGroup.h>
 #include <Vantrix/VxImageTransform.h>
+#include <Vantrix/VxRenderer.h>
 #include <Vantrix/VxRenderParameters.h>
 #include <Vantrix/VxRenderingTechnology.h>
 
@@ -34,6 +38,7 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVFactory.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -216,6 +221,16 @@ int TXTextLayout::getPrecompCameraType(const QVRenderState& state)
     return getPrecompType(state.getTime()) == 1 ? 0 : 2;
 }
 
+bool TXTextLayout::doesTransformFromLocalToScreenSpace(const QVRenderParams& params)
+{
+    if (isFlattened())
+        return QVLockingElement::doesTransformFromLocalToScreenSpace(params);
+    if ((getPrecompCameraType(params.getRenderState()) == 0 && isPrecomposed(kCMTimeZero) && !is3D()) ||
+        shouldDoLocalRender())
+        return true;
+    return doesAppliedEffectTransormFromLocalToScreenSpace(params);
+}
+
 // --- The entry -------------------------------------------------------------------------------------
 
 void TXTextLayout::prepareForRender(const QVRenderParams& params)
@@ -367,6 +382,97 @@ KWPtr<VxImageSource> TXTextLayout::makeRenderImageSource(const QVRenderParams& p
     return KWPtr<VxImageSource>();
 }
 
+KWPtr<VxImageSource> TXTextLayout::makeProjectedImageSource(const QVRenderParams& params, QVRenderGraphState& state,
+                                                            bool forPrecompCamera)
+{
+    // Extruded text lights its solids itself (in the layer's space when it
+    // is drawn into an image of its own): it keeps the element's road.
+    if (is3D())
+        return QVLockingElement::makeProjectedImageSource(params, state, forPrecompCamera);
+    TxLock lock(getGroupMutex());
+    KWPtr<VxGroup> group(new VxGroup());
+    group->elementID[0] = getInstanceID();
+
+    // A renderer of its own only for a precomposition camera; otherwise the
+    // layer's group joins a copy of the scene's builder, lit as the layer
+    // is.
+    std::unique_ptr<VxGraphBuilder> made;
+    VxGraphBuilder* parent = state.graphBuilder;
+    if (!parent) {
+        made = makeGraphBuilder(params);
+        parent = made.get();
+    }
+    std::unique_ptr<VxGraphBuilder> builder;
+    if (forPrecompCamera) {
+        VxAASettings settings;
+        params.getVxAASettings(&settings);
+        builder = std::make_unique<VxGraphBuilder>(group, settings);
+    } else {
+        builder = parent ? std::make_unique<VxGraphBuilder>(*parent) : makeGraphBuilder(params);
+        builder->addGroupAndMakeCurrent(group);
+        builder->setLights(state.shadowLights);
+    }
+
+    QVRenderParams copy(params);
+    QVRenderGraphState inner(state);
+    inner.graphBuilder = builder.get();
+    inner.filterSources.clear();
+    inner.separateRenderer = false;
+    makeRenderGraphOfElements(copy, *builder, inner, forPrecompCamera);
+
+    KWPtr<VxRenderer> renderer = builder->render2d();
+    if (!renderer)
+        return KWPtr<VxImageSource>();
+    if (forPrecompCamera) {
+        // The precomposition's own camera, without depth of field (the
+        // scene's camera, shared by the whole render, is left alone).
+        KWPtr<VxCamera> camera = getPrecompCamera(params, true);
+        if (camera)
+            camera->setApplyDOF(false);
+        else
+            camera = params.getCamera();
+        renderer->setCamera(camera);
+        // The boundary: every glyph's pinned attribute quads as the camera
+        // sees them.
+        const QVScene* scene = getScene();
+        if (scene && camera) {
+            const KWMatrix44Tmpl<double> worldToFilm = scene->calcWorldToFilmSpaceMatrixForCamera(camera.get());
+            KWRect<double> bounds(0.0, 0.0, -1.0, -1.0);
+            for (const auto& glyph : _textObjects) {
+                if (!glyph || isRenderSkippedGlyph(*glyph))
+                    continue;
+                for (unsigned attribute = 0; attribute < 4; ++attribute) {
+                    KWVector3<double> quad[4];
+                    glyph->getTransformedImageCornersWithFourCornerPinning(copy, quad, attribute, true, 0.0, 0.0,
+                                                                           nullptr);
+                    for (const KWVector3<double>& corner : quad) {
+                        const double x = worldToFilm(0, 0) * corner.x + worldToFilm(0, 1) * corner.y +
+                                         worldToFilm(0, 2) * corner.z + worldToFilm(0, 3);
+                        const double y = worldToFilm(1, 0) * corner.x + worldToFilm(1, 1) * corner.y +
+                                         worldToFilm(1, 2) * corner.z + worldToFilm(1, 3);
+                        const double w = worldToFilm(3, 0) * corner.x + worldToFilm(3, 1) * corner.y +
+                                         worldToFilm(3, 2) * corner.z + worldToFilm(3, 3);
+                        if (!(w > 0.0) || !std::isfinite(x / w) || !std::isfinite(y / w))
+                            continue; // behind the camera
+                        const KWRect<double> point(x / w, y / w, 0.0, 0.0);
+                        if (bounds.width < 0.0 || bounds.height < 0.0) {
+                            bounds = point;
+                        } else {
+                            const double x0 = std::min(bounds.x, point.x), y0 = std::min(bounds.y, point.y);
+                            const double x1 = std::max(bounds.x + bounds.width, point.x);
+                            const double y1 = std::max(bounds.y + bounds.height, point.y);
+                            bounds = KWRect<double>(x0, y0, x1 - x0, y1 - y0);
+                        }
+                    }
+                }
+            }
+            if (bounds.width >= 0.0 && bounds.height >= 0.0)
+                renderer->setBoundary(bounds);
+        }
+    }
+    return KWPtr<VxImageSource>(renderer);
+}
+
 // --- The layer group ---------------------------------------------------------------------------------
 
 const KWMatrix44Tmpl<double>& TXTextLayout::getGlyphTransform(std::uint32_t glyph)
@@ -397,9 +503,18 @@ void TXTextLayout::makeRenderGraphOfElements(const QVRenderParams& params, VxGra
     if (!isPrecomposed(kCMTimeZero) && !forPrecompCamera) {
         if (params.getRenderState().getLocalOriginNode() != this)
             setVantrixTransform(*group, params);
+    } else if (getPrecompCameraType(params.getRenderState()) == 0 && !forPrecompCamera && !is3D()) {
+        // Drawn through the scene's own camera: the glyphs stand where the
+        // layer puts them, and the image is already in film space. (Solids
+        // are placed by the element's matrix as they are built.)
+        QVRenderState local = params.getRenderState();
+        local.setLocalOnly(true);
+        KWMatrix44Tmpl<double> own;
+        getTransformMatrix(&own, local);
+        group->setTransform(own);
     }
-    // A precomposed layer's glyphs stay in the layer's own space: the
-    // geode showing its image carries the layer's transform.
+    // Otherwise the glyphs stay in the layer's own space for the camera of
+    // the precomposition.
 
     // Extruded glyphs are measured once for the whole build.
     if (is3D())

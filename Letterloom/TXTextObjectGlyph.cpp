@@ -77,8 +77,7 @@ TXTextureGlyph* TXTextObject::syncGlyph(const CMTime& time, TXGlyphRequest* requ
         return nullptr;
     std::lock_guard<QVLockingGroupMutex> lock(layout->getGroupMutex());
     if (request) {
-        request->size = static_cast<double>(
-            static_cast<float>(style->getSize(time, charIndex) * layout->getBothMarginScale(time)));
+        request->size = static_cast<double>(style->getSize(time, charIndex));
         // An owned matrix is freed, not leaked, when the pointer is cleared.
         request->setBorrowedTransform(nullptr);
         request->faceID = substituteFontID;
@@ -117,8 +116,7 @@ TXGlyphRequest TXTextObject::buildGlyphRequest(const QVRenderParams& params, boo
     request.outlineWidth = outlineWidth;
     const std::shared_ptr<TXTextStyle> style = styleRun ? styleRun->getStyle() : nullptr;
     if (style && layout)
-        request.size = static_cast<double>(static_cast<float>(style->getSize(params.getTime(), charIndex) *
-                                                              layout->getBothMarginScale(params.getTime())));
+        request.size = static_cast<double>(style->getSize(params.getTime(), charIndex));
     if (!screen.isIdentity()) {
         double sx = 1.0, sy = 1.0;
         computeScaleFactors(params, getImageBounds(params.getRenderState()), screen, KWRect<double>(0, 0, -1, -1),

@@ -282,13 +282,20 @@ NBRef<NBNode> TXTextObjectRender::getNimbrel(VxAgent& agent)
 NBRef<NBNode> TXTextObjectRender::getNimbrelBestMode(VxAgent& agent)
 {
     const KWMatrix44Tmpl<double> A = agent.pixelTransform ? *agent.pixelTransform : KWMatrix44Tmpl<double>();
-    // The sampling scale applies in the glyph's plane.
+    // The sampling scale applies in the glyph's unwarped plane: through the
+    // face's corner pinning and back.
     const double s = textObject->minMipmapSize;
-    KWMatrix44Tmpl<double> M = A;
-    for (int r = 0; r < 4; ++r) {
-        M(r, 0) *= s;
-        M(r, 1) *= s;
-    }
+    KWMatrix44Tmpl<double> F, inverseF;
+    textObject->getFourCornerMatrixForAttribute(&F, params.getRenderState(), 0);
+    if (!inverseF.invert(F, 0.0))
+        F = inverseF = KWMatrix44Tmpl<double>(); // a pinning folded flat: the glyph's own plane
+    KWMatrix44Tmpl<double> M = A * inverseF;
+    if (s != 1.0)
+        for (int r = 0; r < 4; ++r) {
+            M(r, 0) *= s;
+            M(r, 1) *= s;
+        }
+    M = M * F;
     const KWHash128 key = textObject->getMipmapCacheHash(params, strokeOutline, strokeWidth);
 
     std::shared_ptr<TXCachedMipmap> mipmap;

@@ -838,9 +838,10 @@ bool StyleWillReplaceMaterial(const TXTextStyle& source, const TXTextStyle& targ
 
 float TXTextStyle::getSize(const CMTime& t, double d) const
 {
-    // The layer's both-margins scale joins once margin scaling is laid out;
-    // until then it is 1.
-    return static_cast<float>(_size->getValueAsDouble(t, d));
+    // The size the text is set at: the channel's, times the layer's
+    // both-margins scale (1 for a style of no layer).
+    const float margin = _textLayer ? static_cast<float>(_textLayer->getBothMarginScale(t)) : 1.0f;
+    return static_cast<float>(_size->getValueAsDouble(t, d) * static_cast<double>(margin));
 }
 
 void TXTextStyle::setSize(double size) { _size->setValue(kCMTimeZero, size); }

@@ -114,14 +114,22 @@ void changeFont(QVDocument& document, const Converter& convert)
         return;
     const CMTime time = scene->getCurrentTime();
     for (TXTextLayout* layer : selectedLayers(*scene)) {
-        const Attributes converted = convert(getSelectedTextAttributes(*layer, time));
+        const Attributes current = getSelectedTextAttributes(*layer, time);
+        const Attributes converted = convert(current);
         std::shared_ptr<TXTextStyle> at = layer->getStyleAtInsertionPoint(layer->getSelectionRange().anchor);
         if (!at)
             continue;
         auto style = std::make_shared<TXTextStyle>(*at);
         if (!converted.fontName.empty())
             style->setFont(KWString(converted.fontName), true);
-        style->getSizeChannel().setValue(time, static_cast<float>(converted.size));
+        // The chooser sees the size the text is set at, margin scaling
+        // included; a change that leaves it alone keeps the selection's own
+        // size rather than storing the scaled one.
+        double size = converted.size;
+        if (static_cast<float>(converted.size) == static_cast<float>(current.size))
+            if (std::shared_ptr<TXTextStyle> selected = layer->getCurrentSelectionStyle())
+                size = selected->getSizeChannel().getValueAsDouble(time);
+        style->getSizeChannel().setValue(time, static_cast<float>(size));
         style->setCopyFlags(3);
         layer->setStyle(style);
     }

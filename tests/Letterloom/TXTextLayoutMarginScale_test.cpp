@@ -5,6 +5,7 @@
 
 #include "TextLayerFixture.h"
 
+#include <Letterloom/TXGlyphRequest.h>
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextLayout.h>
@@ -19,11 +20,14 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVHostApplicationDelegate.h>
 #include <Talvex/RenderEngine/QVHostApplicationDelegateHandler.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFolder.h>
+
+#include <kernwell/KWMatrix44Tmpl.h>
 
 #include <gtest/gtest.h>
 
@@ -360,6 +364,32 @@ TEST_F(TXTextLayoutMarginScaleTest, AnEditOfABisectedLayerSearchesTheScaleFromFu
     EXPECT_DOUBLE_EQ(scaleOf(*layer), three);
     EXPECT_LE(textHeight(*layer), 40.0) << "it fits again";
     TXTextLayout::setHostApplicationDelegateHandler(nullptr);
+}
+
+TEST_F(TXTextLayoutMarginScaleTest, AStyleReportsTheSizeTheTextIsSetAt)
+{
+    // A style's size is its channel's value times its layer's both-margins
+    // scale, in single precision; glyphs are drawn at exactly that size.
+    std::unique_ptr<TXTextLayout> layer = paragraph(40.0, 3);
+    layout(*layer);
+    const double k = layer->getBothMarginScale(kCMTimeZero);
+    ASSERT_LT(k, 1.0);
+    const std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+    const float want = static_cast<float>(24.0 * static_cast<double>(static_cast<float>(k)));
+    EXPECT_EQ(style->getSize(kCMTimeZero), want);
+    EXPECT_EQ(style->getSizeChannel().getValueAsDouble(kCMTimeZero), 24.0) << "the channel keeps the set size";
+    ASSERT_FALSE(layer->getTextObjects().empty());
+    const TXGlyphRequest request = layer->getTextObjects().front()->buildGlyphRequest(
+        QVRenderParams(), false, 0.0, KWMatrix44Tmpl<double>());
+    EXPECT_EQ(request.size, static_cast<double>(want)) << "the scale is applied once";
+
+    // Unscaled, and without a layer, the size is the channel's.
+    std::unique_ptr<TXTextLayout> plain = paragraph(1000.0, 0);
+    layout(*plain);
+    EXPECT_EQ(plain->getStyleList().front()->getSize(kCMTimeZero), 24.0f);
+    const std::shared_ptr<TXTextStyle> loose = TXTextStyle::create(KWString(), 0);
+    loose->setSize(17.3);
+    EXPECT_EQ(loose->getSize(kCMTimeZero), static_cast<float>(17.3));
 }
 
 } // namespace txtextlayoutmarginscale_test

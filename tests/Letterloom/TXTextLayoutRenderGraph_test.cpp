@@ -11,15 +11,20 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <Vantrix/VxAASettings.h>
+#include <Vantrix/VxAgent.h>
+#include <Vantrix/VxCamera.h>
 #include <Vantrix/VxGeode.h>
 #include <Vantrix/VxGraphBuilder.h>
 #include <Vantrix/VxGroup.h>
 #include <Vantrix/VxImageTransform.h>
+#include <Vantrix/VxRenderParameters.h>
+#include <Vantrix/VxRenderer.h>
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelEnum.h>
@@ -322,6 +327,115 @@ TEST_F(TXTextLayoutRenderGraphTest, APrecomposedLayerBuildsOneGeodeOnItsOwnRende
     collect(world.get());
     ASSERT_EQ(geodes.size(), 1u) << "one geode showing the layer's own image";
     EXPECT_DOUBLE_EQ(geodes[0]->opacity, 0.5);
+}
+
+TEST_F(TXTextLayoutRenderGraphTest, ALayerPrecomposedThroughTheScenesCameraStandsWhereTheLayerPutsIt)
+{
+    // The layer group of one build carries the layer's own transform when
+    // the scene's camera draws it (not precomposed, or precomposed with
+    // camera type 0), and the identity for a camera of the precomposition;
+    // the image of a layer precomposed through the scene's camera is in film
+    // space, so the geode showing it places nothing again.
+    auto channel = [](TXTextLayout& layer, std::uint32_t id) {
+        return dynamic_cast<QVChannel*>(layer.getObjectFolder().getChildWithID(id));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(TXTextLayout&)> change;
+        bool forPrecompCamera;
+        bool ownTransform;
+        bool filmSpace;
+    };
+    const Case cases[] = {
+        {"a layer drawn into the scene", [](TXTextLayout&) {}, false, true, false},
+        {"precomposed for its glow",
+         [](TXTextLayout& l) { l.getStyleList().front()->getAttributeFolder(TXTextStyle::kGlow)->enable(true); },
+         false, true, true},
+        {"precomposed, for a precomposition camera",
+         [](TXTextLayout& l) { l.getStyleList().front()->getAttributeFolder(TXTextStyle::kGlow)->enable(true); },
+         true, false, true},
+        {"flattened with a drop shadow",
+         [&](TXTextLayout& l) {
+             channel(l, TXTextLayout::kFlattenID)->setInitialValue(1.0);
+             l.getDropShadowFolder().enable(true);
+         },
+         false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TXTextInput& layer = styledSample();
+        c.change(layer);
+        layer.getPositionChannel().getX().setInitialValue(37.0);
+        layer.getPositionChannel().getY().setInitialValue(-12.5);
+        QVRenderParams params{QVRenderState(kCMTimeZero)};
+        EXPECT_EQ(layer.doesTransformFromLocalToScreenSpace(params), c.filmSpace);
+
+        KWPtr<VxGroup> root(new VxGroup());
+        VxGraphBuilder builder(root, VxAASettings());
+        QVRenderGraphState state;
+        state.graphBuilder = &builder;
+        layer.makeRenderGraphOfElements(params, builder, state, c.forPrecompCamera);
+        const KWPtr<VxGroup> world = builder.worldRoot();
+        ASSERT_EQ(world->numChildren(), 1);
+        const KWMatrix44Tmpl<double>& m = world->child(0)->transform;
+        EXPECT_DOUBLE_EQ(m(0, 3), c.ownTransform ? 37.0 : 0.0);
+        EXPECT_DOUBLE_EQ(m(1, 3), c.ownTransform ? -12.5 : 0.0);
+    }
+}
+
+TEST_F(TXTextLayoutRenderGraphTest, APrecompositionCamerasImageIsBoundedByTheGlyphsAsItSeesThem)
+{
+    TXTextInput& layer = styledSample();
+    layer.getStyleList().front()->getAttributeFolder(TXTextStyle::kGlow)->enable(true);
+    ASSERT_TRUE(layer.isPrecomposed(kCMTimeZero));
+    QVRenderParams params{QVRenderState(kCMTimeZero)};
+    QVRenderGraphState state;
+
+    // For a precomposition camera: a renderer with that camera, without
+    // depth of field, bounded by every glyph's pinned quads as it sees them.
+    KWPtr<VxImageSource> image = layer.makeRenderImageSource(params, state, true);
+    auto* renderer = dynamic_cast<VxRenderer*>(image.get());
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_TRUE(renderer->getCamera());
+    EXPECT_FALSE(renderer->getCamera()->getApplyDOF());
+    VxRenderParameters parameters;
+    const KWMatrix44Tmpl<double> identity;
+    VxAgent agent(parameters, &identity, true);
+    KWRect<double> bounds(0, 0, -1, -1);
+    ASSERT_TRUE(renderer->getBoundary(agent, &bounds));
+    ASSERT_GT(bounds.width, 0.0);
+    ASSERT_GT(bounds.height, 0.0);
+    ASSERT_NE(layer.getScene(), nullptr);
+    const KWMatrix44Tmpl<double> toFilm =
+        layer.getScene()->calcWorldToFilmSpaceMatrixForCamera(renderer->getCamera().get());
+    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+    int shown = 0;
+    for (const auto& glyph : layer.getTextObjects()) {
+        if (!glyph || glyph->isWhiteSpace || glyph->uniChar == u'\n')
+            continue;
+        ++shown;
+        KWVector3<double> quad[4];
+        glyph->getTransformedImageCornersWithFourCornerPinning(params, quad, 0, true, 0.0, 0.0, nullptr);
+        for (const KWVector3<double>& p : quad) {
+            const KWVector3<double> f = toFilm.transform(p);
+            EXPECT_GE(f.x, bounds.x - 1e-6);
+            EXPECT_LE(f.x, bounds.x + bounds.width + 1e-6);
+            EXPECT_GE(f.y, bounds.y - 1e-6);
+            EXPECT_LE(f.y, bounds.y + bounds.height + 1e-6);
+            x0 = std::min(x0, f.x), x1 = std::max(x1, f.x), y0 = std::min(y0, f.y), y1 = std::max(y1, f.y);
+        }
+    }
+    ASSERT_GT(shown, 0);
+    // No wider than the glyphs with their glow.
+    EXPECT_LT(bounds.width, 2.0 * (x1 - x0) + 200.0);
+    EXPECT_LT(bounds.height, 2.0 * (y1 - y0) + 200.0);
+
+    // Without it, a copy of the scene's builder draws it through the
+    // scene's camera: no camera of its own.
+    KWPtr<VxImageSource> shared = layer.makeRenderImageSource(params, state, false);
+    auto* sharedRenderer = dynamic_cast<VxRenderer*>(shared.get());
+    ASSERT_NE(sharedRenderer, nullptr);
+    EXPECT_FALSE(sharedRenderer->getCamera());
 }
 
 TEST_F(TXTextLayoutRenderGraphTest, AttributesThatCannotBeDrawnYetAreLeftOut)

@@ -28,6 +28,8 @@
 
 #include <nimbrel/cpu/NBCPURenderer.h>
 
+#include <paramlink/QVChannelQuad.h>
+
 #include <pictora/RSNimbrel.h>
 
 #include <rasterine/Context.h>
@@ -344,6 +346,68 @@ TEST_F(TXTextObjectRenderTest, BestQualityRebuildsOnlyForALargerScaleThatCanBeDr
         EXPECT_TRUE(pull(render, turned(c.pullScale))) << c.what;
         EXPECT_EQ(TXTextObjectRender::mipmapBuilds() - before, c.rebuilt ? 1u : 0u) << c.what;
     }
+}
+
+TEST_F(TXTextObjectRenderTest, APinnedGlyphTakesTheSamplingScaleInItsUnwarpedPlane)
+{
+    // A keystone pin: one edge of the face's box drawn far wider than the
+    // other, so the pinning is a true projection whose local scale varies
+    // over the glyph.
+    TXMipmapCache::shared().clear();
+    const QVRenderParams params = paramsFor(6, true, true);
+    TXTextStyle& style = *layer->getStyleList().front();
+    const double offsets[4][2] = {{-20.0, 0.0}, {20.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}};
+    for (std::uint32_t i = 0; i < 4; ++i)
+        style.getFourCornerChannel(TXTextStyle::kFace).setCorner(i, kCMTimeZero, offsets[i][0], offsets[i][1]);
+    KWMatrix44Tmpl<double> F;
+    ASSERT_TRUE(glyph->getFourCornerMatrixForAttribute(&F, QVRenderState(kCMTimeZero), 0));
+    ASSERT_TRUE(F(3, 0) != 0.0 || F(3, 1) != 0.0) << "the pin projects";
+
+    // The glyph pinned, then turned on the canvas. Doubling the glyph in
+    // its unwarped plane doubles what lands on the pixels; doubling the
+    // pinned plane's coordinates instead samples the projection elsewhere.
+    const KWMatrix44Tmpl<double> A = turned(1.0) * F;
+    TXTextObjectRender render(glyph, params);
+    ASSERT_TRUE(pull(render, A)) << "the mipmap road draws the pinned glyph";
+    const KWHash128 key = glyph->getMipmapCacheHash(params, false, 1.0);
+    TXMipmapCache::Info info;
+    std::shared_ptr<TXCachedMipmap> chain = TXMipmapCache::shared().find(key, &info);
+    ASSERT_TRUE(chain);
+    const KWRect<double> none(0, 0, -1, -1);
+    const double unwarped = glyph->getRenderedGlyphTransform(params, scale(2.0, 2.0) * A, none, 0.0, 0.0)(0, 0);
+    const double warped = glyph->getRenderedGlyphTransform(params, A * scale(2.0, 2.0), none, 0.0, 0.0)(0, 0);
+    ASSERT_GT(std::abs(unwarped - warped), 0.05 * unwarped) << "the two planes differ for this pin";
+    const double lo = std::min(unwarped, warped), hi = std::max(unwarped, warped);
+
+    struct Case {
+        double cachedScale;
+        bool rebuilt;
+        const char* what;
+    };
+    const Case cases[] = {
+        {hi * 1.01, false, "a chain larger than either"},
+        {(lo + hi) / 2.0, unwarped > warped, "between the two: only the unwarped scale decides"},
+        {lo * 0.99, true, "a chain smaller than either"},
+    };
+    for (const Case& c : cases) {
+        TXMipmapCache::Info stored = info;
+        stored.scaleX = stored.scaleY = c.cachedScale;
+        stored.clamped = false;
+        TXMipmapCache::shared().store(key, chain, stored);
+        const unsigned before = TXTextObjectRender::mipmapBuilds();
+        EXPECT_TRUE(pull(render, A)) << c.what;
+        EXPECT_EQ(TXTextObjectRender::mipmapBuilds() - before, c.rebuilt ? 1u : 0u) << c.what;
+    }
+
+    // The sampled pinned glyph carries the ink the outline puts there.
+    TXMipmapCache::shared().clear();
+    NBRef<NBNode> node = pull(render, A);
+    ASSERT_TRUE(node);
+    const NBRect rect = NBRectMake4i(-60, -60, 80, 80);
+    const Alpha want = renderAlpha(reference(A).get(), rect, true);
+    const Alpha got = renderAlpha(node.get(), rect, true);
+    ASSERT_GT(want.sum(), 50.0);
+    EXPECT_NEAR(got.sum() / want.sum(), 1.0, 0.06);
 }
 
 TEST_F(TXTextObjectRenderTest, PullsHoldingTheLayerLockAndPullsWithoutItNeverWaitOnEachOther)

@@ -10,6 +10,8 @@
 
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <paramlink/QVChannel.h>
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelDouble.h>
 
@@ -88,6 +90,42 @@ TEST_F(TXTextInteractionTest, FontChangesReachEverySelectedLayer)
         return out;
     });
     EXPECT_FALSE(I::getSelectedTextAttributes(*layers[0], kCMTimeZero).shadow.has_value());
+}
+
+TEST_F(TXTextInteractionTest, AFontChangeKeepsTheSizeOfMarginScaledText)
+{
+    // The first layer's text shrunk to fit a short box: the chooser sees the
+    // scaled size, and a face-only change must not store it as the style's.
+    TXTextInput& layer = *layers[0];
+    layer.getStyleList().front()->setSize(48.0);
+    layer.setLayoutMethod(TXTextLayout::kLayoutParagraph);
+    layer.unlockMargins();
+    layer.getLeftMarginChannel().setValue(kCMTimeZero, 0.0);
+    layer.getRightMarginChannel().setValue(kCMTimeZero, 299.0);
+    layer.getTopMarginChannel().setValue(kCMTimeZero, 0.0);
+    layer.getBottomMarginChannel().setValue(kCMTimeZero, -20.0);
+    dynamic_cast<QVChannel*>(layer.getObjectFolder().getChildWithID(TXTextLayout::kScaleToMarginsID))
+        ->setValue(kCMTimeZero, 3);
+    layer.doLayout(QVRenderState(kCMTimeZero));
+    ASSERT_LT(layer.getBothMarginScale(kCMTimeZero), 1.0);
+    const double seen = I::getSelectedTextAttributes(layer, kCMTimeZero).size;
+    EXPECT_LT(seen, 48.0) << "the size the text is set at";
+
+    struct Case {
+        double size; // what the chooser answers; < 0: the size it was shown
+        double stored;
+        const char* what;
+    };
+    const Case cases[] = {{-1.0, 48.0, "a face-only change keeps 48 points"}, {30.0, 30.0, "a new size is stored"}};
+    for (const Case& c : cases) {
+        I::changeFont(document, [&](const I::Attributes& a) {
+            I::Attributes out = a;
+            if (c.size > 0.0)
+                out.size = c.size;
+            return out;
+        });
+        EXPECT_EQ(layer.getStyleAtCharOffset(2)->getSizeChannel().getValueAsDouble(kCMTimeZero), c.stored) << c.what;
+    }
 }
 
 } // namespace txtextinteraction_test
