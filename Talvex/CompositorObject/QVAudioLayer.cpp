@@ -92,25 +92,15 @@ void QVAudioLayer::updateLinkedIDs(const std::map<std::uint32_t, std::uint32_t>&
 void QVAudioLayer::copyLinkedIDs(const QVSceneNode& other, std::uint32_t copyFlags)
 {
     QVSceneNode::copyLinkedIDs(other, copyFlags);
-    if (copyFlags & 0x1)
-        return;
-    auto mine = _descendants.begin();
-    auto theirs = other.descendantList().begin();
-    for (; mine != _descendants.end() && theirs != other.descendantList().end(); ++mine, ++theirs)
-        if (*mine && *theirs)
-            (*mine)->copyLinkedIDs(**theirs, copyFlags);
+    if (!(copyFlags & 0x1))
+        copyMembersLinkedIDs(other, copyFlags);
 }
 
 void QVAudioLayer::copyLinkedObjects(QVSceneNode* source, QVPasteList* list, bool makeCopies, std::uint32_t copyFlags)
 {
     QVSceneNode::copyLinkedObjects(source, list, copyFlags != 0, 0);
-    if (!source || (copyFlags & 0x1))
-        return;
-    auto mine = _descendants.begin();
-    auto theirs = source->descendantList().begin();
-    for (; mine != _descendants.end() && theirs != source->descendantList().end(); ++mine, ++theirs)
-        if (*mine && *theirs)
-            (*mine)->copyLinkedObjects(*theirs, list, makeCopies, copyFlags);
+    if (!(copyFlags & 0x1))
+        copyMembersLinkedObjects(source, list, makeCopies, copyFlags);
 }
 
 bool QVAudioLayer::allowDrag(QVFactoryBase* source, QVChannelBase*, std::uint32_t allowed, std::uint32_t* operation,

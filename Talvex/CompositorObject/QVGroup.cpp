@@ -361,25 +361,15 @@ std::uint32_t QVGroup::getIconID() const { return groupdetail::iconID(*this); }
 void QVGroup::copyLinkedIDs(const QVSceneNode& other, std::uint32_t copyFlags)
 {
     QVSceneNode::copyLinkedIDs(other, copyFlags);
-    if (copyFlags & groupdetail::kCopyWithoutMembers)
-        return;
-    auto mine = _descendants.begin();
-    auto theirs = other.descendantList().begin();
-    for (; mine != _descendants.end() && theirs != other.descendantList().end(); ++mine, ++theirs)
-        if (*mine && *theirs)
-            (*mine)->copyLinkedIDs(**theirs, copyFlags);
+    if (!(copyFlags & groupdetail::kCopyWithoutMembers))
+        copyMembersLinkedIDs(other, copyFlags);
 }
 
 void QVGroup::copyLinkedObjects(QVSceneNode* source, QVPasteList* list, bool makeCopies, std::uint32_t copyFlags)
 {
     QVSceneNode::copyLinkedObjects(source, list, copyFlags != 0, 0);
-    if (!source || (copyFlags & groupdetail::kCopyWithoutMembers))
-        return;
-    auto mine = _descendants.begin();
-    auto theirs = source->descendantList().begin();
-    for (; mine != _descendants.end() && theirs != source->descendantList().end(); ++mine, ++theirs)
-        if (*mine && *theirs)
-            (*mine)->copyLinkedObjects(*theirs, list, makeCopies, copyFlags);
+    if (!(copyFlags & groupdetail::kCopyWithoutMembers))
+        copyMembersLinkedObjects(source, list, makeCopies, copyFlags);
 }
 
 void QVGroup::updateLinkedIDs(const std::map<std::uint32_t, std::uint32_t>& oldToNew)

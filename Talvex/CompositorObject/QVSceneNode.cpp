@@ -387,6 +387,27 @@ void QVSceneNode::copyLinkedIDs(const QVSceneNode& other, std::uint32_t)
     _linkedIDs.insert(_linkedIDs.end(), other._linkedIDs.begin(), other._linkedIDs.end());
 }
 
+void QVSceneNode::copyMembersLinkedIDs(const QVSceneNode& other, std::uint32_t copyFlags)
+{
+    auto mine = _descendants.begin();
+    auto theirs = other._descendants.begin();
+    for (; mine != _descendants.end() && theirs != other._descendants.end(); ++mine, ++theirs)
+        if (*mine && *theirs)
+            (*mine)->copyLinkedIDs(**theirs, copyFlags);
+}
+
+void QVSceneNode::copyMembersLinkedObjects(QVSceneNode* source, QVPasteList* list, bool makeCopies,
+                                           std::uint32_t copyFlags)
+{
+    if (!source)
+        return;
+    auto mine = _descendants.begin();
+    auto theirs = source->_descendants.begin();
+    for (; mine != _descendants.end() && theirs != source->_descendants.end(); ++mine, ++theirs)
+        if (*mine && *theirs)
+            (*mine)->copyLinkedObjects(*theirs, list, makeCopies, copyFlags);
+}
+
 void QVSceneNode::copyLinkedObjects(QVSceneNode* source, QVPasteList* list, bool makeCopies,
                                     std::uint32_t copyFlags)
 {

@@ -421,6 +421,12 @@ public:
     void forgetFormerEffect(QVEffect* effect);
 
 protected:
+    /// Member by member (as far as both lists go), each member takes the
+    /// linked identifiers, or the linked objects, of the source's member in
+    /// the same place: the copies of nodes that hold members.
+    void copyMembersLinkedIDs(const QVSceneNode& other, std::uint32_t copyFlags);
+    void copyMembersLinkedObjects(QVSceneNode* source, QVPasteList* list, bool makeCopies, std::uint32_t copyFlags);
+
     /// Lets every behaviour take its curve nodes out of this node's channels
     /// (last added first). A class that owns channels as members calls it at
     /// the top of its destructor: the scene node's own destructor runs after
