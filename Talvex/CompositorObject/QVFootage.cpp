@@ -868,11 +868,14 @@ NBRef<NBNode> QVFootage::getNimbrelGraphInternal(const QVRenderParams& params, c
         if (!clip || !clip->hasVideo())
             return NBRef<NBNode>();
         FLFrameRequest request;
-        prepareFrameRequest(params, request);
         if (seed) {
             request.layer = seed->layer;
             request.page = seed->page;
         }
+        // A request the clip cannot serve (a layer it does not have) draws
+        // nothing.
+        if (prepareFrameRequest(params, request) != 0)
+            return NBRef<NBNode>();
         const KWHash128 key = getCacheHashKey(mediaTime, request, params);
         pixels = cachedFrame(params, request, mediaTime, key, KWColorSpaceHandle(), false);
         if (!pixels) {

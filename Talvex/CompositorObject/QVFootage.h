@@ -548,8 +548,12 @@ public:
     std::shared_ptr<KWBitmap> getCachedBitmap(const QVRenderParams& params, const FLFrameRequest& request,
                                               const CMTime& mediaTime, const KWHash128& key,
                                               const KWColorSpaceHandle& colorSpace);
-    /// Reads one frame, premultiplied; a read that fails gives a placeholder
-    /// of the frame's size.
+    /// Reads one frame, premultiplied (the 8-bit alpha-first frames of a
+    /// movie shown as a texture blue first); a read that fails gives a
+    /// placeholder of the frame's size at the render resolution. A frame
+    /// too large for one allocation tells the user (once) and its
+    /// placeholder's sides are held to the largest square bitmap of the
+    /// frame's depth; null when even that cannot be made.
     std::shared_ptr<KWBitmap> loadBitmapNimbrel(const QVRenderParams& params, const FLFrameRequest& request,
                                                 const CMTime& mediaTime, const KWColorSpaceHandle& colorSpace);
     /// The placeholder of a missing item at its remembered size (the render
@@ -570,8 +574,10 @@ public:
                                        const FLFrameRequest& request);
     /// The frame request a render starts from: the layer, the clip's frame
     /// duration, the interpretation of the channels, where the picture is
-    /// wanted and the media resolution it may be read at.
-    void prepareFrameRequest(const QVRenderParams& params, FLFrameRequest& request) const;
+    /// wanted and the media resolution it may be read at. 2, with the
+    /// request left as it was, without a clip or for a layer the clip does
+    /// not have; else 0.
+    std::int32_t prepareFrameRequest(const QVRenderParams& params, FLFrameRequest& request) const;
     /// The frame as an image of the render's image type: the bitmap for a
     /// bitmap render; for a texture render its texture, or the bitmap when
     /// no texture can be made (desperation mode, too large a frame). Null,
@@ -646,6 +652,20 @@ private:
     std::shared_ptr<KWBitmap> cachedFrame(const QVRenderParams& params, const FLFrameRequest& request,
                                           const CMTime& mediaTime, const KWHash128& key,
                                           const KWColorSpaceHandle& colorSpace, bool placeholderOnFailure);
+    /// The size of a frame's bitmap: the cropped frame at the render
+    /// resolution, or, when that is beyond one allocation in the channel
+    /// order, each cropped side held to the largest square of that order
+    /// (limited set, the user told).
+    struct FrameBitmapSize {
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        bool limited = false;
+    };
+    FrameBitmapSize frameBitmapSize(const FrameInfo& info, std::int32_t channelOrder,
+                                    const QVRenderParams& params) const;
+    /// loadBitmapNimbrel's work; read tells a frame from a placeholder.
+    std::shared_ptr<KWBitmap> loadFrame(const QVRenderParams& params, const FLFrameRequest& request,
+                                        const CMTime& mediaTime, const KWColorSpaceHandle& colorSpace, bool& read);
     /// Reads one frame, premultiplied; null when the read fails.
     std::shared_ptr<KWBitmap> readFrame(const CMTime& mediaTime, const FLFrameRequest& request);
     /// The pixel aspect ratio the clip states; 0 when it does not say.
