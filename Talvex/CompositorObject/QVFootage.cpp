@@ -637,9 +637,10 @@ KWString QVFootage::computeOpticalFlowMediaID() const
 void QVFootage::getHashForOpticalFlow(KWHash128& hash) const
 {
     KWHashWriteStream stream;
-    stream.writeValue(_fieldDominance->getValueAsInt(kCMTimeZero));
-    stream.writeValue(_pulldown->getValueAsInt(kCMTimeZero));
-    stream.writeValue(_frameRate->getValueAsDouble(kCMTimeZero));
+    stream.writeValue(static_cast<std::int32_t>(_alphaType->getValueAsInt(kCMTimeZero)));
+    stream.writeValue(_invertAlpha->getValueAsInt(kCMTimeZero) != 0);
+    stream.writeValue(static_cast<std::int32_t>(_fieldDominance->getValueAsInt(kCMTimeZero)));
+    stream.close();
     hash = stream.getHash();
 }
 

@@ -232,8 +232,21 @@ public:
     std::int32_t getFieldDominanceWithOverride(const QVRenderParams& params) const;
     /// The frame-rate channel: the user's rate, 0 until one is set.
     double getUserFrameRate() const;
+    /// The item's part of a scene's state hash at the render time: the
+    /// media frame shown (0 for a still, missing or unbound media), the
+    /// field dominance and the missing flag, the bound media's path and
+    /// date, then the scene node's own state.
+    using QVSceneNode::calcHashForState;
+    void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params, QVObjectList& visited,
+                          bool withEffects) override;
+    /// The media frame shown at the render time for the state hash: the
+    /// time at the clip's rate (an image sequence's rounded up to a whole
+    /// rate) clamped to the clip's frames, counted in fields for a
+    /// field-ordered item; 0 for a still or missing or unbound media.
+    std::uint32_t stateFrameIndex(const CMTime& time) const;
     /// A hash of the settings that change the frames an optical-flow
-    /// analysis sees: field dominance, pulldown and frame rate at time zero.
+    /// analysis sees: alpha type, alpha inversion and field dominance at
+    /// time zero.
     /// Part of the cache file's name: another value is another analysis.
     void getHashForOpticalFlow(KWHash128& hash) const;
     /// The media's identity for the optical-flow analysis: the string of a
@@ -606,8 +619,9 @@ public:
     /// The placeholder bitmap as a texture, built once after the bitmap.
     std::shared_ptr<RSTexture> getPlaceHolderTexture(const QVRenderParams& params,
                                                      const KWColorSpaceHandle& colorSpace);
-    /// The GL resources are to be made again: drops the cached textures
-    /// (unless a texture lookup is under way) and the placeholder texture.
+    /// The GL resources are to be made again: the clip drops its own, the
+    /// item its cached textures (unless a texture lookup is under way) and
+    /// the placeholder texture.
     void reloadResources();
     /// Whether the item's texture cache holds the layer's texture of key.
     bool hasCachedTexture(std::int32_t layer, const KWHash128& key);

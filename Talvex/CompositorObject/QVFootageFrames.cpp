@@ -19,6 +19,7 @@
 #include <footloom/FLFrameRequest.h>
 #include <footloom/FLLayerDescription.h>
 #include <footloom/FLResult.h>
+#include <footloom/FLSequenceClip.h>
 #include <kernwell/KWBitDepth.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColor.h>
@@ -320,6 +321,49 @@ KWHash128 QVFootage::getCacheHashKey(const CMTime& mediaTime, const FLFrameReque
     stream.writeValue(floatTexture);
     stream.close();
     return stream.getHash();
+}
+
+std::uint32_t QVFootage::stateFrameIndex(const CMTime& time) const
+{
+    const std::shared_ptr<FLClip> clip = _clip;
+    if (!clip || _fileMissing)
+        return 0;
+    std::uint64_t count = clip->getFrameCount();
+    if (count <= 1)
+        return 0;
+    double rate = clip->getFrameRate();
+    if (dynamic_cast<const FLSequenceClip*>(clip.get()))
+        rate = std::ceil(rate - 0.01);
+    double seconds = CMTIME_IS_NUMERIC(time) ? CMTimeGetSeconds(time) : 0.0;
+    if (getFieldDominance(time) != 0) {
+        seconds *= 2.0;
+        count *= 2;
+    }
+    const double frame = std::floor(seconds * rate);
+    if (!(frame > 0.0))
+        return 0;
+    const double last = static_cast<double>(std::min<std::uint64_t>(count - 1, std::numeric_limits<std::uint32_t>::max()));
+    return static_cast<std::uint32_t>(std::min(frame, last));
+}
+
+void QVFootage::calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params, QVObjectList& visited,
+                                 bool)
+{
+    const CMTime time = params.getTime();
+    stream.startElement(0);
+    stream.writeValue(stateFrameIndex(time));
+    stream.endElement();
+    stream.startElement(0);
+    stream.writeValue(static_cast<std::int32_t>(_fieldDominance->getValueAsInt(time)));
+    stream.endElement();
+    stream.startElement(0);
+    stream.writeValue(static_cast<std::int32_t>(_fileMissing ? 1 : 0));
+    stream.endElement();
+    if (hasMedia()) {
+        stream.writeValue(KWString(_clip->getURL().getPath()));
+        stream.writeValue(static_cast<std::uint32_t>(_modificationDate));
+    }
+    QVSceneNode::calcHashForState(stream, params, visited, true);
 }
 
 KWHash128 QVFootage::generateHashKey(const QVRenderParams& params, const FLFrameRequest& request,
@@ -783,6 +827,8 @@ std::shared_ptr<RSTexture> QVFootage::getPlaceHolderTexture(const QVRenderParams
 
 void QVFootage::reloadResources()
 {
+    if (const std::shared_ptr<FLClip> clip = _clip)
+        clip->reloadResources();
     if (_textureLookups.load() == 0)
         _textureCache.clear();
     std::lock_guard<std::mutex> lock(_frameLock);

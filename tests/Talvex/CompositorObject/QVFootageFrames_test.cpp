@@ -17,6 +17,7 @@
 #include <footloom/FLTestClip.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWImageAttributes.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWPixelFormat.h>
@@ -776,6 +777,79 @@ TEST(FootageFrameLoad, AFrameBeyondOneAllocationTellsTheUserAndItsPlaceholderIsH
         EXPECT_EQ(bitmap->getHeight(), row.side) << row.name;
         EXPECT_EQ(QVErrorDialogRequestCount(name, message), row.told ? 1u : 0u) << row.name;
     }
+}
+
+TEST(FootageStateHash, TheFrameShownTheFieldsAndTheMissingFlagEnterIt)
+{
+    struct Row {
+        const char* name;
+        std::uint64_t frames;
+        std::int32_t fields;
+        double seconds;
+        std::uint32_t index;
+    };
+    // 30 frames a second.
+    const Row rows[] = {
+        {"a still", 1, 0, 2.0, 0},
+        {"the first frame", 10, 0, 0.0, 0},
+        {"within the fourth frame", 10, 0, 0.11, 3},
+        {"beyond the last frame", 10, 0, 5.0, 9},
+        {"before the start", 10, 0, -1.0, 0},
+        {"the seventh field", 10, 1, 0.11, 6},
+        {"beyond the last field", 10, 2, 5.0, 19},
+    };
+    for (const Row& row : rows) {
+        QVFootage footage(nullptr, "state", 0);
+        auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/state.mov")));
+        clip->setVideo(8, 6, row.frames);
+        footage.setClip(clip);
+        footage.getFieldDominanceChannel().setValue(kCMTimeZero, row.fields);
+        EXPECT_EQ(footage.stateFrameIndex(CMTimeMakeWithSeconds(row.seconds, 600)), row.index) << row.name;
+    }
+    QVFootage unbound(nullptr, "unbound", 0);
+    EXPECT_EQ(unbound.stateFrameIndex(CMTimeMakeWithSeconds(0.5, 600)), 0u) << "no clip";
+
+    // Two times within one frame hash alike, the next frame and the missing
+    // flag apart.
+    QVFootage footage(nullptr, "state hash", 0);
+    auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/state-hash.mov")));
+    clip->setVideo(8, 6, 10);
+    footage.setClip(clip);
+    auto hashAt = [&](double seconds) {
+        KWHashWriteStream stream;
+        QVObjectList visited;
+        footage.calcHashForState(stream, paramsAt(CMTimeMakeWithSeconds(seconds, 600)), visited, true);
+        stream.close();
+        return stream.getHash();
+    };
+    const KWHash128 first = hashAt(0.101);
+    EXPECT_EQ(hashAt(0.12), first);
+    EXPECT_NE(hashAt(0.14), first);
+    QVFootage missing(nullptr, "state hash", 0);
+    KWHashWriteStream stream;
+    QVObjectList visited;
+    missing.calcHashForState(stream, paramsAt(CMTimeMakeWithSeconds(0.101, 600)), visited, true);
+    stream.close();
+    EXPECT_NE(stream.getHash(), first) << "missing media";
+}
+
+/// A clip that counts the calls to drop its graphics resources.
+class ResourceClip : public FLTestClip {
+public:
+    ResourceClip() : FLTestClip(KWURL(KWString("/media/resources.mov"))) { setVideo(8, 6, 10); }
+    void reloadResources() override { ++reloads; }
+    int reloads = 0;
+};
+
+TEST(FootageResources, ReloadingAsksTheClipToo)
+{
+    QVFootage footage(nullptr, "resources", 0);
+    footage.reloadResources();
+    auto clip = std::make_shared<ResourceClip>();
+    footage.setClip(clip);
+    footage.reloadResources();
+    footage.reloadResources();
+    EXPECT_EQ(clip->reloads, 2);
 }
 
 } // namespace qvfootageframestest
