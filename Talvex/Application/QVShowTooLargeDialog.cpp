@@ -1,5 +1,6 @@
 #include <Talvex/Application/QVShowTooLargeDialog.h>
 
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVShowErrorDialog.h>
 
@@ -7,7 +8,11 @@
 #include <kernwell/KWBitmap.h>
 
 #include <cmath>
+#include <iostream>
+#include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -41,5 +46,18 @@ void QVShowBitmapTooLargeDialog(const KWString& title, const KWString& message, 
 {
     const std::string shown =
         message.toUTF8() + "\n" + QVLocalizedUTF8("Maximum size is message") + " " + square(QVLargestSquareBitmapSide(bitDepth));
+    if (theApp && theApp->noUI) {
+        // Without an interface (a command-line render) the log says it,
+        // once for each title and message when asked so.
+        static std::mutex reportedMutex;
+        static std::set<std::pair<std::string, std::string>> reported;
+        {
+            std::lock_guard<std::mutex> lock(reportedMutex);
+            if (!reported.emplace(title.toUTF8(), message.toUTF8()).second && showOnce)
+                return;
+        }
+        std::cerr << title.toUTF8() << ": " << shown << std::endl;
+        return;
+    }
     QVShowCountedErrorDialog(title, message, KWString(shown.c_str()), showOnce);
 }

@@ -19,6 +19,8 @@ QV_EXPORT void QVShowTooLargeDialog(const KWString& title, const KWString& messa
 /// Tells the user that a bitmap is larger than the largest allocation allows
 /// at its depth: the message with the side of the largest square bitmap of
 /// that depth (KWBitmap::kMaxVMAllocSize over the bytes of an RGBA pixel).
+/// Without an interface the title and that text go to standard error
+/// instead (once for each title and message with `showOnce`).
 QV_EXPORT void QVShowBitmapTooLargeDialog(const KWString& title, const KWString& message, bool showOnce, int bitDepth);
 
 /// The side of the largest square RGBA bitmap of `bitDepth` that one

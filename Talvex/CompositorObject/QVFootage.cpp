@@ -637,9 +637,10 @@ KWString QVFootage::computeOpticalFlowMediaID() const
 void QVFootage::getHashForOpticalFlow(KWHash128& hash) const
 {
     KWHashWriteStream stream;
-    stream.writeValue(_fieldDominance->getValueAsInt(kCMTimeZero));
-    stream.writeValue(_pulldown->getValueAsInt(kCMTimeZero));
-    stream.writeValue(_frameRate->getValueAsDouble(kCMTimeZero));
+    stream.writeValue(static_cast<std::int32_t>(_alphaType->getValueAsInt(kCMTimeZero)));
+    stream.writeValue(_invertAlpha->getValueAsInt(kCMTimeZero) != 0);
+    stream.writeValue(static_cast<std::int32_t>(_fieldDominance->getValueAsInt(kCMTimeZero)));
+    stream.close();
     hash = stream.getHash();
 }
 
@@ -868,11 +869,14 @@ NBRef<NBNode> QVFootage::getNimbrelGraphInternal(const QVRenderParams& params, c
         if (!clip || !clip->hasVideo())
             return NBRef<NBNode>();
         FLFrameRequest request;
-        prepareFrameRequest(params, request);
         if (seed) {
             request.layer = seed->layer;
             request.page = seed->page;
         }
+        // A request the clip cannot serve (a layer it does not have) draws
+        // nothing.
+        if (prepareFrameRequest(params, request) != 0)
+            return NBRef<NBNode>();
         const KWHash128 key = getCacheHashKey(mediaTime, request, params);
         pixels = cachedFrame(params, request, mediaTime, key, KWColorSpaceHandle(), false);
         if (!pixels) {

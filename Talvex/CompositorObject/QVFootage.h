@@ -232,8 +232,21 @@ public:
     std::int32_t getFieldDominanceWithOverride(const QVRenderParams& params) const;
     /// The frame-rate channel: the user's rate, 0 until one is set.
     double getUserFrameRate() const;
+    /// The item's part of a scene's state hash at the render time: the
+    /// media frame shown (0 for a still, missing or unbound media), the
+    /// field dominance and the missing flag, the bound media's path and
+    /// date, then the scene node's own state.
+    using QVSceneNode::calcHashForState;
+    void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params, QVObjectList& visited,
+                          bool withEffects) override;
+    /// The media frame shown at the render time for the state hash: the
+    /// time at the clip's rate (an image sequence's rounded up to a whole
+    /// rate) clamped to the clip's frames, counted in fields for a
+    /// field-ordered item; 0 for a still or missing or unbound media.
+    std::uint32_t stateFrameIndex(const CMTime& time) const;
     /// A hash of the settings that change the frames an optical-flow
-    /// analysis sees: field dominance, pulldown and frame rate at time zero.
+    /// analysis sees: alpha type, alpha inversion and field dominance at
+    /// time zero.
     /// Part of the cache file's name: another value is another analysis.
     void getHashForOpticalFlow(KWHash128& hash) const;
     /// The media's identity for the optical-flow analysis: the string of a
@@ -548,8 +561,12 @@ public:
     std::shared_ptr<KWBitmap> getCachedBitmap(const QVRenderParams& params, const FLFrameRequest& request,
                                               const CMTime& mediaTime, const KWHash128& key,
                                               const KWColorSpaceHandle& colorSpace);
-    /// Reads one frame, premultiplied; a read that fails gives a placeholder
-    /// of the frame's size.
+    /// Reads one frame, premultiplied (the 8-bit alpha-first frames of a
+    /// movie shown as a texture blue first); a read that fails gives a
+    /// placeholder of the frame's size at the render resolution. A frame
+    /// too large for one allocation tells the user (once) and its
+    /// placeholder's sides are held to the largest square bitmap of the
+    /// frame's depth; null when even that cannot be made.
     std::shared_ptr<KWBitmap> loadBitmapNimbrel(const QVRenderParams& params, const FLFrameRequest& request,
                                                 const CMTime& mediaTime, const KWColorSpaceHandle& colorSpace);
     /// The placeholder of a missing item at its remembered size (the render
@@ -570,8 +587,10 @@ public:
                                        const FLFrameRequest& request);
     /// The frame request a render starts from: the layer, the clip's frame
     /// duration, the interpretation of the channels, where the picture is
-    /// wanted and the media resolution it may be read at.
-    void prepareFrameRequest(const QVRenderParams& params, FLFrameRequest& request) const;
+    /// wanted and the media resolution it may be read at. 2, with the
+    /// request left as it was, without a clip or for a layer the clip does
+    /// not have; else 0.
+    std::int32_t prepareFrameRequest(const QVRenderParams& params, FLFrameRequest& request) const;
     /// The frame as an image of the render's image type: the bitmap for a
     /// bitmap render; for a texture render its texture, or the bitmap when
     /// no texture can be made (desperation mode, too large a frame). Null,
@@ -600,8 +619,9 @@ public:
     /// The placeholder bitmap as a texture, built once after the bitmap.
     std::shared_ptr<RSTexture> getPlaceHolderTexture(const QVRenderParams& params,
                                                      const KWColorSpaceHandle& colorSpace);
-    /// The GL resources are to be made again: drops the cached textures
-    /// (unless a texture lookup is under way) and the placeholder texture.
+    /// The GL resources are to be made again: the clip drops its own, the
+    /// item its cached textures (unless a texture lookup is under way) and
+    /// the placeholder texture.
     void reloadResources();
     /// Whether the item's texture cache holds the layer's texture of key.
     bool hasCachedTexture(std::int32_t layer, const KWHash128& key);
@@ -646,6 +666,20 @@ private:
     std::shared_ptr<KWBitmap> cachedFrame(const QVRenderParams& params, const FLFrameRequest& request,
                                           const CMTime& mediaTime, const KWHash128& key,
                                           const KWColorSpaceHandle& colorSpace, bool placeholderOnFailure);
+    /// The size of a frame's bitmap: the cropped frame at the render
+    /// resolution, or, when that is beyond one allocation in the channel
+    /// order, each cropped side held to the largest square of that order
+    /// (limited set, the user told).
+    struct FrameBitmapSize {
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        bool limited = false;
+    };
+    FrameBitmapSize frameBitmapSize(const FrameInfo& info, std::int32_t channelOrder,
+                                    const QVRenderParams& params) const;
+    /// loadBitmapNimbrel's work; read tells a frame from a placeholder.
+    std::shared_ptr<KWBitmap> loadFrame(const QVRenderParams& params, const FLFrameRequest& request,
+                                        const CMTime& mediaTime, const KWColorSpaceHandle& colorSpace, bool& read);
     /// Reads one frame, premultiplied; null when the read fails.
     std::shared_ptr<KWBitmap> readFrame(const CMTime& mediaTime, const FLFrameRequest& request);
     /// The pixel aspect ratio the clip states; 0 when it does not say.

@@ -4,6 +4,8 @@
 
 #include <Talvex/CompositorObject/QVFootage.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVShowTooLargeDialog.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
@@ -17,9 +19,12 @@
 #include <footloom/FLFrameRequest.h>
 #include <footloom/FLLayerDescription.h>
 #include <footloom/FLResult.h>
+#include <footloom/FLSequenceClip.h>
+#include <kernwell/KWBitDepth.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColor.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWException.h>
 #include <kernwell/KWGetColorInColorSpace.h>
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWImageAttributes.h>
@@ -230,8 +235,12 @@ void QVFootage::setClipInterpretation(const QVRenderParams& params, FLFrameReque
     }
 }
 
-void QVFootage::prepareFrameRequest(const QVRenderParams& params, FLFrameRequest& request) const
+std::int32_t QVFootage::prepareFrameRequest(const QVRenderParams& params, FLFrameRequest& request) const
 {
+    const std::shared_ptr<FLClip> clip = _clip;
+    FLLayerDescription layer;
+    if (!clip || clip->getLayerDescription(request.layer, layer) == kFLErrNoSuchItem)
+        return 2;
     setClipInterpretation(params, request);
     const bool userGamma = !hasMedia() || (!_clip->isResolutionIndependent() && !_clip->isOpenEXR() &&
                                            !_clip->ignoresUserGamma());
@@ -251,6 +260,7 @@ void QVFootage::prepareFrameRequest(const QVRenderParams& params, FLFrameRequest
     if (params.getReducedResolutionOverride())
         mode = 0;
     request.setResolutionMode(mode);
+    return 0;
 }
 
 KWHash128 QVFootage::getCacheHashKey(const CMTime& mediaTime, const FLFrameRequest& request,
@@ -311,6 +321,49 @@ KWHash128 QVFootage::getCacheHashKey(const CMTime& mediaTime, const FLFrameReque
     stream.writeValue(floatTexture);
     stream.close();
     return stream.getHash();
+}
+
+std::uint32_t QVFootage::stateFrameIndex(const CMTime& time) const
+{
+    const std::shared_ptr<FLClip> clip = _clip;
+    if (!clip || _fileMissing)
+        return 0;
+    std::uint64_t count = clip->getFrameCount();
+    if (count <= 1)
+        return 0;
+    double rate = clip->getFrameRate();
+    if (dynamic_cast<const FLSequenceClip*>(clip.get()))
+        rate = std::ceil(rate - 0.01);
+    double seconds = CMTIME_IS_NUMERIC(time) ? CMTimeGetSeconds(time) : 0.0;
+    if (getFieldDominance(time) != 0) {
+        seconds *= 2.0;
+        count *= 2;
+    }
+    const double frame = std::floor(seconds * rate);
+    if (!(frame > 0.0))
+        return 0;
+    const double last = static_cast<double>(std::min<std::uint64_t>(count - 1, std::numeric_limits<std::uint32_t>::max()));
+    return static_cast<std::uint32_t>(std::min(frame, last));
+}
+
+void QVFootage::calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params, QVObjectList& visited,
+                                 bool)
+{
+    const CMTime time = params.getTime();
+    stream.startElement(0);
+    stream.writeValue(stateFrameIndex(time));
+    stream.endElement();
+    stream.startElement(0);
+    stream.writeValue(static_cast<std::int32_t>(_fieldDominance->getValueAsInt(time)));
+    stream.endElement();
+    stream.startElement(0);
+    stream.writeValue(static_cast<std::int32_t>(_fileMissing ? 1 : 0));
+    stream.endElement();
+    if (hasMedia()) {
+        stream.writeValue(KWString(_clip->getURL().getPath()));
+        stream.writeValue(static_cast<std::uint32_t>(_modificationDate));
+    }
+    QVSceneNode::calcHashForState(stream, params, visited, true);
 }
 
 KWHash128 QVFootage::generateHashKey(const QVRenderParams& params, const FLFrameRequest& request,
@@ -425,12 +478,15 @@ std::shared_ptr<KWBitmap> QVFootage::cachedFrame(const QVRenderParams& params, c
             footage._loadCondition.notify_all();
         }
     };
-    std::shared_ptr<KWBitmap> bitmap;
+    std::shared_ptr<KWBitmap> bitmap, placeholder;
     {
         PendingRelease release{*this, key};
         // Clips are read from several threads at once; only one reads this
         // frame.
-        bitmap = readFrame(mediaTime, request);
+        bool read = false;
+        bitmap = loadFrame(params, request, mediaTime, colorSpace, read);
+        if (!read)
+            placeholder = std::move(bitmap);
         if (bitmap && bitmap->getData()) {
             double priority = 150.0;
             if (QVScene* scene = getScene()) {
@@ -450,13 +506,12 @@ std::shared_ptr<KWBitmap> QVFootage::cachedFrame(const QVRenderParams& params, c
         return nullptr;
     // A read that failed may succeed next time: its placeholder is not
     // cached under the frame's key.
+    if (placeholder)
+        return placeholder;
     FrameInfo info;
     if (getClipBitmapInfo(mediaTime, request, params, info) != 0)
         return getPlaceHolderBitmap(params, colorSpace);
-    const KWColorSpaceHandle space = colorSpace.isNull() ? params.getWorkingColorSpace() : colorSpace;
-    return createPlaceHolderBitmap(static_cast<std::int32_t>(std::ceil(info.croppedWidth * params.getResolution().x)),
-                                   static_cast<std::int32_t>(std::ceil(info.croppedHeight * params.getResolution().y)),
-                                   1.0, 1.0, space);
+    return nullptr;
 }
 
 std::shared_ptr<KWBitmap> QVFootage::readFrame(const CMTime& mediaTime, const FLFrameRequest& request)
@@ -483,15 +538,90 @@ std::shared_ptr<KWBitmap> QVFootage::readFrame(const CMTime& mediaTime, const FL
 std::shared_ptr<KWBitmap> QVFootage::loadBitmapNimbrel(const QVRenderParams& params, const FLFrameRequest& request,
                                                        const CMTime& mediaTime, const KWColorSpaceHandle& colorSpace)
 {
-    if (std::shared_ptr<KWBitmap> bitmap = readFrame(mediaTime, request))
-        return bitmap;
+    bool read = false;
+    return loadFrame(params, request, mediaTime, colorSpace, read);
+}
+
+QVFootage::FrameBitmapSize QVFootage::frameBitmapSize(const FrameInfo& info, std::int32_t channelOrder,
+                                                      const QVRenderParams& params) const
+{
+    const double rx = params.getResolution().x, ry = params.getResolution().y;
+    FrameBitmapSize size;
+    const double width = std::ceil(info.croppedWidth * rx), height = std::ceil(info.croppedHeight * ry);
+    const int bytes = KWPixelFormat::isValid(channelOrder)
+                          ? KWPixelFormat(static_cast<KWPixelFormat::ChannelOrder>(channelOrder)).getBytesPerPixel()
+                          : 4;
+    const double pixelBytes = std::max(bytes, 1);
+    const bool fits = width >= 0.0 && height >= 0.0 && width <= std::numeric_limits<int>::max() &&
+                      height <= std::numeric_limits<int>::max() &&
+                      width * height * pixelBytes <= static_cast<double>(KWBitmap::kMaxVMAllocSize);
+    if (fits) {
+        size.width = static_cast<std::int32_t>(width);
+        size.height = static_cast<std::int32_t>(height);
+        return size;
+    }
+    // Too large for one allocation: the user hears of it once, and each
+    // side of the frame is held to the largest square bitmap of its depth.
+    size.limited = true;
+    QVShowBitmapTooLargeDialog(getName(), QVLocalizedString("Footage bitmap is too big message"), true,
+                               KWBitDepth::fromBitsPerChannel(KWPixelFormat::bitsPerChannel(channelOrder)));
+    const double side = std::floor(std::sqrt(static_cast<double>(KWBitmap::kMaxVMAllocSize / static_cast<std::size_t>(pixelBytes))));
+    const double limitedWidth = std::min<double>(info.croppedWidth, side);
+    const double limitedHeight = std::min<double>(info.croppedHeight, side);
+    auto clampSide = [](double value) {
+        value = std::trunc(value);
+        return !(value >= 0.0) ? 0 : value > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                                                             : static_cast<std::int32_t>(value);
+    };
+    size.width = clampSide(rx * limitedWidth);
+    size.height = clampSide(ry * limitedHeight);
+    return size;
+}
+
+std::shared_ptr<KWBitmap> QVFootage::loadFrame(const QVRenderParams& params, const FLFrameRequest& request,
+                                               const CMTime& mediaTime, const KWColorSpaceHandle& colorSpace,
+                                               bool& read)
+{
+    read = false;
+    {
+        std::lock_guard<std::mutex> lock(_openLock);
+        if (!_mediaOpened)
+            openMedia();
+    }
+    const std::shared_ptr<FLClip> clip = _clip;
     FrameInfo info;
-    if (getClipBitmapInfo(mediaTime, request, params, info) != 0)
+    if (!clip || getClipBitmapInfo(mediaTime, request, params, info) != 0)
         return nullptr;
+    // Movies shown as textures take their 8-bit frames blue first.
+    std::int32_t order = info.channelOrder;
+    if (order == KWPixelFormat::kARGB8 && params.getImageType() != KWImageAttributes::kImageTypeBitmap &&
+        clip->getFrameCount() >= 2)
+        order = KWPixelFormat::kBGRA8;
+    const FrameBitmapSize size = frameBitmapSize(info, order, params);
     const KWColorSpaceHandle space = colorSpace.isNull() ? params.getWorkingColorSpace() : colorSpace;
-    return createPlaceHolderBitmap(static_cast<std::int32_t>(std::ceil(info.croppedWidth * params.getResolution().x)),
-                                   static_cast<std::int32_t>(std::ceil(info.croppedHeight * params.getResolution().y)),
-                                   1.0, 1.0, space);
+    std::shared_ptr<KWBitmap> frame = readFrame(mediaTime, request);
+    if (frame) {
+        read = true;
+        if (frame->getChannelOrder() == KWPixelFormat::kARGB8 && order == KWPixelFormat::kBGRA8) {
+            std::shared_ptr<KWBitmap> reordered;
+            try {
+                reordered = KWCreateBitmap(frame->getWidth(), frame->getHeight(), KWPixelFormat::kBGRA8,
+                                           frame->getAttributes().colorSpace, frame->isPremultiplied());
+            } catch (const KWException&) {
+                return nullptr;
+            }
+            copyWithColorSpaceConversion(*frame, *reordered);
+            return reordered;
+        }
+        return frame;
+    }
+    // A frame that cannot be read shows the placeholder at its size (held
+    // to one allocation); none when even that cannot be made.
+    try {
+        return createPlaceHolderBitmap(std::max(size.width, 1), std::max(size.height, 1), 1.0, 1.0, space);
+    } catch (const KWException&) {
+        return nullptr;
+    }
 }
 
 std::size_t QVFootage::getFrameWaiters() const
@@ -595,7 +725,10 @@ std::shared_ptr<KWImage> QVFootage::getKWImage(const QVRenderParams& params, con
 {
     result = 0;
     FLFrameRequest prepared = request;
-    prepareFrameRequest(params, prepared);
+    if (prepareFrameRequest(params, prepared) != 0) {
+        result = 2;
+        return nullptr;
+    }
     const KWHash128 key = generateHashKey(params, prepared, result);
     if (result != 0)
         return nullptr;
@@ -694,6 +827,8 @@ std::shared_ptr<RSTexture> QVFootage::getPlaceHolderTexture(const QVRenderParams
 
 void QVFootage::reloadResources()
 {
+    if (const std::shared_ptr<FLClip> clip = _clip)
+        clip->reloadResources();
     if (_textureLookups.load() == 0)
         _textureCache.clear();
     std::lock_guard<std::mutex> lock(_frameLock);
@@ -731,14 +866,6 @@ namespace {
 /// The clip's answer as the item's: 2 for any error.
 std::int64_t ffPlaybackResult(std::int32_t result) { return result != kFLNoErr ? 2 : 0; }
 
-/// Whether the clip has the request's layer (a request for another cannot
-/// be prepared).
-bool ffHasLayer(const FLClip& clip, const FLFrameRequest& request)
-{
-    FLLayerDescription layer;
-    return clip.getLayerDescription(request.layer, layer) == kFLNoErr;
-}
-
 } // namespace
 
 std::int64_t QVFootage::prerollBegin(const QVRenderParams& params, FLFrameRequest& request, double rate,
@@ -748,9 +875,8 @@ std::int64_t QVFootage::prerollBegin(const QVRenderParams& params, FLFrameReques
     if (!clip)
         return 0;
     FLFrameRequest prepared = request;
-    if (!ffHasLayer(*clip, prepared))
+    if (prepareFrameRequest(params, prepared) != 0)
         return 2;
-    prepareFrameRequest(params, prepared);
     return ffPlaybackResult(clip->prerollBegin(params.getTime(), prepared, rate, sync));
 }
 
@@ -760,9 +886,8 @@ std::int64_t QVFootage::prerollEnd(const QVRenderParams& params, FLFrameRequest&
     if (!clip)
         return 0;
     FLFrameRequest prepared = request;
-    if (!ffHasLayer(*clip, prepared))
+    if (prepareFrameRequest(params, prepared) != 0)
         return 2;
-    prepareFrameRequest(params, prepared);
     return ffPlaybackResult(clip->prerollEnd(params.getTime(), prepared));
 }
 
@@ -772,9 +897,8 @@ std::int64_t QVFootage::setRate(const QVRenderParams& params, FLFrameRequest& re
     if (!clip)
         return 0;
     FLFrameRequest prepared = request;
-    if (!ffHasLayer(*clip, prepared))
+    if (prepareFrameRequest(params, prepared) != 0)
         return 2;
-    prepareFrameRequest(params, prepared);
     return ffPlaybackResult(clip->setRate(params.getTime(), prepared, rate));
 }
 
@@ -785,9 +909,8 @@ std::int64_t QVFootage::scheduleTokens(const QVRenderParams& params, const QVTok
     if (!clip)
         return 0;
     FLFrameRequest prepared = request;
-    if (!ffHasLayer(*clip, prepared))
+    if (prepareFrameRequest(params, prepared) != 0)
         return 2;
-    prepareFrameRequest(params, prepared);
     return ffPlaybackResult(clip->scheduleTokens(params.getTime(), requests, prepared, tokens));
 }
 
@@ -798,9 +921,8 @@ std::int64_t QVFootage::hintTokensWillImage(const QVRenderParams& params, const 
     if (!clip)
         return 0;
     FLFrameRequest prepared = request;
-    if (!ffHasLayer(*clip, prepared))
+    if (prepareFrameRequest(params, prepared) != 0)
         return 2;
-    prepareFrameRequest(params, prepared);
     return ffPlaybackResult(clip->hintTokensWillImage(params.getTime(), requests, prepared));
 }
 
@@ -811,9 +933,8 @@ std::int64_t QVFootage::getTokensImage(const QVRenderParams& params, const QVTok
     if (!clip)
         return 0;
     FLFrameRequest prepared = request;
-    if (!ffHasLayer(*clip, prepared))
+    if (prepareFrameRequest(params, prepared) != 0)
         return 2;
-    prepareFrameRequest(params, prepared);
     return ffPlaybackResult(clip->getTokensImage(params.getTime(), requests, prepared));
 }
 

@@ -1065,8 +1065,12 @@ std::shared_ptr<KWBitmap> QVImageElement::getResIndependentNimbrel(const QVRende
     copy.setTime(globalToFootageTime(params.getTime()));
     copy.clearHashes();
     FLFrameRequest request;
-    footage->prepareFrameRequest(copy, request);
     fillFrameRequest(params.getTime(), request);
+    // Missing media still draws its placeholder.
+    if (footage->prepareFrameRequest(copy, request) != 0 && !footage->getIsFileMissing()) {
+        value = 2;
+        return nullptr;
+    }
     QVRenderState state;
     state.setTime(copy.getTime());
     KWRect<double> bounds(0.0, 0.0, -1.0, -1.0);

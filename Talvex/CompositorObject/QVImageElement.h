@@ -230,7 +230,8 @@ public:
     /// The resolution-independent page at the footage time of params drawn
     /// through the matrix (scale and translation from the element's centred
     /// space to pixels) over pixels (0, 0) .. (width, height) of params, rows
-    /// top first, premultiplied; value 0. Null without footage or size.
+    /// top first, premultiplied; value 0. Null without footage or size; null
+    /// with value 2 when the footage's media lacks the layer shown.
     std::shared_ptr<KWBitmap> getResIndependentNimbrel(const QVRenderParams& params,
                                                        const KWColorSpaceHandle& colorSpace,
                                                        const KWMatrix44Tmpl<double>& matrix, std::int32_t& value);

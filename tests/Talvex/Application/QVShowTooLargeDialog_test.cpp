@@ -97,4 +97,29 @@ TEST_F(QVShowTooLargeDialogTest, OnlyOnceAndQuietAreHonoured)
     theApp = nullptr;
 }
 
+TEST_F(QVShowTooLargeDialogTest, WithoutAnInterfaceABitmapTooLargeGoesToStandardError)
+{
+    QVApplication quiet(nullptr);
+    quiet.noUI = true;
+    theApp = &quiet;
+    struct Case {
+        const char* title;
+        bool showOnce;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"headless once", true, "headless once: Too big\n" + kIs + " 23170x23170\n"},
+        {"headless each", false,
+         "headless each: Too big\n" + kIs + " 23170x23170\nheadless each: Too big\n" + kIs + " 23170x23170\n"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        QVShowBitmapTooLargeDialog(c.title, "Too big", c.showOnce, 0);
+        QVShowBitmapTooLargeDialog(c.title, "Too big", c.showOnce, 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.expected) << c.title;
+    }
+    _loop.runUntilIdle();
+    EXPECT_TRUE(_interaction.alerts().empty());
+}
+
 } // namespace

@@ -4,6 +4,8 @@
 
 #include "Talvex/CompositorObject/QVSceneNodeTestKit.h"
 
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVShowErrorDialog.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/Document/QVDocument.h>
@@ -15,6 +17,8 @@
 #include <footloom/FLTestClip.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWHashWriteStream.h>
+#include <kernwell/KWImageAttributes.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWPixelFormat.h>
 #include <paramlink/QVChannelBool.h>
@@ -624,6 +628,228 @@ TEST(FootageFrameRequest, TheLocationHintAndTheMediaResolutionModeOfARender)
     FLFrameRequest request;
     loose.prepareFrameRequest(params, request);
     EXPECT_EQ(request.resolutionMode, 1);
+}
+
+TEST(FootageFrameRequest, PreparingRefusesWithoutAClipOrTheLayerAndItsCallersActOnIt)
+{
+    auto layered = std::make_shared<FLTestClip>(KWURL(KWString("/media/layered.psd")));
+    layered->setVideo(8, 6, 1);
+    FLLayerDescription one, two;
+    one.width = two.width = 8;
+    one.height = two.height = 6;
+    layered->setLayers({one, two});
+    auto silent = std::make_shared<FLTestClip>(KWURL(KWString("/media/silent.wav")));
+    struct Row {
+        const char* name;
+        std::shared_ptr<FLClip> clip;
+        std::int32_t layer, prepared;
+    };
+    const Row rows[] = {
+        {"no clip", nullptr, 0, 2},
+        {"the merged picture", layered, 0, 0},
+        {"the last layer", layered, 2, 0},
+        {"a layer beyond the last", layered, 3, 2},
+        {"a negative layer", layered, -1, 2},
+        {"a clip without picture", silent, 0, 2},
+    };
+    for (const Row& row : rows) {
+        QVFootage footage(nullptr, "prepare", 0);
+        if (row.clip)
+            footage.setClip(row.clip);
+        const QVRenderParams params = paramsAt(kCMTimeZero);
+        FLFrameRequest request;
+        request.layer = row.layer;
+        request.gamma = -7.0;
+        EXPECT_EQ(footage.prepareFrameRequest(params, request), row.prepared) << row.name;
+        // A refused request is left as it was.
+        EXPECT_EQ(request.gamma == -7.0, row.prepared != 0) << row.name;
+        FLFrameRequest asked;
+        asked.layer = row.layer;
+        std::int32_t result = -1;
+        const std::shared_ptr<KWImage> image = footage.getKWImage(params, asked, KWColorSpaceHandle(), result);
+        EXPECT_EQ(result, row.prepared) << row.name;
+        EXPECT_EQ(image != nullptr, row.prepared == 0) << row.name;
+        // Playback calls answer 0 without a clip, else what preparing says.
+        EXPECT_EQ(footage.prerollBegin(params, asked, 1.0, nullptr), row.clip ? row.prepared : 0) << row.name;
+        EXPECT_EQ(footage.setRate(params, asked, 1.0), row.clip ? row.prepared : 0) << row.name;
+        // A graph for a request the clip cannot serve is empty (an item
+        // without a clip is missing and shows its placeholder).
+        if (!row.clip)
+            continue;
+        KWColorSpaceHandle space;
+        KWMatrix44Tmpl<double> transform;
+        const NBRef<NBNode> node = footage.getNimbrelGraphInternal(params, kCMTimeZero, space, transform, &asked);
+        EXPECT_EQ(static_cast<bool>(node), row.prepared == 0) << row.name;
+    }
+}
+
+/// A movie whose frames come alpha first, 8 bits a channel.
+class AlphaFirstClip : public FLTestClip {
+public:
+    explicit AlphaFirstClip(std::uint64_t frames) : FLTestClip(KWURL(KWString("/media/alpha-first.mov")))
+    {
+        setVideo(4, 3, frames);
+        setChannelOrder(KWPixelFormat::kARGB8);
+    }
+    std::int32_t getFrameAsBitmap(CMTime, const FLFrameRequest&, std::shared_ptr<KWBitmap>& bitmap) override
+    {
+        auto frame = std::make_shared<KWBitmap>(4, 3, KWPixelFormat::kARGB8, KWColorSpaceCache::sRGB(), true);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x) {
+                unsigned char* pixel = frame->getRowAddress(y) + 4 * x;
+                pixel[0] = 255;
+                pixel[1] = 10;
+                pixel[2] = 20;
+                pixel[3] = 30;
+            }
+        bitmap = frame;
+        return 0;
+    }
+};
+
+TEST(FootageFrameLoad, AlphaFirstMovieFramesComeBlueFirstForTextureRenders)
+{
+    struct Row {
+        const char* name;
+        std::uint64_t frames;
+        int imageType;
+        std::int32_t order;
+    };
+    const Row rows[] = {
+        {"a movie for a texture render", 2, KWImageAttributes::kImageTypeTexture, KWPixelFormat::kBGRA8},
+        {"a movie for a bitmap render", 2, KWImageAttributes::kImageTypeBitmap, KWPixelFormat::kARGB8},
+        {"a still for a texture render", 1, KWImageAttributes::kImageTypeTexture, KWPixelFormat::kARGB8},
+    };
+    for (const Row& row : rows) {
+        QVFootage footage(nullptr, "alpha first", 0);
+        footage.setClip(std::make_shared<AlphaFirstClip>(row.frames));
+        QVRenderParams params = paramsAt(kCMTimeZero);
+        params.setImageType(row.imageType);
+        const std::shared_ptr<KWBitmap> bitmap =
+            footage.loadBitmapNimbrel(params, FLFrameRequest{}, kCMTimeZero, KWColorSpaceHandle());
+        ASSERT_NE(bitmap, nullptr) << row.name;
+        ASSERT_EQ(bitmap->getChannelOrder(), row.order) << row.name;
+        const unsigned char* pixel = bitmap->getRowAddress(2) + 4 * 3;
+        const std::array<unsigned char, 4> expected =
+            row.order == KWPixelFormat::kBGRA8 ? std::array<unsigned char, 4>{30, 20, 10, 255}
+                                               : std::array<unsigned char, 4>{255, 10, 20, 30};
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(pixel[c], expected[c]) << row.name << " component " << c;
+    }
+}
+
+TEST(FootageFrameLoad, AFrameBeyondOneAllocationTellsTheUserAndItsPlaceholderIsHeldToTheLargestSquare)
+{
+    // A page asked far larger than one bitmap may be, read at a hundredth
+    // of the resolution: the placeholder of a failed read is each side held
+    // to the largest square of the frame's depth, at that resolution.
+    struct Row {
+        const char* name;
+        std::int32_t order;
+        std::uint32_t requested;
+        bool told;
+        std::int32_t side;
+    };
+    const Row rows[] = {
+        {"8-bit RGBA within the limit", KWPixelFormat::kRGBA8, 400, false, 400},
+        {"8-bit RGBA beyond it", KWPixelFormat::kRGBA8, 40000, true, 231},
+        {"float RGBA beyond it", KWPixelFormat::kRGBAFloat, 40000, true, 115},
+        {"half-float RGBA beyond it", KWPixelFormat::kRGBAHalf, 40000, true, 163},
+    };
+    const KWString message = QVLocalizedString("Footage bitmap is too big message");
+    for (const Row& row : rows) {
+        const KWString name = KWString((std::string("too big ") + row.name).c_str());
+        QVFootage footage(nullptr, name, 0);
+        auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/too-big.pdf")));
+        clip->setVideo(8, 6, 1);
+        clip->setResolutionIndependent(true);
+        clip->setChannelOrder(row.order);
+        clip->setFrameError(-50, "no page");
+        footage.setClip(clip);
+        QVRenderParams params = paramsAt(kCMTimeZero);
+        params.setResolution(KWVector2<double>(0.01, 0.01));
+        FLFrameRequest request;
+        request.requestedWidth = request.requestedHeight = row.requested;
+        const std::shared_ptr<KWBitmap> bitmap =
+            footage.loadBitmapNimbrel(params, request, kCMTimeZero, KWColorSpaceHandle());
+        ASSERT_NE(bitmap, nullptr) << row.name;
+        EXPECT_EQ(bitmap->getWidth(), row.side) << row.name;
+        EXPECT_EQ(bitmap->getHeight(), row.side) << row.name;
+        EXPECT_EQ(QVErrorDialogRequestCount(name, message), row.told ? 1u : 0u) << row.name;
+    }
+}
+
+TEST(FootageStateHash, TheFrameShownTheFieldsAndTheMissingFlagEnterIt)
+{
+    struct Row {
+        const char* name;
+        std::uint64_t frames;
+        std::int32_t fields;
+        double seconds;
+        std::uint32_t index;
+    };
+    // 30 frames a second.
+    const Row rows[] = {
+        {"a still", 1, 0, 2.0, 0},
+        {"the first frame", 10, 0, 0.0, 0},
+        {"within the fourth frame", 10, 0, 0.11, 3},
+        {"beyond the last frame", 10, 0, 5.0, 9},
+        {"before the start", 10, 0, -1.0, 0},
+        {"the seventh field", 10, 1, 0.11, 6},
+        {"beyond the last field", 10, 2, 5.0, 19},
+    };
+    for (const Row& row : rows) {
+        QVFootage footage(nullptr, "state", 0);
+        auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/state.mov")));
+        clip->setVideo(8, 6, row.frames);
+        footage.setClip(clip);
+        footage.getFieldDominanceChannel().setValue(kCMTimeZero, row.fields);
+        EXPECT_EQ(footage.stateFrameIndex(CMTimeMakeWithSeconds(row.seconds, 600)), row.index) << row.name;
+    }
+    QVFootage unbound(nullptr, "unbound", 0);
+    EXPECT_EQ(unbound.stateFrameIndex(CMTimeMakeWithSeconds(0.5, 600)), 0u) << "no clip";
+
+    // Two times within one frame hash alike, the next frame and the missing
+    // flag apart.
+    QVFootage footage(nullptr, "state hash", 0);
+    auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/state-hash.mov")));
+    clip->setVideo(8, 6, 10);
+    footage.setClip(clip);
+    auto hashAt = [&](double seconds) {
+        KWHashWriteStream stream;
+        QVObjectList visited;
+        footage.calcHashForState(stream, paramsAt(CMTimeMakeWithSeconds(seconds, 600)), visited, true);
+        stream.close();
+        return stream.getHash();
+    };
+    const KWHash128 first = hashAt(0.101);
+    EXPECT_EQ(hashAt(0.12), first);
+    EXPECT_NE(hashAt(0.14), first);
+    QVFootage missing(nullptr, "state hash", 0);
+    KWHashWriteStream stream;
+    QVObjectList visited;
+    missing.calcHashForState(stream, paramsAt(CMTimeMakeWithSeconds(0.101, 600)), visited, true);
+    stream.close();
+    EXPECT_NE(stream.getHash(), first) << "missing media";
+}
+
+/// A clip that counts the calls to drop its graphics resources.
+class ResourceClip : public FLTestClip {
+public:
+    ResourceClip() : FLTestClip(KWURL(KWString("/media/resources.mov"))) { setVideo(8, 6, 10); }
+    void reloadResources() override { ++reloads; }
+    int reloads = 0;
+};
+
+TEST(FootageResources, ReloadingAsksTheClipToo)
+{
+    QVFootage footage(nullptr, "resources", 0);
+    footage.reloadResources();
+    auto clip = std::make_shared<ResourceClip>();
+    footage.setClip(clip);
+    footage.reloadResources();
+    footage.reloadResources();
+    EXPECT_EQ(clip->reloads, 2);
 }
 
 } // namespace qvfootageframestest

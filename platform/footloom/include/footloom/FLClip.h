@@ -162,6 +162,10 @@ public:
     /// The application went to the background: the place to close decoders
     /// and drop caches until frames are asked for again. Nothing here.
     virtual void makeIdle() {}
+    /// The graphics context the clip's resources were made for is going
+    /// away or being made again: drop what belongs to it. Nothing for clips
+    /// that hold none.
+    virtual void reloadResources() {}
 
     // --- Sound ---------------------------------------------------------------------
 
