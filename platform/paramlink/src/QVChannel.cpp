@@ -542,6 +542,7 @@ double QVChannel::fromDisplayValue(double shown) const
     return (scale != 0 ? shown / scale : 0) + getDisplayOffset();
 }
 KWString QVChannel::getUnitSuffix() const { return _info ? _info->getUnitSuffix() : KWString(); }
+void QVChannel::setUnitSuffix(const KWString& suffix) { ownInfo().setUnitSuffix(suffix); }
 
 // ---- Curve settings -------------------------------------------------------------------------------------
 

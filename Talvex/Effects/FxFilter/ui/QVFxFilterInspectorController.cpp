@@ -62,6 +62,7 @@ void QVFxFilterInspectorController::adjustAbsolutePoint(QVChannelBase& point, QV
             return;
         component->setDisplayOffset(0.5);
         component->setScale(size);
+        component->setUnitSuffix(KWString()); // pixels, not a percentage
         component->setSliderMin(component->fromDisplayValue(-size / 2));
         component->setSliderMax(component->fromDisplayValue(size / 2));
     };

@@ -217,6 +217,7 @@ public:
     double toDisplayValue(double value) const;
     double fromDisplayValue(double shown) const;
     KWString getUnitSuffix() const;
+    void setUnitSuffix(const KWString& suffix);
 
     // --- Curve settings (forwarded to the curve) ---------------------------------
 
