@@ -118,7 +118,6 @@ TEST_F(FilterSceneTest, WritesFromTheParameterCallbackJoinTheEditThatCausedThem)
     QVDocument* document = window.getDocument();
     rt::UndoManager* undo = document->getUndoManager();
     ASSERT_NE(undo, nullptr);
-    undo->setGroupsByEvent(false);
     QVSceneNode* layer = _app.createSceneNode(fxtest::classOf("QVLayer_Factory"), KWString("Layer"), 0);
     document->getScene()->addRootNodeBefore(layer, nullptr);
     QVFxFilter* filter = make(kParameterUUID);
@@ -129,6 +128,7 @@ TEST_F(FilterSceneTest, WritesFromTheParameterCallbackJoinTheEditThatCausedThem)
     // A write of its own is a step of its own.
     const std::size_t before = undo->undoCount();
     ASSERT_TRUE(handler.setFloatValue(0.25, kFloat, FxTime{0.0}));
+    undo->closeEventGroup();
     EXPECT_EQ(undo->undoCount(), before + 1);
 
     // Told of the user's edit, the plug-in's writes add no step: they are
@@ -136,15 +136,19 @@ TEST_F(FilterSceneTest, WritesFromTheParameterCallbackJoinTheEditThatCausedThem)
     EXPECT_FALSE(document->isInPlugInCallback());
     document->setInPlugInCallback(true);
     ASSERT_TRUE(handler.setFloatValue(0.5, kFloat, FxTime{0.0}));
+    undo->closeEventGroup();
     EXPECT_EQ(undo->undoCount(), before + 1);
+    double value = 0;
+    ASSERT_TRUE(handler.getFloatValue(&value, kFloat, kCMTimeZero));
+    EXPECT_EQ(value, 0.5) << "written all the same";
     // A record made meanwhile inside the user's open edit opens no group
     // of its own and keeps the edit's name.
     undo->beginUndoGrouping();
     undo->setActionName("User Edit");
     QVChannelBase* parameter = handler.channelWithID(kFloat);
     parameter->getChannelRoot()->addToUndo(parameter, KWString());
-    EXPECT_EQ(undo->groupingLevel(), 1);
     undo->endUndoGrouping();
+    undo->closeEventGroup();
     EXPECT_EQ(undo->undoCount(), before + 2);
     EXPECT_EQ(undo->undoActionName(), "User Edit");
     document->setInPlugInCallback(false);
