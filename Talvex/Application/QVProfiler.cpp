@@ -161,6 +161,15 @@ void QVProfiler::stopStat(const char* name)
         updateStats();
 }
 
+void QVProfiler::waitForStat(const char* name, const char* other)
+{
+    if (!_active)
+        return;
+    QVProfilerTimeStat* stat = getTimeStat(name);
+    if (stat->getTimer().isRunning())
+        getTimeStat(other)->addWaiter(stat);
+}
+
 void QVProfiler::waitForAllDrawingStat(const char* name)
 {
     if (!_active)

@@ -78,6 +78,14 @@ public:
         if (p->_active)
             p->stopStat(name);
     }
+    /// While `name` runs, it ends with the next stop of `other` (the stop
+    /// records it; a stop of its own is not needed).
+    static void waitFor(const char* name, const char* other)
+    {
+        QVProfiler* p = getInstance();
+        if (p->_active)
+            p->waitForStat(name, other);
+    }
     static void waitForAllDrawing(const char* name)
     {
         QVProfiler* p = getInstance();
@@ -90,6 +98,7 @@ public:
     void restartStat(const char* name);
     void stopStat(const char* name);
     void waitForAllDrawingStat(const char* name);
+    void waitForStat(const char* name, const char* other);
 
     QVProfilerStat* getStat(const char* name);
     QVProfilerTimeStat* getTimeStat(const char* name);

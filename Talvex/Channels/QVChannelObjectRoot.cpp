@@ -573,7 +573,7 @@ void QVChannelObjectRoot::addToUndo(const QVChannelBase* channel, const KWString
         named.replace(at, 2, channel->getName().toUTF8());
     const KWString channelDescription(named);
     rt::UndoManager* undo = document->getUndoManager();
-    if (undo && undo->groupingLevel() == 0 && !document->isInTemporaryUndo())
+    if (undo && undo->groupingLevel() == 0 && !document->isInTemporaryUndo() && !document->isInPlugInCallback())
         document->addToUndo(new QVLastModifiedChannelsUndo(scene, document->getLastModifiedChannels()),
                             channelDescription);
     document->addToUndo(new QVChannelUndo(description, *object, *channel),

@@ -580,8 +580,8 @@ void QVDocument::addToUndo(QVUndoAction* action, const KWString& description)
     // A record made outside any group names the step it opens; the name is
     // given once the record has opened it (before, it would rename the
     // previous step).
-    const bool namesItsStep = undo->groupingLevel() == 0;
-    if (_temporaryUndo) {
+    const bool namesItsStep = undo->groupingLevel() == 0 && !_plugInCallback;
+    if (_temporaryUndo || _plugInCallback) {
         QVTemporaryUndoHandler* handler = _objCDocument->getTemporaryUndoHandler();
         undo->registerUndo(handler, [handler, wrapper] { handler->handleUndo(wrapper.get()); });
     } else {

@@ -220,6 +220,12 @@ public:
     rt::UndoManager* getUndoManager() const;
     bool isInTemporaryUndo() const { return _temporaryUndo; }
     void setTemporaryUndo(bool on) { _temporaryUndo = on; }
+    /// Set while a plug-in is told which of its parameters changed: what it
+    /// writes then follows from the edit being recorded, so undo records
+    /// join that edit's step (no group or step of their own, registered
+    /// like temporary ones) and the plug-in's setters record nothing.
+    bool isInPlugInCallback() const { return _plugInCallback; }
+    void setInPlugInCallback(bool on) { _plugInCallback = on; }
     bool isUndoRegistered() const { return _undoRegistered; }
     void setUndoRegistered(bool registered) { _undoRegistered = registered; }
 
@@ -429,6 +435,7 @@ private:
     std::uint32_t _captureDepth = 0;
     bool _undoRegistered = false;
     bool _temporaryUndo = false;
+    bool _plugInCallback = false;
     std::uint32_t _hostCorrectionLevel = 0;
     KWString _mediaSearchBase;
     KWString _theme;

@@ -1,4 +1,6 @@
 #include <Talvex/UI/QVProjectWindowController.h>
+
+#include <Talvex/Application/QVProfiler.h>
 #include <Talvex/UI/QVClickableProgressIndicator.h>
 #include <Talvex/UI/QVOpticalFlowProgressController.h>
 #include <Talvex/UI/QVBakeSheetController.h>
@@ -181,6 +183,8 @@ void QVProjectWindowController::showInWindow(ui::Window& window)
     _keyResponder->setNextResponder(_documentResponder.get());
     _documentResponder->setWindow(&window);
     window.didResize = [this](ui::Size) { layoutContent(); };
+    window.willDisplay = [] { QVProfiler::start("documentWindowDisplay"); };
+    window.didDisplay = [] { QVProfiler::stop("documentWindowDisplay"); };
     if (QVPreferenceManager::Instance()->getBool(KWString(kShowFunctionStripDefault)))
         setFunctionStripShown(true);
 }
@@ -239,6 +243,8 @@ void QVProjectWindowController::close()
         QVTextSearchDelegate::documentWindowWillClose();
     if (_window) {
         _window->didResize = nullptr;
+        _window->willDisplay = nullptr;
+        _window->didDisplay = nullptr;
         if (_window->nextResponder() == _keyResponder.get())
             _window->setNextResponder(nullptr);
         _keyResponder->setNextResponder(nullptr);

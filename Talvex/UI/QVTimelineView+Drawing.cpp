@@ -6,6 +6,7 @@
 
 #include <Talvex/UI/QVTimelineView.h>
 
+#include <Talvex/Application/QVProfiler.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
@@ -28,7 +29,14 @@ void QVTimelineView::draw(ui::Painter& painter, const ui::Rect& dirty)
     QVScene* scene = currentScene();
     if (!scene || scene->getFrameDuration().value < 1)
         return;
+    // Timed from the first draw until the window has shown it.
+    QVProfiler::start("drawTimeline");
+    drawLayers(painter, dirty);
+    QVProfiler::waitFor("drawTimeline", "documentWindowDisplay");
+}
 
+void QVTimelineView::drawLayers(ui::Painter& painter, const ui::Rect& dirty)
+{
     if (_useViewRectCache) {
         const ui::Rect all = bounds();
         bool restored = false;

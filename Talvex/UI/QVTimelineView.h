@@ -561,6 +561,8 @@ public:
     // --- Drawing -----------------------------------------------------------------------
 
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
+    /// The background (cached or not) and the foreground of draw.
+    void drawLayers(ui::Painter& painter, const ui::Rect& dirty);
     virtual void drawBackground(ui::Painter& painter, const ui::Rect& rect);
     virtual void drawForeground(ui::Painter& painter, const ui::Rect& rect);
     virtual void drawRowBackgroundAndGutters(ui::Painter& painter, int row, const ui::Rect& rect);

@@ -144,7 +144,7 @@ void QVSceneNodeUndo::record(QVScene* scene, const KWString& description, const 
     if (!undo || !undo->isUndoRegistrationEnabled())
         return;
     const int level = undo->groupingLevel();
-    const bool temporary = document->isInTemporaryUndo();
+    const bool temporary = document->isInTemporaryUndo() || document->isInPlugInCallback();
     if (!temporary) {
         document->beginUndoGroup(description);
         if (level == 0)

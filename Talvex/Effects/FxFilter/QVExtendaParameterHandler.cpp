@@ -420,6 +420,24 @@ std::vector<std::uint32_t> QVExtendaParameterHandler::sendNotifications(FxPlugIn
     std::vector<std::uint32_t> reported;
     if (!plugIn || !manager || !(plugIn->capabilities() & kFxCapability_ParameterChanged))
         return reported;
+    // What the plug-in writes from its callback belongs to the edit that
+    // caused it (cleared again on every way out).
+    struct CallbackFlag {
+        QVDocument* doc;
+        bool was;
+        explicit CallbackFlag(QVDocument* d) : doc(d), was(d && d->isInPlugInCallback())
+        {
+            if (doc)
+                doc->setInPlugInCallback(true);
+        }
+        ~CallbackFlag()
+        {
+            if (doc)
+                doc->setInPlugInCallback(was);
+        }
+        CallbackFlag(const CallbackFlag&) = delete;
+        CallbackFlag& operator=(const CallbackFlag&) = delete;
+    } const callback(document());
     const auto map = snapshot();
     for (const auto& [key, ref] : *map) {
         if (std::find(reported.begin(), reported.end(), key) != reported.end())
@@ -1904,7 +1922,8 @@ QVChannelBase* QVExtendaParameterHandler::channelToSet(std::uint32_t parmId)
 
 void QVExtendaParameterHandler::recordUndo(QVChannelBase* channel)
 {
-    if (!channel || channel->testFlag(0x8) || !document())
+    const QVDocument* doc = document();
+    if (!channel || channel->testFlag(0x8) || !doc || doc->isInPlugInCallback())
         return;
     if (QVChannelObjectRootBase* root = channel->getChannelRoot())
         root->addToUndo(channel, KWString());

@@ -533,7 +533,16 @@ void QVChannel::setCoarseStep(double step) { ownInfo().setCoarseStep(step); }
 void QVChannel::setFineStep(double step) { ownInfo().setFineStep(step); }
 double QVChannel::getDisplayScale() const { return _info ? _info->getDisplayScale() : 1; }
 void QVChannel::setScale(double scale) { ownInfo().setDisplayScale(scale); }
+double QVChannel::getDisplayOffset() const { return _info ? _info->getDisplayOffset() : 0; }
+void QVChannel::setDisplayOffset(double offset) { ownInfo().setDisplayOffset(offset); }
+double QVChannel::toDisplayValue(double value) const { return (value - getDisplayOffset()) * getDisplayScale(); }
+double QVChannel::fromDisplayValue(double shown) const
+{
+    const double scale = getDisplayScale();
+    return (scale != 0 ? shown / scale : 0) + getDisplayOffset();
+}
 KWString QVChannel::getUnitSuffix() const { return _info ? _info->getUnitSuffix() : KWString(); }
+void QVChannel::setUnitSuffix(const KWString& suffix) { ownInfo().setUnitSuffix(suffix); }
 
 // ---- Curve settings -------------------------------------------------------------------------------------
 

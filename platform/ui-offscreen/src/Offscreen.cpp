@@ -272,8 +272,12 @@ Image renderToImage(Window& window, double scale)
         QPainter qp(&image);
         qp.scale(scale, scale);
         QtPainter painter(&qp);
+        if (window.willDisplay)
+            window.willDisplay();
         window.contentView()->drawTree(painter, Rect(0, 0, size.width, size.height));
         compositeGLViews(*window.contentView(), qp, scale);
+        if (window.didDisplay)
+            window.didDisplay();
     }
     window.contentView()->clearNeedsDisplay();
     return imageOf(image, scale);

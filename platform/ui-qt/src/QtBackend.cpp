@@ -351,8 +351,12 @@ protected:
         qp.translate(0, top);
         const QRect r = e->rect().translated(0, -top);
         dispatchGuarded([&] {
+            if (_window.willDisplay)
+                _window.willDisplay();
             QtPainter painter(&qp);
             _window.contentView()->drawTree(painter, Rect(r.x(), r.y(), r.width(), r.height()));
+            if (_window.didDisplay)
+                _window.didDisplay();
         });
         _window.contentView()->clearNeedsDisplay();
         ++paints;

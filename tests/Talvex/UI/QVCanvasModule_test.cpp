@@ -2,6 +2,8 @@
 // the frame number's throttle while playing, the zoom pop-up, render
 // quality, menu validation and positioning the playhead.
 
+#include <Talvex/Application/QVProfiler.h>
+#include <Talvex/Application/QVProfilerTimeStat.h>
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVCPPObserver.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
@@ -317,6 +319,37 @@ public:
 // Showing or hiding the tool info tells the view under the pointer at once,
 // as a pointer move at the pointer's place; with the pointer over no view
 // nothing is told.
+TEST_F(QVCanvasModuleTest, TheDocumentWindowTimesItsDisplayPassesWhileItHoldsTheProject)
+{
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    controller.reset();
+    canvas = nullptr;
+    toolbar = nullptr;
+    loop.runUntilIdle();
+    ui::Window window(application, ui::Rect(0, 0, 1400, 900));
+    controller = std::make_unique<QVProjectWindowController>(document.get());
+    controller->showInWindow(window);
+    loop.runUntilIdle();
+    QVProfiler* profiler = QVProfiler::getInstance();
+    profiler->setActive(true);
+    profiler->getStat("documentWindowDisplay")->setEnabled(true);
+    profiler->getStat("drawTimeline")->setEnabled(true);
+    QVProfilerTimeStat* display = profiler->getTimeStat("documentWindowDisplay");
+    QVProfilerTimeStat* timeline = profiler->getTimeStat("drawTimeline");
+    const auto calls = display->getNumCalls();
+    (void)ui::offscreen::renderToImage(window);
+    EXPECT_EQ(display->getNumCalls(), calls + 1);
+    EXPECT_FALSE(display->getTimer().isRunning());
+    EXPECT_FALSE(timeline->getTimer().isRunning()) << "a timeline drawn in the pass ends with it";
+    EXPECT_EQ(timeline->getPending(), 0);
+    profiler->setActive(false);
+    controller.reset();
+    loop.runUntilIdle();
+    EXPECT_FALSE(window.willDisplay);
+    EXPECT_FALSE(window.didDisplay);
+}
+
 TEST_F(QVCanvasModuleTest, ShowingToolInfoTellsTheViewUnderThePointerAtOnce)
 {
     ui::offscreen::Backend backend;

@@ -13,6 +13,8 @@
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Application/QVProfiler.h>
+#include <Talvex/Application/QVProfilerTimeStat.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
@@ -263,6 +265,41 @@ TEST_F(TimelineHelloTest, TheWholeProjectAndOneZoomStepInMatchTheirGoldensWithBa
     expectBarsAndKeyframesWhereTheScalePutsThem(zoomed);
     plexa::test::expectGoldenImage(bitmapOf(zoomed), kGoldenDir + "timeline-hello-zoomed.png",
                                    "the timing area of hello, one zoom step in");
+}
+
+TEST_F(TimelineHelloTest, ItsDrawingIsTimedUntilTheWindowHasShownIt)
+{
+    QVProfiler* profiler = QVProfiler::getInstance();
+    profiler->setActive(true);
+    profiler->getStat("drawTimeline")->setEnabled(true);
+    QVProfilerTimeStat* stat = profiler->getTimeStat("drawTimeline");
+    const auto calls = stat->getNumCalls();
+    int passes = 0;
+    bool runningAtTheEnd = false;
+    // The document window's display pass, as its controller times it.
+    window->willDisplay = [&passes] {
+        ++passes;
+        QVProfiler::start("documentWindowDisplay");
+    };
+    window->didDisplay = [&runningAtTheEnd, stat] {
+        runningAtTheEnd = stat->getTimer().isRunning();
+        QVProfiler::stop("documentWindowDisplay");
+    };
+    (void)ui::offscreen::renderToImage(*window);
+    EXPECT_EQ(passes, 1);
+    EXPECT_TRUE(runningAtTheEnd) << "the view's drawing is not ended by the view";
+    EXPECT_FALSE(stat->getTimer().isRunning()) << "the window's pass ended it";
+    EXPECT_EQ(stat->getNumCalls(), calls + 1);
+    EXPECT_EQ(stat->getPending(), 0);
+
+    // With the profiler off nothing is timed.
+    profiler->setActive(false);
+    (void)ui::offscreen::renderToImage(*window);
+    EXPECT_EQ(passes, 2);
+    EXPECT_FALSE(runningAtTheEnd);
+    EXPECT_EQ(stat->getNumCalls(), calls + 1);
+    window->willDisplay = nullptr;
+    window->didDisplay = nullptr;
 }
 
 TEST_F(TimelineHelloTest, APressOnTheRulerPutsTheCurrentTimeOnTheFrameUnderIt)

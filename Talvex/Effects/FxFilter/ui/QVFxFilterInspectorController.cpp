@@ -54,12 +54,17 @@ void QVFxFilterInspectorController::adjustAbsolutePoint(QVChannelBase& point, QV
     auto* folder = dynamic_cast<QVChannelFolder*>(&point);
     if (!folder || !(bounds.width > 0) || !(bounds.height > 0))
         return;
+    // The component is kept as a fraction of the frame and shown in pixels
+    // from its centre: the slider spans the frame, -size / 2 to size / 2 as
+    // shown, which is 0 to 1 as stored.
     auto adjust = [](QVChannel* component, double size) {
         if (!component)
             return;
-        component->setScale(1.0 / size);
-        component->setSliderMin(-size / 2);
-        component->setSliderMax(size / 2);
+        component->setDisplayOffset(0.5);
+        component->setScale(size);
+        component->setUnitSuffix(KWString()); // pixels, not a percentage
+        component->setSliderMin(component->fromDisplayValue(-size / 2));
+        component->setSliderMax(component->fromDisplayValue(size / 2));
     };
     adjust(dynamic_cast<QVChannel*>(folder->getChildWithID(QVChannel2D::kXID)), bounds.width);
     adjust(dynamic_cast<QVChannel*>(folder->getChildWithID(QVChannel2D::kYID)), bounds.height);

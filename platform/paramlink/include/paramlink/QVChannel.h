@@ -207,9 +207,17 @@ public:
     void setCoarseStep(double step);
     void setFineStep(double step);
     double getDisplayScale() const;
-    /// The display scale (shown value = value × scale).
+    /// The display scale (shown value = (value − offset) × scale).
     void setScale(double scale);
+    double getDisplayOffset() const;
+    /// The display offset, in stored units (see setScale).
+    void setDisplayOffset(double offset);
+    /// A stored value as shown, and a shown value as stored (a scale of 0
+    /// shows everything as 0 and stores the offset).
+    double toDisplayValue(double value) const;
+    double fromDisplayValue(double shown) const;
     KWString getUnitSuffix() const;
+    void setUnitSuffix(const KWString& suffix);
 
     // --- Curve settings (forwarded to the curve) ---------------------------------
 

@@ -141,6 +141,9 @@ public:
     std::function<bool()> shouldClose;
     std::function<void()> willClose;
     std::function<void(Size)> didResize;
+    /// Around each pass that draws the window's views.
+    std::function<void()> willDisplay;
+    std::function<void()> didDisplay;
 
     // Called by views.
     void viewNeedsDisplay(const Rect& rectInWindow);

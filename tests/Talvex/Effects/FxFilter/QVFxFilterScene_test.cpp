@@ -9,6 +9,8 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Effects/FxFilter/QVExtendaParameterHandler.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
@@ -20,6 +22,7 @@
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelRef.h>
+#include <runtime/UndoManager.h>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +110,53 @@ TEST_F(FilterSceneTest, AFilterObservesItsDocumentWhileOnANodeWhenItsPlugInAnswe
         filter->willRemoveSceneNodeFromScene(_scene);
         EXPECT_FALSE(filter->isObserving());
     }
+}
+
+TEST_F(FilterSceneTest, WritesFromTheParameterCallbackJoinTheEditThatCausedThem)
+{
+    QVObjCDocument window;
+    QVDocument* document = window.getDocument();
+    rt::UndoManager* undo = document->getUndoManager();
+    ASSERT_NE(undo, nullptr);
+    QVSceneNode* layer = _app.createSceneNode(fxtest::classOf("QVLayer_Factory"), KWString("Layer"), 0);
+    document->getScene()->addRootNodeBefore(layer, nullptr);
+    QVFxFilter* filter = make(kParameterUUID);
+    layer->addEffect(filter, nullptr);
+    QVExtendaParameterHandler& handler = filter->getParameterHandler();
+    constexpr std::uint32_t kFloat = 1;
+
+    // A write of its own is a step of its own.
+    const std::size_t before = undo->undoCount();
+    ASSERT_TRUE(handler.setFloatValue(0.25, kFloat, FxTime{0.0}));
+    undo->closeEventGroup();
+    EXPECT_EQ(undo->undoCount(), before + 1);
+
+    // Told of the user's edit, the plug-in's writes add no step: they are
+    // what the edit causes and follow from it again when it is undone.
+    EXPECT_FALSE(document->isInPlugInCallback());
+    document->setInPlugInCallback(true);
+    ASSERT_TRUE(handler.setFloatValue(0.5, kFloat, FxTime{0.0}));
+    undo->closeEventGroup();
+    EXPECT_EQ(undo->undoCount(), before + 1);
+    double value = 0;
+    ASSERT_TRUE(handler.getFloatValue(&value, kFloat, kCMTimeZero));
+    EXPECT_EQ(value, 0.5) << "written all the same";
+    // A record made meanwhile inside the user's open edit opens no group
+    // of its own and keeps the edit's name.
+    undo->beginUndoGrouping();
+    undo->setActionName("User Edit");
+    QVChannelBase* parameter = handler.channelWithID(kFloat);
+    parameter->getChannelRoot()->addToUndo(parameter, KWString());
+    undo->endUndoGrouping();
+    undo->closeEventGroup();
+    EXPECT_EQ(undo->undoCount(), before + 2);
+    EXPECT_EQ(undo->undoActionName(), "User Edit");
+    document->setInPlugInCallback(false);
+
+    // Telling the plug-in leaves the flag as it found it.
+    ASSERT_NE(document->getNotificationManager(), nullptr);
+    handler.sendNotifications(filter->getPlugInObject(), document->getNotificationManager());
+    EXPECT_FALSE(document->isInPlugInCallback());
 }
 
 TEST_F(FilterSceneTest, PlacedOnALayerTheFilterEndsItsSetUpAndClosingReleasesItsPlugIn)

@@ -80,6 +80,7 @@ std::shared_ptr<QVInspNumberFormatter> QVChanDoubleController::formatterForChann
         return f;
     if (!dynamic_cast<QVDecibelFormatter*>(f.get())) {
         f->setScale(channel->getDisplayScale());
+        f->setOffset(channel->getDisplayOffset());
         f->setSuffix(channel->getUnitSuffix().toUTF8());
         const bool integral = dynamic_cast<const QVChannelUint32*>(channel) || channel->isDiscrete();
         f->setDigits(integral ? 0 : (dynamic_cast<const QVChannelAngle*>(channel) ? 1 : 2));

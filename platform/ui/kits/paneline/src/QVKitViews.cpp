@@ -118,7 +118,7 @@ std::shared_ptr<QVInspNumberFormatter> QVInspNumberFormatter::formatterWithSuffi
 std::string QVInspNumberFormatter::stringForValue(double value) const
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%.*f", std::clamp(_digits, 0, 9), value * _scale);
+    std::snprintf(text, sizeof text, "%.*f", std::clamp(_digits, 0, 9), (value - _offset) * _scale);
     std::string shown(text);
     if (shown == "-0" || (shown.rfind("-0.", 0) == 0 && shown.find_first_not_of("-0.") == std::string::npos))
         shown.erase(0, 1); // no "-0.00"
@@ -133,7 +133,7 @@ bool QVInspNumberFormatter::valueForString(const std::string& text, double& valu
     double shown = 0;
     if (!readNumber(t, shown) || _scale == 0)
         return false;
-    value = std::clamp(shown / _scale, _min, _max);
+    value = std::clamp(shown / _scale + _offset, _min, _max);
     return true;
 }
 

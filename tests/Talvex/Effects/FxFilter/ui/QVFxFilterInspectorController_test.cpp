@@ -27,6 +27,8 @@
 #include <paramlink/QVChannelBlindData.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paneline/QVChanLabelController.h>
+#include <paneline/QVChanParamControllers.h>
+#include <paneline/QVInspNumberFormatter.h>
 #include <runtime/Interaction.h>
 #include <runtime/NotificationCenter.h>
 #include <widgetry/WGButton.h>
@@ -263,11 +265,13 @@ TEST_F(InspectorTest, AbsolutePointSlidersSpanTheBoundsInPixels)
     QVFxFilterInspectorController::adjustAbsolutePoint(*point, wide);
     auto* x = dynamic_cast<QVChannel*>(static_cast<QVChannelFolder*>(point)->getChildWithID(QVChannel2D::kXID));
     auto* y = dynamic_cast<QVChannel*>(static_cast<QVChannelFolder*>(point)->getChildWithID(QVChannel2D::kYID));
-    EXPECT_EQ(x->getSliderMin(), -960.0);
-    EXPECT_EQ(x->getSliderMax(), 960.0);
-    EXPECT_DOUBLE_EQ(x->getDisplayScale(), 1.0 / 1920);
-    EXPECT_EQ(y->getSliderMin(), -540.0);
-    EXPECT_EQ(y->getSliderMax(), 540.0);
+    // Shown in pixels from the centre; stored as fractions of the frame.
+    EXPECT_EQ(x->toDisplayValue(x->getSliderMin()), -960.0);
+    EXPECT_EQ(x->toDisplayValue(x->getSliderMax()), 960.0);
+    EXPECT_EQ(x->getSliderMin(), 0.0);
+    EXPECT_EQ(x->getSliderMax(), 1.0);
+    EXPECT_EQ(y->toDisplayValue(y->getSliderMin()), -540.0);
+    EXPECT_EQ(y->toDisplayValue(y->getSliderMax()), 540.0);
 
     // Bounds without area (a filter without input) leave the sliders alone.
     QVChannelFolder other(nullptr, KWString("Parameters"), 1);
@@ -277,6 +281,48 @@ TEST_F(InspectorTest, AbsolutePointSlidersSpanTheBoundsInPixels)
     const double before = ux->getSliderMax();
     QVFxFilterInspectorController::adjustAbsolutePoint(*unchanged, empty);
     EXPECT_EQ(ux->getSliderMax(), before);
+}
+
+TEST_F(InspectorTest, AbsolutePointFieldsShowPixelsFromTheFrameCentre)
+{
+    struct Case {
+        double width, height, x, y;
+        const char* shownX;
+        const char* shownY;
+    };
+    const Case cases[] = {
+        {1920, 1080, 0.5, 0.5, "0.00", "0.00"},       // centre
+        {1920, 1080, 0.0, 0.0, "-960.00", "-540.00"}, // one corner
+        {1920, 1080, 1.0, 1.0, "960.00", "540.00"},   // the opposite one
+        {1920, 1080, 0.0, 1.0, "-960.00", "540.00"},
+        {640, 480, 1.0, 0.0, "320.00", "-240.00"},
+        {640, 480, 0.75, 0.25, "160.00", "-120.00"},
+    };
+    for (const Case& c : cases) {
+        QVChannelFolder folder(nullptr, KWString("Parameters"), 1);
+        BoundedInstance instance(&folder, KWRect<double>(0, 0, c.width, c.height));
+        auto* point = static_cast<QVChannelFolder*>(instance.getParameterHandler().channelWithID(kPoint));
+        ASSERT_NE(point, nullptr);
+        auto* x = dynamic_cast<QVChannel*>(point->getChildWithID(QVChannel2D::kXID));
+        auto* y = dynamic_cast<QVChannel*>(point->getChildWithID(QVChannel2D::kYID));
+        x->setValue(kCMTimeZero, c.x);
+        y->setValue(kCMTimeZero, c.y);
+        QVFxFilterInspectorController::adjustAbsolutePoint(*point, instance);
+        const std::string what = std::to_string(c.width) + " " + std::to_string(c.x) + "," + std::to_string(c.y);
+        EXPECT_EQ(QVChanDoubleController::formatterForChannel(x)->stringForValue(x->getValueAsDouble(kCMTimeZero)),
+                  c.shownX)
+            << what;
+        EXPECT_EQ(QVChanDoubleController::formatterForChannel(y)->stringForValue(y->getValueAsDouble(kCMTimeZero)),
+                  c.shownY)
+            << what;
+        // Showing changes nothing stored, and what is typed is stored back
+        // as the fraction it shows.
+        EXPECT_EQ(x->getValueAsDouble(kCMTimeZero), c.x) << what;
+        EXPECT_EQ(y->getValueAsDouble(kCMTimeZero), c.y) << what;
+        double typed = -1;
+        ASSERT_TRUE(QVChanDoubleController::formatterForChannel(x)->valueForString(c.shownX, typed)) << what;
+        EXPECT_DOUBLE_EQ(typed, c.x) << what;
+    }
 }
 
 TEST_F(InspectorTest, TheGeneratorHasAHeadingBrickAndAnIndentedGroupOfItsShownParameters)

@@ -28,6 +28,9 @@ public:
     int digits() const { return _digits; }
     void setScale(double scale) { _scale = scale; }
     double scale() const { return _scale; }
+    /// Taken from values (model units) before they are scaled for display.
+    void setOffset(double offset) { _offset = offset; }
+    double offset() const { return _offset; }
     /// Limits in model units.
     void setMinimum(double minimum) { _min = minimum; }
     void setMaximum(double maximum) { _max = maximum; }
@@ -38,6 +41,7 @@ private:
     std::string _suffix;
     int _digits = 2;
     double _scale = 1;
+    double _offset = 0;
     double _min = -std::numeric_limits<double>::infinity();
     double _max = std::numeric_limits<double>::infinity();
 };
