@@ -341,8 +341,9 @@ TEST(QVImageElementOpticalFlow, ANewInterpretationOfTheFootageOpensItsOwnVectors
     const std::shared_ptr<QVOpticalFlow::CacheFile> first = shot.element->getOpticalFlowCacheFile();
     ASSERT_NE(shot.render(1), nullptr);
     EXPECT_EQ(shot.element->getOpticalFlowCacheFile(), first) << "the same interpretation keeps its file";
-    // Another pulldown names other vectors: the file is opened again.
-    shot.footage->getPulldownChannel().setValue(kCMTimeZero, 1.0);
+    // Another reading of the footage's alpha names other vectors: the file
+    // is opened again.
+    shot.footage->getInvertAlphaChannel().setValue(kCMTimeZero, 1.0);
     shot.render(1);
     const std::shared_ptr<QVOpticalFlow::CacheFile> second = shot.element->getOpticalFlowCacheFile();
     ASSERT_NE(second, nullptr);
