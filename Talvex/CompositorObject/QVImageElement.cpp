@@ -461,9 +461,12 @@ bool QVImageElement::isStill() const
 void QVImageElement::setFootage(QVFootage* footage, bool flag, std::int32_t layer)
 {
     const bool hadFootage = getFootage() != nullptr;
-    // Real media takes the element out of its link group.
+    // Real media takes the element out of its link group; a placeholder
+    // takes the place of its linked partners, which go (undoably).
     if (!flag)
         removeFromLinked();
+    else if (isLinkOn())
+        deleteLinkedPartners();
     _footage->setNode(footage);
     updateLayerChannel(false);
     setPageCount(footage ? footage->getPages() : 0);
@@ -519,6 +522,27 @@ void QVImageElement::setFootage(QVFootage* footage, bool flag, std::int32_t laye
     if (QVScene* scene = getScene())
         if (QVDocument* document = scene->getDocument())
             document->postNotification(0x80000);
+}
+
+void QVImageElement::deleteLinkedPartners()
+{
+    QVScene* scene = getScene();
+    if (!scene)
+        return;
+    // A partner leaving its group edits this element's list: walk a copy.
+    const std::vector<std::uint32_t> partners = getLinkedIDs();
+    const KWString undoName = QVLocalizedString("Undo Footage Replace");
+    for (std::uint32_t id : partners) {
+        QVSceneNode* partner = scene->getNode(id);
+        if (!partner || partner == this || partner->isLocked() || !partner->isLinkOn())
+            continue;
+        if (partner->isLinked()) {
+            partner->removeFromLinked();
+            partner->unlink();
+        }
+        partner->addToUndo(undoName, 2);
+        partner->deleteThis(partner->getRootChannel());
+    }
 }
 
 bool QVImageElement::replaceFootage(const KWURL& url, bool placeholder)

@@ -680,6 +680,9 @@ public:
 
 private:
     void bindChannels();
+    /// Deletes each linked partner in the scene that carries the link mark
+    /// and is not locked, after taking it out of its group (undo kind 2).
+    void deleteLinkedPartners();
 
     QVChannelFolder* _footageFolder = nullptr;
     QVChanFootageRefWithPicker* _footage = nullptr;
