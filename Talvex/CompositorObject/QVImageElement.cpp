@@ -145,6 +145,7 @@ QVImageElement::QVImageElement(QVFactory* factory, const KWString& name, std::ui
     // A new element's tracks would be taken with its own timing.
     _retimingHash = getRetimingHash();
     showHideDropZoneChannels(false);
+    makeMediaRef();
 }
 
 QVImageElement::QVImageElement(const QVImageElement& source, std::uint32_t copyFlags)
@@ -158,6 +159,13 @@ QVImageElement::QVImageElement(const QVImageElement& source, std::uint32_t copyF
     // A source whose tracks are valid makes a copy whose tracks are valid.
     if (source._retimingHash == source.getRetimingHash())
         _retimingHash = getRetimingHash();
+    // The host's reference channel is the host's: the copied folder must not
+    // hold a clone of it; the copy takes a reference of its own.
+    const QVChannelBase* sourceChannel = source._mediaRefChannel ? source._mediaRefChannel->qvChannel() : nullptr;
+    if (sourceChannel && sourceChannel->getParent() == source._footageFolder && _footageFolder)
+        if (QVChannelBase* clone = _footageFolder->getChildWithID(sourceChannel->getID()))
+            _footageFolder->deleteDescendant(clone);
+    copyMediaRef(source);
 }
 
 QVImageElement::~QVImageElement()
@@ -167,6 +175,7 @@ QVImageElement::~QVImageElement()
     QVOpticalFlow::Analyzer::cancel(this);
     closeOpticalFlowCacheFile();
     QVOpticalFlow::Analyzer::unobserve(this);
+    releaseMediaRef();
 }
 
 QVSceneNode& QVImageElement::operator=(const QVSceneNode& other)
