@@ -415,8 +415,9 @@ public:
     /// copy of the other's, its channel in this element's footage folder,
     /// flag 2.
     void copyMediaRef(const QVImageElement& other);
-    /// Takes the reference's channel out of its folder and lets go of the
-    /// reference.
+    /// Takes the channel of the reference the element holds out of its
+    /// folder and lets go of the reference (one it was only pointed at is
+    /// forgotten).
     void releaseMediaRef();
 
     /// The media the element was first given (by its template, or when read

@@ -248,8 +248,10 @@ void QVImageElement::setMediaRefChannel(RBMediaRefChannel* channel)
 
 void QVImageElement::releaseMediaRef()
 {
-    if (_mediaRefChannel)
-        if (QVChannelBase* channel = _mediaRefChannel->qvChannel())
+    // A reference the element was only pointed at is its holder's to take
+    // out; the element just forgets it.
+    if (_heldMediaRef)
+        if (QVChannelBase* channel = _heldMediaRef->qvChannel())
             if (QVChannelFolder* parent = channel->getParent())
                 parent->removeDescendant(channel);
     _mediaRefChannel = nullptr;
