@@ -31,6 +31,7 @@
 #include <rasterine/Context.h>
 #include <rasterine/GL.h>
 #include <rasterine/TextureHandle.h>
+#include <rasterine/TextureMetaData.h>
 
 #include <algorithm>
 #include <atomic>
@@ -330,6 +331,7 @@ std::shared_ptr<KWBitmap> VxNimbrel::renderNodeToBitmap(NBRenderer* renderer, co
 
 Rasterine::TextureHandle VxNimbrel::renderNodeToTexture(NBRenderer* renderer, const NBRef<NBNode>& node,
                                                         const KWRect<int>& rect, KWPixelFormat::ChannelOrder order,
+                                                        const KWColorSpaceHandle& space,
                                                         const VxRenderingTechnology& technology)
 {
     if (!renderer)
@@ -344,7 +346,23 @@ Rasterine::TextureHandle VxNimbrel::renderNodeToTexture(NBRenderer* renderer, co
         graph = new NBSolidColor(0.0f, 0.0f, 0.0f, 0.0f);
     // A GL render hands its texture over to the caller; a software render is
     // uploaded into a rectangle texture of this thread's context.
-    return RSNimbrel::renderNodeToTexture(renderer, graph.get(), r, order, bits);
+    Rasterine::TextureHandle texture = RSNimbrel::renderNodeToTexture(renderer, graph.get(), r, order, bits);
+    // Whoever draws the texture later learns which space its pixels are in.
+    if (!texture.isNull() && space)
+        Rasterine::TextureHandle::getMetaDataMap().set<KWColorSpaceHandle>(
+            Rasterine::Private::TextureMetaDataKey(Rasterine::Private::kTextureTagColorSpace, texture.getImpl()),
+            space);
+    return texture;
+}
+
+KWColorSpaceHandle VxNimbrel::getTextureColorSpace(const Rasterine::TextureHandle& texture)
+{
+    KWColorSpaceHandle space;
+    if (!texture.isNull())
+        Rasterine::TextureHandle::getMetaDataMap().get<KWColorSpaceHandle>(
+            Rasterine::Private::TextureMetaDataKey(Rasterine::Private::kTextureTagColorSpace, texture.getImpl()),
+            space);
+    return space;
 }
 
 void VxNimbrel::setRenderQueue(NBRenderQueue* queue)

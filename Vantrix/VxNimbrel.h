@@ -103,11 +103,16 @@ public:
                                                         const KWRect<int>& rect, KWPixelFormat::ChannelOrder order,
                                                         const KWColorSpaceHandle& space,
                                                         const VxRenderingTechnology& technology);
-    /// The node's pixels over `rect` in a texture the caller owns; empty when
-    /// the render fails.
+    /// The node's pixels over `rect` in a texture the caller owns, marked as
+    /// being in `space` (unmarked for a null handle); empty when the render
+    /// fails.
     static Rasterine::TextureHandle renderNodeToTexture(NBRenderer* renderer, const NBRef<NBNode>& node,
                                                         const KWRect<int>& rect, KWPixelFormat::ChannelOrder order,
+                                                        const KWColorSpaceHandle& space,
                                                         const VxRenderingTechnology& technology);
+    /// The colour space a texture was marked with when it was rendered; a
+    /// null handle for an unmarked or empty texture.
+    static KWColorSpaceHandle getTextureColorSpace(const Rasterine::TextureHandle& texture);
 
     /// The process-wide render queue (null until set).
     static void setRenderQueue(NBRenderQueue* queue);

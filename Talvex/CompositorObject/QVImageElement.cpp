@@ -145,6 +145,7 @@ QVImageElement::QVImageElement(QVFactory* factory, const KWString& name, std::ui
     // A new element's tracks would be taken with its own timing.
     _retimingHash = getRetimingHash();
     showHideDropZoneChannels(false);
+    makeMediaRef();
 }
 
 QVImageElement::QVImageElement(const QVImageElement& source, std::uint32_t copyFlags)
@@ -158,6 +159,13 @@ QVImageElement::QVImageElement(const QVImageElement& source, std::uint32_t copyF
     // A source whose tracks are valid makes a copy whose tracks are valid.
     if (source._retimingHash == source.getRetimingHash())
         _retimingHash = getRetimingHash();
+    // The host's reference channel is the host's: the copied folder must not
+    // hold a clone of it; the copy takes a reference of its own.
+    const QVChannelBase* sourceChannel = source._mediaRefChannel ? source._mediaRefChannel->qvChannel() : nullptr;
+    if (sourceChannel && sourceChannel->getParent() == source._footageFolder && _footageFolder)
+        if (QVChannelBase* clone = _footageFolder->getChildWithID(sourceChannel->getID()))
+            _footageFolder->deleteDescendant(clone);
+    copyMediaRef(source);
 }
 
 QVImageElement::~QVImageElement()
@@ -167,6 +175,7 @@ QVImageElement::~QVImageElement()
     QVOpticalFlow::Analyzer::cancel(this);
     closeOpticalFlowCacheFile();
     QVOpticalFlow::Analyzer::unobserve(this);
+    releaseMediaRef();
 }
 
 QVSceneNode& QVImageElement::operator=(const QVSceneNode& other)
@@ -461,9 +470,12 @@ bool QVImageElement::isStill() const
 void QVImageElement::setFootage(QVFootage* footage, bool flag, std::int32_t layer)
 {
     const bool hadFootage = getFootage() != nullptr;
-    // Real media takes the element out of its link group.
+    // Real media takes the element out of its link group; a placeholder
+    // takes the place of its linked partners, which go (undoably).
     if (!flag)
         removeFromLinked();
+    else if (isLinkOn())
+        deleteLinkedPartners();
     _footage->setNode(footage);
     updateLayerChannel(false);
     setPageCount(footage ? footage->getPages() : 0);
@@ -519,6 +531,27 @@ void QVImageElement::setFootage(QVFootage* footage, bool flag, std::int32_t laye
     if (QVScene* scene = getScene())
         if (QVDocument* document = scene->getDocument())
             document->postNotification(0x80000);
+}
+
+void QVImageElement::deleteLinkedPartners()
+{
+    QVScene* scene = getScene();
+    if (!scene)
+        return;
+    // A partner leaving its group edits this element's list: walk a copy.
+    const std::vector<std::uint32_t> partners = getLinkedIDs();
+    const KWString undoName = QVLocalizedString("Undo Footage Replace");
+    for (std::uint32_t id : partners) {
+        QVSceneNode* partner = scene->getNode(id);
+        if (!partner || partner == this || partner->isLocked() || !partner->isLinkOn())
+            continue;
+        if (partner->isLinked()) {
+            partner->removeFromLinked();
+            partner->unlink();
+        }
+        partner->addToUndo(undoName, 2);
+        partner->deleteThis(partner->getRootChannel());
+    }
 }
 
 bool QVImageElement::replaceFootage(const KWURL& url, bool placeholder)

@@ -89,6 +89,8 @@ public:
         kDropUseDisplayAspectID = 323,
         kDropFillOpaqueID = 328,
         kDropFillColorID = 329,
+        /// The host's media reference, in the footage folder.
+        kMediaRefID = 325,
     };
 
     QVImageElement(QVFactory* factory, const KWString& name, std::uint32_t objectID);
@@ -400,10 +402,24 @@ public:
     /// match, for resolution-independent footage or without footage.
     KWVector2<double> getFitScale(const QVRenderState& state) const;
 
-    /// The host's media-reference channel for the drop zone (made when
-    /// hosted; the host owns it), or null.
+    /// The host's media-reference channel for the drop zone, or null.
     RBMediaRefChannel* getMediaRefChannel() const { return _mediaRefChannel; }
-    void setMediaRefChannel(RBMediaRefChannel* channel) { _mediaRefChannel = channel; }
+    /// Points the element at a reference it does not hold (the one it held
+    /// is let go first, see releaseMediaRef).
+    void setMediaRefChannel(RBMediaRefChannel* channel);
+    /// Lets go of the reference held, then asks the host for a new one
+    /// (channel 325 "Channel Image Element Reelbase Media Ref") in the
+    /// footage folder, kept out of the host's published parameters (flag
+    /// 2). Off the host none is made.
+    void makeMediaRef();
+    /// When `other` has a reference: lets go of this element's and holds a
+    /// copy of the other's, its channel in this element's footage folder,
+    /// flag 2.
+    void copyMediaRef(const QVImageElement& other);
+    /// Takes the channel of the reference the element holds out of its
+    /// folder and lets go of the reference (one it was only pointed at is
+    /// forgotten).
+    void releaseMediaRef();
 
     /// The media the element was first given (by its template, or when read
     /// from a project): its URL and the element's duration then. A host's
@@ -681,6 +697,9 @@ public:
 
 private:
     void bindChannels();
+    /// Deletes each linked partner in the scene that carries the link mark
+    /// and is not locked, after taking it out of its group (undo kind 2).
+    void deleteLinkedPartners();
 
     QVChannelFolder* _footageFolder = nullptr;
     QVChanFootageRefWithPicker* _footage = nullptr;
@@ -735,6 +754,9 @@ private:
     /// The footage's motion-vector file hash when the file was opened.
     KWHash128 _cacheFileHash;
     RBMediaRefChannel* _mediaRefChannel = nullptr;
+    /// The reference the element made or copied (the one _mediaRefChannel
+    /// names), or none for one it was pointed at.
+    std::shared_ptr<RBMediaRefChannel> _heldMediaRef;
     bool _hiddenChannelFlag = false;
     KWURL _recordedMediaURL;
     CMTime _recordedMediaDuration = kCMTimeZero;

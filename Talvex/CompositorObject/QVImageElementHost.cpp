@@ -5,6 +5,7 @@
 
 #include <Talvex/CompositorObject/QVImageElement.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVUtilities.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVFootage.h>
@@ -35,6 +36,7 @@
 #include <paramlink/QVChannelCrop.h>
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelUint32.h>
 #include <reelbase/HostBridge.h>
@@ -219,6 +221,71 @@ NBRef<NBNode> QVImageElement::getNimbrelGraphFromInputRef(const QVRenderParams& 
     if (colorSpace.isNull())
         colorSpace = params.getWorkingColorSpace();
     return NBRef<NBNode>(found->second);
+}
+
+namespace {
+
+/// Moves the reference's channel to the end of `folder`.
+void placeMediaRefChannel(RBMediaRefChannel& reference, QVChannelFolder& folder)
+{
+    QVChannelBase* channel = reference.qvChannel();
+    if (!channel)
+        return;
+    if (QVChannelFolder* parent = channel->getParent())
+        parent->removeDescendant(channel);
+    folder.insertDescendantAfter(channel, nullptr);
+}
+
+} // namespace
+
+void QVImageElement::setMediaRefChannel(RBMediaRefChannel* channel)
+{
+    if (channel == _mediaRefChannel)
+        return;
+    releaseMediaRef();
+    _mediaRefChannel = channel;
+}
+
+void QVImageElement::releaseMediaRef()
+{
+    // A reference the element was only pointed at is its holder's to take
+    // out; the element just forgets it.
+    if (_heldMediaRef)
+        if (QVChannelBase* channel = _heldMediaRef->qvChannel())
+            if (QVChannelFolder* parent = channel->getParent())
+                parent->removeDescendant(channel);
+    _mediaRefChannel = nullptr;
+    _heldMediaRef.reset();
+}
+
+void QVImageElement::makeMediaRef()
+{
+    releaseMediaRef();
+    // Off the host there is no one to make a reference.
+    const std::shared_ptr<HostBridge> host = HostBridge::current();
+    if (!host || !host->isHosted() || !_footageFolder)
+        return;
+    _heldMediaRef = host->newMediaRefChannel(
+        _footageFolder, QVLocalizedString("Channel Image Element Reelbase Media Ref").toUTF8(), kMediaRefID);
+    if (!_heldMediaRef)
+        return;
+    placeMediaRefChannel(*_heldMediaRef, *_footageFolder);
+    _heldMediaRef->setFlag(2);
+    _mediaRefChannel = _heldMediaRef.get();
+}
+
+void QVImageElement::copyMediaRef(const QVImageElement& other)
+{
+    if (!other._mediaRefChannel)
+        return;
+    releaseMediaRef();
+    _heldMediaRef = other._mediaRefChannel->copyWithZone();
+    if (!_heldMediaRef)
+        return;
+    if (_footageFolder)
+        placeMediaRefChannel(*_heldMediaRef, *_footageFolder);
+    _heldMediaRef->setFlag(2);
+    _mediaRefChannel = _heldMediaRef.get();
 }
 
 bool QVImageElement::mediaRefIsLinked() const { return _mediaRefChannel && _mediaRefChannel->anchoredObject(); }

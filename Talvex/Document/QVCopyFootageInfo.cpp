@@ -11,6 +11,7 @@
 
 #include <runtime/FileSystem.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string_view>
 #include <utility>
@@ -249,7 +250,6 @@ std::optional<QVCopyFootageMap> QVCopyFootageInfo::fileURLToFootageInfoMap(const
     if (!scene)
         return std::nullopt;
     QVCopyFootageMap map;
-    std::set<std::string> taken = folderEntries(destinationFolder);
     for (auto it = scene->begin_t<QVFootage>(); it != scene->end_t<QVFootage>(); ++it) {
         QVFootage* footage = *it;
         // Media only unfilled drop zones show is the template's own: never
@@ -265,9 +265,7 @@ std::optional<QVCopyFootageMap> QVCopyFootageInfo::fileURLToFootageInfoMap(const
             existing->second.addFootageID(footage->getInstanceID());
             continue;
         }
-        const std::string name = uniqueDestinationName(leafNameOf(sourcePath), taken);
-        taken.insert(name);
-        KWURL destination(KWString::fromUTF8(joinFolderAndName(destinationFolder, name)));
+        KWURL destination(KWString::fromUTF8(joinFolderAndName(destinationFolder, leafNameOf(sourcePath))));
         map.emplace(sourcePath, QVCopyFootageInfo(source, std::move(destination), {footage->getInstanceID()},
                                                   measureSource(source)));
     }
@@ -286,13 +284,52 @@ std::optional<QVCopyFootageMap> QVCopyFootageInfo::fileURLToFootageInfoMap(const
             existing->second.addFootageID(element->getInstanceID());
             continue;
         }
-        const std::string name = uniqueDestinationName(leafNameOf(sourcePath), taken);
-        taken.insert(name);
-        KWURL destination(KWString::fromUTF8(joinFolderAndName(destinationFolder, name)));
+        KWURL destination(KWString::fromUTF8(joinFolderAndName(destinationFolder, leafNameOf(sourcePath))));
         map.emplace(sourcePath, QVCopyFootageInfo(source, std::move(destination), {element->getInstanceID()},
                                                   measureSource(source)));
     }
+    renameClashingDestinations(map, folderEntries(destinationFolder));
     return map;
+}
+
+std::string QVCopyFootageInfo::clashKeyOf(const std::string& fileName)
+{
+    const std::size_t dot = fileName.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return fileName;
+    std::string extension = fileName.substr(dot);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return fileName.substr(0, dot) + extension;
+}
+
+void QVCopyFootageInfo::renameClashingDestinations(QVCopyFootageMap& map, const std::set<std::string>& present)
+{
+    // Every copy lands in one folder: records whose names differ only in
+    // the letter case of their extension would overwrite one another. Names
+    // are grouped first so that a source whose own name looks like a
+    // renamed one ("a 1.mov") keeps it and the others step around it.
+    std::map<std::string, std::vector<QVCopyFootageInfo*>> groups;
+    for (auto& entry : map)
+        groups[clashKeyOf(leafNameOf(urlPathOf(entry.second._destinationURL)))].push_back(&entry.second);
+    std::set<std::string> used = present;
+    for (const auto& group : groups)
+        used.insert(group.first);
+    for (const auto& group : groups) {
+        bool first = true;
+        for (QVCopyFootageInfo* info : group.second) {
+            // The first of a group keeps its name unless a file of that name
+            // is already in the folder.
+            const bool keeps = first && !isTaken(leafNameOf(urlPathOf(info->_destinationURL)), present);
+            first = false;
+            if (keeps)
+                continue;
+            const std::string name = uniqueDestinationName(group.first, used);
+            used.insert(name);
+            const std::string folder = parentFolderOf(urlPathOf(info->_destinationURL));
+            info->_destinationURL = KWURL(KWString::fromUTF8(joinFolderAndName(folder, name)));
+        }
+    }
 }
 
 void QVCopyFootageInfo::updateSizes(QVCopyFootageMap& map, bool forceUpdate)

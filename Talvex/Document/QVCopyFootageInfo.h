@@ -59,8 +59,8 @@ public:
     /// `destinationFolder`: one record per media file that the project's
     /// footage names (footage that nothing uses is left out unless
     /// `includeUnused`). Destination names are the source file names, made
-    /// unique among the files already in the folder and the names given
-    /// before (see uniqueDestinationName). Nothing without a document, a
+    /// unique among the files already in the folder and each other (see
+    /// renameClashingDestinations). Nothing without a document, a
     /// scene or a destination.
     static std::optional<QVCopyFootageMap> fileURLToFootageInfoMap(const QVDocument* document, bool includeUnused,
                                                                    const std::string& destinationFolder);
@@ -87,6 +87,15 @@ public:
     /// ("take(1)[001-120].png"), and a sequence name counts as taken when any
     /// of its frame files' names is.
     static std::string uniqueDestinationName(const std::string& fileName, const std::set<std::string>& taken);
+    /// `fileName` with its extension in lower case: names that differ only
+    /// there clash in one folder.
+    static std::string clashKeyOf(const std::string& fileName);
+    /// Gives every record of `map` a destination name of its own within the
+    /// folder: records are grouped by clashKeyOf; the first of each group
+    /// keeps its name (unless `present`, the files already in the folder,
+    /// holds it) and the others take the first uniqueDestinationName of the
+    /// group's name not yet used by any record or present file.
+    static void renameClashingDestinations(QVCopyFootageMap& map, const std::set<std::string>& present);
     /// The size of a file, or the sum of every frame file of a sequence;
     /// none when the file, or any one frame, cannot be read.
     static std::optional<std::uint64_t> measureSource(const KWURL& source);

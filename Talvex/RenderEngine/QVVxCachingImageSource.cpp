@@ -68,7 +68,7 @@ NBRef<NBNode> QVVxCachingImageSource::getNimbrel(VxAgent& agent)
         }
         const Rasterine::TextureHandle handle =
             VxNimbrel::renderNodeToTexture(renderer, result, rect, _parameters->getImagePixelFormat(),
-                                           _parameters->getRenderingTechnology());
+                                           _parameters->getWorkingColorSpace(), _parameters->getRenderingTechnology());
         if (!handle.isNull() && _element) {
             std::shared_ptr<RSTexture> texture = RSTexture::make(handle);
             const float coords[4] = {static_cast<float>(rect.x), static_cast<float>(rect.y),

@@ -792,7 +792,8 @@ void QVExposeOverlay::drawPictures(double W, double H)
         // A graphics-processor render stays in its texture; the processor's
         // bitmap is uploaded into a rectangle texture.
         texture =
-            VxNimbrel::renderNodeToTexture(graphRenderer.get(), node, region, KWPixelFormat::kARGB8, technology);
+            VxNimbrel::renderNodeToTexture(graphRenderer.get(), node, region, KWPixelFormat::kARGB8,
+                                           params.getOutputColorSpace(), technology);
     } catch (const KWException& error) {
         error.report();
         texture = Rasterine::TextureHandle();

@@ -317,11 +317,13 @@ TEST_F(VxNimbrelGL, GLRendererSetUpAndEmptyGraph)
     EXPECT_EQ(static_cast<const unsigned char*>(full->getData())[1], 255);
 
     Rasterine::TextureHandle texture =
-        VxNimbrel::renderNodeToTexture(gl.get(), green, KWRect<int>(0, 0, 3, 2), KWPixelFormat::kRGBAFloat, t);
+        VxNimbrel::renderNodeToTexture(gl.get(), green, KWRect<int>(0, 0, 3, 2), KWPixelFormat::kRGBAFloat,
+                                       KWColorSpaceHandle(), t);
     EXPECT_FALSE(texture.isNull());
     NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
     Rasterine::TextureHandle uploaded =
-        VxNimbrel::renderNodeToTexture(cpu.get(), green, KWRect<int>(0, 0, 3, 2), KWPixelFormat::kRGBAFloat, t);
+        VxNimbrel::renderNodeToTexture(cpu.get(), green, KWRect<int>(0, 0, 3, 2), KWPixelFormat::kRGBAFloat,
+                                       KWColorSpaceHandle(), t);
     EXPECT_FALSE(uploaded.isNull());
     EXPECT_EQ(uploaded.getWidth(), 3);
 }

@@ -154,7 +154,7 @@ struct ExposeCanvas {
         NBRef<NBNode> node = gl.getFrameNode(scene, params, renderer.get(), &abort);
         const Rasterine::TextureHandle texture = VxNimbrel::renderNodeToTexture(
             renderer.get(), node, KWRect<int>(0, 0, kExposeBenchWidth, kExposeBenchHeight), KWPixelFormat::kARGB8,
-            params.getRenderingTechnology());
+            params.getWorkingColorSpace(), params.getRenderingTechnology());
         Rasterine::GL().finish();
         RSNimbrel::Instance().releaseRenderer(renderer);
         return !texture.isNull();

@@ -304,6 +304,59 @@ TEST_F(QVImageElementDropZoneChannelsTest, BindingMediaTellsTheDocumentAndUnlink
     EXPECT_TRUE(b->getLinkedIDs().empty()) << "the partner lets go too";
 }
 
+TEST_F(QVImageElementDropZoneChannelsTest, APlaceholderDeletesItsMarkedUnlockedPartners)
+{
+    const KWURL media(KWString::fromUTF8(std::string(PLEXA_TEST_DATA_DIR "/../../samples/media/frame.png")));
+    struct Case {
+        const char* name;
+        bool inScene;
+        bool marked;
+        bool locked;
+        bool placeholder;
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"a marked partner goes", true, true, false, true, true},
+        {"a partner no longer in the scene is passed over", false, true, false, true, false},
+        {"a locked partner stays", true, true, true, true, false},
+        {"a partner without the link mark stays", true, false, false, true, false},
+        {"real media only leaves the group", true, true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVImageElement* a = addElement("a");
+        a->getRootChannel()->setFoldFlag(kQVSceneNodeFoldLinked);
+        QVImageElement* b = c.inScene ? addElement("b") : nullptr;
+        const std::uint32_t partnerID = b ? b->getInstanceID() : 0xFFFFFF00u;
+        a->addLinkedID(partnerID);
+        if (b) {
+            b->addLinkedID(a->getInstanceID());
+            if (c.marked)
+                b->getRootChannel()->setFoldFlag(kQVSceneNodeFoldLinked);
+            if (c.locked)
+                b->getRootChannel()->lock(true, true);
+        }
+        undo().removeAllActions();
+        ASSERT_NE(bind(a, media, c.placeholder), nullptr);
+        EXPECT_EQ(scene->getNode(partnerID) == nullptr, c.deleted || !c.inScene);
+        if (c.deleted) {
+            EXPECT_TRUE(a->getLinkedIDs().empty()) << "the partner left the group before it went";
+            EXPECT_EQ(lastUndoName(), localized("Undo Footage Replace"));
+            undo().undo();
+            QVSceneNode* back = scene->getNode(partnerID);
+            ASSERT_NE(back, nullptr) << "undo brings the partner back";
+            EXPECT_FALSE(back->isLinkOn()) << "and unlinked";
+        } else if (!c.placeholder) {
+            EXPECT_TRUE(a->getLinkedIDs().empty());
+        } else {
+            EXPECT_EQ(a->getLinkedIDs(), std::vector<std::uint32_t>{partnerID});
+            if (b) {
+                EXPECT_EQ(b->isLinkOn(), c.marked) << "a partner that stays keeps its mark as it was";
+            }
+        }
+    }
+}
+
 TEST_F(QVImageElementDropZoneChannelsTest, APreviewShowsTheTypesImageUntilTheFootageIsBoundAgain)
 {
     const std::string media = std::string(PLEXA_TEST_DATA_DIR "/../../samples/media/frame.png");

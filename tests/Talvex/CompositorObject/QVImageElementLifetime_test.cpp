@@ -3,6 +3,7 @@
 
 #include "Talvex/CompositorObject/QVSceneNodeTestKit.h"
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -13,12 +14,18 @@
 #include <paramlink/QVChannelButton.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelUint32.h>
+#include <reelbase/HostBridgeFake.h>
+#include <reelbase/RBMediaRefChannel.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qvimageelementlifetimetest {
 
@@ -105,6 +112,118 @@ TEST(QVImageElementLifetime, AssigningTakesTheMediaAndZoneButKeepsTheSelectorsAn
     ASSERT_NE(button.getCallback(), nullptr);
     EXPECT_EQ(button.getContext(), target) << "the button clears this element";
     EXPECT_FALSE(target->hasBeenRetimedFromLastHash());
+}
+
+/// A host's media reference: a channel of its own made in the folder it is
+/// given, counted while it lives.
+class HostMediaRef : public RBMediaRefChannel {
+public:
+    HostMediaRef(QVChannelBase* parent, std::uint32_t id, int& alive) : _alive(alive), _id(id)
+    {
+        ++_alive;
+        _channel = new QVChannelBool(false, KWString("media ref"), dynamic_cast<QVChannelFolder*>(parent), id, 0);
+    }
+    ~HostMediaRef() override
+    {
+        --_alive;
+        EXPECT_EQ(_channel->getParent(), nullptr) << "a reference goes only once its channel left its folder";
+        delete _channel;
+    }
+    RBAnchoredObject* anchoredObject() const override { return nullptr; }
+    std::shared_ptr<RBImage> newImageAtTime(const CMTime&, int, int, int, int, RBGraphBuildInformation*, int) override
+    {
+        return nullptr;
+    }
+    void setFlag(std::uint32_t flag) override { flags |= flag; }
+    QVChannelBase* qvChannel() const override { return _channel; }
+    std::shared_ptr<RBMediaRefChannel> copyWithZone() const override
+    {
+        auto copy = std::make_shared<HostMediaRef>(nullptr, _id, _alive);
+        copy->copiedFrom = this;
+        return copy;
+    }
+
+    std::uint32_t flags = 0;
+    const HostMediaRef* copiedFrom = nullptr;
+
+private:
+    int& _alive;
+    std::uint32_t _id;
+    QVChannelBase* _channel = nullptr;
+};
+
+QVChannelFolder& footageFolder(QVImageElement& element)
+{
+    auto* folder =
+        dynamic_cast<QVChannelFolder*>(element.getPropertiesFolder().getChildWithID(QVImageElement::kFootageFolderID));
+    EXPECT_NE(folder, nullptr);
+    return *folder;
+}
+
+std::size_t childrenWithID(const QVChannelFolder& folder, std::uint32_t id)
+{
+    std::size_t n = 0;
+    for (const QVChannelBase* child : folder.getChildren())
+        n += child->getID() == id ? 1 : 0;
+    return n;
+}
+
+TEST(QVImageElementLifetime, AHostedElementMakesCopiesAndReleasesItsMediaReference)
+{
+    int alive = 0;
+    auto host = std::make_shared<HostBridgeFake>();
+    host->setHosted(true);
+    host->setMediaRefChannelMaker([&alive](QVChannelBase* parent, const std::string& name, std::uint32_t id) {
+        EXPECT_EQ(name, QVLocalizedString("Channel Image Element Reelbase Media Ref").toUTF8());
+        return std::make_shared<HostMediaRef>(parent, id, alive);
+    });
+    HostBridge::Scope scope(host);
+    {
+        QVImageElement element(nullptr, "zone", 7410);
+        EXPECT_EQ(alive, 1);
+        std::vector<std::string> made;
+        for (const std::string& call : host->calls())
+            if (call.rfind("newMediaRefChannel", 0) == 0)
+                made.push_back(call);
+        EXPECT_EQ(made, std::vector<std::string>{"newMediaRefChannel 325"});
+        auto* reference = dynamic_cast<HostMediaRef*>(element.getMediaRefChannel());
+        ASSERT_NE(reference, nullptr);
+        EXPECT_EQ(reference->flags, 2u) << "kept out of the host's published parameters";
+        EXPECT_EQ(reference->qvChannel()->getParent(), &footageFolder(element));
+        {
+            QVImageElement copy(element, 0);
+            EXPECT_EQ(alive, 2) << "the copy holds a reference of its own";
+            auto* copied = dynamic_cast<HostMediaRef*>(copy.getMediaRefChannel());
+            ASSERT_NE(copied, nullptr);
+            EXPECT_EQ(copied->copiedFrom, reference);
+            EXPECT_EQ(copied->flags, 2u);
+            EXPECT_EQ(copied->qvChannel()->getParent(), &footageFolder(copy));
+            EXPECT_EQ(childrenWithID(footageFolder(copy), QVImageElement::kMediaRefID), 1u)
+                << "no clone of the source's channel beside it";
+        }
+        EXPECT_EQ(alive, 1) << "the copy let its reference go";
+
+        // Making one again lets the old one go; releasing takes the channel out.
+        element.makeMediaRef();
+        EXPECT_EQ(alive, 1);
+        EXPECT_EQ(childrenWithID(footageFolder(element), QVImageElement::kMediaRefID), 1u);
+        element.releaseMediaRef();
+        EXPECT_EQ(alive, 0);
+        EXPECT_EQ(element.getMediaRefChannel(), nullptr);
+        EXPECT_EQ(childrenWithID(footageFolder(element), QVImageElement::kMediaRefID), 0u);
+        QVImageElement none(element, 0);
+        EXPECT_EQ(none.getMediaRefChannel(), nullptr) << "nothing to copy";
+        element.makeMediaRef();
+        EXPECT_EQ(alive, 1);
+    }
+    EXPECT_EQ(alive, 0) << "an element lets its reference go when it goes";
+}
+
+TEST(QVImageElementLifetime, OffTheHostAnElementHasNoMediaReference)
+{
+    QVImageElement element(nullptr, "zone", 7411);
+    EXPECT_EQ(element.getMediaRefChannel(), nullptr);
+    EXPECT_EQ(childrenWithID(footageFolder(element), QVImageElement::kMediaRefID), 0u);
 }
 
 } // namespace qvimageelementlifetimetest

@@ -227,4 +227,56 @@ TEST(QVCopyFootageInfo, MediaOnlyUnfilledDropZonesShowIsNeverCollected)
     }
 }
 
+TEST(QVCopyFootageInfo, EqualNamesFromManyFoldersEachGetACopyOfTheirOwn)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> sources;
+        std::set<std::string> present; // already in the destination folder
+        std::set<std::string> expected;
+    };
+    const Case cases[] = {
+        {"three of one name", {"/x/a.mov", "/y/a.mov", "/z/a.mov"}, {}, {"a.mov", "a 1.mov", "a 2.mov"}},
+        {"a source already named like a renamed one keeps its name",
+         {"/w/a 1.mov", "/x/a.mov", "/y/a.mov", "/z/a.mov"},
+         {},
+         {"a 1.mov", "a.mov", "a 2.mov", "a 3.mov"}},
+        {"only the extension compares without its case", {"/x/shot.mov", "/y/shot.MOV", "/z/Shot.mov"}, {},
+         {"shot.mov", "shot 1.mov", "Shot.mov"}},
+        {"a second sequence numbers before its bracket", {"/x/frame[001-100].tif", "/y/frame[001-100].tif"}, {},
+         {"frame[001-100].tif", "frame(1)[001-100].tif"}},
+        {"different names are left alone", {"/x/a.mov", "/y/b.mov"}, {}, {"a.mov", "b.mov"}},
+        {"a file already in the folder is not overwritten", {"/x/a.mov", "/y/b.mov"}, {"a.mov"},
+         {"a 1.mov", "b.mov"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        for (const std::string& name : c.present)
+            writeFile(folder / ("Media/" + name), "old");
+        QVDocument document(false);
+        QVScene* scene = document.getScene();
+        ASSERT_NE(scene, nullptr);
+        std::uint32_t id = 9200;
+        for (const char* source : c.sources) {
+            auto* footage = new QVFootage(nullptr, "media", ++id);
+            scene->addRootNodeBefore(footage, nullptr);
+            auto clip = std::make_shared<FLTestClip>(KWURL(KWString(source)));
+            clip->setVideo(64, 48, 10, CMTimeMake(1, 30));
+            footage->setClip(clip);
+        }
+        std::optional<QVCopyFootageMap> map =
+            QVCopyFootageInfo::fileURLToFootageInfoMap(&document, true, folder / "Media");
+        ASSERT_TRUE(map.has_value());
+        ASSERT_EQ(map->size(), c.sources.size());
+        std::set<std::string> names;
+        for (const auto& entry : *map) {
+            const std::string destination = entry.second.destinationURL().getPath().toUTF8();
+            EXPECT_EQ(destination.rfind(folder / "Media/", 0), 0u) << destination;
+            names.insert(destination.substr(destination.find_last_of('/') + 1));
+        }
+        EXPECT_EQ(names, c.expected);
+    }
+}
+
 } // namespace qvcopyfootageinfo_test

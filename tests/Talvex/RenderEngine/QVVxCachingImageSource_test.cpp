@@ -8,7 +8,11 @@
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/RenderEngine/QVVxCachingImageSource.h>
 
+#include <Vantrix/VxNimbrel.h>
 #include <Vantrix/VxRenderParameters.h>
+
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWColorSpaceHandle.h>
 
 #include <nimbrel/nodes/NBBlend.h>
 #include <nimbrel/nodes/NBCrop.h>
@@ -61,11 +65,16 @@ protected:
     /// The frame with the element drawn through a caching source (with
     /// `inner` as its source when given), centred.
     std::shared_ptr<KWBitmap> frame(CachedElement& element, const KWPtr<VxImageSource>& inner,
-                                    KWRect<int> roi = KWRect<int>(0, 0, -1, -1))
+                                    KWRect<int> roi = KWRect<int>(0, 0, -1, -1),
+                                    const KWColorSpaceHandle& working = KWColorSpaceHandle())
     {
         QVRenderParams params = frameParams(false, kWidth, kHeight);
         if (roi.width > 0)
             params.setROI(roi);
+        if (working) {
+            params.setWorkingColorSpace(working);
+            params.clearHashes();
+        }
         KWPtr<QVVxCachingImageSource> caching(new QVVxCachingImageSource(params, &element));
         if (inner)
             caching->setSource(inner);
@@ -196,6 +205,32 @@ TEST_F(QVVxCachingImageSourceTest, TheStoredTextureIsDrawnTheRightWayUp)
             EXPECT_EQ(rgbaAt(*second, x, y), rgbaAt(*first, x, y)) << x << ", " << y;
         }
     EXPECT_NE(rgbaAt(*first, 3, 0), rgbaAt(*first, 3, kHeight - 1)) << "the two bands differ";
+}
+
+TEST_F(QVVxCachingImageSourceTest, TheStoredTextureIsInTheRendersWorkingSpace)
+{
+    requireGL();
+    struct Row {
+        const char* what;
+        KWColorSpaceHandle working;
+    };
+    const Row rows[] = {
+        {"linear light", linearSpace()},
+        {"a wide-gamut working space", KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kAdobeRGB1998)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(row.working);
+        CachedElement element;
+        element.dirtyCachedRender(true);
+        KWPtr<CountingSource> source(new CountingSource());
+        ASSERT_TRUE(frame(element, KWPtr<VxImageSource>(source), KWRect<int>(0, 0, -1, -1), row.working));
+        const std::shared_ptr<RSTexture> texture = element.cachedTexture();
+        ASSERT_TRUE(texture);
+        const KWColorSpaceHandle stored = VxNimbrel::getTextureColorSpace(texture->getHandle());
+        ASSERT_TRUE(stored) << "the texture says which space its pixels are in";
+        EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(stored, row.working));
+    }
 }
 
 } // namespace cachingsourcetest

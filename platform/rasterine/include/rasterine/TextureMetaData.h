@@ -30,8 +30,13 @@ inline constexpr std::uint32_t kTextureTagHasTransparency = 0x74726E73; // "trns
 /// bool: whether the transparency has been determined.
 inline constexpr std::uint32_t kTextureTagTransparencyChecked = 0x7463686B; // "tchk"
 
+/// KWColorSpaceHandle: the colour space the texture's pixels are in, when
+/// whoever rendered them said so.
+inline constexpr std::uint32_t kTextureTagColorSpace = 0x63737063; // "cspc"
+
 static_assert(makeTextureMetaDataTag("trns") == kTextureTagHasTransparency);
 static_assert(makeTextureMetaDataTag("tchk") == kTextureTagTransparencyChecked);
+static_assert(makeTextureMetaDataTag("cspc") == kTextureTagColorSpace);
 
 extern template class AnyMap_Template<TextureMetaDataKey, KWSpinLock>;
 
