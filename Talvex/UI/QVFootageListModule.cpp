@@ -17,6 +17,7 @@
 #include <Talvex/UI/state/QVProjectPanelState.h>
 #include <Talvex/UI/QVTimecodeFormatterToo.h>
 
+#include <kernwell/KWColor.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <typeset/TSStringFold.h>
 #include <ui/Application.h>
@@ -353,7 +354,12 @@ void QVFootageListModule::initOutlineView()
         return column;
     };
     // The preview, the name (the outline column), then the others.
-    auto preview = std::make_shared<WGImageCell>();
+    // The preview: framed and filled with the preference's background
+    // (colour or checkerboard) behind the thumbnail.
+    auto preview = std::make_shared<QVFramedImageCell>(true);
+    preview->setFrameColor(ContextSpecificAdditions::qvPreviewFrameColor());
+    preview->setFrameShadow(ui::SystemColor::blackColor(), ui::Size{0, 0}, 1);
+    preview->setFillPatternImage(KWImageForResource("M_LayersList_PreviewCheckerboard"));
     preview->setEditable(false);
     _previewColumn = addColumn("Preview", kColumnWidths[kPreview], preview).get();
     auto name = addColumn("Name", kNameWidth, textCell(false));
@@ -877,6 +883,7 @@ void QVFootageListModule::moduleViewWillBeRemoved(WGViewModule& module)
 void QVFootageListModule::update()
 {
     QVProViewModule::update();
+    updatePreviewBackground();
     updateFootageList();
     if (_outlineView)
         if (ui::Window* w = _outlineView->window())
@@ -892,6 +899,7 @@ void QVFootageListModule::notify(std::uint32_t flags)
         redisplayTable();
     }
     if (flags & 0x20) {
+        updatePreviewBackground();
         updateSelection();
         redisplayTable();
     }
@@ -926,6 +934,22 @@ void QVFootageListModule::updatePreviews()
     for (auto& [id, row] : _wrapperMap)
         if (QVListNodeRenderer* renderer = row ? row->nodeRenderer() : nullptr)
             renderer->dirty();
+}
+
+QVFramedImageCell* QVFootageListModule::previewCell() const
+{
+    return _previewColumn ? dynamic_cast<QVFramedImageCell*>(_previewColumn->dataCell()) : nullptr;
+}
+
+void QVFootageListModule::updatePreviewBackground()
+{
+    QVFramedImageCell* cell = previewCell();
+    QVPreferenceManager* prefs = QVPreferenceManager::Instance();
+    if (!cell || !prefs)
+        return;
+    if (const std::shared_ptr<const KWColor> color = prefs->getPreviewBackgroundColor())
+        cell->setBackgroundColor(ui::Color{color->getRed(), color->getGreen(), color->getBlue(), color->getAlpha()});
+    cell->setFillWithPattern(prefs->getPreviewBackgroundMode() == QVPreferenceManager::kQVPreviewBackgroundDefault);
 }
 
 void QVFootageListModule::reloadTable()

@@ -16,6 +16,7 @@ class QVFootage;
 class QVFootageListOutlineView;
 class QVLayerListOutlineHeaderView;
 class QVFootageNodeWrapper;
+class QVFramedImageCell;
 class QVListContentsViews;
 class QVProjectPanelState;
 class QVScene;
@@ -241,7 +242,8 @@ public:
     void moduleViewWillBeRemoved(WGViewModule& module) override;
     void update() override;
     /// 0x10 rebuilds the rows; 0x8 marks the thumbnails dirty and redraws;
-    /// 0x20 takes the scene's selection and redraws.
+    /// 0x20 re-reads the preview background, takes the scene's selection and
+    /// redraws.
     void notify(std::uint32_t flags) override;
 
     // --- Thumbnails -------------------------------------------------------------------
@@ -256,6 +258,11 @@ public:
     void imageReady(std::uint32_t nodeID) override;
     /// Every row's thumbnail is to be rendered again.
     void updatePreviews();
+    /// Reads the preview background preferences into the Preview column's
+    /// cell: its colour, and the checkerboard while the mode is the default.
+    void updatePreviewBackground();
+    /// The Preview column's cell (null before the table is built).
+    QVFramedImageCell* previewCell() const;
 
     /// Writes the table's selection (sorted-row indexes) into the scene:
     /// the scene's selection is cleared, each row's footage selected (added

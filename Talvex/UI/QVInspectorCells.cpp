@@ -27,9 +27,19 @@ void QVFramedImageCell::drawWithFrame(ui::Painter& painter, const ui::Rect& cell
     if (_filled) {
         painter.save();
         if (_frameShadow.alpha > 0) {
-            // The shadow lies one point below the fill.
+            const ui::Rect shadow(f.minX() + _frameShadowOffset.width, f.minY() + _frameShadowOffset.height,
+                                  f.width(), f.height());
+            const double blur = _frameShadowBlurRadius;
+            if (blur > 0) {
+                // The soft edge: a band as wide as the blur at half strength.
+                ui::Color edge = _frameShadow;
+                edge.alpha /= 2;
+                painter.setFillColor(edge);
+                painter.fillRect(ui::Rect(shadow.minX() - blur, shadow.minY() - blur, shadow.width() + 2 * blur,
+                                          shadow.height() + 2 * blur));
+            }
             painter.setFillColor(_frameShadow);
-            painter.fillRect(ui::Rect(f.minX(), f.minY() + 1, f.width(), f.height()));
+            painter.fillRect(shadow);
         }
         if (_filledWithPattern && !_patternImage.isNull()) {
             const ui::Size tile = _patternImage.size();

@@ -27,9 +27,22 @@ public:
     bool fillsWithPattern() const { return _filledWithPattern; }
     const ui::Image& fillPatternImage() const { return _patternImage; }
     void setFillPatternImage(const ui::Image& image) { _patternImage = image; }
-    /// The shadow behind the fill (none while its alpha is 0).
+    /// The shadow behind the fill (none while its alpha is 0): by default
+    /// one point below it and sharp.
     const ui::Color& frameShadow() const { return _frameShadow; }
     void setFrameShadow(const ui::Color& shadow) { _frameShadow = shadow; }
+    /// A shadow moved by `offset` and softened over `blurRadius` points:
+    /// the blurred edge is drawn as a band that wide round the fill at
+    /// half the shadow's alpha.
+    void setFrameShadow(const ui::Color& shadow, const ui::Size& offset, double blurRadius)
+    {
+        _frameShadow = shadow;
+        _frameShadowOffset = offset;
+        _frameShadowBlurRadius = blurRadius > 0 ? blurRadius : 0;
+    }
+    const ui::Size& frameShadowOffset() const { return _frameShadowOffset; }
+    double frameShadowBlurRadius() const { return _frameShadowBlurRadius; }
+    bool isFilled() const { return _filled; }
 
     /// Nothing without an image; else the fill, the frame and the image.
     void drawWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView) override;
@@ -40,6 +53,8 @@ private:
     bool _filledWithPattern = true;
     ui::Color _frameColor = ui::Color::rgb(0, 0, 0);
     ui::Color _frameShadow = ui::Color::clear();
+    ui::Size _frameShadowOffset{0, 1};
+    double _frameShadowBlurRadius = 0;
     ui::Color _backgroundColor = ui::Color::rgb(0, 0, 0);
 };
 

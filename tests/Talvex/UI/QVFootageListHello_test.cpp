@@ -19,12 +19,16 @@
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/RenderEngine/QVListNodeRenderer.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
+#include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/UI/QVFootageListModule.h>
 #include <Talvex/UI/QVFootageListOutlineView.h>
 #include <Talvex/UI/QVFootageNodeWrapper.h>
+#include <Talvex/UI/QVInspectorCells.h>
 #include <Talvex/UI/state/QVProjectPanelState.h>
 
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWColor.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <imageio/KWImageIO.h>
 #include <pictora/RSNBRenderQueue.h>
@@ -78,6 +82,8 @@ protected:
         plexatest::installApp(app, previousApp);
         QVPreferenceManager::Instance()->setDisplayTimecode(true);
         QVPreferenceManager::Instance()->setFirstFrameNumber(0);
+        // The thumbnails' checkerboard, whatever earlier tests chose.
+        QVPreferenceManager::Instance()->setPreviewBackgroundMode(QVPreferenceManager::kQVPreviewBackgroundDefault);
         std::string why;
         document = std::make_unique<QVObjCDocument>();
         ASSERT_TRUE(document->readFromURL(std::string(PLEXA_TEST_DATA_DIR "/../../samples/hello/hello.plxn"),
@@ -187,6 +193,54 @@ TEST_F(QVFootageListHelloTest, TheMediaListShowsHelloPngInItsRowAsTheGoldenHasIt
     const int divider = static_cast<int>(std::floor(r.maxY() - 0.5));
     const std::uint8_t* d = got->getRowAddress(divider) + 4 * x;
     EXPECT_FALSE(near(d, highlight)) << "divider";
+}
+
+// The Preview cell frames the thumbnail and fills behind it with the
+// checkerboard in the default background mode and with the preference's
+// colour in the others; the preferences are read again on 0x20.
+TEST_F(QVFootageListHelloTest, ThePreviewCellIsFramedAndFilledAsThePreviewBackgroundPreferencesSay)
+{
+    QVFramedImageCell* cell = list->previewCell();
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->isFilled());
+    EXPECT_FALSE(cell->isEditable());
+    EXPECT_EQ(cell->frameColor(), ContextSpecificAdditions::qvPreviewFrameColor());
+    EXPECT_EQ(cell->frameShadow(), ui::Color::rgb(0, 0, 0));
+    EXPECT_EQ(cell->frameShadowOffset(), (ui::Size{0, 0}));
+    EXPECT_EQ(cell->frameShadowBlurRadius(), 1.0);
+    ASSERT_FALSE(cell->fillPatternImage().isNull());
+    EXPECT_FALSE(KWImageIsPlaceholder(cell->fillPatternImage())) << "the checkerboard is among the resources";
+    EXPECT_TRUE(cell->fillsWithPattern()) << "mode 0";
+
+    QVPreferenceManager* prefs = QVPreferenceManager::Instance();
+    prefs->setPreviewBackgroundColor(KWColor(1.0f, 0.0f, 0.0f, 1.0f, KWColorSpaceCache::getColorSpaceByID(0)));
+    struct Case {
+        QVPreferenceManager::QVPreviewBackgroundMode mode;
+        bool pattern;
+    } cases[] = {{QVPreferenceManager::kQVPreviewBackgroundColor, false},
+                 {QVPreferenceManager::kQVPreviewBackgroundCheckerboard, false},
+                 {QVPreferenceManager::kQVPreviewBackgroundDefault, true}};
+    for (const Case& c : cases) {
+        prefs->setPreviewBackgroundMode(c.mode);
+        EXPECT_NE(cell->fillsWithPattern(), c.pattern) << "not before the list hears of it, mode " << c.mode;
+        list->notify(0x20);
+        EXPECT_EQ(cell->fillsWithPattern(), c.pattern) << "mode " << c.mode;
+        EXPECT_EQ(cell->backgroundColor(), ui::Color::rgb(1, 0, 0)) << "mode " << c.mode;
+    }
+
+    // On screen, in colour mode, the fill shows beside the square
+    // thumbnail inside the wider cell's frame.
+    prefs->setPreviewBackgroundMode(QVPreferenceManager::kQVPreviewBackgroundColor);
+    list->update();
+    renderThumbnails();
+    const std::shared_ptr<KWBitmap> got = bitmapOf(ui::offscreen::renderToImage(*window));
+    const ui::Rect shown = table->convertRectToWindow(table->frameOfCellAtColumn(table->columnWithIdentifier("Preview"), 0));
+    ASSERT_GT(shown.width(), shown.height()) << "room beside the thumbnail";
+    const std::uint8_t* p = got->getRowAddress(static_cast<int>(shown.minY() + shown.height() / 2)) +
+                            4 * static_cast<int>(shown.minX() + 3);
+    EXPECT_GE(p[0], 250);
+    EXPECT_LE(p[1], 5);
+    EXPECT_LE(p[2], 5);
 }
 
 // The row's renderer is asked when the row is drawn, the picture it renders

@@ -41,6 +41,43 @@ TEST(QVFramedImageCell, DrawsNothingWithoutAnImageAndFillsWithItsColourWithoutAP
     EXPECT_EQ(painter.marks.back().kind, RecordingPainter::Mark::image);
 }
 
+TEST(QVFramedImageCell, ItsShadowIsMovedByItsOffsetAndSoftenedByItsBlurRadius)
+{
+    ui::View view(ui::Rect(0, 0, 40, 30));
+    const ui::Rect frame(0, 0, 40, 30);
+    struct Case {
+        double dx, dy, blur;
+        size_t shadowMarks; // fills before the background's
+    } cases[] = {
+        {0, 1, 0, 1},  // the default: sharp, one point below
+        {0, 0, 1, 2},  // centred, a one-point soft edge round it
+        {2, 3, 0.5, 2},
+    };
+    for (const Case& c : cases) {
+        QVFramedImageCell cell(true);
+        cell.setFillWithPattern(false);
+        cell.setBackgroundColor(ui::Color::rgb(0, 0, 1));
+        cell.setImage(ui::Image(8, 8));
+        if (c.dx != 0 || c.dy != 1 || c.blur != 0)
+            cell.setFrameShadow(ui::Color::rgb(0, 0, 0), ui::Size{c.dx, c.dy}, c.blur);
+        else
+            cell.setFrameShadow(ui::Color::rgb(0, 0, 0));
+        RecordingPainter painter;
+        cell.drawWithFrame(painter, frame, view);
+        ASSERT_GT(painter.marks.size(), c.shadowMarks) << c.blur;
+        const RecordingPainter::Mark& shadow = painter.marks[c.shadowMarks - 1];
+        EXPECT_EQ(shadow.color.alpha, 1) << c.blur;
+        EXPECT_EQ(shadow.bounds, ui::Rect(0.5 + c.dx, 2.5 + c.dy, 39, 24)) << c.blur;
+        if (c.blur > 0) {
+            const RecordingPainter::Mark& edge = painter.marks[0];
+            EXPECT_EQ(edge.color.alpha, 0.5) << "half strength";
+            EXPECT_EQ(edge.bounds, ui::Rect(0.5 + c.dx - c.blur, 2.5 + c.dy - c.blur, 39 + 2 * c.blur, 24 + 2 * c.blur));
+        }
+        EXPECT_EQ(painter.marks[c.shadowMarks].color.blue, 1) << "then the background over it";
+        EXPECT_EQ(painter.marks[c.shadowMarks].bounds, ui::Rect(0.5, 2.5, 39, 24));
+    }
+}
+
 TEST(QVEnableCell, AClickLeadsMixedToOff)
 {
     struct Step {
