@@ -2,7 +2,8 @@
 """Draws the layers list's images: the objects' icons (grey and colour), the
 badges over them, the buttons of the name and lock cells, the warning
 mark of the enable cell, the controls under the lists (the search button,
-the row-size icon and the ends of its slider, the show filters), and the
+the row-size icon and the ends of its slider, the show filters), the
+checkerboard the lists' preview cells repeat behind a thumbnail, and the
 library's back, forward, view-mode and new-folder controls; and the audio
 list's level labels, the quiet and loud ends of a track's level slider.
 
@@ -103,6 +104,10 @@ IMAGES.update({
     "M_LayersList_Lock-On": [(LIGHT, union(box(4, 8, 12, 14), minus(ring(8, 6, 3.5, 2.3), box(0, 6.5, 16, 9))))],
     "M_Library_Warning_Icon": [(YELLOW, minus(triangle((8, 1.5), (15, 14), (1, 14)),
                                              union(box(7.3, 5.5, 8.7, 10), box(7.3, 11, 8.7, 12.5))))],
+    # The preview cells' tile, opaque: four 8 x 8 squares of two greys, the
+    # darker at the top left and the bottom right.
+    "M_LayersList_PreviewCheckerboard": [((102, 102, 102), box(0, 0, 16, 16)),
+                                         ((153, 153, 153), union(box(8, 0, 16, 8), box(0, 8, 8, 16)))],
 })
 
 IMAGES.update({
