@@ -362,6 +362,7 @@ void QVFootageListModule::initOutlineView()
     preview->setFillPatternImage(KWImageForResource("M_LayersList_PreviewCheckerboard"));
     preview->setEditable(false);
     _previewColumn = addColumn("Preview", kColumnWidths[kPreview], preview).get();
+    updatePreviewBackground();
     auto name = addColumn("Name", kNameWidth, textCell(false));
     for (int c = kType; c < kColumnCount; ++c)
         columnOutlet(static_cast<Column>(c)) =

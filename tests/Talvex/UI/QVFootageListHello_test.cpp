@@ -45,6 +45,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace qvfootagelisthello_test {
@@ -195,52 +196,110 @@ TEST_F(QVFootageListHelloTest, TheMediaListShowsHelloPngInItsRowAsTheGoldenHasIt
     EXPECT_FALSE(near(d, highlight)) << "divider";
 }
 
-// The Preview cell frames the thumbnail and fills behind it with the
-// checkerboard in the default background mode and with the preference's
-// colour in the others; the preferences are read again on 0x20.
-TEST_F(QVFootageListHelloTest, ThePreviewCellIsFramedAndFilledAsThePreviewBackgroundPreferencesSay)
+// The Preview cell is filled and framed, with a soft shadow round its frame
+// and the checkerboard among the resources.
+TEST_F(QVFootageListHelloTest, ThePreviewCellIsAFilledFramedImageCellWithASoftShadow)
 {
     QVFramedImageCell* cell = list->previewCell();
     ASSERT_NE(cell, nullptr);
     EXPECT_TRUE(cell->isFilled());
     EXPECT_FALSE(cell->isEditable());
     EXPECT_EQ(cell->frameColor(), ContextSpecificAdditions::qvPreviewFrameColor());
-    EXPECT_EQ(cell->frameShadow(), ui::Color::rgb(0, 0, 0));
+    EXPECT_EQ(cell->frameShadow(), ui::SystemColor::blackColor());
     EXPECT_EQ(cell->frameShadowOffset(), (ui::Size{0, 0}));
     EXPECT_EQ(cell->frameShadowBlurRadius(), 1.0);
     ASSERT_FALSE(cell->fillPatternImage().isNull());
     EXPECT_FALSE(KWImageIsPlaceholder(cell->fillPatternImage())) << "the checkerboard is among the resources";
-    EXPECT_TRUE(cell->fillsWithPattern()) << "mode 0";
+    EXPECT_EQ(cell->fillPatternImage().pixelWidth(), 16);
+    EXPECT_EQ(cell->fillPatternImage().pixelHeight(), 16);
+}
 
+// What the preview background preferences put into the Preview cell: the
+// checkerboard exactly while the mode is 0, and the colour in every mode;
+// the list reads them again on update and on 0x20, not before.
+TEST_F(QVFootageListHelloTest, ThePreviewBackgroundPreferencesGoIntoThePreviewCellOnUpdateAndOn0x20)
+{
+    QVFramedImageCell* cell = list->previewCell();
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->fillsWithPattern()) << "mode 0 when the table was built";
+    QVPreferenceManager* prefs = QVPreferenceManager::Instance();
+    const auto srgb = KWColorSpaceCache::getColorSpaceByID(0);
+    struct Case {
+        unsigned int mode;
+        float red, green, blue;
+        bool byUpdate; // else by notification 0x20
+        bool pattern;
+    } cases[] = {
+        {QVPreferenceManager::kQVPreviewBackgroundColor, 1, 0, 0, false, false},
+        {QVPreferenceManager::kQVPreviewBackgroundDefault, 0, 0, 1, true, true},
+        {QVPreferenceManager::kQVPreviewBackgroundCheckerboard, 0, 1, 0, false, false},
+        {QVPreferenceManager::kQVPreviewBackgroundDefault, 0.25f, 0.5f, 0.75f, false, true},
+        {7, 1, 1, 0, true, false}, // any value other than 0: the colour
+        {QVPreferenceManager::kQVPreviewBackgroundColor, 0.5f, 0.5f, 0.5f, true, false},
+    };
+    for (const Case& c : cases) {
+        const bool before = cell->fillsWithPattern();
+        const ui::Color colourBefore = cell->backgroundColor();
+        prefs->setPreviewBackgroundMode(static_cast<QVPreferenceManager::QVPreviewBackgroundMode>(c.mode));
+        prefs->setPreviewBackgroundColor(KWColor(c.red, c.green, c.blue, 1.0f, srgb));
+        EXPECT_EQ(cell->fillsWithPattern(), before) << "not before the list hears of it, mode " << c.mode;
+        EXPECT_EQ(cell->backgroundColor(), colourBefore) << "mode " << c.mode;
+        if (c.byUpdate)
+            list->update();
+        else
+            list->notify(0x20);
+        EXPECT_EQ(cell->fillsWithPattern(), c.pattern) << "mode " << c.mode;
+        const ui::Color got = cell->backgroundColor();
+        EXPECT_NEAR(got.red, c.red, 1e-6) << "mode " << c.mode;
+        EXPECT_NEAR(got.green, c.green, 1e-6) << "mode " << c.mode;
+        EXPECT_NEAR(got.blue, c.blue, 1e-6) << "mode " << c.mode;
+        EXPECT_EQ(got.alpha, 1.0) << "mode " << c.mode;
+    }
+}
+
+// On screen the fill shows beside the square thumbnail inside the wider
+// cell's frame: the preference's colour in a colour mode, both greys of the
+// checkerboard in mode 0; a darker edge lies just outside the frame.
+TEST_F(QVFootageListHelloTest, ThePreviewCellShowsTheColourOrTheCheckerboardBesideTheThumbnail)
+{
     QVPreferenceManager* prefs = QVPreferenceManager::Instance();
     prefs->setPreviewBackgroundColor(KWColor(1.0f, 0.0f, 0.0f, 1.0f, KWColorSpaceCache::getColorSpaceByID(0)));
-    struct Case {
-        QVPreferenceManager::QVPreviewBackgroundMode mode;
-        bool pattern;
-    } cases[] = {{QVPreferenceManager::kQVPreviewBackgroundColor, false},
-                 {QVPreferenceManager::kQVPreviewBackgroundCheckerboard, false},
-                 {QVPreferenceManager::kQVPreviewBackgroundDefault, true}};
-    for (const Case& c : cases) {
-        prefs->setPreviewBackgroundMode(c.mode);
-        EXPECT_NE(cell->fillsWithPattern(), c.pattern) << "not before the list hears of it, mode " << c.mode;
-        list->notify(0x20);
-        EXPECT_EQ(cell->fillsWithPattern(), c.pattern) << "mode " << c.mode;
-        EXPECT_EQ(cell->backgroundColor(), ui::Color::rgb(1, 0, 0)) << "mode " << c.mode;
+    renderThumbnails();
+    const ui::Rect shown =
+        table->convertRectToWindow(table->frameOfCellAtColumn(table->columnWithIdentifier("Preview"), 0));
+    ASSERT_GT(shown.width(), shown.height()) << "room beside the thumbnail";
+    const int x = static_cast<int>(shown.minX() + 4);
+    const int top = static_cast<int>(shown.minY() + 4), bottom = static_cast<int>(shown.maxY() - 5);
+    ASSERT_LT(top, bottom);
+
+    prefs->setPreviewBackgroundMode(QVPreferenceManager::kQVPreviewBackgroundColor);
+    list->notify(0x20);
+    std::shared_ptr<KWBitmap> got = bitmapOf(ui::offscreen::renderToImage(*window));
+    for (int y = top; y <= bottom; ++y) {
+        const std::uint8_t* p = got->getRowAddress(y) + 4 * x;
+        EXPECT_GE(p[0], 250) << "y " << y;
+        EXPECT_LE(p[1], 5) << "y " << y;
+        EXPECT_LE(p[2], 5) << "y " << y;
     }
 
-    // On screen, in colour mode, the fill shows beside the square
-    // thumbnail inside the wider cell's frame.
-    prefs->setPreviewBackgroundMode(QVPreferenceManager::kQVPreviewBackgroundColor);
-    list->update();
-    renderThumbnails();
-    const std::shared_ptr<KWBitmap> got = bitmapOf(ui::offscreen::renderToImage(*window));
-    const ui::Rect shown = table->convertRectToWindow(table->frameOfCellAtColumn(table->columnWithIdentifier("Preview"), 0));
-    ASSERT_GT(shown.width(), shown.height()) << "room beside the thumbnail";
-    const std::uint8_t* p = got->getRowAddress(static_cast<int>(shown.minY() + shown.height() / 2)) +
-                            4 * static_cast<int>(shown.minX() + 3);
-    EXPECT_GE(p[0], 250);
-    EXPECT_LE(p[1], 5);
-    EXPECT_LE(p[2], 5);
+    prefs->setPreviewBackgroundMode(QVPreferenceManager::kQVPreviewBackgroundDefault);
+    list->notify(0x20);
+    got = bitmapOf(ui::offscreen::renderToImage(*window));
+    std::set<int> greys;
+    for (int y = top; y <= bottom; ++y) {
+        const std::uint8_t* p = got->getRowAddress(y) + 4 * x;
+        EXPECT_EQ(p[0], p[1]) << "grey at y " << y;
+        EXPECT_EQ(p[1], p[2]) << "grey at y " << y;
+        greys.insert(p[0]);
+    }
+    EXPECT_TRUE(greys.count(102)) << "the checkerboard's darker grey";
+    EXPECT_TRUE(greys.count(153)) << "the checkerboard's lighter grey";
+
+    // The shadow: the pixel row just below the frame is darker than the
+    // same row's background in the name column, under the name.
+    const int band = static_cast<int>(std::floor(shown.maxY() - 3));
+    const int name = static_cast<int>(shown.maxX() + 30);
+    EXPECT_LT(got->getRowAddress(band)[4 * (x + 10) + 1] + 6, got->getRowAddress(band)[4 * name + 1]);
 }
 
 // The row's renderer is asked when the row is drawn, the picture it renders
