@@ -31,6 +31,7 @@
 #include <kernwell/KWColor.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <imageio/KWImageIO.h>
+#include <nimbrel/queue/NBRenderQueue.h>
 #include <pictora/RSNBRenderQueue.h>
 #include <paramlink/QVFactories.h>
 #include <runtime/ManualLoop.h>
