@@ -760,6 +760,56 @@ FxRenderInfo QVFxFilter::calculateRenderInfo(const FxTime& time, double scaleX, 
 
 bool QVFxFilter::isPlugInActiveAtTime(const CMTime& t) const { return isActiveAtTime(t, true, true, true); }
 
+void QVFxFilter::remapTokens(const QVRenderParams& params, QVTokenRequestList& requests, const FLFrameRequest&)
+{
+    FxPlugIn* plugIn = getPlugInObject();
+    if (!isPKPlugIn() || !plugIn || !(plugIn->capabilities() & kFxCapability_FilterScheduling))
+        return;
+    if (!restartPluginXPCIfNecessary() || !(plugIn = getPlugInObject()))
+        return;
+    // More frames than this for one render is no answer.
+    constexpr std::uint32_t kMostFrames = 100000;
+    // The plug-in may ask about the scene's lights while it answers.
+    struct LightAccess {
+        QVFxLightingAPIHandler* handler;
+        ~LightAccess()
+        {
+            if (handler)
+                handler->endLightAccess();
+        }
+    } access{getAPIObject<QVFxLightingAPIHandler>(static_cast<int>(Role::lighting))};
+    if (access.handler)
+        access.handler->beginLightAccess(params.getRenderState());
+    QVExtendaParameterHandler& handler = getParameterHandler();
+    const bool rational = handler.usesRationalTime();
+    for (QVTokenRequest& entry : requests) {
+        std::vector<CMTime> needed;
+        for (const CMTime& t : entry.second) {
+            if (!isPlugInActiveAtTime(t))
+                continue;
+            CMTime storage = t;
+            FxTime at{};
+            if (rational)
+                at.time = &storage;
+            else
+                at.frame = handler.mediaTimeToFrame(t);
+            const std::uint32_t n = plugIn->numberOfFramesToScheduleForRender(at);
+            if (n == 0 || n > kMostFrames)
+                continue;
+            std::vector<CMTime> storages(n, t);
+            std::vector<FxTime> frames(n, at);
+            if (rational)
+                for (std::uint32_t i = 0; i < n; ++i)
+                    frames[i].time = &storages[i];
+            if (!plugIn->scheduleFramesForRender(n, frames.data(), at))
+                continue;
+            for (const FxTime& frame : frames)
+                needed.push_back(handler.fxTimeToMediaTime(frame));
+        }
+        entry.second = std::move(needed);
+    }
+}
+
 bool QVFxFilter::plugInOutputSize(int inputWidth, int inputHeight, const QVRenderState& state, int& width,
                                   int& height)
 {
