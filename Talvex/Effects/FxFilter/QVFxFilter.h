@@ -185,7 +185,6 @@ public:
     void disableRootChannel() override;
     bool isPositionIndependent(const CMTime& t) override;
     bool isTimeIndependent() override;
-    using QVEffect::remapTokens;
     /// Replaces each entry's times with the input times the plug-in reads
     /// for a render at them (an extension-service plug-in that schedules its
     /// input; others leave the list as it is). A time at which the filter is
