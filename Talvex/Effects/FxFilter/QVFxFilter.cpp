@@ -765,8 +765,9 @@ void QVFxFilter::remapTokens(const QVRenderParams& params, QVTokenRequestList& r
     FxPlugIn* plugIn = getPlugInObject();
     if (!isPKPlugIn() || !plugIn || !(plugIn->capabilities() & kFxCapability_FilterScheduling))
         return;
-    if (!restartPluginXPCIfNecessary() || !(plugIn = getPlugInObject()))
-        return;
+    // A process that cannot be started answers nothing: no frames at any time.
+    const bool running = restartPluginXPCIfNecessary();
+    plugIn = running ? getPlugInObject() : nullptr;
     // More frames than this for one render is no answer.
     constexpr std::uint32_t kMostFrames = 100000;
     // The plug-in may ask about the scene's lights while it answers.
@@ -780,27 +781,23 @@ void QVFxFilter::remapTokens(const QVRenderParams& params, QVTokenRequestList& r
     } access{getAPIObject<QVFxLightingAPIHandler>(static_cast<int>(Role::lighting))};
     if (access.handler)
         access.handler->beginLightAccess(params.getRenderState());
-    QVExtendaParameterHandler& handler = getParameterHandler();
-    const bool rational = handler.usesRationalTime();
+    const QVExtendaParameterHandler& handler = getParameterHandler();
     for (QVTokenRequest& entry : requests) {
         std::vector<CMTime> needed;
         for (const CMTime& t : entry.second) {
-            if (!isPlugInActiveAtTime(t))
+            if (!plugIn || !isPlugInActiveAtTime(t))
                 continue;
-            CMTime storage = t;
-            FxTime at{};
-            if (rational)
-                at.time = &storage;
-            else
-                at.frame = handler.mediaTimeToFrame(t);
+            CMTime storage;
+            const FxTime at = plugInTime(t, storage);
             const std::uint32_t n = plugIn->numberOfFramesToScheduleForRender(at);
             if (n == 0 || n > kMostFrames)
                 continue;
-            std::vector<CMTime> storages(n, t);
-            std::vector<FxTime> frames(n, at);
-            if (rational)
-                for (std::uint32_t i = 0; i < n; ++i)
-                    frames[i].time = &storages[i];
+            // Each entry starts as the render time (its own storage when
+            // times are rational).
+            std::vector<CMTime> storages(n);
+            std::vector<FxTime> frames(n);
+            for (std::uint32_t i = 0; i < n; ++i)
+                frames[i] = plugInTime(t, storages[i]);
             if (!plugIn->scheduleFramesForRender(n, frames.data(), at))
                 continue;
             for (const FxTime& frame : frames)
