@@ -8,6 +8,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
+#include <Talvex/Effects/FxFilter/QVExtendaAPIManager.h>
 #include <Talvex/Effects/FxFilter/QVExtendaFxBitmap.h>
 #include <Talvex/Effects/FxFilter/QVExtendaFxTexture.h>
 #include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
@@ -778,7 +779,7 @@ void QVFxFilter::remapTokens(const QVRenderParams& params, QVTokenRequestList& r
             if (handler)
                 handler->endLightAccess();
         }
-    } access{getAPIObject<QVFxLightingAPIHandler>(static_cast<int>(Role::lighting))};
+    } access{getAPIObject<QVFxLightingAPIHandler>(static_cast<int>(QVExtendaAPIManager::Role::lighting))};
     if (access.handler)
         access.handler->beginLightAccess(params.getRenderState());
     const QVExtendaParameterHandler& handler = getParameterHandler();
@@ -835,7 +836,7 @@ bool QVFxFilter::plugInOutputSize(int inputWidth, int inputHeight, const QVRende
     // The plug-in sizes its output for the render's resolution, and may ask
     // about the scene's lights while it does.
     const KWVector2<double> resolution = state.getResolution();
-    auto* lighting = getAPIObject<QVFxLightingAPIHandler>(static_cast<int>(Role::lighting));
+    auto* lighting = getAPIObject<QVFxLightingAPIHandler>(static_cast<int>(QVExtendaAPIManager::Role::lighting));
     if (lighting)
         lighting->beginLightAccess(state);
     const bool answered = object->getOutputWidth(&w, &h, &input,
