@@ -178,9 +178,10 @@ public:
     /// their input over time, the input stream's frames at the needed times,
     /// appended as one group token. kFootageRoad when the host has nothing
     /// to schedule from (no reference, source or stream), kNothing for a
-    /// zone without such filters. Tokens appended are the caller's.
+    /// zone without such filters (each filter says which input times it
+    /// needs for the requested ones). Tokens appended are the caller's.
     HostSchedule scheduleHostTokens(const QVRenderParams& params, const QVTokenRequestList& requests,
-                                    QVScheduleTokenList* tokens);
+                                    const FLFrameRequest& request, QVScheduleTokenList* tokens);
     /// Whether a background drop zone of a hosted template has a host clip
     /// at `time`.
     bool hasSourceObjectForTime(const CMTime& time) const;

@@ -435,6 +435,7 @@ NBRef<NBNode> QVImageElement::getNimbrelGraphFromMediaRef(const QVRenderParams& 
 
 QVImageElement::HostSchedule QVImageElement::scheduleHostTokens(const QVRenderParams& params,
                                                                 const QVTokenRequestList& requests,
+                                                                const FLFrameRequest& request,
                                                                 QVScheduleTokenList* tokens)
 {
     if (!isDropZone() || !HostBridge::current()->isHosted())
@@ -477,9 +478,9 @@ QVImageElement::HostSchedule QVImageElement::scheduleHostTokens(const QVRenderPa
     const KWMatrix44Tmpl<double> downstream = context ? context->copyPixelTransform() : KWMatrix44Tmpl<double>::identity();
     const RBScheduleInfo schedule = RBGetFIFOSchedInfo(nullptr, nullptr);
     std::vector<std::unique_ptr<RBScheduleToken>> reads;
-    for (std::size_t i = 0; i < filters.size(); ++i) {
-        // Our filters read their input at the times the element needs.
-        const QVTokenRequestList needed = requests;
+    for (QVFxFilter* filter : filters) {
+        QVTokenRequestList needed = requests;
+        filter->remapTokens(params, needed, request);
         for (const QVTokenRequest& entry : needed)
             for (const CMTime& time : entry.second)
                 if (std::unique_ptr<RBScheduleToken> token = stream->newScheduleTokenAtTime(

@@ -139,7 +139,7 @@ std::int64_t QVImageElement::scheduleTokens(const QVRenderParams& params, const 
                                             FLFrameRequest& request, QVScheduleTokenList* tokens)
 {
     QVElement::scheduleTokens(params, requests, request, tokens);
-    if (scheduleHostTokens(params, requests, tokens) != HostSchedule::kFootageRoad)
+    if (scheduleHostTokens(params, requests, request, tokens) != HostSchedule::kFootageRoad)
         return 0;
     QVFootage* footage = getFootage();
     if (!footage)

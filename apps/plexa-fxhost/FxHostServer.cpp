@@ -269,6 +269,25 @@ bool FxHostServer::servePlugInCall(Session& session, const std::string& op, ADNR
         reply.put(count);
         for (const FxTime& frame : frames)
             reply.put(frame.frame);
+    } else if (op == "numberOfFramesToScheduleForRender") {
+        FxTime time{};
+        if (!request.get(time.frame) || !request.atEnd())
+            return false;
+        const bool asks = plugIn.capabilities() & kFxCapability_FilterScheduling;
+        reply.put(asks ? plugIn.numberOfFramesToScheduleForRender(time) : std::uint32_t(0));
+    } else if (op == "scheduleFramesForRender") {
+        std::uint32_t count = 0;
+        FxTime time{};
+        if (!request.get(count) || !request.get(time.frame) || !request.atEnd() || count == 0 ||
+            count > adnfxhost::kMaxScheduledFrames)
+            return false;
+        std::vector<FxTime> frames(count, time);
+        const bool ok = (plugIn.capabilities() & kFxCapability_FilterScheduling) &&
+                        plugIn.scheduleFramesForRender(count, frames.data(), time);
+        reply.put(ok);
+        reply.put(count);
+        for (const FxTime& frame : frames)
+            reply.put(frame.frame);
     } else if (op == "oscIsPublishable") {
         reply.put(plugIn.oscIsPublishable());
     } else if (op == "destroyAllWindows") {

@@ -5,10 +5,10 @@
 // socket before answering. And a filter that copies its input (the
 // round trip's benchmark), one that says what its process was given, a
 // checkerboard generator, a filter that asks for frames of another
-// picture to be scheduled, one that reports what the host tells it of
-// the render under way, and one that asks the host about its lights, times
-// and colour gamut and answers what it was told. And one that tries what
-// its process's confinement refuses.
+// picture and of its own input to be scheduled, one that reports what the
+// host tells it of the render under way, and one that asks the host about
+// its lights, times and colour gamut and answers what it was told. And one
+// that tries what its process's confinement refuses.
 
 #include "PathOutline.h"
 #include "RenderQuestions.h"
@@ -277,16 +277,40 @@ public:
 };
 
 /// Reads one frame before and two frames after the render's from the
-/// picture its image parameter "Other" (1) names; copies its input.
+/// picture its image parameter "Other" (1) names; of its own input it reads
+/// three frames and one frame before the render's and the render's own
+/// before frame 10, and none from frame 10 on. Copies its input.
 class TestServiceSchedule : public TestServicePassThrough {
 public:
     using TestServicePassThrough::TestServicePassThrough;
+    static constexpr double kLastFrameRead = 9.0;
     bool addParameters() override
     {
         auto* creation = fxAPI<FxParameterCreationAPI>(apiManager());
         return creation && creation->addImageReference("Other", 1, 0);
     }
-    std::uint64_t capabilities() const override { return kFxCapability_Scheduling; }
+    bool properties(FxPropertySink& sink) const override
+    {
+        sink.setBool("MayRemapTime", true);
+        return true;
+    }
+    std::uint64_t capabilities() const override
+    {
+        return kFxCapability_Scheduling | kFxCapability_FilterScheduling;
+    }
+    std::uint32_t numberOfFramesToScheduleForRender(FxTime renderTime) override
+    {
+        return renderTime.frame <= kLastFrameRead ? 3 : 0;
+    }
+    bool scheduleFramesForRender(std::uint32_t count, FxTime* frames, FxTime renderTime) override
+    {
+        if (count != 3 || renderTime.frame > kLastFrameRead)
+            return false;
+        frames[0].frame = renderTime.frame - 3.0;
+        frames[1].frame = renderTime.frame - 1.0;
+        frames[2].frame = renderTime.frame;
+        return true;
+    }
     std::uint32_t numberOfFramesToScheduleAtRenderTime(FxTime, std::uint32_t parmId) override
     {
         return parmId == 1 ? 2 : 0;

@@ -8,6 +8,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
+#include <Talvex/Effects/FxFilter/QVExtendaAPIManager.h>
 #include <Talvex/Effects/FxFilter/QVExtendaFxBitmap.h>
 #include <Talvex/Effects/FxFilter/QVExtendaFxTexture.h>
 #include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
@@ -760,6 +761,53 @@ FxRenderInfo QVFxFilter::calculateRenderInfo(const FxTime& time, double scaleX, 
 
 bool QVFxFilter::isPlugInActiveAtTime(const CMTime& t) const { return isActiveAtTime(t, true, true, true); }
 
+void QVFxFilter::remapTokens(const QVRenderParams& params, QVTokenRequestList& requests, const FLFrameRequest&)
+{
+    FxPlugIn* plugIn = getPlugInObject();
+    if (!isPKPlugIn() || !plugIn || !(plugIn->capabilities() & kFxCapability_FilterScheduling))
+        return;
+    // A process that cannot be started answers nothing: no frames at any time.
+    const bool running = restartPluginXPCIfNecessary();
+    plugIn = running ? getPlugInObject() : nullptr;
+    // More frames than this for one render is no answer.
+    constexpr std::uint32_t kMostFrames = 100000;
+    // The plug-in may ask about the scene's lights while it answers.
+    struct LightAccess {
+        QVFxLightingAPIHandler* handler;
+        ~LightAccess()
+        {
+            if (handler)
+                handler->endLightAccess();
+        }
+    } access{getAPIObject<QVFxLightingAPIHandler>(static_cast<int>(QVExtendaAPIManager::Role::lighting))};
+    if (access.handler)
+        access.handler->beginLightAccess(params.getRenderState());
+    const QVExtendaParameterHandler& handler = getParameterHandler();
+    for (QVTokenRequest& entry : requests) {
+        std::vector<CMTime> needed;
+        for (const CMTime& t : entry.second) {
+            if (!plugIn || !isPlugInActiveAtTime(t))
+                continue;
+            CMTime storage;
+            const FxTime at = plugInTime(t, storage);
+            const std::uint32_t n = plugIn->numberOfFramesToScheduleForRender(at);
+            if (n == 0 || n > kMostFrames)
+                continue;
+            // Each entry starts as the render time (its own storage when
+            // times are rational).
+            std::vector<CMTime> storages(n);
+            std::vector<FxTime> frames(n);
+            for (std::uint32_t i = 0; i < n; ++i)
+                frames[i] = plugInTime(t, storages[i]);
+            if (!plugIn->scheduleFramesForRender(n, frames.data(), at))
+                continue;
+            for (const FxTime& frame : frames)
+                needed.push_back(handler.fxTimeToMediaTime(frame));
+        }
+        entry.second = std::move(needed);
+    }
+}
+
 bool QVFxFilter::plugInOutputSize(int inputWidth, int inputHeight, const QVRenderState& state, int& width,
                                   int& height)
 {
@@ -788,7 +836,7 @@ bool QVFxFilter::plugInOutputSize(int inputWidth, int inputHeight, const QVRende
     // The plug-in sizes its output for the render's resolution, and may ask
     // about the scene's lights while it does.
     const KWVector2<double> resolution = state.getResolution();
-    auto* lighting = getAPIObject<QVFxLightingAPIHandler>(static_cast<int>(Role::lighting));
+    auto* lighting = getAPIObject<QVFxLightingAPIHandler>(static_cast<int>(QVExtendaAPIManager::Role::lighting));
     if (lighting)
         lighting->beginLightAccess(state);
     const bool answered = object->getOutputWidth(&w, &h, &input,

@@ -185,6 +185,11 @@ public:
     void disableRootChannel() override;
     bool isPositionIndependent(const CMTime& t) override;
     bool isTimeIndependent() override;
+    /// Replaces each entry's times with the input times the plug-in reads
+    /// for a render at them (an extension-service plug-in that schedules its
+    /// input; others leave the list as it is). A time at which the filter is
+    /// not active, or at which the plug-in reads nothing, adds no times.
+    void remapTokens(const QVRenderParams& params, QVTokenRequestList& requests, const FLFrameRequest& request);
     bool doesSupportLargeRenderScale(const CMTime& t) override;
     /// The plug-in's answer at time zero.
     bool doesTransformFromLocalToScreenSpace() override;

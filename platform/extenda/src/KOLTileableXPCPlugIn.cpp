@@ -421,27 +421,21 @@ void KOLTileableXPCPlugIn::initKOLGradientWithHeight(double height)
     call(request);
 }
 
-std::uint32_t KOLTileableXPCPlugIn::numberOfFramesToScheduleAtRenderTime(FxTime renderTime, std::uint32_t parmId)
+namespace {
+
+// The frame count a process answered (0 for no answer or too many).
+std::uint32_t frameCountOf(std::optional<ADNRemoteMessage> reply)
 {
-    ADNRemoteMessage request = start("numberOfFramesToSchedule");
-    request.put(renderTime.frame);
-    request.put(parmId);
-    std::optional<ADNRemoteMessage> reply = call(request);
     std::uint32_t count = 0;
-    if (!reply || !reply->get(count) || !reply->atEnd() || count > kMaxScheduledFrames)
+    if (!reply || !reply->get(count) || !reply->atEnd() || count > KOLTileableXPCPlugIn::kMaxScheduledFrames)
         return 0;
     return count;
 }
 
-bool KOLTileableXPCPlugIn::schedule(std::uint32_t count, FxTime* frames, std::uint32_t parmId, FxTime renderTime)
+// Reads the `count` frame numbers a schedule request answered into `frames`;
+// false unless the process answered yes and exactly that many finite values.
+bool readScheduledFrames(std::optional<ADNRemoteMessage>& reply, std::uint32_t count, FxTime* frames)
 {
-    if (!frames || count == 0 || count > kMaxScheduledFrames)
-        return false;
-    ADNRemoteMessage request = start("schedule");
-    request.put(count);
-    request.put(parmId);
-    request.put(renderTime.frame);
-    std::optional<ADNRemoteMessage> reply = call(request);
     bool ok = false;
     std::uint32_t answered = 0;
     if (!reply || !reply->get(ok) || !reply->get(answered) || answered != count)
@@ -455,6 +449,46 @@ bool KOLTileableXPCPlugIn::schedule(std::uint32_t count, FxTime* frames, std::ui
     for (std::uint32_t i = 0; i < count; ++i)
         frames[i].frame = values[i];
     return true;
+}
+
+} // namespace
+
+std::uint32_t KOLTileableXPCPlugIn::numberOfFramesToScheduleAtRenderTime(FxTime renderTime, std::uint32_t parmId)
+{
+    ADNRemoteMessage request = start("numberOfFramesToSchedule");
+    request.put(renderTime.frame);
+    request.put(parmId);
+    return frameCountOf(call(request));
+}
+
+bool KOLTileableXPCPlugIn::schedule(std::uint32_t count, FxTime* frames, std::uint32_t parmId, FxTime renderTime)
+{
+    if (!frames || count == 0 || count > kMaxScheduledFrames)
+        return false;
+    ADNRemoteMessage request = start("schedule");
+    request.put(count);
+    request.put(parmId);
+    request.put(renderTime.frame);
+    std::optional<ADNRemoteMessage> reply = call(request);
+    return readScheduledFrames(reply, count, frames);
+}
+
+std::uint32_t KOLTileableXPCPlugIn::numberOfFramesToScheduleForRender(FxTime renderTime)
+{
+    ADNRemoteMessage request = start("numberOfFramesToScheduleForRender");
+    request.put(renderTime.frame);
+    return frameCountOf(call(request));
+}
+
+bool KOLTileableXPCPlugIn::scheduleFramesForRender(std::uint32_t count, FxTime* frames, FxTime renderTime)
+{
+    if (!frames || count == 0 || count > kMaxScheduledFrames)
+        return false;
+    ADNRemoteMessage request = start("scheduleFramesForRender");
+    request.put(count);
+    request.put(renderTime.frame);
+    std::optional<ADNRemoteMessage> reply = call(request);
+    return readScheduledFrames(reply, count, frames);
 }
 
 adnfxhost::ParameterState KOLTileableXPCPlugIn::stateAt(FxTime time) const

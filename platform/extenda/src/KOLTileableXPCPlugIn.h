@@ -65,6 +65,9 @@ public:
     std::uint32_t numberOfFramesToScheduleAtRenderTime(FxTime renderTime, std::uint32_t parmId) override;
     /// False unless the process answers exactly `count` frame numbers.
     bool schedule(std::uint32_t count, FxTime* frames, std::uint32_t parmId, FxTime renderTime) override;
+    /// The same for the filter's own input.
+    std::uint32_t numberOfFramesToScheduleForRender(FxTime renderTime) override;
+    bool scheduleFramesForRender(std::uint32_t count, FxTime* frames, FxTime renderTime) override;
     static constexpr std::uint32_t kMaxScheduledFrames = adnfxhost::kMaxScheduledFrames;
 
     /// Makes the object for a new session `sessionID` in the process behind
@@ -153,6 +156,14 @@ public:
     bool schedule(std::uint32_t count, FxTime* frames, std::uint32_t parmId, FxTime renderTime) override
     {
         return _remote->schedule(count, frames, parmId, renderTime);
+    }
+    std::uint32_t numberOfFramesToScheduleForRender(FxTime renderTime) override
+    {
+        return _remote->numberOfFramesToScheduleForRender(renderTime);
+    }
+    bool scheduleFramesForRender(std::uint32_t count, FxTime* frames, FxTime renderTime) override
+    {
+        return _remote->scheduleFramesForRender(count, frames, renderTime);
     }
     bool frameSetup(const FxRenderInfo& info, bool* hardware, bool* software) override
     {

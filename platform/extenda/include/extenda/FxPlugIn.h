@@ -34,6 +34,7 @@ enum FxCapability : std::uint64_t {
     kFxCapability_OSCMouseExited = 1ull << 19,    ///< mouseExitedWithPosition
     kFxCapability_OnScreenControl_v3 = 1ull << 20, ///< derives from FxOnScreenControl_v3
     kFxCapability_InitGradientWithHeight = 1ull << 21, ///< initKOLGradientWithHeight
+    kFxCapability_FilterScheduling = 1ull << 22, ///< numberOfFramesToScheduleForRender / scheduleFramesForRender
 };
 
 /// A plug-in's own interface for one of its custom parameters: the host
@@ -126,6 +127,20 @@ public:
     virtual bool schedule(std::uint32_t count, FxTime* frames, std::uint32_t parmId, FxTime renderTime)
     {
         (void)count, (void)frames, (void)parmId, (void)renderTime;
+        return false;
+    }
+    /// How many frames of its input the render at `renderTime` will read
+    /// (kFxCapability_FilterScheduling).
+    virtual std::uint32_t numberOfFramesToScheduleForRender(FxTime renderTime)
+    {
+        (void)renderTime;
+        return 0;
+    }
+    /// Writes those `count` input times into `frames` (each entry holds the
+    /// render time when called); false when it cannot say.
+    virtual bool scheduleFramesForRender(std::uint32_t count, FxTime* frames, FxTime renderTime)
+    {
+        (void)count, (void)frames, (void)renderTime;
         return false;
     }
 

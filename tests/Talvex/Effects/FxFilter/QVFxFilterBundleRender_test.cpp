@@ -59,6 +59,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <barrier>
@@ -80,6 +81,10 @@ constexpr const char* kRenderProbeUUID = "3F8B2C6D-71A4-4E09-B5D3-9C2E6A1F0B47";
 // process on frame 2.
 constexpr const char* kServiceInvertUUID = "7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A01";
 constexpr const char* kServiceCrashUUID = "7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A02";
+// The service render bundle's filter that copies its input, and the one
+// that says which frames of its input (and of another picture) it reads.
+constexpr const char* kServicePassThroughUUID = "7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A05";
+constexpr const char* kServiceScheduleUUID = "7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A08";
 
 /// The colour of pixel (x, y) of the test input: premultiplied, alpha
 /// varying by row, colours by column.
@@ -1317,6 +1322,106 @@ TEST_F(BundleRenderTest, AHostedSourceZoneSchedulesTheFramesItsTimeFilterReadsAs
     EXPECT_EQ(element->scheduleTokens(params, requests, request, &tokens), 0);
     EXPECT_TRUE(tokens.empty());
     EXPECT_EQ(stream.scheduledTimes.size(), 3u);
+}
+
+/// Frame `frame` of the 25 fps scene.
+CMTime frameTime(int frame) { return CMTimeMake(frame, 25); }
+
+/// Times of the 25 fps scene as frame numbers (-1000 for one between frames).
+std::vector<int> framesOf(const std::vector<CMTime>& times)
+{
+    std::vector<int> frames;
+    for (const CMTime& t : times) {
+        const double f = CMTimeGetSeconds(t) * 25.0;
+        frames.push_back(std::abs(f - std::round(f)) < 1e-9 ? int(std::lround(f)) : -1000);
+    }
+    return frames;
+}
+
+TEST_F(ServiceBundleRenderTest, AServiceFilterRemapsEachRenderTimeToTheFramesOfItsInputItReads)
+{
+    // The schedule filter reads, of its input, frames t - 3, t - 1 and t for
+    // a render at t up to frame 9, and nothing from frame 10 on. Each filter
+    // here is active from frame 2 for 98 frames.
+    const QVTokenRequestList requests{{frameTime(5), {frameTime(5), frameTime(6)}},
+                                      {frameTime(10), {frameTime(9), frameTime(10), frameTime(11)}},
+                                      {frameTime(12), {frameTime(12)}},
+                                      {frameTime(1), {frameTime(1), frameTime(2)}},
+                                      {frameTime(120), {frameTime(120)}},
+                                      {frameTime(3), {}}};
+    const std::vector<std::vector<int>> unchanged{{5, 6}, {9, 10, 11}, {12}, {1, 2}, {120}, {}};
+    struct Case {
+        const char* what;
+        const char* uuid;
+        std::vector<std::vector<int>> expected;
+    };
+    const Case cases[] = {
+        {"a service filter that schedules its input: each time becomes the frames it names, in its order; "
+         "a time it reads nothing at, or the filter is not active at, adds none",
+         kServiceScheduleUUID,
+         {{2, 4, 5, 3, 5, 6}, {6, 8, 9}, {}, {-1, 1, 2}, {}, {}}},
+        {"a service filter that does not schedule its input", kServicePassThroughUUID, unchanged},
+        {"a filter in this process", kEchoUUID, unchanged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVFxFilter* filter = attach(c.uuid);
+        filter->getRootChannel()->setTimeExtent(KWTimeRange{frameTime(2), frameTime(98)}, true);
+        QVTokenRequestList tokens = requests;
+        filter->remapTokens(QVRenderParams(), tokens, FLFrameRequest());
+        ASSERT_EQ(tokens.size(), requests.size());
+        for (std::size_t i = 0; i < tokens.size(); ++i) {
+            EXPECT_EQ(CMTimeCompare(tokens[i].first, requests[i].first), 0) << "the render time stays, entry " << i;
+            EXPECT_EQ(framesOf(tokens[i].second), c.expected[i]) << "entry " << i;
+        }
+    }
+}
+
+TEST_F(ServiceBundleRenderTest, AHostedSourceZoneSchedulesForEachTimeFilterTheFramesThatFilterReads)
+{
+    // A transition source zone inside a host with the echo filter (in this
+    // process: it reads the times asked) and after it the schedule filter
+    // (its own frames: t - 3, t - 1 and t up to frame 9, none after): the
+    // stream is asked for each filter's frames in effect order, as one group.
+    auto host = std::make_shared<HostBridgeFake>();
+    host->setHosted(true);
+    HostBridge::Scope scope(host);
+    auto* element = dynamic_cast<QVImageElement*>(
+        _app.createSceneNode(fxtest::classOf("QVImageElement_Factory"), KWString("Zone"), 0));
+    ASSERT_NE(element, nullptr);
+    _scene->addRootNodeBefore(element, nullptr);
+    element->setIsDropZone(1);
+    element->setDropZoneType(QVImageElement::kDropZoneTransitionA);
+    auto* factory = dynamic_cast<QVFxFilter_Factory*>(
+        QVFactories::getInstance().findFactory(fxtest::classOf("QVFxFilter_Factory")));
+    ASSERT_NE(factory, nullptr);
+    QVEffect* last = nullptr;
+    for (const char* uuid : {kEchoUUID, kServiceScheduleUUID}) {
+        auto* filter = dynamic_cast<QVFxFilter*>(factory->createEffect(KWString(uuid), 0, 0, false));
+        ASSERT_NE(filter, nullptr) << uuid;
+        ASSERT_FALSE(filter->isTimeIndependent()) << uuid;
+        element->addEffect(filter, last);
+        last = filter;
+        filter->getRootChannel()->setTimeExtent(KWTimeRange{frameTime(0), frameTime(100)}, true);
+    }
+    hostfake::StreamVideo stream;
+    QVRenderParams::HostInputStreamMap streams{{0u, &stream}};
+    QVRenderParams params;
+    params.setHostInputStreams(&streams);
+    params.setTime(frameTime(5));
+    const QVTokenRequestList requests{{frameTime(5), {frameTime(4), frameTime(5)}},
+                                      {frameTime(6), {frameTime(12)}}};
+    FLFrameRequest request;
+    QVScheduleTokenList tokens;
+    EXPECT_EQ(element->scheduleTokens(params, requests, request, &tokens), 0);
+    ASSERT_EQ(tokens.size(), 1u);
+    std::unique_ptr<RBScheduleToken> group(tokens[0]);
+    auto* reads = dynamic_cast<RBScheduleTokenGroup*>(group.get());
+    ASSERT_NE(reads, nullptr);
+    EXPECT_EQ(reads->getSource(), &stream);
+    EXPECT_EQ(framesOf(stream.scheduledTimes), (std::vector<int>{4, 5, 12, 1, 3, 4, 2, 4, 5}));
+    EXPECT_EQ(reads->getSubTokens().size(), 9u);
+    EXPECT_EQ(CMTimeCompare(group->getStart(), frameTime(1)), 0);
 }
 
 } // namespace
