@@ -593,6 +593,17 @@ bool QVRotoshape::pointOnStroke(const QVRenderState& state, double x, double y)
     return _shape.pointOnStroke(shapeRenderState(state), x, y);
 }
 
+void QVRotoshape::drawCurveOSC(const VxCamera*, const QVRenderState& state, const KWMatrix44Tmpl<double>& matrix,
+                               unsigned unused, const double* rgba, bool unusedFlag)
+{
+    _shape.drawCurveOSC(shapeRenderState(state), matrix, unused, rgba, unusedFlag);
+}
+
+void QVRotoshape::drawCurvePick(const QVRenderState& state, const KWMatrix44Tmpl<double>& matrix, unsigned unused)
+{
+    _shape.drawCurvePick(shapeRenderState(state), matrix, unused);
+}
+
 bool QVRotoshape::prepareForDragOperation(QVPasteList*, QVChannelBase*, std::uint32_t, std::uint32_t) { return true; }
 
 bool QVRotoshape::isSimulationGroup()

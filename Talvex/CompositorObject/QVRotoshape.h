@@ -468,6 +468,12 @@ public:
     /// outline.
     bool pointInShape(const QVRenderState& state, double x, double y);
     bool pointOnStroke(const QVRenderState& state, double x, double y);
+    /// Draws the outline as an onscreen control through the shape, for the
+    /// shape render state of a render state (the camera is not used).
+    void drawCurveOSC(const VxCamera* camera, const QVRenderState& state, const KWMatrix44Tmpl<double>& matrix,
+                      unsigned unused, const double* rgba, bool unusedFlag);
+    /// Draws the outline for GL selection picking (QVShape::drawCurvePick).
+    void drawCurvePick(const QVRenderState& state, const KWMatrix44Tmpl<double>& matrix, unsigned unused);
     /// Nothing to prepare: true.
     bool prepareForDragOperation(QVPasteList* list, QVChannelBase* target, std::uint32_t a,
                                  std::uint32_t b) override;

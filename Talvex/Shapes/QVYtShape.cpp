@@ -25,6 +25,9 @@
 #include <kernwell/KWHashWriteStream.h>
 #include <nimbrel/core/NBRenderer.h>
 #include <pictora/RSNimbrel.h>
+#include <rasterine/Context.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 #include <rasterine/RSInfo.h>
 #include <rasterine/RSTexture.h>
 
@@ -560,6 +563,44 @@ void QVYtShape::particleBounds(KWRect<double>& rect, const QVShapeRenderState& s
     renderState.time = state.time;
     renderState.resolution = KWVector2<double>(state.scaleX, state.scaleY);
     _particlePaint->boundsForState(rect, renderState);
+}
+
+void QVYtShape::drawCurveOSC(const QVShapeRenderState& state, const KWMatrix44Tmpl<double>& matrix, unsigned,
+                             const double* rgba, bool)
+{
+    namespace GLe = Rasterine::GLenums;
+    std::lock_guard<KWRecursiveMutex> lock(getLock());
+    QVShapeRenderParams& P = getCurrentRenderParams(state);
+    const QVShapeContour* O = getOSCContour(state, P, &matrix);
+    if (!O || O->xs.empty() || O->ys.empty() || O->params.empty() || !rgba)
+        return;
+    const std::size_t n = std::min({O->xs.size(), O->ys.size(), O->params.size()});
+    // GL takes its matrices column by column: the row-major matrix transposed.
+    double columns[16];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            columns[4 * c + r] = matrix(r, c);
+    Rasterine::GL gl;
+    gl.pushAttrib(GLe::kCurrentBit | GLe::kLineBit);
+    float width = 1.0f;
+    gl.getFloatv(GLe::kLineWidth, &width);
+    gl.lineWidth(width * Rasterine::drawingBackingScale());
+    gl.color4d(rgba[0], rgba[1], rgba[2], rgba[3]);
+    gl.matrixMode(GLe::kModelview);
+    gl.pushMatrix();
+    gl.loadMatrixd(columns);
+    gl.begin(GLe::kLines);
+    const auto segment = [&](std::size_t a, std::size_t b) {
+        gl.vertex2d(O->xs[a], O->ys[a]);
+        gl.vertex2d(O->xs[b], O->ys[b]);
+    };
+    for (std::size_t k = 1; k < n; ++k)
+        segment(k - 1, k);
+    if (P.closed != 0 && n > 1)
+        segment(n - 1, 0);
+    gl.end();
+    gl.popMatrix();
+    gl.popAttrib();
 }
 
 void QVYtShape::getShapeBounds(KWRect<double>* out, const QVShapeRenderState& state, QVShapeRenderParams* params)

@@ -250,6 +250,14 @@ public:
     void didAddVertex(const QVVertex2D& vertex) override;
     void didDeleteSelected(const std::vector<QVShapeOnScreenSelection>& selection) override;
     void didDeleteAll() override;
+    /// Draws the onscreen outline in the current GL context: the contour's
+    /// segments (the closing one on a closed shape) as lines in `rgba`, the
+    /// matrix loaded as the model-view (it is row-major, so GL takes it
+    /// transposed) and the current line width times the view's backing
+    /// scale. The current colour, the line width and the model-view matrix
+    /// are as before afterwards. The unsigned and bool arguments are not read.
+    void drawCurveOSC(const QVShapeRenderState& state, const KWMatrix44Tmpl<double>& matrix, unsigned unused,
+                      const double* rgba, bool unusedFlag) override;
     bool hasShapeBehaviors() const override;
     bool hasWriteOnBehavior() const override;
     double getPixelAspectRatio() const override;

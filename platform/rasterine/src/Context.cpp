@@ -517,6 +517,13 @@ ContextPtr adoptNativeContext(void* eglDisplay, void* eglContext, bool takeOwner
     return context;
 }
 
+namespace {
+thread_local float tDrawingBackingScale = 1.0f;
+}
+
+float drawingBackingScale() { return tDrawingBackingScale; }
+void setDrawingBackingScale(float scale) { tDrawingBackingScale = scale > 0.0f ? scale : 1.0f; }
+
 Context* currentContext()
 {
     if (!gAnyContext.load(std::memory_order_acquire))

@@ -21,9 +21,17 @@
 #include <kernwell/KWColor.h>
 #include <kernwell/KWVector3.h>
 
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <rasterine/Context.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
+
+#include "../../support/GLTestContext.h"
+
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <vector>
 
 using elementtest::ElementFixture;
 
@@ -193,6 +201,95 @@ TEST_F(QVRotoshapeCanvasTest, SelectedShapesAreNotHitWithFlag4)
     node->getRootChannel()->setFlag(kQVChannelFlagSelected);
     KWVector3<double> hit;
     EXPECT_EQ(node->hitCheck(KWVector2<float>(0, 0), QVRenderState(), nullptr, hit, 4), nullptr);
+}
+
+// The outline as an onscreen control, drawn into a 200 x 200 target with an
+// orthographic projection of its pixels. The 80-pixel square is moved to
+// (100.25, 100.25), so its edges run a quarter pixel above the centres of
+// rows and columns 60 and 140: a line one pixel wide lights only pixel 60,
+// one two pixels wide (a backing scale of 2) pixels 59 and 60 as well.
+TEST_F(QVRotoshapeCanvasTest, TheOutlineIsDrawnAtTheViewsBackingScaleThroughTheLoadedMatrix)
+{
+    namespace GLe = Rasterine::GLenums;
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    Rasterine::ContextPtr context = Rasterine::makeSharedContext();
+    ASSERT_TRUE(context->makeCurrent()) << "the test's OpenGL context could not be made current";
+    {
+        Rasterine::GL gl;
+        plexa::test::OffscreenTarget target(gl, 200, 200);
+        target.bind(gl);
+        gl.matrixMode(GLe::kProjection);
+        gl.loadIdentity();
+        gl.ortho(0, 200, 0, 200, -1000, 1000);
+        gl.matrixMode(GLe::kModelview);
+        gl.loadIdentity();
+
+        struct Row {
+            const char* what;
+            bool closed;
+            float backingScale;
+            bool leftEdge; // the closing segment, from the last corner back to the first
+        };
+        const Row rows[] = {
+            {"closed, backing scale 1", true, 1, true},
+            {"closed, backing scale 2", true, 2, true},
+            {"open: no closing segment", false, 2, false},
+        };
+        for (const Row& r : rows) {
+            SCOPED_TRACE(r.what);
+            QVRotoshape* node = shape("Outline");
+            QVYtShape& s = node->getShape();
+            s.setInterpolation(QVShape::kLinear);
+            node->getClosedChannel().setValue(kCMTimeZero, r.closed ? 1 : 0);
+            const QVRenderState state;
+            const QVShapeRenderState shapeState = QVRotoshape::shapeRenderState(state);
+            {
+                std::lock_guard<KWRecursiveMutex> lock(s.getLock());
+                s.validateChannels(shapeState, s.getCurrentRenderParams(shapeState), false, true);
+            }
+            gl.clearColor(0, 0, 0, 0);
+            gl.clear(GLe::kColorBufferBit);
+            gl.color4f(0.1f, 0.2f, 0.3f, 0.4f);
+            KWMatrix44Tmpl<double> m;
+            m(0, 3) = 100.25;
+            m(1, 3) = 100.25;
+            const double rgba[4] = {1, 0.5, 0, 1};
+            Rasterine::setDrawingBackingScale(r.backingScale);
+            node->drawCurveOSC(nullptr, state, m, 0, rgba, false);
+            Rasterine::setDrawingBackingScale(1);
+
+            float colour[4] = {0, 0, 0, 0}, width = 0;
+            gl.getFloatv(GLe::kCurrentColor, colour);
+            gl.getFloatv(GLe::kLineWidth, &width);
+            EXPECT_FLOAT_EQ(colour[0], 0.1f) << "the current colour as before";
+            EXPECT_FLOAT_EQ(width, 1.0f) << "the line width as before";
+            double modelview[16] = {};
+            gl.getDoublev(GLe::kModelviewMatrix, modelview);
+            EXPECT_EQ(modelview[12], 0.0) << "the model-view matrix as before";
+            int depth = 0;
+            gl.getIntegerv(GLe::kModelviewStackDepth, &depth);
+            EXPECT_EQ(depth, 1);
+
+            const std::vector<float> px = target.readRGBA(gl);
+            const auto lit = [&](int x, int y) { return px[(std::size_t(y) * 200 + std::size_t(x)) * 4 + 3] > 0.5f; };
+            const bool wide = r.backingScale > 1;
+            // The bottom edge (y = 60.25) at x = 100, the right edge (x = 140.25) at y = 100.
+            EXPECT_TRUE(lit(100, 60));
+            EXPECT_EQ(lit(100, 59), wide);
+            EXPECT_FALSE(lit(100, 61));
+            EXPECT_TRUE(lit(140, 100));
+            EXPECT_EQ(lit(139, 100), wide);
+            EXPECT_TRUE(lit(100, 140)) << "the top edge";
+            EXPECT_EQ(lit(60, 100), r.leftEdge) << "the left edge closes the outline";
+            EXPECT_FALSE(lit(100, 100)) << "an outline, not a fill";
+            const float* v = &px[(std::size_t(60) * 200 + 100) * 4];
+            EXPECT_NEAR(v[0], 1.0f, 1.5f / 255);
+            EXPECT_NEAR(v[1], 0.5f, 1.5f / 255);
+            EXPECT_NEAR(v[2], 0.0f, 1.5f / 255);
+        }
+    }
+    Rasterine::Context::clearCurrent();
 }
 
 } // namespace qvrotoshapecanvas_test

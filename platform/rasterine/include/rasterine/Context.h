@@ -103,6 +103,11 @@ RS_EXPORT ContextPtr adoptNativeContext(void* eglDisplay, void* eglContext, bool
 /// The calling thread's current context, or null. A context made current
 /// directly through EGL is found when this layer knows it.
 RS_EXPORT Context* currentContext();
+/// Backing pixels per point of the view the calling thread draws into (1
+/// outside drawing, and never 0 or less): the view sets it around each draw
+/// so that lines drawn in points come out as thick on a dense screen.
+RS_EXPORT float drawingBackingScale();
+RS_EXPORT void setDrawingBackingScale(float scale);
 /// The calling thread's current context when it is made, made current
 /// again (or none current, when none was) at the end of its scope if
 /// something else was made current meanwhile.

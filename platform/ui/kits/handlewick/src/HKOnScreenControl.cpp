@@ -14,7 +14,6 @@
 namespace {
 
 HKDrawingSpaceResolver gResolver = nullptr;
-thread_local float tBackingScale = 1.0f;
 std::atomic<HKPickMode> gPickMode{HKPickMode::automatic};
 
 constexpr unsigned kControlRenderModeQuery = Rasterine::GLenums::kRenderMode; // GL_RENDER_MODE
@@ -41,8 +40,10 @@ bool HKIsSelecting()
     return mode == kControlSelectMode;
 }
 
-float HKGetBackingScaleFactor() { return tBackingScale; }
-void HKSetBackingScaleFactor(float scale) { tBackingScale = scale > 0.0f ? scale : 1.0f; }
+// The scale lives with the GL layer, so that model code drawing into a
+// canvas (a shape's outline) reads the same value.
+float HKGetBackingScaleFactor() { return Rasterine::drawingBackingScale(); }
+void HKSetBackingScaleFactor(float scale) { Rasterine::setDrawingBackingScale(scale); }
 
 HKOnScreenControl::HKOnScreenControl(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
                                      QVChannelBase* channel)
