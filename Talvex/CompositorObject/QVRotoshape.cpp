@@ -1080,15 +1080,7 @@ void QVRotoshape::closeCurve() { _shape.closeCurve(getCurrentEditTime()); }
 
 void QVRotoshape::openCurve(const QVShapeOnScreenSelection* selection) { _shape.openCurve(selection); }
 
-void QVRotoshape::finishCurve()
-{
-    if (auto* aspect = dynamic_cast<QVChannelDouble*>(_shape.getChannel(QVShape::kPixelAspectRatioID))) {
-        const double ratio = getPixelAspectRatio();
-        // An element not yet given a ratio of its own (0) counts as square.
-        aspect->setValue(kCMTimeZero, ratio > 0 ? ratio : 1.0, false);
-    }
-    _shape.finishCurve(getCurrentEditTime(), true);
-}
+void QVRotoshape::finishCurve() { _shape.finishCurve(getCurrentEditTime()); }
 
 void QVRotoshape::continueCurve() { _shape.continueCurve(); }
 
@@ -1288,7 +1280,7 @@ QVRotoshape* QVRotoshape::getPreviewSceneNode()
         curve.setInputTangent(i, kCMTimeZero, kCurve[i].inX, kCurve[i].inY);
         curve.setOutputTangent(i, kCMTimeZero, kCurve[i].outX, kCurve[i].outY);
     }
-    s.finishCurve(kCMTimeZero, true);
+    s.finishCurve(kCMTimeZero);
     return node;
 }
 

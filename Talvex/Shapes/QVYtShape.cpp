@@ -191,6 +191,16 @@ bool QVYtShape::hasWriteOnBehavior() const
 
 double QVYtShape::getPixelAspectRatio() const { return QVShape::getPixelAspectRatio(); }
 
+void QVYtShape::finishCurve(const CMTime& time)
+{
+    if (_owner)
+        if (auto* aspect = dynamic_cast<QVChannelDouble*>(getChannel(kPixelAspectRatioID))) {
+            const double ratio = _owner->getPixelAspectRatio();
+            aspect->setValue(kCMTimeZero, ratio > 0 ? ratio : 1.0, false);
+        }
+    QVShape::finishCurve(time, true);
+}
+
 void QVYtShape::getScale(const QVShapeRenderState& state, double& x, double& y) const
 {
     if (!_owner)
