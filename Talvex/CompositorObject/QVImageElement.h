@@ -410,7 +410,9 @@ public:
     /// Lets go of the reference held, then asks the host for a new one
     /// (channel 325 "Channel Image Element Reelbase Media Ref") in the
     /// footage folder, kept out of the host's published parameters (flag
-    /// 2). Off the host none is made.
+    /// 2). Off the host nothing changes. The scene calls it when the
+    /// element becomes a background drop zone; clearing a zone lets the
+    /// reference go.
     void makeMediaRef();
     /// When `other` has a reference: lets go of this element's and holds a
     /// copy of the other's, its channel in this element's footage folder,

@@ -19,10 +19,14 @@
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelFolder.h>
+#include <reelbase/HostBridgeFake.h>
+#include <reelbase/RBMediaRefChannel.h>
 
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -263,6 +267,63 @@ TEST_F(QVImageElementDropZoneChannelsTest, ClearingPutsThePlaceholderBackKeeping
     EXPECT_FALSE(alone.replaceFootage(KWURL(KWString::fromUTF8(media)), false));
     EXPECT_FALSE(zone->replaceFootage(KWURL(KWString("/no/such/file.png")), false));
     EXPECT_EQ(zone->getFootage(), cleared) << "a failed replacement changes nothing";
+}
+
+/// A host reference whose channel sits in the folder it is made in.
+class ZoneMediaRef : public RBMediaRefChannel {
+public:
+    ZoneMediaRef(QVChannelBase* parent, std::uint32_t id)
+        : _channel(new QVChannelBool(false, KWString("media ref"), dynamic_cast<QVChannelFolder*>(parent), id, 0))
+    {
+    }
+    ~ZoneMediaRef() override
+    {
+        if (!_channel->getParent())
+            delete _channel;
+    }
+    RBAnchoredObject* anchoredObject() const override { return nullptr; }
+    std::shared_ptr<RBImage> newImageAtTime(const CMTime&, int, int, int, int, RBGraphBuildInformation*, int) override
+    {
+        return nullptr;
+    }
+    void setFlag(std::uint32_t) override {}
+    QVChannelBase* qvChannel() const override { return _channel; }
+    std::shared_ptr<RBMediaRefChannel> copyWithZone() const override
+    {
+        return std::make_shared<ZoneMediaRef>(nullptr, _channel->getID());
+    }
+
+private:
+    QVChannelBase* _channel;
+};
+
+TEST_F(QVImageElementDropZoneChannelsTest, ABackgroundZoneTakesAMediaReferenceAndClearingLetsItGo)
+{
+    const std::string media = std::string(PLEXA_TEST_DATA_DIR "/../../samples/media/frame.png");
+    for (const bool hosted : {true, false}) {
+        auto host = std::make_shared<HostBridgeFake>();
+        host->setHosted(hosted);
+        host->setMediaRefChannelMaker([](QVChannelBase* parent, const std::string&, std::uint32_t id) {
+            return std::make_shared<ZoneMediaRef>(parent, id);
+        });
+        HostBridge::Scope scope(host);
+        QVImageElement* zone = addElement(hosted ? "hosted" : "alone");
+        bind(zone, KWURL(KWString::fromUTF8(media)), false);
+        RBMediaRefChannel* made = zone->getMediaRefChannel();
+        EXPECT_EQ(made != nullptr, hosted);
+        scene->convertNodeToBackgroundTypeDropZone(zone->getInstanceID(), true, false);
+        ASSERT_TRUE(zone->isBackgroundDropZone());
+        if (hosted) {
+            ASSERT_NE(zone->getMediaRefChannel(), nullptr);
+            EXPECT_NE(zone->getMediaRefChannel(), made) << "a new reference for the background zone";
+        } else {
+            EXPECT_EQ(zone->getMediaRefChannel(), nullptr) << "off the host none is made";
+        }
+        QVChannelButton& button = zone->getDropClearChannel();
+        button.getCallback()(button.getContext());
+        EXPECT_TRUE(E::isDefaultDropZoneFootage(zone->getFootage()->getURL())) << hosted;
+        EXPECT_EQ(zone->getMediaRefChannel(), nullptr) << hosted;
+    }
 }
 
 TEST_F(QVImageElementDropZoneChannelsTest, RealMediaMarksAZoneReplacedAndItsPlaceholderDoesNot)
