@@ -540,6 +540,11 @@ public:
     /// given) tells whether T lies in the frame's first half.
     static void GetBlendingParams(const QVFootage& footage, const CMTime& time, CMTime& t0, CMTime& t1, double& w,
                                   bool* upperField = nullptr);
+    /// The render image cache's key of the motion vectors of one footage
+    /// frame: the cache file, the whole frame number and the footage's
+    /// optical-flow reading (alpha, fields), so two footage items of one
+    /// file read differently never share vectors.
+    static KWHash128 OpticalFlowVectorsKey(const KWString& cacheFilePath, double frame, const QVFootage& footage);
     /// One footage time of a motion-blurred frame and its share.
     struct MotionBlurSample {
         CMTime time;
