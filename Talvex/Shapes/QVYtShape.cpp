@@ -30,6 +30,7 @@
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVCurve.h>
 #include <paramlink/QVFactories.h>

@@ -129,12 +129,20 @@ TEST_F(QVRotoshapeEditingTest, FinishingTheShapeStoresItsOwnersPixelAspectRatio)
             EXPECT_DOUBLE_EQ(aspect->getValueAsDouble(kCMTimeZero), c.stored)
                 << c.ownerRatio << (throughTheNode ? " through the node" : " through the shape");
             EXPECT_EQ(shape->getShape().getDrawingCompletedChannel()->getValueAsInt(kCMTimeZero), 1);
-            // Finished with the translation step: the outline is centred on
-            // the middle of its bounds.
-            double x = 0, y = 0;
-            shape->getVertex(0, kCMTimeZero, x, y);
-            EXPECT_DOUBLE_EQ(x, -20.0) << c.ownerRatio;
-            EXPECT_DOUBLE_EQ(y, -15.0) << c.ownerRatio;
+            // Finished with the translation step: the outline's bounds run
+            // from (10, 10) to (50, 40) whatever the ratio, so the vertices
+            // are centred on (30, 25) and the element moves there.
+            const std::pair<double, double> centred[] = {{-20, -15}, {20, -15}, {20, 15}};
+            for (std::size_t i = 0; i < 3; ++i) {
+                double x = 0, y = 0;
+                shape->getVertex(i, kCMTimeZero, x, y);
+                EXPECT_DOUBLE_EQ(x, centred[i].first) << c.ownerRatio << " vertex " << i;
+                EXPECT_DOUBLE_EQ(y, centred[i].second) << c.ownerRatio << " vertex " << i;
+            }
+            double px = 0, py = 0, pz = 0;
+            shape->getPositionChannel().getValue(kCMTimeZero, px, py, pz);
+            EXPECT_DOUBLE_EQ(px, 30.0) << c.ownerRatio;
+            EXPECT_DOUBLE_EQ(py, 25.0) << c.ownerRatio;
             delete shape;
         }
     }
