@@ -269,11 +269,13 @@ TEST_F(QVImageElementDropZoneChannelsTest, ClearingPutsThePlaceholderBackKeeping
     EXPECT_EQ(zone->getFootage(), cleared) << "a failed replacement changes nothing";
 }
 
-/// A host reference whose channel sits in the folder it is made in.
+/// A host reference whose channel sits in the folder it is made in, told
+/// apart by the order it was made in.
 class ZoneMediaRef : public RBMediaRefChannel {
 public:
-    ZoneMediaRef(QVChannelBase* parent, std::uint32_t id)
-        : _channel(new QVChannelBool(false, KWString("media ref"), dynamic_cast<QVChannelFolder*>(parent), id, 0))
+    ZoneMediaRef(QVChannelBase* parent, std::uint32_t id, int serial)
+        : serial(serial),
+          _channel(new QVChannelBool(false, KWString("media ref"), dynamic_cast<QVChannelFolder*>(parent), id, 0))
     {
     }
     ~ZoneMediaRef() override
@@ -290,8 +292,10 @@ public:
     QVChannelBase* qvChannel() const override { return _channel; }
     std::shared_ptr<RBMediaRefChannel> copyWithZone() const override
     {
-        return std::make_shared<ZoneMediaRef>(nullptr, _channel->getID());
+        return std::make_shared<ZoneMediaRef>(nullptr, _channel->getID(), -serial);
     }
+
+    const int serial;
 
 private:
     QVChannelBase* _channel;
@@ -300,29 +304,57 @@ private:
 TEST_F(QVImageElementDropZoneChannelsTest, ABackgroundZoneTakesAMediaReferenceAndClearingLetsItGo)
 {
     const std::string media = std::string(PLEXA_TEST_DATA_DIR "/../../samples/media/frame.png");
+    const auto references = [](QVImageElement& element) {
+        const auto* folder =
+            dynamic_cast<const QVChannelFolder*>(element.getPropertiesFolder().getChildWithID(E::kFootageFolderID));
+        std::size_t n = 0;
+        if (folder)
+            for (const QVChannelBase* child : folder->getChildren())
+                n += child->getID() == E::kMediaRefID ? 1 : 0;
+        return n;
+    };
     for (const bool hosted : {true, false}) {
+        SCOPED_TRACE(hosted ? "hosted" : "off the host");
+        int made = 0;
         auto host = std::make_shared<HostBridgeFake>();
         host->setHosted(hosted);
-        host->setMediaRefChannelMaker([](QVChannelBase* parent, const std::string&, std::uint32_t id) {
-            return std::make_shared<ZoneMediaRef>(parent, id);
+        host->setMediaRefChannelMaker([&made](QVChannelBase* parent, const std::string&, std::uint32_t id) {
+            return std::make_shared<ZoneMediaRef>(parent, id, ++made);
         });
         HostBridge::Scope scope(host);
         QVImageElement* zone = addElement(hosted ? "hosted" : "alone");
         bind(zone, KWURL(KWString::fromUTF8(media)), false);
-        RBMediaRefChannel* made = zone->getMediaRefChannel();
-        EXPECT_EQ(made != nullptr, hosted);
+        // The zone starts from a reference of its own (hosted) or one it was
+        // pointed at (off the host), whatever the element was made with.
+        ZoneMediaRef pointedAt(nullptr, E::kMediaRefID, 0);
+        made = 0;
+        if (hosted) {
+            zone->makeMediaRef();
+            ASSERT_EQ(made, 1);
+        } else {
+            zone->setMediaRefChannel(&pointedAt);
+        }
+        host->clearCalls();
+
         scene->convertNodeToBackgroundTypeDropZone(zone->getInstanceID(), true, false);
         ASSERT_TRUE(zone->isBackgroundDropZone());
+        auto* reference = dynamic_cast<ZoneMediaRef*>(zone->getMediaRefChannel());
+        ASSERT_NE(reference, nullptr);
         if (hosted) {
-            ASSERT_NE(zone->getMediaRefChannel(), nullptr);
-            EXPECT_NE(zone->getMediaRefChannel(), made) << "a new reference for the background zone";
+            EXPECT_EQ(host->callCount("newMediaRefChannel 325"), 1u);
+            EXPECT_EQ(reference->serial, 2) << "a new reference for the background zone";
+            EXPECT_EQ(references(*zone), 1u) << "the old one's channel left the footage folder";
         } else {
-            EXPECT_EQ(zone->getMediaRefChannel(), nullptr) << "off the host none is made";
+            EXPECT_EQ(host->callCount("newMediaRefChannel 325"), 0u) << "off the host none is made";
+            EXPECT_EQ(reference, &pointedAt) << "and the zone keeps what it has";
         }
+
         QVChannelButton& button = zone->getDropClearChannel();
         button.getCallback()(button.getContext());
-        EXPECT_TRUE(E::isDefaultDropZoneFootage(zone->getFootage()->getURL())) << hosted;
-        EXPECT_EQ(zone->getMediaRefChannel(), nullptr) << hosted;
+        EXPECT_TRUE(E::isDefaultDropZoneFootage(zone->getFootage()->getURL()));
+        EXPECT_EQ(zone->getMediaRefChannel(), nullptr);
+        EXPECT_EQ(references(*zone), 0u);
+        EXPECT_EQ(made, hosted ? 2 : 0);
     }
 }
 
