@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -353,10 +354,6 @@ TEST(QVImageElementOpticalFlow, ANewInterpretationOfTheFootageOpensItsOwnVectors
     EXPECT_EQ(shot.element->getOpticalFlowCacheFile(), second) << "and keeps it while nothing changes";
 }
 
-} // namespace qvimageelementopticalflowtest
-
-namespace qvimageelementopticalflowtest {
-
 TEST(QVImageElementOpticalFlow, TheVectorsKeyFollowsHowTheFootageIsRead)
 {
     // Two footage items of one file: the vectors converted for one are the
@@ -386,9 +383,15 @@ TEST(QVImageElementOpticalFlow, TheVectorsKeyFollowsHowTheFootageIsRead)
          [a](QVFootage& f) {
              f.getAlphaTypeChannel().setValue(kCMTimeZero, a->getAlphaTypeChannel().getValueAsInt(kCMTimeZero) == 1 ? 2.0 : 1.0);
          }},
+        {"another field order",
+         [a](QVFootage& f) {
+             f.getFieldDominanceChannel().setValue(kCMTimeZero,
+                                                   a->getFieldDominanceChannel().getValueAsInt(kCMTimeZero) == 1 ? 2.0 : 1.0);
+         }},
     };
+    std::uint32_t id = 7203;
     for (const Reading& r : readings) {
-        auto* c = new QVFootage(nullptr, "c", 7203);
+        auto* c = new QVFootage(nullptr, "c", id++);
         scene.addRootNodeBefore(c, nullptr);
         c->setClip(clip);
         r.set(*c);
@@ -399,6 +402,7 @@ TEST(QVImageElementOpticalFlow, TheVectorsKeyFollowsHowTheFootageIsRead)
             << r.what << " on both";
         b->getInvertAlphaChannel().setValue(kCMTimeZero, 0.0);
         b->getAlphaTypeChannel().setValue(kCMTimeZero, a->getAlphaTypeChannel().getValueAsDouble(kCMTimeZero));
+        b->getFieldDominanceChannel().setValue(kCMTimeZero, a->getFieldDominanceChannel().getValueAsDouble(kCMTimeZero));
     }
 }
 
