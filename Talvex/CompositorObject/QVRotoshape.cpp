@@ -13,6 +13,7 @@
 #include <Talvex/Document/QVProjectFileScopes.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/Shapes/QVRotoshapeRender.h>
+#include <Talvex/Undo/QVUndoAction.h>
 #include <Talvex/CompositorObject/Render360GroupAsEquirectSentry.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
