@@ -1644,6 +1644,20 @@ void QVImageElement::setOpticalFlowCacheFile(std::shared_ptr<QVOpticalFlow::Cach
     _cacheFileHash = footage ? QVOpticalFlow::GetMotionVectorFileHash(*footage) : KWHash128();
 }
 
+KWHash128 QVImageElement::OpticalFlowVectorsKey(const KWString& cacheFilePath, double frame, const QVFootage& footage)
+{
+    KWHash128 reading;
+    footage.getHashForOpticalFlow(reading);
+    KWHashWriteStream stream;
+    stream.writeValue(cacheFilePath);
+    stream.writeValue(frame);
+    stream.writeValue(reading.w0);
+    stream.writeValue(reading.w1);
+    stream.writeValue(reading.w2);
+    stream.writeValue(reading.w3);
+    return stream.getHash();
+}
+
 NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphOpticalFlow(QVFootage& footage, const QVRenderParams& footageParams,
                                                                 KWColorSpaceHandle& colorSpace,
                                                                 KWMatrix44Tmpl<double>& pixelTransform)
@@ -1683,12 +1697,7 @@ NBRef<NBNode> QVImageElement::getRetimedNimbrelGraphOpticalFlow(QVFootage& foota
     const double frame = std::floor(Chronalg::timeToFrames(t0, frameDuration) + 1e-7);
     QVOpticalFlow::Info info;
     file->getInfo(info);
-    KWHashWriteStream keyStream;
-    keyStream.writeValue(file->getFilePath());
-    keyStream.writeValue(frame);
-    keyStream.writeValue(static_cast<std::uint64_t>(file->getHash()));
-    keyStream.writeValue(footage.getURL().getPath());
-    const KWHash128 key = keyStream.getHash();
+    const KWHash128 key = OpticalFlowVectorsKey(file->getFilePath(), frame, footage);
     QVCacheManager* cache = QVCacheManager::Instance();
     std::shared_ptr<RGBAVectorField> vectors =
         cache ? std::dynamic_pointer_cast<RGBAVectorField>(cache->getImageForKey(key)) : nullptr;

@@ -411,7 +411,9 @@ public:
     /// Lets go of the reference held, then asks the host for a new one
     /// (channel 325 "Channel Image Element Reelbase Media Ref") in the
     /// footage folder, kept out of the host's published parameters (flag
-    /// 2). Off the host none is made.
+    /// 2). Off the host nothing changes. The scene calls it when the
+    /// element becomes a background drop zone; clearing a zone lets the
+    /// reference go.
     void makeMediaRef();
     /// When `other` has a reference: lets go of this element's and holds a
     /// copy of the other's, its channel in this element's footage folder,
@@ -539,6 +541,11 @@ public:
     /// given) tells whether T lies in the frame's first half.
     static void GetBlendingParams(const QVFootage& footage, const CMTime& time, CMTime& t0, CMTime& t1, double& w,
                                   bool* upperField = nullptr);
+    /// The render image cache's key of the motion vectors of one footage
+    /// frame: the cache file, the whole frame number and the footage's
+    /// optical-flow reading (alpha, fields), so two footage items of one
+    /// file read differently never share vectors.
+    static KWHash128 OpticalFlowVectorsKey(const KWString& cacheFilePath, double frame, const QVFootage& footage);
     /// One footage time of a motion-blurred frame and its share.
     struct MotionBlurSample {
         CMTime time;

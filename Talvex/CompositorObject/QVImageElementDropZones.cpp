@@ -125,6 +125,8 @@ void QVImageElement::clearDropZoneCallback()
             previous.insert(footage->getInstanceID());
     if (!replaceFootage(url, true))
         return;
+    // The host's media goes with the zone's.
+    releaseMediaRef();
     QVScene* scene = getScene();
     if (removeUnused && scene)
         scene->deleteUnusedFootageForNodes(&previous, KWString());

@@ -260,10 +260,13 @@ void QVImageElement::releaseMediaRef()
 
 void QVImageElement::makeMediaRef()
 {
-    releaseMediaRef();
-    // Off the host there is no one to make a reference.
+    // Off the host there is no one to make a reference, and the element
+    // keeps what it has.
     const std::shared_ptr<HostBridge> host = HostBridge::current();
-    if (!host || !host->isHosted() || !_footageFolder)
+    if (!host || !host->isHosted())
+        return;
+    releaseMediaRef();
+    if (!_footageFolder)
         return;
     _heldMediaRef = host->newMediaRefChannel(
         _footageFolder, QVLocalizedString("Channel Image Element Reelbase Media Ref").toUTF8(), kMediaRefID);

@@ -13,6 +13,7 @@
 #include <Talvex/Document/QVProjectFileScopes.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/Shapes/QVRotoshapeRender.h>
+#include <Talvex/Undo/QVUndoAction.h>
 #include <Talvex/CompositorObject/Render360GroupAsEquirectSentry.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -1091,15 +1092,7 @@ void QVRotoshape::closeCurve() { _shape.closeCurve(getCurrentEditTime()); }
 
 void QVRotoshape::openCurve(const QVShapeOnScreenSelection* selection) { _shape.openCurve(selection); }
 
-void QVRotoshape::finishCurve()
-{
-    if (auto* aspect = dynamic_cast<QVChannelDouble*>(_shape.getChannel(QVShape::kPixelAspectRatioID))) {
-        const double ratio = getPixelAspectRatio();
-        // An element not yet given a ratio of its own (0) counts as square.
-        aspect->setValue(kCMTimeZero, ratio > 0 ? ratio : 1.0, false);
-    }
-    _shape.finishCurve(getCurrentEditTime(), true);
-}
+void QVRotoshape::finishCurve() { _shape.finishCurve(getCurrentEditTime()); }
 
 void QVRotoshape::continueCurve() { _shape.continueCurve(); }
 
@@ -1299,7 +1292,7 @@ QVRotoshape* QVRotoshape::getPreviewSceneNode()
         curve.setInputTangent(i, kCMTimeZero, kCurve[i].inX, kCurve[i].inY);
         curve.setOutputTangent(i, kCMTimeZero, kCurve[i].outX, kCurve[i].outY);
     }
-    s.finishCurve(kCMTimeZero, true);
+    s.finishCurve(kCMTimeZero);
     return node;
 }
 

@@ -572,6 +572,9 @@ void QVScene::convertNodeToBackgroundTypeDropZone(std::uint32_t id, bool resetLa
         }
         recordDropZoneDependencies(*this, element);
         element->showHideDropZoneChannels(flag);
+        // A background zone of a hosted template takes the host's media
+        // through a reference of its own.
+        element->makeMediaRef();
     });
     postNotification(kDropZoneStructureNotification);
 }

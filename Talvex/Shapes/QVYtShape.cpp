@@ -33,6 +33,7 @@
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVCurve.h>
 #include <paramlink/QVFactories.h>
@@ -193,6 +194,16 @@ bool QVYtShape::hasWriteOnBehavior() const
 }
 
 double QVYtShape::getPixelAspectRatio() const { return QVShape::getPixelAspectRatio(); }
+
+void QVYtShape::finishCurve(const CMTime& time)
+{
+    if (_owner)
+        if (auto* aspect = dynamic_cast<QVChannelDouble*>(getChannel(kPixelAspectRatioID))) {
+            const double ratio = _owner->getPixelAspectRatio();
+            aspect->setValue(kCMTimeZero, ratio > 0 ? ratio : 1.0, false);
+        }
+    QVShape::finishCurve(time, true);
+}
 
 void QVYtShape::getScale(const QVShapeRenderState& state, double& x, double& y) const
 {

@@ -173,6 +173,14 @@ public:
     void transformShape(const VxCamera* camera, const CMTime& time);
     using QVShape::transformShape;
 
+    // --- Finishing -----------------------------------------------------------------------
+
+    /// Stores the owner's pixel aspect ratio in "Shape Pixel Aspect Ratio"
+    /// (an owner without a ratio of its own, 0, counts as square), then
+    /// finishes the curve with the translation step.
+    virtual void finishCurve(const CMTime& time);
+    using QVShape::finishCurve;
+
     // --- Snapping ----------------------------------------------------------------------
 
     /// The vertex being dragged, left out of vertex snaps.

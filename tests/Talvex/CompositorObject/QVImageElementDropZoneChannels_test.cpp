@@ -19,10 +19,14 @@
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelFolder.h>
+#include <reelbase/HostBridgeFake.h>
+#include <reelbase/RBMediaRefChannel.h>
 
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -263,6 +267,95 @@ TEST_F(QVImageElementDropZoneChannelsTest, ClearingPutsThePlaceholderBackKeeping
     EXPECT_FALSE(alone.replaceFootage(KWURL(KWString::fromUTF8(media)), false));
     EXPECT_FALSE(zone->replaceFootage(KWURL(KWString("/no/such/file.png")), false));
     EXPECT_EQ(zone->getFootage(), cleared) << "a failed replacement changes nothing";
+}
+
+/// A host reference whose channel sits in the folder it is made in, told
+/// apart by the order it was made in.
+class ZoneMediaRef : public RBMediaRefChannel {
+public:
+    ZoneMediaRef(QVChannelBase* parent, std::uint32_t id, int serial)
+        : serial(serial),
+          _channel(new QVChannelBool(false, KWString("media ref"), dynamic_cast<QVChannelFolder*>(parent), id, 0))
+    {
+    }
+    ~ZoneMediaRef() override
+    {
+        if (!_channel->getParent())
+            delete _channel;
+    }
+    RBAnchoredObject* anchoredObject() const override { return nullptr; }
+    std::shared_ptr<RBImage> newImageAtTime(const CMTime&, int, int, int, int, RBGraphBuildInformation*, int) override
+    {
+        return nullptr;
+    }
+    void setFlag(std::uint32_t) override {}
+    QVChannelBase* qvChannel() const override { return _channel; }
+    std::shared_ptr<RBMediaRefChannel> copyWithZone() const override
+    {
+        return std::make_shared<ZoneMediaRef>(nullptr, _channel->getID(), -serial);
+    }
+
+    const int serial;
+
+private:
+    QVChannelBase* _channel;
+};
+
+TEST_F(QVImageElementDropZoneChannelsTest, ABackgroundZoneTakesAMediaReferenceAndClearingLetsItGo)
+{
+    const std::string media = std::string(PLEXA_TEST_DATA_DIR "/../../samples/media/frame.png");
+    const auto references = [](QVImageElement& element) {
+        const auto* folder =
+            dynamic_cast<const QVChannelFolder*>(element.getPropertiesFolder().getChildWithID(E::kFootageFolderID));
+        std::size_t n = 0;
+        if (folder)
+            for (const QVChannelBase* child : folder->getChildren())
+                n += child->getID() == E::kMediaRefID ? 1 : 0;
+        return n;
+    };
+    for (const bool hosted : {true, false}) {
+        SCOPED_TRACE(hosted ? "hosted" : "off the host");
+        int made = 0;
+        auto host = std::make_shared<HostBridgeFake>();
+        host->setHosted(hosted);
+        host->setMediaRefChannelMaker([&made](QVChannelBase* parent, const std::string&, std::uint32_t id) {
+            return std::make_shared<ZoneMediaRef>(parent, id, ++made);
+        });
+        HostBridge::Scope scope(host);
+        QVImageElement* zone = addElement(hosted ? "hosted" : "alone");
+        bind(zone, KWURL(KWString::fromUTF8(media)), false);
+        // The zone starts from a reference of its own (hosted) or one it was
+        // pointed at (off the host), whatever the element was made with.
+        ZoneMediaRef pointedAt(nullptr, E::kMediaRefID, 0);
+        made = 0;
+        if (hosted) {
+            zone->makeMediaRef();
+            ASSERT_EQ(made, 1);
+        } else {
+            zone->setMediaRefChannel(&pointedAt);
+        }
+        host->clearCalls();
+
+        scene->convertNodeToBackgroundTypeDropZone(zone->getInstanceID(), true, false);
+        ASSERT_TRUE(zone->isBackgroundDropZone());
+        auto* reference = dynamic_cast<ZoneMediaRef*>(zone->getMediaRefChannel());
+        ASSERT_NE(reference, nullptr);
+        if (hosted) {
+            EXPECT_EQ(host->callCount("newMediaRefChannel 325"), 1u);
+            EXPECT_EQ(reference->serial, 2) << "a new reference for the background zone";
+            EXPECT_EQ(references(*zone), 1u) << "the old one's channel left the footage folder";
+        } else {
+            EXPECT_EQ(host->callCount("newMediaRefChannel 325"), 0u) << "off the host none is made";
+            EXPECT_EQ(reference, &pointedAt) << "and the zone keeps what it has";
+        }
+
+        QVChannelButton& button = zone->getDropClearChannel();
+        button.getCallback()(button.getContext());
+        EXPECT_TRUE(E::isDefaultDropZoneFootage(zone->getFootage()->getURL()));
+        EXPECT_EQ(zone->getMediaRefChannel(), nullptr);
+        EXPECT_EQ(references(*zone), 0u);
+        EXPECT_EQ(made, hosted ? 2 : 0);
+    }
 }
 
 TEST_F(QVImageElementDropZoneChannelsTest, RealMediaMarksAZoneReplacedAndItsPlaceholderDoesNot)

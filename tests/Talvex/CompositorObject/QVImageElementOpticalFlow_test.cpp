@@ -32,9 +32,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -350,6 +352,58 @@ TEST(QVImageElementOpticalFlow, ANewInterpretationOfTheFootageOpensItsOwnVectors
     EXPECT_NE(second, first);
     shot.render(1);
     EXPECT_EQ(shot.element->getOpticalFlowCacheFile(), second) << "and keeps it while nothing changes";
+}
+
+TEST(QVImageElementOpticalFlow, TheVectorsKeyFollowsHowTheFootageIsRead)
+{
+    // Two footage items of one file: the vectors converted for one are the
+    // other's only while both read the file the same way.
+    NodeTestScene scene{nullptr, CMTimeMake(1, 30)};
+    auto* a = new QVFootage(nullptr, "a", 7201);
+    auto* b = new QVFootage(nullptr, "b", 7202);
+    scene.addRootNodeBefore(a, nullptr);
+    scene.addRootNodeBefore(b, nullptr);
+    const auto clip = std::make_shared<MovingBarClip>(CMTimeMake(1, 24), false);
+    a->setClip(clip);
+    b->setClip(clip);
+    const KWString path("/tmp/movie.mv");
+    EXPECT_EQ(QVImageElement::OpticalFlowVectorsKey(path, 2.0, *a), QVImageElement::OpticalFlowVectorsKey(path, 2.0, *b))
+        << "the same reading shares the vectors";
+    EXPECT_NE(QVImageElement::OpticalFlowVectorsKey(path, 2.0, *a), QVImageElement::OpticalFlowVectorsKey(path, 3.0, *a));
+    EXPECT_NE(QVImageElement::OpticalFlowVectorsKey(path, 2.0, *a),
+              QVImageElement::OpticalFlowVectorsKey(KWString("/tmp/other.mv"), 2.0, *a));
+
+    struct Reading {
+        const char* what;
+        std::function<void(QVFootage&)> set;
+    };
+    const Reading readings[] = {
+        {"the alpha inverted", [](QVFootage& f) { f.getInvertAlphaChannel().setValue(kCMTimeZero, 1.0); }},
+        {"another alpha type",
+         [a](QVFootage& f) {
+             f.getAlphaTypeChannel().setValue(kCMTimeZero, a->getAlphaTypeChannel().getValueAsInt(kCMTimeZero) == 1 ? 2.0 : 1.0);
+         }},
+        {"another field order",
+         [a](QVFootage& f) {
+             f.getFieldDominanceChannel().setValue(kCMTimeZero,
+                                                   a->getFieldDominanceChannel().getValueAsInt(kCMTimeZero) == 1 ? 2.0 : 1.0);
+         }},
+    };
+    std::uint32_t id = 7203;
+    for (const Reading& r : readings) {
+        auto* c = new QVFootage(nullptr, "c", id++);
+        scene.addRootNodeBefore(c, nullptr);
+        c->setClip(clip);
+        r.set(*c);
+        EXPECT_NE(QVImageElement::OpticalFlowVectorsKey(path, 2.0, *a), QVImageElement::OpticalFlowVectorsKey(path, 2.0, *c))
+            << r.what;
+        r.set(*b);
+        EXPECT_EQ(QVImageElement::OpticalFlowVectorsKey(path, 2.0, *b), QVImageElement::OpticalFlowVectorsKey(path, 2.0, *c))
+            << r.what << " on both";
+        b->getInvertAlphaChannel().setValue(kCMTimeZero, 0.0);
+        b->getAlphaTypeChannel().setValue(kCMTimeZero, a->getAlphaTypeChannel().getValueAsDouble(kCMTimeZero));
+        b->getFieldDominanceChannel().setValue(kCMTimeZero, a->getFieldDominanceChannel().getValueAsDouble(kCMTimeZero));
+    }
 }
 
 } // namespace qvimageelementopticalflowtest

@@ -107,6 +107,47 @@ TEST_F(QVRotoshapeEditingTest, FinishingAnOpenOutlineDrawsItAsAStroke)
     delete shape;
 }
 
+TEST_F(QVRotoshapeEditingTest, FinishingTheShapeStoresItsOwnersPixelAspectRatio)
+{
+    struct Case {
+        double ownerRatio, stored;
+    };
+    // An owner without a ratio of its own counts as square.
+    const Case cases[] = {{1.0, 1.0}, {0.9, 0.9}, {2.0, 2.0}, {0.0, 1.0}};
+    for (const Case& c : cases) {
+        for (const bool throughTheNode : {false, true}) {
+            QVRotoshape* shape = outline({{10, 10}, {50, 10}, {50, 40}});
+            auto* aspect =
+                dynamic_cast<QVChannelDouble*>(shape->getShape().getChannel(QVShape::kPixelAspectRatioID));
+            ASSERT_NE(aspect, nullptr);
+            aspect->setValue(kCMTimeZero, 3.5, false);
+            shape->setPixelAspectRatio(c.ownerRatio);
+            if (throughTheNode)
+                shape->finishCurve();
+            else
+                shape->getShape().finishCurve(kCMTimeZero);
+            EXPECT_DOUBLE_EQ(aspect->getValueAsDouble(kCMTimeZero), c.stored)
+                << c.ownerRatio << (throughTheNode ? " through the node" : " through the shape");
+            EXPECT_EQ(shape->getShape().getDrawingCompletedChannel()->getValueAsInt(kCMTimeZero), 1);
+            // Finished with the translation step: the outline's bounds run
+            // from (10, 10) to (50, 40) whatever the ratio, so the vertices
+            // are centred on (30, 25) and the element moves there.
+            const std::pair<double, double> centred[] = {{-20, -15}, {20, -15}, {20, 15}};
+            for (std::size_t i = 0; i < 3; ++i) {
+                double x = 0, y = 0;
+                shape->getVertex(i, kCMTimeZero, x, y);
+                EXPECT_DOUBLE_EQ(x, centred[i].first) << c.ownerRatio << " vertex " << i;
+                EXPECT_DOUBLE_EQ(y, centred[i].second) << c.ownerRatio << " vertex " << i;
+            }
+            double px = 0, py = 0, pz = 0;
+            shape->getPositionChannel().getValue(kCMTimeZero, px, py, pz);
+            EXPECT_DOUBLE_EQ(px, 30.0) << c.ownerRatio;
+            EXPECT_DOUBLE_EQ(py, 25.0) << c.ownerRatio;
+            delete shape;
+        }
+    }
+}
+
 TEST_F(QVRotoshapeEditingTest, InterpolationAndDeletion)
 {
     struct Case {
