@@ -44,7 +44,7 @@ OBJECTS = {
     "Generator": union(FRAME, disc(8, 8, 2.5)),
     # A still: a picture frame with a hill and a sun in it; a sequence: the
     # frame with two more stacked behind it.
-    "Image": union(FRAME, triangle((4, 11), (8.5, 6.5), (12, 11)), disc(10.5, 6.5, 1.2)),
+    "Image": union(FRAME, triangle((5.5, 11.8), (9.5, 7.5), (12.8, 11.8)), disc(6.3, 6.9, 1.1)),
     "ImageSequence": union(minus(box(4, 5, 14, 13), box(5.2, 6.2, 12.8, 11.8)),
                            triangle((6, 11), (9.5, 7.5), (12, 11)),
                            box(3, 4, 12, 4.9), box(3, 4, 3.9, 12),

@@ -504,9 +504,10 @@ QVImageElement::ListIcon QVImageElement::getListIcon() const
         facts.hasReader = true;
         facts.readerIsMovie = reader->isMovie();
     } else if (clip) {
-        // Media registered without a file on disk: the clip itself tells.
+        // Media served from memory has no file to read: the clip itself
+        // tells, a movie when it is one or its picture changes over time.
         facts.hasReader = true;
-        facts.readerIsMovie = dynamic_cast<const FLMovieClip*>(clip.get()) != nullptr;
+        facts.readerIsMovie = dynamic_cast<const FLMovieClip*>(clip.get()) != nullptr || facts.frames > 1;
     }
     return chooseListIcon(facts);
 }
