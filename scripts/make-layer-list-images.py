@@ -43,6 +43,13 @@ OBJECTS = {
     "3DGroupRasterized": union(box(2, 3, 14, 13), line(1, 2, 5, 5, 1.2)),
     "Movie": union(FRAME, triangle((6, 5.5), (11, 8), (6, 10.5))),
     "Generator": union(FRAME, disc(8, 8, 2.5)),
+    # A still: a picture frame with a hill and a sun in it; a sequence: the
+    # frame with two more stacked behind it.
+    "Image": union(FRAME, triangle((5.5, 11.8), (9.5, 7.5), (12.8, 11.8)), disc(6.3, 6.9, 1.1)),
+    "ImageSequence": union(minus(box(4, 5, 14, 13), box(5.2, 6.2, 12.8, 11.8)),
+                           triangle((6, 11), (9.5, 7.5), (12, 11)),
+                           box(3, 4, 12, 4.9), box(3, 4, 3.9, 12),
+                           box(2, 3, 10, 3.6), box(2, 3, 2.6, 11)),
     "Camera": union(box(2, 5, 11, 12), triangle((11, 8.5), (15, 5), (15, 12))),
     "Light": union(disc(8, 7, 4), box(6.5, 11, 9.5, 14)),
     "Behavior": union(ring(8, 8, 5.5, 4.3), triangle((12, 2), (15, 6), (10, 6))),
@@ -66,7 +73,7 @@ OBJECTS = {
 }
 COLOURS = {
     "2DGroup": BLUE, "3DGroup": BLUE, "360Group": BLUE, "2DGroupRasterized": BLUE, "3DGroupRasterized": BLUE,
-    "Movie": GREEN, "Generator": GREEN, "Camera": LIGHT, "Light": YELLOW, "Behavior": PURPLE,
+    "Movie": GREEN, "Image": GREEN, "ImageSequence": GREEN, "Generator": GREEN, "Camera": LIGHT, "Light": YELLOW, "Behavior": PURPLE,
     "ParameterBehavior": PURPLE, "Filter": ORANGE, "ImageMask": LIGHT, "SplineShape": GREEN,
     "SplineShapeMask": LIGHT, "Shape": GREEN, "ShapeMask": LIGHT, "PaintShape": GREEN, "Audio": GREEN,
     "Rig": PURPLE, "RigSlider": PURPLE, "MissingObject": (230, 80, 70),

@@ -43,6 +43,9 @@
 #include <footloom/FLClip.h>
 #include <footloom/FLFrameRequest.h>
 #include <footloom/FLMediaManager.h>
+#include <footloom/FLMovieClip.h>
+#include <footloom/FLReader.h>
+#include <footloom/FLSequenceClip.h>
 #include <footloom/FLResult.h>
 
 #include <paramlink/QVChannel2D.h>
@@ -465,6 +468,84 @@ bool QVImageElement::isStill() const
 {
     QVFootage* footage = getFootage();
     return footage && footage->isStill();
+}
+
+// --- Icons -----------------------------------------------------------------------------------------
+
+QVImageElement::ListIcon QVImageElement::chooseListIcon(const ListIconFacts& facts)
+{
+    if (!facts.hasFootage || facts.fileMissing)
+        return ListIcon::missingObject;
+    if (facts.clipFlaggedSequence)
+        return ListIcon::imageSequence;
+    if ((!facts.hasClip || facts.clipIsSequence) && facts.frames > 1)
+        return ListIcon::imageSequence;
+    if (!facts.hasReader)
+        return ListIcon::missingObject;
+    return facts.readerIsMovie ? ListIcon::movie : ListIcon::image;
+}
+
+QVImageElement::ListIcon QVImageElement::getListIcon() const
+{
+    ListIconFacts facts;
+    QVFootage* footage = getFootage();
+    facts.hasFootage = footage != nullptr;
+    if (!footage)
+        return chooseListIcon(facts);
+    facts.fileMissing = footage->getIsFileMissing();
+    if (facts.fileMissing)
+        return chooseListIcon(facts);
+    const std::shared_ptr<FLClip>& clip = footage->getClip();
+    facts.hasClip = clip != nullptr;
+    facts.clipFlaggedSequence = clip && clip->isImageSequence();
+    facts.clipIsSequence = dynamic_cast<const FLSequenceClip*>(clip.get()) != nullptr;
+    facts.frames = footage->getFrames();
+    if (const std::optional<FLReader> reader = FLMediaManager::getInstance().findReader(footage->getURL(), true)) {
+        facts.hasReader = true;
+        facts.readerIsMovie = reader->isMovie();
+    } else if (clip) {
+        // Media served from memory has no file to read: the clip itself
+        // tells, a movie when it is one or its picture changes over time.
+        facts.hasReader = true;
+        facts.readerIsMovie = dynamic_cast<const FLMovieClip*>(clip.get()) != nullptr || facts.frames > 1;
+    }
+    return chooseListIcon(facts);
+}
+
+namespace {
+
+const char* listIconSuffix(QVImageElement::ListIcon icon)
+{
+    switch (icon) {
+    case QVImageElement::ListIcon::imageSequence: return "ImageSequence";
+    case QVImageElement::ListIcon::movie: return "Movie";
+    case QVImageElement::ListIcon::image: return "Image";
+    case QVImageElement::ListIcon::missingObject: break;
+    }
+    return "MissingObject";
+}
+
+} // namespace
+
+KWString QVImageElement::getIconName() const
+{
+    return KWString(std::string("M_LayersList_ObjectIconColor-") + listIconSuffix(getListIcon()));
+}
+
+KWString QVImageElement::getIconNameBW() const
+{
+    return KWString(std::string("M_LayersList_ObjectIconGrey-") + listIconSuffix(getListIcon()));
+}
+
+std::uint32_t QVImageElement::getIconID() const
+{
+    switch (getListIcon()) {
+    case ListIcon::imageSequence: return 5;
+    case ListIcon::movie: return 4;
+    case ListIcon::image: return 6;
+    case ListIcon::missingObject: break;
+    }
+    return 18;
 }
 
 void QVImageElement::setFootage(QVFootage* footage, bool flag, std::int32_t layer)

@@ -97,6 +97,28 @@ public:
     QVImageElement(const QVImageElement& source, std::uint32_t copyFlags);
     ~QVImageElement() override;
 
+    /// What the layers and media lists show for an element.
+    enum class ListIcon { missingObject, imageSequence, movie, image };
+    /// What the icon choice looks at in the footage.
+    struct ListIconFacts {
+        bool hasFootage = false;
+        bool fileMissing = false;
+        /// The clip is flagged as an image sequence.
+        bool clipFlaggedSequence = false;
+        bool hasClip = false;
+        /// The clip is read as a numbered sequence of files.
+        bool clipIsSequence = false;
+        std::uint64_t frames = 0;
+        /// The reader of the footage's file: none, a movie, or any other kind.
+        bool hasReader = false;
+        bool readerIsMovie = false;
+    };
+    static ListIcon chooseListIcon(const ListIconFacts& facts);
+    ListIcon getListIcon() const;
+    KWString getIconName() const override;
+    KWString getIconNameBW() const override;
+    std::uint32_t getIconID() const override;
+
     /// Drop-zone and placeholder kinds the display-aspect change looks at.
     virtual bool isInputSource() const;
     virtual bool isPassthroughPlaceholder() const;
