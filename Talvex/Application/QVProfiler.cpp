@@ -124,6 +124,7 @@ void QVProfiler::startStat(const char* name)
 {
     if (!_active)
         return;
+    KWLockGuard<KWRecursiveMutex> guard(_lock);
     QVProfilerTimeStat* stat = getTimeStat(name);
     if (stat->isEnabled() && !stat->getTimer().isRunning())
         stat->getTimer().start();
@@ -133,6 +134,7 @@ void QVProfiler::restartStat(const char* name)
 {
     if (!_active)
         return;
+    KWLockGuard<KWRecursiveMutex> guard(_lock);
     QVProfilerTimeStat* stat = getTimeStat(name);
     if (stat->getTimer().isRunning())
         stat->getTimer().stop();
@@ -143,20 +145,25 @@ void QVProfiler::stopStat(const char* name)
 {
     if (!_active)
         return;
-    QVProfilerTimeStat* stat = getTimeStat(name);
     bool recorded = false;
-    if (stat->getTimer().isRunning()) {
-        stat->finishTiming();
-        recordStat(stat);
-        recorded = true;
-    }
-    while (QVProfilerTimeStat* waiter = stat->popWaiter()) {
-        if (waiter->signal(stat)) {
-            recordStat(waiter);
+    {
+        // The stop, its waiters and its counters are one step for every
+        // other thread; the debug window hears of each record as it is made.
+        KWLockGuard<KWRecursiveMutex> guard(_lock);
+        QVProfilerTimeStat* stat = getTimeStat(name);
+        if (stat->getTimer().isRunning()) {
+            stat->finishTiming();
+            recordStat(stat);
             recorded = true;
         }
+        while (QVProfilerTimeStat* waiter = stat->popWaiter()) {
+            if (waiter->signal(stat)) {
+                recordStat(waiter);
+                recorded = true;
+            }
+        }
+        stat->notifyCounters();
     }
-    stat->notifyCounters();
     if (recorded)
         updateStats();
 }
@@ -165,6 +172,7 @@ void QVProfiler::waitForStat(const char* name, const char* other)
 {
     if (!_active)
         return;
+    KWLockGuard<KWRecursiveMutex> guard(_lock);
     QVProfilerTimeStat* stat = getTimeStat(name);
     if (stat->getTimer().isRunning())
         getTimeStat(other)->addWaiter(stat);
@@ -175,13 +183,22 @@ void QVProfiler::waitForAllDrawingStat(const char* name)
     if (!_active)
         return;
     QVProfilerTimeStat* stat = getTimeStat(name);
-    if (!stat->getTimer().isRunning())
-        return;
+    {
+        KWLockGuard<KWRecursiveMutex> guard(_lock);
+        if (!stat->getTimer().isRunning())
+            return;
+    }
+    // The watcher and the notification centre take locks of their own, and
+    // the watcher's end comes back through a stop on the main thread: they
+    // are called without the profiler's lock.
     const QVProfilerDrawingWatcherHook watcher = drawingWatcher();
     if (watcher.startWatching)
         watcher.startWatching();
-    startStat("allDrawingDone");
-    stat->setWaitTime(watcher.waitTime);
+    {
+        KWLockGuard<KWRecursiveMutex> guard(_lock);
+        startStat("allDrawingDone");
+        stat->setWaitTime(watcher.waitTime);
+    }
     if (!_isRegisteredForNoMoreDrawingNotification.exchange(true)) {
         DoneDrawingObserver* observer = &DoneDrawingObserver::sharedDoneDrawingObserver();
         // Registered once: the watcher heard is the one installed when the
@@ -192,6 +209,7 @@ void QVProfiler::waitForAllDrawingStat(const char* name)
                     observer->doneDrawing(n);
             });
     }
+    KWLockGuard<KWRecursiveMutex> guard(_lock);
     getTimeStat("allDrawingDone")->addWaiter(stat);
 }
 

@@ -32,14 +32,23 @@ struct QVProfilerDrawingWatcherHook {
     double waitTime = 5.0;
 };
 
-/// What the profiler asks of the debug window controller.
+/// What the profiler asks of the debug window controller. updateTimeStat
+/// is called with the profiler's lock held, on the thread that stopped the
+/// statistic (a render thread as well as the main one), so that it reads the
+/// statistic as that stop left it: it may call the profiler back but must
+/// not wait for another thread. updateStats and showWindow are called
+/// without the lock.
 struct QVProfilerDebugWindowHook {
     std::function<void(QVProfilerStat* stat, int row)> updateTimeStat;
     std::function<void()> updateStats;
     std::function<void()> showWindow;
 };
 
-/// Per-metric timing statistics for the whole system.
+/// Per-metric timing statistics for the whole system. Statistics are
+/// started and stopped from any thread: every change to a statistic, and
+/// every read of one that must be consistent, happens under the profiler's
+/// (recursive) lock. The drawing watcher and the notification centre are
+/// called without it.
 class QV_EXPORT QVProfiler : public KWSingleton {
 public:
     struct ltstr {
@@ -120,8 +129,11 @@ public:
     void recordStat(QVProfilerStat* stat);
     void updateStats();
 
-    bool isActive() const { return _active; }
-    void setActive(bool active) { _active = active; }
+    bool isActive() const { return _active.load(std::memory_order_relaxed); }
+    void setActive(bool active) { _active.store(active, std::memory_order_relaxed); }
+    /// The lock every statistic's fields are guarded by: held while the
+    /// debug window reads a statistic's values.
+    KWRecursiveMutex& getLock() const { return _lock; }
     bool isFromCommandLine() const { return _fromCommandLine; }
 
     // -- Hooks ---------------------------------------------------------------
@@ -148,5 +160,28 @@ private:
     std::map<char*, QVProfilerStat*, ltstr> _stats;
     mutable KWRecursiveMutex _lock;
     bool _fromCommandLine = false;
-    bool _active = false;
+    std::atomic<bool> _active{false};
+};
+
+/// Times the scope it stands in under a metric name: started where it is
+/// made and stopped where the scope ends, however it ends. Nothing happens
+/// when profiling is off as the scope begins.
+class QVProfilerSection {
+public:
+    explicit QVProfilerSection(const char* name) : _name(name), _timed(QVProfiler::getInstance()->isActive())
+    {
+        if (_timed)
+            QVProfiler::start(_name);
+    }
+    ~QVProfilerSection()
+    {
+        if (_timed)
+            QVProfiler::stop(_name);
+    }
+    QVProfilerSection(const QVProfilerSection&) = delete;
+    QVProfilerSection& operator=(const QVProfilerSection&) = delete;
+
+private:
+    const char* _name;
+    bool _timed;
 };

@@ -4,6 +4,7 @@
 
 #include <kernwell/KWString.h>
 
+#include <atomic>
 #include <cstdint>
 
 /// Abstract base of the profiler's statistics: creation number, enabled flag
@@ -19,12 +20,14 @@ public:
     virtual void reset();
 
     std::int32_t getIndex() const { return index; }
-    bool isEnabled() const { return enabled; }
-    void setEnabled(bool value) { enabled = value; }
+    // The debug window sets the flag on the main thread while render threads
+    // read it.
+    bool isEnabled() const { return enabled.load(std::memory_order_relaxed); }
+    void setEnabled(bool value) { enabled.store(value, std::memory_order_relaxed); }
     const KWString& getName() const { return name; }
 
 protected:
     std::int32_t index;
-    bool enabled = false;
+    std::atomic<bool> enabled{false};
     KWString name;
 };

@@ -795,14 +795,35 @@ double QVFootage::getBlendingGamma() const
     return 1.0;
 }
 
+bool QVFootage::fitRequestToRenderSize(const QVRenderParams& params, const QVRenderState& state,
+                                       FLFrameRequest& request, float& width, float& height) const
+{
+    width = height = 0.0f;
+    getDimensions(width, height, state, request);
+    const int imageWidth = params.getWidth(), imageHeight = params.getHeight();
+    if (!isResolutionIndependent() || !(width > 0.0f) || !(height > 0.0f) || imageWidth <= 0 || imageHeight <= 0 ||
+        (imageWidth == static_cast<int>(width) && imageHeight == static_cast<int>(height)))
+        return false;
+    request.transform = {imageWidth / static_cast<double>(width), 0.0, 0.0, 0.0,
+                         imageHeight / static_cast<double>(height), 0.0, 0.0, 0.0, 1.0};
+    request.requestedWidth = static_cast<std::uint32_t>(imageWidth);
+    request.requestedHeight = static_cast<std::uint32_t>(imageHeight);
+    return true;
+}
+
 NBRef<NBNode> QVFootage::getNimbrelGraph(const QVRenderParams& params, NBRenderer*, KWColorSpaceHandle& colorSpace,
                                          KWMatrix44Tmpl<double>& pixelTransform)
 {
     // The render time is the element's footage time; the item's extent
     // and the user's frame rate turn it into the media's own.
+    FLFrameRequest request;
+    QVRenderState state;
+    state.setTime(params.getTime());
+    float width = 0.0f, height = 0.0f;
+    fitRequestToRenderSize(params, state, request, width, height);
     CMTime mediaTime = kCMTimeZero;
     getFootageTime(params.getTime(), mediaTime);
-    return getNimbrelGraphInternal(params, mediaTime, colorSpace, pixelTransform);
+    return getNimbrelGraphInternal(params, mediaTime, colorSpace, pixelTransform, &request);
 }
 
 namespace {
@@ -856,6 +877,15 @@ NBRef<NBNode> QVFootage::getNimbrelGraphInternal(const QVRenderParams& params, c
 {
     const std::shared_ptr<FLClip> clip = _clip;
     std::shared_ptr<KWBitmap> pixels;
+    auto cropAt = [&](std::uint32_t id) {
+        auto* component = dynamic_cast<const QVChannel*>(_crop->getChildWithID(id));
+        const double value = component ? component->getValueAsDouble(mediaTime) : 0.0;
+        return std::isfinite(value) ? std::floor(value) : 0.0;
+    };
+    // Whether the frame came drawn at the requested size, and at which scale
+    // of the item's own.
+    bool sized = false;
+    double scale[2] = {1.0, 1.0};
     if (_fileMissing) {
         // Missing media shows the placeholder pattern; a drop zone's missing
         // placeholder media shows nothing.
@@ -868,17 +898,30 @@ NBRef<NBNode> QVFootage::getNimbrelGraphInternal(const QVRenderParams& params, c
     } else {
         if (!clip || !clip->hasVideo())
             return NBRef<NBNode>();
-        FLFrameRequest request;
-        if (seed) {
-            request.layer = seed->layer;
-            request.page = seed->page;
-        }
+        FLFrameRequest request = seed ? *seed : FLFrameRequest();
         // A request the clip cannot serve (a layer it does not have) draws
         // nothing.
         if (prepareFrameRequest(params, request) != 0)
             return NBRef<NBNode>();
+        // Media drawn at the size it is shown at takes its crop as the region
+        // of the page drawn at that scale.
+        sized = clip->isResolutionIndependent() && request.requestedWidth > 0 && request.requestedHeight > 0;
+        if (sized) {
+            scale[0] = std::isfinite(request.transform[0]) && request.transform[0] > 0.0 ? request.transform[0] : 1.0;
+            scale[1] = std::isfinite(request.transform[4]) && request.transform[4] > 0.0 ? request.transform[4] : 1.0;
+            const double left = cropAt(QVChannelCrop::kLeftID), top = cropAt(QVChannelCrop::kTopID);
+            if (request.region[2] <= 0 && request.region[3] <= 0 && (left != 0.0 || top != 0.0))
+                request.region = {static_cast<std::int32_t>(std::lround(left * scale[0])),
+                                  static_cast<std::int32_t>(std::lround(top * scale[1])),
+                                  static_cast<std::int32_t>(std::min<std::uint32_t>(request.requestedWidth, 1u << 30)),
+                                  static_cast<std::int32_t>(std::min<std::uint32_t>(request.requestedHeight, 1u << 30))};
+        }
         const KWHash128 key = getCacheHashKey(mediaTime, request, params);
         pixels = cachedFrame(params, request, mediaTime, key, KWColorSpaceHandle(), false);
+        // A clip that does not draw at the asked size gives its own frame,
+        // cropped as any other.
+        sized = sized && pixels && pixels->getWidth() == static_cast<int>(request.requestedWidth) &&
+                pixels->getHeight() == static_cast<int>(request.requestedHeight);
         if (!pixels) {
             // The media layer could not give the frame: nothing is drawn.
             if (QVMediaRenderReport::isCollecting()) {
@@ -900,16 +943,11 @@ NBRef<NBNode> QVFootage::getNimbrelGraphInternal(const QVRenderParams& params, c
     // the footage's bounds are.
     const double w = pixels->getWidth(), h = pixels->getHeight();
     double left = 0.0, right = 0.0, top = 0.0, bottom = 0.0;
-    if (!_fileMissing) {
-        auto crop = [&](std::uint32_t id) {
-            auto* component = dynamic_cast<const QVChannel*>(_crop->getChildWithID(id));
-            const double value = component ? component->getValueAsDouble(mediaTime) : 0.0;
-            return std::isfinite(value) ? std::floor(value) : 0.0;
-        };
-        left = crop(QVChannelCrop::kLeftID);
-        right = crop(QVChannelCrop::kRightID);
-        top = crop(QVChannelCrop::kTopID);
-        bottom = crop(QVChannelCrop::kBottomID);
+    if (!_fileMissing && !sized) {
+        left = cropAt(QVChannelCrop::kLeftID);
+        right = cropAt(QVChannelCrop::kRightID);
+        top = cropAt(QVChannelCrop::kTopID);
+        bottom = cropAt(QVChannelCrop::kBottomID);
         if (w - left - right <= 0.0 || h - top - bottom <= 0.0)
             return NBRef<NBNode>();
         if (left != 0.0 || right != 0.0 || top != 0.0 || bottom != 0.0) {
@@ -922,6 +960,10 @@ NBRef<NBNode> QVFootage::getNimbrelGraphInternal(const QVRenderParams& params, c
     const KWColorSpaceHandle space = pixels->getAttributes().colorSpace;
     colorSpace = space.isNull() ? KWColorSpaceCache::sRGB() : space;
     pixelTransform.setIdentity();
+    if (sized) {
+        pixelTransform[0][0] = scale[0];
+        pixelTransform[1][1] = scale[1];
+    }
     pixelTransform[0][3] = left + (w - left - right) / 2.0;
     pixelTransform[1][3] = bottom + (h - top - bottom) / 2.0;
     return node;

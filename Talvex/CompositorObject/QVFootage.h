@@ -480,6 +480,14 @@ public:
     using QVImageNode::getDimensions;
     void getDimensions(float& width, float& height, const QVRenderState& state) const;
     void getDimensions(float& width, float& height, const QVRenderState& state, const FLFrameRequest& request) const;
+    /// The item's size for the request at the state's time (width and
+    /// height, as getDimensions gives them); for a bound,
+    /// resolution-independent clip whose size differs from the render's
+    /// image size, the request also takes the scale from the one to the
+    /// other as its transform and the image size as its requested size, so
+    /// that the media is drawn at the size it is shown at. True when it did.
+    bool fitRequestToRenderSize(const QVRenderParams& params, const QVRenderState& state, FLFrameRequest& request,
+                                float& width, float& height) const;
     /// The size of the texture that shows the request, without crop: the
     /// source or fixed size as (0, 0, w, h).
     void getTextureResolution(KWRect<double>& rect, const QVRenderState& state, const FLFrameRequest& request) const;
@@ -491,10 +499,13 @@ public:
     QVObjectManipulator* getObjectManipulator() override { return this; }
     /// The frame at the state's time as a graph node over the picture's
     /// pixels (0, 0) to (w, h), premultiplied; colorSpace becomes the
-    /// picture's colour space and pixelTransform the identity (the node
-    /// applies none). Empty, with nothing changed, without a clip or when
-    /// the frame cannot be read. The clip is noted with the thread's
-    /// FLClipFinalizer.
+    /// picture's colour space and pixelTransform the move from the item's
+    /// centred space to those pixels. Resolution-independent media shown at
+    /// another size than its own is drawn at the render's image size
+    /// (fitRequestToRenderSize) and pixelTransform holds that scale; other
+    /// media comes at its own size, unscaled. Empty, with nothing changed,
+    /// without a clip or when the frame cannot be read. The clip is noted
+    /// with the thread's FLClipFinalizer.
     NBRef<NBNode> getNimbrelGraph(const QVRenderParams& params, NBRenderer* renderer, KWColorSpaceHandle& colorSpace,
                                   KWMatrix44Tmpl<double>& pixelTransform) override;
     /// The missing-media placeholder as a graph in the render's working
@@ -512,8 +523,8 @@ public:
     static std::shared_ptr<RSTexture> createRectangleTexture(const KWBitmap& bitmap, Rasterine::Context* context,
                                                              int storageHint);
     /// The same for a media time (one getFootageTime already gave). With a
-    /// seed, the frame request takes its layer and page (the image element's
-    /// choice of them).
+    /// seed, the frame request starts from it (the image element's layer
+    /// and page, the size fitRequestToRenderSize chose).
     NBRef<NBNode> getNimbrelGraphInternal(const QVRenderParams& params, const CMTime& mediaTime,
                                      KWColorSpaceHandle& colorSpace, KWMatrix44Tmpl<double>& pixelTransform,
                                      const FLFrameRequest* seed = nullptr);

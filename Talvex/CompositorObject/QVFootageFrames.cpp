@@ -5,6 +5,7 @@
 #include <Talvex/CompositorObject/QVFootage.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVProfiler.h>
 #include <Talvex/Application/QVShowTooLargeDialog.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -434,6 +435,7 @@ std::shared_ptr<KWBitmap> QVFootage::getBitmap(const QVRenderParams& params, con
     FLLayerDescription layer;
     if (!hasMedia() || !clip || clip->getLayerDescription(request.layer, layer) != kFLNoErr)
         return getPlaceHolderBitmap(params, colorSpace);
+    const QVProfilerSection timed("QVFootage::getBitmap");
     CMTime mediaTime = kCMTimeZero;
     getFootageTime(params.getTime(), mediaTime);
     return getCachedBitmap(params, request, mediaTime, key, colorSpace);

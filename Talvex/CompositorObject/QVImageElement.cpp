@@ -1148,13 +1148,8 @@ void QVImageElement::calculateFrameRequestSettings(const QVRenderParams& params,
     fillFrameRequest(params.getTime(), request);
     QVRenderState state;
     state.setTime(adjusted->getTime());
-    width = height = 0.0f;
-    footage.getDimensions(width, height, state, request);
+    footage.fitRequestToRenderSize(params, state, request, width, height);
     const int imageWidth = params.getWidth(), imageHeight = params.getHeight();
-    if (footage.isResolutionIndependent() && width > 0.0f && height > 0.0f &&
-        (imageWidth != static_cast<int>(width) || imageHeight != static_cast<int>(height)))
-        request.transform = {imageWidth / static_cast<double>(width), 0.0, 0.0, 0.0,
-                             imageHeight / static_cast<double>(height), 0.0, 0.0, 0.0, 1.0};
     request.requestedWidth = static_cast<std::uint32_t>(std::max(imageWidth, 0));
     request.requestedHeight = static_cast<std::uint32_t>(std::max(imageHeight, 0));
     if (const QVScene* scene = getScene())

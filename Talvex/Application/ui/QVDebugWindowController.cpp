@@ -391,11 +391,18 @@ void QVDebugWindowController::updateTimeStat(QVProfilerStat* stat, int)
     auto* timed = dynamic_cast<QVProfilerTimeStat*>(stat);
     if (!timed)
         return;
-    const double seconds = timed->getSeconds();
+    // Read as one: a render thread may stop the statistic meanwhile (the
+    // profiler calls this with its lock held already).
+    double seconds = 0.0, stopTime = 0.0;
+    int calls = 0, others = 0;
+    {
+        KWLockGuard<KWRecursiveMutex> guard(_profiler->getLock());
+        seconds = timed->getSeconds();
+        calls = timed->getNumCalls();
+        stopTime = timed->getStopEventTime();
+        others = timed->getOtherEventCount();
+    }
     const std::string name = timed->getName().toUTF8();
-    const int calls = timed->getNumCalls();
-    const double stopTime = timed->getStopEventTime();
-    const int others = timed->getOtherEventCount();
     if (_isLogging) {
         char line[1024];
         std::string out;
@@ -463,6 +470,7 @@ void QVDebugWindowController::willDisplayCell(WGTableView&, const std::string& c
 
 std::string QVDebugWindowController::objectValueForTableColumn(WGTableView&, const std::string& column, int row)
 {
+    KWLockGuard<KWRecursiveMutex> guard(_profiler->getLock());
     if (row < 0 || row >= _profiler->count())
         return {};
     QVProfilerStat* stat = _profiler->getStat(row);

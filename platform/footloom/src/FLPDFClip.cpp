@@ -191,15 +191,22 @@ std::int32_t FLPDFClip::getFrameAsBitmap(CMTime, const FLFrameRequest& request, 
     const double pw = s.pageSizes[request.page].first, ph = s.pageSizes[request.page].second;
     if (!(pw > 0) || !(ph > 0))
         return fail(kFLErrBadData, "the page has no size");
-    // The output: the requested size, else the crop box in points, then the
-    // transform's scale.
-    const double sx = std::isfinite(request.transform[0]) && request.transform[0] > 0 ? request.transform[0] : 1.0;
-    const double sy = std::isfinite(request.transform[4]) && request.transform[4] > 0 ? request.transform[4] : 1.0;
-    const double outW = (request.requestedWidth > 0 ? request.requestedWidth : pw) * sx;
-    const double outH = (request.requestedHeight > 0 ? request.requestedHeight : ph) * sy;
-    const double xres = 72.0 * outW / pw, yres = 72.0 * outH / ph;
+    // The page is drawn at the transform's scale; an axis the transform does
+    // not scale fits the requested size (the crop box in points when none is
+    // requested). The output is the requested size, else the page so drawn.
+    auto scaleOf = [](double value, std::uint32_t requested, double points) {
+        if (std::isfinite(value) && value > 0 && value != 1.0)
+            return value;
+        return requested > 0 ? requested / points : 1.0;
+    };
+    const double sx = scaleOf(request.transform[0], request.requestedWidth, pw);
+    const double sy = scaleOf(request.transform[4], request.requestedHeight, ph);
+    const double xres = 72.0 * sx, yres = 72.0 * sy;
     int x = 0, y = 0;
-    int w = static_cast<int>(std::lround(outW)), h = static_cast<int>(std::lround(outH));
+    int w = request.requestedWidth > 0 ? static_cast<int>(std::min<std::uint32_t>(request.requestedWidth, 1u << 30))
+                                       : static_cast<int>(std::lround(pw * sx));
+    int h = request.requestedHeight > 0 ? static_cast<int>(std::min<std::uint32_t>(request.requestedHeight, 1u << 30))
+                                        : static_cast<int>(std::lround(ph * sy));
     if (request.region[2] > 0 && request.region[3] > 0) {
         x = request.region[0];
         y = request.region[1];

@@ -10,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -367,6 +371,114 @@ TEST_F(QVProfilerTest, ThreadSnapshotReportsBusyShare)
     snapshot.refresh();
     EXPECT_EQ(snapshot.count(), 0u);
     EXPECT_EQ(*QVThreadStat::all_pointer(), nullptr);
+}
+
+// The clock of the threaded tests: every reading one tick later than the
+// last, whichever thread reads it.
+std::atomic<std::uint64_t> gTicks{0};
+double tickClock() { return static_cast<double>(++gTicks); }
+
+/// Whether a thread other than the caller finds the profiler's lock taken.
+bool lockedElsewhere(QVProfiler& profiler)
+{
+    bool free = false;
+    std::thread other([&] {
+        free = profiler.getLock().try_lock();
+        if (free)
+            profiler.getLock().unlock();
+    });
+    other.join();
+    return !free;
+}
+
+TEST_F(QVProfilerTest, TwoThreadsTimingOneStatisticLeaveItConsistent)
+{
+    // Render threads time one frame fetch statistic at once; one waits for
+    // it as the timeline waits for the window's display.
+    auto profiler = makeActive({"shared", "waiting"});
+    gTicks = 0;
+    QVProfilerTimer::setClock(&tickClock);
+    std::mutex seenMutex;
+    std::map<std::string, std::vector<double>> seen;
+    QVProfiler::setDebugWindowHook({[&](QVProfilerStat* stat, int) {
+                                        auto* timed = static_cast<QVProfilerTimeStat*>(stat);
+                                        std::lock_guard<std::mutex> guard(seenMutex);
+                                        seen[stat->getName().toUTF8()].push_back(timed->getSeconds());
+                                    },
+                                    nullptr, nullptr});
+    constexpr int kRounds = 2000;
+    auto work = [&] {
+        for (int i = 0; i < kRounds; ++i) {
+            profiler->startStat("shared");
+            profiler->startStat("waiting");
+            profiler->waitForStat("waiting", "shared");
+            profiler->stopStat("shared");
+        }
+    };
+    std::thread first(work), second(work);
+    first.join();
+    second.join();
+    QVProfilerTimer::setClock(&testClock);
+
+    QVProfilerTimeStat* shared = profiler->getTimeStat("shared");
+    EXPECT_FALSE(shared->getTimer().isRunning()) << "each thread ends with a stop";
+    ASSERT_EQ(static_cast<std::size_t>(shared->getNumCalls()), seen["shared"].size()) << "every timing recorded once";
+    EXPECT_GE(shared->getNumCalls(), 1);
+    EXPECT_LE(shared->getNumCalls(), 2 * kRounds) << "a start while running is ignored";
+    double total = 0.0;
+    for (double seconds : seen["shared"])
+        total += seconds;
+    EXPECT_EQ(shared->getTimer().getTotalSeconds(), total) << "whole ticks add up exactly";
+    EXPECT_LE(total, static_cast<double>(gTicks.load())) << "one timer: its timings never overlap";
+    EXPECT_GE(shared->getMinSeconds(), 1.0);
+    EXPECT_GE(shared->getMaxSeconds(), shared->getMinSeconds());
+
+    QVProfilerTimeStat* waiting = profiler->getTimeStat("waiting");
+    EXPECT_FALSE(waiting->getTimer().isRunning()) << "every wait ended with a stop of the other";
+    EXPECT_EQ(waiting->getPending(), 0);
+    EXPECT_EQ(static_cast<std::size_t>(waiting->getNumCalls()), seen["waiting"].size());
+    EXPECT_GE(waiting->getNumCalls(), 1);
+}
+
+TEST_F(QVProfilerTest, OnlyTheRecordOfAStopIsHeardUnderTheProfilersLock)
+{
+    // The record reads the statistic as the stop left it; the table's
+    // reload, the drawing watcher and the notification centre are free to
+    // hand work to other threads that use the profiler.
+    auto profiler = makeActive({"timed", "allDrawingDone"});
+    std::map<std::string, bool> locked;
+    QVProfiler::setDebugWindowHook({[&](QVProfilerStat* stat, int) {
+                                        locked["updateTimeStat " + stat->getName().toUTF8()] =
+                                            lockedElsewhere(*profiler);
+                                    },
+                                    [&] {
+                                        locked["updateStats"] = lockedElsewhere(*profiler);
+                                        // Another thread's statistic, started and stopped meanwhile.
+                                        std::thread other([&] {
+                                            profiler->startStat("timed elsewhere");
+                                            profiler->stopStat("timed elsewhere");
+                                        });
+                                        other.join();
+                                    },
+                                    nullptr});
+    static int watcherObject = 0;
+    QVProfiler::setDrawingWatcherHook(
+        {&watcherObject, [&] { locked["startWatching"] = lockedElsewhere(*profiler); }, 5.0});
+
+    profiler->startStat("timed");
+    profiler->stopStat("timed");
+    profiler->startStat("timed");
+    profiler->waitForAllDrawingStat("timed");
+    const std::map<std::string, bool> expected = {
+        {"updateTimeStat timed", true},
+        {"updateStats", false},
+        {"startWatching", false},
+    };
+    EXPECT_EQ(locked, expected);
+    EXPECT_EQ(profiler->getTimeStat("timed")->getNumCalls(), 1);
+    EXPECT_EQ(profiler->getTimeStat("allDrawingDone")->getPending(), 0);
+    EXPECT_EQ(profiler->getTimeStat("timed")->getPending(), 1) << "waits for the end of drawing";
+    profiler->setActive(false);
 }
 
 TEST_F(QVProfilerTest, HostTimeAndScopedTimer)

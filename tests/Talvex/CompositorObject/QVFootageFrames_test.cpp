@@ -5,6 +5,7 @@
 #include "Talvex/CompositorObject/QVSceneNodeTestKit.h"
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVProfiler.h>
 #include <Talvex/Application/QVShowErrorDialog.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
@@ -226,6 +227,43 @@ struct GatedItem {
         return footage.getCachedBitmap(params, request, kCMTimeZero, key, KWColorSpaceHandle());
     }
 };
+
+TEST(FootageFrameFetch, IsTimedAsOneCallOfItsMetricWhileProfilingIsOn)
+{
+    QVProfiler* profiler = QVProfiler::getInstance();
+    QVProfilerTimeStat* stat = profiler->getTimeStat("QVFootage::getBitmap");
+    const bool wasActive = profiler->isActive(), wasEnabled = stat->isEnabled();
+    stat->setEnabled(true);
+    struct Row {
+        const char* name;
+        bool profiling;
+        std::int32_t layer;
+        int calls;
+    };
+    const Row rows[] = {
+        {"profiling on", true, 0, 1},
+        {"profiling off", false, 0, 0},
+        {"a layer the clip lacks gives the placeholder, untimed", true, 3, 0},
+    };
+    int index = 0;
+    for (const Row& row : rows) {
+        const std::string path = "/media/timed-" + std::to_string(index++) + ".mov";
+        GatedItem item(path.c_str());
+        item.request.layer = row.layer;
+        bool timedWhileReading = false;
+        item.clip->beforeRead = [&](int) { timedWhileReading = stat->getTimer().isRunning(); };
+        profiler->setActive(row.profiling);
+        const int before = stat->getNumCalls();
+        const std::shared_ptr<KWBitmap> frame =
+            item.footage.getBitmap(item.params, item.request, item.key, KWColorSpaceHandle());
+        profiler->setActive(wasActive);
+        ASSERT_TRUE(frame) << row.name;
+        EXPECT_EQ(stat->getNumCalls() - before, row.calls) << row.name;
+        EXPECT_EQ(timedWhileReading, row.calls == 1) << row.name << ": the read is inside the section";
+        EXPECT_FALSE(stat->getTimer().isRunning()) << row.name;
+    }
+    stat->setEnabled(wasEnabled);
+}
 
 TEST(FootageFrameCache, TwoThreadsAskingForOneFrameReadItOnce)
 {

@@ -7,10 +7,14 @@
 #include <Vantrix/VxRenderingTechnology.h>
 
 #include <footloom/FLClipFinalizer.h>
+#include <footloom/FLFrameRequest.h>
 #include <footloom/FLMediaLimits.h>
+#include <footloom/FLPDFClip.h>
 #include <footloom/FLStillClip.h>
 #include <footloom/FLTestClip.h>
+#include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelAspectRatioFootage.h>
+#include <paramlink/QVChannelCrop.h>
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
@@ -22,11 +26,16 @@
 #include <nimbrel/core/NBNode.h>
 #include <nimbrel/cpu/NBCPURenderer.h>
 
+#include <support/PDFFixture.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace qvfootagetest {
 
@@ -56,8 +65,55 @@ protected:
         return clip;
     }
 
+    /// A one-page document of 40 x 20 points: a white page with a black
+    /// diagonal band, so that its edges show how sharply it is drawn.
+    std::shared_ptr<FLClip> page()
+    {
+        pdffixture::Page one;
+        one.width = 40;
+        one.height = 20;
+        for (int k = 0; k < 3; ++k) {
+            one.background[k] = 1.0;
+            one.band[k] = 0.0;
+        }
+        const std::string path = _folder + "/page.pdf";
+        std::ofstream(path, std::ios::binary) << pdffixture::document({one});
+        std::shared_ptr<FLPDFClip> clip;
+        EXPECT_EQ(FLPDFClip::open(KWURL(KWString::fromUTF8(path)), FLMediaLimits(), clip), 0);
+        return clip;
+    }
+
     std::string _folder;
 };
+
+/// The node's pixels over (0, 0, width, height) as sRGB RGBA8.
+std::shared_ptr<KWBitmap> rendered(const NBRef<NBNode>& node, int width, int height)
+{
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    VxRenderingTechnology technology;
+    technology.setBitDepth(KWBitDepth::k32Bit);
+    return VxNimbrel::renderNodeToBitmap(cpu.get(), node, KWRect<int>(0, 0, width, height), KWPixelFormat::kRGBA8,
+                                         KWColorSpaceCache::sRGB(), technology);
+}
+
+/// The largest difference of a channel between `a` over its whole size and
+/// `b` from (dx, dy) on, taking a's rows in either order (the graph's first
+/// row is its lowest).
+int largestDifference(const KWBitmap& a, const KWBitmap& b, int dx, int dy)
+{
+    int best = 256;
+    for (bool flipped : {false, true}) {
+        int worst = 0;
+        for (int y = 0; y < a.getHeight(); ++y) {
+            const unsigned char* row = a.getRowAddress(flipped ? a.getHeight() - 1 - y : y);
+            const unsigned char* other = b.getRowAddress(y + dy) + 4 * dx;
+            for (int x = 0; x < 4 * a.getWidth(); ++x)
+                worst = std::max(worst, std::abs(int(row[x]) - int(other[x])));
+        }
+        best = std::min(best, worst);
+    }
+    return best;
+}
 
 /// The node's pixels over (0, 0, 2, 2), premultiplied RGBA8, row 0 first.
 std::array<unsigned char, 16> pixels(const NBRef<NBNode>& node)
@@ -133,6 +189,88 @@ TEST_F(FootageTest, NoClipGivesThePlaceholderAtTheRememberedBounds)
     EXPECT_TRUE(footage.getNimbrelGraph(params, nullptr, space, transform));
     EXPECT_EQ(KWColorSpaceCache::identifyColorSpace(space), KWColorSpaceCache::kLinearRec709);
     EXPECT_EQ(transform[1][3], 128.0);
+}
+
+TEST_F(FootageTest, ResolutionIndependentMediaIsDrawnAtTheSizeItIsShownAtAndOtherMediaAtItsOwn)
+{
+    const std::shared_ptr<FLClip> document = page();
+    ASSERT_TRUE(document);
+    // The page drawn by the clip itself at twice its size: the reference a
+    // sharp picture matches.
+    FLFrameRequest twice;
+    twice.requestedWidth = 80;
+    twice.requestedHeight = 40;
+    twice.backgroundMode = 2;
+    std::shared_ptr<KWBitmap> reference;
+    ASSERT_EQ(document->getFrameAsBitmap(kCMTimeZero, twice, reference), 0);
+    ASSERT_EQ(reference->getWidth(), 80);
+
+    struct Row {
+        const char* name;
+        bool isPage;
+        double cropLeft, cropTop;
+        int renderWidth, renderHeight;
+        // The picture's size and the scale from the item's space to it.
+        int width, height;
+        double sx, sy;
+    };
+    const Row rows[] = {
+        {"a still at twice its size comes at its own", false, 0, 0, 4, 4, 2, 2, 1, 1},
+        {"the page at its own size", true, 0, 0, 40, 20, 40, 20, 1, 1},
+        {"the page at twice its size", true, 0, 0, 80, 40, 80, 40, 2, 2},
+        {"the page at twice its size, 10 cropped on the left and 4 on top", true, 10, 4, 60, 32, 60, 32, 2, 2},
+    };
+    for (const Row& row : rows) {
+        QVFootage footage(nullptr, "footage", 0);
+        footage.setClip(row.isPage ? document : still(), false, false, false);
+        dynamic_cast<QVChannel*>(footage.getCropChannel().getChildWithID(QVChannelCrop::kLeftID))
+            ->setValue(kCMTimeZero, row.cropLeft);
+        dynamic_cast<QVChannel*>(footage.getCropChannel().getChildWithID(QVChannelCrop::kTopID))
+            ->setValue(kCMTimeZero, row.cropTop);
+        QVRenderParams params;
+        params.setWidth(row.renderWidth);
+        params.setHeight(row.renderHeight);
+        KWColorSpaceHandle space;
+        KWMatrix44Tmpl<double> transform;
+        const NBRef<NBNode> node = footage.getNimbrelGraph(params, nullptr, space, transform);
+        ASSERT_TRUE(node) << row.name;
+        EXPECT_EQ(transform[0][0], row.sx) << row.name;
+        EXPECT_EQ(transform[1][1], row.sy) << row.name;
+        EXPECT_EQ(transform[0][3], row.width / 2.0) << row.name << ": the item's centre is the picture's";
+        EXPECT_EQ(transform[1][3], row.height / 2.0) << row.name;
+        // The picture covers exactly its size (the still's right column is
+        // partly transparent).
+        const std::shared_ptr<KWBitmap> around = rendered(node, row.width + 2, row.height + 2);
+        ASSERT_TRUE(around) << row.name;
+        const int inside = row.isPage ? row.width - 1 : 0;
+        EXPECT_NE(around->getRowAddress(row.height - 1)[4 * inside + 3], 0) << row.name;
+        EXPECT_EQ(around->getRowAddress(row.height)[4 * row.width + 3], 0) << row.name;
+        if (!row.isPage || row.sx != 2)
+            continue;
+        const std::shared_ptr<KWBitmap> picture = rendered(node, row.width, row.height);
+        ASSERT_TRUE(picture) << row.name;
+        EXPECT_LE(largestDifference(*picture, *reference, static_cast<int>(2 * row.cropLeft),
+                                    static_cast<int>(2 * row.cropTop)),
+                  2)
+            << row.name << ": the page drawn at that size";
+    }
+
+    // Not the page at its own size made larger: every pixel of that doubled
+    // differs from the sharp drawing somewhere along the band's edges.
+    QVFootage footage(nullptr, "footage", 0);
+    footage.setClip(document, false, false, false);
+    QVRenderParams own;
+    own.setWidth(40);
+    own.setHeight(20);
+    KWColorSpaceHandle space;
+    KWMatrix44Tmpl<double> transform;
+    const std::shared_ptr<KWBitmap> small = rendered(footage.getNimbrelGraph(own, nullptr, space, transform), 40, 20);
+    ASSERT_TRUE(small);
+    KWBitmap doubled(80, 40, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), false);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 80; ++x)
+            std::memcpy(doubled.getRowAddress(y) + 4 * x, small->getRowAddress(y / 2) + 4 * (x / 2), 4);
+    EXPECT_GT(largestDifference(doubled, *reference, 0, 0), 60);
 }
 
 TEST(FootagePixelAspect, TheChannelHoldsTheInterpretationAndZeroDefersToTheMedia)

@@ -109,26 +109,36 @@ TEST(FLPDFClip, APageAtTwiceItsSizeMatchesPdftoppmAt144Dpi)
     const std::shared_ptr<KWBitmap> golden = KWImageIO::readPNG(KWURL(KWString::fromUTF8(temp / "golden.png")));
     const std::shared_ptr<FLPDFClip> clip = openPDF(temp / "three.pdf");
     ASSERT_TRUE(clip);
-    FLFrameRequest request;
-    request.page = 1;
-    request.requestedWidth = 288;
-    request.requestedHeight = 192;
-    request.backgroundMode = 1;
-    request.matteColor = {1, 1, 1, 1};
-    std::shared_ptr<KWBitmap> b;
-    ASSERT_EQ(clip->getFrameAsBitmap(kCMTimeZero, request, b), kFLNoErr);
-    ASSERT_EQ(b->getWidth(), golden->getWidth());
-    ASSERT_EQ(b->getHeight(), golden->getHeight());
     ASSERT_EQ(golden->getChannelOrder(), KWPixelFormat::kRGBA8);
-    // Within 2 levels everywhere (the same rasteriser; edge coverage may
-    // round differently), and the band's colour in its middle.
-    int worst = 0;
-    for (int y = 0; y < b->getHeight(); ++y)
-        for (int x = 0; x < b->getWidth() * 4; ++x)
-            worst = std::max(worst, std::abs(int(b->getRowAddress(y)[x]) - int(golden->getRowAddress(y)[x])));
-    EXPECT_LE(worst, 2);
-    const unsigned char* mid = b->getRowAddress(96) + 144 * 4;
-    EXPECT_NEAR(mid[1], 0.9 * 255, 1.5);
+    // Twice the size asked three ways: as the output size, as the scale, and
+    // as both (the scale the page is drawn at and the size that comes).
+    const struct {
+        const char* name;
+        double scale;
+        std::uint32_t width, height;
+    } asked[] = {{"the output size", 1, 288, 192}, {"the scale", 2, 0, 0}, {"the scale and the size", 2, 288, 192}};
+    for (const auto& a : asked) {
+        FLFrameRequest request;
+        request.page = 1;
+        request.transform = {a.scale, 0, 0, 0, a.scale, 0, 0, 0, 1};
+        request.requestedWidth = a.width;
+        request.requestedHeight = a.height;
+        request.backgroundMode = 1;
+        request.matteColor = {1, 1, 1, 1};
+        std::shared_ptr<KWBitmap> b;
+        ASSERT_EQ(clip->getFrameAsBitmap(kCMTimeZero, request, b), kFLNoErr) << a.name;
+        ASSERT_EQ(b->getWidth(), golden->getWidth()) << a.name;
+        ASSERT_EQ(b->getHeight(), golden->getHeight()) << a.name;
+        // Within 2 levels everywhere (the same rasteriser; edge coverage may
+        // round differently), and the band's colour in its middle.
+        int worst = 0;
+        for (int y = 0; y < b->getHeight(); ++y)
+            for (int x = 0; x < b->getWidth() * 4; ++x)
+                worst = std::max(worst, std::abs(int(b->getRowAddress(y)[x]) - int(golden->getRowAddress(y)[x])));
+        EXPECT_LE(worst, 2) << a.name;
+        const unsigned char* mid = b->getRowAddress(96) + 144 * 4;
+        EXPECT_NEAR(mid[1], 0.9 * 255, 1.5) << a.name;
+    }
 }
 
 TEST(FLPDFClip, PagesAreCountedAndPopplersMessagesGoToTheLog)

@@ -11,10 +11,12 @@
 
 /// A PDF document as a clip of pages, drawn through poppler's page renderer
 /// (anti-aliased). The picture's size is the first page's crop box in points
-/// taken as pixels; a request chooses the page (from 0), the output size
-/// (natural size when 0), a region of that output, a scale and offset (from
-/// the request's transform) and the background: 2 transparent, 1 the matte
-/// colour, 0 black. Pages are sRGB. Encrypted files are refused.
+/// taken as pixels; a request chooses the page (from 0), the scale it is
+/// drawn at (the request's transform; an axis it leaves at 1 fits the
+/// requested size), the output size (the requested size; the page at its
+/// scale when 0), a region of the page so drawn instead (rows from the top)
+/// and the background: 2 transparent, 1 the matte colour, 0 black. Pages are
+/// sRGB. Encrypted files are refused.
 ///
 /// poppler's own messages go to the log (never straight to standard error)
 /// at warning level, as kLogPrefix + "PATH: message (byte N)".
