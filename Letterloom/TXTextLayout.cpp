@@ -508,14 +508,18 @@ bool txShowWhere(QVChannelBase& channel, bool shown, bool announce)
 
 bool TXTextLayout::updateHiddenChannels(bool announce)
 {
-    // Render space and facing the camera mean something only for text
-    // drawn as one image.
+    // The element's drop shadow, render space and facing the camera mean
+    // something only for text drawn as one image; text laid out glyph by
+    // glyph takes no shape masks either.
     const bool flattened = isFlattened();
     bool changed = false;
     QVChannelFolder& object = getObjectFolder();
-    for (QVChannelBase* channel : {object.getChildWithID(kRenderSpaceID), object.getChildWithID(kFaceCameraID)})
+    for (QVChannelBase* channel : {static_cast<QVChannelBase*>(&getDropShadowFolder()),
+                                   object.getChildWithID(kRenderSpaceID), object.getChildWithID(kFaceCameraID)})
         if (channel)
             changed = txShowWhere(*channel, flattened, announce) || changed;
+    if (!flattened)
+        checkMasks();
     _pathChannelsFlattened = flattened;
     // Aligning to the path is a choice only while the glyphs face the camera.
     if (QVChannelBase* align = _pathFolder ? _pathFolder->getChildWithID(kPathAlignToPathID) : nullptr) {

@@ -1317,6 +1317,12 @@ public:
     /// A 2D layer in scroll or crawl layout, or with "Text Layout Flatten"
     /// on.
     bool isFlattened() const override;
+    /// The drop-shadow folder is switched on and the text is flattened:
+    /// the element's shadow falls from the layer's one image. The folder's
+    /// hidden flag follows flattening only when the hidden channels are
+    /// refreshed, and a script, an undo or a style made 3D changes
+    /// flattening without that.
+    bool isDropShadowEnabled() const override;
     double getInlineMarginScale() const { return _inlineMarginScale; }
     double getBlockMarginScale() const { return _blockMarginScale; }
     double getMaxLineWidth() const { return _maxLineWidth; }

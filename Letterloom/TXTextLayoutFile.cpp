@@ -503,8 +503,10 @@ bool TXTextLayout::parseEnd(KWSerializerReadStream& stream)
     if (major <= 5) {
         if (minor <= 6)
             _legacyGlyphPivot = true;
-        if (major <= 2 &&
-            (isFourCornerPinned() || isCropped() || isDropShadowEnabled() || getLayoutMethod() == kLayoutPath))
+        // The shadow's own switch counts here: the layer answers no shadow
+        // while it is not flattened.
+        if (major <= 2 && (isFourCornerPinned() || isCropped() || getDropShadowFolder().isEnabled(false, true) ||
+                           getLayoutMethod() == kLayoutPath))
             _flatten->setValueAndIgnoreRecordOption(kCMTimeZero, 1.0);
     }
     // 9.

@@ -169,6 +169,11 @@ bool TXTextLayout::applySourceObjectResponse(const QVRenderParams& params)
     return true;
 }
 
+bool TXTextLayout::isDropShadowEnabled() const
+{
+    return const_cast<TXTextLayout*>(this)->getDropShadowFolder().isEnabled(false, true) && isFlattened();
+}
+
 bool TXTextLayout::acceptsShapeMasks() { return isFlattened(); }
 
 bool TXTextLayout::restrictImageMaskToStencil() { return !isFlattened(); }

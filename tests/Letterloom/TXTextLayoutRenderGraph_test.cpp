@@ -11,6 +11,9 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVFactoryRow.h>
+#include <Talvex/CompositorObject/QVRotoMask.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -19,6 +22,7 @@
 #include <Vantrix/VxAASettings.h>
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxCamera.h>
+#include <Vantrix/VxDropShadow.h>
 #include <Vantrix/VxGeode.h>
 #include <Vantrix/VxGraphBuilder.h>
 #include <Vantrix/VxGroup.h>
@@ -28,6 +32,7 @@
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
 
 #include <gtest/gtest.h>
@@ -473,6 +478,124 @@ TEST_F(TXTextLayoutRenderGraphTest, ASourceObjectRequestTakesOnlyAnAnswerAHostGa
             layer.setSrcObjectStringResponseString(KWString(c.response));
         build(layer);
         EXPECT_EQ(layer.getString().utf16(), std::u16string(c.expected)) << (c.response ? c.response : "no answer");
+    }
+}
+
+TEST_F(TXTextLayoutRenderGraphTest, TheElementsShadowAndShapeMasksGoWithFlattening)
+{
+    // The element's drop shadow (told from the styles' by its blur of 13),
+    // render space and facing the camera are shown only for flattened text;
+    // text laid out glyph by glyph loses its shape masks, with one alert.
+    // The layer is half opaque, so that it builds as one image either way
+    // and the element's shadow could be drawn.
+    constexpr double kElementBlur = 13.0;
+    auto shadowsDrawn = [&](TXTextLayout& layer) {
+        int count = 0;
+        std::function<void(VxSceneObject*)> walk = [&](VxSceneObject* object) {
+            if (auto* geode = dynamic_cast<VxGeode*>(object))
+                for (int i = 0; i < geode->filters().size(); ++i)
+                    if (auto* shadow = dynamic_cast<const VxDropShadow*>(geode->filters()[i]))
+                        count += shadow->blurRadius.x == kElementBlur ? 1 : 0;
+            if (auto* group = dynamic_cast<VxGroup*>(object))
+                for (int i = 0; i < group->numChildren(); ++i)
+                    walk(group->child(i).get());
+        };
+        const KWPtr<VxGroup> world = build(layer);
+        walk(world.get());
+        return count;
+    };
+    KWUUID maskClass;
+    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+        if (std::string(row.factoryName) == "QVRotoMask_Factory")
+            maskClass = row.classID;
+    auto channel = [](TXTextLayout& layer, std::uint32_t id) {
+        return dynamic_cast<QVChannel*>(layer.getObjectFolder().getChildWithID(id));
+    };
+
+    struct Case {
+        int method;
+        bool flatten, threeD;
+        bool flattened;
+    };
+    const Case cases[] = {
+        {TXTextLayout::kLayoutType, false, false, false},     {TXTextLayout::kLayoutType, true, false, true},
+        {TXTextLayout::kLayoutType, true, true, false},       {TXTextLayout::kLayoutParagraph, false, false, false},
+        {TXTextLayout::kLayoutParagraph, true, false, true},  {TXTextLayout::kLayoutParagraph, true, true, false},
+        {TXTextLayout::kLayoutPath, false, false, false},     {TXTextLayout::kLayoutPath, true, false, true},
+        {TXTextLayout::kLayoutScroll, false, false, true},    {TXTextLayout::kLayoutScroll, false, true, false},
+        {TXTextLayout::kLayoutCrawl, false, false, true},     {TXTextLayout::kLayoutCrawl, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("method " + std::to_string(c.method) + (c.flatten ? ", flatten on" : ", flatten off") +
+                     (c.threeD ? ", 3D" : ""));
+        TXTextInput& layer = styledSample();
+        layer.getOpacityChannel().setInitialValue(0.5);
+        layer.getDropShadowFolder().enable(true);
+        layer.getDropShadowBlurChannel().setInitialValue(kElementBlur);
+        auto* mask = dynamic_cast<QVRotoMask*>(theApp->createSceneNode(maskClass, KWString("Mask"), 0));
+        ASSERT_NE(mask, nullptr);
+        layer.addMaskBefore(mask, nullptr);
+        layer.setLayoutMethod(c.method);
+        channel(layer, TXTextLayout::kFlattenID)->setValue(kCMTimeZero, c.flatten ? 1.0 : 0.0);
+        layer.getStyleList().front()->set3D(c.threeD);
+        ASSERT_EQ(layer.isFlattened(), c.flattened);
+        const std::size_t alerts = _interaction.alerts().size();
+
+        layer.updateHiddenChannels(false);
+        const std::pair<const char*, QVChannelBase*> shown[] = {
+            {"drop shadow", &layer.getDropShadowFolder()},
+            {"render space", layer.getObjectFolder().getChildWithID(TXTextLayout::kRenderSpaceID)},
+            {"face camera", layer.getObjectFolder().getChildWithID(TXTextLayout::kFaceCameraID)}};
+        for (const auto& [name, shownChannel] : shown) {
+            ASSERT_NE(shownChannel, nullptr) << name;
+            EXPECT_EQ(shownChannel->testFlag(kQVChannelFlagHidden), !c.flattened) << name;
+        }
+        EXPECT_EQ(mask->isEnabled(false, false), c.flattened);
+        EXPECT_EQ(_interaction.alerts().size() - alerts, c.flattened ? 0u : 1u);
+        EXPECT_EQ(layer.isDropShadowEnabled(), c.flattened);
+        EXPECT_EQ(shadowsDrawn(layer), c.flattened ? 1 : 0);
+    }
+}
+
+TEST_F(TXTextLayoutRenderGraphTest, TheElementsShadowFollowsFlatteningChangedWithoutARefresh)
+{
+    // A script, an undo or a style made 3D changes flattening without
+    // refreshing the hidden channels: the shadow follows the text, not the
+    // folder's last hidden flag.
+    auto channel = [](TXTextLayout& layer, std::uint32_t id) {
+        return dynamic_cast<QVChannel*>(layer.getObjectFolder().getChildWithID(id));
+    };
+    struct Case {
+        const char* what;
+        bool flattenBefore;
+        std::function<void(TXTextLayout&)> change;
+        bool shadow;
+    };
+    const Case cases[] = {
+        {"flatten switched on", false,
+         [&](TXTextLayout& l) { channel(l, TXTextLayout::kFlattenID)->setValue(kCMTimeZero, 1.0); }, true},
+        {"laid out as a crawl", false,
+         [&](TXTextLayout& l) {
+             channel(l, TXTextLayout::kLayoutMethodID)->setValue(kCMTimeZero, TXTextLayout::kLayoutCrawl);
+         },
+         true},
+        {"flatten switched off", true,
+         [&](TXTextLayout& l) { channel(l, TXTextLayout::kFlattenID)->setValue(kCMTimeZero, 0.0); }, false},
+        {"a style made 3D", true, [](TXTextLayout& l) { l.getStyleList().front()->set3D(true); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TXTextInput& layer = styledSample();
+        layer.getDropShadowFolder().enable(true);
+        channel(layer, TXTextLayout::kFlattenID)->setValue(kCMTimeZero, c.flattenBefore ? 1.0 : 0.0);
+        layer.updateHiddenChannels(false);
+        ASSERT_EQ(layer.getDropShadowFolder().testFlag(kQVChannelFlagHidden), !c.flattenBefore);
+        ASSERT_EQ(layer.isDropShadowEnabled(), c.flattenBefore);
+
+        c.change(layer);
+        EXPECT_EQ(layer.getDropShadowFolder().testFlag(kQVChannelFlagHidden), !c.flattenBefore) << "left as it was";
+        EXPECT_EQ(layer.isDropShadowEnabled(), c.shadow);
+        EXPECT_EQ(layer.getPrecompType(kCMTimeZero), c.shadow ? 0 : 2);
     }
 }
 

@@ -182,4 +182,46 @@ TEST_F(TXTextLayoutVersionsTest, GlyphPivotsBaselinesAndFlatteningFollowTheVersi
     }
 }
 
+TEST_F(TXTextLayoutVersionsTest, OldFilesKeepTheElementsShadowByFlatteningTheText)
+{
+    // The paragraph layer of the path fixture with its element's drop shadow
+    // switched on; text that is not flattened draws no element shadow, so a
+    // file of version 2 or older is flattened for it, whatever hidden flag
+    // the file gave the folder.
+    std::string xml = fixture(
+        "path-layout-2.0.plxn", "abcdef",
+        [](TXTextInput& layer) {
+            layer.setLayoutMethod(TXTextLayout::kLayoutPath);
+            layer.setKerningAtCharOffset(1.5, 5);
+        },
+        [&](std::string made) { return atVersion(made, "2.0"); });
+    xml = std::regex_replace(xml, std::regex("(<parameter name=\"Layout Method\" id=\"314\"[^>]* value=\")2"), "$011");
+    struct Case {
+        const char* version;
+        const char* shadowFlags; // the layer's "Drop Shadow" folder as the file keeps it
+        bool flattened;
+    };
+    const Case cases[] = {
+        {"2.0", "4096", true},   // switched on
+        {"2.0", "4098", true},   // switched on, hidden
+        {"1.0", "4098", true},
+        {"2.0", "36864", false}, // switched off
+        {"3.0", "4096", false},  // a newer file keeps the text as it was
+        {"5.10", "4098", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.version) + ", shadow flags " + c.shadowFlags);
+        const std::string text =
+            std::regex_replace(atVersion(xml, c.version), std::regex("(<parameter name=\"Drop Shadow\" id=\"208\" flags=\")36864"),
+                               std::string("$01") + c.shadowFlags, std::regex_constants::format_first_only);
+        TXTextInput& layer = readLayer(text);
+        ASSERT_EQ(layer.getLayoutMethod(), TXTextLayout::kLayoutParagraph);
+        const auto& flatten = *dynamic_cast<QVChannel*>(layer.getObjectFolder().getChildWithID(TXTextLayout::kFlattenID));
+        EXPECT_EQ(flatten.getValueAsInt(kCMTimeZero) != 0, c.flattened);
+        EXPECT_EQ(layer.isFlattened(), c.flattened);
+        EXPECT_EQ(layer.getDropShadowFolder().testFlag(kQVChannelFlagHidden), !c.flattened);
+        EXPECT_EQ(layer.isDropShadowEnabled(), c.flattened);
+    }
+}
+
 } // namespace txtextlayoutversions_test
