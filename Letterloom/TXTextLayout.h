@@ -2005,10 +2005,16 @@ public:
     void prepareForRender(const QVRenderParams& params) override;
     /// 0 when getPrecompType at the state's time is 1, else 2.
     int getPrecompCameraType(const QVRenderState& state) override;
-    /// Whether the layer's image comes out in film space: for flat text
-    /// precomposed through the scene's camera and for local renders (a
-    /// flattened layer answers as any element).
+    /// Whether the layer's image comes out in film space: for text, flat or
+    /// extruded, precomposed through the scene's camera and for local
+    /// renders (a flattened layer answers as any element).
     bool doesTransformFromLocalToScreenSpace(const QVRenderParams& params) override;
+    /// Whether the layer group of a build keeps the identity, its glyphs
+    /// (and solids) standing in the layer's own space: for a precomposition
+    /// camera, for a layer precomposed through a camera of its own, and for
+    /// a render state that takes the layer's own space as the world;
+    /// otherwise the group puts them where the layer stands in the scene.
+    bool layerGroupKeepsLayerSpace(const QVRenderParams& params, bool forPrecompCamera);
     /// Depth of field and lighting never make local text precompose: the
     /// glyphs carry both themselves.
     bool dofOrLightingCausesLocalTextToPrecomp(QVRenderParams& params) const;
@@ -2338,7 +2344,8 @@ private:
     std::atomic<std::thread::id> _buildThread{};
     std::unique_ptr<std::map<std::uint32_t, KWMatrix44Tmpl<double>>> _glyphTransforms;
     /// The solid scene being built is seen by a precomposition camera: its
-    /// glyphs stand in the layer's own space, precomposed or not.
+    /// glyphs stand in the layer's own space, precomposed or not
+    /// (layerGroupKeepsLayerSpace).
     bool _solidSceneForPrecompCamera = false;
     /// The last answer of getDOD.
     KWRect<int> _cachedDOD{0, 0, -1, -1};

@@ -221,11 +221,19 @@ int TXTextLayout::getPrecompCameraType(const QVRenderState& state)
     return getPrecompType(state.getTime()) == 1 ? 0 : 2;
 }
 
+bool TXTextLayout::layerGroupKeepsLayerSpace(const QVRenderParams& params, bool forPrecompCamera)
+{
+    const QVRenderState& state = params.getRenderState();
+    if (forPrecompCamera || state.getLocalOriginNode() == this)
+        return true;
+    return isPrecomposed(kCMTimeZero) && getPrecompCameraType(state) != 0;
+}
+
 bool TXTextLayout::doesTransformFromLocalToScreenSpace(const QVRenderParams& params)
 {
     if (isFlattened())
         return QVLockingElement::doesTransformFromLocalToScreenSpace(params);
-    if ((getPrecompCameraType(params.getRenderState()) == 0 && isPrecomposed(kCMTimeZero) && !is3D()) ||
+    if ((getPrecompCameraType(params.getRenderState()) == 0 && isPrecomposed(kCMTimeZero)) ||
         shouldDoLocalRender())
         return true;
     return doesAppliedEffectTransormFromLocalToScreenSpace(params);
@@ -385,10 +393,6 @@ KWPtr<VxImageSource> TXTextLayout::makeRenderImageSource(const QVRenderParams& p
 KWPtr<VxImageSource> TXTextLayout::makeProjectedImageSource(const QVRenderParams& params, QVRenderGraphState& state,
                                                             bool forPrecompCamera)
 {
-    // Extruded text lights its solids itself (in the layer's space when it
-    // is drawn into an image of its own): it keeps the element's road.
-    if (is3D())
-        return QVLockingElement::makeProjectedImageSource(params, state, forPrecompCamera);
     TxLock lock(getGroupMutex());
     KWPtr<VxGroup> group(new VxGroup());
     group->elementID[0] = getInstanceID();
@@ -433,19 +437,39 @@ KWPtr<VxImageSource> TXTextLayout::makeProjectedImageSource(const QVRenderParams
             camera = params.getCamera();
         renderer->setCamera(camera);
         // The boundary: every glyph's pinned attribute quads as the camera
-        // sees them.
+        // sees them. The quads stand on the glyph's front face; an extruded
+        // glyph's walls reach back to its back face, where each quad is
+        // taken again, so that the walls the camera sees stay inside.
         const QVScene* scene = getScene();
         if (scene && camera) {
             const KWMatrix44Tmpl<double> worldToFilm = scene->calcWorldToFilmSpaceMatrixForCamera(camera.get());
             KWRect<double> bounds(0.0, 0.0, -1.0, -1.0);
+            const bool extruded = is3D();
             for (const auto& glyph : _textObjects) {
                 if (!glyph || isRenderSkippedGlyph(*glyph))
                     continue;
+                // An extruded glyph's transform and its back face, where its
+                // quads are taken again.
+                KWMatrix44Tmpl<double> toQuads;
+                double back = 0.0;
+                if (extruded) {
+                    glyph->getTransformMatrix(toQuads, copy, true, true, 0.0, 0.0, nullptr);
+                    glyph->getFacePositionsInLocalSpace(copy.getTime(), nullptr, &back);
+                }
                 for (unsigned attribute = 0; attribute < 4; ++attribute) {
-                    KWVector3<double> quad[4];
+                    KWVector3<double> quad[8];
                     glyph->getTransformedImageCornersWithFourCornerPinning(copy, quad, attribute, true, 0.0, 0.0,
                                                                            nullptr);
-                    for (const KWVector3<double>& corner : quad) {
+                    const int corners = extruded ? 8 : 4;
+                    if (extruded) {
+                        KWVector2<double> local[4];
+                        glyph->getFourCornerPointsInObjectSpaceForAttribute(copy.getRenderState(), local, attribute,
+                                                                            true, true);
+                        for (int i = 0; i < 4; ++i)
+                            quad[4 + i] = toQuads.transform(KWVector3<double>(local[i].x, local[i].y, back));
+                    }
+                    for (int i = 0; i < corners; ++i) {
+                        const KWVector3<double>& corner = quad[i];
                         const double x = worldToFilm(0, 0) * corner.x + worldToFilm(0, 1) * corner.y +
                                          worldToFilm(0, 2) * corner.z + worldToFilm(0, 3);
                         const double y = worldToFilm(1, 0) * corner.x + worldToFilm(1, 1) * corner.y +
@@ -503,10 +527,10 @@ void TXTextLayout::makeRenderGraphOfElements(const QVRenderParams& params, VxGra
     if (!isPrecomposed(kCMTimeZero) && !forPrecompCamera) {
         if (params.getRenderState().getLocalOriginNode() != this)
             setVantrixTransform(*group, params);
-    } else if (getPrecompCameraType(params.getRenderState()) == 0 && !forPrecompCamera && !is3D()) {
-        // Drawn through the scene's own camera: the glyphs stand where the
-        // layer puts them, and the image is already in film space. (Solids
-        // are placed by the element's matrix as they are built.)
+    } else if (getPrecompCameraType(params.getRenderState()) == 0 && !forPrecompCamera) {
+        // Drawn through the scene's own camera: the glyphs (and the solids
+        // of extruded text) stand where the layer puts them, and the image
+        // is already in film space.
         QVRenderState local = params.getRenderState();
         local.setLocalOnly(true);
         KWMatrix44Tmpl<double> own;
@@ -514,7 +538,7 @@ void TXTextLayout::makeRenderGraphOfElements(const QVRenderParams& params, VxGra
         group->setTransform(own);
     }
     // Otherwise the glyphs stay in the layer's own space for the camera of
-    // the precomposition.
+    // the precomposition (layerGroupKeepsLayerSpace).
 
     // Extruded glyphs are measured once for the whole build.
     if (is3D())

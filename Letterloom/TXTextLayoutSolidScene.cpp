@@ -535,15 +535,15 @@ void TXTextLayout::extrudeSolidGlyphs(const QVRenderParams& params, VxGraphBuild
     VxGraphBuilder* builder = &solidBuilder;
     const VxLightSet builderLights = builder->getLights();
     if (params.getShowLighting() && builderLights.lights.empty() && !state.shadowLights.lights.empty()) {
-        // A precomposed layer (one drawn into an image of its own, for its
-        // filters), like any layer seen by a precomposition camera, builds
-        // its solids in its own space, and the geode showing the image
-        // carries the layer's transform: lights kept in world space would
-        // turn and move with the text, lighting it and casting its shadows
-        // from the wrong place.
-        const QVRenderState& renderState = params.getRenderState();
-        if (isPrecomposed(kCMTimeZero) || _solidSceneForPrecompCamera || renderState.getLocalOriginNode() == this) {
-            QVRenderState world = renderState;
+        // Where the layer group keeps the identity (a layer seen by a
+        // precomposition camera, one precomposed for a camera of its own, a
+        // render in the layer's own space) the solids stand in the layer's
+        // own space: lights kept in world space would turn and move with
+        // the text, lighting it and casting its shadows from the wrong
+        // place. Elsewhere the group puts the solids where the layer stands
+        // among the scene's lights.
+        if (layerGroupKeepsLayerSpace(params, _solidSceneForPrecompCamera)) {
+            QVRenderState world = params.getRenderState();
             world.setLocalOriginNode(nullptr);
             KWMatrix44Tmpl<double> worldToLayer;
             getInvTransformMatrix(&worldToLayer, world);

@@ -13,6 +13,7 @@
 
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVFactoryRow.h>
+#include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVRotoMask.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
@@ -30,6 +31,7 @@
 #include <Vantrix/VxRenderParameters.h>
 #include <Vantrix/VxRenderer.h>
 
+#include <kernwell/KWBox.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
@@ -441,6 +443,74 @@ TEST_F(TXTextLayoutRenderGraphTest, APrecompositionCamerasImageIsBoundedByTheGly
     auto* sharedRenderer = dynamic_cast<VxRenderer*>(shared.get());
     ASSERT_NE(sharedRenderer, nullptr);
     EXPECT_FALSE(sharedRenderer->getCamera());
+}
+
+TEST_F(TXTextLayoutRenderGraphTest, APrecompositionCamerasImageOfExtrudedTextHoldsTheWallsItSees)
+{
+    // Extruded 200 deep back from the face and standing right of the
+    // camera's axis, every glyph's back face is seen nearer the axis than
+    // its front face, to the left of the leftmost front face: the boundary
+    // holds each glyph's solid, front to back, as the precomposition camera
+    // sees it, not only the quads on its front face.
+    TXTextInput& layer = styledSample();
+    layer.didToggleIs3D(true, false);
+    for (const auto& style : layer.getStyleList()) {
+        QV3DExtrusionProperties& extrusion = style->getExtrusionProperties();
+        extrusion.getDepthChannel().setInitialValue(200.0);
+        extrusion.getDirectionChannel().setInitialValue(0);
+        style->getAttributeFolder(TXTextStyle::kGlow)->enable(true);
+    }
+    layer.getPositionChannel().getX().setInitialValue(250.0);
+    ASSERT_TRUE(layer.is3D());
+    ASSERT_TRUE(layer.isPrecomposed(kCMTimeZero));
+    QVRenderParams params{QVRenderState(kCMTimeZero)};
+    QVRenderGraphState state;
+    KWPtr<VxImageSource> image = layer.makeRenderImageSource(params, state, true);
+    auto* renderer = dynamic_cast<VxRenderer*>(image.get());
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_TRUE(renderer->getCamera());
+    EXPECT_FALSE(renderer->getCamera()->getApplyDOF());
+    VxRenderParameters parameters;
+    const KWMatrix44Tmpl<double> identity;
+    VxAgent agent(parameters, &identity, true);
+    KWRect<double> bounds(0, 0, -1, -1);
+    ASSERT_TRUE(renderer->getBoundary(agent, &bounds));
+    ASSERT_NE(layer.getScene(), nullptr);
+    const KWMatrix44Tmpl<double> toFilm =
+        layer.getScene()->calcWorldToFilmSpaceMatrixForCamera(renderer->getCamera().get());
+
+    // Each glyph's solid: its image box between its back and front faces,
+    // through the glyph's transform.
+    double frontLeft = 1e300, backLeft = 1e300, x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+    int shown = 0;
+    for (const auto& glyph : layer.getTextObjects()) {
+        if (!glyph || glyph->isWhiteSpace || glyph->uniChar == u'\n')
+            continue;
+        ++shown;
+        KWBox<double> box;
+        glyph->getBoundingImageVolume(box, kCMTimeZero);
+        ASSERT_LT(box.minZ, -199.0);
+        KWMatrix44Tmpl<double> m;
+        glyph->getTransformMatrix(m, params, true, true, 0.0, 0.0, nullptr);
+        for (double z : {box.maxZ, box.minZ})
+            for (double x : {box.minX, box.maxX})
+                for (double y : {box.minY, box.maxY}) {
+                    const KWVector3<double> f = toFilm.transform(m.transform(KWVector3<double>(x, y, z)));
+                    EXPECT_GE(f.x, bounds.x - 1e-6);
+                    EXPECT_LE(f.x, bounds.x + bounds.width + 1e-6);
+                    EXPECT_GE(f.y, bounds.y - 1e-6);
+                    EXPECT_LE(f.y, bounds.y + bounds.height + 1e-6);
+                    double& left = z == box.maxZ ? frontLeft : backLeft;
+                    left = std::min(left, f.x);
+                    x0 = std::min(x0, f.x), x1 = std::max(x1, f.x), y0 = std::min(y0, f.y), y1 = std::max(y1, f.y);
+                }
+    }
+    ASSERT_GT(shown, 0);
+    // The walls the camera sees reach well left of the front faces.
+    EXPECT_LT(backLeft, frontLeft - 20.0);
+    // No wider than the solids with their glow.
+    EXPECT_LT(bounds.width, 2.0 * (x1 - x0) + 200.0);
+    EXPECT_LT(bounds.height, 2.0 * (y1 - y0) + 200.0);
 }
 
 TEST_F(TXTextLayoutRenderGraphTest, AttributesThatCannotBeDrawnYetAreLeftOut)

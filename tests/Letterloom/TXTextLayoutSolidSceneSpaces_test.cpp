@@ -304,6 +304,131 @@ TEST_F(TXTextLayoutSolidSceneSpacesTest, ForAPrecompositionCameraTheGlyphsAndThe
     }
 }
 
+/// Each glyph's group in a scene by glyph identifier, with the transform
+/// it stands at in that scene (its own and all above it).
+std::map<std::uint32_t, Matrix> placedGlyphGroups(const VxSceneObject* scene)
+{
+    std::map<std::uint32_t, Matrix> out;
+    for (VxSceneIterator<VxGroup, VxSceneIteratorAlways> it(const_cast<VxSceneObject*>(scene)); it; ++it)
+        if (it->placementTransformSet && it->index().isSet)
+            out[it->index().value] = it.transform();
+    return out;
+}
+
+/// The scene of the solid renderer below the first geode of a scene that
+/// shows one.
+const VxSceneObject* solidsBelow(const VxSceneObject* scene)
+{
+    for (VxSceneIterator<VxGeode, VxSceneIteratorAlways> it(const_cast<VxSceneObject*>(scene)); it; ++it)
+        if (const auto* inner = dynamic_cast<const VxRendererBase*>(it->texture().get()))
+            return inner->getScene().get();
+    return nullptr;
+}
+
+TEST_F(TXTextLayoutSolidSceneSpacesTest, ALayerPrecomposedThroughTheScenesCameraStandsWhereTheLayerPutsIt)
+{
+    // The layer at (−110, 60, 0) turned 30° about y, drawn into the scene
+    // or, precomposed for its glow, into an image of its own through the
+    // scene's camera (or its layer group built straight into a builder that
+    // holds no lights of its own): each way each glyph's solid stands once
+    // at the layer's transform and the glyph's own, and the scene's spot
+    // light lights it from where it stands in the world. The image comes
+    // out in film space, so that nothing places it again.
+    struct Built {
+        std::map<std::uint32_t, Matrix> glyphs;
+        std::vector<VxLight> spots;
+    };
+    std::map<std::uint32_t, Matrix> expected;
+    struct Road {
+        const char* what;
+        bool glow;
+        bool image; // through the layer's image, else its group straight into the builder
+    };
+    const Road roads[] = {
+        {"drawn into the scene", false, false},
+        {"precomposed for its glow, its image", true, true},
+        {"precomposed for its glow, its group in a builder without lights", true, false},
+    };
+    std::vector<Built> built;
+    // One layer for all, so that the coplanar fix-up (seeded by the layer's
+    // identifier) nudges its solids alike.
+    std::unique_ptr<TXTextLayout> layer = solidLayer(u"AB", 0);
+    placeAndDress(*layer, false);
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.what);
+        layer->getStyleList().front()->getAttributeFolder(TXTextStyle::kGlow)->enable(road.glow);
+        ASSERT_EQ(layer->isPrecomposed(kCMTimeZero), road.glow);
+        QVRenderParams params = renderParams();
+        params.setShowShadows(true);
+        if (road.glow) {
+            EXPECT_EQ(layer->getPrecompCameraType(params.getRenderState()), 0);
+            EXPECT_TRUE(layer->doesTransformFromLocalToScreenSpace(params));
+        } else {
+            // The layer's transform, then the glyph's own in the layer.
+            Matrix placed;
+            layer->getTransformMatrix(&placed, params.getRenderState());
+            ASSERT_GT(std::abs(placed(0, 3)), 100.0);
+            QVRenderParams local = params;
+            QVRenderState localState = params.getRenderState();
+            localState.setLocalOnly(true);
+            local.setState(localState);
+            for (const std::shared_ptr<TXTextObject>& glyph : layer->getTextObjects()) {
+                Matrix m;
+                glyph->getTransformMatrix(m, local, true, false, 0.0, 0.0, nullptr);
+                expected[glyph->getID()] = placed * m;
+            }
+        }
+
+        VxGraphBuilder::reserveAutomaticCompositeOrders();
+        KWPtr<VxGroup> root(new VxGroup());
+        VxAASettings antialiasing;
+        VxGraphBuilder builder(root, antialiasing);
+        QVRenderGraphState state;
+        state.graphBuilder = &builder;
+        state.shadowLights.add(sceneSpot());
+        const VxSceneObject* solidScene = nullptr;
+        KWPtr<VxImageSource> image;
+        if (road.image) {
+            image = layer->makeRenderImageSource(params, state, false);
+            const auto* renderer = dynamic_cast<const VxRendererBase*>(image.get());
+            ASSERT_NE(renderer, nullptr);
+            EXPECT_FALSE(renderer->getCamera()) << "the scene's camera";
+            solidScene = solidsBelow(renderer->getScene().get());
+        } else {
+            layer->makeRenderGraphOfElements(params, builder, state, false);
+            solidScene = solids(builder);
+        }
+        ASSERT_NE(solidScene, nullptr);
+        built.push_back(Built{placedGlyphGroups(solidScene), spotsIn(solidScene)});
+    }
+
+    ASSERT_EQ(expected.size(), 2u);
+    for (const Built& b : built) {
+        ASSERT_EQ(b.glyphs.size(), expected.size());
+        for (const auto& [id, want] : expected) {
+            SCOPED_TRACE("glyph " + std::to_string(id));
+            ASSERT_EQ(b.glyphs.count(id), 1u);
+            const Matrix& got = b.glyphs.at(id);
+            for (int r = 0; r < 3; ++r) {
+                for (int col = 0; col < 3; ++col)
+                    EXPECT_NEAR(got(r, col), want(r, col), 1e-9) << r << ", " << col;
+                // The coplanar fix-up nudges each solid by a few hundredths.
+                EXPECT_NEAR(got(r, 3), want(r, 3), 0.1) << "row " << r;
+            }
+        }
+        ASSERT_EQ(b.spots.size(), 1u);
+        expectLight(b.spots[0], sceneSpot().position, sceneSpot().direction);
+        EXPECT_TRUE(b.spots[0].castsShadows);
+    }
+    // The same solids in the same places, glyph by glyph.
+    for (std::size_t b = 1; b < built.size(); ++b)
+        for (const auto& [id, m] : built[0].glyphs)
+            for (int r = 0; r < 4; ++r)
+                for (int col = 0; col < 4; ++col)
+                    EXPECT_NEAR(built[b].glyphs.at(id)(r, col), m(r, col), 1e-9)
+                        << roads[b].what << ", glyph " << id << ": " << r << ", " << col;
+}
+
 /// Every solid of the scene, in scene order, with the index it draws with:
 /// its own or, unset, the nearest one set above it.
 void solidIndices(const VxSceneObject* object, std::int64_t inherited, std::vector<std::int64_t>& out)

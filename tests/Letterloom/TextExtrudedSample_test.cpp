@@ -13,7 +13,9 @@
 // the glyphs covers no wall, a box drawn for a glyph covers the counters.
 // Then frames 0 and 24 by `plexa render` on GL and on the processor against
 // each other and against the goldens (tests/data/Letterloom/text-extruded-N.png,
-// PLEXA_UPDATE_GOLDENS=1 rewrites them from the GL render). A processor frame
+// PLEXA_UPDATE_GOLDENS=1 rewrites them from the GL render), and on GL against
+// the same frames without the glow, which the scene draws directly rather
+// than precomposed: inside the glyphs they agree. A processor frame
 // draws on its GL context only what the frame shows: the spot light's shadow
 // passes make maps that nothing in the sample receives.
 
@@ -54,12 +56,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 namespace textextrudedsample_test {
@@ -383,6 +387,67 @@ TEST_F(TextExtrudedSampleTest, FramesZeroAndTwentyFourAgreeOnGLAndTheProcessorAn
     }
     // The turn shows: frame 24 is not frame 0.
     EXPECT_FALSE(agree(gl.at(0), gl.at(24), 16, 0.002));
+}
+
+TEST_F(TextExtrudedSampleTest, PrecomposedForItsGlowTheSolidsStandWhereTheSceneDrawsThemWithoutIt)
+{
+    // The glow precomposes the layer through the scene's camera; without it
+    // the scene draws the solids directly. Either way they stand where the
+    // layer puts them, lit alike: inside the glyphs (4 pixels clear of
+    // their edges, where the glow's rim falls) frames 0 and 24 agree.
+    // (Solids drawn at the origin of the layer's parent and carried to the
+    // layer's place as a flat image show other walls: two thirds of those
+    // pixels differ at frame 0, nearly all at frame 24.)
+    std::ifstream in(samplePath(), std::ios::binary);
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(xml.empty()) << samplePath();
+    QVDocument& document = read(xml);
+    const std::vector<TXTextInput*> layers = textLayers(document);
+    ASSERT_EQ(layers.size(), 1u);
+    ASSERT_TRUE(layers[0]->isPrecomposed(kCMTimeZero));
+    for (const auto& style : layers[0]->getStyleList())
+        style->getAttributeFolder(TXTextStyle::kGlow)->enable(false);
+    ASSERT_FALSE(layers[0]->isPrecomposed(kCMTimeZero));
+    const std::string without = writeFile("extruded-without-glow.plxn", save(document));
+
+    std::string errors;
+    const std::map<int, Picture> glow = render(samplePath(), "with-glow", "0-24:24", {0, 24}, false, &errors, "normal");
+    const std::map<int, Picture> direct = render(without, "without-glow", "0-24:24", {0, 24}, false, &errors, "normal");
+    ASSERT_EQ(errors.find("could not"), std::string::npos) << errors;
+    for (int f : {0, 24}) {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        const Picture& a = glow.at(f);
+        const Picture& b = direct.at(f);
+        ASSERT_EQ(a.width, kWidth);
+        ASSERT_EQ(b.width, kWidth);
+        // The glyphs: what the direct frame draws away from the frame's grey
+        // (its corner shows it).
+        auto background = [&](int x, int y) {
+            if (x < 0 || y < 0 || x >= kWidth || y >= kHeight)
+                return true;
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(b.at(x, y, c) - b.at(0, 0, c)) > 2)
+                    return false;
+            return true;
+        };
+        int inside = 0, differ = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                bool clear = true;
+                for (int dy = -4; dy <= 4 && clear; ++dy)
+                    for (int dx = -4; dx <= 4 && clear; ++dx)
+                        clear = !background(x + dx, y + dy);
+                if (!clear)
+                    continue;
+                ++inside;
+                int d = 0;
+                for (int c = 0; c < 3; ++c)
+                    d = std::max(d, std::abs(a.at(x, y, c) - b.at(x, y, c)));
+                differ += d > 2;
+            }
+        ASSERT_GT(inside, 5000);
+        EXPECT_LE(differ, inside / 200) << differ << " of " << inside;
+    }
 }
 
 TEST_F(TextExtrudedSampleTest, AProcessorFrameDrawsOnItsGLContextNoMoreThanTheFrame)
