@@ -8,6 +8,7 @@
 #include <Letterloom/TXChannelAlignment.h>
 
 #include <Letterloom/TXChannelString.h>
+#include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 #include <Letterloom/TXSequenceBehavior.h>

@@ -193,7 +193,13 @@ bool QVYtShape::hasWriteOnBehavior() const
     return false;
 }
 
-double QVYtShape::getPixelAspectRatio() const { return QVShape::getPixelAspectRatio(); }
+double QVYtShape::getPixelAspectRatio() const
+{
+    // The element's own ratio; the shape's channel keeps the ratio it was
+    // finished at, for a shape without an element.
+    const double ratio = _owner ? _owner->getPixelAspectRatio() : 0.0;
+    return ratio > 0.0 ? ratio : QVShape::getPixelAspectRatio();
+}
 
 void QVYtShape::finishCurve(const CMTime& time)
 {

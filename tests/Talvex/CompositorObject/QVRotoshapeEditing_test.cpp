@@ -148,6 +148,24 @@ TEST_F(QVRotoshapeEditingTest, FinishingTheShapeStoresItsOwnersPixelAspectRatio)
     }
 }
 
+// The shape draws at its element's ratio, not at the one its channel kept
+// from the last finish; without a ratio of the element's the channel holds.
+TEST_F(QVRotoshapeEditingTest, TheShapeAnswersItsOwnersPixelAspectRatio)
+{
+    struct Case {
+        double ownerRatio, answered;
+    };
+    for (const Case& c : {Case{0.9, 0.9}, Case{2.0, 2.0}, Case{0.0, 3.5}}) {
+        QVRotoshape* shape = outline({{10, 10}, {50, 10}, {50, 40}});
+        auto* aspect = dynamic_cast<QVChannelDouble*>(shape->getShape().getChannel(QVShape::kPixelAspectRatioID));
+        ASSERT_NE(aspect, nullptr);
+        aspect->setValue(kCMTimeZero, 3.5, false);
+        shape->setPixelAspectRatio(c.ownerRatio);
+        EXPECT_DOUBLE_EQ(shape->getShape().getPixelAspectRatio(), c.answered) << c.ownerRatio;
+        delete shape;
+    }
+}
+
 TEST_F(QVRotoshapeEditingTest, InterpolationAndDeletion)
 {
     struct Case {
