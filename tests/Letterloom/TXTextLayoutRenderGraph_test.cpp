@@ -89,6 +89,30 @@ protected:
         return *textLayers(document).front();
     }
 
+    /// The layer's image for its precomposition camera at time 0: the
+    /// renderer (with a camera, without depth of field), its boundary and
+    /// the scene's world-to-film matrix for that camera.
+    struct PrecompCameraImage {
+        KWPtr<VxImageSource> image;
+        KWRect<double> bounds{0, 0, -1, -1};
+        KWMatrix44Tmpl<double> toFilm;
+    };
+    static void precompCameraImage(TXTextLayout& layer, const QVRenderParams& params, PrecompCameraImage& out)
+    {
+        QVRenderGraphState state;
+        out.image = layer.makeRenderImageSource(params, state, true);
+        auto* renderer = dynamic_cast<VxRenderer*>(out.image.get());
+        ASSERT_NE(renderer, nullptr);
+        ASSERT_TRUE(renderer->getCamera());
+        EXPECT_FALSE(renderer->getCamera()->getApplyDOF());
+        VxRenderParameters parameters;
+        const KWMatrix44Tmpl<double> identity;
+        VxAgent agent(parameters, &identity, true);
+        ASSERT_TRUE(renderer->getBoundary(agent, &out.bounds));
+        ASSERT_NE(layer.getScene(), nullptr);
+        out.toFilm = layer.getScene()->calcWorldToFilmSpaceMatrixForCamera(renderer->getCamera().get());
+    }
+
     /// The scene objects one build of the layer adds at time 0.
     static KWPtr<VxGroup> build(TXTextLayout& layer)
     {
@@ -400,21 +424,14 @@ TEST_F(TXTextLayoutRenderGraphTest, APrecompositionCamerasImageIsBoundedByTheGly
 
     // For a precomposition camera: a renderer with that camera, without
     // depth of field, bounded by every glyph's pinned quads as it sees them.
-    KWPtr<VxImageSource> image = layer.makeRenderImageSource(params, state, true);
-    auto* renderer = dynamic_cast<VxRenderer*>(image.get());
-    ASSERT_NE(renderer, nullptr);
-    ASSERT_TRUE(renderer->getCamera());
-    EXPECT_FALSE(renderer->getCamera()->getApplyDOF());
-    VxRenderParameters parameters;
-    const KWMatrix44Tmpl<double> identity;
-    VxAgent agent(parameters, &identity, true);
-    KWRect<double> bounds(0, 0, -1, -1);
-    ASSERT_TRUE(renderer->getBoundary(agent, &bounds));
+    PrecompCameraImage precomp;
+    precompCameraImage(layer, params, precomp);
+    if (HasFatalFailure())
+        return;
+    const KWRect<double>& bounds = precomp.bounds;
+    const KWMatrix44Tmpl<double>& toFilm = precomp.toFilm;
     ASSERT_GT(bounds.width, 0.0);
     ASSERT_GT(bounds.height, 0.0);
-    ASSERT_NE(layer.getScene(), nullptr);
-    const KWMatrix44Tmpl<double> toFilm =
-        layer.getScene()->calcWorldToFilmSpaceMatrixForCamera(renderer->getCamera().get());
     double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
     int shown = 0;
     for (const auto& glyph : layer.getTextObjects()) {
@@ -464,20 +481,12 @@ TEST_F(TXTextLayoutRenderGraphTest, APrecompositionCamerasImageOfExtrudedTextHol
     ASSERT_TRUE(layer.is3D());
     ASSERT_TRUE(layer.isPrecomposed(kCMTimeZero));
     QVRenderParams params{QVRenderState(kCMTimeZero)};
-    QVRenderGraphState state;
-    KWPtr<VxImageSource> image = layer.makeRenderImageSource(params, state, true);
-    auto* renderer = dynamic_cast<VxRenderer*>(image.get());
-    ASSERT_NE(renderer, nullptr);
-    ASSERT_TRUE(renderer->getCamera());
-    EXPECT_FALSE(renderer->getCamera()->getApplyDOF());
-    VxRenderParameters parameters;
-    const KWMatrix44Tmpl<double> identity;
-    VxAgent agent(parameters, &identity, true);
-    KWRect<double> bounds(0, 0, -1, -1);
-    ASSERT_TRUE(renderer->getBoundary(agent, &bounds));
-    ASSERT_NE(layer.getScene(), nullptr);
-    const KWMatrix44Tmpl<double> toFilm =
-        layer.getScene()->calcWorldToFilmSpaceMatrixForCamera(renderer->getCamera().get());
+    PrecompCameraImage precomp;
+    precompCameraImage(layer, params, precomp);
+    if (HasFatalFailure())
+        return;
+    const KWRect<double>& bounds = precomp.bounds;
+    const KWMatrix44Tmpl<double>& toFilm = precomp.toFilm;
 
     // Each glyph's solid: its image box between its back and front faces,
     // through the glyph's transform.

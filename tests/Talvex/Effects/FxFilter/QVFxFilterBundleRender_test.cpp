@@ -156,10 +156,30 @@ protected:
     }
     ~BundleRenderTest() override { ADNAddonry::sharedAddonry().reset(); }
 
+    static QVFxFilter_Factory* filterFactory()
+    {
+        return dynamic_cast<QVFxFilter_Factory*>(
+            QVFactories::getInstance().findFactory(fxtest::classOf("QVFxFilter_Factory")));
+    }
+
+    /// A transition source zone at the top of the scene (a host's drop zone
+    /// reads its input stream).
+    QVImageElement* addTransitionSourceZone()
+    {
+        auto* element = dynamic_cast<QVImageElement*>(
+            _app.createSceneNode(fxtest::classOf("QVImageElement_Factory"), KWString("Zone"), 0));
+        EXPECT_NE(element, nullptr);
+        if (!element)
+            return nullptr;
+        _scene->addRootNodeBefore(element, nullptr);
+        element->setIsDropZone(1);
+        element->setDropZoneType(QVImageElement::kDropZoneTransitionA);
+        return element;
+    }
+
     QVFxFilter* attach(const char* plugIn)
     {
-        auto* factory = dynamic_cast<QVFxFilter_Factory*>(
-            QVFactories::getInstance().findFactory(fxtest::classOf("QVFxFilter_Factory")));
+        auto* factory = filterFactory();
         EXPECT_NE(factory, nullptr);
         auto* filter = dynamic_cast<QVFxFilter*>(factory->createEffect(KWString(plugIn), 0, 0, false));
         EXPECT_NE(filter, nullptr);
@@ -1282,14 +1302,9 @@ TEST_F(BundleRenderTest, AHostedSourceZoneSchedulesTheFramesItsTimeFilterReadsAs
     auto host = std::make_shared<HostBridgeFake>();
     host->setHosted(true);
     HostBridge::Scope scope(host);
-    auto* element = dynamic_cast<QVImageElement*>(
-        _app.createSceneNode(fxtest::classOf("QVImageElement_Factory"), KWString("Zone"), 0));
+    QVImageElement* element = addTransitionSourceZone();
     ASSERT_NE(element, nullptr);
-    _scene->addRootNodeBefore(element, nullptr);
-    element->setIsDropZone(1);
-    element->setDropZoneType(QVImageElement::kDropZoneTransitionA);
-    auto* factory = dynamic_cast<QVFxFilter_Factory*>(
-        QVFactories::getInstance().findFactory(fxtest::classOf("QVFxFilter_Factory")));
+    auto* factory = filterFactory();
     auto* echo = dynamic_cast<QVFxFilter*>(factory->createEffect(KWString(kEchoUUID), 0, 0, false));
     ASSERT_NE(echo, nullptr);
     ASSERT_FALSE(echo->isTimeIndependent());
@@ -1386,14 +1401,9 @@ TEST_F(ServiceBundleRenderTest, AHostedSourceZoneSchedulesForEachTimeFilterTheFr
     auto host = std::make_shared<HostBridgeFake>();
     host->setHosted(true);
     HostBridge::Scope scope(host);
-    auto* element = dynamic_cast<QVImageElement*>(
-        _app.createSceneNode(fxtest::classOf("QVImageElement_Factory"), KWString("Zone"), 0));
+    QVImageElement* element = addTransitionSourceZone();
     ASSERT_NE(element, nullptr);
-    _scene->addRootNodeBefore(element, nullptr);
-    element->setIsDropZone(1);
-    element->setDropZoneType(QVImageElement::kDropZoneTransitionA);
-    auto* factory = dynamic_cast<QVFxFilter_Factory*>(
-        QVFactories::getInstance().findFactory(fxtest::classOf("QVFxFilter_Factory")));
+    auto* factory = filterFactory();
     ASSERT_NE(factory, nullptr);
     QVEffect* last = nullptr;
     for (const char* uuid : {kEchoUUID, kServiceScheduleUUID}) {
