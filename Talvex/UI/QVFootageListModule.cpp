@@ -357,9 +357,7 @@ void QVFootageListModule::initOutlineView()
     // The preview: framed and filled with the preference's background
     // (colour or checkerboard) behind the thumbnail.
     auto preview = std::make_shared<QVFramedImageCell>(true);
-    preview->setFrameColor(ContextSpecificAdditions::qvPreviewFrameColor());
-    preview->setFrameShadow(ui::SystemColor::blackColor(), ui::Size{0, 0}, 1);
-    preview->setFillPatternImage(KWImageForResource("M_LayersList_PreviewCheckerboard"));
+    preview->setUpAsPreviewCell();
     preview->setEditable(false);
     _previewColumn = addColumn("Preview", kColumnWidths[kPreview], preview).get();
     updatePreviewBackground();
@@ -944,13 +942,8 @@ QVFramedImageCell* QVFootageListModule::previewCell() const
 
 void QVFootageListModule::updatePreviewBackground()
 {
-    QVFramedImageCell* cell = previewCell();
-    QVPreferenceManager* prefs = QVPreferenceManager::Instance();
-    if (!cell || !prefs)
-        return;
-    if (const std::shared_ptr<const KWColor> color = prefs->getPreviewBackgroundColor())
-        cell->setBackgroundColor(ui::Color{color->getRed(), color->getGreen(), color->getBlue(), color->getAlpha()});
-    cell->setFillWithPattern(prefs->getPreviewBackgroundMode() == QVPreferenceManager::kQVPreviewBackgroundDefault);
+    if (QVFramedImageCell* cell = previewCell())
+        cell->takePreviewBackgroundPreferences();
 }
 
 void QVFootageListModule::reloadTable()

@@ -1,5 +1,11 @@
 #include <Talvex/UI/QVInspectorCells.h>
 
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
+#include <Talvex/UI/KWImageForResource.h>
+
+#include <kernwell/KWColor.h>
+
 #include <ui/Event.h>
 #include <ui/Painter.h>
 #include <ui/Path.h>
@@ -17,6 +23,23 @@ QVFramedImageCell::~QVFramedImageCell() = default;
 std::shared_ptr<WGCell> QVFramedImageCell::copy() const
 {
     return std::make_shared<QVFramedImageCell>(*this);
+}
+
+void QVFramedImageCell::setUpAsPreviewCell()
+{
+    setFrameColor(ContextSpecificAdditions::qvPreviewFrameColor());
+    setFrameShadow(ui::SystemColor::blackColor(), ui::Size{0, 0}, 1);
+    setFillPatternImage(KWImageForResource("M_LayersList_PreviewCheckerboard"));
+}
+
+void QVFramedImageCell::takePreviewBackgroundPreferences()
+{
+    QVPreferenceManager* prefs = QVPreferenceManager::Instance();
+    if (!prefs)
+        return;
+    if (const std::shared_ptr<const KWColor> color = prefs->getPreviewBackgroundColor())
+        setBackgroundColor(ui::Color{color->getRed(), color->getGreen(), color->getBlue(), color->getAlpha()});
+    setFillWithPattern(prefs->getPreviewBackgroundMode() == QVPreferenceManager::kQVPreviewBackgroundDefault);
 }
 
 void QVFramedImageCell::drawWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView)

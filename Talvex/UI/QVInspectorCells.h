@@ -44,6 +44,15 @@ public:
     double frameShadowBlurRadius() const { return _frameShadowBlurRadius; }
     bool isFilled() const { return _filled; }
 
+    /// The thumbnail cell of the project panel's lists: the preview frame
+    /// colour, a black shadow straight under the fill softened over one
+    /// point, and the preview checkerboard as the fill's pattern.
+    void setUpAsPreviewCell();
+    /// Takes the preview background preferences: the colour, and the
+    /// checkerboard exactly while the mode is the default (0). A missing
+    /// colour keeps the one the cell has.
+    void takePreviewBackgroundPreferences();
+
     /// Nothing without an image; else the fill, the frame and the image.
     void drawWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView) override;
 

@@ -683,15 +683,3 @@ std::shared_ptr<WGCell> QVLayerFramedImageCell::copy() const
 {
     return std::make_shared<QVLayerFramedImageCell>(*this);
 }
-
-void QVLayerFramedImageCell::drawInteriorWithFrame(ui::Painter& painter, const ui::Rect& f, ui::View& view)
-{
-    WGImageCell::drawInteriorWithFrame(painter, f, view);
-    const ui::Rect r = imageRectForBounds(f);
-    if (r.isEmpty())
-        return;
-    painter.setStrokeColor(ContextSpecificAdditions::qvPreviewFrameColor());
-    painter.setLineWidth(1);
-    painter.strokeRect(ui::Rect(std::floor(r.minX()) + 0.5, std::floor(r.minY()) + 0.5, std::ceil(r.width()) - 1,
-                                std::ceil(r.height()) - 1));
-}

@@ -215,9 +215,10 @@ private:
     bool _showCell = true;
 };
 
-/// The preview: the image in a thin frame.
-class QV_EXPORT QVLayerFramedImageCell : public WGImageCell {
+/// The preview: a framed image cell that draws as every framed cell does
+/// (fill, frame and image); the list sets its frame, shadow and fill.
+class QV_EXPORT QVLayerFramedImageCell : public QVFramedImageCell {
 public:
+    using QVFramedImageCell::QVFramedImageCell;
     std::shared_ptr<WGCell> copy() const override;
-    void drawInteriorWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView) override;
 };

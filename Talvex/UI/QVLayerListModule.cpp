@@ -2,6 +2,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVNotificationFlags.h>
+#include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Application/QVProfiler.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVCamera.h>
@@ -151,8 +152,13 @@ void QVLayerListModule::initOutlineView()
     WGTableColumn* ordered = add("LayerOrdered", 20, std::make_shared<QVLayerEnableCell>());
     ordered->setMaxWidth(24);
     ordered->setHidden(true); // 3-D groups only; shown with the editing of groups
-    _previewColumn = add("Preview", 40, std::make_shared<QVLayerFramedImageCell>());
+    // The preview: framed, with the preference's background (colour or
+    // checkerboard) behind the thumbnail.
+    auto preview = std::make_shared<QVLayerFramedImageCell>(true);
+    preview->setUpAsPreviewCell();
+    _previewColumn = add("Preview", 40, preview);
     _previewColumn->setMinWidth(24);
+    updatePreviewBackground();
     _nameCell = std::make_shared<QVLayerNameStatusCell>();
     WGTableColumn* name = add("Name", 150, _nameCell);
     name->setEditable(true);
@@ -529,7 +535,12 @@ QVLayerNodeWrapper* QVLayerListModule::wrapObject(QVObjectManipulator* object)
 
 ui::Image QVLayerListModule::thumbnailFor(const QVLayerNodeWrapper& row) const
 {
+    // None while the list is out of the window, or while the preferred
+    // render settings turn previews off.
     if (_disablePreviewRendering)
+        return ui::Image();
+    if (QVPreferenceManager* prefs = QVPreferenceManager::Instance();
+        prefs && prefs->getRenderingTechnology().getDisablePreviews())
         return ui::Image();
     // The list renderer's pictures are not shown yet: the object's icon
     // stands in for them.
@@ -674,7 +685,16 @@ void QVLayerListModule::updatePreviews()
         w->nodeRenderer()->dirty();
 }
 
-void QVLayerListModule::updatePreviewBackground() {}
+QVLayerFramedImageCell* QVLayerListModule::previewCell() const
+{
+    return _previewColumn ? dynamic_cast<QVLayerFramedImageCell*>(_previewColumn->dataCell()) : nullptr;
+}
+
+void QVLayerListModule::updatePreviewBackground()
+{
+    if (QVLayerFramedImageCell* cell = previewCell())
+        cell->takePreviewBackgroundPreferences();
+}
 
 void QVLayerListModule::redrawAll()
 {

@@ -18,6 +18,7 @@ class QVDropTargetInfo;
 class QVScene;
 class QVSceneNode;
 class QVChannelObjectRootBase;
+class QVLayerFramedImageCell;
 class QVLayerNameStatusCell;
 class QVLayerNodeWrapper;
 class QVObjectManipulator;
@@ -143,6 +144,8 @@ public:
     void updateExpandedRows();
     virtual void updateSelection();
     void updatePreviews();
+    /// Reads the preview background preferences into the Preview column's
+    /// cell: its colour, and the checkerboard while the mode is 0.
     void updatePreviewBackground();
     /// Fills the menu with the blend modes of the item's kind (a
     /// separator for "-", tags as the items' tags; a group that must be
@@ -252,6 +255,8 @@ public:
 
     /// The button cell of the "Name" column (tests read its geometry).
     QVLayerNameStatusCell* nameCell() const { return _nameCell.get(); }
+    /// The Preview column's cell (null before the outline is built).
+    QVLayerFramedImageCell* previewCell() const;
 
     /// The outline view's own menu (below the rows), its rows' object menu
     /// and the blend submenu rebuilt before each of them opens.

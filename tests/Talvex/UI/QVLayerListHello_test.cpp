@@ -4,6 +4,7 @@
 // where the outline's row rectangles put them.
 
 #include "../CompositorObject/ElementTestSupport.h"
+#include "QVMediaAudioTestDocument.h"
 #include "support/GoldenImage.h"
 #include "support/InstalledApp.h"
 
@@ -11,27 +12,37 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
+#include <Talvex/UI/KWImageForResource.h>
+#include <Talvex/UI/QVInspectorCells.h>
+#include <Talvex/UI/QVLayerListCells.h>
 #include <Talvex/UI/QVLayerListModule.h>
+#include <Talvex/UI/QVLayerListOutlineView.h>
 #include <Talvex/UI/QVLayerNodeWrapper.h>
 
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWColor.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <paramlink/QVFactories.h>
 #include <runtime/Log.h>
 #include <runtime/ManualLoop.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Application.h>
+#include <ui/Color.h>
 #include <ui/Window.h>
+#include <widgetry/WGTableColumn.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace qvlayerlisthello_test {
@@ -60,6 +71,13 @@ protected:
         rt::MainLoop::install(&loop);
         plexatest::installApp(app, previousApp);
         sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
+        // The previews' checkerboard and render settings, whatever earlier
+        // tests chose.
+        QVPreferenceManager* prefs = QVPreferenceManager::Instance();
+        prefs->setPreviewBackgroundMode(QVPreferenceManager::kQVPreviewBackgroundDefault);
+        VxRenderingTechnology technology = prefs->getRenderingTechnology();
+        technology.setDisablePreviews(false);
+        prefs->setRenderingTechnology(technology);
         std::string why;
         document = std::make_unique<QVObjCDocument>();
         ASSERT_TRUE(document->readFromURL(std::string(PLEXA_TEST_DATA_DIR "/../../samples/hello/hello.plxn"),
@@ -79,6 +97,26 @@ protected:
         rt::MainLoop::install(nullptr);
     }
 
+    /// The list of hello in a window of 320 by 360 points.
+    void showList()
+    {
+        window = std::make_unique<ui::Window>(application, ui::Rect(0, 0, 320, 360));
+        module = std::make_shared<QVLayerListModule>();
+        module->setNSDocument(document.get());
+        module->view()->setFrame(ui::Rect(0, 0, 320, 360));
+        module->installView(*window->contentView());
+    }
+    /// The first row that shows a preview (a scene node's row).
+    long firstPreviewRow() const
+    {
+        QVLayerListOutlineView& outline = *module->outlineView();
+        for (long r = 0; r < outline.numberOfRows(); ++r)
+            if (static_cast<QVLayerNodeWrapper*>(outline.itemAtRow(r))->hasImage())
+                return r;
+        return -1;
+    }
+
+    qvmediaaudiotest::PrivateConfigFolder config;
     rt::ManualLoop loop;
     ui::offscreen::Backend backend;
     ui::Application application{backend, loop};
@@ -147,6 +185,146 @@ TEST_F(LayerListHelloTest, TheListOfHelloShowsItsRowsWithTheSelectedLayerHighlig
     }
     EXPECT_GE(layerRows, 2);
     EXPECT_GE(behaviourRows, 1);
+}
+
+// The Preview column's cell is a framed image cell, filled, framed in the
+// preview frame colour with a soft black shadow straight under the fill,
+// and its column is never narrower than 24 points.
+TEST_F(LayerListHelloTest, ThePreviewCellIsAFilledFramedImageCellWithASoftShadow)
+{
+    showList();
+    QVLayerFramedImageCell* cell = module->previewCell();
+    ASSERT_NE(cell, nullptr);
+    QVFramedImageCell* framed = cell;
+    EXPECT_TRUE(framed->isFilled());
+    EXPECT_EQ(framed->frameColor(), ContextSpecificAdditions::qvPreviewFrameColor());
+    EXPECT_EQ(framed->frameShadow(), ui::SystemColor::blackColor());
+    EXPECT_EQ(framed->frameShadowOffset(), (ui::Size{0, 0}));
+    EXPECT_EQ(framed->frameShadowBlurRadius(), 1.0);
+    ASSERT_FALSE(framed->fillPatternImage().isNull());
+    EXPECT_FALSE(KWImageIsPlaceholder(framed->fillPatternImage())) << "the checkerboard is among the resources";
+    EXPECT_TRUE(framed->image().isNull()) << "made with no image";
+    const std::shared_ptr<WGCell> copy = cell->copy();
+    EXPECT_NE(dynamic_cast<QVLayerFramedImageCell*>(copy.get()), nullptr) << "a copy is a preview cell too";
+    QVLayerListOutlineView& outline = *module->outlineView();
+    WGTableColumn* column = outline.tableColumns()[outline.columnWithIdentifier("Preview")].get();
+    EXPECT_EQ(column->minWidth(), 24);
+    column->setWidth(10);
+    EXPECT_EQ(column->width(), 24);
+}
+
+// What the preview background preferences put into the Preview cell: the
+// checkerboard exactly while the mode is 0, and the colour in every mode;
+// the list reads them when it is built, on update and on 0x20, not before.
+TEST_F(LayerListHelloTest, ThePreviewBackgroundPreferencesGoIntoThePreviewCellOnUpdateAndOn0x20)
+{
+    QVPreferenceManager* prefs = QVPreferenceManager::Instance();
+    const auto srgb = KWColorSpaceCache::getColorSpaceByID(0);
+    prefs->setPreviewBackgroundColor(KWColor(0.2f, 0.4f, 0.6f, 1.0f, srgb));
+    showList();
+    QVFramedImageCell* cell = module->previewCell();
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->fillsWithPattern()) << "mode 0 when the list was built";
+    EXPECT_NEAR(cell->backgroundColor().blue, 0.6, 1e-6) << "the colour when the list was built";
+    struct Case {
+        unsigned int mode;
+        float red, green, blue;
+        bool byUpdate; // else by notification 0x20
+        bool pattern;
+    } cases[] = {
+        {QVPreferenceManager::kQVPreviewBackgroundColor, 1, 0, 0, false, false},
+        {QVPreferenceManager::kQVPreviewBackgroundDefault, 0, 0, 1, true, true},
+        {QVPreferenceManager::kQVPreviewBackgroundCheckerboard, 0, 1, 0, false, false},
+        {QVPreferenceManager::kQVPreviewBackgroundDefault, 0.25f, 0.5f, 0.75f, false, true},
+        {7, 1, 1, 0, true, false}, // any value other than 0: the colour
+        {QVPreferenceManager::kQVPreviewBackgroundColor, 0.5f, 0.5f, 0.5f, true, false},
+    };
+    for (const Case& c : cases) {
+        const bool before = cell->fillsWithPattern();
+        const ui::Color colourBefore = cell->backgroundColor();
+        prefs->setPreviewBackgroundMode(static_cast<QVPreferenceManager::QVPreviewBackgroundMode>(c.mode));
+        prefs->setPreviewBackgroundColor(KWColor(c.red, c.green, c.blue, 1.0f, srgb));
+        EXPECT_EQ(cell->fillsWithPattern(), before) << "not before the list hears of it, mode " << c.mode;
+        EXPECT_EQ(cell->backgroundColor(), colourBefore) << "mode " << c.mode;
+        if (c.byUpdate)
+            module->update();
+        else
+            module->notify(0x20);
+        EXPECT_EQ(cell->fillsWithPattern(), c.pattern) << "mode " << c.mode;
+        const ui::Color got = cell->backgroundColor();
+        EXPECT_NEAR(got.red, c.red, 1e-6) << "mode " << c.mode;
+        EXPECT_NEAR(got.green, c.green, 1e-6) << "mode " << c.mode;
+        EXPECT_NEAR(got.blue, c.blue, 1e-6) << "mode " << c.mode;
+        EXPECT_EQ(got.alpha, 1.0) << "mode " << c.mode;
+    }
+    prefs->setPreviewBackgroundMode(QVPreferenceManager::kQVPreviewBackgroundDefault);
+}
+
+// On screen the fill shows beside the row's picture inside the cell's
+// frame: the preference's colour in a colour mode, both greys of the
+// checkerboard in mode 0, and a darker edge just below the frame.
+TEST_F(LayerListHelloTest, ThePreviewCellShowsTheColourOrTheCheckerboardBesideThePicture)
+{
+    QVPreferenceManager* prefs = QVPreferenceManager::Instance();
+    prefs->setPreviewBackgroundColor(KWColor(1.0f, 0.0f, 0.0f, 1.0f, KWColorSpaceCache::getColorSpaceByID(0)));
+    showList();
+    QVLayerListOutlineView& outline = *module->outlineView();
+    const long row = firstPreviewRow();
+    ASSERT_GE(row, 0);
+    const ui::Rect shown = outline.convertRectToWindow(outline.frameOfCellAtColumn(outline.columnWithIdentifier("Preview"), row));
+    const int x = static_cast<int>(shown.minX() + 2);
+    const int top = static_cast<int>(shown.minY() + 4), bottom = static_cast<int>(shown.maxY() - 5);
+    ASSERT_LT(top, bottom);
+
+    prefs->setPreviewBackgroundMode(QVPreferenceManager::kQVPreviewBackgroundColor);
+    module->notify(0x20);
+    ui::Image got = ui::offscreen::renderToImage(*window);
+    for (int y = top; y <= bottom; ++y)
+        EXPECT_TRUE(near(got, x, y, 255, 0, 0, 5)) << "the colour at y " << y;
+
+    prefs->setPreviewBackgroundMode(QVPreferenceManager::kQVPreviewBackgroundDefault);
+    module->notify(0x20);
+    got = ui::offscreen::renderToImage(*window);
+    std::set<int> greys;
+    for (int y = top; y <= bottom; ++y) {
+        const std::uint8_t* p = got.row(y) + 4 * x;
+        EXPECT_EQ(p[0], p[1]) << "grey at y " << y;
+        EXPECT_EQ(p[1], p[2]) << "grey at y " << y;
+        greys.insert(p[0]);
+    }
+    EXPECT_TRUE(greys.count(102)) << "the checkerboard's darker grey";
+    EXPECT_TRUE(greys.count(153)) << "the checkerboard's lighter grey";
+
+    // The shadow: the pixel row just below the frame is darker than the
+    // row's own background beside the cell.
+    const int band = static_cast<int>(std::floor(shown.maxY() - 3));
+    const int beside = static_cast<int>(shown.minX() - 2);
+    EXPECT_LT(got.row(band)[4 * (x + 4) + 1] + 6, got.row(band)[4 * beside + 1]);
+}
+
+// No picture goes into the Preview cell, and nothing is drawn there, while
+// the preferred render settings turn previews off.
+TEST_F(LayerListHelloTest, ThePreviewCellStaysEmptyWhileTheRenderSettingsTurnPreviewsOff)
+{
+    showList();
+    QVLayerListOutlineView& outline = *module->outlineView();
+    const long row = firstPreviewRow();
+    ASSERT_GE(row, 0);
+    auto* item = static_cast<QVLayerNodeWrapper*>(outline.itemAtRow(row));
+    const ui::Rect shown = outline.convertRectToWindow(outline.frameOfCellAtColumn(outline.columnWithIdentifier("Preview"), row));
+    const int x = static_cast<int>(shown.minX() + 2), y = static_cast<int>(shown.minY() + shown.height() / 2);
+    const int beside = static_cast<int>(shown.minX() - 2);
+    QVPreferenceManager* prefs = QVPreferenceManager::Instance();
+    for (bool off : {false, true, false}) {
+        VxRenderingTechnology technology = prefs->getRenderingTechnology();
+        technology.setDisablePreviews(off);
+        prefs->setRenderingTechnology(technology);
+        EXPECT_EQ(item->nodeImage().isNull(), off) << "previews off " << off;
+        const ui::Image got = ui::offscreen::renderToImage(*window);
+        const std::uint8_t* p = got.row(y) + 4 * x;
+        const std::uint8_t* b = got.row(y) + 4 * beside;
+        EXPECT_EQ(p[0] == b[0] && p[1] == b[1] && p[2] == b[2], off) << "the row's background, previews off " << off;
+    }
 }
 
 } // namespace qvlayerlisthello_test
