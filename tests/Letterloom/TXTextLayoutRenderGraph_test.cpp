@@ -14,6 +14,7 @@
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVFactoryRow.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+#include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVRotoMask.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
@@ -791,6 +792,32 @@ TEST_F(TXTextLayoutRenderGraphTest, TheElementsPinAndCropFollowFlatteningChanged
         EXPECT_EQ(layer.getPrecompType(kCMTimeZero), c.applied ? 0 : 2);
         const std::string graph = VxGraphBuilder::dump(*build(layer));
         EXPECT_EQ(occurrences(graph, "QVCrop"), c.applied ? 1u : 0u) << graph;
+    }
+}
+
+TEST_F(TXTextLayoutRenderGraphTest, FlattenedTextInA360GroupOffersNeitherPinNorCrop)
+{
+    // The element's own answer counts too: inside a 360 group the group
+    // places the layer on the sphere, and flattened text is not pinned or
+    // cropped there either.
+    for (int dimension : {QVGroup::kDimension2D, QVGroup::kDimension360}) {
+        SCOPED_TRACE("group dimension " + std::to_string(dimension));
+        TXTextInput& layer = styledSample();
+        auto* group = dynamic_cast<QVGroup*>(layer.getParent());
+        ASSERT_NE(group, nullptr);
+        group->setDimensionType(dimension, false);
+        dynamic_cast<QVChannel*>(layer.getObjectFolder().getChildWithID(TXTextLayout::kFlattenID))
+            ->setValue(kCMTimeZero, 1.0);
+        pinAndCrop(layer);
+        layer.updateHiddenChannels(false);
+        ASSERT_TRUE(layer.isFlattened());
+        const bool offered = dimension != QVGroup::kDimension360;
+        EXPECT_EQ(layer.canFourCorner(), offered);
+        EXPECT_EQ(layer.canCrop(), offered);
+        EXPECT_EQ(layer.getFourCornerChannel().testFlag(kQVChannelFlagHidden), !offered);
+        EXPECT_EQ(layer.getCropChannel().testFlag(kQVChannelFlagHidden), !offered);
+        EXPECT_EQ(layer.isFourCornerPinned(), offered);
+        EXPECT_EQ(layer.isCropped(), offered);
     }
 }
 
