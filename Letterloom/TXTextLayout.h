@@ -1323,6 +1323,16 @@ public:
     /// refreshed, and a script, an undo or a style made 3D changes
     /// flattening without that.
     bool isDropShadowEnabled() const override;
+    /// Pinning by the four corners and cropping are offered where the
+    /// element offers them, and only for flattened text: text laid out
+    /// glyph by glyph has no one image to pin or crop.
+    bool canFourCorner() const override;
+    bool canCrop() const override;
+    /// The feature's own switch, where it is offered. The folders' hidden
+    /// flags follow flattening only when the hidden channels are refreshed
+    /// (see isDropShadowEnabled), so they do not decide here.
+    bool isFourCornerPinned() const override;
+    bool isCropped() const override;
     double getInlineMarginScale() const { return _inlineMarginScale; }
     double getBlockMarginScale() const { return _blockMarginScale; }
     double getMaxLineWidth() const { return _maxLineWidth; }

@@ -503,10 +503,10 @@ bool TXTextLayout::parseEnd(KWSerializerReadStream& stream)
     if (major <= 5) {
         if (minor <= 6)
             _legacyGlyphPivot = true;
-        // The shadow's own switch counts here: the layer answers no shadow
-        // while it is not flattened.
-        if (major <= 2 && (isFourCornerPinned() || isCropped() || getDropShadowFolder().isEnabled(false, true) ||
-                           getLayoutMethod() == kLayoutPath))
+        // The features' own switches count here: the layer answers no
+        // pin, crop or shadow while it is not flattened.
+        if (major <= 2 && (getFourCornerChannel().isEnabled(false, true) || getCropChannel().isEnabled(false, true) ||
+                           getDropShadowFolder().isEnabled(false, true) || getLayoutMethod() == kLayoutPath))
             _flatten->setValueAndIgnoreRecordOption(kCMTimeZero, 1.0);
     }
     // 9.

@@ -174,6 +174,17 @@ bool TXTextLayout::isDropShadowEnabled() const
     return const_cast<TXTextLayout*>(this)->getDropShadowFolder().isEnabled(false, true) && isFlattened();
 }
 
+bool TXTextLayout::canFourCorner() const { return QVLockingElement::canFourCorner() && isFlattened(); }
+
+bool TXTextLayout::canCrop() const { return QVLockingElement::canCrop() && isFlattened(); }
+
+bool TXTextLayout::isFourCornerPinned() const
+{
+    return getFourCornerChannel().isEnabled(false, true) && canFourCorner();
+}
+
+bool TXTextLayout::isCropped() const { return getCropChannel().isEnabled(false, true) && canCrop(); }
+
 bool TXTextLayout::acceptsShapeMasks() { return isFlattened(); }
 
 bool TXTextLayout::restrictImageMaskToStencil() { return !isFlattened(); }

@@ -309,8 +309,8 @@ public:
     virtual bool shouldDoLocalRender();
     /// Where a feature is available (see updateHiddenChannels).
     virtual bool canReflect();
-    virtual bool canFourCorner();
-    virtual bool canCrop();
+    virtual bool canFourCorner() const;
+    virtual bool canCrop() const;
     virtual bool canCastReflection();
     /// Shows the lighting channels and the reflection, four-corner, crop and
     /// casts-reflection channels where available, hides them elsewhere;

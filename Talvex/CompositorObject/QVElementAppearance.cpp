@@ -244,8 +244,8 @@ bool QVElement::canReflect()
     return getDimensionType() != QVGroup::kDimension360;
 }
 
-bool QVElement::canFourCorner() { return !isDescendantOf360Group(); }
-bool QVElement::canCrop() { return !isDescendantOf360Group(); }
+bool QVElement::canFourCorner() const { return !isDescendantOf360Group(); }
+bool QVElement::canCrop() const { return !isDescendantOf360Group(); }
 bool QVElement::canCastReflection() { return !isMask() && !isDescendantOf360Group(); }
 
 bool QVElement::showWhereAvailable(QVChannelBase& channel, bool available, bool announce)

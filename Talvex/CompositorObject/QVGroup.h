@@ -206,8 +206,8 @@ public:
     /// The effective blend mode is not pass-through.
     bool isPrecomposed(const CMTime& time) override;
     bool canReflect() override;
-    bool canFourCorner() override;
-    bool canCrop() override;
+    bool canFourCorner() const override;
+    bool canCrop() const override;
     /// Shows and hides the group's channels by its modes; whether anything
     /// changed.
     bool updateHiddenChannels(bool saveState) override;

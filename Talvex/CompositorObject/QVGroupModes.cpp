@@ -154,7 +154,7 @@ bool QVGroup::shouldLockToCamera(bool render360) const
     return (type == kDimension2D && isAtRootLevel()) || (type == kDimension360 && render360);
 }
 
-bool QVGroup::canFourCorner()
+bool QVGroup::canFourCorner() const
 {
     const int type = getDimensionType();
     if (type == kDimension3D && !isFlattened())
@@ -162,7 +162,7 @@ bool QVGroup::canFourCorner()
     return type != kDimension360;
 }
 
-bool QVGroup::canCrop() { return canFourCorner(); }
+bool QVGroup::canCrop() const { return canFourCorner(); }
 
 bool QVGroup::canReflect()
 {

@@ -501,9 +501,9 @@ bool QVRotoshape::isDropShadowEnabled() const
     return QVElement::isDropShadowEnabled() && !_shape.rendersInScreenSpace();
 }
 
-bool QVRotoshape::canFourCorner() { return QVElement::canFourCorner() && !_shape.rendersInScreenSpace(); }
+bool QVRotoshape::canFourCorner() const { return QVElement::canFourCorner() && !_shape.rendersInScreenSpace(); }
 
-bool QVRotoshape::canCrop() { return QVElement::canCrop() && !_shape.rendersInScreenSpace() && !isMask(); }
+bool QVRotoshape::canCrop() const { return QVElement::canCrop() && !_shape.rendersInScreenSpace() && !isMask(); }
 
 bool QVRotoshape::canReflect()
 {

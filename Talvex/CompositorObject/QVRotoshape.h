@@ -431,8 +431,8 @@ public:
     bool isFourCornerPinned() const override;
     bool isCropped() const override;
     bool isDropShadowEnabled() const override;
-    bool canFourCorner() override;
-    bool canCrop() override;
+    bool canFourCorner() const override;
+    bool canCrop() const override;
     bool canReflect() override;
     /// The emitter is saved from the moment the stroke draws particles (its
     /// do-not-save mark cleared, as one undo step of its root); the drop

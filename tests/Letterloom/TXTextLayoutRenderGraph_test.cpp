@@ -14,6 +14,7 @@
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVFactoryRow.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+#include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVRotoMask.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
@@ -33,9 +34,11 @@
 
 #include <kernwell/KWBox.h>
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelCrop.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelQuad.h>
 
 #include <gtest/gtest.h>
 
@@ -675,6 +678,155 @@ TEST_F(TXTextLayoutRenderGraphTest, TheElementsShadowFollowsFlatteningChangedWit
         EXPECT_EQ(layer.getDropShadowFolder().testFlag(kQVChannelFlagHidden), !c.flattenBefore) << "left as it was";
         EXPECT_EQ(layer.isDropShadowEnabled(), c.shadow);
         EXPECT_EQ(layer.getPrecompType(kCMTimeZero), c.shadow ? 0 : 2);
+    }
+}
+
+namespace {
+
+std::size_t occurrences(const std::string& text, const std::string& word)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size()))
+        ++count;
+    return count;
+}
+
+/// The element's pin (its top right corner pulled 40 right) and crop
+/// (10 off the left), both switched on.
+void pinAndCrop(TXTextLayout& layer)
+{
+    layer.getFourCornerChannel().enable(true);
+    layer.getFourCornerChannel().setCorner(QVChannelQuad::kTopRight, kCMTimeZero, 40.0, 0.0);
+    layer.getCropChannel().enable(true);
+    layer.getCropChannel().setValue(kCMTimeZero, 10.0, 0.0, 0.0, 0.0);
+}
+
+} // namespace
+
+TEST_F(TXTextLayoutRenderGraphTest, TheElementsPinAndCropGoWithFlattening)
+{
+    // Only flattened text is one image to pin by its corners or crop: the
+    // folders are shown, the layer answers pinned and cropped, and the
+    // render crops and pins the image. The layer is half opaque, so that it
+    // builds as one image either way and the element could pin it.
+    auto channel = [](TXTextLayout& layer, std::uint32_t id) {
+        return dynamic_cast<QVChannel*>(layer.getObjectFolder().getChildWithID(id));
+    };
+    struct Case {
+        int method;
+        bool flatten, threeD;
+        bool flattened;
+    };
+    const Case cases[] = {
+        {TXTextLayout::kLayoutType, false, false, false},     {TXTextLayout::kLayoutType, true, false, true},
+        {TXTextLayout::kLayoutType, true, true, false},       {TXTextLayout::kLayoutParagraph, false, false, false},
+        {TXTextLayout::kLayoutParagraph, true, false, true},  {TXTextLayout::kLayoutParagraph, true, true, false},
+        {TXTextLayout::kLayoutPath, false, false, false},     {TXTextLayout::kLayoutPath, true, false, true},
+        {TXTextLayout::kLayoutScroll, false, false, true},    {TXTextLayout::kLayoutScroll, false, true, false},
+        {TXTextLayout::kLayoutCrawl, false, false, true},     {TXTextLayout::kLayoutCrawl, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("method " + std::to_string(c.method) + (c.flatten ? ", flatten on" : ", flatten off") +
+                     (c.threeD ? ", 3D" : ""));
+        TXTextInput& layer = styledSample();
+        layer.getOpacityChannel().setInitialValue(0.5);
+        layer.setLayoutMethod(c.method);
+        channel(layer, TXTextLayout::kFlattenID)->setValue(kCMTimeZero, c.flatten ? 1.0 : 0.0);
+        layer.getStyleList().front()->set3D(c.threeD);
+        ASSERT_EQ(layer.isFlattened(), c.flattened);
+        layer.updateHiddenChannels(false);
+        const std::string plain = VxGraphBuilder::dump(*build(layer));
+        ASSERT_EQ(occurrences(plain, "QVCrop"), 0u);
+
+        pinAndCrop(layer);
+        layer.updateHiddenChannels(false);
+        EXPECT_EQ(layer.canFourCorner(), c.flattened);
+        EXPECT_EQ(layer.canCrop(), c.flattened);
+        EXPECT_EQ(layer.getFourCornerChannel().testFlag(kQVChannelFlagHidden), !c.flattened);
+        EXPECT_EQ(layer.getCropChannel().testFlag(kQVChannelFlagHidden), !c.flattened);
+        EXPECT_TRUE(layer.getFourCornerChannel().isEnabled()) << "the switches stay as the user left them";
+        EXPECT_TRUE(layer.getCropChannel().isEnabled());
+        EXPECT_EQ(layer.isFourCornerPinned(), c.flattened);
+        EXPECT_EQ(layer.isCropped(), c.flattened);
+        const std::string graph = VxGraphBuilder::dump(*build(layer));
+        EXPECT_EQ(occurrences(graph, "QVCrop"), c.flattened ? 1u : 0u) << graph;
+        EXPECT_EQ(occurrences(graph, "VxImageTransform"),
+                  occurrences(plain, "VxImageTransform") + (c.flattened ? 1 : 0))
+            << graph;
+    }
+}
+
+TEST_F(TXTextLayoutRenderGraphTest, TheElementsPinAndCropFollowFlatteningChangedWithoutARefresh)
+{
+    // A script, an undo or a style made 3D changes flattening without
+    // refreshing the hidden channels: the pin and the crop follow the text,
+    // not the folders' last hidden flags.
+    auto channel = [](TXTextLayout& layer, std::uint32_t id) {
+        return dynamic_cast<QVChannel*>(layer.getObjectFolder().getChildWithID(id));
+    };
+    struct Case {
+        const char* what;
+        bool flattenBefore;
+        std::function<void(TXTextLayout&)> change;
+        bool applied;
+    };
+    const Case cases[] = {
+        {"flatten switched on", false,
+         [&](TXTextLayout& l) { channel(l, TXTextLayout::kFlattenID)->setValue(kCMTimeZero, 1.0); }, true},
+        {"laid out as a scroll", false,
+         [&](TXTextLayout& l) {
+             channel(l, TXTextLayout::kLayoutMethodID)->setValue(kCMTimeZero, TXTextLayout::kLayoutScroll);
+         },
+         true},
+        {"flatten switched off", true,
+         [&](TXTextLayout& l) { channel(l, TXTextLayout::kFlattenID)->setValue(kCMTimeZero, 0.0); }, false},
+        {"a style made 3D", true, [](TXTextLayout& l) { l.getStyleList().front()->set3D(true); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TXTextInput& layer = styledSample();
+        pinAndCrop(layer);
+        channel(layer, TXTextLayout::kFlattenID)->setValue(kCMTimeZero, c.flattenBefore ? 1.0 : 0.0);
+        layer.updateHiddenChannels(false);
+        ASSERT_EQ(layer.getFourCornerChannel().testFlag(kQVChannelFlagHidden), !c.flattenBefore);
+        ASSERT_EQ(layer.getCropChannel().testFlag(kQVChannelFlagHidden), !c.flattenBefore);
+        ASSERT_EQ(layer.isFourCornerPinned(), c.flattenBefore);
+
+        c.change(layer);
+        EXPECT_EQ(layer.getFourCornerChannel().testFlag(kQVChannelFlagHidden), !c.flattenBefore) << "left as it was";
+        EXPECT_EQ(layer.canFourCorner(), c.applied);
+        EXPECT_EQ(layer.canCrop(), c.applied);
+        EXPECT_EQ(layer.isFourCornerPinned(), c.applied);
+        EXPECT_EQ(layer.isCropped(), c.applied);
+        EXPECT_EQ(layer.getPrecompType(kCMTimeZero), c.applied ? 0 : 2);
+        const std::string graph = VxGraphBuilder::dump(*build(layer));
+        EXPECT_EQ(occurrences(graph, "QVCrop"), c.applied ? 1u : 0u) << graph;
+    }
+}
+
+TEST_F(TXTextLayoutRenderGraphTest, FlattenedTextInA360GroupOffersNeitherPinNorCrop)
+{
+    // The element's own answer counts too: inside a 360 group the group
+    // places the layer on the sphere, and flattened text is not pinned or
+    // cropped there either.
+    for (int dimension : {QVGroup::kDimension2D, QVGroup::kDimension360}) {
+        SCOPED_TRACE("group dimension " + std::to_string(dimension));
+        TXTextInput& layer = styledSample();
+        auto* group = dynamic_cast<QVGroup*>(layer.getParent());
+        ASSERT_NE(group, nullptr);
+        group->setDimensionType(dimension, false);
+        dynamic_cast<QVChannel*>(layer.getObjectFolder().getChildWithID(TXTextLayout::kFlattenID))
+            ->setValue(kCMTimeZero, 1.0);
+        pinAndCrop(layer);
+        layer.updateHiddenChannels(false);
+        ASSERT_TRUE(layer.isFlattened());
+        const bool offered = dimension != QVGroup::kDimension360;
+        EXPECT_EQ(layer.canFourCorner(), offered);
+        EXPECT_EQ(layer.canCrop(), offered);
+        EXPECT_EQ(layer.getFourCornerChannel().testFlag(kQVChannelFlagHidden), !offered);
+        EXPECT_EQ(layer.getCropChannel().testFlag(kQVChannelFlagHidden), !offered);
+        EXPECT_EQ(layer.isFourCornerPinned(), offered);
+        EXPECT_EQ(layer.isCropped(), offered);
     }
 }
 

@@ -10,9 +10,11 @@
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextLayout.h>
 
+#include <paramlink/QVChannelCrop.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelQuad.h>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +223,55 @@ TEST_F(TXTextLayoutVersionsTest, OldFilesKeepTheElementsShadowByFlatteningTheTex
         EXPECT_EQ(layer.isFlattened(), c.flattened);
         EXPECT_EQ(layer.getDropShadowFolder().testFlag(kQVChannelFlagHidden), !c.flattened);
         EXPECT_EQ(layer.isDropShadowEnabled(), c.flattened);
+    }
+}
+
+TEST_F(TXTextLayoutVersionsTest, OldFilesKeepTheElementsPinAndCropByFlatteningTheText)
+{
+    // The paragraph layer of the path fixture with its element's four-corner
+    // pin or crop switched on; text that is not flattened is neither pinned
+    // nor cropped, so a file of version 2 or older is flattened for them,
+    // whatever hidden flag the file gave the folder.
+    std::string xml = fixture(
+        "path-layout-2.0.plxn", "abcdef",
+        [](TXTextInput& layer) {
+            layer.setLayoutMethod(TXTextLayout::kLayoutPath);
+            layer.setKerningAtCharOffset(1.5, 5);
+        },
+        [&](std::string made) { return atVersion(made, "2.0"); });
+    xml = std::regex_replace(xml, std::regex("(<parameter name=\"Layout Method\" id=\"314\"[^>]* value=\")2"), "$011");
+    struct Case {
+        const char* version;
+        const char* folder; // "Four Corner" (207) or "Crop" (216)
+        const char* flags;  // the folder as the file keeps it
+        bool flattened;
+    };
+    const Case cases[] = {
+        {"2.0", "\"Four Corner\" id=\"207\"", "4096", true}, // switched on
+        {"2.0", "\"Four Corner\" id=\"207\"", "4098", true}, // switched on, hidden
+        {"1.0", "\"Crop\" id=\"216\"", "4098", true},
+        {"2.0", "\"Crop\" id=\"216\"", "4096", true},
+        {"2.0", "\"Crop\" id=\"216\"", "36866", false},       // switched off
+        {"3.0", "\"Four Corner\" id=\"207\"", "4096", false}, // a newer file keeps the text as it was
+        {"5.10", "\"Crop\" id=\"216\"", "4098", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.version) + ", " + c.folder + " flags " + c.flags);
+        const std::string text = std::regex_replace(
+            atVersion(xml, c.version), std::regex(std::string("(<parameter name=") + c.folder + " flags=\")36864"),
+            std::string("$01") + c.flags, std::regex_constants::format_first_only);
+        ASSERT_NE(text, atVersion(xml, c.version));
+        TXTextInput& layer = readLayer(text);
+        ASSERT_EQ(layer.getLayoutMethod(), TXTextLayout::kLayoutParagraph);
+        const bool pin = std::string(c.folder).find("207") != std::string::npos;
+        const auto& flatten =
+            *dynamic_cast<QVChannel*>(layer.getObjectFolder().getChildWithID(TXTextLayout::kFlattenID));
+        EXPECT_EQ(flatten.getValueAsInt(kCMTimeZero) != 0, c.flattened);
+        EXPECT_EQ(layer.isFlattened(), c.flattened);
+        const QVChannelBase& folder = pin ? static_cast<const QVChannelBase&>(layer.getFourCornerChannel())
+                                          : static_cast<const QVChannelBase&>(layer.getCropChannel());
+        EXPECT_EQ(folder.testFlag(kQVChannelFlagHidden), !c.flattened);
+        EXPECT_EQ(pin ? layer.isFourCornerPinned() : layer.isCropped(), c.flattened);
     }
 }
 
