@@ -39,7 +39,8 @@
 const KWUUID QVLayerNodeWrapper::kNoOpacityClassID{0x8b8df2b5u, 0xb33d11d7u, 0xab890003u, 0x9366fb58u};
 
 QVLayerNodeWrapper::QVLayerNodeWrapper(QVChannelObjectRootBase* root, QVLayerListModule* list)
-    : _id(root ? root->getID() : 0), _list(list), _nodeRenderer(list ? KWPtr<QVListNodeRenderer>(new QVListNodeRenderer(list)) : nullptr),
+    : _id(root ? root->getID() : 0), _list(list),
+      _nodeRenderer(list ? KWPtr<QVListNodeRenderer>(new QVListNodeRenderer(list)) : nullptr),
       _isCollapsed(root && root->testFoldFlag(kQVFoldFlagCollapsed))
 {
 }
