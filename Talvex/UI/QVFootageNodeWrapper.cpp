@@ -8,12 +8,11 @@
 #include <Talvex/RenderEngine/QVListNodeRenderer.h>
 #include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/UI/QVFootageListModule.h>
+#include <Talvex/UI/QVListRowThumbnail.h>
 #include <Talvex/UI/QVTimecodeFormatterToo.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <footloom/FLSequence.h>
-#include <imageio/KWImageIO.h>
-#include <kernwell/KWBitmap.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <runtime/UserDefaults.h>
 #include <typeset/TSDateFormatter.h>
@@ -25,7 +24,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <filesystem>
 #include <string_view>
 #include <variant>
@@ -266,32 +264,7 @@ std::shared_ptr<const ui::Image> QVFootageNodeWrapper::nodeImage() const
         return hasAudio() ? _list->speakerImage() : _list->missingImage();
     const CMTime start = kCMTimeZero;
     const QVEncodedImage* picture = _nodeRenderer->imageFor(f, &start, scene(), _list->viewColorSpace());
-    if (!picture) {
-        _thumbnail = nullptr;
-        return nullptr;
-    }
-    if (_thumbnail && _thumbnailGeneration == _nodeRenderer->imageGeneration())
-        return _thumbnail;
-    _thumbnailGeneration = _nodeRenderer->imageGeneration();
-    _thumbnail = nullptr;
-    std::shared_ptr<KWBitmap> bitmap;
-    try {
-        bitmap = KWImageIO::decodePNG(picture->png.data(), picture->png.size());
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-    if (!bitmap)
-        return nullptr;
-    const ui::Image decoded = KWImageFromBitmap(*bitmap);
-    if (decoded.isNull())
-        return nullptr;
-    // Rendered at the list's backing scale: 56 points on its longer side.
-    const double scale = std::max(1.0, _list->imageSize() / 56.0);
-    auto image = std::make_shared<ui::Image>(decoded.pixelWidth(), decoded.pixelHeight(), scale);
-    std::copy(decoded.data(), decoded.data() + static_cast<std::size_t>(decoded.pixelWidth()) * decoded.pixelHeight() * 4,
-              image->data());
-    _thumbnail = std::move(image);
-    return _thumbnail;
+    return _thumbnail.image(*_nodeRenderer, picture, _list->imageSize());
 }
 
 std::string QVFootageNodeWrapper::footageType() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
+#include <Talvex/UI/QVListRowThumbnail.h>
 
 #include <kernwell/KWPtr.h>
 #include <kernwell/KWString.h>
@@ -161,8 +162,7 @@ private:
     KWPtr<QVListNodeRenderer> _nodeRenderer;
     // The renderer's picture as the interface draws it, and which of the
     // renderer's pictures it was made from.
-    mutable std::shared_ptr<const ui::Image> _thumbnail;
-    mutable std::uint64_t _thumbnailGeneration = 0;
+    mutable QVListRowThumbnail _thumbnail;
     mutable std::string _sequencePath;
     mutable std::optional<FileAttributes> _sequenceAttributes;
 };

@@ -33,6 +33,7 @@
 #include <Talvex/UI/state/QVProjectPanelState.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 
+#include <kernwell/KWColorSpaceCache.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelObjectRootBase.h>
@@ -533,18 +534,14 @@ QVLayerNodeWrapper* QVLayerListModule::wrapObject(QVObjectManipulator* object)
     return raw;
 }
 
-ui::Image QVLayerListModule::thumbnailFor(const QVLayerNodeWrapper& row) const
+std::shared_ptr<const ui::Image> QVLayerListModule::thumbnailFor(const QVLayerNodeWrapper& row) const
 {
-    // None while the list is out of the window, or while the preferred
-    // render settings turn previews off.
     if (_disablePreviewRendering)
-        return ui::Image();
+        return nullptr;
     if (QVPreferenceManager* prefs = QVPreferenceManager::Instance();
         prefs && prefs->getRenderingTechnology().getDisablePreviews())
-        return ui::Image();
-    // The list renderer's pictures are not shown yet: the object's icon
-    // stands in for them.
-    return row.nodeIcon();
+        return nullptr;
+    return row.hasImage() ? row.nodeImage() : nullptr;
 }
 
 QVLayerNodeWrapper* QVLayerListModule::wrapperAt(long row) const
@@ -1019,7 +1016,8 @@ void QVLayerListModule::willDisplayCell(WGOutlineView&, WGCell& cell, WGTableCol
         const bool canIsolate = node && node->canIsolateInViewer();
         c.setIsolateState(canIsolate && w->isInActiveView() ? 2 : canIsolate && w->isSelected() ? 1 : 0);
     } else if (id == "Preview") {
-        static_cast<QVLayerFramedImageCell&>(cell).setImage(w->hasImage() ? w->nodeImage() : ui::Image());
+        const std::shared_ptr<const ui::Image> image = thumbnailFor(*w);
+        static_cast<QVLayerFramedImageCell&>(cell).setImage(image ? *image : ui::Image());
     }
 }
 
@@ -1163,7 +1161,8 @@ double QVLayerListModule::imageSize() const
     return 56 * WGViewConvertSizeToBacking(_outlineView.get(), ui::Size{1, 1}).height;
 }
 
-KWColorSpaceHandle QVLayerListModule::viewColorSpace() const { return KWColorSpaceHandle(); }
+// The list's window draws in sRGB, as every interface image is.
+KWColorSpaceHandle QVLayerListModule::viewColorSpace() const { return KWColorSpaceCache::sRGB(); }
 
 void QVLayerListModule::imageReady(std::uint32_t objectID)
 {

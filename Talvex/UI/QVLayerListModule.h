@@ -136,9 +136,11 @@ public:
     /// The row item of an object, reused while the object exists.
     QVLayerNodeWrapper* wrapObject(QVObjectManipulator* object);
     virtual std::unique_ptr<QVLayerNodeWrapper> newNodeWrapper(QVChannelObjectRootBase* root);
-    /// The thumbnail of a row (the object's icon until the list renderer
-    /// answers).
-    ui::Image thumbnailFor(const QVLayerNodeWrapper& row) const;
+    /// What the Preview cell of a row shows: the row's rendered thumbnail
+    /// (null until it has arrived), or null while the list is out of the
+    /// window or the preferred render settings turn previews off, when no
+    /// thumbnail is asked for.
+    std::shared_ptr<const ui::Image> thumbnailFor(const QVLayerNodeWrapper& row) const;
     virtual long rowToSelectForNodeWrapper(QVLayerNodeWrapper* item, const std::vector<QVLayerNodeWrapper*>& parents);
     virtual void updateLayerList();
     void updateExpandedRows();

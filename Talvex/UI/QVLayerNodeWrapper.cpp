@@ -39,7 +39,8 @@
 const KWUUID QVLayerNodeWrapper::kNoOpacityClassID{0x8b8df2b5u, 0xb33d11d7u, 0xab890003u, 0x9366fb58u};
 
 QVLayerNodeWrapper::QVLayerNodeWrapper(QVChannelObjectRootBase* root, QVLayerListModule* list)
-    : _id(root ? root->getID() : 0), _list(list), _nodeRenderer(std::make_unique<QVListNodeRenderer>(list)),
+    : _id(root ? root->getID() : 0), _list(list),
+      _nodeRenderer(list ? KWPtr<QVListNodeRenderer>(new QVListNodeRenderer(list)) : nullptr),
       _isCollapsed(root && root->testFoldFlag(kQVFoldFlagCollapsed))
 {
 }
@@ -50,7 +51,13 @@ QVLayerNodeWrapper::QVLayerNodeWrapper(QVChannelObjectRootBase* root, QVDocument
 {
 }
 
-QVLayerNodeWrapper::~QVLayerNodeWrapper() = default;
+QVLayerNodeWrapper::~QVLayerNodeWrapper()
+{
+    // A render still under way keeps the renderer alive; it must not call
+    // back into a list that may be gone by then.
+    if (_nodeRenderer)
+        _nodeRenderer->forgetList();
+}
 
 // --- The object
 
@@ -151,7 +158,16 @@ std::uint32_t QVLayerNodeWrapper::nodeIconID() const
     return o && o->getFactory() ? o->getIconID() : 0;
 }
 
-ui::Image QVLayerNodeWrapper::nodeImage() const { return _list ? _list->thumbnailFor(*this) : ui::Image(); }
+std::shared_ptr<const ui::Image> QVLayerNodeWrapper::nodeImage() const
+{
+    QVSceneNode* node = sceneNode();
+    QVScene* s = scene();
+    if (!node || !s || !_list || !_nodeRenderer)
+        return nullptr;
+    const CMTime now = s->getCurrentTime();
+    const QVEncodedImage* picture = _nodeRenderer->imageFor(node, &now, s, _list->viewColorSpace());
+    return _thumbnail.image(*_nodeRenderer, picture, _list->imageSize());
+}
 
 bool QVLayerNodeWrapper::hasImage() const { return sceneNode() != nullptr; }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
+#include <Talvex/UI/QVListRowThumbnail.h>
 
 #include <widgetry/WGOutlineView.h>
 
+#include <kernwell/KWPtr.h>
 #include <kernwell/KWString.h>
 #include <kernwell/KWUUID.h>
 #include <ui/Image.h>
@@ -72,9 +74,11 @@ public:
     ui::Image nodeIcon() const;
     ui::Image nodeIconBW() const { return nodeIcon(); }
     std::uint32_t nodeIconID() const;
-    /// The thumbnail, or a null image while none is rendered (or previews
-    /// are off).
-    ui::Image nodeImage() const;
+    /// The thumbnail the row's renderer has for the scene node at the
+    /// scene's current time (asking it starts a render when the picture is
+    /// missing or out of date); null while none has arrived, and for
+    /// effects and behaviours.
+    std::shared_ptr<const ui::Image> nodeImage() const;
     bool hasImage() const;
 
     // --- Children (walked once per rebuild)
@@ -156,7 +160,10 @@ private:
 
     QVLayerListModule* _list = nullptr;
     QVDocument* _document = nullptr;
-    std::unique_ptr<QVListNodeRenderer> _nodeRenderer;
+    // Shared with the render under way, which holds its client until the
+    // picture has been handed over.
+    KWPtr<QVListNodeRenderer> _nodeRenderer;
+    mutable QVListRowThumbnail _thumbnail;
     mutable bool _isCollapsed = false;
     mutable std::vector<std::uint32_t> _children;
     mutable std::uint64_t _childrenGeneration = 0;

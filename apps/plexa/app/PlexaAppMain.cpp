@@ -1021,6 +1021,19 @@ void placeCanvas(const Options& options, QVProjectWindowController& windowContro
     }
 }
 
+/// Waits for what the render queue still renders in the background (the
+/// layers and media lists' thumbnails asked for by the window's drawing),
+/// lets the main loop take it and the window draw it, so that a grab shows
+/// every picture whatever the machine's speed.
+bool waitForBackgroundPictures(ui::Window& window)
+{
+    for (int round = 0; round < 2; ++round) {
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        ui::qt::processEvents();
+    }
+    return ui::qt::waitUntilDrawn(window);
+}
+
 /// The window grabbed into the screenshot's file. 0 when written, else 4
 /// (reported).
 int writeScreenshot(ui::Window& window, const std::string& screenshot)
@@ -1124,7 +1137,7 @@ int screenshotOfWindow(const Options& options, ui::Window& window, QVHUDManager&
         std::fprintf(stderr, "plexa: open: the window was never shown and drawn\n");
         return 4;
     }
-    if (!waitForCanvasFrames(window, 120.0) || !ui::qt::waitUntilDrawn(window)) {
+    if (!waitForCanvasFrames(window, 120.0) || !waitForBackgroundPictures(window)) {
         std::fprintf(stderr, "plexa: open: the canvas never showed its first frame\n");
         return 4;
     }
@@ -1165,7 +1178,7 @@ int exposeInWindow(const Options& options, QVProjectWindowController& windowCont
             return !open || !open->timerRuns();
         },
         60.0);
-    if (!flown || !ui::qt::waitUntilDrawn(window)) {
+    if (!flown || !waitForBackgroundPictures(window)) {
         std::fprintf(stderr, "plexa: open: expose's open animation never ended\n");
         return 4;
     }

@@ -17,6 +17,8 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/RenderEngine/QVListNodeRenderer.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/UI/QVInspectorCells.h>
@@ -28,7 +30,9 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColor.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <nimbrel/queue/NBRenderQueue.h>
 #include <paramlink/QVFactories.h>
+#include <pictora/RSNBRenderQueue.h>
 #include <runtime/Log.h>
 #include <runtime/ManualLoop.h>
 #include <ui-offscreen/Offscreen.h>
@@ -41,9 +45,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace qvlayerlisthello_test {
 
@@ -106,12 +112,25 @@ protected:
         module->view()->setFrame(ui::Rect(0, 0, 320, 360));
         module->installView(*window->contentView());
     }
-    /// The first row that shows a preview (a scene node's row).
+    /// The scene renders (as it does once a canvas shows it), and every
+    /// row's thumbnail asked for by a first drawing has arrived.
+    void renderThumbnails()
+    {
+        QVScene* scene = document->getDocument()->getScene();
+        if (!scene->getRenderManager())
+            scene->setRenderManager(new QVRenderManager(scene));
+        (void)ui::offscreen::renderToImage(*window);
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
+    }
+    /// The first row that shows a preview: a scene node's row whose
+    /// picture has arrived (the project node has none to render).
     long firstPreviewRow() const
     {
         QVLayerListOutlineView& outline = *module->outlineView();
         for (long r = 0; r < outline.numberOfRows(); ++r)
-            if (static_cast<QVLayerNodeWrapper*>(outline.itemAtRow(r))->hasImage())
+            if (auto* item = static_cast<QVLayerNodeWrapper*>(outline.itemAtRow(r));
+                item->hasImage() && item->nodeRenderer()->hasImage())
                 return r;
         return -1;
     }
@@ -157,6 +176,7 @@ TEST_F(LayerListHelloTest, TheListOfHelloShowsItsRowsWithTheSelectedLayerHighlig
     ASSERT_GE(selected, 0);
     module->notify(0x20);
     ASSERT_EQ(outline.selectedRowIndexes(), (std::set<long>{selected}));
+    renderThumbnails();
 
     const ui::Image picture = ui::offscreen::renderToImage(*window);
     plexa::test::expectGoldenImage(bitmapOf(picture), kGolden, "the layers list of hello");
@@ -268,6 +288,7 @@ TEST_F(LayerListHelloTest, ThePreviewCellShowsTheColourOrTheCheckerboardBesideTh
     QVPreferenceManager* prefs = QVPreferenceManager::Instance();
     prefs->setPreviewBackgroundColor(KWColor(1.0f, 0.0f, 0.0f, 1.0f, KWColorSpaceCache::getColorSpaceByID(0)));
     showList();
+    renderThumbnails();
     QVLayerListOutlineView& outline = *module->outlineView();
     const long row = firstPreviewRow();
     ASSERT_GE(row, 0);
@@ -307,10 +328,12 @@ TEST_F(LayerListHelloTest, ThePreviewCellShowsTheColourOrTheCheckerboardBesideTh
 TEST_F(LayerListHelloTest, ThePreviewCellStaysEmptyWhileTheRenderSettingsTurnPreviewsOff)
 {
     showList();
+    renderThumbnails();
     QVLayerListOutlineView& outline = *module->outlineView();
     const long row = firstPreviewRow();
     ASSERT_GE(row, 0);
     auto* item = static_cast<QVLayerNodeWrapper*>(outline.itemAtRow(row));
+    ASSERT_TRUE(item->nodeRenderer()->hasImage()) << "the row's picture has arrived";
     const ui::Rect shown = outline.convertRectToWindow(outline.frameOfCellAtColumn(outline.columnWithIdentifier("Preview"), row));
     const int x = static_cast<int>(shown.minX() + 2), y = static_cast<int>(shown.minY() + shown.height() / 2);
     const int beside = static_cast<int>(shown.minX() - 2);
@@ -319,12 +342,121 @@ TEST_F(LayerListHelloTest, ThePreviewCellStaysEmptyWhileTheRenderSettingsTurnPre
         VxRenderingTechnology technology = prefs->getRenderingTechnology();
         technology.setDisablePreviews(off);
         prefs->setRenderingTechnology(technology);
-        EXPECT_EQ(item->nodeImage().isNull(), off) << "previews off " << off;
+        EXPECT_EQ(module->thumbnailFor(*item) == nullptr, off) << "previews off " << off;
         const ui::Image got = ui::offscreen::renderToImage(*window);
         const std::uint8_t* p = got.row(y) + 4 * x;
         const std::uint8_t* b = got.row(y) + 4 * beside;
         EXPECT_EQ(p[0] == b[0] && p[1] == b[1] && p[2] == b[2], off) << "the row's background, previews off " << off;
     }
+}
+
+// A layer row's Preview cell shows nothing until the row's renderer has its
+// picture; the drawing that asks for it sends the render, the picture
+// reaches the list on the main loop, the Preview cell of that row is
+// redrawn and the cell then shows the rendered picture (not the object's
+// icon), 56 pixels on its longer side. 0x8 marks it out of date: the old
+// picture stays on show until the new one has arrived.
+TEST_F(LayerListHelloTest, ALayerRowsPreviewIsItsRenderedPictureOnceTheRendererHasIt)
+{
+    showList();
+    QVScene* scene = document->getDocument()->getScene();
+    scene->setRenderManager(new QVRenderManager(scene));
+    QVLayerListOutlineView& outline = *module->outlineView();
+    const long preview = outline.columnWithIdentifier("Preview");
+    ASSERT_GE(preview, 0);
+    auto* cell = dynamic_cast<QVLayerFramedImageCell*>(outline.tableColumns()[static_cast<std::size_t>(preview)]->dataCell());
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(module->viewColorSpace(), KWColorSpaceCache::sRGB()))
+        << "the list's window draws in sRGB";
+    std::vector<QVLayerNodeWrapper*> layers;
+    for (long r = 0; r < outline.numberOfRows(); ++r)
+        if (auto* item = static_cast<QVLayerNodeWrapper*>(outline.itemAtRow(r)); item->hasImage())
+            layers.push_back(item);
+    ASSERT_GE(layers.size(), 2u);
+    for (QVLayerNodeWrapper* item : layers) {
+        EXPECT_FALSE(item->nodeRenderer()->hasImage()) << item->nodeName().toUTF8();
+        EXPECT_EQ(module->thumbnailFor(*item), nullptr) << "nothing before the first picture: " << item->nodeName().toUTF8();
+    }
+
+    // The first drawing asks; the pictures arrive on the main loop.
+    (void)ui::offscreen::renderToImage(*window);
+    ASSERT_FALSE(outline.needsDisplay());
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    QVLayerNodeWrapper* hello = nullptr;
+    for (QVLayerNodeWrapper* item : layers)
+        if (!hello && item->nodeName().toUTF8() == "hello.png")
+            hello = item;
+    ASSERT_NE(hello, nullptr);
+    EXPECT_EQ(module->thumbnailFor(*hello), nullptr) << "not before the main loop has taken it";
+    loop.runUntilIdle();
+    EXPECT_TRUE(outline.needsDisplay());
+    const long row = outline.rowForItem(hello);
+    const ui::Rect frame = outline.frameOfCellAtColumn(preview, row);
+    EXPECT_EQ(outline.dirtyRect().intersection(frame), frame) << "the row's Preview cell is redrawn";
+
+    const ui::Image got = ui::offscreen::renderToImage(*window);
+    int pictures = 0;
+    for (QVLayerNodeWrapper* item : layers) {
+        const std::string name = item->nodeName().toUTF8();
+        if (!item->nodeRenderer()->hasImage()) {
+            // The project node and an empty group have no bounds to render.
+            EXPECT_EQ(module->thumbnailFor(*item), nullptr) << name;
+            EXPECT_TRUE(name == "Project" || name == "Shapes" || name == "Camera") << name;
+            continue;
+        }
+        ++pictures;
+        const std::shared_ptr<const ui::Image> image = module->thumbnailFor(*item);
+        ASSERT_NE(image, nullptr) << name;
+        EXPECT_EQ(image, item->nodeImage()) << "the same picture is not converted again: " << name;
+        EXPECT_EQ(std::max(image->pixelWidth(), image->pixelHeight()), 56) << name;
+        EXPECT_FALSE(*image == item->nodeIcon()) << "the picture, not the icon: " << name;
+        // What the cell is given to draw is that picture.
+        module->willDisplayCell(outline, *cell, outline.tableColumns()[static_cast<std::size_t>(preview)].get(), item);
+        EXPECT_TRUE(cell->image() == *image) << name;
+    }
+    EXPECT_GE(pictures, 4) << "both groups and both hello.png layers";
+    // hello.png's layer shows its picture: the middle of its cell is the
+    // middle of the picture.
+    const std::shared_ptr<const ui::Image> image = module->thumbnailFor(*hello);
+    const ui::Rect shown = outline.convertRectToWindow(outline.frameOfCellAtColumn(preview, outline.rowForItem(hello)));
+    const int cx = static_cast<int>(shown.minX() + shown.width() / 2), cy = static_cast<int>(shown.minY() + shown.height() / 2);
+    const std::uint8_t* p = got.row(cy) + 4 * cx;
+    const std::uint8_t* h = image->row(image->pixelHeight() / 2) + 4 * (image->pixelWidth() / 2);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(p[c], h[c], 24) << "channel " << c;
+
+    // 0x8: out of date; the old picture stays while the new one renders.
+    QVListNodeRenderer* renderer = hello->nodeRenderer();
+    const std::shared_ptr<const ui::Image> old = module->thumbnailFor(*hello);
+    module->notify(0x8);
+    EXPECT_TRUE(renderer->isOutOfDate());
+    EXPECT_EQ(module->thumbnailFor(*hello), old) << "kept while the new one renders";
+    EXPECT_TRUE(renderer->isProcessing());
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    loop.runUntilIdle();
+    EXPECT_FALSE(renderer->isProcessing());
+    ASSERT_NE(module->thumbnailFor(*hello), nullptr);
+    EXPECT_NE(module->thumbnailFor(*hello), old) << "the new picture is shown";
+}
+
+// Out of the window the list shows and asks for no picture: the row's
+// renderer is not asked while the view is removed, and the picture it had
+// comes back once the view is installed again.
+TEST_F(LayerListHelloTest, ALayerListOutOfTheWindowShowsAndAsksForNoPicture)
+{
+    showList();
+    renderThumbnails();
+    QVLayerListOutlineView& outline = *module->outlineView();
+    const long row = firstPreviewRow();
+    ASSERT_GE(row, 0);
+    auto* item = static_cast<QVLayerNodeWrapper*>(outline.itemAtRow(row));
+    const std::shared_ptr<const ui::Image> image = module->thumbnailFor(*item);
+    ASSERT_NE(image, nullptr);
+    module->updatePreviews();
+    module->removeView();
+    EXPECT_EQ(module->thumbnailFor(*item), nullptr) << "out of the window";
+    EXPECT_TRUE(item->nodeRenderer()->isOutOfDate()) << "no render is asked for";
+    EXPECT_FALSE(item->nodeRenderer()->isProcessing());
 }
 
 } // namespace qvlayerlisthello_test
