@@ -639,48 +639,6 @@ TEST_F(TXTextLayoutRenderGraphTest, TheElementsShadowAndShapeMasksGoWithFlatteni
     }
 }
 
-TEST_F(TXTextLayoutRenderGraphTest, TheElementsShadowFollowsFlatteningChangedWithoutARefresh)
-{
-    // A script, an undo or a style made 3D changes flattening without
-    // refreshing the hidden channels: the shadow follows the text, not the
-    // folder's last hidden flag.
-    auto channel = [](TXTextLayout& layer, std::uint32_t id) {
-        return dynamic_cast<QVChannel*>(layer.getObjectFolder().getChildWithID(id));
-    };
-    struct Case {
-        const char* what;
-        bool flattenBefore;
-        std::function<void(TXTextLayout&)> change;
-        bool shadow;
-    };
-    const Case cases[] = {
-        {"flatten switched on", false,
-         [&](TXTextLayout& l) { channel(l, TXTextLayout::kFlattenID)->setValue(kCMTimeZero, 1.0); }, true},
-        {"laid out as a crawl", false,
-         [&](TXTextLayout& l) {
-             channel(l, TXTextLayout::kLayoutMethodID)->setValue(kCMTimeZero, TXTextLayout::kLayoutCrawl);
-         },
-         true},
-        {"flatten switched off", true,
-         [&](TXTextLayout& l) { channel(l, TXTextLayout::kFlattenID)->setValue(kCMTimeZero, 0.0); }, false},
-        {"a style made 3D", true, [](TXTextLayout& l) { l.getStyleList().front()->set3D(true); }, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TXTextInput& layer = styledSample();
-        layer.getDropShadowFolder().enable(true);
-        channel(layer, TXTextLayout::kFlattenID)->setValue(kCMTimeZero, c.flattenBefore ? 1.0 : 0.0);
-        layer.updateHiddenChannels(false);
-        ASSERT_EQ(layer.getDropShadowFolder().testFlag(kQVChannelFlagHidden), !c.flattenBefore);
-        ASSERT_EQ(layer.isDropShadowEnabled(), c.flattenBefore);
-
-        c.change(layer);
-        EXPECT_EQ(layer.getDropShadowFolder().testFlag(kQVChannelFlagHidden), !c.flattenBefore) << "left as it was";
-        EXPECT_EQ(layer.isDropShadowEnabled(), c.shadow);
-        EXPECT_EQ(layer.getPrecompType(kCMTimeZero), c.shadow ? 0 : 2);
-    }
-}
-
 namespace {
 
 std::size_t occurrences(const std::string& text, const std::string& word)
@@ -756,11 +714,11 @@ TEST_F(TXTextLayoutRenderGraphTest, TheElementsPinAndCropGoWithFlattening)
     }
 }
 
-TEST_F(TXTextLayoutRenderGraphTest, TheElementsPinAndCropFollowFlatteningChangedWithoutARefresh)
+TEST_F(TXTextLayoutRenderGraphTest, TheElementsShadowPinAndCropFollowFlatteningChangedWithoutARefresh)
 {
     // A script, an undo or a style made 3D changes flattening without
-    // refreshing the hidden channels: the pin and the crop follow the text,
-    // not the folders' last hidden flags.
+    // refreshing the hidden channels: the shadow, the pin and the crop
+    // follow the text, not the folders' last hidden flags.
     auto channel = [](TXTextLayout& layer, std::uint32_t id) {
         return dynamic_cast<QVChannel*>(layer.getObjectFolder().getChildWithID(id));
     };
@@ -778,6 +736,11 @@ TEST_F(TXTextLayoutRenderGraphTest, TheElementsPinAndCropFollowFlatteningChanged
              channel(l, TXTextLayout::kLayoutMethodID)->setValue(kCMTimeZero, TXTextLayout::kLayoutScroll);
          },
          true},
+        {"laid out as a crawl", false,
+         [&](TXTextLayout& l) {
+             channel(l, TXTextLayout::kLayoutMethodID)->setValue(kCMTimeZero, TXTextLayout::kLayoutCrawl);
+         },
+         true},
         {"flatten switched off", true,
          [&](TXTextLayout& l) { channel(l, TXTextLayout::kFlattenID)->setValue(kCMTimeZero, 0.0); }, false},
         {"a style made 3D", true, [](TXTextLayout& l) { l.getStyleList().front()->set3D(true); }, false},
@@ -786,14 +749,19 @@ TEST_F(TXTextLayoutRenderGraphTest, TheElementsPinAndCropFollowFlatteningChanged
         SCOPED_TRACE(c.what);
         TXTextInput& layer = styledSample();
         pinAndCrop(layer);
+        layer.getDropShadowFolder().enable(true);
         channel(layer, TXTextLayout::kFlattenID)->setValue(kCMTimeZero, c.flattenBefore ? 1.0 : 0.0);
         layer.updateHiddenChannels(false);
+        ASSERT_EQ(layer.getDropShadowFolder().testFlag(kQVChannelFlagHidden), !c.flattenBefore);
+        ASSERT_EQ(layer.isDropShadowEnabled(), c.flattenBefore);
         ASSERT_EQ(layer.getFourCornerChannel().testFlag(kQVChannelFlagHidden), !c.flattenBefore);
         ASSERT_EQ(layer.getCropChannel().testFlag(kQVChannelFlagHidden), !c.flattenBefore);
         ASSERT_EQ(layer.isFourCornerPinned(), c.flattenBefore);
 
         c.change(layer);
         EXPECT_EQ(layer.getFourCornerChannel().testFlag(kQVChannelFlagHidden), !c.flattenBefore) << "left as it was";
+        EXPECT_EQ(layer.getDropShadowFolder().testFlag(kQVChannelFlagHidden), !c.flattenBefore) << "left as it was";
+        EXPECT_EQ(layer.isDropShadowEnabled(), c.applied);
         EXPECT_EQ(layer.canFourCorner(), c.applied);
         EXPECT_EQ(layer.canCrop(), c.applied);
         EXPECT_EQ(layer.isFourCornerPinned(), c.applied);
