@@ -41,6 +41,8 @@
 #include <ui/Menu.h>
 #include <ui/Window.h>
 
+#include "PreviewBackgroundCases.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -223,39 +225,12 @@ TEST_F(QVFootageListHelloTest, ThePreviewBackgroundPreferencesGoIntoThePreviewCe
     QVFramedImageCell* cell = list->previewCell();
     ASSERT_NE(cell, nullptr);
     EXPECT_TRUE(cell->fillsWithPattern()) << "mode 0 when the table was built";
-    QVPreferenceManager* prefs = QVPreferenceManager::Instance();
-    const auto srgb = KWColorSpaceCache::getColorSpaceByID(0);
-    struct Case {
-        unsigned int mode;
-        float red, green, blue;
-        bool byUpdate; // else by notification 0x20
-        bool pattern;
-    } cases[] = {
-        {QVPreferenceManager::kQVPreviewBackgroundColor, 1, 0, 0, false, false},
-        {QVPreferenceManager::kQVPreviewBackgroundDefault, 0, 0, 1, true, true},
-        {QVPreferenceManager::kQVPreviewBackgroundCheckerboard, 0, 1, 0, false, false},
-        {QVPreferenceManager::kQVPreviewBackgroundDefault, 0.25f, 0.5f, 0.75f, false, true},
-        {7, 1, 1, 0, true, false}, // any value other than 0: the colour
-        {QVPreferenceManager::kQVPreviewBackgroundColor, 0.5f, 0.5f, 0.5f, true, false},
-    };
-    for (const Case& c : cases) {
-        const bool before = cell->fillsWithPattern();
-        const ui::Color colourBefore = cell->backgroundColor();
-        prefs->setPreviewBackgroundMode(static_cast<QVPreferenceManager::QVPreviewBackgroundMode>(c.mode));
-        prefs->setPreviewBackgroundColor(KWColor(c.red, c.green, c.blue, 1.0f, srgb));
-        EXPECT_EQ(cell->fillsWithPattern(), before) << "not before the list hears of it, mode " << c.mode;
-        EXPECT_EQ(cell->backgroundColor(), colourBefore) << "mode " << c.mode;
-        if (c.byUpdate)
+    previewbackgroundtest::expectThePreferencesReachTheCell(*cell, [&](bool byUpdate) {
+        if (byUpdate)
             list->update();
         else
             list->notify(0x20);
-        EXPECT_EQ(cell->fillsWithPattern(), c.pattern) << "mode " << c.mode;
-        const ui::Color got = cell->backgroundColor();
-        EXPECT_NEAR(got.red, c.red, 1e-6) << "mode " << c.mode;
-        EXPECT_NEAR(got.green, c.green, 1e-6) << "mode " << c.mode;
-        EXPECT_NEAR(got.blue, c.blue, 1e-6) << "mode " << c.mode;
-        EXPECT_EQ(got.alpha, 1.0) << "mode " << c.mode;
-    }
+    });
 }
 
 // On screen the fill shows beside the square thumbnail inside the wider
