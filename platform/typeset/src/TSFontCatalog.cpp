@@ -1,5 +1,7 @@
 #include <typeset/TSFontCatalog.h>
 
+#include "detail/TSFontconfig.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
@@ -208,13 +210,12 @@ void TSFontCatalog::append(TSFontFace face)
 TSFontCatalog& TSFontCatalog::shared()
 {
     static TSFontCatalog* const catalog = [] {
-        FcConfig* config = FcInitLoadConfigAndFonts();
+        FcConfig* config = ts::detail::fontconfig();
         std::vector<TSFontFace> faces;
         if (config != nullptr) {
             FcPattern* pattern = FcPatternCreate();
             faces = listFaces(config, pattern);
             FcPatternDestroy(pattern);
-            FcConfigDestroy(config);
         }
         return new TSFontCatalog(std::move(faces));
     }();
@@ -238,6 +239,9 @@ std::size_t TSFontCatalog::addFontFile(const std::string& path)
     // The file's faces are read through a configuration of their own, made
     // for the one file: the catalogue is the process's list of fonts, and
     // nothing else asks fontconfig for them.
+    // fontconfig would open a pipe or a device and wait on it.
+    if (!ts::detail::isRegularFile(path))
+        return 0;
     FcConfig* config = FcConfigCreate();
     if (config == nullptr)
         return 0;

@@ -3,6 +3,8 @@
 #include <typeset/TSFontCatalog.h>
 #include <typeset/TSFontData.h>
 
+#include "detail/TSFontconfig.h"
+
 #include <fontconfig/fontconfig.h>
 #include <hb.h>
 #include <unicode/ubidi.h>
@@ -61,7 +63,7 @@ std::vector<std::pair<std::string, int>> filesForPostScriptName(const KWString& 
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(name.toUTF8().c_str()));
     FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
-    if (FcFontSet* set = FcFontList(nullptr, pattern, objects)) {
+    if (FcFontSet* set = FcFontList(ts::detail::fontconfig(), pattern, objects)) {
         for (int i = 0; i < set->nfont; ++i) {
             FcChar8* path = nullptr;
             int index = 0;
@@ -176,10 +178,11 @@ struct FaceCache {
         FcCharSetAddChar(set, static_cast<FcChar32>(c));
         FcPatternAddCharSet(pattern, FC_CHARSET, set);
         FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcConfig* config = ts::detail::fontconfig();
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
         FcDefaultSubstitute(pattern);
         FcResult result = FcResultNoMatch;
-        if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+        if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
             FcCharSet* has = nullptr;
             FcChar8* psName = nullptr;
             if (FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch &&
