@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <linux/audit.h>
+#include <linux/capability.h>
 #include <linux/filter.h>
 #include <linux/landlock.h>
 #include <linux/seccomp.h>
@@ -118,6 +119,9 @@ constexpr std::uint32_t kArchitecture = AUDIT_ARCH_X86_64;
 constexpr std::uint32_t kArchitecture = AUDIT_ARCH_AARCH64;
 #endif
 
+// The io_uring calls have one number on every architecture.
+constexpr long kIoUringSetup = 425, kIoUringEnter = 426, kIoUringRegister = 427;
+
 /// The seccomp filter; empty when in force, else why not.
 std::string filterSystemCalls()
 {
@@ -134,13 +138,21 @@ std::string filterSystemCalls()
         BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x40000000u, 0, 1),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
 #endif
-        // socket(2): only a local one.
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(SYS_socket), 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AF_UNIX, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        // io_uring makes sockets (and does the rest) without the calls below.
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(kIoUringSetup), 0, 1),
         BPF_STMT(BPF_RET | BPF_K, refuse),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(kIoUringEnter), 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, refuse),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(kIoUringRegister), 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, refuse),
+        // No socket of its own, of any family, and no connection: the one
+        // to the host was made before and stays (socketpair(2) stays too,
+        // whose two ends lead nowhere else).
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(SYS_socket), 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, refuse),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(SYS_connect), 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, refuse),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
     sock_fprog filter{};
     filter.len = static_cast<unsigned short>(program.size());
@@ -151,6 +163,35 @@ std::string filterSystemCalls()
 #else
     return "no seccomp filter for this architecture";
 #endif
+}
+
+/// Gives up every capability: the bounding set first (dropping from it
+/// takes CAP_SETPCAP, which goes with the rest), then the ambient, effective,
+/// permitted and inheritable sets. Empty when none is left, else why not. A
+/// process without CAP_SETPCAP keeps its bounding set, which under
+/// no_new_privs can give it nothing.
+std::string dropCapabilities()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct sets[_LINUX_CAPABILITY_U32S_3]{};
+    if (::syscall(SYS_capget, &header, sets) == 0 && (sets[0].effective & (1U << CAP_SETPCAP)) != 0) {
+        for (int cap = 0; ::prctl(PR_CAPBSET_READ, cap) >= 0; ++cap)
+            if (::prctl(PR_CAPBSET_DROP, cap) != 0)
+                return "the capability " + std::to_string(cap) + " could not be dropped from the bounding set: " +
+                       std::strerror(errno);
+    }
+    ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3]{};
+    header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    if (::syscall(SYS_capset, &header, none) != 0)
+        return std::string("the capabilities could not be dropped: ") + std::strerror(errno);
+    header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    if (::syscall(SYS_capget, &header, sets) != 0)
+        return std::string("the capabilities could not be read back: ") + std::strerror(errno);
+    for (const __user_cap_data_struct& set : sets)
+        if (set.effective != 0 || set.permitted != 0 || set.inheritable != 0)
+            return "capabilities are left after dropping them";
+    return {};
 }
 
 void note(std::string& missing, const std::string& why)
@@ -169,6 +210,11 @@ FxHostSandbox::Report FxHostSandbox::confine(const std::string& bundle, const st
     report.noNewPrivileges = ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
     if (!report.noNewPrivileges)
         note(report.missing, std::string("no_new_privs was refused: ") + std::strerror(errno));
+
+    // Before the rules below, which need none of them.
+    const std::string kept = dropCapabilities();
+    report.capabilitiesDropped = kept.empty();
+    note(report.missing, kept);
 
     rlimit limit{};
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -221,11 +267,12 @@ std::string FxHostSandbox::Report::summary() const
             items += (items.empty() ? " " : ", ") + item;
     };
     add(noNewPrivileges, "no new privileges");
+    add(capabilitiesDropped, "no capabilities");
     add(addressSpaceLimited, "address space " + std::to_string(kAddressSpaceBytes >> 30) + " GiB");
     add(landlock, "files (Landlock " + std::to_string(landlockVersion) + ")" +
                       (landlockVersion >= 4 ? ", TCP (Landlock)" : "") +
                       (landlockVersion >= 6 ? ", abstract sockets and signals (Landlock)" : ""));
-    add(seccomp, "network sockets (seccomp)");
+    add(seccomp, "no sockets but the host's, no io_uring (seccomp)");
     text += items.empty() ? std::string(" nothing") : items;
     if (!missing.empty())
         text += "; not confined: " + missing;

@@ -15,6 +15,9 @@ struct FxHostSandbox {
     /// What `confine` put in place.
     struct Report {
         bool noNewPrivileges = false;
+        /// No capability left in any set (the bounding set too, where the
+        /// process had the right to drop from it).
+        bool capabilitiesDropped = false;
         bool addressSpaceLimited = false;
         /// The kernel's Landlock version (0: none), and whether the file
         /// rules (and, from version 4, the network rules; from 6, the
@@ -29,13 +32,15 @@ struct FxHostSandbox {
     };
 
     /// Confines this process for good: no new privileges (no set-user-ID
-    /// program gives it more), its address space bounded, files limited by
+    /// program gives it more), every capability dropped (also when run as
+    /// root), its address space bounded, files limited by
     /// Landlock (where the kernel has it) to reading `bundle`, reading and
     /// writing `temporary` (when given) and reading the process's own /proc
     /// entry; every other path refused, TCP neither bound nor connected,
     /// abstract sockets and signals kept within the process. A seccomp
-    /// filter refuses every socket but a local (AF_UNIX) one with EACCES
-    /// and ends the process on a system call of another architecture.
+    /// filter refuses with EACCES every new socket and connection (of any
+    /// family) and io_uring, which would do the same around the filter, and
+    /// ends the process on a system call of another architecture.
     /// Descriptors already open (the host's socket, the standard ones) stay
     /// usable. What the kernel does not offer is left out and said.
     static Report confine(const std::string& bundle, const std::string& temporary);

@@ -11,7 +11,9 @@
 #include <paramlink/QVFactories.h>
 #include <runtime/Log.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -48,10 +50,27 @@ void nameDiagnosticsProject(const char* file)
         gProject = file;
 }
 
+namespace {
+std::atomic<bool> gVerbose{false};
+}
+
+void setVerboseSessionLog(bool verbose) { gVerbose = verbose; }
+
+bool verboseSessionLog()
+{
+    const char* debug = std::getenv("PLEXA_LOG_DEBUG");
+    return gVerbose || (debug != nullptr && *debug != '\0');
+}
+
 void reportSessionLog(rt::LogLevel level, const std::string& message)
 {
-    if (level < rt::LogLevel::Warning)
+    if (level < rt::LogLevel::Warning) {
+        // The engine's informational lines (what a plug-in's process is
+        // confined to, what it prints) for whoever asked for them.
+        if (verboseSessionLog())
+            std::fprintf(stderr, "plexa: %s\n", message.c_str());
         return;
+    }
     if (message.rfind(FLPDFClip::kLogPrefix, 0) == 0) {
         std::fprintf(stderr, "plexa: %s\n", message.substr(std::strlen(FLPDFClip::kLogPrefix)).c_str());
         return;

@@ -22,8 +22,14 @@ namespace plexa {
 
 /// The log sink of a session: silent, but for a refused plug-in bundle
 /// ("plexa: plug-in bundle refused: PATH: reason") and the PDF reader's
-/// messages ("plexa: PATH: message"), on standard error.
+/// messages ("plexa: PATH: message"), on standard error; every line below a
+/// warning too ("plexa: message") when verbose.
 void reportSessionLog(rt::LogLevel level, const std::string& message);
+/// Whether the session's log also passes the engine's informational (and,
+/// with PLEXA_LOG_DEBUG set, debug) lines to standard error: `--verbose`
+/// on any command, or PLEXA_LOG_DEBUG set.
+void setVerboseSessionLog(bool verbose);
+bool verboseSessionLog();
 
 class HeadlessSession {
 public:

@@ -1,6 +1,7 @@
 // plexa: the command-line front end of the engine.
 
 #include "Commands.h"
+#include "HeadlessSession.h"
 #include "PlexaBuildInfo.gen.h"
 #include "PluginsOption.h"
 #include "RenderInterruption.h"
@@ -25,6 +26,10 @@ void printHelp()
                 "  --version     print the version and exit\n"
                 "  --help        print this help and exit\n"
                 "\n"
+                "Every command also takes --verbose: the engine's informational lines (such as\n"
+                "what an out-of-process plug-in is confined to) go to standard error too, as\n"
+                "they do, with its debug lines, when PLEXA_LOG_DEBUG is set.\n"
+                "\n"
                 "Commands (plexa help COMMAND or plexa COMMAND --help for more):\n");
     for (const plexa::Command* command = plexa::commands(); command->name; ++command)
         std::printf("  %-12s  %s\n", command->name, command->summary);
@@ -43,6 +48,24 @@ int help(int argc, char** argv)
     }
     std::fprintf(stderr, "plexa: unknown command '%s'\n", argv[0]);
     return 2;
+}
+
+/// Takes `--verbose` (any command's, before a "--") out of the command's
+/// arguments.
+void takeVerboseOption(int& argc, char** argv)
+{
+    int kept = 0;
+    bool literal = false;
+    for (int i = 0; i < argc; ++i) {
+        if (!literal && std::strcmp(argv[i], "--verbose") == 0) {
+            plexa::setVerboseSessionLog(true);
+            continue;
+        }
+        if (std::strcmp(argv[i], "--") == 0)
+            literal = true;
+        argv[kept++] = argv[i];
+    }
+    argc = kept;
 }
 
 void printReport()
@@ -71,6 +94,7 @@ int main(int argc, char** argv)
             return help(argc - 2, argv + 2);
         if (const plexa::Command* command = plexa::findCommand(argv[1])) {
             int commandArgc = argc - 2;
+            takeVerboseOption(commandArgc, argv + 2);
             if (plexa::takesPluginsOption(command->name)) {
                 if (const int code = plexa::takePluginsOptions(command->name, commandArgc, argv + 2); code >= 0)
                     return code;

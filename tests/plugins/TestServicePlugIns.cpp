@@ -377,7 +377,8 @@ public:
 
 /// Tries what a confined plug-in may not do, and says on standard output
 /// (the host's log) how each attempt ended: writing a file in its home
-/// folder, opening a network socket, reserving a huge address range; and
+/// folder, opening a network or a local socket, setting up io_uring,
+/// keeping capabilities, reserving a huge address range; and
 /// what it may do: writing a file in its TMPDIR.
 class TestServiceConfined : public FxFilter {
 public:
@@ -395,6 +396,30 @@ public:
         const std::string socketOutcome = outcome(network >= 0);
         if (network >= 0)
             ::close(network);
+        const int local = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const std::string localOutcome = outcome(local >= 0);
+        if (local >= 0)
+            ::close(local);
+        // io_uring would make the same sockets without socket(2).
+        struct {
+            std::uint32_t words[30];
+        } uringParameters{};
+        const long uring = ::syscall(425 /* io_uring_setup */, 4, &uringParameters);
+        const std::string uringOutcome = outcome(uring >= 0);
+        if (uring >= 0)
+            ::close(static_cast<int>(uring));
+        std::string capabilities;
+        if (FILE* status = std::fopen("/proc/self/status", "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, status))
+                if (std::strncmp(line, "CapEff:", 7) == 0 || std::strncmp(line, "CapPrm:", 7) == 0 ||
+                    std::strncmp(line, "CapBnd:", 7) == 0) {
+                    std::string text(line);
+                    capabilities += " " + text.substr(0, 3 + 3) + "=" + text.substr(text.find_first_not_of(" \t", 7));
+                    capabilities.pop_back(); // the line's end
+                }
+            std::fclose(status);
+        }
         // Reserved only (nothing is touched), so that without a limit the
         // kernel grants it whatever the machine's memory.
         const std::size_t huge = std::size_t(64) << 30;
@@ -408,8 +433,9 @@ public:
         const std::string temporaryOutcome = outcome(own >= 0);
         if (own >= 0)
             ::close(own);
-        std::printf("home: %s\nsocket: %s\nmemory: %s\ntemporary: %s\n", homeOutcome.c_str(), socketOutcome.c_str(),
-                    memoryOutcome.c_str(), temporaryOutcome.c_str());
+        std::printf("home: %s\nsocket: %s\nlocal socket: %s\nio_uring: %s\ncapabilities:%s\nmemory: %s\ntemporary: %s\n",
+                    homeOutcome.c_str(), socketOutcome.c_str(), localOutcome.c_str(), uringOutcome.c_str(),
+                    capabilities.c_str(), memoryOutcome.c_str(), temporaryOutcome.c_str());
         std::fflush(stdout);
         return true;
     }

@@ -483,3 +483,27 @@ TEST_F(RenderPlugInsTest, AServicePlugInLostOnOneFrameFailsThatFrameAloneAndTheR
         EXPECT_EQ(frames->size(), 3u);
     }
 }
+
+TEST_F(RenderPlugInsTest, VerboseOrTheDebugVariableShowsWhatTheServiceProcessIsConfinedTo)
+{
+    const std::string path = project("confined-service", kServiceInvertUUID);
+    struct Case {
+        const char* what;
+        std::string option, environment;
+        bool shown;
+    } cases[] = {
+        {"quiet by default", "", "", false},
+        {"--verbose", "--verbose ", "", true},
+        {"PLEXA_LOG_DEBUG=1", "", "PLEXA_LOG_DEBUG=1 ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto run = plexatest::runPlexa("render " + c.option + renderpluginstest::kPlugIns + quoted(path) + " -o " +
+                                                 quoted(_folder + "/confined.png") + " --frames 0 --overwrite --cpu",
+                                             true, c.environment + renderpluginstest::kEnvironment);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        const bool shown = run.output.find("plexa-fxhost: confined: no new privileges, no capabilities") !=
+                           std::string::npos;
+        EXPECT_EQ(shown, c.shown) << run.output;
+    }
+}

@@ -28,7 +28,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <linux/capability.h>
 #include <unistd.h>
 #include <memory>
 #include <random>
@@ -340,10 +342,11 @@ TEST_F(ServiceRenderTest, TheProcessIsConfinedToItsBundleAndTemporaryFolderWitho
         EXPECT_NE(summary.find("the address space is not limited in a sanitizer build"), std::string::npos)
             << summary;
     } else {
-        EXPECT_NE(summary.find("no new privileges, address space 8 GiB"), std::string::npos) << summary;
+        EXPECT_NE(summary.find("no new privileges, no capabilities, address space 8 GiB"), std::string::npos) << summary;
         EXPECT_TRUE(log.contains("Test Service Confined: memory: Cannot allocate memory"));
     }
-    EXPECT_NE(summary.find("network sockets (seccomp)"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("no sockets but the host's, no io_uring (seccomp)"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("no capabilities"), std::string::npos) << summary;
     if (landlock) {
         EXPECT_NE(summary.find("files (Landlock "), std::string::npos) << summary;
         if (!sanitized) {
@@ -356,6 +359,15 @@ TEST_F(ServiceRenderTest, TheProcessIsConfinedToItsBundleAndTemporaryFolderWitho
         EXPECT_NE(summary.find("not confined: the kernel has no Landlock"), std::string::npos) << summary;
     }
     EXPECT_TRUE(log.contains("Test Service Confined: socket: Permission denied"));
+    EXPECT_TRUE(log.contains("Test Service Confined: local socket: Permission denied")) << "only the host's socket";
+    EXPECT_TRUE(log.contains("Test Service Confined: io_uring: Permission denied")) << "no way around the filter";
+    // Run as root too, nothing is left: where the test may drop from the
+    // bounding set, so may the process, and it must.
+    const bool mayDropBounding = ::prctl(PR_CAPBSET_READ, CAP_SETPCAP) == 1 && ::geteuid() == 0;
+    const std::string noCapabilities = std::string("Test Service Confined: capabilities: CapPrm=0000000000000000 "
+                                                   "CapEff=0000000000000000") +
+                                       (mayDropBounding ? " CapBnd=0000000000000000" : "");
+    EXPECT_TRUE(log.contains(noCapabilities)) << noCapabilities;
     EXPECT_TRUE(log.contains("Test Service Confined: temporary: done")) << "its own folder stays writable";
 }
 
