@@ -45,6 +45,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -288,6 +289,8 @@ struct CloseCase {
     bool closes;
     bool writes;
 };
+
+void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
 
 class UndoStepsCloseTest : public UndoStepsWindowTest, public ::testing::WithParamInterface<CloseCase> {};
 
