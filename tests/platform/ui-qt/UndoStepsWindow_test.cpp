@@ -11,6 +11,9 @@
 
 #include "HelloWindowFixture.h"
 
+#include <Letterloom/TXTextFramework.h>
+#include <Letterloom/UI/TXTextTool.h>
+
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -45,6 +48,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -59,6 +63,8 @@ protected:
     {
         if (QVUIComponents::getInstance().size() == 0)
             QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        TXRegisterTextFramework(*app.factories);
+        TXRegisterTextToolComponents();
         rt::Interaction::install(&interaction);
     }
     void afterShown() override
@@ -154,6 +160,16 @@ protected:
         return QPoint(static_cast<int>(std::lround(r.minX() + vx / scale)) + dx,
                       static_cast<int>(std::lround(r.maxY() - vy / scale)) + menuBarHeight() + dy);
     }
+    /// A film point (project pixels from the frame's centre, y up) in the
+    /// top-level widget's coordinates.
+    QPoint filmOnCanvas(float x, float y) const
+    {
+        const KWVector2<float> v = viewer->filmToViewCoords(KWVector2<float>(x, y));
+        const double scale = viewer->backingScale() > 0 ? viewer->backingScale() : 1.0;
+        const ui::Rect r = viewer->convertRectToWindow(viewer->bounds());
+        return QPoint(static_cast<int>(std::lround(r.minX() + v.x / scale)),
+                      static_cast<int>(std::lround(r.maxY() - v.y / scale)) + menuBarHeight());
+    }
     void mouseMove(QPoint p, Qt::MouseButtons held)
     {
         QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(widget->mapToGlobal(p)), Qt::NoButton, held,
@@ -226,6 +242,13 @@ protected:
         if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
             ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/" + name);
     }
+    std::size_t nodeCount() const
+    {
+        std::size_t n = 0;
+        for (auto it = scene->begin_all(); it != scene->end_all(); ++it)
+            ++n;
+        return n;
+    }
     CMTime frames(std::int32_t n) const { return CMTimeMultiply(scene->getFrameDuration(), n); }
 
     rt::ScriptedInteraction interaction;
@@ -277,6 +300,46 @@ TEST_F(UndoStepsWindowTest, ACanvasDragAndTwoOpacityDragsAreThreeStepsEachMarkin
     EXPECT_NEAR(positionX() - x0, 50.0, 1e-3) << "Redo gives the move again";
     EXPECT_DOUBLE_EQ(opacity(), o0);
     EXPECT_EQ(title(), "*hello.plxn");
+}
+
+// Drawing a rectangle and typing a text layer mark the title as soon as the
+// input is handled and are undone back to the file as it was.
+TEST_F(UndoStepsWindowTest, ADrawnRectangleAndATypedTextMarkTheTitleAtOnce)
+{
+    struct Case {
+        const char* tool;
+        std::function<void()> input;
+    };
+    const Case cases[] = {
+        {"QVRectTool", [this] { drag(filmOnCanvas(100, 50), filmOnCanvas(250, 130)); }},
+        {"TXTextTool",
+         [this] {
+             const QPoint at = filmOnCanvas(120, 60);
+             mouseMove(at, Qt::NoButton);
+             QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+             settle();
+             QTest::keyClicks(widget, "Hi");
+             settle();
+             key(Qt::Key_Escape);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        ASSERT_EQ(title(), "hello.plxn");
+        const std::size_t nodes = nodeCount();
+        ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID(c.tool), nullptr, true));
+        settle();
+        c.input();
+        EXPECT_GT(nodeCount(), nodes) << "the input made a layer";
+        EXPECT_EQ(title(), "*hello.plxn") << "marked with nothing else happening";
+        EXPECT_NE(itemTitle("undo:"), "Undo");
+        for (int i = 0; i < 10 && document->isDocumentEdited(); ++i)
+            key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(nodeCount(), nodes) << "undone back to the file";
+        EXPECT_EQ(title(), "hello.plxn");
+        ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true));
+        settle();
+    }
 }
 
 // The save question for each answer, asked by File > Close or by the
