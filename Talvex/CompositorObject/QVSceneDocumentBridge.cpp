@@ -54,9 +54,13 @@ void clearLastModifiedChannels(QVDocument* document)
 
 namespace {
 
+// A key at the scene's current time (the channel's own time there) holding
+// the value the channel's curve has: also on a channel without keys and
+// whatever the record option, so that the command always leaves a key.
 void keyAtCurrentTime(QVChannel* channel, const CMTime& now)
 {
-    channel->setValueAndIgnoreRecordOption(now, channel->getValueAsDouble(now));
+    if (channel->isKeyframable())
+        channel->addKeypointAt(channel->globalToLocalTime(now));
 }
 
 } // namespace

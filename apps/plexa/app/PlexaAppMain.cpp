@@ -1050,10 +1050,22 @@ int writeScreenshot(ui::Window& window, const std::string& screenshot)
 int playEvents(const Options& options, const std::vector<plexaapp::ScriptEvent>& script,
                QVProjectWindowController& windowController, ui::Window& window, QVObjCDocument& document)
 {
+    // Each event ends as a person's does: the toolkit handles it and what it
+    // queued, then comes round to waiting, where the main loop's pass runs
+    // (posted work, and the end of the event's undo step). Handling the
+    // toolkit's events alone never reaches that pass, so a script's edits
+    // would all pile into one undo step.
+    auto endPass = [] {
+        if (rt::MainLoop* loop = rt::MainLoop::main()) {
+            loop->post([loop] { loop->stopModal(0); });
+            loop->runModal(rt::kDefaultMode);
+        }
+    };
     auto settle = [&] {
         for (int round = 0; round < 4; ++round) {
             RSNBRenderQueue::getQueue()->WaitUntilIdle();
             ui::qt::processEvents();
+            endPass();
         }
     };
     std::string why;

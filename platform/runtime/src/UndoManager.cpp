@@ -35,7 +35,11 @@ void UndoManager::scheduleEventGroupClose()
         return;
     if (_closer)
         _closer->invalidate();
-    _closer = RunLoopObserver::create(kActivityBeforeWaiting | kActivityExit, false, 0,
+    // The closer stays until the event group has closed: a pass that ends
+    // inside an explicit group (a drag from press to release) leaves the
+    // event group for a later pass to close; a one-shot closer would leave
+    // it open for good, gathering every later edit into one step.
+    _closer = RunLoopObserver::create(kActivityBeforeWaiting | kActivityExit, true, 0,
                                       [this](RunLoopObserver&, RunLoopActivities) { closeEventGroup(); });
     loop->addObserver(_closer, kCommonModes);
 }
@@ -71,6 +75,8 @@ void UndoManager::closeTopGroup()
             parent.entries.push_back(std::move(entry));
         return;
     }
+    if (_eventGroupOpen && _closer)
+        _closer->invalidate();
     _eventGroupOpen = false;
     _lastCloseKept = !group.entries.empty() && !_undoing && !_redoing;
     if (!group.entries.empty())

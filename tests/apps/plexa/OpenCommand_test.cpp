@@ -738,6 +738,23 @@ TEST_F(OpenCommandTest, ExposeOpensOnTheCanvasAndTheScreenshotShowsTheTilesFlown
     plexa::test::expectGoldenImage(got, golden, "plexa open layers2d --expose objects --screenshot");
 }
 
+// The value at frame 0 in what `plexa values ... --from 0 --to 0` prints:
+// the last number of the table's only row.
+double valueAtZero(const std::string& output)
+{
+    std::istringstream lines(output);
+    std::string line;
+    double value = std::nan("");
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string frame, keyed, last;
+        if (fields >> frame >> keyed && frame == "0")
+            for (last = keyed; fields >> last;)
+                value = std::strtod(last.c_str(), nullptr);
+    }
+    return value;
+}
+
 TEST_F(OpenCommandTest, AnEventScriptDragsTheTitleAndTheSavedCopyHoldsTheMove)
 {
     const std::string out = _folder + "/moved.plxn";
@@ -746,20 +763,6 @@ TEST_F(OpenCommandTest, AnEventScriptDragsTheTitleAndTheSavedCopyHoldsTheMove)
     // The sample's title layer stands at (-200, 0); the script drags it 50 points right and 20 up.
     const plexatest::PlexaRun x = runPlexa("values " + quoted(out) + " Title Properties/Transform/Position/X --from 0 --to 0");
     const plexatest::PlexaRun y = runPlexa("values " + quoted(out) + " Title Properties/Transform/Position/Y --from 0 --to 0");
-    // The value at frame 0 is the last number of the table's only row.
-    const auto valueAtZero = [](const std::string& output) {
-        std::istringstream lines(output);
-        std::string line;
-        double value = std::nan("");
-        while (std::getline(lines, line)) {
-            std::istringstream fields(line);
-            std::string frame, keyed, last;
-            if (fields >> frame >> keyed && frame == "0")
-                for (last = keyed; fields >> last;)
-                    value = std::strtod(last.c_str(), nullptr);
-        }
-        return value;
-    };
     EXPECT_NEAR(valueAtZero(x.output), -150.0, 1e-6) << x.output;
     EXPECT_NEAR(valueAtZero(y.output), 20.0, 1e-6) << y.output;
 
@@ -785,6 +788,42 @@ TEST_F(OpenCommandTest, AnEventScriptDragsTheTitleAndTheSavedCopyHoldsTheMove)
     std::filesystem::copy_file(sourceFile("samples/hello/hello.plxn"), copy);
     const plexatest::PlexaRun over = runPlexa("open " + quoted(copy) + " --events " + script + " --save " + quoted(copy) + " --overwrite", true);
     EXPECT_EQ(over.exitCode, 2) << over.output;
+}
+
+// Each drag of a script is one undo step, as a person's is: two drags of the
+// title (30 points right, then 40 up) and then none, one or two undo steps;
+// the saved copy holds what is left.
+TEST_F(OpenCommandTest, EachDragOfAnEventScriptIsOneUndoStep)
+{
+    struct Case {
+        int undo;
+        double x, y;
+    };
+    const Case cases[] = {{0, -170.0, 40.0}, {1, -170.0, 0.0}, {2, -200.0, 0.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.undo);
+        const std::string script = _folder + "/drags-" + std::to_string(c.undo) + ".json";
+        std::ofstream(script) << R"([
+  {"tool": "eaf19a4e-f81e11d6-8cdc0003-93670732"},
+  {"select": "Title"},
+  {"down": "selection"},
+  {"drag": {"by": [15, 0]}, "space": "view"},
+  {"drag": {"by": [15, 0]}, "space": "view"},
+  {"up": {"by": [0, 0]}, "space": "view"},
+  {"down": "selection"},
+  {"drag": {"by": [0, -20]}, "space": "view"},
+  {"drag": {"by": [0, -20]}, "space": "view"},
+  {"up": {"by": [0, 0]}, "space": "view"})"
+                              << (c.undo ? ",\n  {\"undo\": " + std::to_string(c.undo) + "}" : std::string())
+                              << "\n]\n";
+        const std::string out = _folder + "/drags-" + std::to_string(c.undo) + ".plxn";
+        const plexatest::PlexaRun run = runPlexa("open " + hello + " --events " + quoted(script) + " --save " + quoted(out));
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const plexatest::PlexaRun x = runPlexa("values " + quoted(out) + " Title Properties/Transform/Position/X --from 0 --to 0");
+        const plexatest::PlexaRun y = runPlexa("values " + quoted(out) + " Title Properties/Transform/Position/Y --from 0 --to 0");
+        EXPECT_NEAR(valueAtZero(x.output), c.x, 1e-6) << x.output;
+        EXPECT_NEAR(valueAtZero(y.output), c.y, 1e-6) << y.output;
+    }
 }
 
 } // namespace opencommandtest

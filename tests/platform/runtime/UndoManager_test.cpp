@@ -52,6 +52,44 @@ TEST(UndoManager, RegistrationAtLevelZeroOpensTheEventGroupThatTheLoopCloses)
     MainLoop::install(nullptr);
 }
 
+TEST(UndoManager, AGroupHeldOpenAcrossPassesIsOneStepAndLaterEditsAreStepsOfTheirOwn)
+{
+    // A drag: the group opens on the press and closes on the release, passes
+    // of the loop run in between; then two more edits in passes of their own.
+    ManualLoop loop;
+    MainLoop::install(&loop);
+    UndoManager undo;
+    Counter c{undo};
+    undo.beginUndoGrouping();
+    undo.setActionName("Move");
+    c.set(1);
+    loop.runOnePass();
+    c.set(2);
+    loop.runOnePass();
+    undo.endUndoGrouping();
+    EXPECT_EQ(undo.undoCount(), 0u) << "the drag's step is still open";
+    loop.runOnePass();
+    EXPECT_EQ(undo.groupingLevel(), 0);
+    EXPECT_EQ(undo.undoCount(), 1u);
+    EXPECT_EQ(undo.undoActionName(), "Move");
+    for (const int v : {3, 4}) {
+        undo.beginUndoGrouping();
+        undo.setActionName("Opacity");
+        c.set(v);
+        undo.endUndoGrouping();
+        loop.runOnePass();
+        EXPECT_EQ(undo.groupingLevel(), 0);
+    }
+    ASSERT_EQ(undo.undoCount(), 3u);
+    undo.undo();
+    EXPECT_EQ(c.value, 3) << "one undo takes back the last edit only";
+    EXPECT_EQ(undo.redoActionName(), "Opacity");
+    undo.undo();
+    undo.undo();
+    EXPECT_EQ(c.value, 0);
+    MainLoop::install(nullptr);
+}
+
 TEST(UndoManager, BeginAtLevelZeroGivesLevelTwoAndNestedGroupsMerge)
 {
     UndoManager undo;

@@ -24,8 +24,10 @@ class RunLoopObserver;
 ///
 /// Group by event (on by default): a registration or beginUndoGrouping at
 /// grouping level 0 first opens an implicit top-level group, which the main
-/// loop closes at the end of the current pass (or closeEventGroup, undo and
-/// redo close it). So right after beginUndoGrouping at level 0 the level is
+/// loop closes at the end of the current pass, or of the first later pass
+/// that ends with no other group open (a group held open across passes, a
+/// drag's from press to release, belongs to it); closeEventGroup, undo and
+/// redo close it too. So right after beginUndoGrouping at level 0 the level is
 /// 2, and a registration at level 0 leaves it at 1. Nested groups merge into
 /// the group around them; empty groups are dropped.
 ///

@@ -341,7 +341,7 @@ TEST_F(FunctionBarTest, SlidersQuantiseClampAndThrottleADragIntoOneUndoStep)
     EXPECT_LE(intermediate, 31);
     EXPECT_EQ(info.fontSize, 120);
     ASSERT_FALSE(info.titles.empty());
-    EXPECT_EQ(info.titles.back(), "Undo Size"); // "Undo Description Text" with "Text Format Size"
+    EXPECT_EQ(info.titles.back(), "Size"); // "Undo Description Text" with "Text Format Size"
     // A tap is a complete change; a drag left open ends as done when the
     // strip goes.
     now += 1;
@@ -382,7 +382,7 @@ TEST_F(FunctionBarTest, TheColourPickerOpensItsStepOnTheFirstChangeAndClosesItAt
     picker.onDidCancelContinuousTracking();
     EXPECT_EQ(picker.pickerPhase(), 0);
     EXPECT_EQ(info.continuousDids, 1);
-    EXPECT_EQ(info.titles.back(), "Undo Color"); // with "Text Face Color"
+    EXPECT_EQ(info.titles.back(), "Color"); // with "Text Face Color"
 }
 
 TEST_F(FunctionBarTest, ThePlayRangeViewPlacesFractionsInItsUsableWidth)

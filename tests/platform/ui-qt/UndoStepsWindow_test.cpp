@@ -1,0 +1,463 @@
+// Edits of a day's work in the real Qt window of samples/hello (a copy of
+// its own), under an X server of the test's own, with the mouse and keys:
+// a drag of the still on the canvas and two drags of its Opacity slider in
+// the inspector are three undo steps, each marking the window's title at
+// once and naming the Undo and Redo items after it; Close and the window's
+// close button ask about the unsaved changes and follow the answer (Cancel
+// keeps everything, Don't Save closes as it is, Save writes and closes);
+// Object > Add Opacity Keyframe keys the opacity at the current time, the
+// inspector's keyframe button shows it and the saved file holds it.
+// Screenshots with PLEXA_WINDOW_SHOTS=DIR.
+
+#include "HelloWindowFixture.h"
+
+#include <Letterloom/TXTextFramework.h>
+#include <Letterloom/UI/TXTextTool.h>
+
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/Document/QVDocumentTypeIdentifiers.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVDocumentWindowResponder.h>
+#include <Talvex/UI/QVInspectorModule.h>
+#include <Talvex/UI/QVLibraryInspectorContainerModule.h>
+#include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/Tools/QVTool.h>
+
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <paneline/QVAnimStatusCell.h>
+#include <paneline/QVChanParamControllers.h>
+#include <paneline/QVUIComponents.h>
+#include <paneline/QVViewControllerGroup.h>
+#include <paneline/YNAnimController.h>
+#include <paramlink/QVChannel.h>
+#include <runtime/Interaction.h>
+#include <runtime/UndoManager.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Menu.h>
+#include <widgetry/WGSlider.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QMenuBar>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <ostream>
+#include <sstream>
+#include <string>
+
+namespace undostepswindow_test {
+
+namespace fs = std::filesystem;
+
+class UndoStepsWindowTest : public uitest::HelloWindowFixture {
+protected:
+    void beforeReading() override
+    {
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        TXRegisterTextFramework(*app.factories);
+        TXRegisterTextToolComponents();
+        rt::Interaction::install(&interaction);
+    }
+    void afterShown() override
+    {
+        // Saves go to a copy of the sample, never to the sample itself.
+        std::string pattern = (fs::temp_directory_path() / "undosteps-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        const fs::path sample = fs::path(PLEXA_UI_TEST_DATA_DIR) / "../../../samples/hello";
+        fs::copy_file(sample / "hello.plxn", fs::path(folder) / "hello.plxn");
+        fs::copy_file(sample / "hello.png", fs::path(folder) / "hello.png");
+        path = folder + "/hello.plxn";
+        document->setFileURL(path);
+        document->setFileType(kQVProjectTypeIdentifier);
+        controller->documentResponder()->updateWindowTitle();
+        window->willClose = [this] { ++closes; };
+        application->setMainMenu(QVMakeMainMenu());
+        // The canvas and the undo records work on the application's current
+        // document, as the window's activation makes it.
+        app.setCurrentDoc(document->getDocument());
+        canvas = controller->mainCanvasModule();
+        ASSERT_NE(canvas, nullptr);
+        viewer = canvas->activeView();
+        ASSERT_NE(viewer, nullptr);
+        // The still (hello.png) selected, the inspector on its properties,
+        // as --select 10009 --inspector properties opens it.
+        still = dynamic_cast<QVElement*>(scene->getNode(10009));
+        ASSERT_NE(still, nullptr);
+        scene->selectObject(still, false, false);
+        QVInspectorModule* inspector = controller->mainInspectorModule();
+        ASSERT_NE(inspector, nullptr);
+        controller->showLibraryInspector();
+        controller->mainLibraryInspectorContainerModule()->showInspectorModule();
+        inspector->notify(0x20, true);
+        inspector->showTab(QVInspectorModule::kPropertiesTab, false, false);
+        ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true));
+        settle();
+        saved = read(path);
+    }
+    void beforeClosing() override { app.setCurrentDoc(nullptr); }
+    void TearDown() override
+    {
+        HelloWindowFixture::TearDown();
+        rt::Interaction::install(nullptr);
+        std::error_code ignored;
+        if (!folder.empty())
+            fs::remove_all(folder, ignored);
+    }
+    void settle()
+    {
+        for (int i = 0; i < 2; ++i) {
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            loop.runUntilIdle();
+            ui::qt::processEvents();
+            loop.runUntilIdle();
+        }
+    }
+    static std::string read(const std::string& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    int menuBarHeight() const
+    {
+        QMenuBar* bar = ui::qt::menuBarOf(*window);
+        return bar && bar->isVisible() ? bar->height() : 0;
+    }
+    /// A point of a view in the top-level widget's coordinates.
+    QPoint at(const ui::View& view, ui::Point p) const
+    {
+        const ui::Point w = view.convertToWindow(p);
+        return QPoint(static_cast<int>(std::lround(w.x)), static_cast<int>(std::lround(w.y)) + menuBarHeight());
+    }
+    /// The still's centre on the canvas, in the top-level widget's
+    /// coordinates, moved by (dx, dy) window points.
+    QPoint stillOnCanvas(int dx, int dy) const
+    {
+        QVRenderState* state = viewer->renderState();
+        KWMatrix44Tmpl<double> w, t;
+        viewer->getWorldToView(w);
+        still->getTransformMatrix(&t, *state);
+        const KWMatrix44Tmpl<double> m = w * t;
+        KWRect<double> b(0, 0, -1, -1);
+        still->getBounds(&b, *state);
+        const double x = b.x + b.width / 2, y = b.y + b.height / 2;
+        const double ww = m(3, 0) * x + m(3, 1) * y + m(3, 3);
+        const double vx = (m(0, 0) * x + m(0, 1) * y + m(0, 3)) / ww;
+        const double vy = (m(1, 0) * x + m(1, 1) * y + m(1, 3)) / ww;
+        const double scale = viewer->backingScale();
+        const ui::Rect r = viewer->convertRectToWindow(viewer->bounds());
+        return QPoint(static_cast<int>(std::lround(r.minX() + vx / scale)) + dx,
+                      static_cast<int>(std::lround(r.maxY() - vy / scale)) + menuBarHeight() + dy);
+    }
+    /// A film point (project pixels from the frame's centre, y up) in the
+    /// top-level widget's coordinates.
+    QPoint filmOnCanvas(float x, float y) const
+    {
+        const KWVector2<float> v = viewer->filmToViewCoords(KWVector2<float>(x, y));
+        const double scale = viewer->backingScale() > 0 ? viewer->backingScale() : 1.0;
+        const ui::Rect r = viewer->convertRectToWindow(viewer->bounds());
+        return QPoint(static_cast<int>(std::lround(r.minX() + v.x / scale)),
+                      static_cast<int>(std::lround(r.maxY() - v.y / scale)) + menuBarHeight());
+    }
+    void mouseMove(QPoint p, Qt::MouseButtons held)
+    {
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(widget->mapToGlobal(p)), Qt::NoButton, held,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+    }
+    /// A press, three moves and a release, with the loop's passes between
+    /// them as a person's drag has.
+    void drag(QPoint from, QPoint to)
+    {
+        mouseMove(from, Qt::NoButton);
+        settle();
+        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+        settle();
+        for (const QPoint& p : {from + (to - from) / 3, from + (to - from) * 2 / 3, to}) {
+            mouseMove(p, Qt::LeftButton);
+            settle();
+        }
+        QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+        settle();
+    }
+    /// The still dragged on the canvas by (dx, dy) window points from a
+    /// point of its body clear of the anchor point's handle.
+    void dragStill(int dx, int dy)
+    {
+        const QPoint from = stillOnCanvas(40, 0);
+        drag(from, from + QPoint(dx, dy));
+    }
+    QVChanDoubleController* opacityRow()
+    {
+        QVViewControllerGroup* pane = controller->mainInspectorModule()->currentTabController();
+        return pane ? dynamic_cast<QVChanDoubleController*>(pane->getControllerForChan(&still->getOpacityChannel()))
+                    : nullptr;
+    }
+    /// The Opacity slider dragged from its knob to `fraction` of its width.
+    void dragOpacityTo(double fraction)
+    {
+        QVChanDoubleController* row = opacityRow();
+        ASSERT_NE(row, nullptr);
+        WGSlider* slider = row->slider();
+        ASSERT_NE(slider, nullptr);
+        ASSERT_NE(slider->window(), nullptr) << "the slider is in the window";
+        const double y = slider->bounds().height() / 2;
+        drag(at(*slider, ui::Point{slider->xForValue(slider->doubleValue()), y}),
+             at(*slider, ui::Point{slider->bounds().width() * fraction, y}));
+    }
+    double opacity() const { return still->getOpacityChannel().getValueAsDouble(scene->getCurrentTime()); }
+    double positionX() const
+    {
+        double x = 0, y = 0, z = 0;
+        still->getTranslation(&x, &y, &z, scene->getCurrentTime());
+        return x;
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(widget, k, modifiers);
+        settle();
+    }
+    /// The title of the main menu's item for command, as the menu shows it
+    /// when it opens.
+    std::string itemTitle(const std::string& command)
+    {
+        application->updateMenus();
+        ui::MenuItem* item = application->mainMenu()->itemWithCommand(command);
+        return item ? item->title() : std::string("(no item for ") + command + ")";
+    }
+    std::string title() const { return widget->windowTitle().toStdString(); }
+    void shot(const char* name)
+    {
+        if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+            ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/" + name);
+    }
+    std::size_t nodeCount() const
+    {
+        std::size_t n = 0;
+        for (auto it = scene->begin_all(); it != scene->end_all(); ++it)
+            ++n;
+        return n;
+    }
+    CMTime frames(std::int32_t n) const { return CMTimeMultiply(scene->getFrameDuration(), n); }
+
+    rt::ScriptedInteraction interaction;
+    std::string folder;
+    std::string path;
+    std::string saved;
+    int closes = 0;
+    QVCanvasModule* canvas = nullptr;
+    QVGLViewer* viewer = nullptr;
+    QVElement* still = nullptr;
+};
+
+TEST_F(UndoStepsWindowTest, ACanvasDragAndTwoOpacityDragsAreThreeStepsEachMarkingTheTitleAtOnce)
+{
+    EXPECT_EQ(title(), "hello.plxn");
+    EXPECT_EQ(itemTitle("undo:"), "Undo");
+    const double x0 = positionX();
+    const double o0 = opacity();
+
+    dragStill(50, 0);
+    EXPECT_NEAR(positionX() - x0, 50.0, 1e-3) << "the drag moves the still";
+    EXPECT_EQ(title(), "*hello.plxn") << "the move marks the title with nothing else happening";
+    EXPECT_EQ(itemTitle("undo:"), "Undo Move");
+
+    dragOpacityTo(0.5);
+    const double o1 = opacity();
+    EXPECT_LT(o1, o0 - 0.1);
+    EXPECT_EQ(itemTitle("undo:"), "Undo Opacity");
+    dragOpacityTo(0.0);
+    EXPECT_LT(opacity(), 0.05) << "dragged to the left end";
+    shot("undo-steps-edited.png");
+
+    // One Ctrl+Z takes back the last drag only; Redo is named after it.
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(opacity(), o1) << "the second opacity drag was one step";
+    EXPECT_NEAR(positionX() - x0, 50.0, 1e-3) << "the move stays";
+    EXPECT_EQ(itemTitle("undo:"), "Undo Opacity");
+    EXPECT_EQ(itemTitle("redo:"), "Redo Opacity");
+    EXPECT_EQ(title(), "*hello.plxn");
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(opacity(), o0) << "the first opacity drag was one step";
+    EXPECT_NEAR(positionX() - x0, 50.0, 1e-3) << "the move stays";
+    EXPECT_EQ(itemTitle("undo:"), "Undo Move");
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NEAR(positionX(), x0, 1e-6);
+    EXPECT_EQ(itemTitle("redo:"), "Redo Move");
+    EXPECT_EQ(title(), "hello.plxn") << "back where the file stands";
+    key(Qt::Key_Z, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_NEAR(positionX() - x0, 50.0, 1e-3) << "Redo gives the move again";
+    EXPECT_DOUBLE_EQ(opacity(), o0);
+    EXPECT_EQ(title(), "*hello.plxn");
+}
+
+// Drawing a rectangle and typing a text layer mark the title as soon as the
+// input is handled and are undone back to the file as it was.
+TEST_F(UndoStepsWindowTest, ADrawnRectangleAndATypedTextMarkTheTitleAtOnce)
+{
+    struct Case {
+        const char* tool;
+        std::function<void()> input;
+    };
+    const Case cases[] = {
+        {"QVRectTool", [this] { drag(filmOnCanvas(100, 50), filmOnCanvas(250, 130)); }},
+        {"TXTextTool",
+         [this] {
+             const QPoint at = filmOnCanvas(120, 60);
+             mouseMove(at, Qt::NoButton);
+             QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+             settle();
+             QTest::keyClicks(widget, "Hi");
+             settle();
+             key(Qt::Key_Escape);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        ASSERT_EQ(title(), "hello.plxn");
+        const std::size_t nodes = nodeCount();
+        ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID(c.tool), nullptr, true));
+        settle();
+        c.input();
+        EXPECT_GT(nodeCount(), nodes) << "the input made a layer";
+        EXPECT_EQ(title(), "*hello.plxn") << "marked with nothing else happening";
+        EXPECT_NE(itemTitle("undo:"), "Undo");
+        for (int i = 0; i < 10 && document->isDocumentEdited(); ++i)
+            key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(nodeCount(), nodes) << "undone back to the file";
+        EXPECT_EQ(title(), "hello.plxn");
+        ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true));
+        settle();
+    }
+}
+
+// The save question for each answer, asked by File > Close or by the
+// window's close button (the toolkit's close event, as the window manager
+// sends it).
+struct CloseCase {
+    const char* name;
+    bool closeButton;
+    int answer;
+    bool closes;
+    bool writes;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
+
+class UndoStepsCloseTest : public UndoStepsWindowTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(UndoStepsCloseTest, AMovedStillAsksBeforeTheWindowClosesAndTheAnswerIsFollowed)
+{
+    const CloseCase& c = GetParam();
+    const double x0 = positionX();
+    dragStill(40, 0);
+    ASSERT_NEAR(positionX() - x0, 40.0, 1e-3);
+    ASSERT_EQ(title(), "*hello.plxn");
+    const std::size_t asked = interaction.alerts().size();
+    interaction.queueAnswer(c.answer);
+    if (c.closeButton) {
+        widget->close();
+        settle();
+    } else {
+        ui::MenuItem* close = application->mainMenu()->itemWithCommand("performClose:");
+        ASSERT_NE(close, nullptr);
+        application->updateMenus();
+        ASSERT_TRUE(close->isEnabled());
+        ASSERT_TRUE(application->sendAction(close->command(), close->target(), close));
+        settle();
+    }
+    ASSERT_EQ(interaction.alerts().size(), asked + 1) << "the question is asked once";
+    const rt::Alert& question = interaction.alerts().back();
+    EXPECT_EQ(question.title, "Do you want to save the changes made to the document “hello”?");
+    EXPECT_EQ(question.buttons, (std::vector<std::string>{"Save", "Cancel", "Don't Save"}));
+    EXPECT_EQ(closes, c.closes ? 1 : 0);
+    EXPECT_EQ(widget->isVisible(), !c.closes);
+    const std::string now = read(path);
+    if (!c.writes) {
+        EXPECT_EQ(now, saved) << "the file keeps what it held";
+        EXPECT_NEAR(positionX() - x0, 40.0, 1e-3) << "the move stays in the open document";
+        EXPECT_TRUE(document->isDocumentEdited());
+        return;
+    }
+    EXPECT_NE(now, saved);
+    EXPECT_FALSE(document->isDocumentEdited());
+    // The written file holds the move.
+    QVObjCDocument again;
+    std::string why;
+    ASSERT_TRUE(again.readFromURL(path, kQVProjectTypeIdentifier, &why)) << why;
+    auto* reread = dynamic_cast<QVElement*>(again.getDocument()->getScene()->getNode(10009));
+    ASSERT_NE(reread, nullptr);
+    double x = 0, y = 0, z = 0;
+    reread->getTranslation(&x, &y, &z, kCMTimeZero);
+    EXPECT_NEAR(x - x0, 40.0, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, UndoStepsCloseTest,
+                         ::testing::Values(CloseCase{"CancelFromTheMenu", false, rt::kAlertSecondButton, false, false},
+                                           CloseCase{"CancelFromTheButton", true, rt::kAlertSecondButton, false, false},
+                                           CloseCase{"DontSaveFromTheButton", true, rt::kAlertThirdButton, true, false},
+                                           CloseCase{"SaveFromTheMenu", false, rt::kAlertFirstButton, true, true}),
+                         [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+TEST_F(UndoStepsWindowTest, AddOpacityKeyframeKeysTheCurrentTimeShowsTheKeyAndSavesIt)
+{
+    dragOpacityTo(0.5);
+    const double value = opacity();
+    QVChannel& channel = still->getOpacityChannel();
+    ASSERT_EQ(channel.getNumberOfKeyframes(), 0u);
+    canvas->setCurrentTime(frames(30));
+    settle();
+    EXPECT_EQ(itemTitle("addKeyframeToLastModified:"), "Add Opacity Keyframe");
+    ui::MenuItem* add = application->mainMenu()->itemWithCommand("addKeyframeToLastModified:");
+    ASSERT_NE(add, nullptr);
+    ASSERT_TRUE(add->isEnabled());
+    ASSERT_TRUE(application->sendAction(add->command(), add->target(), add));
+    settle();
+    shot("undo-steps-keyframe.png");
+
+    ASSERT_EQ(channel.getNumberOfKeyframes(), 1u) << "a key on the opacity";
+    EXPECT_TRUE(channel.hasKeypointAt(channel.globalToLocalTime(frames(30)))) << "at the current time";
+    EXPECT_DOUBLE_EQ(opacity(), value) << "holding the value the still shows";
+    EXPECT_EQ(itemTitle("undo:"), "Undo Add Keyframe");
+    // The inspector's keyframe button: animated with a key at the current time.
+    QVChanDoubleController* row = opacityRow();
+    ASSERT_NE(row, nullptr);
+    YNAnimController* anim = nullptr;
+    for (const auto& child : row->controllers())
+        if (auto* found = dynamic_cast<YNAnimController*>(child.get()))
+            anim = found;
+    ASSERT_NE(anim, nullptr) << "the row has its keyframe button";
+    ASSERT_NE(anim->cell(), nullptr);
+    EXPECT_EQ(anim->cell()->animState(), 2) << "a key at the current time";
+
+    // Ctrl+S writes it; the file read again holds the key.
+    key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(title(), "hello.plxn");
+    QVObjCDocument again;
+    std::string why;
+    ASSERT_TRUE(again.readFromURL(path, kQVProjectTypeIdentifier, &why)) << why;
+    auto* reread = dynamic_cast<QVElement*>(again.getDocument()->getScene()->getNode(10009));
+    ASSERT_NE(reread, nullptr);
+    QVChannel& kept = reread->getOpacityChannel();
+    ASSERT_EQ(kept.getNumberOfKeyframes(), 1u);
+    EXPECT_TRUE(kept.hasKeypointAt(kept.globalToLocalTime(frames(30))));
+    EXPECT_NEAR(kept.getValueAsDouble(frames(30)), value, 1e-6);
+
+    // Undo takes the key back, the value stays.
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(channel.getNumberOfKeyframes(), 0u);
+    EXPECT_DOUBLE_EQ(opacity(), value);
+}
+
+} // namespace undostepswindow_test
