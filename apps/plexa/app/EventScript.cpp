@@ -123,7 +123,7 @@ bool readEntry(const rt::Json& entry, ScriptEvent& event, std::string& what)
                 }
             }
         }
-    for (const char* key : {"tool", "select", "key", "type"})
+    for (const char* key : {"tool", "select", "key", "type", "menu"})
         if (const rt::Json* value = entry.find(key)) {
             ++known;
             if (!value->isString() || value->asString().empty()) {
@@ -134,6 +134,7 @@ bool readEntry(const rt::Json& entry, ScriptEvent& event, std::string& what)
             event.kind = std::string(key) == "tool"     ? ScriptEvent::Kind::tool
                          : std::string(key) == "select" ? ScriptEvent::Kind::select
                          : std::string(key) == "key"    ? ScriptEvent::Kind::key
+                         : std::string(key) == "menu"   ? ScriptEvent::Kind::menu
                                                         : ScriptEvent::Kind::type;
         }
     if (const rt::Json* undo = entry.find("undo")) {
@@ -146,7 +147,8 @@ bool readEntry(const rt::Json& entry, ScriptEvent& event, std::string& what)
         event.count = static_cast<int>(undo->asInteger());
     }
     if (known == 0 || known != entry.size()) {
-        what = "an entry is one of tool, select, down, drag, up, click, double (with space and mods), key, type, undo";
+        what = "an entry is one of tool, select, down, drag, up, click, double (with space and mods), key, type, undo, "
+               "menu";
         return false;
     }
     return true;
@@ -310,6 +312,12 @@ bool playEventScript(const std::vector<ScriptEvent>& events, QVProjectWindowCont
     };
     for (std::size_t i = 0; i < events.size(); ++i) {
         const ScriptEvent& e = events[i];
+        // File > Close and File > Quit close the window: nothing more can
+        // be played into it.
+        if (!window.isVisible()) {
+            error = entryError(i, "the window was closed by an earlier entry");
+            return false;
+        }
         switch (e.kind) {
         case ScriptEvent::Kind::tool: {
             KWUUID id;
@@ -432,6 +440,14 @@ bool playEventScript(const std::vector<ScriptEvent>& events, QVProjectWindowCont
                 QCoreApplication::sendEvent(target, &press);
                 QKeyEvent release(QEvent::KeyRelease, c.toUpper().unicode(), Qt::NoModifier, QString(c));
                 QCoreApplication::sendEvent(target, &release);
+            }
+            break;
+        }
+        case ScriptEvent::Kind::menu: {
+            std::string why;
+            if (!ui::qt::chooseFromMenuBar(window, e.text, why)) {
+                error = entryError(i, why);
+                return false;
             }
             break;
         }

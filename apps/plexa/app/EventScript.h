@@ -19,9 +19,9 @@ namespace plexaapp {
 
 /// One entry of a script, checked.
 struct ScriptEvent {
-    enum class Kind { tool, select, down, drag, up, click, doubleClick, key, type, undo };
+    enum class Kind { tool, select, down, drag, up, click, doubleClick, key, type, undo, menu };
     Kind kind = Kind::tool;
-    std::string text;        ///< tool identifier or name, node name, key name, typed text
+    std::string text;        ///< tool identifier or name, node name, key name, typed text, menu path
     bool selection = false;  ///< the point is the centre of the selection's outline
     bool relative = false;   ///< the point is an offset from the previous one
     double x = 0.0, y = 0.0; ///< the point, or the offset
@@ -36,8 +36,8 @@ bool readEventScript(const std::string& path, std::vector<ScriptEvent>& events, 
 
 /// Plays the events into the window's active canvas; settle runs the render
 /// queue and the main loop until all that the last event started is done.
-/// False with a message when an entry cannot be played (an unknown tool or
-/// layer name).
+/// False with a message when an entry cannot be played (an unknown tool,
+/// layer name or menu item, or any entry after one closed the window).
 bool playEventScript(const std::vector<ScriptEvent>& events, QVProjectWindowController& controller,
                      ui::Window& window, const std::function<void()>& settle, std::string& error);
 

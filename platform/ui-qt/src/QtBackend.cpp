@@ -28,6 +28,7 @@
 #include <QtCore/QMetaObject>
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
+#include <QtCore/QStringList>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QCursor>
 #include <QtGui/QDragEnterEvent>
@@ -733,7 +734,14 @@ public:
     void setFrame(const Rect& f) override { widget->placeFrame(f); }
     void setMenuBar(Menu* menu) override
     {
-        delete widget->bar;
+        // The bar goes once the toolkit is back in its event loop, never
+        // here: a choice in one of its menus (Close, Quit) takes the bar
+        // away while that menu is still handling the click, and deleting
+        // the bar deletes that menu under its own handler.
+        if (widget->bar) {
+            widget->bar->hide();
+            widget->bar->deleteLater();
+        }
         widget->bar = nullptr;
         if (menu) {
             widget->bar = new QMenuBar(widget);
@@ -1371,5 +1379,109 @@ int paintCount(const Window& window) { return peerOf(window).widget->paints; }
 QMenuBar* menuBarOf(const Window& window) { return peerOf(window).widget->bar; }
 
 QMenu* popUpOf(const Menu& menu) { return popUps().value(&menu).data(); }
+
+namespace {
+
+void sendPointer(QWidget* to, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, QPointF(at), QPointF(to->mapToGlobal(at)), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(to, &event);
+}
+
+/// The title an item shows, without the key beside it.
+QString shownTitle(const QAction* action) { return action->text().section('\t', 0, 0); }
+
+/// Of the items shown, the one whose title begins `rest` (the whole of it,
+/// or up to a "/"; a title may hold a "/" itself): the longest. `used` is
+/// its title's length.
+QAction* itemBeginning(const QList<QAction*>& actions, const QString& rest, qsizetype& used)
+{
+    QAction* found = nullptr;
+    for (QAction* action : actions) {
+        if (action->isSeparator() || !action->isVisible())
+            continue;
+        const QString title = shownTitle(action);
+        if (title.isEmpty() || !rest.startsWith(title) || (rest.size() > title.size() && rest.at(title.size()) != '/'))
+            continue;
+        if (!found || title.size() > used) {
+            found = action;
+            used = title.size();
+        }
+    }
+    return found;
+}
+
+std::string titlesOf(const QList<QAction*>& actions)
+{
+    QStringList titles;
+    for (const QAction* action : actions)
+        if (!action->isSeparator() && action->isVisible() && !shownTitle(action).isEmpty())
+            titles << shownTitle(action);
+    return titles.join(", ").toStdString();
+}
+
+} // namespace
+
+bool chooseFromMenuBar(Window& window, const std::string& path, std::string& error)
+{
+    QMenuBar* bar = menuBarOf(window);
+    if (!bar || !bar->isVisible() || !peerOf(window).widget->isVisible()) {
+        error = "the window shows no menu bar";
+        return false;
+    }
+    std::vector<QPointer<QMenu>> opened;
+    auto fail = [&](std::string why) {
+        for (auto it = opened.rbegin(); it != opened.rend(); ++it)
+            if (*it)
+                (*it)->hide();
+        error = std::move(why);
+        return false;
+    };
+    QString rest = QString::fromStdString(path);
+    qsizetype used = 0;
+    QAction* title = itemBeginning(bar->actions(), rest, used);
+    if (!title || !title->menu())
+        return fail("no menu item '" + path + "' (the menu bar holds " + titlesOf(bar->actions()) + ")");
+    // The title pressed in the bar opens its menu (made from the items as
+    // they stand).
+    const QPoint onTitle = bar->actionGeometry(title).center();
+    sendPointer(bar, QEvent::MouseMove, onTitle, Qt::NoButton, Qt::NoButton);
+    sendPointer(bar, QEvent::MouseButtonPress, onTitle, Qt::LeftButton, Qt::LeftButton);
+    QMenu* menu = title->menu();
+    std::string where = shownTitle(title).toStdString();
+    for (;;) {
+        if (!menu->isVisible())
+            return fail("the menu '" + where + "' did not open");
+        opened.emplace_back(menu);
+        rest = rest.mid(used);
+        if (rest.isEmpty())
+            return fail("'" + path + "' is a menu, not one of its items (" + titlesOf(menu->actions()) + ")");
+        rest = rest.mid(1);
+        QAction* item = itemBeginning(menu->actions(), rest, used);
+        if (!item)
+            return fail("no menu item '" + path + "' (" + where + " holds " + titlesOf(menu->actions()) + ")");
+        if (!item->isEnabled())
+            return fail("the menu item '" + path + "' is disabled");
+        // The pointer comes over the item (a menu takes no click before
+        // the pointer has moved in it), then presses and releases.
+        const QPoint on = menu->actionGeometry(item).center();
+        for (int move = 0; move < 8; ++move)
+            sendPointer(menu, QEvent::MouseMove, on, Qt::NoButton, Qt::NoButton);
+        sendPointer(menu, QEvent::MouseButtonPress, on, Qt::LeftButton, Qt::LeftButton);
+        QMenu* sub = item->menu();
+        if (!sub) {
+            // The choice: its command runs now, under the menu's release.
+            sendPointer(menu, QEvent::MouseButtonRelease, on, Qt::LeftButton, Qt::NoButton);
+            return true;
+        }
+        // A submenu opens after the toolkit's short delay.
+        QDeadlineTimer deadline(10000);
+        while (!sub->isVisible() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        sendPointer(menu, QEvent::MouseButtonRelease, on, Qt::LeftButton, Qt::NoButton);
+        where += "/" + shownTitle(item).toStdString();
+        menu = sub;
+    }
+}
 
 } // namespace ui::qt

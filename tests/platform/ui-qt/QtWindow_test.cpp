@@ -10,6 +10,7 @@
 #include <runtime/NotificationCenter.h>
 #include <ui/GLView.h>
 #include <ui/Gesture.h>
+#include <ui/Menu.h>
 #include <ui/Window.h>
 
 #include <rasterine/Context.h>
@@ -27,7 +28,10 @@
 #include <QtGui/QSurfaceFormat>
 #include <QtGui/qopenglcontext_platform.h>
 #include <QtTest/QTest>
+#include <QtCore/QPointer>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
@@ -571,4 +575,75 @@ TEST_F(QtWindowTest, AGLViewDrawsAfreshWhenItNeedsDisplayAndWhenDisplayedNow)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     ASSERT_GT(view->draws, drawn) << "the GL view never drew again";
     EXPECT_EQ(centre(), (std::array<int, 3>{0, 0, 255}));
+}
+
+// Menu bar items are chosen by their path of titles with the pointer, as a
+// user's would be, into submenus too (a title may hold a "/"); a path that
+// leads nowhere is named with what the menu where it went astray holds. A
+// choice that closes its window takes the bar away while the menu still
+// handles the click: the bar and its menus go once the toolkit's loop turns
+// again, never under that handler (deleted there, the menu would go on
+// writing into freed memory).
+TEST_F(QtWindowTest, MenuBarItemsAreChosenByTheirPathsAndAClosingChoiceLeavesTheBarUntilTheLoopTurns)
+{
+    Application app(*backend, loop);
+    std::vector<std::string> chosen;
+    app.addCommand("recent:", [&chosen](void*) { chosen.push_back("recent"); });
+    app.addCommand("save:", [&chosen](void*) { chosen.push_back("save"); });
+    auto recent = std::make_shared<Menu>("Open Recent");
+    recent->addItem("In/Out", "recent:");
+    auto recentItem = std::make_shared<MenuItem>("Open Recent", "");
+    recentItem->setSubmenu(recent);
+    auto file = std::make_shared<Menu>("File");
+    file->addItem("Save", "save:", "s", kCommandKeyMask);
+    file->addItem(recentItem);
+    file->addItem("Revert", "nobodyAnswers:");
+    file->addItem(MenuItem::separator());
+    file->addItem("Close", "performClose:", "w", kCommandKeyMask);
+    auto fileItem = std::make_shared<MenuItem>("File", "");
+    fileItem->setSubmenu(file);
+    auto main = std::make_shared<Menu>();
+    main->addItem(fileItem);
+    app.setMainMenu(main);
+
+    Window w(app, Rect(0, 0, 300, 200));
+    w.addCommand("performClose:", [&w](void*) { w.performClose(); });
+    w.makeKeyAndOrderFront();
+    ASSERT_TRUE(qt::waitUntilDrawn(w));
+    QPointer<QMenuBar> bar = qt::menuBarOf(w);
+    ASSERT_TRUE(bar) << "the main window shows no menu bar";
+
+    struct Case {
+        const char* path;
+        const char* error; // empty: chosen
+    };
+    const Case cases[] = {
+        {"File/Save", ""},
+        {"File/Open Recent/In/Out", ""},
+        {"File/Sav", "no menu item 'File/Sav' (File holds Save, Open Recent, Revert, Close)"},
+        {"Edit/Undo", "no menu item 'Edit/Undo' (the menu bar holds File)"},
+        {"File/Open Recent/Out", "no menu item 'File/Open Recent/Out' (File/Open Recent holds In/Out)"},
+        {"File/Open Recent", "'File/Open Recent' is a menu, not one of its items (In/Out)"},
+        {"File/Revert", "the menu item 'File/Revert' is disabled"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string error;
+        EXPECT_EQ(qt::chooseFromMenuBar(w, c.path, error), *c.error == '\0');
+        EXPECT_EQ(error, c.error);
+        qt::processEvents();
+        for (QMenu* menu : bar->findChildren<QMenu*>())
+            EXPECT_FALSE(menu->isVisible()) << "the menu " << menu->title().toStdString() << " stayed open";
+    }
+    EXPECT_EQ(chosen, (std::vector<std::string>{"save", "recent"}));
+
+    std::string error;
+    ASSERT_TRUE(qt::chooseFromMenuBar(w, "File/Close", error)) << error;
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(qt::menuBarOf(w), nullptr) << "a hidden window keeps no bar";
+    EXPECT_TRUE(bar) << "the bar was deleted under its menu's click";
+    qt::processEvents();
+    EXPECT_FALSE(bar) << "the bar outlived the loop's next turn";
+    EXPECT_FALSE(qt::chooseFromMenuBar(w, "File/Save", error));
+    EXPECT_EQ(error, "the window shows no menu bar");
 }

@@ -93,5 +93,16 @@ UI_QT_EXPORT int paintCount(const Window& window);
 UI_QT_EXPORT QMenuBar* menuBarOf(const Window& window);
 /// The QMenu that shows a pop-up menu now, or null.
 UI_QT_EXPORT QMenu* popUpOf(const Menu& menu);
+/// Chooses the item of the window's menu bar at `path`: the titles from the
+/// bar down, as the bar and its menus show them, separated by "/"
+/// ("File/Quit", "Object/Add Light Setup/Three Point"). The pointer does
+/// what a user's would: it presses the title in the bar, which opens its
+/// menu, goes over each submenu's item until the submenu opens, and clicks
+/// the item; its command has run when this returns. False with `error`
+/// (the menus taken down) when the window shows no bar, the path names no
+/// item shown there (the error names the path and what the menu where it
+/// went wrong holds), names a menu rather than an item, or names an item
+/// that is disabled.
+UI_QT_EXPORT bool chooseFromMenuBar(Window& window, const std::string& path, std::string& error);
 
 } // namespace ui::qt
