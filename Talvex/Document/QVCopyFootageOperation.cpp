@@ -51,22 +51,6 @@ struct FileDescriptor {
     }
 };
 
-std::string destinationFolderOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-std::string destinationNameOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Copies the rest of `in` to `out`: in-kernel where the file systems allow,
 // else through a buffer.
 bool copyContents(int in, int out, std::uint64_t size)
