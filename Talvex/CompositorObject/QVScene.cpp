@@ -684,25 +684,12 @@ void QVScene::sceneDidChange()
 void QVScene::destroyAllPlugins()
 {
     // Every plug-in object goes before the scene's objects do: a plug-in
-    // may still call into the channels it was given.
-    std::set<QVExtendaSharedBase*> destroyed;
-    auto destroy = [&destroyed](QVExtendaSharedBase* instance) {
-        if (instance && destroyed.insert(instance).second)
+    // may still call into the channels it was given. One walk over every
+    // object (nodes, masks, effects, behaviours) meets each once, however
+    // deeply groups nest.
+    for (auto it = begin_all(); it != end_all(); ++it)
+        if (auto* instance = dynamic_cast<QVExtendaSharedBase*>(*it))
             instance->destroyPluginInstance();
-    };
-    auto visit = [&destroy](QVSceneNode* node, auto& self) -> void {
-        if (!node)
-            return;
-        destroy(dynamic_cast<QVExtendaSharedBase*>(node));
-        for (QVEffect* effect : node->getEffects())
-            destroy(dynamic_cast<QVExtendaSharedBase*>(effect));
-        for (QVSceneNode* mask : node->maskList())
-            self(mask, self);
-        for (auto sub = node->begin(); sub != node->end(); ++sub)
-            self(*sub, self);
-    };
-    for (QVSceneNode* root : _rootNodes)
-        visit(root, visit);
 }
 
 // =============================================================================================

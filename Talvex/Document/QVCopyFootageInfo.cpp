@@ -13,10 +13,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <set>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -312,24 +319,86 @@ void QVCopyFootageInfo::renameClashingDestinations(QVCopyFootageMap& map, const 
     std::map<std::string, std::vector<QVCopyFootageInfo*>> groups;
     for (auto& entry : map)
         groups[clashKeyOf(leafNameOf(urlPathOf(entry.second._destinationURL)))].push_back(&entry.second);
-    std::set<std::string> used = present;
+    // The names records hold; the folder's files are looked at per name.
+    std::set<std::string> claimed;
     for (const auto& group : groups)
-        used.insert(group.first);
+        claimed.insert(group.first);
+    // Whether the folder's file of that name is no obstacle for info: none
+    // there, or a finished copy of its own source.
+    auto freeFor = [&present](const QVCopyFootageInfo& info, const std::string& folder, const std::string& name) {
+        if (!isTaken(name, present))
+            return true;
+        return !info._sourceURL.isSequence() && present.count(name) &&
+               isFinishedCopy(urlPathOf(info._sourceURL), joinFolderAndName(folder, name));
+    };
     for (const auto& group : groups) {
         bool first = true;
         for (QVCopyFootageInfo* info : group.second) {
+            const std::string folder = parentFolderOf(urlPathOf(info->_destinationURL));
             // The first of a group keeps its name unless a file of that name
-            // is already in the folder.
-            const bool keeps = first && !isTaken(leafNameOf(urlPathOf(info->_destinationURL)), present);
+            // is already in the folder (other than its copy).
+            const bool keeps = first && freeFor(*info, folder, leafNameOf(urlPathOf(info->_destinationURL)));
             first = false;
             if (keeps)
                 continue;
-            const std::string name = uniqueDestinationName(group.first, used);
-            used.insert(name);
-            const std::string folder = parentFolderOf(urlPathOf(info->_destinationURL));
+            std::set<std::string> passed = claimed;
+            std::string name = uniqueDestinationName(group.first, passed);
+            while (!freeFor(*info, folder, name)) {
+                passed.insert(name);
+                name = uniqueDestinationName(group.first, passed);
+            }
+            claimed.insert(name);
             info->_destinationURL = KWURL(KWString::fromUTF8(joinFolderAndName(folder, name)));
         }
     }
+}
+
+bool QVCopyFootageInfo::isFinishedCopy(const std::string& source, const std::string& destination)
+{
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0)
+        return false;
+    const int copy = ::open(destination.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    bool same = false;
+    struct stat a {}, b {};
+    if (copy >= 0 && ::fstat(in, &a) == 0 && ::fstat(copy, &b) == 0 && S_ISREG(a.st_mode) && S_ISREG(b.st_mode) &&
+        a.st_size == b.st_size) {
+        if (a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
+            same = true;
+        } else {
+            constexpr std::size_t kChunk = 1 << 20;
+            std::vector<char> left(kChunk), right(kChunk);
+            auto fill = [](int fd, char* into, std::size_t size) -> ssize_t {
+                std::size_t got = 0;
+                while (got < size) {
+                    const ssize_t n = ::read(fd, into + got, size - got);
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n < 0)
+                        return -1;
+                    if (n == 0)
+                        break;
+                    got += static_cast<std::size_t>(n);
+                }
+                return static_cast<ssize_t>(got);
+            };
+            same = true;
+            for (;;) {
+                const ssize_t x = fill(in, left.data(), kChunk);
+                const ssize_t y = fill(copy, right.data(), kChunk);
+                if (x < 0 || x != y || std::memcmp(left.data(), right.data(), static_cast<std::size_t>(x)) != 0) {
+                    same = false;
+                    break;
+                }
+                if (x == 0)
+                    break;
+            }
+        }
+    }
+    if (copy >= 0)
+        ::close(copy);
+    ::close(in);
+    return same;
 }
 
 void QVCopyFootageInfo::updateSizes(QVCopyFootageMap& map, bool forceUpdate)

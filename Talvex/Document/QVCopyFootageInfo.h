@@ -94,8 +94,16 @@ public:
     /// folder: records are grouped by clashKeyOf; the first of each group
     /// keeps its name (unless `present`, the files already in the folder,
     /// holds it) and the others take the first uniqueDestinationName of the
-    /// group's name not yet used by any record or present file.
+    /// group's name not yet used by any record or present file. A present
+    /// file that is a finished copy of the record's source (isFinishedCopy)
+    /// does not stand in the record's way: the record takes that name, and
+    /// the copy is reused, so that a collect run again after a stopped one
+    /// copies nothing twice.
     static void renameClashingDestinations(QVCopyFootageMap& map, const std::set<std::string>& present);
+    /// Whether `destination` already holds a finished copy of the file
+    /// `source`: a regular file (never a link) of the same size and the
+    /// same bytes.
+    static bool isFinishedCopy(const std::string& source, const std::string& destination);
     /// The size of a file, or the sum of every frame file of a sequence;
     /// none when the file, or any one frame, cannot be read.
     static std::optional<std::uint64_t> measureSource(const KWURL& source);

@@ -2,14 +2,16 @@
 
 #include <runtime/DispatchQueue.h>
 
+#include <Talvex/Document/QVCopyFootageInfo.h>
+
 #include <kernwell/KWException.h>
+#include <kernwell/KWFileWriteStream.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <string>
 #include <utility>
 
@@ -48,41 +50,6 @@ struct FileDescriptor {
             ::close(fd);
     }
 };
-
-std::string destinationFolderOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-std::string destinationNameOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Creates a new, empty file beside `destination` with a name nobody else
-// uses; answers its descriptor (or -1 with errno set) and its path.
-int createTemporaryBeside(const std::string& destination, mode_t mode, std::string& path)
-{
-    static thread_local std::mt19937_64 random{std::random_device{}()};
-    const std::string folder = destinationFolderOf(destination);
-    const std::string base = destinationNameOf(destination);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[24];
-        std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
-        path = folder + "/." + base + "." + suffix + ".part";
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
 
 // Copies the rest of `in` to `out`: in-kernel where the file systems allow,
 // else through a buffer.
@@ -270,20 +237,34 @@ bool QVCopyFootageOperation::copyFile(const std::string& source, const std::stri
             return fail(error, EEXIST, "\"" + destination + "\" exists");
         if (S_ISDIR(destinationStatus.st_mode))
             return fail(error, EISDIR, "\"" + destination + "\" is a folder");
+        // A copy an earlier run finished (a run stopped before it saved
+        // the project) is kept as it is.
+        if (QVCopyFootageInfo::isFinishedCopy(source, destination))
+            return true;
     } else if (errno != ENOENT) {
         return fail(error, errno, "Cannot look at \"" + destination + "\"");
     }
 
-    std::string temporary;
-    FileDescriptor out(createTemporaryBeside(destination, sourceStatus.st_mode & 0777, temporary));
-    if (out.fd < 0)
+    // The hidden temporary ".NAME.XXXXXX" is held locked while it fills: a
+    // stop by signal removes it with the other files being written, and a
+    // later run removes one that a killed run left.
+    const KWLockedTemporary held(destination);
+    const std::string& temporary = held.path();
+    if (temporary.empty())
         return fail(error, errno, "Cannot create a file beside \"" + destination + "\"");
+    FileDescriptor out(::open(temporary.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
     auto discard = [&](int code, const std::string& what) {
         ::unlink(temporary.c_str());
         return fail(error, code, what);
     };
+    if (out.fd < 0)
+        return discard(errno, "Cannot create a file beside \"" + destination + "\"");
     if (!copyContents(in.fd, out.fd, static_cast<std::uint64_t>(sourceStatus.st_size)))
         return discard(errno, "Cannot copy \"" + source + "\" to \"" + destination + "\"");
+    // Asked once the bytes are out, as every whole-file write asks before
+    // its rename.
+    if (KWFileWriteStream::askStopTest())
+        return discard(ECANCELED, "The copy to \"" + destination + "\" was stopped");
     // The umask applied at creation; the copy gets the source's permissions.
     ::fchmod(out.fd, sourceStatus.st_mode & 07777 & ~mode_t(S_ISUID | S_ISGID));
     if (::close(out.fd) != 0) {

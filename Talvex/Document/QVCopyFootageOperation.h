@@ -86,7 +86,9 @@ public:
     /// Copies the file `source` to `destination`, replacing it when
     /// `overwrite` (else an existing destination fails with EEXIST), through a
     /// temporary file in the destination's folder that is renamed into place.
-    /// The same file under both paths is a success that touches nothing.
+    /// The same file under both paths is a success that touches nothing, and
+    /// so is a destination that already holds a finished copy of the source
+    /// (QVCopyFootageInfo::isFinishedCopy).
     /// On failure fills `error` (when given) and leaves no temporary file.
     static bool copyFile(const std::string& source, const std::string& destination, bool overwrite,
                          QVCopyFootageError* error);

@@ -1051,8 +1051,16 @@ bool QVDocument::refuseNewerFile(KWSerializerReadStream& stream, const KWString&
 {
     if (!documentIsHosted())
         showNewerVersionAlert(versionText);
-    _readError = KWString::ssprintf("The project was saved by a newer version (%s) and cannot be opened",
-                                    versionText.toUTF8().c_str());
+    // The file's format version is what decides: named with the newest this
+    // version reads.
+    const std::string format =
+        _rootVersionText.empty() ? std::to_string(_majorVersion) + "." + std::to_string(_minorVersion) : _rootVersionText;
+    const std::string version = versionText.toUTF8();
+    const std::string by = version.empty() || version == format ? std::string() : " (" + version + ")";
+    _readError = KWString::ssprintf("The project was saved by a newer version%s in project format %s, newer than "
+                                    "the %u.%u this version reads, and cannot be opened",
+                                    by.c_str(), format.c_str(), unsigned(kCurrentMajorVersion),
+                                    unsigned(kCurrentMinorVersion));
     stream.abort();
     return false;
 }
@@ -1243,6 +1251,15 @@ bool QVDocument::parseEnd(KWSerializerReadStream& stream)
         return true;
     QVDocumentSceneSettings settings;
     gDocumentSceneHooks.getSettings(_scene, settings);
+    // The scene keeps its size in signed numbers: a negative one is no size
+    // a scene can be drawn at.
+    const auto width = static_cast<std::int32_t>(settings.width), height = static_cast<std::int32_t>(settings.height);
+    if (width < 0 || height < 0) {
+        _readError = KWString::ssprintf("the scene's size, %d x %d, is negative: no picture has that size", width,
+                                        height);
+        stream.abort();
+        return false;
+    }
     if (settings.width == 0 || settings.height == 0 || settings.frameRate == 0.0 || settings.pixelAspectRatio == 0.0) {
         QVDocumentPresetSettings preset;
         if (!(gDefaultPresetHook && gDefaultPresetHook(preset))) {

@@ -241,7 +241,9 @@ int mixdown(const AudioOptions& o, QVScene& scene)
     std::string why;
     if (!rangeFromOptions(o, scene, rate, range, why))
         return audioUsageError(why);
-    if (!o.overwrite && std::filesystem::exists(o.output)) {
+    // Any entry of that name counts, a link to nothing too: the output
+    // replaces the entry, never what a link names.
+    if (!o.overwrite && std::filesystem::exists(std::filesystem::symlink_status(o.output))) {
         std::fprintf(stderr, "plexa: %s: exists; give --overwrite to replace it\n", o.output);
         return 4;
     }

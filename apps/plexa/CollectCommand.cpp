@@ -116,6 +116,38 @@ private:
     std::set<std::string> _mediaBefore;
 };
 
+/// Why a collect into dir must not write through folder (DIR/NAME or its
+/// Media folder): a symbolic link whose folder is not inside dir would take
+/// the copies elsewhere. Empty when folder is no link, or one that stays
+/// inside dir.
+std::string linkOutOf(const std::string& dir, const std::string& folder)
+{
+    struct stat info{};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return {};
+    const std::string inside = rt::FileSystem::resolvePath(dir);
+    const std::string target = rt::FileSystem::resolvePath(folder);
+    if (!inside.empty() && !target.empty() && target != inside && rt::FileSystem::isInside(inside, target))
+        return {};
+    return folder + ": a symbolic link to " + (target.empty() ? std::string("nothing that exists") : target) +
+           ", out of " + dir + "; collect into another folder";
+}
+
+/// The files a stopped or killed collect was copying into media: hidden
+/// ".NAME.XXXXXX" temporaries that no living run holds. Removed, each named
+/// on standard error.
+void removeStaleCopies(const std::string& media)
+{
+    std::vector<std::string> names;
+    for (const std::string& entry : rt::FileSystem::listFolder(media)) {
+        constexpr std::size_t kRandom = 6;
+        if (entry.size() > 2 + kRandom + 1 && entry[0] == '.' && entry[entry.size() - kRandom - 1] == '.')
+            names.push_back(rt::FileSystem::join(media, entry.substr(1, entry.size() - kRandom - 2)));
+    }
+    if (!names.empty())
+        RenderOutput::removeStaleTemporaries(names, true);
+}
+
 std::string sizeText(std::uint64_t bytes)
 {
     return QVCopyFootage::fileSizeStringFromNumBytes(bytes);
@@ -267,6 +299,11 @@ int collectCommand(int argc, char** argv)
         std::fprintf(stderr, "plexa: %s: exists; collect into another folder\n", project.c_str());
         return 4;
     }
+    for (const std::string& target : {folder, media})
+        if (const std::string why = linkOutOf(dir, target); !why.empty()) {
+            std::fprintf(stderr, "plexa: %s\n", why.c_str());
+            return 4;
+        }
 
     HeadlessSession session(HeadlessSession::Application::headless);
     rt::PollLoop loop;
@@ -297,6 +334,9 @@ int collectCommand(int argc, char** argv)
         std::fprintf(stderr, "plexa: %s\n", why.c_str());
         return 4;
     }
+    // What a stopped run was copying goes; the copies it finished stay and
+    // are reused.
+    removeStaleCopies(media);
 
     QVCopyFootage& copier = QVCopyFootage::sharedInstance();
     if (progress)

@@ -127,9 +127,11 @@ std::string jsonText(const std::string& text)
 
 int refuseOutput(const char* in, const char* out, bool overwrite)
 {
-    struct stat inInfo{}, outInfo{};
-    const bool outExists = ::stat(out, &outInfo) == 0;
-    if (outExists && ::stat(in, &inInfo) == 0 && inInfo.st_dev == outInfo.st_dev && inInfo.st_ino == outInfo.st_ino) {
+    struct stat inInfo{}, outInfo{}, entry{};
+    // Any entry of that name is replaced, a link too (dangling or not).
+    const bool outExists = ::lstat(out, &entry) == 0;
+    if (outExists && ::stat(out, &outInfo) == 0 && ::stat(in, &inInfo) == 0 && inInfo.st_dev == outInfo.st_dev &&
+        inInfo.st_ino == outInfo.st_ino) {
         std::fprintf(stderr, "plexa: %s: the output is the input; write to another file\n", out);
         return 4;
     }

@@ -892,10 +892,43 @@ int renderMovieOfRange(const RenderOptions& o, QVDocument& document, const Frame
     return code == 0 && fontsMissing ? 1 : code;
 }
 
+/// A stop that came while the names were checked: nothing rendered, every
+/// frame not skipped is one not written (with --json each is listed, the
+/// names not yet checked made for the list). The exit code for the signal.
+int renderStoppedWhileChecking(const RenderOptions& o, QVScene& scene, const RenderPattern& pattern,
+                               const std::vector<long long>& frames, std::vector<FrameReport>& reports,
+                               RunReport& run)
+{
+    const std::size_t checked = reports.size();
+    std::size_t notWritten = frames.size() - checked;
+    for (FrameReport& r : reports)
+        if (!r.skipped) {
+            r.notRendered = true;
+            ++notWritten;
+        }
+    run.interruptedBy = RenderInterruption::requested();
+    std::fprintf(stderr, "plexa: render: stopped by %s: 0 frames written, %zu not written\n",
+                 RenderInterruption::nameOf(run.interruptedBy), notWritten);
+    if (o.json) {
+        for (std::size_t i = checked; i < frames.size(); ++i) {
+            FrameReport r;
+            r.frame = frames[i];
+            r.time = scene.getTimeForFrame(static_cast<double>(frames[i]));
+            r.file = pattern.fileFor(frames[i]);
+            r.notRendered = true;
+            reports.push_back(std::move(r));
+        }
+        printJSON(reports, run, o.file, o.node);
+    }
+    return RenderInterruption::exitCodeFor(run.interruptedBy);
+}
+
 /// Every frame's name, checked before anything is rendered (nothing is
 /// rendered when one would be refused), the names' folders made once each,
 /// then what killed runs left beside these frames removed. -1, or the exit
-/// code (4) when a name is refused or a folder cannot be made.
+/// code (4) when a name is refused or a folder cannot be made. A stop
+/// request ends the checks at once (the exit code for the signal, the run
+/// reported as stopped).
 int renderNameFrames(const RenderOptions& o, QVScene& scene, const RenderPattern& pattern,
                      const std::vector<long long>& frames, RenderInterruption& interruption,
                      std::vector<FrameReport>& reports, RunReport& run)
@@ -903,6 +936,8 @@ int renderNameFrames(const RenderOptions& o, QVScene& scene, const RenderPattern
     bool refused = false;
     for (const long long frame : frames) {
         interruption.testPoint(frame, RenderInterruption::Stage::checking);
+        if (RenderInterruption::requested())
+            return renderStoppedWhileChecking(o, scene, pattern, frames, reports, run);
         FrameReport r;
         r.frame = frame;
         r.time = scene.getTimeForFrame(static_cast<double>(frame));
@@ -923,11 +958,15 @@ int renderNameFrames(const RenderOptions& o, QVScene& scene, const RenderPattern
         return 4;
     std::string lastFolder;
     for (const FrameReport& r : reports) {
+        if (RenderInterruption::requested())
+            return renderStoppedWhileChecking(o, scene, pattern, frames, reports, run);
         const std::string folder = std::filesystem::path(r.file).parent_path().string();
         if (folder != lastFolder && !OutputFolder::prepareFor(r.file))
             return 4;
         lastFolder = folder;
     }
+    if (RenderInterruption::requested())
+        return renderStoppedWhileChecking(o, scene, pattern, frames, reports, run);
     std::vector<std::string> names;
     for (const FrameReport& r : reports)
         names.push_back(r.file);
@@ -1244,14 +1283,6 @@ int renderCommand(int argc, char** argv)
                           std::to_string(chosen.size()));
     const std::vector<long long> frames = FrameSelection::chunkOf(chosen, chunk);
 
-    // From here a stop request ends the run: during the checks nothing is
-    // rendered, the frames in flight later are given up (their renders ask
-    // the abort test while they draw), and no file is left half written.
-    RenderInterruption interruption;
-    std::vector<FrameReport> reports;
-    if (const int code = renderNameFrames(o, *scene, *pattern, frames, interruption, reports, run); code >= 0)
-        return code;
-
     VxRenderingTechnology technology = renderTechnologyOf(o);
     // Unless --depth says, frames render deep enough for the files: 16-bit
     // integer samples need float (half carries 11 bits), half files half.
@@ -1260,13 +1291,21 @@ int renderCommand(int argc, char** argv)
         if (needed > technology.getBitsPerChannel())
             technology.setBitDepth(needed == 16 ? KWBitDepth::k16Bit : KWBitDepth::k32Bit);
     }
-    renderLimitPlugInCalls(o);
     run.depth = technology.getBitsPerChannel();
     if (fileEncoding) {
         run.format = RenderOutput::formatName(fileEncoding->format);
         run.bits = fileEncoding->bits;
     }
     run.threads = technology.getNumberOfCoresToUse();
+
+    // From here a stop request ends the run: during the checks nothing is
+    // rendered, the frames in flight later are given up (their renders ask
+    // the abort test while they draw), and no file is left half written.
+    RenderInterruption interruption;
+    std::vector<FrameReport> reports;
+    if (const int code = renderNameFrames(o, *scene, *pattern, frames, interruption, reports, run); code >= 0)
+        return code;
+    renderLimitPlugInCalls(o);
 
     RenderFrame renderer(document, technology, o.scale, o.quality);
     renderer.setAbortTest(&RenderInterruption::abortTest);
@@ -1285,9 +1324,14 @@ int renderCommand(int argc, char** argv)
     renderReportEnd(pass, run.interruptedBy);
     const bool mediaMissing = renderCollectFrameNotes(*scene, reports);
     QVExtendaRenderReport::setCollecting(false);
-    std::vector<std::pair<long long, std::vector<std::string>>> skipped;
-    for (const FrameReport& r : reports)
+    std::vector<std::pair<long long, std::vector<std::string>>> skipped, failedInWritten;
+    for (const FrameReport& r : reports) {
         skipped.emplace_back(r.frame, r.skippedPlugins);
+        // A frame that failed as a whole is listed already.
+        if (!r.skipped && !r.notRendered && r.error.empty())
+            failedInWritten.emplace_back(r.frame, r.failedPlugins);
+    }
+    const bool effectsFailed = reportFailedEffects(o.file, failedInWritten);
     const bool effectsDropped = reportDroppedEffects(o.file, skipped);
     run.programsBuilt = VxMaterial::programsBuilt();
     if (o.json)
@@ -1296,7 +1340,9 @@ int renderCommand(int argc, char** argv)
         printStats(reports, run);
     if (run.interruptedBy)
         return RenderInterruption::exitCodeFor(run.interruptedBy);
-    return pass.failed || fontsMissing || effectsDropped || (mediaMissing && !o.allowMissingMedia) ? 1 : 0;
+    return pass.failed || fontsMissing || effectsFailed || effectsDropped || (mediaMissing && !o.allowMissingMedia)
+               ? 1
+               : 0;
 }
 
 } // namespace plexa

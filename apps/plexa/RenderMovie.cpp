@@ -78,22 +78,55 @@ int checkMovieOptions(const char* output, const char* codecName, bool chunk, boo
     return -1;
 }
 
-bool reportDroppedEffects(const char* file, const std::vector<std::pair<long long, std::vector<std::string>>>& skipped)
+namespace {
+
+/// Each effect named in `perFrame` with the frames that name it, in the
+/// order of their first frame.
+std::vector<std::pair<std::string, std::vector<long long>>> framesByEffect(
+    const std::vector<std::pair<long long, std::vector<std::string>>>& perFrame)
 {
-    std::vector<std::pair<std::string, std::vector<long long>>> dropped;
-    for (const auto& [frame, names] : skipped)
+    std::vector<std::pair<std::string, std::vector<long long>>> effects;
+    for (const auto& [frame, names] : perFrame)
         for (const std::string& name : names) {
-            auto it = std::find_if(dropped.begin(), dropped.end(), [&](const auto& d) { return d.first == name; });
-            if (it == dropped.end())
-                it = dropped.insert(dropped.end(), {name, {}});
+            auto it = std::find_if(effects.begin(), effects.end(), [&](const auto& d) { return d.first == name; });
+            if (it == effects.end())
+                it = effects.insert(effects.end(), {name, {}});
             it->second.push_back(frame);
         }
+    return effects;
+}
+
+/// The first eight frames, then how many there are in all.
+std::string shortFrameList(const std::vector<long long>& frames)
+{
+    std::string list;
+    for (std::size_t i = 0; i < frames.size() && i < 8; ++i)
+        list += (i ? ", " : "") + std::to_string(frames[i]);
+    if (frames.size() > 8)
+        list += ", ... (" + std::to_string(frames.size()) + " frames)";
+    return list;
+}
+
+} // namespace
+
+bool reportFailedEffects(const char* file, const std::vector<std::pair<long long, std::vector<std::string>>>& failed)
+{
+    const auto effects = framesByEffect(failed);
+    for (const auto& [name, frames] : effects) {
+        const char* plural = frames.size() == 1 ? "" : "s";
+        std::fprintf(stderr,
+                     "plexa: %s: effect \"%s\" failed to render in frame%s %s: its plug-in's failure picture is in "
+                     "the frame%s\n",
+                     file, name.c_str(), plural, shortFrameList(frames).c_str(), plural);
+    }
+    return !effects.empty();
+}
+
+bool reportDroppedEffects(const char* file, const std::vector<std::pair<long long, std::vector<std::string>>>& skipped)
+{
+    const auto dropped = framesByEffect(skipped);
     for (const auto& [name, frames] : dropped) {
-        std::string list;
-        for (std::size_t i = 0; i < frames.size() && i < 8; ++i)
-            list += (i ? ", " : "") + std::to_string(frames[i]);
-        if (frames.size() > 8)
-            list += ", ... (" + std::to_string(frames.size()) + " frames)";
+        const std::string list = shortFrameList(frames);
         // A bundle refused at discovery whose manifest offers the effect
         // is named with the reason; otherwise the plug-in may be missing,
         // refused or turned off.
@@ -177,11 +210,12 @@ int renderMovie(const MovieOptions& o, QVDocument& document)
     QVExtendaRenderReport::setCollecting(true);
     const MediaProblemCollection mediaReport;
     const QVMovieExportResult result = exporter.exportMovie(request);
-    std::vector<std::pair<long long, std::vector<std::string>>> skipped;
+    std::vector<std::pair<long long, std::vector<std::string>>> skipped, failed;
     for (long long frame = o.first; frame <= o.last; ++frame) {
         const CMTime time = scene->getTimeForFrame(static_cast<double>(frame));
-        skipped.emplace_back(frame, QVExtendaRenderReport::take(time, CMTimeAdd(time, scene->getFrameDuration()),
-                                                                QVExtendaRenderReport::kSkipped));
+        const CMTime end = CMTimeAdd(time, scene->getFrameDuration());
+        skipped.emplace_back(frame, QVExtendaRenderReport::take(time, end, QVExtendaRenderReport::kSkipped));
+        failed.emplace_back(frame, QVExtendaRenderReport::take(time, end, QVExtendaRenderReport::kFailed));
     }
     QVExtendaRenderReport::setCollecting(false);
     if (progress)
@@ -230,9 +264,10 @@ int renderMovie(const MovieOptions& o, QVDocument& document)
                      FLMovieWriter::nameOfCodec(o.codec), rate,
                      result.soundChannels ? ", with sound" : "");
     }
+    const bool effectsFailed = reportFailedEffects(o.file.c_str(), failed);
     const bool effectsDropped = reportDroppedEffects(o.file.c_str(), skipped);
     const bool mediaLacking = !framesLacking.empty() || !soundLacking.empty();
-    return effectsDropped || (mediaLacking && !o.allowMissingMedia) ? 1 : 0;
+    return effectsFailed || effectsDropped || (mediaLacking && !o.allowMissingMedia) ? 1 : 0;
 }
 
 } // namespace plexa

@@ -55,5 +55,11 @@ int renderMovie(const MovieOptions& options, QVDocument& document);
 /// its render left out. Answers whether there was one: a problem, which
 /// makes the exit status 1.
 bool reportDroppedEffects(const char* file, const std::vector<std::pair<long long, std::vector<std::string>>>& skipped);
+/// Names on standard error, once each, the effects whose plug-in failed to
+/// render in frames that were written all the same (the plug-in's failure
+/// picture, opaque red naming it, is in them), with the frames concerned;
+/// `failed` holds each such frame with its failed effects. Answers whether
+/// there was one: a failed frame, which makes the exit status 1.
+bool reportFailedEffects(const char* file, const std::vector<std::pair<long long, std::vector<std::string>>>& failed);
 
 } // namespace plexa

@@ -6,6 +6,7 @@
 #include "PluginsOption.h"
 #include "RenderInterruption.h"
 
+#include <kernwell/KWFileWriteStream.h>
 #include <pictora/RSNBRenderQueue.h>
 
 #include <cstdio>
@@ -83,6 +84,10 @@ int main(int argc, char** argv)
     // A command stopped by SIGTERM or SIGINT leaves no temporary file of a
     // write behind, whether or not it handles the stop itself.
     plexa::RenderInterruption::removeTemporariesOnStop();
+    // An output replaced with --overwrite replaces whatever entry has its
+    // name: a symbolic link planted there goes, and the file it names, in
+    // another folder, is never written.
+    KWFileWriteStream::setLinkPolicy(KWFileWriteStream::LinkPolicy::replaced);
     // The render workers end before the program does, whatever the command:
     // a worker still compiling a shader in the GL driver while the driver's
     // libraries are torn down at exit crashes the process.

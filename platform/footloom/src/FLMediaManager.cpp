@@ -10,7 +10,37 @@
 #include <imageio/KWImageReader.h>
 #include <kernwell/KWRegularFile.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <string_view>
+
+namespace {
+
+/// What a file named like a movie, a sound or a PDF is not, when its bytes
+/// are none of the media this program reads: "a readable movie"; empty for
+/// other names (a still's name, or none).
+std::string namedKindOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string ext = path.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    auto among = [&ext](std::initializer_list<std::string_view> names) {
+        return std::find(names.begin(), names.end(), ext) != names.end();
+    };
+    if (among({"mov", "mp4", "m4v", "3gp", "3g2", "mj2", "mkv", "webm", "avi", "mxf"}))
+        return "a readable movie";
+    if (among({"wav", "wave", "aif", "aiff", "aifc", "caf", "flac", "mp3", "m4a", "ogg", "oga"}))
+        return "a readable sound file";
+    if (ext == "pdf")
+        return "a readable PDF";
+    return {};
+}
+
+} // namespace
 
 FLMediaManager& FLMediaManager::getInstance()
 {
@@ -68,6 +98,13 @@ std::int32_t FLMediaManager::open(const KWURL& url, std::shared_ptr<FLClip>& cli
     const std::int32_t code = FLStillClip::open(url, limits, still, reason);
     if (code == kFLNoErr)
         clip = std::move(still);
+    // Bytes of no kind this program reads, under a movie's, a sound's or a
+    // PDF's name: said as what the name promised, not as a still.
+    const std::string path = url.getPath().toUTF8();
+    if (code == kFLErrUnsupportedFormat && !reader && reason)
+        if (const std::string kind = namedKindOf(path); !kind.empty())
+            *reason = path + ": not " + kind + " (its contents are no movie, sound, PDF or picture format this "
+                             "program reads)";
     return code;
 }
 

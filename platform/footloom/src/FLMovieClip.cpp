@@ -969,6 +969,15 @@ std::int32_t FLMovieClip::open(const KWURL& url, const FLMediaLimits& limits, st
         return fail(kFLErrTooLarge, std::string("refused: opening it takes longer than the limit of ") + seconds +
                                         " s (the file is damaged, or padded past its media)");
     };
+    // An AIFF that claims 2^31 sample frames or more would reach the
+    // demuxer's error codes ("Device or resource busy" for 2^32 - 16): it
+    // is named for what it is.
+    if (KWRegularFile file(path); file.isOpen()) {
+        if (const FLAiffFrames aiff = FLReadAiffFrames(file); aiff.isAiff && aiff.claimBeyondReader())
+            return fail(kFLErrBadData, "damaged: it claims " + std::to_string(aiff.claimed) + " sample frames but " +
+                                           (aiff.heldKnown ? "holds " + std::to_string(aiff.held)
+                                                           : std::string("no reader counts that many")));
+    }
     const int opened = openUntrustedInput(path, kFormatWhitelist, state->format, &state->openDeadline);
     if (opened < 0 && state->openDeadline.passed())
         return tooSlow();

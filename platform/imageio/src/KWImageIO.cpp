@@ -313,12 +313,22 @@ bool pngDecode(const unsigned char* data, std::size_t size, PNGDecodeInfo* info,
         return false;
     }
     png_infop pngInfo = png_create_info_struct(png);
+    if (!pngInfo) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        std::snprintf(error, 200, "out of memory");
+        return false;
+    }
+    // What the jump back finds: kept in memory, so that no register the
+    // jump restores stands in for them (the message the error handler
+    // wrote must be what the caller sees).
+    png_structp volatile heldPng = png;
+    png_infop volatile heldInfo = pngInfo;
     png_bytep* volatile rows = nullptr;
-    if (!pngInfo || setjmp(png_jmpbuf(png))) {
+    if (setjmp(png_jmpbuf(png))) {
         std::free(rows);
-        png_destroy_read_struct(&png, pngInfo ? &pngInfo : nullptr, nullptr);
-        if (!pngInfo)
-            std::snprintf(error, 200, "out of memory");
+        png_structp failedPng = heldPng;
+        png_infop failedInfo = heldInfo;
+        png_destroy_read_struct(&failedPng, &failedInfo, nullptr);
         return false;
     }
     png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
@@ -435,7 +445,8 @@ std::shared_ptr<KWBitmap> KWImageIO::decodePNG(const void* data, std::size_t siz
             KW_THROW(KWOutOfMemoryException, "PNG image too large for a bitmap");
         if (target.tooLarge)
             KW_THROW(KWIOException, "PNG image too large");
-        KW_THROW(KWIOException, KWString::ssprintf("cannot decode PNG image: %s", error));
+        KW_THROW(KWIOException,
+            KWString::ssprintf("cannot decode PNG image: the file is damaged or cut short (%s)", error));
     }
     return target.bitmap;
 }

@@ -16,6 +16,7 @@
 namespace {
 
 std::atomic<KWFileWriteStream::StopTest> gStopTest{nullptr};
+std::atomic<KWFileWriteStream::LinkPolicy> gLinkPolicy{KWFileWriteStream::LinkPolicy::followed};
 
 // Large enough that a project file goes out in a few system calls.
 constexpr std::size_t kBufferSize = 64 * 1024;
@@ -102,17 +103,21 @@ KWFileWriteStream::KWFileWriteStream(const KWURL& url) : KWByteStream(url)
     if (_destination.empty())
         KW_THROW(KWIOException, "cannot create a file without a path");
 
-    // Saving through a link replaces the file it names, not the link.
     struct stat info;
-    if (::lstat(_destination.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    mode_t mode = 0666 & ~currentUmask();
+    const bool isLink = ::lstat(_destination.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+    const LinkPolicy policy = gLinkPolicy.load();
+    if (isLink && policy == LinkPolicy::followed) {
+        // Saving through a link replaces the file it names, not the link.
         if (char* resolved = ::realpath(_destination.c_str(), nullptr)) {
             _destination = resolved;
             std::free(resolved);
         }
     }
-
-    mode_t mode = 0666 & ~currentUmask();
-    if (::stat(_destination.c_str(), &info) == 0) {
+    // A link that the new file replaces lends it nothing: what it names is
+    // neither looked at nor written.
+    const bool replacesLink = isLink && policy == LinkPolicy::replaced;
+    if (!replacesLink && ::stat(_destination.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode))
             KW_THROW(KWIOException, KWString::ssprintf("cannot create the file %@ (it is a folder)", &path));
         // A file the user cannot write stays protected, as an in-place
@@ -216,6 +221,22 @@ void KWFileWriteStream::discard() noexcept
 void KWFileWriteStream::setStopTest(StopTest test)
 {
     gStopTest.store(test);
+}
+
+bool KWFileWriteStream::askStopTest()
+{
+    const StopTest test = gStopTest.load();
+    return test && test();
+}
+
+void KWFileWriteStream::setLinkPolicy(LinkPolicy policy)
+{
+    gLinkPolicy.store(policy);
+}
+
+KWFileWriteStream::LinkPolicy KWFileWriteStream::linkPolicy()
+{
+    return gLinkPolicy.load();
 }
 
 void KWFileWriteStream::stopWhenAsked()

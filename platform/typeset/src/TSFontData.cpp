@@ -1,5 +1,7 @@
 #include <typeset/TSFontData.h>
 
+#include <kernwell/KWDiagnostics.h>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
@@ -98,6 +100,10 @@ struct TSFontData::Impl {
     unsigned unitsPerEm = 0;
     std::string error;
     TSFontMetrics metrics;
+    /// The font file, once opened: named when its glyphs cannot be read.
+    std::string file;
+    /// Whether a glyph that could not be read was told of (once a font).
+    bool glyphFailureTold = false;
 
     ~Impl()
     {
@@ -115,6 +121,7 @@ struct TSFontData::Impl {
         tried = true;
         Library& lib = library();
         FT_Error status = lib.error;
+        this->file = file;
         if (status == 0) {
             std::lock_guard libraryLock(lib.lock);
             status = FT_New_Face(lib.library, file.c_str(), index, &face);
@@ -195,8 +202,20 @@ struct TSFontData::Impl {
     // With `lock` held and the face open: loads the glyph's unscaled outline.
     bool loadOutline(std::uint16_t glyph)
     {
-        if (glyph >= face->num_glyphs || FT_Load_Glyph(face, glyph, kUnscaledLoad) != 0)
+        if (glyph >= face->num_glyphs)
             return false;
+        if (const FT_Error status = FT_Load_Glyph(face, glyph, kUnscaledLoad); status != 0) {
+            // A damaged glyph table draws nothing: said once a font, or its
+            // text would go blank without a word.
+            if (!glyphFailureTold) {
+                glyphFailureTold = true;
+                const char* why = FT_Error_String(status);
+                KWDiagnostics::write("the font file \"" + file + "\": glyph " + std::to_string(glyph) +
+                                     " cannot be read" + (why ? std::string(" (") + why + ")" : std::string()) +
+                                     ": text in this font draws nothing for the glyphs it cannot read");
+            }
+            return false;
+        }
         return face->glyph->format == FT_GLYPH_FORMAT_OUTLINE;
     }
 };

@@ -177,6 +177,73 @@ TEST_F(CollectCommandTest, ALinkToAFileThatIsNotMediaAFifoAndAFolderAreRefused)
             << refused << "\n" << run.output;
 }
 
+TEST_F(CollectCommandTest, AProjectOrMediaFolderThatLinksOutOfTheDestinationIsRefused)
+{
+    // DIR/NAME or DIR/NAME/Media as a link to a folder elsewhere would take
+    // the copies there: refused, naming the link, nothing written. A link
+    // that stays inside DIR is an ordinary folder of it.
+    const std::string in = project(quoted(still("a.png")));
+    namespace fs = std::filesystem;
+    const std::string elsewhere = _folder + "/elsewhere";
+    fs::create_directories(elsewhere);
+    const struct {
+        const char* link;
+        std::string to;
+        int exitCode;
+    } cases[] = {
+        {"project", elsewhere, 4},
+        {"project/Media", elsewhere, 4},
+        {"project", _folder + "/nowhere", 4},
+        {"project/Media", _folder + "/out/kept", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.link) + " -> " + c.to);
+        fs::remove_all(_folder + "/out");
+        fs::create_directories(_folder + "/out/project");
+        fs::create_directories(_folder + "/out/kept");
+        fs::remove(_folder + "/out/" + c.link);
+        fs::create_directory_symlink(c.to, _folder + "/out/" + c.link);
+        const plexatest::PlexaRun run =
+            plexatest::runPlexa("collect " + quoted(in) + " " + quoted(_folder + "/out"), true);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        if (c.exitCode == 4) {
+            EXPECT_NE(run.output.find("plexa: " + _folder + "/out/" + c.link + ": a symbolic link to "),
+                      std::string::npos)
+                << run.output;
+        }
+        EXPECT_TRUE(fs::is_empty(elsewhere));
+    }
+    EXPECT_TRUE(fs::exists(_folder + "/out/kept/a.png")) << "copied into the folder inside DIR";
+}
+
+TEST_F(CollectCommandTest, ARunAfterAStoppedOneReusesItsFinishedCopiesAndRemovesItsTemporaries)
+{
+    // What a stopped run leaves: a finished copy of a.png, the hidden
+    // temporary of b.png's copy, and no project. The next run keeps the
+    // copy (no "a 1.png"), removes the temporary and copies the rest; a file
+    // of the same name that is no copy of the source still stands aside.
+    const std::string a = still("a.png"), b = still("b.png", 1024), c = still("c.png", 2048);
+    const std::string in = project(quoted(a) + " " + quoted(b) + " " + quoted(c));
+    const std::string media = _folder + "/out/project/Media";
+    std::filesystem::create_directories(media);
+    std::filesystem::copy_file(a, media + "/a.png");
+    std::ofstream(media + "/.b.png.Ab12Cd") << "\x89PNG half a copy";
+    std::ofstream(media + "/c.png") << "someone else's c.png";
+
+    const plexatest::PlexaRun run = plexatest::runPlexa("collect " + quoted(in) + " " + quoted(_folder + "/out"), true);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("plexa: " + media + "/.b.png.Ab12Cd: removed"), std::string::npos) << run.output;
+    EXPECT_EQ(collectTree(_folder + "/out/project"),
+              (std::set<std::string>{"project.plxn", "Media", "Media/a.png", "Media/b.png", "Media/c.png",
+                                     "Media/c 1.png"}));
+    EXPECT_EQ(collectContents(media + "/b.png"), collectContents(b));
+    EXPECT_EQ(collectContents(media + "/c 1.png"), collectContents(c));
+    EXPECT_EQ(collectContents(media + "/c.png"), "someone else's c.png");
+    const std::string saved = collectContents(_folder + "/out/project/project.plxn");
+    EXPECT_NE(saved.find(media + "/a.png"), std::string::npos);
+    EXPECT_NE(saved.find(media + "/c 1.png"), std::string::npos);
+}
+
 TEST_F(CollectCommandTest, RefusalsAndUsage)
 {
     const std::string in = project(quoted(still("a.png")));

@@ -1,7 +1,8 @@
 // What the commands say of themselves and of their failures: the help of
 // every command that takes --plugins names it, the help of audio claims no
 // sound rate a project file does not hold, and an error line names its file
-// once, whichever command prints it.
+// once, whichever command prints it, and a project refused as it is read
+// is named with what is wrong with it.
 
 #include "PlexaTestRun.h"
 
@@ -95,6 +96,42 @@ TEST_F(CommandMessagesTest, AnErrorLineNamesItsFileOnce)
         }
         EXPECT_TRUE(named) << run.output;
     }
+}
+
+TEST_F(CommandMessagesTest, AProjectRefusedAsItIsReadSaysWhatIsWrongWithIt)
+{
+    const std::string hello = plexatest::contents(plexatest::sourceFile("samples/hello/hello.plxn"));
+    auto edited = [&](const std::string& name, const std::string& from, const std::string& to) {
+        std::string text = hello;
+        const std::size_t where = text.find(from);
+        EXPECT_NE(where, std::string::npos) << from;
+        if (where != std::string::npos)
+            text.replace(where, from.size(), to);
+        std::ofstream(at(name)) << text;
+        return at(name);
+    };
+    const std::string negative = edited("negative.plxn", "<width>640</width>", "<width>-640</width>");
+    const std::string newer = edited("newer.plxn", "<qvml version=\"5.10\"", "<qvml version=\"99.0\"");
+    const std::string sizeLine = "plexa: " + negative + ": the scene's size, -640 x 360, is negative";
+    const struct {
+        std::string arguments;
+        std::string said;
+    } cases[] = {
+        {"info " + quoted(negative), sizeLine},
+        {"convert " + quoted(negative) + " " + quoted(at("c.plxn")), sizeLine},
+        {"render " + quoted(negative) + " -o " + quoted(at("f.%d.png")) + " --frames 0 --cpu --quiet", sizeLine},
+        {"info " + quoted(newer), "plexa: " + newer + ": The project was saved by a newer version (0.1.0) in project "
+                                                  "format 99.0, newer than the 5.10 this version reads"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const plexatest::PlexaRun run = runPlexa(c.arguments, true);
+        EXPECT_EQ(run.exitCode, 3) << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find(".cpp"), std::string::npos) << run.output;
+    }
+    EXPECT_FALSE(std::ifstream(at("c.plxn")).good());
+    EXPECT_FALSE(std::ifstream(at("f.0.png")).good());
 }
 
 } // namespace commandmessagestest

@@ -338,3 +338,35 @@ TEST(InfoCommandTest, TheBuiltInBehaviourIsApartFromTheOnesAUserAdded)
         EXPECT_EQ(added, c.userBehaviour ? 1 : 0);
     }
 }
+
+TEST(InfoCommandTest, DeeplyNestedGroupsAreReadAndClosedOrRefused)
+{
+    // A chain of groups 200 deep is read, listed and closed (closing visits
+    // each group once: walking every group's subtree again from each would
+    // never end); one 10,000 deep is refused at the reader's depth limit,
+    // and what was read of it is closed as quickly.
+    std::string pattern = (std::filesystem::temp_directory_path() / "plexa-info-nested-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string hello = slurp(plexatest::sourceFile("samples/hello/hello.plxn"));
+    const std::size_t end = hello.find("</scene>");
+    ASSERT_NE(end, std::string::npos);
+    const struct {
+        int levels;
+        int exitCode;
+        const char* said;
+    } cases[] = {{200, 1, "\"G199\""}, {10000, 3, "is nested more than 256 levels deep"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.levels);
+        std::string groups;
+        for (int k = 0; k < c.levels; ++k)
+            groups += "<layer name=\"G" + std::to_string(k) + "\" id=\"" + std::to_string(30000 + k) + "\">";
+        for (int k = 0; k < c.levels; ++k)
+            groups += "</layer>";
+        const std::string file = pattern + "/nested-" + std::to_string(c.levels) + ".plxn";
+        std::ofstream(file) << hello.substr(0, end) + groups + hello.substr(end);
+        const InfoRun run = runInfo("info '" + file + "'", c.exitCode == 3);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output.substr(0, 2000);
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output.substr(0, 2000);
+    }
+    std::filesystem::remove_all(pattern);
+}

@@ -274,6 +274,34 @@ TEST_F(RenderInterruptionTest, ASignalFromOutsideStopsTheRunBetweenFrames)
     EXPECT_EQ(written(), frames(0, 30));
 }
 
+TEST_F(RenderInterruptionTest, AStopDuringTheNameChecksEndsThemAtOnce)
+{
+    // The stop comes as frame 0's name is about to be checked: no later
+    // name is looked at (frame 2's existing file would refuse the run),
+    // nothing is made on disk, and every frame is reported as not written.
+    fs::create_directories(_folder + "/out");
+    std::ofstream(out(frameName(2))) << "in the way";
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "--json" : "text");
+        const Child stopped = render(3, "TERM:0:checking", json ? std::vector<std::string>{"--json"}
+                                                                 : std::vector<std::string>{"--quiet"});
+        EXPECT_EQ(stopped.status, 143) << stopped.errors;
+        EXPECT_EQ(stopped.errors.find("exists"), std::string::npos) << stopped.errors;
+        EXPECT_NE(stopped.errors.find("plexa: render: stopped by SIGTERM: 0 frames written, 4 not written\n"),
+                  std::string::npos)
+            << stopped.errors;
+        EXPECT_EQ(written(), std::set<std::string>{frameName(2)});
+        if (json) {
+            EXPECT_NE(stopped.output.find("\"interrupted\": \"SIGTERM\""), std::string::npos) << stopped.output;
+            for (int f = 0; f <= 3; ++f)
+                EXPECT_NE(stopped.output.find("{\"frame\": " + std::to_string(f) + ", \"file\": \"" +
+                                              out(frameName(f)) + "\"}"),
+                          std::string::npos)
+                    << f << "\n" << stopped.output;
+        }
+    }
+}
+
 TEST_F(RenderInterruptionTest, ARerunRemovesStaleTemporaryFilesOfItsFramesOnly)
 {
     // What a SIGKILL during writes leaves (".NAME." and six letters or
@@ -507,6 +535,45 @@ TEST_F(StoppedWriterTest, ACommandWithoutStopHandlingOfItsOwnStoppedInItsWriteLe
         EXPECT_EQ(temporariesOf(c.name), std::set<std::string>{});
         EXPECT_FALSE(fs::exists(out(c.name)));
     }
+}
+
+TEST_F(StoppedWriterTest, ACollectStoppedInACopyLeavesNoTemporaryAndARerunCompletesIt)
+{
+    // Two stills; the run waits in its first copy (the temporary beside
+    // out/in/Media/a.png is there) until SIGTERM ends it. The temporary
+    // goes with it; the rerun copies what is missing and names each copy
+    // as the source is named.
+    fs::create_directories(_folder + "/src");
+    for (const char* name : {"a.png", "b.png"})
+        fs::copy_file(dataFile("../../samples/hello/hello.png"), _folder + "/src/" + name);
+    const std::string in = _folder + "/src/in.plxn";
+    ASSERT_EQ(run({"import", _folder + "/src/a.png", _folder + "/src/b.png", "-o", in}, {}).status, 0);
+    const std::string media = out("in/Media");
+    auto entries = [&media] {
+        std::set<std::string> names;
+        if (fs::is_directory(media))
+            for (const auto& entry : fs::directory_iterator(media))
+                names.insert(entry.path().filename().string());
+        return names;
+    };
+    std::set<std::string> whileWaiting;
+    const std::function<bool()> waiting = waitingInAWrite();
+    const Child stopped = run({"collect", "--quiet", in, _folder + "/out"}, {"PLEXA_TEST_ANY_WRITE_SIGNAL=TERM:wait"},
+                              [&] {
+                                  if (!waiting())
+                                      return false;
+                                  whileWaiting = entries();
+                                  return true;
+                              },
+                              SIGTERM);
+    EXPECT_EQ(stopped.status, 143) << stopped.errors;
+    ASSERT_EQ(whileWaiting.size(), 1u) << "it waits in its first copy";
+    EXPECT_EQ(whileWaiting.begin()->rfind(".a.png.", 0), 0u) << *whileWaiting.begin();
+    EXPECT_EQ(entries(), std::set<std::string>{}) << "the copy's temporary went with the run";
+
+    const Child rerun = run({"collect", "--quiet", in, _folder + "/out"}, {});
+    EXPECT_EQ(rerun.status, 0) << rerun.errors;
+    EXPECT_EQ(entries(), (std::set<std::string>{"a.png", "b.png"}));
 }
 
 /// plexa share in a temporary folder of its own ($XDG_RUNTIME_DIR/plexa).

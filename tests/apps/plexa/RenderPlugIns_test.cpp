@@ -266,11 +266,13 @@ TEST_F(RenderPlugInsTest, TheGrowingBlurDrawsPastTheLayersBounds)
 
 TEST_F(RenderPlugInsTest, AFailedRenderIsTheRedPictureNamingThePlugInAndIsListed)
 {
+    // The frame is written with the failure picture, but it failed: the run
+    // says so and ends with status 1.
     const std::string path = project("failing", kFailingUUID);
     for (bool cpu : {false, true}) {
         SCOPED_TRACE(cpu ? "processor" : "GL");
         rt::Json json;
-        const auto got = render(path, cpu, true, &json);
+        const auto got = render(path, cpu, true, &json, 0, 1);
         expectGolden(got, "plugin-failed", cpu);
         ASSERT_TRUE(got);
         int white = 0;
@@ -285,6 +287,17 @@ TEST_F(RenderPlugInsTest, AFailedRenderIsTheRedPictureNamingThePlugInAndIsListed
         EXPECT_GT(white, 30) << "the text is drawn";
         EXPECT_EQ(frameList(json, "failedPlugins"), std::vector<std::string>{"TestFailingFilter"});
         EXPECT_EQ(frameList(json, "skippedPlugins"), std::vector<std::string>{});
+    }
+    for (const char* output : {"failing-said.%d.png", "failing-said.mov"}) {
+        const auto said = plexatest::runPlexa("render " + renderpluginstest::kPlugIns + quoted(path) + " -o " +
+                                                  quoted(_folder + "/" + output) + " --frames 0-1 --cpu --quiet",
+                                              true, renderpluginstest::kEnvironment);
+        EXPECT_EQ(said.exitCode, 1) << output << "\n" << said.output;
+        EXPECT_NE(said.output.find("plexa: " + path +
+                                   ": effect \"TestFailingFilter\" failed to render in frames 0, 1: its plug-in's "
+                                   "failure picture is in the frames\n"),
+                  std::string::npos)
+            << output << "\n" << said.output;
     }
 }
 

@@ -113,6 +113,61 @@ TEST(FLMediaManager, APipeNamedLikeMediaIsRefusedByEveryReaderWithoutWaiting)
     }
 }
 
+TEST(FLMediaManager, BytesOfNoKnownKindAreNamedForWhatTheirNameOffers)
+{
+    // The same bytes, none of any format the program reads, under four
+    // names: each is said to be no readable file of the kind its name
+    // offers.
+    TempFolder temp;
+    std::string junk(4096, '\0');
+    for (std::size_t i = 0; i < junk.size(); ++i)
+        junk[i] = static_cast<char>((i * 7919u + 13u) % 251u);
+    const struct {
+        const char* name;
+        const char* said;
+    } cases[] = {
+        {"junk.mov", ": not a readable movie ("},
+        {"junk.WAV", ": not a readable sound file ("},
+        {"junk.pdf", ": not a readable PDF ("},
+        {"junk.png", ": not a supported still image ("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = temp.write(c.name, junk);
+        std::shared_ptr<FLClip> clip;
+        std::string reason;
+        EXPECT_NE(FLMediaManager::getInstance().open(KWURL(KWString(path)), clip, nullptr, true, &reason), kFLNoErr);
+        EXPECT_FALSE(clip);
+        EXPECT_EQ(reason.rfind(path + c.said, 0), 0u) << reason;
+    }
+}
+
+TEST(FLMediaManager, AnAiffClaimingMoreFramesThanAnyReaderCountsSaysSo)
+{
+    // One channel of 16-bit samples, 100 frames held; the COMM chunk claims
+    // 2^32 - 16, which the demuxer would read as an error code (EBUSY).
+    auto be16 = [](unsigned v) { return std::string{char(v >> 8), char(v)}; };
+    auto be32 = [](std::uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    const std::string rate("\x40\x0e\xac\x44\x00\x00\x00\x00\x00\x00", 10); // 44100 as an 80-bit float
+    auto aiff = [&](std::uint32_t claimed) {
+        const std::string common = be16(1) + be32(claimed) + be16(16) + rate;
+        const std::string sound = be32(0) + be32(0) + std::string(200, '\0');
+        const std::string body = "AIFF" + std::string("COMM") + be32(std::uint32_t(common.size())) + common + "SSND" +
+                                 be32(std::uint32_t(sound.size())) + sound;
+        return "FORM" + be32(std::uint32_t(body.size())) + body;
+    };
+    TempFolder temp;
+    const std::string claims = temp.write("claims.aiff", aiff(0xFFFFFFF0u));
+    std::shared_ptr<FLClip> clip;
+    std::string reason;
+    EXPECT_EQ(FLMediaManager::getInstance().open(KWURL(KWString(claims)), clip, nullptr, true, &reason), kFLErrBadData);
+    EXPECT_EQ(reason, claims + ": damaged: it claims 4294967280 sample frames but holds 100");
+    // What it claims within the counting is for the reader to take.
+    const std::string fair = temp.write("fair.aiff", aiff(100));
+    EXPECT_EQ(FLMediaManager::getInstance().open(KWURL(KWString(fair)), clip, nullptr, true, &reason), kFLNoErr)
+        << reason;
+}
+
 TEST(KWRegularFile, OnlyARegularFileOpensAndIsReadWithinItsLimit)
 {
     TempFolder temp;

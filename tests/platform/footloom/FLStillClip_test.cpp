@@ -170,6 +170,14 @@ TEST(FLStillClip, DamageFoundWhenDecodingIsReportedNotThrown)
     EXPECT_FALSE(frame);
     EXPECT_NE(clip->getLastError().find("damaged.png"), std::string::npos) << clip->getLastError();
 
+    // Pixel data that ends before the picture does (a header and an end
+    // chunk around too little): damaged, not out of memory.
+    const std::string shortData = temp.write("short.png", claimedSize(64, 64));
+    ASSERT_EQ(FLStillClip::open(KWURL(KWString(shortData)), FLMediaLimits{}, clip), kFLNoErr);
+    EXPECT_EQ(clip->getFrameAsBitmap(kCMTimeZero, FLFrameRequest{}, frame), kFLErrBadData);
+    EXPECT_NE(clip->getLastError().find("damaged or cut short"), std::string::npos) << clip->getLastError();
+    EXPECT_EQ(clip->getLastError().find("memory"), std::string::npos) << clip->getLastError();
+
     // A file replaced by a picture of another size after opening.
     const std::string swapped = temp.write("swapped.png", pngBytes(8, 8));
     ASSERT_EQ(FLStillClip::open(KWURL(KWString(swapped)), FLMediaLimits{}, clip), kFLNoErr);

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -326,6 +327,38 @@ TEST(KWFileWriteStream, replacesTheTargetOfALinkAndKeepsTheLink)
     ASSERT_EQ(::lstat(link.c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
     EXPECT_EQ(readFile(target), "new");
+}
+
+TEST(KWFileWriteStream, aProcessThatReplacesLinksWritesTheNewFileInTheLinksPlace)
+{
+    // A link planted at the name (to a file, to a folder, to nothing) is
+    // replaced by the new file; what it named is not touched.
+    TempFolder folder;
+    const std::string target = folder.path + "/elsewhere.txt";
+    writeFile(target, "precious");
+    ::mkdir((folder.path + "/folder").c_str(), 0755);
+    const struct {
+        const char* name;
+        std::string to;
+    } cases[] = {{"file.plxn", target}, {"folder.plxn", folder.path + "/folder"}, {"dangling.plxn", folder.path + "/none"}};
+    KWFileWriteStream::setLinkPolicy(KWFileWriteStream::LinkPolicy::replaced);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string link = folder.path + "/" + c.name;
+        ASSERT_EQ(::symlink(c.to.c_str(), link.c_str()), 0);
+        KWFileWriteStream file{KWURL(KWString(link))};
+        EXPECT_EQ(file.getDestinationPath(), link);
+        file.write("new", 3);
+        file.close();
+        struct stat info;
+        ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode)) << "the link itself was replaced";
+        EXPECT_EQ(readFile(link), "new");
+    }
+    KWFileWriteStream::setLinkPolicy(KWFileWriteStream::LinkPolicy::followed);
+    EXPECT_EQ(readFile(target), "precious");
+    EXPECT_FALSE(std::filesystem::exists(folder.path + "/none"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder.path + "/folder"));
 }
 
 TEST(KWFileWriteStream, urlIsReplaceableAndErrorsAreReported)

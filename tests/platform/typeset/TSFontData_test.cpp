@@ -6,14 +6,18 @@
 #include <typeset/TSFontCatalog.h>
 #include <typeset/TSFontData.h>
 
+#include <kernwell/KWDiagnostics.h>
+
 #include "support/FontFileFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <latch>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -185,6 +189,49 @@ TEST(TSFontData, AFileThatIsMissingOrCutShortGivesNothing)
         EXPECT_TRUE(data->outline(1).empty());
         EXPECT_EQ(data->glyphCount(), 0u);
     }
+    std::filesystem::remove_all(folder);
+}
+
+/// What the engine said while a test listened (KWDiagnostics).
+std::vector<std::string> gSaid;
+void listen(const std::string& message) { gSaid.push_back(message); }
+
+TEST(TSFontData, AFontWhoseGlyphTableCannotBeReadIsNamedOnce)
+{
+    // DejaVu Sans with its glyph table overwritten: the face opens, its
+    // character map answers, but no glyph's outline can be read.
+    const std::string folder = fontfixture::makeTempFolder("tsfontdata");
+    ASSERT_FALSE(folder.empty());
+    std::string bytes = fontfixture::readFile(dejaVuSansFile());
+    ASSERT_GT(bytes.size(), 12u);
+    auto be16 = [&](std::size_t at) { return unsigned(std::uint8_t(bytes[at])) << 8 | std::uint8_t(bytes[at + 1]); };
+    auto be32 = [&](std::size_t at) { return be16(at) << 16 | be16(at + 2); };
+    bool damaged = false;
+    for (unsigned t = 0; t < be16(4); ++t) {
+        const std::size_t record = 12 + 16 * std::size_t(t);
+        if (bytes.compare(record, 4, "glyf") == 0) {
+            ASSERT_LE(std::size_t(be32(record + 8)) + be32(record + 12), bytes.size());
+            std::fill_n(bytes.begin() + be32(record + 8), be32(record + 12), '\x7f');
+            damaged = true;
+        }
+    }
+    ASSERT_TRUE(damaged) << "DejaVu Sans has a glyph table";
+    const std::string path = folder + "/damaged.ttf";
+    fontfixture::writeFile(path, bytes);
+
+    gSaid.clear();
+    const KWDiagnostics::Handler previous = KWDiagnostics::setHandler(&listen);
+    const auto data = TSFontData::forFile(path);
+    const bool available = data->isAvailable();
+    std::vector<bool> empty;
+    for (const char32_t c : {U'O', U'A', U'O'})
+        empty.push_back(data->outline(data->glyphForCharacter(c)).empty());
+    KWDiagnostics::setHandler(previous);
+    EXPECT_TRUE(available);
+    EXPECT_EQ(empty, (std::vector<bool>{true, true, true}));
+    ASSERT_EQ(gSaid.size(), 1u) << "once a font";
+    EXPECT_NE(gSaid[0].find("the font file \"" + path + "\": glyph "), std::string::npos) << gSaid[0];
+    EXPECT_NE(gSaid[0].find(" cannot be read"), std::string::npos) << gSaid[0];
     std::filesystem::remove_all(folder);
 }
 

@@ -27,3 +27,24 @@ struct FLWaveExtent {
 
 /// Walks the chunks of `file` (opened as a regular file).
 FL_EXPORT FLWaveExtent FLFindWaveExtent(KWRegularFile& file);
+
+/// What an AIFF or AIFF-C sound says of its length and what it holds: the
+/// sample frames its COMM chunk claims and those its SSND chunk's bytes
+/// make (uncompressed samples only; 0 otherwise, or without an SSND
+/// chunk). The demuxer keeps the claim in a signed 32-bit number, so that a
+/// claim of 2^31 frames or more would come out of it as an error code.
+struct FLAiffFrames {
+    /// Chunk headers read before the walk gives up on a file.
+    static constexpr unsigned kMaxChunks = 1024;
+
+    bool isAiff = false;          ///< "FORM" ... "AIFF" or "AIFC" at the start, with a COMM chunk
+    std::uint64_t claimed = 0;    ///< numSampleFrames of the COMM chunk
+    std::uint64_t held = 0;       ///< the sample frames the SSND chunk's bytes hold
+    bool heldKnown = false;       ///< uncompressed samples and an SSND chunk: held is meant
+    /// The claim is more than the demuxer can count (2^31 frames or more).
+    bool claimBeyondReader() const { return claimed > 0x7FFFFFFFu; }
+};
+
+/// Walks the chunks of `file` (opened as a regular file), as FLFindWaveExtent
+/// does for a WAV.
+FL_EXPORT FLAiffFrames FLReadAiffFrames(KWRegularFile& file);

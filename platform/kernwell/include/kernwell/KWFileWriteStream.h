@@ -16,7 +16,8 @@
 /// it was, never truncated or half written. A replaced file keeps its
 /// permission bits; a new one gets the usual 0666 less the process umask.
 /// When the destination is a symbolic link, the file it names is replaced
-/// and the link stays. The temporary file is held under a flock while the
+/// and the link stays, unless the process asks for the link itself to be
+/// replaced (setLinkPolicy). The temporary file is held under a flock while the
 /// stream writes it, so that another run's clean-up can tell it from one a
 /// killed write left.
 ///
@@ -45,6 +46,20 @@ public:
     /// while it writes; none (the default) never stops a write.
     using StopTest = bool (*)();
     static void setStopTest(StopTest test);
+    /// The same question for a writer of a temporary file of its own (the
+    /// copies a collect makes): false while no test is set.
+    static bool askStopTest();
+
+    /// What every stream of the process does with a destination that is a
+    /// symbolic link. followed (the default): the file the link names is
+    /// replaced and the link stays, as an in-place save of a linked
+    /// document wants. replaced: the new file is renamed over the link
+    /// itself and whatever the link named is left untouched, for a program
+    /// whose outputs must never reach through a link planted at their
+    /// names (the command line).
+    enum class LinkPolicy { followed, replaced };
+    static void setLinkPolicy(LinkPolicy policy);
+    static LinkPolicy linkPolicy();
 
     /// Makes the hidden temporary file ".NAME.XXXXXX" beside path (NAME its
     /// last component) with permission bits mode, and holds an exclusive
@@ -68,7 +83,8 @@ public:
     /// so that a command stopped that way leaves nothing half written.
     static void removeLiveTemporaries() noexcept;
 
-    /// The file that close replaces (after following a symbolic link).
+    /// The file that close replaces (after following a symbolic link, when
+    /// links are followed).
     const std::string& getDestinationPath() const { return _destination; }
     bool isClosed() const { return _fd < 0; }
 

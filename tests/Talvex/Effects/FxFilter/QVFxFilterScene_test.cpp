@@ -192,6 +192,36 @@ TEST_F(FilterSceneTest, PlacedOnALayerTheFilterEndsItsSetUpAndClosingReleasesIts
     EXPECT_NE(filter->getPlugInObject(), nullptr) << "another document's are kept";
 }
 
+TEST_F(FilterSceneTest, ClosingReleasesThePlugInsOfTwoHundredNestedGroupsInOneWalk)
+{
+    // Each group of the chain is walked once: a walk that went over every
+    // group's descendants again from each group would take about 2^200 steps.
+    constexpr int kLevels = 200;
+    std::vector<QVFxFilter*> filters;
+    QVSceneNode* parent = _layer;
+    for (int level = 0; level < kLevels; ++level) {
+        QVSceneNode* group =
+            _app.createSceneNode(fxtest::classOf("QVLayer_Factory"), KWString("G" + std::to_string(level)), 0);
+        parent->addDescendantBefore(group, nullptr);
+        if (level % 50 == 0 || level == kLevels - 1) {
+            filters.push_back(make(kParameterUUID));
+            group->addEffect(filters.back(), nullptr);
+        }
+        parent = group;
+    }
+    // A mask of the innermost group is an object of the scene as well.
+    QVSceneNode* mask = _app.createSceneNode(fxtest::classOf("QVLayer_Factory"), KWString("Mask"), 0);
+    parent->addMaskBefore(mask, nullptr);
+    filters.push_back(make(kParameterUUID));
+    mask->addEffect(filters.back(), nullptr);
+
+    for (QVFxFilter* filter : filters)
+        ASSERT_NE(filter->getPlugInObject(), nullptr);
+    _scene->destroyAllPlugins();
+    for (QVFxFilter* filter : filters)
+        EXPECT_EQ(filter->getPlugInObject(), nullptr);
+}
+
 TEST_F(FilterSceneTest, TwoPlugInsKeepSomeOfTheirParametersFromBeingPublished)
 {
     const struct {
