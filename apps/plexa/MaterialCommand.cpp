@@ -4,6 +4,7 @@
 // plexa material --library [--json]: the material description library.
 // plexa material FILE --preview -o PNG: each material's preview picture.
 
+#include "ErrorText.h"
 #include "CommandOptions.h"
 #include "Commands.h"
 #include "HeadlessSession.h"
@@ -437,7 +438,7 @@ int writeMaterialPreviews(const char* file, QVScene& scene, std::vector<Material
         try {
             KWImageIO::writePNG(*bitmap, KWURL(KWString(row.previewFile)));
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "plexa: %s: %s\n", row.previewFile.c_str(), e.what());
+            std::fprintf(stderr, "plexa: %s: %s\n", row.previewFile.c_str(), errorText(e, row.previewFile).c_str());
             return 4;
         }
         row.previewWidth = bitmap->getWidth();
