@@ -539,7 +539,7 @@ TEST_F(TextInspectorTest, TheStylePanesColourSourceCornerAndEnvironmentRules)
                         Env{false, 0, true, true}}) {
         SCOPED_TRACE(std::string(e.on ? "on" : "off") + ", map " + std::to_string(e.map));
         type->setValue(kCMTimeZero, 0);
-        extrusion.getEnvironmentFolder().setEnabled(e.on);
+        extrusion.getEnvironmentFolder().enable(e.on);
         extrusion.getEnvironmentMapSelectionChannel().setValue(kCMTimeZero, e.map);
         pane->updateEnvironmentController(extrusion);
         if (byFlag) {

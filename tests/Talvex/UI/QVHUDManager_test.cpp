@@ -205,16 +205,22 @@ TEST_F(HUDManagerTest, ThePanelIsPlacedFromTheStoredFractionsAndClampedOntoItsSc
     manager.screenChanged();
     EXPECT_EQ(manager.currentPanel()->frame().origin, (ui::Point{640, 400}));
     EXPECT_EQ(defaults.integerForKey(QVHUDManager::kDefaultHUDScreen), 0);
+}
 
-    // A place stored by another program (the registered defaults): the top
-    // edge 0.3 of the screen's height up from its bottom, so on the screen,
-    // whose y grows downward, 560 down from its top.
-    manager.removeHUD();
+TEST_F(HUDManagerTest, AStoredPlaceCountsUpFromTheScreensBottomEdge)
+{
+    // A place stored by another program (the registered defaults): the
+    // panel's top edge 0.3 of the screen's height up from its bottom, so on
+    // the screen, whose y grows downward, 560 down from its top.
+    defaults.setBool(QVHUDManager::kDefaultHUDPositionSet, true);
     defaults.setFloat(QVHUDManager::kDefaultHUDXPosition, 0.2f);
     defaults.setFloat(QVHUDManager::kDefaultHUDYPosition, 0.3f);
+    layer("A");
     manager.notify(0x20);
+    ASSERT_NE(manager.currentPanel(), nullptr);
     EXPECT_EQ(manager.currentPanel()->frame().origin, (ui::Point{256, 560}));
     manager.removeHUD();
+    EXPECT_FLOAT_EQ(defaults.floatForKey(QVHUDManager::kDefaultHUDXPosition), 0.2f);
     EXPECT_FLOAT_EQ(defaults.floatForKey(QVHUDManager::kDefaultHUDYPosition), 0.3f) << "written back as read";
 }
 
