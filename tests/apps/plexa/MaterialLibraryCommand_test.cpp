@@ -132,8 +132,9 @@ TEST(MaterialLibraryCommandTest, TheBuildShowsTheSamplersAndTheEnvironment)
                 continue;
             seen[c] = true;
             EXPECT_NEAR(environment->find("normalization")->asNumber(), cases[c].normalization, 1e-9);
-            if (std::string(cases[c].kind) == "images")
+            if (std::string(cases[c].kind) == "images") {
                 EXPECT_EQ(environment->find("faceSize")->asNumber(), 256) << cases[c].set;
+            }
             bool bound = false;
             for (std::size_t s = 0; s < samplers->size(); ++s) {
                 const rt::Json& sampler = samplers->at(s);
