@@ -804,7 +804,9 @@ bool QVClassicTracker::update(QVTrack* track, QVTrackPoint& point)
     if (r == 4)
         r = getTrackerReferenceBehavior();
     const CMTime fd = getFrameDuration();
-    const double tolerance = track->referenceTolerance()->getValueAsDouble(kCMTimeZero) / 100.0;
+    // The score is a 32-bit float: compared with the tolerance in that
+    // precision, 0.70 reaches a tolerance of 70.
+    const float tolerance = static_cast<float>(track->referenceTolerance()->getValueAsDouble(kCMTimeZero) / 100.0);
     const auto renewOnPoint = [&]() {
         const KWRect<double> R = track->getPatternRect(T);
         const double cx = R.x + R.width / 2.0;
@@ -827,11 +829,11 @@ bool QVClassicTracker::update(QVTrack* track, QVTrackPoint& point)
         track->referenceTime()->setValue(kCMTimeZero, qvtracking::seconds(T));
         break;
     case 2:
-        if (double(point.score) < tolerance)
+        if (point.score < tolerance)
             renewOnPoint();
         break;
     case 3:
-        if (double(point.score) >= tolerance)
+        if (point.score >= tolerance)
             renewOnPoint();
         break;
     default:

@@ -206,7 +206,9 @@ void QVAutoTextStyleController::updateCornerControllers(QV3DExtrusionProperties&
 
 void QVAutoTextStyleController::updateEnvironmentController(QV3DExtrusionProperties& extrusion)
 {
-    const int type = styleValueOf(TXChannelWithID(&extrusion, QV3D::kEnvironmentTypeID));
+    // The environment in use: off, a gradient or an image set (the old
+    // files' environment-type channel is 0 in every current project).
+    const int type = extrusion.environmentType();
     if (type < 0 || type > 2)
         return;
     const bool byFlag = getControllerForChan(&extrusion.getEnvironmentMapSelectionChannel()) == nullptr;
@@ -288,7 +290,8 @@ void QVAutoTextStyleController::channelChanged(QVChannelBase* channel, const CMT
         if (auto* normalization = dynamic_cast<QVChannel*>(TXChannelWithID(&extrusion, QV3D::kEnvironmentNormalizationID)))
             normalization->setValue(kCMTimeZero, NormalizationForEnvironmentMap(extrusion.getEnvironmentMapSelectionChannel()));
         updateEnvironmentController(extrusion);
-    } else if (id == QV3D::kEnvironmentTypeID && channel->isDescendantOf(&extrusion)) {
+    } else if (channel == &extrusion.getEnvironmentFolder() ||
+               (id == QV3D::kEnvironmentTypeID && channel->isDescendantOf(&extrusion))) {
         updateEnvironmentController(extrusion);
     } else if (id == TXTextStyle::kOutlineMethodID) {
         if (styleValueOf(channel) == 1)

@@ -11,12 +11,14 @@
 #include <reelbase/RBRenderFormat.h>
 
 #include <exception>
+#include <atomic>
 #include <mutex>
 
 namespace {
 
 std::mutex gPreparerMutex;
 QVShareMovieExporter::DocumentPreparer gPreparer;
+std::atomic<bool> gOnProcessor{false};
 
 const rt::PropertyList* numberAt(const rt::PropertyList::Dictionary& d, const char* key)
 {
@@ -60,6 +62,16 @@ void QVShareMovieExporter::setDocumentPreparer(DocumentPreparer preparer)
 {
     std::lock_guard lock(gPreparerMutex);
     gPreparer = std::move(preparer);
+}
+
+void QVShareMovieExporter::setRendersOnProcessor(bool onProcessor)
+{
+    gOnProcessor = onProcessor;
+}
+
+bool QVShareMovieExporter::rendersOnProcessor()
+{
+    return gOnProcessor;
 }
 
 std::optional<FLMovieWriter::Codec> QVShareMovieExporter::codecOf(const RBRenderFormat* format)
@@ -122,7 +134,7 @@ std::optional<QVMovieExportRequest> QVShareMovieExporter::movieRequestFor(const 
     movie.noSound = (request.flags & kFlagNoSound) != 0;
     // kFlagPostProcess: no post-processing application is run here.
     movie.technology = QVPreferenceManager::Instance()->getRenderingTechnology();
-    movie.technology.setIsCPU(false);
+    movie.technology.setIsCPU(gOnProcessor);
     movie.scale = 1.0;
     movie.quality = std::nullopt;
     return movie;

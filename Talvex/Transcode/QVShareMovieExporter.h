@@ -42,6 +42,11 @@ public:
     /// starts without an interface).
     static void installShared();
     static void setDocumentPreparer(DocumentPreparer preparer);
+    /// Whether the frames of a share render on the processor (by default on
+    /// OpenGL). `plexa` chooses as it does for `plexa render`, so that the
+    /// two make the same movie.
+    static void setRendersOnProcessor(bool onProcessor);
+    static bool rendersOnProcessor();
 
     /// The codec of a render format ('ap4h', 'apch', 'apcn', 'avc1', 'png ');
     /// none for a null or unknown format.

@@ -607,6 +607,8 @@ void QVHUDManager::orderEntryOut(std::unique_ptr<HUDListEntry>& entry)
 ui::Point QVHUDManager::placePanel(const ui::Rect& screen, const ui::Size& panel, bool positionSet, float x, float y,
                                    ui::Point pointer)
 {
+    // Stored places count up from the bottom: the corner given is the top
+    // left, the origin the bottom left.
     double left = pointer.x, top = pointer.y;
     if (positionSet) {
         if (x <= 3 && y <= 3) {
@@ -617,8 +619,7 @@ ui::Point QVHUDManager::placePanel(const ui::Rect& screen, const ui::Size& panel
             top = y;
         }
     }
-    // Screen coordinates grow downward: the corner given is the top left.
-    ui::Rect frame(left, top, panel.width, panel.height);
+    ui::Rect frame(left, top - panel.height, panel.width, panel.height);
     const ui::Rect inside = screen.intersection(frame);
     if (!(inside == frame)) {
         const double unadjustedMaxX = frame.maxX();
@@ -663,28 +664,39 @@ std::int64_t QVHUDManager::screenIndexOf(const ui::Rect& frame) const
     return best;
 }
 
+double QVHUDManager::mainScreenHeight() const
+{
+    const std::vector<ui::Screen> screens = _env.screens();
+    return screens.empty() ? 800.0 : screens.front().frame.maxY();
+}
+
 void QVHUDManager::loadWindowFrame(const HUDListEntry& entry)
 {
+    // The stored place is read in the stored form (y up from the main
+    // screen's bottom); the panel is placed in the screens' own form.
     QVPanelWrapper* panel = entry.window();
-    const ui::Rect screen = screenFrameAt(_defaults.integerForKey(kDefaultHUDScreen));
+    const double height = mainScreenHeight();
+    const ui::Rect screen = ui::flipScreenRect(screenFrameAt(_defaults.integerForKey(kDefaultHUDScreen)), height);
     const ui::Point origin =
         placePanel(screen, panel->frame().size, _defaults.boolForKey(kDefaultHUDPositionSet),
                    _defaults.floatForKey(kDefaultHUDXPosition), _defaults.floatForKey(kDefaultHUDYPosition),
-                   _env.pointerLocation());
+                   ui::flipScreenPoint(_env.pointerLocation(), height));
     ui::Rect frame = panel->frame();
     frame.origin = origin;
-    panel->setFrame(frame);
+    panel->setFrame(ui::flipScreenRect(frame, height));
 }
 
 void QVHUDManager::saveWindowFrame(const HUDListEntry& entry)
 {
-    const ui::Rect frame = entry.window()->frame();
-    const std::int64_t index = screenIndexOf(frame);
+    const ui::Rect shown = entry.window()->frame();
+    const std::int64_t index = screenIndexOf(shown);
     const ui::Rect screen = screenFrameAt(index);
     if (screen.width() <= 0 || screen.height() <= 0)
         return;
+    // Stored as the panel's left and top edges, counted up from the bottom.
+    const ui::Rect frame = ui::flipScreenRect(shown, mainScreenHeight());
     _defaults.setFloat(kDefaultHUDXPosition, static_cast<float>(frame.minX() / screen.width()));
-    _defaults.setFloat(kDefaultHUDYPosition, static_cast<float>(frame.minY() / screen.height()));
+    _defaults.setFloat(kDefaultHUDYPosition, static_cast<float>(frame.maxY() / screen.height()));
     _defaults.setBool(kDefaultHUDPositionSet, true);
     _defaults.setInteger(kDefaultHUDScreen, index);
 }

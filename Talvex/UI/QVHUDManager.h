@@ -168,6 +168,8 @@ public:
     std::shared_ptr<ui::Menu> buildHUDMenu() const;
     void saveWindowFrame(const HUDListEntry& entry);
     void loadWindowFrame(const HUDListEntry& entry);
+    /// The height of the main screen, about which stored places turn.
+    double mainScreenHeight() const;
     void fadeInHUD();
     void fadeOutHUD();
     void fadeOutCB();
@@ -189,8 +191,10 @@ public:
     static std::unique_ptr<QVHUDController> controllerForObjects(const std::vector<QVObjectManipulator*>& objects,
                                                                  const QVUIComponents& registry);
 
-    /// The panel's top-left corner for a stored place (or the pointer) on
-    /// the screen, clamped onto it; exposed for the tables of the tests.
+    /// The panel's origin (its bottom-left corner) for a stored place (or
+    /// the pointer at its top-left corner) on the screen, clamped onto it,
+    /// all in the stored form: y up from the main screen's bottom edge.
+    /// Exposed for the tables of the tests.
     static ui::Point placePanel(const ui::Rect& screen, const ui::Size& panel, bool positionSet, float x, float y,
                                 ui::Point pointer);
 

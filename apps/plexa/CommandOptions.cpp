@@ -12,6 +12,24 @@ namespace plexa {
 
 namespace {
 
+/// The number of single-character edits that turn `a` into `b`.
+std::size_t editDistance(const std::string& a, const std::string& b)
+{
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
 std::vector<std::string> splitNames(const char* names)
 {
     std::vector<std::string> out;
@@ -188,8 +206,20 @@ int CommandOptions::parse(int argc, char** argv) const
             const std::size_t equals = a.rfind("--", 0) == 0 ? a.find('=') : std::string::npos;
             const std::string name = a.substr(0, equals);
             const Option* option = find(name);
-            if (!option)
-                return usageError("unknown option '" + name + "'");
+            if (!option) {
+                // A slip of a letter or two ("--frame" for "--frames") is named.
+                std::string nearest;
+                std::size_t best = 3;
+                for (const Option& known : _options)
+                    for (const std::string& candidate : known.names)
+                        if (const std::size_t d = editDistance(name, candidate);
+                            d < best && (d <= 1 || name.size() >= 9)) {
+                            best = d;
+                            nearest = candidate;
+                        }
+                return usageError("unknown option '" + name + "'" +
+                                  (nearest.empty() ? std::string() : " (did you mean " + nearest + "?)"));
+            }
             if (option->value.empty()) {
                 if (equals != std::string::npos)
                     return usageError(name + " takes no value");

@@ -58,9 +58,13 @@ const Command kCommands[] = {
     {"share", "export a project with a share setting: image sequence, sound or movie", &shareCommand, &shareUsage},
     {"rig", "list a project's rigs and widgets, or set a widget's value or snapshot, or add a widget",
      &rigCommand, &rigUsage},
-    {"library", "list, search and describe the library's categories and items, or write a thumbnail",
+    {"library",
+     "list, search and describe the library's items; apply one to a project, save objects into it, list its "
+     "presets, write an item's thumbnail or preview",
      &libraryCommand, &libraryUsage},
-    {"edit", "change the speed, reverse, remap, duration or loop of objects and write a new project",
+    {"edit",
+     "change objects' timing (speed, duration, loop, shift, trim, split), delete, duplicate, rename, "
+     "reorder or set their states, edit the project's time, and write a new project",
      &editCommand, &editUsage},
     {"flow", "analyse optical flow, report what a cache file holds, or map a template's time in a host clip",
      &flowCommand, &flowUsage},

@@ -1,6 +1,7 @@
 // plexa describe TYPE: what a new object of a type holds, its channel tree and
 // its element in a project file.
 
+#include "ErrorText.h"
 #include "CommandOptions.h"
 #include "Commands.h"
 #include "HeadlessSession.h"
@@ -304,7 +305,7 @@ int describeCommand(int argc, char** argv)
         object.reset(makeObject(*factory, KWString(type)));
     } catch (const std::exception& error) {
         session.endInteraction();
-        std::fprintf(stderr, "plexa: describe: a new '%s' could not be made: %s\n", type, error.what());
+        std::fprintf(stderr, "plexa: describe: a new '%s' could not be made: %s\n", type, errorText(error).c_str());
         return 2;
     }
     if (!object) {
@@ -331,7 +332,7 @@ int describeCommand(int argc, char** argv)
             element = elementOf(*serializer);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "plexa: describe: the element of '%s' could not be written: %s\n", type,
-                         error.what());
+                         errorText(error).c_str());
         }
     }
     session.endInteraction();

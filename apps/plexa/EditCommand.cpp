@@ -656,6 +656,15 @@ QVTimelineRootSet topLevelRoots(QVScene& scene)
     return roots;
 }
 
+/// Every object of the scene, in scene order.
+std::vector<QVSceneNode*> sceneNodes(QVScene& scene)
+{
+    std::vector<QVSceneNode*> nodes;
+    for (auto it = scene.begin_t<QVSceneNode>(); it != scene.end_t<QVSceneNode>(); ++it)
+        nodes.push_back(*it);
+    return nodes;
+}
+
 int timeEditCommand(const char* file, const char* out, bool overwrite, bool json,
                     const std::vector<TimeEditRequest>& edits)
 {
@@ -706,7 +715,7 @@ int timeEditCommand(const char* file, const char* out, bool overwrite, bool json
             std::fprintf(stderr, "plexa: %s: \"%s\" is locked\n", file, edit.object.c_str());
             return 2;
         }
-        if (root)
+        if (root && std::find(touched.begin(), touched.end(), root) == touched.end())
             touched.push_back(root);
         switch (edit.edit) {
         case TimeEdit::shift:
@@ -729,10 +738,23 @@ int timeEditCommand(const char* file, const char* out, bool overwrite, bool json
         }
         case TimeEdit::split: {
             QVTimelineRootSet roots{root};
+            const std::vector<QVSceneNode*> before = sceneNodes(scene);
             if (!QVTimelineView::editingSplitAt(frames(edit.a), &roots, true, nullptr, document)) {
                 std::fprintf(stderr, "plexa: %s: \"%s\" holds locked objects; not split\n", file,
                              edit.object.c_str());
                 return 2;
+            }
+            // The copy (the part from FRAME on) is reported beside the object;
+            // what it holds (copies too) is not.
+            std::vector<QVSceneNode*> made;
+            for (auto it = scene.begin_t<QVSceneNode>(); it != scene.end_t<QVSceneNode>(); ++it)
+                if (QVSceneNode* node = *it; node && std::find(before.begin(), before.end(), node) == before.end())
+                    made.push_back(node);
+            for (QVSceneNode* node : made) {
+                auto* copy = dynamic_cast<QVChannelObjectRoot*>(node->getRootChannel());
+                if (copy && std::find(made.begin(), made.end(), node->getParent()) == made.end() &&
+                    std::find(touched.begin(), touched.end(), copy) == touched.end())
+                    touched.push_back(copy);
             }
             break;
         }

@@ -20,4 +20,14 @@ std::string errorText(const std::string& message, const std::string& file);
 /// without its class name and the place in the source it was thrown from.
 std::string errorText(const std::exception& error, const std::string& file);
 
+/// What an exception says to the person running the command: its message
+/// alone, never a class name or the build's source path, whatever kind of
+/// exception it is and however its text was passed on.
+std::string errorText(const std::exception& error);
+
+/// A message as the person running the command reads it: a class name put
+/// in front ("KWIOException: ") and a place in the source put after
+/// ("(…/KWFileWriteStream.cpp:128)") are dropped.
+std::string userText(const std::string& message);
+
 } // namespace plexa

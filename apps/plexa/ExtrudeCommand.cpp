@@ -395,7 +395,7 @@ int extrudeCommand(int argc, char** argv)
     try {
         parameters.profile.build(frontDepth, backDepth, frontWidth, backWidth, frontType, backType, depth, weight);
     } catch (const KWException& e) {
-        std::fprintf(stderr, "plexa: extrude: the bevels cannot be built: %s\n", e.what());
+        std::fprintf(stderr, "plexa: extrude: the bevels cannot be built: %s\n", errorText(e).c_str());
         return 2;
     }
 

@@ -1,5 +1,6 @@
 // plexa gl-info: what the OpenGL layer finds on this machine.
 
+#include "ErrorText.h"
 #include "CommandOptions.h"
 #include "Commands.h"
 
@@ -162,7 +163,7 @@ int glInfoCommand(int argc, char** argv)
         std::fprintf(stderr, "plexa: gl-info: no OpenGL context can be made: %s\n", error.message().toUTF8().c_str());
         return kExitNoContext;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "plexa: gl-info: no OpenGL context can be made: %s\n", error.what());
+        std::fprintf(stderr, "plexa: gl-info: no OpenGL context can be made: %s\n", errorText(error).c_str());
         return kExitNoContext;
     }
     if (!context->makeCurrent()) {

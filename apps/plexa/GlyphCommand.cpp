@@ -416,9 +416,9 @@ std::vector<GlyphReport> outlineGlyphs(const std::vector<char32_t>& characters, 
             VxGlyphOutline build(r.outline.get(), source, r.glyph, false, a.clipper, 0);
         } catch (const KWException& e) {
             ++problems;
-            r.error = e.what();
+            r.error = errorText(e);
             std::fprintf(stderr, "plexa: glyph: the outline of %s failed: %s\n", codePointName(ch).c_str(),
-                         e.what());
+                         errorText(e).c_str());
         }
         if (a.stream) {
             std::ostringstream text;

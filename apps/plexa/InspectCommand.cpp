@@ -644,7 +644,7 @@ int inspectWriteSwatch(TXTextLayout& layer, std::uint32_t facets, const char* fi
     try {
         KWImageIO::writePNG(*bitmap, KWURL(KWString(out)));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "plexa: %s: %s\n", out, e.what());
+        std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(e, out).c_str());
         return 1;
     }
     if (json)

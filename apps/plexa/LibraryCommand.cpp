@@ -332,7 +332,7 @@ int runThumbnail(QVLibraryModule& module, const LibraryOptions& options)
             options.output, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
         why = written.reason;
     } catch (const std::exception& error) {
-        why = error.what();
+        why = errorText(error);
     }
     if (!why.empty()) {
         std::fprintf(stderr, "plexa: %s: %s\n", options.output.c_str(), why.c_str());
@@ -682,7 +682,7 @@ int runPreview(QVLibraryModule& module, const LibraryOptions& options)
                   options.output, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()))
                   .reason;
     } catch (const std::exception& error) {
-        why = error.what();
+        why = errorText(error);
     }
     if (!why.empty()) {
         std::fprintf(stderr, "plexa: %s: %s\n", options.output.c_str(), why.c_str());

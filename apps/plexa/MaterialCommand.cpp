@@ -4,6 +4,7 @@
 // plexa material --library [--json]: the material description library.
 // plexa material FILE --preview -o PNG: each material's preview picture.
 
+#include "ErrorText.h"
 #include "CommandOptions.h"
 #include "Commands.h"
 #include "HeadlessSession.h"
@@ -38,6 +39,12 @@
 #include <Vantrix/Shading/SpecularMaterialLayer.h>
 #include <Vantrix/Shading/VxLayeredMaterial.h>
 #include <Vantrix/Shading/YDNode.h>
+#include <Vantrix/Shading/YDTexture.h>
+#include <Vantrix/SamplerAttributes.h>
+#include <Vantrix/VxMaterialSamplerInfo.h>
+#include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+#include <Talvex/CompositorObject/QVMaterialLayerBase.h>
+#include <Talvex/CompositorObject/QVStyle.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <cxxabi.h>
 #include <cstdlib>
@@ -48,6 +55,7 @@
 #include <paramlink/QVChannelUint16.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -122,9 +130,24 @@ struct BuiltLayer {
     std::vector<std::pair<std::string, std::vector<std::string>>> operators;
 };
 
+struct BuiltSampler {
+    std::string name;
+    bool hasAttributes = false;
+    SamplerAttributes attributes;
+};
+
+struct BuiltEnvironment {
+    std::string kind = "none"; // "none", "gradient" or "images"
+    std::string set;           // the image set's name
+    std::int32_t faceSize = 0; // the sharp specular cube map's face, in pixels
+    double normalization = 1.0;
+};
+
 struct BuiltMaterial {
     std::vector<BuiltLayer> layers;
     std::vector<std::pair<std::string, std::string>> uniforms;
+    std::vector<BuiltSampler> samplers;
+    BuiltEnvironment environment;
 };
 
 BuiltMaterial buildMaterial(const QVLayeredMaterial& m)
@@ -162,6 +185,47 @@ BuiltMaterial buildMaterial(const QVLayeredMaterial& m)
     for (const VxMaterial::UniformValue& u : layered->getUniformValues())
         if (u.uniform)
             built.uniforms.push_back({std::string(u.uniform->name.str()), std::string(u.value.repr().str())});
+    // The samplers with their attributes, by name (their own order is their
+    // addresses').
+    std::vector<VxMaterialSamplerInfo*> infos;
+    layered->getSamplerInfos(infos);
+    bool cubeMaps = false, gradients = false;
+    for (const VxMaterialSamplerInfo* info : infos) {
+        const Tintwork::SamplerNode* node = info ? info->sampler.get() : nullptr;
+        if (!node)
+            continue;
+        built.samplers.push_back({std::string(node->repr().str()), info->hasAttributes, info->attributes});
+        const bool used = info->hasAttributes && info->attributes.used;
+        if (node == VxLayeredMaterial::textureSpecEnvCubeMap().get())
+            cubeMaps = cubeMaps || used;
+        if (node == VxLayeredMaterial::textureSpecEnvGradient().get())
+            gradients = gradients || used;
+    }
+    std::sort(built.samplers.begin(), built.samplers.end(),
+              [](const BuiltSampler& a, const BuiltSampler& b) { return a.name < b.name; });
+    // The environment the build bound: an image set's cube maps, a gradient's
+    // images or none, with the normalisation the build applies.
+    BuiltEnvironment& environment = built.environment;
+    if (cubeMaps) {
+        environment.kind = "images";
+        auto* style = dynamic_cast<QVStyle*>(m.getOwner());
+        QV3DExtrusionProperties* extrusion = style ? style->getQV3DExtrusionProperties() : nullptr;
+        if (extrusion) {
+            const std::int32_t index = extrusion->getEnvironmentMapSelectionChannel().getValueAsInt(kCMTimeZero);
+            if (const char* name = QVLayeredMaterial::environmentSetName(index))
+                environment.set = name;
+        }
+        environment.faceSize = QVLayeredMaterial::specularEnvironmentFaceSize(QVMaterialLayerBase::calcTextureScale(),
+                                                                               params.getRenderQuality());
+    } else if (gradients) {
+        environment.kind = "gradient";
+    }
+    for (const VxMaterial::UniformValue& u : layered->getUniformValues())
+        if (u.uniform && u.uniform == VxLayeredMaterial::environmentNormalization().get()) {
+            double value = 1.0;
+            if (std::sscanf(std::string(u.value.repr().str()).c_str(), "float(%lf)", &value) == 1)
+                environment.normalization = value;
+        }
     return built;
 }
 
@@ -184,7 +248,25 @@ std::string builtJSON(const BuiltMaterial& b)
     for (std::size_t i = 0; i < b.uniforms.size(); ++i)
         out += std::string(i ? ", " : "") + "{\"name\": " + jsonText(b.uniforms[i].first) +
                ", \"value\": " + jsonText(b.uniforms[i].second) + "}";
-    return out + "]}";
+    out += "], \"samplers\": [";
+    auto flag = [](bool on) { return std::string(on ? "true" : "false"); };
+    for (std::size_t i = 0; i < b.samplers.size(); ++i) {
+        const BuiltSampler& s = b.samplers[i];
+        const SamplerAttributes& a = s.attributes;
+        out += std::string(i ? ", " : "") + "{\"name\": " + jsonText(s.name) +
+               ", \"hasAttributes\": " + flag(s.hasAttributes) + ", \"used\": " + flag(a.used) +
+               ", \"wrapMode\": " + std::to_string(int(a.wrapMode)) + ", \"triplanar\": " + flag(a.triplanar) +
+               ", \"rotateSideTexture\": " + flag(a.rotateSideTexture) + ", \"invert\": " + flag(a.invert) +
+               ", \"bumpKind\": " + std::to_string(a.bumpKind) + ", \"bumpIsHeight\": " + flag(a.bumpIsHeight) +
+               ", \"mipmap\": " + flag(a.mipmap) + ", \"placementBasis\": " + std::to_string(a.placementBasis) +
+               ", \"gradient\": " + flag(a.gradient) + ", \"checkTransparency\": " + flag(a.checkTransparency) + "}";
+    }
+    const BuiltEnvironment& e = b.environment;
+    out += "], \"environment\": {\"kind\": " + jsonText(e.kind) +
+           ", \"set\": " + (e.set.empty() ? std::string("null") : jsonText(e.set)) +
+           ", \"faceSize\": " + std::to_string(e.faceSize) + ", \"normalization\": " + jsonNumber(e.normalization) +
+           "}";
+    return out + "}";
 }
 
 void printBuilt(const BuiltMaterial& b)
@@ -201,6 +283,20 @@ void printBuilt(const BuiltMaterial& b)
     }
     for (const auto& [name, value] : b.uniforms)
         std::printf("    %s = %s\n", name.c_str(), value.c_str());
+    for (const BuiltSampler& s : b.samplers) {
+        const SamplerAttributes& a = s.attributes;
+        std::printf("    sampler %s: %s, wrap %d%s%s%s, bump %d%s%s, basis %d%s%s\n", s.name.c_str(),
+                    a.used ? "used" : "unused", int(a.wrapMode), a.triplanar ? ", triplanar" : "",
+                    a.rotateSideTexture ? ", side rotated" : "", a.invert ? ", inverted" : "", a.bumpKind,
+                    a.bumpIsHeight ? " (height)" : "", a.mipmap ? ", mipmapped" : "", a.placementBasis,
+                    a.gradient ? ", gradient" : "", a.checkTransparency ? ", transparency checked" : "");
+    }
+    const BuiltEnvironment& e = b.environment;
+    if (e.kind == "images")
+        std::printf("    environment: images %s, faces %d pixels, normalisation %g\n", e.set.c_str(), e.faceSize,
+                    e.normalization);
+    else
+        std::printf("    environment: %s\n", e.kind.c_str());
 }
 
 // --- The description library ---------------------------------------------------
@@ -437,7 +533,7 @@ int writeMaterialPreviews(const char* file, QVScene& scene, std::vector<Material
         try {
             KWImageIO::writePNG(*bitmap, KWURL(KWString(row.previewFile)));
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "plexa: %s: %s\n", row.previewFile.c_str(), e.what());
+            std::fprintf(stderr, "plexa: %s: %s\n", row.previewFile.c_str(), errorText(e, row.previewFile).c_str());
             return 4;
         }
         row.previewWidth = bitmap->getWidth();
@@ -486,7 +582,8 @@ CommandOptions materialOptions(MaterialArguments& a, long long& size)
         .flag("--build",
               "also each material's renderer material at frame 0: its\n"
               "renderer layers, their operators (outermost first) and\n"
-              "the uniform values in the order they are applied",
+              "the uniform values in the order they are applied, the\n"
+              "samplers with their attributes and the environment bound",
               a.buildIt)
         .flag("--preview",
               "writes each material's preview (its rounded block under\n"

@@ -17,6 +17,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Document/QVNewDocumentSettings.h>
 #include <Talvex/Library/TBXMLHelper.h>
 #include <Talvex/Library/TMCollection.h>
@@ -31,6 +32,7 @@
 #include <runtime/Interaction.h>
 #include <runtime/Log.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -43,6 +45,40 @@ namespace plexa {
 namespace {
 
 const char* const kBlankKinds[] = {"project", "effect", "generator", "transition", "title"};
+
+// A project file holds its document type in its name: the extension of an
+// effect, transition or title, and for a generator a project file in a
+// folder named "Generators.localized". The name OUT of a blank document of
+// the kind (template type) `kind`: OUT with its extension made the kind's;
+// empty with `why` set when the kind cannot be held there.
+std::string nameForKind(const std::string& out, int kind, std::string& why)
+{
+    const auto type = static_cast<QVDocumentType>(TMDocument::documentTypeFromTemplateType(kind));
+    if (QVDocument::documentTypeForPath(out) == type)
+        return out;
+    if (type == kQVDocumentTypeGenerator) {
+        why = "a generator is a project file (.plxn) in a folder named Generators.localized, as the template "
+              "browser's generators lie; " + out + " is not";
+        return {};
+    }
+    const std::string extension = QVObjCDocument::fileExtensionForDocumentType(std::uint32_t(type));
+    const std::size_t slash = out.find_last_of('/');
+    const std::size_t dot = out.find_last_of('.');
+    std::string name = out;
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1)) {
+        std::string old = out.substr(dot + 1);
+        for (char& c : old)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (old == "plxn" || old == "plxe" || old == "plxt" || old == "plxi")
+            name = out.substr(0, dot);
+    }
+    name += "." + extension;
+    if (QVDocument::documentTypeForPath(name) != type) {
+        why = std::string("a ") + kBlankKinds[kind] + " cannot be written to " + out;
+        return {};
+    }
+    return name;
+}
 
 // The template a name gives: a template file's path, or "Collection/Title"
 // among the template browser's collections. Empty when none.
@@ -106,7 +142,10 @@ CommandOptions newOptions(NewArguments& a)
                           "template cannot be read, 4 the write was refused or failed (nothing\n"
                           "changed).")
         .custom("--preset", "NAME", "the project preset whose settings the project takes", newOnce(a.presetName, "a preset"))
-        .custom("--kind", "K", "a blank document of another kind: project (the default),\neffect, generator, transition or title",
+        .custom("--kind", "K", "a blank document of another kind: project (the default),\n"
+                "effect, generator, transition or title; OUT takes the kind's\n"
+                "extension (.plxe, .plxt, .plxi), a generator must lie in a folder\n"
+                "named Generators.localized",
                 newOnce(a.kindName, "a kind"))
         .custom("--template", "TEMPLATE",
                 "a project made from a template, as the template browser opens it:\n"
@@ -139,6 +178,14 @@ int newCommand(int argc, char** argv)
     if (templateName && (presetName || kindName))
         return options.usageError("--template takes its settings from the template (no --preset or --kind)");
     int kind = 0;
+    std::string written = out ? out : "";
+    if (!kindName && out) {
+        // Without --kind, the name says the kind: x.plxi is a blank title.
+        const QVDocumentType named = QVDocument::documentTypeForPath(out);
+        for (int k = 0; k < 5; ++k)
+            if (QVDocumentType(TMDocument::documentTypeFromTemplateType(k)) == named)
+                kind = k;
+    }
     if (kindName) {
         kind = -1;
         for (int k = 0; k < 5; ++k)
@@ -148,7 +195,12 @@ int newCommand(int argc, char** argv)
             return options.usageError(std::string("unknown kind '") + kindName +
                                       "' (project, effect, generator, transition, title)");
         }
+        std::string why;
+        written = nameForKind(out, kind, why);
+        if (written.empty())
+            return options.usageError(why);
     }
+    out = written.c_str();
     struct stat outInfo{};
     if (::stat(out, &outInfo) == 0 && !overwrite) {
         std::fprintf(stderr, "plexa: %s: exists (use --overwrite to replace it)\n", out);

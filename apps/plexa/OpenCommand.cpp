@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "OpenUsage.h"
 
 #include <runtime/Process.h>
 
@@ -19,21 +20,7 @@ namespace plexa {
 
 void openUsage()
 {
-    std::printf("Usage: plexa open [FILE] [--size WxH] [--frame N] [--select ID|NAME]...\n"
-                "                  [--inspector properties|behaviors|filters|object] [--screenshot PNG [--overwrite]]\n"
-                "Opens the project FILE in its window (the one subcommand that needs a display).\n"
-                "Without FILE (or with --templates) the template browser comes first: the\n"
-                "chosen template, or a new blank project, then opens in the project window.\n"
-                "  --size WxH        the window's content size (default 1280x800)\n"
-                "  --frame N         the frame shown first\n"
-                "  --select ID|NAME  selects the object at start (repeatable; an unknown one exits 2)\n"
-                "  --inspector TAB   puts the inspector in front on that tab\n"
-                "  --pane PANE       a text layer's object tab opens on that pane (format, style, layout or generator)\n"
-                "  --screenshot PNG  once the window has drawn, writes its picture to PNG and quits;\n"
-                "                    an existing PNG is replaced only with --overwrite\n"
-                "  --sheet NAME      opens a sheet over the window (render-quality, preset,\n"
-                "                    recording-options, bake, restore, convert-effect, convert-title,\n"
-                "                    convert-transition); with --screenshot its window is grabbed\n");
+    open::printUsage();
 }
 
 int openCommand(int argc, char** argv)

@@ -490,7 +490,7 @@ private:
             try {
                 RenderOutput::writeAtomically(saved.file, RenderOutput::encodeFrame(*bitmap, colorMode_));
             } catch (const std::exception& error) {
-                saved.error = error.what();
+                saved.error = errorText(error);
                 writeError_ = saved.file + ": " + errorText(error, saved.file);
             }
         } else {

@@ -248,11 +248,11 @@ void addRenderWorkerRows(CommandOptions& table, RenderOptions& o)
                     return std::string();
                 })
         .custom("--jobs", "N",
-                "frames rendered at once (1 to 1024); default the\n"
-                "processors this process may use with --cpu, 2 with\n"
-                "OpenGL; on the processor each frame gets an equal\n"
-                "share of the threads.\n"
-                "Any N writes the same files",
+                "frames rendered at once (1 to 1024); default 2 (1 on a\n"
+                "single processor), with --cpu as with OpenGL unless\n"
+                "PLEXA_CPU_EXECUTOR=plain (then one per processor);\n"
+                "on the processor each frame gets an equal share of\n"
+                "the threads. Any N writes the same files",
                 [&o](const char* v) {
                     const std::optional<int> jobs = RenderJobs::parseJobCount(v);
                     if (!jobs)
@@ -1080,7 +1080,7 @@ std::vector<unsigned char> renderEncodeOneFrame(RenderFramesPass& pass, RenderFr
         else if (png.empty() && r.error.empty())
             r.error = "nothing was rendered";
     } catch (const std::exception& error) {
-        r.error = error.what();
+        r.error = errorText(error);
     }
     return png;
 }
@@ -1213,8 +1213,13 @@ int renderCommand(int argc, char** argv)
     const bool movie = isMovieOutput(o.pattern);
     const std::optional<RenderPattern> pattern =
         o.pattern && !movie ? RenderPattern::parse(o.pattern, &why) : std::optional<RenderPattern>();
-    if (o.pattern && !movie && !pattern)
+    if (o.pattern && !movie && !pattern) {
+        // render writes movies as well as frames: every ending it takes.
+        if (why.rfind("the output name must end in", 0) == 0)
+            why = "the output name must end in \".png\", \".tif\", \".tiff\" or \".exr\" (frames), or \".mov\" or "
+                  "\".mp4\" (a movie)";
         return renderUsageError(why);
+    }
     if (movie && o.outputBits)
         return renderUsageError("--output-bits goes with still files; a movie's samples are its codec's");
     std::optional<RenderOutput::Encoding> fileEncoding;

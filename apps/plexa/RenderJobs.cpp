@@ -1,3 +1,4 @@
+#include "ErrorText.h"
 #include "RenderJobs.h"
 
 #include "RenderCacheBudget.h"
@@ -153,11 +154,11 @@ public:
                     });
                     abandoned = !written;
                 } catch (const std::exception& e) {
-                    writeError = e.what();
+                    writeError = errorText(e);
                 }
             }
         } catch (const std::exception& e) {
-            error = e.what();
+            error = errorText(e);
         }
         if (written)
             _state->interruption->testPoint(frame.frame, RenderInterruption::Stage::written);

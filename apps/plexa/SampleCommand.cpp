@@ -112,15 +112,17 @@ int sampleCommand(int argc, char** argv)
         std::fprintf(stderr, "plexa: %s: the frame did not render: %s\n", file, why.c_str());
         return 1;
     }
-    // Film (x, y) to the pixel of the frame: origin at the centre, y up; the
-    // bitmap's first row is the top. Outside the frame is outside the picture.
+    // Film (x, y) to the pixel of the picture: origin at the centre, y up; the
+    // picture's first row is the top, the rendered bitmap's the bottom.
+    // Outside the frame is outside the picture.
     const QVSceneSettings& settings = scene->getSettings();
     const double par = settings.pixelAspectRatio > 0.0 ? settings.pixelAspectRatio : 1.0;
     const double px = x / par + bitmap->getWidth() / 2.0, py = bitmap->getHeight() / 2.0 - y;
     if (px < 0 || py < 0 || px >= bitmap->getWidth() || py >= bitmap->getHeight())
         return options.usageError("the point lies outside the frame");
     KWColor c;
-    if (!QVGLViewer::getBitmapPixel(*bitmap, static_cast<int>(px), static_cast<int>(py), c)) {
+    const int row = bitmap->getHeight() - 1 - static_cast<int>(py);
+    if (!QVGLViewer::getBitmapPixel(*bitmap, static_cast<int>(px), row, c)) {
         std::fprintf(stderr, "plexa: %s: the frame's pixel format cannot be sampled\n", file);
         return 1;
     }

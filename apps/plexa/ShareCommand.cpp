@@ -14,6 +14,7 @@
 #include "RenderCacheBudget.h"
 #include "RenderFrame.h"
 #include "RenderInterruption.h"
+#include "RenderJobs.h"
 #include "RenderOutput.h"
 #include "ScratchPreferences.h"
 
@@ -204,7 +205,7 @@ public:
         QVShareMovieExporter::applyRenderSettings(request.target.userInfo, scene->getExportSettingsRef());
         // As `plexa render` renders frames for files of the format.
         VxRenderingTechnology technology = QVPreferenceManager::Instance()->getRenderingTechnology();
-        technology.setIsCPU(false);
+        technology.setIsCPU(QVShareMovieExporter::rendersOnProcessor());
         if (const int needed = RenderOutput::renderBitsFor(*encoding); needed > technology.getBitsPerChannel())
             technology.setBitDepth(needed == 16 ? KWBitDepth::k16Bit : KWBitDepth::k32Bit);
         RenderFrame renderer(document, technology, 1.0, std::nullopt);
@@ -345,6 +346,7 @@ void releaseShareHooks()
     QVTranscodingOperation::setWorkRunner({});
     QVShareSequenceExporter::setShared(nullptr);
     QVShareMovieExporter::setDocumentPreparer({});
+    QVShareMovieExporter::setRendersOnProcessor(false);
 }
 
 /// What was written on standard output, as text or one JSON object.
@@ -426,9 +428,13 @@ int shareCommand(int argc, char** argv)
     // The export work runs here on the main thread; the background task
     // waits for it.
     MainThreadWork mainThread;
-    // Movies size the caches as `plexa render` does for its movies.
+    // Movies size the caches as `plexa render` does for its movies, and
+    // every share renders where `plexa render` renders by default (on the
+    // processor where OpenGL is a software rasterizer), so that the two
+    // write the same bytes.
     QVShareMovieExporter::setDocumentPreparer(
         [](QVDocument& document, bool gl) { RenderCacheBudget::applyTo(document, gl); });
+    QVShareMovieExporter::setRendersOnProcessor(renderOnProcessor(false, false));
     CommandSequenceExporter sequences;
     QVShareSequenceExporter::setShared(&sequences);
     QVTranscodingOperation::setWorkRunner([&](const std::function<void()>& work) { mainThread.run(work); });

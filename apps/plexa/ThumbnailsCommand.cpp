@@ -1,6 +1,7 @@
 // plexa thumbnails FILE --layer ID|NAME [--frames A-B] [--size S] -o PATTERN.png: the pictures
 // the image timeline shows of a layer, rendered at the timeline's thumbnail size.
 
+#include "ErrorText.h"
 #include "CommandOptions.h"
 #include "Commands.h"
 #include "FrameSelection.h"
@@ -164,7 +165,7 @@ int thumbnailsCommand(int argc, char** argv)
         try {
             RenderOutput::writeAtomically(files[k], RenderOutput::encodeFrame(*bitmap, RenderOutput::kRGBA));
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "plexa: %s: %s\n", files[k].c_str(), e.what());
+            std::fprintf(stderr, "plexa: %s: %s\n", files[k].c_str(), errorText(e, files[k]).c_str());
             return 4;
         }
         if (json) {

@@ -1,5 +1,6 @@
 // plexa types [--json]: the registered object types.
 
+#include "ErrorText.h"
 #include "CommandOptions.h"
 #include "Commands.h"
 
@@ -74,7 +75,7 @@ bool startHeadlessEngine(QVApplication& application)
         application.initialize();
     } catch (const std::exception& error) {
         theApp = nullptr;
-        std::fprintf(stderr, "plexa: the engine did not start: %s\n", error.what());
+        std::fprintf(stderr, "plexa: the engine did not start: %s\n", errorText(error).c_str());
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 // plexa waveform FILE --track ID|NAME --pixels-per-second P [--height H] -o OUT.png: the
 // waveform strip of an audio track as the audio timeline draws it.
 
+#include "ErrorText.h"
 #include "CommandOptions.h"
 #include "Commands.h"
 #include "HeadlessSession.h"
@@ -170,7 +171,7 @@ int waveformCommand(int argc, char** argv)
         RenderOutput::removeStaleTemporaries({out});
         RenderOutput::writeAtomically(out, RenderOutput::encodeFrame(strip, RenderOutput::kRGBA));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "plexa: %s: %s\n", out, e.what());
+        std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(e, out).c_str());
         return 4;
     }
     if (json)

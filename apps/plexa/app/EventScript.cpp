@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <limits>
 
@@ -236,6 +237,8 @@ Qt::KeyboardModifiers qtModifiers(unsigned flags)
 
 int qtKey(const std::string& name, QString& text)
 {
+    // The names the docs give, then the names Linux gives the same keys
+    // (the X key symbols and the key caps), so that either may be written.
     static const struct {
         const char* name;
         int key;
@@ -243,12 +246,33 @@ int qtKey(const std::string& name, QString& text)
     } kKeys[] = {{"Return", Qt::Key_Return, "\r"}, {"Enter", Qt::Key_Enter, "\r"},  {"Escape", Qt::Key_Escape, "\x1b"},
                  {"Tab", Qt::Key_Tab, "\t"},       {"Delete", Qt::Key_Backspace, "\x7f"},
                  {"Space", Qt::Key_Space, " "},    {"Left", Qt::Key_Left, ""},     {"Right", Qt::Key_Right, ""},
-                 {"Up", Qt::Key_Up, ""},           {"Down", Qt::Key_Down, ""}};
+                 {"Up", Qt::Key_Up, ""},           {"Down", Qt::Key_Down, ""},
+                 // Linux names.
+                 {"Backspace", Qt::Key_Backspace, "\x7f"}, {"BackSpace", Qt::Key_Backspace, "\x7f"},
+                 {"KP_Enter", Qt::Key_Enter, "\r"},        {"Esc", Qt::Key_Escape, "\x1b"},
+                 {"space", Qt::Key_Space, " "},            {"Home", Qt::Key_Home, ""},
+                 {"End", Qt::Key_End, ""},                 {"Page Up", Qt::Key_PageUp, ""},
+                 {"PageUp", Qt::Key_PageUp, ""},           {"Page_Up", Qt::Key_PageUp, ""},
+                 {"Prior", Qt::Key_PageUp, ""},            {"Page Down", Qt::Key_PageDown, ""},
+                 {"PageDown", Qt::Key_PageDown, ""},       {"Page_Down", Qt::Key_PageDown, ""},
+                 {"Next", Qt::Key_PageDown, ""},           {"Insert", Qt::Key_Insert, ""},
+                 {"Forward Delete", Qt::Key_Delete, ""},   {"Del", Qt::Key_Delete, ""},
+                 {"Left Arrow", Qt::Key_Left, ""},         {"Right Arrow", Qt::Key_Right, ""},
+                 {"Up Arrow", Qt::Key_Up, ""},             {"Down Arrow", Qt::Key_Down, ""}};
     for (const auto& k : kKeys)
         if (name == k.name) {
             text = QString::fromLatin1(k.text);
             return k.key;
         }
+    // F1 to F35.
+    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F' && name[1] != '0' &&
+        name.find_first_not_of("0123456789", 1) == std::string::npos) {
+        const int n = std::atoi(name.c_str() + 1);
+        if (n >= 1 && n <= 35) {
+            text.clear();
+            return Qt::Key_F1 + (n - 1);
+        }
+    }
     if (name.size() == 1) {
         text = QString::fromUtf8(name.c_str());
         return QChar(name[0]).toUpper().unicode();

@@ -8,6 +8,8 @@
 
 #include "CurvesDrawing.h"
 #include "EventScript.h"
+#include "ErrorText.h"
+#include "OpenUsage.h"
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/ui/QVCommandsController.h>
@@ -101,14 +103,9 @@
 
 namespace {
 
-/// The sheets plexa open --sheet shows, by name.
-const char* const kSheets[] = {"render-quality", "preset",         "recording-options", "bake",
-                               "restore",        "convert-effect", "convert-title",     "convert-transition",
-                               "save-as-template", "convert-to-bezier", "find"};
-
 bool isSheet(const std::string& name)
 {
-    for (const char* s : kSheets)
+    for (const char* s : plexa::open::kSheets)
         if (name == s)
             return true;
     return false;
@@ -205,29 +202,7 @@ QVSceneNode* findNode(QVScene& scene, const std::string& key)
 
 void usage()
 {
-    std::printf("Usage: plexa open FILE [--size WxH] [--frame N] [--select ID|NAME]...\n"
-                "                  [--inspector properties|behaviors|filters|object] [--pane format|style|layout] [--hud] [--screenshot PNG [--overwrite]]\n"
-                "                  [--show 3d-overlays,compass,inset,cameras,out-of-gamut] [--camera NAME]\n"
-                "       plexa open FILE --expose objects|layers [--screenshot PNG [--overwrite]]\n"
-                "       (expose opens on the canvas once the window has drawn; with --screenshot the\n"
-                "        window is grabbed once the tiles have flown in)\n"
-                "       plexa open FILE --events SCRIPT [--save OUT [--overwrite]]\n"
-                "       (either form also takes --curve-editor [--curve-set all|animated|modified|current])\n"
-                "       (and --mini-timeline: the selected objects' bars under the canvas)\n"
-                "       (and --library CATEGORY: the library shown on that category, e.g. Behaviors)\n"
-                "       plexa open FILE --play [--frames A-B] [--loop] [--ram-preview] [--screenshot PNG [--overwrite]]\n"
-                "       (--play starts playback in the window; with --screenshot the window is\n"
-                "        grabbed after the first pass; --ram-preview caches the range first, then\n"
-                "        plays it once through and reports the frames shown as plexa play does)\n"
-                "       plexa open [--templates] [--screenshot PNG [--overwrite]]\n"
-                "       (without FILE, or with --templates: the template browser, where a\n"
-                "        template or a blank project is chosen and opened in the project window)\n"
-                "       plexa open FILE --sheet NAME [--screenshot PNG [--overwrite]]\n"
-                "       (NAME: render-quality, preset (the default or first preset), recording-options,\n"
-                "        bake, restore,\n"
-                "        convert-effect, convert-title, convert-transition, save-as-template,\n"
-                "        convert-to-bezier, find; with --screenshot the\n"
-                "        sheet's window is grabbed)\n");
+    plexa::open::printUsage();
 }
 
 bool parseSize(const char* text, int& width, int& height)
@@ -690,8 +665,8 @@ void startPlaying(QVProjectWindowController& controller, const Options& options)
 // "plexa: FILE: message".
 void reportReadError(const std::string& file, std::string why)
 {
-    if (why.empty())
-        why = "cannot be read";
+    // The reader's own message may name the file again.
+    why = why.empty() ? std::string("cannot be read") : plexa::errorText(plexa::userText(why), file);
     const std::size_t at = why.find(", line ");
     if (at != std::string::npos) {
         const std::size_t digits = at + 7;
@@ -1340,7 +1315,7 @@ int main(int argc, char** argv)
         status = runWindow(options, script, windowController, window, *document, hudManager);
         endRun(app, windowController, controller);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "plexa: open: %s\n", e.what());
+        std::fprintf(stderr, "plexa: open: %s\n", plexa::errorText(e).c_str());
         status = 3;
     }
     RBQTMovieExporter::setShared(nullptr);

@@ -404,15 +404,20 @@ TEST_F(ClassicTrackerSession, UpdatesReplaceRenewAndPredict)
     EXPECT_DOUBLE_EQ(track->history()[0].position.x, 2);
 
     // Renewal of the reference pattern by the score.
+    // The score is a 32-bit float and is compared in that precision: 0.70
+    // (0.699999988) reaches a tolerance of 70.
     struct Case {
         int behavior;
+        double tolerance;
         float score;
         bool renews;
     };
-    for (const Case c : {Case{2, 0.85f, true}, Case{2, 0.95f, false}, Case{3, 0.85f, false}, Case{3, 0.95f, true}}) {
+    for (const Case c : {Case{2, 90, 0.85f, true}, Case{2, 90, 0.95f, false}, Case{3, 90, 0.85f, false},
+                         Case{3, 90, 0.95f, true}, Case{2, 70, 0.70f, false}, Case{3, 70, 0.70f, true},
+                         Case{2, 70, 0.69f, true}, Case{3, 70, 0.69f, false}}) {
         track->setStatus(0);
         tracker->setTrackReferenceBehavior(track, std::uint32_t(c.behavior));
-        tracker->setTrackReferenceTolerance(track, 90);
+        tracker->setTrackReferenceTolerance(track, c.tolerance);
         KWVector2<double> origin(0, 0);
         tracker->setTrackPosition(track, frame(4), origin, false, true);
         track->setSessionTime(frame(4));
@@ -422,7 +427,7 @@ TEST_F(ClassicTrackerSession, UpdatesReplaceRenewAndPredict)
         q.score = c.score;
         tracker->update(track, q);
         EXPECT_DOUBLE_EQ(track->getPatternPosition(frame(4)).x, c.renews ? 6.0 : 0.0)
-            << c.behavior << " " << c.score;
+            << c.behavior << " " << c.tolerance << " " << c.score;
     }
 
     // Prediction along the result: keys 1 s apart at 10 and 20 give 25

@@ -526,20 +526,30 @@ TEST_F(TextInspectorTest, TheStylePanesColourSourceCornerAndEnvironmentRules)
     ASSERT_NE(type, nullptr);
     QVChannelBase* gradient = TXChannelWithID(&extrusion, QV3DExtrusionProperties::kEnvironmentGradientID);
     QVChannelBase* intensity = TXChannelWithID(&extrusion, QV3DExtrusionProperties::kEnvironmentIntensityID);
+    QVChannelBase* saturation = TXChannelWithID(&extrusion, QV3DExtrusionProperties::kEnvironmentSaturationID);
     const bool byFlag = pane->getControllerForChan(&extrusion.getEnvironmentMapSelectionChannel()) == nullptr;
+    // The environment in use decides, the old files' environment-type
+    // channel (0 in every current project) does not.
     struct Env {
-        int type;
+        bool on;
+        int map; // the map selection: 0 the gradient, 10 the Woods images
         bool gradientHidden, intensityHidden;
     };
-    for (const Env e : {Env{0, true, true}, Env{1, false, false}, Env{2, true, false}}) {
-        type->setValue(kCMTimeZero, e.type);
+    for (const Env e : {Env{false, 10, true, true}, Env{true, 0, false, false}, Env{true, 10, true, false},
+                        Env{false, 0, true, true}}) {
+        SCOPED_TRACE(std::string(e.on ? "on" : "off") + ", map " + std::to_string(e.map));
+        type->setValue(kCMTimeZero, 0);
+        extrusion.getEnvironmentFolder().enable(e.on);
+        extrusion.getEnvironmentMapSelectionChannel().setValue(kCMTimeZero, e.map);
         pane->updateEnvironmentController(extrusion);
         if (byFlag) {
-            EXPECT_EQ(gradient->testFlag(kQVChannelFlagHiddenForNow), e.gradientHidden) << "type " << e.type;
-            EXPECT_EQ(intensity->testFlag(kQVChannelFlagHiddenForNow), e.intensityHidden) << "type " << e.type;
+            EXPECT_EQ(gradient->testFlag(kQVChannelFlagHiddenForNow), e.gradientHidden);
+            EXPECT_EQ(intensity->testFlag(kQVChannelFlagHiddenForNow), e.intensityHidden);
+            EXPECT_EQ(saturation->testFlag(kQVChannelFlagHiddenForNow), e.intensityHidden);
         } else {
-            EXPECT_EQ(hidden(pane->getControllerForChan(gradient)), e.gradientHidden) << "type " << e.type;
-            EXPECT_EQ(hidden(pane->getControllerForChan(intensity)), e.intensityHidden) << "type " << e.type;
+            EXPECT_EQ(hidden(pane->getControllerForChan(gradient)), e.gradientHidden);
+            EXPECT_EQ(hidden(pane->getControllerForChan(intensity)), e.intensityHidden);
+            EXPECT_EQ(hidden(pane->getControllerForChan(saturation)), e.intensityHidden);
         }
     }
 }

@@ -162,6 +162,8 @@ TEST_F(HUDManagerTest, ALayersOnlySceneShowsTheHUDOnlyOnceAskedInThatDocument)
 
 TEST_F(HUDManagerTest, ThePanelIsPlacedFromTheStoredFractionsAndClampedOntoItsScreen)
 {
+    // Stored places and what placePanel answers count up from the screen's
+    // bottom edge; the origin is the panel's bottom-left corner.
     const ui::Rect screen(0, 0, 1280, 800);
     const ui::Size panel{300, 100};
     struct Case {
@@ -170,17 +172,19 @@ TEST_F(HUDManagerTest, ThePanelIsPlacedFromTheStoredFractionsAndClampedOntoItsSc
         ui::Point expected;
     };
     const Case cases[] = {
-        {false, 0.2f, 0.3f, {100, 200}},   // first launch: at the pointer
-        {true, 0.2f, 0.3f, {256, 240}},    // fractions
-        {true, 2.5f, 0.3f, {980, 240}},    // 2.5 is still a fraction (3200), clamped right
-        {true, 4.0f, 50.0f, {4, 50}},      // 4 is absolute
-        {true, -0.5f, 0.1f, {0, 80}},      // left of the screen: raised to its edge
-        {true, 0.5f, 2.0f, {640, 700}},    // below: clamped up, after the horizontal pass
+        {false, 0.2f, 0.3f, {100, 100}},   // first launch: the top-left corner at the pointer
+        {true, 0.2f, 0.3f, {256, 140}},    // fractions: the top edge at 240 from the bottom
+        {true, 2.5f, 0.3f, {980, 140}},    // 2.5 is still a fraction (3200), clamped right
+        {true, 4.0f, 50.0f, {4, -50}},     // 4 is absolute (and still meets the screen)
+        {true, -0.5f, 0.1f, {0, -20}},     // left of the screen: raised to its edge
+        {true, 0.5f, 2.0f, {640, 700}},    // above: clamped down, after the horizontal pass
     };
     for (const Case& c : cases) {
         const ui::Point p = QVHUDManager::placePanel(screen, panel, c.set, c.x, c.y, {100, 200});
         EXPECT_EQ(p, c.expected) << c.x << ", " << c.y;
     }
+    // A 320 x 198 panel at the registered defaults.
+    EXPECT_EQ(QVHUDManager::placePanel(screen, ui::Size{320, 198}, true, 0.2f, 0.3f, {0, 0}), (ui::Point{256, 42}));
 
     // Through the defaults: saved on the way out, read on the way in.
     layer("A");
@@ -201,6 +205,23 @@ TEST_F(HUDManagerTest, ThePanelIsPlacedFromTheStoredFractionsAndClampedOntoItsSc
     manager.screenChanged();
     EXPECT_EQ(manager.currentPanel()->frame().origin, (ui::Point{640, 400}));
     EXPECT_EQ(defaults.integerForKey(QVHUDManager::kDefaultHUDScreen), 0);
+}
+
+TEST_F(HUDManagerTest, AStoredPlaceCountsUpFromTheScreensBottomEdge)
+{
+    // A place stored by another program (the registered defaults): the
+    // panel's top edge 0.3 of the screen's height up from its bottom, so on
+    // the screen, whose y grows downward, 560 down from its top.
+    defaults.setBool(QVHUDManager::kDefaultHUDPositionSet, true);
+    defaults.setFloat(QVHUDManager::kDefaultHUDXPosition, 0.2f);
+    defaults.setFloat(QVHUDManager::kDefaultHUDYPosition, 0.3f);
+    layer("A");
+    manager.notify(0x20);
+    ASSERT_NE(manager.currentPanel(), nullptr);
+    EXPECT_EQ(manager.currentPanel()->frame().origin, (ui::Point{256, 560}));
+    manager.removeHUD();
+    EXPECT_FLOAT_EQ(defaults.floatForKey(QVHUDManager::kDefaultHUDXPosition), 0.2f);
+    EXPECT_FLOAT_EQ(defaults.floatForKey(QVHUDManager::kDefaultHUDYPosition), 0.3f) << "written back as read";
 }
 
 TEST_F(HUDManagerTest, TheFadeTakesAQuarterSecondAtAnyRate)

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace commandmessagestest {
 
@@ -132,6 +135,83 @@ TEST_F(CommandMessagesTest, AProjectRefusedAsItIsReadSaysWhatIsWrongWithIt)
     }
     EXPECT_FALSE(std::ifstream(at("c.plxn")).good());
     EXPECT_FALSE(std::ifstream(at("f.0.png")).good());
+}
+
+} // namespace commandmessagestest
+
+namespace commandmessagestest {
+
+TEST_F(CommandMessagesTest, AnErrorSaysWhatFailedInTheUsersTerms)
+{
+    const std::string hello = quoted(plexatest::sourceFile("samples/hello/hello.plxn"));
+    struct Case {
+        std::string arguments;
+        std::vector<std::string> said; // what the error line says
+    };
+    const Case cases[] = {
+        // The kernel refuses the file: what failed, not where in the source.
+        {"render " + hello + " -o /proc/plexa-test.png --frames 0 --cpu", {"/proc/plexa-test.png", "cannot create"}},
+        {"render " + hello + " -o /proc/plexa-test.png --frames 0", {"/proc/plexa-test.png", "cannot create"}},
+        // Every ending render takes, movies' included.
+        {"render " + hello + " -o " + quoted(at("o/x.jpg")), {"\".png\"", "\".tif\"", "\".exr\"", "\".mov\"", "\".mp4\""}},
+        // A slip of a letter names the option meant.
+        {"render " + hello + " -o " + quoted(at("x.png")) + " --frame 0", {"did you mean --frames?"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const plexatest::PlexaRun run = runPlexa(c.arguments, true);
+        EXPECT_NE(run.exitCode, 0);
+        for (const std::string& said : c.said)
+            EXPECT_NE(run.output.find(said), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find(".cpp:"), std::string::npos) << run.output;
+    }
+}
+
+TEST_F(CommandMessagesTest, TheHelpSaysWhatTheCommandsDo)
+{
+    // The one-line summaries name what a command does.
+    const plexatest::PlexaRun help = runPlexa("--help");
+    auto summary = [&](const std::string& command) {
+        const std::size_t row = help.output.find("\n  " + command + " ");
+        return row == std::string::npos ? std::string() : help.output.substr(row, help.output.find('\n', row + 1) - row);
+    };
+    for (const char* word : {"speed", "shift", "trim", "split", "delete", "duplicate", "rename"})
+        EXPECT_NE(summary("edit").find(word), std::string::npos) << word << ":" << summary("edit");
+    for (const char* word : {"search", "apply", "save", "presets", "thumbnail", "preview"})
+        EXPECT_NE(summary("library").find(word), std::string::npos) << word << ":" << summary("library");
+
+    // --jobs gives the default the code takes: two frames, with --cpu too.
+    const plexatest::PlexaRun render = runPlexa("render --help");
+    const std::size_t jobs = render.output.find("--jobs N");
+    ASSERT_NE(jobs, std::string::npos) << render.output;
+    const std::string row = render.output.substr(jobs, render.output.find("\n  -", jobs + 1) - jobs);
+    EXPECT_NE(row.find("default 2"), std::string::npos) << row;
+    EXPECT_EQ(row.find("processors this process may use with --cpu"), std::string::npos) << row;
+}
+
+TEST_F(CommandMessagesTest, OpenListsEveryOptionAndSheetTheWindowProgramTakes)
+{
+    const plexatest::PlexaRun open = runPlexa("open --help");
+    EXPECT_EQ(open.exitCode, 0);
+    for (const char* option :
+         {"--size", "--frame ", "--select", "--inspector", "--pane", "--hud", "--show", "--camera", "--library",
+          "--curve-editor", "--curve-set", "--mini-timeline", "--screenshot", "--overwrite", "--sheet", "--expose",
+          "--events", "--save", "--play", "--frames", "--loop", "--ram-preview", "--templates"})
+        EXPECT_NE(open.output.find(std::string("\n  ") + option), std::string::npos) << option << "\n" << open.output;
+    for (const char* sheet : {"render-quality", "preset", "recording-options", "bake", "restore", "convert-effect",
+                              "convert-title", "convert-transition", "save-as-template", "convert-to-bezier", "find"})
+        EXPECT_NE(open.output.find(std::string(" ") + sheet), std::string::npos) << sheet;
+    // The window program prints the same usage.
+    const std::string app = (std::filesystem::path(PLEXA_PROGRAM).parent_path() / "plexa-app").string();
+    FILE* pipe = popen(("'" + app + "' --help 2>/dev/null").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string own;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        own.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(own, open.output);
 }
 
 } // namespace commandmessagestest

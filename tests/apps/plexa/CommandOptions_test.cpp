@@ -77,6 +77,11 @@ TEST(CommandOptionsTest, ReadsWhatTheTableNamesAndRefusesTheRestInOneForm)
         {{"a.plxn", "-h", "--bogus"}, 0, ""},
         {{}, 2, "plexa: example: FILE is missing\nTry 'plexa example --help'.\n"},
         {{"a.plxn", "--bogus"}, 2, "plexa: example: unknown option '--bogus'\nTry 'plexa example --help'.\n"},
+        // A slip of a letter is named; a word far from every option is not.
+        {{"a.plxn", "--layers", "1"}, 2, "plexa: example: unknown option '--layers' (did you mean --layer?)\nTry 'plexa example --help'.\n"},
+        {{"a.plxn", "--count=2", "--sizes"}, 2, "plexa: example: unknown option '--sizes' (did you mean --size?)\nTry 'plexa example --help'.\n"},
+        {{"a.plxn", "--sets"}, 2, "plexa: example: unknown option '--sets' (did you mean --set?)\nTry 'plexa example --help'.\n"},
+        {{"a.plxn", "--name"}, 2, "plexa: example: unknown option '--name'\nTry 'plexa example --help'.\n"},
         {{"a.plxn", "--layer"}, 2, "plexa: example: --layer wants ID|NAME\nTry 'plexa example --help'.\n"},
         {{"a.plxn", "--json=yes"}, 2, "plexa: example: --json takes no value\nTry 'plexa example --help'.\n"},
         {{"a.plxn", "--size", "0"}, 2, "plexa: example: --size wants a number from 1 to 4096, not '0'\nTry 'plexa example --help'.\n"},

@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace editcommandtest {
 
@@ -229,6 +231,36 @@ TEST_F(EditCommandTest, TheListEditsRenameSetMoveAndRefuseAsTheListDoes)
         const std::string refused = _folder + "/refused.plxn";
         EXPECT_EQ(runPlexa("edit " + quoted(hello) + " " + r.arguments + " -o " + quoted(refused)).exitCode, 2) << r.why;
         EXPECT_FALSE(std::filesystem::exists(refused)) << r.why;
+    }
+}
+
+} // namespace editcommandtest
+
+namespace editcommandtest {
+
+TEST_F(EditCommandTest, ASplitReportsTheObjectAndItsCopyEachWithItsOwnRange)
+{
+    const std::string hello = quoted(sourceFile("samples/hello/hello.plxn"));
+    struct Case {
+        std::string edits;
+        std::vector<std::string> objects; // the "Object:" lines, in order
+    };
+    const Case cases[] = {
+        {"--shift Title=30 --split Title@45", {"Object:  Title 30-44", "Object:  Title 45-329"}},
+        {"--split Title@100", {"Object:  Title 0-99", "Object:  Title 100-299"}},
+        {"--shift Title=30 --trim Title=40-200", {"Object:  Title 40-200"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edits);
+        const plexatest::PlexaRun run =
+            runPlexa("edit " + hello + " " + c.edits + " -o " + quoted(_folder + "/split.plxn") + " --overwrite");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        std::vector<std::string> objects;
+        std::istringstream lines(run.output);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("Object:", 0) == 0)
+                objects.push_back(line);
+        EXPECT_EQ(objects, c.objects) << run.output;
     }
 }
 

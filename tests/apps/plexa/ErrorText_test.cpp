@@ -52,4 +52,33 @@ TEST(ErrorText, AnExceptionGivesItsMessageAlone)
     EXPECT_EQ(errorText(plain, "/proc/x.png"), "full");
 }
 
+TEST(ErrorText, NoClassNameOrSourcePlaceReachesTheUser)
+{
+    using plexa::userText;
+    struct Case {
+        std::string message, text;
+    };
+    const Case cases[] = {
+        // An exception's full description, passed on as plain text.
+        {"KWIOException: cannot create the file (No such file or directory) "
+         "(/build/platform/kernwell/src/KWFileWriteStream.cpp:128)",
+         "cannot create the file (No such file or directory)"},
+        {"KWParseException: KWIOException: bad header (KWXMLReader.cpp:7)", "bad header"},
+        {"cannot write (disk full) (src/a b/File.cpp:12)", "cannot write (disk full)"},
+        // What is not a class name or a source place stays.
+        {"line 3: no such element", "line 3: no such element"},
+        {"Title 2: cannot be read (frames 0-4)", "Title 2: cannot be read (frames 0-4)"},
+        {"the media (clip.mov:12) is missing", "the media (clip.mov:12) is missing"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(userText(c.message), c.text) << c.message;
+
+    // Whatever kind of exception carries it.
+    const KWIOException io(KWString("cannot create the file (No such file or directory)"),
+                           KWString("/build/KWFileWriteStream.cpp"), 128);
+    EXPECT_EQ(errorText(io), "cannot create the file (No such file or directory)");
+    const std::runtime_error wrapped(io.what());
+    EXPECT_EQ(errorText(wrapped), "cannot create the file (No such file or directory)");
+}
+
 } // namespace errortexttest

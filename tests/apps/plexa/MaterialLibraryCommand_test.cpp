@@ -16,7 +16,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace materiallibrarycommandtest {
 
@@ -91,6 +93,63 @@ TEST(MaterialLibraryCommandTest, TheBuildShowsRendererLayersOperatorsAndUniforms
     EXPECT_EQ(text.exitCode, 0);
     EXPECT_NE(text.output.find("build: "), std::string::npos);
     EXPECT_EQ(runPlexa("material --library --build").exitCode, 2);
+}
+
+TEST(MaterialLibraryCommandTest, TheBuildShowsTheSamplersAndTheEnvironment)
+{
+    const std::string project = "'" + plexatest::sourceFile("samples/materials/environment.plxn") + "'";
+    const plexatest::PlexaRun run = runPlexa("material " + project + " --build --json");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    rt::Json json;
+    std::string error;
+    ASSERT_TRUE(rt::Json::parse(run.output, json, error)) << error;
+    const rt::Json* materials = json.find("materials");
+    ASSERT_TRUE(materials && materials->size() == 3u) << run.output;
+    // Each text's environment, as its style's environment folder says
+    // (see TextMaterialEnvironment_test): two image sets and a gradient.
+    struct Case {
+        const char* kind;
+        const char* set; // "" for none
+        double normalization;
+        const char* sampler; // a sampler the environment binds
+    };
+    const Case cases[] = {
+        {"images", "Woods", 0.2, "textureSpecEnvCubeMap"},
+        {"images", "Light_Box", 0.02, "textureSpecEnvCubeMapBlurLow"},
+        {"gradient", "", 1.0, "textureSpecEnvGradient"},
+    };
+    std::vector<bool> seen(std::size(cases), false);
+    for (std::size_t i = 0; i < materials->size(); ++i) {
+        const rt::Json* build = materials->at(i).find("build");
+        ASSERT_TRUE(build) << i;
+        const rt::Json* environment = build->find("environment");
+        const rt::Json* samplers = build->find("samplers");
+        ASSERT_TRUE(environment && samplers) << run.output;
+        for (std::size_t c = 0; c < std::size(cases); ++c) {
+            const rt::Json* set = environment->find("set");
+            if (environment->find("kind")->asString() != cases[c].kind ||
+                (set->isString() ? set->asString() : std::string()) != cases[c].set)
+                continue;
+            seen[c] = true;
+            EXPECT_NEAR(environment->find("normalization")->asNumber(), cases[c].normalization, 1e-9);
+            if (std::string(cases[c].kind) == "images") {
+                EXPECT_EQ(environment->find("faceSize")->asNumber(), 256) << cases[c].set;
+            }
+            bool bound = false;
+            for (std::size_t s = 0; s < samplers->size(); ++s) {
+                const rt::Json& sampler = samplers->at(s);
+                ASSERT_TRUE(sampler.find("wrapMode") && sampler.find("mipmap") && sampler.find("triplanar"));
+                bound = bound || (sampler.find("name")->asString() == cases[c].sampler && sampler.find("used")->asBool());
+            }
+            EXPECT_TRUE(bound) << cases[c].sampler << " in " << run.output;
+        }
+    }
+    for (std::size_t c = 0; c < std::size(cases); ++c)
+        EXPECT_TRUE(seen[c]) << cases[c].kind << " " << cases[c].set << "\n" << run.output;
+    const plexatest::PlexaRun text = runPlexa("material " + project + " --build");
+    EXPECT_NE(text.output.find("environment: images Woods, faces 256 pixels, normalisation 0.2\n"), std::string::npos)
+        << text.output;
+    EXPECT_NE(text.output.find("sampler textureSpecEnvGradient: used"), std::string::npos) << text.output;
 }
 
 class MaterialPreviewCommandTest : public plexatest::ScratchFolderTest {

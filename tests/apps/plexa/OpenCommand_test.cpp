@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -984,6 +985,45 @@ TEST_F(OpenCommandTest, WithoutAFileTheTemplateBrowserShowsAndMatchesItsGolden)
         return;
     }
     plexa::test::expectGoldenImage(got, golden, "plexa open --screenshot (the template browser)");
+}
+
+} // namespace opencommandtest
+
+namespace opencommandtest {
+
+TEST_F(OpenCommandTest, AnEventScriptTakesTheLinuxNamesOfKeys)
+{
+    const std::string script = _folder + "/keys.json";
+    {
+        std::ofstream out(script);
+        out << "[";
+        const char* const names[] = {"Backspace", "BackSpace", "Enter", "KP_Enter", "Esc", "Home", "End",
+                                     "Page Up", "Page Down", "PageUp", "PageDown", "Page_Up", "Page_Down", "Prior",
+                                     "Next", "Insert", "Del", "Left Arrow", "Down Arrow", "Escape", "Delete", "Left"};
+        for (std::size_t i = 0; i < std::size(names); ++i)
+            out << (i ? ", " : "") << "{\"key\": \"" << names[i] << "\"}";
+        out << "]";
+    }
+    const plexatest::PlexaRun run = runPlexa("open " + hello + " --events " + quoted(script), true);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("unknown key"), std::string::npos) << run.output;
+
+    const std::string bad = _folder + "/bad-key.json";
+    std::ofstream(bad) << R"([{"key": "Home"}, {"key": "Hyper Super"}])";
+    const plexatest::PlexaRun refused = runPlexa("open " + hello + " --events " + quoted(bad), true);
+    EXPECT_EQ(refused.exitCode, 2) << refused.output;
+    EXPECT_NE(refused.output.find("entry 2: unknown key 'Hyper Super'"), std::string::npos) << refused.output;
+}
+
+TEST_F(OpenCommandTest, AProjectThatCannotBeOpenedIsNamedOnce)
+{
+    const std::string missing = _folder + "/nothere.plxn";
+    const plexatest::PlexaRun run = runPlexa("open " + quoted(missing), true);
+    EXPECT_EQ(run.exitCode, 3) << run.output;
+    std::size_t times = 0;
+    for (std::size_t p = run.output.find("nothere.plxn"); p != std::string::npos; p = run.output.find("nothere.plxn", p + 1))
+        ++times;
+    EXPECT_EQ(times, 1u) << run.output;
 }
 
 } // namespace opencommandtest

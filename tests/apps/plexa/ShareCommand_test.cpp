@@ -1,5 +1,6 @@
 // plexa share: the settings listed; each movie setting gives the very bytes
-// of `plexa render` of the same movie (frames, codec and sound); PNG, TIFF
+// of `plexa render` of the same movie with its defaults (frames, codec,
+// sound and renderer: the processor where OpenGL is a software rasterizer); PNG, TIFF
 // and OpenEXR sequences equal `plexa render`'s frames byte for byte and a
 // WAV equals `plexa audio`'s mix; existing outputs and bad options are
 // refused.
@@ -131,7 +132,7 @@ TEST_F(ShareCommandTest, PNGSequenceEqualsTheRenderedFrames)
     const plexatest::PlexaRun run = runPlexa("share " + quoted(sample()) + " --setting 'PNG Sequence' -o " +
                                              quoted(_folder + "/shot.png") + " --frames 3-5 --json");
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    ASSERT_EQ(runPlexa("render " + quoted(sample()) + " --frames 3-5 --gl -o " + quoted(_folder + "/r.%04d.png")).exitCode,
+    ASSERT_EQ(runPlexa("render " + quoted(sample()) + " --frames 3-5 -o " + quoted(_folder + "/r.%04d.png")).exitCode,
               0);
     for (const char* n : {"0003", "0004", "0005"}) {
         const std::string shared = contents(_folder + "/shot." + n + ".png");
@@ -168,7 +169,7 @@ TEST_F(ShareCommandTest, MovieSettingsGiveTheBytesOfPlexaRender)
         // The render's memory starts out filled (glibc's MALLOC_PERTURB_), so
         // that the bytes are shown to follow from the frames, not from what
         // either process's memory happened to hold.
-        ASSERT_EQ(runPlexa("render " + quoted(project) + " -o " + quoted(rendered) + " --frames 2-21 --quiet --overwrite --gl " +
+        ASSERT_EQ(runPlexa("render " + quoted(project) + " -o " + quoted(rendered) + " --frames 2-21 --quiet --overwrite " +
                                c.renderOptions,
                            false, "MALLOC_PERTURB_=165 ")
                       .exitCode,
@@ -203,7 +204,7 @@ TEST_F(ShareCommandTest, TIFFAndOpenEXRSequencesEqualTheRenderedFrames)
         const plexatest::PlexaRun run = runPlexa("share " + quoted(sample()) + " --setting " + quoted(c.setting) +
                                                  " -o " + quoted(_folder + "/shot") + " --frames 3-4 --json");
         ASSERT_EQ(run.exitCode, 0) << run.output;
-        ASSERT_EQ(runPlexa("render " + quoted(sample()) + " --frames 3-4 --quiet --gl -o " +
+        ASSERT_EQ(runPlexa("render " + quoted(sample()) + " --frames 3-4 --quiet -o " +
                            quoted(_folder + "/r.%04d." + c.extension))
                       .exitCode,
                   0);

@@ -147,6 +147,54 @@ TEST_F(TemplatesCommandTest, NewProjectsFromTemplatesAndOfEveryKind)
     EXPECT_EQ(run("new --kind movie " + quoted(_folder + "/out/y.plxn")).exitCode, 2);
 }
 
+TEST_F(TemplatesCommandTest, ABlankDocumentOfAKindIsReadBackAsThatKind)
+{
+    // A project file holds its kind in its name: the kind's extension, and
+    // for a generator a folder of generators.
+    const std::string user = _folder + "/home/Videos/Plexa Templates.localized";
+    struct Case {
+        const char* kind; // "" for no --kind
+        std::string out;
+        std::string written;
+        const char* type; // what plexa info reads back
+    };
+    const Case cases[] = {
+        {"title", _folder + "/out/b.plxn", _folder + "/out/b.plxi", "title"},
+        {"effect", _folder + "/out/e.plxn", _folder + "/out/e.plxe", "effect"},
+        {"transition", _folder + "/out/w", _folder + "/out/w.plxt", "transition"},
+        {"project", _folder + "/out/p.plxi", _folder + "/out/p.plxn", "composition"},
+        {"", _folder + "/out/named.plxi", _folder + "/out/named.plxi", "title"},
+        {"generator", user + "/Generators.localized/Mine/Glow/Glow.plxn",
+         user + "/Generators.localized/Mine/Glow/Glow.plxn", "generator"},
+        {"title", user + "/Titles.localized/Mine/Plain/Plain.plxn", user + "/Titles.localized/Mine/Plain/Plain.plxi",
+         "title"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.out);
+        const std::string kind = *c.kind ? std::string("--kind ") + c.kind + " " : std::string();
+        const rt::Json made = json("new --json " + kind + quoted(c.out), 0);
+        ASSERT_NE(made.find("file"), nullptr);
+        EXPECT_EQ(made.find("file")->asString(), c.written);
+        EXPECT_TRUE(fs::is_regular_file(c.written));
+        const rt::Json info = json("info --json " + quoted(c.written), 0);
+        ASSERT_NE(info.find("documentType"), nullptr);
+        EXPECT_EQ(info.find("documentType")->asString(), c.type);
+        const plexatest::PlexaRun text = run("info " + quoted(c.written));
+        EXPECT_NE(text.output.find(std::string("Type:            ") + c.type + "\n"), std::string::npos)
+            << text.output;
+    }
+    // The template browser lists them under their kinds.
+    EXPECT_EQ(titles(json("templates list --kind generator --json", 0)), std::set<std::string>{"Mine/Glow"});
+    EXPECT_EQ(titles(json("templates list --kind title --json", 0)),
+              (std::set<std::string>{"Lower Thirds/Lower", "Lower Thirds/Wipe", "Mine/Plain"}));
+
+    // A generator outside a folder of generators could not be read back as one.
+    const plexatest::PlexaRun stray = run("new --kind generator " + quoted(_folder + "/out/g.plxn"), true);
+    EXPECT_EQ(stray.exitCode, 2);
+    EXPECT_NE(stray.output.find("Generators.localized"), std::string::npos) << stray.output;
+    EXPECT_FALSE(fs::exists(_folder + "/out/g.plxn"));
+}
+
 } // namespace
 
 TEST_F(TemplatesCommandTest, SavesAProjectAsATemplateThatTheBrowserLists)

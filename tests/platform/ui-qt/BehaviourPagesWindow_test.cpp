@@ -10,6 +10,7 @@
 // with PLEXA_WINDOW_SHOTS=DIR.
 
 #include "HelloWindowFixture.h"
+#include "support/StoredHUDPlace.h"
 #include "support/WindowPictures.h"
 #include "support/GoldenImage.h"
 
@@ -568,7 +569,7 @@ TEST_F(AudioPageWindowTest, TheAudioHUDIsItsWindowGolden)
     hudDefaults.setBool(QVHUDManager::kDefaultIsHUDDisplayed, true);
     hudDefaults.setBool(QVHUDManager::kDefaultHUDPositionSet, true);
     hudDefaults.setFloat(QVHUDManager::kDefaultHUDXPosition, 700);
-    hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, 420);
+    hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, uitest::storedHUDTop(*application, 420));
     hud = std::make_unique<QVHUDManager>(*application, &hudDefaults);
     QVHUDManager::Environment env;
     env.clock = [this] { return loop.now(); };

@@ -5,6 +5,7 @@
 // viewer's "frame displayed" hook, run by the main loop's own posts.
 
 #include "HelloWindowFixture.h"
+#include "support/StoredHUDPlace.h"
 #include "support/WindowPictures.h"
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWBitmap.h>
@@ -1801,7 +1802,7 @@ TEST_F(CanvasToolsWindowTest, EachShapeAndMaskToolShowsItsOptionsPanelInTheHUD)
     hudDefaults.setBool(QVHUDManager::kDefaultIsHUDDisplayed, true);
     hudDefaults.setBool(QVHUDManager::kDefaultHUDPositionSet, true);
     hudDefaults.setFloat(QVHUDManager::kDefaultHUDXPosition, 700);
-    hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, 420);
+    hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, uitest::storedHUDTop(*application, 420));
     auto hud = std::make_unique<QVHUDManager>(*application, &hudDefaults);
     QVHUDManager::Environment env;
     env.clock = [this] { return loop.now(); };

@@ -11,6 +11,7 @@
 // Screenshots with PLEXA_WINDOW_SHOTS=DIR.
 
 #include "HelloWindowFixture.h"
+#include "support/StoredHUDPlace.h"
 #include "support/WindowPictures.h"
 #include "support/GoldenImage.h"
 
@@ -218,7 +219,7 @@ protected:
         hudDefaults.setBool(QVHUDManager::kDefaultIsHUDDisplayed, true);
         hudDefaults.setBool(QVHUDManager::kDefaultHUDPositionSet, true);
         hudDefaults.setFloat(QVHUDManager::kDefaultHUDXPosition, kHUDScreenX);
-        hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, kHUDScreenY);
+        hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, uitest::storedHUDTop(*application, kHUDScreenY));
         hud = std::make_unique<QVHUDManager>(*application, &hudDefaults);
         QVHUDManager::Environment env;
         env.clock = [this] { return loop.now(); };

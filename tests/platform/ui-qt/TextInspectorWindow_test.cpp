@@ -13,6 +13,7 @@
 // PLEXA_WINDOW_SHOTS=DIR.
 
 #include "HelloWindowFixture.h"
+#include "support/StoredHUDPlace.h"
 #include "support/WindowPictures.h"
 #include "support/GoldenImage.h"
 
@@ -292,7 +293,7 @@ protected:
         hudDefaults.setBool(QVHUDManager::kDefaultIsHUDDisplayed, true);
         hudDefaults.setBool(QVHUDManager::kDefaultHUDPositionSet, true);
         hudDefaults.setFloat(QVHUDManager::kDefaultHUDXPosition, 640);
-        hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, 560);
+        hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, uitest::storedHUDTop(*application, 560));
         hud = std::make_unique<QVHUDManager>(*application, &hudDefaults);
         QVHUDManager::Environment env;
         env.clock = [this] { return loop.now(); };

@@ -11,6 +11,7 @@
 // last frame to the first.
 
 #include "HelloWindowFixture.h"
+#include "support/StoredHUDPlace.h"
 #include "support/GoldenImage.h"
 
 #include <Behaviors/BHMain/BHBehaviorsBundle.h>
@@ -727,7 +728,7 @@ protected:
         hudDefaults.setBool(QVHUDManager::kDefaultIsHUDDisplayed, true);
         hudDefaults.setBool(QVHUDManager::kDefaultHUDPositionSet, true);
         hudDefaults.setFloat(QVHUDManager::kDefaultHUDXPosition, 640);
-        hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, 640);
+        hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, uitest::storedHUDTop(*application, 640));
         hud = std::make_unique<QVHUDManager>(*application, &hudDefaults);
         QVHUDManager::Environment env;
         env.clock = [this] { return loop.now(); };

@@ -62,6 +62,22 @@ struct Screen {
     double backingScale = 1;
 };
 
+/// A rectangle of screen coordinates turned between the y-down form windows
+/// and screens are given in (origin at the main screen's top left) and the
+/// y-up form stored window places are kept in (origin at the main screen's
+/// bottom left, a rectangle's origin its bottom-left corner). The turn is
+/// its own inverse; `mainScreenHeight` is the height of the main screen.
+constexpr Rect flipScreenRect(const Rect& r, double mainScreenHeight)
+{
+    return Rect(r.minX(), mainScreenHeight - r.maxY(), r.width(), r.height());
+}
+
+/// A point turned the same way.
+constexpr Point flipScreenPoint(Point p, double mainScreenHeight)
+{
+    return Point{p.x, mainScreenHeight - p.y};
+}
+
 /// Makes native peers for the toolkit-neutral objects.
 class UI_EXPORT Backend {
 public:
