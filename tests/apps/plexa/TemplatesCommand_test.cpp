@@ -1,10 +1,14 @@
+#include <imageio/KWImageIO.h>
+#include <kernwell/KWBitmap.h>
 #include <runtime/Json.h>
 
 #include "PlexaTestRun.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 
@@ -60,11 +64,13 @@ TEST_F(TemplatesCommandTest, ListsCollectionsTemplatesAndThemes)
 {
     // The hostile header cannot be read: listed, and the status says so.
     const rt::Json all = json("templates --json", 1);
+    // Beside the fixture's, the program's own (its bundle's second root).
     EXPECT_EQ(titles(all), (std::set<std::string>{"Basics/Deep3", "Basics/Early", "Basics/Hostile", "Basics/Intro",
                                                   "Basics/Mine", "Basics/Slide", "My Stuff/Thing",
-                                                  "Lower Thirds/Lower", "Lower Thirds/Wipe"}));
+                                                  "Lower Thirds/Lower", "Lower Thirds/Wipe", "Basics/Title",
+                                                  "Basics/Lower Third", "Basics/Dissolve"}));
     ASSERT_NE(all.find("collections"), nullptr);
-    EXPECT_EQ(all.find("collections")->size(), 3u);
+    EXPECT_EQ(all.find("collections")->size(), 5u);
     EXPECT_EQ(all.find("headers")->size(), 8u);
     const rt::Json* templates = all.find("templates");
     bool sawIntro = false;
@@ -90,7 +96,7 @@ TEST_F(TemplatesCommandTest, ListsCollectionsTemplatesAndThemes)
     EXPECT_TRUE(sawIntro);
 
     EXPECT_EQ(titles(json("templates list --kind title --json", 0)),
-              (std::set<std::string>{"Lower Thirds/Lower", "Lower Thirds/Wipe"}));
+              (std::set<std::string>{"Lower Thirds/Lower", "Lower Thirds/Wipe", "Basics/Title", "Basics/Lower Third"}));
     EXPECT_EQ(titles(json("templates --theme Sports --json", 0)), std::set<std::string>{"Basics/Slide"});
     EXPECT_EQ(titles(json("templates --search IN --json", 0)), (std::set<std::string>{"Basics/Intro", "Basics/Mine", "My Stuff/Thing"}));
 
@@ -179,3 +185,82 @@ TEST_F(TemplatesCommandTest, SavesAProjectAsATemplateThatTheBrowserLists)
     EXPECT_EQ(remade.find("files")->size(), 2u);
     EXPECT_TRUE(fs::is_regular_file(folder + "/small.png"));
 }
+
+namespace {
+
+/// plexa with nothing of the user's and no shared content: only what the
+/// program ships.
+class BuiltInTemplatesTest : public plexatest::ScratchFolderTest {
+protected:
+    BuiltInTemplatesTest() : ScratchFolderTest("plexa-built-in-templates") {}
+
+    plexatest::PlexaRun run(const std::string& arguments)
+    {
+        return plexatest::runPlexa(arguments, false,
+                                   "HOME=" + quoted(_folder + "/home") + " XDG_DATA_HOME=" + quoted(_folder + "/data") +
+                                       " XDG_DATA_DIRS=" + quoted(_folder + "/none") + " XDG_CONFIG_HOME=" +
+                                       quoted(_folder + "/config") + " LANGUAGE= LANG=C ");
+    }
+};
+
+TEST_F(BuiltInTemplatesTest, ATitleALowerThirdAndATransitionShipWithTheProgram)
+{
+    const plexatest::PlexaRun listed = run("templates list --json");
+    ASSERT_EQ(listed.exitCode, 0) << listed.output;
+    rt::Json list;
+    std::string error;
+    ASSERT_TRUE(rt::Json::parse(listed.output, list, error)) << error << "\n" << listed.output;
+    std::map<std::string, std::string> kinds;
+    const rt::Json* templates = list.find("templates");
+    ASSERT_NE(templates, nullptr);
+    for (std::size_t i = 0; i < templates->size(); ++i) {
+        const rt::Json& t = templates->at(i);
+        kinds[t.find("collection")->asString() + "/" + t.find("title")->asString()] = t.find("kind")->asString();
+        EXPECT_FALSE(t.find("deleteable")->asBool()) << "built-in templates cannot be deleted";
+        EXPECT_EQ(t.find("width")->asNumber(), 1920);
+        EXPECT_EQ(t.find("height")->asNumber(), 1080);
+    }
+    EXPECT_EQ(kinds, (std::map<std::string, std::string>{
+                         {"Basics/Title", "title"}, {"Basics/Lower Third", "title"}, {"Basics/Dissolve", "transition"}}));
+}
+
+TEST_F(BuiltInTemplatesTest, EachBuiltInTemplateOpensAsAProjectThatDrawsAFrame)
+{
+    // A frame of each past its fade in and before its fade out.
+    struct Case {
+        const char* name;
+        int frame;
+        int coveredAtLeast; // pixels with alpha over a half, of 1920 x 1080
+    };
+    const Case cases[] = {
+        {"Basics/Title", 75, 5000},           // the bold line in the middle
+        {"Basics/Lower Third", 75, 100000},   // the bar (960 x 180) under its text
+        {"Basics/Dissolve", 15, 1920 * 1080 * 9 / 10}, // the drop zones' placeholders, opaque
+    };
+    std::filesystem::create_directories(_folder + "/out");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string project = _folder + "/out/" + std::string(c.name).substr(7) + ".plxn";
+        const std::string png = project + ".png";
+        const plexatest::PlexaRun made = run("new --template " + quoted(c.name) + " " + quoted(project));
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+        // Status 0: drawn with all it needs (a missing bar would give 1).
+        const plexatest::PlexaRun rendered = run("render " + quoted(project) + " -o " + quoted(png) + " --frames " +
+                                                 std::to_string(c.frame) + " --cpu --quiet");
+        ASSERT_EQ(rendered.exitCode, 0) << rendered.output;
+        const std::string bytes = plexatest::contents(png);
+        const std::shared_ptr<KWBitmap> bitmap = KWImageIO::decodePNG(bytes.data(), bytes.size());
+        ASSERT_TRUE(bitmap);
+        ASSERT_EQ(bitmap->getPixelFormat().getBytesPerPixel(), 4) << "8-bit RGBA";
+        ASSERT_EQ(bitmap->getWidth(), 1920);
+        ASSERT_EQ(bitmap->getHeight(), 1080);
+        int covered = 0;
+        for (int y = 0; y < bitmap->getHeight(); ++y)
+            for (int x = 0; x < bitmap->getWidth(); ++x)
+                if (bitmap->getRowAddress(y)[4 * x + 3] > 128)
+                    ++covered;
+        EXPECT_GE(covered, c.coveredAtLeast);
+    }
+}
+
+} // namespace
