@@ -64,9 +64,9 @@ run templates list >templates.txt 2>templates.err || fail "plexa templates faile
 for name in "Basics/Title" "Basics/Lower Third" "Basics/Dissolve"; do
     grep -q "^$name " templates.txt || fail "the built-in template $name was not installed: $(cat templates.txt)"
 done
-run new --template "Basics/Lower Third" out/lower-third.plxn >/dev/null 2>new.err ||
+mkdir -p made && run new --template "Basics/Lower Third" made/lower-third.plxn >/dev/null 2>new.err ||
     fail "plexa new --template failed: $(cat new.err)"
-run render out/lower-third.plxn -o out/lower-third.png --frames 75 --quiet 2>lower.err ||
+run render made/lower-third.plxn -o made/lower-third.png --frames 75 --quiet 2>lower.err ||
     fail "the installed lower third does not render with all it needs: $(cat lower.err)"
 
 status=0

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -264,3 +265,49 @@ TEST_F(BuiltInTemplatesTest, EachBuiltInTemplateOpensAsAProjectThatDrawsAFrame)
 }
 
 } // namespace
+
+namespace {
+
+/// The bytes of a PNG decoded, 8-bit RGBA with its top row first; null when
+/// it cannot be read.
+std::shared_ptr<KWBitmap> decodedPNG(const std::string& path)
+{
+    const std::string bytes = plexatest::contents(path);
+    return bytes.empty() ? nullptr : KWImageIO::decodePNG(bytes.data(), bytes.size());
+}
+
+/// The sum of the channels' differences of two pictures of one size, the
+/// second read from its bottom row up when `turned`.
+long long difference(const KWBitmap& a, const KWBitmap& b, bool turned)
+{
+    long long sum = 0;
+    for (int y = 0; y < a.getHeight(); ++y) {
+        const unsigned char* p = a.getRowAddress(y);
+        const unsigned char* q = b.getRowAddress(turned ? b.getHeight() - 1 - y : y);
+        for (int i = 0; i < 4 * a.getWidth(); ++i)
+            sum += std::abs(int(p[i]) - int(q[i]));
+    }
+    return sum;
+}
+
+} // namespace
+
+// The hello sample is as large as the large poster (640 x 360), whose time
+// is half the project's ten seconds: frame 150.
+TEST_F(TemplatesCommandTest, APosterShowsTheFrameTheRightWayUp)
+{
+    const std::string hello = PLEXA_TEST_DATA_DIR "/../../samples/hello/hello.plxn";
+    ASSERT_EQ(run("template " + quoted(hello) + " --collection \"My Stuff\" --name Upright").exitCode, 0);
+    const std::string png = _folder + "/frame.png";
+    ASSERT_EQ(run("render " + quoted(hello) + " -o " + quoted(png) + " --frames 150 --quiet").exitCode, 0);
+    const std::shared_ptr<KWBitmap> poster = decodedPNG(
+        _folder + "/home/Videos/Plexa Templates.localized/Compositions.localized/My Stuff/Upright/large.png");
+    const std::shared_ptr<KWBitmap> frame = decodedPNG(png);
+    ASSERT_TRUE(poster && frame);
+    ASSERT_EQ(poster->getWidth(), frame->getWidth());
+    ASSERT_EQ(poster->getHeight(), frame->getHeight());
+    ASSERT_EQ(poster->getPixelFormat().getBytesPerPixel(), 4);
+    ASSERT_EQ(frame->getPixelFormat().getBytesPerPixel(), 4);
+    EXPECT_LT(difference(*poster, *frame, false) * 4, difference(*poster, *frame, true))
+        << "the poster is upside down";
+}
