@@ -26,6 +26,8 @@
 
 #include <runtime/FileSystem.h>
 #include <runtime/Interaction.h>
+#include <runtime/MainLoop.h>
+#include <runtime/PollLoop.h>
 
 #include <kernwell/KWBitmap.h>
 
@@ -147,6 +149,12 @@ int templateCommandRegenerate(const TemplateCommandChoices& c)
 int templateCommandSave(const TemplateCommandChoices& c)
 {
     HeadlessSession session(HeadlessSession::Application::headless);
+    // Collecting the media runs the copier's modal run, on a main loop.
+    rt::PollLoop loop;
+    rt::MainLoop::install(&loop);
+    struct Restore {
+        ~Restore() { rt::MainLoop::install(nullptr); }
+    } restore;
     QVObjCDocument objc;
     if (!templateCommandOpen(session, objc, c.file))
         return 3;

@@ -166,6 +166,10 @@ TEST_F(TemplatesCommandTest, SavesAProjectAsATemplateThatTheBrowserLists)
     ASSERT_EQ(saved.find("files")->size(), 2u);
     EXPECT_TRUE(fs::is_regular_file(folder + "/small.png"));
     EXPECT_TRUE(fs::is_regular_file(folder + "/large.png"));
+    // Its media collected beside it, and named there.
+    EXPECT_TRUE(fs::is_regular_file(folder + "/Media/hello.png"));
+    EXPECT_NE(plexatest::contents(folder + "/Hello.plxn").find("<relativeURL>Media/hello.png</relativeURL>"),
+              std::string::npos);
     EXPECT_TRUE(titles(json("templates --json", 1)).count("My Stuff/Hello"));
 
     // A new collection, made first; an existing template only with --overwrite.
