@@ -221,8 +221,9 @@ bool QVSaveManager::collectForTemplate(const std::string& templatePath)
             return false;
         }
     }
-    collectMediaToDirectory(folder);
-    return true;
+    // A copy that failed (said in its alert) saves no template naming media
+    // it does not hold.
+    return collectMediaToDirectory(folder) != kQVCopyFootageFailed;
 }
 
 int QVSaveManager::collectMediaToDirectory(const std::string& folder)

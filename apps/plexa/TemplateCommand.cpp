@@ -26,9 +26,12 @@
 
 #include <runtime/FileSystem.h>
 #include <runtime/Interaction.h>
+#include <runtime/MainLoop.h>
+#include <runtime/PollLoop.h>
 
 #include <kernwell/KWBitmap.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -61,6 +64,14 @@ const char* templateCommandIdentifier(QVDocumentType type)
                                              : kQVProjectTypeIdentifier;
 }
 
+/// Puts the bitmap's rows in the opposite order, the last one first.
+void templateCommandTurnRowsOver(KWBitmap& bitmap)
+{
+    const std::size_t length = static_cast<std::size_t>(bitmap.getWidth()) * bitmap.getPixelFormat().getBytesPerPixel();
+    for (int top = 0, bottom = bitmap.getHeight() - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(bitmap.getRowAddress(top), bitmap.getRowAddress(top) + length, bitmap.getRowAddress(bottom));
+}
+
 /// The document's frames as the export renders them, at the project's size
 /// and its current time, in 8-bit samples.
 void templateCommandProvideFrames(QVObjCDocument& objc, std::shared_ptr<RenderFrame>& renderer)
@@ -78,7 +89,12 @@ void templateCommandProvideFrames(QVObjCDocument& objc, std::shared_ptr<RenderFr
             renderer = std::make_shared<RenderFrame>(*core, technology, 1.0, std::nullopt);
         }
         std::string why;
-        return renderer->render(scene->getCurrentTime(), &why);
+        const std::shared_ptr<KWBitmap> frame = renderer->render(scene->getCurrentTime(), &why);
+        // A rendered frame's first row is its bottom; a poster, like the
+        // canvas's picture, starts at its top.
+        if (frame)
+            templateCommandTurnRowsOver(*frame);
+        return frame;
     };
 }
 
@@ -133,6 +149,12 @@ int templateCommandRegenerate(const TemplateCommandChoices& c)
 int templateCommandSave(const TemplateCommandChoices& c)
 {
     HeadlessSession session(HeadlessSession::Application::headless);
+    // Collecting the media runs the copier's modal run, on a main loop.
+    rt::PollLoop loop;
+    rt::MainLoop::install(&loop);
+    struct Restore {
+        ~Restore() { rt::MainLoop::install(nullptr); }
+    } restore;
     QVObjCDocument objc;
     if (!templateCommandOpen(session, objc, c.file))
         return 3;

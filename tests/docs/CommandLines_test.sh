@@ -10,7 +10,9 @@
 # autosave vault). So a line may use what an earlier line made, and must not
 # trip over it: a line that stops because its output exists (exit status 4)
 # fails. `plexa` is the program under test, first on PATH; `bash scripts/plexa`
-# (which builds, then runs the program) stands for it too.
+# (which builds, then runs the program) stands for it too, also after another
+# program (`xvfb-run -a bash scripts/plexa open ...`). Every document under
+# docs/ must be among those named.
 #
 # Every line must end with status 0 (done) or 1 (done, with problems listed).
 # A fenced block right after the line "<!-- not run -->" is shown only (its
@@ -37,6 +39,16 @@ for document in "$@"; do
 done
 
 failures=0
+# Every document in docs/ is among them: a page nobody names is never run.
+while IFS= read -r page; do
+    named=0
+    for document in "$@"; do [[ $document == "$page" ]] && named=1; done
+    if ((!named)); then
+        echo "FAIL: $page is not among the documents run" >&2
+        failures=$((failures + 1))
+    fi
+done < <(cd "$source" && find docs -name '*.md' | sort)
+
 for example in "$source"/docs/examples/*; do
     [[ -e $example ]] || continue
     name=$(basename "$example")
@@ -101,7 +113,7 @@ while IFS=$'\t' read -r document number text; do
         continue
     fi
     command=$text
-    [[ $command == "bash scripts/plexa "* ]] && command="plexa ${command#bash scripts/plexa }"
+    command=${command//bash scripts\/plexa /plexa }
     # The program a line runs: its first word after plain variable settings.
     program=$(sed -E 's/^([A-Za-z_][A-Za-z0-9_]*=[^ $()]* +)*//; s/ .*//' <<<"$command")
     if [[ $program =~ ^[A-Za-z0-9_./-]+$ ]] && ! command -v "$program" >/dev/null 2>&1; then

@@ -4,8 +4,8 @@
 # folder, no LD_LIBRARY_PATH, no bundle variables. Checks that the program and
 # its libraries find one another through their RPATHs (relative to their own
 # folders, naming no build folder), that the program finds its bundle (the
-# built-in presets) and the framework's (no complaint on standard error), and
-# that the frames are written as PNG files.
+# built-in presets and templates) and the framework's (no complaint on
+# standard error), and that the frames are written as PNG files.
 #
 # Usage: Install_test.sh CMAKE BUILD_DIR SOURCE_DIR PREFIX
 # PREFIX is emptied first; it stays for the tests that run the installed
@@ -59,6 +59,15 @@ done
 
 run presets --json >presets.json 2>presets.err || fail "plexa presets failed: $(cat presets.err)"
 grep -q '"HD 1080p 29.97"' presets.json || fail "the built-in presets were not found: $(cat presets.json)"
+# The built-in templates come with it, and a project made from one renders.
+run templates list >templates.txt 2>templates.err || fail "plexa templates failed: $(cat templates.err)"
+for name in "Basics/Title" "Basics/Lower Third" "Basics/Dissolve"; do
+    grep -q "^$name " templates.txt || fail "the built-in template $name was not installed: $(cat templates.txt)"
+done
+mkdir -p made && run new --template "Basics/Lower Third" made/lower-third.plxn >/dev/null 2>new.err ||
+    fail "plexa new --template failed: $(cat new.err)"
+run render made/lower-third.plxn -o made/lower-third.png --frames 75 --quiet 2>lower.err ||
+    fail "the installed lower third does not render with all it needs: $(cat lower.err)"
 
 status=0
 run render hello/hello.plxn -o out/hello.%04d.png --frames 0-24:12 --quiet 2>render.err || status=$?

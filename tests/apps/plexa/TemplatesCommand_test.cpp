@@ -1,10 +1,15 @@
+#include <imageio/KWImageIO.h>
+#include <kernwell/KWBitmap.h>
 #include <runtime/Json.h>
 
 #include "PlexaTestRun.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 
@@ -60,11 +65,13 @@ TEST_F(TemplatesCommandTest, ListsCollectionsTemplatesAndThemes)
 {
     // The hostile header cannot be read: listed, and the status says so.
     const rt::Json all = json("templates --json", 1);
+    // Beside the fixture's, the program's own (its bundle's second root).
     EXPECT_EQ(titles(all), (std::set<std::string>{"Basics/Deep3", "Basics/Early", "Basics/Hostile", "Basics/Intro",
                                                   "Basics/Mine", "Basics/Slide", "My Stuff/Thing",
-                                                  "Lower Thirds/Lower", "Lower Thirds/Wipe"}));
+                                                  "Lower Thirds/Lower", "Lower Thirds/Wipe", "Basics/Title",
+                                                  "Basics/Lower Third", "Basics/Dissolve"}));
     ASSERT_NE(all.find("collections"), nullptr);
-    EXPECT_EQ(all.find("collections")->size(), 3u);
+    EXPECT_EQ(all.find("collections")->size(), 5u);
     EXPECT_EQ(all.find("headers")->size(), 8u);
     const rt::Json* templates = all.find("templates");
     bool sawIntro = false;
@@ -90,7 +97,7 @@ TEST_F(TemplatesCommandTest, ListsCollectionsTemplatesAndThemes)
     EXPECT_TRUE(sawIntro);
 
     EXPECT_EQ(titles(json("templates list --kind title --json", 0)),
-              (std::set<std::string>{"Lower Thirds/Lower", "Lower Thirds/Wipe"}));
+              (std::set<std::string>{"Lower Thirds/Lower", "Lower Thirds/Wipe", "Basics/Title", "Basics/Lower Third"}));
     EXPECT_EQ(titles(json("templates --theme Sports --json", 0)), std::set<std::string>{"Basics/Slide"});
     EXPECT_EQ(titles(json("templates --search IN --json", 0)), (std::set<std::string>{"Basics/Intro", "Basics/Mine", "My Stuff/Thing"}));
 
@@ -207,6 +214,10 @@ TEST_F(TemplatesCommandTest, SavesAProjectAsATemplateThatTheBrowserLists)
     ASSERT_EQ(saved.find("files")->size(), 2u);
     EXPECT_TRUE(fs::is_regular_file(folder + "/small.png"));
     EXPECT_TRUE(fs::is_regular_file(folder + "/large.png"));
+    // Its media collected beside it, and named there.
+    EXPECT_TRUE(fs::is_regular_file(folder + "/Media/hello.png"));
+    EXPECT_NE(plexatest::contents(folder + "/Hello.plxn").find("<relativeURL>Media/hello.png</relativeURL>"),
+              std::string::npos);
     EXPECT_TRUE(titles(json("templates --json", 1)).count("My Stuff/Hello"));
 
     // A new collection, made first; an existing template only with --overwrite.
@@ -226,4 +237,129 @@ TEST_F(TemplatesCommandTest, SavesAProjectAsATemplateThatTheBrowserLists)
     const rt::Json remade = json("template --regenerate " + quoted(folder + "/Hello.plxn") + " --json", 0);
     EXPECT_EQ(remade.find("files")->size(), 2u);
     EXPECT_TRUE(fs::is_regular_file(folder + "/small.png"));
+}
+
+namespace {
+
+/// plexa with nothing of the user's and no shared content: only what the
+/// program ships.
+class BuiltInTemplatesTest : public plexatest::ScratchFolderTest {
+protected:
+    BuiltInTemplatesTest() : ScratchFolderTest("plexa-built-in-templates") {}
+
+    plexatest::PlexaRun run(const std::string& arguments)
+    {
+        return plexatest::runPlexa(arguments, false,
+                                   "HOME=" + quoted(_folder + "/home") + " XDG_DATA_HOME=" + quoted(_folder + "/data") +
+                                       " XDG_DATA_DIRS=" + quoted(_folder + "/none") + " XDG_CONFIG_HOME=" +
+                                       quoted(_folder + "/config") + " LANGUAGE= LANG=C ");
+    }
+};
+
+TEST_F(BuiltInTemplatesTest, ATitleALowerThirdAndATransitionShipWithTheProgram)
+{
+    const plexatest::PlexaRun listed = run("templates list --json");
+    ASSERT_EQ(listed.exitCode, 0) << listed.output;
+    rt::Json list;
+    std::string error;
+    ASSERT_TRUE(rt::Json::parse(listed.output, list, error)) << error << "\n" << listed.output;
+    std::map<std::string, std::string> kinds;
+    const rt::Json* templates = list.find("templates");
+    ASSERT_NE(templates, nullptr);
+    for (std::size_t i = 0; i < templates->size(); ++i) {
+        const rt::Json& t = templates->at(i);
+        kinds[t.find("collection")->asString() + "/" + t.find("title")->asString()] = t.find("kind")->asString();
+        EXPECT_FALSE(t.find("deleteable")->asBool()) << "built-in templates cannot be deleted";
+        EXPECT_EQ(t.find("width")->asNumber(), 1920);
+        EXPECT_EQ(t.find("height")->asNumber(), 1080);
+    }
+    EXPECT_EQ(kinds, (std::map<std::string, std::string>{
+                         {"Basics/Title", "title"}, {"Basics/Lower Third", "title"}, {"Basics/Dissolve", "transition"}}));
+}
+
+TEST_F(BuiltInTemplatesTest, EachBuiltInTemplateOpensAsAProjectThatDrawsAFrame)
+{
+    // A frame of each past its fade in and before its fade out.
+    struct Case {
+        const char* name;
+        int frame;
+        int coveredAtLeast; // pixels with alpha over a half, of 1920 x 1080
+    };
+    const Case cases[] = {
+        {"Basics/Title", 75, 5000},           // the bold line in the middle
+        {"Basics/Lower Third", 75, 100000},   // the bar (960 x 180) under its text
+        {"Basics/Dissolve", 15, 1920 * 1080 * 9 / 10}, // the drop zones' placeholders, opaque
+    };
+    std::filesystem::create_directories(_folder + "/out");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string project = _folder + "/out/" + std::string(c.name).substr(7) + ".plxn";
+        const std::string png = project + ".png";
+        const plexatest::PlexaRun made = run("new --template " + quoted(c.name) + " " + quoted(project));
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+        // Status 0: drawn with all it needs (a missing bar would give 1).
+        const plexatest::PlexaRun rendered = run("render " + quoted(project) + " -o " + quoted(png) + " --frames " +
+                                                 std::to_string(c.frame) + " --cpu --quiet");
+        ASSERT_EQ(rendered.exitCode, 0) << rendered.output;
+        const std::string bytes = plexatest::contents(png);
+        const std::shared_ptr<KWBitmap> bitmap = KWImageIO::decodePNG(bytes.data(), bytes.size());
+        ASSERT_TRUE(bitmap);
+        ASSERT_EQ(bitmap->getPixelFormat().getBytesPerPixel(), 4) << "8-bit RGBA";
+        ASSERT_EQ(bitmap->getWidth(), 1920);
+        ASSERT_EQ(bitmap->getHeight(), 1080);
+        int covered = 0;
+        for (int y = 0; y < bitmap->getHeight(); ++y)
+            for (int x = 0; x < bitmap->getWidth(); ++x)
+                if (bitmap->getRowAddress(y)[4 * x + 3] > 128)
+                    ++covered;
+        EXPECT_GE(covered, c.coveredAtLeast);
+    }
+}
+
+} // namespace
+
+namespace {
+
+/// The bytes of a PNG decoded, 8-bit RGBA with its top row first; null when
+/// it cannot be read.
+std::shared_ptr<KWBitmap> decodedPNG(const std::string& path)
+{
+    const std::string bytes = plexatest::contents(path);
+    return bytes.empty() ? nullptr : KWImageIO::decodePNG(bytes.data(), bytes.size());
+}
+
+/// The sum of the channels' differences of two pictures of one size, the
+/// second read from its bottom row up when `turned`.
+long long difference(const KWBitmap& a, const KWBitmap& b, bool turned)
+{
+    long long sum = 0;
+    for (int y = 0; y < a.getHeight(); ++y) {
+        const unsigned char* p = a.getRowAddress(y);
+        const unsigned char* q = b.getRowAddress(turned ? b.getHeight() - 1 - y : y);
+        for (int i = 0; i < 4 * a.getWidth(); ++i)
+            sum += std::abs(int(p[i]) - int(q[i]));
+    }
+    return sum;
+}
+
+} // namespace
+
+// The hello sample is as large as the large poster (640 x 360), whose time
+// is half the project's ten seconds: frame 150.
+TEST_F(TemplatesCommandTest, APosterShowsTheFrameTheRightWayUp)
+{
+    const std::string hello = PLEXA_TEST_DATA_DIR "/../../samples/hello/hello.plxn";
+    ASSERT_EQ(run("template " + quoted(hello) + " --collection \"My Stuff\" --name Upright").exitCode, 0);
+    const std::string png = _folder + "/frame.png";
+    ASSERT_EQ(run("render " + quoted(hello) + " -o " + quoted(png) + " --frames 150 --quiet").exitCode, 0);
+    const std::shared_ptr<KWBitmap> poster = decodedPNG(
+        _folder + "/home/Videos/Plexa Templates.localized/Compositions.localized/My Stuff/Upright/large.png");
+    const std::shared_ptr<KWBitmap> frame = decodedPNG(png);
+    ASSERT_TRUE(poster && frame);
+    ASSERT_EQ(poster->getWidth(), frame->getWidth());
+    ASSERT_EQ(poster->getHeight(), frame->getHeight());
+    ASSERT_EQ(poster->getPixelFormat().getBytesPerPixel(), 4);
+    ASSERT_EQ(frame->getPixelFormat().getBytesPerPixel(), 4);
+    EXPECT_LT(difference(*poster, *frame, false) * 4, difference(*poster, *frame, true))
+        << "the poster is upside down";
 }

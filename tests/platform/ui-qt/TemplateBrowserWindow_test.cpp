@@ -54,6 +54,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -298,6 +299,38 @@ TEST_F(TemplateBrowserWindowTest, ANewCollectionShowsInTheOutlineAndOnDiskAndDel
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_TRUE(fs::is_directory(scratch + "/Trash/files/Credits"));
     EXPECT_LT(rowTitled("Credits"), 0);
+}
+
+TEST_F(TemplateBrowserWindowTest, TheProgramsOwnTemplatesShowUnderTheTitlesAndTransitionsHeaders)
+{
+    // The templates the program ships, in the bundle's root as the build
+    // and the installation put them.
+    const std::string bundleRoot = scratch + "/bundle/Resources/Templates.localized";
+    fs::remove_all(bundleRoot);
+    fs::copy(std::string(PLEXA_UI_TEST_DATA_DIR "/../../../apps/plexa/Resources/Templates.localized"), bundleRoot,
+             fs::copy_options::recursive);
+    manager->scan();
+    settle();
+    const auto shownTitles = [&] {
+        std::set<std::string> titles;
+        for (const auto& document : browser->searchFilteredTemplates())
+            titles.insert(document->title());
+        return titles;
+    };
+    clickRow("Titles");
+    // Beside the fixture's "Lower Thirds" collection.
+    EXPECT_EQ(shownTitles(), (std::set<std::string>{"Lower", "Wipe", "Title", "Lower Third"}));
+    clickRow("Transitions");
+    EXPECT_EQ(shownTitles(), std::set<std::string>{"Dissolve"});
+    clickRow("Titles");
+    clickCell("Lower Third");
+    ASSERT_NE(browser->selectedDocument(), nullptr);
+    EXPECT_EQ(browser->selectedDocument()->title(), "Lower Third");
+    EXPECT_FALSE(browser->selectedDocument()->deleteable());
+    EXPECT_EQ(browser->templateResolutionTextField->stringValue(), "1920 x 1080");
+    EXPECT_EQ(browser->durationFieldFrames(), 150);
+    EXPECT_EQ(browser->templateProjectTypeTextField->stringValue(), "Title");
+    shot("template-browser-built-in.png");
 }
 
 TEST_F(TemplateBrowserWindowTest, TheFactsPaneShowsAFixtureTemplatesSizeRateAndDuration)
