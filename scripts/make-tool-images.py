@@ -2,7 +2,9 @@
 """Draws the canvas tools' images: the pictures of the toolbar's tool
 segments and their pop-up menus (the edit modes, the 3D transform, pan,
 zoom and walk, the shape, paint, text and mask tools), the same pictures
-under the function strip's names, and the canvas's maximise button.
+under the function strip's names, the strip's other buttons (import, new
+project, add camera and light, the navigator, the timing and text items)
+and the canvas's maximise button.
 
 Each image is a 20 x 20 PNG, 8-bit RGBA with straight alpha: light grey line
 art on a transparent ground, drawn with the shapes and the sampling of
@@ -146,6 +148,46 @@ for _name in ("Select", "AnchorPoint", "DropShadow", "Distort", "Crop", "EditCon
 # The function strip's tool buttons: every tool of its table.
 for _name in SHAPES:
     IMAGES["M_KBS_tool_" + _name] = SHAPES[_name]
+# The function strip's other buttons: import (an arrow into a tray), a new
+# project (a page with a plus), a camera, a light, the project navigator (a
+# strip of frames with the play range), the timing items (to and marking
+# the selection's in and out, playing the selection), the text items (font
+# size, kerning and their ends, the three alignments).
+PLUS = union(box(12.6, 11, 14.4, 18), box(10, 13.6, 17, 15.4))
+STRIP = {
+    "Import": union(line(10, 2, 10, 11, 1.6), triangle((6, 8.5), (14, 8.5), (10, 13)),
+                    polyline([(3, 11), (3, 17), (17, 17), (17, 11)])),
+    "NewProject": union(polyline([(4, 2.5), (12, 2.5), (16, 6.5), (16, 10)]), polyline([(4, 2.5), (4, 17.5), (10, 17.5)]),
+                        polyline([(12, 2.5), (12, 6.5), (16, 6.5)], width=1), PLUS),
+    "AddCamera": union(outline(2, 6, 13, 15), triangle((13, 10.5), (18, 7), (18, 14)), ring(6, 4, 2.2, 1.1),
+                       ring(10.5, 4, 2.2, 1.1)),
+    "AddLight": union(ring(10, 8, 4.5, 3.1), box(8, 12.5, 12, 14), box(8.5, 15, 11.5, 16.5),
+                      *[line(10 + 6.5 * math.cos(a), 8 + 6.5 * math.sin(a), 10 + 8.2 * math.cos(a), 8 + 8.2 * math.sin(a), 1.2)
+                        for a in (-math.pi / 2, -math.pi / 4, -3 * math.pi / 4, 0, math.pi)]),
+    "Navigator": union(outline(1.5, 6, 18.5, 14), line(7, 6, 7, 14, 1), line(13, 6, 13, 14, 1),
+                       box(4, 15.5, 16, 17.5), triangle((10, 5), (8, 2), (12, 2))),
+    "timing_GoToIn": union(box(4, 4, 5.6, 16), triangle((16, 4), (7, 10), (16, 16))),
+    "timing_GoToOut": union(box(14.4, 4, 16, 16), triangle((4, 4), (13, 10), (4, 16))),
+    "timing_MarkIn": union(polyline([(12, 3), (6, 3), (6, 17), (12, 17)], width=1.8), triangle((9, 7), (15, 10), (9, 13))),
+    "timing_MarkOut": union(polyline([(8, 3), (14, 3), (14, 17), (8, 17)], width=1.8), triangle((11, 7), (5, 10), (11, 13))),
+    "timing_PlaySelection": union(box(2.5, 4, 4, 16), box(16, 4, 17.5, 16), triangle((7, 5), (14, 10), (7, 15))),
+    "text_FontSize": union(line(2, 16, 6, 6, 1.4), line(10, 16, 6, 6, 1.4), box(3.6, 12, 8.4, 13.2),
+                           line(10, 16, 14.5, 3, 2), line(19, 16, 14.5, 3, 2), box(11.8, 11, 17.2, 12.8)),
+    "text_FontSizeIn": union(line(6, 15, 10, 5, 1.4), line(14, 15, 10, 5, 1.4), box(7.6, 11.5, 12.4, 12.7)),
+    "text_FontSizeOut": union(line(4, 17, 10, 2.5, 2.2), line(16, 17, 10, 2.5, 2.2), box(6.5, 11.5, 13.5, 13.5)),
+    "text_Kerning": union(line(2, 15, 5.5, 5, 1.4), line(9, 15, 5.5, 5, 1.4), line(11, 5, 14.5, 15, 1.4),
+                          line(18, 5, 14.5, 15, 1.4), line(3, 18, 17, 18, 1), triangle((3, 18), (5, 16.5), (5, 19.5)),
+                          triangle((17, 18), (15, 16.5), (15, 19.5))),
+    "text_KerningIn": union(line(5, 15, 8, 5, 1.4), line(10.5, 15, 8, 5, 1.4), line(9.5, 5, 12.5, 15, 1.4),
+                            line(15, 5, 12.5, 15, 1.4)),
+    "text_KerningOut": union(line(1.5, 15, 4.5, 5, 1.4), line(7.5, 15, 4.5, 5, 1.4), line(12.5, 5, 15.5, 15, 1.4),
+                             line(18.5, 5, 15.5, 15, 1.4)),
+    "text_AlignmentLeft": union(box(3, 4, 17, 5.5), box(3, 8, 12, 9.5), box(3, 12, 15, 13.5), box(3, 16, 10, 17.5)),
+    "text_AlignmentCenter": union(box(3, 4, 17, 5.5), box(5.5, 8, 14.5, 9.5), box(4, 12, 16, 13.5), box(6.5, 16, 13.5, 17.5)),
+    "text_AlignmentRight": union(box(3, 4, 17, 5.5), box(8, 8, 17, 9.5), box(5, 12, 17, 13.5), box(10, 16, 17, 17.5)),
+}
+for _name, _shape in STRIP.items():
+    IMAGES["M_KBS_" + _name] = _shape
 # The canvas's maximise button: four corners pointing out.
 IMAGES["M_Toolbar_MaximizeCanvas"] = union(
     *[union(line(x, y, x + dx * 5, y, 1.6), line(x, y, x, y + dy * 5, 1.6), line(x, y, x + dx * 4, y + dy * 4, 1.6))

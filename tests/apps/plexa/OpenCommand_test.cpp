@@ -473,6 +473,34 @@ TEST_F(OpenCommandTest, OpeningAProjectPrintsNothingOnStandardError)
     }
 }
 
+// Every interface image a panel names is shipped: no shipped sample, opened
+// by a script with the function strip shown (its tool and command buttons
+// load their pictures too), warns of a missing one.
+TEST_F(OpenCommandTest, EveryShippedSampleOpensWithoutAMissingInterfaceImage)
+{
+    const std::string defaults = _folder + "/config/plexa";
+    std::filesystem::create_directories(defaults);
+    {
+        std::ofstream plist(defaults + "/org.plexa.Plexa.plist");
+        plist << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                 "\t<key>QVShowFunctionStrip</key>\n\t<true/>\n</dict>\n</plist>\n";
+    }
+    const std::string script = _folder + "/nothing.json";
+    std::ofstream(script) << "[]\n";
+    std::vector<std::string> samples;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(sourceFile("samples")))
+        if (entry.path().extension() == ".plxn")
+            samples.push_back(entry.path().string());
+    std::sort(samples.begin(), samples.end());
+    ASSERT_GE(samples.size(), 60u) << "the samples are found";
+    for (const std::string& sample : samples) {
+        SCOPED_TRACE(sample);
+        const plexatest::PlexaRun run = runPlexa("open " + quoted(sample) + " --events " + quoted(script), true);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output.find("is missing"), std::string::npos) << run.output;
+    }
+}
+
 TEST_F(OpenCommandTest, ASelectionAtStartShowsItsRowsInTheInspector)
 {
     const std::string selected = _folder + "/selected.png";
