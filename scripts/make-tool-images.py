@@ -81,7 +81,8 @@ def circle_points(cx, cy, rx, ry, steps=40):
 
 # The arrow of the pointer, its tip at the upper left.
 POINTER = union(triangle((5, 2.5), (5, 15.5), (14, 11.5)), line(8.5, 12.5, 11.5, 17.5, 2.2))
-RECT = [(3, 5), (17, 5), (17, 15), (3, 15)]
+# On pixel centres, so that its sides are crisp.
+RECT = [(3.5, 5.5), (16.5, 5.5), (16.5, 14.5), (3.5, 14.5)]
 BEZIER = curve((3, 15), (5, 4), (13, 17), (17, 5))
 BSPLINE_POINTS = [(3, 15), (6, 5), (14, 15), (17, 5)]
 BSPLINE = curve((3, 15), (7, 7.5), (13, 12.5), (17, 5))
@@ -93,7 +94,7 @@ LETTER_T = union(box(4, 3, 16, 5.5), box(8.8, 3, 11.2, 17))
 SHAPES = {
     # The edit tool's modes.
     "Select": POINTER,
-    "AnchorPoint": union(ring(10, 10, 4, 2.6), line(10, 2, 10, 18, W), line(2, 10, 18, 10, W)),
+    "AnchorPoint": union(ring(10, 10, 4, 2.6), line(10, 2, 10, 18, 2), line(2, 10, 18, 10, 2)),
     "DropShadow": union(outline(3, 3, 13, 13), minus(box(6.5, 6.5, 17, 17), box(3, 3, 14.4, 14.4))),
     "Distort": union(polyline([(3, 5), (16, 3), (17, 16), (5, 14)], closed=True), handle(3, 5), handle(16, 3),
                      handle(17, 16), handle(5, 14)),

@@ -585,6 +585,20 @@ void QVToolbarModule::updateTimeDisplaySwitchMenu()
             }
             _timeDisplaySwitchMenu->addItem(QVLocalizedUTF8(key), command);
         }
+        // A choice in the pop-up goes to the toolbar itself.
+        _timeDisplaySwitchMenu->setChooseHandler([this](ui::Menu&, ui::MenuItem* item) {
+            if (!item)
+                return;
+            const std::string& command = item->command();
+            if (command == kShowFramesCommand)
+                showFrames(item);
+            else if (command == kShowTimecodeCommand)
+                showTimecode(item);
+            else if (command == kShowCurrentTimeCommand)
+                showCurrentTime(item);
+            else if (command == kShowDurationCommand)
+                showDuration(item);
+        });
         if (_timeDisplaySwitch) {
             _timeDisplaySwitch->setMenu(_timeDisplaySwitchMenu, 0);
             _timeDisplaySwitch->segment(0).showsMenuIndicator = true;
