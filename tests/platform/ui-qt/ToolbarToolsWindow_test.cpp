@@ -470,3 +470,41 @@ TEST_F(FileHelpMenusWindowTest, TheFileMenuBeginsOpensAndImportsAndHelpOpensTheM
 }
 
 } // namespace toolbartoolswindow_test
+
+namespace toolbartoolswindow_test {
+
+// The menus show every key by its whole name, the keys without a printable
+// character too.
+TEST_F(FileHelpMenusWindowTest, TheMenusShowTheirKeysByTheirWholeNames)
+{
+    struct Item {
+        const char* menu;
+        const char* key;
+        const char* shortcut;
+    };
+    const Item items[] = {
+        {"Mark", "Main Menu Play", "Space"},
+        {"Mark", "Main Menu Play Backward", "Shift+Space"},
+        {"Mark", "Main Menu Play from Start", "Alt+Space"},
+        {"Mark", "Main Menu Go to Start", "Home"},
+        {"Mark", "Main Menu Go to End", "End"},
+        {"Mark", "Main Menu Next Frame", "Right"},
+        {"Mark", "Main Menu Back 10 Frames", "Shift+Left"},
+        {"Mark", "Main Menu Clear In", "Ctrl+Alt+I"},
+        {"Edit", "Main Menu Delete", "Del"},
+        {"View", "Main Menu Expose All Layers", "F9"},
+        {"View", "Main Menu Expose Objects", "Shift+F10"},
+        {"Window", "Main Menu Previous HUD", "Alt+Shift+F7"},
+        {"Help", "Main Menu Help Manual", "F1"},
+    };
+    for (const Item& item : items) {
+        SCOPED_TRACE(item.key);
+        QMenu* menu = openMenu(item.menu);
+        ASSERT_NE(menu, nullptr);
+        QAction* action = actionTitled(*menu, item.key);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->text().section('\t', 1).toStdString(), item.shortcut);
+    }
+}
+
+} // namespace toolbartoolswindow_test
