@@ -64,6 +64,12 @@ OBJECTS = {
     "Audio": union(box(3, 6, 6, 10), triangle((5, 8), (10, 3), (10, 13))),
     "Rig": union(box(3, 7.2, 13, 8.8), disc(5, 8, 2), disc(11, 8, 2)),
     "RigSlider": union(box(2, 7.4, 14, 8.6), box(9, 5, 11, 11)),
+    # The rig's checkbox widget (a ticked box) and its pop-up widget (a
+    # field with the pop-up's arrows).
+    "RigCheckbox": union(minus(box(2.5, 2.5, 13.5, 13.5), box(3.7, 3.7, 12.3, 12.3)), line(5, 8, 7.3, 10.5, 1.6),
+                         line(7.3, 10.5, 11.5, 5, 1.6)),
+    "RigPopup": union(minus(box(1.5, 4, 14.5, 12), box(2.7, 5.2, 13.3, 10.8)), triangle((9, 7.4), (13, 7.4), (11, 5.4)),
+                      triangle((9, 8.6), (13, 8.6), (11, 10.6))),
     "MissingObject": union(ring(8, 6, 3.5, 2.3), box(7.3, 9, 8.7, 11), box(7.3, 12, 8.7, 13.5)),
     "Text": union(box(3, 3, 13, 5), box(7, 5, 9, 13)),
     "3DText": union(box(4, 3, 14, 5), box(8, 5, 10, 13), line(1.5, 2.5, 5, 5.5, 1.2)),
@@ -76,7 +82,8 @@ COLOURS = {
     "Movie": GREEN, "Image": GREEN, "ImageSequence": GREEN, "Generator": GREEN, "Camera": LIGHT, "Light": YELLOW, "Behavior": PURPLE,
     "ParameterBehavior": PURPLE, "Filter": ORANGE, "ImageMask": LIGHT, "SplineShape": GREEN,
     "SplineShapeMask": LIGHT, "Shape": GREEN, "ShapeMask": LIGHT, "PaintShape": GREEN, "Audio": GREEN,
-    "Rig": PURPLE, "RigSlider": PURPLE, "MissingObject": (230, 80, 70),
+    "Rig": PURPLE, "RigSlider": PURPLE, "RigCheckbox": PURPLE, "RigPopup": PURPLE,
+    "MissingObject": (230, 80, 70),
     "Text": LIGHT, "3DText": LIGHT, "TextRasterized": LIGHT, "3DTextRasterized": LIGHT,
 }
 

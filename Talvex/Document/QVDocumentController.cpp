@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <system_error>
 
 namespace {
 
@@ -164,7 +165,11 @@ void QVDocumentController::noteNewRecentDocumentURL(const std::string& path)
 {
     if (path.empty())
         return;
-    const std::string url = fileURLString(path);
+    // Kept absolute: a project opened by a name relative to the folder the
+    // program started in is found again from anywhere.
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error).lexically_normal();
+    const std::string url = fileURLString(error ? path : absolute.string());
     rt::PropertyList::Array urls{rt::PropertyList(url)};
     for (const std::string& earlier : recentDocumentURLs())
         if (earlier != url && urls.size() < kMaximumRecentDocumentCount)

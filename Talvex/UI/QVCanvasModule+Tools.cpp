@@ -8,6 +8,7 @@
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/UI/QVToolbarSegmentObject.h>
 #include <Talvex/UI/QVToolbarSegmentedControl.h>
 #include <Talvex/UI/QVUIComponentTable.h>
@@ -26,6 +27,7 @@
 #include <ui/Window.h>
 
 #include <algorithm>
+#include <map>
 
 
 void QVCanvasModule::setCurrentTool(std::shared_ptr<QVTool> tool, QVChannelBase*, bool notify)
@@ -163,10 +165,25 @@ int firstSelectedShapeType(QVScene* scene)
 void QVCanvasModule::buildToolControls()
 {
     _toolMenuEntries.assign(2, {});
-    _viewSegmentedControl = std::make_shared<QVToolbarSegmentedControl>(0);
-    _shapeSegmentedControl = std::make_shared<QVToolbarSegmentedControl>(0);
+    // A rebuild (the viewers made again) keeps the controls where they are
+    // shown: only their segments are made again.
+    if (!_viewSegmentedControl)
+        _viewSegmentedControl = std::make_shared<QVToolbarSegmentedControl>(0);
+    if (!_shapeSegmentedControl)
+        _shapeSegmentedControl = std::make_shared<QVToolbarSegmentedControl>(0);
+    for (QVToolbarSegmentedControl* c : {_viewSegmentedControl.get(), _shapeSegmentedControl.get()}) {
+        c->setSegmentCount(0);
+        c->setBordered(false);
+    }
     qv_buildUpCanvasSegmentedControl(*_viewSegmentedControl, qv_viewSegmentObjects());
     qv_buildUpToolbarSegmentedControl(*_shapeSegmentedControl, qv_shapeSegmentObjects());
+    for (QVToolbarSegmentedControl* c : {_viewSegmentedControl.get(), _shapeSegmentedControl.get()}) {
+        double width = 0;
+        for (int i = 0; i < c->segmentCount(); ++i)
+            width += c->widthForSegment(i);
+        c->setFrame(ui::Rect(c->frame().minX(), c->frame().minY(), width, kToolSegmentHeight));
+        c->setNeedsDisplay();
+    }
 }
 
 void QVCanvasModule::qv_buildUpCanvasSegmentedControl(QVToolbarSegmentedControl& control,
@@ -205,8 +222,17 @@ void QVCanvasModule::qv_buildUpSegmentedControl(QVToolbarSegmentedControl& contr
         const int segment = static_cast<int>(i);
         if (item.objects.empty())
             continue;
+        // A segment with a menu is wider by its menu zone at the right.
+        control.segment(segment).width =
+            item.isMenu ? kToolSegmentWidth + QVToolbarSegmentedControl::kMenuZoneWidth - 6 : kToolSegmentWidth;
         if (item.isMenu) {
             auto menu = std::make_shared<ui::Menu>();
+            // Choosing an entry chooses its tool, as a click on the segment
+            // showing it would.
+            menu->setChooseHandler([this](ui::Menu&, ui::MenuItem* entry) {
+                if (entry)
+                    qv_segmentedControlPressed(nullptr, entry, false);
+            });
             for (std::size_t k = 0; k < item.objects.size(); ++k) {
                 const QVToolbarSegmentObject& o = item.objects[k];
                 std::string title;
@@ -236,13 +262,26 @@ void QVCanvasModule::qv_setupSegmentedControl(QVToolbarSegmentedControl& control
 {
     if (segment < 0 || segment >= control.segmentCount())
         return;
-    control.segment(segment).imageName = createToolGlyph(object.toolPickerGlyph);
+    WGSegmentedControl::Segment& shown = control.segment(segment);
+    shown.imageName = createToolGlyph(object.toolPickerGlyph);
+    shown.image = toolGlyphImage(object.toolPickerGlyph);
+    control.setNeedsDisplay();
     if (!object.toolTip.empty())
         control.segment(segment).toolTip = QVLocalizedString(KWString(object.toolTip)).toUTF8();
     else if (std::shared_ptr<QVTool> t = toolForSegmentObject(object))
         control.segment(segment).toolTip = t->getTooltip();
     else
         control.segment(segment).toolTip.clear();
+}
+
+const ui::Image& QVCanvasModule::toolGlyphImage(std::uint64_t glyph)
+{
+    // Each image read once per process.
+    static std::map<std::uint64_t, ui::Image> images;
+    auto found = images.find(glyph);
+    if (found == images.end())
+        found = images.emplace(glyph, KWImageForResource(createToolGlyph(glyph))).first;
+    return found->second;
 }
 
 QVToolbarSegmentedControl* QVCanvasModule::qv_segmentedControlHostingMenu(const ui::Menu* menu) const

@@ -614,6 +614,13 @@ void QVCanvasModule::moduleViewWasInstalled(WGViewModule& module)
         setDoRenderFields(active->getRenderFields());
     updateViewOptions();
     setFullScreenControlState();
+    // The tool bar's two controls, from the view and the shape lists (the
+    // tools' names and tips come from tools the active viewer makes), shown
+    // by the window's toolbar.
+    buildToolControls();
+    updateToolbarState();
+    if (QVToolbarModule* toolbar = qv_toolbarModule())
+        toolbar->installToolControls();
     if (!_paneObserver)
         _paneObserver = rt::NotificationCenter::defaultCenter().addObserver(
             kNtfyPaneVisibilityChanged, nullptr, [this](const rt::Notification&) { qv_paneVisibilityChanged(); });

@@ -51,6 +51,7 @@ class QVViewerState;
 class WGPopUpButton;
 class WGSegmentedControl;
 namespace ui {
+class Image;
 struct Event;
 struct Rect;
 }
@@ -200,10 +201,22 @@ public:
     /// The segment's image and tool tip from a choice (the tool's own tool
     /// tip when the choice has none).
     void qv_setupSegmentedControl(QVToolbarSegmentedControl& control, int segment, const QVToolbarSegmentObject& object);
+    /// The image of a glyph number (read once per process).
+    static const ui::Image& toolGlyphImage(std::uint64_t glyph);
+    /// The size of a tool segment without a menu (one with a menu is wider
+    /// by its menu zone).
+    static constexpr double kToolSegmentWidth = 28;
+    static constexpr double kToolSegmentHeight = 24;
     /// The control one of whose segments shows `menu`, or none.
     QVToolbarSegmentedControl* qv_segmentedControlHostingMenu(const ui::Menu* menu) const;
     QVToolbarSegmentedControl* viewToolControl() const { return _viewSegmentedControl.get(); }
     QVToolbarSegmentedControl* shapeToolControl() const { return _shapeSegmentedControl.get(); }
+    /// Both controls, left then right (null before they are built), for
+    /// the toolbar that shows them.
+    std::vector<std::shared_ptr<QVToolbarSegmentedControl>> toolControls() const
+    {
+        return {_viewSegmentedControl, _shapeSegmentedControl};
+    }
     /// A click on a segment of either control (menuItem none), or on an
     /// item of a segment's menu; doubleClick: the current event is one.
     void qv_segmentedControlPressed(QVToolbarSegmentedControl* control, ui::MenuItem* menuItem, bool doubleClick);

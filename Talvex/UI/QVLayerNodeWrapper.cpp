@@ -1,6 +1,7 @@
 #include <Talvex/UI/QVLayerNodeWrapper.h>
 
 #include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Behaviors/QVChannelBehavior.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVCloneGenerator.h>
 #include <Talvex/CompositorObject/QVElement.h>
@@ -148,8 +149,24 @@ ui::Image QVLayerNodeWrapper::nodeIcon() const
         return ui::Image();
     // The object's answer is its factory's unless its kind draws its own
     // (groups by dimension, shapes by kind); every factory of the
-    // application answers the core framework's bundle.
-    return KWImageForResource(o->getIconNameBW().toUTF8());
+    // application answers the core framework's bundle. A factory that
+    // names no icon (the behaviours of the bundle's rows without one)
+    // leaves the row to its kind's.
+    std::string name = o->getIconNameBW().toUTF8();
+    if (name.empty())
+        name = defaultIconName(o);
+    return name.empty() ? ui::Image() : KWImageForResource(name);
+}
+
+std::string QVLayerNodeWrapper::defaultIconName(QVObjectManipulator* o)
+{
+    if (dynamic_cast<QVChannelBehavior*>(o))
+        return "M_LayersList_ObjectIconGrey-ParameterBehavior";
+    if (dynamic_cast<QVBehavior*>(o))
+        return "M_LayersList_ObjectIconGrey-Behavior";
+    if (dynamic_cast<QVEffect*>(o))
+        return "M_LayersList_ObjectIconGrey-Filter";
+    return {};
 }
 
 std::uint32_t QVLayerNodeWrapper::nodeIconID() const

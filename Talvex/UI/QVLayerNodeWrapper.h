@@ -73,6 +73,10 @@ public:
     /// the source's); a null image without a factory.
     ui::Image nodeIcon() const;
     ui::Image nodeIconBW() const { return nodeIcon(); }
+    /// The icon of an object's kind, for an object whose factory names
+    /// none: behaviours (parameter behaviours their own), filters; empty
+    /// for any other kind.
+    static std::string defaultIconName(QVObjectManipulator* object);
     std::uint32_t nodeIconID() const;
     /// The thumbnail the row's renderer has for the scene node at the
     /// scene's current time (asking it starts a render when the picture is

@@ -2,11 +2,13 @@
 #include <Talvex/UI/QVLibraryModule.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Document/QVDocumentController.h>
 
 #include <ui/Event.h>
 #include <ui/Menu.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -49,13 +51,20 @@ const MenuEntry kViewItems[] = {
     {"Main Menu Show Function Strip", "toggleFunctionStrip:", 0, "", 0},
 };
 
-// The document's file: saved over, saved elsewhere, read again, closed.
+// Projects begun, opened and opened again (the Open Recent submenu goes
+// after Open); the document's file: saved over, saved elsewhere, read
+// again, media imported into it, closed.
 const MenuEntry kFileItems[] = {
+    {"Main Menu New", "newDocument:", 0, "n", ui::kCommandKeyMask},
+    {"Main Menu Open", "openDocument:", 0, "o", ui::kCommandKeyMask},
+    {nullptr, nullptr, 0, nullptr, 0},
     {"Main Menu Save", "saveDocument:", 0, "s", ui::kCommandKeyMask},
     {"Main Menu Save As", "saveDocumentAs:", 0, "s", ui::kCommandKeyMask | ui::kShiftKeyMask},
     {"Main Menu Save As Template", "saveAsTemplate:", 0, "", 0},
     {"Main Menu Revert", "revertDocumentToSaved:", 0, "", 0},
     {"Main Menu Project Presets", "showProjectPresets:", 0, "", 0},
+    {nullptr, nullptr, 0, nullptr, 0},
+    {"Main Menu Import", "importFiles:", 0, "i", ui::kCommandKeyMask},
     {nullptr, nullptr, 0, nullptr, 0},
     {"Main Menu Close", "performClose:", 0, "w", ui::kCommandKeyMask},
     {"Main Menu Quit", "terminate:", 0, "q", ui::kCommandKeyMask},
@@ -186,6 +195,15 @@ const MenuEntry kWindowItems[] = {
     {"Main Menu Previous HUD", "cycleHUDsBackward:", 0, "\xEF\x9C\x8A", ui::kShiftKeyMask | ui::kOptionKeyMask},
 };
 
+// Help: what the program is, and its manuals, read from the application's
+// bundle (no network needed).
+const MenuEntry kHelpItems[] = {
+    {"Main Menu About", "orderFrontAboutPanel:", 0, "", 0},
+    {nullptr, nullptr, 0, nullptr, 0},
+    {"Main Menu Help Manual", "showHelp:", 0, "\xEF\x9C\x84", 0},
+    {"Main Menu Help Command Line", "showCommandLineHelp:", 0, "", 0},
+};
+
 // The favourites: the library's "Favorites Menu" folder fills the rest.
 const MenuEntry kFavoritesItems[] = {
     {"Main Menu Show Favorites", "showLibraryFavoritesMenuCategory:", 0, "", 0},
@@ -232,8 +250,18 @@ std::shared_ptr<ui::Menu> QVMakeMainMenu()
 {
     auto main = std::make_shared<ui::Menu>();
     std::shared_ptr<ui::Menu> file = addMenu(*main, "Main Menu File", kFileItems);
-    // Share goes after Revert, in front of Presets and the separator above Close.
-    file->insertItem(makeSubmenuItem("Main Menu Share", kShareItems), 4);
+    // Open Recent after Open, filled with the recent projects.
+    auto recent = std::make_shared<ui::Menu>(QVLocalizedString("Main Menu Open Recent").toUTF8());
+    auto recentItem = std::make_shared<ui::MenuItem>(recent->title(), "");
+    recentItem->setSubmenu(recent);
+    recentItem->setTag(kOpenRecentMenuTag);
+    file->insertItem(recentItem, 2);
+    QVFillRecentDocumentsMenu(*recent);
+    // Share goes after Revert, in front of Presets and the separator above Import.
+    std::size_t afterRevert = 0;
+    while (afterRevert < file->items().size() && file->items()[afterRevert]->command() != "revertDocumentToSaved:")
+        ++afterRevert;
+    file->insertItem(makeSubmenuItem("Main Menu Share", kShareItems), afterRevert + 1);
     addMenu(*main, "Main Menu Edit", kEditItems);
     addMenu(*main, "Main Menu View", kViewItems);
     addMenu(*main, "Main Menu Mark", kMarkItems);
@@ -259,5 +287,31 @@ std::shared_ptr<ui::Menu> QVMakeMainMenu()
     addMenu(*main, "Main Menu Window", kWindowItems);
     addMenu(*main, "Main Menu Favorites", kFavoritesItems);
     main->items().back()->setTag(QVLibraryModule::kFavoritesMenuTag);
+    addMenu(*main, "Main Menu Help", kHelpItems);
     return main;
+}
+
+void QVFillRecentDocumentsMenu(ui::Menu& menu)
+{
+    menu.removeAllItems();
+    const std::vector<std::string> urls = QVDocumentController::recentDocumentURLs();
+    for (std::size_t i = 0; i < urls.size(); ++i) {
+        // Each by its file's name; the tag is its place in the list.
+        const std::string path = QVDocumentController::pathFromURLString(urls[i]);
+        const std::string name = std::filesystem::path(path).filename().string();
+        menu.addItem(name.empty() ? path : name, "openRecentDocument:").setTag(static_cast<long>(i));
+    }
+    if (!urls.empty())
+        menu.addItem(ui::MenuItem::separator());
+    menu.addItem(QVLocalizedString("Main Menu Clear Recent").toUTF8(), "clearRecentDocuments:");
+}
+
+ui::Menu* QVRecentDocumentsMenu(const ui::Menu& main)
+{
+    for (const auto& top : main.items())
+        if (top->submenu())
+            for (const auto& item : top->submenu()->items())
+                if (item->tag() == kOpenRecentMenuTag && item->submenu())
+                    return item->submenu().get();
+    return nullptr;
 }

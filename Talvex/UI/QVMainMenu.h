@@ -20,4 +20,19 @@ class Menu;
 /// item sends its command along the responder chain, where a project
 /// window's document key responder forwards it to the window's canvas
 /// module, which validates it and marks it with the viewer state's switch.
+///
+/// The File menu also begins a project (New: the template browser), opens
+/// one (Open, and Open Recent with the recent projects of the user
+/// defaults) and imports media into the project; the Help menu tells what
+/// the program is (About) and opens its manuals (QVApplicationCommands
+/// answers these).
 QV_EXPORT std::shared_ptr<ui::Menu> QVMakeMainMenu();
+
+/// The tag of the File menu's Open Recent item.
+inline constexpr long kOpenRecentMenuTag = 0x4F52;
+/// Fills an Open Recent menu: one item per recent project, newest first
+/// (titled with its file's name, tagged with its place in the list), then
+/// Clear Menu.
+QV_EXPORT void QVFillRecentDocumentsMenu(ui::Menu& menu);
+/// The Open Recent submenu of a main menu, or null.
+QV_EXPORT ui::Menu* QVRecentDocumentsMenu(const ui::Menu& main);

@@ -26,6 +26,8 @@
 #include <ui/Menu.h>
 #include <widgetry/WGSegmentedControl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -68,8 +70,59 @@ std::shared_ptr<ui::View> QVToolbarModule::makeView()
     for (const auto& v : std::initializer_list<std::shared_ptr<ui::View>>{
              _timelineControls, _transportControls, _currentTimeDurationSwitch, _timeScrubber, _timeDisplaySwitch})
         view->addSubview(v);
+    _view = view.get();
+    view->layout = [this] { layoutControls(); };
     viewDidLoad();
     return view;
+}
+
+void QVToolbarModule::installToolControls()
+{
+    QVCanvasModule* canvas = qv_canvasModule();
+    if (!_view || !canvas || isSecondaryToolbar())
+        return;
+    // The canvas keeps the tools; its two controls are shown here, at the
+    // left end of the strip.
+    for (const std::shared_ptr<QVToolbarSegmentedControl>& control : canvas->toolControls()) {
+        if (!control || control->superview() == _view)
+            continue;
+        if (control->superview())
+            control->removeFromSuperview();
+        _view->addSubview(control);
+    }
+    layoutControls();
+}
+
+void QVToolbarModule::layoutControls()
+{
+    if (!_view)
+        return;
+    const double w = _view->frame().width();
+    double x = 8;
+    // The tools at the left.
+    if (QVCanvasModule* canvas = qv_canvasModule(); canvas && !isSecondaryToolbar())
+        for (QVToolbarSegmentedControl* control : {canvas->viewToolControl(), canvas->shapeToolControl()})
+            if (control && control->superview() == _view) {
+                const ui::Size size = control->frame().size;
+                control->setFrame(ui::Rect(x, std::floor((kHeight - size.height) / 2), size.width, size.height));
+                x += size.width + kToolGap;
+            }
+    // The timeline buttons at the right end, the transport and the time
+    // display in the middle (beside the tools when the strip is narrow).
+    const ui::Rect timeline = _timelineControls->frame();
+    const double timelineX = std::max(x, w - 8 - timeline.width());
+    _timelineControls->setFrame(ui::Rect(timelineX, timeline.minY(), timeline.width(), timeline.height()));
+    const double groupLeft = _transportControls->frame().minX();
+    const double groupWidth = _timeDisplaySwitch->frame().maxX() - groupLeft;
+    const double centred = std::floor((w - groupWidth) / 2);
+    const double start =
+        std::max(x, std::min(centred, timelineX - kToolGap - groupWidth));
+    const double dx = start - groupLeft;
+    for (ui::View* v : std::initializer_list<ui::View*>{_transportControls.get(), _currentTimeDurationSwitch.get(),
+                                                        _timeScrubber.get(), _timeDisplaySwitch.get()}) {
+        const ui::Rect f = v->frame();
+        v->setFrame(ui::Rect(f.minX() + dx, f.minY(), f.width(), f.height()));
+    }
 }
 
 void QVToolbarModule::viewDidLoad()
@@ -83,14 +136,14 @@ void QVToolbarModule::viewDidLoad()
             s.toolTip = QVLocalizedUTF8(tip);
         control.setBordered(false);
     };
-    button(*_muteControl, _muteButtonImages[0], nullptr);
+    button(*_muteControl, _muteButtonImages[0], "Toolbar Mute tooltip");
     _muteControl->setAction([this](WGSegmentedControl& c) { mute(&c); });
     updateMuteButton();
     _loopControl->segment(0).image.setTemplate(true);
-    button(*_loopControl, "M_TransportControls_Loop", nullptr);
+    button(*_loopControl, "M_TransportControls_Loop", "Toolbar Loop tooltip");
     _loopControl->setAction([this](WGSegmentedControl& c) { loop(&c); });
     updateLoopButton();
-    button(*_recordControl, _recordButtonImages[0], nullptr);
+    button(*_recordControl, _recordButtonImages[0], "Toolbar Record tooltip");
     _recordControl->setAction([this](WGSegmentedControl& c) { record(&c); });
     button(*_startControl, "M_TransportControls_GoToStart", "Toolbar Go To Start tooltip");
     _startControl->setAction([this](WGSegmentedControl& c) {
@@ -135,7 +188,10 @@ void QVToolbarModule::viewDidLoad()
     _currentTimeDurationSwitch->setToolbarModule(this);
     _currentTimeDurationSwitch->initializeStateImages();
     _currentTimeDurationSwitch->setBordered(false);
+    _currentTimeDurationSwitch->segment(0).toolTip = QVLocalizedUTF8("Toolbar Time Duration Switch tooltip");
+    _timeScrubber->segment(0).toolTip = QVLocalizedUTF8("Toolbar Time Display tooltip");
     _timeDisplaySwitch->setBordered(false);
+    _timeDisplaySwitch->segment(0).toolTip = QVLocalizedUTF8("Toolbar Time Display Menu tooltip");
     // On the second screen only while the timing is there too.
     showTimelineControls(isSecondaryToolbar() == isTimingOnSecondScreen());
 }
@@ -529,6 +585,20 @@ void QVToolbarModule::updateTimeDisplaySwitchMenu()
             }
             _timeDisplaySwitchMenu->addItem(QVLocalizedUTF8(key), command);
         }
+        // A choice in the pop-up goes to the toolbar itself.
+        _timeDisplaySwitchMenu->setChooseHandler([this](ui::Menu&, ui::MenuItem* item) {
+            if (!item)
+                return;
+            const std::string& command = item->command();
+            if (command == kShowFramesCommand)
+                showFrames(item);
+            else if (command == kShowTimecodeCommand)
+                showTimecode(item);
+            else if (command == kShowCurrentTimeCommand)
+                showCurrentTime(item);
+            else if (command == kShowDurationCommand)
+                showDuration(item);
+        });
         if (_timeDisplaySwitch) {
             _timeDisplaySwitch->setMenu(_timeDisplaySwitchMenu, 0);
             _timeDisplaySwitch->segment(0).showsMenuIndicator = true;
@@ -599,6 +669,7 @@ void QVToolbarModule::installed()
     doDisplaySwitch(_timeDisplaySwitch.get());
     // The record button shows the scene's record switch from the start.
     updateRecordButton();
+    installToolControls();
     if (!_paneObserver)
         _paneObserver = rt::NotificationCenter::defaultCenter().addObserver(
             kNtfyPaneVisibilityChanged, nullptr, [this](const rt::Notification&) { qv_paneVisibilityChanged(); });

@@ -139,6 +139,15 @@ public:
     /// project duration (cutting the play range to it).
     void currentFrameAction(void* sender);
 
+    /// Shows the canvas's two tool controls (the edit modes, 3D transform
+    /// and navigation; the shape, paint, text and mask tools) at the left
+    /// end of the main toolbar; the canvas calls it once it has built them,
+    /// the toolbar once it is installed.
+    void installToolControls();
+    /// The strip's height, and the gap between its groups.
+    static constexpr double kHeight = 30;
+    static constexpr double kToolGap = 10;
+
     void moduleViewWasInstalled(WGViewModule& module) override;
     void moduleViewWillBeRemoved(WGViewModule& module) override;
     void notify(std::uint32_t flags) override;
@@ -153,6 +162,9 @@ private:
     void viewDidLoad();
 
     void installed();
+    /// The tools at the left, the transport and the time display in the
+    /// middle, the timeline buttons at the right end.
+    void layoutControls();
     /// Shows the named image on a segment (each image read once per toolbar).
     void setSegmentImage(WGSegmentedControl& control, int index, const char* name, bool isTemplate = false);
     void stopObservingPanes();
@@ -174,4 +186,5 @@ private:
     bool _qv_viewOrderedBelow = false;
     std::uint64_t _paneObserver = 0;
     std::map<std::string, ui::Image> _images;
+    ui::View* _view = nullptr;
 };

@@ -64,6 +64,9 @@ std::shared_ptr<WGButton> kbsStripButton(const std::string& title, const std::st
     if (!image.isNull())
         button->setImage(image);
     button->setTitle(!title.empty() || !image.isNull() ? title : fallbackTitle);
+    // A button that shows only its picture tells its name when the pointer
+    // rests on it.
+    button->setToolTip(!title.empty() ? title : fallbackTitle);
     if (action)
         button->setAction([action](WGButton&) { action(); });
     return button;

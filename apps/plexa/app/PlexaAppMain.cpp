@@ -30,6 +30,7 @@
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/UI/QVCurveEditorModule.h>
 #include <Talvex/UI/QVDocumentWindowResponder.h>
+#include <Talvex/UI/QVApplicationCommands.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVHUDManager.h>
 #include <runtime/PropertyList.h>
@@ -915,6 +916,8 @@ void installWindowServices(ui::Application& app)
     QVAudioMixer::useSoundServer();
     // The main window shows the main menu's bar.
     app.setMainMenu(QVMakeMainMenu());
+    // New, Open, Open Recent and the Help menu's items.
+    QVApplicationCommands::install(app);
     // Key commands reach what the main menu's items reach.
     QVCommandsController::install();
     // A shape behaviour dropped onto a rectangle or circle asks first.

@@ -639,30 +639,7 @@ private:
 
 /// The key equivalent as the menu shows it beside the title: Ctrl for the
 /// command key, as the key events read it.
-QString keyText(const MenuItem& item)
-{
-    if (item.keyEquivalent().empty())
-        return {};
-    QString text;
-    const ModifierFlags m = item.keyEquivalentModifiers();
-    if (m & kControlKeyMask)
-        text += "Meta+";
-    if (m & kCommandKeyMask)
-        text += "Ctrl+";
-    if (m & kOptionKeyMask)
-        text += "Alt+";
-    if (m & kShiftKeyMask)
-        text += "Shift+";
-    // Keys without a printable character go by their names.
-    const QString key = QString::fromStdString(item.keyEquivalent());
-    if (key.size() == 1 && key.at(0).unicode() == kDeleteFunctionKey)
-        return text + "Del";
-    if (key.size() == 1 && key.at(0).unicode() == kDeleteCharacter)
-        return text + "Backspace";
-    if (key.size() == 1 && key.at(0).unicode() >= kF1Key && key.at(0).unicode() <= kF1Key + 34)
-        return text + "F" + QString::number(key.at(0).unicode() - kF1Key + 1);
-    return text + key.toUpper();
-}
+QString keyText(const MenuItem& item) { return QString::fromStdString(item.keyEquivalentText()); }
 
 void fillMenu(QMenu& q, const std::shared_ptr<Menu>& menu);
 

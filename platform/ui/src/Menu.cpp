@@ -15,6 +15,89 @@ std::shared_ptr<MenuItem> MenuItem::separator()
     return item;
 }
 
+namespace {
+
+/// The one code point that `text` holds in UTF-8, or 0 when it holds none,
+/// more than one or a malformed sequence.
+char32_t singleCodePoint(const std::string& text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    if (n == 1 && p[0] < 0x80)
+        return p[0];
+    std::size_t length = 0;
+    char32_t c = 0;
+    if (n > 0 && (p[0] & 0xE0) == 0xC0) {
+        length = 2;
+        c = p[0] & 0x1F;
+    } else if (n > 0 && (p[0] & 0xF0) == 0xE0) {
+        length = 3;
+        c = p[0] & 0x0F;
+    } else if (n > 0 && (p[0] & 0xF8) == 0xF0) {
+        length = 4;
+        c = p[0] & 0x07;
+    }
+    if (length == 0 || n != length)
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (p[i] & 0x3F);
+    }
+    return c;
+}
+
+/// The name of a key without a printable character, or null.
+const char* nameOfKey(char32_t c)
+{
+    switch (c) {
+    case U' ': return "Space";
+    case U'\t': return "Tab";
+    case U'\r':
+    case U'\n':
+    case 0x03: return "Return";
+    case 0x1B: return "Esc";
+    case 0x08:
+    case kDeleteCharacter: return "Backspace";
+    case kDeleteFunctionKey: return "Del";
+    case kInsertKey: return "Ins";
+    case kUpArrowKey: return "Up";
+    case kDownArrowKey: return "Down";
+    case kLeftArrowKey: return "Left";
+    case kRightArrowKey: return "Right";
+    case kHomeKey: return "Home";
+    case kEndKey: return "End";
+    case kPageUpKey: return "PgUp";
+    case kPageDownKey: return "PgDown";
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+std::string MenuItem::keyEquivalentText(const std::string& key, ModifierFlags modifiers)
+{
+    if (key.empty())
+        return {};
+    std::string text;
+    if (modifiers & kControlKeyMask)
+        text += "Meta+";
+    if (modifiers & kCommandKeyMask)
+        text += "Ctrl+";
+    if (modifiers & kOptionKeyMask)
+        text += "Alt+";
+    if (modifiers & kShiftKeyMask)
+        text += "Shift+";
+    const char32_t c = singleCodePoint(key);
+    if (const char* name = nameOfKey(c))
+        return text + name;
+    if (c >= kF1Key && c < kF1Key + 35)
+        return text + "F" + std::to_string(c - kF1Key + 1);
+    if (c >= U'a' && c <= U'z')
+        return text + static_cast<char>(std::toupper(static_cast<int>(c)));
+    return text + key;
+}
+
 MenuItem::MenuItem(std::string title, std::string command, std::string keyEquivalent, ModifierFlags modifiers)
     : _title(std::move(title)), _command(std::move(command)), _key(std::move(keyEquivalent)), _modifiers(modifiers)
 {

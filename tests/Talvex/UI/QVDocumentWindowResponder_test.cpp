@@ -312,8 +312,13 @@ TEST_F(DocumentWindowResponderTest, FileShareRenderQualityEditsTheExportSettings
     // The item sits in File > Share, after Save as Template and Revert.
     const ui::MenuItem* file = application.mainMenu()->items().front().get();
     ASSERT_TRUE(file->submenu());
-    EXPECT_EQ(file->submenu()->items().at(2)->command(), "saveAsTemplate:");
-    const ui::MenuItem* share = file->submenu()->items().at(4).get();
+    const auto& items = file->submenu()->items();
+    std::size_t saveAsTemplate = 0;
+    while (saveAsTemplate < items.size() && items[saveAsTemplate]->command() != "saveAsTemplate:")
+        ++saveAsTemplate;
+    ASSERT_LT(saveAsTemplate + 2, items.size());
+    EXPECT_EQ(items[saveAsTemplate + 1]->command(), "revertDocumentToSaved:");
+    const ui::MenuItem* share = items[saveAsTemplate + 2].get();
     ASSERT_TRUE(share->submenu());
     EXPECT_EQ(share->submenu()->items().front()->command(), "showShareRenderQuality:");
 

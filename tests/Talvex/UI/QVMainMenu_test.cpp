@@ -105,9 +105,9 @@ protected:
     {
         ui::Menu* main = application.mainMenu();
         EXPECT_NE(main, nullptr);
-        // The bar shows File, Edit, View, Mark, Object, Format, Window and
-        // the library's Favorites, in that order.
-        EXPECT_EQ(main->items().size(), 8u);
+        // The bar shows File, Edit, View, Mark, Object, Format, Window, the
+        // library's Favorites and Help, in that order.
+        EXPECT_EQ(main->items().size(), 9u);
         EXPECT_EQ(main->items().at(0)->title(), "File");
         EXPECT_EQ(main->items().at(1)->title(), "Edit");
         EXPECT_EQ(main->items().at(2)->title(), "View");
@@ -117,6 +117,7 @@ protected:
         EXPECT_EQ(main->items().at(6)->title(), "Window");
         EXPECT_EQ(main->items().at(7)->title(), "Favorites");
         EXPECT_EQ(main->items().at(7)->tag(), QVLibraryModule::kFavoritesMenuTag);
+        EXPECT_EQ(main->items().at(8)->title(), "Help");
         return *main->items().at(2)->submenu();
     }
     ui::MenuItem* item(const std::string& title) const

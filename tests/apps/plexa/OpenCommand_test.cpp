@@ -200,7 +200,9 @@ TEST_F(OpenCommandTest, TheFrameShownFirstChangesTheTimeDisplaysTheCanvasAndTheP
     const std::shared_ptr<KWBitmap> a = KWImageIO::readPNG(KWURL(KWString(first)));
     const std::shared_ptr<KWBitmap> b = KWImageIO::readPNG(KWURL(KWString(later)));
     ASSERT_TRUE(a && b);
-    // The time display sits at x 264 to 404 of the toolbar (30 high); the
+    // The time display sits at x 641 to 781 of the toolbar (30 high: its
+    // transport group of 334 points centred in the 1280 wide strip, right of
+    // the tools); the
     // canvas shows the project's 640 x 360 frame at zoom 1 in its middle.
     // The timing area (from y 550) shows the time too: the timeline's
     // current-frame field and the play line over the time area.
@@ -208,7 +210,7 @@ TEST_F(OpenCommandTest, TheFrameShownFirstChangesTheTimeDisplaysTheCanvasAndTheP
     for (int y = 0; y < a->getHeight(); ++y)
         for (int x = 0; x < a->getWidth(); ++x) {
             const bool differs = std::memcmp(a->getRowAddress(y) + 4 * x, b->getRowAddress(y) + 4 * x, 4) != 0;
-            const bool timeDisplay = x >= 264 && x < 404 && y < 30;
+            const bool timeDisplay = x >= 641 && x < 781 && y < 30;
             const bool frame = x >= kFrameX && x < kFrameX + 640 && y >= kFrameY && y < kFrameY + 360;
             const bool timing = y >= 550;
             (timeDisplay ? inside : frame ? inFrame : timing ? inTiming : outside) += differs ? 1 : 0;
@@ -474,6 +476,34 @@ TEST_F(OpenCommandTest, OpeningAProjectPrintsNothingOnStandardError)
     }
 }
 
+// Every interface image a panel names is shipped: no shipped sample, opened
+// by a script with the function strip shown (its tool and command buttons
+// load their pictures too), warns of a missing one.
+TEST_F(OpenCommandTest, EveryShippedSampleOpensWithoutAMissingInterfaceImage)
+{
+    const std::string defaults = _folder + "/config/plexa";
+    std::filesystem::create_directories(defaults);
+    {
+        std::ofstream plist(defaults + "/org.plexa.Plexa.plist");
+        plist << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                 "\t<key>QVShowFunctionStrip</key>\n\t<true/>\n</dict>\n</plist>\n";
+    }
+    const std::string script = _folder + "/nothing.json";
+    std::ofstream(script) << "[]\n";
+    std::vector<std::string> samples;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(sourceFile("samples")))
+        if (entry.path().extension() == ".plxn")
+            samples.push_back(entry.path().string());
+    std::sort(samples.begin(), samples.end());
+    ASSERT_GE(samples.size(), 60u) << "the samples are found";
+    for (const std::string& sample : samples) {
+        SCOPED_TRACE(sample);
+        const plexatest::PlexaRun run = runPlexa("open " + quoted(sample) + " --events " + quoted(script), true);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output.find("is missing"), std::string::npos) << run.output;
+    }
+}
+
 TEST_F(OpenCommandTest, ASelectionAtStartShowsItsRowsInTheInspector)
 {
     const std::string selected = _folder + "/selected.png";
@@ -609,7 +639,9 @@ TEST_F(OpenCommandTest, TheHelloWindowMatchesItsGoldenAndShowsEachModuleInItsPla
                std::abs(x - (kFrameX + kGuideColumn)) <= 1 || std::abs(y - (kFrameY + kGuideRow)) <= 1;
     };
     const std::vector<Module> modules = {
-        {"toolbar", 0, 0, 1280, 30, 60, 0, 440, 0, 30},
+        // The toolbar's tools at the left, the transport and time display
+        // in the middle and the timeline buttons at the right end.
+        {"toolbar", 0, 0, 1280, 30, 60, 0, 1280, 0, 30},
         // The tabs' header and the layers list with its search bar: the
         // pane's own grey shows at the bar's margins.
         {"layer/audio tabs", 0, 30, 300, 520, 45, 0, 300, 30, 550},

@@ -35,6 +35,16 @@ public:
     void setRepresentedObject(void* o) { _represented = o; }
     const std::string& keyEquivalent() const { return _key; }
     ModifierFlags keyEquivalentModifiers() const { return _modifiers; }
+    /// The key equivalent as a menu shows it beside the title ("Ctrl+S",
+    /// "Shift+Space", "Alt+Left"); empty without one.
+    std::string keyEquivalentText() const { return keyEquivalentText(_key, _modifiers); }
+    /// The modifiers in the toolkit's order (Meta for Control, Ctrl for the
+    /// command key, Alt, Shift), then the key: a letter in upper case, any
+    /// other character as it is, and the keys without a printable character
+    /// (space, the arrows, Home, End, the page keys, Insert, the two
+    /// deletes, Tab, Return, Escape, F1 to F35) by their names. Empty for no
+    /// key.
+    static std::string keyEquivalentText(const std::string& key, ModifierFlags modifiers);
     void setKeyEquivalent(std::string key, ModifierFlags modifiers)
     {
         _key = std::move(key);
@@ -131,6 +141,7 @@ public:
     void setOpenHandler(Handler h) { _onOpen = std::move(h); }
     void setHighlightHandler(ItemHandler h) { _onHighlight = std::move(h); }
     void setChooseHandler(ItemHandler h) { _onChoose = std::move(h); }
+    bool hasChooseHandler() const { return static_cast<bool>(_onChoose); }
     void setCloseHandler(Handler h) { _onClose = std::move(h); }
 
     bool isOpen() const { return _open; }

@@ -158,7 +158,9 @@ public:
     /// rectangle holding p, else the view's own tip (empty: none). `area`,
     /// when given, receives the rectangle the tip belongs to (the bounds for
     /// the view's own).
-    std::string toolTipAt(Point p, Rect* area = nullptr) const;
+    /// A view whose parts carry tips of their own (a segmented control's
+    /// segments) answers them here.
+    virtual std::string toolTipAt(Point p, Rect* area = nullptr) const;
     /// What assistive technology reads out for the view: a help text and a
     /// short description (both empty unless set).
     void setAccessibilityHelp(std::string help) { _accessibilityHelp = std::move(help); }

@@ -1,5 +1,11 @@
 #include <widgetry/WGSegmentedControl.h>
+#include <widgetry/WGPopUpButton.h>
 #include <widgetry/WGSlider.h>
+
+#include <ui/Application.h>
+#include <ui/Backend.h>
+#include <ui/Path.h>
+#include <ui/Window.h>
 
 #include <ui/Color.h>
 #include <ui/Event.h>
@@ -109,8 +115,20 @@ void WGSegmentedControl::mouseDown(const ui::Event& e)
     const int index = segmentAtPoint(p);
     if (index < 0 || !isEnabledForSegment(index))
         return;
-    if (opensMenuAt(index, p))
+    if (opensMenuAt(index, p)) {
         _openedMenu = menuForSegment(index);
+        // A menu whose owner does not take the choice itself sends the
+        // chosen item's command.
+        if (!_openedMenu->hasChooseHandler())
+            _openedMenu->setChooseHandler([](ui::Menu&, ui::MenuItem* item) {
+                if (item)
+                    WGPopUpButton::sendItemCommand(*item);
+            });
+        if (ui::Application* app = ui::Application::shared(); app && window())
+            app->backend().popUpMenu(*_openedMenu, *this, rectForSegment(index), -1);
+        else
+            _openedMenu->opened();
+    }
     if (_trackingMode == kSelectOne) {
         for (int i = 0; i < segmentCount(); ++i)
             _segments[static_cast<std::size_t>(i)].selected = i == index;
@@ -175,10 +193,25 @@ void WGSegmentedControl::drawSegments(ui::Painter& painter)
             painter.setStrokeColor(ui::Color::white(0, 0.6));
             painter.strokeRect(r);
         }
+        const bool indicator = s.showsMenuIndicator && s.menu && r.width() > 2 * kMenuIndicatorWidth;
+        if (indicator) {
+            // A small triangle pointing down at the foot of the right end.
+            const double x = r.maxX() - kMenuIndicatorWidth + 1, y = r.maxY() - 7;
+            ui::Path arrow;
+            arrow.moveTo({x, y});
+            arrow.lineTo({x + 5, y});
+            arrow.lineTo({x + 2.5, y + 3});
+            arrow.close();
+            painter.setFillColor(ui::Color::white(0.88, s.enabled ? 0.9 : 0.35));
+            painter.fill(arrow);
+        }
         if (!s.image.isNull()) {
             const ui::Size size = s.image.size();
-            // Beside a hosted slider the image keeps to the segment's left.
-            const double imageWidth = s.slider ? std::min(r.width(), kSliderImageWidth) : r.width();
+            // Beside a hosted slider the image keeps to the segment's left;
+            // beside a menu indicator it is centred in what is left.
+            const double imageWidth = s.slider      ? std::min(r.width(), kSliderImageWidth)
+                                      : indicator ? r.width() - kMenuIndicatorWidth
+                                                  : r.width();
             const ui::Rect to(std::round(r.minX() + (imageWidth - size.width) / 2),
                               std::round(r.minY() + (r.height() - size.height) / 2), size.width, size.height);
             painter.drawImage(s.image, to, ui::Rect(), s.enabled ? 1 : 0.4, false, ui::Color::white(0.88));
@@ -191,6 +224,17 @@ void WGSegmentedControl::drawSegments(ui::Painter& painter)
             painter.drawText(s.label, r, a);
         }
     }
+}
+
+std::string WGSegmentedControl::toolTipAt(ui::Point p, ui::Rect* area) const
+{
+    const int index = segmentAtPoint(p);
+    if (index >= 0 && !segment(index).toolTip.empty()) {
+        if (area)
+            *area = rectForSegment(index);
+        return segment(index).toolTip;
+    }
+    return ui::View::toolTipAt(p, area);
 }
 
 WGSegmentedScrubber::WGSegmentedScrubber(const ui::Rect& frame) : WGSegmentedControl(1, frame) {}

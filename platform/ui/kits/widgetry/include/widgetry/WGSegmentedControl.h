@@ -123,9 +123,17 @@ public:
     /// The rectangle of a segment in the view's bounds (full height).
     ui::Rect rectForSegment(int index) const;
     /// The kit's handling: a press on an enabled segment opens its menu when
-    /// it has one there (the menu last opened is kept), toggles the segment
-    /// and sends the action.
+    /// it has one there (the menu last opened is kept; it pops up under the
+    /// segment; choosing an item of a menu without a choose handler of its
+    /// own sends the item's command to its target or along the responder
+    /// chain), toggles the segment and sends
+    /// the action.
     void mouseDown(const ui::Event& e) override;
+    /// The tip of the segment under p (its rectangle in `area`), else the
+    /// control's own.
+    std::string toolTipAt(ui::Point p, ui::Rect* area = nullptr) const override;
+    /// The width of a segment's menu indicator, at its right end.
+    static constexpr double kMenuIndicatorWidth = 8;
     ui::Menu* openedMenu() const { return _openedMenu; }
 
     /// Draws through the control's cell.
