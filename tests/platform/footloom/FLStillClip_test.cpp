@@ -145,7 +145,8 @@ TEST(FLStillClip, UntrustedInputIsRefusedWithAClearError)
          "(16384 x 16384, 8 bits a component) would take 1024 MiB decoded, more than the 512 MiB"},
         {"the same at 16 bits", claimedSize(16384, 16384, 16), FLMediaLimits{}, kFLErrTooLarge,
          "would take 2048 MiB decoded"},
-        {"a byte more than the budget", good, fewBytes, kFLErrTooLarge, "would take 1024 bytes decoded, more than the 1023 bytes a still may take"},
+        {"a byte more than the budget", good, fewBytes, kFLErrTooLarge,
+         "would take 1024 bytes decoded, more than the 1023 bytes a still may take"},
         {"zero-sized picture", claimedSize(0, 5), FLMediaLimits{}, kFLErrBadData, ""},
     };
     int index = 0;
