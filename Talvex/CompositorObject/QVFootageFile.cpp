@@ -523,10 +523,14 @@ std::int32_t QVFootage::usableMissingSide(std::int32_t side) const
     auto usable = [&](std::int32_t v) { return v >= 1 && static_cast<std::uint32_t>(v) <= limits.maxSide; };
     if (!usable(side))
         return kPlaceholderSide;
-    // Sides that are each usable but together cover too many pixels.
-    if (usable(_missingWidth) && usable(_missingHeight) &&
-        std::uint64_t(_missingWidth) * std::uint64_t(_missingHeight) > limits.maxPixels)
-        return kPlaceholderSide;
+    // Sides that are each usable but together cover too many pixels, or a
+    // placeholder (four bytes a pixel) beyond what a still may take decoded:
+    // the render makes several copies of it at working depth.
+    if (usable(_missingWidth) && usable(_missingHeight)) {
+        const std::uint64_t pixels = std::uint64_t(_missingWidth) * std::uint64_t(_missingHeight);
+        if (pixels > limits.maxPixels || pixels * 4 > limits.maxDecodedBytes)
+            return kPlaceholderSide;
+    }
     return side;
 }
 

@@ -59,6 +59,31 @@ ReadResult checkSize(const std::string& path, std::uint32_t width, std::uint32_t
     return {};
 }
 
+/// Refuses a still whose decoded pixels would pass the byte budget: a file
+/// of a megabyte may claim a picture of gigabytes, and the render makes
+/// several copies of it at working depth.
+ReadResult checkDecodedBytes(const std::string& path, const KWImageHeader& header, const FLMediaLimits& limits)
+{
+    const std::int32_t order = FLStillClip::decodedChannelOrder(header);
+    const std::uint64_t pixelBytes =
+        KWPixelFormat::isValid(order)
+            ? static_cast<std::uint64_t>(
+                  KWPixelFormat(static_cast<KWPixelFormat::ChannelOrder>(order)).getBytesPerPixel())
+            : 16;
+    const std::uint64_t bytes = std::uint64_t(header.width) * header.height * pixelBytes;
+    if (bytes <= limits.maxDecodedBytes)
+        return {};
+    // In MiB, rounded up, from a megabyte on.
+    const auto size = [](std::uint64_t n) {
+        constexpr std::uint64_t kMiB = std::uint64_t(1) << 20;
+        return n < kMiB ? std::to_string(n) + " bytes" : std::to_string((n + kMiB - 1) / kMiB) + " MiB";
+    };
+    return {kFLErrTooLarge, path + ": the picture (" + std::to_string(header.width) + " x " +
+                                std::to_string(header.height) + ", " + std::to_string(header.bitsPerComponent) +
+                                " bits a component) would take " + size(bytes) + " decoded, more than the " +
+                                size(limits.maxDecodedBytes) + " a still may take"};
+}
+
 } // namespace
 
 namespace {
@@ -79,6 +104,7 @@ KWImageLimits stillImageLimits(const FLMediaLimits& limits)
     l.maxFileBytes = limits.maxFileBytes;
     l.maxSide = limits.maxSide;
     l.maxPixels = limits.maxPixels;
+    l.maxDecodedBytes = limits.maxDecodedBytes;
     return l;
 }
 
@@ -132,6 +158,8 @@ std::int32_t FLStillClip::open(const KWURL& url, const FLMediaLimits& limits, st
         return fail({stillErrorCode(e), path + ": " + e.message().toUTF8()});
     }
     if (ReadResult r = checkSize(path, header.width, header.height, limits); r.code != kFLNoErr)
+        return fail(r);
+    if (ReadResult r = checkDecodedBytes(path, header, limits); r.code != kFLNoErr)
         return fail(r);
     if (format == KWImageFormat::kPNG && !endsWithEndChunk(bytes))
         return fail({kFLErrBadData, path + ": the file is cut short (no end chunk)"});

@@ -111,12 +111,20 @@ KWImageHeader KWImageReader::probe(const void* data, std::size_t size)
         unbounded.maxSide = KWPSDReader::kMaxSide;
         unbounded.maxPixels = std::uint64_t(KWPSDReader::kMaxSide) * KWPSDReader::kMaxSide;
         unbounded.maxLayers = KWPSDReader::kMaxLayers;
+        unbounded.maxDecodedBytes = UINT64_MAX;
         const KWPSDReader reader(data, size, unbounded);
         return reader.getHeader();
     }
     case KWImageFormat::kUnknown: break;
     }
     KW_THROW(KWUnsupportedOperationException, "not an image file this reader knows");
+}
+
+std::uint64_t KWImageReader::decodedBytes(const KWImageHeader& header)
+{
+    const std::uint64_t components = header.colour ? 4 : header.alpha ? 2 : 1;
+    const std::uint64_t componentBytes = header.bitsPerComponent > 8 ? (header.bitsPerComponent + 7) / 8 : 1;
+    return std::uint64_t(header.width) * header.height * components * componentBytes;
 }
 
 void KWImageReader::checkLimits(const KWImageHeader& header, const KWImageLimits& limits)
@@ -127,6 +135,18 @@ void KWImageReader::checkLimits(const KWImageHeader& header, const KWImageLimits
         std::uint64_t(header.width) * std::uint64_t(header.height) > limits.maxPixels)
         KW_THROW(KWOutOfMemoryException,
             KWString::ssprintf("the picture (%u x %u) exceeds the size limit", header.width, header.height));
+    if (const std::uint64_t bytes = decodedBytes(header); bytes > limits.maxDecodedBytes) {
+        // In MiB, rounded up, from a megabyte on.
+        const auto size = [](std::uint64_t n) {
+            constexpr std::uint64_t kMiB = std::uint64_t(1) << 20;
+            return n < kMiB ? std::to_string(n) + " bytes" : std::to_string((n + kMiB - 1) / kMiB) + " MiB";
+        };
+        KW_THROW(KWOutOfMemoryException,
+            KWString::fromUTF8("the picture (" + std::to_string(header.width) + " x " + std::to_string(header.height) +
+                               ", " + std::to_string(header.bitsPerComponent) + " bits a component) would take " +
+                               size(bytes) + " decoded, more than the " + size(limits.maxDecodedBytes) +
+                               " a still may take"));
+    }
     if (header.layerCount > limits.maxLayers)
         KW_THROW(KWOutOfMemoryException, KWString::ssprintf("%u layers exceed the limit", header.layerCount));
 }

@@ -235,6 +235,12 @@ void KWPSDReader::parse()
         std::uint64_t(width) * height > _limits.maxPixels)
         KW_THROW(KWOutOfMemoryException,
             KWString::ssprintf("the picture (%u x %u) exceeds the size limit", width, height));
+    // Decoded with alpha, at 8, 16 or 32 bits a component.
+    if (std::uint64_t(width) * height * 4 * (_depth > 8 ? _depth / 8 : 1) > _limits.maxDecodedBytes)
+        KW_THROW(KWOutOfMemoryException,
+            KWString::ssprintf("the picture (%u x %u, %u bits a component) would take more than the %llu MiB a "
+                               "still may take decoded",
+                width, height, unsigned(_depth), static_cast<unsigned long long>(_limits.maxDecodedBytes >> 20)));
 
     _header.format = KWImageFormat::kPSD;
     _header.width = width;
@@ -334,6 +340,11 @@ void KWPSDReader::parseLayerInfo(std::size_t at, std::size_t length, bool)
             std::uint64_t(w) * std::uint64_t(h) > _limits.maxPixels)
             KW_THROW(KWOutOfMemoryException, KWString::ssprintf("layer %u (%lld x %lld) exceeds the size limit",
                                                  i + 1, static_cast<long long>(w), static_cast<long long>(h)));
+        if (std::uint64_t(w) * std::uint64_t(h) * 4 * (_depth > 8 ? _depth / 8 : 1) > _limits.maxDecodedBytes)
+            KW_THROW(KWOutOfMemoryException,
+                KWString::ssprintf("layer %u (%lld x %lld) would take more than the %llu MiB a still may take decoded",
+                    i + 1, static_cast<long long>(w), static_cast<long long>(h),
+                    static_cast<unsigned long long>(_limits.maxDecodedBytes >> 20)));
         const std::uint16_t channels = c.u16("layer channels");
         if (channels > kPSDMaxChannels)
             psdDamaged("a layer with " + std::to_string(channels) + " channels");

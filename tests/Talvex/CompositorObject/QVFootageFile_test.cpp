@@ -372,6 +372,9 @@ TEST_F(FootageFileTest, RememberedSizesAndDurationFromTheFileAreHeldToWhatMediaM
         {"-7", "-1", "-3", 256, 256, 0.0},
         {"40000", "2", "nan", 256, 2, 0.0},
         {"30000", "30000", "inf", 256, 256, 0.0},
+        // Within the pixel bound, but a placeholder of a gigabyte.
+        {"16384", "16384", "1", 256, 256, 1.0},
+        {"16384", "8192", "1", 16384, 8192, 1.0},
         {"2147483647", "5", "1e308", 256, 5, 1e308},
     };
     for (const auto& c : cases) {

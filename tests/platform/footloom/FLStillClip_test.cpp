@@ -52,10 +52,10 @@ std::string chunk(const std::string& type, const std::string& data)
 
 // A small file whose header claims a picture of the given size: only the
 // header is valid, so nothing but a probe may touch it.
-std::string claimedSize(std::uint32_t width, std::uint32_t height)
+std::string claimedSize(std::uint32_t width, std::uint32_t height, char bitDepth = 8)
 {
     const std::string signature = "\x89PNG\r\n\x1a\n";
-    const std::string ihdr = be32(width) + be32(height) + std::string("\x08\x06\x00\x00\x00", 5);
+    const std::string ihdr = be32(width) + be32(height) + bitDepth + std::string("\x06\x00\x00\x00", 4);
     return signature + chunk("IHDR", ihdr) + chunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) +
            chunk("IEND", "");
 }
@@ -116,6 +116,8 @@ TEST(FLStillClip, UntrustedInputIsRefusedWithAClearError)
     fewPixels.maxPixels = 255;
     FLMediaLimits narrow;
     narrow.maxSide = 15;
+    FLMediaLimits fewBytes;
+    fewBytes.maxDecodedBytes = 16 * 16 * 4 - 1;
 
     struct Case {
         const char* name;
@@ -137,6 +139,14 @@ TEST(FLStillClip, UntrustedInputIsRefusedWithAClearError)
         {"a side longer than allowed", good, narrow, kFLErrTooLarge, "exceeds the size limit"},
         {"huge picture in a tiny file", claimedSize(100000, 100000), FLMediaLimits{}, kFLErrTooLarge,
          "100000 x 100000"},
+        // Within the pixel bound, but gigabytes once decoded and gigabytes
+        // more once the render converts it.
+        {"a picture of 16384 x 16384 in a tiny file", claimedSize(16384, 16384), FLMediaLimits{}, kFLErrTooLarge,
+         "(16384 x 16384, 8 bits a component) would take 1024 MiB decoded, more than the 512 MiB"},
+        {"the same at 16 bits", claimedSize(16384, 16384, 16), FLMediaLimits{}, kFLErrTooLarge,
+         "would take 2048 MiB decoded"},
+        {"a byte more than the budget", good, fewBytes, kFLErrTooLarge,
+         "would take 1024 bytes decoded, more than the 1023 bytes a still may take"},
         {"zero-sized picture", claimedSize(0, 5), FLMediaLimits{}, kFLErrBadData, ""},
     };
     int index = 0;

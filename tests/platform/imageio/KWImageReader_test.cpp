@@ -282,10 +282,14 @@ TEST_F(KWImageReaderTest, LimitsRefuseBeforeDecodingAndDamageIsAnError)
     pixels.maxPixels = 40 * 30 - 1;
     KWImageLimits bytes;
     bytes.maxFileBytes = 10;
+    // Less than a byte a pixel decoded: every one of them is refused.
+    KWImageLimits decoded;
+    decoded.maxDecodedBytes = 40 * 30 - 1;
     for (const char* name : {"big.tif", "big.exr", "big.jpg", "big.png"}) {
         const std::vector<unsigned char> data = readAll(path(name));
         EXPECT_THROW(KWImageReader::decode(data.data(), data.size(), side), KWOutOfMemoryException) << name;
         EXPECT_THROW(KWImageReader::decode(data.data(), data.size(), pixels), KWOutOfMemoryException) << name;
+        EXPECT_THROW(KWImageReader::decode(data.data(), data.size(), decoded), KWOutOfMemoryException) << name;
         EXPECT_THROW(KWImageReader::readFile(path(name), bytes), KWOutOfMemoryException) << name;
         EXPECT_NO_THROW(KWImageReader::decode(data.data(), data.size())) << name;
         // Cut short at several points: an error, never a crash or a success.
@@ -296,6 +300,32 @@ TEST_F(KWImageReaderTest, LimitsRefuseBeforeDecodingAndDamageIsAnError)
     }
     EXPECT_THROW(KWImageReader::readFile(path("none.png"), KWImageLimits()), KWIOException);
     EXPECT_THROW(KWImageReader::readFile(_dir.string(), KWImageLimits()), KWIOException);
+}
+
+TEST_F(KWImageReaderTest, TheDecodedByteBudgetCountsWhatTheDecoderMakes)
+{
+    // A 16-bit RGB PNG decodes to RGBA at 16 bits: eight bytes a pixel.
+    writePNG16(path("deep.png"), 40, 30, 3);
+    const std::vector<unsigned char> data = readAll(path("deep.png"));
+    const KWImageHeader header = KWImageReader::probe(data.data(), data.size());
+    EXPECT_EQ(KWImageReader::decodedBytes(header), 40u * 30u * 8u);
+    KWImageLimits exact;
+    exact.maxDecodedBytes = 40 * 30 * 8;
+    const std::shared_ptr<KWBitmap> bitmap = KWImageReader::decode(data.data(), data.size(), exact);
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(std::uint64_t(bitmap->getPixelFormat().getBytesPerPixel()) * 40 * 30,
+              KWImageReader::decodedBytes(header));
+    KWImageLimits under = exact;
+    --under.maxDecodedBytes;
+    try {
+        KWImageReader::decode(data.data(), data.size(), under);
+        ADD_FAILURE() << "decoded beyond the budget";
+    } catch (const KWOutOfMemoryException& e) {
+        EXPECT_NE(e.message().toUTF8().find("(40 x 30, 16 bits a component) would take 9600 bytes decoded, more "
+                                            "than the 9599 bytes a still may take"),
+                  std::string::npos)
+            << e.message().toUTF8();
+    }
 }
 
 TEST_F(KWImageReaderTest, DamagedFilesFoundByFuzzingAreRefusedCleanly)

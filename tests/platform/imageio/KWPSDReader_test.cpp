@@ -214,6 +214,16 @@ TEST(KWPSDReader, DamagedOrOversizedFilesAreRefused)
     // A layer-and-mask length beyond the file.
     const std::vector<unsigned char> longSection = patched(26 + 4 + 4, {0x7f, 0xff, 0xff, 0xff});
     EXPECT_THROW(KWPSDReader(longSection.data(), longSection.size()), KWIOException);
+    // 16384 x 16384: within the pixel bound, but a gigabyte decoded.
+    const std::vector<unsigned char> bomb = patched(14, {0, 0, 0x40, 0x00, 0, 0, 0x40, 0x00});
+    try {
+        const KWPSDReader reader(bomb.data(), bomb.size());
+        ADD_FAILURE() << "a picture of a gigabyte was accepted";
+    } catch (const KWOutOfMemoryException& e) {
+        EXPECT_NE(e.message().toUTF8().find("(16384 x 16384, 8 bits a component) would take more than the 512 MiB"),
+                  std::string::npos)
+            << e.message().toUTF8();
+    }
     // Caller's limits: seven layers allowed to four.
     KWImageLimits few;
     few.maxLayers = 4;

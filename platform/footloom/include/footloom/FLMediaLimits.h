@@ -12,6 +12,11 @@ struct FLMediaLimits {
     std::uint32_t maxSide = 32768;
     /// Largest width x height (2^28 pixels: 1 GiB at four bytes a pixel).
     std::uint64_t maxPixels = std::uint64_t(1) << 28;
+    /// Largest still decoded, in bytes of its decoded pixels (512 MiB: an
+    /// 8-bit picture of 2^27 pixels, a 16-bit one of 2^26). The pixel bound
+    /// alone lets a file of a megabyte claim a picture that costs gigabytes
+    /// once the render converts it; such a still is refused when opened.
+    std::uint64_t maxDecodedBytes = std::uint64_t(512) << 20;
     /// Longest a movie or sound file may take to open: its header, its
     /// streams and the pass that counts its frames and samples. A file that
     /// takes longer (damaged, or padded with what the reader walks through

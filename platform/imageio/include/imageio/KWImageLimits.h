@@ -12,6 +12,9 @@ struct KWImageLimits {
     std::uint32_t maxSide = 32768;
     /// Largest width x height.
     std::uint64_t maxPixels = std::uint64_t(1) << 28;
+    /// Largest picture decoded, in bytes of its decoded pixels
+    /// (KWImageReader::decodedBytes).
+    std::uint64_t maxDecodedBytes = std::uint64_t(512) << 20;
     /// Most layers of a layered still.
     std::uint32_t maxLayers = 4096;
 };

@@ -34,8 +34,14 @@ public:
 
     /// The header, read without decoding pixels.
     static KWImageHeader probe(const void* data, std::size_t size);
-    /// Throws KWOutOfMemoryException when the header is beyond the limits,
-    /// KWIOException when the picture is empty.
+    /// Bytes of the picture `header` describes once decoded: four
+    /// components a pixel for a colour picture (alpha is always added), two
+    /// for grey with alpha, one for grey; each of one byte for depths up to
+    /// eight bits, else of bitsPerComponent / 8.
+    static std::uint64_t decodedBytes(const KWImageHeader& header);
+    /// Throws KWOutOfMemoryException when the header is beyond the limits
+    /// (its decodedBytes beyond maxDecodedBytes among them), KWIOException
+    /// when the picture is empty.
     static void checkLimits(const KWImageHeader& header, const KWImageLimits& limits);
     /// Probes, checks the limits, then decodes.
     static std::shared_ptr<KWBitmap> decode(const void* data, std::size_t size,
