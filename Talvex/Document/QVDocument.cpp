@@ -906,6 +906,23 @@ bool QVDocument::readFrom(KWXMLReadStream& stream)
     }
     if (gAnimateFlagHook)
         gAnimateFlagHook(false);
+    // A project of more objects than the reading admits is refused before
+    // any of them is made: each costs tens of kilobytes, so finding the
+    // bound while building them takes gigabytes first. The elements that
+    // are objects are counted (the shortest, "<layer/>", takes 8 bytes);
+    // the reading's own count stays the bound's last word.
+    const std::uint64_t mostObjects = QVScene::getMaxObjectsRead();
+    const KWXMLReadStream::ElementCount objects = stream.countElements(
+        {"layer", "group", "audio", "footage", "scenenode", "behavior", "filter"}, mostObjects, 8);
+    if (objects.count > mostObjects) {
+        _readError = KWString::ssprintf("the project holds more than %llu objects, the most a project may hold",
+                                        static_cast<unsigned long long>(mostObjects));
+        _readErrorLine = objects.lineBeyond;
+        resetScene();
+        if (temporaryManager)
+            _notificationManager.reset();
+        return false;
+    }
     _sceneBeingRead = true;
     stream.pushHandler(this);
     const bool parsed = stream.parse();

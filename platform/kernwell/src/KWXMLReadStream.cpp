@@ -18,7 +18,9 @@
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
+#include <vector>
 
 #if XML_MAJOR_VERSION < 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION < 4)
 #error "expat 2.4 or later is required for its entity amplification limits"
@@ -165,6 +167,87 @@ bool KWXMLReadStream::parse()
     if (complete)
         documentEnded();
     return finishReading();
+}
+
+namespace {
+
+struct ElementCounter {
+    XML_Parser expat = nullptr;
+    std::initializer_list<std::string_view> names;
+    std::uint64_t most = 0;
+    KWXMLReadStream::ElementCount result;
+
+    static void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char**)
+    {
+        auto* self = static_cast<ElementCounter*>(data);
+        const std::string_view element(name);
+        if (std::find(self->names.begin(), self->names.end(), element) == self->names.end())
+            return;
+        if (++self->result.count > self->most) {
+            self->result.lineBeyond = XML_GetCurrentLineNumber(self->expat);
+            XML_StopParser(self->expat, XML_FALSE);
+        }
+    }
+    static void XMLCALL onDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int)
+    {
+        // Refused by the reading itself; nothing of it is counted.
+        XML_StopParser(static_cast<ElementCounter*>(data)->expat, XML_FALSE);
+    }
+    // False once the count is over (past the bound, stopped or malformed).
+    bool feed(const char* bytes, std::size_t size, bool last)
+    {
+        return XML_Parse(expat, bytes, static_cast<int>(size), last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK;
+    }
+};
+
+} // namespace
+
+KWXMLReadStream::ElementCount KWXMLReadStream::countElements(std::initializer_list<std::string_view> names,
+                                                             std::uint64_t most, std::size_t minimumBytes)
+{
+    ElementCounter counter;
+    counter.names = names;
+    counter.most = most;
+    const auto tooSmall = [&](std::uint64_t bytes) {
+        return minimumBytes != 0 && bytes / minimumBytes <= most;
+    };
+    if (_fromMemory && tooSmall(_data.size()))
+        return counter.result;
+    std::unique_ptr<KWRegularFile> file;
+    if (!_fromMemory) {
+        file = std::make_unique<KWRegularFile>(_url.getPath().toUTF8());
+        if (!file->isOpen() || tooSmall(file->size()))
+            return counter.result;
+    }
+    counter.expat = XML_ParserCreate(nullptr);
+    if (counter.expat == nullptr)
+        return counter.result;
+    XML_SetUserData(counter.expat, &counter);
+    XML_SetStartElementHandler(counter.expat, &ElementCounter::onStart);
+    XML_SetStartDoctypeDeclHandler(counter.expat, &ElementCounter::onDoctype);
+    XML_SetParamEntityParsing(counter.expat, XML_PARAM_ENTITY_PARSING_NEVER);
+    XML_SetBillionLaughsAttackProtectionMaximumAmplification(counter.expat, 100.0f);
+    XML_SetBillionLaughsAttackProtectionActivationThreshold(counter.expat, 8u << 20);
+    if (_fromMemory) {
+        for (std::size_t offset = 0; offset < _data.size();) {
+            const std::size_t size = std::min(kChunkSize, _data.size() - offset);
+            if (!counter.feed(_data.data() + offset, size, offset + size == _data.size()))
+                break;
+            offset += size;
+        }
+    } else {
+        std::vector<char> buffer(kChunkSize);
+        for (;;) {
+            ssize_t count;
+            do {
+                count = ::read(file->descriptor(), buffer.data(), buffer.size());
+            } while (count < 0 && errno == EINTR);
+            if (count < 0 || !counter.feed(buffer.data(), static_cast<std::size_t>(count), count == 0) || count == 0)
+                break;
+        }
+    }
+    XML_ParserFree(counter.expat);
+    return counter.result;
 }
 
 bool KWXMLReadStream::feedMemory(Parser& parser)

@@ -1024,3 +1024,45 @@ TEST(KWXMLReadStream, OnlyARegularFileIsReadAndAPipeIsRefusedWithoutWaitingForAW
     }
     std::filesystem::remove_all(folder);
 }
+
+TEST(KWXMLReadStreamCount, TheElementsNamedAreCountedUpToTheOnePastTheBound)
+{
+    struct Case {
+        const char* what;
+        std::string xml;
+        std::uint64_t most;
+        std::size_t minimumBytes;
+        std::uint64_t count, lineBeyond;
+    };
+    const std::string layers = "<scene>\n<layer/>\n<group>\n<layer/>\n</group>\n<other/>\n<layer/>\n</scene>\n";
+    const Case cases[] = {
+        {"within the bound", layers, 5, 0, 4, 0},
+        {"at the bound", layers, 4, 0, 4, 0},
+        {"past it: the count stops at the one past", layers, 2, 0, 3, 4},
+        {"too short to hold more than the bound: not read", layers, 2, 100, 0, 0},
+        {"malformed input ends the count where it is", "<scene>\n<layer/>\n<<layer/>\n<layer/>\n</scene>\n", 0, 0, 1,
+         2},
+        {"malformed before the bound", "<scene>\n<layer/>\n<</scene>\n<layer/>\n", 1, 0, 1, 0},
+        {"a document type stops the count", "<!DOCTYPE scene>\n<scene>\n<layer/>\n<layer/>\n</scene>\n", 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KWXMLReadStream memory(c.xml.data(), c.xml.size());
+        const KWXMLReadStream::ElementCount counted = memory.countElements({"layer", "group"}, c.most, c.minimumBytes);
+        EXPECT_EQ(counted.count, c.count);
+        EXPECT_EQ(counted.lineBeyond, c.lineBeyond);
+        // The same from a file.
+        const std::string path = (std::filesystem::temp_directory_path() / "kwxml-count.xml").string();
+        {
+            FILE* file = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(file, nullptr);
+            std::fwrite(c.xml.data(), 1, c.xml.size(), file);
+            std::fclose(file);
+        }
+        KWXMLReadStream fromFile{KWURL(KWString(path))};
+        const KWXMLReadStream::ElementCount read = fromFile.countElements({"layer", "group"}, c.most, c.minimumBytes);
+        EXPECT_EQ(read.count, c.count);
+        EXPECT_EQ(read.lineBeyond, c.lineBeyond);
+        std::filesystem::remove(path);
+    }
+}

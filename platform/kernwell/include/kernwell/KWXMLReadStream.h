@@ -5,7 +5,10 @@
 #include <kernwell/KernwellExport.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 /// Reads an XML document (a project file, or XML copied to the pasteboard)
 /// through the handler stack of KWSerializerReadStream.
@@ -33,6 +36,23 @@ public:
     /// exceeded, or a reader abandoned it (see errorMessage). An exception
     /// thrown by a reader ends the reading and leaves parse unchanged.
     bool parse();
+
+    /// Where the count of `countElements` went past its bound.
+    struct ElementCount {
+        /// The elements counted, at most `most` + 1.
+        std::uint64_t count = 0;
+        /// The line of the element past `most` (0 while within it).
+        std::uint64_t lineBeyond = 0;
+    };
+    /// Counts the document's elements named one of `names` in a pass of the
+    /// parser alone (no handler sees them), stopping at the first one past
+    /// `most`; a bound that a document can then be refused on before any of
+    /// it is read. Input that cannot be read or is malformed ends the count
+    /// where it is: `parse` says what is wrong with it. A document of fewer
+    /// than `minimumBytes` bytes an element cannot hold more than `most`
+    /// and is not read at all for the count.
+    ElementCount countElements(std::initializer_list<std::string_view> names, std::uint64_t most,
+                               std::size_t minimumBytes);
 
     /// The file read; empty when reading from memory.
     const KWURL& getURL() const { return _url; }
