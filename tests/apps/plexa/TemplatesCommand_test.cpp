@@ -190,10 +190,12 @@ TEST_F(TemplatesCommandTest, ABlankDocumentOfAKindIsReadBackAsThatKind)
         EXPECT_NE(text.output.find(std::string("Type:            ") + c.type + "\n"), std::string::npos)
             << text.output;
     }
-    // The template browser lists them under their kinds.
+    // The template browser lists them under their kinds, beside the titles
+    // that ship with the program.
     EXPECT_EQ(titles(json("templates list --kind generator --json", 0)), std::set<std::string>{"Mine/Glow"});
     EXPECT_EQ(titles(json("templates list --kind title --json", 0)),
-              (std::set<std::string>{"Lower Thirds/Lower", "Lower Thirds/Wipe", "Mine/Plain"}));
+              (std::set<std::string>{"Basics/Lower Third", "Basics/Title", "Lower Thirds/Lower", "Lower Thirds/Wipe",
+                                     "Mine/Plain"}));
 
     // A generator outside a folder of generators could not be read back as one.
     const plexatest::PlexaRun stray = run("new --kind generator " + quoted(_folder + "/out/g.plxn"), true);
