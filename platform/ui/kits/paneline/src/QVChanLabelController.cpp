@@ -1,5 +1,7 @@
 #include <paneline/QVChanLabelController.h>
 
+#include "detail/PnLabelFit.h"
+
 #include <paneline/QVChanFolderController.h>
 #include <paneline/QVKitViews.h>
 #include <paneline/QVViewCtlrDelegate.h>
@@ -12,6 +14,7 @@
 #include <ui/Event.h>
 #include <ui/View.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -64,6 +67,21 @@ private:
 constexpr double kCustomButtonRightMargin = 4;
 
 } // namespace
+
+void PnFitLabelText(QVChanLabelController& label, double labelWidth)
+{
+    QVLabelText* text = label.labelText();
+    if (!text)
+        return;
+    const ui::Rect f = text->frame();
+    // A HUD's labels keep the kit's text width (the HUD's label column is
+    // narrower than the text the kit gives them room for).
+    const double width = label.isHUD() ? f.width() : std::max(0.0, labelWidth - f.minX() - 4);
+    if (f.width() != width)
+        text->setFrame(ui::Rect(f.minX(), f.minY(), width, f.height()));
+    const bool cut = !text->stringValue().empty() && text->fittingSize(1e9).width > width + 0.5;
+    text->setToolTip(cut ? text->stringValue() : std::string());
+}
 
 QVChanLabelController::QVChanLabelController(QVChannelBase* channel, YNBuildContext* context)
     : QVChanLabelController(channel, context, true)
@@ -165,6 +183,7 @@ QVFolderLabelController::~QVFolderLabelController() = default;
 void QVFolderLabelController::resizeColumnsLabelWidth(double labelWidth, double paramWidth)
 {
     QVChanLabelController::resizeColumnsLabelWidth(labelWidth, paramWidth);
+    PnFitLabelText(*this, labelWidth);
     layOutCustomButton();
 }
 

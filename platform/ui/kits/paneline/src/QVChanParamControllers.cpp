@@ -1,5 +1,7 @@
 #include <paneline/QVChanParamControllers.h>
 
+#include "detail/PnLabelFit.h"
+
 #include <paneline/QVChanLabelController.h>
 #include <paneline/QVInspNumberFormatter.h>
 #include <paneline/QVKitViews.h>
@@ -623,6 +625,11 @@ public:
         for (const auto& child : controllers())
             if (auto* field = dynamic_cast<QVChanDoubleController*>(child.get()))
                 fields.push_back(field);
+            else if (auto* label = dynamic_cast<QVChanLabelController*>(child.get())) {
+                const ui::Rect l = label->view()->frame();
+                label->view()->setFrame(ui::Rect(l.minX(), l.minY(), labelWidth, l.height()));
+                PnFitLabelText(*label, labelWidth);
+            }
         const double width = fields.empty() ? 0 : (paramWidth - 24) / fields.size();
         for (std::size_t i = 0; i < fields.size(); ++i) {
             fields[i]->view()->setFrame(ui::Rect(labelWidth + i * width, 0, width, kRowHeight));

@@ -1,0 +1,277 @@
+// The inspector and the HUD in project windows 1280 and 1600 points wide,
+// with samples/hello's still selected: the library and inspector column
+// takes its share of the window (never less than its smallest width) and
+// the pane's rows take the column's width, so that no number field cuts
+// its value (the text shown is the value's whole text and fits the field);
+// a label that does not fit holds its whole name in its tool tip; the HUD's
+// rows carry their labels; a value typed into the opacity field after a
+// double click, ended with Return, is applied as one undo step; and the
+// inspector column against its golden image at each width.
+// Screenshots with PLEXA_WINDOW_SHOTS=DIR.
+
+#include "HelloWindowFixture.h"
+#include "support/GoldenImage.h"
+#include "support/WindowPictures.h"
+
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/UI/QVCanvasClassRegistry.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVHUDController.h>
+#include <Talvex/UI/QVHUDManager.h>
+#include <Talvex/UI/QVInspectorModule.h>
+#include <Talvex/UI/QVLibraryInspectorContainerModule.h>
+#include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/UI/QVObjectHUDControllers.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+
+#include <paneline/QVChanLabelController.h>
+#include <paneline/QVChanParamControllers.h>
+#include <paneline/QVInspNumberFormatter.h>
+#include <paneline/QVKitViews.h>
+#include <paneline/QVLabeledParamController.h>
+#include <paneline/QVUIComponents.h>
+#include <paneline/QVViewControllerGroup.h>
+#include <paneline/QVViewCtlrRoot.h>
+#include <paramlink/QVChannel.h>
+#include <runtime/UserDefaults.h>
+#include <widgetry/WGTextField.h>
+
+#include <ui-offscreen/Offscreen.h>
+
+#include <QtTest/QTest>
+#include <QtWidgets/QMenuBar>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace inspectorlayoutwindow_test {
+
+/// Every controller at or below `c`, depth first.
+void collect(QVViewController* c, std::vector<QVViewController*>& out)
+{
+    if (!c)
+        return;
+    out.push_back(c);
+    for (const auto& child : c->controllers())
+        collect(child.get(), out);
+}
+
+/// Whether the view is drawn in its window (in one, and neither it nor a
+/// view above it hidden).
+bool isShown(const ui::View* view) { return view && view->window() && !view->isHiddenOrHasHiddenAncestor(); }
+
+class InspectorLayoutWindowTest : public uitest::HelloWindowFixture, public ::testing::WithParamInterface<int> {
+protected:
+    InspectorLayoutWindowTest() { windowSize = ui::Size{static_cast<double>(GetParam()), 800}; }
+    static void SetUpTestSuite() { startXvfb("1920x1200"); }
+    void beforeReading() override
+    {
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+    }
+    void afterShown() override
+    {
+        // Ctrl+Z reaches Edit ▸ Undo through the window's menu bar.
+        application->setMainMenu(QVMakeMainMenu());
+    }
+    void beforeClosing() override { hud.reset(); }
+
+    /// The still selected and the inspector in front on its properties.
+    QVInspectorModule* openOn(std::uint32_t id)
+    {
+        QVInspectorModule* inspector = controller->mainInspectorModule();
+        if (!inspector)
+            return nullptr;
+        scene->selectObject(scene->getNode(id), false, false);
+        controller->showLibraryInspector();
+        controller->mainLibraryInspectorContainerModule()->showInspectorModule();
+        inspector->notify(0x20, true);
+        inspector->showTab(QVInspectorModule::kPropertiesTab, false, false);
+        settle();
+        (void)ui::qt::waitUntilDrawn(*window);
+        settle();
+        return inspector;
+    }
+    /// The process's HUD, shown, over the timing area clear of the column.
+    void showHUD()
+    {
+        hudDefaults.setBool(QVHUDManager::kDefaultIsHUDDisplayed, true);
+        hudDefaults.setBool(QVHUDManager::kDefaultHUDPositionSet, true);
+        hudDefaults.setFloat(QVHUDManager::kDefaultHUDXPosition, 500);
+        hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, 640);
+        hud = std::make_unique<QVHUDManager>(*application, &hudDefaults);
+        QVHUDManager::Environment env;
+        env.clock = [this] { return loop.now(); };
+        hud->setEnvironment(env);
+        hud->documentChanged(document->getDocument());
+        document->getDocument()->postNotification(0x20);
+        loop.runUntilIdle();
+        loop.advance(1.0);
+        settle();
+    }
+    /// The centre of `r` of `view` as the window's widget counts it (below
+    /// the menu bar).
+    QPoint pointOn(const ui::View& view, const ui::Rect& r) const
+    {
+        QMenuBar* bar = ui::qt::menuBarOf(*window);
+        const int top = bar && bar->isVisible() ? bar->height() : 0;
+        const QPoint p = centreOf(view, r);
+        return QPoint(p.x(), p.y() + top);
+    }
+    std::string widthName() const { return std::to_string(GetParam()); }
+    ui::Image grab(const std::string& name)
+    {
+        ui::Image grabbed = ui::qt::grabWindow(*window);
+        if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+            ui::offscreen::writePNG(grabbed, std::string(dir) + "/" + name);
+        return grabbed;
+    }
+    /// The column's rectangle in the window.
+    ui::Rect columnRect() const
+    {
+        ui::View* column = controller->mainLibraryInspectorContainerModule()->view().get();
+        return column->convertRectToWindow(column->bounds());
+    }
+
+    rt::UserDefaults hudDefaults{""};
+    std::unique_ptr<QVHUDManager> hud;
+};
+
+TEST_P(InspectorLayoutWindowTest, TheColumnTakesItsShareAndNoFieldCutsItsValue)
+{
+    QVInspectorModule* inspector = openOn(10009);
+    ASSERT_NE(inspector, nullptr);
+    QVViewControllerGroup* tab = inspector->currentTabController();
+    ASSERT_NE(tab, nullptr);
+    grab("inspector-layout-" + widthName() + ".png");
+
+    // 30 % of the window, never below the column's 399 points.
+    const ui::Rect column = columnRect();
+    const double share = std::floor(GetParam() * 0.3 + 0.5);
+    EXPECT_EQ(column.width(), std::max(399.0, share));
+    EXPECT_EQ(column.maxX(), windowSize.width) << "the column stands at the window's right edge";
+    // The pane follows: its rows reach across the column, less its margins.
+    ASSERT_NE(tab->view(), nullptr);
+    const ui::Rect pane = tab->view()->convertRectToWindow(tab->view()->bounds());
+    EXPECT_GE(pane.width(), column.width() - 2);
+
+    std::vector<QVViewController*> all;
+    collect(tab, all);
+    int fields = 0, labels = 0, tipped = 0;
+    for (QVViewController* c : all) {
+        if (auto* number = dynamic_cast<QVChanDoubleController*>(c); number && isShown(number->field())) {
+            WGTextField* field = number->field();
+            auto* channel = dynamic_cast<QVChannel*>(number->channel());
+            ASSERT_NE(channel, nullptr);
+            ++fields;
+            // The text shown is the value's whole text, and it fits.
+            const std::string whole =
+                number->formatter()->stringForValue(channel->getValueAsDouble(scene->getCurrentTime()) + number->valueBias());
+            EXPECT_EQ(field->stringValue(), whole) << channel->getName().toUTF8();
+            EXPECT_LE(field->fittingSize(1e9).width, field->frame().width() + 0.5)
+                << channel->getName().toUTF8() << " shows \"" << whole << "\" in " << field->frame().width() << " points";
+            const ui::Rect inWindow = field->convertRectToWindow(field->bounds());
+            EXPECT_LE(inWindow.maxX(), column.maxX()) << channel->getName().toUTF8() << " stands inside the column";
+        }
+        if (auto* label = dynamic_cast<QVChanLabelController*>(c)) {
+            QVLabelText* text = label->labelText();
+            if (!isShown(text) || text->stringValue().empty())
+                continue;
+            ++labels;
+            if (text->fittingSize(1e9).width > text->frame().width() + 0.5) {
+                ++tipped;
+                EXPECT_EQ(text->toolTip(), text->stringValue()) << "a cut label holds its whole name";
+            } else {
+                EXPECT_EQ(text->toolTip(), "") << text->stringValue();
+            }
+        }
+    }
+    EXPECT_GE(fields, 12) << "position, rotation, scale, shear, anchor point and opacity";
+    EXPECT_GE(labels, 14) << "the rows' and the folders' labels";
+    if (GetParam() >= 1600) {
+        EXPECT_EQ(tipped, 0) << "at 1600 points every label fits";
+    }
+}
+
+TEST_P(InspectorLayoutWindowTest, TheHUDsRowsCarryTheirLabels)
+{
+    ASSERT_NE(openOn(10009), nullptr);
+    showHUD();
+    auto* layerHUD = dynamic_cast<QVLayerHUDController*>(hud->currentController());
+    ASSERT_NE(layerHUD, nullptr) << "the still's HUD";
+    std::vector<QVViewController*> all;
+    collect(layerHUD->viewController(), all);
+    int rows = 0;
+    for (QVViewController* c : all) {
+        auto* row = dynamic_cast<QVLabeledParamController*>(c);
+        if (!row || !row->channel() || !isShown(row->view()) || row->isLabelHidden())
+            continue;
+        ASSERT_NE(row->labelController(), nullptr) << row->channel()->getName().toUTF8();
+        QVLabelText* text = row->labelController()->labelText();
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(isShown(text)) << row->channel()->getName().toUTF8();
+        EXPECT_EQ(text->stringValue(), row->labelController()->labelTextForChannel(row->channel()).toUTF8());
+        EXPECT_FALSE(text->stringValue().empty());
+        ++rows;
+    }
+    EXPECT_GE(rows, 2) << "opacity and blend mode at least";
+}
+
+TEST_P(InspectorLayoutWindowTest, AValueTypedIntoTheOpacityFieldIsOneUndoStep)
+{
+    QVInspectorModule* inspector = openOn(10009);
+    ASSERT_NE(inspector, nullptr);
+    auto* still = dynamic_cast<QVElement*>(scene->getNode(10009));
+    ASSERT_NE(still, nullptr);
+    auto* row = dynamic_cast<QVChanDoubleController*>(
+        inspector->currentTabController()->getControllerForChan(&still->getOpacityChannel()));
+    ASSERT_NE(row, nullptr) << "the opacity row";
+    ASSERT_NE(row->slider(), nullptr) << "a slider with its field";
+    WGTextField* field = row->field();
+    ASSERT_TRUE(isShown(field));
+    const CMTime t = scene->getCurrentTime();
+    const double before = still->getOpacityChannel().getValueAsDouble(t);
+    ASSERT_NE(before, 0.4);
+
+    QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, pointOn(*field, field->bounds()));
+    settle();
+    EXPECT_EQ(window->firstResponder(), static_cast<ui::Responder*>(field)) << "the double click puts the field in edit";
+    QTest::keyClicks(widget, "40");
+    EXPECT_TRUE(field->isEditing());
+    QTest::keyClick(widget, Qt::Key_Return);
+    settle();
+    EXPECT_NEAR(still->getOpacityChannel().getValueAsDouble(t), 0.4, 1e-9);
+    EXPECT_EQ(row->displayedValue(), row->formatter()->stringForValue(0.4));
+    EXPECT_NEAR(row->slider()->doubleValue(), 0.4, 1e-9) << "the slider follows";
+
+    // One step: Ctrl+Z brings the first value back.
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_DOUBLE_EQ(still->getOpacityChannel().getValueAsDouble(t), before);
+}
+
+TEST_P(InspectorLayoutWindowTest, TheInspectorColumnMatchesItsGolden)
+{
+    ASSERT_NE(openOn(10009), nullptr);
+    // The pointer away from the canvas and the column.
+    QTest::mouseMove(widget, QPoint(150, 450));
+    for (int i = 0; i < 5; ++i)
+        ui::qt::processEvents();
+    (void)ui::qt::waitUntilDrawn(*window);
+    const ui::Image shot = grab("inspector-column-" + widthName() + ".png");
+    ASSERT_EQ(shot.pixelWidth(), GetParam());
+    const ui::Rect column = columnRect();
+    plexa::test::expectGoldenImage(
+        plexa::test::crop(shot, int(column.minX()), int(column.minY()), int(column.maxX()), int(column.maxY())),
+        std::string(PLEXA_UI_TEST_DATA_DIR "/inspector-column-") + widthName() + ".png",
+        "the inspector column at " + widthName() + " points");
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, InspectorLayoutWindowTest, ::testing::Values(1280, 1600),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
+
+} // namespace inspectorlayoutwindow_test
