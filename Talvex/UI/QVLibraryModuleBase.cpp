@@ -58,11 +58,6 @@ QVLibraryModuleBase::~QVLibraryModuleBase()
     QVFileSystemLibEntry::waitForThumbnailThread();
 }
 
-namespace {
-/// The category pane's first height: ten rows of 20 points.
-constexpr double kFirstTopPaneHeight = 200;
-} // namespace
-
 rt::UserDefaults& QVLibraryModuleBase::defaults() const
 {
     return _defaults ? *_defaults : rt::UserDefaults::standard();
@@ -76,8 +71,7 @@ void QVLibraryModuleBase::loadSettings()
     rt::PropertyList::Dictionary registered;
     registered[makePrefsName("ThumbnailSize")] = rt::PropertyList(std::int64_t(64));
     registered[makePrefsName("ViewMode")] = rt::PropertyList(std::int64_t(defaultViewMode()));
-    // The category pane shows ten rows at first.
-    registered[makePrefsName("TopPaneHeight")] = rt::PropertyList(kFirstTopPaneHeight);
+    registered[makePrefsName("TopPaneHeight")] = rt::PropertyList(double(_topPaneHeight));
     registered[makePrefsName("CollapseSequences")] = rt::PropertyList(true);
     registered[makePrefsName("SortColumn")] = rt::PropertyList(std::string("Name"));
     registered[makePrefsName("SortDescending")] = rt::PropertyList(false);

@@ -5,8 +5,9 @@
 // its value (the text shown is the value's whole text and fits the field);
 // a label that does not fit holds its whole name in its tool tip; the HUD's
 // rows carry their labels; a value typed into the opacity field after a
-// double click, ended with Return, is applied as one undo step; and the
-// inspector column against its golden image at each width.
+// double click on the field or on its slider, ended with Return, is applied
+// as one undo step; and the inspector column against its golden image at
+// each width.
 // Screenshots with PLEXA_WINDOW_SHOTS=DIR.
 
 #include "HelloWindowFixture.h"
@@ -35,6 +36,7 @@
 #include <paneline/QVViewCtlrRoot.h>
 #include <paramlink/QVChannel.h>
 #include <runtime/UserDefaults.h>
+#include <widgetry/WGSlider.h>
 #include <widgetry/WGTextField.h>
 
 #include <ui-offscreen/Offscreen.h>
@@ -252,6 +254,22 @@ TEST_P(InspectorLayoutWindowTest, AValueTypedIntoTheOpacityFieldIsOneUndoStep)
     QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
     settle();
     EXPECT_DOUBLE_EQ(still->getOpacityChannel().getValueAsDouble(t), before);
+
+    // A double click on the slider itself puts the field in edit (its first
+    // press moves the knob, a step of its own).
+    WGSlider* slider = row->slider();
+    QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier,
+                       pointOn(*slider, ui::Rect(slider->xForValue(0.5), slider->bounds().height() / 2, 0, 0)));
+    settle();
+    EXPECT_EQ(window->firstResponder(), static_cast<ui::Responder*>(field)) << "the slider's double click";
+    const double pressed = still->getOpacityChannel().getValueAsDouble(t);
+    QTest::keyClicks(widget, "25");
+    QTest::keyClick(widget, Qt::Key_Return);
+    settle();
+    EXPECT_NEAR(still->getOpacityChannel().getValueAsDouble(t), 0.25, 1e-9);
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_DOUBLE_EQ(still->getOpacityChannel().getValueAsDouble(t), pressed) << "the typed value was one step";
 }
 
 TEST_P(InspectorLayoutWindowTest, TheInspectorColumnMatchesItsGolden)

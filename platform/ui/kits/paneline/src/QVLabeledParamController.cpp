@@ -1,7 +1,5 @@
 #include <paneline/QVLabeledParamController.h>
 
-#include "detail/PnLabelFit.h"
-
 #include <paneline/QVChanLabelController.h>
 #include <paneline/YNAnimController.h>
 #include <paneline/YNBuildContext.h>
@@ -67,7 +65,7 @@ void QVLabeledParamController::resizeColumnsLabelWidth(double labelWidth, double
     if (_label) {
         const ui::Rect l = _label->view()->frame();
         _label->view()->setFrame(ui::Rect(0, l.minY(), labelWidth, l.height()));
-        PnFitLabelText(*_label, labelWidth);
+        _label->fitLabelText(labelWidth);
     }
     for (const auto& child : controllers())
         if (auto* anim = dynamic_cast<YNAnimController*>(child.get()))
