@@ -91,15 +91,21 @@ public:
     void frameDidChange(const ui::Rect& old) override
     {
         ui::View::frameDidChange(old);
-        fit();
+        fit(old.width() != frame().width());
     }
-    void fit()
+    /// The scroll view fills the view; with `columns` (the width changed)
+    /// the rows are laid out again for the new width. A change of height
+    /// alone leaves the columns as they are (a pane that grows or shrinks
+    /// with its rows, or columns its owner chose).
+    void fit(bool columns)
     {
         const ui::Size size = bounds().size;
         WGScrollView* scroll = _owner._pScrollView.get();
         if (!scroll || scroll->superview() != this)
             return;
         scroll->setFrame(ui::Rect(0, 0, size.width, size.height));
+        if (!columns)
+            return;
         const double margins = YNBuildContext::BrickHorizontalMarginLeft() + YNBuildContext::BrickHorizontalMarginRight();
         const double rows = size.width - margins;
         ui::View* document = scroll->documentView();

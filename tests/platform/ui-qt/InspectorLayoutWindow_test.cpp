@@ -199,28 +199,52 @@ TEST_P(InspectorLayoutWindowTest, TheColumnTakesItsShareAndNoFieldCutsItsValue)
     }
 }
 
+/// Every shown row of a HUD with a channel carries its label, showing the
+/// channel's name; answers how many rows there were.
+int expectLabelledRows(QVAutoHUDController& shown)
+{
+    std::vector<QVViewController*> all;
+    collect(shown.viewController(), all);
+    int rows = 0;
+    for (QVViewController* c : all) {
+        auto* row = dynamic_cast<QVLabeledParamController*>(c);
+        if (!row || !row->channel() || !isShown(row->view()) || row->isLabelHidden())
+            continue;
+        QVLabelText* text = row->labelController() ? row->labelController()->labelText() : nullptr;
+        EXPECT_NE(text, nullptr) << row->channel()->getName().toUTF8() << " has a label";
+        if (!text)
+            continue;
+        EXPECT_TRUE(isShown(text)) << row->channel()->getName().toUTF8();
+        EXPECT_EQ(text->stringValue(), row->labelController()->labelTextForChannel(row->channel()).toUTF8());
+        EXPECT_FALSE(text->stringValue().empty());
+        ++rows;
+    }
+    return rows;
+}
+
 TEST_P(InspectorLayoutWindowTest, TheHUDsRowsCarryTheirLabels)
 {
     ASSERT_NE(openOn(10009), nullptr);
     showHUD();
     auto* layerHUD = dynamic_cast<QVLayerHUDController*>(hud->currentController());
     ASSERT_NE(layerHUD, nullptr) << "the still's HUD";
-    std::vector<QVViewController*> all;
-    collect(layerHUD->viewController(), all);
-    int rows = 0;
-    for (QVViewController* c : all) {
-        auto* row = dynamic_cast<QVLabeledParamController*>(c);
-        if (!row || !row->channel() || !isShown(row->view()) || row->isLabelHidden())
-            continue;
-        ASSERT_NE(row->labelController(), nullptr) << row->channel()->getName().toUTF8();
-        QVLabelText* text = row->labelController()->labelText();
-        ASSERT_NE(text, nullptr);
-        EXPECT_TRUE(isShown(text)) << row->channel()->getName().toUTF8();
-        EXPECT_EQ(text->stringValue(), row->labelController()->labelTextForChannel(row->channel()).toUTF8());
-        EXPECT_FALSE(text->stringValue().empty());
-        ++rows;
-    }
-    EXPECT_GE(rows, 2) << "opacity and blend mode at least";
+    EXPECT_GE(expectLabelledRows(*layerHUD), 2) << "opacity and blend mode at least";
+}
+
+/// The same window on samples/render/shapes.plxn.
+class ShapeLayoutWindowTest : public InspectorLayoutWindowTest {
+protected:
+    std::string projectFile() const override { return "samples/render/shapes.plxn"; }
+};
+
+TEST_P(ShapeLayoutWindowTest, TheShapesHUDRowsCarryTheirLabels)
+{
+    ASSERT_NE(openOn(10008), nullptr) << "the triangle outline";
+    showHUD();
+    grab("shape-hud-" + widthName() + ".png");
+    auto* shapeHUD = dynamic_cast<QVAutoHUDController*>(hud->currentController());
+    ASSERT_NE(shapeHUD, nullptr) << "the shape's HUD";
+    EXPECT_GE(expectLabelledRows(*shapeHUD), 2);
 }
 
 TEST_P(InspectorLayoutWindowTest, AValueTypedIntoTheOpacityFieldIsOneUndoStep)
@@ -290,6 +314,8 @@ TEST_P(InspectorLayoutWindowTest, TheInspectorColumnMatchesItsGolden)
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, InspectorLayoutWindowTest, ::testing::Values(1280, 1600),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Widths, ShapeLayoutWindowTest, ::testing::Values(1280),
                          [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
 
 } // namespace inspectorlayoutwindow_test
