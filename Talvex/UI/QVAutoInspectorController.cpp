@@ -91,12 +91,13 @@ public:
     void frameDidChange(const ui::Rect& old) override
     {
         ui::View::frameDidChange(old);
-        fit(old.width() != frame().width());
+        fit(old.width() != frame().width() || window());
     }
-    /// The scroll view fills the view; with `columns` (the width changed)
-    /// the rows are laid out again for the new width. A change of height
-    /// alone leaves the columns as they are (a pane that grows or shrinks
-    /// with its rows, or columns its owner chose).
+    /// The scroll view fills the view; with `columns` the rows are laid out
+    /// again for the view's width: when the width changed, and at every
+    /// change while the pane is in a window (rows added since take the
+    /// pane's columns too). Out of a window a change of height alone leaves
+    /// the columns as they are (columns a row's owner chose).
     void fit(bool columns)
     {
         const ui::Size size = bounds().size;
