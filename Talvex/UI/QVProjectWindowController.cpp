@@ -46,9 +46,10 @@ namespace {
 /// at first, never less than the column's smallest width.
 constexpr double kLibraryInspectorShare = 0.3;
 /// The curve editor's first height when it is shown under the timeline,
-/// and the room the canvas row keeps above the timing area meanwhile.
+/// and the room the canvas row keeps above the timing area meanwhile (the
+/// layer/audio pane's smallest height).
 constexpr double kCurveEditorFirstHeight = 220;
-constexpr double kCanvasRowLeast = 300;
+constexpr double kCanvasRowLeast = 360;
 
 /// Sets the width of the library and inspector column for a window
 /// content `newWidth` wide that was `oldWidth` wide (0: first placed).

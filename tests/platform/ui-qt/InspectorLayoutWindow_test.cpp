@@ -7,7 +7,8 @@
 // rows carry their labels; a value typed into the opacity field after a
 // double click on the field or on its slider, ended with Return, is applied
 // as one undo step; and the inspector column against its golden image at
-// each width.
+// each width. The keyframe editor shown under the timeline gets room of its
+// own, its top edge a divider the user drags.
 // Screenshots with PLEXA_WINDOW_SHOTS=DIR.
 
 #include "HelloWindowFixture.h"
@@ -17,12 +18,18 @@
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVCurveEditorModule.h>
+#include <Talvex/UI/QVDocumentWindowResponder.h>
 #include <Talvex/UI/QVHUDController.h>
 #include <Talvex/UI/QVHUDManager.h>
 #include <Talvex/UI/QVInspectorModule.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
+#include <Talvex/UI/QVMainContainerModule.h>
 #include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/UI/QVMainTimingModule.h>
 #include <Talvex/UI/QVObjectHUDControllers.h>
+#include <Talvex/UI/QVTimelineCurveEditorModule.h>
+#include <Talvex/UI/QVTimelineModule.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
@@ -41,6 +48,8 @@
 
 #include <ui-offscreen/Offscreen.h>
 
+#include <QtCore/QCoreApplication>
+#include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QMenuBar>
 
@@ -311,6 +320,92 @@ TEST_P(InspectorLayoutWindowTest, TheInspectorColumnMatchesItsGolden)
         plexa::test::crop(shot, int(column.minX()), int(column.minY()), int(column.maxX()), int(column.maxY())),
         std::string(PLEXA_UI_TEST_DATA_DIR "/inspector-column-") + widthName() + ".png",
         "the inspector column at " + widthName() + " points");
+}
+
+/// The keyframe editor shown under the timeline (View ▸ Show Curve Editor)
+/// in the 1280 × 800 window.
+class CurveEditorRoomWindowTest : public uitest::HelloWindowFixture {
+protected:
+    static ui::Rect rectOf(WGViewModule& module) { return module.view()->convertRectToWindow(module.view()->bounds()); }
+    void grab(const std::string& name)
+    {
+        if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+            ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/" + name);
+    }
+};
+
+/// Drags the edge `divider` of `container` by `dy` points in four moves.
+void dragDivider(QWidget* widget, WGContainerModule& container, const WGContainerModule::Divider& divider, int dy)
+{
+    const ui::Point on =
+        container.view()->convertToWindow(ui::Point{divider.grabRect.minX() + divider.grabRect.width() / 2, divider.position});
+    const QPoint from(static_cast<int>(on.x), static_cast<int>(on.y));
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= 4; ++i) {
+        const QPoint p = from + QPoint(0, dy * i / 4);
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(widget->mapToGlobal(p)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, from + QPoint(0, dy));
+}
+
+/// The divider over the edge of the item of `module` in `container`.
+const WGContainerModule::Divider* dividerOf(WGContainerModule& container, const WGViewModule& module)
+{
+    for (const WGContainerModule::Divider& d : container.dividers())
+        if (d.node == container.nodeOfItemWithIdentifier(module.identifier()))
+            return &d;
+    return nullptr;
+}
+
+TEST_F(CurveEditorRoomWindowTest, TheKeyframeEditorOpensWithRoomOfItsOwnAndItsTopEdgeDrags)
+{
+    QVCurveEditorModule* curves = controller->mainCurveEditorModule();
+    QVTimelineModule* timeline = controller->mainTimelineModule();
+    QVMainTimingModule* timing = controller->mainTimingModule();
+    QVTimelineCurveEditorModule* stack = controller->mainTimelineCurveEditorModule();
+    WGContainerModule* root = controller->mainContainerModule();
+    ASSERT_TRUE(curves && timeline && timing && stack && root);
+    ASSERT_FALSE(curves->isVisible());
+    const double areaFirst = rectOf(*timing).height();
+    EXPECT_EQ(areaFirst, 250);
+
+    // The timing area's top edge is a divider: 40 points up, the area is
+    // 40 points taller.
+    const WGContainerModule::Divider* top = dividerOf(*root, *timing);
+    ASSERT_NE(top, nullptr) << "a divider over the timing area's top edge";
+    ASSERT_FALSE(top->vertical);
+    dragDivider(widget, *root, *top, -40);
+    settle();
+    EXPECT_EQ(rectOf(*timing).height(), areaFirst + 40);
+
+    // Shown, the editor has 220 points of its own; the timing area grew as
+    // far as the canvas row keeps the layer pane's 360 points.
+    controller->documentResponder()->toggleCurveEditor();
+    settle();
+    ASSERT_TRUE(curves->isVisible());
+    EXPECT_EQ(rectOf(*curves).height(), 220);
+    const double area = rectOf(*timing).height();
+    EXPECT_EQ(area, 800 - 30 - 360);
+    EXPECT_GE(rectOf(*timeline).height(), 150) << "the timeline keeps rows to work with";
+    grab("curve-editor-room.png");
+
+    // The editor's top edge is a divider: 40 points up, the editor is 260
+    // points high and the timeline 40 lower.
+    const double timelineShown = rectOf(*timeline).height();
+    const WGContainerModule::Divider* edge = dividerOf(*stack, *curves);
+    ASSERT_NE(edge, nullptr) << "a divider over the editor's top edge";
+    dragDivider(widget, *stack, *edge, -40);
+    settle();
+    EXPECT_EQ(rectOf(*curves).height(), 260);
+    EXPECT_EQ(rectOf(*timeline).height(), timelineShown - 40);
+
+    // Hidden again, the timing area gives the editor's height back.
+    controller->documentResponder()->toggleCurveEditor();
+    settle();
+    EXPECT_FALSE(curves->isVisible());
+    EXPECT_EQ(rectOf(*timing).height(), std::max(250.0, area - 260));
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, InspectorLayoutWindowTest, ::testing::Values(1280, 1600),
