@@ -22,7 +22,9 @@
 #include <ui/Menu.h>
 #include <ui/NibRegistry.h>
 
+#include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -71,6 +73,63 @@ bool QVInspectorKeyView::validate(const std::string& name, ui::MenuItem* item)
     return YNRootView::validate(name, item);
 }
 
+namespace {
+
+/// The width of the label column of a pane whose rows are `rows` wide: the
+/// kit's column, growing with the pane up to 160 points.
+double paneLabelWidth(double rows)
+{
+    return std::clamp(std::floor(rows * 0.3 + 1e-7), YNBuildContext::kLabelWidth, 160.0);
+}
+
+/// A pane's main view: whoever places the pane (the inspector's tab area)
+/// sets its frame, and the pane follows: the scroll view fills it and the
+/// rows take its width, the label column and the value column sharing it.
+class QVPaneMainView final : public ui::View {
+public:
+    QVPaneMainView(const ui::Rect& frame, QVAutoInspectorController& owner) : ui::View(frame), _owner(owner) {}
+    void frameDidChange(const ui::Rect& old) override
+    {
+        ui::View::frameDidChange(old);
+        fit(old.width() != frame().width() || window());
+    }
+    /// The scroll view fills the view; with `columns` the rows are laid out
+    /// again for the view's width: when the width changed, and at every
+    /// change while the pane is in a window (rows added since take the
+    /// pane's columns too). Out of a window a change of height alone leaves
+    /// the columns as they are (columns a row's owner chose).
+    void fit(bool columns)
+    {
+        const ui::Size size = bounds().size;
+        WGScrollView* scroll = _owner._pScrollView.get();
+        if (!scroll || scroll->superview() != this)
+            return;
+        scroll->setFrame(ui::Rect(0, 0, size.width, size.height));
+        if (!columns)
+            return;
+        const double margins = YNBuildContext::BrickHorizontalMarginLeft() + YNBuildContext::BrickHorizontalMarginRight();
+        const double rows = size.width - margins;
+        ui::View* document = scroll->documentView();
+        // Only a finished root pane (its rows in the margins' view) is fitted.
+        if (rows <= 0 || !document || document == _owner.keyView() || !_owner.isRootPane())
+            return;
+        const double label = paneLabelWidth(rows);
+        _owner.resizeColumnsLabelWidth(label, rows - label);
+        const ui::Rect d = document->frame();
+        document->setFrame(ui::Rect(d.minX(), d.minY(), size.width, d.height()));
+        if (ui::View* clip = scroll->contentView()) {
+            const ui::Rect c = clip->frame();
+            clip->setFrame(ui::Rect(c.minX(), c.minY(), size.width, c.height()));
+        }
+        scroll->tile();
+    }
+
+private:
+    QVAutoInspectorController& _owner;
+};
+
+} // namespace
+
 void QVRegisterAutoInspectorNib()
 {
     if (ui::NibRegistry::contains(kAutoInspectorNib))
@@ -80,7 +139,7 @@ void QVRegisterAutoInspectorNib()
                                        YNBuildContext::BrickHorizontalMarginLeft() +
                                        YNBuildContext::BrickHorizontalMarginRight(),
                              400);
-        owner._pMainView = std::make_shared<ui::View>(frame);
+        owner._pMainView = std::make_shared<QVPaneMainView>(frame, owner);
         owner._pScrollView = std::make_shared<WGScrollView>(frame);
         owner._pMainView->addSubview(owner._pScrollView);
     });

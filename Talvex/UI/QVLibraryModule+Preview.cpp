@@ -53,13 +53,15 @@ constexpr double kLibraryPreviewPlayCheck = 0.5;
 } // namespace
 
 /// A description line: draws its text in its own look, shortened in the
-/// middle to fit; an empty line draws nothing.
+/// middle to fit; an empty line draws nothing. Its tool tip holds the whole
+/// line.
 class QVLibraryDescriptionField : public WGTextField {
 public:
     void show(std::optional<QVLibraryDescriptionText> text)
     {
         _shown = std::move(text);
         setStringValue(_shown ? _shown->text : std::string());
+        setToolTip(_shown ? _shown->text : std::string());
         if (_shown)
             setFont(_shown->font);
         setNeedsDisplay();

@@ -38,9 +38,70 @@
 #include <ui/View.h>
 
 #include <algorithm>
+#include <cmath>
 #include <ui/Window.h>
 
 namespace {
+/// The share of the window's width the library and inspector column takes
+/// at first, never less than the column's smallest width.
+constexpr double kLibraryInspectorShare = 0.3;
+/// The curve editor's first height when it is shown under the timeline,
+/// and the room the canvas row keeps above the timing area meanwhile (the
+/// layer/audio pane's smallest height).
+constexpr double kCurveEditorFirstHeight = 220;
+constexpr double kCanvasRowLeast = 360;
+
+/// Sets the width of the library and inspector column for a window
+/// content `newWidth` wide that was `oldWidth` wide (0: first placed).
+void fitLibraryInspectorColumn(WGContainerModule& root, const QVLibraryInspectorContainerModule& module, double oldWidth,
+                               double newWidth)
+{
+    WGContainerNode* column = root.nodeOfItemWithIdentifier(module.identifier());
+    if (!column || newWidth <= 0)
+        return;
+    const double least = module.viewMinSize().width;
+    double extent = column->fixedExtent();
+    // First placed (no width before): its share of the window; later the
+    // column keeps its share of the window as the window changes size, so
+    // a width the user chose by the divider scales along.
+    if (oldWidth <= 0)
+        extent = std::floor(newWidth * kLibraryInspectorShare + 0.5);
+    else if (oldWidth != newWidth)
+        extent = std::floor(extent * newWidth / oldWidth + 0.5);
+    column->setFixedExtent(std::max(least, extent));
+}
+
+/// Shown under the timeline (`shown`), the keyframe editor gets room of its
+/// own: the timing area grows by the editor's height, so that the timeline
+/// keeps its rows, as far as the canvas row keeps its least height; hidden
+/// again, the timing area gives that height back.
+void fitTimingAreaToCurveEditor(WGContainerModule& root, QVMainTimingModule& timing, bool shown)
+{
+    WGContainerNode* area = root.nodeOfItemWithIdentifier(timing.identifier());
+    QVTimelineCurveEditorModule* stack = timing.timelineCurveEditorModule();
+    QVCurveEditorModule* curves = timing.curveEditorModule();
+    WGContainerNode* pane = stack && curves ? stack->nodeOfItemWithIdentifier(curves->identifier()) : nullptr;
+    if (!area || !pane || !root.hasView())
+        return;
+    const double editor = pane->fixedExtent() > 0 ? pane->fixedExtent() : kCurveEditorFirstHeight;
+    const double usual = QVProjectWindowController::kTimingHeight;
+    double wanted = area->fixedExtent();
+    if (shown) {
+        const double room = root.view()->bounds().height() - QVProjectWindowController::kToolbarHeight - kCanvasRowLeast;
+        wanted = std::max(wanted, std::min(usual + editor, room));
+    } else {
+        wanted = std::max(usual, wanted - editor);
+    }
+    if (wanted == area->fixedExtent())
+        return;
+    area->setFixedExtent(wanted);
+    // The container lays its items out when its frame changes: one point
+    // taller and back places them for the new height.
+    const ui::Rect f = root.view()->frame();
+    root.view()->setFrame(ui::Rect(f.minX(), f.minY(), f.width(), f.height() + 1));
+    root.view()->setFrame(f);
+}
+
 /// Every live controller (main thread only).
 std::vector<QVProjectWindowController*>& liveControllers()
 {
@@ -145,14 +206,27 @@ QVProjectWindowController::QVProjectWindowController(QVObjCDocument* document)
     _root->addSubmodule(_toolbar, kToolbarHeight);
     _root->addSubmodule(_layerAudio, kLayerAudioWidth);
     _root->addSubmodule(_canvas);
-    _root->addSubmodule(_libraryInspector, kLibraryInspectorWidth);
+    // The library and inspector column is never narrower than its module's
+    // smallest width; it widens with the window once the window is known.
+    _root->addSubmodule(_libraryInspector, std::max(kLibraryInspectorWidth, _libraryInspector->viewMinSize().width));
     _root->addSubmodule(_timing, kTimingHeight);
-    // The project panel widens or narrows by the edge it shares with the
-    // canvas.
+    // The project panel and the library/inspector column widen or narrow by
+    // the edge they share with the canvas, the timing area grows or shrinks
+    // by its top edge.
     if (WGContainerNode* panel = _root->nodeOfItemWithIdentifier(_layerAudio->identifier()))
         panel->setResizable(true);
     if (WGContainerNode* panel = _root->nodeOfItemWithIdentifier(_libraryInspector->identifier()))
         panel->setResizable(true);
+    if (WGContainerNode* area = _root->nodeOfItemWithIdentifier(_timing->identifier()))
+        area->setResizable(true);
+    // The keyframe editor takes a height of its own under the timeline, by
+    // a divider the user can drag; the timeline keeps the rest.
+    if (QVTimelineCurveEditorModule* stack = _timing->timelineCurveEditorModule())
+        if (QVCurveEditorModule* curves = _timing->curveEditorModule())
+            if (WGContainerNode* pane = stack->nodeOfItemWithIdentifier(curves->identifier())) {
+                pane->setFixedExtent(kCurveEditorFirstHeight);
+                pane->setResizable(true);
+            }
     _libraryInspector->showInspectorModule();
     // The column stays folded away until the inspector is asked for.
     if (!_root->hideContainerItemWithIdentifier(_libraryInspector->identifier()))
@@ -196,6 +270,8 @@ void QVProjectWindowController::layoutContent()
     const ui::Rect b = _content->bounds();
     const double strip = _functionStripShown && _functionStrip ? QVKBSFunctionStripView::kHeight : 0;
     if (_root->hasView())
+        fitLibraryInspectorColumn(*_root, *_libraryInspector, _root->view()->frame().width(), b.size.width);
+    if (_root->hasView())
         _root->view()->setFrame(ui::Rect(0, 0, b.size.width, std::max(0.0, b.size.height - strip)));
     if (_functionStrip && _functionStripShown)
         _functionStrip->setStripFrame(ui::Rect(0, b.size.height - strip, b.size.width, strip));
@@ -227,6 +303,7 @@ void QVProjectWindowController::setFunctionStripShown(bool shown)
 void QVProjectWindowController::install(ui::View& content)
 {
     close();
+    fitLibraryInspectorColumn(*_root, *_libraryInspector, 0, content.bounds().width());
     _root->view()->setFrame(content.bounds());
     _root->installView(content);
     _installed = true;
@@ -295,6 +372,8 @@ void QVProjectWindowController::toggleMainTimingModuleWhenTogglingModule(WGViewM
         return;
     if (module->isVisible()) {
         module->hide(nullptr);
+        if (module == mainCurveEditorModule())
+            fitTimingAreaToCurveEditor(*_root, *_timing, false);
         // Nothing of the container left shown: the area folds away.
         QVTimelineModule* timeline = mainTimelineModule();
         QVCurveEditorModule* curves = mainCurveEditorModule();
@@ -302,6 +381,8 @@ void QVProjectWindowController::toggleMainTimingModuleWhenTogglingModule(WGViewM
             _timing->hide(nullptr);
     } else {
         module->unhide(nullptr);
+        if (module == mainCurveEditorModule())
+            fitTimingAreaToCurveEditor(*_root, *_timing, true);
     }
 }
 

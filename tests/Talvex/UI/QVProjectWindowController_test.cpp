@@ -148,13 +148,15 @@ TEST_F(QVProjectWindowControllerTest, TheInspectorOpensRightOfTheCanvasAndStaysT
     controller->showLibraryInspector();
     EXPECT_TRUE(library->isVisible());
     EXPECT_TRUE(controller->mainInspectorModule()->isViewInstalled());
-    EXPECT_EQ(frameOf(canvas), ui::Rect(300, 30, 680, 520));
-    EXPECT_EQ(frameOf(library), ui::Rect(980, 30, 300, 520));
+    // The column at its smallest width, 399 points (30 % of the window's
+    // 1280 would be less).
+    EXPECT_EQ(frameOf(canvas), ui::Rect(300, 30, 581, 520));
+    EXPECT_EQ(frameOf(library), ui::Rect(881, 30, 399, 520));
     controller->togglePlayerMode(nullptr);
     EXPECT_FALSE(library->isVisible());
     controller->togglePlayerMode(nullptr);
     EXPECT_TRUE(library->isVisible()) << "shown again as it was";
-    EXPECT_EQ(frameOf(library), ui::Rect(980, 30, 300, 520));
+    EXPECT_EQ(frameOf(library), ui::Rect(881, 30, 399, 520));
     controller->mainLibraryInspectorContainerModule()->togglePane();
     EXPECT_FALSE(library->isVisible());
     EXPECT_EQ(frameOf(canvas), ui::Rect(300, 30, 980, 520));

@@ -12,6 +12,7 @@
 #include <ui/Event.h>
 #include <ui/View.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -129,6 +130,31 @@ void QVChanLabelController::update()
     QVViewController::update();
 }
 
+void QVChanLabelController::resizeColumnsLabelWidth(double labelWidth, double)
+{
+    if (ui::View* v = view()) {
+        const ui::Rect f = v->frame();
+        if (f.width() != labelWidth)
+            v->setFrame(ui::Rect(f.minX(), f.minY(), labelWidth, f.height()));
+    }
+    fitLabelText(labelWidth);
+}
+
+void QVChanLabelController::fitLabelText(double labelWidth)
+{
+    QVLabelText* text = _pLabelText.get();
+    if (!text)
+        return;
+    const ui::Rect f = text->frame();
+    // A HUD's labels keep the kit's text width (the HUD's label column is
+    // narrower than the text the kit gives them room for).
+    const double width = isHUD() ? f.width() : std::max(0.0, labelWidth - f.minX() - 4);
+    if (f.width() != width)
+        text->setFrame(ui::Rect(f.minX(), f.minY(), width, f.height()));
+    const bool cut = !text->stringValue().empty() && text->fittingSize(1e9).width > width + 0.5;
+    text->setToolTip(cut ? text->stringValue() : std::string());
+}
+
 void QVChanLabelController::setIsLabelHidden(bool hidden)
 {
     QVViewController::setIsLabelHidden(hidden);
@@ -164,7 +190,9 @@ QVFolderLabelController::~QVFolderLabelController() = default;
 
 void QVFolderLabelController::resizeColumnsLabelWidth(double labelWidth, double paramWidth)
 {
-    QVChanLabelController::resizeColumnsLabelWidth(labelWidth, paramWidth);
+    // A folder's heading spans the row.
+    QVViewController::resizeColumnsLabelWidth(labelWidth, paramWidth);
+    fitLabelText(labelWidth);
     layOutCustomButton();
 }
 

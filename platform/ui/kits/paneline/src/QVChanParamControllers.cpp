@@ -21,6 +21,7 @@
 #include <kernwell/KWColor.h>
 
 #include <ui/Menu.h>
+#include <ui/Window.h>
 #include <widgetry/WGButton.h>
 #include <widgetry/WGPopUpButton.h>
 #include <widgetry/WGPopUpButtonCell.h>
@@ -107,6 +108,12 @@ QVChanDoubleController::QVChanDoubleController(QVChannelBase* channel, YNBuildCo
         _slider->setContinuous(true);
         _slider->setAction([this](WGSlider& s) { sliderMovedTo(s.doubleValue()); });
         _slider->setTrackingActions([this](WGSlider&) { beginSliderDrag(); }, [this](WGSlider&) { endSliderDrag(); });
+        // A double click on the slider puts its number field in edit: what
+        // is typed there, ended with Return, is the new value.
+        _slider->setDoubleClickAction([this](WGSlider&) {
+            if (_field && _field->window() && isEnabled())
+                _field->window()->makeFirstResponder(_field.get());
+        });
         pView->addSubview(_slider);
     }
     _field = std::make_shared<WGTextField>();
@@ -623,6 +630,11 @@ public:
         for (const auto& child : controllers())
             if (auto* field = dynamic_cast<QVChanDoubleController*>(child.get()))
                 fields.push_back(field);
+            else if (auto* label = dynamic_cast<QVChanLabelController*>(child.get())) {
+                const ui::Rect l = label->view()->frame();
+                label->view()->setFrame(ui::Rect(l.minX(), l.minY(), labelWidth, l.height()));
+                label->fitLabelText(labelWidth);
+            }
         const double width = fields.empty() ? 0 : (paramWidth - 24) / fields.size();
         for (std::size_t i = 0; i < fields.size(); ++i) {
             fields[i]->view()->setFrame(ui::Rect(labelWidth + i * width, 0, width, kRowHeight));

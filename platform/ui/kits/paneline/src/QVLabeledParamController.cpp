@@ -65,6 +65,7 @@ void QVLabeledParamController::resizeColumnsLabelWidth(double labelWidth, double
     if (_label) {
         const ui::Rect l = _label->view()->frame();
         _label->view()->setFrame(ui::Rect(0, l.minY(), labelWidth, l.height()));
+        _label->fitLabelText(labelWidth);
     }
     for (const auto& child : controllers())
         if (auto* anim = dynamic_cast<YNAnimController*>(child.get()))

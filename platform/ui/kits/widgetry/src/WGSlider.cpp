@@ -63,6 +63,10 @@ void WGSlider::mouseDown(const ui::Event& e)
 {
     if (!_enabled)
         return;
+    if (e.clickCount >= 2 && _doubleClick) {
+        _doubleClick(*this);
+        return;
+    }
     _tracking = true;
     if (_beginTracking)
         _beginTracking(*this);

@@ -34,6 +34,14 @@ public:
     const KWString& customLabelString() const { return _customLabel; }
     void update() override;
     void setIsLabelHidden(bool hidden) override;
+    /// The label takes the label column alone (its view `labelWidth` wide),
+    /// and its text the room left after its own left inset, 4 points kept
+    /// before the value column (a HUD's label text keeps the kit's width).
+    void resizeColumnsLabelWidth(double labelWidth, double paramWidth) override;
+    /// Lays the label text out for a label column `labelWidth` wide, as
+    /// above, the view left as it is. A name that does not fit is cut at its
+    /// end and shown whole in the text's tool tip; one that fits has none.
+    void fitLabelText(double labelWidth);
 
     /// A label text at frame for this row: its controller the row, the
     /// parameter menu as the context says (offered without one), the HUD

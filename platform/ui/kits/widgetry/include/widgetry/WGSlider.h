@@ -39,6 +39,9 @@ public:
         _endTracking = std::move(end);
     }
     void sendAction();
+    /// Sent for the second press of a double click instead of tracking it
+    /// (an owner's field then takes the value typed); none unless set.
+    void setDoubleClickAction(Action action) { _doubleClick = std::move(action); }
 
     /// The knob's diameter and the track's ends (the knob's centre runs from
     /// the bounds' minimum x + half the knob to the maximum x − half).
@@ -63,4 +66,5 @@ private:
     Action _action;
     Action _beginTracking;
     Action _endTracking;
+    Action _doubleClick;
 };
