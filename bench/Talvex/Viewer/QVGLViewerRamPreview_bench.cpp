@@ -21,8 +21,16 @@
 // Counter "fps": frames shown per second, first to last. Goal: (1) within
 // 10 % of (2), the counter "ratio" of BM_WindowRamPreview at 0.9 or more.
 //
-// Measured (RelWithDebInfo, GL on llvmpipe, the shared machine at a load of
-// about 15 to 30): see the report of the change that added this program.
+// Measured (RelWithDebInfo, GL on llvmpipe, 15 cores shared at a load of
+// about 20 to 30, the 1920 x 1080 scene): headless 29.4 frames a second; the
+// window 20.9 (ratio 0.71) while the view painter resampled every frame,
+// 26.3 (ratio 0.90) since a frame at the view's scale is placed without it.
+// Nearly all of the window's time is the view painter's graph on llvmpipe
+// (about 64 % of the samples in its generated code, 15 % more in the
+// driver's texture work): the frame's upload, the placement, the view mode,
+// the gamut clip, the display conversion and the dither, each a pass over
+// the view. The Qt window adds the toolkit's composition of the window on
+// the same rasterizer (`plexa open --play --ram-preview` measures it).
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
