@@ -174,6 +174,22 @@ void QVMotionToForcesBehavior::sceneNodeDidLoad()
         _simulator->notify(0x10);
 }
 
+void QVMotionToForcesBehavior::didFinishLoadingIntoScene()
+{
+    QVSimulationBehavior::didFinishLoadingIntoScene();
+    // A node's behaviours are told it loaded when its own element ends,
+    // before its parents have read their channels (a layer's keys follow its
+    // objects in the file): the cached answers to "is the owner or a parent
+    // animated" and the parents' matrix taken then can be wrong. Until the
+    // document's change notification came round to flush them, a render of
+    // that time (the canvas's first frame) simulated without the parents'
+    // motion, and the picture it cached stayed in the image cache under the
+    // same hash. Once the scene is whole they are taken again, before anything
+    // renders.
+    if (_simulator)
+        _simulator->notify(0x10);
+}
+
 void QVMotionToForcesBehavior::didFinishLoadingIntoPlexaEffect()
 {
     if (_simulator)

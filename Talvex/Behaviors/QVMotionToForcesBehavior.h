@@ -53,6 +53,9 @@ public:
     void didAddToNode(QVSceneNode* node) override;
     void willRemove() override;
     void sceneNodeDidLoad() override;
+    /// The whole scene is read: what the simulation keeps of the owner's
+    /// and its parents' animation is found again (see the source).
+    void didFinishLoadingIntoScene() override;
     void didAddSceneNodeToScene(QVScene* scene) override;
     void willRemoveSceneNodeFromScene(QVScene* scene) override;
     void didBake() override;

@@ -36,6 +36,7 @@
 #include <rasterine/RSTexture.h>
 
 #include <cmath>
+#include <optional>
 #include <rasterine/GLConstants.h>
 
 namespace {
@@ -112,6 +113,18 @@ KWMatrix44Tmpl<double> QVNimbrelViewPainter::getTransform() const
     return r;
 }
 
+std::optional<KWVector2<int>> QVNimbrelViewPainter::wholePixelShift(const KWMatrix44Tmpl<double>& m)
+{
+    const auto is = [](double value, double wanted) { return std::fabs(value - wanted) < kWholePixelTolerance; };
+    if (!is(m(0, 0), 1.0) || !is(m(1, 1), 1.0) || !is(m(0, 1), 0.0) || !is(m(1, 0), 0.0) || !is(m(3, 0), 0.0) ||
+        !is(m(3, 1), 0.0) || !is(m(3, 3), 1.0))
+        return std::nullopt;
+    const double x = std::nearbyint(m(0, 3)), y = std::nearbyint(m(1, 3));
+    if (!is(m(0, 3), x) || !is(m(1, 3), y) || std::fabs(x) > 1.0e9 || std::fabs(y) > 1.0e9)
+        return std::nullopt;
+    return KWVector2<int>{static_cast<int>(x), static_cast<int>(y)};
+}
+
 NBRef<NBNode> QVNimbrelViewPainter::buildGraph() const
 {
     const std::shared_ptr<RSTexture> texture = _viewer->getRenderTexture();
@@ -131,9 +144,17 @@ NBRef<NBNode> QVNimbrelViewPainter::buildGraph() const
     const KWRect<int> pixelBounds(static_cast<int>(bounds.x), static_cast<int>(bounds.y),
                                   static_cast<int>(bounds.width), static_cast<int>(bounds.height));
 
+    // The frame to the view's pixels. A frame rendered at the view's own
+    // scale (the canvas's requests, and so its RAM preview) lands on whole
+    // pixels: the frame is placed where it goes, and the resampling pass, a
+    // copy then, is left out (it took about a third of the painter's time
+    // on a software rasterizer while playing).
+    const KWMatrix44Tmpl<double> placement = getTransform();
+    const std::optional<KWVector2<int>> shift = state->getMirrorHMD() ? std::nullopt : wholePixelShift(placement);
+
     NBRef<NBNode> node;
     if (!_viewer->isExposeEnabled()) {
-        const KWVector2<int> origin{roi.x, roi.y};
+        const KWVector2<int> origin{roi.x + (shift ? shift->x : 0), roi.y + (shift ? shift->y : 0)};
         KWColorSpaceHandle frameSpace = working;
         if (texture) {
             node = RSNimbrel::createTextureNode(texture->getHandle(), _renderer.get(), origin, true);
@@ -172,8 +193,8 @@ NBRef<NBNode> QVNimbrelViewPainter::buildGraph() const
         node = project;
     }
 
-    {
-        const KWMatrix44Tmpl<double> m = getTransform();
+    if (!shift || !node) {
+        const KWMatrix44Tmpl<double>& m = placement;
         double columns[16];
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c)

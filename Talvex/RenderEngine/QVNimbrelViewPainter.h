@@ -4,11 +4,13 @@
 
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWQuat.h>
+#include <kernwell/KWVector2.h>
 
 #include <nimbrel/core/NBRef.h>
 #include <rasterine/TextureHandle.h>
 
 #include <array>
+#include <optional>
 
 class NBGLRenderer;
 struct NBGLTexture;
@@ -35,6 +37,8 @@ public:
     /// Rendered-image pixels to view pixels, with whole-pixel placement and
     /// upside-down textures flipped.
     KWMatrix44Tmpl<double> getTransform() const;
+    /// The whole-pixel move `transform` is (no scale, turn or tilt), or none.
+    static std::optional<KWVector2<int>> wholePixelShift(const KWMatrix44Tmpl<double>& transform);
 
     /// The rotation matrix (row by row) of the product of the headset's two
     /// rotations; the identity when both are zero.

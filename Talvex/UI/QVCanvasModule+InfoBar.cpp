@@ -272,7 +272,24 @@ void QVCanvasModule::updateInfoBarWithFilm(const double point[2], QVGLViewer* vi
 
 void QVCanvasModule::updateInfoBarFrameRate()
 {
-    const InfoBarRefresh refresh{*this};
+    // Called for every frame played: the strip (drawn in the canvas's GL)
+    // is redrawn only when what it shows changed, not with a second draw of
+    // the whole canvas after each frame.
+    const std::string shownRate = _infoBar.fps;
+    const auto redraws = _infoBar.redraws;
+    const bool hidden = _infoBarParts.empty();
+    struct ChangedRefresh {
+        QVCanvasModule& module;
+        const std::string& rate;
+        int redraws;
+        bool hidden;
+        ~ChangedRefresh()
+        {
+            if (module._infoBar.fps != rate || module._infoBar.redraws != redraws ||
+                module._infoBarParts.empty() != hidden)
+                module.refreshInfoBarView();
+        }
+    } refresh{*this, shownRate, redraws, hidden};
     QVPreferenceManager* prefs = QVPreferenceManager::Instance();
     const bool showRate = !prefs || prefs->getInfoBarShowFrameRate();
     QVGLViewer* active = activeView();

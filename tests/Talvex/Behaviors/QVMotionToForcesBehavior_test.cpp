@@ -1,7 +1,8 @@
 // The motion-to-forces behaviour: its twelve curve nodes, the forces of
 // linear and quadratic motion, the initial spin of a constant rotation,
 // no force near the first simulation time, a group rotating by keys, the
-// sample cache, and the built-in IDs of its copies.
+// sample cache, the parents' keys read after the object, and the built-in
+// IDs of its copies.
 
 #include "SimulationTestKit.h"
 
@@ -127,6 +128,29 @@ TEST_F(QVMotionToForcesTest, AGroupRotatingByKeysPushesAStaticLayer)
     // Circular motion of radius 100 at 3 rad/s: a centripetal 900.
     EXPECT_NEAR(std::hypot(s.force.x, s.force.y), 900.0, 2.0);
     EXPECT_EQ(s.torque.z, 0.0);
+}
+
+// Reading a file tells an object's behaviours it loaded when the object's
+// element ends, before its layer reads its own keys: what the behaviour took
+// then (no animated parent) is taken again once the whole scene is read.
+TEST_F(QVMotionToForcesTest, TheParentsKeysReadAfterTheObjectCountOnceTheSceneIsRead)
+{
+    auto* group = dynamic_cast<QVGroup*>(
+        _app.createSceneNode(builtInClass("QVGroup_Factory"), KWString("Group"), 0));
+    ASSERT_NE(group, nullptr);
+    scene().addRootNodeBefore(group, nullptr);
+    QVLayer* inner = makeLayer("Inner");
+    group->addDescendantBefore(inner, nullptr);
+    // The object's element has ended: its group has no keys yet.
+    forces(inner)->sceneNodeDidLoad();
+    ASSERT_FALSE(forces(inner)->cachedValues()->parentsAnimated);
+    // The group's keys follow, then the scene's end.
+    linearKeys(positionX(group), {{0, -200}, {60, 200}});
+    group->didFinishLoadingIntoScene();
+    EXPECT_TRUE(forces(inner)->cachedValues()->parentsAnimated);
+    // The stop at the last key is a force there.
+    stateAt(0, inner);
+    EXPECT_LT(forcesAt(60.5, inner).force.x, -1000.0);
 }
 
 TEST_F(QVMotionToForcesTest, NeighbouringStepsShareTheirSamples)

@@ -176,6 +176,46 @@ TEST(QVNimbrelViewPainter, PlacementTakesWholePixelsWhereTheScaleAllows)
     EXPECT_DOUBLE_EQ(painter.getTransform()(0, 3), 2.0);
 }
 
+// A frame rendered at the view's own scale (the canvas's requests, its RAM
+// preview) lands on whole pixels: it is placed there, without the
+// resampling pass; any other placement keeps it.
+TEST(QVNimbrelViewPainter, AFrameAtTheViewsScaleIsPlacedWithoutResampling)
+{
+    struct Case {
+        const char* what;
+        double sx, sy, tx, ty;
+        bool resampled;
+        int x, y;
+    };
+    const Case cases[] = {
+        {"1:1", 1, 1, 3, -2, false, 3, -2},
+        {"1:1 between pixels, rounded", 1, 1, 10.4, 5.6, false, 10, 6},
+        {"scaled", 2, 2, 0, 0, true, 0, 0},
+        {"mirrored y", 1, -1, 0, 8, true, 0, 0},
+    };
+    QVDocument document(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeViewer viewer;
+        viewer.document = &document;
+        viewer.bitmap = std::make_shared<KWBitmap>(8, 8, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB());
+        viewer.imageToView(0, 0) = c.sx;
+        viewer.imageToView(1, 1) = c.sy;
+        viewer.imageToView(0, 3) = c.tx;
+        viewer.imageToView(1, 3) = c.ty;
+        QVNimbrelViewPainter painter(&viewer);
+        NBRef<NBNode> graph = painter.buildGraph();
+        ASSERT_TRUE(graph);
+        EXPECT_EQ(findNode(graph.get(), "HFatPixel") != nullptr, c.resampled);
+        const std::optional<KWVector2<int>> shift = QVNimbrelViewPainter::wholePixelShift(painter.getTransform());
+        ASSERT_EQ(shift.has_value(), !c.resampled);
+        if (shift) {
+            EXPECT_EQ(shift->x, c.x);
+            EXPECT_EQ(shift->y, c.y);
+        }
+    }
+}
+
 TEST_F(QVNimbrelViewPainterGL, AnUpsideDownTextureIsFlippedAboutItsRows)
 {
     Rasterine::GL gl;

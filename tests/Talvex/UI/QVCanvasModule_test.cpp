@@ -762,6 +762,43 @@ TEST_F(QVCanvasModuleTest, TheMaximiseButtonIsSelectedOnlyWhileTheSidePanesAreHi
     EXPECT_FALSE(maximise->isSelectedForSegment(0)) << "the timing pane can be collapsed";
 }
 
+// The frame rate's update comes with every frame played: the canvas (which
+// draws the strip in its GL) is asked to draw again only when the strip's
+// content changed, not a second time after each frame.
+TEST_F(QVCanvasModuleTest, TheFrameRateRedrawsTheCanvasOnlyWhenTheStripChanges)
+{
+    QVGLViewer* viewer = canvas->activeView();
+    viewer->setRenderQueueEnabled(false);
+    viewer->setDocument(doc); // as a window binds it
+    double now = 100.0;
+    canvas->setInfoBarClock([&now] { return now; });
+    struct Case {
+        const char* what;
+        bool playing;
+        bool redraws;
+    };
+    const Case cases[] = {
+        {"playing starts: the rate's part is placed", true, true},
+        {"the next frame, the same rate shown", true, false},
+        {"and the one after", true, false},
+        {"paused: the part goes", false, true},
+        {"paused still", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        viewer->clearNeedsDisplay();
+        // Pausing updates the strip itself.
+        if (c.playing && !viewer->isPlaying())
+            canvas->play(nullptr);
+        if (!c.playing && viewer->isPlaying())
+            canvas->pause(nullptr);
+        ASSERT_EQ(viewer->isPlaying(), c.playing);
+        canvas->updateInfoBarFrameRate();
+        EXPECT_EQ(viewer->needsDisplay(), c.redraws);
+        now += 0.01;
+    }
+}
+
 TEST_F(QVCanvasModuleTest, AViewerDoesNotRenderPlaybackTimeWhileAnotherViewPlays)
 {
     canvas->setSubViewLayout(7);

@@ -1,0 +1,288 @@
+// RAM preview played in the window against RAM preview played headless, in
+// the same program.
+//
+// The project is PLEXA_BENCH_LAYERS2D when set (the 1920 x 1080 reference
+// scene of the bench-scenes folder, its pictures made by its gen_images.py),
+// else samples/render/layers2d; frames 0 to 29 at the project's 30 frames a
+// second (the frame-rate limit on, as a user plays). Each side first renders
+// the range into the image cache with its own render parameters, as the
+// Mark menu's Render Play Range and `plexa play --headless --ram-preview`
+// do, then plays it from memory:
+//
+// 1. Window: a canvas viewer of the default window's canvas size (980 x 498)
+//    in an offscreen window: the playback session's display timer hands each
+//    cached frame to the viewer, which draws it (the view painter's graph
+//    on GL, then the overlays).
+// 2. Headless: the playback session with the export's parameters, as
+//    `plexa play --headless --ram-preview` plays.
+//
+// The range is cached once per side, then played three times.
+// The main loop is a manual loop moved on by the time that really passed.
+// Counter "fps": frames shown per second, first to last. Goal: (1) within
+// 10 % of (2), the counter "ratio" of BM_WindowRamPreview at 0.9 or more.
+//
+// Measured (RelWithDebInfo, GL on llvmpipe, 15 cores shared at a load of
+// about 20 to 30, the 1920 x 1080 scene): headless 29.4 frames a second; the
+// window 20.9 (ratio 0.71) while the view painter resampled every frame,
+// 26.3 (ratio 0.90) since a frame at the view's scale is placed without it.
+// Nearly all of the window's time is the view painter's graph on llvmpipe
+// (about 64 % of the samples in its generated code, 15 % more in the
+// driver's texture work): the frame's upload, the placement, the view mode,
+// the gamut clip, the display conversion and the dither, each a pass over
+// the view. The Qt window adds the toolkit's composition of the window on
+// the same rasterizer (`plexa open --play --ram-preview` measures it).
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentTypeIdentifiers.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/RenderEngine/QVFillExportRenderParams.h>
+#include <Talvex/RenderEngine/QVPlaybackSession.h>
+#include <Talvex/RenderEngine/QVRamCacheManager.h>
+#include <Talvex/RenderEngine/QVRamCacheProgressController.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderResult.h>
+#include <Talvex/UI/state/QVViewerState.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+
+#include <Vantrix/VxRenderingTechnology.h>
+
+#include <kernwell/KWColor.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWImageAttributes.h>
+#include <kernwell/KWPtr.h>
+#include <paramlink/QVFactories.h>
+#include <nimbrel/queue/NBRenderQueue.h>
+#include <pictora/RSNBRenderQueue.h>
+#include <runtime/ManualLoop.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Application.h>
+#include <ui/Window.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr int kPlayFrames = 30;
+constexpr double kGiveUpSeconds = 600.0;
+/// Thirty 1920 x 1080 frames in half floats, with room to spare.
+constexpr std::uint64_t kImageCacheBytes = std::uint64_t(1536) << 20;
+
+class SilentProgress : public QVRamCacheProgressView {
+public:
+    void setWindowTitle(const std::string&) override {}
+    void setTitle(const std::string&) override {}
+    void setFrameText(const std::string&) override {}
+    void setProgress(double) override {}
+    void setElapsedText(const std::string&) override {}
+    void setRemainingText(const std::string&, bool) override {}
+    void setButtonTitle(const std::string&) override {}
+    void setCloseWhenDone(bool) override {}
+    void setPicture(const std::shared_ptr<KWBitmap>&) override {}
+    int pictureWidth() const override { return 320; }
+    int pictureHeight() const override { return 180; }
+    void setPictureBackground(const KWColor&) override {}
+};
+
+struct RamPreviewCanvas {
+    rt::ManualLoop loop;
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    QVApplication app{nullptr};
+    std::unique_ptr<QVObjCDocument> document;
+    std::unique_ptr<ui::Window> window;
+    std::shared_ptr<QVGLViewer> viewer;
+    QVScene* scene = nullptr;
+    SilentProgress progress;
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+    std::string error;
+    double headlessFPS = 0.0;
+
+    RamPreviewCanvas()
+    {
+        rt::MainLoop::install(&loop);
+        app.noUI = true;
+        app.factories = &QVFactories::getInstance();
+        registerBuiltInFactories(*app.factories);
+        theApp = &app;
+        const char* chosen = std::getenv("PLEXA_BENCH_LAYERS2D");
+        const char* source = std::getenv("PLEXA_SOURCE_DIR");
+        const std::string path = chosen && *chosen ? std::string(chosen)
+                                                   : std::string(source ? source : PLEXA_BENCH_SOURCE_DIR) +
+                                                         "/samples/render/layers2d.plxn";
+        document = std::make_unique<QVObjCDocument>();
+        if (!document->readFromURL(path, kQVProjectTypeIdentifier, &error)) {
+            error = "cannot read " + path + ": " + error;
+            return;
+        }
+        QVDocument* core = document->getDocument();
+        scene = core->getScene();
+        if (!scene->getRenderManager())
+            scene->setRenderManager(new QVRenderManager(scene));
+        const CMTime start = scene->getTimeForFrame(0);
+        scene->setPlayRange(KWTimeRange(start, CMTimeSubtract(scene->getTimeForFrame(kPlayFrames), start)));
+        QVPreferenceManager::Instance()->setLimitFrameRate(true);
+        window = std::make_unique<ui::Window>(application, ui::Rect(0, 0, 980, 498));
+        viewer = std::make_shared<QVGLViewer>(ui::Rect(0, 0, 980, 498));
+        viewer->setDocument(core);
+        viewer->setViewerState(core->getViewerState(0));
+        viewer->selectCamera(0, false);
+        window->contentView()->addSubview(viewer);
+        viewer->fitInWindow();
+        window->makeKeyAndOrderFront();
+        viewer->setPlayMode(0);
+        // Room for the range of one side at a time (each side empties it first).
+        QVCacheManager::Instance()->setImageCache(kImageCacheBytes);
+        if (!pumpUntil([&] { return viewer->displayedFrameCount() > 0; }))
+            error = "the canvas never showed its first frame";
+    }
+
+    /// Moves the loop on by the time that passed, until `done` or the limit.
+    template <class Done>
+    bool pumpUntil(Done done)
+    {
+        const auto began = std::chrono::steady_clock::now();
+        last = began;
+        while (!done()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (std::chrono::duration<double>(now - began).count() > kGiveUpSeconds)
+                return false;
+            ui::offscreen::advance(application, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+            std::this_thread::yield();
+        }
+        return true;
+    }
+
+    bool fillExport(QVRenderParams* params, const CMTime& time)
+    {
+        // The processor where GL is a software rasterizer, as `plexa play`
+        // and the canvas choose.
+        const VxRenderingTechnology technology = QVPreferenceManager::Instance()->getCanvasRenderingTechnology();
+        const int bits = technology.getBitsPerChannel();
+        const int depth = bits == 8 ? 0 : bits == 16 ? 1 : 2;
+        QVFillExportRenderParams(*document->getDocument(), time, -1, false, 1.0f, 1.0f, depth,
+                                 KWColorSpaceCache::sRGB(), scene->getWorkingColorSpace(),
+                                 KWImageAttributes::kImageTypeBitmap, technology, 0, *params);
+        return true;
+    }
+
+    /// The range rendered into the image cache with `filler`'s parameters.
+    bool cache(QVRamCacheManager::ParamsFiller filler)
+    {
+        QVCacheManager::Instance()->clearImageCache();
+        KWPtr<QVRamCacheManager> manager(new QVRamCacheManager(std::move(filler), &progress));
+        manager->renderScene(scene, scene->getTimeForFrame(0), scene->getTimeForFrame(kPlayFrames - 1));
+        const bool whole = !manager->failed() && manager->ramCacheDone(scene->getTimeForFrame(kPlayFrames - 1));
+        manager->stopRamPreview();
+        pumpUntil([&] { return manager.useCount() <= 1; });
+        return whole;
+    }
+};
+
+RamPreviewCanvas& ramPreviewCanvas()
+{
+    static RamPreviewCanvas* c = new RamPreviewCanvas; // kept to the end: render threads may outlive statics
+    return *c;
+}
+
+/// Frames per second from the first frame shown to the last.
+double rate(const std::vector<double>& shown)
+{
+    return shown.size() > 1 ? static_cast<double>(shown.size() - 1) / (shown.back() - shown.front()) : 0.0;
+}
+
+double now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void BM_HeadlessRamPreview(benchmark::State& state)
+{
+    RamPreviewCanvas& c = ramPreviewCanvas();
+    if (!c.error.empty()) {
+        state.SkipWithError(c.error.c_str());
+        return;
+    }
+    if (!c.cache([&c](QVRenderParams* params, const CMTime& time) { return c.fillExport(params, time); })) {
+        state.SkipWithError("the RAM preview did not cache the range");
+        return;
+    }
+    double sum = 0.0;
+    int passes = 0;
+    for (auto _ : state) {
+        KWPtr<QVPlaybackSession> session(new QVPlaybackSession(
+            c.scene, [&c](QVRenderParams* params, const CMTime& time) { return c.fillExport(params, time); }));
+        std::vector<double> shown;
+        session->setFrameShown([&](const QVRenderResult&) { shown.push_back(now()); });
+        session->start(c.scene->getTimeForFrame(0));
+        const bool played = c.pumpUntil([&] { return shown.size() >= static_cast<std::size_t>(kPlayFrames); });
+        session->stop();
+        c.scene->getRenderManager()->abort(true);
+        c.pumpUntil([&] { return session.useCount() <= 1; });
+        if (!played) {
+            state.SkipWithError("the session never showed the range");
+            return;
+        }
+        sum += rate(shown);
+        ++passes;
+    }
+    c.headlessFPS = passes ? sum / passes : 0.0;
+    state.counters["fps"] = c.headlessFPS;
+}
+
+void BM_WindowRamPreview(benchmark::State& state)
+{
+    RamPreviewCanvas& c = ramPreviewCanvas();
+    if (!c.error.empty()) {
+        state.SkipWithError(c.error.c_str());
+        return;
+    }
+    double sum = 0.0;
+    int passes = 0;
+    QVGLViewer* viewer = c.viewer.get();
+    // The canvas's own parameters: its requests find the cached frames.
+    if (!c.cache([viewer](QVRenderParams* params, const CMTime& time) {
+            return params && viewer->getRenderRequestRenderParams(*params, time);
+        })) {
+        state.SkipWithError("the RAM preview did not cache the range");
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<double> shown;
+        viewer->setFrameDisplayedHook([&](const CMTime&) { shown.push_back(now()); });
+        viewer->startPlayback(c.scene->getTimeForFrame(0));
+        const bool played = c.pumpUntil([&] { return shown.size() >= static_cast<std::size_t>(kPlayFrames); });
+        viewer->stopPlayback();
+        viewer->setFrameDisplayedHook({});
+        c.scene->getRenderManager()->abort(true);
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        if (!played) {
+            state.SkipWithError("the window never showed the range");
+            return;
+        }
+        sum += rate(shown);
+        ++passes;
+    }
+    const double fps = passes ? sum / passes : 0.0;
+    state.counters["fps"] = fps;
+    state.counters["ratio"] = c.headlessFPS > 0.0 ? fps / c.headlessFPS : 0.0;
+}
+
+} // namespace
+
+BENCHMARK(BM_HeadlessRamPreview)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_WindowRamPreview)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
