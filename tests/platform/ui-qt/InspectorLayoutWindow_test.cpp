@@ -13,6 +13,7 @@
 
 #include "HelloWindowFixture.h"
 #include "support/GoldenImage.h"
+#include "support/StoredHUDPlace.h"
 #include "support/WindowPictures.h"
 
 #include <Talvex/CompositorObject/QVElement.h>
@@ -113,7 +114,7 @@ protected:
         hudDefaults.setBool(QVHUDManager::kDefaultIsHUDDisplayed, true);
         hudDefaults.setBool(QVHUDManager::kDefaultHUDPositionSet, true);
         hudDefaults.setFloat(QVHUDManager::kDefaultHUDXPosition, 500);
-        hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, 640);
+        hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, uitest::storedHUDTop(*application, 640));
         hud = std::make_unique<QVHUDManager>(*application, &hudDefaults);
         QVHUDManager::Environment env;
         env.clock = [this] { return loop.now(); };
