@@ -131,6 +131,11 @@ TEST_F(OpenMenuEventsTest, TheSaveQuestionOfAModifiedProjectIsAnsweredByTheNextE
          false, false},
         {edit + R"({"menu": "File/Quit"}, {"answer": "Maybe"})", 2, "entry 4: no button 'Maybe' in " + question,
          false, false},
+        // The Save As dialog is answered the same way.
+        {R"({"menu": "File/Save As…"}, {"answer": "Cancel"}, {"menu": "File/Quit"})", 0, "", false, false},
+        {R"({"menu": "File/Save As…"})", 2,
+         "entry 1: no {\"answer\": BUTTON} entry follows to answer the question 'Save As' (buttons Save, Cancel)",
+         false, false},
         // Answers with no question shown.
         {R"({"answer": "Save"})", 2, "entry 1: no question is shown to answer with 'Save'", false, false},
         {R"({"select": "Title"}, {"answer": "Cancel"}, {"menu": "File/Quit"})", 2,
