@@ -25,12 +25,18 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <cstdlib>
 #include <cstdio>
 #include <limits>
@@ -124,7 +130,7 @@ bool readEntry(const rt::Json& entry, ScriptEvent& event, std::string& what)
                 }
             }
         }
-    for (const char* key : {"tool", "select", "key", "type", "menu"})
+    for (const char* key : {"tool", "select", "key", "type", "menu", "answer"})
         if (const rt::Json* value = entry.find(key)) {
             ++known;
             if (!value->isString() || value->asString().empty()) {
@@ -136,6 +142,7 @@ bool readEntry(const rt::Json& entry, ScriptEvent& event, std::string& what)
                          : std::string(key) == "select" ? ScriptEvent::Kind::select
                          : std::string(key) == "key"    ? ScriptEvent::Kind::key
                          : std::string(key) == "menu"   ? ScriptEvent::Kind::menu
+                         : std::string(key) == "answer" ? ScriptEvent::Kind::answer
                                                         : ScriptEvent::Kind::type;
         }
     if (const rt::Json* undo = entry.find("undo")) {
@@ -149,7 +156,7 @@ bool readEntry(const rt::Json& entry, ScriptEvent& event, std::string& what)
     }
     if (known == 0 || known != entry.size()) {
         what = "an entry is one of tool, select, down, drag, up, click, double (with space and mods), key, type, undo, "
-               "menu";
+               "menu, answer";
         return false;
     }
     return true;
@@ -280,6 +287,142 @@ int qtKey(const std::string& name, QString& text)
     return 0;
 }
 
+/// The title a button shows, without its mnemonic's marks.
+QString buttonTitle(const QAbstractButton* button)
+{
+    QString title = button->text();
+    title.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    title.remove('&');
+    title.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return title;
+}
+
+/// Answers the modal questions and dialogs an entry raises with the answer
+/// entries that follow it: each one shown is answered, once its own loop
+/// runs, by pressing and releasing the pointer on the button of the next
+/// answer's title. One shown with no answer left is cancelled and named
+/// in the error.
+class QuestionAnswerer : public QObject {
+public:
+    QuestionAnswerer() { qApp->installEventFilter(this); }
+    ~QuestionAnswerer() override { qApp->removeEventFilter(this); }
+
+    /// The entry about to be played, and the answers after it.
+    void arm(std::size_t entry, std::deque<std::pair<std::size_t, std::string>> answers)
+    {
+        _entry = entry;
+        _answers = std::move(answers);
+        _error.clear();
+    }
+    /// The answers no question took.
+    const std::deque<std::pair<std::size_t, std::string>>& unused() const { return _answers; }
+    const std::string& error() const { return _error; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isWindow() && widget->isModal() && !(widget->windowType() == Qt::Popup)) {
+                // Answered from the question's own loop, once it has laid
+                // out its buttons.
+                QPointer<QWidget> question(widget);
+                QTimer::singleShot(0, this, [this, question] {
+                    if (question && question->isVisible())
+                        answer(question);
+                });
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    /// The buttons a person can press, in the order shown.
+    static std::vector<QAbstractButton*> buttonsOf(QWidget* question)
+    {
+        std::vector<QAbstractButton*> buttons;
+        for (QAbstractButton* b : question->findChildren<QAbstractButton*>())
+            if (b->isVisibleTo(question) && !buttonTitle(b).isEmpty() && !b->isCheckable())
+                buttons.push_back(b);
+        std::stable_sort(buttons.begin(), buttons.end(), [question](QAbstractButton* a, QAbstractButton* b) {
+            const QPoint pa = a->mapTo(question, QPoint(0, 0)), pb = b->mapTo(question, QPoint(0, 0));
+            return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+        });
+        return buttons;
+    }
+
+    /// "the question 'text' (buttons Save, Cancel, Don't Save)": what the
+    /// question says and its buttons.
+    static std::string describe(QWidget* question, const std::vector<QAbstractButton*>& buttons)
+    {
+        QString text = question->windowTitle();
+        if (auto* box = qobject_cast<QMessageBox*>(question); box && !box->text().isEmpty())
+            text = box->text();
+        QStringList titles;
+        for (const QAbstractButton* b : buttons)
+            titles << buttonTitle(b);
+        return "the question '" + text.toStdString() + "' (buttons " + titles.join(", ").toStdString() + ")";
+    }
+
+    /// A person's press and release in the middle of the button.
+    static void press(QAbstractButton* button)
+    {
+        const QPointF at = QRectF(button->rect()).center();
+        for (QEvent::Type type : {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, button->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(button, &event);
+        }
+    }
+
+    /// Ends a question nobody answers as Cancel (or Escape) would.
+    static void cancel(QWidget* question, const std::vector<QAbstractButton*>& buttons)
+    {
+        for (QAbstractButton* b : buttons)
+            if (buttonTitle(b) == QStringLiteral("Cancel") && b->isEnabled()) {
+                press(b);
+                return;
+            }
+        if (auto* dialog = qobject_cast<QDialog*>(question))
+            dialog->reject();
+        else
+            question->close();
+    }
+
+    void answer(QWidget* question)
+    {
+        const std::vector<QAbstractButton*> buttons = buttonsOf(question);
+        if (!_error.empty()) {
+            cancel(question, buttons);
+            return;
+        }
+        if (_answers.empty()) {
+            _error = entryError(_entry, "no {\"answer\": BUTTON} entry follows to answer " +
+                                            describe(question, buttons));
+            cancel(question, buttons);
+            return;
+        }
+        const auto [index, title] = _answers.front();
+        _answers.pop_front();
+        for (QAbstractButton* b : buttons)
+            if (buttonTitle(b).toStdString() == title) {
+                if (!b->isEnabled()) {
+                    _error = entryError(index, "the button '" + title + "' of " + describe(question, buttons) +
+                                                   " is disabled");
+                    cancel(question, buttons);
+                    return;
+                }
+                press(b);
+                return;
+            }
+        _error = entryError(index, "no button '" + title + "' in " + describe(question, buttons));
+        cancel(question, buttons);
+    }
+
+    std::size_t _entry = 0;
+    std::deque<std::pair<std::size_t, std::string>> _answers;
+    std::string _error;
+};
+
 } // namespace
 
 bool readEventScript(const std::string& path, std::vector<ScriptEvent>& events, std::string& error)
@@ -334,8 +477,19 @@ bool playEventScript(const std::vector<ScriptEvent>& events, QVProjectWindowCont
         QMouseEvent event(type, local, widget->mapToGlobal(local), button, buttons, qtModifiers(mods));
         QCoreApplication::sendEvent(widget, &event);
     };
+    QuestionAnswerer answerer;
     for (std::size_t i = 0; i < events.size(); ++i) {
         const ScriptEvent& e = events[i];
+        if (e.kind == ScriptEvent::Kind::answer) {
+            error = entryError(i, "no question is shown to answer with '" + e.text + "'");
+            return false;
+        }
+        // The answers right after the entry are for the questions it raises.
+        std::deque<std::pair<std::size_t, std::string>> answers;
+        std::size_t next = i + 1;
+        for (; next < events.size() && events[next].kind == ScriptEvent::Kind::answer; ++next)
+            answers.emplace_back(next, events[next].text);
+        answerer.arm(i, std::move(answers));
         // File > Close and File > Quit close the window: nothing more can
         // be played into it.
         if (!window.isVisible()) {
@@ -475,6 +629,7 @@ bool playEventScript(const std::vector<ScriptEvent>& events, QVProjectWindowCont
             }
             break;
         }
+        case ScriptEvent::Kind::answer: break;
         case ScriptEvent::Kind::undo: {
             rt::UndoManager* undo = controller.document() ? controller.document()->undoManager() : nullptr;
             if (!undo) {
@@ -488,6 +643,16 @@ bool playEventScript(const std::vector<ScriptEvent>& events, QVProjectWindowCont
         }
         }
         settle();
+        if (!answerer.error().empty()) {
+            error = answerer.error();
+            return false;
+        }
+        if (!answerer.unused().empty()) {
+            const auto& [index, title] = answerer.unused().front();
+            error = entryError(index, "no question is shown to answer with '" + title + "'");
+            return false;
+        }
+        i = next - 1;
     }
     return true;
 }

@@ -3,13 +3,16 @@
 // and File > Close end the run cleanly (status 0, no report on standard
 // error: the sanitizer builds write theirs there), the Edit and Object menus'
 // items change the project the run saves, and a path that names no item is
-// an error that names it.
+// an error that names it. The save question Quit and Close ask of a modified
+// project is answered by the answer entry after them; a question left
+// unanswered, or an answer with no question, ends the run with status 2.
 
 #include "PlexaTestRun.h"
 #include "support/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -55,7 +58,7 @@ TEST_F(OpenMenuEventsTest, QuitAndCloseFromTheFileMenuEndTheRunCleanlyAndBadPath
         {R"({"menu": "File/Quit"})", 0, ""},
         {R"({"menu": "File/Close"})", 0, ""},
         {R"({"select": "Title"}, {"menu": "File/Quit"})", 0, ""},
-        {R"({"menu": "File/Quitt"})", 2, "entry 1: no menu item 'File/Quitt' (File holds Save, "},
+        {R"({"menu": "File/Quitt"})", 2, "entry 1: no menu item 'File/Quitt' (File holds New…, Open…, Open Recent, Save, "},
         {R"({"menu": "Fiel/Quit"})", 2, "entry 1: no menu item 'Fiel/Quit' (the menu bar holds File, Edit, "},
         {R"({"menu": "Object/Add Light Setup"})", 2,
          "entry 1: 'Object/Add Light Setup' is a menu, not one of its items (Standard, "},
@@ -96,6 +99,74 @@ TEST_F(OpenMenuEventsTest, TheSampleScriptDuplicatesTheTitleThroughTheEditMenuAd
     EXPECT_NE(after.find("QVLayer \"Title copy\""), std::string::npos) << after;
     EXPECT_NE(after.find("QVLayer \"Group\""), std::string::npos) << after;
     EXPECT_EQ(count(after, "QVLayer \""), count(before, "QVLayer \"") + 2) << after;
+}
+
+TEST_F(OpenMenuEventsTest, TheSaveQuestionOfAModifiedProjectIsAnsweredByTheNextEntryAndNeverHangsTheRun)
+{
+    // Each case edits a copy of the sample (the title duplicated), so that
+    // Quit and Close ask; "out" is what --save wrote, "file" the copy itself.
+    const std::string edit = R"({"select": "Title"}, {"menu": "Edit/Duplicate"}, )";
+    const std::string question =
+        "the question 'Do you want to save the changes made to the document \u201chello\u201d?' (buttons Save, "
+        "Cancel, Don't Save)";
+    struct Case {
+        std::string entries;
+        int exitCode;
+        std::string message; // on standard error; empty: none asked for
+        bool fileDuplicated; // the copy itself holds "Title copy"
+        bool outDuplicated;  // --save wrote the edited project
+    };
+    const Case cases[] = {
+        // Save writes the file itself, as File > Save does; --save the same.
+        {edit + R"({"menu": "File/Quit"}, {"answer": "Save"})", 0, "", true, true},
+        {edit + R"({"menu": "File/Quit"}, {"answer": "Don't Save"})", 0, "", false, true},
+        {edit + R"({"menu": "File/Close"}, {"answer": "Don't Save"})", 0, "", false, true},
+        // Cancel keeps the window: the next entries play into it, and the
+        // next Quit asks again.
+        {edit + R"({"menu": "File/Quit"}, {"answer": "Cancel"}, {"menu": "Object/New Group"}, )"
+                R"({"menu": "File/Quit"}, {"answer": "Don't Save"})",
+         0, "", false, true},
+        // Unanswered: the question is cancelled and named, nothing saved.
+        {edit + R"({"menu": "File/Quit"})", 2, "entry 3: no {\"answer\": BUTTON} entry follows to answer " + question,
+         false, false},
+        {edit + R"({"menu": "File/Quit"}, {"answer": "Maybe"})", 2, "entry 4: no button 'Maybe' in " + question,
+         false, false},
+        // The Save As dialog is answered the same way.
+        {R"({"menu": "File/Save As…"}, {"answer": "Cancel"}, {"menu": "File/Quit"})", 0, "", false, false},
+        {R"({"menu": "File/Save As…"})", 2,
+         "entry 1: no {\"answer\": BUTTON} entry follows to answer the question 'Save As' (buttons Save, Cancel)",
+         false, false},
+        // Answers with no question shown.
+        {R"({"answer": "Save"})", 2, "entry 1: no question is shown to answer with 'Save'", false, false},
+        {R"({"select": "Title"}, {"answer": "Cancel"}, {"menu": "File/Quit"})", 2,
+         "entry 2: no question is shown to answer with 'Cancel'", false, false},
+        {R"({"menu": "File/Quit"}, {"answer": "Don't Save"})", 2,
+         "entry 2: no question is shown to answer with 'Don't Save'", false, false},
+    };
+    const std::string sample = plexatest::sourceFile("samples/hello/hello.plxn");
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entries);
+        const std::string folder = _folder + "/case" + std::to_string(++n);
+        std::filesystem::create_directories(folder);
+        const std::string file = folder + "/hello.plxn", out = folder + "/out.plxn";
+        std::filesystem::copy_file(sample, file);
+        std::filesystem::copy_file(plexatest::sourceFile("samples/hello/hello.png"), folder + "/hello.png");
+        const plexatest::PlexaRun run = runPlexa(
+            "open " + quoted(file) + " --events " + quoted(script(c.entries)) + " --save " + quoted(out), true);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_EQ(heapReport(run.output), "");
+        if (!c.message.empty()) {
+            EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        }
+        const std::string inFile = runPlexa("info " + quoted(file)).output;
+        EXPECT_EQ(inFile.find("QVLayer \"Title copy\"") != std::string::npos, c.fileDuplicated) << inFile;
+        EXPECT_EQ(std::filesystem::exists(out), c.exitCode == 0);
+        if (std::filesystem::exists(out)) {
+            const std::string inOut = runPlexa("info " + quoted(out)).output;
+            EXPECT_EQ(inOut.find("QVLayer \"Title copy\"") != std::string::npos, c.outDuplicated) << inOut;
+        }
+    }
 }
 
 } // namespace openmenueventstest

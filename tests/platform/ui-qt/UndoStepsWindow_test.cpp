@@ -6,7 +6,9 @@
 // close button ask about the unsaved changes and follow the answer (Cancel
 // keeps everything, Don't Save closes as it is, Save writes and closes);
 // Object > Add Opacity Keyframe keys the opacity at the current time, the
-// inspector's keyframe button shows it and the saved file holds it.
+// inspector's keyframe button shows it and the saved file holds it. A day
+// in small plays it all through the bar's menus and the toolbar, saves,
+// quits and reads the file back with the command line.
 // Screenshots with PLEXA_WINDOW_SHOTS=DIR.
 
 #include "HelloWindowFixture.h"
@@ -15,6 +17,8 @@
 #include <Letterloom/UI/TXTextTool.h>
 
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/UI/QVToolbarSegmentedControl.h>
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/QVCanvasModule.h>
@@ -43,6 +47,8 @@
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QMenuBar>
+
+#include <cstdio>
 
 #include <cmath>
 #include <cstdlib>
@@ -458,6 +464,166 @@ TEST_F(UndoStepsWindowTest, AddOpacityKeyframeKeysTheCurrentTimeShowsTheKeyAndSa
     key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(channel.getNumberOfKeyframes(), 0u);
     EXPECT_DOUBLE_EQ(opacity(), value);
+}
+
+/// What `plexa ARGS` prints (standard error too), with its exit status.
+std::string plexaSays(const std::string& args, int& status)
+{
+    const std::string command = std::string("'") + PLEXA_PROGRAM + "' " + args + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    if (!pipe) {
+        status = -1;
+        return output;
+    }
+    char buffer[4096];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, n);
+    status = pclose(pipe);
+    return output;
+}
+
+// A user's day in small, with the pointer and the keys: the Title chosen on
+// the canvas (its picture) and dragged, its opacity changed in the inspector and undone
+// and redone, two opacity keyframes through Object > Add Opacity Keyframe, a
+// rectangle drawn with the toolbar's tool, a text layer typed, File > Save
+// and File > Quit through the bar; the saved file, read by the command line,
+// holds all of it.
+TEST_F(UndoStepsWindowTest, AUsersDayInSmallIsSavedThroughTheMenusAndReadBackWhole)
+{
+    // File > Quit asks the window to close, as the application does.
+    application->addCommand("terminate:", [this](void*) { window->performClose(); });
+    // The Title's picture (hello.png, the still inside the Title layer) is
+    // what the canvas shows of it: a click there selects it and the
+    // inspector shows it.
+    scene->clearSelection();
+    document->getDocument()->postNotification(0x20);
+    settle();
+    ASSERT_FALSE(still->isSelected());
+    mouseMove(stillOnCanvas(40, 0), Qt::NoButton);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, stillOnCanvas(40, 0));
+    settle();
+    ASSERT_TRUE(still->isSelected()) << "the click on the canvas selects the Title's picture";
+    shot("day-1-selected.png");
+
+    // Dragged on the canvas.
+    const double x0 = positionX();
+    dragStill(60, 0);
+    const double moved = positionX() - x0;
+    EXPECT_NEAR(moved, 60.0, 1e-3) << "the drag moves the Title";
+    EXPECT_EQ(itemTitle("undo:"), "Undo Move");
+    shot("day-2-moved.png");
+
+    // Its opacity in the inspector; one Undo gives back the opacity only.
+    const double o0 = opacity();
+    dragOpacityTo(0.5);
+    const double o1 = opacity();
+    ASSERT_LT(o1, o0 - 0.1) << "the slider changes the Title's opacity";
+    shot("day-3-opacity.png");
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(opacity(), o0) << "Undo takes back the opacity";
+    EXPECT_NEAR(positionX() - x0, moved, 1e-6) << "and only the opacity";
+    key(Qt::Key_Z, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(opacity(), o1) << "Redo gives it again";
+
+    // Keyframes at 30 and 60 through the bar's Object menu, the second with
+    // another opacity.
+    QVChannel& channel = still->getOpacityChannel();
+    std::string why;
+    canvas->setCurrentTime(frames(30));
+    settle();
+    ASSERT_TRUE(ui::qt::chooseFromMenuBar(*window, "Object/Add Opacity Keyframe", why)) << why;
+    settle();
+    canvas->setCurrentTime(frames(60));
+    settle();
+    ASSERT_TRUE(ui::qt::chooseFromMenuBar(*window, "Object/Add Opacity Keyframe", why)) << why;
+    settle();
+    dragOpacityTo(0.2);
+    shot("day-4-keyframes.png");
+    ASSERT_EQ(channel.getNumberOfKeyframes(), 2u);
+    const double at30 = channel.getValueAsDouble(frames(30)), at60 = channel.getValueAsDouble(frames(60));
+    EXPECT_NEAR(at30, o1, 1e-6);
+    EXPECT_LT(at60, at30 - 0.1) << "the key at 60 holds the new value";
+
+    // A rectangle with the toolbar's rectangle tool.
+    const std::size_t shapes = [&] {
+        std::size_t n = 0;
+        for (auto it = scene->begin_all(); it != scene->end_all(); ++it)
+            n += dynamic_cast<QVRotoshape*>(static_cast<QVObjectManipulator*>(*it)) != nullptr;
+        return n;
+    }();
+    QVToolbarSegmentedControl* shapeTools = canvas->shapeToolControl();
+    ASSERT_NE(shapeTools, nullptr);
+    ui::Rect segment = shapeTools->rectForSegment(0);
+    if (shapeTools->menuForSegment(0))
+        segment = ui::Rect(segment.minX(), segment.minY(),
+                           segment.width() - QVToolbarSegmentedControl::kMenuZoneWidth, segment.height());
+    const QPoint onSegment = at(*shapeTools, ui::Point{segment.minX() + segment.width() / 2,
+                                                       segment.minY() + segment.height() / 2});
+    mouseMove(onSegment, Qt::NoButton);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, onSegment);
+    settle();
+    ASSERT_NE(canvas->getCurrentTool(), nullptr);
+    ASSERT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID("QVRectTool"));
+    drag(filmOnCanvas(100, -200), filmOnCanvas(250, -120));
+    std::size_t shapesNow = 0;
+    for (auto it = scene->begin_all(); it != scene->end_all(); ++it)
+        shapesNow += dynamic_cast<QVRotoshape*>(static_cast<QVObjectManipulator*>(*it)) != nullptr;
+    EXPECT_EQ(shapesNow, shapes + 1) << "the drag drew a rectangle; undo: " << itemTitle("undo:") << " nodes " << nodeCount();
+    shot("day-5-rectangle.png");
+
+    // A text layer typed with the text tool.
+    const std::size_t nodes = nodeCount();
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("TXTextTool"), nullptr, true));
+    settle();
+    const QPoint textAt = filmOnCanvas(150, -180);
+    mouseMove(textAt, Qt::NoButton);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, textAt);
+    settle();
+    QTest::keyClicks(widget, "Day");
+    settle();
+    key(Qt::Key_Escape);
+    EXPECT_GT(nodeCount(), nodes) << "the click and the keys made a text layer";
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true));
+    settle();
+    shot("day-6-text.png");
+
+    // File > Save, then File > Quit: no question (nothing unsaved), the
+    // window closes.
+    ASSERT_EQ(title(), "*hello.plxn");
+    ASSERT_TRUE(ui::qt::chooseFromMenuBar(*window, "File/Save", why)) << why;
+    settle();
+    EXPECT_EQ(title(), "hello.plxn") << "saved";
+    const std::size_t asked = interaction.alerts().size();
+    ASSERT_TRUE(ui::qt::chooseFromMenuBar(*window, "File/Quit", why)) << why;
+    settle();
+    EXPECT_EQ(interaction.alerts().size(), asked) << "a saved project quits without a question";
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(widget->isVisible());
+
+    // Reopened by the command line: the moved Title, its animated opacity,
+    // the rectangle and the text.
+    int status = 0;
+    const std::string info = plexaSays("info '" + path + "'", status);
+    ASSERT_EQ(status, 0) << info;
+    EXPECT_NE(info.find("Day"), std::string::npos) << "the typed text: " << info;
+    EXPECT_NE(info.find("Rectangle"), std::string::npos) << "the drawn rectangle: " << info;
+    const std::string x = plexaSays("values '" + path + "' 10009 Properties/Transform/Position/X --from 0 --to 0 --json", status);
+    ASSERT_EQ(status, 0) << x;
+    const std::string opacities =
+        plexaSays("values '" + path + "' 10009 Properties/Blending/Opacity --from 30 --to 60 --json", status);
+    ASSERT_EQ(status, 0) << opacities;
+    QVObjCDocument again;
+    ASSERT_TRUE(again.readFromURL(path, kQVProjectTypeIdentifier, &why)) << why;
+    auto* reread = dynamic_cast<QVElement*>(again.getDocument()->getScene()->getNode(10009));
+    ASSERT_NE(reread, nullptr);
+    double rx = 0, ry = 0, rz = 0;
+    reread->getTranslation(&rx, &ry, &rz, kCMTimeZero);
+    EXPECT_NEAR(rx - x0, moved, 1e-3) << x;
+    QVChannel& kept = reread->getOpacityChannel();
+    EXPECT_EQ(kept.getNumberOfKeyframes(), 2u) << opacities;
+    EXPECT_NEAR(kept.getValueAsDouble(frames(30)), at30, 1e-6) << opacities;
+    EXPECT_NEAR(kept.getValueAsDouble(frames(60)), at60, 1e-6) << opacities;
 }
 
 } // namespace undostepswindow_test
