@@ -69,6 +69,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ui::qt {
 
@@ -155,6 +159,18 @@ StartError startApplication(int& argc, char** argv)
     // under X11 too. A value the user set is kept.
     if (!envSet("QT_XCB_GL_INTEGRATION"))
         ::setenv("QT_XCB_GL_INTEGRATION", "xcb_egl", 1);
+    // Outside a desktop session (xvfb-run, a script) there is no runtime
+    // folder and the toolkit says so on standard error at every start; the
+    // private folder it would fall back to is made and named instead, when
+    // it is a folder of this user's alone (never through a link).
+    if (!envSet("XDG_RUNTIME_DIR")) {
+        const std::string runtime = "/tmp/runtime-" + std::to_string(::getuid());
+        ::mkdir(runtime.c_str(), 0700);
+        struct stat facts {};
+        if (::lstat(runtime.c_str(), &facts) == 0 && S_ISDIR(facts.st_mode) && facts.st_uid == ::getuid() &&
+            (facts.st_mode & 0777) == 0700)
+            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QSurfaceFormat format;
     format.setRenderableType(QSurfaceFormat::OpenGL);

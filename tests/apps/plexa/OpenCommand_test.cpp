@@ -478,7 +478,7 @@ TEST_F(OpenCommandTest, OpeningAProjectPrintsNothingOnStandardError)
 
 // Every interface image a panel names is shipped: no shipped sample, opened
 // by a script with the function strip shown (its tool and command buttons
-// load their pictures too), warns of a missing one.
+// load their pictures too), warns of a missing one, or of anything else.
 TEST_F(OpenCommandTest, EveryShippedSampleOpensWithoutAMissingInterfaceImage)
 {
     const std::string defaults = _folder + "/config/plexa";
@@ -501,6 +501,8 @@ TEST_F(OpenCommandTest, EveryShippedSampleOpensWithoutAMissingInterfaceImage)
         const plexatest::PlexaRun run = runPlexa("open " + quoted(sample) + " --events " + quoted(script), true);
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(run.output.find("is missing"), std::string::npos) << run.output;
+        // Nor any other warning: opening a shipped sample says nothing.
+        EXPECT_EQ(run.output, "");
     }
 }
 
