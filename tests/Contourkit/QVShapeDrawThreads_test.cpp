@@ -15,6 +15,7 @@
 #include <paramlink/QVChannelVertexFolder.h>
 #include <paramlink/QVCurve.h>
 
+#include <nimbrel/core/NBOptions.h>
 #include <nimbrel/cpu/NBCPURenderer.h>
 
 #include <gtest/gtest.h>
@@ -108,6 +109,37 @@ TEST(QVShapeDrawThreads, fourTimesOnFourThreadsWhileTheBoundsAreAsked)
         for (int round = 0; round < 3; ++round)
             EXPECT_EQ(worst[static_cast<std::size_t>(k)][static_cast<std::size_t>(round)], 0.0f)
                 << "thread " << k << " round " << round;
+}
+
+// Render workers that share one renderer share its cached edge texture
+// node: the drawing only reads it (under the thread sanitizer a write to the
+// node from two workers is reported).
+TEST(QVShapeDrawThreads, twoThreadsOfOneRendererShareItsEdgeTextureWithoutWritingIt)
+{
+    shapetest::OwnedShape shape;
+    makeShape(shape);
+    shape.getSoftEdgeRadiusChannel()->setValue(kCMTimeZero, 8);
+    NBRef<NBCPURenderer> r = NBMakeRef<NBCPURenderer>();
+    const KWMatrix44Tmpl<double> identity;
+    std::atomic<bool> go{false};
+    std::array<NBRef<NBNode>, 2> drawn;
+    auto worker = [&](std::size_t i) {
+        while (!go.load())
+            std::this_thread::yield();
+        QVShapeRenderState state(CMTimeMake(static_cast<int>(i), 1));
+        state.renderer = r.get();
+        state.colorSpace = KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709);
+        KWMatrix44Tmpl<double> geometry = identity, gradient = identity;
+        drawn[i] = shape.getNimbrel(state, geometry, gradient, true);
+    };
+    std::thread a(worker, 0), b(worker, 1);
+    go = true;
+    a.join();
+    b.join();
+    ASSERT_TRUE(drawn[0] && drawn[1]);
+    const NBRef<NBNode> edge = QVShapeEdgeTexture::getNimbrelNode(r.get(), QVShapeEdgeTexture::erfc_filter);
+    EXPECT_NE(edge->GetFlags(-1) & kNBFlagPointwise, 0u) << "the cached node is pointwise from the start";
+    QVShapeEdgeTextureFinalizer end(r.get());
 }
 
 } // namespace qvshapedrawthreads_test
