@@ -2,7 +2,6 @@
 
 #include <kernwell/KWMutex.h>
 #include <nimbrel/core/NBBitmap.h>
-#include <nimbrel/core/NBOptions.h>
 #include <nimbrel/core/NBRenderer.h>
 #include <nimbrel/gl/NBGLRenderer.h>
 #include <nimbrel/fx/NBEdgeKernel.h>
@@ -102,11 +101,7 @@ NBRef<NBNode> QVShapeEdgeTexture::createNimbrelNode(Kernel kernel)
             row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = row[4 * x + 3] = v;
         }
     }
-    NBRef<NBNode> node(new NBBitmapLoader(bitmap.get()));
-    // Set before the caches hand the node to concurrent renders, which only
-    // read it.
-    node->SetFlags(-1, kNBFlagPointwise);
-    return node;
+    return NBRef<NBNode>(new NBBitmapLoader(bitmap.get()));
 }
 
 NBRef<NBNode> QVShapeEdgeTexture::getNimbrelNode(NBRenderer* renderer, Kernel kernel)

@@ -112,15 +112,16 @@ TEST(QVShapeDrawThreads, fourTimesOnFourThreadsWhileTheBoundsAreAsked)
 }
 
 // Render workers that share one renderer share its cached edge texture
-// node: the drawing only reads it (under the thread sanitizer a write to the
-// node from two workers is reported).
-TEST(QVShapeDrawThreads, twoThreadsOfOneRendererShareItsEdgeTextureWithoutWritingIt)
+// node: drawing two shapes at once, each under its own lock, only reads the
+// node (under the thread sanitizer a write to it from both is reported).
+TEST(QVShapeDrawThreads, twoShapesOnTwoThreadsOfOneRendererShareItsEdgeTextureWithoutWritingIt)
 {
-    shapetest::OwnedShape shape;
-    makeShape(shape);
-    shape.getSoftEdgeRadiusChannel()->setValue(kCMTimeZero, 8);
+    std::array<shapetest::OwnedShape, 2> shapes;
+    for (shapetest::OwnedShape& shape : shapes) {
+        makeShape(shape);
+        shape.getSoftEdgeRadiusChannel()->setValue(kCMTimeZero, 8);
+    }
     NBRef<NBCPURenderer> r = NBMakeRef<NBCPURenderer>();
-    const KWMatrix44Tmpl<double> identity;
     std::atomic<bool> go{false};
     std::array<NBRef<NBNode>, 2> drawn;
     auto worker = [&](std::size_t i) {
@@ -129,8 +130,8 @@ TEST(QVShapeDrawThreads, twoThreadsOfOneRendererShareItsEdgeTextureWithoutWritin
         QVShapeRenderState state(CMTimeMake(static_cast<int>(i), 1));
         state.renderer = r.get();
         state.colorSpace = KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709);
-        KWMatrix44Tmpl<double> geometry = identity, gradient = identity;
-        drawn[i] = shape.getNimbrel(state, geometry, gradient, true);
+        KWMatrix44Tmpl<double> geometry, gradient;
+        drawn[i] = shapes[i].getNimbrel(state, geometry, gradient, true);
     };
     std::thread a(worker, 0), b(worker, 1);
     go = true;
