@@ -15,6 +15,7 @@
 #include <Contourkit/QVShapeEdgeTexture.h>
 #include <Contourkit/QVShapeVertexArrayData.h>
 
+#include <nimbrel/core/NBOptions.h>
 #include <nimbrel/core/NBRef.h>
 #include <nimbrel/nodes/NBCrop.h>
 #include <nimbrel/nodes/NBGLMultiBlend.h>
@@ -59,12 +60,16 @@ NBRef<NBNode> gradientBlend(const NBRef<NBNode>& fill, const NBRef<NBNode>& grad
 }
 
 // The drawing node's edge texture and its sampling set-up (the shader
-// samples it; the node's own texturing stays off).
+// samples it; the node's own texturing stays off). The edge caches share one
+// node among the renders of every thread and make it pointwise before they
+// hand it out; only a node made elsewhere, which no other render holds, is
+// marked here.
 void setUpEdgeTexture(NBGLNode& g, const NBRef<NBNode>& edge)
 {
     if (edge) {
         g.SetInput(NbcShapeSoftEdgeClr::kEdgeInput, edge);
-        edge->SetFlags(-1, 4);
+        if (!(edge->GetFlags(-1) & kNBFlagPointwise))
+            edge->SetFlags(-1, kNBFlagPointwise);
     }
     g.nbglTexParameteri(NBGLNode::kTextureRectangle, NBGLNode::kMinFilter, NBGLNode::kLinear);
     g.nbglTexParameteri(NBGLNode::kTextureRectangle, NBGLNode::kMagFilter, NBGLNode::kLinear);

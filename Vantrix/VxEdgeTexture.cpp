@@ -31,6 +31,9 @@ public:
     explicit VxEdgeTextureNode(NBRef<NBArray<float>> profile)
         : NBGeneratedNode(0, kSlots, 0, 0, 0), _profile(std::move(profile))
     {
+        // Each texel depends on its own position only. Set here, before the
+        // caches hand the node to concurrent renders, which only read it.
+        OrFlags(kNBFlagPointwise);
         const std::size_t n = _profile->GetCount();
         for (int i = 0; i < kSlots; ++i) {
             float v[4] = {0, 0, 0, 0};

@@ -280,6 +280,14 @@ void GLUniformSink::uniformMatrix(int location, int width, bool transpose, const
 
 UniformData& UniformData::getCurrentContextUniformData()
 {
+    // A context is current on one thread at a time, so its table is written
+    // by one thread at a time. Threads without a context (processor renders,
+    // whose programs never read the table) would all meet in the one
+    // context-less slot: each keeps a table of its own instead.
+    if (!VxGLState::getCurrentContext()) {
+        thread_local UniformData own;
+        return own;
+    }
     static VxPerContextObject<UniformData> data;
     return data.get();
 }

@@ -15,6 +15,7 @@
 #include <paramlink/QVChannelVertexFolder.h>
 #include <paramlink/QVCurve.h>
 
+#include <nimbrel/core/NBOptions.h>
 #include <nimbrel/cpu/NBCPURenderer.h>
 
 #include <gtest/gtest.h>
@@ -108,6 +109,38 @@ TEST(QVShapeDrawThreads, fourTimesOnFourThreadsWhileTheBoundsAreAsked)
         for (int round = 0; round < 3; ++round)
             EXPECT_EQ(worst[static_cast<std::size_t>(k)][static_cast<std::size_t>(round)], 0.0f)
                 << "thread " << k << " round " << round;
+}
+
+// Render workers that share one renderer share its cached edge texture
+// node: drawing two shapes at once, each under its own lock, only reads the
+// node (under the thread sanitizer a write to it from both is reported).
+TEST(QVShapeDrawThreads, twoShapesOnTwoThreadsOfOneRendererShareItsEdgeTextureWithoutWritingIt)
+{
+    std::array<shapetest::OwnedShape, 2> shapes;
+    for (shapetest::OwnedShape& shape : shapes) {
+        makeShape(shape);
+        shape.getSoftEdgeRadiusChannel()->setValue(kCMTimeZero, 8);
+    }
+    NBRef<NBCPURenderer> r = NBMakeRef<NBCPURenderer>();
+    std::atomic<bool> go{false};
+    std::array<NBRef<NBNode>, 2> drawn;
+    auto worker = [&](std::size_t i) {
+        while (!go.load())
+            std::this_thread::yield();
+        QVShapeRenderState state(CMTimeMake(static_cast<int>(i), 1));
+        state.renderer = r.get();
+        state.colorSpace = KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709);
+        KWMatrix44Tmpl<double> geometry, gradient;
+        drawn[i] = shapes[i].getNimbrel(state, geometry, gradient, true);
+    };
+    std::thread a(worker, 0), b(worker, 1);
+    go = true;
+    a.join();
+    b.join();
+    ASSERT_TRUE(drawn[0] && drawn[1]);
+    const NBRef<NBNode> edge = QVShapeEdgeTexture::getNimbrelNode(r.get(), QVShapeEdgeTexture::erfc_filter);
+    EXPECT_NE(edge->GetFlags(-1) & kNBFlagPointwise, 0u) << "the cached node is pointwise from the start";
+    QVShapeEdgeTextureFinalizer end(r.get());
 }
 
 } // namespace qvshapedrawthreads_test

@@ -6,6 +6,7 @@
 #include <Contourkit/QVShapeEdgeTexture.h>
 
 #include <kernwell/KWException.h>
+#include <nimbrel/core/NBOptions.h>
 #include <nimbrel/cpu/NBCPURenderer.h>
 #include <nimbrel/fx/NBEdgeKernel.h>
 #include <nimbrel/nodes/NBBitmapLoader.h>
@@ -120,6 +121,21 @@ TEST(QVShapeEdgeTexture, NodesAreCachedPerRendererUntilItsBuildOrItEnds)
     EXPECT_NE(K::getNimbrelNode(many[4].get(), K::linear), fifth) << "four other renderers hold the cache";
     for (auto& r : many)
         K::clearNodeCacheForRenderer(r.get());
+}
+
+// The caches hand one node to the renders of every thread: it is pointwise
+// from the start, so that no render has to mark it (a write they would race
+// on).
+TEST(QVShapeEdgeTexture, CachedNodesArePointwiseBeforeTheyAreHandedOut)
+{
+    using K = QVShapeEdgeTexture;
+    NBRef<NBCPURenderer> renderer = NBMakeRef<NBCPURenderer>();
+    for (NBRenderer* r : {static_cast<NBRenderer*>(nullptr), static_cast<NBRenderer*>(renderer.get())})
+        for (K::Kernel k : {K::linear, K::erfc_filter, K::smoothStep}) {
+            EXPECT_NE(K::getNimbrelNode(r, k)->GetFlags(-1) & kNBFlagPointwise, 0u) << k << (r ? " cached" : " shared");
+            EXPECT_NE(K::createNimbrelNode(k)->GetFlags(-1) & kNBFlagPointwise, 0u) << k;
+        }
+    K::clearNodeCacheForRenderer(renderer.get());
 }
 
 } // namespace qvshapeedgetexture_test

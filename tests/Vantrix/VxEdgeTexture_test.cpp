@@ -325,4 +325,18 @@ TEST_F(VxEdgeTextureGL, GLTexturesHoldTheKernelImage)
     EXPECT_EQ(std::lround(texels[32 * 4 + 3] * 255), 66);
 }
 
+// Renders of every thread share the cached nodes: they are pointwise from
+// the start, so that no render has to mark one (a write they would race on).
+TEST(VxEdgeTexture, CachedNodesArePointwiseBeforeTheyAreHandedOut)
+{
+    NBRef<NBCPURenderer> renderer = NBMakeRef<NBCPURenderer>();
+    for (NBRenderer* r : {static_cast<NBRenderer*>(nullptr), static_cast<NBRenderer*>(renderer.get())})
+        for (int k : {VxEdgeTexture::linear, VxEdgeTexture::erfc_filter, VxEdgeTexture::smoothStep}) {
+            EXPECT_NE(VxEdgeTexture::getNimbrelNode(r, k)->GetFlags(-1) & kNBFlagPointwise, 0u)
+                << k << (r ? " cached" : " shared");
+            EXPECT_NE(VxEdgeTexture::createNimbrelNode(r, k)->GetFlags(-1) & kNBFlagPointwise, 0u) << k;
+        }
+    VxEdgeTexture::clearNodeCacheForRenderer(renderer.get());
+}
+
 } // namespace vxedgetexture_test

@@ -14,6 +14,7 @@
 #include <Vantrix/Shading/YDNode.h>
 #include <Vantrix/Shading/YDProgram.h>
 #include <Vantrix/VxGL.h>
+#include <Vantrix/VxGLState.h>
 
 #include <rasterine/Framebuffer.h>
 #include <rasterine/GL.h>
@@ -51,6 +52,25 @@ TEST(VxSoftClipInfo, GrowsAndStaysPutAcrossThreads)
     EXPECT_EQ(&VxSoftClipInfo::get(5), five); // entries never move
     EXPECT_EQ(VxSoftClipInfo::load(39).end, 4.0f);
     EXPECT_EQ(VxSoftClipInfo::load(39).plane[2], 1.0f);
+}
+
+// Without a current context a thread writes uniform values into a table of
+// its own, never into one it shares with other such threads.
+TEST(VxSoftClipInfo, ThreadsWithoutAContextKeepUniformTablesOfTheirOwn)
+{
+    ASSERT_EQ(VxGLState::getCurrentContext(), nullptr);
+    Tintwork::UniformData& mine = Tintwork::UniformData::getCurrentContextUniformData();
+    const std::size_t before = mine.values.size();
+    std::thread other([&] {
+        Tintwork::UniformData& own = Tintwork::UniformData::getCurrentContextUniformData();
+        EXPECT_NE(&own, &mine);
+        KWPtr<VxImageSoftClip> clip(new VxImageSoftClip(KWVector3<double>(0, 0, 0), KWVector3<double>(0, 0, 4), 1.0));
+        clip->setUniforms(0);
+        EXPECT_EQ(&Tintwork::UniformData::getCurrentContextUniformData(), &own) << "one table for the thread";
+        EXPECT_EQ(own.values.size(), 3u) << "the plane, the end distance and the exponent";
+    });
+    other.join();
+    EXPECT_EQ(mine.values.size(), before) << "the other thread's values stay in its table";
 }
 
 struct Clipped {

@@ -27,6 +27,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/CompositorObject/QVStyle.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/Document/QV32BitQuickTimeAlertController.h>
 #include <Talvex/Document/QVImportGuesses.h>
@@ -1342,9 +1343,12 @@ void QVDragManager::dropOntoTarget(DropRun& run, DropEntry& entry)
     const bool absorbed = dynamic_cast<QVImageNode*>(entry.instance) &&
                           (dropFactoryIs(target, kDropImageMaskClass) || dropFactoryIs(target, kDropEmitterClass) ||
                            dropFactoryIs(target, kDropAbsorbingClass));
+    // A style dropped on a node is taken over by a copy of the node's own
+    // (QVSceneNode::addStyle): the drop's copy belongs to nobody.
+    const bool lentStyle = entry.copy && dynamic_cast<QVStyle*>(entry.instance);
     if (auto* targetScene = dynamic_cast<QVScene*>(target->getScene());
         run.entryCount == 1 && entry.manipulator && entry.manipulator->getSceneNode() && targetScene &&
-        !consumedShape && !absorbed) {
+        !consumedShape && !absorbed && !lentStyle) {
         targetScene->selectObject(entry.manipulator, false, false);
         run.scene->postNotification(0x20);
     }
@@ -1357,6 +1361,8 @@ void QVDragManager::dropOntoTarget(DropRun& run, DropEntry& entry)
         discardDropCopy(run, entry);
         run.addedObjects->push_back(target);
     }
+    if (lentStyle)
+        discardDropCopy(run, entry);
 }
 
 std::uint32_t QVDragManager::shapeDropFlags(const QVDropTargetInfo& info, const QVFactoryBase* instance)

@@ -38,14 +38,18 @@
 #include <string>
 
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 QVExtendaAPIObject::~QVExtendaAPIObject() = default;
 
 namespace {
 
-// A shared host object made on first use; forgetting it leaves the object to
-// those that hold it (registries of live instances, a render under way).
+// A shared host object made on first use. Forgetting it makes the next
+// request make a new one; the old one stays for those that hold it
+// (registries of live instances and renders under way keep plain pointers
+// to it), so it is kept here, never freed while the process runs.
 template <class T>
 class SharedObject {
 public:
@@ -53,18 +57,20 @@ public:
     {
         std::lock_guard<std::mutex> lock(_mutex);
         if (!_object)
-            _object = new T;
+            _object = std::make_unique<T>();
         return *_object;
     }
     void forget()
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        _object = nullptr;
+        if (_object)
+            _forgotten.push_back(std::move(_object));
     }
 
 private:
     std::mutex _mutex;
-    T* _object = nullptr;
+    std::unique_ptr<T> _object;
+    std::vector<std::unique_ptr<T>> _forgotten;
 };
 
 SharedObject<QVExtendaHostPropertiesAPI>& sharedHostProperties()

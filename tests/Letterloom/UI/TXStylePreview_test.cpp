@@ -701,14 +701,19 @@ TEST_F(TXStylePreviewTest, APresetChosenFromTheMenuIsAppliedOnTheNextPassOfTheMa
             if (item->command() == "preset")
                 chosen = item.get();
         ASSERT_NE(chosen, nullptr) << "the saved preset is listed";
+        // The item goes with the row's menu.
+        const double tag = double(chosen->tag());
+        // Preview renders read the flag: none is under way while it changes.
+        queue.waitUntilAllTasksAreFinished();
         _app.hosted = c.hosted;
         cell.chooseItem(*chosen);
+        queue.waitUntilAllTasksAreFinished();
         _app.hosted = false;
-        EXPECT_EQ(preview->getValueAsDouble(kCMTimeZero) == double(chosen->tag()), c.appliedAtOnce) << c.hosted;
+        EXPECT_EQ(preview->getValueAsDouble(kCMTimeZero) == tag, c.appliedAtOnce) << c.hosted;
         if (c.rowGoesFirst)
             row.reset();
         loop.runUntilIdle();
-        EXPECT_EQ(preview->getValueAsDouble(kCMTimeZero) == double(chosen->tag()), c.appliedAfterThePass)
+        EXPECT_EQ(preview->getValueAsDouble(kCMTimeZero) == tag, c.appliedAfterThePass)
             << c.hosted << c.rowGoesFirst;
         row.reset();
         queue.waitUntilAllTasksAreFinished();
@@ -823,8 +828,11 @@ TEST_F(TXStylePreviewTest, InsideTheHostAPresetIsOneUndoGroupOfTheEffectAndWitho
         list.append(new QVPasteEntry(presetStyle.get(), presetStyle->getSerializer(), nullptr, KWString(), KWString(), 0));
         const std::int32_t countBefore = scene.num3DTextObjects();
         const int threeDBefore = threeD();
+        // Preview renders read the flag: none is under way while it changes.
+        queue.waitUntilAllTasksAreFinished();
         _app.hosted = c.hosted;
         row->loadPreset(list, ++tag);
+        queue.waitUntilAllTasksAreFinished();
         _app.hosted = false;
         auto* previewValue = dynamic_cast<QVChannel*>(previewChannel(*firstStyle(*layers[0])));
         ASSERT_NE(previewValue, nullptr);

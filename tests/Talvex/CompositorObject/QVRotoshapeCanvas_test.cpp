@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -238,7 +239,7 @@ TEST_F(QVRotoshapeCanvasTest, TheOutlineIsDrawnAtTheViewsBackingScaleThroughTheL
         };
         for (const Row& r : rows) {
             SCOPED_TRACE(r.what);
-            QVRotoshape* node = shape("Outline");
+            const std::unique_ptr<QVRotoshape> node(shape("Outline"));
             QVYtShape& s = node->getShape();
             s.setInterpolation(QVShape::kLinear);
             node->getClosedChannel().setValue(kCMTimeZero, r.closed ? 1 : 0);

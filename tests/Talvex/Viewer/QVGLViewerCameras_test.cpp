@@ -175,8 +175,10 @@ TEST_F(QVGLViewerCameras, AControlSwitchesTheViewToItsOwnCameraNotTheActiveOne)
         QVOSCObjectDelegate d(camera->getRootChannel(), nullptr, &viewer);
         EXPECT_TRUE(d.switchViewToSelectedCamera());
         EXPECT_EQ(state().getCameraType(), camera->getInstanceID()) << camera->getName().toUTF8();
-        auto* current = dynamic_cast<QVSceneCamera*>(QVGLViewer::getCamera(
-            static_cast<int>(state().getCameraType()), &scene(), kCMTimeZero, &state()).get());
+        // Held while it is read: the scene's camera is made for the asker.
+        const KWPtr<VxCamera> held =
+            QVGLViewer::getCamera(static_cast<int>(state().getCameraType()), &scene(), kCMTimeZero, &state());
+        auto* current = dynamic_cast<QVSceneCamera*>(held.get());
         ASSERT_NE(current, nullptr);
         EXPECT_EQ(current->getNodeID(), camera->getInstanceID());
         EXPECT_TRUE(d.objectIsViewersCamera() || viewer.isAnimatingCamera());

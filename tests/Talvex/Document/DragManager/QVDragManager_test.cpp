@@ -26,6 +26,7 @@
 #include <Talvex/CompositorObject/QVLight.h>
 #include <Talvex/CompositorObject/QVRigWidgetAspectRatio.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/CompositorObject/QVStyle.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <cmtime/CMTimeHelpers.h>
 #include <paramlink/QVChannel.h>
@@ -630,6 +631,37 @@ TEST_F(QVDragManagerTest, FiltersGoOntoASceneNodeAndWithNowhereToGoAreDroppedWit
             EXPECT_NE(object, list.getEntries().front()->getInstance()) << "the board's own objects are copied";
     }
     EXPECT_TRUE(layer->getEffects().empty());
+}
+
+// A style that counts its live copies.
+class CountedStyle : public QVStyle, public qvnodetest::Clonable {
+public:
+    explicit CountedStyle(const char* name) : QVStyle(&qvnodetest::styleFactory(), KWString(name), 0) { ++live; }
+    CountedStyle(const CountedStyle& other, std::uint32_t flags) : QVStyle(other, flags) { ++live; }
+    ~CountedStyle() override { --live; }
+    bool canAddToSceneNode(QVSceneNode*) override { return true; }
+    QVFactoryBase* cloneWith(std::uint32_t flags) const override { return new CountedStyle(*this, flags); }
+    static inline int live = 0;
+};
+
+// A node takes a dropped style over with a copy of its own: the copy the
+// drop made of the board's style is gone once the drop is over.
+TEST_F(QVDragManagerTest, AStyleDroppedOnANodeLeavesNoCopyOfTheDropBehind)
+{
+    {
+        QVPasteList list;
+        list.append(new QVPasteEntry(new CountedStyle("Look"), nullptr, nullptr, KWString(), KWString(),
+                                     kQVPasteEntryOwnsObject));
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        info.parent = layer;
+        info.target = layer;
+        info.dropLocation = 1;
+        std::vector<QVObjectManipulator*> added;
+        EXPECT_TRUE(manager().performDrop(&list, &info, KWString("Undo Drop"), false, nullptr, &added, nullptr));
+        EXPECT_EQ(CountedStyle::live, 1) << "the board's style only";
+        EXPECT_TRUE(added.empty()) << "the drop's copy is no object of the drop";
+    }
+    EXPECT_EQ(CountedStyle::live, 0);
 }
 
 TEST_F(QVDragManagerTest, AnElementDraggedWithinItsOwn3DSceneGivesTheSceneBack)
