@@ -57,6 +57,8 @@
 #include <ui/Application.h>
 #include <ui/Window.h>
 
+#include "CanvasPlaybackKit.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -69,83 +71,23 @@
 namespace {
 
 constexpr int kPlayFrames = 30;
-constexpr double kGiveUpSeconds = 120.0;
 
-struct PlaybackCanvas {
-    rt::ManualLoop loop;
-    ui::offscreen::Backend backend;
-    ui::Application application{backend, loop};
-    QVApplication app{nullptr};
-    std::unique_ptr<QVObjCDocument> document;
-    std::unique_ptr<ui::Window> window;
-    std::shared_ptr<QVGLViewer> viewer;
-    QVScene* scene = nullptr;
-    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
-    std::string error;
+struct PlaybackCanvas : canvasbench::PlaybackCanvas {
+    PlaybackCanvas() : canvasbench::PlaybackCanvas(setup()) {}
 
-    PlaybackCanvas()
+    static canvasbench::CanvasSetup setup()
     {
-        rt::MainLoop::install(&loop);
-        app.noUI = true;
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        theApp = &app;
-        const char* source = std::getenv("PLEXA_SOURCE_DIR");
-        const std::string path =
-            std::string(source ? source : PLEXA_BENCH_SOURCE_DIR) + "/samples/render/layers2d.plxn";
-        document = std::make_unique<QVObjCDocument>();
-        if (!document->readFromURL(path, kQVProjectTypeIdentifier, &error)) {
-            error = "cannot read " + path + ": " + error;
-            return;
-        }
-        QVDocument* core = document->getDocument();
-        scene = core->getScene();
-        if (!scene->getRenderManager())
-            scene->setRenderManager(new QVRenderManager(scene));
-        const CMTime start = scene->getTimeForFrame(0);
-        scene->setPlayRange(KWTimeRange(start, CMTimeSubtract(scene->getTimeForFrame(kPlayFrames), start)));
-        QVPreferenceManager::Instance()->setLimitFrameRate(false);
-        window = std::make_unique<ui::Window>(application, ui::Rect(0, 0, 640, 360));
-        viewer = std::make_shared<QVGLViewer>(ui::Rect(0, 0, 640, 360));
-        viewer->setDocument(core);
-        viewer->setViewerState(core->getViewerState(0));
-        viewer->selectCamera(0, false);
-        window->contentView()->addSubview(viewer);
-        viewer->fitInWindow();
-        window->makeKeyAndOrderFront();
-        viewer->setPlayMode(0);
-        QVCacheManager::Instance()->setImageCache(std::uint64_t(256) << 20);
-        if (!pumpUntil([&] { return viewer->displayedFrameCount() > 0; }))
-            error = "the canvas never showed its first frame";
-    }
-
-    /// Moves the loop on by the time that passed, until `done` or the limit.
-    template <class Done>
-    bool pumpUntil(Done done)
-    {
-        const auto began = std::chrono::steady_clock::now();
-        last = began;
-        while (!done()) {
-            const auto now = std::chrono::steady_clock::now();
-            if (std::chrono::duration<double>(now - began).count() > kGiveUpSeconds)
-                return false;
-            ui::offscreen::advance(application, std::chrono::duration<double, std::milli>(now - last).count());
-            last = now;
-            std::this_thread::yield();
-        }
-        return true;
+        canvasbench::CanvasSetup s;
+        s.project = canvasbench::layers2dSample();
+        s.playFrames = kPlayFrames;
+        return s;
     }
 
     bool fill(QVRenderParams* params, const CMTime& time)
     {
         VxRenderingTechnology technology = QVPreferenceManager::Instance()->getRenderingTechnology();
         technology.setIsCPU(false);
-        const int bits = technology.getBitsPerChannel();
-        const int depth = bits == 8 ? 0 : bits == 16 ? 1 : 2;
-        QVFillExportRenderParams(*document->getDocument(), time, -1, false, 1.0f, 1.0f, depth,
-                                 KWColorSpaceCache::sRGB(), scene->getWorkingColorSpace(),
-                                 KWImageAttributes::kImageTypeBitmap, technology, 0, *params);
-        return true;
+        return fillExport(params, time, technology);
     }
 };
 

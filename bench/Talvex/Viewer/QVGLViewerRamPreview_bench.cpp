@@ -30,7 +30,9 @@
 // driver's texture work): the frame's upload, the placement, the view mode,
 // the gamut clip, the display conversion and the dither, each a pass over
 // the view. The Qt window adds the toolkit's composition of the window on
-// the same rasterizer (`plexa open --play --ram-preview` measures it).
+// the same rasterizer (`plexa open --play --ram-preview` measures it). On
+// the machine at a load of about 5: headless 29.4, the offscreen canvas 29.4
+// (ratio 1.00); the Qt window 20.7 frames a second against 29.4 headless.
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
@@ -65,6 +67,8 @@
 #include <ui/Application.h>
 #include <ui/Window.h>
 
+#include "CanvasPlaybackKit.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -97,87 +101,33 @@ public:
     void setPictureBackground(const KWColor&) override {}
 };
 
-struct RamPreviewCanvas {
-    rt::ManualLoop loop;
-    ui::offscreen::Backend backend;
-    ui::Application application{backend, loop};
-    QVApplication app{nullptr};
-    std::unique_ptr<QVObjCDocument> document;
-    std::unique_ptr<ui::Window> window;
-    std::shared_ptr<QVGLViewer> viewer;
-    QVScene* scene = nullptr;
+struct RamPreviewCanvas : canvasbench::PlaybackCanvas {
     SilentProgress progress;
-    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
-    std::string error;
     double headlessFPS = 0.0;
 
-    RamPreviewCanvas()
-    {
-        rt::MainLoop::install(&loop);
-        app.noUI = true;
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        theApp = &app;
-        const char* chosen = std::getenv("PLEXA_BENCH_LAYERS2D");
-        const char* source = std::getenv("PLEXA_SOURCE_DIR");
-        const std::string path = chosen && *chosen ? std::string(chosen)
-                                                   : std::string(source ? source : PLEXA_BENCH_SOURCE_DIR) +
-                                                         "/samples/render/layers2d.plxn";
-        document = std::make_unique<QVObjCDocument>();
-        if (!document->readFromURL(path, kQVProjectTypeIdentifier, &error)) {
-            error = "cannot read " + path + ": " + error;
-            return;
-        }
-        QVDocument* core = document->getDocument();
-        scene = core->getScene();
-        if (!scene->getRenderManager())
-            scene->setRenderManager(new QVRenderManager(scene));
-        const CMTime start = scene->getTimeForFrame(0);
-        scene->setPlayRange(KWTimeRange(start, CMTimeSubtract(scene->getTimeForFrame(kPlayFrames), start)));
-        QVPreferenceManager::Instance()->setLimitFrameRate(true);
-        window = std::make_unique<ui::Window>(application, ui::Rect(0, 0, 980, 498));
-        viewer = std::make_shared<QVGLViewer>(ui::Rect(0, 0, 980, 498));
-        viewer->setDocument(core);
-        viewer->setViewerState(core->getViewerState(0));
-        viewer->selectCamera(0, false);
-        window->contentView()->addSubview(viewer);
-        viewer->fitInWindow();
-        window->makeKeyAndOrderFront();
-        viewer->setPlayMode(0);
-        // Room for the range of one side at a time (each side empties it first).
-        QVCacheManager::Instance()->setImageCache(kImageCacheBytes);
-        if (!pumpUntil([&] { return viewer->displayedFrameCount() > 0; }))
-            error = "the canvas never showed its first frame";
-    }
+    RamPreviewCanvas() : canvasbench::PlaybackCanvas(setup()) {}
 
-    /// Moves the loop on by the time that passed, until `done` or the limit.
-    template <class Done>
-    bool pumpUntil(Done done)
+    static canvasbench::CanvasSetup setup()
     {
-        const auto began = std::chrono::steady_clock::now();
-        last = began;
-        while (!done()) {
-            const auto now = std::chrono::steady_clock::now();
-            if (std::chrono::duration<double>(now - began).count() > kGiveUpSeconds)
-                return false;
-            ui::offscreen::advance(application, std::chrono::duration<double, std::milli>(now - last).count());
-            last = now;
-            std::this_thread::yield();
-        }
-        return true;
+        canvasbench::CanvasSetup s;
+        const char* chosen = std::getenv("PLEXA_BENCH_LAYERS2D");
+        s.project = chosen && *chosen ? std::string(chosen) : canvasbench::layers2dSample();
+        s.playFrames = kPlayFrames;
+        s.limitFrameRate = true;
+        s.width = 980;
+        s.height = 498;
+        // Room for the range of one side at a time (each side empties it first).
+        s.imageCacheBytes = kImageCacheBytes;
+        s.giveUpSeconds = kGiveUpSeconds;
+        return s;
     }
 
     bool fillExport(QVRenderParams* params, const CMTime& time)
     {
         // The processor where GL is a software rasterizer, as `plexa play`
         // and the canvas choose.
-        const VxRenderingTechnology technology = QVPreferenceManager::Instance()->getCanvasRenderingTechnology();
-        const int bits = technology.getBitsPerChannel();
-        const int depth = bits == 8 ? 0 : bits == 16 ? 1 : 2;
-        QVFillExportRenderParams(*document->getDocument(), time, -1, false, 1.0f, 1.0f, depth,
-                                 KWColorSpaceCache::sRGB(), scene->getWorkingColorSpace(),
-                                 KWImageAttributes::kImageTypeBitmap, technology, 0, *params);
-        return true;
+        return canvasbench::PlaybackCanvas::fillExport(
+            params, time, QVPreferenceManager::Instance()->getCanvasRenderingTechnology());
     }
 
     /// The range rendered into the image cache with `filler`'s parameters.
