@@ -14,6 +14,7 @@
 #include <kernwell/KWVector2.h>
 #include <kernwell/KWVector3.h>
 
+#include <span>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -91,8 +92,8 @@ QVSceneNode* QVScene::hitCheck(const KWVector2<float>& point, const QVRenderStat
         steps[count++] = {&QVScene::hitCheckUnselectedSceneNodes, unselectedNodes};
         steps[count++] = {&QVScene::hitCheckUnselectedDropZones, hcHitActiveOnly};
     }
-    for (int i = 0; i < count; ++i)
-        if (QVSceneNode* node = (this->*steps[i].search)(point, state, camera, &hit, steps[i].flags))
+    for (const Step& step : std::span<const Step>(steps, static_cast<std::size_t>(count)))
+        if (QVSceneNode* node = (this->*step.search)(point, state, camera, &hit, step.flags))
             return node;
     return nullptr;
 }

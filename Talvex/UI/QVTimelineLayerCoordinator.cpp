@@ -51,6 +51,10 @@ QVTimelineLayerCoordinator::QVTimelineLayerCoordinator(QVTimelineViewMulti* view
 
 QVTimelineLayerCoordinator::~QVTimelineLayerCoordinator()
 {
+    // The scroll view is shared and may outlive the coordinator (a view
+    // hierarchy still holds it): it must not call back into a freed one.
+    if (_layerScroll)
+        _layerScroll->setTimelineLayerCoordinator(nullptr);
     if (_outlineView)
         _outlineView->setHeaderView(nullptr);
     _tableHeader.reset();

@@ -190,7 +190,7 @@ protected:
     {
         std::vector<QVRotoshape*> out;
         for (auto it = scene()->begin_all(); it != scene()->end_all(); ++it)
-            if (auto* s = dynamic_cast<QVRotoshape*>(static_cast<QVSceneNode*>(*it)))
+            if (auto* s = dynamic_cast<QVRotoshape*>(*it))
                 out.push_back(s);
         return out;
     }
