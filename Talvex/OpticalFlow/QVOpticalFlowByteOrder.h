@@ -64,6 +64,9 @@ bool ReadArray(std::FILE* stream, bool swap, T* values, std::size_t count)
 template <class T>
 bool WriteArray(std::FILE* stream, bool swap, const T* values, std::size_t count)
 {
+    // Nothing to write (an empty array may have no storage at all).
+    if (count == 0)
+        return true;
     if (!swap)
         return std::fwrite(values, sizeof(T), count, stream) == count;
     T buffer[kSwapBufferValues];

@@ -33,7 +33,7 @@ template <class F>
 void forEachShapeNode(QVScene* scene, F&& f)
 {
     for (auto it = scene->begin_all(); it != scene->end_all(); ++it)
-        if (auto* shape = dynamic_cast<QVRotoshape*>(static_cast<QVSceneNode*>(*it)))
+        if (auto* shape = dynamic_cast<QVRotoshape*>(*it))
             f(shape);
 }
 

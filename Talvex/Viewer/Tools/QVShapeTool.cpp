@@ -112,7 +112,7 @@ QVElement* QVShapeTool::getSelectedElement(QVScene* scene)
     if (!scene)
         return nullptr;
     for (auto it = scene->begin_all_sel(); it != scene->end_all_sel(); ++it) {
-        auto* element = dynamic_cast<QVElement*>(static_cast<QVSceneNode*>(*it));
+        auto* element = dynamic_cast<QVElement*>(*it);
         if (element && !element->isMask() && !shapeToolNodeLocked(element))
             return element;
     }

@@ -1005,11 +1005,16 @@ void placeCanvas(const Options& options, QVProjectWindowController& windowContro
 /// every picture whatever the machine's speed.
 bool waitForBackgroundPictures(ui::Window& window)
 {
-    for (int round = 0; round < 2; ++round) {
+    // Each round draws what the last one delivered; a drawing may ask for
+    // further pictures (a list's rows shown once a thumbnail arrived), which
+    // the next round waits for, as the event scripts' settling does.
+    for (int round = 0; round < 4; ++round) {
         RSNBRenderQueue::getQueue()->WaitUntilIdle();
         ui::qt::processEvents();
+        if (!ui::qt::waitUntilDrawn(window))
+            return false;
     }
-    return ui::qt::waitUntilDrawn(window);
+    return true;
 }
 
 /// The window grabbed into the screenshot's file. 0 when written, else 4
