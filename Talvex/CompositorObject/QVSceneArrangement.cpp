@@ -62,9 +62,20 @@ int layerListCompare(QVSceneNode* a, QVSceneNode* b)
 
 bool QVSceneArrangement::Element::operator<(const Element& other) const
 {
-    if (coordinate != other.coordinate)
-        return coordinate < other.coordinate;
+    if (coordinate < other.coordinate)
+        return true;
+    if (coordinate > other.coordinate)
+        return false;
     return layerListCompare(element, other.element) < 0;
+}
+
+bool QVSceneArrangement::Element::operator>(const Element& other) const
+{
+    if (coordinate > other.coordinate)
+        return true;
+    if (coordinate < other.coordinate)
+        return false;
+    return layerListCompare(element, other.element) > 0;
 }
 
 QVSceneArrangement::QVSceneArrangement(QVScene* scene, int axis, double fraction)

@@ -31,9 +31,13 @@ public:
         /// Locked elements are never moved.
         bool locked = false;
 
-        /// Smaller coordinate first; equal ones in layer-list order.
+        /// Smaller coordinate first. Coordinates that compare neither less
+        /// nor greater (equal ones, or a NaN from a degenerate transform) go
+        /// by the layer-list order: the earlier node is the smaller.
         bool operator<(const Element& other) const;
-        bool operator>(const Element& other) const { return other < *this; }
+        /// The mirror of <: larger coordinate, or neither larger nor smaller
+        /// and the later node in the layer list.
+        bool operator>(const Element& other) const;
     };
 
     /// Collects and sorts the selected elements. An axis other than 0, 1 or

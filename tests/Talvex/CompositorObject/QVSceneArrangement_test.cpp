@@ -180,6 +180,34 @@ TEST_F(QVSceneArrangementTest, TiesKeepTheLayerListOrder)
     EXPECT_EQ(layerListCompare(first, nullptr), 0);
 }
 
+TEST_F(QVSceneArrangementTest, UnorderedCoordinatesFallThroughToTheLayerListOrder)
+{
+    CmdTestElement* first = at(layer, "First", 0);
+    CmdTestElement* second = at(layer, "Second", 0);
+    const double nan = std::nan("");
+    using Element = QVSceneArrangement::Element;
+    struct Case {
+        const char* name;
+        Element a;
+        Element b;
+        bool less;
+        bool greater;
+    } cases[] = {
+        {"smaller coordinate", {second, 1.0}, {first, 2.0}, true, false},
+        {"larger coordinate", {first, 2.0}, {second, 1.0}, false, true},
+        {"equal, earlier node", {first, 1.0}, {second, 1.0}, true, false},
+        {"equal, later node", {second, 1.0}, {first, 1.0}, false, true},
+        {"NaN against a number, earlier node", {first, nan}, {second, 1.0}, true, false},
+        {"NaN against a number, later node", {second, nan}, {first, 1.0}, false, true},
+        {"a number against NaN, later node", {second, 1.0}, {first, nan}, false, true},
+        {"both NaN, earlier node", {first, nan}, {second, nan}, true, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.a < c.b, c.less) << c.name;
+        EXPECT_EQ(c.a > c.b, c.greater) << c.name;
+    }
+}
+
 TEST_F(QVSceneArrangementTest, AnAxisOutOfRangeRaises)
 {
     CmdTestElement* a = at(layer, "A", 0);
