@@ -226,10 +226,11 @@ protected:
         EXPECT_TRUE(rt::Json::parse(result.output, value, error)) << error << "\n" << result.output;
         return value;
     }
-    /// Frame 0 of a project, rendered on the processor; null when it fails.
-    std::shared_ptr<KWBitmap> frame(const std::string& project)
+    /// Frame 0 of a project, rendered on the processor into the scratch
+    /// folder's PNG; null when it fails.
+    std::shared_ptr<KWBitmap> frame(const std::string& project, const std::string& name)
     {
-        const std::string png = project + ".png";
+        const std::string png = _folder + "/out/" + name + ".png";
         const plexatest::PlexaRun rendered = run("render " + quoted(project) + " -o " + quoted(png) +
                                                  " --frames 0 --cpu --quiet");
         EXPECT_EQ(rendered.exitCode, 0) << rendered.output;
@@ -281,7 +282,7 @@ TEST_F(BuiltInLibraryTest, TheCategoriesListTheShapesAndTitlesThatShipWithThePro
 TEST_F(BuiltInLibraryTest, ABuiltInShapeAndTitleAppliedToHelloAreDrawn)
 {
     std::filesystem::create_directories(_folder + "/out");
-    const std::shared_ptr<KWBitmap> before = frame(hello());
+    const std::shared_ptr<KWBitmap> before = frame(hello(), "hello");
     ASSERT_TRUE(before);
     ASSERT_EQ(before->getWidth(), 640);
     ASSERT_EQ(before->getHeight(), 360);
@@ -294,7 +295,7 @@ TEST_F(BuiltInLibraryTest, ABuiltInShapeAndTitleAppliedToHelloAreDrawn)
     for (std::size_t i = 0; i < added.find("added")->size(); ++i)
         star = star || added.find("added")->at(i).find("name")->asString() == "Star";
     EXPECT_TRUE(star) << "the shape comes in under its own name";
-    const std::shared_ptr<KWBitmap> withStar = frame(starred);
+    const std::shared_ptr<KWBitmap> withStar = frame(starred, "star");
     ASSERT_TRUE(withStar);
     const unsigned char* was = pixel(*before, 320, 180);
     const unsigned char* is = pixel(*withStar, 320, 180);
@@ -308,7 +309,7 @@ TEST_F(BuiltInLibraryTest, ABuiltInShapeAndTitleAppliedToHelloAreDrawn)
     // text goes, and nothing else changed below it.
     const std::string titled = _folder + "/out/headline.plxn";
     ASSERT_EQ(run("library apply Content/Titles/Headline " + quoted(hello()) + " -o " + quoted(titled)).exitCode, 0);
-    const std::shared_ptr<KWBitmap> withTitle = frame(titled);
+    const std::shared_ptr<KWBitmap> withTitle = frame(titled, "headline");
     ASSERT_TRUE(withTitle);
     auto light = [](const KWBitmap& bitmap, int top, int bottom) {
         int n = 0;
