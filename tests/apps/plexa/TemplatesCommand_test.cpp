@@ -179,6 +179,10 @@ TEST_F(TemplatesCommandTest, ABlankDocumentOfAKindIsReadBackAsThatKind)
         {"", _folder + "/out/named.plxi", _folder + "/out/named.plxi", "title"},
         {"generator", user + "/Generators.localized/Mine/Glow/Glow.plxn",
          user + "/Generators.localized/Mine/Glow/Glow.plxn", "generator"},
+        // A generator's name takes a project file's extension, as the others
+        // take their kinds'.
+        {"generator", user + "/Generators.localized/Mine/Spark/Spark.plxi",
+         user + "/Generators.localized/Mine/Spark/Spark.plxn", "generator"},
         {"title", user + "/Titles.localized/Mine/Plain/Plain.plxn", user + "/Titles.localized/Mine/Plain/Plain.plxi",
          "title"},
     };
@@ -198,7 +202,8 @@ TEST_F(TemplatesCommandTest, ABlankDocumentOfAKindIsReadBackAsThatKind)
     }
     // The template browser lists them under their kinds, beside the titles
     // that ship with the program.
-    EXPECT_EQ(titles(json("templates list --kind generator --json", 0)), std::set<std::string>{"Mine/Glow"});
+    EXPECT_EQ(titles(json("templates list --kind generator --json", 0)),
+              (std::set<std::string>{"Mine/Glow", "Mine/Spark"}));
     EXPECT_EQ(titles(json("templates list --kind title --json", 0)),
               (std::set<std::string>{"Basics/Banner", "Basics/Headline", "Basics/Lower Third", "Basics/Title",
                                      "Lower Thirds/Lower", "Lower Thirds/Wipe", "Mine/Plain"}));
@@ -208,6 +213,12 @@ TEST_F(TemplatesCommandTest, ABlankDocumentOfAKindIsReadBackAsThatKind)
     EXPECT_EQ(stray.exitCode, 2);
     EXPECT_NE(stray.output.find("Generators.localized"), std::string::npos) << stray.output;
     EXPECT_FALSE(fs::exists(_folder + "/out/g.plxn"));
+    // Nor would a composition inside one be read back as a composition.
+    const std::string inside = user + "/Generators.localized/Mine/Plain.plxn";
+    const plexatest::PlexaRun project = run("new --kind project " + quoted(inside), true);
+    EXPECT_EQ(project.exitCode, 2);
+    EXPECT_NE(project.output.find("read as a generator"), std::string::npos) << project.output;
+    EXPECT_FALSE(fs::exists(inside));
 }
 
 } // namespace
