@@ -387,15 +387,16 @@ bool isFolderName(const std::string& name)
 {
     if (name.empty() || name[0] == '.')
         return false;
-    return std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+    return std::none_of(name.begin(), name.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
 /// Saving goes into the user's library folder: a folder found only in the
 /// machine's or the application's library is made there under the same path.
 void saveIntoUserFolder(QVLibraryEntry& folder)
 {
-    for (QVLibraryEntry* entry = &folder; entry && entry->getParent() && !(entry->getFlags() & QVLibraryEntry::kRootMarker);
-         entry = entry->getParent())
+    for (QVLibraryEntry* entry = &folder;
+         entry && entry->getParent() && !(entry->getFlags() & QVLibraryEntry::kRootMarker); entry = entry->getParent())
         if (entry->isFileSystemEntry())
             entry->setIsInUserDir(true);
 }
@@ -773,7 +774,7 @@ CommandOptions libraryOptions(LibraryOptions& o)
         .flag("--descending", "the listing in the reverse order", o.descending)
         .text("--category", "C", "search in, or save into, the category C", o.category)
         .text("--theme", "T", "search for, or save with, the theme T", o.theme)
-        .text("--folder", "PATH", "save into this library folder", o.folder)
+        .text("--folder", "PATH", "save into this library folder (made in yours when new)", o.folder)
         .text("--name", "N", "the saved object's name", o.name)
         .flag("--one-file", "save every object into one library object file", o.oneFile)
         .texts("--select", "ID", "apply onto this object (repeatable; else the active layer)", o.select)
