@@ -11,6 +11,7 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentController.h>
@@ -480,12 +481,26 @@ TEST_F(BuiltInThemesBrowserWindowTest, TheThemePopUpOffersTheProgramsThemesAndEa
     clickRow("Transitions");
     EXPECT_EQ(shownTitles(), std::set<std::string>{"Dissolve"});
 
-    // A theme's template opens from the grid like any other.
+    // A theme's template opens from the grid like any other: the Bold
+    // banner as a project with its bar.
+    menu = openThemeMenu();
+    ASSERT_NE(menu, nullptr);
+    choose(*menu, "Bold");
     clickRow("Titles");
-    clickCell("Lower Third");
+    clickCell("Banner");
     ASSERT_NE(browser->selectedDocument(), nullptr);
-    EXPECT_EQ(browser->selectedDocument()->title(), "Lower Third");
+    EXPECT_EQ(browser->selectedDocument()->title(), "Banner");
     EXPECT_EQ(browser->templateResolutionTextField->stringValue(), "1920 x 1080");
+    click(*browser->openTemplateButton);
+    ASSERT_NE(opened, nullptr) << "the template opened";
+    QVScene* scene = opened->getDocument()->getScene();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->getSettings().width, 1920);
+    std::set<std::string> names;
+    for (auto it = scene->begin_t<QVSceneNode>(); it != scene->end_t<QVSceneNode>(); ++it)
+        names.insert((*it)->getName().toUTF8());
+    // (The text framework is not loaded here: the bar stands for the banner.)
+    EXPECT_EQ(names.count("Bar"), 1u) << "the banner's bar";
 }
 
 } // namespace templatebrowserwindow_test
