@@ -152,6 +152,8 @@ std::string TMManager::systemThemesFilePath() const { return tmJoinRoot(_roots.s
 
 std::string TMManager::userThemesFilePath() const { return tmJoinRoot(_roots.user, "templateThemes"); }
 
+std::string TMManager::bundleThemesFilePath() const { return tmJoinRoot(_roots.system2, "templateThemes"); }
+
 void TMManager::checkUserCollectionsPath()
 {
     if (_roots.user.empty())
@@ -380,6 +382,12 @@ void TMManager::populateThemes()
 {
     for (const std::string& name : tmReadThemeFile(systemThemesFilePath()))
         _systemThemes.push_back(std::make_shared<TMTheme>(name, true));
+    // The application's own templates come with the program, not with the
+    // machine's shared content: their themes follow, each name once.
+    for (const std::string& name : tmReadThemeFile(bundleThemesFilePath()))
+        if (std::none_of(_systemThemes.begin(), _systemThemes.end(),
+                         [&name](const std::shared_ptr<TMTheme>& theme) { return theme->name() == name; }))
+            _systemThemes.push_back(std::make_shared<TMTheme>(name, true));
     for (const std::string& name : tmReadThemeFile(userThemesFilePath()))
         _userThemes.push_back(std::make_shared<TMTheme>(name, false));
 }

@@ -88,6 +88,9 @@ public:
     /// The two theme files.
     std::string systemThemesFilePath() const;
     std::string userThemesFilePath() const;
+    /// The theme file of the templates the application ships, in the
+    /// second system root: its themes are system themes too.
+    std::string bundleThemesFilePath() const;
 
     /// Makes the five user category folders exist.
     void checkUserCollectionsPath();

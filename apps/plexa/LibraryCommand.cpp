@@ -381,17 +381,71 @@ struct OpenProject {
     }
 };
 
-/// The folder a save writes into: --folder, --category, else Favorites.
+/// A name a new library folder may take: not empty, no "." or ".." and no
+/// hidden name, no control characters.
+bool isFolderName(const std::string& name)
+{
+    if (name.empty() || name[0] == '.')
+        return false;
+    return std::none_of(name.begin(), name.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+/// Saving goes into the user's library folder: a folder found only in the
+/// machine's or the application's library is made there under the same path.
+void saveIntoUserFolder(QVLibraryEntry& folder)
+{
+    for (QVLibraryEntry* entry = &folder;
+         entry && entry->getParent() && !(entry->getFlags() & QVLibraryEntry::kRootMarker); entry = entry->getParent())
+        if (entry->isFileSystemEntry())
+            entry->setIsInUserDir(true);
+}
+
+/// The folder a save writes into: --folder, --category, else Favorites. The
+/// folders of --folder's path below the deepest one the library has are
+/// made in the user's library, as its new-folder command makes them.
 QVLibraryEntry* saveFolder(QVLibraryModule& module, const LibraryOptions& options)
 {
     if (!options.folder.empty()) {
-        QVLibraryEntry* entry = resolve(module, options.folder, nullptr);
-        return entry && !entry->isLeaf() && entry->isFileSystemEntry() ? entry : nullptr;
+        std::vector<std::string> names;
+        for (std::size_t start = 0; start <= options.folder.size();) {
+            const std::size_t slash = std::min(options.folder.find('/', start), options.folder.size());
+            if (slash > start)
+                names.push_back(options.folder.substr(start, slash - start));
+            start = slash + 1;
+        }
+        // The deepest folder of the path the library has.
+        QVLibraryEntry* entry = nullptr;
+        std::size_t found = names.size();
+        for (; found > 0; --found) {
+            std::string prefix;
+            for (std::size_t i = 0; i < found; ++i)
+                prefix += (i ? "/" : "") + names[i];
+            entry = resolve(module, prefix, nullptr);
+            if (entry)
+                break;
+        }
+        if (!entry || entry->isLeaf() || !entry->isFileSystemEntry())
+            return nullptr;
+        for (std::size_t i = found; i < names.size(); ++i)
+            if (!isFolderName(names[i]))
+                return nullptr;
+        for (std::size_t i = found; i < names.size(); ++i) {
+            auto child = std::make_shared<QVFileSystemLibEntry>(nullptr, names[i], QVLibraryEntry::kFolder);
+            child->setGetDescendants(false);
+            entry->addDescendant(child);
+            entry = child.get();
+        }
+        saveIntoUserFolder(*entry);
+        return entry;
     }
     QVLibraryTopPaneEntry* category =
         findCategory(module.topPane(), options.category.empty() ? std::string("Favorites") : options.category);
     QVLibraryEntry* entry = category ? category->getLibraryEntryFromRoot(module.getRootEntry()) : nullptr;
-    return entry && entry->isFileSystemEntry() ? entry : nullptr;
+    if (!entry || !entry->isFileSystemEntry())
+        return nullptr;
+    saveIntoUserFolder(*entry);
+    return entry;
 }
 
 int runSave(QVLibraryModule& module, const LibraryOptions& options, HeadlessSession& session)
@@ -720,7 +774,7 @@ CommandOptions libraryOptions(LibraryOptions& o)
         .flag("--descending", "the listing in the reverse order", o.descending)
         .text("--category", "C", "search in, or save into, the category C", o.category)
         .text("--theme", "T", "search for, or save with, the theme T", o.theme)
-        .text("--folder", "PATH", "save into this library folder", o.folder)
+        .text("--folder", "PATH", "save into this library folder (made in yours when new)", o.folder)
         .text("--name", "N", "the saved object's name", o.name)
         .flag("--one-file", "save every object into one library object file", o.oneFile)
         .texts("--select", "ID", "apply onto this object (repeatable; else the active layer)", o.select)
@@ -770,6 +824,9 @@ int libraryCommand(int argc, char** argv)
 
     HeadlessSession session(HeadlessSession::Application::headless);
     if (!options.root.empty()) {
+        // The first save makes the user's library folder.
+        if (verb == "save" && !rt::FileSystem::exists(options.root) && !rt::FileSystem::isSymbolicLink(options.root))
+            rt::FileSystem::createDirectories(options.root);
         const std::string resolved = rt::FileSystem::resolvePath(options.root);
         if (resolved.empty() || !rt::FileSystem::isDirectory(resolved)) {
             std::fprintf(stderr, "plexa: %s: no such folder\n", options.root.c_str());

@@ -56,11 +56,6 @@ std::string nameForKind(const std::string& out, int kind, std::string& why)
     const auto type = static_cast<QVDocumentType>(TMDocument::documentTypeFromTemplateType(kind));
     if (QVDocument::documentTypeForPath(out) == type)
         return out;
-    if (type == kQVDocumentTypeGenerator) {
-        why = "a generator is a project file (.plxn) in a folder named Generators.localized, as the template "
-              "browser's generators lie; " + out + " is not";
-        return {};
-    }
     const std::string extension = QVObjCDocument::fileExtensionForDocumentType(std::uint32_t(type));
     const std::size_t slash = out.find_last_of('/');
     const std::size_t dot = out.find_last_of('.');
@@ -73,11 +68,15 @@ std::string nameForKind(const std::string& out, int kind, std::string& why)
             name = out.substr(0, dot);
     }
     name += "." + extension;
-    if (QVDocument::documentTypeForPath(name) != type) {
-        why = std::string("a ") + kBlankKinds[kind] + " cannot be written to " + out;
-        return {};
-    }
-    return name;
+    if (QVDocument::documentTypeForPath(name) == type)
+        return name;
+    if (type == kQVDocumentTypeGenerator)
+        why = "a generator is a project file (.plxn) in a folder named Generators.localized, as the template "
+              "browser's generators lie; " + out + " is not";
+    else
+        why = std::string("a ") + kBlankKinds[kind] + " cannot be written to " + out +
+              " (a project file in a folder named Generators.localized is read as a generator)";
+    return {};
 }
 
 // The template a name gives: a template file's path, or "Collection/Title"

@@ -381,6 +381,29 @@ TEST_F(TMManagerTest, ThemesAreReadAndWrittenWhole)
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
+TEST_F(TMManagerTest, TheApplicationsOwnThemesAreSystemThemesAfterTheMachines)
+{
+    // The themes file beside the templates the program ships: one name the
+    // machine's file has already, one of its own.
+    const std::string file = _scratch + "/bundle/Resources/Templates.localized/templateThemes";
+    std::ofstream(file) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n"
+                           "\t<string>Sports</string>\n\t<string>Clean</string>\n</array>\n</plist>\n";
+    TMManager withBundle(roots());
+    std::vector<std::string> names;
+    for (const auto& theme : withBundle.systemThemes()) {
+        names.push_back(theme->name());
+        EXPECT_TRUE(theme->isSystemTheme()) << theme->name();
+        EXPECT_FALSE(theme->canRemoveItem()) << theme->name();
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"News", "Sports", "Clean"}));
+    // Only the user's themes are written back.
+    withBundle.addTheme(std::make_shared<TMTheme>("Mine", false));
+    std::string written;
+    ASSERT_TRUE(rt::FileSystem::readFile(withBundle.userThemesFilePath(), written, 1u << 20));
+    EXPECT_NE(written.find("Mine"), std::string::npos);
+    EXPECT_EQ(written.find("Clean"), std::string::npos);
+}
+
 TEST_F(TMManagerTest, BlankAndRecentHeaders)
 {
     auto* blank = manager->collectionHeaderOfType(1);

@@ -1,3 +1,5 @@
+#include <imageio/KWImageIO.h>
+#include <kernwell/KWBitmap.h>
 #include <runtime/FileSystem.h>
 #include <runtime/Json.h>
 
@@ -8,6 +10,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -58,7 +62,8 @@ TEST_F(LibraryCommandTest, CategoriesListSearchInfoAndThumbnail)
     EXPECT_EQ(rows->at(0).find("name")->asString(), "Behaviors");
     EXPECT_GT(rows->at(0).find("items")->asInteger(), 10) << "the built-in behaviours";
     EXPECT_EQ(rows->at(13).find("name")->asString(), "Content");
-    EXPECT_EQ(rows->at(13).find("items")->asInteger(), 12);
+    // The fixture's twelve and the two titles the program ships.
+    EXPECT_EQ(rows->at(13).find("items")->asInteger(), 14);
 
     const rt::Json behaviors = json("list Behaviors");
     const auto folders = paths(*behaviors.find("entries"));
@@ -73,7 +78,7 @@ TEST_F(LibraryCommandTest, CategoriesListSearchInfoAndThumbnail)
     std::reverse(descending.begin(), descending.end());
     EXPECT_EQ(ascending, descending);
     EXPECT_EQ(ascending.front(), "Content/Stills/clip.0001.png");
-    EXPECT_EQ(paths(*json("list Content --all").find("entries")).size(), 12u);
+    EXPECT_EQ(paths(*json("list Content --all").find("entries")).size(), 14u);
 
     const rt::Json logo = json("info Content/Logo");
     EXPECT_EQ(logo.find("kind")->asString(), "library object");
@@ -161,6 +166,163 @@ TEST_F(LibraryCommandTest, SaveApplyPresetsAndPreview)
     EXPECT_EQ(run("apply Favorites/Title '" + _folder + "/missing.plxn' -o '" + _folder + "/y.plxn'").exitCode, 3);
     EXPECT_EQ(run("apply Favorites/Title '" + hello + "' -o '" + out + "'").exitCode, 4) << "OUT exists";
     EXPECT_EQ(run("preview Content/Stills/Wide.png -o '" + png + "'").exitCode, 4);
+}
+
+TEST_F(LibraryCommandTest, ASaveMakesTheFoldersItsPathDoesNotHaveYet)
+{
+    const std::string hello = std::string(std::getenv("PLEXA_SOURCE_DIR") ? std::getenv("PLEXA_SOURCE_DIR") : ".") +
+                              "/samples/hello/hello.plxn";
+    // Folders below a category, made in the user's library.
+    const rt::Json saved = json("save '" + hello + "' Title --folder Favorites/Openers/Big");
+    ASSERT_TRUE(saved.find("written"));
+    EXPECT_EQ(saved.find("written")->at(0).asString(), "Favorites/Openers/Big/Title");
+    EXPECT_TRUE(rt::FileSystem::exists(_folder + "/library/user/Favorites.localized/Openers/Big/Title.plxl"));
+    EXPECT_EQ(paths(*json("list Favorites/Openers --all").find("entries")),
+              std::vector<std::string>{"Favorites/Openers/Big/Title"});
+    // A folder only the application's library has is the user's there too:
+    // nothing is written into the application.
+    EXPECT_EQ(json("save '" + hello + "' Title --folder Shapes/Basic").find("written")->at(0).asString(),
+              "Shapes/Basic/Title");
+    EXPECT_TRUE(rt::FileSystem::exists(_folder + "/library/user/Shapes.localized/Basic/Title.plxl"));
+    // Names that would leave the library, or hide, are refused; so is a
+    // path under no category.
+    for (const char* folder : {"Favorites/../Out", "Favorites/.hidden", "Nowhere/Mine"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(run("save '" + hello + "' Title --folder '" + folder + "'").exitCode, 2);
+    }
+    EXPECT_FALSE(rt::FileSystem::exists(_folder + "/library/user/Out"));
+    EXPECT_FALSE(rt::FileSystem::exists(_folder + "/library/user/Favorites.localized/.hidden"));
+
+    // The first save makes the user's library folder itself.
+    const std::string fresh = _folder + "/fresh/Library";
+    const plexatest::PlexaRun first = plexatest::runPlexa(
+        "library save '" + hello + "' Title --folder Content/Titles --library-root '" + fresh + "'", false, environment);
+    EXPECT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_TRUE(rt::FileSystem::exists(fresh + "/Content.localized/Titles/Title.plxl"));
+    // Other commands do not make it.
+    EXPECT_EQ(plexatest::runPlexa("library list --library-root '" + _folder + "/none'", false, environment).exitCode, 2);
+    EXPECT_FALSE(rt::FileSystem::exists(_folder + "/none"));
+}
+
+/// plexa with nothing of the user's and no shared content: the library is
+/// the program's own.
+class BuiltInLibraryTest : public plexatest::ScratchFolderTest {
+protected:
+    BuiltInLibraryTest() : ScratchFolderTest("plexa-built-in-library") {}
+    plexatest::PlexaRun run(const std::string& arguments) const
+    {
+        return plexatest::runPlexa(arguments, false,
+                                   "HOME=" + quoted(_folder + "/home") + " XDG_DATA_HOME=" + quoted(_folder + "/data") +
+                                       " XDG_DATA_DIRS=" + quoted(_folder + "/none") + " XDG_CONFIG_HOME=" +
+                                       quoted(_folder + "/config") + " XDG_CACHE_HOME=" + quoted(_folder + "/cache") +
+                                       " LANGUAGE= LANG=C ");
+    }
+    rt::Json json(const std::string& arguments) const
+    {
+        const auto result = run(arguments + " --json");
+        EXPECT_EQ(result.exitCode, 0) << arguments << "\n" << result.output;
+        rt::Json value;
+        std::string error;
+        EXPECT_TRUE(rt::Json::parse(result.output, value, error)) << error << "\n" << result.output;
+        return value;
+    }
+    /// Frame 0 of a project, rendered on the processor into the scratch
+    /// folder's PNG; null when it fails.
+    std::shared_ptr<KWBitmap> frame(const std::string& project, const std::string& name)
+    {
+        const std::string png = _folder + "/out/" + name + ".png";
+        const plexatest::PlexaRun rendered = run("render " + quoted(project) + " -o " + quoted(png) +
+                                                 " --frames 0 --cpu --quiet");
+        EXPECT_EQ(rendered.exitCode, 0) << rendered.output;
+        const std::string bytes = plexatest::contents(png);
+        if (bytes.empty())
+            return nullptr;
+        std::shared_ptr<KWBitmap> bitmap = KWImageIO::decodePNG(bytes.data(), bytes.size());
+        return bitmap && bitmap->getPixelFormat().getBytesPerPixel() == 4 ? bitmap : nullptr;
+    }
+    static const unsigned char* pixel(const KWBitmap& bitmap, int x, int y)
+    {
+        return bitmap.getRowAddress(y) + 4 * x;
+    }
+    std::string hello() const
+    {
+        return std::string(std::getenv("PLEXA_SOURCE_DIR") ? std::getenv("PLEXA_SOURCE_DIR") : ".") +
+               "/samples/hello/hello.plxn";
+    }
+};
+
+TEST_F(BuiltInLibraryTest, TheCategoriesListTheShapesAndTitlesThatShipWithTheProgram)
+{
+    std::map<std::string, long long> items;
+    const rt::Json categories = json("library categories");
+    const rt::Json* rows = categories.find("categories");
+    ASSERT_TRUE(rows && rows->size() == 16u);
+    for (std::size_t i = 0; i < rows->size(); ++i)
+        items[rows->at(i).find("name")->asString()] = rows->at(i).find("items")->asInteger();
+    EXPECT_EQ(items["Shapes"], 4);
+    EXPECT_EQ(items["Content"], 2);
+    EXPECT_EQ(items["Favorites"], 0) << "the user's own";
+
+    EXPECT_EQ(paths(*json("library list Shapes --all").find("entries")),
+              (std::vector<std::string>{"Shapes/Basic/Feathered Disc", "Shapes/Basic/Outlined Square",
+                                        "Shapes/Basic/Star", "Shapes/Basic/Triangle Outline"}));
+    EXPECT_EQ(paths(*json("library list Content/Titles").find("entries")),
+              (std::vector<std::string>{"Content/Titles/Headline", "Content/Titles/Subtitle"}));
+    const rt::Json star = json("library info Shapes/Basic/Star");
+    EXPECT_EQ(star.find("kind")->asString(), "library object");
+    EXPECT_EQ(star.find("objectType")->asString(), "712462a4 323911d7 8f840003 9389b702") << "a shape";
+    // Each item carries one of the two themes the library's theme menu offers.
+    EXPECT_EQ(paths(*json("library search '' --theme Bold").find("entries")),
+              (std::vector<std::string>{"Content/Titles/Headline", "Shapes/Basic/Star", "Shapes/Basic/Triangle Outline"}));
+    EXPECT_EQ(paths(*json("library search '' --theme clean").find("entries")),
+              (std::vector<std::string>{"Content/Titles/Subtitle", "Shapes/Basic/Feathered Disc",
+                                        "Shapes/Basic/Outlined Square"}));
+}
+
+TEST_F(BuiltInLibraryTest, ABuiltInShapeAndTitleAppliedToHelloAreDrawn)
+{
+    std::filesystem::create_directories(_folder + "/out");
+    const std::shared_ptr<KWBitmap> before = frame(hello(), "hello");
+    ASSERT_TRUE(before);
+    ASSERT_EQ(before->getWidth(), 640);
+    ASSERT_EQ(before->getHeight(), 360);
+
+    // The star lies in the middle of the frame, orange over the background.
+    const std::string starred = _folder + "/out/star.plxn";
+    const rt::Json added = json("library apply Shapes/Basic/Star " + quoted(hello()) + " -o " + quoted(starred));
+    ASSERT_TRUE(added.find("added"));
+    bool star = false;
+    for (std::size_t i = 0; i < added.find("added")->size(); ++i)
+        star = star || added.find("added")->at(i).find("name")->asString() == "Star";
+    EXPECT_TRUE(star) << "the shape comes in under its own name";
+    const std::shared_ptr<KWBitmap> withStar = frame(starred, "star");
+    ASSERT_TRUE(withStar);
+    const unsigned char* was = pixel(*before, 320, 180);
+    const unsigned char* is = pixel(*withStar, 320, 180);
+    EXPECT_LT(was[0], 100) << "hello's background in the middle";
+    EXPECT_GT(is[0], 200);
+    EXPECT_GT(is[1], 90);
+    EXPECT_LT(is[1], 180);
+    EXPECT_LT(is[2], 60);
+
+    // The headline: light text in the upper part of the frame, where new
+    // text goes, and nothing else changed below it.
+    const std::string titled = _folder + "/out/headline.plxn";
+    ASSERT_EQ(run("library apply Content/Titles/Headline " + quoted(hello()) + " -o " + quoted(titled)).exitCode, 0);
+    const std::shared_ptr<KWBitmap> withTitle = frame(titled, "headline");
+    ASSERT_TRUE(withTitle);
+    auto light = [](const KWBitmap& bitmap, int top, int bottom) {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < bitmap.getWidth(); ++x) {
+                const unsigned char* p = pixel(bitmap, x, y);
+                n += p[0] > 200 && p[1] > 200 && p[2] > 200;
+            }
+        return n;
+    };
+    EXPECT_EQ(light(*before, 0, 90), 0);
+    EXPECT_GT(light(*withTitle, 0, 90), 2000) << "the headline's letters";
+    EXPECT_EQ(light(*withTitle, 120, 360), light(*before, 120, 360));
 }
 
 } // namespace

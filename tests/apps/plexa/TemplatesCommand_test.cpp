@@ -69,7 +69,8 @@ TEST_F(TemplatesCommandTest, ListsCollectionsTemplatesAndThemes)
     EXPECT_EQ(titles(all), (std::set<std::string>{"Basics/Deep3", "Basics/Early", "Basics/Hostile", "Basics/Intro",
                                                   "Basics/Mine", "Basics/Slide", "My Stuff/Thing",
                                                   "Lower Thirds/Lower", "Lower Thirds/Wipe", "Basics/Title",
-                                                  "Basics/Lower Third", "Basics/Dissolve"}));
+                                                  "Basics/Lower Third", "Basics/Dissolve", "Basics/Headline",
+                                                  "Basics/Banner"}));
     ASSERT_NE(all.find("collections"), nullptr);
     EXPECT_EQ(all.find("collections")->size(), 5u);
     EXPECT_EQ(all.find("headers")->size(), 8u);
@@ -97,15 +98,20 @@ TEST_F(TemplatesCommandTest, ListsCollectionsTemplatesAndThemes)
     EXPECT_TRUE(sawIntro);
 
     EXPECT_EQ(titles(json("templates list --kind title --json", 0)),
-              (std::set<std::string>{"Lower Thirds/Lower", "Lower Thirds/Wipe", "Basics/Title", "Basics/Lower Third"}));
+              (std::set<std::string>{"Lower Thirds/Lower", "Lower Thirds/Wipe", "Basics/Title", "Basics/Lower Third",
+                                     "Basics/Headline", "Basics/Banner"}));
     EXPECT_EQ(titles(json("templates --theme Sports --json", 0)), std::set<std::string>{"Basics/Slide"});
-    EXPECT_EQ(titles(json("templates --search IN --json", 0)), (std::set<std::string>{"Basics/Intro", "Basics/Mine", "My Stuff/Thing"}));
+    EXPECT_EQ(titles(json("templates --search IN --json", 0)),
+              (std::set<std::string>{"Basics/Intro", "Basics/Mine", "My Stuff/Thing", "Basics/Headline"}));
 
     const rt::Json themes = json("templates themes --json", 0);
     ASSERT_NE(themes.find("themes"), nullptr);
-    ASSERT_EQ(themes.find("themes")->size(), 3u);
-    EXPECT_EQ(themes.find("themes")->at(2).find("name")->asString(), "Home Movies");
-    EXPECT_FALSE(themes.find("themes")->at(2).find("system")->asBool());
+    // The machine's two, the program's two (both system themes), the user's.
+    ASSERT_EQ(themes.find("themes")->size(), 5u);
+    EXPECT_EQ(themes.find("themes")->at(2).find("name")->asString(), "Clean");
+    EXPECT_TRUE(themes.find("themes")->at(2).find("system")->asBool());
+    EXPECT_EQ(themes.find("themes")->at(4).find("name")->asString(), "Home Movies");
+    EXPECT_FALSE(themes.find("themes")->at(4).find("system")->asBool());
 
     const plexatest::PlexaRun text = run("templates --kind project");
     EXPECT_NE(text.output.find("Basics/Intro"), std::string::npos) << text.output;
@@ -173,6 +179,10 @@ TEST_F(TemplatesCommandTest, ABlankDocumentOfAKindIsReadBackAsThatKind)
         {"", _folder + "/out/named.plxi", _folder + "/out/named.plxi", "title"},
         {"generator", user + "/Generators.localized/Mine/Glow/Glow.plxn",
          user + "/Generators.localized/Mine/Glow/Glow.plxn", "generator"},
+        // A generator's name takes a project file's extension, as the others
+        // take their kinds'.
+        {"generator", user + "/Generators.localized/Mine/Spark/Spark.plxi",
+         user + "/Generators.localized/Mine/Spark/Spark.plxn", "generator"},
         {"title", user + "/Titles.localized/Mine/Plain/Plain.plxn", user + "/Titles.localized/Mine/Plain/Plain.plxi",
          "title"},
     };
@@ -192,16 +202,23 @@ TEST_F(TemplatesCommandTest, ABlankDocumentOfAKindIsReadBackAsThatKind)
     }
     // The template browser lists them under their kinds, beside the titles
     // that ship with the program.
-    EXPECT_EQ(titles(json("templates list --kind generator --json", 0)), std::set<std::string>{"Mine/Glow"});
+    EXPECT_EQ(titles(json("templates list --kind generator --json", 0)),
+              (std::set<std::string>{"Mine/Glow", "Mine/Spark"}));
     EXPECT_EQ(titles(json("templates list --kind title --json", 0)),
-              (std::set<std::string>{"Basics/Lower Third", "Basics/Title", "Lower Thirds/Lower", "Lower Thirds/Wipe",
-                                     "Mine/Plain"}));
+              (std::set<std::string>{"Basics/Banner", "Basics/Headline", "Basics/Lower Third", "Basics/Title",
+                                     "Lower Thirds/Lower", "Lower Thirds/Wipe", "Mine/Plain"}));
 
     // A generator outside a folder of generators could not be read back as one.
     const plexatest::PlexaRun stray = run("new --kind generator " + quoted(_folder + "/out/g.plxn"), true);
     EXPECT_EQ(stray.exitCode, 2);
     EXPECT_NE(stray.output.find("Generators.localized"), std::string::npos) << stray.output;
     EXPECT_FALSE(fs::exists(_folder + "/out/g.plxn"));
+    // Nor would a composition inside one be read back as a composition.
+    const std::string inside = user + "/Generators.localized/Mine/Plain.plxn";
+    const plexatest::PlexaRun project = run("new --kind project " + quoted(inside), true);
+    EXPECT_EQ(project.exitCode, 2);
+    EXPECT_NE(project.output.find("read as a generator"), std::string::npos) << project.output;
+    EXPECT_FALSE(fs::exists(inside));
 }
 
 } // namespace
@@ -258,25 +275,52 @@ protected:
     }
 };
 
-TEST_F(BuiltInTemplatesTest, ATitleALowerThirdAndATransitionShipWithTheProgram)
+TEST_F(BuiltInTemplatesTest, TitlesLowerThirdsAndATransitionShipWithTheProgramInTwoThemes)
 {
     const plexatest::PlexaRun listed = run("templates list --json");
     ASSERT_EQ(listed.exitCode, 0) << listed.output;
     rt::Json list;
     std::string error;
     ASSERT_TRUE(rt::Json::parse(listed.output, list, error)) << error << "\n" << listed.output;
-    std::map<std::string, std::string> kinds;
+    std::map<std::string, std::string> kinds, themes;
     const rt::Json* templates = list.find("templates");
     ASSERT_NE(templates, nullptr);
     for (std::size_t i = 0; i < templates->size(); ++i) {
         const rt::Json& t = templates->at(i);
-        kinds[t.find("collection")->asString() + "/" + t.find("title")->asString()] = t.find("kind")->asString();
+        const std::string name = t.find("collection")->asString() + "/" + t.find("title")->asString();
+        kinds[name] = t.find("kind")->asString();
+        themes[name] = t.find("theme")->asString();
         EXPECT_FALSE(t.find("deleteable")->asBool()) << "built-in templates cannot be deleted";
         EXPECT_EQ(t.find("width")->asNumber(), 1920);
         EXPECT_EQ(t.find("height")->asNumber(), 1080);
     }
-    EXPECT_EQ(kinds, (std::map<std::string, std::string>{
-                         {"Basics/Title", "title"}, {"Basics/Lower Third", "title"}, {"Basics/Dissolve", "transition"}}));
+    EXPECT_EQ(kinds, (std::map<std::string, std::string>{{"Basics/Title", "title"},
+                                                         {"Basics/Lower Third", "title"},
+                                                         {"Basics/Dissolve", "transition"},
+                                                         {"Basics/Headline", "title"},
+                                                         {"Basics/Banner", "title"}}));
+    EXPECT_EQ(themes, (std::map<std::string, std::string>{{"Basics/Title", "Clean"},
+                                                          {"Basics/Lower Third", "Clean"},
+                                                          {"Basics/Dissolve", "Clean"},
+                                                          {"Basics/Headline", "Bold"},
+                                                          {"Basics/Banner", "Bold"}}));
+
+    // The themes are the program's own: system themes, in its order.
+    const plexatest::PlexaRun listedThemes = run("templates themes --json");
+    ASSERT_EQ(listedThemes.exitCode, 0) << listedThemes.output;
+    rt::Json themeList;
+    ASSERT_TRUE(rt::Json::parse(listedThemes.output, themeList, error)) << error << "\n" << listedThemes.output;
+    const rt::Json* rows = themeList.find("themes");
+    ASSERT_TRUE(rows && rows->size() == 2u) << listedThemes.output;
+    EXPECT_EQ(rows->at(0).find("name")->asString(), "Clean");
+    EXPECT_EQ(rows->at(1).find("name")->asString(), "Bold");
+    EXPECT_TRUE(rows->at(0).find("system")->asBool());
+    EXPECT_TRUE(rows->at(1).find("system")->asBool());
+    const plexatest::PlexaRun bold = run("templates list --theme Bold");
+    EXPECT_EQ(bold.exitCode, 0);
+    EXPECT_NE(bold.output.find("Basics/Headline"), std::string::npos) << bold.output;
+    EXPECT_NE(bold.output.find("Basics/Banner"), std::string::npos) << bold.output;
+    EXPECT_EQ(bold.output.find("Basics/Title "), std::string::npos) << bold.output;
 }
 
 TEST_F(BuiltInTemplatesTest, EachBuiltInTemplateOpensAsAProjectThatDrawsAFrame)
@@ -290,6 +334,8 @@ TEST_F(BuiltInTemplatesTest, EachBuiltInTemplateOpensAsAProjectThatDrawsAFrame)
     const Case cases[] = {
         {"Basics/Title", 75, 5000},           // the bold line in the middle
         {"Basics/Lower Third", 75, 100000},   // the bar (960 x 180) under its text
+        {"Basics/Headline", 75, 20000},       // the large line in the middle
+        {"Basics/Banner", 75, 300000},        // the wide bar (1800 x 200) under its text
         {"Basics/Dissolve", 15, 1920 * 1080 * 9 / 10}, // the drop zones' placeholders, opaque
     };
     std::filesystem::create_directories(_folder + "/out");

@@ -47,6 +47,7 @@
 #include <widgetry/WGTextField.h>
 #include <widgetry/WGWindow.h>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
@@ -625,6 +626,146 @@ TEST_F(LibraryShapesWindowTest, TrackPointsIsAddedToTheSelectedShapeInOneUndoSte
     settle();
     EXPECT_EQ(shape->getBehaviors().size(), before) << "Ctrl+Z takes it back";
     EXPECT_EQ(behavioursNamed(*shape, "Track Points"), 0);
+}
+
+// The library with the content the program ships as its application
+// folder (apps/plexa/Resources/LibraryContent, as the build and the
+// installation put it in the bundle) and an empty user folder of its own.
+class BuiltInLibraryWindowTest : public LibraryWindowTest {
+protected:
+    void beforeReading() override
+    {
+        LibraryWindowTest::beforeReading();
+        saved = {QVLibraryEntry::kUserRootPath, QVLibraryEntry::kPreTollanUserRootPath,
+                 QVLibraryEntry::kGlobalRootPath, QVLibraryEntry::kAppBundleRootPath};
+        std::string pattern = (std::filesystem::temp_directory_path() / "builtinlibrary-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        scratch = pattern;
+        QVLibraryEntry::kUserRootPath = scratch + "/user/";
+        QVLibraryEntry::kPreTollanUserRootPath = scratch + "/legacy/";
+        QVLibraryEntry::kGlobalRootPath = scratch + "/global/";
+        QVLibraryEntry::kAppBundleRootPath = PLEXA_UI_TEST_DATA_DIR "/../../../apps/plexa/Resources/LibraryContent/";
+    }
+    void TearDown() override
+    {
+        LibraryWindowTest::TearDown();
+        if (saved.size() == 4) {
+            QVLibraryEntry::kUserRootPath = saved[0];
+            QVLibraryEntry::kPreTollanUserRootPath = saved[1];
+            QVLibraryEntry::kGlobalRootPath = saved[2];
+            QVLibraryEntry::kAppBundleRootPath = saved[3];
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(scratch, ignored);
+    }
+    /// The menu the toolkit shows for a click on `popUp`.
+    QMenu* openPopUp(const ui::View& popUp)
+    {
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(popUp, popUp.bounds()));
+        for (int i = 0; i < 2000; ++i) {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()); menu && menu->isVisible())
+                return menu;
+            QTest::qWait(5);
+        }
+        return nullptr;
+    }
+    static std::vector<std::string> titles(QMenu& menu)
+    {
+        std::vector<std::string> out;
+        for (QAction* action : menu.actions())
+            if (!action->isSeparator())
+                out.push_back(action->text().remove('&').toStdString());
+        return out;
+    }
+    /// Picks the item with the mouse.
+    void choose(QMenu& menu, const std::string& title)
+    {
+        for (QAction* action : menu.actions())
+            if (action->text().remove('&').toStdString() == title) {
+                const QPoint middle = menu.actionGeometry(action).center();
+                QTest::mouseMove(&menu, middle);
+                for (int k = 0; k < 2000 && menu.activeAction() != action; ++k)
+                    QTest::qWait(5);
+                QTest::mouseClick(&menu, Qt::LeftButton, Qt::NoModifier, middle);
+                settle();
+                return;
+            }
+        ADD_FAILURE() << "no item " << title;
+    }
+    std::vector<std::string> shownNames(QVLibraryModule& library) const
+    {
+        std::vector<std::string> names;
+        for (QVLibraryEntry* entry : library.visibleEntries())
+            if (entry->isLeaf())
+                names.push_back(entry->getDisplayName());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::vector<std::string> saved;
+    std::string scratch;
+};
+
+TEST_F(BuiltInLibraryWindowTest, TheProgramsShapesAreListedByThemeAndTheStarIsAppliedToTheScene)
+{
+    controller->showLibraryInspector();
+    QVLibraryInspectorContainerModule* tabs = controller->mainLibraryInspectorContainerModule();
+    tabs->showLibraryModule();
+    settle();
+    QVLibraryModule* library = tabs->libraryModule();
+    ASSERT_NE(library, nullptr);
+    QVLibraryBrowser* browser = library->getTopPaneBrowser();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+
+    // Shapes, then its folder Basic: the four shapes.
+    QVLibraryBrowserMatrix& categories = *browser->matrixInColumn(0);
+    const long shapes = rowNamed(categories, "Shapes");
+    ASSERT_GE(shapes, 0);
+    click(categories, categories.cellFrameAtRow(shapes));
+    QVLibraryBrowserMatrix& folders = *browser->matrixInColumn(1);
+    const long basic = rowNamed(folders, "Basic");
+    ASSERT_GE(basic, 0) << "the program's folder of shapes";
+    click(folders, folders.cellFrameAtRow(basic));
+    EXPECT_EQ(shownNames(*library),
+              (std::vector<std::string>{"Feathered Disc", "Outlined Square", "Star", "Triangle Outline"}));
+    shot("library-built-in-shapes.png");
+
+    // The theme menu offers the program's themes; Bold shows its two shapes
+    // (on the category's all-items row).
+    ASSERT_NE(library->themePopup(), nullptr);
+    QMenu* menu = openPopUp(*library->themePopup());
+    ASSERT_NE(menu, nullptr) << "the theme pop-up shows no menu";
+    const std::vector<std::string> offered = titles(*menu);
+    EXPECT_NE(std::find(offered.begin(), offered.end(), "Clean"), offered.end());
+    EXPECT_NE(std::find(offered.begin(), offered.end(), "Bold"), offered.end());
+    choose(*menu, "Bold");
+    EXPECT_EQ(library->currentTheme(), std::optional<std::string>("Bold"));
+    EXPECT_EQ(shownNames(*library), (std::vector<std::string>{"Star", "Triangle Outline"}));
+    shot("library-built-in-bold.png");
+
+    // The star selected in the list and applied: the scene holds it.
+    QVLibraryEntry* star = nullptr;
+    for (QVLibraryEntry* entry : library->visibleEntries())
+        if (entry->getDisplayName() == "Star")
+            star = entry;
+    ASSERT_NE(star, nullptr);
+    QVLibraryOutlineView* list = library->outlineView();
+    ASSERT_NE(list, nullptr);
+    const long row = list->rowForItem(library->listItemForEntry(star));
+    ASSERT_GE(row, 0);
+    click(*list, list->rectOfRow(row));
+    ASSERT_TRUE(library->applyButton()->isEnabled());
+    auto stars = [&] {
+        int n = 0;
+        for (auto it = scene->begin_t<QVRotoshape>(); it != scene->end_t<QVRotoshape>(); ++it)
+            n += (*it)->getName().toUTF8() == "Star" ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(stars(), 0);
+    click(*library->applyButton(), library->applyButton()->bounds());
+    EXPECT_EQ(stars(), 1) << "the window's document holds the star";
+    shot("library-built-in-applied.png");
 }
 
 } // namespace librarywindow_test

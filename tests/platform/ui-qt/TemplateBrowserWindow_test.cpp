@@ -11,6 +11,7 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentController.h>
@@ -47,6 +48,7 @@
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
@@ -92,6 +94,7 @@ protected:
         trash = std::make_unique<rt::FreedesktopTrash>(scratch + "/Trash");
         rt::Trash::install(trash.get());
         fs::copy(std::string(PLEXA_UI_TEST_DATA_DIR "/../templates"), scratch, fs::copy_options::recursive);
+        prepareTemplates();
         manager = std::make_unique<TMManager>(TMManager::Roots{
             scratch + "/system/Templates.localized", scratch + "/bundle/Resources/Templates.localized",
             scratch + "/user/Plexa Templates.localized/"});
@@ -144,6 +147,8 @@ protected:
         std::error_code ignored;
         fs::remove_all(scratch, ignored);
     }
+    /// Changes the copied fixture before the manager reads it.
+    virtual void prepareTemplates() {}
     void settle()
     {
         for (int i = 0; i < 3; ++i) {
@@ -319,7 +324,7 @@ TEST_F(TemplateBrowserWindowTest, TheProgramsOwnTemplatesShowUnderTheTitlesAndTr
     };
     clickRow("Titles");
     // Beside the fixture's "Lower Thirds" collection.
-    EXPECT_EQ(shownTitles(), (std::set<std::string>{"Lower", "Wipe", "Title", "Lower Third"}));
+    EXPECT_EQ(shownTitles(), (std::set<std::string>{"Lower", "Wipe", "Title", "Lower Third", "Headline", "Banner"}));
     clickRow("Transitions");
     EXPECT_EQ(shownTitles(), std::set<std::string>{"Dissolve"});
     clickRow("Titles");
@@ -399,6 +404,103 @@ TEST_F(TemplateBrowserWindowTest, AFixtureTemplatesPreviewMovieLoopsInTheFactsPa
     EXPECT_TRUE(changed) << "the picture follows the movie";
     EXPECT_TRUE(player->isPlaying());
     shot("template-browser-preview-loop.png");
+}
+
+/// The browser over the fixture with the templates the program ships in the
+/// bundle's root, with their themes file, as the build and the installation
+/// put them, before the manager reads the themes.
+class BuiltInThemesBrowserWindowTest : public TemplateBrowserWindowTest {
+protected:
+    void prepareTemplates() override
+    {
+        const std::string bundleRoot = scratch + "/bundle/Resources/Templates.localized";
+        fs::remove_all(bundleRoot);
+        fs::copy(std::string(PLEXA_UI_TEST_DATA_DIR "/../../../apps/plexa/Resources/Templates.localized"),
+                 bundleRoot, fs::copy_options::recursive);
+    }
+    /// The menu the toolkit shows for a click on the theme pop-up.
+    QMenu* openThemeMenu()
+    {
+        click(*browser->_themePopUpButton);
+        for (int i = 0; i < 2000; ++i) {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()); menu && menu->isVisible())
+                return menu;
+            QTest::qWait(5);
+        }
+        return nullptr;
+    }
+    static std::vector<std::string> titles(QMenu& menu)
+    {
+        std::vector<std::string> out;
+        for (QAction* action : menu.actions())
+            out.push_back(action->isSeparator() ? std::string() : action->text().remove('&').toStdString());
+        return out;
+    }
+    /// Picks the item with the mouse, as a user does.
+    void choose(QMenu& menu, const std::string& title)
+    {
+        for (QAction* action : menu.actions())
+            if (action->text().remove('&').toStdString() == title) {
+                const QPoint middle = menu.actionGeometry(action).center();
+                QTest::mouseMove(&menu, middle);
+                for (int k = 0; k < 2000 && menu.activeAction() != action; ++k)
+                    QTest::qWait(5);
+                QTest::mouseClick(&menu, Qt::LeftButton, Qt::NoModifier, middle);
+                settle();
+                return;
+            }
+        ADD_FAILURE() << "no item " << title;
+    }
+    std::set<std::string> shownTitles() const
+    {
+        std::set<std::string> shown;
+        for (const auto& document : browser->searchFilteredTemplates())
+            shown.insert(document->title());
+        return shown;
+    }
+};
+
+TEST_F(BuiltInThemesBrowserWindowTest, TheThemePopUpOffersTheProgramsThemesAndEachNarrowsTheTitles)
+{
+    clickRow("Titles");
+    QMenu* menu = openThemeMenu();
+    ASSERT_NE(menu, nullptr) << "the theme pop-up shows no menu";
+    // Any Theme, the machine's themes and the program's (both system
+    // themes), the user's, then New Theme.
+    EXPECT_EQ(titles(*menu), (std::vector<std::string>{"Any Theme", "", "News", "Sports", "Clean", "Bold", "Home Movies",
+                                                       "", "New Theme..."}));
+    choose(*menu, "Bold");
+    EXPECT_EQ(browser->_themePopUpButton->cell().shownTitle(), "Bold");
+    EXPECT_EQ(shownTitles(), (std::set<std::string>{"Headline", "Banner"}));
+    shot("template-browser-bold-theme.png");
+
+    menu = openThemeMenu();
+    ASSERT_NE(menu, nullptr);
+    choose(*menu, "Clean");
+    EXPECT_EQ(shownTitles(), (std::set<std::string>{"Title", "Lower Third"}));
+    clickRow("Transitions");
+    EXPECT_EQ(shownTitles(), std::set<std::string>{"Dissolve"});
+
+    // A theme's template opens from the grid like any other: the Bold
+    // banner as a project with its bar.
+    menu = openThemeMenu();
+    ASSERT_NE(menu, nullptr);
+    choose(*menu, "Bold");
+    clickRow("Titles");
+    clickCell("Banner");
+    ASSERT_NE(browser->selectedDocument(), nullptr);
+    EXPECT_EQ(browser->selectedDocument()->title(), "Banner");
+    EXPECT_EQ(browser->templateResolutionTextField->stringValue(), "1920 x 1080");
+    click(*browser->openTemplateButton);
+    ASSERT_NE(opened, nullptr) << "the template opened";
+    QVScene* scene = opened->getDocument()->getScene();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->getSettings().width, 1920);
+    std::set<std::string> names;
+    for (auto it = scene->begin_t<QVSceneNode>(); it != scene->end_t<QVSceneNode>(); ++it)
+        names.insert((*it)->getName().toUTF8());
+    // (The text framework is not loaded here: the bar stands for the banner.)
+    EXPECT_EQ(names.count("Bar"), 1u) << "the banner's bar";
 }
 
 } // namespace templatebrowserwindow_test
