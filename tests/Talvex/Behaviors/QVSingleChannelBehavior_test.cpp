@@ -281,3 +281,65 @@ TEST_F(QVSingleChannelBehaviorTest, DeletingANodeDetachesBehavioursFromItsMember
     // The scene and the other layer go on working.
     EXPECT_EQ(scene().getNode(layer()->getInstanceID()), layer());
 }
+
+namespace {
+
+/// Writes down the channels it was not applied to.
+class SkipRecordingBehavior : public AffineBehavior {
+public:
+    using AffineBehavior::AffineBehavior;
+    void didSkipApplyingToNonkeyframableChannel(QVChannel* channel) override { skipped.push_back(channel); }
+    std::vector<QVChannel*> skipped;
+};
+
+} // namespace
+
+TEST_F(QVSingleChannelBehaviorTest, ExcludeBitsCountThePlainChildrenOfEachFolder)
+{
+    // Folder: [Sub: s0 s1 s2] a b c; a sub-folder is walked with its own bits
+    // and uses none of its parent's.
+    QVChannelFolder folder(nullptr, KWString("Folder"), 100);
+    auto* sub = new QVChannelFolder(nullptr, KWString("Sub"), &folder, 101, 0);
+    std::vector<QVChannelDouble*> s, top;
+    for (std::uint32_t i = 0; i < 3; ++i)
+        s.push_back(new QVChannelDouble(0.0, KWString("s"), sub, 110 + i, 0));
+    for (std::uint32_t i = 0; i < 3; ++i)
+        top.push_back(new QVChannelDouble(0.0, KWString("t"), &folder, 120 + i, 0));
+
+    struct Case {
+        const char* what;
+        std::uint32_t exclude;
+        bool bKeyframable;
+        std::vector<QVChannelDouble*> withNode;
+        std::vector<QVChannel*> skipped;
+    };
+    const Case cases[] = {
+        {"no bits", 0u, true, {s[0], s[1], s[2], top[0], top[1], top[2]}, {}},
+        {"bit 4: the third of each folder", 4u, true, {s[0], s[1], top[0], top[1]}, {}},
+        {"bits 1 and 2", 3u, true, {s[2], top[2]}, {}},
+        {"a child that takes no keys is told", 4u, false, {s[0], s[1], top[0]}, {top[1]}},
+    };
+    for (const Case& c : cases) {
+        top[1]->setKeyframable(c.bKeyframable);
+        SkipRecordingBehavior behavior(&affineFactory(), KWString("Walk"), 0);
+        AffineBehavior other(&affineFactory(), KWString("Other"), 0);
+        behavior.setExcludeFlags(c.exclude);
+        EXPECT_TRUE(behavior.addToChannelHelper(&folder, &folder, false)) << c.what;
+        other.addToChannelHelper(&folder, &folder, false);
+        EXPECT_EQ(behavior.getChanBase(), &folder) << c.what;
+        EXPECT_EQ(behavior.skipped, c.skipped) << c.what;
+        for (QVChannelDouble* channel : {s[0], s[1], s[2], top[0], top[1], top[2]}) {
+            const bool expected = std::find(c.withNode.begin(), c.withNode.end(), channel) != c.withNode.end();
+            QVBehaviorPtrList on;
+            QVBehavior::GetBehaviorsAffectingChannel(channel, on, false);
+            EXPECT_EQ(std::find(on.begin(), on.end(), &behavior) != on.end(), expected) << c.what;
+        }
+        // Taking this behaviour's nodes off the folder leaves the other's.
+        behavior.removeNodesFromChan(&folder);
+        EXPECT_TRUE(behavior.getCurveNodes().empty()) << c.what;
+        QVBehaviorPtrList left;
+        QVBehavior::GetBehaviorsAffectingChannel(&folder, left, false);
+        EXPECT_EQ(left, QVBehaviorPtrList{&other}) << c.what << ": listed once";
+        other.removeNodesFromChan(&folder);
+    }
+}
