@@ -564,6 +564,8 @@ void QVSingleChannelBehavior::updateReferenceIDs(const std::map<std::uint32_t, s
         updateChanRef(oldToNew);
         commonDidAddToNode();
         _pendingLoad = false;
+        // The nodes just made read the cached cycle answer.
+        refreshEvalCyclicCache();
     }
 }
 

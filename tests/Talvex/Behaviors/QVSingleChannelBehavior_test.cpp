@@ -7,8 +7,14 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 
 #include <kernwell/KWHashWriteStream.h>
+#include <kernwell/KWSerializer.h>
+#include <kernwell/KWSerializerReadStream.h>
+#include <kernwell/KWStreamElement.h>
+#include <kernwell/KWXMLReadStream.h>
+#include <kernwell/KWXMLWriteStream.h>
 
 #include <algorithm>
+#include <sstream>
 
 using namespace behtest;
 
@@ -342,4 +348,56 @@ TEST_F(QVSingleChannelBehaviorTest, ExcludeBitsCountThePlainChildrenOfEachFolder
         EXPECT_EQ(left, QVBehaviorPtrList{&other}) << c.what << ": listed once";
         other.removeNodesFromChan(&folder);
     }
+}
+
+TEST_F(QVSingleChannelBehaviorTest, APastedCyclicBehaviourPassesValuesThroughOnceItsIdentifiersAreRenumbered)
+{
+    // Pasting reads a behaviour, adds it while its load is pending, and
+    // resolves its target when the identifiers are renumbered.
+    QVChannel* x = positionX();
+    x->setValue(kCMTimeZero, 5.0);
+    AffineBehavior* source = makeAffine("Source", 3.0, 0.0);
+    source->nodeRef()->setInitialValue(layer()->getInstanceID());
+    source->addToChannel(x);
+    ASSERT_TRUE(source->isEvalCyclic());
+    std::ostringstream out;
+    {
+        KWXMLWriteStream stream(out, 5, 10);
+        source->writeHeader(stream, false);
+        source->writeBody(stream, false, true, true);
+        stream.endElement();
+        stream.close();
+    }
+    layer()->removeBehavior(source);
+    delete source;
+    const std::string text = out.str();
+
+    AffineBehavior* pasted = makeAffine("Pasted");
+    struct Reader : KWSerializer {
+        QVBehavior* target = nullptr;
+        void writeHeader(KWSerializerWriteStream&, bool) override {}
+        void writeBody(KWSerializerWriteStream&, bool, bool, bool) override {}
+        void markFactoriesForSerialization(KWSerializerWriteStream&, bool) override {}
+        bool parseBegin(KWSerializerReadStream&) override { return true; }
+        bool parseEnd(KWSerializerReadStream&) override { return true; }
+        bool parseElement(KWSerializerReadStream& stream, KWStreamElement&) override
+        {
+            if (target)
+                stream.pushHandler(target->getSerializer());
+            target = nullptr;
+            return true;
+        }
+    } reader;
+    reader.target = pasted;
+    KWXMLReadStream stream(text.data(), text.size());
+    stream.pushHandler(&reader);
+    ASSERT_TRUE(stream.parse()) << text;
+    ASSERT_TRUE(pasted->isPendingLoad());
+    layer()->addBehavior(pasted, nullptr);
+    EXPECT_EQ(pasted->getChanBase(), nullptr) << "waits for the renumbering";
+
+    pasted->updateReferenceIDs({});
+    EXPECT_EQ(pasted->getChanBase(), x);
+    EXPECT_TRUE(pasted->getCachedEvalCyclic());
+    EXPECT_DOUBLE_EQ(x->getValueAsDouble(seconds(0.5)), 5.0) << "cyclic: the value passes through";
 }
