@@ -5,6 +5,7 @@
 
 #include <Talvex/Behaviors/QVSingleChanCurveNode.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Effects/QVEffect.h>
 
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWSerializer.h>
@@ -400,4 +401,59 @@ TEST_F(QVSingleChannelBehaviorTest, APastedCyclicBehaviourPassesValuesThroughOnc
     EXPECT_EQ(pasted->getChanBase(), x);
     EXPECT_TRUE(pasted->getCachedEvalCyclic());
     EXPECT_DOUBLE_EQ(x->getValueAsDouble(seconds(0.5)), 5.0) << "cyclic: the value passes through";
+}
+
+TEST_F(QVSingleChannelBehaviorTest, ACopyFindsTheEffectOfItsKindByTheStoredName)
+{
+    // Two keyers on each layer; the behaviour acts on a parameter of the
+    // second keyer of the first layer.
+    auto keyersOn = [&](QVLayer* on, const char* first, const char* second) {
+        std::vector<QVEffect*> made;
+        for (const char* name : {first, second}) {
+            QVEffect* effect = _app.createEffect(builtInClass("QVPrimatteRT_Factory"), KWString(name), 0);
+            EXPECT_NE(effect, nullptr) << name;
+            // The internal name (a copied effect carries its source's).
+            effect->getRootChannel()->setName(KWString(name));
+            on->addEffect(effect, made.empty() ? nullptr : made.back());
+            made.push_back(effect);
+        }
+        return made;
+    };
+    auto parameterOf = [](QVEffect* effect) -> QVChannel* {
+        for (QVChannelBase* channel : effect->getRootChannel()->getAllDescendantsFlattened())
+            if (auto* value = dynamic_cast<QVChannel*>(channel); value && value->isKeyframable())
+                return value;
+        return nullptr;
+    };
+    const std::vector<QVEffect*> source = keyersOn(layer(), "Key A", "Key B");
+    ASSERT_EQ(source.size(), 2u);
+    QVChannel* target = parameterOf(source[1]);
+    ASSERT_NE(target, nullptr);
+    AffineBehavior* original = makeAffine("On B");
+    original->addToChannel(target);
+    ASSERT_EQ(original->getChanBase(), target);
+
+    struct Case {
+        const char* what;
+        const char* first;
+        const char* second;
+        std::size_t expectedEffect;
+    };
+    const Case cases[] = {
+        {"same names, other identifiers: the second", "Key A", "Key B", 1},
+        {"no effect of the stored name: the first of the kind", "Other", "Another", 0},
+    };
+    for (const Case& c : cases) {
+        QVLayer* other = makeLayer(c.what);
+        scene().addRootNodeBefore(other, nullptr);
+        const std::vector<QVEffect*> there = keyersOn(other, c.first, c.second);
+        ASSERT_EQ(there.size(), 2u);
+        ASSERT_NE(there[1]->getInstanceID(), source[1]->getInstanceID());
+        auto* copy = dynamic_cast<AffineBehavior*>(affineFactory().createBehaviorCopy(original, 2));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->getStoredName().toUTF8(), "Key B") << c.what;
+        other->addBehavior(copy, nullptr);
+        EXPECT_EQ(copy->getChanBase(), parameterOf(there[c.expectedEffect])) << c.what;
+        EXPECT_EQ(copy->getPendingReference(), nullptr) << c.what;
+    }
 }
