@@ -5,7 +5,9 @@
 
 #include <Talvex/Behaviors/QVSingleChanCurveNode.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Effects/QVEffect.h>
+#include <Talvex/Undo/QVUndoAction.h>
 
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWSerializer.h>
@@ -13,6 +15,9 @@
 #include <kernwell/KWStreamElement.h>
 #include <kernwell/KWXMLReadStream.h>
 #include <kernwell/KWXMLWriteStream.h>
+#include <runtime/MainLoop.h>
+#include <runtime/ManualLoop.h>
+#include <runtime/UndoManager.h>
 
 #include <algorithm>
 #include <sstream>
@@ -456,4 +461,60 @@ TEST_F(QVSingleChannelBehaviorTest, ACopyFindsTheEffectOfItsKindByTheStoredName)
         EXPECT_EQ(copy->getChanBase(), parameterOf(there[c.expectedEffect])) << c.what;
         EXPECT_EQ(copy->getPendingReference(), nullptr) << c.what;
     }
+}
+
+TEST_F(QVSingleChannelBehaviorTest, UndoingTheDeletionOfTheTargetsEffectRestoresTheNodesInListOrder)
+{
+    rt::ManualLoop loop;
+    rt::MainLoop::install(&loop);
+    auto windowDocument = std::make_unique<QVObjCDocument>();
+    QVDocument& document = *windowDocument->getDocument();
+    // Undo records act on the application's current document.
+    _app.setCurrentDoc(&document);
+    QVScene& scene = *document.getScene();
+    scene.getSettings().setFrameRate(30, false);
+    QVLayer* holder = makeLayer("Holder");
+    scene.addRootNodeBefore(holder, nullptr);
+    QVEffect* keyer = _app.createEffect(builtInClass("QVPrimatteRT_Factory"), KWString("Key"), 0);
+    ASSERT_NE(keyer, nullptr);
+    holder->addEffect(keyer, nullptr);
+    const std::uint32_t keyerID = keyer->getInstanceID();
+    auto parameterOf = [](QVEffect* effect) -> QVChannel* {
+        for (QVChannelBase* channel : effect->getRootChannel()->getAllDescendantsFlattened())
+            if (auto* value = dynamic_cast<QVChannel*>(channel); value && value->isKeyframable())
+                return value;
+        return nullptr;
+    };
+    QVChannel* target = parameterOf(keyer);
+    ASSERT_NE(target, nullptr);
+    target->setValue(kCMTimeZero, 1.0);
+    // Added first, so acting first: (1 × 2) + 3.
+    AffineBehavior* doubled = makeAffine("Doubled", 2.0, 0.0);
+    AffineBehavior* raised = makeAffine("Raised", 1.0, 3.0);
+    doubled->addToChannel(target);
+    raised->addToChannel(target);
+    const double before = target->getValueAsDouble(kCMTimeZero);
+    ASSERT_DOUBLE_EQ(before, 5.0);
+
+    keyer->addToUndo(KWString("Undo Delete Filter"), kQVUndoDeletion);
+    holder->deleteThis(keyer->getRootChannel());
+    loop.runUntilIdle();
+    ASSERT_EQ(holder->getEffect(keyerID), nullptr);
+    for (AffineBehavior* behavior : {doubled, raised}) {
+        EXPECT_EQ(behavior->getChanBase(), nullptr) << behavior->getName().toUTF8();
+        EXPECT_NE(behavior->getPendingReference(), nullptr) << behavior->getName().toUTF8();
+    }
+
+    document.getUndoManager()->undo();
+    loop.runUntilIdle();
+    QVEffect* restored = holder->getEffect(keyerID);
+    ASSERT_NE(restored, nullptr);
+    QVChannel* again = parameterOf(restored);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(doubled->getChanBase(), again);
+    EXPECT_EQ(raised->getChanBase(), again);
+    EXPECT_DOUBLE_EQ(again->getValueAsDouble(kCMTimeZero), before) << "the same order as before";
+    _app.setCurrentDoc(nullptr);
+    windowDocument.reset();
+    rt::MainLoop::install(nullptr);
 }
