@@ -518,3 +518,30 @@ TEST_F(QVSingleChannelBehaviorTest, UndoingTheDeletionOfTheTargetsEffectRestores
     windowDocument.reset();
     rt::MainLoop::install(nullptr);
 }
+
+TEST_F(QVSingleChannelBehaviorTest, ABehaviourOnAnotherBehavioursParameterAffectsIt)
+{
+    // moved acts on the layer; scaling on moved's Scale; outer on scaling's
+    // Offset.
+    AffineBehavior* moved = makeAffine("Moved");
+    moved->addToChannel(positionX());
+    AffineBehavior* scaling = makeAffine("Scaling");
+    scaling->addToChannel(moved->scale());
+    AffineBehavior* outer = makeAffine("Outer");
+    outer->addToChannel(scaling->offset());
+    struct Case {
+        const char* what;
+        AffineBehavior* asked;
+        AffineBehavior* about;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"directly", scaling, moved, true},
+        {"through the behaviour it acts on", outer, moved, true},
+        {"directly, one step", outer, scaling, true},
+        {"not the other way", moved, scaling, false},
+        {"not itself", moved, moved, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.asked->affectsBehavior(c.about), c.expected) << c.what;
+}
