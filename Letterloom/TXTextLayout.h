@@ -461,7 +461,7 @@ public:
 
     /// The first material of any style with that identifier, or null.
     using QVLockingElement::getMaterial;
-    QVMaterialBase* getMaterial(std::uint32_t materialID) const;
+    QVMaterialBase* getMaterial(std::uint32_t materialID) const override;
     /// The style of the first run that starts at 0 and is not empty, else
     /// the last run's (null without runs).
     const std::shared_ptr<TXTextStyle>& getReferenceStyleForMaterials() const;

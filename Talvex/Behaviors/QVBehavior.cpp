@@ -271,11 +271,13 @@ std::uint32_t QVBehavior::getSourceOperationMask(QVChannelBase* channel, bool al
 
 QVPasteEntry* QVBehavior::getPasteEntry(QVChannelBase* channel)
 {
-    if (channel == &_rootChannel) {
-        const QVChannelRef ref(&_rootChannel, &_rootChannel);
+    if (!channel)
+        return nullptr;
+    const QVChannelRef ref(channel, &_rootChannel);
+    if (channel == &_rootChannel)
         return new QVPasteEntry(this, getSerializer(), &ref, KWString(), KWString(), 0);
-    }
-    return QVObjectManipulator::getPasteEntry(channel);
+    // One parameter: the behaviour, serialised through the channel itself.
+    return new QVPasteEntry(this, channel->getSerializer(), &ref, KWString(), KWString(), 0);
 }
 
 bool QVBehavior::allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t allowedOps,
@@ -321,7 +323,7 @@ bool QVBehavior::performDragOperation(QVFactoryBase* source, QVChannelBase* targ
         QVChanSceneNodeRef* ref = QVChannelObjectRoot::findNodeRefDescendant(draggedNode, &_rootChannel);
         if (!ref)
             return false;
-        addToUndo(KWString(), 0);
+        _rootChannel.addToUndo(ref, KWString());
         dirty();
         ref->setObjectID(draggedNode->getInstanceID());
         scene->postNotification(8);

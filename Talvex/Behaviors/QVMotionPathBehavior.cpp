@@ -447,7 +447,9 @@ void QVMotionPathBehavior::getInitialTranslation(const CMTime& t, double* x, dou
                     auto* mp = dynamic_cast<QVMotionPathCurveNode*>(*it);
                     if (mp && mp->getBehavior() == this) {
                         const QVCurveNode* previous = axes[i]->getPreviousProcessingNode(mp);
-                        v[i] = axes[i]->getCurveValueForNode(KW_CMTimeSaferSubtract(when, axes[i]->getTimeOffset()),
+                        // At t itself: where the object would be now without
+                        // this behaviour and those after it.
+                        v[i] = axes[i]->getCurveValueForNode(KW_CMTimeSaferSubtract(t, axes[i]->getTimeOffset()),
                                                             previous);
                         break;
                     }
@@ -609,10 +611,12 @@ bool QVMotionPathBehavior::isEvalCyclic()
         return true;
     }
     // Evaluation threads come here: the shape is remembered atomically. The
-    // base's cached answer follows the reference channel's own
-    // notifications, so it is not recomputed from here.
+    // outline's dependencies exist only for the outline shape, so a new
+    // shape makes the cached answer stale (no notification tells of it).
     const std::int32_t shape = _pathShape.getValueAsInt(kCMTimeZero);
-    _shapeLastSeen.exchange(shape);
+    if (_shapeLastSeen.exchange(shape) != shape) {
+        dirtyIsEvalCyclicCache();
+    }
     return QVChannelBehavior::isEvalCyclic();
 }
 

@@ -3,6 +3,7 @@
 #include <Talvex/Behaviors/QVSingleChanCurveNode.h>
 #include <Talvex/Channels/QVChanObjectManipRef.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
+#include <Talvex/CompositorObject/QVMaterialLayerBase.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVStyle.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
@@ -56,9 +57,8 @@ QVObjectManipulator* scbObjectWithID(QVSceneNode* node, std::uint32_t id)
         return effect;
     if (QVBehavior* behavior = node->getBehavior(id))
         return behavior;
-    if (QVMaterialBase* material = node->getMaterial())
-        if (auto* object = dynamic_cast<QVObjectManipulator*>(material); object && object->getInstanceID() == id)
-            return object;
+    if (QVMaterialBase* material = node->getMaterial(id))
+        return dynamic_cast<QVObjectManipulator*>(material);
     return nullptr;
 }
 
@@ -484,7 +484,15 @@ void QVSingleChannelBehavior::willDeleteObject(QVObjectManipulator* object)
 
 void QVSingleChannelBehavior::willDeleteMaterialLayer(QVMaterialLayerBase* layer)
 {
+    QVChannelBase* target = getChanBase();
     QVChannelBehavior::willDeleteMaterialLayer(layer);
+    // Only a target inside the layer goes with it; it is remembered from the
+    // material that keeps standing, so that undoing the deletion finds it.
+    if (!layer || !target || getChanBase() == target)
+        return;
+    QVObjectManipulator* owner = layer->getObjectManipulator();
+    if (owner && _affectingObject && _affectingObject->getObjectID() == owner->getInstanceID())
+        afterDeletionOf(target);
 }
 
 void QVSingleChannelBehavior::willDeleteChannel(QVChannelBase* channel)
@@ -556,6 +564,8 @@ void QVSingleChannelBehavior::updateReferenceIDs(const std::map<std::uint32_t, s
         updateChanRef(oldToNew);
         commonDidAddToNode();
         _pendingLoad = false;
+        // The nodes just made read the cached cycle answer.
+        refreshEvalCyclicCache();
     }
 }
 

@@ -9,6 +9,7 @@
 #include <Talvex/Behaviors/QVSingleChannelBehavior.h>
 #include <Talvex/Channels/QVChanSceneNodeRef.h>
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVStyle.h>
@@ -541,6 +542,14 @@ void QVSceneNode::bakeChannels(const KWTimeRange& range, const CMTime& frame)
 }
 
 QVMaterialBase* QVSceneNode::getMaterial() { return nullptr; }
+
+QVMaterialBase* QVSceneNode::getMaterial(std::uint32_t materialID) const
+{
+    // getMaterial answers without changing the node.
+    QVMaterialBase* material = const_cast<QVSceneNode*>(this)->getMaterial();
+    auto* object = dynamic_cast<QVObjectManipulator*>(material);
+    return object && object->getInstanceID() == materialID ? material : nullptr;
+}
 
 // --- 4 -------------------------------------------------------------------------------------
 

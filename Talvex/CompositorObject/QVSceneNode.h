@@ -133,6 +133,10 @@ public:
     virtual void bake();
     virtual void bakeChannels(const KWTimeRange& range, const CMTime& frameDuration);
     virtual QVMaterialBase* getMaterial();
+    /// The node's material with that identifier, or null: here getMaterial
+    /// when its identifier matches; nodes with several materials (text
+    /// layers, through their styles) search them all.
+    virtual QVMaterialBase* getMaterial(std::uint32_t materialID) const;
 
     // --- 4. Effects, behaviours and styles ----------------------------------------------------
 

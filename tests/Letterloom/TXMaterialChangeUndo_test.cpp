@@ -18,6 +18,8 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Behaviors/QVChannelBehavior.h>
+#include <Talvex/Behaviors/QVSingleChannelBehavior.h>
+#include <Talvex/Channels/QVChanObjectManipRef.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
@@ -66,6 +68,12 @@ public:
 class AffectingBehavior : public QVChannelBehavior {
 public:
     AffectingBehavior() : QVChannelBehavior(nullptr, KWString("Affecting"), 0) {}
+};
+
+/// A parameter behaviour that passes values through.
+class ParameterBehavior : public QVSingleChannelBehavior {
+public:
+    explicit ParameterBehavior(const char* name) : QVSingleChannelBehavior(nullptr, KWString(name), 0) {}
 };
 
 class TXMaterialChangeUndoTest : public txtest::TextLayerFixture {
@@ -448,6 +456,60 @@ TEST_F(TXMaterialChangeUndoTest, BehavioursAreToldBeforeAMaterialOrOneOfItsLayer
     probe->told.clear();
     dynamic_cast<QVMaterialLayerBase&>(*loose).removeThisFromBehaviors();
     EXPECT_TRUE(probe->told.empty());
+}
+
+// A parameter behaviour on a channel of a material layer remembers its
+// target when the layer goes, and finds it again when it comes back; one on
+// another layer of the material keeps its target.
+TEST_F(TXMaterialChangeUndoTest, AParameterBehaviourRemembersItsTargetWhenItsMaterialLayerGoes)
+{
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"abc", "NimbusSans-Bold", 72.0);
+    const auto& styles = layer->getStyleList();
+    ASSERT_EQ(styles.size(), 1u);
+    std::unique_ptr<QVChannelFolder> kept(newSubstanceLayer("Kept"));
+    std::unique_ptr<QVChannelFolder> doomed(newSubstanceLayer("Doomed"));
+    layer->addNewMaterialLayer(kept.get(), 0, 0);
+    layer->addNewMaterialLayer(doomed.get(), 0, 0);
+    QVLayeredMaterial& material = layered(styles[0], 0);
+    auto firstPlain = [](QVChannelBase* folder) -> QVChannel* {
+        auto* f = dynamic_cast<QVChannelFolder*>(folder);
+        for (QVChannelBase* child : f ? f->getAllDescendantsFlattened() : std::vector<QVChannelBase*>{})
+            if (auto* plain = dynamic_cast<QVChannel*>(child); plain && plain->isKeyframable())
+                return plain;
+        return nullptr;
+    };
+    QVChannel* inDoomed = firstPlain(material.getLayer(0));
+    QVChannel* inKept = firstPlain(material.getLayer(1));
+    ASSERT_NE(inDoomed, nullptr);
+    ASSERT_NE(inKept, nullptr);
+    const std::uint32_t doomedID = material.getLayer(0)->getID();
+
+    auto* onDoomed = new ParameterBehavior("On doomed");
+    auto* onKept = new ParameterBehavior("On kept");
+    layer->addBehavior(onDoomed, nullptr);
+    layer->addBehavior(onKept, nullptr);
+    onDoomed->addToChannel(inDoomed);
+    onKept->addToChannel(inKept);
+    ASSERT_EQ(onDoomed->getAffectingObjectRef()->getObjectID(), material.getInstanceID());
+
+    layer->deleteMaterialLayer(0, 0);
+    EXPECT_EQ(onDoomed->getChanBase(), nullptr);
+    ASSERT_NE(onDoomed->getPendingReference(), nullptr) << "remembered from the material";
+    EXPECT_EQ(onDoomed->getAffectingFactory(), material.getFactory()->getClassID());
+    EXPECT_EQ(onKept->getChanBase(), inKept);
+    EXPECT_EQ(onKept->getPendingReference(), nullptr);
+
+    // The layer back under its identifiers: the channel it brings is found.
+    layer->addNewMaterialLayer(doomed.get(), 0, 0);
+    QVChannelBase* back = material.getLayer(0);
+    ASSERT_EQ(back->getID(), doomedID);
+    layer->didUndoDeleteChannel(back);
+    EXPECT_EQ(onDoomed->getChanBase(), firstPlain(back));
+    EXPECT_EQ(onDoomed->getPendingReference(), nullptr);
+    layer->removeBehavior(onDoomed);
+    layer->removeBehavior(onKept);
+    delete onDoomed;
+    delete onKept;
 }
 
 TEST_F(TXMaterialChangeUndoTest, AMaterialTakesTheLayerStackOfTheOneItCopies)

@@ -1,14 +1,23 @@
 // The behaviour base: when a behaviour acts, what its hashes and "behavior"
-// element hold, and where it may be added.
+// element hold, where it may be added, the cycles between behaviours that
+// refer to each other's nodes, and what dropping and copying hand over.
 
 #include "BehaviorTestKit.h"
 
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Undo/QVPasteEntry.h>
 
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWXMLWriteStream.h>
+#include <paramlink/QVChannelRef.h>
+#include <runtime/MainLoop.h>
+#include <runtime/ManualLoop.h>
+#include <runtime/UndoManager.h>
 
+#include <algorithm>
 #include <sstream>
 
 using namespace behtest;
@@ -158,5 +167,138 @@ TEST_F(QVBehaviorTest, TransformBehavioursStayOutOf360Groups)
         QVFactories::getInstance().addFactory(factory);
         group->setDimensionType(c.dimension, false);
         EXPECT_EQ(QVBehavior::CanAddToSceneNode(id, inner), c.expected) << c.what;
+    }
+}
+
+TEST_F(QVBehaviorTest, BehavioursReferringToEachOthersNodesAreCyclicAndTheWalkEnds)
+{
+    // a moves A and depends on B's transform; b moves B. Whether a loops
+    // depends only on what b depends on.
+    QVLayer* other = makeLayer("B");
+    QVLayer* third = makeLayer("C");
+    scene().addRootNodeBefore(other, nullptr);
+    scene().addRootNodeBefore(third, nullptr);
+    AffineBehavior* a = makeAffine("a", 2.0, 0.0);
+    a->nodeRef()->setInitialValue(other->getInstanceID());
+    a->addToChannel(positionX());
+    AffineBehavior* b = makeAffine("b", 3.0, 0.0);
+    b->addToChannel(positionX(other));
+
+    struct Case {
+        const char* what;
+        QVLayer* bRefersTo;
+        bool cyclic;
+    };
+    const Case cases[] = {
+        {"b refers to a third layer", third, false},
+        {"b refers back to A", layer(), true},
+        {"b refers to nothing", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        b->nodeRef()->setInitialValue(c.bRefersTo ? c.bRefersTo->getInstanceID() : 0u);
+        a->dirtyIsEvalCyclicCache();
+        b->dirtyIsEvalCyclicCache();
+        QVManipulatorPath visited;
+        EXPECT_EQ(a->isUltimatelyAffectedBy(static_cast<const QVChannelBase*>(positionX()), visited), c.cyclic)
+            << c.what;
+        if (c.cyclic)
+            EXPECT_NE(std::find(visited.begin(), visited.end(), a), visited.end()) << "stays on the path";
+        else
+            EXPECT_TRUE(visited.empty()) << c.what;
+        EXPECT_EQ(a->isEvalCyclic(), c.cyclic) << c.what;
+        EXPECT_EQ(b->isEvalCyclic(), c.cyclic) << c.what;
+        // B's transform depends on A's position exactly through b's reference.
+        QVManipulatorPath fresh;
+        EXPECT_EQ(QVBehavior::IsChanAAffectedByChanB(&other->getTransformFolder(), positionX(), fresh), c.cyclic)
+            << c.what;
+    }
+    // A behaviour already on the path is not asked again.
+    QVManipulatorPath onPath{a};
+    EXPECT_FALSE(a->isUltimatelyAffectedBy(static_cast<const QVChannelBase*>(positionX()), onPath));
+}
+
+TEST_F(QVBehaviorTest, ANodeDroppedOnTheBehaviourFillsItsReference)
+{
+    // A window document: its notices and its undo manager.
+    rt::ManualLoop loop;
+    rt::MainLoop::install(&loop);
+    auto windowDocument = std::make_unique<QVObjCDocument>();
+    QVDocument& document = *windowDocument->getDocument();
+    QVScene& scene = *document.getScene();
+    scene.getSettings().setFrameRate(30, false);
+    QVLayer* holder = makeLayer("Holder");
+    QVLayer* dropped = makeLayer("Dropped");
+    scene.addRootNodeBefore(holder, nullptr);
+    scene.addRootNodeBefore(dropped, nullptr);
+    AffineBehavior* behavior = makeAffine("Target");
+    holder->addBehavior(behavior, nullptr);
+    QVChannelBase* root = behavior->getRootChannel();
+
+    struct Case {
+        const char* what;
+        QVChannelBase* target;
+        std::uint32_t position;
+        std::uint32_t count;
+    };
+    const Case cases[] = {
+        {"onto the row: a link into the reference", root, 1, 1},
+        {"onto a parameter: nothing", behavior->scale(), 1, 1},
+        {"another position: the node answers", root, 3, 1},
+        {"two nodes: the node answers", root, 1, 2},
+    };
+    for (const Case& c : cases) {
+        std::uint32_t op = 77;
+        std::uint32_t position = c.position;
+        behavior->allowDrag(dropped, c.target, 0xFF, &op, &position, c.count);
+        std::uint32_t nodeOp = 0;
+        std::uint32_t nodePosition = c.position;
+        if (c.target == root && (c.count != 1 || c.position != 1))
+            holder->allowDrag(dropped, c.target, 0xFF, &nodeOp, &nodePosition, c.count);
+        else if (c.target == root)
+            nodeOp = 8;
+        EXPECT_EQ(op, nodeOp) << c.what;
+    }
+    EXPECT_FALSE(behavior->performDragOperation(dropped, behavior->scale(), 8, 1, 1, 0, kCMTimeZero));
+    EXPECT_EQ(behavior->nodeRef()->getObjectID(), 0u);
+
+    QVNotificationManager* notices = document.getNotificationManager();
+    ASSERT_NE(notices, nullptr);
+    notices->processNotifications();
+    ASSERT_TRUE(behavior->performDragOperation(dropped, root, 8, 1, 1, 0, kCMTimeZero));
+    EXPECT_EQ(behavior->nodeRef()->getObjectID(), dropped->getInstanceID());
+    EXPECT_TRUE(notices->getPendingFlags() & 8u);
+    // The reference recorded its state: undo empties it again.
+    rt::UndoManager* undo = document.getUndoManager();
+    ASSERT_NE(undo, nullptr);
+    loop.runUntilIdle();
+    ASSERT_TRUE(undo->canUndo());
+    undo->undo();
+    loop.runUntilIdle();
+    EXPECT_EQ(behavior->nodeRef()->getObjectID(), 0u);
+    windowDocument.reset();
+    rt::MainLoop::install(nullptr);
+}
+
+TEST_F(QVBehaviorTest, PasteEntriesNameTheBehaviourAndTheChannel)
+{
+    AffineBehavior* behavior = makeAffine("Copied");
+    layer()->addBehavior(behavior, nullptr);
+    struct Case {
+        const char* what;
+        QVChannelBase* channel;
+        KWSerializer* serializer;
+    };
+    const Case cases[] = {
+        {"the behaviour's row", behavior->getRootChannel(), behavior->getSerializer()},
+        {"one parameter", behavior->offset(), behavior->offset()->getSerializer()},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<QVPasteEntry> entry(behavior->getPasteEntry(c.channel));
+        ASSERT_NE(entry, nullptr) << c.what;
+        EXPECT_EQ(entry->getObject(), static_cast<QVFactoryBase*>(behavior)) << c.what;
+        EXPECT_EQ(entry->getSerializer(), c.serializer) << c.what;
+        ASSERT_TRUE(entry->hasChannelRef()) << c.what;
+        EXPECT_EQ(entry->getChannelRef(), QVChannelRef(c.channel, behavior->getRootChannel())) << c.what;
+        EXPECT_EQ(entry->getFlags(), 0u) << c.what;
     }
 }

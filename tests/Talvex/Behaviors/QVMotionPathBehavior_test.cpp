@@ -590,3 +590,172 @@ TEST_F(QVMotionPathOutlineTest, noShapeLeavesThePosition)
     EXPECT_EQ(px, 7);
 }
 } // namespace qvmotionpathbehavior_test
+
+namespace qvmotionpathbehavior_test {
+namespace {
+
+/// Motion paths of their own on other objects of the scene.
+class QVMotionPathSetUpTest : public QVMotionPathTest {
+protected:
+    QVMotionPathBehavior* pathOn(QVSceneNode* node)
+    {
+        auto* made = makeBehavior<QVMotionPathBehavior>("QVMotionPathBehavior_Factory");
+        attach(node, made, 0, kPathFrames);
+        return made;
+    }
+    QVRotoshape* shape(const char* name)
+    {
+        auto* made = make<QVRotoshape>("QVRotoshape_Factory", name);
+        made->addVertex(0, 0, 0);
+        made->addVertex(1, 100, 0);
+        made->addVertex(2, 100, 100);
+        return made;
+    }
+};
+
+} // namespace
+
+TEST_F(QVMotionPathSetUpTest, aNewPathShapeIsSeenByTheCycleTest)
+{
+    // Two shapes, each moved along the other's outline: each depends on the
+    // other's motion, which depends on its own. Only the outline shape reads
+    // the reference, and no notice tells of a new shape.
+    QVRotoshape* first = shape("First");
+    QVRotoshape* second = shape("Second");
+    scene().addRootNode(first);
+    scene().addRootNode(second);
+    QVMotionPathBehavior* b = pathOn(first);
+    QVMotionPathBehavior* back = pathOn(second);
+    b->getShapeRefChannel().setInitialValue(second->getInstanceID());
+    back->getShapeRefChannel().setInitialValue(first->getInstanceID());
+    back->getPathShapeChannel().setValue(kCMTimeZero, QVMotionPathBehavior::kShapeOutline);
+    struct Step {
+        std::int32_t shape;
+        bool cyclic;
+    };
+    for (const Step& step : {Step{QVMotionPathBehavior::kShapeOpenSpline, false},
+                             Step{QVMotionPathBehavior::kShapeOutline, true},
+                             Step{QVMotionPathBehavior::kShapeEllipse, false}}) {
+        b->getPathShapeChannel().setValue(kCMTimeZero, step.shape);
+        EXPECT_EQ(b->isEvalCyclic(), step.cyclic) << step.shape;
+        EXPECT_FALSE(b->isGeometryRecursive()) << step.shape;
+    }
+}
+
+TEST_F(QVMotionPathSetUpTest, anOutlineInsideTheMovedGroupIsCyclicUntilTheSceneChanges)
+{
+    auto* group = make<QVGroup>("QVGroup_Factory", "Group");
+    scene().addRootNode(group);
+    QVRotoshape* inside = shape("Inside");
+    group->addDescendantAfter(inside, nullptr);
+    QVRotoshape* outside = shape("Outside");
+    scene().addRootNode(outside);
+    QVMotionPathBehavior* b = pathOn(group);
+    b->getPathShapeChannel().setValue(kCMTimeZero, QVMotionPathBehavior::kShapeOutline);
+
+    b->getShapeRefChannel().setNode(outside);
+    EXPECT_FALSE(b->isGeometryRecursive());
+    scene().sceneDidChange();
+    EXPECT_EQ(b->getShapeRefChannel().getNode(), outside) << "a shape elsewhere stays";
+
+    b->getShapeRefChannel().setNode(inside);
+    EXPECT_TRUE(b->isGeometryRecursive());
+    EXPECT_TRUE(b->isEvalCyclic());
+    scene().sceneDidChange();
+    EXPECT_EQ(b->getShapeRefChannel().getNode(), nullptr);
+    EXPECT_FALSE(b->isEvalCyclic());
+}
+
+TEST_F(QVMotionPathSetUpTest, thePathIsDrawnFromThePositionWithoutItAtTheTime)
+{
+    QVChannelDouble& x = element->getPositionChannel().getX();
+    x.getCurve()->setKeyframe(frames(0), 0);
+    x.getCurve()->setKeyframe(frames(30), 300);
+    const CMTime t = frames(15);
+    const double underneath = x.getCurveValue(t);
+    ASSERT_GT(underneath, 1.0);
+
+    struct Case {
+        const char* what;
+        std::int32_t speed;
+        std::int32_t shape;
+        std::int32_t direction;
+        double expected;
+    };
+    const Case cases[] = {
+        // From the chain below this behaviour, at t.
+        {"open spline backwards", QVMotionPathBehavior::kSpeedConstant, QVMotionPathBehavior::kShapeOpenSpline, 1,
+         underneath},
+        {"wave backwards", QVMotionPathBehavior::kSpeedConstant, QVMotionPathBehavior::kShapeWave, 1, underneath},
+        // From the node at time 0.
+        {"open spline forwards", QVMotionPathBehavior::kSpeedConstant, QVMotionPathBehavior::kShapeOpenSpline, 0,
+         x.getCurveValue(kCMTimeZero)},
+    };
+    for (const Case& c : cases) {
+        path->getSpeedChannel().setValue(kCMTimeZero, c.speed);
+        path->getPathShapeChannel().setValue(kCMTimeZero, c.shape);
+        path->getPathDirectionChannel().setValue(kCMTimeZero, c.direction);
+        double px = -1, py = -1, pz = -1;
+        path->getInitialTranslation(t, &px, &py, &pz);
+        EXPECT_NEAR(px, c.expected, 1e-9) << c.what;
+        EXPECT_NEAR(py, 0, 1e-9) << c.what;
+        EXPECT_NEAR(pz, 0, 1e-9) << c.what;
+        path->getInitialTranslation(t, nullptr, nullptr, nullptr);
+    }
+}
+
+TEST_F(QVMotionPathSetUpTest, behavioursShownTogetherShowTheCustomSpeedUnlessAllAgreeOnAnother)
+{
+    QVElement* second = make<QVElement>("QVImageElement_Factory", "Second");
+    QVElement* third = make<QVElement>("QVImageElement_Factory", "Third");
+    scene().addRootNode(second);
+    scene().addRootNode(third);
+    std::vector<QVMotionPathBehavior*> shown = {path, pathOn(second), pathOn(third)};
+    QVBehaviorPtrList list(shown.begin(), shown.end());
+    struct Case {
+        const char* what;
+        std::int32_t speeds[3];
+        bool custom;
+    };
+    const Case cases[] = {
+        {"all constant", {0, 0, 0}, false},
+        {"two custom, one constant", {7, 7, 0}, true},
+        {"all ease in", {1, 1, 1}, false},
+        {"all custom", {7, 7, 7}, true},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            shown[i]->getSpeedChannel().setValue(kCMTimeZero, c.speeds[i]);
+        path->updateHiddenFlags(list);
+        for (QVMotionPathBehavior* b : shown) {
+            QVChannelPercent& custom = b->getCustomSpeedChannel();
+            EXPECT_EQ(custom.isEnabled(), c.custom) << c.what;
+            EXPECT_EQ(custom.testFlag(0x10000), !c.custom) << c.what;
+            if (c.custom) {
+                // The default ramp: 0 at the start, 100 % on the last frame.
+                ASSERT_EQ(custom.getNumberOfKeyframes(), 2u) << c.what;
+                EXPECT_NEAR(custom.getCurveValue(frames(0)), 0, 1e-9) << c.what;
+                EXPECT_NEAR(custom.getCurveValue(frames(kPathSpan)), 1, 1e-9) << c.what;
+            }
+        }
+    }
+}
+
+TEST_F(QVMotionPathSetUpTest, pathsReadWithoutZGetAFlatZAtTheXControlPoints)
+{
+    QVChannelPosition3D& open = path->getOpenPathChannel();
+    open.getZ().getCurve()->deleteAllKeyframes();
+    open.getX().getCurve()->setKeyframe(CMTimeMake(2, 1), 50);
+    path->getPathTypeChannel().setFlag(0x2);
+    path->getEndFrameOffsetChannel().setFlag(0x2);
+    path->sceneNodeDidLoad();
+    EXPECT_EQ(pathKeys(open.getZ()), (std::vector<std::pair<double, double>>{{0, 0}, {1, 0}, {2, 0}}));
+    EXPECT_FALSE(path->getPathTypeChannel().testFlag(0x2));
+    EXPECT_TRUE(path->getEndFrameOffsetChannel().testFlag(0x2)) << "still at its default";
+    path->getEndFrameOffsetChannel().setValue(kCMTimeZero, 3);
+    path->sceneNodeDidLoad();
+    EXPECT_FALSE(path->getEndFrameOffsetChannel().testFlag(0x2));
+    EXPECT_EQ(open.getZ().getNumberOfKeyframes(), 3u) << "a Z with keys stays";
+}
+
+} // namespace qvmotionpathbehavior_test

@@ -5,10 +5,22 @@
 
 #include <Talvex/Behaviors/QVSingleChanCurveNode.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Effects/QVEffect.h>
+#include <Talvex/Undo/QVUndoAction.h>
 
 #include <kernwell/KWHashWriteStream.h>
+#include <kernwell/KWSerializer.h>
+#include <kernwell/KWSerializerReadStream.h>
+#include <kernwell/KWStreamElement.h>
+#include <kernwell/KWXMLReadStream.h>
+#include <kernwell/KWXMLWriteStream.h>
+#include <runtime/MainLoop.h>
+#include <runtime/ManualLoop.h>
+#include <runtime/UndoManager.h>
 
 #include <algorithm>
+#include <sstream>
 
 using namespace behtest;
 
@@ -280,4 +292,256 @@ TEST_F(QVSingleChannelBehaviorTest, DeletingANodeDetachesBehavioursFromItsMember
     delete faded;
     // The scene and the other layer go on working.
     EXPECT_EQ(scene().getNode(layer()->getInstanceID()), layer());
+}
+
+namespace {
+
+/// Writes down the channels it was not applied to.
+class SkipRecordingBehavior : public AffineBehavior {
+public:
+    using AffineBehavior::AffineBehavior;
+    void didSkipApplyingToNonkeyframableChannel(QVChannel* channel) override { skipped.push_back(channel); }
+    std::vector<QVChannel*> skipped;
+};
+
+} // namespace
+
+TEST_F(QVSingleChannelBehaviorTest, ExcludeBitsCountThePlainChildrenOfEachFolder)
+{
+    // Folder: [Sub: s0 s1 s2] a b c; a sub-folder is walked with its own bits
+    // and uses none of its parent's.
+    QVChannelFolder folder(nullptr, KWString("Folder"), 100);
+    auto* sub = new QVChannelFolder(nullptr, KWString("Sub"), &folder, 101, 0);
+    std::vector<QVChannelDouble*> s, top;
+    for (std::uint32_t i = 0; i < 3; ++i)
+        s.push_back(new QVChannelDouble(0.0, KWString("s"), sub, 110 + i, 0));
+    for (std::uint32_t i = 0; i < 3; ++i)
+        top.push_back(new QVChannelDouble(0.0, KWString("t"), &folder, 120 + i, 0));
+
+    struct Case {
+        const char* what;
+        std::uint32_t exclude;
+        bool bKeyframable;
+        std::vector<QVChannelDouble*> withNode;
+        std::vector<QVChannel*> skipped;
+    };
+    const Case cases[] = {
+        {"no bits", 0u, true, {s[0], s[1], s[2], top[0], top[1], top[2]}, {}},
+        {"bit 4: the third of each folder", 4u, true, {s[0], s[1], top[0], top[1]}, {}},
+        {"bits 1 and 2", 3u, true, {s[2], top[2]}, {}},
+        {"a child that takes no keys is told", 4u, false, {s[0], s[1], top[0]}, {top[1]}},
+    };
+    for (const Case& c : cases) {
+        top[1]->setKeyframable(c.bKeyframable);
+        SkipRecordingBehavior behavior(&affineFactory(), KWString("Walk"), 0);
+        AffineBehavior other(&affineFactory(), KWString("Other"), 0);
+        behavior.setExcludeFlags(c.exclude);
+        EXPECT_TRUE(behavior.addToChannelHelper(&folder, &folder, false)) << c.what;
+        other.addToChannelHelper(&folder, &folder, false);
+        EXPECT_EQ(behavior.getChanBase(), &folder) << c.what;
+        EXPECT_EQ(behavior.skipped, c.skipped) << c.what;
+        for (QVChannelDouble* channel : {s[0], s[1], s[2], top[0], top[1], top[2]}) {
+            const bool expected = std::find(c.withNode.begin(), c.withNode.end(), channel) != c.withNode.end();
+            QVBehaviorPtrList on;
+            QVBehavior::GetBehaviorsAffectingChannel(channel, on, false);
+            EXPECT_EQ(std::find(on.begin(), on.end(), &behavior) != on.end(), expected) << c.what;
+        }
+        // Taking this behaviour's nodes off the folder leaves the other's.
+        behavior.removeNodesFromChan(&folder);
+        EXPECT_TRUE(behavior.getCurveNodes().empty()) << c.what;
+        QVBehaviorPtrList left;
+        QVBehavior::GetBehaviorsAffectingChannel(&folder, left, false);
+        EXPECT_EQ(left, QVBehaviorPtrList{&other}) << c.what << ": listed once";
+        other.removeNodesFromChan(&folder);
+    }
+}
+
+TEST_F(QVSingleChannelBehaviorTest, APastedCyclicBehaviourPassesValuesThroughOnceItsIdentifiersAreRenumbered)
+{
+    // Pasting reads a behaviour, adds it while its load is pending, and
+    // resolves its target when the identifiers are renumbered.
+    QVChannel* x = positionX();
+    x->setValue(kCMTimeZero, 5.0);
+    AffineBehavior* source = makeAffine("Source", 3.0, 0.0);
+    source->nodeRef()->setInitialValue(layer()->getInstanceID());
+    source->addToChannel(x);
+    ASSERT_TRUE(source->isEvalCyclic());
+    std::ostringstream out;
+    {
+        KWXMLWriteStream stream(out, 5, 10);
+        source->writeHeader(stream, false);
+        source->writeBody(stream, false, true, true);
+        stream.endElement();
+        stream.close();
+    }
+    layer()->removeBehavior(source);
+    delete source;
+    const std::string text = out.str();
+
+    AffineBehavior* pasted = makeAffine("Pasted");
+    struct Reader : KWSerializer {
+        QVBehavior* target = nullptr;
+        void writeHeader(KWSerializerWriteStream&, bool) override {}
+        void writeBody(KWSerializerWriteStream&, bool, bool, bool) override {}
+        void markFactoriesForSerialization(KWSerializerWriteStream&, bool) override {}
+        bool parseBegin(KWSerializerReadStream&) override { return true; }
+        bool parseEnd(KWSerializerReadStream&) override { return true; }
+        bool parseElement(KWSerializerReadStream& stream, KWStreamElement&) override
+        {
+            if (target)
+                stream.pushHandler(target->getSerializer());
+            target = nullptr;
+            return true;
+        }
+    } reader;
+    reader.target = pasted;
+    KWXMLReadStream stream(text.data(), text.size());
+    stream.pushHandler(&reader);
+    ASSERT_TRUE(stream.parse()) << text;
+    ASSERT_TRUE(pasted->isPendingLoad());
+    layer()->addBehavior(pasted, nullptr);
+    EXPECT_EQ(pasted->getChanBase(), nullptr) << "waits for the renumbering";
+
+    pasted->updateReferenceIDs({});
+    EXPECT_EQ(pasted->getChanBase(), x);
+    EXPECT_TRUE(pasted->getCachedEvalCyclic());
+    EXPECT_DOUBLE_EQ(x->getValueAsDouble(seconds(0.5)), 5.0) << "cyclic: the value passes through";
+}
+
+TEST_F(QVSingleChannelBehaviorTest, ACopyFindsTheEffectOfItsKindByTheStoredName)
+{
+    // Two keyers on each layer; the behaviour acts on a parameter of the
+    // second keyer of the first layer.
+    auto keyersOn = [&](QVLayer* on, const char* first, const char* second) {
+        std::vector<QVEffect*> made;
+        for (const char* name : {first, second}) {
+            QVEffect* effect = _app.createEffect(builtInClass("QVPrimatteRT_Factory"), KWString(name), 0);
+            EXPECT_NE(effect, nullptr) << name;
+            // The internal name (a copied effect carries its source's).
+            effect->getRootChannel()->setName(KWString(name));
+            on->addEffect(effect, made.empty() ? nullptr : made.back());
+            made.push_back(effect);
+        }
+        return made;
+    };
+    auto parameterOf = [](QVEffect* effect) -> QVChannel* {
+        for (QVChannelBase* channel : effect->getRootChannel()->getAllDescendantsFlattened())
+            if (auto* value = dynamic_cast<QVChannel*>(channel); value && value->isKeyframable())
+                return value;
+        return nullptr;
+    };
+    const std::vector<QVEffect*> source = keyersOn(layer(), "Key A", "Key B");
+    ASSERT_EQ(source.size(), 2u);
+    QVChannel* target = parameterOf(source[1]);
+    ASSERT_NE(target, nullptr);
+    AffineBehavior* original = makeAffine("On B");
+    original->addToChannel(target);
+    ASSERT_EQ(original->getChanBase(), target);
+
+    struct Case {
+        const char* what;
+        const char* first;
+        const char* second;
+        std::size_t expectedEffect;
+    };
+    const Case cases[] = {
+        {"same names, other identifiers: the second", "Key A", "Key B", 1},
+        {"no effect of the stored name: the first of the kind", "Other", "Another", 0},
+    };
+    for (const Case& c : cases) {
+        QVLayer* other = makeLayer(c.what);
+        scene().addRootNodeBefore(other, nullptr);
+        const std::vector<QVEffect*> there = keyersOn(other, c.first, c.second);
+        ASSERT_EQ(there.size(), 2u);
+        ASSERT_NE(there[1]->getInstanceID(), source[1]->getInstanceID());
+        auto* copy = dynamic_cast<AffineBehavior*>(affineFactory().createBehaviorCopy(original, 2));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->getStoredName().toUTF8(), "Key B") << c.what;
+        other->addBehavior(copy, nullptr);
+        EXPECT_EQ(copy->getChanBase(), parameterOf(there[c.expectedEffect])) << c.what;
+        EXPECT_EQ(copy->getPendingReference(), nullptr) << c.what;
+    }
+}
+
+TEST_F(QVSingleChannelBehaviorTest, UndoingTheDeletionOfTheTargetsEffectRestoresTheNodesInListOrder)
+{
+    rt::ManualLoop loop;
+    rt::MainLoop::install(&loop);
+    auto windowDocument = std::make_unique<QVObjCDocument>();
+    QVDocument& document = *windowDocument->getDocument();
+    // Undo records act on the application's current document.
+    _app.setCurrentDoc(&document);
+    QVScene& scene = *document.getScene();
+    scene.getSettings().setFrameRate(30, false);
+    QVLayer* holder = makeLayer("Holder");
+    scene.addRootNodeBefore(holder, nullptr);
+    QVEffect* keyer = _app.createEffect(builtInClass("QVPrimatteRT_Factory"), KWString("Key"), 0);
+    ASSERT_NE(keyer, nullptr);
+    holder->addEffect(keyer, nullptr);
+    const std::uint32_t keyerID = keyer->getInstanceID();
+    auto parameterOf = [](QVEffect* effect) -> QVChannel* {
+        for (QVChannelBase* channel : effect->getRootChannel()->getAllDescendantsFlattened())
+            if (auto* value = dynamic_cast<QVChannel*>(channel); value && value->isKeyframable())
+                return value;
+        return nullptr;
+    };
+    QVChannel* target = parameterOf(keyer);
+    ASSERT_NE(target, nullptr);
+    target->setValue(kCMTimeZero, 1.0);
+    // Added first, so acting first: (1 × 2) + 3.
+    AffineBehavior* doubled = makeAffine("Doubled", 2.0, 0.0);
+    AffineBehavior* raised = makeAffine("Raised", 1.0, 3.0);
+    doubled->addToChannel(target);
+    raised->addToChannel(target);
+    const double before = target->getValueAsDouble(kCMTimeZero);
+    ASSERT_DOUBLE_EQ(before, 5.0);
+
+    keyer->addToUndo(KWString("Undo Delete Filter"), kQVUndoDeletion);
+    holder->deleteThis(keyer->getRootChannel());
+    loop.runUntilIdle();
+    ASSERT_EQ(holder->getEffect(keyerID), nullptr);
+    for (AffineBehavior* behavior : {doubled, raised}) {
+        EXPECT_EQ(behavior->getChanBase(), nullptr) << behavior->getName().toUTF8();
+        EXPECT_NE(behavior->getPendingReference(), nullptr) << behavior->getName().toUTF8();
+    }
+
+    document.getUndoManager()->undo();
+    loop.runUntilIdle();
+    QVEffect* restored = holder->getEffect(keyerID);
+    ASSERT_NE(restored, nullptr);
+    QVChannel* again = parameterOf(restored);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(doubled->getChanBase(), again);
+    EXPECT_EQ(raised->getChanBase(), again);
+    EXPECT_DOUBLE_EQ(again->getValueAsDouble(kCMTimeZero), before) << "the same order as before";
+    _app.setCurrentDoc(nullptr);
+    windowDocument.reset();
+    rt::MainLoop::install(nullptr);
+}
+
+TEST_F(QVSingleChannelBehaviorTest, ABehaviourOnAnotherBehavioursParameterAffectsIt)
+{
+    // moved acts on the layer; scaling on moved's Scale; outer on scaling's
+    // Offset.
+    AffineBehavior* moved = makeAffine("Moved");
+    moved->addToChannel(positionX());
+    AffineBehavior* scaling = makeAffine("Scaling");
+    scaling->addToChannel(moved->scale());
+    AffineBehavior* outer = makeAffine("Outer");
+    outer->addToChannel(scaling->offset());
+    struct Case {
+        const char* what;
+        AffineBehavior* asked;
+        AffineBehavior* about;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"directly", scaling, moved, true},
+        {"through the behaviour it acts on", outer, moved, true},
+        {"directly, one step", outer, scaling, true},
+        {"not the other way", moved, scaling, false},
+        {"not itself", moved, moved, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.asked->affectsBehavior(c.about), c.expected) << c.what;
 }
