@@ -14,11 +14,14 @@
 #include <cmtime/CMTime.h>
 #include <cmtime/KWTimeRange.h>
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelVertexFolder.h>
 #include <paramlink/QVChannelRef.h>
 #include <paramlink/QVCompoundChannel.h>
 
 #include <mutex>
+#include <vector>
 
 namespace qvSceneDocument {
 
@@ -63,6 +66,34 @@ void keyAtCurrentTime(QVChannel* channel, const CMTime& now)
         channel->addKeypointAt(channel->globalToLocalTime(now));
 }
 
+// A coordinate of a shape's control point (the point's own or one of its
+// tangents'): the point itself is keyed, both its X and its Y, so that the
+// key holds where the point is. A point's coordinates live in its X and Y
+// vertex folders under the outline's vertices folder.
+void keyVertexPoint(QVChannel& channel, const CMTime& now)
+{
+    auto* folder = dynamic_cast<QVChannelVertexFolder*>(channel.getParent());
+    if (!folder)
+        if (QVChannelFolder* parent = channel.getParent())
+            folder = dynamic_cast<QVChannelVertexFolder*>(parent->getParent());
+    if (!folder)
+        return;
+    // The vertices folder holds each point's X folder, then its Y folder.
+    QVChannelVertexFolder* other = nullptr;
+    if (QVChannelFolder* vertices = folder->getParent()) {
+        const std::vector<QVChannelBase*>& children = vertices->getChildren();
+        for (std::size_t i = 0; i < children.size(); ++i)
+            if (children[i] == folder) {
+                if ((i ^ 1) < children.size())
+                    other = dynamic_cast<QVChannelVertexFolder*>(children[i ^ 1]);
+                break;
+            }
+    }
+    for (QVChannelVertexFolder* coordinate : {folder, other})
+        if (QVChannelDouble* value = coordinate ? coordinate->getValueChannel() : nullptr; value && value != &channel)
+            keyAtCurrentTime(value, now);
+}
+
 } // namespace
 
 void addKeyframesToLastModified(QVDocument* document, QVScene& scene)
@@ -82,6 +113,8 @@ void addKeyframesToLastModified(QVDocument* document, QVScene& scene)
             for (QVChannelBase* sibling : compound->getChildren())
                 if (auto* other = dynamic_cast<QVChannel*>(sibling); other && other != channel)
                     keyAtCurrentTime(other, now);
+        } else {
+            keyVertexPoint(*channel, now);
         }
         document->endCaptureModifiedChannels();
     }

@@ -686,8 +686,7 @@ void QVInspectorModule::notify(std::uint32_t flags, bool force)
             updateTabs(flags);
         }
         if ((flags & 0x20) && !isInspectorLocked()) {
-            // The preview header takes the current object here once it is
-            // built.
+            // The preview header took the current object in the rebuild.
             switchToTabWithSelectedObjects();
             if (!isInspectorLocked())
                 showSelectedObjects();
@@ -695,6 +694,13 @@ void QVInspectorModule::notify(std::uint32_t flags, bool force)
     } else {
         updateTabs(flags);
     }
+    // Time, changes made and channel resets: the header's picture follows.
+    if ((flags & 0x800a) && _pPreviewModule)
+        if (QVScene* scene = currentScene()) {
+            _pPreviewModule->updatePreview(scene->getCurrentTime());
+            if (flags & 0x8)
+                _pPreviewModule->updateText(scene->areMultipleObjectsSelected());
+        }
     if (flags & 0x80)
         if (QVViewControllerGroup* group = currentTabController())
             group->updateEnableState();

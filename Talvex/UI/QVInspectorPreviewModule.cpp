@@ -9,6 +9,7 @@
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/UI/QVInspectorModule.h>
+#include <Talvex/UI/QVLibraryPreviewCtrl.h>
 #include <Talvex/UI/QVTimecodeFormatter.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentTable.h>
@@ -228,6 +229,7 @@ QVInspectorPreviewModule::QVInspectorPreviewModule() : QVProViewModule("QVInspec
 
 QVInspectorPreviewModule::~QVInspectorPreviewModule()
 {
+    removePreviewController();
     if (_pImagePreview)
         _pImagePreview->setPlayButtonView(nullptr);
 }
@@ -314,23 +316,18 @@ void QVInspectorPreviewModule::setPreviewNode(QVRenderNode* node, bool multipleS
     view();
     if (_isPlaying)
         togglePlay(nullptr);
-    _pImagePreviewCtrl.reset();
+    removePreviewController();
     auto* sceneNode = dynamic_cast<QVSceneNode*>(node);
     if (!node || dynamic_cast<QVAudioTrackBase*>(node)) {
         _pImagePreview->display(nullptr);
         _pImagePreview->setHidden(true);
         node = nullptr;
     } else if (sceneNode) {
-        // The animated preview, when its component is registered; the still
-        // stands in until then.
-        const QVUIComponents& registry = _registry ? *_registry : QVUIComponents::getInstance();
-        const KWUUID previewID = QVCoreUIComponentRows()[108].classID;
-        if (auto* component = registry.findByClassID<QVLibraryPreviewComponent>(previewID))
-            _pImagePreviewCtrl = component->create(node, sceneNode->getScene());
-        if (!_pImagePreviewCtrl) {
-            _pImagePreview->setHidden(false);
-            _pImagePreview->display(node);
-        }
+        // The animated preview, when its component is registered; without
+        // one the node has no picture, only its name.
+        _pImagePreview->display(nullptr);
+        _pImagePreview->setHidden(true);
+        installPreviewController(node, *sceneNode);
     } else {
         _pImagePreview->setHidden(false);
         _pImagePreview->display(node);
@@ -340,17 +337,68 @@ void QVInspectorPreviewModule::setPreviewNode(QVRenderNode* node, bool multipleS
     updateText(multipleSelection);
 }
 
+void QVInspectorPreviewModule::installPreviewController(QVRenderNode* node, QVSceneNode& sceneNode)
+{
+    const QVUIComponents& registry = _registry ? *_registry : QVUIComponents::getInstance();
+    const KWUUID previewID = QVCoreUIComponentRows()[108].classID;
+    auto* component = registry.findByClassID<QVLibraryPreviewComponent>(previewID);
+    if (!component)
+        return;
+    std::unique_ptr<QVUIObject> made = component->create(node, sceneNode.getScene());
+    auto* controller = dynamic_cast<QVLibraryPreviewCtrl*>(made.get());
+    if (!controller)
+        return;
+    made.release();
+    _pImagePreviewCtrl.reset(controller);
+    controller->setSceneNodeID(sceneNode.getInstanceID());
+    controller->setShouldDeleteDocument(false);
+    // Below the play button, in the still's place.
+    const std::shared_ptr<ui::View> preview = controller->view();
+    _playButtonView->removeFromSuperview();
+    view()->addSubview(preview);
+    view()->addSubview(_playButtonView);
+    controller->viewWasInstalled();
+    if (auto* animated = dynamic_cast<QVLibraryNodePreviewCtrl*>(controller)) {
+        if (QVImagePreview* well = animated->imagePreview().get()) {
+            well->setPlayButtonView(_playButtonView.get());
+            well->setShouldDrawBackground(_pImagePreview->shouldDrawBackground());
+        }
+        preview->setFrame(_pImagePreview->frame());
+        // The new frame: the picture is rendered for it.
+        animated->previewDidResize();
+    } else {
+        preview->setFrame(_pImagePreview->frame());
+    }
+}
+
+void QVInspectorPreviewModule::removePreviewController()
+{
+    if (!_pImagePreviewCtrl)
+        return;
+    _pImagePreviewCtrl->viewWillBeRemoved();
+    if (auto* animated = dynamic_cast<QVLibraryNodePreviewCtrl*>(_pImagePreviewCtrl.get()))
+        if (QVImagePreview* well = animated->imagePreview().get())
+            well->setPlayButtonView(nullptr);
+    if (_pImagePreviewCtrl->hasView())
+        _pImagePreviewCtrl->view()->removeFromSuperview();
+    _pImagePreviewCtrl.reset();
+}
+
 void QVInspectorPreviewModule::updatePreview(const CMTime& time)
 {
-    // The animated preview follows the time; the still shows the node as it
-    // is at the scene's time.
-    if (!_pImagePreviewCtrl && _pPreviewNode && _pImagePreview && !_pImagePreview->isHidden())
+    // The animated preview renders again when it is not playing; the still
+    // shows the node as it is at the scene's time.
+    if (_pImagePreviewCtrl)
+        _pImagePreviewCtrl->update(nullptr);
+    else if (_pPreviewNode && _pImagePreview && !_pImagePreview->isHidden())
         _pImagePreview->display(_pPreviewNode, &time);
 }
 
-void QVInspectorPreviewModule::togglePlay(void*)
+void QVInspectorPreviewModule::togglePlay(void* sender)
 {
     _isPlaying = !_isPlaying;
+    if (_pImagePreviewCtrl)
+        _pImagePreviewCtrl->togglePlay(sender);
     if (_playButtonView)
         _playButtonView->setShowPauseButton(_isPlaying);
 }

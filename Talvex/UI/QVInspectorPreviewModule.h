@@ -17,7 +17,9 @@ namespace rt {
 class RunLoopTimer;
 }
 class QVInspectorModule;
+class QVLibraryPreviewCtrl;
 class QVRenderNode;
+class QVSceneNode;
 class QVUIComponents;
 class QVUIObject;
 class WGButton;
@@ -109,8 +111,8 @@ public:
 };
 
 /// The header above the inspector's tabs: a picture of the one object shown
-/// (the animated node preview when its component is registered, else the
-/// still), its name and, for media, four description lines, the play
+/// (for a scene node its animated preview, when the node preview component
+/// is registered; for other objects a still), its name and, for media, four description lines, the play
 /// button and the pin button that locks the inspector.
 class QV_EXPORT QVInspectorPreviewModule : public QVProViewModule, public QVPreviewModule {
 public:
@@ -133,6 +135,8 @@ public:
     bool hasSelection() const override { return _pPreviewNode != nullptr; }
     bool isPlaying() const { return _isPlaying; }
     QVRenderNode* previewNode() const { return _pPreviewNode; }
+    /// The animated preview of the scene node shown, or null.
+    QVLibraryPreviewCtrl* previewController() const { return _pImagePreviewCtrl.get(); }
     /// The registry the node preview component comes from (null: the process's).
     void setComponentRegistry(const QVUIComponents* registry) { _registry = registry; }
 
@@ -157,6 +161,8 @@ protected:
 
 private:
     void viewDidLoad();
+    void installPreviewController(QVRenderNode* node, QVSceneNode& sceneNode);
+    void removePreviewController();
 
     std::shared_ptr<QVSelectedObjectPreview> _pImagePreview;
     std::shared_ptr<QVPreviewPlayButtonView> _playButtonView;
@@ -164,7 +170,7 @@ private:
         _pDurationTextField;
     std::shared_ptr<WGButton> _pButton;
     std::shared_ptr<WGButton> _pLockedButton;
-    std::unique_ptr<QVUIObject> _pImagePreviewCtrl;
+    std::unique_ptr<QVLibraryPreviewCtrl> _pImagePreviewCtrl;
     bool _isPlaying = false;
     QVRenderNode* _pPreviewNode = nullptr;
     QVInspectorModule* _pInspectorController = nullptr;

@@ -67,9 +67,13 @@ public:
         setNeedsDisplay();
     }
     const std::optional<QVLibraryDescriptionText>& shown() const { return _shown; }
+    bool isEmpty() const { return !_shown || _shown->text.empty(); }
+    /// The number of lines the field spans (its frame is that many lines high).
+    void setLineCount(int lines) { _lines = std::max(1, lines); }
+    int lineCount() const { return _lines; }
     void draw(ui::Painter& painter, const ui::Rect&) override
     {
-        if (!_shown || _shown->text.empty())
+        if (isEmpty())
             return;
         ui::TextAttributes attrs;
         attrs.font = _shown->font;
@@ -77,19 +81,21 @@ public:
         attrs.alignment = _shown->alignment;
         attrs.lineBreak = ui::LineBreak::clip;
         const ui::Rect b = bounds();
-        const ui::Rect box(b.minX() + 3, b.minY(), std::max(0.0, b.width() - 6), b.height());
-        const std::string text =
-            _shown->truncatesInMiddle
-                ? QVLibraryModule::truncatedInMiddle(_shown->text, box.width(),
-                                                     [&](const std::string& part) {
-                                                         return painter.measureText(part, attrs).width;
-                                                     })
-                : _shown->text;
-        painter.drawText(text, box, attrs);
+        const double lineHeight = b.height() / _lines;
+        const double width = std::max(0.0, b.width() - 6);
+        const auto widthOf = [&](const std::string& part) { return painter.measureText(part, attrs).width; };
+        const std::vector<std::string> lines =
+            _shown->truncatesInMiddle ? QVLibraryModule::wrappedInLines(_shown->text, width, _lines, widthOf)
+                                      : std::vector<std::string>{_shown->text};
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            painter.drawText(lines[i], ui::Rect(b.minX() + 3, b.minY() + lineHeight * static_cast<double>(i), width,
+                                                lineHeight),
+                             attrs);
     }
 
 private:
     std::optional<QVLibraryDescriptionText> _shown;
+    int _lines = 1;
 };
 
 void QVPreviewBackgroundView::draw(ui::Painter& painter, const ui::Rect& rect)
@@ -156,6 +162,7 @@ void QVLibraryModule::showEntryPreview(QVLibraryEntry* entry, bool multipleSelec
                 .toUTF8()));
         for (std::size_t i = 1; i < 5; ++i)
             descriptionFields()[i]->show(QVLibraryDescriptionText{});
+        layoutPreviewPane();
         _previewMode = 0;
         _playButtonView->setNeedsDisplay();
         _previewView->setNeedsDisplay();
@@ -431,6 +438,53 @@ std::string QVLibraryModule::truncatedInMiddle(const std::string& text, double w
     return shortened(low);
 }
 
+std::vector<std::string> QVLibraryModule::wrappedInLines(const std::string& text, double width, int lines,
+                                                         const std::function<double(const std::string&)>& widthOf)
+{
+    if (lines <= 1 || widthOf(text) <= width)
+        return {truncatedInMiddle(text, width, widthOf)};
+    std::vector<std::string> shown;
+    std::size_t at = 0;
+    while (at < text.size() && at < std::string::npos) {
+        while (at < text.size() && text[at] == ' ')
+            ++at;
+        const std::string rest = text.substr(at);
+        if (static_cast<int>(shown.size()) == lines - 1 || widthOf(rest) <= width) {
+            shown.push_back(truncatedInMiddle(rest, width, widthOf));
+            break;
+        }
+        // The most whole words that fit; a first word too wide for a line
+        // is cut in the middle on a line of its own.
+        std::size_t end = std::string::npos;
+        for (std::size_t space = rest.find(' '); space != std::string::npos; space = rest.find(' ', space + 1)) {
+            if (widthOf(rest.substr(0, space)) > width)
+                break;
+            end = space;
+        }
+        if (end == std::string::npos) {
+            const std::size_t word = std::min(rest.find(' '), rest.size());
+            shown.push_back(truncatedInMiddle(rest.substr(0, word), width, widthOf));
+            at += word;
+        } else {
+            shown.push_back(rest.substr(0, end));
+            at += end;
+        }
+    }
+    return shown;
+}
+
+int QVLibraryModule::previewLineSpan(int n) const
+{
+    const std::array<QVLibraryDescriptionField*, 5> lines = descriptionFields();
+    if (n < 1 || n > 5 || !lines[0])
+        return 0;
+    int span = 1;
+    if (n > 1)
+        while (n - 1 + span < 5 && lines[static_cast<std::size_t>(n - 1 + span)]->isEmpty())
+            ++span;
+    return span;
+}
+
 bool QVLibraryModule::previewShowsImage() const
 {
     return _previewView && _previewShowsImage;
@@ -554,10 +608,13 @@ void QVLibraryModule::layoutPreviewPane()
     const double x = 6 + kLibraryPreviewImage + 8;
     _previewSmallIcon->setFrame(ui::Rect(x, 8, 16, 16));
     const std::array<QVLibraryDescriptionField*, 5> lines = descriptionFields();
+    // A description line takes the room of the empty lines below it.
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const double lx = i == 0 ? x + 20 : x;
+        const int span = previewLineSpan(static_cast<int>(i) + 1);
+        lines[i]->setLineCount(span);
         lines[i]->setFrame(ui::Rect(lx, 8 + kLibraryPreviewLine * static_cast<double>(i),
-                                    std::max(0.0, b.width() - lx - 6), kLibraryPreviewLine));
+                                    std::max(0.0, b.width() - lx - 6), kLibraryPreviewLine * span));
     }
 }
 
@@ -591,6 +648,7 @@ void QVLibraryModule::showDescriptionLines(QVLibraryEntry* entry)
     _desciption3TextField->show(truncatedString(entry->getDescriptionLine3(), 1));
     _desciption4TextField->show(truncatedString(entry->getDescriptionLine4(), 1));
     _desciption5TextField->show(truncatedString(entry->getDescriptionLine5(), 1));
+    layoutPreviewPane();
     _previewView->setNeedsDisplay();
 }
 

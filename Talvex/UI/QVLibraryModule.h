@@ -326,6 +326,8 @@ public:
     int previewMode() const { return _previewMode; }
     /// Line n (1 to 5) of the description as shown.
     std::string previewLine(int n) const;
+    /// The split view of the category browser (above) and the entries.
+    WGSplitView* splitView() const { return _splitView.get(); }
     /// The same line's text and look (none for an empty line).
     std::optional<QVLibraryDescriptionText> previewLineText(int n) const;
     /// A description line in style 0 (the header's look) or another style
@@ -339,6 +341,15 @@ public:
     /// `widthOf` of it is at most `width`; unchanged when it fits.
     static std::string truncatedInMiddle(const std::string& text, double width,
                                          const std::function<double(const std::string&)>& widthOf);
+    /// `text` over at most `lines` lines of `width`: broken between words
+    /// (a word wider than a line is cut in the middle on a line of its own),
+    /// and the rest that still does not fit shortened in the middle on the
+    /// last line. One line gives truncatedInMiddle's result.
+    static std::vector<std::string> wrappedInLines(const std::string& text, double width, int lines,
+                                                   const std::function<double(const std::string&)>& widthOf);
+    /// How many lines the description field of line `n` (1 to 5) spans: a
+    /// line below the first takes the room of the empty lines under it.
+    int previewLineSpan(int n) const;
     bool previewShowsImage() const;
     /// The movie player of mode 2 and the controller of modes 3 and 4.
     QVMovieViewToo* previewMovieView() const;

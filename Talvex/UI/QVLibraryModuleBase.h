@@ -406,7 +406,8 @@ protected:
     std::string _searchString;
     double _lastKeyTime = 0;
     int _thumbnailSize = 64;
-    float _topPaneHeight = 120;
+    /// The category browser's first height: nine of its rows.
+    float _topPaneHeight = 180;
     bool _sortIsDescending = false;
     SortOrder _sortSelector = SortOrder::name;
     std::string _sortColumn = "Name";

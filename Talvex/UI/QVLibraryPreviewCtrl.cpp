@@ -131,6 +131,11 @@ std::unique_ptr<QVLibraryNodePreviewCtrl> QVLibraryNodePreviewCtrl::create(QVRen
     return std::make_unique<QVLibraryNodePreviewCtrl>(renderNode, scene);
 }
 
+std::unique_ptr<QVUIObject> QVLibraryNodePreviewCtrl_UIComponent::create(QVRenderNode* node, QVScene* scene)
+{
+    return QVLibraryNodePreviewCtrl::create(node, scene);
+}
+
 void QVLibraryNodePreviewCtrl::previewDidResize()
 {
     if (_pImagePreview.display)

@@ -3,8 +3,11 @@
 #include <Talvex/TalvexExport.h>
 #include <Talvex/UI/QVImagePreview.h>
 
+#include <Talvex/UI/QVUIComponentFamilies.h>
+
 #include <cmtime/CMTime.h>
 #include <cmtime/KWTimeRange.h>
+#include <paneline/QVUIObject.h>
 #include <widgetry/WGViewModule.h>
 
 #include <cstdint>
@@ -21,8 +24,9 @@ class QVSceneNode;
 
 /// The base of the library's custom previews: a scene node, its scene and
 /// the range it loops over. It may own the document that holds the
-/// preview's scene. Its play operations do nothing.
-class QV_EXPORT QVLibraryPreviewCtrl : public WGViewModule {
+/// preview's scene. Its play operations do nothing. The interface
+/// components that make previews answer one as their object.
+class QV_EXPORT QVLibraryPreviewCtrl : public WGViewModule, public QVUIObject {
 public:
     QVLibraryPreviewCtrl(QVRenderNode* renderNode, QVScene* scene);
     ~QVLibraryPreviewCtrl() override;
@@ -133,4 +137,13 @@ private:
     bool _isRenderComplete = true;
     std::shared_ptr<rt::RunLoopTimer> _pPlayingTimer;
     CMTime _playTime = kCMTimeZero;
+};
+
+/// The preview component of scene nodes (the one the inspector's header
+/// asks for by its identifier): it makes a node preview of the node in its
+/// scene.
+class QV_EXPORT QVLibraryNodePreviewCtrl_UIComponent : public QVLibraryPreviewComponent {
+public:
+    using QVLibraryPreviewComponent::QVLibraryPreviewComponent;
+    std::unique_ptr<QVUIObject> create(QVRenderNode* node, QVScene* scene) override;
 };

@@ -8,6 +8,7 @@
 #include <Talvex/UI/QVAutoInspectorController.h>
 #include <Talvex/UI/QVBehaviorInspectorController.h>
 #include <Talvex/UI/QVFontController.h>
+#include <Talvex/UI/QVLibraryPreviewCtrl.h>
 #include <Talvex/UI/QVLibraryPreviewScene.h>
 #include <Talvex/UI/QVProjectHUDCtlr.h>
 #include <Talvex/UI/QVProjectObjectCtlr.h>
@@ -638,6 +639,8 @@ std::unique_ptr<QVUIComponent> QVMakeUIComponent(const QVUIComponentRow& row, co
         return std::make_unique<BuiltChannelParameter<QVYtChanGradientStripController>>(row.classID, owner);
     if (row.family == F::channelParameter && creates == "QVYtChanPositionPercentCtlr")
         return std::make_unique<BuiltChannelParameter<QVYtChanPositionPercentCtlr>>(row.classID, owner);
+    if (row.family == F::libraryPreview && creates == "QVLibraryNodePreviewCtrl")
+        return std::make_unique<QVLibraryNodePreviewCtrl_UIComponent>(row.classID, owner);
     if (row.family == F::animStatusCell && creates == "QVYtAnimStatusCell")
         return std::make_unique<StatusCellRow>(row.classID, owner);
     switch (row.family) {

@@ -33,6 +33,16 @@
 // the same rasterizer (`plexa open --play --ram-preview` measures it). On
 // the machine at a load of about 5: headless 29.4, the offscreen canvas 29.4
 // (ratio 1.00); the Qt window 20.7 frames a second against 29.4 headless.
+// At a load of about 55: headless 29.4, the offscreen canvas 25.7 (ratio
+// 0.88), the Qt window 6.3 to 10.3 (`plexa open samples/render/layers2d.plxn
+// --play --frames 0-89 --ram-preview`, six runs). There the canvas's own
+// drawing through the toolkit's GL widget takes about 70 ms a frame (7 of
+// 11 s for 106 drawings), and llvmpipe's generated code and driver hold 77 %
+// of all samples (perf, the X server included); the window's own painting is
+// 0.5 s. The window also repaints its area under the canvas once or twice
+// a frame; leaving that out changed nothing measurable (9.0 against 9.1
+// frames a second, alternating runs), so the toolkit's composition of the
+// GL widget with the window on the same rasterizer is where the rest goes.
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>

@@ -9,6 +9,7 @@
 #include <ui/Menu.h>
 
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
 
 #include <kernwell/KWBlend.h>
 
@@ -30,7 +31,9 @@
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVSelectionFilters.h>
 
+#include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelVertexFolder.h>
 #include <paramlink/QVChannelRef.h>
 #include <runtime/MainLoop.h>
 #include <runtime/ManualLoop.h>
@@ -669,6 +672,68 @@ TEST_F(MenuValidationTest, ThreeItemsAreRetitled)
     document.getLastModifiedChannels().clear();
     // Select current camera: without a viewer's camera, disabled.
     EXPECT_FALSE(ask("selectCurrentCamera:").enabled);
+}
+
+// Add Keyframe after a coordinate of a shape's point was changed (the
+// point's own X or Y, or one of its tangents'): the point is keyed whole,
+// both its coordinates, beside the changed channel; the other tangents and
+// the other points are left as they were.
+TEST_F(MenuValidationTest, AddKeyframeAfterAPointsCoordinateKeysThePointWhole)
+{
+    build();
+    auto* shape = dynamic_cast<QVRotoshape*>(m);
+    ASSERT_NE(shape, nullptr);
+    for (const auto& [x, y] : {std::pair{0.0, 0.0}, {40.0, 0.0}, {40.0, 30.0}})
+        shape->addVertex(kCMTimeZero, x, y);
+    ASSERT_EQ(shape->getNumberOfVertices(), 3u);
+    scene().setCurrentTime(CMTimeMake(15, 30));
+    QVChannelVertexFolder* px = shape->getVertexFolder(1, false);
+    QVChannelVertexFolder* py = shape->getVertexFolder(1, true);
+    ASSERT_TRUE(px && py);
+    using Get = QVChannelDouble* (QVChannelVertexFolder::*)() const;
+    struct Case {
+        const char* what;
+        bool y;
+        Get changed;
+    };
+    const Case cases[] = {
+        {"the point's X", false, &QVChannelVertexFolder::getValueChannel},
+        {"the point's Y", true, &QVChannelVertexFolder::getValueChannel},
+        {"the in tangent's X", false, &QVChannelVertexFolder::getInTangentChannel},
+        {"the out tangent's Y", true, &QVChannelVertexFolder::getOutTangentChannel},
+    };
+    QVDocument& document = *objc->getDocument();
+    auto keyed = [&](QVChannel* channel) {
+        return channel->hasKeypointAt(channel->globalToLocalTime(scene().getCurrentTime()));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<QVChannel*> all;
+        for (std::size_t v = 0; v < 3; ++v)
+            for (bool y : {false, true}) {
+                QVChannelVertexFolder* f = shape->getVertexFolder(v, y);
+                for (QVChannel* channel : {static_cast<QVChannel*>(f->getValueChannel()),
+                                           static_cast<QVChannel*>(f->getInTangentChannel()),
+                                           static_cast<QVChannel*>(f->getOutTangentChannel())}) {
+                    channel->reset();
+                    all.push_back(channel);
+                }
+            }
+        QVChannel* changed = ((c.y ? py : px)->*c.changed)();
+        document.getLastModifiedChannels().clear();
+        document.getLastModifiedChannels().push_back(QVChannelRef(changed, scene().getRootChannel()));
+        ASSERT_TRUE(ask("addKeyframeToLastModified:").enabled);
+        run("addKeyframeToLastModified:");
+        std::vector<QVChannel*> want = {px->getValueChannel(), py->getValueChannel()};
+        if (std::find(want.begin(), want.end(), changed) == want.end())
+            want.push_back(changed);
+        for (QVChannel* channel : all) {
+            const bool wanted = std::find(want.begin(), want.end(), channel) != want.end();
+            EXPECT_EQ(keyed(channel), wanted) << channel->getParent()->getName().toUTF8() << "/"
+                                              << channel->getName().toUTF8();
+        }
+    }
+    document.getLastModifiedChannels().clear();
 }
 
 TEST_F(MenuValidationTest, AddCloneMakesOneCloneBeforeEachLayerInOneStep)

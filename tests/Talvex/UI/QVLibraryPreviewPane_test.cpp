@@ -193,6 +193,26 @@ TEST_F(QVLibraryPreviewPaneTest, DescriptionLinesShowTheHeaderAndLabelLooksShort
     for (const Case& c : cases)
         EXPECT_EQ(QVLibraryModule::truncatedInMiddle(c.text, c.width, characters), c.shown) << c.text << " " << c.width;
 
+    // Over several lines: broken between words, the rest cut in the middle
+    // on the last line; a word wider than a line cut on a line of its own.
+    struct Wrap {
+        const char* text;
+        double width;
+        int lines;
+        std::vector<std::string> shown;
+    };
+    const Wrap wraps[] = {
+        {"turns the object", 20, 3, {"turns the object"}},
+        {"turns the object", 9, 3, {"turns the", "object"}},
+        {"turns the object about its axis", 10, 2, {"turns the", "obje\xE2\x80\xA6 axis"}},
+        {"turns the object about", 10, 1, {"turn\xE2\x80\xA6" "about"}},
+        {"abcdefghijklmn op", 5, 3, {"ab\xE2\x80\xA6mn", "op"}},
+        {"a  b", 1, 3, {"a", "b"}},
+    };
+    for (const Wrap& w : wraps)
+        EXPECT_EQ(QVLibraryModule::wrappedInLines(w.text, w.width, w.lines, characters), w.shown)
+            << w.text << " " << w.width << " " << w.lines;
+
     // The pane: the header's look on line 1, the label's below; without an
     // entry the italic label and empty lines.
     QVPreviewTestEntry entry(0, 0);

@@ -1,5 +1,6 @@
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/UI/QVLibraryPreviewCtrl.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
@@ -256,6 +257,12 @@ TEST_F(QVUIComponentRegistrationTest, ClassesNotBuiltYetMakeNothingAndSaySoOnce)
     auto* cell = registry.findByClassID<QVAnimStatusCellComponent>(row(153).classID);
     ASSERT_NE(cell, nullptr);
     EXPECT_NE(dynamic_cast<QVYtAnimStatusCell*>(cell->create().get()), nullptr);
+    // The scene nodes' preview row makes node previews, and says nothing.
+    auto* preview = registry.findByClassID<QVLibraryPreviewComponent>(row(109).classID);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(QVUIComponentIsBuilt(*preview));
+    EXPECT_NE(dynamic_cast<QVLibraryNodePreviewCtrl*>(preview->create(nullptr, nullptr).get()), nullptr);
+    EXPECT_EQ(log.messages().size(), 1u);
 }
 
 TEST_F(QVUIComponentRegistrationTest, RegisteredControlsAreListedPerViewer)

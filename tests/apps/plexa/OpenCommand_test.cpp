@@ -476,9 +476,26 @@ TEST_F(OpenCommandTest, OpeningAProjectPrintsNothingOnStandardError)
     }
 }
 
+// The identifier of a project's first object: its first root node after
+// the project node, as `plexa info` lists them; empty when it has none.
+std::string firstObjectID(const std::string& project)
+{
+    const plexatest::PlexaRun info = runPlexa("info '" + project + "'");
+    static const std::regex root("^  ([0-9]+) ([A-Za-z0-9_]+) \"");
+    std::istringstream lines(info.output);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, root) && m[2] != "QVProjectNode")
+            return m[1];
+    }
+    return "";
+}
+
 // Every interface image a panel names is shipped: no shipped sample, opened
 // by a script with the function strip shown (its tool and command buttons
-// load their pictures too), warns of a missing one, or of anything else.
+// load their pictures too) and its first object selected (the inspector
+// shows it, with its picture in the header), warns of a missing one, or of
+// anything else.
 TEST_F(OpenCommandTest, EveryShippedSampleOpensWithoutAMissingInterfaceImage)
 {
     const std::string defaults = _folder + "/config/plexa";
@@ -496,14 +513,19 @@ TEST_F(OpenCommandTest, EveryShippedSampleOpensWithoutAMissingInterfaceImage)
             samples.push_back(entry.path().string());
     std::sort(samples.begin(), samples.end());
     ASSERT_GE(samples.size(), 60u) << "the samples are found";
+    int selected = 0;
     for (const std::string& sample : samples) {
         SCOPED_TRACE(sample);
-        const plexatest::PlexaRun run = runPlexa("open " + quoted(sample) + " --events " + quoted(script), true);
+        const std::string first = firstObjectID(sample);
+        selected += first.empty() ? 0 : 1;
+        const plexatest::PlexaRun run = runPlexa(
+            "open " + quoted(sample) + (first.empty() ? "" : " --select " + first) + " --events " + quoted(script), true);
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(run.output.find("is missing"), std::string::npos) << run.output;
         // Nor any other warning: opening a shipped sample says nothing.
         EXPECT_EQ(run.output, "");
     }
+    EXPECT_GE(selected, static_cast<int>(samples.size()) - 2) << "nearly every sample has an object to select";
 }
 
 TEST_F(OpenCommandTest, ASelectionAtStartShowsItsRowsInTheInspector)

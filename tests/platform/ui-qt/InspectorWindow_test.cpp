@@ -46,6 +46,7 @@
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
 #include <Talvex/UI/QVLayerListModule.h>
 #include <Talvex/UI/QVLayerNodeWrapper.h>
+#include <Talvex/UI/QVLibraryPreviewCtrl.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVObjectHUDControllers.h>
@@ -63,6 +64,7 @@
 #include <paneline/QVViewCtlrRoot.h>
 #include <paramlink/QVChannelInfo.h>
 #include <paramlink/QVChannelPosition3D.h>
+#include <runtime/Log.h>
 #include <runtime/UserDefaults.h>
 
 #include <ui-offscreen/Offscreen.h>
@@ -178,6 +180,82 @@ TEST_F(InspectorWindowTest, AClickOnTheObjectTabShowsItAndThePinKeepsTheStill)
     inspector->getSceneNodeList(shown);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown.front()->getInstanceID(), 10004u);
+}
+
+// A click on a layer in the layers list shows its animated picture in the
+// inspector's header, and nothing is said on standard error; the header's
+// play button plays it, and another object stops it.
+TEST_F(InspectorWindowTest, ClickingALayerShowsItsAnimatedPreviewInTheHeaderAndSaysNothing)
+{
+    QVInspectorModule* inspector = openOn(10004);
+    ASSERT_NE(inspector, nullptr);
+    QVInspectorPreviewModule* header = inspector->previewModule();
+    ASSERT_NE(header, nullptr);
+    rt::LogCapture log;
+    auto* list = dynamic_cast<QVLayerListModule*>(controller->mainLayerAudioContainerModule()->tabbedModuleAtIndex(0));
+    ASSERT_NE(list, nullptr);
+    QVLayerListOutlineView* outline = list->outlineView();
+    auto clickRowOf = [&](std::uint32_t id) {
+        for (long r = 0; r < outline->numberOfRows(); ++r) {
+            QVSceneNode* node = static_cast<QVLayerNodeWrapper*>(outline->itemAtRow(r))->sceneNode();
+            if (!node || node->getInstanceID() != id)
+                continue;
+            const ui::Rect cell = outline->frameOfCellAtColumn(outline->columnWithIdentifier("Name"), r);
+            const ui::Rect onName = outline->convertRectToWindow(cell);
+            QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier,
+                              QPoint(static_cast<int>(onName.minX() + 40),
+                                     static_cast<int>(onName.minY() + onName.height() / 2)));
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            loop.runUntilIdle();
+            ui::qt::processEvents();
+            return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(clickRowOf(10009)) << "the still's row is listed";
+    ASSERT_TRUE(scene->getNode(10009)->isSelected()) << "the click selected the still";
+
+    auto* preview = dynamic_cast<QVLibraryNodePreviewCtrl*>(header->previewController());
+    ASSERT_NE(preview, nullptr) << "a scene node gets the animated preview";
+    EXPECT_EQ(preview->sceneNodeID(), 10009u);
+    QVImagePreview* well = preview->imagePreview().get();
+    ASSERT_NE(well, nullptr);
+    EXPECT_EQ(well->window(), header->playButtonView()->window()) << "the preview is in the window";
+    EXPECT_NE(well->window(), nullptr);
+    EXPECT_FALSE(well->isHiddenOrHasHiddenAncestor());
+    EXPECT_TRUE(header->imagePreview()->isHidden()) << "the still gives way to it";
+    EXPECT_EQ(well->frame(), header->imagePreview()->frame());
+    EXPECT_EQ(well->playButtonView(), header->playButtonView());
+    ASSERT_FALSE(well->image().isNull()) << "the node is rendered into the header";
+    // The still's colours fill the well's middle in the window's picture.
+    const std::shared_ptr<KWBitmap> picture = bitmapOf(ui::qt::grabWindow(*window));
+    ASSERT_TRUE(picture);
+    const ui::Rect inWindow = well->convertRectToWindow(well->bounds());
+    std::vector<std::uint32_t> colours;
+    for (int dy = -8; dy <= 8; dy += 8)
+        for (int dx = -8; dx <= 8; dx += 8) {
+            const unsigned char* p = picture->getRowAddress(static_cast<int>(inWindow.minY() + inWindow.height() / 2) + dy) +
+                                     4 * (static_cast<int>(inWindow.minX() + inWindow.width() / 2) + dx);
+            colours.push_back(std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2]);
+        }
+    std::sort(colours.begin(), colours.end());
+    EXPECT_GE(std::unique(colours.begin(), colours.end()) - colours.begin(), 5) << "the gradient, not a flat fill";
+    shot("inspector-header-preview.png");
+
+    // The play button plays the preview; selecting the background layer
+    // stops it and gives the layer a preview of its own.
+    QVPreviewPlayButtonView* play = header->playButtonView();
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*play, play->bounds()));
+    loop.runUntilIdle();
+    EXPECT_TRUE(header->isPlaying());
+    EXPECT_TRUE(preview->isPlaying());
+    ASSERT_TRUE(clickRowOf(10003));
+    EXPECT_FALSE(header->isPlaying());
+    ASSERT_NE(header->previewController(), nullptr);
+    EXPECT_EQ(header->previewController()->sceneNodeID(), 10003u);
+    EXPECT_FALSE(header->previewController()->isPlaying());
+    EXPECT_EQ(header->nameTextField()->stringValue(), "Background");
+    EXPECT_EQ(log.messages(), std::vector<std::string>()) << "nothing said on standard error";
 }
 
 /// The options HUD of a drawing tool, for the test: a plain view, and how

@@ -56,6 +56,8 @@
 #include <widgetry/WGButton.h>
 #include <widgetry/WGScrollView.h>
 #include <widgetry/WGSegmentedControl.h>
+#include <widgetry/WGSplitView.h>
+#include <runtime/UserDefaults.h>
 
 #include <QtTest/QTest>
 #include <QtWidgets/QMenuBar>
@@ -191,12 +193,22 @@ protected:
         ASSERT_EQ(library->getTopEntry(), entry->getParent())
             << library->getTopEntry()->getDisplayName() << " / " << entry->getParent()->getDisplayName();
 
-        // The entry's row in the list.
+        // The entry's row in the list, scrolled to when it is low in it.
         QVLibraryOutlineView* list = library->outlineView();
         ASSERT_NE(list, nullptr);
         ASSERT_EQ(library->getViewMode(), 2) << "the library opens on the list";
         const long row = list->rowForItem(library->listItemForEntry(entry));
         ASSERT_GE(row, 0);
+        for (ui::View* v = list->superview(); v; v = v->superview())
+            if (auto* clip = dynamic_cast<WGClipView*>(v)) {
+                const ui::Rect shown = clip->documentVisibleRect();
+                const ui::Rect r = list->rectOfRow(row);
+                if (r.maxY() > shown.maxY()) {
+                    clip->scrollPoint(clip->constrainScrollPoint(ui::Point{0, r.maxY() - shown.height()}));
+                    settle();
+                }
+                break;
+            }
         click(*list, list->rectOfRow(row));
         EXPECT_TRUE(entry->isSelected());
         EXPECT_EQ(library->getPreviewedEntry(), entry);
@@ -355,6 +367,55 @@ TEST_F(LibraryWindowTest, ALayerDroppedOnTheFavoritesCategoryIsWrittenThereAndLi
 // panel's screenshot is written to the temporary folder
 // (library-preset-save-panel.png) to be looked at: the typed name, Cancel
 // and Save.
+// The category browser opens nine of its rows high, the divider under it
+// drags with the pointer (the height is kept in the preferences), and a
+// behaviour's description takes the room of the empty lines below it.
+TEST_F(LibraryWindowTest, TheCategoryBoxOpensNineRowsHighItsDividerDragsAndTheDescriptionHasRoom)
+{
+    QVLibraryModule* library = nullptr;
+    QVLibraryEntry* spin = nullptr;
+    ASSERT_NO_FATAL_FAILURE(selectInLibrary("Spin", library, spin));
+    QVLibraryBrowserMatrix& categories = *library->getTopPaneBrowser()->matrixInColumn(0);
+    WGSplitView* split = library->splitView();
+    ASSERT_NE(split, nullptr);
+    const double rowHeight = categories.cellFrameAtRow(0).height();
+    ASSERT_GT(rowHeight, 10);
+    const double first = split->positionOfDivider(0);
+    EXPECT_GE(first, 9 * rowHeight) << "nine category rows at first";
+
+    // Dragged 40 points down with the pointer.
+    const ui::Rect line = split->convertRectToWindow(
+        ui::Rect(0, first, split->bounds().width(), std::max(1.0, split->dividerThickness())));
+    const QPoint from(static_cast<int>(line.minX() + line.width() / 2),
+                      static_cast<int>(line.minY() + line.height() / 2) + top);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    for (int dy : {10, 25, 40}) {
+        const QPoint at = from + QPoint(0, dy);
+        QMouseEvent moved(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &moved);
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, from + QPoint(0, 40));
+    settle();
+    EXPECT_NEAR(split->positionOfDivider(0), first + 40, 1) << "the divider followed the pointer";
+    EXPECT_DOUBLE_EQ(library->topPaneHeight(), split->positionOfDivider(0));
+    EXPECT_DOUBLE_EQ(rt::UserDefaults::standard().doubleForKey("QVLibrary::TopPaneHeight"), library->topPaneHeight());
+
+    // Spin's description: its own line and the empty ones under it, with
+    // the whole text in its tooltip.
+    ASSERT_FALSE(spin->getDescriptionLine2().empty());
+    int empty = 0;
+    for (const std::string& below : {spin->getDescriptionLine3(), spin->getDescriptionLine4(), spin->getDescriptionLine5()}) {
+        if (!below.empty())
+            break;
+        ++empty;
+    }
+    EXPECT_GE(empty, 1) << "the behaviour has room under its description";
+    EXPECT_EQ(library->previewLineSpan(2), 1 + empty);
+    EXPECT_EQ(library->previewLineSpan(1), 1) << "the name keeps one line";
+    shot("library-divider-description.png");
+}
+
 TEST_F(LibraryWindowTest, TheSavePanelTakesTheTypedNameAndReturnSavesAPresetTheLibraryLists)
 {
     // The user's Gradients folder is there when the library reads its tree.

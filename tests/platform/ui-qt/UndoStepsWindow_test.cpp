@@ -27,6 +27,9 @@
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVTimeAxis.h>
+#include <Talvex/UI/QVTimelineModule.h>
+#include <Talvex/UI/QVTimingCoordinator.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
 
@@ -256,6 +259,43 @@ protected:
         return n;
     }
     CMTime frames(std::int32_t n) const { return CMTimeMultiply(scene->getFrameDuration(), n); }
+    /// A click on the timeline's ruler where frame n is (the ruler puts a
+    /// point on the frame at or before its time plus half a frame).
+    void clickRulerAtFrame(std::int32_t n)
+    {
+        QVTimelineModule* timeline = controller->mainTimelineModule();
+        ASSERT_NE(timeline, nullptr);
+        QVTimeAxis* axis = timeline->timeAxis();
+        ASSERT_NE(axis, nullptr);
+        QVTimingCoordinator* coordinator = timeline->timingCoordinator();
+        ASSERT_NE(coordinator, nullptr);
+        const double seconds = CMTimeGetSeconds(frames(n));
+        const double x = seconds / CMTimeGetSeconds(coordinator->getSecondsPerPixel());
+        ASSERT_LT(x, axis->bounds().width()) << "frame " << n << " is on the ruler";
+        const QPoint p = at(*axis, ui::Point{x, axis->bounds().minY() + axis->bounds().height() / 2});
+        mouseMove(p, Qt::NoButton);
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, p);
+        settle();
+        ASSERT_EQ(CMTimeCompare(scene->getCurrentTime(), frames(n)), 0)
+            << "the click reached frame " << n << ", not " << CMTimeGetSeconds(scene->getCurrentTime()) << " s";
+    }
+    /// A click on a segment of the toolbar's shape and text tools (beside
+    /// its pop-up's zone when it has one).
+    void clickShapeToolSegment(int index)
+    {
+        QVToolbarSegmentedControl* tools = canvas->shapeToolControl();
+        ASSERT_NE(tools, nullptr);
+        ASSERT_LT(index, tools->segmentCount());
+        ui::Rect segment = tools->rectForSegment(index);
+        if (tools->menuForSegment(index))
+            segment = ui::Rect(segment.minX(), segment.minY(),
+                               segment.width() - QVToolbarSegmentedControl::kMenuZoneWidth, segment.height());
+        const QPoint onSegment =
+            at(*tools, ui::Point{segment.minX() + segment.width() / 2, segment.minY() + segment.height() / 2});
+        mouseMove(onSegment, Qt::NoButton);
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, onSegment);
+        settle();
+    }
 
     rt::ScriptedInteraction interaction;
     std::string folder;
@@ -485,8 +525,9 @@ std::string plexaSays(const std::string& args, int& status)
 
 // A user's day in small, with the pointer and the keys: the Title chosen on
 // the canvas (its picture) and dragged, its opacity changed in the inspector and undone
-// and redone, two opacity keyframes through Object > Add Opacity Keyframe, a
-// rectangle drawn with the toolbar's tool, a text layer typed, File > Save
+// and redone, two opacity keyframes through Object > Add Opacity Keyframe at
+// frames 30 and 60 reached on the timeline's ruler, a rectangle drawn with
+// the toolbar's tool, a text layer typed with the toolbar's text tool, File > Save
 // and File > Quit through the bar; the saved file, read by the command line,
 // holds all of it.
 TEST_F(UndoStepsWindowTest, AUsersDayInSmallIsSavedThroughTheMenusAndReadBackWhole)
@@ -528,14 +569,13 @@ TEST_F(UndoStepsWindowTest, AUsersDayInSmallIsSavedThroughTheMenusAndReadBackWho
 
     // Keyframes at 30 and 60 through the bar's Object menu, the second with
     // another opacity.
+    // The frames are reached with a click on the timeline's ruler.
     QVChannel& channel = still->getOpacityChannel();
     std::string why;
-    canvas->setCurrentTime(frames(30));
-    settle();
+    ASSERT_NO_FATAL_FAILURE(clickRulerAtFrame(30));
     ASSERT_TRUE(ui::qt::chooseFromMenuBar(*window, "Object/Add Opacity Keyframe", why)) << why;
     settle();
-    canvas->setCurrentTime(frames(60));
-    settle();
+    ASSERT_NO_FATAL_FAILURE(clickRulerAtFrame(60));
     ASSERT_TRUE(ui::qt::chooseFromMenuBar(*window, "Object/Add Opacity Keyframe", why)) << why;
     settle();
     dragOpacityTo(0.2);
@@ -552,17 +592,7 @@ TEST_F(UndoStepsWindowTest, AUsersDayInSmallIsSavedThroughTheMenusAndReadBackWho
             n += dynamic_cast<QVRotoshape*>(static_cast<QVObjectManipulator*>(*it)) != nullptr;
         return n;
     }();
-    QVToolbarSegmentedControl* shapeTools = canvas->shapeToolControl();
-    ASSERT_NE(shapeTools, nullptr);
-    ui::Rect segment = shapeTools->rectForSegment(0);
-    if (shapeTools->menuForSegment(0))
-        segment = ui::Rect(segment.minX(), segment.minY(),
-                           segment.width() - QVToolbarSegmentedControl::kMenuZoneWidth, segment.height());
-    const QPoint onSegment = at(*shapeTools, ui::Point{segment.minX() + segment.width() / 2,
-                                                       segment.minY() + segment.height() / 2});
-    mouseMove(onSegment, Qt::NoButton);
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, onSegment);
-    settle();
+    ASSERT_NO_FATAL_FAILURE(clickShapeToolSegment(0));
     ASSERT_NE(canvas->getCurrentTool(), nullptr);
     ASSERT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID("QVRectTool"));
     drag(filmOnCanvas(100, -200), filmOnCanvas(250, -120));
@@ -572,10 +602,11 @@ TEST_F(UndoStepsWindowTest, AUsersDayInSmallIsSavedThroughTheMenusAndReadBackWho
     EXPECT_EQ(shapesNow, shapes + 1) << "the drag drew a rectangle; undo: " << itemTitle("undo:") << " nodes " << nodeCount();
     shot("day-5-rectangle.png");
 
-    // A text layer typed with the text tool.
+    // A text layer typed with the toolbar's text tool.
     const std::size_t nodes = nodeCount();
-    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("TXTextTool"), nullptr, true));
-    settle();
+    ASSERT_NO_FATAL_FAILURE(clickShapeToolSegment(3));
+    ASSERT_NE(canvas->getCurrentTool(), nullptr);
+    ASSERT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID("TXTextTool"));
     const QPoint textAt = filmOnCanvas(150, -180);
     mouseMove(textAt, Qt::NoButton);
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, textAt);
