@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // The encoders behind KWImageWriter. Each takes samples already in the
@@ -32,7 +33,17 @@ struct Samples {
     }
 };
 
-std::vector<unsigned char> encodePNG(const Samples& samples, KWImageWriter::Compression compression);
+/// The rows of a band of a picture whose rows hold rowBytes each: about
+/// 256 KiB of samples, at least one row. Bands depend on the picture only.
+int bandRows(std::size_t rowBytes);
+/// Runs fn(first, end) over the bands of rows [0, height), through parallel
+/// when it is set, else one after the other.
+void forEachBand(int height, int rows, const std::function<void(int count, const std::function<void(int)>&)>& parallel,
+                 const std::function<void(int first, int end)>& fn);
+
+/// `parallel` (may be empty): compresses bands of rows at once.
+std::vector<unsigned char> encodePNG(const Samples& samples, KWImageWriter::Compression compression,
+                                     const std::function<void(int count, const std::function<void(int)>&)>& parallel);
 /// `profile`: the ICC profile embedded.
 std::vector<unsigned char> encodeTIFF(const Samples& samples, const std::vector<unsigned char>& profile);
 /// `rec2020`: the chromaticities written are Rec. 2020's, else Rec. 709's

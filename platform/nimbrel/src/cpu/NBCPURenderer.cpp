@@ -279,6 +279,11 @@ NBCPURenderer::PageCacheCounts NBCPURenderer::GetPageCacheCounts() { return cpuP
 void NBCPURenderer::ClearPageCache() { cpuPageCache().clear(); }
 bool NBCPURenderer::FusedByDefault() { return cpuFusedByDefault(); }
 
+void NBCPURenderer::RunOnSharedThreads(int count, const std::function<void(int)>& fn, int threads)
+{
+    NBWorkerPool::Shared().Run(count, fn, std::max(1, threads));
+}
+
 NBCPURenderer::NBCPURenderer() : _fused(cpuFusedByDefault())
 {
     SetOption(kNBOptionSoftwareMode, 1);

@@ -60,6 +60,11 @@ public:
     bool FusedTiles() const { return _fused; }
     /// The default of SetFusedTiles for new renderers of this process.
     static bool FusedByDefault();
+    /// Runs fn(0) .. fn(count - 1) on at most `threads` of the tile threads
+    /// the processor renderers of this process share (the caller among
+    /// them), beside the tiles of renders under way, and returns when all
+    /// have run: work of a frame outside its graph (its file's encoding).
+    static void RunOnSharedThreads(int count, const std::function<void(int)>& fn, int threads);
 
     /// Results kept between the fused renders of every processor renderer
     /// of the process, at most `bytes` of pixels (0, the default: none):
