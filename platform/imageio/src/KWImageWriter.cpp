@@ -143,19 +143,40 @@ std::vector<unsigned char> embeddedProfile(const KWColorSpaceHandle& space)
 
 bool isLinearFile(KWImageFormat format) { return format == KWImageFormat::kOpenEXR; }
 
-/// The samples of the bitmap in the file's encoding, into storage (or
-/// straight from the bitmap's rows when they already are).
-kwwriter::Samples samplesOf(const KWBitmap& bitmap, const KWImageWriter::Options& options,
-                            std::vector<unsigned char>& storage)
+/// Half floats' bits as floats (every half is a float exactly).
+const float* halfTable()
+{
+    static const std::vector<float> table = [] {
+        std::vector<float> t(65536);
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            Imath::half h;
+            h.setBits(static_cast<std::uint16_t>(i));
+            t[i] = static_cast<float>(h);
+        }
+        return t;
+    }();
+    return table.data();
+}
+
+/// The samples of a bitmap in the file's encoding: their shape, and either
+/// the bitmap's rows as they stand (samples.top) or `convert`, which writes
+/// rows [first, end) tightly packed from out on (any band on any thread).
+struct SampleRows {
+    kwwriter::Samples samples;
+    std::function<void(int first, int end, unsigned char* out)> convert;
+};
+
+SampleRows sampleRowsOf(const KWBitmap& bitmap, const KWImageWriter::Options& options)
 {
     const int width = bitmap.getWidth(), height = bitmap.getHeight();
     const KWPixelFormat::ChannelOrder order = bitmap.getChannelOrder();
     const bool hasAlpha = KWPixelFormat::hasAlpha(order);
     const bool premultiplied = bitmap.isPremultiplied() && hasAlpha;
     const bool linearFile = isLinearFile(options.format);
-    const Conversion conversion = conversionFor(bitmap, linearFile);
+    auto conversion = std::make_shared<const Conversion>(conversionFor(bitmap, linearFile));
 
-    kwwriter::Samples samples;
+    SampleRows rows;
+    kwwriter::Samples& samples = rows.samples;
     samples.width = width;
     samples.height = height;
     samples.channels = options.channels == KWImageWriter::Channels::kRGB           ? 3
@@ -163,69 +184,119 @@ kwwriter::Samples samplesOf(const KWBitmap& bitmap, const KWImageWriter::Options
                                                                                    : 4;
     samples.bits = options.bits;
     samples.floatingPoint = options.format == KWImageFormat::kOpenEXR || options.bits == 32;
-    auto sourceRow = [&](int y) { return bitmap.getRowAddress(options.bottomRowFirst ? height - 1 - y : y); };
+    const bool bottomRowFirst = options.bottomRowFirst;
+    auto sourceRow = [&bitmap, bottomRowFirst, height](int y) {
+        return bitmap.getRowAddress(bottomRowFirst ? height - 1 - y : y);
+    };
 
-    // OpenEXR of a bitmap already in its encoding: its rows as they stand.
+    // OpenEXR of a bitmap already in its encoding: its rows as they stand
+    // (turned over, a copy, so that no stride runs backwards).
     const KWPixelFormat::ChannelOrder exact = options.bits == 16 ? KWPixelFormat::kRGBAHalf : KWPixelFormat::kRGBAFloat;
-    if (linearFile && samples.channels == 4 && order == exact && (premultiplied || !hasAlpha) && conversion.none()) {
-        if (!options.bottomRowFirst) {
+    if (linearFile && samples.channels == 4 && order == exact && (premultiplied || !hasAlpha) && conversion->none()) {
+        if (!bottomRowFirst) {
             samples.top = bitmap.getRowAddress(0);
             samples.rowStep = static_cast<std::ptrdiff_t>(bitmap.getBytesPerRow());
-            return samples;
+            return rows;
         }
-        // Rows turned over: a copy, so that no stride runs backwards.
-        storage.resize(samples.rowBytes() * static_cast<std::size_t>(height));
-        for (int y = 0; y < height; ++y)
-            std::memcpy(storage.data() + samples.rowBytes() * static_cast<std::size_t>(y), sourceRow(y),
-                        samples.rowBytes());
-        samples.top = storage.data();
-        samples.rowStep = static_cast<std::ptrdiff_t>(samples.rowBytes());
-        return samples;
+        const std::size_t rowBytes = samples.rowBytes();
+        rows.convert = [sourceRow, rowBytes](int first, int end, unsigned char* out) {
+            for (int y = first; y < end; ++y, out += rowBytes)
+                std::memcpy(out, sourceRow(y), rowBytes);
+        };
+        return rows;
     }
 
     const int pixelBytes = KWPixelFormat::numChannels(order) * KWPixelFormat::bitsPerChannel(order) / 8;
-    storage.resize(samples.rowBytes() * static_cast<std::size_t>(height));
     const SampleSink sink(samples.bits, samples.floatingPoint);
     const bool keepRange = samples.floatingPoint;
-    // Bands of rows, each written where its rows go.
-    auto convertRows = [&](int first, int end) {
-        unsigned char* out = storage.data() + samples.rowBytes() * static_cast<std::size_t>(first);
+    const KWImageWriter::Channels channels = options.channels;
+    const int fileChannels = samples.channels;
+
+    // Rendered frames to 8-bit RGBA in their own space: the steps of the
+    // general loop below for that case alone, samples read without a call.
+    const bool halfOrFloat = order == KWPixelFormat::kRGBAHalf || order == KWPixelFormat::kRGBAFloat;
+    if (halfOrFloat && samples.bits == 8 && channels == KWImageWriter::Channels::kRGBA && !linearFile &&
+        conversion->none()) {
+        const bool half = order == KWPixelFormat::kRGBAHalf;
+        const float* table = half ? halfTable() : nullptr;
+        rows.convert = [sourceRow, width, half, table, premultiplied](int first, int end, unsigned char* out) {
+            for (int y = first; y < end; ++y) {
+                const unsigned char* row = sourceRow(y);
+                for (int x = 0; x < width; ++x) {
+                    float p[4];
+                    if (half) {
+                        std::uint16_t h[4];
+                        std::memcpy(h, row + static_cast<std::size_t>(x) * 8, 8);
+                        for (int c = 0; c < 4; ++c)
+                            p[c] = table[h[c]];
+                    } else {
+                        std::memcpy(p, row + static_cast<std::size_t>(x) * 16, 16);
+                    }
+                    const float alpha = clamp01(p[3]);
+                    for (int c = 0; c < 3; ++c) {
+                        const float v = premultiplied ? (alpha > 0.0f ? p[c] / alpha : 0.0f) : p[c];
+                        *out++ = static_cast<unsigned char>(toInteger(v, 255.0f));
+                    }
+                    *out++ = static_cast<unsigned char>(toInteger(alpha, 255.0f));
+                }
+            }
+        };
+        return rows;
+    }
+
+    rows.convert = [=](int first, int end, unsigned char* out) {
         for (int y = first; y < end; ++y) {
             const unsigned char* row = sourceRow(y);
             for (int x = 0; x < width; ++x) {
                 float p[4];
                 KWPixelFormat::readRGBA(row + static_cast<std::size_t>(x) * static_cast<std::size_t>(pixelBytes), order, p);
                 const float alpha = clamp01(p[3]);
-                if (options.channels == KWImageWriter::Channels::kAlphaAsGray) {
+                if (channels == KWImageWriter::Channels::kAlphaAsGray) {
                     out = sink.put(out, alpha);
                     continue;
                 }
                 float c[3] = {p[0], p[1], p[2]};
-                if (linearFile && conversion.none() && premultiplied) {
+                if (linearFile && conversion->none() && premultiplied) {
                     // Premultiplied linear colour is what the file holds.
                 } else {
                     // Straight colour; conversions work on straight colour too.
                     if (premultiplied)
                         for (float& v : c)
                             v = alpha > 0.0f ? v / alpha : 0.0f;
-                    conversion.apply(c);
+                    conversion->apply(c);
                     if (linearFile)
                         for (float& v : c)
                             v *= alpha;
-                    else if (options.channels == KWImageWriter::Channels::kRGB)
+                    else if (channels == KWImageWriter::Channels::kRGB)
                         for (float& v : c)
                             v = (keepRange ? v : clamp01(v)) * alpha;
                 }
                 for (const float v : c)
                     out = sink.put(out, v);
-                if (samples.channels == 4)
+                if (fileChannels == 4)
                     out = sink.put(out, alpha);
             }
         }
     };
-    kwwriter::forEachBand(height, kwwriter::bandRows(samples.rowBytes()), options.parallel, convertRows);
+    return rows;
+}
+
+/// The samples of the bitmap in the file's encoding, into storage (or
+/// straight from the bitmap's rows when they already are), converted in
+/// bands through options.parallel.
+kwwriter::Samples samplesOf(const SampleRows& rows, const KWImageWriter::Options& options,
+                            std::vector<unsigned char>& storage)
+{
+    kwwriter::Samples samples = rows.samples;
+    if (!rows.convert)
+        return samples;
+    const std::size_t rowBytes = samples.rowBytes();
+    storage.resize(rowBytes * static_cast<std::size_t>(samples.height));
+    kwwriter::forEachBand(samples.height, kwwriter::bandRows(rowBytes), options.parallel, [&](int first, int end) {
+        rows.convert(first, end, storage.data() + rowBytes * static_cast<std::size_t>(first));
+    });
     samples.top = storage.data();
-    samples.rowStep = static_cast<std::ptrdiff_t>(samples.rowBytes());
+    samples.rowStep = static_cast<std::ptrdiff_t>(rowBytes);
     return samples;
 }
 
@@ -271,8 +342,13 @@ std::vector<unsigned char> KWImageWriter::encode(const KWBitmap& bitmap, const O
         KW_THROW(KWIllegalArgumentException, "a picture without pixels cannot be written");
     if (const std::string refused = checkDepth(options.format, options.bits); !refused.empty())
         KW_THROW(KWIllegalArgumentException, KWString::fromUTF8(refused));
+    const SampleRows rows = sampleRowsOf(bitmap, options);
+    // The quick PNG converts each band where it deflates it, with no whole
+    // picture of samples between.
+    if (options.format == KWImageFormat::kPNG && options.compression == Compression::kFast && rows.convert)
+        return kwwriter::encodeQuickPNG(rows.samples, rows.convert, options.parallel);
     std::vector<unsigned char> storage;
-    const kwwriter::Samples samples = samplesOf(bitmap, options, storage);
+    const kwwriter::Samples samples = samplesOf(rows, options, storage);
     switch (options.format) {
     case KWImageFormat::kPNG:
         return kwwriter::encodePNG(samples, options.compression, options.parallel);
@@ -422,30 +498,29 @@ struct DeflatedBand {
     std::string error;
 };
 
-void deflateBand(const kwwriter::Samples& samples, int first, int end, bool last, DeflatedBand& band)
+void deflateBand(const kwwriter::Samples& shape, const kwwriter::RowMaker& makeRows, int first, int end, bool last,
+                 DeflatedBand& band)
 {
-    const std::size_t rowBytes = samples.rowBytes();
+    const std::size_t rowBytes = shape.rowBytes();
+    // The band's rows in the file's samples, behind the row above them (the
+    // up filter's reference); kept by the thread for its next band.
+    thread_local std::vector<unsigned char> held;
+    const int from = std::max(0, first - 1);
+    const std::size_t heldBytes = rowBytes * static_cast<std::size_t>(end - from);
+    if (held.size() < heldBytes)
+        held.resize(heldBytes);
+    makeRows(from, end, held.data());
     // PNG stores 16-bit samples most significant byte first.
-    const bool swap = samples.bits == 16 && [] {
+    const bool swap = shape.bits == 16 && [] {
         const std::uint16_t probe = 1;
         unsigned char low;
         std::memcpy(&low, &probe, 1);
         return low == 1;
     }();
-    std::vector<unsigned char> above(rowBytes, 0), here(rowBytes), line(rowBytes + 1);
-    auto fileRow = [&](int y, unsigned char* to) {
-        const unsigned char* from = samples.row(y);
-        if (!swap) {
-            std::memcpy(to, from, rowBytes);
-            return;
-        }
-        for (std::size_t i = 0; i + 1 < rowBytes; i += 2) {
-            to[i] = from[i + 1];
-            to[i + 1] = from[i];
-        }
-    };
-    if (first > 0)
-        fileRow(first - 1, above.data());
+    if (swap)
+        for (std::size_t i = 0; i + 1 < heldBytes; i += 2)
+            std::swap(held[i], held[i + 1]);
+    std::vector<unsigned char> line(rowBytes + 1);
 
     z_stream z{};
     if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_FILTERED) != Z_OK) {
@@ -459,10 +534,12 @@ void deflateBand(const kwwriter::Samples& samples, int first, int end, bool last
     band.adler = adler32(0, nullptr, 0);
     line[0] = 2; // up
     for (int y = first; y < end; ++y) {
-        fileRow(y, here.data());
-        for (std::size_t i = 0; i < rowBytes; ++i)
-            line[i + 1] = static_cast<unsigned char>(here[i] - above[i]);
-        std::swap(here, above);
+        const unsigned char* here = held.data() + rowBytes * static_cast<std::size_t>(y - from);
+        if (y == 0)
+            std::memcpy(line.data() + 1, here, rowBytes);
+        else
+            for (std::size_t i = 0; i < rowBytes; ++i)
+                line[i + 1] = static_cast<unsigned char>(here[i] - here[i - rowBytes]);
         band.adler = adler32(band.adler, line.data(), static_cast<uInt>(line.size()));
         z.next_in = line.data();
         z.avail_in = static_cast<uInt>(line.size());
@@ -490,7 +567,7 @@ void deflateBand(const kwwriter::Samples& samples, int first, int end, bool last
 
 /// The quick PNG: the up filter and zlib's quickest level, in bands of rows
 /// compressed at once (as parallel encoders do), written as one IDAT stream.
-bool compressPNGInBands(const kwwriter::Samples& samples,
+bool compressPNGInBands(const kwwriter::Samples& samples, const kwwriter::RowMaker& makeRows,
                         const std::function<void(int, const std::function<void(int)>&)>& parallel,
                         std::vector<unsigned char>& bytes, std::string& error)
 {
@@ -501,7 +578,7 @@ bool compressPNGInBands(const kwwriter::Samples& samples,
         DeflatedBand& band = bands[static_cast<std::size_t>(first / rows)];
         // Bands may run on pool threads: nothing is thrown there.
         try {
-            deflateBand(samples, first, end, end == samples.height, band);
+            deflateBand(samples, makeRows, first, end, end == samples.height, band);
         } catch (const std::exception&) {
             band.error = "out of memory";
         }
@@ -576,10 +653,28 @@ std::vector<unsigned char> encodePNG(const Samples& samples, KWImageWriter::Comp
 {
     std::vector<unsigned char> bytes;
     std::string error;
-    const bool encoded = compression == KWImageWriter::Compression::kFast
-                             ? compressPNGInBands(samples, parallel, bytes, error)
-                             : compressPNG(samples, compression, bytes, error);
+    bool encoded;
+    if (compression == KWImageWriter::Compression::kFast) {
+        const std::size_t rowBytes = samples.rowBytes();
+        const RowMaker copy = [&samples, rowBytes](int first, int end, unsigned char* out) {
+            for (int y = first; y < end; ++y, out += rowBytes)
+                std::memcpy(out, samples.row(y), rowBytes);
+        };
+        encoded = compressPNGInBands(samples, copy, parallel, bytes, error);
+    } else {
+        encoded = compressPNG(samples, compression, bytes, error);
+    }
     if (!encoded)
+        KW_THROW(KWIOException, KWString::ssprintf("PNG encoding failed: %s", error.c_str()));
+    return bytes;
+}
+
+std::vector<unsigned char> encodeQuickPNG(const Samples& shape, const RowMaker& makeRows,
+                                          const std::function<void(int, const std::function<void(int)>&)>& parallel)
+{
+    std::vector<unsigned char> bytes;
+    std::string error;
+    if (!compressPNGInBands(shape, makeRows, parallel, bytes, error))
         KW_THROW(KWIOException, KWString::ssprintf("PNG encoding failed: %s", error.c_str()));
     return bytes;
 }

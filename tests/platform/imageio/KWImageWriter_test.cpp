@@ -427,6 +427,63 @@ TEST(KWImageWriter, IntegerSamplesRoundHalvesUpAsLround)
     }
 }
 
+TEST(KWImageWriter, RenderedHalfAndFloatFramesGiveStraightRoundedSamples)
+{
+    // Premultiplied frames in sRGB, as rendered: colour over alpha, both
+    // clamped to 0..1 and rounded; edge values among seeded ones.
+    const float edges[][4] = {
+        {0.5f, 0.25f, 0.0f, 0.0f},   {0.3f, 0.2f, 0.1f, 0.5f},  {0.9f, -0.2f, 0.4f, 0.6f},
+        {0.5f, 0.5f, 0.5f, 1.5f},    {2.0f, 1.0f, 0.0f, 1.0f},  {std::nanf(""), 0.2f, 0.2f, 0.4f},
+        {0.2f, 0.2f, 0.2f, std::nanf("")}, {0.001f, 0.002f, 0.003f, 0.004f},
+    };
+    for (const KWPixelFormat::ChannelOrder order : {KWPixelFormat::kRGBAHalf, KWPixelFormat::kRGBAFloat}) {
+        SCOPED_TRACE(static_cast<int>(order));
+        const bool half = order == KWPixelFormat::kRGBAHalf;
+        const int width = 40, height = 3;
+        KWBitmap frame(width, height, order, KWColorSpaceCache::sRGB(), true);
+        std::uint32_t state = 99;
+        std::vector<float> stored; // what the bitmap holds, as floats
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                float p[4];
+                const std::size_t e = static_cast<std::size_t>(x + width * y);
+                for (int c = 0; c < 4; ++c) {
+                    state = state * 1664525u + 1013904223u;
+                    p[c] = e < std::size(edges) ? edges[e][c] : (state >> 8) / 16777216.0f;
+                }
+                if (e >= std::size(edges))
+                    for (int c = 0; c < 3; ++c)
+                        p[c] *= p[3];
+                unsigned char* at = frame.getRowAddress(y) + static_cast<std::size_t>(x) * (half ? 8 : 16);
+                for (int c = 0; c < 4; ++c) {
+                    if (half) {
+                        const Imath::half h(p[c]);
+                        const std::uint16_t bits = h.bits();
+                        std::memcpy(at + 2 * c, &bits, 2);
+                        stored.push_back(static_cast<float>(h));
+                    } else {
+                        std::memcpy(at + 4 * c, &p[c], 4);
+                        stored.push_back(p[c]);
+                    }
+                }
+            }
+        const std::shared_ptr<KWBitmap> back = readBack(KWImageWriter::encode(frame, options(KWImageFormat::kPNG, 8)));
+        ASSERT_TRUE(back);
+        auto rounded = [](float v) {
+            return !(v > 0.0f) ? 0L : v >= 1.0f ? 255L : std::lround(v * 255.0f);
+        };
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const float* p = &stored[4 * static_cast<std::size_t>(x + width * y)];
+                const float alpha = p[3] > 0.0f ? std::min(p[3], 1.0f) : 0.0f;
+                for (int c = 0; c < 4; ++c) {
+                    const float v = c == 3 ? alpha : alpha > 0.0f ? p[c] / alpha : 0.0f;
+                    ASSERT_EQ(sample<std::uint8_t>(*back, x, y, c), rounded(v)) << x << ", " << y << " channel " << c;
+                }
+            }
+    }
+}
+
 class KWImageWriterFileTest : public ::testing::Test {
 protected:
     void SetUp() override
