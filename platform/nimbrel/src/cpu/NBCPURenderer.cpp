@@ -25,6 +25,7 @@
 #include <optional>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -309,6 +310,7 @@ void* NBCPURenderer::AllocateBuffer(std::size_t bytes)
     const std::size_t size = cpuBlockSize(bytes);
     {
         std::lock_guard lock(_blocksMutex);
+        _askedThisRender += size;
         // The smallest kept block that fits, if it is not much larger.
         auto it = _blocks.lower_bound(size);
         if (it != _blocks.end() && it->first <= size + size / 4) {
@@ -360,6 +362,9 @@ std::size_t NBCPURenderer::KeptBufferBytes()
 void NBCPURenderer::AgeBuffers()
 {
     std::lock_guard lock(_blocksMutex);
+    const std::size_t asked = std::exchange(_askedThisRender, 0);
+    if (asked < _blockBytes / 16)
+        return; // a small render beside the kept working set
     for (auto it = _blocks.begin(); it != _blocks.end();) {
         if (it->second.render < _renders) {
             std::free(it->second.p);
