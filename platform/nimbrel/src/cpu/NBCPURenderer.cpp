@@ -785,19 +785,25 @@ int NBCPURenderer::RenderNode(NBRendererOutput& out)
             CPUBuffer* r = root >= 0 && buffers[static_cast<std::size_t>(root)].pixels
                                ? &buffers[static_cast<std::size_t>(root)]
                                : nullptr;
-            // Rows of the request, transparent outside the output's buffer.
-            std::vector<NBVec4f> row(static_cast<std::size_t>(rect.x1 - rect.x0));
-            for (int y = rect.y0; y < rect.y1; ++y) {
-                std::fill(row.begin(), row.end(), NBVec4f{});
-                if (r && y >= r->rect.y0 && y < r->rect.y1) {
-                    const int x0 = std::max(rect.x0, r->rect.x0);
-                    const int x1 = std::min(rect.x1, r->rect.x1);
-                    if (x0 < x1)
-                        std::memcpy(static_cast<void*>(row.data() + (x0 - rect.x0)), cpuPixelAddress(*r, x0, y),
-                                    sizeof(NBVec4f) * static_cast<std::size_t>(x1 - x0));
+            // Rows of the request, transparent outside the output's buffer,
+            // in bands of rows on the tile threads.
+            constexpr int kBandRows = 16;
+            const int bands = (rect.y1 - rect.y0 + kBandRows - 1) / kBandRows;
+            ParallelFor(bands, [&](int band) {
+                std::vector<NBVec4f> row(static_cast<std::size_t>(rect.x1 - rect.x0));
+                const int first = rect.y0 + band * kBandRows;
+                for (int y = first; y < std::min(rect.y1, first + kBandRows); ++y) {
+                    std::fill(row.begin(), row.end(), NBVec4f{});
+                    if (r && y >= r->rect.y0 && y < r->rect.y1) {
+                        const int x0 = std::max(rect.x0, r->rect.x0);
+                        const int x1 = std::min(rect.x1, r->rect.x1);
+                        if (x0 < x1)
+                            std::memcpy(static_cast<void*>(row.data() + (x0 - rect.x0)), cpuPixelAddress(*r, x0, y),
+                                        sizeof(NBVec4f) * static_cast<std::size_t>(x1 - x0));
+                    }
+                    dest.WriteTile(NBRect{rect.x0, y, rect.x1, y + 1}, row.data(), rect.x1 - rect.x0);
                 }
-                dest.WriteTile(NBRect{rect.x0, y, rect.x1, y + 1}, row.data(), rect.x1 - rect.x0);
-            }
+            });
         } else if (status == 0 && direct && (plan.Root() < 0)) {
             CPUBuffer whole(rect, static_cast<NBVec4f*>(dest.GetData()),
                             static_cast<int>(dest.GetRowBytes() / sizeof(NBVec4f)));
