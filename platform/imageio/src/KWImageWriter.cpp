@@ -617,8 +617,9 @@ bool compressPNGInBands(const kwwriter::Samples& samples, const kwwriter::RowMak
     putChunk(bytes, "IHDR", header.data(), header.size());
     const unsigned char perceptual = 0;
     putChunk(bytes, "sRGB", &perceptual, 1);
-    // The stream in image data chunks of at most 1 MiB.
-    constexpr std::size_t kChunk = std::size_t(1) << 20;
+    // The stream in image data chunks of 8 KiB, as libpng writes them: a
+    // picture of one band gives libpng's bytes.
+    constexpr std::size_t kChunk = 8192;
     for (std::size_t at = 0; at < stream.size(); at += kChunk)
         putChunk(bytes, "IDAT", stream.data() + at, std::min(kChunk, stream.size() - at));
     putChunk(bytes, "IEND", nullptr, 0);
