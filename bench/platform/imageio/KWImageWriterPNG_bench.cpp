@@ -90,7 +90,8 @@ void BM_BarePNGWork(benchmark::State& state)
         compress2(out.data(), &size, filtered.data(), static_cast<uLong>(filtered.size()), 1);
         benchmark::DoNotOptimize(size);
     }
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BarePNGWork)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -119,7 +120,8 @@ void BM_ImageWriterQuickPNG(benchmark::State& state)
     std::size_t bytes = 0;
     for (auto _ : state)
         bytes = KWImageWriter::encode(frame(), options).size();
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_ImageWriterQuickPNG)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -249,7 +249,8 @@ SampleRows sampleRowsOf(const KWBitmap& bitmap, const KWImageWriter::Options& op
             const unsigned char* row = sourceRow(y);
             for (int x = 0; x < width; ++x) {
                 float p[4];
-                KWPixelFormat::readRGBA(row + static_cast<std::size_t>(x) * static_cast<std::size_t>(pixelBytes), order, p);
+                KWPixelFormat::readRGBA(row + static_cast<std::size_t>(x) * static_cast<std::size_t>(pixelBytes),
+                                        order, p);
                 const float alpha = clamp01(p[3]);
                 if (channels == KWImageWriter::Channels::kAlphaAsGray) {
                     out = sink.put(out, alpha);

@@ -51,8 +51,9 @@ std::vector<unsigned char> encodePNG(const Samples& samples, KWImageWriter::Comp
 /// `profile`: the ICC profile embedded.
 /// The quick PNG (Compression::kFast) of a picture of samples.shape's size
 /// whose rows makeRows makes band by band, on parallel's threads.
-std::vector<unsigned char> encodeQuickPNG(const Samples& shape, const RowMaker& makeRows,
-                                          const std::function<void(int count, const std::function<void(int)>&)>& parallel);
+std::vector<unsigned char>
+encodeQuickPNG(const Samples& shape, const RowMaker& makeRows,
+               const std::function<void(int count, const std::function<void(int)>&)>& parallel);
 std::vector<unsigned char> encodeTIFF(const Samples& samples, const std::vector<unsigned char>& profile);
 /// `rec2020`: the chromaticities written are Rec. 2020's, else Rec. 709's
 /// (both with the D65 white).

@@ -417,7 +417,8 @@ TEST(KWImageWriter, IntegerSamplesRoundHalvesUpAsLround)
             const float p[4] = {values[static_cast<std::size_t>(x)], 0.0f, 0.0f, 1.0f};
             std::memcpy(picture.getRowAddress(0) + 16 * static_cast<std::size_t>(x), p, sizeof p);
         }
-        const std::shared_ptr<KWBitmap> back = readBack(KWImageWriter::encode(picture, options(KWImageFormat::kPNG, bits)));
+        const std::shared_ptr<KWBitmap> back =
+            readBack(KWImageWriter::encode(picture, options(KWImageFormat::kPNG, bits)));
         ASSERT_TRUE(back);
         for (int x = 0; x < width; ++x) {
             const long expected = std::lround(values[static_cast<std::size_t>(x)] * maximum);

@@ -233,7 +233,8 @@ TEST(KWBitmapConversions, PremultipliesEvery8BitValueAtEveryAlphaAsRounded)
         KWBitmap b(256, 256, order, KWColorSpaceHandle(), false);
         for (int a = 0; a < 256; ++a)
             for (int v = 0; v < 256; ++v) {
-                unsigned char* p = b.getRowAddress(a) + static_cast<std::size_t>(v) * static_cast<std::size_t>(channels);
+                unsigned char* p =
+                    b.getRowAddress(a) + static_cast<std::size_t>(v) * static_cast<std::size_t>(channels);
                 for (int c = 0; c < channels; ++c)
                     p[c] = static_cast<unsigned char>(c == alphaAt ? a : (v + 37 * c) % 256);
             }

@@ -416,7 +416,8 @@ TEST(NBLanes, TabledConversionRowsGiveThePixelsOfThePlainLoop)
             in[static_cast<std::size_t>(x)] = NBVec4f{v(), v(), v(), a};
         }
         if (cc.runs)
-            for (const auto& [from, to] : {std::pair{0, 40}, std::pair{100, 116}, std::pair{200, 215}, std::pair{280, 300}})
+            for (const auto& [from, to] :
+                 {std::pair{0, 40}, std::pair{100, 116}, std::pair{200, 215}, std::pair{280, 300}})
                 std::fill(in.begin() + from, in.begin() + to, in[static_cast<std::size_t>(from)]);
         std::vector<NBVec4f> plain(in.size());
         nblanes::ConvertRowPlain(tables, in.data(), plain.data(), cc.width);
