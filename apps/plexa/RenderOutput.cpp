@@ -4,6 +4,8 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWException.h>
 #include <kernwell/KWFileWriteStream.h>
+#include <kernwell/KWInfo.h>
+#include <nimbrel/cpu/NBCPURenderer.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -31,6 +33,12 @@ KWImageWriter::Options writerOptions(unsigned colorMode, const RenderOutput::Enc
     // A rendered bitmap's first row is the frame's bottom (y grows
     // upwards); a picture file starts at its top.
     options.bottomRowFirst = true;
+    // A frame is converted and compressed in bands on the tile threads the
+    // renderers share, beside the tiles of the frames in flight.
+    if (const int threads = KWInfo::getWorkerCount(); threads > 1)
+        options.parallel = [threads](int count, const std::function<void(int)>& fn) {
+            NBCPURenderer::RunOnSharedThreads(count, fn, threads);
+        };
     return options;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // The encoders behind KWImageWriter. Each takes samples already in the
@@ -32,8 +33,27 @@ struct Samples {
     }
 };
 
-std::vector<unsigned char> encodePNG(const Samples& samples, KWImageWriter::Compression compression);
+/// The rows of a band of a picture whose rows hold rowBytes each: about
+/// 256 KiB of samples, at least one row. Bands depend on the picture only.
+int bandRows(std::size_t rowBytes);
+/// Runs fn(first, end) over the bands of rows [0, height), through parallel
+/// when it is set, else one after the other.
+void forEachBand(int height, int rows, const std::function<void(int count, const std::function<void(int)>&)>& parallel,
+                 const std::function<void(int first, int end)>& fn);
+
+/// Writes rows [first, end) of a picture's samples, tightly packed, from out
+/// on; may run for several bands at once.
+using RowMaker = std::function<void(int first, int end, unsigned char* out)>;
+
+/// `parallel` (may be empty): compresses bands of rows at once.
+std::vector<unsigned char> encodePNG(const Samples& samples, KWImageWriter::Compression compression,
+                                     const std::function<void(int count, const std::function<void(int)>&)>& parallel);
 /// `profile`: the ICC profile embedded.
+/// The quick PNG (Compression::kFast) of a picture of samples.shape's size
+/// whose rows makeRows makes band by band, on parallel's threads.
+std::vector<unsigned char>
+encodeQuickPNG(const Samples& shape, const RowMaker& makeRows,
+               const std::function<void(int count, const std::function<void(int)>&)>& parallel);
 std::vector<unsigned char> encodeTIFF(const Samples& samples, const std::vector<unsigned char>& profile);
 /// `rec2020`: the chromaticities written are Rec. 2020's, else Rec. 709's
 /// (both with the D65 white).

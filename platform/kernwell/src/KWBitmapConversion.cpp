@@ -166,6 +166,33 @@ void KWBitmap::premultiply()
     const KWFramePhases::Scope decoding(KWFramePhases::kDecode);
     const KWChannelMap m = kwChannels(order);
     const int bytes = _format.getBytesPerPixel();
+    if (KWPixelFormat::bitsPerChannel(order) == 8 && !KWPixelFormat::isHalfFloat(order)) {
+        // Every product of two 8-bit values as the float steps below give it.
+        static const std::vector<unsigned char> products = [] {
+            std::vector<unsigned char> t(256 * 256);
+            for (int a = 0; a < 256; ++a)
+                for (int v = 0; v < 256; ++v) {
+                    const unsigned char alpha = static_cast<unsigned char>(a), value = static_cast<unsigned char>(v);
+                    unsigned char out = 0;
+                    kwWriteChannel(&out, 0, KWPixelFormat::kGray8,
+                                   kwReadChannel(&value, 0, KWPixelFormat::kGray8) *
+                                       kwReadChannel(&alpha, 0, KWPixelFormat::kGray8));
+                    t[static_cast<std::size_t>(a) * 256 + static_cast<std::size_t>(v)] = out;
+                }
+            return t;
+        }();
+        for (int y = 0; y < _height; ++y) {
+            unsigned char* p = getRowAddress(y);
+            for (int x = 0; x < _width; ++x, p += bytes) {
+                const unsigned char* times = products.data() + static_cast<std::size_t>(p[m.a]) * 256;
+                for (int c : {m.r, m.g, m.b})
+                    if (c >= 0)
+                        p[c] = times[p[c]];
+            }
+        }
+        _premultiplied = true;
+        return;
+    }
     for (int y = 0; y < _height; ++y) {
         unsigned char* p = getRowAddress(y);
         for (int x = 0; x < _width; ++x, p += bytes) {

@@ -20,12 +20,15 @@
 #include <ImfStandardAttributes.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
@@ -325,6 +328,161 @@ TEST(KWImageWriter, ChannelsRowOrderAndRec2020Primaries)
     EXPECT_FLOAT_EQ(ch.green.y, 0.797f);
     EXPECT_FLOAT_EQ(ch.blue.x, 0.131f);
     EXPECT_TRUE(samePixels(*readBack(wideEXR), wide));
+}
+
+/// A width x height bitmap of seeded noise, straight alpha, in sRGB: the
+/// file's own samples at 8 or 16 bits.
+std::unique_ptr<KWBitmap> noise(int width, int height, KWPixelFormat::ChannelOrder order)
+{
+    auto b = std::make_unique<KWBitmap>(width, height, order, KWColorSpaceCache::sRGB(), false);
+    const std::size_t row = static_cast<std::size_t>(width) * KWPixelFormat::numChannels(order) *
+                            KWPixelFormat::bitsPerChannel(order) / 8;
+    std::uint32_t state = 12345;
+    for (int y = 0; y < height; ++y)
+        for (std::size_t i = 0; i < row; ++i) {
+            state = state * 1664525u + 1013904223u;
+            // Runs of equal bytes among the noise, as rendered frames have.
+            b->getRowAddress(y)[i] = (y / 7) % 2 ? static_cast<unsigned char>(state >> 24)
+                                                 : static_cast<unsigned char>(i / 64 + y);
+        }
+    return b;
+}
+
+TEST(KWImageWriter, PNGOfManyBandsIsThePictureWhoeverRunsTheBands)
+{
+    struct Case {
+        KWPixelFormat::ChannelOrder order;
+        int bits;
+        Channels channels;
+        unsigned fileChannels;
+    };
+    const Case cases[] = {
+        {KWPixelFormat::kRGBA8, 8, Channels::kRGBA, 4},
+        {KWPixelFormat::kRGBA16, 16, Channels::kRGBA, 4},
+        {KWPixelFormat::kRGBA8, 8, Channels::kRGB, 3},
+        {KWPixelFormat::kRGBA8, 8, Channels::kAlphaAsGray, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bits) + " bits, channels " + std::to_string(static_cast<int>(c.channels)));
+        // 700 x 403: several bands of rows, the last one short.
+        const std::unique_ptr<KWBitmap> picture = noise(700, 403, c.order);
+        Options serial = options(KWImageFormat::kPNG, c.bits, c.channels);
+        const std::vector<unsigned char> bytes = KWImageWriter::encode(*picture, serial);
+
+        // Bands run at once, the last first, each on a thread of its own.
+        Options parallel = serial;
+        int largestCount = 0;
+        parallel.parallel = [&](int count, const std::function<void(int)>& fn) {
+            largestCount = std::max(largestCount, count);
+            std::vector<std::thread> threads;
+            for (int i = count - 1; i >= 0; --i)
+                threads.emplace_back([&fn, i] { fn(i); });
+            for (std::thread& t : threads)
+                t.join();
+        };
+        EXPECT_EQ(KWImageWriter::encode(*picture, parallel), bytes);
+        EXPECT_GT(largestCount, 1);
+
+        // libpng reads the bands' stream as the picture; the small file
+        // (libpng's own) holds the same pixels.
+        EXPECT_EQ(KWImageReader::probe(bytes.data(), bytes.size()).channels, c.fileChannels);
+        const std::shared_ptr<KWBitmap> back = readBack(bytes);
+        ASSERT_TRUE(back);
+        Options small = serial;
+        small.compression = KWImageWriter::Compression::kSmall;
+        const std::shared_ptr<KWBitmap> smallBack = readBack(KWImageWriter::encode(*picture, small));
+        ASSERT_TRUE(smallBack);
+        EXPECT_TRUE(samePixels(*back, *smallBack));
+        if (c.channels == Channels::kRGBA) {
+            EXPECT_TRUE(samePixels(*back, *picture));
+        }
+    }
+}
+
+TEST(KWImageWriter, IntegerSamplesRoundHalvesUpAsLround)
+{
+    // Values at and on either side of every half step of 8 and 16 bits.
+    for (const int bits : {8, 16}) {
+        SCOPED_TRACE(bits);
+        const float maximum = bits == 8 ? 255.0f : 65535.0f;
+        std::vector<float> values;
+        for (int k = 0; k < static_cast<int>(maximum); k += bits == 8 ? 1 : 97) {
+            const float half = (static_cast<float>(k) + 0.5f) / maximum;
+            values.insert(values.end(), {half, std::nextafter(half, 0.0f), std::nextafter(half, 1.0f)});
+        }
+        values.insert(values.end(), {0.49999997f / maximum, 1.0f / maximum, 1.0f, 0.0f});
+        const int width = static_cast<int>(values.size());
+        KWBitmap picture(width, 1, KWPixelFormat::kRGBAFloat, KWColorSpaceCache::sRGB(), false);
+        for (int x = 0; x < width; ++x) {
+            const float p[4] = {values[static_cast<std::size_t>(x)], 0.0f, 0.0f, 1.0f};
+            std::memcpy(picture.getRowAddress(0) + 16 * static_cast<std::size_t>(x), p, sizeof p);
+        }
+        const std::shared_ptr<KWBitmap> back =
+            readBack(KWImageWriter::encode(picture, options(KWImageFormat::kPNG, bits)));
+        ASSERT_TRUE(back);
+        for (int x = 0; x < width; ++x) {
+            const long expected = std::lround(values[static_cast<std::size_t>(x)] * maximum);
+            const long got = bits == 8 ? sample<std::uint8_t>(*back, x, 0, 0) : sample<std::uint16_t>(*back, x, 0, 0);
+            ASSERT_EQ(got, expected) << "value " << values[static_cast<std::size_t>(x)];
+        }
+    }
+}
+
+TEST(KWImageWriter, RenderedHalfAndFloatFramesGiveStraightRoundedSamples)
+{
+    // Premultiplied frames in sRGB, as rendered: colour over alpha, both
+    // clamped to 0..1 and rounded; edge values among seeded ones.
+    const float edges[][4] = {
+        {0.5f, 0.25f, 0.0f, 0.0f},   {0.3f, 0.2f, 0.1f, 0.5f},  {0.9f, -0.2f, 0.4f, 0.6f},
+        {0.5f, 0.5f, 0.5f, 1.5f},    {2.0f, 1.0f, 0.0f, 1.0f},  {std::nanf(""), 0.2f, 0.2f, 0.4f},
+        {0.2f, 0.2f, 0.2f, std::nanf("")}, {0.001f, 0.002f, 0.003f, 0.004f},
+    };
+    for (const KWPixelFormat::ChannelOrder order : {KWPixelFormat::kRGBAHalf, KWPixelFormat::kRGBAFloat}) {
+        SCOPED_TRACE(static_cast<int>(order));
+        const bool half = order == KWPixelFormat::kRGBAHalf;
+        const int width = 40, height = 3;
+        KWBitmap frame(width, height, order, KWColorSpaceCache::sRGB(), true);
+        std::uint32_t state = 99;
+        std::vector<float> stored; // what the bitmap holds, as floats
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                float p[4];
+                const std::size_t e = static_cast<std::size_t>(x + width * y);
+                for (int c = 0; c < 4; ++c) {
+                    state = state * 1664525u + 1013904223u;
+                    p[c] = e < std::size(edges) ? edges[e][c] : (state >> 8) / 16777216.0f;
+                }
+                if (e >= std::size(edges))
+                    for (int c = 0; c < 3; ++c)
+                        p[c] *= p[3];
+                unsigned char* at = frame.getRowAddress(y) + static_cast<std::size_t>(x) * (half ? 8 : 16);
+                for (int c = 0; c < 4; ++c) {
+                    if (half) {
+                        const Imath::half h(p[c]);
+                        const std::uint16_t bits = h.bits();
+                        std::memcpy(at + 2 * c, &bits, 2);
+                        stored.push_back(static_cast<float>(h));
+                    } else {
+                        std::memcpy(at + 4 * c, &p[c], 4);
+                        stored.push_back(p[c]);
+                    }
+                }
+            }
+        const std::shared_ptr<KWBitmap> back = readBack(KWImageWriter::encode(frame, options(KWImageFormat::kPNG, 8)));
+        ASSERT_TRUE(back);
+        auto rounded = [](float v) {
+            return !(v > 0.0f) ? 0L : v >= 1.0f ? 255L : std::lround(v * 255.0f);
+        };
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const float* p = &stored[4 * static_cast<std::size_t>(x + width * y)];
+                const float alpha = p[3] > 0.0f ? std::min(p[3], 1.0f) : 0.0f;
+                for (int c = 0; c < 4; ++c) {
+                    const float v = c == 3 ? alpha : alpha > 0.0f ? p[c] / alpha : 0.0f;
+                    ASSERT_EQ(sample<std::uint8_t>(*back, x, y, c), rounded(v)) << x << ", " << y << " channel " << c;
+                }
+            }
+    }
 }
 
 class KWImageWriterFileTest : public ::testing::Test {

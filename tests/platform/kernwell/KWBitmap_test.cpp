@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -218,6 +219,38 @@ TEST(KWBitmapConversions, CopyFlipAndPremultiply)
     EXPECT_TRUE(gray.isPremultiplied());
     EXPECT_EQ(gray.getRowAddress(0)[0], 128);
     EXPECT_EQ(gray.getRowAddress(1)[2], 0); // transparent: colour goes
+}
+
+TEST(KWBitmapConversions, PremultipliesEvery8BitValueAtEveryAlphaAsRounded)
+{
+    // Each channel order of 8 bits: colour times alpha, rounded to nearest
+    // (halves away from zero), for all 256 x 256 pairs.
+    for (const KWPixelFormat::ChannelOrder order : {KWPixelFormat::kRGBA8, KWPixelFormat::kARGB8, KWPixelFormat::kBGRA8,
+                                                    KWPixelFormat::kGrayAlpha8}) {
+        SCOPED_TRACE(static_cast<int>(order));
+        const int channels = KWPixelFormat::numChannels(order);
+        const int alphaAt = order == KWPixelFormat::kARGB8 ? 0 : channels - 1;
+        KWBitmap b(256, 256, order, KWColorSpaceHandle(), false);
+        for (int a = 0; a < 256; ++a)
+            for (int v = 0; v < 256; ++v) {
+                unsigned char* p =
+                    b.getRowAddress(a) + static_cast<std::size_t>(v) * static_cast<std::size_t>(channels);
+                for (int c = 0; c < channels; ++c)
+                    p[c] = static_cast<unsigned char>(c == alphaAt ? a : (v + 37 * c) % 256);
+            }
+        b.premultiply();
+        ASSERT_TRUE(b.isPremultiplied());
+        for (int a = 0; a < 256; ++a)
+            for (int v = 0; v < 256; ++v) {
+                const unsigned char* p =
+                    b.getRowAddress(a) + static_cast<std::size_t>(v) * static_cast<std::size_t>(channels);
+                for (int c = 0; c < channels; ++c) {
+                    const int value = (v + 37 * c) % 256;
+                    const long expected = c == alphaAt ? a : std::lround(value / 255.0f * (a / 255.0f) * 255.0f);
+                    ASSERT_EQ(p[c], expected) << "value " << value << " alpha " << a;
+                }
+            }
+    }
 }
 
 TEST(KWBitmap, CopyConvertsBetweenAnyTwoSpaces)

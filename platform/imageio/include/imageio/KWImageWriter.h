@@ -49,6 +49,11 @@ public:
         /// The bitmap's first row is the picture's bottom (as rendered frames
         /// are); else its top.
         bool bottomRowFirst = false;
+        /// Runs fn(0) .. fn(count - 1), perhaps several at once, and
+        /// returns when all have run: a picture is converted, and a PNG
+        /// compressed, in bands of rows through it. Empty: one band after
+        /// the other on the caller. The bytes do not depend on it.
+        std::function<void(int count, const std::function<void(int)>& fn)> parallel;
     };
 
     /// The format a file name ends in: ".png", ".tif" or ".tiff", ".exr"

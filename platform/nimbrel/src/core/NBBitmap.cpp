@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -68,6 +71,62 @@ std::uint16_t nbbmToShort(float v)
 
 float nbbmLuma(const NBVec4f& p) { return 0.2126f * p.x + 0.7152f * p.y + 0.0722f * p.z; }
 
+/// Storage of whole frames let go, kept for the next bitmap of the same
+/// size: frames made one after another (a render's outputs) would otherwise
+/// fault fresh pages in every time. At most a few blocks, each a frame's.
+class NBBitmapStore {
+public:
+    static NBBitmapStore& shared()
+    {
+        // Never destroyed: bitmaps may be let go on other threads at exit.
+        static auto* store = new NBBitmapStore;
+        return *store;
+    }
+
+    /// Zeroed bytes, as calloc gives them.
+    void* take(std::size_t bytes)
+    {
+        if (bytes >= kLeastBytes) {
+            void* kept = nullptr;
+            {
+                std::lock_guard lock(_mutex);
+                for (auto it = _blocks.begin(); it != _blocks.end(); ++it)
+                    if (it->first == bytes) {
+                        kept = it->second;
+                        _blocks.erase(it);
+                        break;
+                    }
+            }
+            if (kept)
+                return std::memset(kept, 0, bytes);
+        }
+        return std::calloc(bytes, 1);
+    }
+
+    void give(void* p, std::size_t bytes)
+    {
+        if (bytes >= kLeastBytes) {
+            std::lock_guard lock(_mutex);
+            if (_blocks.size() < kBlocks) {
+                _blocks.emplace_back(bytes, p);
+                return;
+            }
+            // The oldest goes: a scene of another size keeps its own.
+            std::free(_blocks.front().second);
+            _blocks.erase(_blocks.begin());
+            _blocks.emplace_back(bytes, p);
+            return;
+        }
+        std::free(p);
+    }
+
+private:
+    static constexpr std::size_t kLeastBytes = std::size_t(4) << 20;
+    static constexpr std::size_t kBlocks = 2;
+    std::mutex _mutex;
+    std::vector<std::pair<std::size_t, void*>> _blocks;
+};
+
 } // namespace
 
 NBBitmap::NBBitmap(void* data, std::size_t rowBytes, NBRect rect, NBFormat format)
@@ -82,10 +141,10 @@ NBBitmap::NBBitmap(NBRect rect, NBFormat format) : _rect(rect), _format(format)
     const long long h = std::max(0, rect.y1 - rect.y0);
     _rowBytes = static_cast<std::size_t>(w * bpp);
     const std::size_t size = std::max<std::size_t>(1, _rowBytes * static_cast<std::size_t>(h));
-    void* p = std::calloc(size, 1);
+    void* p = NBBitmapStore::shared().take(size);
     if (!p)
         throw std::bad_alloc();
-    _owner = std::shared_ptr<void>(p, std::free);
+    _owner = std::shared_ptr<void>(p, [size](void* q) { NBBitmapStore::shared().give(q, size); });
     _data = p;
 }
 

@@ -360,8 +360,26 @@ void ConvertRowPlain(const ConversionTables& c, const NBVec4f* in, NBVec4f* out,
 
 void ConvertRow(const ConversionTables& c, const NBVec4f* in, NBVec4f* out, int n)
 {
-    if (n > 0)
-        HWY_DYNAMIC_DISPATCH(ConvertSpan)(c, in, out, n);
+    // A pixel converts alone, whatever its lanes' neighbours: a run of one
+    // pixel (a flat background, a transparent margin) is converted once.
+    constexpr int kRun = 16;
+    auto same = [](const NBVec4f& a, const NBVec4f& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    int pending = 0; // the first pixel not yet converted
+    for (int x = 0; x < n;) {
+        int end = x + 1;
+        while (end < n && same(in[end], in[x]))
+            ++end;
+        if (end - x >= kRun) {
+            if (x > pending)
+                HWY_DYNAMIC_DISPATCH(ConvertSpan)(c, in + pending, out + pending, x - pending);
+            HWY_DYNAMIC_DISPATCH(ConvertSpan)(c, in + x, out + x, 1);
+            std::fill(out + x + 1, out + end, out[x]);
+            pending = end;
+        }
+        x = end;
+    }
+    if (n > pending)
+        HWY_DYNAMIC_DISPATCH(ConvertSpan)(c, in + pending, out + pending, n - pending);
 }
 
 void OverRow(NBVec4f* acc, const NBVec4f* fg, float opacity, int n)

@@ -25,6 +25,7 @@
 #include <optional>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -279,6 +280,11 @@ NBCPURenderer::PageCacheCounts NBCPURenderer::GetPageCacheCounts() { return cpuP
 void NBCPURenderer::ClearPageCache() { cpuPageCache().clear(); }
 bool NBCPURenderer::FusedByDefault() { return cpuFusedByDefault(); }
 
+void NBCPURenderer::RunOnSharedThreads(int count, const std::function<void(int)>& fn, int threads)
+{
+    NBWorkerPool::Shared().Run(count, fn, std::max(1, threads));
+}
+
 NBCPURenderer::NBCPURenderer() : _fused(cpuFusedByDefault())
 {
     SetOption(kNBOptionSoftwareMode, 1);
@@ -304,6 +310,7 @@ void* NBCPURenderer::AllocateBuffer(std::size_t bytes)
     const std::size_t size = cpuBlockSize(bytes);
     {
         std::lock_guard lock(_blocksMutex);
+        _askedThisRender += size;
         // The smallest kept block that fits, if it is not much larger.
         auto it = _blocks.lower_bound(size);
         if (it != _blocks.end() && it->first <= size + size / 4) {
@@ -355,6 +362,9 @@ std::size_t NBCPURenderer::KeptBufferBytes()
 void NBCPURenderer::AgeBuffers()
 {
     std::lock_guard lock(_blocksMutex);
+    const std::size_t asked = std::exchange(_askedThisRender, 0);
+    if (asked < _blockBytes / 16)
+        return; // a small render beside the kept working set
     for (auto it = _blocks.begin(); it != _blocks.end();) {
         if (it->second.render < _renders) {
             std::free(it->second.p);
@@ -775,19 +785,25 @@ int NBCPURenderer::RenderNode(NBRendererOutput& out)
             CPUBuffer* r = root >= 0 && buffers[static_cast<std::size_t>(root)].pixels
                                ? &buffers[static_cast<std::size_t>(root)]
                                : nullptr;
-            // Rows of the request, transparent outside the output's buffer.
-            std::vector<NBVec4f> row(static_cast<std::size_t>(rect.x1 - rect.x0));
-            for (int y = rect.y0; y < rect.y1; ++y) {
-                std::fill(row.begin(), row.end(), NBVec4f{});
-                if (r && y >= r->rect.y0 && y < r->rect.y1) {
-                    const int x0 = std::max(rect.x0, r->rect.x0);
-                    const int x1 = std::min(rect.x1, r->rect.x1);
-                    if (x0 < x1)
-                        std::memcpy(static_cast<void*>(row.data() + (x0 - rect.x0)), cpuPixelAddress(*r, x0, y),
-                                    sizeof(NBVec4f) * static_cast<std::size_t>(x1 - x0));
+            // Rows of the request, transparent outside the output's buffer,
+            // in bands of rows on the tile threads.
+            constexpr int kBandRows = 16;
+            const int bands = (rect.y1 - rect.y0 + kBandRows - 1) / kBandRows;
+            ParallelFor(bands, [&](int band) {
+                std::vector<NBVec4f> row(static_cast<std::size_t>(rect.x1 - rect.x0));
+                const int first = rect.y0 + band * kBandRows;
+                for (int y = first; y < std::min(rect.y1, first + kBandRows); ++y) {
+                    std::fill(row.begin(), row.end(), NBVec4f{});
+                    if (r && y >= r->rect.y0 && y < r->rect.y1) {
+                        const int x0 = std::max(rect.x0, r->rect.x0);
+                        const int x1 = std::min(rect.x1, r->rect.x1);
+                        if (x0 < x1)
+                            std::memcpy(static_cast<void*>(row.data() + (x0 - rect.x0)), cpuPixelAddress(*r, x0, y),
+                                        sizeof(NBVec4f) * static_cast<std::size_t>(x1 - x0));
+                    }
+                    dest.WriteTile(NBRect{rect.x0, y, rect.x1, y + 1}, row.data(), rect.x1 - rect.x0);
                 }
-                dest.WriteTile(NBRect{rect.x0, y, rect.x1, y + 1}, row.data(), rect.x1 - rect.x0);
-            }
+            });
         } else if (status == 0 && direct && (plan.Root() < 0)) {
             CPUBuffer whole(rect, static_cast<NBVec4f*>(dest.GetData()),
                             static_cast<int>(dest.GetRowBytes() / sizeof(NBVec4f)));

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -162,7 +163,12 @@ int NBColorConform::RenderTile(NBTile* tile)
             return 0;
         }
     }
+    // A pixel the same as the one before it (a flat area) takes its result.
+    NBVec4f lastIn{}, lastOut{};
+    bool last = false;
     nbpixel::map1(tile, [&](NBVec4f p) {
+        if (last && std::memcmp(&p, &lastIn, sizeof p) == 0)
+            return lastOut;
         float rgb[3] = {p.x, p.y, p.z};
         if (_srcPremultiplied) {
             const float k = p.w != 0.0f ? 1.0f / p.w : 0.0f;
@@ -173,7 +179,10 @@ int NBColorConform::RenderTile(NBTile* tile)
         if (conversion)
             conversion->apply(rgb[0], rgb[1], rgb[2]);
         const float k = _dstPremultiplied ? p.w : 1.0f;
-        return NBVec4f{rgb[0] * k, rgb[1] * k, rgb[2] * k, p.w};
+        lastIn = p;
+        lastOut = NBVec4f{rgb[0] * k, rgb[1] * k, rgb[2] * k, p.w};
+        last = true;
+        return lastOut;
     });
     return 0;
 }

@@ -286,11 +286,12 @@ TEST(NBCPURenderer, WorkersFollowTheAffinityMaskUnlessToldOtherwise)
 
 } // namespace nbcpurenderer_test
 
-// The result memory kept between renders is the last render's working set:
-// after any sequence of renders, what a renderer keeps is what a fresh one
-// keeps after that last render alone (before, the blocks of every size a
-// moving scene ever asked for stayed, up to the cap).
-TEST(NBCPURenderer, KeepsOnlyTheLastRendersBuffers)
+// The result memory kept between renders is the last large render's
+// working set: after any sequence of renders, what a renderer keeps is what
+// fresh ones keep after that render alone (and the small ones after it)
+// (before, the blocks of every size a moving scene ever asked for stayed,
+// up to the cap).
+TEST(NBCPURenderer, KeepsOnlyTheLastLargeRendersBuffers)
 {
     auto graph = [] {
         NBRef<NBBlur> blur = NBMakeRef<NBBlur>(2.0f, 2.0f);
@@ -311,21 +312,31 @@ TEST(NBCPURenderer, KeepsOnlyTheLastRendersBuffers)
     };
     const NBRect small = NBRectMake4i(0, 0, 64, 64), wide = NBRectMake4i(-30, 5, 400, 90),
                  large = NBRectMake4i(0, 0, 500, 380);
+    // A render that asks for less than a sixteenth of what is kept (small
+    // after large: a glyph's image drawn between frames) frees nothing, and
+    // its own blocks stay through the next larger render: then the kept
+    // bytes are those of the renders named in `kept`.
     const struct {
         std::vector<NBRect> renders;
+        std::vector<NBRect> kept;
     } cases[] = {
-        {{small}},
-        {{small, large}},
-        {{large, small}},
-        {{large, wide, small}},
-        {{small, large, large, wide}},
-        {{wide, small, wide, large, small}},
+        {{small}, {small}},
+        {{small, large}, {large}},
+        {{large, wide, small}, {small}},
+        {{small, large, large, wide}, {wide}},
+        {{wide, small, wide, large}, {large}},
+        {{large, small}, {large, small}},
+        {{large, small, large}, {large, small}},
+        {{large, small, large, large}, {large}},
+        {{wide, small, wide, large, small}, {large, small}},
     };
     for (const auto& c : cases) {
         NBRef<NBCPURenderer> r = NBMakeRef<NBCPURenderer>();
         for (const NBRect& rect : c.renders)
             render(*r, rect);
-        const std::size_t expected = keptAfterOne(c.renders.back());
+        std::size_t expected = 0;
+        for (const NBRect& rect : c.kept)
+            expected += keptAfterOne(rect);
         EXPECT_GT(expected, 0u);
         EXPECT_EQ(r->KeptBufferBytes(), expected) << c.renders.size() << " renders";
     }

@@ -375,6 +375,9 @@ struct ConversionCase {
     bool sourcePremultiplied;
     bool destinationPremultiplied;
     int width;
+    /// Runs of one pixel: the first 40 pixels, 16 and 15 pixels inside and
+    /// the last 20 (runs of 16 and more are converted once).
+    bool runs = false;
 };
 
 TEST(NBLanes, TabledConversionRowsGiveThePixelsOfThePlainLoop)
@@ -388,6 +391,8 @@ TEST(NBLanes, TabledConversionRowsGiveThePixelsOfThePlainLoop)
         {"premultiplied in, straight out", true, false, 17},
         {"one pixel", true, true, 1},
         {"three pixels", false, true, 3},
+        {"runs of one pixel", true, true, 300, true},
+        {"runs of one pixel, straight", false, false, 300, true},
     };
     // Values at and around the tables' ends, then random ones in and beyond
     // [0, 1] and below 0.
@@ -410,6 +415,10 @@ TEST(NBLanes, TabledConversionRowsGiveThePixelsOfThePlainLoop)
             const float a = x % 7 == 0 ? 0.0f : (x % 5 == 0 ? 1.0f : std::fabs(value(gen)) / 1.3f);
             in[static_cast<std::size_t>(x)] = NBVec4f{v(), v(), v(), a};
         }
+        if (cc.runs)
+            for (const auto& [from, to] :
+                 {std::pair{0, 40}, std::pair{100, 116}, std::pair{200, 215}, std::pair{280, 300}})
+                std::fill(in.begin() + from, in.begin() + to, in[static_cast<std::size_t>(from)]);
         std::vector<NBVec4f> plain(in.size());
         nblanes::ConvertRowPlain(tables, in.data(), plain.data(), cc.width);
         for (const std::string& target : nblanes::Targets()) {

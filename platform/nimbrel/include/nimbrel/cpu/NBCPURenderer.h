@@ -60,6 +60,11 @@ public:
     bool FusedTiles() const { return _fused; }
     /// The default of SetFusedTiles for new renderers of this process.
     static bool FusedByDefault();
+    /// Runs fn(0) .. fn(count - 1) on at most `threads` of the tile threads
+    /// the processor renderers of this process share (the caller among
+    /// them), beside the tiles of renders under way, and returns when all
+    /// have run: work of a frame outside its graph (its file's encoding).
+    static void RunOnSharedThreads(int count, const std::function<void(int)>& fn, int threads);
 
     /// Results kept between the fused renders of every processor renderer
     /// of the process, at most `bytes` of pixels (0, the default: none):
@@ -84,7 +89,10 @@ public:
     /// by size) so a render does not fault fresh pages in every time. A
     /// block kept through a whole render without being taken is freed at
     /// its end: what is kept is the last render's working set, not every
-    /// size a moving scene has ever asked for.
+    /// size a moving scene has ever asked for. A render that asks for less
+    /// than a sixteenth of what is kept (a glyph's image drawn between two
+    /// frames on the frame's renderer) frees nothing: the frame's blocks
+    /// stay for the next frame.
     void* AllocateBuffer(std::size_t bytes);
     void FreeBuffer(void* p, std::size_t bytes);
     /// Frees the result memory kept between renders (a purge).
@@ -98,7 +106,8 @@ public:
     void ResetPeakBufferBytes();
 
 private:
-    /// Ends a render: frees the blocks no render took since the one before.
+    /// Ends a render: frees the blocks no render took since the one before,
+    /// unless the render was a small one beside what is kept.
     void AgeBuffers();
 
     struct KeptBlock {
@@ -114,5 +123,6 @@ private:
     std::size_t _usedBytes = 0; // the sum of _out
     std::size_t _peakBytes = 0; // the most of _usedBytes + _blockBytes
     std::uint64_t _renders = 0;
+    std::size_t _askedThisRender = 0; // the block bytes asked for since the last AgeBuffers
     bool _fused = false;
 };
