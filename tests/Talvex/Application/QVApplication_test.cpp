@@ -15,12 +15,14 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVStyle.h>
 #include <Talvex/Effects/QVEffect.h>
+#include <Talvex/Library/QVLibraryEntry.h>
 #include <Talvex/RenderEngine/QVHostApplicationDelegateHandler.h>
 
 #include <kernwell/KWException.h>
 #include <paneline/QVUIComponents.h>
 #include <paramlink/QVFactories.h>
 #include <paramlink/QVIDGenerator.h>
+#include <rasterine/Context.h>
 #include <rasterine/RSContext.h>
 #include <reelbase/RBPMR.h>
 #include <reelbase/RBPMRContext.h>
@@ -327,6 +329,42 @@ TEST_F(QVApplicationTest, WithoutAQueryTheGraphicsLayerTellsWhetherAMasterContex
         EXPECT_EQ(textureSetUps, master ? 1 : 0);
         application.reset();
         theApp = nullptr;
+    }
+    RSCleanupRSContext();
+}
+
+// Without hooks the application does the graphics and library work itself:
+// the textures are set up with the calling thread's own context current (and
+// the previous current context back afterwards), the pasteboard goes with a
+// context of the shared group current, and the library's root folders are
+// forgotten.
+TEST_F(QVApplicationTest, WithoutHooksStartUpAndTearDownDoTheirOwnGraphicsAndLibraryWork)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    ASSERT_TRUE(RSInitRSContext());
+    Rasterine::releasePerThreadContext();
+    const Rasterine::ContextPtr own = Rasterine::makeContext(Rasterine::masterContext());
+    {
+        RSSetCurrentContextSentry current(own.get());
+        rt::LogCapture log;
+        auto application = startApplication();
+        EXPECT_NE(Rasterine::findPerThreadContext(), nullptr) << "the textures were set up without the thread's context";
+        EXPECT_EQ(Rasterine::currentContext(), own.get());
+
+        QVLibraryEntry::kUserRootPath = "/user/Library/";
+        QVLibraryEntry::kPreTollanUserRootPath = "/user/Legacy/Library/";
+        QVLibraryEntry::kGlobalRootPath = "/shared/Library/";
+        QVLibraryEntry::kAppBundleRootPath = "/bundle/LibraryContent/";
+        application.reset();
+        theApp = nullptr;
+
+        EXPECT_FALSE(log.contains("no OpenGL context to free the pasteboard with"));
+        EXPECT_EQ(Rasterine::currentContext(), own.get());
+        EXPECT_EQ(QVLibraryEntry::kUserRootPath, "");
+        EXPECT_EQ(QVLibraryEntry::kPreTollanUserRootPath, "");
+        EXPECT_EQ(QVLibraryEntry::kGlobalRootPath, "");
+        EXPECT_EQ(QVLibraryEntry::kAppBundleRootPath, "");
     }
     RSCleanupRSContext();
 }

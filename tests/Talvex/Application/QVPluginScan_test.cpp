@@ -1,6 +1,7 @@
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVPlugin.h>
 #include <Talvex/Application/QVPluginScan.h>
+#include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
 
 #include <runtime/Log.h>
 
@@ -274,6 +275,83 @@ TEST_F(QVPluginScanTest, EnvironmentFolderWritableByOthersIsRefused)
             expected.push_back(folder + "/" + name);
     EXPECT_EQ(loader->opened, expected);
     EXPECT_EQ(effectCalls[2], "setDyldLibPathList(/configured:" + good + ")");
+}
+
+/// An effect loader and an effect manager that keep the host-properties
+/// object they are handed.
+class HostPropertiesLoader : public QVDefaultEffectPlugInLoader {
+public:
+    explicit HostPropertiesLoader(const void** seen) : _seen(seen) {}
+    void setHostPropertiesAPI(const void* api) override
+    {
+        *_seen = api;
+        QVDefaultEffectPlugInLoader::setHostPropertiesAPI(api);
+    }
+
+private:
+    const void** _seen;
+};
+
+class HostPropertiesManager : public QVEffectPlugInManager {
+public:
+    void registerAPIObject(const void* api, const std::string& protocol, int version) override
+    {
+        registered.push_back({api, protocol + " " + std::to_string(version)});
+    }
+    std::vector<std::pair<const void*, std::string>> registered;
+};
+
+TEST_F(QVPluginScanTest, WithoutAnObjectOfItsOwnTheScanHandsOnTheSharedHostProperties)
+{
+    const void* handedToLoader = nullptr;
+    config.effectLoaderFactory = [&handedToLoader] { return std::make_unique<HostPropertiesLoader>(&handedToLoader); };
+    HostPropertiesManager manager;
+    config.effectManager = &manager;
+    config.hostPropertiesAPI = nullptr;
+    QVApplication application;
+    scan(application);
+
+    const void* shared = &QVExtendaHostPropertiesAPI::sharedHostPropertiesAPI();
+    EXPECT_EQ(handedToLoader, shared);
+    ASSERT_EQ(manager.registered.size(), 1u);
+    EXPECT_EQ(manager.registered[0].first, shared);
+    EXPECT_EQ(manager.registered[0].second, "FxHostPropertiesAPI 1");
+    EXPECT_EQ(application.effectPlugInRegistry, static_cast<void*>(&manager));
+}
+
+TEST_F(QVPluginScanTest, AHostedApplicationSearchesOnlyTheConfiguredFolders)
+{
+    const std::string good = temp.make("good");
+    ScopedEnv libraryPath("DYLD_LIBRARY_PATH", good);
+    ScopedEnv rootPath("DYLD_ROOT_PATH", good);
+    config.useEnvironmentPaths = true;
+    config.libraryPaths = {"/configured"};
+    struct Case {
+        bool hosted;
+        std::vector<std::string> folders;
+        std::string libraryPaths, rootPaths;
+    };
+    const Case cases[] = {
+        {false, {"/configured", good}, "setDyldLibPathList(/configured:" + good + ")", "setDyldRootPaths(" + good + ")"},
+        {true, {"/configured"}, "setDyldLibPathList(/configured)", "setDyldRootPaths()"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hosted ? "hosted" : "not hosted");
+        loader->opened.clear();
+        effectCalls.clear();
+        QVApplication application;
+        application.hosted = c.hosted;
+        scan(application);
+
+        std::vector<std::string> expected;
+        for (const std::string& folder : c.folders)
+            for (const std::string& name : QVPluginScan::namedBundles())
+                expected.push_back(folder + "/" + name);
+        EXPECT_EQ(loader->opened, expected);
+        ASSERT_EQ(effectCalls.size(), 6u);
+        EXPECT_EQ(effectCalls[2], c.libraryPaths);
+        EXPECT_EQ(effectCalls[4], c.rootPaths);
+    }
 }
 
 } // namespace
