@@ -3,12 +3,14 @@
 #include <Talvex/Application/QVPluginScan.h>
 #include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
 
+#include <runtime/Bundle.h>
 #include <runtime/Log.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -352,6 +354,48 @@ TEST_F(QVPluginScanTest, AHostedApplicationSearchesOnlyTheConfiguredFolders)
         EXPECT_EQ(effectCalls[2], c.libraryPaths);
         EXPECT_EQ(effectCalls[4], c.rootPaths);
     }
+}
+
+// Without a main bundle of its own (a host process), the application
+// plug-ins folder is the PlugIns folder of the first of the five folders
+// above the framework's bundle that opens as a bundle and has one.
+TEST_F(QVPluginScanTest, WithoutAMainBundleThePlugInsFolderIsFoundAboveTheFrameworkBundle)
+{
+    const auto makeBundle = [this](const std::string& relative, bool withPlugIns) {
+        const std::string folder = temp.make(relative);
+        std::ofstream(folder + "/Info.json") << R"({"Identifier": "org.plexa.test.)" << fs::path(folder).filename().string()
+                                             << R"("})";
+        if (withPlugIns)
+            temp.make(relative + "/PlugIns");
+        return folder;
+    };
+    struct Case {
+        const char* what;
+        const char* frameworkBundle; // below Host.app
+        bool found;
+    };
+    const Case cases[] = {
+        {"three folders up", "Host.app/a/b/Talvex.bundle", true},
+        {"five folders up", "Host.app/a/b/c/d/Talvex.bundle", true},
+        {"six folders up", "Host.app/a/b/c/d/e/Talvex.bundle", false},
+    };
+    const std::shared_ptr<rt::Bundle> previousMain = rt::Bundle::mainBundle();
+    rt::Bundle::setMainBundle(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string host = makeBundle("Host.app", true);
+        const std::string framework = makeBundle(c.frameworkBundle, false);
+        effectCalls.clear();
+        QVApplication application;
+        application.frameworkBundle = rt::Bundle::open(framework);
+        ASSERT_NE(application.frameworkBundle, nullptr);
+        scan(application);
+
+        ASSERT_GE(effectCalls.size(), 2u);
+        EXPECT_EQ(effectCalls[1], c.found ? "setAppPlugInsPath(" + host + "/PlugIns)" : "setAppPlugInsPath(none)");
+        fs::remove_all(host);
+    }
+    rt::Bundle::setMainBundle(previousMain);
 }
 
 } // namespace
