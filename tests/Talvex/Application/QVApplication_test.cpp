@@ -14,6 +14,7 @@
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVStyle.h>
+#include <Talvex/Document/QVDocument.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/Library/QVLibraryEntry.h>
 #include <Talvex/RenderEngine/QVHostApplicationDelegateHandler.h>
@@ -367,6 +368,26 @@ TEST_F(QVApplicationTest, WithoutHooksStartUpAndTearDownDoTheirOwnGraphicsAndLib
         EXPECT_EQ(QVLibraryEntry::kAppBundleRootPath, "");
     }
     RSCleanupRSContext();
+}
+
+// With measurements on, making a document reports its time in milliseconds
+// under "Plexa Effect"; the caller owns the document.
+TEST_F(QVApplicationTest, NewDocumentIsTimedAndBelongsToTheCaller)
+{
+    auto application = startApplication();
+    RBPMR::setEnabled(true);
+    rt::LogCapture log;
+    std::unique_ptr<QVDocument> document(application->newDocument());
+    RBPMR::setEnabled(false);
+
+    ASSERT_NE(document, nullptr);
+    EXPECT_NE(document->getScene(), nullptr);
+    bool reported = false;
+    for (const std::string& line : log.messages())
+        if (line.rfind("PMR [Plexa Effect] QVApplication::newDocument: ", 0) == 0 &&
+            line.size() > 13 && line.compare(line.size() - 13, 13, " milliseconds") == 0)
+            reported = true;
+    EXPECT_TRUE(reported) << "no timer line for the new document";
 }
 
 TEST_F(QVApplicationTest, PluginObjectsHeldElsewhereOutliveTheApplication)

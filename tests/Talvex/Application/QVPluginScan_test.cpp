@@ -3,6 +3,7 @@
 #include <Talvex/Application/QVPluginScan.h>
 #include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
 
+#include <reelbase/RBPMR.h>
 #include <runtime/Bundle.h>
 #include <runtime/Log.h>
 
@@ -396,6 +397,29 @@ TEST_F(QVPluginScanTest, WithoutAMainBundleThePlugInsFolderIsFoundAboveTheFramew
         fs::remove_all(host);
     }
     rt::Bundle::setMainBundle(previousMain);
+}
+
+// The scan is timed in milliseconds, under "Plexa Effect" inside a host
+// editing application and under "General" otherwise.
+TEST_F(QVPluginScanTest, TheScanIsTimedUnderTheCategoryOfItsHost)
+{
+    for (const bool hosted : {false, true}) {
+        SCOPED_TRACE(hosted ? "hosted" : "not hosted");
+        QVApplication application;
+        application.hosted = hosted;
+        RBPMR::setEnabled(true);
+        rt::LogCapture log;
+        scan(application);
+        RBPMR::setEnabled(false);
+
+        const std::string prefix =
+            std::string("PMR [") + (hosted ? "Plexa Effect" : "General") + "] QVApplication::ScanPlugins: ";
+        bool reported = false;
+        for (const std::string& line : log.messages())
+            if (line.rfind(prefix, 0) == 0 && line.find(" milliseconds") != std::string::npos)
+                reported = true;
+        EXPECT_TRUE(reported) << "no timer line " << prefix;
+    }
 }
 
 } // namespace
