@@ -472,6 +472,41 @@ TEST_F(QVApplicationTest, CreateBehaviorByIdentifierNamesWithTheDescriptionAndTa
     EXPECT_EQ(second->getName().toUTF8(), description);
 }
 
+// The generic creation gives an unnamed object of the type; the effect
+// creation by identifier hands the factory its description as the name and
+// object ID 0.
+class RecordingEffectFactory : public QVEffectFactory {
+public:
+    explicit RecordingEffectFactory(const KWUUID& classID) : QVEffectFactory(classID, KWUUID(), 0) {}
+    KWString description() const override { return "Recorded Effect"; }
+    QVEffect* createEffect(const KWString& name, std::uint32_t objectID) override
+    {
+        calls.push_back(name.toUTF8() + " " + std::to_string(objectID));
+        return nullptr;
+    }
+    QVEffect* createEffectCopy(QVEffect*, std::uint32_t) override { return nullptr; }
+    QVEffect* createEffectInstance(QVEffect*) override { return nullptr; }
+    std::vector<std::string> calls;
+};
+
+TEST_F(QVApplicationTest, CreateObjectAndCreateEffectByIdentifierUseTheFactorysOwnForms)
+{
+    auto application = startApplication();
+
+    std::unique_ptr<QVFactoryBase> object(application->createObject(kGroupFactory));
+    auto* group = dynamic_cast<QVSceneNode*>(object.get());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->getFactory(), application->factories->findFactory(kGroupFactory));
+    EXPECT_EQ(group->getName().toUTF8(), "");
+
+    // The factory leaves the registry when it is destroyed.
+    RecordingEffectFactory effects(KWUUID(0x504C5853u, 0x54455354u, 0u, 4u));
+    ASSERT_TRUE(application->factories->addFactory(&effects));
+    EXPECT_EQ(application->createEffect(effects.getClassID()), nullptr);
+    EXPECT_EQ(application->createEffect(effects.getClassID(), "Keyer", 40004), nullptr);
+    EXPECT_EQ(effects.calls, (std::vector<std::string>{"Recorded Effect 0", "Keyer 40004"}));
+}
+
 // A factory registered by the test whose every operation throws.
 template <class Kind>
 class ThrowingFactory : public Kind {
