@@ -15,11 +15,13 @@
 #include <Talvex/CompositorObject/QVStyle.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVHostApplicationDelegateHandler.h>
+#include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 
 #include <paneline/QVUIComponents.h>
 
+#include <kernwell/KWException.h>
 #include <kernwell/KWThreadSpecific.h>
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVFactories.h>
@@ -31,6 +33,7 @@
 #include <reelbase/RBPMRContext.h>
 #include <reelbase/RBPerformanceController.h>
 #include <runtime/Bundle.h>
+#include <runtime/Log.h>
 
 #include <algorithm>
 #include <atomic>
@@ -69,10 +72,27 @@ bool hasMasterGLContext()
     return RSLMasterCGLContext() != nullptr;
 }
 
-void run(const std::function<void()>& hook)
+// Start-up's texture set-up: the graphics library's shared texture state,
+// read with the calling thread's own context current.
+void setUpTextures()
 {
-    if (hook)
-        hook();
+    RSPerThreadSetCurrentContextSentry current;
+    RSInitTextures();
+}
+
+// The pasteboard's copied objects may hold objects of the shared context: a
+// context of that share group (sharing with the calling thread's own one) is
+// current while they go, and released afterwards.
+void freePasteboardWithContext()
+{
+    try {
+        const Rasterine::ContextPtr context = Rasterine::makeContext(RSGetPerThreadContext());
+        RSSetCurrentContextSentry current(context.get());
+        QVPasteList::freePasteBoard();
+    } catch (const KWException& error) {
+        rt::Log::warning(std::string("QVApplication: no OpenGL context to free the pasteboard with: ") +
+                         error.what());
+    }
 }
 
 // The factory registered under classID, as the kind Kind; null when there is
@@ -96,13 +116,18 @@ QVApplication::QVApplication(void* hostDelegate)
 QVApplication::~QVApplication()
 {
     if (hasMasterGLContext()) {
-        // The pasteboard's copied objects may hold GL resources of the
-        // shared context.
-        run(hooks().pasteboardCleanup);
+        if (hooks().pasteboardCleanup)
+            hooks().pasteboardCleanup();
+        else
+            freePasteboardWithContext();
     }
-    // Objects kept on the pasteboards go while the application still exists.
+    // Objects kept on the pasteboards go while the application still exists,
+    // also when no context could be had for them.
     QVPasteList::freePasteBoard();
-    run(hooks().libraryCleanup);
+    if (hooks().libraryCleanup)
+        hooks().libraryCleanup();
+    else
+        cleanupLibrary();
     plugins.clear();
     ReleasePlugins();
     hostDelegateHandler.reset();
@@ -111,7 +136,10 @@ QVApplication::~QVApplication()
 void QVApplication::initialize()
 {
     if (hasMasterGLContext()) {
-        run(hooks().textureSetUp);
+        if (hooks().textureSetUp)
+            hooks().textureSetUp();
+        else
+            setUpTextures();
         reached(StartupStep::textures);
     }
     if (!noUI) {

@@ -118,8 +118,12 @@ public:
     void setStartupObserver(StartupObserver observer) { _startupObserver = std::move(observer); }
 
     // Process-wide hooks to the graphics layer and to the subsystems torn
-    // down with the application. Unset hooks do nothing; without a master
-    // context query the graphics layer answers (RSLMasterCGLContext).
+    // down with the application (tests). Unset, each does its own work: the
+    // graphics layer tells whether a master context exists
+    // (RSLMasterCGLContext), the textures are set up with the calling
+    // thread's own context current (RSInitTextures), the pasteboard is freed
+    // with a context of the shared group current, and the library's state
+    // goes (cleanupLibrary).
 
     /// Whether a master GL context exists.
     static void setMasterGLContextQuery(std::function<bool()> query);
@@ -128,7 +132,7 @@ public:
     /// from any thread.
     static bool userIsScrollingThroughFonts();
     static void setUserIsScrollingThroughFonts(bool on);
-    /// Texture set-up, run by initialize with a GL context current.
+    /// Texture set-up, run by initialize when a master context exists.
     static void setTextureSetUpHook(std::function<void()> hook);
     /// Frees the pasteboard's copied objects, run by the destructor with a
     /// GL context current.

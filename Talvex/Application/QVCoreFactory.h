@@ -30,6 +30,9 @@ struct QVCoreFactoryTexts {
     const char* libraryIconName = nullptr;
     /// False: the description key is shown as it is, in every language.
     bool localizedDescription = true;
+    /// The class of the objects made (prototype factories name it in the
+    /// timer records around each creation); null: none named.
+    const char* objectClassName = nullptr;
 
     static constexpr std::uint32_t kNoIconID = 0xFFFFFFFFu;
 };

@@ -4,6 +4,7 @@
 #include <Talvex/Application/QVEffectPlugIn.h>
 #include <Talvex/Application/QVExtendaBundlePlugIn.h>
 #include <Talvex/Application/QVPlugin.h>
+#include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
 
 #include <extenda/ADNAddonry.h>
 #include <reelbase/RBPMRSimpleTimer.h>
@@ -404,7 +405,9 @@ void QVPluginScan::scanPlugins(QVApplication& application)
         if (!folder.empty())
             libraryPaths.push_back(folder);
     std::vector<std::string> rootPaths;
-    if (config.useEnvironmentPaths) {
+    // Inside a host editing application the host's environment names no
+    // folders of ours: only the configured ones are searched there.
+    if (config.useEnvironmentPaths && !application.hosted) {
         if (const char* value = std::getenv("DYLD_LIBRARY_PATH"))
             for (std::string& folder : safeFolders(value))
                 libraryPaths.push_back(std::move(folder));
@@ -412,12 +415,17 @@ void QVPluginScan::scanPlugins(QVApplication& application)
             rootPaths = safeFolders(value);
     }
     std::set<std::string> loaded;
+    // The host-properties object effect plug-ins ask about the host: the
+    // shared one unless the configuration names another.
+    const void* hostProperties = config.hostPropertiesAPI;
+    if (!hostProperties)
+        hostProperties = &QVExtendaHostPropertiesAPI::sharedHostPropertiesAPI();
 
     {
         std::unique_ptr<QVEffectPlugInLoader> effects =
             config.effectLoaderFactory ? config.effectLoaderFactory() : std::make_unique<QVDefaultEffectPlugInLoader>();
         if (effects) {
-            effects->setHostPropertiesAPI(config.hostPropertiesAPI);
+            effects->setHostPropertiesAPI(hostProperties);
             effects->setAppPlugInsPath(applicationPlugInsFolder(application));
             effects->setDyldLibPathList(libraryPaths);
             effects->setSupportExternalContent(Reelbase::supportExternalContent());
@@ -440,7 +448,7 @@ void QVPluginScan::scanPlugins(QVApplication& application)
 
     QVEffectPlugInManager* manager =
         config.effectManager ? config.effectManager : &QVDefaultEffectPlugInManager::shared();
-    manager->registerAPIObject(config.hostPropertiesAPI, "FxHostPropertiesAPI", 1);
+    manager->registerAPIObject(hostProperties, "FxHostPropertiesAPI", 1);
     application.effectPlugInRegistry = manager;
 }
 

@@ -138,7 +138,7 @@ struct QV_EXPORT QVPluginScanConfiguration {
     /// Library-path folders searched for the named bundles, in order.
     std::vector<std::string> libraryPaths;
     /// Whether "DYLD_LIBRARY_PATH" (and "DYLD_ROOT_PATH" for the effect
-    /// loader) is read when set. Its folders are appended after
+    /// loader) is read when set; never in a hosted application. Its folders are appended after
     /// `libraryPaths`, each only when it is an existing folder owned by the
     /// user or root and not writable by group or others; a refused folder is
     /// logged as a warning and passed over.
@@ -152,7 +152,9 @@ struct QV_EXPORT QVPluginScanConfiguration {
     std::function<std::unique_ptr<QVEffectPlugInLoader>()> effectLoaderFactory;
     /// The effect manager; null: QVDefaultEffectPlugInManager::shared().
     QVEffectPlugInManager* effectManager = nullptr;
-    /// The host-properties object handed to effect plug-ins (none: null).
+    /// The host-properties object handed to the effect loader and
+    /// registered with the effect manager; null: the shared one
+    /// (QVExtendaHostPropertiesAPI::sharedHostPropertiesAPI).
     const void* hostPropertiesAPI = nullptr;
     /// Further folders of effects bundles (those a command names), searched
     /// after the standard ones.

@@ -1,6 +1,7 @@
 #include <Talvex/Application/QVUsageLogging.h>
 
 #include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
 
 #include <kernwell/KWUUID.h>
 #include <runtime/Log.h>
@@ -101,6 +102,23 @@ void logFeature(const char* feature, const char* detail)
     send(domain("feature_usage"), pairs);
 }
 
+// The plug-in facts of an effect plug-in's object (a filter or generator of
+// the effects plug-in interface: it has a QVExtendaSharedBase part); nothing
+// for any other object.
+std::optional<QVMsgTracerPluginInfo> effectPlugInFacts(QVObjectManipulator* object)
+{
+    const auto* plugIn = dynamic_cast<const QVExtendaSharedBase*>(object);
+    if (!plugIn)
+        return std::nullopt;
+    QVMsgTracerPluginInfo info;
+    info.foreignMaker = plugIn->isExternal();
+    info.pluginUUID = plugIn->getPluginUUID().toUTF8();
+    info.isPKPlugIn = plugIn->isPKPlugIn();
+    if (const KWString name = plugIn->getDisplayName(); !name.empty())
+        info.displayName = name.toUTF8();
+    return info;
+}
+
 const char* const kThemes[8] = {"Classic", "Modern", "Bold", "Minimal", "Cinematic", "Sports", "News", "Travel"};
 const char* const kForms[3] = {"Open", "Menu", "Lower Third"};
 
@@ -199,9 +217,7 @@ void QVMsgTracerLogExtendaUsage(QVObjectManipulator* object, const char* feature
         resolver = wiring().resolver;
         bundleID = wiring().bundleID;
     }
-    std::optional<QVMsgTracerPluginInfo> plugin;
-    if (resolver)
-        plugin = resolver(object);
+    const std::optional<QVMsgTracerPluginInfo> plugin = resolver ? resolver(object) : effectPlugInFacts(object);
     if (plugin && plugin->foreignMaker) {
         if (!KWUUID::fromString(std::string_view(plugin->pluginUUID)))
             return;

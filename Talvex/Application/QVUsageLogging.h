@@ -52,7 +52,9 @@ struct QVMsgTracerPluginInfo {
 };
 
 /// Answers the plug-in facts of an object, or nothing when it is not an
-/// effect plug-in's object. The default resolver answers nothing.
+/// effect plug-in's object. The default resolver reads the object's
+/// QVExtendaSharedBase part: the foreign-maker mark (isExternal), the
+/// plug-in's identifier, whether it runs out of process, its display name.
 using QVMsgTracerPluginResolver = std::function<std::optional<QVMsgTracerPluginInfo>(QVObjectManipulator*)>;
 
 QV_EXPORT bool QVMsgTracerIsLoggingEnabled();
@@ -101,7 +103,8 @@ QV_EXPORT void QVMsgTracerSetClock(std::function<double()> clock);
 QV_EXPORT void QVMsgTracerSetUserDefaults(rt::UserDefaults* defaults);
 /// Receives every message sent, in this process only; empty removes it.
 QV_EXPORT void QVMsgTracerSetMessageObserver(std::function<void(const QVMsgTracerMessage&)> observer);
-/// Plug-in facts of objects; empty restores the default (no plug-ins).
+/// Plug-in facts of objects; empty restores the default (the object's
+/// QVExtendaSharedBase part).
 QV_EXPORT void QVMsgTracerSetPluginResolver(QVMsgTracerPluginResolver resolver);
 /// The running application's bundle identifier (reported with third-party
 /// plug-in use); empty restores the default.

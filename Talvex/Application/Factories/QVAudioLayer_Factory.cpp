@@ -8,6 +8,7 @@ namespace {
 // No icon by number: iconID keeps its default, kNoIconID.
 const QVCoreFactoryTexts kAudioLayerTexts{
     .descriptionKey = "Audio Layer Short Desc",
+    .objectClassName = "QVAudioLayer",
 };
 
 } // namespace

@@ -10,6 +10,7 @@ const QVCoreFactoryTexts kAudioTrackBaseTexts{
     .iconName = "M_LayersList_ObjectIconColor-Audio",
     .iconNameBW = "M_LayersList_ObjectIconGrey-Audio",
     .iconID = 3,
+    .objectClassName = "QVAudioTrackBase",
 };
 
 } // namespace

@@ -10,6 +10,7 @@ const QVCoreFactoryTexts kAudioTrackTexts{
     .iconName = "M_LayersList_ObjectIconColor-Audio",
     .iconNameBW = "M_LayersList_ObjectIconGrey-Audio",
     .iconID = 3,
+    .objectClassName = "QVAudioTrack",
 };
 
 } // namespace

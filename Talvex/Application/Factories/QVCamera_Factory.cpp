@@ -10,6 +10,7 @@ const QVCoreFactoryTexts kCameraTexts{
     .iconName = "M_LayersList_ObjectIconColor-Camera",
     .iconNameBW = "M_LayersList_ObjectIconGrey-Camera",
     .iconID = 21,
+    .objectClassName = "QVCamera",
 };
 
 } // namespace

@@ -11,6 +11,7 @@ const QVCoreFactoryTexts kCloneGeneratorTexts{
     .iconNameBW = "M_LayersList_ObjectIconGrey-Generator",
     .iconID = 17,
     .libraryIconName = "M_Library_Generator_Icon",
+    .objectClassName = "QVCloneGenerator",
 };
 
 } // namespace

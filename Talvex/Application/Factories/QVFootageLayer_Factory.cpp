@@ -8,6 +8,7 @@ namespace {
 // No icon by number: iconID keeps its default, kNoIconID.
 const QVCoreFactoryTexts kFootageLayerTexts{
     .descriptionKey = "Footage Layer Short Desc",
+    .objectClassName = "QVFootageLayer",
 };
 
 } // namespace

@@ -8,6 +8,7 @@ namespace {
 // No icon by number: iconID keeps its default, kNoIconID.
 const QVCoreFactoryTexts kFootageTexts{
     .descriptionKey = "Footage Short Desc",
+    .objectClassName = "QVFootage",
 };
 
 } // namespace

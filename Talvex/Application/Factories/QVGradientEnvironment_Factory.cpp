@@ -9,6 +9,7 @@ namespace {
 const QVCoreFactoryTexts kGradientEnvironmentTexts{
     .descriptionKey = "Environment",
     .localizedDescription = false,
+    .objectClassName = "QVGradientEnvironment",
 };
 
 } // namespace

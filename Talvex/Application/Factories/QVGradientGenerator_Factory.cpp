@@ -7,6 +7,7 @@ namespace {
 
 const QVCoreFactoryTexts kGradientGeneratorTexts{
     .descriptionKey = "Generator Short Desc",
+    .objectClassName = "QVGradientGenerator",
 };
 
 } // namespace

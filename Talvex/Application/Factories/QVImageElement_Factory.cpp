@@ -10,6 +10,7 @@ const QVCoreFactoryTexts kImageElementTexts{
     .iconName = "M_LayersList_ObjectIconColor-Movie",
     .iconNameBW = "M_LayersList_ObjectIconGrey-Movie",
     .iconID = 4,
+    .objectClassName = "QVImageElement",
 };
 
 } // namespace

@@ -10,6 +10,7 @@ const QVCoreFactoryTexts kImageEnvironmentTexts{
     .iconName = "M_LayersList_ObjectIconColor-Generator",
     .iconNameBW = "M_LayersList_ObjectIconGrey-Generator",
     .iconID = 17,
+    .objectClassName = "QVImageEnvironment",
 };
 
 } // namespace

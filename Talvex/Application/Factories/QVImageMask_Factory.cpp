@@ -10,6 +10,7 @@ const QVCoreFactoryTexts kImageMaskTexts{
     .iconName = "M_LayersList_ObjectIconColor-ImageMask",
     .iconNameBW = "M_LayersList_ObjectIconGrey-ImageMask",
     .iconID = 16,
+    .objectClassName = "QVImageMask",
 };
 
 } // namespace

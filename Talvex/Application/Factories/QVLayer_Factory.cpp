@@ -10,6 +10,7 @@ const QVCoreFactoryTexts kLayerTexts{
     .iconName = "M_LayersList_ObjectIconColor-3DGroup",
     .iconNameBW = "M_LayersList_ObjectIconGrey-3DGroup",
     .iconID = 0,
+    .objectClassName = "QVLayer",
 };
 
 } // namespace

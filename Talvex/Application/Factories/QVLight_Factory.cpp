@@ -10,6 +10,7 @@ const QVCoreFactoryTexts kLightTexts{
     .iconName = "M_LayersList_ObjectIconColor-Light",
     .iconNameBW = "M_LayersList_ObjectIconGrey-Light",
     .iconID = 22,
+    .objectClassName = "QVLight",
 };
 
 } // namespace

@@ -10,6 +10,7 @@ const QVCoreFactoryTexts kProjectNodeTexts{
     .descriptionKey = "Project Node Name",
     .iconName = "M_LayersList_PlexaDocument-Small",
     .iconNameBW = "M_LayersList_PlexaDocument-Small",
+    .objectClassName = "QVProjectNode",
 };
 
 } // namespace

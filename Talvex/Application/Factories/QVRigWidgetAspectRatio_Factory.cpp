@@ -10,6 +10,7 @@ const QVCoreFactoryTexts kRigWidgetAspectRatioTexts{
     .iconName = "M_LayersList_ObjectIconColor-MissingObject",
     .iconNameBW = "M_LayersList_ObjectIconGrey-MissingObject",
     .iconID = 18,
+    .objectClassName = "QVRigWidgetAspectRatio",
 };
 
 } // namespace

@@ -10,6 +10,7 @@ const QVCoreFactoryTexts kRigWidgetTexts{
     .iconName = "M_LayersList_ObjectIconColor-RigSlider",
     .iconNameBW = "M_LayersList_ObjectIconGrey-RigSlider",
     .iconID = 32,
+    .objectClassName = "QVRigWidget",
 };
 
 } // namespace

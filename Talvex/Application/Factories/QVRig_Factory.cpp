@@ -10,6 +10,7 @@ const QVCoreFactoryTexts kRigTexts{
     .iconName = "M_LayersList_ObjectIconColor-Rig",
     .iconNameBW = "M_LayersList_ObjectIconGrey-Rig",
     .iconID = 31,
+    .objectClassName = "QVRig",
 };
 
 } // namespace

@@ -10,6 +10,7 @@ const QVCoreFactoryTexts kRotoMaskTexts{
     .iconName = "M_LayersList_ObjectIconColor-SplineShapeMask",
     .iconNameBW = "M_LayersList_ObjectIconGrey-SplineShapeMask",
     .iconID = 15,
+    .objectClassName = "QVRotoMask",
 };
 
 } // namespace

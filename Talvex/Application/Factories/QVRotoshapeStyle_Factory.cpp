@@ -1,6 +1,7 @@
 #include <Talvex/Application/Factories/QVRotoshapeStyle_Factory.h>
 
 #include <Talvex/Application/Factories/detail/QVObjectCopy.h>
+#include <Talvex/Application/QVHackedPMRAutoTimer.h>
 #include <Talvex/CompositorObject/QVRotoshapeStyle.h>
 
 #include <paramlink/QVChannelBase.h>
@@ -27,11 +28,13 @@ QVRotoshapeStyle_Factory::~QVRotoshapeStyle_Factory() = default;
 QVFactoryBase* QVRotoshapeStyle_Factory::create(const KWString& name, std::uint32_t objectID)
 {
     if (!_prototype) {
+        QVHackedPMRAutoTimer timer("Plexa Effect", "Create QVRotoshapeStyle style", "milliseconds", 1000);
         auto made = std::make_unique<QVRotoshapeStyle>(this, name, objectID);
         made->finishInitializing();
         _prototype = std::move(made);
     }
 
+    QVHackedPMRAutoTimer timer("Plexa Effect", "Create copy of QVRotoshapeStyle style", "milliseconds", 1000);
     std::unique_ptr<QVFactoryBase> made(createCopy(_prototype.get(), kQVCopyFromPrototype));
     auto* copy = dynamic_cast<QVStyle*>(made.get());
     if (!copy)

@@ -11,6 +11,7 @@ const QVCoreFactoryTexts kRotoshapeTexts{
     .iconNameBW = "M_LayersList_ObjectIconGrey-SplineShape",
     .iconID = 14,
     .libraryIconName = "M_Library_Shape_Icon",
+    .objectClassName = "QVRotoshape",
 };
 
 } // namespace

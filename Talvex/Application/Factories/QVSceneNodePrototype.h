@@ -4,6 +4,7 @@
 // Private to the factories (and their tests); included by their sources only.
 
 #include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVHackedPMRAutoTimer.h>
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Application/QVSceneNodeFactoryT.h>
 #include <Talvex/Behaviors/QVMotionToForcesBehavior.h>
@@ -17,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <type_traits>
 
 /// Whether a transform node built now would carry the built-in
@@ -58,18 +60,28 @@ bool QVPrototypeIsStale(Node& prototype)
 /// `createCopy` with kQVCopyFromPrototype, so it starts with the prototype's
 /// ID and then takes its own. A constructor that throws leaves the prototype
 /// absent, and the next call tries again.
+///
+/// Both steps run inside a timer record (domain "Plexa Effect", unit
+/// "milliseconds", threshold 1000) labelled "Create <class> <kind>" and
+/// "Create copy of <class> <kind>", <class> being `className` (Node's class
+/// name; null: "QVSceneNode") and <kind> "scene node".
 template <class Node>
 Node* QVCreateFromPrototype(QVFactory& factory, std::unique_ptr<Node>& prototype, const KWString& name,
-                            std::uint32_t objectID)
+                            std::uint32_t objectID, const char* className = nullptr)
 {
+    const std::string objectClass = className ? className : "QVSceneNode";
     if (prototype && QVPrototypeIsStale(*prototype))
         prototype.reset();
     if (!prototype) {
+        const std::string label = "Create " + objectClass + " scene node";
+        QVHackedPMRAutoTimer timer("Plexa Effect", label.c_str(), "milliseconds", 1000);
         auto made = std::make_unique<Node>(&factory, name, objectID);
         made->finishInitializing();
         prototype = std::move(made);
     }
 
+    const std::string label = "Create copy of " + objectClass + " scene node";
+    QVHackedPMRAutoTimer timer("Plexa Effect", label.c_str(), "milliseconds", 1000);
     std::unique_ptr<Node> copy(static_cast<Node*>(factory.createCopy(prototype.get(), kQVCopyFromPrototype)));
     QVChannelObjectRootBase* root = copy->getRootChannel();
     root->setID(objectID != 0 ? objectID : QVChannelBase::nextID());
@@ -102,7 +114,7 @@ template <class Node>
 QVFactoryBase* QVSceneNodeFactoryT<Node>::create(const KWString& name, std::uint32_t objectID)
 {
     if constexpr (std::is_constructible_v<Node, QVFactory*, const KWString&, std::uint32_t>)
-        return QVCreateFromPrototype(*this, _prototype, name, objectID);
+        return QVCreateFromPrototype(*this, _prototype, name, objectID, texts().objectClassName);
     else
         return nullptr;
 }

@@ -13,6 +13,7 @@ const QVCoreFactoryTexts kSphereTexts{
     .iconID = 17,
     .libraryIconName = "M_Library_Generator_Icon",
     .localizedDescription = false,
+    .objectClassName = "QVSphere",
 };
 
 } // namespace

@@ -14,13 +14,16 @@
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVStyle.h>
+#include <Talvex/Document/QVDocument.h>
 #include <Talvex/Effects/QVEffect.h>
+#include <Talvex/Library/QVLibraryEntry.h>
 #include <Talvex/RenderEngine/QVHostApplicationDelegateHandler.h>
 
 #include <kernwell/KWException.h>
 #include <paneline/QVUIComponents.h>
 #include <paramlink/QVFactories.h>
 #include <paramlink/QVIDGenerator.h>
+#include <rasterine/Context.h>
 #include <rasterine/RSContext.h>
 #include <reelbase/RBPMR.h>
 #include <reelbase/RBPMRContext.h>
@@ -331,6 +334,62 @@ TEST_F(QVApplicationTest, WithoutAQueryTheGraphicsLayerTellsWhetherAMasterContex
     RSCleanupRSContext();
 }
 
+// Without hooks the application does the graphics and library work itself:
+// the textures are set up with the calling thread's own context current (and
+// the previous current context back afterwards), the pasteboard goes with a
+// context of the shared group current, and the library's root folders are
+// forgotten.
+TEST_F(QVApplicationTest, WithoutHooksStartUpAndTearDownDoTheirOwnGraphicsAndLibraryWork)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    ASSERT_TRUE(RSInitRSContext());
+    Rasterine::releasePerThreadContext();
+    const Rasterine::ContextPtr own = Rasterine::makeContext(Rasterine::masterContext());
+    {
+        RSSetCurrentContextSentry current(own.get());
+        rt::LogCapture log;
+        auto application = startApplication();
+        EXPECT_NE(Rasterine::findPerThreadContext(), nullptr) << "the textures were set up without the thread's context";
+        EXPECT_EQ(Rasterine::currentContext(), own.get());
+
+        QVLibraryEntry::kUserRootPath = "/user/Library/";
+        QVLibraryEntry::kPreTollanUserRootPath = "/user/Legacy/Library/";
+        QVLibraryEntry::kGlobalRootPath = "/shared/Library/";
+        QVLibraryEntry::kAppBundleRootPath = "/bundle/LibraryContent/";
+        application.reset();
+        theApp = nullptr;
+
+        EXPECT_FALSE(log.contains("no OpenGL context to free the pasteboard with"));
+        EXPECT_EQ(Rasterine::currentContext(), own.get());
+        EXPECT_EQ(QVLibraryEntry::kUserRootPath, "");
+        EXPECT_EQ(QVLibraryEntry::kPreTollanUserRootPath, "");
+        EXPECT_EQ(QVLibraryEntry::kGlobalRootPath, "");
+        EXPECT_EQ(QVLibraryEntry::kAppBundleRootPath, "");
+    }
+    RSCleanupRSContext();
+}
+
+// With measurements on, making a document reports its time in milliseconds
+// under "Plexa Effect"; the caller owns the document.
+TEST_F(QVApplicationTest, NewDocumentIsTimedAndBelongsToTheCaller)
+{
+    auto application = startApplication();
+    RBPMR::setEnabled(true);
+    rt::LogCapture log;
+    std::unique_ptr<QVDocument> document(application->newDocument());
+    RBPMR::setEnabled(false);
+
+    ASSERT_NE(document, nullptr);
+    EXPECT_NE(document->getScene(), nullptr);
+    bool reported = false;
+    for (const std::string& line : log.messages())
+        if (line.rfind("PMR [Plexa Effect] QVApplication::newDocument: ", 0) == 0 &&
+            line.size() > 13 && line.compare(line.size() - 13, 13, " milliseconds") == 0)
+            reported = true;
+    EXPECT_TRUE(reported) << "no timer line for the new document";
+}
+
 TEST_F(QVApplicationTest, PluginObjectsHeldElsewhereOutliveTheApplication)
 {
     std::vector<std::string> log;
@@ -411,6 +470,41 @@ TEST_F(QVApplicationTest, CreateBehaviorByIdentifierNamesWithTheDescriptionAndTa
     EXPECT_EQ(QVPeekIDGenerator(), second->getObjectID() + 1);
     EXPECT_EQ(first->getName().toUTF8(), description);
     EXPECT_EQ(second->getName().toUTF8(), description);
+}
+
+// The generic creation gives an unnamed object of the type; the effect
+// creation by identifier hands the factory its description as the name and
+// object ID 0.
+class RecordingEffectFactory : public QVEffectFactory {
+public:
+    explicit RecordingEffectFactory(const KWUUID& classID) : QVEffectFactory(classID, KWUUID(), 0) {}
+    KWString description() const override { return "Recorded Effect"; }
+    QVEffect* createEffect(const KWString& name, std::uint32_t objectID) override
+    {
+        calls.push_back(name.toUTF8() + " " + std::to_string(objectID));
+        return nullptr;
+    }
+    QVEffect* createEffectCopy(QVEffect*, std::uint32_t) override { return nullptr; }
+    QVEffect* createEffectInstance(QVEffect*) override { return nullptr; }
+    std::vector<std::string> calls;
+};
+
+TEST_F(QVApplicationTest, CreateObjectAndCreateEffectByIdentifierUseTheFactorysOwnForms)
+{
+    auto application = startApplication();
+
+    std::unique_ptr<QVFactoryBase> object(application->createObject(kGroupFactory));
+    auto* group = dynamic_cast<QVSceneNode*>(object.get());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->getFactory(), application->factories->findFactory(kGroupFactory));
+    EXPECT_EQ(group->getName().toUTF8(), "");
+
+    // The factory leaves the registry when it is destroyed.
+    RecordingEffectFactory effects(KWUUID(0x504C5853u, 0x54455354u, 0u, 4u));
+    ASSERT_TRUE(application->factories->addFactory(&effects));
+    EXPECT_EQ(application->createEffect(effects.getClassID()), nullptr);
+    EXPECT_EQ(application->createEffect(effects.getClassID(), "Keyer", 40004), nullptr);
+    EXPECT_EQ(effects.calls, (std::vector<std::string>{"Recorded Effect 0", "Keyer 40004"}));
 }
 
 // A factory registered by the test whose every operation throws.

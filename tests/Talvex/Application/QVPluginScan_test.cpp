@@ -1,13 +1,17 @@
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVPlugin.h>
 #include <Talvex/Application/QVPluginScan.h>
+#include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
 
+#include <reelbase/RBPMR.h>
+#include <runtime/Bundle.h>
 #include <runtime/Log.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -274,6 +278,148 @@ TEST_F(QVPluginScanTest, EnvironmentFolderWritableByOthersIsRefused)
             expected.push_back(folder + "/" + name);
     EXPECT_EQ(loader->opened, expected);
     EXPECT_EQ(effectCalls[2], "setDyldLibPathList(/configured:" + good + ")");
+}
+
+/// An effect loader and an effect manager that keep the host-properties
+/// object they are handed.
+class HostPropertiesLoader : public QVDefaultEffectPlugInLoader {
+public:
+    explicit HostPropertiesLoader(const void** seen) : _seen(seen) {}
+    void setHostPropertiesAPI(const void* api) override
+    {
+        *_seen = api;
+        QVDefaultEffectPlugInLoader::setHostPropertiesAPI(api);
+    }
+
+private:
+    const void** _seen;
+};
+
+class HostPropertiesManager : public QVEffectPlugInManager {
+public:
+    void registerAPIObject(const void* api, const std::string& protocol, int version) override
+    {
+        registered.push_back({api, protocol + " " + std::to_string(version)});
+    }
+    std::vector<std::pair<const void*, std::string>> registered;
+};
+
+TEST_F(QVPluginScanTest, WithoutAnObjectOfItsOwnTheScanHandsOnTheSharedHostProperties)
+{
+    const void* handedToLoader = nullptr;
+    config.effectLoaderFactory = [&handedToLoader] { return std::make_unique<HostPropertiesLoader>(&handedToLoader); };
+    HostPropertiesManager manager;
+    config.effectManager = &manager;
+    config.hostPropertiesAPI = nullptr;
+    QVApplication application;
+    scan(application);
+
+    const void* shared = &QVExtendaHostPropertiesAPI::sharedHostPropertiesAPI();
+    EXPECT_EQ(handedToLoader, shared);
+    ASSERT_EQ(manager.registered.size(), 1u);
+    EXPECT_EQ(manager.registered[0].first, shared);
+    EXPECT_EQ(manager.registered[0].second, "FxHostPropertiesAPI 1");
+    EXPECT_EQ(application.effectPlugInRegistry, static_cast<void*>(&manager));
+}
+
+TEST_F(QVPluginScanTest, AHostedApplicationSearchesOnlyTheConfiguredFolders)
+{
+    const std::string good = temp.make("good");
+    ScopedEnv libraryPath("DYLD_LIBRARY_PATH", good);
+    ScopedEnv rootPath("DYLD_ROOT_PATH", good);
+    config.useEnvironmentPaths = true;
+    config.libraryPaths = {"/configured"};
+    struct Case {
+        bool hosted;
+        std::vector<std::string> folders;
+        std::string libraryPaths, rootPaths;
+    };
+    const Case cases[] = {
+        {false, {"/configured", good}, "setDyldLibPathList(/configured:" + good + ")", "setDyldRootPaths(" + good + ")"},
+        {true, {"/configured"}, "setDyldLibPathList(/configured)", "setDyldRootPaths()"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hosted ? "hosted" : "not hosted");
+        loader->opened.clear();
+        effectCalls.clear();
+        QVApplication application;
+        application.hosted = c.hosted;
+        scan(application);
+
+        std::vector<std::string> expected;
+        for (const std::string& folder : c.folders)
+            for (const std::string& name : QVPluginScan::namedBundles())
+                expected.push_back(folder + "/" + name);
+        EXPECT_EQ(loader->opened, expected);
+        ASSERT_EQ(effectCalls.size(), 6u);
+        EXPECT_EQ(effectCalls[2], c.libraryPaths);
+        EXPECT_EQ(effectCalls[4], c.rootPaths);
+    }
+}
+
+// Without a main bundle of its own (a host process), the application
+// plug-ins folder is the PlugIns folder of the first of the five folders
+// above the framework's bundle that opens as a bundle and has one.
+TEST_F(QVPluginScanTest, WithoutAMainBundleThePlugInsFolderIsFoundAboveTheFrameworkBundle)
+{
+    const auto makeBundle = [this](const std::string& relative, bool withPlugIns) {
+        const std::string folder = temp.make(relative);
+        std::ofstream(folder + "/Info.json") << R"({"Identifier": "org.plexa.test.)" << fs::path(folder).filename().string()
+                                             << R"("})";
+        if (withPlugIns)
+            temp.make(relative + "/PlugIns");
+        return folder;
+    };
+    struct Case {
+        const char* what;
+        const char* frameworkBundle; // below Host.app
+        bool found;
+    };
+    const Case cases[] = {
+        {"three folders up", "Host.app/a/b/Talvex.bundle", true},
+        {"five folders up", "Host.app/a/b/c/d/Talvex.bundle", true},
+        {"six folders up", "Host.app/a/b/c/d/e/Talvex.bundle", false},
+    };
+    const std::shared_ptr<rt::Bundle> previousMain = rt::Bundle::mainBundle();
+    rt::Bundle::setMainBundle(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string host = makeBundle("Host.app", true);
+        const std::string framework = makeBundle(c.frameworkBundle, false);
+        effectCalls.clear();
+        QVApplication application;
+        application.frameworkBundle = rt::Bundle::open(framework);
+        ASSERT_NE(application.frameworkBundle, nullptr);
+        scan(application);
+
+        ASSERT_GE(effectCalls.size(), 2u);
+        EXPECT_EQ(effectCalls[1], c.found ? "setAppPlugInsPath(" + host + "/PlugIns)" : "setAppPlugInsPath(none)");
+        fs::remove_all(host);
+    }
+    rt::Bundle::setMainBundle(previousMain);
+}
+
+// The scan is timed in milliseconds, under "Plexa Effect" inside a host
+// editing application and under "General" otherwise.
+TEST_F(QVPluginScanTest, TheScanIsTimedUnderTheCategoryOfItsHost)
+{
+    for (const bool hosted : {false, true}) {
+        SCOPED_TRACE(hosted ? "hosted" : "not hosted");
+        QVApplication application;
+        application.hosted = hosted;
+        RBPMR::setEnabled(true);
+        rt::LogCapture log;
+        scan(application);
+        RBPMR::setEnabled(false);
+
+        const std::string prefix =
+            std::string("PMR [") + (hosted ? "Plexa Effect" : "General") + "] QVApplication::ScanPlugins: ";
+        bool reported = false;
+        for (const std::string& line : log.messages())
+            if (line.rfind(prefix, 0) == 0 && line.find(" milliseconds") != std::string::npos)
+                reported = true;
+        EXPECT_TRUE(reported) << "no timer line " << prefix;
+    }
 }
 
 } // namespace

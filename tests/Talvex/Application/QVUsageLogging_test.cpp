@@ -1,5 +1,10 @@
 #include <Talvex/Application/QVUsageLogging.h>
 
+#include <Talvex/Application/Factories/QVFxFilter_Factory.h>
+#include <Talvex/Application/QVPluginScan.h>
+#include <Talvex/Effects/FxFilter/QVFxFilter.h>
+
+#include <extenda/ADNAddonry.h>
 #include <runtime/Log.h>
 #include <runtime/UserDefaults.h>
 
@@ -220,6 +225,54 @@ TEST_F(QVUsageLoggingTest, ThirdPartyPluginUsage)
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1].value("domain"), domain("feature_usage"));
     EXPECT_EQ(sent[1].value("signature2"), "Gradient");
+}
+
+// Without a resolver of its own, the usage log reads the plug-in facts from
+// the effect plug-in's part of the object: a filter of another maker's bundle
+// is reported by its plug-in's identifier, an in-house one by its plug-in's
+// display name, one whose plug-in is missing without a detail, never by the
+// object's own name.
+TEST_F(QVUsageLoggingTest, EffectPlugInObjectsAreReportedByTheirPlugInWithoutAResolver)
+{
+    ADNAddonry::sharedAddonry().reset();
+    ADNAddonry::sharedAddonry().scanFolders({PLEXA_EXTENDA_TEST_PLUGINS});
+    if (!QVFxFilter_Factory::_instance)
+        QVFxFilter_Factory::_instance =
+            new QVFxFilter_Factory(QVFxFilter_Factory::kClassID, QVFxFilter_Factory::kParentID, QVFxFilter_Factory::kFlags);
+    const auto filter = [](const char* identifier) {
+        return std::unique_ptr<QVEffect>(
+            QVFxFilter_Factory::_instance->createEffect(KWString(identifier), 0, -1, false));
+    };
+    constexpr const char* kForeignUUID = "3F2A1C55-7D0E-4B1A-9C61-5E2B7A0D4F10";
+    testing::internal::CaptureStderr(); // the missing plug-in is reported there
+    const auto foreign = filter(kForeignUUID);
+    const auto inHouse = filter("A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D");
+    const auto missing = filter("5A5A5A5A-0000-4000-8000-00000000DEAD");
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(foreign && inHouse && missing) << "the filters of the test bundles could not be made";
+    for (QVEffect* effect : {foreign.get(), inHouse.get(), missing.get()})
+        effect->setName(KWString("Object Name"));
+
+    QVMsgTracerLogExtendaUsage(foreign.get(), "Effects");
+    QVMsgTracerLogExtendaUsage(inHouse.get(), "Effects");
+    QVMsgTracerLogExtendaUsage(missing.get(), "Effects");
+    ADNAddonry::sharedAddonry().reset();
+
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].value("domain"), domain("3rd_party_extenda_usage"));
+    EXPECT_EQ(sent[0].value("signature"), kForeignUUID);
+    EXPECT_EQ(sent[0].value("signature2"), "2");
+    EXPECT_EQ(sent[0].value("signature3"), rt::UserDefaults::kApplicationDomainName);
+    EXPECT_EQ(sent[0].value("summarize"), "YES");
+
+    EXPECT_EQ(sent[1].value("domain"), domain("feature_usage"));
+    EXPECT_EQ(sent[1].value("signature"), "Effects");
+    EXPECT_EQ(sent[1].value("signature2"), "Test In-House Filter");
+
+    EXPECT_EQ(sent[2].value("domain"), domain("feature_usage"));
+    EXPECT_EQ(sent[2].value("signature"), "Effects");
+    EXPECT_FALSE(sent[2].has("signature2"));
+    EXPECT_EQ(sent[2].value("summarize"), "YES");
 }
 
 } // namespace
