@@ -312,3 +312,76 @@ TEST_F(QVAlignToBehaviorTest, NotificationsRefreshTheSourceAlignmentItems)
         EXPECT_EQ(items.getTags(), c.refreshed ? fresh : stale) << c.what;
     }
 }
+
+TEST_F(QVAlignToBehaviorTest, TheSourceRotationIsCountedFromTheGroupBothShare)
+{
+    const double degree = 3.14159265358979323846 / 180;
+    // A new source waits for the running renders (they read the old one).
+    EXPECT_TRUE(behavior->getSourceChannel().getWaitOnLink());
+    EXPECT_TRUE(QVAlignToBehavior(*behavior, 0).getSourceChannel().getWaitOnLink());
+    // The target stays in the layer; the source is in the layer itself or
+    // in a group of its own beside it. Rotations about Z in degrees.
+    QVGroup* other = rootGroup("Other");
+    CmdTestElement* apart = element(other, "Apart");
+    apart->setTranslation(100, 50, 0, kCMTimeZero);
+    struct Case {
+        const char* what;
+        CmdTestElement* source;
+        double layerTurn, otherTurn, sourceTurn;
+        double wantTurn;
+    };
+    const Case cases[] = {
+        // Both in one turned layer: only the source's own turn, once.
+        {"shared group turned", source, 30, 0, 20, 20},
+        {"shared group turned back", source, -45, 0, 10, 10},
+        // In another group, the source's whole turn up to the scene.
+        {"separate group turned", apart, 0, 30, 20, 50},
+        {"both groups turned", apart, 15, 30, 20, 50},
+    };
+    for (const Case& c : cases) {
+        layer->setRotationZ(c.layerTurn * degree, kCMTimeZero);
+        other->setRotationZ(c.otherTurn * degree, kCMTimeZero);
+        c.source->setRotationZ(c.sourceTurn * degree, kCMTimeZero);
+        behavior->getSourceChannel().setObjectID(c.source->getObjectID());
+        behavior->dirty();
+        const CMTime t = CMTimeMake(1, 2);
+        EXPECT_NEAR(behavior->solveNode(5, t, 0, 0.0), c.wantTurn * degree, 1e-9) << c.what;
+        EXPECT_NEAR(behavior->solveNode(3, t, 0, 0.0), 0.0, 1e-9) << c.what;
+        EXPECT_NEAR(behavior->solveNode(4, t, 0, 0.0), 0.0, 1e-9) << c.what;
+        if (c.source == source) {
+            // The centre lands on the source's, in the layer's own space.
+            EXPECT_NEAR(behavior->solveNode(0, t, 0, 0.0), 100.0, 1e-9) << c.what;
+            EXPECT_NEAR(behavior->solveNode(1, t, 0, 0.0), 50.0, 1e-9) << c.what;
+        }
+    }
+}
+
+TEST_F(QVAlignToBehaviorTest, AGroupSourceIsMeasuredWithItsTransparentMembers)
+{
+    // A group of two: one seen at the origin, one faded out to its right
+    // (each 20 wide). The source's right edge is the faded member's.
+    QVGroup* pair = rootGroup("Pair");
+    CmdTestElement* seen = element(pair, "Seen");
+    CmdTestElement* faded = element(pair, "Faded", 100.0);
+    faded->setOpacity(0.0, kCMTimeZero);
+    for (QVSceneNode* node : {static_cast<QVSceneNode*>(pair), static_cast<QVSceneNode*>(seen),
+                              static_cast<QVSceneNode*>(faded)})
+        node->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(2, 1)), true);
+    behavior->getSourceChannel().setObjectID(pair->getObjectID());
+    behavior->getSourceAlignmentChannel().setValue(kCMTimeZero, 3);
+    behavior->dirty();
+    const CMTime t = CMTimeMake(1, 2);
+    EXPECT_NEAR(behavior->solveNode(0, t, 0, 0.0), 110.0, 1e-9);
+    EXPECT_NEAR(behavior->solveNode(1, t, 0, 0.0), 0.0, 1e-9);
+
+    // An ordinary bounds query leaves the faded member out; the switch of
+    // the render state brings it in.
+    KWRect<double> bounds(0, 0, -1, -1);
+    QVRenderState state(t);
+    pair->getBounds(&bounds, state);
+    EXPECT_NEAR(bounds.x + bounds.width, 10.0, 1e-9);
+    state.setIncludeTransparentInBounds(true);
+    bounds = KWRect<double>(0, 0, -1, -1);
+    pair->getBounds(&bounds, state);
+    EXPECT_NEAR(bounds.x + bounds.width, 110.0, 1e-9);
+}
