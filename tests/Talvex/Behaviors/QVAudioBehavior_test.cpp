@@ -16,6 +16,8 @@
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocumentInterfaceHooks.h>
+#include <Talvex/Document/QVObjCDocument.h>
 
 #include <kernwell/KWAudioBuffer.h>
 #include <paramlink/QVChannelBool.h>
@@ -438,4 +440,112 @@ TEST_F(QVAudioBehaviorTest, ModifiedChannelsOfTheSourceStartAnAnalysis)
         delete behavior;
         behavior = nullptr;
     }
+}
+
+TEST_F(QVAudioBehaviorTest, SliderStepsAndTheFrequencySuffix)
+{
+    behavior = addBehavior(picture);
+    struct Row {
+        const char* name;
+        QVChannel* channel;
+        double coarse, fine;
+    };
+    const Row rows[] = {
+        {"Low Frequency", &behavior->getLowFrequencyChannel(), 11, 1},
+        {"High Frequency", &behavior->getHighFrequencyChannel(), 11, 1},
+        {"Floor", &behavior->getFloorChannel(), 0.1, 0.01},
+        {"Ceiling", &behavior->getCeilingChannel(), 0.1, 0.01},
+        {"Smoothness", &behavior->getSmoothnessChannel(), 1, 0.1},
+    };
+    for (const Row& row : rows) {
+        EXPECT_DOUBLE_EQ(row.channel->getCoarseStep(), row.coarse) << row.name;
+        EXPECT_DOUBLE_EQ(row.channel->getFineStep(), row.fine) << row.name;
+    }
+    const std::string suffix = text("Audio Behavior Frequency Suffix");
+    EXPECT_EQ(behavior->getLowFrequencyChannel().getUnitSuffix().toUTF8(), suffix);
+    EXPECT_EQ(behavior->getHighFrequencyChannel().getUnitSuffix().toUTF8(), suffix);
+
+    // Each Graph Range sets the slider limits and the coarse step of both.
+    struct Range {
+        int range;
+        double lowMin, lowMax, highMin, highMax, coarse;
+    };
+    const Range ranges[] = {
+        {1, 11, 112, 14, 141, 3},
+        {2, 141, 1413, 178, 1778, 37},
+        {3, 1778, 17780, 2239, 22390, 461},
+        {0, 11, 11312, 22, 22050, 11},
+        {7, 11, 11312, 22, 22050, 11}, // any other value changes nothing
+    };
+    for (const Range& r : ranges) {
+        behavior->getGraphRangeChannel().setValue(kCMTimeZero, r.range);
+        behavior->resetFrequencyRanges();
+        QVChannelUint32& low = behavior->getLowFrequencyChannel();
+        QVChannelUint32& high = behavior->getHighFrequencyChannel();
+        EXPECT_DOUBLE_EQ(low.getSliderMin(), r.lowMin) << r.range;
+        EXPECT_DOUBLE_EQ(low.getSliderMax(), r.lowMax) << r.range;
+        EXPECT_DOUBLE_EQ(high.getSliderMin(), r.highMin) << r.range;
+        EXPECT_DOUBLE_EQ(high.getSliderMax(), r.highMax) << r.range;
+        EXPECT_DOUBLE_EQ(low.getCoarseStep(), r.coarse) << r.range;
+        EXPECT_DOUBLE_EQ(high.getCoarseStep(), r.coarse) << r.range;
+    }
+}
+
+TEST_F(QVAudioBehaviorTest, TurningPeaksIntoAnAmplitudePeakIsRecordedForUndo)
+{
+    behavior = addBehavior(picture);
+    behavior->getPropertyChannel().setValue(kCMTimeZero, 1.0);
+    behavior->updatePeaksEnum(true);
+    behavior->getPeaksChannel().setValue(kCMTimeZero, 3.0);
+    undoSteps();
+    behavior->getPropertyChannel().setValue(kCMTimeZero, 0.0);
+    behavior->updatePeaksEnum(true);
+    ASSERT_EQ(behavior->getPeaksChannel().getValueAsInt(kCMTimeZero), 1);
+    EXPECT_GE(undoSteps().first, 1u) << "Peaks went into the undo record before it changed";
+    // Without registering, nothing is recorded.
+    behavior->updatePeaksEnum(false);
+    EXPECT_EQ(undoSteps().first, 0u);
+}
+
+TEST_F(QVAudioBehaviorTest, ReanalysingOrRederivingStopsThePlayback)
+{
+    QVNotificationManager* manager = scene->getDocument()->getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    const QVDocumentInterfaceHooks saved = QVObjCDocument::interfaceHooks();
+    int stops = 0;
+    QVDocumentInterfaceHooks hooks = saved;
+    hooks.stopPlayback = [&](QVObjCDocument&) { ++stops; };
+    QVObjCDocument::setInterfaceHooks(hooks);
+
+    behavior = addBehavior(picture);
+    for (int i = 0; i < 3; ++i) {
+        manager->processNotifications();
+        ASSERT_TRUE(waitForAnalysis(behavior));
+    }
+    ASSERT_NE(scene->getDocument()->getObjCDocument(), nullptr);
+    struct Row {
+        const char* name;
+        QVChannelBase* channel;
+        bool stopsPlayback;
+        bool analyses;
+    };
+    const Row rows[] = {
+        {"Floor re-derives", &behavior->getFloorChannel(), true, false},
+        {"Smoothness re-derives", &behavior->getSmoothnessChannel(), true, false},
+        {"Low Frequency re-analyses", &behavior->getLowFrequencyChannel(), true, true},
+        {"Source re-analyses", &behavior->getSourceChannel(), true, true},
+        {"Scale does neither", &behavior->getScaleChannel(), false, false},
+    };
+    for (const Row& row : rows) {
+        manager->postNotification(kQVNotifyChangeDone);
+        manager->processNotifications();
+        ASSERT_TRUE(waitForAnalysis(behavior));
+        stops = 0;
+        manager->willModifyChannel(row.channel, 1);
+        behavior->notify(0x8);
+        EXPECT_EQ(stops > 0, row.stopsPlayback) << row.name;
+        EXPECT_EQ(behavior->isAnalysisRunning(), row.analyses) << row.name;
+        ASSERT_TRUE(waitForAnalysis(behavior));
+    }
+    QVObjCDocument::setInterfaceHooks(saved);
 }
