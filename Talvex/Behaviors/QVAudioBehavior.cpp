@@ -380,11 +380,15 @@ void QVAudioBehavior::updateHiddenFlags(const std::vector<QVAudioBehavior*>& sho
 
 void QVAudioBehavior::didSetChannelInfo(const QVChannelInfo* info, QVChannel* target)
 {
+    // A limit at the single-precision maximum means "unbounded"; so does
+    // anything beyond it (the channels here are unbounded at the double
+    // maximum, and a range computed from that would be infinite).
+    auto unbounded = [](double v) { return !std::isfinite(v) || std::fabs(v) >= kAudioFloatMax; };
     double w = 1000.0;
-    if (info && info->getSliderMax() != kAudioFloatMax && info->getSliderMin() != -kAudioFloatMax)
+    if (info && !unbounded(info->getSliderMax()) && !unbounded(info->getSliderMin()))
         w = info->getSliderMax() - info->getSliderMin();
     double k = 3.4028234663852886e40;
-    if (target && target->getMax() != kAudioFloatMax && target->getMin() != -kAudioFloatMax)
+    if (target && !unbounded(target->getMax()) && !unbounded(target->getMin()))
         k = (target->getMax() - target->getMin()) * 100.0;
     _scale->setSliderMin(0);
     _scale->setSliderMax(w);

@@ -549,3 +549,77 @@ TEST_F(QVAudioBehaviorTest, ReanalysingOrRederivingStopsThePlayback)
     }
     QVObjCDocument::setInterfaceHooks(saved);
 }
+
+TEST_F(QVAudioBehaviorTest, ParametersShownByPropertyAndPeaks)
+{
+    behavior = addBehavior(picture);
+    auto* other = new QVAudioBehavior(&qvnodetest::behaviorFactory(), KWString("Other"), 0);
+    layer->addBehavior(other, nullptr);
+    auto shown = [](QVChannelBase& c) { return !c.testFlag(kQVChannelFlagHiddenForNow); };
+    struct Case {
+        const char* what;
+        int property, otherProperty, peaks;
+        bool sensitivity, smoothness, attackRelease;
+    };
+    const Case cases[] = {
+        {"amplitude", 0, 0, 0, false, true, false},
+        {"transients", 1, 1, 0, true, false, true},
+        {"transients unshaped", 1, 1, 3, true, false, false},
+    };
+    for (const Case& c : cases) {
+        behavior->getPropertyChannel().setValue(kCMTimeZero, c.property);
+        other->getPropertyChannel().setValue(kCMTimeZero, c.otherProperty);
+        behavior->getPeaksChannel().setValue(kCMTimeZero, c.peaks);
+        behavior->updateHiddenFlags(std::vector<QVAudioBehavior*>{behavior, other});
+        for (QVAudioBehavior* b : {behavior, other}) {
+            EXPECT_EQ(shown(b->getSensitivityChannel()), c.sensitivity) << c.what;
+            EXPECT_EQ(shown(b->getSmoothnessChannel()), c.smoothness) << c.what;
+            EXPECT_EQ(shown(b->getAttackChannel()), c.attackRelease) << c.what;
+            EXPECT_EQ(shown(b->getReleaseChannel()), c.attackRelease) << c.what;
+        }
+    }
+    // Properties that differ show every shaping parameter.
+    behavior->getPropertyChannel().setValue(kCMTimeZero, 0);
+    other->getPropertyChannel().setValue(kCMTimeZero, 1);
+    behavior->updateHiddenFlags(std::vector<QVAudioBehavior*>{behavior, other});
+    for (QVAudioBehavior* b : {behavior, other})
+        for (QVChannelBase* c : {static_cast<QVChannelBase*>(&b->getPeaksChannel()),
+                                 static_cast<QVChannelBase*>(&b->getSensitivityChannel()),
+                                 static_cast<QVChannelBase*>(&b->getAttackChannel()),
+                                 static_cast<QVChannelBase*>(&b->getReleaseChannel()),
+                                 static_cast<QVChannelBase*>(&b->getDelayChannel()),
+                                 static_cast<QVChannelBase*>(&b->getLowFrequencyChannel()),
+                                 static_cast<QVChannelBase*>(&b->getHighFrequencyChannel()),
+                                 static_cast<QVChannelBase*>(&b->getFloorChannel()),
+                                 static_cast<QVChannelBase*>(&b->getCeilingChannel())})
+            EXPECT_TRUE(shown(*c)) << c->getName().toUTF8();
+    EXPECT_TRUE(behavior->isRebuildUIChannel(&behavior->getPropertyChannel()));
+    EXPECT_TRUE(behavior->isRebuildUIChannel(&behavior->getPeaksChannel()));
+    EXPECT_FALSE(behavior->isRebuildUIChannel(&behavior->getFloorChannel()));
+    layer->removeBehavior(other);
+    delete other;
+}
+
+TEST_F(QVAudioBehaviorTest, TheScaleRangeFollowsTheTargetChannel)
+{
+    behavior = addBehavior(picture);
+    QVChannelDouble bounded(0.0, KWString("Bounded"), nullptr, 9300, 0);
+    bounded.setMin(-5);
+    bounded.setMax(15);
+    const QVChannelInfo info(-50, 150, 1, 0.1, 1, KWString());
+    behavior->didSetChannelInfo(&info, &bounded);
+    QVChannelDouble& scale = behavior->getScaleChannel();
+    EXPECT_DOUBLE_EQ(scale.getSliderMin(), 0);
+    EXPECT_DOUBLE_EQ(scale.getSliderMax(), 200);
+    EXPECT_DOUBLE_EQ(scale.getMin(), -2000);
+    EXPECT_DOUBLE_EQ(scale.getMax(), 2000);
+    // Unbounded limits (a plain channel's are the double maximum): a slider
+    // of 1000 and a finite range of ±3.4e40.
+    QVChannelDouble open(0.0, KWString("Open"), nullptr, 9301, 0);
+    ASSERT_GE(open.getMax(), 3.4028234663852886e38);
+    const QVChannelInfo wide(-3.4028234663852886e38, 3.4028234663852886e38, 1, 0.1, 1, KWString());
+    behavior->didSetChannelInfo(&wide, &open);
+    EXPECT_DOUBLE_EQ(scale.getSliderMax(), 1000);
+    EXPECT_DOUBLE_EQ(scale.getMax(), 3.4028234663852886e40);
+    EXPECT_DOUBLE_EQ(scale.getMin(), -3.4028234663852886e40);
+}
