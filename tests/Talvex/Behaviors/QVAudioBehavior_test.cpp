@@ -623,3 +623,34 @@ TEST_F(QVAudioBehaviorTest, TheScaleRangeFollowsTheTargetChannel)
     EXPECT_DOUBLE_EQ(scale.getMax(), 3.4028234663852886e40);
     EXPECT_DOUBLE_EQ(scale.getMin(), -3.4028234663852886e40);
 }
+
+TEST_F(QVAudioBehaviorTest, ThePreviewClockLoopsOverThePlayRange)
+{
+    behavior = addBehavior(picture);
+    QVAudioMainThreadObject& clock = *behavior->getMainThreadObject();
+    const CMTime in = CMTimeMake(1, 2);
+    const CMTime out = CMTimeMake(3, 2);
+    clock.setTimeRange(in, out);
+    struct Case {
+        const char* what;
+        CMTime from;
+        bool wraps;
+    };
+    const Case cases[] = {
+        {"inside: one frame on", CMTimeMake(1, 1), false},
+        {"at the out point", out, true},
+        {"after the out point", CMTimeMake(2, 1), true},
+        {"before the in point", kCMTimeZero, true},
+    };
+    for (const Case& c : cases) {
+        clock.setPlaybackTime(c.from);
+        clock.timerCallback();
+        const CMTime now = clock.getPlaybackTime();
+        if (c.wraps) {
+            EXPECT_EQ(CMTimeCompare(now, in), 0) << c.what;
+        } else {
+            EXPECT_GT(CMTimeCompare(now, c.from), 0) << c.what;
+            EXPECT_LT(CMTimeCompare(now, out), 0) << c.what;
+        }
+    }
+}
