@@ -156,10 +156,11 @@ double QVShapeWriggleBehavior::solveNode(QVChannelBase* channel, const CMTime& t
     if (!affectsChannel(channel) || !isVertexAffectedByBehavior(vertex))
         return input;
     auto* plain = dynamic_cast<QVChannel*>(channel);
-    // While baking, the chain before this behaviour is read from the values
-    // kept when the bake began (the bake replaces that animation).
+    // While baking, the wriggled value is the one kept when the bake began:
+    // the bake samples through this behaviour's own node (see
+    // getCurveNodeForChannel), so the animation it replaces is not read again.
     if (isBaking() && plain)
-        input = getValueFromBakeEntry(unsigned(vertex), time, plain);
+        return getValueFromBakeEntry(unsigned(vertex), time, plain);
 
     if (channel->getID() == QVChannelVertexFolder::kInTangentID && _preserveAngle->getValueAsDouble(kCMTimeZero) != 0) {
         // The in-tangent mirrors the (wriggled) out-tangent, so both stay on

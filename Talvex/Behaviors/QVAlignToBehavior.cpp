@@ -216,6 +216,9 @@ void QVAlignToBehavior::buildChannels()
 {
     QVChannelFolder* root = getRootChannel();
     _source = new QVChanTransformNodeRef(QVLocalizedString("Align To Behavior Source"), root, kSourceID, 0);
+    // The solution reads the source on render threads: a new source waits
+    // for the running renders.
+    _source->setWaitOnLink(true);
     _targetAlignment = new QVChannelEnum(0, QVLocalizedString("Align To Behavior Alignment Enum"),
                                          QVLocalizedString("Align To Behavior Target Alignment"), root,
                                          kTargetAlignmentID, 0);
@@ -471,6 +474,10 @@ QVRenderState QVAlignToBehavior::makeState(const CMTime& t) const
 {
     QVRenderState state(t);
     state.setIgnoreBehaviors(_ignoreBehaviors->getValueAsDouble(kCMTimeZero) != 0);
+    // A group's alignment point follows all of its members, the invisible
+    // ones too: a member faded out does not move the point.
+    state.setIncludeTransparentInBounds(true);
+    state.setIncludeTransparentInLocalVolume(true);
     return state;
 }
 
@@ -520,7 +527,8 @@ KWVector3<double> QVAlignToBehavior::getAlignmentOffset(int tag, QVTransformNode
     return point;
 }
 
-KWVector3<double> QVAlignToBehavior::getSourceRotation(QVTransformNode* source, const CMTime& t)
+KWVector3<double> QVAlignToBehavior::getSourceRotation(QVTransformNode* source, QVTransformNode* target,
+                                                       const CMTime& t)
 {
     const CMTime sourceTime = getSourceFrame(t, source);
     if (!_sourceRotation.valid || CMTimeCompare(_sourceRotation.time, sourceTime) != 0) {
@@ -528,7 +536,11 @@ KWVector3<double> QVAlignToBehavior::getSourceRotation(QVTransformNode* source, 
         QVRenderState::TransformSet rotationOnly(0);
         rotationOnly.rotation(true);
         state.transformSet = rotationOnly;
-        source->getTransformMatrix(&_sourceRotation.matrix, state);
+        // The rotation up to the group that holds both: the target's own
+        // rotation is relative to its parent, so the turns of the groups the
+        // two share would otherwise count twice.
+        _sourceRotation.matrix.setIdentity();
+        source->getCommonAncestorTransforms(target, state, &_sourceRotation.matrix, nullptr);
         _sourceRotation.time = sourceTime;
         _sourceRotation.valid = true;
     }
@@ -573,7 +585,7 @@ KWMatrix44Tmpl<double> QVAlignToBehavior::getTargetAlignmentTransform(QVTransfor
         _targetTransform.valid = true;
     }
     KWMatrix44Tmpl<double> T = _targetTransform.matrix;
-    const KWVector3<double> r = getSourceRotation(source, g);
+    const KWVector3<double> r = getSourceRotation(source, target, g);
     rotateRows(T, r.x, r.y, r.z);
     KWVector3<double> p = getAlignmentOffset(_targetAlignment->getValueAsInt(g), target, makeState(g), *_customTarget);
     p.x -= _sourceOffset->getX().getValueAsDouble(g);
@@ -629,7 +641,7 @@ double QVAlignToBehavior::solveNode(unsigned k, const CMTime& time, double, doub
     if (k <= 2)
         return solvePosition(k, g, v, source, target);
     if (k <= 5) {
-        const KWVector3<double> r = getSourceRotation(source, g);
+        const KWVector3<double> r = getSourceRotation(source, target, g);
         const double aligned = k == 3 ? r.x : (k == 4 ? r.y : r.z);
         return v + (aligned - v) * computeMixFactor(g);
     }

@@ -180,7 +180,9 @@ private:
     CMTime getSourceFrame(const CMTime& t, QVTransformNode* source) const;
     KWVector3<double> getAlignmentOffset(int tag, QVTransformNode* object, const QVRenderState& state,
                                          const QVChannelPosition& custom) const;
-    KWVector3<double> getSourceRotation(QVTransformNode* source, const CMTime& t);
+    /// The source's rotation (radians) relative to the nearest common
+    /// ancestor of source and target, at the source time for `t`.
+    KWVector3<double> getSourceRotation(QVTransformNode* source, QVTransformNode* target, const CMTime& t);
     KWMatrix44Tmpl<double> getSourceToWorldTransform(QVTransformNode* source, const CMTime& t);
     KWMatrix44Tmpl<double> getWorldToTargetOwnerTransform(QVTransformNode* target, const CMTime& g);
     KWMatrix44Tmpl<double> getTargetAlignmentTransform(QVTransformNode* target, QVTransformNode* source,

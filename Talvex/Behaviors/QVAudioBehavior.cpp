@@ -12,6 +12,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
 
 #include <kernwell/KWAudioBuffer.h>
@@ -23,6 +24,7 @@
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelInfo.h>
+#include <paramlink/QVChannelObjectRootBase.h>
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelUint32.h>
 #include <paramlink/QVCurve.h>
@@ -163,6 +165,9 @@ void QVAudioBehavior::buildChannels()
     _low->setMax(22050);
     _low->setSliderMin(11);
     _low->setSliderMax(22050);
+    _low->setCoarseStep(11);
+    _low->setFineStep(1);
+    _low->setUnitSuffix(QVLocalizedString("Audio Behavior Frequency Suffix"));
     _low->setKeyframable(false);
     defaulted(_low);
     _high = new QVChannelUint32(22050u, QVLocalizedString("Audio Behavior High Frequency"), root, kHighFrequencyID, 0);
@@ -170,6 +175,9 @@ void QVAudioBehavior::buildChannels()
     _high->setMax(22390);
     _high->setSliderMin(11);
     _high->setSliderMax(22050);
+    _high->setCoarseStep(11);
+    _high->setFineStep(1);
+    _high->setUnitSuffix(QVLocalizedString("Audio Behavior Frequency Suffix"));
     _high->setKeyframable(false);
     defaulted(_high);
     _floor = new QVChannelDouble(0.0, QVLocalizedString("Audio Behavior Floor"), root, kFloorID, 0);
@@ -177,18 +185,24 @@ void QVAudioBehavior::buildChannels()
     _floor->setMax(1);
     _floor->setSliderMin(0);
     _floor->setSliderMax(1);
+    _floor->setCoarseStep(0.1);
+    _floor->setFineStep(0.01);
     defaulted(_floor);
     _ceiling = new QVChannelDouble(1.0, QVLocalizedString("Audio Behavior Ceiling"), root, kCeilingID, 0);
     _ceiling->setMin(0);
     _ceiling->setMax(1);
     _ceiling->setSliderMin(0);
     _ceiling->setSliderMax(1);
+    _ceiling->setCoarseStep(0.1);
+    _ceiling->setFineStep(0.01);
     defaulted(_ceiling);
     _smoothness = new QVChannelUint32(1u, QVLocalizedString("Audio Behavior Smoothness"), root, kSmoothnessID, 0);
     _smoothness->setMin(0);
     _smoothness->setMax(10);
     _smoothness->setSliderMin(0);
     _smoothness->setSliderMax(10);
+    _smoothness->setCoarseStep(1);
+    _smoothness->setFineStep(0.1);
     _smoothness->setKeyframable(false);
     defaulted(_smoothness);
     _sensitivity = new QVChannelPercent(0.5, QVLocalizedString("Audio Behavior Sensitivity"), root, kSensitivityID, 0);
@@ -366,11 +380,15 @@ void QVAudioBehavior::updateHiddenFlags(const std::vector<QVAudioBehavior*>& sho
 
 void QVAudioBehavior::didSetChannelInfo(const QVChannelInfo* info, QVChannel* target)
 {
+    // A limit at the single-precision maximum means "unbounded"; so does
+    // anything beyond it (the channels here are unbounded at the double
+    // maximum, and a range computed from that would be infinite).
+    auto unbounded = [](double v) { return !std::isfinite(v) || std::fabs(v) >= kAudioFloatMax; };
     double w = 1000.0;
-    if (info && info->getSliderMax() != kAudioFloatMax && info->getSliderMin() != -kAudioFloatMax)
+    if (info && !unbounded(info->getSliderMax()) && !unbounded(info->getSliderMin()))
         w = info->getSliderMax() - info->getSliderMin();
     double k = 3.4028234663852886e40;
-    if (target && target->getMax() != kAudioFloatMax && target->getMin() != -kAudioFloatMax)
+    if (target && !unbounded(target->getMax()) && !unbounded(target->getMin()))
         k = (target->getMax() - target->getMin()) * 100.0;
     _scale->setSliderMin(0);
     _scale->setSliderMax(w);
@@ -426,6 +444,11 @@ double QVAudioBehavior::solveNode(unsigned, const CMTime& time, double, double i
 
 void QVAudioBehavior::updatePeaksEnum(bool registerUndo)
 {
+    // The value may change below: undoing the edit that changed Property
+    // gives Peaks its value back.
+    if (registerUndo)
+        if (QVChannelObjectRootBase* root = _peaks->getChannelRoot())
+            root->addToUndo(_peaks, KWString());
     if (_property->getValueAsInt(kCMTimeZero) == 1) {
         _peaks->setStrings(QVLocalizedString("Audio Behavior Transient Peaks Enum"));
         return;
@@ -449,6 +472,8 @@ void QVAudioBehavior::resetFrequencyRanges()
     _low->setSliderMax(limits->lowMax);
     _high->setSliderMin(limits->highMin);
     _high->setSliderMax(limits->highMax);
+    _low->setCoarseStep(limits->coarse);
+    _high->setCoarseStep(limits->coarse);
 }
 
 void QVAudioBehavior::clampFrequenciesToGraphRange()
@@ -522,6 +547,14 @@ void QVAudioBehavior::abortRenders()
     if (QVScene* s = scene())
         if (QVRenderManager* manager = s->getRenderManager())
             manager->abort(true);
+}
+
+void QVAudioBehavior::stopDocumentPlayback()
+{
+    if (QVScene* s = scene())
+        if (QVDocument* document = s->getDocument())
+            if (QVObjCDocument* window = document->getObjCDocument())
+                window->stopPlayBack();
 }
 
 void QVAudioBehavior::postDocument(std::uint32_t flags)
@@ -1168,6 +1201,7 @@ void QVAudioBehavior::notify(unsigned int flags)
                 footageChanged = true;
         }
         if (footageChanged) {
+            stopDocumentPlayback();
             cancel();
             auto* track = dynamic_cast<QVAudioTrackBase*>(node);
             _sourceTrack = track;
@@ -1189,6 +1223,7 @@ void QVAudioBehavior::notify(unsigned int flags)
     if ((flags & 0x8) && manager) {
         auto modified = [&](const QVChannelBase* c) { return manager->wasChannelModified(c); };
         if (modified(_source)) {
+            stopDocumentPlayback();
             cancel();
             if (lookUpSource()) {
                 _graphPassPending = true;
@@ -1227,12 +1262,14 @@ void QVAudioBehavior::notify(unsigned int flags)
         }
     }
     if (reanalyse) {
+        stopDocumentPlayback();
         cancel();
         if (hasAudioTracks())
             initAudioProcessing();
         _audioLayerHash = getAudioLayerHash();
         _sourceFootageHash = getSourceFootageHash();
     } else if (rederive) {
+        stopDocumentPlayback();
         setValueChannel();
     }
 }

@@ -270,12 +270,15 @@ private:
     void buildChannels();
     void bindChannels();
     void stopSequence();
-    /// The Part of the sampling time: plus the root's time offset when
-    /// "Hidden Channel" is on.
+    /// The sampling time: plus the root's time offset when "Hidden
+    /// Channel" is on.
     CMTime samplingTime(const CMTime& t) const;
     QVScene* scene() const { return getOwnerScene(); }
     void postDocument(std::uint32_t flags);
     void abortRenders();
+    /// Stops the playback of the window document of the behaviour's scene
+    /// (an analysis or a new Value must not race the playing canvas).
+    void stopDocumentPlayback();
     CMTime frameStart(std::int64_t frame) const;
     std::int64_t sampleAt(const CMTime& t) const;
     void processDoneOnMain(std::uint64_t generation);

@@ -540,7 +540,7 @@ double QVShapeBehavior::solveNodeFromPreviousBehavior(QVChannel* channel, const 
             return getValueFromBakeEntry(static_cast<unsigned>(vertex), t, channel);
         }
     }
-    return channel->getCurveValueForNode(t, getCurveNodeForChannel(channel));
+    return channel->getCurveValueForNode(t, QVShapeBehavior::getCurveNodeForChannel(channel));
 }
 
 double QVShapeBehavior::getValueFromBakeEntry(unsigned vertex, const CMTime& t, QVChannel* channel)
@@ -584,7 +584,7 @@ double QVShapeBehavior::getValueFromBakeEntry(unsigned vertex, const CMTime& t, 
     }
     // Outside the baked frames (or without an entry) the chain answers, as
     // it would without baking.
-    return channel ? channel->getCurveValueForNode(t, getCurveNodeForChannel(channel)) : 0.0;
+    return channel ? channel->getCurveValueForNode(t, QVShapeBehavior::getCurveNodeForChannel(channel)) : 0.0;
 }
 
 void QVShapeBehavior::clearBakeEntries()
@@ -629,12 +629,15 @@ void QVShapeBehavior::willBake(KWTimeRange& range)
                     if (!channel || entry->count == 0) {
                         continue;
                     }
-                    // Through the node before this behaviour's first: stop
-                    // before that first node.
-                    const std::vector<QVShapeBehaviorCurveNode*> own = getNodesInChan(channel);
-                    const QVCurveNode* stopBefore = own.empty() ? nullptr : own.front();
-                    channel->getSamples(stopBefore, start, fd, static_cast<std::uint32_t>(entry->count), nullptr,
-                                        target.values->data());
+                    // Through the node to sample from (by default the one
+                    // before this behaviour's first), that node included;
+                    // none: the keyframes alone.
+                    const QVCurveNode* from = getCurveNodeForChannel(channel);
+                    CMTime t = start;
+                    for (double& value : *target.values) {
+                        value = channel->getCurveValueForNode(t, from);
+                        t = KW_CMTimeSaferAdd(t, fd);
+                    }
                 }
             }
             entries.push_back(entry);

@@ -72,14 +72,15 @@ QVChanObjectManipRef::QVChanObjectManipRef(QVFactory* factory, const KWString& n
 
 QVChanObjectManipRef::QVChanObjectManipRef(const QVChanObjectManipRef& other, QVChannelFolder* parent)
     : QVChannel(other, parent), _allowsDelete(other._allowsDelete),
-      _alwaysUpdateDefaultValue(other._alwaysUpdateDefaultValue)
+      _alwaysUpdateDefaultValue(other._alwaysUpdateDefaultValue), _waitOnLink(other._waitOnLink)
 {
 }
 
 QVChanObjectManipRef::QVChanObjectManipRef(QVFactory* factory, const QVChanObjectManipRef& other,
                                            QVChannelFolder* parent)
     : QVChannel(factory, KWString(), parent, QVChannelBase::nextID(), 0, nullptr, nullptr),
-      _allowsDelete(other._allowsDelete), _alwaysUpdateDefaultValue(other._alwaysUpdateDefaultValue)
+      _allowsDelete(other._allowsDelete), _alwaysUpdateDefaultValue(other._alwaysUpdateDefaultValue),
+      _waitOnLink(other._waitOnLink)
 {
     setUpReference();
 }

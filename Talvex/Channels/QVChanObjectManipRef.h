@@ -90,6 +90,11 @@ public:
     /// first).
     void setAlwaysUpdateDefaultValue(bool update) { _alwaysUpdateDefaultValue = update; }
     bool getAlwaysUpdateDefaultValue() const { return _alwaysUpdateDefaultValue; }
+    /// Whether the inspector, before linking a newly picked target, aborts
+    /// the scene's renders, running ones too, and waits for them (false at
+    /// first): for an owner that reads its target while it is evaluated.
+    void setWaitOnLink(bool wait) { _waitOnLink = wait; }
+    bool getWaitOnLink() const { return _waitOnLink; }
 
     /// The implementation record shared by every reference channel: a step
     /// curve with default 0 (no target), made on first use and never freed.
@@ -156,5 +161,6 @@ private:
 
     bool _allowsDelete = true;
     bool _alwaysUpdateDefaultValue = false;
+    bool _waitOnLink = false;
     bool _changingTarget = false;
 };

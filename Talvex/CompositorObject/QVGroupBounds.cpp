@@ -61,13 +61,16 @@ void uniteBox(KWBox<double>& into, const KWBox<double>& b)
 }
 
 // An element that adds to the bounds rectangles: active at the time and not
-// transparent. The opacity is the element's own channel, read directly: a
-// look-up by ID below the element's folders walks its channel tree, which
-// for every member of a large group costs more than the member's bounds.
+// transparent (unless the state asks for transparent members too). The
+// opacity is the element's own channel, read directly: a look-up by ID
+// below the element's folders walks its channel tree, which for every member
+// of a large group costs more than the member's bounds.
 bool contributing(QVElement* element, const QVRenderState& state)
 {
     if (!element || !element->isActiveAtTime(state.time, false, true, true))
         return false;
+    if (state.includeTransparentInBounds)
+        return true;
     const double opacity = element->getOpacity(state.time);
     return !(opacity > -1e-7 && opacity < 1e-7);
 }

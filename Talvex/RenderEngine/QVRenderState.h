@@ -101,6 +101,10 @@ public:
     bool getIgnoreCachedBounds() const { return ignoreCachedBounds; }
     void setIgnoreCachedBounds(bool on) { ignoreCachedBounds = on; }
     void setBoundsMode(std::uint32_t mode) { boundsMode = mode; }
+    bool getIncludeTransparentInBounds() const { return includeTransparentInBounds; }
+    void setIncludeTransparentInBounds(bool on) { includeTransparentInBounds = on; }
+    bool getIncludeTransparentInLocalVolume() const { return includeTransparentInLocalVolume; }
+    void setIncludeTransparentInLocalVolume(bool on) { includeTransparentInLocalVolume = on; }
 
     /// The time being rendered or evaluated.
     CMTime time = kCMTimeZero;
@@ -161,6 +165,13 @@ public:
     bool stateFlag6 = false;
     /// When set, a group's local volume counts only children active at time.
     bool activeOnlyInLocalVolume = false;
+    /// When set, a group's bounds rectangles count its fully transparent
+    /// members too (normally a member of opacity 0 adds nothing to them).
+    bool includeTransparentInBounds = false;
+    /// When set, a group's local volume counts its fully transparent members
+    /// too. The volume already counts every member whatever its opacity; the
+    /// switch is carried so that a query asking for both gets both.
+    bool includeTransparentInLocalVolume = false;
     /// The request renders the full 3D view (equirectangular, 360).
     bool fullViewRender = false;
     /// Which bounds an element reports for this state: 3 the ordinary

@@ -369,6 +369,17 @@ void QVAlignBehaviorEnumController::update()
     QVLabeledParamController::update();
 }
 
+void QVAlignBehaviorEnumController::setValue(double value, QVChannelBase* channel, const CMTime& time)
+{
+    QVChanEnumWithImagesController::setValue(value, channel, time);
+    if (QVAlignToBehavior* b = alignBehaviorOf(channel)) {
+        if (channel == &b->getTargetAlignmentChannel())
+            b->setTargetAlignmentUntouched(false);
+        else if (channel == &b->getSourceAlignmentChannel())
+            b->setSourceAlignmentUntouched(false);
+    }
+}
+
 void QVAlignBehaviorEnumController::setChannelValue(ui::MenuItem* item)
 {
     if (!item || !isEnabled())

@@ -152,6 +152,9 @@ public:
     void update() override;
     /// A submenu item was chosen: its tag becomes every channel's value.
     void setChannelValue(ui::MenuItem* item);
+    /// The chosen value; the behaviour's alignment it sets is then no longer
+    /// the one it was made with (its untouched mark goes).
+    void setValue(double value, QVChannelBase* channel, const CMTime& time) override;
     /// A change of the behaviour's source object rebuilds pictures and menu.
     void notify(std::uint32_t flags) override;
     /// The localised title of a text alignment value (empty for others).

@@ -275,7 +275,16 @@ bool QVChanSceneNodeRefController::linkSceneNode(QVObjectManipulator* object)
     QVSceneNode* node = object ? object->getSceneNode() : nullptr;
     const std::uint32_t id = nodeRefIdOf(node);
     const CMTime t = currentTime();
-    abort();
+    // A reference whose owner reads its target while rendering has the
+    // running renders finish before the target changes.
+    bool wait = false;
+    for (QVChannelBase* channel : allChannels())
+        if (auto* ref = dynamic_cast<QVChanObjectManipRef*>(channel); ref && ref->getWaitOnLink())
+            wait = true;
+    if (wait)
+        abortAndWait();
+    else
+        abort();
     QVChannelBase* last = pChanList.empty() ? pChan : pChanList.back();
     QVObjectManipulator* lastOwner = last ? last->getObjectManipulator() : nullptr;
     // An audio track's media reference: the track's step is recorded before

@@ -171,6 +171,31 @@ TEST_F(ShapeBehaviorTest, WriggleStartsAtTheIncomingValueAndStaysWithinTheOctave
     EXPECT_TRUE(moved);
 }
 
+// A bake records the wriggled values (sampled through the wriggle's own node
+// when the bake begins) and answers them while it runs, wriggled once.
+TEST_F(ShapeBehaviorTest, WriggleBakesItsWriggledValues)
+{
+    QVRotoshape* shape = shapeWith({{0, 0}, {100, 0}, {100, 100}});
+    auto* w = attachTo<QVShapeWriggleBehavior>(shape, QVShapeWriggleBehavior_Factory::_instance, 90);
+    w->getApplyToChannel()->setValue(kCMTimeZero, 2);
+    const double frames[] = {0.0, 7.0, 31.0, 60.0, 89.0};
+    std::vector<double> live;
+    for (double f : frames)
+        for (std::uint32_t id : {kValue, kOut})
+            live.push_back(value(shape, 1, true, id, f));
+    QVChannel* y1 = channel(shape, 1, true, kValue);
+    EXPECT_EQ(w->getCurveNodeForChannel(y1), y1->enumerateCurveProcessingNodes().back()) << "its own node";
+    KWTimeRange range(frame(0), frame(90));
+    w->willBake(range);
+    ASSERT_TRUE(w->isBaking());
+    std::size_t i = 0;
+    for (double f : frames)
+        for (std::uint32_t id : {kValue, kOut})
+            EXPECT_NEAR(value(shape, 1, true, id, f), live[i++], 1e-9) << f << " " << id;
+    w->didBake();
+    EXPECT_FALSE(w->isBaking());
+}
+
 TEST_F(ShapeBehaviorTest, WriggleAppliesToPointsTangentsOrBoth)
 {
     struct Case {

@@ -241,4 +241,29 @@ TEST_F(AlignToPopUpTest, ChangingTheSourceToACameraRebuildsThePicturesAndTheMenu
     EXPECT_EQ(row->imageNames().size(), 14u);
 }
 
+TEST_F(AlignToPopUpTest, ChoosingAnAlignmentMarksItAsTouched)
+{
+    QVAlignBehaviorEnumController* row = sourceRow(image);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(align->isSourceAlignmentUntouched());
+    EXPECT_TRUE(align->isTargetAlignmentUntouched());
+    // A value set elsewhere leaves the mark alone; choosing in the pop-up
+    // takes it away, from the source alignment only.
+    align->getSourceAlignmentChannel().setValue(kCMTimeZero, 3.0);
+    EXPECT_TRUE(align->isSourceAlignmentUntouched());
+    const auto& items = row->popUp()->menu()->items();
+    int left = -1;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (!items[i]->isSeparator() && items[i]->title() == "Left")
+            left = static_cast<int>(i);
+    ASSERT_GE(left, 0);
+    row->selectItem(left);
+    ASSERT_EQ(align->getSourceAlignmentChannel().getValueAsInt(kCMTimeZero), 2);
+    EXPECT_FALSE(align->isSourceAlignmentUntouched());
+    EXPECT_TRUE(align->isTargetAlignmentUntouched());
+    // A behaviour made afresh (as when the project is read again) starts
+    // untouched.
+    EXPECT_TRUE(newBehavior()->isSourceAlignmentUntouched());
+}
+
 } // namespace alignpopup_test

@@ -10,6 +10,9 @@
 #include <Talvex/Document/QVDocument.h>
 
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVCurve.h>
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelPositionPercent.h>
 #include <paramlink/QVChannelUint32.h>
@@ -310,5 +313,169 @@ TEST_F(QVAlignToBehaviorTest, NotificationsRefreshTheSourceAlignmentItems)
             manager->willModifyChannel(&behavior->getSourceChannel(), 1);
         behavior->notify(c.flags);
         EXPECT_EQ(items.getTags(), c.refreshed ? fresh : stale) << c.what;
+    }
+}
+
+TEST_F(QVAlignToBehaviorTest, TheSourceRotationIsCountedFromTheGroupBothShare)
+{
+    const double degree = 3.14159265358979323846 / 180;
+    // A new source waits for the running renders (they read the old one).
+    EXPECT_TRUE(behavior->getSourceChannel().getWaitOnLink());
+    EXPECT_TRUE(QVAlignToBehavior(*behavior, 0).getSourceChannel().getWaitOnLink());
+    // The target stays in the layer; the source is in the layer itself or
+    // in a group of its own beside it. Rotations about Z in degrees.
+    QVGroup* other = rootGroup("Other");
+    CmdTestElement* apart = element(other, "Apart");
+    apart->setTranslation(100, 50, 0, kCMTimeZero);
+    struct Case {
+        const char* what;
+        CmdTestElement* source;
+        double layerTurn, otherTurn, sourceTurn;
+        double wantTurn;
+    };
+    const Case cases[] = {
+        // Both in one turned layer: only the source's own turn, once.
+        {"shared group turned", source, 30, 0, 20, 20},
+        {"shared group turned back", source, -45, 0, 10, 10},
+        // In another group, the source's whole turn up to the scene.
+        {"separate group turned", apart, 0, 30, 20, 50},
+        {"both groups turned", apart, 15, 30, 20, 50},
+    };
+    for (const Case& c : cases) {
+        layer->setRotationZ(c.layerTurn * degree, kCMTimeZero);
+        other->setRotationZ(c.otherTurn * degree, kCMTimeZero);
+        c.source->setRotationZ(c.sourceTurn * degree, kCMTimeZero);
+        behavior->getSourceChannel().setObjectID(c.source->getObjectID());
+        behavior->dirty();
+        const CMTime t = CMTimeMake(1, 2);
+        EXPECT_NEAR(behavior->solveNode(5, t, 0, 0.0), c.wantTurn * degree, 1e-9) << c.what;
+        EXPECT_NEAR(behavior->solveNode(3, t, 0, 0.0), 0.0, 1e-9) << c.what;
+        EXPECT_NEAR(behavior->solveNode(4, t, 0, 0.0), 0.0, 1e-9) << c.what;
+        if (c.source == source) {
+            // The centre lands on the source's, in the layer's own space.
+            EXPECT_NEAR(behavior->solveNode(0, t, 0, 0.0), 100.0, 1e-9) << c.what;
+            EXPECT_NEAR(behavior->solveNode(1, t, 0, 0.0), 50.0, 1e-9) << c.what;
+        }
+    }
+}
+
+TEST_F(QVAlignToBehaviorTest, AGroupSourceIsMeasuredWithItsTransparentMembers)
+{
+    // A group of two: one seen at the origin, one faded out to its right
+    // (each 20 wide). The source's right edge is the faded member's.
+    QVGroup* pair = rootGroup("Pair");
+    CmdTestElement* seen = element(pair, "Seen");
+    CmdTestElement* faded = element(pair, "Faded", 100.0);
+    faded->setOpacity(0.0, kCMTimeZero);
+    for (QVSceneNode* node : {static_cast<QVSceneNode*>(pair), static_cast<QVSceneNode*>(seen),
+                              static_cast<QVSceneNode*>(faded)})
+        node->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(2, 1)), true);
+    behavior->getSourceChannel().setObjectID(pair->getObjectID());
+    behavior->getSourceAlignmentChannel().setValue(kCMTimeZero, 3);
+    behavior->dirty();
+    const CMTime t = CMTimeMake(1, 2);
+    EXPECT_NEAR(behavior->solveNode(0, t, 0, 0.0), 110.0, 1e-9);
+    EXPECT_NEAR(behavior->solveNode(1, t, 0, 0.0), 0.0, 1e-9);
+
+    // An ordinary bounds query leaves the faded member out; the switch of
+    // the render state brings it in.
+    KWRect<double> bounds(0, 0, -1, -1);
+    QVRenderState state(t);
+    pair->getBounds(&bounds, state);
+    EXPECT_NEAR(bounds.x + bounds.width, 10.0, 1e-9);
+    state.setIncludeTransparentInBounds(true);
+    bounds = KWRect<double>(0, 0, -1, -1);
+    pair->getBounds(&bounds, state);
+    EXPECT_NEAR(bounds.x + bounds.width, 110.0, 1e-9);
+}
+
+TEST_F(QVAlignToBehaviorTest, AFixedFrameReadsTheSourceAtThatShareOfItsDuration)
+{
+    source->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(2, 1)), true);
+    QVCurve* x = source->getPositionChannel().getX().getCurve();
+    x->setKeyframe(kCMTimeZero, 0.0);
+    x->setKeyframe(CMTimeMake(2, 1), 200.0);
+    behavior->dirty();
+    // Following the current time: the source where it is at that time.
+    for (double s : {0.3, 1.5}) {
+        const CMTime t = CMTimeMakeWithSeconds(s, 100000);
+        EXPECT_NEAR(behavior->solveNode(0, t, 0, 0.0), source->getPositionChannel().getX().getValueAsDouble(t), 1e-6)
+            << s;
+    }
+    // A fixed frame at 50 %: start + (duration − one frame) × 0.5 = 0.98 s
+    // in frames of 1/25 s, whatever the time.
+    behavior->getFrameAlignmentChannel().setValue(kCMTimeZero, 1);
+    behavior->getSourceFrameChannel().setValue(kCMTimeZero, 0.5);
+    behavior->dirty();
+    const double fixed = source->getPositionChannel().getX().getValueAsDouble(CMTimeMakeWithSeconds(0.98, 0x40000));
+    for (double s : {0.3, 1.5})
+        EXPECT_NEAR(behavior->solveNode(0, CMTimeMakeWithSeconds(s, 100000), 0, 0.0), fixed, 1e-6) << s;
+}
+
+TEST_F(QVAlignToBehaviorTest, TheInspectorShowsWhatTheChoicesUse)
+{
+    auto shown = [](QVChannelBase& c) { return !c.testFlag(kQVChannelFlagHiddenForNow); };
+    struct Case {
+        int target, source, frame, transition;
+        bool customTarget, customSource, sourceFrame, customMix, endOffset;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, false, false, false, false, false},
+        {12, 0, 0, 1, true, false, false, false, true},
+        {0, 12, 1, 8, false, true, true, true, false},
+        {12, 12, 2, 4, true, true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        behavior->getTargetAlignmentChannel().setValue(kCMTimeZero, c.target);
+        behavior->getSourceAlignmentChannel().setValue(kCMTimeZero, c.source);
+        behavior->getFrameAlignmentChannel().setValue(kCMTimeZero, c.frame);
+        behavior->getTransitionChannel().setValue(kCMTimeZero, c.transition);
+        behavior->updateHiddenFlags(std::vector<QVAlignToBehavior*>{behavior});
+        EXPECT_EQ(shown(behavior->getCustomTargetAlignmentChannel()), c.customTarget) << c.target;
+        EXPECT_EQ(shown(behavior->getCustomSourceAlignmentChannel()), c.customSource) << c.source;
+        EXPECT_EQ(shown(behavior->getSourceFrameChannel()), c.sourceFrame) << c.frame;
+        EXPECT_EQ(shown(behavior->getCustomMixFactorChannel()), c.customMix) << c.transition;
+        EXPECT_EQ(shown(behavior->getEndOffsetChannel()), c.endOffset) << c.transition;
+    }
+    for (QVChannelBase* c : {static_cast<QVChannelBase*>(&behavior->getFrameAlignmentChannel()),
+                             static_cast<QVChannelBase*>(&behavior->getTargetAlignmentChannel()),
+                             static_cast<QVChannelBase*>(&behavior->getSourceAlignmentChannel()),
+                             static_cast<QVChannelBase*>(&behavior->getTransitionChannel())})
+        EXPECT_TRUE(behavior->isRebuildUIChannel(static_cast<const QVChannelBase*>(c)));
+    EXPECT_FALSE(behavior->isRebuildUIChannel(static_cast<const QVChannelBase*>(&behavior->getEndOffsetChannel())));
+}
+
+TEST_F(QVAlignToBehaviorTest, LockDependenciesStartAtTheBehaviourOnce)
+{
+    QVLocking* self = behavior;
+    EXPECT_EQ(behavior->getLockingID(), behavior->getObjectID());
+    EXPECT_EQ(behavior->getLockingGroups(), &scene->getLockingGroupList());
+    {
+        // Without a parent the behaviour is a node of its own; the path is
+        // left as it was found.
+        QVLocking::Graph graph;
+        QVLocking::PathSet path;
+        behavior->getLockDependencies(nullptr, graph, path);
+        EXPECT_TRUE(path.empty());
+        ASSERT_EQ(graph.getEdges().count(self), 1u);
+        EXPECT_EQ(graph.getEdges().at(self).count(self), 1u);
+    }
+    {
+        // Under a parent: the edge parent → behaviour.
+        QVAlignToBehavior parent(&qvnodetest::behaviorFactory(), KWString("Parent"), 0);
+        QVLocking::Graph graph;
+        QVLocking::PathSet path;
+        behavior->getLockDependencies(&parent, graph, path);
+        ASSERT_EQ(graph.getEdges().count(&parent), 1u);
+        EXPECT_EQ(graph.getEdges().at(&parent).count(self), 1u);
+        EXPECT_TRUE(path.empty());
+    }
+    {
+        // Already on the path: nothing is added.
+        QVLocking::Graph graph;
+        QVLocking::PathSet path{self};
+        behavior->getLockDependencies(nullptr, graph, path);
+        EXPECT_TRUE(graph.getEdges().empty());
+        EXPECT_EQ(path.size(), 1u);
     }
 }

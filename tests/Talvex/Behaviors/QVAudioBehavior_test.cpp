@@ -16,6 +16,8 @@
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocumentInterfaceHooks.h>
+#include <Talvex/Document/QVObjCDocument.h>
 
 #include <kernwell/KWAudioBuffer.h>
 #include <paramlink/QVChannelBool.h>
@@ -437,5 +439,218 @@ TEST_F(QVAudioBehaviorTest, ModifiedChannelsOfTheSourceStartAnAnalysis)
         picture->removeBehavior(behavior);
         delete behavior;
         behavior = nullptr;
+    }
+}
+
+TEST_F(QVAudioBehaviorTest, SliderStepsAndTheFrequencySuffix)
+{
+    behavior = addBehavior(picture);
+    struct Row {
+        const char* name;
+        QVChannel* channel;
+        double coarse, fine;
+    };
+    const Row rows[] = {
+        {"Low Frequency", &behavior->getLowFrequencyChannel(), 11, 1},
+        {"High Frequency", &behavior->getHighFrequencyChannel(), 11, 1},
+        {"Floor", &behavior->getFloorChannel(), 0.1, 0.01},
+        {"Ceiling", &behavior->getCeilingChannel(), 0.1, 0.01},
+        {"Smoothness", &behavior->getSmoothnessChannel(), 1, 0.1},
+    };
+    for (const Row& row : rows) {
+        EXPECT_DOUBLE_EQ(row.channel->getCoarseStep(), row.coarse) << row.name;
+        EXPECT_DOUBLE_EQ(row.channel->getFineStep(), row.fine) << row.name;
+    }
+    const std::string suffix = text("Audio Behavior Frequency Suffix");
+    EXPECT_EQ(behavior->getLowFrequencyChannel().getUnitSuffix().toUTF8(), suffix);
+    EXPECT_EQ(behavior->getHighFrequencyChannel().getUnitSuffix().toUTF8(), suffix);
+
+    // Each Graph Range sets the slider limits and the coarse step of both.
+    struct Range {
+        int range;
+        double lowMin, lowMax, highMin, highMax, coarse;
+    };
+    const Range ranges[] = {
+        {1, 11, 112, 14, 141, 3},
+        {2, 141, 1413, 178, 1778, 37},
+        {3, 1778, 17780, 2239, 22390, 461},
+        {0, 11, 11312, 22, 22050, 11},
+        {7, 11, 11312, 22, 22050, 11}, // any other value changes nothing
+    };
+    for (const Range& r : ranges) {
+        behavior->getGraphRangeChannel().setValue(kCMTimeZero, r.range);
+        behavior->resetFrequencyRanges();
+        QVChannelUint32& low = behavior->getLowFrequencyChannel();
+        QVChannelUint32& high = behavior->getHighFrequencyChannel();
+        EXPECT_DOUBLE_EQ(low.getSliderMin(), r.lowMin) << r.range;
+        EXPECT_DOUBLE_EQ(low.getSliderMax(), r.lowMax) << r.range;
+        EXPECT_DOUBLE_EQ(high.getSliderMin(), r.highMin) << r.range;
+        EXPECT_DOUBLE_EQ(high.getSliderMax(), r.highMax) << r.range;
+        EXPECT_DOUBLE_EQ(low.getCoarseStep(), r.coarse) << r.range;
+        EXPECT_DOUBLE_EQ(high.getCoarseStep(), r.coarse) << r.range;
+    }
+}
+
+TEST_F(QVAudioBehaviorTest, TurningPeaksIntoAnAmplitudePeakIsRecordedForUndo)
+{
+    behavior = addBehavior(picture);
+    behavior->getPropertyChannel().setValue(kCMTimeZero, 1.0);
+    behavior->updatePeaksEnum(true);
+    behavior->getPeaksChannel().setValue(kCMTimeZero, 3.0);
+    undoSteps();
+    behavior->getPropertyChannel().setValue(kCMTimeZero, 0.0);
+    behavior->updatePeaksEnum(true);
+    ASSERT_EQ(behavior->getPeaksChannel().getValueAsInt(kCMTimeZero), 1);
+    EXPECT_GE(undoSteps().first, 1u) << "Peaks went into the undo record before it changed";
+    // Without registering, nothing is recorded.
+    behavior->updatePeaksEnum(false);
+    EXPECT_EQ(undoSteps().first, 0u);
+}
+
+TEST_F(QVAudioBehaviorTest, ReanalysingOrRederivingStopsThePlayback)
+{
+    QVNotificationManager* manager = scene->getDocument()->getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    const QVDocumentInterfaceHooks saved = QVObjCDocument::interfaceHooks();
+    int stops = 0;
+    QVDocumentInterfaceHooks hooks = saved;
+    hooks.stopPlayback = [&](QVObjCDocument&) { ++stops; };
+    QVObjCDocument::setInterfaceHooks(hooks);
+
+    behavior = addBehavior(picture);
+    for (int i = 0; i < 3; ++i) {
+        manager->processNotifications();
+        ASSERT_TRUE(waitForAnalysis(behavior));
+    }
+    ASSERT_NE(scene->getDocument()->getObjCDocument(), nullptr);
+    struct Row {
+        const char* name;
+        QVChannelBase* channel;
+        bool stopsPlayback;
+        bool analyses;
+    };
+    const Row rows[] = {
+        {"Floor re-derives", &behavior->getFloorChannel(), true, false},
+        {"Smoothness re-derives", &behavior->getSmoothnessChannel(), true, false},
+        {"Low Frequency re-analyses", &behavior->getLowFrequencyChannel(), true, true},
+        {"Source re-analyses", &behavior->getSourceChannel(), true, true},
+        {"Scale does neither", &behavior->getScaleChannel(), false, false},
+    };
+    for (const Row& row : rows) {
+        manager->postNotification(kQVNotifyChangeDone);
+        manager->processNotifications();
+        ASSERT_TRUE(waitForAnalysis(behavior));
+        stops = 0;
+        manager->willModifyChannel(row.channel, 1);
+        behavior->notify(0x8);
+        EXPECT_EQ(stops > 0, row.stopsPlayback) << row.name;
+        EXPECT_EQ(behavior->isAnalysisRunning(), row.analyses) << row.name;
+        ASSERT_TRUE(waitForAnalysis(behavior));
+    }
+    QVObjCDocument::setInterfaceHooks(saved);
+}
+
+TEST_F(QVAudioBehaviorTest, ParametersShownByPropertyAndPeaks)
+{
+    behavior = addBehavior(picture);
+    auto* other = new QVAudioBehavior(&qvnodetest::behaviorFactory(), KWString("Other"), 0);
+    layer->addBehavior(other, nullptr);
+    auto shown = [](QVChannelBase& c) { return !c.testFlag(kQVChannelFlagHiddenForNow); };
+    struct Case {
+        const char* what;
+        int property, otherProperty, peaks;
+        bool sensitivity, smoothness, attackRelease;
+    };
+    const Case cases[] = {
+        {"amplitude", 0, 0, 0, false, true, false},
+        {"transients", 1, 1, 0, true, false, true},
+        {"transients unshaped", 1, 1, 3, true, false, false},
+    };
+    for (const Case& c : cases) {
+        behavior->getPropertyChannel().setValue(kCMTimeZero, c.property);
+        other->getPropertyChannel().setValue(kCMTimeZero, c.otherProperty);
+        behavior->getPeaksChannel().setValue(kCMTimeZero, c.peaks);
+        behavior->updateHiddenFlags(std::vector<QVAudioBehavior*>{behavior, other});
+        for (QVAudioBehavior* b : {behavior, other}) {
+            EXPECT_EQ(shown(b->getSensitivityChannel()), c.sensitivity) << c.what;
+            EXPECT_EQ(shown(b->getSmoothnessChannel()), c.smoothness) << c.what;
+            EXPECT_EQ(shown(b->getAttackChannel()), c.attackRelease) << c.what;
+            EXPECT_EQ(shown(b->getReleaseChannel()), c.attackRelease) << c.what;
+        }
+    }
+    // Properties that differ show every shaping parameter.
+    behavior->getPropertyChannel().setValue(kCMTimeZero, 0);
+    other->getPropertyChannel().setValue(kCMTimeZero, 1);
+    behavior->updateHiddenFlags(std::vector<QVAudioBehavior*>{behavior, other});
+    for (QVAudioBehavior* b : {behavior, other})
+        for (QVChannelBase* c : {static_cast<QVChannelBase*>(&b->getPeaksChannel()),
+                                 static_cast<QVChannelBase*>(&b->getSensitivityChannel()),
+                                 static_cast<QVChannelBase*>(&b->getAttackChannel()),
+                                 static_cast<QVChannelBase*>(&b->getReleaseChannel()),
+                                 static_cast<QVChannelBase*>(&b->getDelayChannel()),
+                                 static_cast<QVChannelBase*>(&b->getLowFrequencyChannel()),
+                                 static_cast<QVChannelBase*>(&b->getHighFrequencyChannel()),
+                                 static_cast<QVChannelBase*>(&b->getFloorChannel()),
+                                 static_cast<QVChannelBase*>(&b->getCeilingChannel())})
+            EXPECT_TRUE(shown(*c)) << c->getName().toUTF8();
+    EXPECT_TRUE(behavior->isRebuildUIChannel(&behavior->getPropertyChannel()));
+    EXPECT_TRUE(behavior->isRebuildUIChannel(&behavior->getPeaksChannel()));
+    EXPECT_FALSE(behavior->isRebuildUIChannel(&behavior->getFloorChannel()));
+    layer->removeBehavior(other);
+    delete other;
+}
+
+TEST_F(QVAudioBehaviorTest, TheScaleRangeFollowsTheTargetChannel)
+{
+    behavior = addBehavior(picture);
+    QVChannelDouble bounded(0.0, KWString("Bounded"), nullptr, 9300, 0);
+    bounded.setMin(-5);
+    bounded.setMax(15);
+    const QVChannelInfo info(-50, 150, 1, 0.1, 1, KWString());
+    behavior->didSetChannelInfo(&info, &bounded);
+    QVChannelDouble& scale = behavior->getScaleChannel();
+    EXPECT_DOUBLE_EQ(scale.getSliderMin(), 0);
+    EXPECT_DOUBLE_EQ(scale.getSliderMax(), 200);
+    EXPECT_DOUBLE_EQ(scale.getMin(), -2000);
+    EXPECT_DOUBLE_EQ(scale.getMax(), 2000);
+    // Unbounded limits (a plain channel's are the double maximum): a slider
+    // of 1000 and a finite range of ±3.4e40.
+    QVChannelDouble open(0.0, KWString("Open"), nullptr, 9301, 0);
+    ASSERT_GE(open.getMax(), 3.4028234663852886e38);
+    const QVChannelInfo wide(-3.4028234663852886e38, 3.4028234663852886e38, 1, 0.1, 1, KWString());
+    behavior->didSetChannelInfo(&wide, &open);
+    EXPECT_DOUBLE_EQ(scale.getSliderMax(), 1000);
+    EXPECT_DOUBLE_EQ(scale.getMax(), 3.4028234663852886e40);
+    EXPECT_DOUBLE_EQ(scale.getMin(), -3.4028234663852886e40);
+}
+
+TEST_F(QVAudioBehaviorTest, ThePreviewClockLoopsOverThePlayRange)
+{
+    behavior = addBehavior(picture);
+    QVAudioMainThreadObject& clock = *behavior->getMainThreadObject();
+    const CMTime in = CMTimeMake(1, 2);
+    const CMTime out = CMTimeMake(3, 2);
+    clock.setTimeRange(in, out);
+    struct Case {
+        const char* what;
+        CMTime from;
+        bool wraps;
+    };
+    const Case cases[] = {
+        {"inside: one frame on", CMTimeMake(1, 1), false},
+        {"at the out point", out, true},
+        {"after the out point", CMTimeMake(2, 1), true},
+        {"before the in point", kCMTimeZero, true},
+    };
+    for (const Case& c : cases) {
+        clock.setPlaybackTime(c.from);
+        clock.timerCallback();
+        const CMTime now = clock.getPlaybackTime();
+        if (c.wraps) {
+            EXPECT_EQ(CMTimeCompare(now, in), 0) << c.what;
+        } else {
+            EXPECT_GT(CMTimeCompare(now, c.from), 0) << c.what;
+            EXPECT_LT(CMTimeCompare(now, out), 0) << c.what;
+        }
     }
 }

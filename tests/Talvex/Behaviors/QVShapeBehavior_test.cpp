@@ -35,6 +35,18 @@ public:
     double offset;
 };
 
+// An offset behaviour that, like Shape Wriggle, has its bake sample through
+// its own node.
+class OwnNodeBakeBehavior : public OffsetBehavior {
+public:
+    using OffsetBehavior::OffsetBehavior;
+    QVCurveNode* getCurveNodeForChannel(QVChannel* channel) override
+    {
+        const std::vector<QVShapeBehaviorCurveNode*> own = getNodesInChan(channel);
+        return own.empty() ? nullptr : own.front();
+    }
+};
+
 class QVShapeBehaviorTest : public pathbehaviortest::BehaviorFixture {
 protected:
     void SetUp() override
@@ -265,6 +277,25 @@ TEST_F(QVShapeBehaviorTest, bakingAnswersTheValuesBeforeTheBehaviour)
     second->didBake();
     EXPECT_FALSE(second->isBaking());
     detach(b);
+    detach(a);
+}
+
+TEST_F(QVShapeBehaviorTest, theBakeSamplesThroughTheNodeASubclassNames)
+{
+    OffsetBehavior& a = attachNew(1);
+    auto* own = new OwnNodeBakeBehavior(100);
+    shape->addBehavior(own, &a);
+    QVChannel* y3 = vertexChannel(3, true, QVChannelVertexFolder::kValueID);
+    const double keys = y3->getCurveValueForNode(frames(2), nullptr);
+    // The value before the behaviour is the base class's whatever the
+    // override: the keyframes and the earlier behaviour.
+    EXPECT_DOUBLE_EQ(own->solveNodeFromPreviousBehavior(y3, frames(2)), keys + 1);
+    KWTimeRange range(kCMTimeZero, frames(10));
+    own->willBake(range);
+    // The bake went through its own node: the earlier behaviour and its own.
+    EXPECT_DOUBLE_EQ(own->getValueFromBakeEntry(3, frames(2), y3), keys + 1 + 100);
+    own->didBake();
+    detach(*own);
     detach(a);
 }
 

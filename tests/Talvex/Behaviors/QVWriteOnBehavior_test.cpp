@@ -7,6 +7,7 @@
 #include <paramlink/QVKeyframe.h>
 
 #include <cmath>
+#include <typeinfo>
 
 namespace qvwriteonbehavior_test {
 namespace {
@@ -202,5 +203,127 @@ TEST_F(QVWriteOnTest, aCopyHoldsEachChannelOnce)
 {
     QVWriteOnBehavior copy(*writeOn, 0);
     EXPECT_EQ(copy.getRootChannel()->getNumberOfChildren(), writeOn->getRootChannel()->getNumberOfChildren());
+}
+
+TEST_F(QVWriteOnTest, bakingReadsTheStrokeAsItWasWhenTheBakeBegan)
+{
+    shape->getStrokeOutChannel().setInitialValue(0.6);
+    const double half = kWriteOnSpan / 2;
+    EXPECT_NEAR(out(half), 0.6 * 0.5, 1e-9);
+    KWTimeRange range(kCMTimeZero, frames(kWriteOnFrames));
+    writeOn->willBake(range);
+    ASSERT_TRUE(writeOn->isBaking());
+    // The chain changes while baking: the behaviour keeps reading the stroke
+    // end sampled when the bake began, frame by frame.
+    shape->getStrokeOutChannel().setInitialValue(0.2);
+    EXPECT_NEAR(out(half), 0.6 * 0.5, 1e-9);
+    EXPECT_NEAR(out(10), 0.6 * 10 / kWriteOnSpan, 1e-9);
+    writeOn->didBake();
+    EXPECT_FALSE(writeOn->isBaking());
+    EXPECT_NEAR(out(half), 0.2 * 0.5, 1e-9);
+}
+
+TEST_F(QVWriteOnTest, theNodeBeforeTheBehaviourIsTheOneToSampleFrom)
+{
+    QVChannelPercent& strokeIn = shape->getStrokeInChannel();
+    EXPECT_EQ(writeOn->getCurveNodeForChannel(&strokeIn), nullptr) << "the first node of the chain";
+    auto* later = makeBehavior<QVWriteOnBehavior>("QVWriteOnBehavior_Factory");
+    attach(shape, later, 0, kWriteOnFrames);
+    const std::vector<QVCurveNode*> chain = strokeIn.enumerateCurveProcessingNodes();
+    ASSERT_EQ(chain.size(), 2u);
+    EXPECT_EQ(later->getCurveNodeForChannel(&strokeIn), chain[0]);
+    auto* unattached = makeBehavior<QVWriteOnBehavior>("QVWriteOnBehavior_Factory");
+    EXPECT_EQ(unattached->getCurveNodeForChannel(&strokeIn), nullptr) << "no node of its own";
+    EXPECT_EQ(unattached->getCurveNodeForChannel(nullptr), nullptr);
+    delete unattached;
+    EXPECT_TRUE(writeOn->isRebuildUIChannel(&writeOn->getSpeedChannel()));
+    EXPECT_FALSE(writeOn->isRebuildUIChannel(&writeOn->getOutlineChannel()));
+}
+
+TEST_F(QVWriteOnTest, theCustomSpeedIsShownForTheCustomSpeedOnly)
+{
+    auto* otherShape = make<QVRotoshape>("QVRotoshape_Factory", "Other");
+    scene().addRootNode(otherShape);
+    auto* other = makeBehavior<QVWriteOnBehavior>("QVWriteOnBehavior_Factory");
+    attach(otherShape, other, 0, kWriteOnFrames);
+    struct Case {
+        std::uint32_t mine, theirs;
+        bool shown;
+    };
+    const Case cases[] = {
+        {QVWriteOnBehavior::kSpeedCustom, QVWriteOnBehavior::kSpeedCustom, true},
+        {QVWriteOnBehavior::kSpeedConstant, QVWriteOnBehavior::kSpeedConstant, false},
+        {QVWriteOnBehavior::kSpeedEaseIn, QVWriteOnBehavior::kSpeedEaseIn, false},
+        {QVWriteOnBehavior::kSpeedConstant, QVWriteOnBehavior::kSpeedCustom, true}, // they differ
+    };
+    for (const Case& c : cases) {
+        writeOn->getSpeedChannel().setValue(kCMTimeZero, c.mine);
+        other->getSpeedChannel().setValue(kCMTimeZero, c.theirs);
+        QVBehaviorPtrList list{writeOn, other};
+        writeOn->updateHiddenFlags(list);
+        EXPECT_EQ(writeOn->getCustomSpeedChannel().isEnabled(), c.shown) << c.mine << " " << c.theirs;
+        EXPECT_EQ(other->getCustomSpeedChannel().isEnabled(), c.shown) << c.mine << " " << c.theirs;
+    }
+}
+
+TEST_F(QVWriteOnTest, theRecordedSpeedFollowsTheShapesCompletion)
+{
+    QVCurve* completion = shape->getStrokeCompletionChannel().getCurve();
+    completion->setKeyframe(CMTimeMake(0, 1), 0);
+    completion->setKeyframe(CMTimeMake(1, 4), 0.9);
+    completion->setKeyframe(CMTimeMake(1, 1), 1);
+    writeOn->setDefaultSpeedType(QVWriteOnBehavior::kSpeedRecorded);
+    EXPECT_EQ(writeOn->getSpeedChannel().getValueAsUint(kCMTimeZero), QVWriteOnBehavior::kSpeedRecorded);
+    EXPECT_DOUBLE_EQ(writeOn->getSpeedChannel().getDefaultValue(), QVWriteOnBehavior::kSpeedRecorded);
+    // The fraction x of the behaviour reads the completion at x seconds.
+    const double quarter = kWriteOnSpan / 4;
+    EXPECT_NEAR(writeOn->getPosition(frames(quarter), frames(quarter)), 0.9, 1e-3);
+    EXPECT_NEAR(writeOn->getPosition(frames(kWriteOnSpan), frames(kWriteOnSpan)), 1.0, 1e-9);
+}
+
+TEST_F(QVWriteOnTest, readingKeepsTheStoredCustomSpeedAndOldFilesEaseTheOldWay)
+{
+    QVCurve* speed = writeOn->getCustomSpeedChannel().getCurve();
+    speed->setKeyframe(frames(20), 0.7);
+    ASSERT_EQ(speed->getNumberOfKeyframes(), 3u);
+    for (int major : {5, 4}) {
+        std::string xml = pathbehaviortest::writeBehavior(*writeOn, major);
+        if (major <= 4) {
+            // Files of that format have no legacy-easing channel.
+            const std::size_t at = xml.find("id=\"207\"");
+            ASSERT_NE(at, std::string::npos);
+            const std::size_t from = xml.rfind('<', at);
+            xml.erase(from, xml.find('>', at) + 1 - from);
+        }
+        auto* read = makeBehavior<QVWriteOnBehavior>("QVWriteOnBehavior_Factory");
+        ASSERT_FALSE(read->isLoaded());
+        ASSERT_TRUE(pathbehaviortest::readBehavior(*read, xml)) << xml;
+        EXPECT_TRUE(read->isLoaded()) << major;
+        EXPECT_EQ(read->getLegacyEasingChannel().getValueAsInt(kCMTimeZero), major <= 4 ? 1 : 0) << major;
+        EXPECT_EQ(read->getCustomSpeedChannel().getCurve()->getNumberOfKeyframes(), 3u) << major;
+
+        // Attached to a shape drawn with recorded timing, the read behaviour
+        // keeps its stored speed and still offers the recorded item.
+        auto* recordedShape = make<QVRotoshape>("QVRotoshape_Factory", "Recorded");
+        scene().addRootNode(recordedShape);
+        QVCurve* completion = recordedShape->getStrokeCompletionChannel().getCurve();
+        completion->setKeyframe(CMTimeMake(0, 1), 0);
+        completion->setKeyframe(CMTimeMake(1, 1), 1);
+        attach(recordedShape, read, 0, kWriteOnFrames);
+        EXPECT_NEAR(read->getCustomSpeedChannel().getValueAsDouble(frames(20)), 0.7, 1e-9) << major;
+        EXPECT_EQ(read->getSpeedChannel().getTags().size(), 9u) << major;
+    }
+}
+
+TEST_F(QVWriteOnTest, assigningAnotherKindOfBehaviourIsABadCast)
+{
+    auto* other = makeBehavior<QVWriteOnBehavior>("QVWriteOnBehavior_Factory");
+    other->getOutlineChannel().setValue(kCMTimeZero, 2);
+    *writeOn = static_cast<const QVBehavior&>(*other);
+    EXPECT_EQ(writeOn->getOutlineChannel().getValueAsInt(kCMTimeZero), 2);
+    auto* path = makeBehavior<QVBehavior>("QVMotionPathBehavior_Factory");
+    EXPECT_THROW(*writeOn = *path, std::bad_cast);
+    delete path;
+    delete other;
 }
 } // namespace qvwriteonbehavior_test

@@ -189,3 +189,48 @@ TEST_F(SceneNodeRefWellTest, ThePickersWellLinksADroppedObject)
     EXPECT_EQ(row._pName->stringValue(), "Source: A");
     EXPECT_EQ(row._pTarget->draggingEntered(dragOf({owner})), ui::kDragOperationNone) << "its own layer";
 }
+
+namespace scenenoderef_test {
+
+/// Counts which of the two aborts the row asks for.
+class CountingDelegate : public QVYtViewCtlrDelegate {
+public:
+    using QVYtViewCtlrDelegate::QVYtViewCtlrDelegate;
+    void abort() override
+    {
+        ++aborts;
+        QVYtViewCtlrDelegate::abort();
+    }
+    void abortAndWait() override
+    {
+        ++waits;
+        QVYtViewCtlrDelegate::abortAndWait();
+    }
+    int aborts = 0;
+    int waits = 0;
+};
+
+} // namespace scenenoderef_test
+
+TEST_F(SceneNodeRefWellTest, AReferenceThatWaitsOnLinkLetsTheRunningRendersFinishFirst)
+{
+    CountingDelegate counting(&scene());
+    YNBuildContext waitingContext{false, KWString("test")};
+    waitingContext.setDelegate(&counting);
+    waitingContext.setShouldDisplayAnimIndicator(false);
+    QVBehavior* follow = behavior(owner, "Follow");
+    for (bool wait : {false, true}) {
+        auto* source = new QVChanSceneNodeRef(KWString(wait ? "Waits" : "Plain"), follow->getRootChannel(),
+                                              wait ? 9102 : 9101, 0);
+        source->setWaitOnLink(wait);
+        QVChanSceneNodeRefController row(source, &waitingContext);
+        counting.aborts = counting.waits = 0;
+        ASSERT_TRUE(row.linkSceneNode(b));
+        EXPECT_EQ(source->getObjectID(), idOf(b)) << wait;
+        EXPECT_EQ(counting.waits, wait ? 1 : 0) << wait;
+        EXPECT_EQ(counting.aborts, wait ? 0 : 1) << wait;
+        // A copy keeps the option.
+        std::unique_ptr<QVChannelBase> copy(source->clone());
+        EXPECT_EQ(dynamic_cast<QVChanObjectManipRef&>(*copy).getWaitOnLink(), wait);
+    }
+}
