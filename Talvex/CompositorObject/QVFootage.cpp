@@ -933,9 +933,9 @@ NBRef<NBNode> QVFootage::getNimbrelGraphInternal(const QVRenderParams& params, c
         // nothing.
         if (prepareFrameRequest(params, request) != 0)
             return NBRef<NBNode>();
-        // A still (or a sequence of them) shown small may come decoded
-        // small: at most one picture pixel in each graph pixel.
-        if (dynamic_cast<const FLStillClip*>(clip.get()) || dynamic_cast<const FLSequenceClip*>(clip.get()))
+        // A large still shown small may come decoded small: at most one
+        // picture pixel in each graph pixel.
+        if (const auto* still = dynamic_cast<const FLStillClip*>(clip.get()); still && still->decodesAtFrameSize())
             request.reduction = stillReductionFor(pixelTransform);
         // Media drawn at the size it is shown at takes its crop as the region
         // of the page drawn at that scale.

@@ -503,10 +503,11 @@ public:
     /// centred space to those pixels. Resolution-independent media shown at
     /// another size than its own is drawn at the render's image size
     /// (fitRequestToRenderSize) and pixelTransform holds that scale; other
-    /// media comes at its own size, unscaled, except a large still (or
-    /// sequence of stills) that the pixelTransform given shows at half its
-    /// size or less: that may come decoded at 1/2^k of its size
-    /// (stillReductionFor), pixelTransform then holding the scale 1/2^k.
+    /// media comes at its own size, unscaled, except a large still
+    /// (FLStillClip::decodesAtFrameSize) that the pixelTransform given
+    /// shows at half its size or less: that comes decoded at 1/2^k of its
+    /// size (stillReductionFor), pixelTransform then holding the scale
+    /// 1/2^k.
     /// Empty, with nothing changed, without a clip or when the frame cannot
     /// be read. The clip is noted with the thread's FLClipFinalizer.
     NBRef<NBNode> getNimbrelGraph(const QVRenderParams& params, NBRenderer* renderer, KWColorSpaceHandle& colorSpace,

@@ -115,7 +115,7 @@ std::int32_t FLSequenceClip::getFrameAsBitmap(CMTime time, const FLFrameRequest&
     const std::uint64_t index = frameIndexAt(time);
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        if (_cached && _cachedIndex == index && _cachedReduction == request.reduction) {
+        if (_cached && _cachedIndex == index) {
             bitmap = _cached;
             return kFLNoErr;
         }
@@ -144,7 +144,6 @@ std::int32_t FLSequenceClip::getFrameAsBitmap(CMTime time, const FLFrameRequest&
     _lastError.clear();
     _cached = frame;
     _cachedIndex = index;
-    _cachedReduction = request.reduction;
     bitmap = std::move(frame);
     return kFLNoErr;
 }

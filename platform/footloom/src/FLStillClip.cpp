@@ -99,7 +99,7 @@ std::uint64_t wholeDecodedBytes(const KWImageHeader& header)
 
 /// Whether the still's merged picture is decoded at the reduction frames
 /// allow: a large one whose format decodes reduced.
-bool decodesAtFrameSize(const KWImageHeader& header, const FLMediaLimits& limits)
+bool largeAndDecodesReduced(const KWImageHeader& header, const FLMediaLimits& limits)
 {
     return KWImageReader::decodesReduced(header) && wholeDecodedBytes(header) > limits.reduceAboveBytes;
 }
@@ -182,7 +182,7 @@ std::int32_t FLStillClip::open(const KWURL& url, const FLMediaLimits& limits, st
     // A large still that decodes reduced is held to the budget at the size
     // each frame shows it.
     if (ReadResult r = checkDecodedBytes(path, header, limits);
-        r.code != kFLNoErr && (format == KWImageFormat::kPSD || !decodesAtFrameSize(header, limits)))
+        r.code != kFLNoErr && (format == KWImageFormat::kPSD || !largeAndDecodesReduced(header, limits)))
         return fail(r);
     if (format == KWImageFormat::kPNG && !endsWithEndChunk(bytes))
         return fail({kFLErrBadData, path + ": the file is cut short (no end chunk)"});
@@ -242,6 +242,11 @@ std::int32_t FLStillClip::decodedChannelOrder(const KWImageHeader& header, bool 
     }
 }
 
+bool FLStillClip::decodesAtFrameSize() const
+{
+    return _header.format != KWImageFormat::kPSD && largeAndDecodesReduced(_header, _limits);
+}
+
 bool FLStillClip::isFloatOutput() const { return KWPixelFormat::isFloat(decodedChannelOrder(_header)); }
 
 std::int32_t FLStillClip::getVideoDescription(FLVideoDescription& description) const
@@ -291,7 +296,7 @@ std::int32_t FLStillClip::getFrameAsBitmap(CMTime, const FLFrameRequest& request
     // A large still comes at the reduction the frame allows (a power of two
     // no larger than the picture), else whole.
     std::uint32_t reduction = 1;
-    if (_header.format != KWImageFormat::kPSD && decodesAtFrameSize(_header, _limits))
+    if (decodesAtFrameSize())
         while (reduction * 2 <= request.reduction && reduction < (1u << 15) && reduction * 2 <= std::max(_width, _height))
             reduction *= 2;
     if (const auto it = _bitmaps.find({layer, reduction}); it != _bitmaps.end()) {
@@ -303,7 +308,7 @@ std::int32_t FLStillClip::getFrameAsBitmap(CMTime, const FLFrameRequest& request
         _lastError = std::move(why);
         return code;
     };
-    if (reduction > 1 || decodesAtFrameSize(_header, _limits)) {
+    if (decodesAtFrameSize()) {
         ReadResult r =
             checkDecodedBytes(path, KWImageReader::reducedHeader(_header, reduction), _limits, true);
         if (r.code != kFLNoErr)

@@ -64,8 +64,6 @@ private:
     double _rate = 30.0;
     /// The frame last read, kept for repeated requests of one frame.
     std::uint64_t _cachedIndex = UINT64_MAX;
-    /// The reduction the cached frame was asked at.
-    std::uint32_t _cachedReduction = 1;
     std::shared_ptr<KWBitmap> _cached;
     std::string _lastError;
 };

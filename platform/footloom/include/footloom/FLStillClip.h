@@ -49,6 +49,9 @@ public:
     /// The channel order (KWPixelFormat) the image readers decode a file of
     /// this header to: its merged picture, or with `layer` a PSD's layers.
     static std::int32_t decodedChannelOrder(const KWImageHeader& header, bool layer = false);
+    /// Whether its merged picture is decoded at the reduction each frame
+    /// request allows: a large still whose format decodes reduced.
+    bool decodesAtFrameSize() const;
     /// What the file's header says (depth, channels, colour tag).
     const KWImageHeader& getImageHeader() const { return _header; }
     std::int32_t getVideoDescription(FLVideoDescription& description) const override;
