@@ -22,10 +22,9 @@
 #include <nimbrel/cpu/NBCPURenderer.h>
 
 #include <support/GoldenImage.h>
+#include <support/ZeroStill.h>
 
 #include <gtest/gtest.h>
-
-#include <zlib.h>
 
 #include <cstdint>
 #include <cstring>
@@ -70,53 +69,6 @@ protected:
     std::uint64_t _cacheLimit = 0;
 };
 
-void appendBE32(std::vector<unsigned char>& out, std::uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<unsigned char>(v >> shift));
-}
-
-void appendChunk(std::vector<unsigned char>& out, const char* type, const std::vector<unsigned char>& body)
-{
-    appendBE32(out, static_cast<std::uint32_t>(body.size()));
-    std::vector<unsigned char> typed(type, type + 4);
-    typed.insert(typed.end(), body.begin(), body.end());
-    out.insert(out.end(), typed.begin(), typed.end());
-    appendBE32(out, static_cast<std::uint32_t>(crc32(0L, typed.data(), static_cast<uInt>(typed.size()))));
-}
-
-/// An 8-bit RGBA PNG of side x side transparent black pixels: about a
-/// megabyte for 16384, a gigabyte once decoded whole.
-std::vector<unsigned char> zeroPNG(std::uint32_t side)
-{
-    z_stream stream{};
-    EXPECT_EQ(deflateInit(&stream, 9), Z_OK);
-    const std::vector<unsigned char> row(1 + std::size_t(side) * 4, 0);
-    std::vector<unsigned char> packed, buffer(1 << 16);
-    for (std::uint32_t y = 0; y <= side; ++y) {
-        const bool last = y == side;
-        stream.next_in = last ? nullptr : const_cast<unsigned char*>(row.data());
-        stream.avail_in = last ? 0 : static_cast<uInt>(row.size());
-        int status = Z_OK;
-        do {
-            stream.next_out = buffer.data();
-            stream.avail_out = static_cast<uInt>(buffer.size());
-            status = deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
-            packed.insert(packed.end(), buffer.data(), buffer.data() + (buffer.size() - stream.avail_out));
-        } while (stream.avail_out == 0 || (last && status != Z_STREAM_END));
-    }
-    deflateEnd(&stream);
-    std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    std::vector<unsigned char> header;
-    appendBE32(header, side);
-    appendBE32(header, side);
-    header.insert(header.end(), {8, 6, 0, 0, 0});
-    appendChunk(png, "IHDR", header);
-    appendChunk(png, "IDAT", packed);
-    appendChunk(png, "IEND", {});
-    return png;
-}
-
 /// The pixel transform of a picture drawn at `scale`, centred on the origin.
 KWMatrix44Tmpl<double> drawnAt(double scale)
 {
@@ -139,7 +91,7 @@ TEST_F(ReducedStillTest, AGigabyteOfZerosShownAtAFrameOf1080RowsTakesMegabytesOf
     // Within the pixel bound, 1024 MiB decoded whole; shown 1080 pixels
     // high it needs at most one picture pixel in eight.
     const std::string file = path("bomb.png");
-    writeFile(file, zeroPNG(16384));
+    writeFile(file, plexa::test::zeroPNG(16384));
     EXPECT_LT(std::filesystem::file_size(file), 2u << 20);
     std::shared_ptr<FLStillClip> clip;
     std::string reason;
