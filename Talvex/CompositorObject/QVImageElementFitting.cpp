@@ -256,7 +256,8 @@ double QVImageElement::reducedPixelScale(const KWMatrix44Tmpl<double>& proposed)
     const QVFootage* footage = getFootage();
     if (!footage || footage->getIsFileMissing())
         return 1.0;
-    const auto* still = dynamic_cast<const FLStillClip*>(footage->getClip().get());
+    const std::shared_ptr<FLClip> clip = footage->getClip();
+    const auto* still = dynamic_cast<const FLStillClip*>(clip.get());
     if (!still || !still->decodesAtFrameSize())
         return 1.0;
     return 1.0 / QVFootage::stillReductionFor(proposed);
