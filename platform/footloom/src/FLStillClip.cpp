@@ -297,7 +297,8 @@ std::int32_t FLStillClip::getFrameAsBitmap(CMTime, const FLFrameRequest& request
     // no larger than the picture), else whole.
     std::uint32_t reduction = 1;
     if (decodesAtFrameSize())
-        while (reduction * 2 <= request.reduction && reduction < (1u << 15) && reduction * 2 <= std::max(_width, _height))
+        while (reduction * 2 <= request.reduction && reduction < (1u << 15) &&
+               reduction * 2 <= std::max(_width, _height))
             reduction *= 2;
     if (const auto it = _bitmaps.find({layer, reduction}); it != _bitmaps.end()) {
         bitmap = it->second;

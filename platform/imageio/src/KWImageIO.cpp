@@ -474,8 +474,8 @@ bool pngDecode(const unsigned char* data, std::size_t size, std::uint32_t reduct
         reducer.components = info->colour ? 4u : info->alpha ? 2u : 1u;
         reducer.deep = info->bitDepth == 16;
         row = static_cast<unsigned char*>(std::malloc(png_get_rowbytes(png, pngInfo)));
-        sums = static_cast<std::uint64_t*>(
-            std::calloc(std::size_t(pngReducedSide(width, info->reduction)) * reducer.components, sizeof(std::uint64_t)));
+        const std::size_t sumCount = std::size_t(pngReducedSide(width, info->reduction)) * reducer.components;
+        sums = static_cast<std::uint64_t*>(std::calloc(sumCount, sizeof(std::uint64_t)));
         if (!row || !sums)
             png_error(png, "out of memory");
         reducer.sums = sums;

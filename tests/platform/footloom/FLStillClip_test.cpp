@@ -189,7 +189,8 @@ TEST(FLStillClip, ALargeStillThatDecodesReducedIsHeldToTheBudgetAtTheSizeEachFra
         {"beyond the side", 8, 1u << 20, kFLErrBadData, "damaged or cut short"},
     };
     for (const Case& c : cases) {
-        const std::string path = temp.write(std::string("claims-") + c.name + ".png", claimedSize(16384, 16384, c.bits));
+        const std::string path =
+            temp.write(std::string("claims-") + c.name + ".png", claimedSize(16384, 16384, c.bits));
         std::shared_ptr<FLStillClip> clip;
         std::string reason;
         ASSERT_EQ(FLStillClip::open(KWURL(KWString(path)), FLMediaLimits{}, clip, &reason), kFLNoErr)
