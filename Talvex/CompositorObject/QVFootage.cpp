@@ -16,6 +16,7 @@
 #include <footloom/FLReader.h>
 #include <footloom/FLResult.h>
 #include <footloom/FLSequenceClip.h>
+#include <footloom/FLStillClip.h>
 #include <footloom/FLVideoDescription.h>
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWBitmap.h>
@@ -847,6 +848,32 @@ NBRef<NBNode> centredPictureGraph(const std::shared_ptr<KWBitmap>& pixels, KWCol
 
 } // namespace
 
+std::uint32_t QVFootage::stillReductionFor(const KWMatrix44Tmpl<double>& pixelTransform)
+{
+    // Graph pixels per picture pixel along each of the picture's axes.
+    const double sx = std::hypot(pixelTransform[0][0], pixelTransform[1][0]);
+    const double sy = std::hypot(pixelTransform[0][1], pixelTransform[1][1]);
+    const double largest = std::max(sx, sy);
+    if (!std::isfinite(largest) || !(largest > 0.0))
+        return 1;
+    std::uint32_t reduction = 1;
+    while (reduction < kMaxStillReduction && (reduction * 2.0) * largest <= 1.0)
+        reduction *= 2;
+    return reduction;
+}
+
+double QVFootage::stillShrink(std::uint32_t width, std::uint32_t height, const KWBitmap& pixels,
+                              std::uint32_t reduction)
+{
+    const auto side = [](std::uint32_t n, std::uint32_t f) {
+        return static_cast<std::int64_t>((std::uint64_t(n) + f - 1) / f);
+    };
+    for (std::uint32_t f = 2; f <= reduction && f <= kMaxStillReduction; f *= 2)
+        if (side(width, f) == pixels.getWidth() && side(height, f) == pixels.getHeight())
+            return 1.0 / f;
+    return 1.0;
+}
+
 void QVFootage::noteMediaProblem(const std::string& file, const std::string& reason) const
 {
     QVMediaRenderReport::Problem problem;
@@ -886,6 +913,9 @@ NBRef<NBNode> QVFootage::getNimbrelGraphInternal(const QVRenderParams& params, c
     // of the item's own.
     bool sized = false;
     double scale[2] = {1.0, 1.0};
+    // Graph pixels per pixel of the picture: below 1 for a large still
+    // decoded reduced.
+    double shrink = 1.0;
     if (_fileMissing) {
         // Missing media shows the placeholder pattern; a drop zone's missing
         // placeholder media shows nothing.
@@ -903,6 +933,10 @@ NBRef<NBNode> QVFootage::getNimbrelGraphInternal(const QVRenderParams& params, c
         // nothing.
         if (prepareFrameRequest(params, request) != 0)
             return NBRef<NBNode>();
+        // A large still shown small may come decoded small: at most one
+        // picture pixel in each graph pixel.
+        if (const auto* still = dynamic_cast<const FLStillClip*>(clip.get()); still && still->decodesAtFrameSize())
+            request.reduction = stillReductionFor(pixelTransform);
         // Media drawn at the size it is shown at takes its crop as the region
         // of the page drawn at that scale.
         sized = clip->isResolutionIndependent() && request.requestedWidth > 0 && request.requestedHeight > 0;
@@ -922,6 +956,9 @@ NBRef<NBNode> QVFootage::getNimbrelGraphInternal(const QVRenderParams& params, c
         // cropped as any other.
         sized = sized && pixels && pixels->getWidth() == static_cast<int>(request.requestedWidth) &&
                 pixels->getHeight() == static_cast<int>(request.requestedHeight);
+        FLLayerDescription layer;
+        if (!sized && pixels && request.reduction > 1 && clip->getLayerDescription(request.layer, layer) == kFLNoErr)
+            shrink = stillShrink(layer.width, layer.height, *pixels, request.reduction);
         if (!pixels) {
             // The media layer could not give the frame: nothing is drawn.
             if (QVMediaRenderReport::isCollecting()) {
@@ -941,7 +978,8 @@ NBRef<NBNode> QVFootage::getNimbrelGraphInternal(const QVRenderParams& params, c
     // The crop cuts the picture to (left, bottom) .. (w - right, h - top) of
     // the graph's pixels, and the visible part is centred on the origin, as
     // the footage's bounds are.
-    const double w = pixels->getWidth(), h = pixels->getHeight();
+    // Sides in the picture's own pixels (a reduced still's are its file's).
+    const double w = pixels->getWidth() / shrink, h = pixels->getHeight() / shrink;
     double left = 0.0, right = 0.0, top = 0.0, bottom = 0.0;
     if (!_fileMissing && !sized) {
         left = cropAt(QVChannelCrop::kLeftID);
@@ -951,8 +989,9 @@ NBRef<NBNode> QVFootage::getNimbrelGraphInternal(const QVRenderParams& params, c
         if (w - left - right <= 0.0 || h - top - bottom <= 0.0)
             return NBRef<NBNode>();
         if (left != 0.0 || right != 0.0 || top != 0.0 || bottom != 0.0) {
-            NBRef<NBNode> cropped(new NBCrop(static_cast<float>(left), static_cast<float>(bottom),
-                                             static_cast<float>(w - right), static_cast<float>(h - top)));
+            NBRef<NBNode> cropped(new NBCrop(static_cast<float>(left * shrink), static_cast<float>(bottom * shrink),
+                                             static_cast<float>((w - right) * shrink),
+                                             static_cast<float>((h - top) * shrink)));
             cropped->SetInput(0, node);
             node = cropped;
         }
@@ -963,8 +1002,11 @@ NBRef<NBNode> QVFootage::getNimbrelGraphInternal(const QVRenderParams& params, c
     if (sized) {
         pixelTransform[0][0] = scale[0];
         pixelTransform[1][1] = scale[1];
+    } else if (shrink != 1.0) {
+        pixelTransform[0][0] = shrink;
+        pixelTransform[1][1] = shrink;
     }
-    pixelTransform[0][3] = left + (w - left - right) / 2.0;
-    pixelTransform[1][3] = bottom + (h - top - bottom) / 2.0;
+    pixelTransform[0][3] = (left + (w - left - right) / 2.0) * shrink;
+    pixelTransform[1][3] = (bottom + (h - top - bottom) / 2.0) * shrink;
     return node;
 }

@@ -503,9 +503,13 @@ public:
     /// centred space to those pixels. Resolution-independent media shown at
     /// another size than its own is drawn at the render's image size
     /// (fitRequestToRenderSize) and pixelTransform holds that scale; other
-    /// media comes at its own size, unscaled. Empty, with nothing changed,
-    /// without a clip or when the frame cannot be read. The clip is noted
-    /// with the thread's FLClipFinalizer.
+    /// media comes at its own size, unscaled, except a large still
+    /// (FLStillClip::decodesAtFrameSize) that the pixelTransform given
+    /// shows at half its size or less: that comes decoded at 1/2^k of its
+    /// size (stillReductionFor), pixelTransform then holding the scale
+    /// 1/2^k.
+    /// Empty, with nothing changed, without a clip or when the frame cannot
+    /// be read. The clip is noted with the thread's FLClipFinalizer.
     NBRef<NBNode> getNimbrelGraph(const QVRenderParams& params, NBRenderer* renderer, KWColorSpaceHandle& colorSpace,
                                   KWMatrix44Tmpl<double>& pixelTransform) override;
     /// The missing-media placeholder as a graph in the render's working
@@ -528,6 +532,19 @@ public:
     NBRef<NBNode> getNimbrelGraphInternal(const QVRenderParams& params, const CMTime& mediaTime,
                                      KWColorSpaceHandle& colorSpace, KWMatrix44Tmpl<double>& pixelTransform,
                                      const FLFrameRequest* seed = nullptr);
+    /// Largest reduction a still is asked at (FLFrameRequest::reduction).
+    static constexpr std::uint32_t kMaxStillReduction = 1u << 12;
+    /// The reduction a still may be decoded at when pixelTransform carries
+    /// its pixels to the graph's: the largest power of two f for which f
+    /// picture pixels along either axis still span at most one graph pixel;
+    /// 1 for a transform that keeps or enlarges the picture.
+    static std::uint32_t stillReductionFor(const KWMatrix44Tmpl<double>& pixelTransform);
+    /// The graph pixels per picture pixel of `pixels`, a frame of a picture
+    /// of width x height asked for at `reduction`: 1/f when its sides are
+    /// the picture's divided by a power of two f up to the reduction
+    /// (rounded up), else 1.
+    static double stillShrink(std::uint32_t width, std::uint32_t height, const KWBitmap& pixels,
+                              std::uint32_t reduction);
 
     // --- Frames and their caches (QVFootageFrames.cpp) --------------------------------------
 

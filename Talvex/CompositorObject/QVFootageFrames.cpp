@@ -300,6 +300,9 @@ KWHash128 QVFootage::getCacheHashKey(const CMTime& mediaTime, const FLFrameReque
     stream.writeValue(params.getResolution().y);
     stream.writeValue(request.requestedWidth);
     stream.writeValue(request.requestedHeight);
+    // Only a reduced still's key changes: every other stays as it was.
+    if (request.reduction > 1)
+        stream.writeValue(request.reduction);
     if (independent)
         for (std::int32_t value : request.region)
             stream.writeValue(value);

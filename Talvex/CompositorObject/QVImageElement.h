@@ -396,6 +396,11 @@ public:
     virtual void gridFit(QVFootage* footage);
     /// (0, 0) for a drop zone; else the fractions of the rectangle's corner.
     KWVector2<double> gridFitOffset(const KWRect<double>& rect) override;
+    /// 1/2^k for a large still (FLStillClip::decodesAtFrameSize) that
+    /// `proposed` shows at that scale or smaller
+    /// (QVFootage::stillReductionFor); 1 for other media, missing media and
+    /// drop zones (whose zone moves the footage again).
+    double reducedPixelScale(const KWMatrix44Tmpl<double>& proposed) const override;
 
     /// The empty zone's grid: a bitmap of the parameters' size times their
     /// resolution (at least 1 x 1), opaque grey (150, 150, 150 of linear

@@ -11,6 +11,7 @@
 
 #include <footloom/FLClip.h>
 #include <footloom/FLFrameRequest.h>
+#include <footloom/FLStillClip.h>
 #include <kernwell/KWRect.h>
 #include <kernwell/KWVector2.h>
 #include <kernwell/KWVector3.h>
@@ -246,6 +247,20 @@ KWVector2<double> QVImageElement::gridFitOffset(const KWRect<double>& rect)
         return t - std::floor(t);
     };
     return KWVector2<double>(fraction(rect.x), fraction(rect.y));
+}
+
+double QVImageElement::reducedPixelScale(const KWMatrix44Tmpl<double>& proposed) const
+{
+    if (isDropZone())
+        return 1.0;
+    const QVFootage* footage = getFootage();
+    if (!footage || footage->getIsFileMissing())
+        return 1.0;
+    const std::shared_ptr<FLClip> clip = footage->getClip();
+    const auto* still = dynamic_cast<const FLStillClip*>(clip.get());
+    if (!still || !still->decodesAtFrameSize())
+        return 1.0;
+    return 1.0 / QVFootage::stillReductionFor(proposed);
 }
 
 void QVImageElement::gridFit(const KWRect<double>& rect)

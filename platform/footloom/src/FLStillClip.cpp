@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -59,18 +60,17 @@ ReadResult checkSize(const std::string& path, std::uint32_t width, std::uint32_t
     return {};
 }
 
+std::uint64_t wholeDecodedBytes(const KWImageHeader& header);
+
 /// Refuses a still whose decoded pixels would pass the byte budget: a file
 /// of a megabyte may claim a picture of gigabytes, and the render makes
-/// several copies of it at working depth.
-ReadResult checkDecodedBytes(const std::string& path, const KWImageHeader& header, const FLMediaLimits& limits)
+/// several copies of it at working depth. `atFrameSize` names the size a
+/// frame asked for in the message (a still that decodes reduced is held to
+/// the budget at the size each frame needs).
+ReadResult checkDecodedBytes(const std::string& path, const KWImageHeader& header, const FLMediaLimits& limits,
+                             bool atFrameSize = false)
 {
-    const std::int32_t order = FLStillClip::decodedChannelOrder(header);
-    const std::uint64_t pixelBytes =
-        KWPixelFormat::isValid(order)
-            ? static_cast<std::uint64_t>(
-                  KWPixelFormat(static_cast<KWPixelFormat::ChannelOrder>(order)).getBytesPerPixel())
-            : 16;
-    const std::uint64_t bytes = std::uint64_t(header.width) * header.height * pixelBytes;
+    const std::uint64_t bytes = wholeDecodedBytes(header);
     if (bytes <= limits.maxDecodedBytes)
         return {};
     // In MiB, rounded up, from a megabyte on.
@@ -80,8 +80,28 @@ ReadResult checkDecodedBytes(const std::string& path, const KWImageHeader& heade
     };
     return {kFLErrTooLarge, path + ": the picture (" + std::to_string(header.width) + " x " +
                                 std::to_string(header.height) + ", " + std::to_string(header.bitsPerComponent) +
-                                " bits a component) would take " + size(bytes) + " decoded, more than the " +
+                                " bits a component) would take " + size(bytes) + " decoded" +
+                                (atFrameSize ? " at the size the frame shows it" : "") + ", more than the " +
                                 size(limits.maxDecodedBytes) + " a still may take"};
+}
+
+/// Bytes of the whole picture once decoded.
+std::uint64_t wholeDecodedBytes(const KWImageHeader& header)
+{
+    const std::int32_t order = FLStillClip::decodedChannelOrder(header);
+    const std::uint64_t pixelBytes =
+        KWPixelFormat::isValid(order)
+            ? static_cast<std::uint64_t>(
+                  KWPixelFormat(static_cast<KWPixelFormat::ChannelOrder>(order)).getBytesPerPixel())
+            : 16;
+    return std::uint64_t(header.width) * header.height * pixelBytes;
+}
+
+/// Whether the still's merged picture is decoded at the reduction frames
+/// allow: a large one whose format decodes reduced.
+bool largeAndDecodesReduced(const KWImageHeader& header, const FLMediaLimits& limits)
+{
+    return KWImageReader::decodesReduced(header) && wholeDecodedBytes(header) > limits.reduceAboveBytes;
 }
 
 } // namespace
@@ -159,7 +179,10 @@ std::int32_t FLStillClip::open(const KWURL& url, const FLMediaLimits& limits, st
     }
     if (ReadResult r = checkSize(path, header.width, header.height, limits); r.code != kFLNoErr)
         return fail(r);
-    if (ReadResult r = checkDecodedBytes(path, header, limits); r.code != kFLNoErr)
+    // A large still that decodes reduced is held to the budget at the size
+    // each frame shows it.
+    if (ReadResult r = checkDecodedBytes(path, header, limits);
+        r.code != kFLNoErr && (format == KWImageFormat::kPSD || !largeAndDecodesReduced(header, limits)))
         return fail(r);
     if (format == KWImageFormat::kPNG && !endsWithEndChunk(bytes))
         return fail({kFLErrBadData, path + ": the file is cut short (no end chunk)"});
@@ -219,6 +242,11 @@ std::int32_t FLStillClip::decodedChannelOrder(const KWImageHeader& header, bool 
     }
 }
 
+bool FLStillClip::decodesAtFrameSize() const
+{
+    return _header.format != KWImageFormat::kPSD && largeAndDecodesReduced(_header, _limits);
+}
+
 bool FLStillClip::isFloatOutput() const { return KWPixelFormat::isFloat(decodedChannelOrder(_header)); }
 
 std::int32_t FLStillClip::getVideoDescription(FLVideoDescription& description) const
@@ -265,7 +293,14 @@ std::int32_t FLStillClip::getFrameAsBitmap(CMTime, const FLFrameRequest& request
         _lastError = "no layer " + std::to_string(request.layer);
         return kFLErrNoSuchItem;
     }
-    if (const auto it = _bitmaps.find(layer); it != _bitmaps.end()) {
+    // A large still comes at the reduction the frame allows (a power of two
+    // no larger than the picture), else whole.
+    std::uint32_t reduction = 1;
+    if (decodesAtFrameSize())
+        while (reduction * 2 <= request.reduction && reduction < (1u << 15) &&
+               reduction * 2 <= std::max(_width, _height))
+            reduction *= 2;
+    if (const auto it = _bitmaps.find({layer, reduction}); it != _bitmaps.end()) {
         bitmap = it->second;
         return kFLNoErr;
     }
@@ -274,6 +309,12 @@ std::int32_t FLStillClip::getFrameAsBitmap(CMTime, const FLFrameRequest& request
         _lastError = std::move(why);
         return code;
     };
+    if (decodesAtFrameSize()) {
+        ReadResult r =
+            checkDecodedBytes(path, KWImageReader::reducedHeader(_header, reduction), _limits, true);
+        if (r.code != kFLNoErr)
+            return fail(r.code, r.reason);
+    }
     const KWFramePhases::Scope decoding(KWFramePhases::kDecode);
     std::vector<unsigned char> bytes;
     if (ReadResult r = readBounded(path, _limits.maxFileBytes, bytes); r.code != kFLNoErr)
@@ -294,13 +335,13 @@ std::int32_t FLStillClip::getFrameAsBitmap(CMTime, const FLFrameRequest& request
             const KWImageHeader header = KWImageReader::probe(bytes.data(), bytes.size());
             if (header.width != _width || header.height != _height)
                 return fail(kFLErrBadData, path + ": the file changed since it was opened");
-            decoded = KWImageReader::decode(bytes.data(), bytes.size(), limits);
+            decoded = KWImageReader::decode(bytes.data(), bytes.size(), limits, reduction);
         }
     } catch (const KWException& e) {
         return fail(stillErrorCode(e), path + ": " + e.message().toUTF8());
     }
     _lastError.clear();
-    _bitmaps[layer] = decoded;
+    _bitmaps[{layer, reduction}] = decoded;
     bitmap = std::move(decoded);
     return kFLNoErr;
 }

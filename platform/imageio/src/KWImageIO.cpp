@@ -6,6 +6,7 @@
 #include <kernwell/KWColorProfile.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWException.h>
+#include <kernwell/KWImageAttributes.h>
 #include <kernwell/KWPixelFormat.h>
 
 #include <png.h>
@@ -252,6 +253,9 @@ KWImageIO::PNGHeader KWImageIO::probePNG(const void* data, std::size_t size)
     header.colour = (image.format & PNG_FORMAT_FLAG_COLOR) != 0;
     header.alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     header.bitDepth = static_cast<const unsigned char*>(data)[24] == 16 ? 16 : 8;
+    // The interlace method is the last byte of the header chunk, which the
+    // simplified interface has just read.
+    header.interlaced = size > 28 && static_cast<const unsigned char*>(data)[28] != 0;
     png_image_free(&image);
     return header;
 }
@@ -294,7 +298,91 @@ struct PNGDecodeInfo {
     double gamma = 0.0;
     bool hasChromaticities = false;
     double chromaticities[8] = {};
+    /// The bitmap holds 1/reduction of the picture each way (sides rounded
+    /// up); 1 for the whole picture.
+    std::uint32_t reduction = 1;
 };
+
+/// Averages blocks of `reduction` x `reduction` decoded pixels into one row
+/// of a reduced bitmap at a time. Samples are one byte or two (host order);
+/// the last component is alpha when there are two or four, and the colour
+/// of a block is weighted by it (a transparent pixel's colour adds
+/// nothing). Plain data only: it lives across libpng's error jumps.
+struct PNGRowReducer {
+    std::uint32_t width = 0;      // decoded pixels a row
+    std::uint32_t reduction = 1;
+    std::uint32_t components = 1;
+    bool deep = false;
+    std::uint32_t rowsAdded = 0;  // rows of the block being summed
+    std::uint64_t* sums = nullptr; // reduced width x components
+};
+
+std::uint32_t pngReducedSide(std::uint32_t side, std::uint32_t reduction)
+{
+    return static_cast<std::uint32_t>((std::uint64_t(side) + reduction - 1) / reduction);
+}
+
+void pngReducerAdd(PNGRowReducer& r, const unsigned char* row)
+{
+    const std::uint32_t n = r.components;
+    const bool alpha = n == 2 || n == 4;
+    for (std::uint32_t x = 0; x < r.width; ++x) {
+        std::uint64_t* sum = r.sums + std::size_t(x / r.reduction) * n;
+        std::uint32_t v[4];
+        for (std::uint32_t c = 0; c < n; ++c) {
+            if (r.deep) {
+                std::uint16_t s;
+                std::memcpy(&s, row + (std::size_t(x) * n + c) * 2, 2);
+                v[c] = s;
+            } else {
+                v[c] = row[std::size_t(x) * n + c];
+            }
+        }
+        if (alpha) {
+            const std::uint32_t a = v[n - 1];
+            for (std::uint32_t c = 0; c + 1 < n; ++c)
+                sum[c] += std::uint64_t(v[c]) * a;
+            sum[n - 1] += a;
+        } else {
+            for (std::uint32_t c = 0; c < n; ++c)
+                sum[c] += v[c];
+        }
+    }
+    ++r.rowsAdded;
+}
+
+/// Writes the block row summed so far to `out` and starts the next.
+void pngReducerEmit(PNGRowReducer& r, unsigned char* out)
+{
+    const std::uint32_t n = r.components;
+    const bool alpha = n == 2 || n == 4;
+    const std::uint32_t reducedWidth = pngReducedSide(r.width, r.reduction);
+    for (std::uint32_t ox = 0; ox < reducedWidth; ++ox) {
+        std::uint64_t* sum = r.sums + std::size_t(ox) * n;
+        const std::uint64_t columns = std::min<std::uint64_t>(r.reduction, r.width - std::uint64_t(ox) * r.reduction);
+        const std::uint64_t count = columns * r.rowsAdded;
+        std::uint64_t value[4];
+        if (alpha) {
+            const std::uint64_t a = sum[n - 1];
+            for (std::uint32_t c = 0; c + 1 < n; ++c)
+                value[c] = a ? (sum[c] + a / 2) / a : 0;
+            value[n - 1] = (a + count / 2) / count;
+        } else {
+            for (std::uint32_t c = 0; c < n; ++c)
+                value[c] = (sum[c] + count / 2) / count;
+        }
+        for (std::uint32_t c = 0; c < n; ++c) {
+            if (r.deep) {
+                const auto s = static_cast<std::uint16_t>(value[c]);
+                std::memcpy(out + (std::size_t(ox) * n + c) * 2, &s, 2);
+            } else {
+                out[std::size_t(ox) * n + c] = static_cast<unsigned char>(value[c]);
+            }
+            sum[c] = 0;
+        }
+    }
+    r.rowsAdded = 0;
+}
 
 /// Decodes with libpng's full interface (the simplified one cannot keep 16
 /// bits as stored). Holds no C++ object across the jump libpng makes on
@@ -302,7 +390,7 @@ struct PNGDecodeInfo {
 /// and freed after the jump, is volatile so that the jump finds its value.
 /// `allocate` is called once the header is known and answers where each row
 /// goes (or null to stop). Answers false with `error` filled on failure.
-bool pngDecode(const unsigned char* data, std::size_t size, PNGDecodeInfo* info,
+bool pngDecode(const unsigned char* data, std::size_t size, std::uint32_t reduction, PNGDecodeInfo* info,
     unsigned char* (*allocate)(void* context, const PNGDecodeInfo& info, std::size_t* stride), void* context,
     char* error)
 {
@@ -324,8 +412,12 @@ bool pngDecode(const unsigned char* data, std::size_t size, PNGDecodeInfo* info,
     png_structp volatile heldPng = png;
     png_infop volatile heldInfo = pngInfo;
     png_bytep* volatile rows = nullptr;
+    unsigned char* volatile row = nullptr;
+    std::uint64_t* volatile sums = nullptr;
     if (setjmp(png_jmpbuf(png))) {
         std::free(rows);
+        std::free(row);
+        std::free(sums);
         png_structp failedPng = heldPng;
         png_infop failedInfo = heldInfo;
         png_destroy_read_struct(&failedPng, &failedInfo, nullptr);
@@ -364,6 +456,9 @@ bool pngDecode(const unsigned char* data, std::size_t size, PNGDecodeInfo* info,
         info->alpha = true;
     png_set_interlace_handling(png);
     png_read_update_info(png, pngInfo);
+    // Interlaced rows are complete only after the last pass: such a file
+    // is decoded whole (its caller reduces it afterwards).
+    info->reduction = reduction > 1 && interlace == PNG_INTERLACE_NONE ? reduction : 1;
 
     std::size_t stride = 0;
     unsigned char* pixels = allocate(context, *info, &stride);
@@ -371,6 +466,32 @@ bool pngDecode(const unsigned char* data, std::size_t size, PNGDecodeInfo* info,
         png_destroy_read_struct(&png, &pngInfo, nullptr);
         std::snprintf(error, 200, "cannot allocate the bitmap");
         return false;
+    }
+    if (info->reduction > 1) {
+        PNGRowReducer reducer;
+        reducer.width = width;
+        reducer.reduction = info->reduction;
+        reducer.components = info->colour ? 4u : info->alpha ? 2u : 1u;
+        reducer.deep = info->bitDepth == 16;
+        row = static_cast<unsigned char*>(std::malloc(png_get_rowbytes(png, pngInfo)));
+        const std::size_t sumCount = std::size_t(pngReducedSide(width, info->reduction)) * reducer.components;
+        sums = static_cast<std::uint64_t*>(std::calloc(sumCount, sizeof(std::uint64_t)));
+        if (!row || !sums)
+            png_error(png, "out of memory");
+        reducer.sums = sums;
+        for (png_uint_32 y = 0; y < height; ++y) {
+            png_read_row(png, row, nullptr);
+            pngReducerAdd(reducer, row);
+            if (reducer.rowsAdded == info->reduction || y + 1 == height)
+                pngReducerEmit(reducer, pixels + std::size_t(y / info->reduction) * stride);
+        }
+        png_read_end(png, nullptr);
+        std::free(row);
+        row = nullptr;
+        std::free(sums);
+        sums = nullptr;
+        png_destroy_read_struct(&png, &pngInfo, nullptr);
+        return true;
     }
     rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height));
     if (!rows)
@@ -421,8 +542,8 @@ unsigned char* pngAllocateBitmap(void* context, const PNGDecodeInfo& info, std::
         }
         if (!space)
             space = kwcolortags::fallback(info.colour, false);
-        target->bitmap = std::make_shared<KWBitmap>(static_cast<int>(info.width), static_cast<int>(info.height),
-            order, space, false);
+        target->bitmap = std::make_shared<KWBitmap>(static_cast<int>(pngReducedSide(info.width, info.reduction)),
+            static_cast<int>(pngReducedSide(info.height, info.reduction)), order, space, false);
     } catch (...) {
         target->failed = true;
         return nullptr;
@@ -435,12 +556,18 @@ unsigned char* pngAllocateBitmap(void* context, const PNGDecodeInfo& info, std::
 
 std::shared_ptr<KWBitmap> KWImageIO::decodePNG(const void* data, std::size_t size)
 {
+    return decodePNG(data, size, 1);
+}
+
+std::shared_ptr<KWBitmap> KWImageIO::decodePNG(const void* data, std::size_t size, std::uint32_t reduction)
+{
     if (!isPNG(data, size))
         KW_THROW(KWIOException, "not a PNG file (no PNG signature)");
+    reduction = std::max<std::uint32_t>(reduction, 1);
     PNGBitmapTarget target{static_cast<const unsigned char*>(data), size, nullptr};
     PNGDecodeInfo info;
     char error[256] = {};
-    if (!pngDecode(target.data, size, &info, pngAllocateBitmap, &target, error)) {
+    if (!pngDecode(target.data, size, reduction, &info, pngAllocateBitmap, &target, error)) {
         if (target.failed)
             KW_THROW(KWOutOfMemoryException, "PNG image too large for a bitmap");
         if (target.tooLarge)
@@ -448,7 +575,31 @@ std::shared_ptr<KWBitmap> KWImageIO::decodePNG(const void* data, std::size_t siz
         KW_THROW(KWIOException,
             KWString::ssprintf("cannot decode PNG image: the file is damaged or cut short (%s)", error));
     }
-    return target.bitmap;
+    if (reduction == 1 || info.reduction == reduction)
+        return target.bitmap;
+    // Decoded whole (interlaced): reduced from the bitmap's rows.
+    const KWBitmap& whole = *target.bitmap;
+    PNGRowReducer reducer;
+    reducer.width = info.width;
+    reducer.reduction = reduction;
+    reducer.components = info.colour ? 4u : info.alpha ? 2u : 1u;
+    reducer.deep = info.bitDepth == 16;
+    std::vector<std::uint64_t> sums(std::size_t(pngReducedSide(info.width, reduction)) * reducer.components);
+    reducer.sums = sums.data();
+    std::shared_ptr<KWBitmap> reduced;
+    try {
+        reduced = std::make_shared<KWBitmap>(static_cast<int>(pngReducedSide(info.width, reduction)),
+            static_cast<int>(pngReducedSide(info.height, reduction)), whole.getChannelOrder(),
+            whole.getAttributes().colorSpace, false);
+    } catch (const KWException&) {
+        KW_THROW(KWOutOfMemoryException, "PNG image too large for a bitmap");
+    }
+    for (int y = 0; y < whole.getHeight(); ++y) {
+        pngReducerAdd(reducer, whole.getRowAddress(y));
+        if (reducer.rowsAdded == reduction || y + 1 == whole.getHeight())
+            pngReducerEmit(reducer, reduced->getRowAddress(y / static_cast<int>(reduction)));
+    }
+    return reduced;
 }
 
 std::shared_ptr<KWBitmap> KWImageIO::readPNG(const KWURL& url)

@@ -100,6 +100,7 @@ KWImageHeader KWImageReader::probe(const void* data, std::size_t size)
         header.channels = (png.colour ? 3u : 1u) + (png.alpha ? 1u : 0u);
         header.bitsPerComponent = static_cast<std::uint32_t>(png.bitDepth);
         header.colourTag = pngColourTag(bytes, size);
+        header.interlaced = png.interlaced;
         return header;
     }
     case KWImageFormat::kJPEG: return kwcodec::probeJPEG(bytes, size);
@@ -168,6 +169,40 @@ std::shared_ptr<KWBitmap> KWImageReader::decode(const void* data, std::size_t si
     default: break;
     }
     KW_THROW(KWUnsupportedOperationException, "not an image file this reader knows");
+}
+
+bool KWImageReader::decodesReduced(const KWImageHeader& header)
+{
+    return header.format == KWImageFormat::kPNG && !header.interlaced;
+}
+
+KWImageHeader KWImageReader::reducedHeader(const KWImageHeader& header, std::uint32_t reduction)
+{
+    if (reduction <= 1 || !decodesReduced(header))
+        return header;
+    KWImageHeader reduced = header;
+    reduced.width = static_cast<std::uint32_t>((std::uint64_t(header.width) + reduction - 1) / reduction);
+    reduced.height = static_cast<std::uint32_t>((std::uint64_t(header.height) + reduction - 1) / reduction);
+    return reduced;
+}
+
+std::shared_ptr<KWBitmap> KWImageReader::decode(const void* data, std::size_t size, const KWImageLimits& limits,
+                                                std::uint32_t reduction)
+{
+    if (reduction <= 1 || detect(data, size) != KWImageFormat::kPNG)
+        return decode(data, size, limits);
+    const KWImageHeader header = probe(data, size);
+    if (!decodesReduced(header))
+        return decode(data, size, limits);
+    // The side and pixel bounds hold for the file; the byte budget for what
+    // is decoded.
+    checkLimits(header, [&] {
+        KWImageLimits whole = limits;
+        whole.maxDecodedBytes = UINT64_MAX;
+        return whole;
+    }());
+    checkLimits(reducedHeader(header, reduction), limits);
+    return KWImageIO::decodePNG(data, size, reduction);
 }
 
 std::vector<unsigned char> KWImageReader::readFile(const std::string& path, const KWImageLimits& limits)

@@ -30,13 +30,15 @@
 #include <limits>
 #include <utility>
 
+struct QVChannel::Departures {
+    const QVChannelImpl* defaultImpl = nullptr;
+    const QVChannelInfo* defaultInfo = nullptr;
+    std::unique_ptr<QVChannelInfo> ownInfo;
+};
+
 QVChannel::QVChannel(QVFactory* factory, const KWString& name, QVChannelFolder* parent, std::uint32_t id,
                      std::uint64_t flags, const QVChannelImpl* impl, const QVChannelInfo* info)
-    : QVChannelBase(factory, name, parent, id, flags),
-      _impl(impl),
-      _defaultImpl(impl),
-      _info(info),
-      _defaultInfo(info)
+    : QVChannelBase(factory, name, parent, id, flags), _impl(impl), _info(info)
 {
     if (_impl != nullptr)
         makeCurve();
@@ -52,13 +54,16 @@ QVChannel::QVChannel(const QVChannel& other, QVChannelFolder* parent)
     : QVChannelBase(other, parent),
       _defaultValue(other._defaultValue),
       _impl(other._impl),
-      _defaultImpl(other._defaultImpl),
-      _info(other._info),
-      _defaultInfo(other._defaultInfo)
+      _info(other._info)
 {
-    if (other._ownInfo != nullptr && other._info == other._ownInfo.get()) {
-        _ownInfo = std::make_unique<QVChannelInfo>(*other._ownInfo);
-        _info = _ownInfo.get();
+    if (const Departures* from = other._departures.get()) {
+        Departures& own = depart();
+        own.defaultImpl = from->defaultImpl;
+        own.defaultInfo = from->defaultInfo;
+        if (from->ownInfo != nullptr && other._info == from->ownInfo.get()) {
+            own.ownInfo = std::make_unique<QVChannelInfo>(*from->ownInfo);
+            _info = own.ownInfo.get();
+        }
     }
     if (other._curve != nullptr)
         adoptCurveCopy(*other._curve);
@@ -85,11 +90,26 @@ void QVChannel::dropCurve()
 
 // ---- Construction steps ------------------------------------------------------------
 
+QVChannel::Departures& QVChannel::depart()
+{
+    if (!_departures) {
+        _departures = std::make_unique<Departures>();
+        _departures->defaultImpl = _impl;
+        _departures->defaultInfo = _info;
+    }
+    return *_departures;
+}
+
+const QVChannelImpl* QVChannel::getDefaultImpl() const { return _departures ? _departures->defaultImpl : _impl; }
+
+const QVChannelInfo* QVChannel::getDefaultInfo() const { return _departures ? _departures->defaultInfo : _info; }
+
 void QVChannel::setupInfo(const QVChannelInfo* classShared)
 {
     if (_info == nullptr) {
         _info = classShared;
-        _defaultInfo = classShared;
+        if (_departures)
+            _departures->defaultInfo = classShared;
     }
 }
 
@@ -97,7 +117,8 @@ void QVChannel::setupImpl(const QVChannelImpl* classShared)
 {
     if (_impl == nullptr) {
         _impl = classShared;
-        _defaultImpl = classShared;
+        if (_departures)
+            _departures->defaultImpl = classShared;
     }
     if (_curve == nullptr && _impl != nullptr)
         makeCurve();
@@ -115,14 +136,18 @@ void QVChannel::makeCurve()
 
 void QVChannel::setInfo(const QVChannelInfo* info)
 {
-    if (info != nullptr)
-        _info = info;
+    if (info == nullptr || info == _info)
+        return;
+    depart();
+    _info = info;
 }
 
 void QVChannel::setImpl(const QVChannelImpl* impl)
 {
     if (impl == nullptr)
         return;
+    if (impl != _impl)
+        depart();
     _impl = impl;
     if (_curve != nullptr)
         _curve->setLimits(impl->getCurvePrototype().getMinimum(), impl->getCurvePrototype().getMaximum());
@@ -130,11 +155,13 @@ void QVChannel::setImpl(const QVChannelImpl* impl)
 
 QVChannelInfo& QVChannel::ownInfo()
 {
-    if (_ownInfo == nullptr || _info != _ownInfo.get()) {
-        _ownInfo = _info ? std::make_unique<QVChannelInfo>(*_info) : std::make_unique<QVChannelInfo>(0, 1, 1, 0.01, 1, "");
-        _info = _ownInfo.get();
+    Departures& departures = depart();
+    if (departures.ownInfo == nullptr || _info != departures.ownInfo.get()) {
+        departures.ownInfo =
+            _info ? std::make_unique<QVChannelInfo>(*_info) : std::make_unique<QVChannelInfo>(0, 1, 1, 0.01, 1, "");
+        _info = departures.ownInfo.get();
     }
-    return *_ownInfo;
+    return *departures.ownInfo;
 }
 
 // ---- Evaluation ------------------------------------------------------------------------------
@@ -362,10 +389,10 @@ void QVChannel::reset()
 
 void QVChannel::resetToDefault()
 {
-    if (_defaultImpl != nullptr)
-        setImpl(_defaultImpl);
-    _info = _defaultInfo;
-    _ownInfo.reset();
+    if (const QVChannelImpl* impl = getDefaultImpl())
+        setImpl(impl);
+    _info = getDefaultInfo();
+    _departures.reset();
     reset();
     setFlags(getSavedFlags());
 }
@@ -740,15 +767,22 @@ bool QVChannel::assign(const QVChannelBase* other)
     if (channel == this)
         return true;
     QVChannelBase::assign(other);
-    _impl = channel->_impl;
-    _defaultImpl = channel->_defaultImpl;
-    _defaultInfo = channel->_defaultInfo;
-    if (channel->_ownInfo != nullptr && channel->_info == channel->_ownInfo.get()) {
-        _ownInfo = std::make_unique<QVChannelInfo>(*channel->_ownInfo);
-        _info = _ownInfo.get();
-    } else {
-        _info = channel->_info;
+    // The other channel's records and defaults, and a copy of its private
+    // display record when it shows that one.
+    std::unique_ptr<Departures> departures;
+    const QVChannelInfo* info = channel->_info;
+    if (const Departures* from = channel->_departures.get()) {
+        departures = std::make_unique<Departures>();
+        departures->defaultImpl = from->defaultImpl;
+        departures->defaultInfo = from->defaultInfo;
+        if (from->ownInfo != nullptr && channel->_info == from->ownInfo.get()) {
+            departures->ownInfo = std::make_unique<QVChannelInfo>(*from->ownInfo);
+            info = departures->ownInfo.get();
+        }
     }
+    _impl = channel->_impl;
+    _info = info;
+    _departures = std::move(departures);
     // The curve object stays (evaluation threads may be reading it); its
     // contents are replaced in one publish.
     if (_curve != nullptr && channel->_curve != nullptr)

@@ -350,48 +350,85 @@ void QVChannelBase::reset()
     runResetCallback();
 }
 
-struct QVChannelBase::ResetHook {
+struct QVChannelBase::Extras {
     ResetCallback callback = nullptr;
     void* context = nullptr;
     bool running = false;
+    const char* parameterCtlrClassName = "";
+    const char* labelCtlrClassName = "";
 };
+
+QVChannelBase::Extras& QVChannelBase::extras()
+{
+    if (!_extras)
+        _extras = std::make_unique<Extras>();
+    return *_extras;
+}
+
+void QVChannelBase::setParameterCtlrClassName(const char* name)
+{
+    if (name && *name)
+        extras().parameterCtlrClassName = name;
+    else if (_extras)
+        _extras->parameterCtlrClassName = "";
+}
+
+std::string_view QVChannelBase::getParameterCtlrClassName() const
+{
+    return _extras ? _extras->parameterCtlrClassName : "";
+}
+
+void QVChannelBase::setLabelCtlrClassName(const char* name)
+{
+    if (name && *name)
+        extras().labelCtlrClassName = name;
+    else if (_extras)
+        _extras->labelCtlrClassName = "";
+}
+
+std::string_view QVChannelBase::getLabelCtlrClassName() const
+{
+    return _extras ? _extras->labelCtlrClassName : "";
+}
 
 void QVChannelBase::setResetCallback(ResetCallback callback, void* context)
 {
     if (!callback) {
-        _resetHook.reset();
+        if (_extras) {
+            _extras->callback = nullptr;
+            _extras->context = nullptr;
+        }
         return;
     }
-    if (!_resetHook)
-        _resetHook = std::make_unique<ResetHook>();
-    _resetHook->callback = callback;
-    _resetHook->context = context;
+    Extras& record = extras();
+    record.callback = callback;
+    record.context = context;
 }
 
 QVChannelBase::ResetCallback QVChannelBase::getResetCallback() const
 {
-    return _resetHook ? _resetHook->callback : nullptr;
+    return _extras ? _extras->callback : nullptr;
 }
 
 void* QVChannelBase::getResetCallbackContext() const
 {
-    return _resetHook ? _resetHook->context : nullptr;
+    return _extras ? _extras->context : nullptr;
 }
 
 bool QVChannelBase::runResetCallback()
 {
-    if (!_resetHook || _resetHook->running)
+    if (!_extras || !_extras->callback || _extras->running)
         return false;
-    // The callback may remove itself (or the hook) while it runs.
-    ResetCallback callback = _resetHook->callback;
-    void* context = _resetHook->context;
-    _resetHook->running = true;
+    // The callback may remove itself while it runs.
+    ResetCallback callback = _extras->callback;
+    void* context = _extras->context;
+    _extras->running = true;
     struct Done {
         QVChannelBase* channel;
         ~Done()
         {
-            if (channel->_resetHook)
-                channel->_resetHook->running = false;
+            if (channel->_extras)
+                channel->_extras->running = false;
         }
     } done{this};
     callback(this, context);

@@ -52,10 +52,11 @@ std::string chunk(const std::string& type, const std::string& data)
 
 // A small file whose header claims a picture of the given size: only the
 // header is valid, so nothing but a probe may touch it.
-std::string claimedSize(std::uint32_t width, std::uint32_t height, char bitDepth = 8)
+std::string claimedSize(std::uint32_t width, std::uint32_t height, char bitDepth = 8, bool interlaced = false)
 {
     const std::string signature = "\x89PNG\r\n\x1a\n";
-    const std::string ihdr = be32(width) + be32(height) + bitDepth + std::string("\x06\x00\x00\x00", 4);
+    const std::string ihdr =
+        be32(width) + be32(height) + bitDepth + std::string("\x06\x00\x00", 3) + char(interlaced ? 1 : 0);
     return signature + chunk("IHDR", ihdr) + chunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) +
            chunk("IEND", "");
 }
@@ -140,10 +141,11 @@ TEST(FLStillClip, UntrustedInputIsRefusedWithAClearError)
         {"huge picture in a tiny file", claimedSize(100000, 100000), FLMediaLimits{}, kFLErrTooLarge,
          "100000 x 100000"},
         // Within the pixel bound, but gigabytes once decoded and gigabytes
-        // more once the render converts it.
-        {"a picture of 16384 x 16384 in a tiny file", claimedSize(16384, 16384), FLMediaLimits{}, kFLErrTooLarge,
-         "(16384 x 16384, 8 bits a component) would take 1024 MiB decoded, more than the 512 MiB"},
-        {"the same at 16 bits", claimedSize(16384, 16384, 16), FLMediaLimits{}, kFLErrTooLarge,
+        // more once the render converts it; interlaced, so only ever
+        // decoded whole.
+        {"a picture of 16384 x 16384 in a tiny file", claimedSize(16384, 16384, 8, true), FLMediaLimits{},
+         kFLErrTooLarge, "(16384 x 16384, 8 bits a component) would take 1024 MiB decoded, more than the 512 MiB"},
+        {"the same at 16 bits", claimedSize(16384, 16384, 16, true), FLMediaLimits{}, kFLErrTooLarge,
          "would take 2048 MiB decoded"},
         {"a byte more than the budget", good, fewBytes, kFLErrTooLarge,
          "would take 1024 bytes decoded, more than the 1023 bytes a still may take"},
@@ -160,6 +162,78 @@ TEST(FLStillClip, UntrustedInputIsRefusedWithAClearError)
         EXPECT_FALSE(clip) << c.name;
         EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
         EXPECT_NE(reason.find(path), std::string::npos) << c.name << ": the message names the file";
+    }
+}
+
+TEST(FLStillClip, ALargeStillThatDecodesReducedIsHeldToTheBudgetAtTheSizeEachFrameAllows)
+{
+    TempFolder temp;
+    struct Case {
+        const char* name;
+        char bits;
+        std::uint32_t reduction;
+        std::int32_t code;
+        const char* reason;
+    };
+    // The header claims 16384 x 16384 over pixel data of a few bytes: a
+    // request the budget allows gets as far as decoding, which finds the
+    // data short.
+    const Case cases[] = {
+        {"whole", 8, 1, kFLErrTooLarge,
+         "(16384 x 16384, 8 bits a component) would take 1024 MiB decoded at the size the frame shows it, more "
+         "than the 512 MiB a still may take"},
+        {"a sixteenth: 4 MiB", 8, 16, kFLErrBadData, "damaged or cut short"},
+        {"16 bits, a sixteenth: 8 MiB", 16, 16, kFLErrBadData, "damaged or cut short"},
+        {"16 bits, whole", 16, 1, kFLErrTooLarge, "would take 2048 MiB decoded at the size the frame shows it"},
+        // Asked beyond the picture's side: held to it.
+        {"beyond the side", 8, 1u << 20, kFLErrBadData, "damaged or cut short"},
+    };
+    for (const Case& c : cases) {
+        const std::string path =
+            temp.write(std::string("claims-") + c.name + ".png", claimedSize(16384, 16384, c.bits));
+        std::shared_ptr<FLStillClip> clip;
+        std::string reason;
+        ASSERT_EQ(FLStillClip::open(KWURL(KWString(path)), FLMediaLimits{}, clip, &reason), kFLNoErr)
+            << c.name << ": " << reason;
+        FLFrameRequest request;
+        request.reduction = c.reduction;
+        std::shared_ptr<KWBitmap> frame;
+        EXPECT_EQ(clip->getFrameAsBitmap(kCMTimeZero, request, frame), c.code) << c.name;
+        EXPECT_FALSE(frame) << c.name;
+        EXPECT_NE(clip->getLastError().find(c.reason), std::string::npos) << c.name << ": " << clip->getLastError();
+        EXPECT_NE(clip->getLastError().find(path), std::string::npos) << c.name << ": the message names the file";
+    }
+}
+
+TEST(FLStillClip, APictureBelowTheReductionSizeComesWholeWhateverTheRequestAllows)
+{
+    TempFolder temp;
+    const std::string path = temp.write("small.png", pngBytes(40, 30));
+    std::shared_ptr<FLStillClip> clip;
+    ASSERT_EQ(FLStillClip::open(KWURL(KWString(path)), FLMediaLimits{}, clip), kFLNoErr);
+    FLFrameRequest request;
+    request.reduction = 8;
+    std::shared_ptr<KWBitmap> frame;
+    ASSERT_EQ(clip->getFrameAsBitmap(kCMTimeZero, request, frame), kFLNoErr);
+    EXPECT_EQ(frame->getWidth(), 40);
+    EXPECT_EQ(frame->getHeight(), 30);
+    // Above it (here every picture is), at the power of two asked for, each
+    // reduction decoded once and kept.
+    FLMediaLimits reducing;
+    reducing.reduceAboveBytes = 0;
+    ASSERT_EQ(FLStillClip::open(KWURL(KWString(path)), reducing, clip), kFLNoErr);
+    struct Row {
+        std::uint32_t asked;
+        int width, height;
+    };
+    for (const Row& row : {Row{1, 40, 30}, Row{2, 20, 15}, Row{3, 20, 15}, Row{8, 5, 4}, Row{64, 2, 1}}) {
+        request.reduction = row.asked;
+        ASSERT_EQ(clip->getFrameAsBitmap(kCMTimeZero, request, frame), kFLNoErr) << row.asked;
+        EXPECT_EQ(frame->getWidth(), row.width) << row.asked;
+        EXPECT_EQ(frame->getHeight(), row.height) << row.asked;
+        std::shared_ptr<KWBitmap> again;
+        ASSERT_EQ(clip->getFrameAsBitmap(kCMTimeZero, request, again), kFLNoErr);
+        EXPECT_EQ(again, frame) << row.asked;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWException.h>
+#include <kernwell/KWImageAttributes.h>
 
 #include <support/ICCProfileFixture.h>
 #include <support/ImageFixtures.h>
@@ -355,4 +356,142 @@ TEST_F(KWImageReaderTest, DamagedFilesFoundByFuzzingAreRefusedCleanly)
             EXPECT_NE(e.message().toUTF8().find(c.reason), std::string::npos) << e.message().toUTF8();
         }
     }
+}
+
+namespace {
+
+/// A PNG of `channels` (1 grey, 2 grey + alpha, 3 RGB, 4 RGBA) at 8 or 16
+/// bits, interlaced or not, whose alpha (when there is one) is zero in
+/// places and varies elsewhere, so that weighting colour by it shows.
+void writePatternPNG(const std::string& path, int w, int h, int channels, int bits, bool interlaced)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    const int type = channels == 1 ? PNG_COLOR_TYPE_GRAY : channels == 2 ? PNG_COLOR_TYPE_GRAY_ALPHA
+                   : channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), bits, type,
+        interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const int bytes = bits / 8;
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(w * h * channels * bytes));
+    std::vector<png_bytep> rows(static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        rows[static_cast<std::size_t>(y)] = pixels.data() + static_cast<std::size_t>(y * w * channels * bytes);
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < channels; ++c) {
+                const bool alpha = c == channels - 1 && channels % 2 == 0;
+                std::uint32_t v = bits == 16 ? sample16(x, y, c) : sample8(x, y, c);
+                if (alpha)
+                    v = (x * 3 + y * 5) % 7 == 0 ? 0 : v | (bits == 16 ? 0x8000u : 0x80u);
+                unsigned char* p = rows[static_cast<std::size_t>(y)] + (x * channels + c) * bytes;
+                if (bits == 16) {
+                    p[0] = static_cast<unsigned char>(v >> 8);
+                    p[1] = static_cast<unsigned char>(v);
+                } else {
+                    p[0] = static_cast<unsigned char>(v);
+                }
+            }
+    }
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
+/// Sample c of pixel (x, y) of a decoded 8- or 16-bit bitmap.
+std::uint32_t sampleOf(const KWBitmap& b, int x, int y, int c)
+{
+    return b.getPixelFormat().getBytesPerPixel() / b.getPixelFormat().getNumChannels() == 2
+               ? channel<std::uint16_t>(b, x, y, c)
+               : channel<std::uint8_t>(b, x, y, c);
+}
+
+} // namespace
+
+TEST_F(KWImageReaderTest, APNGDecodedReducedIsTheAlphaWeightedBlockAverageOfItsWholePicture)
+{
+    struct Case {
+        int channels, bits;
+        bool interlaced;
+        int width, height;
+        std::uint32_t reduction;
+    };
+    // Sides that the reduction does not divide leave narrower last blocks.
+    const Case cases[] = {
+        {4, 8, false, 37, 23, 4}, {3, 8, false, 16, 16, 2}, {1, 8, false, 35, 9, 3}, {2, 8, false, 20, 21, 5},
+        {4, 16, false, 19, 17, 8}, {2, 16, false, 12, 30, 4}, {4, 8, true, 37, 23, 4}, {1, 16, true, 10, 7, 2},
+        {4, 8, false, 5, 3, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channels) + " channels, " + std::to_string(c.bits) + " bits" +
+                     (c.interlaced ? ", interlaced" : "") + ", " + std::to_string(c.width) + " x " +
+                     std::to_string(c.height) + " by " + std::to_string(c.reduction));
+        writePatternPNG(path("pattern.png"), c.width, c.height, c.channels, c.bits, c.interlaced);
+        const std::vector<unsigned char> data = readAll(path("pattern.png"));
+        const KWImageHeader header = KWImageReader::probe(data.data(), data.size());
+        EXPECT_EQ(KWImageReader::decodesReduced(header), !c.interlaced);
+        const std::shared_ptr<KWBitmap> whole = KWImageReader::decode(data.data(), data.size());
+        // The image reader decodes an interlaced file whole; the PNG decoder
+        // reduces it after decoding it whole.
+        const std::shared_ptr<KWBitmap> read =
+            KWImageReader::decode(data.data(), data.size(), KWImageLimits(), c.reduction);
+        const std::shared_ptr<KWBitmap> reduced =
+            c.interlaced ? KWImageIO::decodePNG(data.data(), data.size(), c.reduction) : read;
+        ASSERT_TRUE(whole && read && reduced);
+        if (c.interlaced) {
+            EXPECT_EQ(read->getWidth(), c.width);
+            EXPECT_EQ(read->getHeight(), c.height);
+        }
+        const int f = static_cast<int>(c.reduction);
+        ASSERT_EQ(reduced->getWidth(), (c.width + f - 1) / f);
+        ASSERT_EQ(reduced->getHeight(), (c.height + f - 1) / f);
+        EXPECT_EQ(reduced->getChannelOrder(), whole->getChannelOrder());
+        EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(reduced->getAttributes().colorSpace,
+                                                         whole->getAttributes().colorSpace));
+        const int n = whole->getPixelFormat().getNumChannels();
+        const bool alpha = n == 2 || n == 4;
+        for (int oy = 0; oy < reduced->getHeight(); ++oy)
+            for (int ox = 0; ox < reduced->getWidth(); ++ox) {
+                double sums[4] = {}, alphaSum = 0.0;
+                int count = 0;
+                for (int y = oy * f; y < std::min(c.height, oy * f + f); ++y)
+                    for (int x = ox * f; x < std::min(c.width, ox * f + f); ++x) {
+                        const double a = alpha ? sampleOf(*whole, x, y, n - 1) : 1.0;
+                        for (int k = 0; k < n; ++k)
+                            sums[k] += alpha && k == n - 1 ? a : sampleOf(*whole, x, y, k) * a;
+                        alphaSum += a;
+                        ++count;
+                    }
+                for (int k = 0; k < n; ++k) {
+                    const double want = alpha && k == n - 1 ? alphaSum / count
+                                        : alphaSum > 0.0    ? sums[k] / alphaSum
+                                                            : 0.0;
+                    ASSERT_NEAR(sampleOf(*reduced, ox, oy, k), want, 0.5 + 1e-9)
+                        << "pixel " << ox << ", " << oy << " channel " << k;
+                }
+            }
+    }
+}
+
+TEST_F(KWImageReaderTest, TheByteBudgetHoldsForTheReducedPictureAndTheSideBoundsForTheFile)
+{
+    writePatternPNG(path("big.png"), 64, 40, 4, 8, false);
+    const std::vector<unsigned char> data = readAll(path("big.png"));
+    // 16 x 10 at four bytes a pixel once reduced by 4.
+    KWImageLimits budget;
+    budget.maxDecodedBytes = 16 * 10 * 4;
+    EXPECT_THROW(KWImageReader::decode(data.data(), data.size(), budget), KWOutOfMemoryException);
+    EXPECT_THROW(KWImageReader::decode(data.data(), data.size(), budget, 2), KWOutOfMemoryException);
+    const std::shared_ptr<KWBitmap> reduced = KWImageReader::decode(data.data(), data.size(), budget, 4);
+    ASSERT_TRUE(reduced);
+    EXPECT_EQ(reduced->getWidth(), 16);
+    EXPECT_EQ(KWImageReader::reducedHeader(KWImageReader::probe(data.data(), data.size()), 4).height, 10u);
+    KWImageLimits narrow;
+    narrow.maxSide = 63;
+    EXPECT_THROW(KWImageReader::decode(data.data(), data.size(), narrow, 4), KWOutOfMemoryException);
+    // A file cut short is damaged however it is decoded.
+    const std::vector<unsigned char> cut(data.begin(), data.begin() + static_cast<long>(data.size() / 2));
+    EXPECT_THROW(KWImageReader::decode(cut.data(), cut.size(), KWImageLimits(), 4), KWIOException);
 }

@@ -356,3 +356,32 @@ TEST(QVChannelBaseReset, ACallbackTakesThePlaceOfTheResetAndMayCallIt)
     EXPECT_TRUE(log.calls.empty());
     EXPECT_DOUBLE_EQ(value->getValueAsDouble(kCMTimeZero), 2.0);
 }
+
+TEST(QVChannelBaseReset, TheCallbackAndTheControllerClassNamesComeAndGoApart)
+{
+    ResetLog log;
+    QVChannelDouble value(2.0, KWString("V"), nullptr, 2, 0);
+    EXPECT_EQ(value.getParameterCtlrClassName(), "");
+    EXPECT_EQ(value.getLabelCtlrClassName(), "");
+    value.setParameterCtlrClassName("SliderCtlr");
+    value.setResetCallback(&recordReset, &log);
+    value.setLabelCtlrClassName("LabelCtlr");
+    EXPECT_EQ(value.getParameterCtlrClassName(), "SliderCtlr");
+    EXPECT_EQ(value.getLabelCtlrClassName(), "LabelCtlr");
+    // Removing the callback keeps the names; clearing a name keeps the rest.
+    value.setResetCallback(nullptr, nullptr);
+    EXPECT_EQ(value.getResetCallback(), nullptr);
+    EXPECT_EQ(value.getParameterCtlrClassName(), "SliderCtlr");
+    value.setParameterCtlrClassName(nullptr);
+    EXPECT_EQ(value.getParameterCtlrClassName(), "");
+    EXPECT_EQ(value.getLabelCtlrClassName(), "LabelCtlr");
+    value.setValue(kCMTimeZero, 5.0);
+    value.reset();
+    EXPECT_TRUE(log.calls.empty());
+    EXPECT_DOUBLE_EQ(value.getValueAsDouble(kCMTimeZero), 2.0);
+    // Copies take neither.
+    value.setResetCallback(&recordReset, &log);
+    std::unique_ptr<QVChannelBase> copy(value.clone());
+    EXPECT_EQ(copy->getResetCallback(), nullptr);
+    EXPECT_EQ(copy->getLabelCtlrClassName(), "");
+}

@@ -156,6 +156,57 @@ TEST(QVChannel, OwnSliderChangesLeaveTheSharedRecordAlone)
     EXPECT_DOUBLE_EQ(copy.getSliderMax(), 7);
 }
 
+TEST(QVChannel, TheRecordsItWasMadeWithStayItsDefaultsThroughEveryDepartureCopyAndAssignment)
+{
+    static const QVChannelInfo otherInfo(0, 5, 1, 0.5, 1, "v");
+    static const QVChannelImpl otherImpl(new QVCurveDouble(0), 0, 1, true, -10, 10);
+    struct Row {
+        const char* name;
+        void (*depart)(QVChannel&);
+        double sliderMax; // what the channel shows afterwards
+    };
+    const Row rows[] = {
+        {"none", [](QVChannel&) {}, 100},
+        {"another shared display record", [](QVChannel& c) { c.setInfo(&otherInfo); }, 5},
+        {"another value record", [](QVChannel& c) { c.setImpl(&otherImpl); }, 100},
+        {"its own slider range", [](QVChannel& c) { c.setSliderMax(7); }, 7},
+        {"its own range over another record",
+         [](QVChannel& c) {
+             c.setInfo(&otherInfo);
+             c.setSliderMax(9);
+         },
+         9},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestChannel channel(0, "a", nullptr, 1);
+        row.depart(channel);
+        EXPECT_DOUBLE_EQ(channel.getSliderMax(), row.sliderMax);
+        TestChannel copy(channel, nullptr);
+        TestChannel assigned(0, "b", nullptr, 2);
+        assigned.setInfo(&otherInfo);
+        ASSERT_TRUE(assigned.assign(&channel));
+        for (QVChannel* c : {static_cast<QVChannel*>(&channel), static_cast<QVChannel*>(&copy),
+                             static_cast<QVChannel*>(&assigned)}) {
+            EXPECT_EQ(c->getDefaultInfo(), TestChannel::sharedInfo());
+            EXPECT_EQ(c->getDefaultImpl(), TestChannel::sharedImpl());
+            EXPECT_DOUBLE_EQ(c->getSliderMax(), row.sliderMax);
+        }
+        // A private record is each channel's own.
+        if (channel.getInfo() != TestChannel::sharedInfo() && channel.getInfo() != &otherInfo) {
+            EXPECT_NE(copy.getInfo(), channel.getInfo());
+            EXPECT_NE(assigned.getInfo(), channel.getInfo());
+        }
+        for (QVChannel* c : {static_cast<QVChannel*>(&channel), static_cast<QVChannel*>(&copy),
+                             static_cast<QVChannel*>(&assigned)}) {
+            c->resetToDefault();
+            EXPECT_EQ(c->getInfo(), TestChannel::sharedInfo());
+            EXPECT_EQ(c->getImpl(), TestChannel::sharedImpl());
+            EXPECT_DOUBLE_EQ(c->getSliderMax(), 100);
+        }
+    }
+}
+
 TEST(QVChannel, IntegerReadsRoundAndClamp)
 {
     struct Case {

@@ -43,6 +43,11 @@ struct FLFrameRequest {
     /// The media resolution the frame may be read at: 0 full; other values
     /// allow the clip a reduced-resolution read.
     std::int32_t resolutionMode = 0;
+    /// A large still may come at 1/reduction of its size each way (sides
+    /// rounded up, each pixel the average of its block), because the frame
+    /// shows it at that scale or smaller; 1 asks for every pixel. Clips that
+    /// cannot reduce, and small stills, give the whole picture.
+    std::uint32_t reduction = 1;
     std::uint32_t workingColorSpace = 0;
     std::uint32_t overrideColorSpace = 0;
     /// Host renders only; opaque.

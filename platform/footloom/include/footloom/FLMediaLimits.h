@@ -17,6 +17,12 @@ struct FLMediaLimits {
     /// alone lets a file of a megabyte claim a picture that costs gigabytes
     /// once the render converts it; such a still is refused when opened.
     std::uint64_t maxDecodedBytes = std::uint64_t(512) << 20;
+    /// Stills whose whole picture would take more than this many bytes
+    /// decoded (64 MiB: 4096 x 4096 at 8 bits) are decoded at the reduction
+    /// a frame request allows, when their format decodes reduced; smaller
+    /// ones always whole. Such a still is refused only when the size a
+    /// frame needs passes maxDecodedBytes.
+    std::uint64_t reduceAboveBytes = std::uint64_t(64) << 20;
     /// Longest a movie or sound file may take to open: its header, its
     /// streams and the pass that counts its frames and samples. A file that
     /// takes longer (damaged, or padded with what the reader walks through

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 /// A still image file as a clip: one frame, no sound. PNG, JPEG, TIFF and
@@ -21,7 +22,11 @@
 /// Opening reads the file once (within the limits), reads its header (a
 /// PSD's layer records) and checks the picture size against the limits, and
 /// for PNG that the file is complete (it ends with its end chunk); the pixels
-/// of a layer are decoded on its first frame request and kept.
+/// of a layer are decoded on its first frame request and kept. A large still
+/// whose format decodes reduced (FLMediaLimits::reduceAboveBytes) is decoded
+/// at the reduction each request allows and held to the byte budget at that
+/// size, so that a frame showing a picture of gigabytes small takes
+/// megabytes; any other still beyond the budget is refused when opened.
 class FL_EXPORT FLStillClip : public FLClip {
 public:
     /// Opens the still at the URL's path. On success `clip` holds it; on
@@ -44,13 +49,18 @@ public:
     /// The channel order (KWPixelFormat) the image readers decode a file of
     /// this header to: its merged picture, or with `layer` a PSD's layers.
     static std::int32_t decodedChannelOrder(const KWImageHeader& header, bool layer = false);
+    /// Whether its merged picture is decoded at the reduction each frame
+    /// request allows: a large still whose format decodes reduced.
+    bool decodesAtFrameSize() const;
     /// What the file's header says (depth, channels, colour tag).
     const KWImageHeader& getImageHeader() const { return _header; }
     std::int32_t getVideoDescription(FLVideoDescription& description) const override;
     std::int32_t getLayerDescription(std::int32_t layer, FLLayerDescription& description) const override;
     CMTime getFrameDuration() const override;
     /// The picture of the request's layer (0 or any layer of a flat still:
-    /// the whole picture), whatever the time; kFLErrNoSuchItem for a layer
+    /// the whole picture, reduced as above), whatever the time;
+    /// kFLErrTooLarge when the picture at the size the request allows passes
+    /// the byte budget; kFLErrNoSuchItem for a layer
     /// the file does not have. kFLErrBadData when the file
     /// no longer decodes or changed size since it was opened, kFLErrTooLarge
     /// when its bitmap cannot be allocated, kFLErrFileNotFound when it is gone.
@@ -75,6 +85,7 @@ private:
     const std::vector<FLLayerDescription> _layers;
     const FLMediaLimits _limits;
     mutable std::mutex _mutex;
-    std::map<std::int32_t, std::shared_ptr<KWBitmap>> _bitmaps;
+    /// Decoded pictures by layer and reduction.
+    std::map<std::pair<std::int32_t, std::uint32_t>, std::shared_ptr<KWBitmap>> _bitmaps;
     std::string _lastError;
 };

@@ -29,6 +29,9 @@ struct KWImageHeader {
     bool alpha = false;
     /// Layers of a layered still (0 for a flat picture).
     std::uint32_t layerCount = 0;
+    /// Rows stored in passes (an interlaced PNG file) rather than top to
+    /// bottom.
+    bool interlaced = false;
     /// The name of the colour space the file states ("sRGB", "ICC profile",
     /// "gamma 2.20"), empty when it states none.
     std::string colourTag;

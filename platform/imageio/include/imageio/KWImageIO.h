@@ -50,6 +50,8 @@ public:
         bool alpha = false;
         /// 16 for 16-bit files, else 8 (smaller depths and palettes expand).
         int bitDepth = 8;
+        /// Rows stored in seven passes (Adam7) rather than top to bottom.
+        bool interlaced = false;
     };
     /// The header of a PNG file held in memory (the first bytes suffice).
     /// @throws KWIOException when the bytes are not a PNG file or its header
@@ -60,6 +62,15 @@ public:
     ///         (the message says why); KWOutOfMemoryException for an image
     ///         larger than a bitmap may be.
     static std::shared_ptr<KWBitmap> decodePNG(const void* data, std::size_t size);
+    /// The bitmap of a PNG file at 1/`reduction` of its size each way
+    /// (sides rounded up): each pixel the average of a block of
+    /// `reduction` x `reduction` pixels (fewer in the last row and column of
+    /// blocks), its colour weighted by alpha. The file is read row by row,
+    /// so only the reduced picture and one row are held. An interlaced file
+    /// holds every row until its last pass, and is decoded whole and then
+    /// reduced. A reduction of 1 or less is decodePNG.
+    /// @throws as decodePNG.
+    static std::shared_ptr<KWBitmap> decodePNG(const void* data, std::size_t size, std::uint32_t reduction);
     /// The bitmap of the PNG file at the URL's path.
     /// @throws KWIOException when the file cannot be read, and as decodePNG.
     static std::shared_ptr<KWBitmap> readPNG(const KWURL& url);

@@ -47,6 +47,21 @@ public:
     static std::shared_ptr<KWBitmap> decode(const void* data, std::size_t size,
                                             const KWImageLimits& limits = KWImageLimits());
 
+    /// Whether a file of this header decodes at a reduced size without its
+    /// whole picture in memory: PNG files whose rows are not interlaced.
+    static bool decodesReduced(const KWImageHeader& header);
+    /// The header of the picture as decode(…, reduction) gives it: each side
+    /// 1/reduction of the file's, rounded up; the file's own for a format
+    /// that does not decode reduced (decodesReduced) or a reduction of 1.
+    static KWImageHeader reducedHeader(const KWImageHeader& header, std::uint32_t reduction);
+    /// Probes, checks the limits against the reduced picture
+    /// (reducedHeader), then decodes it: for a file that decodes reduced,
+    /// each pixel the average of a block of reduction x reduction pixels of
+    /// the file (fewer in the last row and column of blocks, colour weighted
+    /// by alpha); any other file whole, as decode.
+    static std::shared_ptr<KWBitmap> decode(const void* data, std::size_t size, const KWImageLimits& limits,
+                                            std::uint32_t reduction);
+
     /// The file's bytes. KWIOException when it cannot be read or is not a
     /// regular file; KWOutOfMemoryException when larger than maxFileBytes.
     static std::vector<unsigned char> readFile(const std::string& path, const KWImageLimits& limits);

@@ -57,9 +57,9 @@ public:
     // --- Records -----------------------------------------------------------------
 
     const QVChannelImpl* getImpl() const { return _impl; }
-    const QVChannelImpl* getDefaultImpl() const { return _defaultImpl; }
+    const QVChannelImpl* getDefaultImpl() const;
     const QVChannelInfo* getInfo() const { return _info; }
-    const QVChannelInfo* getDefaultInfo() const { return _defaultInfo; }
+    const QVChannelInfo* getDefaultInfo() const;
     /// Makes `info` the current display record (not owned; null is ignored).
     void setInfo(const QVChannelInfo* info);
     /// Makes `impl` the current implementation record (not owned; null is
@@ -360,12 +360,16 @@ private:
     static constexpr std::size_t kCurveRoom = 56;
     alignas(8) unsigned char _curveRoom[kCurveRoom];
     const QVChannelImpl* _impl;
-    const QVChannelImpl* _defaultImpl;
     const QVChannelInfo* _info;
-    const QVChannelInfo* _defaultInfo;
-    // A private display record, made when the channel changes its own slider
-    // range or scale (shared records are never written to).
-    std::unique_ptr<QVChannelInfo> _ownInfo;
+    // What a channel keeps once its records depart from the ones it was
+    // made with: those defaults, and a private display record made when it
+    // changes its own slider range or scale (shared records are never
+    // written to). Most channels never depart, and keep none.
+    struct Departures;
+    std::unique_ptr<Departures> _departures;
+    // Makes the record, with the current records as the defaults, before
+    // the first departure.
+    Departures& depart();
     // Holds no state of its own until a node joins it.
     QVCurveChain _chain;
 };

@@ -120,10 +120,10 @@ public:
     /// and for its label ("" for none: the inspector chooses). Names are
     /// static strings, kept by pointer. Not copied or saved: they tell the
     /// state of the channel's owner now. Main thread.
-    void setParameterCtlrClassName(const char* name) { _parameterCtlrClassName = name ? name : ""; }
-    std::string_view getParameterCtlrClassName() const { return _parameterCtlrClassName; }
-    void setLabelCtlrClassName(const char* name) { _labelCtlrClassName = name ? name : ""; }
-    std::string_view getLabelCtlrClassName() const { return _labelCtlrClassName; }
+    void setParameterCtlrClassName(const char* name);
+    std::string_view getParameterCtlrClassName() const;
+    void setLabelCtlrClassName(const char* name);
+    std::string_view getLabelCtlrClassName() const;
 
     /// Sets (on) or clears (off) every bit of mask.
     void setFlag(std::uint64_t mask, bool on = true);
@@ -292,8 +292,10 @@ private:
     std::atomic<QVChannelFolder*> _parent{nullptr};
     std::atomic<std::uint64_t> _flags;
     std::atomic<std::uint64_t> _savedFlags;
-    struct ResetHook;
-    std::unique_ptr<ResetHook> _resetHook;
-    const char* _parameterCtlrClassName = "";
-    const char* _labelCtlrClassName = "";
+    // What few channels have (a reset callback, inspector controller
+    // classes), made when first set: a layer has about a hundred channels,
+    // and a project may have many thousand layers.
+    struct Extras;
+    std::unique_ptr<Extras> _extras;
+    Extras& extras();
 };

@@ -1,0 +1,202 @@
+// Large stills shown small: decoded at the size the frame needs, so that a
+// picture of a gigabyte takes megabytes of the image cache, and drawn as the
+// whole picture scaled would be.
+
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
+#include <footloom/FLMediaLimits.h>
+#include <footloom/FLStillClip.h>
+#include <imageio/KWImageIO.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWImageAttributes.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWPixelFormat.h>
+#include <kernwell/KWRect.h>
+
+#include <Vantrix/VxNimbrel.h>
+#include <Vantrix/VxRenderingTechnology.h>
+#include <nimbrel/core/NBNode.h>
+#include <nimbrel/cpu/NBCPURenderer.h>
+
+#include <support/GoldenImage.h>
+#include <support/ZeroStill.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace qvfootagereducedstillstest {
+
+class ReducedStillTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        _folder = std::filesystem::temp_directory_path() / ("plexa-reduced-stills-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(_folder);
+        QVCacheManager* cache = QVCacheManager::Instance();
+        _cacheLimit = cache->getImageCacheLimit();
+        cache->clearImageCache();
+        // Room for every frame these tests read, so that none is left out.
+        cache->setImageCache(std::uint64_t(1) << 30);
+    }
+    void TearDown() override
+    {
+        QVCacheManager* cache = QVCacheManager::Instance();
+        cache->clearImageCache();
+        cache->setImageCache(_cacheLimit);
+        std::filesystem::remove_all(_folder);
+    }
+    std::string path(const std::string& name) const { return (_folder / name).string(); }
+
+    static void writeFile(const std::string& file, const std::vector<unsigned char>& bytes)
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    std::filesystem::path _folder;
+    std::uint64_t _cacheLimit = 0;
+};
+
+/// The pixel transform of a picture drawn at `scale`, centred on the origin.
+KWMatrix44Tmpl<double> drawnAt(double scale)
+{
+    KWMatrix44Tmpl<double> m;
+    m[0][0] = m[1][1] = scale;
+    return m;
+}
+
+std::shared_ptr<KWBitmap> renderGraph(const NBRef<NBNode>& node, int width, int height)
+{
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    VxRenderingTechnology technology;
+    technology.setBitDepth(KWBitDepth::k32Bit);
+    return VxNimbrel::renderNodeToBitmap(cpu.get(), node, KWRect<int>(0, 0, width, height), KWPixelFormat::kRGBA8,
+                                         KWColorSpaceHandle(), technology);
+}
+
+TEST_F(ReducedStillTest, AGigabyteOfZerosShownAtAFrameOf1080RowsTakesMegabytesOfTheImageCache)
+{
+    // Within the pixel bound, 1024 MiB decoded whole; shown 1080 pixels
+    // high it needs at most one picture pixel in eight.
+    const std::string file = path("bomb.png");
+    writeFile(file, plexa::test::zeroPNG(16384));
+    EXPECT_LT(std::filesystem::file_size(file), 2u << 20);
+    std::shared_ptr<FLStillClip> clip;
+    std::string reason;
+    ASSERT_EQ(FLStillClip::open(KWURL(KWString::fromUTF8(file)), FLMediaLimits{}, clip, &reason), kFLNoErr) << reason;
+    QVFootage footage(nullptr, "bomb", 0);
+    footage.setClip(clip);
+
+    QVCacheManager* cache = QVCacheManager::Instance();
+    const std::uint64_t before = cache->getImageBytes();
+    QVRenderParams params;
+    KWColorSpaceHandle space;
+    KWMatrix44Tmpl<double> transform = drawnAt(1080.0 / 16384.0);
+    EXPECT_EQ(QVFootage::stillReductionFor(transform), 8u);
+    const NBRef<NBNode> node = footage.getNimbrelGraph(params, nullptr, space, transform);
+    ASSERT_TRUE(node) << clip->getLastError();
+    // 2048 x 2048 at four bytes: 16 MiB, against 1024 MiB whole.
+    const std::uint64_t added = cache->getImageBytes() - before;
+    EXPECT_GT(added, 0u) << "the frame is cached";
+    EXPECT_LE(added, std::uint64_t(2048) * 2048 * 4 + 4096);
+    EXPECT_EQ(transform[0][0], 1.0 / 8.0);
+    EXPECT_EQ(transform[1][1], 1.0 / 8.0);
+    EXPECT_EQ(transform[0][3], 1024.0);
+    EXPECT_EQ(transform[1][3], 1024.0);
+    const std::shared_ptr<KWBitmap> corner = renderGraph(node, 16, 16);
+    ASSERT_TRUE(corner);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            ASSERT_EQ(std::memcmp(corner->getRowAddress(y) + 4 * x, "\0\0\0\0", 4), 0) << x << ", " << y;
+
+    // Shown at its own size the picture would pass the budget: refused with
+    // the reason, nothing drawn and nothing more cached.
+    QVFootage whole(nullptr, "bomb at full size", 0);
+    whole.setClip(clip);
+    KWMatrix44Tmpl<double> identity;
+    EXPECT_FALSE(whole.getNimbrelGraph(params, nullptr, space, identity));
+    EXPECT_NE(clip->getLastError().find("(16384 x 16384, 8 bits a component) would take 1024 MiB decoded at the "
+                                        "size the frame shows it, more than the 512 MiB a still may take"),
+              std::string::npos)
+        << clip->getLastError();
+    EXPECT_EQ(cache->getImageBytes() - before, added);
+}
+
+TEST_F(ReducedStillTest, AStillDecodedReducedDrawsAsItsWholePictureScaledWithinTheGoldenBounds)
+{
+    // Colour ramps, hard edges and alpha from clear to opaque.
+    const int width = 256, height = 192;
+    KWBitmap picture(width, height, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), false);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            unsigned char* p = picture.getRowAddress(y) + 4 * x;
+            const bool square = ((x / 24) + (y / 20)) % 2 == 0;
+            p[0] = static_cast<unsigned char>(x);
+            p[1] = static_cast<unsigned char>(square ? 230 : 20);
+            p[2] = static_cast<unsigned char>((x * y) % 256);
+            p[3] = static_cast<unsigned char>(y < 16 ? 0 : y > 170 ? 255 : (y * 3 + x) % 256);
+        }
+    // Two files, so that the two items' frames are cached apart.
+    const std::vector<unsigned char> bytes = KWImageIO::encodePNG(picture);
+    writeFile(path("reduced.png"), bytes);
+    writeFile(path("whole.png"), bytes);
+
+    // Every still counts as large here, so that it is decoded reduced.
+    FLMediaLimits reducing;
+    reducing.reduceAboveBytes = 0;
+    std::shared_ptr<FLStillClip> reducedClip, wholeClip;
+    ASSERT_EQ(FLStillClip::open(KWURL(KWString::fromUTF8(path("reduced.png"))), reducing, reducedClip), kFLNoErr);
+    ASSERT_EQ(FLStillClip::open(KWURL(KWString::fromUTF8(path("whole.png"))), FLMediaLimits{}, wholeClip), kFLNoErr);
+    QVRenderParams params;
+    for (const int f : {2, 4, 8}) {
+        SCOPED_TRACE("a reduction of " + std::to_string(f));
+        QVFootage reduced(nullptr, "reduced", 0);
+        reduced.setClip(reducedClip);
+        KWColorSpaceHandle space;
+        KWMatrix44Tmpl<double> transform = drawnAt(1.0 / f);
+        const NBRef<NBNode> small = reduced.getNimbrelGraph(params, nullptr, space, transform);
+        ASSERT_TRUE(small);
+        EXPECT_EQ(transform[0][0], 1.0 / f);
+        EXPECT_EQ(transform[0][3], width / 2.0 / f);
+        const std::shared_ptr<KWBitmap> got = renderGraph(small, width / f, height / f);
+
+        QVFootage whole(nullptr, "whole", 0);
+        whole.setClip(wholeClip);
+        KWMatrix44Tmpl<double> same = drawnAt(1.0 / f);
+        const NBRef<NBNode> large = whole.getNimbrelGraph(params, nullptr, space, same);
+        ASSERT_TRUE(large);
+        EXPECT_EQ(same[0][0], 1.0) << "a small still comes whole";
+        const std::shared_ptr<KWBitmap> full = renderGraph(large, width, height);
+        ASSERT_TRUE(got && full);
+        // The whole picture's render scaled down by averaging its f x f
+        // blocks (premultiplied, as rendered).
+        KWBitmap want(width / f, height / f, KWPixelFormat::kRGBA8, KWColorSpaceHandle(), true);
+        for (int y = 0; y < height / f; ++y)
+            for (int x = 0; x < width / f; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    int sum = 0;
+                    for (int dy = 0; dy < f; ++dy)
+                        for (int dx = 0; dx < f; ++dx)
+                            sum += full->getRowAddress(y * f + dy)[4 * (x * f + dx) + c];
+                    want.getRowAddress(y)[4 * x + c] = static_cast<unsigned char>((sum + f * f / 2) / (f * f));
+                }
+        const plexa::test::ImageDifference d = plexa::test::imageDifference(*got, want);
+        EXPECT_TRUE(d.withinGoldenBounds()) << "worst " << d.worst << " at " << d.worstX << ", " << d.worstY
+                                            << " channel " << d.worstChannel << "; " << d.beyondOne << " of "
+                                            << d.pixels << " pixels beyond 1";
+    }
+}
+
+} // namespace qvfootagereducedstillstest
