@@ -111,6 +111,15 @@ void logFeatureUsage(QVSceneNode* node)
     }
 }
 
+/// The usage-log entry of media placed in the footage layer: what kind of
+/// media it is, its format and codec, and the size it shows at.
+void logMediaUsage(const QVFootage* footage)
+{
+    QVMsgTracerLogMediaUsage(footage->getKindName(), footage->getFormatName(), footage->getCodecName(),
+                             static_cast<int>(footage->getDisplayWidth()),
+                             static_cast<int>(footage->getDisplayHeight()));
+}
+
 void recomputeTimeRange(QVSceneNode* container)
 {
     container->getRootChannel()->recomputeTimeRangeFromChildren(true, true, true, true, false);
@@ -175,8 +184,7 @@ void QVScene::addNode(QVSceneNode* node, const KWString& undoName, std::uint32_t
         }
         detach();
         insertInto(layer, sibling);
-        // The media usage entry needs the footage's descriptions, which the
-        // media item does not carry yet.
+        logMediaUsage(static_cast<QVFootage*>(node));
         recordNewNode();
     } else if (dynamic_cast<QVAudioTrack*>(node)) {
         QVSceneNode* layer = begin_t<QVAudioLayer>() != end_t<QVAudioLayer>() ? *begin_t<QVAudioLayer>() : nullptr;

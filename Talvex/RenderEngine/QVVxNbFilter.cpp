@@ -38,11 +38,8 @@ bool nbIsParticleSystem(QVSceneNode* node)
 bool nbSceneUsesHighQualityResampling(const QVScene& scene)
 {
     QVExportSettings settings;
-    bool on = settings.getUseHighQualityResampling();
-    if (QVDocument* document = scene.getDocument())
-        if (QVViewerState* viewer = document->getViewerState(0))
-            on = viewer->getHighQualityResampling();
-    return on;
+    scene.getSceneSettings(settings);
+    return settings.getUseHighQualityResampling();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/CompositorObject/QVAudioLayer.h>
 #include <Talvex/CompositorObject/QVAudioMasterTrack.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
@@ -16,12 +17,15 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 
+#include <footloom/FLTestClip.h>
+#include <kernwell/KWURL.h>
 #include <kernwell/KWUUID.h>
 #include <paramlink/QVFactories.h>
 #include <paramlink/QVFactory.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,6 +94,29 @@ TEST_F(QVSceneLayersTest, FootageGoesIntoOneFootageLayerAtTheEndOfTheRoots)
     EXPECT_EQ(scene->getRootNodes().size(), 3u);
     ASSERT_EQ(layer->descendantList().size(), 2u);
     EXPECT_EQ(layer->descendantList().back(), second);
+}
+
+TEST_F(QVSceneLayersTest, FootageIsLoggedAsMediaWithItsFormatAndSize)
+{
+    std::vector<QVMsgTracerMessage> sent;
+    QVMsgTracerSetMessageObserver([&sent](const QVMsgTracerMessage& m) { sent.push_back(m); });
+    QVMsgTracerEnableSentry logging(true);
+
+    auto* footage = make<QVFootage>(kFootageClass, "Shot");
+    auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/shot.mov")));
+    clip->setVideo(320, 240, 48, CMTimeMake(1, 24));
+    footage->setClip(clip);
+    add(footage);
+    QVMsgTracerSetMessageObserver({});
+
+    ASSERT_EQ(sent.size(), 1u);
+    const QVMsgTracerMessage& m = sent.front();
+    EXPECT_EQ(m.value("domain"), std::string("org.plexa.Plexa.media_usage"));
+    EXPECT_EQ(m.value("media_type"), footage->getKindName().toUTF8());
+    EXPECT_EQ(m.value("media_format"), std::string("Test"));
+    EXPECT_EQ(m.value("media_codec"), footage->getCodecName().toUTF8());
+    EXPECT_EQ(m.value("media_width"), std::string("320"));
+    EXPECT_EQ(m.value("media_height"), std::string("240"));
 }
 
 TEST_F(QVSceneLayersTest, AnAudioTrackBringsTheAudioLayerAndItsMasterTrack)
