@@ -2,11 +2,9 @@
 
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
-#include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVExportSettings.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
 #include <Talvex/Effects/QVEffect.h>
-#include <Talvex/UI/state/QVViewerState.h>
 
 #include <Vantrix/VxAgent.h>
 
