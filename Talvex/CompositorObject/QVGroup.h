@@ -197,8 +197,9 @@ public:
     /// The effective blend mode: pass-through (34) reads as normal (0)
     /// while the group is forced to precompose.
     int getBlendMode(const CMTime& time) override;
-    using QVElement::hasBlendMode;
-    virtual bool hasBlendMode();
+    /// A group has a blend mode of its own unless it passes its members
+    /// through (34): at the given time, after forced precomposition.
+    bool hasBlendMode(const CMTime& time) override;
     /// Always for 2D; for 3D and 360 the flattened switch at time zero.
     bool isFlattened() const override;
     /// The dimension-type channel at time zero (0 2D, 1 3D, 2 360).

@@ -443,7 +443,7 @@ int QVGroup::getBlendMode(const CMTime& time)
     return m;
 }
 
-bool QVGroup::hasBlendMode() { return true; }
+bool QVGroup::hasBlendMode(const CMTime& time) { return getBlendMode(time) != kPassThroughBlendMode; }
 
 bool QVGroup::isPrecomposed(const CMTime& time) { return getBlendMode(time) != kPassThroughBlendMode; }
 

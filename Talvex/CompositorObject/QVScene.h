@@ -397,6 +397,11 @@ public:
     /// (the share's render-settings tab).
     QVExportSettings& getExportSettingsRef() { return *_exportSettings; }
     void copyExportSettings(QVExportSettings& to, const QVExportSettings* from) const;
+    /// Export settings as the document's current viewer renders: its
+    /// resolution, colour mode 1, its render quality with the text quality,
+    /// resampling and shape switches it shows; the option fields that follow
+    /// take 2. Without a document or viewer `out` is left as it is.
+    void getSceneSettings(QVExportSettings& out) const;
     void publishChannel(const QVChannelBase* channel, bool publish);
     bool isChannelPublished(const QVChannelBase* channel) const;
 

@@ -16,8 +16,11 @@
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVLayer.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVExportSettings.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
+#include <Talvex/UI/state/QVViewerState.h>
 
 #include <Vantrix/VxRenderingTechnology.h>
 #include <cmtime/CMTimeHelpers.h>
@@ -205,6 +208,25 @@ void QVScene::getVideoSceneSettings(FLVideoDescription& description) const
     description.duration = settings.duration;
     description.startFrame = 0;
     description.frameStep = 1;
+}
+
+void QVScene::getSceneSettings(QVExportSettings& out) const
+{
+    QVDocument* document = getDocument();
+    const QVViewerState* viewer = document ? document->getViewerState(0) : nullptr;
+    if (!viewer)
+        return;
+    out.setResolutionMode(viewer->getResolutionMode());
+    out.setColorMode(1);
+    out.setRenderQuality(static_cast<QVExportQuality>(viewer->getRenderQuality()));
+    out.setTextRenderQuality(static_cast<std::int32_t>(viewer->getTextRenderQuality()));
+    out.setUseHighQualityResampling(viewer->getHighQualityResampling());
+    out.setUseShapeAntialiasing(viewer->getShapeAntialiasing());
+    for (auto set : {&QVExportSettings::setFieldRenderingMode, &QVExportSettings::setMotionBlurMode,
+                     &QVExportSettings::setFrameBlendingMode, &QVExportSettings::setLightingMode,
+                     &QVExportSettings::setShadowsMode, &QVExportSettings::setReflectionsMode,
+                     &QVExportSettings::setDepthOfFieldMode})
+        (out.*set)(2);
 }
 
 void QVScene::getAudioSceneSettings(FLAudioDescription& description) const

@@ -19,8 +19,10 @@
 #include <Talvex/CompositorObject/QVLayer.h>
 #include <Talvex/CompositorObject/QVLight.h>
 #include <Talvex/CompositorObject/QVRig.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 
+#include <Contourkit/QVShape.h>
 #include <kernwell/KWUUID.h>
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelFolder.h>
@@ -65,26 +67,8 @@ QVSceneNode* createContainer(const KWUUID& classID, const char* nameKey)
     return theApp->createSceneNode(classID, QVLocalizedString(nameKey), QVChannelBase::nextID());
 }
 
-/// The first folder below `folder` named `name`, depth first.
-const QVChannelFolder* findFolderNamed(const QVChannelFolder& folder, const KWString& name)
-{
-    for (QVChannelBase* child : folder.getChildren()) {
-        auto* sub = dynamic_cast<QVChannelFolder*>(child);
-        if (!sub)
-            continue;
-        if (sub->getName() == name)
-            return sub;
-        if (const QVChannelFolder* found = findFolderNamed(*sub, name))
-            return found;
-    }
-    return nullptr;
-}
-
-bool folderEnabled(QVSceneNode* node, const char* nameKey)
-{
-    const QVChannelFolder* folder = findFolderNamed(*node->getRootChannel(), QVLocalizedString(nameKey));
-    return folder && folder->isEnabled(true, true);
-}
+/// Whether one of the shape's own folders (fill or outline) is on.
+bool folderEnabled(const QVChannelFolder* folder) { return folder && folder->isEnabled(true, true); }
 
 /// The usage-log entry of a node new to the scene: the first class that
 /// matches.
@@ -96,9 +80,13 @@ void logFeatureUsage(QVSceneNode* node)
     } else if (factoryIsKindOf(node, kTextGeneratorClassID)) {
         QVMsgTracerLogFeatureUsage("Text Generator", name.c_str());
     } else if (factoryIs(node, kRotoshapeClassID)) {
-        if (folderEnabled(node, "Shape Filled Shape"))
+        // The shape names its fill and outline folders by their keys, not by
+        // the words shown: they are asked for, not searched for by name.
+        auto* rotoshape = dynamic_cast<QVRotoshape*>(node);
+        const QVShape* shape = rotoshape ? &rotoshape->getShape() : nullptr;
+        if (shape && folderEnabled(shape->getFillFolder()))
             QVMsgTracerLogFeatureUsage("Shapes", nullptr);
-        else if (folderEnabled(node, "Shape Stroked Shape"))
+        else if (shape && folderEnabled(shape->getStrokeFolder()))
             QVMsgTracerLogFeatureUsage("Paint", nullptr);
         else
             QVMsgTracerLogFeatureUsage("Shapes", nullptr);
@@ -109,6 +97,15 @@ void logFeatureUsage(QVSceneNode* node)
     } else if (factoryIsKindOf(node, kImageGeneratorClassID)) {
         QVMsgTracerLogExtendaUsage(node, "Generators");
     }
+}
+
+/// The usage-log entry of media placed in the footage layer: what kind of
+/// media it is, its format and codec, and the size it shows at.
+void logMediaUsage(const QVFootage* footage)
+{
+    QVMsgTracerLogMediaUsage(footage->getKindName(), footage->getFormatName(), footage->getCodecName(),
+                             static_cast<int>(footage->getDisplayWidth()),
+                             static_cast<int>(footage->getDisplayHeight()));
 }
 
 void recomputeTimeRange(QVSceneNode* container)
@@ -175,8 +172,7 @@ void QVScene::addNode(QVSceneNode* node, const KWString& undoName, std::uint32_t
         }
         detach();
         insertInto(layer, sibling);
-        // The media usage entry needs the footage's descriptions, which the
-        // media item does not carry yet.
+        logMediaUsage(static_cast<QVFootage*>(node));
         recordNewNode();
     } else if (dynamic_cast<QVAudioTrack*>(node)) {
         QVSceneNode* layer = begin_t<QVAudioLayer>() != end_t<QVAudioLayer>() ? *begin_t<QVAudioLayer>() : nullptr;
@@ -188,8 +184,10 @@ void QVScene::addNode(QVSceneNode* node, const KWString& undoName, std::uint32_t
             recordAddition(layer);
         }
         if (begin_t<QVAudioMasterTrack>() == end_t<QVAudioMasterTrack>()) {
-            if (QVSceneNode* master = createContainer(kAudioMasterTrackClassID, "Audio Master Track Name"))
-                layer->addDescendantAfter(master, nullptr);
+            QVSceneNode* master = createContainer(kAudioMasterTrackClassID, "Audio Master Track Name");
+            if (!master)
+                return;
+            layer->addDescendantAfter(master, nullptr);
         }
         detach();
         insertInto(layer, sibling);

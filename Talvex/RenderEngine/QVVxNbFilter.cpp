@@ -2,11 +2,9 @@
 
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
-#include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVExportSettings.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
 #include <Talvex/Effects/QVEffect.h>
-#include <Talvex/UI/state/QVViewerState.h>
 
 #include <Vantrix/VxAgent.h>
 
@@ -38,11 +36,8 @@ bool nbIsParticleSystem(QVSceneNode* node)
 bool nbSceneUsesHighQualityResampling(const QVScene& scene)
 {
     QVExportSettings settings;
-    bool on = settings.getUseHighQualityResampling();
-    if (QVDocument* document = scene.getDocument())
-        if (QVViewerState* viewer = document->getViewerState(0))
-            on = viewer->getHighQualityResampling();
-    return on;
+    scene.getSceneSettings(settings);
+    return settings.getUseHighQualityResampling();
 }
 
 } // namespace

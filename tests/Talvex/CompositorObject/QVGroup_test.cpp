@@ -154,6 +154,23 @@ TEST(QVGroup, PrecompositionFollowsTheBlendModeAndForcingRules)
     EXPECT_EQ(group.getIconName().toUTF8(), "M_LayersList_ObjectIconColor-360Group");
 }
 
+TEST(QVGroup, OnlyAPassThroughGroupHasNoBlendModeOfItsOwn)
+{
+    QVGroup group(nullptr, "Group", 0);
+    ASSERT_EQ(group.getBlendMode(kCMTimeZero), QVGroup::kPassThroughBlendMode);
+    EXPECT_FALSE(group.hasBlendMode(kCMTimeZero));
+    // Asked through the element, as the render graph asks every element.
+    QVElement& element = group;
+    EXPECT_FALSE(element.hasBlendMode(kCMTimeZero));
+    group.changeBlendModeToNormal();
+    EXPECT_EQ(group.getBlendMode(kCMTimeZero), 0);
+    EXPECT_TRUE(element.hasBlendMode(kCMTimeZero));
+    // A forced precomposition reads pass-through as normal: a blend of its own.
+    QVGroup forced(nullptr, "Forced", 0);
+    forced.getFixedResolutionChannel().setValue(kCMTimeZero, 1, false);
+    EXPECT_TRUE(forced.hasBlendMode(kCMTimeZero));
+}
+
 TEST(QVGroup, ModesTable)
 {
     struct Case {

@@ -2,6 +2,7 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/CompositorObject/QVAudioLayer.h>
 #include <Talvex/CompositorObject/QVAudioMasterTrack.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
@@ -13,15 +14,19 @@
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVLayer.h>
 #include <Talvex/CompositorObject/QVProjectNode.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 
+#include <footloom/FLTestClip.h>
+#include <kernwell/KWURL.h>
 #include <kernwell/KWUUID.h>
 #include <paramlink/QVFactories.h>
 #include <paramlink/QVFactory.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +37,7 @@ constexpr KWUUID kAudioTrackClass{0x13E8C166u, 0x21AA11D7u, 0x979E0003u, 0x9375D
 constexpr KWUUID kAudioLayerClass{0x7ECD6025u, 0x49AD11D7u, 0xA1510003u, 0x9375D2BAu};
 constexpr KWUUID kImageElementClass{0x66FC0D6Au, 0xF6A911D6u, 0xA7A70003u, 0x93670732u};
 constexpr KWUUID kCameraClass{0xDE1A9415u, 0xBEB34E5Fu, 0xB0964D15u, 0x28BEF14Au};
+constexpr KWUUID kRotoshapeClass{0x712462A4u, 0x323911D7u, 0x8F840003u, 0x9389B702u};
 constexpr KWUUID kLayerClass{0xEE6B4918u, 0x387A11D7u, 0xA0210003u, 0x9375D2BAu};
 
 class QVSceneLayersTest : public ::testing::Test {
@@ -90,6 +96,56 @@ TEST_F(QVSceneLayersTest, FootageGoesIntoOneFootageLayerAtTheEndOfTheRoots)
     EXPECT_EQ(scene->getRootNodes().size(), 3u);
     ASSERT_EQ(layer->descendantList().size(), 2u);
     EXPECT_EQ(layer->descendantList().back(), second);
+}
+
+TEST_F(QVSceneLayersTest, FootageIsLoggedAsMediaWithItsFormatAndSize)
+{
+    std::vector<QVMsgTracerMessage> sent;
+    QVMsgTracerSetMessageObserver([&sent](const QVMsgTracerMessage& m) { sent.push_back(m); });
+    QVMsgTracerEnableSentry logging(true);
+
+    auto* footage = make<QVFootage>(kFootageClass, "Shot");
+    auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/shot.mov")));
+    clip->setVideo(320, 240, 48, CMTimeMake(1, 24));
+    footage->setClip(clip);
+    add(footage);
+    QVMsgTracerSetMessageObserver({});
+
+    ASSERT_EQ(sent.size(), 1u);
+    const QVMsgTracerMessage& m = sent.front();
+    EXPECT_EQ(m.value("domain"), std::string("org.plexa.Plexa.media_usage"));
+    EXPECT_EQ(m.value("media_type"), footage->getKindName().toUTF8());
+    EXPECT_EQ(m.value("media_format"), std::string("Test"));
+    EXPECT_EQ(m.value("media_codec"), footage->getCodecName().toUTF8());
+    EXPECT_EQ(m.value("media_width"), std::string("320"));
+    EXPECT_EQ(m.value("media_height"), std::string("240"));
+}
+
+TEST_F(QVSceneLayersTest, ANewShapeIsLoggedAsShapesOrPaintByItsFillAndOutline)
+{
+    struct Case {
+        bool fill;
+        bool outline;
+        const char* logged;
+    };
+    for (const Case& c : {Case{true, true, "Shapes"}, Case{true, false, "Shapes"}, Case{false, true, "Paint"},
+                          Case{false, false, "Shapes"}}) {
+        std::vector<std::string> features;
+        QVMsgTracerSetMessageObserver([&features](const QVMsgTracerMessage& m) {
+            if (m.value("domain") == std::string("org.plexa.Plexa.feature_usage"))
+                features.push_back(m.value("signature").value_or(""));
+        });
+        QVMsgTracerEnableSentry logging(true);
+        auto* shape = make<QVRotoshape>(kRotoshapeClass, "Shape");
+        ASSERT_NE(shape, nullptr);
+        shape->getShape().getFillFolder()->enable(c.fill, false);
+        shape->getShape().getStrokeFolder()->enable(c.outline, false);
+        add(shape);
+        // Moving it within the scene is no new use.
+        add(shape);
+        QVMsgTracerSetMessageObserver({});
+        EXPECT_EQ(features, std::vector<std::string>{c.logged}) << c.fill << c.outline;
+    }
 }
 
 TEST_F(QVSceneLayersTest, AnAudioTrackBringsTheAudioLayerAndItsMasterTrack)

@@ -17,6 +17,7 @@
 #include <Talvex/Document/QVExportSettings.h>
 #include <Talvex/Document/QVPublishSettings.h>
 #include <Talvex/Undo/QVSceneSettingsUndo.h>
+#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/CompositorObject/QVStyle.h>
 #include <Talvex/Effects/QVEffect.h>
 
@@ -801,6 +802,49 @@ TEST(QVSceneDocument, ExportSettingsCopyInAndOut)
     scene.getExportSettings(out);
     EXPECT_EQ(out.getCamera(), 42u);
     EXPECT_FALSE(out != custom);
+}
+
+TEST(QVSceneDocument, SceneSettingsFollowTheCurrentViewer)
+{
+    struct Case {
+        std::uint32_t resolution;
+        std::uint32_t quality;
+        std::uint32_t textQuality;
+        bool resampling;
+        bool shapes;
+    };
+    for (const Case& c : {Case{1, 8, 2, true, false}, Case{3, 8, 0, false, true}, Case{2, 0, 0, false, false}}) {
+        QVDocument document(true);
+        QVViewerState* viewer = document.getViewerState(0);
+        ASSERT_NE(viewer, nullptr);
+        viewer->setResolutionMode(c.resolution);
+        viewer->setRenderQuality(c.quality);
+        viewer->setTextRenderQuality(c.textQuality);
+        viewer->setHighQualityResampling(c.resampling);
+        viewer->setShapeAntialiasing(c.shapes);
+        QVExportSettings out;
+        out.setMotionBlurMode(7);
+        out.setDepthOfFieldMode(0);
+        out.setCamera(42);
+        document.getScene()->getSceneSettings(out);
+        EXPECT_EQ(out.getResolutionMode(), c.resolution) << c.quality;
+        EXPECT_EQ(out.getColorMode(), 1u);
+        EXPECT_EQ(out.getStoredRenderQuality(), static_cast<QVExportQuality>(c.quality));
+        EXPECT_EQ(out.getTextRenderQuality(), static_cast<std::int32_t>(c.textQuality));
+        EXPECT_EQ(out.getUseHighQualityResampling(), c.resampling);
+        EXPECT_EQ(out.getUseShapeAntialiasing(), c.shapes);
+        for (std::uint32_t option : {out.getFieldRenderingMode(), out.getMotionBlurMode(), out.getFrameBlendingMode(),
+                                     out.getLightingMode(), out.getShadowsMode(), out.getReflectionsMode(),
+                                     out.getDepthOfFieldMode()})
+            EXPECT_EQ(option, 2u);
+        EXPECT_EQ(out.getCamera(), 42u) << "not an option field";
+    }
+    // Without a document there is no viewer: the settings stay as given.
+    QVScene scene(nullptr);
+    QVExportSettings untouched;
+    untouched.setResolutionMode(7);
+    scene.getSceneSettings(untouched);
+    EXPECT_EQ(untouched.getResolutionMode(), 7u);
 }
 
 TEST_F(QVSceneTest, UnlockingAncestorsRestoresTheLocksAfterTheBlock)
