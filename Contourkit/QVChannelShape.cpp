@@ -10,12 +10,27 @@
 #include <paramlink/QVFactories.h>
 
 #include <algorithm>
+#include <atomic>
 #include <set>
+
+namespace {
+
+std::atomic<QVChannelShape::FactoryMaker> gFactoryMaker{nullptr};
+
+} // namespace
+
+void QVChannelShape::setFactoryMaker(FactoryMaker maker)
+{
+    gFactoryMaker.store(maker);
+}
 
 QVFactory* QVChannelShape::getDefaultFactory()
 {
     if (QVFactory* factory = QVFactories::getInstance().findFactory(kShapeFactoryID))
         return factory;
+    if (const FactoryMaker maker = gFactoryMaker.load())
+        if (QVFactory* factory = maker())
+            return factory;
     return getQVChannelCurve_FactoryBase();
 }
 

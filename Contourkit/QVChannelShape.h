@@ -56,8 +56,15 @@ public:
     QVShape* getShape() const { return _shape; }
     void setShape(QVShape* shape) { _shape = shape; }
 
-    /// The shape channels' factory from the registry, or the curve's.
+    /// The shape channels' factory: the one in the registry; before the
+    /// registration, the one the factory maker makes (the core framework's
+    /// shape-channel factory singleton, so that it is the same instance the
+    /// registration adds later); the curve's only when neither is there.
     static QVFactory* getDefaultFactory();
+
+    using FactoryMaker = QVFactory* (*)();
+    /// Installed once by the library that defines the shape-channel factory class.
+    static void setFactoryMaker(FactoryMaker maker);
 
 private:
     void markShapeDirty();

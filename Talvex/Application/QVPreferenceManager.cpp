@@ -289,13 +289,19 @@ void QVPreferenceManager::snapColor(KWColor& color)
 
 KWColor QVPreferenceManager::getColorInColorSpace(const std::string& key, const KWColorSpaceHandle& space) const
 {
-    std::optional<KWColor> stored = _defaults->colorForKey(key);
+    return QVGetKWColorInColorSpace(*_defaults, key, space);
+}
+
+KWColor QVGetKWColorInColorSpace(const rt::UserDefaults& defaults, const std::string& key,
+                                 const KWColorSpaceHandle& space)
+{
+    std::optional<KWColor> stored = defaults.colorForKey(key);
     if (!stored)
         return KWColor(0.0f, 0.0f, 0.0f, 0.0f, space);
     float red = 0, green = 0, blue = 0, alpha = 0;
     stored->getRGBA(space, red, green, blue, alpha);
     KWColor color(red, green, blue, alpha, space);
-    snapColor(color);
+    QVPreferenceManager::snapColor(color);
     return color;
 }
 

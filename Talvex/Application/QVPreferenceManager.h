@@ -638,3 +638,9 @@ private:
     static void addRenderingDefaults(std::map<std::string, rt::PropertyList>& defaults);
     static void addInterfaceDefaults(std::map<std::string, rt::PropertyList>& defaults);
 };
+
+/// The colour archived under `key` in `defaults` (no default looked for), in
+/// `space` and snapped as the preference store snaps colours; transparent
+/// black (0, 0, 0, 0) in `space` when the key holds no readable colour.
+QV_EXPORT KWColor QVGetKWColorInColorSpace(const rt::UserDefaults& defaults, const std::string& key,
+                                           const KWColorSpaceHandle& space);

@@ -31,19 +31,21 @@ bool equalsIgnoringCase(const std::string& text, const char* word)
     return index == text.size();
 }
 
-enum class Override { none, forceOn, forceOff };
+// How the override compares with the two words. An override without any
+// string reading (no value, or one that is neither text nor a number) compares
+// equal to both, so it forces the switch on and then off again.
+struct Override {
+    bool yes = false;
+    bool no = false;
+};
 
 Override dynamicResolutionOverride(const rt::UserDefaults& defaults)
 {
     const std::optional<std::string> text =
         defaults.stringForKey(std::string(kPrefix) + "OverrideDynamicResolution");
     if (!text)
-        return Override::none;
-    if (equalsIgnoringCase(*text, "YES"))
-        return Override::forceOn;
-    if (equalsIgnoringCase(*text, "NO"))
-        return Override::forceOff;
-    return Override::none;
+        return {true, true};
+    return {equalsIgnoringCase(*text, "YES"), equalsIgnoringCase(*text, "NO")};
 }
 
 } // namespace
@@ -123,26 +125,20 @@ void QVPreferenceManager::setUseTexturedCanvas(bool use) { writeBool("UseTexture
 
 bool QVPreferenceManager::getDynamicResolution() const
 {
-    bool dynamicResolution = readBool("DynamicResolution");
-    adjustDynamicResolution(dynamicResolution);
-    return dynamicResolution;
+    const Override override = dynamicResolutionOverride(userDefaults());
+    return (readBool("DynamicResolution") || override.yes) && !override.no;
 }
 
 void QVPreferenceManager::setDynamicResolution(bool enabled) { writeBool("DynamicResolution", enabled); }
 
-// A missing or unreadable override is no override: the caller's switch stands.
+// "YES" forces the caller's switch on, "NO" off; any other text leaves it.
 void QVPreferenceManager::adjustDynamicResolution(bool& dynamicResolution) const
 {
-    switch (dynamicResolutionOverride(userDefaults())) {
-    case Override::forceOn:
+    const Override override = dynamicResolutionOverride(userDefaults());
+    if (override.yes)
         dynamicResolution = true;
-        break;
-    case Override::forceOff:
+    if (override.no)
         dynamicResolution = false;
-        break;
-    case Override::none:
-        break;
-    }
 }
 
 int QVPreferenceManager::getTextureResolution() const { return static_cast<int>(readInteger("TextureResolution")); }

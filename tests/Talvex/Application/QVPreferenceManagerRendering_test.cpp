@@ -163,9 +163,11 @@ TEST_F(QVPreferenceManagerRendering, DynamicResolutionOverride)
         {true, "N", true},
         {false, "1", false},
         {true, rt::PropertyList(std::int64_t{0}), true},
-        // No string reading at all: no override.
-        {true, rt::PropertyList(rt::PropertyList::Data{1}), true},
+        {true, rt::PropertyList(true), true},
+        // No string reading at all: the override counts as both words and ends off.
+        {true, rt::PropertyList(rt::PropertyList::Data{1}), false},
         {false, rt::PropertyList(rt::PropertyList::Data{1}), false},
+        {true, rt::PropertyList(rt::PropertyList::Dictionary{}), false},
     };
     for (const Case& c : cases) {
         store().setDynamicResolution(c.dynamicResolution);
@@ -175,8 +177,12 @@ TEST_F(QVPreferenceManagerRendering, DynamicResolutionOverride)
         for (const bool start : {true, false}) {
             bool adjusted = start;
             store().adjustDynamicResolution(adjusted);
-            // The override acts on the caller's switch exactly as on the stored one.
-            const bool forcedOrKept = (c.expected != c.dynamicResolution) ? c.expected : start;
+            // The override acts on the caller's switch exactly as on the stored
+            // one; an override without a string reading always ends off.
+            const bool unreadable = !c.override.isString() && !c.override.isInteger() && !c.override.isBool()
+                                    && !c.override.isReal();
+            const bool forcedOrKept =
+                unreadable ? false : (c.expected != c.dynamicResolution) ? c.expected : start;
             EXPECT_EQ(adjusted, forcedOrKept) << start << " / " << c.override.string();
         }
     }

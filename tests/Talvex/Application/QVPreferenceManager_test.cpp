@@ -282,6 +282,39 @@ TEST_F(QVPreferenceStoreTest, ReadOnDemandColorsSnapEveryRead)
     EXPECT_EQ(KWColorSpaceCache::identifyColorSpace(none.getColorSpace()), KWColorSpaceCache::kSRGB);
 }
 
+TEST_F(QVPreferenceStoreTest, ColourInAColourSpaceReadsAnyStoreSnappedOrTransparentBlack)
+{
+    // Straight from a user-defaults store, without a preference store over it.
+    _defaults->setColor("Some Colour", srgb(0.9995f, 0.0005f, 0.25f, 0.5f));
+    const KWColor read = QVGetKWColorInColorSpace(*_defaults, "Some Colour", KWColorSpaceCache::nssRGB());
+    EXPECT_EQ(read.getRed(), 1.0f);
+    EXPECT_EQ(read.getGreen(), 0.0f);
+    EXPECT_FLOAT_EQ(read.getBlue(), 0.25f);
+    EXPECT_FLOAT_EQ(read.getAlpha(), 0.5f);
+    EXPECT_EQ(KWColorSpaceCache::identifyColorSpace(read.getColorSpace()), KWColorSpaceCache::kSRGB);
+
+    // In another space the components are that space's, and the colour stays in it.
+    const KWColorSpaceHandle linear = KWColorSpaceCache::linearRec709();
+    const KWColor inLinear = QVGetKWColorInColorSpace(*_defaults, "Some Colour", linear);
+    EXPECT_EQ(KWColorSpaceCache::identifyColorSpace(inLinear.getColorSpace()),
+              KWColorSpaceCache::identifyColorSpace(linear));
+    EXPECT_EQ(inLinear.getGreen(), 0.0f);
+    EXPECT_GT(inLinear.getBlue(), 0.04f);
+    EXPECT_LT(inLinear.getBlue(), 0.06f);
+
+    // No value, and a value that is not a colour archive: transparent black in the space asked for.
+    _defaults->setString("Not A Colour", "red");
+    for (const char* missing : {"No Such Colour", "Not A Colour"}) {
+        const KWColor none = QVGetKWColorInColorSpace(*_defaults, missing, linear);
+        EXPECT_EQ(none.getRed(), 0.0f) << missing;
+        EXPECT_EQ(none.getGreen(), 0.0f) << missing;
+        EXPECT_EQ(none.getBlue(), 0.0f) << missing;
+        EXPECT_EQ(none.getAlpha(), 0.0f) << missing;
+        EXPECT_EQ(KWColorSpaceCache::identifyColorSpace(none.getColorSpace()),
+                  KWColorSpaceCache::identifyColorSpace(linear)) << missing;
+    }
+}
+
 TEST_F(QVPreferenceStoreTest, ColorWithoutSpaceRemovesTheStoredValue)
 {
     QVPreferenceManager& prefs = store();

@@ -33,6 +33,7 @@
 #include <Talvex/Application/Factories/QVChannelObjectRoot_Factory.h>
 #include <Talvex/Application/Factories/QVChannelSceneNode_Factory.h>
 #include <Talvex/Application/Factories/QVChannelShape_Factory.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/Factories/QVChannelStringEnum_Factory.h>
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Channels/QVChanAudioTrackRefWithPicker.h>
@@ -495,6 +496,35 @@ TEST(QVChannelFactories, TheExportedAccessorsAnswerTheSingletons)
             failures += "the shape accessor registered the factory\n";
         if (getQVChannelAffectedNodes_FactoryBase() != QVChannelAffectedNodes_Factory::getInstance())
             failures += "the affected-objects accessor does not answer the one instance\n";
+        return failures;
+    });
+}
+
+TEST(QVChannelFactories, ShapeChannelsBeforeTheRegistrationShareTheOneShapeFactory)
+{
+    expectInFreshProcess([] {
+        std::string failures;
+        QVFactories& registry = QVFactories::getInstance();
+        if (registry.findFactory(QVChannelShape::kShapeFactoryID) != nullptr)
+            failures += "the shape channel factory is registered before the start-up registration\n";
+        // The shapes framework's own constructors, before any registration.
+        QVChannelShape early(KWString("Outline"), nullptr, 7, 0);
+        QVFactory* shared = QVChannelShape_Factory::_instance;
+        if (shared == nullptr)
+            failures += "making a shape channel did not make the shape channel factory\n";
+        if (early.getFactory() != shared)
+            failures += "the early shape channel reports another factory than the shared one\n";
+        if (shared && shared->getClassID() != QVChannelShape::kShapeFactoryID)
+            failures += "the shared factory has another identifier\n";
+        if (registry.findFactory(QVChannelShape::kShapeFactoryID) != nullptr)
+            failures += "making a shape channel registered the factory\n";
+        // The registration adds that same instance, and later channels report it.
+        registerBuiltInFactories(registry);
+        if (registry.findFactory(QVChannelShape::kShapeFactoryID) != shared)
+            failures += "the registration did not add the instance the shape channel uses\n";
+        QVChannelShape late(KWString("Outline"), nullptr, 8, 0);
+        if (late.getFactory() != shared)
+            failures += "a shape channel made after the registration reports another factory\n";
         return failures;
     });
 }
