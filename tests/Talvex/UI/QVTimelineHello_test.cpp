@@ -34,6 +34,7 @@
 #include <Talvex/UI/state/QVTimeMarker.h>
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
 
+#include <cmtime/CMTimeHelpers.h>
 #include <kernwell/KWBitmap.h>
 #include <widgetry/WGButton.h>
 #include <kernwell/KWColorSpaceCache.h>
