@@ -114,13 +114,14 @@ void forEachComponent(QVChannelPosition3D& path, auto&& f)
     f(path.getZ());
 }
 
-// Spline, not stepped (the library's "discrete"); parametric use is how the
-// behaviour reads the keys.
+/// X, Y and Z made splines, not discrete, and parametric (new keys are
+/// Bezier keys; the keys a path has keep their interpolation).
 void makeParametricSpline(QVChannelPosition3D& path)
 {
     forEachComponent(path, [](QVChannelDouble& c) {
         c.setIsSpline(true);
-        c.getCurve()->setStepped(false);
+        c.setDiscrete(false);
+        c.setParametric(true);
     });
 }
 

@@ -37,12 +37,6 @@ using UIntSet = Chronalg::IntervalSet<std::uint32_t>;
 
 namespace {
 
-std::mutex& analyzerInstanceMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
 QVOpticalFlow::ProgressControllerHooks& progressControllerHooks()
 {
     static QVOpticalFlow::ProgressControllerHooks hooks;
@@ -144,7 +138,7 @@ void AnalyzerImpl::setProgressControllerHooks(ProgressControllerHooks hooks)
 {
     progressControllerHooks() = std::move(hooks);
     // The process's analyzer, when it came first, gets its window too.
-    std::lock_guard<std::mutex> lock(analyzerInstanceMutex());
+    std::lock_guard<KWMutex> lock(AnalyzerLock::object());
     AnalyzerImpl* instance = getAnalyzerInstance();
     const ProgressControllerHooks& installed = progressControllerHooks();
     if (instance && !instance->_progressController && installed.make) {
@@ -170,7 +164,7 @@ AnalyzerImpl::~AnalyzerImpl()
 
 AnalyzerImpl& AnalyzerImpl::instance()
 {
-    std::lock_guard<std::mutex> lock(analyzerInstanceMutex());
+    std::lock_guard<KWMutex> lock(AnalyzerLock::object());
     AnalyzerImpl*& instance = getAnalyzerInstance();
     if (!instance)
         instance = new AnalyzerImpl();
@@ -190,7 +184,7 @@ void AnalyzerImpl::setInstanceEstimatorFactory(MotionEstimator::EstimatorFactory
 
 bool AnalyzerImpl::hasInstance()
 {
-    std::lock_guard<std::mutex> lock(analyzerInstanceMutex());
+    std::lock_guard<KWMutex> lock(AnalyzerLock::object());
     return getAnalyzerInstance() != nullptr;
 }
 

@@ -8,6 +8,9 @@
 #include <Talvex/OpticalFlow/QVOpticalFlowProgressControllerFacade.h>
 #include <Talvex/TalvexExport.h>
 
+#include <kernwell/KWMutex.h>
+#include <kernwell/KWSingletonObject.h>
+
 #include <atomic>
 #include <functional>
 #include <map>
@@ -24,6 +27,13 @@ class QVProcessControl;
 class QVScene;
 
 namespace QVOpticalFlow::Private {
+
+/// Names the singleton that holds the lock of the process's analyser.
+struct QV_EXPORT AnalyzerLockTag {};
+
+/// The lock of the process's analyser (made on first use, number 100000:
+/// among the last singletons the exit teardown destroys).
+using AnalyzerLock = KWSingletonObject<KWMutex, AnalyzerLockTag, 100000>;
 
 /// The optical-flow analysis of the process: one job per clip its image
 /// elements need vectors of, run one after the other in list order, one

@@ -137,9 +137,17 @@ EngineLock::~EngineLock()
 
 KWRecursiveMutex* QVX_getRenderEngineMutex()
 {
-    // Never destroyed: hosts may call from threads that outlive static
-    // destruction.
-    static KWRecursiveMutex* const mutex = new KWRecursiveMutex;
+    // Kept out of the exit teardown. Its number, 0, would destroy it before
+    // every other singleton, while host threads that outlive the exit may
+    // still be inside the interface holding it, and singletons destroyed
+    // later may still take it; a recursive lock destroyed while held, or
+    // made again and unlocked by a thread that never took the new one,
+    // would leave two threads inside the engine.
+    static KWRecursiveMutex* const mutex = [] {
+        KWRecursiveMutex* lock = &QVXRenderEngineLock::object();
+        QVXRenderEngineLock::instance()->keepUntilProcessEnd();
+        return lock;
+    }();
     return mutex;
 }
 

@@ -8,8 +8,10 @@
 #include <Talvex/TalvexExport.h>
 
 #include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWMutex.h>
 #include <kernwell/KWQuat.h>
 #include <kernwell/KWRect.h>
+#include <kernwell/KWSingletonObject.h>
 #include <kernwell/KWVector2.h>
 #include <nimbrel/core/NBRef.h>
 
@@ -21,7 +23,6 @@
 class GLRenderer;
 class KWColorSpaceHandle;
 class KWString;
-class KWRecursiveMutex;
 class NBNode;
 class NBRenderer;
 class QVChannel;
@@ -33,8 +34,15 @@ class RBPrerollSync;
 class RBSVContext;
 class RBScheduleToken;
 
-/// The process-wide recursive lock of the interface, made on first use and
-/// never destroyed.
+/// Names the singleton that holds the render-engine lock.
+struct QV_EXPORT QVXRenderEngineLockTag {};
+
+/// The singleton that holds the render-engine lock (number 0).
+using QVXRenderEngineLock = KWSingletonObject<KWRecursiveMutex, QVXRenderEngineLockTag, 0>;
+
+/// The process-wide recursive lock of the interface: the object of
+/// `QVXRenderEngineLock`, made on first use and kept until the process ends
+/// (the exit teardown leaves it alone).
 QV_EXPORT KWRecursiveMutex* QVX_getRenderEngineMutex();
 
 /// Fills params for one request of the document: conservative cache mode;

@@ -38,17 +38,33 @@ KWSingleton::KWSingleton(unsigned order) : _order(order)
     }
 }
 
+namespace {
+
+void unregister(KWSingleton* singleton, std::vector<KWSingleton*>& singletons)
+{
+    for (auto it = singletons.end(); it != singletons.begin();) {
+        --it;
+        if (*it == singleton) {
+            singletons.erase(it);
+            break;
+        }
+    }
+}
+
+} // namespace
+
 KWSingleton::~KWSingleton()
 {
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.mutex);
-    for (auto it = r.singletons.end(); it != r.singletons.begin();) {
-        --it;
-        if (*it == this) {
-            r.singletons.erase(it);
-            break;
-        }
-    }
+    unregister(this, r.singletons);
+}
+
+void KWSingleton::keepUntilProcessEnd()
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.mutex);
+    unregister(this, r.singletons);
 }
 
 bool KWSingleton::isRegistered() const

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace qvmotionpathbehavior_test {
@@ -589,6 +590,91 @@ TEST_F(QVMotionPathOutlineTest, noShapeLeavesThePosition)
     at(0.5, px, py, pz);
     EXPECT_EQ(px, 7);
 }
+TEST_F(QVMotionPathTest, aTakenPathChannelBecomesTheOpenPathAsAParametricSpline)
+{
+    QVChannelPosition3D source(KWString("Drawn"), nullptr, 7, 0);
+    source.getX().getCurve()->setKeyframe(CMTimeMake(0, 1), 10);
+    source.getX().getCurve()->setKeyframe(CMTimeMake(1, 1), 20);
+    source.getX().getCurve()->setKeyframe(CMTimeMake(2, 1), 30);
+    source.getY().getCurve()->setKeyframe(CMTimeMake(0, 1), 5);
+    source.getY().getCurve()->setKeyframe(CMTimeMake(2, 1), -5);
+    source.getX().setDiscrete(true);
+    source.getY().setIsSpline(false);
+    source.getZ().setInterpolation(kQVInterpolationLinear);
+
+    path->setPathChannel(&source);
+    QVChannelPosition3D& open = path->getOpenPathChannel();
+    EXPECT_EQ(path->getRootChannel()->getChildWithID(QVMotionPathBehavior::kOpenPathID), &open);
+    EXPECT_EQ(open.getID(), 200u);
+    EXPECT_EQ(open.getFlags(), 0x28230002u);
+    EXPECT_EQ(pathKeys(open.getX()), (std::vector<std::pair<double, double>>{{0, 10}, {1, 20}, {2, 30}}));
+    EXPECT_EQ(pathKeys(open.getY()), (std::vector<std::pair<double, double>>{{0, 5}, {2, -5}}));
+    EXPECT_TRUE(pathKeys(open.getZ()).empty());
+    for (QVChannelDouble* component : {&open.getX(), &open.getY(), &open.getZ()}) {
+        EXPECT_TRUE(component->isSpline()) << component->getID();
+        EXPECT_FALSE(component->isDiscrete()) << component->getID();
+        EXPECT_EQ(component->getInterpolation(), std::uint32_t(kQVInterpolationBezier)) << component->getID();
+    }
+    // The source is copied, not changed.
+    EXPECT_EQ(source.getID(), 7u);
+    EXPECT_TRUE(source.getX().isDiscrete());
+
+    path->setPathChannel(nullptr);
+    EXPECT_EQ(pathKeys(open.getX()), (std::vector<std::pair<double, double>>{{0, 10}, {1, 20}, {2, 30}}));
+}
+
+TEST_F(QVMotionPathTest, resettingTheBehaviourGivesTheDefaultPathsBack)
+{
+    QVChannelPosition3D& open = path->getOpenPathChannel();
+    QVChannelPosition3D& closed = path->getClosedPathChannel();
+    using Keys = std::vector<std::pair<double, double>>;
+    const Keys openX = pathKeys(open.getX());
+    const Keys openY = pathKeys(open.getY());
+    const Keys closedX = pathKeys(closed.getX());
+    const Keys closedY = pathKeys(closed.getY());
+    const Keys closedZ = pathKeys(closed.getZ());
+    ASSERT_EQ(openX, (Keys{{0, 0}, {1, 1536}}));
+    ASSERT_GE(closedX.size(), 4u);
+    // Between the points, where the tangents shape the ellipse.
+    const CMTime between = CMTimeMake(1, 2);
+    const double closedXBetween = closed.getX().getCurveValue(between);
+    const double closedYBetween = closed.getY().getCurveValue(between);
+
+    QVChannelPosition3D drawn(KWString("Drawn"), nullptr, 7, 0);
+    drawn.getX().getCurve()->setKeyframe(CMTimeMake(0, 1), 10);
+    drawn.getX().getCurve()->setKeyframe(CMTimeMake(3, 1), 40);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"keys moved",
+         [&] {
+             open.getX().getCurve()->setKeyframe(CMTimeMake(1, 1), 99);
+             closed.getY().getCurve()->setKeyframe(CMTimeMake(2, 1), 7);
+         }},
+        {"keys deleted",
+         [&] {
+             for (QVChannelDouble* c : {&open.getX(), &open.getY(), &open.getZ(), &closed.getX(), &closed.getY(),
+                                        &closed.getZ()})
+                 c->getCurve()->deleteAllKeyframes();
+         }},
+        {"an open path taken from elsewhere", [&] { path->setPathChannel(&drawn); }},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        ASSERT_FALSE(pathKeys(open.getX()) == openX && pathKeys(closed.getY()) == closedY) << c.what << ": unchanged";
+        path->getRootChannel()->reset();
+        EXPECT_EQ(pathKeys(open.getX()), openX) << c.what;
+        EXPECT_EQ(pathKeys(open.getY()), openY) << c.what;
+        EXPECT_EQ(pathKeys(closed.getX()), closedX) << c.what;
+        EXPECT_EQ(pathKeys(closed.getY()), closedY) << c.what;
+        EXPECT_EQ(pathKeys(closed.getZ()), closedZ) << c.what;
+        EXPECT_NEAR(closed.getX().getCurveValue(between), closedXBetween, 1e-9) << c.what;
+        EXPECT_NEAR(closed.getY().getCurveValue(between), closedYBetween, 1e-9) << c.what;
+    }
+}
+
 } // namespace qvmotionpathbehavior_test
 
 namespace qvmotionpathbehavior_test {

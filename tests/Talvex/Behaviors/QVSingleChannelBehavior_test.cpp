@@ -545,3 +545,29 @@ TEST_F(QVSingleChannelBehaviorTest, ABehaviourOnAnotherBehavioursParameterAffect
     for (const Case& c : cases)
         EXPECT_EQ(c.asked->affectsBehavior(c.about), c.expected) << c.what;
 }
+
+TEST_F(QVSingleChannelBehaviorTest, DefaultExcludeFlagsAndCompoundKindsOfTheChannelKinds)
+{
+    AffineBehavior* behavior = makeAffine("Parameters");
+    struct Case {
+        const char* what;
+        const QVChannelBase* channel;
+        std::uint32_t excludeFlags;
+        bool compound;
+    };
+    const Case cases[] = {
+        {"3D position", &layer()->getPositionChannel(), 4, true},
+        {"3D anchor point", &layer()->getAnchorPointChannel(), 4, true},
+        {"3D rotation", &layer()->getRotationChannel(), 3, true},
+        {"3D scale", &layer()->getScaleChannel(), 0, true},
+        {"one coordinate of a 3D position", positionX(), 0, false},
+        {"shear, a two-value folder", &layer()->getShearChannel(), 0, false},
+        {"a number", behavior->scale(), 0, false},
+        {"null", nullptr, 0, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(QVSingleChannelBehavior::GetDefaultExcludeFlagsForChan(c.channel), c.excludeFlags) << c.what;
+        EXPECT_EQ(QVSingleChannelBehavior::Is3DCompoundChannel(c.channel), c.compound) << c.what;
+    }
+    delete behavior;
+}

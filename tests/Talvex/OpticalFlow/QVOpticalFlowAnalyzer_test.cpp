@@ -35,6 +35,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qvopticalflowanalyzertest {
@@ -560,6 +561,42 @@ TEST_F(QVOpticalFlowAnalyzerTest, ChoosingOpticalFlowOpensTheCacheFileAndAnalyse
         EXPECT_EQ(shared.findJobContainingImageElement(element).toInt(), 0u);
         EXPECT_FALSE(element->getOpticalFlowCacheFile());
     }
+    QVOpticalFlow::Analyzer::shutDownAnalyzer();
+}
+
+TEST_F(QVOpticalFlowAnalyzerTest, TheProcesssAnalyzerIsMadeUnderTheLockSingletonNumberOneHundredThousand)
+{
+    using QVOpticalFlow::Private::AnalyzerLock;
+    const auto anotherThreadGetsTheLock = [] {
+        bool got = false;
+        std::thread([&] {
+            got = AnalyzerLock::object().tryLock();
+            if (got)
+                AnalyzerLock::object().unlock();
+        }).join();
+        return got;
+    };
+    // The window hook runs where the process's analyser is made or first
+    // given its window: under the analyser's lock either way.
+    int made = 0;
+    bool heldEveryTime = true;
+    QVOpticalFlow::ProgressControllerHooks hooks;
+    hooks.make = [&](AnalyzerImpl&) {
+        ++made;
+        heldEveryTime = heldEveryTime && !anotherThreadGetsTheLock();
+        return std::shared_ptr<QVOpticalFlowProgressController>();
+    };
+    AnalyzerImpl::setProgressControllerHooks(hooks);
+    AnalyzerImpl::instance();
+    AnalyzerImpl::setProgressControllerHooks(hooks);
+    AnalyzerImpl::setProgressControllerHooks({});
+    EXPECT_GE(made, 1);
+    EXPECT_TRUE(heldEveryTime);
+    EXPECT_TRUE(AnalyzerImpl::hasInstance());
+    EXPECT_TRUE(anotherThreadGetsTheLock()) << "free again after every call";
+    ASSERT_NE(AnalyzerLock::instance(), nullptr);
+    EXPECT_EQ(AnalyzerLock::instance()->order(), 100000u);
+    EXPECT_TRUE(AnalyzerLock::instance()->isRegistered());
     QVOpticalFlow::Analyzer::shutDownAnalyzer();
 }
 

@@ -24,7 +24,7 @@ struct Probe {
     }
 };
 struct ProbeTag {};
-struct RenderEngineLockTag {};
+struct RecursiveLockTag {};
 
 // Prints its name when destroyed, so a child process can show the order.
 class NamedSingleton : public KWSingleton {
@@ -71,6 +71,7 @@ NamedSingleton& staticSingleton()
     new NamedSingleton(0, "0a");
     new NamedSingleton(50, "50");
     new NamedSingleton(0, "0b");
+    (new NamedSingleton(0, "kept"))->keepUntilProcessEnd();
     KWSingletonObject<Announcer, AnnouncerTag, 99>::object();
     LateLock::object();
     new LateUser;
@@ -105,9 +106,9 @@ TEST(KWSingletonObject, ThreadsAskingAtOnceSeeOneObject)
     EXPECT_TRUE(Single::instance()->isRegistered());
 }
 
-TEST(KWSingletonObject, RenderEngineLockTakenTwiceAndReleasedTwiceIsFreeAgain)
+TEST(KWSingletonObject, ARecursiveLockTakenTwiceAndReleasedTwiceIsFreeAgain)
 {
-    KWRecursiveMutex& lock = KWSingletonObject<KWRecursiveMutex, RenderEngineLockTag, 0>::object();
+    KWRecursiveMutex& lock = KWSingletonObject<KWRecursiveMutex, RecursiveLockTag, 0>::object();
     lock.lock();
     lock.lock();
     lock.unlock();
@@ -133,6 +134,13 @@ TEST(KWSingleton, RegistersForItsLifetime)
         EXPECT_EQ(scoped.order(), 5u);
     }
     (void)seen; // gone, and out of the list: the process teardown will not meet it
+
+    auto* kept = new NamedSingleton(7, "");
+    kept->keepUntilProcessEnd();
+    EXPECT_FALSE(kept->isRegistered());
+    KWSingleton::destroyAll(); // leaves it alone
+    EXPECT_EQ(kept->order(), 7u);
+    delete kept;
 }
 
 TEST(KWSingletonDeathTest, ExitDeletesSingletonsInAscendingOrderNewestFirst)
@@ -140,7 +148,8 @@ TEST(KWSingletonDeathTest, ExitDeletesSingletonsInAscendingOrderNewestFirst)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // Lowest number first, the newest of equals first; the static one has
     // left the list through its own destructor before the teardown runs; a
-    // lock destroyed already is made again for a late user.
+    // lock destroyed already is made again for a late user; one kept until
+    // the process ends is never deleted.
     EXPECT_EXIT(makeSingletonsAndExit(), ::testing::ExitedWithCode(0),
                 "order: static 0b 0a 50 late-user made-late lock 100 ");
 }

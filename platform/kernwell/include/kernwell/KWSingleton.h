@@ -31,6 +31,12 @@ public:
     /// True while this singleton is in the teardown list.
     bool isRegistered() const;
 
+    /// Takes this singleton out of the teardown list for good: neither the
+    /// process exit nor `destroyAll` deletes it, so it lives until the
+    /// process ends. For a lock that threads may still hold while the
+    /// process exits.
+    void keepUntilProcessEnd();
+
     /// Deletes every registered singleton now, in teardown order; the process
     /// exit does the same for whatever is registered then. Singletons made by
     /// the destructors it runs are deleted in the same pass.

@@ -13,7 +13,7 @@
 /// Marked for export so that the instance pointer is one per process even
 /// when several libraries use the same instantiation. An instantiation is no
 /// more visible than its arguments: when more than one library uses it, T and
-/// Tag must be exported too (`struct QV_EXPORT RenderEngineLockTag {};`).
+/// Tag must be exported too (`struct QV_EXPORT QVXRenderEngineLockTag {};`).
 template <class T, class Tag, unsigned N>
 class KW_EXPORT KWSingletonObject : public KWSingleton {
 public:

@@ -23,7 +23,9 @@
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWImageAttributes.h>
 #include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWMutex.h>
 #include <kernwell/KWRect.h>
+#include <kernwell/KWSingleton.h>
 #include <nimbrel/core/NBNode.h>
 #include <rasterine/RSContext.h>
 #include <runtime/Interaction.h>
@@ -32,6 +34,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -391,6 +395,73 @@ TEST(QVXThreadRendererTest, EachThreadHasASlotOfItsOwn)
     EXPECT_EQ(QVXGetThreadRenderer(), mine);
     QVXSetThreadRenderer(nullptr);
     EXPECT_EQ(QVXGetThreadRenderer(), nullptr);
+}
+
+TEST(QVXRenderEngineLockTest, TheInterfacesLockIsTheRecursiveSingletonNumberZero)
+{
+    KWRecursiveMutex* lock = QVX_getRenderEngineMutex();
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(lock, &QVXRenderEngineLock::object());
+    EXPECT_EQ(QVX_getRenderEngineMutex(), lock);
+    EXPECT_TRUE(lock->isRecursive());
+    ASSERT_NE(QVXRenderEngineLock::instance(), nullptr);
+    EXPECT_EQ(QVXRenderEngineLock::instance()->order(), 0u);
+    // Kept until the process ends: the exit teardown does not meet it.
+    EXPECT_FALSE(QVXRenderEngineLock::instance()->isRegistered());
+}
+
+TEST(QVXRenderEngineLockTest, TakenTwiceByOneThreadAndReleasedTwiceIsFreeAgain)
+{
+    KWRecursiveMutex* lock = QVX_getRenderEngineMutex();
+    const auto otherThreadGetsIt = [lock] {
+        bool got = false;
+        std::thread([&] {
+            got = lock->tryLock();
+            if (got)
+                lock->unlock();
+        }).join();
+        return got;
+    };
+    // As the interface's calls take it: an outer call and one it makes.
+    QVX_getRenderEngineMutex()->lock();
+    QVX_getRenderEngineMutex()->lock(); // the same thread again: no deadlock
+    EXPECT_FALSE(otherThreadGetsIt());
+    QVX_getRenderEngineMutex()->unlock();
+    EXPECT_FALSE(otherThreadGetsIt()); // still held once
+    QVX_getRenderEngineMutex()->unlock();
+    EXPECT_TRUE(otherThreadGetsIt());
+}
+
+namespace {
+
+[[noreturn]] void holdTheEngineLockThroughTheTeardown()
+{
+    KWRecursiveMutex* lock = QVX_getRenderEngineMutex();
+    lock->lock();
+    KWSingleton::destroyAll();
+    const bool same = QVXRenderEngineLock::instance() != nullptr && QVX_getRenderEngineMutex() == lock &&
+                      &QVXRenderEngineLock::object() == lock;
+    bool otherGotIt = true;
+    std::thread([&] { otherGotIt = lock->tryLock(); }).join();
+    lock->unlock();
+    bool freeAgain = false;
+    std::thread([&] {
+        freeAgain = lock->tryLock();
+        if (freeAgain)
+            lock->unlock();
+    }).join();
+    std::fprintf(stderr, "%s\n", same && !otherGotIt && freeAgain ? "kept and held" : "lost");
+    std::fflush(stderr);
+    // Everything else has been torn down already.
+    std::_Exit(0);
+}
+
+} // namespace
+
+TEST(QVXRenderEngineLockDeathTest, TheTeardownLeavesTheLockAndItsHolderAlone)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(holdTheEngineLockThroughTheTeardown(), ::testing::ExitedWithCode(0), "kept and held");
 }
 
 TEST_F(QVXRenderInterfaceTest, FrameCallsWithoutDocumentOrSceneAnswerSeven)
