@@ -18,6 +18,7 @@
 #include <kernwell/KWAudioBuffer.h>
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWSerializerReadStream.h>
+#include <paramlink/QVChannel3D.h>
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
@@ -34,6 +35,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -113,6 +115,8 @@ QVAudioBehavior::QVAudioBehavior(const QVAudioBehavior& source, std::uint32_t co
 QVAudioBehavior::~QVAudioBehavior()
 {
     cancelAnalysis();
+    if (_energyStoreEnabled)
+        deleteGraphChannels();
     stopAudio(false);
     _mainThread->stopTimer();
     _mainThread->setOwner(nullptr);
@@ -807,6 +811,7 @@ bool QVAudioBehavior::initAudioProcessing()
     config.property = _property->getValueAsInt(kCMTimeZero);
     config.fullRange = isFullRange();
     config.graphPass = _graphPassPending.load();
+    config.energyStore = _energyStoreEnabled;
     config.sampleRate = rate;
     config.channelCount = settings.audioChannels > 0 ? settings.audioChannels : 2;
     config.masterTrackID = master ? master->getObjectID() : 0;
@@ -836,8 +841,12 @@ bool QVAudioBehavior::initAudioProcessing()
     _filter.clearState();
     // A graph pass measures the maxima afresh: without this a new source
     // would be normalised by the peak of the one analysed before.
-    if (config.graphPass)
-        resetMaxima();
+    if (config.graphPass) {
+        if (_energyStoreEnabled)
+            resetGraphChannels();
+        else
+            resetMaxima();
+    }
     return postAudioProcessInstruction(0);
 }
 
@@ -895,9 +904,13 @@ QVAudioMainThreadObject::FrameMeasures QVAudioBehavior::processAudioData(const C
     }
     if (_config.graphPass) {
         QVAudioAnalysis::Measures largest{0, 0, 0, -1, -1, -1};
+        std::size_t index = 0;
         for (const auto& band : QVAudioAnalysis::octaveBands()) {
             const auto m = QVAudioAnalysis::finite(
                 QVAudioAnalysis::measureBand(band, samples, frames, channels, _config.sampleRate, _scratch));
+            if (_config.energyStore)
+                out.bands[index] = m;
+            ++index;
             largest.rmsMix = std::max(largest.rmsMix, m.rmsMix);
             largest.rmsLeft = std::max(largest.rmsLeft, m.rmsLeft);
             largest.rmsRight = std::max(largest.rmsRight, m.rmsRight);
@@ -907,6 +920,7 @@ QVAudioMainThreadObject::FrameMeasures QVAudioBehavior::processAudioData(const C
         }
         out.hasGraph = true;
         out.graphMaximum = largest;
+        out.hasBands = _config.energyStore;
     }
     return out;
 }
@@ -945,6 +959,13 @@ void QVAudioBehavior::applyMeasures(const std::vector<QVAudioMainThreadObject::F
                 setAudioKey(_frequencyPeak[2], m.time, l.peakRight);
             }
         }
+        if (m.hasBands && _energyStoreEnabled) {
+            for (int band = 0; band < kGraphBandCount; ++band) {
+                const auto& b = m.bands[static_cast<std::size_t>(band)];
+                setEnergyValue(band, true, b.rmsMix, b.rmsLeft, b.rmsRight, m.time);
+                setEnergyValue(band, false, b.peakMix, b.peakLeft, b.peakRight, m.time);
+            }
+        }
         if (m.hasGraph) {
             const auto& g = m.graphMaximum;
             raiseAudioMaximum(_maxFrequency[0], g.rmsMix);
@@ -957,14 +978,18 @@ void QVAudioBehavior::applyMeasures(const std::vector<QVAudioMainThreadObject::F
     }
 }
 
-double QVAudioBehavior::processGraphBand(int, const CMTime& time, const KWAudioBuffer& buffer, bool, double centre,
-                                         double quality, double sampleRate)
+double QVAudioBehavior::processGraphBand(int band, const CMTime& time, const KWAudioBuffer& buffer, bool store,
+                                         double centre, double quality, double sampleRate)
 {
     if (!buffer.getSamples() || buffer.getFrameCount() == 0)
         return 0.0;
     std::vector<float> scratch;
     const auto m = QVAudioAnalysis::finite(QVAudioAnalysis::measureBand(
         {centre, quality}, buffer.getSamples(), buffer.getFrameCount(), buffer.getChannelCount(), sampleRate, scratch));
+    if (_energyStoreEnabled && store) {
+        setEnergyValue(band, true, m.rmsMix, m.rmsLeft, m.rmsRight, time);
+        setEnergyValue(band, false, m.peakMix, m.peakLeft, m.peakRight, time);
+    }
     raiseAudioMaximum(_maxFrequency[0], m.rmsMix);
     raiseAudioMaximum(_maxFrequency[1], m.rmsLeft);
     raiseAudioMaximum(_maxFrequency[2], m.rmsRight);
@@ -990,7 +1015,29 @@ void QVAudioBehavior::postProcessAudioData()
         postProcessGraph();
 }
 
-void QVAudioBehavior::postProcessGraph() { _graphPassPending = false; }
+void QVAudioBehavior::postProcessGraph()
+{
+    if (_energyStoreEnabled) {
+        // Normalise the band energies by the largest band measure of the
+        // pass; a maximum of 0 or below leaves its part as it is.
+        const auto scaleBy = [](QVChannelDouble& part, const QVChannelDouble* maximum) {
+            const double m = maximum->getValueAsDouble(kCMTimeZero);
+            if (m > 0)
+                part.scaleChannel(1.0 / m);
+        };
+        for (QVChannel3D* channel : _graphEnergy) {
+            scaleBy(channel->getX(), _maxFrequency[0]);
+            scaleBy(channel->getY(), _maxFrequency[1]);
+            scaleBy(channel->getZ(), _maxFrequency[2]);
+        }
+        for (QVChannel3D* channel : _graphEnergyPeak) {
+            scaleBy(channel->getX(), _maxFrequencyPeak[0]);
+            scaleBy(channel->getY(), _maxFrequencyPeak[1]);
+            scaleBy(channel->getZ(), _maxFrequencyPeak[2]);
+        }
+    }
+    _graphPassPending = false;
+}
 
 void QVAudioBehavior::postProcessTransients()
 {
@@ -1138,14 +1185,80 @@ CMTime QVAudioBehavior::getAnalysisLengthDone() const
     return CMTimeCompare(done, total) > 0 ? total : done;
 }
 
+// ---- Energy store ---------------------------------------------------------------------------------
+
+void QVAudioBehavior::initGraphChannels()
+{
+    // A second set would give the folder two channels of each identifier.
+    if (!_graphEnergy.empty() || !_graphEnergyPeak.empty())
+        return;
+    QVChannelFolder* root = getRootChannel();
+    constexpr std::uint64_t flags = kQVChannelFlagSubChannel | kQVChannelFlagHidden;
+    char name[32];
+    for (int i = 0; i < kGraphBandCount; ++i) {
+        const auto band = static_cast<std::uint32_t>(i);
+        std::snprintf(name, sizeof name, "GraphEnergy%d", i);
+        _graphEnergy.push_back(new QVChannel3D(KWString(name), root, kGraphEnergyID + band, flags));
+        std::snprintf(name, sizeof name, "GraphEnergyPeak%d", i);
+        _graphEnergyPeak.push_back(new QVChannel3D(KWString(name), root, kGraphEnergyPeakID + band, flags));
+    }
+}
+
+void QVAudioBehavior::deleteGraphChannels()
+{
+    QVChannelFolder* root = getRootChannel();
+    for (auto* store : {&_graphEnergy, &_graphEnergyPeak}) {
+        for (QVChannel3D* channel : *store) {
+            if (root)
+                root->removeDescendant(channel);
+            delete channel;
+        }
+        store->clear();
+    }
+}
+
+void QVAudioBehavior::resetGraphChannels()
+{
+    for (QVChannel3D* channel : _graphEnergy)
+        channel->reset();
+    for (QVChannel3D* channel : _graphEnergyPeak)
+        channel->reset();
+    resetMaxima();
+}
+
+QVChannel3D* QVAudioBehavior::getGraphEnergyChannel(int band, bool smooth) const
+{
+    const std::vector<QVChannel3D*>& store = smooth ? _graphEnergy : _graphEnergyPeak;
+    return band >= 0 && static_cast<std::size_t>(band) < store.size() ? store[static_cast<std::size_t>(band)]
+                                                                      : nullptr;
+}
+
+void QVAudioBehavior::setEnergyValue(int band, bool smooth, double mix, double left, double right,
+                                     const CMTime& time)
+{
+    QVChannel3D* channel = getGraphEnergyChannel(band, smooth);
+    if (!channel)
+        return;
+    setAudioKey(&channel->getX(), time, mix);
+    setAudioKey(&channel->getY(), time, left);
+    setAudioKey(&channel->getZ(), time, right);
+}
+
 double QVAudioBehavior::getEnergyValue(int band, bool smooth, const CMTime& time) const
 {
-    // The store's band channels exist only while it is enabled, and nothing
-    // enables it, so no band has a channel to read.
-    (void)band;
-    (void)smooth;
-    (void)time;
-    return 0.0;
+    const QVChannel3D* channel = _energyStoreEnabled ? getGraphEnergyChannel(band, smooth) : nullptr;
+    if (!channel)
+        return 0.0;
+    switch (_channel->getValueAsInt(time)) {
+    case 0:
+        return channel->getX().getValueAsDouble(time);
+    case 1:
+        return channel->getY().getValueAsDouble(time);
+    case 2:
+        return channel->getZ().getValueAsDouble(time);
+    default:
+        return 0.0;
+    }
 }
 
 // ---- Reacting to changes -------------------------------------------------------------------------

@@ -19,6 +19,7 @@ class QVAudioMixer;
 class QVAudioTrackBase;
 class QVChanObjectRefWithPicker;
 class QVChannel;
+class QVChannel3D;
 class QVChannelBool;
 class QVChannelDouble;
 class QVChannelEnum;
@@ -67,7 +68,14 @@ public:
         kMaxFrequencyMixID = 227,
         kMaxFrequencyPeakMixID = 230,
         kHiddenChannelID = 233,
+        /// Energy store: band i's smoothed (RMS) channel is kGraphEnergyID + i,
+        /// its peak channel kGraphEnergyPeakID + i.
+        kGraphEnergyID = 242,
+        kGraphEnergyPeakID = 262,
     };
+
+    /// Octave bands of the graph pass (and of the energy store).
+    static constexpr int kGraphBandCount = 11;
 
     /// Document notifications posted here.
     static constexpr std::uint32_t kNotifyValueDerived = 0x8;
@@ -179,6 +187,28 @@ public:
     /// The six maxima back to their defaults.
     void resetMaxima();
 
+    // --- Energy store (main thread) --------------------------------------------------------
+
+    /// Creates the store's channels in the behaviour's channel folder: for
+    /// each band i "GraphEnergy<i>" (smoothed) and "GraphEnergyPeak<i>"
+    /// (peak), each a hidden 3D channel of mix, left and right. Nothing
+    /// happens when the store already has its channels.
+    void initGraphChannels();
+    /// Takes the store's channels out of the folder, deletes them and
+    /// empties the store.
+    void deleteGraphChannels();
+    /// Every channel of the store and the six maxima back to their defaults.
+    void resetGraphChannels();
+    /// Keys mix, left and right at `time` on band `band`'s smoothed
+    /// (`smooth`) or peak channel; nothing without a channel there.
+    void setEnergyValue(int band, bool smooth, double mix, double left, double right, const CMTime& time);
+    /// Turns the store on or off. Nothing in the program turns it on: the
+    /// store's channels are made by initGraphChannels only.
+    void setEnergyStoreEnabled(bool enabled) { _energyStoreEnabled = enabled; }
+    /// Band `band`'s smoothed (`smooth`) or peak channel of the store, or
+    /// null.
+    QVChannel3D* getGraphEnergyChannel(int band, bool smooth) const;
+
     // --- Preview ---------------------------------------------------------------------------
 
     void playAudio();
@@ -258,6 +288,8 @@ private:
         std::int32_t property = 0;
         bool fullRange = true;
         bool graphPass = false;
+        /// The graph pass also hands over every band's measures.
+        bool energyStore = false;
         double sampleRate = 48000;
         std::uint32_t channelCount = 2;
         std::uint32_t masterTrackID = 0;
@@ -325,6 +357,10 @@ private:
     std::vector<float> _scratch;
     std::atomic<bool> _graphPassPending{true};
     bool _energyStoreEnabled = false;
+    /// The energy store: smoothed and peak channels by band (empty until
+    /// initGraphChannels; the folder owns the channels).
+    std::vector<QVChannel3D*> _graphEnergy;
+    std::vector<QVChannel3D*> _graphEnergyPeak;
     ChainConfig _config;
     CMTime _frameDuration = kCMTimeZero;
 };

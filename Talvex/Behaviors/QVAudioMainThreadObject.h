@@ -5,6 +5,7 @@
 
 #include <cmtime/CMTime.h>
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -42,6 +43,10 @@ public:
         /// Largest octave-band measures of this frame (graph pass only).
         bool hasGraph = false;
         QVAudioAnalysis::Measures graphMaximum;
+        /// Every octave band's measures of this frame (graph pass with the
+        /// energy store on only).
+        bool hasBands = false;
+        std::array<QVAudioAnalysis::Measures, 11> bands{};
     };
 
     QVAudioMainThreadObject();

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ struct FakeBundle {
     std::string identifier;
     bool preflightPasses = true;
     bool hasPrincipal = true;
+    /// Creating the principal object throws (its initialisation fails).
+    bool principalThrows = false;
 };
 
 /// Opens the bundles of a table by path and notes every path it is asked for.
@@ -70,6 +73,8 @@ private:
         bool preflight() override { return _bundle.preflightPasses; }
         std::shared_ptr<QVPlugin> createPrincipalObject(QVApplication&) override
         {
+            if (_bundle.principalThrows)
+                throw std::runtime_error("principal object of " + _path + " failed");
             if (!_bundle.hasPrincipal)
                 return nullptr;
             return std::make_shared<RecordingPlugin>(_path, _finished);
@@ -419,6 +424,57 @@ TEST_F(QVPluginScanTest, TheScanIsTimedUnderTheCategoryOfItsHost)
             if (line.rfind(prefix, 0) == 0 && line.find(" milliseconds") != std::string::npos)
                 reported = true;
         EXPECT_TRUE(reported) << "no timer line " << prefix;
+    }
+}
+
+// An exception thrown while a principal object initialises leaves the scan,
+// and with it the application's start-up: no later bundle is opened, the
+// bundles loaded before it stay, and the scan's timer is still reported.
+TEST_F(QVPluginScanTest, APrincipalObjectThatThrowsEndsTheScanAndTheStartUpWithTheTimerReported)
+{
+    temp.make("BuiltIn/A.qvb");
+    temp.make("BuiltIn/B.qvb");
+    temp.make("BuiltIn/C.qvb");
+    config.libraryPaths = {"/lib/one"};
+    loader->bundles = {
+        {builtIn("A.qvb"), {"com.orvane.a"}},
+        {builtIn("B.qvb"), {"com.orvane.b", true, true, /*principalThrows*/ true}},
+        {builtIn("C.qvb"), {"com.orvane.c"}},
+        {"/lib/one/Behaviors.qvb", {"com.orvane.behaviors"}},
+    };
+    for (const bool throughInitialize : {false, true}) {
+        SCOPED_TRACE(throughInitialize ? "initialize" : "scanPlugins");
+        loader->opened.clear();
+        QVPluginScan::setConfiguration(config);
+        QVApplication application;
+        application.noUI = true;
+        std::vector<QVApplication::StartupStep> steps;
+        application.setStartupObserver([&](QVApplication::StartupStep step) { steps.push_back(step); });
+        RBPMR::setEnabled(true);
+        rt::LogCapture log;
+        if (throughInitialize) {
+            theApp = &application;
+            EXPECT_THROW(application.initialize(), std::runtime_error);
+            theApp = nullptr;
+            ASSERT_FALSE(steps.empty());
+            EXPECT_EQ(steps.back(), QVApplication::StartupStep::uiComponents)
+                << "the plug-ins step is never reached";
+        } else {
+            EXPECT_THROW(QVPluginScan::scanPlugins(application), std::runtime_error);
+        }
+        RBPMR::setEnabled(false);
+
+        EXPECT_EQ(loader->opened, (std::vector<std::string>{builtIn("A.qvb"), builtIn("B.qvb")}))
+            << "nothing is opened after the bundle that threw";
+        EXPECT_EQ(pluginTags(application), (std::vector<std::string>{builtIn("A.qvb")}));
+        EXPECT_EQ(application.pluginBundleIdentifiers, (std::vector<std::string>{"com.orvane.a"}));
+        EXPECT_EQ(application.effectPlugInRegistry, nullptr) << "the scan's last step does not run";
+        const std::string prefix = "PMR [General] QVApplication::ScanPlugins: ";
+        int reported = 0;
+        for (const std::string& line : log.messages())
+            if (line.rfind(prefix, 0) == 0 && line.find(" milliseconds") != std::string::npos)
+                ++reported;
+        EXPECT_EQ(reported, 1) << "the timer is stopped and reported once";
     }
 }
 

@@ -20,9 +20,11 @@
 #include <Talvex/Document/QVObjCDocument.h>
 
 #include <kernwell/KWAudioBuffer.h>
+#include <paramlink/QVChannel3D.h>
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelUint32.h>
 #include <paramlink/QVCurve.h>
@@ -346,6 +348,203 @@ TEST_F(QVAudioBehaviorTest, FreeingThePreviewMixerStopsThePreviewFirst)
 }
 
 } // namespace
+
+// The energy store: eleven smoothed and eleven peak band channels in the
+// behaviour's folder, with their names, identifiers and flags; made once,
+// reset with the maxima, deleted out of the folder.
+TEST_F(QVAudioBehaviorTest, TheEnergyStoreChannelsAreMadeResetAndDeleted)
+{
+    behavior = addBehavior(picture);
+    QVChannelFolder* root = behavior->getRootChannel();
+    const int before = root->getNumberOfChildren();
+    behavior->initGraphChannels();
+    ASSERT_EQ(root->getNumberOfChildren(), before + 22);
+    for (int i = 0; i < 11; ++i) {
+        struct Case {
+            bool smooth;
+            std::uint32_t id;
+            std::string name;
+        };
+        for (const Case& c : {Case{true, 242u + i, "GraphEnergy" + std::to_string(i)},
+                              Case{false, 262u + i, "GraphEnergyPeak" + std::to_string(i)}}) {
+            auto* channel = dynamic_cast<QVChannel3D*>(root->getChildWithID(c.id));
+            ASSERT_NE(channel, nullptr) << c.id;
+            EXPECT_EQ(channel, behavior->getGraphEnergyChannel(i, c.smooth));
+            EXPECT_EQ(channel->getName().toUTF8(), c.name);
+            EXPECT_EQ(channel->getFlags() & 0x10002u, 0x10002u) << c.name;
+        }
+    }
+    behavior->initGraphChannels();
+    EXPECT_EQ(root->getNumberOfChildren(), before + 22) << "a second call adds no second set";
+
+    behavior->setEnergyStoreEnabled(true);
+    behavior->setEnergyValue(5, true, 0.5, 0.25, 0.125, CMTimeMake(3, 25));
+    behavior->getMaxFrequencyChannel(1).setValue(kCMTimeZero, 0.75);
+    behavior->getMaxFrequencyPeakChannel(2).setValue(kCMTimeZero, 0.5);
+    behavior->resetGraphChannels();
+    EXPECT_TRUE(keysOf(behavior->getGraphEnergyChannel(5, true)->getX()).empty());
+    EXPECT_DOUBLE_EQ(behavior->getEnergyValue(5, true, CMTimeMake(3, 25)), 0.0);
+    EXPECT_DOUBLE_EQ(behavior->getMaxFrequencyChannel(1).getValueAsDouble(kCMTimeZero), 0.0);
+    EXPECT_DOUBLE_EQ(behavior->getMaxFrequencyPeakChannel(2).getValueAsDouble(kCMTimeZero), 0.0);
+
+    behavior->deleteGraphChannels();
+    EXPECT_EQ(root->getNumberOfChildren(), before);
+    EXPECT_EQ(root->getChildWithID(242), nullptr);
+    EXPECT_EQ(behavior->getGraphEnergyChannel(0, true), nullptr);
+    EXPECT_EQ(behavior->getGraphEnergyChannel(0, false), nullptr);
+    // Made again, the store goes with the behaviour (TearDown deletes it).
+    behavior->initGraphChannels();
+    EXPECT_NE(root->getChildWithID(272), nullptr);
+}
+
+// getEnergyValue reads the smoothed or the peak channel of the band, its
+// mix, left or right part by Channel; other Channel values, bands without a
+// channel and a disabled store answer 0.
+TEST_F(QVAudioBehaviorTest, EnergyValuesAreReadByBandSetAndChannel)
+{
+    behavior = addBehavior(picture);
+    behavior->initGraphChannels();
+    behavior->setEnergyStoreEnabled(true);
+    const CMTime t = CMTimeMake(4, 25);
+    behavior->setEnergyValue(3, true, 0.5, 0.25, 0.125, t);
+    behavior->setEnergyValue(3, false, 0.9, 0.8, 0.7, t);
+    struct Case {
+        int band;
+        bool smooth;
+        std::int32_t channel;
+        double expected;
+    };
+    for (const Case& c : {Case{3, true, 0, 0.5}, Case{3, true, 1, 0.25}, Case{3, true, 2, 0.125},
+                          Case{3, true, 3, 0.0}, Case{3, false, 0, 0.9}, Case{3, false, 1, 0.8},
+                          Case{3, false, 2, 0.7}, Case{3, false, 3, 0.0}, Case{4, true, 0, 0.0},
+                          Case{11, true, 0, 0.0}, Case{-1, false, 0, 0.0}}) {
+        behavior->getChannelChannel().setValue(kCMTimeZero, c.channel);
+        EXPECT_DOUBLE_EQ(behavior->getEnergyValue(c.band, c.smooth, t), c.expected)
+            << "band " << c.band << (c.smooth ? " smoothed" : " peak") << ", Channel " << c.channel;
+    }
+    const auto keys = keysOf(behavior->getGraphEnergyChannel(3, false)->getY());
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(CMTimeCompare(keys[0].time, t), 0);
+    behavior->setEnergyValue(11, true, 1, 1, 1, t); // no channel there: nothing happens
+
+    behavior->getChannelChannel().setValue(kCMTimeZero, 0);
+    behavior->setEnergyStoreEnabled(false);
+    EXPECT_DOUBLE_EQ(behavior->getEnergyValue(3, true, t), 0.0) << "a disabled store answers 0";
+}
+
+// processGraphBand stores the band's measures (smoothed: RMS, peak: peaks)
+// only with the store enabled and asked to store; it raises the maxima in
+// every case.
+TEST_F(QVAudioBehaviorTest, AGraphBandIsStoredOnlyWhenAskedWithTheStoreOn)
+{
+    behavior = addBehavior(picture);
+    behavior->initGraphChannels();
+    // 480 stereo frames of a 250 Hz tone, louder on the left (the one
+    // filter sees left and right alternately).
+    std::vector<float> samples(960);
+    for (std::size_t f = 0; f < 480; ++f) {
+        const double phase = 6.283185307179586 * 250.0 * double(f) / 48000.0;
+        samples[2 * f] = static_cast<float>(0.8 * std::sin(phase));
+        samples[2 * f + 1] = static_cast<float>(0.2 * std::sin(phase));
+    }
+    const KWAudioBuffer buffer(480, 2, samples);
+    const QVAudioAnalysis::OctaveBand band = QVAudioAnalysis::octaveBands()[4];
+    std::vector<float> scratch;
+    const auto m = QVAudioAnalysis::measureBand(band, samples.data(), 480, 2, 48000.0, scratch);
+    const CMTime t = CMTimeMake(7, 25);
+    struct Case {
+        bool enabled, store, keyed;
+    };
+    for (const Case& c : {Case{false, true, false}, Case{true, false, false}, Case{true, true, true}}) {
+        behavior->setEnergyStoreEnabled(c.enabled);
+        behavior->resetGraphChannels();
+        behavior->processGraphBand(4, t, buffer, c.store, band.centre, band.quality, 48000.0);
+        EXPECT_DOUBLE_EQ(behavior->getMaxFrequencyChannel(1).getValueAsDouble(kCMTimeZero), m.rmsLeft)
+            << "the maxima rise on every call";
+        QVChannel3D* smooth = behavior->getGraphEnergyChannel(4, true);
+        QVChannel3D* peak = behavior->getGraphEnergyChannel(4, false);
+        EXPECT_EQ(keysOf(smooth->getX()).size(), c.keyed ? 1u : 0u) << c.enabled << c.store;
+        if (!c.keyed)
+            continue;
+        const double expected[2][3] = {{m.rmsMix, m.rmsLeft, m.rmsRight}, {m.peakMix, m.peakLeft, m.peakRight}};
+        QVChannel3D* channels[2] = {smooth, peak};
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_DOUBLE_EQ(channels[k]->getX().getValueAsDouble(t), expected[k][0]);
+            EXPECT_DOUBLE_EQ(channels[k]->getY().getValueAsDouble(t), expected[k][1]);
+            EXPECT_DOUBLE_EQ(channels[k]->getZ().getValueAsDouble(t), expected[k][2]);
+        }
+    }
+}
+
+// postProcessGraph divides every key of the smoothed channels by the Max
+// Frequency values and of the peak channels by the Max Frequency Peak
+// values, each part only when its maximum is above 0.
+TEST_F(QVAudioBehaviorTest, TheGraphPassNormalisesTheStoredEnergies)
+{
+    behavior = addBehavior(picture);
+    behavior->initGraphChannels();
+    behavior->setEnergyStoreEnabled(true);
+    const CMTime t0 = CMTimeMake(1, 25), t1 = CMTimeMake(2, 25);
+    for (int band : {0, 10}) {
+        behavior->setEnergyValue(band, true, 0.5, 0.25, 0.125, t0);
+        behavior->setEnergyValue(band, true, 1.0, 0.5, 0.25, t1);
+        behavior->setEnergyValue(band, false, 0.5, 0.25, 0.125, t0);
+    }
+    const double maxima[3] = {2.0, 0.0, 0.5};
+    const double peakMaxima[3] = {0.25, 4.0, -1.0};
+    for (int c = 0; c < 3; ++c) {
+        behavior->getMaxFrequencyChannel(c).setValue(kCMTimeZero, maxima[c]);
+        behavior->getMaxFrequencyPeakChannel(c).setValue(kCMTimeZero, peakMaxima[c]);
+    }
+    behavior->postProcessGraph();
+    for (int band : {0, 10}) {
+        struct Case {
+            bool smooth;
+            std::int32_t channel;
+            const CMTime& time;
+            double expected;
+        };
+        for (const Case& c : {Case{true, 0, t0, 0.25}, Case{true, 0, t1, 0.5}, Case{true, 1, t0, 0.25},
+                              Case{true, 1, t1, 0.5}, Case{true, 2, t0, 0.25}, Case{true, 2, t1, 0.5},
+                              Case{false, 0, t0, 2.0}, Case{false, 1, t0, 0.0625}, Case{false, 2, t0, 0.125}}) {
+            behavior->getChannelChannel().setValue(kCMTimeZero, c.channel);
+            EXPECT_DOUBLE_EQ(behavior->getEnergyValue(band, c.smooth, c.time), c.expected)
+                << "band " << band << (c.smooth ? " smoothed" : " peak") << ", Channel " << c.channel << " at "
+                << CMTimeGetSeconds(c.time);
+        }
+    }
+}
+
+// A whole analysis with the store on: each band keys every frame, and after
+// the graph pass the largest smoothed mix of all bands is 1.
+TEST_F(QVAudioBehaviorTest, AnAnalysisWithTheStoreOnKeysEveryBandAndNormalisesIt)
+{
+    behavior = addBehavior(picture);
+    behavior->initGraphChannels();
+    behavior->setEnergyStoreEnabled(true);
+    behavior->setEnergyValue(2, true, 7, 7, 7, CMTimeMake(200, 1)); // reset by the graph pass
+    ASSERT_TRUE(behavior->initAudioProcessing());
+    ASSERT_TRUE(waitForAnalysis(behavior));
+    double largest = 0;
+    for (int band = 0; band < 11; ++band) {
+        for (bool smooth : {true, false}) {
+            const auto keys = keysOf(behavior->getGraphEnergyChannel(band, smooth)->getX());
+            ASSERT_EQ(keys.size(), 51u) << "band " << band << (smooth ? " smoothed" : " peak");
+            for (std::size_t i = 0; i < keys.size(); ++i)
+                EXPECT_EQ(CMTimeCompare(keys[i].time, CMTimeMake(static_cast<std::int64_t>(i), 25)), 0);
+            if (smooth)
+                for (const auto& k : keys)
+                    largest = std::max(largest, k.value);
+        }
+    }
+    EXPECT_NEAR(largest, 1.0, 1e-9);
+    // The 1 kHz tone (500 Hz through the interleaved stream) is loudest in
+    // the 500 Hz band.
+    behavior->getChannelChannel().setValue(kCMTimeZero, 0);
+    const CMTime middle = CMTimeMake(25, 25);
+    EXPECT_GT(behavior->getEnergyValue(5, true, middle), behavior->getEnergyValue(9, true, middle));
+    EXPECT_GT(behavior->getEnergyValue(5, true, middle), behavior->getEnergyValue(1, true, middle));
+}
 
 TEST_F(QVAudioBehaviorTest, SmoothnessReducesTheValueKeys)
 {
