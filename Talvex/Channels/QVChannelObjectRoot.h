@@ -188,7 +188,7 @@ public:
     bool isChannelAffectedByBehaviors(const QVChannelBase* channel, bool withSimulations) const override;
     /// Whether one of the behaviours acting on the channel is selected.
     bool isChannelAffectedBySelectedBehaviors(const QVChannelBase* channel) const override;
-    /// Whether a rig widget drives the channel.
+    /// Whether a rig widget drives the channel (or one below it).
     bool isChannelRigged(const QVChannelBase* channel) override;
     /// The node that owns the channel is told that an undo brought it back
     /// (QVSceneNode::didUndoDeleteChannel) or is about to remove it

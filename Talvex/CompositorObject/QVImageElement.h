@@ -30,6 +30,7 @@ class QVChannelDouble;
 class QVChannelEnum;
 class QVChannelEnumRetime;
 class QVChannelUint32;
+class QVChannelEnumLayer;
 class QVFootage;
 struct FLFrameRequest;
 class RBMediaRefChannel;
@@ -733,7 +734,7 @@ private:
 
     QVChannelFolder* _footageFolder = nullptr;
     QVChanFootageRefWithPicker* _footage = nullptr;
-    QVChannelUint32* _layerNumber = nullptr;
+    QVChannelEnumLayer* _layerNumber = nullptr;
     QVChannelUint32* _pageNumber = nullptr;
     std::uint32_t _pageCount = 0;
     KWHash128 _retimingHash;
