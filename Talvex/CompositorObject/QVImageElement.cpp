@@ -373,7 +373,7 @@ void QVImageElement::bindChannels()
             channel->setFlag(kQVChannelFlagNotHashed, true);
         _loopDuration->setMin(0.0);
     }
-    _layerNumber = adopt<QVChannelEnumLayer>(properties, kLayerNumberID, [&] {
+    _layerNumber = adopt<QVChannelEnum>(properties, kLayerNumberID, [&] {
         return new QVChannelEnumLayer(KWString(), QVLocalizedString("Channel Image Element Layer Number"), &properties,
                                       kLayerNumberID, kQVChannelFlagHidden, layerNumberImpl(), layerNumberInfo());
     });

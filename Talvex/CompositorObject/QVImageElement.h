@@ -30,7 +30,6 @@ class QVChannelDouble;
 class QVChannelEnum;
 class QVChannelEnumRetime;
 class QVChannelUint32;
-class QVChannelEnumLayer;
 class QVFootage;
 struct FLFrameRequest;
 class RBMediaRefChannel;
@@ -734,7 +733,9 @@ private:
 
     QVChannelFolder* _footageFolder = nullptr;
     QVChanFootageRefWithPicker* _footage = nullptr;
-    QVChannelEnumLayer* _layerNumber = nullptr;
+    /// A layer enumeration; a copy of the element holds the enumeration
+    /// its clone made, which keeps the layer factory.
+    QVChannelEnum* _layerNumber = nullptr;
     QVChannelUint32* _pageNumber = nullptr;
     std::uint32_t _pageCount = 0;
     KWHash128 _retimingHash;

@@ -564,6 +564,17 @@ TEST(QVFootageMedia, AnImageElementListsTheLayersOfItsFootage)
     EXPECT_EQ(channel->getValueAsUint(kCMTimeZero), 3u);
     EXPECT_FALSE(channel->testFlag(kQVChannelFlagHidden));
     EXPECT_EQ(channel->getSliderMax(), 4.0);
+
+    // A copy holds one layer channel, of the layer factory, at the same layer.
+    QVImageElement copy(*element, 0);
+    int layerChannels = 0;
+    for (const QVChannelBase* child : copy.getPropertiesFolder().getChildren())
+        layerChannels += child->getID() == 308 ? 1 : 0;
+    EXPECT_EQ(layerChannels, 1);
+    const QVChannelBase* copied = copy.getPropertiesFolder().getChildWithID(308);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->getFactory()->getClassID(), QVChannelEnumLayer_Factory::kClassID);
+    EXPECT_EQ(copy.getLayerNumber(), 3);
 }
 
 } // namespace qvfootagemediatest
