@@ -2,6 +2,7 @@
 
 #include <Talvex/Application/Factories/QVChannelObjectRoot_Factory.h>
 #include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Behaviors/QVSimulationBehavior.h>
 #include <Talvex/Channels/QVChanObjectManipRef.h>
 #include <Talvex/Channels/QVChanSceneNodeRef.h>
@@ -10,6 +11,7 @@
 #include <Talvex/CompositorObject/QVAudioLayer.h>
 #include <Talvex/CompositorObject/QVAudioMasterTrack.h>
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVRigWidget.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVStyle.h>
@@ -22,6 +24,7 @@
 #include <runtime/UndoManager.h>
 
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelRef.h>
 
 #include <cmtime/CMTimeHelpers.h>
 
@@ -532,8 +535,51 @@ bool QVChannelObjectRoot::wasChannelModified(QVChannelBase* channel, bool* byBeh
     if (document == nullptr)
         return false;
     QVNotificationManager* manager = document->getNotificationManager();
-    return manager != nullptr && manager->wasChannelModified(channel);
+    if (manager != nullptr && manager->wasChannelModified(channel))
+        return true;
+    if (channel == nullptr || !isChannelAffectedByBehaviors(channel, true))
+        return false;
+
+    // A channel that a behaviour drives also changes when one of that
+    // behaviour's own parameters did.
+    QVBehaviorPtrList behaviors;
+    QVBehavior::GetBehaviorsAffectingChannel(channel, behaviors, true);
+    const QVChannelBase* top = scene->getRootChannel();
+    const auto changedByOneOfThem = [&](const QVChannelRef& reference) {
+        const QVChannelBase* modified = reference.getChannel(top);
+        const QVChannelObjectRootBase* root = modified != nullptr ? modified->getChannelRoot() : nullptr;
+        auto* behavior = dynamic_cast<QVBehavior*>(root != nullptr ? root->getManipulator() : nullptr);
+        return behavior != nullptr && std::find(behaviors.begin(), behaviors.end(), behavior) != behaviors.end();
+    };
+    bool found = false;
+    if (manager != nullptr) {
+        for (const QVNotificationManager::ModifiedChannel& entry : manager->getModifiedChannelSet())
+            if ((found = changedByOneOfThem(entry.first)))
+                break;
+    } else {
+        for (const QVChannelRef& reference : document->getCapturedChannels())
+            if ((found = changedByOneOfThem(reference)))
+                break;
+    }
+    if (found && byBehaviour != nullptr)
+        *byBehaviour = true;
+    return found;
 }
+
+bool QVChannelObjectRoot::isChannelAffectedByBehaviors(const QVChannelBase* channel, bool withSimulations) const
+{
+    return QVBehavior::IsChannelAffectedByBehaviors(channel, withSimulations);
+}
+
+bool QVChannelObjectRoot::isChannelAffectedBySelectedBehaviors(const QVChannelBase* channel) const
+{
+    QVBehaviorPtrList behaviors;
+    QVBehavior::GetBehaviorsAffectingChannel(channel, behaviors, true);
+    return std::any_of(behaviors.begin(), behaviors.end(),
+                       [](const QVBehavior* behavior) { return behavior != nullptr && behavior->isSelected(); });
+}
+
+bool QVChannelObjectRoot::isChannelRigged(const QVChannelBase* channel) { return QVRigWidget::IsChannelRigged(channel); }
 
 void QVChannelObjectRoot::rootUndoDidReplace(QVChannelBase* channel)
 {

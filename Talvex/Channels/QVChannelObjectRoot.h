@@ -178,9 +178,18 @@ public:
     /// scene is loading.
     void willModifyChannel(QVChannelBase* channel, std::uint32_t kind) override;
     /// Whether the document's notification manager saw the channel change
-    /// since its last pass. `byBehaviour` is set false: no behaviour acts on
-    /// a channel through this root yet.
+    /// since its last pass, or, for a channel that behaviours drive, one of
+    /// those behaviours' own channels (then `byBehaviour` is set true). The
+    /// changed channels are those the manager lists, or without a manager
+    /// the document's captured ones.
     bool wasChannelModified(QVChannelBase* channel, bool* byBehaviour = nullptr) override;
+    /// Whether an enabled behaviour (withSimulations: or a driven
+    /// simulation) acts on the channel or on a visible channel below it.
+    bool isChannelAffectedByBehaviors(const QVChannelBase* channel, bool withSimulations) const override;
+    /// Whether one of the behaviours acting on the channel is selected.
+    bool isChannelAffectedBySelectedBehaviors(const QVChannelBase* channel) const override;
+    /// Whether a rig widget drives the channel (or one below it).
+    bool isChannelRigged(const QVChannelBase* channel) override;
     /// The node that owns the channel is told that an undo brought it back
     /// (QVSceneNode::didUndoDeleteChannel) or is about to remove it
     /// (willDeleteChannel); nothing without a node.

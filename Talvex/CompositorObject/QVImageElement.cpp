@@ -17,6 +17,7 @@
 #include <Talvex/Channels/QVChannelRetimeFrame.h>
 #include <Talvex/Channels/QVChanFootageRefWithPicker.h>
 #include <Talvex/Channels/QVChanRefClassIDs.h>
+#include <Talvex/Channels/QVChannelEnumLayer.h>
 #include <Talvex/Channels/QVChannelEnumRetime.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVFootage.h>
@@ -56,6 +57,9 @@
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelImpl.h>
+#include <paramlink/QVChannelInfo.h>
+#include <paramlink/QVCurveEnum.h>
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelScale.h>
 #include <paramlink/QVChannelUint32.h>
@@ -117,6 +121,21 @@ T* adopt(QVChannelFolder& folder, std::uint32_t id, Make make)
 }
 
 const CMTime kZero = kCMTimeZero;
+
+// The records every image element's layer channel shares. Its limits stay
+// those of its curve: a layer number read before the footage is bound (and
+// the channel's maximum set from its layers) is kept as it was saved.
+const QVChannelImpl* layerNumberImpl()
+{
+    static const QVChannelImpl* const impl = new QVChannelImpl(new QVCurveEnum(0), 0.0, 0, true);
+    return impl;
+}
+
+const QVChannelInfo* layerNumberInfo()
+{
+    static const QVChannelInfo* const info = new QVChannelInfo(0, 0, 0.01, 0.0001, 1, "%");
+    return info;
+}
 
 /// "numberOfPages" of the element's scope.
 constexpr std::uint32_t kFootageLayerElement = 1;
@@ -354,9 +373,9 @@ void QVImageElement::bindChannels()
             channel->setFlag(kQVChannelFlagNotHashed, true);
         _loopDuration->setMin(0.0);
     }
-    _layerNumber = adopt<QVChannelUint32>(properties, kLayerNumberID, [&] {
-        return new QVChannelUint32(0, QVLocalizedString("Channel Image Element Layer Number"), &properties,
-                                   kLayerNumberID, kQVChannelFlagHidden);
+    _layerNumber = adopt<QVChannelEnum>(properties, kLayerNumberID, [&] {
+        return new QVChannelEnumLayer(KWString(), QVLocalizedString("Channel Image Element Layer Number"), &properties,
+                                      kLayerNumberID, kQVChannelFlagHidden, layerNumberImpl(), layerNumberInfo());
     });
 
     _dropZone = adopt<QVChannelBool>(object, kDropZoneID, [&] {
@@ -1101,6 +1120,20 @@ void QVImageElement::updateLayerChannel(bool show)
     QVLayerChannelItems::List list =
         QVLayerChannelItems::build(layers, value, QVLocalizedString("Channel Image Element Merged Layer").toUTF8(),
                                    QVLocalizedString("Channel Image Element Missing Layer").toUTF8());
+    // The pop-up's items with the layer number of each as its tag; a ";" in
+    // a layer's name would split it into two items.
+    std::string items;
+    std::vector<std::int32_t> tags;
+    for (const QVLayerChannelItems::Item& item : list.items) {
+        if (!tags.empty())
+            items += ';';
+        std::string title = item.title;
+        std::replace(title.begin(), title.end(), ';', ',');
+        items += title;
+        tags.push_back(item.tag);
+    }
+    _layerNumber->setStrings(KWString(items), false);
+    _layerNumber->setTags(tags);
     _layerNumber->setMax(static_cast<double>(list.maximum));
     _layerNumber->setSliderMax(static_cast<double>(list.maximum));
     (void)show;

@@ -738,7 +738,9 @@ private:
 
     QVChannelFolder* _footageFolder = nullptr;
     QVChanFootageRefWithPicker* _footage = nullptr;
-    QVChannelUint32* _layerNumber = nullptr;
+    /// A layer enumeration; a copy of the element holds the enumeration
+    /// its clone made, which keeps the layer factory.
+    QVChannelEnum* _layerNumber = nullptr;
     QVChannelUint32* _pageNumber = nullptr;
     std::uint32_t _pageCount = 0;
     KWHash128 _retimingHash;

@@ -1,6 +1,10 @@
+#include "../Behaviors/BehaviorTestKit.h"
+
 #include <Talvex/Application/Factories/QVChannelBehaviorRoot_Factory.h>
 #include <Talvex/Application/Factories/QVChannelObjectRoot_Factory.h>
 #include <Talvex/Application/Factories/QVChannelSceneNode_Factory.h>
+#include <Talvex/Application/QVNotificationFlags.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Behaviors/QVSimulationBehavior.h>
 #include <Talvex/Channels/QVChanObjectManipRef.h>
@@ -29,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -642,6 +647,113 @@ TEST_F(QVChannelObjectRootInScene, FindsTheReferenceThatTakesANode)
     EXPECT_TRUE(first->canReferenceObject(b));
     std::unique_ptr<QVChannelBase> copy(first->clone());
     EXPECT_TRUE(dynamic_cast<QVChanSceneNodeRef&>(*copy).getAllowsCyclicDependencies());
+}
+
+// The root of a layer whose position behaviours drive.
+class QVChannelObjectRootWithBehaviours : public behtest::BehaviorFixture {
+protected:
+    QVChannelObjectRoot* root() { return dynamic_cast<QVChannelObjectRoot*>(layer()->getRootChannel()); }
+    QVChannel* positionY() { return dynamic_cast<QVChannel*>(layer()->getPositionChannel().getChild(1)); }
+    QVNotificationManager* manager() { return _document->getNotificationManager(); }
+    /// A document with a notification manager in place of the fixture's.
+    void useDocumentWithNotifications()
+    {
+        _document = std::make_unique<QVDocument>(true);
+        scene().getSettings().setFrameRate(30, false);
+        _layer = makeLayer("Layer");
+        scene().addRootNodeBefore(_layer, nullptr);
+    }
+    /// One behaviour drives X, another Y; each case changes something
+    /// between `open` and the questions, then `close` ends the pass. Only a
+    /// notification manager tells of a change of the channel itself.
+    void expectChangesSeen(const std::function<void()>& open, const std::function<void()>& close, bool withManager)
+    {
+        ASSERT_NE(root(), nullptr);
+        QVChannel* x = positionX();
+        QVChannel* y = positionY();
+        behtest::AffineBehavior* driving = makeAffine("Driving", 2.0, 1.0);
+        driving->addToChannel(x);
+        behtest::AffineBehavior* elsewhere = makeAffine("Elsewhere", 2.0, 1.0);
+        elsewhere->addToChannel(y);
+        close();
+
+        struct Case {
+            const char* what;
+            std::function<void()> change;
+            bool xModified;
+            bool xByBehaviour;
+            bool yModified;
+            bool yByBehaviour;
+        };
+        const Case cases[] = {
+            {"nothing changed", [] {}, false, false, false, false},
+            {"the driving behaviour's scale", [&] { driving->scale()->setValue(kCMTimeZero, 3.0); }, true, true,
+             false, false},
+            {"the other behaviour's offset", [&] { elsewhere->offset()->setValue(kCMTimeZero, 4.0); }, false, false,
+             true, true},
+            {"the channel itself", [&] { x->setValue(kCMTimeZero, 7.0); }, withManager, false, false, false},
+        };
+        for (const Case& c : cases) {
+            open();
+            c.change();
+            bool byBehaviour = !c.xByBehaviour;
+            EXPECT_EQ(root()->wasChannelModified(x, &byBehaviour), c.xModified) << c.what;
+            EXPECT_EQ(byBehaviour, c.xByBehaviour) << c.what;
+            byBehaviour = !c.yByBehaviour;
+            EXPECT_EQ(root()->wasChannelModified(y, &byBehaviour), c.yModified) << c.what;
+            EXPECT_EQ(byBehaviour, c.yByBehaviour) << c.what;
+            // A channel no behaviour drives changes only by itself.
+            EXPECT_FALSE(root()->wasChannelModified(layer()->getPositionChannel().getChild(2))) << c.what;
+            close();
+        }
+    }
+};
+
+TEST_F(QVChannelObjectRootWithBehaviours, AnswersWhichBehavioursDriveAChannel)
+{
+    ASSERT_NE(root(), nullptr);
+    QVChannel* x = positionX();
+    QVChannel* y = positionY();
+    EXPECT_FALSE(root()->isChannelAffectedByBehaviors(x, true));
+    behtest::AffineBehavior* behavior = makeAffine("Double", 2.0, 1.0);
+    behavior->addToChannel(x);
+
+    EXPECT_TRUE(root()->isChannelAffectedByBehaviors(x, false));
+    EXPECT_TRUE(root()->isChannelAffectedByBehaviors(&layer()->getPositionChannel(), false))
+        << "a folder with a driven channel";
+    EXPECT_FALSE(root()->isChannelAffectedByBehaviors(y, false));
+    behavior->disable(false);
+    EXPECT_FALSE(root()->isChannelAffectedByBehaviors(x, false)) << "a behaviour switched off";
+    behavior->enable(false);
+
+    EXPECT_FALSE(root()->isChannelAffectedBySelectedBehaviors(x));
+    behavior->select();
+    EXPECT_TRUE(root()->isChannelAffectedBySelectedBehaviors(x));
+    EXPECT_FALSE(root()->isChannelAffectedBySelectedBehaviors(y));
+    EXPECT_FALSE(root()->isChannelRigged(x)) << "a parameter behaviour is no rig";
+}
+
+TEST_F(QVChannelObjectRootWithBehaviours, ADrivenChannelChangesWithItsBehavioursParameters)
+{
+    useDocumentWithNotifications();
+    ASSERT_NE(manager(), nullptr) << "the document's notification manager";
+    expectChangesSeen([] {},
+                      [this] {
+                          manager()->postNotification(kQVNotifyChangeDone);
+                          manager()->processNotifications();
+                      },
+                      true);
+}
+
+TEST_F(QVChannelObjectRootWithBehaviours, WithoutNotificationsTheCapturedChannelsCount)
+{
+    ASSERT_EQ(manager(), nullptr) << "the fixture's document posts no notifications";
+    expectChangesSeen([this] { _document->startCaptureModifiedChannels(KWString("Undo Change")); },
+                      [this] {
+                          if (_document->getCaptureDepth() > 0)
+                              _document->endCaptureModifiedChannels();
+                      },
+                      false);
 }
 
 } // namespace objectroottest

@@ -1,7 +1,9 @@
 // The footage item's properties, media binding, rates, durations and media
 // times, with the stand-in answers of a missing file.
 
+#include <Talvex/Application/Factories/QVChannelEnumLayer_Factory.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Channels/QVChannelEnumLayer.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -529,13 +531,13 @@ TEST(QVFootageMedia, AnImageElementListsTheLayersOfItsFootage)
     FLLayerDescription background, open, inside, close;
     background.name = "Background";
     open.flags = FLLayerDescription::kGroupStart;
-    inside.name = "Title";
+    inside.name = "Title; final";
     close.name = "Group";
     close.flags = FLLayerDescription::kGroupEnd;
     clip->setLayers({background, open, inside, close});
     footage->setClip(clip);
     EXPECT_EQ(footage->getLayers(), 4);
-    EXPECT_EQ(footage->getLayerName(3).toUTF8(), "Title");
+    EXPECT_EQ(footage->getLayerName(3).toUTF8(), "Title; final");
     EXPECT_EQ(footage->getLayerFlags(4), FLLayerDescription::kGroupEnd);
 
     auto* element = new QVImageElement(nullptr, "element", 5002);
@@ -546,9 +548,33 @@ TEST(QVFootageMedia, AnImageElementListsTheLayersOfItsFootage)
         if (!item.separator)
             items.emplace_back(item.title, item.tag);
     const std::vector<std::pair<std::string, std::int32_t>> expected = {
-        {QVLocalizedString("Channel Image Element Merged Layer").toUTF8(), 0}, {"Title", 3}, {"Background", 1}};
+        {QVLocalizedString("Channel Image Element Merged Layer").toUTF8(), 0}, {"Title; final", 3}, {"Background", 1}};
     EXPECT_EQ(items, expected);
     EXPECT_EQ(element->getLayerNumber(), 3);
+
+    // The inspector shows the layers as the items of the layer pop-up, each
+    // with its layer number as tag; a ";" in a name does not split it.
+    auto* channel = dynamic_cast<QVChannelEnumLayer*>(element->getPropertiesFolder().getChildWithID(308));
+    ASSERT_NE(channel, nullptr) << "the layer number is a layer enumeration";
+    EXPECT_EQ(channel->getFactory()->getClassID(), QVChannelEnumLayer_Factory::kClassID);
+    const std::vector<KWString> names = {QVLocalizedString("Channel Image Element Merged Layer"), KWString("-"),
+                                         KWString("Title, final"), KWString("Background")};
+    EXPECT_EQ(channel->getStringList(), names);
+    EXPECT_EQ(channel->getTags(), (std::vector<std::int32_t>{0, 0, 3, 1}));
+    EXPECT_EQ(channel->getValueAsUint(kCMTimeZero), 3u);
+    EXPECT_FALSE(channel->testFlag(kQVChannelFlagHidden));
+    EXPECT_EQ(channel->getSliderMax(), 4.0);
+
+    // A copy holds one layer channel, of the layer factory, at the same layer.
+    QVImageElement copy(*element, 0);
+    int layerChannels = 0;
+    for (const QVChannelBase* child : copy.getPropertiesFolder().getChildren())
+        layerChannels += child->getID() == 308 ? 1 : 0;
+    EXPECT_EQ(layerChannels, 1);
+    const QVChannelBase* copied = copy.getPropertiesFolder().getChildWithID(308);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->getFactory()->getClassID(), QVChannelEnumLayer_Factory::kClassID);
+    EXPECT_EQ(copy.getLayerNumber(), 3);
 }
 
 } // namespace qvfootagemediatest

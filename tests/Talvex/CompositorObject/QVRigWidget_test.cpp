@@ -307,6 +307,8 @@ TEST_F(RigWidgetTest, WhichChannelsAWidgetRigs)
     ASSERT_NE(slider->addChannel(xChannel, nullptr), nullptr);
     EXPECT_TRUE(QVRigWidget::IsChannelRigged(xChannel));
     EXPECT_TRUE(QVRigWidget::IsChannelRigged(&layer->getPositionChannel())) << "a folder with a rigged channel";
+    EXPECT_TRUE(layer->getRootChannel()->isChannelRigged(xChannel)) << "the layer's root answers the channel library";
+    EXPECT_FALSE(layer->getRootChannel()->isChannelRigged(component(1)));
     EXPECT_FALSE(QVRigWidget::CanRigChannel(xChannel)) << "rigged once, by any widget";
     EXPECT_FALSE(QVRigWidget::CanRigChannel(slider->getSliderMin())) << "a widget's own range";
     EXPECT_FALSE(QVRigWidget::CanRigChannel(slider->getSnapshotsFolder()));

@@ -19,6 +19,9 @@
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
 #include <Talvex/UI/QVAutoInspectorController.h>
 #include <Talvex/UI/QVRetimingController.h>
@@ -47,6 +50,9 @@
 #include <ui/Application.h>
 
 #include <widgetry/WGScrollView.h>
+#include <ui/Menu.h>
+#include <widgetry/WGPopUpButton.h>
+#include <footloom/FLTestClip.h>
 
 #include <gtest/gtest.h>
 
@@ -456,4 +462,48 @@ TEST_F(AutoInspectorHelloTest, AGroupsTimingFolderIsShownByItsTimingSectionOnlyI
                       !title->getLightingFolder().testFlag(kQVChannelFlagHidden))
                 << where << ": the other folders keep their rows";
         }
+}
+
+TEST_F(AutoInspectorHelloTest, ALayeredStillShowsItsLayersInTheLayerPopUp)
+{
+    if (QVUIComponents::getInstance().size() == 0)
+        QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+    auto* element = dynamic_cast<QVImageElement*>(scene().getNode(10009));
+    ASSERT_NE(element, nullptr) << "the sample's still";
+    // A file of three layers: Background (1), Logo (2), Title (3).
+    auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/layered.psd")));
+    clip->setVideo(64, 48, 1, CMTimeMake(1, 30));
+    FLLayerDescription background, logo, title;
+    background.name = "Background";
+    logo.name = "Logo";
+    title.name = "Title";
+    clip->setLayers({background, logo, title});
+    auto* footage = new QVFootage(nullptr, "layered", 0);
+    scene().addRootNodeBefore(footage, nullptr);
+    footage->setClip(clip);
+    element->setFootage(footage, false, 2);
+
+    auto pane = QVAutoInspectorController::makeWithNode<QVAutoPropertiesTabController>(element);
+    ASSERT_NE(pane, nullptr);
+    QVChannelBase* layer = element->getPropertiesFolder().getChildWithID(308);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_FALSE(layer->testFlag(kQVChannelFlagHidden)) << "a file of several layers shows the choice";
+    auto* row = dynamic_cast<QVChanEnumLayerController*>(pane->getControllerForChan(layer));
+    ASSERT_NE(row, nullptr) << "the layer row is the layer pop-up";
+    WGPopUpButton* popUp = row->popUp();
+    ASSERT_NE(popUp, nullptr);
+    std::vector<std::string> titles;
+    for (int i = 0; i < popUp->numberOfItems(); ++i)
+        titles.push_back(popUp->itemAtIndex(i)->isSeparator() ? std::string("-") : popUp->itemAtIndex(i)->title());
+    EXPECT_EQ(titles, (std::vector<std::string>{QVLocalizedUTF8("Channel Image Element Merged Layer"), "-", "Title",
+                                                "Logo", "Background"}));
+    EXPECT_EQ(popUp->titleOfSelectedItem(), "Logo");
+
+    // Choosing a layer shows it, and undo brings the other back.
+    undo().closeEventGroup();
+    row->selectItem(4);
+    undo().closeEventGroup();
+    EXPECT_EQ(element->getLayerNumber(), 1);
+    undo().undo();
+    EXPECT_EQ(element->getLayerNumber(), 2);
 }

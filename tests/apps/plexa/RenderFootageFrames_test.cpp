@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <memory>
+#include <regex>
 #include <vector>
 
 namespace renderfootageframestest {
@@ -197,13 +198,18 @@ TEST_F(RenderFootageFramesTest, ADocumentShowsThePageItsChannelNamesAfterSavingA
     text << std::ifstream(at("d.plxn")).rdbuf();
     const std::string project = text.str();
     ASSERT_NE(project.find("<numberOfPages>3</numberOfPages>"), std::string::npos) << "the page count is saved";
-    const std::string page = "id=\"301\" flags=\"0\" factoryID=\"9\" value=\"1\"";
-    const std::size_t at1 = project.find(page);
-    ASSERT_NE(at1, std::string::npos) << "the page-number channel, shown, at page 1";
+    // The page-number channel names its factory by its place in the file's
+    // factory table.
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(project, found, std::regex("id=\"301\" flags=\"0\" factoryID=\"([0-9]+)\" value=\"1\"")))
+        << "the page-number channel, shown, at page 1";
+    const std::string page = found.str(0);
+    const std::string factory = found.str(1);
+    const std::size_t at1 = static_cast<std::size_t>(found.position(0));
     for (int shown : {1, 3, 2}) {
         SCOPED_TRACE("page " + std::to_string(shown));
         std::string edited = project;
-        edited.replace(at1, page.size(), "id=\"301\" flags=\"0\" factoryID=\"9\" value=\"" + std::to_string(shown) + "\"");
+        edited.replace(at1, page.size(), "id=\"301\" flags=\"0\" factoryID=\"" + factory + "\" value=\"" + std::to_string(shown) + "\"");
         std::ofstream(at("e.plxn"), std::ios::binary) << edited;
         for (const char* options : {"--cpu", "--gl"}) {
             SCOPED_TRACE(std::strstr(options, "--cpu") ? "processor" : "GL");

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -1141,19 +1142,25 @@ std::string reflectVariant(bool reflect, double blur, double end, double exponen
         out << v;
         return out.str();
     };
+    // The double channels name their factory by its place in the file's
+    // factory table.
+    std::smatch entry;
+    if (!std::regex_search(text, entry, std::regex("<factory id=\"([0-9]+)\" uuid=\"FDC1944B-2291-11D7-B1C3-00039389B702\"/>")))
+        return std::string();
+    const std::string doubles = "factoryID=\"" + entry.str(1) + "\"";
     bool ok = true;
     if (!reflect)
         ok = replaceAfter(on, "<parameter name=\"Reflection\" id=\"223\" flags=\"36864\"");
-    ok = ok && replaceAfter("name=\"Reflection Blur\" id=\"229\" flags=\"0\" factoryID=\"30\" value=\"4\"",
-                            "name=\"Reflection Blur\" id=\"229\" flags=\"0\" factoryID=\"30\" value=\"" + number(blur) +
+    ok = ok && replaceAfter("name=\"Reflection Blur\" id=\"229\" flags=\"0\" " + doubles + " value=\"4\"",
+                            "name=\"Reflection Blur\" id=\"229\" flags=\"0\" " + doubles + " value=\"" + number(blur) +
                                 "\"");
     if (end > 0) {
         ok = ok && replaceAfter("<parameter name=\"Falloff\" id=\"224\" flags=\"36864\"",
                                 "<parameter name=\"Falloff\" id=\"224\" flags=\"4096\"");
-        ok = ok && replaceAfter("id=\"226\" flags=\"0\" factoryID=\"30\" value=\"500\"",
-                                "id=\"226\" flags=\"0\" factoryID=\"30\" value=\"" + number(end) + "\"");
-        ok = ok && replaceAfter("id=\"235\" flags=\"0\" factoryID=\"30\" value=\"1.8\"",
-                                "id=\"235\" flags=\"0\" factoryID=\"30\" value=\"" + number(exponent) + "\"");
+        ok = ok && replaceAfter("id=\"226\" flags=\"0\" " + doubles + " value=\"500\"",
+                                "id=\"226\" flags=\"0\" " + doubles + " value=\"" + number(end) + "\"");
+        ok = ok && replaceAfter("id=\"235\" flags=\"0\" " + doubles + " value=\"1.8\"",
+                                "id=\"235\" flags=\"0\" " + doubles + " value=\"" + number(exponent) + "\"");
     }
     return ok ? text : std::string();
 }
@@ -1345,11 +1352,15 @@ TEST_F(RenderSamplesTest, AFloorTurnedUpToNinetyDegreesCoversTheRowsItsPlaneGive
 /// switch moved.
 std::string flattened(std::string text)
 {
-    const std::string off = "<parameter name=\"Flatten\" id=\"311\" flags=\"0\" factoryID=\"12\" value=\"0\"";
-    const std::size_t at = text.find(off);
-    if (text.empty() || at == std::string::npos)
+    // The switch names its factory by its place in the file's factory table.
+    std::smatch off;
+    if (text.empty() ||
+        !std::regex_search(text, off, std::regex("<parameter name=\"Flatten\" id=\"311\" flags=\"0\" factoryID=\"([0-9]+)\" value=\"0\"")))
         return std::string();
-    text.replace(at, off.size(), "<parameter name=\"Flatten\" id=\"311\" flags=\"0\" factoryID=\"12\" value=\"1\"");
+    const std::size_t at = static_cast<std::size_t>(off.position(0));
+    const std::size_t length = static_cast<std::size_t>(off.length(0));
+    text.replace(at, length,
+                 "<parameter name=\"Flatten\" id=\"311\" flags=\"0\" factoryID=\"" + off.str(1) + "\" value=\"1\"");
     return text;
 }
 

@@ -10,7 +10,10 @@
 #include "HelloWindowFixture.h"
 #include "support/GoldenImage.h"
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/UI/QVAutoInspectorController.h>
 #include <Talvex/UI/QVSmallParamControllers.h>
@@ -27,6 +30,7 @@
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 
+#include <footloom/FLTestClip.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <paneline/QVChanFolderController.h>
@@ -45,6 +49,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 
@@ -54,6 +59,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace inspectorrowswindow_test {
 
@@ -290,6 +296,60 @@ TEST_F(InspectorRowsWindowTest, OpacityPositionBlendAndShadowChangeTheCanvasAndU
     const ui::Image shadowed = grab();
     shot("inspector-rows-shadow.png");
     EXPECT_GT(canvasChange(blended, shadowed), 200) << "the drop shadow shows";
+}
+
+TEST_F(InspectorRowsWindowTest, ALayeredStillsLayerIsChosenFromItsPopUp)
+{
+    // The still shows a file of three layers: Background (1), Logo (2),
+    // Title (3); the element starts on the logo.
+    auto* image = dynamic_cast<QVImageElement*>(scene->getNode(10009));
+    ASSERT_NE(image, nullptr);
+    auto clip = std::make_shared<FLTestClip>(KWURL(KWString(folder + "/layered.psd")));
+    clip->setVideo(64, 48, 1, CMTimeMake(1, 30));
+    FLLayerDescription background, logo, title;
+    background.name = "Background";
+    logo.name = "Logo";
+    title.name = "Title";
+    clip->setLayers({background, logo, title});
+    auto* footage = new QVFootage(nullptr, "layered", 0);
+    scene->addRootNodeBefore(footage, nullptr);
+    footage->setClip(clip);
+    image->setFootage(footage, false, 2);
+    ASSERT_NE(openProperties(), nullptr);
+    QVChannelBase* layer = image->getPropertiesFolder().getChildWithID(308);
+    ASSERT_NE(layer, nullptr);
+    auto* row = rowFor<QVChanEnumLayerController>(*layer);
+    ASSERT_NE(row, nullptr) << "the properties pane shows the layer pop-up";
+    ASSERT_NE(row->popUp(), nullptr);
+    EXPECT_EQ(row->popUp()->titleOfSelectedItem(), "Logo");
+    shot("inspector-rows-layer.png");
+
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centre(*row->popUp()));
+    QMenu* menu = nullptr;
+    for (int i = 0; i < 200 && !menu; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()); m && m->isVisible())
+            menu = m;
+    }
+    ASSERT_NE(menu, nullptr) << "the layers pop up";
+    std::vector<std::string> titles;
+    QAction* choice = nullptr;
+    for (QAction* a : menu->actions()) {
+        titles.push_back(a->isSeparator() ? std::string("-") : a->text().toStdString());
+        if (a->text() == "Background")
+            choice = a;
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{QVLocalizedUTF8("Channel Image Element Merged Layer"), "-", "Title",
+                                                "Logo", "Background"}));
+    shot("inspector-rows-layer-menu.png");
+    ASSERT_NE(choice, nullptr);
+    choice->trigger();
+    menu->hide();
+    settle();
+    EXPECT_EQ(image->getLayerNumber(), 1) << "the chosen layer is shown";
+    EXPECT_EQ(row->popUp()->titleOfSelectedItem(), "Background");
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(image->getLayerNumber(), 2) << "Ctrl+Z brings the logo back";
 }
 
 TEST_F(InspectorRowsWindowTest, ACollapsedFolderStaysCollapsedAfterSavingAndReading)
