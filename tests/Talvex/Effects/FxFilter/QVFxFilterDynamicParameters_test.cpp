@@ -235,6 +235,26 @@ TEST_F(DynamicParametersTest, WithoutItsPlugInTheFilterKeepsAndSavesItsParameter
     EXPECT_EQ(fxtest::firstDifference(fxtest::nodesPart(save(copy)), fxtest::nodesPart(first)), "");
 }
 
+// A filter made from its plug-in identifier keeps the plug-in name it was
+// saved under, and writes it again.
+TEST_F(DynamicParametersTest, AFilterMadeFromItsIdentifierKeepsTheSavedPlugInName)
+{
+    QVDocument document(false);
+    std::uint32_t layerID = 0;
+    std::string saved = project(document, layerID);
+    const std::string from = std::string("pluginName=\"") + kDynamicUUID + "\"";
+    const std::size_t at = saved.find(from);
+    ASSERT_NE(at, std::string::npos) << fxtest::nodesPart(saved);
+    saved.replace(at, from.size(), "pluginName=\"Soft Glow\"");
+
+    QVDocument& copy = read(saved);
+    auto* filter = dynamic_cast<QVFxFilter*>(copy.getScene()->getNode(layerID)->getEffects().front());
+    ASSERT_NE(filter, nullptr);
+    EXPECT_NE(filter->getPlugInObject(), nullptr) << "made from its identifier";
+    EXPECT_EQ(filter->getInternalName().toUTF8(), "Soft Glow");
+    EXPECT_NE(save(copy).find("pluginName=\"Soft Glow\""), std::string::npos);
+}
+
 TEST_F(DynamicParametersTest, AGroupLeftOpenEndsWithTheDescriptionsAndTheValuesFindTheirChannels)
 {
     QVDocument document(false);
