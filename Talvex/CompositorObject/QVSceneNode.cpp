@@ -858,6 +858,10 @@ void QVSceneNode::addStyle(const std::shared_ptr<QVStyle>& style)
         const std::uint32_t id = style->getInstanceID();
         _scene->registerObject(style.get());
         _scene->addNodeDependency(id, getInstanceID());
+        // While the scene is read the style's materials are replaced by
+        // those of the file, which register themselves as they are read.
+        if (!_scene->isLoading())
+            style->registerAllMaterials();
         _scene->addAllDependencies(root, id);
     }
     root->setTimeExtent(getTimeExtent(), false);
@@ -875,6 +879,7 @@ void QVSceneNode::removeStyle(const std::shared_ptr<QVStyle>& style)
     _stylesFolder.removeDescendant(keep->getRootChannel());
     _styles.erase(at);
     if (_scene) {
+        keep->unregisterAllMaterials();
         _scene->unregisterObject(keep.get());
         _scene->removeAllDependencies(keep->getInstanceID());
     }

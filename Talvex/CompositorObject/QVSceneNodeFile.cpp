@@ -23,6 +23,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
 #include <Talvex/Effects/QVEffect.h>
+#include <Talvex/Effects/FxFilter/QVFxFilter.h>
 
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
@@ -34,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 
 namespace {
 
@@ -303,8 +305,20 @@ void QVSceneNode::readEffectElement(KWSerializerReadStream& stream, KWStreamElem
         effect = pluginUUID.empty() ? replacements->createOldEffect(internalName, id, version)
                                     : replacements->createEffect(pluginUUID, id, pluginVersion);
     } else if (auto* plugInFilters = dynamic_cast<QVFxFilter_Factory*>(factory)) {
-        effect = plugInFilters->createEffect(pluginUUID.empty() ? internalName : pluginUUID, id, pluginVersion,
-                                             dynamicParams);
+        try {
+            effect = plugInFilters->createEffect(pluginUUID.empty() ? internalName : pluginUUID, id, pluginVersion,
+                                                 dynamicParams);
+        } catch (const std::exception& error) {
+            // A plug-in that fails while it is made takes its element with it.
+            snfNoteSkipped(*this, element,
+                           KWString::ssprintf("effect \"%s\" of \"%s\" dropped: its plug-in could not be made (%s)",
+                                              name.toUTF8().c_str(), getName().toUTF8().c_str(), error.what()));
+            effect = nullptr;
+        }
+        // Made from its identifier, the filter keeps the name it was saved
+        // under as its plug-in name.
+        if (auto* filter = dynamic_cast<QVFxFilter*>(effect); filter && !pluginUUID.empty())
+            filter->setInternalName(internalName);
     } else {
         effect = effectFactory->createEffect(pluginUUID.empty() ? internalName : pluginUUID, id);
         if (!effect)

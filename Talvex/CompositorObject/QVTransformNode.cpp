@@ -872,7 +872,12 @@ void QVTransformNode::setInitialTransform(const VxCamera* camera, const KWVector
     const auto* group = dynamic_cast<const QVGroup*>(parent);
     if (group && group->shouldLockToCamera(state.fullViewRender)) {
         double x = point.x, y = point.y, z = 0;
-        projectPointToObject(camera, &x, &y, &z, state, nullptr);
+        // Only a point the object could project onto itself counts.
+        if (!projectPointToObject(camera, &x, &y, &z, state, nullptr)) {
+            x = point.x;
+            y = point.y;
+            z = 0;
+        }
         const double parentAspect = group->getPixelAspectRatio() != 0 ? group->getPixelAspectRatio() : 1.0;
         _position.setPosition(t, x / parentAspect, y, z);
         return;

@@ -195,6 +195,26 @@ void QVFxGenerator::writeHeader(KWSerializerWriteStream& stream, bool flag)
     stream.popScope();
 }
 
+void QVFxGenerator::writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c)
+{
+    if (getUsesDynamicParams())
+        writeDynamicParams(stream, getRootChannelFolder());
+    QVImageGenerator::writeBody(stream, a, b, c);
+}
+
+void QVFxGenerator::markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag)
+{
+    QVImageGenerator::markFactoriesForSerialization(stream, flag);
+    markDynamicParameterFactoriesForSerialization();
+}
+
+bool QVFxGenerator::parseElement(KWSerializerReadStream& stream, KWStreamElement& element)
+{
+    if (getUsesDynamicParams() && parseDynamicParamElement(stream, element))
+        return true;
+    return QVImageGenerator::parseElement(stream, element);
+}
+
 QVSceneNode* QVFxGenerator::createNodeForElement(QVSceneNodeFactory& factory, KWSerializerReadStream& stream,
                                                  const KWStreamElement& element, const KWString& name,
                                                  std::uint32_t objectID)
@@ -254,7 +274,15 @@ NBRef<NBNode> QVFxGenerator::failedRenderNode(const KWRect<int>& pixels) const
 
 bool QVFxGenerator::parseEnd(KWSerializerReadStream& stream)
 {
-    // The publish checkbox stays the last of the parameters the file held.
+    // The flip checkbox follows the plug-in's parameters, as when they were
+    // added; the publish checkbox stays the last of the parameters the file
+    // held.
+    if (getUsesDynamicParams())
+        if (QVChannelBase* flip = getParameterHandler().channelWithID(QVExtendaParameterHandler::kFlipID))
+            if (QVChannelFolder* folder = flip->getParent()) {
+                folder->removeDescendant(flip);
+                folder->push_back(flip);
+            }
     if (hasOSC() || getParameterHandler().hasPointParameters())
         getParameterHandler().movePublishOSCChannelToEnd();
     return QVImageGenerator::parseEnd(stream);
@@ -483,9 +511,17 @@ bool QVFxGenerator::parseBegin(KWSerializerReadStream& stream)
     // The point conventions of the file's version, before its own values
     // are read (which then stand).
     setDocumentVersion(int(stream.getMajorVersion()));
+    // Made for added parameters, the generator has no flip checkbox of its
+    // own yet: it is made here so that the file's value finds it.
+    QVExtendaParameterHandler& handler = getParameterHandler();
+    if (getUsesDynamicParams() && !handler.channelWithID(QVExtendaParameterHandler::kFlipID))
+        handler.addFlipCheckbox();
     updateFlipChannel();
     updateAbsolutePointsChannel();
-    return QVImageGenerator::parseBegin(stream);
+    const bool begun = QVImageGenerator::parseBegin(stream);
+    if (getUsesDynamicParams())
+        pushDynamicParamScope(stream);
+    return begun;
 }
 
 void QVFxGenerator::getPlugInBounds(KWRect<double>& rect, const QVRenderState& state) { getBounds(&rect, state); }

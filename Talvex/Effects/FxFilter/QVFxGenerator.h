@@ -78,6 +78,14 @@ public:
     bool creationFlag() const { return _creationFlag; }
     /// The node's header, then the plug-in's attributes.
     void writeHeader(KWSerializerWriteStream& stream, bool flag) override;
+    /// Parameters the plug-in added after its set-up are described first,
+    /// so that reading makes their channels before their values arrive.
+    void writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c) override;
+    /// The node's factories, and those of the parameters added after the
+    /// plug-in's set-up.
+    void markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag) override;
+    /// The descriptions of added parameters go to their reader first.
+    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
 
     /// The node a "scenenode" element names, for the readers of scenes and
     /// groups: a legacy replacement generator whose "version" is below 1.0

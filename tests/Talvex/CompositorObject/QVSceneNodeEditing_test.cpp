@@ -1,6 +1,8 @@
 #include "QVSceneNodeTestKit.h"
 
+#include <Talvex/Application/Factories/QVLayeredMaterial_Factory.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 
 #include <paramlink/QVChannelDouble.h>
@@ -460,6 +462,37 @@ TEST_F(QVSceneNodeEditingTest, StylesAreListedNewestFirstAndRegistered)
     EXPECT_EQ(scene.getObject(newer->getInstanceID()), nullptr);
     scene.addRootNode(node);
     EXPECT_EQ(scene.getObject(newer->getInstanceID()), newer.get());
+}
+
+// A style's materials join the scene's registry with the style and leave it
+// with the style; while the scene is read they are left to the file.
+TEST_F(QVSceneNodeEditingTest, AStylesMaterialsComeAndGoWithTheStyle)
+{
+    NodeTestScene scene(nullptr);
+    auto* node = new TestNode("node");
+    scene.addRootNode(node);
+    auto style = std::make_shared<TestStyle>("style");
+    style->setSceneNode(node);
+    QVMaterialBase* material = QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("Surface"), 0);
+    ASSERT_NE(material, nullptr);
+    style->addMaterial(material);
+    const std::uint32_t materialID = material->getInstanceID();
+    const std::uint32_t styleID = style->getInstanceID();
+
+    node->addStyle(style);
+    EXPECT_EQ(scene.getObject(materialID), material);
+    EXPECT_GE(scene.getDependencyCount(materialID, styleID), 1u);
+
+    node->removeStyle(style);
+    EXPECT_EQ(scene.getObject(materialID), nullptr);
+    EXPECT_EQ(scene.getDependencyCount(materialID, styleID), 0u);
+
+    scene.setIsLoading(true);
+    node->addStyle(style);
+    EXPECT_EQ(scene.getObject(styleID), style.get());
+    EXPECT_EQ(scene.getObject(materialID), nullptr) << "registered by the file's own materials";
+    scene.setIsLoading(false);
+    node->removeStyle(style);
 }
 
 // Scenes, groups and nodes with live styles go in every order allowed; the

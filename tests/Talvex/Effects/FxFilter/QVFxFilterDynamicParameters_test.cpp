@@ -15,6 +15,7 @@
 #include <kernwell/KWSerializerWriteStream.h>
 
 #include <map>
+#include <stdexcept>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -233,6 +234,68 @@ TEST_F(DynamicParametersTest, WithoutItsPlugInTheFilterKeepsAndSavesItsParameter
     EXPECT_TRUE(filter->isPluginMissing(&name));
     EXPECT_EQ(name.toUTF8(), kDynamicUUID);
     EXPECT_EQ(fxtest::firstDifference(fxtest::nodesPart(save(copy)), fxtest::nodesPart(first)), "");
+}
+
+// A filter made from its plug-in identifier keeps the plug-in name it was
+// saved under, and writes it again.
+TEST_F(DynamicParametersTest, AFilterMadeFromItsIdentifierKeepsTheSavedPlugInName)
+{
+    QVDocument document(false);
+    std::uint32_t layerID = 0;
+    std::string saved = project(document, layerID);
+    const std::string from = std::string("pluginName=\"") + kDynamicUUID + "\"";
+    const std::size_t at = saved.find(from);
+    ASSERT_NE(at, std::string::npos) << fxtest::nodesPart(saved);
+    saved.replace(at, from.size(), "pluginName=\"Soft Glow\"");
+
+    QVDocument& copy = read(saved);
+    auto* filter = dynamic_cast<QVFxFilter*>(copy.getScene()->getNode(layerID)->getEffects().front());
+    ASSERT_NE(filter, nullptr);
+    EXPECT_NE(filter->getPlugInObject(), nullptr) << "made from its identifier";
+    EXPECT_EQ(filter->getInternalName().toUTF8(), "Soft Glow");
+    EXPECT_NE(save(copy).find("pluginName=\"Soft Glow\""), std::string::npos);
+}
+
+/// A plug-in filter factory whose plug-ins fail while they are made.
+class FailingFilterFactory : public QVFxFilter_Factory {
+public:
+    static constexpr KWUUID kClassID{0x504C4E4Bu, 0x00020000u, 0x00000000u, 0x000000F1u};
+    FailingFilterFactory() : QVFxFilter_Factory(kClassID, QVFxFilter_Factory::kParentID, QVFxFilter_Factory::kFlags)
+    {
+        QVFactories::getInstance().addFactory(this);
+    }
+    QVEffect* createEffect(const KWString&, std::uint32_t, int, bool) override
+    {
+        throw std::runtime_error("the plug-in could not start");
+    }
+    using QVFxFilter_Factory::createEffect;
+};
+
+// A filter whose plug-in throws while it is made is left out with its
+// content; the rest of the project is read.
+TEST_F(DynamicParametersTest, AFilterWhosePlugInFailsIsLeftOutAndTheReadGoesOn)
+{
+    FailingFilterFactory failing;
+    QVDocument document(false);
+    std::uint32_t layerID = 0;
+    std::string saved = project(document, layerID);
+    const std::size_t filter = saved.find("<filter ");
+    ASSERT_NE(filter, std::string::npos);
+    const std::size_t number = saved.find("factoryID=\"", filter);
+    ASSERT_NE(number, std::string::npos);
+    const std::size_t from = number + std::string("factoryID=\"").size();
+    saved.replace(from, saved.find('"', from) - from, "999");
+    const std::size_t table = saved.find("<factory ");
+    ASSERT_NE(table, std::string::npos);
+    saved.insert(table, "<factory id=\"999\" uuid=\"504C4E4B-0002-0000-0000-0000000000F1\"/>\n\t");
+
+    testing::internal::CaptureStderr();
+    QVDocument& copy = read(saved);
+    testing::internal::GetCapturedStderr();
+    QVSceneNode* layer = copy.getScene()->getNode(layerID);
+    ASSERT_NE(layer, nullptr) << "the read went on";
+    EXPECT_TRUE(layer->getEffects().empty());
+    EXPECT_EQ(layer->getEffectsFolder().getChildren().size(), 0u);
 }
 
 TEST_F(DynamicParametersTest, AGroupLeftOpenEndsWithTheDescriptionsAndTheValuesFindTheirChannels)

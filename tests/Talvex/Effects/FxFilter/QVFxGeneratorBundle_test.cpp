@@ -95,6 +95,41 @@ TEST_F(GeneratorBundleTest, ACheckerGeneratorIsSavedAndReadBackWithItsPlugIn)
     EXPECT_EQ(value, 8.0);
 }
 
+// Parameters a generator's plug-in adds after its set-up are described in
+// the file ahead of their values, and come back with them.
+TEST_F(GeneratorBundleTest, ParametersAddedAfterTheSetUpAreSavedAndReadBack)
+{
+    QVDocument document(false);
+    QVScene& scene = *document.getScene();
+    auto* factory = dynamic_cast<QVFxGenerator_Factory*>(
+        QVFactories::getInstance().findFactory(fxtest::classOf("QVFxGenerator_Factory")));
+    ASSERT_NE(factory, nullptr);
+    auto* generator = dynamic_cast<QVFxGenerator*>(factory->createNode(KWString(kCheckerUUID), 0, -1, false));
+    ASSERT_NE(generator, nullptr);
+    scene.addRootNodeBefore(generator, nullptr);
+    const std::uint32_t generatorID = generator->getInstanceID();
+    QVExtendaParameterHandler& handler = generator->getParameterHandler();
+    ASSERT_TRUE(handler.addFloatSlider("Radius", 5, 2.5, 0, 10, 0, 8, 0.5, 0));
+    ASSERT_TRUE(generator->getUsesDynamicParams());
+    dynamic_cast<QVChannel*>(handler.channelWithID(5))->setValue(kCMTimeZero, 7.0);
+
+    const std::string first = save(document);
+    const std::size_t node = first.find("pluginDynamicParams=\"1\"");
+    ASSERT_NE(node, std::string::npos) << fxtest::nodesPart(first);
+    const std::size_t described = first.find("<dynamicChannels>", node);
+    ASSERT_NE(described, std::string::npos) << fxtest::nodesPart(first);
+    EXPECT_LT(described, first.find("<flags>", node)) << "the descriptions come first in the body";
+
+    QVDocument& copy = read(first);
+    auto* readBack = dynamic_cast<QVFxGenerator*>(copy.getScene()->getNode(generatorID));
+    ASSERT_NE(readBack, nullptr);
+    EXPECT_TRUE(readBack->getUsesDynamicParams());
+    double radius = 0;
+    ASSERT_TRUE(readBack->getParameterHandler().getFloatValue(&radius, 5, kCMTimeZero));
+    EXPECT_EQ(radius, 7.0);
+    EXPECT_EQ(fxtest::firstDifference(fxtest::nodesPart(save(copy)), fxtest::nodesPart(first)), "");
+}
+
 TEST_F(GeneratorBundleTest, AnUpdatedVersionAtCreationMarksTheGeneratorsDocumentEdited)
 {
     QVObjCDocument window;
