@@ -430,7 +430,9 @@ protected:
     /// Lets every behaviour take its curve nodes out of this node's channels
     /// (last added first). A class that owns channels as members calls it at
     /// the top of its destructor: the scene node's own destructor runs after
-    /// those channels are gone. Calling it again is harmless.
+    /// those channels are gone. Only the first call tells the behaviours (the
+    /// destructors of the bases call it again, when the node is no longer of
+    /// the class the behaviours know it by).
     void detachBehaviorsFromChannels();
 
     /// The copy above, for a class whose member folder with `ownPropertyFolderID`
@@ -500,6 +502,7 @@ private:
     /// they are told when the node dies.
     std::vector<QVEffect*> _formerEffects;
     QVBehaviorList _behaviors;
+    bool _behaviorsDetached = false;
     std::vector<std::shared_ptr<QVStyle>> _styles;
     double _version = 5.0;
     KWHash128 _staticHashWithoutEffects;
