@@ -9,6 +9,7 @@
 #include <cmtime/CMTime.h>
 #include <cmtime/KWTimeRange.h>
 #include <kernwell/KWHash128.h>
+#include <kernwell/KWSpinLock.h>
 #include <kernwell/KernwellFwd.h>
 #include <paramlink/QVChannelFolder.h>
 
@@ -190,7 +191,10 @@ public:
     virtual void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
                                   QVObjectList& visited, bool withEffects);
     bool areStaticHashesInvalid() override;
-    const KWHash128& getStaticHashWithoutEffects(KWSerializerWriteStream& stream, QVObjectList& visited);
+    /// The static hash without the effects, kept until the next
+    /// invalidation; render threads ask for it while the main thread
+    /// invalidates it.
+    KWHash128 getStaticHashWithoutEffects(KWSerializerWriteStream& stream, QVObjectList& visited);
     KWHash128 getHashForStateWithoutEffects(KWSerializerWriteStream& stream, const QVRenderParams& params,
                                             QVObjectList& visited);
 
@@ -505,7 +509,11 @@ private:
     bool _behaviorsDetached = false;
     std::vector<std::shared_ptr<QVStyle>> _styles;
     double _version = 5.0;
+    /// Under _withoutEffectsGuard; an invalidation advances the generation
+    /// first, so a hash computed across one is answered but not kept.
     KWHash128 _staticHashWithoutEffects;
+    mutable KWSpinLock _withoutEffectsGuard;
+    std::atomic<std::uint64_t> _withoutEffectsGeneration{0};
     std::vector<std::uint32_t> _linkedIDs;
     std::int32_t _copyGeneration = 0;
     QVSceneNodeList::iterator _listPosition{};

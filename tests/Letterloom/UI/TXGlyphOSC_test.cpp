@@ -911,8 +911,11 @@ TEST_F(TXGlyphOSCTest, TheDocumentsChangeNotificationsReachTheControlWhileItLive
     auto control = makeControl();
     void* observer = static_cast<QVNotificationManager::QVInterfaceObserver*>(control.get());
     EXPECT_TRUE(notifications->hasObjCObserver(observer));
-    // 4: a change under way; 8: the change done.
+    // 4: a change under way; 8: the change done. What was pending before
+    // (and what the other observers post while it is delivered) goes first.
     for (const auto& [flags, underWay] : {std::pair{0x4u, true}, std::pair{0x8u, false}, std::pair{0x4u, true}}) {
+        notifications->processNotifications();
+        notifications->processNotifications();
         document.getDocument()->postNotification(flags);
         notifications->processNotifications();
         EXPECT_EQ(control->isChanDelta(), underWay) << flags;

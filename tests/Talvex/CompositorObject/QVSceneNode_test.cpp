@@ -321,7 +321,7 @@ public:
 /// Notes, for each willRemove, whether its node was still whole.
 class NodeWatchingBehavior : public TestBehavior {
 public:
-    NodeWatchingBehavior(std::vector<bool>& seen) : TestBehavior("Watch"), _seen(seen) {}
+    explicit NodeWatchingBehavior(std::vector<bool>& seen) : TestBehavior("Watch"), _seen(seen) {}
     void didAddToNode(QVSceneNode* node) override { _node = node; }
     void willRemove() override { _seen.push_back(dynamic_cast<NodeWithMembers*>(_node) != nullptr); }
 
