@@ -318,7 +318,7 @@ TXGlyphOSC::TXGlyphOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjectDeleg
     if (QVOnScreenControlComponent* c = txGlyphOSCComponent())
         c->registerOSC(this, dynamic_cast<QVGLViewer*>(view));
     if (channel && _delegate) {
-        _delegate->addObserver(this);
+        _delegate->addObserver(static_cast<QVNotificationManager::QVInterfaceObserver*>(this));
         _observing = true;
     }
     _textObjectStartTransformMatrix = std::make_unique<std::map<std::uint32_t, KWMatrix44Tmpl<double>>>();
@@ -374,7 +374,7 @@ TXGlyphOSC::~TXGlyphOSC()
     if (QVOnScreenControlComponent* c = txGlyphOSCComponent())
         c->deregisterOSC(this);
     if (_observing && _delegate)
-        _delegate->removeObserver(this);
+        _delegate->removeObserver(static_cast<QVNotificationManager::QVInterfaceObserver*>(this));
     // A control removed mid-drag (the canvas rebuilds its controls) closes
     // the drag's undo step rather than leaving the capture open.
     if (_capturingModifiedChannels && _delegate) {

@@ -9,6 +9,8 @@
 
 #include <Letterloom/TXDiscontinuousSelection.h>
 
+#include <Talvex/Application/QVNotificationManager.h>
+
 #include <handlewick/HKOnScreenControl.h>
 
 #include <kernwell/KWBox.h>
@@ -45,7 +47,7 @@ class TXTextLayout;
 class TXTextObject;
 class TXTextStyle;
 
-class TXUI_EXPORT TXGlyphOSC : public HKOnScreenControl {
+class TXUI_EXPORT TXGlyphOSC : public HKOnScreenControl, public QVNotificationManager::QVInterfaceObserver {
 public:
     /// Hit parts. "Top" is the larger y of the glyph's frame.
     enum Part : std::int32_t {
@@ -121,7 +123,9 @@ public:
     std::shared_ptr<ui::Menu> menuForEvent(const ui::Event&) override { return nullptr; }
     bool postRedisplayOnActivePartChange() override { return true; }
     /// Flag 8 (change done) clears the change-in-progress mark, else flag 4 sets it.
-    virtual void notify(std::uint32_t flags);
+    /// The host delivers the document's notifications here.
+    void notify(std::uint32_t flags) override;
+    std::string description() const override { return "TXGlyphOSC"; }
 
     // --- Selection and hit testing ------------------------------------------------------------
     /// The handles and 3D tools first (the kit's pick), else 11 on a glyph

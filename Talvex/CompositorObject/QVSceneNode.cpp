@@ -40,6 +40,7 @@
 #include <algorithm>
 #include <list>
 #include <typeinfo>
+#include <utility>
 
 namespace {
 
@@ -191,6 +192,8 @@ QVSceneNode::QVSceneNode(const QVSceneNode& source, std::uint32_t copyFlags, std
 
 void QVSceneNode::detachBehaviorsFromChannels()
 {
+    if (std::exchange(_behaviorsDetached, true))
+        return;
     for (auto it = _behaviors.rbegin(); it != _behaviors.rend(); ++it)
         if (*it)
             (*it)->willRemove();

@@ -9,6 +9,7 @@
 #include <cmtime/CMTime.h>
 #include <cmtime/KWTimeRange.h>
 #include <kernwell/KWHash128.h>
+#include <kernwell/KWSpinLock.h>
 #include <kernwell/KernwellFwd.h>
 #include <paramlink/QVChannelFolder.h>
 
@@ -194,7 +195,10 @@ public:
     virtual void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
                                   QVObjectList& visited, bool withEffects);
     bool areStaticHashesInvalid() override;
-    const KWHash128& getStaticHashWithoutEffects(KWSerializerWriteStream& stream, QVObjectList& visited);
+    /// The static hash without the effects, kept until the next
+    /// invalidation; render threads ask for it while the main thread
+    /// invalidates it.
+    KWHash128 getStaticHashWithoutEffects(KWSerializerWriteStream& stream, QVObjectList& visited);
     KWHash128 getHashForStateWithoutEffects(KWSerializerWriteStream& stream, const QVRenderParams& params,
                                             QVObjectList& visited);
 
@@ -434,7 +438,9 @@ protected:
     /// Lets every behaviour take its curve nodes out of this node's channels
     /// (last added first). A class that owns channels as members calls it at
     /// the top of its destructor: the scene node's own destructor runs after
-    /// those channels are gone. Calling it again is harmless.
+    /// those channels are gone. Only the first call tells the behaviours (the
+    /// destructors of the bases call it again, when the node is no longer of
+    /// the class the behaviours know it by).
     void detachBehaviorsFromChannels();
 
     /// The copy above, for a class whose member folder with `ownPropertyFolderID`
@@ -504,9 +510,14 @@ private:
     /// they are told when the node dies.
     std::vector<QVEffect*> _formerEffects;
     QVBehaviorList _behaviors;
+    bool _behaviorsDetached = false;
     std::vector<std::shared_ptr<QVStyle>> _styles;
     double _version = 5.0;
+    /// Under _withoutEffectsGuard; an invalidation advances the generation
+    /// first, so a hash computed across one is answered but not kept.
     KWHash128 _staticHashWithoutEffects;
+    mutable KWSpinLock _withoutEffectsGuard;
+    std::atomic<std::uint64_t> _withoutEffectsGeneration{0};
     std::vector<std::uint32_t> _linkedIDs;
     std::int32_t _copyGeneration = 0;
     QVSceneNodeList::iterator _listPosition{};

@@ -17,6 +17,7 @@
 #include <paramlink/QVChannelFolder.h>
 
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -93,6 +94,8 @@ void QVHashAhead::next(QVSceneNode* node)
 void QVSceneNode::invalidateStaticHash()
 {
     QVObjectManipulator::invalidateStaticHash();
+    _withoutEffectsGeneration.fetch_add(1);
+    std::lock_guard<KWSpinLock> guard(_withoutEffectsGuard);
     _staticHashWithoutEffects = KWHash128();
 }
 
@@ -213,15 +216,22 @@ bool QVSceneNode::areStaticHashesInvalid()
     return false;
 }
 
-const KWHash128& QVSceneNode::getStaticHashWithoutEffects(KWSerializerWriteStream& stream, QVObjectList& visited)
+KWHash128 QVSceneNode::getStaticHashWithoutEffects(KWSerializerWriteStream& stream, QVObjectList& visited)
 {
-    if (!_staticHashWithoutEffects.isZero())
-        return _staticHashWithoutEffects;
+    {
+        std::lock_guard<KWSpinLock> guard(_withoutEffectsGuard);
+        if (!_staticHashWithoutEffects.isZero())
+            return _staticHashWithoutEffects;
+    }
+    const std::uint64_t generation = _withoutEffectsGeneration.load();
     auto& hashStream = dynamic_cast<KWHashWriteStream&>(stream);
     hashStream.reset();
     calcStaticHash(hashStream, visited, false);
-    _staticHashWithoutEffects = hashStream.getHash();
-    return _staticHashWithoutEffects;
+    const KWHash128 computed = hashStream.getHash();
+    std::lock_guard<KWSpinLock> guard(_withoutEffectsGuard);
+    if (_withoutEffectsGeneration.load() == generation)
+        _staticHashWithoutEffects = computed;
+    return computed;
 }
 
 KWHash128 QVSceneNode::getHashForStateWithoutEffects(KWSerializerWriteStream& stream, const QVRenderParams& params,

@@ -89,6 +89,18 @@ QVKBSDocumentOwnerController::QVKBSDocumentOwnerController(std::shared_ptr<QVDoc
 {
     addDocumentObserver();
     registerForNotifications();
+    // A document closed before the window's controllers go (the program's
+    // end closes its documents first): the controller lets go of it while it
+    // is still alive, and keeps no pointer to it afterwards.
+    _documentWillDieToken = rt::NotificationCenter::defaultCenter().addObserver(
+        "QVDocumentWillDie", nullptr, [this](const rt::Notification& note) {
+            if (!note.object || (note.object != _observedDocument && note.object != getDocument()))
+                return;
+            unregisterForNotifications();
+            removeDocumentObserver();
+            if (note.object == getDocument())
+                _documentOwner.reset();
+        });
     if (QVKBSItemFactory::isRLT())
         _ownerChangedToken = rt::NotificationCenter::defaultCenter().addObserver(
             QVKBSHostObservations::kCurrentDocumentOwnerChanged, nullptr, [this](const rt::Notification& n) {
@@ -122,6 +134,7 @@ QVKBSDocumentOwnerController::~QVKBSDocumentOwnerController()
 {
     if (_ownerChangedToken)
         rt::NotificationCenter::defaultCenter().removeObserver(_ownerChangedToken);
+    rt::NotificationCenter::defaultCenter().removeObserver(_documentWillDieToken);
     unregisterForNotifications();
     removeDocumentObserver();
     _documentOwner.reset();

@@ -133,4 +133,6 @@ private:
     QVDocument* _observedDocument = nullptr;
     std::vector<Observation> _observations;
     std::uint64_t _ownerChangedToken = 0;
+    /// "QVDocumentWillDie": the document observed goes before the controller.
+    std::uint64_t _documentWillDieToken = 0;
 };

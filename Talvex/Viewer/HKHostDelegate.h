@@ -57,6 +57,9 @@ public:
     virtual bool timeRangeChanged(std::uint32_t flags) const = 0;
     virtual bool objectEnableChanged(std::uint32_t flags) const = 0;
     virtual void ignoreObserverOnce(void* observer, std::uint32_t flags) = 0;
+    /// observer: the address of a QVNotificationManager::QVInterfaceObserver
+    /// (cast to that base first where it is one of several), which gets the
+    /// document's notifications.
     virtual void addObserver(void* observer) = 0;
     virtual void removeObserver(void* observer) = 0;
     virtual void aboutToChangeChannel(QVChannelBase* channel) = 0;

@@ -96,7 +96,8 @@ TEST_F(TXTextInputCommandsTest, MovesFollowTheTablesOfTheirCommands)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         give(c.text, c.anchor, c.moving);
-        (layer->*c.command)();
+        TXTextInput* const target = layer;
+        (target->*c.command)();
         EXPECT_EQ(selection(), std::make_pair(c.newAnchor, c.newMoving));
         EXPECT_EQ(text(), c.text);
     }
@@ -129,7 +130,8 @@ TEST_F(TXTextInputCommandsTest, DeletionsTakeMarksAloneAndClustersWhole)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         give(c.text, c.anchor, c.moving);
-        (layer->*c.command)();
+        TXTextInput* const target = layer;
+        (target->*c.command)();
         EXPECT_EQ(text(), c.after);
         EXPECT_EQ(layer->getCursor(), c.cursor);
     }
@@ -175,7 +177,8 @@ TEST_F(TXTextInputCommandsTest, CommandsWithoutBehaviourOnlyReportThemselves)
                           {&TXTextInput::moveWordForward, "moveWordForward"}};
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();
-        (layer->*c.command)();
+        TXTextInput* const target = layer;
+        (target->*c.command)();
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "TXTextInput "s + c.name + " NOT IMPLEMENTED\n");
         EXPECT_EQ(text(), u"abc");
         EXPECT_EQ(selection(), std::make_pair(1u, 2u));

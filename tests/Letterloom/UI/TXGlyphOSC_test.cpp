@@ -15,6 +15,7 @@
 #include <Letterloom/UI/TXGlyphOSCObjectDelegate.h>
 #include <Letterloom/UI/TXGlyphScale3D.h>
 
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
@@ -36,6 +37,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace txglyphosc_test {
@@ -900,6 +902,28 @@ TEST_F(TXGlyphOSCTest, TheGlyphComponentMakesTheControlForTextLayersAndListsItWh
     listed.clear();
     component->getActiveControllers(viewer.get(), listed);
     EXPECT_TRUE(listed.empty());
+}
+
+TEST_F(TXGlyphOSCTest, TheDocumentsChangeNotificationsReachTheControlWhileItLives)
+{
+    QVNotificationManager* notifications = document.getDocument()->getNotificationManager();
+    ASSERT_NE(notifications, nullptr);
+    auto control = makeControl();
+    void* observer = static_cast<QVNotificationManager::QVInterfaceObserver*>(control.get());
+    EXPECT_TRUE(notifications->hasObjCObserver(observer));
+    // 4: a change under way; 8: the change done. What was pending before
+    // (and what the other observers post while it is delivered) goes first.
+    for (const auto& [flags, underWay] : {std::pair{0x4u, true}, std::pair{0x8u, false}, std::pair{0x4u, true}}) {
+        notifications->processNotifications();
+        notifications->processNotifications();
+        document.getDocument()->postNotification(flags);
+        notifications->processNotifications();
+        EXPECT_EQ(control->isChanDelta(), underWay) << flags;
+    }
+    control.reset();
+    EXPECT_FALSE(notifications->hasObjCObserver(observer));
+    document.getDocument()->postNotification(0x8);
+    notifications->processNotifications();
 }
 
 } // namespace txglyphosc_test

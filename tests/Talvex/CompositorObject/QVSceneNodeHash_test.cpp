@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -51,6 +53,30 @@ TEST_F(QVSceneNodeHashTest, TheHashesNeedAHashStream)
     EXPECT_THROW(element->calcHashForState(notAHashStream, paramsAt(0), visited, false), std::bad_cast);
     EXPECT_THROW(element->getStaticHashWithoutEffects(notAHashStream, visited), std::bad_cast);
     EXPECT_THROW(element->getHashForStateWithoutEffects(notAHashStream, paramsAt(0), visited), std::bad_cast);
+}
+
+// A render thread asks for the hash without effects while the main thread
+// invalidates it (a tracker writing keys during playback): the store is
+// shared under its own guard, and what is left afterwards is the hash of the
+// node as it stands.
+TEST_F(QVSceneNodeHashTest, TheHashWithoutEffectsIsAskedOnOneThreadWhileAnotherInvalidatesIt)
+{
+    const KWHash128 bare = staticHashOf(*element);
+    std::atomic<bool> done{false};
+    std::thread renderer([&] {
+        KWHashWriteStream own;
+        while (!done.load()) {
+            QVObjectList seen;
+            element->getStaticHashWithoutEffects(own, seen);
+        }
+    });
+    for (int i = 0; i < 2000; ++i)
+        element->invalidateStaticHash();
+    done = true;
+    renderer.join();
+    element->invalidateStaticHash();
+    EXPECT_EQ(element->getStaticHashWithoutEffects(stream, visited), bare);
+    EXPECT_EQ(element->getStaticHashWithoutEffects(stream, visited), bare) << "kept";
 }
 
 TEST_F(QVSceneNodeHashTest, TheStaticHashIsTheBodyPlusEffectsBehaviorsAndReferencedNodes)

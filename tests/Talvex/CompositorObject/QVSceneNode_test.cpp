@@ -13,6 +13,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 using namespace qvnodetest;
 
@@ -307,6 +308,37 @@ TEST_F(QVSceneNodeTest, SceneHooksReachEveryAttachment)
     EXPECT_EQ(node->getScene(), nullptr);
     EXPECT_EQ(scene.getObject(behavior->getInstanceID()), nullptr);
     delete node;
+}
+
+/// A node with channels of its own: it lets the behaviours go at the top of
+/// its destructor, before those channels do.
+class NodeWithMembers : public TestNode {
+public:
+    using TestNode::TestNode;
+    ~NodeWithMembers() override { detachBehaviorsFromChannels(); }
+};
+
+/// Notes, for each willRemove, whether its node was still whole.
+class NodeWatchingBehavior : public TestBehavior {
+public:
+    explicit NodeWatchingBehavior(std::vector<bool>& seen) : TestBehavior("Watch"), _seen(seen) {}
+    void didAddToNode(QVSceneNode* node) override { _node = node; }
+    void willRemove() override { _seen.push_back(dynamic_cast<NodeWithMembers*>(_node) != nullptr); }
+
+private:
+    std::vector<bool>& _seen;
+    QVSceneNode* _node = nullptr;
+};
+
+// The behaviours of a node that goes are told once, while the node is still
+// of its own class; the destructors of its bases do not tell them again.
+TEST_F(QVSceneNodeTest, ADestroyedNodesBehavioursAreDetachedOnceWhileItIsWhole)
+{
+    std::vector<bool> seen;
+    auto* node = new NodeWithMembers("node");
+    node->addBehavior(new NodeWatchingBehavior(seen), nullptr);
+    delete node;
+    EXPECT_EQ(seen, std::vector<bool>{true});
 }
 
 TEST_F(QVSceneNodeTest, DeletedFoldersAreAnnouncedChannelByChannel)

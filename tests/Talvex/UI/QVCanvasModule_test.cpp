@@ -685,18 +685,18 @@ TEST_F(QVCanvasModuleTest, TheCachedFrameDisplayStopsPollingWhilePlayingAndResum
     ASSERT_TRUE(cache->hasTimer());
     const struct {
         const char* what;
-        void (QVCanvasModule::*operation)(void*);
+        void (*operation)(QVCanvasModule&);
         bool polling;
     } steps[] = {
-        {"play", &QVCanvasModule::play, false},
-        {"pause", &QVCanvasModule::pause, true},
-        {"play from the start", &QVCanvasModule::playFromStart, false},
-        {"pause again", &QVCanvasModule::pause, true},
-        {"play around", &QVCanvasModule::playAround, false},
-        {"and pause", &QVCanvasModule::pause, true},
+        {"play", [](QVCanvasModule& c) { c.play(nullptr); }, false},
+        {"pause", [](QVCanvasModule& c) { c.pause(nullptr); }, true},
+        {"play from the start", [](QVCanvasModule& c) { c.playFromStart(nullptr); }, false},
+        {"pause again", [](QVCanvasModule& c) { c.pause(nullptr); }, true},
+        {"play around", [](QVCanvasModule& c) { c.playAround(nullptr); }, false},
+        {"and pause", [](QVCanvasModule& c) { c.pause(nullptr); }, true},
     };
     for (const auto& step : steps) {
-        (canvas->*step.operation)(nullptr);
+        step.operation(*canvas);
         EXPECT_EQ(viewer->isPlaying(), !step.polling) << step.what;
         EXPECT_EQ(cache->hasTimer(), step.polling) << step.what;
     }

@@ -7,6 +7,7 @@
 #include "LayerDocumentFixture.h"
 
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/QVKBSDocumentOwnerController.h>
 
 #include <reelbase/HostBridgeFake.h>
@@ -91,6 +92,28 @@ TEST_F(DocumentOwnerControllerTest, ANewControllerWithoutAnOwnerObservesNothing)
     EXPECT_FALSE(controller.isRegisteredForNotifications());
     post(0x400);
     EXPECT_TRUE(delegate.flags.empty());
+}
+
+// A document closed before the controller goes (the program's end closes
+// its documents before the window's controllers): the controller lets go of
+// it as it dies and reaches for it no more, in its notifications or its end.
+TEST_F(DocumentOwnerControllerTest, ADocumentThatGoesFirstIsLetGoOf)
+{
+    auto closed = std::make_unique<QVObjCDocument>();
+    QVDocument* dying = closed->getDocument();
+    auto controller =
+        QVKBSDocumentOwnerController::controllerWithDocumentOwner(std::make_shared<Owner>(dying), &delegate);
+    auto stays =
+        QVKBSDocumentOwnerController::controllerWithDocumentOwner(std::make_shared<Owner>(document()), &delegate);
+    ASSERT_TRUE(dying->hasObjCObserver(observerOf(*controller)));
+    closed.reset();
+    EXPECT_EQ(controller->getDocument(), nullptr);
+    EXPECT_FALSE(controller->isRegisteredForNotifications());
+    EXPECT_EQ(stays->getDocument(), document()) << "another document's controller keeps it";
+    EXPECT_TRUE(document()->hasObjCObserver(observerOf(*stays)));
+    controller.reset(); // nothing of the closed document is read
+    post(0x400);
+    EXPECT_EQ(delegate.flags.size(), 1u);
 }
 
 TEST_F(DocumentOwnerControllerTest, InsideTheHostTheTwelveObservationsAndOwnerChanges)

@@ -72,6 +72,8 @@ void QVCurveEditorCtrlBase::selectChannel(QVChannel* channel, bool enable)
 
 void QVCurveEditorCtrlBase::setView(QVCurveEditorViewBase* view)
 {
+    if (_oglView && _oglView != view && _oglView->controller() == this)
+        _oglView->setController(nullptr);
     _oglView = view;
     if (_oglView)
         _oglView->setController(this);

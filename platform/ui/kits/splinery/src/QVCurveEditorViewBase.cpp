@@ -54,7 +54,12 @@ bool QVCurveViewVolume::isValid() const
 
 QVCurveEditorViewBase::QVCurveEditorViewBase(const ui::Rect& frame) : ui::View(frame) {}
 
-QVCurveEditorViewBase::~QVCurveEditorViewBase() = default;
+QVCurveEditorViewBase::~QVCurveEditorViewBase()
+{
+    // A view going before its controller takes itself off it.
+    if (_controller)
+        _controller->viewWillGo(this);
+}
 
 QVCurveEditorAppDelegate* QVCurveEditorViewBase::appDelegate() const
 {

@@ -435,4 +435,28 @@ TEST_F(CurveEditorTest, TheParameterSetsFindTheirChannelsByNameAndHaveLetters)
     EXPECT_GT(controller.newCurveSet("Mine")->curveSetId(), static_cast<std::uint32_t>(QVCurveEditorCtrlBase::kPivotSetId));
 }
 
+// A view and its controller each forget the other when it goes first, or
+// when the controller takes another view, so neither calls into the one gone.
+TEST_F(CurveEditorTest, AViewAndItsControllerForgetEachOtherWhicheverGoesFirst)
+{
+    QVCurveEditorCtrlBase other{&delegate};
+    {
+        QVCurveEditorViewBase shortLived(ui::Rect(0, 0, 100, 50));
+        other.setView(&shortLived);
+        EXPECT_EQ(shortLived.controller(), &other);
+    }
+    EXPECT_EQ(other.view(), nullptr) << "the view went first";
+    other.updateUI(); // with no view to reach
+
+    QVCurveEditorViewBase first(ui::Rect(0, 0, 100, 50)), second(ui::Rect(0, 0, 100, 50));
+    {
+        QVCurveEditorCtrlBase shortLived{&delegate};
+        shortLived.setView(&first);
+        shortLived.setView(&second);
+        EXPECT_EQ(first.controller(), nullptr) << "the view replaced";
+        EXPECT_EQ(second.controller(), &shortLived);
+    }
+    EXPECT_EQ(second.controller(), nullptr) << "the controller went first";
+}
+
 } // namespace qvcurveeditorview_test

@@ -50,6 +50,12 @@ public:
     QVCurveEditorAppDelegate* appDelegate() const { return _pAppDelegate; }
     virtual void setView(QVCurveEditorViewBase* view);
     QVCurveEditorViewBase* view() const { return _oglView; }
+    /// The view going away: the controller keeps no pointer to it.
+    void viewWillGo(const QVCurveEditorViewBase* view)
+    {
+        if (_oglView == view)
+            _oglView = nullptr;
+    }
 
     // --- Curve sets (QVCurveEditor) --------------------------------------------------------------
     std::shared_ptr<QVCurveSet> getCurveSetById(std::uint32_t id) override;
