@@ -128,9 +128,34 @@ private:
 public:
 
     // ---- project, timing, playback and editing ----
-    // Enumerated settings (group type, time-view update, audio sync, large
-    // stills, drop at time) are plain unsigned numbers here; their values
-    // belong to the code that reads them.
+    // Stored as plain integers; the values are the ones their readers use.
+    enum QVDefaultGroupType : unsigned int {
+        kQVDefaultGroupAutomatic = 0,
+        kQVDefaultGroup2D = 1,
+        kQVDefaultGroup3D = 2,
+    };
+    /// How time views follow the current time.
+    enum QVTimeViewUpdateMode : unsigned int {
+        kQVTimeViewUpdateNone = 0,
+        kQVTimeViewUpdatePage = 1,
+        kQVTimeViewUpdateScroll = 2,
+    };
+    /// Playback follows the audio mixer's clock, or shows every frame and
+    /// stops audio that runs ahead.
+    enum QVAudioSyncMode : unsigned int {
+        kQVAudioSyncToAudio = 0,
+        kQVAudioSyncEveryFrame = 1,
+    };
+    /// Whether imported stills larger than the canvas are scaled to fit it.
+    enum QVLargeStills : unsigned int {
+        kQVLargeStillsKeepSize = 0,
+        kQVLargeStillsScaleToFit = 1,
+    };
+    /// Where new objects and drops without a time of their own start.
+    enum QVDropAtTime : unsigned int {
+        kQVDropAtCurrentTime = 0,
+        kQVDropAtTimeZero = 1,
+    };
     int getNumUndoLevels() const;
     void setNumUndoLevels(int levels);
     /// The default project duration in frames at `frameRate` (seconds times
@@ -148,8 +173,8 @@ public:
     std::shared_ptr<const KWColor> getDefaultProjectBGColor() const;
     void getDefaultProjectBGColor(KWColor& color) const;
     void setDefaultProjectBGColor(const KWColor& color);
-    unsigned int getDefaultGroupType() const;
-    void setDefaultGroupType(unsigned int type);
+    QVDefaultGroupType getDefaultGroupType() const;
+    void setDefaultGroupType(QVDefaultGroupType type);
     /// Null when missing or not a dictionary.
     rt::PropertyList getDefaultNewDocument() const;
     void setDefaultNewDocument(const rt::PropertyList& document);
@@ -170,16 +195,16 @@ public:
     void setFirstFrameNumber(double number);
     unsigned int getTimeDisplayMode() const;
     void setTimeDisplayMode(unsigned int mode);
-    unsigned int getTimeViewUpdateMode() const;
-    void setTimeViewUpdateMode(unsigned int mode);
+    QVTimeViewUpdateMode getTimeViewUpdateMode() const;
+    void setTimeViewUpdateMode(QVTimeViewUpdateMode mode);
     int getPlayMode() const;
     void setPlayMode(int mode);
     bool getLimitFrameRate() const;
     void setLimitFrameRate(bool limit);
     bool getAudioMuted() const;
     void setAudioMuted(bool muted);
-    unsigned int getAudioSyncMode() const;
-    void setAudioSyncMode(unsigned int mode);
+    QVAudioSyncMode getAudioSyncMode() const;
+    void setAudioSyncMode(QVAudioSyncMode mode);
     bool getAudioScrubLooping() const;
     void setAudioScrubLooping(bool looping);
     bool getRecordWhilePlayback() const;
@@ -195,8 +220,8 @@ public:
     void setIsDefaultStillDurInFrames(bool inFrames);
     bool getUseProjectDurationForStills() const;
     void setUseProjectDurationForStills(bool use);
-    unsigned int getLargeStillsMode() const;
-    void setLargeStillsMode(unsigned int mode);
+    QVLargeStills getLargeStillsMode() const;
+    void setLargeStillsMode(QVLargeStills mode);
     KWString getLastNavigatedImportDirectory() const;
     void setLastNavigatedImportDirectory(const KWString& directory);
 
@@ -208,8 +233,8 @@ public:
     void setSometimesSelectParentGroup(bool select);
     double getDropPaletteDelay() const;
     void setDropPaletteDelay(double delay);
-    unsigned int getDropAtTime() const;
-    void setDropAtTime(unsigned int mode);
+    QVDropAtTime getDropAtTime() const;
+    void setDropAtTime(QVDropAtTime mode);
 
     bool getAutosave() const;
     void setAutosave(bool autosave);
@@ -231,8 +256,29 @@ public:
     static void setAutosaveSettingsChangedHandler(std::function<void()> handler);
 
     // ---- canvas and overlays ----
-    // Snap-to, ruler location and inset view mode are plain unsigned numbers
-    // here; their values belong to the views that read them.
+    // Stored as plain integers; the values are the ones the canvas reads.
+    // Snap-to and ruler location are bit sets: any OR of their bits is a
+    // valid value.
+    enum QVSnapToType : unsigned int {
+        kQVSnapToNothing = 0,
+        kQVSnapToObjectCenters = 0x1,
+        kQVSnapToObjectSides = 0x2,
+    };
+    enum QVRulerLocation : unsigned int {
+        kQVRulerVerticalLeft = 0x1,
+        kQVRulerVerticalRight = 0x2,
+        kQVRulerHorizontalBottom = 0x10,
+        kQVRulerHorizontalTop = 0x20,
+    };
+    /// When the inset view shows during interactive changes of a 3D scene:
+    /// only when another camera or a transform changes, on any change, or
+    /// also after the change is committed.
+    enum QVInsetViewMode : unsigned int {
+        kQVInsetViewOnCameraOrTransformChanges = 0,
+        kQVInsetViewOnAnyChange = 1,
+        kQVInsetViewAlways = 2,
+    };
+
     unsigned int getCheckerSize() const;
     void setCheckerSize(unsigned int size);
     float getFullViewOpacity() const;
@@ -247,10 +293,10 @@ public:
     void setTransformScope(unsigned int scope);
     unsigned int getGlyphOSCMode() const;
     void setGlyphOSCMode(unsigned int mode);
-    unsigned int getSnapTo() const;
-    void setSnapTo(unsigned int snap);
-    unsigned int getRulerLocation() const;
-    void setRulerLocation(unsigned int location);
+    QVSnapToType getSnapTo() const;
+    void setSnapTo(QVSnapToType snap);
+    QVRulerLocation getRulerLocation() const;
+    void setRulerLocation(QVRulerLocation location);
 
     // Cached colours: the first form answers the kept colour (null when it
     // could not be read), the second converts it into the caller's colour.
@@ -292,8 +338,8 @@ public:
     /// The overlay word, kept in two keys (bits 0x107E, and all others).
     unsigned int getOverlayOptions() const;
     void setOverlayOptions(unsigned int options);
-    unsigned int getInsetViewMode() const;
-    void setInsetViewMode(unsigned int mode);
+    QVInsetViewMode getInsetViewMode() const;
+    void setInsetViewMode(QVInsetViewMode mode);
     float getInsetViewSize() const;
     /// Clamped to 0.05 .. 1.
     void setInsetViewSize(float size);

@@ -163,13 +163,13 @@ unsigned int QVPreferenceManager::getTransformScope() const
 void QVPreferenceManager::setTransformScope(unsigned int scope) { writeInteger("TransformScope", scope); }
 unsigned int QVPreferenceManager::getGlyphOSCMode() const { return static_cast<unsigned int>(readInteger("GlyphOSCMode")); }
 void QVPreferenceManager::setGlyphOSCMode(unsigned int mode) { writeInteger("GlyphOSCMode", mode); }
-unsigned int QVPreferenceManager::getSnapTo() const { return static_cast<unsigned int>(readInteger("SnapTo")); }
-void QVPreferenceManager::setSnapTo(unsigned int snap) { writeInteger("SnapTo", snap); }
-unsigned int QVPreferenceManager::getRulerLocation() const
+QVPreferenceManager::QVSnapToType QVPreferenceManager::getSnapTo() const { return static_cast<QVSnapToType>(readInteger("SnapTo")); }
+void QVPreferenceManager::setSnapTo(QVSnapToType snap) { writeInteger("SnapTo", static_cast<unsigned int>(snap)); }
+QVPreferenceManager::QVRulerLocation QVPreferenceManager::getRulerLocation() const
 {
-    return static_cast<unsigned int>(readInteger("RulerLocation"));
+    return static_cast<QVRulerLocation>(readInteger("RulerLocation"));
 }
-void QVPreferenceManager::setRulerLocation(unsigned int location) { writeInteger("RulerLocation", location); }
+void QVPreferenceManager::setRulerLocation(QVRulerLocation location) { writeInteger("RulerLocation", static_cast<unsigned int>(location)); }
 
 // ---- grid, guides and zones ------------------------------------------------
 
@@ -280,8 +280,8 @@ void QVPreferenceManager::setOverlayOptions(unsigned int options)
     flush();
 }
 
-unsigned int QVPreferenceManager::getInsetViewMode() const { return static_cast<unsigned int>(readInteger("InsetViewMode")); }
-void QVPreferenceManager::setInsetViewMode(unsigned int mode) { writeInteger("InsetViewMode", mode); }
+QVPreferenceManager::QVInsetViewMode QVPreferenceManager::getInsetViewMode() const { return static_cast<QVInsetViewMode>(readInteger("InsetViewMode")); }
+void QVPreferenceManager::setInsetViewMode(QVInsetViewMode mode) { writeInteger("InsetViewMode", static_cast<unsigned int>(mode)); }
 float QVPreferenceManager::getInsetViewSize() const { return readFloat("InsetViewSize"); }
 void QVPreferenceManager::setInsetViewSize(float size)
 {

@@ -146,11 +146,11 @@ void QVPreferenceManager::setDefaultProjectBGColor(const KWColor& color)
     setReadOnDemandColor("DefaultProjectBGColor", color);
 }
 
-unsigned int QVPreferenceManager::getDefaultGroupType() const
+QVPreferenceManager::QVDefaultGroupType QVPreferenceManager::getDefaultGroupType() const
 {
-    return static_cast<unsigned int>(readInteger("DefaultGroupType"));
+    return static_cast<QVDefaultGroupType>(readInteger("DefaultGroupType"));
 }
-void QVPreferenceManager::setDefaultGroupType(unsigned int type) { writeInteger("DefaultGroupType", type); }
+void QVPreferenceManager::setDefaultGroupType(QVDefaultGroupType type) { writeInteger("DefaultGroupType", static_cast<unsigned int>(type)); }
 
 rt::PropertyList QVPreferenceManager::getDefaultNewDocument() const
 {
@@ -218,11 +218,11 @@ void QVPreferenceManager::setTimeDisplayMode(unsigned int mode)
         QVPostDisplayPreferenceDidChange();
 }
 
-unsigned int QVPreferenceManager::getTimeViewUpdateMode() const
+QVPreferenceManager::QVTimeViewUpdateMode QVPreferenceManager::getTimeViewUpdateMode() const
 {
-    return static_cast<unsigned int>(readInteger("TimeViewUpdateMode"));
+    return static_cast<QVTimeViewUpdateMode>(readInteger("TimeViewUpdateMode"));
 }
-void QVPreferenceManager::setTimeViewUpdateMode(unsigned int mode) { writeInteger("TimeViewUpdateMode", mode); }
+void QVPreferenceManager::setTimeViewUpdateMode(QVTimeViewUpdateMode mode) { writeInteger("TimeViewUpdateMode", static_cast<unsigned int>(mode)); }
 
 int QVPreferenceManager::getPlayMode() const { return static_cast<int>(readInteger("PlayMode")); }
 void QVPreferenceManager::setPlayMode(int mode) { writeInteger("PlayMode", mode); }
@@ -231,11 +231,11 @@ void QVPreferenceManager::setLimitFrameRate(bool limit) { writeBool("LimitFrameR
 bool QVPreferenceManager::getAudioMuted() const { return readBool("AudioMuted"); }
 void QVPreferenceManager::setAudioMuted(bool muted) { writeBool("AudioMuted", muted); }
 
-unsigned int QVPreferenceManager::getAudioSyncMode() const
+QVPreferenceManager::QVAudioSyncMode QVPreferenceManager::getAudioSyncMode() const
 {
-    return static_cast<unsigned int>(readInteger("AudioSyncMode"));
+    return static_cast<QVAudioSyncMode>(readInteger("AudioSyncMode"));
 }
-void QVPreferenceManager::setAudioSyncMode(unsigned int mode) { writeInteger("AudioSyncMode", mode); }
+void QVPreferenceManager::setAudioSyncMode(QVAudioSyncMode mode) { writeInteger("AudioSyncMode", static_cast<unsigned int>(mode)); }
 
 bool QVPreferenceManager::getAudioScrubLooping() const { return readBool("AudioScrubLoopingFlag"); }
 void QVPreferenceManager::setAudioScrubLooping(bool looping) { writeBool("AudioScrubLoopingFlag", looping); }
@@ -279,11 +279,11 @@ void QVPreferenceManager::setIsDefaultStillDurInFrames(bool inFrames) { writeBoo
 bool QVPreferenceManager::getUseProjectDurationForStills() const { return readBool("useProjectDurForStills"); }
 void QVPreferenceManager::setUseProjectDurationForStills(bool use) { writeBool("useProjectDurForStills", use); }
 
-unsigned int QVPreferenceManager::getLargeStillsMode() const
+QVPreferenceManager::QVLargeStills QVPreferenceManager::getLargeStillsMode() const
 {
-    return static_cast<unsigned int>(readInteger("LargeStills"));
+    return static_cast<QVLargeStills>(readInteger("LargeStills"));
 }
-void QVPreferenceManager::setLargeStillsMode(unsigned int mode) { writeInteger("LargeStills", mode); }
+void QVPreferenceManager::setLargeStillsMode(QVLargeStills mode) { writeInteger("LargeStills", static_cast<unsigned int>(mode)); }
 
 KWString QVPreferenceManager::getLastNavigatedImportDirectory() const { return readString("LastNavigatedImportDirectory"); }
 void QVPreferenceManager::setLastNavigatedImportDirectory(const KWString& directory)
@@ -308,8 +308,8 @@ void QVPreferenceManager::setSometimesSelectParentGroup(bool select) { writeBool
 double QVPreferenceManager::getDropPaletteDelay() const { return readFloat("DropPaletteDelay"); }
 void QVPreferenceManager::setDropPaletteDelay(double delay) { writeFloat("DropPaletteDelay", static_cast<float>(delay)); }
 
-unsigned int QVPreferenceManager::getDropAtTime() const { return static_cast<unsigned int>(readInteger("DropAtTime")); }
-void QVPreferenceManager::setDropAtTime(unsigned int mode) { writeInteger("DropAtTime", mode); }
+QVPreferenceManager::QVDropAtTime QVPreferenceManager::getDropAtTime() const { return static_cast<QVDropAtTime>(readInteger("DropAtTime")); }
+void QVPreferenceManager::setDropAtTime(QVDropAtTime mode) { writeInteger("DropAtTime", static_cast<unsigned int>(mode)); }
 
 // ---- autosave and folders --------------------------------------------------
 

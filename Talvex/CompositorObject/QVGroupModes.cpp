@@ -252,19 +252,21 @@ void QVGroup::updateBlendModeFor360()
 
 void QVGroup::setToDefaultDimensionType(bool ignorePreference)
 {
+    using GroupType = QVPreferenceManager::QVDefaultGroupType;
     QVPreferenceManager* preferences = QVPreferenceManager::Instance();
-    const int preference = preferences ? static_cast<int>(preferences->getDefaultGroupType()) : 0;
-    const int p = ignorePreference ? 0 : preference;
+    const GroupType preference =
+        preferences ? preferences->getDefaultGroupType() : QVPreferenceManager::kQVDefaultGroupAutomatic;
+    const GroupType p = ignorePreference ? QVPreferenceManager::kQVDefaultGroupAutomatic : preference;
     int v = 0;
     QVScene* scene = getScene();
-    if (p == 1) {
+    if (p == QVPreferenceManager::kQVDefaultGroup2D) {
         v = kDimension2D;
-    } else if (p == 2) {
+    } else if (p == QVPreferenceManager::kQVDefaultGroup3D) {
         v = kDimension3D;
     } else if (const QVGroup* owner = ownerGroup(*this)) {
         v = owner->getDimensionType();
         if (v == kDimension360)
-            v = preference == 2 ? kDimension3D : kDimension2D;
+            v = preference == QVPreferenceManager::kQVDefaultGroup3D ? kDimension3D : kDimension2D;
     } else if (!scene) {
         v = kDimension2D;
     } else if (scene->has3DObjects(false)) {

@@ -435,7 +435,7 @@ std::uint32_t QVScene::createDropZoneSelected()
     const CMTime frame = getFrameDuration();
     KWTimeRange extent = element->getTimeExtent();
     const QVPreferenceManager* preferences = QVPreferenceManager::Instance();
-    extent.start = (!preferences || preferences->getDropAtTime() == 0) ? _currentTime : kCMTimeZero;
+    extent.start = (!preferences || preferences->getDropAtTime() == QVPreferenceManager::kQVDropAtCurrentTime) ? _currentTime : kCMTimeZero;
     extent.setAsIntersectionWith(_timeRange, frame);
     element->setTimeExtent(extent, true);
 

@@ -179,7 +179,7 @@ double QVScene::getDefaultFootageScale(QVFootage* footage, const QVRenderState& 
 
     double scale = 1.0;
     const QVPreferenceManager* preferences = QVPreferenceManager::Instance();
-    if (preferences && preferences->getLargeStillsMode() == 1) {
+    if (preferences && preferences->getLargeStillsMode() == QVPreferenceManager::kQVLargeStillsScaleToFit) {
         scale = std::min(static_cast<double>(settings.height) / th, r * static_cast<double>(settings.width) / tw);
     } else if (checkMemory) {
         const auto estimate = static_cast<std::uint64_t>(r * tw * tw * 4.0 * 2.0);

@@ -803,15 +803,14 @@ void QVTimingCoordinator::checkCurrentTimeScroll()
         _lastScrollingTime = getCurrentTime();
         return;
     }
-    const unsigned mode = QVPreferenceManager::Instance()->getTimeViewUpdateMode();
-    switch (mode) {
-    case kUpdateScroll:
+    switch (QVPreferenceManager::Instance()->getTimeViewUpdateMode()) {
+    case QVPreferenceManager::kQVTimeViewUpdateScroll:
         checkCurrentTimeScrollMode();
         break;
-    case kUpdatePage:
+    case QVPreferenceManager::kQVTimeViewUpdatePage:
         checkCurrentTimePage();
         break;
-    case kUpdateNone:
+    case QVPreferenceManager::kQVTimeViewUpdateNone:
         _lastScrollingTime = getCurrentTime();
         break;
     default: {

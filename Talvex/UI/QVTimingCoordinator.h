@@ -87,8 +87,6 @@ public:
     static constexpr double kAutoscrollInterval = 0.1;
     /// Page following keeps the current time this many points inside.
     static constexpr double kPageMarginPoints = 10.0;
-    /// Time view update modes (the preference).
-    enum UpdateMode : unsigned { kUpdateNone = 0, kUpdatePage = 1, kUpdateScroll = 2 };
 
     /// For the application's current document.
     QVTimingCoordinator();

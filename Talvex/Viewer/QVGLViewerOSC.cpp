@@ -579,11 +579,12 @@ void QVGLViewerOSC::setOverlayOption(int option, bool on)
 {
     QVViewerState* state = getViewerState();
     const int n = ((option % 32) + 32) % 32;
-    const unsigned insetMode = QVPreferenceManager::Instance() ? QVPreferenceManager::Instance()->getInsetViewMode() : 0;
+    const unsigned insetMode =
+        QVPreferenceManager::Instance() ? unsigned(QVPreferenceManager::Instance()->getInsetViewMode()) : 0u;
     // Effects that come before the overlay change.
     switch (n) {
     case 11:
-        if (insetMode == 2)
+        if (insetMode == QVPreferenceManager::kQVInsetViewAlways)
             if (QVDocument* document = getDocument())
                 document->postNotification(8);
         break;
@@ -653,12 +654,14 @@ void QVGLViewerOSC::notify(std::uint32_t flags)
     QVScene* scene = oscScene();
     const bool has3D = scene && scene->has3DObjects(false);
     const std::uint32_t o = state->getOverlayOptions();
-    const unsigned m = QVPreferenceManager::Instance() ? QVPreferenceManager::Instance()->getInsetViewMode() : 0;
+    const unsigned m =
+        QVPreferenceManager::Instance() ? unsigned(QVPreferenceManager::Instance()->getInsetViewMode()) : 0u;
     if ((flags & 0xC) == 0x4 && has3D) {
         // An interactive change: in mode 2 the inset view shows while
         // option 11 is on; in the other modes only when what changed moves
         // something the inset view shows.
-        if ((o & 0x8000) && (o & 0xC00) == 0x800 && (m == 2 || interactiveChangeShowsInsetView(m)))
+        if ((o & 0x8000) && (o & 0xC00) == 0x800 &&
+            (m == QVPreferenceManager::kQVInsetViewAlways || interactiveChangeShowsInsetView(m)))
             setOverlayOption(10, true);
         return;
     }
@@ -674,7 +677,7 @@ void QVGLViewerOSC::notify(std::uint32_t flags)
         }
         return;
     }
-    if (m == 2) {
+    if (m == QVPreferenceManager::kQVInsetViewAlways) {
         if ((o & 0xC00) == 0x400)
             setOverlayOption(10, false);
         else if ((o & 0xC00) == 0x800)
@@ -697,7 +700,7 @@ bool QVGLViewerOSC::interactiveChangeShowsInsetView(unsigned insetMode)
         modified = manager->getModifiedChannels();
     else
         modified = document->getLastModifiedChannels();
-    if (insetMode != 0)
+    if (insetMode != QVPreferenceManager::kQVInsetViewOnCameraOrTransformChanges)
         return !modified.empty();
     // Mode 0: a camera other than the one looked through, or a transform.
     const QVViewerState* state = getViewerState();
@@ -1448,5 +1451,6 @@ KWVector2<double> QVGLViewerOSC::centeringShift() const
     const double r = std::floor(QVRulersOverlay::rulerSize() * 0.5 + 0.5 + 1e-7);
     QVPreferenceManager* prefs = QVPreferenceManager::Instance();
     const unsigned location = prefs ? prefs->getRulerLocation() : 33u;
-    return KWVector2<double>((location & 0x1u) ? r : -r, (location & 0x10u) ? r : -r);
+    return KWVector2<double>((location & QVPreferenceManager::kQVRulerVerticalLeft) ? r : -r,
+                             (location & QVPreferenceManager::kQVRulerHorizontalBottom) ? r : -r);
 }

@@ -75,7 +75,8 @@ bool QVViewerSnaps::isSnapping() const
 void QVViewerSnaps::startSnapping(const std::vector<HKOnScreenControl*>& overlays, bool selectedOnly)
 {
     const unsigned snapTo = QVPreferenceManager::Instance()->getSnapTo();
-    startSnapping(overlays, (snapTo & 0x1u) != 0, (snapTo & 0x2u) != 0, selectedOnly);
+    startSnapping(overlays, (snapTo & QVPreferenceManager::kQVSnapToObjectCenters) != 0,
+                  (snapTo & QVPreferenceManager::kQVSnapToObjectSides) != 0, selectedOnly);
 }
 
 void QVViewerSnaps::startSnapping(const std::vector<QVOverlay*>& overlays, bool selectedOnly)

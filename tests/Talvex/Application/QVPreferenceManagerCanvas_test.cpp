@@ -170,7 +170,7 @@ TEST_F(QVPreferenceCanvasTest, CachedColorsAreConvertedToSRGBWithoutSnapping)
 TEST_F(QVPreferenceCanvasTest, PlainCanvasSettingsRoundTrip)
 {
     _store->setCheckerSize(8);
-    _store->setSnapTo(1);
+    _store->setSnapTo(QVPreferenceManager::kQVSnapToObjectCenters);
     _store->setGroundPlaneVisible(true);
     _store->setSafeZonesTitlePercentage(0.85f);
     _store->setTransformScope(7);
@@ -179,6 +179,32 @@ TEST_F(QVPreferenceCanvasTest, PlainCanvasSettingsRoundTrip)
     EXPECT_TRUE(_store->isGroundPlaneVisible());
     EXPECT_FLOAT_EQ(_store->getSafeZonesTitlePercentage(), 0.85f);
     EXPECT_EQ(_store->getTransformScope(), 7u);
+}
+
+TEST_F(QVPreferenceCanvasTest, EnumeratedCanvasSettingsKeepTheirStoredNumbers)
+{
+    using P = QVPreferenceManager;
+    EXPECT_EQ(P::kQVSnapToObjectCenters, 0x1u);
+    EXPECT_EQ(P::kQVSnapToObjectSides, 0x2u);
+    EXPECT_EQ(P::kQVRulerVerticalLeft, 0x1u);
+    EXPECT_EQ(P::kQVRulerVerticalRight, 0x2u);
+    EXPECT_EQ(P::kQVRulerHorizontalBottom, 0x10u);
+    EXPECT_EQ(P::kQVRulerHorizontalTop, 0x20u);
+    EXPECT_EQ(P::kQVInsetViewOnCameraOrTransformChanges, 0u);
+    EXPECT_EQ(P::kQVInsetViewOnAnyChange, 1u);
+    EXPECT_EQ(P::kQVInsetViewAlways, 2u);
+
+    // The registered defaults: both snap targets, rulers left and top.
+    EXPECT_EQ(_store->getSnapTo(), P::kQVSnapToObjectCenters | P::kQVSnapToObjectSides);
+    EXPECT_EQ(_store->getRulerLocation(), P::kQVRulerVerticalLeft | P::kQVRulerHorizontalTop);
+    EXPECT_EQ(_store->getInsetViewMode(), P::kQVInsetViewOnCameraOrTransformChanges);
+
+    _store->setSnapTo(P::kQVSnapToObjectSides);
+    _store->setRulerLocation(static_cast<P::QVRulerLocation>(P::kQVRulerVerticalRight | P::kQVRulerHorizontalBottom));
+    _store->setInsetViewMode(P::kQVInsetViewAlways);
+    EXPECT_EQ(_store->getSnapTo(), P::kQVSnapToObjectSides);
+    EXPECT_EQ(_store->getRulerLocation(), 0x12u);
+    EXPECT_EQ(_store->getInsetViewMode(), P::kQVInsetViewAlways);
 }
 
 } // namespace

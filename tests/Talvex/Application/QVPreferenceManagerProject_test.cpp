@@ -196,4 +196,39 @@ TEST_F(QVPreferenceProjectTest, AutosaveVaultDefaultsToTheVideosFolder)
                                       rt::UserDefaults::Domain::Application), rt::PropertyList(expected));
 }
 
+TEST_F(QVPreferenceProjectTest, EnumeratedProjectSettingsKeepTheirStoredNumbers)
+{
+    using P = QVPreferenceManager;
+    EXPECT_EQ(P::kQVDefaultGroupAutomatic, 0u);
+    EXPECT_EQ(P::kQVDefaultGroup2D, 1u);
+    EXPECT_EQ(P::kQVDefaultGroup3D, 2u);
+    EXPECT_EQ(P::kQVTimeViewUpdateNone, 0u);
+    EXPECT_EQ(P::kQVTimeViewUpdatePage, 1u);
+    EXPECT_EQ(P::kQVTimeViewUpdateScroll, 2u);
+    EXPECT_EQ(P::kQVAudioSyncToAudio, 0u);
+    EXPECT_EQ(P::kQVAudioSyncEveryFrame, 1u);
+    EXPECT_EQ(P::kQVLargeStillsKeepSize, 0u);
+    EXPECT_EQ(P::kQVLargeStillsScaleToFit, 1u);
+    EXPECT_EQ(P::kQVDropAtCurrentTime, 0u);
+    EXPECT_EQ(P::kQVDropAtTimeZero, 1u);
+
+    // The registered defaults.
+    EXPECT_EQ(_store->getDefaultGroupType(), P::kQVDefaultGroupAutomatic);
+    EXPECT_EQ(_store->getTimeViewUpdateMode(), P::kQVTimeViewUpdatePage);
+    EXPECT_EQ(_store->getAudioSyncMode(), P::kQVAudioSyncToAudio);
+    EXPECT_EQ(_store->getLargeStillsMode(), P::kQVLargeStillsScaleToFit);
+    EXPECT_EQ(_store->getDropAtTime(), P::kQVDropAtCurrentTime);
+
+    _store->setDefaultGroupType(P::kQVDefaultGroup3D);
+    _store->setTimeViewUpdateMode(P::kQVTimeViewUpdateScroll);
+    _store->setAudioSyncMode(P::kQVAudioSyncEveryFrame);
+    _store->setLargeStillsMode(P::kQVLargeStillsKeepSize);
+    _store->setDropAtTime(P::kQVDropAtTimeZero);
+    EXPECT_EQ(_store->getDefaultGroupType(), P::kQVDefaultGroup3D);
+    EXPECT_EQ(_store->getTimeViewUpdateMode(), P::kQVTimeViewUpdateScroll);
+    EXPECT_EQ(_store->getAudioSyncMode(), P::kQVAudioSyncEveryFrame);
+    EXPECT_EQ(_store->getLargeStillsMode(), P::kQVLargeStillsKeepSize);
+    EXPECT_EQ(_store->getDropAtTime(), P::kQVDropAtTimeZero);
+}
+
 } // namespace

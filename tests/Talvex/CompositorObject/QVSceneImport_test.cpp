@@ -157,7 +157,7 @@ TEST_F(QVSceneImportTest, StillsAreScaledToFitOrToTheMemoryBudget)
              Case{"below the reserve", 0, 50, GiB / 8, 1024, 1024, 0.25},
          }) {
         SCOPED_TRACE(c.what);
-        preferences.store().setLargeStillsMode(c.largeStills);
+        preferences.store().setLargeStillsMode(static_cast<QVPreferenceManager::QVLargeStills>(c.largeStills));
         setBitmapRatio(c.ratio);
         setPhysicalMemory(c.memory);
         QVFootage* footage = footageFor(std::string("still-") + c.what, still(c.width, c.height, c.what));

@@ -409,7 +409,7 @@ TEST_F(QVTimingCoordinatorTest, AutoscrollStepsOnTheMainLoopFasterFurtherOut)
 
 TEST_F(QVTimingCoordinatorTest, PageModeTurnsThePageNearTheEdgeAndPlacesJumps)
 {
-    prefs().setTimeViewUpdateMode(QVTimingCoordinator::kUpdatePage);
+    prefs().setTimeViewUpdateMode(QVPreferenceManager::kQVTimeViewUpdatePage);
     auto coordinator = make(600); // two seconds shown: 10 points are one frame
     coordinator->setDisplayRange(KWTimeRange(kCMTimeZero, frames(60)));
     QVScene& scene = *document->getScene();
@@ -429,13 +429,13 @@ TEST_F(QVTimingCoordinatorTest, PageModeTurnsThePageNearTheEdgeAndPlacesJumps)
     coordinator->setPreventCurrentTimeScrolling(true);
     EXPECT_NEAR(moveTo(200), 0, 1e-3) << "held: no following";
     coordinator->setPreventCurrentTimeScrolling(false);
-    prefs().setTimeViewUpdateMode(QVTimingCoordinator::kUpdateNone);
+    prefs().setTimeViewUpdateMode(QVPreferenceManager::kQVTimeViewUpdateNone);
     EXPECT_NEAR(moveTo(250), 0, 1e-3) << "mode 0 does not follow";
 }
 
 TEST_F(QVTimingCoordinatorTest, ScrollModeCentresTheCurrentTimeAndMayRunPastTheEnd)
 {
-    prefs().setTimeViewUpdateMode(QVTimingCoordinator::kUpdateScroll);
+    prefs().setTimeViewUpdateMode(QVPreferenceManager::kQVTimeViewUpdateScroll);
     auto coordinator = make(600);
     coordinator->setDisplayRange(KWTimeRange(kCMTimeZero, frames(60)));
     QVScene& scene = *document->getScene();
@@ -460,7 +460,7 @@ TEST_F(QVTimingCoordinatorTest, ScrollModeCentresTheCurrentTimeAndMayRunPastTheE
 
 TEST_F(QVTimingCoordinatorTest, AnUnknownUpdateModeIsReportedAndDoesNotFollow)
 {
-    prefs().setTimeViewUpdateMode(7);
+    prefs().setTimeViewUpdateMode(static_cast<QVPreferenceManager::QVTimeViewUpdateMode>(7));
     auto coordinator = make(600);
     coordinator->setDisplayRange(KWTimeRange(kCMTimeZero, frames(60)));
     rt::LogCapture log;

@@ -38,7 +38,7 @@ protected:
         _updateMode = prefs->getTimeViewUpdateMode();
         prefs->setDisplayTimecode(false);
         prefs->setFirstFrameNumber(1);
-        prefs->setTimeViewUpdateMode(1);
+        prefs->setTimeViewUpdateMode(QVPreferenceManager::kQVTimeViewUpdatePage);
     }
     ~TimingPreferencesTest() override
     {
@@ -74,7 +74,7 @@ private:
     std::string _oldConfig;
     bool _timecode = false;
     double _firstFrame = 1;
-    unsigned _updateMode = 1;
+    QVPreferenceManager::QVTimeViewUpdateMode _updateMode = QVPreferenceManager::kQVTimeViewUpdatePage;
 };
 
 } // namespace qvtimingtest

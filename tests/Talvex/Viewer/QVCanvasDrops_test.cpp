@@ -170,7 +170,8 @@ TEST_F(CanvasDropTest, TheDropRectangleIsTheLargestDraggedPictureLessTwo)
     };
     int n = 0;
     for (const Row& r : rows) {
-        QVPreferenceManager::Instance()->setLargeStillsMode(r.largeStills ? 1 : 0);
+        QVPreferenceManager::Instance()->setLargeStillsMode(r.largeStills ? QVPreferenceManager::kQVLargeStillsScaleToFit
+                                                                                : QVPreferenceManager::kQVLargeStillsKeepSize);
         rt::Pasteboard board("drag-rect");
         lend(board, {footage(("rect-" + std::to_string(n++)).c_str(), r.w, r.h, r.frames, r.par, r.missing)});
         viewer->updateDropRectSize(board);
@@ -178,7 +179,7 @@ TEST_F(CanvasDropTest, TheDropRectangleIsTheLargestDraggedPictureLessTwo)
         EXPECT_EQ(viewer->dropRectHeight(), r.wantH) << r.what;
     }
     // Two items: the largest width and the largest height, each less 2.
-    QVPreferenceManager::Instance()->setLargeStillsMode(0);
+    QVPreferenceManager::Instance()->setLargeStillsMode(QVPreferenceManager::kQVLargeStillsKeepSize);
     rt::Pasteboard both("drag-rect-two");
     lend(both, {footage("wide", 1000, 10, 30, 1.0), footage("tall", 10, 500, 30, 1.0)});
     viewer->updateDropRectSize(both);

@@ -259,7 +259,7 @@ TEST_F(ViewerEventTest, OverlaysStaySortedByDrawingOrderAndEqualOrdersKeepTheirI
 
 TEST_F(ViewerEventTest, OptionsWithoutARegisteredOverlayChangeOnlyTheirBit)
 {
-    QVPreferenceManager::Instance()->setInsetViewMode(0);
+    QVPreferenceManager::Instance()->setInsetViewMode(QVPreferenceManager::kQVInsetViewOnCameraOrTransformChanges);
     state()->setOverlayOptions(0);
     const std::size_t before = viewer->overlays().size();
     viewer->setOverlayOption(7, true);
@@ -314,7 +314,7 @@ TEST_F(ViewerEventTest, ACommittedChangeSettlesTheInsetViewByItsMode)
         {0, b15, b15},                         // nothing to do
     };
     for (const Case& c : cases) {
-        QVPreferenceManager::Instance()->setInsetViewMode(c.mode);
+        QVPreferenceManager::Instance()->setInsetViewMode(static_cast<QVPreferenceManager::QVInsetViewMode>(c.mode));
         state()->setOverlayOptions(c.options);
         viewer->notify(0x8);
         EXPECT_EQ(state()->getOverlayOptions(), c.want) << c.mode << " " << std::hex << c.options;
@@ -323,7 +323,7 @@ TEST_F(ViewerEventTest, ACommittedChangeSettlesTheInsetViewByItsMode)
     state()->setOverlayOptions(b15 | b11);
     viewer->notify(0x10);
     EXPECT_EQ(state()->getOverlayOptions(), b15 | b11);
-    QVPreferenceManager::Instance()->setInsetViewMode(0);
+    QVPreferenceManager::Instance()->setInsetViewMode(QVPreferenceManager::kQVInsetViewOnCameraOrTransformChanges);
 }
 
 TEST_F(ViewerEventTest, AnInteractiveChangeShowsTheInsetViewByItsModeAndWhatChanged)
@@ -354,7 +354,7 @@ TEST_F(ViewerEventTest, AnInteractiveChangeShowsTheInsetViewByItsModeAndWhatChan
         {"mode 0, nothing recorded", 0, none, false},
     };
     for (const Case& c : cases) {
-        QVPreferenceManager::Instance()->setInsetViewMode(c.mode);
+        QVPreferenceManager::Instance()->setInsetViewMode(static_cast<QVPreferenceManager::QVInsetViewMode>(c.mode));
         document.getLastModifiedChannels().clear();
         if (c.changed)
             document.getLastModifiedChannels().push_back(QVChannelRef(c.changed, scene.getRootChannel()));
@@ -380,7 +380,7 @@ TEST_F(ViewerEventTest, AnInteractiveChangeShowsTheInsetViewByItsModeAndWhatChan
     viewer->notify(0x4 | 0x8);
     EXPECT_EQ(state()->getOverlayOptions(), b15 | b11);
     document.getLastModifiedChannels().clear();
-    QVPreferenceManager::Instance()->setInsetViewMode(0);
+    QVPreferenceManager::Instance()->setInsetViewMode(QVPreferenceManager::kQVInsetViewOnCameraOrTransformChanges);
 }
 
 namespace {

@@ -62,6 +62,10 @@ namespace qvoverlayshello_test {
 
 const std::string kData = std::string(PLEXA_TEST_DATA_DIR "/Talvex/Viewer/");
 constexpr int kFrameWidth = 640;
+constexpr auto kLeftTop = static_cast<QVPreferenceManager::QVRulerLocation>(QVPreferenceManager::kQVRulerVerticalLeft |
+                                                                            QVPreferenceManager::kQVRulerHorizontalTop);
+constexpr auto kRightBottom = static_cast<QVPreferenceManager::QVRulerLocation>(
+    QVPreferenceManager::kQVRulerVerticalRight | QVPreferenceManager::kQVRulerHorizontalBottom);
 constexpr int kFrameHeight = 360;
 
 std::shared_ptr<KWBitmap> bitmapOf(const ui::Image& image)
@@ -197,7 +201,7 @@ protected:
     /// Frame 0 with every overlay, at a zoom, a ruler location and a backing scale.
     Shot show(double zoom, unsigned location, double scale)
     {
-        prefs->setRulerLocation(location);
+        prefs->setRulerLocation(static_cast<QVPreferenceManager::QVRulerLocation>(location));
         backend.setBackingScale(scale);
         ui::Window window(application, ui::Rect(0, 0, 800, 600));
         auto viewer = std::make_shared<OverlayViewer>(ui::Rect(0, 0, 800, 600));
@@ -311,7 +315,7 @@ protected:
     QVApplication app{nullptr};
     QVApplication* previousApp = nullptr;
     QVPreferenceManager* prefs = nullptr;
-    unsigned savedLocation = 33;
+    QVPreferenceManager::QVRulerLocation savedLocation = kLeftTop;
     std::unique_ptr<QVObjCDocument> document;
     QVScene* scene = nullptr;
 };
@@ -342,7 +346,7 @@ TEST_F(OverlaysHelloTest, RulersGuidesGridAndZonesAtZoomOneAndTwoAndAtScaleTwo)
 
 TEST_F(OverlaysHelloTest, LabelsAreRenderedAgainOnlyAfterTheTransformOrSideChanges)
 {
-    prefs->setRulerLocation(0x21);
+    prefs->setRulerLocation(kLeftTop);
     ui::Window window(application, ui::Rect(0, 0, 800, 600));
     auto viewer = std::make_shared<OverlayViewer>(ui::Rect(0, 0, 800, 600));
     viewer->setDocument(document->getDocument());
@@ -361,7 +365,7 @@ TEST_F(OverlaysHelloTest, LabelsAreRenderedAgainOnlyAfterTheTransformOrSideChang
     viewer->setPan(viewer->getPanX() + 13, viewer->getPanY());
     ui::offscreen::renderToImage(window);
     EXPECT_EQ(rulers->labelRenderCount(), first + 1); // after a pan
-    prefs->setRulerLocation(0x12);
+    prefs->setRulerLocation(kRightBottom);
     ui::offscreen::renderToImage(window);
     EXPECT_EQ(rulers->labelRenderCount(), first + 2); // after a change of side
     RSNBRenderQueue::getQueue()->WaitUntilIdle();
@@ -371,7 +375,7 @@ TEST_F(OverlaysHelloTest, LabelsAreRenderedAgainOnlyAfterTheTransformOrSideChang
 
 TEST_F(OverlaysHelloTest, RulersEndTheirTicksWhateverTheZoomAndNumberTicksBelowZeroFromTheNextMultiple)
 {
-    prefs->setRulerLocation(0x21);
+    prefs->setRulerLocation(kLeftTop);
     ui::Window window(application, ui::Rect(0, 0, 800, 600));
     auto viewer = std::make_shared<OverlayViewer>(ui::Rect(0, 0, 800, 600));
     viewer->setDocument(document->getDocument());
@@ -406,7 +410,7 @@ TEST_F(OverlaysHelloTest, RulersEndTheirTicksWhateverTheZoomAndNumberTicksBelowZ
 
 TEST_F(OverlaysHelloTest, RulersShiftTheCentredFrameAndWidenTheFitMargin)
 {
-    prefs->setRulerLocation(0x21);
+    prefs->setRulerLocation(kLeftTop);
     ui::Window window(application, ui::Rect(0, 0, 800, 600));
     auto viewer = std::make_shared<OverlayViewer>(ui::Rect(0, 0, 800, 600));
     viewer->setDocument(document->getDocument());
@@ -426,7 +430,7 @@ TEST_F(OverlaysHelloTest, RulersShiftTheCentredFrameAndWidenTheFitMargin)
     // Left ruler: right by 8; top ruler: down by 8 (pan y falls).
     EXPECT_EQ(viewer->getPanX(), panX + 8);
     EXPECT_EQ(viewer->getPanY(), panY - 8);
-    prefs->setRulerLocation(0x12);
+    prefs->setRulerLocation(kRightBottom);
     viewer->panToCenter();
     EXPECT_EQ(viewer->getPanX(), panX - 8);
     EXPECT_EQ(viewer->getPanY(), panY + 8);
@@ -513,7 +517,7 @@ struct CPUPicking {
 
 TEST_F(OverlaysHelloTest, AGuidePulledOutOfTheTopRulerLandsWhereReleasedAndDraggedBackItVanishes)
 {
-    prefs->setRulerLocation(0x21);
+    prefs->setRulerLocation(kLeftTop);
     scene->getGuides().clear();
     ui::Window window(application, ui::Rect(0, 0, 800, 600));
     auto viewer = std::make_shared<OverlayViewer>(ui::Rect(0, 0, 800, 600));
@@ -585,7 +589,7 @@ TEST_F(OverlaysHelloTest, AGuidePulledOutOfTheTopRulerLandsWhereReleasedAndDragg
 
 TEST_F(OverlaysHelloTest, MarksPastTheLastPickNameAreNotNamedSoNoPartNamesAMissingGuide)
 {
-    prefs->setRulerLocation(0x21);
+    prefs->setRulerLocation(kLeftTop);
     scene->getGuides().clear();
     // 5,000 horizontal guides one unit apart from y = -2500: guide i at y = -2501 + i.
     for (int i = 0; i < 5000; ++i)
