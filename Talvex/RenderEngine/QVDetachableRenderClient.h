@@ -19,7 +19,7 @@ public:
     /// The owner goes: later answers find none.
     void detach()
     {
-        std::lock_guard<std::mutex> lock(_ownerMutex);
+        std::lock_guard<std::recursive_mutex> lock(_ownerMutex);
         _owner = nullptr;
     }
 
@@ -27,7 +27,7 @@ public:
     /// after: on a render thread use `withOwner`).
     Owner* owner() const
     {
-        std::lock_guard<std::mutex> lock(_ownerMutex);
+        std::lock_guard<std::recursive_mutex> lock(_ownerMutex);
         return _owner;
     }
 
@@ -36,11 +36,14 @@ protected:
     template <class Work>
     decltype(auto) withOwner(Work&& work) const
     {
-        std::lock_guard<std::mutex> lock(_ownerMutex);
+        std::lock_guard<std::recursive_mutex> lock(_ownerMutex);
         return work(_owner);
     }
 
 private:
-    mutable std::mutex _ownerMutex;
+    // Recursive: an answer handled under the lock may let go of the last
+    // reference to the owner (at exit no main loop takes it over), and the
+    // owner's going detaches it on the same thread.
+    mutable std::recursive_mutex _ownerMutex;
     Owner* _owner;
 };
