@@ -186,6 +186,10 @@ public:
     bool parseEnd(KWSerializerReadStream& stream) override;
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
     virtual bool saveInternalName();
+    /// Writes, first in the body and inside its scope, the descriptions of
+    /// parameters a plug-in adds at run time, ahead of the channel content
+    /// that holds their values. Nothing for a node without such parameters.
+    virtual void writeDynamicParamsInBody(KWSerializerWriteStream& stream);
     void dirty() override;
     void invalidateStaticHash() override;
     void calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited) override;

@@ -162,6 +162,7 @@ void QVSceneNode::writeHeader(KWSerializerWriteStream& stream, bool)
 void QVSceneNode::writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c)
 {
     stream.pushScope(QVSceneNodeWriteScope);
+    writeDynamicParamsInBody(stream);
     stream.startElement(kSnfNodeFlags);
     stream.writeValue(std::uint32_t(getFlags() & ~kQVSceneNodeWritten));
     stream.endElement();
@@ -189,6 +190,8 @@ void QVSceneNode::writeBody(KWSerializerWriteStream& stream, bool a, bool b, boo
     if (!stream.isHashStream())
         _flags.fetch_or(kQVSceneNodeWritten, std::memory_order_relaxed);
 }
+
+void QVSceneNode::writeDynamicParamsInBody(KWSerializerWriteStream&) {}
 
 void QVSceneNode::markFactoriesForSerialization(KWSerializerWriteStream& stream, bool)
 {

@@ -195,11 +195,12 @@ void QVFxGenerator::writeHeader(KWSerializerWriteStream& stream, bool flag)
     stream.popScope();
 }
 
-void QVFxGenerator::writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c)
+void QVFxGenerator::writeDynamicParamsInBody(KWSerializerWriteStream& stream)
 {
+    // Inside the scene node's body, after the transform node's elements:
+    // the descriptions still come before the channels that hold the values.
     if (getUsesDynamicParams())
         writeDynamicParams(stream, getRootChannelFolder());
-    QVImageGenerator::writeBody(stream, a, b, c);
 }
 
 void QVFxGenerator::markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag)

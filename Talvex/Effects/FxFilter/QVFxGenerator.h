@@ -78,9 +78,10 @@ public:
     bool creationFlag() const { return _creationFlag; }
     /// The node's header, then the plug-in's attributes.
     void writeHeader(KWSerializerWriteStream& stream, bool flag) override;
-    /// Parameters the plug-in added after its set-up are described first,
-    /// so that reading makes their channels before their values arrive.
-    void writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c) override;
+    /// Parameters the plug-in added after its set-up are described first in
+    /// the scene node's body (after the transform node's elements), so that
+    /// reading makes their channels before their values arrive.
+    void writeDynamicParamsInBody(KWSerializerWriteStream& stream) override;
     /// The node's factories, and those of the parameters added after the
     /// plug-in's set-up.
     void markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag) override;

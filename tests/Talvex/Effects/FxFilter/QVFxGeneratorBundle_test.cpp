@@ -37,6 +37,7 @@
 #include <Vantrix/VxAgent.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <typeinfo>
 #include <fstream>
@@ -118,16 +119,33 @@ TEST_F(GeneratorBundleTest, ParametersAddedAfterTheSetUpAreSavedAndReadBack)
     ASSERT_NE(node, std::string::npos) << fxtest::nodesPart(first);
     const std::size_t described = first.find("<dynamicChannels>", node);
     ASSERT_NE(described, std::string::npos) << fxtest::nodesPart(first);
-    EXPECT_LT(described, first.find("<flags>", node)) << "the descriptions come first in the body";
+    const std::size_t aspect = first.find("<aspectRatio>", node);
+    ASSERT_NE(aspect, std::string::npos) << fxtest::nodesPart(first);
+    EXPECT_LT(aspect, described) << "the transform node's elements come first";
+    EXPECT_LT(described, first.find("<flags>", node)) << "the descriptions open the scene node's body";
 
-    QVDocument& copy = read(first);
-    auto* readBack = dynamic_cast<QVFxGenerator*>(copy.getScene()->getNode(generatorID));
-    ASSERT_NE(readBack, nullptr);
-    EXPECT_TRUE(readBack->getUsesDynamicParams());
-    double radius = 0;
-    ASSERT_TRUE(readBack->getParameterHandler().getFloatValue(&radius, 5, kCMTimeZero));
-    EXPECT_EQ(radius, 7.0);
-    EXPECT_EQ(fxtest::firstDifference(fxtest::nodesPart(save(copy)), fxtest::nodesPart(first)), "");
+    // Files of ours written before held the descriptions ahead of every
+    // other element of the node; they read the same.
+    const std::size_t end = first.find("</dynamicChannels>", described);
+    ASSERT_NE(end, std::string::npos);
+    std::string older = first;
+    const std::string descriptions = older.substr(described, end + std::strlen("</dynamicChannels>") - described);
+    older.erase(described, descriptions.size());
+    older.insert(older.find('>', node) + 1, descriptions);
+    ASSERT_LT(older.find("<dynamicChannels>", node), older.find("<aspectRatio>", node));
+
+    const std::string* const texts[] = {&first, &older};
+    for (const std::string* text : texts) {
+        SCOPED_TRACE(text == &first ? "as written now" : "descriptions first");
+        QVDocument& copy = read(*text);
+        auto* readBack = dynamic_cast<QVFxGenerator*>(copy.getScene()->getNode(generatorID));
+        ASSERT_NE(readBack, nullptr);
+        EXPECT_TRUE(readBack->getUsesDynamicParams());
+        double radius = 0;
+        ASSERT_TRUE(readBack->getParameterHandler().getFloatValue(&radius, 5, kCMTimeZero));
+        EXPECT_EQ(radius, 7.0);
+        EXPECT_EQ(fxtest::firstDifference(fxtest::nodesPart(save(copy)), fxtest::nodesPart(first)), "");
+    }
 }
 
 TEST_F(GeneratorBundleTest, AnUpdatedVersionAtCreationMarksTheGeneratorsDocumentEdited)
