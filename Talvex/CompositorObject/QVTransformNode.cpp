@@ -893,13 +893,14 @@ void QVTransformNode::setInitialTransform(const VxCamera* camera, const KWVector
     focal = parentInverse.transform(focal);
     _position.setPosition(t, focal.x, focal.y, focal.z);
 
-    // The object is asked to project the point (its answer is not used);
-    // the film point itself, through the node's own matrix, places it.
+    // The object projects the film point onto itself (whether it could is
+    // not asked: an object that cannot leaves the point as it was); the
+    // point it gives, through the node's own matrix, places it.
     double px = point.x, py = point.y, pz = 0;
     projectPointToObject(camera, &px, &py, &pz, state, nullptr);
     TnMatrix local;
     getTransformMatrix(&local, tnLocalOnly(state));
-    const KWVector3<double> placed = local.transform(KWVector3<double>(point.x, point.y, 0));
+    const KWVector3<double> placed = local.transform(KWVector3<double>(px, py, pz));
     _position.setPosition(t, placed.x, placed.y, placed.z);
 }
 

@@ -12,6 +12,7 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <Vantrix/VxChannelT.h>
+#include <Vantrix/VxSimpleCamera.h>
 
 #include <kernwell/KWBox.h>
 #include <kernwell/KWMatrix44Tmpl.h>
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 using elementtest::BoxElement;
@@ -230,6 +232,38 @@ TEST(QVElementGeometry, CornersAndBoundaryInDocumentSpace)
     BoxElement empty(KWString("E"), KWRect<double>(0, 0, -1, -1));
     EXPECT_FALSE(empty.getDocumentSpaceCorners(points, QVRenderState()));
     EXPECT_TRUE(points.empty());
+}
+
+// A new element is placed where the camera's ray through the film point
+// meets the element's own plane (set through the focal point, facing the
+// camera), not at the film point's coordinates: with a camera of scale 2
+// the two differ by that scale.
+TEST(QVElementGeometry, ANewElementIsPlacedUnderThePointThroughTheCamera)
+{
+    VxSimpleCamera camera; // a frame camera: its focal point is its position
+    camera.setTranslation(KWVector3<double>(0, 0, 10));
+    camera.setEulerRotation(KWVector3<double>(0, 0, 0.3));
+    camera.setScale(2);
+    const QVRenderState state;
+
+    BoxElement element(KWString("E"), KWRect<double>(-50, -50, 100, 100));
+    element.setInitialTransform(&camera, KWVector2<double>(1, 0.5), nullptr, state);
+    KWVector3<double> t;
+    element.getTranslation(&t, kCMTimeZero);
+    // The film point (1, 0.5) is (2, 1) on the camera's film plane, turned
+    // by the camera's 0.3 about z and moved to its position.
+    const double c = std::cos(0.3), s = std::sin(0.3);
+    EXPECT_NEAR(t.x, 2 * c - 1 * s, 1e-9);
+    EXPECT_NEAR(t.y, 2 * s + 1 * c, 1e-9);
+    EXPECT_NEAR(t.z, 10, 1e-9);
+
+    // The camera's ray through the film point meets the placed element at
+    // its origin: the element sits under the point.
+    double x = 1, y = 0.5, z = 0;
+    ASSERT_TRUE(element.projectPointToObject(&camera, &x, &y, &z, state, nullptr));
+    EXPECT_NEAR(x, 0, 1e-9);
+    EXPECT_NEAR(y, 0, 1e-9);
+    EXPECT_NEAR(z, 0, 1e-9);
 }
 
 class QVElementGeometrySceneTest : public ElementFixture {};
