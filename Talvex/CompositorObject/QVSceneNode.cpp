@@ -439,8 +439,15 @@ void QVSceneNode::copyLinkedObjects(QVSceneNode* source, QVPasteList* list, bool
         if (list) {
             QVSceneNode* named = copy ? copy : partner;
             QVPasteEntry* entry = named->getPasteEntry(named->getRootChannel());
-            if (!entry)
+            if (!entry) {
+                // No entry to carry the copy: nothing would own it, so it
+                // goes, and with it the link to it.
+                if (copy) {
+                    removeLinkedID(copy->getInstanceID());
+                    delete copy;
+                }
                 continue;
+            }
             if (copy)
                 entry->setOwnedByPasteboard(true);
             entry->setFlags(entry->getFlags() | kQVPasteEntryLinkedPartner);

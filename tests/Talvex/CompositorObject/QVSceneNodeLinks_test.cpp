@@ -37,6 +37,17 @@ protected:
     }
 };
 
+/// A partner that offers no paste entry; it counts the instances alive.
+class EntrylessNode : public TestNode {
+public:
+    explicit EntrylessNode(const char* name) : TestNode(name) { ++alive; }
+    EntrylessNode(const EntrylessNode& other, std::uint32_t copyFlags) : TestNode(other, copyFlags) { ++alive; }
+    ~EntrylessNode() override { --alive; }
+    QVFactoryBase* cloneWith(std::uint32_t copyFlags) const override { return new EntrylessNode(*this, copyFlags); }
+    QVPasteEntry* getPasteEntry(QVChannelBase*) override { return nullptr; }
+    static inline int alive = 0;
+};
+
 } // namespace
 
 TEST_F(QVSceneNodeLinksTest, LinkAndUnlinkSwitchPartners)
@@ -180,4 +191,25 @@ TEST_F(QVSceneNodeLinksTest, CopyingListsPartnersInThePasteList)
     QVPasteList list;
     receiving->copyLinkedObjects(a, &list, true, kQVCopyNewID);
     EXPECT_TRUE(list.empty());
+}
+
+TEST_F(QVSceneNodeLinksTest, ACopyNoPasteEntryCarriesIsDroppedWithItsLink)
+{
+    auto* partner = new EntrylessNode("p");
+    scene.addRootNode(partner);
+    linkBothWays(a, partner);
+    linkBothWays(a, b);
+    a->link();
+    const int before = EntrylessNode::alive;
+    std::unique_ptr<TestNode> receiving(static_cast<TestNode*>(a->cloneWith(kQVCopyNewID)));
+
+    QVPasteList list;
+    receiving->copyLinkedObjects(a, &list, true, kQVCopyNewID);
+    EXPECT_EQ(EntrylessNode::alive, before) << "the copy of the partner without an entry is deleted";
+    ASSERT_EQ(list.size(), 1u) << "only b's copy is listed";
+    auto* listed = dynamic_cast<QVSceneNode*>(list.at(0)->getObject());
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(receiving->getLinkedIDs(), std::vector<std::uint32_t>{listed->getInstanceID()})
+        << "no link to the dropped copy";
+    EXPECT_EQ(partner->getLinkedIDs(), std::vector<std::uint32_t>{a->getInstanceID()});
 }
