@@ -269,6 +269,66 @@ TEST(QVTransformNode, singularLevelIsNotLeftUninverted)
     expectNear(forward * inverse * forward, forward);
 }
 
+TEST(QVTransformNode, pointTransformsGoThroughTheMatrices)
+{
+    BoxNode node;
+    node.setTranslation(10, 20, 5, kT0);
+    node.setRotationZ(kNodeTestPi / 2, kT0);
+    const QVRenderState state;
+
+    // The plane form takes z as 0 and writes back x and y only.
+    double x = 1, y = 0;
+    node.transform(&x, &y, state);
+    EXPECT_NEAR(x, 10, 1e-9);
+    EXPECT_NEAR(y, 21, 1e-9);
+    node.invTransform(&x, &y, state);
+    EXPECT_NEAR(x, 1, 1e-9);
+    EXPECT_NEAR(y, 0, 1e-9);
+
+    double px = 1, py = 0, pz = 2;
+    node.transform(&px, &py, &pz, state);
+    expectNear(NV(px, py, pz), NV(10, 21, 7));
+    NV p(10, 21, 7);
+    node.invTransform(p, state);
+    expectNear(p, NV(1, 0, 2));
+    node.transform(p, state);
+    expectNear(p, NV(10, 21, 7));
+    node.invTransform(&px, &py, &pz, state);
+    expectNear(NV(px, py, pz), NV(1, 0, 2));
+}
+
+TEST(QVTransformNode, parentPixelAspectRatio)
+{
+    const QVRenderState state;
+    QVRenderState ignoring;
+    ignoring.ignorePixelAspectRatio = true;
+
+    BoxNode loose;
+    loose.setPixelAspectRatio(1.5);
+    EXPECT_EQ(loose.getParentPixelAspectRatio(state), 1.5) << "no parent and no scene: its own";
+    EXPECT_EQ(loose.getParentPixelAspectRatio(ignoring), 1.0);
+    BoxNode unset;
+    EXPECT_EQ(unset.getParentPixelAspectRatio(state), 1.0) << "0 becomes 1";
+
+    QVScene scene(nullptr);
+    scene.setPixelAspectRatio(0.9);
+    auto* root = new BoxNode;
+    scene.addRootNode(root);
+    root->setPixelAspectRatio(2);
+    EXPECT_EQ(root->getParentPixelAspectRatio(state), 0.9) << "a root node: the scene's";
+
+    QVGroup* group = makeGroup(QVGroup::kDimension3D);
+    scene.addRootNode(group);
+    group->setPixelAspectRatio(2);
+    auto* child = new BoxNode;
+    group->addDescendantAfter(child, nullptr);
+    child->setPixelAspectRatio(1.5);
+    EXPECT_EQ(child->getParentPixelAspectRatio(state), 2.0) << "the parent's";
+    EXPECT_EQ(child->getParentPixelAspectRatio(ignoring), 1.0);
+    group->setPixelAspectRatio(0);
+    EXPECT_EQ(child->getParentPixelAspectRatio(state), 1.0) << "a parent's 0 becomes 1";
+}
+
 TEST(QVTransformNode, cumulativeScale)
 {
     QVScene scene(nullptr);
