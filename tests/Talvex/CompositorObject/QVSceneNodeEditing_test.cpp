@@ -140,6 +140,28 @@ TEST_F(QVSceneNodeEditingTest, EveryEffectEditKeepsListFolderAndChainInStep)
     }
 }
 
+TEST_F(QVSceneNodeEditingTest, EffectsAndBehavioursAreFoundByFolderAndByID)
+{
+    TestNode node("node");
+    auto* first = new TestEffect("first");
+    auto* second = new TestEffect("second");
+    auto* behavior = new TestBehavior("B");
+    node.addEffect(first, nullptr);
+    node.addEffect(second, first);
+    node.addBehavior(behavior, nullptr);
+    TestEffect stranger("stranger");
+
+    EXPECT_EQ(node.getEffect(second->getRootChannel()), second);
+    EXPECT_EQ(node.getEffect(first->getRootChannel()), first);
+    EXPECT_EQ(node.getEffect(stranger.getRootChannel()), nullptr);
+    EXPECT_EQ(node.getEffect(&node.getPropertiesFolder()), nullptr);
+    EXPECT_EQ(node.getEffect(second->getInstanceID()), second);
+    EXPECT_EQ(node.getEffect(stranger.getInstanceID()), nullptr);
+    EXPECT_EQ(node.getEffect(behavior->getInstanceID()), nullptr) << "a behaviour is no effect";
+    EXPECT_EQ(node.getBehavior(behavior->getInstanceID()), behavior);
+    EXPECT_EQ(node.getBehavior(first->getInstanceID()), nullptr);
+}
+
 TEST_F(QVSceneNodeEditingTest, RemovedEffectLeavesRegistryAndGraphAndNotifies)
 {
     NodeTestScene scene(nullptr);
