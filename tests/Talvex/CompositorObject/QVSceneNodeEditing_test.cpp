@@ -162,6 +162,23 @@ TEST_F(QVSceneNodeEditingTest, EffectsAndBehavioursAreFoundByFolderAndByID)
     EXPECT_EQ(node.getBehavior(first->getInstanceID()), nullptr);
 }
 
+TEST_F(QVSceneNodeEditingTest, BehavioursAffectTheNodeUnlessSwitchedOff)
+{
+    TestNode node("node");
+    EXPECT_FALSE(node.isAffectedByBehaviors());
+    EXPECT_FALSE(node.isAffectedByBakeableBehaviors());
+    auto* kept = new TestBehavior("kept");
+    kept->bakeable = false;
+    node.addBehavior(kept, nullptr);
+    EXPECT_TRUE(node.isAffectedByBehaviors());
+    EXPECT_FALSE(node.isAffectedByBakeableBehaviors()) << "only a behaviour that can bake counts";
+    node.addBehavior(new TestBehavior("baked"), kept);
+    EXPECT_TRUE(node.isAffectedByBakeableBehaviors());
+    node.setFlags(node.getFlags() | kQVSceneNodeBehaviorsOff);
+    EXPECT_FALSE(node.isAffectedByBehaviors());
+    EXPECT_FALSE(node.isAffectedByBakeableBehaviors());
+}
+
 TEST_F(QVSceneNodeEditingTest, RemovedEffectLeavesRegistryAndGraphAndNotifies)
 {
     NodeTestScene scene(nullptr);
