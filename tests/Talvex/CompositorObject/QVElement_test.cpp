@@ -6,6 +6,7 @@
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <functional>
 #include "ElementTestSupport.h"
+#include "QVSceneNodeTestKit.h"
 
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVFolderElementShadows.h>
@@ -14,6 +15,8 @@
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVImageMask.h>
 #include <Talvex/Channels/QVChanFootageRefWithPicker.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -325,7 +328,78 @@ TEST(QVElement, BlendModesRefusedAndLightWrapShown)
     EXPECT_EQ(element.getBlendMode(kCMTimeZero), element.getBlendModeChannel().getTag(0));
 }
 
+namespace {
+
+// An effect that hands the renderer blend options of its own.
+class BlendingEffect : public qvnodetest::TestEffect {
+public:
+    BlendingEffect(const char* name, int mode) : qvnodetest::TestEffect(name), mode(mode) {}
+    KWPtr<KWBlendOptions> getBlendOptions(const QVRenderParams&) override
+    {
+        return KWPtr<KWBlendOptions>(new KWBlendOptions(mode));
+    }
+    int mode;
+};
+
+} // namespace
+
+TEST(QVElement, AnActiveEffectsBlendOptionsWinOverLightWrap)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> effects; // blend modes the effects hand over, in list order; 0: none
+        int inactive;             // index of the effect switched off, or -1
+        int expected;
+    };
+    const Case cases[] = {
+        {"light wrap without effects", {}, -1, kKWBlendModeLightWrap},
+        {"an effect overrides light wrap", {7}, -1, 7},
+        {"the later effect of two wins", {7, 9}, -1, 9},
+        {"an inactive effect is passed over", {7, 9}, 1, 7},
+        {"an effect without options lets the earlier one decide", {7, 0}, -1, 7},
+        {"every effect off: light wrap", {7}, 0, kKWBlendModeLightWrap},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVElement element(nullptr, KWString("E"), 0);
+        element.setBlendMode(kKWBlendModeLightWrap, kCMTimeZero);
+        QVEffect* last = nullptr;
+        for (std::size_t i = 0; i < c.effects.size(); ++i) {
+            QVEffect* effect = c.effects[i] ? new BlendingEffect("B", c.effects[i])
+                                            : static_cast<QVEffect*>(new qvnodetest::TestEffect("T"));
+            ASSERT_TRUE(element.insertEffectAfter(effect, last));
+            if (static_cast<int>(i) == c.inactive)
+                effect->disable(false);
+            last = effect;
+        }
+        QVRenderParams params;
+        const KWPtr<KWBlendOptions> options = element.getBlendOptions(params);
+        ASSERT_TRUE(options);
+        EXPECT_EQ(options->mode, c.expected);
+    }
+}
+
 class QVElementPlaceTest : public ElementFixture {};
+
+TEST_F(QVElementPlaceTest, ShowingOrHidingTheLightWrapChannelsIsAnnounced)
+{
+    QVDocument noted(true);
+    auto* element = new QVElement(nullptr, KWString("E"), 0);
+    noted.getScene()->addRootNodeBefore(element, nullptr);
+    QVNotificationManager* manager = noted.getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    struct Step {
+        int mode;
+        bool announced;
+    };
+    const Step steps[] = {{kKWBlendModeMultiply, false}, {kKWBlendModeLightWrap, true}, {0, true},
+                          {kKWBlendModeMultiply, false}, {kKWBlendModeLightWrap, true}, {kKWBlendModeMultiply, true}};
+    for (const Step& step : steps) {
+        manager->processNotifications();
+        element->setBlendMode(step.mode, kCMTimeZero);
+        EXPECT_EQ(noted.isNotificationPending(32), step.announced) << step.mode;
+    }
+}
 
 TEST_F(QVElementPlaceTest, MasksAnd360MembersHideWhatTheyCannotUse)
 {
