@@ -2,6 +2,7 @@
 
 #include <kernwell/KWPlane.h>
 #include "ChannelTableSupport.h"
+#include "QVSceneNodeTestKit.h"
 
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVLightingFolder.h>
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -152,6 +155,60 @@ TEST(QVGroup, PrecompositionFollowsTheBlendModeAndForcingRules)
     group.setDimensionType(QVGroup::kDimension360, false);
     EXPECT_EQ(group.getIconID(), 0u);
     EXPECT_EQ(group.getIconName().toUTF8(), "M_LayersList_ObjectIconColor-360Group");
+}
+
+// What forces a pass-through group to precompose: a flagged channel only
+// while it is not at its default (a switched-off option folder is default
+// whatever its values), and effects by the group's dimension type.
+TEST(QVGroup, ForcedPrecompositionReadsFlaggedChannelsAndEffectsByTheirRules)
+{
+    struct EffectForMembers : public qvnodetest::TestEffect {
+        EffectForMembers(const char* name, bool forMembers) : qvnodetest::TestEffect(name), forMembers(forMembers) {}
+        bool canBeAppliedToChildren(const CMTime&) override { return forMembers; }
+        bool forMembers;
+    };
+    struct Case {
+        const char* what;
+        int dimension;
+        std::function<void(QVGroup&)> change;
+        bool precomposed;
+    };
+    const Case cases[] = {
+        {"nothing changed", QVGroup::kDimension2D, [](QVGroup&) {}, false},
+        {"four-corner offsets while the pin is off", QVGroup::kDimension2D,
+         [](QVGroup& g) { g.getFourCornerChannel().setCorner(0, kCMTimeZero, 10, 5); }, false},
+        {"four-corner pin switched on", QVGroup::kDimension2D,
+         [](QVGroup& g) { g.getFourCornerChannel().enable(true, false); }, true},
+        {"opacity other than its default", QVGroup::kDimension2D,
+         [](QVGroup& g) { g.getOpacityChannel().setValue(kCMTimeZero, 0.5); }, true},
+        {"opacity set back to its default", QVGroup::kDimension2D,
+         [](QVGroup& g) {
+             g.getOpacityChannel().setValue(kCMTimeZero, 0.5);
+             g.getOpacityChannel().setValue(kCMTimeZero, g.getOpacityChannel().getDefaultValue());
+         },
+         false},
+        {"a 2D group with an effect for the members", QVGroup::kDimension2D,
+         [](QVGroup& g) { g.addEffect(new EffectForMembers("E", true), nullptr); }, true},
+        {"a 3D group with an effect for the members", QVGroup::kDimension3D,
+         [](QVGroup& g) { g.addEffect(new EffectForMembers("E", true), nullptr); }, false},
+        {"a 3D group with an effect that needs its image", QVGroup::kDimension3D,
+         [](QVGroup& g) { g.addEffect(new EffectForMembers("E", false), nullptr); }, true},
+        {"a 3D group with that effect switched off", QVGroup::kDimension3D,
+         [](QVGroup& g) {
+             auto* effect = new EffectForMembers("E", false);
+             g.addEffect(effect, nullptr);
+             effect->disable(false);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<QVGroup> group(groupOf(c.dimension));
+        group->setIsFlattened(false);
+        c.change(*group);
+        EXPECT_EQ(group->isPrecomposed(kCMTimeZero), c.precomposed);
+        EXPECT_EQ(group->isForcedPrecompose(kCMTimeZero, false), c.precomposed);
+    }
 }
 
 TEST(QVGroup, OnlyAPassThroughGroupHasNoBlendModeOfItsOwn)
