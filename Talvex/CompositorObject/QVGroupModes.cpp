@@ -364,16 +364,18 @@ bool QVGroup::updateHiddenChannels(bool saveState)
     showByMode(&_fixedWidth, type == kDimension2D, saveState);
     showByMode(&_fixedHeight, type == kDimension2D, false);
 
-    if (changed)
+    if (changed) {
         checkCameras();
+        // An unflattened 3D group takes no shape masks.
+        if (!flat)
+            checkMasks();
+    }
 
     // Members follow the group's mode too: a layer's Reflection folder is
     // there only inside a 3D group, whichever came first.
     for (QVSceneNode* child : _descendants)
-        if (auto* group = dynamic_cast<QVGroup*>(child))
-            changed = group->updateHiddenChannels(saveState) || changed;
-        else if (auto* element = dynamic_cast<QVElement*>(child))
-            changed = element->updateHiddenChannels(false) || changed;
+        if (auto* element = dynamic_cast<QVElement*>(child))
+            changed = element->updateHiddenChannels(saveState) || changed;
     return changed;
 }
 
@@ -648,8 +650,8 @@ bool QVGroup::setLightChannels()
         return false;
     }
     for (QVSceneNode* child : _descendants)
-        if (auto* group = dynamic_cast<QVGroup*>(child))
-            group->setLightChannels();
+        if (auto* element = dynamic_cast<QVElement*>(child))
+            element->setLightChannels();
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVImageMask.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/Channels/QVChanFootageRefWithPicker.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Application/QVNotificationManager.h>
@@ -398,6 +399,37 @@ TEST_F(QVElementPlaceTest, ShowingOrHidingTheLightWrapChannelsIsAnnounced)
         manager->processNotifications();
         element->setBlendMode(step.mode, kCMTimeZero);
         EXPECT_EQ(noted.isNotificationPending(32), step.announced) << step.mode;
+    }
+}
+
+// A group that turns into an unflattened 3D group switches off its shape
+// masks, with one warning; a flattened 3D group keeps them.
+TEST_F(QVElementPlaceTest, AGroupTurningUnflattened3DSwitchesOffItsShapeMasks)
+{
+    struct Case {
+        const char* what;
+        bool flattened;
+        bool masksOn;
+    };
+    for (const Case& c : {Case{"unflattened", false, false}, Case{"flattened", true, true}}) {
+        SCOPED_TRACE(c.what);
+        auto* group = make<QVGroup>("QVGroup_Factory", "Group");
+        scene().addRootNode(group);
+        group->setDimensionType(QVGroup::kDimension2D, false);
+        group->setIsFlattened(c.flattened);
+        auto* first = make<QVRotoshape>("QVRotoMask_Factory", "First");
+        auto* second = make<QVRotoshape>("QVRotoMask_Factory", "Second");
+        group->addMaskAfter(first, nullptr);
+        group->addMaskAfter(second, first);
+        ASSERT_TRUE(first->isEnabled(false, false));
+        interaction = rt::ScriptedInteraction();
+        group->setDimensionType(QVGroup::kDimension3D, false);
+        EXPECT_EQ(first->isEnabled(false, false), c.masksOn);
+        EXPECT_EQ(second->isEnabled(false, false), c.masksOn);
+        ASSERT_EQ(interaction.alerts().size(), c.masksOn ? 0u : 1u);
+        if (!c.masksOn) {
+            EXPECT_EQ(interaction.alerts()[0].message, QVLocalizedString("Disabled masks title").toUTF8());
+        }
     }
 }
 
