@@ -211,6 +211,59 @@ TEST(QVGroup, ForcedPrecompositionReadsFlaggedChannelsAndEffectsByTheirRules)
     }
 }
 
+// A precomposed group with an enabled effect takes its image rectangle from
+// the first effect of its list; otherwise from its members. The crop then
+// applies to either.
+TEST(QVGroup, APrecomposedGroupsImageEndsAtItsFirstEffect)
+{
+    struct WideEffect : public qvnodetest::TestEffect {
+        explicit WideEffect(const char* name) : qvnodetest::TestEffect(name) {}
+        void getBounds(KWRect<double>* rect, const QVRenderState&) override
+        {
+            *rect = KWRect<double>(-80, -60, 160, 120);
+        }
+    };
+    struct Case {
+        const char* what;
+        int blendMode;
+        bool effect;
+        bool effectOn;
+        KWRect<double> expected;
+    };
+    const Case cases[] = {
+        {"pass-through without effects", QVGroup::kPassThroughBlendMode, false, false, {-50, -50, 100, 100}},
+        {"normal with an effect", 0, true, true, {-80, -60, 160, 120}},
+        {"normal with the effect switched off", 0, true, false, {-50, -50, 100, 100}},
+        {"normal without effects", 0, false, false, {-50, -50, 100, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVScene scene(nullptr);
+        QVGroup* group = groupOf(QVGroup::kDimension2D);
+        scene.addRootNode(group);
+        auto* square = new Square();
+        group->addDescendantBefore(square, nullptr);
+        const KWTimeRange extent(kCMTimeZero, CMTimeMake(10, 1));
+        group->setTimeExtent(extent);
+        square->setTimeExtent(extent);
+        group->setBlendMode(c.blendMode, kCMTimeZero);
+        if (c.effect) {
+            auto* effect = new WideEffect("wide");
+            ASSERT_TRUE(group->addEffect(effect, nullptr));
+            if (!c.effectOn)
+                effect->disable(false);
+        }
+        QVRenderState state;
+        state.time = CMTimeMake(1, 1);
+        KWRect<double> r(0, 0, -1, -1);
+        group->getImageBoundsWithEffectsAndCrop(&r, state);
+        EXPECT_NEAR(r.x, c.expected.x, 1e-6);
+        EXPECT_NEAR(r.y, c.expected.y, 1e-6);
+        EXPECT_NEAR(r.width, c.expected.width, 1e-6);
+        EXPECT_NEAR(r.height, c.expected.height, 1e-6);
+    }
+}
+
 TEST(QVGroup, OnlyAPassThroughGroupHasNoBlendModeOfItsOwn)
 {
     QVGroup group(nullptr, "Group", 0);
