@@ -6,6 +6,7 @@
 #include <Talvex/Application/Factories/QVLayer_Factory.h>
 #include <Talvex/Application/Factories/QVRigWidget_Factory.h>
 #include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVSceneNodeFactory.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
@@ -22,6 +23,7 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/detail/QVGroupDetail.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
+#include <Talvex/Effects/FxFilter/QVFxGenerator.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
 
 #include <kernwell/KWSerializerReadStream.h>
@@ -210,6 +212,10 @@ bool QVGroup::parseElement(KWSerializerReadStream& stream, KWStreamElement& elem
                 node = legacy->createOldNode(pluginName, id);
             } else if (auto* generators = dynamic_cast<QVFxGenerator_Factory*>(factory)) {
                 node = generators->createNode(made, id, pluginVersion, dynamicParams);
+                // Made from its identifier, the generator still answers to
+                // the plug-in's name.
+                if (auto* generator = dynamic_cast<QVFxGenerator*>(node); generator && !pluginUUID.empty())
+                    generator->setInternalName(pluginName);
             } else {
                 node = nodeFactory->createNode(made, id);
             }
@@ -322,11 +328,15 @@ bool QVGroup::performDragOperation(QVFactoryBase* source, QVChannelBase* target,
     auto* transformNode = dynamic_cast<QVTransformNode*>(node);
     auto* oldOwner = dynamic_cast<QVGroup*>(node->getParent());
     bool baking = !(dragFlags & 0x20) && oldOwner != this && transformNode;
-    if (oldOwner && baking)
+    const KWString reorder = QVLocalizedString("Undo Reorder");
+    if (oldOwner && baking) {
+        // The bake rewrites the rotation keypoints: undo brings them back.
+        transformNode->getRootChannel()->addToUndo(&transformNode->getRotationChannel(), reorder);
         oldOwner->transformToGlobal(transformNode);
+    }
     const bool fromScene = node->getScene() != nullptr;
     if (fromScene) {
-        node->addToUndo(KWString("Undo Reorder"), memberDrop ? 5 : baking ? 4 : 3);
+        node->addToUndo(reorder, memberDrop ? 5 : baking ? 4 : 3);
         node->removeFromParent();
     } else {
         baking = false;
@@ -354,7 +364,7 @@ bool QVGroup::performDragOperation(QVFactoryBase* source, QVChannelBase* target,
     addDescendantAfter(node, anchor);
     dirty();
     if (!fromScene)
-        node->addToUndo(KWString(dynamic_cast<QVImageGenerator*>(node) ? "Undo New Generator" : "Undo Paste"), 1);
+        node->addToUndo(QVLocalizedString(dynamic_cast<QVImageGenerator*>(node) ? "Undo New Generator" : "Undo Paste"), 1);
     if (getScene())
         post(*this, kNotifyMembersChanged);
     return true;
