@@ -433,6 +433,60 @@ TEST_F(QVElementPlaceTest, AGroupTurningUnflattened3DSwitchesOffItsShapeMasks)
     }
 }
 
+// The freeze button of a group asks the scene to freeze it (notice 136)
+// only for a 2D group whose owner is not locked; a locked image drop zone
+// among the members counts as a locked part of the group.
+TEST_F(QVElementPlaceTest, AGroupsFreezeButtonAndItsLockedDropZones)
+{
+    QVDocument noted(true);
+    QVScene& scene = *noted.getScene();
+    QVNotificationManager* manager = noted.getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    auto* owner = make<QVGroup>("QVGroup_Factory", "Owner");
+    scene.addRootNode(owner);
+    owner->setDimensionType(QVGroup::kDimension2D, false);
+    auto* group = make<QVGroup>("QVGroup_Factory", "Group");
+    owner->addDescendantAfter(group, nullptr);
+    struct Case {
+        const char* what;
+        int dimension;
+        bool ownerLocked;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"a 2D group", QVGroup::kDimension2D, false, true},
+        {"a 3D group", QVGroup::kDimension3D, false, false},
+        {"inside a locked owner", QVGroup::kDimension2D, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        group->setDimensionType(c.dimension, false);
+        if (c.ownerLocked)
+            owner->lock();
+        else
+            owner->unlock();
+        manager->processNotifications();
+        group->getFreezeActionChannel().press();
+        EXPECT_EQ(noted.isNotificationPending(QVGroup::kNotifyFreezeRequested), c.asked);
+    }
+    owner->unlock();
+
+    auto* zone = make<QVImageElement>("QVImageElement_Factory", "Zone");
+    group->addDescendantAfter(zone, nullptr);
+    zone->setIsDropZone(1);
+    zone->setDropZoneType(QVImageElement::kDropZoneTransitionA);
+    ASSERT_TRUE(zone->isLockedDropZone());
+    EXPECT_TRUE(group->hasLockedDescendant(false));
+    EXPECT_TRUE(owner->hasLockedDescendant(true));
+    EXPECT_FALSE(group->canDelete());
+    std::vector<std::uint32_t> ids;
+    std::uint32_t common = 0;
+    owner->getUnlockedDescendants(true, ids, &common);
+    EXPECT_TRUE(ids.empty()) << "neither the zone nor the group that holds it";
+    zone->setDropZoneType(QVImageElement::kDropZoneEffectSource);
+    EXPECT_FALSE(group->hasLockedDescendant(false)) << "an effect source outside an effect document";
+}
+
 TEST_F(QVElementPlaceTest, MasksAnd360MembersHideWhatTheyCannotUse)
 {
     auto* group = make<QVGroup>("QVGroup_Factory", "Group");
