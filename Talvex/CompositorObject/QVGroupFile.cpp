@@ -8,6 +8,7 @@
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVSceneNodeFactory.h>
+#include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/CompositorObject/QVCamera.h>
@@ -54,6 +55,8 @@ enum : std::uint32_t {
 /// that groups never take as a member through a drop. Plug-in bundles register
 /// their node factories under it; the class itself is never registered.
 constexpr KWUUID kGroupPluginNodeClassID{0x8B8DF2B5u, 0xB33D11D7u, 0xAB890003u, 0x9366FB58u};
+/// The text generator class (E1A985FA-20FD-4993-A85A-B64F7628BF75).
+constexpr KWUUID kGroupTextGeneratorClassID{0xE1A985FAu, 0x20FD4993u, 0xA85AB64Fu, 0x7628BF75u};
 constexpr KWUUID kGroupGroupClassID{0x44DA0700u, 0xF6AB11D6u, 0x8C240003u, 0x93670732u};
 
 void groupNoteSkipped(const QVGroup& group, const KWStreamElement& element, const KWString& text,
@@ -344,6 +347,10 @@ bool QVGroup::performDragOperation(QVFactoryBase* source, QVChannelBase* target,
             const CMTime offset = CMTimeSubtract(dropTime, node->getRootChannel()->getTimeExtent().start);
             const CMTime frame = getScene() ? getScene()->getSettings().getFrameDuration() : kCMTimeZero;
             shiftRecursive(*node->getRootChannel(), offset, frame);
+            if (factoryIsKind(node, kGroupTextGeneratorClassID))
+                QVMsgTracerLogFeatureUsage("Text Generator", node->getName().toUTF8().c_str());
+            else if (dynamic_cast<QVImageGenerator*>(node))
+                QVMsgTracerLogExtendaUsage(node, "Generators");
         }
     }
     QVSceneNode* anchor = nullptr;

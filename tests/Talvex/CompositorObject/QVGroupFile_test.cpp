@@ -5,6 +5,7 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <runtime/MainLoop.h>
@@ -299,6 +300,41 @@ TEST_F(QVGroupFileTest, AMovedNodeIsBakedAndUndoGivesItsRotationBack)
         EXPECT_NEAR(rotation.getZ().getValueAsDouble(kCMTimeZero), 0.0, 1e-9);
         window.reset();
         rt::MainLoop::install(nullptr);
+    }
+}
+
+// A generator new to the scene dropped with operation bit 0x1 starts at the
+// drop time and is logged as a use of a generator; without the bit it stays
+// where it starts and nothing is logged.
+TEST_F(QVGroupFileTest, ANewGeneratorDroppedAtATimeStartsThereAndIsLogged)
+{
+    struct Case {
+        const char* what;
+        std::uint32_t operation;
+        double start;
+        bool logged;
+    };
+    for (const Case& c : {Case{"at the drop time", 0x1, 4, true}, Case{"where it was", 0, 0, false}}) {
+        SCOPED_TRACE(c.what);
+        QVDocument document(false);
+        QVScene& scene = *document.getScene();
+        auto* group = make<QVGroup>("QVGroup_Factory", "Into");
+        scene.addRootNodeBefore(group, nullptr);
+        group->setDimensionType(QVGroup::kDimension2D, false);
+        auto* generator = make<QVElement>("QVImageGenerator_Factory", "Made");
+        generator->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(2, 1)));
+        std::vector<std::string> features;
+        QVMsgTracerSetMessageObserver([&features](const QVMsgTracerMessage& m) {
+            if (m.value("domain") == std::string("org.plexa.Plexa.feature_usage"))
+                features.push_back(m.value("signature").value_or("") + " " + m.value("signature2").value_or(""));
+        });
+        QVMsgTracerEnableSentry logging(true);
+        ASSERT_TRUE(group->performDragOperation(generator, group->getRootChannel(), 0, 2, 0, c.operation,
+                                                CMTimeMake(4, 1)));
+        QVMsgTracerSetMessageObserver({});
+        EXPECT_EQ(generator->getParent(), group);
+        EXPECT_DOUBLE_EQ(CMTimeGetSeconds(generator->getRootChannel()->getTimeExtent().start), c.start);
+        EXPECT_EQ(features, c.logged ? std::vector<std::string>{"Generators Made"} : std::vector<std::string>{});
     }
 }
 
