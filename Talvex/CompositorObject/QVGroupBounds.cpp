@@ -129,19 +129,12 @@ void walkMembers(QVSceneNodeList& members, Visit&& visit)
     }
 }
 
-// A member's rectangle carried through T and its own transform.
+// A member's rectangle carried through T and its own transform, as the
+// member gives it (shapes, text and members of 360 groups have forms of
+// their own).
 void memberProjectedBounds(QVElement& member, KWRect<double>* rect, const Matrix& t, const QVRenderState& state)
 {
-    if (auto* group = dynamic_cast<QVGroup*>(&member)) {
-        group->getProjectedBounds(rect, t, state);
-        return;
-    }
-    KWRect<double> bounds(0, 0, -1, -1);
-    member.getBounds(&bounds, state);
-    Matrix m;
-    member.getTransformMatrix(&m, state);
-    const Matrix tm = t * m;
-    if (!tm.transformRect(bounds, *rect))
+    if (!member.getProjectedBounds(rect, t, state))
         rect->setEmpty();
 }
 

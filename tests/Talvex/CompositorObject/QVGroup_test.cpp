@@ -410,6 +410,45 @@ TEST(QVGroup, InactiveMembersLeaveTheBoundsEmpty)
     EXPECT_EQ(r.height, -1);
 }
 
+// A member whose projected rectangle is its own (as a shape's or a text's
+// is) gives the group that rectangle, carried through the group's matrix.
+TEST(QVGroup, MembersGiveTheirOwnProjectedRectangles)
+{
+    struct OwnForm : public Square {
+        bool getProjectedBounds(KWRect<double>* rect, const KWMatrix44Tmpl<double>& matrix,
+                                const QVRenderState&) override
+        {
+            seen = matrix;
+            *rect = KWRect<double>(-5, -5, 10, 300);
+            return true;
+        }
+        KWMatrix44Tmpl<double> seen;
+    };
+    QVScene scene(nullptr);
+    auto* group = new QVGroup(nullptr, "Group", 0);
+    scene.addRootNode(group);
+    group->setDimensionType(QVGroup::kDimension3D, false);
+    group->setIsFlattened(false);
+    auto* plain = new Square("Plain");
+    auto* own = new OwnForm();
+    group->addDescendantAfter(plain, nullptr);
+    group->addDescendantAfter(own, plain);
+    const KWTimeRange extent(kCMTimeZero, CMTimeMake(10, 1));
+    for (QVElement* element : {static_cast<QVElement*>(group), static_cast<QVElement*>(plain),
+                               static_cast<QVElement*>(own)})
+        element->setTimeExtent(extent);
+    QVRenderState state;
+    state.time = CMTimeMake(1, 1);
+    KWRect<double> r(0, 0, -1, -1);
+    group->getOriginalBounds(&r, state);
+    EXPECT_NEAR(r.x, -50, 1e-9);
+    EXPECT_NEAR(r.y, -50, 1e-9);
+    EXPECT_NEAR(r.width, 100, 1e-9);
+    EXPECT_NEAR(r.height, 345, 1e-9) << "from -50 up to the top of the member's own rectangle, 295";
+    // An unflattened 3D group hands its members the identity.
+    EXPECT_TRUE(own->seen == KWMatrix44Tmpl<double>());
+}
+
 TEST(QVGroup, TransparentMembersLeaveTheBounds)
 {
     // One square at the origin always counts; a second one 1000 to the
