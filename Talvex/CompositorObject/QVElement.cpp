@@ -641,12 +641,13 @@ bool QVElement::isDescendantOfRootLevel3DGroup()
     return true;
 }
 
-bool QVElement::doEffectsForcePrecomp(const CMTime&)
+bool QVElement::doEffectsForcePrecomp(const CMTime& time)
 {
-    // Effects cannot yet say that they may be applied to a group's members
-    // one by one at a time, so any enabled effect forces precomposition.
+    // In 2D every enabled effect needs the picture as one image; otherwise
+    // only one that cannot be applied to the members one by one.
+    const bool flat = getDimensionType() == 0;
     for (QVEffect* effect : getEffects())
-        if (effect && effect->isEnabled(false, true))
+        if (effect && effect->isEnabled(false, true) && (flat || !effect->canBeAppliedToChildren(time)))
             return true;
     return false;
 }

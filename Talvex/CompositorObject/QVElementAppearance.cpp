@@ -137,8 +137,16 @@ void QVElement::setBlendModeIndex(int index, const CMTime& time)
 
 KWPtr<KWBlendOptions> QVElement::getBlendOptions(const QVRenderParams& params)
 {
-    // An active effect that supplies blend options would take precedence
-    // here, the last one first; effects supply none yet.
+    // An active effect that supplies blend options decides, the last one of
+    // the list first.
+    const QVEffectList effects = getEffectListForGeode();
+    for (auto it = effects.rbegin(); it != effects.rend(); ++it) {
+        QVEffect* effect = *it;
+        if (!effect || !effect->isActiveAtTime(params.getTime(), false, true, true))
+            continue;
+        if (KWPtr<KWBlendOptions> options = effect->getBlendOptions(params))
+            return options;
+    }
     const CMTime t = globalToLocalTime(params.getTime());
     if (_blendMode.getValueAsInt(t) != kElaLightWrapMode)
         return KWPtr<KWBlendOptions>();

@@ -7,9 +7,11 @@
 #include <Talvex/CompositorObject/QVImageMask.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <Vantrix/VxCamera.h>
+#include <Vantrix/VxSimpleCamera.h>
 
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWPlane.h>
@@ -226,11 +228,20 @@ KWVector3<double> QVElement::calcTranslationRelativeToCamera(const KWVector3<dou
     if (!eldDegenerate(first))
         KWIntersectRayWithPlane(first, kEldLocalPlane, p1);
 
-    // The eye matrix: the camera's view of the element's space.
+    // The eye matrix: the camera's view of the element's space, as the
+    // element's owners give it (a flattened group shows its members without
+    // the camera).
+    QVRenderParams params;
+    params.setWorkingColorSpace(getWorkingColorSpace());
+    params.setBlendingGamma(static_cast<float>(getBlendingGamma()));
+    params.getRenderState() = copy;
+    if (camera) {
+        KWPtr<VxSimpleCamera> view(new VxSimpleCamera());
+        view->copy(*camera);
+        params.setCamera(KWPtr<VxCamera>(view));
+    }
     KWMatrix44Tmpl<double> e;
-    getTransformMatrix(&e, copy);
-    if (camera)
-        e.leftMult(camera->worldToLocalMatrix());
+    getEyeMatrix(&e, params);
 
     const double num = e(2, 0) * p1.x + e(2, 1) * p1.y + e(2, 2) * p1.z + e(2, 3);
     const double den = e(3, 0) * p1.x + e(3, 1) * p1.y + e(3, 2) * p1.z + e(3, 3);

@@ -517,10 +517,13 @@ bool QVElement::isChannelNondefault(const QVChannelBase& channel)
     QVBehavior::GetBehaviorsAffectingChannel(value, behaviors, false);
     if (behaviors.size() >= 2)
         return true;
-    // A rig widget alone drives the channel without animating it: then only
-    // its value counts.
-    if (behaviors.size() == 1 && !dynamic_cast<const QVRigBehavior*>(&*behaviors.front()))
-        return true;
+    // A rig behaviour alone that makes no animation of its own leaves only
+    // the value to decide.
+    if (behaviors.size() == 1) {
+        const auto* rig = dynamic_cast<const QVRigBehavior*>(&*behaviors.front());
+        if (!rig || rig->doesCreateAnimation())
+            return true;
+    }
     return std::fabs(value->getValueAsDouble(kCMTimeZero) - value->getDefaultValue()) >= 1e-7;
 }
 

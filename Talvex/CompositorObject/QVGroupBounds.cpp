@@ -1,9 +1,11 @@
 #include <Talvex/CompositorObject/QVGroup.h>
 
 #include <Talvex/CompositorObject/QVLight.h>
+#include <Talvex/CompositorObject/QVNodeCamera.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/detail/QVGroupDetail.h>
+#include <Talvex/Effects/QVEffect.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
@@ -127,19 +129,12 @@ void walkMembers(QVSceneNodeList& members, Visit&& visit)
     }
 }
 
-// A member's rectangle carried through T and its own transform.
+// A member's rectangle carried through T and its own transform, as the
+// member gives it (shapes, text and members of 360 groups have forms of
+// their own).
 void memberProjectedBounds(QVElement& member, KWRect<double>* rect, const Matrix& t, const QVRenderState& state)
 {
-    if (auto* group = dynamic_cast<QVGroup*>(&member)) {
-        group->getProjectedBounds(rect, t, state);
-        return;
-    }
-    KWRect<double> bounds(0, 0, -1, -1);
-    member.getBounds(&bounds, state);
-    Matrix m;
-    member.getTransformMatrix(&m, state);
-    const Matrix tm = t * m;
-    if (!tm.transformRect(bounds, *rect))
+    if (!member.getProjectedBounds(rect, t, state))
         rect->setEmpty();
 }
 
@@ -228,9 +223,12 @@ void QVGroup::getImageBoundsWithEffectsAndCrop(KWRect<double>* rect, const QVRen
 {
     if (!rect)
         return;
-    // Effects report no bounds of their own yet: a precomposed group's
-    // image is its original bounds either way.
-    getOriginalBounds(rect, state);
+    // A precomposed group's image ends at its first effect.
+    QVEffect* first = getEffects().empty() ? nullptr : getEffects().front();
+    if (first && isPrecomposed(kCMTimeZero) && hasEnabledEffects())
+        first->getImageBounds(rect, state);
+    else
+        getImageBounds(rect, state);
     if (rect->isEmpty())
         return;
     if (!state.includeCropInBounds)
@@ -317,20 +315,11 @@ void QVGroup::getLocalVolume(KWBox<double>& box, const QVRenderState& state)
 bool QVGroup::getDocumentSpaceBoundary(KWBox<double>& box, const QVRenderState& state)
 {
     for (QVSceneNode* child : _descendants) {
-        KWBox<double> b;
-        if (auto* group = dynamic_cast<QVGroup*>(child)) {
-            group->getDocumentSpaceBoundary(b, state);
-        } else if (auto* element = dynamic_cast<QVElement*>(child)) {
-            // The element's own boundary: its local volume carried into the
-            // world.
-            element->getLocalVolume(b, state);
-            Matrix m;
-            element->getTransformMatrix(&m, state);
-            if (!b.isEmpty())
-                b = b.transformedBox(m);
-        } else {
+        auto* element = dynamic_cast<QVElement*>(child);
+        if (!element)
             continue;
-        }
+        KWBox<double> b;
+        element->getDocumentSpaceBoundary(b, state);
         uniteBox(box, b);
     }
     return true;
@@ -535,7 +524,11 @@ QVSceneNode* QVGroup::hitCheck(const KWVector2<float>& point, const QVRenderStat
         return nullptr;
     if ((flags & 0x2) && !isActiveAtTime(state.time, true, true, true))
         return nullptr;
-    if (isSelected()) {
+    // Looking through the group itself, its members are what the pointer
+    // picks, selected or not.
+    const auto* nodeCamera = dynamic_cast<const QVNodeCamera*>(camera);
+    const bool ownCamera = nodeCamera && nodeCamera->getNode() == this;
+    if (!ownCamera && isSelected()) {
         KWBox<double> box;
         getLocalVolume(box, state);
         const KWRay3<double> ray = computeRay(KWVector3<double>(point.x, point.y, 0), camera, state, nullptr);
@@ -552,14 +545,11 @@ QVSceneNode* QVGroup::hitCheck(const KWVector2<float>& point, const QVRenderStat
                 if (QVSceneNode* hit = child->hitCheck(point, state, camera, hitPoint, flags))
                     return hit;
         return nullptr;
-    case kDimension3D:
-        // Nearest member first: the scene's depth order check is not there
-        // yet, so the first member hit in list order answers.
-        for (QVSceneNode* child : _descendants)
-            if (child)
-                if (QVSceneNode* hit = child->hitCheck(point, state, camera, hitPoint, flags))
-                    return hit;
-        return nullptr;
+    case kDimension3D: {
+        // The member nearest to the camera.
+        const std::vector<QVSceneNode*> members(_descendants.begin(), _descendants.end());
+        return QVScene::hitCheckDepthOrdered(point, state, camera, hitPoint, flags, members);
+    }
     default: return nullptr;
     }
 }

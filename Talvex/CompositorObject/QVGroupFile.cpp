@@ -6,7 +6,9 @@
 #include <Talvex/Application/Factories/QVLayer_Factory.h>
 #include <Talvex/Application/Factories/QVRigWidget_Factory.h>
 #include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVSceneNodeFactory.h>
+#include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/CompositorObject/QVCamera.h>
@@ -22,6 +24,7 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/detail/QVGroupDetail.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
+#include <Talvex/Effects/FxFilter/QVFxGenerator.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
 
 #include <kernwell/KWSerializerReadStream.h>
@@ -52,6 +55,8 @@ enum : std::uint32_t {
 /// that groups never take as a member through a drop. Plug-in bundles register
 /// their node factories under it; the class itself is never registered.
 constexpr KWUUID kGroupPluginNodeClassID{0x8B8DF2B5u, 0xB33D11D7u, 0xAB890003u, 0x9366FB58u};
+/// The text generator class (E1A985FA-20FD-4993-A85A-B64F7628BF75).
+constexpr KWUUID kGroupTextGeneratorClassID{0xE1A985FAu, 0x20FD4993u, 0xA85AB64Fu, 0x7628BF75u};
 constexpr KWUUID kGroupGroupClassID{0x44DA0700u, 0xF6AB11D6u, 0x8C240003u, 0x93670732u};
 
 void groupNoteSkipped(const QVGroup& group, const KWStreamElement& element, const KWString& text,
@@ -210,6 +215,10 @@ bool QVGroup::parseElement(KWSerializerReadStream& stream, KWStreamElement& elem
                 node = legacy->createOldNode(pluginName, id);
             } else if (auto* generators = dynamic_cast<QVFxGenerator_Factory*>(factory)) {
                 node = generators->createNode(made, id, pluginVersion, dynamicParams);
+                // Made from its identifier, the generator still answers to
+                // the plug-in's name.
+                if (auto* generator = dynamic_cast<QVFxGenerator*>(node); generator && !pluginUUID.empty())
+                    generator->setInternalName(pluginName);
             } else {
                 node = nodeFactory->createNode(made, id);
             }
@@ -322,11 +331,15 @@ bool QVGroup::performDragOperation(QVFactoryBase* source, QVChannelBase* target,
     auto* transformNode = dynamic_cast<QVTransformNode*>(node);
     auto* oldOwner = dynamic_cast<QVGroup*>(node->getParent());
     bool baking = !(dragFlags & 0x20) && oldOwner != this && transformNode;
-    if (oldOwner && baking)
+    const KWString reorder = QVLocalizedString("Undo Reorder");
+    if (oldOwner && baking) {
+        // The bake rewrites the rotation keypoints: undo brings them back.
+        transformNode->getRootChannel()->addToUndo(&transformNode->getRotationChannel(), reorder);
         oldOwner->transformToGlobal(transformNode);
+    }
     const bool fromScene = node->getScene() != nullptr;
     if (fromScene) {
-        node->addToUndo(KWString("Undo Reorder"), memberDrop ? 5 : baking ? 4 : 3);
+        node->addToUndo(reorder, memberDrop ? 5 : baking ? 4 : 3);
         node->removeFromParent();
     } else {
         baking = false;
@@ -334,6 +347,10 @@ bool QVGroup::performDragOperation(QVFactoryBase* source, QVChannelBase* target,
             const CMTime offset = CMTimeSubtract(dropTime, node->getRootChannel()->getTimeExtent().start);
             const CMTime frame = getScene() ? getScene()->getSettings().getFrameDuration() : kCMTimeZero;
             shiftRecursive(*node->getRootChannel(), offset, frame);
+            if (factoryIsKind(node, kGroupTextGeneratorClassID))
+                QVMsgTracerLogFeatureUsage("Text Generator", node->getName().toUTF8().c_str());
+            else if (dynamic_cast<QVImageGenerator*>(node))
+                QVMsgTracerLogExtendaUsage(node, "Generators");
         }
     }
     QVSceneNode* anchor = nullptr;
@@ -354,7 +371,7 @@ bool QVGroup::performDragOperation(QVFactoryBase* source, QVChannelBase* target,
     addDescendantAfter(node, anchor);
     dirty();
     if (!fromScene)
-        node->addToUndo(KWString(dynamic_cast<QVImageGenerator*>(node) ? "Undo New Generator" : "Undo Paste"), 1);
+        node->addToUndo(QVLocalizedString(dynamic_cast<QVImageGenerator*>(node) ? "Undo New Generator" : "Undo Paste"), 1);
     if (getScene())
         post(*this, kNotifyMembersChanged);
     return true;

@@ -62,28 +62,6 @@ bool isSwitchedOn(const QVChannelBase* channel)
     return channel && channel->isEnabled(false, true) && !channel->testFlag(kQVChannelFlagHidden);
 }
 
-// A folder's channels that force a precomposition: a child with the force
-// flag that is not at its default (unless it is the excluded one); a child
-// without the flag is looked into.
-bool forcesPrecompose(const QVChannelBase& channel, const QVChannelBase* excluded)
-{
-    if (channel.isFolder() && !channel.testFlag(kQVChannelFlagForceRasterize)) {
-        for (const QVChannelBase* child : static_cast<const QVChannelFolder&>(channel).getChildren()) {
-            if (!child || child->testFlag(kFlagSkipInForcedTest) || child->testFlag(kQVChannelFlagHidden))
-                continue;
-            if (child->testFlag(kQVChannelFlagForceRasterize)) {
-                if (child != excluded && child->isModified(true))
-                    return true;
-            } else if (forcesPrecompose(*child, excluded)) {
-                return true;
-            }
-        }
-        return false;
-    }
-    return &channel != excluded && channel.testFlag(kQVChannelFlagForceRasterize) && channel.isModified(true) &&
-           !channel.testFlag(kQVChannelFlagHidden);
-}
-
 bool groupHasEnabledMasks(const QVGroup& group)
 {
     if (group.testNodeFlag(kQVSceneNodeMasksOff))
@@ -386,16 +364,18 @@ bool QVGroup::updateHiddenChannels(bool saveState)
     showByMode(&_fixedWidth, type == kDimension2D, saveState);
     showByMode(&_fixedHeight, type == kDimension2D, false);
 
-    if (changed)
+    if (changed) {
         checkCameras();
+        // An unflattened 3D group takes no shape masks.
+        if (!flat)
+            checkMasks();
+    }
 
     // Members follow the group's mode too: a layer's Reflection folder is
     // there only inside a 3D group, whichever came first.
     for (QVSceneNode* child : _descendants)
-        if (auto* group = dynamic_cast<QVGroup*>(child))
-            changed = group->updateHiddenChannels(saveState) || changed;
-        else if (auto* element = dynamic_cast<QVElement*>(child))
-            changed = element->updateHiddenChannels(false) || changed;
+        if (auto* element = dynamic_cast<QVElement*>(child))
+            changed = element->updateHiddenChannels(saveState) || changed;
     return changed;
 }
 
@@ -405,18 +385,9 @@ bool QVGroup::forcedPrecompose(const CMTime& time, const QVChannelBase* excluded
 {
     if (groupHasEnabledMasks(*this))
         return true;
-    bool effectsForce = false;
-    for (QVEffect* effect : getEffects()) {
-        if (!effect || !effect->isEnabled(false, true))
-            continue;
-        if (getDimensionType() == kDimension2D || !effect->canBeAppliedToChildren(time)) {
-            effectsForce = true;
-            break;
-        }
-    }
-    if (effectsForce)
+    if (doEffectsForcePrecomp(time))
         return true;
-    if (forcesPrecompose(*getRootChannel(), excluded))
+    if (checkForForcedPrecompose(*getRootChannel(), excluded))
         return true;
     QVChannelBase* reflection = elementChannel(*this, kReflectionID);
     if (reflection && reflection->isEnabled(false, true) && isFlattened())
@@ -463,16 +434,12 @@ bool QVGroup::lightingForcesPrecomp()
     const QVViewerState* viewer = currentViewerState(*this);
     if (!viewer)
         return false;
-    // The lighting switch of the element at the scene time, as the viewer
-    // shows it.
-    if (!viewer->getShowLighting())
-        return false;
-    const QVChannelFolder* lighting = dynamic_cast<const QVChannelFolder*>(elementChannel(*this, kLightingID));
-    if (!lighting || lighting->getChildren().empty())
-        return true;
-    const auto* lightSwitch = dynamic_cast<const QVChannel*>(lighting->getChildren().front());
-    const int mode = lightSwitch ? lightSwitch->getValueAsInt(getScene()->getCurrentTime()) : 0;
-    return mode != 2;
+    // Lit at the scene time as the viewer shows it: the group's own lighting
+    // switch, and its owners' where it follows them.
+    QVRenderParams params;
+    params.setTime(getScene()->getCurrentTime());
+    params.setShowLighting(viewer->getShowLighting());
+    return isLit(params);
 }
 
 bool QVGroup::shadowForcesPrecomp()
@@ -683,8 +650,8 @@ bool QVGroup::setLightChannels()
         return false;
     }
     for (QVSceneNode* child : _descendants)
-        if (auto* group = dynamic_cast<QVGroup*>(child))
-            group->setLightChannels();
+        if (auto* element = dynamic_cast<QVElement*>(child))
+            element->setLightChannels();
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include <paramlink/QVFactory.h>
 #include <paramlink/QVFactoryCopy.h>
 
+#include <set>
 #include <vector>
 
 namespace groupdetail {
@@ -162,10 +163,10 @@ bool holdsBelow(const QVGroup& group, const QVSceneNode* node)
     return node && listHolds(group.descendantList(), node);
 }
 
-bool isLockedDropZone(const QVSceneNode*)
+bool isLockedDropZone(const QVSceneNode* node)
 {
-    // Drop zones of image elements are not lockable yet: none is locked.
-    return false;
+    const auto* image = dynamic_cast<const QVImageElement*>(node);
+    return image && image->isLockedDropZone();
 }
 
 void post(const QVGroup& group, std::uint32_t flags)
@@ -175,8 +176,10 @@ void post(const QVGroup& group, std::uint32_t flags)
             document->postNotification(flags);
 }
 
-void requestFreeze(QVScene&, QVGroup& group)
+void requestFreeze(QVScene& scene, QVGroup& group)
 {
+    const std::set<std::uint32_t> ids{group.getInstanceID()};
+    scene.freeze(&ids);
     post(group, QVGroup::kNotifyFreezeRequested);
 }
 

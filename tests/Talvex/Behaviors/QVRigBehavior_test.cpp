@@ -125,6 +125,32 @@ TEST_F(RigBehaviorTest, AddingAChannelStoresItsStateForEverySnapshot)
     EXPECT_EQ(y(), 30.0);
 }
 
+// A rig on a layer's opacity: while the widget's value has no animation the
+// rig alone leaves the opacity's value to say whether it is at its default;
+// an animated widget makes it non-default. A layer whose opacity is zero
+// and only rigged is hidden by the rig, not visible in it.
+TEST_F(RigBehaviorTest, ARiggedOpacityIsNonDefaultOnlyByItsValueUntilTheWidgetAnimates)
+{
+    ASSERT_NE(slider, nullptr);
+    QVChannel& opacity = layer->getOpacityChannel();
+    QVRigBehavior* rig = slider->addChannel(&opacity, nullptr);
+    ASSERT_NE(rig, nullptr);
+    ASSERT_FALSE(rig->doesCreateAnimation());
+    EXPECT_FALSE(QVElement::IsChannelForcingRasterize(opacity));
+    opacity.setValue(kCMTimeZero, 0.0);
+    EXPECT_TRUE(QVElement::IsChannelForcingRasterize(opacity));
+    EXPECT_FALSE(layer->isVisibleInRig());
+    opacity.setValue(kCMTimeZero, opacity.getDefaultValue());
+    EXPECT_FALSE(QVElement::IsChannelForcingRasterize(opacity));
+
+    QVChannel* value = slider->getValueChannel();
+    value->addKeypointAt(kCMTimeZero);
+    value->addKeypointAt(scene->getTimeForFrame(10));
+    value->setValue(scene->getTimeForFrame(10), 1.0);
+    ASSERT_TRUE(rig->doesCreateAnimation());
+    EXPECT_TRUE(QVElement::IsChannelForcingRasterize(opacity));
+}
+
 TEST_F(RigBehaviorTest, MakingASnapshotActiveLoadsItsStoredStates)
 {
     ASSERT_NE(slider, nullptr);

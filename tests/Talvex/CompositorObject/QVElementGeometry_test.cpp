@@ -404,3 +404,36 @@ TEST_F(QVElementDropTest, MasksAndMembersOf360GroupsDeferTheirDrops)
                                         1);
     EXPECT_EQ(operation, general) << "a mask never takes drops itself";
 }
+
+// Dragging an element parallel to the view keeps its depth in the view's
+// eye space; inside a 2D group that space is the group's own plane, so the
+// element stays in it.
+TEST(QVElementGeometry, ADragParallelToTheViewKeepsTheElementsDepth)
+{
+    for (const bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "in a 2D group" : "at the top");
+        QVScene scene(nullptr);
+        auto* element = new QVElement(nullptr, KWString("E"), 0);
+        if (nested) {
+            auto* group = new QVGroup(nullptr, "G", 0);
+            scene.addRootNode(group);
+            group->setDimensionType(QVGroup::kDimension2D, false);
+            group->addDescendantAfter(element, nullptr);
+            group->setTranslation(0, 0, -500, kCMTimeZero);
+        } else {
+            scene.addRootNode(element);
+        }
+        element->setTranslation(30, 20, nested ? 0 : -500, kCMTimeZero);
+        element->setRotation(0.3, 0.2, 0.1, kCMTimeZero);
+        VxSimpleCamera camera;
+        camera.setCameraModel(kCameraModelViewpoint);
+        const QVRenderState state(kCMTimeZero);
+        for (const KWVector3<double>& to : {KWVector3<double>(0.1, 0.05, 0), KWVector3<double>(10, 5, 0)}) {
+            const KWVector3<double> d = element->calcTranslationRelativeToCamera({0, 0, 0}, to, &camera, state);
+            EXPECT_GT(d.x, 0);
+            EXPECT_GT(d.y, 0);
+            EXPECT_NEAR(d.z, 0, 1e-9);
+            EXPECT_NEAR(d.x, 2 * d.y, 1e-6 * d.x);
+        }
+    }
+}

@@ -12,7 +12,11 @@
 #include <Vantrix/VxLightSet.h>
 #include <Vantrix/VxMaterialProperties.h>
 
+#include <kernwell/KWMatrix44Tmpl.h>
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -32,6 +36,29 @@ VxLightSet lightsOf(std::initializer_list<int> types)
 QVFolderElementShadows& shadowsOf(QVElement& element)
 {
     return dynamic_cast<QVFolderElementShadows&>(element.getElementShadowsFolder());
+}
+
+// The plane that receives shadows: the element's X and Y turn, moved to the
+// point of its plane nearest to the parent's origin; its Z turn, scale and
+// shear play no part.
+TEST(QVElementLighting, TheShadowPlaneKeepsOnlyTheTiltAndTheNearestPoint)
+{
+    QVElement element(nullptr, KWString("E"), 0);
+    const double ax = 0.5;
+    element.setTranslation(0, 0, 10, kCMTimeZero);
+    element.setRotation(ax, 0, 0.3, kCMTimeZero);
+    element.setScale(2, 3, 1, kCMTimeZero);
+    const KWMatrix44Tmpl<double> m = element.getShadowMat(QVRenderState(kCMTimeZero));
+    // n = Rx(ax)·(0, 0, 1); q = (n·(0, 0, 10)) n.
+    const double ny = -std::sin(ax), nz = std::cos(ax);
+    const double k = 10 * nz;
+    const double expected[4][4] = {{1, 0, 0, 0},
+                                   {0, std::cos(ax), -std::sin(ax), k * ny},
+                                   {0, std::sin(ax), std::cos(ax), k * nz},
+                                   {0, 0, 0, 1}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(m(r, c), expected[r][c], 1e-9) << r << "," << c;
 }
 
 TEST(QVElementLighting, ShadowParticipationAndMaterials)

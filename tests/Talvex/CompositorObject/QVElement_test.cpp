@@ -6,6 +6,7 @@
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <functional>
 #include "ElementTestSupport.h"
+#include "QVSceneNodeTestKit.h"
 
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVFolderElementShadows.h>
@@ -13,7 +14,10 @@
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVImageMask.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/Channels/QVChanFootageRefWithPicker.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -325,7 +329,163 @@ TEST(QVElement, BlendModesRefusedAndLightWrapShown)
     EXPECT_EQ(element.getBlendMode(kCMTimeZero), element.getBlendModeChannel().getTag(0));
 }
 
+namespace {
+
+// An effect that hands the renderer blend options of its own.
+class BlendingEffect : public qvnodetest::TestEffect {
+public:
+    BlendingEffect(const char* name, int mode) : qvnodetest::TestEffect(name), mode(mode) {}
+    KWPtr<KWBlendOptions> getBlendOptions(const QVRenderParams&) override
+    {
+        return KWPtr<KWBlendOptions>(new KWBlendOptions(mode));
+    }
+    int mode;
+};
+
+} // namespace
+
+TEST(QVElement, AnActiveEffectsBlendOptionsWinOverLightWrap)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> effects; // blend modes the effects hand over, in list order; 0: none
+        int inactive;             // index of the effect switched off, or -1
+        int expected;
+    };
+    const Case cases[] = {
+        {"light wrap without effects", {}, -1, kKWBlendModeLightWrap},
+        {"an effect overrides light wrap", {7}, -1, 7},
+        {"the later effect of two wins", {7, 9}, -1, 9},
+        {"an inactive effect is passed over", {7, 9}, 1, 7},
+        {"an effect without options lets the earlier one decide", {7, 0}, -1, 7},
+        {"every effect off: light wrap", {7}, 0, kKWBlendModeLightWrap},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVElement element(nullptr, KWString("E"), 0);
+        element.setBlendMode(kKWBlendModeLightWrap, kCMTimeZero);
+        QVEffect* last = nullptr;
+        for (std::size_t i = 0; i < c.effects.size(); ++i) {
+            QVEffect* effect = c.effects[i] ? new BlendingEffect("B", c.effects[i])
+                                            : static_cast<QVEffect*>(new qvnodetest::TestEffect("T"));
+            ASSERT_TRUE(element.insertEffectAfter(effect, last));
+            if (static_cast<int>(i) == c.inactive)
+                effect->disable(false);
+            last = effect;
+        }
+        QVRenderParams params;
+        const KWPtr<KWBlendOptions> options = element.getBlendOptions(params);
+        ASSERT_TRUE(options);
+        EXPECT_EQ(options->mode, c.expected);
+    }
+}
+
 class QVElementPlaceTest : public ElementFixture {};
+
+TEST_F(QVElementPlaceTest, ShowingOrHidingTheLightWrapChannelsIsAnnounced)
+{
+    QVDocument noted(true);
+    auto* element = new QVElement(nullptr, KWString("E"), 0);
+    noted.getScene()->addRootNodeBefore(element, nullptr);
+    QVNotificationManager* manager = noted.getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    struct Step {
+        int mode;
+        bool announced;
+    };
+    const Step steps[] = {{kKWBlendModeMultiply, false}, {kKWBlendModeLightWrap, true}, {0, true},
+                          {kKWBlendModeMultiply, false}, {kKWBlendModeLightWrap, true}, {kKWBlendModeMultiply, true}};
+    for (const Step& step : steps) {
+        manager->processNotifications();
+        element->setBlendMode(step.mode, kCMTimeZero);
+        EXPECT_EQ(noted.isNotificationPending(32), step.announced) << step.mode;
+    }
+}
+
+// A group that turns into an unflattened 3D group switches off its shape
+// masks, with one warning; a flattened 3D group keeps them.
+TEST_F(QVElementPlaceTest, AGroupTurningUnflattened3DSwitchesOffItsShapeMasks)
+{
+    struct Case {
+        const char* what;
+        bool flattened;
+        bool masksOn;
+    };
+    for (const Case& c : {Case{"unflattened", false, false}, Case{"flattened", true, true}}) {
+        SCOPED_TRACE(c.what);
+        auto* group = make<QVGroup>("QVGroup_Factory", "Group");
+        scene().addRootNode(group);
+        group->setDimensionType(QVGroup::kDimension2D, false);
+        group->setIsFlattened(c.flattened);
+        auto* first = make<QVRotoshape>("QVRotoMask_Factory", "First");
+        auto* second = make<QVRotoshape>("QVRotoMask_Factory", "Second");
+        group->addMaskAfter(first, nullptr);
+        group->addMaskAfter(second, first);
+        ASSERT_TRUE(first->isEnabled(false, false));
+        interaction = rt::ScriptedInteraction();
+        group->setDimensionType(QVGroup::kDimension3D, false);
+        EXPECT_EQ(first->isEnabled(false, false), c.masksOn);
+        EXPECT_EQ(second->isEnabled(false, false), c.masksOn);
+        ASSERT_EQ(interaction.alerts().size(), c.masksOn ? 0u : 1u);
+        if (!c.masksOn) {
+            EXPECT_EQ(interaction.alerts()[0].message, QVLocalizedString("Disabled masks title").toUTF8());
+        }
+    }
+}
+
+// The freeze button of a group asks the scene to freeze it (notice 136)
+// only for a 2D group whose owner is not locked; a locked image drop zone
+// among the members counts as a locked part of the group.
+TEST_F(QVElementPlaceTest, AGroupsFreezeButtonAndItsLockedDropZones)
+{
+    QVDocument noted(true);
+    QVScene& scene = *noted.getScene();
+    QVNotificationManager* manager = noted.getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    auto* owner = make<QVGroup>("QVGroup_Factory", "Owner");
+    scene.addRootNode(owner);
+    owner->setDimensionType(QVGroup::kDimension2D, false);
+    auto* group = make<QVGroup>("QVGroup_Factory", "Group");
+    owner->addDescendantAfter(group, nullptr);
+    struct Case {
+        const char* what;
+        int dimension;
+        bool ownerLocked;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"a 2D group", QVGroup::kDimension2D, false, true},
+        {"a 3D group", QVGroup::kDimension3D, false, false},
+        {"inside a locked owner", QVGroup::kDimension2D, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        group->setDimensionType(c.dimension, false);
+        if (c.ownerLocked)
+            owner->lock();
+        else
+            owner->unlock();
+        manager->processNotifications();
+        group->getFreezeActionChannel().press();
+        EXPECT_EQ(noted.isNotificationPending(QVGroup::kNotifyFreezeRequested), c.asked);
+    }
+    owner->unlock();
+
+    auto* zone = make<QVImageElement>("QVImageElement_Factory", "Zone");
+    group->addDescendantAfter(zone, nullptr);
+    zone->setIsDropZone(1);
+    zone->setDropZoneType(QVImageElement::kDropZoneTransitionA);
+    ASSERT_TRUE(zone->isLockedDropZone());
+    EXPECT_TRUE(group->hasLockedDescendant(false));
+    EXPECT_TRUE(owner->hasLockedDescendant(true));
+    EXPECT_FALSE(group->canDelete());
+    std::vector<std::uint32_t> ids;
+    std::uint32_t common = 0;
+    owner->getUnlockedDescendants(true, ids, &common);
+    EXPECT_TRUE(ids.empty()) << "neither the zone nor the group that holds it";
+    zone->setDropZoneType(QVImageElement::kDropZoneEffectSource);
+    EXPECT_FALSE(group->hasLockedDescendant(false)) << "an effect source outside an effect document";
+}
 
 TEST_F(QVElementPlaceTest, MasksAnd360MembersHideWhatTheyCannotUse)
 {

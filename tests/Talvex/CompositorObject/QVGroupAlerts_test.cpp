@@ -7,6 +7,7 @@
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVLight.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/UI/state/QVViewerState.h>
 
 #include <runtime/Interaction.h>
 
@@ -106,6 +107,48 @@ TEST_F(QVGroupAlertsTest, SwitchedOffLightsWarn)
     EXPECT_EQ(interaction.alerts()[0].message, localized("Disabled lights title"));
     EXPECT_EQ(interaction.alerts()[0].informativeText, localized("Disabled lights information"));
     EXPECT_EQ(interaction.alerts()[0].buttons.at(0), localized("Disabled lights OK"));
+}
+
+// Lights outside a flattened 3D group force it to precompose while the
+// viewer shows lighting and the group is lit, its own switch or, where it
+// follows them, its owners' deciding.
+TEST_F(QVGroupAlertsTest, OutsideLightsForceAPrecompositionOfALitGroup)
+{
+    QVViewerState* viewer = document.getViewerState(0);
+    ASSERT_NE(viewer, nullptr) << "the document's viewer state";
+    auto* light = new QVLight(nullptr, "L", 0);
+    scene->addRootNode(light);
+    light->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(10, 1)));
+    auto* outer = new QVGroup(nullptr, "Outer", 0);
+    scene->addRootNode(outer);
+    outer->setDimensionType(QVGroup::kDimension3D, false);
+    outer->setIsFlattened(false);
+    auto* group = new QVGroup(nullptr, "G", 0);
+    outer->addDescendantBefore(group, nullptr);
+    group->setDimensionType(QVGroup::kDimension3D, false);
+    group->setIsFlattened(true);
+    ASSERT_TRUE(group->hasExternalLight());
+    struct Case {
+        const char* what;
+        bool showLighting;
+        QVElement::eLighting own;
+        QVElement::eLighting owner;
+        bool forced;
+    };
+    const Case cases[] = {
+        {"lit", true, QVElement::kLightingLit, QVElement::kLightingNotLit, true},
+        {"not lit", true, QVElement::kLightingNotLit, QVElement::kLightingLit, false},
+        {"as its lit owner", true, QVElement::kLightingAsParent, QVElement::kLightingLit, true},
+        {"as its unlit owner", true, QVElement::kLightingAsParent, QVElement::kLightingNotLit, false},
+        {"lighting not shown", false, QVElement::kLightingLit, QVElement::kLightingLit, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        viewer->setShowLighting(c.showLighting);
+        group->setIsLit(kCMTimeZero, c.own);
+        outer->setIsLit(kCMTimeZero, c.owner);
+        EXPECT_EQ(group->lightingForcesPrecomp(), c.forced);
+    }
 }
 
 TEST(QVGroupAlerts, NoWindowNoWarning)

@@ -5,7 +5,17 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <runtime/MainLoop.h>
+#include <runtime/ManualLoop.h>
+#include <runtime/UndoManager.h>
+#include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVChannelRotation3D.h>
+#include <cmath>
+#include <memory>
+#include <Talvex/Effects/FxFilter/QVFxGenerator.h>
 #include <Talvex/CompositorObject/QVLayer.h>
 #include <Talvex/CompositorObject/QVLight.h>
 #include <Talvex/CompositorObject/QVCamera.h>
@@ -162,6 +172,40 @@ TEST_F(QVGroupFileTest, OldFilesAreConverted)
     }
 }
 
+// A plug-in generator read as a member: made from its identifier when the
+// file names one, and then still called by the plug-in's name; made from
+// the plug-in's name otherwise (and then answering with its own name).
+TEST_F(QVGroupFileTest, AGeneratorMadeFromItsIdentifierKeepsThePlugInsName)
+{
+    const std::string head = "<factory id=\"1\" uuid=\"" + qvgroupfile_test::classOf("QVFxGenerator_Factory").getUTF8String() + "\"/>\n";
+    struct Case {
+        const char* what;
+        const char* attributes;
+        const char* internalName;
+    };
+    const Case cases[] = {
+        {"with an identifier", "pluginName=\"Stripes\" pluginUUID=\"5F7E00AA-0000-0000-0000-000000000009\"",
+         "Stripes"},
+        {"without one: no internal name of its own", "pluginName=\"Stripes\"", "Generated"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string body = "<group name=\"G\" id=\"30001\">\n<scenenode name=\"Generated\" id=\"30002\" "
+                                 "factoryID=\"1\" " +
+                                 std::string(c.attributes) + "/>\n</group>\n";
+        const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<qvml version=\"5.10\">\n" + head +
+                                 "<scene>\n" + body + "</scene>\n</qvml>\n";
+        QVDocument& document = read(text);
+        auto* group = dynamic_cast<QVGroup*>(document.getScene()->getNode(30001));
+        ASSERT_NE(group, nullptr);
+        ASSERT_EQ(group->numberOfMembers(), 1u);
+        auto* generator = dynamic_cast<QVFxGenerator*>(group->getMemberAtIndex(0));
+        ASSERT_NE(generator, nullptr);
+        EXPECT_EQ(generator->getName().toUTF8(), "Generated");
+        EXPECT_EQ(generator->getInternalName().toUTF8(), c.internalName);
+    }
+}
+
 TEST_F(QVGroupFileTest, DropsOntoGroups)
 {
     QVDocument document(false);
@@ -202,6 +246,96 @@ TEST_F(QVGroupFileTest, DropsOntoGroups)
     EXPECT_EQ(twoD->numberOfMembers(), 1u);
     delete camera;
     delete light;
+}
+
+// A node moved from a rotated group into another keeps its place and turn
+// in the world; undo gives its rotation back. With drag flag 0x20 its
+// values are taken over as they are.
+TEST_F(QVGroupFileTest, AMovedNodeIsBakedAndUndoGivesItsRotationBack)
+{
+    struct Case {
+        const char* what;
+        std::uint32_t dragFlags;
+        double x, y, turn;
+    };
+    const double quarter = std::acos(0.0);
+    const Case cases[] = {
+        {"baked", 0, 100, 5, quarter},
+        {"taken over", 0x20, 5, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rt::ManualLoop loop;
+        rt::MainLoop::install(&loop);
+        auto window = std::make_unique<QVObjCDocument>();
+        QVScene& scene = *window->getDocument()->getScene();
+        auto* from = make<QVGroup>("QVGroup_Factory", "From");
+        auto* into = make<QVGroup>("QVGroup_Factory", "Into");
+        scene.addRootNodeBefore(from, nullptr);
+        scene.addRootNodeBefore(into, nullptr);
+        from->setDimensionType(QVGroup::kDimension3D, false);
+        into->setDimensionType(QVGroup::kDimension3D, false);
+        from->setTranslation(100, 0, 0, kCMTimeZero);
+        from->setRotation(quarter, kCMTimeZero);
+        auto* moved = make<QVElement>("QVImageElement_Factory", "Moved");
+        from->addDescendantAfter(moved, nullptr);
+        moved->setTranslation(5, 0, 0, kCMTimeZero);
+        loop.runUntilIdle();
+
+        ASSERT_TRUE(into->performDragOperation(moved, into->getRootChannel(), c.dragFlags, 2, 0, 0, kCMTimeZero));
+        loop.runUntilIdle();
+        EXPECT_EQ(moved->getParent(), into);
+        QVChannelPosition3D& position = moved->getPositionChannel();
+        EXPECT_NEAR(position.getX().getValueAsDouble(kCMTimeZero), c.x, 1e-9);
+        EXPECT_NEAR(position.getY().getValueAsDouble(kCMTimeZero), c.y, 1e-9);
+        QVChannelRotation3D& rotation = moved->getRotationChannel();
+        EXPECT_NEAR(rotation.getZ().getValueAsDouble(kCMTimeZero), c.turn, 1e-9);
+
+        rt::UndoManager* undo = window->getDocument()->getUndoManager();
+        ASSERT_NE(undo, nullptr);
+        while (undo->canUndo()) {
+            undo->undo();
+            loop.runUntilIdle();
+        }
+        EXPECT_NEAR(rotation.getZ().getValueAsDouble(kCMTimeZero), 0.0, 1e-9);
+        window.reset();
+        rt::MainLoop::install(nullptr);
+    }
+}
+
+// A generator new to the scene dropped with operation bit 0x1 starts at the
+// drop time and is logged as a use of a generator; without the bit it stays
+// where it starts and nothing is logged.
+TEST_F(QVGroupFileTest, ANewGeneratorDroppedAtATimeStartsThereAndIsLogged)
+{
+    struct Case {
+        const char* what;
+        std::uint32_t operation;
+        double start;
+        bool logged;
+    };
+    for (const Case& c : {Case{"at the drop time", 0x1, 4, true}, Case{"where it was", 0, 0, false}}) {
+        SCOPED_TRACE(c.what);
+        QVDocument document(false);
+        QVScene& scene = *document.getScene();
+        auto* group = make<QVGroup>("QVGroup_Factory", "Into");
+        scene.addRootNodeBefore(group, nullptr);
+        group->setDimensionType(QVGroup::kDimension2D, false);
+        auto* generator = make<QVElement>("QVImageGenerator_Factory", "Made");
+        generator->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(2, 1)));
+        std::vector<std::string> features;
+        QVMsgTracerSetMessageObserver([&features](const QVMsgTracerMessage& m) {
+            if (m.value("domain") == std::string("org.plexa.Plexa.feature_usage"))
+                features.push_back(m.value("signature").value_or("") + " " + m.value("signature2").value_or(""));
+        });
+        QVMsgTracerEnableSentry logging(true);
+        ASSERT_TRUE(group->performDragOperation(generator, group->getRootChannel(), 0, 2, 0, c.operation,
+                                                CMTimeMake(4, 1)));
+        QVMsgTracerSetMessageObserver({});
+        EXPECT_EQ(generator->getParent(), group);
+        EXPECT_DOUBLE_EQ(CMTimeGetSeconds(generator->getRootChannel()->getTimeExtent().start), c.start);
+        EXPECT_EQ(features, c.logged ? std::vector<std::string>{"Generators Made"} : std::vector<std::string>{});
+    }
 }
 
 TEST_F(QVGroupFileTest, ATimingFolderStoredShownIsHiddenAgainOnRead)

@@ -2,6 +2,7 @@
 
 #include <kernwell/KWPlane.h>
 #include "ChannelTableSupport.h"
+#include "QVSceneNodeTestKit.h"
 
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVLightingFolder.h>
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -152,6 +155,113 @@ TEST(QVGroup, PrecompositionFollowsTheBlendModeAndForcingRules)
     group.setDimensionType(QVGroup::kDimension360, false);
     EXPECT_EQ(group.getIconID(), 0u);
     EXPECT_EQ(group.getIconName().toUTF8(), "M_LayersList_ObjectIconColor-360Group");
+}
+
+// What forces a pass-through group to precompose: a flagged channel only
+// while it is not at its default (a switched-off option folder is default
+// whatever its values), and effects by the group's dimension type.
+TEST(QVGroup, ForcedPrecompositionReadsFlaggedChannelsAndEffectsByTheirRules)
+{
+    struct EffectForMembers : public qvnodetest::TestEffect {
+        EffectForMembers(const char* name, bool forMembers) : qvnodetest::TestEffect(name), forMembers(forMembers) {}
+        bool canBeAppliedToChildren(const CMTime&) override { return forMembers; }
+        bool forMembers;
+    };
+    struct Case {
+        const char* what;
+        int dimension;
+        std::function<void(QVGroup&)> change;
+        bool precomposed;
+    };
+    const Case cases[] = {
+        {"nothing changed", QVGroup::kDimension2D, [](QVGroup&) {}, false},
+        {"four-corner offsets while the pin is off", QVGroup::kDimension2D,
+         [](QVGroup& g) { g.getFourCornerChannel().setCorner(0, kCMTimeZero, 10, 5); }, false},
+        {"four-corner pin switched on", QVGroup::kDimension2D,
+         [](QVGroup& g) { g.getFourCornerChannel().enable(true, false); }, true},
+        {"opacity other than its default", QVGroup::kDimension2D,
+         [](QVGroup& g) { g.getOpacityChannel().setValue(kCMTimeZero, 0.5); }, true},
+        {"opacity set back to its default", QVGroup::kDimension2D,
+         [](QVGroup& g) {
+             g.getOpacityChannel().setValue(kCMTimeZero, 0.5);
+             g.getOpacityChannel().setValue(kCMTimeZero, g.getOpacityChannel().getDefaultValue());
+         },
+         false},
+        {"a 2D group with an effect for the members", QVGroup::kDimension2D,
+         [](QVGroup& g) { g.addEffect(new EffectForMembers("E", true), nullptr); }, true},
+        {"a 3D group with an effect for the members", QVGroup::kDimension3D,
+         [](QVGroup& g) { g.addEffect(new EffectForMembers("E", true), nullptr); }, false},
+        {"a 3D group with an effect that needs its image", QVGroup::kDimension3D,
+         [](QVGroup& g) { g.addEffect(new EffectForMembers("E", false), nullptr); }, true},
+        {"a 3D group with that effect switched off", QVGroup::kDimension3D,
+         [](QVGroup& g) {
+             auto* effect = new EffectForMembers("E", false);
+             g.addEffect(effect, nullptr);
+             effect->disable(false);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<QVGroup> group(groupOf(c.dimension));
+        group->setIsFlattened(false);
+        c.change(*group);
+        EXPECT_EQ(group->isPrecomposed(kCMTimeZero), c.precomposed);
+        EXPECT_EQ(group->isForcedPrecompose(kCMTimeZero, false), c.precomposed);
+    }
+}
+
+// A precomposed group with an enabled effect takes its image rectangle from
+// the first effect of its list; otherwise from its members. The crop then
+// applies to either.
+TEST(QVGroup, APrecomposedGroupsImageEndsAtItsFirstEffect)
+{
+    struct WideEffect : public qvnodetest::TestEffect {
+        explicit WideEffect(const char* name) : qvnodetest::TestEffect(name) {}
+        void getBounds(KWRect<double>* rect, const QVRenderState&) override
+        {
+            *rect = KWRect<double>(-80, -60, 160, 120);
+        }
+    };
+    struct Case {
+        const char* what;
+        int blendMode;
+        bool effect;
+        bool effectOn;
+        KWRect<double> expected;
+    };
+    const Case cases[] = {
+        {"pass-through without effects", QVGroup::kPassThroughBlendMode, false, false, {-50, -50, 100, 100}},
+        {"normal with an effect", 0, true, true, {-80, -60, 160, 120}},
+        {"normal with the effect switched off", 0, true, false, {-50, -50, 100, 100}},
+        {"normal without effects", 0, false, false, {-50, -50, 100, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVScene scene(nullptr);
+        QVGroup* group = groupOf(QVGroup::kDimension2D);
+        scene.addRootNode(group);
+        auto* square = new Square();
+        group->addDescendantBefore(square, nullptr);
+        const KWTimeRange extent(kCMTimeZero, CMTimeMake(10, 1));
+        group->setTimeExtent(extent);
+        square->setTimeExtent(extent);
+        group->setBlendMode(c.blendMode, kCMTimeZero);
+        if (c.effect) {
+            auto* effect = new WideEffect("wide");
+            ASSERT_TRUE(group->addEffect(effect, nullptr));
+            if (!c.effectOn)
+                effect->disable(false);
+        }
+        QVRenderState state;
+        state.time = CMTimeMake(1, 1);
+        KWRect<double> r(0, 0, -1, -1);
+        group->getImageBoundsWithEffectsAndCrop(&r, state);
+        EXPECT_NEAR(r.x, c.expected.x, 1e-6);
+        EXPECT_NEAR(r.y, c.expected.y, 1e-6);
+        EXPECT_NEAR(r.width, c.expected.width, 1e-6);
+        EXPECT_NEAR(r.height, c.expected.height, 1e-6);
+    }
 }
 
 TEST(QVGroup, OnlyAPassThroughGroupHasNoBlendModeOfItsOwn)
@@ -298,6 +408,45 @@ TEST(QVGroup, InactiveMembersLeaveTheBoundsEmpty)
     group.getOriginalBounds(&r, QVRenderState());
     EXPECT_EQ(r.width, -1);
     EXPECT_EQ(r.height, -1);
+}
+
+// A member whose projected rectangle is its own (as a shape's or a text's
+// is) gives the group that rectangle, carried through the group's matrix.
+TEST(QVGroup, MembersGiveTheirOwnProjectedRectangles)
+{
+    struct OwnForm : public Square {
+        bool getProjectedBounds(KWRect<double>* rect, const KWMatrix44Tmpl<double>& matrix,
+                                const QVRenderState&) override
+        {
+            seen = matrix;
+            *rect = KWRect<double>(-5, -5, 10, 300);
+            return true;
+        }
+        KWMatrix44Tmpl<double> seen;
+    };
+    QVScene scene(nullptr);
+    auto* group = new QVGroup(nullptr, "Group", 0);
+    scene.addRootNode(group);
+    group->setDimensionType(QVGroup::kDimension3D, false);
+    group->setIsFlattened(false);
+    auto* plain = new Square("Plain");
+    auto* own = new OwnForm();
+    group->addDescendantAfter(plain, nullptr);
+    group->addDescendantAfter(own, plain);
+    const KWTimeRange extent(kCMTimeZero, CMTimeMake(10, 1));
+    for (QVElement* element : {static_cast<QVElement*>(group), static_cast<QVElement*>(plain),
+                               static_cast<QVElement*>(own)})
+        element->setTimeExtent(extent);
+    QVRenderState state;
+    state.time = CMTimeMake(1, 1);
+    KWRect<double> r(0, 0, -1, -1);
+    group->getOriginalBounds(&r, state);
+    EXPECT_NEAR(r.x, -50, 1e-9);
+    EXPECT_NEAR(r.y, -50, 1e-9);
+    EXPECT_NEAR(r.width, 100, 1e-9);
+    EXPECT_NEAR(r.height, 345, 1e-9) << "from -50 up to the top of the member's own rectangle, 295";
+    // An unflattened 3D group hands its members the identity.
+    EXPECT_TRUE(own->seen == KWMatrix44Tmpl<double>());
 }
 
 TEST(QVGroup, TransparentMembersLeaveTheBounds)

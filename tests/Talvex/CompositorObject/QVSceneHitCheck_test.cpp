@@ -4,6 +4,7 @@
 
 #include "QVSceneCanvasTestKit.h"
 
+#include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVNodeCamera.h>
 #include <Talvex/CompositorObject/QVScene.h>
 
@@ -88,6 +89,55 @@ TEST(QVSceneHitCheck, DepthOrderedHandsOutTheHitPointOfTheNearest)
     near.s.z = f * 0.5;
     far.s.z = -2 * f;
     EXPECT_EQ(QVScene::hitCheckDepthOrdered(KWVector2<float>(0, 0), state, &camera, point, 1, {&far, &near}), &near);
+}
+
+// Through a group: a 3D group answers with the member nearest to the
+// camera, a 2D group with its first member hit in list order, a 360 group
+// never through its members. Looking through the group itself, a selected
+// group still hands the pick to its members.
+TEST(QVSceneHitCheck, AGroupPicksItsMembersByItsDimensionType)
+{
+    struct Case {
+        const char* what;
+        int dimension;
+        bool selected;
+        bool throughGroup;
+        const char* expected; // member name, "group" or null
+    };
+    const Case cases[] = {
+        {"3D: the nearer member", QVGroup::kDimension3D, false, false, "near"},
+        {"2D: the first member hit", QVGroup::kDimension2D, false, false, "far"},
+        {"360: none", QVGroup::kDimension360, false, false, nullptr},
+        {"selected: the group's own volume", QVGroup::kDimension3D, true, false, "group"},
+        {"selected, seen through itself: its members", QVGroup::kDimension3D, true, true, "near"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVScene scene(nullptr);
+        CallLog log;
+        auto* group = new QVGroup(nullptr, KWString("group"), 0);
+        scene.addRootNodeBefore(group, nullptr);
+        group->setDimensionType(c.dimension, false);
+        group->setIsFlattened(false);
+        auto* far = new StubElement("far", &log);
+        auto* near = new StubElement("near", &log);
+        for (StubElement* member : {far, near}) {
+            member->s.rect = KWRect<double>(-10, -10, 20, 20);
+            member->s.volume = KWBox<double>(-10, 10, -10, 10, 0, 0);
+            group->addDescendantBefore(member, nullptr);
+        }
+        far->s.z = -30;
+        near->s.z = -5;
+        if (c.selected)
+            group->select();
+        VxSimpleCamera plain;
+        QVNodeCamera own(&scene, group->getInstanceID(), nullptr);
+        const VxCamera* camera = c.throughGroup ? static_cast<const VxCamera*>(&own) : &plain;
+        KWVector3<double> point(0, 0, 0);
+        QVSceneNode* hit = group->hitCheck(KWVector2<float>(0, 0), QVRenderState(), camera, point, 1);
+        const std::string name = !hit ? "none" : hit == group ? "group" : hit->getName().toUTF8();
+        EXPECT_EQ(name, c.expected ? c.expected : "none");
+    }
 }
 
 TEST(QVSceneHitCheck, SelectedObjectsFirstOnlyWhenAsked)
