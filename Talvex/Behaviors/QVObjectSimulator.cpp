@@ -895,6 +895,10 @@ void QVObjectSimulator::accumInitialValues(QVSimulationState* state)
                 continue;
             if (!osActive(b, t) || !isFresh(b) || !shouldAccumInitialValue(b, nodeActive, nodeWasActive, t))
                 continue;
+            if (dynamic_cast<QVAlignSimBehavior*>(b)) {
+                aligns.push_back(b);
+                continue;
+            }
             accumInitialValues(b, state);
         }
     }
