@@ -9,6 +9,7 @@
 #include <Talvex/Channels/QVChanRefClassIDs.h>
 #include <Talvex/CompositorObject/QVRig.h>
 #include <Talvex/CompositorObject/QVRigWidget.h>
+#include <Talvex/Behaviors/QVTransitiveBehavior.h>
 
 #include <runtime/Log.h>
 
@@ -233,6 +234,74 @@ TEST_F(QVObjectSimulatorTest, Notifications)
     EXPECT_TRUE(sim->hasAnythingToSimulate());
     scene().invalidateSimulatorCaches();
     EXPECT_FALSE(sim->hasAnythingToSimulate());
+}
+
+/// Acts on the other objects of its owner's group.
+class Pull : public QVTransitiveBehavior {
+public:
+    using QVTransitiveBehavior::QVTransitiveBehavior;
+    void accumForces(QVSimulationState* state, QVTransformNode*) override { state->force.x += 1; }
+};
+
+TEST_F(QVObjectSimulatorTest, WhatANodeTakesFromItsGroups)
+{
+    auto* group = dynamic_cast<QVTransformNode*>(
+        _app.createSceneNode(builtInClass("QVGroup_Factory"), KWString("Group"), 0));
+    scene().addRootNodeBefore(group, nullptr);
+    auto leaf = [&](const char* name) {
+        auto* e = dynamic_cast<QVTransformNode*>(
+            _app.createSceneNode(builtInClass("QVImageElement_Factory"), KWString(name), 0));
+        group->addDescendantAfter(e, nullptr);
+        e->setTimeExtent(KWTimeRange(frame(10), frame(300)));
+        return e;
+    };
+    QVTransformNode* leafE = leaf("E");
+    QVTransformNode* owner = leaf("Owner");
+    QVTransformNode* mask = leaf("Mask");
+    mask->setFlags(mask->getFlags() | kQVSceneNodeIsMask);
+    auto* pull = new Pull(&pushFactory(), KWString("Pull"), 0);
+    owner->addBehavior(pull, nullptr);
+    PushBehavior* onGroup = addPush(group);
+    auto gathered = [&](QVTransformNode* n) {
+        QVObjectSimulator* sim = simulator(n);
+        sim->flushCache(true);
+        QVSimulationBehaviorList list;
+        sim->getAllBehaviors(list);
+        list.erase(std::remove(list.begin(), list.end(), forces(n)), list.end());
+        return list;
+    };
+
+    // The group's transitive behaviour reaches its other leaves, the one on
+    // the group itself does not; the owner and a mask take neither.
+    EXPECT_EQ(gathered(leafE), (QVSimulationBehaviorList{pull}));
+    EXPECT_TRUE(simulator(leafE)->calcAnythingToSimulate());
+    EXPECT_TRUE(simulator(leafE)->anythingToSimulate(1)) << "one inherited behaviour is enough";
+    EXPECT_FALSE(simulator(leafE)->anythingToSimulate(7));
+    EXPECT_EQ(gathered(owner), QVSimulationBehaviorList{});
+    EXPECT_FALSE(simulator(owner)->calcAnythingToSimulate());
+    EXPECT_EQ(gathered(mask), QVSimulationBehaviorList{});
+    EXPECT_FALSE(simulator(mask)->calcAnythingToSimulate());
+    EXPECT_EQ(gathered(group), (QVSimulationBehaviorList{onGroup})) << "acting on others, not on the group";
+
+    // The first simulation time: the node's start, moved earlier only by
+    // reflexive behaviours of some length.
+    EXPECT_EQ(simulator(leafE)->getFirstSimTime(), frame(10));
+    PushBehavior* early = addPush(leafE);
+    early->getRootChannel()->setTimeExtent(KWTimeRange(frame(4), kCMTimeZero));
+    EXPECT_EQ(simulator(leafE)->getFirstSimTime(), frame(10)) << "no length";
+    early->getRootChannel()->setTimeExtent(KWTimeRange(frame(4), frame(20)));
+    EXPECT_EQ(simulator(leafE)->getFirstSimTime(), frame(4));
+    leafE->removeBehavior(early);
+    delete early;
+
+    // Baked: what existed before is ignored from the next full flush on; a
+    // behaviour made afterwards counts.
+    leafE->bake();
+    EXPECT_EQ(gathered(leafE), QVSimulationBehaviorList{});
+    EXPECT_FALSE(simulator(leafE)->calcAnythingToSimulate());
+    auto* later = new Pull(&pushFactory(), KWString("Later"), 0);
+    owner->addBehavior(later, nullptr);
+    EXPECT_EQ(gathered(leafE), (QVSimulationBehaviorList{later}));
 }
 
 TEST_F(QVObjectSimulatorTest, ARigWidgetsValueChangeFlushesTheNodesItRigs)
