@@ -7,10 +7,12 @@
 #include "SimulationTestKit.h"
 
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
 
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelFlags.h>
 
+#include <algorithm>
 #include <memory>
 #include <typeinfo>
 
@@ -18,6 +20,14 @@ namespace reflexivetest {
 namespace {
 
 using namespace simtest;
+
+/// Counts the aborts asked of it.
+class CountingRenders : public QVRenderManager {
+public:
+    using QVRenderManager::QVRenderManager;
+    void abort(bool includeRunning) override { aborts.push_back(includeRunning); }
+    std::vector<bool> aborts;
+};
 
 class QVReflexiveBehaviorTest : public SimulationFixture {
 protected:
@@ -109,11 +119,20 @@ TEST_F(QVReflexiveBehaviorTest, OnAGroupTheOptionMovesEachLeafInsteadOfTheGroup)
     EXPECT_NEAR(x(_group, 30), 30.0, 1e-9);
     EXPECT_EQ(x(_leaf, 30), 100.0);
 
-    // Switched on: followed at the next notification pass, not before.
+    // Switched on: followed at the next notification pass, not before,
+    // which aborts the renders under way.
+    auto* renders = new CountingRenders(&scene());
+    scene().setRenderManager(renders);
     push->setAffectsLeafNodes(true);
     EXPECT_TRUE(push->affectsSelf());
     pass(0x8);
     EXPECT_FALSE(push->affectsSelf());
+    const auto running = [&] { return std::count(renders->aborts.begin(), renders->aborts.end(), true); };
+    EXPECT_EQ(running(), 1) << "running renders too";
+    // A pass that changed other channels leaves the running renders alone.
+    positionX(_layer)->setValue(kCMTimeZero, 3.0);
+    pass(0x8);
+    EXPECT_EQ(running(), 1);
     EXPECT_EQ(x(_group, 30), 0.0) << "the group itself is left alone";
     EXPECT_NEAR(x(_leaf, 30), 130.0, 1e-9) << "the leaf moves by itself";
     EXPECT_FALSE(push->canBake()) << "acting on the leaves, it cannot be baked into the group";
