@@ -304,6 +304,44 @@ TEST_F(QVObjectSimulatorTest, WhatANodeTakesFromItsGroups)
     EXPECT_EQ(gathered(leafE), (QVSimulationBehaviorList{later}));
 }
 
+TEST_F(QVObjectSimulatorTest, TheSolversAndTheCachePrintout)
+{
+    PushBehavior* push = addPush();
+    push->force = {0, -30, 0};
+    QVObjectSimulator* sim = simulator();
+    sim->flushCache(true);
+    const CMTime f = frame(1);
+    const double h = 1.0 / 30.0;
+    struct Case {
+        const char* name;
+        void (QVObjectSimulator::*solve)(QVSimulationState*, QVSimulationState*, const CMTime&, double);
+        double y; // the position reached from y = 0 at velocity 3, under -30
+    };
+    for (const Case& c : {Case{"Euler", &QVObjectSimulator::eulerSolve, 3 * h},
+                          Case{"midpoint", &QVObjectSimulator::midPointSolve, 3 * h - 15 * h * h},
+                          Case{"solve", &QVObjectSimulator::solve, 3 * h - 15 * h * h},
+                          Case{"fourth order", &QVObjectSimulator::rungeKutta4thSolve, 3 * h - 15 * h * h}}) {
+        QVSimulationState s;
+        s.time = frame(5);
+        s.velocity = {0, 3, 0};
+        QVSimulationState out;
+        (sim->*c.solve)(&s, &out, f, h);
+        EXPECT_NEAR(out.position.y, c.y, 1e-12) << c.name;
+        EXPECT_NEAR(out.velocity.y, 3 - 30 * h, 1e-12) << c.name;
+        EXPECT_NEAR(CMTimeGetSeconds(out.time), 6 * h, 1e-6) << c.name;
+        EXPECT_EQ(s.force.y, -30.0) << c.name << ": the start state holds its rates";
+    }
+
+    stateAt(12);
+    testing::internal::CaptureStderr();
+    sim->printCache();
+    const std::string printed = testing::internal::GetCapturedStderr();
+    std::string expected = "Time: 0.000000 0.000000\nTime: 10.000000 10.000000\nMRU\n";
+    for (int i = 12; i >= 4; --i)
+        expected += "Time: " + std::to_string(i) + ".000000\n";
+    EXPECT_EQ(printed, expected);
+}
+
 TEST_F(QVObjectSimulatorTest, ARigWidgetsValueChangeFlushesTheNodesItRigs)
 {
     addPush();
