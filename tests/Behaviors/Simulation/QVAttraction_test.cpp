@@ -417,6 +417,27 @@ TEST_F(AttractionTest, ScopeTwoActsOnTheListedObjectsOnly)
     EXPECT_EQ(x(b, 10), 100.0);
 }
 
+TEST_F(AttractionTest, AScopeChangedWithoutBeingNamedIsAppliedToo)
+{
+    // A pass that also reports changed objects (an undo of a behaviour's
+    // state does) starts the list of modified channels afresh, so the
+    // scope is not named among them: the scope the channel holds is applied
+    // all the same.
+    QVTransformNode* b = inside(topLayer("Other"), "B", 0, 200);
+    QVAttractorBehavior* a = attractorOn(layer());
+    ASSERT_EQ(listedTimes(scene().getRootChannel(), a), 1);
+    a->setScope(2);
+    pass(0x28);
+    EXPECT_EQ(a->getAppliedScope(), 2);
+    EXPECT_EQ(listedTimes(scene().getRootChannel(), a), 0);
+    EXPECT_EQ(posY(b)->getValueAsDouble(frame(10)), 200.0);
+    a->setScope(1);
+    pass(0x28);
+    EXPECT_EQ(a->getAppliedScope(), 1);
+    EXPECT_EQ(listedTimes(scene().getRootChannel(), a), 1);
+    EXPECT_LT(posY(b)->getValueAsDouble(frame(10)), 200.0);
+}
+
 TEST_F(AttractionTest, AListedGroupMovesAsOneBody)
 {
     QVGroup* g = group("Group");

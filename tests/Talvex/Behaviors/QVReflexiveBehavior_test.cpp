@@ -151,6 +151,32 @@ TEST_F(QVReflexiveBehaviorTest, OnAGroupTheOptionMovesEachLeafInsteadOfTheGroup)
     EXPECT_FALSE(optionHidden(reread));
 }
 
+TEST_F(QVReflexiveBehaviorTest, AnOptionChangedWithoutBeingNamedIsFollowedToo)
+{
+    // A pass that also reports changed objects (an undo of a behaviour's
+    // state does) starts the list of modified channels afresh, so the
+    // option is not named among them: it is followed all the same.
+    PushBehavior* push = applyTo(_group);
+    push->force = {60, 0, 0};
+    pass(0x10);
+    auto* renders = new CountingRenders(&scene());
+    scene().setRenderManager(renders);
+    const auto running = [&] { return std::count(renders->aborts.begin(), renders->aborts.end(), true); };
+    push->setAffectsLeafNodes(true);
+    pass(0x28);
+    EXPECT_FALSE(push->affectsSelf());
+    EXPECT_EQ(running(), 1);
+    EXPECT_NEAR(x(_leaf, 30), 130.0, 1e-9);
+    push->setAffectsLeafNodes(false);
+    pass(0x28);
+    EXPECT_TRUE(push->affectsSelf());
+    EXPECT_EQ(running(), 2);
+    EXPECT_EQ(x(_leaf, 30), 100.0);
+    EXPECT_NEAR(x(_group, 30), 30.0, 1e-9);
+    pass(0x8);
+    EXPECT_EQ(running(), 2) << "nothing changed: nothing aborted";
+}
+
 TEST_F(QVReflexiveBehaviorTest, AHiddenOptionStaysHiddenOnAGroup)
 {
     PushBehavior* push = make();
