@@ -22,6 +22,7 @@
 #include <paneline/QVFolderGroupController.h>
 #include <paneline/QVUIComponents.h>
 #include <paneline/QVViewControllerGroup.h>
+#include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelBool.h>
 #include <ui-offscreen/Offscreen.h>
 #include <widgetry/WGButton.h>
@@ -98,6 +99,13 @@ protected:
         if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
             ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/" + name);
     }
+    /// The simulated position Y of node at frame f of the 30 fps project.
+    static double y(QVSceneNode* node, int f)
+    {
+        auto* transform = dynamic_cast<QVTransformNode*>(node);
+        auto* channel = transform ? dynamic_cast<QVChannel*>(transform->getPositionChannel().getChild(1)) : nullptr;
+        return channel ? channel->getValueAsDouble(CMTimeMake(f, 30)) : 0.0;
+    }
     static bool lists(QVSceneNode* node, QVSimulationBehavior* b)
     {
         auto* transform = dynamic_cast<QVTransformNode*>(node);
@@ -129,6 +137,8 @@ TEST_F(SimulationOptionWindowTest, TheGravityOfTheCubesLayerMovesTheCubeOnceAffe
     EXPECT_TRUE(lists(layer, gravity));
     EXPECT_FALSE(lists(cube, gravity));
 
+    const double layerFell = y(layer, 45), cubeStayed = y(cube, 45);
+
     QVChanBoolController* row = showOptionOf(gravity);
     ASSERT_NE(row, nullptr) << "the behaviours tab shows the option";
     WGButton* box = row->checkBox();
@@ -143,6 +153,8 @@ TEST_F(SimulationOptionWindowTest, TheGravityOfTheCubesLayerMovesTheCubeOnceAffe
     EXPECT_FALSE(gravity->affectsSelf()) << "followed at the notification pass";
     EXPECT_FALSE(lists(layer, gravity)) << "the layer no longer falls as one body";
     EXPECT_TRUE(lists(cube, gravity)) << "the cube inside it does";
+    EXPECT_GT(y(layer, 45), layerFell) << "the layer is only thrown now";
+    EXPECT_LT(y(cube, 45), cubeStayed) << "the cube falls in it";
     shot("affect-subobjects-on.png");
 
     QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
@@ -151,6 +163,8 @@ TEST_F(SimulationOptionWindowTest, TheGravityOfTheCubesLayerMovesTheCubeOnceAffe
     EXPECT_TRUE(gravity->affectsSelf());
     EXPECT_TRUE(lists(layer, gravity));
     EXPECT_FALSE(lists(cube, gravity));
+    EXPECT_EQ(y(layer, 45), layerFell) << "simulated again as before";
+    EXPECT_EQ(y(cube, 45), cubeStayed);
 }
 
 } // namespace simulationoptionwindow_test
