@@ -31,6 +31,7 @@
 #include <deque>
 #include <mutex>
 #include <set>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 
@@ -209,7 +210,12 @@ void QVObjectSimulator::walk(bool inherited, bool maskTest, bool transformTest, 
         for (QVSimulationBehavior* b : *holders.back()) {
             if (!b || (simulationGroup && !b->affectsSelf()))
                 continue;
-            if (fn(b, true))
+            bool stop;
+            if constexpr (std::is_invocable_v<Fn, QVSimulationBehavior*, bool, QVChannelObjectRoot*>)
+                stop = fn(b, true, nullptr);
+            else
+                stop = fn(b, true);
+            if (stop)
                 return;
         }
     }
@@ -220,7 +226,12 @@ void QVObjectSimulator::walk(bool inherited, bool maskTest, bool transformTest, 
         for (QVSimulationBehavior* b : *holders.back()) {
             if (!b || b->affectsSelf() || (transformTest && b->getTransformNode() == _node))
                 continue;
-            if (fn(b, false))
+            bool stop;
+            if constexpr (std::is_invocable_v<Fn, QVSimulationBehavior*, bool, QVChannelObjectRoot*>)
+                stop = fn(b, false, root);
+            else
+                stop = fn(b, false);
+            if (stop)
                 return;
         }
     }
@@ -300,20 +311,25 @@ bool QVObjectSimulator::doesDependOnSceneNodes(const std::set<std::uint32_t>& id
         return false;
     if (osInSet(_node, ids))
         return true;
-    // The owner of each enclosing root, to tell behaviours that reference
-    // their own carrier.
+    // A referenced node counts unless it is the object whose list holds the
+    // behaviour: N for an own behaviour, the group (or nothing, for the
+    // scene's root object) for one found further up. An attractor listed on
+    // its group's root references its own object, which is not that group:
+    // moving or editing it changes what every object below the group does.
     bool found = false;
     std::vector<Snapshot> holders;
-    walk(true, true, true, holders, [&](QVSimulationBehavior* b, bool own) {
+    const auto depends = [&](QVSimulationBehavior* b, QVTransformNode* listedOn) {
         if (!osUsable(b) || !isFresh(b))
             return false;
         QVTransformNode* r = b->getReferencedNode();
-        QVTransformNode* carrier = own ? _node : b->getTransformNode();
-        if (r && r != carrier && osInSet(r, ids)) {
+        if (r && r != listedOn && osInSet(r, ids)) {
             found = true;
             return true;
         }
         return false;
+    };
+    walk(true, true, true, holders, [&](QVSimulationBehavior* b, bool, QVChannelObjectRoot* root) {
+        return depends(b, root ? dynamic_cast<QVTransformNode*>(root->getManipulator()) : _node);
     });
     return found;
 }
@@ -879,6 +895,10 @@ void QVObjectSimulator::accumInitialValues(QVSimulationState* state)
                 continue;
             if (!osActive(b, t) || !isFresh(b) || !shouldAccumInitialValue(b, nodeActive, nodeWasActive, t))
                 continue;
+            if (dynamic_cast<QVAlignSimBehavior*>(b)) {
+                aligns.push_back(b);
+                continue;
+            }
             accumInitialValues(b, state);
         }
     }

@@ -147,7 +147,9 @@ private:
     /// only those acting on themselves), then, with `inherited` and unless
     /// the node is a simulation group (or, with maskTest, a mask), on the
     /// behaviours of the enclosing roots that act on other objects. fn
-    /// answers true to stop. The snapshots read are appended to `holders`
+    /// answers true to stop; an fn that also takes a root is given the
+    /// enclosing root a behaviour was found on (null for the own list).
+    /// The snapshots read are appended to `holders`
     /// (kept alive while the behaviours found are called).
     template <class Fn>
     void walk(bool inherited, bool maskTest, bool transformTest, std::vector<Snapshot>& holders, Fn fn);

@@ -188,11 +188,17 @@ void QVReflexiveBehavior::notify(unsigned int flags)
     QVScene* scene = getOwnerScene();
     if (!(flags & 0x8u) || !scene)
         return;
+    if (!_affectsLeafNodesChannel)
+        return;
     QVDocument* document = scene->getDocument();
     QVNotificationManager* manager = document ? document->getNotificationManager() : nullptr;
-    if (manager && _affectsLeafNodesChannel && manager->wasChannelModified(_affectsLeafNodesChannel)) {
+    // An undo or a pass that also changed the structure does not name the
+    // channel among the modified ones: the option is followed whenever its
+    // value no longer matches what the simulation reads.
+    const bool on = _affectsLeafNodesChannel->getValueAsDouble(kCMTimeZero) != 0.0;
+    if ((manager && manager->wasChannelModified(_affectsLeafNodesChannel)) || on != _affectsLeafNodes.load()) {
         if (QVRenderManager* renders = scene->getRenderManager())
             renders->abort(true);
-        readAffectsLeafNodes();
+        _affectsLeafNodes.store(on);
     }
 }

@@ -310,7 +310,10 @@ void QVTransitiveBehavior::notify(unsigned int flags)
     if (flags & 0x8u) {
         QVDocument* document = scene->getDocument();
         QVNotificationManager* manager = document ? document->getNotificationManager() : nullptr;
-        if (manager && manager->wasChannelModified(_scopeChannel)) {
+        // An undo or a pass that also changed the structure does not name
+        // the channel among the modified ones: a scope applied under another
+        // value than the channel now holds is applied again as well.
+        if ((manager && manager->wasChannelModified(_scopeChannel)) || getScope() != _appliedScope) {
             if (QVRenderManager* renders = scene->getRenderManager())
                 renders->abort(true);
             clearScope();

@@ -9,6 +9,7 @@
 #include <Behaviors/BHMain/BHFactories.h>
 
 #include <Talvex/Behaviors/QVSimStateArray.h>
+#include <Talvex/CompositorObject/QVGroup.h>
 
 #include <paramlink/QVChannel3D.h>
 #include <paramlink/QVChannelBool.h>
@@ -125,6 +126,40 @@ TEST_F(AlignSimTest, TheStartOrientationFollowsTheThrowAddedAfterIt)
     EXPECT_NEAR(channelOf(layer()->getRotationChannel(), 2)->getValueAsDouble(frame(1)), kPi / 2, 1e-6);
     EXPECT_NEAR(channelOf(layer()->getRotationChannel(), 2)->getValueAsDouble(frame(30)), kPi / 2, 1e-6);
     EXPECT_FALSE(QVAlignSimBehavior_Factory::_instance == nullptr);
+}
+
+TEST_F(AlignSimTest, OnAGroupsLeavesTheStartOrientationFollowsTheThrowAppliedAfterIt)
+{
+    // Both on a group, acting on its leaves: the leaf takes them from the
+    // group's list, the align behaviour (applied first) still last.
+    _document = std::make_unique<QVDocument>(true);
+    scene().getSettings().setFrameRate(30, false);
+    auto* group = dynamic_cast<QVGroup*>(_app.createSceneNode(builtInClass("QVGroup_Factory"), KWString("Group"), 0));
+    scene().addRootNodeBefore(group, nullptr);
+    auto* leaf = dynamic_cast<QVTransformNode*>(
+        _app.createSceneNode(builtInClass("QVImageElement_Factory"), KWString("Leaf"), 0));
+    group->addDescendantAfter(leaf, nullptr);
+    for (QVSceneNode* n : {static_cast<QVSceneNode*>(group), static_cast<QVSceneNode*>(leaf)})
+        n->setTimeExtent(KWTimeRange(frame(0), frame(300)));
+    auto* a = dynamic_cast<QVAlignSimBehavior*>(
+        QVAlignSimBehavior_Factory::_instance->createBehavior(KWString("Align"), 0));
+    group->addBehavior(a, nullptr);
+    auto* t = dynamic_cast<QVThrowBehavior*>(QVThrowBehavior_Factory::_instance->createBehavior(KWString("Throw"), 0));
+    group->addBehavior(t, nullptr);
+    t->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, frame(60)));
+    t->getThrowVelocityChannel()->getY().setValue(kCMTimeZero, 100.0);
+    QVNotificationManager* manager = _document->getNotificationManager();
+    manager->postNotification(0x10);
+    manager->processNotifications();
+    a->setAffectsLeafNodes(true);
+    t->setAffectsLeafNodes(true);
+    manager->postNotification(0x8);
+    manager->processNotifications();
+    ASSERT_FALSE(a->affectsSelf());
+    ASSERT_FALSE(t->affectsSelf());
+    EXPECT_NEAR(channelOf(leaf->getRotationChannel(), 2)->getValueAsDouble(frame(1)), kPi / 2, 1e-6);
+    EXPECT_NEAR(channelOf(leaf->getRotationChannel(), 2)->getValueAsDouble(frame(30)), kPi / 2, 1e-6);
+    EXPECT_EQ(channelOf(group->getRotationChannel(), 2)->getValueAsDouble(frame(30)), 0.0);
 }
 
 } // namespace

@@ -344,6 +344,42 @@ TEST_F(AttractionTest, ChangesInvalidateTheObjectsActedOn)
     }
 }
 
+TEST_F(AttractionTest, EditingTheAttractorResimulatesTheObjectsItActsOn)
+{
+    // The attractor's own channels and its object's position belong to the
+    // node that carries it, not to the group whose object root lists it:
+    // editing either makes every object acted on simulate again.
+    struct Case {
+        const char* what;
+        bool inGroup;
+        bool moveOwner;
+    };
+    for (const Case& c : {Case{"top level, strength", false, false}, Case{"top level, moved", false, true},
+                          Case{"in a group, strength", true, false}, Case{"in a group, moved", true, true}}) {
+        SCOPED_TRACE(c.what);
+        QVSceneNode* holder = c.inGroup ? static_cast<QVSceneNode*>(group("Group")) : topLayer("Other");
+        QVTransformNode* owner = c.inGroup ? inside(holder, "Owner", 0, 0) : layer();
+        QVTransformNode* b = inside(holder, "B", 0, 200);
+        QVAttractorBehavior* a = attractorOn(owner);
+        a->getStrengthChannel()->setValue(kCMTimeZero, 10.0);
+        pass(0x8);
+        const double before = posY(b)->getValueAsDouble(frame(20));
+        ASSERT_LT(before, 200.0);
+        if (c.moveOwner)
+            channelOf(owner->getPositionChannel(), 1)->setValue(kCMTimeZero, 400.0);
+        else
+            a->getStrengthChannel()->setValue(kCMTimeZero, 40.0);
+        pass(0x8);
+        const double after = posY(b)->getValueAsDouble(frame(20));
+        simulator(b)->flushCache(true);
+        EXPECT_EQ(after, posY(b)->getValueAsDouble(frame(20))) << "stale simulation";
+        EXPECT_NE(after, before);
+        owner->removeBehavior(a);
+        delete a;
+        pass(0x10);
+    }
+}
+
 TEST_F(AttractionTest, ScopeTwoActsOnTheListedObjectsOnly)
 {
     QVLayer* other = topLayer("Other");
@@ -379,6 +415,27 @@ TEST_F(AttractionTest, ScopeTwoActsOnTheListedObjectsOnly)
     a->removeFromAffectedNodes(b->getObjectID());
     EXPECT_EQ(listedTimes(b->getRootChannel(), a), 0);
     EXPECT_EQ(x(b, 10), 100.0);
+}
+
+TEST_F(AttractionTest, AScopeChangedWithoutBeingNamedIsAppliedToo)
+{
+    // A pass that also reports changed objects (an undo of a behaviour's
+    // state does) starts the list of modified channels afresh, so the
+    // scope is not named among them: the scope the channel holds is applied
+    // all the same.
+    QVTransformNode* b = inside(topLayer("Other"), "B", 0, 200);
+    QVAttractorBehavior* a = attractorOn(layer());
+    ASSERT_EQ(listedTimes(scene().getRootChannel(), a), 1);
+    a->setScope(2);
+    pass(0x28);
+    EXPECT_EQ(a->getAppliedScope(), 2);
+    EXPECT_EQ(listedTimes(scene().getRootChannel(), a), 0);
+    EXPECT_EQ(posY(b)->getValueAsDouble(frame(10)), 200.0);
+    a->setScope(1);
+    pass(0x28);
+    EXPECT_EQ(a->getAppliedScope(), 1);
+    EXPECT_EQ(listedTimes(scene().getRootChannel(), a), 1);
+    EXPECT_LT(posY(b)->getValueAsDouble(frame(10)), 200.0);
 }
 
 TEST_F(AttractionTest, AListedGroupMovesAsOneBody)

@@ -9,6 +9,7 @@
 #include <Talvex/Channels/QVChanRefClassIDs.h>
 #include <Talvex/CompositorObject/QVRig.h>
 #include <Talvex/CompositorObject/QVRigWidget.h>
+#include <Talvex/Behaviors/QVTransitiveBehavior.h>
 
 #include <runtime/Log.h>
 
@@ -233,6 +234,112 @@ TEST_F(QVObjectSimulatorTest, Notifications)
     EXPECT_TRUE(sim->hasAnythingToSimulate());
     scene().invalidateSimulatorCaches();
     EXPECT_FALSE(sim->hasAnythingToSimulate());
+}
+
+/// Acts on the other objects of its owner's group.
+class Pull : public QVTransitiveBehavior {
+public:
+    using QVTransitiveBehavior::QVTransitiveBehavior;
+    void accumForces(QVSimulationState* state, QVTransformNode*) override { state->force.x += 1; }
+};
+
+TEST_F(QVObjectSimulatorTest, WhatANodeTakesFromItsGroups)
+{
+    auto* group = dynamic_cast<QVTransformNode*>(
+        _app.createSceneNode(builtInClass("QVGroup_Factory"), KWString("Group"), 0));
+    scene().addRootNodeBefore(group, nullptr);
+    auto leaf = [&](const char* name) {
+        auto* e = dynamic_cast<QVTransformNode*>(
+            _app.createSceneNode(builtInClass("QVImageElement_Factory"), KWString(name), 0));
+        group->addDescendantAfter(e, nullptr);
+        e->setTimeExtent(KWTimeRange(frame(10), frame(300)));
+        return e;
+    };
+    QVTransformNode* leafE = leaf("E");
+    QVTransformNode* owner = leaf("Owner");
+    QVTransformNode* mask = leaf("Mask");
+    mask->setFlags(mask->getFlags() | kQVSceneNodeIsMask);
+    auto* pull = new Pull(&pushFactory(), KWString("Pull"), 0);
+    owner->addBehavior(pull, nullptr);
+    PushBehavior* onGroup = addPush(group);
+    auto gathered = [&](QVTransformNode* n) {
+        QVObjectSimulator* sim = simulator(n);
+        sim->flushCache(true);
+        QVSimulationBehaviorList list;
+        sim->getAllBehaviors(list);
+        list.erase(std::remove(list.begin(), list.end(), forces(n)), list.end());
+        return list;
+    };
+
+    // The group's transitive behaviour reaches its other leaves, the one on
+    // the group itself does not; the owner and a mask take neither.
+    EXPECT_EQ(gathered(leafE), (QVSimulationBehaviorList{pull}));
+    EXPECT_TRUE(simulator(leafE)->calcAnythingToSimulate());
+    EXPECT_TRUE(simulator(leafE)->anythingToSimulate(1)) << "one inherited behaviour is enough";
+    EXPECT_FALSE(simulator(leafE)->anythingToSimulate(7));
+    EXPECT_EQ(gathered(owner), QVSimulationBehaviorList{});
+    EXPECT_FALSE(simulator(owner)->calcAnythingToSimulate());
+    EXPECT_EQ(gathered(mask), QVSimulationBehaviorList{});
+    EXPECT_FALSE(simulator(mask)->calcAnythingToSimulate());
+    EXPECT_EQ(gathered(group), (QVSimulationBehaviorList{onGroup})) << "acting on others, not on the group";
+
+    // The first simulation time: the node's start, moved earlier only by
+    // reflexive behaviours of some length.
+    EXPECT_EQ(simulator(leafE)->getFirstSimTime(), frame(10));
+    PushBehavior* early = addPush(leafE);
+    early->getRootChannel()->setTimeExtent(KWTimeRange(frame(4), kCMTimeZero));
+    EXPECT_EQ(simulator(leafE)->getFirstSimTime(), frame(10)) << "no length";
+    early->getRootChannel()->setTimeExtent(KWTimeRange(frame(4), frame(20)));
+    EXPECT_EQ(simulator(leafE)->getFirstSimTime(), frame(4));
+    leafE->removeBehavior(early);
+    delete early;
+
+    // Baked: what existed before is ignored from the next full flush on; a
+    // behaviour made afterwards counts.
+    leafE->bake();
+    EXPECT_EQ(gathered(leafE), QVSimulationBehaviorList{});
+    EXPECT_FALSE(simulator(leafE)->calcAnythingToSimulate());
+    auto* later = new Pull(&pushFactory(), KWString("Later"), 0);
+    owner->addBehavior(later, nullptr);
+    EXPECT_EQ(gathered(leafE), (QVSimulationBehaviorList{later}));
+}
+
+TEST_F(QVObjectSimulatorTest, TheSolversAndTheCachePrintout)
+{
+    PushBehavior* push = addPush();
+    push->force = {0, -30, 0};
+    QVObjectSimulator* sim = simulator();
+    sim->flushCache(true);
+    const CMTime f = frame(1);
+    const double h = 1.0 / 30.0;
+    struct Case {
+        const char* name;
+        void (QVObjectSimulator::*solve)(QVSimulationState*, QVSimulationState*, const CMTime&, double);
+        double y; // the position reached from y = 0 at velocity 3, under -30
+    };
+    for (const Case& c : {Case{"Euler", &QVObjectSimulator::eulerSolve, 3 * h},
+                          Case{"midpoint", &QVObjectSimulator::midPointSolve, 3 * h - 15 * h * h},
+                          Case{"solve", &QVObjectSimulator::solve, 3 * h - 15 * h * h},
+                          Case{"fourth order", &QVObjectSimulator::rungeKutta4thSolve, 3 * h - 15 * h * h}}) {
+        QVSimulationState s;
+        s.time = frame(5);
+        s.velocity = {0, 3, 0};
+        QVSimulationState out;
+        (sim->*c.solve)(&s, &out, f, h);
+        EXPECT_NEAR(out.position.y, c.y, 1e-12) << c.name;
+        EXPECT_NEAR(out.velocity.y, 3 - 30 * h, 1e-12) << c.name;
+        EXPECT_NEAR(CMTimeGetSeconds(out.time), 6 * h, 1e-6) << c.name;
+        EXPECT_EQ(s.force.y, -30.0) << c.name << ": the start state holds its rates";
+    }
+
+    stateAt(12);
+    testing::internal::CaptureStderr();
+    sim->printCache();
+    const std::string printed = testing::internal::GetCapturedStderr();
+    std::string expected = "Time: 0.000000 0.000000\nTime: 10.000000 10.000000\nMRU\n";
+    for (int i = 12; i >= 4; --i)
+        expected += "Time: " + std::to_string(i) + ".000000\n";
+    EXPECT_EQ(printed, expected);
 }
 
 TEST_F(QVObjectSimulatorTest, ARigWidgetsValueChangeFlushesTheNodesItRigs)
