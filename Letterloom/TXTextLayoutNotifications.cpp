@@ -190,7 +190,10 @@ bool TXTextLayout::restrictImageMaskToStencil() { return !isFlattened(); }
 
 bool TXTextLayout::areEffectsAppliedInScreenSpace() { return !isFlattened(); }
 
-void TXTextLayout::displayMaskAlert() { QVElement::displayMaskAlert(QVLocalizedString("Disabled text masks information")); }
+void TXTextLayout::displayMaskAlert()
+{
+    QVElement::displayMaskAlert(QVLocalizedString("Disabled text masks information"));
+}
 
 bool TXTextLayout::shouldRenumberChannel(QVChannelBase* channel)
 {

@@ -621,7 +621,8 @@ void disableCameras(QVGroup& group, QVSceneNodeList& list, bool& found)
 
 void QVGroup::displayLightAlert()
 {
-    displayDocumentAlert("Disabled lights title", "Disabled lights OK", QVLocalizedString("Disabled lights information"));
+    displayDocumentAlert("Disabled lights title", "Disabled lights OK",
+                         QVLocalizedString("Disabled lights information"));
 }
 
 void QVGroup::displayCameraAlert()

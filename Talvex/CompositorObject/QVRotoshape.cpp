@@ -568,7 +568,10 @@ bool QVRotoshape::acceptsShapeMasks() { return QVElement::acceptsShapeMasks() &&
 
 bool QVRotoshape::restrictImageMaskToStencil() { return _shape.rendersInScreenSpace(); }
 
-void QVRotoshape::displayMaskAlert() { QVElement::displayMaskAlert(QVLocalizedString("Disabled paint masks information")); }
+void QVRotoshape::displayMaskAlert()
+{
+    QVElement::displayMaskAlert(QVLocalizedString("Disabled paint masks information"));
+}
 
 bool QVRotoshape::shouldDrawGradientOSC() const
 {

@@ -959,7 +959,8 @@ void QVCanvasModule::showAlert(const std::map<std::string, std::string>& alert)
     };
     // A sheet on the module's own window (the main window while the module
     // shows in none).
-    QVErrorDialogHelper(text("title"), text("info"), text("ok")).beginAlertSheet(_moduleView ? _moduleView->window() : nullptr);
+    QVErrorDialogHelper(text("title"), text("info"), text("ok"))
+        .beginAlertSheet(_moduleView ? _moduleView->window() : nullptr);
 }
 
 void QVCanvasModule::startProgressSpinner() { _progressIndicator->startAnimation(nullptr); }
