@@ -30,7 +30,6 @@
 #include <cmtime/KWTimeRange.h>
 #include <paramlink/QVChannelGradient.h>
 #include <paramlink/QVChannelRef.h>
-#include <runtime/Interaction.h>
 #include <typeset/TSAttributedString.h>
 #include <typeset/TSCharacters.h>
 #include <typeset/TSTypesetter.h>
@@ -193,12 +192,7 @@ bool TXTextLayout::areEffectsAppliedInScreenSpace() { return !isFlattened(); }
 
 void TXTextLayout::displayMaskAlert()
 {
-    rt::Alert alert;
-    alert.style = rt::Alert::Style::warning;
-    alert.message = QVLocalizedString("Disabled masks title").toUTF8();
-    alert.informativeText = QVLocalizedString("Disabled text masks information").toUTF8();
-    alert.buttons = {QVLocalizedString("Disabled masks OK").toUTF8()};
-    rt::Interaction::current().runAlert(alert);
+    QVElement::displayMaskAlert(QVLocalizedString("Disabled text masks information"));
 }
 
 bool TXTextLayout::shouldRenumberChannel(QVChannelBase* channel)

@@ -383,8 +383,16 @@ public:
     virtual bool hasStencilMask() const;
     /// Nothing here.
     virtual void setAsImageSource(bool on);
-    /// The alert about masks switched off, on the document's canvas.
+    /// The alert about masks switched off, on the document's canvas, with
+    /// the reason given for group masks.
     virtual void displayMaskAlert();
+    /// The alert about masks switched off, with information as its text.
+    void displayMaskAlert(const KWString& information);
+    /// Hands the canvas module of the document's window an alert with the
+    /// localised title and button keys and the information text, shown as a
+    /// sheet on the main thread without waiting. Nothing when the scene has
+    /// no document or the document no window document.
+    void displayDocumentAlert(const char* titleKey, const char* okKey, const KWString& information) const;
     /// Appends every mask; throws KWAssertionException at the first that is
     /// not an image node (those before it stay appended).
     virtual void getMasks(std::vector<QVSceneNode*>& masks);

@@ -12,6 +12,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -25,7 +26,6 @@
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVFactories.h>
 #include <paramlink/QVFactory.h>
-#include <runtime/Interaction.h>
 
 #include <algorithm>
 #include <optional>
@@ -361,14 +361,23 @@ void QVElement::checkMasks()
     }
 }
 
-void QVElement::displayMaskAlert()
+void QVElement::displayMaskAlert() { displayMaskAlert(QVLocalizedString("Disabled group masks information")); }
+
+void QVElement::displayMaskAlert(const KWString& information)
 {
-    rt::Alert alert;
-    alert.style = rt::Alert::Style::warning;
-    alert.message = QVLocalizedString("Disabled masks title").toUTF8();
-    alert.informativeText = QVLocalizedString("Disabled group masks information").toUTF8();
-    alert.buttons = {QVLocalizedString("Disabled masks OK").toUTF8()};
-    rt::Interaction::current().runAlert(alert);
+    displayDocumentAlert("Disabled masks title", "Disabled masks OK", information);
+}
+
+void QVElement::displayDocumentAlert(const char* titleKey, const char* okKey, const KWString& information) const
+{
+    QVScene* scene = getScene();
+    QVDocument* document = scene ? scene->getDocument() : nullptr;
+    QVObjCDocument* window = document ? document->getObjCDocument() : nullptr;
+    if (!window)
+        return;
+    window->showCanvasAlert({{"title", QVLocalizedString(titleKey).toUTF8()},
+                             {"ok", QVLocalizedString(okKey).toUTF8()},
+                             {"info", information.toUTF8()}});
 }
 
 void QVElement::setIsMask()

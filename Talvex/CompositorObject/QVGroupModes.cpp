@@ -16,7 +16,6 @@
 
 #include <kernwell/KWBlend.h>
 #include <paramlink/QVChannelEnum.h>
-#include <runtime/Interaction.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
 
@@ -585,30 +584,18 @@ void disableCameras(QVGroup& group, QVSceneNodeList& list, bool& found)
     }
 }
 
-// Shows a warning on the main thread when the group's document has a window.
-void groupAlert(const QVGroup& group, const char* title, const char* ok, const char* information)
-{
-    QVScene* scene = group.getScene();
-    if (!scene || !scene->getDocument() || !scene->getDocument()->getObjCDocument())
-        return;
-    rt::Alert alert;
-    alert.style = rt::Alert::Style::warning;
-    alert.message = QVLocalizedString(title).toUTF8();
-    alert.informativeText = QVLocalizedString(information).toUTF8();
-    alert.buttons = {QVLocalizedString(ok).toUTF8()};
-    rt::Interaction::runAlertOnMainThread(alert);
-}
-
 } // namespace
 
 void QVGroup::displayLightAlert()
 {
-    groupAlert(*this, "Disabled lights title", "Disabled lights OK", "Disabled lights information");
+    displayDocumentAlert("Disabled lights title", "Disabled lights OK",
+                         QVLocalizedString("Disabled lights information"));
 }
 
 void QVGroup::displayCameraAlert()
 {
-    groupAlert(*this, "Disabled cameras title", "Disabled cameras OK", "Disabled cameras information");
+    displayDocumentAlert("Disabled cameras title", "Disabled cameras OK",
+                         QVLocalizedString("Disabled cameras information"));
 }
 
 void QVGroup::checkCameras()

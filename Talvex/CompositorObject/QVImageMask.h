@@ -126,6 +126,9 @@ public:
     /// while this mask is being resolved further up the same thread). The
     /// first time a named source is met it is disabled.
     QVImageNode* getMaskSource() const;
+    /// The source as getMaskSource finds it, without the resolution guard
+    /// or the disabling: for questions that must not change the scene.
+    QVImageNode* resolveSource() const;
     /// The time in the source's own timeline shown at `t`: the well's frame
     /// time for `t` plus the start of the mask's time extent.
     CMTime getMaskSourceTime(const CMTime& t) const;
@@ -176,8 +179,6 @@ private:
     /// The dragged object as a source this mask may take, or null.
     QVSceneNode* droppableSource(QVFactoryBase* source, QVChannelBase* target) const;
     void finishConstruction();
-    /// The source without the resolution guard or the disabling.
-    QVImageNode* resolveSource() const;
     /// A copy of `state` at the source time.
     QVRenderState atSourceTime(const QVRenderState& state) const;
 

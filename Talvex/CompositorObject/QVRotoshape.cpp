@@ -48,7 +48,6 @@
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelVertexFolder.h>
 
-#include <runtime/Interaction.h>
 
 #include <algorithm>
 #include <cmath>
@@ -571,12 +570,7 @@ bool QVRotoshape::restrictImageMaskToStencil() { return _shape.rendersInScreenSp
 
 void QVRotoshape::displayMaskAlert()
 {
-    rt::Alert alert;
-    alert.style = rt::Alert::Style::warning;
-    alert.message = QVLocalizedString("Disabled masks title").toUTF8();
-    alert.informativeText = QVLocalizedString("Disabled paint masks information").toUTF8();
-    alert.buttons = {QVLocalizedString("Disabled masks OK").toUTF8()};
-    rt::Interaction::current().runAlert(alert);
+    QVElement::displayMaskAlert(QVLocalizedString("Disabled paint masks information"));
 }
 
 bool QVRotoshape::shouldDrawGradientOSC() const

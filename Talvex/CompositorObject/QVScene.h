@@ -686,6 +686,13 @@ public:
     /// orthographic camera stay out. Exceptions of the elements pass to the
     /// caller.
     KWPtr<VxGroup> buildSceneRenderGraph(QVRenderParams* params);
+    /// Evaluates the root elements active at the render time, from the last
+    /// root to the first: stops at the first that answers 1 and answers 1;
+    /// otherwise the last answer, 0 when no element was evaluated.
+    long eval(const QVRenderParams& params);
+    /// Every footage item, in scene order, adjusts its duration to the
+    /// scene's frame rate (after the rate changed).
+    void adjustFootageDurationsForFrameRate();
     /// A frozen copy of the active camera at time in a new simple camera; a
     /// camera of the scene's size and pixel aspect ratio when there is none.
     KWPtr<VxCamera> makeActiveCamera(const CMTime& time);

@@ -262,9 +262,12 @@ void QVScene::getInsertOwnerAndFirstNode(QVSceneNode** owner, QVSceneNode** firs
             continue;
         if (dynamic_cast<QVEffect*>(object) || dynamic_cast<QVBehavior*>(object)) {
             node = object->getSceneNode();
-        } else if (dynamic_cast<QVImageMask*>(object)) {
-            // The mask's source is not kept yet: no insertion node.
-            continue;
+        } else if (auto* imageMask = dynamic_cast<QVImageMask*>(object)) {
+            // The scene node of the mask's source (the owner unless one is
+            // named); none without one.
+            QVImageNode* source = imageMask->resolveSource();
+            QVObjectManipulator* manipulator = source ? source->getObjectManipulator() : nullptr;
+            node = manipulator ? manipulator->getSceneNode() : nullptr;
         } else if (asNode && asNode->isMask() && (dynamic_cast<QVRotoshape*>(object) || asNode->getParent())) {
             node = asNode->getParent();
         } else if (dropFactoryIsKindOf(object, kDropZoneParentInsertClassID) || dropFactoryIsKindOf(object, kDropZoneRigWidgetClassID)) {

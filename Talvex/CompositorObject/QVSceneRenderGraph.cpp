@@ -11,6 +11,7 @@
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVOrthoCamera.h>
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVLight.h>
 #include <Talvex/CompositorObject/QVSceneCamera.h>
@@ -137,6 +138,27 @@ KWPtr<VxCamera> QVScene::makeActiveCamera(const CMTime& time)
     KWPtr<VxSimpleCamera> simple(new VxSimpleCamera());
     simple->copy(atTime);
     return KWPtr<VxCamera>(simple);
+}
+
+long QVScene::eval(const QVRenderParams& params)
+{
+    long result = 0;
+    for (auto it = _rootNodes.rbegin(); it != _rootNodes.rend(); ++it) {
+        auto* element = dynamic_cast<QVElement*>(*it);
+        if (!element || !element->isActiveAtTime(params.getTime(), true, true, true))
+            continue;
+        result = element->eval(params);
+        if (result == 1)
+            return 1;
+    }
+    return result;
+}
+
+void QVScene::adjustFootageDurationsForFrameRate()
+{
+    for (auto it = begin_t<QVFootage>(); it != end_t<QVFootage>(); ++it)
+        if (*it)
+            (*it)->adjustDurationForChangedFrameRate(false);
 }
 
 void QVScene::buildShadowLights(VxLightSet* lights, const QVRenderGraphState& state)

@@ -16,6 +16,7 @@
 #include <Talvex/CompositorObject/QVMissingFootageSearch.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/RenderEngine/QVOpticalFlow.h>
 
 #include <kernwell/KWURL.h>
@@ -97,12 +98,23 @@ int QVScene::findAllMissingItems(const KWURL& folder, bool showUI)
 
 // --- Freezing -------------------------------------------------------------------------------------------------
 
+namespace {
+
+/// Frozen images change what playback shows: the window document stops it.
+void upkStopPlayback(QVDocument* document)
+{
+    if (QVObjCDocument* window = document ? document->getObjCDocument() : nullptr)
+        window->stopPlayBack();
+}
+
+} // namespace
+
 void QVScene::freeze(const std::set<std::uint32_t>* ids)
 {
     if (!ids || ids->empty())
         return;
-    // Playback belongs to the window document's viewer, which aborting the
-    // renders asks to pause; the frozen images are made by the callers.
+    // The frozen images themselves are made by the callers.
+    upkStopPlayback(_document);
     abortRenders(true);
 }
 
@@ -110,6 +122,7 @@ void QVScene::unfreeze(const std::set<std::uint32_t>* ids, bool alert)
 {
     if (!ids || ids->empty())
         return;
+    upkStopPlayback(_document);
     abortRenders(true);
     const std::string folder = upkPreferenceFolder(QVPreferenceManager::Instance()->getFreezeCacheVaultPath());
     bool deletionFailed = false;

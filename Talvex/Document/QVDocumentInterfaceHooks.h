@@ -3,6 +3,7 @@
 #include <Talvex/TalvexExport.h>
 
 #include <functional>
+#include <map>
 #include <string>
 
 class QVCurveSetListSerializer;
@@ -38,6 +39,10 @@ struct QV_EXPORT QVDocumentInterfaceHooks {
     /// Stops playback (the canvas module's stopPause).
     std::function<void(QVObjCDocument& document)> stopPlayback;
     std::function<void(QVObjCDocument& document)> resetAnticipateROI;
+    /// Shows an alert as a sheet on the document's window: "title" as its
+    /// title, "info" as its message and one button labelled "ok". Called on
+    /// the main thread; the slot itself decides when the sheet comes up.
+    std::function<void(QVObjCDocument& document, const std::map<std::string, std::string>& alert)> showAlert;
     /// Before a file is read: invalidate pending renders, update the render
     /// manager, select no camera without animation, update the onscreen
     /// controls and make the edit tool current with no channel.

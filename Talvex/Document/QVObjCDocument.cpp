@@ -371,6 +371,12 @@ void QVObjCDocument::resetAnticipateROI()
         objcdoc::gInterfaceHooks.resetAnticipateROI(*this);
 }
 
+void QVObjCDocument::showCanvasAlert(const std::map<std::string, std::string>& alert)
+{
+    if (objcdoc::gInterfaceHooks.showAlert)
+        objcdoc::gInterfaceHooks.showAlert(*this, alert);
+}
+
 // --- Reading --------------------------------------------------------------------------------------
 
 namespace objcdoc {

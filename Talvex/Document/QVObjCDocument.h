@@ -130,6 +130,10 @@ public:
     bool isPlayBack();
     void stopPlayBack();
     void resetAnticipateROI();
+    /// Hands an alert (keys "title", "ok" and "info") to the canvas module
+    /// of the document's window, to be shown as a sheet on the main thread
+    /// without the caller waiting for it. Nothing without a window.
+    void showCanvasAlert(const std::map<std::string, std::string>& alert);
 
     /// Reading a file into the document (steps of opening): clears and
     /// disables undo, resets the scene, readies the canvas, checks the type,

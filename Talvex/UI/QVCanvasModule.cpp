@@ -957,7 +957,10 @@ void QVCanvasModule::showAlert(const std::map<std::string, std::string>& alert)
         auto it = alert.find(key);
         return KWString(it != alert.end() ? it->second.c_str() : "");
     };
-    QVErrorDialogHelper(text("title"), text("info"), text("ok")).beginAlertSheet();
+    // A sheet on the module's own window (the main window while the module
+    // shows in none).
+    QVErrorDialogHelper(text("title"), text("info"), text("ok"))
+        .beginAlertSheet(_moduleView ? _moduleView->window() : nullptr);
 }
 
 void QVCanvasModule::startProgressSpinner() { _progressIndicator->startAnimation(nullptr); }

@@ -24,16 +24,18 @@ rt::Alert QVErrorDialogHelper::alert() const
     return alert;
 }
 
-void QVErrorDialogHelper::beginAlertSheet() const
+void QVErrorDialogHelper::beginAlertSheet(const void* window) const
 {
-    const ui::Application* application = ui::Application::shared();
-    const ui::Window* mainWindow = application ? application->mainWindow() : nullptr;
+    if (!window) {
+        const ui::Application* application = ui::Application::shared();
+        window = application ? application->mainWindow() : nullptr;
+    }
     const rt::MainLoop* loop = rt::MainLoop::main();
     const bool modalSession = loop && loop->currentMode() == rt::kModalPanelMode;
-    if (!mainWindow || modalSession)
+    if (!window || modalSession)
         rt::Interaction::current().runAlert(alert());
     else
-        rt::Interaction::current().beginSheet(alert(), mainWindow, {});
+        rt::Interaction::current().beginSheet(alert(), window, {});
 }
 
 void QVErrorDialogHelper::post(QVErrorDialogHelper helper)

@@ -22,8 +22,9 @@ public:
 
     /// The alert it shows.
     rt::Alert alert() const;
-    /// Shows the alert through the current interaction (main thread).
-    void beginAlertSheet() const;
+    /// Shows the alert through the current interaction (main thread): as a
+    /// sheet on window, or on the main window when window is null.
+    void beginAlertSheet(const void* window = nullptr) const;
     /// Runs beginAlertSheet in a coming pass of the main loop, without
     /// waiting (the request keeps the helper); without a main loop, at once.
     /// Safe from any thread.

@@ -32,6 +32,8 @@
 #include <Talvex/UI/QVToolbarModule.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Document/QVDocumentInterfaceHooks.h>
+#include <runtime/MainLoop.h>
 #include <Talvex/UI/FunctionBar/QVKBSDocumentFunctionBarManager.h>
 #include <Talvex/UI/FunctionBar/QVKBSFunctionStripView.h>
 
@@ -167,6 +169,38 @@ void QVProjectWindowController::installUndoWindowRequests()
     });
 }
 
+void QVProjectWindowController::installCanvasRequests()
+{
+    QVDocumentInterfaceHooks hooks = QVObjCDocument::interfaceHooks();
+    if (hooks.stopPlayback && hooks.showAlert)
+        return;
+    if (!hooks.stopPlayback)
+        hooks.stopPlayback = [](QVObjCDocument& document) {
+            for (QVProjectWindowController* c : controllersOfDocument(&document))
+                if (QVCanvasModule* canvas = c->mainCanvasModule())
+                    canvas->stopPause();
+        };
+    if (!hooks.showAlert)
+        hooks.showAlert = [](QVObjCDocument& document, const std::map<std::string, std::string>& alert) {
+            // The sheet comes up in a coming pass of the main loop, on the
+            // first window of the document still open then; the caller does
+            // not wait for it.
+            const QVObjCDocument* target = &document;
+            auto show = [target, alert] {
+                for (QVProjectWindowController* c : controllersOfDocument(target))
+                    if (QVCanvasModule* canvas = c->mainCanvasModule()) {
+                        canvas->showAlert(alert);
+                        return;
+                    }
+            };
+            if (rt::MainLoop* loop = rt::MainLoop::main())
+                loop->post(std::move(show));
+            else
+                show();
+        };
+    QVObjCDocument::setInterfaceHooks(hooks);
+}
+
 QVProjectWindowController::QVProjectWindowController(QVObjCDocument* document)
     : _document(document), _root(std::make_shared<QVMainContainerModule>()),
       _toolbar(std::make_shared<QVToolbarModule>()),
@@ -180,6 +214,7 @@ QVProjectWindowController::QVProjectWindowController(QVObjCDocument* document)
     liveControllers().push_back(this);
     installDropWindowRequests();
     installUndoWindowRequests();
+    installCanvasRequests();
     QVOpticalFlowProgressController::install();
     // The canvas's spinner shows or hides the background-task window.
     if (QVClickableProgressIndicator* spinner = _canvas->progressIndicator())

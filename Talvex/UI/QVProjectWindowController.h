@@ -115,6 +115,9 @@ private:
     /// What undo asks of the windows: the canvases' onscreen controls
     /// updated after a tracker behaviour's change is swapped.
     static void installUndoWindowRequests();
+    /// What a window document asks of the canvas of its window: stopping
+    /// playback, and alerts shown as sheets on the window.
+    static void installCanvasRequests();
     QVObjCDocument* _document;
     std::shared_ptr<QVMainContainerModule> _root;
     std::shared_ptr<QVToolbarModule> _toolbar;

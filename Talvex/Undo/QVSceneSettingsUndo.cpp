@@ -5,6 +5,8 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 
+#include <cmtime/CMTime.h>
+
 #include <utility>
 
 QVSceneSettingsUndo::QVSceneSettingsUndo(QVScene& scene)
@@ -23,8 +25,11 @@ void QVSceneSettingsUndo::Swap()
     _scene.setPixelAspectRatio(_saved->pixelAspectRatio);
     const bool was360 = current.is360Project();
     const bool becomes360 = _saved->is360Project();
+    const bool rateChanges = CMTimeCompare(current.getFrameDuration(), _saved->getFrameDuration()) != 0;
     _scene.getSettings() = *_saved;
     *_saved = current;
+    if (rateChanges)
+        _scene.adjustFootageDurationsForFrameRate();
     if (becomes360 && !was360) {
         _groupIDs.clear();
         _scene.groupsThatWouldBeConvertedTo3DFor360ProjectMode(_groupIDs);

@@ -12,7 +12,8 @@ class QVSceneSettings;
 
 /// The undo record of a change of a scene's settings: it keeps a copy of the
 /// settings as they were and swaps it with the scene's on undo and redo
-/// (the pixel aspect ratio through the scene), then posts 0x8.
+/// (the pixel aspect ratio through the scene), lets the footage follow a
+/// frame rate that changes with the swap, then posts 0x8.
 ///
 /// It also keeps the groups that switching the project into 360 mode turns
 /// (or would turn) into 3D groups: a swap into 360 mode notes them afresh

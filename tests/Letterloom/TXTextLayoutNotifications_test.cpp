@@ -14,7 +14,11 @@
 #include <Talvex/Application/Factories/QVMaterialLayerSequenceFolder_Factory.h>
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/CompositorObject/QVMaterialLayerSequenceFolder.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentInterfaceHooks.h>
+#include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -30,6 +34,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -116,6 +122,26 @@ TEST_F(TXTextLayoutNotificationsTest, AHostsAnswerIsAppliedWithinTheLayersTimeAn
         layer.prepareForRender(QVRenderParams{QVRenderState(t)});
         EXPECT_EQ(layer.getString().utf16(), std::u16string(c.expected)) << c.response << " at frame " << c.frame;
     }
+}
+
+TEST_F(TXTextLayoutNotificationsTest, TheMaskAlertGivesTheTextLayersReasonToTheDocumentsWindow)
+{
+    std::vector<std::map<std::string, std::string>> shown;
+    const QVDocumentInterfaceHooks saved = QVObjCDocument::interfaceHooks();
+    QVDocumentInterfaceHooks hooks = saved;
+    hooks.showAlert = [&](QVObjCDocument&, const std::map<std::string, std::string>& alert) { shown.push_back(alert); };
+    QVObjCDocument::setInterfaceHooks(hooks);
+    {
+        QVObjCDocument window;
+        TXTextLayout* layer = TXTextLayout::create(KWString("Text"), 0);
+        window.getDocument()->getScene()->addRootNode(layer);
+        layer->displayMaskAlert();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].at("title"), QVLocalizedString("Disabled masks title").toUTF8());
+        EXPECT_EQ(shown[0].at("ok"), QVLocalizedString("Disabled masks OK").toUTF8());
+        EXPECT_EQ(shown[0].at("info"), QVLocalizedString("Disabled text masks information").toUTF8());
+    }
+    QVObjCDocument::setInterfaceHooks(saved);
 }
 
 TEST_F(TXTextLayoutNotificationsTest, MasksAndEffectsFollowTheFlattenSwitch)

@@ -2,6 +2,9 @@
 // layer, the precomposition types, and the orders and running index of the
 // glyph scene objects a build of the styled render sample gives.
 
+#include <Talvex/Document/QVDocumentInterfaceHooks.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <map>
 #include "TextLayerFixture.h"
 
 #include <Letterloom/TXCachedGlyphRender.h>
@@ -607,10 +610,25 @@ TEST_F(TXTextLayoutRenderGraphTest, TheElementsShadowAndShapeMasksGoWithFlatteni
         {TXTextLayout::kLayoutScroll, false, false, true},    {TXTextLayout::kLayoutScroll, false, true, false},
         {TXTextLayout::kLayoutCrawl, false, false, true},     {TXTextLayout::kLayoutCrawl, true, true, false},
     };
+    // The alert about masks switched off goes to the canvas of the
+    // document's window; this stands for the window and is never looked into.
+    static int window = 0;
+    std::size_t alertsShown = 0;
+    const QVDocumentInterfaceHooks savedHooks = QVObjCDocument::interfaceHooks();
+    QVDocumentInterfaceHooks hooks = savedHooks;
+    hooks.showAlert = [&](QVObjCDocument&, const std::map<std::string, std::string>&) { ++alertsShown; };
+    QVObjCDocument::setInterfaceHooks(hooks);
+    struct Restore {
+        const QVDocumentInterfaceHooks& saved;
+        ~Restore() { QVObjCDocument::setInterfaceHooks(saved); }
+    } restore{savedHooks};
     for (const Case& c : cases) {
         SCOPED_TRACE("method " + std::to_string(c.method) + (c.flatten ? ", flatten on" : ", flatten off") +
                      (c.threeD ? ", 3D" : ""));
         TXTextInput& layer = styledSample();
+        QVDocument* document = layer.getScene()->getDocument();
+        ASSERT_NE(document, nullptr);
+        document->setObjCDocument(reinterpret_cast<QVObjCDocument*>(&window));
         layer.getOpacityChannel().setInitialValue(0.5);
         layer.getDropShadowFolder().enable(true);
         layer.getDropShadowBlurChannel().setInitialValue(kElementBlur);
@@ -621,7 +639,7 @@ TEST_F(TXTextLayoutRenderGraphTest, TheElementsShadowAndShapeMasksGoWithFlatteni
         channel(layer, TXTextLayout::kFlattenID)->setValue(kCMTimeZero, c.flatten ? 1.0 : 0.0);
         layer.getStyleList().front()->set3D(c.threeD);
         ASSERT_EQ(layer.isFlattened(), c.flattened);
-        const std::size_t alerts = _interaction.alerts().size();
+        const std::size_t alerts = alertsShown;
 
         layer.updateHiddenChannels(false);
         const std::pair<const char*, QVChannelBase*> shown[] = {
@@ -633,9 +651,11 @@ TEST_F(TXTextLayoutRenderGraphTest, TheElementsShadowAndShapeMasksGoWithFlatteni
             EXPECT_EQ(shownChannel->testFlag(kQVChannelFlagHidden), !c.flattened) << name;
         }
         EXPECT_EQ(mask->isEnabled(false, false), c.flattened);
-        EXPECT_EQ(_interaction.alerts().size() - alerts, c.flattened ? 0u : 1u);
+        EXPECT_EQ(alertsShown - alerts, c.flattened ? 0u : 1u);
+        EXPECT_TRUE(_interaction.alerts().empty()) << "no alert run in place";
         EXPECT_EQ(layer.isDropShadowEnabled(), c.flattened);
         EXPECT_EQ(shadowsDrawn(layer), c.flattened ? 1 : 0);
+        document->setObjCDocument(nullptr);
     }
 }
 

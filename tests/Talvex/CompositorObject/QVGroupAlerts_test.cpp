@@ -1,8 +1,10 @@
 // The warnings a group gives when it switches off lights or cameras it may
-// not hold.
+// not hold: handed to the canvas of the document's window.
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentInterfaceHooks.h>
+#include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVLight.h>
@@ -14,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -28,6 +32,13 @@ protected:
     QVGroupAlertsTest()
     {
         rt::Interaction::install(&interaction);
+        _savedHooks = QVObjCDocument::interfaceHooks();
+        QVDocumentInterfaceHooks hooks = _savedHooks;
+        hooks.showAlert = [this](QVObjCDocument& window, const Alert& alert) {
+            EXPECT_EQ(static_cast<void*>(&window), static_cast<void*>(&gAlertWindow));
+            shown.push_back(alert);
+        };
+        QVObjCDocument::setInterfaceHooks(hooks);
         document.setObjCDocument(reinterpret_cast<QVObjCDocument*>(&gAlertWindow));
         scene = new QVScene(&document);
     }
@@ -35,8 +46,10 @@ protected:
     {
         delete scene;
         document.setObjCDocument(nullptr);
+        QVObjCDocument::setInterfaceHooks(_savedHooks);
         rt::Interaction::install(nullptr);
     }
+    using Alert = std::map<std::string, std::string>;
 
     // A 2D group at the root holding `lights` lights and `cameras` cameras
     // (one of them inside a nested group).
@@ -55,6 +68,8 @@ protected:
     }
 
     rt::ScriptedInteraction interaction;
+    std::vector<Alert> shown;
+    QVDocumentInterfaceHooks _savedHooks;
     QVDocument document{false};
     QVScene* scene = nullptr;
 };
@@ -63,6 +78,7 @@ TEST_F(QVGroupAlertsTest, SwitchedOffCamerasWarnOncePerCall)
 {
     QVGroup* group = flatGroup(0, 2);
     interaction = rt::ScriptedInteraction();
+    shown.clear();
     // Switch on again whatever turning 2D switched off.
     std::vector<QVCamera*> cameras;
     std::function<void(QVSceneNodeList&)> collect = [&](QVSceneNodeList& list) {
@@ -80,21 +96,22 @@ TEST_F(QVGroupAlertsTest, SwitchedOffCamerasWarnOncePerCall)
     group->checkCameras();
     for (QVCamera* c : cameras)
         EXPECT_FALSE(c->isEnabled(false, false));
-    ASSERT_EQ(interaction.alerts().size(), 1u);
-    EXPECT_EQ(interaction.alerts()[0].message, localized("Disabled cameras title"));
-    EXPECT_EQ(interaction.alerts()[0].informativeText, localized("Disabled cameras information"));
-    ASSERT_EQ(interaction.alerts()[0].buttons.size(), 1u);
-    EXPECT_EQ(interaction.alerts()[0].buttons[0], localized("Disabled cameras OK"));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], (Alert{{"title", localized("Disabled cameras title")},
+                               {"ok", localized("Disabled cameras OK")},
+                               {"info", localized("Disabled cameras information")}}));
+    EXPECT_TRUE(interaction.alerts().empty()) << "no alert run in place";
 
     // Nothing left to switch off: no warning.
     group->checkCameras();
-    EXPECT_EQ(interaction.alerts().size(), 1u);
+    EXPECT_EQ(shown.size(), 1u);
 }
 
 TEST_F(QVGroupAlertsTest, SwitchedOffLightsWarn)
 {
     QVGroup* group = flatGroup(2, 0);
     interaction = rt::ScriptedInteraction();
+    shown.clear();
     for (QVSceneNode* node : group->descendantList())
         if (auto* light = dynamic_cast<QVLight*>(node))
             static_cast<QVObjectManipulator*>(light)->enable(false);
@@ -103,10 +120,11 @@ TEST_F(QVGroupAlertsTest, SwitchedOffLightsWarn)
         if (auto* light = dynamic_cast<QVLight*>(node)) {
             EXPECT_FALSE(light->isEnabled(false, false));
         }
-    ASSERT_EQ(interaction.alerts().size(), 1u);
-    EXPECT_EQ(interaction.alerts()[0].message, localized("Disabled lights title"));
-    EXPECT_EQ(interaction.alerts()[0].informativeText, localized("Disabled lights information"));
-    EXPECT_EQ(interaction.alerts()[0].buttons.at(0), localized("Disabled lights OK"));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], (Alert{{"title", localized("Disabled lights title")},
+                               {"ok", localized("Disabled lights OK")},
+                               {"info", localized("Disabled lights information")}}));
+    EXPECT_TRUE(interaction.alerts().empty()) << "no alert run in place";
 }
 
 // Lights outside a flattened 3D group force it to precompose while the

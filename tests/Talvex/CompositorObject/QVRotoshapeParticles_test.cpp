@@ -3,6 +3,8 @@
 // gates, forwarders, precomposition and particles-only sources; the cache
 // key, when an image is cached and when it is dropped.
 
+#include <Talvex/Document/QVDocumentInterfaceHooks.h>
+#include <Talvex/Document/QVObjCDocument.h>
 #include "Talvex/CompositorObject/ElementTestSupport.h"
 
 #include <Talvex/Application/QVLocalizedString.h>
@@ -1043,12 +1045,23 @@ TEST_F(QVRotoshapeParticlesTest, PaintInScreenSpaceKeepsImageMasksStencilledAndS
     emitter->screenSpace = true;
     EXPECT_TRUE(shape->restrictImageMaskToStencil());
     EXPECT_FALSE(shape->acceptsShapeMasks());
-    shape->displayMaskAlert();
-    ASSERT_EQ(interaction.alerts().size(), 1u);
-    EXPECT_EQ(interaction.alerts()[0].informativeText,
-              QVLocalizedString("Disabled paint masks information").toUTF8());
-    EXPECT_NE(interaction.alerts()[0].informativeText, "Disabled paint masks information") << "a text of its own";
-    delete shape;
+
+    // The alert goes to the canvas of the document's window.
+    std::vector<std::map<std::string, std::string>> shown;
+    const QVDocumentInterfaceHooks saved = QVObjCDocument::interfaceHooks();
+    QVDocumentInterfaceHooks hooks = saved;
+    hooks.showAlert = [&](QVObjCDocument&, const std::map<std::string, std::string>& alert) { shown.push_back(alert); };
+    QVObjCDocument::setInterfaceHooks(hooks);
+    {
+        QVObjCDocument window;
+        window.getDocument()->getScene()->addRootNode(shape);
+        shape->displayMaskAlert();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].at("info"), QVLocalizedString("Disabled paint masks information").toUTF8());
+        EXPECT_NE(shown[0].at("info"), "Disabled paint masks information") << "a text of its own";
+        EXPECT_EQ(shown[0].at("title"), QVLocalizedString("Disabled masks title").toUTF8());
+    }
+    QVObjCDocument::setInterfaceHooks(saved);
 }
 
 TEST_F(QVRotoshapeParticlesTest, TheCanvasAsksWhereAPointFallsAndWhetherToDrawTheGradient)

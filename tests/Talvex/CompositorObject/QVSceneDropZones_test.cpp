@@ -6,6 +6,7 @@
 #include <Talvex/Channels/QVChanFootageRefWithPicker.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVImageMask.h>
 #include <Talvex/CompositorObject/QVLayer.h>
 
 #include <algorithm>
@@ -159,6 +160,34 @@ TEST_F(QVSceneDropZonesTest, TheInsertPositionFollowsTheSelection)
     scene->getInsertOwnerAndFirstNode(&owner, &first);
     EXPECT_EQ(first, one);
     EXPECT_EQ(owner, nullptr);
+}
+
+TEST_F(QVSceneDropZonesTest, ASelectedImageMaskPlacesNextToTheNodeOfItsSource)
+{
+    QVGroup* one = addLayer("one");
+    QVGroup* two = addLayer("two");
+    auto* masked = make<QVImageElement>(kImageElementClass, "masked");
+    auto* shown = make<QVImageElement>(kImageElementClass, "shown");
+    one->addDescendantBefore(masked, nullptr);
+    two->addDescendantBefore(shown, nullptr);
+    auto* mask = new QVImageMask(nullptr, KWString("Image Mask"), 0);
+    masked->addMaskBefore(mask, nullptr);
+    QVSceneNode* owner = nullptr;
+    QVSceneNode* first = nullptr;
+
+    // No source named: the mask shows its owner.
+    scene->selectObject(mask, false, true);
+    scene->getInsertOwnerAndFirstNode(&owner, &first);
+    EXPECT_EQ(first, masked);
+    EXPECT_EQ(owner, one);
+
+    // A named source: next to that node, and asking leaves it as it was.
+    mask->getSourceChannel().getImage().setObjectID(shown->getInstanceID());
+    const bool enabled = shown->isEnabled(false, false);
+    scene->getInsertOwnerAndFirstNode(&owner, &first);
+    EXPECT_EQ(first, shown);
+    EXPECT_EQ(owner, two);
+    EXPECT_EQ(shown->isEnabled(false, false), enabled);
 }
 
 TEST_F(QVSceneDropZonesTest, AConvertedElementBecomesAnEffectSourceAndTheTemplateGoes)

@@ -6,17 +6,25 @@
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/Document/QVDocumentInterfaceHooks.h>
 #include <Talvex/Document/QVObjCDocument.h>
 
 #include <paramlink/QVChannelFolder.h>
 #include <reelbase/RBHostObject.h>
 #include <reelbase/RBObservableFolder.h>
 #include <reelbase/RBScheduleToken.h>
+#include <runtime/Interaction.h>
 #include <runtime/UndoManager.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
 #include <thread>
 
 using namespace qvcanvastest;
@@ -240,4 +248,69 @@ TEST(QVSceneHost, TheTwoFlagsAreSharedAcrossThreads)
     EXPECT_GE(entered.load(), 1);
     EXPECT_TRUE(scene.hasMisbehavingPlugins());
     EXPECT_FALSE(scene.inDesperationMode());
+}
+
+TEST(QVSceneHost, TheDisabledFeatureAlertsGoToTheCanvasOfTheDocumentsWindow)
+{
+    using Alert = std::map<std::string, std::string>;
+    std::vector<Alert> shown;
+    const QVDocumentInterfaceHooks saved = QVObjCDocument::interfaceHooks();
+    QVDocumentInterfaceHooks hooks = saved;
+    hooks.showAlert = [&](QVObjCDocument&, const Alert& alert) { shown.push_back(alert); };
+    QVObjCDocument::setInterfaceHooks(hooks);
+    rt::ScriptedInteraction interaction;
+    rt::Interaction::install(&interaction);
+
+    auto expected = [](const char* title, const char* ok, const char* info) {
+        return Alert{{"title", QVLocalizedString(title).toUTF8()},
+                     {"ok", QVLocalizedString(ok).toUTF8()},
+                     {"info", QVLocalizedString(info).toUTF8()}};
+    };
+    struct Row {
+        const char* what;
+        std::function<void(QVElement&, QVGroup&)> raise;
+        Alert alert;
+    };
+    const std::vector<Row> rows = {
+        {"element masks", [](QVElement& e, QVGroup&) { e.displayMaskAlert(); },
+         expected("Disabled masks title", "Disabled masks OK", "Disabled group masks information")},
+        {"own mask reason",
+         [](QVElement& e, QVGroup&) { e.displayMaskAlert(QVLocalizedString("Disabled paint masks information")); },
+         expected("Disabled masks title", "Disabled masks OK", "Disabled paint masks information")},
+        {"cameras", [](QVElement&, QVGroup& g) { g.displayCameraAlert(); },
+         expected("Disabled cameras title", "Disabled cameras OK", "Disabled cameras information")},
+        {"lights", [](QVElement&, QVGroup& g) { g.displayLightAlert(); },
+         expected("Disabled lights title", "Disabled lights OK", "Disabled lights information")},
+    };
+    {
+        QVObjCDocument window;
+        QVScene& scene = *window.getDocument()->getScene();
+        auto* group = hostMakeGroup("group", QVGroup::kDimension2D);
+        auto* element = new QVElement(nullptr, KWString("element"), 0);
+        scene.addRootNodeBefore(group, nullptr);
+        group->addDescendantAfter(element, nullptr);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.what);
+            shown.clear();
+            row.raise(*element, *group);
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0], row.alert);
+        }
+    }
+    // Without a document (or a window document) nothing is shown, and no
+    // alert is ever run in place.
+    shown.clear();
+    QVScene scene(nullptr);
+    auto* group = hostMakeGroup("group", QVGroup::kDimension2D);
+    auto* element = new QVElement(nullptr, KWString("element"), 0);
+    scene.addRootNodeBefore(group, nullptr);
+    group->addDescendantAfter(element, nullptr);
+    for (const Row& row : rows)
+        row.raise(*element, *group);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(interaction.alerts().empty());
+    EXPECT_TRUE(interaction.sheetWindows().empty());
+
+    rt::Interaction::install(nullptr);
+    QVObjCDocument::setInterfaceHooks(saved);
 }

@@ -12,6 +12,8 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneTreeLock.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Undo/QVSceneSettingsUndo.h>
 
 #include <Vantrix/Vx3DGroupForEquirect.h>
 #include <Vantrix/VxAgent.h>
@@ -39,7 +41,9 @@
 #include <atomic>
 #include <cmath>
 #include <future>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace qvscenerendergraphtest {
 namespace {
@@ -165,6 +169,89 @@ TEST_F(QVSceneRenderGraphTest, WithoutACameraTheSceneSizeFramesTheStill)
     EXPECT_EQ(static_cast<VxGroup&>(*empty->child(1)).numChildren(), 0);
 }
 
+
+// --- Evaluation and footage durations ----------------------------------------------------------------
+
+/// A root element that answers its evaluation with a set value and notes
+/// that it was asked.
+class EvalProbe : public QVElement {
+public:
+    EvalProbe(const char* name, long answer, std::vector<std::string>& asked)
+        : QVElement(nullptr, KWString(name), 0), _answer(answer), _asked(asked)
+    {
+    }
+    long eval(const QVRenderParams&) override
+    {
+        _asked.push_back(getName().toUTF8());
+        return _answer;
+    }
+
+private:
+    long _answer;
+    std::vector<std::string>& _asked;
+};
+
+TEST_F(QVSceneRenderGraphTest, EvalAsksTheActiveRootElementsFromTheTopAndStopsAtOne)
+{
+    struct Row {
+        const char* what;
+        long bottom, middle, top;
+        long answer;
+        std::vector<std::string> asked;
+    };
+    // Root order bottom, middle (outside its time range), top.
+    const Row rows[] = {
+        {"the last answer", 3, 1, 2, 3, {"top", "bottom"}},
+        {"a 1 stops the walk", 3, 0, 1, 1, {"top"}},
+        {"a 1 further down", 1, 0, 0, 1, {"top", "bottom"}},
+    };
+    QVRenderParams params;
+    params.setTime(qvcommandtest::secs(1));
+    EXPECT_EQ(scene->eval(params), 0) << "no element, no answer";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QVScene own(nullptr);
+        std::vector<std::string> asked;
+        auto* bottom = new EvalProbe("bottom", row.bottom, asked);
+        auto* middle = new EvalProbe("middle", row.middle, asked);
+        auto* top = new EvalProbe("top", row.top, asked);
+        for (QVSceneNode* node : {static_cast<QVSceneNode*>(bottom), static_cast<QVSceneNode*>(middle),
+                                  static_cast<QVSceneNode*>(top)})
+            own.addRootNodeBefore(node, nullptr);
+        place(bottom, kCMTimeZero, qvcommandtest::secs(10));
+        place(middle, qvcommandtest::secs(5), qvcommandtest::secs(10));
+        place(top, kCMTimeZero, qvcommandtest::secs(10));
+        EXPECT_EQ(own.eval(params), row.answer);
+        EXPECT_EQ(asked, row.asked);
+    }
+}
+
+TEST_F(QVSceneRenderGraphTest, FootageFollowsAChangedFrameRateThroughTheSettingsUndo)
+{
+    // Two stills (no media: one frame each) last one frame of the scene.
+    std::vector<QVFootage*> stills;
+    for (const char* name : {"one", "two"}) {
+        auto* footage = new QVFootage(nullptr, KWString(name), 0);
+        scene->addRootNodeBefore(footage, nullptr);
+        stills.push_back(footage);
+    }
+    scene->getSettings().setFrameRate(30.0, false);
+    scene->adjustFootageDurationsForFrameRate();
+    for (QVFootage* still : stills)
+        EXPECT_EQ(CMTimeCompare(still->getTimeExtent().duration, scene->getFrameDuration()), 0);
+
+    // Changing the rate and undoing the change: the stills follow each time.
+    QVSceneSettingsUndo undo(*scene);
+    scene->getSettings().setFrameRate(25.0, false);
+    undo.Swap();
+    EXPECT_EQ(scene->getSettings().frameRate, 30.0);
+    for (QVFootage* still : stills)
+        EXPECT_NEAR(CMTimeGetSeconds(still->getTimeExtent().duration), 1.0 / 30.0, 1e-9);
+    undo.Swap();
+    EXPECT_EQ(scene->getSettings().frameRate, 25.0);
+    for (QVFootage* still : stills)
+        EXPECT_NEAR(CMTimeGetSeconds(still->getTimeExtent().duration), 1.0 / 25.0, 1e-9);
+}
 
 // --- Lights, collecting groups and the grid ----------------------------------------------------------
 

@@ -9,6 +9,8 @@
 #include <Talvex/CompositorObject/QVMissingFootageSearch.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentInterfaceHooks.h>
+#include <Talvex/Document/QVObjCDocument.h>
 
 #include <footloom/FLTestClip.h>
 #include <runtime/FileSystem.h>
@@ -231,4 +233,39 @@ TEST_F(QVSceneUpkeep, TheMediaSearchIsHandedItsListsEvenEmpty)
     ASSERT_EQ(search.getFindRequests().size(), 1u);
     EXPECT_EQ(search.getFindRequests()[0].scene, &scene);
     search.clearRecords();
+}
+
+TEST_F(QVSceneUpkeep, FreezingAndUnfreezingStopTheWindowDocumentsPlayback)
+{
+    int stops = 0;
+    const QVDocumentInterfaceHooks saved = QVObjCDocument::interfaceHooks();
+    QVDocumentInterfaceHooks hooks = saved;
+    hooks.stopPlayback = [&](QVObjCDocument&) { ++stops; };
+    QVObjCDocument::setInterfaceHooks(hooks);
+    {
+        QVObjCDocument window;
+        QVScene& scene = *window.getDocument()->getScene();
+        auto* element = new StubElement("frozen", nullptr);
+        scene.addRootNodeBefore(element, nullptr);
+        const std::set<std::uint32_t> ids{element->getInstanceID()};
+        const std::set<std::uint32_t> none;
+
+        scene.freeze(&none);
+        scene.unfreeze(&none, true);
+        scene.freeze(nullptr);
+        EXPECT_EQ(stops, 0) << "nothing to freeze or unfreeze leaves playback alone";
+        scene.freeze(&ids);
+        EXPECT_EQ(stops, 1);
+        scene.unfreeze(&ids, true);
+        EXPECT_EQ(stops, 2) << "even for a node that is not frozen";
+    }
+    // A scene of no document has no playback to stop.
+    QVScene scene(nullptr);
+    auto* element = new StubElement("alone", nullptr);
+    scene.addRootNodeBefore(element, nullptr);
+    const std::set<std::uint32_t> ids{element->getInstanceID()};
+    scene.freeze(&ids);
+    scene.unfreeze(&ids, true);
+    EXPECT_EQ(stops, 2);
+    QVObjCDocument::setInterfaceHooks(saved);
 }
