@@ -59,6 +59,24 @@ struct RT_EXPORT SavePanel {
     /// Told when the user moves to another folder (the accessory's free-space
     /// text follows it).
     std::function<void(const std::string& folder)> didChangeToDirectory;
+
+    /// What the collect-media accessory shows: its pop-up's items and the
+    /// one selected, the include-unused box, and two lines of description.
+    struct Accessory {
+        std::vector<std::string> collectItems;
+        unsigned collectMethod = 0;
+        std::string includeUnusedTitle;
+        bool includeUnused = false;
+        bool includeUnusedEnabled = false;
+        std::string description1;
+        std::string description2;
+    };
+    /// The accessory as it stands (asked again after every choice and
+    /// folder change); without it a panel shows no accessory.
+    std::function<Accessory()> accessory;
+    /// The user chose a pop-up item; the user ticked or cleared the box.
+    std::function<void(unsigned method)> didSelectCollectMethod;
+    std::function<void(bool includeUnused)> didSetIncludeUnused;
 };
 
 /// The answer of a save panel.
