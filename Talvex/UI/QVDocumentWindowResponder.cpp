@@ -124,6 +124,11 @@ QVDocumentWindowResponder::QVDocumentWindowResponder(QVObjCDocument* document)
             name, [this, name](void*) { _document->performAlignmentAction(name); },
             [this, name](ui::MenuItem*) { return _document && _document->validateLocalUserInterfaceItem(name); });
     }
+    // File > Print: the canvas image of the current frame, after the print
+    // panel.
+    addCommand(
+        "printDocument:", [this](void*) { _document->printShowingPrintPanel(true); },
+        [this](ui::MenuItem*) { return _document && _document->renderedImageProvider != nullptr; });
     // File > Presets: the project presets, each edited in the preset dialog.
     addCommand(
         "showProjectPresets:",

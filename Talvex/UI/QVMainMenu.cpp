@@ -67,6 +67,8 @@ const MenuEntry kFileItems[] = {
     {nullptr, nullptr, 0, nullptr, 0},
     {"Main Menu Import", "importFiles:", 0, "i", ui::kCommandKeyMask},
     {nullptr, nullptr, 0, nullptr, 0},
+    {"Main Menu Print", "printDocument:", 0, "p", ui::kCommandKeyMask},
+    {nullptr, nullptr, 0, nullptr, 0},
     {"Main Menu Close", "performClose:", 0, "w", ui::kCommandKeyMask},
     {"Main Menu Quit", "terminate:", 0, "q", ui::kCommandKeyMask},
 };

@@ -1,6 +1,11 @@
 #include <ui-qt/QtInteraction.h>
 
 #include <QtCore/QDir>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QPageLayout>
+#include <QtPrintSupport/QPrintDialog>
+#include <QtPrintSupport/QPrinter>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtWidgets/QAbstractButton>
@@ -224,6 +229,45 @@ rt::SavePanelResult QtInteraction::runSavePanel(const rt::SavePanel& panel)
     result.collectMethod = collectMethod;
     result.includeUnused = includeUnused;
     return result;
+}
+
+bool QtInteraction::runPrintOperation(const rt::PrintPicture& picture)
+{
+    QImage image;
+    if (!image.loadFromData(picture.png.data(), static_cast<int>(picture.png.size()), "PNG") ||
+        !(picture.width > 0) || !(picture.height > 0))
+        return false;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(QString::fromStdString(picture.jobName));
+    printer.setFullPage(true);
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+    if (!picture.outputFile.empty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(picture.outputFile));
+    }
+    if (picture.showsPrintPanel) {
+        QPrintDialog dialog(&printer, QApplication::activeWindow());
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+    }
+    // The printable area in points, the picture placed on it, then drawn in
+    // the printer's own units.
+    const QRectF area = printer.pageLayout().paintRect(QPageLayout::Point);
+    const QRectF paper = printer.pageLayout().fullRect(QPageLayout::Point);
+    const QRectF page = area.width() > 0 && area.height() > 0 ? area : paper;
+    const rt::PrintPlacement placed =
+        rt::placePrintPicture(picture.width, picture.height, page.x(), page.y(), page.width(), page.height());
+    if (!(placed.width > 0))
+        return false;
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    const double unitsPerPoint = printer.resolution() / 72.0;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(QRectF(placed.x * unitsPerPoint, placed.y * unitsPerPoint, placed.width * unitsPerPoint,
+                             placed.height * unitsPerPoint),
+                      image);
+    return painter.end();
 }
 
 rt::OpenPanelResult QtInteraction::runOpenPanel(const rt::OpenPanel& panel)
