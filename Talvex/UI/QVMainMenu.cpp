@@ -300,12 +300,13 @@ std::shared_ptr<ui::Menu> QVMakeMainMenu()
     while (afterRevert < file->items().size() && file->items()[afterRevert]->command() != "revertDocumentToSaved:")
         ++afterRevert;
     file->insertItem(makeSubmenuItem("Main Menu Share", kShareItems), afterRevert + 1);
-    // Convert Project after Save as Template.
-    std::size_t afterTemplate = 0;
-    while (afterTemplate < file->items().size() && file->items()[afterTemplate]->command() != "saveAsTemplate:")
-        ++afterTemplate;
+    // Convert Project after Restore from Autosave, in front of Presets.
+    std::size_t afterRestore = 0;
+    while (afterRestore < file->items().size() &&
+           file->items()[afterRestore]->command() != "restoreDocumentFromAutosave:")
+        ++afterRestore;
     file->insertItem(makeSubmenuItem("Main Menu Convert Project", kConvertProjectItems),
-                     std::min(afterTemplate + 1, file->items().size()));
+                     std::min(afterRestore + 1, file->items().size()));
     addMenu(*main, "Main Menu Edit", kEditItems);
     addMenu(*main, "Main Menu View", kViewItems);
     addMenu(*main, "Main Menu Mark", kMarkItems);
