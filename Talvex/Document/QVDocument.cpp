@@ -828,11 +828,9 @@ bool QVDocument::open(const KWURL& url)
 {
     const DocumentOpenTimer timer;
     KWXMLReadStream stream(url);
-    if (!readFrom(stream))
-        return false;
-    if (_localizesContent)
-        localizeContent(url);
-    return true;
+    // The host's load callback goes with the reading of every project.
+    stream.setLoadCallback(theApp ? theApp->loadCallback : nullptr);
+    return readFrom(stream, _localizesContent ? &url : nullptr);
 }
 
 namespace {
@@ -894,6 +892,11 @@ QVDocumentType QVDocument::documentTypeForPath(const std::string& path)
 
 bool QVDocument::readFrom(KWXMLReadStream& stream)
 {
+    return readFrom(stream, nullptr);
+}
+
+bool QVDocument::readFrom(KWXMLReadStream& stream, const KWURL* localizeFrom)
+{
     _readError = KWString();
     _readErrorLine = 0;
     _newerFile = false;
@@ -939,6 +942,9 @@ bool QVDocument::readFrom(KWXMLReadStream& stream)
             _notificationManager.reset();
         return false;
     }
+    // The content is localised before the notification that it was loaded.
+    if (localizeFrom)
+        localizeContent(*localizeFrom);
     if (_scene && gDocumentSceneHooks.getSettings) {
         QVDocumentSceneSettings settings;
         gDocumentSceneHooks.getSettings(_scene, settings);

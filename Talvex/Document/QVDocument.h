@@ -340,6 +340,9 @@ public:
     void writeTo(KWXMLWriteStream& stream);
     /// open's reading from a stream made by the caller (memory, tests).
     bool readFrom(KWXMLReadStream& stream);
+    /// As readFrom, localising the content read as a file at localizeFrom
+    /// would be (see localizeContent) when it is given.
+    bool readFrom(KWXMLReadStream& stream, const KWURL* localizeFrom);
     /// Why the last open failed (names the file and line), or empty.
     const KWString& getReadError() const { return _readError; }
     std::uint64_t getReadErrorLine() const { return _readErrorLine; }

@@ -33,6 +33,12 @@ std::function<Rasterine::Context*()>& currentContextHook()
     return hook;
 }
 
+std::function<void(QVObjCDocument&, const std::string&)>& templatePreviewHook()
+{
+    static std::function<void(QVObjCDocument&, const std::string&)> hook;
+    return hook;
+}
+
 rt::UserDefaults& controllerDefaults()
 {
     return QVPreferenceManager::Instance()->userDefaults();
@@ -276,10 +282,12 @@ QVDocumentController::BatchResult QVDocumentController::generateTemplatePreviews
             continue;
         }
         ++result.opened;
-        // Previews (every option but 1) are made once the renderer offers
-        // poster frames and preview movies.
-        // A plain write of the project over its own file, without previews.
         auto* window = dynamic_cast<QVObjCDocument*>(document);
+        // Every option but 1 remakes the posters and the preview movie.
+        if (option != 1 && window && templatePreviewHook())
+            templatePreviewHook()(*window, path);
+        // Every option but 0: a plain write of the project over its own
+        // file, without previews.
         if (option != 0 && window && window->getDocument()) {
             try {
                 const KWURL url{KWString(path)};
@@ -294,6 +302,11 @@ QVDocumentController::BatchResult QVDocumentController::generateTemplatePreviews
     }
     preferences->setShouldSuppressOlderVersionWarning(suppressed);
     return result;
+}
+
+void QVDocumentController::setTemplatePreviewHook(std::function<void(QVObjCDocument&, const std::string&)> hook)
+{
+    templatePreviewHook() = std::move(hook);
 }
 
 void QVDocumentController::setDictionaryForPendingDocument(rt::PropertyList::Dictionary settings)

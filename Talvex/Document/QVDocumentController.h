@@ -83,11 +83,15 @@ public:
         int failed = 0;
         int resaved = 0;
     };
-    /// Opens every template below `folder` (".svn" folders skipped) and, for
-    /// option 1, writes each to its own file again; other options would make
-    /// previews, which this build does not make yet. "suppressOlderVersionWarning"
-    /// is on for the run and restored afterwards.
+    /// Opens every template below `folder` (".svn" folders skipped); unless
+    /// option is 1 remakes its poster frames and preview movie (the template
+    /// preview hook), unless option is 0 writes it to its own file again.
+    /// "suppressOlderVersionWarning" is on for the run and restored afterwards.
     BatchResult generateTemplatePreviewsInDirectory(const std::string& folder, long option);
+    /// Remakes a template's poster frames and preview movie in the batch run
+    /// (document, the template file's full path): the save-as-template
+    /// controller installs it. Empty: no previews are made.
+    static void setTemplatePreviewHook(std::function<void(QVObjCDocument&, const std::string& path)> hook);
 
     /// The settings the next untitled document takes (the template
     /// browser's new-document settings; see QVNewDocumentSettings.h).

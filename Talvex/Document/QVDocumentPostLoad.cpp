@@ -15,6 +15,7 @@
 #include <Talvex/Document/QVObjCDocument.h>
 
 #include <kernwell/KWURL.h>
+#include <reelbase/RBPMRSimpleTimer.h>
 #include <runtime/Interaction.h>
 
 #include <ctime>
@@ -49,6 +50,22 @@ std::string escapeFileURLPath(const std::string& path)
     return out;
 }
 
+// Times the finishing of a loaded project, reported when it ends.
+class PostLoadTimer {
+public:
+    PostLoadTimer() { RBPMRSimpleTimerStart(&_timer); }
+    ~PostLoadTimer()
+    {
+        RBPMRSimpleTimerStopAndReportElapsedTime(&_timer, "Plexa Effect", "QVApplication::postLoad", "milliseconds",
+                                                 1000.0);
+    }
+    PostLoadTimer(const PostLoadTimer&) = delete;
+    PostLoadTimer& operator=(const PostLoadTimer&) = delete;
+
+private:
+    RBPMRSimpleTimer _timer{};
+};
+
 } // namespace
 } // namespace documentPostLoad
 
@@ -81,8 +98,7 @@ void QVDocument::checkForSupportedConfig()
 
 void QVDocument::postLoad()
 {
-    // The application's performance timer is not part of this build: the
-    // operation is not timed.
+    const PostLoadTimer timer;
     const QVDocumentImportHooks& hooks = getImportHooks();
     checkForSupportedConfig();
 

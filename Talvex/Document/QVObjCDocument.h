@@ -122,6 +122,13 @@ public:
     /// renderedImageProvider (the canvas in a window, the export's renderer
     /// headless); null without a provider or a picture.
     std::shared_ptr<KWBitmap> renderedImage(double* pixelAspectRatio);
+    /// File ▸ Print: the canvas image of the current frame on one page,
+    /// centred with no margins, shrunk proportionally to the page when it is
+    /// larger, twice as wide on the page for a pixel aspect ratio of 2 while
+    /// the active viewer compensates the aspect ratio; asked with the print
+    /// panel first when showPrintPanel. Nothing without a canvas image.
+    /// Answers whether it printed (a finished print logs the feature use).
+    bool printShowingPrintPanel(bool showPrintPanel);
     std::function<std::shared_ptr<KWBitmap>(QVObjCDocument&, double* pixelAspectRatio)> renderedImageProvider;
     void postQVNotification(std::uint32_t flags);
     void addObjCQVObserver(void* observer, long priority);

@@ -3,16 +3,23 @@
 
 #include <Talvex/Document/QVObjCDocument.h>
 
+#include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/Application/QVUtilities.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/UI/state/QVCanvasState.h>
+#include <Talvex/UI/state/QVViewerState.h>
+
+#include <imageio/KWImageIO.h>
+#include <kernwell/KWBitmap.h>
 
 #include <reelbase/RBPMRSimpleTimer.h>
 #include <reelbase/RBPerformanceController.h>
 
+#include <runtime/Interaction.h>
 #include <runtime/Log.h>
 #include <runtime/NotificationCenter.h>
 #include <runtime/Workspace.h>
@@ -201,6 +208,36 @@ void QVObjCDocument::openSelectedInQuickTime(std::uint32_t flags)
     const std::vector<std::string> paths = selectedMediaPaths(flags, false);
     if (!paths.empty())
         rt::Workspace::current().openWithDefaultApplication(paths);
+}
+
+// --- Printing -------------------------------------------------------------------------------------
+
+bool QVObjCDocument::printShowingPrintPanel(bool showPrintPanel)
+{
+    double pixelAspectRatio = 1;
+    const std::shared_ptr<KWBitmap> image = renderedImage(&pixelAspectRatio);
+    if (!image || image->getWidth() <= 0 || image->getHeight() <= 0)
+        return false;
+    rt::PrintPicture picture;
+    picture.png = KWImageIO::encodePNG(*image);
+    if (picture.png.empty())
+        return false;
+    // One pixel a point; the active viewer's compensation of the aspect
+    // ratio widens the picture by the scene's pixel aspect ratio.
+    picture.width = image->getWidth();
+    picture.height = image->getHeight();
+    const QVDocument* core = getDocument();
+    const QVCanvasState* canvas = core ? core->getCanvasState() : nullptr;
+    const QVViewerState* viewer = core && canvas ? core->getViewerState(canvas->getActiveView()) : nullptr;
+    const QVScene* scene = sceneOf(*this);
+    if (viewer && viewer->getCompensateAspectRatio() && scene && scene->getPixelAspectRatio() > 0)
+        picture.width *= scene->getPixelAspectRatio();
+    picture.showsPrintPanel = showPrintPanel;
+    picture.jobName = displayName();
+    const bool printed = rt::Interaction::current().runPrintOperation(picture);
+    if (printed)
+        QVMsgTracerLogFeatureUsage("Print", nullptr);
+    return printed;
 }
 
 // --- Menu validation -----------------------------------------------------------------------------

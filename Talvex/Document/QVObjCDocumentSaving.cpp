@@ -304,6 +304,23 @@ bool QVObjCDocument::prepareSavePanel(rt::SavePanel& panel)
     panel.didChangeToDirectory = [](const std::string& folder) {
         QVSaveController::sharedInstance().panelDidChangeToDirectory(folder);
     };
+    // The accessory the panel shows is the save controller's state; the
+    // user's choices go to its actions.
+    panel.accessory = [] {
+        const QVSaveController& shown = QVSaveController::sharedInstance();
+        rt::SavePanel::Accessory accessory;
+        accessory.collectItems = {QVLocalizedString("Collect Media Popup None").toUTF8(),
+                                  QVLocalizedString("Collect Media Popup Folder").toUTF8()};
+        accessory.collectMethod = shown.selectedCollectItem();
+        accessory.includeUnusedTitle = QVLocalizedString("Collect Media Include Unused").toUTF8();
+        accessory.includeUnused = shown.includeUnusedChecked();
+        accessory.includeUnusedEnabled = shown.includeUnusedEnabled();
+        accessory.description1 = shown.descriptionText1();
+        accessory.description2 = shown.descriptionText2();
+        return accessory;
+    };
+    panel.didSelectCollectMethod = [](unsigned item) { QVSaveController::sharedInstance().selectCollectMethod(item); };
+    panel.didSetIncludeUnused = [](bool on) { QVSaveController::sharedInstance().selectUnused(on); };
     return rt::Document::prepareSavePanel(panel);
 }
 

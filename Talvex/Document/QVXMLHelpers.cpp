@@ -1,12 +1,16 @@
 #include <Talvex/Document/QVXMLHelpers.h>
 
+#include <Talvex/Application/Factories/QVFxFilter_Factory.h>
 #include <Talvex/Application/Factories/QVFxGenerator_Factory.h>
+#include <Talvex/Application/QVEffectFactory.h>
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVFactoryRow.h>
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
+#include <Talvex/Effects/FxFilter/QVFxFilter.h>
+#include <Talvex/Effects/FxFilter/QVFxGenerator.h>
 
 #include <paramlink/QVFactories.h>
 #include <paramlink/QVFactory.h>
@@ -233,11 +237,26 @@ QVFactoryBase* createObject(KWSerializerReadStream& stream, const KWStreamElemen
     QVFactoryBase* object = nullptr;
     const bool plugin = hasUUID || hasName;
     if (plugin) {
-        const KWString& plugID = hasUUID && !pluginUUID.empty() ? pluginUUID : pluginName;
-        if (auto* generators = dynamic_cast<QVFxGenerator_Factory*>(factory))
+        // A plug-in object is made from its plug-in's identifier, else from
+        // the plug-in's name (an effect's from its own name when it has
+        // neither); made from the identifier, it keeps the plug-in name it
+        // was saved under.
+        const bool byIdentifier = hasUUID && !pluginUUID.empty();
+        const KWString& byName = hasName && !pluginName.empty() ? pluginName : name;
+        const KWString& plugID = byIdentifier ? pluginUUID : byName;
+        if (auto* generators = dynamic_cast<QVFxGenerator_Factory*>(factory)) {
             object = generators->create(plugID, id, pluginVersion, dynamicParams);
-        else
+            if (auto* generator = dynamic_cast<QVFxGenerator*>(object); generator && byIdentifier && hasName)
+                generator->setInternalName(pluginName);
+        } else if (auto* filters = dynamic_cast<QVFxFilter_Factory*>(factory)) {
+            object = filters->create(plugID, id, pluginVersion, dynamicParams);
+            if (auto* filter = dynamic_cast<QVFxFilter*>(object); filter && byIdentifier && hasName)
+                filter->setInternalName(pluginName);
+        } else if (dynamic_cast<QVEffectFactory*>(factory)) {
+            object = factory->create(byName, id);
+        } else {
             object = factory->create(plugID, id);
+        }
     } else {
         object = factory->create(name, id);
     }

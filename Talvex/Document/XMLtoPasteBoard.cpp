@@ -4,6 +4,7 @@
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVEffectFactory.h>
 #include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
@@ -96,7 +97,8 @@ bool XMLtoPasteBoard::parseElement(KWSerializerReadStream& stream, KWStreamEleme
         QVFactoryBase* effect = nullptr;
         try {
             effect = QVXMLHelpers::createObject(stream, element, factory, true);
-        } catch (const KWException&) {
+        } catch (const std::exception&) {
+            // A plug-in that fails while it is made takes its element with it.
             effect = nullptr;
         }
         if (!effect) {
@@ -121,7 +123,7 @@ bool XMLtoPasteBoard::parseElement(KWSerializerReadStream& stream, KWStreamEleme
     QVFactoryBase* object = nullptr;
     try {
         object = QVXMLHelpers::createObject(stream, element, factory, true);
-    } catch (const KWException&) {
+    } catch (const std::exception&) {
         object = nullptr;
     }
     if (!object || !object->getSerializer()) {
@@ -145,9 +147,12 @@ bool XMLtoPasteBoard::parseEnd(KWSerializerReadStream& stream)
     for (QVFactoryBase* object : _created)
         if (auto* manipulator = dynamic_cast<QVObjectManipulator*>(object))
             manipulator->renumberIDs(oldToNew, false);
-    for (QVFactoryBase* object : _created)
+    for (QVFactoryBase* object : _created) {
         if (auto* manipulator = dynamic_cast<QVObjectManipulator*>(object))
             manipulator->updateReferenceIDs(oldToNew);
+        if (auto* node = dynamic_cast<QVSceneNode*>(object))
+            node->updateLinkedIDs(oldToNew);
+    }
     if (stream.getMajorVersion() < 5 && !stream.hasTimeScale())
         _list->setFrameRateKnown(false);
     QVXMLHelpers::clearLoadState();

@@ -85,6 +85,50 @@ QVDocumentWindowResponder::QVDocumentWindowResponder(QVObjCDocument* document)
     addCommand(
         "saveAsTemplate:", [this](void*) { _document->saveAsTemplate(); },
         [this](ui::MenuItem*) { return _document && _document->getDocument() && _document->getDocument()->getScene(); });
+    // File > Restore Project from Autosave: a copy of the vault, chosen from
+    // the project's history, opens as a changed copy of this project.
+    addCommand(
+        "restoreDocumentFromAutosave:", [this](void*) { _document->restoreDocumentFromAutosave(); },
+        [this](ui::MenuItem*) {
+            return _document && _document->validateLocalUserInterfaceItem("restoreDocumentFromAutosave:");
+        });
+    // File > Convert Project To: each kind while the project is of another;
+    // effects, titles and transitions ask for their drop zones first.
+    const struct {
+        const char* command;
+        QVDocumentType type;
+        void (QVObjCDocument::*convert)();
+    } conversions[] = {
+        {"convertProjectToComposition:", kQVDocumentTypeComposition, &QVObjCDocument::convertProjectToComposition},
+        {"convertProjectToGenerator:", kQVDocumentTypeGenerator, &QVObjCDocument::convertProjectToGenerator},
+        {"convertProjectToTransition:", kQVDocumentTypeTransition, &QVObjCDocument::convertProjectToTransition},
+        {"convertProjectToEffect:", kQVDocumentTypeEffect, &QVObjCDocument::convertProjectToEffect},
+        {"convertProjectToTitle:", kQVDocumentTypeTitle, &QVObjCDocument::convertProjectToTitle},
+    };
+    for (const auto& conversion : conversions) {
+        const auto convert = conversion.convert;
+        const int type = static_cast<int>(conversion.type);
+        addCommand(
+            conversion.command, [this, convert](void*) { (_document->*convert)(); },
+            [this, type](ui::MenuItem*) { return _document && _document->validateConvertProjectItem(type); });
+    }
+    // Object > Alignment: the selected elements aligned or distributed.
+    for (const char* action :
+         {"horizontalJustifyLeft:", "horizontalJustifyCenter:", "horizontalJustifyRight:",
+          "horizontalDistributeLefts:", "horizontalDistributeCenters:", "horizontalDistributeRights:",
+          "verticalJustifyBottom:", "verticalJustifyCenter:", "verticalJustifyTop:", "verticalDistributeBottoms:",
+          "verticalDistributeCenters:", "verticalDistributeTops:", "depthJustifyFar:", "depthJustifyCenter:",
+          "depthJustifyNear:", "depthDistributeFars:", "depthDistributeCenters:", "depthDistributeNears:"}) {
+        const std::string name = action;
+        addCommand(
+            name, [this, name](void*) { _document->performAlignmentAction(name); },
+            [this, name](ui::MenuItem*) { return _document && _document->validateLocalUserInterfaceItem(name); });
+    }
+    // File > Print: the canvas image of the current frame, after the print
+    // panel.
+    addCommand(
+        "printDocument:", [this](void*) { _document->printShowingPrintPanel(true); },
+        [this](ui::MenuItem*) { return _document && _document->renderedImageProvider != nullptr; });
     // File > Presets: the project presets, each edited in the preset dialog.
     addCommand(
         "showProjectPresets:",

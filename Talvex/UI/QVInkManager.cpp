@@ -1,5 +1,7 @@
 #include <Talvex/UI/QVInkManager.h>
 
+#include <Talvex/UI/QVDocumentInkGestures.h>
+
 #include <Talvex/Application/detail/QVTalvexBundle.h>
 
 #include <runtime/Bundle.h>
@@ -72,8 +74,11 @@ QVInkManager::QVInkManager(std::shared_ptr<InkService> service) : _service(std::
         center.addObserver(kInkStateChangedNotification, nullptr, [this](const rt::Notification&) { setupInk(); });
     setInking(false);
     _enabled = true;
-    _receiver = [] {
-        return dynamic_cast<QVInkGestureReceiver*>(rt::DocumentController::shared().currentDocument());
+    _receiver = []() -> QVInkGestureReceiver* {
+        if (auto* receiver = dynamic_cast<QVInkGestureReceiver*>(rt::DocumentController::shared().currentDocument()))
+            return receiver;
+        // The window document's gestures act on its project window.
+        return QVDocumentInkGestures::currentDocumentReceiver();
     };
     _gestureNetPath = [] {
         std::shared_ptr<rt::Bundle> bundle = QVTalvexBundle();

@@ -62,9 +62,12 @@ const MenuEntry kFileItems[] = {
     {"Main Menu Save As", "saveDocumentAs:", 0, "s", ui::kCommandKeyMask | ui::kShiftKeyMask},
     {"Main Menu Save As Template", "saveAsTemplate:", 0, "", 0},
     {"Main Menu Revert", "revertDocumentToSaved:", 0, "", 0},
+    {"Main Menu Restore From Autosave", "restoreDocumentFromAutosave:", 0, "", 0},
     {"Main Menu Project Presets", "showProjectPresets:", 0, "", 0},
     {nullptr, nullptr, 0, nullptr, 0},
     {"Main Menu Import", "importFiles:", 0, "i", ui::kCommandKeyMask},
+    {nullptr, nullptr, 0, nullptr, 0},
+    {"Main Menu Print", "printDocument:", 0, "p", ui::kCommandKeyMask},
     {nullptr, nullptr, 0, nullptr, 0},
     {"Main Menu Close", "performClose:", 0, "w", ui::kCommandKeyMask},
     {"Main Menu Quit", "terminate:", 0, "q", ui::kCommandKeyMask},
@@ -204,6 +207,41 @@ const MenuEntry kHelpItems[] = {
     {"Main Menu Help Command Line", "showCommandLineHelp:", 0, "", 0},
 };
 
+// The File menu's Convert Project submenu: the kinds of document a project
+// can become, each offered while the project is of another kind.
+const MenuEntry kConvertProjectItems[] = {
+    {"Project Type Composition", "convertProjectToComposition:", 0, "", 0},
+    {"Project Type Generator", "convertProjectToGenerator:", 0, "", 0},
+    {"Project Type Transition", "convertProjectToTransition:", 0, "", 0},
+    {"Project Type Effect", "convertProjectToEffect:", 0, "", 0},
+    {"Project Type Title", "convertProjectToTitle:", 0, "", 0},
+};
+
+// The Object menu's Alignment submenu: the selected objects aligned and
+// distributed across, up and down, and in depth.
+const MenuEntry kAlignmentItems[] = {
+    {"Undo Horizontal Justify Left", "horizontalJustifyLeft:", 0, "", 0},
+    {"Undo Horizontal Justify Center", "horizontalJustifyCenter:", 0, "", 0},
+    {"Undo Horizontal Justify Right", "horizontalJustifyRight:", 0, "", 0},
+    {"Undo Horizontal Distribute Lefts", "horizontalDistributeLefts:", 0, "", 0},
+    {"Undo Horizontal Distribute Centers", "horizontalDistributeCenters:", 0, "", 0},
+    {"Undo Horizontal Distribute Rights", "horizontalDistributeRights:", 0, "", 0},
+    {nullptr, nullptr, 0, nullptr, 0},
+    {"Undo Vertical Justify Bottom", "verticalJustifyBottom:", 0, "", 0},
+    {"Undo Vertical Justify Center", "verticalJustifyCenter:", 0, "", 0},
+    {"Undo Vertical Justify Top", "verticalJustifyTop:", 0, "", 0},
+    {"Undo Vertical Distribute Bottoms", "verticalDistributeBottoms:", 0, "", 0},
+    {"Undo Vertical Distribute Centers", "verticalDistributeCenters:", 0, "", 0},
+    {"Undo Vertical Distribute Tops", "verticalDistributeTops:", 0, "", 0},
+    {nullptr, nullptr, 0, nullptr, 0},
+    {"Undo Justify Depth Far", "depthJustifyFar:", 0, "", 0},
+    {"Undo Justify Depth Center", "depthJustifyCenter:", 0, "", 0},
+    {"Undo Justify Depth Near", "depthJustifyNear:", 0, "", 0},
+    {"Undo Distribute Depth Fars", "depthDistributeFars:", 0, "", 0},
+    {"Undo Distribute Depth Centers", "depthDistributeCenters:", 0, "", 0},
+    {"Undo Distribute Depth Nears", "depthDistributeNears:", 0, "", 0},
+};
+
 // The favourites: the library's "Favorites Menu" folder fills the rest.
 const MenuEntry kFavoritesItems[] = {
     {"Main Menu Show Favorites", "showLibraryFavoritesMenuCategory:", 0, "", 0},
@@ -262,6 +300,13 @@ std::shared_ptr<ui::Menu> QVMakeMainMenu()
     while (afterRevert < file->items().size() && file->items()[afterRevert]->command() != "revertDocumentToSaved:")
         ++afterRevert;
     file->insertItem(makeSubmenuItem("Main Menu Share", kShareItems), afterRevert + 1);
+    // Convert Project after Restore from Autosave, in front of Presets.
+    std::size_t afterRestore = 0;
+    while (afterRestore < file->items().size() &&
+           file->items()[afterRestore]->command() != "restoreDocumentFromAutosave:")
+        ++afterRestore;
+    file->insertItem(makeSubmenuItem("Main Menu Convert Project", kConvertProjectItems),
+                     std::min(afterRestore + 1, file->items().size()));
     addMenu(*main, "Main Menu Edit", kEditItems);
     addMenu(*main, "Main Menu View", kViewItems);
     addMenu(*main, "Main Menu Mark", kMarkItems);
@@ -283,6 +328,8 @@ std::shared_ptr<ui::Menu> QVMakeMainMenu()
     while (afterAddLight < object->items().size() && object->items()[afterAddLight]->command() != "addLight:")
         ++afterAddLight;
     object->insertItem(setupItem, std::min(afterAddLight + 1, object->items().size()));
+    object->addItem(ui::MenuItem::separator());
+    object->addItem(makeSubmenuItem("Main Menu Alignment", kAlignmentItems));
     addMenu(*main, "Main Menu Format", kFormatItems);
     addMenu(*main, "Main Menu Window", kWindowItems);
     addMenu(*main, "Main Menu Favorites", kFavoritesItems);

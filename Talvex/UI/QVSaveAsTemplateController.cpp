@@ -10,6 +10,7 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentController.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Document/QVSaveManager.h>
 #include <Talvex/Library/QVLibThumbnail.h>
@@ -844,4 +845,10 @@ void QVSaveAsTemplateController::installSavingHooks()
             remake.generatePosterFramesAndQTPreviewForDocument(&document, path, false);
         };
     QVObjCDocument::setSavingHooks(hooks);
+    // The batch run of the debug window remakes each template's previews as
+    // the automatic mode does (the version-control bookkeeping included).
+    QVDocumentController::setTemplatePreviewHook([](QVObjCDocument& document, const std::string& path) {
+        QVSaveAsTemplateController remake;
+        remake.generatePosterFramesAndQTPreviewForDocument(&document, path, true);
+    });
 }

@@ -1255,19 +1255,21 @@ int main(int argc, char** argv)
     try {
         initializeApplication(application);
 
-        // The browser's run: the application's document controller makes
-        // untitled documents with the browser's settings; the toolkit's
-        // application serves the browser, then the project window.
-        std::unique_ptr<QVDocumentController> documents;
-        if (options.templates)
-            documents = std::make_unique<QVDocumentController>();
+        // The application's document controller: it keeps the projects'
+        // autosave copies in the vault and restores them, and lists the
+        // recent projects. In the browser's run it makes untitled documents
+        // with the browser's settings; the toolkit's application serves the
+        // browser, then the project window.
+        auto documents = std::make_unique<QVDocumentController>();
         rt::DocumentController& controller = rt::DocumentController::shared();
         QVObjCDocument::installInDocumentController(controller);
         std::string error;
         QVObjCDocument* document = nullptr;
         ui::qt::QtBackend backend;
         ui::Application app(backend, loop);
-        if (const int code = openProject(options, documents.get(), controller, document, error); code >= 0) {
+        if (const int code = openProject(options, options.templates ? documents.get() : nullptr, controller, document,
+                                         error);
+            code >= 0) {
             theApp = nullptr;
             return code;
         }

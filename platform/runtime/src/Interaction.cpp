@@ -54,6 +54,24 @@ int Interaction::runModalQuestion(const Question&) { return kQuestionCancel; }
 
 bool Interaction::runNumberEntry(double, double, double&) { return false; }
 
+bool Interaction::runPrintOperation(const PrintPicture&) { return false; }
+
+PrintPlacement placePrintPicture(double width, double height, double areaX, double areaY, double areaWidth,
+                                 double areaHeight)
+{
+    PrintPlacement placed;
+    if (!(width > 0) || !(height > 0) || !(areaWidth > 0) || !(areaHeight > 0))
+        return placed;
+    const double scale = height <= areaHeight && width <= areaWidth
+                             ? 1.0
+                             : std::min(areaWidth / width, areaHeight / height);
+    placed.width = width * scale;
+    placed.height = height * scale;
+    placed.x = areaX + (areaWidth - placed.width) / 2;
+    placed.y = areaY + (areaHeight - placed.height) / 2;
+    return placed;
+}
+
 int Interaction::runAlertWithCheckBox(const Alert& alert, bool& checked)
 {
     checked = alert.checkBoxChecked;
@@ -189,6 +207,16 @@ OpenPanelResult ScriptedInteraction::runOpenPanel(const OpenPanel& panel)
     result.ok = true;
     result.paths = std::move(paths);
     return result;
+}
+
+bool ScriptedInteraction::runPrintOperation(const PrintPicture& picture)
+{
+    _prints.push_back(picture);
+    if (_printAnswers.empty())
+        return true;
+    const bool printed = _printAnswers.front();
+    _printAnswers.pop_front();
+    return printed;
 }
 
 std::optional<std::size_t> ScriptedInteraction::runChoice(const Choice& choice)

@@ -1,21 +1,31 @@
 #include <ui-qt/QtInteraction.h>
 
 #include <QtCore/QDir>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QPageLayout>
+#include <QtPrintSupport/QPrintDialog>
+#include <QtPrintSupport/QPrinter>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QInputDialog>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
 
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -137,15 +147,127 @@ rt::SavePanelResult QtInteraction::runSavePanel(const rt::SavePanel& panel)
             filters << QString::fromStdString("*." + type);
     if (!filters.isEmpty())
         dialog.setNameFilter(filters.join(' '));
+    // The collect-media accessory under the panel's own controls: its pop-up,
+    // its check box and its two lines, redrawn from the document's state
+    // after every choice and every folder the user moves to.
+    unsigned collectMethod = panel.collectMethod;
+    bool includeUnused = panel.includeUnused;
+    bool refreshing = false;
+    std::function<void()> refresh;
+    if (panel.showsCollectMedia && panel.accessory) {
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        auto* box = new QWidget(&dialog);
+        box->setObjectName(QStringLiteral("collectMediaAccessory"));
+        auto* column = new QVBoxLayout(box);
+        column->setContentsMargins(0, 6, 0, 0);
+        auto* method = new QComboBox(box);
+        method->setObjectName(QStringLiteral("collectMethod"));
+        auto* unused = new QCheckBox(box);
+        unused->setObjectName(QStringLiteral("includeUnused"));
+        auto* first = new QLabel(box);
+        first->setObjectName(QStringLiteral("collectDescription1"));
+        auto* second = new QLabel(box);
+        second->setObjectName(QStringLiteral("collectDescription2"));
+        for (QLabel* line : {first, second})
+            line->setWordWrap(true);
+        auto* choices = new QHBoxLayout;
+        choices->addWidget(method);
+        choices->addWidget(unused);
+        choices->addStretch(1);
+        column->addLayout(choices);
+        column->addWidget(first);
+        column->addWidget(second);
+        refresh = [&panel, &refreshing, &collectMethod, &includeUnused, method, unused, first, second] {
+            const rt::SavePanel::Accessory shown = panel.accessory();
+            refreshing = true;
+            if (method->count() != static_cast<int>(shown.collectItems.size())) {
+                method->clear();
+                for (const std::string& item : shown.collectItems)
+                    method->addItem(QString::fromStdString(item));
+            }
+            method->setCurrentIndex(static_cast<int>(shown.collectMethod));
+            unused->setText(QString::fromStdString(shown.includeUnusedTitle));
+            unused->setChecked(shown.includeUnused);
+            unused->setEnabled(shown.includeUnusedEnabled);
+            first->setText(QString::fromStdString(shown.description1));
+            second->setText(QString::fromStdString(shown.description2));
+            collectMethod = shown.collectMethod;
+            includeUnused = shown.includeUnused;
+            refreshing = false;
+        };
+        refresh();
+        QObject::connect(method, qOverload<int>(&QComboBox::activated), box, [&panel, &refresh, &refreshing](int item) {
+            if (refreshing || item < 0)
+                return;
+            if (panel.didSelectCollectMethod)
+                panel.didSelectCollectMethod(static_cast<unsigned>(item));
+            refresh();
+        });
+        QObject::connect(unused, &QCheckBox::clicked, box, [&panel, &refresh, &refreshing](bool checked) {
+            if (refreshing)
+                return;
+            if (panel.didSetIncludeUnused)
+                panel.didSetIncludeUnused(checked);
+            refresh();
+        });
+        QObject::connect(&dialog, &QFileDialog::directoryEntered, box, [&panel, &refresh](const QString& folder) {
+            if (panel.didChangeToDirectory)
+                panel.didChangeToDirectory(QDir::cleanPath(folder).toStdString());
+            refresh();
+        });
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+            grid->addWidget(box, grid->rowCount(), 0, 1, grid->columnCount());
+        else if (dialog.layout())
+            dialog.layout()->addWidget(box);
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return rt::SavePanelResult::cancelled();
     rt::SavePanelResult result;
     result.ok = true;
     result.path = QDir::cleanPath(dialog.selectedFiles().front()).toStdString();
     result.tagNames = panel.tagNames;
-    result.collectMethod = panel.collectMethod;
-    result.includeUnused = panel.includeUnused;
+    result.collectMethod = collectMethod;
+    result.includeUnused = includeUnused;
     return result;
+}
+
+bool QtInteraction::runPrintOperation(const rt::PrintPicture& picture)
+{
+    QImage image;
+    if (!image.loadFromData(picture.png.data(), static_cast<int>(picture.png.size()), "PNG") ||
+        !(picture.width > 0) || !(picture.height > 0))
+        return false;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(QString::fromStdString(picture.jobName));
+    printer.setFullPage(true);
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+    if (!picture.outputFile.empty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(picture.outputFile));
+    }
+    if (picture.showsPrintPanel) {
+        QPrintDialog dialog(&printer, QApplication::activeWindow());
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+    }
+    // The printable area in points, the picture placed on it, then drawn in
+    // the printer's own units.
+    const QRectF area = printer.pageLayout().paintRect(QPageLayout::Point);
+    const QRectF paper = printer.pageLayout().fullRect(QPageLayout::Point);
+    const QRectF page = area.width() > 0 && area.height() > 0 ? area : paper;
+    const rt::PrintPlacement placed =
+        rt::placePrintPicture(picture.width, picture.height, page.x(), page.y(), page.width(), page.height());
+    if (!(placed.width > 0))
+        return false;
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    const double unitsPerPoint = printer.resolution() / 72.0;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(QRectF(placed.x * unitsPerPoint, placed.y * unitsPerPoint, placed.width * unitsPerPoint,
+                             placed.height * unitsPerPoint),
+                      image);
+    return painter.end();
 }
 
 rt::OpenPanelResult QtInteraction::runOpenPanel(const rt::OpenPanel& panel)

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -414,6 +416,35 @@ TEST_F(DocumentControllerTest, BatchResaveWalksTheTreeAndSkipsSvnFolders)
     EXPECT_EQ(bytesOf(hidden), bytesOf(dataFile("scene.plxn")));
     EXPECT_TRUE(_controller->documents().empty());
     (void)named;
+}
+
+TEST_F(DocumentControllerTest, BatchRunsRemakePreviewsForEveryOptionButOne)
+{
+    const std::string root = _scratch + "/Templates";
+    const std::string glow = project("Templates/Effects/Glow.plxe");
+    const std::string title = project("Templates/Titles/Big.plxi");
+    std::vector<std::string> previewed;
+    QVDocumentController::setTemplatePreviewHook([&](QVObjCDocument& document, const std::string& path) {
+        EXPECT_EQ(document.fileURL(), path) << "the open template itself";
+        previewed.push_back(path);
+    });
+    struct Case {
+        long option;
+        bool previews;
+        int resaved;
+    };
+    for (const Case c : {Case{0, true, 0}, Case{1, false, 2}, Case{2, true, 2}}) {
+        SCOPED_TRACE(c.option);
+        previewed.clear();
+        const QVDocumentController::BatchResult run = _controller->generateTemplatePreviewsInDirectory(root, c.option);
+        EXPECT_EQ(run.opened, 2);
+        EXPECT_EQ(run.resaved, c.resaved);
+        std::sort(previewed.begin(), previewed.end());
+        const std::vector<std::string> expected = c.previews ? std::vector<std::string>{glow, title}
+                                                             : std::vector<std::string>{};
+        EXPECT_EQ(previewed, expected);
+    }
+    QVDocumentController::setTemplatePreviewHook({});
 }
 
 } // namespace

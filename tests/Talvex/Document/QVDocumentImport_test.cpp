@@ -19,6 +19,8 @@
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWUUID.h>
 #include <paramlink/QVChannelBase.h>
+#include <reelbase/RBPMR.h>
+#include <runtime/Log.h>
 #include <runtime/UserDefaults.h>
 
 #include <gtest/gtest.h>
@@ -381,6 +383,26 @@ TEST_F(DocumentImportTest, ImportFilesRemembersThePanelsFolderWhetherOrNotConfir
     EXPECT_EQ(footageCount(document), 4u);
     EXPECT_EQ(_preferences.store().getLastNavigatedImportDirectory().toUTF8(), "/elsewhere");
     EXPECT_EQ(_preferences.store().userDefaults().stringForKey("NSNavLastRootDirectory").value_or(""), _folder);
+}
+
+TEST_F(DocumentImportTest, FinishingALoadedProjectIsTimed)
+{
+    const bool wasEnabled = RBPMR::isEnabled();
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled);
+        RBPMR::setEnabled(enabled);
+        rt::LogCapture log;
+        QVDocument document(false);
+        document.postLoad();
+        std::size_t reports = 0;
+        for (const std::string& line : log.messages())
+            if (line.rfind("PMR [Plexa Effect] QVApplication::postLoad: ", 0) == 0 &&
+                line.size() > 13 && line.compare(line.size() - 13, 13, " milliseconds") == 0)
+                ++reports;
+        EXPECT_EQ(reports, enabled ? 1u : 0u);
+        EXPECT_TRUE(document.isReady());
+    }
+    RBPMR::setEnabled(wasEnabled);
 }
 
 } // namespace qvdocumentimport_test

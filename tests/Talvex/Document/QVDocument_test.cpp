@@ -775,3 +775,40 @@ TEST_F(QVDocumentCameraTest, ACameraInsideAGroupCounts)
     ASSERT_EQ(cameras(scene).size(), 1u);
     EXPECT_EQ(cameras(scene).front(), inner);
 }
+
+TEST_F(QVDocumentTest, OpeningHandsTheHostsLoadCallbackToTheReading)
+{
+    // A document that notes the load callback its reading carries.
+    class NotingDocument : public QVDocument {
+    public:
+        NotingDocument() : QVDocument(false) {}
+        bool parseBegin(KWSerializerReadStream& stream) override
+        {
+            const auto* reading = dynamic_cast<const KWXMLReadStream*>(&stream);
+            seen.push_back(reading ? reading->getLoadCallback() : &seen);
+            return QVDocument::parseBegin(stream);
+        }
+        std::vector<void*> seen;
+    };
+    const std::string path = _folder + "/callback.plxn";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << docProject("<qvml version=\"5.10\">", "<description>d</description>");
+    }
+    QVApplication* previous = theApp;
+    QVApplication app(nullptr);
+    theApp = &app;
+    int hostCallback = 0;
+    struct Case {
+        void* callback;
+    };
+    for (const Case c : {Case{&hostCallback}, Case{nullptr}}) {
+        app.loadCallback = c.callback;
+        NotingDocument document;
+        EXPECT_TRUE(document.open(KWURL(KWString(path))));
+        ASSERT_EQ(document.seen.size(), 1u);
+        EXPECT_EQ(document.seen[0], c.callback);
+        EXPECT_EQ(document.getDescription().toUTF8(), "d");
+    }
+    theApp = previous;
+}

@@ -7,7 +7,15 @@
 #include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/state/QVCanvasState.h>
+#include <Talvex/UI/state/QVViewerState.h>
+
+#include <imageio/KWImageIO.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <runtime/Interaction.h>
 
 #include <reelbase/RBPMR.h>
 #include <reelbase/RBPerformanceController.h>
@@ -294,3 +302,56 @@ TEST_F(QVObjCDocumentCommandsTest, AFinishAfterTheDocumentHasGoneDoesNothing)
 }
 
 } // namespace
+
+TEST_F(QVObjCDocumentCommandsTest, PrintingPutsTheCanvasImageOnAPage)
+{
+    rt::ScriptedInteraction interaction;
+    rt::Interaction::install(&interaction);
+    EXPECT_FALSE(window->printShowingPrintPanel(true)) << "no canvas image: nothing to print";
+    EXPECT_TRUE(interaction.prints().empty());
+
+    window->renderedImageProvider = [](QVObjCDocument&, double*) {
+        return std::make_shared<KWBitmap>(40, 20, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), true);
+    };
+    scene->setPixelAspectRatio(2.0);
+    QVViewerState* viewer =
+        window->getDocument()->getViewerState(window->getDocument()->getCanvasState()->getActiveView());
+    ASSERT_NE(viewer, nullptr);
+    std::vector<QVMsgTracerMessage> logged;
+    const bool wasLogging = QVMsgTracerIsLoggingEnabled();
+    QVMsgTracerEnableLogging(true);
+    QVMsgTracerSetMessageObserver([&](const QVMsgTracerMessage& m) { logged.push_back(m); });
+    struct Case {
+        bool compensates;
+        bool panel;
+        bool printed;
+        double width;
+    };
+    const Case cases[] = {
+        {true, true, true, 80.0},  // a pixel aspect ratio of 2, compensated: twice as wide
+        {false, false, true, 40.0},
+        {true, true, false, 80.0}, // cancelled in the print panel
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.compensates);
+        viewer->setCompensateAspectRatio(c.compensates);
+        interaction.queuePrintAnswer(c.printed);
+        logged.clear();
+        EXPECT_EQ(window->printShowingPrintPanel(c.panel), c.printed);
+        ASSERT_FALSE(interaction.prints().empty());
+        const rt::PrintPicture& picture = interaction.prints().back();
+        EXPECT_DOUBLE_EQ(picture.width, c.width);
+        EXPECT_DOUBLE_EQ(picture.height, 20.0);
+        EXPECT_EQ(picture.showsPrintPanel, c.panel);
+        const std::shared_ptr<KWBitmap> sent = KWImageIO::decodePNG(picture.png.data(), picture.png.size());
+        ASSERT_NE(sent, nullptr);
+        EXPECT_EQ(sent->getWidth(), 40) << "the image's own pixels";
+        std::size_t prints = 0;
+        for (const QVMsgTracerMessage& m : logged)
+            prints += m.value("signature") == std::optional<std::string>("Print");
+        EXPECT_EQ(prints, c.printed ? 1u : 0u) << "a finished print is logged";
+    }
+    QVMsgTracerSetMessageObserver({});
+    QVMsgTracerEnableLogging(wasLogging);
+    rt::Interaction::install(nullptr);
+}

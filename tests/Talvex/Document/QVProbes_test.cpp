@@ -1,6 +1,11 @@
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Effects/FxFilter/QVFxFilter.h>
+#include <Talvex/Effects/FxFilter/QVFxGenerator.h>
+
+#include <paramlink/QVChannelObjectRootBase.h>
 #include <Talvex/Document/XMLGetProjectInfo.h>
 #include <Talvex/Document/XMLtoFactoryBase.h>
 #include <Talvex/Document/XMLtoFactoryIDs.h>
@@ -198,4 +203,51 @@ TEST_F(QVProbesTest, HostDurationFlagUnderEitherSpellingKeepsItsName)
         EXPECT_EQ(info.sceneSettings.values.begin()->first, spelling);
         EXPECT_EQ(info.sceneSettings.values.begin()->second, "1");
     }
+}
+
+TEST_F(QVProbesTest, PastedLinksFollowTheNewIdentifiers)
+{
+    QVPasteList list;
+    XMLtoPasteBoard paste(&list, "", "");
+    ASSERT_TRUE(parseProbe(paste, "<qvml version=\"5.10\"><primaryObjects><id>50041</id><id>50042</id></primaryObjects>"
+                                  "<layer name=\"A\" id=\"50041\">"
+                                  "<linkedobjects>50042</linkedobjects></layer>"
+                                  "<layer name=\"B\" id=\"50042\"/></qvml>"));
+    ASSERT_EQ(list.getMainList().size(), 2u);
+    auto* a = dynamic_cast<QVSceneNode*>(list.getMainList()[0]->getObject());
+    auto* b = dynamic_cast<QVSceneNode*>(list.getMainList()[1]->getObject());
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(b->getInstanceID(), 50042u) << "pasted objects take new identifiers";
+    ASSERT_EQ(a->getLinkedIDs().size(), 1u);
+    EXPECT_EQ(a->getLinkedIDs()[0], b->getInstanceID()) << "the link names the pasted B, not the copied one";
+}
+
+TEST_F(QVProbesTest, PastedPlugInObjectsAreMadeWithTheirPlugInAndKeepItsName)
+{
+    const std::string filters = uuidOf("QVFxFilter_Factory");
+    const std::string generators = uuidOf("QVFxGenerator_Factory");
+    ASSERT_FALSE(filters.empty());
+    ASSERT_FALSE(generators.empty());
+    const std::string plugIn = "pluginUUID=\"7C2F0F52-3B33-4E6B-9E52-0D1C4A6F1E01\" pluginVersion=\"1\"";
+    QVPasteList list;
+    XMLtoPasteBoard paste(&list, "", "");
+    ASSERT_TRUE(parseProbe(paste, "<qvml version=\"5.10\"><factory id=\"5\" uuid=\"" + filters +
+                                      "\"/><factory id=\"6\" uuid=\"" + generators + "\"/>"
+                                      "<filter factoryID=\"5\" name=\"Soft Copy\" id=\"9\" " + plugIn +
+                                      " pluginName=\"Soft Focus\"/>"
+                                      "<scenenode factoryID=\"6\" name=\"Stripes Copy\" id=\"10\" " + plugIn +
+                                      " pluginName=\"Stripes\"/></qvml>"));
+    // The effect goes to the main list; the node, not a primary object, to
+    // the secondary one.
+    ASSERT_EQ(list.getMainList().size(), 1u) << "the plug-in filter is pasted";
+    ASSERT_EQ(list.getSecondaryList().size(), 1u) << "the plug-in generator is pasted";
+    auto* filter = dynamic_cast<QVFxFilter*>(list.getMainList()[0]->getObject());
+    auto* generator = dynamic_cast<QVFxGenerator*>(list.getSecondaryList()[0]->getObject());
+    ASSERT_NE(filter, nullptr);
+    ASSERT_NE(generator, nullptr);
+    EXPECT_EQ(filter->getName().toUTF8(), "Soft Copy");
+    EXPECT_EQ(filter->getRootChannel()->getInternalName().toUTF8(), "Soft Focus");
+    EXPECT_EQ(generator->getName().toUTF8(), "Stripes Copy");
+    EXPECT_EQ(generator->getInternalName().toUTF8(), "Stripes");
 }

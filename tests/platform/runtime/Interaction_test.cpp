@@ -219,3 +219,38 @@ TEST(Interaction, ScriptedOpenPanelsChooseOnlyWhatThePanelAllows)
     }
     std::filesystem::remove_all(folder);
 }
+
+TEST(Interaction, APrintedPictureFitsTheAreaProportionallyAndIsCentred)
+{
+    struct Case {
+        const char* what;
+        double width, height;
+        double areaX, areaY, areaWidth, areaHeight;
+        double x, y, placedWidth, placedHeight;
+    };
+    const Case cases[] = {
+        {"HD on a smaller page: shrunk to the width", 1920, 1080, 0, 0, 540, 720, 0, 208.125, 540, 303.75},
+        {"a small picture at its own size, centred", 200, 100, 18, 18, 576, 756, 206, 346, 200, 100},
+        {"exactly the area", 576, 756, 18, 18, 576, 756, 18, 18, 576, 756},
+        {"too tall: shrunk to the height", 100, 1000, 0, 0, 500, 500, 225, 0, 50, 500},
+        {"a wide picture that fits: its own size", 400, 100, 0, 0, 600, 800, 100, 350, 400, 100},
+        {"no area: nothing", 100, 100, 0, 0, 0, 500, 0, 0, 0, 0},
+        {"no picture: nothing", 0, 100, 0, 0, 500, 500, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const rt::PrintPlacement placed =
+            rt::placePrintPicture(c.width, c.height, c.areaX, c.areaY, c.areaWidth, c.areaHeight);
+        EXPECT_DOUBLE_EQ(placed.x, c.x);
+        EXPECT_DOUBLE_EQ(placed.y, c.y);
+        EXPECT_DOUBLE_EQ(placed.width, c.placedWidth);
+        EXPECT_DOUBLE_EQ(placed.height, c.placedHeight);
+    }
+    rt::ScriptedInteraction scripted;
+    rt::PrintPicture picture;
+    picture.width = 10;
+    EXPECT_TRUE(scripted.runPrintOperation(picture)) << "printed unless a cancel is queued";
+    scripted.queuePrintAnswer(false);
+    EXPECT_FALSE(scripted.runPrintOperation(picture));
+    EXPECT_EQ(scripted.prints().size(), 2u);
+}

@@ -57,6 +57,13 @@ public:
     /// The file read; empty when reading from memory.
     const KWURL& getURL() const { return _url; }
 
+    /// The load callback of the host that hosts the engine, handed to the
+    /// reading of a project: an opaque pointer that the reading's object
+    /// readers may consult (null when the host gave none). The stream only
+    /// carries it.
+    void setLoadCallback(void* callback) { _loadCallback = callback; }
+    void* getLoadCallback() const { return _loadCallback; }
+
 private:
     struct Parser;
 
@@ -66,4 +73,5 @@ private:
     KWURL _url;
     std::string _data;
     bool _fromMemory = false;
+    void* _loadCallback = nullptr;
 };

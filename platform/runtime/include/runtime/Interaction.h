@@ -59,6 +59,24 @@ struct RT_EXPORT SavePanel {
     /// Told when the user moves to another folder (the accessory's free-space
     /// text follows it).
     std::function<void(const std::string& folder)> didChangeToDirectory;
+
+    /// What the collect-media accessory shows: its pop-up's items and the
+    /// one selected, the include-unused box, and two lines of description.
+    struct Accessory {
+        std::vector<std::string> collectItems;
+        unsigned collectMethod = 0;
+        std::string includeUnusedTitle;
+        bool includeUnused = false;
+        bool includeUnusedEnabled = false;
+        std::string description1;
+        std::string description2;
+    };
+    /// The accessory as it stands (asked again after every choice and
+    /// folder change); without it a panel shows no accessory.
+    std::function<Accessory()> accessory;
+    /// The user chose a pop-up item; the user ticked or cleared the box.
+    std::function<void(unsigned method)> didSelectCollectMethod;
+    std::function<void(bool includeUnused)> didSetIncludeUnused;
 };
 
 /// The answer of a save panel.
@@ -128,6 +146,39 @@ struct RT_EXPORT Question {
     std::vector<std::string> buttons;
 };
 
+/// One page printed from a picture (a document's canvas image): the picture
+/// as PNG bytes, and the size it has on the page before it is fitted, in
+/// points (its width already corrected for a pixel aspect ratio). The page
+/// has no margins; the picture is centred on its printable area, at its own
+/// size when it fits there, else shrunk proportionally to fit
+/// (placePrintPicture).
+struct RT_EXPORT PrintPicture {
+    std::vector<unsigned char> png;
+    double width = 0;
+    double height = 0;
+    /// Ask the user with the print panel first (else print at once).
+    bool showsPrintPanel = true;
+    /// The print job's name (the document's).
+    std::string jobName;
+    /// A PDF file to print into instead of a printer ("" for none).
+    std::string outputFile;
+};
+
+/// Where a picture is drawn on a page.
+struct RT_EXPORT PrintPlacement {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+};
+
+/// The place of a picture of width × height on a page whose printable area
+/// is (areaX, areaY, areaWidth, areaHeight): its own size when its height and
+/// width are not above the area's, else shrunk proportionally to the area;
+/// centred in the area either way. An empty area places nothing (all 0).
+RT_EXPORT PrintPlacement placePrintPicture(double width, double height, double areaX, double areaY,
+                                           double areaWidth, double areaHeight);
+
 /// How the program asks the user something. The interface layer installs
 /// its own; tests script the answers; a program without interface answers
 /// with the default button. Main thread only.
@@ -167,6 +218,10 @@ public:
     /// screen that shows value: true with the typed number in value, false
     /// when cancelled (value unchanged). Here: false, nothing shown.
     virtual bool runNumberEntry(double x, double y, double& value);
+    /// Prints the picture on one page (after the print panel when it asks
+    /// for it) and answers whether it was printed. Here: false, nothing
+    /// printed (no printer to print with).
+    virtual bool runPrintOperation(const PrintPicture& picture);
 
     /// The process's interaction; a LogInteraction until one is installed.
     static Interaction& current();
@@ -207,6 +262,8 @@ public:
     OpenPanelResult runOpenPanel(const OpenPanel& panel) override;
     std::optional<std::size_t> runChoice(const Choice& choice) override;
     void beep() override { ++_beeps; }
+    /// Records the picture; answers the queued answer, else true.
+    bool runPrintOperation(const PrintPicture& picture) override;
 
     void queueAnswer(int answer) { _answers.push_back(answer); }
     /// The state the next alert's check box ends in.
@@ -223,6 +280,8 @@ public:
     /// The next open panel chooses these files (none: cancelled).
     void queueOpenPanelPaths(std::vector<std::string> paths) { _openPanelAnswers.push_back(std::move(paths)); }
     void queueOpenPanelCancel() { _openPanelAnswers.emplace_back(); }
+    /// Whether the next print operation prints (false: it was cancelled).
+    void queuePrintAnswer(bool printed) { _printAnswers.push_back(printed); }
 
     /// Every alert, sheets included, in order.
     const std::vector<Alert>& alerts() const { return _alerts; }
@@ -233,6 +292,7 @@ public:
     const std::vector<Choice>& choicesShown() const { return _choicesShown; }
     const std::vector<OpenPanel>& openPanels() const { return _openPanels; }
     int beepCount() const { return _beeps; }
+    const std::vector<PrintPicture>& prints() const { return _prints; }
 
 private:
     std::deque<int> _answers;
@@ -248,6 +308,8 @@ private:
     std::deque<std::vector<std::string>> _openPanelAnswers;
     std::vector<OpenPanel> _openPanels;
     int _beeps = 0;
+    std::deque<bool> _printAnswers;
+    std::vector<PrintPicture> _prints;
 };
 
 } // namespace rt

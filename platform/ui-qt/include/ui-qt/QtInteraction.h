@@ -22,6 +22,11 @@ public:
     rt::OpenPanelResult runOpenPanel(const rt::OpenPanel& panel) override;
     void beep() override;
     bool runNumberEntry(double x, double y, double& value) override;
+    /// The picture on one page of the printer the print dialog chose (the
+    /// default printer without the dialog, or the PDF file asked for),
+    /// centred with no margins, shrunk proportionally to the printable area
+    /// when it is larger.
+    bool runPrintOperation(const rt::PrintPicture& picture) override;
     /// A modal list of the choice's items under its message, the selected
     /// item chosen at first: OK (or a double click) answers the item chosen,
     /// Cancel or Escape none.
