@@ -755,6 +755,9 @@ void QVDebugWindowController::registerWindowDescription()
             segments->segment(i).tag = i + 1;
             segments->segment(i).width = 110;
         }
+        // One view at a time: a click chooses its segment alone, and a
+        // click on the chosen one keeps it.
+        segments->setTrackingMode(WGSegmentedControl::kSelectOne);
         segments->setSelected(true, 1);
         segments->setAction([&owner](WGSegmentedControl& sender) { owner.selectView(sender); });
         owner._selectViewButtons = segments.get();
