@@ -1,19 +1,22 @@
 // The developer's debug window reached from the main menu of the real Qt
 // window of samples/hello, under an X server of the test's own: Window ▸
 // Debug Window shows the debug panel as a window of its own, clicks on its
-// view switcher show one view at a time, and a click on "Enable profiling"
-// turns the profiler on so that a measurement reaches the statistics table,
-// as the screen shows the panel.
+// view switcher show one view at a time, a click on "Enable profiling"
+// turns the profiler on, and a click on a metric's "Enable" box in the
+// statistics table has it measured (a second click stops that), as the
+// screen shows the panel.
 
 #include "HelloWindowFixture.h"
 
 #include <Talvex/Application/QVProfiler.h>
+#include <Talvex/Application/QVProfilerTimeStat.h>
 #include <Talvex/Application/ui/QVDebugWindowController.h>
 #include <Talvex/UI/QVApplicationCommands.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <paneline/QVUIComponents.h>
 #include <widgetry/WGSegmentedControl.h>
+#include <widgetry/WGTableView.h>
 
 #include <ui/Image.h>
 #include <ui-offscreen/Offscreen.h>
@@ -144,15 +147,36 @@ TEST_F(DebugWindowMenuWindowTest, TheWindowMenuShowsTheDebugPanelWhoseSwitchTurn
     EXPECT_TRUE(profiler->isActive());
     EXPECT_TRUE(debug->isPanelVisible());
     EXPECT_EQ(master->state(), 1);
-    profiler->getStat("saveDocument")->setEnabled(true);
+
+    // A metric is measured once its "Enable" box in the table is ticked.
+    QVProfilerStat* save = profiler->getStat("saveDocument");
+    ASSERT_NE(save, nullptr);
+    ASSERT_FALSE(save->isEnabled());
+    WGTableView* table = debug->_tableView;
+    table->reloadData();
+    settle();
+    const int row = profiler->getIndex("saveDocument");
+    EXPECT_EQ(debug->objectValueForTableColumn(*table, "Data", row), "saveDocument");
+    ASSERT_EQ(table->tableColumns().front().identifier, "Enable");
+    const ui::Rect box = table->frameOfCell(0, row);
+    ASSERT_FALSE(box.isEmpty());
+    QTest::mouseClick(panelWidget, Qt::LeftButton, {}, centreOf(*table, box));
+    settle();
+    EXPECT_TRUE(save->isEnabled()) << "the click on the box enabled nothing";
     QVProfiler::start("saveDocument");
     QVProfiler::stop("saveDocument");
     settle();
-    ASSERT_GE(debug->numberOfRowsInTableView(*debug->_tableView), 1);
-    EXPECT_EQ(debug->objectValueForTableColumn(*debug->_tableView, "Data",
-                                               profiler->getIndex("saveDocument")),
-              "saveDocument");
+    auto* timed = dynamic_cast<QVProfilerTimeStat*>(save);
+    ASSERT_NE(timed, nullptr);
+    EXPECT_EQ(timed->getNumCalls(), 1) << "the enabled metric was not measured";
     shoot(*panel, "debug-window-performance.png");
+    // A second click clears the box: the metric is no longer measured.
+    QTest::mouseClick(panelWidget, Qt::LeftButton, {}, centreOf(*table, box));
+    settle();
+    EXPECT_FALSE(save->isEnabled());
+    QVProfiler::start("saveDocument");
+    QVProfiler::stop("saveDocument");
+    EXPECT_EQ(timed->getNumCalls(), 1);
 }
 
 } // namespace debugwindowmenuwindow_test
