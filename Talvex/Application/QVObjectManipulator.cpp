@@ -5,6 +5,7 @@
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/detail/QVStateHashTerms.h>
+#include <Talvex/Undo/QVPasteEntry.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <cmtime/KWTimeRange.h>
@@ -305,7 +306,15 @@ std::uint32_t QVObjectManipulator::getSourceOperationMask(QVChannelBase* channel
     return kQVDragOpCopy | (allowLink ? std::uint32_t(kQVDragOpLink) : 0u);
 }
 
-QVPasteEntry* QVObjectManipulator::getPasteEntry(QVChannelBase*) { return nullptr; }
+QVPasteEntry* QVObjectManipulator::getPasteEntry(QVChannelBase* channel)
+{
+    // The object read through its own serializer, the channel named from the
+    // object's root; no file or library item, no flags.
+    QVFactoryBase* object = getFactoryBase();
+    const QVChannelRef ref(channel, getRootChannel());
+    return new QVPasteEntry(object, object ? object->getSerializer() : nullptr, channel ? &ref : nullptr, KWString(),
+                            KWString(), 0);
+}
 
 namespace {
 

@@ -165,8 +165,9 @@ public:
 
     /// 0 without a channel; else copy, plus link when `allowLink`.
     virtual std::uint32_t getSourceOperationMask(QVChannelBase* channel, bool allowLink);
-    /// The paste entry of one channel (caller owns it). Null here: the paste
-    /// list belongs to the editing layer, which overrides this.
+    /// The paste entry of one channel (caller owns it): this object through
+    /// its serializer, a reference to the channel from the root channel, no
+    /// paths and no flags. Scene nodes and behaviours answer their own.
     virtual QVPasteEntry* getPasteEntry(QVChannelBase* channel);
     /// Sets *result to 0; a channel source dropped for copy on a target that
     /// takes its value gives *result 1 and narrows *allowedOps to copy.

@@ -14,6 +14,7 @@
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVCloneGenerator.h>
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVFootageLayer.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVGuideSet.h>
@@ -1651,10 +1652,17 @@ void QVScene::getNamingCandidates(const QVObjectManipulator& object, std::vector
                           node->getParent()->maskList().end());
         return;
     }
+    // Every object whose scene node the same factory made: the nodes, and
+    // their behaviours and filters with them; footage keeps its own names.
     QVFactory* factory = node ? node->getFactory() : object.getFactory();
-    for (auto it = begin(); it != end(); ++it)
-        if (*it && (*it)->getFactory() == factory)
-            candidates.push_back(*it);
+    for (auto it = begin(); it != end(); ++it) {
+        QVSceneNode* other = *it;
+        if (!other || other->getFactory() != factory || dynamic_cast<QVFootage*>(other))
+            continue;
+        candidates.push_back(other);
+        candidates.insert(candidates.end(), other->getBehaviors().begin(), other->getBehaviors().end());
+        candidates.insert(candidates.end(), other->getEffects().begin(), other->getEffects().end());
+    }
 }
 
 QVLocking* QVScene::getLockHolder(std::uint32_t objectID) { return dynamic_cast<QVLocking*>(getObject(objectID)); }

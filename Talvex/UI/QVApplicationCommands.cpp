@@ -2,6 +2,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Application/QVProfiler.h>
 #include <Talvex/Document/QVDocumentController.h>
 #include <Talvex/UI/QVMainMenu.h>
 
@@ -59,6 +60,9 @@ void QVApplicationCommands::install(ui::Application& application)
                            [](ui::MenuItem*) { return !manualPath("README").empty(); });
     application.addCommand("showCommandLineHelp:", [](void*) { showManual("cli"); },
                            [](ui::MenuItem*) { return !manualPath("cli").empty(); });
+    // The profiler's panel: its statistics, the renderer switches and the
+    // threads' table.
+    application.addCommand("showDebugWindow:", [](void*) { QVProfiler::getInstance()->toggleProfilerPanel(); });
     refreshRecentDocumentsMenu();
 }
 

@@ -23,7 +23,9 @@ class Application;
 /// - "orderFrontAboutPanel:" (Help ▸ About) tells the program's name and
 ///   version; "showHelp:" and "showCommandLineHelp:" open the manuals kept
 ///   in the application's bundle (the README and the command-line
-///   reference) with the desktop's viewer, without the network.
+///   reference) with the desktop's viewer, without the network;
+/// - "showDebugWindow:" (Window ▸ Debug Window) shows the profiler's panel,
+///   the developer's debug window.
 ///
 /// Each project window is a process of its own: New and Open start the
 /// application program again (the program of this process) with the

@@ -196,6 +196,10 @@ const MenuEntry kWindowItems[] = {
     {nullptr, nullptr, 0, nullptr, 0},
     {"Main Menu Next HUD", "cycleHUDsForward:", 0, "\xEF\x9C\x8A", ui::kShiftKeyMask},
     {"Main Menu Previous HUD", "cycleHUDsBackward:", 0, "\xEF\x9C\x8A", ui::kShiftKeyMask | ui::kOptionKeyMask},
+    {nullptr, nullptr, 0, nullptr, 0},
+    // The developer's instruments: the profiler's statistics, the renderer
+    // switches and the thread table.
+    {"Window Menu Debug Window", "showDebugWindow:", 0, "", 0},
 };
 
 // Help: what the program is, and its manuals, read from the application's

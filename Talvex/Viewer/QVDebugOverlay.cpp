@@ -4,12 +4,51 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/QVGridOverlay.h>
 
+#include <handlewick/HKTextTexture.h>
 #include <kernwell/KWMetric.h>
 
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
+#include <rasterine/RSDrawableTexture.h>
+
+#include <cstdio>
+
+QVDebugOverlay::QVDebugOverlay(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
+                               QVChannelBase* channel)
+    : QVOverlay(host, view, object, channel)
+{
+    _textAttribs.color = ui::Color::white(1);
+    _textAttribs.font.size = 32;
+    _textAttribs.font.weight = 700;
+}
 
 QVDebugOverlay::~QVDebugOverlay() = default;
+
+std::string QVDebugOverlay::labelText(const char* name, double minimum, double maximum)
+{
+    char text[512];
+    std::snprintf(text, sizeof text, "%s [%g, %g]", name ? name : "", minimum, maximum);
+    return text;
+}
+
+void QVDebugOverlay::initializeGL()
+{
+    _textTexture = std::make_unique<RSDrawableTexture>(512, 256);
+    _initializedGL = true;
+}
+
+void QVDebugOverlay::drawText(const char* name, double minimum, double maximum)
+{
+    const std::string text = labelText(name, minimum, maximum);
+    _lastLabels.push_back(text);
+    if (!_textTexture)
+        return;
+    HKDrawStringIntoTexture(*_textTexture, text, _textAttribs);
+    Rasterine::GL gl;
+    gl.enable(Rasterine::GLenums::kBlend);
+    gl.blendFunc(Rasterine::GLenums::kOne, Rasterine::GLenums::kOneMinusSrcAlpha);
+    _textTexture->drawAtOrigin(0, 0);
+}
 
 std::vector<QVDebugOverlay::Strip> QVDebugOverlay::strips(int viewHeight, int n)
 {
@@ -24,7 +63,9 @@ std::vector<QVDebugOverlay::Strip> QVDebugOverlay::strips(int viewHeight, int n)
 
 void QVDebugOverlay::draw()
 {
-    _initializedGL = true;
+    if (!_initializedGL)
+        initializeGL();
+    _lastLabels.clear();
     QVGLViewer* viewer = QVOverlaySupport::viewerOf(_viewDelegate);
     int W = 0, H = 0;
     if (viewer) {
@@ -46,6 +87,15 @@ void QVDebugOverlay::draw()
         const double t = static_cast<double>(m.sampleCount);
         const double t0 = t - static_cast<double>(KWMetric::kHistory);
         const double lo = m.minimum, hi = m.maximum > m.minimum ? m.maximum : m.minimum + 1.0;
+        // The label: 20 pixels from the left at the bottom of the strip.
+        gl.matrixMode(Rasterine::GLenums::kProjection);
+        gl.loadIdentity();
+        gl.ortho(0, W, 0, H, -64, 64);
+        gl.matrixMode(Rasterine::GLenums::kModelview);
+        gl.loadIdentity();
+        gl.translated(20, strip.y, 0);
+        gl.viewport(0, 0, W, H);
+        drawText(m.name.c_str(), m.minimum, m.maximum);
         gl.matrixMode(Rasterine::GLenums::kProjection);
         gl.loadIdentity();
         gl.ortho(t0, t, lo, hi, -64, 64);

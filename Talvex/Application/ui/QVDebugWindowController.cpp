@@ -494,6 +494,12 @@ std::string QVDebugWindowController::objectValueForTableColumn(WGTableView&, con
     return {};
 }
 
+void QVDebugWindowController::setObjectValueForTableColumn(WGTableView&, const std::string& value,
+                                                           const std::string& column, int row)
+{
+    setObjectValueForTableColumn(value == "1", column, row);
+}
+
 void QVDebugWindowController::setObjectValueForTableColumn(bool value, const std::string& column, int row)
 {
     if (column != "Enable" || row < 0 || row >= _profiler->count())
@@ -755,6 +761,9 @@ void QVDebugWindowController::registerWindowDescription()
             segments->segment(i).tag = i + 1;
             segments->segment(i).width = 110;
         }
+        // One view at a time: a click chooses its segment alone, and a
+        // click on the chosen one keeps it.
+        segments->setTrackingMode(WGSegmentedControl::kSelectOne);
         segments->setSelected(true, 1);
         segments->setAction([&owner](WGSegmentedControl& sender) { owner.selectView(sender); });
         owner._selectViewButtons = segments.get();
@@ -869,7 +878,7 @@ void QVDebugWindowController::registerWindowDescription()
         owner._enableLoggingButton = addControl(owner._performanceView.get(), logging);
         auto table = std::make_shared<WGTableView>(ui::Rect(8, 48, width - 16, 250));
         for (const char* id : {"Enable", "Data", "Seconds", "Rate", "Min", "Max"})
-            table->addTableColumn({id, std::string(id) == "Data" ? 160.0 : 64.0});
+            table->addTableColumn({id, std::string(id) == "Data" ? 160.0 : 64.0, std::string(id) == "Enable"});
         table->setDataSource(&owner);
         owner._tableView = table.get();
         owner._performanceView->addSubview(table);

@@ -167,7 +167,13 @@ public:
         ui::TextAttributes attributes;
     };
     static StyledString boldString(const std::string& text, const ui::Color& colour = ui::Color::white(0.88));
+    /// The "Enable" column sets the statistic's enabled flag; the others
+    /// change nothing.
     void setObjectValueForTableColumn(bool value, const std::string& column, int row);
+    /// A click on an "Enable" box: "1" enables the statistic, else it is
+    /// switched off.
+    void setObjectValueForTableColumn(WGTableView& table, const std::string& value, const std::string& column,
+                                      int row) override;
 
     /// The name a statistic shows: without a leading "*" (the bold ones).
     static std::string displayName(const std::string& name, bool* bold = nullptr);

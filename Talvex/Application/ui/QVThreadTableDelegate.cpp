@@ -27,7 +27,8 @@ std::string QVThreadTableDelegate::objectValueForTableColumn(WGTableView&, const
     return {};
 }
 
-void QVThreadTableDelegate::setObjectValueForTableColumn(WGTableView& table, const std::string&, int)
+void QVThreadTableDelegate::setObjectValueForTableColumn(WGTableView& table, const std::string&, const std::string&,
+                                                         int)
 {
     table.reloadData();
 }

@@ -14,5 +14,6 @@ public:
     /// (and rows past the end) nothing.
     std::string objectValueForTableColumn(WGTableView& table, const std::string& column, int row) override;
     /// An edit reloads the table.
-    void setObjectValueForTableColumn(WGTableView& table, const std::string& column, int row);
+    void setObjectValueForTableColumn(WGTableView& table, const std::string& value, const std::string& column,
+                                      int row) override;
 };

@@ -12,8 +12,10 @@
 #include "OpenUsage.h"
 
 #include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVPerfController.h>
 #include <Talvex/Application/ui/QVCommandsController.h>
 #include <Talvex/Application/ui/QVDebugWindowController.h>
+#include <Talvex/Application/ui/QVPerformanceMenu.h>
 #include <Talvex/Application/ui/QVDrawingWatcherFeed.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Document/QVDocument.h>
@@ -828,6 +830,9 @@ int startToolkit(char* program)
 /// application starts them.
 void initializeApplication(QVApplication& application)
 {
+    // Performance monitoring is switched on by the "PERFORMANCE_MONITORING"
+    // user default, read once as the application starts.
+    QVPerfControllerUseUserDefaultsSwitch(nullptr);
     application.initialize();
     TXRegisterTextFramework(QVFactories::getInstance());
     TXRegisterTextToolComponents();
@@ -924,6 +929,10 @@ void installWindowServices(ui::Application& app)
     QVAddShapeBehaviorSheetController::install();
     // The profiler's panel requests reach the debug window.
     QVDebugWindowController::installProfilerHook();
+    // With performance monitoring on, the Performance menu records memory
+    // and frame-rate items.
+    if (PerfController_monitoringEnabled())
+        QVPerformanceMenu::installPerformanceMenu(app);
     // Drags that rest over a drop target open the drop-choice menu.
     QVDropMenuManager::manager().installAsDragManagerPresenter();
     // The profiler's wait for all drawing watches the windows' repaints.

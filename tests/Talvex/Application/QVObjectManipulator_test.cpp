@@ -1,6 +1,7 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/Undo/QVPasteEntry.h>
 
 #include <cmtime/KWTimeRange.h>
 #include <kernwell/KWHashWriteStream.h>
@@ -371,6 +372,29 @@ TEST_F(QVObjectManipulatorTest, RenameWithUndoAndDefaults)
     EXPECT_EQ(object.getSourceOperationMask(object.getRootChannel(), true), 0x9u);
     EXPECT_EQ(object.getNaturalDurationFlags(), 6u);
     EXPECT_EQ(object.getIndexOfMaterial(nullptr), 0xffffffffu);
+}
+
+TEST_F(QVObjectManipulatorTest, PasteEntryHoldsTheObjectItsSerializerAndTheChannel)
+{
+    // Filters, styles and materials take the base's entry: the object, read
+    // through its own serializer, and the channel reached from its root.
+    TestObject object("Shape", nullptr);
+    auto* opacity = new QVChannelDouble(0.5, "Opacity", object.getRootChannel(), 20011, 0);
+    struct Case {
+        QVChannelBase* channel;
+    };
+    for (const Case c : {Case{opacity}, Case{object.getRootChannel()}}) {
+        std::unique_ptr<QVPasteEntry> entry(object.getPasteEntry(c.channel));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->getObject(), static_cast<QVFactoryBase*>(&object));
+        EXPECT_EQ(entry->getSerializer(), static_cast<KWSerializer*>(&object));
+        ASSERT_TRUE(entry->hasChannelRef());
+        EXPECT_EQ(entry->getChannelRef().getChannel(object.getRootChannel()), c.channel);
+        EXPECT_EQ(entry->getXMLPath(), nullptr);
+        EXPECT_EQ(entry->getLibraryPath(), nullptr);
+        EXPECT_EQ(entry->getFlags(), 0u);
+        EXPECT_FALSE(entry->isOwnedByPasteboard()) << "the object stays its owner's";
+    }
 }
 
 TEST_F(QVObjectManipulatorTest, DropGivesTheTargetTheSourceValue)

@@ -21,6 +21,7 @@
 #include <Talvex/UI/QVHUDRovingTip.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/state/QVViewerState.h>
+#include <Talvex/Viewer/QVDebugOverlay.h>
 #include <Talvex/Viewer/QVFilmZonesOverlay.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/QVGridOverlay.h>
@@ -35,6 +36,7 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColor.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWMetric.h>
 #include <paneline/QVUIComponents.h>
 #include <paramlink/QVFactories.h>
 #include <pictora/RSNBRenderQueue.h>
@@ -52,6 +54,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -368,6 +372,67 @@ TEST_F(OverlaysHelloTest, LabelsAreRenderedAgainOnlyAfterTheTransformOrSideChang
     prefs->setRulerLocation(kRightBottom);
     ui::offscreen::renderToImage(window);
     EXPECT_EQ(rulers->labelRenderCount(), first + 2); // after a change of side
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    viewer->removeFromSuperview();
+    loop.runUntilIdle();
+}
+
+TEST_F(OverlaysHelloTest, TheDebugOverlayLabelsEveryMetricsStripAtItsBottomLeft)
+{
+    // Two metrics with their samples near the top of their ranges, so that
+    // the label's rows above the strip's bottom line hold only the label.
+    KWMetric::addMetric("rc8 load", 0, 40, 1, 0, 0, 1);
+    KWMetric::addMetric("rc8 wait", 0, 2, 0, 1, 0, 1);
+    for (int i = 0; i < 50; ++i) {
+        KWMetric::addSample("rc8 load", 38);
+        KWMetric::addSample("rc8 wait", 1.9);
+    }
+    ui::Window window(application, ui::Rect(0, 0, 800, 600));
+    auto viewer = std::make_shared<OverlayViewer>(ui::Rect(0, 0, 800, 600));
+    viewer->setDocument(document->getDocument());
+    viewer->setViewerState(document->getDocument()->getViewerState(0));
+    QVDebugOverlay* debug = viewer->add<QVDebugOverlay>("QVDebugOverlay");
+    window.contentView()->addSubview(viewer);
+    window.makeKeyAndOrderFront();
+    ASSERT_TRUE(waitForFrames(viewer.get()));
+    const ui::Image shown = ui::offscreen::renderToImage(window);
+    const std::string written = (std::filesystem::temp_directory_path() / "debug-overlay-labels.png").string();
+    ui::offscreen::writePNG(shown, written);
+    std::printf("debug overlay screenshot: %s\n", written.c_str());
+    const std::shared_ptr<KWBitmap> image = bitmapOf(shown);
+
+    EXPECT_EQ(QVDebugOverlay::labelText("rc8 load", 0, 40), "rc8 load [0, 40]");
+    EXPECT_EQ(QVDebugOverlay::labelText("spf", 0.5, 1e6), "spf [0.5, 1e+06]");
+    const std::vector<KWMetric::Info> metrics = KWMetric::getMetricsData();
+    const std::vector<std::string>& labels = debug->lastLabels();
+    const std::vector<QVDebugOverlay::Strip>& strips = debug->lastStrips();
+    ASSERT_EQ(labels.size(), metrics.size());
+    ASSERT_EQ(strips.size(), metrics.size());
+    ASSERT_NE(debug->textTexture(), nullptr) << "the first draw made no label texture";
+    EXPECT_EQ(debug->textAttributes().font.size, 32);
+    EXPECT_EQ(debug->textAttributes().font.weight, 700);
+    const int H = image->getHeight();
+    int found = 0;
+    for (std::size_t i = 0; i < metrics.size(); ++i) {
+        if (metrics[i].name != "rc8 load" && metrics[i].name != "rc8 wait")
+            continue;
+        ++found;
+        SCOPED_TRACE(metrics[i].name);
+        EXPECT_EQ(labels[i], QVDebugOverlay::labelText(metrics[i].name.c_str(), metrics[i].minimum,
+                                                         metrics[i].maximum));
+        // White text in the rows just above the strip's bottom line, from
+        // 20 pixels in; nothing white left of it.
+        int inLabel = 0, leftOfLabel = 0;
+        for (int up = 4; up < 30; ++up) {
+            const int row = H - 1 - (strips[i].y + up);
+            for (int x = 0; x < 300; ++x)
+                if (near(*image, x, row, RGB{255, 255, 255}, 40))
+                    ++(x < 19 ? leftOfLabel : inLabel);
+        }
+        EXPECT_GT(inLabel, 40) << "no label at the strip's bottom left";
+        EXPECT_EQ(leftOfLabel, 0);
+    }
+    EXPECT_EQ(found, 2);
     RSNBRenderQueue::getQueue()->WaitUntilIdle();
     viewer->removeFromSuperview();
     loop.runUntilIdle();

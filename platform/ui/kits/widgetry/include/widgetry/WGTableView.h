@@ -26,16 +26,23 @@ public:
     /// table's 11-point font, its text colour); a source changes what its
     /// cells need (a bold name, say).
     virtual void willDisplayCell(WGTableView& table, const std::string& column, int row, ui::TextAttributes& attributes);
+    /// The user changed a cell: a click on a check-box column's cell gives
+    /// the opposite of its value ("1" on, "0" off). Nothing by default.
+    virtual void setObjectValueForTableColumn(WGTableView& table, const std::string& value, const std::string& column,
+                                              int row);
 };
 
 /// The kit's table view: rows of a fixed height under columns of given
 /// widths, each cell's text from the data source; a click selects the row
-/// under it (Shift or Command adds to the selection).
+/// under it (Shift or Command adds to the selection). A check-box column
+/// shows "1" as a ticked box and anything else as an empty one; a click on
+/// its cell hands the opposite value to the data source.
 class WG_EXPORT WGTableView : public ui::View {
 public:
     struct Column {
         std::string identifier;
         double width = 100;
+        bool checkBox = false;
     };
 
     explicit WGTableView(const ui::Rect& frame = ui::Rect());
@@ -60,6 +67,10 @@ public:
     void deselectAll();
     /// The row at a point of the bounds, or −1.
     int rowAtPoint(ui::Point p) const;
+    /// The column at a point of the bounds, or −1.
+    int columnAtPoint(ui::Point p) const;
+    /// A cell's rectangle in the bounds (empty for no such row or column).
+    ui::Rect frameOfCell(int column, int row) const;
 
     bool acceptsFirstResponder() const override { return true; }
     void mouseDown(const ui::Event& e) override;
