@@ -143,10 +143,12 @@ TEST_F(LibraryCommandTest, SaveApplyPresetsAndPreview)
     EXPECT_EQ(run("apply 'Behaviors/Basic Motion/Spin' '" + hello + "' -o '" + spun + "' --select Title").exitCode, 0);
     EXPECT_NE(plexatest::contents(spun).find("Spin"), std::string::npos);
 
-    // Presets: the fixture's gradient folder holds no presets; a behaviour
-    // library object is listed under its name.
+    // Presets: the fixture's gradient folder holds no presets, so the list
+    // is the three the program ships; a behaviour library object is listed
+    // under its name.
     const rt::Json gradients = json("presets gradient");
-    EXPECT_EQ(gradients.find("presets")->size(), 0u);
+    ASSERT_EQ(gradients.find("presets")->size(), 3u);
+    EXPECT_EQ(gradients.find("presets")->at(0).find("path")->asString(), "Gradients/Black to White");
     const rt::Json behaviors = json("presets behavior");
     ASSERT_GE(behaviors.find("presets")->size(), 1u);
 
