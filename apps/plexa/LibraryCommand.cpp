@@ -490,18 +490,21 @@ int runSavePreset(const LibraryOptions& options, HeadlessSession& session)
 {
     const KWUUID* type = savedPresetKind(options.preset);
     if (!type) {
-        std::fprintf(stderr, "plexa: library: save --preset takes gradient, text-style, shape-style or material, not '%s'\n",
+        std::fprintf(stderr,
+                     "plexa: library: save --preset takes gradient, text-style, shape-style or material, not '%s'\n",
                      options.preset.c_str());
         return 2;
     }
-    if (options.operands.size() != 2 || !options.folder.empty() || !options.category.empty() || options.oneFile) {
+    if (options.operands.size() != 2 || !options.folder.empty() || !options.category.empty() || options.oneFile ||
+        !options.theme.empty()) {
         std::fprintf(stderr, "plexa: library: save --preset takes a PROJECT and one object, without --category, "
-                             "--folder or --one-file\n");
+                             "--folder, --theme or --one-file\n");
         return 2;
     }
     if ((options.preset == "gradient") == options.channel.empty()) {
-        std::fprintf(stderr, options.channel.empty() ? "plexa: library: a gradient is saved from the --channel it is\n"
-                                                     : "plexa: library: --channel names a gradient to save\n");
+        std::fprintf(stderr, options.channel.empty()
+                                 ? "plexa: library: a gradient preset takes --channel PATH, its gradient channel\n"
+                                 : "plexa: library: --channel is for gradient presets only\n");
         return 2;
     }
     OpenProject project;
@@ -562,8 +565,8 @@ int runSavePreset(const LibraryOptions& options, HeadlessSession& session)
         }
     }
     const std::optional<std::string> folder = QVLibraryModule::presetPath(*type);
-    QVLibraryEntry* parent = folder ? QVLibraryModuleBase::getEntryForPath(*folder, QVLibraryModule::sharedLibraryModule().getRootEntry(), false)
-                                    : nullptr;
+    QVLibraryEntry* root = QVLibraryModule::sharedLibraryModule().getRootEntry();
+    QVLibraryEntry* parent = folder && root ? QVLibraryModuleBase::getEntryForPath(*folder, root, false) : nullptr;
     if (!written || !parent) {
         std::fprintf(stderr, "plexa: library: could not save the %s \"%s\"\n", options.preset.c_str(), wanted.c_str());
         return 4;

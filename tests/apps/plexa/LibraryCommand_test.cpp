@@ -479,6 +479,7 @@ TEST_F(BuiltInLibraryTest, SavingAPresetWritesItIntoTheUsersFolderOfItsKind)
              Refused{" Star --preset material", 2},
              Refused{" Star Star --preset shape-style", 2},
              Refused{" Star --preset shape-style --folder Favorites", 2},
+             Refused{" Star --preset shape-style --theme Bold", 2},
              Refused{" Nobody --preset shape-style", 2},
          }) {
         SCOPED_TRACE(r.arguments);
