@@ -848,6 +848,14 @@ void QVRotoshape::writeBody(KWSerializerWriteStream& stream, bool flag1, bool fl
         else
             renumberedKeptEmitter().write(stream);
     }
+    // A shape written as a shape style says so, and reads back as one.
+    if (_isWritingStyle && !stream.isHashStream()) {
+        stream.pushScope(QVRotoshapeScope);
+        stream.startElement(kRsIsShapeStyle);
+        stream.writeValue(true);
+        stream.endElement();
+        stream.popScope();
+    }
     QVLockingElement::writeBody(stream, flag1, flag2, flag3);
 }
 

@@ -5,6 +5,7 @@
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/XMLtoPasteBoard.h>
@@ -258,8 +259,15 @@ bool QVLibraryModule::savePreset(const KWUUID& type, const std::string& name, co
             list.appendLinked(entry);
         }
     }
+    // A shape saved as a shape style is written as one.
+    auto* shape = type == kShapeStyleType ? dynamic_cast<QVRotoshape*>(object) : nullptr;
+    const bool wasWritingStyle = shape && shape->isWritingStyle();
+    if (shape)
+        shape->setIsWritingStyle(true);
     const std::optional<std::string> written =
         QVLibraryObjectWriter::writePasteEntryToXML(list, -1, parent, &type, name, "", customIcon);
+    if (shape)
+        shape->setIsWritingStyle(wasWritingStyle);
     if (!written)
         return false;
     sharedLibraryModule().didModifyEntries();

@@ -510,6 +510,12 @@ bool QVLibraryModuleBase::apply()
     rt::Pasteboard& board = rt::Pasteboard::drag();
     if (!writeEntriesToPasteboard(selected, board))
         return false;
+    return applyPasteboard(*scene, board);
+}
+
+bool QVLibraryModuleBase::applyPasteboard(QVScene& sceneRef, rt::Pasteboard& board)
+{
+    QVScene* scene = &sceneRef;
     QVDragManager& manager = QVDragManager::dragManager();
     auto aimed = [&](QVSceneNode* target, QVSceneNode* owner) {
         QVDropTargetInfo info;

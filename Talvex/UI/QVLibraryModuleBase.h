@@ -29,6 +29,7 @@ class UserDefaults;
 
 class QVLibraryModuleBase;
 class QVLibraryOutlineView;
+class QVScene;
 class QVLibraryThumbnailMatrix;
 class WGButton;
 class WGPopUpButton;
@@ -323,6 +324,10 @@ public:
     /// document's scene when each accepts them, else once into the active
     /// layer; false when nothing was dropped.
     bool apply();
+    /// Drops what the board holds as apply() drops the selected entries:
+    /// onto every selected element of scene when each accepts it, else
+    /// once into the active layer; false when nothing was dropped.
+    static bool applyPasteboard(QVScene& scene, rt::Pasteboard& board);
     bool canApply() const;
     void updateApplyButtonState();
     /// Shows the previewed entry again (called in the update pass after it

@@ -27,6 +27,15 @@
 #include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/UI/QVLibraryTopPaneController.h>
 
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/UI/TXLibraryPresetsSavePanel.h>
+#include <Letterloom/UI/TXMaterialLibraryPresetsSavePanel.h>
+#include <Talvex/CompositorObject/QVMaterialBase.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
+#include <paramlink/QVChannelBase.h>
+#include <paramlink/QVChannelGradient.h>
+
 #include <imageio/KWImageIO.h>
 #include <imageio/KWLoadBitmap.h>
 #include <kernwell/KWBitmap.h>
@@ -59,6 +68,8 @@ struct LibraryOptions {
     std::string root;
     std::string folder;
     std::string name;
+    std::string preset;
+    std::string channel;
     std::vector<std::string> select;
     bool oneFile = false;
     long frame = 0;
@@ -448,8 +459,130 @@ QVLibraryEntry* saveFolder(QVLibraryModule& module, const LibraryOptions& option
     return entry;
 }
 
+/// The preset kinds a save can write, by their command-line names.
+const KWUUID* savedPresetKind(const std::string& kind)
+{
+    if (kind == "gradient")
+        return &QVLibraryModule::kGradientType;
+    if (kind == "text-style")
+        return &QVLibraryModule::kTextStyleType;
+    if (kind == "material")
+        return &QVLibraryModule::kMaterialType;
+    if (kind == "shape-style")
+        return &QVLibraryModule::kShapeStyleType;
+    return nullptr;
+}
+
+/// The text style an object names: a style itself, or a text layer's first.
+std::shared_ptr<TXTextStyle> styleOf(QVObjectManipulator* object)
+{
+    if (std::shared_ptr<TXTextStyle> style = TXTextStyle::fromObjectManipulator(object))
+        return style;
+    auto* text = dynamic_cast<TXTextLayout*>(object);
+    return text && !text->getStyleList().empty() ? text->getStyleList().front() : nullptr;
+}
+
+/// save --preset KIND: one object of the project as a preset of its kind, in
+/// the kind's folder of the user's library, written as the preset pop-ups'
+/// Save command writes it (a text style with its menu picture, a material
+/// with its icon). The name is N, else the object's, numbered when taken.
+int runSavePreset(const LibraryOptions& options, HeadlessSession& session)
+{
+    const KWUUID* type = savedPresetKind(options.preset);
+    if (!type) {
+        std::fprintf(stderr,
+                     "plexa: library: save --preset takes gradient, text-style, shape-style or material, not '%s'\n",
+                     options.preset.c_str());
+        return 2;
+    }
+    if (options.operands.size() != 2 || !options.folder.empty() || !options.category.empty() || options.oneFile ||
+        !options.theme.empty()) {
+        std::fprintf(stderr, "plexa: library: save --preset takes a PROJECT and one object, without --category, "
+                             "--folder, --theme or --one-file\n");
+        return 2;
+    }
+    if ((options.preset == "gradient") == options.channel.empty()) {
+        std::fprintf(stderr, options.channel.empty()
+                                 ? "plexa: library: a gradient preset takes --channel PATH, its gradient channel\n"
+                                 : "plexa: library: --channel is for gradient presets only\n");
+        return 2;
+    }
+    OpenProject project;
+    if (!project.open(options.operands[0], session))
+        return 3;
+    const std::string& file = options.operands[0];
+    QVObjectManipulator* object = findObject(*project.scene, options.operands[1]);
+    if (!object) {
+        std::fprintf(stderr, "plexa: %s: no object \"%s\"\n", file.c_str(), options.operands[1].c_str());
+        return 2;
+    }
+    const std::string objectName = object->getName().toUTF8();
+    QVFactoryBase* saved = nullptr;
+    std::shared_ptr<TXTextStyle> style;
+    QVMaterialBase* material = nullptr;
+    if (options.preset == "gradient") {
+        QVChannelBase* channel = findChannel(object->getRootChannel(), options.channel);
+        if (!dynamic_cast<QVChannelGradient*>(channel)) {
+            std::fprintf(stderr, "plexa: %s: \"%s\" has no gradient at '%s'\n", file.c_str(), objectName.c_str(),
+                         options.channel.c_str());
+            return 2;
+        }
+        saved = channel;
+    } else if (options.preset == "shape-style") {
+        auto* shape = dynamic_cast<QVRotoshape*>(object);
+        if (!shape || shape->isMask()) {
+            std::fprintf(stderr, "plexa: %s: \"%s\" is no shape\n", file.c_str(), objectName.c_str());
+            return 2;
+        }
+        saved = shape;
+    } else {
+        style = styleOf(object);
+        if (style && options.preset == "material" && !style->getMaterials().empty())
+            material = style->getMaterials().front();
+        if (!style || (options.preset == "material" && !material)) {
+            std::fprintf(stderr, "plexa: %s: \"%s\" has no %s\n", file.c_str(), objectName.c_str(),
+                         options.preset == "material" ? "3D text material" : "text style");
+            return 2;
+        }
+        saved = options.preset == "material" ? static_cast<QVFactoryBase*>(material) : style.get();
+    }
+    // The name the library stores: as given, or the next free one.
+    const std::string wanted = !options.name.empty() ? options.name
+                               : material            ? material->getName().toUTF8()
+                                                     : objectName;
+    const std::optional<std::string> name = QVLibraryModule::canSavePreset(*type, wanted);
+    bool written = false;
+    if (name && !name->empty() && (*name)[0] != '.') {
+        if (options.preset == "text-style") {
+            TXLibraryPresetsSavePanel::openWithFactoryBase(style.get(), *type);
+            written = TXLibraryPresetsSavePanel::shared().saveNotify(*name).saved;
+        } else if (options.preset == "material") {
+            TXMaterialLibraryPresetsSavePanel::openWithFactoryBase(material, *type);
+            TXMaterialLibraryPresetsSavePanel::shared().setNameField(*name);
+            written = TXMaterialLibraryPresetsSavePanel::shared().saveNotify();
+        } else {
+            written = QVLibraryModule::savePreset(*type, *name, nullptr, true, saved);
+        }
+    }
+    const std::optional<std::string> folder = QVLibraryModule::presetPath(*type);
+    QVLibraryEntry* root = QVLibraryModule::sharedLibraryModule().getRootEntry();
+    QVLibraryEntry* parent = folder && root ? QVLibraryModuleBase::getEntryForPath(*folder, root, false) : nullptr;
+    if (!written || !parent) {
+        std::fprintf(stderr, "plexa: library: could not save the %s \"%s\"\n", options.preset.c_str(), wanted.c_str());
+        return 4;
+    }
+    const std::string path = parent->getDisplayPath() + "/" + *name;
+    if (options.json)
+        std::printf("{\"written\": [%s]}\n", jsonText(path).c_str());
+    else
+        std::printf("%s\n", path.c_str());
+    return 0;
+}
+
 int runSave(QVLibraryModule& module, const LibraryOptions& options, HeadlessSession& session)
 {
+    if (!options.preset.empty())
+        return runSavePreset(options, session);
     if (options.operands.size() < 2) {
         std::fprintf(stderr, "plexa: library: save takes a PROJECT and one or more object IDs or names\n");
         return 2;
@@ -646,27 +779,21 @@ int runApply(QVLibraryModule& module, const LibraryOptions& options, HeadlessSes
         return 4;
     }
     list.reset();
-    QVDragManager& drag = QVDragManager::dragManager();
-    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
-    info.scene = project.scene;
+    // As the library window's Apply: onto each selected object when every
+    // one takes it, else into the active layer.
     const std::vector<std::uint32_t> before = allObjectIDs(*project.scene);
-    if (!drag.validatePaste(&info, &board)) {
+    const bool dropped = QVLibraryModuleBase::applyPasteboard(*project.scene, board);
+    QVPasteList::freePasteBoard();
+    if (!dropped) {
         std::fprintf(stderr, "plexa: library: %s: the project refuses '%s' there\n", file.c_str(),
                      options.operands[0].c_str());
         return 4;
     }
-    QVDropTargetInfo pasteInfo = QVDragManager::pasteDropInfo();
-    drag.paste(&pasteInfo, &board);
-    QVPasteList::freePasteBoard();
     const std::vector<std::uint32_t> after = allObjectIDs(*project.scene);
     std::vector<std::uint32_t> added;
     for (std::uint32_t id : after)
         if (std::find(before.begin(), before.end(), id) == before.end())
             added.push_back(id);
-    if (added.empty()) {
-        std::fprintf(stderr, "plexa: library: %s: nothing was added\n", file.c_str());
-        return 4;
-    }
     if (!OutputFolder::prepareFor(options.output.c_str()))
         return 4;
     try {
@@ -760,6 +887,7 @@ CommandOptions libraryOptions(LibraryOptions& o)
                 "thumbnail PATH -o PNG [--overwrite] [--json]",
                 "apply ENTRY PROJECT -o OUT [--select ID]... [--overwrite] [--json]",
                 "save PROJECT ID... [--category C | --folder PATH] [--name N] [--theme T] [--one-file] [--json]",
+                "save PROJECT ID --preset gradient|text-style|shape-style|material [--channel PATH] [--name N] [--json]",
                 "presets KIND [--json]", "preview ENTRY -o PNG [--frame N] [--overwrite] [--json]"},
                "Builds the library's tree (the library folders of the user, the machine and\n"
                "the application, and the built-in content) and lists, searches or describes\n"
@@ -777,6 +905,8 @@ CommandOptions libraryOptions(LibraryOptions& o)
         .text("--folder", "PATH", "save into this library folder (made in yours when new)", o.folder)
         .text("--name", "N", "the saved object's name", o.name)
         .flag("--one-file", "save every object into one library object file", o.oneFile)
+        .text("--preset", "KIND", "save the object as a preset: gradient, text-style, shape-style or material", o.preset)
+        .text("--channel", "PATH", "the gradient channel a gradient preset is saved from", o.channel)
         .texts("--select", "ID", "apply onto this object (repeatable; else the active layer)", o.select)
         .custom("--frame", "N", "the frame a preview shows (default 0)",
                 [&o](const char* v) {

@@ -143,10 +143,12 @@ TEST_F(LibraryCommandTest, SaveApplyPresetsAndPreview)
     EXPECT_EQ(run("apply 'Behaviors/Basic Motion/Spin' '" + hello + "' -o '" + spun + "' --select Title").exitCode, 0);
     EXPECT_NE(plexatest::contents(spun).find("Spin"), std::string::npos);
 
-    // Presets: the fixture's gradient folder holds no presets; a behaviour
-    // library object is listed under its name.
+    // Presets: the fixture's gradient folder holds no presets, so the list
+    // is the three the program ships; a behaviour library object is listed
+    // under its name.
     const rt::Json gradients = json("presets gradient");
-    EXPECT_EQ(gradients.find("presets")->size(), 0u);
+    ASSERT_EQ(gradients.find("presets")->size(), 3u);
+    EXPECT_EQ(gradients.find("presets")->at(0).find("path")->asString(), "Gradients/Black to White");
     const rt::Json behaviors = json("presets behavior");
     ASSERT_GE(behaviors.find("presets")->size(), 1u);
 
@@ -261,6 +263,14 @@ TEST_F(BuiltInLibraryTest, TheCategoriesListTheShapesAndTitlesThatShipWithThePro
         items[rows->at(i).find("name")->asString()] = rows->at(i).find("items")->asInteger();
     EXPECT_EQ(items["Shapes"], 4);
     EXPECT_EQ(items["Content"], 2);
+    EXPECT_EQ(items["Gradients"], 3);
+    EXPECT_EQ(items["Text Styles"], 4);
+    EXPECT_EQ(items["Shape Styles"], 3);
+    EXPECT_EQ(items["Materials"], 4);
+    // Nothing of the program's own makes particle emitters or replicators;
+    // music and photos are the user's media.
+    for (const char* empty : {"Particle Emitters", "Replicators", "Music", "Photos"})
+        EXPECT_EQ(items[empty], 0) << empty;
     EXPECT_EQ(items["Favorites"], 0) << "the user's own";
 
     EXPECT_EQ(paths(*json("library list Shapes --all").find("entries")),
@@ -323,6 +333,161 @@ TEST_F(BuiltInLibraryTest, ABuiltInShapeAndTitleAppliedToHelloAreDrawn)
     EXPECT_EQ(light(*before, 0, 90), 0);
     EXPECT_GT(light(*withTitle, 0, 90), 2000) << "the headline's letters";
     EXPECT_EQ(light(*withTitle, 120, 360), light(*before, 120, 360));
+}
+
+TEST_F(BuiltInLibraryTest, EachPresetKindListsWhatShipsInItsCategory)
+{
+    struct Kind {
+        const char* kind;
+        const char* category;
+        std::vector<std::string> names;
+    };
+    const Kind kinds[] = {
+        {"gradient", "Gradients", {"Black to White", "Gold to Navy", "Red to Blue"}},
+        {"text-style", "Text Styles", {"Drop Shadow", "Extruded", "Outline", "Soft Glow"}},
+        {"shape-style", "Shape Styles", {"Blue Fill", "Grey Ramp", "Soft Green"}},
+        {"material", "Materials", {"Distressed", "Finish", "Flat", "Paint"}},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        std::vector<std::string> listed, presets, presetPaths;
+        for (const std::string& name : k.names)
+            listed.push_back(std::string(k.category) + "/" + name);
+        EXPECT_EQ(paths(*json(std::string("library list '") + k.category + "'").find("entries")), listed);
+        const rt::Json shown = json(std::string("library presets ") + k.kind);
+        const rt::Json* rows = shown.find("presets");
+        ASSERT_TRUE(rows);
+        for (std::size_t i = 0; i < rows->size(); ++i) {
+            ASSERT_FALSE(rows->at(i).find("presets")) << "no groups";
+            presets.push_back(rows->at(i).find("name")->asString());
+            presetPaths.push_back(rows->at(i).find("path")->asString());
+        }
+        EXPECT_EQ(presets, k.names);
+        EXPECT_EQ(presetPaths, listed);
+    }
+    // The generators' presets are the four built-in generators.
+    EXPECT_EQ(json("library presets generator").find("presets")->size(), 4u);
+}
+
+TEST_F(BuiltInLibraryTest, TheShippedPresetsAppliedToHelloAreDrawn)
+{
+    std::filesystem::create_directories(_folder + "/out");
+    auto apply = [this](const std::string& entry, const std::string& project, const std::string& out,
+                        const std::string& onto) {
+        const std::string path = _folder + "/out/" + out + ".plxn";
+        const plexatest::PlexaRun applied = run("library apply " + quoted(entry) + " " + quoted(project) + " -o " +
+                                                quoted(path) + (onto.empty() ? "" : " --select " + quoted(onto)));
+        EXPECT_EQ(applied.exitCode, 0) << entry << "\n" << applied.output;
+        return path;
+    };
+    // Pixels of rows top to bottom that differ by more than a little.
+    auto changed = [](const KWBitmap& a, const KWBitmap& b, int top, int bottom) {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                for (int c = 0; c < 3; ++c)
+                    if (std::abs(int(pixel(a, x, y)[c]) - int(pixel(b, x, y)[c])) > 24) {
+                        ++n;
+                        break;
+                    }
+        return n;
+    };
+
+    // A gradient onto a shape fills it: red on the left of the star, blue
+    // on its right.
+    const std::string star = apply("Shapes/Basic/Star", hello(), "star", "");
+    const std::shared_ptr<KWBitmap> gradient = frame(apply("Gradients/Red to Blue", star, "gradient", "Star"), "gradient");
+    ASSERT_TRUE(gradient);
+    EXPECT_GT(pixel(*gradient, 300, 180)[0], 200);
+    EXPECT_LT(pixel(*gradient, 300, 180)[2], 60);
+    EXPECT_LT(pixel(*gradient, 340, 180)[0], 60);
+    EXPECT_GT(pixel(*gradient, 340, 180)[2], 200);
+
+    // A shape style gives the star its look, a grey ramp growing lighter to
+    // the right, and the project keeps a plain shape.
+    const std::string ramped = apply("Shape Styles/Grey Ramp", star, "ramp", "Star");
+    const std::shared_ptr<KWBitmap> ramp = frame(ramped, "ramp");
+    ASSERT_TRUE(ramp);
+    const unsigned char* left = pixel(*ramp, 290, 180);
+    const unsigned char* right = pixel(*ramp, 350, 180);
+    EXPECT_EQ(left[0], left[2]);
+    EXPECT_EQ(right[0], right[2]);
+    EXPECT_GT(left[0], 120);
+    EXPECT_GT(right[0], left[0] + 20);
+    EXPECT_EQ(plexatest::contents(ramped).find("isShapeStyle"), std::string::npos);
+
+    // A text style onto a title: the glow around its letters, nothing else.
+    const std::string titled = apply("Content/Titles/Headline", hello(), "headline", "");
+    const std::shared_ptr<KWBitmap> plain = frame(titled, "headline");
+    const std::shared_ptr<KWBitmap> glow = frame(apply("Text Styles/Soft Glow", titled, "glow", "Headline"), "glow");
+    ASSERT_TRUE(plain && glow);
+    EXPECT_GT(changed(*plain, *glow, 0, 90), 2000);
+    EXPECT_EQ(changed(*plain, *glow, 120, 360), 0);
+
+    // The 3D text style makes the title 3D; a material then changes how its
+    // letters look.
+    const std::string extruded = apply("Text Styles/Extruded", titled, "extruded", "Headline");
+    const std::string painted = apply("Materials/Paint", extruded, "painted", "Headline");
+    const plexatest::PlexaRun materials = run("material " + quoted(painted));
+    EXPECT_NE(materials.output.find("Paint ("), std::string::npos) << materials.output;
+    const std::shared_ptr<KWBitmap> before = frame(extruded, "extruded");
+    const std::shared_ptr<KWBitmap> after = frame(painted, "painted");
+    ASSERT_TRUE(before && after);
+    EXPECT_GT(changed(*plain, *before, 0, 90), 2000) << "the 3D letters";
+    EXPECT_GT(changed(*before, *after, 0, 90), 2000) << "the material";
+    EXPECT_EQ(changed(*before, *after, 120, 360), 0);
+}
+
+TEST_F(BuiltInLibraryTest, SavingAPresetWritesItIntoTheUsersFolderOfItsKind)
+{
+    const std::string source = std::string(std::getenv("PLEXA_SOURCE_DIR") ? std::getenv("PLEXA_SOURCE_DIR") : ".");
+    const std::string user = _folder + "/Library";
+    const std::string root = " --library-root " + quoted(user);
+    const std::string styles = quoted(source + "/samples/text/styles.plxn");
+    const std::string shapes = quoted(source + "/samples/render/shapes.plxn");
+    // A name the program's own presets hold gets the next number; the
+    // text style comes with its menu picture.
+    const rt::Json saved = json("library save " + styles + " 10164 --preset text-style --name 'Soft Glow'" + root);
+    EXPECT_EQ(saved.find("written")->at(0).asString(), "Text Styles/Soft Glow 1");
+    EXPECT_TRUE(rt::FileSystem::exists(user + "/Text Styles.localized/Soft Glow 1.plxl"));
+    EXPECT_TRUE(rt::FileSystem::exists(user + "/Text Styles.localized/Soft Glow 1_menu.png"));
+    // A shape saved as a shape style says so; a gradient from the channel
+    // named.
+    EXPECT_EQ(json("library save " + shapes + " Star --preset shape-style" + root).find("written")->at(0).asString(),
+              "Shape Styles/Star");
+    EXPECT_NE(plexatest::contents(user + "/Shape Styles.localized/Star.plxl").find("<isShapeStyle>1</isShapeStyle>"),
+              std::string::npos);
+    EXPECT_EQ(json("library save " + shapes +
+                   " 'Gradient Bar' --preset gradient --channel 'Object/Shape Root/Shape Filled Shape/Shape Gradient' "
+                   "--name Ramp" + root)
+                  .find("written")->at(0).asString(),
+              "Gradients/Ramp");
+    EXPECT_EQ(paths(*json("library list 'Shape Styles'" + root).find("entries")),
+              (std::vector<std::string>{"Shape Styles/Blue Fill", "Shape Styles/Grey Ramp", "Shape Styles/Soft Green",
+                                        "Shape Styles/Star"}));
+    // What cannot be saved so is refused, and nothing is written.
+    struct Refused {
+        const char* arguments;
+        int status;
+    };
+    for (const Refused& r : {
+             Refused{" Star --preset colour", 2},
+             Refused{" 'Gradient Bar' --preset gradient", 2},
+             Refused{" Star --preset text-style --channel Object", 2},
+             Refused{" 'Gradient Bar' --preset gradient --channel 'Object/Shape Root'", 2},
+             Refused{" Star --preset text-style", 2},
+             Refused{" Star --preset material", 2},
+             Refused{" Star Star --preset shape-style", 2},
+             Refused{" Star --preset shape-style --folder Favorites", 2},
+             Refused{" Star --preset shape-style --theme Bold", 2},
+             Refused{" Nobody --preset shape-style", 2},
+         }) {
+        SCOPED_TRACE(r.arguments);
+        EXPECT_EQ(run("library save " + shapes + r.arguments + root).exitCode, r.status);
+    }
+    EXPECT_EQ(run("library save " + quoted(_folder + "/missing.plxn") + " Star --preset shape-style" + root).exitCode, 3);
+    EXPECT_FALSE(rt::FileSystem::exists(user + "/Materials.localized/Star.plxl"));
+    EXPECT_FALSE(rt::FileSystem::exists(user + "/Text Styles.localized/Star.plxl"));
 }
 
 } // namespace

@@ -552,6 +552,28 @@ TEST_F(TextInspectorWindowTest, TheSizeSliderDraggedOnASelectedWordGrowsThatWord
     EXPECT_GT(changedPixels(first, grown, *viewer), 200) << "the canvas draws the larger word";
 }
 
+// The library's four roots in a temporary folder for one case, put back
+// (and the library's tree let go) when it ends.
+struct ScratchLibraryRoots {
+    std::string saved[4] = {QVLibraryEntry::kUserRootPath, QVLibraryEntry::kPreTollanUserRootPath,
+                            QVLibraryEntry::kGlobalRootPath, QVLibraryEntry::kAppBundleRootPath};
+    explicit ScratchLibraryRoots(const std::string& at)
+    {
+        QVLibraryEntry::kUserRootPath = at + "/user/";
+        QVLibraryEntry::kPreTollanUserRootPath = at + "/legacy/";
+        QVLibraryEntry::kGlobalRootPath = at + "/global/";
+        QVLibraryEntry::kAppBundleRootPath = at + "/bundle/";
+    }
+    ~ScratchLibraryRoots()
+    {
+        QVLibraryEntry::kUserRootPath = saved[0];
+        QVLibraryEntry::kPreTollanUserRootPath = saved[1];
+        QVLibraryEntry::kGlobalRootPath = saved[2];
+        QVLibraryEntry::kAppBundleRootPath = saved[3];
+        QVLibraryModule::cleanup();
+    }
+};
+
 // The format pane's style preview row shows the rendered preview of the
 // layer's style; a text style preset of the user's library (the layer's
 // style with a red face, saved from the panel) chosen from the row's pop-up
@@ -561,26 +583,7 @@ TEST_F(TextInspectorWindowTest, TheStylePreviewRowShowsItsPreviewAndAPresetFromI
     const std::filesystem::path base = std::filesystem::temp_directory_path() /
                                        ("plexa-style-presets-" + std::to_string(::getpid()));
     std::filesystem::remove_all(base);
-    // The library's four roots in the temporary folder for the case.
-    struct Roots {
-        std::string saved[4] = {QVLibraryEntry::kUserRootPath, QVLibraryEntry::kPreTollanUserRootPath,
-                                QVLibraryEntry::kGlobalRootPath, QVLibraryEntry::kAppBundleRootPath};
-        explicit Roots(const std::string& at)
-        {
-            QVLibraryEntry::kUserRootPath = at + "/user/";
-            QVLibraryEntry::kPreTollanUserRootPath = at + "/legacy/";
-            QVLibraryEntry::kGlobalRootPath = at + "/global/";
-            QVLibraryEntry::kAppBundleRootPath = at + "/bundle/";
-        }
-        ~Roots()
-        {
-            QVLibraryEntry::kUserRootPath = saved[0];
-            QVLibraryEntry::kPreTollanUserRootPath = saved[1];
-            QVLibraryEntry::kGlobalRootPath = saved[2];
-            QVLibraryEntry::kAppBundleRootPath = saved[3];
-            QVLibraryModule::cleanup();
-        }
-    } roots(base.string());
+    const ScratchLibraryRoots roots(base.string());
     QVLibraryModule::cleanup();
     TXLibraryPresetsCell::resetSharedCache();
     const std::shared_ptr<TXTextStyle> own = layer->getStyleList().front();
@@ -644,6 +647,73 @@ TEST_F(TextInspectorWindowTest, TheStylePreviewRowShowsItsPreviewAndAPresetFromI
     ASSERT_TRUE(settleDrawn());
     const ui::Image undone = grab("text-style-preset-undone.png");
     EXPECT_LT(changedPixels(before, undone, *viewer), 50) << "the first picture is back";
+    QVLibraryModule::cleanup();
+    TXLibraryPresetsCell::resetSharedCache();
+    std::filesystem::remove_all(base);
+}
+
+// The style preview row's pop-up lists the text styles the program ships
+// (the application's library folder, nothing of the user's), each as its
+// menu picture in the order of their names; the last, Soft Glow, chosen
+// there turns the layer's glow on.
+TEST_F(TextInspectorWindowTest, TheStylePresetsPopUpListsTheTextStylesThatShipWithTheProgram)
+{
+    const std::filesystem::path base = std::filesystem::temp_directory_path() /
+                                       ("plexa-shipped-style-presets-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(base);
+    const ScratchLibraryRoots roots(base.string());
+    QVLibraryEntry::kAppBundleRootPath = PLEXA_UI_TEST_DATA_DIR "/../../../apps/plexa/Resources/LibraryContent/";
+    QVLibraryModule::cleanup();
+    TXLibraryPresetsCell::resetSharedCache();
+    auto glowOn = [&] {
+        QVChannelFolder* glow = layer->getStyleList().front()->getAttributeFolder(TXTextStyle::kGlow);
+        return glow && glow->isEnabled(false, true);
+    };
+    ASSERT_FALSE(glowOn()) << "the sample's text has no glow";
+
+    QVTextInspectorController* text = inspect();
+    ASSERT_NE(text, nullptr);
+    WGSegmentedControl* segments = text->segmentedControl();
+    ASSERT_NE(segments, nullptr);
+    click(*segments, segments->rectForSegment(QVTextInspectorController::kFormatPane));
+    ASSERT_NE(text->formatController(), nullptr);
+    auto* row = dynamic_cast<TXStylePreviewController*>(text->formatController()->_presetCtrl);
+    ASSERT_NE(row, nullptr) << "the format pane holds the style preview row";
+    text->formatController()->scrollToChannel(row->channel());
+    TXLibraryPresetsButton* button = row->presetsButton();
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(settleDrawn(false));
+
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*button, button->bounds()));
+    QMenu* menu = nullptr;
+    for (int i = 0; i < 200 && !menu; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()); m && m->isVisible())
+            menu = m;
+    }
+    ASSERT_NE(menu, nullptr) << "the presets pop up";
+    std::vector<QAction*> presets;
+    int saveItems = 0;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            continue;
+        if (a->menu() == nullptr && !a->icon().isNull())
+            presets.push_back(a);
+        else
+            ++saveItems;
+    }
+    EXPECT_EQ(saveItems, 3) << "the three save items";
+    // Drop Shadow, Extruded, Outline and Soft Glow: each shows the picture
+    // saved beside it, no name.
+    ASSERT_EQ(presets.size(), 4u) << "the four text styles of the application's library";
+    for (QAction* a : presets)
+        EXPECT_TRUE(a->text().isEmpty()) << a->text().toStdString();
+    grab("text-style-shipped-presets.png");
+    presets.back()->trigger();
+    menu->hide();
+    ASSERT_TRUE(settleDrawn());
+    EXPECT_TRUE(glowOn()) << "Soft Glow gives the text its glow";
+
     QVLibraryModule::cleanup();
     TXLibraryPresetsCell::resetSharedCache();
     std::filesystem::remove_all(base);
