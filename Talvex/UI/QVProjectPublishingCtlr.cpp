@@ -239,6 +239,17 @@ bool QVProjectPublishingCtlr::buildUIWithSceneNodes(const std::vector<QVSceneNod
                                 true);
     }
 
+    // Rows added to (or removed from) the group change its height without
+    // telling the pane: the pane follows what the group holds now.
+    if (const ui::View* shown = _content->view()) {
+        const double height = shown->frame().height();
+        if (height != _contentHeightShown) {
+            const double delta = height - _contentHeightShown;
+            _contentHeightShown = height;
+            resizedSubview(_content, delta);
+        }
+    }
+
     if (disclosed)
         context->setBool(kPublishingDisclosesCompound, *disclosed);
     else
