@@ -1,5 +1,7 @@
 #include <Talvex/UI/QVProjectPublishingCtlr.h>
 
+#include <Talvex/UI/QVPublishCreateFolderCtlr.h>
+
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Channels/QVChanObjectManipRef.h>
@@ -229,6 +231,10 @@ bool QVProjectPublishingCtlr::buildUIWithSceneNodes(const std::vector<QVSceneNod
         buildUIForFolder(*target, settings->getPublishedFolder(), context);
         if (!_isInPlexa)
             setPublishedNamesInCtlr(*target, *settings);
+        // Inside the application the published parameters can be grouped:
+        // the New Folder row follows them.
+        if (_isInPlexa && !_isHUDBuild)
+            target->addController(std::make_unique<QVPublishCreateFolderCtlr>(_pScene, context), true);
     }
     if (_isIncludingHeader) {
         auto heading = std::make_unique<QVProjectPaneHeadingRow>(
