@@ -1,5 +1,7 @@
 #include <Talvex/UI/QVProjectPublishingCtlr.h>
 
+#include <Talvex/UI/QVPublishCreateFolderCtlr.h>
+
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Channels/QVChanObjectManipRef.h>
@@ -229,6 +231,10 @@ bool QVProjectPublishingCtlr::buildUIWithSceneNodes(const std::vector<QVSceneNod
         buildUIForFolder(*target, settings->getPublishedFolder(), context);
         if (!_isInPlexa)
             setPublishedNamesInCtlr(*target, *settings);
+        // Inside the application the published parameters can be grouped:
+        // the New Folder row follows them.
+        if (_isInPlexa && !_isHUDBuild)
+            target->addController(std::make_unique<QVPublishCreateFolderCtlr>(_pScene, context), true);
     }
     if (_isIncludingHeader) {
         auto heading = std::make_unique<QVProjectPaneHeadingRow>(
@@ -237,6 +243,17 @@ bool QVProjectPublishingCtlr::buildUIWithSceneNodes(const std::vector<QVSceneNod
         heading->setIsBrick(true);
         _content->addController(std::make_unique<QVFolderGroupController>(std::move(heading), std::move(group), context),
                                 true);
+    }
+
+    // Rows added to (or removed from) the group change its height without
+    // telling the pane: the pane follows what the group holds now.
+    if (const ui::View* shown = _content->view()) {
+        const double height = shown->frame().height();
+        if (height != _contentHeightShown) {
+            const double delta = height - _contentHeightShown;
+            _contentHeightShown = height;
+            resizedSubview(_content, delta);
+        }
     }
 
     if (disclosed)

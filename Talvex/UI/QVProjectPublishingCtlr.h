@@ -100,4 +100,6 @@ private:
     bool _isHUDBuild = false;
     bool _isRebuilding = false;
     QVViewControllerGroup* _content = nullptr;
+    /// The height of the rows' group that the pane's own height counts.
+    double _contentHeightShown = 0;
 };

@@ -36,6 +36,7 @@
 
 #include <runtime/FileSystem.h>
 #include <runtime/Interaction.h>
+#include <runtime/Locations.h>
 #include <runtime/Log.h>
 #include <runtime/MainLoop.h>
 #include <runtime/Process.h>
@@ -604,10 +605,9 @@ bool QVSaveAsTemplateController::didEndSheet(int returnCode)
 bool QVSaveAsTemplateController::isEnoughDiskSpaceAtPath(const std::string& path, std::uint64_t size)
 {
     std::optional<std::uint64_t> free = rt::VolumeSpace::freeBytes(path);
-    if (!free) {
-        const std::string home = rt::Process::environmentValue("HOME").value_or("/");
-        free = rt::VolumeSpace::freeBytes(rt::FileSystem::join(home, "Movies"));
-    }
+    // Unmeasurable: the volume of the user's movies (videos) folder.
+    if (!free)
+        free = rt::VolumeSpace::freeBytes(rt::Locations::videosFolder());
     if (free && size < *free)
         return true;
     rt::Interaction::current().beep();

@@ -19,11 +19,14 @@
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVTimeDurationSwitchSegmentedControl.h>
 #include <Talvex/UI/QVToolbarSegmentedControl.h>
+#include <Talvex/Transcode/QVShareManager.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <runtime/NotificationCenter.h>
 #include <runtime/UserDefaults.h>
+#include <ui/Application.h>
 #include <ui/Menu.h>
+#include <widgetry/WGPopUpButton.h>
 #include <widgetry/WGSegmentedControl.h>
 
 #include <algorithm>
@@ -40,6 +43,34 @@ WGVideoTimecode timecodeOf(const QVScene& scene, const CMTime& time, bool dropFr
     t.frameDuration = scene.getFrameDuration();
     t.dropFrame = dropFrame;
     return t;
+}
+
+/// The Share button: its menu's items are validated along the responder
+/// chain before the menu goes up, so a destination that cannot be used now
+/// shows disabled.
+class QVToolbarShareControl : public WGSegmentedControl {
+public:
+    using WGSegmentedControl::WGSegmentedControl;
+    void mouseDown(const ui::Event& e) override
+    {
+        if (ui::Menu* menu = menuForSegment(0))
+            if (ui::Application* app = ui::Application::shared())
+                app->validateMenu(*menu);
+        WGSegmentedControl::mouseDown(e);
+    }
+};
+
+/// A choice in the share menu or its destinations submenu sends the item's
+/// command along the responder chain (the document key responder's).
+void sendChosenShareItems(ui::Menu& menu)
+{
+    menu.setChooseHandler([](ui::Menu&, ui::MenuItem* item) {
+        if (item)
+            WGPopUpButton::sendItemCommand(*item);
+    });
+    for (const std::shared_ptr<ui::MenuItem>& item : menu.items())
+        if (item->submenu())
+            sendChosenShareItems(*item->submenu());
 }
 
 } // namespace
@@ -67,8 +98,10 @@ std::shared_ptr<ui::View> QVToolbarModule::makeView()
     _timeScrubber = std::make_shared<QVTimeDisplaySegmentedScrubber>(ui::Rect(264, 1, 140, 28));
     _timeScrubber->segment(0).width = 140;
     _timeDisplaySwitch = std::make_shared<QVToolbarSegmentedControl>(1, ui::Rect(406, 5, 24, 20));
+    _shareControl = std::make_shared<QVToolbarShareControl>(1, ui::Rect(0, 3, kShareWidth, 24));
     for (const auto& v : std::initializer_list<std::shared_ptr<ui::View>>{
-             _timelineControls, _transportControls, _currentTimeDurationSwitch, _timeScrubber, _timeDisplaySwitch})
+             _timelineControls, _transportControls, _currentTimeDurationSwitch, _timeScrubber, _timeDisplaySwitch,
+             _shareControl})
         view->addSubview(v);
     _view = view.get();
     view->layout = [this] { layoutControls(); };
@@ -110,13 +143,17 @@ void QVToolbarModule::layoutControls()
     // The timeline buttons at the right end, the transport and the time
     // display in the middle (beside the tools when the strip is narrow).
     const ui::Rect timeline = _timelineControls->frame();
-    const double timelineX = std::max(x, w - 8 - timeline.width());
+    const ui::Rect share = _shareControl->frame();
+    const double timelineX = std::max(x + share.width() + kToolGap, w - 8 - timeline.width());
     _timelineControls->setFrame(ui::Rect(timelineX, timeline.minY(), timeline.width(), timeline.height()));
+    // Share just left of the timeline buttons.
+    const double shareX = timelineX - kToolGap - share.width();
+    _shareControl->setFrame(ui::Rect(shareX, share.minY(), share.width(), share.height()));
     const double groupLeft = _transportControls->frame().minX();
     const double groupWidth = _timeDisplaySwitch->frame().maxX() - groupLeft;
     const double centred = std::floor((w - groupWidth) / 2);
     const double start =
-        std::max(x, std::min(centred, timelineX - kToolGap - groupWidth));
+        std::max(x, std::min(centred, shareX - kToolGap - groupWidth));
     const double dx = start - groupLeft;
     for (ui::View* v : std::initializer_list<ui::View*>{_transportControls.get(), _currentTimeDurationSwitch.get(),
                                                         _timeScrubber.get(), _timeDisplaySwitch.get()}) {
@@ -165,6 +202,21 @@ void QVToolbarModule::viewDidLoad()
     }
     _timelineControls->setAction([this](WGSegmentedControl& c) { timelineControls(c); });
     _timelineControls->setBordered(false);
+
+    // The share destinations, as the window toolbar's Share menu lists them.
+    _shareMenu = std::make_shared<ui::Menu>(QVLocalizedUTF8("Toolbar Share"));
+    QVShareManager::initializeShareSubmenuInToolbarOverflowMenu(*_shareMenu);
+    sendChosenShareItems(*_shareMenu);
+    {
+        WGSegmentedControl::Segment& s = _shareControl->segment(0);
+        s.label = QVLocalizedUTF8("Toolbar Share");
+        s.width = kShareWidth;
+        s.toolTip = QVLocalizedUTF8("Toolbar Share tooltip");
+        s.showsMenuIndicator = true;
+        _shareControl->setMenu(_shareMenu, 0);
+        // A momentary button: the menu is its answer.
+        _shareControl->setAction([](WGSegmentedControl& c) { c.setSelected(false, 0); });
+    }
 
     _durationFormatter.setMinimumDigits(6);
     _timeScrubber->setFormatter(&_durationFormatter);

@@ -73,6 +73,13 @@ public:
     WGSegmentedControl* timelineControls() const { return _timelineControls.get(); }
     QVTimeDurationSwitchSegmentedControl* currentTimeDurationSwitch() const { return _currentTimeDurationSwitch.get(); }
     QVToolbarSegmentedControl* timeDisplaySwitch() const { return _timeDisplaySwitch.get(); }
+    /// The Share button beside the timeline buttons: it pops the share
+    /// destinations up (the window toolbar's Share menu).
+    WGSegmentedControl* shareControl() const { return _shareControl.get(); }
+    /// The menu the Share button shows (built with the button).
+    ui::Menu* shareMenu() const { return _shareMenu.get(); }
+    /// Width of the Share button.
+    static constexpr double kShareWidth = 64;
     QVYtTimecodeFormatter& durationFormatter() { return _durationFormatter; }
     /// The time display menu (built on first use).
     ui::Menu* timeDisplaySwitchMenu() const { return _timeDisplaySwitchMenu.get(); }
@@ -182,6 +189,8 @@ private:
     std::shared_ptr<QVToolbarSegmentedControl> _timeDisplaySwitch;
     QVYtTimecodeFormatter _durationFormatter;
     std::shared_ptr<ui::Menu> _timeDisplaySwitchMenu;
+    std::shared_ptr<WGSegmentedControl> _shareControl;
+    std::shared_ptr<ui::Menu> _shareMenu;
     bool _isDisplayingCurrentTime = true;
     bool _qv_viewOrderedBelow = false;
     std::uint64_t _paneObserver = 0;

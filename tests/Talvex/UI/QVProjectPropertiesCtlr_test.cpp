@@ -585,6 +585,40 @@ TEST_F(ProjectObjectPaneTest, PublishedTargetsShowUnderTheirPublishedNames)
     EXPECT_NE(published->getControllerForChan(&element->getOpacityChannel()), nullptr);
 }
 
+// The pane's key view is as tall as the rows it holds, after the first
+// build and after each rebuild, so that the inspector shows them all.
+TEST_F(ProjectObjectPaneTest, ThePaneIsAsTallAsItsRows)
+{
+    std::unique_ptr<QVProjectObjectCtlr> pane = QVProjectObjectCtlr::initWithSceneNodes({project}, nullptr);
+    ASSERT_NE(pane, nullptr);
+    QVProjectPublishingCtlr* published = pane->publishingController();
+    ASSERT_NE(published, nullptr);
+    const auto rowsHeight = [&] {
+        double height = 0;
+        for (const auto& child : published->controllers())
+            if (child->view() && child->view()->superview() == published->keyView())
+                height = std::max(height, child->view()->frame().maxY());
+        return height;
+    };
+    const double first = rowsHeight();
+    EXPECT_GT(first, 0);
+    ASSERT_NE(published->keyView(), nullptr);
+    EXPECT_EQ(published->keyView()->frame().height(), first);
+
+    // Another published parameter: one row more, and the pane grows with it.
+    scene().getPublishSettings()->addChannel(&element->getPropertiesFolder(), false, nullptr);
+    pane->notify(0x10);
+    const double more = rowsHeight();
+    EXPECT_GT(more, first);
+    EXPECT_EQ(published->keyView()->frame().height(), more);
+    // And shrinks when it goes.
+    scene().getPublishSettings()->removeChannel(&element->getPropertiesFolder(), false);
+    pane->notify(0x10);
+    const double fewer = rowsHeight();
+    EXPECT_LT(fewer, more);
+    EXPECT_EQ(published->keyView()->frame().height(), fewer);
+}
+
 TEST_F(ProjectObjectPaneTest, OutsideTheApplicationNamesGoOnTheLabelsAndALockedProjectIsDisabled)
 {
     YNBuildContext host(false, KWString("org.example.Host"));

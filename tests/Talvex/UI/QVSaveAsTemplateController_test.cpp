@@ -6,6 +6,7 @@
 
 #include "LayerDocumentFixture.h"
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
@@ -30,6 +31,8 @@
 #include <ui/Menu.h>
 
 #include <runtime/Interaction.h>
+#include <runtime/Locations.h>
+#include <runtime/VolumeSpace.h>
 #include <runtime/UndoManager.h>
 
 #include <cmtime/CMTime.h>
@@ -37,6 +40,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -297,6 +301,52 @@ TEST_F(SaveAsTemplateTest, ReplaceAsksAndAFailedSavePutsTheOldTemplateBack)
         EXPECT_EQ(pngSize(folder / "small.png"), (std::pair<int, int>{192, 108}));
         for (const auto& entry : fs::directory_iterator(folder))
             EXPECT_EQ(entry.path().string().find(".replaced-by-save"), std::string::npos) << entry.path();
+    }
+}
+
+// The room is measured on the volume of the template's folder; when that
+// cannot be measured, on the volume of the user's movies folder. It is
+// enough only when the media are strictly smaller than the free room;
+// otherwise a beep and a critical alert answer no.
+TEST_F(SaveAsTemplateTest, TheRoomIsMeasuredWhereTheTemplateGoesOrElseInTheMoviesFolder)
+{
+    const std::string folder = (root / "user/Titles.localized/Lowers").string();
+    const std::string movies = rt::Locations::videosFolder();
+    struct Case {
+        const char* what;
+        std::optional<std::uint64_t> atFolder, atMovies;
+        std::uint64_t needed;
+        bool enough;
+        std::vector<std::string> asked;
+    };
+    const std::vector<Case> cases = {
+        {"room at the folder", 1000, 5, 999, true, {folder}},
+        {"exactly the room at the folder", 1000, 5000, 1000, false, {folder}},
+        {"unmeasurable folder, room in the movies folder", std::nullopt, 1000, 999, true, {folder, movies}},
+        {"unmeasurable folder, too little in the movies folder", std::nullopt, 1000, 1000, false, {folder, movies}},
+        {"nothing can be measured", std::nullopt, std::nullopt, 0, false, {folder, movies}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> asked;
+        rt::VolumeSpace::setProvider([&](const std::string& path) -> std::optional<std::uint64_t> {
+            asked.push_back(path);
+            return path == folder ? c.atFolder : path == movies ? c.atMovies : std::nullopt;
+        });
+        rt::ScriptedInteraction seen;
+        rt::Interaction::install(&seen);
+        QVSaveAsTemplateController checker;
+        EXPECT_EQ(checker.isEnoughDiskSpaceAtPath(folder, c.needed), c.enough);
+        rt::Interaction::install(&answers);
+        rt::VolumeSpace::setProvider({});
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(seen.beepCount(), c.enough ? 0 : 1);
+        ASSERT_EQ(seen.alerts().size(), c.enough ? 0u : 1u);
+        if (!c.enough) {
+            EXPECT_EQ(seen.alerts()[0].style, rt::Alert::Style::critical);
+            EXPECT_EQ(seen.alerts()[0].message, QVLocalizedUTF8("Template Not enough space title"));
+            EXPECT_EQ(seen.alerts()[0].informativeText, QVLocalizedUTF8("Template Not enough space info"));
+        }
     }
 }
 

@@ -1,0 +1,184 @@
+// The New Folder row of the project's published-parameters pane in the real
+// Qt window of samples/hello, under an X server of the test's own: a QTest
+// click on its button makes a folder "Group" in the published folder, first
+// when no published parameter is selected and right after the one selected
+// proxy otherwise, each with its undo step; the rebuilt pane shows the
+// folder with the row still after the published parameters.
+
+#include "HelloWindowFixture.h"
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVProjectNode.h>
+#include <Talvex/Document/QVPublishSettings.h>
+#include <Talvex/UI/QVInspectorModule.h>
+#include <Talvex/UI/QVMainContainerModule.h>
+#include <Talvex/UI/QVProjectObjectCtlr.h>
+#include <Talvex/UI/QVProjectPublishingCtlr.h>
+#include <Talvex/UI/QVPublishCreateFolderCtlr.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+
+#include <paneline/QVFolderGroupController.h>
+#include <paneline/QVLabeledParamController.h>
+#include <paneline/QVUIComponents.h>
+#include <paramlink/QVChannelFolder.h>
+#include <runtime/UndoManager.h>
+#include <ui-offscreen/Offscreen.h>
+#include <widgetry/WGButton.h>
+
+#include <QtTest/QTest>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace publishfolderwindow_test {
+
+class PublishFolderWindowTest : public uitest::HelloWindowFixture {
+protected:
+    void beforeReading() override
+    {
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+    }
+    template <class C>
+    static C* find(QVViewController& c)
+    {
+        if (auto* found = dynamic_cast<C*>(&c))
+            return found;
+        if (auto* folder = dynamic_cast<QVFolderGroupController*>(&c))
+            if (folder->group())
+                if (C* found = find<C>(*folder->group()))
+                    return found;
+        for (const auto& k : c.controllers())
+            if (C* found = find<C>(*k))
+                return found;
+        return nullptr;
+    }
+    /// The project's pane in the inspector, on its published parameters.
+    QVProjectPublishingCtlr* showPublishedParameters()
+    {
+        QVProjectNode* project = nullptr;
+        for (QVSceneNode* node : scene->getRootNodes())
+            if (auto* p = dynamic_cast<QVProjectNode*>(node))
+                project = p;
+        if (!project)
+            return nullptr;
+        QVInspectorModule* inspector = controller->mainInspectorModule();
+        if (!inspector)
+            return nullptr;
+        scene->selectObject(project, false, false);
+        controller->showLibraryInspector();
+        controller->mainLibraryInspectorContainerModule()->showInspectorModule();
+        inspector->notify(0x20, true);
+        inspector->showTab(QVInspectorModule::kObjectTab, false, false);
+        settle();
+        if (!inspector->currentTabController())
+            return nullptr;
+        QVProjectObjectCtlr* pane = find<QVProjectObjectCtlr>(*inspector->currentTabController());
+        return pane ? pane->publishingController() : nullptr;
+    }
+    /// The New Folder row of the pane as the inspector shows it now.
+    QVPublishCreateFolderCtlr* newFolderRow()
+    {
+        QVInspectorModule* inspector = controller->mainInspectorModule();
+        QVViewController* tab = inspector ? inspector->currentTabController() : nullptr;
+        return tab ? find<QVPublishCreateFolderCtlr>(*tab) : nullptr;
+    }
+    void clickNewFolder()
+    {
+        QVPublishCreateFolderCtlr* row = newFolderRow();
+        ASSERT_NE(row, nullptr) << "the pane shows the New Folder row";
+        WGButton* button = row->button();
+        ASSERT_NE(button->window(), nullptr) << "the button is in the window";
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*button, button->bounds()));
+        settle();
+    }
+    static std::vector<std::string> namesIn(const QVChannelFolder& folder)
+    {
+        std::vector<std::string> out;
+        for (QVChannelBase* child : folder.getChildren())
+            out.push_back(child->getName().toUTF8());
+        return out;
+    }
+    void shot(const char* name)
+    {
+        if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+            ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/" + name);
+    }
+};
+
+TEST_F(PublishFolderWindowTest, TheNewFolderButtonGroupsThePublishedParameters)
+{
+    QVPublishSettings& settings = *scene->getPublishSettings();
+    QVElement* element = nullptr;
+    for (QVSceneNode* node : scene->getRootNodes())
+        if (auto* e = dynamic_cast<QVElement*>(node); e && !element)
+            element = e;
+    for (auto it = scene->begin_all(); !element && it != scene->end_all(); ++it)
+        element = dynamic_cast<QVElement*>(static_cast<QVObjectManipulator*>(*it));
+    ASSERT_NE(element, nullptr);
+    QVChannelBase* first = settings.addChannel(&element->getOpacityChannel(), false, nullptr);
+    ASSERT_NE(first, nullptr);
+    first->setName(KWString("Fade"));
+    QVChannelFolder* published = settings.getPublishedFolder();
+    ASSERT_EQ(namesIn(*published), std::vector<std::string>{"Fade"});
+
+    QVProjectPublishingCtlr* pane = showPublishedParameters();
+    ASSERT_NE(pane, nullptr) << "the published parameters are shown";
+    QVPublishCreateFolderCtlr* row = newFolderRow();
+    ASSERT_NE(row, nullptr);
+    // The pane is as tall as its rows, so the window shows them.
+    ASSERT_NE(pane->keyView(), nullptr);
+    EXPECT_GE(pane->keyView()->frame().height(), 3 * QVLabeledParamController::kRowHeight)
+        << "the heading, the published parameter and the New Folder row";
+    EXPECT_EQ(row->button()->title(), QVLocalizedString("Publish Create Folder Controller New Folder").toUTF8());
+    const ui::Rect b = row->button()->frame();
+    EXPECT_EQ(b.minX(), 3);
+    EXPECT_EQ(b.minY(), 1);
+    EXPECT_EQ(b.width(), 90);
+    shot("publish-new-folder.png");
+
+    // Nothing selected: the folder goes first in the published folder.
+    clickNewFolder();
+    EXPECT_EQ(namesIn(*published), (std::vector<std::string>{"Group", "Fade"}));
+    EXPECT_EQ(document->undoManager()->undoActionName(),
+              QVLocalizedString("Undo Publish Create Folder").toUTF8());
+    auto* group = dynamic_cast<QVChannelFolder*>(published->getChildren().front());
+    ASSERT_NE(group, nullptr);
+
+    // The rebuilt pane shows the folder and still ends with the row.
+    QVInspectorModule* inspector = controller->mainInspectorModule();
+    ASSERT_NE(inspector->currentTabController(), nullptr);
+    bool folderShown = false;
+    std::vector<QVViewController*> stack{inspector->currentTabController()};
+    while (!stack.empty() && !folderShown) {
+        QVViewController* c = stack.back();
+        stack.pop_back();
+        if (auto* heading = dynamic_cast<QVProjectPaneHeadingRow*>(c); heading && heading->associatedChannel() == group)
+            folderShown = true;
+        if (auto* folder = dynamic_cast<QVFolderGroupController*>(c)) {
+            if (folder->group())
+                stack.push_back(folder->group());
+        }
+        for (const auto& k : c->controllers())
+            stack.push_back(k.get());
+    }
+    EXPECT_TRUE(folderShown) << "the pane shows the new folder";
+    ASSERT_NE(newFolderRow(), nullptr) << "the row is there after the rebuild";
+    shot("publish-new-folder-made.png");
+
+    // One proxy selected: the next folder goes right after it.
+    first->setFlag(0x1);
+    clickNewFolder();
+    EXPECT_EQ(namesIn(*published), (std::vector<std::string>{"Group", "Fade", "Group"}));
+    first->resetFlag(0x1);
+
+    // Undo takes the last folder away again.
+    document->undoManager()->undo();
+    settle();
+    EXPECT_EQ(namesIn(*scene->getPublishSettings()->getPublishedFolder()),
+              (std::vector<std::string>{"Group", "Fade"}));
+}
+
+} // namespace publishfolderwindow_test
