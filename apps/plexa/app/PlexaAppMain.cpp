@@ -1008,6 +1008,17 @@ void placeCanvas(const Options& options, QVProjectWindowController& windowContro
     }
 }
 
+/// One pass of the main loop: the work posted to it (the render queue's
+/// results among it) runs. The toolkit runs that pass only when it comes
+/// round to waiting; handling its pending events alone never reaches it.
+void runMainLoopPass()
+{
+    if (rt::MainLoop* loop = rt::MainLoop::main()) {
+        loop->post([loop] { loop->stopModal(0); });
+        loop->runModal(rt::kDefaultMode);
+    }
+}
+
 /// Waits for what the render queue still renders in the background (the
 /// layers and media lists' thumbnails asked for by the window's drawing),
 /// lets the main loop take it and the window draw it, so that a grab shows
@@ -1016,9 +1027,13 @@ bool waitForBackgroundPictures(ui::Window& window)
 {
     // Each round draws what the last one delivered; a drawing may ask for
     // further pictures (a list's rows shown once a thumbnail arrived), which
-    // the next round waits for, as the event scripts' settling does.
+    // the next round waits for, as the event scripts' settling does. The
+    // finished renders reach their views by posts to the main loop, so each
+    // round runs its pass: without it a picture finished after the canvas's
+    // first frame would be missing from the grab.
     for (int round = 0; round < 4; ++round) {
         RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        runMainLoopPass();
         ui::qt::processEvents();
         if (!ui::qt::waitUntilDrawn(window))
             return false;
@@ -1047,17 +1062,11 @@ int playEvents(const Options& options, const std::vector<plexaapp::ScriptEvent>&
     // (posted work, and the end of the event's undo step). Handling the
     // toolkit's events alone never reaches that pass, so a script's edits
     // would all pile into one undo step.
-    auto endPass = [] {
-        if (rt::MainLoop* loop = rt::MainLoop::main()) {
-            loop->post([loop] { loop->stopModal(0); });
-            loop->runModal(rt::kDefaultMode);
-        }
-    };
     auto settle = [&] {
         for (int round = 0; round < 4; ++round) {
             RSNBRenderQueue::getQueue()->WaitUntilIdle();
             ui::qt::processEvents();
-            endPass();
+            runMainLoopPass();
         }
     };
     std::string why;

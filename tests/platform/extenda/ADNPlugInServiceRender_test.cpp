@@ -563,8 +563,11 @@ TEST_F(ServiceRenderTest, AnUnknownSessionGetsError16NamingIt)
 TEST_F(ServiceRenderTest, AProcessThatCrashesHangsOrAnswersNonsenseLosesThatFrameOnly)
 {
     // The hang is ended by a short limit: a render that blocks for ever is
-    // killed after it, whatever the machine's load.
-    ADNPlugInService::setCallLimits(std::chrono::milliseconds(1000), std::chrono::seconds(5));
+    // killed after it, whatever the machine's load. The limit is short for
+    // that render alone: the renders around it answer under the usual one,
+    // however slowly a loaded machine runs them.
+    const std::chrono::milliseconds usualRender = ADNPlugInService::renderLimit();
+    const std::chrono::milliseconds usualCall = ADNPlugInService::callLimit();
     const std::pair<const char*, const char*> kinds[] = {
         {kCrashUUID, "Test Service Crash (UUID: 7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A02): the process ended"},
         {kHangUUID,
@@ -580,7 +583,10 @@ TEST_F(ServiceRenderTest, AProcessThatCrashesHangsOrAnswersNonsenseLosesThatFram
         ASSERT_TRUE(expected) << uuid;
         for (int frame = 1; frame < 5; ++frame) {
             const std::uint64_t losses = ADNPlugInService::lossCount();
+            if (frame == 2)
+                ADNPlugInService::setCallLimits(std::chrono::milliseconds(1000), usualCall);
             const auto got = render(instance, input, frame);
+            ADNPlugInService::setCallLimits(usualRender, usualCall);
             if (frame == 2) {
                 EXPECT_FALSE(got) << uuid;
                 EXPECT_EQ(ADNPlugInService::lossesSince(losses).size(), 1u) << uuid;

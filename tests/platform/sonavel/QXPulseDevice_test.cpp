@@ -135,26 +135,64 @@ TEST_F(PrivatePulseServer, WhatPlayedIsTheOfflineMix)
     QXCallbackRef supplier = nullptr;
     QXCallbackMakeSupplier(&toneSupplier, &supplier);
 
-    // Record the sink's monitor while the transport plays 0.5 s.
-    const std::uint32_t recordFrames = 48000;
-    std::vector<float> recorded(std::size_t(recordFrames) * 2, 0.0f);
+    // The transport's end is awaited on its stop notifier.
+    struct Stopped {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool stopped = false;
+    } stopped;
+    QXCallbackRef stopNotifier = nullptr;
+    QXCallbackMakeStopNotifier(
+        [](void* ref) {
+            auto* s = static_cast<Stopped*>(ref);
+            std::lock_guard lock(s->mutex);
+            s->stopped = true;
+            s->changed.notify_all();
+        },
+        &stopNotifier);
+    QXMixerRef live = makeMixer(supplier);
+    ASSERT_EQ(QXMixerSetOutputDevice(live, device), kQXNoErr);
+    QXTransportRef transport = nullptr;
+    QXMixerGetTransport(live, &transport);
+    ASSERT_EQ(QXTransportAddStopNotifier(transport, stopNotifier, &stopped), kQXNoErr);
+
+    // Record the sink's monitor while the transport plays 0.5 s, until it
+    // has heard what is compared below. A loaded machine may start the
+    // playback late, so the recording waits on what it hears, not on a
+    // length of time; 60 s of the monitor's audio bound it should nothing
+    // ever be heard.
+    const std::size_t compared = 4000, matched = 32;
+    const std::size_t chunkFrames = 4800, mostFrames = 60 * 48000;
+    std::vector<float> recorded;
+    std::size_t first = 0;
     pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, 48000, 2};
     int error = 0;
     pa_simple* recorder = pa_simple_new(_server.c_str(), "plexa test", PA_STREAM_RECORD, "plexa_test.monitor",
                                         "monitor", &spec, nullptr, nullptr, &error);
     ASSERT_NE(recorder, nullptr) << pa_strerror(error);
     std::thread recording([&] {
-        pa_simple_read(recorder, recorded.data(), recorded.size() * sizeof(float), &error);
+        while (recorded.size() / 2 < mostFrames) {
+            std::vector<float> chunk(chunkFrames * 2, 0.0f);
+            if (pa_simple_read(recorder, chunk.data(), chunk.size() * sizeof(float), &error) < 0)
+                return;
+            recorded.insert(recorded.end(), chunk.begin(), chunk.end());
+            while (first < recorded.size() / 2 && std::fabs(recorded[first * 2]) < 1e-6f)
+                ++first;
+            if (first < recorded.size() / 2 && recorded.size() / 2 - first >= compared + matched)
+                return;
+        }
     });
 
-    QXMixerRef live = makeMixer(supplier);
-    ASSERT_EQ(QXMixerSetOutputDevice(live, device), kQXNoErr);
-    QXTransportRef transport = nullptr;
-    QXMixerGetTransport(live, &transport);
     QXTransportSetStartTime(transport, 0);
     QXTransportSetEndTime(transport, 24000);
     ASSERT_EQ(QXTransportStart(transport), kQXNoErr);
+    {
+        std::unique_lock lock(stopped.mutex);
+        EXPECT_TRUE(stopped.changed.wait_for(lock, kDeadline, [&] { return stopped.stopped; }))
+            << "the transport stopped at its end time";
+    }
     recording.join();
+    QXTransportRemoveStopNotifier(transport, stopNotifier, &stopped);
     bool playing = true;
     QXTransportIsPlaying(transport, &playing);
     EXPECT_FALSE(playing);
@@ -176,18 +214,15 @@ TEST_F(PrivatePulseServer, WhatPlayedIsTheOfflineMix)
     EXPECT_EQ(QXMixerProcess(offline, mixed.data(), &frames, &reached), kQXEndOfData);
     QXMixerStopProcessing(offline);
 
-    // The monitor may start hearing after the start: find where the first
-    // frame it heard lies in the mix, then compare from there.
-    std::size_t first = 0;
-    while (first < recordFrames && std::fabs(recorded[first * 2]) < 1e-6f)
-        ++first;
-    const std::size_t compared = 4000;
+    // The monitor may start hearing after the start: where the first frame
+    // it heard lies in the mix, then compared from there.
+    const std::size_t recordFrames = recorded.size() / 2;
     ASSERT_LT(first + compared, recordFrames) << "the monitor heard too little";
     std::size_t at = 0;
     bool found = false;
     for (; at + compared <= 24000 && !found; ++at) {
         found = true;
-        for (std::size_t j = 0; j < 32 && found; ++j)
+        for (std::size_t j = 0; j < matched && found; ++j)
             found = std::fabs(recorded[(first + j) * 2] - mixed[(at + j) * 2]) < 1e-6f;
         if (found)
             break;
@@ -203,6 +238,7 @@ TEST_F(PrivatePulseServer, WhatPlayedIsTheOfflineMix)
     QXMixerDestroy(offline);
     QXDeviceDestroy(device);
     QXCallbackFree(supplier);
+    QXCallbackFree(stopNotifier);
 }
 
 TEST(QXPulseDevice, NoServerIsAFailureNotAHang)
