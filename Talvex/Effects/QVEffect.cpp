@@ -15,12 +15,16 @@
 #include <kernwell/KWRenderModel.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
 
+#include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVFactory.h>
 #include <kernwell/KWUUID.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
+#include <set>
 
 namespace {
 
@@ -130,6 +134,57 @@ void QVEffect::dirty()
     // An owner whose hash is stale already has been told.
     if (_owner && !_owner->areStaticHashesInvalid())
         _owner->dirty();
+}
+
+void QVEffect::calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited)
+{
+    auto& hashStream = dynamic_cast<KWHashWriteStream&>(stream);
+    hashStream.reset();
+    writeBody(hashStream, false, false, true);
+    KWHash128 hash = hashStream.getHash();
+    if (QVScene* scene = getOwnerScene()) {
+        std::set<std::uint32_t> referenced;
+        scene->getImmediatelyReferencedNodes(getInstanceID(), &referenced);
+        for (std::uint32_t id : referenced)
+            if (QVSceneNode* node = scene->getNode(id); node && !node->isInObjectList(visited))
+                hash += node->getStaticHash(hashStream, visited);
+    }
+    if (QVObjectManipulator* input = _input ? _input->getObjectManipulator() : nullptr) {
+        if (input != static_cast<QVObjectManipulator*>(_owner))
+            hash += input->getStaticHash(hashStream, visited);
+        else
+            hash += _owner->getStaticHashWithoutEffects(hashStream, visited);
+    }
+    hashStream.setHash(hash);
+}
+
+void QVEffect::calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
+                                QVObjectList& visited)
+{
+    auto& hashStream = dynamic_cast<KWHashWriteStream&>(stream);
+    const CMTime& time = params.getTime();
+    hashStream.startElement(0);
+    hashStream.writeValue(isActiveAtTime(time, true, true, true));
+    hashStream.endElement();
+    _rootChannel.calcHashForState(hashStream, time);
+    hashStream.startElement(0);
+    hashStream.writeValue(_rootChannel.getTimeOffset());
+    hashStream.endElement();
+    KWHash128 hash = hashStream.getHash();
+    if (QVScene* scene = getOwnerScene()) {
+        std::set<std::uint32_t> referenced;
+        scene->getImmediatelyReferencedNodes(getInstanceID(), &referenced);
+        for (std::uint32_t id : referenced)
+            if (QVSceneNode* node = scene->getNode(id); node && !node->isInObjectList(visited))
+                hash += node->getHashForState(hashStream, params, visited);
+    }
+    if (QVObjectManipulator* input = _input ? _input->getObjectManipulator() : nullptr) {
+        if (input != static_cast<QVObjectManipulator*>(_owner))
+            hash += input->getHashForState(hashStream, params, visited);
+        else
+            hash += _owner->getHashForStateWithoutEffects(hashStream, params, visited);
+    }
+    hashStream.setHash(hash);
 }
 
 std::uint32_t QVEffect::getSourceOperationMask(QVChannelBase* channel, bool allowLink)

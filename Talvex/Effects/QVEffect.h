@@ -100,6 +100,16 @@ public:
     /// The effect's own state goes stale, then the owner's while its static
     /// hash is still valid.
     void dirty() override;
+    /// The effect's body, plus the static hashes of the nodes it refers to
+    /// that are not yet visited and of its input (the owner's without its
+    /// effects when the input is the owner).
+    void calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited) override;
+    /// Whether the effect is active at the parameters' time, its channels'
+    /// values then and its time offset, plus the state hashes of the nodes
+    /// it refers to that are not yet visited and of its input (the owner's
+    /// without its effects when the input is the owner).
+    void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
+                          QVObjectList& visited) override;
     /// For the root channel, the owner's answer; otherwise the default.
     std::uint32_t getSourceOperationMask(QVChannelBase* channel, bool allowLink) override;
     /// For the root channel, the owner deletes the effect; otherwise false.

@@ -196,6 +196,91 @@ TEST_F(QVEffectTest, OneFrameLongDirtiesItsOwnerAndIsDeletedThroughIt)
     EXPECT_TRUE(_layer->getEffects().empty());
 }
 
+/// The effect's state hash at a frame, visited afresh.
+KWHash128 fxStateHashAt(QVEffect& effect, std::int64_t frame)
+{
+    QVRenderParams params;
+    params.setTime(fxFrames(frame));
+    KWHashWriteStream stream;
+    QVObjectList visited;
+    return effect.getHashForState(stream, params, visited);
+}
+
+QVChannel* fxChannelWithID(QVChannelFolder& folder, std::uint32_t id)
+{
+    for (std::size_t i = 0; i < folder.getNumberOfChildren(); ++i)
+        if (QVChannelBase* child = folder.getChild(i); child && child->getID() == id)
+            return dynamic_cast<QVChannel*>(child);
+    return nullptr;
+}
+
+TEST_F(QVEffectTest, StateHashHoldsActivityAnimatedValuesAndTimeOffset)
+{
+    QVEffect* effect = makeEffect("Key");
+    _layer->addEffect(effect, nullptr);
+    effect->getRootChannel()->setTimeExtent(KWTimeRange{fxFrames(10), fxFrames(40)}, true);
+    QVChannel* mix = fxChannelWithID(*effect->getRootChannel(), 10001);
+    ASSERT_NE(mix, nullptr) << "the mix slider";
+    mix->addKeypointAt(fxFrames(0));
+    mix->setValueAndIgnoreRecordOption(fxFrames(20), 0.25);
+    ASSERT_TRUE(mix->isAnimated());
+
+    const struct {
+        const char* what;
+        std::int64_t a, b;
+        bool equal;
+    } cases[] = {
+        {"inactive (frame 5) against active (frame 12)", 5, 12, false},
+        {"the mix animates between frames 12 and 25", 12, 25, false},
+        {"the same frame twice", 12, 12, true},
+        {"both past the last key, where the mix holds", 32, 35, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fxStateHashAt(*effect, c.a) == fxStateHashAt(*effect, c.b), c.equal) << c.what;
+
+    // The time offset enters on its own: with local time one frame later
+    // (frame 30 stays active and past the last key, where the mix holds),
+    // the state at that frame changes.
+    const KWHash128 before = fxStateHashAt(*effect, 30);
+    effect->getRootChannel()->setTimeOffset(fxFrames(1), true);
+    effect->dirty();
+    EXPECT_NE(fxStateHashAt(*effect, 30), before);
+}
+
+TEST_F(QVEffectTest, StaticHashHoldsTheBodyAndTheInputChain)
+{
+    QVEffect* first = makeEffect("First");
+    QVEffect* second = makeEffect("Second");
+    _layer->addEffect(first, nullptr);
+    _layer->insertEffectBefore(second, nullptr);
+    ASSERT_EQ(second->getInput(), dynamic_cast<QVImageNode*>(_layer));
+    ASSERT_EQ(first->getInput(), static_cast<QVImageNode*>(second));
+
+    KWHashWriteStream stream;
+    QVObjectList visited;
+    const KWHash128 secondHash = second->getStaticHash(stream, visited);
+    QVObjectList none;
+    const KWHash128 ownerWithout = _layer->getStaticHashWithoutEffects(stream, none);
+    // The second effect filters the layer: its hash is its body plus the
+    // layer's without effects; the first adds the second's on top.
+    KWHashWriteStream body;
+    second->writeBody(body, false, false, true);
+    EXPECT_EQ(secondHash, body.getHash() + ownerWithout);
+    KWHashWriteStream firstBody;
+    first->writeBody(firstBody, false, false, true);
+    QVObjectList again;
+    EXPECT_EQ(first->getStaticHash(stream, again), firstBody.getHash() + secondHash);
+
+    // A change of the input's parameters reaches the effect that filters it.
+    QVChannel* mix = fxChannelWithID(*second->getRootChannel(), 10001);
+    ASSERT_NE(mix, nullptr);
+    mix->setInitialValue(0.5, true);
+    second->dirty();
+    first->dirty();
+    QVObjectList fresh;
+    EXPECT_NE(first->getStaticHash(stream, fresh), firstBody.getHash() + secondHash);
+}
+
 // --- Render hooks -----------------------------------------------------------------------------
 
 /// An image node an effect filters, with answers of its own.
