@@ -1,5 +1,6 @@
 #include <Talvex/Effects/QVEffect.h>
 
+#include <Talvex/Channels/QVChanSceneNodeRef.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/RenderEngine/QVVxFilter.h>
@@ -185,6 +186,71 @@ void QVEffect::calcHashForState(KWSerializerWriteStream& stream, const QVRenderP
             hash += _owner->getHashForStateWithoutEffects(hashStream, params, visited);
     }
     hashStream.setHash(hash);
+}
+
+namespace {
+
+constexpr std::uint32_t kFxDropPositionOn = 1;
+constexpr std::uint32_t kFxDropPositionAlt = 3;
+constexpr std::uint32_t kFxDragOpLink = 8;
+
+} // namespace
+
+bool QVEffect::allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t allowedOps,
+                         std::uint32_t* outOp, std::uint32_t* position, std::uint32_t count)
+{
+    if (outOp)
+        *outOp = 0;
+    auto* draggedNode = dynamic_cast<QVSceneNode*>(source);
+    if (draggedNode && count == 1 && position && *position == kFxDropPositionOn) {
+        QVScene* scene = getOwnerScene();
+        if (target == &_rootChannel && scene && draggedNode->getScene() == scene &&
+            QVChannelObjectRoot::findNodeRefDescendant(draggedNode, &_rootChannel)) {
+            *position = kFxDropPositionOn;
+            if (outOp)
+                *outOp = allowedOps & kFxDragOpLink;
+        }
+        return false;
+    }
+    const bool onEffect = target == &_rootChannel || (target && target->isDescendantOf(&_rootChannel));
+    if (!onEffect || dynamic_cast<QVEffect*>(source))
+        return false;
+    if (_owner && position && (*position == kFxDropPositionOn || *position == kFxDropPositionAlt))
+        return _owner->allowDrag(source, target, allowedOps, outOp, position, count);
+    return false;
+}
+
+bool QVEffect::prepareForDragOperation(QVPasteList* list, QVChannelBase* target, std::uint32_t operation,
+                                       std::uint32_t flags)
+{
+    const bool onEffect = target == &_rootChannel || (target && target->isDescendantOf(&_rootChannel));
+    if (onEffect && _owner)
+        return _owner->prepareForDragOperation(list, target, operation, flags);
+    return false;
+}
+
+bool QVEffect::performDragOperation(QVFactoryBase* source, QVChannelBase* target, std::uint32_t op,
+                                    std::uint32_t position, std::uint32_t count, std::uint32_t flags,
+                                    const CMTime& t)
+{
+    auto* draggedNode = dynamic_cast<QVSceneNode*>(source);
+    if (draggedNode && position == kFxDropPositionOn && count == 1 && target == &_rootChannel) {
+        QVScene* scene = getOwnerScene();
+        if (!scene || draggedNode->getScene() != scene)
+            return false;
+        QVChanSceneNodeRef* ref = QVChannelObjectRoot::findNodeRefDescendant(draggedNode, &_rootChannel);
+        if (!ref)
+            return false;
+        _rootChannel.addToUndo(ref, KWString());
+        dirty();
+        ref->setObjectID(draggedNode->getInstanceID());
+        scene->postNotification(8);
+        return true;
+    }
+    const bool onEffect = target == &_rootChannel || (target && target->isDescendantOf(&_rootChannel));
+    if (onEffect && _owner)
+        return _owner->performDragOperation(source, target, op, position, count, flags, t);
+    return false;
 }
 
 std::uint32_t QVEffect::getSourceOperationMask(QVChannelBase* channel, bool allowLink)

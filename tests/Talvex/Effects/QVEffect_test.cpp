@@ -3,7 +3,11 @@
 
 #include "EffectTestKit.h"
 
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVEffectFactory.h>
+#include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/Channels/QVChanSceneNodeRef.h>
+#include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -21,7 +25,14 @@
 #include <cmtime/CMTime.h>
 #include <cmtime/KWTimeRange.h>
 #include <kernwell/KWHashWriteStream.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFlags.h>
+#include <runtime/MainLoop.h>
+#include <runtime/ManualLoop.h>
+#include <runtime/UndoManager.h>
+
+#include <memory>
 #include <paramlink/QVChannelObjectRootBase.h>
 
 namespace {
@@ -279,6 +290,91 @@ TEST_F(QVEffectTest, StaticHashHoldsTheBodyAndTheInputChain)
     first->dirty();
     QVObjectList fresh;
     EXPECT_NE(first->getStaticHash(stream, fresh), firstBody.getHash() + secondHash);
+}
+
+/// An effect with one layer reference among its parameters.
+class ReferencingEffect : public QVEffect {
+public:
+    ReferencingEffect() : QVEffect(nullptr, KWString("Displace"), 0)
+    {
+        _amount = new QVChannelDouble(1.0, KWString("Amount"), getRootChannel(), 1, 0);
+        _map = new QVChanSceneNodeRef(KWString("Map"), getRootChannel(), 2, 0);
+    }
+    QVChannelBase* amount() const { return _amount; }
+    QVChanSceneNodeRef* map() const { return _map; }
+
+private:
+    QVChannelDouble* _amount;
+    QVChanSceneNodeRef* _map;
+};
+
+TEST_F(QVEffectTest, ALayerDroppedOnTheEffectFillsItsReferenceAsOneUndoStep)
+{
+    rt::ManualLoop loop;
+    rt::MainLoop::install(&loop);
+    auto windowDocument = std::make_unique<QVObjCDocument>();
+    QVDocument& document = *windowDocument->getDocument();
+    QVScene& scene = *document.getScene();
+    scene.getSettings().setFrameRate(25, false);
+    QVApplication* app = &_app;
+    QVSceneNode* holder = app->createSceneNode(fxtest::classOf("QVLayer_Factory"), KWString("Holder"), 0);
+    QVSceneNode* dropped = app->createSceneNode(fxtest::classOf("QVLayer_Factory"), KWString("Dropped"), 0);
+    scene.addRootNodeBefore(holder, nullptr);
+    scene.addRootNodeBefore(dropped, nullptr);
+    auto* effect = new ReferencingEffect;
+    holder->addEffect(effect, nullptr);
+    QVChannelBase* root = effect->getRootChannel();
+    QVEffect* other = app->createEffect(fxtest::classOf("QVPrimatteRT_Factory"), KWString("Key"), 0);
+    ASSERT_NE(other, nullptr);
+    std::unique_ptr<QVEffect> otherOwned(other);
+
+    struct Case {
+        const char* what;
+        QVFactoryBase* source;
+        QVChannelBase* target;
+        std::uint32_t position;
+        std::uint32_t count;
+        bool owners; // the owner's answer, else the effect's own
+        std::uint32_t own;
+    };
+    const Case cases[] = {
+        {"a layer onto the row: a link into the reference", dropped, root, 1, 1, false, 8},
+        {"a layer onto a parameter: nothing", dropped, effect->amount(), 1, 1, false, 0},
+        {"a layer at another position: the owner answers", dropped, root, 3, 1, true, 0},
+        {"two layers: the owner answers", dropped, root, 1, 2, true, 0},
+        {"another effect: refused", other, root, 3, 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        std::uint32_t op = 77;
+        std::uint32_t position = c.position;
+        effect->allowDrag(c.source, c.target, 0xFF, &op, &position, c.count);
+        std::uint32_t expected = c.own;
+        if (c.owners) {
+            std::uint32_t ownerPosition = c.position;
+            holder->allowDrag(c.source, c.target, 0xFF, &expected, &ownerPosition, c.count);
+        }
+        EXPECT_EQ(op, expected) << c.what;
+    }
+    // Dropped on a parameter, the layer goes to the owner: the reference
+    // stays empty.
+    effect->performDragOperation(dropped, effect->amount(), 8, 1, 1, 0, kCMTimeZero);
+    EXPECT_EQ(effect->map()->getObjectID(), 0u);
+
+    QVNotificationManager* notices = document.getNotificationManager();
+    ASSERT_NE(notices, nullptr);
+    notices->processNotifications();
+    ASSERT_TRUE(effect->performDragOperation(dropped, root, 8, 1, 1, 0, kCMTimeZero));
+    EXPECT_EQ(effect->map()->getObjectID(), dropped->getInstanceID());
+    EXPECT_TRUE(notices->getPendingFlags() & 8u);
+    rt::UndoManager* undo = document.getUndoManager();
+    ASSERT_NE(undo, nullptr);
+    loop.runUntilIdle();
+    ASSERT_TRUE(undo->canUndo());
+    undo->undo();
+    loop.runUntilIdle();
+    EXPECT_EQ(effect->map()->getObjectID(), 0u) << "undone in one step";
+    windowDocument.reset();
+    rt::MainLoop::install(nullptr);
 }
 
 // --- Render hooks -----------------------------------------------------------------------------
