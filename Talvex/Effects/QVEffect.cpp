@@ -4,6 +4,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/RenderEngine/QVVxFilter.h>
+#include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVSceneNodeUndo.h>
 
 #include <Vantrix/VxImageSource.h>
@@ -21,6 +22,7 @@
 #include <kernwell/KWSerializerWriteStream.h>
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelRef.h>
 #include <paramlink/QVFactory.h>
 #include <kernwell/KWUUID.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -195,6 +197,15 @@ constexpr std::uint32_t kFxDropPositionAlt = 3;
 constexpr std::uint32_t kFxDragOpLink = 8;
 
 } // namespace
+
+QVPasteEntry* QVEffect::getPasteEntry(QVChannelBase* channel)
+{
+    if (!channel)
+        return nullptr;
+    const QVChannelRef ref(channel, &_rootChannel);
+    KWSerializer* serializer = channel == &_rootChannel ? getSerializer() : channel->getSerializer();
+    return new QVPasteEntry(getFactoryBase(), serializer, &ref, KWString(), KWString(), 0);
+}
 
 bool QVEffect::allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t allowedOps,
                          std::uint32_t* outOp, std::uint32_t* position, std::uint32_t count)

@@ -112,6 +112,10 @@ public:
                           QVObjectList& visited) override;
     /// For the root channel, the owner's answer; otherwise the default.
     std::uint32_t getSourceOperationMask(QVChannelBase* channel, bool allowLink) override;
+    /// For the root channel, the effect itself (its serialiser, a reference
+    /// to the root); for one of its parameters, the effect read through that
+    /// channel. The caller owns the entry; null without a channel.
+    QVPasteEntry* getPasteEntry(QVChannelBase* channel) override;
     /// One scene node of the effect's scene dropped onto the effect's row
     /// (position 1) is taken as a link into the first node reference below
     /// the root that can hold it. Other drops onto the root or below it: an

@@ -8,6 +8,7 @@
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Channels/QVChanSceneNodeRef.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -28,6 +29,7 @@
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelRef.h>
 #include <runtime/MainLoop.h>
 #include <runtime/ManualLoop.h>
 #include <runtime/UndoManager.h>
@@ -375,6 +377,31 @@ TEST_F(QVEffectTest, ALayerDroppedOnTheEffectFillsItsReferenceAsOneUndoStep)
     EXPECT_EQ(effect->map()->getObjectID(), 0u) << "undone in one step";
     windowDocument.reset();
     rt::MainLoop::install(nullptr);
+}
+
+TEST_F(QVEffectTest, PasteEntriesNameTheEffectAndTheChannel)
+{
+    auto* effect = new ReferencingEffect;
+    _layer->addEffect(effect, nullptr);
+    EXPECT_EQ(effect->getPasteEntry(nullptr), nullptr);
+    struct Case {
+        const char* what;
+        QVChannelBase* channel;
+        KWSerializer* serializer;
+    };
+    const Case cases[] = {
+        {"the effect's row", effect->getRootChannel(), effect->getSerializer()},
+        {"one parameter", effect->amount(), effect->amount()->getSerializer()},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<QVPasteEntry> entry(effect->getPasteEntry(c.channel));
+        ASSERT_NE(entry, nullptr) << c.what;
+        EXPECT_EQ(entry->getObject(), static_cast<QVFactoryBase*>(effect)) << c.what;
+        EXPECT_EQ(entry->getSerializer(), c.serializer) << c.what;
+        ASSERT_TRUE(entry->hasChannelRef()) << c.what;
+        EXPECT_EQ(entry->getChannelRef(), QVChannelRef(c.channel, effect->getRootChannel())) << c.what;
+        EXPECT_EQ(entry->getFlags(), 0u) << c.what;
+    }
 }
 
 // --- Render hooks -----------------------------------------------------------------------------
