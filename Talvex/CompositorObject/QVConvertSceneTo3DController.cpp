@@ -1,7 +1,6 @@
 #include <Talvex/CompositorObject/QVConvertSceneTo3DController.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
-#include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 
@@ -31,11 +30,7 @@ int QVConvertSceneTo3DController::checkFor3DScene(QVScene* scene, int type)
         return kCancel;
     if (scene->has3DGroups() || scene->getSettings().is360Project())
         return kKeep2D;
-    bool allEmpty = true;
-    for (auto it = scene->begin(); it != scene->end() && allEmpty; ++it)
-        if (auto* group = dynamic_cast<QVGroup*>(*it); group && group->hasDescendants())
-            allEmpty = false;
-    if (allEmpty)
+    if (scene->hasOnlyEmptyGroups())
         return kSwitchTo3D;
     if (!scene->has2DGroups())
         return kCancel;
@@ -52,6 +47,9 @@ int QVConvertSceneTo3DController::getAnswer()
     rt::Question question;
     question.question = _question.toUTF8();
     question.message = _message.toUTF8();
+    question.buttons = {QVLocalizedString("Convert To 3D Panel Cancel").toUTF8(),
+                        QVLocalizedString("Convert To 3D Panel Keep 2D").toUTF8(),
+                        QVLocalizedString("Convert To 3D Panel Switch To 3D").toUTF8()};
     switch (rt::Interaction::current().runModalQuestion(question)) {
     case rt::kQuestionSecondChoice:
         keep2D();

@@ -1,8 +1,10 @@
 #include <Talvex/Effects/QVEffect.h>
 
+#include <Talvex/Channels/QVChanSceneNodeRef.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/RenderEngine/QVVxFilter.h>
+#include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVSceneNodeUndo.h>
 
 #include <Vantrix/VxImageSource.h>
@@ -15,12 +17,17 @@
 #include <kernwell/KWRenderModel.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
 
+#include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelRef.h>
 #include <paramlink/QVFactory.h>
 #include <kernwell/KWUUID.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+
+#include <set>
 
 namespace {
 
@@ -130,6 +137,131 @@ void QVEffect::dirty()
     // An owner whose hash is stale already has been told.
     if (_owner && !_owner->areStaticHashesInvalid())
         _owner->dirty();
+}
+
+void QVEffect::calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited)
+{
+    auto& hashStream = dynamic_cast<KWHashWriteStream&>(stream);
+    hashStream.reset();
+    writeBody(hashStream, false, false, true);
+    KWHash128 hash = hashStream.getHash();
+    if (QVScene* scene = getOwnerScene()) {
+        std::set<std::uint32_t> referenced;
+        scene->getImmediatelyReferencedNodes(getInstanceID(), &referenced);
+        for (std::uint32_t id : referenced)
+            if (QVSceneNode* node = scene->getNode(id); node && !node->isInObjectList(visited))
+                hash += node->getStaticHash(hashStream, visited);
+    }
+    if (QVObjectManipulator* input = _input ? _input->getObjectManipulator() : nullptr) {
+        if (input != static_cast<QVObjectManipulator*>(_owner))
+            hash += input->getStaticHash(hashStream, visited);
+        else
+            hash += _owner->getStaticHashWithoutEffects(hashStream, visited);
+    }
+    hashStream.setHash(hash);
+}
+
+void QVEffect::calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
+                                QVObjectList& visited)
+{
+    auto& hashStream = dynamic_cast<KWHashWriteStream&>(stream);
+    const CMTime& time = params.getTime();
+    hashStream.startElement(0);
+    hashStream.writeValue(isActiveAtTime(time, true, true, true));
+    hashStream.endElement();
+    _rootChannel.calcHashForState(hashStream, time);
+    hashStream.startElement(0);
+    hashStream.writeValue(_rootChannel.getTimeOffset());
+    hashStream.endElement();
+    KWHash128 hash = hashStream.getHash();
+    if (QVScene* scene = getOwnerScene()) {
+        std::set<std::uint32_t> referenced;
+        scene->getImmediatelyReferencedNodes(getInstanceID(), &referenced);
+        for (std::uint32_t id : referenced)
+            if (QVSceneNode* node = scene->getNode(id); node && !node->isInObjectList(visited))
+                hash += node->getHashForState(hashStream, params, visited);
+    }
+    if (QVObjectManipulator* input = _input ? _input->getObjectManipulator() : nullptr) {
+        if (input != static_cast<QVObjectManipulator*>(_owner))
+            hash += input->getHashForState(hashStream, params, visited);
+        else
+            hash += _owner->getHashForStateWithoutEffects(hashStream, params, visited);
+    }
+    hashStream.setHash(hash);
+}
+
+namespace {
+
+constexpr std::uint32_t kFxDropPositionOn = 1;
+constexpr std::uint32_t kFxDropPositionAlt = 3;
+constexpr std::uint32_t kFxDragOpLink = 8;
+
+} // namespace
+
+QVPasteEntry* QVEffect::getPasteEntry(QVChannelBase* channel)
+{
+    if (!channel)
+        return nullptr;
+    const QVChannelRef ref(channel, &_rootChannel);
+    KWSerializer* serializer = channel == &_rootChannel ? getSerializer() : channel->getSerializer();
+    return new QVPasteEntry(getFactoryBase(), serializer, &ref, KWString(), KWString(), 0);
+}
+
+bool QVEffect::allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t allowedOps,
+                         std::uint32_t* outOp, std::uint32_t* position, std::uint32_t count)
+{
+    if (outOp)
+        *outOp = 0;
+    auto* draggedNode = dynamic_cast<QVSceneNode*>(source);
+    if (draggedNode && count == 1 && position && *position == kFxDropPositionOn) {
+        QVScene* scene = getOwnerScene();
+        if (target == &_rootChannel && scene && draggedNode->getScene() == scene &&
+            QVChannelObjectRoot::findNodeRefDescendant(draggedNode, &_rootChannel)) {
+            *position = kFxDropPositionOn;
+            if (outOp)
+                *outOp = allowedOps & kFxDragOpLink;
+        }
+        return false;
+    }
+    const bool onEffect = target == &_rootChannel || (target && target->isDescendantOf(&_rootChannel));
+    if (!onEffect || dynamic_cast<QVEffect*>(source))
+        return false;
+    if (_owner && position && (*position == kFxDropPositionOn || *position == kFxDropPositionAlt))
+        return _owner->allowDrag(source, target, allowedOps, outOp, position, count);
+    return false;
+}
+
+bool QVEffect::prepareForDragOperation(QVPasteList* list, QVChannelBase* target, std::uint32_t operation,
+                                       std::uint32_t flags)
+{
+    const bool onEffect = target == &_rootChannel || (target && target->isDescendantOf(&_rootChannel));
+    if (onEffect && _owner)
+        return _owner->prepareForDragOperation(list, target, operation, flags);
+    return false;
+}
+
+bool QVEffect::performDragOperation(QVFactoryBase* source, QVChannelBase* target, std::uint32_t op,
+                                    std::uint32_t position, std::uint32_t count, std::uint32_t flags,
+                                    const CMTime& t)
+{
+    auto* draggedNode = dynamic_cast<QVSceneNode*>(source);
+    if (draggedNode && position == kFxDropPositionOn && count == 1 && target == &_rootChannel) {
+        QVScene* scene = getOwnerScene();
+        if (!scene || draggedNode->getScene() != scene)
+            return false;
+        QVChanSceneNodeRef* ref = QVChannelObjectRoot::findNodeRefDescendant(draggedNode, &_rootChannel);
+        if (!ref)
+            return false;
+        _rootChannel.addToUndo(ref, KWString());
+        dirty();
+        ref->setObjectID(draggedNode->getInstanceID());
+        scene->postNotification(8);
+        return true;
+    }
+    const bool onEffect = target == &_rootChannel || (target && target->isDescendantOf(&_rootChannel));
+    if (onEffect && _owner)
+        return _owner->performDragOperation(source, target, op, position, count, flags, t);
+    return false;
 }
 
 std::uint32_t QVEffect::getSourceOperationMask(QVChannelBase* channel, bool allowLink)

@@ -100,8 +100,37 @@ public:
     /// The effect's own state goes stale, then the owner's while its static
     /// hash is still valid.
     void dirty() override;
+    /// The effect's body, plus the static hashes of the nodes it refers to
+    /// that are not yet visited and of its input (the owner's without its
+    /// effects when the input is the owner).
+    void calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited) override;
+    /// Whether the effect is active at the parameters' time, its channels'
+    /// values then and its time offset, plus the state hashes of the nodes
+    /// it refers to that are not yet visited and of its input (the owner's
+    /// without its effects when the input is the owner).
+    void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
+                          QVObjectList& visited) override;
     /// For the root channel, the owner's answer; otherwise the default.
     std::uint32_t getSourceOperationMask(QVChannelBase* channel, bool allowLink) override;
+    /// For the root channel, the effect itself (its serialiser, a reference
+    /// to the root); for one of its parameters, the effect read through that
+    /// channel. The caller owns the entry; null without a channel.
+    QVPasteEntry* getPasteEntry(QVChannelBase* channel) override;
+    /// One scene node of the effect's scene dropped onto the effect's row
+    /// (position 1) is taken as a link into the first node reference below
+    /// the root that can hold it. Other drops onto the root or below it: an
+    /// effect is refused, and for positions 1 and 3 the owner decides.
+    bool allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t allowedOps, std::uint32_t* outOp,
+                   std::uint32_t* position, std::uint32_t count) override;
+    /// For the root or a channel below it, the owner's answer; else false.
+    bool prepareForDragOperation(QVPasteList* list, QVChannelBase* target, std::uint32_t operation,
+                                 std::uint32_t flags) override;
+    /// The node dropped onto the effect's row fills the reference (one undo
+    /// step, notification 8); other drops onto the root or below it go to
+    /// the owner unchanged.
+    bool performDragOperation(QVFactoryBase* source, QVChannelBase* target, std::uint32_t op,
+                              std::uint32_t position, std::uint32_t count, std::uint32_t flags,
+                              const CMTime& t) override;
     /// For the root channel, the owner deletes the effect; otherwise false.
     bool deleteThis(QVChannelBase* channel) override;
     /// Records the effect's change (kind: QVUndoKind) as one undo step in

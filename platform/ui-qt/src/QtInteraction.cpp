@@ -8,6 +8,7 @@
 #include <QtPrintSupport/QPrinter>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtGui/QFont>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -125,6 +126,48 @@ void QtInteraction::endChoice(bool accepted)
         _choiceShown->accept();
     else
         _choiceShown->reject();
+}
+
+int QtInteraction::runModalQuestion(const rt::Question& question)
+{
+    static const char* const kDefaultTitles[] = {"Cancel", "No", "Yes"};
+    static const int kAnswers[] = {rt::kQuestionCancel, rt::kQuestionSecondChoice, rt::kQuestionThirdChoice};
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setObjectName(QStringLiteral("modalQuestion"));
+    dialog.setWindowTitle(QString::fromStdString(question.question));
+    dialog.setModal(true);
+    auto* column = new QVBoxLayout(&dialog);
+    auto* questionField = new QLabel(QString::fromStdString(question.question), &dialog);
+    questionField->setObjectName(QStringLiteral("question"));
+    QFont bold = questionField->font();
+    bold.setBold(true);
+    questionField->setFont(bold);
+    questionField->setWordWrap(true);
+    column->addWidget(questionField);
+    auto* messageField = new QLabel(QString::fromStdString(question.message), &dialog);
+    messageField->setObjectName(QStringLiteral("message"));
+    messageField->setWordWrap(true);
+    column->addWidget(messageField);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    int answer = rt::kQuestionCancel;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::string& given = i < question.buttons.size() ? question.buttons[i] : std::string();
+        auto* button = new QPushButton(QString::fromStdString(given.empty() ? kDefaultTitles[i] : given), &dialog);
+        button->setObjectName(QString::fromLatin1(i == 0 ? "cancel" : i == 1 ? "secondChoice" : "thirdChoice"));
+        button->setAutoDefault(false);
+        button->setDefault(i == 2);
+        const int value = kAnswers[i];
+        QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &answer, value] {
+            answer = value;
+            dialog.done(QDialog::Accepted);
+        });
+        row->addWidget(button);
+    }
+    column->addLayout(row);
+    // Escape and the close box reject the dialog: the answer stays cancel.
+    dialog.exec();
+    return answer;
 }
 
 int QtInteraction::runAlertWithCheckBox(const rt::Alert& alert, bool& checked)

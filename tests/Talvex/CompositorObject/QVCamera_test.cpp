@@ -4,7 +4,13 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneCamera.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/RenderEngine/QVRenderGraphState.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <Vantrix/VxGraphBuilder.h>
+#include <Vantrix/VxGroup.h>
+#include <kernwell/KWException.h>
 
 #include <kernwell/KWRect.h>
 #include <paramlink/QVCoreGlobals.h>
@@ -290,4 +296,23 @@ TEST(QVSceneCamera, RotationRoundTripsThroughTheChannels)
     EXPECT_NEAR(s.camera->getRotationX(kCMTimeZero), 0.3, 1e-9);
     EXPECT_NEAR(s.camera->getRotationY(kCMTimeZero), -0.2, 1e-9);
     EXPECT_NEAR(s.camera->getRotationZ(kCMTimeZero), 0.5, 1e-9);
+}
+
+TEST(QVCamera, AsAnImageItAddsTheSceneSeenThroughItAsOneFlatGroupOfItsOwn)
+{
+    CameraScene s;
+    KWPtr<VxGroup> root(new VxGroup());
+    VxGraphBuilder builder(root, VxAASettings());
+    QVRenderParams params;
+    params.setTime(at(1));
+    QVRenderGraphState state;
+    s.camera->buildRenderGraph(params, builder, state);
+    ASSERT_EQ(root->numChildren(), 1);
+    auto* group = dynamic_cast<VxGroup*>(root->child(0).get());
+    ASSERT_NE(group, nullptr) << "the scene's render graph";
+    EXPECT_EQ(group->elementID[0], s.camera->getInstanceID());
+
+    // Without a scene there is no render graph to add.
+    QVCamera alone(nullptr, "Camera", 0);
+    EXPECT_THROW(alone.buildRenderGraph(params, builder, state), KWNullPointerException);
 }

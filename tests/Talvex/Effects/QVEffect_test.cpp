@@ -3,7 +3,12 @@
 
 #include "EffectTestKit.h"
 
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVEffectFactory.h>
+#include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/Channels/QVChanSceneNodeRef.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -21,7 +26,15 @@
 #include <cmtime/CMTime.h>
 #include <cmtime/KWTimeRange.h>
 #include <kernwell/KWHashWriteStream.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelRef.h>
+#include <runtime/MainLoop.h>
+#include <runtime/ManualLoop.h>
+#include <runtime/UndoManager.h>
+
+#include <memory>
 #include <paramlink/QVChannelObjectRootBase.h>
 
 namespace {
@@ -194,6 +207,201 @@ TEST_F(QVEffectTest, OneFrameLongDirtiesItsOwnerAndIsDeletedThroughIt)
     EXPECT_FALSE(effect->deleteThis(nullptr));
     EXPECT_TRUE(effect->deleteThis(effect->getRootChannel()));
     EXPECT_TRUE(_layer->getEffects().empty());
+}
+
+/// The effect's state hash at a frame, visited afresh.
+KWHash128 fxStateHashAt(QVEffect& effect, std::int64_t frame)
+{
+    QVRenderParams params;
+    params.setTime(fxFrames(frame));
+    KWHashWriteStream stream;
+    QVObjectList visited;
+    return effect.getHashForState(stream, params, visited);
+}
+
+QVChannel* fxChannelWithID(QVChannelFolder& folder, std::uint32_t id)
+{
+    for (std::size_t i = 0; i < folder.getNumberOfChildren(); ++i)
+        if (QVChannelBase* child = folder.getChild(i); child && child->getID() == id)
+            return dynamic_cast<QVChannel*>(child);
+    return nullptr;
+}
+
+TEST_F(QVEffectTest, StateHashHoldsActivityAnimatedValuesAndTimeOffset)
+{
+    QVEffect* effect = makeEffect("Key");
+    _layer->addEffect(effect, nullptr);
+    effect->getRootChannel()->setTimeExtent(KWTimeRange{fxFrames(10), fxFrames(40)}, true);
+    QVChannel* mix = fxChannelWithID(*effect->getRootChannel(), 10001);
+    ASSERT_NE(mix, nullptr) << "the mix slider";
+    mix->addKeypointAt(fxFrames(0));
+    mix->setValueAndIgnoreRecordOption(fxFrames(20), 0.25);
+    ASSERT_TRUE(mix->isAnimated());
+
+    const struct {
+        const char* what;
+        std::int64_t a, b;
+        bool equal;
+    } cases[] = {
+        {"inactive (frame 5) against active (frame 12)", 5, 12, false},
+        {"the mix animates between frames 12 and 25", 12, 25, false},
+        {"the same frame twice", 12, 12, true},
+        {"both past the last key, where the mix holds", 32, 35, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fxStateHashAt(*effect, c.a) == fxStateHashAt(*effect, c.b), c.equal) << c.what;
+
+    // The time offset enters on its own: with local time one frame later
+    // (frame 30 stays active and past the last key, where the mix holds),
+    // the state at that frame changes.
+    const KWHash128 before = fxStateHashAt(*effect, 30);
+    effect->getRootChannel()->setTimeOffset(fxFrames(1), true);
+    effect->dirty();
+    EXPECT_NE(fxStateHashAt(*effect, 30), before);
+}
+
+TEST_F(QVEffectTest, StaticHashHoldsTheBodyAndTheInputChain)
+{
+    QVEffect* first = makeEffect("First");
+    QVEffect* second = makeEffect("Second");
+    _layer->addEffect(first, nullptr);
+    _layer->insertEffectBefore(second, nullptr);
+    ASSERT_EQ(second->getInput(), dynamic_cast<QVImageNode*>(_layer));
+    ASSERT_EQ(first->getInput(), static_cast<QVImageNode*>(second));
+
+    KWHashWriteStream stream;
+    QVObjectList visited;
+    const KWHash128 secondHash = second->getStaticHash(stream, visited);
+    QVObjectList none;
+    const KWHash128 ownerWithout = _layer->getStaticHashWithoutEffects(stream, none);
+    // The second effect filters the layer: its hash is its body plus the
+    // layer's without effects; the first adds the second's on top.
+    KWHashWriteStream body;
+    second->writeBody(body, false, false, true);
+    EXPECT_EQ(secondHash, body.getHash() + ownerWithout);
+    KWHashWriteStream firstBody;
+    first->writeBody(firstBody, false, false, true);
+    QVObjectList again;
+    EXPECT_EQ(first->getStaticHash(stream, again), firstBody.getHash() + secondHash);
+
+    // A change of the input's parameters reaches the effect that filters it.
+    QVChannel* mix = fxChannelWithID(*second->getRootChannel(), 10001);
+    ASSERT_NE(mix, nullptr);
+    mix->setInitialValue(0.5, true);
+    second->dirty();
+    first->dirty();
+    QVObjectList fresh;
+    EXPECT_NE(first->getStaticHash(stream, fresh), firstBody.getHash() + secondHash);
+}
+
+/// An effect with one layer reference among its parameters.
+class ReferencingEffect : public QVEffect {
+public:
+    ReferencingEffect() : QVEffect(nullptr, KWString("Displace"), 0)
+    {
+        _amount = new QVChannelDouble(1.0, KWString("Amount"), getRootChannel(), 1, 0);
+        _map = new QVChanSceneNodeRef(KWString("Map"), getRootChannel(), 2, 0);
+    }
+    QVChannelBase* amount() const { return _amount; }
+    QVChanSceneNodeRef* map() const { return _map; }
+
+private:
+    QVChannelDouble* _amount;
+    QVChanSceneNodeRef* _map;
+};
+
+TEST_F(QVEffectTest, ALayerDroppedOnTheEffectFillsItsReferenceAsOneUndoStep)
+{
+    rt::ManualLoop loop;
+    rt::MainLoop::install(&loop);
+    auto windowDocument = std::make_unique<QVObjCDocument>();
+    QVDocument& document = *windowDocument->getDocument();
+    QVScene& scene = *document.getScene();
+    scene.getSettings().setFrameRate(25, false);
+    QVApplication* app = &_app;
+    QVSceneNode* holder = app->createSceneNode(fxtest::classOf("QVLayer_Factory"), KWString("Holder"), 0);
+    QVSceneNode* dropped = app->createSceneNode(fxtest::classOf("QVLayer_Factory"), KWString("Dropped"), 0);
+    scene.addRootNodeBefore(holder, nullptr);
+    scene.addRootNodeBefore(dropped, nullptr);
+    auto* effect = new ReferencingEffect;
+    holder->addEffect(effect, nullptr);
+    QVChannelBase* root = effect->getRootChannel();
+    QVEffect* other = app->createEffect(fxtest::classOf("QVPrimatteRT_Factory"), KWString("Key"), 0);
+    ASSERT_NE(other, nullptr);
+    std::unique_ptr<QVEffect> otherOwned(other);
+
+    struct Case {
+        const char* what;
+        QVFactoryBase* source;
+        QVChannelBase* target;
+        std::uint32_t position;
+        std::uint32_t count;
+        bool owners; // the owner's answer, else the effect's own
+        std::uint32_t own;
+    };
+    const Case cases[] = {
+        {"a layer onto the row: a link into the reference", dropped, root, 1, 1, false, 8},
+        {"a layer onto a parameter: nothing", dropped, effect->amount(), 1, 1, false, 0},
+        {"a layer at another position: the owner answers", dropped, root, 3, 1, true, 0},
+        {"two layers: the owner answers", dropped, root, 1, 2, true, 0},
+        {"another effect: refused", other, root, 3, 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        std::uint32_t op = 77;
+        std::uint32_t position = c.position;
+        effect->allowDrag(c.source, c.target, 0xFF, &op, &position, c.count);
+        std::uint32_t expected = c.own;
+        if (c.owners) {
+            std::uint32_t ownerPosition = c.position;
+            holder->allowDrag(c.source, c.target, 0xFF, &expected, &ownerPosition, c.count);
+        }
+        EXPECT_EQ(op, expected) << c.what;
+    }
+    // Dropped on a parameter, the layer goes to the owner: the reference
+    // stays empty.
+    effect->performDragOperation(dropped, effect->amount(), 8, 1, 1, 0, kCMTimeZero);
+    EXPECT_EQ(effect->map()->getObjectID(), 0u);
+
+    QVNotificationManager* notices = document.getNotificationManager();
+    ASSERT_NE(notices, nullptr);
+    notices->processNotifications();
+    ASSERT_TRUE(effect->performDragOperation(dropped, root, 8, 1, 1, 0, kCMTimeZero));
+    EXPECT_EQ(effect->map()->getObjectID(), dropped->getInstanceID());
+    EXPECT_TRUE(notices->getPendingFlags() & 8u);
+    rt::UndoManager* undo = document.getUndoManager();
+    ASSERT_NE(undo, nullptr);
+    loop.runUntilIdle();
+    ASSERT_TRUE(undo->canUndo());
+    undo->undo();
+    loop.runUntilIdle();
+    EXPECT_EQ(effect->map()->getObjectID(), 0u) << "undone in one step";
+    windowDocument.reset();
+    rt::MainLoop::install(nullptr);
+}
+
+TEST_F(QVEffectTest, PasteEntriesNameTheEffectAndTheChannel)
+{
+    auto* effect = new ReferencingEffect;
+    _layer->addEffect(effect, nullptr);
+    EXPECT_EQ(effect->getPasteEntry(nullptr), nullptr);
+    struct Case {
+        const char* what;
+        QVChannelBase* channel;
+        KWSerializer* serializer;
+    };
+    const Case cases[] = {
+        {"the effect's row", effect->getRootChannel(), effect->getSerializer()},
+        {"one parameter", effect->amount(), effect->amount()->getSerializer()},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<QVPasteEntry> entry(effect->getPasteEntry(c.channel));
+        ASSERT_NE(entry, nullptr) << c.what;
+        EXPECT_EQ(entry->getObject(), static_cast<QVFactoryBase*>(effect)) << c.what;
+        EXPECT_EQ(entry->getSerializer(), c.serializer) << c.what;
+        ASSERT_TRUE(entry->hasChannelRef()) << c.what;
+        EXPECT_EQ(entry->getChannelRef(), QVChannelRef(c.channel, effect->getRootChannel())) << c.what;
+        EXPECT_EQ(entry->getFlags(), 0u) << c.what;
+    }
 }
 
 // --- Render hooks -----------------------------------------------------------------------------

@@ -33,6 +33,11 @@ public:
     std::optional<std::size_t> runChoice(const rt::Choice& choice) override;
     /// Accepts or rejects the innermost choice dialog shown by runChoice.
     void endChoice(bool accepted) override;
+    /// A modal dialog over the active window: the question in bold, the
+    /// explanation under it, and three buttons in a row, cancel first. The
+    /// third choice is the default button; Escape or closing the dialog
+    /// cancels. Buttons without a title are "Cancel", "No" and "Yes".
+    int runModalQuestion(const rt::Question& question) override;
 
 private:
     QDialog* _choiceShown = nullptr;

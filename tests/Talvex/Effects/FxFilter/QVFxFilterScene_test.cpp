@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -326,6 +327,10 @@ TEST_F(FilterSceneTest, TheStateHashFollowsTheTimeOnlyForPlugInsThatVaryOverTime
         filter->getRootChannel()->setTimeExtent(KWTimeRange{CMTimeMake(0, 25), CMTimeMake(100, 25)}, true);
         EXPECT_EQ(stateHash(filter, CMTimeMake(1, 25)) != stateHash(filter, CMTimeMake(2, 25)), c.varies);
         EXPECT_EQ(stateHash(filter, CMTimeMake(1, 25)), stateHash(filter, CMTimeMake(1, 25)));
+        // Each filter alone on the layer: the state of an effect holds its
+        // input's, and a filter that varies would make the next one vary.
+        _layer->removeEffect(filter);
+        std::unique_ptr<QVFxFilter> gone(filter);
     }
     // The UUID is part of the static hash: two plug-ins, two hashes.
     QVFxFilter* echo = make(kEchoUUID);
