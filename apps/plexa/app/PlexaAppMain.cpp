@@ -1011,6 +1011,13 @@ bool waitForBackgroundPictures(ui::Window& window)
     for (int round = 0; round < 4; ++round) {
         RSNBRenderQueue::getQueue()->WaitUntilIdle();
         ui::qt::processEvents();
+        // A pass of the main loop takes what the render queue posted (it
+        // runs its posts only while it runs), then the window draws it.
+        if (rt::MainLoop* loop = rt::MainLoop::main()) {
+            loop->post([loop] { loop->stopModal(0); });
+            loop->runModal(rt::kDefaultMode);
+        }
+        ui::qt::processEvents();
         if (!ui::qt::waitUntilDrawn(window))
             return false;
     }
