@@ -850,7 +850,12 @@ public:
     explicit GLSurface(GLView& view) : _view(view)
     {
         setSurfaceType(QSurface::OpenGLSurface);
-        setFormat(QSurfaceFormat::defaultFormat());
+        // A swap never waits for the screen's refresh: a window may hold
+        // several views, each swapping on its own, and the playback's own
+        // timer paces the frames.
+        QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+        format.setSwapInterval(0);
+        setFormat(format);
         setFlags(flags() | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
     }
     ~GLSurface() override { release(); }
