@@ -390,8 +390,8 @@ protected:
     }
 
     // Tool tips come from the views: the window asks the one under the
-    // pointer (its tool-tip rectangles first); a GL view's widget passes
-    // the request on to this one.
+    // pointer (its tool-tip rectangles first); over a GL view the request
+    // comes here too (its surface takes no input).
     bool event(QEvent* e) override
     {
         if (e->type() == QEvent::NativeGesture)

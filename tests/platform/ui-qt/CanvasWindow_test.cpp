@@ -194,7 +194,7 @@ protected:
         return false;
     }
 
-    /// The viewer's GL widget: the toolkit widget the events go to.
+    /// The widget holding the viewer's GL surface, at the viewer's frame.
     QWidget* glWidgetOf(QVGLViewer* viewer) const
     {
         const ui::Rect r = viewer->convertRectToWindow(viewer->bounds());
@@ -2214,8 +2214,8 @@ TEST_F(Canvas3DOverlaysWindowTest, HoveringTheOrbitIconAndTheCompassShowsTheirTo
         QCoreApplication::sendEvent(widget, &hover);
         settle();
         // What Qt sends once the pointer has rested: a tool-tip request, to
-        // the widget under the pointer (the canvas's GL widget, which hands
-        // it on to the window's).
+        // the widget under the pointer (the window's own: the canvas's GL
+        // surface takes no input).
         QWidget* under = widget->childAt(at);
         QWidget* receiver = under ? under : widget;
         const QPoint local = receiver->mapFrom(widget, at);
