@@ -272,7 +272,8 @@ public:
     /// (QVChannelCurve::insertVertexAtParameter); didAddVertex is called.
     QVVertex2D insertVertex(const CMTime& t, double x, double y, double parameter);
     void deleteVertex(const QVVertex2D& vertex);
-    void setVertexValue(const QVVertex2D& vertex, const CMTime& t, double x, double y);
+    /// `userEdit`: the user moved the point (QVChannelCurve::setVertexValue).
+    void setVertexValue(const QVVertex2D& vertex, const CMTime& t, double x, double y, bool userEdit = false);
     void setVertexValueX(const QVVertex2D& vertex, const CMTime& t, double x);
     void setVertexValueY(const QVVertex2D& vertex, const CMTime& t, double y);
     void setInputTangents(const QVVertex2D& vertex, const CMTime& t, double dx, double dy);

@@ -94,12 +94,12 @@ void QVShape::deleteVertex(const QVVertex2D& vertex)
     setDirty(true, true);
 }
 
-void QVShape::setVertexValue(const QVVertex2D& vertex, const CMTime& t, double x, double y)
+void QVShape::setVertexValue(const QVVertex2D& vertex, const CMTime& t, double x, double y, bool userEdit)
 {
     std::lock_guard<KWRecursiveMutex> lock(_lock);
     const int index = _curve->getVertexIndex(vertex);
     if (index >= 0)
-        _curve->setVertexValue(static_cast<std::size_t>(index), t, x, y);
+        _curve->setVertexValue(static_cast<std::size_t>(index), t, x, y, userEdit);
     setDirty(true, false);
 }
 

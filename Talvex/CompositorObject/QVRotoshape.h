@@ -138,7 +138,8 @@ public:
     // (QVShape), which mark it dirty where they change the outline.
     using Selection = QVShapeOnScreenSelection;
     using SelectionList = std::vector<QVShapeOnScreenSelection>;
-    void setVertexValue(const QVVertex2D& vertex, const CMTime& t, double x, double y);
+    /// `userEdit`: the user moved the point (QVShape::setVertexValue).
+    void setVertexValue(const QVVertex2D& vertex, const CMTime& t, double x, double y, bool userEdit = false);
     void setVertexValueX(const QVVertex2D& vertex, const CMTime& t, double x);
     void setVertexValueY(const QVVertex2D& vertex, const CMTime& t, double y);
     QVVertex2D insertVertex(const CMTime& t, double x, double y, double parameter);

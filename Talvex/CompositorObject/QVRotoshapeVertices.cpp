@@ -2,9 +2,9 @@
 
 // The canvas's vertex, tangent and box edits, handed to the shape.
 
-void QVRotoshape::setVertexValue(const QVVertex2D& vertex, const CMTime& t, double x, double y)
+void QVRotoshape::setVertexValue(const QVVertex2D& vertex, const CMTime& t, double x, double y, bool userEdit)
 {
-    _shape.setVertexValue(vertex, t, x, y);
+    _shape.setVertexValue(vertex, t, x, y, userEdit);
 }
 
 void QVRotoshape::setVertexValueX(const QVVertex2D& vertex, const CMTime& t, double x)

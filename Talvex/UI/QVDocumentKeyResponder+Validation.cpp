@@ -44,6 +44,7 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 
 #include <cmtime/CMTimeHelpers.h>
+#include <paramlink/QVChannelCurve.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <paramlink/QVChannelRef.h>
@@ -53,6 +54,7 @@
 #include <ui/Menu.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -509,6 +511,32 @@ bool dkrRuleKeyframeJump(DkrRuleContext& c)
                                            : QVDocumentKeyResponder::findNextKeyframe(t, *c.scene);
 }
 
+// The control point of a shape that a channel is a coordinate of (the
+// point's own or one of its tangents', in the point's X or Y folder), or
+// null. Add Keyframe keys such a point whole.
+QVChannelVertexFolder* dkrPointFolderOf(QVChannelBase* channel)
+{
+    QVChannelFolder* parent = channel->getParent();
+    if (auto* folder = dynamic_cast<QVChannelVertexFolder*>(parent))
+        return folder;
+    return dynamic_cast<QVChannelVertexFolder*>(parent ? parent->getParent() : nullptr);
+}
+
+// The name of a shape's control point as the inspector labels its row
+// ("Vertex 2"); empty when the point's outline is not found.
+std::string dkrPointName(QVChannelVertexFolder& folder)
+{
+    QVChannelFolder* vertices = folder.getParent();
+    auto* curve = dynamic_cast<QVChannelCurve*>(vertices ? vertices->getParent() : nullptr);
+    const int index = curve ? curve->getVertexIndexForChannel(&folder) : -1;
+    if (index < 0)
+        return {};
+    char label[128];
+    std::snprintf(label, sizeof label, QVLocalizedString(KWString("Vertex Controller Vertex")).toUTF8().c_str(),
+                  index + 1);
+    return label;
+}
+
 bool dkrRuleAddKeyframe(DkrRuleContext& c)
 {
     if (c.item)
@@ -518,21 +546,25 @@ bool dkrRuleAddKeyframe(DkrRuleContext& c)
         QVChannelBase* channel = reference.getChannel(top);
         if (!channel)
             continue;
+        // A coordinate of a shape's point names the point, which the
+        // command keys, never the coordinate's own channel ("Vertex",
+        // "In Tangent").
+        std::string name;
         if (!dynamic_cast<QVCompoundChannel*>(channel)) {
             QVChannelFolder* parent = channel->getParent();
-            if (dynamic_cast<QVCompoundChannel*>(parent))
+            if (dynamic_cast<QVCompoundChannel*>(parent)) {
                 channel = parent;
-            else if (QVChannelFolder* grand = parent ? parent->getParent() : nullptr;
-                     dynamic_cast<QVChannelVertexFolder*>(grand))
-                channel = grand;
+            } else if (QVChannelVertexFolder* point = dkrPointFolderOf(channel)) {
+                channel = point;
+                name = dkrPointName(*point);
+            }
         }
         if (channel->testFlag(0x2) || channel->testFlag(0x400000))
             continue;
-        if (c.item)
-        {
-            const KWString name = channel->getName();
+        if (c.item) {
+            const KWString shown = name.empty() ? channel->getName() : KWString(name);
             c.item->setTitle(
-                KWString::ssprintf(QVLocalizedString("Menu Item Add Keyframe Special").toUTF8().c_str(), &name)
+                KWString::ssprintf(QVLocalizedString("Menu Item Add Keyframe Special").toUTF8().c_str(), &shown)
                     .toUTF8());
         }
         return true;

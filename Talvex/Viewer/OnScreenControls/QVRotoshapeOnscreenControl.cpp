@@ -177,7 +177,8 @@ void QVRotoshapeOnscreenControl::mouseDragged(const ui::Event& e)
         KWVector2<double> film = filmPoint(e);
         snapFilmPoint(film);
         const KWVector2<double> snapped = shapePointFromFilm(film);
-        shape->setVertexValue(item.vertex, t, snapped.x, snapped.y);
+        // The user's edit of the point: Add Keyframe then keys it.
+        shape->setVertexValue(item.vertex, t, snapped.x, snapped.y, true);
     } else {
         double x = 0, y = 0;
         shape->getOutlineChannel().getVertexValue(item.index, t, x, y);

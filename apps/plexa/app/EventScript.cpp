@@ -174,13 +174,13 @@ bool parseFourWords(const std::string& text, KWUUID& out)
     return true;
 }
 
-/// The top-level widget holding the viewer's GL widget.
+/// The top-level widget holding the viewer's GL view.
 QWidget* windowWidget()
 {
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->isVisible())
             for (QWidget* child : top->findChildren<QWidget*>())
-                if (child->inherits("QOpenGLWidget"))
+                if (child->objectName() == QLatin1String("GLView"))
                     return top;
     return nullptr;
 }

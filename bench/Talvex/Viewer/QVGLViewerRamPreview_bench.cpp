@@ -15,6 +15,12 @@
 //    on GL, then the overlays).
 // 2. Headless: the playback session with the export's parameters, as
 //    `plexa play --headless --ram-preview` plays.
+// 3. The application's own window (BM_AppWindowRamPreview): the program
+//    itself, `plexa open PROJECT --play --frames 0-89 --ram-preview` on an X
+//    server (DISPLAY, or an Xvfb of the benchmark's own when none is set),
+//    against `plexa play PROJECT --headless --frames 0-89 --ram-preview`,
+//    run in turns; the figures are the ones each prints. Counters
+//    "window_fps", "headless_fps" and their "ratio" (goal: 0.9 or more).
 //
 // The range is cached once per side, then played three times.
 // The main loop is a manual loop moved on by the time that really passed.
@@ -43,6 +49,21 @@
 // a frame; leaving that out changed nothing measurable (9.0 against 9.1
 // frames a second, alternating runs), so the toolkit's composition of the
 // GL widget with the window on the same rasterizer is where the rest goes.
+//
+// The canvas's GL views now draw in native child windows of their own (one
+// blit and one swap of the view alone; the window around them stays on its
+// raster backing store). BM_AppWindowRamPreview, run in turns with the
+// toolkit's GL widget (before) and the child window (after), the machine at
+// a load of 43 to 59: before 9.1 and 9.6 frames a second (ratio 0.31,
+// 0.33), after 11.6 and 14.7 (ratio 0.39, 0.50), headless 29.4; at a load
+// of about 70 the program's window plays at 12.9, as the offscreen canvas
+// of BM_WindowRamPreview does (12.9): what the window adds is gone. At a
+// load of about 30 the window played at 23.8 to 25.0 (`plexa open --play
+// --ram-preview`, 90 frames). The rest is the view painter's graph on
+// llvmpipe, on the main thread: 27 ms of a frame's 36 at a load of 30 (the
+// swap 2 ms, the window's own painting 2 ms), nearly all in the
+// rasterizer's generated code across its threads; LP_NUM_THREADS=4 gave
+// about a fifth more at a load of 45 (16.1 and 17.0 against 13.1 and 14.3).
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
@@ -84,9 +105,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -242,7 +269,111 @@ void BM_WindowRamPreview(benchmark::State& state)
     state.counters["ratio"] = c.headlessFPS > 0.0 ? fps / c.headlessFPS : 0.0;
 }
 
+// --- The application's window -------------------------------------------------------------------
+
+constexpr int kAppFrames = 90;
+
+/// An X server of the benchmark's own while it lives, unless DISPLAY names one.
+class OwnXServer {
+public:
+    OwnXServer()
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (display && *display)
+            return;
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            error = "cannot make a pipe for Xvfb";
+            return;
+        }
+        _pid = ::fork();
+        if (_pid == 0) {
+            // The server writes its display number to descriptor 3.
+            ::dup2(fds[1], 3);
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, 1);
+            ::dup2(quiet, 2);
+            ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
+                    "-dpi", "96", "-noreset", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (_pid > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        if (_pid <= 0 || number.empty()) {
+            error = "Xvfb did not start (Debian package xvfb)";
+            return;
+        }
+        ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    }
+    ~OwnXServer()
+    {
+        if (_pid > 0) {
+            ::kill(_pid, SIGTERM);
+            ::waitpid(_pid, nullptr, 0);
+            ::unsetenv("DISPLAY");
+        }
+    }
+    OwnXServer(const OwnXServer&) = delete;
+    OwnXServer& operator=(const OwnXServer&) = delete;
+    std::string error;
+
+private:
+    pid_t _pid = -1;
+};
+
+/// The frames per second a plexa run printed ("... first to last: R frames
+/// per second ..."); 0 when it failed or printed none.
+double plexaFPS(const std::string& arguments)
+{
+    // The offscreen canvas above set the toolkit's platform to offscreen in
+    // this process: the program's window goes to the X server.
+    const std::string command =
+        std::string("QT_QPA_PLATFORM=xcb exec '" PLEXA_PROGRAM "' ").append(arguments).append(" 2>/dev/null");
+    FILE* out = ::popen(command.c_str(), "r");
+    if (!out)
+        return 0.0;
+    double fps = 0.0;
+    char line[1024];
+    while (std::fgets(line, sizeof line, out))
+        if (const char* at = std::strstr(line, "first to last: "))
+            fps = std::atof(at + std::strlen("first to last: "));
+    return ::pclose(out) == 0 ? fps : 0.0;
+}
+
+void BM_AppWindowRamPreview(benchmark::State& state)
+{
+    OwnXServer server;
+    if (!server.error.empty()) {
+        state.SkipWithError(server.error.c_str());
+        return;
+    }
+    const char* chosen = std::getenv("PLEXA_BENCH_LAYERS2D");
+    const std::string project = "'" + (chosen && *chosen ? std::string(chosen) : canvasbench::layers2dSample()) + "'";
+    const std::string range = " --frames 0-" + std::to_string(kAppFrames - 1) + " --ram-preview";
+    double window = 0.0, headless = 0.0;
+    int passes = 0;
+    for (auto _ : state) {
+        const double w = plexaFPS("open " + project + " --play" + range);
+        const double h = plexaFPS("play " + project + " --headless" + range);
+        if (w <= 0.0 || h <= 0.0) {
+            state.SkipWithError(w <= 0.0 ? "plexa open --play --ram-preview failed" : "plexa play --headless failed");
+            return;
+        }
+        window += w;
+        headless += h;
+        ++passes;
+    }
+    state.counters["window_fps"] = window / passes;
+    state.counters["headless_fps"] = headless / passes;
+    state.counters["ratio"] = window / headless;
+}
+
 } // namespace
 
 BENCHMARK(BM_HeadlessRamPreview)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_WindowRamPreview)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_AppWindowRamPreview)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();

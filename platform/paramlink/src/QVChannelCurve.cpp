@@ -284,22 +284,22 @@ void QVChannelCurve::getVertexValue(std::size_t index, const CMTime& t, double& 
         y = f->getValueChannel()->getValueAsDouble(t);
 }
 
-void QVChannelCurve::setVertexValue(std::size_t index, const CMTime& t, double x, double y)
+void QVChannelCurve::setVertexValue(std::size_t index, const CMTime& t, double x, double y, bool userEdit)
 {
-    setVertexValueX(index, t, x);
-    setVertexValueY(index, t, y);
+    setVertexValueX(index, t, x, userEdit);
+    setVertexValueY(index, t, y, userEdit);
 }
 
-void QVChannelCurve::setVertexValueX(std::size_t index, const CMTime& t, double x)
+void QVChannelCurve::setVertexValueX(std::size_t index, const CMTime& t, double x, bool userEdit)
 {
     if (QVChannelVertexFolder* f = folder(index, false); f && f->getValueChannel())
-        f->getValueChannel()->setValue(t, x);
+        f->getValueChannel()->setValue(t, x, userEdit);
 }
 
-void QVChannelCurve::setVertexValueY(std::size_t index, const CMTime& t, double y)
+void QVChannelCurve::setVertexValueY(std::size_t index, const CMTime& t, double y, bool userEdit)
 {
     if (QVChannelVertexFolder* f = folder(index, true); f && f->getValueChannel())
-        f->getValueChannel()->setValue(t, y);
+        f->getValueChannel()->setValue(t, y, userEdit);
 }
 
 void QVChannelCurve::getInputTangent(std::size_t index, const CMTime& t, double& dx, double& dy) const

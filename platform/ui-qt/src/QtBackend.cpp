@@ -48,13 +48,13 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QNativeGestureEvent>
 #include <QtGui/QOpenGLContext>
+#include <QtGui/QPlatformSurfaceEvent>
 #include <QtGui/qopenglcontext_platform.h>
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtGui/QSurfaceFormat>
 #include <QtGui/QWheelEvent>
 #include <QtGui/QWindow>
-#include <QtOpenGLWidgets/QOpenGLWidget>
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
@@ -275,7 +275,7 @@ char32_t specialKey(int key)
 }
 
 void placeGLChildren(QWidget* top);
-void updateGLChildren(QWidget* top, const QRect& r);
+void updateGLChildren(QWidget* top, const QRect& r, bool now);
 
 // The pointer detached from the mouse: where it stands (the last mouse
 // event's point, on the screen and in its window's widget).
@@ -330,6 +330,11 @@ public:
         placeFrame(w.frame());
     }
     int paints = 0;
+    /// The layout changed (the frame, the bar) since the window was last
+    /// painted whole: what the screen shows of the widget is stale until it
+    /// is. (The GL views' surfaces move at once, the widget's own pixels
+    /// only with that painting.)
+    bool stale = true;
     /// The menu bar over the content, or null; the content starts below it.
     QMenuBar* bar = nullptr;
     int barHeight() const { return bar ? bar->sizeHint().height() : 0; }
@@ -337,6 +342,8 @@ public:
     /// The widget holds the content's frame and the bar above it.
     void placeFrame(const Rect& f)
     {
+        stale = true;
+        update();
         const int top = barHeight();
         setGeometry(static_cast<int>(f.minX()), static_cast<int>(f.minY()), static_cast<int>(f.width()),
                     static_cast<int>(f.height()) + top);
@@ -376,13 +383,15 @@ protected:
                 _window.didDisplay();
         });
         _window.contentView()->clearNeedsDisplay();
+        if ((QRegion(rect()) - e->region()).isEmpty())
+            stale = false;
         ++paints;
         reportRepaint(this, e->region());
     }
 
     // Tool tips come from the views: the window asks the one under the
-    // pointer (its tool-tip rectangles first); a GL view's widget passes
-    // the request on to this one.
+    // pointer (its tool-tip rectangles first); over a GL view the request
+    // comes here too (its surface takes no input).
     bool event(QEvent* e) override
     {
         if (e->type() == QEvent::NativeGesture)
@@ -777,7 +786,7 @@ public:
     {
         const QRect area = widget->toWidget(r);
         widget->update(area);
-        updateGLChildren(widget, area);
+        updateGLChildren(widget, area, false);
     }
     void displayNow(const Rect& r) override
     {
@@ -785,10 +794,8 @@ public:
             return;
         const QRect area = widget->toWidget(r);
         widget->repaint(area);
-        // The GL views' updates come as a request to the window: it is
-        // handled now, so that they draw before this returns.
-        updateGLChildren(widget, area);
-        QCoreApplication::sendPostedEvents(widget, QEvent::UpdateRequest);
+        // The GL views draw before this returns.
+        updateGLChildren(widget, area, true);
     }
     double backingScale() const override { return widget->devicePixelRatioF(); }
     void setAlpha(double alpha) override { widget->setWindowOpacity(alpha); }
@@ -826,96 +833,302 @@ private:
     bool isDialogPanel() const { return window.isPanel() && !isPalette(); }
 };
 
-class GLWidget final : public QOpenGLWidget {
+// A GL view draws in a native child window of its window's widget, with a
+// context of its own that shares the process's objects. The view draws into
+// a framebuffer of the surface's own (RGBA 8, depth 24, stencil 8, as a
+// QOpenGLWidget's), which one blit puts on the child's back buffer and one
+// swap of that child alone on the screen, while the rest of the window
+// stays on its raster backing store. An expose shows the last drawing
+// again without drawing.
+// (In a QOpenGLWidget the toolkit would draw the view into a texture and
+// compose the whole window with it on GL at every frame: the backing store
+// uploaded, the window drawn and swapped whole, each a pass over the window
+// on a software rasterizer.) The child takes no input: the pointer's events
+// and drops go to the window's widget under it, as to the rest of the window.
+class GLSurface final : public QWindow {
 public:
-    GLWidget(GLView& view, QWidget* parent) : QOpenGLWidget(parent), _view(view) { place(); }
-    ~GLWidget() override
+    explicit GLSurface(GLView& view) : _view(view)
     {
-        // The context goes with the widget (the window's widget deletes its
-        // children when it closes): the view lets go of what it keeps there.
-        if (!context())
+        setSurfaceType(QSurface::OpenGLSurface);
+        // A swap never waits for the screen's refresh: a window may hold
+        // several views, each swapping on its own, and the playback's own
+        // timer paces the frames.
+        QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+        format.setSwapInterval(0);
+        setFormat(format);
+        setFlags(flags() | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
+    }
+    ~GLSurface() override { release(); }
+
+    bool makeCurrent()
+    {
+        if (!handle() || !ensureContext())
+            return false;
+        if (!_context->makeCurrent(this))
+            return false;
+        adopt();
+        return true;
+    }
+    void doneCurrent()
+    {
+        if (_context)
+            _context->doneCurrent();
+    }
+    /// The surface's own framebuffer (made at the first drawing).
+    unsigned framebuffer() const { return _fbo; }
+
+    /// Draws the view now and shows it, when the surface is on the screen.
+    void render()
+    {
+        _pending = false;
+        if (!isExposed() || !makeCurrent())
             return;
-        makeCurrent();
-        dispatchGuarded([&] { _view.contextWillGo(); });
-        doneCurrent();
+        const double dpr = devicePixelRatio();
+        const int w = std::max(1, static_cast<int>(std::lround(width() * dpr)));
+        const int h = std::max(1, static_cast<int>(std::lround(height() * dpr)));
+        if (!sizeBuffers(w, h))
+            return;
+        glBindFramebuffer(GL_FRAMEBUFFER, _fbo);
+        glViewport(0, 0, w, h);
+        dispatchGuarded([&] { _view.renderFrame(w, h); });
+        _drawn = true;
+        present();
+        ++frames;
+        if (host)
+            reportRepaint(host, QRegion(host->rect()));
     }
-    void place()
+    /// Asks for a drawing once the toolkit is back in its event loop; asks
+    /// made before it comes are one.
+    void scheduleRender()
     {
-        const Rect r = _view.convertRectToWindow(_view.bounds());
-        const auto* top = dynamic_cast<const WindowWidget*>(parentWidget());
-        setGeometry(top ? top->toWidget(r) : QRectF(r.minX(), r.minY(), r.width(), r.height()).toAlignedRect());
-        setVisible(!_view.isHiddenOrHasHiddenAncestor());
+        if (_pending)
+            return;
+        _pending = true;
+        QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest));
     }
+    /// A drawing asked for and not yet made is made now.
+    void renderPending()
+    {
+        if (_pending)
+            QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
+    }
+
     int frames = 0;
+    /// The widget that holds the surface in its window.
+    QPointer<QWidget> host;
 
 protected:
-    void initializeGL() override
+    void exposeEvent(QExposeEvent*) override
     {
+        if (!isExposed())
+            return;
+        const double dpr = devicePixelRatio();
+        if (_drawn && _width == std::max(1, static_cast<int>(std::lround(width() * dpr))) &&
+            _height == std::max(1, static_cast<int>(std::lround(height() * dpr))) && makeCurrent())
+            present();
+        else
+            render();
+    }
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::UpdateRequest) {
+            render();
+            return true;
+        }
+        // The view lets go of what it keeps in the context while the
+        // surface is still there to make it current on.
+        if (e->type() == QEvent::PlatformSurface &&
+            static_cast<QPlatformSurfaceEvent*>(e)->surfaceEventType() ==
+                QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+            release();
+        return QWindow::event(e);
+    }
+
+private:
+    bool ensureContext()
+    {
+        if (_context)
+            return true;
+        auto context = std::make_unique<QOpenGLContext>();
+        context->setFormat(format());
+        context->setShareContext(QOpenGLContext::globalShareContext());
+        if (!context->create())
+            return false;
+        _context = std::move(context);
+        return true;
+    }
+    // The framebuffer at the drawable's size; false when it cannot be made.
+    bool sizeBuffers(int w, int h)
+    {
+        if (_fbo && w == _width && h == _height)
+            return true;
+        deleteBuffers();
+        glGenFramebuffers(1, &_fbo);
+        glGenRenderbuffers(2, _renderbuffers);
+        glBindRenderbuffer(GL_RENDERBUFFER, _renderbuffers[0]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glBindRenderbuffer(GL_RENDERBUFFER, _renderbuffers[1]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, _fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _renderbuffers[0]);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, _renderbuffers[1]);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!complete) {
+            rt::Log::writef(rt::LogLevel::Error, "a GL view's framebuffer of %d x %d cannot be made", w, h);
+            deleteBuffers();
+            return false;
+        }
+        _width = w;
+        _height = h;
+        _drawn = false;
+        return true;
+    }
+    void deleteBuffers()
+    {
+        if (_fbo)
+            glDeleteFramebuffers(1, &_fbo);
+        if (_renderbuffers[0])
+            glDeleteRenderbuffers(2, _renderbuffers);
+        _fbo = 0;
+        _renderbuffers[0] = _renderbuffers[1] = 0;
+        _width = _height = 0;
+        _drawn = false;
+    }
+    // The drawing to the child's back buffer, then to the screen.
+    void present()
+    {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, _fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _context->defaultFramebufferObject());
+        glDisable(GL_SCISSOR_TEST);
+        glBlitFramebuffer(0, 0, _width, _height, 0, 0, _width, _height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, _fbo);
+        _context->swapBuffers(this);
+    }
+    // The layer learns the context the first time it is current.
+    void adopt()
+    {
+        if (_adopted)
+            return;
         dispatchGuarded([&] {
-            auto* egl = context()->nativeInterface<QNativeInterface::QEGLContext>();
+            auto* egl = _context->nativeInterface<QNativeInterface::QEGLContext>();
             if (!egl)
                 throw KWException("a GL view's context is not an EGL context");
-            // The toolkit's contexts share with its share context, which the
-            // layer knows: what a view makes (pages, pooled textures) stays
-            // in that group when the view goes, to be reused or deleted.
+            // The view's context shares with the toolkit's share context,
+            // which the layer knows: what a view makes (pages, pooled
+            // textures) stays in that group when the view goes, to be
+            // reused or deleted.
             Rasterine::Context* group = nullptr;
             QOpenGLContext* shared = QOpenGLContext::globalShareContext();
-            if (shared && QOpenGLContext::areSharing(context(), shared))
+            if (shared && QOpenGLContext::areSharing(_context.get(), shared))
                 if (auto* sharedEgl = shared->nativeInterface<QNativeInterface::QEGLContext>())
                     group = Rasterine::findContext(sharedEgl->nativeContext());
             _adopted = Rasterine::adoptNativeContext(egl->display(), egl->nativeContext(), false, group);
         });
     }
-    void paintGL() override
+    void release()
     {
-        const double dpr = devicePixelRatioF();
-        dispatchGuarded([&] {
-            _view.renderFrame(static_cast<int>(std::lround(width() * dpr)), static_cast<int>(std::lround(height() * dpr)));
-        });
-        ++frames;
-        reportRepaint(this, QRegion(rect()));
+        if (!_context)
+            return;
+        if (handle() && _context->makeCurrent(this)) {
+            if (_adopted)
+                dispatchGuarded([&] { _view.contextWillGo(); });
+            deleteBuffers();
+            _context->doneCurrent();
+        }
+        _adopted.reset();
+        _context.reset();
     }
+
+    GLView& _view;
+    std::unique_ptr<QOpenGLContext> _context;
+    Rasterine::ContextPtr _adopted;
+    unsigned _fbo = 0;
+    unsigned _renderbuffers[2] = {0, 0};
+    int _width = 0;
+    int _height = 0;
+    bool _drawn = false;
+    bool _pending = false;
+};
+
+// The widget that holds a GL view's surface in the window's widget, at the
+// view's frame. Synthesised pointer events pass it by for the window's
+// widget, as the server's real ones pass the surface by.
+class GLHost final {
+public:
+    GLHost(GLView& view, QWidget* parent) : _view(view)
+    {
+        surface = new GLSurface(view);
+        widget = QWidget::createWindowContainer(surface, parent);
+        widget->setObjectName(QStringLiteral("GLView"));
+        widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+        widget->setFocusPolicy(Qt::NoFocus);
+        widget->setProperty("plexaGLHost", QVariant::fromValue(static_cast<void*>(this)));
+        surface->host = widget;
+        place();
+    }
+    // The container deletes its surface (the window's widget deletes its
+    // children when it goes first).
+    ~GLHost() { delete widget.data(); }
+    void place()
+    {
+        if (!widget)
+            return;
+        const Rect r = _view.convertRectToWindow(_view.bounds());
+        const auto* top = dynamic_cast<const WindowWidget*>(widget->parentWidget());
+        widget->setGeometry(top ? top->toWidget(r) : QRectF(r.minX(), r.minY(), r.width(), r.height()).toAlignedRect());
+        widget->setVisible(!_view.isHiddenOrHasHiddenAncestor());
+    }
+
+    QPointer<QWidget> widget;
+    QPointer<GLSurface> surface;
 
 private:
     GLView& _view;
-    Rasterine::ContextPtr _adopted;
 };
+
+/// The GL views' hosts among a window's widget's children (each host's
+/// widget names its host while both live).
+std::vector<GLHost*> glChildren(QWidget* top)
+{
+    std::vector<GLHost*> out;
+    for (QWidget* child : top->findChildren<QWidget*>(QStringLiteral("GLView"), Qt::FindDirectChildrenOnly))
+        if (auto* host = static_cast<GLHost*>(child->property("plexaGLHost").value<void*>()))
+            out.push_back(host);
+    return out;
+}
 
 void placeGLChildren(QWidget* top)
 {
-    for (GLWidget* gl : top->findChildren<GLWidget*>(Qt::FindDirectChildrenOnly))
-        gl->place();
+    for (GLHost* host : glChildren(top))
+        host->place();
 }
 
-// A GL view renders into its widget's framebuffer only when that widget is
-// updated itself: a repaint of the window over it shows the last frame again.
-void updateGLChildren(QWidget* top, const QRect& r)
+// A GL view draws only when it is asked itself: a repaint of the window
+// over it leaves the surface as it was.
+void updateGLChildren(QWidget* top, const QRect& r, bool now)
 {
-    for (GLWidget* gl : top->findChildren<GLWidget*>(Qt::FindDirectChildrenOnly))
-        if (gl->isVisible() && gl->geometry().intersects(r))
-            gl->update();
+    for (GLHost* host : glChildren(top))
+        if (host->widget->isVisible() && host->widget->geometry().intersects(r) && host->surface) {
+            host->surface->scheduleRender();
+            if (now)
+                host->surface->renderPending();
+        }
 }
 
 class QtGLViewPeer final : public GLViewPeer {
 public:
-    QtGLViewPeer(GLView& view, QWidget* parent) : widget(new GLWidget(view, parent)) {}
-    // The window's widget deletes its children when it goes first.
-    ~QtGLViewPeer() override { delete widget.data(); }
-    bool makeCurrent() override
-    {
-        if (!widget || !widget->context())
-            return false;
-        widget->makeCurrent();
-        return true;
-    }
+    QtGLViewPeer(GLView& view, QWidget* parent) : host(view, parent) {}
+    bool makeCurrent() override { return host.surface && host.surface->makeCurrent(); }
     void doneCurrent() override
     {
-        if (widget)
-            widget->doneCurrent();
+        if (host.surface)
+            host.surface->doneCurrent();
     }
     void setSwapInterval(int) override {}
-    unsigned framebuffer() const override { return widget ? widget->defaultFramebufferObject() : 0; }
-    QPointer<GLWidget> widget;
+    unsigned framebuffer() const override { return host.surface ? host.surface->framebuffer() : 0; }
+    GLHost host;
 };
 
 } // namespace
@@ -1315,10 +1528,10 @@ QtWindowPeer& peerOf(const Window& w)
 
 bool allDrawn(QWidget* top)
 {
-    if (static_cast<WindowWidget*>(top)->paints == 0)
+    if (static_cast<WindowWidget*>(top)->paints == 0 || static_cast<WindowWidget*>(top)->stale)
         return false;
-    for (GLWidget* gl : top->findChildren<GLWidget*>())
-        if (gl->isVisible() && gl->frames == 0)
+    for (GLHost* host : glChildren(top))
+        if (host->widget->isVisible() && (!host->surface || host->surface->frames == 0))
             return false;
     return true;
 }
@@ -1329,6 +1542,12 @@ bool waitUntilDrawn(Window& window, int timeoutMs)
     QtWindowPeer& peer = peerOf(window);
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
+        // What the window was asked to draw is drawn first: its GL views
+        // draw on their own, apart from the window's painting.
+        QCoreApplication::sendPostedEvents(peer.widget, QEvent::UpdateRequest);
+        for (GLHost* host : glChildren(peer.widget))
+            if (host->surface)
+                host->surface->renderPending();
         QWindow* handle = peer.widget->windowHandle();
         if (handle && handle->isExposed() && allDrawn(peer.widget))
             return true;

@@ -675,9 +675,9 @@ TEST_F(MenuValidationTest, ThreeItemsAreRetitled)
 }
 
 // Add Keyframe after a coordinate of a shape's point was changed (the
-// point's own X or Y, or one of its tangents'): the point is keyed whole,
-// both its coordinates, beside the changed channel; the other tangents and
-// the other points are left as they were.
+// point's own X or Y, or one of its tangents'): the item is titled after the
+// point; the point is keyed whole, both its coordinates, beside the changed
+// channel; the other tangents and the other points are left as they were.
 TEST_F(MenuValidationTest, AddKeyframeAfterAPointsCoordinateKeysThePointWhole)
 {
     build();
@@ -722,7 +722,11 @@ TEST_F(MenuValidationTest, AddKeyframeAfterAPointsCoordinateKeysThePointWhole)
         QVChannel* changed = ((c.y ? py : px)->*c.changed)();
         document.getLastModifiedChannels().clear();
         document.getLastModifiedChannels().push_back(QVChannelRef(changed, scene().getRootChannel()));
-        ASSERT_TRUE(ask("addKeyframeToLastModified:").enabled);
+        // The item names the point, as the inspector's row of the point
+        // reads, never the changed coordinate's channel.
+        const Answer key = ask("addKeyframeToLastModified:");
+        ASSERT_TRUE(key.enabled);
+        EXPECT_EQ(key.title, "Add Vertex 2 Keyframe");
         run("addKeyframeToLastModified:");
         std::vector<QVChannel*> want = {px->getValueChannel(), py->getValueChannel()};
         if (std::find(want.begin(), want.end(), changed) == want.end())

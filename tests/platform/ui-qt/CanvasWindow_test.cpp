@@ -1,5 +1,5 @@
-// The canvas module of samples/hello in a real Qt window (its viewers are
-// QOpenGLWidgets) under an X server of the test's own, rendering on the real
+// The canvas module of samples/hello in a real Qt window (its viewers draw
+// in native GL child windows) under an X server of the test's own, rendering on the real
 // render queue: key commands, the zoom and layout pop-ups' items, the scroll
 // wheel and scrubbing the toolbar's time display. Every wait is on the
 // viewer's "frame displayed" hook, run by the main loop's own posts.
@@ -194,12 +194,12 @@ protected:
         return false;
     }
 
-    /// The viewer's GL widget: the toolkit widget the events go to.
+    /// The widget holding the viewer's GL surface, at the viewer's frame.
     QWidget* glWidgetOf(QVGLViewer* viewer) const
     {
         const ui::Rect r = viewer->convertRectToWindow(viewer->bounds());
         for (QWidget* gl : widget->findChildren<QWidget*>())
-            if (gl->inherits("QOpenGLWidget") && gl->isVisible() &&
+            if (gl->objectName() == QLatin1String("GLView") && gl->isVisible() &&
                 gl->geometry() == QRectF(r.minX(), r.minY(), r.width(), r.height()).toAlignedRect())
                 return gl;
         return nullptr;
@@ -417,9 +417,9 @@ TEST_F(CanvasWindowTest, AWheelEventOnTheViewPansByTheDeltasTimesTheZoom)
     const double panX = viewer->getPanX();
     const double panY = viewer->getPanY();
     // A precise (pixel) scroll of 30 right and 12 up over the view. The
-    // toolkit delivers a real wheel event to the GL widget under the
-    // pointer, which passes it to the window's widget; a synthesised one
-    // goes to its receiver only, so it is sent where the real one ends.
+    // server delivers a real wheel event past the GL view's surface (it
+    // takes no input) to the window's widget; a synthesised one goes to its
+    // receiver only, so it is sent where the real one ends.
     const QPointF at = QPointF(gl->geometry().center());
     QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(30, 12), QPoint(0, 0), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
@@ -2214,8 +2214,8 @@ TEST_F(Canvas3DOverlaysWindowTest, HoveringTheOrbitIconAndTheCompassShowsTheirTo
         QCoreApplication::sendEvent(widget, &hover);
         settle();
         // What Qt sends once the pointer has rested: a tool-tip request, to
-        // the widget under the pointer (the canvas's GL widget, which hands
-        // it on to the window's).
+        // the widget under the pointer (the window's own: the canvas's GL
+        // surface takes no input).
         QWidget* under = widget->childAt(at);
         QWidget* receiver = under ? under : widget;
         const QPoint local = receiver->mapFrom(widget, at);

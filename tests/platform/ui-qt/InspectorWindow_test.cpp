@@ -226,6 +226,13 @@ TEST_F(InspectorWindowTest, ClickingALayerShowsItsAnimatedPreviewInTheHeaderAndS
     EXPECT_TRUE(header->imagePreview()->isHidden()) << "the still gives way to it";
     EXPECT_EQ(well->frame(), header->imagePreview()->frame());
     EXPECT_EQ(well->playButtonView(), header->playButtonView());
+    // The render comes back through the render queue and the main loop:
+    // rounds of both until it is in (bounded), whatever the machine's load.
+    for (int round = 0; round < 50 && well->image().isNull(); ++round) {
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
+        ui::qt::processEvents();
+    }
     ASSERT_FALSE(well->image().isNull()) << "the node is rendered into the header";
     // The still's colours fill the well's middle in the window's picture.
     const std::shared_ptr<KWBitmap> picture = bitmapOf(ui::qt::grabWindow(*window));

@@ -837,6 +837,9 @@ TEST_F(LayersListCanvasTest, TheBottomLayerDroppedAboveTheTopOneIsDrawnOverItAnd
     // canvas shows the frame at 100 %).
     const QPoint target = windowCentreOf(*backgroundPicture) + QPoint(30, 0);
     const QPoint from = windowCentreOf(*titlePicture);
+    // The window drawn again below its new menu bar first: the picture is
+    // the window's as it stands now.
+    ASSERT_TRUE(settleDrawn());
     const ui::Image alone = ui::qt::grabWindow(*window);
     titleGroup->offsetTranslation(target.x() - from.x(), -(target.y() - from.y()), scene->getCurrentTime());
     document->getDocument()->postNotification(kQVNotifyChangeDone);
@@ -869,11 +872,11 @@ TEST_F(LayersListCanvasTest, TheBottomLayerDroppedAboveTheTopOneIsDrawnOverItAnd
     EXPECT_EQ(order(*outline), (std::vector<std::string>{"Background", "Title"}));
     EXPECT_EQ(order(*timelineRows), (std::vector<std::string>{"Background", "Title"})) << "the timeline follows";
     const ui::Image after = ui::qt::grabWindow(*window);
-    // The pictures composite the other way round where they overlap (the
-    // background's picture is not opaque everywhere: the title shows
-    // through it, but no longer over it).
+    // The pictures composite the other way round where they overlap: the
+    // background's picture (opaque, at full opacity) hides the title below
+    // it, as where the title was not over it.
     EXPECT_FALSE(near(pixel(after, probe), pixel(over, probe))) << "the background is drawn over the title";
-    EXPECT_FALSE(near(pixel(after, probe), pixel(alone, probe))) << "the title is still drawn, below";
+    EXPECT_TRUE(near(pixel(after, probe), pixel(alone, probe))) << "the background's own pixel, the title below it";
     // The golden: the window left of the canvas (the layers list and the
     // timeline's rows), which a pointer left over the canvas by an earlier
     // case does not change.

@@ -340,7 +340,7 @@ TEST_F(QtWindowTest, TabAndShiftTabMoveTheKeyboardAlongTheKeyViewLoop)
 }
 
 // A texture filled on a render worker's own context, drawn by a GL view in
-// its QOpenGLWidget: the contexts share their objects.
+// its native GL child window: the contexts share their objects.
 struct TextureView : GLView {
     using GLView::GLView;
     unsigned texture = 0;

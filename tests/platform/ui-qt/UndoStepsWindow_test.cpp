@@ -18,6 +18,8 @@
 
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/CompositorObject/QVTransformNode.h>
+#include <Talvex/UI/QVToolbarSegmentObject.h>
 #include <Talvex/UI/QVToolbarSegmentedControl.h>
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -31,6 +33,7 @@
 #include <Talvex/UI/QVTimelineModule.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
 #include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/OnScreenControls/QVRotoshapeOnscreenControl.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
 
 #include <kernwell/KWMatrix44Tmpl.h>
@@ -40,6 +43,8 @@
 #include <paneline/QVViewControllerGroup.h>
 #include <paneline/YNAnimController.h>
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelVertexFolder.h>
 #include <runtime/Interaction.h>
 #include <runtime/UndoManager.h>
 #include <ui-offscreen/Offscreen.h>
@@ -153,21 +158,26 @@ protected:
     /// coordinates, moved by (dx, dy) window points.
     QPoint stillOnCanvas(int dx, int dy) const
     {
+        KWRect<double> b(0, 0, -1, -1);
+        still->getBounds(&b, *viewer->renderState());
+        return onCanvas(*still, b.x + b.width / 2, b.y + b.height / 2) + QPoint(dx, dy);
+    }
+    /// A point of an element's own plane on the canvas, in the top-level
+    /// widget's coordinates.
+    QPoint onCanvas(QVTransformNode& element, double x, double y) const
+    {
         QVRenderState* state = viewer->renderState();
         KWMatrix44Tmpl<double> w, t;
         viewer->getWorldToView(w);
-        still->getTransformMatrix(&t, *state);
+        element.getTransformMatrix(&t, *state);
         const KWMatrix44Tmpl<double> m = w * t;
-        KWRect<double> b(0, 0, -1, -1);
-        still->getBounds(&b, *state);
-        const double x = b.x + b.width / 2, y = b.y + b.height / 2;
         const double ww = m(3, 0) * x + m(3, 1) * y + m(3, 3);
         const double vx = (m(0, 0) * x + m(0, 1) * y + m(0, 3)) / ww;
         const double vy = (m(1, 0) * x + m(1, 1) * y + m(1, 3)) / ww;
         const double scale = viewer->backingScale();
         const ui::Rect r = viewer->convertRectToWindow(viewer->bounds());
-        return QPoint(static_cast<int>(std::lround(r.minX() + vx / scale)) + dx,
-                      static_cast<int>(std::lround(r.maxY() - vy / scale)) + menuBarHeight() + dy);
+        return QPoint(static_cast<int>(std::lround(r.minX() + vx / scale)),
+                      static_cast<int>(std::lround(r.maxY() - vy / scale)) + menuBarHeight());
     }
     /// A film point (project pixels from the frame's centre, y up) in the
     /// top-level widget's coordinates.
@@ -504,6 +514,63 @@ TEST_F(UndoStepsWindowTest, AddOpacityKeyframeKeysTheCurrentTimeShowsTheKeyAndSa
     key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(channel.getNumberOfKeyframes(), 0u);
     EXPECT_DOUBLE_EQ(opacity(), value);
+}
+
+// A point of a drawn path moved on the canvas with the edit-points control:
+// Object > Add Keyframe is titled after the point, as the inspector's row of
+// the point reads ("Add Vertex 3 Keyframe"), never after the coordinate's
+// own channel ("Vertex"), and keys that point at the current time.
+TEST_F(UndoStepsWindowTest, AddKeyframeAfterAPointsDragIsTitledAfterThePoint)
+{
+    scene->clearSelection();
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVBezierTool"), nullptr, true));
+    settle();
+    const QPoint corners[] = {filmOnCanvas(-120, 60), filmOnCanvas(0, 60), filmOnCanvas(0, -60),
+                              filmOnCanvas(-120, -60)};
+    auto clickAt = [&](QPoint p) {
+        mouseMove(p, Qt::NoButton);
+        settle();
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, p);
+        settle();
+    };
+    for (const QPoint& p : corners)
+        clickAt(p);
+    clickAt(corners[0]);
+    auto* path = dynamic_cast<QVRotoshape*>(scene->getCurrentObject());
+    ASSERT_NE(path, nullptr) << "the clicks drew a path";
+    ASSERT_EQ(path->getNumberOfVertices(), 4u);
+    // The edit tool with the points control, then the third point dragged
+    // 30 points right.
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true));
+    canvas->setCurrentOSCClass(QVOSCComponentClassID("QVRotoshapeOnscreenControl_UIComponent"));
+    viewer->updateOnScreenControls();
+    settle();
+    bool points = false;
+    for (const auto& c : viewer->onScreenControls())
+        points = points || dynamic_cast<QVRotoshapeOnscreenControl*>(c) != nullptr;
+    ASSERT_TRUE(points) << "the points control is on the canvas";
+    canvas->setCurrentTime(frames(20));
+    settle();
+    QVChannelVertexFolder* thirdX = path->getVertexFolder(2, false);
+    QVChannelVertexFolder* thirdY = path->getVertexFolder(2, true);
+    ASSERT_TRUE(thirdX && thirdY);
+    const CMTime now = scene->getCurrentTime();
+    const double x0 = thirdX->getValueChannel()->getValueAsDouble(now);
+    const QPoint from = onCanvas(*path, x0, thirdY->getValueChannel()->getValueAsDouble(now));
+    drag(from, from + QPoint(30, 0));
+    shot("undo-steps-point-keyframe.png");
+    ASSERT_GT(thirdX->getValueChannel()->getValueAsDouble(now) - x0, 5.0) << "the drag moved the third point";
+
+    EXPECT_EQ(itemTitle("addKeyframeToLastModified:"), "Add Vertex 3 Keyframe");
+    ui::MenuItem* add = application->mainMenu()->itemWithCommand("addKeyframeToLastModified:");
+    ASSERT_NE(add, nullptr);
+    ASSERT_TRUE(add->isEnabled());
+    ASSERT_TRUE(application->sendAction(add->command(), add->target(), add));
+    settle();
+    for (QVChannelVertexFolder* coordinate : {thirdX, thirdY}) {
+        QVChannel* value = coordinate->getValueChannel();
+        EXPECT_TRUE(value->hasKeypointAt(value->globalToLocalTime(frames(20)))) << "the point keyed at frame 20";
+    }
 }
 
 /// What `plexa ARGS` prints (standard error too), with its exit status.

@@ -125,9 +125,11 @@ public:
     void deleteAllVertices();
 
     void getVertexValue(std::size_t index, const CMTime& t, double& x, double& y) const;
-    void setVertexValue(std::size_t index, const CMTime& t, double x, double y);
-    void setVertexValueX(std::size_t index, const CMTime& t, double x);
-    void setVertexValueY(std::size_t index, const CMTime& t, double y);
+    /// `userEdit`: the user moved the point (the change is reported as the
+    /// user's edit of the coordinates, as a value typed or dragged is).
+    void setVertexValue(std::size_t index, const CMTime& t, double x, double y, bool userEdit = false);
+    void setVertexValueX(std::size_t index, const CMTime& t, double x, bool userEdit = false);
+    void setVertexValueY(std::size_t index, const CMTime& t, double y, bool userEdit = false);
     void getInputTangent(std::size_t index, const CMTime& t, double& dx, double& dy) const;
     void getOutputTangent(std::size_t index, const CMTime& t, double& dx, double& dy) const;
     void setInputTangent(std::size_t index, const CMTime& t, double dx, double dy);

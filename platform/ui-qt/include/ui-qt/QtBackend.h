@@ -44,7 +44,8 @@ UI_QT_EXPORT void quit(int code = 0);
 UI_QT_EXPORT void processEvents();
 
 /// Real windows: each window is a top-level widget that draws its view tree;
-/// each GL view is a QOpenGLWidget placed over its rectangle.
+/// each GL view draws in a native child window placed over its rectangle
+/// (held by a child widget named "GLView"), which takes no input.
 class UI_QT_EXPORT QtBackend final : public ui::Backend {
 public:
     QtBackend();
