@@ -164,8 +164,10 @@ TEST_F(QVElementCopyTest, CopyFlagsDecideMasksAndFrozenState)
         ASSERT_NE(copy, nullptr) << c.flags;
         ASSERT_EQ(copy->numberOfMasks(), c.masks) << c.flags;
         std::vector<std::string> names;
+        std::vector<const QVChannelBase*> roots;
         for (auto it = copy->masks_begin(); it != copy->masks_end(); ++it) {
             names.push_back((*it)->getName().toUTF8());
+            roots.push_back((*it)->getRootChannel());
             EXPECT_EQ((*it)->getParent(), copy);
             EXPECT_TRUE((*it)->isMask());
             EXPECT_EQ((*it)->getRootChannel()->getParent(), &copy->getMasksFolder());
@@ -173,6 +175,9 @@ TEST_F(QVElementCopyTest, CopyFlagsDecideMasksAndFrozenState)
         if (c.masks) {
             EXPECT_EQ(names, (std::vector<std::string>{"M1", "M2", "M3"})) << c.flags;
         }
+        // The masks folder holds the masks' root channels in mask order.
+        const auto& folder = copy->getMasksFolder().getChildren();
+        EXPECT_EQ(std::vector<const QVChannelBase*>(folder.begin(), folder.end()), roots) << c.flags;
         EXPECT_TRUE(copy->getMasksFolder().testFlag(kQVChannelFlagNotSaved));
         EXPECT_EQ(copy->isFrozen(), c.frozen) << c.flags;
         EXPECT_EQ(copy->getRootChannel()->testFlag(kQVChannelFlagLocked), c.frozen) << c.flags;
