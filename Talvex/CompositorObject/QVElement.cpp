@@ -287,7 +287,9 @@ QVElement::QVElement(const QVElement& source, std::uint32_t copyFlags)
             auto* copy = QVFactoryCopyAs<QVSceneNode>(original, copyFlags);
             if (!copy)
                 continue;
-            placeMask(copy, _masks.begin(), nullptr, false);
+            // Visited last to first: each copy goes to the front of both the
+            // list and the masks folder, so both keep the originals' order.
+            placeMask(copy, _masks.begin(), nullptr, true);
         }
     }
 

@@ -287,7 +287,8 @@ void QVScene::getInsertOwnerAndFirstNode(QVSceneNode** owner, QVSceneNode** firs
             }
             continue;
         }
-        if (haveOwner && node->getParent() != foundOwner) {
+        // A root-level node neither sets nor checks the owner.
+        if (haveOwner && node->getParent() && node->getParent() != foundOwner) {
             foundFirst = nullptr;
             break;
         }

@@ -17,6 +17,8 @@
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/Channels/QVChanFootageRefWithPicker.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentInterfaceHooks.h>
+#include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -33,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -164,8 +167,10 @@ TEST_F(QVElementCopyTest, CopyFlagsDecideMasksAndFrozenState)
         ASSERT_NE(copy, nullptr) << c.flags;
         ASSERT_EQ(copy->numberOfMasks(), c.masks) << c.flags;
         std::vector<std::string> names;
+        std::vector<const QVChannelBase*> roots;
         for (auto it = copy->masks_begin(); it != copy->masks_end(); ++it) {
             names.push_back((*it)->getName().toUTF8());
+            roots.push_back((*it)->getRootChannel());
             EXPECT_EQ((*it)->getParent(), copy);
             EXPECT_TRUE((*it)->isMask());
             EXPECT_EQ((*it)->getRootChannel()->getParent(), &copy->getMasksFolder());
@@ -173,6 +178,9 @@ TEST_F(QVElementCopyTest, CopyFlagsDecideMasksAndFrozenState)
         if (c.masks) {
             EXPECT_EQ(names, (std::vector<std::string>{"M1", "M2", "M3"})) << c.flags;
         }
+        // The masks folder holds the masks' root channels in mask order.
+        const auto& folder = copy->getMasksFolder().getChildren();
+        EXPECT_EQ(std::vector<const QVChannelBase*>(folder.begin(), folder.end()), roots) << c.flags;
         EXPECT_TRUE(copy->getMasksFolder().testFlag(kQVChannelFlagNotSaved));
         EXPECT_EQ(copy->isFrozen(), c.frozen) << c.flags;
         EXPECT_EQ(copy->getRootChannel()->testFlag(kQVChannelFlagLocked), c.frozen) << c.flags;
@@ -403,9 +411,17 @@ TEST_F(QVElementPlaceTest, ShowingOrHidingTheLightWrapChannelsIsAnnounced)
 }
 
 // A group that turns into an unflattened 3D group switches off its shape
-// masks, with one warning; a flattened 3D group keeps them.
+// masks, with one warning on the canvas of its document's window; a
+// flattened 3D group keeps them.
 TEST_F(QVElementPlaceTest, AGroupTurningUnflattened3DSwitchesOffItsShapeMasks)
 {
+    std::vector<std::map<std::string, std::string>> shown;
+    const QVDocumentInterfaceHooks saved = QVObjCDocument::interfaceHooks();
+    QVDocumentInterfaceHooks hooks = saved;
+    hooks.showAlert = [&](QVObjCDocument&, const std::map<std::string, std::string>& alert) {
+        shown.push_back(alert);
+    };
+    QVObjCDocument::setInterfaceHooks(hooks);
     struct Case {
         const char* what;
         bool flattened;
@@ -413,8 +429,9 @@ TEST_F(QVElementPlaceTest, AGroupTurningUnflattened3DSwitchesOffItsShapeMasks)
     };
     for (const Case& c : {Case{"unflattened", false, false}, Case{"flattened", true, true}}) {
         SCOPED_TRACE(c.what);
+        QVObjCDocument window;
         auto* group = make<QVGroup>("QVGroup_Factory", "Group");
-        scene().addRootNode(group);
+        window.getDocument()->getScene()->addRootNode(group);
         group->setDimensionType(QVGroup::kDimension2D, false);
         group->setIsFlattened(c.flattened);
         auto* first = make<QVRotoshape>("QVRotoMask_Factory", "First");
@@ -422,15 +439,16 @@ TEST_F(QVElementPlaceTest, AGroupTurningUnflattened3DSwitchesOffItsShapeMasks)
         group->addMaskAfter(first, nullptr);
         group->addMaskAfter(second, first);
         ASSERT_TRUE(first->isEnabled(false, false));
-        interaction = rt::ScriptedInteraction();
+        shown.clear();
         group->setDimensionType(QVGroup::kDimension3D, false);
         EXPECT_EQ(first->isEnabled(false, false), c.masksOn);
         EXPECT_EQ(second->isEnabled(false, false), c.masksOn);
-        ASSERT_EQ(interaction.alerts().size(), c.masksOn ? 0u : 1u);
-        if (!c.masksOn) {
-            EXPECT_EQ(interaction.alerts()[0].message, QVLocalizedString("Disabled masks title").toUTF8());
+        EXPECT_EQ(shown.size(), c.masksOn ? 0u : 1u);
+        if (!c.masksOn && !shown.empty()) {
+            EXPECT_EQ(shown[0]["title"], QVLocalizedString("Disabled masks title").toUTF8());
         }
     }
+    QVObjCDocument::setInterfaceHooks(saved);
 }
 
 // The freeze button of a group asks the scene to freeze it (notice 136)

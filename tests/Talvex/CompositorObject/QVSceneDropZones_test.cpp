@@ -162,6 +162,44 @@ TEST_F(QVSceneDropZonesTest, TheInsertPositionFollowsTheSelection)
     EXPECT_EQ(owner, nullptr);
 }
 
+TEST_F(QVSceneDropZonesTest, RootLevelSelectionsNeitherSetNorCheckTheOwner)
+{
+    // Added first, so the walk reaches it last: two, b, one, a, loose.
+    auto* loose = make<QVImageElement>(kImageElementClass, "loose");
+    scene->addRootNode(loose);
+    QVGroup* one = addLayer("one");
+    QVGroup* two = addLayer("two");
+    auto* a = make<QVImageElement>(kImageElementClass, "a");
+    auto* b = make<QVImageElement>(kImageElementClass, "b");
+    one->addDescendantBefore(a, nullptr);
+    two->addDescendantBefore(b, nullptr);
+
+    struct Case {
+        const char* what;
+        std::vector<QVSceneNode*> selected;
+        QVSceneNode* owner;
+        QVSceneNode* first;
+    };
+    const Case cases[] = {
+        {"a root element after a grouped one", {b, loose}, two, b},
+        {"a root group after a grouped element", {b, one}, two, b},
+        {"a root element alone", {loose}, nullptr, loose},
+        {"a grouped element after a root group", {two, a}, nullptr, two},
+        {"another group after a root element", {b, loose, a}, two, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene->clearSelection();
+        for (QVSceneNode* node : c.selected)
+            scene->selectObject(node, true, true);
+        QVSceneNode* owner = nullptr;
+        QVSceneNode* first = nullptr;
+        scene->getInsertOwnerAndFirstNode(&owner, &first);
+        EXPECT_EQ(owner, c.owner);
+        EXPECT_EQ(first, c.first);
+    }
+}
+
 TEST_F(QVSceneDropZonesTest, ASelectedImageMaskPlacesNextToTheNodeOfItsSource)
 {
     QVGroup* one = addLayer("one");

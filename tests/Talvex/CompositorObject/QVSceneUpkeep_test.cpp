@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 
 using namespace qvcanvastest;
@@ -112,6 +113,19 @@ TEST_F(QVSceneUpkeep, CacheVersionsBeforeAndFrom5_9)
         EXPECT_EQ(document.getScene()->incompatibleOpticalFlowCache(), row.incompatible)
             << row.major << "." << row.minor;
     }
+}
+
+TEST_F(QVSceneUpkeep, InvalidFreezeIDsAreKeptOnceEachAndUpdatingLeavesThem)
+{
+    QVDocument document(false);
+    QVScene& scene = *document.getScene();
+    EXPECT_TRUE(scene.getInvalidFreezeNodeIDs().empty());
+    for (std::uint32_t id : {7u, 3u, 7u, 0xFFFFFFFFu, 3u})
+        scene.addInvalidFreezeNodeID(id);
+    const std::set<std::uint32_t> expected{3u, 7u, 0xFFFFFFFFu};
+    EXPECT_EQ(scene.getInvalidFreezeNodeIDs(), expected);
+    scene.updateInvalidFreezeNodeIDs();
+    EXPECT_EQ(scene.getInvalidFreezeNodeIDs(), expected);
 }
 
 TEST_F(QVSceneUpkeep, ASharedCacheFileIsDeletedOnceAndAnOutsidePathIsKept)
