@@ -6,6 +6,7 @@
 #include <Talvex/Behaviors/QVBehavior.h>
 
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 
 /// The texts of one row, kept for the factory's life.
@@ -43,8 +44,7 @@ template <class X, class KindBase, bool Finish>
 class BHBehaviorFactory : private BHFactoryTexts, public QVCoreBehaviorFactory<KindBase> {
 public:
     explicit BHBehaviorFactory(const BHFactoryRow& row)
-        : BHFactoryTexts(row), QVCoreBehaviorFactory<KindBase>(BHFactoryTexts::texts(), row.classID, row.parentID,
-                                                               row.flags, row.appliesTo)
+        : BHBehaviorFactory(row, std::is_same<KindBase, QVChannelBehaviorFactory>{})
     {
     }
     QVBehavior* createBehavior(const KWString& name, std::uint32_t objectID) override
@@ -60,5 +60,19 @@ public:
         if (!source)
             return nullptr;
         return new X(dynamic_cast<X&>(*source), copyFlags);
+    }
+
+private:
+    // A channel behaviour's factory serves any node; the others name the
+    // class of node that takes their behaviours.
+    BHBehaviorFactory(const BHFactoryRow& row, std::true_type)
+        : BHFactoryTexts(row),
+          QVCoreBehaviorFactory<KindBase>(BHFactoryTexts::texts(), row.classID, row.parentID, row.flags)
+    {
+    }
+    BHBehaviorFactory(const BHFactoryRow& row, std::false_type)
+        : BHFactoryTexts(row), QVCoreBehaviorFactory<KindBase>(BHFactoryTexts::texts(), row.classID, row.parentID,
+                                                               row.flags, row.appliesTo)
+    {
     }
 };

@@ -200,91 +200,91 @@ public:
 
 // Parameter rows: behaviours finish initialising once made.
 
-class BH_EXPORT QVRampBehavior_Factory final : public BHBehaviorFactory<QVRampBehavior, QVBehaviorFactory, true> {
+class BH_EXPORT QVRampBehavior_Factory final : public BHBehaviorFactory<QVRampBehavior, QVChannelBehaviorFactory, true> {
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     static QVRampBehavior_Factory* _instance;
 };
 
-class BH_EXPORT QVExponentialBehavior_Factory final : public BHBehaviorFactory<QVExponentialBehavior, QVBehaviorFactory, true> {
+class BH_EXPORT QVExponentialBehavior_Factory final : public BHBehaviorFactory<QVExponentialBehavior, QVChannelBehaviorFactory, true> {
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     static QVExponentialBehavior_Factory* _instance;
 };
 
-class BH_EXPORT QVLogarithmicBehavior_Factory final : public BHBehaviorFactory<QVLogarithmicBehavior, QVBehaviorFactory, true> {
+class BH_EXPORT QVLogarithmicBehavior_Factory final : public BHBehaviorFactory<QVLogarithmicBehavior, QVChannelBehaviorFactory, true> {
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     static QVLogarithmicBehavior_Factory* _instance;
 };
 
-class BH_EXPORT QVRateBehavior_Factory final : public BHBehaviorFactory<QVRateBehavior, QVBehaviorFactory, true> {
+class BH_EXPORT QVRateBehavior_Factory final : public BHBehaviorFactory<QVRateBehavior, QVChannelBehaviorFactory, true> {
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     static QVRateBehavior_Factory* _instance;
 };
 
-class BH_EXPORT QVAverageBehavior_Factory final : public BHBehaviorFactory<QVAverageBehavior, QVBehaviorFactory, true> {
+class BH_EXPORT QVAverageBehavior_Factory final : public BHBehaviorFactory<QVAverageBehavior, QVChannelBehaviorFactory, true> {
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     static QVAverageBehavior_Factory* _instance;
 };
 
-class BH_EXPORT QVRandomizeBehavior_Factory final : public BHBehaviorFactory<QVRandomizeBehavior, QVBehaviorFactory, true> {
+class BH_EXPORT QVRandomizeBehavior_Factory final : public BHBehaviorFactory<QVRandomizeBehavior, QVChannelBehaviorFactory, true> {
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     static QVRandomizeBehavior_Factory* _instance;
 };
 
-class BH_EXPORT QVReverseBehavior_Factory final : public BHBehaviorFactory<QVReverseBehavior, QVBehaviorFactory, true> {
+class BH_EXPORT QVReverseBehavior_Factory final : public BHBehaviorFactory<QVReverseBehavior, QVChannelBehaviorFactory, true> {
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     static QVReverseBehavior_Factory* _instance;
 };
 
-class BH_EXPORT QVNegateBehavior_Factory final : public BHBehaviorFactory<QVNegateBehavior, QVBehaviorFactory, true> {
+class BH_EXPORT QVNegateBehavior_Factory final : public BHBehaviorFactory<QVNegateBehavior, QVChannelBehaviorFactory, true> {
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     static QVNegateBehavior_Factory* _instance;
 };
 
-class BH_EXPORT QVStopBehavior_Factory final : public BHBehaviorFactory<QVStopBehavior, QVBehaviorFactory, true> {
+class BH_EXPORT QVStopBehavior_Factory final : public BHBehaviorFactory<QVStopBehavior, QVChannelBehaviorFactory, true> {
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     static QVStopBehavior_Factory* _instance;
 };
 
-class BH_EXPORT QVOscillateBehavior_Factory final : public BHBehaviorFactory<QVOscillateBehavior, QVBehaviorFactory, true> {
+class BH_EXPORT QVOscillateBehavior_Factory final : public BHBehaviorFactory<QVOscillateBehavior, QVChannelBehaviorFactory, true> {
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     static QVOscillateBehavior_Factory* _instance;
 };
 
-class BH_EXPORT QVWriggleBehavior_Factory final : public BHBehaviorFactory<QVWriggleBehavior, QVBehaviorFactory, true> {
+class BH_EXPORT QVWriggleBehavior_Factory final : public BHBehaviorFactory<QVWriggleBehavior, QVChannelBehaviorFactory, true> {
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     static QVWriggleBehavior_Factory* _instance;
 };
 
-class BH_EXPORT BHOvershootBehavior_Factory final : public BHBehaviorFactory<BHOvershootBehavior, QVBehaviorFactory, true> {
+class BH_EXPORT BHOvershootBehavior_Factory final : public BHBehaviorFactory<BHOvershootBehavior, QVChannelBehaviorFactory, true> {
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     static BHOvershootBehavior_Factory* _instance;
 };
 
-class BH_EXPORT QVMidiBehavior_Factory final : public BHBehaviorFactory<QVMidiBehavior, QVBehaviorFactory, true> {
+class BH_EXPORT QVMidiBehavior_Factory final : public BHBehaviorFactory<QVMidiBehavior, QVChannelBehaviorFactory, true> {
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     static QVMidiBehavior_Factory* _instance;
 };
 
-class BH_EXPORT QVDiscreteBehavior_Factory final : public BHBehaviorFactory<QVDiscreteBehavior, QVBehaviorFactory, true> {
+class BH_EXPORT QVDiscreteBehavior_Factory final : public BHBehaviorFactory<QVDiscreteBehavior, QVChannelBehaviorFactory, true> {
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     static QVDiscreteBehavior_Factory* _instance;
 };
 
-class BH_EXPORT QVClampBehavior_Factory final : public BHBehaviorFactory<QVClampBehavior, QVBehaviorFactory, true> {
+class BH_EXPORT QVClampBehavior_Factory final : public BHBehaviorFactory<QVClampBehavior, QVChannelBehaviorFactory, true> {
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     static QVClampBehavior_Factory* _instance;
@@ -292,14 +292,14 @@ public:
 
 // Custom rows: the current class and the two kept for older documents.
 
-class BH_EXPORT QVGenericBehavior_Factory final : public BHBehaviorFactory<QVGenericBehavior, QVBehaviorFactory, true> {
+class BH_EXPORT QVGenericBehavior_Factory final : public BHBehaviorFactory<QVGenericBehavior, QVChannelBehaviorFactory, true> {
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     int version() const override { return 3; }
     static QVGenericBehavior_Factory* _instance;
 };
 
-class BH_EXPORT QVGenericBehaviorV2_Factory final : public BHBehaviorFactory<QVGenericBehaviorV2, QVBehaviorFactory, true> {
+class BH_EXPORT QVGenericBehaviorV2_Factory final : public BHBehaviorFactory<QVGenericBehaviorV2, QVChannelBehaviorFactory, true> {
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     int version() const override { return 1; }
@@ -307,7 +307,7 @@ public:
     static QVGenericBehaviorV2_Factory* _instance;
 };
 
-class BH_EXPORT QVGenericBehaviorV1_Factory final : public BHBehaviorFactory<QVGenericBehaviorV1, QVBehaviorFactory, true> {
+class BH_EXPORT QVGenericBehaviorV1_Factory final : public BHBehaviorFactory<QVGenericBehaviorV1, QVChannelBehaviorFactory, true> {
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     int version() const override { return 1; }
@@ -541,7 +541,7 @@ public:
 /// A parameter behaviour's factory: positions and percentage positions
 /// only, never of a tracking behaviour.
 class BH_EXPORT QVMatchMovePositionBehavior_Factory final
-    : public BHBehaviorFactory<QVMatchMovePositionBehavior, QVBehaviorFactory, true> {
+    : public BHBehaviorFactory<QVMatchMovePositionBehavior, QVChannelBehaviorFactory, true> {
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     bool canApplyToChannel(QVChannelBase* channel) const override

@@ -18,7 +18,9 @@
 
 #include <paneline/QVUIComponents.h>
 
+#include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFlags.h>
 #include <runtime/Log.h>
 
 #include <algorithm>
@@ -119,6 +121,33 @@ TEST_F(BHBehaviorsBundleTest, CreatedBehavioursAreNamedAndFinishedAsTheirRowsSay
     EXPECT_EQ(QVThrowBehavior_Factory::_instance->getEnglishCategoryName().toUTF8(), "Basic Motion");
     EXPECT_EQ(QVThrowBehavior_Factory::_instance->getIconIDInternal(), 4294967295u);
     EXPECT_EQ(QVBundleFactorySlots::alignToBehaviorFactory->getIconIDInternal(), 10u);
+}
+
+TEST_F(BHBehaviorsBundleTest, FactoriesAnswerTheirRowsVersionsAndWhichChannelsTakeThem)
+{
+    // A channel marked as taking no behaviours refuses the parameter rows
+    // (any node) and not the node rows.
+    QVChannelDouble open(0.0, KWString("Open"), nullptr, 1, 0);
+    QVChannelDouble closed(0.0, KWString("Closed"), nullptr, 2, kQVChannelFlagNoBehaviors);
+    struct Case {
+        int row;
+        int version, revision;
+        bool onClosedChannel;
+    };
+    for (const Case& c : {Case{19, 1, 0, false}, Case{23, 1, 0, true}, Case{37, 3, 0, false}, Case{38, 1, 0, false},
+                          Case{39, 1, 5, false}, Case{8, 1, 0, true}}) {
+        auto* factory = dynamic_cast<QVBehaviorFactory*>(_app.factories->findFactory(BHFindFactoryRow(c.row)->classID));
+        ASSERT_NE(factory, nullptr) << c.row;
+        EXPECT_EQ(factory->version(), c.version) << c.row;
+        EXPECT_EQ(factory->revision(), c.revision) << c.row;
+        EXPECT_TRUE(factory->canApplyToChannel(&open)) << c.row;
+        EXPECT_EQ(factory->canApplyToChannel(&closed), c.onClosedChannel) << c.row;
+    }
+    // A parameter behaviour is finished when made (a simulation one is not,
+    // see above).
+    std::unique_ptr<QVBehavior> ramp(_app.createBehavior(BHFindFactoryRow(19)->classID));
+    ASSERT_NE(ramp, nullptr);
+    EXPECT_TRUE(ramp->isInitialized());
 }
 
 TEST_F(BHBehaviorsBundleTest, TheScanFindsTheBundleTheTestsLink)

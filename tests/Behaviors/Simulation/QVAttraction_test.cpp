@@ -10,6 +10,7 @@
 #include <Behaviors/BHMain/BHFactories.h>
 #include <Behaviors/Simulation/BHAttractionLaw.h>
 
+#include <Talvex/Behaviors/QVSimStateArray.h>
 #include <Talvex/Channels/QVChanTransformNodeRef.h>
 #include <Talvex/Channels/QVChannelAffectedNodes.h>
 #include <Talvex/CompositorObject/QVGroup.h>
@@ -247,6 +248,34 @@ TEST_F(AttractionTest, AttractedToStartsAtTheNearThreshold)
         scene().removeRootNode(target);
         delete target;
     }
+}
+
+TEST_F(AttractionTest, TheArrayFormPullsEveryBodyTowardsOneCentre)
+{
+    auto* b = attach<QVAttractedToBehavior>(QVAttractedToBehavior_Factory::_instance, layer());
+    b->getDragChannel()->setValue(kCMTimeZero, 1.0);
+    QVSimStateArray bodies(3);
+    bodies.elements[0].velocity = KWVector3<double>(2, 0, 0);
+    bodies.elements[1].position = KWVector3<double>(95, 0, 0);
+    bodies.elements[1].velocity = KWVector3<double>(4, 0, 0);
+    bodies.elements[2].velocity = KWVector3<double>(0, 3, 0);
+    // No target: neither force nor drag.
+    b->accumForces(&bodies, layer());
+    for (const QVSimStateElement& e : bodies.elements) {
+        EXPECT_EQ(e.force.x, 0.0);
+        EXPECT_EQ(e.force.y, 0.0);
+    }
+    QVLayer* target = topLayer("Target", 100, 0);
+    b->getTargetChannel()->setNode(target);
+    b->accumForces(&bodies, layer());
+    // 100 units off: strength / attenuation = 300 towards the target, less
+    // the drag; 5 units off, inside the threshold: the drag alone.
+    EXPECT_NEAR(bodies.elements[0].force.x, 300.0 - 2.0, 1e-9);
+    EXPECT_NEAR(bodies.elements[1].force.x, -4.0, 1e-9);
+    EXPECT_NEAR(bodies.elements[2].force.x, 300.0, 1e-9);
+    EXPECT_NEAR(bodies.elements[2].force.y, -3.0, 1e-9);
+    layer()->removeBehavior(b);
+    delete b;
 }
 
 TEST_F(AttractionTest, DragSlowsWithoutATargetOrPastTheCutoff)

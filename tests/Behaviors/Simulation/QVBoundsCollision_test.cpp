@@ -1,4 +1,5 @@
-// Edge collision: the frame size taken once, the point and corner tests,
+// Edge collision: the frame size taken once, the point and corner tests
+// (an element kept in by its corners, an axis it does not fit let through),
 // strict edges, elasticity, Width 0, the collision base's array form, and a
 // layer falling under gravity in a 1920 × 1080 scene bouncing off the
 // bottom edge, read from its simulated channels.
@@ -9,7 +10,11 @@
 #include <Behaviors/BHMain/BHFactories.h>
 
 #include <Talvex/Behaviors/QVSimStateArray.h>
+#include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <kernwell/KWRect.h>
 
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelDouble.h>
@@ -109,6 +114,71 @@ TEST_F(BoundsTest, PointsAreKeptInside)
         EXPECT_EQ(after.velocity.x, c.expectedVelocity.x) << c.what;
         EXPECT_EQ(after.velocity.y, c.expectedVelocity.y) << c.what;
         EXPECT_EQ(after.velocity.z, c.expectedVelocity.z) << c.what;
+    }
+}
+
+/// A plain element with a w × h picture centred on its origin.
+class Box : public QVElement {
+public:
+    Box(double w, double h) : QVElement(nullptr, "Box", 0), _w(w), _h(h) {}
+    void getBounds(KWRect<double>* rect, const QVRenderState&) override
+    {
+        *rect = KWRect<double>(-_w / 2, -_h / 2, _w, _h);
+    }
+
+private:
+    double _w;
+    double _h;
+};
+
+TEST_F(BoundsTest, AnElementIsKeptInsideByItsCorners)
+{
+    // A 40 × 20 picture in a 100 × 60 × 100 box: its corners, not its
+    // position, meet the edges; an axis on which it is not smaller than the
+    // box is let through.
+    Box box(40, 20);
+    box.setPixelAspectRatio(1.0);
+    ASSERT_TRUE(QVBoundsCollisionBehavior::TestsCorners(&box));
+    QVBoundsCollisionBehavior* b = edges(layer());
+    b->getHeightChannel()->setValue(kCMTimeZero, 60.0);
+    b->getDepthChannel()->setValue(kCMTimeZero, 100.0);
+    struct Case {
+        const char* what;
+        double elasticity, width;
+        bool left, right;
+        KWVector3<double> position, velocity;
+        KWVector3<double> expectedPosition, expectedVelocity;
+    };
+    const Case cases[] = {
+        {"left corners past the left edge", 1.0, 100, true, true, {-40, 0, 0}, {-3, 1, 0}, {-30, 0, 0}, {3, 1, 0}},
+        {"right corners past the right edge, half", 0.5, 100, true, true, {45, 0, 0}, {4, 0, 0}, {30, 0, 0}, {-2, 0, 0}},
+        {"top corners past the top edge", 1.0, 100, true, true, {0, 25, 0}, {0, 4, 0}, {0, 20, 0}, {0, -4, 0}},
+        {"bottom corners past the bottom, no bounce", 0.0, 100, true, true, {0, -28, 0}, {1, -6, 0}, {0, -20, 0},
+         {1, 0, 0}},
+        {"a corner exactly on the edge", 1.0, 100, true, true, {-30, 20, 0}, {-3, 2, 0}, {-30, 20, 0}, {-3, 2, 0}},
+        {"wider than the box: X passes", 1.0, 40, true, true, {-40, 25, 0}, {-3, 4, 0}, {-40, 20, 0}, {-3, -4, 0}},
+        {"left edge off", 1.0, 100, false, true, {-40, 0, 0}, {-3, 0, 0}, {-40, 0, 0}, {-3, 0, 0}},
+        {"behind the back edge", 1.0, 100, true, true, {0, 0, -80}, {0, 0, -5}, {0, 0, -50}, {0, 0, 5}},
+    };
+    for (const Case& c : cases) {
+        b->getElasticityChannel()->setValue(kCMTimeZero, c.elasticity);
+        b->getWidthChannel()->setValue(kCMTimeZero, c.width);
+        for (int i = 1; i <= 6; ++i)
+            b->getEdgeChannel(i)->setValue(kCMTimeZero, 1.0);
+        b->getEdgeChannel(1)->setValue(kCMTimeZero, c.left ? 1.0 : 0.0);
+        b->getEdgeChannel(2)->setValue(kCMTimeZero, c.right ? 1.0 : 0.0);
+        QVSimulationState before, after;
+        after.position = c.position;
+        after.velocity = c.velocity;
+        bool stop = true;
+        b->handleCollisions(&box, &before, &after, false, &stop);
+        EXPECT_FALSE(stop) << c.what;
+        EXPECT_NEAR(after.position.x, c.expectedPosition.x, 1e-9) << c.what;
+        EXPECT_NEAR(after.position.y, c.expectedPosition.y, 1e-9) << c.what;
+        EXPECT_NEAR(after.position.z, c.expectedPosition.z, 1e-9) << c.what;
+        EXPECT_NEAR(after.velocity.x, c.expectedVelocity.x, 1e-9) << c.what;
+        EXPECT_NEAR(after.velocity.y, c.expectedVelocity.y, 1e-9) << c.what;
+        EXPECT_NEAR(after.velocity.z, c.expectedVelocity.z, 1e-9) << c.what;
     }
 }
 
