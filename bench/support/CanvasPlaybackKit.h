@@ -37,8 +37,13 @@
 #include <pictora/RSNBRenderQueue.h>
 #include <runtime/ManualLoop.h>
 #include <ui-offscreen/Offscreen.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 #include <ui/Application.h>
+#include <ui/GLView.h>
 #include <ui/Window.h>
+
+#include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
@@ -161,6 +166,28 @@ struct OffscreenCanvas : OffscreenApp {
             ui::offscreen::advance(application, 0);
         }
         return viewer->displayedFrameCount() >= count;
+    }
+
+    /// `state`'s iterations of `draw` with the viewer's GL context current
+    /// and its framebuffer bound, after one `warmUp` outside the timing (what
+    /// is made once, such as label textures). Skips where not `ready`.
+    template <class WarmUp, class Draw>
+    void drawInViewer(benchmark::State& state, bool ready, WarmUp warmUp, Draw draw)
+    {
+        if (!ready) {
+            state.SkipWithError("the canvas never showed its first frame");
+            return;
+        }
+        ui::GLView::CurrentSentry current(*viewer);
+        if (!current.isCurrent()) {
+            state.SkipWithError("the viewer has no GL context");
+            return;
+        }
+        Rasterine::GL gl;
+        gl.bindFramebuffer(Rasterine::GLenums::kFramebuffer, viewer->framebuffer());
+        warmUp();
+        for (auto _ : state)
+            draw();
     }
 };
 

@@ -32,8 +32,6 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 
 #include <rasterine/GL.h>
-#include <rasterine/GLConstants.h>
-#include <ui/GLView.h>
 
 #include <benchmark/benchmark.h>
 
@@ -86,20 +84,8 @@ Canvas3D& canvas()
 void run(benchmark::State& state, bool shown)
 {
     Canvas3D& c = canvas();
-    if (!c.ready) {
-        state.SkipWithError("the canvas never showed its first frame");
-        return;
-    }
-    ui::GLView::CurrentSentry current(*c.viewer);
-    if (!current.isCurrent()) {
-        state.SkipWithError("the viewer has no GL context");
-        return;
-    }
-    Rasterine::GL gl;
-    gl.bindFramebuffer(Rasterine::GLenums::kFramebuffer, c.viewer->framebuffer());
-    c.redraw(shown); // the label textures made once
-    for (auto _ : state)
-        c.redraw(shown);
+    // The label textures made once.
+    c.drawInViewer(state, c.ready, [&] { c.redraw(shown); }, [&] { c.redraw(shown); });
 }
 
 void BM_RedrawWith3DOverlays(benchmark::State& state) { run(state, true); }

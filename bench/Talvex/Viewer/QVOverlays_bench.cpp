@@ -221,20 +221,8 @@ template <class Draw>
 void runInViewer(benchmark::State& state, Draw draw)
 {
     OverlayCanvas& c = overlayCanvas();
-    if (!c.ready) {
-        state.SkipWithError("the canvas never showed its first frame");
-        return;
-    }
-    ui::GLView::CurrentSentry current(*c.viewer);
-    if (!current.isCurrent()) {
-        state.SkipWithError("the viewer has no GL context");
-        return;
-    }
-    Rasterine::GL gl;
-    gl.bindFramebuffer(Rasterine::GLenums::kFramebuffer, c.viewer->framebuffer());
-    c.drawOverlays(); // the label textures made once
-    for (auto _ : state)
-        draw(c);
+    // The label textures made once.
+    c.drawInViewer(state, c.ready, [&] { c.drawOverlays(); }, [&] { draw(c); });
 }
 
 void BM_OverlaysFrame(benchmark::State& state)
