@@ -10,24 +10,13 @@
 // Run with --benchmark_counters_tabular=true; the ratio of the means is the
 // figure.
 
-#include <Talvex/Application/QVApplication.h>
-#include <Talvex/Application/QVFactoryRegistration.h>
-#include <Talvex/Application/QVFactoryRow.h>
+#include "CanvasPlaybackKit.h"
+
 #include <Talvex/Application/QVNotificationManager.h>
-#include <Talvex/CompositorObject/QVGroup.h>
-#include <Talvex/CompositorObject/QVScene.h>
-#include <Talvex/Document/QVDocument.h>
-#include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/QVLayerListModule.h>
 #include <Talvex/UI/QVLayerListOutlineView.h>
-
-#include <paramlink/QVFactories.h>
 #include <runtime/Log.h>
-#include <runtime/ManualLoop.h>
 #include <runtime/UndoManager.h>
-#include <ui-offscreen/Offscreen.h>
-#include <ui/Application.h>
-#include <ui/Window.h>
 
 #include <benchmark/benchmark.h>
 
@@ -38,44 +27,16 @@
 
 namespace {
 
-KWUUID classOf(const char* factoryName)
-{
-    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
-        if (std::string(row.factoryName) == factoryName)
-            return row.classID;
-    return KWUUID();
-}
-
-struct Scene {
-    rt::ManualLoop loop;
-    ui::offscreen::Backend backend;
-    ui::Application application{backend, loop};
-    QVApplication app{nullptr};
-    std::unique_ptr<QVObjCDocument> document;
-    std::unique_ptr<ui::Window> window;
+struct Scene : canvasbench::OffscreenApp {
     std::shared_ptr<QVLayerListModule> module;
     std::vector<long> rows;
 
     Scene()
     {
-        rt::MainLoop::install(&loop);
         rt::Log::setSink([](rt::LogLevel, const std::string&) {});
-        app.noUI = true;
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        theApp = &app;
         document = std::make_unique<QVObjCDocument>();
         app.setCurrentDoc(document->getDocument());
-        QVScene* scene = document->getDocument()->getScene();
-        for (int g = 0; g < 5; ++g) {
-            auto* group = dynamic_cast<QVGroup*>(
-                app.createSceneNode(classOf("QVGroup_Factory"), KWString("Group " + std::to_string(g)), 0));
-            scene->addRootNodeAfter(group, nullptr);
-            for (int l = 0; l < 100; ++l)
-                group->addDescendantAfter(
-                    app.createSceneNode(classOf("QVImageElement_Factory"), KWString("Layer " + std::to_string(l)), 0),
-                    nullptr);
-        }
+        addGroupsOfLayers(5, 100);
         window = std::make_unique<ui::Window>(application, ui::Rect(0, 0, 320, 600));
         module = std::make_shared<QVLayerListModule>();
         module->setNSDocument(document.get());

@@ -26,28 +26,12 @@
 // state record and restore, its textured quad and the cameras', light's
 // and inset's own drawing are the candidates.
 
-#include <Talvex/Application/QVApplication.h>
-#include <Talvex/Application/QVFactoryRegistration.h>
-#include <Talvex/CompositorObject/QVScene.h>
-#include <Talvex/Document/QVDocument.h>
-#include <Talvex/Document/QVDocumentTypeIdentifiers.h>
-#include <Talvex/Document/QVObjCDocument.h>
-#include <Talvex/UI/QVUIComponentRegistration.h>
+#include "CanvasPlaybackKit.h"
+
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
-#include <paneline/QVUIComponents.h>
-#include <paramlink/QVFactories.h>
-#include <pictora/RSNBRenderQueue.h>
 #include <rasterine/GL.h>
-#include <rasterine/GLConstants.h>
-#include <runtime/ManualLoop.h>
-#include <ui-offscreen/Offscreen.h>
-#include <ui/Application.h>
-#include <ui/GLView.h>
-#include <ui/Window.h>
-
-#include <nimbrel/queue/NBRenderQueue.h>
 
 #include <benchmark/benchmark.h>
 
@@ -61,47 +45,21 @@ namespace {
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
-struct Canvas3D {
-    rt::ManualLoop loop;
-    ui::offscreen::Backend backend;
-    ui::Application application{backend, loop};
-    QVApplication app{nullptr};
-    std::unique_ptr<QVObjCDocument> document;
-    std::unique_ptr<ui::Window> window;
-    std::shared_ptr<QVGLViewer> viewer;
+struct Canvas3D : canvasbench::OffscreenCanvas {
     bool ready = false;
 
     Canvas3D()
     {
-        rt::MainLoop::install(&loop);
-        app.noUI = true;
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        theApp = &app;
         // The overlays are made from their interface components.
-        if (QVUIComponents::getInstance().size() == 0)
-            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
-        const char* source = std::getenv("PLEXA_SOURCE_DIR");
-        const std::string path = std::string(source ? source : PLEXA_BENCH_SOURCE_DIR) + "/samples/hello/hello.plxn";
-        document = std::make_unique<QVObjCDocument>();
+        registerUIComponents();
         std::string why;
-        if (!document->readFromURL(path, kQVProjectTypeIdentifier, &why)) {
-            std::fprintf(stderr, "cannot read %s: %s\n", path.c_str(), why.c_str());
+        if (!readProject(canvasbench::samplePath("hello/hello.plxn"), why)) {
+            std::fprintf(stderr, "%s\n", why.c_str());
             return;
         }
-        window = std::make_unique<ui::Window>(application, ui::Rect(0, 0, kWidth, kHeight));
-        viewer = std::make_shared<QVGLViewer>(ui::Rect(0, 0, kWidth, kHeight));
-        QVDocument* core = document->getDocument();
-        viewer->setDocument(core);
-        viewer->setViewerState(core->getViewerState(0));
-        window->contentView()->addSubview(viewer);
-        viewer->zoomToOneHundred();
-        window->makeKeyAndOrderFront();
-        for (int i = 0; i < 100 && viewer->displayedFrameCount() == 0; ++i) {
-            RSNBRenderQueue::getQueue()->WaitUntilIdle();
-            ui::offscreen::advance(application, 0);
-        }
-        core->getScene()->has3DObjects(true);
+        showViewer(kWidth, kHeight, canvasbench::Framing::oneHundredPercent, false);
+        waitForFrames(1, 100);
+        document->getDocument()->getScene()->has3DObjects(true);
         for (int option : {8, 9, 10, 14})
             viewer->setOverlayOption(option, true);
         ready = viewer->displayedFrameCount() > 0 && viewer->overlays().size() >= 5;
@@ -126,20 +84,8 @@ Canvas3D& canvas()
 void run(benchmark::State& state, bool shown)
 {
     Canvas3D& c = canvas();
-    if (!c.ready) {
-        state.SkipWithError("the canvas never showed its first frame");
-        return;
-    }
-    ui::GLView::CurrentSentry current(*c.viewer);
-    if (!current.isCurrent()) {
-        state.SkipWithError("the viewer has no GL context");
-        return;
-    }
-    Rasterine::GL gl;
-    gl.bindFramebuffer(Rasterine::GLenums::kFramebuffer, c.viewer->framebuffer());
-    c.redraw(shown); // the label textures made once
-    for (auto _ : state)
-        c.redraw(shown);
+    // The label textures made once.
+    c.drawInViewer(state, c.ready, [&] { c.redraw(shown); }, [&] { c.redraw(shown); });
 }
 
 void BM_RedrawWith3DOverlays(benchmark::State& state) { run(state, true); }

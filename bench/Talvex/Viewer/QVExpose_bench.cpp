@@ -16,33 +16,16 @@
 // neither holds 60 frames a second at this size: each is one render of 40
 // image layers in software GL.
 
-#include <Talvex/Application/QVApplication.h>
-#include <Talvex/Application/QVFactoryRegistration.h>
-#include <Talvex/Application/QVPreferenceManager.h>
+#include "CanvasPlaybackKit.h"
+
 #include <Talvex/CompositorObject/QVImageElement.h>
-#include <Talvex/CompositorObject/QVScene.h>
-#include <Talvex/Document/QVDocument.h>
-#include <Talvex/Document/QVDocumentTypeIdentifiers.h>
-#include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/RenderEngine/GLRenderer.h>
-#include <Talvex/RenderEngine/QVRenderParams.h>
-#include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/Viewer/QVExposeOverlay.h>
-#include <Talvex/Viewer/QVGLViewer.h>
 
 #include <Vantrix/VxNimbrel.h>
 
-#include <paneline/QVUIComponents.h>
-#include <paramlink/QVFactories.h>
-#include <pictora/RSNBRenderQueue.h>
 #include <pictora/RSNimbrel.h>
 #include <rasterine/GL.h>
-#include <runtime/ManualLoop.h>
-#include <ui-offscreen/Offscreen.h>
-#include <ui/Application.h>
-#include <ui/Window.h>
-
-#include <nimbrel/queue/NBRenderQueue.h>
 
 #include <benchmark/benchmark.h>
 
@@ -57,34 +40,17 @@ namespace {
 constexpr int kExposeBenchWidth = 640;
 constexpr int kExposeBenchHeight = 480;
 
-struct ExposeCanvas {
-    rt::ManualLoop loop;
-    ui::offscreen::Backend backend;
-    ui::Application application{backend, loop};
-    QVApplication app{nullptr};
-    std::unique_ptr<QVObjCDocument> document;
-    std::unique_ptr<ui::Window> window;
-    std::shared_ptr<QVGLViewer> viewer;
+struct ExposeCanvas : canvasbench::OffscreenCanvas {
     double clock = 100.0;
     std::size_t layers = 0;
     bool ready = false;
 
     ExposeCanvas()
     {
-        rt::MainLoop::install(&loop);
-        app.noUI = true;
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        theApp = &app;
-        if (QVUIComponents::getInstance().size() == 0)
-            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
-        const char* source = std::getenv("PLEXA_SOURCE_DIR");
-        const std::string path =
-            std::string(source ? source : PLEXA_BENCH_SOURCE_DIR) + "/samples/render/layers2d.plxn";
-        document = std::make_unique<QVObjCDocument>();
+        registerUIComponents();
         std::string why;
-        if (!document->readFromURL(path, kQVProjectTypeIdentifier, &why)) {
-            std::fprintf(stderr, "cannot read %s: %s\n", path.c_str(), why.c_str());
+        if (!readProject(canvasbench::layers2dSample(), why)) {
+            std::fprintf(stderr, "%s\n", why.c_str());
             return;
         }
         QVScene* scene = document->getDocument()->getScene();
@@ -97,18 +63,8 @@ struct ExposeCanvas {
         }
         scene->clearSelection();
         layers = images().size();
-        window = std::make_unique<ui::Window>(application, ui::Rect(0, 0, kExposeBenchWidth, kExposeBenchHeight));
-        viewer = std::make_shared<QVGLViewer>(ui::Rect(0, 0, kExposeBenchWidth, kExposeBenchHeight));
-        QVDocument* core = document->getDocument();
-        viewer->setDocument(core);
-        viewer->setViewerState(core->getViewerState(0));
-        window->contentView()->addSubview(viewer);
-        viewer->zoomToOneHundred();
-        window->makeKeyAndOrderFront();
-        for (int i = 0; i < 100 && viewer->displayedFrameCount() == 0; ++i) {
-            RSNBRenderQueue::getQueue()->WaitUntilIdle();
-            ui::offscreen::advance(application, 0);
-        }
+        showViewer(kExposeBenchWidth, kExposeBenchHeight, canvasbench::Framing::oneHundredPercent, false);
+        waitForFrames(1, 100);
         QVExposeOverlay::setClock([this] { return clock; });
         ready = viewer->displayedFrameCount() > 0 && layers == 40;
     }

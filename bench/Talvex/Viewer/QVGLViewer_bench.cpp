@@ -15,23 +15,7 @@
 //
 // Goal: (1) within 1.2x of (2).
 
-#include <Talvex/Application/QVApplication.h>
-#include <Talvex/Application/QVFactoryRegistration.h>
-#include <Talvex/CompositorObject/QVScene.h>
-#include <Talvex/Document/QVDocument.h>
-#include <Talvex/Document/QVDocumentTypeIdentifiers.h>
-#include <Talvex/Document/QVObjCDocument.h>
-#include <Talvex/RenderEngine/QVCacheManager.h>
-#include <Talvex/UI/state/QVViewerState.h>
-#include <Talvex/Viewer/QVGLViewer.h>
-
-#include <paramlink/QVFactories.h>
-#include <nimbrel/queue/NBRenderQueue.h>
-#include <pictora/RSNBRenderQueue.h>
-#include <runtime/ManualLoop.h>
-#include <ui-offscreen/Offscreen.h>
-#include <ui/Application.h>
-#include <ui/Window.h>
+#include "CanvasPlaybackKit.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,58 +30,25 @@
 
 namespace {
 
-struct Canvas {
-    rt::ManualLoop loop;
-    ui::offscreen::Backend backend;
-    ui::Application application{backend, loop};
-    QVApplication app{nullptr};
-    std::unique_ptr<QVObjCDocument> document;
-    std::unique_ptr<ui::Window> window;
-    std::shared_ptr<QVGLViewer> viewer;
+struct Canvas : canvasbench::OffscreenCanvas {
     std::vector<int> order;
     std::size_t next = 0;
     bool ready = false;
 
     Canvas()
     {
-        rt::MainLoop::install(&loop);
-        app.noUI = true;
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        theApp = &app;
-        const char* source = std::getenv("PLEXA_SOURCE_DIR");
-        const std::string path = std::string(source ? source : PLEXA_BENCH_SOURCE_DIR) + "/samples/hello/hello.plxn";
-        document = std::make_unique<QVObjCDocument>();
         std::string why;
-        if (!document->readFromURL(path, kQVProjectTypeIdentifier, &why)) {
-            std::fprintf(stderr, "cannot read %s: %s\n", path.c_str(), why.c_str());
+        if (!readProject(canvasbench::samplePath("hello/hello.plxn"), why)) {
+            std::fprintf(stderr, "%s\n", why.c_str());
             return;
         }
-        window = std::make_unique<ui::Window>(application, ui::Rect(0, 0, 1280, 720));
-        viewer = std::make_shared<QVGLViewer>(ui::Rect(0, 0, 1280, 720));
-        QVDocument* core = document->getDocument();
-        viewer->setDocument(core);
-        viewer->setViewerState(core->getViewerState(0));
-        viewer->selectCamera(0, false);
-        window->contentView()->addSubview(viewer);
-        viewer->zoomToOneHundred();
-        window->makeKeyAndOrderFront();
+        showViewer(1280, 720, canvasbench::Framing::oneHundredPercent, true);
         if (QVCacheManager* cache = QVCacheManager::Instance())
             cache->inhibit(true);
         order.resize(300);
         std::iota(order.begin(), order.end(), 0);
         std::shuffle(order.begin(), order.end(), std::mt19937(5));
         ready = waitForFrames(1);
-    }
-
-    /// Runs the queue and the main loop until `count` frames were shown.
-    bool waitForFrames(std::uint64_t count)
-    {
-        for (int i = 0; i < 1000 && viewer->displayedFrameCount() < count; ++i) {
-            RSNBRenderQueue::getQueue()->WaitUntilIdle();
-            ui::offscreen::advance(application, 0);
-        }
-        return viewer->displayedFrameCount() >= count;
     }
 
     void moveToNextFrame()

@@ -14,33 +14,18 @@
 //
 // Goal: (1) within 1.5x of (2).
 
-#include <Talvex/Application/QVApplication.h>
-#include <Talvex/Application/QVFactoryRegistration.h>
-#include <Talvex/Application/QVPreferenceManager.h>
+#include "CanvasPlaybackKit.h"
+
 #include <Talvex/CompositorObject/QVGuide.h>
 #include <Talvex/CompositorObject/QVGuideSet.h>
-#include <Talvex/CompositorObject/QVScene.h>
-#include <Talvex/Document/QVDocument.h>
-#include <Talvex/Document/QVDocumentTypeIdentifiers.h>
-#include <Talvex/Document/QVObjCDocument.h>
-#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/QVFilmZonesOverlay.h>
-#include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/QVGridOverlay.h>
 #include <Talvex/Viewer/QVGuidesOverlay.h>
 #include <Talvex/Viewer/QVRulersOverlay.h>
 #include <Talvex/Viewer/QVSafeZonesOverlay.h>
 
-#include <paramlink/QVFactories.h>
-#include <pictora/RSNBRenderQueue.h>
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
-#include <runtime/ManualLoop.h>
-#include <ui-offscreen/Offscreen.h>
-#include <ui/Application.h>
-#include <ui/Window.h>
-
-#include <nimbrel/queue/NBRenderQueue.h>
 
 #include <benchmark/benchmark.h>
 
@@ -57,14 +42,7 @@ namespace {
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
-struct OverlayCanvas {
-    rt::ManualLoop loop;
-    ui::offscreen::Backend backend;
-    ui::Application application{backend, loop};
-    QVApplication app{nullptr};
-    std::unique_ptr<QVObjCDocument> document;
-    std::unique_ptr<ui::Window> window;
-    std::shared_ptr<QVGLViewer> viewer;
+struct OverlayCanvas : canvasbench::OffscreenCanvas {
     std::vector<std::unique_ptr<QVOverlay>> overlays;
     QVRulersOverlay* rulers = nullptr;
     unsigned textures[2] = {0, 0};
@@ -72,39 +50,23 @@ struct OverlayCanvas {
 
     OverlayCanvas()
     {
-        rt::MainLoop::install(&loop);
-        app.noUI = true;
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        theApp = &app;
-        const char* source = std::getenv("PLEXA_SOURCE_DIR");
-        const std::string path = std::string(source ? source : PLEXA_BENCH_SOURCE_DIR) + "/samples/hello/hello.plxn";
-        document = std::make_unique<QVObjCDocument>();
         std::string why;
-        if (!document->readFromURL(path, kQVProjectTypeIdentifier, &why)) {
-            std::fprintf(stderr, "cannot read %s: %s\n", path.c_str(), why.c_str());
+        if (!readProject(canvasbench::samplePath("hello/hello.plxn"), why)) {
+            std::fprintf(stderr, "%s\n", why.c_str());
             return;
         }
-        QVScene* scene = document->getDocument()->getScene();
+        QVDocument* core = document->getDocument();
+        QVScene* scene = core->getScene();
         std::mt19937 random(11);
         std::uniform_real_distribution<float> x(-320, 320), y(-180, 180);
         while (scene->getGuides().size() < 100) {
             const bool vertical = scene->getGuides().size() % 2 == 0;
             scene->getGuides().insert(QVGuide(static_cast<float>(std::round(vertical ? x(random) : y(random))), vertical));
         }
-        window = std::make_unique<ui::Window>(application, ui::Rect(0, 0, kWidth, kHeight));
-        viewer = std::make_shared<QVGLViewer>(ui::Rect(0, 0, kWidth, kHeight));
-        QVDocument* core = document->getDocument();
-        viewer->setDocument(core);
-        viewer->setViewerState(core->getViewerState(0));
-        viewer->getViewerState()->setOSCOptions(30);
-        window->contentView()->addSubview(viewer);
-        viewer->zoomToOneHundred();
-        window->makeKeyAndOrderFront();
-        for (int i = 0; i < 100 && viewer->displayedFrameCount() == 0; ++i) {
-            RSNBRenderQueue::getQueue()->WaitUntilIdle();
-            ui::offscreen::advance(application, 0);
-        }
+        // The viewer's state, with its on-screen controls chosen before it is shown.
+        core->getViewerState(0)->setOSCOptions(30);
+        showViewer(kWidth, kHeight, canvasbench::Framing::oneHundredPercent, false);
+        waitForFrames(1, 100);
         add<QVGridOverlay>();
         add<QVFilmZonesOverlay>();
         add<QVSafeZonesOverlay>();
@@ -259,20 +221,8 @@ template <class Draw>
 void runInViewer(benchmark::State& state, Draw draw)
 {
     OverlayCanvas& c = overlayCanvas();
-    if (!c.ready) {
-        state.SkipWithError("the canvas never showed its first frame");
-        return;
-    }
-    ui::GLView::CurrentSentry current(*c.viewer);
-    if (!current.isCurrent()) {
-        state.SkipWithError("the viewer has no GL context");
-        return;
-    }
-    Rasterine::GL gl;
-    gl.bindFramebuffer(Rasterine::GLenums::kFramebuffer, c.viewer->framebuffer());
-    c.drawOverlays(); // the label textures made once
-    for (auto _ : state)
-        draw(c);
+    // The label textures made once.
+    c.drawInViewer(state, c.ready, [&] { c.drawOverlays(); }, [&] { draw(c); });
 }
 
 void BM_OverlaysFrame(benchmark::State& state)
