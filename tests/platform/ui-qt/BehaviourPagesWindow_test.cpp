@@ -602,7 +602,8 @@ TEST_F(AudioPageWindowTest, TheAudioHUDIsItsWindowGolden)
 // A Fade In/Fade Out behaviour of 20 frames each way on the scaled layer,
 // selected with the HUD shown: the HUD is the fade envelope; the fade-in
 // edge dragged 51 points right in the HUD's own window sets 35 frames (30
-// frames per 102 points), the fade-out kept, in one undo step.
+// frames per 102 points), the fade-out kept, in one undo step; the
+// fade-out edge dragged 17 points right then shortens the fade-out to 15.
 class FadeHUDWindowTest : public BehaviourPagesWindowTest {
 protected:
     void afterShown() override
@@ -691,6 +692,17 @@ TEST_F(FadeHUDWindowTest, TheFadeInEdgeDraggedInTheHUDLengthensTheFadeInOneUndoS
     QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
     settleDrawn(false);
     EXPECT_EQ(fade->getFadeInTimeChannel()->getValueAsInt(t), 20) << "undone";
+
+    // The fade-out edge dragged 17 points right shortens the fade-out to 15
+    // frames, the fade-in kept.
+    ASSERT_EQ(view->fadeInDur(), 20) << "the HUD follows the undo";
+    const ui::Rect out = view->fadeOutRect();
+    const QPoint outFrom = centreOf(*view, ui::Rect(out.minX() + 4, y, 0, 0));
+    drag(floating, outFrom, outFrom + QPoint(17, 0));
+    ASSERT_TRUE(settleDrawn(false));
+    EXPECT_EQ(fade->getFadeOutTimeChannel()->getValueAsInt(t), 15) << "20 - 17 * 30 / 102";
+    EXPECT_EQ(fade->getFadeInTimeChannel()->getValueAsInt(t), 20) << "the fade-in kept";
+    EXPECT_FALSE(view->isSettingFadeOut()) << "the drag ended";
 }
 
 } // namespace behaviourpageswindow_test
