@@ -1,6 +1,7 @@
 #include "BHUIComponents.h"
 
 #include <Behaviors/BHMain/BHFactoryTable.h>
+#include <Behaviors/BasicMotion/UI/QVFadeInOutHUDController.h>
 
 #include <Behaviors/Tracking/UI/QVMatchMoveHUDController.h>
 #include <Behaviors/Tracking/UI/QVMatchMoveInspectorController.h>
@@ -200,6 +201,8 @@ std::unique_ptr<QVUIComponent> makeBundleComponent(const BHUIComponentRow& entry
         return std::make_unique<BundlePage<QVLinkInspectorController>>(entry.row.classID, entry.serves);
     if (entry.row.family == F::hud && creates == "QVLinkHUDController")
         return std::make_unique<BundleHUD<QVLinkHUDController>>(entry.row.classID, entry.serves);
+    if (entry.row.family == F::hud && creates == "QVFadeInOutHUDController")
+        return std::make_unique<BundleHUD<QVFadeInOutHUDController>>(entry.row.classID, entry.serves);
     return QVMakeUIComponent(entry.row, entry.serves);
 }
 

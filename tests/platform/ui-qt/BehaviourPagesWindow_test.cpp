@@ -15,6 +15,9 @@
 #include "support/GoldenImage.h"
 
 #include <Behaviors/BHMain/BHBehaviorsBundle.h>
+#include <Behaviors/BHMain/BHFactories.h>
+#include <Behaviors/BasicMotion/QVFadeInOutBehavior.h>
+#include <Behaviors/BasicMotion/UI/QVFadeInOutHUDController.h>
 #include <Behaviors/Parameter/QVGenericBehavior.h>
 #include <Behaviors/UI/QVAddChanController.h>
 #include <Behaviors/UI/QVAudioBHGraphGutterH.h>
@@ -594,6 +597,112 @@ TEST_F(AudioPageWindowTest, TheAudioHUDIsItsWindowGolden)
     plexa::test::expectGoldenImage(crop(shown, 0, 0, shown.pixelWidth(), shown.pixelHeight()),
                                    PLEXA_UI_TEST_DATA_DIR "/audio-hud-window.png",
                                    "the Audio behaviour's HUD panel");
+}
+
+// A Fade In/Fade Out behaviour of 20 frames each way on the scaled layer,
+// selected with the HUD shown: the HUD is the fade envelope; the fade-in
+// edge dragged 51 points right in the HUD's own window sets 35 frames (30
+// frames per 102 points), the fade-out kept, in one undo step; the
+// fade-out edge dragged 17 points right then shortens the fade-out to 15.
+class FadeHUDWindowTest : public BehaviourPagesWindowTest {
+protected:
+    void afterShown() override
+    {
+        BehaviourPagesWindowTest::afterShown();
+        layer = node(10019);
+        ASSERT_NE(layer, nullptr);
+        ASSERT_NE(QVFadeInOutBehavior_Factory::_instance, nullptr) << "the bundle registers the fade";
+        fade = dynamic_cast<QVFadeInOutBehavior*>(
+            QVFadeInOutBehavior_Factory::_instance->createBehavior(KWString("Fade In/Fade Out"), 0));
+        ASSERT_NE(fade, nullptr);
+        layer->addBehavior(fade, nullptr);
+        const CMTime t = scene->getCurrentTime();
+        fade->getFadeInTimeChannel()->setValue(t, 20);
+        fade->getFadeOutTimeChannel()->setValue(t, 20);
+        document->getDocument()->postNotification(0x80008);
+    }
+    QWidget* panelWidget() const
+    {
+        QVPanelWrapper* panel = hud ? hud->currentPanel() : nullptr;
+        if (!panel)
+            return nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != widget && w->isVisible() && w->windowTitle().toStdString() == panel->title() &&
+                w->geometry().topLeft() == QPoint(static_cast<int>(panel->frame().minX()),
+                                                  static_cast<int>(panel->frame().minY())))
+                return w;
+        return nullptr;
+    }
+    QVSceneNode* layer = nullptr;
+    QVFadeInOutBehavior* fade = nullptr;
+};
+
+TEST_F(FadeHUDWindowTest, TheFadeInEdgeDraggedInTheHUDLengthensTheFadeInOneUndoStep)
+{
+    hudDefaults.setBool(QVHUDManager::kDefaultIsHUDDisplayed, true);
+    hudDefaults.setBool(QVHUDManager::kDefaultHUDPositionSet, true);
+    hudDefaults.setFloat(QVHUDManager::kDefaultHUDXPosition, 700);
+    hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, uitest::storedHUDTop(*application, 420));
+    hud = std::make_unique<QVHUDManager>(*application, &hudDefaults);
+    QVHUDManager::Environment env;
+    env.clock = [this] { return loop.now(); };
+    hud->setEnvironment(env);
+    hud->documentChanged(document->getDocument());
+    scene->selectObject(layer, false, false);
+    scene->selectObject(fade, false, false);
+    document->getDocument()->postNotification(0x20);
+    loop.runUntilIdle();
+    loop.advance(1.0);
+    ASSERT_TRUE(settleDrawn(false));
+    auto* fadeHUD = dynamic_cast<QVFadeInOutHUDController*>(hud->currentController());
+    ASSERT_NE(fadeHUD, nullptr) << "the behaviour's own HUD, not the fallback";
+    QVFadeInOutHUDView* view = fadeHUD->fadeView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->frame().width(), 276);
+    EXPECT_EQ(view->frame().height(), 168);
+    EXPECT_EQ(view->fadeInDur(), 20);
+    EXPECT_EQ(view->fadeOutDur(), 20);
+    EXPECT_DOUBLE_EQ(view->fadeInRect().width(), 68) << "20 of 30 frames of a 102-point ramp";
+    EXPECT_DOUBLE_EQ(view->fadeOutRect().minX() - view->fadeInRect().maxX(), 112) << "the plateau";
+    QWidget* floating = panelWidget();
+    ASSERT_NE(floating, nullptr) << "the HUD is a window of its own";
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*hud->currentPanel()));
+    const ui::Image before = ui::qt::grabWindow(*hud->currentPanel());
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(before, std::string(dir) + "/fade-hud.png");
+
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    const ui::Rect in = view->fadeInRect();
+    const double y = in.minY() + in.height() / 2;
+    const QPoint from = centreOf(*view, ui::Rect(in.maxX() - 4, y, 0, 0));
+    drag(floating, from, from + QPoint(51, 0));
+    ASSERT_TRUE(settleDrawn(false));
+    const CMTime t = scene->getCurrentTime();
+    EXPECT_EQ(fade->getFadeInTimeChannel()->getValueAsInt(t), 35) << "20 + 51 * 30 / 102";
+    EXPECT_EQ(fade->getFadeOutTimeChannel()->getValueAsInt(t), 20) << "the fade-out kept";
+    EXPECT_EQ(view->fadeInDur(), 35) << "the HUD follows the drag";
+    EXPECT_FALSE(view->isSettingFadeIn()) << "the drag ended";
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step for the drag";
+    const ui::Image after = ui::qt::grabWindow(*hud->currentPanel());
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(after, std::string(dir) + "/fade-hud-dragged.png");
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settleDrawn(false);
+    EXPECT_EQ(fade->getFadeInTimeChannel()->getValueAsInt(t), 20) << "undone";
+
+    // The fade-out edge dragged 17 points right shortens the fade-out to 15
+    // frames, the fade-in kept.
+    ASSERT_EQ(view->fadeInDur(), 20) << "the HUD follows the undo";
+    const ui::Rect out = view->fadeOutRect();
+    const QPoint outFrom = centreOf(*view, ui::Rect(out.minX() + 4, y, 0, 0));
+    drag(floating, outFrom, outFrom + QPoint(17, 0));
+    ASSERT_TRUE(settleDrawn(false));
+    EXPECT_EQ(fade->getFadeOutTimeChannel()->getValueAsInt(t), 15) << "20 - 17 * 30 / 102";
+    EXPECT_EQ(fade->getFadeInTimeChannel()->getValueAsInt(t), 20) << "the fade-in kept";
+    EXPECT_FALSE(view->isSettingFadeOut()) << "the drag ended";
 }
 
 } // namespace behaviourpageswindow_test
