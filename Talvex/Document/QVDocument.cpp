@@ -1,4 +1,5 @@
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
 
 #include <runtime/MainLoop.h>
 
@@ -827,6 +828,8 @@ private:
 bool QVDocument::open(const KWURL& url)
 {
     const DocumentOpenTimer timer;
+    // Reading and showing the project lean on the cache manager.
+    QVCacheManager::Instance();
     KWXMLReadStream stream(url);
     // The host's load callback goes with the reading of every project.
     stream.setLoadCallback(theApp ? theApp->loadCallback : nullptr);

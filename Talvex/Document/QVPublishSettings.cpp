@@ -9,6 +9,7 @@
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelUint32.h>
+#include <paramlink/QVChannelVaryingFolder.h>
 #include <paramlink/QVCurve.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
@@ -42,8 +43,9 @@ constexpr std::uint64_t kPSNotSavedFlag = 0x8;
 
 std::unique_ptr<QVChannelFolder> makePSPublishedFolder()
 {
-    return std::make_unique<QVChannelFolder>(QVChannelFolder_Factory::getInstance(), KWString("Published Folder"),
-                                             nullptr, kPSPublishedFolderID, kPSNotSavedFlag);
+    return std::make_unique<QVChannelVaryingFolder>(QVChannelFolder_Factory::getInstance(),
+                                                    KWString("Published Folder"), nullptr, kPSPublishedFolderID,
+                                                    kPSNotSavedFlag);
 }
 
 } // namespace
@@ -691,8 +693,8 @@ QVChannelFolder* QVPublishSettings::createFolder()
         anchor = selected;
     }
     recordUndo("Undo Publish Create Folder");
-    auto* folder = new QVChannelFolder(QVChannelFolder_Factory::getInstance(), KWString("Group"), nullptr,
-                                       getNextAvailableChanID(), 0);
+    auto* folder = new QVChannelVaryingFolder(QVChannelFolder_Factory::getInstance(), KWString("Group"), nullptr,
+                                              getNextAvailableChanID(), 0);
     if (anchor)
         parent->insertDescendantAfter(folder, anchor);
     else

@@ -9,6 +9,7 @@
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocumentSceneHooks.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/state/QVCanvasState.h>
 #include <Talvex/UI/state/QVInspectorState.h>
@@ -543,6 +544,75 @@ TEST_F(QVDocumentTest, ReadingWithoutLocalisingLeavesThePackageAlone)
         setenv("LANGUAGE", saved.c_str(), 1);
     else
         unsetenv("LANGUAGE");
+}
+
+namespace {
+
+// What a read of a project to be localised did, in order.
+std::vector<std::string> gLoadEvents;
+QVDocument* gLocalisedReader = nullptr;
+
+class LoadedNoticeRecorder : public QVNotificationManager::QVInterfaceObserver {
+public:
+    void notify(std::uint32_t flags) override
+    {
+        if ((flags & 0x33u) == 0x33u)
+            gLoadEvents.emplace_back("loaded");
+    }
+};
+
+} // namespace
+
+TEST_F(QVDocumentTest, ContentIsLocalisedBeforeTheLoadedNoticeGoesOut)
+{
+    QVDocument document(false);
+    save(document, "plain.plxn");
+    const std::string package = _folder + "/T.plxn";
+    std::filesystem::create_directories(package);
+    std::ofstream(package + "/.translateMe") << "";
+
+    const QVDocumentSceneHooks previous = QVDocument::getSceneHooks();
+    QVDocumentSceneHooks hooks = previous;
+    // Localising delivers whatever is pending: a loaded notice posted
+    // before it would reach the observer first.
+    hooks.localizeContent = [](QVScene*) {
+        gLoadEvents.emplace_back("localised");
+        gLocalisedReader->getNotificationManager()->processNotifications();
+    };
+    QVDocument::setSceneHooks(hooks);
+    const char* old = std::getenv("LANGUAGE");
+    const std::string saved = old ? old : "";
+    setenv("LANGUAGE", "fr", 1);
+
+    QVApplication app;
+    app.noUI = true;
+    QVApplication* previousApp = theApp;
+    theApp = &app;
+    auto reader = std::make_unique<QVDocument>(true);
+    gLocalisedReader = reader.get();
+    gLoadEvents.clear();
+    LoadedNoticeRecorder recorder;
+    ASSERT_NE(reader->getNotificationManager(), nullptr);
+    reader->getNotificationManager()->setIsProcessingAutomatically(false);
+    reader->getNotificationManager()->addObserver(static_cast<QVNotificationManager::QVInterfaceObserver*>(&recorder),
+                                                 0, QVNotificationManager::QVObserver::interfaceObserver);
+    KWXMLReadStream stream{KWURL(KWString(_folder + "/plain.plxn"))};
+    const KWURL from{KWString(package)};
+    const bool read = reader->readFrom(stream, &from);
+    reader->getNotificationManager()->processNotifications();
+    reader->getNotificationManager()->removeObserver(static_cast<QVNotificationManager::QVInterfaceObserver*>(&recorder));
+
+    if (old)
+        setenv("LANGUAGE", saved.c_str(), 1);
+    else
+        unsetenv("LANGUAGE");
+    QVDocument::setSceneHooks(previous);
+    reader.reset();
+    gLocalisedReader = nullptr;
+    theApp = previousApp;
+    EXPECT_TRUE(read);
+    EXPECT_EQ(gLoadEvents, (std::vector<std::string>{"localised", "loaded"}));
+    EXPECT_FALSE(std::filesystem::exists(package + "/.translateMe"));
 }
 
 TEST_F(QVDocumentTest, FixturesWriteReadWriteTheSameBytes)

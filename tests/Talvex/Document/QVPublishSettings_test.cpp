@@ -10,6 +10,7 @@
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVChannelUint32.h>
+#include <paramlink/QVChannelVaryingFolder.h>
 
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWXMLReadStream.h>
@@ -302,6 +303,18 @@ TEST_F(QVPublishSettingsTest, TheOneSelectedChannelDecidesWhereANewFolderGoes)
     selectOnly({mine});
     EXPECT_EQ(settings.createFolder()->getParent(), published);
     EXPECT_EQ(published->getChild(0)->getName().toUTF8(), "Group");
+}
+
+TEST_F(QVPublishSettingsTest, ThePublishedFolderAndTheFoldersMadeInItTakeWhatIsStored)
+{
+    QVPublishSettings settings(nullptr);
+    EXPECT_NE(dynamic_cast<QVChannelVaryingFolder*>(settings.getPublishedFolder()), nullptr);
+    QVChannelFolder* made = settings.createFolder();
+    EXPECT_NE(dynamic_cast<QVChannelVaryingFolder*>(made), nullptr);
+    QVPublishSettings copy(settings);
+    EXPECT_NE(dynamic_cast<QVChannelVaryingFolder*>(copy.getPublishedFolder()), nullptr);
+    ASSERT_NE(copy.getPublishedFolder()->getChild(0), nullptr);
+    EXPECT_NE(dynamic_cast<QVChannelVaryingFolder*>(copy.getPublishedFolder()->getChild(0)), nullptr);
 }
 
 TEST_F(QVPublishSettingsTest, AssignmentKeepsTheFolderObjectAndNeverTheResetValues)
