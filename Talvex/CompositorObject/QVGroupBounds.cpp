@@ -1,4 +1,5 @@
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVFootage.h>
 
 #include <Talvex/CompositorObject/QVLight.h>
 #include <Talvex/CompositorObject/QVNodeCamera.h>
@@ -13,6 +14,7 @@
 #include <Vantrix/VxLight.h>
 #include <Vantrix/VxLightSet.h>
 #include <Vantrix/VxSimpleCamera.h>
+#include <footloom/FLFrameRequest.h>
 
 #include <kernwell/KWBox.h>
 #include <kernwell/KWMatrix44Tmpl.h>
@@ -170,6 +172,15 @@ void QVGroup::getOriginalBounds(KWRect<double>* rect, const QVRenderState& state
 {
     if (!rect)
         return;
+    // A frozen group is the picture of its freeze footage.
+    if (hasValidFreezeFootage()) {
+        if (const QVFootage* footage = getFreezeFootage()) {
+            KWRect<double> frozen(0, 0, -1, -1);
+            footage->getBounds(frozen, state, FLFrameRequest());
+            *rect = KWRect<double>(-frozen.width / 2, -frozen.height / 2, frozen.width, frozen.height);
+            return;
+        }
+    }
     if (isFixedSize2D()) {
         std::uint32_t w = 0;
         std::uint32_t h = 0;

@@ -4,6 +4,7 @@
 // keeps, after every kind of edit.
 
 #include <Talvex/CompositorObject/QVConstantValues.h>
+#include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVTransformMath.h>
@@ -388,4 +389,59 @@ TEST(QVGroupBounds, TheElementsFormsGiveTheGroupsRectangle)
     KWRect<double> image(0, 0, -1, -1);
     element.getImageBounds(&image, state);
     EXPECT_EQ(image, expected);
+}
+
+namespace qvgroupbounds_test {
+
+/// A group that counts as frozen whenever it holds a freeze footage.
+class FrozenGroup : public QVGroup {
+public:
+    FrozenGroup() : QVGroup(nullptr, "Frozen", 0) {}
+    bool hasValidFreezeFootage() override { return getFreezeFootage() != nullptr; }
+};
+
+} // namespace qvgroupbounds_test
+
+TEST(QVGroupBounds, AFrozenGroupIsAsLargeAsItsFreezeFootage)
+{
+    // The footage's picture, 301 × 201, comes first: before the fixed size
+    // of a 2D group and before the members.
+    struct Case {
+        const char* what;
+        bool frozen;
+        bool fixedSize;
+        KWRect<double> expected;
+    };
+    const Case cases[] = {
+        {"frozen", true, false, KWRect<double>(-150.5, -100.5, 301, 201)},
+        {"frozen with a fixed size", true, true, KWRect<double>(-150.5, -100.5, 301, 201)},
+        {"not frozen", false, false, KWRect<double>(-20, -10, 40, 20)},
+        {"fixed size, not frozen", false, true, KWRect<double>(-50, -25, 101, 51)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVScene scene(nullptr);
+        auto* footage = new QVFootage(nullptr, KWString("Freeze"), 0);
+        scene.addRootNode(footage);
+        footage->getFixedWidthChannel().setValue(kCMTimeZero, 301, false);
+        footage->getFixedHeightChannel().setValue(kCMTimeZero, 201, false);
+        auto* group = new FrozenGroup;
+        scene.addRootNode(group);
+        group->setPixelAspectRatio(1);
+        group->setDimensionType(QVGroup::kDimension2D, false);
+        auto* box = new Box(40, 20);
+        group->addDescendantAfter(box, nullptr);
+        box->setPixelAspectRatio(1);
+        box->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(100, 1)));
+        if (c.fixedSize) {
+            group->setFixedSizeDefaults(101, 51);
+            group->getFixedResolutionChannel().setValue(kCMTimeZero, 1, false);
+        }
+        if (c.frozen)
+            group->setFreezeFootage(footage);
+        ASSERT_EQ(group->getFreezeFootage() != nullptr, c.frozen);
+        KWRect<double> rect(0, 0, -1, -1);
+        group->getOriginalBounds(&rect, QVRenderState());
+        EXPECT_EQ(rect, c.expected);
+    }
 }
