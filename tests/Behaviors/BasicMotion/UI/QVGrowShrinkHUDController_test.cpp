@@ -5,10 +5,14 @@
 
 #include "../BasicMotionTestKit.h"
 
+#include <Behaviors/BHMain/UI/BHUIComponents.h>
 #include <Behaviors/BasicMotion/UI/QVGrowShrinkHUDController.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
+
+#include <paneline/QVUIComponents.h>
 
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelDouble.h>
@@ -71,6 +75,19 @@ protected:
     rt::ManualLoop _loop;
     std::unique_ptr<QVObjCDocument> _objc;
 };
+
+TEST_F(GrowShrinkHUDTest, TheBundlesHUDComponentMakesTheController)
+{
+    auto* b = grow(0.5, 0.5);
+    const KWUUID id{0xBB7E2238u, 0xA28E11D7u, 0x88FA0003u, 0x9366FB58u};
+    auto* component = QVUIComponents::getInstance().findByClassID<QVHUDComponent>(id);
+    ASSERT_NE(component, nullptr) << "the bundle's Grow/Shrink HUD component is not registered";
+    std::unique_ptr<QVUIObject> made = component->create({b});
+    auto* controller = dynamic_cast<QVGrowShrinkHUDController*>(made.get());
+    ASSERT_NE(controller, nullptr);
+    ASSERT_EQ(controller->behaviors().size(), 1u);
+    EXPECT_EQ(controller->behaviors().front(), b);
+}
 
 TEST_F(GrowShrinkHUDTest, TheBoxStandsForTheSharedRates)
 {
