@@ -16,6 +16,7 @@
 #include <ui/Path.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 
 namespace {

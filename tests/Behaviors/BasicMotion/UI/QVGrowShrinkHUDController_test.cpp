@@ -4,6 +4,7 @@
 // and the user default.
 
 #include "../BasicMotionTestKit.h"
+#include "support/RecordingPainter.h"
 
 #include <Behaviors/BHMain/UI/BHUIComponents.h>
 #include <Behaviors/BasicMotion/UI/QVGrowShrinkHUDController.h>
@@ -22,6 +23,7 @@
 #include <runtime/UndoManager.h>
 #include <runtime/UserDefaults.h>
 
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -106,6 +108,41 @@ TEST_F(GrowShrinkHUDTest, TheBoxStandsForTheSharedRates)
     EXPECT_DOUBLE_EQ(square.minX(), 45);
     EXPECT_DOUBLE_EQ(square.size.width, 90);
     EXPECT_DOUBLE_EQ(square.size.height, 90);
+}
+
+TEST_F(GrowShrinkHUDTest, TheDrawingShowsTheReferenceTheBoxOutwardArrowsAndHandles)
+{
+    auto* b = grow(0.5, 0.5);
+    auto controller = hud({b});
+    plexa::test::RecordingPainter painter;
+    controller->growShrinkView()->draw(painter, ui::Rect(0, 0, 180, 180));
+    using Mark = plexa::test::RecordingPainter::Mark;
+    struct Want {
+        const char* what;
+        Mark::Kind kind;
+        double x, y, w, h;
+    };
+    const Want wants[] = {
+        {"reference square", Mark::stroke, 45, 45, 90, 90},
+        {"scale box", Mark::stroke, 22.5, 22.5, 135, 135},
+        {"bottom arrow, outwards", Mark::fill, 87.1, 26.5, 5.8, 14.5},
+        {"top arrow, outwards", Mark::fill, 87.1, 139, 5.8, 14.5},
+        {"left arrow, outwards", Mark::fill, 26.5, 87.1, 14.5, 5.8},
+        {"right arrow, outwards", Mark::fill, 139, 87.1, 14.5, 5.8},
+        {"bottom handle", Mark::fill, 87, 19.5, 6, 6},
+        {"top handle", Mark::fill, 87, 154.5, 6, 6},
+        {"left handle", Mark::fill, 19.5, 87, 6, 6},
+        {"right handle", Mark::fill, 154.5, 87, 6, 6},
+    };
+    ASSERT_EQ(painter.marks.size(), std::size(wants));
+    for (std::size_t i = 0; i < std::size(wants); ++i) {
+        const Mark& m = painter.marks[i];
+        EXPECT_EQ(m.kind, wants[i].kind) << wants[i].what;
+        EXPECT_NEAR(m.bounds.minX(), wants[i].x, 1e-9) << wants[i].what;
+        EXPECT_NEAR(m.bounds.minY(), wants[i].y, 1e-9) << wants[i].what;
+        EXPECT_NEAR(m.bounds.size.width, wants[i].w, 1e-9) << wants[i].what;
+        EXPECT_NEAR(m.bounds.size.height, wants[i].h, 1e-9) << wants[i].what;
+    }
 }
 
 TEST_F(GrowShrinkHUDTest, ADragSetsTheRatesInOneUndoStep)
