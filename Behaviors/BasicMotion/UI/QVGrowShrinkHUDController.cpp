@@ -10,6 +10,8 @@
 
 #include <runtime/UserDefaults.h>
 
+#include <widgetry/WGSlider.h>
+
 #include <ui/Event.h>
 #include <ui/Gradient.h>
 #include <ui/Painter.h>
@@ -298,8 +300,20 @@ QVGrowShrinkHUDController::~QVGrowShrinkHUDController() = default;
 
 std::shared_ptr<ui::View> QVGrowShrinkHUDController::loadView()
 {
+    // The working area above the slider of the largest displayed rate.
+    constexpr double kSliderHeight = 22;
+    constexpr double kGap = 6;
+    auto content = std::make_shared<ui::View>(
+        ui::Rect(0, 0, QVGrowShrinkHUDView::kArea, QVGrowShrinkHUDView::kArea + kGap + kSliderHeight));
     _pGrowShrinkView = std::make_shared<QVGrowShrinkHUDView>();
     _pGrowShrinkView->setBehaviors(_pBehaviors);
+    content->addSubview(_pGrowShrinkView);
+    _pSlider = std::make_shared<WGSlider>(
+        ui::Rect(0, QVGrowShrinkHUDView::kArea + kGap, QVGrowShrinkHUDView::kArea, kSliderHeight));
+    _pSlider->setRange(10, 1000);
+    _pSlider->setContinuous(true);
+    _pSlider->setAction([this](WGSlider& sender) { setScale(sender.doubleValue()); });
+    content->addSubview(_pSlider);
     encloseInCenteringView();
     double v = _pBehaviors.empty() ? 0 : _pBehaviors.front()->getHUDValueScale();
     if (v == 0) {
@@ -307,8 +321,8 @@ std::shared_ptr<ui::View> QVGrowShrinkHUDController::loadView()
         setValueScale(v);
     }
     _pGrowShrinkView->setMaxScaleRate(v);
-    _sliderValue = static_cast<float>(v * 100);
-    return _pGrowShrinkView;
+    _pSlider->setDoubleValue(static_cast<float>(v * 100));
+    return content;
 }
 
 void QVGrowShrinkHUDController::notify(std::uint32_t flags)
@@ -328,11 +342,15 @@ void QVGrowShrinkHUDController::notify(std::uint32_t flags)
 void QVGrowShrinkHUDController::setScale(double sliderValue)
 {
     const double v = sliderValue / 100;
-    _sliderValue = sliderValue;
     if (_pGrowShrinkView)
         _pGrowShrinkView->setMaxScaleRate(v);
     rt::UserDefaults::standard().setFloat(kScaleDefaultKey, static_cast<float>(v));
     setValueScale(v);
+}
+
+double QVGrowShrinkHUDController::sliderValue() const
+{
+    return _pSlider ? _pSlider->doubleValue() : 0;
 }
 
 void QVGrowShrinkHUDController::setValueScale(double value)

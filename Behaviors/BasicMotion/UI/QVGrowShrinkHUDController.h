@@ -16,6 +16,7 @@
 
 class QVDocument;
 class QVGrowShrinkBehavior;
+class WGSlider;
 
 class BH_EXPORT QVGrowShrinkHUDView : public ui::View {
 public:
@@ -86,7 +87,9 @@ public:
     /// The slider's action: value is the slider's value (the scale times 100).
     void setScale(double sliderValue);
     void setValueScale(double value);
-    double sliderValue() const { return _sliderValue; }
+    /// The slider's value (the scale times 100).
+    double sliderValue() const;
+    WGSlider* slider() const { return _pSlider.get(); }
 
     QVGrowShrinkHUDView* growShrinkView() const { return _pGrowShrinkView.get(); }
     const std::vector<QVGrowShrinkBehavior*>& behaviors() const { return _pBehaviors; }
@@ -99,5 +102,5 @@ private:
     std::vector<QVGrowShrinkBehavior*> _pBehaviors;
     double _prevRateX = 0;
     double _prevRateY = 0;
-    double _sliderValue = 100;
+    std::shared_ptr<WGSlider> _pSlider;
 };

@@ -15,6 +15,8 @@
 
 #include <paneline/QVUIComponents.h>
 
+#include <widgetry/WGSlider.h>
+
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
@@ -209,7 +211,9 @@ TEST_F(GrowShrinkHUDTest, TheValueScaleComesFromTheDefaultAndTheSlider)
     auto controller = hud({b});
     EXPECT_EQ(b->getHUDValueScale(), 1.0) << "a behaviour without a value scale takes the default";
     EXPECT_EQ(controller->sliderValue(), 100.0);
-    controller->setScale(250);
+    ASSERT_NE(controller->slider(), nullptr);
+    controller->slider()->setDoubleValue(250);
+    controller->slider()->action()(*controller->slider());
     EXPECT_EQ(b->getHUDValueScale(), 2.5);
     EXPECT_EQ(controller->growShrinkView()->maxScaleRate(), 2.5);
     EXPECT_FLOAT_EQ(rt::UserDefaults::standard().floatForKey(QVGrowShrinkHUDController::kScaleDefaultKey), 2.5f);
