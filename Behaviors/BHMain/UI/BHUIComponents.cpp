@@ -2,6 +2,7 @@
 
 #include <Behaviors/BHMain/BHFactoryTable.h>
 #include <Behaviors/BasicMotion/UI/QVFadeInOutHUDController.h>
+#include <Behaviors/BasicMotion/UI/QVGrowShrinkHUDController.h>
 
 #include <Behaviors/Tracking/UI/QVMatchMoveHUDController.h>
 #include <Behaviors/Tracking/UI/QVMatchMoveInspectorController.h>
@@ -191,6 +192,8 @@ std::unique_ptr<QVUIComponent> makeBundleComponent(const BHUIComponentRow& entry
         return std::make_unique<BundleHUD<QVMatchMovePositionHUDController>>(entry.row.classID, entry.serves);
     if (entry.row.family == F::hud && creates == "QVShapeTrackPointsHUDController")
         return std::make_unique<BundleHUD<QVShapeTrackPointsHUDController>>(entry.row.classID, entry.serves);
+    if (entry.row.family == F::hud && creates == "QVGrowShrinkHUDController")
+        return std::make_unique<BundleHUD<QVGrowShrinkHUDController>>(entry.row.classID, entry.serves);
     if (entry.row.family == F::behaviorInspector && creates == "QVGenericBHController")
         return std::make_unique<BundlePage<QVGenericBHController>>(entry.row.classID, entry.serves);
     if (entry.row.family == F::behaviorInspector && creates == "QVAudioBehaviorController")
