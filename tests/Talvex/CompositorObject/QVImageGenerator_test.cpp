@@ -307,12 +307,15 @@ TEST_P(ElementAssignment, OpacityAndDropShadowArriveByAssignment)
     ASSERT_NE(to, nullptr);
     from->getOpacityChannel().setValue(kCMTimeZero, 0.25);
     from->setDropShadowEnable(true, kCMTimeZero);
+    from->setOverride(to->getOverride() + 3);
     ASSERT_FALSE(to->isDropShadowEnabled());
     const double before = to->getOpacity(kCMTimeZero);
     ASSERT_NE(from->getOpacity(kCMTimeZero), before);
     *target = *source;
     EXPECT_DOUBLE_EQ(to->getOpacity(kCMTimeZero), from->getOpacity(kCMTimeZero));
     EXPECT_TRUE(to->isDropShadowEnabled());
+    // State the element keeps outside its channels comes along too.
+    EXPECT_EQ(to->getOverride(), from->getOverride());
 }
 
 INSTANTIATE_TEST_SUITE_P(
