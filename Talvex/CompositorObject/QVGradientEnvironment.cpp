@@ -46,7 +46,7 @@ QVGradientEnvironment::~QVGradientEnvironment() = default;
 
 QVSceneNode& QVGradientEnvironment::operator=(const QVSceneNode& other)
 {
-    QVTransformNode::operator=(other); // the element's assignment
+    QVElement::operator=(other);
     return *this;
 }
 

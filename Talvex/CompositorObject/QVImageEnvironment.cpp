@@ -65,7 +65,7 @@ void QVImageEnvironment::setupEnvironmentChannels()
 
 QVSceneNode& QVImageEnvironment::operator=(const QVSceneNode& other)
 {
-    QVTransformNode::operator=(other); // the element's assignment
+    QVElement::operator=(other);
     setupEnvironmentChannels();
     return *this;
 }

@@ -99,7 +99,7 @@ void QVImageGenerator::replaceCopiedChild(QVChannelFolder& folder, QVChannelBase
 
 QVSceneNode& QVImageGenerator::operator=(const QVSceneNode& other)
 {
-    QVTransformNode::operator=(other); // the element's assignment
+    QVElement::operator=(other);
     const auto& source = dynamic_cast<const QVImageGenerator&>(other);
     _width.assign(&source._width);
     _height.assign(&source._height);

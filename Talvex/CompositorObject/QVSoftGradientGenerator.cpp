@@ -76,7 +76,7 @@ QVSoftGradientGenerator::~QVSoftGradientGenerator() = default;
 
 QVSceneNode& QVSoftGradientGenerator::operator=(const QVSceneNode& other)
 {
-    QVTransformNode::operator=(other); // the element's assignment
+    QVElement::operator=(other);
     return *this;
 }
 

@@ -105,7 +105,7 @@ QVSolid::~QVSolid() = default;
 
 QVSceneNode& QVSolid::operator=(const QVSceneNode& other)
 {
-    QVTransformNode::operator=(other); // the element's assignment
+    QVElement::operator=(other);
     if (const auto* source = dynamic_cast<const QVSolid*>(&other)) {
         _materialFolder.assign(&source->_materialFolder);
         _color.assign(&source->_color);

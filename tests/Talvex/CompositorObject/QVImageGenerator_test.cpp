@@ -282,6 +282,53 @@ TEST(QVSoftGradientGenerator, BoundsFollowTheRadius)
     EXPECT_NO_THROW(static_cast<QVSceneNode&>(node) = other);
 }
 
+
+// --- Assignment carries the element's state ------------------------------------------------------
+
+struct ElementAssignmentCase {
+    const char* label;
+    QVSceneNode* (*make)(const char* name);
+};
+
+QVSceneNode* makeSoftGradient(const char* name)
+{
+    return new QVSoftGradientGenerator(factoryOf(kImageGeneratorClass), KWString(name), 0);
+}
+
+class ElementAssignment : public ::testing::TestWithParam<ElementAssignmentCase> {};
+
+TEST_P(ElementAssignment, OpacityAndDropShadowArriveByAssignment)
+{
+    std::unique_ptr<QVSceneNode> source(GetParam().make("Source"));
+    std::unique_ptr<QVSceneNode> target(GetParam().make("Target"));
+    auto* from = dynamic_cast<QVElement*>(source.get());
+    auto* to = dynamic_cast<QVElement*>(target.get());
+    ASSERT_NE(from, nullptr);
+    ASSERT_NE(to, nullptr);
+    from->getOpacityChannel().setValue(kCMTimeZero, 0.25);
+    from->setDropShadowEnable(true, kCMTimeZero);
+    from->setOverride(to->getOverride() + 3);
+    ASSERT_FALSE(to->isDropShadowEnabled());
+    const double before = to->getOpacity(kCMTimeZero);
+    ASSERT_NE(from->getOpacity(kCMTimeZero), before);
+    *target = *source;
+    EXPECT_DOUBLE_EQ(to->getOpacity(kCMTimeZero), from->getOpacity(kCMTimeZero));
+    EXPECT_TRUE(to->isDropShadowEnabled());
+    // State the element keeps outside its channels comes along too.
+    EXPECT_EQ(to->getOverride(), from->getOverride());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllGeneratorClasses, ElementAssignment,
+    ::testing::Values(
+        ElementAssignmentCase{"ImageGenerator", [](const char* n) { return makeNode(kImageGeneratorClass, n); }},
+        ElementAssignmentCase{"Solid", [](const char* n) { return makeNode(kSolidClass, n); }},
+        ElementAssignmentCase{"SoftGradient", &makeSoftGradient},
+        ElementAssignmentCase{"ImageEnvironment", [](const char* n) { return makeNode(kImageEnvironmentClass, n); }},
+        ElementAssignmentCase{"GradientEnvironment",
+                              [](const char* n) { return makeNode(kGradientEnvironmentClass, n); }}),
+    [](const ::testing::TestParamInfo<ElementAssignmentCase>& info) { return std::string(info.param.label); });
+
 } // namespace
 
 // --- Project files --------------------------------------------------------------------------------
