@@ -56,7 +56,7 @@ void drawShadowed(ui::Painter& painter, const std::string& text, ui::Point at, c
     attrs.color = hudTextShadowColor();
     painter.drawText(text, at, attrs);
     attrs.color = color;
-    painter.drawText(text, ui::Point(at.x - 1, at.y + 1), attrs);
+    painter.drawText(text, ui::Point{at.x - 1, at.y + 1}, attrs);
 }
 
 } // namespace
@@ -72,7 +72,7 @@ QVFadeInOutHUDView::~QVFadeInOutHUDView() = default;
 ui::Point QVFadeInOutHUDView::rampOrigin() const
 {
     const ui::Rect b = bounds();
-    return ui::Point(b.minX() + (b.width() - kTotalBarWidth) / 2, b.minY() + 66);
+    return ui::Point{b.minX() + (b.width() - kTotalBarWidth) / 2, b.minY() + 66};
 }
 
 void QVFadeInOutHUDView::maxRampWidth(double& maxWidth, double& rampHeight, double& totalBarWidth)
@@ -160,30 +160,30 @@ void QVFadeInOutHUDView::draw(ui::Painter& painter, const ui::Rect& dirty)
 
     // The ramps: open paths, so that their inner sides are not stroked.
     ui::Path rise;
-    rise.moveTo(ui::Point(in.maxX(), in.maxY())).lineTo(ui::Point(in.minX(), in.minY())).lineTo(ui::Point(in.maxX(), in.minY()));
-    painter.fillLinearGradient(rise, gradient, ui::Point(in.minX(), in.minY()), ui::Point(in.minX(), in.maxY()));
+    rise.moveTo(ui::Point{in.maxX(), in.maxY()}).lineTo(ui::Point{in.minX(), in.minY()}).lineTo(ui::Point{in.maxX(), in.minY()});
+    painter.fillLinearGradient(rise, gradient, ui::Point{in.minX(), in.minY()}, ui::Point{in.minX(), in.maxY()});
     painter.stroke(rise);
     ui::Path fall;
-    fall.moveTo(ui::Point(out.minX(), out.maxY())).lineTo(ui::Point(out.maxX(), out.minY())).lineTo(ui::Point(out.minX(), out.minY()));
-    painter.fillLinearGradient(fall, gradient, ui::Point(out.minX(), out.minY()), ui::Point(out.minX(), out.maxY()));
+    fall.moveTo(ui::Point{out.minX(), out.maxY()}).lineTo(ui::Point{out.maxX(), out.minY()}).lineTo(ui::Point{out.minX(), out.minY()});
+    painter.fillLinearGradient(fall, gradient, ui::Point{out.minX(), out.minY()}, ui::Point{out.minX(), out.maxY()});
     painter.stroke(fall);
 
     painter.setFillColor(ContextSpecificAdditions::qvFadeInOutHUDInBetweenColor());
     painter.fillRect(ui::Rect(in.maxX(), in.minY(), kTotalBarWidth - in.width() - out.width(), kRampHeight));
 
     ui::Path envelope;
-    envelope.moveTo(ui::Point(in.maxX(), in.maxY()))
-        .lineTo(ui::Point(in.minX(), in.minY()))
-        .lineTo(ui::Point(out.maxX(), out.minY()))
-        .lineTo(ui::Point(out.minX(), out.maxY()))
+    envelope.moveTo(ui::Point{in.maxX(), in.maxY()})
+        .lineTo(ui::Point{in.minX(), in.minY()})
+        .lineTo(ui::Point{out.maxX(), out.minY()})
+        .lineTo(ui::Point{out.minX(), out.maxY()})
         .close();
     painter.setLineJoin(ui::LineJoin::miter);
     painter.stroke(envelope);
 
     const double y0 = std::floor(in.minY()) + 2;
     const double y1 = std::floor(in.minY() + kRampHeight) - 2;
-    painter.strokeLine(ui::Point(std::floor(in.maxX()), y0), ui::Point(std::floor(in.maxX()), y1));
-    painter.strokeLine(ui::Point(std::floor(out.minX()), y0), ui::Point(std::floor(out.minX()), y1));
+    painter.strokeLine(ui::Point{std::floor(in.maxX()), y0}, ui::Point{std::floor(in.maxX()), y1});
+    painter.strokeLine(ui::Point{std::floor(out.minX()), y0}, ui::Point{std::floor(out.minX()), y1});
     painter.restore();
 
     ui::TextAttributes plain;
@@ -192,21 +192,21 @@ void QVFadeInOutHUDView::draw(ui::Painter& painter, const ui::Rect& dirty)
     const std::string inText = frameText(_fadeInDur);
     const ui::TextMetrics inSize = painter.measureText(inText, plain);
     const double labelY = o.y - inSize.height() - 10;
-    drawShadowed(painter, inText, ui::Point(o.x + 3, labelY), hudTextColor());
+    drawShadowed(painter, inText, ui::Point{o.x + 3, labelY}, hudTextColor());
     const std::string outText = frameText(_fadeOutDur);
     const ui::TextMetrics outSize = painter.measureText(outText, font);
-    drawShadowed(painter, outText, ui::Point(o.x + kTotalBarWidth - outSize.width + 1, labelY), hudTextColor());
+    drawShadowed(painter, outText, ui::Point{o.x + kTotalBarWidth - outSize.width + 1, labelY}, hudTextColor());
 
     const ui::Rect b = bounds();
     const std::string line1 = QVLocalizedUTF8("Fade In/Out HUD Instructions 1");
     const ui::TextMetrics size1 = painter.measureText(line1, font);
     const double y1Shadow = o.y - 3 * size1.height() - 8;
-    drawShadowed(painter, line1, ui::Point(b.minX() + (b.width() - size1.width) / 2 + 1, y1Shadow),
+    drawShadowed(painter, line1, ui::Point{b.minX() + (b.width() - size1.width) / 2 + 1, y1Shadow},
                  hudDisabledTextColor());
     const std::string line2 = QVLocalizedUTF8("Fade In/Out HUD Instructions 2");
     const ui::TextMetrics size2 = painter.measureText(line2, font);
     drawShadowed(painter, line2,
-                 ui::Point(b.minX() + (b.width() - size2.width) / 2 + 1, y1Shadow + 1 - size2.height()),
+                 ui::Point{b.minX() + (b.width() - size2.width) / 2 + 1, y1Shadow + 1 - size2.height()},
                  hudDisabledTextColor());
 }
 
