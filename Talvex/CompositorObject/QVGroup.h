@@ -415,6 +415,9 @@ public:
     /// 1 as soon as an active member (last first) answers 1; else the last
     /// answer, 0 when none was asked.
     long eval(const QVRenderParams& params) override;
+    /// The active elements of `nodes` asked from the top (the list's end) down; the
+    /// first that answers 1 ends the walk. Members of a group, roots of a scene.
+    static long evalFromTop(const QVSceneNodeList& nodes, const QVRenderParams& params);
     /// Each element member, last first.
     void reloadResources(RSContext* context) override;
     /// The box of the local volume around the current GL matrix: filled for

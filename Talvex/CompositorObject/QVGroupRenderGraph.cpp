@@ -411,11 +411,12 @@ bool QVGroup::doesTransformFromLocalToScreenSpace(const QVRenderParams& params)
 
 // --- Members ---------------------------------------------------------------------------------------
 
-long QVGroup::eval(const QVRenderParams& params)
+long QVGroup::eval(const QVRenderParams& params) { return evalFromTop(descendantList(), params); }
+
+long QVGroup::evalFromTop(const QVSceneNodeList& nodes, const QVRenderParams& params)
 {
     long result = 0;
-    const QVSceneNodeList& members = descendantList();
-    for (auto it = members.rbegin(); it != members.rend(); ++it) {
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
         auto* element = dynamic_cast<QVElement*>(*it);
         if (!element || !element->isActiveAtTime(params.getTime(), true, true, true))
             continue;

@@ -140,19 +140,7 @@ KWPtr<VxCamera> QVScene::makeActiveCamera(const CMTime& time)
     return KWPtr<VxCamera>(simple);
 }
 
-long QVScene::eval(const QVRenderParams& params)
-{
-    long result = 0;
-    for (auto it = _rootNodes.rbegin(); it != _rootNodes.rend(); ++it) {
-        auto* element = dynamic_cast<QVElement*>(*it);
-        if (!element || !element->isActiveAtTime(params.getTime(), true, true, true))
-            continue;
-        result = element->eval(params);
-        if (result == 1)
-            return 1;
-    }
-    return result;
-}
+long QVScene::eval(const QVRenderParams& params) { return QVGroup::evalFromTop(_rootNodes, params); }
 
 void QVScene::adjustFootageDurationsForFrameRate()
 {
