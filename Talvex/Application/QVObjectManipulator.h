@@ -47,6 +47,14 @@ enum : std::uint32_t {
     kQVDragOpGeneric = 0x20,
 };
 
+/// Drop positions the list hosting a drop hands allowDrag and
+/// performDragOperation.
+enum : std::uint32_t {
+    kQVDropOn = 1,     ///< onto the target (into it, when it is a folder)
+    kQVDropBefore = 2, ///< before the target
+    kQVDropAfter = 3,  ///< after the target
+};
+
 /// Flag of performDragOperation: the drop copies keyframes rather than the
 /// value.
 enum : std::uint32_t {

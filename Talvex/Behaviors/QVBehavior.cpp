@@ -39,9 +39,6 @@ enum : std::uint32_t {
     kBhBehaviorFactoryID = 113,
 };
 
-constexpr std::uint32_t kBhDropPositionOn = 1;
-constexpr std::uint32_t kBhDropPositionAlt = 3;
-constexpr std::uint32_t kBhDragOpLink = 8;
 constexpr std::uint64_t kBhSelectedInSet = 0x10000000;
 
 bool bhListed(const QVManipulatorPath& visited, const QVObjectManipulator* object)
@@ -286,19 +283,14 @@ bool QVBehavior::allowDrag(QVFactoryBase* source, QVChannelBase* target, std::ui
     if (outOp)
         *outOp = 0;
     auto* draggedNode = dynamic_cast<QVSceneNode*>(source);
-    if (draggedNode && count == 1 && position && *position == kBhDropPositionOn) {
-        QVScene* scene = getOwnerScene();
-        if (target == &_rootChannel && scene && draggedNode->getScene() == scene &&
-            QVChannelObjectRoot::findNodeRefDescendant(draggedNode, &_rootChannel)) {
-            *position = kBhDropPositionOn;
-            if (outOp)
-                *outOp = allowedOps & kBhDragOpLink;
-        }
+    if (draggedNode && count == 1 && position && *position == kQVDropOn) {
+        if (target == &_rootChannel && outOp)
+            *outOp = _rootChannel.getNodeDropOperation(draggedNode, getOwnerScene(), allowedOps);
         return false;
     }
     QVSceneNode* node = getOwner();
     if (target == &_rootChannel && !dynamic_cast<QVBehavior*>(source) && node && position &&
-        (*position == kBhDropPositionOn || *position == kBhDropPositionAlt))
+        (*position == kQVDropOn || *position == kQVDropAfter))
         return node->allowDrag(source, target, allowedOps, outOp, position, count);
     return false;
 }
@@ -316,19 +308,8 @@ bool QVBehavior::performDragOperation(QVFactoryBase* source, QVChannelBase* targ
                                       const CMTime& t)
 {
     auto* draggedNode = dynamic_cast<QVSceneNode*>(source);
-    if (draggedNode && position == kBhDropPositionOn && count == 1) {
-        QVScene* scene = getOwnerScene();
-        if (target != &_rootChannel || !scene || draggedNode->getScene() != scene)
-            return false;
-        QVChanSceneNodeRef* ref = QVChannelObjectRoot::findNodeRefDescendant(draggedNode, &_rootChannel);
-        if (!ref)
-            return false;
-        _rootChannel.addToUndo(ref, KWString());
-        dirty();
-        ref->setObjectID(draggedNode->getInstanceID());
-        scene->postNotification(8);
-        return true;
-    }
+    if (draggedNode && position == kQVDropOn && count == 1)
+        return target == &_rootChannel && _rootChannel.linkDroppedNode(*this, draggedNode, getOwnerScene());
     if (QVSceneNode* node = getOwner(); target == &_rootChannel && node)
         return node->performDragOperation(source, target, op, position, count, flags, t);
     return false;

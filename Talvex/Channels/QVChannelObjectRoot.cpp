@@ -361,6 +361,28 @@ QVChanSceneNodeRef* QVChannelObjectRoot::findNodeRefDescendant(QVSceneNode* node
     return nullptr;
 }
 
+std::uint32_t QVChannelObjectRoot::getNodeDropOperation(QVSceneNode* node, const QVScene* scene,
+                                                        std::uint32_t allowedOps) const
+{
+    if (!node || !scene || node->getScene() != scene || !findNodeRefDescendant(node, this))
+        return 0;
+    return allowedOps & kQVDragOpLink;
+}
+
+bool QVChannelObjectRoot::linkDroppedNode(QVObjectManipulator& owner, QVSceneNode* node, QVScene* scene)
+{
+    if (!node || !scene || node->getScene() != scene)
+        return false;
+    QVChanSceneNodeRef* ref = findNodeRefDescendant(node, this);
+    if (!ref)
+        return false;
+    addToUndo(ref, KWString());
+    owner.dirty();
+    ref->setObjectID(node->getInstanceID());
+    scene->postNotification(8);
+    return true;
+}
+
 // ---- Serialisation ----------------------------------------------------------------------------
 
 void QVChannelObjectRoot::writeTimeMarkers(KWSerializerWriteStream& stream, bool flag)

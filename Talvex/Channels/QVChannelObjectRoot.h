@@ -139,6 +139,18 @@ public:
     /// order) that may point at `node`; null when none may.
     static QVChanSceneNodeRef* findNodeRefDescendant(QVSceneNode* node, const QVChannelFolder* folder);
 
+    // --- A scene node dropped on the object ------------------------------------------------------
+
+    /// What dropping the single scene node `node` onto this root may do: the link bit of
+    /// `allowedOps` when the node is in `scene` and a node reference below may point at it,
+    /// else nothing.
+    std::uint32_t getNodeDropOperation(QVSceneNode* node, const QVScene* scene, std::uint32_t allowedOps) const;
+    /// Makes that link for `owner`, the object this root belongs to: an undo step of the
+    /// reference, the owner's dirty mark, the reference pointed at the node, notification 8.
+    /// Answers false (and changes nothing) when the node is not in `scene` or no reference
+    /// below may point at it.
+    bool linkDroppedNode(QVObjectManipulator& owner, QVSceneNode* node, QVScene* scene);
+
     // --- Serialisation ---------------------------------------------------------------------------
 
     /// The marker set element, then the folder's content.

@@ -190,14 +190,6 @@ void QVEffect::calcHashForState(KWSerializerWriteStream& stream, const QVRenderP
     hashStream.setHash(hash);
 }
 
-namespace {
-
-constexpr std::uint32_t kFxDropPositionOn = 1;
-constexpr std::uint32_t kFxDropPositionAlt = 3;
-constexpr std::uint32_t kFxDragOpLink = 8;
-
-} // namespace
-
 QVPasteEntry* QVEffect::getPasteEntry(QVChannelBase* channel)
 {
     if (!channel)
@@ -213,20 +205,15 @@ bool QVEffect::allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint
     if (outOp)
         *outOp = 0;
     auto* draggedNode = dynamic_cast<QVSceneNode*>(source);
-    if (draggedNode && count == 1 && position && *position == kFxDropPositionOn) {
-        QVScene* scene = getOwnerScene();
-        if (target == &_rootChannel && scene && draggedNode->getScene() == scene &&
-            QVChannelObjectRoot::findNodeRefDescendant(draggedNode, &_rootChannel)) {
-            *position = kFxDropPositionOn;
-            if (outOp)
-                *outOp = allowedOps & kFxDragOpLink;
-        }
+    if (draggedNode && count == 1 && position && *position == kQVDropOn) {
+        if (target == &_rootChannel && outOp)
+            *outOp = _rootChannel.getNodeDropOperation(draggedNode, getOwnerScene(), allowedOps);
         return false;
     }
     const bool onEffect = target == &_rootChannel || (target && target->isDescendantOf(&_rootChannel));
     if (!onEffect || dynamic_cast<QVEffect*>(source))
         return false;
-    if (_owner && position && (*position == kFxDropPositionOn || *position == kFxDropPositionAlt))
+    if (_owner && position && (*position == kQVDropOn || *position == kQVDropAfter))
         return _owner->allowDrag(source, target, allowedOps, outOp, position, count);
     return false;
 }
@@ -245,19 +232,8 @@ bool QVEffect::performDragOperation(QVFactoryBase* source, QVChannelBase* target
                                     const CMTime& t)
 {
     auto* draggedNode = dynamic_cast<QVSceneNode*>(source);
-    if (draggedNode && position == kFxDropPositionOn && count == 1 && target == &_rootChannel) {
-        QVScene* scene = getOwnerScene();
-        if (!scene || draggedNode->getScene() != scene)
-            return false;
-        QVChanSceneNodeRef* ref = QVChannelObjectRoot::findNodeRefDescendant(draggedNode, &_rootChannel);
-        if (!ref)
-            return false;
-        _rootChannel.addToUndo(ref, KWString());
-        dirty();
-        ref->setObjectID(draggedNode->getInstanceID());
-        scene->postNotification(8);
-        return true;
-    }
+    if (draggedNode && position == kQVDropOn && count == 1 && target == &_rootChannel)
+        return _rootChannel.linkDroppedNode(*this, draggedNode, getOwnerScene());
     const bool onEffect = target == &_rootChannel || (target && target->isDescendantOf(&_rootChannel));
     if (onEffect && _owner)
         return _owner->performDragOperation(source, target, op, position, count, flags, t);
