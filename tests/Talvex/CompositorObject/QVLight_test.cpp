@@ -100,6 +100,28 @@ TEST(QVLight, ANewLightIsAPointLightWithShadowsOff)
     EXPECT_EQ(shadow.color().getRed().getValueAsDouble(t), 0);
 }
 
+TEST(QVLight, ShadowOpacityGoesUpToTenAndSoftnessUpTo500)
+{
+    // Values asked for and what the shadow folder's channels keep.
+    QVLight light(nullptr, "Light", 0);
+    QVFolderLightShadow& shadow = light.getShadowFolder();
+    struct Row {
+        QVChannel* channel;
+        double asked, kept;
+    };
+    const Row rows[] = {
+        {&shadow.opacity(), 2.5, 2.5}, {&shadow.opacity(), 10, 10},   {&shadow.opacity(), 12, 10},
+        {&shadow.softness(), 20, 20},  {&shadow.softness(), 500, 500}, {&shadow.softness(), 750, 500},
+        {&shadow.softness(), -3, 0},
+    };
+    for (const Row& r : rows) {
+        r.channel->setValue(kCMTimeZero, r.asked);
+        EXPECT_EQ(r.channel->getValueAsDouble(kCMTimeZero), r.kept) << r.channel->getName().toUTF8() << " " << r.asked;
+    }
+    EXPECT_EQ(shadow.opacity().getMax(), 10);
+    EXPECT_EQ(shadow.softness().getSliderMax(), 20);
+}
+
 TEST(QVLight, VisibilityFollowsTheType)
 {
     QVLight light(nullptr, "Light", 0);
