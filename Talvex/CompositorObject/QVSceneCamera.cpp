@@ -135,7 +135,9 @@ void QVSceneCamera::setRotation(const KWQuat<double>& q)
     m.rightRotate(q);
     KWMatrix44Parameters<double> params;
     params.rotationOrder = kRotationOrderZXY;
-    m.getTransformation(params); // a failed decomposition still gives usable angles
+    // A failed decomposition is reported; the angles found are written all
+    // the same.
+    _kwCheckGetTransformation(m.getTransformation(params), __FILE__, __LINE__);
     writeRotation(node, KWVector3<double>(params.rotationX, params.rotationY, params.rotationZ));
 }
 
