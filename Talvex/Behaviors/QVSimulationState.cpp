@@ -153,7 +153,13 @@ void QVSimulationState::getTransformedCorners(QVElement* element, KWVector3<doub
         r = scene->getSettings().pixelAspectRatio;
     if (r == 0.0)
         r = 1.0;
-    sx *= element->getPixelAspectRatio() / r;
+    // An element that never took a ratio (0: not yet set, as before it
+    // joins a scene) draws at the reference ratio, as its own matrices do,
+    // rather than collapsing to no width.
+    double own = element->getPixelAspectRatio();
+    if (own == 0.0)
+        own = r;
+    sx *= own / r;
     // The group's matrices are taken against the scene's ratio, as for a
     // node drawn at the top level.
     if (QVScene* scene = group ? element->getScene() : nullptr) {

@@ -5,6 +5,9 @@
 #include <Talvex/Document/QVDocument.h>
 
 #include <runtime/Interaction.h>
+#include <widgetry/WGColor.h>
+
+#include <array>
 
 QVConvertSceneTo3DController::QVConvertSceneTo3DController(QVScene* scene, int type) : _type(type), _pScene(scene)
 {
@@ -45,6 +48,8 @@ int QVConvertSceneTo3DController::getAnswer()
     if (document == nullptr || document->getObjCDocument() == nullptr)
         return _answer;
     rt::Question question;
+    const ui::Color background = WGColor::windowBackgroundColor();
+    question.backgroundColor = std::array<double, 4>{background.red, background.green, background.blue, background.alpha};
     question.question = _question.toUTF8();
     question.message = _message.toUTF8();
     question.buttons = {QVLocalizedString("Convert To 3D Panel Cancel").toUTF8(),

@@ -29,8 +29,8 @@ public:
 
     /// Fills the question and the explanation for the stored type.
     void awakeFromNib();
-    /// Runs the question as a sheet on the document window and answers the
-    /// button pressed; without a document window nothing is shown and the
+    /// Runs the question as a sheet on the document window, on the widget
+    /// kit's window background, and answers the button pressed; without a document window nothing is shown and the
     /// answer is cancel.
     int getAnswer();
 

@@ -12,6 +12,7 @@
 #include <kernwell/KWPlane.h>
 #include <kernwell/KWRay3.h>
 #include <kernwell/KWRect.h>
+#include <kernwell/KWRenderModel.h>
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWVector4.h>
 #include <paramlink/QVChannelInfo.h>
@@ -286,6 +287,8 @@ KWColorSpaceHandle QVLight::getWorkingColorSpace() const
         return _workingColorSpace;
     return QVSceneNode::getWorkingColorSpace();
 }
+
+double QVLight::getBlendingGamma() const { return KWRenderModel::getDefaultBlendingGamma(); }
 
 namespace {
 

@@ -74,6 +74,8 @@ public:
     void setLightWorkingColorSpace(const KWColorSpaceHandle& space) { _workingColorSpace = space; }
     /// The override when set, else the scene's working colour space.
     KWColorSpaceHandle getWorkingColorSpace() const;
+    /// The render model's default blending gamma, whatever the scene's.
+    double getBlendingGamma() const;
     /// (constant, linear, quadratic) attenuation at a time.
     KWVector3<double> buildAttenuation(const CMTime& time) const;
     /// The attenuation terms of an attenuation value.

@@ -135,11 +135,10 @@ void QVSceneCamera::setRotation(const KWQuat<double>& q)
     m.rightRotate(q);
     KWMatrix44Parameters<double> params;
     params.rotationOrder = kRotationOrderZXY;
-    m.getTransformation(params); // a failed decomposition still gives usable angles
-    const CMTime time = getTimeValue();
-    node->getRotationChannel().getX().setValue(time, params.rotationX, false);
-    node->getRotationChannel().getY().setValue(time, params.rotationY, false);
-    node->getRotationChannel().getZ().setValue(time, params.rotationZ, false);
+    // A failed decomposition is reported; the angles found are written all
+    // the same.
+    _kwCheckGetTransformation(m.getTransformation(params), __FILE__, __LINE__);
+    writeRotation(node, KWVector3<double>(params.rotationX, params.rotationY, params.rotationZ));
 }
 
 void QVSceneCamera::setEulerRotation(const KWVector3<double>& e)
@@ -147,10 +146,17 @@ void QVSceneCamera::setEulerRotation(const KWVector3<double>& e)
     QVCamera* node = getCameraNode();
     if (node == nullptr)
         return;
+    writeRotation(node, e);
+}
+
+// The angles are what the camera shows: a behaviour that turns the camera
+// keeps adding its share on top of them.
+void QVSceneCamera::writeRotation(QVCamera* node, const KWVector3<double>& angles)
+{
     const CMTime time = getTimeValue();
-    node->getRotationChannel().getX().setValue(time, e.x, false);
-    node->getRotationChannel().getY().setValue(time, e.y, false);
-    node->getRotationChannel().getZ().setValue(time, e.z, false);
+    node->getRotationChannel().getX().setValueOffsetByBehaviors(time, angles.x, false);
+    node->getRotationChannel().getY().setValueOffsetByBehaviors(time, angles.y, false);
+    node->getRotationChannel().getZ().setValueOffsetByBehaviors(time, angles.z, false);
 }
 
 KWVector3<double> QVSceneCamera::getEulerRotation() const
@@ -164,8 +170,10 @@ KWVector3<double> QVSceneCamera::getEulerRotation() const
 }
 
 // Turns the camera about a world-space pivot so that the pivot keeps its
-// place in the picture. When the pivot cannot be carried into the camera's
-// space only the angles are applied.
+// place in the picture. When the camera's world-to-local matrix cannot be
+// formed the pivot cannot be carried into the camera's space: the angles are
+// applied all the same, and the translation is corrected as if the pivot had
+// moved to the origin, through the parent transform as it stands.
 void QVSceneCamera::setEulerRotation(const KWVector3<double>& e, const KWVector3<double>& pivot)
 {
     KWMatrix44Tmpl<double> parent = getParentTransform();
@@ -180,9 +188,8 @@ void QVSceneCamera::setEulerRotation(const KWVector3<double>& e, const KWVector3
         pivotKnown = false;
     }
     setEulerRotation(e);
-    if (!pivotKnown)
-        return;
-    const KWVector3<double> moved = localToWorldMatrix().transform(localPivot);
+    const KWVector3<double> moved =
+        pivotKnown ? localToWorldMatrix().transform(localPivot) : KWVector3<double>(0, 0, 0);
     const KWVector3<double> d(pivot.x - moved.x, pivot.y - moved.y, pivot.z - moved.z);
     KWVector3<double> t;
     getTranslation(&t);

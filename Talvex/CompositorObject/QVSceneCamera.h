@@ -99,11 +99,18 @@ private:
     double getParentAspectRatio(const QVCamera* node) const;
     double readDouble(std::uint32_t id, double fallback) const;
     void writeDouble(std::uint32_t id, double value);
+    /// Writes X, Y and Z of the node's rotation at the evaluation time so
+    /// that the node shows these angles after its behaviours.
+    void writeRotation(QVCamera* node, const KWVector3<double>& angles);
 
     QVScene* _scene = nullptr;
     std::uint32_t _nodeID = 0;
     bool _followCurrentTime = true;
     CMTime _time{};
-    /// Whether the render draws this camera's depth of field.
+    /// Whether the render draws this camera's depth of field. The GL render
+    /// switches it per render (the viewer's depth-of-field switch and an
+    /// aperture above 0), so it is kept here rather than answered as a
+    /// constant: a constant would leave every scene camera without depth of
+    /// field. A new adaptor answers false.
     bool _applyDOF = false;
 };

@@ -1,9 +1,11 @@
 #include <ui-qt/QtInteraction.h>
 
 #include <QtCore/QDir>
+#include <QtGui/QColor>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtGui/QPageLayout>
+#include <QtGui/QPalette>
 #include <QtPrintSupport/QPrintDialog>
 #include <QtPrintSupport/QPrinter>
 #include <QtCore/QString>
@@ -25,6 +27,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <cstdio>
@@ -136,6 +139,18 @@ int QtInteraction::runModalQuestion(const rt::Question& question)
     dialog.setObjectName(QStringLiteral("modalQuestion"));
     dialog.setWindowTitle(QString::fromStdString(question.question));
     dialog.setModal(true);
+    if (question.backgroundColor) {
+        const std::array<double, 4>& c = *question.backgroundColor;
+        const QColor background = QColor::fromRgbF(static_cast<float>(c[0]), static_cast<float>(c[1]),
+                                                   static_cast<float>(c[2]), static_cast<float>(c[3]));
+        QPalette palette = dialog.palette();
+        palette.setColor(QPalette::Window, background);
+        // The texts stay readable on a dark background.
+        if (background.lightnessF() < 0.5)
+            palette.setColor(QPalette::WindowText, QColor(Qt::white));
+        dialog.setPalette(palette);
+        dialog.setAutoFillBackground(true);
+    }
     auto* column = new QVBoxLayout(&dialog);
     auto* questionField = new QLabel(QString::fromStdString(question.question), &dialog);
     questionField->setObjectName(QStringLiteral("question"));

@@ -5,7 +5,10 @@
 
 #include "SimulationTestKit.h"
 
+#include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVGroup.h>
+
+#include <kernwell/KWRect.h>
 
 #include <cmath>
 #include <numbers>
@@ -227,6 +230,44 @@ TEST_F(QVSimulationStateWorldTest, CornersInAGroupAreTheCornersAtTheTopLevel)
         // is the position itself.
         EXPECT_NEAR(atTop[3].x, 110.0, 1e-9) << ratio;
         EXPECT_NEAR(atTop[3].y, 20.0, 1e-9) << ratio;
+    }
+}
+
+} // namespace
+} // namespace simtest
+
+namespace simtest {
+namespace {
+
+/// An element 100 × 50 around its origin, outside any scene.
+class SizedElement : public QVElement {
+public:
+    SizedElement() : QVElement(nullptr, KWString("Sized"), 0) {}
+    void getBounds(KWRect<double>* rect, const QVRenderState&) override { *rect = KWRect<double>(-50, -25, 100, 50); }
+};
+
+TEST(QVSimulationStateTest, CornersOfAnElementWhoseRatioWasNeverSetKeepItsWidth)
+{
+    // Own ratio 0 (never set) draws at the reference ratio, like 1 here;
+    // a ratio of its own stretches x.
+    struct Case {
+        double own;
+        double halfWidth;
+    };
+    const Case cases[] = {{0, 50}, {1, 50}, {2, 100}};
+    for (const Case& c : cases) {
+        SizedElement element;
+        if (c.own != 0)
+            element.setPixelAspectRatio(c.own);
+        ASSERT_EQ(element.getPixelAspectRatio(), c.own);
+        QVSimulationState s;
+        s.position = {10, 20, 0};
+        KWVector3<double> corner[4];
+        s.getTransformedCorners(&element, &corner[0], &corner[1], &corner[2], &corner[3]);
+        EXPECT_NEAR(corner[1].x - corner[0].x, 2 * c.halfWidth, 1e-9) << "own " << c.own;
+        EXPECT_NEAR(corner[0].x, 10 - c.halfWidth, 1e-9) << "own " << c.own;
+        EXPECT_NEAR(corner[0].y, 45, 1e-9) << "own " << c.own;
+        EXPECT_NEAR(corner[3].y, -5, 1e-9) << "own " << c.own;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ChannelTableSupport.h"
 
 #include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneCamera.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -14,6 +15,7 @@
 
 #include <kernwell/KWRect.h>
 #include <paramlink/QVCoreGlobals.h>
+#include <paramlink/QVCurveNode.h>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +43,56 @@ class PlainNode : public QVTransformNode {
 public:
     PlainNode() : QVTransformNode(nullptr, "Plain", 0) {}
 };
+
+/// A behaviour's share of a channel: adds a fixed amount to what it meets.
+class OffsetNode : public QVCurveNode {
+public:
+    explicit OffsetNode(double amount) : _amount(amount) {}
+    using QVCurveNode::solveNode;
+    double solveNode(const CMTime&, double, double incoming) override { return incoming + _amount; }
+    QVCurveNode* cloneNode() const override { return new OffsetNode(*this); }
+
+private:
+    double _amount;
+};
+
+/// A camera in a 3D group of its own.
+struct ParentedCameraScene {
+    ParentedCameraScene()
+    {
+        scene.getSettings().width = 1920;
+        scene.getSettings().height = 1080;
+        scene.getSettings().pixelAspectRatio = 1.0;
+        parent = new QVGroup(nullptr, KWString("Group"), 0);
+        parent->setDimensionType(QVGroup::kDimension3D, false);
+        scene.addRootNodeBefore(parent, nullptr);
+        camera = new QVCamera(nullptr, "Camera", 0);
+        parent->addDescendantAfter(camera, nullptr);
+        parent->setPixelAspectRatio(1);
+        camera->setPixelAspectRatio(1);
+    }
+    QVScene scene{nullptr};
+    QVGroup* parent = nullptr;
+    QVCamera* camera = nullptr;
+};
+
+/// An adaptor whose camera space cannot be formed, as for a camera whose
+/// local matrix has no inverse.
+class UnplaceableSceneCamera : public QVSceneCamera {
+public:
+    using QVSceneCamera::QVSceneCamera;
+    KWMatrix44Tmpl<double> worldToLocalMatrix() const override
+    {
+        throw KWException("singular camera local matrix");
+    }
+};
+
+void expectNear(const KWVector3<double>& a, const KWVector3<double>& b, double tolerance)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+    EXPECT_NEAR(a.z, b.z, tolerance);
+}
 
 } // namespace
 
@@ -315,4 +367,142 @@ TEST(QVCamera, AsAnImageItAddsTheSceneSeenThroughItAsOneFlatGroupOfItsOwn)
     // Without a scene there is no render graph to add.
     QVCamera alone(nullptr, "Camera", 0);
     EXPECT_THROW(alone.buildRenderGraph(params, builder, state), KWNullPointerException);
+}
+
+TEST(QVSceneCamera, RotationWritesLeaveTheBehavioursShareOnTop)
+{
+    // A behaviour adds 0.25 to X and -0.1 to Z: the camera shows the angles
+    // asked for, and the channels keep the angles less those shares.
+    CameraScene s;
+    QVChannelRotation3D& rotation = s.camera->getRotationChannel();
+    rotation.getX().appendCurveProcessingNode(new OffsetNode(0.25));
+    rotation.getZ().appendCurveProcessingNode(new OffsetNode(-0.1));
+    QVSceneCamera adaptor(&s.scene, s.camera->getInstanceID());
+
+    adaptor.setEulerRotation(KWVector3<double>(0.3, -0.2, 0.5));
+    EXPECT_NEAR(rotation.getX().getCurveValue(kCMTimeZero), 0.05, 1e-12);
+    EXPECT_NEAR(rotation.getY().getCurveValue(kCMTimeZero), -0.2, 1e-12);
+    EXPECT_NEAR(rotation.getZ().getCurveValue(kCMTimeZero), 0.6, 1e-12);
+    EXPECT_NEAR(s.camera->getRotationX(kCMTimeZero), 0.3, 1e-12);
+    EXPECT_NEAR(s.camera->getRotationZ(kCMTimeZero), 0.5, 1e-12);
+
+    // The quaternion form: what getRotation answered comes back as the
+    // same shown angles, whatever the channels held before.
+    KWQuat<double> q;
+    adaptor.getRotation(&q);
+    s.camera->setRotation(1, 1, 1, kCMTimeZero);
+    adaptor.setRotation(q);
+    EXPECT_NEAR(s.camera->getRotationX(kCMTimeZero), 0.3, 1e-9);
+    EXPECT_NEAR(s.camera->getRotationY(kCMTimeZero), -0.2, 1e-9);
+    EXPECT_NEAR(s.camera->getRotationZ(kCMTimeZero), 0.5, 1e-9);
+    EXPECT_NEAR(rotation.getX().getCurveValue(kCMTimeZero), 0.05, 1e-9);
+    EXPECT_NEAR(rotation.getZ().getCurveValue(kCMTimeZero), 0.6, 1e-9);
+}
+
+TEST(QVSceneCamera, TurningAboutAPivotKeepsThePivotInPlace)
+{
+    // Under no parent and under a parent that is moved and turned, the
+    // pivot has the same place in the camera's space before and after.
+    const KWVector3<double> pivot(20, -30, 40);
+    const KWVector3<double> angles(0.3, -0.5, 0.25);
+    for (const bool parented : {false, true}) {
+        SCOPED_TRACE(parented ? "under a moved and turned parent" : "at the root");
+        ParentedCameraScene s;
+        if (parented) {
+            s.parent->setTranslation(30, -20, 10, kCMTimeZero);
+            s.parent->setRotation(0, 0.4, 0, kCMTimeZero);
+        }
+        s.camera->setTranslation(100, 50, -800, kCMTimeZero);
+        s.camera->setRotation(0.1, 0.2, 0, kCMTimeZero);
+        QVSceneCamera adaptor(&s.scene, s.camera->getInstanceID());
+        const KWVector3<double> before = adaptor.worldToLocalMatrix().transform(pivot);
+
+        adaptor.setEulerRotation(angles, pivot);
+        expectNear(adaptor.getEulerRotation(), angles, 1e-12);
+        expectNear(adaptor.worldToLocalMatrix().transform(pivot), before, 1e-7);
+        KWVector3<double> t;
+        s.camera->getTranslation(&t, kCMTimeZero);
+        EXPECT_GT(std::abs(t.x - 100) + std::abs(t.y - 50) + std::abs(t.z + 800), 1.0) << "the camera moved";
+    }
+}
+
+TEST(QVSceneCamera, TurningAboutAPivotOutsideTheCameraSpaceStillMovesByThePivot)
+{
+    // The camera space cannot be formed: the angles are applied, the pivot
+    // counts as moved to the origin and the parent transform, not inverted
+    // (a scale of 2 here), carries the pivot into the translation.
+    ParentedCameraScene s;
+    s.parent->setTranslation(500, 600, 700, kCMTimeZero);
+    s.parent->setScale(2, 2, 2, kCMTimeZero);
+    s.camera->setTranslation(100, 50, -800, kCMTimeZero);
+    UnplaceableSceneCamera adaptor(&s.scene, s.camera->getInstanceID());
+    adaptor.setEulerRotation(KWVector3<double>(0.3, -0.5, 0.25), KWVector3<double>(20, -30, 40));
+    expectNear(adaptor.getEulerRotation(), KWVector3<double>(0.3, -0.5, 0.25), 1e-12);
+    KWVector3<double> t;
+    s.camera->getTranslation(&t, kCMTimeZero);
+    expectNear(t, KWVector3<double>(140, -10, -720), 1e-9);
+}
+
+TEST(QVSceneCamera, APositionIsStretchedByTheParentsPixelAspectRatio)
+{
+    ParentedCameraScene s;
+    s.parent->setPixelAspectRatio(2);
+    s.camera->setTranslation(100, 5, -300, kCMTimeZero);
+    QVSceneCamera adaptor(&s.scene, s.camera->getInstanceID());
+    KWVector3<double> t;
+    adaptor.getTranslation(&t);
+    expectNear(t, KWVector3<double>(200, 5, -300), 1e-12);
+
+    adaptor.setTranslation(KWVector3<double>(200, 5, -300));
+    s.camera->getTranslation(&t, kCMTimeZero);
+    expectNear(t, KWVector3<double>(100, 5, -300), 1e-12);
+    adaptor.setTranslation(KWVector3<double>(300, 7, -250));
+    s.camera->getTranslation(&t, kCMTimeZero);
+    expectNear(t, KWVector3<double>(150, 7, -250), 1e-12);
+
+    // At the root the scene's pixel aspect ratio stretches instead.
+    CameraScene root;
+    root.scene.getSettings().pixelAspectRatio = 0.9;
+    root.camera->setTranslation(100, 0, 0, kCMTimeZero);
+    QVSceneCamera rootAdaptor(&root.scene, root.camera->getInstanceID());
+    rootAdaptor.getTranslation(&t);
+    EXPECT_NEAR(t.x, 90, 1e-9);
+}
+
+TEST(QVSceneCamera, TheParentTransformIsTheParentsMatrixOverTheCamerasOwnAspect)
+{
+    ParentedCameraScene s;
+    s.parent->setTranslation(30, -20, 10, kCMTimeZero);
+    s.parent->setScale(2, 3, 4, kCMTimeZero);
+    QVSceneCamera adaptor(&s.scene, s.camera->getInstanceID());
+    KWMatrix44Tmpl<double> expected;
+    s.parent->getTransformMatrix(&expected, QVRenderState(kCMTimeZero));
+    EXPECT_EQ(adaptor.getParentTransform(), expected);
+
+    // A camera of pixel aspect ratio 2 takes half of the first column.
+    s.camera->setPixelAspectRatio(2);
+    const KWMatrix44Tmpl<double> halved = adaptor.getParentTransform();
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_DOUBLE_EQ(halved(r, 0), expected(r, 0) * 0.5) << "row " << r;
+        EXPECT_DOUBLE_EQ(halved(r, 3), expected(r, 3)) << "row " << r;
+    }
+
+    // At the root: the identity.
+    CameraScene root;
+    EXPECT_EQ(QVSceneCamera(&root.scene, root.camera->getInstanceID()).getParentTransform(), KWMatrix44Tmpl<double>());
+}
+
+TEST(QVSceneCamera, EulerAnglesAreReadAtTheScenesCurrentTimeEvenWhenPinned)
+{
+    CameraScene s;
+    s.scene.getSettings().setAnimateFlag(true);
+    s.camera->setRotation(0.1, 0.2, 0.3, at(0));
+    s.camera->setRotation(0.4, 0.5, 0.6, at(1));
+    s.scene.getSettings().setAnimateFlag(false);
+    KWPtr<QVSceneCamera> pinned = s.camera->cameraAtTime(at(0));
+    s.scene.setCurrentTime(at(1));
+    expectNear(pinned->getEulerRotation(), KWVector3<double>(0.4, 0.5, 0.6), 1e-9);
+    KWQuat<double> q;
+    pinned->getRotation(&q); // the pinned time for every other read
+    EXPECT_NEAR(q.w, s.camera->getRotationChannel().getValueAsQuatd(at(0)).w, 1e-12);
 }

@@ -1,12 +1,21 @@
 #include <Talvex/CompositorObject/QVConvertSceneTo3DController.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 
 #include <runtime/Interaction.h>
+#include <widgetry/WGColor.h>
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -76,6 +85,73 @@ TEST(QVConvertSceneTo3DController, CameraAndLightTexts)
         EXPECT_EQ(frame.interaction.questions().back().message, QVLocalizedString(c.message).toUTF8());
     }
     document.setObjCDocument(nullptr);
+}
+
+TEST(QVConvertSceneTo3DController, TheQuestionSitsOnTheKitsWindowBackground)
+{
+    ScriptedFrame frame;
+    QVDocument document(false);
+    document.setObjCDocument(reinterpret_cast<QVObjCDocument*>(&gWindowDocument));
+    QVScene scene(&document);
+    QVConvertSceneTo3DController controller(&scene, 0);
+    controller.getAnswer();
+    ASSERT_EQ(frame.interaction.questions().size(), 1u);
+    const auto& background = frame.interaction.questions().back().backgroundColor;
+    ASSERT_TRUE(background.has_value());
+    const ui::Color kit = WGColor::windowBackgroundColor();
+    EXPECT_EQ(*background, (std::array<double, 4>{kit.red, kit.green, kit.blue, kit.alpha}));
+    document.setObjCDocument(nullptr);
+}
+
+QVGroup* groupOf(int dimension, bool holdsALayer)
+{
+    auto* group = new QVGroup(nullptr, KWString("Group"), 0);
+    group->setDimensionType(dimension, false);
+    if (holdsALayer)
+        group->addDescendantAfter(new QVElement(nullptr, KWString("Layer"), 0), nullptr);
+    return group;
+}
+
+TEST(QVConvertSceneTo3DController, WhatTheSceneAlreadyTellsIsAnsweredWithoutAsking)
+{
+    // Each scene is checked for a camera and for a light, with a window and
+    // an answer of "switch to 3D" queued: only the scene whose groups hold
+    // layers and include a 2D one is asked.
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, bool>> groups; // dimension, holds a layer
+        bool project360;
+        int answer;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"a 3D group among 2D ones keeps 2D", {{QVGroup::kDimension2D, true}, {QVGroup::kDimension3D, true}}, false, 1,
+         false},
+        {"a 360 project keeps 2D", {{QVGroup::kDimension2D, true}}, true, 1, false},
+        {"only empty groups switch to 3D", {{QVGroup::kDimension2D, false}, {QVGroup::kDimension2D, false}}, false, 2,
+         false},
+        {"no groups at all switch to 3D", {}, false, 2, false},
+        {"no 2D group cancels", {{QVGroup::kDimension360, true}}, false, 0, false},
+        {"2D groups with layers ask", {{QVGroup::kDimension2D, true}, {QVGroup::kDimension2D, false}}, false, 2,
+         true},
+    };
+    for (const Case& c : cases) {
+        for (const int type : {0, 1}) {
+            SCOPED_TRACE(std::string(c.what) + (type == 0 ? " (camera)" : " (light)"));
+            ScriptedFrame frame;
+            frame.interaction.queueQuestionAnswer(2);
+            QVDocument document(false);
+            document.setObjCDocument(reinterpret_cast<QVObjCDocument*>(&gWindowDocument));
+            QVScene scene(&document);
+            scene.getSettings().set360ProjectMode(c.project360 ? QV360ProjectMode(1) : QV360ProjectMode(0));
+            for (const auto& [dimension, holdsALayer] : c.groups)
+                scene.addRootNodeBefore(groupOf(dimension, holdsALayer), nullptr);
+            EXPECT_EQ(QVConvertSceneTo3DController::checkFor3DScene(&scene, type), c.answer);
+            EXPECT_EQ(frame.interaction.questions().size(), c.asked ? 1u : 0u);
+            document.setObjCDocument(nullptr);
+        }
+    }
+    EXPECT_EQ(QVConvertSceneTo3DController::checkFor3DScene(nullptr, 0), 0);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ChannelTableSupport.h"
 
+#include "../Document/ProjectFileFixture.h"
+
 #include <Talvex/Application/Factories/QVFolderElementShadows_Factory.h>
 #include <paramlink/QVChannelFolder_Factory.h>
 #include <Talvex/Application/QVApplication.h>
@@ -9,6 +11,8 @@
 
 #include <memory>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <kernwell/KWRenderModel.h>
+#include <paramlink/QVCurve.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <Talvex/CompositorObject/QVCamera.h>
@@ -22,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <regex>
 #include <cmath>
 #include <thread>
 
@@ -93,6 +98,28 @@ TEST(QVLight, ANewLightIsAPointLightWithShadowsOff)
     EXPECT_EQ(shadow.softness().getValueAsDouble(t), 0);
     EXPECT_EQ(shadow.uniformSoftness().getValueAsInt(t), 1);
     EXPECT_EQ(shadow.color().getRed().getValueAsDouble(t), 0);
+}
+
+TEST(QVLight, ShadowOpacityGoesUpToTenAndSoftnessUpTo500)
+{
+    // Values asked for and what the shadow folder's channels keep.
+    QVLight light(nullptr, "Light", 0);
+    QVFolderLightShadow& shadow = light.getShadowFolder();
+    struct Row {
+        QVChannel* channel;
+        double asked, kept;
+    };
+    const Row rows[] = {
+        {&shadow.opacity(), 2.5, 2.5}, {&shadow.opacity(), 10, 10},   {&shadow.opacity(), 12, 10},
+        {&shadow.softness(), 20, 20},  {&shadow.softness(), 500, 500}, {&shadow.softness(), 750, 500},
+        {&shadow.softness(), -3, 0},
+    };
+    for (const Row& r : rows) {
+        r.channel->setValue(kCMTimeZero, r.asked);
+        EXPECT_EQ(r.channel->getValueAsDouble(kCMTimeZero), r.kept) << r.channel->getName().toUTF8() << " " << r.asked;
+    }
+    EXPECT_EQ(shadow.opacity().getMax(), 10);
+    EXPECT_EQ(shadow.softness().getSliderMax(), 20);
 }
 
 TEST(QVLight, VisibilityFollowsTheType)
@@ -342,4 +369,96 @@ TEST(QVLight, ConcurrentBuildVxLightAndAdaptorReadsWhileTheMainThreadEdits)
     a.join();
     b.join();
     EXPECT_EQ(bad.load(), 0);
+}
+
+// --- Reading ------------------------------------------------------------------------------------------------
+
+namespace {
+
+class LightFileTest : public doctest::ProjectFileFixture {
+protected:
+    LightFileTest() : ProjectFileFixture("plexa-light-file") {}
+
+    static QVLight* lightOf(QVDocument& document)
+    {
+        QVScene* scene = document.getScene();
+        if (!scene)
+            return nullptr;
+        for (auto it = scene->begin_t<QVLight>(); it != scene->end_t<QVLight>(); ++it)
+            return *it;
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(LightFileTest, OlderFilesComeToTodaysIntensityAndDiameter)
+{
+    // Written today, then made into an older file: the file root's version,
+    // the marker line taken out. Intensities of major version 4 and below
+    // are converted, keys one by one; a file without the marker gives a
+    // light without a source size.
+    const double e = 2.718281828459045;
+    struct Case {
+        const char* what;
+        const char* version; // of the file root
+        bool keyed;          // intensity keys 0 s and 1 s (else a value)
+        double first, second; // intensities written (second: the 1 s key)
+        bool dropMarker;
+        double wantFirst, wantSecond, wantDiameter;
+    };
+    const Case cases[] = {
+        {"version 4, 0.5", "4.0", false, 0.5, 0, false, std::pow(0.5, 2.2), 0, 25},
+        {"version 4, 2", "4.2", false, 2, 0, false, 2 + e * std::exp(-4.0), 0, 25},
+        {"version 4, 1", "4.0", false, 1, 0, false, 1, 0, 25},
+        {"version 4, keys", "4.0", true, 0.5, 2, false, std::pow(0.5, 2.2), 2 + e * std::exp(-4.0), 25},
+        {"version 5 keeps its intensity", "5.10", false, 0.5, 0, false, 0.5, 0, 25},
+        {"version 5 keeps its keys", "5.10", true, 0.5, 2, false, 0.5, 2, 25},
+        {"no marker: no source size", "5.10", false, 0.5, 0, true, 0.5, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVDocument document(false);
+        QVLight* light = QVLight::create("Light", 0);
+        ASSERT_NE(light, nullptr);
+        document.getScene()->addNode(light, KWString("Add"), 0, false, nullptr);
+        light->getDiameterChannel().setValue(kCMTimeZero, 25);
+        if (c.keyed) {
+            light->getIntensityChannel().getCurve()->setKeyframe(kCMTimeZero, c.first);
+            light->getIntensityChannel().getCurve()->setKeyframe(CMTimeMakeWithSeconds(1, 600), c.second);
+        } else {
+            light->getIntensityChannel().setValue(kCMTimeZero, c.first);
+        }
+        std::string xml = save(document);
+        xml = std::regex_replace(xml, std::regex("<qvml version=\"[0-9.]+\""),
+                                 std::string("<qvml version=\"") + c.version + "\"");
+        if (c.dropMarker) {
+            const std::regex marker("[ \t]*<parameter name=\"Hidden Channel\" id=\"111\"[^>]*/>\n");
+            ASSERT_TRUE(std::regex_search(xml, marker)) << "the marker is written";
+            xml = std::regex_replace(xml, marker, "");
+        }
+        QVLight* read1 = lightOf(read(xml));
+        ASSERT_NE(read1, nullptr);
+        QVChannelDouble& intensity = read1->getIntensityChannel();
+        EXPECT_NEAR(intensity.getValueAsDouble(kCMTimeZero), c.wantFirst, 1e-12);
+        if (c.keyed) {
+            EXPECT_EQ(intensity.getNumberOfKeyframes(), 2u);
+            EXPECT_NEAR(intensity.getValueAsDouble(CMTimeMakeWithSeconds(1, 600)), c.wantSecond, 1e-12);
+        }
+        EXPECT_EQ(read1->getDiameterChannel().getValueAsDouble(kCMTimeZero), c.wantDiameter);
+        EXPECT_EQ(read1->getDiameterMarkerChannel().getValueAsDouble(kCMTimeZero), 1);
+    }
+}
+
+TEST(QVLight, AnswersTheDefaultBlendingGammaWhateverTheScenes)
+{
+    QVScene scene(nullptr);
+    scene.setRenderModel(KWRenderModel(scene.getRenderModel().getType(), scene.getRenderModel().getWorkingColorSpace(),
+                                       KWRenderModel::getDefaultBlendingGamma() + 1.2f));
+    auto* light = new QVLight(nullptr, "Light", 0);
+    scene.addRootNodeBefore(light, nullptr);
+    ASSERT_NE(scene.getBlendingGamma(), KWRenderModel::getDefaultBlendingGamma());
+    ASSERT_EQ(light->getScene(), &scene);
+    EXPECT_EQ(light->getBlendingGamma(), KWRenderModel::getDefaultBlendingGamma());
+    EXPECT_EQ(QVLight(nullptr, "Outside", 0).getBlendingGamma(), KWRenderModel::getDefaultBlendingGamma());
 }

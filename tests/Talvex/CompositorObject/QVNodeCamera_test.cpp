@@ -1,7 +1,9 @@
 #include <Talvex/CompositorObject/QVNodeCamera.h>
+#include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 
+#include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWQuat.h>
 
 #include <gtest/gtest.h>
@@ -77,4 +79,52 @@ TEST(QVNodeCamera, AnimationStates)
     KWVector3<double> t;
     camera.getTranslation(&t);
     EXPECT_EQ(t.z, 0);
+}
+
+TEST(QVNodeCamera, AScaledLayerWhileAnimatingScalesTheParentAndMapsTheTranslationBack)
+{
+    // A layer at (100, 50, 0) scaled (2, 3): the parent transform scales x
+    // by 2 and y by 3, and the translation is the layer's transformed saved
+    // position (5, 6, 0) taken back through that scale.
+    QVScene scene(nullptr);
+    scene.getSettings().width = 1920;
+    scene.getSettings().height = 1080;
+    scene.getSettings().pixelAspectRatio = 1.0;
+    auto* layer = new QVElement(nullptr, KWString("Layer"), 0);
+    scene.addRootNodeBefore(layer, nullptr);
+    layer->setPixelAspectRatio(1);
+    layer->setTranslation(100, 50, 0, kCMTimeZero);
+    layer->setScale(2, 3, 1, kCMTimeZero);
+    QVViewerState viewer;
+    QVNodeCamera camera(&scene, layer->getInstanceID(), &viewer);
+    ASSERT_TRUE(camera.prepareForFitToView());
+    camera.setTranslation(KWVector3<double>(5, 6, camera.getFocalDistance()));
+    camera.finishFitToView(1000, 600); // saved translation (5, 6, 0)
+
+    camera.setIsAnimating(true);
+    const KWMatrix44Tmpl<double> s = camera.getParentTransform();
+    KWMatrix44Tmpl<double> scale;
+    scale(0, 0) = 2;
+    scale(1, 1) = 3;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(s(r, c), scale(r, c), 1e-12) << r << ", " << c;
+    KWVector3<double> t;
+    camera.getTranslation(&t);
+    EXPECT_NEAR(t.x, 55, 1e-9);
+    EXPECT_NEAR(t.y, 68.0 / 3.0, 1e-9);
+    EXPECT_NEAR(t.z, 0, 1e-9);
+    const KWVector3<double> placed = s.transform(t);
+    EXPECT_NEAR(placed.x, 110, 1e-9);
+    EXPECT_NEAR(placed.y, 68, 1e-9);
+    KWQuat<double> q;
+    camera.getRotation(&q);
+    EXPECT_NEAR(std::abs(q.w), 1, 1e-12) << "an unturned layer";
+
+    // Back at rest: identity parent, the saved translation.
+    camera.setIsAnimating(false);
+    EXPECT_EQ(camera.getParentTransform(), KWMatrix44Tmpl<double>());
+    camera.getTranslation(&t);
+    EXPECT_EQ(t.x, 5);
+    EXPECT_EQ(t.y, 6);
 }

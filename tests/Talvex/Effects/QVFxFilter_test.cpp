@@ -41,6 +41,7 @@
 #include <nimbrel/gl/NBGLRenderer.h>
 
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -242,6 +243,45 @@ TEST_F(QVFxFilterTest, KeyerReplacementAndSystemFilterAreWrittenBackWithTheSameB
         << "the absolute-points channel is not added twice";
     EXPECT_FALSE(readEdges->getParameterHandler().useAbsolutePoints());
     EXPECT_EQ(fxtest::firstDifference(fxtest::nodesPart(save(copy)), fxtest::nodesPart(first)), "");
+}
+
+TEST_F(QVFxFilterTest, AKeyerSavedForAnotherPlugInReadsBackAsTheKeyerAtVersionZero)
+{
+    // The element names another plug-in and a version of its own: the
+    // keyer's factory reads it, bound to the keyer's plug-in at version 0
+    // with dynamic parameters off.
+    const char* const otherUUID = "66666666-0000-0000-0000-000000000002";
+    addPlugIn(fxtest::kKeyerUUID, "KOLKeyer", "9");
+    addPlugIn(otherUUID, "KOLOther", "4");
+    QVDocument document(false);
+    QVScene& scene = *document.getScene();
+    QVSceneNode* layer = _app.createSceneNode(fxtest::classOf("QVLayer_Factory"), KWString("Layer"), 0);
+    scene.addRootNodeBefore(layer, nullptr);
+    QVEffect* keyer = make("QVPrimatteRT_Factory", "Key");
+    layer->insertEffectBefore(keyer, nullptr);
+
+    std::string xml = save(document);
+    const std::regex uuid("pluginUUID=\"D4902242-F23A-49D4-8002-8A8991BF52FB\"");
+    const std::regex version("pluginVersion=\"[0-9-]+\"");
+    ASSERT_TRUE(std::regex_search(xml, uuid)) << xml;
+    ASSERT_TRUE(std::regex_search(xml, version)) << xml;
+    xml = std::regex_replace(xml, uuid, std::string("pluginUUID=\"") + otherUUID + "\"");
+    xml = std::regex_replace(xml, version, "pluginVersion=\"7\"");
+    xml = std::regex_replace(xml, std::regex("pluginDynamicParams=\"[0-9]+\""), "pluginDynamicParams=\"1\"");
+
+    QVDocument& copy = read(xml);
+    QVSceneNode* readLayer = copy.getScene()->getNode(layer->getInstanceID());
+    ASSERT_NE(readLayer, nullptr);
+    ASSERT_EQ(readLayer->getEffects().size(), 1u);
+    auto* readKeyer = dynamic_cast<QVPrimatteRT*>(readLayer->getEffects().front());
+    ASSERT_NE(readKeyer, nullptr) << "the keyer's factory decides the class";
+    ASSERT_NE(readKeyer->getPlugIn(), nullptr);
+    EXPECT_EQ(readKeyer->getPlugIn()->className(), "KOLKeyer");
+    EXPECT_EQ(readKeyer->getPluginVersionAtCreation(), 0);
+    EXPECT_FALSE(readKeyer->getUsesDynamicParams());
+    EXPECT_EQ(fxtest::childIDs(*readKeyer->getRootChannel()), (std::vector<std::uint32_t>{1, 10001, 10002, 10003}));
+    // Written again, the keyer names its own plug-in.
+    EXPECT_NE(save(copy).find("pluginUUID=\"D4902242-F23A-49D4-8002-8A8991BF52FB\""), std::string::npos);
 }
 
 TEST_F(QVFxFilterTest, AFilterWhosePlugInIsMissingIsSavedAsItWasRead)

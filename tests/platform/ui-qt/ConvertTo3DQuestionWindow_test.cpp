@@ -14,11 +14,14 @@
 #include <Talvex/UI/QVMainMenu.h>
 
 #include <runtime/Interaction.h>
+#include <widgetry/WGColor.h>
 #include <ui-qt/QtBackend.h>
 #include <ui-qt/QtInteraction.h>
 
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
+#include <QtGui/QColor>
+#include <QtGui/QPalette>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
@@ -89,7 +92,22 @@ protected:
         QString question, message;
         QStringList buttons;
         QImage picture;
+        QColor background;
+        bool fillsBackground = false;
     };
+    /// The question window is painted in the widget kit's window
+    /// background, in its palette and in the picture of it: the pixel at
+    /// (2, 2) lies on the window, outside the texts and buttons.
+    static void expectKitBackground(const Shown& seen)
+    {
+        const ui::Color kit = WGColor::windowBackgroundColor();
+        const QColor want = QColor::fromRgbF(static_cast<float>(kit.red), static_cast<float>(kit.green),
+                                             static_cast<float>(kit.blue), static_cast<float>(kit.alpha));
+        EXPECT_EQ(seen.background.name().toStdString(), want.name().toStdString());
+        EXPECT_TRUE(seen.fillsBackground);
+        ASSERT_FALSE(seen.picture.isNull());
+        EXPECT_EQ(QColor(seen.picture.pixel(2, 2)).name().toStdString(), want.name().toStdString());
+    }
     /// Triggers the menu item; once the question shows, reads it and
     /// presses the button named (or Escape when none).
     Shown chooseAndAnswer(QAction& item, const char* button)
@@ -110,6 +128,8 @@ protected:
             for (const char* name : {"cancel", "secondChoice", "thirdChoice"})
                 if (auto* b = dialog->findChild<QPushButton*>(name))
                     seen.buttons << b->text();
+            seen.background = dialog->palette().color(QPalette::Window);
+            seen.fillsBackground = dialog->autoFillBackground();
             seen.picture = dialog->grab().toImage();
             if (button) {
                 auto* b = dialog->findChild<QPushButton*>(button);
@@ -160,6 +180,7 @@ TEST_F(ConvertTo3DQuestionWindowTest, AddCameraAsksOverTheWindowAndTheButtonPres
         EXPECT_EQ(seen.question.toStdString(), QVLocalizedString("Convert To 3D Panel For Camera Question").toUTF8());
         EXPECT_EQ(seen.message.toStdString(), QVLocalizedString("Convert To 3D Panel For Camera Message").toUTF8());
         EXPECT_EQ(seen.buttons, (QStringList{"Cancel", "Keep 2D", "Switch to 3D"}));
+        expectKitBackground(seen);
         EXPECT_EQ(rootsOf<QVCamera>() - cameras, c.cameras);
         EXPECT_EQ(groupDimension(), c.dimension);
         if (const char* keep = std::getenv("PLEXA_KEEP_PICTURES"))
@@ -194,6 +215,7 @@ TEST_F(ConvertTo3DQuestionWindowTest, AddLightShowsTheLightTextsAndKeep2DAddsThe
         ASSERT_TRUE(seen.shown);
         EXPECT_EQ(seen.question.toStdString(), QVLocalizedString("Convert To 3D Panel For Light Question").toUTF8());
         EXPECT_EQ(seen.message.toStdString(), QVLocalizedString("Convert To 3D Panel For Light Message").toUTF8());
+        expectKitBackground(seen);
         EXPECT_EQ(rootsOf<QVLight>() - before, c.lights);
         EXPECT_EQ(groupDimension(), 0);
     }

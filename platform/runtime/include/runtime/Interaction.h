@@ -2,6 +2,7 @@
 
 #include <runtime/RuntimeExport.h>
 
+#include <array>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -144,6 +145,9 @@ struct RT_EXPORT Question {
     /// Titles of cancel, the second and the third choice; empty ones take
     /// the interface's own titles.
     std::vector<std::string> buttons;
+    /// The window's background as sRGB red, green, blue and alpha (0 to 1);
+    /// none keeps the interface's own.
+    std::optional<std::array<double, 4>> backgroundColor;
 };
 
 /// One page printed from a picture (a document's canvas image): the picture
