@@ -18,6 +18,7 @@
 
 #include <ui/Event.h>
 #include <ui/TextStyle.h>
+#include <ui/Window.h>
 
 #include <widgetry/WGFont.h>
 
@@ -440,6 +441,16 @@ void QVSpinHUDView::drawGL()
 {
     Rasterine::GL gl;
     gl.viewport(0, 0, pixelWidth(), pixelHeight());
+    // The dial is transparent over its panel. A GL view shows its drawing
+    // opaquely in a window (as its own surface), so in one it starts from
+    // the panel's background as the window shows it, over black.
+    if (const ui::Window* w = window()) {
+        const ui::Color& bg = w->backgroundColor();
+        gl.clearColor(static_cast<float>(bg.red * bg.alpha), static_cast<float>(bg.green * bg.alpha),
+                      static_cast<float>(bg.blue * bg.alpha), 1);
+    } else {
+        gl.clearColor(0, 0, 0, 0);
+    }
     gl.clear(Rasterine::GLenums::kColorBufferBit | Rasterine::GLenums::kDepthBufferBit);
     gl.matrixMode(Rasterine::GLenums::kProjection);
     gl.loadIdentity();
