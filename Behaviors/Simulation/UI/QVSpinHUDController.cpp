@@ -425,6 +425,7 @@ void QVSpinHUDView::prepareGL()
     // Colour material for front and back, ambient and diffuse, and both
     // faces filled are the context's own defaults.
     gl.clearColor(0, 0, 0, 0);
+    gl.hint(Rasterine::GLenums::kPolygonSmoothHint, Rasterine::GLenums::kNicest);
     gl.disable(Rasterine::GLenums::kPolygonSmooth);
     gl.depthMask(1);
     gl.enable(Rasterine::GLenums::kDepthTest);

@@ -2,9 +2,11 @@
 // HUD margins, the value and axis it shows for one or several behaviours,
 // presses and drags on the ring as one undo step each, the trackball (with
 // and without Shift), presses outside the dial, the band and arrowhead of a
-// value, and the controller's redraw decisions.
+// value, the controller's redraw decisions, and the dial drawn on the GL
+// path (band, plus sign, the ring's arrowheads).
 
 #include "../../BasicMotion/BasicMotionTestKit.h"
+#include "support/GLTestContext.h"
 
 #include <Behaviors/BHMain/UI/BHUIComponents.h>
 #include <Behaviors/Simulation/QVSpinBehavior.h>
@@ -444,6 +446,107 @@ TEST_F(SpinHUDTest, TheControllerRedrawsOnlyForPassesThatChangeTheDial)
     b->getAxisPresetChannel()->setValue(kCMTimeZero, 1);
     controller->notify(0x20);
     EXPECT_EQ(controller->prevAxis(), KWVector3<double>(0, 1, 0));
+}
+
+// The dial drawn into an offscreen target: colours probed at offsets from
+// the centre (rows from the bottom, as the view's y).
+class SpinHUDPictureTest : public SpinHUDTest {
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        if (!Rasterine::contextsAvailable(&why))
+            FAIL() << "no OpenGL context can be made: " << why;
+        _context = Rasterine::makeSharedContext();
+        ASSERT_TRUE(_context->makeCurrent()) << "the test's OpenGL context could not be made current";
+    }
+    void TearDown() override
+    {
+        Rasterine::Context::clearCurrent();
+        _context.reset();
+    }
+    void draw(QVSpinHUDView& view)
+    {
+        Rasterine::GL gl;
+        plexa::test::OffscreenTarget target(gl, 276, 267);
+        target.bind(gl);
+        view.renderFrame(276, 267);
+        _pixels = target.readRGBA(gl);
+        Rasterine::Framebuffer::unbind(gl);
+    }
+    /// 0-255 components at an offset from the dial's centre (138, 112).
+    std::vector<int> at(double dx, double dy) const
+    {
+        const std::size_t i = (std::size_t(112 + dy) * 276 + std::size_t(138 + dx)) * 4;
+        std::vector<int> c;
+        for (int k = 0; k < 4; ++k)
+            c.push_back(int(std::lround(std::clamp(_pixels[i + std::size_t(k)], 0.0f, 1.0f) * 255)));
+        return c;
+    }
+    std::vector<int> onRing(double degrees, double radius = 86) const
+    {
+        return at(-radius * std::sin(degrees * kDeg), radius * std::cos(degrees * kDeg));
+    }
+    static bool isBand(const std::vector<int>& c) { return c[2] > c[0] + 60; }
+    static bool isRing(const std::vector<int>& c) { return c[0] > c[2] + 60; }
+
+    Rasterine::ContextPtr _context;
+    std::vector<float> _pixels;
+};
+
+TEST_F(SpinHUDPictureTest, TheBandRunsFromTheTopToTheArrowheadTheWayOfTheSpin)
+{
+    struct Case {
+        const char* what;
+        double rate; // degrees per second: the dial shows ten times as much
+        std::vector<double> band, bare;
+    };
+    const Case cases[] = {
+        {"a quarter turn counter-clockwise", 9, {10, 45, 70}, {-45, 135, -135}},
+        {"a quarter turn clockwise", -9, {-10, -45, -70}, {45, 135, -135}},
+        {"400 degrees: the whole turn", 40, {-170, -90, 90, 170}, {}},
+    };
+    for (const Case& c : cases) {
+        auto* b = spin(c.rate);
+        auto controller = hud({b});
+        draw(*controller->spinView());
+        for (double a : c.band)
+            EXPECT_TRUE(isBand(onRing(a))) << c.what << ": the band at " << a;
+        for (double a : c.bare)
+            EXPECT_FALSE(isBand(onRing(a))) << c.what << ": nothing of the band at " << a;
+    }
+    // Half a degree: the plus sign at the top instead of an arc.
+    auto controller = hud({spin(0.05)});
+    draw(*controller->spinView());
+    EXPECT_FALSE(isBand(onRing(-45)));
+    // The upright lies on the line between two pixel columns: one of them holds it.
+    const std::vector<int> left = at(-1, 91), right = at(0, 91);
+    EXPECT_GT(std::max(left[2] - left[0], right[2] - right[0]), 40)
+        << "the plus sign's upright in the light gradient colour";
+    const std::vector<int> below = at(-1, 75), belowRight = at(0, 75);
+    EXPECT_LT(std::max(below[2] - below[0], belowRight[2] - belowRight[0]), 20) << "and no longer than 14 points";
+}
+
+TEST_F(SpinHUDPictureTest, TheRingsArrowheadsPointTheWayOfTheSpin)
+{
+    // The cones sit in the ring's two gaps, just counter-clockwise of 0 and
+    // of 180 degrees (from the ring's X axis): wide at their base, narrow at
+    // their tip; beyond the tube (radius 43 ± 8.6) only they are drawn.
+    struct Probe {
+        double angle; // degrees from the frame's X axis, counter-clockwise
+        bool forward, backward;
+    };
+    const Probe probes[] = {{2, true, false}, {20, false, true}, {182, true, false}, {200, false, true}};
+    for (double rate : {9.0, -9.0}) {
+        auto controller = hud({spin(rate)});
+        draw(*controller->spinView());
+        for (const Probe& p : probes) {
+            const double r = 43 + 13;
+            const std::vector<int> c = at(r * std::cos(p.angle * kDeg), r * std::sin(p.angle * kDeg));
+            EXPECT_EQ(isRing(c), rate > 0 ? p.forward : p.backward)
+                << "rate " << rate << ", " << p.angle << " degrees: " << c[0] << " " << c[1] << " " << c[2];
+        }
+    }
 }
 
 } // namespace
