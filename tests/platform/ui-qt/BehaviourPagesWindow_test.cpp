@@ -28,6 +28,7 @@
 #include <Behaviors/UI/QVLinkChanController.h>
 #include <Behaviors/UI/QVLinkInspectorController.h>
 #include <Talvex/Application/Factories/QVAudioBehavior_Factory.h>
+#include <Talvex/Application/QVCPPObserver.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVAudioBehavior.h>
 #include <Talvex/Behaviors/QVLinkBehavior.h>
@@ -609,7 +610,9 @@ TEST_F(AudioPageWindowTest, TheAudioHUDIsItsWindowGolden)
 // from the top of the ring a quarter turn counter-clockwise, the dial reads
 // 90 degrees, which is 9 degrees per second (the angle of ten seconds), in
 // one undo step that Ctrl+Z takes back; the trackball dragged 37 points
-// right from the centre tilts the axis 30 degrees about Y, a custom axis.
+// right from the centre tilts the axis 30 degrees about Y, a custom axis
+// (no undo step of its own); at 40 degrees per second the band is a whole
+// turn.
 class SpinHUDWindowTest : public BehaviourPagesWindowTest {
 protected:
     void afterShown() override
@@ -688,6 +691,11 @@ TEST_F(SpinHUDWindowTest, AQuarterTurnRoundTheDialSetsTheRateInOneUndoStepAndThe
     rt::UndoManager& undo = *document->undoManager();
     undo.closeEventGroup();
     const std::size_t steps = undo.undoCount();
+    struct Seen : QVCPPObserver {
+        unsigned all = 0;
+        void notify(unsigned f) override { all |= f; }
+    } seen;
+    document->getDocument()->addCPPObserver(&seen, 0);
     // From the top of the ring a quarter turn counter-clockwise, in nine
     // moves along the ring.
     QTest::mousePress(floating, Qt::LeftButton, Qt::NoModifier, onDial(*view, 0, 86));
@@ -702,6 +710,8 @@ TEST_F(SpinHUDWindowTest, AQuarterTurnRoundTheDialSetsTheRateInOneUndoStepAndThe
     QTest::mouseRelease(floating, Qt::LeftButton, Qt::NoModifier, onDial(*view, -86, 0));
     ASSERT_TRUE(settleDrawn(false));
     EXPECT_FALSE(view->isSettingSpeed()) << "the drag ended";
+    document->getDocument()->removeCPPObserver(&seen);
+    EXPECT_EQ(seen.all & 0xcu, 0xcu) << "the value changes (4) and the release (8) told the document";
     EXPECT_NEAR(view->radAngle(), kPi / 2, 1e-9) << "the dial reads 90 degrees";
     EXPECT_NEAR(rate(), kPi / 20, 1e-9) << "9 degrees per second";
     undo.closeEventGroup();
@@ -716,8 +726,12 @@ TEST_F(SpinHUDWindowTest, AQuarterTurnRoundTheDialSetsTheRateInOneUndoStepAndThe
 
     // The trackball: (0, 0, 74) rolled to (37, 0, 64.09) turns Z 30 degrees
     // about Y.
+    undo.closeEventGroup();
+    const std::size_t beforeTilt = undo.undoCount();
     drag(floating, onDial(*view, 0, 0), onDial(*view, 37, 0));
     ASSERT_TRUE(settleDrawn(false));
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), beforeTilt) << "an axis drag makes no undo step of its own";
     EXPECT_FALSE(view->isSettingDirection()) << "the drag ended";
     EXPECT_EQ(spin->getAxisPresetChannel()->getValueAsInt(kCMTimeZero), 3) << "a custom axis";
     EXPECT_NEAR(spin->getAxisLatitudeChannel()->getValueAsDouble(kCMTimeZero), 0, 1e-9);

@@ -272,6 +272,8 @@ TEST_F(SpinHUDTest, TheTrackballTiltsTheAxisWithoutAChangeOfItsOwn)
     auto* b = spin(40);
     auto controller = hud({b});
     QVSpinHUDView* view = controller->spinView();
+    rt::UndoManager* undo = undoManager();
+    const std::size_t before = undo->undoCount();
     view->mouseDown(at(*view, 0, 0));
     EXPECT_TRUE(view->isSettingDirection());
     EXPECT_EQ(_document->getCaptureDepth(), 0u) << "no capture for the axis";
@@ -292,6 +294,8 @@ TEST_F(SpinHUDTest, TheTrackballTiltsTheAxisWithoutAChangeOfItsOwn)
     EXPECT_NEAR(axis(b).x, 0.5, 1e-9);
     view->mouseUp(at(*view, 80, 0));
     EXPECT_FALSE(view->isSettingDirection());
+    undoManager();
+    EXPECT_EQ(undo->undoCount(), before) << "the axis drag is no undo step of its own";
 }
 
 TEST_F(SpinHUDTest, ShiftSnapsTheAxisToTheAxesAndDiagonals)
