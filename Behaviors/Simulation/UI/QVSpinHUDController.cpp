@@ -615,11 +615,16 @@ void QVSpinHUDView::draw3D()
     const KWVector3<double> a = axisNormal();
     if (std::fabs(a.dot(_nor) - 1) >= kSpinSame) {
         // The behaviours' axis moved elsewhere (the inspector): the frame
-        // turns round it.
-        _tan = a.cross(_nor);
-        spinNormalize(_tan);
-        _bin = a.cross(_tan);
-        _tan = a.cross(_bin);
+        // turns round it, keeping binormal = normal × tangent so that the
+        // ring's arrows still point the way of the spin. An axis turned
+        // right round gives no tangent of its own: the old one still lies
+        // square to it.
+        KWVector3<double> tangent = a.cross(_nor);
+        if (spinWithin(tangent.length(), kSpinSame))
+            tangent = _tan;
+        spinNormalize(tangent);
+        _bin = a.cross(tangent);
+        _tan = _bin.cross(a);
         _nor = a;
     }
     const float W = static_cast<float>(bounds().width()), H = static_cast<float>(bounds().height());

@@ -553,5 +553,33 @@ TEST_F(SpinHUDPictureTest, TheRingsArrowheadsPointTheWayOfTheSpin)
     }
 }
 
+TEST_F(SpinHUDPictureTest, TheRingTurnsRoundAnAxisSetElsewhere)
+{
+    struct Case {
+        const char* what;
+        int preset;
+        double latitude, longitude; // degrees, for the custom axis
+        KWVector3<double> wantNormal;
+    };
+    const Case cases[] = {
+        {"the X preset", 0, 0, 0, {1, 0, 0}},
+        {"the Y preset", 1, 0, 0, {0, 1, 0}},
+        {"a custom axis right round, -Z", 3, 0, 180, {0, 0, -1}},
+    };
+    for (const Case& c : cases) {
+        auto* b = spin(10, false, c.preset);
+        b->getAxisLatitudeChannel()->setValue(kCMTimeZero, c.latitude * kDeg);
+        b->getAxisLongitudeChannel()->setValue(kCMTimeZero, c.longitude * kDeg);
+        auto controller = hud({b});
+        QVSpinHUDView* view = controller->spinView();
+        draw(*view);
+        const KWVector3<double> n = view->frameNormal(), t = view->frameTangent(), bn = view->frameBiNormal();
+        EXPECT_NEAR((n - c.wantNormal).length(), 0, 1e-9) << c.what;
+        EXPECT_NEAR(t.length(), 1, 1e-9) << c.what << ": the ring keeps a plane";
+        EXPECT_NEAR(t.dot(n), 0, 1e-9) << c.what;
+        EXPECT_NEAR((n.cross(t) - bn).length(), 0, 1e-9) << c.what << ": binormal = normal × tangent";
+    }
+}
+
 } // namespace
 } // namespace bhspinhudtest
