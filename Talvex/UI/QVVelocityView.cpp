@@ -561,6 +561,18 @@ void QVVelocityView::drawRadialGridInBounds(const ui::Rect& bounds, double r)
     gl.matrixMode(veloKModelView);
 }
 
+void QVVelocityView::drawCylinder(double base, double top, double height, int slices, int stacks)
+{
+    Rasterine::GL gl;
+    veloCylinder(gl, base, top, height, slices, stacks);
+}
+
+void QVVelocityView::drawSphereSilhouette(double radius, int slices, int stacks)
+{
+    Rasterine::GL gl;
+    veloSphereSilhouette(gl, radius, slices, stacks);
+}
+
 void QVVelocityView::drawBackground() { drawRadialGridInBounds(bounds(), radius()); }
 
 void QVVelocityView::draw2DArrow()

@@ -74,6 +74,11 @@ public:
     /// Draws the round grid (current GL context, coordinates in points with
     /// the origin at the bounds' origin).
     static void drawRadialGridInBounds(const ui::Rect& bounds, double radius);
+    /// The solids of the 3D dials, tessellated as the usual quadrics: a
+    /// cylinder or cone along +z (`slices` round, `stacks` along, outward
+    /// normals) and a sphere's outline of circles and meridians.
+    static void drawCylinder(double base, double top, double height, int slices, int stacks);
+    static void drawSphereSilhouette(double radius, int slices, int stacks);
 
     /// The 2D axis snap of screen vector s, judged on the pointer offset d.
     static void snap2D(double& sx, double& sy, double dx, double dy);

@@ -19,6 +19,8 @@
 #include <Behaviors/BasicMotion/QVFadeInOutBehavior.h>
 #include <Behaviors/BasicMotion/UI/QVFadeInOutHUDController.h>
 #include <Behaviors/Parameter/QVGenericBehavior.h>
+#include <Behaviors/Simulation/QVSpinBehavior.h>
+#include <Behaviors/Simulation/UI/QVSpinHUDController.h>
 #include <Behaviors/UI/QVAddChanController.h>
 #include <Behaviors/UI/QVAudioBHGraphGutterH.h>
 #include <Behaviors/UI/QVAudioBehaviorHUDController.h>
@@ -26,6 +28,8 @@
 #include <Behaviors/UI/QVLinkChanController.h>
 #include <Behaviors/UI/QVLinkInspectorController.h>
 #include <Talvex/Application/Factories/QVAudioBehavior_Factory.h>
+#include <Talvex/Application/QVCPPObserver.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVAudioBehavior.h>
 #include <Talvex/Behaviors/QVLinkBehavior.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
@@ -44,6 +48,8 @@
 #include <paneline/QVFolderGroupController.h>
 #include <paneline/QVUIComponents.h>
 #include <paneline/QVViewControllerGroup.h>
+#include <paramlink/QVChannelAngle.h>
+#include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelUint32.h>
@@ -597,6 +603,165 @@ TEST_F(AudioPageWindowTest, TheAudioHUDIsItsWindowGolden)
     plexa::test::expectGoldenImage(crop(shown, 0, 0, shown.pixelWidth(), shown.pixelHeight()),
                                    PLEXA_UI_TEST_DATA_DIR "/audio-hud-window.png",
                                    "the Audio behaviour's HUD panel");
+}
+
+// A Spin behaviour in rate mode about Z on the scaled layer, selected with
+// the HUD shown: the HUD is the spin dial; dragged in the HUD's own window
+// from the top of the ring a quarter turn counter-clockwise, the dial reads
+// 90 degrees, which is 9 degrees per second (the angle of ten seconds), in
+// one undo step that Ctrl+Z takes back; the trackball dragged 37 points
+// right from the centre tilts the axis 30 degrees about Y, a custom axis
+// (no undo step of its own); at 40 degrees per second the band is a whole
+// turn.
+class SpinHUDWindowTest : public BehaviourPagesWindowTest {
+protected:
+    void afterShown() override
+    {
+        BehaviourPagesWindowTest::afterShown();
+        layer = node(10019);
+        ASSERT_NE(layer, nullptr);
+        ASSERT_NE(QVSpinBehavior_Factory::_instance, nullptr) << "the bundle registers the spin";
+        spin = dynamic_cast<QVSpinBehavior*>(QVSpinBehavior_Factory::_instance->createBehavior(KWString("Spin"), 0));
+        ASSERT_NE(spin, nullptr);
+        layer->addBehavior(spin, nullptr);
+        spin->getIncrementTypeChannel()->setValue(kCMTimeZero, 0);
+        spin->getAxisPresetChannel()->setValue(kCMTimeZero, 2);
+        document->getDocument()->postNotification(0x80008);
+    }
+    QWidget* panelWidget() const
+    {
+        QVPanelWrapper* panel = hud ? hud->currentPanel() : nullptr;
+        if (!panel)
+            return nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != widget && w->isVisible() && w->windowTitle().toStdString() == panel->title() &&
+                w->geometry().topLeft() == QPoint(static_cast<int>(panel->frame().minX()),
+                                                  static_cast<int>(panel->frame().minY())))
+                return w;
+        return nullptr;
+    }
+    /// The toolkit's point at an offset from the dial's centre.
+    static QPoint onDial(const QVSpinHUDView& view, double dx, double dy)
+    {
+        const ui::Point c = view.center();
+        return centreOf(view, ui::Rect(c.x + dx, c.y + dy, 0, 0));
+    }
+    double rate() const { return spin->getAngularVelocityChannel()->getValueAsDouble(kCMTimeZero); }
+    ui::Image grabPanel(const char* name)
+    {
+        ui::Image shown = ui::qt::grabWindow(*hud->currentPanel());
+        if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+            ui::offscreen::writePNG(shown, std::string(dir) + "/" + name);
+        return shown;
+    }
+    QVSceneNode* layer = nullptr;
+    QVSpinBehavior* spin = nullptr;
+};
+
+TEST_F(SpinHUDWindowTest, AQuarterTurnRoundTheDialSetsTheRateInOneUndoStepAndTheTrackballTiltsTheAxis)
+{
+    constexpr double kPi = 3.14159265358979323846;
+    hudDefaults.setBool(QVHUDManager::kDefaultIsHUDDisplayed, true);
+    hudDefaults.setBool(QVHUDManager::kDefaultHUDPositionSet, true);
+    hudDefaults.setFloat(QVHUDManager::kDefaultHUDXPosition, 700);
+    hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, uitest::storedHUDTop(*application, 420));
+    hud = std::make_unique<QVHUDManager>(*application, &hudDefaults);
+    QVHUDManager::Environment env;
+    env.clock = [this] { return loop.now(); };
+    hud->setEnvironment(env);
+    hud->documentChanged(document->getDocument());
+    scene->selectObject(layer, false, false);
+    scene->selectObject(spin, false, false);
+    document->getDocument()->postNotification(0x20);
+    loop.runUntilIdle();
+    loop.advance(1.0);
+    ASSERT_TRUE(settleDrawn(false));
+    auto* spinHUD = dynamic_cast<QVSpinHUDController*>(hud->currentController());
+    ASSERT_NE(spinHUD, nullptr) << "the behaviour's own HUD, not the fallback";
+    QVSpinHUDView* view = spinHUD->spinView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->frame().width(), 276);
+    EXPECT_EQ(view->frame().height(), 267);
+    QWidget* floating = panelWidget();
+    ASSERT_NE(floating, nullptr) << "the HUD is a window of its own";
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*hud->currentPanel()));
+    const ui::Image before = grabPanel("spin-hud.png");
+    ASSERT_FALSE(before.isNull());
+
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    struct Seen : QVCPPObserver {
+        unsigned all = 0;
+        void notify(unsigned f) override { all |= f; }
+    } seen;
+    document->getDocument()->addCPPObserver(&seen, 0);
+    // From the top of the ring a quarter turn counter-clockwise, in nine
+    // moves along the ring.
+    QTest::mousePress(floating, Qt::LeftButton, Qt::NoModifier, onDial(*view, 0, 86));
+    EXPECT_TRUE(view->isSettingSpeed()) << "the press is on the ring";
+    for (int i = 1; i <= 9; ++i) {
+        const double a = i * 10 * kPi / 180;
+        const QPoint p = onDial(*view, -86 * std::sin(a), 86 * std::cos(a));
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(floating->mapToGlobal(p)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(floating, &move);
+    }
+    QTest::mouseRelease(floating, Qt::LeftButton, Qt::NoModifier, onDial(*view, -86, 0));
+    ASSERT_TRUE(settleDrawn(false));
+    EXPECT_FALSE(view->isSettingSpeed()) << "the drag ended";
+    document->getDocument()->removeCPPObserver(&seen);
+    EXPECT_EQ(seen.all & 0xcu, 0xcu) << "the value changes (4) and the release (8) told the document";
+    EXPECT_NEAR(view->radAngle(), kPi / 2, 1e-9) << "the dial reads 90 degrees";
+    EXPECT_NEAR(rate(), kPi / 20, 1e-9) << "9 degrees per second";
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step for the drag";
+    EXPECT_EQ(undo.undoActionName(), QVLocalizedUTF8("Spin HUD Change"));
+    const ui::Image dragged = grabPanel("spin-hud-dragged.png");
+    EXPECT_GT(changedPixels(before, dragged, *view), 200) << "the band is drawn";
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settleDrawn(false);
+    EXPECT_EQ(rate(), 0) << "undone";
+    EXPECT_EQ(view->radAngle(), 0) << "the dial follows the undo";
+
+    // The trackball: (0, 0, 74) rolled to (37, 0, 64.09) turns Z 30 degrees
+    // about Y.
+    undo.closeEventGroup();
+    const std::size_t beforeTilt = undo.undoCount();
+    drag(floating, onDial(*view, 0, 0), onDial(*view, 37, 0));
+    ASSERT_TRUE(settleDrawn(false));
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), beforeTilt) << "an axis drag makes no undo step of its own";
+    EXPECT_FALSE(view->isSettingDirection()) << "the drag ended";
+    EXPECT_EQ(spin->getAxisPresetChannel()->getValueAsInt(kCMTimeZero), 3) << "a custom axis";
+    EXPECT_NEAR(spin->getAxisLatitudeChannel()->getValueAsDouble(kCMTimeZero), 0, 1e-9);
+    EXPECT_NEAR(spin->getAxisLongitudeChannel()->getValueAsDouble(kCMTimeZero), kPi / 6, 1e-9);
+    EXPECT_NEAR(view->axisNormal().x, 0.5, 1e-9);
+    EXPECT_NEAR(view->axisNormal().z, std::sqrt(3.0) / 2, 1e-9);
+    const ui::Image tilted = grabPanel("spin-hud-axis.png");
+
+    // 40 degrees per second shows 400 degrees: a band of a whole turn, so
+    // also at 200 degrees from the top, where the quarter turn left the
+    // grid; and off the dial the panel's own background, not black.
+    spin->getAngularVelocityChannel()->setValue(kCMTimeZero, 40 * kPi / 180);
+    document->getDocument()->postNotification(0x4);
+    ASSERT_TRUE(settleDrawn(false));
+    const ui::Image wound = grabPanel("spin-hud-400.png");
+    auto pixel = [&](const ui::Image& image, double dx, double dy) {
+        const ui::Point c = view->center();
+        const ui::Point w = view->convertToWindow(ui::Point{c.x + dx, c.y + dy});
+        const std::uint8_t* p = image.row(static_cast<int>(w.y)) + 4 * static_cast<int>(w.x);
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    const double a = 200 * kPi / 180;
+    const std::vector<int> band = pixel(wound, -86 * std::sin(a), 86 * std::cos(a));
+    const std::vector<int> grid = pixel(dragged, -86 * std::sin(a), 86 * std::cos(a));
+    EXPECT_GT(band[2], band[0] + 60) << "the band's blue at 200 degrees";
+    EXPECT_LT(grid[2], grid[0] + 20) << "no band there at 90 degrees";
+    const std::vector<int> corner = pixel(tilted, -130, -105);
+    const std::vector<int> outside = pixel(tilted, 0, -110);
+    EXPECT_EQ(corner, outside) << "one background round the dial";
+    EXPECT_GT(corner[0], 10) << "the panel's background, not black";
 }
 
 // A Fade In/Fade Out behaviour of 20 frames each way on the scaled layer,
