@@ -3,6 +3,7 @@
 #include <Behaviors/BHMain/BHFactoryTable.h>
 #include <Behaviors/BasicMotion/UI/QVFadeInOutHUDController.h>
 #include <Behaviors/BasicMotion/UI/QVGrowShrinkHUDController.h>
+#include <Behaviors/Simulation/UI/QVVelocityHUDController.h>
 
 #include <Behaviors/Tracking/UI/QVMatchMoveHUDController.h>
 #include <Behaviors/Tracking/UI/QVMatchMoveInspectorController.h>
@@ -206,6 +207,10 @@ std::unique_ptr<QVUIComponent> makeBundleComponent(const BHUIComponentRow& entry
         return std::make_unique<BundleHUD<QVLinkHUDController>>(entry.row.classID, entry.serves);
     if (entry.row.family == F::hud && creates == "QVFadeInOutHUDController")
         return std::make_unique<BundleHUD<QVFadeInOutHUDController>>(entry.row.classID, entry.serves);
+    if (entry.row.family == F::hud && creates == "QVThrowHUDController")
+        return std::make_unique<BundleHUD<QVThrowHUDController>>(entry.row.classID, entry.serves);
+    if (entry.row.family == F::hud && creates == "QVWindHUDController")
+        return std::make_unique<BundleHUD<QVWindHUDController>>(entry.row.classID, entry.serves);
     return QVMakeUIComponent(entry.row, entry.serves);
 }
 
