@@ -48,6 +48,11 @@ protected:
         rt::UserDefaults::standard().setFloat(QVThrowHUDController::kScaleDefaultKey, 100);
         rt::UserDefaults::standard().setFloat(QVWindHUDController::kScaleDefaultKey, 100);
         rt::MainLoop::install(&_loop);
+        // A document that hears its notifications (they wait for settle()).
+        _document = std::make_unique<QVDocument>(true);
+        scene().getSettings().setFrameRate(30, false);
+        _layer = makeLayer("Layer");
+        scene().addRootNodeBefore(_layer, nullptr);
         // The document window's side holds the undo manager: the fixture's
         // document is lent to one (taken back before the fixture frees it).
         QVDocument* document = _document.release();
@@ -220,6 +225,48 @@ TEST_F(VelocityHUDTest, TheDialsPointsSetTheVelocityInOneUndoStep)
         u.undo();
         expectNear(value(*stored), before, c.what);
     }
+}
+
+// Notifications: 4 for a move that changes the velocity, 8 for a finished
+// change; a value equal to the shared velocity posts nothing.
+TEST_F(VelocityHUDTest, MovesPostFourAFinishedChangeEightAndNoChangeNothing)
+{
+    auto* t = throwing({10, 0, 0});
+    auto controller = hud<QVThrowHUDController>({t});
+    QVVelocityView& view = *controller->velocityView();
+    ASSERT_NE(_document->getNotificationManager(), nullptr) << "the document has no notification manager";
+    QVNotificationManager& manager = *_document->getNotificationManager();
+    const double R = view.radius();
+    struct Step {
+        const char* what;
+        int kind; // 0 press, 1 drag, 2 release
+        double dx, dy;
+        std::uint32_t want;
+    };
+    const Step steps[] = {
+        {"the press moves the arrow", 0, 0.5, 0, 4},
+        {"a move elsewhere", 1, 0, 0.5, 4},
+        {"a move to where the arrow is", 1, 0, 0.5, 0},
+        {"the release where the arrow is", 2, 0, 0.5, 0},
+    };
+    for (const Step& s : steps) {
+        settle();
+        ASSERT_EQ(manager.getPendingFlags() & 0xc, 0u);
+        const ui::Event e = at(view, s.dx * R, s.dy * R);
+        if (s.kind == 0)
+            view.mouseDown(e);
+        else if (s.kind == 1)
+            view.mouseDragged(e);
+        else
+            view.mouseUp(e);
+        EXPECT_EQ(manager.getPendingFlags() & 0xc, s.want) << s.what;
+    }
+    settle();
+    const KWVector3<double> v(0, 20, 0);
+    controller->beginChanges();
+    controller->setVelocity(&v, true);
+    controller->endChanges();
+    EXPECT_EQ(manager.getPendingFlags() & 0xc, 8u) << "a finished change";
 }
 
 TEST_F(VelocityHUDTest, TheRangeComesFromTheBehaviourTheDefaultAndTheSlider)
