@@ -39,6 +39,10 @@ public:
     QVChannelEnum* getIncrementTypeChannel() const { return _incrementType; }
     QVChannel3D* getThrowVelocityChannel() const { return _velocity; }
     QVChannel3D* getThrowDistanceChannel() const { return _distance; }
+    /// The HUD's dial range (0: none chosen yet) and its 2D (0) or 3D (1)
+    /// mode; hidden, read by the HUD only.
+    QVChannelDouble* getHudScaleChannel() const { return _hudScale; }
+    QVChannelEnum* getDimensionTypeChannel() const { return _dimensionType; }
 
 private:
     void bindChannels();

@@ -4,6 +4,7 @@
 #include <Behaviors/BasicMotion/UI/QVFadeInOutHUDController.h>
 #include <Behaviors/BasicMotion/UI/QVGrowShrinkHUDController.h>
 #include <Behaviors/Simulation/UI/QVSpinHUDController.h>
+#include <Behaviors/Simulation/UI/QVVelocityHUDController.h>
 
 #include <Behaviors/Tracking/UI/QVMatchMoveHUDController.h>
 #include <Behaviors/Tracking/UI/QVMatchMoveInspectorController.h>
@@ -209,6 +210,10 @@ std::unique_ptr<QVUIComponent> makeBundleComponent(const BHUIComponentRow& entry
         return std::make_unique<BundleHUD<QVFadeInOutHUDController>>(entry.row.classID, entry.serves);
     if (entry.row.family == F::hud && creates == "QVSpinHUDController")
         return std::make_unique<BundleHUD<QVSpinHUDController>>(entry.row.classID, entry.serves);
+    if (entry.row.family == F::hud && creates == "QVThrowHUDController")
+        return std::make_unique<BundleHUD<QVThrowHUDController>>(entry.row.classID, entry.serves);
+    if (entry.row.family == F::hud && creates == "QVWindHUDController")
+        return std::make_unique<BundleHUD<QVWindHUDController>>(entry.row.classID, entry.serves);
     return QVMakeUIComponent(entry.row, entry.serves);
 }
 

@@ -21,6 +21,8 @@
 #include <Behaviors/Parameter/QVGenericBehavior.h>
 #include <Behaviors/Simulation/QVSpinBehavior.h>
 #include <Behaviors/Simulation/UI/QVSpinHUDController.h>
+#include <Behaviors/Simulation/QVThrowBehavior.h>
+#include <Behaviors/Simulation/UI/QVVelocityHUDController.h>
 #include <Behaviors/UI/QVAddChanController.h>
 #include <Behaviors/UI/QVAudioBHGraphGutterH.h>
 #include <Behaviors/UI/QVAudioBehaviorHUDController.h>
@@ -49,6 +51,8 @@
 #include <paneline/QVUIComponents.h>
 #include <paneline/QVViewControllerGroup.h>
 #include <paramlink/QVChannelAngle.h>
+#include <paramlink/QVChannel3D.h>
+#include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
@@ -59,6 +63,9 @@
 #include <ui/Image.h>
 #include <ui/Menu.h>
 #include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGSegmentedControl.h>
+#include <widgetry/WGSlider.h>
+#include <widgetry/WGTextField.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QAction>
@@ -868,6 +875,159 @@ TEST_F(FadeHUDWindowTest, TheFadeInEdgeDraggedInTheHUDLengthensTheFadeInOneUndoS
     EXPECT_EQ(fade->getFadeOutTimeChannel()->getValueAsInt(t), 15) << "20 - 17 * 30 / 102";
     EXPECT_EQ(fade->getFadeInTimeChannel()->getValueAsInt(t), 20) << "the fade-in kept";
     EXPECT_FALSE(view->isSettingFadeOut()) << "the drag ended";
+}
+
+
+// A Throw behaviour of rate (0, 0, 0) on the scaled layer, selected with the
+// HUD shown: the HUD is the throw's velocity dial at the remembered range
+// 100 (one point of the dial's 100-point radius is one unit a second); the
+// arrow dragged to 30 points right and 40 up sets the velocity (30, 40, 0)
+// in one undo step that Ctrl+Z takes back. The 3D segment clicked shows
+// the speed slider; a velocity of (30, 40, 120) set from outside shows as
+// speed 130 and widens the range to it; the 2D segment clicked then
+// flattens it to (78, 104, 0), the X-Y direction with the speed kept, as one
+// undo step.
+class ThrowHUDWindowTest : public BehaviourPagesWindowTest {
+protected:
+    void afterShown() override
+    {
+        BehaviourPagesWindowTest::afterShown();
+        rt::UserDefaults::standard().setFloat(QVThrowHUDController::kScaleDefaultKey, 100);
+        layer = node(10019);
+        ASSERT_NE(layer, nullptr);
+        ASSERT_NE(QVThrowBehavior_Factory::_instance, nullptr) << "the bundle registers the throw";
+        throwing = dynamic_cast<QVThrowBehavior*>(
+            QVThrowBehavior_Factory::_instance->createBehavior(KWString("Throw"), 0));
+        ASSERT_NE(throwing, nullptr);
+        layer->addBehavior(throwing, nullptr);
+        document->getDocument()->postNotification(0x80008);
+    }
+    QWidget* panelWidget() const
+    {
+        QVPanelWrapper* panel = hud ? hud->currentPanel() : nullptr;
+        if (!panel)
+            return nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != widget && w->isVisible() && w->windowTitle().toStdString() == panel->title() &&
+                w->geometry().topLeft() == QPoint(static_cast<int>(panel->frame().minX()),
+                                                  static_cast<int>(panel->frame().minY())))
+                return w;
+        return nullptr;
+    }
+    ui::Image grabPanel(const char* name)
+    {
+        const ui::Image shown = ui::qt::grabWindow(*hud->currentPanel());
+        if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+            ui::offscreen::writePNG(shown, std::string(dir) + "/" + name);
+        return shown;
+    }
+    KWVector3<double> velocity() const
+    {
+        const QVChannel3D& c = *throwing->getThrowVelocityChannel();
+        return {c.getX().getValueAsDouble(kCMTimeZero), c.getY().getValueAsDouble(kCMTimeZero),
+                c.getZ().getValueAsDouble(kCMTimeZero)};
+    }
+    QVSceneNode* layer = nullptr;
+    QVThrowBehavior* throwing = nullptr;
+};
+
+TEST_F(ThrowHUDWindowTest, TheArrowDraggedInTheHUDSetsTheVelocityAndTheModeSwitchFlattensIt)
+{
+    hudDefaults.setBool(QVHUDManager::kDefaultIsHUDDisplayed, true);
+    hudDefaults.setBool(QVHUDManager::kDefaultHUDPositionSet, true);
+    hudDefaults.setFloat(QVHUDManager::kDefaultHUDXPosition, 700);
+    hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, uitest::storedHUDTop(*application, 420));
+    hud = std::make_unique<QVHUDManager>(*application, &hudDefaults);
+    QVHUDManager::Environment env;
+    env.clock = [this] { return loop.now(); };
+    hud->setEnvironment(env);
+    hud->documentChanged(document->getDocument());
+    scene->selectObject(layer, false, false);
+    scene->selectObject(throwing, false, false);
+    document->getDocument()->postNotification(0x20);
+    loop.runUntilIdle();
+    loop.advance(1.0);
+    ASSERT_TRUE(settleDrawn(false));
+    auto* throwHUD = dynamic_cast<QVThrowHUDController*>(hud->currentController());
+    ASSERT_NE(throwHUD, nullptr) << "the behaviour's own HUD, not the fallback";
+    QVVelocityView* view = throwHUD->velocityView();
+    ASSERT_NE(view, nullptr) << "the HUD holds the dial";
+    EXPECT_EQ(throwing->getHudScaleChannel()->getValueAsDouble(kCMTimeZero), 100) << "the range is the default";
+    EXPECT_EQ(view->maxValue(), 100);
+    EXPECT_EQ(throwHUD->maxSlider()->doubleValue(), 100);
+    EXPECT_FALSE(throwHUD->maxSlider()->isHiddenOrHasHiddenAncestor()) << "2D: the range slider";
+    EXPECT_TRUE(throwHUD->speedSlider()->isHidden());
+    ASSERT_EQ(view->radius(), 100);
+    QWidget* floating = panelWidget();
+    ASSERT_NE(floating, nullptr) << "the HUD is a window of its own";
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*hud->currentPanel()));
+    grabPanel("throw-hud.png");
+
+    // Offsets from the dial's centre, y up, in the panel's points.
+    auto dial = [view](double dx, double dy) {
+        const ui::Point c = view->centerPoint();
+        const ui::Point w = view->convertToWindow(ui::Point{c.x + dx, c.y + dy});
+        return QPoint(static_cast<int>(std::lround(w.x)), static_cast<int>(std::lround(w.y)));
+    };
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    drag(floating, dial(10, 0), dial(30, 40));
+    ASSERT_TRUE(settleDrawn(false));
+    EXPECT_NEAR(velocity().x, 30, 1e-9) << "30 points right at 1 unit a point";
+    EXPECT_NEAR(velocity().y, 40, 1e-9) << "40 points up";
+    EXPECT_EQ(velocity().z, 0);
+    EXPECT_NEAR(view->threeDSpeed(), 50, 1e-9) << "the dial shows the new speed";
+    EXPECT_FALSE(view->isSettingSpeed()) << "the drag ended";
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step for the drag";
+    EXPECT_EQ(undo.undoActionName(), QVLocalizedUTF8("Throw HUD Change"));
+    grabPanel("throw-hud-dragged.png");
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settleDrawn(false);
+    EXPECT_EQ(velocity().x, 0) << "undone";
+    EXPECT_EQ(velocity().y, 0) << "undone";
+    EXPECT_EQ(view->threeDSpeed(), 0) << "the dial follows the undo";
+
+    // The 3D segment: the speed slider instead of the range slider.
+    WGSegmentedControl* mode = throwHUD->dimMode();
+    ASSERT_NE(mode, nullptr);
+    QTest::mouseClick(floating, Qt::LeftButton, Qt::NoModifier, centreOf(*mode, mode->rectForSegment(1)));
+    ASSERT_TRUE(settleDrawn(false));
+    EXPECT_EQ(throwing->getDimensionTypeChannel()->getValueAsInt(kCMTimeZero), 1) << "kept with the behaviour";
+    EXPECT_TRUE(view->is3D());
+    EXPECT_FALSE(throwHUD->getIs2D());
+    EXPECT_FALSE(throwHUD->speedSlider()->isHiddenOrHasHiddenAncestor());
+    EXPECT_TRUE(throwHUD->maxSlider()->isHidden());
+    EXPECT_EQ(throwHUD->desc1TF()->stringValue(), QVLocalizedUTF8("Throw Behavior Description Three"));
+
+    // A velocity set elsewhere: the speed slider and the range follow it.
+    throwing->getThrowVelocityChannel()->setValue(kCMTimeZero, 30, 40, 120);
+    document->getDocument()->postNotification(0x8);
+    ASSERT_TRUE(settleDrawn(false));
+    EXPECT_EQ(throwHUD->speedSlider()->doubleValue(), 130);
+    EXPECT_EQ(view->maxValue(), 130) << "the range grows to the speed";
+    EXPECT_EQ(throwing->getHudScaleChannel()->getValueAsDouble(kCMTimeZero), 130);
+    EXPECT_NEAR(view->threeDSpeed(), 130, 1e-9);
+    grabPanel("throw-hud-3d.png");
+
+    // The 2D segment: the X-Y direction of (30, 40, 120) with its speed 130.
+    undo.closeEventGroup();
+    const std::size_t before2D = undo.undoCount();
+    QTest::mouseClick(floating, Qt::LeftButton, Qt::NoModifier, centreOf(*mode, mode->rectForSegment(0)));
+    ASSERT_TRUE(settleDrawn(false));
+    EXPECT_NEAR(velocity().x, 78, 1e-9);
+    EXPECT_NEAR(velocity().y, 104, 1e-9);
+    EXPECT_NEAR(velocity().z, 0, 1e-9);
+    EXPECT_EQ(throwing->getDimensionTypeChannel()->getValueAsInt(kCMTimeZero), 0);
+    EXPECT_FALSE(view->is3D());
+    EXPECT_FALSE(throwHUD->maxSlider()->isHiddenOrHasHiddenAncestor());
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), before2D + 1) << "one undo step for the switch";
+    grabPanel("throw-hud-2d.png");
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settleDrawn(false);
+    EXPECT_NEAR(velocity().z, 120, 1e-9) << "undone to the 3D velocity";
 }
 
 } // namespace behaviourpageswindow_test

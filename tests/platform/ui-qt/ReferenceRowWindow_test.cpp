@@ -10,6 +10,7 @@
 #include <Behaviors/BHMain/BHFactories.h>
 #include <Behaviors/Simulation/UI/QVVelocityHUDController.h>
 #include <Behaviors/Simulation/QVWindBehavior.h>
+#include <Talvex/UI/QVHUDController.h>
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
@@ -203,20 +204,27 @@ TEST_F(ReferenceRowWindowTest, DraggingTheVelocityArrowOfAHUDIsOneUndoStep)
     QVChannel3D& velocity = *wind->getWindVelocityChannel();
     velocity.setValue(kCMTimeZero, 100, 0, 0);
     rt::UndoManager& undo = *document->undoManager();
-    undo.closeEventGroup();
-    const std::size_t steps = undo.undoCount();
+    std::size_t steps = 0;
     {
-        QVVelocityHUDController hud({&velocity}, document->getDocument());
-        ui::Window dial(*application, ui::Rect(460, 40, 120, 120));
-        dial.setContentView(hud.sharedView());
+        auto hud = QVHUDController::make<QVWindHUDController>({wind});
+        ASSERT_NE(hud, nullptr);
+        const std::shared_ptr<ui::View> content = hud->view();
+        ASSERT_NE(content, nullptr);
+        ASSERT_NE(hud->velocityView(), nullptr);
+        const int width = static_cast<int>(content->frame().width());
+        const int height = static_cast<int>(content->frame().height());
+        undo.closeEventGroup();
+        steps = undo.undoCount();
+        ui::Window dial(*application, ui::Rect(460, 40, width, height));
+        dial.setContentView(content);
         dial.makeKeyAndOrderFront();
         ASSERT_TRUE(ui::qt::waitUntilDrawn(dial));
         QWidget* widget = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->width() == 120 && w->height() == 120)
+            if (w->isVisible() && w->width() == width && w->height() == height)
                 widget = w;
         ASSERT_NE(widget, nullptr);
-        QVVelocityView& view = hud.view();
+        QVVelocityView& view = *hud->velocityView();
         const double R = view.radius();
         auto point = [&](double dx, double dy) {
             const ui::Point c = view.centerPoint();

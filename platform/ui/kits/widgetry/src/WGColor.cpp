@@ -17,6 +17,8 @@ ui::Color WGColor::genericGamma22GrayWithWhite(double white, double alpha)
 }
 
 ui::Color WGColor::controlTextColor() { return ui::Color::white(0.88); }
+
+ui::Color WGColor::controlTextHUDColor() { return ui::Color::white(0.9); }
 ui::Color WGColor::controlTextShadowColor() { return ui::Color::white(0, 0.6); }
 ui::Color WGColor::controlBackgroundColor() { return ui::Color::white(0.2); }
 ui::Color WGColor::paneBackgroundColor() { return ui::Color::white(0.15); }

@@ -15,6 +15,8 @@ public:
 
     static ui::Color controlTextColor();
     static ui::Color controlTextShadowColor();
+    /// The text of controls and labels in a heads-up display.
+    static ui::Color controlTextHUDColor();
     static ui::Color controlBackgroundColor();
     static ui::Color paneBackgroundColor();
     /// The background of sheets and panels.
