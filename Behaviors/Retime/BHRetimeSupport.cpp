@@ -22,10 +22,10 @@ QVChannelDouble* makeDouble(QVChannelFolder* root, const char* key, std::uint32_
     channel->setMax(max);
     channel->setSliderMin(sliderMin);
     channel->setSliderMax(sliderMax);
-    if (hud) {
-        channel->setFlag(kShownInHUD);
-        channel->saveStateAsDefault();
-    }
+    // Every channel is made offered in the HUD; a setting the HUD has no row
+    // for takes the offer back.
+    channel->setFlag(kShownInHUD, hud);
+    channel->saveStateAsDefault();
     return channel;
 }
 

@@ -24,7 +24,8 @@ namespace BHRetime {
 inline constexpr double kUnbounded = 3.4028234663852886e38;
 
 /// A settings channel: not keyframable, limits and slider range, shown in
-/// the HUD (flag 16) with its state saved as its default when `hud`.
+/// the HUD (flag 16) when `hud` and kept out of it otherwise, with its state
+/// saved as its default.
 QVChannelDouble* makeDouble(QVChannelFolder* root, const char* key, std::uint32_t id, double value, double min,
                             double max, double sliderMin, double sliderMax, bool hud = true);
 /// An enumeration whose items are the semicolon-separated text under

@@ -6,6 +6,7 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 
 #include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 
@@ -34,6 +35,12 @@ QVSetSpeedRetimeBehavior::QVSetSpeedRetimeBehavior(QVFactory* factory, const KWS
     _speed->setKeyframable(true);
     for (QVChannelDouble* c : {_easeInTime, _easeInCurve, _easeOutTime, _easeOutCurve})
         c->setKeyframable(false);
+    // None of the five settings has a row in the HUD: every channel is made
+    // offered there, so the offer is taken back.
+    for (QVChannelDouble* c : {_speed, _easeInTime, _easeInCurve, _easeOutTime, _easeOutCurve}) {
+        c->resetFlag(kQVChannelFlagInHUD, false);
+        c->saveStateAsDefault();
+    }
     _speed->setFlag(kSpeedFlag);
     _speed->saveStateAsDefault();
     _speed->setInterpolation(1);

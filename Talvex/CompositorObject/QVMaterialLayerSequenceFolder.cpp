@@ -83,7 +83,7 @@ void QVMaterialLayerSequenceFolder::writeHeader(KWSerializerWriteStream& stream,
     stream.writeAttribute(kQVParameterName, getName());
     if (!hashing)
         stream.writeAttribute(kQVParameterID, getID());
-    stream.writeAttribute(kQVParameterFlags, hashing ? getFlags() : getFlags() & ~kQVChannelFlagNameUnset);
+    stream.writeAttribute(kQVParameterFlags, getWrittenFlags(hashing));
     if (!hashing) {
         QVFactory* factory = getFactoryForSerialization(stream, false);
         if (factory != nullptr && factory->fileRefID() != 0)

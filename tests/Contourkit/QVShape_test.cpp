@@ -2,6 +2,7 @@
 
 #include <kernwell/KWColorSpaceCache.h>
 
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
@@ -106,7 +107,10 @@ TEST(QVShape, newShapeHasTheTreeInOrderWithItsDefaults)
         EXPECT_EQ(std::string(channel->getName().toUTF8()), row.name);
         // Flags as constructed (folders add their own folder bit).
         // (Folders add their folder bit, a disabled one its disabled bit.)
-        EXPECT_EQ(channel->getFlags() & ~std::uint64_t(0x9000) & ~std::uint64_t(0x3000000000), row.flags) << row.name;
+        // (Every channel is also made offered in the HUD: the table leaves that bit out.)
+        EXPECT_EQ(channel->getFlags() & ~std::uint64_t(0x9000) & ~std::uint64_t(0x3000000000) & ~kQVChannelFlagInHUD,
+                  row.flags & ~kQVChannelFlagInHUD)
+            << row.name;
         if (!std::isnan(row.value)) {
             auto* value = dynamic_cast<QVChannel*>(channel);
             ASSERT_NE(value, nullptr) << row.name;

@@ -6,6 +6,7 @@
 
 #include "SequenceBehaviorFixture.h"
 
+#include <paramlink/QVChannelFlags.h>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -36,7 +37,7 @@ TEST_F(TXSequenceParamsTest, TheParamsFolderCarriesItsChannelTable)
         auto* c = dynamic_cast<QVChannel*>(p.getFolder()->getChildWithID(r.id));
         ASSERT_NE(c, nullptr) << r.id;
         EXPECT_DOUBLE_EQ(c->getValueAsDouble(kCMTimeZero), r.value) << r.id;
-        EXPECT_EQ(c->getFlags() & 0xFF, r.flags) << r.id;
+        EXPECT_EQ(c->getFlags() & 0xFF, kQVChannelFlagInHUD | r.flags) << r.id;
     }
     ASSERT_NE(dynamic_cast<QVChannelSeed*>(p.getFolder()->getChildWithID(110)), nullptr);
     std::vector<std::uint32_t> order;

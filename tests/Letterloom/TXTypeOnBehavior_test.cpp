@@ -9,6 +9,7 @@
 
 #include <Talvex/CompositorObject/QVGroup.h>
 
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelPercent.h>
 
@@ -35,7 +36,7 @@ TEST_F(TypeOnTest, ANewBehaviourCarriesItsChannels)
         auto* c = dynamic_cast<QVChannel*>(b->getRootChannel()->getChildWithID(r.id));
         ASSERT_NE(c, nullptr) << r.id;
         EXPECT_EQ(c->getValueAsDouble(kCMTimeZero), r.value) << r.id;
-        EXPECT_EQ(c->getFlags() & 0xFF, r.flags) << r.id;
+        EXPECT_EQ(c->getFlags() & 0xFF, kQVChannelFlagInHUD | r.flags) << r.id;
     }
     EXPECT_FALSE(b->getFadeOnChannel()->isKeyframable());
     EXPECT_EQ(b->getTypeOnNode(), nullptr);

@@ -67,7 +67,11 @@ private:
 
 QVChannelBase::QVChannelBase(QVFactory* factory, const KWString& name, QVChannelFolder* parent, std::uint32_t id,
                              std::uint64_t flags)
-    : QVFactoryBase(factory), _id(id), _name(name), _flags(flags), _savedFlags(flags)
+    : QVFactoryBase(factory),
+      _id(id),
+      _name(name),
+      _flags(flags | kQVChannelFlagInHUD),
+      _savedFlags(flags | kQVChannelFlagInHUD)
 {
     if (parent != nullptr)
         parent->push_back(this);
@@ -215,6 +219,19 @@ void QVChannelBase::setFlags(std::uint64_t flags)
 {
     if (_flags.exchange(flags, std::memory_order_relaxed) != flags)
         noteTreeChanged();
+}
+
+std::uint64_t QVChannelBase::getWrittenFlags(bool hashing) const
+{
+    // Every channel is made offered in the HUD and its class takes the offer
+    // back where a HUD has no use for the channel; files written before
+    // channels carried the bit hold it nowhere, so it is left out of files
+    // and hashes alike, and reading keeps the channel's own (readAttributes).
+    // Every writing names the channel and reading a name clears the
+    // name-unset mark, so files leave the mark out too: the file holds what
+    // reading it gives.
+    const std::uint64_t unwritten = kQVChannelFlagInHUD | (hashing ? 0 : kQVChannelFlagNameUnset);
+    return getFlags() & ~unwritten;
 }
 
 void QVChannelBase::setFlag(std::uint64_t mask, bool on)
@@ -506,7 +523,7 @@ void QVChannelBase::writeHeader(KWSerializerWriteStream& stream, bool /*flag*/)
         // the branch below leaves out when hashing.
         hash->startElement(kQVChannelScopeParameter);
         hash->writeAttribute(kQVParameterName, _name);
-        hash->writeAttribute(kQVParameterFlags, getFlags());
+        hash->writeAttribute(kQVParameterFlags, getWrittenFlags(true));
         writeAttributes(stream);
         return;
     }
@@ -518,10 +535,7 @@ void QVChannelBase::writeHeader(KWSerializerWriteStream& stream, bool /*flag*/)
     // state, so hashes leave them out.
     if (!hashing)
         stream.writeAttribute(kQVParameterID, _id);
-    // Every writing names the channel and reading a name clears the
-    // name-unset mark, so the mark is left out: the file holds what reading
-    // it gives.
-    stream.writeAttribute(kQVParameterFlags, hashing ? getFlags() : getFlags() & ~kQVChannelFlagNameUnset);
+    stream.writeAttribute(kQVParameterFlags, getWrittenFlags(hashing));
     if (!hashing) {
         QVFactory* factory = getFactoryForSerialization(stream, false);
         if (factory != nullptr && factory->fileRefID() != 0)
@@ -577,7 +591,9 @@ void QVChannelBase::readAttributes(KWSerializerReadStream& stream, const KWStrea
         // a folder would otherwise send a leaf down the folders' paths, and a
         // not-saved mark would drop a value read from the file at the next
         // writing.
-        constexpr std::uint64_t kOwnBits = kQVChannelFlagFolder | kQVChannelFlagNotSaved;
+        // Whether it is offered in the HUD is its class's too (the bit is not
+        // written: see getWrittenFlags).
+        constexpr std::uint64_t kOwnBits = kQVChannelFlagFolder | kQVChannelFlagNotSaved | kQVChannelFlagInHUD;
         setFlags((flags & ~kOwnBits) | (getFlags() & kOwnBits));
     }
     std::string_view name;

@@ -192,12 +192,12 @@ TEST_F(AttractionTest, VariantsChangeDefaultsAndRanges)
         bool drift;
     };
     const Case cases[] = {
-        {QVAttractedToBehavior_Factory::_instance, 300, 0.1, 0, 1000, 1000, 0, true},
-        {QVAttractorBehavior_Factory::_instance, 300, 0.1, 0, 1000, 1000, 0, true},
-        {QVRepelFromBehavior_Factory::_instance, -300, -0.1, 0, -1000, 100, 0, true},
-        {QVRepelorBehavior_Factory::_instance, -300, -0.1, 0, -1000, 100, 0, true},
-        {QVDriftAttractedToBehavior_Factory::_instance, 30, 0.1, 0, 100, 1000, 4.5, false},
-        {QVDriftAttractorBehavior_Factory::_instance, 30, 0.1, 0, 100, 1000, 4.5, false},
+        {QVAttractedToBehavior_Factory::_instance, 300, 0.1, 0, 1000, 1000, 0, false},
+        {QVAttractorBehavior_Factory::_instance, 300, 0.1, 0, 1000, 1000, 0, false},
+        {QVRepelFromBehavior_Factory::_instance, -300, -0.1, 0, -1000, 100, 0, false},
+        {QVRepelorBehavior_Factory::_instance, -300, -0.1, 0, -1000, 100, 0, false},
+        {QVDriftAttractedToBehavior_Factory::_instance, 30, 0.1, 0, 100, 1000, 4.5, true},
+        {QVDriftAttractorBehavior_Factory::_instance, 30, 0.1, 0, 100, 1000, 4.5, true},
     };
     for (const Case& c : cases) {
         QVBehavior* b = c.factory->createBehavior(c.factory->description(), 0);
@@ -221,9 +221,8 @@ TEST_F(AttractionTest, VariantsChangeDefaultsAndRanges)
         EXPECT_EQ(strength->getSliderMax(), c.sliderMax) << what;
         EXPECT_EQ(cutoff->getDefaultValue(), c.cutoffDefault) << what;
         EXPECT_EQ(drag->getValueAsDouble(kCMTimeZero), c.drag) << what;
-        if (c.drift) {
-            EXPECT_FALSE(attenuation->testFlag(kQVChannelFlagInHUD)) << what;
-        }
+        // The drift variants keep their attenuation out of the HUD; the others offer it.
+        EXPECT_EQ(attenuation->testFlag(kQVChannelFlagInHUD), !c.drift) << what;
         delete b;
     }
 }

@@ -6,6 +6,7 @@
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVCurve.h>
 #include <paramlink/QVKeyframe.h>
 
@@ -93,7 +94,8 @@ TEST_F(QVMotionPathTest, channelTable)
                                              210, 211, 220, 219, 202, 204, 209, 208, 222, 203, 223};
     EXPECT_EQ(order, want);
     EXPECT_EQ(path->getSpeedChannel().getTags(), (std::vector<std::int32_t>{0, 1, 2, 3, 5, 6, 8, 7}));
-    EXPECT_EQ(path->getOpenPathChannel().getFlags() & ~std::uint64_t(0x1000), 0x28210002u); // a folder besides
+    EXPECT_EQ(path->getOpenPathChannel().getFlags() & ~std::uint64_t(0x1000 | kQVChannelFlagInHUD),
+              0x28210002u); // a folder besides, offered in the HUD as every channel is made
     EXPECT_TRUE(path->getOpenPathChannel().getX().testFlag(0x20000));
     EXPECT_DOUBLE_EQ(path->getCircleRadiusChannel().getX().getDefaultValue(), 200);
     EXPECT_DOUBLE_EQ(path->getRectSizeChannel().getY().getDefaultValue(), 400);

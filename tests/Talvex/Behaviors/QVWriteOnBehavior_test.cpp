@@ -3,6 +3,7 @@
 #include <Talvex/Behaviors/QVWriteOnBehavior.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVCurve.h>
 #include <paramlink/QVKeyframe.h>
 
@@ -43,8 +44,10 @@ TEST_F(QVWriteOnTest, channelTableAndNodes)
         double defaultValue;
         std::uint64_t flags;
     };
-    const Row rows[] = {{200, 0, 0}, {201, 1, 0}, {202, 0, 0}, {203, 0, 0},
-                        {204, 0, 0}, {205, 0, 0}, {206, 0, 0}, {207, 0, 2}};
+    // The flag words: every channel is made offered in the HUD (0x10); 206
+    // is kept out of it, 207 is hidden.
+    const Row rows[] = {{200, 0, 0x10}, {201, 1, 0x10}, {202, 0, 0x10}, {203, 0, 0x10},
+                        {204, 0, 0x10}, {205, 0, 0x10}, {206, 0, 0}, {207, 0, 0x12}};
     std::vector<std::uint32_t> order;
     for (QVChannelBase* child : writeOn->getRootChannel()->getChildren()) {
         order.push_back(child->getID());

@@ -15,6 +15,7 @@
 #include <Talvex/CompositorObject/QVSphere.h>
 
 #include <kernwell/KWUUID.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVFactories.h>
@@ -114,7 +115,10 @@ inline void appendRows(const QVChannelFolder& folder, const std::string& prefix,
     for (const QVChannelBase* child : folder.getChildren()) {
         const std::string path = prefix + std::to_string(child->getID());
         char flags[24];
-        std::snprintf(flags, sizeof flags, "0x%llx", static_cast<unsigned long long>(child->getFlags()));
+        // The flag word the class passes: the HUD offer every channel is made
+        // with is left out.
+        std::snprintf(flags, sizeof flags, "0x%llx",
+                      static_cast<unsigned long long>(child->getFlags() & ~kQVChannelFlagInHUD));
         std::string row = path + "|" + child->getName().toUTF8() + "|" + className(*child) + "|" +
                           std::to_string(child->getID()) + "|" + flags;
         if (const auto* value = dynamic_cast<const QVChannel*>(child)) {

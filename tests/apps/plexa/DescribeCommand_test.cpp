@@ -77,7 +77,7 @@ TEST(DescribeCommandTest, JsonHoldsTheSameTree)
     EXPECT_EQ(member(channels.at(2), "id").asNumber(), 233);
     EXPECT_EQ(member(channels.at(2), "default").asNumber(), 50);
     EXPECT_EQ(member(channels.at(2), "max").asNumber(), 100);
-    EXPECT_EQ(member(channels.at(2), "flags").asNumber(), 0x8000);
+    EXPECT_EQ(member(channels.at(2), "flags").asNumber(), 0x8000 | 0x10) << "switched off, offered in the HUD";
     EXPECT_EQ(member(channels.at(4), "idPath").asString(), "231/8");
     EXPECT_TRUE(member(channels.at(3), "default").isNull());
     const std::string element = member(json, "element").asString();

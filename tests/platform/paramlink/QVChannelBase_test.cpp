@@ -38,15 +38,15 @@ TEST(QVChannelBase, SetResetAndTestFlagWorkOnWholeMasks)
 {
     Leaf c("c", nullptr, 5);
     c.setFlag(0x5);
-    EXPECT_EQ(c.getFlags(), 0x5u);
+    EXPECT_EQ(c.getFlags(), kQVChannelFlagInHUD | 0x5u);
     EXPECT_TRUE(c.testFlag(0x4));
     EXPECT_TRUE(c.testFlag(0x6)) << "any bit of the mask is enough";
     EXPECT_FALSE(c.testFlag(0x2));
     c.setFlag(0x1, false);
-    EXPECT_EQ(c.getFlags(), 0x4u);
+    EXPECT_EQ(c.getFlags(), kQVChannelFlagInHUD | 0x4u);
     c.setFlag(kQVChannelFlagDoNotPublish);
     c.resetFlag(0x4 | kQVChannelFlagDoNotPublish);
-    EXPECT_EQ(c.getFlags(), 0u);
+    EXPECT_EQ(c.getFlags(), kQVChannelFlagInHUD | 0u);
 }
 
 TEST(QVChannelBase, TestFlagCanLookAtAncestors)
@@ -103,7 +103,7 @@ TEST(QVChannelBase, MaskedBitsInTheSavedWordNeverMarkTheChannelModified)
     for (const Case& c : cases) {
         Leaf ch("c", nullptr, 1, c.saved);
         ch.saveStateAsDefault();
-        ASSERT_EQ(ch.getSavedFlags(), c.saved);
+        ASSERT_EQ(ch.getSavedFlags(), kQVChannelFlagInHUD | c.saved);
         EXPECT_FALSE(ch.isStateModified()) << std::hex << c.saved;
         ch.setFlag(c.set);
         ch.setFlag(c.cleared, false);
@@ -120,7 +120,7 @@ TEST(QVChannelBase, ResetToDefaultRestoresSavedFlags)
     c.setFlag(0x2, false);
     EXPECT_TRUE(c.isStateModified());
     c.resetToDefault();
-    EXPECT_EQ(c.getFlags(), 0x10002u);
+    EXPECT_EQ(c.getFlags(), kQVChannelFlagInHUD | 0x10002u);
 }
 
 TEST(QVChannelBase, AlwaysSaveIsExactlyItsFlag)
@@ -203,14 +203,14 @@ TEST(QVChannelBase, EnableAndDisableTouchOnlyTheSwitchedOffBit)
     RecordingRoot root;
     Leaf* leaf = new Leaf("leaf", &root, 3, kQVChannelFlagHidden);
     leaf->disable(false);
-    EXPECT_EQ(leaf->getFlags(), kQVChannelFlagHidden | kQVChannelFlagDisabled);
+    EXPECT_EQ(leaf->getFlags(), kQVChannelFlagInHUD | kQVChannelFlagHidden | kQVChannelFlagDisabled);
     EXPECT_TRUE(root.calls.empty());
     leaf->enable(true);
-    EXPECT_EQ(leaf->getFlags(), kQVChannelFlagHidden) << "switching on leaves a hidden channel hidden";
+    EXPECT_EQ(leaf->getFlags(), kQVChannelFlagInHUD | kQVChannelFlagHidden) << "switching on leaves a hidden channel hidden";
     ASSERT_EQ(root.calls.size(), 1u) << "an announced switch is reported once";
     leaf->setFlag(kQVChannelFlagHidden, false);
     leaf->enable(false);
-    EXPECT_EQ(leaf->getFlags(), kQVChannelFlagDisabled) << "switching off does not hide";
+    EXPECT_EQ(leaf->getFlags(), kQVChannelFlagInHUD | kQVChannelFlagDisabled) << "switching off does not hide";
     EXPECT_EQ(kQVChannelFlagDisabled, 0x8000u);
     EXPECT_EQ(kQVChannelFlagHidden, 0x2u);
 }
@@ -238,7 +238,7 @@ TEST(QVChannelBase, FixedDefaults)
     c.setRangeName("x");
     c.undoWillReplace();
     c.undoDidReplace();
-    EXPECT_EQ(c.getFlags(), 0u);
+    EXPECT_EQ(c.getFlags(), kQVChannelFlagInHUD | 0u);
 }
 
 TEST(QVChannelBase, WillBeModifiedReachesTheNearestRoot)
@@ -280,7 +280,7 @@ TEST(QVChannelBase, AssignCopyAndCompare)
     Leaf b("b", nullptr, 2, 0x2);
     EXPECT_FALSE(a.compare(&b));
     EXPECT_TRUE(b.assign(&a));
-    EXPECT_EQ(b.getFlags(), 0x4u);
+    EXPECT_EQ(b.getFlags(), kQVChannelFlagInHUD | 0x4u);
     EXPECT_EQ(b.getName(), KWString("b")) << "assign leaves the identity alone";
     EXPECT_TRUE(b.copy(&a, true));
     EXPECT_EQ(b.getID(), 1u);

@@ -90,7 +90,7 @@ TEST(QVChannelFactories, CreateMakesAChannelOfTheClassWithNameAndID)
         EXPECT_EQ(factory->createChannelInstance(other), nullptr);
     }
     std::unique_ptr<QVChannelBase> folder(QVChannelFolder_Factory::getInstance()->createChannel("F", 1));
-    EXPECT_EQ(folder->getFlags(), kQVChannelFlagFolder) << "flags 0 besides the folder mark";
+    EXPECT_EQ(folder->getFlags(), kQVChannelFlagInHUD | kQVChannelFlagFolder) << "flags 0 besides the folder mark";
 }
 
 TEST(QVChannelFactories, FolderCopyHasNoParentAndIgnoresTheID)

@@ -227,7 +227,7 @@ TEST(QVChannelFolder, StateWalksTheChildren)
     EXPECT_TRUE(top.isModified(true));
     EXPECT_FALSE(top.isModified(false));
     top.resetToDefault();
-    EXPECT_EQ(c->getFlags(), 0u);
+    EXPECT_EQ(c->getFlags(), kQVChannelFlagInHUD | 0u);
 }
 
 TEST(QVCompoundChannel, FixedDefaults)

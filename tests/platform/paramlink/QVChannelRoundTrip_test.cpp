@@ -355,7 +355,7 @@ TEST(QVChannelRoundTrip, DamagedFilesGiveDefaultsOrAClearError)
          document("<parameter name=\"Bool\" id=\"4\" flags=\"0\" value=\"0.5\"/>\n"), true,
          [](const Fixture& f) { EXPECT_EQ(f.toggle->getValueAsDouble(kCMTimeZero), 1); }},
         {"garbage flags are ignored", document("<parameter name=\"Bool\" id=\"4\" flags=\"many\" value=\"1\"/>\n"),
-         true, [](const Fixture& f) { EXPECT_EQ(f.toggle->getFlags(), 0u); }},
+         true, [](const Fixture& f) { EXPECT_EQ(f.toggle->getFlags(), kQVChannelFlagInHUD | 0u); }},
         {"an unknown colour space reads as sRGB",
          document("<parameter name=\"Color\" id=\"5\" flags=\"4096\">\n"
                   "<parameter name=\"Color Space\" id=\"5\" flags=\"65538\" value=\"99\"/>\n</parameter>\n"),

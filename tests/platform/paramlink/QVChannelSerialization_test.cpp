@@ -125,7 +125,7 @@ TEST(QVChannelSerialization, HiddenAndSwitchedOffBitsAreWrittenAsTheyStand)
         EXPECT_NE(text.find(expected), std::string::npos) << text;
         Document loaded;
         ASSERT_TRUE(read(text, loaded.top));
-        EXPECT_EQ(loaded.still->getFlags(), word);
+        EXPECT_EQ(loaded.still->getFlags(), kQVChannelFlagInHUD | word);
         EXPECT_EQ(loaded.still->isEnabled(), (word & kQVChannelFlagDisabled) == 0) << std::hex << word;
     }
 }
@@ -272,14 +272,62 @@ TEST(QVChannelSerialization, AFileDecidesNeitherTheFolderBitNorTheNotSavedBit)
                                 "<parameter id=\"4\" " + flags + "/>\n<parameter id=\"6\" " + flags + "/>\n"
                                 "</parameter>\n</qvml>\n";
         ASSERT_TRUE(read(xml, doc.top));
-        EXPECT_EQ(doc.still->getFlags(), c.still);
-        EXPECT_EQ(doc.sub->getFlags(), c.sub);
-        EXPECT_EQ(doc.scratch->getFlags(), c.scratch);
+        EXPECT_EQ(doc.still->getFlags(), kQVChannelFlagInHUD | c.still);
+        EXPECT_EQ(doc.sub->getFlags(), kQVChannelFlagInHUD | c.sub);
+        EXPECT_EQ(doc.scratch->getFlags(), kQVChannelFlagInHUD | c.scratch);
         EXPECT_FALSE(doc.still->isFolder());
         const std::string written = write(doc.top);
         EXPECT_NE(written.find("name=\"Still\" id=\"2\" flags=\"" + std::to_string(c.still) + "\""),
                   std::string::npos) << "the value is written: " << written;
         EXPECT_EQ(written.find("Scratch"), std::string::npos);
+    }
+}
+
+TEST(QVChannelSerialization, TheHUDOfferIsTheChannelsOwnAndNeitherWrittenNorHashed)
+{
+    // Every channel is made offered in the HUD; a class that keeps one out
+    // clears the bit. Files hold the bit nowhere, so the channel keeps its
+    // own whatever a file says, and the bit changes no state hash.
+    Document original;
+    EXPECT_TRUE(original.still->testFlag(kQVChannelFlagInHUD));
+    EXPECT_TRUE(original.sub->testFlag(kQVChannelFlagInHUD));
+    const std::string offered = write(original.top);
+    auto stateHash = [&original] {
+        KWHashWriteStream stream;
+        original.top.calcHashForState(stream, kCMTimeZero);
+        return stream.getHash();
+    };
+    const auto offeredHash = original.top.getHash();
+    const auto offeredStateHash = stateHash();
+    EXPECT_NE(offered.find("name=\"Still\" id=\"2\" flags=\"0\""), std::string::npos) << offered;
+    original.still->resetFlag(kQVChannelFlagInHUD, false);
+    EXPECT_EQ(write(original.top), offered);
+    EXPECT_EQ(original.top.getHash(), offeredHash);
+    EXPECT_EQ(stateHash(), offeredStateHash);
+
+    struct Case {
+        const char* what;
+        bool offeredByClass;
+        std::uint64_t inFile;
+    };
+    const Case cases[] = {
+        {"offered, file without the bit", true, 0},
+        {"offered, file with the bit", true, kQVChannelFlagInHUD},
+        {"kept out, file with the bit", false, kQVChannelFlagInHUD},
+        {"kept out, file without the bit", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document doc;
+        if (!c.offeredByClass)
+            doc.still->resetFlag(kQVChannelFlagInHUD, false);
+        const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<qvml version=\"1.0\">\n"
+                                "<parameter id=\"1\">\n<parameter id=\"2\" flags=\"" +
+                                std::to_string(c.inFile | kQVChannelFlagHidden) + "\" value=\"0.5\"/>\n"
+                                "</parameter>\n</qvml>\n";
+        ASSERT_TRUE(read(xml, doc.top));
+        EXPECT_EQ(doc.still->testFlag(kQVChannelFlagInHUD), c.offeredByClass);
+        EXPECT_TRUE(doc.still->testFlag(kQVChannelFlagHidden)) << "the other bits come from the file";
     }
 }
 

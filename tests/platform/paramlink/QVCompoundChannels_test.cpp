@@ -160,7 +160,7 @@ TEST(QVCompoundChannels, SubChannelsInDeclarationOrder)
             const QVChannelBase* sub = compound->getChild(i);
             EXPECT_EQ(sub->getName().toUTF8(), c.subs[i].name);
             EXPECT_EQ(sub->getID(), c.subs[i].id);
-            EXPECT_EQ(sub->getFlags(), c.subs[i].flags);
+            EXPECT_EQ(sub->getFlags(), kQVChannelFlagInHUD | c.subs[i].flags);
             EXPECT_EQ(typeid(*sub), c.subs[i].type);
             EXPECT_EQ(sub->getParent(), compound);
         }
@@ -197,7 +197,7 @@ TEST(QVCompoundChannels, CopiesRebuildTheirOwnSubChannels)
         ASSERT_NE(made, nullptr);
         const QVChannelBase& madeRef = *made;
         EXPECT_EQ(typeid(madeRef), typeid(originalRef));
-        EXPECT_EQ(made->getFlags(), kQVChannelFlagFolder);
+        EXPECT_EQ(made->getFlags(), kQVChannelFlagInHUD | kQVChannelFlagFolder);
         EXPECT_EQ(dynamic_cast<QVChannelFolder*>(made.get())->getNumberOfChildren(), c.subs.size());
         std::unique_ptr<QVChannelBase> copied(factory->createChannelCopy(original.get(), 0));
         ASSERT_NE(copied, nullptr);

@@ -268,7 +268,7 @@ TEST(QVValueChannels, GivenRecordsBecomeCurrentAndDefault)
     // The factory form with records.
     QVChannelDouble fromFactory(getQVChannelDouble_FactoryBase(), "F", 9, &impl, &info);
     EXPECT_EQ(fromFactory.getParent(), nullptr);
-    EXPECT_EQ(fromFactory.getFlags(), 0u);
+    EXPECT_EQ(fromFactory.getFlags(), kQVChannelFlagInHUD | 0u);
     EXPECT_EQ(fromFactory.getImpl(), &impl);
     EXPECT_EQ(fromFactory.getSliderMax(), 5);
 }
@@ -329,7 +329,7 @@ TEST(QVValueChannels, FactoriesCreateAndCopyTheirClass)
         EXPECT_EQ(made->getID(), 42u);
         EXPECT_EQ(made->getName().toUTF8(), "Made");
         EXPECT_EQ(made->getParent(), nullptr);
-        EXPECT_EQ(made->getFlags(), 0u);
+        EXPECT_EQ(made->getFlags(), kQVChannelFlagInHUD | 0u);
         EXPECT_EQ(made->getFactory(), factory);
         std::unique_ptr<QVChannel> prototype(k.make(nullptr));
         const QVChannelBase& madeRef = *made;

@@ -113,6 +113,10 @@ public:
 
     std::uint64_t getFlags() const { return _flags.load(std::memory_order_relaxed); }
     void setFlags(std::uint64_t flags);
+    /// The flag word as files (and, with `hashing`, state hashes) hold it:
+    /// without the HUD offer, which the channel's class decides, and in
+    /// files without the name-unset mark, which reading a name clears.
+    std::uint64_t getWrittenFlags(bool hashing) const;
     /// Where the flags are kept, for prefetching (they need not share a cache
     /// line with the start of the channel).
     const void* flagsAddress() const { return &_flags; }

@@ -217,7 +217,7 @@ TEST(QVMaterialChannelFactories, CreateMakesAChannelOfTheMemberClassWithoutParen
         EXPECT_TRUE(created->compare(viaChannel.get()));
         // The flags word the factory passes is 0: only the folder's own flag is set.
         if (m.builtWithFlagsWord) {
-            EXPECT_EQ(created->getFlags(), kQVChannelFlagFolder);
+            EXPECT_EQ(created->getFlags(), kQVChannelFlagInHUD | kQVChannelFlagFolder);
         }
     }
 }
@@ -284,7 +284,7 @@ TEST(QVMaterialChannelFactories, FlagsWordOfTheFolderConstructors)
          kQVChannelFlagFolder | kLocked},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.channel->getFlags(), c.expectedFlags) << c.what;
+        EXPECT_EQ(c.channel->getFlags(), kQVChannelFlagInHUD | c.expectedFlags) << c.what;
 }
 
 TEST(QVMaterialChannelFactories, MaterialRootStartsAndCopiesWithoutMaterial)

@@ -48,9 +48,11 @@ void QVViewControllerGroup::augmentUIWithFolder(QVChannelBase* folder, YNBuildCo
     if (!children)
         return;
     // A channel hidden for the moment (0x400000) gets its row, hidden, so
-    // that it can be shown again; a hidden channel (0x2) gets none.
+    // that it can be shown again; a hidden channel (0x2) gets none, and in a
+    // HUD neither does one its class does not offer there.
+    const bool hud = context && context->isHUD();
     for (QVChannelBase* child : children->getChildren())
-        if (!child->testFlag(kQVChannelFlagHidden))
+        if (!child->testFlag(kQVChannelFlagHidden) && (!hud || child->testFlag(kQVChannelFlagInHUD)))
             augmentUIWithChan(child, context);
 }
 

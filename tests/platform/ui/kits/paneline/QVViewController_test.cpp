@@ -229,6 +229,33 @@ TEST_F(KitTest, TheKitMakesTheRowOfEachChannelKindAndLeavesHiddenChannelsOut)
     EXPECT_EQ(QVControllerClasses::classNameForChannel(a.blend), "");
 }
 
+TEST_F(KitTest, AHUDBuildsOnlyTheChannelsOfferedInTheHUD)
+{
+    // Every channel is made offered in the HUD; one whose class takes the
+    // offer back has a row in the inspector and none in a HUD.
+    PaneObject a(1.0);
+    a.shadow->resetFlag(kQVChannelFlagInHUD, false);
+    a.position->resetFlag(kQVChannelFlagInHUD, false);
+    YNBuildContext hudContext(true, KWString("test"));
+    hudContext.setDelegate(&delegate);
+    struct Case {
+        const char* what;
+        YNBuildContext* context;
+        bool shadowRow, positionRow;
+    };
+    for (const Case& c : {Case{"inspector", &context, true, true}, Case{"HUD", &hudContext, false, false}}) {
+        SCOPED_TRACE(c.what);
+        QVViewCtlrRoot root(nullptr, c.context);
+        root.setDelegate(&delegate);
+        root.augmentUIWithFolder(&a.root, c.context);
+        EXPECT_NE(root.getControllerForChan(a.opacity), nullptr);
+        EXPECT_NE(root.getControllerForChan(a.blend), nullptr);
+        EXPECT_EQ(root.getControllerForChan(a.shadow) != nullptr, c.shadowRow);
+        EXPECT_EQ(root.getControllerForChan(a.position) != nullptr, c.positionRow);
+        EXPECT_EQ(root.getControllerForChan(a.hidden), nullptr) << "hidden channels have no row in either";
+    }
+}
+
 TEST_F(KitTest, TheKitsOwnRowClassesAreFoundByTheNamesChannelsGive)
 {
     // One name already taken by the application stays the application's.

@@ -13,7 +13,8 @@ public:
     /// channel's kind). Hidden channels get their row too, hidden.
     void augmentUIWithChan(QVChannelBase* channel, YNBuildContext* context);
     /// Adds the rows of the channels in `folder`, in order: hidden channels
-    /// (0x2) are left out, channels hidden for the moment (0x400000) get
+    /// (0x2) are left out, and in a HUD context so are those not offered in
+    /// the HUD (0x10 clear); channels hidden for the moment (0x400000) get
     /// their row hidden.
     void augmentUIWithFolder(QVChannelBase* folder, YNBuildContext* context);
 
