@@ -33,6 +33,7 @@ const char* const kHandleImages[] = {
     "Shared_OSC_Handle_Distort_Normal",       "Shared_OSC_Handle_Distort_Rollover",
     "Shared_OSC_Handle_Distort_Pressed",      "Shared_OSC_Handle_Square_Normal",
     "Shared_OSC_Handle_Square_Rollover",      "Shared_OSC_Handle_Square_Pressed",
+    "Shared_OSC_EffectCenterPoint_8x_Normal", "Shared_OSC_EffectCenterPoint_8x_Pressed",
 };
 
 /// A 64 x 64 framebuffer in view pixels (y up), cleared to transparent black.
