@@ -31,17 +31,17 @@
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kAlignOscTwoPi = 6.283185307179586;
 
 /// The handle images, loaded on the first draw and kept for the process.
-struct AlignPointTextures {
+struct AlignOscPointTextures {
     std::shared_ptr<HKMultiResTexture> normal;
     std::shared_ptr<HKMultiResTexture> pressed;
 };
 
-const AlignPointTextures& alignPointTextures()
+const AlignOscPointTextures& alignoscPointTextures()
 {
-    static AlignPointTextures textures;
+    static AlignOscPointTextures textures;
     static std::once_flag loaded;
     std::call_once(loaded, [] {
         textures.normal = HKMakeTextureFromAssetName(QVAlignBehaviorOSC::kNormalImage, handlewickBundle());
@@ -50,7 +50,7 @@ const AlignPointTextures& alignPointTextures()
     return textures;
 }
 
-QVAlignToBehavior* alignBehaviorOf(QVChannelBase* channel)
+QVAlignToBehavior* alignoscBehaviorOf(QVChannelBase* channel)
 {
     return channel ? dynamic_cast<QVAlignToBehavior*>(channel->getObjectManipulator()) : nullptr;
 }
@@ -74,7 +74,7 @@ QVAlignBehaviorOSC::QVAlignBehaviorOSC(HKHostDelegate* host, HKViewDelegate* vie
     // The handles are drawn in view pixels through the control's own matrix.
     setDrawInFilmSpace(false);
     Rasterine::PerThreadContextSentry* sentry = QVOSCObjectDelegate::createContextSentry();
-    if (QVAlignToBehavior* b = alignBehaviorOf(channel)) {
+    if (QVAlignToBehavior* b = alignoscBehaviorOf(channel)) {
         QVChannelBase& offset = b->getSourceOffsetChannel();
         addPosition(&offset);
         _handles.push_back(Handle{b->getInstanceID(), offset.getRef(false), false});
@@ -103,12 +103,12 @@ QVChannelBase* QVAlignBehaviorOSC::channelOfHandle(std::int32_t k) const
     QVObjectManipulator* object = d ? d->getObjectFromId(h.objectID) : nullptr;
     if (!d)
         // Without the viewer's delegate the behaviour of the control's channel.
-        object = alignBehaviorOf(channel());
+        object = alignoscBehaviorOf(channel());
     QVChannelBase* root = object ? object->getRootChannel() : nullptr;
     return root ? h.ref.getChannel(root) : nullptr;
 }
 
-QVAlignToBehavior* QVAlignBehaviorOSC::getBehavior() const { return alignBehaviorOf(channelOfHandle(1)); }
+QVAlignToBehavior* QVAlignBehaviorOSC::getBehavior() const { return alignoscBehaviorOf(channelOfHandle(1)); }
 
 KWVector2<double> QVAlignBehaviorOSC::alignmentPointOfRect(int a, const KWRect<double>& r, double cx, double cy,
                                                            const KWVector3<double>& pivot)
@@ -132,7 +132,7 @@ KWVector2<double> QVAlignBehaviorOSC::alignmentPointOfRect(int a, const KWRect<d
 
 KWVector2<double> QVAlignBehaviorOSC::getOSCPosition(QVChannelBase* channel, const CMTime& t)
 {
-    QVAlignToBehavior* b = alignBehaviorOf(channel);
+    QVAlignToBehavior* b = alignoscBehaviorOf(channel);
     if (!b)
         return {0, 0};
     QVTransformNode* target = b->getTargetObject();
@@ -228,7 +228,7 @@ bool QVAlignBehaviorOSC::handleViewPoint(std::int32_t k, KWVector2<double>& view
 
 void QVAlignBehaviorOSC::draw()
 {
-    const AlignPointTextures& textures = alignPointTextures();
+    const AlignOscPointTextures& textures = alignoscPointTextures();
     if (!textures.normal || !textures.pressed)
         throw KWNullPointerException();
     const double s = HKGetBackingScaleFactor() > 0 ? HKGetBackingScaleFactor() : 1.0;
@@ -246,7 +246,7 @@ void QVAlignBehaviorOSC::draw()
         if (selecting) {
             loadName(static_cast<unsigned>(i));
             HKGLArcf(static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(w / 2),
-                     static_cast<float>(h / 2), 0.0f, static_cast<float>(kTwoPi), true);
+                     static_cast<float>(h / 2), 0.0f, static_cast<float>(kAlignOscTwoPi), true);
             loadName(0);
             continue;
         }
@@ -306,7 +306,7 @@ void QVAlignBehaviorOSC::mouseDragged(const ui::Event& e)
     }
     const std::int32_t k = _activePart;
     if (QVChannelBase* c = channelOfHandle(k)) {
-        if (QVAlignToBehavior* b = alignBehaviorOf(c)) {
+        if (QVAlignToBehavior* b = alignoscBehaviorOf(c)) {
             QVChannelPosition3D& offset = b->getSourceOffsetChannel();
             KWVector3<double> o;
             offset.getValue(t, o.x, o.y, o.z);

@@ -23,7 +23,7 @@ KWString labelText(const KWString& channelName, const KWString& objectName)
 
 namespace {
 
-QVChanLabelController* findLabel(QVViewController* c, const QVChannelBase* channel)
+QVChanLabelController* alignlabelsFindLabel(QVViewController* c, const QVChannelBase* channel)
 {
     if (!c)
         return nullptr;
@@ -33,7 +33,7 @@ QVChanLabelController* findLabel(QVViewController* c, const QVChannelBase* chann
     if (auto* label = dynamic_cast<QVChanLabelController*>(c); label && label->channel() == channel)
         return label;
     for (const auto& k : c->controllers())
-        if (QVChanLabelController* found = findLabel(k.get(), channel))
+        if (QVChanLabelController* found = alignlabelsFindLabel(k.get(), channel))
             return found;
     return nullptr;
 }
@@ -42,7 +42,7 @@ QVChanLabelController* findLabel(QVViewController* c, const QVChannelBase* chann
 
 QVChanLabelController* labelControllerOf(QVViewController& root, const QVChannelBase* channel)
 {
-    return channel ? findLabel(root.getControllerForChan(channel), channel) : nullptr;
+    return channel ? alignlabelsFindLabel(root.getControllerForChan(channel), channel) : nullptr;
 }
 
 QVChanLabelController* setCustomAlignmentLabel(QVViewController& root, const KWString& name,
