@@ -109,6 +109,10 @@ for state in ("Normal", "Rollover", "Pressed"):
 # The text paragraph box's eight handles.
 for state in ("Normal", "Rollover", "Pressed"):
     IMAGES.append(("Shared_OSC_Handle_Square_" + state, square(9), 9, FILL[state]))
+# A point handle of an effect or behaviour (the Align To offset): an 11-point
+# disc with a cross through the centre.
+for state in ("Normal", "Pressed"):
+    IMAGES.append(("Shared_OSC_EffectCenterPoint_8x_" + state, disc(11, cross=True), 11, FILL[state]))
 
 
 def main():

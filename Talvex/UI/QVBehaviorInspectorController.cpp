@@ -77,33 +77,36 @@ QVBehaviorInspectorController::initWithBehaviors(const std::vector<QVBehavior*>&
 {
     if (behaviors.empty() || !behaviors.front() || !behaviors.front()->getRootChannel())
         return nullptr;
-    std::unique_ptr<QVBehaviorInspectorController> page(new QVBehaviorInspectorController({}, false));
+    std::unique_ptr<QVBehaviorInspectorController> page(new QVBehaviorInspectorController(behaviors, true));
+    if (!page->buildRows())
+        return nullptr;
+    return page;
+}
+
+bool QVBehaviorInspectorController::buildRows()
+{
+    const std::vector<QVBehavior*> behaviors = *_pBehaviors;
+    if (behaviors.empty() || !behaviors.front() || !behaviors.front()->getRootChannel())
+        return false;
     QVBehavior* b = behaviors.front();
-    page->pChan = b->getRootChannel();
-    page->_pMyDelegate =
-        std::make_unique<QVYtViewCtlrDelegate>(b->getSceneNode() ? b->getSceneNode()->getScene() : nullptr);
-    page->setDelegate(page->_pMyDelegate.get());
-    page->_context->setDelegate(page->_pMyDelegate.get());
     QVBehaviorPtrList all(behaviors.begin(), behaviors.end());
     b->updateHiddenFlags(all);
-    page->augmentUIWithChan(b->getRootChannel(), page->_context.get());
-    page->_pBehavior = b;
-    page->_pBehaviors->push_back(b);
+    augmentUIWithChan(b->getRootChannel(), _context.get());
+    _pBehavior = b;
     for (std::size_t i = 1; i < behaviors.size(); ++i) {
         QVBehavior* other = behaviors[i];
-        page->_pBehaviors->push_back(other);
         bool taken = other && other->getRootChannel();
-        for (const auto& row : page->controllers())
+        for (const auto& row : controllers())
             if (taken && row->channel())
                 taken = row->addAssociatedChannel(row->channel() == b->getRootChannel()
                                                       ? other->getRootChannel()
                                                       : QVChannelRef(row->channel(), b->getRootChannel())
                                                             .getChannel(other->getRootChannel()));
         if (!taken)
-            return nullptr;
+            return false;
     }
-    page->didBuildUI();
-    return page;
+    didBuildUI();
+    return true;
 }
 
 void QVBehaviorInspectorController::updateHiddenFlagsOf(QVBehavior* behavior, std::vector<QVBehavior*>& behaviors)

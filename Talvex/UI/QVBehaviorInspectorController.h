@@ -37,6 +37,9 @@ protected:
     /// A page on behaviours[0]'s root with the delegate made and the list
     /// copied, no rows built (subclasses build their own).
     QVBehaviorInspectorController(const std::vector<QVBehavior*>& behaviors, bool makeDelegate);
+    /// The general rows: the first behaviour's hidden flags worked out over
+    /// the list, the rows of its root, the others' roots bound to them, then
+    /// didBuildUI. False when a further behaviour's root is refused.
     bool buildRows();
     /// The behaviour whose rules drive the page (pages that build their own
     /// rows set it).

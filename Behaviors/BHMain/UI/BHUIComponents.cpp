@@ -14,6 +14,8 @@
 #include <Behaviors/Tracking/UI/QVStabilizeInspectorController.h>
 #include <Behaviors/Tracking/UI/QVTrackerHUDController.h>
 #include <Behaviors/Tracking/UI/QVTrackerInspectorController.h>
+#include <Behaviors/UI/QVAlignBehaviorHUDController.h>
+#include <Behaviors/UI/QVAlignBehaviorInspectorController.h>
 #include <Behaviors/UI/QVAudioBehaviorController.h>
 #include <Behaviors/UI/QVAudioBehaviorHUDController.h>
 #include <Behaviors/UI/QVGenericBHController.h>
@@ -214,6 +216,12 @@ std::unique_ptr<QVUIComponent> makeBundleComponent(const BHUIComponentRow& entry
         return std::make_unique<BundleHUD<QVThrowHUDController>>(entry.row.classID, entry.serves);
     if (entry.row.family == F::hud && creates == "QVWindHUDController")
         return std::make_unique<BundleHUD<QVWindHUDController>>(entry.row.classID, entry.serves);
+    // The Align To behaviour's pane and HUD (its onscreen control is a
+    // canvas class, made through the row).
+    if (entry.row.family == F::behaviorInspector && creates == "QVAlignBehaviorInspectorController")
+        return std::make_unique<BundlePage<QVAlignBehaviorInspectorController>>(entry.row.classID, entry.serves);
+    if (entry.row.family == F::hud && creates == "QVAlignBehaviorHUDController")
+        return std::make_unique<BundleHUD<QVAlignBehaviorHUDController>>(entry.row.classID, entry.serves);
     return QVMakeUIComponent(entry.row, entry.serves);
 }
 

@@ -10,7 +10,10 @@
 
 #include <runtime/UserDefaults.h>
 
+#include <widgetry/WGCursor.h>
+#include <widgetry/WGFont.h>
 #include <widgetry/WGSlider.h>
+#include <widgetry/WGTextField.h>
 
 #include <ui/Event.h>
 #include <ui/Gradient.h>
@@ -93,6 +96,8 @@ void QVGrowShrinkHUDView::setMaxScaleRate(double rate)
 {
     _maxScaleRate = rate;
     setNeedsDisplay();
+    // The box is drawn at another size: its edge handles move.
+    resetCursorRects();
 }
 
 QVDocument* QVGrowShrinkHUDView::getQVDocument() const
@@ -274,6 +279,17 @@ void QVGrowShrinkHUDView::mouseUp(const ui::Event& e)
 void QVGrowShrinkHUDView::resetCursorRects()
 {
     discardCursorRects();
+    const ui::Rect box = getScaleBox();
+    const double x = box.minX();
+    const double y = box.minY();
+    const double w = box.size.width;
+    const double h = box.size.height;
+    const double half = kCursorSquare / 2;
+    auto square = [&](double cx, double cy) { return ui::Rect(cx - half, cy - half, kCursorSquare, kCursorSquare); };
+    addCursorRect(square(x, y + h / 2), WGCursor::resizeLeftRightCursor());
+    addCursorRect(square(x + w, y + h / 2), WGCursor::resizeLeftRightCursor());
+    addCursorRect(square(x + w / 2, y), WGCursor::resizeUpDownCursor());
+    addCursorRect(square(x + w / 2, y + h), WGCursor::resizeUpDownCursor());
 }
 
 // --- controller ------------------------------------------------------------
@@ -300,16 +316,37 @@ QVGrowShrinkHUDController::~QVGrowShrinkHUDController() = default;
 
 std::shared_ptr<ui::View> QVGrowShrinkHUDController::loadView()
 {
-    // The working area above the slider of the largest displayed rate.
+    // The working area, the two descriptions below it, then the slider of
+    // the largest displayed rate with its label.
+    constexpr double kGap = 4;
+    constexpr double kTextHeight = 14;
     constexpr double kSliderHeight = 22;
-    constexpr double kGap = 6;
-    auto content = std::make_shared<ui::View>(
-        ui::Rect(0, 0, QVGrowShrinkHUDView::kArea, QVGrowShrinkHUDView::kArea + kGap + kSliderHeight));
+    constexpr double kZoomWidth = 44;
+    constexpr double kArea = QVGrowShrinkHUDView::kArea;
+    const double desc1Top = kArea + kGap;
+    const double desc2Top = desc1Top + kTextHeight;
+    const double sliderTop = desc2Top + kTextHeight + kGap;
+    auto content = std::make_shared<ui::View>(ui::Rect(0, 0, kArea, sliderTop + kSliderHeight));
     _pGrowShrinkView = std::make_shared<QVGrowShrinkHUDView>();
     _pGrowShrinkView->setBehaviors(_pBehaviors);
     content->addSubview(_pGrowShrinkView);
-    _pSlider = std::make_shared<WGSlider>(
-        ui::Rect(0, QVGrowShrinkHUDView::kArea + kGap, QVGrowShrinkHUDView::kArea, kSliderHeight));
+    auto label = [&](const ui::Rect& frame, const char* key, ui::TextAlignment alignment) {
+        auto text = std::make_shared<WGTextField>(frame);
+        text->setEditable(false);
+        text->setHUDLook(true);
+        text->setFont(WGFont::systemFontOfSize(WGFont::smallSystemFontSize()));
+        text->setAlignment(alignment);
+        text->setStringValue(QVLocalizedUTF8(key));
+        content->addSubview(text);
+        return text;
+    };
+    _pDesc1TF = label(ui::Rect(0, desc1Top, kArea, kTextHeight), "Grow/Shrink HUD Description 1",
+                      ui::TextAlignment::centre);
+    _pDesc2TF = label(ui::Rect(0, desc2Top, kArea, kTextHeight), "Grow/Shrink HUD Description 2",
+                      ui::TextAlignment::centre);
+    _pZoomTF = label(ui::Rect(0, sliderTop + (kSliderHeight - kTextHeight) / 2, kZoomWidth, kTextHeight),
+                     "Grow/Shrink HUD Zoom", ui::TextAlignment::left);
+    _pSlider = std::make_shared<WGSlider>(ui::Rect(kZoomWidth, sliderTop, kArea - kZoomWidth, kSliderHeight));
     _pSlider->setRange(10, 1000);
     _pSlider->setContinuous(true);
     _pSlider->setAction([this](WGSlider& sender) { setScale(sender.doubleValue()); });
@@ -335,6 +372,7 @@ void QVGrowShrinkHUDController::notify(std::uint32_t flags)
     if (std::fabs(x - _prevRateX) < kSameRate && std::fabs(y - _prevRateY) < kSameRate)
         return;
     _pGrowShrinkView->setNeedsDisplay();
+    _pGrowShrinkView->resetCursorRects();
     _prevRateX = x;
     _prevRateY = y;
 }

@@ -17,6 +17,7 @@
 class QVDocument;
 class QVGrowShrinkBehavior;
 class WGSlider;
+class WGTextField;
 
 class BH_EXPORT QVGrowShrinkHUDView : public ui::View {
 public:
@@ -51,7 +52,11 @@ public:
     void mouseDown(const ui::Event& e) override;
     void mouseDragged(const ui::Event& e) override;
     void mouseUp(const ui::Event& e) override;
+    /// The left-right resize cursor on the 12 by 12 squares about the
+    /// box's left and right edge centres, the up-down one on those about its
+    /// bottom and top edge centres (the unclamped box).
     void resetCursorRects() override;
+    static constexpr double kCursorSquare = 12;
 
     /// The press, drag and release in view coordinates (the event handlers
     /// convert the window location and call these). Answers whether the
@@ -90,6 +95,10 @@ public:
     /// The slider's value (the scale times 100).
     double sliderValue() const;
     WGSlider* slider() const { return _pSlider.get(); }
+    /// The two description labels and the slider's label.
+    WGTextField* description1() const { return _pDesc1TF.get(); }
+    WGTextField* description2() const { return _pDesc2TF.get(); }
+    WGTextField* zoomLabel() const { return _pZoomTF.get(); }
 
     QVGrowShrinkHUDView* growShrinkView() const { return _pGrowShrinkView.get(); }
     const std::vector<QVGrowShrinkBehavior*>& behaviors() const { return _pBehaviors; }
@@ -103,4 +112,7 @@ private:
     double _prevRateX = 0;
     double _prevRateY = 0;
     std::shared_ptr<WGSlider> _pSlider;
+    std::shared_ptr<WGTextField> _pDesc1TF;
+    std::shared_ptr<WGTextField> _pDesc2TF;
+    std::shared_ptr<WGTextField> _pZoomTF;
 };

@@ -17,7 +17,9 @@
 #include <Behaviors/BHMain/BHBehaviorsBundle.h>
 #include <Behaviors/BHMain/BHFactories.h>
 #include <Behaviors/BasicMotion/QVFadeInOutBehavior.h>
+#include <Behaviors/BasicMotion/QVGrowShrinkBehavior.h>
 #include <Behaviors/BasicMotion/UI/QVFadeInOutHUDController.h>
+#include <Behaviors/BasicMotion/UI/QVGrowShrinkHUDController.h>
 #include <Behaviors/Parameter/QVGenericBehavior.h>
 #include <Behaviors/Simulation/QVSpinBehavior.h>
 #include <Behaviors/Simulation/UI/QVSpinHUDController.h>
@@ -50,6 +52,7 @@
 #include <paneline/QVFolderGroupController.h>
 #include <paneline/QVUIComponents.h>
 #include <paneline/QVViewControllerGroup.h>
+#include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelAngle.h>
 #include <paramlink/QVChannel3D.h>
 #include <paramlink/QVChannelDouble.h>
@@ -62,6 +65,7 @@
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Image.h>
 #include <ui/Menu.h>
+#include <widgetry/WGCursor.h>
 #include <widgetry/WGPopUpButton.h>
 #include <widgetry/WGSegmentedControl.h>
 #include <widgetry/WGSlider.h>
@@ -1028,6 +1032,116 @@ TEST_F(ThrowHUDWindowTest, TheArrowDraggedInTheHUDSetsTheVelocityAndTheModeSwitc
     QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
     settleDrawn(false);
     EXPECT_NEAR(velocity().z, 120, 1e-9) << "undone to the 3D velocity";
+}
+
+// A Grow/Shrink behaviour of increment type 0 with rates (0.5, 0.5) on the
+// scaled layer, selected with the HUD shown at value scale 1: the HUD is
+// the rate box, 135 points square at (22.5, 22.5), with its two
+// descriptions and the slider's label under it and the resize cursors on
+// its edge handles; the left edge handle pressed and dragged to x = 14 in
+// the HUD's own window sets the X rate to (90 − 14) / 45 − 1 = 31/45, the Y
+// rate kept, in one undo step that Ctrl+Z takes back.
+class GrowShrinkHUDWindowTest : public FadeHUDWindowTest {
+protected:
+    void afterShown() override
+    {
+        BehaviourPagesWindowTest::afterShown();
+        layer = node(10019);
+        ASSERT_NE(layer, nullptr);
+        rt::UserDefaults::standard().setFloat(QVGrowShrinkHUDController::kScaleDefaultKey, 1);
+        ASSERT_NE(QVGrowShrinkBehavior_Factory::_instance, nullptr) << "the bundle registers Grow/Shrink";
+        grow = dynamic_cast<QVGrowShrinkBehavior*>(
+            QVGrowShrinkBehavior_Factory::_instance->createBehavior(KWString("Grow/Shrink"), 0));
+        ASSERT_NE(grow, nullptr);
+        layer->addBehavior(grow, nullptr);
+        grow->getIncrementTypeChannel()->setValue(kCMTimeZero, 0);
+        grow->getScaleRateChannel()->setValue(kCMTimeZero, 0.5, 0.5);
+        document->getDocument()->postNotification(0x80008);
+    }
+    void rates(double& x, double& y) const { grow->getHUDScaleRates(&x, &y); }
+    QVGrowShrinkBehavior* grow = nullptr;
+};
+
+TEST_F(GrowShrinkHUDWindowTest, TheLeftEdgeDraggedInTheHUDChangesTheXRateInOneUndoStep)
+{
+    hudDefaults.setBool(QVHUDManager::kDefaultIsHUDDisplayed, true);
+    hudDefaults.setBool(QVHUDManager::kDefaultHUDPositionSet, true);
+    hudDefaults.setFloat(QVHUDManager::kDefaultHUDXPosition, 700);
+    hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, uitest::storedHUDTop(*application, 420));
+    hud = std::make_unique<QVHUDManager>(*application, &hudDefaults);
+    QVHUDManager::Environment env;
+    env.clock = [this] { return loop.now(); };
+    hud->setEnvironment(env);
+    hud->documentChanged(document->getDocument());
+    scene->selectObject(layer, false, false);
+    scene->selectObject(grow, false, false);
+    document->getDocument()->postNotification(0x20);
+    loop.runUntilIdle();
+    loop.advance(1.0);
+    ASSERT_TRUE(settleDrawn(false));
+    auto* growHUD = dynamic_cast<QVGrowShrinkHUDController*>(hud->currentController());
+    ASSERT_NE(growHUD, nullptr) << "the behaviour's own HUD, not the fallback";
+    QVGrowShrinkHUDView* view = growHUD->growShrinkView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_DOUBLE_EQ(view->maxScaleRate(), 1);
+    const ui::Rect box = view->getScaleBox();
+    EXPECT_DOUBLE_EQ(box.minX(), 22.5);
+    EXPECT_DOUBLE_EQ(box.minY(), 22.5);
+    EXPECT_DOUBLE_EQ(box.width(), 135);
+    EXPECT_DOUBLE_EQ(box.height(), 135);
+    // The resize cursors on the 12-point squares about the edge centres.
+    struct Cursor {
+        ui::Point at;
+        std::string name;
+    };
+    const Cursor cursors[] = {
+        {{22.5, 90}, WGCursor::resizeLeftRightCursor()}, {{157.5, 90}, WGCursor::resizeLeftRightCursor()},
+        {{17, 95}, WGCursor::resizeLeftRightCursor()},   {{90, 22.5}, WGCursor::resizeUpDownCursor()},
+        {{90, 157.5}, WGCursor::resizeUpDownCursor()},   {{95, 162}, WGCursor::resizeUpDownCursor()},
+        {{90, 90}, ""},                                  {{15, 90}, ""},
+        {{22.5, 22.5}, ""},
+    };
+    for (const Cursor& c : cursors)
+        EXPECT_EQ(view->cursorAt(c.at), c.name) << c.at.x << ", " << c.at.y;
+    // The three labels under the box, inside the panel and written.
+    const ui::Rect content = growHUD->contentOfView()->convertRectToWindow(growHUD->contentOfView()->bounds());
+    for (WGTextField* text : {growHUD->description1(), growHUD->description2(), growHUD->zoomLabel()}) {
+        ASSERT_NE(text, nullptr);
+        EXPECT_FALSE(text->stringValue().empty());
+        const ui::Rect r = text->convertRectToWindow(text->bounds());
+        EXPECT_TRUE(r.minX() >= content.minX() && r.maxX() <= content.maxX() && r.minY() >= content.minY() &&
+                    r.maxY() <= content.maxY())
+            << text->stringValue();
+    }
+    QWidget* floating = panelWidget();
+    ASSERT_NE(floating, nullptr) << "the HUD is a window of its own";
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*hud->currentPanel()));
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*hud->currentPanel()), std::string(dir) + "/grow-hud.png");
+
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    const QPoint from = centreOf(*view, ui::Rect(23, 90, 0, 0));
+    const QPoint to = centreOf(*view, ui::Rect(14, 90, 0, 0));
+    drag(floating, from, to);
+    ASSERT_TRUE(settleDrawn(false));
+    double x = 0, y = 0;
+    rates(x, y);
+    EXPECT_NEAR(x, 31.0 / 45, 1e-9) << "(90 - 14) / 45 - 1";
+    EXPECT_DOUBLE_EQ(y, 0.5) << "the Y rate kept";
+    EXPECT_FALSE(view->isSettingScale()) << "the drag ended";
+    EXPECT_EQ(view->cursorAt(ui::Point{14, 90}), WGCursor::resizeLeftRightCursor()) << "the cursor follows the edge";
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step for the drag";
+    EXPECT_EQ(undo.undoActionName(), "Grow/Shrink HUD Change");
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*hud->currentPanel()), std::string(dir) + "/grow-hud-dragged.png");
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settleDrawn(false);
+    rates(x, y);
+    EXPECT_DOUBLE_EQ(x, 0.5) << "undone";
+    EXPECT_DOUBLE_EQ(y, 0.5);
 }
 
 } // namespace behaviourpageswindow_test

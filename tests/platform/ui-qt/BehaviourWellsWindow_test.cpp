@@ -1,7 +1,9 @@
 // Reference wells and the motion-path page in the real project window under
 // the tests' own X server: the align-to behaviour's page with its object
 // well (a window golden); a layer dragged from the layers list and dropped
-// on that well links it (one undo step, Ctrl+Z takes it back); the motion-path page's shape pop-up switches the path and the
+// on that well links it (one undo step, Ctrl+Z takes it back); the
+// behaviour's canvas control drawn and dragged (one undo step), its HUD and
+// its page naming the objects in their alignment labels; the motion-path page's shape pop-up switches the path and the
 // canvas follows; a click on the triangle of a still's Media folder shows
 // its media well row inside the pane; another footage chosen in an image
 // layer's media menu changes the canvas picture and Ctrl+Z restores it.
@@ -15,8 +17,13 @@
 
 #include "HelloWindowFixture.h"
 #include "support/GoldenImage.h"
+#include "support/StoredHUDPlace.h"
 
 #include <Behaviors/BHMain/BHBehaviorsBundle.h>
+#include <Behaviors/UI/QVAlignBehaviorHUDController.h>
+#include <Behaviors/UI/QVAlignBehaviorInspectorController.h>
+#include <Behaviors/UI/QVAlignBehaviorOSC.h>
+#include <Behaviors/UI/detail/QVAlignBehaviorLabels.h>
 
 #include <Talvex/Behaviors/QVAlignToBehavior.h>
 #include <Talvex/Behaviors/QVMotionPathBehavior.h>
@@ -27,8 +34,10 @@
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/QVAutoInspectorController.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVHUDManager.h>
 #include <Talvex/UI/QVChanObjectRefWithPickerController.h>
 #include <Talvex/UI/QVChanSceneNodeRefController.h>
 #include <Talvex/UI/QVInspectorModule.h>
@@ -49,9 +58,11 @@
 #include <paneline/QVFolderGroupController.h>
 #include <paneline/QVUIComponents.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelPosition3D.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <runtime/UndoManager.h>
+#include <runtime/UserDefaults.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Image.h>
 #include <ui/Menu.h>
@@ -311,6 +322,230 @@ TEST_F(AlignWellWindowTest, ALayerDroppedFromTheLayersListOnTheObjectWellLinksIt
     EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
     ctrlZ();
     EXPECT_EQ(source.getObjectID(), 0u) << "Ctrl+Z takes the link back";
+}
+
+// --- The align-to behaviour's control, HUD and page -------------------------------------------
+
+// Follower's Align To behaviour selected a second and a half in, where the
+// ease is over (the behaviour fully applied): the canvas draws the
+// control's one handle where Follower sits, on Leader's centre; a QTest
+// drag of the handle moves the Source Offset by the pointer's way in
+// Follower's X and Y as one undo step; the HUD and the inspector show the
+// bundle's own panes, their alignment labels naming the objects.
+class AlignControlWindowTest : public AlignWellWindowTest {
+protected:
+    void afterShown() override
+    {
+        AlignWellWindowTest::afterShown();
+        app.setCurrentDoc(document->getDocument());
+        follower = named("Follower");
+        ASSERT_NE(follower, nullptr);
+        align = alignOf(follower);
+        ASSERT_NE(align, nullptr);
+        scene->setCurrentTime(CMTimeMake(45, 30));
+        document->getDocument()->postNotification(0x2);
+    }
+    void beforeClosing() override
+    {
+        hud.reset();
+        app.setCurrentDoc(nullptr);
+        AlignWellWindowTest::beforeClosing();
+    }
+    /// Follower and its behaviour selected, the inspector on the behaviours
+    /// tab; the canvas's Align To control, or none.
+    QVAlignBehaviorOSC* selectBehaviour()
+    {
+        if (!inspect(follower, QVInspectorModule::kBehaviorsTab))
+            return nullptr;
+        scene->selectObject(align, true, false);
+        viewer->onScreenControlsSelectionChanged();
+        redrawn();
+        for (HKOnScreenControl* c : viewer->onScreenControls())
+            if (auto* osc = dynamic_cast<QVAlignBehaviorOSC*>(c))
+                return osc;
+        return nullptr;
+    }
+    /// A view pixel of the canvas (y up) in the window's content (y down).
+    QPointF contentPointOf(double vx, double vy) const
+    {
+        const double scale = viewer->backingScale();
+        const ui::Rect r = viewer->convertRectToWindow(viewer->bounds());
+        return QPointF(r.minX() + vx / scale, r.maxY() - vy / scale);
+    }
+    /// The canvas and the window drawn again.
+    bool redrawn()
+    {
+        viewer->postRedisplay();
+        for (int i = 0; i < 3; ++i)
+            settle();
+        return ui::qt::waitUntilDrawn(*window);
+    }
+    QPoint widgetPointOf(double vx, double vy) const
+    {
+        const QPointF p = contentPointOf(vx, vy);
+        return QPoint(static_cast<int>(std::lround(p.x())), static_cast<int>(std::lround(p.y()))) + QPoint(0, top);
+    }
+    void showHUD()
+    {
+        // The sample's two layers hold nothing: a HUD on such a scene is
+        // the document's to allow.
+        document->getDocument()->setHudAllowedOnEmptyScene(true);
+        hudDefaults.setBool(QVHUDManager::kDefaultIsHUDDisplayed, true);
+        hudDefaults.setBool(QVHUDManager::kDefaultHUDPositionSet, true);
+        hudDefaults.setFloat(QVHUDManager::kDefaultHUDXPosition, 700);
+        hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, uitest::storedHUDTop(*application, 420));
+        hud = std::make_unique<QVHUDManager>(*application, &hudDefaults);
+        QVHUDManager::Environment env;
+        env.clock = [this] { return loop.now(); };
+        hud->setEnvironment(env);
+        hud->documentChanged(document->getDocument());
+    }
+    KWVector3<double> offset() const
+    {
+        KWVector3<double> o;
+        align->getSourceOffsetChannel().getValue(scene->getCurrentTime(), o.x, o.y, o.z);
+        return o;
+    }
+
+    /// Follower's place in the world now.
+    KWVector3<double> followerAt() const
+    {
+        QVRenderState state = *viewer->renderState();
+        state.setTime(scene->getCurrentTime());
+        KWMatrix44Tmpl<double> m;
+        dynamic_cast<QVTransformNode*>(follower)->getTransformMatrix(&m, state);
+        return KWVector3<double>(m(0, 3), m(1, 3), m(2, 3));
+    }
+
+    QVSceneNode* follower = nullptr;
+    QVAlignToBehavior* align = nullptr;
+    std::unique_ptr<QVHUDManager> hud;
+    rt::UserDefaults hudDefaults{""};
+};
+
+TEST_F(AlignControlWindowTest, TheHandleIsDrawnOnFollowerAndADragMovesTheSourceOffsetInOneUndoStep)
+{
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(settleDrawn(0));
+    const ui::Image before = grab();
+    QVAlignBehaviorOSC* osc = selectBehaviour();
+    ASSERT_NE(osc, nullptr) << "the canvas shows the Align To control";
+    ASSERT_EQ(osc->handleCount(), 1u);
+    // The handle at Follower's alignment point (its centre), which the
+    // behaviour puts on Leader's centre, (0, 60) at this time.
+    KWVector2<double> handle;
+    ASSERT_TRUE(osc->handleViewPoint(1, handle));
+    KWMatrix44Tmpl<double> W;
+    viewer->getWorldToView(W);
+    const KWVector3<double> leaderCentre = W.transform(KWVector3<double>(0, 60, 0));
+    EXPECT_NEAR(handle.x, leaderCentre.x, 0.5);
+    EXPECT_NEAR(handle.y, leaderCentre.y, 0.5);
+    const KWRect<double> bounds = viewer->availableBounds();
+    ASSERT_TRUE(handle.x > bounds.x + 60 && handle.x < bounds.x + bounds.width - 60 &&
+                handle.y > bounds.y + 30 && handle.y < bounds.y + bounds.height - 30)
+        << "the handle at " << handle.x << ", " << handle.y << " is on the canvas";
+    ASSERT_TRUE(redrawn());
+    const ui::Image drawn = grab();
+    shot("align-control.png");
+    // The handle's image (an 11-point disc with a cross) changes the pixels
+    // around the point, and little elsewhere.
+    const QPointF c = contentPointOf(handle.x, handle.y);
+    int changed = 0;
+    for (int y = int(c.y()) - 6; y <= int(c.y()) + 6; ++y)
+        for (int x = int(c.x()) - 6; x <= int(c.x()) + 6; ++x) {
+            const unsigned char* p = before.row(y) + 4 * x;
+            const unsigned char* q = drawn.row(y) + 4 * x;
+            changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 36;
+        }
+    EXPECT_GT(changed, 40) << "the handle is drawn at its point";
+
+    // Pressed on the handle and dragged 40 points right and 20 up, with
+    // Ctrl (the Command key) held so that no snap moves the pointer.
+    const KWVector3<double> was = offset();
+    const KWVector3<double> wasAt = followerAt();
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    const QPoint from = widgetPointOf(handle.x, handle.y);
+    const QPoint to = from + QPoint(40, -20);
+    QMouseEvent hover(QEvent::MouseMove, QPointF(from), QPointF(widget->mapToGlobal(from)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &hover);
+    settle();
+    QTest::mousePress(widget, Qt::LeftButton, Qt::ControlModifier, from);
+    EXPECT_EQ(osc->getActivePart(), 1) << "the handle is pressed";
+    EXPECT_TRUE(osc->isMoving());
+    for (int i = 1; i <= 4; ++i) {
+        const QPoint p = from + (to - from) * i / 4;
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(widget->mapToGlobal(p)), Qt::NoButton,
+                         Qt::LeftButton, Qt::ControlModifier);
+        QCoreApplication::sendEvent(widget, &move);
+    }
+    redrawn();
+    shot("align-control-pressed.png");
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::ControlModifier, to);
+    redrawn();
+    shot("align-control-dragged.png");
+    EXPECT_FALSE(osc->isMoving());
+    // The handle stays under the pointer (the offset is what puts Follower's
+    // alignment point there), the offset having grown along X and Y.
+    KWVector2<double> dropped;
+    ASSERT_TRUE(osc->handleViewPoint(1, dropped));
+    const QPoint under = widgetPointOf(dropped.x, dropped.y);
+    EXPECT_LE(std::abs(under.x() - to.x()), 1) << "the handle follows the pointer";
+    EXPECT_LE(std::abs(under.y() - to.y()), 1);
+    const KWVector3<double> now = offset();
+    EXPECT_GT(now.x - was.x, 30) << "right";
+    EXPECT_GT(now.y - was.y, 10) << "up";
+    EXPECT_GT(followerAt().x, wasAt.x) << "Follower moved with it";
+    EXPECT_DOUBLE_EQ(now.z, was.z) << "Z is not touched";
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step: " << undo.undoActionName();
+    ctrlZ();
+    EXPECT_NEAR(offset().x, was.x, 1e-9) << "Ctrl+Z puts the offset back";
+    EXPECT_NEAR(offset().y, was.y, 1e-9);
+}
+
+TEST_F(AlignControlWindowTest, TheHUDAndTheInspectorShowTheAlignPanesWithTheObjectsNamed)
+{
+    ASSERT_NE(viewer, nullptr);
+    showHUD();
+    ASSERT_NE(selectBehaviour(), nullptr);
+    // The behaviour alone selected, as a click on its row leaves it.
+    scene->selectObject(align, false, false);
+    document->getDocument()->postNotification(0x20);
+    loop.runUntilIdle();
+    loop.advance(1.0);
+    redrawn();
+    auto* alignHUD = dynamic_cast<QVAlignBehaviorHUDController*>(hud->currentController());
+    ASSERT_NE(alignHUD, nullptr) << "the behaviour's own HUD, not "
+                                 << (hud->currentController() ? hud->currentController()->moduleClassName() : "none");
+    ASSERT_NE(alignHUD->viewController(), nullptr);
+    const std::string target = align->getTargetAlignmentChannel().getName().toUTF8() + " \"Follower\"";
+    const std::string source = align->getSourceAlignmentChannel().getName().toUTF8() + " \"Leader\"";
+    auto labelOf = [](QVViewController& root, QVChannelBase& channel) {
+        QVChanLabelController* label = qvalignlabels::labelControllerOf(root, &channel);
+        return label ? label->labelTextForChannel(label->channel()).toUTF8() : std::string("(no label)");
+    };
+    EXPECT_EQ(labelOf(*alignHUD->viewController(), align->getTargetAlignmentChannel()), target);
+    EXPECT_EQ(labelOf(*alignHUD->viewController(), align->getSourceAlignmentChannel()), source);
+    QVPanelWrapper* panel = hud->currentPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*panel));
+    const ui::Image shown = ui::qt::grabWindow(*panel);
+    ASSERT_FALSE(shown.isNull());
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(shown, std::string(dir) + "/align-hud.png");
+
+    QVInspectorModule* inspector = controller->mainInspectorModule();
+    ASSERT_NE(inspector->currentTabController(), nullptr);
+    auto* page = find<QVAlignBehaviorInspectorController>(*inspector->currentTabController());
+    ASSERT_NE(page, nullptr) << "the inspector shows the bundle's Align To page";
+    ASSERT_NE(page->view(), nullptr);
+    EXPECT_NE(page->view()->window(), nullptr) << "in the window";
+    EXPECT_EQ(labelOf(*page, align->getTargetAlignmentChannel()), target);
+    EXPECT_EQ(labelOf(*page, align->getSourceAlignmentChannel()), source);
+    shot("align-panes.png");
 }
 
 // --- The motion-path page ---------------------------------------------------------------------

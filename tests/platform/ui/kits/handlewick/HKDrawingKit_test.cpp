@@ -3,6 +3,7 @@
 // dash pattern's run and a dashed frame stroked into a framebuffer.
 
 #include <handlewick/HKBrush.h>
+#include <handlewick/HKDrawing.h>
 #include <handlewick/HKKeyframeAsset.h>
 #include <handlewick/HKMultiResTexture.h>
 #include <handlewick/HKOnScreenControl.h>
@@ -33,6 +34,7 @@ const char* const kHandleImages[] = {
     "Shared_OSC_Handle_Distort_Normal",       "Shared_OSC_Handle_Distort_Rollover",
     "Shared_OSC_Handle_Distort_Pressed",      "Shared_OSC_Handle_Square_Normal",
     "Shared_OSC_Handle_Square_Rollover",      "Shared_OSC_Handle_Square_Pressed",
+    "Shared_OSC_EffectCenterPoint_8x_Normal", "Shared_OSC_EffectCenterPoint_8x_Pressed",
 };
 
 /// A 64 x 64 framebuffer in view pixels (y up), cleared to transparent black.
@@ -166,6 +168,28 @@ TEST_F(KitDrawingTest, AHandleImageCoversItsPointsAtEitherBackingScale)
     EXPECT_EQ(opaqueColumns(px, 32), 18) << "18 pixels across at two per point";
     EXPECT_GT(alphaAt(px, 23, 32), 0.9f);
     EXPECT_LT(alphaAt(px, 22, 32), 0.1f);
+}
+
+// A filled full turn of radii 20 and 10 about (32, 32) covers the ellipse
+// and nothing past it; a half turn from 0 to pi only the upper half.
+TEST_F(KitDrawingTest, AFilledArcCoversItsEllipseAndItsSweepOnly)
+{
+    Rasterine::GL gl;
+    gl.color4f(1, 1, 1, 1);
+    HKGLArcf(32, 32, 20, 10, 0.0f, 6.2831853f, true);
+    std::vector<float> px = target->readRGBA(gl);
+    EXPECT_GT(alphaAt(px, 32, 32), 0.9f) << "the centre";
+    EXPECT_GT(alphaAt(px, 50, 32), 0.9f) << "inside along X";
+    EXPECT_LT(alphaAt(px, 54, 32), 0.1f) << "past the X radius";
+    EXPECT_GT(alphaAt(px, 32, 40), 0.9f) << "inside along Y";
+    EXPECT_LT(alphaAt(px, 32, 44), 0.1f) << "past the Y radius";
+    EXPECT_NEAR(opaqueColumns(px, 32), 40, 2);
+
+    gl.clear(GLenums::kColorBufferBit);
+    HKGLArcf(32, 32, 20, 10, 0.0f, 3.1415927f, true);
+    px = target->readRGBA(gl);
+    EXPECT_GT(alphaAt(px, 32, 38), 0.9f) << "the upper half";
+    EXPECT_LT(alphaAt(px, 32, 26), 0.1f) << "not the lower";
 }
 
 TEST_F(KitDrawingTest, ADashedFrameAlternatesItsColoursAndABrushPaintsItsWidth)

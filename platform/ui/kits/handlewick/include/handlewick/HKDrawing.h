@@ -17,6 +17,10 @@ struct HKColor {
 HK_EXPORT void HKLoadColor(const HKColor& color);
 /// The box between two corners: its outline, or filled.
 HK_EXPORT void HKGLBox(double x1, double y1, double x2, double y2, bool filled = false);
+/// The elliptic arc around (x, y) with radii rx and ry from angle start to
+/// end (radians, counter-clockwise from the X axis): filled as a fan from
+/// the centre, or its outline. 36 segments a full turn.
+HK_EXPORT void HKGLArcf(float x, float y, float rx, float ry, float start, float end, bool filled = true);
 
 /// A polyline in the control's space, open or closed.
 class HK_EXPORT HKPath {
