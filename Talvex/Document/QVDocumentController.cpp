@@ -143,7 +143,7 @@ std::vector<std::string> QVDocumentController::previouslyOpenDocumentsOrLastOpen
     return {};
 }
 
-std::vector<std::string> QVDocumentController::openPreviouslyOpenDocuments()
+std::vector<std::string> QVDocumentController::openPreviouslyOpenDocuments(bool display)
 {
     std::vector<std::string> opened;
     for (const std::string& url : previouslyOpenDocumentsOrLastOpenDocument()) {
@@ -151,7 +151,7 @@ std::vector<std::string> QVDocumentController::openPreviouslyOpenDocuments()
         if (path.empty())
             continue;
         std::string error;
-        if (openDocumentWithContentsOfURL(path, true, &error))
+        if (openDocumentWithContentsOfURL(path, display, &error))
             opened.push_back(url);
     }
     return opened;

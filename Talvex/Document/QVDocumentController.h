@@ -44,8 +44,9 @@ public:
     /// The open-at-exit list when it holds an entry, else the last closed
     /// project when there is one, else nothing.
     static std::vector<std::string> previouslyOpenDocumentsOrLastOpenDocument();
-    /// Opens those in order with display; answers the strings that opened.
-    std::vector<std::string> openPreviouslyOpenDocuments();
+    /// Opens those in order, with display unless told otherwise (a caller
+    /// that shows them itself); answers the strings that opened.
+    std::vector<std::string> openPreviouslyOpenDocuments(bool display = true);
 
     /// User-defaults key of the recent projects (file URL strings, newest first).
     static constexpr const char* kRecentDocumentsKey = "QVDocumentController::RecentDocuments";
