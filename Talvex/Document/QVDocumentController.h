@@ -112,6 +112,10 @@ public:
 
     /// "file://" and the path, percent-escaped.
     static std::string fileURLString(const std::string& path);
+    /// The same for the path made absolute (from the current folder) and
+    /// normal: what the user defaults keep, so that a project opened by a
+    /// relative name is found again from anywhere.
+    static std::string absoluteFileURLString(const std::string& path);
     /// The path of a file URL string, or of an absolute path; empty for anything else.
     static std::string pathFromURLString(const std::string& text);
 

@@ -6,8 +6,10 @@
 // project closed last ("QVObjCDocument::DocumentOpenLast"), else the
 // template browser comes. Entries that no longer open are passed over and
 // never stop the start; a project named on the command line, or
-// --templates, is opened instead of the remembered ones. A run's end stores
-// the projects open then, which is how a run shows what it reopened.
+// --templates, is opened instead of the remembered ones. Projects are kept
+// by their absolute paths, also when named relative to the folder the
+// program started in. A run's end stores the projects open then, which is
+// how a run shows what it reopened.
 
 #include "PlexaTestRun.h"
 #include "support/XvfbServer.h"
@@ -104,6 +106,23 @@ TEST_F(OpenReopenTest, QuitThroughTheFileMenuRemembersTheProjectAndTheNextStartR
     ASSERT_EQ(again.exitCode, 0) << again.output;
     EXPECT_EQ(plexatest::pngSize(shot), kProjectWindow) << "the project window shows the reopened project";
     EXPECT_EQ(openAtExit(), std::vector<std::string>{url(first())}) << "the reopened project was open to the end";
+}
+
+TEST_F(OpenReopenTest, AProjectOpenedByARelativeNameIsRememberedByItsAbsolutePath)
+{
+    // Started in the projects' folder with the bare name, quit, then the
+    // next start is made from elsewhere (the test's own folder).
+    const plexatest::PlexaRun quit = runPlexa("open first.plxn --events " + quoted(script(R"({"menu": "File/Quit"})")),
+                                              true, "cd " + quoted(_folder) + " && ");
+    ASSERT_EQ(quit.exitCode, 0) << quit.output;
+    EXPECT_EQ(openAtExit(), std::vector<std::string>{url(first())});
+    EXPECT_EQ(rt::UserDefaults(defaultsFolder()).stringForKey(kOpenLastKey).value_or(""), url(first()))
+        << "the project closed last, absolute too";
+    const std::string shot = _folder + "/reopened.png";
+    const plexatest::PlexaRun again = runPlexa("open --screenshot " + quoted(shot), true);
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_EQ(plexatest::pngSize(shot), kProjectWindow);
+    EXPECT_EQ(openAtExit(), std::vector<std::string>{url(first())});
 }
 
 TEST_F(OpenReopenTest, WhatNoLongerOpensIsPassedOverAndAGivenProjectOrTemplatesComeInstead)
