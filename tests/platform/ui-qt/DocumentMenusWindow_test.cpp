@@ -350,8 +350,8 @@ TEST_F(AutosaveWindowTest, TheTimerWritesTheEditedProjectIntoTheVaultAndTheResto
     EXPECT_NE(listed.front().find(clock), std::string::npos) << listed.front() << " names the copy's time " << clock;
     EXPECT_EQ(window->attachedSheet(), nullptr) << "Cancel ended the sheet";
     EXPECT_EQ(documents->documents().size(), 1u) << "nothing was restored";
-    EXPECT_EQ(std::filesystem::file_size(project / "hello.plxn"),
-              std::filesystem::file_size(std::filesystem::path(PLEXA_UI_TEST_DATA_DIR) / "../../../samples/hello/hello.plxn"))
+    const std::filesystem::path sample = std::filesystem::path(PLEXA_UI_TEST_DATA_DIR) / "../../../samples/hello";
+    EXPECT_EQ(std::filesystem::file_size(project / "hello.plxn"), std::filesystem::file_size(sample / "hello.plxn"))
         << "autosaving never writes the project's own file";
 }
 
