@@ -312,7 +312,9 @@ public:
 
     /// Sets the input (true) or output handle's end to (x, y); a joined
     /// partner tangent follows (QVChannelCurve::setTangentHandle).
-    void setTangents(const QVShapeOnScreenSelection& item, const CMTime& t, double x, double y, bool input);
+    /// `userEdit`: the user dragged the handle.
+    void setTangents(const QVShapeOnScreenSelection& item, const CMTime& t, double x, double y, bool input,
+                     bool userEdit = false);
     /// The handle end snapped to angle steps when `constrain`
     /// (QVChannelCurve::setTangents45).
     void setTangents45(const QVShapeOnScreenSelection& item, const CMTime& t, double x, double y, bool constrain,

@@ -428,13 +428,14 @@ void forEachSelectedVertex(const QVChannelShape& curve, const std::vector<QVShap
 
 } // namespace
 
-void QVShape::setTangents(const QVShapeOnScreenSelection& item, const CMTime& t, double x, double y, bool input)
+void QVShape::setTangents(const QVShapeOnScreenSelection& item, const CMTime& t, double x, double y, bool input,
+                          bool userEdit)
 {
     {
         std::lock_guard<KWRecursiveMutex> lock(_lock);
         const int index = _curve->getVertexIndex(item.vertex);
         if (index >= 0)
-            _curve->setTangentHandle(static_cast<std::size_t>(index), t, x, y, input);
+            _curve->setTangentHandle(static_cast<std::size_t>(index), t, x, y, input, userEdit);
     }
     setDirty(true, true);
 }

@@ -159,7 +159,8 @@ public:
     void weightTangents(const Selection& item, bool weighted);
     void weightTangentsSelected(const SelectionList& list, bool weighted);
     void saveTangents(const Selection& item, const CMTime& t);
-    void setTangents(const Selection& item, const CMTime& t, double x, double y, bool input);
+    /// `userEdit`: the user dragged the handle (QVShape::setTangents).
+    void setTangents(const Selection& item, const CMTime& t, double x, double y, bool input, bool userEdit = false);
     void setTangentsSelected(const SelectionList& list, const CMTime& t, double x, double y, bool input);
     void offsetTangentsSelected(const SelectionList& list, const CMTime& t, double dx, double dy, bool input);
     void setTangents45(const Selection& item, const CMTime& t, double x, double y, bool constrain, bool input,

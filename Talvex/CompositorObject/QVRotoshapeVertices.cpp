@@ -78,9 +78,9 @@ void QVRotoshape::weightTangentsSelected(const SelectionList& list, bool weighte
 
 void QVRotoshape::saveTangents(const Selection& item, const CMTime& t) { _shape.saveTangents(item, t); }
 
-void QVRotoshape::setTangents(const Selection& item, const CMTime& t, double x, double y, bool input)
+void QVRotoshape::setTangents(const Selection& item, const CMTime& t, double x, double y, bool input, bool userEdit)
 {
-    _shape.setTangents(item, t, x, y, input);
+    _shape.setTangents(item, t, x, y, input, userEdit);
 }
 
 void QVRotoshape::setTangentsSelected(const SelectionList& list, const CMTime& t, double x, double y, bool input)

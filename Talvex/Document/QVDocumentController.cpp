@@ -101,6 +101,13 @@ std::string QVDocumentController::fileURLString(const std::string& path)
     return QVObjCDocument::fileURLStringForPath(path);
 }
 
+std::string QVDocumentController::absoluteFileURLString(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error).lexically_normal();
+    return fileURLString(error || path.empty() ? path : absolute.string());
+}
+
 std::string QVDocumentController::pathFromURLString(const std::string& text)
 {
     std::string path;
@@ -143,7 +150,7 @@ std::vector<std::string> QVDocumentController::previouslyOpenDocumentsOrLastOpen
     return {};
 }
 
-std::vector<std::string> QVDocumentController::openPreviouslyOpenDocuments()
+std::vector<std::string> QVDocumentController::openPreviouslyOpenDocuments(bool display)
 {
     std::vector<std::string> opened;
     for (const std::string& url : previouslyOpenDocumentsOrLastOpenDocument()) {
@@ -151,7 +158,7 @@ std::vector<std::string> QVDocumentController::openPreviouslyOpenDocuments()
         if (path.empty())
             continue;
         std::string error;
-        if (openDocumentWithContentsOfURL(path, true, &error))
+        if (openDocumentWithContentsOfURL(path, display, &error))
             opened.push_back(url);
     }
     return opened;
@@ -171,11 +178,7 @@ void QVDocumentController::noteNewRecentDocumentURL(const std::string& path)
 {
     if (path.empty())
         return;
-    // Kept absolute: a project opened by a name relative to the folder the
-    // program started in is found again from anywhere.
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error).lexically_normal();
-    const std::string url = fileURLString(error ? path : absolute.string());
+    const std::string url = absoluteFileURLString(path);
     rt::PropertyList::Array urls{rt::PropertyList(url)};
     for (const std::string& earlier : recentDocumentURLs())
         if (earlier != url && urls.size() < kMaximumRecentDocumentCount)
@@ -194,7 +197,7 @@ void QVDocumentController::savePathsOfOpenDocuments()
     rt::PropertyList::Array urls;
     for (const rt::Document* document : documents())
         if (!document->fileURL().empty())
-            urls.emplace_back(fileURLString(document->fileURL()));
+            urls.emplace_back(absoluteFileURLString(document->fileURL()));
     rt::UserDefaults& defaults = controllerDefaults();
     defaults.setObject(kDocumentsOpenAtExitKey, rt::PropertyList(std::move(urls)));
     defaults.synchronize();

@@ -44,8 +44,9 @@ public:
     /// The open-at-exit list when it holds an entry, else the last closed
     /// project when there is one, else nothing.
     static std::vector<std::string> previouslyOpenDocumentsOrLastOpenDocument();
-    /// Opens those in order with display; answers the strings that opened.
-    std::vector<std::string> openPreviouslyOpenDocuments();
+    /// Opens those in order, with display unless told otherwise (a caller
+    /// that shows them itself); answers the strings that opened.
+    std::vector<std::string> openPreviouslyOpenDocuments(bool display = true);
 
     /// User-defaults key of the recent projects (file URL strings, newest first).
     static constexpr const char* kRecentDocumentsKey = "QVDocumentController::RecentDocuments";
@@ -111,6 +112,10 @@ public:
 
     /// "file://" and the path, percent-escaped.
     static std::string fileURLString(const std::string& path);
+    /// The same for the path made absolute (from the current folder) and
+    /// normal: what the user defaults keep, so that a project opened by a
+    /// relative name is found again from anywhere.
+    static std::string absoluteFileURLString(const std::string& path);
     /// The path of a file URL string, or of an absolute path; empty for anything else.
     static std::string pathFromURLString(const std::string& text);
 

@@ -795,7 +795,8 @@ void QVObjCDocument::close()
     stopObserving();
     rt::Document::close();
     if (!path.empty()) {
-        objcdoc::documentDefaults().setString(kQVDocumentOpenLastKey, fileURLStringForPath(path));
+        objcdoc::documentDefaults().setString(kQVDocumentOpenLastKey,
+                                              QVDocumentController::absoluteFileURLString(path));
         // Closed with its file (perhaps saved under a new name): the most recent project.
         QVDocumentController::noteNewRecentDocumentURL(path);
     }

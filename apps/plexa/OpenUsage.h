@@ -47,7 +47,7 @@ inline constexpr OptionRow kOptions[] = {
     {"--loop", "with --play: plays the range in a loop"},
     {"--ram-preview", "with --play: caches the range first, then plays it once through\nand reports the frames "
                       "shown as plexa play does"},
-    {"--templates", "the template browser first (also without FILE)"},
+    {"--templates", "the template browser first (without FILE, when no project of the\nlast run reopens)"},
     {"-h, --help", "print this help"},
 };
 
@@ -62,8 +62,10 @@ inline void printUsage()
                 "       plexa open [--templates] [--size WxH] [--screenshot PNG [--overwrite]]\n"
                 "\n"
                 "Opens the project FILE in its window (the one subcommand that needs a display).\n"
-                "Without FILE (or with --templates) the template browser comes first: the\n"
-                "chosen template, or a new blank project, then opens in the project window.\n"
+                "Without FILE the projects open when the program last quit are reopened (the\n"
+                "window shows the first that opens); when none opens, or with --templates, the\n"
+                "template browser comes first: the chosen template, or a new blank project,\n"
+                "then opens in the project window.\n"
                 "\n"
                 "Options:\n");
     constexpr int column = 26;

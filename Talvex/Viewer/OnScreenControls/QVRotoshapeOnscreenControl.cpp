@@ -180,9 +180,9 @@ void QVRotoshapeOnscreenControl::mouseDragged(const ui::Event& e)
         // The user's edit of the point: Add Keyframe then keys it.
         shape->setVertexValue(item.vertex, t, snapped.x, snapped.y, true);
     } else {
-        double x = 0, y = 0;
-        shape->getOutlineChannel().getVertexValue(item.index, t, x, y);
-        shape->setTangents(item, t, p.x - x, p.y - y, item.kind == QVShapeOnScreenSelection::kInputTangent);
+        // The handle's end follows the pointer (the shape makes the tangent
+        // from it and the point), as the user's edit of the point.
+        shape->setTangents(item, t, p.x, p.y, item.kind == QVShapeOnScreenSelection::kInputTangent, true);
     }
     shape->setDirty(true, true);
     if (_delegate)

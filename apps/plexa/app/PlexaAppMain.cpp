@@ -157,6 +157,9 @@ struct Options {
     std::string library;
     /// No FILE, or --templates: the template browser comes first.
     bool templates = false;
+    /// No FILE and no --templates: the projects open when the application
+    /// last quit are reopened first; the browser comes when none opens.
+    bool reopen = false;
 };
 
 /// The overlay options a --show word switches on, or none for an unknown word.
@@ -414,8 +417,10 @@ int parse(int argc, char** argv, Options& options)
             options.file = a;
         }
     }
-    if (options.file.empty())
+    if (options.file.empty()) {
+        options.reopen = !options.templates;
         options.templates = true;
+    }
     return checkOpenOptions(options) ? -1 : 2;
 }
 
@@ -848,15 +853,32 @@ void closeDocuments(rt::DocumentController& controller)
     controller.purgeClosedDocuments();
 }
 
-/// The project the window shows, chosen in the template browser (with
-/// `documents`) or read from FILE, made the current document. -1 with
+/// The projects open when the application last quit (or else the one closed
+/// last) opened again, in their order; the window shows the first that
+/// opens, the others stay open so that the next quit remembers them too.
+/// Projects that no longer open are passed over. Null when none opens.
+QVObjCDocument* reopenPreviousProjects(QVDocumentController& documents)
+{
+    for (const std::string& url : documents.openPreviouslyOpenDocuments(false))
+        if (auto* reopened = dynamic_cast<QVObjCDocument*>(
+                documents.documentForURL(QVDocumentController::pathFromURLString(url))))
+            return reopened;
+    return nullptr;
+}
+
+/// The project the window shows: reopened from the last run, chosen in the
+/// template browser or read from FILE, made the current document. -1 with
 /// `document` set to go on, else the exit code (reported). The browser's
 /// handlers keep `error`: it outlives the browser's run.
-int openProject(Options& options, QVDocumentController* documents, rt::DocumentController& controller,
+int openProject(Options& options, QVDocumentController& documents, rt::DocumentController& controller,
                 QVObjCDocument*& document, std::string& error)
 {
-    if (documents) {
-        const int shown = runTemplateBrowser(options, *documents, document, error);
+    if (options.reopen)
+        document = reopenPreviousProjects(documents);
+    if (document) {
+        options.file = document->fileURL();
+    } else if (options.templates) {
+        const int shown = runTemplateBrowser(options, documents, document, error);
         QVTemplateBrowserController::sharedController().discardWindow();
         if (shown >= 0) {
             closeDocuments(controller);
@@ -1224,10 +1246,15 @@ int runWindow(const Options& options, const std::vector<plexaapp::ScriptEvent>& 
     return ui::qt::exec();
 }
 
-/// The run ends: the HUD before the window, the canvas's renders before the
-/// documents they use.
-void endRun(ui::Application& app, QVProjectWindowController& windowController, rt::DocumentController& controller)
+/// The run ends: the projects still open remembered for the next start
+/// (unless Quit remembered them as it began), the HUD before the window, the
+/// canvas's renders before the documents they use.
+void endRun(ui::Application& app, QVProjectWindowController& windowController, QVDocumentController& documents,
+            bool pathsSaved)
 {
+    rt::DocumentController& controller = documents;
+    if (!pathsSaved)
+        documents.savePathsOfOpenDocuments();
     app.willTerminate();
     // The canvas's renders still running use the document: they end first.
     RSNBRenderQueue::getQueue()->WaitUntilIdle();
@@ -1285,9 +1312,7 @@ int main(int argc, char** argv)
         QVObjCDocument* document = nullptr;
         ui::qt::QtBackend backend;
         ui::Application app(backend, loop);
-        if (const int code = openProject(options, options.templates ? documents.get() : nullptr, controller, document,
-                                         error);
-            code >= 0) {
+        if (const int code = openProject(options, *documents, controller, document, error); code >= 0) {
             theApp = nullptr;
             return code;
         }
@@ -1313,8 +1338,14 @@ int main(int argc, char** argv)
             rt::UserDefaults::standard().setObject(QVHUDManager::kDefaultIsHUDDisplayed, rt::PropertyList(options.hud),
                                                     rt::UserDefaults::Domain::Argument);
         hudManager.documentChanged(document->getDocument());
-        // Quitting asks about unsaved changes as closing the window does.
-        app.addCommand("terminate:", [&window](void*) { window.performClose(); });
+        // Quitting remembers the projects open as it begins, for the next
+        // start to reopen, then asks about unsaved changes as closing the
+        // window does; a quit given up is remembered again when the run ends.
+        bool pathsSaved = false;
+        app.addCommand("terminate:", [&window, &documents, &pathsSaved](void*) {
+            documents->savePathsOfOpenDocuments();
+            pathsSaved = window.performClose();
+        });
         placeCanvas(options, windowController, *document, cameraID);
         window.makeKeyAndOrderFront();
         // A person at the window is asked about media the project misses
@@ -1341,7 +1372,7 @@ int main(int argc, char** argv)
         }
 
         status = runWindow(options, script, windowController, window, *document, hudManager);
-        endRun(app, windowController, controller);
+        endRun(app, windowController, *documents, pathsSaved);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "plexa: open: %s\n", plexa::errorText(e).c_str());
         status = 3;

@@ -322,20 +322,20 @@ void QVChannelCurve::getOutputTangent(std::size_t index, const CMTime& t, double
         dy = f->getOutTangentChannel()->getValueAsDouble(t);
 }
 
-void QVChannelCurve::setInputTangent(std::size_t index, const CMTime& t, double dx, double dy)
+void QVChannelCurve::setInputTangent(std::size_t index, const CMTime& t, double dx, double dy, bool userEdit)
 {
     if (QVChannelVertexFolder* f = folder(index, false); f && f->getInTangentChannel())
-        f->getInTangentChannel()->setValue(t, dx);
+        f->getInTangentChannel()->setValue(t, dx, userEdit);
     if (QVChannelVertexFolder* f = folder(index, true); f && f->getInTangentChannel())
-        f->getInTangentChannel()->setValue(t, dy);
+        f->getInTangentChannel()->setValue(t, dy, userEdit);
 }
 
-void QVChannelCurve::setOutputTangent(std::size_t index, const CMTime& t, double dx, double dy)
+void QVChannelCurve::setOutputTangent(std::size_t index, const CMTime& t, double dx, double dy, bool userEdit)
 {
     if (QVChannelVertexFolder* f = folder(index, false); f && f->getOutTangentChannel())
-        f->getOutTangentChannel()->setValue(t, dx);
+        f->getOutTangentChannel()->setValue(t, dx, userEdit);
     if (QVChannelVertexFolder* f = folder(index, true); f && f->getOutTangentChannel())
-        f->getOutTangentChannel()->setValue(t, dy);
+        f->getOutTangentChannel()->setValue(t, dy, userEdit);
 }
 
 void QVChannelCurve::offsetVertex(std::size_t index, const CMTime& t, double dx, double dy)
@@ -524,16 +524,17 @@ void QVChannelCurve::alignTangents(std::size_t index, const CMTime& t, bool inpu
         setInputTangent(index, t, partner.x, partner.y);
 }
 
-void QVChannelCurve::setTangentHandle(std::size_t index, const CMTime& t, double x, double y, bool input)
+void QVChannelCurve::setTangentHandle(std::size_t index, const CMTime& t, double x, double y, bool input,
+                                      bool userEdit)
 {
     if (index >= getNumberOfVertices())
         return;
     double px = 0, py = 0;
     getVertexValue(index, t, px, py);
     if (input)
-        setInputTangent(index, t, x - px, y - py);
+        setInputTangent(index, t, x - px, y - py, userEdit);
     else
-        setOutputTangent(index, t, x - px, y - py);
+        setOutputTangent(index, t, x - px, y - py, userEdit);
     if (!areTangentsBroken(index))
         alignTangents(index, t, input);
 }

@@ -35,20 +35,7 @@ std::string sourceFile(const std::string& name)
     return plexatest::sourceFile(name);
 }
 
-// The width and height a PNG file's header gives; 0 × 0 when it is no PNG.
-std::pair<std::uint32_t, std::uint32_t> pngSize(const std::string& path)
-{
-    const std::string bytes = plexatest::contents(path);
-    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0 || bytes.compare(12, 4, "IHDR") != 0)
-        return {0, 0};
-    auto word = [&](std::size_t at) {
-        std::uint32_t v = 0;
-        for (std::size_t i = 0; i < 4; ++i)
-            v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
-        return v;
-    };
-    return {word(16), word(20)};
-}
+using plexatest::pngSize;
 
 class OpenCommandTest : public plexatest::ScratchFolderTest {
 protected:

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 #include <sys/wait.h>
 
@@ -33,6 +35,21 @@ inline std::string contents(const std::string& path)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+/// The width and height a PNG file's header gives; 0 × 0 when it is no PNG.
+inline std::pair<std::uint32_t, std::uint32_t> pngSize(const std::string& path)
+{
+    const std::string bytes = contents(path);
+    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0 || bytes.compare(12, 4, "IHDR") != 0)
+        return {0, 0};
+    auto word = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    return {word(16), word(20)};
 }
 
 struct PlexaRun {

@@ -3,30 +3,45 @@
 // kind but the project's own and converts through the menu as one undoable
 // step; Object ▸ Alignment waits for a selected element and aligns through
 // the menu; File ▸ Restore Project from Autosave waits for a copy in the
-// vault. The open submenus are written to the temporary folder
-// (menu-convert-project.png, menu-alignment.png) to be looked at: the first
-// with Generator greyed out after the conversion, the second with the
-// eighteen items in three groups, all enabled.
+// vault. With the application's document controller made as the window
+// program makes it, the autosave timer writes the project into the vault
+// once the interval has passed after an edit made through the menus (the
+// main loop's clock moved on by hand), and the restore sheet lists the copy.
+// Written to the temporary folder to be looked at: the open submenus
+// (menu-convert-project.png, menu-alignment.png), the first with Generator
+// greyed out after the conversion, the second with the eighteen items in
+// three groups, all enabled; the restore sheet (autosave-restore-sheet.png),
+// "Restore “hello” from the version saved:" over one item "Today, HH:MM".
 
 #include "HelloWindowFixture.h"
 
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVAutosaveVault.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentController.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVBakeSheetController.h>
 #include <Talvex/UI/QVMainMenu.h>
+#include <ui/Menu.h>
+#include <widgetry/WGPopUpButton.h>
 
 #include <runtime/UndoManager.h>
 
 #include <QtGui/QAction>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -187,6 +202,157 @@ TEST_F(DocumentMenusWindowTest, RestoreFromAutosaveWaitsForACopyInTheVault)
     EXPECT_FALSE(restore->isEnabled()) << "autosave is off";
     QVPreferenceManager::Instance()->setAutosave(true);
     std::filesystem::remove_all(vault);
+}
+
+/// The window with the application's document controller as the window
+/// program makes it: it points the window documents' autosave moments at
+/// their autosave methods, so the project read below starts its timer.
+class AutosaveWindowTest : public DocumentMenusWindowTest {
+protected:
+    void beforeReading() override
+    {
+        documents = std::make_unique<QVDocumentController>();
+        vault = std::filesystem::temp_directory_path() / ("autosave-window-vault-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(vault);
+        QVPreferenceManager::Instance()->setAutosaveVaultPath(KWString(vault.string()));
+    }
+    void afterShown() override
+    {
+        DocumentMenusWindowTest::afterShown();
+        // The project is a copy of the sample with a file of its own, as one
+        // opened from its file is.
+        project = vault.string() + "-project";
+        std::filesystem::remove_all(project);
+        std::filesystem::create_directories(project);
+        const std::filesystem::path sample = std::filesystem::path(PLEXA_UI_TEST_DATA_DIR) / "../../../samples/hello";
+        std::filesystem::copy_file(sample / "hello.plxn", project / "hello.plxn");
+        std::filesystem::copy_file(sample / "hello.png", project / "hello.png");
+        document->setFileURL((project / "hello.plxn").string());
+        documents->addDocument(*document);
+        documents->setCurrentDocument(document.get());
+    }
+    void beforeClosing() override { documents->removeDocument(*document); }
+    void TearDown() override
+    {
+        DocumentMenusWindowTest::TearDown();
+        documents.reset();
+        std::filesystem::remove_all(vault);
+        std::filesystem::remove_all(project);
+    }
+    /// The project files in the vault.
+    std::vector<std::filesystem::path> copies() const
+    {
+        std::vector<std::filesystem::path> found;
+        std::error_code ignored;
+        if (std::filesystem::is_directory(vault, ignored))
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(vault, ignored))
+                if (entry.is_regular_file() && entry.path().extension() == ".plxn")
+                    found.push_back(entry.path());
+        return found;
+    }
+
+    std::unique_ptr<QVDocumentController> documents;
+    std::filesystem::path vault;
+    std::filesystem::path project;
+};
+
+TEST_F(AutosaveWindowTest, TheTimerWritesTheEditedProjectIntoTheVaultAndTheRestoreSheetListsIt)
+{
+    ASSERT_TRUE(QVPreferenceManager::Instance()->getAutosave()) << "autosave is on by default";
+    // The shortest interval: one minute after the last copy (setting it
+    // writes a copy of every edited project at once: none is edited yet).
+    QVPreferenceManager::Instance()->setAutosaveInterval(1);
+    settle();
+    ASSERT_TRUE(copies().empty()) << "an unchanged project is never copied";
+
+    // An edit through the menus: the Title duplicated.
+    QVSceneNode* title = scene->getNode(10001);
+    ASSERT_NE(title, nullptr) << "samples/hello holds the Title (10001)";
+    scene->selectObject(title, false, false);
+    QAction* duplicate = actionTitled(*barMenu("Edit"), "Duplicate");
+    ASSERT_NE(duplicate, nullptr);
+    ASSERT_TRUE(duplicate->isEnabled());
+    duplicate->trigger();
+    settle();
+    ASSERT_TRUE(document->isDocumentEdited());
+    ASSERT_TRUE(document->touchedSinceLastAutosave());
+
+    // The main loop's clock, not the wall clock, brings the timer's moment:
+    // just before the minute nothing is written, just after it the copy is
+    // there (the passes that follow given a bounded number of rounds).
+    loop.advance(59.0);
+    settle();
+    EXPECT_TRUE(copies().empty()) << "no copy before the interval has passed";
+    loop.advance(2.0);
+    for (int round = 0; round < 20 && copies().empty(); ++round)
+        settle();
+    const std::vector<std::filesystem::path> written = copies();
+    ASSERT_EQ(written.size(), 1u) << "the timer wrote one copy into the vault";
+    // In the project's own folder of the vault, named after the project and
+    // the time of the copy: "hello_YYYY-MM-DD_HHMM.plxn".
+    EXPECT_EQ(written.front().parent_path(), vault / "Autosave Vault" / "hello");
+    const std::string name = written.front().filename().string();
+    EXPECT_EQ(name.size(), std::string("hello_2027-01-03_0558.plxn").size()) << name;
+    EXPECT_EQ(name.rfind("hello_", 0), 0u) << name;
+    EXPECT_EQ(name.substr(name.size() - 5), ".plxn") << name;
+    EXPECT_FALSE(document->touchedSinceLastAutosave()) << "the copy takes the changes";
+    ASSERT_NE(document->getAutosaveHistory(), nullptr);
+    ASSERT_EQ(document->getAutosaveHistory()->size(), 1u);
+    EXPECT_EQ(std::filesystem::path(document->getAutosaveHistory()->front().path), written.front());
+    // The copy is the edited project: the Title's duplicate is in it.
+    {
+        std::ifstream in(written.front(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("<layer name=\"Title copy\""), std::string::npos) << "the copy holds the duplicate";
+    }
+    // No further edit: the next minute writes nothing more.
+    loop.advance(61.0);
+    settle();
+    EXPECT_EQ(copies().size(), 1u) << "an untouched project is not copied again";
+
+    // File ▸ Restore Project from Autosave… shows the sheet, which lists
+    // the copy by its time; Cancel ends it with nothing opened.
+    QAction* restore = actionTitled(*barMenu("File"), "Restore Project from Autosave…");
+    ASSERT_NE(restore, nullptr);
+    ASSERT_TRUE(restore->isEnabled()) << "a copy is in the vault";
+    const std::time_t when = static_cast<std::time_t>(document->getAutosaveHistory()->front().date);
+    std::tm local{};
+    localtime_r(&when, &local);
+    char clock[16];
+    std::strftime(clock, sizeof clock, "%H:%M", &local);
+    std::vector<std::string> listed;
+    bool cancelled = false;
+    loop.post([&] {
+        ui::Window* sheet = window->attachedSheet();
+        ASSERT_NE(sheet, nullptr) << "the restore sheet is on the project window";
+        ASSERT_TRUE(ui::qt::waitUntilDrawn(*sheet));
+        for (const auto& view : sheet->contentView()->subviews())
+            if (auto* popUp = dynamic_cast<WGPopUpButton*>(view.get()))
+                for (int i = 0; i < popUp->numberOfItems(); ++i)
+                    listed.push_back(popUp->itemAtIndex(i) ? popUp->itemAtIndex(i)->title() : std::string());
+        QWidget* shown = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->width() == 380)
+                shown = top;
+        ASSERT_NE(shown, nullptr) << "the restore sheet is not on the screen";
+        const QImage picture = shown->grab().toImage();
+        EXPECT_TRUE(picture.save(
+            QString::fromStdString((std::filesystem::temp_directory_path() / "autosave-restore-sheet.png").string())));
+        // Cancel sits at (184, 82), 84 × 24, in the 380 × 120 content, below any menu bar.
+        const int barHeight = shown->height() - 120;
+        QTest::mouseClick(shown, Qt::LeftButton, Qt::NoModifier, QPoint(184 + 42, 82 + 12 + barHeight));
+        cancelled = true;
+    });
+    restore->trigger();
+    settle();
+    EXPECT_TRUE(cancelled);
+    ASSERT_EQ(listed.size(), 1u) << "the sheet lists the one copy";
+    EXPECT_NE(listed.front().find(clock), std::string::npos) << listed.front() << " names the copy's time " << clock;
+    EXPECT_EQ(window->attachedSheet(), nullptr) << "Cancel ended the sheet";
+    EXPECT_EQ(documents->documents().size(), 1u) << "nothing was restored";
+    const std::filesystem::path sample = std::filesystem::path(PLEXA_UI_TEST_DATA_DIR) / "../../../samples/hello";
+    EXPECT_EQ(std::filesystem::file_size(project / "hello.plxn"), std::filesystem::file_size(sample / "hello.plxn"))
+        << "autosaving never writes the project's own file";
 }
 
 } // namespace documentmenuswindow_test

@@ -18,6 +18,7 @@
 
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Contourkit/QVChannelShape.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/UI/QVToolbarSegmentObject.h>
 #include <Talvex/UI/QVToolbarSegmentedControl.h>
@@ -519,57 +520,101 @@ TEST_F(UndoStepsWindowTest, AddOpacityKeyframeKeysTheCurrentTimeShowsTheKeyAndSa
 // A point of a drawn path moved on the canvas with the edit-points control:
 // Object > Add Keyframe is titled after the point, as the inspector's row of
 // the point reads ("Add Vertex 3 Keyframe"), never after the coordinate's
-// own channel ("Vertex"), and keys that point at the current time.
+// own channel ("Vertex"), and keys that point at the current time. Dragging
+// one of a point's tangent handles is the user's edit of that point as much
+// as dragging the point itself: the step is named, the title marked, and
+// Add Keyframe is titled after the point whose handle moved.
 TEST_F(UndoStepsWindowTest, AddKeyframeAfterAPointsDragIsTitledAfterThePoint)
 {
-    scene->clearSelection();
-    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVBezierTool"), nullptr, true));
-    settle();
-    const QPoint corners[] = {filmOnCanvas(-120, 60), filmOnCanvas(0, 60), filmOnCanvas(0, -60),
-                              filmOnCanvas(-120, -60)};
-    auto clickAt = [&](QPoint p) {
-        mouseMove(p, Qt::NoButton);
-        settle();
-        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, p);
-        settle();
+    struct Case {
+        const char* what;
+        std::size_t vertex;
+        bool tangent; // the point's output handle, else the point itself
+        const char* addTitle;
+        const char* shotName;
+        float left; // the path's left edge on the film, clear of the paths before
     };
-    for (const QPoint& p : corners)
-        clickAt(p);
-    clickAt(corners[0]);
-    auto* path = dynamic_cast<QVRotoshape*>(scene->getCurrentObject());
-    ASSERT_NE(path, nullptr) << "the clicks drew a path";
-    ASSERT_EQ(path->getNumberOfVertices(), 4u);
-    // The edit tool with the points control, then the third point dragged
-    // 30 points right.
-    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true));
-    canvas->setCurrentOSCClass(QVOSCComponentClassID("QVRotoshapeOnscreenControl_UIComponent"));
-    viewer->updateOnScreenControls();
-    settle();
-    bool points = false;
-    for (const auto& c : viewer->onScreenControls())
-        points = points || dynamic_cast<QVRotoshapeOnscreenControl*>(c) != nullptr;
-    ASSERT_TRUE(points) << "the points control is on the canvas";
-    canvas->setCurrentTime(frames(20));
-    settle();
-    QVChannelVertexFolder* thirdX = path->getVertexFolder(2, false);
-    QVChannelVertexFolder* thirdY = path->getVertexFolder(2, true);
-    ASSERT_TRUE(thirdX && thirdY);
-    const CMTime now = scene->getCurrentTime();
-    const double x0 = thirdX->getValueChannel()->getValueAsDouble(now);
-    const QPoint from = onCanvas(*path, x0, thirdY->getValueChannel()->getValueAsDouble(now));
-    drag(from, from + QPoint(30, 0));
-    shot("undo-steps-point-keyframe.png");
-    ASSERT_GT(thirdX->getValueChannel()->getValueAsDouble(now) - x0, 5.0) << "the drag moved the third point";
+    const Case cases[] = {
+        {"the third point", 2, false, "Add Vertex 3 Keyframe", "undo-steps-point-keyframe.png", -120},
+        {"the second point's output handle", 1, true, "Add Vertex 2 Keyframe", "undo-steps-tangent-keyframe.png", 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene->clearSelection();
+        ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVBezierTool"), nullptr, true));
+        canvas->setCurrentTime(frames(0));
+        settle();
+        const QPoint corners[] = {filmOnCanvas(c.left, 60), filmOnCanvas(c.left + 120, 60),
+                                  filmOnCanvas(c.left + 120, -60), filmOnCanvas(c.left, -60)};
+        auto clickAt = [&](QPoint p) {
+            mouseMove(p, Qt::NoButton);
+            settle();
+            QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, p);
+            settle();
+        };
+        for (const QPoint& p : corners)
+            clickAt(p);
+        clickAt(corners[0]);
+        auto* path = dynamic_cast<QVRotoshape*>(scene->getCurrentObject());
+        ASSERT_NE(path, nullptr) << "the clicks drew a path";
+        ASSERT_EQ(path->getNumberOfVertices(), 4u);
+        ASSERT_TRUE(path->useTangents()) << "a Bézier path has tangent handles";
+        // The edit tool with the points control.
+        ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true));
+        canvas->setCurrentOSCClass(QVOSCComponentClassID("QVRotoshapeOnscreenControl_UIComponent"));
+        viewer->updateOnScreenControls();
+        settle();
+        bool points = false;
+        for (const auto& control : viewer->onScreenControls())
+            points = points || dynamic_cast<QVRotoshapeOnscreenControl*>(control) != nullptr;
+        ASSERT_TRUE(points) << "the points control is on the canvas";
+        canvas->setCurrentTime(frames(20));
+        settle();
+        const CMTime now = scene->getCurrentTime();
+        QVChannelShape& outline = path->getOutlineChannel();
+        // The clicks made corners: the handle to drag is pulled out first
+        // (40 to the left of its point, inside the path, clear of the points).
+        if (c.tangent) {
+            outline.setOutputTangent(c.vertex, now, -40, 0);
+            settle();
+        }
+        // The saved state, so that the drag alone marks the title.
+        document->updateChangeCount(rt::Document::Change::cleared);
+        controller->documentResponder()->updateWindowTitle();
+        settle();
+        ASSERT_EQ(title(), "hello.plxn");
+        double x0 = 0, y0 = 0, tx0 = 0, ty0 = 0;
+        outline.getVertexValue(c.vertex, now, x0, y0);
+        outline.getOutputTangent(c.vertex, now, tx0, ty0);
+        // Dragged 30 points right (the point) or up (the handle).
+        const QPoint from = c.tangent ? onCanvas(*path, x0 + tx0, y0 + ty0) : onCanvas(*path, x0, y0);
+        drag(from, from + (c.tangent ? QPoint(0, -30) : QPoint(30, 0)));
+        shot(c.shotName);
+        double x1 = 0, y1 = 0, tx1 = 0, ty1 = 0;
+        outline.getVertexValue(c.vertex, now, x1, y1);
+        outline.getOutputTangent(c.vertex, now, tx1, ty1);
+        if (c.tangent) {
+            // The handle's end follows the pointer: 30 up, as far across as before.
+            EXPECT_NEAR(ty1 - ty0, 30.0, 1.0) << "the drag turned the handle";
+            EXPECT_NEAR(tx1, tx0, 1.0);
+            EXPECT_NEAR(x1, x0, 1e-9) << "and left the point where it was";
+            EXPECT_NEAR(y1, y0, 1e-9);
+        } else {
+            ASSERT_GT(x1 - x0, 5.0) << "the drag moved the point";
+        }
+        EXPECT_EQ(title(), "*hello.plxn") << "the drag marks the title";
+        EXPECT_EQ(itemTitle("undo:"), "Undo Change Shape");
 
-    EXPECT_EQ(itemTitle("addKeyframeToLastModified:"), "Add Vertex 3 Keyframe");
-    ui::MenuItem* add = application->mainMenu()->itemWithCommand("addKeyframeToLastModified:");
-    ASSERT_NE(add, nullptr);
-    ASSERT_TRUE(add->isEnabled());
-    ASSERT_TRUE(application->sendAction(add->command(), add->target(), add));
-    settle();
-    for (QVChannelVertexFolder* coordinate : {thirdX, thirdY}) {
-        QVChannel* value = coordinate->getValueChannel();
-        EXPECT_TRUE(value->hasKeypointAt(value->globalToLocalTime(frames(20)))) << "the point keyed at frame 20";
+        EXPECT_EQ(itemTitle("addKeyframeToLastModified:"), c.addTitle);
+        ui::MenuItem* add = application->mainMenu()->itemWithCommand("addKeyframeToLastModified:");
+        ASSERT_NE(add, nullptr);
+        ASSERT_TRUE(add->isEnabled());
+        ASSERT_TRUE(application->sendAction(add->command(), add->target(), add));
+        settle();
+        for (bool y : {false, true}) {
+            QVChannel* value = path->getVertexFolder(c.vertex, y)->getValueChannel();
+            EXPECT_TRUE(value->hasKeypointAt(value->globalToLocalTime(frames(20)))) << "the point keyed at frame 20";
+        }
     }
 }
 

@@ -132,8 +132,10 @@ public:
     void setVertexValueY(std::size_t index, const CMTime& t, double y, bool userEdit = false);
     void getInputTangent(std::size_t index, const CMTime& t, double& dx, double& dy) const;
     void getOutputTangent(std::size_t index, const CMTime& t, double& dx, double& dy) const;
-    void setInputTangent(std::size_t index, const CMTime& t, double dx, double dy);
-    void setOutputTangent(std::size_t index, const CMTime& t, double dx, double dy);
+    /// `userEdit`: the user moved the handle (reported as the user's edit of
+    /// the tangent, as for a point).
+    void setInputTangent(std::size_t index, const CMTime& t, double dx, double dy, bool userEdit = false);
+    void setOutputTangent(std::size_t index, const CMTime& t, double dx, double dy, bool userEdit = false);
     void offsetVertex(std::size_t index, const CMTime& t, double dx, double dy);
 
     bool isVertexEnabled(std::size_t index, const CMTime& t) const;
@@ -179,8 +181,9 @@ public:
     bool getSavedTangents(std::size_t index, KWVector2<double>& in, KWVector2<double>& out) const;
     /// Sets the end of the input (true) or output handle to (x, y), the
     /// tangent being the handle end minus the point; a joined partner
-    /// follows.
-    void setTangentHandle(std::size_t index, const CMTime& t, double x, double y, bool input);
+    /// follows. `userEdit`: the user dragged the handle (the moved tangent is
+    /// reported as the user's edit).
+    void setTangentHandle(std::size_t index, const CMTime& t, double x, double y, bool input, bool userEdit = false);
     /// Turns the other tangent opposite the input (true) or output tangent,
     /// with its length as a joined partner's.
     void alignTangents(std::size_t index, const CMTime& t, bool input);
