@@ -658,6 +658,48 @@ TEST_F(QVSceneFileTest, BehavioursReadKeepTheirOrder)
     EXPECT_EQ(sftNamesOf(scene.getNode(20002)->getBehaviors()), (std::vector<std::string>{"B1", "B2", "B3"}));
     for (const QVLoadProblem& problem : document.getLoadReport())
         ADD_FAILURE() << problem.text.toUTF8();
+
+    // Files of ours held the built-in behaviour; it is adopted, and the next
+    // save leaves it out again.
+    const std::string saved = save(document);
+    EXPECT_EQ(saved.find("name=\"Forces\""), std::string::npos) << saved;
+    EXPECT_EQ(saved.find(sftClassOf("QVMotionToForcesBehavior_Factory").getUTF8String()), std::string::npos)
+        << "its factory is not listed";
+    QVDocument& again = read(saved);
+    const QVBehaviorList& reread = again.getScene()->getNode(20001)->getBehaviors();
+    ASSERT_EQ(reread.size(), 4u);
+    EXPECT_EQ(sftNamesOf(reread), (std::vector<std::string>{"B1", "B2", "B3", "Motion To Forces"}));
+    EXPECT_NE(dynamic_cast<QVMotionToForcesBehavior*>(reread.back()), nullptr);
+}
+
+TEST_F(QVSceneFileTest, TheBuiltInBehaviourIsNeitherWrittenNorMarked)
+{
+    QVDocument document(false);
+    auto* layer = make<QVLayer>("QVLayer_Factory", "Layer");
+    document.getScene()->addRootNodeBefore(layer, nullptr);
+    ASSERT_EQ(layer->getBehaviors().size(), 1u);
+    QVBehavior* builtIn = layer->getBehaviors().front();
+    ASSERT_NE(dynamic_cast<QVMotionToForcesBehavior*>(builtIn), nullptr);
+    EXPECT_EQ(builtIn->getRootChannel()->getFlags() & (kQVChannelFlagHidden | kQVChannelFlagNotSaved),
+              kQVChannelFlagHidden | kQVChannelFlagNotSaved);
+    QVBehavior* path = _app.createBehavior(sftClassOf("QVMotionPathBehavior_Factory"), KWString("Path"), 0);
+    ASSERT_NE(path, nullptr);
+    layer->insertBehaviorBefore(path, builtIn);
+
+    const std::string saved = save(document);
+    std::size_t elements = 0;
+    for (std::size_t at = saved.find("<behavior "); at != std::string::npos; at = saved.find("<behavior ", at + 1))
+        ++elements;
+    EXPECT_EQ(elements, 1u) << saved;
+    EXPECT_NE(saved.find("<behavior name=\"Path\""), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("Motion To Forces"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find(sftClassOf("QVMotionToForcesBehavior_Factory").getUTF8String()), std::string::npos)
+        << "its factory is not listed";
+
+    QVDocument& reread = read(saved);
+    EXPECT_TRUE(reread.getLoadReport().empty()) << reread.getLoadReport().front().text.toUTF8();
+    EXPECT_EQ(sftNamesOf(reread.getScene()->getNode(layer->getInstanceID())->getBehaviors()),
+              (std::vector<std::string>{"Path", "Motion To Forces"}));
 }
 
 TEST_F(QVSceneFileTest, GuidesReadAndWritten)
