@@ -150,11 +150,16 @@ TEST_F(GeneratorBundleTest, ParametersAddedAfterTheSetUpAreSavedAndReadBack)
     }
 }
 
-// The names of the attributes of the first "<scenenode" start tag, in order.
-std::vector<std::string> sceneNodeAttributes(const std::string& text)
+// The names of the attributes of the "<scenenode" start tag of the node with
+// object ID `id`, in order (the project's own nodes are scene nodes too).
+std::vector<std::string> sceneNodeAttributes(const std::string& text, std::uint32_t id)
 {
     std::vector<std::string> names;
-    const std::size_t start = text.find("<scenenode ");
+    const std::string idAttribute = " id=\"" + std::to_string(id) + "\"";
+    std::size_t start = text.find("<scenenode ");
+    while (start != std::string::npos && text.substr(start, text.find('>', start) - start).find(idAttribute) ==
+                                              std::string::npos)
+        start = text.find("<scenenode ", start + 1);
     if (start == std::string::npos)
         return names;
     const std::size_t end = text.find('>', start);
@@ -190,14 +195,16 @@ TEST_F(GeneratorBundleTest, TheHeaderNamesThePlugInAfterTheFactoryAndMarksOnlyDy
         auto* generator = dynamic_cast<QVFxGenerator*>(factory->createNode(KWString(kCheckerUUID), 0, -1, false));
         ASSERT_NE(generator, nullptr);
         document.getScene()->addRootNodeBefore(generator, nullptr);
-        if (addsParameters)
+        if (addsParameters) {
             ASSERT_TRUE(generator->getParameterHandler().addFloatSlider("Radius", 5, 2.5, 0, 10, 0, 8, 0.5, 0));
+        }
         ASSERT_EQ(generator->getUsesDynamicParams(), addsParameters);
 
         const std::string saved = save(document);
-        EXPECT_EQ(sceneNodeAttributes(saved), addsParameters ? dynamic : plain) << fxtest::nodesPart(saved);
-        if (addsParameters)
+        EXPECT_EQ(sceneNodeAttributes(saved, generator->getInstanceID()), addsParameters ? dynamic : plain) << fxtest::nodesPart(saved);
+        if (addsParameters) {
             EXPECT_NE(saved.find("pluginDynamicParams=\"1\""), std::string::npos) << fxtest::nodesPart(saved);
+        }
 
         QVFxGenerator* readBack = nullptr;
         for (QVSceneNode* node : read(saved).getScene()->getRootNodes())
