@@ -447,7 +447,7 @@ TEST_F(BuiltInLibraryTest, SavingAPresetWritesItIntoTheUsersFolderOfItsKind)
     const std::string shapes = quoted(source + "/samples/render/shapes.plxn");
     // A name the program's own presets hold gets the next number; the
     // text style comes with its menu picture.
-    const rt::Json saved = json("library save " + styles + " 10184 --preset text-style --name 'Soft Glow'" + root);
+    const rt::Json saved = json("library save " + styles + " 10164 --preset text-style --name 'Soft Glow'" + root);
     EXPECT_EQ(saved.find("written")->at(0).asString(), "Text Styles/Soft Glow 1");
     EXPECT_TRUE(rt::FileSystem::exists(user + "/Text Styles.localized/Soft Glow 1.plxl"));
     EXPECT_TRUE(rt::FileSystem::exists(user + "/Text Styles.localized/Soft Glow 1_menu.png"));
