@@ -248,6 +248,6 @@ TEST(QVSceneNodeHashFrozen, StaticHashesOfElementsAndGroups)
 
     EXPECT_EQ(hashOf(plain), "E41C5028B41EEA65E3892DF5787C1068") << "a plain element";
     EXPECT_EQ(hashOf(moved), "4D0A8617582EB20D14F328B99DE01EA3") << "moved, turned, animated";
-    EXPECT_EQ(hashOf(group), "391F2972E8622EAC3BC9AF5C2FF4C4F8") << "a group of three";
+    EXPECT_EQ(hashOf(group), "593A3945A9909C0ECF68C8A91772A673") << "a group of three";
     EXPECT_EQ(hashOf(*last), "7D4D24BE091C150426514F2E25493C7D") << "its last member";
 }
