@@ -251,3 +251,45 @@ TEST(QVSceneNodeHashFrozen, StaticHashesOfElementsAndGroups)
     EXPECT_EQ(hashOf(group), "593A3945A9909C0ECF68C8A91772A673") << "a group of three";
     EXPECT_EQ(hashOf(*last), "7D4D24BE091C150426514F2E25493C7D") << "its last member";
 }
+
+// A file written before a group's mode hid a row holds that row shown: read
+// as stored, the group's hashes are those of that state, and once the mode
+// hides the row again they are those of a group that never showed it. The
+// stored hash and the state hash kept under it are made again at each
+// change, never served from the state before.
+TEST(QVSceneNodeHashFrozen, AGroupsHashesFollowTheRowsItsModeHides)
+{
+    QVCacheManager::Instance()->clearHashCache();
+    QVCacheManager::Instance()->setInhibited(false);
+    const QVRenderParams params = paramsAt(1.0);
+    auto hashesOf = [&params](QVGroup& group) {
+        KWHashWriteStream stream;
+        QVObjectList visited;
+        const KWHash128 stored = group.getStaticHash(stream, visited);
+        const KWHash128 state = group.getHashForStateWithoutEffects(stream, params, visited);
+        // What a computation from nothing gives.
+        group.invalidateStaticHash();
+        EXPECT_EQ(staticHashOf(group), stored) << "the stored static hash is the current one";
+        stream.reset();
+        visited.clear();
+        group.calcHashForState(stream, params, visited, false);
+        EXPECT_EQ(stream.getHash(), state) << "the state hash is the current one";
+        return stored;
+    };
+
+    QVGroup never(nullptr, KWString("Group"), 0);
+    never.setDimensionType(QVGroup::kDimension3D, false);
+    ASSERT_TRUE(never.getFourCornerChannel().testFlag(kQVChannelFlagHidden));
+    const KWHash128 current = hashesOf(never);
+
+    QVGroup read(nullptr, KWString("Group"), 0);
+    read.setDimensionType(QVGroup::kDimension3D, false);
+    EXPECT_EQ(hashesOf(read), current);
+    // The rows as an older file stores them, set without an announcement.
+    read.getFourCornerChannel().resetFlag(kQVChannelFlagHidden, false);
+    read.getCropChannel().resetFlag(kQVChannelFlagHidden, false);
+    const KWHash128 older = hashesOf(read);
+    EXPECT_NE(older, current);
+    EXPECT_TRUE(read.updateHiddenChannels(false));
+    EXPECT_EQ(hashesOf(read), current);
+}
