@@ -215,10 +215,11 @@ TEST_F(QVSceneNodeHashTest, TheStateHashWithoutEffectsIsServedFromTheCacheTheSec
     QVCacheManager::Instance()->setInhibited(false);
 }
 
-// Static hashes reach files (freeze keys, cache file names): the values
-// below were recorded once and must never change. Plain elements and groups
-// with every channel at its class's value, some moved and animated, built
-// from exact arithmetic only.
+// Static hashes key the caches and are kept as freeze keys: the values below
+// change only with what a node writes into them (its saved channel flags
+// included), never from run to run. Plain elements and groups with every
+// channel at its class's value, some moved and animated, built from exact
+// arithmetic only.
 TEST(QVSceneNodeHashFrozen, StaticHashesOfElementsAndGroups)
 {
     auto hashOf = [](QVObjectManipulator& object) {
