@@ -207,6 +207,9 @@ TEST_F(QVMotionToForcesTest, CopiesTakeBuiltInIDsWhenAsked)
     EXPECT_EQ(plain.getInstanceID(), mtf->getInstanceID());
     EXPECT_EQ(plain.getObjectSimulator(), nullptr);
     EXPECT_TRUE(plain.getRootChannel()->testFlag(0x2));
+    // A copied node's built-in behaviour is left out of files as its own is.
+    EXPECT_TRUE(plain.getRootChannel()->testFlag(0x8));
+    EXPECT_TRUE(copy.getRootChannel()->testFlag(0x8));
 }
 
 } // namespace
