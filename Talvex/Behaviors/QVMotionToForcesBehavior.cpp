@@ -24,10 +24,10 @@ namespace {
 
 /// Copy flag: the copy takes a built-in ID of its own.
 constexpr std::uint32_t kMtfCopyNewBuiltInID = 0x20;
-/// Root-channel bits of the behaviour: hidden. (Bit 0x8 of this channel
-/// library means "not saved": the behaviour and its built-in ID are kept in
-/// project files, as files have always held them.)
-constexpr std::uint64_t kMtfRootFlags = 0x2;
+/// Root-channel bits of the behaviour: hidden, and not saved (every
+/// transform node makes its own; the reader still adopts the element that
+/// older files hold).
+constexpr std::uint64_t kMtfRootFlags = kQVChannelFlagHidden | kQVChannelFlagNotSaved;
 
 /// The channel of node for curve-node slot i (table order: position X, Y,
 /// Z, rotation X, Y, Z, velocity X, Y, Z, rotational velocity X, Y, Z).

@@ -318,7 +318,9 @@ bool QVGroup::updateHiddenChannels(bool saveState)
     auto* rootGroup = dynamic_cast<QVGroup*>(root ? root : this);
     const bool root2D = rootGroup && rootGroup->getDimensionType() == kDimension2D;
 
-    bool changed = setLightChannels();
+    // The element's step first: the lighting folders (through the group's
+    // own rule), the reflection folder, four corner, crop and casts reflection.
+    bool changed = QVElement::updateHiddenChannels(saveState);
     if (_isFlattened.testFlag(kQVChannelFlagHidden) != (type != kDimension3D))
         changed = true;
 

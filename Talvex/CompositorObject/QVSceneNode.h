@@ -190,6 +190,9 @@ public:
     /// parameters a plug-in adds at run time, ahead of the channel content
     /// that holds their values. Nothing for a node without such parameters.
     virtual void writeDynamicParamsInBody(KWSerializerWriteStream& stream);
+    /// Writes, inside the header's scope after "factoryID", the attributes
+    /// that name the plug-in a node is made from. Nothing for other nodes.
+    virtual void writePluginAttributes(KWSerializerWriteStream& stream);
     void dirty() override;
     void invalidateStaticHash() override;
     void calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& visited) override;

@@ -152,6 +152,9 @@ void QVSceneNode::writeHeader(KWSerializerWriteStream& stream, bool)
     if (namesFactory && !stream.isHashStream())
         if (QVFactory* factory = getFactory())
             stream.writeAttribute(kSnfAttrFactoryID, factory->fileRefID());
+    // The mask element has no plug-in attributes in its scope.
+    if (element != kSnfNodeMask)
+        writePluginAttributes(stream);
     if (internalName)
         stream.writeAttribute(kSnfAttrPluginName, getInternalName());
     if (element == kSnfNodeSceneNode)
@@ -192,6 +195,8 @@ void QVSceneNode::writeBody(KWSerializerWriteStream& stream, bool a, bool b, boo
 }
 
 void QVSceneNode::writeDynamicParamsInBody(KWSerializerWriteStream&) {}
+
+void QVSceneNode::writePluginAttributes(KWSerializerWriteStream&) {}
 
 void QVSceneNode::markFactoriesForSerialization(KWSerializerWriteStream& stream, bool)
 {

@@ -182,17 +182,14 @@ void QVFxGenerator::willRemoveFromScene(QVScene* scene)
     }
 }
 
-void QVFxGenerator::writeHeader(KWSerializerWriteStream& stream, bool flag)
+void QVFxGenerator::writePluginAttributes(KWSerializerWriteStream& stream)
 {
-    QVImageGenerator::writeHeader(stream, flag);
-    // A generator used as a mask is written as a mask, which names no plug-in.
-    if (testNodeFlag(kQVSceneNodeIsMask))
-        return;
-    stream.pushScope(QVSceneNodeWriteScope);
+    // Called inside the header's scope, between "factoryID" and
+    // "pluginName"; reading takes the flag as false when it is absent.
     stream.writeAttribute(kFgPluginUUID, getPluginUUID());
     stream.writeAttribute(kFgPluginVersion, std::int32_t(getPluginVersionAtCreation()));
-    stream.writeAttribute(kFgPluginDynamicParams, getUsesDynamicParams());
-    stream.popScope();
+    if (getUsesDynamicParams())
+        stream.writeAttribute(kFgPluginDynamicParams, std::uint32_t(1));
 }
 
 void QVFxGenerator::writeDynamicParamsInBody(KWSerializerWriteStream& stream)

@@ -76,8 +76,9 @@ public:
     /// True for a generator made new until the plug-in has had its height
     /// (false for a copy).
     bool creationFlag() const { return _creationFlag; }
-    /// The node's header, then the plug-in's attributes.
-    void writeHeader(KWSerializerWriteStream& stream, bool flag) override;
+    /// "pluginUUID", "pluginVersion" and, only when the plug-in adds
+    /// parameters at run time, "pluginDynamicParams" (1).
+    void writePluginAttributes(KWSerializerWriteStream& stream) override;
     /// Parameters the plug-in added after its set-up are described first in
     /// the scene node's body (after the transform node's elements), so that
     /// reading makes their channels before their values arrive.

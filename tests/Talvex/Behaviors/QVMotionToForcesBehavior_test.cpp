@@ -33,7 +33,7 @@ TEST_F(QVMotionToForcesTest, PutsOneSimulationNodeIntoEachOfTwelveChannels)
     QVMotionToForcesBehavior* mtf = forces();
     ASSERT_NE(mtf, nullptr);
     EXPECT_TRUE(mtf->getRootChannel()->testFlag(0x2));
-    EXPECT_FALSE(mtf->getRootChannel()->testFlag(0x8)) << "saved with its node";
+    EXPECT_TRUE(mtf->getRootChannel()->testFlag(0x8)) << "every node makes its own: never saved";
     const std::uint32_t properties[12] = {1, 2, 3, 7, 8, 9, 4, 5, 6, 10, 11, 12};
     for (int i = 0; i < 12; ++i) {
         ASSERT_NE(mtf->getCurveNode(i), nullptr);
@@ -207,6 +207,9 @@ TEST_F(QVMotionToForcesTest, CopiesTakeBuiltInIDsWhenAsked)
     EXPECT_EQ(plain.getInstanceID(), mtf->getInstanceID());
     EXPECT_EQ(plain.getObjectSimulator(), nullptr);
     EXPECT_TRUE(plain.getRootChannel()->testFlag(0x2));
+    // A copied node's built-in behaviour is left out of files as its own is.
+    EXPECT_TRUE(plain.getRootChannel()->testFlag(0x8));
+    EXPECT_TRUE(copy.getRootChannel()->testFlag(0x8));
 }
 
 } // namespace

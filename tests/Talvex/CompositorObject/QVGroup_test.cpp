@@ -333,6 +333,50 @@ TEST(QVGroup, HiddenChannelsFollowTheModes)
     EXPECT_FALSE(group.getDimensionTypeChannel().testFlag(0x410000));
 }
 
+// Four corner and crop go with a group that composites as a picture, the
+// reflection folder with a root 3D group, casts reflection with every type
+// but 360; each is put right from the opposite state.
+TEST(QVGroup, FourCornerCropAndReflectionChannelsFollowTheModes)
+{
+    struct Case {
+        int type;
+        bool flattened;
+        bool fourCornerHidden, cropHidden, reflectionHidden, castsReflectionHidden;
+    } cases[] = {
+        {QVGroup::kDimension2D, false, false, false, true, false},
+        {QVGroup::kDimension2D, true, false, false, true, false},
+        {QVGroup::kDimension3D, false, true, true, false, false},
+        {QVGroup::kDimension3D, true, false, false, false, false},
+        {QVGroup::kDimension360, false, true, true, true, true},
+        {QVGroup::kDimension360, true, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "type " << c.type << " flattened " << c.flattened);
+        QVGroup group(nullptr, "Group", 0);
+        group.setDimensionType(c.type, false);
+        group.setIsFlattened(c.flattened);
+        struct Row {
+            QVChannelBase& channel;
+            bool hidden;
+        };
+        const Row rows[] = {{group.getFourCornerChannel(), c.fourCornerHidden},
+                            {group.getCropChannel(), c.cropHidden},
+                            {group.getReflectionFolder(), c.reflectionHidden},
+                            {group.getCastsReflectionChannel(), c.castsReflectionHidden}};
+        for (const Row& row : rows) {
+            if (row.hidden)
+                row.channel.resetFlag(kQVChannelFlagHidden);
+            else
+                row.channel.setFlag(kQVChannelFlagHidden);
+        }
+        EXPECT_TRUE(group.updateHiddenChannels(false));
+        EXPECT_EQ(group.getFourCornerChannel().testFlag(kQVChannelFlagHidden), c.fourCornerHidden);
+        EXPECT_EQ(group.getCropChannel().testFlag(kQVChannelFlagHidden), c.cropHidden);
+        EXPECT_EQ(group.getReflectionFolder().testFlag(kQVChannelFlagHidden), c.reflectionHidden);
+        EXPECT_EQ(group.getCastsReflectionChannel().testFlag(kQVChannelFlagHidden), c.castsReflectionHidden);
+    }
+}
+
 TEST(QVGroup, DefaultDimensionTypeFromTheRootGroups)
 {
     struct Case {

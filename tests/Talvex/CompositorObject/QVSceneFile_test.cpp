@@ -658,6 +658,113 @@ TEST_F(QVSceneFileTest, BehavioursReadKeepTheirOrder)
     EXPECT_EQ(sftNamesOf(scene.getNode(20002)->getBehaviors()), (std::vector<std::string>{"B1", "B2", "B3"}));
     for (const QVLoadProblem& problem : document.getLoadReport())
         ADD_FAILURE() << problem.text.toUTF8();
+
+    // Files of ours held the built-in behaviour; it is adopted, and the next
+    // save leaves it out again.
+    const std::string saved = save(document);
+    EXPECT_EQ(saved.find("name=\"Forces\""), std::string::npos) << saved;
+    EXPECT_EQ(saved.find(sftClassOf("QVMotionToForcesBehavior_Factory").getUTF8String()), std::string::npos)
+        << "its factory is not listed";
+    QVDocument& again = read(saved);
+    const QVBehaviorList& reread = again.getScene()->getNode(20001)->getBehaviors();
+    ASSERT_EQ(reread.size(), 4u);
+    EXPECT_EQ(sftNamesOf(reread), (std::vector<std::string>{"B1", "B2", "B3", "Motion To Forces"}));
+    EXPECT_NE(dynamic_cast<QVMotionToForcesBehavior*>(reread.back()), nullptr);
+}
+
+TEST_F(QVSceneFileTest, TheBuiltInBehaviourIsNeitherWrittenNorMarked)
+{
+    QVDocument document(false);
+    auto* layer = make<QVLayer>("QVLayer_Factory", "Layer");
+    document.getScene()->addRootNodeBefore(layer, nullptr);
+    ASSERT_EQ(layer->getBehaviors().size(), 1u);
+    QVBehavior* builtIn = layer->getBehaviors().front();
+    ASSERT_NE(dynamic_cast<QVMotionToForcesBehavior*>(builtIn), nullptr);
+    EXPECT_EQ(builtIn->getRootChannel()->getFlags() & (kQVChannelFlagHidden | kQVChannelFlagNotSaved),
+              kQVChannelFlagHidden | kQVChannelFlagNotSaved);
+    QVBehavior* path = _app.createBehavior(sftClassOf("QVMotionPathBehavior_Factory"), KWString("Path"), 0);
+    ASSERT_NE(path, nullptr);
+    layer->insertBehaviorBefore(path, builtIn);
+
+    const std::string saved = save(document);
+    std::size_t elements = 0;
+    for (std::size_t at = saved.find("<behavior "); at != std::string::npos; at = saved.find("<behavior ", at + 1))
+        ++elements;
+    EXPECT_EQ(elements, 1u) << saved;
+    EXPECT_NE(saved.find("<behavior name=\"Path\""), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("Motion To Forces"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find(sftClassOf("QVMotionToForcesBehavior_Factory").getUTF8String()), std::string::npos)
+        << "its factory is not listed";
+
+    QVDocument& reread = read(saved);
+    EXPECT_TRUE(reread.getLoadReport().empty()) << reread.getLoadReport().front().text.toUTF8();
+    EXPECT_EQ(sftNamesOf(reread.getScene()->getNode(layer->getInstanceID())->getBehaviors()),
+              (std::vector<std::string>{"Path", "Motion To Forces"}));
+}
+
+namespace {
+
+/// The object IDs of the layers and behaviours an XML text holds, in file
+/// order (the project node the reader adds is a "scenenode" and left out).
+std::vector<std::uint32_t> sftStoredIDs(const std::string& xml)
+{
+    std::vector<std::uint32_t> ids;
+    const std::regex element("<(?:layer|behavior) [^>]*\\bid=\"([0-9]+)\"");
+    for (std::sregex_iterator it(xml.begin(), xml.end(), element), end; it != end; ++it)
+        if (const auto id = static_cast<std::uint32_t>(std::stoul((*it)[1].str())); id >= 20000)
+            ids.push_back(id);
+    return ids;
+}
+
+} // namespace
+
+TEST_F(QVSceneFileTest, AFileThatHoldsTheBuiltInBehaviourKeepsEveryIDItStores)
+{
+    // Older files wrote the built-in behaviour with an ID of its own range
+    // or, for a node copied from a prototype, with an ordinary one. Reading
+    // gives every object the ID the file stores; the next save leaves the
+    // built-in behaviour out and nothing else is renumbered.
+    struct Case {
+        const char* what;
+        std::uint32_t builtInID;
+    };
+    const Case cases[] = {{"built-in range", 4294960000u}, {"ordinary ID", 20005u}};
+    const std::string head = sftFactoryLine(1, "QVMotionPathBehavior_Factory") +
+                             sftFactoryLine(2, "QVMotionToForcesBehavior_Factory");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = sftProject(
+            "<layer name=\"First\" id=\"20001\">\n<behavior name=\"Path\" id=\"20003\" factoryID=\"1\"/>\n"
+            "<behavior name=\"Motion To Forces\" id=\"" +
+                std::to_string(c.builtInID) +
+                "\" factoryID=\"2\"/>\n</layer>\n"
+                "<layer name=\"Second\" id=\"20010\">\n<behavior name=\"Motion To Forces\" id=\"" +
+                std::to_string(c.builtInID - 1) + "\" factoryID=\"2\"/>\n</layer>\n",
+            head);
+        QVDocument& document = read(file);
+        QVScene& scene = *document.getScene();
+        ASSERT_NE(scene.getNode(20001), nullptr);
+        ASSERT_NE(scene.getNode(20010), nullptr);
+        EXPECT_EQ(scene.getNode(20001)->getBehaviors().front()->getInstanceID(), 20003u);
+        EXPECT_EQ(scene.getNode(20001)->getBehaviors().back()->getInstanceID(), c.builtInID) << "adopted";
+        EXPECT_EQ(scene.getNode(20010)->getBehaviors().back()->getInstanceID(), c.builtInID - 1) << "adopted";
+
+        // A node made after the reading takes an ID that no object read holds.
+        auto* added = make<QVLayer>("QVLayer_Factory", "Added");
+        scene.addRootNodeBefore(added, nullptr);
+        const std::uint32_t addedID = added->getInstanceID();
+        for (const std::uint32_t held : {20001u, 20003u, 20010u, c.builtInID, c.builtInID - 1})
+            EXPECT_NE(addedID, held);
+        EXPECT_NE(added->getBehaviors().back()->getInstanceID(), c.builtInID);
+        EXPECT_NE(added->getBehaviors().back()->getInstanceID(), c.builtInID - 1);
+
+        const std::string saved = save(document);
+        EXPECT_EQ(sftStoredIDs(saved), (std::vector<std::uint32_t>{20001u, 20003u, 20010u, addedID})) << saved;
+        QVDocument& again = read(saved);
+        EXPECT_EQ(sftStoredIDs(save(again)), sftStoredIDs(saved)) << "a second round keeps them too";
+        for (const QVLoadProblem& problem : again.getLoadReport())
+            ADD_FAILURE() << problem.text.toUTF8();
+    }
 }
 
 TEST_F(QVSceneFileTest, GuidesReadAndWritten)

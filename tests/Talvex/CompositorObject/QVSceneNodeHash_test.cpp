@@ -215,10 +215,11 @@ TEST_F(QVSceneNodeHashTest, TheStateHashWithoutEffectsIsServedFromTheCacheTheSec
     QVCacheManager::Instance()->setInhibited(false);
 }
 
-// Static hashes reach files (freeze keys, cache file names): the values
-// below were recorded once and must never change. Plain elements and groups
-// with every channel at its class's value, some moved and animated, built
-// from exact arithmetic only.
+// Static hashes key the caches and are kept as freeze keys: the values below
+// change only with what a node writes into them (its saved channel flags
+// included), never from run to run. Plain elements and groups with every
+// channel at its class's value, some moved and animated, built from exact
+// arithmetic only.
 TEST(QVSceneNodeHashFrozen, StaticHashesOfElementsAndGroups)
 {
     auto hashOf = [](QVObjectManipulator& object) {
@@ -248,6 +249,48 @@ TEST(QVSceneNodeHashFrozen, StaticHashesOfElementsAndGroups)
 
     EXPECT_EQ(hashOf(plain), "E41C5028B41EEA65E3892DF5787C1068") << "a plain element";
     EXPECT_EQ(hashOf(moved), "4D0A8617582EB20D14F328B99DE01EA3") << "moved, turned, animated";
-    EXPECT_EQ(hashOf(group), "391F2972E8622EAC3BC9AF5C2FF4C4F8") << "a group of three";
+    EXPECT_EQ(hashOf(group), "593A3945A9909C0ECF68C8A91772A673") << "a group of three";
     EXPECT_EQ(hashOf(*last), "7D4D24BE091C150426514F2E25493C7D") << "its last member";
+}
+
+// A file written before a group's mode hid a row holds that row shown: read
+// as stored, the group's hashes are those of that state, and once the mode
+// hides the row again they are those of a group that never showed it. The
+// stored hash and the state hash kept under it are made again at each
+// change, never served from the state before.
+TEST(QVSceneNodeHashFrozen, AGroupsHashesFollowTheRowsItsModeHides)
+{
+    QVCacheManager::Instance()->clearHashCache();
+    QVCacheManager::Instance()->setInhibited(false);
+    const QVRenderParams params = paramsAt(1.0);
+    auto hashesOf = [&params](QVGroup& group) {
+        KWHashWriteStream stream;
+        QVObjectList visited;
+        const KWHash128 stored = group.getStaticHash(stream, visited);
+        const KWHash128 state = group.getHashForStateWithoutEffects(stream, params, visited);
+        // What a computation from nothing gives.
+        group.invalidateStaticHash();
+        EXPECT_EQ(staticHashOf(group), stored) << "the stored static hash is the current one";
+        stream.reset();
+        visited.clear();
+        group.calcHashForState(stream, params, visited, false);
+        EXPECT_EQ(stream.getHash(), state) << "the state hash is the current one";
+        return stored;
+    };
+
+    QVGroup never(nullptr, KWString("Group"), 0);
+    never.setDimensionType(QVGroup::kDimension3D, false);
+    ASSERT_TRUE(never.getFourCornerChannel().testFlag(kQVChannelFlagHidden));
+    const KWHash128 current = hashesOf(never);
+
+    QVGroup read(nullptr, KWString("Group"), 0);
+    read.setDimensionType(QVGroup::kDimension3D, false);
+    EXPECT_EQ(hashesOf(read), current);
+    // The rows as an older file stores them, set without an announcement.
+    read.getFourCornerChannel().resetFlag(kQVChannelFlagHidden, false);
+    read.getCropChannel().resetFlag(kQVChannelFlagHidden, false);
+    const KWHash128 older = hashesOf(read);
+    EXPECT_NE(older, current);
+    EXPECT_TRUE(read.updateHiddenChannels(false));
+    EXPECT_EQ(hashesOf(read), current);
 }

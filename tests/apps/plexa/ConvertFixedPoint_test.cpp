@@ -68,22 +68,22 @@ TEST_P(ConvertFixedPointTest, KeepsWhatTheFileSaysAndConvertsToItself)
 }
 
 // The layer's position X (channel 1 under 100/101) holds 0.5 in each file but
-// the last. Written headless, each layer gains its motion-to-forces
-// behaviour, whose factories come before the double channel's (20).
+// the last. The layer's built-in motion-to-forces behaviour is not written,
+// so the double channel's factory is number 19.
 INSTANTIATE_TEST_SUITE_P(
     Findings, ConvertFixedPointTest,
     ::testing::Values(
         // flags 77824: sub-channel, folder and object root on a value channel.
         // It stays a value channel (no folder bit written) and keeps its value.
-        FixedPointCase{"leaf-flagged-as-folder.plxn", "id=\"1\" flags=\"73728\" factoryID=\"20\" value=\"0.5\"",
+        FixedPointCase{"leaf-flagged-as-folder.plxn", "id=\"1\" flags=\"73728\" factoryID=\"19\" value=\"0.5\"",
                        "flags=\"77824\""},
         // flags 65544: sub-channel and not saved. The value is written.
-        FixedPointCase{"not-saved-flag-on-a-value.plxn", "id=\"1\" flags=\"65536\" factoryID=\"20\" value=\"0.5\"",
+        FixedPointCase{"not-saved-flag-on-a-value.plxn", "id=\"1\" flags=\"65536\" factoryID=\"19\" value=\"0.5\"",
                        "flags=\"65544\""},
         // flags 65600 without a name: the name-unset mark is not written, as
         // the next reading (which finds a name) would clear it.
         FixedPointCase{"name-unset-flag-without-name.plxn",
-                       "id=\"1\" flags=\"65536\" factoryID=\"20\" value=\"0.5\"", "flags=\"65600\""},
+                       "id=\"1\" flags=\"65536\" factoryID=\"19\" value=\"0.5\"", "flags=\"65600\""},
         // Scene settings with a pixel aspect ratio of 0 take the default
         // preset's (10/11) at the end of the reading; a layer in a group read
         // before then with 0 is written with the ratio the next reading takes.

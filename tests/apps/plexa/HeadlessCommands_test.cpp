@@ -49,8 +49,10 @@ TEST_F(HeadlessCommandsTest, ConvertKeepsTheBundlesBehaviours)
                   .exitCode,
               0);
     const std::string written = plexatest::contents(out);
-    for (const char* name : {"\"Gravity\"", "\"Throw\"", "\"Spin\"", "\"Motion To Forces\""})
+    for (const char* name : {"\"Gravity\"", "\"Throw\"", "\"Spin\""})
         EXPECT_NE(written.find("<behavior name=" + std::string(name)), std::string::npos) << name;
+    // Every transform node makes its own built-in behaviour: none is written.
+    EXPECT_EQ(written.find("<behavior name=\"Motion To Forces\""), std::string::npos) << written;
     const plexatest::PlexaRun again = plexatest::runPlexa("info " + quoted(out));
     EXPECT_EQ(again.output.find("Missing"), std::string::npos) << again.output;
 }

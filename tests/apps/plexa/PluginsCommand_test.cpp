@@ -70,7 +70,7 @@ TEST_F(PluginProjectTest, AProjectNamingAnAbsentPlugInKeepsItsParametersWhenSave
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::string written = plexatest::contents(out);
     EXPECT_NE(written.find("<dynamicParameter name=\"Radius\" id=\"5\""), std::string::npos);
-    EXPECT_NE(written.find("<parameter name=\"Radius\" id=\"5\" flags=\"4294967296\" factoryID=\"24\" value=\"7\""),
+    EXPECT_NE(written.find("<parameter name=\"Radius\" id=\"5\" flags=\"4294967296\" factoryID=\"23\" value=\"7\""),
               std::string::npos);
     const std::string filter = filterPart(plexatest::contents(in));
     ASSERT_FALSE(filter.empty());

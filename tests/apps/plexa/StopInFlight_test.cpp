@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <set>
 #include <spawn.h>
 #include <string>
@@ -77,9 +78,17 @@ protected:
             return "<keypoint time=\"" + std::to_string(frame) + " 30 1 0\" value=\"" + std::to_string(value) +
                    "\" interpolation=\"1\"/>";
         };
-        replace("<parameter name=\"Aperture\" id=\"207\" flags=\"0\" factoryID=\"26\" value=\"10\" default=\"10\"/>",
-                "<parameter name=\"Aperture\" id=\"207\" flags=\"0\" factoryID=\"26\" value=\"0\" default=\"10\">"
-                "<curve kind=\"0\" extrapolation=\"0\" postExtrapolation=\"0\" spline=\"1\" default=\"0\">" +
+        // The factory number is the file's own (its factory table's order):
+        // the element is found by name and ID and keeps the number it has.
+        std::smatch aperture;
+        const std::regex apertureElement("<parameter name=\"Aperture\" id=\"207\" flags=\"0\" factoryID=\"([0-9]+)\" "
+                                         "value=\"10\" default=\"10\"/>");
+        EXPECT_TRUE(std::regex_search(text, aperture, apertureElement)) << "no aperture channel in the iris sample";
+        const std::string factory = aperture.empty() ? std::string() : aperture[1].str();
+        replace(aperture.empty() ? std::string("<parameter name=\"Aperture\"") : aperture[0].str(),
+                "<parameter name=\"Aperture\" id=\"207\" flags=\"0\" factoryID=\"" + factory +
+                    "\" value=\"0\" default=\"10\">"
+                    "<curve kind=\"0\" extrapolation=\"0\" postExtrapolation=\"0\" spline=\"1\" default=\"0\">" +
                     key(blurred ? heavyFrom : heavyFrom - 1, 0) + key(blurred ? heavyFrom + 1 : heavyFrom, 10) +
                     "</curve></parameter>");
         if (blurred) {

@@ -41,6 +41,8 @@
 #include <sstream>
 #include <typeinfo>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace generatorbundletest {
 
@@ -145,6 +147,72 @@ TEST_F(GeneratorBundleTest, ParametersAddedAfterTheSetUpAreSavedAndReadBack)
         ASSERT_TRUE(readBack->getParameterHandler().getFloatValue(&radius, 5, kCMTimeZero));
         EXPECT_EQ(radius, 7.0);
         EXPECT_EQ(fxtest::firstDifference(fxtest::nodesPart(save(copy)), fxtest::nodesPart(first)), "");
+    }
+}
+
+// The names of the attributes of the "<scenenode" start tag of the node with
+// object ID `id`, in order (the project's own nodes are scene nodes too).
+std::vector<std::string> sceneNodeAttributes(const std::string& text, std::uint32_t id)
+{
+    std::vector<std::string> names;
+    const std::string idAttribute = " id=\"" + std::to_string(id) + "\"";
+    std::size_t start = text.find("<scenenode ");
+    while (start != std::string::npos && text.substr(start, text.find('>', start) - start).find(idAttribute) ==
+                                              std::string::npos)
+        start = text.find("<scenenode ", start + 1);
+    if (start == std::string::npos)
+        return names;
+    const std::size_t end = text.find('>', start);
+    std::size_t at = start + std::strlen("<scenenode ");
+    while (at < end) {
+        const std::size_t equals = text.find("=\"", at);
+        if (equals == std::string::npos || equals > end)
+            break;
+        names.push_back(text.substr(at, equals - at));
+        at = text.find('"', equals + 2) + 1;
+        while (at < end && text[at] == ' ')
+            ++at;
+    }
+    return names;
+}
+
+// A generator's header names its plug-in right after its factory, and says
+// that it adds parameters at run time only when it does.
+TEST_F(GeneratorBundleTest, TheHeaderNamesThePlugInAfterTheFactoryAndMarksOnlyDynamicParameters)
+{
+    const std::vector<std::string> plain = {"name",         "id",         "factoryID", "pluginUUID",
+                                            "pluginVersion", "pluginName", "version"};
+    const std::vector<std::string> dynamic = {"name",          "id",
+                                              "factoryID",     "pluginUUID",
+                                              "pluginVersion", "pluginDynamicParams",
+                                              "pluginName",    "version"};
+    for (const bool addsParameters : {false, true}) {
+        SCOPED_TRACE(addsParameters ? "with parameters added at run time" : "without");
+        QVDocument document(false);
+        auto* factory = dynamic_cast<QVFxGenerator_Factory*>(
+            QVFactories::getInstance().findFactory(fxtest::classOf("QVFxGenerator_Factory")));
+        ASSERT_NE(factory, nullptr);
+        auto* generator = dynamic_cast<QVFxGenerator*>(factory->createNode(KWString(kCheckerUUID), 0, -1, false));
+        ASSERT_NE(generator, nullptr);
+        document.getScene()->addRootNodeBefore(generator, nullptr);
+        if (addsParameters) {
+            ASSERT_TRUE(generator->getParameterHandler().addFloatSlider("Radius", 5, 2.5, 0, 10, 0, 8, 0.5, 0));
+        }
+        ASSERT_EQ(generator->getUsesDynamicParams(), addsParameters);
+
+        const std::string saved = save(document);
+        EXPECT_EQ(sceneNodeAttributes(saved, generator->getInstanceID()), addsParameters ? dynamic : plain) << fxtest::nodesPart(saved);
+        if (addsParameters) {
+            EXPECT_NE(saved.find("pluginDynamicParams=\"1\""), std::string::npos) << fxtest::nodesPart(saved);
+        }
+
+        QVFxGenerator* readBack = nullptr;
+        for (QVSceneNode* node : read(saved).getScene()->getRootNodes())
+            if ((readBack = dynamic_cast<QVFxGenerator*>(node)))
+                break;
+        ASSERT_NE(readBack, nullptr);
+        EXPECT_EQ(readBack->getPluginUUID(), KWString(kCheckerUUID));
+        EXPECT_EQ(readBack->getUsesDynamicParams(), addsParameters);
     }
 }
 
