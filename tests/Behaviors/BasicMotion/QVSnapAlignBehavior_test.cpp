@@ -6,9 +6,13 @@
 #include "BasicMotionTestKit.h"
 
 #include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFlags.h>
 
 #include <cmath>
+#include <memory>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -231,6 +235,45 @@ TEST_F(SnapAlignTest, ABatchEqualsSingleReads)
     z->getSamples(&outside, frame(0), frame(1), 70, nullptr, batch.data());
     for (int f = 0; f < 70; ++f)
         EXPECT_EQ(batch[f], rotation(2, f)) << f;
+}
+
+TEST_F(SnapAlignTest, TheChannelsCopiesAndAssignments)
+{
+    QVSnapAlignBehavior* b = snap();
+    // Only the invert switch takes keys; the end offset stays out of the
+    // heads-up display, also after a reset to the default state.
+    EXPECT_FALSE(b->getRotationAxisChannel()->isKeyframable());
+    EXPECT_FALSE(b->getObjectAxisChannel()->isKeyframable());
+    EXPECT_TRUE(b->getInvertAxisChannel()->isKeyframable());
+    EXPECT_FALSE(b->getEndOffsetChannel()->isKeyframable());
+    EXPECT_FALSE(b->getEndOffsetChannel()->testFlag(kQVChannelFlagInHUD));
+    b->getEndOffsetChannel()->setFlag(kQVChannelFlagInHUD);
+    b->getEndOffsetChannel()->resetToDefault();
+    EXPECT_FALSE(b->getEndOffsetChannel()->testFlag(kQVChannelFlagInHUD));
+    EXPECT_EQ(b->getRotationAxisChannel()->getValueAsInt(kCMTimeZero), 2);
+
+    b->getRotationAxisChannel()->setValue(kCMTimeZero, 3);
+    b->getObjectAxisChannel()->setValue(kCMTimeZero, 1);
+    b->getInvertAxisChannel()->setValue(kCMTimeZero, 1.0);
+    b->getEndOffsetChannel()->setValue(kCMTimeZero, 4);
+    const auto same = [](const QVSnapAlignBehavior& s, const char* what) {
+        EXPECT_EQ(s.getRotationAxisChannel()->getValueAsInt(kCMTimeZero), 3) << what;
+        EXPECT_EQ(s.getObjectAxisChannel()->getValueAsInt(kCMTimeZero), 1) << what;
+        EXPECT_EQ(s.getInvertAxisChannel()->getValueAsDouble(kCMTimeZero), 1.0) << what;
+        EXPECT_EQ(s.getEndOffsetChannel()->getValueAsDouble(kCMTimeZero), 4.0) << what;
+    };
+    auto* factory = QVSnapAlignBehavior_Factory::_instance;
+    std::unique_ptr<QVBehavior> copy(factory->createBehaviorCopy(b, 0));
+    auto* c = dynamic_cast<QVSnapAlignBehavior*>(copy.get());
+    ASSERT_NE(c, nullptr);
+    same(*c, "copy");
+    std::unique_ptr<QVBehavior> made(factory->createBehavior(KWString("S"), 0));
+    auto* assigned = dynamic_cast<QVSnapAlignBehavior*>(made.get());
+    ASSERT_NE(assigned, nullptr);
+    *assigned = static_cast<const QVBehavior&>(*b);
+    same(*assigned, "assigned");
+    std::unique_ptr<QVBehavior> fade(QVFadeInOutBehavior_Factory::_instance->createBehavior(KWString("F"), 0));
+    EXPECT_THROW(*assigned = *fade, std::bad_cast);
 }
 
 TEST_F(SnapAlignTest, OnlyTransformNodesGetNodes)
