@@ -539,9 +539,10 @@ public:
 };
 
 /// A parameter behaviour's factory: positions and percentage positions
-/// only, never of a tracking behaviour.
+/// only, never of a tracking behaviour. Unlike the other parameter rows it
+/// hands back a new behaviour as constructed; its first read finishes it.
 class BH_EXPORT QVMatchMovePositionBehavior_Factory final
-    : public BHBehaviorFactory<QVMatchMovePositionBehavior, QVChannelBehaviorFactory, true> {
+    : public BHBehaviorFactory<QVMatchMovePositionBehavior, QVChannelBehaviorFactory, false> {
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     bool canApplyToChannel(QVChannelBase* channel) const override

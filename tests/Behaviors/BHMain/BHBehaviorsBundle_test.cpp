@@ -99,7 +99,8 @@ TEST_F(BHBehaviorsBundleTest, CreatedBehavioursAreNamedAndFinishedAsTheirRowsSay
         bool finished;
     };
     for (const Case& c : {Case{7, "Gravity", false}, Case{8, "Throw", false}, Case{9, "Spin", false},
-                          Case{40, "Align To", true}}) {
+                          Case{40, "Align To", true}, Case{58, "Match Move Position", false},
+                          Case{59, "Hold Frame", true}}) {
         std::unique_ptr<QVBehavior> made(_app.createBehavior(BHFindFactoryRow(c.row)->classID));
         ASSERT_NE(made, nullptr) << c.row;
         EXPECT_EQ(made->getName().toUTF8(), c.name);

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace bhmotiontest {
 namespace {
@@ -186,6 +187,68 @@ TEST_F(GrowShrinkTest, TheHUDEditsTheChannelOfTheType)
     b->setHUDValueScale(3);
     EXPECT_EQ(b->getHUDValueScale(), 3.0);
     EXPECT_TRUE(b->getHUDValueScaleChannel()->testFlag(kQVChannelFlagHidden));
+}
+
+TEST_F(GrowShrinkTest, TheHUDShowsAnEasedTargetAsAChangePerFrameOfSeconds)
+{
+    // Type 1 divides the target's change by f = seconds of the extent / the
+    // scene's frame rate: 60 frames at 30 fps give f = 2/30.
+    auto* b = grow(0, 60);
+    b->getIncrementTypeChannel()->setValue(kCMTimeZero, 1);
+    struct Case {
+        double destX, destY, hudX, hudY;
+    };
+    for (const Case& c : {Case{1.5, 1, 7.5, 0}, Case{0.25, 2, -11.25, 15}, Case{1, 1, 0, 0}}) {
+        b->getScaleDestChannel()->setValue(kCMTimeZero, c.destX, c.destY);
+        double x = 9, y = 9;
+        b->getHUDScaleRates(&x, &y);
+        EXPECT_NEAR(x, c.hudX, 1e-12) << c.destX;
+        EXPECT_NEAR(y, c.hudY, 1e-12) << c.destY;
+    }
+    b->setHUDScaleRates(3, 0);
+    EXPECT_DOUBLE_EQ(b->getScaleDestChannel()->getX().getValueAsDouble(kCMTimeZero), 1.2);
+    EXPECT_EQ(b->getScaleDestChannel()->getY().getValueAsDouble(kCMTimeZero), 1.0);
+    EXPECT_EQ(b->getScaleRateChannel()->getX().getValueAsDouble(kCMTimeZero), 0.0) << "the rate is not type 1's";
+    // Either output may be left out.
+    double y = 9;
+    b->getHUDScaleRates(nullptr, &y);
+    EXPECT_NEAR(y, 0.0, 1e-12);
+
+    // An extent of no length makes f zero: the HUD shows (0, 0) whatever the
+    // target, and setting writes the unchanged scale 1.
+    auto* empty = grow(0, 0);
+    empty->getIncrementTypeChannel()->setValue(kCMTimeZero, 1);
+    empty->getScaleDestChannel()->setValue(kCMTimeZero, 1.5, 0.5);
+    double x = 9;
+    y = 9;
+    empty->getHUDScaleRates(&x, &y);
+    EXPECT_EQ(x, 0.0);
+    EXPECT_EQ(y, 0.0);
+    empty->setHUDScaleRates(4, 4);
+    EXPECT_EQ(empty->getScaleDestChannel()->getX().getValueAsDouble(kCMTimeZero), 1.0);
+    EXPECT_EQ(empty->getScaleDestChannel()->getY().getValueAsDouble(kCMTimeZero), 1.0);
+}
+
+TEST_F(GrowShrinkTest, ABatchEqualsSingleReads)
+{
+    // 70 frames over a 61-frame behaviour that starts at frame 5: samples
+    // before, inside and after it, on both driven axes.
+    auto* b = grow(5, 61);
+    b->getIncrementTypeChannel()->setValue(kCMTimeZero, 1);
+    b->getScaleDestChannel()->setValue(kCMTimeZero, 2, 0.5);
+    b->getCurvatureChannel()->setValue(kCMTimeZero, 0.5);
+    for (int axis = 0; axis < 2; ++axis) {
+        auto& scale = transform()->getScaleChannel();
+        QVChannel& c = axis == 0 ? static_cast<QVChannel&>(scale.getX()) : static_cast<QVChannel&>(scale.getY());
+        std::vector<double> batch(70);
+        QVCurveNode outside;
+        c.getSamples(&outside, frame(0), frame(1), 70, nullptr, batch.data());
+        for (int f = 0; f < 70; ++f)
+            EXPECT_EQ(batch[f], axis == 0 ? scaleX(f) : scaleY(f)) << axis << " " << f;
+        EXPECT_EQ(batch[0], 1.0);
+        EXPECT_NE(batch[35], 1.0) << axis;
+        EXPECT_EQ(batch[69], 1.0);
+    }
 }
 
 } // namespace

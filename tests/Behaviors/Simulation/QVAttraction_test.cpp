@@ -205,12 +205,13 @@ TEST_F(AttractionTest, VariantsChangeDefaultsAndRanges)
         QVChannelDouble* cutoff = nullptr;
         QVChannelDouble* drag = nullptr;
         QVChannelBase* attenuation = nullptr;
+        QVChannelBase* attenuationType = nullptr;
         if (auto* to = dynamic_cast<QVAttractedToBehavior*>(b)) {
             strength = to->getStrengthChannel(), cutoff = to->getCutoffChannel(), drag = to->getDragChannel();
-            attenuation = to->getAttenuationChannel();
+            attenuation = to->getAttenuationChannel(), attenuationType = to->getAttenuationTypeChannel();
         } else if (auto* ar = dynamic_cast<QVAttractorBehavior*>(b)) {
             strength = ar->getStrengthChannel(), cutoff = ar->getCutoffChannel(), drag = ar->getDragChannel();
-            attenuation = ar->getAttenuationChannel();
+            attenuation = ar->getAttenuationChannel(), attenuationType = ar->getAttenuationTypeChannel();
             EXPECT_EQ(ar->getScope(), 1);
         }
         ASSERT_NE(strength, nullptr) << c.factory->description().toUTF8();
@@ -221,8 +222,20 @@ TEST_F(AttractionTest, VariantsChangeDefaultsAndRanges)
         EXPECT_EQ(strength->getSliderMax(), c.sliderMax) << what;
         EXPECT_EQ(cutoff->getDefaultValue(), c.cutoffDefault) << what;
         EXPECT_EQ(drag->getValueAsDouble(kCMTimeZero), c.drag) << what;
-        // The drift variants keep their attenuation out of the HUD; the others offer it.
-        EXPECT_EQ(attenuation->testFlag(kQVChannelFlagInHUD), !c.drift) << what;
+        // A drift behaviour keeps its attenuation type, attenuation and
+        // cutoff out of the heads-up display, and a reset to the default
+        // state keeps them out; the other kinds leave them as the strength is.
+        for (QVChannelBase* hidden : {attenuationType, static_cast<QVChannelBase*>(cutoff), attenuation}) {
+            if (c.drift) {
+                EXPECT_FALSE(hidden->testFlag(kQVChannelFlagInHUD)) << what << " " << hidden->getName().toUTF8();
+                EXPECT_EQ(hidden->getSavedFlags() & kQVChannelFlagInHUD, 0u) << what;
+                hidden->setFlag(kQVChannelFlagInHUD);
+                hidden->resetToDefault();
+                EXPECT_FALSE(hidden->testFlag(kQVChannelFlagInHUD)) << what << " after a reset";
+            } else {
+                EXPECT_EQ(hidden->testFlag(kQVChannelFlagInHUD), strength->testFlag(kQVChannelFlagInHUD)) << what;
+            }
+        }
         delete b;
     }
 }

@@ -4,7 +4,7 @@
 // layer falling under gravity in a 1920 × 1080 scene bouncing off the
 // bottom edge, read from its simulated channels.
 
-#include "Talvex/Behaviors/SimulationTestKit.h"
+#include "Talvex/Behaviors/SystemSimulationTestKit.h"
 
 #include <Behaviors/BHMain/BHBehaviorsBundle.h>
 #include <Behaviors/BHMain/BHFactories.h>
@@ -15,6 +15,7 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <kernwell/KWRect.h>
+#include <kernwell/KWXMLReadStream.h>
 
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelDouble.h>
@@ -190,6 +191,115 @@ TEST_F(BoundsTest, WhoIsTestedByCorners)
     EXPECT_TRUE(QVBoundsCollisionBehavior::TestsCorners(element));
     EXPECT_FALSE(QVBoundsCollisionBehavior::TestsCorners(dynamic_cast<QVTransformNode*>(layer())));
     EXPECT_FALSE(QVBoundsCollisionBehavior::TestsCorners(nullptr));
+}
+
+TEST_F(BoundsTest, ABehaviourReadFromAFileKeepsTheSizeItWasSavedWith)
+{
+    // A behaviour saved with a 300 × 200 box, read on its own (as a paste or
+    // a library item is) and then put on a layer of a 1920 × 1080 scene:
+    // the box it was saved with stays.
+    QVBoundsCollisionBehavior* b = edges();
+    const std::string xml = "<behavior name=\"Edges\" id=\"10023\">"
+                            "<parameter name=\"Width\" id=\"503\" flags=\"0\" value=\"300\" default=\"300\"/>"
+                            "<parameter name=\"Height\" id=\"504\" flags=\"0\" value=\"200\" default=\"200\"/>"
+                            "</behavior>";
+    KWXMLReadStream stream(xml.data(), xml.size());
+    stream.pushHandler(b);
+    ASSERT_TRUE(stream.parse()) << xml;
+    ASSERT_EQ(b->getWidthChannel()->getValueAsDouble(kCMTimeZero), 300.0) << "the file's width is read";
+    layer()->addBehavior(b, nullptr);
+    b->didAddSceneNodeToScene(&scene());
+    EXPECT_EQ(b->getWidthChannel()->getValueAsDouble(kCMTimeZero), 300.0);
+    EXPECT_EQ(b->getHeightChannel()->getValueAsDouble(kCMTimeZero), 200.0);
+
+    // The same behaviour not read from a file takes the scene's size.
+    QVBoundsCollisionBehavior* made = edges();
+    made->getWidthChannel()->setValue(kCMTimeZero, 300.0);
+    layer()->addBehavior(made, nullptr);
+    EXPECT_EQ(made->getWidthChannel()->getValueAsDouble(kCMTimeZero), 1920.0);
+
+    // A whole project saved and read back keeps the box as well.
+    const std::string text = save(*_document);
+    QVDocument& document = read(text);
+    ASSERT_NE(document.getScene(), nullptr);
+    QVSceneNode* node = document.getScene()->getNode(layer()->getObjectID());
+    ASSERT_NE(node, nullptr);
+    QVBoundsCollisionBehavior* again = nullptr;
+    for (QVBehavior* behavior : node->getBehaviors())
+        if (auto* found = dynamic_cast<QVBoundsCollisionBehavior*>(behavior);
+            found && found->getObjectID() == b->getObjectID())
+            again = found;
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->getWidthChannel()->getValueAsDouble(kCMTimeZero), 300.0);
+    EXPECT_EQ(again->getHeightChannel()->getValueAsDouble(kCMTimeZero), 200.0);
+}
+
+/// A text layer's stand-in: an element whose factory is the text layer's
+/// class, a simulation group whose glyphs are the bodies of `system` (none
+/// when null), 40 × 20 in size.
+class TextStandIn : public QVElement {
+public:
+    TextStandIn(QVFactory* factory, QVSimulatedSystem* system)
+        : QVElement(factory, "Text", 0), _system(system)
+    {
+    }
+    bool isSimulationGroup() override { return true; }
+    QVSimulatedSystem* getSimulatedSystem() override { return _system; }
+    void getBounds(KWRect<double>* rect, const QVRenderState&) override { *rect = KWRect<double>(-20, -10, 40, 20); }
+
+private:
+    QVSimulatedSystem* _system;
+};
+
+TEST_F(BoundsTest, ATextLayerIsTestedByItsCornersUnlessAnotherVisibleBehaviourMovesItsGlyphs)
+{
+    const KWUUID textLayout{0x3E59CF3Au, 0x534547BCu, 0xA4EB6C6Fu, 0x794D294Eu};
+    QVFactory textFactory(textLayout, KWUUID(), 0);
+    QVFactory groupFactory(KWUUID{0x11111111u, 0x22222222u, 0x33333333u, 0x44444444u}, KWUUID(), 0);
+    auto* gravity = dynamic_cast<QVGravityBehavior*>(
+        QVGravityBehavior_Factory::_instance->createBehavior(KWString("Gravity"), 0));
+    auto* hiddenGravity = dynamic_cast<QVGravityBehavior*>(
+        QVGravityBehavior_Factory::_instance->createBehavior(KWString("Hidden Gravity"), 0));
+    hiddenGravity->getRootChannel()->setFlag(kQVChannelFlagHidden);
+    QVBoundsCollisionBehavior* own = edges();
+    systest::TestSystem onlyEdges({}), onlyHidden({}), driven({});
+    onlyEdges.collisions = {own};
+    onlyHidden.forces = {hiddenGravity};
+    onlyHidden.collisions = {own};
+    driven.forces = {hiddenGravity, gravity};
+    driven.collisions = {own};
+
+    struct Case {
+        const char* what;
+        QVFactory* factory;
+        QVSimulatedSystem* system;
+        bool corners;
+        double wantX; // of a state at x = -45 in a 100-wide box
+    };
+    const Case cases[] = {
+        {"a text layer without a system", &textFactory, nullptr, true, -30},
+        {"a text layer with only edge collisions", &textFactory, &onlyEdges, true, -30},
+        {"a text layer with only hidden behaviours besides", &textFactory, &onlyHidden, true, -30},
+        {"a text layer whose glyphs a visible gravity moves", &textFactory, &driven, false, -45},
+        {"a simulation group of another kind", &groupFactory, nullptr, false, -45},
+    };
+    QVBoundsCollisionBehavior* b = edges(layer());
+    b->getWidthChannel()->setValue(kCMTimeZero, 100.0);
+    for (const Case& c : cases) {
+        TextStandIn text(c.factory, c.system);
+        text.setPixelAspectRatio(1.0);
+        EXPECT_EQ(QVBoundsCollisionBehavior::TestsCorners(&text), c.corners) << c.what;
+        QVSimulationState before, after;
+        after.position = KWVector3<double>(-45, 0, 0);
+        after.velocity = KWVector3<double>(-3, 0, 0);
+        bool stop = true;
+        b->handleCollisions(&text, &before, &after, false, &stop);
+        EXPECT_NEAR(after.position.x, c.wantX, 1e-9) << c.what;
+        EXPECT_NEAR(after.velocity.x, c.corners ? 3.0 : -3.0, 1e-9) << c.what;
+    }
+    delete own;
+    delete hiddenGravity;
+    delete gravity;
 }
 
 TEST_F(BoundsTest, TheArrayFormCorrectsEveryBody)

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <thread>
@@ -136,6 +137,35 @@ TEST_F(BrownianTest, TheForceAndItsTerms)
     const KWVector3<double> outside = forceAt({1, -2, 3});
     EXPECT_EQ(outside.x, 0.0);
     EXPECT_EQ(outside.y, 0.0);
+}
+
+TEST_F(BrownianTest, TheNoiseTimeCountsTheRootChannelsTimeOffset)
+{
+    // x = 2 · seconds(T + the root channel's offset), at the state's time T.
+    QVBrownianBehavior* b = wander(layer());
+    auto* node = dynamic_cast<QVTransformNode*>(layer());
+    const std::uint32_t seed = 1234u ^ node->getInstanceID();
+    struct Case {
+        double offsetFrames, x;
+    };
+    for (const Case& c : {Case{0, 2 * 12.0 / 30}, Case{15, 2 * 27.0 / 30}, Case{-6, 2 * 6.0 / 30}}) {
+        b->getRootChannel()->setTimeOffset(frame(c.offsetFrames));
+        QVSimulationState s;
+        s.time = frame(12);
+        b->accumForces(&s, node);
+        EXPECT_EQ(s.force.x, 15 * QVBrownianBehavior::Noise(c.x, 1, 0.5, seed)) << c.offsetFrames;
+        EXPECT_EQ(s.force.y, 15 * QVBrownianBehavior::Noise(c.x, 1, 0.5, ~seed)) << c.offsetFrames;
+        EXPECT_NE(s.force.x, 0.0) << c.offsetFrames;
+    }
+    EXPECT_NE(QVBrownianBehavior::Noise(2 * 27.0 / 30, 1, 0.5, seed), QVBrownianBehavior::Noise(0.8, 1, 0.5, seed))
+        << "the cases tell the offset from none";
+
+    // A new behaviour's seed is its own instance ID.
+    std::unique_ptr<QVBehavior> fresh(
+        QVBrownianBehavior_Factory::_instance->createBehavior(KWString("Random Motion"), 0));
+    auto* r = dynamic_cast<QVBrownianBehavior*>(fresh.get());
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->getSeedChannel()->getValueAsUint(kCMTimeZero), r->getInstanceID());
 }
 
 TEST_F(BrownianTest, OctavesAndTheLattice)

@@ -13,7 +13,9 @@
 #include <paramlink/QVChannelEnum.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
+#include <typeinfo>
 
 namespace bhsimtest {
 namespace {
@@ -238,6 +240,169 @@ TEST_F(BundleSimulationTest, HiddenFlagsFollowTheIncrementTypes)
     EXPECT_TRUE(b->getThrowVelocityChannel()->testFlag(0x400000));
     EXPECT_FALSE(b->getThrowDistanceChannel()->testFlag(0x400000));
     EXPECT_TRUE(b->isRebuildUIChannel(b->getIncrementTypeChannel()));
+}
+
+TEST_F(BundleSimulationTest, SpinInspectorShowsTheValueAndAxisChannelsTheListUses)
+{
+    QVSpinBehavior* a = spinFor(31);
+    QVSpinBehavior* b = spinFor(31);
+    auto hidden = [](QVChannelBase* c) { return c->testFlag(0x400000); };
+    struct Case {
+        const char* what;
+        int typeA, typeB, presetA, presetB;
+        bool rateHidden, finalHidden, axisHidden;
+    };
+    const Case cases[] = {
+        {"both rate", 0, 0, 2, 2, false, true, true},
+        {"both final angle", 1, 1, 0, 1, true, false, true},
+        {"rate and final angle: both values", 0, 1, 2, 2, false, false, true},
+        {"final angle first, then rate", 1, 0, 2, 2, false, false, true},
+        {"one custom axis shows every latitude and longitude", 0, 0, 2, 3, false, true, false},
+        {"custom axis in a mixed list", 1, 0, 3, 3, false, false, false},
+    };
+    for (const Case& c : cases) {
+        a->getIncrementTypeChannel()->setValue(kCMTimeZero, c.typeA);
+        b->getIncrementTypeChannel()->setValue(kCMTimeZero, c.typeB);
+        a->getAxisPresetChannel()->setValue(kCMTimeZero, c.presetA);
+        b->getAxisPresetChannel()->setValue(kCMTimeZero, c.presetB);
+        QVBehaviorPtrList list{a, b};
+        a->updateHiddenFlags(list);
+        for (QVSpinBehavior* s : {a, b}) {
+            EXPECT_EQ(hidden(s->getAngularVelocityChannel()), c.rateHidden) << c.what;
+            EXPECT_EQ(hidden(s->getFinalAngleChannel()), c.finalHidden) << c.what;
+            EXPECT_EQ(hidden(s->getAxisLatitudeChannel()), c.axisHidden) << c.what;
+            EXPECT_EQ(hidden(s->getAxisLongitudeChannel()), c.axisHidden) << c.what;
+        }
+    }
+    // An empty list changes nothing.
+    a->getIncrementTypeChannel()->setValue(kCMTimeZero, 0);
+    QVBehaviorPtrList none;
+    a->updateHiddenFlags(none);
+    EXPECT_FALSE(hidden(a->getAngularVelocityChannel()));
+    EXPECT_FALSE(hidden(a->getFinalAngleChannel()));
+    EXPECT_FALSE(hidden(a->getAxisLatitudeChannel()));
+
+    // The increment type and the axis preset rebuild the inspector; nothing else does.
+    EXPECT_TRUE(a->isRebuildUIChannel(a->getIncrementTypeChannel()));
+    EXPECT_TRUE(a->isRebuildUIChannel(a->getAxisPresetChannel()));
+    for (QVChannelBase* c : {static_cast<QVChannelBase*>(a->getAngularVelocityChannel()),
+                             static_cast<QVChannelBase*>(a->getFinalAngleChannel()),
+                             static_cast<QVChannelBase*>(a->getAxisLatitudeChannel()),
+                             static_cast<QVChannelBase*>(a->getAxisLongitudeChannel()),
+                             static_cast<QVChannelBase*>(b->getIncrementTypeChannel())})
+        EXPECT_FALSE(a->isRebuildUIChannel(c)) << c->getName().toUTF8();
+}
+
+TEST_F(BundleSimulationTest, SpinCopiesAndAssignmentsCarryEveryChannel)
+{
+    QVSpinBehavior* s = spinFor(31);
+    s->getIncrementTypeChannel()->setValue(kCMTimeZero, 1);
+    s->getAngularVelocityChannel()->setValue(kCMTimeZero, 0.75);
+    s->getFinalAngleChannel()->setValue(kCMTimeZero, 2 * kPi);
+    s->getAxisPresetChannel()->setValue(kCMTimeZero, 3);
+    s->getAxisLatitudeChannel()->setValue(kCMTimeZero, 0.25);
+    s->getAxisLongitudeChannel()->setValue(kCMTimeZero, -0.5);
+    const auto same = [&](const QVSpinBehavior& t, const char* what) {
+        EXPECT_EQ(t.getIncrementTypeChannel()->getValueAsInt(kCMTimeZero), 1) << what;
+        EXPECT_EQ(t.getAngularVelocityChannel()->getValueAsDouble(kCMTimeZero), 0.75) << what;
+        EXPECT_EQ(t.getFinalAngleChannel()->getValueAsDouble(kCMTimeZero), 2 * kPi) << what;
+        EXPECT_EQ(t.getAxisPresetChannel()->getValueAsInt(kCMTimeZero), 3) << what;
+        EXPECT_EQ(t.getAxisLatitudeChannel()->getValueAsDouble(kCMTimeZero), 0.25) << what;
+        EXPECT_EQ(t.getAxisLongitudeChannel()->getValueAsDouble(kCMTimeZero), -0.5) << what;
+        EXPECT_FALSE(t.getAxisLatitudeChannel()->isKeyframable()) << what;
+    };
+    auto* factory = QVSpinBehavior_Factory::_instance;
+    std::unique_ptr<QVBehavior> copy(factory->createBehaviorCopy(s, 0));
+    auto* c = dynamic_cast<QVSpinBehavior*>(copy.get());
+    ASSERT_NE(c, nullptr);
+    same(*c, "copy");
+
+    std::unique_ptr<QVBehavior> made(factory->createBehavior(factory->description(), 0));
+    auto* assigned = dynamic_cast<QVSpinBehavior*>(made.get());
+    ASSERT_NE(assigned, nullptr);
+    *assigned = static_cast<const QVBehavior&>(*s);
+    same(*assigned, "assigned");
+    // Final-angle mode: the HUD shows the final angle about the custom axis.
+    KWVector3<double> axis;
+    double value = 0;
+    assigned->getHUDAngularVelocity(axis, value);
+    EXPECT_EQ(value, 2 * kPi);
+    EXPECT_NEAR(axis.y, std::sin(0.25), 1e-12);
+
+    std::unique_ptr<QVBehavior> other(
+        QVThrowBehavior_Factory::_instance->createBehavior(QVThrowBehavior_Factory::_instance->description(), 0));
+    EXPECT_THROW(*assigned = *other, std::bad_cast);
+}
+
+TEST_F(BundleSimulationTest, ThrowHUDVelocitiesInBothModes)
+{
+    // 61 frames: a span of two seconds.
+    QVThrowBehavior* t = throwFor(61);
+    const CMTime at = frame(30);
+    KWVector3<double> v(9, 9, 9);
+
+    // Rate: the velocity itself, at time zero whatever the time asked.
+    t->setHUDVelocities(at, KWVector3<double>(10, -20, 5));
+    EXPECT_EQ(t->getThrowVelocityChannel()->getX().getValueAsDouble(kCMTimeZero), 10.0);
+    EXPECT_EQ(t->getThrowVelocityChannel()->getZ().getValueAsDouble(kCMTimeZero), 5.0);
+    EXPECT_EQ(t->getThrowDistanceChannel()->getX().getValueAsDouble(kCMTimeZero), 0.0) << "distance untouched";
+    t->getHUDVelocities(at, v);
+    EXPECT_EQ(v.x, 10.0);
+    EXPECT_EQ(v.y, -20.0);
+    EXPECT_EQ(v.z, 5.0);
+
+    // Distance: the distance at the time asked over the span.
+    t->getIncrementTypeChannel()->setValue(kCMTimeZero, 1);
+    t->getThrowDistanceChannel()->setValue(kCMTimeZero, 300, -150, 60);
+    t->getHUDVelocities(at, v);
+    EXPECT_NEAR(v.x, 150.0, 1e-9);
+    EXPECT_NEAR(v.y, -75.0, 1e-9);
+    EXPECT_NEAR(v.z, 30.0, 1e-9);
+    t->setHUDVelocities(at, KWVector3<double>(10, 20, -30));
+    EXPECT_NEAR(t->getThrowDistanceChannel()->getX().getValueAsDouble(at), 20.0, 1e-9);
+    EXPECT_NEAR(t->getThrowDistanceChannel()->getY().getValueAsDouble(at), 40.0, 1e-9);
+    EXPECT_NEAR(t->getThrowDistanceChannel()->getZ().getValueAsDouble(at), -60.0, 1e-9);
+    EXPECT_EQ(t->getThrowVelocityChannel()->getX().getValueAsDouble(kCMTimeZero), 10.0) << "rate untouched";
+    t->getHUDVelocities(at, v);
+    EXPECT_NEAR(v.y, 20.0, 1e-9);
+
+    // The HUD's 3D switch is the hidden dimension type.
+    auto* dimension = dynamic_cast<QVChannelEnum*>(t->getRootChannel()->getChildWithID(404));
+    ASSERT_NE(dimension, nullptr);
+    t->set3DMode(true);
+    EXPECT_EQ(dimension->getValueAsInt(kCMTimeZero), 1);
+    t->set3DMode(false);
+    EXPECT_EQ(dimension->getValueAsInt(kCMTimeZero), 0);
+}
+
+TEST_F(BundleSimulationTest, ThrowCopiesAndAssignmentsCarryEveryChannel)
+{
+    QVThrowBehavior* t = throwFor(61);
+    t->getIncrementTypeChannel()->setValue(kCMTimeZero, 1);
+    t->getThrowVelocityChannel()->setValue(kCMTimeZero, 1, 2, 3);
+    t->getThrowDistanceChannel()->setValue(kCMTimeZero, 40, 50, 60);
+    t->set3DMode(true);
+    const auto same = [](QVThrowBehavior& u, const char* what) {
+        EXPECT_EQ(u.getIncrementTypeChannel()->getValueAsInt(kCMTimeZero), 1) << what;
+        EXPECT_EQ(u.getThrowVelocityChannel()->getY().getValueAsDouble(kCMTimeZero), 2.0) << what;
+        EXPECT_EQ(u.getThrowDistanceChannel()->getZ().getValueAsDouble(kCMTimeZero), 60.0) << what;
+        auto* dimension = dynamic_cast<QVChannelEnum*>(u.getRootChannel()->getChildWithID(404));
+        ASSERT_NE(dimension, nullptr) << what;
+        EXPECT_EQ(dimension->getValueAsInt(kCMTimeZero), 1) << what;
+    };
+    auto* factory = QVThrowBehavior_Factory::_instance;
+    std::unique_ptr<QVBehavior> copy(factory->createBehaviorCopy(t, 0));
+    auto* c = dynamic_cast<QVThrowBehavior*>(copy.get());
+    ASSERT_NE(c, nullptr);
+    same(*c, "copy");
+    std::unique_ptr<QVBehavior> made(factory->createBehavior(factory->description(), 0));
+    auto* assigned = dynamic_cast<QVThrowBehavior*>(made.get());
+    ASSERT_NE(assigned, nullptr);
+    *assigned = static_cast<const QVBehavior&>(*t);
+    same(*assigned, "assigned");
+    std::unique_ptr<QVBehavior> spin(
+        QVSpinBehavior_Factory::_instance->createBehavior(QVSpinBehavior_Factory::_instance->description(), 0));
+    EXPECT_THROW(*assigned = *spin, std::bad_cast);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <paramlink/QVChannelDouble.h>
 
 #include <cmath>
+#include <memory>
 #include <typeinfo>
 
 namespace bhdragtest {
@@ -221,6 +222,109 @@ TEST_F(DragWindSpringTest, SpringSlackRepelAndCoincidentPoints)
     simulator()->flushCache(true);
     EXPECT_LT(positionX()->getValueAsDouble(frame(20)), 100.0);
     EXPECT_EQ(s->getReferencedNode(), anchor);
+}
+
+TEST_F(DragWindSpringTest, AnAnimatedWindIsReadAtEachStepsTime)
+{
+    // Wind X keyed 0 at frame 0 and 90 at frame 30; the coefficient keyed
+    // 1 at frame 0 and 2 at frame 30.
+    auto* w = apply<QVWindBehavior>(QVWindBehavior_Factory::_instance);
+    QVChannel& windX = w->getWindVelocityChannel()->getX();
+    windX.addKeypointAt(kCMTimeZero);
+    windX.setValue(frame(30), 90.0);
+    QVChannel& coefficientX = w->getCoefficientChannel()->getX();
+    coefficientX.addKeypointAt(kCMTimeZero);
+    coefficientX.setValue(frame(30), 2.0);
+    ASSERT_TRUE(windX.isAnimated());
+    ASSERT_EQ(windX.getValueAsDouble(kCMTimeZero), 0.0);
+    ASSERT_EQ(windX.getValueAsDouble(frame(30)), 90.0);
+    struct Case {
+        double frame, velocity, force;
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{0, 10, -10}, Case{30, 0, 180}, Case{30, 90, 0}, Case{45, 100, -20}}) {
+        QVSimulationState st;
+        st.time = frame(c.frame);
+        st.velocity = KWVector3<double>(c.velocity, 0, 0);
+        w->accumForces(&st, nullptr);
+        EXPECT_NEAR(st.force.x, c.force, 1e-9) << "frame " << c.frame << ", speed " << c.velocity;
+    }
+    // Between the keys the force follows the keyed curves' values there.
+    QVSimulationState mid;
+    mid.time = frame(15);
+    w->accumForces(&mid, nullptr);
+    const double wind = windX.getValueAsDouble(frame(15));
+    EXPECT_GT(wind, 0.0);
+    EXPECT_LT(wind, 90.0);
+    EXPECT_NEAR(mid.force.x, coefficientX.getValueAsDouble(frame(15)) * wind, 1e-9);
+
+    // Through the simulation: a body at rest is carried along slowly while
+    // the wind rises, then towards the 90 it holds after the last key.
+    const double early = velocityAt(5).x;
+    EXPECT_GT(early, 0.0);
+    EXPECT_LT(early, 15.0);
+    EXPECT_GT(velocityAt(40).x, 30.0);
+}
+
+TEST_F(DragWindSpringTest, WindCopiesAndAssignmentsCarryEveryChannel)
+{
+    auto* w = apply<QVWindBehavior>(QVWindBehavior_Factory::_instance);
+    w->getWindVelocityChannel()->setValue(kCMTimeZero, 10, 20, 30);
+    w->getCoefficientChannel()->setValue(kCMTimeZero, 0.5, 1.5, 2.5);
+    w->getHudScaleChannel()->setValue(kCMTimeZero, 4);
+    w->set3DMode(true);
+    const auto same = [](QVWindBehavior& u, const char* what) {
+        double x = 0, y = 0, z = 0;
+        u.getWindVelocityChannel()->getValue(kCMTimeZero, x, y, z);
+        EXPECT_EQ(y, 20.0) << what;
+        u.getCoefficientChannel()->getValue(kCMTimeZero, x, y, z);
+        EXPECT_EQ(z, 2.5) << what;
+        EXPECT_EQ(u.getHudScaleChannel()->getValueAsDouble(kCMTimeZero), 4.0) << what;
+        EXPECT_EQ(u.getDimensionTypeChannel()->getValueAsInt(kCMTimeZero), 1) << what;
+    };
+    auto* factory = QVWindBehavior_Factory::_instance;
+    std::unique_ptr<QVBehavior> copy(factory->createBehaviorCopy(w, 0));
+    auto* c = dynamic_cast<QVWindBehavior*>(copy.get());
+    ASSERT_NE(c, nullptr);
+    same(*c, "copy");
+    std::unique_ptr<QVBehavior> made(factory->createBehavior(factory->description(), 0));
+    auto* assigned = dynamic_cast<QVWindBehavior*>(made.get());
+    ASSERT_NE(assigned, nullptr);
+    *assigned = static_cast<const QVBehavior&>(*w);
+    same(*assigned, "assigned");
+    std::unique_ptr<QVBehavior> spring(
+        QVSpringBehavior_Factory::_instance->createBehavior(QVSpringBehavior_Factory::_instance->description(), 0));
+    EXPECT_THROW(*assigned = *spring, std::bad_cast);
+}
+
+TEST_F(DragWindSpringTest, AssigningASpringCarriesItsActiveAxesAndTarget)
+{
+    QVLayer* anchor = makeLayer("Anchor");
+    scene().addRootNodeBefore(anchor, nullptr);
+    auto* s = apply<QVSpringBehavior>(QVSpringBehavior_Factory::_instance);
+    s->getTargetChannel()->setNode(anchor);
+    s->getSpringConstantChannel()->setValue(kCMTimeZero, 0.7);
+    s->getRelaxedLengthChannel()->setValue(kCMTimeZero, 25);
+    s->getRepelChannel()->setValue(kCMTimeZero, 1.0);
+    s->getActiveAxesChannel()->setValue(kCMTimeZero, false, true, true);
+
+    // The other spring sits on a layer of the same scene, where the target
+    // reference resolves.
+    QVLayer* second = makeLayer("Second");
+    scene().addRootNodeBefore(second, nullptr);
+    auto* other = apply<QVSpringBehavior>(QVSpringBehavior_Factory::_instance, second);
+    ASSERT_NE(other, nullptr);
+    bool x = false, y = false, z = true;
+    other->getActiveAxesChannel()->getValue(kCMTimeZero, x, y, z);
+    ASSERT_TRUE(x && y && !z) << "a new spring works on X and Y";
+    static_cast<QVBehavior&>(*other) = *s;
+    other->getActiveAxesChannel()->getValue(kCMTimeZero, x, y, z);
+    EXPECT_FALSE(x);
+    EXPECT_TRUE(y);
+    EXPECT_TRUE(z);
+    EXPECT_EQ(other->getSpringConstantChannel()->getValueAsDouble(kCMTimeZero), 0.7);
+    EXPECT_EQ(other->getRelaxedLengthChannel()->getValueAsDouble(kCMTimeZero), 25.0);
+    EXPECT_EQ(other->getRepelChannel()->getValueAsDouble(kCMTimeZero), 1.0);
+    EXPECT_EQ(other->getTargetChannel()->getTransformNode(), dynamic_cast<QVTransformNode*>(anchor));
 }
 
 } // namespace

@@ -18,6 +18,9 @@
 #include <paramlink/QVChannelSeed.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
+#include <typeinfo>
 
 namespace bhvortextest {
 namespace {
@@ -191,6 +194,181 @@ TEST_F(VortexTest, PoleAxisAndSeedShowOnlyWhenTheyCount)
     EXPECT_TRUE(b->isRebuildUIChannel(b->getPoleAxisChannel()));
     EXPECT_TRUE(b->isRebuildUIChannel(&b->getActiveAxesChannel()->getZ()));
     EXPECT_FALSE(b->isRebuildUIChannel(b->getDirectionChannel()));
+}
+
+TEST_F(VortexTest, TheThreeChannelsOfEachClassTheirIDsAndDefaults)
+{
+    struct Case {
+        QVBehaviorFactory* factory;
+        std::uint32_t pole, seed, direction;
+    };
+    for (const Case& c : {Case{QVVortexAroundBehavior_Factory::_instance, 502, 503, 500},
+                          Case{QVVortexBehavior_Factory::_instance, 503, 504, 500}}) {
+        std::unique_ptr<QVBehavior> made(c.factory->createBehavior(c.factory->description(), 0));
+        ASSERT_NE(made, nullptr);
+        const std::string what = c.factory->description().toUTF8();
+        QVChannelEnum* pole = nullptr;
+        QVChannelSeed* seed = nullptr;
+        QVChannelEnum* direction = nullptr;
+        if (auto* a = dynamic_cast<QVVortexAroundBehavior*>(made.get()))
+            pole = a->getPoleAxisChannel(), seed = a->getSeedChannel(), direction = a->getDirectionChannel();
+        else if (auto* v = dynamic_cast<QVVortexBehavior*>(made.get())) {
+            pole = v->getPoleAxisChannel(), seed = v->getSeedChannel(), direction = v->getDirectionChannel();
+            EXPECT_EQ(v->getScope(), 1) << what;
+        }
+        ASSERT_NE(pole, nullptr) << what;
+        EXPECT_EQ(pole->getID(), c.pole) << what;
+        EXPECT_EQ(seed->getID(), c.seed) << what;
+        EXPECT_EQ(direction->getID(), c.direction) << what;
+        EXPECT_EQ(pole->getValueAsInt(kCMTimeZero), 1) << what;
+        EXPECT_EQ(direction->getValueAsInt(kCMTimeZero), 0) << what;
+        EXPECT_EQ(seed->getValueAsUint(kCMTimeZero), made->getInstanceID()) << what << ": the behaviour's own ID";
+        // The seed stays out of the heads-up display, and a reset keeps it out.
+        EXPECT_FALSE(seed->testFlag(kQVChannelFlagInHUD)) << what;
+        EXPECT_EQ(seed->getSavedFlags() & kQVChannelFlagInHUD, 0u) << what;
+        seed->setFlag(kQVChannelFlagInHUD);
+        seed->resetToDefault();
+        EXPECT_FALSE(seed->testFlag(kQVChannelFlagInHUD)) << what;
+    }
+    // Two behaviours start with seeds of their own.
+    std::unique_ptr<QVBehavior> a(QVVortexBehavior_Factory::_instance->createBehavior(KWString("A"), 0));
+    std::unique_ptr<QVBehavior> b(QVVortexBehavior_Factory::_instance->createBehavior(KWString("B"), 0));
+    EXPECT_NE(dynamic_cast<QVVortexBehavior*>(a.get())->getSeedChannel()->getValueAsUint(kCMTimeZero),
+              dynamic_cast<QVVortexBehavior*>(b.get())->getSeedChannel()->getValueAsUint(kCMTimeZero));
+}
+
+TEST_F(VortexTest, AVortexStartsAnObjectAroundItsOwnObject)
+{
+    // The vortex sits on the centre layer; the state is of the moved layer.
+    auto* v = dynamic_cast<QVVortexBehavior*>(QVVortexBehavior_Factory::_instance->createBehavior(KWString("V"), 0));
+    _centre->addBehavior(v, nullptr);
+    auto* moved = dynamic_cast<QVTransformNode*>(layer());
+    const auto start = [&](const KWVector3<double>& at) {
+        QVSimulationState s;
+        s.time = frame(3);
+        s.position = at;
+        v->accumInitialValues(&s, moved);
+        return s.velocity;
+    };
+    const double speed = std::sqrt(30000.0);
+    struct Case {
+        const char* what;
+        KWVector3<double> at;
+        int direction;
+        KWVector3<double> velocity;
+    };
+    const Case cases[] = {
+        {"clockwise", {-100, 0, 0}, 0, {0, speed, 0}},
+        {"counterclockwise", {-100, 0, 0}, 1, {0, -speed, 0}},
+        {"on the centre", {0, 0, 0}, 0, {0, 0, 0}},
+        {"inside the near threshold: no attraction", {-5, 0, 0}, 0, {0, 0, 0}},
+        {"past the cutoff", {-2000, 0, 0}, 0, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        v->getDirectionChannel()->setValue(kCMTimeZero, c.direction);
+        const KWVector3<double> got = start(c.at);
+        EXPECT_NEAR(got.x, c.velocity.x, 1e-9) << c.what;
+        EXPECT_NEAR(got.y, c.velocity.y, 1e-9) << c.what;
+        EXPECT_NEAR(got.z, c.velocity.z, 1e-9) << c.what;
+    }
+    // A random plane: keyed by the seed, block 0, the same on every call.
+    v->getDirectionChannel()->setValue(kCMTimeZero, 1);
+    v->getActiveAxesChannel()->setValue(kCMTimeZero, true, true, true);
+    v->getPoleAxisChannel()->setValue(kCMTimeZero, 3);
+    v->getSeedChannel()->setValue(kCMTimeZero, 77);
+    KWVector3<double> d(100, 20, -30), mask(1, 1, 1);
+    const KWVector3<double> got = start(KWVector3<double>(-100, -20, 30));
+    const double length = std::sqrt(100.0 * 100 + 20 * 20 + 30 * 30);
+    const KWVector3<double> u = QVVortexBehavior::CalcThrowDirection(d, mask, 3, 3, 77, 0);
+    const double s = std::sqrt(length * 300.0); // |F| = 300 / L × L
+    EXPECT_NEAR(got.x, u.x * s, 1e-9);
+    EXPECT_NEAR(got.y, u.y * s, 1e-9);
+    EXPECT_NEAR(got.z, u.z * s, 1e-9);
+    EXPECT_NEAR(got.x * d.x + got.y * d.y + got.z * d.z, 0.0, 1e-6) << "at right angles to the offset";
+    const KWVector3<double> again = start(KWVector3<double>(-100, -20, 30));
+    EXPECT_EQ(again.x, got.x);
+    EXPECT_EQ(again.z, got.z);
+}
+
+TEST_F(VortexTest, AroundTheTargetEveryNewBodyGetsAPlaneOfItsOwn)
+{
+    QVVortexAroundBehavior* b = around();
+    b->getActiveAxesChannel()->setValue(kCMTimeZero, true, true, true);
+    b->getPoleAxisChannel()->setValue(kCMTimeZero, 3);
+    b->getSeedChannel()->setValue(kCMTimeZero, 1234);
+    Body old(9), first(7), second(8);
+    QVSimStateArray array(3);
+    array.time = frame(2);
+    array.elements[0].userObject = &old;
+    array.elements[1].userObject = &first;
+    array.elements[2].userObject = &second;
+    for (QVSimStateElement& e : array.elements)
+        e.position = KWVector3<double>(-100, 0, 0);
+    b->accumInitialValues(&array, 2, dynamic_cast<QVTransformNode*>(layer()));
+    const double speed = std::sqrt(30000.0);
+    KWVector3<double> d(100, 0, 0), mask(1, 1, 1);
+    EXPECT_EQ(array.elements[0].velocity.x, 0.0) << "only the newest two start";
+    EXPECT_EQ(array.elements[0].velocity.y, 0.0);
+    EXPECT_EQ(array.elements[0].velocity.z, 0.0);
+    for (std::size_t i : {std::size_t(1), std::size_t(2)}) {
+        const KWVector3<double>& got = array.elements[i].velocity;
+        // Keyed by the seed, blocked by the body's own ID; direction 0 subtracts.
+        const KWVector3<double> u =
+            QVVortexBehavior::CalcThrowDirection(d, mask, 3, 3, 1234, array.elements[i].userObject->getID());
+        EXPECT_NEAR(got.x, -u.x * speed, 1e-9) << i;
+        EXPECT_NEAR(got.y, -u.y * speed, 1e-9) << i;
+        EXPECT_NEAR(got.z, -u.z * speed, 1e-9) << i;
+        EXPECT_NEAR(std::sqrt(got.x * got.x + got.y * got.y + got.z * got.z), speed, 1e-9) << i;
+        EXPECT_NEAR(got.x, 0.0, 1e-9) << i << ": at right angles to the offset";
+    }
+    const KWVector3<double>& a = array.elements[1].velocity;
+    const KWVector3<double>& c = array.elements[2].velocity;
+    EXPECT_GT(std::abs(a.y - c.y) + std::abs(a.z - c.z), 1e-3) << "bodies 7 and 8 orbit in different planes";
+
+    // Repeatable: the same bodies start the same way again.
+    QVSimStateArray repeat(1);
+    repeat.time = frame(40);
+    repeat.elements[0].userObject = &second;
+    repeat.elements[0].position = KWVector3<double>(-100, 0, 0);
+    b->accumInitialValues(&repeat, 1, dynamic_cast<QVTransformNode*>(layer()));
+    EXPECT_EQ(repeat.elements[0].velocity.y, c.y);
+    EXPECT_EQ(repeat.elements[0].velocity.z, c.z);
+    for (QVSimStateArray* arr : {&array, &repeat})
+        for (QVSimStateElement& e : arr->elements)
+            e.userObject = nullptr;
+
+    // The single form keys the same plane by 0 and blocks it by the seed.
+    QVSimulationState s;
+    s.time = frame(3);
+    s.position = KWVector3<double>(-100, 0, 0);
+    b->accumInitialValues(&s, dynamic_cast<QVTransformNode*>(layer()));
+    const KWVector3<double> single = QVVortexBehavior::CalcThrowDirection(d, mask, 3, 3, 0, 1234);
+    EXPECT_NEAR(s.velocity.y, -single.y * speed, 1e-9);
+    EXPECT_NEAR(s.velocity.z, -single.z * speed, 1e-9);
+}
+
+TEST_F(VortexTest, AssignmentsCarryTheDirectionAndRefuseTheOtherClass)
+{
+    auto* factory = QVVortexBehavior_Factory::_instance;
+    std::unique_ptr<QVBehavior> a(factory->createBehavior(KWString("A"), 0));
+    std::unique_ptr<QVBehavior> b(factory->createBehavior(KWString("B"), 0));
+    auto* from = dynamic_cast<QVVortexBehavior*>(a.get());
+    auto* to = dynamic_cast<QVVortexBehavior*>(b.get());
+    from->getDirectionChannel()->setValue(kCMTimeZero, 1);
+    from->getStrengthChannel()->setValue(kCMTimeZero, 50);
+    *to = static_cast<const QVBehavior&>(*from);
+    EXPECT_EQ(to->getDirectionChannel()->getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(to->getStrengthChannel()->getValueAsDouble(kCMTimeZero), 50.0) << "the attractor's channels too";
+    std::unique_ptr<QVBehavior> copy(factory->createBehaviorCopy(from, 0));
+    EXPECT_EQ(dynamic_cast<QVVortexBehavior*>(copy.get())->getDirectionChannel()->getValueAsInt(kCMTimeZero), 1);
+
+    QVVortexAroundBehavior* around1 = around();
+    QVVortexAroundBehavior* around2 = around();
+    around1->getDirectionChannel()->setValue(kCMTimeZero, 1);
+    *around2 = static_cast<const QVBehavior&>(*around1);
+    EXPECT_EQ(around2->getDirectionChannel()->getValueAsInt(kCMTimeZero), 1);
+    EXPECT_THROW(*around2 = *from, std::bad_cast);
+    EXPECT_THROW(*to = static_cast<const QVBehavior&>(*around1), std::bad_cast);
 }
 
 } // namespace
