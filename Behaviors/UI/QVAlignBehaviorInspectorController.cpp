@@ -45,33 +45,16 @@ void QVAlignBehaviorInspectorController::setCustomAlignmentLabelString(const KWS
 
 void QVAlignBehaviorInspectorController::updateTargetAlignmentLabel()
 {
-    QVAlignToBehavior* b = alignBH();
-    if (!b)
-        return;
-    if (QVTransformNode* target = b->getTargetObject())
-        setCustomAlignmentLabelString(target->getName(), &b->getTargetAlignmentChannel());
+    qvalignlabels::updateTargetLabel(alignBH(), qvalignlabels::labelSetterOf(*this));
 }
 
 void QVAlignBehaviorInspectorController::updateSourceAlignmentLabel()
 {
-    QVAlignToBehavior* b = alignBH();
-    if (!b)
-        return;
-    QVTransformNode* source = b->getSourceObject();
-    setCustomAlignmentLabelString(source ? source->getName() : KWString(), &b->getSourceAlignmentChannel());
+    qvalignlabels::updateSourceLabel(alignBH(), qvalignlabels::labelSetterOf(*this));
 }
 
 void QVAlignBehaviorInspectorController::notify(std::uint32_t flags)
 {
     QVBehaviorInspectorController::notify(flags);
-    QVAlignToBehavior* b = alignBH();
-    QVNotificationManager* manager = b ? qvalignlabels::notificationManagerOf(*b) : nullptr;
-    if (!manager)
-        return;
-    switch (qvalignlabels::changeOf(*manager, *b)) {
-    case qvalignlabels::Change::source: updateSourceAlignmentLabel(); break;
-    case qvalignlabels::Change::targetAlignment: b->setTargetAlignmentUntouched(false); break;
-    case qvalignlabels::Change::sourceAlignment: b->setSourceAlignmentUntouched(false); break;
-    case qvalignlabels::Change::none: break;
-    }
+    qvalignlabels::followNotification(alignBH(), qvalignlabels::labelSetterOf(*this));
 }

@@ -72,4 +72,33 @@ Change changeOf(QVNotificationManager& manager, QVAlignToBehavior& behavior)
     return Change::none;
 }
 
+void updateTargetLabel(QVAlignToBehavior* behavior, const LabelSetter& set)
+{
+    if (!behavior)
+        return;
+    if (QVTransformNode* target = behavior->getTargetObject())
+        set(target->getName(), &behavior->getTargetAlignmentChannel());
+}
+
+void updateSourceLabel(QVAlignToBehavior* behavior, const LabelSetter& set)
+{
+    if (!behavior)
+        return;
+    QVTransformNode* source = behavior->getSourceObject();
+    set(source ? source->getName() : KWString(), &behavior->getSourceAlignmentChannel());
+}
+
+void followNotification(QVAlignToBehavior* behavior, const LabelSetter& set)
+{
+    QVNotificationManager* manager = behavior ? notificationManagerOf(*behavior) : nullptr;
+    if (!manager)
+        return;
+    switch (changeOf(*manager, *behavior)) {
+    case Change::source: updateSourceLabel(behavior, set); break;
+    case Change::targetAlignment: behavior->setTargetAlignmentUntouched(false); break;
+    case Change::sourceAlignment: behavior->setSourceAlignmentUntouched(false); break;
+    case Change::none: break;
+    }
+}
+
 } // namespace qvalignlabels

@@ -8,6 +8,8 @@
 
 #include <kernwell/KWString.h>
 
+#include <functional>
+
 class QVAlignToBehavior;
 class QVChannelBase;
 class QVChanLabelController;
@@ -36,5 +38,24 @@ enum class Change { none, source, targetAlignment, sourceAlignment };
 /// The first of: the Source reference modified, the Target Alignment
 /// modified, the Source Alignment modified.
 BH_EXPORT Change changeOf(QVNotificationManager& manager, QVAlignToBehavior& behavior);
+
+/// How a pane sets the label of an alignment channel's row to the name of
+/// the object it refers to.
+using LabelSetter = std::function<void(const KWString& name, QVChannelBase* channel)>;
+/// The setter of a pane that names its own setCustomAlignmentLabelString.
+template <class Pane>
+LabelSetter labelSetterOf(Pane& pane)
+{
+    return [&pane](const KWString& name, QVChannelBase* channel) { pane.setCustomAlignmentLabelString(name, channel); };
+}
+/// The target's name into the Target Alignment label (left as it is while
+/// the behaviour has no target); nothing without a behaviour.
+BH_EXPORT void updateTargetLabel(QVAlignToBehavior* behavior, const LabelSetter& set);
+/// The source's name into the Source Alignment label (the plain name once the
+/// source is cleared); nothing without a behaviour.
+BH_EXPORT void updateSourceLabel(QVAlignToBehavior* behavior, const LabelSetter& set);
+/// Acts on a notification pass as changeOf says: the source label follows a
+/// new source, an alignment the user set is no longer untouched.
+BH_EXPORT void followNotification(QVAlignToBehavior* behavior, const LabelSetter& set);
 
 } // namespace qvalignlabels
