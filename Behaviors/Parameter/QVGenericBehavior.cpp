@@ -554,6 +554,9 @@ bool QVGenericBehavior::parseElement(KWSerializerReadStream& stream, KWStreamEle
                 KWString name;
                 stream.getAttributeAsString(element, kQVParameterName, name);
                 if (QVChannelBase* channel = factory->createChannel(name, id)) {
+                    // Added channels stay out of the HUD, as when they were
+                    // added (files do not hold the bit).
+                    channel->resetFlag(kQVChannelFlagInHUD, false);
                     root->push_back(channel);
                     widenForOffsets(channel);
                     channel->parse(stream, element);

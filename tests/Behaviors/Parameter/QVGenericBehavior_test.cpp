@@ -246,8 +246,13 @@ TEST_F(GenericBehaviorTest, TheFileHoldsEachReferenceBeforeItsChannelAndReadsBac
     EXPECT_DOUBLE_EQ(dynamic_cast<QVElement*>(l)->getOpacityChannel().getValueAsDouble(frame(3)), 0.75);
     auto* x = dynamic_cast<QVChannel*>(dynamic_cast<QVTransformNode*>(l)->getPositionChannel().getChild(0));
     EXPECT_DOUBLE_EQ(x->getValueAsDouble(frame(3)), dynamic_cast<QVChannel*>(position().getChild(0))->getValueAsDouble(frame(3)));
-    for (QVChannelBase* added : loaded->getRootChannel()->getChildren())
+    for (QVChannelBase* added : b->getRootChannel()->getChildren())
+        EXPECT_FALSE(added->testFlag(kQVChannelFlagInHUD)) << "added channels stay out of the HUD";
+    ASSERT_EQ(loaded->getRootChannel()->getChildren().size(), 2u);
+    for (QVChannelBase* added : loaded->getRootChannel()->getChildren()) {
         EXPECT_FALSE(added->testFlag(kQVChannelFlagHidden));
+        EXPECT_FALSE(added->testFlag(kQVChannelFlagInHUD)) << "and do so when read back";
+    }
 }
 
 TEST_F(GenericBehaviorTest, FilesOfVersionFourRepairRepeatedIDs)

@@ -571,14 +571,16 @@ TEST_F(AudioPageWindowTest, TheLowFrequencyHandleDraggedInTheInspectorRaisesLowI
     EXPECT_DOUBLE_EQ(audio->getLowFrequencyChannel().getValueAsDouble(kCMTimeZero), 64) << "undone";
 }
 
-// The behaviour selected with the HUD shown: the Audio HUD (the graph, the
-// floor and ceiling rows marked for the HUD, the target row) in its panel,
+// The behaviour selected with the HUD shown: the Audio HUD (the settings
+// offered in the HUD, the graph, the floor and ceiling rows marked for the
+// HUD, the target row) in its panel,
 // compared with its window golden; checked without it: the panel holds the
 // graph's gutter.
 TEST_F(AudioPageWindowTest, TheAudioHUDIsItsWindowGolden)
 {
-    // A new behaviour shows nothing but its target in the HUD: the graph and
-    // the floor and ceiling are marked for it, as a person marks them.
+    // A new behaviour keeps its defaulted settings (the floor and ceiling
+    // among them) out of the HUD: the floor and ceiling are marked for it
+    // here, as a person marks them, and the graph with them.
     auto* root = dynamic_cast<QVChannelFolder*>(audio->getRootChannel());
     ASSERT_NE(root, nullptr);
     QVChannelBase* graph = root->getChildWithID(QVAudioBehavior::kGraphID);
