@@ -377,6 +377,41 @@ TEST(QVGroup, FourCornerCropAndReflectionChannelsFollowTheModes)
     }
 }
 
+// A group inside another reflects as its owner composites: in a 3D group it
+// keeps its reflection folder, in a 2D group it has none, and a group that
+// serves as a mask never has one.
+TEST(QVGroup, AnOwnedGroupReflectsAsItsOwnerComposites)
+{
+    struct Case {
+        const char* what;
+        int ownerType;
+        bool mask;
+        bool reflectionHidden;
+    } cases[] = {
+        {"in a 3D group", QVGroup::kDimension3D, false, false},
+        {"in a 2D group", QVGroup::kDimension2D, false, true},
+        {"a mask in a 3D group", QVGroup::kDimension3D, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVGroup owner(nullptr, "Owner", 0);
+        owner.setDimensionType(c.ownerType, false);
+        auto* inner = new QVGroup(nullptr, "Inner", 0);
+        inner->setDimensionType(QVGroup::kDimension2D, false);
+        owner.addDescendantAfter(inner, nullptr);
+        if (c.mask)
+            inner->setIsMask();
+        EXPECT_EQ(inner->canReflect(), !c.reflectionHidden);
+        // From the opposite state.
+        if (c.reflectionHidden)
+            inner->getReflectionFolder().resetFlag(kQVChannelFlagHidden);
+        else
+            inner->getReflectionFolder().setFlag(kQVChannelFlagHidden);
+        inner->updateHiddenChannels(false);
+        EXPECT_EQ(inner->getReflectionFolder().testFlag(kQVChannelFlagHidden), c.reflectionHidden);
+    }
+}
+
 TEST(QVGroup, DefaultDimensionTypeFromTheRootGroups)
 {
     struct Case {
