@@ -127,6 +127,12 @@ void QVChannel::setupImpl(const QVChannelImpl* classShared)
 void QVChannel::makeCurve()
 {
     adoptCurveCopy(_impl->getCurvePrototype());
+    // The record's hard limits are the new channel's limits (setMin and
+    // setMax may narrow them, never widen them past the record).
+    const double low = std::max(_curve->getMinimum(), _impl->getHardMin());
+    const double high = std::min(_curve->getMaximum(), _impl->getHardMax());
+    if (low <= high && (low != _curve->getMinimum() || high != _curve->getMaximum()))
+        _curve->setLimits(low, high);
     // A new channel holds its default value.
     _defaultValue = applyValueRule(_impl->getDefaultValue());
     _curve->setDefaultValue(_defaultValue);

@@ -58,6 +58,25 @@ TEST_F(FadeInOutTest, FactorsFollowTheRampsAndOffsets)
     }
 }
 
+TEST_F(FadeInOutTest, FadeLengthsAreNeverNegative)
+{
+    QVFadeInOutBehavior* b = fade(0, 100);
+    struct Case {
+        QVChannelDouble* channel;
+        double set, read;
+    };
+    const Case cases[] = {
+        {b->getFadeInTimeChannel(), -5, 0},
+        {b->getFadeOutTimeChannel(), -1, 0},
+        {b->getFadeInTimeChannel(), 12, 12},
+        {b->getStartOffsetChannel(), -5, -5},
+    };
+    for (const Case& c : cases) {
+        c.channel->setValue(kCMTimeZero, c.set);
+        EXPECT_DOUBLE_EQ(c.channel->getValueAsDouble(kCMTimeZero), c.read) << c.channel->getName().toUTF8() << " " << c.set;
+    }
+}
+
 TEST_F(FadeInOutTest, OutsideTheBehaviourTheOpacityIsUnchanged)
 {
     opacityChannel().setValue(kCMTimeZero, 0.6);

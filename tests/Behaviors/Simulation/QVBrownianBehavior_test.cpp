@@ -139,6 +139,26 @@ TEST_F(BrownianTest, TheForceAndItsTerms)
     EXPECT_EQ(outside.y, 0.0);
 }
 
+TEST_F(BrownianTest, FrequencyAndNoisinessKeepToTheirHardRanges)
+{
+    // Frequency at least 0.01 (one step every 50 seconds at the slowest),
+    // noisiness 0 to 1, whatever is typed or read.
+    QVBrownianBehavior* b = wander(layer());
+    struct Case {
+        QVChannelDouble* channel;
+        double set, read;
+    };
+    const Case cases[] = {
+        {b->getFrequencyChannel(), 0, 0.01},   {b->getFrequencyChannel(), -3, 0.01},
+        {b->getFrequencyChannel(), 2.5, 2.5},  {b->getNoisinessChannel(), 5, 1},
+        {b->getNoisinessChannel(), -1, 0},     {b->getNoisinessChannel(), 0.25, 0.25},
+    };
+    for (const Case& c : cases) {
+        c.channel->setValue(kCMTimeZero, c.set);
+        EXPECT_DOUBLE_EQ(c.channel->getValueAsDouble(kCMTimeZero), c.read) << c.channel->getName().toUTF8() << " " << c.set;
+    }
+}
+
 TEST_F(BrownianTest, TheNoiseTimeCountsTheRootChannelsTimeOffset)
 {
     // x = 2 · seconds(T + the root channel's offset), at the state's time T.

@@ -207,6 +207,37 @@ TEST(QVChannel, TheRecordsItWasMadeWithStayItsDefaultsThroughEveryDepartureCopyA
     }
 }
 
+TEST(QVChannel, AChannelMadeWithARecordStartsWithinItsHardLimits)
+{
+    struct Case {
+        const char* what;
+        double hardMin, hardMax;
+        double set;
+        double read;
+    };
+    const double big = std::numeric_limits<double>::max();
+    const Case cases[] = {
+        {"below a hard minimum", 0.01, big, 0, 0.01},
+        {"far below a hard minimum", 0.01, big, -3, 0.01},
+        {"inside", 0, 1, 0.25, 0.25},
+        {"above a hard maximum", 0, 1, 5, 1},
+        {"below a hard range", 0, 1, -1, 0},
+        {"no limits", -big, big, -1e12, -1e12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QVChannelImpl record(new QVCurveDouble(0.5), 0.5, 1, true, c.hardMin, c.hardMax);
+        TestChannel channel(0.5, "c", nullptr, 1, &record);
+        EXPECT_EQ(channel.getMin(), c.hardMin);
+        EXPECT_EQ(channel.getMax(), c.hardMax);
+        channel.setInitialValue(c.set);
+        EXPECT_DOUBLE_EQ(channel.getValueAsDouble(kCMTimeZero), c.read);
+        // setMin and setMax narrow the range but never widen it past the record.
+        channel.setMin(c.hardMin - 1);
+        EXPECT_EQ(channel.getMin(), c.hardMin);
+    }
+}
+
 TEST(QVChannel, IntegerReadsRoundAndClamp)
 {
     struct Case {
@@ -222,7 +253,10 @@ TEST(QVChannel, IntegerReadsRoundAndClamp)
         {-1e12, std::numeric_limits<std::int32_t>::min(), 0},
         {std::nan(""), 0, 0},
     };
-    TestChannel c(0, "c", nullptr, 1);
+    // A record over the whole double range: the test channel's own stops
+    // at +-1000.
+    const QVChannelImpl wide(new QVCurveDouble(0), 0, 1, true);
+    TestChannel c(0, "c", nullptr, 1, &wide);
     for (const Case& k : cases) {
         c.setInitialValue(k.value);
         EXPECT_EQ(c.getValueAsInt(kCMTimeZero), k.asInt) << k.value;

@@ -20,8 +20,9 @@ class QVCurve;
 class PL_EXPORT QVChannelImpl {
 public:
     /// Takes ownership of `curvePrototype` (must not be null). The hard
-    /// limits bound what setMin / setMax may ask of a channel using the
-    /// record; they default to the whole double range.
+    /// limits are the limits a channel made with the record starts with, and
+    /// bound what setMin / setMax may ask of it later; they default to the
+    /// whole double range.
     QVChannelImpl(QVCurve* curvePrototype, double defaultValue, std::uint32_t options, bool flag);
     QVChannelImpl(QVCurve* curvePrototype, double defaultValue, std::uint32_t options, bool flag,
                   double hardMin, double hardMax);
