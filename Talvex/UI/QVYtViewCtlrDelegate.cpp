@@ -15,6 +15,7 @@
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVCurveEditorModule.h>
 #include <Talvex/UI/state/QVInspectorState.h>
+#include <Talvex/Undo/QVPasteList.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
 
@@ -28,6 +29,7 @@
 #include <paramlink/QVFactory.h>
 
 #include <runtime/Log.h>
+#include <runtime/Pasteboard.h>
 
 namespace {
 
@@ -161,7 +163,11 @@ void QVYtViewCtlrDelegate::controllerShowChannelInCurveEditor(QVViewController*,
     QVProjectWindowController* window = windowControllerOf(document());
     if (!window)
         return;
-    if (QVCurveEditorModule* editor = window->mainCurveEditorModule(); editor && !editor->isVisible())
+    QVCurveEditorModule* editor = window->mainCurveEditorModule();
+    if (!editor)
+        return;
+    editor->showChannelInCurveEditor(channel);
+    if (!editor->isVisible())
         window->toggleMainTimingModuleWhenTogglingModule(editor);
 }
 
@@ -442,13 +448,26 @@ bool QVYtViewCtlrDelegate::controllerPerformDragOperation(QVViewController* cont
     return false;
 }
 
-void WriteChannelsToPasteboard(QVViewController*, const std::vector<QVChannelBase*>& channels, const std::string&)
+void WriteChannelsToPasteboard(QVViewController*, const std::vector<QVChannelBase*>& channels,
+                               const std::string& pasteboardName)
 {
-    // The paste entries are collected so that each object sees the request;
-    // writing them needs the paste list, which is not part of the program yet.
+    // The general pasteboard (copy) or the drag pasteboard (a drag of rows).
+    rt::Pasteboard* board = nullptr;
+    if (pasteboardName.empty() || pasteboardName == rt::Pasteboard::general().name())
+        board = &rt::Pasteboard::general();
+    else if (pasteboardName == rt::Pasteboard::drag().name())
+        board = &rt::Pasteboard::drag();
+    if (!board) {
+        rt::Log::warning("WriteChannelsToPasteboard: no pasteboard named " + pasteboardName);
+        return;
+    }
+    // One paste entry per channel, from the object that owns it, in order.
+    QVPasteList list;
     for (QVChannelBase* channel : channels)
         if (QVObjectManipulator* object = channel ? channel->getObjectManipulator() : nullptr)
-            (void)object;
+            if (QVPasteEntry* entry = object->getPasteEntry(channel))
+                list.append(entry);
+    list.writeToPasteboard(*board);
 }
 
 std::uint32_t DraggingSourceOperationMaskForChannel(QVViewCtlrDelegate* delegate, QVViewController* controller,
