@@ -4,6 +4,7 @@
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Behaviors/QVChannelBehavior.h>
+#include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -48,6 +49,15 @@ bool isKindOfBuiltIn(const QVFactoryBase* object, const char* factoryName)
 {
     const QVFactory* kind = QVXMLHelpers::builtInFactory(factoryName);
     return object && object->getFactory() && kind && object->getFactory()->isKindOfClass(kind->getClassID());
+}
+
+/// The text framework's style (a kind of its factory).
+const KWUUID kTextStyleClassID(0x044BEBA5, 0xAD3211D7, 0xAC9B0003, 0x93833F6A);
+
+bool isTextStyle(const QVObjectManipulator* object)
+{
+    const QVFactory* factory = object ? object->getFactory() : nullptr;
+    return factory && factory->isKindOfClass(kTextStyleClassID);
 }
 
 QVChannelObjectRootBase* asObjectRoot(QVChannelBase* channel)
@@ -255,6 +265,10 @@ void QVYtViewCtlrDelegate::select(bool select, QVChannelBase* channel)
         channel->setFlag(kSelected);
         if (!root) {
             QVObjectManipulator* owner = channel->getObjectManipulator();
+            // A text style's material counts as the style's layer.
+            if (auto* material = dynamic_cast<QVMaterialBase*>(owner))
+                if (QVObjectManipulator* style = material->getOwner(); style && isTextStyle(style))
+                    owner = style->getSceneNode();
             if (!owner || dynamic_cast<QVSceneNode*>(owner))
                 return;
             QVChannelObjectRootBase* ownerRoot = owner->getRootChannel();
