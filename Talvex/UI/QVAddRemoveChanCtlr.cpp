@@ -14,8 +14,10 @@
 
 #include <widgetry/WGMenu.h>
 #include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGPopUpButtonCell.h>
 
 #include <ui/NibRegistry.h>
+#include <ui/Responder.h>
 
 namespace {
 
@@ -32,6 +34,8 @@ void registerAddRemoveNib()
         owner._pNibView = std::make_shared<ui::View>(ui::Rect(0, 0, 280, 24));
         owner._addPopUp = std::make_shared<WGPopUpButton>(ui::Rect(110, 2, 80, 20));
         owner._removePopUp = std::make_shared<WGPopUpButton>(ui::Rect(194, 2, 80, 20));
+        owner._addPopUp->setPullsDown(true);
+        owner._removePopUp->setPullsDown(true);
         owner._addPopUp->addItemWithTitle("Add");
         owner._removePopUp->addItemWithTitle("Remove");
         owner._pNibView->addSubview(owner._addPopUp);
@@ -44,11 +48,26 @@ QVChannelBase* itemChannel(const ui::MenuItem& item)
     return static_cast<QVChannelBase*>(item.representedObject());
 }
 
+void detachItems(ui::Menu& menu)
+{
+    for (const auto& item : menu.items()) {
+        if (item->submenu())
+            detachItems(*item->submenu());
+        item->setTarget(nullptr);
+        item->setCommand(std::string());
+    }
+}
+
 } // namespace
 
 
 struct QVAddRemoveChanCtlr::State {
     QVAddRemoveChanIF* addRemove = nullptr;
+    /// The controller while it exists (cleared by its destructor): the
+    /// menu items' target sends their choices to it.
+    QVAddRemoveChanCtlr* owner = nullptr;
+    /// The target of the menus' items.
+    ui::Responder target;
     std::shared_ptr<WGMenu> addMenu;
     std::shared_ptr<WGMenu> removeMenu;
     bool enabled = true;
@@ -59,6 +78,15 @@ QVAddRemoveChanCtlr::QVAddRemoveChanCtlr(QVAddRemoveChanIF* addRemove, bool isHU
 {
     _isHUD = isHUD;
     _state->addRemove = addRemove;
+    _state->owner = this;
+    std::weak_ptr<State> weak = _state;
+    for (const bool add : {true, false})
+        _state->target.addCommand(add ? "addChannelCB:" : "removeChannelCB:", [weak, add](void* sender) {
+            std::shared_ptr<State> state = weak.lock();
+            if (!state || !state->owner || !sender)
+                return;
+            state->owner->change(*static_cast<ui::MenuItem*>(sender), add);
+        });
     registerAddRemoveNib();
     if (!ui::NibRegistry::load(kAddRemoveNib, *this) || !_pNibView) {
         rt::Log::error("Unable to load nib");
@@ -71,7 +99,20 @@ QVAddRemoveChanCtlr::QVAddRemoveChanCtlr(QVAddRemoveChanIF* addRemove, bool isHU
     buildRemoveChanMenu(addRemove);
 }
 
-QVAddRemoveChanCtlr::~QVAddRemoveChanCtlr() = default;
+QVAddRemoveChanCtlr::~QVAddRemoveChanCtlr()
+{
+    // The state may outlive the controller by its delayed release, and the
+    // pull-downs the views that hold them: their items no longer send.
+    _state->owner = nullptr;
+    for (WGMenu* menu : {_state->addMenu.get(), _state->removeMenu.get()})
+        if (menu)
+            detachItems(*menu);
+}
+
+ui::Responder* QVAddRemoveChanCtlr::menuTarget() const
+{
+    return &_state->target;
+}
 
 WGMenu* QVAddRemoveChanCtlr::addMenu() const
 {
@@ -101,10 +142,12 @@ std::shared_ptr<WGMenu> QVAddRemoveChanCtlr::buildChannelMenu(const std::string&
         if (addRemove && addRemove->arHideChannel(channel))
             continue;
         auto item = std::make_shared<ui::MenuItem>(channel->getName().toUTF8(), isAdd ? "addChannelCB:" : "removeChannelCB:");
+        item->setTarget(&_state->target);
         item->setRepresentedObject(channel);
         auto* folder = dynamic_cast<QVChannelFolder*>(channel);
         if (folder && channel->testFlag(kQVChannelFlagFolder) && !channel->isCompoundChannel()) {
             item->setCommand(std::string());
+            item->setTarget(nullptr);
             item->setSubmenu(buildChannelMenu(channel->getName().toUTF8(), folder->getChildren(), isAdd));
         }
         if (addRemove && addRemove->arDisableChannel(channel))
@@ -122,9 +165,7 @@ void QVAddRemoveChanCtlr::buildAddChanMenu(QVAddRemoveChanIF* addRemove)
     std::vector<QVChannelBase*> channels;
     if (addRemove)
         addRemove->arGetChannelList(channels);
-    const std::string title = _addPopUp ? _addPopUp->titleOfSelectedItem() : "Add";
-    _state->addMenu = buildChannelMenu(title, channels, true);
-    _state->addMenu->insertItem(std::make_shared<ui::MenuItem>(title, "addChannelCB:"), 0);
+    installMenu(_addPopUp.get(), buildChannelMenu(menuTitle(_addPopUp.get(), "Add"), channels, true), true);
 }
 
 void QVAddRemoveChanCtlr::buildRemoveChanMenu(QVAddRemoveChanIF* addRemove)
@@ -132,9 +173,35 @@ void QVAddRemoveChanCtlr::buildRemoveChanMenu(QVAddRemoveChanIF* addRemove)
     std::vector<QVChannelBase*> channels;
     if (addRemove)
         addRemove->arGetChannelList(channels);
-    const std::string title = _removePopUp ? _removePopUp->titleOfSelectedItem() : "Remove";
-    _state->removeMenu = buildChannelMenu(title, channels, false);
-    _state->removeMenu->insertItem(std::make_shared<ui::MenuItem>(title, "removeChannelCB:"), 0);
+    installMenu(_removePopUp.get(), buildChannelMenu(menuTitle(_removePopUp.get(), "Remove"), channels, false), false);
+}
+
+std::string QVAddRemoveChanCtlr::menuTitle(WGPopUpButton* popUp, const char* fallback)
+{
+    if (!popUp)
+        return fallback;
+    // A pull-down shows its first item as its face.
+    const ui::MenuItem* face = popUp->itemAtIndex(0);
+    if (face)
+        return face->title();
+    const std::string title = popUp->titleOfSelectedItem();
+    return title.empty() ? fallback : title;
+}
+
+void QVAddRemoveChanCtlr::installMenu(WGPopUpButton* popUp, std::shared_ptr<WGMenu> menu, bool isAdd)
+{
+    // The face of the pull-down: the title item, sent to the controller
+    // like the others (it stands for no channel, so it changes nothing).
+    auto face = std::make_shared<ui::MenuItem>(menu->title(), isAdd ? "addChannelCB:" : "removeChannelCB:");
+    face->setTarget(&_state->target);
+    menu->insertItem(std::move(face), 0);
+    (isAdd ? _state->addMenu : _state->removeMenu) = menu;
+    if (!popUp)
+        return;
+    popUp->removeAllItems();
+    popUp->setMenu(std::move(menu));
+    popUp->cell().setEnabled(_state->enabled);
+    popUp->setNeedsDisplay();
 }
 
 void QVAddRemoveChanCtlr::updateMenuNames(ui::Menu& menu)
@@ -160,13 +227,23 @@ void QVAddRemoveChanCtlr::update()
 void QVAddRemoveChanCtlr::enable()
 {
     QVViewController::enable();
-    _state->enabled = true;
+    setPopUpsEnabled(true);
 }
 
 void QVAddRemoveChanCtlr::disable()
 {
     QVViewController::disable();
-    _state->enabled = false;
+    setPopUpsEnabled(false);
+}
+
+void QVAddRemoveChanCtlr::setPopUpsEnabled(bool on)
+{
+    _state->enabled = on;
+    for (WGPopUpButton* popUp : {_addPopUp.get(), _removePopUp.get()})
+        if (popUp) {
+            popUp->cell().setEnabled(on);
+            popUp->setNeedsDisplay();
+        }
 }
 
 QVObjectManipulator* QVAddRemoveChanCtlr::appliedToObject() const

@@ -18,6 +18,7 @@ class WGPopUpButton;
 namespace ui {
 class Menu;
 class MenuItem;
+class Responder;
 }
 
 /// The add and remove pull-downs of such a behaviour's page: each lists the
@@ -50,6 +51,9 @@ public:
     void delayedRelease();
     /// Whether the state of a controller (by its token) is still alive.
     std::weak_ptr<void> aliveToken() const;
+    /// The target of the menus' channel items: it sends a choice to
+    /// addChannelCB or removeChannelCB while the controller exists.
+    ui::Responder* menuTarget() const;
 
     /// Outlets of the nib.
     std::shared_ptr<ui::View> _pNibView;
@@ -59,5 +63,9 @@ public:
 private:
     struct State;
     void change(const ui::MenuItem& item, bool add);
+    static std::string menuTitle(WGPopUpButton* popUp, const char* fallback);
+    /// Puts the title item first and makes the menu the pop-up's.
+    void installMenu(WGPopUpButton* popUp, std::shared_ptr<WGMenu> menu, bool isAdd);
+    void setPopUpsEnabled(bool on);
     std::shared_ptr<State> _state;
 };

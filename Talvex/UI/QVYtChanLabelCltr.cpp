@@ -1,5 +1,7 @@
 #include <Talvex/UI/QVYtChanLabelCltr.h>
 
+#include <ui/Window.h>
+
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/CompositorObject/QVElement.h>
@@ -208,6 +210,9 @@ void QVYtFolderEditableLabelCtlr::setChannelName(WGTextField& field)
     if (QVObjectManipulator* object = pChan->getObjectManipulator())
         object->setNewName(KWString(field.stringValue()), true);
     field.setEditable(false);
+    // The edit is over: typing goes back to the window.
+    if (ui::Window* window = field.window(); window && window->firstResponder() == &field)
+        window->makeFirstResponder(nullptr);
     rootCtlr()->update();
 }
 

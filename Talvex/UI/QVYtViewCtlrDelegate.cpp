@@ -4,6 +4,7 @@
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Behaviors/QVChannelBehavior.h>
+#include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -15,6 +16,7 @@
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVCurveEditorModule.h>
 #include <Talvex/UI/state/QVInspectorState.h>
+#include <Talvex/Undo/QVPasteList.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
 
@@ -28,6 +30,7 @@
 #include <paramlink/QVFactory.h>
 
 #include <runtime/Log.h>
+#include <runtime/Pasteboard.h>
 
 namespace {
 
@@ -46,6 +49,15 @@ bool isKindOfBuiltIn(const QVFactoryBase* object, const char* factoryName)
 {
     const QVFactory* kind = QVXMLHelpers::builtInFactory(factoryName);
     return object && object->getFactory() && kind && object->getFactory()->isKindOfClass(kind->getClassID());
+}
+
+/// The text framework's style (a kind of its factory).
+const KWUUID kTextStyleClassID(0x044BEBA5, 0xAD3211D7, 0xAC9B0003, 0x93833F6A);
+
+bool isTextStyle(const QVObjectManipulator* object)
+{
+    const QVFactory* factory = object ? object->getFactory() : nullptr;
+    return factory && factory->isKindOfClass(kTextStyleClassID);
 }
 
 QVChannelObjectRootBase* asObjectRoot(QVChannelBase* channel)
@@ -161,7 +173,11 @@ void QVYtViewCtlrDelegate::controllerShowChannelInCurveEditor(QVViewController*,
     QVProjectWindowController* window = windowControllerOf(document());
     if (!window)
         return;
-    if (QVCurveEditorModule* editor = window->mainCurveEditorModule(); editor && !editor->isVisible())
+    QVCurveEditorModule* editor = window->mainCurveEditorModule();
+    if (!editor)
+        return;
+    editor->showChannelInCurveEditor(channel);
+    if (!editor->isVisible())
         window->toggleMainTimingModuleWhenTogglingModule(editor);
 }
 
@@ -249,6 +265,10 @@ void QVYtViewCtlrDelegate::select(bool select, QVChannelBase* channel)
         channel->setFlag(kSelected);
         if (!root) {
             QVObjectManipulator* owner = channel->getObjectManipulator();
+            // A text style's material counts as the style's layer.
+            if (auto* material = dynamic_cast<QVMaterialBase*>(owner))
+                if (QVObjectManipulator* style = material->getOwner(); style && isTextStyle(style))
+                    owner = style->getSceneNode();
             if (!owner || dynamic_cast<QVSceneNode*>(owner))
                 return;
             QVChannelObjectRootBase* ownerRoot = owner->getRootChannel();
@@ -442,13 +462,26 @@ bool QVYtViewCtlrDelegate::controllerPerformDragOperation(QVViewController* cont
     return false;
 }
 
-void WriteChannelsToPasteboard(QVViewController*, const std::vector<QVChannelBase*>& channels, const std::string&)
+void WriteChannelsToPasteboard(QVViewController*, const std::vector<QVChannelBase*>& channels,
+                               const std::string& pasteboardName)
 {
-    // The paste entries are collected so that each object sees the request;
-    // writing them needs the paste list, which is not part of the program yet.
+    // The general pasteboard (copy) or the drag pasteboard (a drag of rows).
+    rt::Pasteboard* board = nullptr;
+    if (pasteboardName.empty() || pasteboardName == rt::Pasteboard::general().name())
+        board = &rt::Pasteboard::general();
+    else if (pasteboardName == rt::Pasteboard::drag().name())
+        board = &rt::Pasteboard::drag();
+    if (!board) {
+        rt::Log::warning("WriteChannelsToPasteboard: no pasteboard named " + pasteboardName);
+        return;
+    }
+    // One paste entry per channel, from the object that owns it, in order.
+    QVPasteList list;
     for (QVChannelBase* channel : channels)
         if (QVObjectManipulator* object = channel ? channel->getObjectManipulator() : nullptr)
-            (void)object;
+            if (QVPasteEntry* entry = object->getPasteEntry(channel))
+                list.append(entry);
+    list.writeToPasteboard(*board);
 }
 
 std::uint32_t DraggingSourceOperationMaskForChannel(QVViewCtlrDelegate* delegate, QVViewController* controller,

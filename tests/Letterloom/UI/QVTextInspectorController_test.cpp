@@ -1993,3 +1993,46 @@ TEST_F(TextInspectorTest, TheOutlinesFourCornerRowsOverlapNoOtherRow)
 }
 
 } // namespace textinspectortest
+
+#include <Talvex/CompositorObject/QVMaterialBase.h>
+
+namespace textinspectortest {
+
+// A parameter of a text style's material selected in the inspector: the
+// material stands for the style's layer, so only the parameter's own bit
+// changes (the material's root is not selected and nothing is posted);
+// a parameter of another object's material would select that material.
+TEST_F(TextInspectorTest, SelectingAParameterOfAStylesMaterialSelectsOnlyThatParameter)
+{
+    TXTextInput* first = addLayer("first", "abcdef");
+    std::shared_ptr<TXTextStyle> style = styleAt(*first, 0);
+    ASSERT_NE(style, nullptr);
+    ASSERT_GE(style->getNumberOfMaterials(), 1u);
+    QVMaterialBase* material = style->getMaterials()[0];
+    ASSERT_EQ(material->getOwner(), style.get());
+    auto* materialRoot = dynamic_cast<QVChannelFolder*>(material->getRootChannel());
+    ASSERT_NE(materialRoot, nullptr);
+    QVChannelBase* parameter = nullptr;
+    for (QVChannelBase* c : materialRoot->getChildren())
+        if (!parameter && !c->testFlag(kQVChannelFlagFolder))
+            parameter = c;
+    if (!parameter)
+        for (QVChannelBase* c : materialRoot->getChildren())
+            if (!parameter)
+                parameter = c;
+    ASSERT_NE(parameter, nullptr);
+    ASSERT_EQ(parameter->getObjectManipulator(), material);
+    materialRoot->resetFlag(kQVChannelFlagSelected);
+    parameter->resetFlag(kQVChannelFlagSelected);
+    QVNotificationManager* manager = window.getDocument()->getNotificationManager();
+    manager->processNotifications();
+    QVYtViewCtlrDelegate delegate(scene);
+    delegate.select(true, parameter);
+    EXPECT_TRUE(parameter->testFlag(kQVChannelFlagSelected));
+    EXPECT_FALSE(materialRoot->testFlag(kQVChannelFlagSelected)) << "the material stands for the layer";
+    EXPECT_EQ(manager->getPendingFlags() & 0x20, 0u) << "nothing posted";
+    delegate.select(false, parameter);
+    EXPECT_FALSE(parameter->testFlag(kQVChannelFlagSelected));
+}
+
+} // namespace textinspectortest

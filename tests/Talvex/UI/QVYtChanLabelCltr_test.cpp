@@ -17,6 +17,9 @@
 #include <paramlink/QVChannelFolder.h>
 
 #include <widgetry/WGImageView.h>
+#include <widgetry/WGTextField.h>
+
+#include <ui/Window.h>
 
 #include <typeinfo>
 
@@ -129,4 +132,17 @@ TEST_F(LabelTest, RenamingThroughAnEditableLabelRenamesTheObject)
     EXPECT_EQ(b->getName().toUTF8(), "Turn");
     EXPECT_FALSE(field.isEditable());
     EXPECT_EQ(delegate.controllerOverriddenName(&label).toUTF8(), "Turn");
+
+    // Typed in a window: the field gives up the keyboard after the rename.
+    ui::Window window(application, ui::Rect(0, 0, 300, 40));
+    auto typed = std::make_shared<WGTextField>(ui::Rect(0, 0, 200, 20));
+    window.contentView()->addSubview(typed);
+    typed->setEditable(true);
+    ASSERT_TRUE(window.makeFirstResponder(typed.get()));
+    ASSERT_EQ(window.firstResponder(), typed.get());
+    typed->setStringValue("Wheel");
+    label.setChannelName(*typed);
+    EXPECT_EQ(b->getName().toUTF8(), "Wheel");
+    EXPECT_FALSE(typed->isEditable());
+    EXPECT_NE(window.firstResponder(), typed.get()) << "the field resigned first responder";
 }

@@ -6,9 +6,17 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 
 #include "LayerDocumentFixture.h"
+#include "ProjectWindowFixture.h"
 
 #include <Talvex/CompositorObject/QVElement.h>
+
+#include <algorithm>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Undo/QVPasteList.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/UI/QVCurveEditorModule.h>
+#include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVYtCurveEditorAppDelegate.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
 
 #include <paneline/QVChanParamControllers.h>
@@ -19,6 +27,7 @@
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelPercent.h>
 
+#include <runtime/Pasteboard.h>
 #include <runtime/UndoManager.h>
 
 #include <widgetry/WGTextField.h>
@@ -210,4 +219,67 @@ TEST_F(DelegateTest, CheckboxKindsDragPermissionAndDropRecords)
         EXPECT_EQ(info.channel, &opacity(a));
     }
     EXPECT_EQ(delegate.controllerDroppedTypes(nullptr), std::vector<std::string>{"QVPasteListType"});
+}
+
+// Copying or dragging rows: one paste entry per channel, in order, from
+// the object that owns it, on the pasteboard named; channels without an
+// object are left out.
+TEST_F(DelegateTest, ChannelsWrittenToThePasteboardAreOneEntryEachInOrder)
+{
+    QVSceneNode* a = layer("A");
+    QVSceneNode* b = layer("B");
+    QVChannelDouble loose(1.0, KWString("Loose"), nullptr, 77, 0);
+    struct Case {
+        std::string name;
+        rt::Pasteboard* board;
+    };
+    for (const Case& c : {Case{"general", &rt::Pasteboard::general()}, Case{"drag", &rt::Pasteboard::drag()}}) {
+        c.board->clearContents();
+        delegate.controllerWriteChannelsToPasteboard(nullptr, {&opacity(b), &loose, &opacity(a)}, c.name);
+        std::unique_ptr<QVPasteList> written = QVPasteList::CreateFromPasteboard(*c.board);
+        ASSERT_NE(written, nullptr) << c.name;
+        ASSERT_EQ(written->size(), 2u) << c.name;
+        EXPECT_EQ(written->at(0)->getInstance(), b) << c.name;
+        EXPECT_EQ(written->at(0)->getChannelRef().getChannel(b->getRootChannel()), &opacity(b)) << c.name;
+        EXPECT_EQ(written->at(1)->getInstance(), a) << c.name;
+        EXPECT_EQ(written->at(1)->getChannelRef().getChannel(a->getRootChannel()), &opacity(a)) << c.name;
+    }
+    QVPasteList::ClearPasteboardCopies();
+}
+
+namespace {
+
+class DelegateWindowTest : public projectwindowfixture::ProjectWindowFixture {};
+
+} // namespace
+
+// "Show in Curve Editor" of a row: the curve editor of the document's
+// window takes the channel into its current set and is shown when it was
+// hidden; a second call leaves it shown.
+TEST_F(DelegateWindowTest, ShowInCurveEditorPutsTheChannelInTheEditorAndShowsIt)
+{
+    KWUUID element;
+    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+        if (std::string(row.factoryName) == "QVImageElement_Factory")
+            element = row.classID;
+    QVSceneNode* node = app.createSceneNode(element, KWString("Layer"), 0);
+    ASSERT_NE(node, nullptr);
+    scene->addRootNodeAfter(node, nullptr);
+    QVChannel& opacity = dynamic_cast<QVElement*>(node)->getOpacityChannel();
+    opacity.setParametric(true); // a curve the editor draws
+    QVCurveEditorModule* editor = controller->mainCurveEditorModule();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor->appDelegate(), nullptr);
+    if (editor->isVisible())
+        controller->toggleMainTimingModuleWhenTogglingModule(editor);
+    ASSERT_FALSE(editor->isVisible());
+    QVYtViewCtlrDelegate delegate(scene);
+    delegate.controllerShowChannelInCurveEditor(nullptr, nullptr);
+    EXPECT_FALSE(editor->isVisible()) << "nothing for no channel";
+    for (int pass = 0; pass < 2; ++pass) {
+        delegate.controllerShowChannelInCurveEditor(nullptr, &opacity);
+        const std::vector<QVChannel*> shown = editor->appDelegate()->currentChannels();
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), &opacity), 1) << "pass " << pass;
+        EXPECT_TRUE(editor->isVisible()) << "pass " << pass;
+    }
 }

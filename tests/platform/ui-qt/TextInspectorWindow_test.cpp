@@ -52,6 +52,10 @@
 #include <Letterloom/UI/TXTextTool.h>
 #include <Letterloom/UI/TXTextViewController.h>
 #include <Letterloom/UI/TXStylePreviewController.h>
+#include <Letterloom/UI/TXSequenceBHController.h>
+#include <Letterloom/TXSequenceBehavior.h>
+#include <Letterloom/TXSequenceBehavior_Factory.h>
+#include <Talvex/UI/QVAddRemoveChanCtlr.h>
 
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVHUDController.h>
@@ -86,6 +90,7 @@
 #include <ui/Menu.h>
 #include <widgetry/WGButton.h>
 #include <widgetry/WGControls.h>
+#include <widgetry/WGMenu.h>
 #include <widgetry/WGPopUpButton.h>
 #include <widgetry/WGSegmentedControl.h>
 #include <widgetry/WGSlider.h>
@@ -95,6 +100,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPixmap>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
@@ -1373,6 +1379,186 @@ TEST_F(FileGeneratorInspectorWindowTest, TheBrowsePanelOpensInTheHomeFolderAndTh
               std::filesystem::canonical(home + "/lines.txt"))
         << "the row shows the file";
     EXPECT_GT(changedPixelsOnceDrawn(first, "text-file-generator-chosen.png"), 100) << "the canvas draws the lines";
+}
+
+// A Sequence behaviour on the text layer: its page in the behaviours tab
+// shows the add and remove pull-downs with the candidate parameters; a
+// parameter chosen from the add pull-down in the real menus is sequenced
+// (one undo step, the rebuilt page lists it in the remove pull-down), and
+// chosen from the remove pull-down it goes again.
+class SequencePageWindowTest : public TextInspectorWindowTest {
+protected:
+    TXSequenceBHController* showSequencePage()
+    {
+        QVInspectorModule* inspector = controller->mainInspectorModule();
+        if (!inspector)
+            return nullptr;
+        module = inspector;
+        scene->selectObject(shownLayer, false, false);
+        controller->showLibraryInspector();
+        controller->mainLibraryInspectorContainerModule()->showInspectorModule();
+        inspector->notify(0x20, true);
+        inspector->showTab(QVInspectorModule::kBehaviorsTab, false, false);
+        settleDrawn(false);
+        return find<TXSequenceBHController>(inspector->currentTabController());
+    }
+    static QMenu* shownMenu(QMenu* not_)
+    {
+        for (int i = 0; i < 2000; ++i) {
+            if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()); m && m != not_ && m->isVisible())
+                return m;
+            QTest::qWait(5);
+        }
+        return nullptr;
+    }
+    static QAction* actionTitled(QMenu& menu, const std::string& title)
+    {
+        for (QAction* a : menu.actions())
+            if (a->text().remove('&').toStdString() == title)
+                return a;
+        return nullptr;
+    }
+    /// Opens the pull-down with a click and walks `titles` through the
+    /// shown menus with the mouse (Right opens a submenu); false, reported,
+    /// when a menu or an item is missing.
+    bool choose(const WGPopUpButton& popUp, const std::vector<std::string>& titles, const char* shot)
+    {
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(popUp, popUp.bounds()));
+        QMenu* menu = shownMenu(nullptr);
+        for (std::size_t i = 0; i < titles.size(); ++i) {
+            if (!menu) {
+                ADD_FAILURE() << "no menu for " << titles[i];
+                return false;
+            }
+            QAction* action = actionTitled(*menu, titles[i]);
+            if (!action) {
+                ADD_FAILURE() << "no item " << titles[i];
+                return false;
+            }
+            const QPoint middle = menu->actionGeometry(action).center();
+            QTest::mouseMove(menu, middle);
+            for (int k = 0; k < 2000 && menu->activeAction() != action; ++k)
+                QTest::qWait(5);
+            if (i + 1 == titles.size()) {
+                if (shot)
+                    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+                        menu->grab().save(QString::fromStdString(std::string(dir) + "/" + shot), "PNG");
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, middle);
+                return true;
+            }
+            QMenu* sub = action->menu();
+            if (!sub) {
+                ADD_FAILURE() << titles[i] << " opens no submenu";
+                return false;
+            }
+            if (!sub->isVisible())
+                QTest::keyClick(menu, Qt::Key_Right);
+            for (int k = 0; k < 2000 && !sub->isVisible(); ++k)
+                QTest::qWait(5);
+            if (!sub->isVisible()) {
+                ADD_FAILURE() << "the submenu " << titles[i] << " never shows";
+                return false;
+            }
+            menu = sub;
+        }
+        return false;
+    }
+    /// The titles from the top of `menu` down to the item standing for
+    /// `channel` (empty when none does).
+    static std::vector<std::string> pathTo(const ui::Menu& menu, const QVChannelBase* channel)
+    {
+        for (const auto& item : menu.items()) {
+            if (!item->submenu() && item->representedObject() == channel)
+                return {item->title()};
+            if (item->submenu()) {
+                std::vector<std::string> below = pathTo(*item->submenu(), channel);
+                if (!below.empty()) {
+                    below.insert(below.begin(), item->title());
+                    return below;
+                }
+            }
+        }
+        return {};
+    }
+    /// The first enabled parameter item of `menu` (or its submenus) that is
+    /// not in `other`.
+    static QVChannelBase* firstNotIn(const ui::Menu& menu, const ui::Menu& other)
+    {
+        for (const auto& item : menu.items()) {
+            if (item->isSeparator() || !item->isEnabled())
+                continue;
+            if (item->submenu()) {
+                if (QVChannelBase* c = firstNotIn(*item->submenu(), other))
+                    return c;
+                continue;
+            }
+            auto* c = static_cast<QVChannelBase*>(item->representedObject());
+            if (c && pathTo(other, c).empty())
+                return c;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(SequencePageWindowTest, AParameterChosenFromTheAddPullDownIsSequencedAndTheRemovePullDownTakesItAway)
+{
+    auto* behavior = dynamic_cast<TXSequenceBehavior*>(
+        TXSequenceBehavior_Factory::_instance->createBehavior(KWString("Sequence"), 0));
+    ASSERT_NE(behavior, nullptr);
+    shownLayer->addBehavior(behavior, nullptr);
+    TXSequenceBHController* page = showSequencePage();
+    ASSERT_NE(page, nullptr) << "the behaviours tab shows the Sequence page";
+    QVAddRemoveChanCtlr* menus = page->addRemoveController();
+    ASSERT_NE(menus, nullptr);
+    ASSERT_NE(menus->_addPopUp, nullptr);
+    ASSERT_NE(menus->_addPopUp->window(), nullptr) << "the add pull-down is in the window";
+    ASSERT_NE(menus->_removePopUp->window(), nullptr);
+    // The pull-downs carry the built menus (not a lone Add and Remove).
+    ASSERT_EQ(menus->_addPopUp->menu().get(), menus->addMenu());
+    ASSERT_EQ(menus->_removePopUp->menu().get(), menus->removeMenu());
+    EXPECT_GT(menus->_addPopUp->numberOfItems(), 2);
+    // The row's label names the pull-downs (a key of the string table).
+    QVChanLabelController* rowLabel = nullptr;
+    if (QVViewController* row = menus->parentController())
+        for (const auto& k : row->controllers())
+            if (!rowLabel)
+                rowLabel = dynamic_cast<QVChanLabelController*>(k.get());
+    ASSERT_NE(rowLabel, nullptr);
+    ASSERT_NE(rowLabel->labelText(), nullptr);
+    EXPECT_EQ(rowLabel->labelText()->stringValue(), "Parameter");
+    QVChannelBase* parameter = firstNotIn(*menus->addMenu(), *menus->removeMenu());
+    ASSERT_NE(parameter, nullptr) << "a parameter not sequenced yet is offered";
+    const std::vector<std::string> path = pathTo(*menus->addMenu(), parameter);
+    ASSERT_FALSE(path.empty());
+    ASSERT_TRUE(settleDrawn(false));
+    grab("sequence-page-before.png");
+
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    ASSERT_TRUE(choose(*menus->_addPopUp, path, "sequence-add-menu-open.png"));
+    settleDrawn(false);
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
+    page = find<TXSequenceBHController>(module->currentTabController());
+    ASSERT_NE(page, nullptr) << "rebuilt";
+    menus = page->addRemoveController();
+    ASSERT_NE(menus, nullptr);
+    const std::vector<std::string> back = pathTo(*menus->removeMenu(), parameter);
+    ASSERT_FALSE(back.empty()) << "the rebuilt page offers the parameter for removal";
+    ASSERT_TRUE(settleDrawn(false));
+    grab("sequence-page-added.png");
+
+    ASSERT_TRUE(choose(*menus->_removePopUp, back, "sequence-remove-menu-open.png"));
+    settleDrawn(false);
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 2);
+    page = find<TXSequenceBHController>(module->currentTabController());
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->addRemoveController(), nullptr);
+    EXPECT_TRUE(pathTo(*page->addRemoveController()->removeMenu(), parameter).empty()) << "removed again";
+    EXPECT_FALSE(pathTo(*page->addRemoveController()->addMenu(), parameter).empty()) << "and offered again";
+    grab("sequence-page-removed.png");
 }
 
 } // namespace textinspectorwindow_test
