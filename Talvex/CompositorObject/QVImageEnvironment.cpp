@@ -14,12 +14,6 @@ namespace {
 // Hidden and kept at its default state: never used by this class.
 constexpr std::uint64_t kEnvUnused = 0x8002;
 
-// The element's option folders an environment hides, by their names (the
-// element's keys).
-constexpr const char* kEnvHiddenElementFolders[] = {
-    "Channel Reflection", "Channel Lighting", "Channel Drop Shadow", "Channel Four Corner", "Channel Crop",
-};
-
 void envHide(QVChannelBase& channel)
 {
     channel.setFlag(kEnvUnused);
@@ -52,15 +46,13 @@ void QVImageEnvironment::setupEnvironmentChannels()
     envHide(getScaleChannel());
     envHide(getShearChannel());
     envHide(getAnchorPointChannel());
-    // The element's option folders, where this build of the element has them.
-    for (const char* key : kEnvHiddenElementFolders) {
-        for (QVChannelFolder* folder : {&getPropertiesFolder(), &getObjectFolder()}) {
-            for (QVChannelBase* child : folder->getChildren()) {
-                if (child->isFolder() && child->getName() == KWString(key))
-                    envHide(*child);
-            }
-        }
-    }
+    // The element's option folders. Taken from the element itself: their
+    // names are the translated texts and say nothing about which is which.
+    envHide(getReflectionFolder());
+    envHide(getLightingFolder());
+    envHide(getDropShadowFolder());
+    envHide(getFourCornerChannel());
+    envHide(getCropChannel());
 }
 
 QVSceneNode& QVImageEnvironment::operator=(const QVSceneNode& other)
