@@ -409,6 +409,8 @@ TEST(QVCamera, AsAnImageItAddsTheSceneSeenThroughItAsOneFlatGroupOfItsOwn)
     EXPECT_THROW(alone.buildRenderGraph(params, builder, state), KWNullPointerException);
 }
 
+namespace {
+
 // A generator that notes the pixel aspect ratio of the render state the
 // scene is built with.
 class AspectProbe : public QVImageGenerator {
@@ -420,6 +422,8 @@ public:
     }
     std::vector<double> seen;
 };
+
+} // namespace
 
 // The scene seen through the camera is built at the scene's own pixel aspect
 // ratio, whatever the requester's render state says; the requester's
