@@ -7,6 +7,11 @@
 #include <Talvex/Channels/QVChanElementOrFootageRef.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVCloneGenerator.h>
+#include <paramlink/QVFactories.h>
+#include <Vantrix/VxLight.h>
+#include <Vantrix/VxEmptyImage.h>
+#include <Talvex/RenderEngine/QVRenderGraphState.h>
+#include <Talvex/CompositorObject/QVImageGenerator.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVLayer.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -512,4 +517,77 @@ TEST_F(QVCloneGeneratorTest, ACroppedOrPinnedSourceIsShownUncroppedAndUnpinned)
     c->getBounds(&cropped, state);
     EXPECT_EQ(cropped, KWRect<double>(whole.x + 20, whole.y + 5, whole.width - 30, whole.height - 20))
         << rectText(cropped);
+}
+
+namespace qvclonegenerator_test {
+
+/// An image generator that notes what the clone asks its complete render
+/// with.
+class RenderProbe : public QVImageGenerator {
+public:
+    explicit RenderProbe(QVFactory* factory) : QVImageGenerator(factory, KWString("Probe"), 0) {}
+    KWPtr<VxImageSource> makeRender(const QVRenderParams& params, QVRenderGraphState& state, bool flag) override
+    {
+        ++calls;
+        time = params.getTime();
+        includeFourCorner = params.getRenderState().includeFourCornerInBounds;
+        lights = state.shadowLights.count();
+        cropSources = state.cropSources;
+        separateRenderer = state.separateRenderer;
+        complete = flag;
+        return KWPtr<VxImageSource>(new VxEmptyImage);
+    }
+    int calls = 0;
+    CMTime time = kCMTimeZero;
+    bool includeFourCorner = true;
+    int lights = -1;
+    bool cropSources = true;
+    bool separateRenderer = false;
+    bool complete = false;
+};
+
+} // namespace qvclonegenerator_test
+
+// The clone's image is its source rendered completely, at the clone's
+// remapped time, in a renderer of its own without the lights gathered so far,
+// and without the source's crop and four-corner pin.
+TEST_F(QVCloneGeneratorTest, TheImageIsTheSourceRenderedCompletelyWithoutItsCropPinOrTheLightsAround)
+{
+    QVCloneGenerator* c = clone("Clone");
+    c->setTimeExtent(KWTimeRange(kCMTimeZero, frames(250)));
+    QVRenderParams params;
+    params.setTime(frames(10));
+    params.getRenderState().includeFourCornerInBounds = true;
+    QVRenderGraphState state;
+    state.shadowLights.add(VxLight());
+    KWPtr<VxImageSource> none = c->makeRenderImageSource(params, state, false);
+    EXPECT_NE(dynamic_cast<VxEmptyImage*>(none.get()), nullptr) << "without a source: an empty image";
+
+    auto* probe = new RenderProbe(QVFactories::getInstance().findFactory(factoryClass("QVImageGenerator_Factory")));
+    scene().addRootNodeBefore(probe, nullptr);
+    probe->setTimeOffset(frames(5));
+    probe->setTimeExtent(KWTimeRange(frames(5), frames(200)));
+    c->setSourceNode(probe);
+    struct Case {
+        const char* what;
+        bool cropped;
+        bool pinned;
+    };
+    for (const Case& k : {Case{"plain", false, false}, Case{"cropped", true, false}, Case{"pinned", false, true}}) {
+        SCOPED_TRACE(k.what);
+        probe->setCrop(k.cropped);
+        probe->setFourCorner(k.pinned);
+        probe->calls = 0;
+        c->makeRenderImageSource(params, state, false);
+        ASSERT_EQ(probe->calls, 1);
+        EXPECT_EQ(CMTimeCompare(probe->time, c->getTimeRemappedFrame(frames(10))), 0);
+        EXPECT_TRUE(probe->complete) << "effects and masks included";
+        EXPECT_TRUE(probe->separateRenderer);
+        EXPECT_EQ(probe->lights, 0) << "the lights gathered so far stay out";
+        EXPECT_EQ(probe->cropSources, !k.cropped);
+        EXPECT_EQ(probe->includeFourCorner, !k.pinned);
+    }
+    EXPECT_EQ(state.shadowLights.count(), 1) << "the caller's graph state is left alone";
+    EXPECT_TRUE(state.cropSources);
+    EXPECT_FALSE(state.separateRenderer);
 }
