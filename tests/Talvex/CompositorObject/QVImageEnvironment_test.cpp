@@ -114,6 +114,46 @@ TEST(QVImageEnvironment, EveryEnvironmentHidesTheElementsOptionFoldersAndKeepsBl
     }
 }
 
+// Placed in a project, at its root or in a 3D group (where an element's
+// reflection and lighting are shown), an environment keeps the element's
+// option folders hidden; the group's lights still reach its shadow folder.
+TEST(QVImageEnvironment, APlacedEnvironmentKeepsTheElementsOptionFoldersHidden)
+{
+    for (const bool inGroup : {false, true}) {
+        SCOPED_TRACE(inGroup ? "in a 3D group" : "at the root");
+        Project project(10);
+        auto* environment = dynamic_cast<QVImageEnvironment*>(makeNode(kGradientEnvironmentClass, "Sky"));
+        ASSERT_NE(environment, nullptr);
+        auto* plain = dynamic_cast<QVElement*>(makeNode(kImageGeneratorClass, "Plain"));
+        ASSERT_NE(plain, nullptr);
+        if (inGroup) {
+            auto* group = dynamic_cast<QVGroup*>(makeNode(kGroupClass, "Group"));
+            ASSERT_NE(group, nullptr);
+            project.scene.addRootNodeBefore(group, nullptr);
+            group->setDimensionType(QVGroup::kDimension3D, false);
+            group->addDescendantAfter(environment, nullptr);
+            group->addDescendantAfter(plain, nullptr);
+            ASSERT_FALSE(plain->getReflectionFolder().testFlag(kQVChannelFlagHidden))
+                << "a plain element shows its reflection here";
+        } else {
+            project.scene.addRootNodeBefore(environment, nullptr);
+            project.scene.addRootNodeBefore(plain, nullptr);
+        }
+        environment->updateHiddenChannels(false);
+        EXPECT_TRUE(unused(environment->getReflectionFolder()));
+        EXPECT_TRUE(unused(environment->getLightingFolder()));
+        EXPECT_TRUE(unused(environment->getDropShadowFolder()));
+        EXPECT_TRUE(unused(environment->getFourCornerChannel()));
+        EXPECT_TRUE(unused(environment->getCropChannel()));
+        EXPECT_FALSE(environment->getRotationChannel().testFlag(kQVChannelFlagHidden));
+        EXPECT_EQ(environment->getElementShadowsFolder().testFlag(kQVChannelFlagHidden),
+                  plain->getElementShadowsFolder().testFlag(kQVChannelFlagHidden))
+            << "the shadow folder follows the element's rule";
+        EXPECT_FALSE(environment->setLightChannels()) << "nothing left to change";
+        EXPECT_FALSE(environment->updateHiddenChannels(false)) << "nothing left to change";
+    }
+}
+
 TEST(QVImageEnvironment, ZeroDurationGivesTheProjectsFullDuration)
 {
     Project project(10);
