@@ -23,6 +23,8 @@ QVChanFootageRef::QVChanFootageRef(QVFactory* factory, const KWString& name, std
 QVChanFootageRef::QVChanFootageRef(const QVChanSceneNodeRef& other, QVChannelFolder* parent)
     : QVChanSceneNodeRef(other, parent)
 {
+    if (const auto* footageRef = dynamic_cast<const QVChanFootageRef*>(&other))
+        _requiresImageLayers = footageRef->_requiresImageLayers;
 }
 
 QVChanFootageRef::~QVChanFootageRef() = default;
@@ -31,7 +33,10 @@ QVChannelBase* QVChanFootageRef::clone() const { return new QVChanFootageRef(*th
 
 bool QVChanFootageRef::canReferenceObject(const QVObjectManipulator* object) const
 {
-    if (object == nullptr || !(dynamic_cast<const QVFootage*>(object) != nullptr))
+    const auto* footage = dynamic_cast<const QVFootage*>(object);
+    if (footage == nullptr)
+        return false;
+    if (_requiresImageLayers && footage->getLayers() == 0)
         return false;
     return QVChanSceneNodeRef::canReferenceObject(object);
 }

@@ -26,12 +26,20 @@ public:
 
     /// A copy of the same class without parent folder.
     QVChannelBase* clone() const override;
-    /// Refuses what is not accepted by the class, then asks the scene-node
-    /// reference.
+    /// Refuses what is not footage, and footage without layers while image
+    /// layers are required, then asks the scene-node reference.
     bool canReferenceObject(const QVObjectManipulator* object) const override;
+
+    /// Only footage with image layers (a layer count that is not 0) is
+    /// accepted. Off unless set; copies of the reference keep it.
+    bool getRequiresImageLayers() const { return _requiresImageLayers; }
+    void setRequiresImageLayers(bool on) { _requiresImageLayers = on; }
 
     /// The target when it is a QVFootage, else null.
     QVFootage* getFootage() const;
     /// setNode with the QVFootage (0 for null).
     void setFootage(QVFootage* node);
+
+private:
+    bool _requiresImageLayers = false;
 };

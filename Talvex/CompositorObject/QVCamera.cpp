@@ -345,11 +345,17 @@ void QVCamera::buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& bu
     QVRenderParams through = params;
     through.setCamera(KWPtr<VxCamera>(camera.get()));
     QVScene* scene = getScene();
-    KWPtr<VxGroup> group = scene ? scene->buildSceneRenderGraph(&through) : KWPtr<VxGroup>();
+    if (!scene)
+        throw KWNullPointerException();
+    // The scene is seen at its own pixel aspect ratio, whatever the
+    // requester's: the parameters the camera hands on carry the scene's, with
+    // their hashes made again. The caller's parameters are not ours to change,
+    // so this is done on the camera's own copy before its scene is built.
+    through.getRenderState().setPixelAspectRatio(scene->getSettings().pixelAspectRatio);
+    through.clearHashes();
+    KWPtr<VxGroup> group = scene->buildSceneRenderGraph(&through);
     if (!group)
         throw KWNullPointerException();
     group->elementID[0] = getInstanceID();
-    through.getRenderState().setPixelAspectRatio(scene->getSettings().pixelAspectRatio);
-    through.clearHashes();
     builder.add2d(KWPtr<VxSceneObject>(group.get()));
 }

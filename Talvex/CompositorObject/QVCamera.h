@@ -104,7 +104,8 @@ public:
 
     /// Adds the whole scene as seen through this camera at the parameters'
     /// time, as one flat object. The camera's values are copied first, so
-    /// the render no longer depends on the node.
+    /// the render no longer depends on the node; the scene is built at its
+    /// own pixel aspect ratio, whatever the parameters' render state says.
     /// @throws KWNullPointerException when the scene gives no graph.
     void buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state);
     /// The project frame centred on the origin; 100 × 100 without a scene.

@@ -8,6 +8,7 @@
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVImageGenerator.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/Render360GroupAsEquirectSentry.h>
@@ -472,9 +473,16 @@ QVObjectManipulator* QVCloneGenerator::getObjectManipulator() { return this; }
 
 bool QVCloneGenerator::shouldWrapTexture()
 {
-    auto* image = dynamic_cast<QVImageElement*>(getSourceNode());
-    return image && !image->hasEnabledMasks();
+    // An image element or an image generator shows a plain image the clone
+    // can wrap, as long as no mask of its own cuts it.
+    QVSceneNode* source = getSourceNode();
+    QVElement* element = dynamic_cast<QVImageElement*>(source);
+    if (!element)
+        element = dynamic_cast<QVImageGenerator*>(source);
+    return element && !element->hasEnabledMasks();
 }
+
+bool QVCloneGenerator::doesTransformFromLocalToScreenSpace(const QVRenderParams&) { return false; }
 
 double QVCloneGenerator::getPixelAspectRatio() const
 {

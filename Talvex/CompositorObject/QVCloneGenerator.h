@@ -108,7 +108,12 @@ public:
     bool canHaveDescendants() const override;
     bool hasDescendants() const override;
     std::uint32_t numberOfDescendants() const override;
+    /// True for an image element or image generator source without
+    /// enabled masks.
     bool shouldWrapTexture() override;
+    /// False: the clone shows its source's finished image in its own plane,
+    /// whatever its own effects do.
+    bool doesTransformFromLocalToScreenSpace(const QVRenderParams& params) override;
     double getPixelAspectRatio() const override;
     QVObjectManipulator* getObjectManipulator() override;
     void getDimensions(float* width, float* height, const QVRenderState& state) override;

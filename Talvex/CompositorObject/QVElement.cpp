@@ -222,6 +222,7 @@ QVElement::QVElement(QVFactory* factory, const KWString& name, std::uint32_t obj
     _crop.enable(false, false);
 
     _freezeMedia.setAllowsDelete(false);
+    _freezeMedia.setRequiresImageLayers(true);
 
     _lightingFolder->setFoldFlag(kElDisplayFoldFlags);
     _lightingFolder->saveStateAsDefault();

@@ -1,4 +1,6 @@
 #include <Talvex/CompositorObject/QVGroup.h>
+
+#include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVSceneTreeLock.h>
 
 #include <paramlink/QVFactory.h>
@@ -330,6 +332,14 @@ bool QVGroup::isFreezable()
     if (QVSceneNode* owner = getParent(); owner && owner->isLocked(true))
         return false;
     return getDimensionType() == kDimension2D;
+}
+
+bool QVGroup::hasValidFreezeFootage()
+{
+    if (!isFrozen() || testNodeFlag(kQVSceneNodeFrozenRendersLive))
+        return false;
+    const QVFootage* footage = getFreezeFootage();
+    return footage && footage->getLayers() != 0;
 }
 
 void QVGroup::freezeCallbackStub(void* group)

@@ -151,6 +151,9 @@ public:
                               std::uint32_t position, std::uint32_t value, std::uint32_t operation,
                               const CMTime& dropTime) override;
     bool isFreezable() override;
+    /// Frozen, not switched to render live, and holding a freeze footage
+    /// with image layers.
+    bool hasValidFreezeFootage() override;
     void updateLinkedIDs(const std::map<std::uint32_t, std::uint32_t>& oldToNew) override;
     /// Fixed-size and aperture defaults from the scene's frame size while
     /// either fixed default is 0.

@@ -9,16 +9,12 @@
 #include <kernwell/KWRect.h>
 #include <paramlink/QVChannelFlags.h>
 
+#include <vector>
+
 namespace {
 
 // Hidden and kept at its default state: never used by this class.
 constexpr std::uint64_t kEnvUnused = 0x8002;
-
-// The element's option folders an environment hides, by their names (the
-// element's keys).
-constexpr const char* kEnvHiddenElementFolders[] = {
-    "Channel Reflection", "Channel Lighting", "Channel Drop Shadow", "Channel Four Corner", "Channel Crop",
-};
 
 void envHide(QVChannelBase& channel)
 {
@@ -52,15 +48,47 @@ void QVImageEnvironment::setupEnvironmentChannels()
     envHide(getScaleChannel());
     envHide(getShearChannel());
     envHide(getAnchorPointChannel());
-    // The element's option folders, where this build of the element has them.
-    for (const char* key : kEnvHiddenElementFolders) {
-        for (QVChannelFolder* folder : {&getPropertiesFolder(), &getObjectFolder()}) {
-            for (QVChannelBase* child : folder->getChildren()) {
-                if (child->isFolder() && child->getName() == KWString(key))
-                    envHide(*child);
-            }
-        }
-    }
+    hideElementOptions();
+}
+
+void QVImageEnvironment::hideElementOptions()
+{
+    // Taken from the element itself: their names are the translated texts
+    // and say nothing about which is which.
+    envHide(getReflectionFolder());
+    envHide(getLightingFolder());
+    envHide(getDropShadowFolder());
+    envHide(getFourCornerChannel());
+    envHide(getCropChannel());
+}
+
+namespace {
+
+// The flags of the channels the element's hidden-channel updates touch.
+std::vector<std::uint64_t> envOptionFlags(QVImageEnvironment& environment)
+{
+    return {environment.getReflectionFolder().getFlags(),   environment.getLightingFolder().getFlags(),
+            environment.getElementShadowsFolder().getFlags(), environment.getDropShadowFolder().getFlags(),
+            environment.getFourCornerChannel().getFlags(),    environment.getCropChannel().getFlags(),
+            environment.getCastsReflectionChannel().getFlags()};
+}
+
+} // namespace
+
+bool QVImageEnvironment::updateHiddenChannels(bool announce)
+{
+    const std::vector<std::uint64_t> before = envOptionFlags(*this);
+    QVImageGenerator::updateHiddenChannels(announce);
+    hideElementOptions();
+    return envOptionFlags(*this) != before;
+}
+
+bool QVImageEnvironment::setLightChannels()
+{
+    const std::vector<std::uint64_t> before = envOptionFlags(*this);
+    QVImageGenerator::setLightChannels();
+    envHide(getLightingFolder());
+    return envOptionFlags(*this) != before;
 }
 
 QVSceneNode& QVImageEnvironment::operator=(const QVSceneNode& other)

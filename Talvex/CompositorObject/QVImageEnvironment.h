@@ -55,6 +55,12 @@ public:
     std::uint32_t getNaturalDurationFlags() override;
     void setTimeOffsetAndDuration(const CMTime& offset, const CMTime& duration) override;
     bool isPluginMissing(KWString* name) override;
+    /// The element's answer for where features are available, after which
+    /// the option folders an environment has no use for are hidden again:
+    /// placing the environment in a group never shows them.
+    bool updateHiddenChannels(bool announce) override;
+    /// The element's lighting switches, with the lighting folder kept hidden.
+    bool setLightChannels() override;
 
     // --- Not virtual ----------------------------------------------------------------------------
 
@@ -66,6 +72,10 @@ public:
     QVChannelFolder& getEnvironmentFolder() { return _environmentFolder; }
 
 private:
+    /// Hides the element's reflection, lighting, drop-shadow, four-corner and
+    /// crop channels (0x8002, state saved as default).
+    void hideElementOptions();
+
     QVChannelFolder _environmentFolder;
     bool _timeExtentSet = false;
 };

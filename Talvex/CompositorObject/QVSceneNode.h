@@ -45,6 +45,8 @@ enum : std::uint32_t {
     kQVSceneNodeBehaviorsOff = 0x2,
     kQVSceneNodeMasksOff = 0x4,
     kQVSceneNodeIsMask = 0x8,
+    /// A frozen node that renders live instead of from its frozen footage.
+    kQVSceneNodeFrozenRendersLive = 0x10,
     /// Set while the node's body is written during a save; never stored.
     kQVSceneNodeWritten = 0x10000,
 };

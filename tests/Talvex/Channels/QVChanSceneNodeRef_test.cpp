@@ -406,6 +406,52 @@ TEST_F(SceneNodeRefTest, TypedReferencesNarrowTheTarget)
                 << test.name << " by " << refs[kind]->getName().toUTF8();
 }
 
+// Footage whose media has the given number of layers.
+class LayeredFootage : public QVFootage {
+public:
+    LayeredFootage(const char* name, std::int32_t layers)
+        : QVFootage(factoryOf(qvChanRefClassID::kFootage), KWString(name), 0), _layers(layers)
+    {
+    }
+    std::int32_t getLayers() const override { return _layers; }
+
+private:
+    std::int32_t _layers;
+};
+
+// An element's frozen-media reference takes only footage with image layers;
+// a plain footage reference takes any footage, and its copies keep what they
+// require.
+TEST_F(SceneNodeRefTest, TheFrozenMediaReferenceTakesOnlyFootageWithImageLayers)
+{
+    auto* element = make<QVElement>(qvChanRefClassID::kElement, "Element");
+    scene.addRootNode(element);
+    auto* none = new LayeredFootage("No layers", 0);
+    auto* one = new LayeredFootage("One layer", 1);
+    auto* three = new LayeredFootage("Three layers", 3);
+    for (QVSceneNode* footage : std::vector<QVSceneNode*>{none, one, three})
+        scene.addRootNode(footage);
+    auto* plain = new QVChanFootageRef("Footage", &a->getPropertiesFolder(), 405, 0);
+    QVChanFootageRef& frozen = element->getFreezeMediaChannel();
+    EXPECT_TRUE(frozen.getRequiresImageLayers());
+    EXPECT_FALSE(plain->getRequiresImageLayers());
+    struct Case {
+        const char* name;
+        QVSceneNode* node;
+        bool byFrozen;
+        bool byPlain;
+    };
+    for (const Case& test : {Case{"no layers", none, false, true}, Case{"one layer", one, true, true},
+                             Case{"three layers", three, true, true}, Case{"not footage", b, false, false}}) {
+        EXPECT_EQ(frozen.canReferenceObject(test.node), test.byFrozen) << test.name;
+        EXPECT_EQ(plain->canReferenceObject(test.node), test.byPlain) << test.name;
+    }
+    std::unique_ptr<QVChannelBase> copy(frozen.clone());
+    auto* copied = dynamic_cast<QVChanFootageRef*>(copy.get());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_TRUE(copied->getRequiresImageLayers());
+}
+
 TEST_F(SceneNodeRefTest, TypedGettersAnswerOnlyTheirKind)
 {
     auto* element = make<QVElement>(qvChanRefClassID::kElement, "Element");

@@ -4,6 +4,7 @@
 #include "support/GLRecorder.h"
 
 #include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVLight.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneCamera.h>
@@ -11,6 +12,7 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Vantrix/VxSimpleCamera.h>
 
+#include <cmtime/KWTimeRange.h>
 #include <kernwell/KWBox.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRay3.h>
@@ -278,4 +280,166 @@ TEST(QVLightDrawing, EachTypeDrawsItsOutline)
     GLRecorder gl;
     EXPECT_FALSE(off.drawGeometry(false, QVRenderState(), KWMatrix44Tmpl<double>()));
     EXPECT_TRUE(gl.calls().empty());
+}
+
+namespace camdraw_test {
+
+// The camera's active time: from `start` for `seconds`.
+void activeFrom(QVCamera& camera, std::int64_t start, std::int64_t seconds)
+{
+    camera.setTimeExtent(KWTimeRange(CMTimeMake(start, 1), CMTimeMake(seconds, 1)));
+}
+
+} // namespace camdraw_test
+
+// Flag 0x4 passes over a selected camera and flag 0x2 one outside its active
+// time; without the flag the same camera is picked.
+TEST(QVCameraPicking, TheFlagsPassOverASelectedCameraOrOneOutsideItsTime)
+{
+    struct Case {
+        std::uint32_t flags;
+        bool selected;
+        bool outsideItsTime;
+        bool picked;
+    };
+    const Case cases[] = {
+        {0, false, false, true},  {0x4, false, false, true}, {0x4, true, false, false}, {0, true, false, true},
+        {0x2, false, false, true}, {0x2, false, true, false}, {0, false, true, true},    {0x6, true, true, false},
+        {0x2, true, false, true},  {0x4, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flags " << c.flags << (c.selected ? ", selected" : "")
+                                        << (c.outsideItsTime ? ", outside its time" : ""));
+        CameraNodeScene s;
+        if (c.outsideItsTime)
+            activeFrom(*s.camera, 10, 5);
+        else
+            activeFrom(*s.camera, 0, 10);
+        if (c.selected)
+            s.camera->select();
+        QVRenderState state;
+        state.setTime(CMTimeMake(1, 1));
+        KWVector3<double> hit;
+        EXPECT_EQ(s.camera->hitCheck(KWVector2<float>(0, 0), state, viewer(1000).get(), hit, c.flags),
+                  c.picked ? s.camera : nullptr);
+    }
+}
+
+// A canvas point is projected onto the pick box first, then onto the pick
+// frustum (the nearest of its faces along the ray); a point beside both
+// leaves x, y and z as they were.
+TEST(QVCameraPicking, ProjectingAPointFindsThePickBoxThenThePickFrustum)
+{
+    CameraNodeScene s;
+    activeFrom(*s.camera, 0, 10);
+    QVRenderState state;
+    KWPtr<VxSimpleCamera> eye = viewer(1000);
+
+    double x = 0, y = 0, z = 0;
+    ASSERT_TRUE(s.camera->projectPointToObject(eye.get(), &x, &y, &z, state, nullptr));
+    EXPECT_NEAR(x, 0, 1e-6);
+    EXPECT_NEAR(y, 0, 1e-6);
+    EXPECT_NEAR(z, 30, 1e-6) << "the box's front face";
+
+    // Off the box, on the frustum's side: 45 degrees, a viewpoint camera at
+    // the origin, from the near plane (10) to the focal distance.
+    const double t = std::tan(45.0 / 2 * std::numbers::pi / 180);
+    const double focal = s.camera->cameraAtTime(kCMTimeZero)->getFocalDistance();
+    bool sideHit = false;
+    for (double px : {150.0, 300.0, 450.0}) {
+        SCOPED_TRACE(testing::Message() << "canvas x " << px);
+        const KWRay3<double> ray = s.camera->computeRay(KWVector3<double>(px, 0, 0), eye.get(), state, nullptr);
+        x = px, y = 0, z = 0;
+        if (!s.camera->projectPointToObject(eye.get(), &x, &y, &z, state, nullptr))
+            continue;
+        if (std::abs(x) <= 10 && z >= -45)
+            continue; // still on the box
+        sideHit = true;
+        EXPECT_NEAR(y, 0, 1e-6);
+        EXPECT_LE(z, -10 + 1e-6);
+        EXPECT_GE(z, -focal - 1e-6);
+        EXPECT_NEAR(std::abs(x), t * -z, 1e-6) << "on the frustum's side";
+        // on the ray
+        const KWVector3<double> d = KWVector3<double>(x, y, z) - ray.origin;
+        const KWVector3<double> across = d.cross(ray.direction);
+        EXPECT_NEAR(across.length(), 0, 1e-6 * d.length());
+    }
+    EXPECT_TRUE(sideHit) << "no canvas point fell on the frustum's side";
+
+    // Far beside the viewer's frame: neither the box nor the frustum.
+    x = 5000, y = 4000, z = 3;
+    EXPECT_FALSE(s.camera->projectPointToObject(eye.get(), &x, &y, &z, state, nullptr));
+    EXPECT_EQ(x, 5000);
+    EXPECT_EQ(y, 4000);
+    EXPECT_EQ(z, 3);
+}
+
+// A drag from the camera's front face moves the camera, in its parent's
+// space, so that the grabbed point comes to lie under the cursor again; the
+// move stays in the plane facing the viewer. The x of the translation is
+// divided by the scene's pixel aspect ratio.
+TEST(QVCameraPicking, ADragMovesTheCameraSoTheGrabbedPointFollowsTheCursor)
+{
+    const KWVector3<double> start(0, 0, 0);
+    const KWVector3<double> current(40, 25, 0);
+    struct Case {
+        const char* what;
+        bool inARotatedGroup;
+    };
+    KWVector3<double> plain;
+    for (const Case& c : {Case{"at the root", false}, Case{"in a group turned about Z", true}}) {
+        SCOPED_TRACE(c.what);
+        CameraNodeScene s;
+        activeFrom(*s.camera, 0, 10);
+        if (c.inARotatedGroup) {
+            auto* group = new QVGroup(nullptr, "Rig", 0);
+            s.scene.addRootNodeBefore(group, nullptr);
+            group->setDimensionType(QVGroup::kDimension3D, false);
+            group->setRotation(0, 0, std::numbers::pi / 3, kCMTimeZero);
+            s.scene.removeRootNode(s.camera);
+            group->addDescendantAfter(s.camera, nullptr);
+        }
+        QVRenderState state;
+        KWPtr<VxSimpleCamera> eye = viewer(1000);
+        const KWVector3<double> move = s.camera->calcTranslationRelativeToCamera(start, current, eye.get(), state);
+        EXPECT_GT(move.length(), 1) << "the cursor moved";
+        if (!c.inARotatedGroup) {
+            plain = move;
+            EXPECT_NEAR(move.z, 0, 1e-6) << "in the plane facing the viewer";
+        } else {
+            EXPECT_NEAR(move.length(), plain.length(), 1e-6) << "the same move, in the group's axes";
+            EXPECT_GT(std::abs(move.x - plain.x) + std::abs(move.y - plain.y), 1) << "turned by the group";
+        }
+        s.camera->setTranslation(move.x, move.y, move.z, kCMTimeZero);
+        double x = current.x, y = current.y, z = current.z;
+        ASSERT_TRUE(s.camera->projectPointToObject(eye.get(), &x, &y, &z, state, nullptr));
+        EXPECT_NEAR(x, 0, 1e-6);
+        EXPECT_NEAR(y, 0, 1e-6);
+        EXPECT_NEAR(z, 30, 1e-6) << "the grabbed point of the front face is under the cursor";
+    }
+
+    // A start point beside the camera grabs nothing: no move.
+    CameraNodeScene s;
+    activeFrom(*s.camera, 0, 10);
+    const KWVector3<double> none =
+        s.camera->calcTranslationRelativeToCamera({5000, 4000, 0}, current, viewer(1000).get(), QVRenderState());
+    EXPECT_EQ(none.length(), 0);
+}
+
+// The translation's x is divided by the scene's pixel aspect ratio.
+TEST(QVCameraPicking, ADragsXIsDividedByThePixelAspectRatio)
+{
+    KWVector3<double> moves[2];
+    const double ratios[2] = {1.0, 2.0};
+    for (int i = 0; i < 2; ++i) {
+        CameraNodeScene s;
+        s.scene.getSettings().pixelAspectRatio = ratios[i];
+        activeFrom(*s.camera, 0, 10);
+        moves[i] = s.camera->calcTranslationRelativeToCamera({0, 0, 0}, {40, 25, 0}, viewer(1000).get(),
+                                                             QVRenderState());
+    }
+    ASSERT_GT(std::abs(moves[0].x), 1);
+    EXPECT_NEAR(moves[1].x, moves[0].x / 2, 1e-6);
+    EXPECT_NEAR(moves[1].y, moves[0].y, 1e-6);
+    EXPECT_NEAR(moves[1].z, moves[0].z, 1e-6);
 }

@@ -1,4 +1,5 @@
 #include "ChannelTableSupport.h"
+#include "GeneratorTestKit.h"
 
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVGroup.h>
@@ -13,6 +14,7 @@
 #include <Vantrix/VxGroup.h>
 #include <kernwell/KWException.h>
 
+#include <cmtime/KWTimeRange.h>
 #include <kernwell/KWRect.h>
 #include <paramlink/QVCoreGlobals.h>
 #include <paramlink/QVCurveNode.h>
@@ -20,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 #include <typeinfo>
 
 namespace {
@@ -37,6 +41,18 @@ struct CameraScene {
     }
     QVScene scene{nullptr};
     QVCamera* camera = nullptr;
+};
+
+// A scene that records the document notifications posted through it.
+class RecordingScene : public QVScene {
+public:
+    RecordingScene() : QVScene(nullptr) {}
+    void postNotification(std::uint32_t flags) override
+    {
+        posted.push_back(flags);
+        QVScene::postNotification(flags);
+    }
+    std::vector<std::uint32_t> posted;
 };
 
 class PlainNode : public QVTransformNode {
@@ -171,6 +187,42 @@ TEST(QVCamera, FilterShapeOneEnablesTheSides)
     EXPECT_FALSE(camera.getDOFFilterSidesChannel().isEnabled());
 }
 
+// The depth-of-field switches tell the document once for a change that
+// matters and not at all for an unchanged value or a filter change that
+// involves neither value 1.
+TEST(QVCamera, DepthOfFieldChangesThatMatterPostTheNotificationOnce)
+{
+    struct Row {
+        const char* what;
+        bool shapeChannel; // else the filter channel
+        int from;
+        int to;
+        long posts;
+    };
+    const Row rows[] = {
+        {"shape 0 -> 1", true, 0, 1, 1},  {"shape 1 -> 2", true, 1, 2, 1},  {"shape 2 -> 2", true, 2, 2, 0},
+        {"filter 0 -> 1", false, 0, 1, 1}, {"filter 1 -> 0", false, 1, 0, 1}, {"filter 0 -> 2", false, 0, 2, 0},
+        {"filter 2 -> 0", false, 2, 0, 0}, {"filter 1 -> 1", false, 1, 1, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        RecordingScene scene;
+        auto* camera = new QVCamera(nullptr, "Camera", 0);
+        scene.addRootNodeBefore(camera, nullptr);
+        QVChannel& channel = r.shapeChannel ? static_cast<QVChannel&>(camera->getDOFFilterShapeChannel())
+                                            : static_cast<QVChannel&>(camera->getDOFFilterChannel());
+        channel.setValue(kCMTimeZero, r.from);
+        scene.posted.clear();
+        channel.setValue(kCMTimeZero, r.to);
+        EXPECT_EQ(std::count(scene.posted.begin(), scene.posted.end(), 0x80000u), r.posts);
+        EXPECT_EQ(channel.getValueAsInt(kCMTimeZero), r.to);
+    }
+    // Without a scene there is no document to tell; the switches still work.
+    QVCamera alone(nullptr, "Camera", 0);
+    alone.getDOFFilterChannel().setValue(kCMTimeZero, 1);
+    EXPECT_TRUE(alone.getDOFFilterShapeChannel().isEnabled());
+}
+
 TEST(QVCamera, ChangingTheModelKeepsTheView)
 {
     CameraScene s;
@@ -248,6 +300,46 @@ TEST(QVCamera, A360ProjectGivesViewpointDefaults)
     EXPECT_EQ(s.camera->getCameraTypeChannel().getValueAsInt(kCMTimeZero), 0);
     s.camera->getAngleOfViewChannel().reset();
     EXPECT_EQ(s.camera->getAngleOfViewChannel().getValueAsDouble(kCMTimeZero), 90);
+}
+
+// The frame camera at the origin looks at the frame from its eye; the
+// viewpoint camera made for a 360 project is put at that eye, 960 in front of
+// the 1920-wide frame at 90 degrees, and its far plane moves back by as much,
+// so that it sees what the frame camera saw. Both are the new defaults.
+TEST(QVCamera, A360ProjectMovesThePositionAndFarPlaneDefaultsToTheViewpoint)
+{
+    CameraScene s;
+    s.scene.getSettings().set360ProjectMode(static_cast<QV360ProjectMode>(1));
+    s.camera->adjustDefaultValuesFor360Projection();
+    QVChannelPosition3D& position = s.camera->getPositionChannel();
+    QVChannel& farPlane = s.camera->getFarPlaneChannel();
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "as adjusted" : "after a reset to the defaults");
+        EXPECT_NEAR(position.getX().getDefaultValue(), 0, 1e-9);
+        EXPECT_NEAR(position.getY().getDefaultValue(), 0, 1e-9);
+        EXPECT_NEAR(position.getZ().getDefaultValue(), 960, 1e-6);
+        EXPECT_NEAR(farPlane.getDefaultValue(), 10000 + 960, 1e-6);
+        KWVector3<double> p;
+        s.camera->getTranslation(&p, kCMTimeZero);
+        EXPECT_NEAR(p.z, 960, 1e-6);
+        EXPECT_NEAR(farPlane.getValueAsDouble(kCMTimeZero), 10960, 1e-6);
+        position.setValue(kCMTimeZero, 1, 2, 3);
+        farPlane.setValue(kCMTimeZero, 500);
+        position.reset();
+        farPlane.reset();
+    }
+
+    // Outside a 360 project, and without a scene, nothing changes.
+    CameraScene flat;
+    flat.camera->adjustDefaultValuesFor360Projection();
+    QVCamera alone(nullptr, "Camera", 0);
+    alone.adjustDefaultValuesFor360Projection();
+    for (QVCamera* camera : {flat.camera, &alone}) {
+        EXPECT_EQ(camera->getAngleOfViewChannel().getDefaultValue(), 45);
+        EXPECT_EQ(camera->getCameraTypeChannel().getDefaultValue(), 1);
+        EXPECT_EQ(camera->getPositionChannel().getZ().getDefaultValue(), 0);
+        EXPECT_EQ(camera->getFarPlaneChannel().getDefaultValue(), 10000);
+    }
 }
 
 // --- The renderer adaptor -------------------------------------------------------------------------------
@@ -505,4 +597,49 @@ TEST(QVSceneCamera, EulerAnglesAreReadAtTheScenesCurrentTimeEvenWhenPinned)
     KWQuat<double> q;
     pinned->getRotation(&q); // the pinned time for every other read
     EXPECT_NEAR(q.w, s.camera->getRotationChannel().getValueAsQuatd(at(0)).w, 1e-12);
+}
+
+namespace {
+
+// A generator that notes the pixel aspect ratio of the render state the
+// scene is built with.
+class AspectProbe : public QVImageGenerator {
+public:
+    AspectProbe() : QVImageGenerator(gentest::factoryOf(gentest::kImageGeneratorClass), KWString("Probe"), 0) {}
+    void buildRenderGraph(const QVRenderParams& params, VxGraphBuilder&, QVRenderGraphState&) override
+    {
+        seen.push_back(params.getRenderState().getPixelAspectRatio());
+    }
+    std::vector<double> seen;
+};
+
+} // namespace
+
+// The scene seen through the camera is built at the scene's own pixel aspect
+// ratio, whatever the requester's render state says; the requester's
+// parameters are left as they were.
+TEST(QVCamera, AsAnImageTheSceneIsBuiltAtItsOwnPixelAspectRatio)
+{
+    CameraScene s;
+    s.scene.getSettings().pixelAspectRatio = 2.0;
+    s.scene.getSettings().frameRate = 30;
+    s.scene.getSettings().duration = 300;
+    auto* probe = new AspectProbe();
+    s.scene.addRootNodeBefore(probe, nullptr);
+    probe->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(10, 1)));
+    for (double requester : {1.0, 0.9, 2.0}) {
+        SCOPED_TRACE(testing::Message() << "requester's ratio " << requester);
+        KWPtr<VxGroup> root(new VxGroup());
+        VxGraphBuilder builder(root, VxAASettings());
+        QVRenderParams params;
+        params.setTime(kCMTimeZero);
+        params.getRenderState().setPixelAspectRatio(requester);
+        params.clearHashes();
+        QVRenderGraphState state;
+        probe->seen.clear();
+        s.camera->buildRenderGraph(params, builder, state);
+        ASSERT_EQ(probe->seen.size(), 1u) << "the scene's element is built once";
+        EXPECT_EQ(probe->seen[0], 2.0);
+        EXPECT_EQ(params.getRenderState().getPixelAspectRatio(), requester);
+    }
 }

@@ -7,11 +7,17 @@
 #include <Talvex/Channels/QVChanElementOrFootageRef.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVCloneGenerator.h>
+#include <paramlink/QVFactories.h>
+#include <Vantrix/VxLight.h>
+#include <Vantrix/VxEmptyImage.h>
+#include <Talvex/RenderEngine/QVRenderGraphState.h>
+#include <Talvex/CompositorObject/QVImageGenerator.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVLayer.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Effects/QVEffect.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
@@ -19,14 +25,17 @@
 #include <cmtime/CMTime.h>
 #include <cmtime/KWTimeRange.h>
 #include <kernwell/KWRect.h>
+#include <paramlink/QVChannelCrop.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelQuad.h>
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace qvclonegenerator_test {
 
@@ -362,4 +371,223 @@ TEST_F(QVCloneGeneratorTest, FilesRoundTripInEffectAndTitleDocuments)
         EXPECT_EQ(readClone->getSourceNode(), again.getScene()->getNode(source->getInstanceID()));
         EXPECT_EQ(cloneFileDifference(nodesOf(save(again)), nodesOf(first)), "");
     }
+}
+
+namespace qvclonegenerator_test {
+
+/// An effect that renders in screen space.
+class ScreenSpaceEffect : public QVEffect {
+public:
+    ScreenSpaceEffect() : QVEffect(nullptr, KWString("Screen"), 0) {}
+    bool doesTransformFromLocalToScreenSpace() override { return true; }
+};
+
+std::string rectText(const KWRect<double>& r)
+{
+    std::ostringstream out;
+    out << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
+    return out.str();
+}
+
+} // namespace qvclonegenerator_test
+
+// The clone wraps the texture of an image element or an image generator
+// without enabled masks; any other source, or none, is not wrapped.
+TEST_F(QVCloneGeneratorTest, WrapsTheTextureOfAnUnmaskedImageElementOrImageGenerator)
+{
+    QVElement* layerSource = layer("Layer", 0, 250);
+    auto* generator = make<QVElement>("QVImageGenerator_Factory", "Generator");
+    scene().addRootNodeBefore(generator, nullptr);
+    auto* group = make<QVGroup>("QVGroup_Factory", "Group");
+    scene().addRootNodeBefore(group, nullptr);
+    QVCloneGenerator* c = clone("Clone");
+    EXPECT_FALSE(c->shouldWrapTexture()) << "no source";
+    struct Case {
+        const char* what;
+        QVElement* source;
+        bool wrapped;
+    };
+    for (const Case& k : {Case{"image element", layerSource, true}, Case{"image generator", generator, true},
+                          Case{"group", group, false}}) {
+        c->setSourceNode(k.source);
+        EXPECT_EQ(c->shouldWrapTexture(), k.wrapped) << k.what;
+        if (!k.wrapped)
+            continue;
+        auto* mask = make("QVRotoMask_Factory", "Mask");
+        k.source->addMaskAfter(mask, nullptr);
+        ASSERT_TRUE(k.source->hasEnabledMasks()) << k.what;
+        EXPECT_FALSE(c->shouldWrapTexture()) << k.what << " with an enabled mask";
+        mask->disable(false);
+        EXPECT_TRUE(c->shouldWrapTexture()) << k.what << " with its mask switched off";
+    }
+}
+
+// The clone's masks are its source's first, then its own; either makes the
+// clone masked.
+TEST_F(QVCloneGeneratorTest, MasksAreTheSourcesFirstThenItsOwn)
+{
+    QVElement* source = layer("Source", 0, 250);
+    auto* first = make("QVRotoMask_Factory", "Source Mask 1");
+    auto* second = make("QVRotoMask_Factory", "Source Mask 2");
+    source->addMaskAfter(first, nullptr);
+    source->addMaskAfter(second, first);
+    QVCloneGenerator* c = clone("Clone");
+    EXPECT_FALSE(c->hasEnabledMasks());
+    c->setSourceNode(source);
+    EXPECT_TRUE(c->hasEnabledMasks()) << "the source's masks count";
+    auto* own = make("QVRotoMask_Factory", "Clone Mask");
+    c->addMaskAfter(own, nullptr);
+    std::vector<QVSceneNode*> masks;
+    c->getMasks(masks);
+    EXPECT_EQ(masks, (std::vector<QVSceneNode*>{first, second, own}));
+
+    first->disable(false);
+    second->disable(false);
+    EXPECT_TRUE(c->hasEnabledMasks()) << "its own mask";
+    own->disable(false);
+    EXPECT_FALSE(c->hasEnabledMasks());
+}
+
+// The clone shows its source's finished image in its own plane: even a
+// screen-space effect of its own does not move it to screen space, where the
+// same effect does move a plain layer.
+TEST_F(QVCloneGeneratorTest, NeverTransformsToScreenSpaceWhateverItsEffects)
+{
+    QVElement* source = layer("Source", 0, 250);
+    QVElement* plain = layer("Plain", 0, 250);
+    QVCloneGenerator* c = clone("Clone");
+    c->setTimeExtent(KWTimeRange(kCMTimeZero, frames(250)));
+    c->setSourceNode(source);
+    c->addEffect(new ScreenSpaceEffect(), nullptr);
+    plain->addEffect(new ScreenSpaceEffect(), nullptr);
+    QVRenderParams params;
+    params.setTime(frames(10));
+    ASSERT_TRUE(plain->doesTransformFromLocalToScreenSpace(params)) << "the effect works on a plain layer";
+    EXPECT_FALSE(c->doesTransformFromLocalToScreenSpace(params));
+    EXPECT_FALSE(c->doesTransformFromLocalToScreenSpace(QVRenderParams()));
+}
+
+// A cropped or four-corner-pinned source is shown uncropped and unpinned; the
+// clone's own crop applies.
+TEST_F(QVCloneGeneratorTest, ACroppedOrPinnedSourceIsShownUncroppedAndUnpinned)
+{
+    scene().getSettings().width = 200;
+    scene().getSettings().height = 100;
+    auto* source = make<QVElement>("QVImageGenerator_Factory", "Plate");
+    scene().addRootNodeBefore(source, nullptr);
+    source->setTimeExtent(KWTimeRange(kCMTimeZero, frames(250)));
+    QVCloneGenerator* c = clone("Clone");
+    c->setTimeExtent(KWTimeRange(kCMTimeZero, frames(250)));
+    c->setSourceNode(source);
+    QVRenderState state;
+    KWRect<double> whole;
+    source->getBounds(&whole, state);
+    ASSERT_GT(whole.width, 0) << rectText(whole);
+    ASSERT_GT(whole.height, 0) << rectText(whole);
+    KWRect<double> shown;
+    c->getImageBounds(&shown, state);
+    EXPECT_EQ(shown, whole) << rectText(shown);
+
+    struct Case {
+        const char* what;
+        bool crop;
+        bool pin;
+    };
+    for (const Case& k : {Case{"cropped", true, false}, Case{"pinned", false, true}, Case{"both", true, true}}) {
+        source->setCrop(k.crop);
+        source->getCropChannel().setValue(kCMTimeZero, 20, 10, 5, 15);
+        source->setFourCorner(k.pin);
+        source->getFourCornerChannel().setCorner(QVChannelQuad::kTopRight, kCMTimeZero, 60, 40);
+        KWRect<double> sourceNow;
+        source->getBounds(&sourceNow, state);
+        EXPECT_NE(sourceNow, whole) << k.what << ": the source's own bounds change " << rectText(sourceNow);
+        c->getImageBounds(&shown, state);
+        EXPECT_EQ(shown, whole) << k.what << ": " << rectText(shown);
+        KWRect<double> cloneBounds;
+        c->getBounds(&cloneBounds, state);
+        EXPECT_EQ(cloneBounds, whole) << k.what << ": the clone's bounds " << rectText(cloneBounds);
+    }
+
+    // The clone's own crop narrows what it shows.
+    source->setCrop(false);
+    source->setFourCorner(false);
+    c->setCrop(true);
+    c->getCropChannel().setValue(kCMTimeZero, 20, 10, 5, 15);
+    KWRect<double> cropped;
+    c->getBounds(&cropped, state);
+    EXPECT_EQ(cropped, KWRect<double>(whole.x + 20, whole.y + 5, whole.width - 30, whole.height - 20))
+        << rectText(cropped);
+}
+
+namespace qvclonegenerator_test {
+
+/// An image generator that notes what the clone asks its complete render
+/// with.
+class RenderProbe : public QVImageGenerator {
+public:
+    explicit RenderProbe(QVFactory* factory) : QVImageGenerator(factory, KWString("Probe"), 0) {}
+    KWPtr<VxImageSource> makeRender(const QVRenderParams& params, QVRenderGraphState& state, bool flag) override
+    {
+        ++calls;
+        time = params.getTime();
+        includeFourCorner = params.getRenderState().includeFourCornerInBounds;
+        lights = state.shadowLights.count();
+        cropSources = state.cropSources;
+        separateRenderer = state.separateRenderer;
+        complete = flag;
+        return KWPtr<VxImageSource>(new VxEmptyImage);
+    }
+    int calls = 0;
+    CMTime time = kCMTimeZero;
+    bool includeFourCorner = true;
+    int lights = -1;
+    bool cropSources = true;
+    bool separateRenderer = false;
+    bool complete = false;
+};
+
+} // namespace qvclonegenerator_test
+
+// The clone's image is its source rendered completely, at the clone's
+// remapped time, in a renderer of its own without the lights gathered so far,
+// and without the source's crop and four-corner pin.
+TEST_F(QVCloneGeneratorTest, TheImageIsTheSourceRenderedCompletelyWithoutItsCropPinOrTheLightsAround)
+{
+    QVCloneGenerator* c = clone("Clone");
+    c->setTimeExtent(KWTimeRange(kCMTimeZero, frames(250)));
+    QVRenderParams params;
+    params.setTime(frames(10));
+    params.getRenderState().includeFourCornerInBounds = true;
+    QVRenderGraphState state;
+    state.shadowLights.add(VxLight());
+    KWPtr<VxImageSource> none = c->makeRenderImageSource(params, state, false);
+    EXPECT_NE(dynamic_cast<VxEmptyImage*>(none.get()), nullptr) << "without a source: an empty image";
+
+    auto* probe = new RenderProbe(QVFactories::getInstance().findFactory(factoryClass("QVImageGenerator_Factory")));
+    scene().addRootNodeBefore(probe, nullptr);
+    probe->setTimeOffset(frames(5));
+    probe->setTimeExtent(KWTimeRange(frames(5), frames(200)));
+    c->setSourceNode(probe);
+    struct Case {
+        const char* what;
+        bool cropped;
+        bool pinned;
+    };
+    for (const Case& k : {Case{"plain", false, false}, Case{"cropped", true, false}, Case{"pinned", false, true}}) {
+        SCOPED_TRACE(k.what);
+        probe->setCrop(k.cropped);
+        probe->setFourCorner(k.pinned);
+        probe->calls = 0;
+        c->makeRenderImageSource(params, state, false);
+        ASSERT_EQ(probe->calls, 1);
+        EXPECT_EQ(CMTimeCompare(probe->time, c->getTimeRemappedFrame(frames(10))), 0);
+        EXPECT_TRUE(probe->complete) << "effects and masks included";
+        EXPECT_TRUE(probe->separateRenderer);
+        EXPECT_EQ(probe->lights, 0) << "the lights gathered so far stay out";
+        EXPECT_EQ(probe->cropSources, !k.cropped);
+        EXPECT_EQ(probe->includeFourCorner, !k.pinned);
+    }
+    EXPECT_EQ(state.shadowLights.count(), 1) << "the caller's graph state is left alone";
+    EXPECT_TRUE(state.cropSources);
+    EXPECT_FALSE(state.separateRenderer);
 }

@@ -391,32 +391,26 @@ TEST(QVGroupBounds, TheElementsFormsGiveTheGroupsRectangle)
     EXPECT_EQ(image, expected);
 }
 
-namespace qvgroupbounds_test {
-
-/// A group that counts as frozen whenever it holds a freeze footage.
-class FrozenGroup : public QVGroup {
-public:
-    FrozenGroup() : QVGroup(nullptr, "Frozen", 0) {}
-    bool hasValidFreezeFootage() override { return getFreezeFootage() != nullptr; }
-};
-
-} // namespace qvgroupbounds_test
-
 TEST(QVGroupBounds, AFrozenGroupIsAsLargeAsItsFreezeFootage)
 {
     // The footage's picture, 301 × 201, comes first: before the fixed size
-    // of a 2D group and before the members.
+    // of a 2D group and before the members. A group switched to render live,
+    // or unfrozen while it still names the footage, is measured as usual.
+    enum Freeze { kNone, kFrozen, kFrozenLive, kUnfrozenKeepingFootage };
     struct Case {
         const char* what;
-        bool frozen;
+        Freeze freeze;
         bool fixedSize;
+        bool valid;
         KWRect<double> expected;
     };
     const Case cases[] = {
-        {"frozen", true, false, KWRect<double>(-150.5, -100.5, 301, 201)},
-        {"frozen with a fixed size", true, true, KWRect<double>(-150.5, -100.5, 301, 201)},
-        {"not frozen", false, false, KWRect<double>(-20, -10, 40, 20)},
-        {"fixed size, not frozen", false, true, KWRect<double>(-50, -25, 101, 51)},
+        {"frozen", kFrozen, false, true, KWRect<double>(-150.5, -100.5, 301, 201)},
+        {"frozen with a fixed size", kFrozen, true, true, KWRect<double>(-150.5, -100.5, 301, 201)},
+        {"not frozen", kNone, false, false, KWRect<double>(-20, -10, 40, 20)},
+        {"fixed size, not frozen", kNone, true, false, KWRect<double>(-50, -25, 101, 51)},
+        {"frozen, rendering live", kFrozenLive, false, false, KWRect<double>(-20, -10, 40, 20)},
+        {"unfrozen, footage still named", kUnfrozenKeepingFootage, false, false, KWRect<double>(-20, -10, 40, 20)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -425,7 +419,7 @@ TEST(QVGroupBounds, AFrozenGroupIsAsLargeAsItsFreezeFootage)
         scene.addRootNode(footage);
         footage->getFixedWidthChannel().setValue(kCMTimeZero, 301, false);
         footage->getFixedHeightChannel().setValue(kCMTimeZero, 201, false);
-        auto* group = new FrozenGroup;
+        auto* group = new QVGroup(nullptr, "Frozen", 0);
         scene.addRootNode(group);
         group->setPixelAspectRatio(1);
         group->setDimensionType(QVGroup::kDimension2D, false);
@@ -437,9 +431,15 @@ TEST(QVGroupBounds, AFrozenGroupIsAsLargeAsItsFreezeFootage)
             group->setFixedSizeDefaults(101, 51);
             group->getFixedResolutionChannel().setValue(kCMTimeZero, 1, false);
         }
-        if (c.frozen)
+        if (c.freeze != kNone) {
             group->setFreezeFootage(footage);
-        ASSERT_EQ(group->getFreezeFootage() != nullptr, c.frozen);
+            EXPECT_TRUE(group->isFrozen()) << "the footage freezes the group";
+        }
+        if (c.freeze == kFrozenLive)
+            group->setFlags(group->getFlags() | kQVSceneNodeFrozenRendersLive);
+        if (c.freeze == kUnfrozenKeepingFootage)
+            group->unfreeze();
+        EXPECT_EQ(group->hasValidFreezeFootage(), c.valid);
         KWRect<double> rect(0, 0, -1, -1);
         group->getOriginalBounds(&rect, QVRenderState());
         EXPECT_EQ(rect, c.expected);

@@ -70,6 +70,90 @@ TEST(QVImageEnvironment, ANewEnvironmentLastsTheWholeProjectAndShowsOnlyItsRotat
     EXPECT_EQ(CMTimeCompare(environment->getTimeExtent().duration, CMTimeMake(3, 1)), 0);
 }
 
+// The element's option folders an environment hides and the ones it keeps,
+// for a new environment of each class, its copy and an assigned one. The
+// image environment hides them again after any assignment (here from a plain
+// generator, whose folders are all shown); the gradient environment takes the
+// element's assignment only, so its hidden folders come from its source.
+TEST(QVImageEnvironment, EveryEnvironmentHidesTheElementsOptionFoldersAndKeepsBlendingAndShadows)
+{
+    std::unique_ptr<QVSceneNode> plain(makeNode(kImageGeneratorClass, "Plain"));
+    std::unique_ptr<QVSceneNode> otherGradient(makeNode(kGradientEnvironmentClass, "Noon"));
+    ASSERT_FALSE(unused(dynamic_cast<QVElement&>(*plain).getReflectionFolder())) << "a generator shows its reflection";
+    struct Case {
+        const char* name;
+        KWUUID classID;
+        const QVSceneNode* assignedFrom;
+    };
+    for (const Case& c : {Case{"ImageEnvironment", kImageEnvironmentClass, plain.get()},
+                          Case{"GradientEnvironment", kGradientEnvironmentClass, otherGradient.get()}}) {
+        std::unique_ptr<QVSceneNode> made(makeNode(c.classID, "Sky"));
+        auto* environment = dynamic_cast<QVImageEnvironment*>(made.get());
+        ASSERT_NE(environment, nullptr) << c.name;
+        std::unique_ptr<QVSceneNode> copied(copyNode(environment, 0));
+        auto* copy = dynamic_cast<QVImageEnvironment*>(copied.get());
+        ASSERT_NE(copy, nullptr) << c.name;
+        std::unique_ptr<QVSceneNode> assignedNode(makeNode(c.classID, "Dusk"));
+        auto* assigned = dynamic_cast<QVImageEnvironment*>(assignedNode.get());
+        ASSERT_NE(assigned, nullptr) << c.name;
+        *assigned = *c.assignedFrom;
+        for (QVImageEnvironment* node : {environment, copy, assigned}) {
+            const std::string where = std::string(c.name) + " " + node->getName().toUTF8();
+            EXPECT_TRUE(unused(node->getReflectionFolder())) << where << ": reflection";
+            EXPECT_TRUE(unused(node->getLightingFolder())) << where << ": lighting";
+            EXPECT_TRUE(unused(node->getDropShadowFolder())) << where << ": drop shadow";
+            EXPECT_TRUE(unused(node->getFourCornerChannel())) << where << ": four corner";
+            EXPECT_TRUE(unused(node->getCropChannel())) << where << ": crop";
+            EXPECT_FALSE(node->getBlendingFolder().testFlag(kQVChannelFlagHidden)) << where << ": blending";
+            EXPECT_FALSE(node->getElementShadowsFolder().testFlag(kQVChannelFlagHidden)) << where << ": shadows";
+            EXPECT_FALSE(node->getRotationChannel().testFlag(kQVChannelFlagHidden)) << where << ": rotation";
+            // The hidden state is the default one, so a reset keeps it.
+            node->getReflectionFolder().resetToDefault();
+            EXPECT_TRUE(unused(node->getReflectionFolder())) << where << ": reflection after a reset";
+        }
+    }
+}
+
+// Placed in a project, at its root or in a 3D group (where an element's
+// reflection and lighting are shown), an environment keeps the element's
+// option folders hidden; the group's lights still reach its shadow folder.
+TEST(QVImageEnvironment, APlacedEnvironmentKeepsTheElementsOptionFoldersHidden)
+{
+    for (const bool inGroup : {false, true}) {
+        SCOPED_TRACE(inGroup ? "in a 3D group" : "at the root");
+        Project project(10);
+        auto* environment = dynamic_cast<QVImageEnvironment*>(makeNode(kGradientEnvironmentClass, "Sky"));
+        ASSERT_NE(environment, nullptr);
+        auto* plain = dynamic_cast<QVElement*>(makeNode(kImageGeneratorClass, "Plain"));
+        ASSERT_NE(plain, nullptr);
+        if (inGroup) {
+            auto* group = dynamic_cast<QVGroup*>(makeNode(kGroupClass, "Group"));
+            ASSERT_NE(group, nullptr);
+            project.scene.addRootNodeBefore(group, nullptr);
+            group->setDimensionType(QVGroup::kDimension3D, false);
+            group->addDescendantAfter(environment, nullptr);
+            group->addDescendantAfter(plain, nullptr);
+            ASSERT_FALSE(plain->getReflectionFolder().testFlag(kQVChannelFlagHidden))
+                << "a plain element shows its reflection here";
+        } else {
+            project.scene.addRootNodeBefore(environment, nullptr);
+            project.scene.addRootNodeBefore(plain, nullptr);
+        }
+        environment->updateHiddenChannels(false);
+        EXPECT_TRUE(unused(environment->getReflectionFolder()));
+        EXPECT_TRUE(unused(environment->getLightingFolder()));
+        EXPECT_TRUE(unused(environment->getDropShadowFolder()));
+        EXPECT_TRUE(unused(environment->getFourCornerChannel()));
+        EXPECT_TRUE(unused(environment->getCropChannel()));
+        EXPECT_FALSE(environment->getRotationChannel().testFlag(kQVChannelFlagHidden));
+        EXPECT_EQ(environment->getElementShadowsFolder().testFlag(kQVChannelFlagHidden),
+                  plain->getElementShadowsFolder().testFlag(kQVChannelFlagHidden))
+            << "the shadow folder follows the element's rule";
+        EXPECT_FALSE(environment->setLightChannels()) << "nothing left to change";
+        EXPECT_FALSE(environment->updateHiddenChannels(false)) << "nothing left to change";
+    }
+}
+
 TEST(QVImageEnvironment, ZeroDurationGivesTheProjectsFullDuration)
 {
     Project project(10);

@@ -313,7 +313,13 @@ TEST_P(ElementAssignment, OpacityAndDropShadowArriveByAssignment)
     ASSERT_NE(from->getOpacity(kCMTimeZero), before);
     *target = *source;
     EXPECT_DOUBLE_EQ(to->getOpacity(kCMTimeZero), from->getOpacity(kCMTimeZero));
-    EXPECT_TRUE(to->isDropShadowEnabled());
+    // The drop shadow's switch arrives; an image environment then hides and
+    // switches off its drop-shadow folder again (a gradient environment takes
+    // the element's assignment only), and no environment shows a drop shadow.
+    const bool environment = dynamic_cast<QVImageEnvironment*>(to) != nullptr;
+    const bool hiddenAgain = environment && dynamic_cast<QVGradientEnvironment*>(to) == nullptr;
+    EXPECT_EQ(to->getDropShadowFolder().isEnabled(false, true), !hiddenAgain);
+    EXPECT_EQ(to->isDropShadowEnabled(), !environment);
     // State the element keeps outside its channels comes along too.
     EXPECT_EQ(to->getOverride(), from->getOverride());
 }

@@ -35,6 +35,49 @@ protected:
     }
     static std::int64_t startOf(const QVSceneNode* node) { return frameOf(node->getTimeExtent().start); }
     static std::int64_t durationOf(const QVSceneNode* node) { return frameOf(node->getTimeExtent().duration); }
+    /// An image element in `layer` with its layout moved away from every
+    /// value a conversion gives: scale 3, fit factor (2, 3), drop scale
+    /// (2, 2), drop pan (5, 6), crop on at (1, 2, 3, 4), from frame 12 for
+    /// 40 frames.
+    QVImageElement* addLaidOutElement(QVGroup* layer, const char* name)
+    {
+        auto* element = make<QVImageElement>(kImageElementClass, name);
+        layer->addDescendantBefore(element, nullptr);
+        element->setTimeExtent(KWTimeRange(frames(12), frames(40)));
+        element->setScale(3, 3, 3, kCMTimeZero);
+        element->getDropFitFactorChannel().setValue(kCMTimeZero, 2, 3);
+        element->getDropScaleChannel().setValue(kCMTimeZero, 2, 2);
+        element->getDropPanChannel().setValue(kCMTimeZero, 5, 6);
+        element->setCrop(true);
+        element->getCropChannel().setValue(kCMTimeZero, 1, 2, 3, 4);
+        return element;
+    }
+    /// A footage item of a media file that is not a placeholder.
+    QVFootage* addShotFootage(const char* name)
+    {
+        auto* footage = make<QVFootage>(kFootageClass, name);
+        scene->addNode(footage, KWString(), 0, false, nullptr);
+        footage->setURL(KWURL(KWString("/media/shot.mov")));
+        return footage;
+    }
+    static std::vector<double> scaleOf(QVImageElement& element)
+    {
+        double x = 0, y = 0, z = 0;
+        element.getScale(&x, &y, &z, QVRenderState(kCMTimeZero), false);
+        return {x, y, z};
+    }
+    static std::vector<double> pairOf(const QVChannel2D& channel)
+    {
+        double x = 0, y = 0;
+        channel.getValue(kCMTimeZero, x, y);
+        return {x, y};
+    }
+    static std::vector<double> cropOf(const QVImageElement& element)
+    {
+        double l = 0, r = 0, b = 0, t = 0;
+        element.getCropChannel().getValue(kCMTimeZero, l, r, b, t);
+        return {l, r, b, t};
+    }
 };
 
 TEST_F(QVSceneDropZonesTest, AMissingTransitionPairIsMadeBThenAWithTheirPlacesAndDurations)
@@ -271,6 +314,153 @@ TEST_F(QVSceneDropZonesTest, ANewPlainDropZoneIsOneUndoStepAndPublishesItsMedia)
     EXPECT_TRUE(scene->isChannelPublished(&zone->getFootageChannel()));
     EXPECT_EQ(lastUndoName(), localized("Undo New Drop Zone"));
     EXPECT_EQ(undo().undoCount(), 1u);
+}
+
+// A plain drop zone: a default-named element takes the plain zone's name with
+// an index; the layout is reset only when asked; a zone without real media
+// gets the placeholder and "Drop Replaced" 0, one with media keeps it and 1.
+TEST_F(QVSceneDropZonesTest, ABackgroundConversionRenamesResetsTheLayoutWhenAskedAndMarksReplacedMedia)
+{
+    QVGroup* layer = addLayer("layer");
+    const std::string plainName = localized("Channel Image Element Drop Zone");
+    struct Case {
+        const char* what;
+        const char* name;
+        bool resetLayout;
+        bool realMedia;
+    };
+    const Case cases[] = {
+        {"default-named, reset, no media", "Effect Source Node Name", true, false},
+        {"default-named again: a new index", "Transition B Node Name", true, false},
+        {"own name, kept layout, no media", "shot", false, false},
+        {"own name, reset, real media", "shot", true, true},
+    };
+    std::vector<std::string> plainNames;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool defaultNamed = std::string(c.name) != "shot";
+        QVImageElement* element = addLaidOutElement(layer, defaultNamed ? localized(c.name).c_str() : c.name);
+        element->getRootChannel()->setFlag(kQVChannelFlagNameUnset);
+        QVFootage* media = c.realMedia ? addShotFootage("shot media") : nullptr;
+        if (media) {
+            media->getFixedWidthChannel().setValue(kCMTimeZero, 640, false);
+            media->getFixedHeightChannel().setValue(kCMTimeZero, 360, false);
+            element->setFootage(media, true, 0);
+        }
+        scene->convertNodeToBackgroundTypeDropZone(element->getInstanceID(), c.resetLayout, false);
+
+        EXPECT_TRUE(element->isBackgroundDropZone());
+        const std::string name = element->getName().toUTF8();
+        if (defaultNamed) {
+            EXPECT_EQ(name.rfind(plainName, 0), 0u) << name;
+            for (const std::string& earlier : plainNames)
+                EXPECT_NE(name, earlier) << "an index makes it unique";
+            plainNames.push_back(name);
+            EXPECT_FALSE(element->getRootChannel()->testFlag(kQVChannelFlagNameUnset)) << "the name counts as set";
+        } else {
+            EXPECT_EQ(name, c.name);
+        }
+        // Always: the drop scale and pan are back at rest.
+        EXPECT_EQ(pairOf(element->getDropScaleChannel()), (std::vector<double>{1, 1}));
+        EXPECT_EQ(pairOf(element->getDropPanChannel()), (std::vector<double>{0, 0}));
+        if (c.resetLayout) {
+            EXPECT_EQ(cropOf(*element), (std::vector<double>{0, 0, 0, 0}));
+            EXPECT_FALSE(element->isCropped());
+            const std::vector<double> scale = scaleOf(*element);
+            if (!media) {
+                // With media the fit mode's reset then fits the zone to it.
+                EXPECT_EQ(pairOf(element->getDropFitFactorChannel()), (std::vector<double>{1, 1}));
+                EXPECT_EQ(scale, (std::vector<double>{1, 1, 1})) << "without footage";
+            }
+            EXPECT_EQ(scale[0], scale[1]);
+            EXPECT_EQ(scale[1], scale[2]);
+        } else {
+            EXPECT_EQ(pairOf(element->getDropFitFactorChannel()), (std::vector<double>{2, 3}));
+            EXPECT_EQ(cropOf(*element), (std::vector<double>{1, 2, 3, 4}));
+            EXPECT_TRUE(element->isCropped());
+            EXPECT_EQ(scaleOf(*element), (std::vector<double>{3, 3, 3}));
+        }
+        if (media) {
+            EXPECT_EQ(element->getFootage(), media) << "real media stays";
+            EXPECT_EQ(element->getDropReplacedChannel().getValueAsInt(kCMTimeZero), 1);
+        } else {
+            ASSERT_NE(element->getFootage(), nullptr) << "the placeholder is given";
+            EXPECT_TRUE(QVImageElement::isDefaultDropZoneFootage(element->getFootage()->getURL()));
+            EXPECT_EQ(element->getDropReplacedChannel().getValueAsInt(kCMTimeZero), 0);
+        }
+        EXPECT_EQ(startOf(element), 12) << "the extent is kept";
+        EXPECT_EQ(durationOf(element), 40);
+    }
+}
+
+// A source takes its template's footage when it has none of its own (keeping
+// its extent), copies the template's fit factor and drop size, and is put at
+// rest: scale 1, drop scale 1, pan 0, no crop.
+TEST_F(QVSceneDropZonesTest, AnInputConversionTakesTheTemplatesFootageAndSize)
+{
+    QVGroup* layer = addLayer("layer");
+    for (bool ownMedia : {false, true}) {
+        SCOPED_TRACE(ownMedia ? "with media of its own" : "without media");
+        QVImageElement* element = addLaidOutElement(layer, "shot");
+        QVFootage* media = ownMedia ? addShotFootage("shot media") : nullptr;
+        if (media)
+            element->setFootage(media, true, 0);
+        scene->selectObject(element, false, true);
+        const std::uint32_t templateID = scene->createEffectSourceDropZone();
+        auto* source = dynamic_cast<QVImageElement*>(scene->getNode(templateID));
+        ASSERT_NE(source, nullptr);
+        ASSERT_NE(source->getFootage(), nullptr) << "the template has its placeholder";
+        source->getDropFitFactorChannel().setValue(kCMTimeZero, 0.5, 0.25);
+        source->getDropWidthChannel().setValue(kCMTimeZero, 640);
+        source->getDropHeightChannel().setValue(kCMTimeZero, 360);
+
+        scene->convertNodeToInputTypeDropZone(element->getInstanceID(), templateID,
+                                              QVImageElement::kDropZoneEffectSource, false, false);
+        EXPECT_TRUE(element->isEffectSource());
+        EXPECT_EQ(element->getFootage(), ownMedia ? media : source->getFootage());
+        EXPECT_EQ(startOf(element), 12) << "the extent is kept";
+        EXPECT_EQ(durationOf(element), 40);
+        EXPECT_EQ(pairOf(element->getDropFitFactorChannel()), (std::vector<double>{0.5, 0.25}));
+        EXPECT_EQ(element->getDropWidthChannel().getValueAsInt(kCMTimeZero), 640);
+        EXPECT_EQ(element->getDropHeightChannel().getValueAsInt(kCMTimeZero), 360);
+        EXPECT_EQ(scaleOf(*element), (std::vector<double>{1, 1, 1}));
+        EXPECT_EQ(pairOf(element->getDropScaleChannel()), (std::vector<double>{1, 1}));
+        EXPECT_EQ(pairOf(element->getDropPanChannel()), (std::vector<double>{0, 0}));
+        EXPECT_EQ(cropOf(*element), (std::vector<double>{0, 0, 0, 0}));
+        EXPECT_FALSE(element->isCropped());
+        EXPECT_TRUE(element->getDropPanChannel().testFlag(0x1000000000ull));
+        EXPECT_TRUE(element->getDropScaleChannel().testFlag(0x1000000000ull));
+    }
+}
+
+// Transition sources: nothing for no element; with createOnly the new
+// source's ID; otherwise the element becomes the source and the template
+// goes again.
+TEST_F(QVSceneDropZonesTest, TransitionConversionCreatesOnlyOrConvertsAndRemovesItsTemplate)
+{
+    QVGroup* layer = addLayer("layer");
+    QVImageElement* element = addLaidOutElement(layer, "shot");
+    scene->selectObject(element, false, true);
+    const std::size_t elements = scene->getAllImageElements().size();
+
+    EXPECT_EQ(scene->convertNodeToTransitionDropZone(0, QVImageElement::kDropZoneTransitionA, false, false), 0u);
+    EXPECT_EQ(scene->getAllImageElements().size(), elements) << "nothing made";
+
+    const std::uint32_t made =
+        scene->convertNodeToTransitionDropZone(0, QVImageElement::kDropZoneTransitionB, true, false);
+    auto* b = dynamic_cast<QVImageElement*>(scene->getNode(made));
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->isTransitionSourceB());
+    EXPECT_EQ(scene->getAllImageElements().size(), elements + 1);
+
+    EXPECT_EQ(scene->convertNodeToTransitionDropZone(element->getInstanceID(), QVImageElement::kDropZoneTransitionA,
+                                                     false, false),
+              0u);
+    EXPECT_TRUE(element->isTransitionSourceA());
+    EXPECT_EQ(element->getName().toUTF8(), localized("Transition A Node Name"));
+    EXPECT_EQ(scene->getAllImageElements().size(), elements + 1) << "the template is gone again";
+    EXPECT_EQ(scene->getTransitionA(), element->getInstanceID());
+    EXPECT_EQ(scene->getTransitionB(), made);
 }
 
 } // namespace
