@@ -29,6 +29,7 @@ using LightWalk = VxSceneIterator<VxLight, VxSceneIteratorAlways>;
 constexpr double kTolerance = 1.0000000116860974e-7;
 constexpr double kSpotLength = 700;
 constexpr int kCircleVertices = 21;
+constexpr float kSpotPointSize = 5;
 
 KWVector4<double> map(const M44& w, const V3& p) { return w.transform(KWVector4<double>(p.x, p.y, p.z, 1)); }
 
@@ -226,9 +227,15 @@ void VxLightIcons::render(VxView* view)
             }
         } else {
             if (visible) {
+                // The spot itself is a dot 5 pixels across; the size it
+                // replaces is put back for whatever draws next.
+                float previousSize = 1;
+                gl.getFloatv(GLe::kPointSize, &previousSize);
+                gl.pointSize(d::kSpotPointSize);
                 gl.begin(GLe::kPoints);
                 gl.vertex2d(q.x, q.y);
                 gl.end();
+                gl.pointSize(previousSize);
             }
             const d::V3 z(-dir.x, -dir.y, -dir.z);
             const d::V3 origin(p.x - d::kSpotLength * dir.x, p.y - d::kSpotLength * dir.y,

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 using namespace vxview_test;
 using plexa::test::GLRecorder;
@@ -190,6 +191,39 @@ TEST(VxLightIcons, iconsOfTheThreeKindsOfLight)
         EXPECT_EQ(points, c.points) << c.type;
         EXPECT_EQ(gl.named("enable").at(0).args.at(0), GLe::kBlend);
     }
+}
+
+TEST(VxLightIcons, theSpotIsADotFivePixelsAcrossAndThePointSizeIsPutBack)
+{
+    {
+        Stage s;
+        s.light(VxLight::kSpot, {0.5, 0.25, 0}, {0, 0, -1});
+        GLRecorder gl;
+        gl.answer(GLe::kPointSize, {3});
+        s.icons->render(s.view.get());
+        // The sizes set, in order, and where the dot is drawn among the calls.
+        std::vector<double> sizes;
+        int sizeBefore = -1, sizeAfter = -1, dot = -1;
+        const auto& calls = gl.calls();
+        for (int i = 0; i < static_cast<int>(calls.size()); ++i) {
+            if (calls[i].name == "pointSize") {
+                sizes.push_back(calls[i].args.at(0));
+                (dot < 0 ? sizeBefore : sizeAfter) = i;
+            }
+            if (calls[i].name == "begin" && calls[i].args.at(0) == GLe::kPoints)
+                dot = i;
+        }
+        EXPECT_EQ(sizes, (std::vector<double>{5, 3}));
+        ASSERT_GE(dot, 0) << "no dot drawn for the spot light";
+        EXPECT_LT(sizeBefore, dot);
+        EXPECT_GT(sizeAfter, dot);
+    }
+    // Only the spot light has a dot: a point light sets no size.
+    Stage p;
+    p.light(VxLight::kPoint, {0.5, 0.25, 0});
+    GLRecorder gl;
+    p.icons->render(p.view.get());
+    EXPECT_TRUE(gl.named("pointSize").empty());
 }
 
 TEST(VxLightIcons, theSpotConeIsSevenHundredUnitsLong)

@@ -383,13 +383,14 @@ TEST_F(VxViewControlsGoldenGL, iconsOfFourLights)
             if (std::abs(x - static_cast<int>(d.x)) > 8)
                 beside += !p.dark(x, y);
     EXPECT_GT(beside, 8);
-    // The spot's cone lines end on the light.
+    // The spot's cone lines end on the light, which is marked by a dot 5
+    // pixels across: the 5 × 5 pixels round it are all lit.
     const KWVector2<double> sp = device(*view, spotAt);
     int onSpot = 0;
     for (int y = static_cast<int>(sp.y) - 2; y <= static_cast<int>(sp.y) + 2; ++y)
         for (int x = static_cast<int>(sp.x) - 2; x <= static_cast<int>(sp.x) + 2; ++x)
             onSpot += !p.dark(x, y);
-    EXPECT_GT(onSpot, 0);
+    EXPECT_EQ(onSpot, 25);
     // Nothing marks the ambient light.
     const KWVector2<double> m = device(*view, ambientAt);
     int marked = 0;

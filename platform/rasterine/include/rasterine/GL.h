@@ -146,6 +146,7 @@
     X(void, rotated, glRotated, (double angle, double x, double y, double z), (angle, x, y, z))                   \
     X(void, scaled, glScaled, (double x, double y, double z), (x, y, z))                                          \
     X(void, lineWidth, glLineWidth, (float width), (width))                                                      \
+    X(void, pointSize, glPointSize, (float size), (size))                                                        \
     /* buffer objects, normal arrays, winding and display lists */                                                 \
     X(void, genBuffers, glGenBuffers, (int n, unsigned* names), (n, names))                                       \
     X(void, deleteBuffers, glDeleteBuffers, (int n, const unsigned* names), (n, names))                           \

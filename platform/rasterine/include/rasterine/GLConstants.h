@@ -195,6 +195,7 @@ inline constexpr unsigned kViewportBit = 0x0800;
 inline constexpr unsigned kCCW = 0x0901;
 inline constexpr unsigned kLineSmooth = 0x0B20;
 inline constexpr unsigned kLineWidth = 0x0B21;
+inline constexpr unsigned kPointSize = 0x0B11;
 inline constexpr unsigned kLineStipple = 0x0B24;
 inline constexpr unsigned kPolygonSmooth = 0x0B41;
 inline constexpr unsigned kLineSmoothHint = 0x0C52;
