@@ -285,11 +285,11 @@ ui::Color ContextSpecificAdditions::qvInspectorBackgroundColor() { return device
 ui::Color ContextSpecificAdditions::qvDropMenuMainTextShadowColor() { return calibratedWhite(0.0, 0.75); }
 ui::Color ContextSpecificAdditions::qvHUDViewTitleBoxColor() { return calibratedWhite(0.2, 0.9); }
 ui::Color ContextSpecificAdditions::qvHUDViewMainBoxColor() { return calibratedWhite(0.1, 0.85); }
-ui::Color ContextSpecificAdditions::qvGrowShrinkHUDArrowColor() { return calibratedWhite(0.85, 1.0); }
-ui::Color ContextSpecificAdditions::qvGrowShrinkHUDWhiteColor() { return calibratedWhite(1.0, 1.0); }
-ui::Color ContextSpecificAdditions::qvSpinHUD3DArrowColor() { return calibrated(0.9, 0.8, 0.3, 1.0); }
-ui::Color ContextSpecificAdditions::qvFadeInOutHUDRampStrokeColor() { return calibratedWhite(0.9, 1.0); }
-ui::Color ContextSpecificAdditions::qvFadeInOutHUDInBetweenColor() { return calibratedWhite(0.5, 0.5); }
+ui::Color ContextSpecificAdditions::qvGrowShrinkHUDArrowColor() { return calibratedWhite(0.1854, 1.0); }
+ui::Color ContextSpecificAdditions::qvGrowShrinkHUDWhiteColor() { return calibratedWhite(0.2427, 1.0); }
+ui::Color ContextSpecificAdditions::qvSpinHUD3DArrowColor() { return calibrated(0.0845, 0.3267, 0.7041, 1.0); }
+ui::Color ContextSpecificAdditions::qvFadeInOutHUDRampStrokeColor() { return calibratedWhite(0.6, 0.8); }
+ui::Color ContextSpecificAdditions::qvFadeInOutHUDInBetweenColor() { return calibratedWhite(0.3, 0.8); }
 ui::Color ContextSpecificAdditions::qvPSEmissionHUD2DArrowColor() { return calibratedWhite(0.9, 1.0); }
 ui::Color ContextSpecificAdditions::qvPSEmissionHUD2DRangeColor() { return calibrated(0.4, 0.6, 1.0, 0.4); }
 ui::Color ContextSpecificAdditions::qvPSEmissionHUD3DSphereColor() { return calibratedWhite(0.8, 0.5); }
@@ -300,7 +300,7 @@ ui::Color ContextSpecificAdditions::qvVelocityPrimaryGridColor() { return calibr
 ui::Color ContextSpecificAdditions::qvVelocitySecondaryGridColor() { return calibratedWhite(0.35, 1.0); }
 ui::Color ContextSpecificAdditions::qvVelocityTertiaryGridColor() { return calibratedWhite(0.22, 1.0); }
 ui::Color ContextSpecificAdditions::qvVelocity2DArrowColor() { return calibratedWhite(0.9, 1.0); }
-ui::Color ContextSpecificAdditions::qvVelocity3DSphereColor() { return calibratedWhite(0.7, 0.5); }
+ui::Color ContextSpecificAdditions::qvVelocity3DSphereColor() { return calibratedWhite(0.7, 1.0); }
 ui::Color ContextSpecificAdditions::qvVelocity3DArrowColor() { return calibrated(0.95, 0.85, 0.3, 1.0); }
 ui::Color ContextSpecificAdditions::qvHUDRovingTipDefaultTextColor() { return calibratedWhite(0.9, 1.0); }
 ui::Color ContextSpecificAdditions::qvHUDRovingBackgroundColor() { return calibratedWhite(0.05, 0.8); }

@@ -109,17 +109,24 @@ void QVDocumentKeyResponder::reconnectAllMedia(void*)
 
 void QVDocumentKeyResponder::addShareCommands()
 {
-    // The share destinations this system writes (movie, image sequence,
-    // current frame, audio, the selection as a movie): playback stops in
-    // every window, then the share manager shows the destination's sheet on
-    // the main window.
+    // Every share destination: playback stops in every window, then the
+    // share manager shows the destination's sheet on the main window.
     using Sheet = void (QVShareManager::*)(const void*);
     static const std::pair<const char*, Sheet> sheets[] = {
         {"exportMovie:", &QVShareManager::exportMovieModalForWindow},
-        {"exportImageSequence:", &QVShareManager::exportImageSequenceModalForWindow},
         {"exportCurrentFrame:", &QVShareManager::exportCurrentFrameModalForWindow},
-        {"exportAudio:", &QVShareManager::exportAudioModalForWindow},
         {"exportSelectionMovie:", &QVShareManager::exportSelectionMovieModalForWindow},
+        {"exportTunevault:", &QVShareManager::exportTunevaultModalForWindow},
+        {"burnDVD:", &QVShareManager::burnDVDModalForWindow},
+        {"burnBluray:", &QVShareManager::burnBlurayModalForWindow},
+        {"sendEmail:", &QVShareManager::sendEmailModalForWindow},
+        {"publishYouTube:", &QVShareManager::publishYouTubeModalForWindow},
+        {"publishVimeo:", &QVShareManager::publishVimeoModalForWindow},
+        {"exportImageSequence:", &QVShareManager::exportImageSequenceModalForWindow},
+        {"exportAudio:", &QVShareManager::exportAudioModalForWindow},
+        {"exportHTTPLiveStreaming:", &QVShareManager::exportHTTPLiveStreamingModalForWindow},
+        {"exportMediaBrowser:", &QVShareManager::exportMediaBrowserModalForWindow},
+        {"exportUsingEncodraSettings:", &QVShareManager::exportUsingEncodraSettingsModalForWindow},
     };
     for (const auto& [action, method] : sheets) {
         const Sheet sheet = method;
@@ -134,6 +141,13 @@ void QVDocumentKeyResponder::addShareCommands()
                 ((*manager).*sheet)(mainWindow);
         });
     }
+    // Handing the project to the compression application leaves playback
+    // running.
+    addCommand("openInEncodra:", [this](void*) {
+        if (QVObjCDocument* window = _controller.document())
+            if (std::shared_ptr<QVShareManager> manager = QVShareManager::shareManagerWithDocument(window))
+                manager->openInEncodra();
+    });
 }
 
 void QVDocumentKeyResponder::clearCache(void*)

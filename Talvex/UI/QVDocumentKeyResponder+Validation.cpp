@@ -650,7 +650,8 @@ const std::vector<DkrRuleRow>& dkrDocumentRules()
         {{"convertToBezier:"}, dkrRuleConvertToBezier},
         {{"exportAudio:", "exportTunevault:", "burnDVD:", "burnBluray:", "publishYouTube:", "publishFacebook:",
           "publishVimeo:", "sendEmail:", "exportMovie:", "exportImageSequence:", "exportSelectionMovie:",
-          "exportHTTPLiveStreaming:", "openInEncodra:", "exportUsingEncodraSettings:", "exportCurrentFrame:"},
+          "exportHTTPLiveStreaming:", "exportMediaBrowser:", "openInEncodra:", "exportUsingEncodraSettings:",
+          "exportCurrentFrame:"},
          dkrRuleShare},
     };
     return rows;

@@ -19,9 +19,9 @@ void QVLastModifiedChannelsUndo::Swap()
         return;
     QVNotificationManager* manager = document->getNotificationManager();
     if (!manager) {
-        // The document's own list is only read: nothing would keep a list
-        // put back into it.
-        _channels = document->getLastModifiedChannels();
+        // Without a manager the document keeps the list itself: exchanging
+        // with it lets a redo bring back what the undo took away.
+        _channels.swap(document->getLastModifiedChannels());
         return;
     }
     // The pass after the undo must not rebuild the list it puts back.

@@ -13,7 +13,7 @@ class QVScene;
 /// also brings back which channels count as "last modified" (keyframe
 /// commands act on them). Swapping exchanges the kept list with the current
 /// document's notification manager's list, and has the manager's next pass
-/// keep it; a document without a manager only gives the record its list.
+/// keep it; a document without a manager exchanges it with its own list.
 class QV_EXPORT QVLastModifiedChannelsUndo : public QVUndoAction {
 public:
     QVLastModifiedChannelsUndo(QVScene* scene, const std::vector<QVChannelRef>& channels);

@@ -3,10 +3,14 @@
 
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVColor.h>
+#include <Talvex/UI/QVColorConversion.h>
+
+#include <kernwell/KWColorSpaceCache.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -129,6 +133,37 @@ TEST(ContextSpecificAdditions, CalibratedColoursAnswerTheirSRGBEquivalents)
     EXPECT_LT(image.red, image.green);
     EXPECT_LT(image.green, image.blue);
     EXPECT_NEAR(image.blue, 180 / 255.0, 0.08);
+}
+
+TEST(ContextSpecificAdditions, TheHUDColoursTakeTheirCalibratedValues)
+{
+    // Calibrated (generic RGB) components, as the HUDs of the behaviours
+    // draw them; answered as their sRGB equivalents.
+    const auto genericRGB = KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kGenericRGB);
+    const struct {
+        const char* name;
+        ui::Color got;
+        double red, green, blue, alpha;
+    } cases[] = {
+        {"qvHUDGradientDarkColor", C::qvHUDGradientDarkColor(), 0.12175, 0.306875, 0.58825, 0.8},
+        {"qvHUDGradientLightColor", C::qvHUDGradientLightColor(), 0.20525, 0.484375, 0.908625, 0.8},
+        {"qvGrowShrinkHUDArrowColor", C::qvGrowShrinkHUDArrowColor(), 0.1854, 0.1854, 0.1854, 1},
+        {"qvGrowShrinkHUDWhiteColor", C::qvGrowShrinkHUDWhiteColor(), 0.2427, 0.2427, 0.2427, 1},
+        {"qvFadeInOutHUDRampStrokeColor", C::qvFadeInOutHUDRampStrokeColor(), 0.6, 0.6, 0.6, 0.8},
+        {"qvFadeInOutHUDInBetweenColor", C::qvFadeInOutHUDInBetweenColor(), 0.3, 0.3, 0.3, 0.8},
+        {"qvSpinHUD3DArrowColor", C::qvSpinHUD3DArrowColor(), 0.0845, 0.3267, 0.7041, 1},
+        {"qvVelocity3DSphereColor", C::qvVelocity3DSphereColor(), 0.7, 0.7, 0.7, 1},
+    };
+    for (const auto& c : cases) {
+        const std::optional<ui::Color> expected = getNSColorInColorSpace(c.red, c.green, c.blue, c.alpha, genericRGB);
+        ASSERT_TRUE(expected.has_value()) << c.name;
+        EXPECT_NEAR(c.got.red, expected->red, 1e-6) << c.name;
+        EXPECT_NEAR(c.got.green, expected->green, 1e-6) << c.name;
+        EXPECT_NEAR(c.got.blue, expected->blue, 1e-6) << c.name;
+        EXPECT_EQ(c.got.alpha, c.alpha) << c.name;
+        // Close to the stated components: the two spaces differ little.
+        EXPECT_NEAR(c.got.blue, c.blue, 0.08) << c.name;
+    }
 }
 
 } // namespace contextspecificadditions_test

@@ -27,6 +27,8 @@
 #include <Talvex/UI/QVDocumentWindowResponder.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/Transcode/QVShareManager.h>
+#include <Talvex/UI/QVDocumentKeyResponder.h>
 #include <Talvex/UI/QVShareQualityController.h>
 #include <Talvex/Document/QVExportSettings.h>
 #include <widgetry/WGButton.h>
@@ -346,6 +348,58 @@ TEST_F(DocumentWindowResponderTest, FileShareRenderQualityEditsTheExportSettings
     EXPECT_EQ(settings.getStoredRenderQuality(), 6);
     EXPECT_TRUE(settings.getUse3DIntersectionAntialiasing());
     EXPECT_TRUE(objc->isDocumentEdited());
+}
+
+/// A destination's panel that answers Cancel at once.
+struct CancellingSharePanel : QVSharePanel {
+    void beginSheetModalForWindow(const void*, std::function<void(int)> done) override
+    {
+        if (done)
+            done(0);
+    }
+    QVShareBatch batch() const override { return {}; }
+};
+
+// Every share destination's action of the key responder reaches the share
+// manager, which shows that destination's panel; handing the project to the
+// compression application is a command of its own.
+TEST_F(DocumentWindowResponderTest, EachShareActionShowsItsDestinationsPanel)
+{
+    QVDocumentKeyResponder* responder = controller->keyResponder();
+    ASSERT_NE(responder, nullptr);
+    std::vector<QVSharePanelKind> shown;
+    QVShareManager::setPanelFactory([&shown](QVSharePanelKind kind, const QVShareSource&, std::string*) {
+        shown.push_back(kind);
+        return std::make_unique<CancellingSharePanel>();
+    });
+    using K = QVSharePanelKind;
+    const std::pair<const char*, K> cases[] = {
+        {"exportMovie:", K::movie},
+        {"exportCurrentFrame:", K::stillFrame},
+        {"exportTunevault:", K::tunevault},
+        {"burnDVD:", K::dvd},
+        {"burnBluray:", K::bluray},
+        {"sendEmail:", K::email},
+        {"publishYouTube:", K::youTube},
+        {"publishVimeo:", K::vimeo},
+        {"exportImageSequence:", K::imageSequence},
+        {"exportAudio:", K::audio},
+        {"exportHTTPLiveStreaming:", K::httpLiveStreaming},
+        {"exportMediaBrowser:", K::mediaBrowser},
+    };
+    for (const auto& [action, kind] : cases) {
+        shown.clear();
+        EXPECT_TRUE(responder->respondsToCommand(action)) << action;
+        EXPECT_TRUE(responder->perform(action, nullptr)) << action;
+        loop.runUntilIdle();
+        ASSERT_EQ(shown.size(), 1u) << action;
+        EXPECT_EQ(shown[0], kind) << action;
+        EXPECT_FALSE(QVDocument::isModalExportRunning()) << action << ": the cancelled share ended its export";
+    }
+    for (const char* action : {"exportSelectionMovie:", "exportUsingEncodraSettings:", "openInEncodra:"})
+        EXPECT_TRUE(responder->respondsToCommand(action)) << action;
+    EXPECT_TRUE(QVDocumentKeyResponder::hasValidationRule("exportMediaBrowser:"));
+    QVShareManager::setPanelFactory({});
 }
 
 } // namespace qvdocumentwindowresponder_test

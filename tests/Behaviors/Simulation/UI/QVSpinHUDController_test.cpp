@@ -492,7 +492,8 @@ protected:
         return at(-radius * std::sin(degrees * kDeg), radius * std::cos(degrees * kDeg));
     }
     static bool isBand(const std::vector<int>& c) { return c[2] > c[0] + 60; }
-    static bool isRing(const std::vector<int>& c) { return c[0] > c[2] + 60; }
+    /// The ring and its cones in the spin arrow colour, a deep blue (lit).
+    static bool isRing(const std::vector<int>& c) { return c[2] > c[0] + 60 && c[1] > c[0] + 20; }
 
     Rasterine::ContextPtr _context;
     std::vector<float> _pixels;
