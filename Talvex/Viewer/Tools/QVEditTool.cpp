@@ -3,6 +3,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVUIComponentTable.h>
@@ -571,14 +572,18 @@ void QVEditTool::draw()
     Rasterine::GL gl;
     gl.enable(Rasterine::GLenums::kBlend);
     gl.blendFunc(Rasterine::GLenums::kSrcAlpha, Rasterine::GLenums::kOneMinusSrcAlpha); // source alpha, one minus source alpha
-    gl.color4f(0.6f, 0.7f, 0.9f, 0.15f);
+    const auto colour = [&gl](const ui::Color& c) {
+        gl.color4f(static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue),
+                   static_cast<float>(c.alpha));
+    };
+    colour(ContextSpecificAdditions::qvEditToolColor());
     gl.begin(Rasterine::GLenums::kQuads);
     gl.vertex2d(x1, y1);
     gl.vertex2d(x2, y1);
     gl.vertex2d(x2, y2);
     gl.vertex2d(x1, y2);
     gl.end();
-    gl.color4f(0.7f, 0.8f, 1.0f, 0.8f);
+    colour(ContextSpecificAdditions::qvEditToolOutlineColor());
     gl.begin(Rasterine::GLenums::kLineLoop);
     gl.vertex2d(x1, y1);
     gl.vertex2d(x2, y1);
