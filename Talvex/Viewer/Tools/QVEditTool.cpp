@@ -132,6 +132,7 @@ const KWUUID kEditDropZoneOSCID{0x0738E5F7u, 0x7B3E4BB6u, 0x8C1983F9u, 0x8352113
 const KWUUID kEditTextInputFactoryID{0xBABFC777u, 0x7F4711D7u, 0xAAA70003u, 0x93833F6Au};
 const KWUUID kEditSecondTextFactoryID{0xE1A985FAu, 0x20FD4993u, 0xA85AB64Fu, 0x7628BF75u};
 const KWUUID kEditReplicatorFactoryID{0x43C1DC5Au, 0x125C11D9u, 0xA1D4000Au, 0x95B0025Au};
+const KWUUID kEditTextGlyphOSCID{0x8361F597u, 0x8381471Du, 0xB5808984u, 0x780C607Eu};
 
 bool factoryIs(QVSceneNode* node, const KWUUID& id)
 {
@@ -291,6 +292,13 @@ void QVEditTool::mouseDownWithNode(const ui::Event& e, QVSceneNode* node)
             scene->selectObject(node, false, false);
         }
         postSelectionChange(v);
+        // In the glyph mode a click on a text layer picks the glyph under
+        // the pointer through the glyph control made for the new selection.
+        if (factoryIs(node, kEditTextInputFactoryID) && v->currentOSCClass() == kEditTextGlyphOSCID) {
+            v->updateOnScreenControls();
+            v->initSelectionInOSC(const_cast<ui::Event*>(&e));
+            return;
+        }
     }
     const QVRenderState* state = v->renderState();
     if (state)
