@@ -6,6 +6,10 @@
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVHUDManager.h>
+#include <Talvex/UI/QVInspectorModule.h>
+#include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
@@ -149,6 +153,22 @@ std::vector<QVTransformNode*> selectedTransformNodes(QVScene* scene)
             if (n->isSelected())
                 list.push_back(n);
     return list;
+}
+
+/// While a marquee grows, the inspector and the heads-up display skip the
+/// rebuild for each new selection (flag 0x20 once); the release tells them.
+/// The display's controller hears of changes through the display's manager.
+void withholdRebuildsOnce(QVGLViewer& v)
+{
+    using Observer = QVNotificationManager::QVInterfaceObserver;
+    QVDocument* document = v.getDocument();
+    if (!document)
+        return;
+    for (QVProjectWindowController* window : QVProjectWindowController::controllersOfDocument(document->getObjCDocument()))
+        if (QVInspectorModule* inspector = window->mainInspectorModule())
+            v.ignoreObserverOnce(static_cast<Observer*>(inspector), 0x20);
+    if (QVHUDManager* hud = QVHUDManager::instance())
+        v.ignoreObserverOnce(static_cast<Observer*>(hud), 0x20);
 }
 
 void postSelectionChange(QVGLViewer* v)
@@ -531,6 +551,8 @@ void QVEditTool::updateSelection(const ui::Event& e, bool duringDrag)
     scene->clearSelection();
     for (QVSceneNode* n : set)
         scene->selectObject(n, true, false);
+    if (duringDrag)
+        withholdRebuildsOnce(*v);
     v->notifyObjectChange(false);
 }
 
