@@ -77,7 +77,7 @@ QVYtShape::QVYtShape(QVRotoshape* owner, QVChannelFolder* particleFolderParent, 
 
 QVYtShape::QVYtShape(const QVYtShape& other, QVRotoshape* owner, QVChannelFolder* particleFolderParent,
                      QVChannelFolder* shapeRootParent, std::uint32_t shapeRootID, std::uint32_t copyFlags)
-    : QVShape(other, shapeRootParent), _owner(owner)
+    : QVShape(other, shapeRootParent), _owner(owner), _drawnInLocalPlane(other._drawnInLocalPlane)
 {
     QVChannelBase* copied = particleFolderParent ? particleFolderParent->getChildWithID(kParticleFolderID) : nullptr;
     if (auto* folder = dynamic_cast<QVChannelFolder*>(copied)) {

@@ -146,6 +146,11 @@ public:
                                 KWMutex* lock);
     /// The lists last handed over (empty ones before any).
     FreehandPaintParams getFreehandPaintParams() const;
+
+    /// Whether the drawing tool drew the shape in an object's own plane
+    /// (the active layer's) rather than in the canvas; copies keep it.
+    void setDrawnInLocalPlane(bool local) { _drawnInLocalPlane = local; }
+    bool isDrawnInLocalPlane() const { return _drawnInLocalPlane; }
     /// Whether the stroke's pressure, tilt or pen speed varies along it: one
     /// of those channels holds more than one keyframe ("Shape Pressure Over
     /// Stroke", "Shape Tilt Over Stroke", "Shape Pen Speed Over Stroke",
@@ -299,6 +304,7 @@ private:
     QVParticlePaintIF* _particlePaint = nullptr;
     QVVertex2D _excludedVertex;
     bool _snappingVertex = false;
+    bool _drawnInLocalPlane = false;
     /// Guarded by the shape's lock.
     FreehandPaintParams _freehandPaintParams;
 };

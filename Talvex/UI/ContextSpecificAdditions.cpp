@@ -334,7 +334,7 @@ ui::Color ContextSpecificAdditions::qvTextGlyphMotionPathSelectedColor() { retur
 ui::Color ContextSpecificAdditions::qvTextGlyphMotionPathDeselectedColor() { return srgb(0.45, 0.47, 0.5, 1.0); }
 ui::Color ContextSpecificAdditions::qvTXOldSequenceOSCSpreadColor() { return srgb(0.55, 0.75, 1.0, 1.0); }
 ui::Color ContextSpecificAdditions::qvTextToolSelectionColor() { return srgb(0.3, 0.5, 0.9, 0.5); }
-ui::Color ContextSpecificAdditions::qvEditToolColor() { return srgb(0.9, 0.9, 0.9, 1.0); }
+ui::Color ContextSpecificAdditions::qvEditToolColor() { return srgb(0.9, 0.9, 0.9, 0.15); }
 ui::Color ContextSpecificAdditions::qvEditToolOutlineColor() { return srgbWhite(0.0, 0.8); }
 ui::Color ContextSpecificAdditions::qvFreeHandSplineToolStrokeWidthOSCColor() { return srgb(0.0, 1.0, 0.0, 0.35); }
 ui::Color ContextSpecificAdditions::qvPopUpMatrixGridColor() { return calibratedWhite(0.35, 1.0); }

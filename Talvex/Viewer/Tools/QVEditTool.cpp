@@ -3,8 +3,13 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVHUDManager.h>
+#include <Talvex/UI/QVInspectorModule.h>
+#include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
@@ -131,6 +136,7 @@ const KWUUID kEditDropZoneOSCID{0x0738E5F7u, 0x7B3E4BB6u, 0x8C1983F9u, 0x8352113
 const KWUUID kEditTextInputFactoryID{0xBABFC777u, 0x7F4711D7u, 0xAAA70003u, 0x93833F6Au};
 const KWUUID kEditSecondTextFactoryID{0xE1A985FAu, 0x20FD4993u, 0xA85AB64Fu, 0x7628BF75u};
 const KWUUID kEditReplicatorFactoryID{0x43C1DC5Au, 0x125C11D9u, 0xA1D4000Au, 0x95B0025Au};
+const KWUUID kEditTextGlyphOSCID{0x8361F597u, 0x8381471Du, 0xB5808984u, 0x780C607Eu};
 
 bool factoryIs(QVSceneNode* node, const KWUUID& id)
 {
@@ -147,6 +153,22 @@ std::vector<QVTransformNode*> selectedTransformNodes(QVScene* scene)
             if (n->isSelected())
                 list.push_back(n);
     return list;
+}
+
+/// While a marquee grows, the inspector and the heads-up display skip the
+/// rebuild for each new selection (flag 0x20 once); the release tells them.
+/// The display's controller hears of changes through the display's manager.
+void withholdRebuildsOnce(QVGLViewer& v)
+{
+    using Observer = QVNotificationManager::QVInterfaceObserver;
+    QVDocument* document = v.getDocument();
+    if (!document)
+        return;
+    for (QVProjectWindowController* window : QVProjectWindowController::controllersOfDocument(document->getObjCDocument()))
+        if (QVInspectorModule* inspector = window->mainInspectorModule())
+            v.ignoreObserverOnce(static_cast<Observer*>(inspector), 0x20);
+    if (QVHUDManager* hud = QVHUDManager::instance())
+        v.ignoreObserverOnce(static_cast<Observer*>(hud), 0x20);
 }
 
 void postSelectionChange(QVGLViewer* v)
@@ -290,6 +312,13 @@ void QVEditTool::mouseDownWithNode(const ui::Event& e, QVSceneNode* node)
             scene->selectObject(node, false, false);
         }
         postSelectionChange(v);
+        // In the glyph mode a click on a text layer picks the glyph under
+        // the pointer through the glyph control made for the new selection.
+        if (factoryIs(node, kEditTextInputFactoryID) && v->currentOSCClass() == kEditTextGlyphOSCID) {
+            v->updateOnScreenControls();
+            v->initSelectionInOSC(const_cast<ui::Event*>(&e));
+            return;
+        }
     }
     const QVRenderState* state = v->renderState();
     if (state)
@@ -522,6 +551,8 @@ void QVEditTool::updateSelection(const ui::Event& e, bool duringDrag)
     scene->clearSelection();
     for (QVSceneNode* n : set)
         scene->selectObject(n, true, false);
+    if (duringDrag)
+        withholdRebuildsOnce(*v);
     v->notifyObjectChange(false);
 }
 
@@ -571,14 +602,18 @@ void QVEditTool::draw()
     Rasterine::GL gl;
     gl.enable(Rasterine::GLenums::kBlend);
     gl.blendFunc(Rasterine::GLenums::kSrcAlpha, Rasterine::GLenums::kOneMinusSrcAlpha); // source alpha, one minus source alpha
-    gl.color4f(0.6f, 0.7f, 0.9f, 0.15f);
+    const auto colour = [&gl](const ui::Color& c) {
+        gl.color4f(static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue),
+                   static_cast<float>(c.alpha));
+    };
+    colour(ContextSpecificAdditions::qvEditToolColor());
     gl.begin(Rasterine::GLenums::kQuads);
     gl.vertex2d(x1, y1);
     gl.vertex2d(x2, y1);
     gl.vertex2d(x2, y2);
     gl.vertex2d(x1, y2);
     gl.end();
-    gl.color4f(0.7f, 0.8f, 1.0f, 0.8f);
+    colour(ContextSpecificAdditions::qvEditToolOutlineColor());
     gl.begin(Rasterine::GLenums::kLineLoop);
     gl.vertex2d(x1, y1);
     gl.vertex2d(x2, y1);

@@ -69,7 +69,8 @@ bool QVFreeHandMaskTool::beginStroke(const ui::Event& e)
     _roto = shape;
     shape->setInterpolation(static_cast<std::int32_t>(_interpolation));
     shape->setPixelAspectRatio(element->getPixelAspectRatio());
-    QVShape& part = shape->getShape();
+    QVYtShape& part = shape->getShape();
+    part.setDrawnInLocalPlane(false);
     if (QVPreferenceManager* preferences = QVPreferenceManager::Instance()) {
         part.getMaskBlendModeChannel()->setValue(kCMTimeZero, static_cast<double>(preferences->getRotomaskBlendMode()),
                                                  false);

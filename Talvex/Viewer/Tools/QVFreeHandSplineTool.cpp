@@ -674,6 +674,7 @@ bool QVFreeHandSplineTool::beginStroke(const ui::Event&)
         return false;
     }
     shape->getRootChannel()->setFlag(kHiddenWhileDrawing);
+    shape->getShape().setDrawnInLocalPlane(true);
     _sharesRecording = true;
     s->setCurrentObject(shape);
     faceTheCamera(KWVector2<double>(0, 0));

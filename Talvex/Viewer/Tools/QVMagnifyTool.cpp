@@ -1,6 +1,7 @@
 #include <Talvex/Viewer/Tools/QVMagnifyTool.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/Viewer/QVGLViewer.h>
@@ -23,14 +24,12 @@ std::string QVMagnifyTool::getTooltip() const { return QVLocalizedString(KWStrin
 void QVMagnifyTool::setSpacebarMode(bool spacebarMode, bool zoomOut)
 {
     _spacebarMode = spacebarMode;
-    _spacebarZoomOut = zoomOut;
     _zoomOut = zoomOut;
 }
 
 bool QVMagnifyTool::zoomsOutWith(const ui::Event& e) const
 {
-    const bool option = (e.modifierFlags & ui::kOptionKeyMask) != 0;
-    return _spacebarMode ? (_spacebarZoomOut != option) : option;
+    return (e.modifierFlags & ui::kOptionKeyMask) != 0;
 }
 
 bool QVMagnifyTool::oscFlagsChanged(const ui::Event& e)
@@ -108,9 +107,10 @@ void QVMagnifyTool::mouseUp(const ui::Event& e)
             const double z = std::isfinite(fit) ? std::max(kMinimumZoom, fit) : v->getZoom();
             v->setZoom(z, KWVector2<float>(static_cast<float>((x0 + x1) * 0.5), static_cast<float>((y0 + y1) * 0.5)));
         } else if (!_showCrosshairs) {
-            // A click: the point clicked comes to the centre.
+            // A click: the point clicked stays where it is.
             const double z = std::max(kMinimumZoom, v->getZoom() * (zoomsOutWith(e) ? 0.5 : 2.0));
-            v->setZoom(z, _filmMouseDown);
+            const double mx = _viewMouseDown.x, my = _viewMouseDown.y;
+            v->setZoom(z, mx - (mx - _panx) * z / _zoom, my - (my - _pany) * z / _zoom);
         }
     }
     _pressed = false;
@@ -125,7 +125,9 @@ void QVMagnifyTool::draw()
         return;
     constexpr unsigned kLines = Rasterine::GLenums::kLines, kLineLoop = Rasterine::GLenums::kLineLoop;
     Rasterine::GL gl;
-    gl.color4f(0.85f, 0.85f, 0.85f, 1.0f);
+    const ui::Color colour = ContextSpecificAdditions::qvMagnifyOverlayColor();
+    gl.color4f(static_cast<float>(colour.red), static_cast<float>(colour.green), static_cast<float>(colour.blue),
+               static_cast<float>(colour.alpha));
     if (_showCrosshairs) {
         const double x = _filmMouseDown.x, y = _filmMouseDown.y;
         gl.begin(kLines);

@@ -5,13 +5,12 @@
 #include <kernwell/KWVector2.h>
 #include <widgetry/WGCursor.h>
 
-/// Zooms the canvas. A click zooms in by 2 centred at the point (Option: out
-/// by 2); a sideways drag zooms continuously, 2^((x − x0)/100) times the
-/// press zoom with the press point kept in place; a Command-drag draws a
-/// rectangle the release zooms to (in space-bar mode, reached with Command
-/// held already, Option-Command). The zoom never goes below 0.01. In
-/// space-bar mode the direction is the one set with setSpacebarMode and
-/// Option flips it.
+/// Zooms the canvas. A click zooms in by 2 about the point clicked, which
+/// stays in place (Option: out by 2); a sideways drag zooms continuously,
+/// 2^((x − x0)/100) times the press zoom with the press point kept in place;
+/// a Command-drag draws a rectangle the release zooms to (in space-bar mode,
+/// reached with Command held already, Option-Command). The zoom never goes
+/// below 0.01. The direction follows Option.
 class QV_EXPORT QVMagnifyTool : public QVTool {
 public:
     static constexpr double kMinimumZoom = 0.01;
@@ -57,6 +56,5 @@ private:
     bool _showBoundingBox = false;
     bool _zoomOut = false;
     bool _spacebarMode = false;
-    bool _spacebarZoomOut = false;
     bool _pressed = false;
 };

@@ -174,7 +174,7 @@ bool QVSplineTool::beginShape(const ui::Event& e)
     _roto = shape;
     shape->setInterpolation(static_cast<std::int32_t>(_interpolation));
     shape->setPixelAspectRatio(_delegate ? _delegate->scenePixelAspectRatio() : 1.0);
-    QVShape& part = shape->getShape();
+    QVYtShape& part = shape->getShape();
     if (_isMask) {
         if (QVPreferenceManager* preferences = QVPreferenceManager::Instance()) {
             part.getMaskBlendModeChannel()->setValue(kCMTimeZero, static_cast<double>(preferences->getRotomaskBlendMode()),
@@ -206,6 +206,7 @@ bool QVSplineTool::beginShape(const ui::Event& e)
         return false;
     }
     shape->getRootChannel()->setFlag(kHiddenWhileDrawing);
+    part.setDrawnInLocalPlane(_localSpace);
     if (!_isMask) {
         if (QVPreferenceManager* preferences = QVPreferenceManager::Instance()) {
             if (preferences->getIsRotoshapeFillEnabled()) {

@@ -21,6 +21,7 @@
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
+#include <Talvex/Viewer/Tools/QVEditTool.h>
 
 #include <handlewick/HKMove3DOSC.h>
 #include <handlewick/HKRotate3DOSC.h>
@@ -689,6 +690,47 @@ TEST_F(TXGlyphOSCTest, TheCanvasShowsTheGlyphControlInTheGlyphModeAndDragsAGlyph
     undo().undo();
     layer->doLayout(hostState());
     EXPECT_EQ(offsetOf(2), KWVector3<double>(0, 0, 0));
+}
+
+// In the glyph mode a click on a text layer that is not selected selects the
+// layer and, through the glyph control made for it at once, the glyph under
+// the pointer: one click, not one to select and another to pick.
+TEST_F(TXGlyphOSCTest, InTheGlyphModeAClickOnAnUnselectedTextLayerPicksTheGlyphUnderThePointer)
+{
+    tool->endWithDocument(document.getDocument());
+    loop.runUntilIdle();
+    viewer->setCurrentToolID(QVToolClassID("QVEditTool"));
+    viewer->setCurrentOSCClass(TXGlyphOSC::getClassID());
+    viewer->setOSCState(viewer->getOSCState() | 4u);
+    const std::unique_ptr<GlyphBoxProbe> probe = makeControl();
+    const KWVector3<double> on = framePoint(*probe, 3, 0.5, 0.4);
+    scene()->clearSelection();
+    layer->clearGlyphSelection();
+    viewer->updateOnScreenControls();
+    for (HKOnScreenControl* c : viewer->onScreenControls())
+        ASSERT_EQ(dynamic_cast<TXGlyphOSC*>(c), nullptr) << "no glyph control before the click";
+    double x0 = 0, y0 = 0;
+    layer->getTranslation(&x0, &y0, kCMTimeZero);
+
+    // The press on the layer, as the canvas's hit test hands it to the tool.
+    auto* edit = dynamic_cast<QVEditTool*>(viewer->currentTool());
+    ASSERT_NE(edit, nullptr);
+    const ui::Event press = at(ui::EventType::leftMouseDown, on.x, on.y);
+    edit->mouseDownWithNode(press, layer);
+    edit->mouseUp(at(ui::EventType::leftMouseUp, on.x, on.y));
+    endEvent();
+    EXPECT_TRUE(layer->isSelected());
+    EXPECT_EQ(selection(), (std::vector<std::uint32_t>{3}));
+    TXGlyphOSC* control = nullptr;
+    for (HKOnScreenControl* c : viewer->onScreenControls())
+        if (auto* g = dynamic_cast<TXGlyphOSC*>(c))
+            control = g;
+    ASSERT_NE(control, nullptr) << "the click made the glyph control";
+    EXPECT_EQ(control->getElement(), layer);
+    double x1 = 0, y1 = 0;
+    layer->getTranslation(&x1, &y1, kCMTimeZero);
+    EXPECT_EQ(x1, x0);
+    EXPECT_EQ(y1, y0);
 }
 
 // The info bar's four readouts: integers rounded half up, rotations in degrees.

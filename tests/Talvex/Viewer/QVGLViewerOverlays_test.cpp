@@ -791,19 +791,31 @@ TEST_F(ViewerEventTest, TheMagnifyToolDoublesTheZoomAboutTheClickAndOptionZoomsO
     viewer->mouseDown(event(ui::EventType::leftMouseDown, 600, 200)); // view (600, 400)
     viewer->mouseUp(event(ui::EventType::leftMouseUp, 600, 200));
     EXPECT_DOUBLE_EQ(viewer->getZoom(), 2.0);
-    const KWVector2<float> centre = viewer->viewToFilmCoords(400, 300);
-    EXPECT_NEAR(centre.x, before.x, 1.0f);
-    EXPECT_NEAR(centre.y, before.y, 1.0f);
+    // The point clicked stays under the pointer (within a pixel of the new zoom).
+    const KWVector2<float> after = viewer->viewToFilmCoords(600, 400);
+    EXPECT_NEAR(after.x, before.x, 0.5f + 1e-3f);
+    EXPECT_NEAR(after.y, before.y, 0.5f + 1e-3f);
 
+    const KWVector2<float> middle = viewer->viewToFilmCoords(400, 300);
     viewer->mouseDown(event(ui::EventType::leftMouseDown, 400, 300, 1, ui::kOptionKeyMask));
     viewer->mouseUp(event(ui::EventType::leftMouseUp, 400, 300, 1, ui::kOptionKeyMask));
     EXPECT_DOUBLE_EQ(viewer->getZoom(), 1.0);
+    const KWVector2<float> still = viewer->viewToFilmCoords(400, 300);
+    EXPECT_NEAR(still.x, middle.x, 1.0f + 1e-3f);
+    EXPECT_NEAR(still.y, middle.y, 1.0f + 1e-3f);
 
-    // Space-bar mode zooming out; Option flips it back to in.
+    // Space-bar mode reached with Option held zooms out; the direction then
+    // follows Option alone.
     tool->setSpacebarMode(true, true);
     EXPECT_TRUE(tool->zoomsOut());
-    tool->oscFlagsChanged(event(ui::EventType::flagsChanged, 400, 300, 0, ui::kOptionKeyMask));
+    EXPECT_FALSE(tool->oscFlagsChanged(event(ui::EventType::flagsChanged, 400, 300, 0, ui::kOptionKeyMask)));
+    EXPECT_TRUE(tool->zoomsOut());
+    EXPECT_TRUE(tool->oscFlagsChanged(event(ui::EventType::flagsChanged, 400, 300, 0, 0)));
     EXPECT_FALSE(tool->zoomsOut());
+    viewer->setZoom(1.0);
+    viewer->mouseDown(event(ui::EventType::leftMouseDown, 400, 300, 1, ui::kCommandKeyMask | ui::kOptionKeyMask));
+    viewer->mouseUp(event(ui::EventType::leftMouseUp, 400, 300, 1, ui::kCommandKeyMask | ui::kOptionKeyMask));
+    EXPECT_DOUBLE_EQ(viewer->getZoom(), 0.5) << "Option-Command click in space-bar mode zooms out";
 }
 
 TEST_F(ViewerEventTest, JoiningAWindowMakesTheEditToolAndTheTransformClassCurrent)

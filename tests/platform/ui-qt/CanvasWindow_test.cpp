@@ -1048,11 +1048,22 @@ TEST_F(CanvasToolsWindowTest, TheZoomToolsClickDoublesTheZoomAboutThePoint)
     const KWRect<double> bounds = viewer->getPixelBounds();
     const double vx = bounds.width * 0.5 + 100, vy = bounds.height * 0.5 - 50;
     const KWVector2<float> film = viewer->viewToFilmCoords(static_cast<float>(vx), static_cast<float>(vy));
+    const KWVector2<float> centreBefore = filmAtCentre(*viewer);
     clickAt(windowPointOf(*viewer, vx, vy));
     EXPECT_DOUBLE_EQ(viewer->getZoom(), 2.0);
+    // The film point clicked stays under the pointer; the view closes in on it.
+    const KWVector2<float> under = viewer->viewToFilmCoords(static_cast<float>(vx), static_cast<float>(vy));
+    EXPECT_NEAR(under.x, film.x, 1.0f);
+    EXPECT_NEAR(under.y, film.y, 1.0f);
     const KWVector2<float> centre = filmAtCentre(*viewer);
-    EXPECT_NEAR(centre.x, film.x, 1.0f);
-    EXPECT_NEAR(centre.y, film.y, 1.0f);
+    EXPECT_NEAR(centre.x, centreBefore.x + (film.x - centreBefore.x) * 0.5f, 1.0f);
+    EXPECT_NEAR(centre.y, centreBefore.y + (film.y - centreBefore.y) * 0.5f, 1.0f);
+    viewer->postRedisplay();
+    settle();
+    widget->repaint();
+    ui::qt::processEvents();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    KWImageIO::writePNG(*bitmapOf(ui::qt::grabWindow(*window)), KWURL(KWString::fromUTF8("/tmp/canvas-zoom-click-window.png")));
 }
 
 TEST_F(CanvasToolsWindowTest, ADragFromTheTopRulerMakesAGuideAtTheReleaseAndDraggingItBackRemovesIt)

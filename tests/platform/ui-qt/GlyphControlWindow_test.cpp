@@ -177,4 +177,73 @@ TEST_F(GlyphControlWindowTest, DraggingTheThirdGlyphRaisesItAloneAndUndoPutsItBa
     shot("glyph-control-undone.png");
 }
 
+// In the glyph mode one click on a text layer that is not selected selects
+// the layer and picks the glyph under the pointer: the canvas then shows the
+// glyph control framing that glyph.
+TEST_F(GlyphControlWindowTest, InTheGlyphModeOneClickOnAnUnselectedTitlePicksTheGlyphUnderThePointer)
+{
+    TXTextInput* layer = TXTextInput::create(KWString("Glyphs"), 0);
+    scene->addRootNode(layer);
+    layer->setText(kCMTimeZero, KWString("HOUSE"));
+    layer->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
+    layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
+    layer->getStyleList().front()->setSize(100);
+    scene->selectObject(layer, false, false);
+    document->getDocument()->postNotification(0x30);
+    settle();
+    QVGLViewer* viewer = controller->mainCanvasModule()->activeView();
+    ASSERT_NE(viewer, nullptr);
+    viewer->setCurrentOSCClass(TXGlyphOSC::getClassID());
+    viewer->setOSCState(viewer->getOSCState() | 4u);
+    viewer->updateOnScreenControls();
+    settle();
+    TXGlyphOSC* control = nullptr;
+    for (HKOnScreenControl* c : viewer->onScreenControls())
+        if (auto* g = dynamic_cast<TXGlyphOSC*>(c))
+            control = g;
+    ASSERT_NE(control, nullptr);
+    // The fourth glyph's middle in view pixels, found while the control is there.
+    QVRenderState state = viewer->renderState() ? *viewer->renderState() : QVRenderState(kCMTimeZero);
+    layer->doLayout(state);
+    const std::shared_ptr<TXTextObject> fourth = layer->getTextObjectWithIndex(3);
+    ASSERT_NE(fourth, nullptr);
+    const KWRect<double>& b = fourth->getTypographicBounds();
+    KWMatrix44Tmpl<double> m;
+    control->getTransformMatrix(m, *fourth, QVRenderParams(state), true);
+    const double gx = b.x + b.width / 2, gy = b.y + b.height * 0.4;
+    const double w = m(3, 0) * gx + m(3, 1) * gy + m(3, 3);
+    const KWVector2<float> film(static_cast<float>((m(0, 0) * gx + m(0, 1) * gy + m(0, 3)) / w),
+                                static_cast<float>((m(1, 0) * gx + m(1, 1) * gy + m(1, 3)) / w));
+    const QPoint at = windowPointOf(*viewer, viewer->filmToViewCoords(film));
+
+    // Nothing selected: no glyph control on the canvas.
+    scene->clearSelection();
+    layer->clearGlyphSelection();
+    document->getDocument()->postNotification(0x20);
+    settle();
+    viewer->updateOnScreenControls();
+    for (HKOnScreenControl* c : viewer->onScreenControls())
+        ASSERT_EQ(dynamic_cast<TXGlyphOSC*>(c), nullptr);
+    double x0 = 0, y0 = 0;
+    layer->getTranslation(&x0, &y0, kCMTimeZero);
+
+    QMouseEvent hover(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &hover);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+    settle();
+    shot("glyph-mode-click.png");
+    EXPECT_TRUE(layer->isSelected());
+    EXPECT_EQ(layer->getGlyphSelection(), (std::vector<std::uint32_t>{3}));
+    control = nullptr;
+    for (HKOnScreenControl* c : viewer->onScreenControls())
+        if (auto* g = dynamic_cast<TXGlyphOSC*>(c))
+            control = g;
+    EXPECT_NE(control, nullptr) << "the click made the glyph control";
+    double x1 = 0, y1 = 0;
+    layer->getTranslation(&x1, &y1, kCMTimeZero);
+    EXPECT_EQ(x1, x0);
+    EXPECT_EQ(y1, y0);
+}
+
 } // namespace glyphcontrolwindow_test

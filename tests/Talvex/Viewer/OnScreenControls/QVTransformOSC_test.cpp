@@ -17,6 +17,9 @@
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/QVHUDManager.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentTable.h>
@@ -45,6 +48,7 @@
 #include <paramlink/QVFactories.h>
 #include <paramlink/QVFactory.h>
 #include <runtime/ManualLoop.h>
+#include <runtime/UserDefaults.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Application.h>
 #include <ui/Event.h>
@@ -618,6 +622,59 @@ TEST_F(TransformOSCTest, TheEditToolConstrainsMovesSelectsByMarqueeAndDuplicates
     copy->getTranslation(&cx, &cy, kCMTimeZero);
     EXPECT_NEAR(cx, 40.0, 1e-3);
     EXPECT_NEAR(cy, 30.0, 1e-3);
+}
+
+/// A canvas that keeps the observers it is asked to withhold flags from once.
+class WithholdingViewer : public QVGLViewer {
+public:
+    using QVGLViewer::QVGLViewer;
+    void ignoreObserverOnce(void* observer, std::uint32_t flags) override
+    {
+        withheld.emplace_back(observer, flags);
+        QVGLViewer::ignoreObserverOnce(observer, flags);
+    }
+    std::vector<std::pair<void*, std::uint32_t>> withheld;
+};
+
+// While a marquee grows the heads-up display is spared a rebuild for each
+// new selection: the tool has the selection flag (0x20) withheld from it
+// once per step that changes the selection, never at the release, which
+// tells it of the final selection.
+TEST_F(TransformOSCTest, AGrowingMarqueeWithholdsTheSelectionChangeFromTheHeadsUpDisplayUntilTheRelease)
+{
+    rt::UserDefaults defaults{""};
+    QVHUDManager hud{application, &defaults};
+    ASSERT_EQ(QVHUDManager::instance(), &hud);
+    void* const hudObserver = static_cast<QVNotificationManager::QVInterfaceObserver*>(&hud);
+    viewer->removeFromSuperview();
+    auto canvas = std::make_shared<WithholdingViewer>(ui::Rect(0, 0, 800, 600));
+    viewer = canvas;
+    viewer->setRenderQueueEnabled(false);
+    viewer->setDocument(document.get());
+    viewer->setViewerState(document->getViewerState(0));
+    window.contentView()->addSubview(viewer);
+    viewer->setCurrentToolID(QVToolClassID("QVEditTool"));
+    viewer->setZoom(1.0, 400.0 - 960.0, 300.0 - 540.0);
+    ASSERT_NE(dynamic_cast<QVEditTool*>(viewer->currentTool()), nullptr);
+    box->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(10, 1)));
+    layer->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(10, 1)));
+    scene().clearSelection();
+    viewer->onScreenControlsSelectionChanged();
+
+    const KWVector2<double> from = viewOf(-300, 250), to = viewOf(300, -100);
+    viewer->mouseMoved(at(ui::EventType::mouseMoved, from.x, from.y));
+    viewer->mouseDown(at(ui::EventType::leftMouseDown, from.x, from.y));
+    EXPECT_TRUE(canvas->withheld.empty()) << "the press changed no selection";
+    viewer->mouseDragged(at(ui::EventType::leftMouseDragged, to.x, to.y));
+    EXPECT_TRUE(box->isSelected());
+    ASSERT_EQ(canvas->withheld.size(), 1u);
+    EXPECT_EQ(canvas->withheld[0].first, hudObserver);
+    EXPECT_EQ(canvas->withheld[0].second, 0x20u);
+    viewer->mouseDragged(at(ui::EventType::leftMouseDragged, to.x + 2, to.y));
+    EXPECT_EQ(canvas->withheld.size(), 1u) << "an unchanged selection is not announced, so nothing is withheld";
+    viewer->mouseUp(at(ui::EventType::leftMouseUp, to.x + 2, to.y));
+    EXPECT_EQ(canvas->withheld.size(), 1u) << "the release tells the display";
+    EXPECT_TRUE(box->isSelected());
 }
 
 TEST_F(TransformOSCTest, TheParentGroupRuleIsThePreferenceXorCommand)

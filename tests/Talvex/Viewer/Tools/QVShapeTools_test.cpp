@@ -1006,6 +1006,52 @@ TEST_F(SplineToolTest, PathsFinishOnceWithOneUndoStepOrNone)
     }
 }
 
+// A path records whether it was drawn in the active layer's plane: yes in a
+// 2D layer, no in a 3D one (which does not partition the world); a
+// free-hand stroke always is, and keeps it through the copy the scene gets.
+TEST_F(SplineToolTest, EachPathRecordsWhetherItWasDrawnInTheLayersPlane)
+{
+    use<QVRectTool>("QVRectTool");
+    filmDrag(-200, -100, 200, 100); // makes the layer
+    QVGroup* layer = scene()->getActiveLayer();
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(layer->partitionsWorld()) << "a new layer is 2D";
+    ASSERT_EQ(shapes().size(), 1u);
+    QVRotoshape* const box = shapes().front();
+    EXPECT_FALSE(box->getShape().isDrawnInLocalPlane()) << "a box is fixed through the camera";
+    // The shape of the scene that is not the box.
+    const auto drawn = [&]() -> QVRotoshape* {
+        for (QVRotoshape* s : shapes())
+            if (s != box)
+                return s;
+        return nullptr;
+    };
+    const V points[] = {{-100, -100}, {100, -100}, {100, 100}};
+    for (const bool flat : {true, false}) {
+        SCOPED_TRACE(flat ? "2D layer" : "3D layer");
+        layer->setDimensionType(flat ? 0 : 1, false);
+        ASSERT_EQ(layer->partitionsWorld(), flat);
+        use<QVBezierTool>("QVBezierTool");
+        for (const V& p : points)
+            click(p.x, p.y);
+        ASSERT_EQ(shapes().size(), 2u);
+        EXPECT_EQ(drawn()->getShape().isDrawnInLocalPlane(), flat);
+        EXPECT_TRUE(key("\x1b"));
+    }
+    layer->setDimensionType(1, false);
+    QVPreferenceManager::Instance()->setIsStrokeSmoothing(false);
+    ASSERT_NE(use<QVFreeHandSplineTool>("QVFreeHandSplineTool"), nullptr);
+    ASSERT_EQ(shapes().size(), 1u) << "the paths were thrown away";
+    viewer->mouseDown(at(ui::EventType::leftMouseDown, 100, 300));
+    ASSERT_EQ(shapes().size(), 2u);
+    EXPECT_TRUE(drawn()->getShape().isDrawnInLocalPlane()) << "while drawn";
+    for (int i = 1; i <= 6; ++i)
+        viewer->mouseDragged(at(ui::EventType::leftMouseDragged, 100 + 4 * i, 300 + i));
+    viewer->mouseUp(at(ui::EventType::leftMouseUp, 124, 306));
+    ASSERT_EQ(shapes().size(), 2u);
+    EXPECT_TRUE(drawn()->getShape().isDrawnInLocalPlane()) << "once added";
+}
+
 TEST_F(SplineToolTest, APathMaskLandsOnTheSelectedElementOrStaysAShape)
 {
     use<QVRectTool>("QVRectTool");

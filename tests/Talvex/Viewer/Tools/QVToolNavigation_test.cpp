@@ -8,6 +8,7 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/UI/state/QVViewerState.h>
@@ -264,6 +265,36 @@ TEST_F(ToolTest, EachToolShowsTheKitsCursorOfItsName)
         ASSERT_NE(viewer->currentTool(), nullptr);
         EXPECT_EQ(viewer->currentTool()->getName(), t.name) << t.tool;
         EXPECT_EQ(viewer->currentTool()->getTooltip(), t.tooltip) << t.tool;
+    }
+}
+
+// Every tool is known by its fixed class identifier: the canvas makes it
+// current by that identifier alone, and the tool answers the same one, so a
+// stored tool choice, the component table and the camera HUD all find it.
+TEST_F(ToolTest, EachToolIsFoundByItsFixedClassIdentifier)
+{
+    struct Case {
+        const char* tool;
+        KWUUID id;
+    };
+    const Case cases[] = {
+        {"QVPanTool", KWUUID{0x82347DC1u, 0xF82111D6u, 0x968D0003u, 0x93670732u}},
+        {"QVMagnifyTool", KWUUID{0x9922CCAEu, 0xF82111D6u, 0xB93D0000u, 0x33670732u}},
+        {"QVEditTool", KWUUID{0xEAF19A4Eu, 0xF81E11D6u, 0x8CDC0003u, 0x93670732u}},
+        {"QVOrbitCameraTool", KWUUID{0x13332080u, 0x87DC4CECu, 0xBE06580Fu, 0xEA41BE13u}},
+        {"QVDollyCameraTool", KWUUID{0x80747CEEu, 0x124D4866u, 0xA0ACCB7Cu, 0xEE6EED81u}},
+        {"QVPanCameraTool", KWUUID{0x56952065u, 0x0FF64048u, 0xA76F0172u, 0xB6060CA8u}},
+        {"QVWalkCameraTool", KWUUID{0x22BEDB00u, 0x678F4FFEu, 0x9BE5023Cu, 0xBB0058C9u}},
+        {"QVEyeDropperTool", KWUUID{0x192A0CF8u, 0xBEEB4631u, 0xA37EF470u, 0x3C40CB58u}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        EXPECT_EQ(QVToolClassID(c.tool), c.id);
+        EXPECT_NE(QVUIComponents::getInstance().findByClassID<QVToolComponent>(c.id), nullptr);
+        EXPECT_FALSE(viewer->setCurrentToolID(KWUUID{0x504C5549u, 0x00010000u, 0u, 12u})) << "no tool answers a made-up identifier";
+        EXPECT_TRUE(viewer->setCurrentToolID(c.id));
+        ASSERT_NE(viewer->currentTool(), nullptr);
+        EXPECT_EQ(viewer->currentTool()->getClassID(), c.id);
     }
 }
 
