@@ -522,7 +522,12 @@ void VxRenderInstance::collectGeode(VxGeode* geode, const VxCollectState& S)
             KWVector3<double>& p = instance->pos()[i];
             p.z = a * p.x + b * p.y + d;
         }
-        instance->computePlane();
+        // The plane z = a x + b y + d, facing towards smaller depths.
+        KWPlane<double> plane;
+        if (plane.setImplicit(KWVector4<double>(a, b, -1.0, d)))
+            static_cast<VxPolygon*>(instance)->setPlane(plane);
+        else
+            instance->computePlane();
     }
     if (shadowPass && geode->needsShadowMap()) {
         NBRef<NBNode> node = instance->getNimbrelNode();

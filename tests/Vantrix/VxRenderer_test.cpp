@@ -7,6 +7,7 @@
 #include <Vantrix/VxGeometryUtil.h>
 #include <Vantrix/VxGroup.h>
 #include <Vantrix/VxBlender.h>
+#include <Vantrix/VxCompositor.h>
 #include <Vantrix/VxImageSource.h>
 #include <Vantrix/VxIntersection.h>
 #include <Vantrix/VxPlaneSplit.h>
@@ -899,6 +900,81 @@ TEST(VxPolygonInstance, SplitPiecesTakeEdgeKindsFromTheShardAndBlendModes)
         EXPECT_EQ(piece->getSceneObject(), stand.get()) << c.what;
         EXPECT_EQ(piece->getNimbrelNode().get(), node.get()) << c.what;
         EXPECT_EQ(piece->getPlane(), split->getPlane()) << c.what;
+    }
+}
+
+TEST(VxPolygonInstance, ACollectedOutlineLiesInItsDepthPlaneFacingTheEye)
+{
+    // Layers turned about y, one seen from the front and one from behind
+    // (its outline winds the other way): each outline's plane is
+    // z = a x + b y + d with its normal towards smaller depths.
+    for (double degrees : {30.0, 150.0}) {
+        FramedRenderInstance f;
+        f.world = worldOf({layer(1, 1, 1, 1, 60, 40, rotationY(degrees) * layerAt(-30, -20), 1)});
+        VxRenderInstance instance(f.world.get(),
+                                  KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+        instance.params.setNimbrelRenderer(f.cpu.get());
+        instance.nbRenderer = f.cpu.get();
+        KWRect<double> rect(0, 0, kWidth, kHeight);
+        f.world->getCamera()->calcFilmSpaceTransform(&rect, &instance.pixelTransform);
+        instance.collect();
+        VxPolygonInstance* polygon = nullptr;
+        for (int i = 0; i < instance.count() && !polygon; ++i)
+            polygon = dynamic_cast<VxPolygonInstance*>(instance.at(i));
+        ASSERT_NE(polygon, nullptr) << degrees;
+        ASSERT_GT(polygon->size(), 2) << degrees;
+        const KWVector4<double> e = polygon->getPlaneEq();
+        EXPECT_LT(e.z, 0.0) << degrees;
+        for (int i = 0; i < polygon->size(); ++i) {
+            const KWVector3<double>& p = polygon->pos()[i];
+            EXPECT_NEAR(e.x * p.x + e.y * p.y + e.z * p.z + e.w, 0.0, 1e-9) << degrees << " vertex " << i;
+        }
+    }
+}
+
+TEST(VxCompositor, TheBackgroundBlendsWithTheLayersOnlyWhenAskedTo)
+{
+    // A green multiply layer over a grey background: blended with it, the
+    // layer darkens red and blue to nothing and green to half; composited
+    // first, the multiply has nothing to darken, and the layer is then put
+    // over the background as it is.
+    struct Case {
+        bool blend;
+        std::array<float, 4> inside;
+    } cases[] = {{true, {0.0f, 0.5f, 0.0f, 1.0f}}, {false, {0.0f, 1.0f, 0.0f, 1.0f}}};
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    for (const Case& c : cases) {
+        KWPtr<VxGeode> multiply = layer(0.0f, 1.0f, 0.0f, 1.0f, 40, 40, layerAt(-20, -20), 1);
+        multiply->setBlendMode(kKWBlendModeMultiply, KWPtr<KWBlendOptions>());
+        KWPtr<VxRenderer> world = worldOf({multiply});
+        world->setBackground(KWPtr<VxImageSource>(new ColorSource(0.5f, 0.5f, 0.5f, 1.0f, 1000, 1000)));
+        world->setBlendBackground(c.blend);
+        const Rendered r = render(cpu.get(), *world);
+        expectColor(r, 82, 62, c.inside, c.blend ? "blended, inside" : "over, inside");
+        expectColor(r, 130, 100, {0.5f, 0.5f, 0.5f, 1.0f}, c.blend ? "blended, outside" : "over, outside");
+    }
+}
+
+TEST(VxCompositor, ABackgroundNodeWinsAndAnEmptyCompositeIsAnEmptyNode)
+{
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+    p.setNimbrelRenderer(cpu.get());
+    Matrix pixel;
+    VxAgent agent(p, &pixel, true);
+    {
+        VxCompositor empty;
+        NBRef<NBNode> node = empty.getNimbrel(agent);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(node->GetNumInputs(), 0);
+    }
+    for (bool blend : {true, false}) {
+        VxCompositor compositor;
+        compositor.setBackground(new ColorSource(1, 0, 0, 1, 10, 10));
+        NBRef<NBNode> back(new NBSolidColor(0, 0, 1, 1));
+        compositor.setBackgroundNode(back);
+        compositor.setBlendBackground(blend);
+        EXPECT_EQ(compositor.getNimbrel(agent).get(), back.get()) << blend;
     }
 }
 
