@@ -364,7 +364,8 @@ void VxRenderInstance::collect3D(VxSceneObject* object, const VxCollectState& pa
 void VxRenderInstance::collectGroup(VxGroup* group, const VxCollectState& P, VxCollectState& C)
 {
     const int n = group->numChildren();
-    const bool projected = group->project();
+    // A shadow pass sees a projecting group's members where they stand.
+    const bool projected = !shadowPass && group->project();
     const bool layered = projected || (group->layerOrder() && !P.groupDrawer);
     const Matrix filmBefore = C.localToFilm;
     if (projected) {
@@ -407,6 +408,10 @@ void VxRenderInstance::collectGroup(VxGroup* group, const VxCollectState& P, VxC
         C.planarSlot = nullptr;
         VxGroupDrawer* made = nullptr;
         if (!C.groupDrawer) {
+            // A group whose plane keeps nothing (its plane could not be
+            // carried into pixels) draws nothing.
+            if (KWPlaneType(groupPlane) == kKWPlaneKeepsNone)
+                return;
             made = new VxGroupDrawer();
             add(made);
             made->setPlane(groupPlane);

@@ -978,6 +978,48 @@ TEST(VxCompositor, ABackgroundNodeWinsAndAnEmptyCompositeIsAnEmptyNode)
     }
 }
 
+TEST(VxRenderInstance, AGroupProjectsOnlyOutsideShadowPasses)
+{
+    for (bool shadow : {false, true}) {
+        FramedRenderInstance f;
+        f.instance.shadowPass = shadow;
+        KWPtr<VxGroup> group(new VxGroup());
+        group->setProject(true);
+        VxCollectState parent;
+        VxCollectState child(parent);
+        child.localToFilm[2][3] = 5.0;
+        f.instance.collectGroup(group.get(), parent, child);
+        EXPECT_EQ(child.projectedGroup, shadow ? nullptr : group.get()) << shadow;
+        // Projected, the group's own projection (here the identity) replaces
+        // the film matrix and its depth range adds two clip planes.
+        EXPECT_EQ(child.localToFilm[2][3], shadow ? 5.0 : 0.0) << shadow;
+        EXPECT_EQ(child.clipPlanes.count(), shadow ? 0 : 2) << shadow;
+    }
+}
+
+TEST(VxRenderInstance, ALayerOrderedGroupWhosePlaneKeepsNothingIsSkipped)
+{
+    // The group's own drawer takes the group's plane in pixels; when the
+    // group collapses (a singular matrix) that plane keeps nothing and the
+    // group is left out with its layers.
+    for (bool collapsed : {false, true}) {
+        FramedRenderInstance f;
+        KWPtr<VxGroup> group(new VxGroup());
+        group->setLayerOrder(true);
+        group->addChild(layer(1, 1, 1, 1, 10, 10, layerAt(0, 0), 1));
+        VxCollectState parent;
+        VxCollectState child(parent);
+        if (collapsed)
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c)
+                    child.localToWorld[r][c] = 0.0;
+        const int before = f.instance.count();
+        f.instance.collectGroup(group.get(), parent, child);
+        EXPECT_EQ(child.groupDrawer == nullptr, collapsed) << collapsed;
+        EXPECT_EQ(f.instance.count() == before, collapsed) << collapsed;
+    }
+}
+
 TEST(VxPolygonInstance, ReprNamesTheLayerAndItsVertices)
 {
     FramedRenderInstance f;
