@@ -605,7 +605,7 @@ void VxPolygonInstance::draw(VxBlender& blender)
         root = p;
     const bool needsEdgeCrop = root->agent.rasterizeEdges() && root->output && !root->output->filteredEdges();
     const bool bounded = size() > 0;
-    if ((!geode || geode->allowCrop) && bounded && (needsEdgeCrop || cut))
+    if (bounded && (needsEdgeCrop || cut))
         blender.crop(this, (geode && geode->getSmoothEdges()) || cut);
     const KWBlendMode mode = geode ? static_cast<KWBlendMode>(geode->blendMode()) : kKWBlendModeNormal;
     blender.add(n, mode, opacity, false, geode && geode->preserveOpacity(),

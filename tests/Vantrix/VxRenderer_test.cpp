@@ -799,30 +799,6 @@ TEST(VxPolygonInstance, ALayerOfNoOpacityOnlyHoldsOutUnlessItIsAStencil)
     }
 }
 
-TEST(VxPolygonInstance, ACutLayerIsCroppedToItsOutlineOnlyWhenItsGeodeAllows)
-{
-    for (bool allow : {true, false}) {
-        FramedRenderInstance f;
-        KWPtr<VxGeode> geode = layer(1, 1, 1, 1, 10, 10, layerAt(0, 0), 1);
-        geode->allowCrop = allow;
-        geode->setSmoothEdges(false);
-        VxPolygonInstance* p = f.made(geode.get());
-        p->set(KWRect<double>(0, 0, 10, 10), VxImagePolygon::kHardEdge);
-        p->computePlane();
-        p->crop(1, 0, 0, -4, false);
-        ASSERT_TRUE(p->isCut());
-        p->setNimbrelNode(NBRef<NBNode>(new NBSolidColor(1, 1, 1, 1)));
-        LayerPourRecorder blender;
-        p->draw(blender);
-        ASSERT_EQ(blender.added.size(), 1u) << allow;
-        EXPECT_EQ(blender.added[0].cropped, allow) << allow;
-        // The cut asks for the edge handling even with hard geode edges.
-        if (allow) {
-            EXPECT_TRUE(blender.added[0].edgeFlag);
-        }
-    }
-}
-
 TEST(VxPolygonInstance, FilterIntersectionsComeFromTheGeode)
 {
     FramedRenderInstance f;
