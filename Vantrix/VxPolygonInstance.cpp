@@ -283,10 +283,25 @@ bool VxPolygonInstance::makeNode(const VxClipSet& clipSet)
         crop(KWRect<double>(ri.roi.x - 2.0, ri.roi.y - 2.0, ri.roi.width + 4.0, ri.roi.height + 4.0), false);
         cut = wasCut;
     }
+    // Cutting measures the plane again from the winding, so the normal is
+    // turned last.
+    orientPlane(toPixel);
     for (int i = 0; i < size(); ++i)
         if (edges()[i] == kSoftEdge)
             cut = true;
     return size() > 2;
+}
+
+void VxPolygonInstance::orientPlane(const Matrix& objectToPixel)
+{
+    if (size() == 0)
+        return;
+    KWPlane<double> plane = computePlane();
+    const bool depthFlips = objectToPixel[2][2] * objectToPixel[3][3] < 0.0;
+    if (depthFlips != (plane.normal.z < 0.0)) {
+        plane.normal = plane.normal * -1.0;
+        VxPolygon::setPlane(plane);
+    }
 }
 
 bool VxPolygonInstance::boundaryInFront(VxImagePolygon& out)
@@ -609,7 +624,14 @@ void VxPolygonInstance::setPlane(const KWVector4<double>& plane)
 
 VxSceneObject* VxPolygonInstance::getSceneObject()
 {
+    if (sceneObjectOverride)
+        return sceneObjectOverride;
     return geode;
+}
+
+int VxPolygonInstance::getFilterIntersections()
+{
+    return geode ? geode->filterIntersections : 2;
 }
 
 VxPolygonInstance* VxPolygonInstance::makePiece()
@@ -617,8 +639,21 @@ VxPolygonInstance* VxPolygonInstance::makePiece()
     auto* piece = new VxPolygonInstance(renderInstance);
     renderInstance->add(piece);
     piece->geode = geode;
+    piece->sceneObjectOverride = sceneObjectOverride;
+    piece->VxPolygon::setPlane(VxPolygon::getPlane());
+    piece->setPlaneID(getPlaneID());
     piece->localToWorld = localToWorld;
     piece->localToEye = localToEye;
+    piece->worldToFilm = worldToFilm;
+    piece->imageToPixel = imageToPixel;
+    piece->imageToWorld = imageToWorld;
+    piece->objectToImage = objectToImage;
+    piece->filmToImage = filmToImage;
+    piece->projectedGroup = projectedGroup;
+    piece->localToGroup = localToGroup;
+    piece->worldToGroup = worldToGroup;
+    piece->mirroredInGroup = mirroredInGroup;
+    piece->agent.result = agent.result;
     piece->opacity = opacity;
     piece->flip = flip;
     piece->frontFacing = frontFacing;
@@ -643,8 +678,10 @@ void VxPolygonInstance::intersect(VxIntersection& intersection)
         }
         VxPolygonInstance* piece = makePiece();
         const int m = static_cast<int>(shard->points.size());
-        if (static_cast<int>(shard->edgeCodes.size()) != m || static_cast<int>(shard->vertexIndices.size()) != m)
+        if (static_cast<int>(shard->vertexIndices.size()) != static_cast<int>(shard->edgeCodes.size()))
             KW_ABORT("n == sh->_reference.size()");
+        if (m != static_cast<int>(shard->edgeCodes.size()))
+            KW_ABORT("n == sh->_pos.size()");
         VxSceneObject* other = intersection.pivot ? intersection.pivot->getSceneObject() : nullptr;
         for (int i = 0; i < m; ++i) {
             int kind = 0;
@@ -670,7 +707,7 @@ void VxPolygonInstance::intersect(VxIntersection& intersection)
             }
             piece->append(shard->points[static_cast<std::size_t>(i)], kind);
         }
-        piece->computePlane();
+        // The piece lies in the plane it was cut from, which it keeps.
         shard->result = piece;
     }
 }

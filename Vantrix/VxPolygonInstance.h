@@ -95,10 +95,15 @@ public:
     bool isPlanar() override { return true; }
     KWVector4<double> getPlane() override;
     void setPlane(const KWVector4<double>& plane) override;
+    /// The scene-object override when one is set, else the geode.
     VxSceneObject* getSceneObject() override;
+    /// A scene object that answers for this layer instead of its geode (null:
+    /// none); split pieces keep it.
+    void setSceneObjectOverride(VxSceneObject* object) { sceneObjectOverride = object; }
     void intersect(VxIntersection& intersection) override;
     VxString name() override;
-    int getFilterIntersections() override { return 2; }
+    /// The geode's intersection setting (2 without a geode).
+    int getFilterIntersections() override;
     /// 48 while the opacity is 0 or less (the layer only holds out).
     KWBlendMode getBlendMode() override;
     /// Whether the layer's depth of field reaches its seams: with the
@@ -112,6 +117,9 @@ public:
 
 private:
     VxPolygonInstance* makePiece();
+    /// Turns the plane's normal so that its z has the sign of m22 · m33 of
+    /// the object-to-pixel matrix.
+    void orientPlane(const KWMatrix44Tmpl<double>& objectToPixel);
     /// Whether the outline is an axis-parallel rectangle of four vertices.
     bool isAxisRectangle() const;
     /// The sliver's image replaces the layer's: pulls it in film space.
@@ -127,6 +135,7 @@ private:
 
     VxRenderInstance* renderInstance;
     VxGeode* geode = nullptr;
+    VxSceneObject* sceneObjectOverride = nullptr;
     bool cut = false;
     KWMatrix44Tmpl<double> localToWorld;
     KWMatrix44Tmpl<double> localToEye;

@@ -364,7 +364,8 @@ void VxRenderInstance::collect3D(VxSceneObject* object, const VxCollectState& pa
 void VxRenderInstance::collectGroup(VxGroup* group, const VxCollectState& P, VxCollectState& C)
 {
     const int n = group->numChildren();
-    const bool projected = group->project();
+    // A shadow pass sees a projecting group's members where they stand.
+    const bool projected = !shadowPass && group->project();
     const bool layered = projected || (group->layerOrder() && !P.groupDrawer);
     const Matrix filmBefore = C.localToFilm;
     if (projected) {
@@ -407,6 +408,10 @@ void VxRenderInstance::collectGroup(VxGroup* group, const VxCollectState& P, VxC
         C.planarSlot = nullptr;
         VxGroupDrawer* made = nullptr;
         if (!C.groupDrawer) {
+            // A group whose plane keeps nothing (its plane could not be
+            // carried into pixels) draws nothing.
+            if (KWPlaneType(groupPlane) == kKWPlaneKeepsNone)
+                return;
             made = new VxGroupDrawer();
             add(made);
             made->setPlane(groupPlane);
@@ -522,7 +527,12 @@ void VxRenderInstance::collectGeode(VxGeode* geode, const VxCollectState& S)
             KWVector3<double>& p = instance->pos()[i];
             p.z = a * p.x + b * p.y + d;
         }
-        instance->computePlane();
+        // The plane z = a x + b y + d, facing towards smaller depths.
+        KWPlane<double> plane;
+        if (plane.setImplicit(KWVector4<double>(a, b, -1.0, d)))
+            static_cast<VxPolygon*>(instance)->setPlane(plane);
+        else
+            instance->computePlane();
     }
     if (shadowPass && geode->needsShadowMap()) {
         NBRef<NBNode> node = instance->getNimbrelNode();

@@ -299,3 +299,50 @@ TEST_F(VxMultiBlenderTest, DesperationWrapsEachInput)
 }
 
 } // namespace
+
+TEST_F(VxMultiBlenderTest, ALightWrapLayerBlendsOverEverythingDrawnWithItsWrap)
+{
+    struct Case {
+        const char* what;
+        float amount, opacity;
+        bool wraps;
+    } cases[] = {
+        {"a wrap", 0.5f, 0.75f, true},
+        {"no amount", 0.0f, 0.75f, false},
+        {"no opacity", 0.5f, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        VxMultiBlender b(1.0f);
+        b.setRenderer(cpu.get());
+        NBRef<NBNode> base = solidLayer(0, 0, 10, 10);
+        b.add(base, kKWBlendModeNormal, 1.0, false, false, kNoOptions);
+        NBRef<NBNode> lit = solidLayer(200, 0, 10, 10);
+        KWPtr<KWBlendOptions> options(
+            new KWBlendOptions(KWPtr<KWLightWrapOptions>(new KWLightWrapOptions(kKWBlendModeMultiply, c.amount, 2.0f,
+                                                                                c.opacity))));
+        ASSERT_EQ(VxCompositor::isLightWrap(kKWBlendModeLightWrap, options), c.wraps) << c.what;
+        b.add(lit, kKWBlendModeLightWrap, 0.8, false, false, options);
+        auto* blend = dynamic_cast<NBGLBlend*>(b.getBaseNode().get());
+        if (!c.wraps) {
+            // An ordinary layer of the batch.
+            EXPECT_EQ(blend, nullptr) << c.what;
+            ASSERT_NE(b.getMultiBlend(), nullptr) << c.what;
+            continue;
+        }
+        ASSERT_NE(blend, nullptr) << c.what;
+        EXPECT_EQ(b.getMultiBlend(), nullptr) << c.what;
+        EXPECT_EQ(b.getLayerCount(), 1) << c.what;
+        EXPECT_DOUBLE_EQ(b.getBaseOpacity(), 1.0) << c.what;
+        EXPECT_EQ(blend->GetInput(0), base.get()) << c.what;
+        EXPECT_EQ(blend->GetInput(1), lit.get()) << c.what;
+        // The layer's mode counts as normal (the plain over operator 9);
+        // the wrap's own mode, multiply, converts to operator 12.
+        EXPECT_FLOAT_EQ(param(blend, 0), 9.0f) << c.what;
+        EXPECT_FLOAT_EQ(param(blend, 1), 0.8f) << c.what;
+        const NBVec4f wrap = blend->GetLightWrap();
+        EXPECT_FLOAT_EQ(wrap.x, 0.5f) << c.what;
+        EXPECT_FLOAT_EQ(wrap.y, 2.0f) << c.what;
+        EXPECT_FLOAT_EQ(wrap.z, 12.0f) << c.what;
+        EXPECT_FLOAT_EQ(wrap.w, 0.75f) << c.what;
+    }
+}

@@ -6,7 +6,11 @@
 #include <Vantrix/VxGaussianBlur.h>
 #include <Vantrix/VxGeometryUtil.h>
 #include <Vantrix/VxGroup.h>
+#include <Vantrix/VxBlender.h>
+#include <Vantrix/VxCompositor.h>
 #include <Vantrix/VxImageSource.h>
+#include <Vantrix/VxIntersection.h>
+#include <Vantrix/VxPlaneSplit.h>
 #include <Vantrix/VxRenderParameters.h>
 #include <Vantrix/VxPolygonInstance.h>
 #include <Vantrix/VxRenderInstance.h>
@@ -681,6 +685,327 @@ TEST(VxPolygonInstance, CropsByPlanesAndRectangles)
     VxPolygonInstance* own = outline({{0, 0}, {0, 10}, {10, 10}, {10, 0}});
     own->crop(KWPlane<double>(KWVector3<double>(0, 0, 0), static_cast<VxPolygon*>(own)->getPlane().normal), true);
     EXPECT_EQ(own->size(), 0);
+}
+
+/// A render instance over layers2d's camera with the frame's pixel space.
+struct FramedRenderInstance {
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    KWPtr<VxRenderer> world = layers2d();
+    VxRenderInstance instance{world.get(),
+                              KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f};
+    FramedRenderInstance()
+    {
+        instance.params.setNimbrelRenderer(cpu.get());
+        instance.nbRenderer = cpu.get();
+        KWRect<double> rect(0, 0, kWidth, kHeight);
+        world->getCamera()->calcFilmSpaceTransform(&rect, &instance.pixelTransform);
+        instance.worldToEye = world->getCamera()->worldToLocalMatrix();
+        instance.worldToFilm = world->getCamera()->localToFilmMatrix() * instance.worldToEye;
+        instance.eyeToPixel = instance.pixelTransform * world->getCamera()->localToFilmMatrix();
+    }
+    VxPolygonInstance* made(VxGeode* geode)
+    {
+        auto* polygon = new VxPolygonInstance(&instance);
+        instance.add(polygon);
+        polygon->setGeode(geode);
+        polygon->setMatrices(geode->transform, instance.worldToEye * geode->transform);
+        polygon->setColor(geode->texture().get());
+        return polygon;
+    }
+};
+
+TEST(VxPolygonInstance, ThePlaneNormalTakesTheSignOfTheLayersDepthScale)
+{
+    // The same square in pixels, once as it is and once mirrored in depth:
+    // the outlines wind alike, the normals point opposite ways, each with
+    // the sign of m22 · m33 of the object-to-pixel matrix.
+    struct Case {
+        const char* what;
+        double depthScale;
+    } cases[] = {{"as it is", 1.0}, {"mirrored in depth", -1.0}};
+    double normalZ[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        const Case& c = cases[i];
+        FramedRenderInstance f;
+        Matrix m = layerAt(-20, -20);
+        m[2][2] = c.depthScale;
+        KWPtr<VxGeode> square = layer(1, 1, 1, 1, 40, 40, m, 1);
+        VxPolygonInstance* polygon = f.made(square.get());
+        ASSERT_TRUE(polygon->makeNode(VxClipSet())) << c.what;
+        const Matrix toPixel = f.instance.pixelTransform * f.instance.worldToFilm * square->transform;
+        const double depthSign = toPixel[2][2] * toPixel[3][3];
+        ASSERT_NE(depthSign, 0.0) << c.what;
+        normalZ[i] = static_cast<VxPolygon*>(polygon)->getPlane().normal.z;
+        EXPECT_EQ(normalZ[i] < 0.0, depthSign < 0.0) << c.what;
+        EXPECT_NEAR(std::fabs(normalZ[i]), 1.0, 1e-9) << c.what;
+    }
+    EXPECT_LT(normalZ[0] * normalZ[1], 0.0);
+}
+
+/// Records what a drawer pours in.
+class LayerPourRecorder : public VxBlender {
+public:
+    LayerPourRecorder() : VxBlender(1.0f) {}
+    void add(const NBRef<NBNode>& node, KWBlendMode mode, double opacity, bool, bool,
+             const KWPtr<KWBlendOptions>&) override
+    {
+        added.push_back({node.get(), mode, opacity, cropPolygon != nullptr, cropEdgeFlag});
+        cropPolygon = nullptr;
+    }
+    NBRef<NBNode> getOutput() override { return NBRef<NBNode>(); }
+    VxBlender* newInstance() override { return new LayerPourRecorder(); }
+    void addPatch(const NBRef<NBNode>&, const NBRef<NBNode>&) override {}
+    struct Added {
+        NBNode* node;
+        KWBlendMode mode;
+        double opacity;
+        bool cropped, edgeFlag;
+    };
+    std::vector<Added> added;
+};
+
+TEST(VxPolygonInstance, ALayerOfNoOpacityOnlyHoldsOutUnlessItIsAStencil)
+{
+    struct Case {
+        const char* what;
+        KWBlendMode mode;
+        double opacity;
+        int reported; // getBlendMode
+        bool draws;
+    } cases[] = {
+        {"normal, opaque", kKWBlendModeNormal, 1.0, kKWBlendModeNormal, true},
+        {"multiply at half", kKWBlendModeMultiply, 0.5, kKWBlendModeMultiply, true},
+        {"normal, no opacity", kKWBlendModeNormal, 0.0, 48, false},
+        {"stencil, no opacity", kKWBlendModeStencilAlpha, 0.0, 48, true},
+    };
+    for (const Case& c : cases) {
+        FramedRenderInstance f;
+        KWPtr<VxGeode> geode = layer(1, 1, 1, 1, 10, 10, layerAt(0, 0), 1);
+        geode->setBlendMode(c.mode, KWPtr<KWBlendOptions>());
+        VxPolygonInstance* p = f.made(geode.get());
+        p->set(KWRect<double>(0, 0, 10, 10), VxImagePolygon::kHardEdge);
+        p->setOpacity(c.opacity);
+        NBRef<NBNode> node(new NBSolidColor(1, 1, 1, 1));
+        p->setNimbrelNode(node);
+        EXPECT_EQ(static_cast<int>(p->getBlendMode()), c.reported) << c.what;
+        LayerPourRecorder blender;
+        p->draw(blender);
+        ASSERT_EQ(blender.added.size(), c.draws ? 1u : 0u) << c.what;
+        if (c.draws) {
+            EXPECT_EQ(blender.added[0].node, node.get()) << c.what;
+            EXPECT_EQ(blender.added[0].mode, c.mode) << c.what;
+            EXPECT_EQ(blender.added[0].opacity, c.opacity) << c.what;
+        }
+    }
+}
+
+TEST(VxPolygonInstance, FilterIntersectionsComeFromTheGeode)
+{
+    FramedRenderInstance f;
+    KWPtr<VxGeode> geode = layer(1, 1, 1, 1, 10, 10, layerAt(0, 0), 1);
+    VxPolygonInstance* p = f.made(geode.get());
+    EXPECT_EQ(p->getFilterIntersections(), 2);
+    geode->filterIntersections = 0;
+    EXPECT_EQ(p->getFilterIntersections(), 0);
+    EXPECT_FALSE(p->filterIntersectionsWithDrawer(p));
+    geode->filterIntersections = 3;
+    EXPECT_TRUE(p->filterIntersectionsWithDrawer(p));
+}
+
+TEST(VxPolygonInstance, SplitPiecesTakeEdgeKindsFromTheShardAndBlendModes)
+{
+    // The split outline: a square whose edges have kinds 0, 1, 2, 1 in turn.
+    // The shard: edge 0 along the other layer (code 1), edge 1 a piece of
+    // edge 2 of the square, edge 2 with no reference of its own, whose next
+    // vertex refers to vertex 0 (so the square's edge 3), and edge 3 with
+    // code 2, kept.
+    ASSERT_TRUE(KWBlend::isAbelian(kKWBlendModeMultiply));
+    ASSERT_FALSE(KWBlend::isAbelian(kKWBlendModeNormal));
+    struct Case {
+        const char* what;
+        KWBlendMode mine, theirs;
+        int alongOther;
+    } cases[] = {
+        {"same abelian mode", kKWBlendModeMultiply, kKWBlendModeMultiply, 2},
+        {"same mode that does not commute", kKWBlendModeNormal, kKWBlendModeNormal, 1},
+        {"different modes", kKWBlendModeMultiply, kKWBlendModeNormal, 1},
+    };
+    for (const Case& c : cases) {
+        FramedRenderInstance f;
+        KWPtr<VxGeode> geode = layer(1, 1, 1, 1, 10, 10, layerAt(0, 0), 1);
+        geode->setBlendMode(c.mine, KWPtr<KWBlendOptions>());
+        KWPtr<VxGeode> otherGeode = layer(1, 1, 1, 1, 10, 10, layerAt(0, 0), 2);
+        otherGeode->setBlendMode(c.theirs, KWPtr<KWBlendOptions>());
+        VxPolygonInstance* split = f.made(geode.get());
+        const int kinds[4] = {0, 1, 2, 1};
+        const double xy[4][2] = {{0, 0}, {0, 10}, {10, 10}, {10, 0}};
+        for (int i = 0; i < 4; ++i)
+            split->append(KWVector3<double>(xy[i][0], xy[i][1], 0), kinds[i]);
+        split->computePlane();
+        split->index = 7;
+        split->setOpacity(0.25);
+        split->setCoordinateSpace(2);
+        split->setDefocusIntersections(true);
+        KWPtr<VxGeode> stand(new VxGeode(KWPtr<VxImageSource>()));
+        split->setSceneObjectOverride(stand.get());
+        NBRef<NBNode> node(new NBSolidColor(1, 1, 1, 1));
+        split->setNimbrelNode(node);
+        VxPolygonInstance* other = f.made(otherGeode.get());
+
+        VxShard shard;
+        shard.points = {KWVector3<double>(0, 0, 0), KWVector3<double>(5, 0, 0), KWVector3<double>(5, 5, 0),
+                        KWVector3<double>(0, 5, 0)};
+        shard.edgeCodes = {1, 0, 0, 2};
+        shard.vertexIndices = {-1, 2, -1, 0};
+        VxIntersection cut(other, &shard, nullptr, &f.instance);
+        split->intersect(cut);
+        auto* piece = dynamic_cast<VxPolygonInstance*>(shard.result);
+        ASSERT_NE(piece, nullptr) << c.what;
+        ASSERT_EQ(piece->size(), 4) << c.what;
+        EXPECT_EQ(piece->edges()[0], c.alongOther) << c.what;
+        EXPECT_EQ(piece->edges()[1], 2) << c.what;
+        EXPECT_EQ(piece->edges()[2], 1) << c.what;
+        EXPECT_EQ(piece->edges()[3], 2) << c.what;
+        // What the piece keeps of the instance it was cut from.
+        EXPECT_EQ(piece->parent(), split) << c.what;
+        EXPECT_TRUE(piece->isCut()) << c.what;
+        EXPECT_EQ(piece->index, 7) << c.what;
+        EXPECT_EQ(piece->getOpacity(), 0.25) << c.what;
+        EXPECT_EQ(piece->getCoordinateSpace(), 2) << c.what;
+        EXPECT_TRUE(piece->getDefocusIntersections()) << c.what;
+        EXPECT_EQ(piece->getSceneObject(), stand.get()) << c.what;
+        EXPECT_EQ(piece->getNimbrelNode().get(), node.get()) << c.what;
+        EXPECT_EQ(piece->getPlane(), split->getPlane()) << c.what;
+    }
+}
+
+TEST(VxPolygonInstance, ACollectedOutlineLiesInItsDepthPlaneFacingTheEye)
+{
+    // Layers turned about y, one seen from the front and one from behind
+    // (its outline winds the other way): each outline's plane is
+    // z = a x + b y + d with its normal towards smaller depths.
+    for (double degrees : {30.0, 150.0}) {
+        FramedRenderInstance f;
+        f.world = worldOf({layer(1, 1, 1, 1, 60, 40, rotationY(degrees) * layerAt(-30, -20), 1)});
+        VxRenderInstance instance(f.world.get(),
+                                  KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+        instance.params.setNimbrelRenderer(f.cpu.get());
+        instance.nbRenderer = f.cpu.get();
+        KWRect<double> rect(0, 0, kWidth, kHeight);
+        f.world->getCamera()->calcFilmSpaceTransform(&rect, &instance.pixelTransform);
+        instance.collect();
+        VxPolygonInstance* polygon = nullptr;
+        for (int i = 0; i < instance.count() && !polygon; ++i)
+            polygon = dynamic_cast<VxPolygonInstance*>(instance.at(i));
+        ASSERT_NE(polygon, nullptr) << degrees;
+        ASSERT_GT(polygon->size(), 2) << degrees;
+        const KWVector4<double> e = polygon->getPlaneEq();
+        EXPECT_LT(e.z, 0.0) << degrees;
+        for (int i = 0; i < polygon->size(); ++i) {
+            const KWVector3<double>& p = polygon->pos()[i];
+            EXPECT_NEAR(e.x * p.x + e.y * p.y + e.z * p.z + e.w, 0.0, 1e-9) << degrees << " vertex " << i;
+        }
+    }
+}
+
+TEST(VxCompositor, TheBackgroundBlendsWithTheLayersOnlyWhenAskedTo)
+{
+    // A green multiply layer over a grey background: blended with it, the
+    // layer darkens red and blue to nothing and green to half; composited
+    // first, the multiply has nothing to darken, and the layer is then put
+    // over the background as it is.
+    struct Case {
+        bool blend;
+        std::array<float, 4> inside;
+    } cases[] = {{true, {0.0f, 0.5f, 0.0f, 1.0f}}, {false, {0.0f, 1.0f, 0.0f, 1.0f}}};
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    for (const Case& c : cases) {
+        KWPtr<VxGeode> multiply = layer(0.0f, 1.0f, 0.0f, 1.0f, 40, 40, layerAt(-20, -20), 1);
+        multiply->setBlendMode(kKWBlendModeMultiply, KWPtr<KWBlendOptions>());
+        KWPtr<VxRenderer> world = worldOf({multiply});
+        world->setBackground(KWPtr<VxImageSource>(new ColorSource(0.5f, 0.5f, 0.5f, 1.0f, 1000, 1000)));
+        world->setBlendBackground(c.blend);
+        const Rendered r = render(cpu.get(), *world);
+        expectColor(r, 82, 62, c.inside, c.blend ? "blended, inside" : "over, inside");
+        expectColor(r, 130, 100, {0.5f, 0.5f, 0.5f, 1.0f}, c.blend ? "blended, outside" : "over, outside");
+    }
+}
+
+TEST(VxCompositor, ABackgroundNodeWinsAndAnEmptyCompositeIsAnEmptyNode)
+{
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+    p.setNimbrelRenderer(cpu.get());
+    Matrix pixel;
+    VxAgent agent(p, &pixel, true);
+    {
+        VxCompositor empty;
+        NBRef<NBNode> node = empty.getNimbrel(agent);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(node->GetNumInputs(), 0);
+    }
+    for (bool blend : {true, false}) {
+        VxCompositor compositor;
+        compositor.setBackground(new ColorSource(1, 0, 0, 1, 10, 10));
+        NBRef<NBNode> back(new NBSolidColor(0, 0, 1, 1));
+        compositor.setBackgroundNode(back);
+        compositor.setBlendBackground(blend);
+        EXPECT_EQ(compositor.getNimbrel(agent).get(), back.get()) << blend;
+    }
+}
+
+TEST(VxRenderInstance, AGroupProjectsOnlyOutsideShadowPasses)
+{
+    for (bool shadow : {false, true}) {
+        FramedRenderInstance f;
+        f.instance.shadowPass = shadow;
+        KWPtr<VxGroup> group(new VxGroup());
+        group->setProject(true);
+        VxCollectState parent;
+        VxCollectState child(parent);
+        child.localToFilm[2][3] = 5.0;
+        f.instance.collectGroup(group.get(), parent, child);
+        EXPECT_EQ(child.projectedGroup, shadow ? nullptr : group.get()) << shadow;
+        // Projected, the group's own projection (here the identity) replaces
+        // the film matrix and its depth range adds two clip planes.
+        EXPECT_EQ(child.localToFilm[2][3], shadow ? 5.0 : 0.0) << shadow;
+        EXPECT_EQ(child.clipPlanes.count(), shadow ? 0 : 2) << shadow;
+    }
+}
+
+TEST(VxRenderInstance, ALayerOrderedGroupWhosePlaneKeepsNothingIsSkipped)
+{
+    // The group's own drawer takes the group's plane in pixels; when the
+    // group collapses (a singular matrix) that plane keeps nothing and the
+    // group is left out with its layers.
+    for (bool collapsed : {false, true}) {
+        FramedRenderInstance f;
+        KWPtr<VxGroup> group(new VxGroup());
+        group->setLayerOrder(true);
+        group->addChild(layer(1, 1, 1, 1, 10, 10, layerAt(0, 0), 1));
+        VxCollectState parent;
+        VxCollectState child(parent);
+        if (collapsed)
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c)
+                    child.localToWorld[r][c] = 0.0;
+        const int before = f.instance.count();
+        f.instance.collectGroup(group.get(), parent, child);
+        EXPECT_EQ(child.groupDrawer == nullptr, collapsed) << collapsed;
+        EXPECT_EQ(f.instance.count() == before, collapsed) << collapsed;
+    }
+}
+
+TEST(VxPolygonInstance, ReprNamesTheLayerAndItsVertices)
+{
+    FramedRenderInstance f;
+    KWPtr<VxGeode> geode = layer(1, 1, 1, 1, 10, 10, layerAt(0, 0), 1);
+    geode->name = "A";
+    VxPolygonInstance* p = f.made(geode.get());
+    p->append(KWVector3<double>(0, 0, 0), VxImagePolygon::kHardEdge);
+    p->append(KWVector3<double>(1, 0, 0), VxImagePolygon::kHardEdge);
+    p->append(KWVector3<double>(0, 1, 0), VxImagePolygon::kHardEdge);
+    EXPECT_EQ(std::string(p->repr().c_str()), "VxPolygonInstance(A;[0,0,0],[1,0,0],[0,1,0])");
 }
 
 TEST(VxRenderer, ARendererWithoutACameraRendersNothing)
