@@ -508,6 +508,36 @@ TEST_F(AlignControlWindowTest, TheHandleIsDrawnOnFollowerAndADragMovesTheSourceO
     EXPECT_NEAR(offset().y, was.y, 1e-9);
 }
 
+// A drag that reaches the control with no handle pressed moves nothing and
+// still tells the canvas of a change (the document hears 4).
+TEST_F(AlignControlWindowTest, ADragWithoutAnActiveHandleChangesNothingAndStillNotifies)
+{
+    ASSERT_NE(viewer, nullptr);
+    QVAlignBehaviorOSC* osc = selectBehaviour();
+    ASSERT_NE(osc, nullptr) << "the canvas shows the Align To control";
+    const KWVector3<double> was = offset();
+    struct Seen : QVCPPObserver {
+        unsigned all = 0;
+        void notify(unsigned f) override { all |= f; }
+    } seen;
+    settle();
+    document->getDocument()->addCPPObserver(&seen, 0);
+    KWVector2<double> handle;
+    ASSERT_TRUE(osc->handleViewPoint(1, handle));
+    const QPointF p = contentPointOf(handle.x + 40, handle.y + 20);
+    ui::Event e;
+    e.type = ui::EventType::leftMouseDragged;
+    e.locationInWindow = ui::Point{p.x(), p.y()};
+    osc->mouseDragged(e);
+    settle();
+    document->getDocument()->removeCPPObserver(&seen);
+    EXPECT_EQ(seen.all & 0x4u, 0x4u) << "the change delta reached the document";
+    const KWVector3<double> now = offset();
+    EXPECT_EQ(now.x, was.x) << "no handle, no offset change";
+    EXPECT_EQ(now.y, was.y);
+    EXPECT_EQ(now.z, was.z);
+}
+
 TEST_F(AlignControlWindowTest, TheHUDAndTheInspectorShowTheAlignPanesWithTheObjectsNamed)
 {
     ASSERT_NE(viewer, nullptr);
