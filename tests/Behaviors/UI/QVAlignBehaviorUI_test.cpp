@@ -246,7 +246,7 @@ TEST_F(AlignUITest, TheBundlesComponentsMakeTheControlTheHUDAndThePage)
 // The handle is drawn where its channel puts it (through the identity
 // without a view), skipped while the channel carries flag 0x4 or 0x8000,
 // and at the origin once its behaviour is gone.
-TEST_F(AlignUITest, AHandleIsSkippedForAHiddenChannelAndAtTheOriginWithoutOne)
+TEST_F(AlignUITest, AHandleIsSkippedForAFlaggedChannelAndDrawnAtTheOriginWithoutOne)
 {
     auto* osc = QVUIComponents::getInstance().findByClassID<QVOnScreenControlComponent>(kAlignOSCID);
     ASSERT_NE(osc, nullptr);
