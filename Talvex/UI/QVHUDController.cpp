@@ -327,7 +327,9 @@ std::shared_ptr<ui::View> QVAutoHUDController::loadView()
     ui::View* root = _pViewController->view();
     const double w = root ? root->frame().width() : 0;
     _pViewController->resizeColumnsLabelWidth(std::floor(w / 2 + 1e-7), std::ceil(w / 2));
-    _labelWidth = std::max(kLabelWidth, 0.0);
+    // The label column is as wide as the widest label needs, the default at
+    // least.
+    _labelWidth = std::max(kLabelWidth, _pViewController->suggestedMinLabelWidth());
     _paramWidth = std::max(kParamWidth, _pViewController->suggestedMinParamWidth());
     if (root) {
         const ui::Rect f = root->frame();

@@ -44,9 +44,8 @@ void QVRigHUDCtlr::notify(std::uint32_t flags)
     while (!root->controllers().empty())
         root->removeController(root->controllers().back().get());
     appendWidgetRows(*root);
-    // The kit's rows keep their label column; the value column is the
-    // widest the rows ask for.
-    const double label = defaultLabelWidth();
+    // Each column is as wide as its widest row asks, the default at least.
+    const double label = std::max(root->suggestedMinLabelWidth(), defaultLabelWidth());
     const double param = std::max(root->suggestedMinParamWidth(), defaultParamWidth());
     root->resizeColumnsLabelWidth(label, param);
     root->restack();

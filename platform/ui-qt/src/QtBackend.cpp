@@ -317,6 +317,43 @@ void reportRepaint(QWidget* widget, const QRegion& region)
         dispatchGuarded([&] { app->windowRepainted(onScreen); });
 }
 
+Qt::CursorShape cursorShape(const std::string& name)
+{
+    // The kit's own cursors and the shared ones the toolkit has a shape
+    // for, by name; the rest of the shared set by the family of its name.
+    static const std::unordered_map<std::string, Qt::CursorShape> named = {
+        {"none", Qt::BlankCursor},
+        {"arrow", Qt::ArrowCursor},
+        {"openHand", Qt::OpenHandCursor},
+        {"closedHand", Qt::ClosedHandCursor},
+        {"IBeam", Qt::IBeamCursor},
+        {"zoomIn", Qt::CrossCursor},
+        {"zoomOut", Qt::CrossCursor},
+        {"resizeLeftRight", Qt::SizeHorCursor},
+        {"resizeUpDown", Qt::SizeVerCursor},
+        {"resizeTopLeft", Qt::SizeFDiagCursor},
+        {"resizeTopRight", Qt::SizeBDiagCursor},
+        {"JXCursorSpecialSelect", Qt::ArrowCursor},
+        {"JXCursorEyeDropper", Qt::CrossCursor},
+        {"JXCursorWalkCamera", Qt::SizeAllCursor},
+        {"JXCursorResizeLeadingEdge", Qt::SizeHorCursor},
+        {"JXCursorResizeTrailingEdge", Qt::SizeHorCursor},
+        {"JXCursorSlip", Qt::SizeHorCursor},
+        {"JXCursorAdjustLoop", Qt::SizeHorCursor},
+        {"JXCursorRetime", Qt::SizeHorCursor},
+    };
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    if (const auto it = named.find(name); it != named.end())
+        shape = it->second;
+    else if (name.find("Move") != std::string::npos)
+        shape = Qt::SizeAllCursor;
+    else if (name.find("Pen") != std::string::npos || name.find("Cross") != std::string::npos)
+        shape = Qt::CrossCursor;
+    else if (name.find("IBeam") != std::string::npos || name.find("Text") != std::string::npos)
+        shape = Qt::IBeamCursor;
+    return shape;
+}
+
 class WindowWidget final : public QWidget {
 public:
     explicit WindowWidget(ui::Window& w) : _window(w)
@@ -628,6 +665,25 @@ private:
         _window.sendEvent(ev);
         if (warp && detachedPointer().on)
             QCursor::setPos(detached.global.toPoint());
+        else if (ev.type == EventType::mouseMoved || up)
+            followCursorRects(ev.locationInWindow);
+    }
+
+    // The pointer takes the cursor the views declare where it is (their
+    // cursor rectangles), asked only when it moves or a button comes up;
+    // none there gives the default cursor back.
+    std::string _cursorName;
+    void followCursorRects(Point p)
+    {
+        std::string name;
+        dispatchGuarded([&] { name = _window.cursorAt(p); });
+        if (name == _cursorName)
+            return;
+        _cursorName = name;
+        if (name.empty())
+            unsetCursor();
+        else
+            setCursor(QCursor(cursorShape(name)));
     }
 
     void key(QKeyEvent* e, EventType type)
@@ -1174,39 +1230,7 @@ void QtBackend::setCursor(const std::string& name)
         QGuiApplication::restoreOverrideCursor();
     if (name.empty())
         return;
-    // The kit's own cursors and the shared ones the toolkit has a shape
-    // for, by name; the rest of the shared set by the family of its name.
-    static const std::unordered_map<std::string, Qt::CursorShape> named = {
-        {"none", Qt::BlankCursor},
-        {"arrow", Qt::ArrowCursor},
-        {"openHand", Qt::OpenHandCursor},
-        {"closedHand", Qt::ClosedHandCursor},
-        {"IBeam", Qt::IBeamCursor},
-        {"zoomIn", Qt::CrossCursor},
-        {"zoomOut", Qt::CrossCursor},
-        {"resizeLeftRight", Qt::SizeHorCursor},
-        {"resizeUpDown", Qt::SizeVerCursor},
-        {"resizeTopLeft", Qt::SizeFDiagCursor},
-        {"resizeTopRight", Qt::SizeBDiagCursor},
-        {"JXCursorSpecialSelect", Qt::ArrowCursor},
-        {"JXCursorEyeDropper", Qt::CrossCursor},
-        {"JXCursorWalkCamera", Qt::SizeAllCursor},
-        {"JXCursorResizeLeadingEdge", Qt::SizeHorCursor},
-        {"JXCursorResizeTrailingEdge", Qt::SizeHorCursor},
-        {"JXCursorSlip", Qt::SizeHorCursor},
-        {"JXCursorAdjustLoop", Qt::SizeHorCursor},
-        {"JXCursorRetime", Qt::SizeHorCursor},
-    };
-    Qt::CursorShape shape = Qt::ArrowCursor;
-    if (const auto it = named.find(name); it != named.end())
-        shape = it->second;
-    else if (name.find("Move") != std::string::npos)
-        shape = Qt::SizeAllCursor;
-    else if (name.find("Pen") != std::string::npos || name.find("Cross") != std::string::npos)
-        shape = Qt::CrossCursor;
-    else if (name.find("IBeam") != std::string::npos || name.find("Text") != std::string::npos)
-        shape = Qt::IBeamCursor;
-    QGuiApplication::setOverrideCursor(QCursor(shape));
+    QGuiApplication::setOverrideCursor(QCursor(cursorShape(name)));
 }
 
 void QtBackend::popUpContextMenu(const std::shared_ptr<Menu>& menu, Window& window, Point p)

@@ -202,6 +202,18 @@ std::string Window::toolTipAt(Point p, Rect* areaInWindow) const
     return {};
 }
 
+std::string Window::cursorAt(Point p) const
+{
+    if (!_content)
+        return {};
+    for (const View* v = _content->hitTest(p); v; v = v->superview()) {
+        std::string cursor = v->cursorAt(v->convertFromWindow(p));
+        if (!cursor.empty())
+            return cursor;
+    }
+    return {};
+}
+
 void Window::sendEvent(const Event& e)
 {
     requireMainThread("Window::sendEvent");

@@ -243,6 +243,42 @@ TEST_F(AlignUITest, TheBundlesComponentsMakeTheControlTheHUDAndThePage)
     EXPECT_NE(pane->getControllerForChan(&behavior->getTransitionChannel()), nullptr) << "the general rows";
 }
 
+// The handle is drawn where its channel puts it (through the identity
+// without a view), skipped while the channel carries flag 0x4 or 0x8000,
+// and at the origin once its behaviour is gone.
+TEST_F(AlignUITest, AHandleIsSkippedForAFlaggedChannelAndDrawnAtTheOriginWithoutOne)
+{
+    auto* osc = QVUIComponents::getInstance().findByClassID<QVOnScreenControlComponent>(kAlignOSCID);
+    ASSERT_NE(osc, nullptr);
+    QVOSCObjectDelegate delegate(behavior->getRootChannel(), nullptr, nullptr);
+    std::unique_ptr<QVUIObject> made = osc->create(nullptr, behavior->getRootChannel(), nullptr, nullptr, &delegate);
+    auto* control = dynamic_cast<QVAlignBehaviorOSC*>(made.get());
+    ASSERT_NE(control, nullptr);
+    behavior->getTargetAlignmentChannel().setValue(kCMTimeZero, 3);
+    KWVector2<double> at(9, 9);
+    ASSERT_TRUE(control->handleViewPoint(1, at));
+    EXPECT_DOUBLE_EQ(at.x, 50) << "the right edge's middle";
+    EXPECT_DOUBLE_EQ(at.y, 0);
+    QVChannelBase& offset = behavior->getSourceOffsetChannel();
+    for (std::uint64_t flag : {std::uint64_t{0x4}, std::uint64_t{0x8000}}) {
+        offset.setFlag(flag, true);
+        EXPECT_FALSE(control->handleViewPoint(1, at)) << "flag " << flag;
+        offset.resetFlag(flag);
+        EXPECT_TRUE(control->handleViewPoint(1, at)) << "flag " << flag << " cleared";
+    }
+    EXPECT_FALSE(control->handleViewPoint(0, at)) << "no handle 0";
+    EXPECT_FALSE(control->handleViewPoint(2, at)) << "one handle only";
+
+    target->removeBehavior(behavior);
+    EXPECT_EQ(control->channelOfHandle(1), nullptr) << "the handle's behaviour is gone";
+    at = KWVector2<double>(9, 9);
+    ASSERT_TRUE(control->handleViewPoint(1, at)) << "still drawn";
+    EXPECT_DOUBLE_EQ(at.x, 0) << "at the origin";
+    EXPECT_DOUBLE_EQ(at.y, 0);
+    target->addBehavior(behavior, nullptr);
+    EXPECT_NE(control->channelOfHandle(1), nullptr);
+}
+
 // Both panes name the objects in the alignment labels: the target and a
 // named source in double quotes; without a source the plain name.
 TEST_F(AlignUITest, TheAlignmentLabelsNameTheTargetAndTheSource)

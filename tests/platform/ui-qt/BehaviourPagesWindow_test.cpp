@@ -1121,6 +1121,20 @@ TEST_F(GrowShrinkHUDWindowTest, TheLeftEdgeDraggedInTheHUDChangesTheXRateInOneUn
     if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
         ui::offscreen::writePNG(ui::qt::grabWindow(*hud->currentPanel()), std::string(dir) + "/grow-hud.png");
 
+    // The pointer takes those cursors: moved over the left edge square the
+    // panel shows the left-right resize shape, over the top one the up-down
+    // shape, and away from the squares the arrow again.
+    const auto hover = [floating](QPoint p) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(floating->mapToGlobal(p)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(floating, &move);
+        return floating->cursor().shape();
+    };
+    EXPECT_EQ(hover(centreOf(*view, ui::Rect(22.5, 90, 0, 0))), Qt::SizeHorCursor) << "the left edge square";
+    EXPECT_EQ(hover(centreOf(*view, ui::Rect(90, 90, 0, 0))), Qt::ArrowCursor) << "inside the box, off the squares";
+    EXPECT_EQ(hover(centreOf(*view, ui::Rect(90, 157.5, 0, 0))), Qt::SizeVerCursor) << "an up-down edge square";
+    EXPECT_EQ(hover(centreOf(*view, ui::Rect(5, 5, 0, 0))), Qt::ArrowCursor) << "away from the box";
+
     rt::UndoManager& undo = *document->undoManager();
     undo.closeEventGroup();
     const std::size_t steps = undo.undoCount();
@@ -1134,6 +1148,7 @@ TEST_F(GrowShrinkHUDWindowTest, TheLeftEdgeDraggedInTheHUDChangesTheXRateInOneUn
     EXPECT_DOUBLE_EQ(y, 0.5) << "the Y rate kept";
     EXPECT_FALSE(view->isSettingScale()) << "the drag ended";
     EXPECT_EQ(view->cursorAt(ui::Point{14, 90}), WGCursor::resizeLeftRightCursor()) << "the cursor follows the edge";
+    EXPECT_EQ(floating->cursor().shape(), Qt::SizeHorCursor) << "released over the moved edge square";
     undo.closeEventGroup();
     EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step for the drag";
     EXPECT_EQ(undo.undoActionName(), "Grow/Shrink HUD Change");

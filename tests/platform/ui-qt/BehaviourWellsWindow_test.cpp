@@ -37,6 +37,7 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/QVAutoInspectorController.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVHUDController.h>
 #include <Talvex/UI/QVHUDManager.h>
 #include <Talvex/UI/QVChanObjectRefWithPickerController.h>
 #include <Talvex/UI/QVChanSceneNodeRefController.h>
@@ -54,6 +55,7 @@
 
 #include <paneline/QVChanFolderController.h>
 #include <paneline/QVChanLabelController.h>
+#include <paneline/QVKitViews.h>
 #include <paneline/QVChanParamControllers.h>
 #include <paneline/QVFolderGroupController.h>
 #include <paneline/QVUIComponents.h>
@@ -506,6 +508,36 @@ TEST_F(AlignControlWindowTest, TheHandleIsDrawnOnFollowerAndADragMovesTheSourceO
     EXPECT_NEAR(offset().y, was.y, 1e-9);
 }
 
+// A drag that reaches the control with no handle pressed moves nothing and
+// still tells the canvas of a change (the document hears 4).
+TEST_F(AlignControlWindowTest, ADragWithoutAnActiveHandleChangesNothingAndStillNotifies)
+{
+    ASSERT_NE(viewer, nullptr);
+    QVAlignBehaviorOSC* osc = selectBehaviour();
+    ASSERT_NE(osc, nullptr) << "the canvas shows the Align To control";
+    const KWVector3<double> was = offset();
+    struct Seen : QVCPPObserver {
+        unsigned all = 0;
+        void notify(unsigned f) override { all |= f; }
+    } seen;
+    settle();
+    document->getDocument()->addCPPObserver(&seen, 0);
+    KWVector2<double> handle;
+    ASSERT_TRUE(osc->handleViewPoint(1, handle));
+    const QPointF p = contentPointOf(handle.x + 40, handle.y + 20);
+    ui::Event e;
+    e.type = ui::EventType::leftMouseDragged;
+    e.locationInWindow = ui::Point{p.x(), p.y()};
+    osc->mouseDragged(e);
+    settle();
+    document->getDocument()->removeCPPObserver(&seen);
+    EXPECT_EQ(seen.all & 0x4u, 0x4u) << "the change delta reached the document";
+    const KWVector3<double> now = offset();
+    EXPECT_EQ(now.x, was.x) << "no handle, no offset change";
+    EXPECT_EQ(now.y, was.y);
+    EXPECT_EQ(now.z, was.z);
+}
+
 TEST_F(AlignControlWindowTest, TheHUDAndTheInspectorShowTheAlignPanesWithTheObjectsNamed)
 {
     ASSERT_NE(viewer, nullptr);
@@ -529,6 +561,32 @@ TEST_F(AlignControlWindowTest, TheHUDAndTheInspectorShowTheAlignPanesWithTheObje
     };
     EXPECT_EQ(labelOf(*alignHUD->viewController(), align->getTargetAlignmentChannel()), target);
     EXPECT_EQ(labelOf(*alignHUD->viewController(), align->getSourceAlignmentChannel()), source);
+    // In the HUD the label column is as wide as the longer name needs: each
+    // label's text is shown whole (its frame holds its text, no tool tip),
+    // left of its pop-up.
+    auto shownWhole = [](QVViewController& root, QVChannelBase& channel) {
+        QVChanLabelController* label = qvalignlabels::labelControllerOf(root, &channel);
+        if (!label || !label->labelText())
+            return std::string("no label text");
+        QVLabelText& text = *label->labelText();
+        const ui::Rect at = text.convertRectToWindow(text.bounds());
+        if (text.frame().width() + 0.5 < text.fittingSize(1e9).width)
+            return text.stringValue() + ": cut at " + std::to_string(text.frame().width()) + " of " +
+                   std::to_string(text.fittingSize(1e9).width);
+        if (!text.toolTip().empty())
+            return text.stringValue() + ": a tool tip though whole";
+        auto* row = dynamic_cast<QVChanEnumController*>(root.getControllerForChan(&channel));
+        if (!row || !row->popUp())
+            return text.stringValue() + ": no pop-up";
+        const ui::Rect popUp = row->popUp()->convertRectToWindow(row->popUp()->bounds());
+        if (at.maxX() > popUp.minX() + 0.5)
+            return text.stringValue() + ": runs under its pop-up (" + std::to_string(at.maxX()) + " > " +
+                   std::to_string(popUp.minX()) + ")";
+        return std::string("whole");
+    };
+    EXPECT_EQ(shownWhole(*alignHUD->viewController(), align->getTargetAlignmentChannel()), "whole");
+    EXPECT_EQ(shownWhole(*alignHUD->viewController(), align->getSourceAlignmentChannel()), "whole");
+    EXPECT_GT(alignHUD->labelColumnWidth(), QVAutoHUDController::defaultLabelWidth()) << "widened for the names";
     QVPanelWrapper* panel = hud->currentPanel();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(ui::qt::waitUntilDrawn(*panel));
@@ -545,6 +603,14 @@ TEST_F(AlignControlWindowTest, TheHUDAndTheInspectorShowTheAlignPanesWithTheObje
     EXPECT_NE(page->view()->window(), nullptr) << "in the window";
     EXPECT_EQ(labelOf(*page, align->getTargetAlignmentChannel()), target);
     EXPECT_EQ(labelOf(*page, align->getSourceAlignmentChannel()), source);
+    // The pane's label column is the pane's: a name cut there is whole in
+    // its label's tool tip.
+    auto tipOf = [](QVViewController& root, QVChannelBase& channel) {
+        QVChanLabelController* label = qvalignlabels::labelControllerOf(root, &channel);
+        return label && label->labelText() ? label->labelText()->toolTip() : std::string("(no label)");
+    };
+    EXPECT_EQ(tipOf(*page, align->getTargetAlignmentChannel()), target);
+    EXPECT_EQ(tipOf(*page, align->getSourceAlignmentChannel()), source);
     shot("align-panes.png");
 }
 

@@ -200,6 +200,24 @@ TEST_F(ViewTest, CursorRectsAnswerTheLastRectHoldingThePoint)
     EXPECT_EQ(v.cursorAt({150, 50}), "");
 }
 
+// The window answers the cursor of the deepest view under a point with a
+// rectangle there (in its bounds coordinates), else of a superview's.
+TEST_F(ViewTest, TheWindowsCursorIsTheDeepestViewsWithACursorRectThere)
+{
+    Application app(backend, loop);
+    Window w(app, Rect(0, 0, 400, 300));
+    auto strip = std::make_shared<View>(Rect(100, 50, 200, 100));
+    w.contentView()->addSubview(strip);
+    strip->setBoundsOrigin({10, 0});
+    strip->addCursorRect(Rect(10, 0, 20, 20), "resizeLeftRight");
+    w.contentView()->addCursorRect(Rect(0, 0, 400, 300), "IBeam");
+    EXPECT_EQ(w.cursorAt({105, 55}), "resizeLeftRight") << "window (105, 55) is bounds (15, 5)";
+    EXPECT_EQ(w.cursorAt({125, 55}), "IBeam") << "the strip has none there: the content view's";
+    w.contentView()->discardCursorRects();
+    EXPECT_EQ(w.cursorAt({125, 55}), "") << "none: the default cursor";
+    EXPECT_EQ(w.cursorAt({20, 20}), "");
+}
+
 TEST_F(ViewTest, ToolTipRectsAnswerTheLastRectHoldingThePointThenTheViewsOwnTip)
 {
     Application app(backend, loop);

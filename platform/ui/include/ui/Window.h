@@ -96,6 +96,10 @@ public:
     /// tip), else of the nearest superview with one; empty when none has.
     /// `areaInWindow`, when given, receives the rectangle the tip holds for.
     std::string toolTipAt(Point locationInWindow, Rect* areaInWindow = nullptr) const;
+    /// The cursor at a point of the window: that of the deepest view under
+    /// it with a cursor rectangle there, else of the nearest superview with
+    /// one; empty (the default cursor) when none has.
+    std::string cursorAt(Point locationInWindow) const;
 
     double backingScale() const;
     /// The window's opacity (1 opaque, 0 invisible).

@@ -9,6 +9,7 @@
 #include <Behaviors/BasicMotion/QVFadeInOutBehavior.h>
 #include <Behaviors/BasicMotion/UI/QVFadeInOutHUDController.h>
 
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Document/QVObjCDocument.h>
 
 #include <paramlink/QVChannelDouble.h>
@@ -19,6 +20,7 @@
 #include <runtime/ManualLoop.h>
 #include <runtime/UndoManager.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -133,6 +135,52 @@ TEST_F(FadeHUDTest, DifferentLengthsShowNoneAndADragWritesBothShownLengthsIntoAl
     EXPECT_EQ(view->fadeInDur(), 15) << "now they agree";
     EXPECT_EQ(view->fadeOutDur(), 0);
     EXPECT_EQ(_passedOn.downs + _passedOn.drags + _passedOn.ups, 0) << "an edit keeps its events";
+}
+
+// Each drag step of an edge tells the document 4 and the release 8; a press
+// and a drag between the ramps edit nothing and tell it neither.
+TEST_F(FadeHUDTest, EachDragStepPostsFourAndTheReleaseEight)
+{
+    // A document that delivers notifications, with the fade on its layer.
+    QVDocument noted(true);
+    noted.getScene()->getSettings().setFrameRate(30, false);
+    QVLayer* layer = makeLayer("Noted");
+    noted.getScene()->addRootNodeBefore(layer, nullptr);
+    auto* f = apply<QVFadeInOutBehavior>(QVFadeInOutBehavior_Factory::_instance, 0, 100, layer);
+    f->getFadeInTimeChannel()->setValue(kCMTimeZero, 20);
+    f->getFadeOutTimeChannel()->setValue(kCMTimeZero, 20);
+    auto controller = hud({f});
+    QVFadeInOutHUDView* view = controller->fadeView();
+    ASSERT_NE(view, nullptr);
+    QVNotificationManager* manager = noted.getNotificationManager();
+    ASSERT_NE(manager, nullptr) << "the document has no notification manager";
+    struct Seen : QVCPPObserver {
+        unsigned all = 0;
+        void notify(unsigned flags) override { all |= flags; }
+    } seen;
+    noted.addCPPObserver(&seen, 0);
+    const auto step = [&](const std::function<void()>& act) {
+        manager->processNotifications();
+        seen.all = 0;
+        act();
+        manager->processNotifications();
+        return seen.all & 0xcu;
+    };
+    EXPECT_EQ(step([&] { view->mouseDown(at(*view, 1, 42)); }), 0u) << "the press edits nothing yet";
+    EXPECT_TRUE(view->isSettingFadeIn());
+    EXPECT_EQ(step([&] { view->mouseDragged(at(*view, 18, 42)); }), 0x4u) << "a drag step";
+    EXPECT_EQ(step([&] { view->mouseDragged(at(*view, 35, 42)); }), 0x4u) << "another";
+    EXPECT_EQ(step([&] { view->mouseUp(at(*view, 35, 42)); }), 0x8u) << "the release";
+    EXPECT_EQ(in(f), 30) << "20 + 34 * 30 / 102";
+    EXPECT_EQ(step([&] { view->mouseDown(at(*view, 124, 42)); }), 0u) << "a press between the ramps";
+    EXPECT_EQ(step([&] {
+                  view->mouseDragged(at(*view, 150, 42));
+                  view->mouseUp(at(*view, 150, 42));
+              }),
+              0u)
+        << "no edit, no notice";
+    noted.removeCPPObserver(&seen);
+    controller.reset();
 }
 
 TEST_F(FadeHUDTest, APressBetweenTheRampsRecordsBothLengthsAndEditsNothing)

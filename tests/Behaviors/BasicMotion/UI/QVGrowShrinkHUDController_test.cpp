@@ -10,6 +10,7 @@
 #include <Behaviors/BasicMotion/UI/QVGrowShrinkHUDController.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 
@@ -25,6 +26,7 @@
 #include <runtime/UndoManager.h>
 #include <runtime/UserDefaults.h>
 
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -187,6 +189,120 @@ TEST_F(GrowShrinkHUDTest, ADragSetsTheRatesInOneUndoStep)
         EXPECT_EQ(x, 0) << c.what << ": after undo";
         EXPECT_EQ(y, 0) << c.what << ": after undo";
     }
+}
+
+// Each value change of a drag tells the document 4 (the press and every
+// move) and the release 8.
+TEST_F(GrowShrinkHUDTest, ThePressAndEachMovePostFourAndTheReleaseEight)
+{
+    // A document that delivers notifications, with the behaviour on its layer.
+    QVDocument noted(true);
+    noted.getScene()->getSettings().setFrameRate(30, false);
+    QVLayer* layer = makeLayer("Noted");
+    noted.getScene()->addRootNodeBefore(layer, nullptr);
+    auto* b = apply<QVGrowShrinkBehavior>(QVGrowShrinkBehavior_Factory::_instance, 0, 61, layer);
+    b->getIncrementTypeChannel()->setValue(kCMTimeZero, 0);
+    b->getScaleRateChannel()->setValue(kCMTimeZero, 0.5, 0.5);
+    auto controller = hud({b});
+    struct Seen : QVCPPObserver {
+        unsigned all = 0;
+        void notify(unsigned f) override { all |= f; }
+    } seen;
+    QVNotificationManager* manager = noted.getNotificationManager();
+    ASSERT_NE(manager, nullptr) << "the document has no notification manager";
+    noted.addCPPObserver(&seen, 0);
+    QVGrowShrinkHUDView* view = controller->growShrinkView();
+    const auto step = [&](const std::function<void()>& act) {
+        manager->processNotifications();
+        seen.all = 0;
+        act();
+        manager->processNotifications();
+        return seen.all & 0xcu;
+    };
+    EXPECT_EQ(step([&] { EXPECT_TRUE(view->pressAt({22.5, 90})); }), 0x4u) << "the press";
+    EXPECT_EQ(step([&] { view->dragTo({20, 90}); }), 0x4u) << "a move";
+    EXPECT_EQ(step([&] { view->dragTo({18, 90}); }), 0x4u) << "another move";
+    EXPECT_EQ(step([&] { view->releaseAt({18, 90}); }), 0x8u) << "the release";
+    EXPECT_EQ(step([&] { EXPECT_FALSE(view->pressAt({0, 90})); }), 0u) << "a press outside changes nothing";
+    noted.removeCPPObserver(&seen);
+    controller.reset();
+}
+
+// The controller redraws the box only when a notification finds the shared
+// rates changed.
+TEST_F(GrowShrinkHUDTest, ANotificationRedrawsOnlyWhenTheSharedRatesChanged)
+{
+    auto* b = grow(0.5, 0.5);
+    auto controller = hud({b});
+    QVGrowShrinkHUDView* view = controller->growShrinkView();
+    controller->notify(0x8);
+    view->clearNeedsDisplay();
+    controller->notify(0x8);
+    EXPECT_FALSE(view->needsDisplay()) << "the same rates";
+    b->getScaleRateChannel()->setValue(kCMTimeZero, 0.5 + 1e-8, 0.5);
+    controller->notify(0x8);
+    EXPECT_FALSE(view->needsDisplay()) << "within 1e-7";
+    b->getScaleRateChannel()->setValue(kCMTimeZero, 0.75, 0.5);
+    controller->notify(0x10000);
+    EXPECT_FALSE(view->needsDisplay()) << "a notification outside 0x2f";
+    controller->notify(0x2);
+    EXPECT_TRUE(view->needsDisplay()) << "the X rate changed";
+    view->clearNeedsDisplay();
+    controller->notify(0x8);
+    EXPECT_FALSE(view->needsDisplay()) << "the changed rates are remembered";
+}
+
+// Two behaviours with other rates share none: the box is the reference
+// square, and a drag from the left edge handle gives both the dragged X
+// rate and the undragged Y the shared 0.
+TEST_F(GrowShrinkHUDTest, BehavioursWithDifferentRatesTakeTheDraggedRateAndZeroForTheOther)
+{
+    auto* first = grow(0.1, -0.2);
+    auto* second = grow(0.5, 0.5);
+    auto controller = hud({first, second});
+    QVGrowShrinkHUDView* view = controller->growShrinkView();
+    double x = 9, y = 9;
+    view->getScaleRate(&x, &y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    ASSERT_TRUE(view->pressAt({45, 90}));
+    view->dragTo({30, 90});
+    view->releaseAt({18, 90});
+    for (QVGrowShrinkBehavior* b : {first, second}) {
+        rates(b, &x, &y);
+        EXPECT_NEAR(x, 72.0 / 45 - 1, 1e-12);
+        EXPECT_EQ(y, 0) << "the shared Y rate, 0";
+    }
+}
+
+// A behaviour of increment type 1 (to a destination scale): the HUD shows
+// its rates through the destination and a drag writes the destination.
+TEST_F(GrowShrinkHUDTest, IncrementTypeOneIsShownAndSetThroughTheDestinationScale)
+{
+    auto* b = grow();
+    b->getIncrementTypeChannel()->setValue(kCMTimeZero, 1);
+    const double rate = b->getSceneFrameRate();
+    ASSERT_GT(rate, 0);
+    const double f = CMTimeGetSeconds(b->getTimeExtent().duration) / rate;
+    ASSERT_GT(f, 0);
+    b->getScaleDestChannel()->setValue(kCMTimeZero, 1 + 0.5 * f, 1 + 0.25 * f);
+    auto controller = hud({b});
+    QVGrowShrinkHUDView* view = controller->growShrinkView();
+    double x = 0, y = 0;
+    view->getScaleRate(&x, &y);
+    EXPECT_NEAR(x, 0.5, 1e-9);
+    EXPECT_NEAR(y, 0.25, 1e-9);
+    const ui::Rect box = view->getScaleBox();
+    EXPECT_NEAR(box.size.width, 135, 1e-9) << "X rate 0.5 at value scale 1";
+    EXPECT_NEAR(box.size.height, 112.5, 1e-9) << "Y rate 0.25";
+    // The left edge handle dragged to x = 18: X rate 0.6, Y kept.
+    ASSERT_TRUE(view->pressAt({box.minX(), 90}));
+    view->releaseAt({18, 90});
+    double dx = 0, dy = 0;
+    b->getScaleDestChannel()->getValue(kCMTimeZero, dx, dy);
+    EXPECT_NEAR(dx, 1 + (72.0 / 45 - 1) * f, 1e-9);
+    EXPECT_NEAR(dy, 1 + 0.25 * f, 1e-9);
+    EXPECT_EQ(b->getScaleRateChannel()->getX().getValueAsDouble(kCMTimeZero), 0) << "the rate channel untouched";
 }
 
 TEST_F(GrowShrinkHUDTest, APressOutsideTheWorkingAreaStartsNoEdit)

@@ -13,6 +13,7 @@
 #include <ui/View.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -107,8 +108,15 @@ void QVChanLabelController::setLabelText(std::shared_ptr<QVLabelText> text)
 void QVChanLabelController::setCustomLabelString(const KWString& text)
 {
     _customLabel = text;
-    if (_pLabelText && !isLabelHidden())
+    if (_pLabelText && !isLabelHidden()) {
         _pLabelText->setStringValue(labelTextForChannel(pChan).toUTF8());
+        // The new text is laid out in the column the label has now (cut or
+        // not, its tool tip follows).
+        if (_labelColumnWidth >= 0)
+            fitLabelText(_labelColumnWidth);
+        else if (ui::View* v = view())
+            fitLabelText(v->frame().width());
+    }
 }
 
 KWString QVChanLabelController::labelTextForChannel(QVChannelBase* channel)
@@ -142,17 +150,29 @@ void QVChanLabelController::resizeColumnsLabelWidth(double labelWidth, double)
 
 void QVChanLabelController::fitLabelText(double labelWidth)
 {
+    _labelColumnWidth = labelWidth;
     QVLabelText* text = _pLabelText.get();
     if (!text)
         return;
     const ui::Rect f = text->frame();
-    // A HUD's labels keep the kit's text width (the HUD's label column is
-    // narrower than the text the kit gives them room for).
-    const double width = isHUD() ? f.width() : std::max(0.0, labelWidth - f.minX() - 4);
+    // A HUD's labels keep at least the kit's text width (the HUD's default
+    // label column is narrower than the text the kit gives them room for);
+    // a column widened for a longer label gives its text the room.
+    const double fitted = std::max(0.0, labelWidth - f.minX() - 4);
+    const double width =
+        isHUD() ? std::max(YNBuildContext::labelTextViewFrame(view()->frame().height(), true).width(), fitted) : fitted;
     if (f.width() != width)
         text->setFrame(ui::Rect(f.minX(), f.minY(), width, f.height()));
     const bool cut = !text->stringValue().empty() && text->fittingSize(1e9).width > width + 0.5;
     text->setToolTip(cut ? text->stringValue() : std::string());
+}
+
+double QVChanLabelController::suggestedMinLabelWidth()
+{
+    const QVLabelText* text = _pLabelText.get();
+    if (!text || isLabelHidden() || text->stringValue().empty())
+        return 0;
+    return text->frame().minX() + std::ceil(text->fittingSize(1e9).width) + 4;
 }
 
 void QVChanLabelController::setIsLabelHidden(bool hidden)

@@ -387,6 +387,14 @@ double QVViewController::suggestedMinParamWidth()
     return _minWidth;
 }
 
+double QVViewController::suggestedMinLabelWidth()
+{
+    double width = 0;
+    for (const auto& child : _controllers)
+        width = std::max(width, child->suggestedMinLabelWidth());
+    return width;
+}
+
 void QVViewController::getSelectedControllers(std::vector<QVViewController*>& selected, bool doShallowSearch)
 {
     const bool partOfParentRow = pParentController && pParentController->pChan == pChan;

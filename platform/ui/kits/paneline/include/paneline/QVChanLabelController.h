@@ -42,6 +42,9 @@ public:
     /// above, the view left as it is. A name that does not fit is cut at its
     /// end and shown whole in the text's tool tip; one that fits has none.
     void fitLabelText(double labelWidth);
+    /// The label column its whole text needs: the text's offset, its width
+    /// and the margin after it (0 when hidden or empty).
+    double suggestedMinLabelWidth() override;
 
     /// A label text at frame for this row: its controller the row, the
     /// parameter menu as the context says (offered without one), the HUD
@@ -53,6 +56,8 @@ protected:
     void setLabelText(std::shared_ptr<QVLabelText> text);
     std::shared_ptr<QVLabelText> _pLabelText;
     KWString _customLabel;
+    /// The label column the text was last laid out for (negative: not yet).
+    double _labelColumnWidth = -1;
 };
 
 /// The label of a folder: a disclosure triangle, an enable check box for a

@@ -194,6 +194,9 @@ public:
     double minWidth() const { return _minWidth; }
     /// The width the value part of this row needs.
     virtual double suggestedMinParamWidth();
+    /// The label column this row and the rows below it need to show their
+    /// labels whole (0 when none has a label).
+    virtual double suggestedMinLabelWidth();
     /// Lays the row out for a label column L and a value column P wide: the
     /// view becomes L + P wide; then the controllers below.
     virtual void resizeColumnsLabelWidth(double labelWidth, double paramWidth);
