@@ -327,5 +327,25 @@ TEST_F(DragWindSpringTest, AssigningASpringCarriesItsActiveAxesAndTarget)
     EXPECT_EQ(other->getTargetChannel()->getTransformNode(), dynamic_cast<QVTransformNode*>(anchor));
 }
 
+TEST_F(DragWindSpringTest, TwoObjectsMayEachCarryASpringToTheOther)
+{
+    // The reference allows cycles: each layer's spring points at the other,
+    // both references hold, and each object is pulled towards the other.
+    QVLayer* first = layer();
+    QVLayer* second = makeLayer("Second");
+    scene().addRootNodeBefore(second, nullptr);
+    auto* toSecond = apply<QVSpringBehavior>(QVSpringBehavior_Factory::_instance, first);
+    auto* toFirst = apply<QVSpringBehavior>(QVSpringBehavior_Factory::_instance, second);
+    ASSERT_NE(toSecond, nullptr);
+    ASSERT_NE(toFirst, nullptr);
+    EXPECT_TRUE(toSecond->getTargetChannel()->getAllowsCyclicDependencies());
+    toSecond->getTargetChannel()->setNode(second);
+    toFirst->getTargetChannel()->setNode(first);
+    EXPECT_EQ(toSecond->getTargetChannel()->getTransformNode(), dynamic_cast<QVTransformNode*>(second));
+    EXPECT_EQ(toFirst->getTargetChannel()->getTransformNode(), dynamic_cast<QVTransformNode*>(first));
+    EXPECT_EQ(toSecond->getReferencedNode(), dynamic_cast<QVTransformNode*>(second));
+    EXPECT_EQ(toFirst->getReferencedNode(), dynamic_cast<QVTransformNode*>(first));
+}
+
 } // namespace
 } // namespace bhdragtest
