@@ -127,12 +127,7 @@ void QVChannel::setupImpl(const QVChannelImpl* classShared)
 void QVChannel::makeCurve()
 {
     adoptCurveCopy(_impl->getCurvePrototype());
-    // The record's hard limits are the new channel's limits (setMin and
-    // setMax may narrow them, never widen them past the record).
-    const double low = std::max(_curve->getMinimum(), _impl->getHardMin());
-    const double high = std::min(_curve->getMaximum(), _impl->getHardMax());
-    if (low <= high && (low != _curve->getMinimum() || high != _curve->getMaximum()))
-        _curve->setLimits(low, high);
+    takeRecordLimits();
     // A new channel holds its default value.
     _defaultValue = applyValueRule(_impl->getDefaultValue());
     _curve->setDefaultValue(_defaultValue);
@@ -155,8 +150,22 @@ void QVChannel::setImpl(const QVChannelImpl* impl)
     if (impl != _impl)
         depart();
     _impl = impl;
-    if (_curve != nullptr)
-        _curve->setLimits(impl->getCurvePrototype().getMinimum(), impl->getCurvePrototype().getMaximum());
+    takeRecordLimits();
+}
+
+void QVChannel::takeRecordLimits()
+{
+    // The record's limits: its curve's, within its hard limits (setMin and
+    // setMax may narrow them later, never widen them past the record).
+    if (_curve == nullptr || _impl == nullptr)
+        return;
+    const QVCurve& prototype = _impl->getCurvePrototype();
+    const double low = std::max(prototype.getMinimum(), _impl->getHardMin());
+    const double high = std::min(prototype.getMaximum(), _impl->getHardMax());
+    if (low <= high)
+        _curve->setLimits(low, high);
+    else
+        _curve->setLimits(prototype.getMinimum(), prototype.getMaximum());
 }
 
 QVChannelInfo& QVChannel::ownInfo()

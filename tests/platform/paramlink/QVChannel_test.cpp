@@ -235,6 +235,10 @@ TEST(QVChannel, AChannelMadeWithARecordStartsWithinItsHardLimits)
         // setMin and setMax narrow the range but never widen it past the record.
         channel.setMin(c.hardMin - 1);
         EXPECT_EQ(channel.getMin(), c.hardMin);
+        // A reset to the defaults takes the record's limits again.
+        channel.resetToDefault();
+        EXPECT_EQ(channel.getMin(), c.hardMin);
+        EXPECT_EQ(channel.getMax(), c.hardMax);
     }
 }
 

@@ -334,6 +334,8 @@ protected:
     void writeAttributes(KWSerializerWriteStream& stream) override;
 
 private:
+    /// Sets the curve's limits to the record's (see QVChannelImpl).
+    void takeRecordLimits();
     void makeCurve();
     void setValue(const CMTime& t, double value, bool userEdit, bool record);
     QVChannelInfo& ownInfo();
