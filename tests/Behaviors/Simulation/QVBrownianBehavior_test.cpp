@@ -188,6 +188,27 @@ TEST_F(BrownianTest, TheNoiseTimeCountsTheRootChannelsTimeOffset)
     EXPECT_EQ(r->getSeedChannel()->getValueAsUint(kCMTimeZero), r->getInstanceID());
 }
 
+TEST_F(BrownianTest, AtTheSlowestFrequencyTheFirstOctaveStepsOncePerFiftySeconds)
+{
+    // Frequency asked as 0 is the hard minimum 0.01; with noisiness 0 only
+    // the first octave counts, and 50 seconds (noise time 100) is exactly
+    // one lattice step on.
+    QVBrownianBehavior* b = wander(layer());
+    auto* node = dynamic_cast<QVTransformNode*>(layer());
+    const std::uint32_t seed = 1234u ^ node->getInstanceID();
+    b->getFrequencyChannel()->setValue(kCMTimeZero, 0);
+    b->getNoisinessChannel()->setValue(kCMTimeZero, 0);
+    EXPECT_EQ(QVBrownianBehavior::Noise(100, 0.01, 0, seed), KWRandom::hashTEALattice(1, 0, seed));
+    EXPECT_EQ(QVBrownianBehavior::Noise(0, 0.01, 0, seed), KWRandom::hashTEALattice(0, 0, seed));
+    // 50 seconds on through the root channel's time offset (the behaviour
+    // is active at the state's time).
+    b->getRootChannel()->setTimeOffset(CMTimeMake(50, 1));
+    QVSimulationState s;
+    s.time = frame(0);
+    b->accumForces(&s, node);
+    EXPECT_EQ(s.force.x, 15 * KWRandom::hashTEALattice(1, 0, seed));
+}
+
 TEST_F(BrownianTest, OctavesAndTheLattice)
 {
     // Persistence 0: the first octave alone, exactly the lattice value at
