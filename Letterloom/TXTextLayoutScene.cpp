@@ -318,17 +318,8 @@ void TXTextLayout::calcHashForState(KWSerializerWriteStream& stream, const QVRen
     for (QVBehavior* behavior : getBehaviors())
         if (behavior && behavior->isEnabled(false, true))
             h += behavior->getHashForState(hash, params, visited);
-    if (QVScene* scene = getScene()) {
-        std::set<std::uint32_t> referenced;
-        scene->getImmediatelyReferencedNodes(getInstanceID(), &referenced);
-        for (std::uint32_t id : referenced) {
-            QVSceneNode* node = scene->getNode(id);
-            if (!node || (node->getParent() == this && !node->isActiveAtTime(t, false, true, true)))
-                continue;
-            if (!node->isInObjectList(visited))
-                h += node->getHashForState(hash, params, visited);
-        }
-    }
+    if (QVScene* scene = getScene())
+        h += scene->getReferencedNodesHashForState(getInstanceID(), hash, params, visited, this);
     hash.setHash(h);
     hash.reset();
     // Simulated glyphs move from frame to frame without a channel changing.

@@ -1462,15 +1462,8 @@ void TXTextStyle::calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& 
         writeBody(stream, false, false, true);
         KWHash128 h = hash->getHash();
         auto* scene = dynamic_cast<QVScene*>(getScene());
-        if (scene) {
-            std::set<std::uint32_t> referenced;
-            scene->getImmediatelyReferencedNodes(getInstanceID(), &referenced);
-            for (std::uint32_t id : referenced) {
-                QVSceneNode* node = scene->getNode(id);
-                if (node && !node->isInObjectList(visited))
-                    h += node->getStaticHash(stream, visited);
-            }
-        }
+        if (scene)
+            h += scene->getReferencedNodesStaticHash(getInstanceID(), stream, visited);
         hash->setHash(h);
     });
 }

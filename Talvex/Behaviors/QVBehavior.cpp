@@ -215,15 +215,8 @@ void QVBehavior::calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& v
     hashStream.reset();
     writeBody(hashStream, false, false, true);
     KWHash128 hash = hashStream.getHash();
-    if (QVScene* scene = getOwnerScene()) {
-        std::set<std::uint32_t> referenced;
-        scene->getImmediatelyReferencedNodes(getInstanceID(), &referenced);
-        for (std::uint32_t id : referenced) {
-            QVSceneNode* node = scene->getNode(id);
-            if (node && !node->isInObjectList(visited))
-                hash += node->getStaticHash(hashStream, visited);
-        }
-    }
+    if (QVScene* scene = getOwnerScene())
+        hash += scene->getReferencedNodesStaticHash(getInstanceID(), hashStream, visited);
     hashStream.setHash(hash);
 }
 
@@ -245,15 +238,8 @@ void QVBehavior::calcHashForState(KWSerializerWriteStream& stream, const QVRende
     }
     hashStream.writeValue(t);
     KWHash128 hash = hashStream.getHash();
-    if (QVScene* scene = getOwnerScene()) {
-        std::set<std::uint32_t> referenced;
-        scene->getImmediatelyReferencedNodes(getInstanceID(), &referenced);
-        for (std::uint32_t id : referenced) {
-            QVSceneNode* node = scene->getNode(id);
-            if (node && !node->isInObjectList(visited))
-                hash += node->getHashForState(hashStream, params, visited);
-        }
-    }
+    if (QVScene* scene = getOwnerScene())
+        hash += scene->getReferencedNodesHashForState(getInstanceID(), hashStream, params, visited);
     hashStream.setHash(hash);
 }
 

@@ -1534,6 +1534,38 @@ void QVScene::getImmediatelyReferencedNodes(std::uint32_t id, std::set<std::uint
         out->insert(key);
 }
 
+KWHash128 QVScene::getReferencedNodesStaticHash(std::uint32_t id, KWSerializerWriteStream& stream,
+                                                QVObjectList& visited)
+{
+    std::set<std::uint32_t> referenced;
+    getImmediatelyReferencedNodes(id, &referenced);
+    KWHash128 hash{};
+    for (std::uint32_t nodeID : referenced)
+        if (QVSceneNode* node = getNode(nodeID); node && !node->isInObjectList(visited))
+            hash += node->getStaticHash(stream, visited);
+    return hash;
+}
+
+KWHash128 QVScene::getReferencedNodesHashForState(std::uint32_t id, KWSerializerWriteStream& stream,
+                                                  const QVRenderParams& params, QVObjectList& visited,
+                                                  const QVSceneNode* activeParent)
+{
+    std::set<std::uint32_t> referenced;
+    getImmediatelyReferencedNodes(id, &referenced);
+    KWHash128 hash{};
+    for (std::uint32_t nodeID : referenced) {
+        QVSceneNode* node = getNode(nodeID);
+        if (!node)
+            continue;
+        if (activeParent && node->getParent() == activeParent &&
+            !node->isActiveAtTime(params.getTime(), false, true, true))
+            continue;
+        if (!node->isInObjectList(visited))
+            hash += node->getHashForState(stream, params, visited);
+    }
+    return hash;
+}
+
 void QVScene::getCloneNodes(std::uint32_t id, std::set<std::uint32_t>* out)
 {
     if (!out)

@@ -457,6 +457,14 @@ public:
     const std::set<std::uint32_t>* getDependantNodes(std::uint32_t id) const;
     void getReferencedNodes(std::uint32_t id, std::set<std::uint32_t>* out) const;
     void getImmediatelyReferencedNodes(std::uint32_t id, std::set<std::uint32_t>* out) const;
+    /// The static hashes of the nodes the object `id` refers to directly,
+    /// added up in ID order; nodes already in `visited` are left out.
+    KWHash128 getReferencedNodesStaticHash(std::uint32_t id, KWSerializerWriteStream& stream, QVObjectList& visited);
+    /// Their state hashes at the parameters' time, the same way; a child of
+    /// `activeParent` counts only while it is active at that time.
+    KWHash128 getReferencedNodesHashForState(std::uint32_t id, KWSerializerWriteStream& stream,
+                                             const QVRenderParams& params, QVObjectList& visited,
+                                             const QVSceneNode* activeParent = nullptr);
     void getCloneNodes(std::uint32_t id, std::set<std::uint32_t>* out);
     void removeFromCloneNodes(std::uint32_t id, std::set<std::uint32_t>* out);
     void cleanUpCloneNodes(const std::vector<std::uint32_t>& ids, std::set<std::uint32_t>* out);

@@ -187,18 +187,8 @@ void QVSceneNode::calcHashForState(KWSerializerWriteStream& stream, const QVRend
             if (behavior && behavior->isEnabled(false, true))
                 hash += behavior->getHashForState(hashStream, params, visited);
     if (_scene) {
-        std::set<std::uint32_t> referenced;
-        _scene->getImmediatelyReferencedNodes(getInstanceID(), &referenced);
-        for (std::uint32_t id : referenced) {
-            QVSceneNode* node = _scene->getNode(id);
-            if (!node)
-                continue;
-            // A child counts only while it is active.
-            if (node->getParent() == this && !node->isActiveAtTime(time, false, true, true))
-                continue;
-            if (!node->isInObjectList(visited))
-                hash += node->getHashForState(hashStream, params, visited);
-        }
+        // A child counts only while it is active.
+        hash += _scene->getReferencedNodesHashForState(getInstanceID(), hashStream, params, visited, this);
     }
     hashStream.setHash(hash);
 }

@@ -145,13 +145,8 @@ void QVEffect::calcStaticHash(KWSerializerWriteStream& stream, QVObjectList& vis
     hashStream.reset();
     writeBody(hashStream, false, false, true);
     KWHash128 hash = hashStream.getHash();
-    if (QVScene* scene = getOwnerScene()) {
-        std::set<std::uint32_t> referenced;
-        scene->getImmediatelyReferencedNodes(getInstanceID(), &referenced);
-        for (std::uint32_t id : referenced)
-            if (QVSceneNode* node = scene->getNode(id); node && !node->isInObjectList(visited))
-                hash += node->getStaticHash(hashStream, visited);
-    }
+    if (QVScene* scene = getOwnerScene())
+        hash += scene->getReferencedNodesStaticHash(getInstanceID(), hashStream, visited);
     if (QVObjectManipulator* input = _input ? _input->getObjectManipulator() : nullptr) {
         if (input != static_cast<QVObjectManipulator*>(_owner))
             hash += input->getStaticHash(hashStream, visited);
@@ -174,13 +169,8 @@ void QVEffect::calcHashForState(KWSerializerWriteStream& stream, const QVRenderP
     hashStream.writeValue(_rootChannel.getTimeOffset());
     hashStream.endElement();
     KWHash128 hash = hashStream.getHash();
-    if (QVScene* scene = getOwnerScene()) {
-        std::set<std::uint32_t> referenced;
-        scene->getImmediatelyReferencedNodes(getInstanceID(), &referenced);
-        for (std::uint32_t id : referenced)
-            if (QVSceneNode* node = scene->getNode(id); node && !node->isInObjectList(visited))
-                hash += node->getHashForState(hashStream, params, visited);
-    }
+    if (QVScene* scene = getOwnerScene())
+        hash += scene->getReferencedNodesHashForState(getInstanceID(), hashStream, params, visited);
     if (QVObjectManipulator* input = _input ? _input->getObjectManipulator() : nullptr) {
         if (input != static_cast<QVObjectManipulator*>(_owner))
             hash += input->getHashForState(hashStream, params, visited);
