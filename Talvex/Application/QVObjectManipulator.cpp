@@ -316,6 +316,16 @@ QVPasteEntry* QVObjectManipulator::getPasteEntry(QVChannelBase* channel)
                             KWString(), 0);
 }
 
+QVPasteEntry* QVObjectManipulator::newOwnChannelPasteEntry(QVChannelBase* channel)
+{
+    if (!channel)
+        return nullptr;
+    QVChannelObjectRootBase* root = getRootChannel();
+    const QVChannelRef ref(channel, root);
+    KWSerializer* serializer = channel == root ? getSerializer() : channel->getSerializer();
+    return new QVPasteEntry(getFactoryBase(), serializer, &ref, KWString(), KWString(), 0);
+}
+
 namespace {
 
 /// A channel takes another's value when both are of one kind, they are not

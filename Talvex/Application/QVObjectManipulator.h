@@ -338,6 +338,13 @@ public:
     bool parseEnd(KWSerializerReadStream& stream) override;
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
 
+protected:
+    /// The paste entry of one of this object's own channels (caller owns it;
+    /// null without a channel): the root channel carries the whole object
+    /// through its serializer, any other channel only itself, through the
+    /// channel's serializer.
+    QVPasteEntry* newOwnChannelPasteEntry(QVChannelBase* channel);
+
 private:
     bool isFootage() const;
 

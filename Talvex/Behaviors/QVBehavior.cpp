@@ -252,16 +252,7 @@ std::uint32_t QVBehavior::getSourceOperationMask(QVChannelBase* channel, bool al
     return QVObjectManipulator::getSourceOperationMask(channel, allowLink);
 }
 
-QVPasteEntry* QVBehavior::getPasteEntry(QVChannelBase* channel)
-{
-    if (!channel)
-        return nullptr;
-    const QVChannelRef ref(channel, &_rootChannel);
-    if (channel == &_rootChannel)
-        return new QVPasteEntry(this, getSerializer(), &ref, KWString(), KWString(), 0);
-    // One parameter: the behaviour, serialised through the channel itself.
-    return new QVPasteEntry(this, channel->getSerializer(), &ref, KWString(), KWString(), 0);
-}
+QVPasteEntry* QVBehavior::getPasteEntry(QVChannelBase* channel) { return newOwnChannelPasteEntry(channel); }
 
 bool QVBehavior::allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t allowedOps,
                            std::uint32_t* outOp, std::uint32_t* position, std::uint32_t count)

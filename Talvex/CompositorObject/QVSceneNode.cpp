@@ -983,23 +983,16 @@ std::uint32_t QVSceneNode::getSourceOperationMask(QVChannelBase* channel, bool f
 
 QVPasteEntry* QVSceneNode::getPasteEntry(QVChannelBase* channel)
 {
-    auto entryFor = [channel](QVObjectManipulator* object) {
-        const QVChannelRef ref(channel, object->getRootChannel());
-        return new QVPasteEntry(object->getFactoryBase(), object->getSerializer(), &ref, KWString(), KWString(), 0);
-    };
     if (!channel)
         return nullptr;
-    if (channel == &_rootChannel)
-        return entryFor(this);
+    // An effect's or behaviour's root carries that object whole.
     for (QVEffect* effect : _effects)
         if (effect && effect->getRootChannel() == channel)
-            return entryFor(effect);
+            return effect->getPasteEntry(channel);
     for (QVBehavior* behavior : _behaviors)
         if (behavior && behavior->getRootChannel() == channel)
-            return entryFor(behavior);
-    // One of the node's own channels: the node, read through the channel.
-    const QVChannelRef ref(channel, &_rootChannel);
-    return new QVPasteEntry(getFactoryBase(), channel->getSerializer(), &ref, KWString(), KWString(), 0);
+            return behavior->getPasteEntry(channel);
+    return newOwnChannelPasteEntry(channel);
 }
 
 bool QVSceneNode::allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t allowed,

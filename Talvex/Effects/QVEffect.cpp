@@ -180,14 +180,7 @@ void QVEffect::calcHashForState(KWSerializerWriteStream& stream, const QVRenderP
     hashStream.setHash(hash);
 }
 
-QVPasteEntry* QVEffect::getPasteEntry(QVChannelBase* channel)
-{
-    if (!channel)
-        return nullptr;
-    const QVChannelRef ref(channel, &_rootChannel);
-    KWSerializer* serializer = channel == &_rootChannel ? getSerializer() : channel->getSerializer();
-    return new QVPasteEntry(getFactoryBase(), serializer, &ref, KWString(), KWString(), 0);
-}
+QVPasteEntry* QVEffect::getPasteEntry(QVChannelBase* channel) { return newOwnChannelPasteEntry(channel); }
 
 bool QVEffect::allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t allowedOps,
                          std::uint32_t* outOp, std::uint32_t* position, std::uint32_t count)
