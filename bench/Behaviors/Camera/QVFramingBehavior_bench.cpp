@@ -16,6 +16,8 @@
 // the scene and the walk up its groups, and the cache's lock. Caching the
 // progress with the incoming values would take most of it.
 
+#include <bench/support/BehaviorBenchKit.h>
+
 #include <Behaviors/BHMain/BHBehaviorsBundle.h>
 #include <Behaviors/BHMain/BHFactories.h>
 
@@ -48,17 +50,10 @@
 
 namespace {
 
+using behaviorbench::classOf;
+using behaviorbench::frame;
+
 constexpr int kFrames = 300;
-
-CMTime frame(double f) { return CMTimeMakeWithSeconds(f / 30.0, 153600); }
-
-KWUUID classOf(const char* name)
-{
-    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
-        if (std::string(row.factoryName) == name)
-            return row.classID;
-    return KWUUID();
-}
 
 void keys(QVChannel* c, double a, double b)
 {
@@ -66,10 +61,7 @@ void keys(QVChannel* c, double a, double b)
     c->getCurve()->setKeyframeInterpolation(c->getCurve()->setKeyframe(frame(kFrames), b), 1);
 }
 
-struct World {
-    QVApplication app;
-    std::unique_ptr<BHBehaviorsBundle> bundle;
-    std::unique_ptr<QVDocument> document;
+struct World : behaviorbench::Engine {
     QVCamera* camera = nullptr;
     QVLayer* target = nullptr;
     QVFramingBehavior* framing = nullptr;
@@ -77,14 +69,7 @@ struct World {
 
     World()
     {
-        rt::Log::setSink([](rt::LogLevel, const std::string&) {});
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        theApp = &app;
-        bundle = std::make_unique<BHBehaviorsBundle>(&app);
-        document = std::make_unique<QVDocument>(false);
         QVScene* scene = document->getScene();
-        scene->getSettings().setFrameRate(30, false);
         target = dynamic_cast<QVLayer*>(app.createSceneNode(classOf("QVLayer_Factory"), KWString("Target"), 0));
         scene->addRootNodeBefore(target, nullptr);
         camera = dynamic_cast<QVCamera*>(app.createSceneNode(classOf("QVCamera_Factory"), KWString("Camera"), 0));

@@ -18,6 +18,8 @@
 // mode settings. Keeping the resolved source channel with a generation that
 // reference and structure changes bump would remove most of the rest.
 
+#include <bench/support/BehaviorBenchKit.h>
+
 #include <Behaviors/BHMain/BHBehaviorsBundle.h>
 
 #include <Talvex/Application/Factories/QVLinkBehavior_Factory.h>
@@ -48,23 +50,13 @@
 
 namespace {
 
+using behaviorbench::classOf;
+using behaviorbench::frame;
+
 constexpr std::uint32_t kBatch = 1000;
 constexpr std::size_t kStarts = 64;
 
-CMTime frame(double f) { return CMTimeMakeWithSeconds(f / 30.0, 153600); }
-
-KWUUID layerClass()
-{
-    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
-        if (std::string(row.factoryName) == "QVLayer_Factory")
-            return row.classID;
-    return KWUUID();
-}
-
-struct World {
-    QVApplication app;
-    std::unique_ptr<BHBehaviorsBundle> bundle;
-    std::unique_ptr<QVDocument> document;
+struct World : behaviorbench::Engine {
     QVLayer* source = nullptr;
     QVLayer* target = nullptr;
     QVLinkBehavior* link = nullptr;
@@ -73,16 +65,9 @@ struct World {
 
     World()
     {
-        rt::Log::setSink([](rt::LogLevel, const std::string&) {});
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        theApp = &app;
-        bundle = std::make_unique<BHBehaviorsBundle>(&app);
-        document = std::make_unique<QVDocument>(false);
         QVScene* scene = document->getScene();
-        scene->getSettings().setFrameRate(30, false);
-        source = dynamic_cast<QVLayer*>(app.createSceneNode(layerClass(), KWString("Source"), 0));
-        target = dynamic_cast<QVLayer*>(app.createSceneNode(layerClass(), KWString("Target"), 0));
+        source = dynamic_cast<QVLayer*>(app.createSceneNode(classOf("QVLayer_Factory"), KWString("Source"), 0));
+        target = dynamic_cast<QVLayer*>(app.createSceneNode(classOf("QVLayer_Factory"), KWString("Target"), 0));
         scene->addRootNodeBefore(source, nullptr);
         scene->addRootNodeBefore(target, nullptr);
         std::mt19937 random(17);

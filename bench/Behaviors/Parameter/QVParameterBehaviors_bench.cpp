@@ -17,6 +17,8 @@
 // once per batch would need the chain to hand point-to-point nodes their
 // batches. OscillateAnimatedSpeed 50 µs a value.
 
+#include <bench/support/BehaviorBenchKit.h>
+
 #include <Behaviors/BHMain/BHBehaviorsBundle.h>
 #include <Behaviors/BHMain/BHFactories.h>
 
@@ -47,23 +49,13 @@
 
 namespace {
 
+using behaviorbench::classOf;
+using behaviorbench::frame;
+
 constexpr std::uint32_t kBatch = 1000;
 constexpr std::size_t kStarts = 64;
 
-CMTime frame(double f) { return CMTimeMakeWithSeconds(f / 30.0, 153600); }
-
-KWUUID layerClass()
-{
-    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
-        if (std::string(row.factoryName) == "QVLayer_Factory")
-            return row.classID;
-    return KWUUID();
-}
-
-struct World {
-    QVApplication app;
-    std::unique_ptr<BHBehaviorsBundle> bundle;
-    std::unique_ptr<QVDocument> document;
+struct World : behaviorbench::Engine {
     QVLayer* layer = nullptr;
     QVWriggleBehavior* wriggle = nullptr;
     QVOscillateBehavior* oscillate = nullptr;
@@ -71,14 +63,7 @@ struct World {
 
     World()
     {
-        rt::Log::setSink([](rt::LogLevel, const std::string&) {});
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        theApp = &app;
-        bundle = std::make_unique<BHBehaviorsBundle>(&app);
-        document = std::make_unique<QVDocument>(false);
-        document->getScene()->getSettings().setFrameRate(30, false);
-        layer = dynamic_cast<QVLayer*>(app.createSceneNode(layerClass(), KWString("Layer"), 0));
+        layer = dynamic_cast<QVLayer*>(app.createSceneNode(classOf("QVLayer_Factory"), KWString("Layer"), 0));
         document->getScene()->addRootNodeBefore(layer, nullptr);
         wriggle = dynamic_cast<QVWriggleBehavior*>(
             QVWriggleBehavior_Factory::_instance->createBehavior(KWString("Wriggle"), 0));

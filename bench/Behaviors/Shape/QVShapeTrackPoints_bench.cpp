@@ -25,6 +25,8 @@
 // the chain to hand the behaviour whole vertices (one call per vertex and
 // time, not per channel) and the Source kept resolved between changes.
 
+#include <bench/support/BehaviorBenchKit.h>
+
 #include <Behaviors/BHMain/BHBehaviorsBundle.h>
 #include <Behaviors/BHMain/BHFactories.h>
 #include <Behaviors/Shape/QVShapeTrackPointsBehavior.h>
@@ -59,24 +61,14 @@
 
 namespace {
 
+using behaviorbench::classOf;
+using behaviorbench::frame;
+
 constexpr int kVertices = 64;
 constexpr int kFrames = 100;
 constexpr std::size_t kStarts = 64;
 
-CMTime tpBenchFrame(double f) { return CMTimeMakeWithSeconds(f / 30.0, 153600); }
-
-KWUUID tpBenchShapeClass()
-{
-    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
-        if (std::string(row.factoryName) == "QVRotoshape_Factory")
-            return row.classID;
-    return KWUUID();
-}
-
-struct TrackPointsWorld {
-    QVApplication app;
-    std::unique_ptr<BHBehaviorsBundle> bundle;
-    std::unique_ptr<QVDocument> document;
+struct TrackPointsWorld : behaviorbench::Engine {
     QVRotoshape* moving = nullptr;
     QVRotoshape* plain = nullptr;
     std::vector<QVChannel*> movingChannels;
@@ -85,12 +77,12 @@ struct TrackPointsWorld {
 
     QVRotoshape* shape(const char* name, std::mt19937& random)
     {
-        auto* s = dynamic_cast<QVRotoshape*>(app.createSceneNode(tpBenchShapeClass(), KWString(name), 0));
+        auto* s = dynamic_cast<QVRotoshape*>(app.createSceneNode(classOf("QVRotoshape_Factory"), KWString(name), 0));
         document->getScene()->addRootNode(s);
         std::uniform_real_distribution<double> at(-200, 200);
         for (int i = 0; i < kVertices; ++i)
             s->addVertex(std::size_t(i), at(random), at(random));
-        s->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, tpBenchFrame(1e5)), true);
+        s->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, frame(1e5)), true);
         return s;
     }
     static std::vector<QVChannel*> channels(QVRotoshape* s)
@@ -106,13 +98,6 @@ struct TrackPointsWorld {
 
     TrackPointsWorld()
     {
-        rt::Log::setSink([](rt::LogLevel, const std::string&) {});
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        theApp = &app;
-        bundle = std::make_unique<BHBehaviorsBundle>(&app);
-        document = std::make_unique<QVDocument>(false);
-        document->getScene()->getSettings().setFrameRate(30, false);
         std::mt19937 random(17);
         moving = shape("Moving", random);
         plain = shape("Plain", random);
@@ -120,13 +105,13 @@ struct TrackPointsWorld {
         QVCurve* x = source->getPositionChannel().getX().getCurve();
         QVCurve* angle = source->getRotationChannel().getZ().getCurve();
         for (int k = 0; k <= 10; ++k) {
-            x->setKeyframe(tpBenchFrame(k * 10000), 3.0 * k);
-            angle->setKeyframe(tpBenchFrame(k * 10000), 0.1 * k);
+            x->setKeyframe(frame(k * 10000), 3.0 * k);
+            angle->setKeyframe(frame(k * 10000), 0.1 * k);
         }
         auto* b = dynamic_cast<QVShapeTrackPointsBehavior*>(
             QVShapeTrackPointsBehavior_Factory::_instance->createBehavior(KWString("Track Points"), 0));
         moving->addBehavior(b, nullptr);
-        b->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, tpBenchFrame(1e5)), true);
+        b->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, frame(1e5)), true);
         b->getSourceChannel()->setObject(source, false);
         b->didSetTrackerSource();
         b->getApplyModeChannel()->setValue(kCMTimeZero, 0);
@@ -154,7 +139,7 @@ void tpBenchRun(benchmark::State& state, const std::vector<QVChannel*>& channels
         const double first = w.starts[i];
         double sum = 0;
         for (int f = 0; f < kFrames; ++f) {
-            const CMTime t = tpBenchFrame(first + f);
+            const CMTime t = frame(first + f);
             for (QVChannel* c : channels)
                 sum += c->getValueAsDouble(t);
         }

@@ -13,6 +13,8 @@
 // lattice hashes each, per body and force evaluation); the attractor and the
 // drag read their settings once per array.
 
+#include <bench/support/BehaviorBenchKit.h>
+
 #include <Behaviors/BHMain/BHBehaviorsBundle.h>
 #include <Behaviors/BHMain/BHFactories.h>
 #include <Behaviors/Simulation/BHAttractionLaw.h>
@@ -49,18 +51,12 @@
 
 namespace {
 
+using behaviorbench::classOf;
+
 constexpr int kBodies = 1000;
 constexpr int kFrames = 300;
 
 CMTime frame(int f) { return CMTimeMake(f * 5120, 153600); }
-
-KWUUID layerClass()
-{
-    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
-        if (std::string(row.factoryName) == "QVLayer_Factory")
-            return row.classID;
-    return KWUUID();
-}
 
 class Body : public QVSimulatedObject {
 public:
@@ -118,10 +114,7 @@ private:
     QVSystemSimulator _simulator;
 };
 
-struct World {
-    QVApplication app;
-    std::unique_ptr<BHBehaviorsBundle> bundle;
-    std::unique_ptr<QVDocument> document;
+struct World : behaviorbench::Engine {
     QVLayer* sun = nullptr;
     QVLayer* host = nullptr;
     QVAttractorBehavior* attractor = nullptr;
@@ -141,16 +134,9 @@ struct World {
 
     World()
     {
-        rt::Log::setSink([](rt::LogLevel, const std::string&) {});
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        theApp = &app;
-        bundle = std::make_unique<BHBehaviorsBundle>(&app);
-        document = std::make_unique<QVDocument>(false);
         QVScene& scene = *document->getScene();
-        scene.getSettings().setFrameRate(30, false);
-        sun = dynamic_cast<QVLayer*>(app.createSceneNode(layerClass(), KWString("Sun"), 0));
-        host = dynamic_cast<QVLayer*>(app.createSceneNode(layerClass(), KWString("Bodies"), 0));
+        sun = dynamic_cast<QVLayer*>(app.createSceneNode(classOf("QVLayer_Factory"), KWString("Sun"), 0));
+        host = dynamic_cast<QVLayer*>(app.createSceneNode(classOf("QVLayer_Factory"), KWString("Bodies"), 0));
         scene.addRootNodeBefore(sun, nullptr);
         scene.addRootNodeBefore(host, nullptr);
         for (QVLayer* l : {sun, host})

@@ -18,6 +18,8 @@
 // span, analysis state, reference point) worked out once and the track's
 // curve read as one batch of its own.
 
+#include <bench/support/BehaviorBenchKit.h>
+
 #include <Behaviors/BHMain/BHBehaviorsBundle.h>
 #include <Behaviors/BHMain/BHFactories.h>
 #include <Behaviors/Tracking/QVStabilizeBehavior.h>
@@ -49,21 +51,12 @@
 
 namespace {
 
+using behaviorbench::classOf;
+
 constexpr int kSamples = 1000;
 const CMTime kFrame = CMTimeMake(1, 30);
 
-KWUUID classOf(const char* name)
-{
-    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
-        if (std::string(row.factoryName) == name)
-            return row.classID;
-    return KWUUID();
-}
-
-struct World {
-    QVApplication app;
-    std::unique_ptr<BHBehaviorsBundle> bundle;
-    std::unique_ptr<QVDocument> document;
+struct World : behaviorbench::Engine {
     QVImageElement* element = nullptr;
     QVStabilizeBehavior* stabilize = nullptr;
     QVTrack* track = nullptr;
@@ -71,14 +64,7 @@ struct World {
 
     World()
     {
-        rt::Log::setSink([](rt::LogLevel, const std::string&) {});
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        theApp = &app;
-        bundle = std::make_unique<BHBehaviorsBundle>(&app);
-        document = std::make_unique<QVDocument>(false);
         QVScene* scene = document->getScene();
-        scene->getSettings().setFrameRate(30, false);
         const KWTimeRange range(kCMTimeZero, CMTimeMultiply(kFrame, kSamples + 1));
         scene->setTimeRange(range);
         scene->setPlayRange(range);
@@ -110,11 +96,6 @@ struct World {
         output.resize(kSamples);
         for (int i = 0; i < kSamples; ++i)
             input[std::size_t(i)] = place(random);
-    }
-    ~World()
-    {
-        document.reset();
-        theApp = nullptr;
     }
 };
 
