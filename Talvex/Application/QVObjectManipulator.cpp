@@ -326,31 +326,20 @@ QVPasteEntry* QVObjectManipulator::newOwnChannelPasteEntry(QVChannelBase* channe
     return new QVPasteEntry(getFactoryBase(), serializer, &ref, KWString(), KWString(), 0);
 }
 
-namespace {
-
-/// A channel takes another's value when both are of one kind, they are not
-/// the same channel and the target is not locked.
-bool takesValueFrom(const QVChannelBase* target, const QVChannelBase* source)
-{
-    if (!target || !source || target == source || target->isLocked(true))
-        return false;
-    return target->getFactory() == source->getFactory() && typeid(*target) == typeid(*source);
-}
-
-} // namespace
-
 bool QVObjectManipulator::allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t,
-                                    std::uint32_t* result, std::uint32_t* allowedOps, std::uint32_t)
+                                    std::uint32_t* operation, std::uint32_t* position, std::uint32_t)
 {
-    if (result)
-        *result = 0;
+    if (operation)
+        *operation = 0;
+    // A channel dropped onto one of ours gives it its value.
     auto* channel = dynamic_cast<QVChannelBase*>(source);
-    if (channel && allowedOps && (*allowedOps & kQVDragOpCopy) && takesValueFrom(target, channel)) {
-        if (result)
-            *result = 1;
-        *allowedOps = kQVDragOpCopy;
+    if (channel && target && position && (*position & kQVDropOn) && target->allowsAssignment(channel) &&
+        target->allowsDrag(channel)) {
+        if (operation)
+            *operation = 1;
+        *position = kQVDropOn;
     }
-    return result && *result != 0;
+    return operation && *operation != 0;
 }
 
 bool QVObjectManipulator::prepareForDragOperation(QVPasteList*, QVChannelBase*, std::uint32_t, std::uint32_t)
@@ -387,7 +376,7 @@ bool QVObjectManipulator::performDragOperation(QVFactoryBase* source, QVChannelB
                                                std::uint32_t, std::uint32_t, std::uint32_t flags, const CMTime& t)
 {
     auto* channel = dynamic_cast<QVChannelBase*>(source);
-    if (!channel || !takesValueFrom(target, channel))
+    if (!channel || !target || !target->allowsAssignment(channel) || !target->allowsDrag(channel))
         return false;
     if (QVChannelObjectRootBase* root = target->getChannelRoot())
         root->addToUndo(target, KWString());

@@ -177,10 +177,13 @@ public:
     /// its serializer, a reference to the channel from the root channel, no
     /// paths and no flags. Scene nodes and behaviours answer their own.
     virtual QVPasteEntry* getPasteEntry(QVChannelBase* channel);
-    /// Sets *result to 0; a channel source dropped for copy on a target that
-    /// takes its value gives *result 1 and narrows *allowedOps to copy.
-    virtual bool allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t operation,
-                           std::uint32_t* result, std::uint32_t* allowedOps, std::uint32_t flags);
+    /// Sets *operation to 0; a channel dropped on (position bit kQVDropOn) a
+    /// target that accepts its value (QVChannelBase::allowsAssignment) and a
+    /// drag of it (QVChannelBase::allowsDrag) gives *operation 1 and
+    /// *position kQVDropOn. `allowed` and `itemCount` are for the kinds that
+    /// take objects.
+    virtual bool allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t allowed,
+                           std::uint32_t* operation, std::uint32_t* position, std::uint32_t itemCount);
     virtual bool prepareForDragOperation(QVPasteList* list, QVChannelBase* target, std::uint32_t operation,
                                          std::uint32_t flags);
     /// Drops the source channel on the target: the target records an undo

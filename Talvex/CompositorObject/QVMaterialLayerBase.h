@@ -85,7 +85,7 @@ public:
     /// Whether the other channel's values may be assigned to this layer: it
     /// and this layer have factories, and its factory is of this layer's
     /// factory class (or one derived from it).
-    virtual bool allowsAssignment(const QVChannelBase* other) const;
+    bool allowsAssignment(const QVChannelBase* other) const override;
 
     // --- Type and subtype ---------------------------------------------------------
 

@@ -205,6 +205,13 @@ bool QVChannelBase::compare(const QVChannelBase* other) const
 
 bool QVChannelBase::isObjectRef() const { return false; }
 bool QVChannelBase::isCompoundChannel() const { return false; }
+bool QVChannelBase::allowsAssignment(const QVChannelBase* other) const
+{
+    return other && other != this && other->getFactory() == getFactory() && typeid(*other) == typeid(*this);
+}
+
+bool QVChannelBase::allowsDrag(const QVChannelBase* other) const { return other != this && !isLocked(true); }
+
 bool QVChannelBase::isFolder() const { return false; }
 const char* QVChannelBase::getObjCWrapperName() const { return "CHChannelBase"; }
 

@@ -6,6 +6,7 @@
 #include <cmtime/KWTimeRange.h>
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWUUID.h>
+#include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVCurve.h>
 #include <paramlink/QVChannelObjectRootBase.h>
@@ -435,6 +436,66 @@ TEST_F(QVObjectManipulatorTest, DropOfNoChannelOrOnItselfChangesNothing)
     EXPECT_FALSE(object.performDragOperation(&target, &target, 0x1, 0x1, 0x1, 0, kCMTimeZero));
     EXPECT_DOUBLE_EQ(target.getValueAsDouble(kCMTimeZero), 0.5);
     EXPECT_TRUE(scene.posted.empty());
+}
+
+namespace {
+
+/// A channel that refuses what its two drop questions are told to refuse.
+class PickyChannel : public QVChannelDouble {
+public:
+    PickyChannel(std::uint32_t id, bool assignable, bool draggable)
+        : QVChannelDouble(0.5, "Opacity", nullptr, id, 0), _assignable(assignable), _draggable(draggable)
+    {
+    }
+    bool allowsAssignment(const QVChannelBase* other) const override
+    {
+        return _assignable && QVChannelDouble::allowsAssignment(other);
+    }
+    bool allowsDrag(const QVChannelBase* other) const override
+    {
+        return _draggable && QVChannelDouble::allowsDrag(other);
+    }
+
+private:
+    bool _assignable, _draggable;
+};
+
+} // namespace
+
+TEST_F(QVObjectManipulatorTest, ADroppedChannelNeedsTheTargetToTakeItsValueAndTheDrag)
+{
+    TestScene scene;
+    TestObject object("Shape", &scene);
+    PickyChannel source(20008, true, true);
+    QVChannelBool otherKind(false, "Enable", nullptr, 20010, 0);
+    source.setValue(kCMTimeZero, 0.25);
+    struct Case {
+        const char* what;
+        bool assignable, draggable, locked;
+        QVChannelBase* dropped;
+        std::uint32_t position;
+        bool taken;     // allowDrag's answer
+        bool performed; // performDragOperation's (it does not look at the position)
+    };
+    const Case cases[] = {
+        {"a value of its kind dropped on it", true, true, false, &source, 0x1, true, true},
+        {"on, with other bits set", true, true, false, &source, 0x7, true, true},
+        {"before it, not on it", true, true, false, &source, 0x2, false, true},
+        {"a channel of another kind", true, true, false, &otherKind, 0x1, false, false},
+        {"the target refuses the value", false, true, false, &source, 0x1, false, false},
+        {"the target refuses the drag", true, false, false, &source, 0x1, false, false},
+        {"a locked target", true, true, true, &source, 0x1, false, false},
+    };
+    for (const Case& c : cases) {
+        PickyChannel target(20009, c.assignable, c.draggable);
+        target.lock(c.locked);
+        std::uint32_t operation = 9, position = c.position;
+        EXPECT_EQ(object.allowDrag(c.dropped, &target, 0x3, &operation, &position, 1), c.taken) << c.what;
+        EXPECT_EQ(operation, c.taken ? 1u : 0u) << c.what;
+        EXPECT_EQ(position, c.taken ? 1u : c.position) << c.what;
+        EXPECT_EQ(object.performDragOperation(c.dropped, &target, 0x1, 0x1, 1, 0, kCMTimeZero), c.performed) << c.what;
+        EXPECT_DOUBLE_EQ(target.getValueAsDouble(kCMTimeZero), c.performed ? 0.25 : 0.5) << c.what;
+    }
 }
 
 namespace {

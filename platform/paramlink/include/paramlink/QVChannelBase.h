@@ -98,6 +98,12 @@ public:
     /// animation (children too, for folders).
     virtual bool compare(const QVChannelBase* other) const;
     bool equal(const QVChannelBase* other) const { return compare(other); }
+    /// Whether `other`'s value may be given to this channel: by default when
+    /// it is another channel of this one's factory and class.
+    virtual bool allowsAssignment(const QVChannelBase* other) const;
+    /// Whether this channel takes `other` dropped onto it: by default when it
+    /// is not locked (nor any folder above it) and `other` is not itself.
+    virtual bool allowsDrag(const QVChannelBase* other) const;
     virtual bool isObjectRef() const;
     virtual bool isCompoundChannel() const;
     virtual bool isFolder() const;
