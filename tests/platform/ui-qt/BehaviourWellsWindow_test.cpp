@@ -27,20 +27,22 @@
 
 #include <Talvex/Behaviors/QVAlignToBehavior.h>
 #include <Talvex/Behaviors/QVMotionPathBehavior.h>
+#include <Talvex/Channels/QVChanFootageRefWithPicker.h>
 #include <Talvex/Channels/QVChanObjectRefWithPicker.h>
 #include <Talvex/Channels/QVChanTransformNodeRef.h>
-#include <Talvex/Channels/QVChanFootageRefWithPicker.h>
 #include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVGuide.h>
+#include <Talvex/CompositorObject/QVGuideSet.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/QVAutoInspectorController.h>
 #include <Talvex/UI/QVCanvasModule.h>
-#include <Talvex/UI/QVHUDController.h>
-#include <Talvex/UI/QVHUDManager.h>
 #include <Talvex/UI/QVChanObjectRefWithPickerController.h>
 #include <Talvex/UI/QVChanSceneNodeRefController.h>
+#include <Talvex/UI/QVHUDController.h>
+#include <Talvex/UI/QVHUDManager.h>
 #include <Talvex/UI/QVInspectorModule.h>
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
 #include <Talvex/UI/QVLayerListModule.h>
@@ -51,6 +53,7 @@
 #include <Talvex/UI/QVMotionPathBehaviorInspectorController.h>
 #include <Talvex/UI/QVSceneNodeDragTarget.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
 #include <paneline/QVChanFolderController.h>
@@ -506,6 +509,61 @@ TEST_F(AlignControlWindowTest, TheHandleIsDrawnOnFollowerAndADragMovesTheSourceO
     ctrlZ();
     EXPECT_NEAR(offset().x, was.x, 1e-9) << "Ctrl+Z puts the offset back";
     EXPECT_NEAR(offset().y, was.y, 1e-9);
+}
+
+// Without Ctrl the canvas's snaps take the pointer: with guides through the
+// whole film pixel next to the handle and snapping on, a drag that ends three
+// points off puts the handle on the guides' crossing; the same drag with
+// Ctrl held leaves it where the pointer is.
+TEST_F(AlignControlWindowTest, WithoutCtrlTheGuidesSnapTheHandleBeforeTheOffsetIsSolved)
+{
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(settleDrawn(0));
+    QVAlignBehaviorOSC* osc = selectBehaviour();
+    ASSERT_NE(osc, nullptr) << "the canvas shows the Align To control";
+    QVViewerState* state = viewer->getViewerState();
+    ASSERT_NE(state, nullptr);
+    state->setSnapping(true);
+    state->setOSCOptions(state->getOSCOptions() | 0x10u); // overlays shown
+    KWMatrix44Tmpl<double> worldToFilm, filmToView;
+    viewer->getWorldToFilm(worldToFilm);
+    viewer->getFilmToView(filmToView);
+    // The handle starts on Leader's centre, (0, 60) in the world.
+    const KWVector3<double> start = worldToFilm.transform(KWVector3<double>(0, 60, 0));
+    const double gx = std::floor(start.x) + 2, gy = std::floor(start.y) - 1;
+    scene->getGuides().insert(QVGuide(static_cast<float>(gx), true));
+    scene->getGuides().insert(QVGuide(static_cast<float>(gy), false));
+    const KWVector3<double> crossing = filmToView.transform(KWVector3<double>(gx, gy, 0));
+
+    auto drag = [&](Qt::KeyboardModifiers modifiers) {
+        KWVector2<double> handle;
+        EXPECT_TRUE(osc->handleViewPoint(1, handle));
+        const QPoint from = widgetPointOf(handle.x, handle.y);
+        const QPoint to = widgetPointOf(crossing.x, crossing.y) + QPoint(3, -2);
+        QMouseEvent hover(QEvent::MouseMove, QPointF(from), QPointF(widget->mapToGlobal(from)), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &hover);
+        settle();
+        QTest::mousePress(widget, Qt::LeftButton, modifiers, from);
+        EXPECT_EQ(osc->getActivePart(), 1) << "the handle is pressed";
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(widget->mapToGlobal(to)), Qt::NoButton,
+                         Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(widget, &move);
+        QTest::mouseRelease(widget, Qt::LeftButton, modifiers, to);
+        redrawn();
+        KWVector2<double> dropped;
+        EXPECT_TRUE(osc->handleViewPoint(1, dropped));
+        return dropped;
+    };
+    const KWVector2<double> snapped = drag(Qt::NoModifier);
+    // Within half a view pixel (the pointer ends three points, at least three
+    // view pixels, away; the handle's own path rounds to the film pixel).
+    EXPECT_NEAR(snapped.x, crossing.x, 0.5) << "the vertical guide took the pointer";
+    EXPECT_NEAR(snapped.y, crossing.y, 0.5) << "the horizontal guide took the pointer";
+    const KWVector2<double> free = drag(Qt::ControlModifier);
+    const double scale = viewer->backingScale();
+    EXPECT_NEAR(free.x, crossing.x + 3 * scale, 1.01 * scale) << "with Ctrl no guide holds the pointer";
+    EXPECT_NEAR(free.y, crossing.y + 2 * scale, 1.01 * scale);
 }
 
 // A drag that reaches the control with no handle pressed moves nothing and
