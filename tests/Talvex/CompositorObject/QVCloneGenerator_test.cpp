@@ -10,6 +10,10 @@
 #include <paramlink/QVFactories.h>
 #include <Vantrix/VxLight.h>
 #include <Vantrix/VxEmptyImage.h>
+#include <Vantrix/VxGraphBuilder.h>
+#include <Vantrix/VxGroup.h>
+#include <Vantrix/VxPadImage.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/CompositorObject/QVImageGenerator.h>
 #include <Talvex/CompositorObject/QVGroup.h>
@@ -590,4 +594,141 @@ TEST_F(QVCloneGeneratorTest, TheImageIsTheSourceRenderedCompletelyWithoutItsCrop
     EXPECT_EQ(state.shadowLights.count(), 1) << "the caller's graph state is left alone";
     EXPECT_TRUE(state.cropSources);
     EXPECT_FALSE(state.separateRenderer);
+}
+
+namespace qvclonegenerator_test {
+
+/// A clone that notes the graph state its image is asked for with.
+class ProbedClone : public QVCloneGenerator {
+public:
+    using QVCloneGenerator::QVCloneGenerator;
+    KWPtr<VxImageSource> makeRenderImageSource(const QVRenderParams& params, QVRenderGraphState& state,
+                                               bool flag) override
+    {
+        ++calls;
+        transform = state.transform;
+        cropSources = state.cropSources;
+        return QVCloneGenerator::makeRenderImageSource(params, state, flag);
+    }
+    int calls = 0;
+    KWMatrix44Tmpl<double> transform;
+    bool cropSources = true;
+};
+
+KWMatrix44Tmpl<double> translation(double x, double y, double z)
+{
+    KWMatrix44Tmpl<double> m;
+    m(0, 3) = x;
+    m(1, 3) = y;
+    m(2, 3) = z;
+    return m;
+}
+
+} // namespace qvclonegenerator_test
+
+// The clone's graph: nothing for a source that is no image node; else the
+// element's own build, with the graph state's transform the builder's
+// current one times the clone's own, and with sources left uncropped for a
+// cropped background drop zone.
+TEST_F(QVCloneGeneratorTest, TheGraphCarriesTheClonesPlaceAndUncropsABackgroundDropZone)
+{
+    QVFactory* factory = QVFactories::getInstance().findFactory(factoryClass("QVCloneGenerator_Factory"));
+    ASSERT_NE(factory, nullptr);
+    auto* c = new ProbedClone(factory, KWString("Clone"), 0);
+    scene().addRootNodeBefore(c, nullptr);
+    c->setTimeExtent(KWTimeRange(kCMTimeZero, frames(250)));
+    c->getPositionChannel().setValue(kCMTimeZero, 30, 40, 0);
+    auto build = [&](QVSceneNode* source) {
+        c->setSourceNode(source);
+        c->calls = 0;
+        KWPtr<VxGroup> root(new VxGroup());
+        VxGraphBuilder builder(root, VxAASettings());
+        KWPtr<VxGroup> moved(new VxGroup());
+        moved->transform = translation(100, -20, 5);
+        root->addChild(KWPtr<VxSceneObject>(moved));
+        builder.startInsertingIntoGroup(moved);
+        QVRenderParams params;
+        params.setTime(frames(10));
+        QVRenderGraphState state;
+        state.transform = translation(7, 7, 7);
+        c->buildRenderGraph(params, builder, state);
+        EXPECT_EQ(state.transform(0, 3), 7) << "the caller's state is left alone";
+        EXPECT_TRUE(state.cropSources);
+        return moved->numChildren();
+    };
+
+    QVSceneNode* camera = make("QVCamera_Factory", "Camera");
+    scene().addRootNodeBefore(camera, nullptr);
+    EXPECT_EQ(build(camera), 0) << "a camera is no image node: nothing is built";
+    EXPECT_EQ(c->calls, 0);
+
+    auto* probe = new RenderProbe(QVFactories::getInstance().findFactory(factoryClass("QVImageGenerator_Factory")));
+    scene().addRootNodeBefore(probe, nullptr);
+    probe->setTimeExtent(KWTimeRange(kCMTimeZero, frames(250)));
+    probe->setCrop(true);
+    build(probe);
+    ASSERT_EQ(c->calls, 1) << "the element's build asks for the clone's image";
+    EXPECT_DOUBLE_EQ(c->transform(0, 3), 130) << "the builder's place, then the clone's own";
+    EXPECT_DOUBLE_EQ(c->transform(1, 3), 20);
+    EXPECT_DOUBLE_EQ(c->transform(2, 3), 5);
+    EXPECT_TRUE(c->cropSources) << "a cropped generator is no drop zone";
+
+    struct Case {
+        const char* what;
+        bool cropped;
+        bool dropZone;
+        bool cropSources;
+    };
+    auto* image = make<QVImageElement>("QVImageElement_Factory", "Zone");
+    scene().addRootNodeBefore(image, nullptr);
+    image->setTimeExtent(KWTimeRange(kCMTimeZero, frames(250)));
+    for (const Case& k : {Case{"cropped background drop zone", true, true, false},
+                          Case{"uncropped drop zone", false, true, true},
+                          Case{"cropped image, no drop zone", true, false, true}}) {
+        image->setCrop(k.cropped);
+        image->setIsDropZone(k.dropZone ? 1 : 0);
+        image->setDropZoneType(QVImageElement::kDropZonePlain);
+        build(image);
+        ASSERT_EQ(c->calls, 1) << k.what;
+        EXPECT_EQ(c->cropSources, k.cropSources) << k.what;
+    }
+    c->setSourceNode(nullptr);
+}
+
+// Inside a 360 group the clone's image is padded to the clone's original
+// bounds; elsewhere it is the source's image as it comes.
+TEST_F(QVCloneGeneratorTest, InsideA360GroupTheImageIsPaddedToTheClonesOriginalBounds)
+{
+    auto* probe = new RenderProbe(QVFactories::getInstance().findFactory(factoryClass("QVImageGenerator_Factory")));
+    scene().addRootNodeBefore(probe, nullptr);
+    probe->setTimeExtent(KWTimeRange(kCMTimeZero, frames(250)));
+    auto* group = make<QVGroup>("QVGroup_Factory", "Sphere");
+    scene().addRootNodeBefore(group, nullptr);
+    QVRenderParams params;
+    params.setTime(frames(10));
+    QVRenderGraphState state;
+    for (const bool in360 : {false, true}) {
+        SCOPED_TRACE(in360 ? "in a 360 group" : "in a flat group");
+        group->setDimensionType(in360 ? QVGroup::kDimension360 : QVGroup::kDimension2D, false);
+        QVCloneGenerator* c = clone(in360 ? "Clone 360" : "Clone", group);
+        c->setTimeExtent(KWTimeRange(kCMTimeZero, frames(250)));
+        c->setSourceNode(probe);
+        ASSERT_EQ(c->isOwner360(), in360);
+        KWPtr<VxImageSource> image = c->makeRenderImageSource(params, state, false);
+        auto* pad = dynamic_cast<VxPadImage*>(image.get());
+        if (!in360) {
+            EXPECT_EQ(pad, nullptr);
+            EXPECT_NE(dynamic_cast<VxEmptyImage*>(image.get()), nullptr) << "the source's own image";
+            continue;
+        }
+        ASSERT_NE(pad, nullptr) << "a 360 clone pads its image";
+        EXPECT_NE(dynamic_cast<VxEmptyImage*>(pad->getInput()), nullptr) << "around the source's image";
+        KWRect<double> bounds(0, 0, -1, -1);
+        QVRenderParams remapped = c->getTimeRemappedParams(params);
+        c->getOriginalBounds(bounds, remapped.getRenderState());
+        EXPECT_EQ(pad->dod.x, bounds.x);
+        EXPECT_EQ(pad->dod.y, bounds.y);
+        EXPECT_EQ(pad->dod.width, bounds.width);
+        EXPECT_EQ(pad->dod.height, bounds.height);
+    }
 }
