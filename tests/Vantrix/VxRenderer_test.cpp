@@ -43,6 +43,7 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 namespace vxrenderer_test {
 
@@ -906,6 +907,40 @@ TEST(VxPolygonInstance, ACollectedOutlineLiesInItsDepthPlaneFacingTheEye)
             EXPECT_NEAR(e.x * p.x + e.y * p.y + e.z * p.z + e.w, 0.0, 1e-9) << degrees << " vertex " << i;
         }
     }
+}
+
+TEST(VxRenderInstance, EveryGeodeFiltersThroughACopyOfEachOuterFilter)
+{
+    // A filter of an outer render applies to each layer through a copy of
+    // its own: the outer filter stays unwired, and no two layers share one.
+    FramedRenderInstance f;
+    KWPtr<VxGaussianBlur> outer(new VxGaussianBlur(3.0, 2.0));
+    f.instance.params.filters.append(outer.get());
+    f.instance.collect();
+    std::vector<VxGaussianBlur*> copies;
+    std::vector<VxImageSource*> inputs;
+    for (int i = 0; i < f.instance.count(); ++i) {
+        auto* polygon = dynamic_cast<VxPolygonInstance*>(f.instance.at(i));
+        if (!polygon)
+            continue;
+        VxGaussianBlur* blur = nullptr;
+        for (int k = 0; k < polygon->getFilters().length(); ++k)
+            if (auto* b = dynamic_cast<VxGaussianBlur*>(polygon->getFilters()[k]))
+                blur = b;
+        ASSERT_NE(blur, nullptr) << "layer " << i;
+        EXPECT_NE(blur, outer.get()) << "layer " << i;
+        EXPECT_EQ(blur->radiusX, 3.0);
+        EXPECT_EQ(blur->radiusY, 2.0);
+        EXPECT_NE(blur->getInput(), nullptr) << "layer " << i;
+        copies.push_back(blur);
+        inputs.push_back(blur->getInput());
+    }
+    ASSERT_EQ(copies.size(), 4u);
+    std::sort(copies.begin(), copies.end());
+    EXPECT_EQ(std::adjacent_find(copies.begin(), copies.end()), copies.end()) << "a copy is shared";
+    std::sort(inputs.begin(), inputs.end());
+    EXPECT_EQ(std::adjacent_find(inputs.begin(), inputs.end()), inputs.end()) << "two copies read one input";
+    EXPECT_EQ(outer->getInput(), nullptr);
 }
 
 TEST(VxCompositor, TheBackgroundBlendsWithTheLayersOnlyWhenAskedTo)
