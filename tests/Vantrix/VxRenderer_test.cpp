@@ -1115,6 +1115,63 @@ TEST(VxRenderer, SixFacesNeedAnInvertiblePixelTransform)
               "VxRenderer::doSixFaceRender: can't invert pixel transform, so no render will be produced.\n");
 }
 
+/// A colour layer that notes whether the camera of each pull applies depth
+/// of field.
+class DepthOfFieldProbe : public ColorSource {
+public:
+    DepthOfFieldProbe(std::vector<bool>* seen) : ColorSource(1, 1, 1, 1, 204, 204), seen(seen) {}
+    KWPtr<VxImageSource> clone() const override { return KWPtr<VxImageSource>(new DepthOfFieldProbe(*this)); }
+    NBRef<NBNode> getNimbrel(VxAgent& agent) override
+    {
+        const VxRenderParameters* p = agent.renderParameters;
+        seen->push_back(p && p->camera && p->camera->getApplyDOF());
+        return ColorSource::getNimbrel(agent);
+    }
+
+private:
+    std::vector<bool>* seen;
+};
+
+TEST(VxRenderer, EveryFaceAppliesDepthOfFieldWhenTheRendersCameraDoes)
+{
+    // The faces start from the renderer's camera and also take depth of field
+    // from the camera of the render parameters.
+    struct Case {
+        bool own, asked, faces;
+    } cases[] = {{false, false, false}, {false, true, true}, {true, false, true}, {true, true, true}};
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    for (const Case& c : cases) {
+        std::vector<bool> seen;
+        KWPtr<VxGroup> group(new VxGroup());
+        group->setLayerOrder(false);
+        KWPtr<VxGeode> probe(new VxGeode(KWPtr<VxImageSource>(new DepthOfFieldProbe(&seen))));
+        probe->transform = layerAt(-102, -102, -100);
+        group->addChild(probe);
+        KWPtr<VxSimpleCamera> own(new VxSimpleCamera());
+        own->setCameraModel(kCameraModelViewpoint);
+        own->setAngleOfView(90);
+        own->setFilmback(KWVector2<double>(128, 128));
+        own->setApplyDOF(c.own);
+        VxRenderer world;
+        world.setScene(KWPtr<VxSceneObject>(group));
+        world.setCamera(KWPtr<VxCamera>(own));
+        world.applyRenderToEquirect(64, 32);
+
+        KWPtr<VxSimpleCamera> outer(new VxSimpleCamera());
+        outer->setApplyDOF(c.asked);
+        VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+        p.setNimbrelRenderer(cpu.get());
+        p.camera = outer.get();
+        Matrix pixel;
+        VxAgent agent(p, &pixel, true);
+        world.getNimbrel(agent);
+        ASSERT_FALSE(seen.empty()) << c.own << c.asked;
+        for (bool applied : seen)
+            EXPECT_EQ(applied, c.faces) << "own " << c.own << ", asked " << c.asked;
+        EXPECT_EQ(own->getApplyDOF(), c.own) << "the renderer's own camera is left as it was";
+    }
+}
+
 TEST(VxRenderer, OneRendererPulledOnSeveralThreads)
 {
     // Pulls work in render instances of their own: two threads pull the same
