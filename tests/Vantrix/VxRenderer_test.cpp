@@ -800,6 +800,47 @@ TEST(VxPolygonInstance, ALayerOfNoOpacityOnlyHoldsOutUnlessItIsAStencil)
     }
 }
 
+TEST(VxPolygonInstance, ACutLayerIsCroppedToItsOutlineOnlyWhenItsGeodeAllowsButAPieceAlways)
+{
+    for (bool allow : {true, false}) {
+        FramedRenderInstance f;
+        KWPtr<VxGeode> geode = layer(1, 1, 1, 1, 10, 10, layerAt(0, 0), 1);
+        geode->allowCrop = allow;
+        geode->setSmoothEdges(false);
+        VxPolygonInstance* p = f.made(geode.get());
+        p->set(KWRect<double>(0, 0, 10, 10), VxImagePolygon::kHardEdge);
+        p->computePlane();
+        p->crop(1, 0, 0, -4, false);
+        ASSERT_TRUE(p->isCut());
+        ASSERT_FALSE(p->isCutAtEye());
+        p->setNimbrelNode(NBRef<NBNode>(new NBSolidColor(1, 1, 1, 1)));
+        LayerPourRecorder blender;
+        p->draw(blender);
+        ASSERT_EQ(blender.added.size(), 1u) << allow;
+        EXPECT_EQ(blender.added[0].cropped, allow) << allow;
+        // The cut asks for the edge handling even with hard geode edges.
+        if (allow) {
+            EXPECT_TRUE(blender.added[0].edgeFlag);
+        }
+        // A piece split from the layer pours the layer's whole image: it is
+        // cropped to its own outline whatever the geode allows.
+        KWPtr<VxGeode> otherGeode = layer(1, 1, 1, 1, 10, 10, layerAt(0, 0), 2);
+        VxShard shard;
+        shard.points = {KWVector3<double>(0, 0, 0), KWVector3<double>(4, 0, 0), KWVector3<double>(4, 10, 0),
+                        KWVector3<double>(0, 10, 0)};
+        shard.edgeCodes = {1, 0, 0, 0};
+        shard.vertexIndices = {-1, -1, -1, -1};
+        VxIntersection split(f.made(otherGeode.get()), &shard, nullptr, &f.instance);
+        p->intersect(split);
+        auto* piece = dynamic_cast<VxPolygonInstance*>(shard.result);
+        ASSERT_NE(piece, nullptr) << allow;
+        LayerPourRecorder pieces;
+        piece->draw(pieces);
+        ASSERT_EQ(pieces.added.size(), 1u) << allow;
+        EXPECT_TRUE(pieces.added[0].cropped) << allow;
+    }
+}
+
 TEST(VxPolygonInstance, FilterIntersectionsComeFromTheGeode)
 {
     FramedRenderInstance f;
