@@ -66,6 +66,9 @@ protected:
     void TearDown() override { VxCachingDelegateHelper::install(previous); }
 
     VxCachingDelegate* previous = VxCachingDelegateHelper::installed();
+    /// Members, so that they outlive their time as the installed delegate.
+    Recorder gone;
+    Recorder recorder;
     std::shared_ptr<KWBitmap> bitmap = std::make_shared<KWBitmap>(
         2, 2, KWPixelFormat::kARGB8, KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kSRGB), true);
     const KWHash128 key{0, 1, 2, 3};
@@ -74,7 +77,6 @@ protected:
 TEST_F(VxCachingDelegateHelperTest, WithoutADelegateEveryOperationMissesAndChangesNothing)
 {
     // A delegate that was installed and taken away again hears nothing.
-    Recorder gone;
     VxCachingDelegateHelper::install(&gone);
     VxCachingDelegateHelper::install(nullptr);
     ASSERT_EQ(VxCachingDelegateHelper::installed(), nullptr);
@@ -104,7 +106,6 @@ TEST_F(VxCachingDelegateHelperTest, WithoutADelegateEveryOperationMissesAndChang
 
 TEST_F(VxCachingDelegateHelperTest, EachOperationReachesTheInstalledDelegate)
 {
-    Recorder recorder;
     VxSetCachingDelegate(&recorder);
     ASSERT_EQ(VxCachingDelegateHelper::installed(), &recorder);
 
