@@ -221,9 +221,17 @@ bool VxPolygonInstance::makeNode(const VxClipSet& clipSet)
 
     // The outline: the agent's crop, else its extent.
     vertices().clear();
+    cutAtEye = false;
     if (agent.getCrop().size() > 0) {
         VxImagePolygon::operator=(agent.getCrop());
         cut = true;
+        if (space == 1) {
+            // Where the near plane cuts an endless layer, or one reaching
+            // behind the eye, the crop is that cut.
+            bool infinite = false;
+            const KWRect<int> r = agent.getDOD(&infinite);
+            cutAtEye = infinite || isInfiniteRect(r) || reachesBehindEye();
+        }
     } else {
         bool infinite = false;
         KWRect<int> r = agent.getDOD(&infinite);
@@ -235,6 +243,7 @@ bool VxPolygonInstance::makeNode(const VxClipSet& clipSet)
             // frame mirrored through it).
             VxImagePolygon::operator=(inFront);
             cut = true;
+            cutAtEye = true;
         } else {
             if ((infinite || isInfiniteRect(r)) && ri.roi.width >= 0 && ri.roi.height >= 0)
                 r = ri.roi;
@@ -323,6 +332,21 @@ bool VxPolygonInstance::boundaryInFront(VxImagePolygon& out)
         out.pos()[i] = KWVector3<double>(q.x / q.w, q.y / q.w, q.z / q.w);
     }
     return finite(out);
+}
+
+bool VxPolygonInstance::reachesBehindEye()
+{
+    KWRect<double> boundary;
+    if (!source || !source->getBoundary(agent, &boundary))
+        return false;
+    VxImagePolygon corners;
+    corners.set(boundary, kHardEdge);
+    for (int i = 0; i < corners.size(); ++i) {
+        const KWVector3<double>& p = corners.pos()[i];
+        if (!(imageToPixel.transform(KWVector4<double>(p.x, p.y, p.z, 1.0)).w > 0.0))
+            return true;
+    }
+    return false;
 }
 
 bool VxPolygonInstance::projectedBoundary(VxImagePolygon& out)
@@ -605,7 +629,11 @@ void VxPolygonInstance::draw(VxBlender& blender)
         root = p;
     const bool needsEdgeCrop = root->agent.rasterizeEdges() && root->output && !root->output->filteredEdges();
     const bool bounded = size() > 0;
-    if (bounded && (needsEdgeCrop || cut))
+    // A geode may forbid the crop, but not the cut at the eye, and not the
+    // crop of a piece split from it: every piece pours the layer's whole
+    // image, so uncropped each would draw all of it once more.
+    const bool mayCrop = !geode || geode->allowCrop || root->cutAtEye || root != this;
+    if (mayCrop && bounded && (needsEdgeCrop || cut))
         blender.crop(this, (geode && geode->getSmoothEdges()) || cut);
     const KWBlendMode mode = geode ? static_cast<KWBlendMode>(geode->blendMode()) : kKWBlendModeNormal;
     blender.add(n, mode, opacity, false, geode && geode->preserveOpacity(),
@@ -664,6 +692,7 @@ VxPolygonInstance* VxPolygonInstance::makePiece()
     piece->node = node;
     piece->setParent(parent() ? parent() : this);
     piece->cut = true;
+    piece->cutAtEye = cutAtEye;
     return piece;
 }
 

@@ -85,6 +85,9 @@ public:
     /// carried into the layer's plane; a plane keeping nothing empties it.
     void clipToRendererPlanes();
     bool isCut() const { return cut; }
+    /// Whether the outline is the near plane's cut of an endless layer or of
+    /// one reaching behind the eye.
+    bool isCutAtEye() const { return cutAtEye; }
     const KWVector3<double>& getPosition() const { return position; }
     /// The image node (that of the instance this piece was cut from).
     NBRef<NBNode> getNimbrelNode() override;
@@ -128,6 +131,9 @@ private:
     /// (the near plane among them), carried to pixels; false without a
     /// boundary or planes, or when nothing is left.
     bool boundaryInFront(VxImagePolygon& out);
+    /// Whether a corner of the source's boundary lies at or behind the eye
+    /// (space 1).
+    bool reachesBehindEye();
     /// The unfiltered source's boundary (cut by the agent's clip planes when
     /// it has any) carried to pixels; false when any point of it lies at or
     /// behind the eye.
@@ -137,6 +143,11 @@ private:
     VxGeode* geode = nullptr;
     VxSceneObject* sceneObjectOverride = nullptr;
     bool cut = false;
+    /// Set when the outline is the near plane's cut of an endless layer or
+    /// of one reaching behind the eye: such an image is always cropped to
+    /// it, even when the geode does not allow cropping, since the rest of it
+    /// lies behind the eye and would show mirrored through it.
+    bool cutAtEye = false;
     KWMatrix44Tmpl<double> localToWorld;
     KWMatrix44Tmpl<double> localToEye;
     KWMatrix44Tmpl<double> worldToFilm;

@@ -20,6 +20,7 @@
 #include <Vantrix/VxRenderer.h>
 #include <Vantrix/VxSimpleCamera.h>
 
+#include <kernwell/KWException.h>
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWPlane.h>
 #include <kernwell/KWQuat.h>
@@ -497,13 +498,20 @@ void VxRenderInstance::collectGeode(VxGeode* geode, const VxCollectState& S)
         instance->addReflectionFilter();
     else
         noteCasterGeode(*geode, S);
-    for (int i = 0; i < params.filters.length(); ++i) {
-        VxImageFilter* f = params.filters[i];
-        if (space != 2 || f->applyInFilmSpace())
-            instance->getFilters().append(f);
-    }
     bool ok = false;
     try {
+        // Every geode gets a copy of each outer filter of its own: one filter
+        // object wired to several geodes would read whichever came last.
+        for (int i = 0; i < params.filters.length(); ++i) {
+            const VxImageFilter* f = params.filters[i];
+            if (!f || (space == 2 && !f->applyInFilmSpace()))
+                continue;
+            KWPtr<VxImageSource> copy = f->clone();
+            auto* filter = dynamic_cast<VxImageFilter*>(copy.get());
+            if (!filter)
+                KW_THROW(KWException, "clone failed (sorry, Dolly)");
+            instance->getFilters().append(filter);
+        }
         ok = instance->makeNode(S.clipPlanes);
     } catch (...) {
         delete instance;

@@ -141,6 +141,10 @@ NBRef<NBNode> VxRenderer::doOneFaceRender(VxAgent& agent, VxCamera* c, const dou
 {
     auto* simple = dynamic_cast<VxSimpleCamera*>(c);
     KWPtr<VxSimpleCamera> face(simple ? new VxSimpleCamera(*simple) : new VxSimpleCamera());
+    // Depth of field asked for by the render reaches every face.
+    const VxRenderParameters* asked = agent.renderParameters;
+    if (asked && asked->camera && asked->camera->getApplyDOF())
+        face->setApplyDOF(true);
     face->setCameraModel(static_cast<VxCameraModel>(0));
     face->setPixelAspectRatio(1.0);
     face->setAngleOfView(90.0);
@@ -178,6 +182,6 @@ void VxRenderer::applyRenderToEquirect(int width, int height)
 
 uint64_t VxRenderer::estimateRenderMemory(std::set<KWHash128>& counted)
 {
-    VxRenderInstance instance(this, KWColorSpaceHandle());
+    VxRenderInstance instance(this, KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709));
     return instance.estimateRenderMemory(counted);
 }

@@ -96,6 +96,7 @@ void removeSharePrivateFolder(const std::string& path)
     std::filesystem::remove_all(path, ignored);
 }
 QVSharePanelFactory gPanelFactory;
+std::optional<bool> gEncodraKitLoaded;
 std::function<void(const QVShareNotice&)> gNoticeObserver;
 QVShareManager::PreviewRenderer gPreviewRenderer;
 
@@ -239,7 +240,18 @@ std::shared_ptr<QVShareManager> QVShareManager::sharedInstance()
 
 bool QVShareManager::isEncodraKitLoaded()
 {
+    {
+        std::lock_guard lock(gHooksMutex);
+        if (gEncodraKitLoaded)
+            return *gEncodraKitLoaded;
+    }
     return !QVShareSettings::all().empty();
+}
+
+void QVShareManager::setEncodraKitLoadedOverride(std::optional<bool> loaded)
+{
+    std::lock_guard lock(gHooksMutex);
+    gEncodraKitLoaded = loaded;
 }
 
 std::string QVShareManager::sharePathWithDocument(const QVObjCDocument* document)

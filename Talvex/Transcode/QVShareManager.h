@@ -251,8 +251,11 @@ public:
 
     static std::shared_ptr<QVShareManager> shareManagerWithDocument(QVObjCDocument* document);
     static std::shared_ptr<QVShareManager> sharedInstance();
-    /// True when the stand-in kit has export settings.
+    /// True when the stand-in kit has export settings (or as set below).
     static bool isEncodraKitLoaded();
+    /// Makes isEncodraKitLoaded answer `loaded` (a test's stand-in for a
+    /// missing kit); nullopt answers from the kit again.
+    static void setEncodraKitLoadedOverride(std::optional<bool> loaded);
     /// The folder of the document's file, else the home folder.
     static std::string sharePathWithDocument(const QVObjCDocument* document);
     /// The user's cache home joined with the main bundle's identifier.

@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace vxperspectiveclip_test {
@@ -91,6 +92,9 @@ struct Way {
     /// The renderer rasterises layer edges: the agent continues the image's
     /// edge pixels over the plane and cuts it to the outline itself.
     bool rasterized = false;
+    /// The geode allows its image to be cropped to its outline (the ground
+    /// grid does not).
+    bool cropAllowed = true;
 };
 
 Render render(const Floor& f, NBRenderer* nb, const Way& way)
@@ -103,6 +107,7 @@ Render render(const Floor& f, NBRenderer* nb, const Way& way)
     g->elementID[0] = 1;
     g->transform = floorTransform(f);
     g->setSmoothEdges(way.smoothEdges); // rasterised edges: the agent crops to the outline itself
+    g->allowCrop = way.cropAllowed;
     r.camera = KWPtr<VxSimpleCamera>(new VxSimpleCamera());
     r.camera->setCameraModel(kCameraModelFrame);
     r.camera->setAngleOfView(90);
@@ -193,6 +198,7 @@ void checkFloor(const Floor& f, NBRenderer* nb, const Way& way)
     SCOPED_TRACE(way.smoothEdges ? "smooth edges" : "plain edges");
     SCOPED_TRACE(way.projected ? "in a 3-D group of its own camera" : "in the render's world");
     SCOPED_TRACE(way.rasterized ? "edges rasterised" : "edges not rasterised");
+    SCOPED_TRACE(way.cropAllowed ? "cropping allowed" : "cropping not allowed");
     const Render r = render(f, nb, way);
     ASSERT_EQ(r.status, 0) << "the render succeeds";
     int covered = 0, wrong = 0;
@@ -248,6 +254,24 @@ TEST(VxPerspectiveClip, FloorsAlongTheViewAxisShowWhereRaysMeetThem)
             for (bool projected : {false, true})
                 for (bool rasterized : {false, true})
                     checkFloor(f, cpu.get(), Way{smooth, projected, rasterized});
+}
+
+TEST(VxPerspectiveClip, AFloorThatMayNotBeCroppedIsStillCutAtTheEye)
+{
+    // A geode that does not allow cropping (the ground grid) keeps the cut
+    // at the near plane when it reaches behind the eye: what lies behind the
+    // eye never shows, whichever way the edges are drawn.
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    int behind = 0;
+    for (const Floor& f : kFloors) {
+        if (std::string(f.what).find("behind the eye") == std::string::npos)
+            continue;
+        ++behind;
+        for (bool smooth : {false, true})
+            for (bool rasterized : {false, true})
+                checkFloor(f, cpu.get(), Way{smooth, false, rasterized, false});
+    }
+    EXPECT_EQ(behind, 6);
 }
 
 class VxPerspectiveClipGL : public plexa::test::GLContextTest {};

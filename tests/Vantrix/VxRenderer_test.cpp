@@ -43,6 +43,7 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 namespace vxrenderer_test {
 
@@ -799,6 +800,47 @@ TEST(VxPolygonInstance, ALayerOfNoOpacityOnlyHoldsOutUnlessItIsAStencil)
     }
 }
 
+TEST(VxPolygonInstance, ACutLayerIsCroppedToItsOutlineOnlyWhenItsGeodeAllowsButAPieceAlways)
+{
+    for (bool allow : {true, false}) {
+        FramedRenderInstance f;
+        KWPtr<VxGeode> geode = layer(1, 1, 1, 1, 10, 10, layerAt(0, 0), 1);
+        geode->allowCrop = allow;
+        geode->setSmoothEdges(false);
+        VxPolygonInstance* p = f.made(geode.get());
+        p->set(KWRect<double>(0, 0, 10, 10), VxImagePolygon::kHardEdge);
+        p->computePlane();
+        p->crop(1, 0, 0, -4, false);
+        ASSERT_TRUE(p->isCut());
+        ASSERT_FALSE(p->isCutAtEye());
+        p->setNimbrelNode(NBRef<NBNode>(new NBSolidColor(1, 1, 1, 1)));
+        LayerPourRecorder blender;
+        p->draw(blender);
+        ASSERT_EQ(blender.added.size(), 1u) << allow;
+        EXPECT_EQ(blender.added[0].cropped, allow) << allow;
+        // The cut asks for the edge handling even with hard geode edges.
+        if (allow) {
+            EXPECT_TRUE(blender.added[0].edgeFlag);
+        }
+        // A piece split from the layer pours the layer's whole image: it is
+        // cropped to its own outline whatever the geode allows.
+        KWPtr<VxGeode> otherGeode = layer(1, 1, 1, 1, 10, 10, layerAt(0, 0), 2);
+        VxShard shard;
+        shard.points = {KWVector3<double>(0, 0, 0), KWVector3<double>(4, 0, 0), KWVector3<double>(4, 10, 0),
+                        KWVector3<double>(0, 10, 0)};
+        shard.edgeCodes = {1, 0, 0, 0};
+        shard.vertexIndices = {-1, -1, -1, -1};
+        VxIntersection split(f.made(otherGeode.get()), &shard, nullptr, &f.instance);
+        p->intersect(split);
+        auto* piece = dynamic_cast<VxPolygonInstance*>(shard.result);
+        ASSERT_NE(piece, nullptr) << allow;
+        LayerPourRecorder pieces;
+        piece->draw(pieces);
+        ASSERT_EQ(pieces.added.size(), 1u) << allow;
+        EXPECT_TRUE(pieces.added[0].cropped) << allow;
+    }
+}
+
 TEST(VxPolygonInstance, FilterIntersectionsComeFromTheGeode)
 {
     FramedRenderInstance f;
@@ -906,6 +948,40 @@ TEST(VxPolygonInstance, ACollectedOutlineLiesInItsDepthPlaneFacingTheEye)
             EXPECT_NEAR(e.x * p.x + e.y * p.y + e.z * p.z + e.w, 0.0, 1e-9) << degrees << " vertex " << i;
         }
     }
+}
+
+TEST(VxRenderInstance, EveryGeodeFiltersThroughACopyOfEachOuterFilter)
+{
+    // A filter of an outer render applies to each layer through a copy of
+    // its own: the outer filter stays unwired, and no two layers share one.
+    FramedRenderInstance f;
+    KWPtr<VxGaussianBlur> outer(new VxGaussianBlur(3.0, 2.0));
+    f.instance.params.filters.append(outer.get());
+    f.instance.collect();
+    std::vector<VxGaussianBlur*> copies;
+    std::vector<VxImageSource*> inputs;
+    for (int i = 0; i < f.instance.count(); ++i) {
+        auto* polygon = dynamic_cast<VxPolygonInstance*>(f.instance.at(i));
+        if (!polygon)
+            continue;
+        VxGaussianBlur* blur = nullptr;
+        for (int k = 0; k < polygon->getFilters().length(); ++k)
+            if (auto* b = dynamic_cast<VxGaussianBlur*>(polygon->getFilters()[k]))
+                blur = b;
+        ASSERT_NE(blur, nullptr) << "layer " << i;
+        EXPECT_NE(blur, outer.get()) << "layer " << i;
+        EXPECT_EQ(blur->radiusX, 3.0);
+        EXPECT_EQ(blur->radiusY, 2.0);
+        EXPECT_NE(blur->getInput(), nullptr) << "layer " << i;
+        copies.push_back(blur);
+        inputs.push_back(blur->getInput());
+    }
+    ASSERT_EQ(copies.size(), 4u);
+    std::sort(copies.begin(), copies.end());
+    EXPECT_EQ(std::adjacent_find(copies.begin(), copies.end()), copies.end()) << "a copy is shared";
+    std::sort(inputs.begin(), inputs.end());
+    EXPECT_EQ(std::adjacent_find(inputs.begin(), inputs.end()), inputs.end()) << "two copies read one input";
+    EXPECT_EQ(outer->getInput(), nullptr);
 }
 
 TEST(VxCompositor, TheBackgroundBlendsWithTheLayersOnlyWhenAskedTo)
@@ -1078,6 +1154,63 @@ TEST(VxRenderer, SixFacesNeedAnInvertiblePixelTransform)
     EXPECT_FALSE(world->getNimbrel(agent));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "VxRenderer::doSixFaceRender: can't invert pixel transform, so no render will be produced.\n");
+}
+
+/// A colour layer that notes whether the camera of each pull applies depth
+/// of field.
+class DepthOfFieldProbe : public ColorSource {
+public:
+    DepthOfFieldProbe(std::vector<bool>* seen) : ColorSource(1, 1, 1, 1, 204, 204), seen(seen) {}
+    KWPtr<VxImageSource> clone() const override { return KWPtr<VxImageSource>(new DepthOfFieldProbe(*this)); }
+    NBRef<NBNode> getNimbrel(VxAgent& agent) override
+    {
+        const VxRenderParameters* p = agent.renderParameters;
+        seen->push_back(p && p->camera && p->camera->getApplyDOF());
+        return ColorSource::getNimbrel(agent);
+    }
+
+private:
+    std::vector<bool>* seen;
+};
+
+TEST(VxRenderer, EveryFaceAppliesDepthOfFieldWhenTheRendersCameraDoes)
+{
+    // The faces start from the renderer's camera and also take depth of field
+    // from the camera of the render parameters.
+    struct Case {
+        bool own, asked, faces;
+    } cases[] = {{false, false, false}, {false, true, true}, {true, false, true}, {true, true, true}};
+    NBRef<NBRenderer> cpu = NBMakeRef<NBCPURenderer>();
+    for (const Case& c : cases) {
+        std::vector<bool> seen;
+        KWPtr<VxGroup> group(new VxGroup());
+        group->setLayerOrder(false);
+        KWPtr<VxGeode> probe(new VxGeode(KWPtr<VxImageSource>(new DepthOfFieldProbe(&seen))));
+        probe->transform = layerAt(-102, -102, -100);
+        group->addChild(probe);
+        KWPtr<VxSimpleCamera> own(new VxSimpleCamera());
+        own->setCameraModel(kCameraModelViewpoint);
+        own->setAngleOfView(90);
+        own->setFilmback(KWVector2<double>(128, 128));
+        own->setApplyDOF(c.own);
+        VxRenderer world;
+        world.setScene(KWPtr<VxSceneObject>(group));
+        world.setCamera(KWPtr<VxCamera>(own));
+        world.applyRenderToEquirect(64, 32);
+
+        KWPtr<VxSimpleCamera> outer(new VxSimpleCamera());
+        outer->setApplyDOF(c.asked);
+        VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+        p.setNimbrelRenderer(cpu.get());
+        p.camera = outer.get();
+        Matrix pixel;
+        VxAgent agent(p, &pixel, true);
+        world.getNimbrel(agent);
+        ASSERT_FALSE(seen.empty()) << c.own << c.asked;
+        for (bool applied : seen)
+            EXPECT_EQ(applied, c.faces) << "own " << c.own << ", asked " << c.asked;
+        EXPECT_EQ(own->getApplyDOF(), c.own) << "the renderer's own camera is left as it was";
+    }
 }
 
 TEST(VxRenderer, OneRendererPulledOnSeveralThreads)

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <mutex>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -350,7 +351,13 @@ void QVDragManager::waitForConversionToComplete(rt::Pasteboard& board, bool crea
             _pastingOnlyFootage = false;
             continue;
         }
-        if (footage->getClip() && isConvertedClip(footage->getInstanceID()))
-            footage->guessAlphaFormat(false);
+        if (!footage->getClip() || !isConvertedClip(footage->getInstanceID()))
+            continue;
+        // The guess reads the clip's media: the application's lock keeps it
+        // from running beside other work that must not run concurrently.
+        std::unique_lock<KWMutex> guard;
+        if (theApp)
+            guard = std::unique_lock<KWMutex>(theApp->lock);
+        footage->guessAlphaFormat(false);
     }
 }

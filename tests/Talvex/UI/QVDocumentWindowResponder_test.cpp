@@ -29,6 +29,9 @@
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/Transcode/QVShareManager.h>
 #include <Talvex/UI/QVDocumentKeyResponder.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/Transcode/QVShareKit.h>
 #include <Talvex/UI/QVShareQualityController.h>
 #include <Talvex/Document/QVExportSettings.h>
 #include <widgetry/WGButton.h>
@@ -41,6 +44,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -400,6 +404,98 @@ TEST_F(DocumentWindowResponderTest, EachShareActionShowsItsDestinationsPanel)
         EXPECT_TRUE(responder->respondsToCommand(action)) << action;
     EXPECT_TRUE(QVDocumentKeyResponder::hasValidationRule("exportMediaBrowser:"));
     QVShareManager::setPanelFactory({});
+}
+
+TEST_F(DocumentWindowResponderTest, PlaybackStopsBeforeAShareSheetButNotForTheEncodingApplication)
+{
+    QVDocumentKeyResponder* responder = controller->keyResponder();
+    ASSERT_NE(responder, nullptr);
+    QVCanvasModule* canvas = controller->mainCanvasModule();
+    ASSERT_NE(canvas, nullptr);
+    std::vector<bool> playingAtPanel;
+    QVShareManager::setPanelFactory([&](QVSharePanelKind, const QVShareSource&, std::string*) {
+        playingAtPanel.push_back(canvas->isPlaying());
+        return std::make_unique<CancellingSharePanel>();
+    });
+    for (const char* action : {"exportMovie:", "exportSelectionMovie:", "exportUsingEncodraSettings:"}) {
+        if (std::string(action) == "exportSelectionMovie:")
+            for (auto it = scene().begin(); it != scene().end(); ++it)
+                if (dynamic_cast<QVElement*>(*it)) {
+                    scene().selectObject(*it, false, false);
+                    break;
+                }
+        playingAtPanel.clear();
+        canvas->play(nullptr);
+        ASSERT_TRUE(canvas->isPlaying()) << action;
+        EXPECT_TRUE(responder->perform(action, nullptr)) << action;
+        loop.runUntilIdle();
+        ASSERT_EQ(playingAtPanel.size(), 1u) << action << " shows its panel";
+        EXPECT_FALSE(playingAtPanel[0]) << action << ": playback stopped before the sheet";
+        EXPECT_FALSE(canvas->isPlaying()) << action;
+    }
+    QVShareManager::setPanelFactory({});
+
+    // The encoding application gets the project while playback goes on.
+    int handedOver = 0;
+    bool playingAtHandOff = false;
+    QVShareWorkspace::sharedWorkspace().setHandoff([&](const QVShareBatch&) {
+        ++handedOver;
+        playingAtHandOff = canvas->isPlaying();
+        return true;
+    });
+    canvas->play(nullptr);
+    ASSERT_TRUE(canvas->isPlaying());
+    EXPECT_TRUE(responder->perform("openInEncodra:", nullptr));
+    loop.runUntilIdle();
+    QVShareWorkspace::sharedWorkspace().setHandoff({});
+    EXPECT_EQ(handedOver, 1) << "openInEncodra: hands the project over";
+    EXPECT_TRUE(playingAtHandOff);
+    EXPECT_TRUE(canvas->isPlaying()) << "and playback keeps running";
+    canvas->stopPause();
+}
+
+TEST_F(DocumentWindowResponderTest, TheShareItemsFollowTheKitTheModalExportAndTheSelection)
+{
+    QVDocumentKeyResponder* responder = controller->keyResponder();
+    ASSERT_NE(responder, nullptr);
+    std::vector<QVSceneNode*> elements;
+    for (auto it = scene().begin(); it != scene().end(); ++it)
+        if (dynamic_cast<QVElement*>(*it))
+            elements.push_back(*it);
+    ASSERT_GE(elements.size(), 2u) << "the sample holds two elements";
+    QVDocument* document = objc->getDocument();
+    const char* const actions[] = {"exportMovie:", "exportSelectionMovie:", "openInEncodra:", "burnDVD:",
+                                   "exportUsingEncodraSettings:", "exportMediaBrowser:"};
+    // Enabled per action, in the order above.
+    struct Case {
+        bool kit, modal;
+        std::size_t selected;
+        std::array<bool, 6> enabled;
+    } cases[] = {
+        {false, false, 1, {false, false, false, false, false, false}},
+        {false, true, 1, {false, false, false, false, false, false}},
+        {true, false, 0, {true, false, true, true, true, true}},
+        {true, false, 1, {true, true, true, true, true, true}},
+        {true, false, 2, {true, false, true, true, true, true}},
+        {true, true, 1, {false, false, true, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        QVShareManager::setEncodraKitLoadedOverride(c.kit);
+        scene().clearSelection();
+        for (std::size_t i = 0; i < c.selected; ++i)
+            scene().selectObject(elements[i], i > 0, false);
+        if (c.modal)
+            document->modalExportBegin();
+        ASSERT_EQ(QVDocument::isModalExportRunning(), c.modal);
+        for (std::size_t a = 0; a < std::size(actions); ++a)
+            EXPECT_EQ(responder->validateUserInterfaceItem(actions[a], nullptr), c.enabled[a])
+                << actions[a] << " with the kit " << (c.kit ? "loaded" : "missing") << ", "
+                << (c.modal ? "a modal export running" : "no modal export") << ", " << c.selected << " selected";
+        if (c.modal)
+            document->modalExportEnd();
+    }
+    QVShareManager::setEncodraKitLoadedOverride(std::nullopt);
+    scene().clearSelection();
 }
 
 } // namespace qvdocumentwindowresponder_test

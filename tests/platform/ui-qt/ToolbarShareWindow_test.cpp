@@ -8,6 +8,7 @@
 #include "HelloWindowFixture.h"
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/Transcode/QVShareManager.h>
 #include <Talvex/UI/QVToolbarModule.h>
 #include <Talvex/UI/QVToolbarSegmentedControl.h>
@@ -21,6 +22,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
+#include <QtGui/QPixmap>
 #include <QtWidgets/QMenu>
 #include <QtTest/QTest>
 
@@ -199,6 +201,52 @@ TEST_F(ToolbarShareWindowTest, TheShareButtonListsTheDestinationsAndAChoiceShows
     settle();
     ASSERT_EQ(shownKinds.size(), 2u);
     EXPECT_EQ(shownKinds[1], QVSharePanelKind::imageSequence);
+}
+
+TEST_F(ToolbarShareWindowTest, TheShareItemsAreDisabledWithoutTheKitAndTheGroupNeedsOneSelectedElement)
+{
+    ASSERT_NE(scene, nullptr);
+    QVSceneNode* element = nullptr;
+    for (auto it = scene->begin(); it != scene->end() && !element; ++it)
+        if (dynamic_cast<QVElement*>(*it))
+            element = *it;
+    ASSERT_NE(element, nullptr) << "the sample holds an element";
+    struct Case {
+        const char* what;
+        bool kit;
+        bool selected;
+        bool movie, frame, group;
+    } cases[] = {
+        {"without the kit", false, true, false, false, false},
+        {"with the kit, nothing selected", true, false, true, true, false},
+        {"with the kit, one element selected", true, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        QVShareManager::setEncodraKitLoadedOverride(c.kit);
+        scene->clearSelection();
+        if (c.selected)
+            scene->selectObject(element, false, false);
+        settle();
+        QMenu* popup = openShareMenu();
+        ASSERT_NE(popup, nullptr) << c.what;
+        QAction* movie = actionTitled(*popup, "Window Toolbar Share Movie");
+        QAction* frame = actionTitled(*popup, "Window Toolbar Share Frame");
+        QAction* group = actionTitled(*popup, "Window Toolbar Share Group");
+        ASSERT_TRUE(movie && frame && group) << c.what;
+        EXPECT_EQ(movie->isEnabled(), c.movie) << c.what;
+        EXPECT_EQ(frame->isEnabled(), c.frame) << c.what;
+        EXPECT_EQ(group->isEnabled(), c.group) << c.what;
+        if (!c.kit) {
+            // The menu as it is shown, for a look.
+            const std::filesystem::path out = std::filesystem::temp_directory_path() / "plexa-share-without-kit.png";
+            EXPECT_TRUE(popup->grab().save(QString::fromStdString(out.string())));
+        }
+        popup->close();
+        settle();
+    }
+    QVShareManager::setEncodraKitLoadedOverride(std::nullopt);
+    scene->clearSelection();
+    EXPECT_TRUE(shownKinds.empty()) << "looking at the menu shares nothing";
 }
 
 } // namespace toolbarsharewindow_test

@@ -45,6 +45,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <functional>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -1948,6 +1949,44 @@ TEST_F(QVDragConversionTest, FootageOnTheBoardTakesItsOpenedClipOnTheMainThreadO
     EXPECT_NE(converted->getClip(), nullptr);
     EXPECT_EQ(converted->getName().toUTF8(), "two.png");
     EXPECT_EQ(_opens, 1);
+}
+
+/// A clip that notes, each time its alpha format is guessed, whether the
+/// application's lock is held meanwhile.
+class AlphaGuessProbe : public FLTestClip {
+public:
+    using FLTestClip::FLTestClip;
+    std::int32_t guessAlphaFormat(std::int32_t layer, AlphaFormat& format) const override
+    {
+        if (theApp) {
+            // The lock is not recursive: a try from the thread that holds it fails.
+            if (theApp->lock.try_lock())
+                theApp->lock.unlock();
+            else
+                ++guessesUnderLock;
+        }
+        return FLTestClip::guessAlphaFormat(layer, format);
+    }
+    mutable std::atomic<int> guessesUnderLock{0};
+};
+
+TEST_F(QVDragConversionTest, TheAlphaOfConvertedFootageIsGuessedUnderTheApplicationsLock)
+{
+    ASSERT_NE(theApp, nullptr);
+    const KWURL url(KWString("/media/probe.png"));
+    auto probe = std::make_shared<AlphaGuessProbe>(url);
+    probe->setVideo(8, 8, 1);
+    FLMediaManager::getInstance().registerClip(url, probe);
+    rt::Pasteboard& board = files();
+    board.declareTypes({rt::Pasteboard::kTypeFileNames});
+    board.setString("/media/probe.png", rt::Pasteboard::kTypeFileNames);
+    manager().convertPasteboard(board, false);
+    manager().waitForConversionToComplete(board, false);
+    EXPECT_GE(probe->guessesUnderLock.load(), 1) << "the guess ran with the lock taken";
+    EXPECT_TRUE(theApp->lock.try_lock()) << "and the lock is given back";
+    theApp->lock.unlock();
+    board.clearContents();
+    FLMediaManager::getInstance().unregisterClip(url);
 }
 
 } // namespace
