@@ -611,8 +611,9 @@ TEST_F(TXTextLayoutRenderGraphTest, TheElementsShadowAndShapeMasksGoWithFlatteni
         {TXTextLayout::kLayoutCrawl, false, false, true},     {TXTextLayout::kLayoutCrawl, true, true, false},
     };
     // The alert about masks switched off goes to the canvas of the
-    // document's window; this stands for the window and is never looked into.
-    static int window = 0;
+    // document's window; this stands for the window (one without a project
+    // of its own).
+    static QVObjCDocument window(nullptr);
     std::size_t alertsShown = 0;
     const QVDocumentInterfaceHooks savedHooks = QVObjCDocument::interfaceHooks();
     QVDocumentInterfaceHooks hooks = savedHooks;
@@ -628,7 +629,7 @@ TEST_F(TXTextLayoutRenderGraphTest, TheElementsShadowAndShapeMasksGoWithFlatteni
         TXTextInput& layer = styledSample();
         QVDocument* document = layer.getScene()->getDocument();
         ASSERT_NE(document, nullptr);
-        document->setObjCDocument(reinterpret_cast<QVObjCDocument*>(&window));
+        document->setObjCDocument(&window);
         layer.getOpacityChannel().setInitialValue(0.5);
         layer.getDropShadowFolder().enable(true);
         layer.getDropShadowBlurChannel().setInitialValue(kElementBlur);

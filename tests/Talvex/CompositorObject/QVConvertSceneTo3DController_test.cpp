@@ -26,8 +26,13 @@ struct ScriptedFrame {
     ~ScriptedFrame() { rt::Interaction::install(nullptr); }
 };
 
-// Stands for the window document: only its presence is tested.
-int gWindowDocument;
+// Stands for the window document: only its presence is tested (a document
+// window without a project of its own).
+QVObjCDocument& windowDocument()
+{
+    static QVObjCDocument window(nullptr);
+    return window;
+}
 
 TEST(QVConvertSceneTo3DController, ASceneWithoutWindowIsNotAsked)
 {
@@ -47,7 +52,7 @@ TEST(QVConvertSceneTo3DController, AnswersTheButtonPressed)
 {
     ScriptedFrame frame;
     QVDocument document(false);
-    document.setObjCDocument(reinterpret_cast<QVObjCDocument*>(&gWindowDocument));
+    document.setObjCDocument(&windowDocument());
     QVScene scene(&document);
     const struct {
         int pressed;
@@ -66,7 +71,7 @@ TEST(QVConvertSceneTo3DController, CameraAndLightTexts)
 {
     ScriptedFrame frame;
     QVDocument document(false);
-    document.setObjCDocument(reinterpret_cast<QVObjCDocument*>(&gWindowDocument));
+    document.setObjCDocument(&windowDocument());
     QVScene scene(&document);
     const struct {
         int type;
@@ -91,7 +96,7 @@ TEST(QVConvertSceneTo3DController, TheQuestionSitsOnTheKitsWindowBackground)
 {
     ScriptedFrame frame;
     QVDocument document(false);
-    document.setObjCDocument(reinterpret_cast<QVObjCDocument*>(&gWindowDocument));
+    document.setObjCDocument(&windowDocument());
     QVScene scene(&document);
     QVConvertSceneTo3DController controller(&scene, 0);
     controller.getAnswer();
@@ -141,7 +146,7 @@ TEST(QVConvertSceneTo3DController, WhatTheSceneAlreadyTellsIsAnsweredWithoutAski
             ScriptedFrame frame;
             frame.interaction.queueQuestionAnswer(2);
             QVDocument document(false);
-            document.setObjCDocument(reinterpret_cast<QVObjCDocument*>(&gWindowDocument));
+            document.setObjCDocument(&windowDocument());
             QVScene scene(&document);
             scene.getSettings().set360ProjectMode(c.project360 ? QV360ProjectMode(1) : QV360ProjectMode(0));
             for (const auto& [dimension, holdsALayer] : c.groups)

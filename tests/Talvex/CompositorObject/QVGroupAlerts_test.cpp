@@ -22,8 +22,13 @@
 
 namespace {
 
-// Stands for the document's window; never looked into.
-int gAlertWindow = 0;
+// Stands for the document's window: a window document without a project of
+// its own.
+QVObjCDocument& alertWindow()
+{
+    static QVObjCDocument window(nullptr);
+    return window;
+}
 
 std::string localized(const char* key) { return QVLocalizedString(key).toUTF8(); }
 
@@ -35,11 +40,11 @@ protected:
         _savedHooks = QVObjCDocument::interfaceHooks();
         QVDocumentInterfaceHooks hooks = _savedHooks;
         hooks.showAlert = [this](QVObjCDocument& window, const Alert& alert) {
-            EXPECT_EQ(static_cast<void*>(&window), static_cast<void*>(&gAlertWindow));
+            EXPECT_EQ(static_cast<void*>(&window), static_cast<void*>(&alertWindow()));
             shown.push_back(alert);
         };
         QVObjCDocument::setInterfaceHooks(hooks);
-        document.setObjCDocument(reinterpret_cast<QVObjCDocument*>(&gAlertWindow));
+        document.setObjCDocument(&alertWindow());
         scene = new QVScene(&document);
     }
     ~QVGroupAlertsTest() override

@@ -98,6 +98,14 @@ protected:
     }
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's shadow memory and the quarantine of freed blocks
+// about double what the program holds.
+constexpr long kPeakLimitKiB = 2048L * 1024;
+#else
+constexpr long kPeakLimitKiB = 768L * 1024;
+#endif
+
 TEST_F(RenderLargeStillTest, ShownSmallItRendersInAFractionOfItsDecodedSizeAndShownWholeItIsRefused)
 {
     const std::string fitted = project("fitted", "0.0659");   // 1080 / 16384
@@ -108,7 +116,7 @@ TEST_F(RenderLargeStillTest, ShownSmallItRendersInAFractionOfItsDecodedSizeAndSh
     ASSERT_EQ(small.exitCode, 0) << small.errors;
     // The whole picture alone would be 1048576 KiB, and renders once took
     // six times that.
-    EXPECT_LT(small.peakKiB, 768 * 1024) << "peak resident memory in KiB";
+    EXPECT_LT(small.peakKiB, kPeakLimitKiB) << "peak resident memory in KiB";
     const std::vector<unsigned char> bytes = KWImageReader::readFile(_folder + "/fitted.0000.png", KWImageLimits());
     const std::shared_ptr<KWBitmap> frame = KWImageReader::decode(bytes.data(), bytes.size());
     ASSERT_TRUE(frame);
