@@ -3,6 +3,7 @@
 // display of another scale, the full-screen offset kept in the viewer's
 // state, and the time statistic of one draw.
 
+#include <Talvex/Viewer/QVGLView.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
 #include <Talvex/Application/QVPreferenceManager.h>
@@ -10,6 +11,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/RenderEngine/QVRenderResult.h>
 #include <Talvex/UI/state/QVViewerState.h>
 
 #include "Talvex/Document/DocumentTestSupport.h"
@@ -17,7 +19,11 @@
 #include <Vantrix/VxRenderingTechnology.h>
 #include <Vantrix/VxSimpleCamera.h>
 
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
 #include <rasterine/Context.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 #include <runtime/ManualLoop.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Application.h>
@@ -177,6 +183,70 @@ TEST_F(LifeCycleTest, EachDrawIsTimedOnceByTheProfiler)
     (void)ui::offscreen::renderToImage(window);
     EXPECT_EQ(draw->getNumCalls(), calls + 2);
     EXPECT_FALSE(draw->getTimer().isRunning());
+    profiler->setActive(false);
+}
+
+// At a backing scale of 2 a view of 300 x 200 points has 600 x 400 pixels;
+// its reshape takes that size and sets the viewport and an orthographic
+// projection over it (0..w, 0..h, -1000..1000).
+TEST_F(LifeCycleTest, AtTwiceTheScaleAViewReshapesToItsPixelBounds)
+{
+    std::string why;
+    if (!Rasterine::contextsAvailable(&why))
+        FAIL() << "no OpenGL context can be made: " << why;
+    ui::offscreen::moveToScreenOfScale(window, 2.0);
+    auto view = std::make_shared<QVGLView>(ui::Rect(0, 0, 300, 200));
+    window.contentView()->addSubview(view);
+    const KWRect<double> pixels = view->getPixelBounds();
+    EXPECT_EQ(pixels, KWRect<double>(0, 0, 600, 400));
+    {
+        ui::GLView::CurrentSentry current(*view);
+        ASSERT_TRUE(Rasterine::currentContext()) << "the view's context could not be made current";
+        view->reshape(600, 400);
+        EXPECT_EQ(view->getWidth(), 600.0f);
+        EXPECT_EQ(view->getHeight(), 400.0f);
+        Rasterine::GL gl;
+        int viewport[4] = {};
+        gl.getIntegerv(Rasterine::GLenums::kViewport, viewport);
+        EXPECT_EQ(viewport[2], 600);
+        EXPECT_EQ(viewport[3], 400);
+        double projection[16] = {};
+        gl.getDoublev(Rasterine::GLenums::kProjectionMatrix, projection);
+        // glOrtho(0, 600, 0, 400, -1000, 1000), column major, kept in
+        // single precision by the GL.
+        EXPECT_NEAR(projection[0], 2.0 / 600, 1e-9);
+        EXPECT_NEAR(projection[5], 2.0 / 400, 1e-9);
+        EXPECT_NEAR(projection[10], -2.0 / 2000, 1e-9);
+        EXPECT_NEAR(projection[12], -1.0, 1e-7);
+        EXPECT_NEAR(projection[13], -1.0, 1e-7);
+        EXPECT_NEAR(projection[14], 0.0, 1e-7);
+    }
+    view->removeFromSuperview();
+}
+
+// Showing a delivered result draws the view once under the statistic
+// "QVGLViewer::display"; the statistic "Display Timer" runs on from it.
+TEST_F(LifeCycleTest, ShowingAResultTimesTheDrawAndRestartsTheDisplayTimer)
+{
+    window.contentView()->addSubview(viewer);
+    QVProfiler* profiler = QVProfiler::getInstance();
+    profiler->setActive(true);
+    for (const char* name : {"QVGLViewer::display", "Display Timer"})
+        profiler->getStat(name)->setEnabled(true);
+    QVProfilerTimeStat* display = profiler->getTimeStat("QVGLViewer::display");
+    QVProfilerTimeStat* between = profiler->getTimeStat("Display Timer");
+    const auto calls = display->getNumCalls();
+    auto result = std::make_shared<QVRenderResult>();
+    result->image = std::make_shared<KWBitmap>(4, 4, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB());
+    result->roi = KWRect<int>(0, 0, 4, 4);
+    result->time = kCMTimeZero;
+    viewer->addRender(result);
+    viewer->updateDisplayFromMainThread();
+    EXPECT_EQ(viewer->displayedFrameCount(), 1u);
+    EXPECT_EQ(display->getNumCalls(), calls + 1);
+    EXPECT_FALSE(display->getTimer().isRunning());
+    EXPECT_TRUE(between->getTimer().isRunning()) << "the time to the next display runs";
+    profiler->stopStat("Display Timer");
     profiler->setActive(false);
 }
 
