@@ -163,7 +163,8 @@ TEST_F(LifeCycleTest, TheFullScreenOffsetIsKeptInTheViewerState)
 }
 
 // Every draw is timed once under "QVGLViewer::drawRect" and the statistic
-// is stopped when the draw ends.
+// is stopped when the draw ends; a draw skipped for want of a new image is
+// not timed.
 TEST_F(LifeCycleTest, EachDrawIsTimedOnceByTheProfiler)
 {
     std::string why;
@@ -183,6 +184,15 @@ TEST_F(LifeCycleTest, EachDrawIsTimedOnceByTheProfiler)
     (void)ui::offscreen::renderToImage(window);
     EXPECT_EQ(draw->getNumCalls(), calls + 2);
     EXPECT_FALSE(draw->getTimer().isRunning());
+
+    // Without vertical sync a draw with no new image does nothing at all,
+    // not even time itself.
+    technology.setVSync(false);
+    prefs->setRenderingTechnology(technology);
+    viewer->setVSync();
+    ASSERT_FALSE(viewer->isVSyncOn());
+    (void)ui::offscreen::renderToImage(window);
+    EXPECT_EQ(draw->getNumCalls(), calls + 2);
     profiler->setActive(false);
 }
 
