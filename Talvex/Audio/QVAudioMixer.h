@@ -258,6 +258,8 @@ public:
     bool resetSampleTime(const CMTime& start, const CMTime& end);
     bool resetFrameTime(const CMTime& start, const CMTime& end);
     int getLoopEpoch() const { return _loopEpoch; }
+    /// The loop count from which the next start counts (playback sets 0).
+    void setLoopEpoch(int epoch) { _loopEpoch = epoch; }
     bool getStoppedQuietly() const { return _stoppedQuietly; }
     CMTime getSavedStart() const { return _savedStart; }
     CMTime getSavedEnd() const { return _savedEnd; }

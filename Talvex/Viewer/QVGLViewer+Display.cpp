@@ -5,6 +5,7 @@
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Application/QVProfiler.h>
 #include <Talvex/Audio/QVAudioMixer.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -26,6 +27,25 @@
 #include <cstdint>
 #include <mutex>
 #include <numeric>
+
+namespace {
+
+const char* const kDisplayStat = "QVGLViewer::display";
+const char* const kDisplayTimerStat = "Display Timer";
+const char* const kUpdateTimerStat = "Viewer update timer";
+const char* const kFrameRateStat = "*Playback frame rate";
+
+// One synchronous draw of the view, timed; the time between draws runs
+// on from it.
+void timedDisplay(QVGLViewer& viewer)
+{
+    QVProfiler::start(kDisplayStat);
+    viewer.display();
+    QVProfiler::stop(kDisplayStat);
+    QVProfiler::restart(kDisplayTimerStat);
+}
+
+} // namespace
 
 // The display queue, the display step, the frame-rate measurement and the
 // swap interval.
@@ -168,7 +188,7 @@ void QVGLViewer::updateDisplayFromDisplayLink(QVRenderResult* result)
         animateCamera();
     adoptResult(*result);
     // Drawn now, inside the display step.
-    display();
+    timedDisplay(*this);
     if (isPlaying())
         updateViewerFPS();
     _pNeedsRender.store(false);
@@ -223,8 +243,10 @@ void QVGLViewer::stopDisplayTimer()
 
 void QVGLViewer::updateDisplayFromTimer()
 {
+    QVProfiler::stop(kUpdateTimerStat);
     _nonTimerUpdateDisplayCount = 0;
     updateDisplay();
+    QVProfiler::start(kUpdateTimerStat);
 }
 
 namespace {
@@ -329,7 +351,7 @@ void QVGLViewer::displayTimerResult(const std::shared_ptr<QVRenderResult>& resul
     adoptResult(*result);
     if (!isPlaying() || _VSyncOn || elapsedSince(gLastTimerDisplay, now, kTimerDisplayInterval)) {
         gLastTimerDisplay = now;
-        display();
+        timedDisplay(*this);
         ++_displayedFrames;
         if (_frameDisplayedHook)
             _frameDisplayedHook(result->time);
@@ -345,6 +367,7 @@ void QVGLViewer::updateViewerFPS()
 {
     if (_pViewerTimer->isRunning()) {
         _pViewerTimer->stop();
+        QVProfiler::stop(kFrameRateStat);
         for (std::size_t i = _updateTimes.size() - 1; i > 0; --i)
             _updateTimes[i] = _updateTimes[i - 1];
         _updateTimes[0] = _pViewerTimer->elapsedSeconds();
@@ -355,6 +378,7 @@ void QVGLViewer::updateViewerFPS()
     }
     _pViewerTimer->reset();
     _pViewerTimer->start();
+    QVProfiler::start(kFrameRateStat);
 }
 
 double QVGLViewer::getPlaybackFrameRate() const

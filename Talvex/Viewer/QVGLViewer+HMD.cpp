@@ -4,6 +4,7 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
@@ -26,6 +27,7 @@ bool QVGLViewer::enableRenderingToHMD()
         if (_playbackSession)
             _playbackSession->getScheduler()->setSecondRenderClient(_hmdViewer);
     }
+    QVMsgTracerLogFeatureUsage("360", "HMD Output");
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include <Talvex/Viewer/QVGLViewerRenderClient.h>
 
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Application/QVProfiler.h>
 #include <Talvex/Audio/QVAudioMixer.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -159,6 +160,13 @@ void QVGLViewer::doPlayFromTime(const CMTime& time)
     QVScene* scene = getScene();
     if (!scene)
         return;
+    if (QVProfilerTimeStat* rate = QVProfiler::getInstance()->isActive()
+                                       ? QVProfiler::getInstance()->getTimeStat("*Playback frame rate")
+                                       : nullptr) {
+        KWLockGuard<KWRecursiveMutex> guard(QVProfiler::getInstance()->getLock());
+        rate->reset();
+    }
+    QVProfiler::start("Playback");
     stopPlayback();
     _pChannelChanged.clear();
     _isRecording = false;
@@ -205,6 +213,7 @@ void QVGLViewer::startPlayback(const CMTime& time)
     if (playAudio()) {
         if (!_pAudioMixer)
             _pAudioMixer = new QVAudioMixer(getDocument(), 0.0);
+        _pAudioMixer->setLoopEpoch(0);
         postAudioPrefetchInstruction(time);
         if (CMTimeCompare(time, play.start) != 0)
             postAudioPrefetchInstruction(play.start);
@@ -235,6 +244,8 @@ void QVGLViewer::stopPlayback()
 
 void QVGLViewer::doPause()
 {
+    QVProfiler::stop("Playback");
+    QVProfiler::stop("Viewer Delay");
     QVScene* scene = getScene();
     stopPlayback();
     _rate = 0.0;

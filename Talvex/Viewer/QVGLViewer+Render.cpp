@@ -23,6 +23,9 @@
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderResult.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVCurveEditorModule.h>
+#include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVTimelineModule.h>
 
 #include <Vantrix/VxCamera.h>
 #include <Vantrix/VxSimpleCamera.h>
@@ -152,6 +155,11 @@ void QVGLViewer::publishRenderInputs()
     in->width = _width;
     in->height = _height;
     in->virtualScreen = currentVirtualScreen();
+    in->shareEquirectWithHMD = shareEquirectRenderWithHMD();
+    in->someoneScrubbing = isSomeoneScrubbing();
+    in->scrubbingInTimebar = _scrubbing.load();
+    if (QVCanvasModule* module = canvasModule())
+        in->scrubbingInTimebar = in->scrubbingInTimebar || module->isScrubbingInTimebar();
     if (scene) {
         const QVSceneSettings& settings = scene->getSettings();
         in->sceneWidth = settings.width;
@@ -181,7 +189,8 @@ void QVGLViewer::postRenderInstruction()
     publishRenderInputs();
     postRenderInstructionForViewer();
     postRenderInstructionForVideoOutput();
-    if (QVHMDRender::isRenderingToHMD() && isActiveView())
+    // A render shared with the headset goes to it as the second client.
+    if (QVHMDRender::isRenderingToHMD() && !shareEquirectRenderWithHMD() && isActiveView())
         postRenderInstructionForHMD();
 }
 
@@ -193,8 +202,20 @@ void QVGLViewer::postRenderInstructionForViewer()
     QVRenderParams params;
     const CMTime time = getCurrentTime();
     getRenderRequestRenderParams(params, time);
+    KWPtr<QVRenderClient> second;
+    if (params.getShareEquirectWithHMD() && isActiveView()) {
+        if (QVHMDRender* headset = _hmdViewer ? _hmdViewer : QVHMDRender::sharedInstance()) {
+            // The headset on another GPU than the canvas's: one job renders both.
+            const std::optional<std::int32_t> canvas = headset->canvasVirtualScreen();
+            const std::optional<std::int32_t> current = headset->currentVirtualScreen();
+            if (canvas != current)
+                params.setFlag4(true);
+            second = KWPtr<QVRenderClient>(headset);
+        }
+    }
     NBRef<QVNBBuilderJob> job(new QVNBBuilderJob(params, scene, time, kPrimaryGPU, _pRenderManager->getJobTag(),
-                                                 KWPtr<QVRenderClient>(_renderClient.get())));
+                                                 KWPtr<QVRenderClient>(_renderClient.get()), second));
+    job->isPlaybackFrame = isPlaying();
     // The result carries the request's serial number (see addRender).
     job->userData = reinterpret_cast<void*>(static_cast<std::uintptr_t>(++_requestSerial));
     ++_postCounts.renders;
@@ -341,7 +362,9 @@ void QVGLViewer::fillRenderParams(const RenderInputs& in, QVRenderParams& params
         params.setIsCurrentDocument(true);
 
     // The camera, first: everything below reads its pixel aspect.
-    const bool headsetRequest = forHMD;
+    const bool headsetRequest = in.shareEquirectWithHMD || forHMD;
+    if (in.shareEquirectWithHMD)
+        params.setShareEquirectWithHMD(true);
     const bool equirect = headsetRequest || in.cameraType == 9 || state.getMirrorHMD();
     KWPtr<VxCamera> camera;
     if (equirect && in.scene)
@@ -449,7 +472,7 @@ void QVGLViewer::fillRenderParams(const RenderInputs& in, QVRenderParams& params
             rate = _renderRateFPS;
         }
         _proxyScrub.ingest(rate, KWVector2<float>(static_cast<float>(rx), static_cast<float>(ry)),
-                           [this] { return _scrubbing.load(); });
+                           [&in] { return in.someoneScrubbing; });
         drx = _proxyScrub.getScaleX(static_cast<float>(rx));
         dry = _proxyScrub.getScaleY(static_cast<float>(ry));
         quality = _proxyScrub.getScrubQuality(quality);
@@ -575,9 +598,32 @@ void QVGLViewer::setROIChangedClock(Clock clock)
 
 // ---- scrubbing ----
 
+bool QVGLViewer::isSomeoneScrubbing() const
+{
+    if (_scrubbing.load())
+        return true;
+    QVCanvasModule* canvas = canvasModule();
+    auto* controller = canvas ? dynamic_cast<QVProjectWindowController*>(canvas->windowController()) : nullptr;
+    if (!controller)
+        return false;
+    if (QVCanvasModule* main = controller->mainCanvasModule()) {
+        if (main->scrubbing())
+            return true;
+        if (QVGLViewer* active = main->activeView(); active && active->isCameraMoving())
+            return true;
+    }
+    if (QVTimelineModule* timeline = controller->mainTimelineModule(); timeline && timeline->scrubbing())
+        return true;
+    QVCurveEditorModule* curves = controller->mainCurveEditorModule();
+    return curves && curves->scrubbing();
+}
+
 bool QVGLViewer::proxyScrub() const
 {
-    return _scrubbing.load() && !QVPreferenceManager::Instance()->getRenderingTechnology().getDisableProxyScrub();
+    // Read from the published inputs: the scheduler threads ask too.
+    const std::shared_ptr<const RenderInputs> in = renderInputs();
+    return in && in->scrubbingInTimebar &&
+           !QVPreferenceManager::Instance()->getRenderingTechnology().getDisableProxyScrub();
 }
 
 QVQuality QVGLViewer::getScrubQuality(QVQuality quality) const { return proxyScrub() ? 0 : quality; }

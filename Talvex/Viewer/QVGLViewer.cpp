@@ -8,6 +8,7 @@
 #include <Talvex/Viewer/detail/QVGLViewerRenderInputs.h>
 
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Application/QVProfiler.h>
 #include <Talvex/Audio/QVAudioMixer.h>
 #include <Talvex/CompositorObject/QVNodeCamera.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -24,8 +25,10 @@
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/state/QVViewerState.h>
 
+#include <handlewick/HKOnScreenControl.h>
 #include <handlewick/HKPoof.h>
 #include <runtime/MainLoop.h>
+#include <runtime/NotificationCenter.h>
 #include <Vantrix/VxAnimCamera.h>
 #include <Vantrix/VxCamera.h>
 #include <Vantrix/VxRenderingTechnology.h>
@@ -65,6 +68,8 @@ namespace GLe = Rasterine::GLenums;
 
 // The seconds-per-frame metric of drawing, registered once.
 const char* const kSecondsPerFrameMetric = "spf";
+// The profiler's time statistic of one draw.
+const char* const kDrawRectStat = "QVGLViewer::drawRect";
 
 void registerMetricsOnce()
 {
@@ -102,6 +107,8 @@ QVGLViewer::QVGLViewer(const ui::Rect& frame) : QVGLViewerOSC(frame)
 QVGLViewer::~QVGLViewer()
 {
     stopObservingHMDNotifications();
+    if (_windowResizeObserver)
+        rt::NotificationCenter::defaultCenter().removeObserver(_windowResizeObserver);
     if (_hmdMirrorTimer)
         _hmdMirrorTimer->invalidate();
     stopDisplayTimer();
@@ -170,15 +177,49 @@ void QVGLViewer::viewDidMoveToWindow()
         if (!state->getCurrentCamera())
             selectCamera(static_cast<int>(state->getCameraType()), false);
     }
+    attachHeadset();
+    if (!_windowResizeObserver) {
+        _windowResizeObserver = rt::NotificationCenter::defaultCenter().addObserver(
+            ui::Window::kDidResize, window(), [this](const rt::Notification&) { windowDidResize(); });
+    }
     postEvalInstruction();
     postRenderInstruction();
     _backingScale = static_cast<float>(ui::View::backingScale());
 }
 
+void QVGLViewer::attachHeadset()
+{
+    QVScene* scene = getScene();
+    if (!scene || !QVSceneSettings(scene->getSettings()).is360Project())
+        return;
+    // The headset renderer is shared by every viewer: one that another
+    // viewer started is taken over, none is made here.
+    if (!_hmdViewer)
+        _hmdViewer = QVHMDRender::sharedInstance();
+    if (!_hmdViewer || !_hmdViewer->initializedForHMDSession()) {
+        QVPreferenceManager* prefs = QVPreferenceManager::Instance();
+        if (prefs && prefs->getOutputToHMD() && !enableRenderingToHMD()) {
+            disableRenderingToHMD();
+            prefs->setOutputToHMD(false);
+        }
+        if (_hmdViewer)
+            _hmdViewer->setInitializedForHMDSession(true);
+    }
+    if (_hmdViewer) {
+        _hmdViewer->setScene(scene);
+        _hmdViewer->setCanvasVirtualScreen(currentVirtualScreen());
+    }
+    if (hmdIsMirroring())
+        enableMirrorHMD();
+}
+
 void QVGLViewer::viewWillMoveToWindow(ui::Window* newWindow)
 {
-    if (newWindow != _cachedWindowPtr && _cachedWindowPtr)
+    if (newWindow != _cachedWindowPtr && _cachedWindowPtr) {
+        if (_windowResizeObserver)
+            rt::NotificationCenter::defaultCenter().removeObserver(std::exchange(_windowResizeObserver, 0));
         setCachedWindowPtr(nullptr);
+    }
     QVGLViewerOSC::viewWillMoveToWindow(newWindow);
 }
 
@@ -234,11 +275,13 @@ void QVGLViewer::reshape(int pixelWidth, int pixelHeight)
     if (scale != _backingScale && _backingScale > 0.0f) {
         const float ratio = scale / _backingScale;
         _backingScale = scale;
+        if (QVCanvasModule* module = canvasModule())
+            module->updateZoomPopupTags(scale);
         if (QVViewerState* state = getViewerState()) {
-            QVViewerState::PanZoom& pz = state->getPanZoomSettings(state->getCameraType());
-            pz.zoom *= ratio;
-            pz.panX *= ratio;
-            pz.panY *= ratio;
+            const QVViewerState::PanZoom& pz = state->getPanZoomSettings(state->getCameraType());
+            const double panX = pz.panX * ratio, panY = pz.panY * ratio;
+            state->setZoom(pz.zoom * ratio);
+            state->setPan(panX, panY);
         }
         updateZoomPopup();
     }
@@ -295,6 +338,9 @@ void QVGLViewer::updatePanZoom()
 
 void QVGLViewer::windowDidResize()
 {
+    // Our GL views reshape at their next draw, after the window's resize:
+    // the sizes are brought up to date here first.
+    setupRenderableArea();
     if (_width > _lastRenderWidth || _height > _lastRenderHeight)
         postRedisplay(true);
 }
@@ -308,13 +354,14 @@ void QVGLViewer::adjustProjectView(bool flag)
     if (flag) {
         const int dx = static_cast<int>((_backgroundWidth - _width) * 0.5);
         const int dy = static_cast<int>((_backgroundHeight - _height) * 0.5);
-        _fullscreenViewOffset = KWVector2<double>(dx, dy);
+        state->setFullscreenViewOffset(KWVector2<int>(dx, dy));
         pz.panX += dx;
         pz.panY += dy;
     } else if (!pz.keepCentered) {
-        pz.panX -= _fullscreenViewOffset.x;
-        pz.panY -= _fullscreenViewOffset.y;
-        _fullscreenViewOffset = KWVector2<double>(0.0, 0.0);
+        const KWVector2<int> offset = state->getFullscreenViewOffset();
+        pz.panX -= offset.x;
+        pz.panY -= offset.y;
+        state->setFullscreenViewOffset(KWVector2<int>(0, 0));
     }
 }
 
@@ -381,13 +428,26 @@ void QVGLViewer::drawGL()
     KWTimer stopwatch;
     stopwatch.start();
     Rasterine::GL gl;
+    // The draw's time statistic, stopped on every way out.
+    QVProfiler::start(kDrawRectStat);
+    struct StatStop {
+        bool pending = true;
+        void operator()()
+        {
+            if (std::exchange(pending, false))
+                QVProfiler::stop(kDrawRectStat);
+        }
+        ~StatStop() { (*this)(); }
+    } stopStat;
     QVDocument* document = getDocument();
     if (!document)
         return;
     initializeOpenGL();
     if (isIgnoreNextDisplay())
         return;
-    // The painter draws into the bound framebuffer over the pixel bounds.
+    HKSetContextAttributes();
+    // The painter draws into the bound framebuffer over the pixel bounds,
+    // replacing what is there.
     updateViewport();
     gl.disable(GLe::kBlend);
     if (!_painter)
@@ -441,6 +501,7 @@ void QVGLViewer::drawGL()
         gl.popMatrix();
     }
     drawPaneBorder();
+    stopStat();
     gl.flush();
 
     if (QVScene* scene = getScene(); scene && !scene->getInvalidFreezeNodeIDs().empty())

@@ -114,7 +114,12 @@ public:
     void setupRenderableArea();
     void updateViewport();
     void updatePanZoom();
+    /// Observed on the window's ui::Window::kDidResize while attached.
     void windowDidResize();
+    /// A 360 project's headset renderer on attach: output per the
+    /// preference once per headset session, the scene and virtual screen
+    /// handed over, mirroring resumed.
+    void attachHeadset();
     void adjustProjectView(bool flag);
     void setMaximumWindowSize();
     void setUnrestrictedWindowSize();
@@ -227,6 +232,10 @@ public:
     bool proxyScrub() const;
     /// The canvas module tells whether its time bar scrubs.
     void setScrubbing(bool on) { _scrubbing.store(on); }
+    /// Main thread: the window's main canvas or timeline or curve editor
+    /// scrubs, or the main canvas's active view moves its camera (or
+    /// setScrubbing said so).
+    bool isSomeoneScrubbing() const;
     QVQuality getScrubQuality(QVQuality quality) const;
     QVTextQuality getScrubTextQuality(QVTextQuality quality) const;
     bool getScrubHighQualityResampling(bool on) const;
@@ -632,7 +641,7 @@ private:
     const ui::Font* _tmpFont = nullptr;
     QVViewerDelegate* _viewerDelegate = nullptr;
     /// The full-screen offset added to the pan (adjustProjectView).
-    KWVector2<double> _fullscreenViewOffset{0.0, 0.0};
+    std::uint64_t _windowResizeObserver = 0;
     /// Where the pointer last was in the window (key events answer it).
     ui::Point _lastMouseLocationInWindow;
 

@@ -41,6 +41,13 @@ struct QVGLViewer::RenderInputs {
     float width = 0.0f;
     float height = 0.0f;
     int virtualScreen = 0;
+    /// The render is shared with the headset (shareEquirectRenderWithHMD).
+    bool shareEquirectWithHMD = false;
+    /// The window's canvas, timeline or curve editor scrubs, or the active
+    /// view moves its camera: the scrub proxy's test.
+    bool someoneScrubbing = false;
+    /// The canvas module scrubs in its time bar (proxyScrub).
+    bool scrubbingInTimebar = false;
     // Scene settings.
     int sceneWidth = 0;
     int sceneHeight = 0;

@@ -63,6 +63,7 @@ public:
         ++state.displays;
     }
     double backingScale() const override { return _scale; }
+    void setBackingScale(double scale) { _scale = scale; }
 
     PeerState state;
 
@@ -205,6 +206,14 @@ const PeerState& peerState(const Window& window)
     if (!peer)
         throw KWIllegalArgumentException("the window is not an offscreen window");
     return peer->state;
+}
+
+void moveToScreenOfScale(Window& window, double scale)
+{
+    auto* peer = dynamic_cast<OffscreenWindowPeer*>(window.peer());
+    if (!peer)
+        throw KWIllegalArgumentException("the window is not an offscreen window");
+    peer->setBackingScale(scale);
 }
 
 namespace {

@@ -5,6 +5,8 @@
 #include <ui/View.h>
 #include <ui/Window.h>
 
+#include <runtime/NotificationCenter.h>
+
 #include <kernwell/KWException.h>
 
 #include <algorithm>
@@ -55,6 +57,7 @@ void Window::setFrame(const Rect& frame)
         _content->setFrame(Rect(0, 0, frame.width(), frame.height()));
         if (didResize)
             didResize(frame.size);
+        rt::NotificationCenter::defaultCenter().post(kDidResize, this);
     }
 }
 

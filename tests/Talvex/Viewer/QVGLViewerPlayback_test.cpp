@@ -5,10 +5,12 @@
 
 #include "../UI/ProjectWindowFixture.h"
 
+#include <Talvex/Application/QVProfiler.h>
 #include <Talvex/RenderEngine/QVFrameQueue.h>
 #include <Talvex/RenderEngine/QVNBBuilderJob.h>
 #include <Talvex/RenderEngine/QVPlaybackSession.h>
 #include <Talvex/RenderEngine/QVRenderResult.h>
+#include <Talvex/UI/QVTimebarView.h>
 
 #include <nimbrel/core/NBRef.h>
 #include <paramlink/QVChannel.h>
@@ -102,6 +104,48 @@ protected:
     std::deque<NBRef<QVNBBuilderJob>> jobs;
     std::vector<CMTime> shown;
 };
+
+// Playing runs under the profiler's "Playback" statistic, from the start
+// of playback to the pause.
+TEST_F(ViewerPlaybackTest, PlaybackIsTimedFromStartToPause)
+{
+    QVProfiler* profiler = QVProfiler::getInstance();
+    profiler->setActive(true);
+    profiler->getStat("Playback")->setEnabled(true);
+    QVProfilerTimeStat* playback = profiler->getTimeStat("Playback");
+    const auto calls = playback->getNumCalls();
+    canvas->play(nullptr);
+    ASSERT_TRUE(viewer->isPlaying());
+    EXPECT_TRUE(playback->getTimer().isRunning());
+    canvas->pause(nullptr);
+    EXPECT_FALSE(playback->getTimer().isRunning());
+    EXPECT_EQ(playback->getNumCalls(), calls + 1);
+    profiler->setActive(false);
+}
+
+// A scrub in the canvas's time bar reaches the viewer's requests: the
+// scrub proxy's test and proxyScrub both answer yes while it lasts.
+TEST_F(ViewerPlaybackTest, AScrubInTheCanvasTimeBarIsSeenByTheViewersRequests)
+{
+    QVTimebarView* bar = canvas->timebar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(viewer->isSomeoneScrubbing());
+    ui::Event e;
+    e.type = ui::EventType::leftMouseDown;
+    const ui::Rect c = bar->controlBounds();
+    e.locationInWindow = bar->convertToWindow({c.minX() + c.width() / 2, 4});
+    bar->mouseDown(e);
+    ASSERT_TRUE(canvas->isScrubbingInTimebar());
+    EXPECT_TRUE(viewer->isSomeoneScrubbing());
+    viewer->publishRenderInputs();
+    EXPECT_TRUE(viewer->proxyScrub());
+    EXPECT_EQ(viewer->getScrubQuality(3), 0);
+    e.type = ui::EventType::leftMouseUp;
+    bar->mouseUp(e);
+    EXPECT_FALSE(viewer->isSomeoneScrubbing());
+    viewer->publishRenderInputs();
+    EXPECT_FALSE(viewer->proxyScrub());
+}
 
 TEST_F(ViewerPlaybackTest, PlayOnceShowsEveryFrameAndPausesAtTheLastFrameOfThePlayRange)
 {

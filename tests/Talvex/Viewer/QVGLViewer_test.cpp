@@ -260,6 +260,34 @@ TEST_F(ViewerTest, ReducedResolutionMediaStaysOffWhilePaused)
     EXPECT_FALSE(params.getReducedResolutionMedia());
 }
 
+// Scrubbing reaches the requests through the published inputs: the
+// qualities drop to the scrub values while the time bar scrubs, and the
+// job carries the viewer's playing state.
+TEST_F(ViewerTest, ScrubbingIsReadFromThePublishedInputsAndJobsCarryThePlayingState)
+{
+    EXPECT_FALSE(viewer->proxyScrub());
+    viewer->setScrubbing(true);
+    EXPECT_FALSE(viewer->proxyScrub()) << "not published yet";
+    viewer->publishRenderInputs();
+    EXPECT_TRUE(viewer->isSomeoneScrubbing());
+    EXPECT_TRUE(viewer->proxyScrub());
+    EXPECT_EQ(viewer->getScrubQuality(3), 0);
+    EXPECT_EQ(viewer->getScrubTextQuality(2), 0);
+    EXPECT_FALSE(viewer->getScrubShapeAntialiasing(true));
+    viewer->setScrubbing(false);
+    viewer->publishRenderInputs();
+    EXPECT_FALSE(viewer->proxyScrub());
+    EXPECT_EQ(viewer->getScrubQuality(3), 3);
+
+    std::vector<NBRef<QVNBBuilderJob>> jobs;
+    viewer->setPostedJobHook([&](QVNBBuilderJob& job) { jobs.emplace_back(&job); });
+    viewer->postRenderInstruction();
+    viewer->setPostedJobHook({});
+    ASSERT_EQ(jobs.size(), 1u) << "no headset renders: one job, the viewer's";
+    EXPECT_FALSE(jobs[0]->isPlaybackFrame);
+    EXPECT_FALSE(jobs[0]->getParams().getShareEquirectWithHMD());
+}
+
 TEST_F(ViewerTest, WithoutARenderManagerNothingIsFilled)
 {
     auto lone = std::make_shared<QVGLViewer>(ui::Rect(0, 0, 100, 100));

@@ -460,6 +460,62 @@ TEST_F(CanvasWindowTest, TheLayoutPopUpSwitchesToTheQuadAndEveryViewerShowsAFram
     }
 }
 
+// Making the real window larger: the viewer hears the window's resize,
+// asks for a render of the larger view, and shows it. A single pane has no
+// border; in the quad the active pane's border is the yellow outline one
+// pixel in.
+TEST_F(CanvasWindowTest, AWindowMadeLargerRendersTheLargerViewAndOnlyASplitCanvasDrawsPaneBorders)
+{
+    QVGLViewer* viewer = canvas->activeView();
+    const auto yellow = [](const ui::Image& image, int x, int y) {
+        const std::uint8_t* p = image.row(y) + 4 * x;
+        return p[0] >= 250 && std::abs(p[1] - 228) <= 3 && p[2] <= 5;
+    };
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const ui::Rect before = viewer->convertRectToWindow(viewer->bounds());
+    const ui::Image single = ui::qt::grabWindow(*window);
+    EXPECT_FALSE(yellow(single, static_cast<int>(before.minX()) + 1,
+                        static_cast<int>(before.minY() + before.height() / 2)))
+        << "a single pane draws no border";
+
+    const auto rendersBefore = viewer->postCounts().renders;
+    const std::uint64_t framesBefore = viewer->displayedFrameCount();
+    widget->resize(widget->width() + 240, widget->height() + 120);
+    for (int i = 0; i < 100 && viewer->displayedFrameCount() == framesBefore; ++i) {
+        ui::qt::processEvents();
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
+    }
+    const ui::Rect after = viewer->convertRectToWindow(viewer->bounds());
+    EXPECT_GT(after.width(), before.width());
+    EXPECT_GT(viewer->postCounts().renders, rendersBefore) << "the larger view asked for a render";
+    EXPECT_GT(viewer->displayedFrameCount(), framesBefore) << "and showed it";
+    EXPECT_EQ(viewer->getWidth(), static_cast<float>(viewer->getPixelBounds().width));
+
+    ASSERT_TRUE(choose(canvas->subviewMenu(), 7));
+    ASSERT_EQ(canvas->viewers().size(), 4u);
+    for (int i = 0; i < 50; ++i) {
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
+        ui::qt::processEvents();
+    }
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const ui::Image quad = ui::qt::grabWindow(*window);
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(quad, std::string(dir) + "/canvas-quad-borders.png");
+    QVGLViewer* active = canvas->activeView();
+    for (QVGLViewer* v : canvas->viewers()) {
+        const ui::Rect r = v->convertRectToWindow(v->bounds());
+        const int midY = static_cast<int>(r.minY() + r.height() / 2);
+        // The outline's left side runs along x = 1, the boundary of the
+        // first two pixel columns: the GL lights one of them.
+        const int x0 = static_cast<int>(r.minX());
+        EXPECT_EQ(yellow(quad, x0, midY) || yellow(quad, x0 + 1, midY), v == active)
+            << "only the active pane's left edge is yellow";
+        EXPECT_FALSE(yellow(quad, x0 + 2, midY)) << "the outline is one pixel wide";
+    }
+}
+
 TEST_F(CanvasWindowTest, ScrubbingTheTimeDisplayShowsTheNewFrameInTheCanvas)
 {
     QVGLViewer* viewer = canvas->activeView();

@@ -83,6 +83,9 @@ struct PeerState {
     Rect pendingDirty;     // invalidated, not drawn yet
 };
 UI_OFFSCREEN_EXPORT const PeerState& peerState(const Window& window);
+/// The window as if moved to a display of `scale` pixels per point: its
+/// backing scale from now on (views see it at their next reshape).
+UI_OFFSCREEN_EXPORT void moveToScreenOfScale(Window& window, double scale);
 
 /// Building events in window coordinates.
 UI_OFFSCREEN_EXPORT Event mouseEvent(EventType type, Point location, ModifierFlags modifiers = 0, int clickCount = 1);

@@ -67,6 +67,9 @@ public:
     /// Posted on the default notification centre (object: the window) when
     /// the window stops being the key window.
     static constexpr const char* kDidResignKey = "ui::Window::DidResignKey";
+    /// Posted on rt::NotificationCenter's default centre, object the window,
+    /// after every change of the window's size (and after didResize).
+    static constexpr const char* kDidResize = "ui::Window::DidResize";
     bool isMainWindow() const;
     void makeKeyAndOrderFront();
     virtual bool canBecomeKeyWindow() const { return true; }
