@@ -22,6 +22,7 @@
 #include <ui/Menu.h>
 #include <ui/Window.h>
 
+#include <widgetry/WGControls.h>
 #include <widgetry/WGPopUpButton.h>
 #include <widgetry/WGPopUpButtonCell.h>
 
@@ -105,20 +106,34 @@ void QVFontFamilyPopUpController::setupNotifications()
     rt::NotificationCenter& center = rt::NotificationCenter::defaultCenter();
     _collectionObserver = center.addObserver(kQVNtfyFontCollectionChanged, nullptr,
                                              [this](const rt::Notification&) { collectionChanged(); });
-    // Windows report a change of backing scale through this name (object:
-    // the window).
-    _backingObserver = center.addObserver("WGWindowDidChangeBackingProperties", nullptr,
-                                          [this](const rt::Notification& n) {
-                                              windowDidChangeBackingProperties(static_cast<ui::Window*>(n.object));
-                                          });
+    observeBackingOfWindow();
+}
+
+void QVFontFamilyPopUpController::observeBackingOfWindow()
+{
+    // The row is often built before it is put in a window: the window is
+    // observed once the view is in one, and again when it moves to another.
+    ui::Window* window = view() ? view()->window() : nullptr;
+    if (window == _backingWindow)
+        return;
+    if (_backingObserver)
+        WGRemoveWindowDidChangeBackingPropertiesObserver(_backingObserver);
+    _backingObserver = 0;
+    _backingWindow = window;
+    if (window)
+        _backingObserver = WGAddWindowDidChangeBackingPropertiesObserver(
+            window, [this](ui::Window& changed) { windowDidChangeBackingProperties(&changed); });
 }
 
 void QVFontFamilyPopUpController::removeNotifications()
 {
     rt::NotificationCenter& center = rt::NotificationCenter::defaultCenter();
     center.removeObserver(_collectionObserver);
-    center.removeObserver(_backingObserver);
-    _collectionObserver = _backingObserver = 0;
+    _collectionObserver = 0;
+    if (_backingObserver)
+        WGRemoveWindowDidChangeBackingPropertiesObserver(_backingObserver);
+    _backingObserver = 0;
+    _backingWindow = nullptr;
 }
 
 bool QVFontFamilyPopUpController::areAllChannelsEqual()
@@ -237,6 +252,7 @@ void QVFontFamilyPopUpController::selectItemAtIndex(int p)
 
 void QVFontFamilyPopUpController::update()
 {
+    observeBackingOfWindow();
     if (_isMenuOpen)
         return;
     QVChannelEnum* channel = enumChannel();

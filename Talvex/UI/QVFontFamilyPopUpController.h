@@ -85,6 +85,8 @@ public:
     void disable() override;
     void collectionChanged();
     void windowDidChangeBackingProperties(ui::Window* window);
+    /// Observes the backing scale of the window the view is in now.
+    void observeBackingOfWindow();
 
     /// The pop-up's action.
     void setChannelValue(WGPopUpButton* sender);
@@ -126,7 +128,9 @@ protected:
     bool _areAllChansEqual = true;
     bool _isMenuOpen = false;
     rt::NotificationCenter::ObserverToken _collectionObserver = 0;
-    rt::NotificationCenter::ObserverToken _backingObserver = 0;
+    /// The backing-change observer of the view's window (see observeBackingOfWindow).
+    std::uint64_t _backingObserver = 0;
+    ui::Window* _backingWindow = nullptr;
 
 private:
     /// What the last build found for each family (its first face's font ID,

@@ -395,4 +395,18 @@ TEST_F(FontRowTest, TheRowInAWindowIsTheGoldensWithBothTitlesInTheirPopUps)
     }
 }
 
+TEST_F(FontRowTest, AResetMakesTheChannelTheRowsOwnAndAnAddAppendsIt)
+{
+    QVFontController* font = makeRow(false);
+    ASSERT_NE(font, nullptr);
+    ASSERT_EQ(font->channel(), fonts[0]);
+    ASSERT_TRUE(font->addOrResetAssociatedChannel(fonts[1], false, false));
+    EXPECT_EQ(font->channel(), fonts[1]) << "the reset channel is the row's own";
+    EXPECT_TRUE(font->associatedChannelList().empty()) << "and no other is associated";
+    ASSERT_TRUE(font->addOrResetAssociatedChannel(fonts[0], true, false));
+    EXPECT_EQ(font->channel(), fonts[1]);
+    ASSERT_EQ(font->associatedChannelList().size(), 1u);
+    EXPECT_EQ(font->associatedChannelList().front(), fonts[0]);
+}
+
 } // namespace qvfontcontrollertest
