@@ -119,10 +119,16 @@ void QVFontFamilyPopUpController::observeBackingOfWindow()
     if (_backingObserver)
         WGRemoveWindowDidChangeBackingPropertiesObserver(_backingObserver);
     _backingObserver = 0;
+    const bool moved = _backingWindow && window;
     _backingWindow = window;
-    if (window)
-        _backingObserver = WGAddWindowDidChangeBackingPropertiesObserver(
-            window, [this](ui::Window& changed) { windowDidChangeBackingProperties(&changed); });
+    if (!window)
+        return;
+    _backingObserver = WGAddWindowDidChangeBackingPropertiesObserver(
+        window, [this](ui::Window& changed) { windowDidChangeBackingProperties(&changed); });
+    // Moving to a window of another scale changes the backing as well.
+    if (moved && window->backingScale() != _backingScale)
+        windowDidChangeBackingProperties(window);
+    _backingScale = window->backingScale();
 }
 
 void QVFontFamilyPopUpController::removeNotifications()
@@ -299,6 +305,7 @@ void QVFontFamilyPopUpController::windowDidChangeBackingProperties(ui::Window* w
 {
     if (!window || !view() || view()->window() != window)
         return;
+    _backingScale = window->backingScale();
     QVFontMenuImageCacheBuilder::instance()->rebuildImageCache(window->backingScale());
     collectionChanged();
 }

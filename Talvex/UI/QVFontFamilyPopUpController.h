@@ -131,6 +131,7 @@ protected:
     /// The backing-change observer of the view's window (see observeBackingOfWindow).
     std::uint64_t _backingObserver = 0;
     ui::Window* _backingWindow = nullptr;
+    double _backingScale = 1;
 
 private:
     /// What the last build found for each family (its first face's font ID,

@@ -10,6 +10,7 @@
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Channels/QVChannelFont.h>
+#include <Talvex/Fonts/QVFontMenuImageCacheBuilder.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
@@ -407,6 +408,32 @@ TEST_F(FontRowTest, AResetMakesTheChannelTheRowsOwnAndAnAddAppendsIt)
     EXPECT_EQ(font->channel(), fonts[1]);
     ASSERT_EQ(font->associatedChannelList().size(), 1u);
     EXPECT_EQ(font->associatedChannelList().front(), fonts[0]);
+}
+
+TEST_F(FontRowTest, MovingTheRowToAWindowOfAnotherScaleRedrawsTheFamilyImages)
+{
+    QVFontController* font = makeRow(false);
+    ASSERT_NE(font, nullptr);
+    QVViewController* row = rows.back().get();
+    backend.setBackingScale(1);
+    ui::Window first(application, ui::Rect(0, 0, 400, 22));
+    first.setContentView(row->sharedView());
+    font->familyController()->update();
+    QVFontMenuImageCacheBuilder* builder = QVFontMenuImageCacheBuilder::instance();
+    ASSERT_NE(builder, nullptr);
+    loop.runUntilIdle();
+    const std::shared_ptr<const QVFontMenuImageCache> before = builder->cache();
+    const float scaleBefore = before ? before->scaleFactor : 0;
+
+    backend.setBackingScale(3);
+    ui::Window second(application, ui::Rect(0, 0, 400, 22));
+    second.setContentView(row->sharedView());
+    font->familyController()->update();
+    loop.runUntilIdle();
+    const std::shared_ptr<const QVFontMenuImageCache> after = builder->cache();
+    ASSERT_NE(after, nullptr) << "the images are drawn for the new window";
+    EXPECT_GE(after->scaleFactor, 3.0f) << "at the new window's scale (before: " << scaleBefore << ")";
+    backend.setBackingScale(1);
 }
 
 } // namespace qvfontcontrollertest
