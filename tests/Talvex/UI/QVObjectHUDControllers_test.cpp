@@ -10,6 +10,8 @@
 #include <Talvex/Behaviors/QVSingleChannelBehavior.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVImageMask.h>
 #include <Talvex/CompositorObject/QVLight.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/RenderEngine/QVNBChannelEvaluationJob.h>
@@ -268,6 +270,41 @@ TEST_F(ObjectHUDTest, SwitchingTheLightsShadowsOnIsLoggedAsA3DFeature)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].value("signature"), "3D");
     EXPECT_EQ(sent[0].value("signature2"), "Shadows");
+}
+
+TEST_F(ObjectHUDTest, AMaskOfAnUnflattened3DGroupIsAStencilAndCannotStretch)
+{
+    struct Case {
+        const char* what;
+        bool threeD;
+        double stencil;
+        bool stencilEnabled, stretchEnabled;
+    };
+    const Case cases[] = {
+        {"a 2D group, stencil off", false, 0, true, true},
+        {"a 2D group, stencil on", false, 1, true, false},
+        {"a 3D group that is not flattened", true, 0, false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "G" + std::to_string(n++);
+        QVGroup* g = group(name.c_str());
+        ASSERT_NE(g, nullptr);
+        g->setDimensionType(c.threeD ? 1 : 0, false);
+        g->setIsFlattened(false);
+        auto* mask = make<QVImageMask>("QVImageMask_Factory", (name + " Mask").c_str());
+        ASSERT_NE(mask, nullptr);
+        g->addMaskAfter(mask, nullptr);
+        mask->getStencilChannel().setValue(CMTime{}, c.stencil);
+        auto hud = QVHUDController::make<QVImageMaskHUDController>({mask});
+        ASSERT_NE(hud, nullptr) << c.what;
+        ASSERT_NE(hud->view(), nullptr) << c.what;
+        EXPECT_EQ(mask->getStencilChannel().isEnabled(), c.stencilEnabled) << c.what;
+        EXPECT_EQ(mask->getStretchChannel().isEnabled(), c.stretchEnabled) << c.what;
+        if (c.threeD) {
+            EXPECT_EQ(mask->getStencilChannel().getValueAsDouble(CMTime{}), 1.0) << "forced on: " << c.what;
+        }
+    }
 }
 
 } // namespace objecthud_test
