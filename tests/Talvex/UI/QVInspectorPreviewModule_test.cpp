@@ -9,6 +9,7 @@
 #include <Talvex/UI/QVInspectorPreviewModule.h>
 
 #include <footloom/FLTestClip.h>
+#include <widgetry/WGTextField.h>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,22 @@ TEST_F(PreviewLinesTest, PicturesShowTheirSizeAndDurationAndSoundItsRateAndLengt
     // The movie's duration is its frame count at its frame rate.
     const std::string movie = M::getDescriptionLine5(*cases[0].footage);
     EXPECT_NE(movie.find(" @ 25 " + QVLocalizedUTF8("Media Info fps")), std::string::npos) << movie;
+}
+
+TEST_F(PreviewLinesTest, AnAudioTrackGetsNoPictureAndNoName)
+{
+    QVAudioTrack* track = addTrack("Voice");
+    ASSERT_NE(track, nullptr);
+    QVInspectorPreviewModule header;
+    ASSERT_NE(header.view(), nullptr);
+    header.setPreviewNode(track, false);
+    EXPECT_EQ(header.previewNode(), nullptr) << "audio tracks get no preview";
+    EXPECT_FALSE(header.selectedObjectHasPlayablePreview());
+    EXPECT_EQ(header.nameTextField()->stringValue(), QVLocalizedUTF8("Inspector Nothing Selected"));
+    // A media item names itself with its description lines.
+    QVFootage* still = item("still.png", 320, 200, 1, 0, 0, 0);
+    header.setPreviewNode(still, false);
+    EXPECT_EQ(header.nameTextField()->stringValue(), QVInspectorPreviewModule::getDescriptionLine1(*still));
 }
 
 } // namespace inspectorpreview_test
