@@ -9,6 +9,7 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Channels/QVChannelFont.h>
 #include <Talvex/Fonts/QVFontMenuImageCacheBuilder.h>
 #include <Talvex/CompositorObject/QVElement.h>
@@ -434,6 +435,32 @@ TEST_F(FontRowTest, MovingTheRowToAWindowOfAnotherScaleRedrawsTheFamilyImages)
     ASSERT_NE(after, nullptr) << "the images are drawn for the new window";
     EXPECT_GE(after->scaleFactor, 3.0f) << "at the new window's scale (before: " << scaleBefore << ")";
     backend.setBackingScale(1);
+}
+
+TEST_F(FontRowTest, AFolderResetNoticeRebuildsTheTypefaceMenuOfAModifiedFont)
+{
+    ASSERT_GE(rich, 0);
+    ASSERT_GE(poor, 0);
+    QVFontCollection& all = collection();
+    const int richFaces = static_cast<int>(all.getFontFamily(rich)->getTypefaces().size());
+    const int poorFaces = static_cast<int>(all.getFontFamily(poor)->getTypefaces().size());
+    fonts[0]->getFamilyChannel().setValue(kCMTimeZero, rich);
+    QVFontController* font = makeRow(false);
+    ASSERT_NE(font, nullptr);
+    WGPopUpButton* typeface = font->typefaceController()->popUpButton();
+    ASSERT_EQ(typeface->numberOfItems(), richFaces);
+
+    // The family changes behind the row's back.
+    fonts[0]->getFamilyChannel().setValue(kCMTimeZero, poor);
+    QVNotificationManager* manager = document->getDocument()->getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    manager->clearLastModifiedChannels();
+    font->notify(0x800000);
+    EXPECT_EQ(typeface->numberOfItems(), richFaces) << "the font was not modified: the menu stays";
+    manager->willModifyChannel(fonts[0], 1);
+    font->notify(0x800000);
+    EXPECT_EQ(typeface->numberOfItems(), poorFaces) << "the modified font's typefaces";
+    manager->clearLastModifiedChannels();
 }
 
 } // namespace qvfontcontrollertest
