@@ -142,6 +142,16 @@ void QVFontFamilyPopUpController::removeNotifications()
     _backingWindow = nullptr;
 }
 
+bool QVFontFamilyPopUpController::addOrResetAssociatedChannel(QVChannelBase* channel, bool isAdd, bool force)
+{
+    // As the font row: a reset retargets the pop-up, so that it no longer
+    // edits the font it showed before.
+    if (isAdd || !channel)
+        return QVViewController::addOrResetAssociatedChannel(channel, isAdd, force);
+    repointChannel(channel, false);
+    return true;
+}
+
 bool QVFontFamilyPopUpController::areAllChannelsEqual()
 {
     if (pChanList.empty())

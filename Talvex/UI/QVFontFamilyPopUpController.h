@@ -77,6 +77,8 @@ public:
     /// True without associated channels; otherwise whether every channel is
     /// an enumeration with the value of this one at time zero.
     bool areAllChannelsEqual() override;
+    /// A reset makes the channel the pop-up's own (the font row's rule).
+    bool addOrResetAssociatedChannel(QVChannelBase* channel, bool isAdd, bool force) override;
     void updatePopUpMenu(bool allEqual);
     void selectItemAtIndex(int position);
     void update() override;

@@ -405,6 +405,11 @@ TEST_F(FontRowTest, AResetMakesTheChannelTheRowsOwnAndAnAddAppendsIt)
     ASSERT_TRUE(font->addOrResetAssociatedChannel(fonts[1], false, false));
     EXPECT_EQ(font->channel(), fonts[1]) << "the reset channel is the row's own";
     EXPECT_TRUE(font->associatedChannelList().empty()) << "and no other is associated";
+    // The pop-ups follow with the new font's family and typeface alone.
+    EXPECT_EQ(font->familyController()->channel(), &fonts[1]->getFamilyChannel());
+    EXPECT_TRUE(font->familyController()->associatedChannelList().empty());
+    EXPECT_EQ(font->typefaceController()->channel(), &fonts[1]->getTypefaceChannel());
+    EXPECT_TRUE(font->typefaceController()->associatedChannelList().empty());
     ASSERT_TRUE(font->addOrResetAssociatedChannel(fonts[0], true, false));
     EXPECT_EQ(font->channel(), fonts[1]);
     ASSERT_EQ(font->associatedChannelList().size(), 1u);
