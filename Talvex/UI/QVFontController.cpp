@@ -202,9 +202,12 @@ void QVFontController::resizeColumnsLabelWidth(double labelWidth, double paramWi
 
 bool QVFontController::addOrResetAssociatedChannel(QVChannelBase* channel, bool isAdd, bool force)
 {
-    // The kit's association (a reset makes the list the channel alone),
-    // then the same for the children's counterparts.
-    QVViewControllerGroup::addOrResetAssociatedChannel(channel, isAdd, force);
+    // Adding appends the channel; a reset makes it the row's own channel
+    // with no others. Then the same for the children's counterparts.
+    if (isAdd || !channel)
+        QVViewControllerGroup::addOrResetAssociatedChannel(channel, isAdd, force);
+    else
+        repointChannel(channel, false);
     if (_familyCtlr)
         _familyCtlr->addOrResetAssociatedChannel(fontFamilyChannelForChannel(channel), isAdd, force);
     if (_typefaceCtlr)

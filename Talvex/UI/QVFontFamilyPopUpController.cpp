@@ -22,6 +22,7 @@
 #include <ui/Menu.h>
 #include <ui/Window.h>
 
+#include <widgetry/WGControls.h>
 #include <widgetry/WGPopUpButton.h>
 #include <widgetry/WGPopUpButtonCell.h>
 
@@ -105,20 +106,50 @@ void QVFontFamilyPopUpController::setupNotifications()
     rt::NotificationCenter& center = rt::NotificationCenter::defaultCenter();
     _collectionObserver = center.addObserver(kQVNtfyFontCollectionChanged, nullptr,
                                              [this](const rt::Notification&) { collectionChanged(); });
-    // Windows report a change of backing scale through this name (object:
-    // the window).
-    _backingObserver = center.addObserver("WGWindowDidChangeBackingProperties", nullptr,
-                                          [this](const rt::Notification& n) {
-                                              windowDidChangeBackingProperties(static_cast<ui::Window*>(n.object));
-                                          });
+    observeBackingOfWindow();
+}
+
+void QVFontFamilyPopUpController::observeBackingOfWindow()
+{
+    // The row is often built before it is put in a window: the window is
+    // observed once the view is in one, and again when it moves to another.
+    ui::Window* window = view() ? view()->window() : nullptr;
+    if (window == _backingWindow)
+        return;
+    if (_backingObserver)
+        WGRemoveWindowDidChangeBackingPropertiesObserver(_backingObserver);
+    _backingObserver = 0;
+    const bool moved = _backingWindow && window;
+    _backingWindow = window;
+    if (!window)
+        return;
+    _backingObserver = WGAddWindowDidChangeBackingPropertiesObserver(
+        window, [this](ui::Window& changed) { windowDidChangeBackingProperties(&changed); });
+    // Moving to a window of another scale changes the backing as well.
+    if (moved && window->backingScale() != _backingScale)
+        windowDidChangeBackingProperties(window);
+    _backingScale = window->backingScale();
 }
 
 void QVFontFamilyPopUpController::removeNotifications()
 {
     rt::NotificationCenter& center = rt::NotificationCenter::defaultCenter();
     center.removeObserver(_collectionObserver);
-    center.removeObserver(_backingObserver);
-    _collectionObserver = _backingObserver = 0;
+    _collectionObserver = 0;
+    if (_backingObserver)
+        WGRemoveWindowDidChangeBackingPropertiesObserver(_backingObserver);
+    _backingObserver = 0;
+    _backingWindow = nullptr;
+}
+
+bool QVFontFamilyPopUpController::addOrResetAssociatedChannel(QVChannelBase* channel, bool isAdd, bool force)
+{
+    // As the font row: a reset retargets the pop-up, so that it no longer
+    // edits the font it showed before.
+    if (isAdd || !channel)
+        return QVViewController::addOrResetAssociatedChannel(channel, isAdd, force);
+    repointChannel(channel, false);
+    return true;
 }
 
 bool QVFontFamilyPopUpController::areAllChannelsEqual()
@@ -237,6 +268,7 @@ void QVFontFamilyPopUpController::selectItemAtIndex(int p)
 
 void QVFontFamilyPopUpController::update()
 {
+    observeBackingOfWindow();
     if (_isMenuOpen)
         return;
     QVChannelEnum* channel = enumChannel();
@@ -283,6 +315,7 @@ void QVFontFamilyPopUpController::windowDidChangeBackingProperties(ui::Window* w
 {
     if (!window || !view() || view()->window() != window)
         return;
+    _backingScale = window->backingScale();
     QVFontMenuImageCacheBuilder::instance()->rebuildImageCache(window->backingScale());
     collectionChanged();
 }

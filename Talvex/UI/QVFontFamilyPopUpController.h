@@ -77,6 +77,8 @@ public:
     /// True without associated channels; otherwise whether every channel is
     /// an enumeration with the value of this one at time zero.
     bool areAllChannelsEqual() override;
+    /// A reset makes the channel the pop-up's own (the font row's rule).
+    bool addOrResetAssociatedChannel(QVChannelBase* channel, bool isAdd, bool force) override;
     void updatePopUpMenu(bool allEqual);
     void selectItemAtIndex(int position);
     void update() override;
@@ -85,6 +87,8 @@ public:
     void disable() override;
     void collectionChanged();
     void windowDidChangeBackingProperties(ui::Window* window);
+    /// Observes the backing scale of the window the view is in now.
+    void observeBackingOfWindow();
 
     /// The pop-up's action.
     void setChannelValue(WGPopUpButton* sender);
@@ -126,7 +130,10 @@ protected:
     bool _areAllChansEqual = true;
     bool _isMenuOpen = false;
     rt::NotificationCenter::ObserverToken _collectionObserver = 0;
-    rt::NotificationCenter::ObserverToken _backingObserver = 0;
+    /// The backing-change observer of the view's window (see observeBackingOfWindow).
+    std::uint64_t _backingObserver = 0;
+    ui::Window* _backingWindow = nullptr;
+    double _backingScale = 1;
 
 private:
     /// What the last build found for each family (its first face's font ID,

@@ -103,7 +103,8 @@ void setFontSubChannel(QVChannelBase* channel, int value, const CMTime& time)
     QVChannelFontBase* font = QVFontFamilyPopUpController::fontChannelOf(channel);
     if (font)
         font->willBeModified(1);
-    e->setValue(time, value, true);
+    // Not a user edit: the font channel records the change as a whole.
+    e->setValue(time, value, false);
     if (font)
         font->didSetFont();
 }

@@ -7,6 +7,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/QVFileSummaryController.h>
 #include <Talvex/UI/QVFrameRateController.h>
+#include <Talvex/UI/QVSmallParamControllers.h>
 
 #include <footloom/FLClip.h>
 #include <paneline/QVChanFolderController.h>
@@ -258,8 +259,9 @@ void QVFootageInspectorController::buildUI(QVSceneNode* node, YNBuildContext* co
         if (!ftHidden(&replace)) {
             replace.setName(QVLocalizedString(KWString(f->getIsFileMissing() ? "Channel Do Footage Reconnect"
                                                                                 : "Channel Do Footage Replace")));
-            links->augmentUIWithChan(&replace, context);
-            _replaceRow = links->controllers().empty() ? nullptr : links->controllers().back().get();
+            auto row = std::make_unique<QVReplaceMediaController>(&replace, context);
+            _replaceRow = row.get();
+            links->addController(std::move(row), true);
         }
         addController(ftFolderBrick(linked, std::move(links), context, nullptr), true);
     }

@@ -209,13 +209,13 @@ void QVPreviewPlayButtonView::draw(ui::Painter& painter, const ui::Rect& dirty)
 void QVSelectedObjectPreview::draw(ui::Painter& painter, const ui::Rect&)
 {
     const ui::Rect b = bounds();
+    painter.setStrokeColor(ui::Color::bytes(170, 170, 170));
+    painter.setLineWidth(1);
+    painter.strokeRect(b);
     if (imageFrameStyle() != FrameStyle::grayBezel && shouldDrawBackground()) {
         painter.setFillColor(ContextSpecificAdditions::qvImagePreviewBackgroundColor());
         painter.fillRect(b);
     }
-    painter.setStrokeColor(ui::Color::bytes(170, 170, 170));
-    painter.setLineWidth(1);
-    painter.strokeRect(b);
     const ui::Image picture = image();
     if (picture.isNull())
         return;

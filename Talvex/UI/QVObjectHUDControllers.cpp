@@ -2,6 +2,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/Behaviors/QVMotionPathBehavior.h>
 #include <Talvex/Behaviors/QVSingleChannelBehavior.h>
 #include <Talvex/CompositorObject/QVCamera.h>
@@ -13,6 +14,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Effects/QVEffect.h>
+#include <Talvex/UI/QVChooseChanController.h>
 #include <Talvex/UI/QVEnableFolderParamCtrl.h>
 
 #include <paneline/QVChanParamControllers.h>
@@ -29,6 +31,7 @@
 #include <cmath>
 #include <cstdio>
 #include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -37,6 +40,8 @@ constexpr std::uint64_t kHiddenForNow = 0x400000;
 constexpr std::uint64_t kPluginHUDParameter = 0x10;
 constexpr std::uint64_t kListedFolder = 0x1000;
 constexpr std::uint64_t kVelocityUnused = 0x10000;
+/// The gap between the motion path's shape rows and its speed rows.
+constexpr double kMotionPathGapHeight = 10;
 
 /// The row added for channel (the last row of root).
 QVViewController* addRow(QVViewCtlrRoot& root, QVChannelBase* channel, YNBuildContext& context)
@@ -304,7 +309,7 @@ void QVMotionPathHUDController::buildUIWithObjectList(const std::vector<QVObject
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         const Row& row = rows[i];
         if (!row.channel) {
-            root.addController(std::make_unique<QVBlankRowController>(&context), true);
+            root.addController(std::make_unique<QVBlankRowController>(&context, kMotionPathGapHeight), true);
             continue;
         }
         QVViewController* made = addRow(root, &row.channel(*_pBH), context);
@@ -444,6 +449,22 @@ void QVMotionPathHUDController::notify(std::uint32_t flags)
 
 // --- Single-channel behaviours ---------------------------------------------------------------
 
+namespace {
+
+/// The channel's identifiers from its object's root down to the channel: the
+/// same reference on another object names the same channel there.
+std::vector<std::uint32_t> channelReference(const QVChannelBase& channel)
+{
+    QVObjectManipulator* object = channel.getObjectManipulator();
+    const QVChannelBase* root = object ? object->getRootChannel() : nullptr;
+    std::vector<std::uint32_t> ids;
+    for (const QVChannelBase* c = &channel; c && c != root; c = c->getParent())
+        ids.push_back(c->getID());
+    return {ids.rbegin(), ids.rend()};
+}
+
+} // namespace
+
 bool QVSingleChanBHHUDCtlr::acceptsObjects(const std::vector<QVObjectManipulator*>& objects)
 {
     const QVChannelBase* first = nullptr;
@@ -459,10 +480,27 @@ bool QVSingleChanBHHUDCtlr::acceptsObjects(const std::vector<QVObjectManipulator
             first = target;
             continue;
         }
-        if (target->getID() != first->getID() || typeid(*target) != typeid(*first))
+        if (channelReference(*target) != channelReference(*first) || typeid(*target) != typeid(*first))
             return false;
     }
     return true;
+}
+
+void QVSingleChanBHHUDCtlr::buildUIWithObjectList(const std::vector<QVObjectManipulator*>& objects,
+                                                  QVViewCtlrRoot& root, YNBuildContext& context)
+{
+    QVAutoBehaviorHUDController::buildUIWithObjectList(objects, root, context);
+    std::vector<QVBehavior*> behaviors;
+    for (QVObjectManipulator* object : objects)
+        if (auto* b = dynamic_cast<QVBehavior*>(object))
+            behaviors.push_back(b);
+    if (behaviors.empty())
+        return;
+    auto chooser = std::make_unique<QVSetChanController>(behaviors, &context);
+    _pSetChanCtrl = chooser.get();
+    root.addController(QVChooseChanController::labelledRow(QVLocalizedString(KWString("Object Applied To")),
+                                                           std::move(chooser), &context),
+                       true);
 }
 
 // --- Plug-in filters -------------------------------------------------------------------------
@@ -610,6 +648,8 @@ void QVLightHUDController::channelChanged(QVChannelBase* channel, QVViewControll
 {
     if (_pLight && channel == &_pLight->getTypeChannel())
         refreshForModel(time);
+    if (auto* shadow = dynamic_cast<QVFolderLightShadow*>(channel); shadow && shadow->hasShadows(kCMTimeZero))
+        QVMsgTracerLogFeatureUsage("3D", "Shadows");
 }
 
 void QVLightHUDController::notify(std::uint32_t flags)

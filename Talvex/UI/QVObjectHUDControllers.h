@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class QVSetChanController;
 class QVCamera;
 class QVElement;
 class QVImageMask;
@@ -114,6 +115,14 @@ public:
     using QVAutoBehaviorHUDController::QVAutoBehaviorHUDController;
     /// Refuses behaviours aimed at channels of different references or types.
     static bool acceptsObjects(const std::vector<QVObjectManipulator*>& objects);
+    /// The base rows, then "Object Applied To" with the channel chooser of
+    /// every listed behaviour.
+    void buildUIWithObjectList(const std::vector<QVObjectManipulator*>& objects, QVViewCtlrRoot& root,
+                               YNBuildContext& context) override;
+    QVSetChanController* setChanController() const { return _pSetChanCtrl; }
+
+private:
+    QVSetChanController* _pSetChanCtrl = nullptr;
 };
 
 /// Plug-in filters: the first filter's parameters marked for the HUD.

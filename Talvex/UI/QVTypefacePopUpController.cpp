@@ -231,7 +231,12 @@ void QVTypefacePopUpController::disable()
 
 bool QVTypefacePopUpController::addOrResetAssociatedChannel(QVChannelBase* channel, bool isAdd, bool force)
 {
-    const bool taken = QVViewController::addOrResetAssociatedChannel(channel, isAdd, force);
+    // As the font row: a reset retargets the pop-up.
+    bool taken = true;
+    if (isAdd || !channel)
+        taken = QVViewController::addOrResetAssociatedChannel(channel, isAdd, force);
+    else
+        repointChannel(channel, false);
     if (taken)
         updatePopUpMenu(areAllFontsEqual());
     return taken;

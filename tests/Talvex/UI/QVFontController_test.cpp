@@ -9,7 +9,9 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Channels/QVChannelFont.h>
+#include <Talvex/Fonts/QVFontMenuImageCacheBuilder.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
@@ -393,6 +395,77 @@ TEST_F(FontRowTest, TheRowInAWindowIsTheGoldensWithBothTitlesInTheirPopUps)
     if (typeface.minX() - family.maxX() >= 2) {
         EXPECT_EQ(inkIn(ui::Rect(family.maxX(), 2, typeface.minX() - family.maxX(), 18)), 0);
     }
+}
+
+TEST_F(FontRowTest, AResetMakesTheChannelTheRowsOwnAndAnAddAppendsIt)
+{
+    QVFontController* font = makeRow(false);
+    ASSERT_NE(font, nullptr);
+    ASSERT_EQ(font->channel(), fonts[0]);
+    ASSERT_TRUE(font->addOrResetAssociatedChannel(fonts[1], false, false));
+    EXPECT_EQ(font->channel(), fonts[1]) << "the reset channel is the row's own";
+    EXPECT_TRUE(font->associatedChannelList().empty()) << "and no other is associated";
+    // The pop-ups follow with the new font's family and typeface alone.
+    EXPECT_EQ(font->familyController()->channel(), &fonts[1]->getFamilyChannel());
+    EXPECT_TRUE(font->familyController()->associatedChannelList().empty());
+    EXPECT_EQ(font->typefaceController()->channel(), &fonts[1]->getTypefaceChannel());
+    EXPECT_TRUE(font->typefaceController()->associatedChannelList().empty());
+    ASSERT_TRUE(font->addOrResetAssociatedChannel(fonts[0], true, false));
+    EXPECT_EQ(font->channel(), fonts[1]);
+    ASSERT_EQ(font->associatedChannelList().size(), 1u);
+    EXPECT_EQ(font->associatedChannelList().front(), fonts[0]);
+}
+
+TEST_F(FontRowTest, MovingTheRowToAWindowOfAnotherScaleRedrawsTheFamilyImages)
+{
+    QVFontController* font = makeRow(false);
+    ASSERT_NE(font, nullptr);
+    QVViewController* row = rows.back().get();
+    backend.setBackingScale(1);
+    ui::Window first(application, ui::Rect(0, 0, 400, 22));
+    first.setContentView(row->sharedView());
+    font->familyController()->update();
+    QVFontMenuImageCacheBuilder* builder = QVFontMenuImageCacheBuilder::instance();
+    ASSERT_NE(builder, nullptr);
+    loop.runUntilIdle();
+    const std::shared_ptr<const QVFontMenuImageCache> before = builder->cache();
+    const float scaleBefore = before ? before->scaleFactor : 0;
+
+    backend.setBackingScale(3);
+    ui::Window second(application, ui::Rect(0, 0, 400, 22));
+    second.setContentView(row->sharedView());
+    font->familyController()->update();
+    loop.runUntilIdle();
+    const std::shared_ptr<const QVFontMenuImageCache> after = builder->cache();
+    ASSERT_NE(after, nullptr) << "the images are drawn for the new window";
+    EXPECT_GE(after->scaleFactor, 3.0f) << "at the new window's scale (before: " << scaleBefore << ")";
+    backend.setBackingScale(1);
+}
+
+TEST_F(FontRowTest, AFolderResetNoticeRebuildsTheTypefaceMenuOfAModifiedFont)
+{
+    ASSERT_GE(rich, 0);
+    ASSERT_GE(poor, 0);
+    QVFontCollection& all = collection();
+    const int richFaces = static_cast<int>(all.getFontFamily(rich)->getTypefaces().size());
+    const int poorFaces = static_cast<int>(all.getFontFamily(poor)->getTypefaces().size());
+    fonts[0]->getFamilyChannel().setValue(kCMTimeZero, rich);
+    QVFontController* font = makeRow(false);
+    ASSERT_NE(font, nullptr);
+    WGPopUpButton* typeface = font->typefaceController()->popUpButton();
+    ASSERT_EQ(typeface->numberOfItems(), richFaces);
+
+    // The family changes behind the row's back.
+    fonts[0]->getFamilyChannel().setValue(kCMTimeZero, poor);
+    QVNotificationManager* manager = document->getDocument()->getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    manager->clearLastModifiedChannels();
+    font->notify(0x800000);
+    EXPECT_EQ(typeface->numberOfItems(), richFaces) << "the font was not modified: the menu stays";
+    manager->willModifyChannel(fonts[0], 1);
+    font->notify(0x800000);
+    EXPECT_EQ(typeface->numberOfItems(), poorFaces) << "the modified font's typefaces";
+    manager->clearLastModifiedChannels();
 }
 
 } // namespace qvfontcontrollertest

@@ -8,6 +8,7 @@
 #include <Talvex/UI/QVFileSummaryController.h>
 #include <Talvex/UI/QVFootageInspectorController.h>
 #include <Talvex/UI/QVRetimingController.h>
+#include <Talvex/UI/QVSmallParamControllers.h>
 
 #include <footloom/FLTestClip.h>
 #include <paneline/QVLabeledParamController.h>
@@ -18,6 +19,7 @@
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelUint32.h>
+#include <widgetry/WGButton.h>
 #include <widgetry/WGPopUpButton.h>
 
 #include <gtest/gtest.h>
@@ -118,7 +120,23 @@ TEST_F(FootageTabTest, AMissingFileOffersToReconnect)
     auto tab = tabOf(footage);
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(footage->getReplaceButton().getName().toUTF8(), "Reconnect");
-    EXPECT_NE(tab->replaceRow(), nullptr);
+    // The button channel is shown as a titled push button, at least 150 points wide.
+    auto* row = dynamic_cast<QVReplaceMediaController*>(tab->replaceRow());
+    ASSERT_NE(row, nullptr) << "the reconnect button is a replace-media row";
+    ASSERT_NE(row->button(), nullptr);
+    EXPECT_EQ(row->button()->title(), "Reconnect");
+    EXPECT_EQ(row->minWidth(), 150.0);
+    row->resizeColumnsLabelWidth(40, 60);
+    EXPECT_EQ(row->view()->frame().width(), 150.0);
+    row->resizeColumnsLabelWidth(120, 200);
+    EXPECT_EQ(row->view()->frame().width(), 320.0);
+
+    // Pressing it runs the button channel's callback.
+    static int presses = 0;
+    presses = 0;
+    footage->getReplaceButton().setCallback([](void* context) { *static_cast<int*>(context) += 1; }, &presses);
+    row->button()->performClick();
+    EXPECT_EQ(presses, 1);
 }
 
 TEST_F(FootageTabTest, TheBackgroundSwitchEnablesTheColourAndItsComponents)

@@ -16,6 +16,8 @@
 #include <paneline/QVChanParamControllers.h>
 #include <paneline/QVFolderGroupController.h>
 #include <paneline/QVViewControllerGroup.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelUint32.h>
 #include <runtime/UndoManager.h>
@@ -136,6 +138,25 @@ TEST_F(ObjectTabTest, ADropTypeChangeConvertsTheElementAndUndoesAsOneStep)
     undo().undo();
     EXPECT_FALSE(a->isDropZone()) << "undo converts back";
     EXPECT_EQ(a->getDropTypeSelectorChannel(QVImageElement::kDropTypeCompositionID)->getValueAsInt(CMTime{}), 0);
+}
+
+TEST_F(ObjectTabTest, AFolderResetAsksTheElementAgainWhichDropZoneRowsAreHidden)
+{
+    QVImageElement* a = element("A");
+    a->showHideDropZoneChannels(false);
+    auto one = tab<QVImageElementInspectorController>({a});
+    ASSERT_NE(one, nullptr);
+    ASSERT_FALSE(a->isDropZone());
+    // Rows a plain element does not show, shown by mistake.
+    QVChannelBase* rows[] = {&a->getDropZoneChannel(), &a->getDropTypeChannel()};
+    for (QVChannelBase* row : rows)
+        row->resetFlag(kQVChannelFlagHidden);
+    one->notify(0x8);
+    EXPECT_FALSE(a->getDropZoneChannel().testFlag(kQVChannelFlagHidden)) << "another notice leaves them";
+    // The enable-folder reset's notice has the element decide again.
+    one->notify(0x800000);
+    for (QVChannelBase* row : rows)
+        EXPECT_TRUE(row->testFlag(kQVChannelFlagHidden)) << row->getName().toUTF8();
 }
 
 TEST_F(ObjectTabTest, UseDisplayAspectFitsTheCroppedDropSizeTimesThePixelAspect)

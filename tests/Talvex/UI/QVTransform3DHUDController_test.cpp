@@ -6,6 +6,7 @@
 #include "LayerDocumentFixture.h"
 
 #include <Talvex/CompositorObject/QVTransformNode.h>
+#include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/UI/QVTransform3DHUDController.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
@@ -16,6 +17,7 @@
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVChannelRotation3D.h>
 #include <paramlink/QVChannelScale3D.h>
+#include <runtime/NotificationCenter.h>
 #include <ui/Event.h>
 #include <ui/View.h>
 
@@ -242,6 +244,107 @@ TEST_F(Transform3DHUDTest, TheButtonsMoveRotateAndScaleWithOneUndoStepPerDrag)
     ASSERT_NE(row, nullptr);
     EXPECT_NE(dynamic_cast<QVTransform3DHUDController*>(row->create({node}).get()), nullptr);
     EXPECT_EQ(row->create({node, group("G")}), nullptr);
+}
+
+TEST_F(Transform3DHUDTest, HidingOrDisablingAPartOfTheTransformDisablesItsButtons)
+{
+    auto* node = dynamic_cast<QVTransformNode*>(layer("A"));
+    ASSERT_NE(node, nullptr);
+    auto hud = QVHUDController::make<QVTransform3DHUDController>({node});
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(hud->view(), nullptr);
+    struct Case {
+        const char* what;
+        QVChannelBase* channel;
+        std::uint64_t flag;
+        bool move, turn, scale;
+    };
+    const Case cases[] = {
+        {"nothing hidden", nullptr, 0, true, true, true},
+        {"the position hidden", &node->getPositionChannel(), 0x2, false, true, true},
+        {"the rotation disabled", &node->getRotationChannel(), 0x8000, true, false, true},
+        {"the scale hidden", &node->getScaleChannel(), 0x2, true, true, false},
+        {"the transform folder disabled", &node->getTransformFolder(), 0x8000, false, false, false},
+    };
+    for (const Case& c : cases) {
+        if (c.channel)
+            c.channel->setFlag(c.flag, true);
+        hud->updateEnableState();
+        EXPECT_EQ(hud->xyButton()->isEnabled(), c.move) << c.what;
+        EXPECT_EQ(hud->xzButton()->isEnabled(), c.move) << c.what;
+        EXPECT_EQ(hud->zButton()->isEnabled(), c.move) << c.what;
+        EXPECT_EQ(hud->positionText()->isEnabled(), c.move) << c.what;
+        EXPECT_EQ(hud->rotateButton()->isEnabled(), c.turn) << c.what;
+        EXPECT_EQ(hud->scaleButton()->isEnabled(), c.scale) << c.what;
+        if (c.channel)
+            c.channel->resetFlag(c.flag);
+    }
+}
+
+TEST_F(Transform3DHUDTest, TheAxesChoiceIsTheTransformScopeAndTheOSCFlagsSwapTheButtonImages)
+{
+    auto* node = dynamic_cast<QVTransformNode*>(layer("A"));
+    ASSERT_NE(node, nullptr);
+    auto hud = QVHUDController::make<QVTransform3DHUDController>({node});
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(hud->view(), nullptr);
+    QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    ASSERT_NE(preferences, nullptr);
+    const unsigned before = preferences->getTransformScope();
+    for (const int axes : {2, 1, 0}) {
+        hud->changeAxes(axes);
+        EXPECT_EQ(preferences->getTransformScope(), static_cast<unsigned>(axes));
+        EXPECT_EQ(hud->getAxes(), axes);
+    }
+    preferences->setTransformScope(before);
+
+    // The notification swaps every button to its other images and back; the
+    // swap to the other images forgets a constraint.
+    QVTransform3DHUDButton* xy = hud->xyButton();
+    QVTransform3DHUDButton* z = hud->zButton();
+    QVTransform3DHUDButton* turn = hud->rotateButton();
+    EXPECT_EQ(z->shownImage(), "M_HUD_3DTransformScrubber-MoveZ_Normal");
+    EXPECT_EQ(turn->shownImage(), "M_HUD_3DTransformScrubber-RotateXY_Normal");
+    const ui::Point o = xy->convertToWindow({0, 0});
+    xy->checkModifiers(at(ui::EventType::leftMouseDown, o.x, o.y, ui::kCommandKeyMask));
+    ASSERT_TRUE(xy->isConstrained());
+    rt::NotificationCenter::defaultCenter().post(QVTransform3DHUDController::kTransformOSCFlagsChangedNotification);
+    EXPECT_EQ(z->shownImage(), "M_HUD_3DTransformScrubber-MoveZAndScale_Normal");
+    EXPECT_EQ(turn->shownImage(), "M_HUD_3DTransformScrubber-RotateZ_Normal");
+    EXPECT_FALSE(xy->isConstrained());
+    EXPECT_EQ(xy->constrainAxis(), 0u);
+    rt::NotificationCenter::defaultCenter().post(QVTransform3DHUDController::kTransformOSCFlagsChangedNotification);
+    EXPECT_EQ(z->shownImage(), "M_HUD_3DTransformScrubber-MoveZ_Normal") << "and back";
+    EXPECT_EQ(turn->shownImage(), "M_HUD_3DTransformScrubber-RotateXY_Normal");
+}
+
+TEST_F(Transform3DHUDTest, ModifiersChooseFineCoarseAndConstrainedAndShiftOptionCancelsThem)
+{
+    auto* node = dynamic_cast<QVTransformNode*>(layer("A"));
+    ASSERT_NE(node, nullptr);
+    auto hud = QVHUDController::make<QVTransform3DHUDController>({node});
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(hud->view(), nullptr);
+    struct Case {
+        ui::ModifierFlags flags;
+        bool fine, constrained, coarse;
+    };
+    const Case cases[] = {
+        {0, false, false, false},
+        {ui::kOptionKeyMask, true, false, false},
+        {ui::kCommandKeyMask, false, true, false},
+        {ui::kShiftKeyMask, false, false, true},
+        {ui::kShiftKeyMask | ui::kOptionKeyMask, false, false, false},
+        {ui::kShiftKeyMask | ui::kOptionKeyMask | ui::kCommandKeyMask, false, false, false},
+    };
+    QVTransform3DHUDButton* xy = hud->xyButton();
+    for (const Case& c : cases) {
+        xy->checkModifiers(at(ui::EventType::leftMouseDragged, 0, 0, c.flags));
+        EXPECT_EQ(xy->isFine(), c.fine) << c.flags;
+        EXPECT_EQ(xy->isConstrained(), c.constrained) << c.flags;
+        EXPECT_EQ(xy->isCoarse(), c.coarse) << c.flags;
+    }
+    EXPECT_EQ(xy->constrainAxis(), 0u) << "Shift and Option clear the axis";
 }
 
 } // namespace transform3dhud_test

@@ -32,13 +32,17 @@
 #include <Behaviors/UI/QVLinkChanController.h>
 #include <Behaviors/UI/QVLinkInspectorController.h>
 #include <Talvex/Application/Factories/QVAudioBehavior_Factory.h>
+#include <Talvex/Application/Factories/QVSingleChannelBehavior_Factory.h>
 #include <Talvex/Application/QVCPPObserver.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVAudioBehavior.h>
 #include <Talvex/Behaviors/QVLinkBehavior.h>
+#include <Talvex/Behaviors/QVSingleChannelBehavior.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVChooseChanController.h>
+#include <Talvex/UI/QVObjectHUDControllers.h>
 #include <Talvex/UI/QVHUDController.h>
 #include <Talvex/UI/QVHUDManager.h>
 #include <Talvex/UI/QVInspectorModule.h>
@@ -1159,6 +1163,100 @@ TEST_F(GrowShrinkHUDWindowTest, TheLeftEdgeDraggedInTheHUDChangesTheXRateInOneUn
     rates(x, y);
     EXPECT_DOUBLE_EQ(x, 0.5) << "undone";
     EXPECT_DOUBLE_EQ(y, 0.5);
+}
+
+// A plain single-channel behaviour on the position of the "Scaled" layer,
+// selected with the HUD shown: the HUD ends with "Object Applied To" and
+// the channel chooser; the layer's rotation chosen through the chooser's
+// menus in the HUD's own window applies the behaviour to it in one undo step.
+class SingleChannelHUDWindowTest : public BehaviourPagesWindowTest {
+protected:
+    void afterShown() override
+    {
+        BehaviourPagesWindowTest::afterShown();
+        layer = dynamic_cast<QVTransformNode*>(node(10019));
+        ASSERT_NE(layer, nullptr);
+        ASSERT_NE(QVSingleChannelBehavior_Factory::_instance, nullptr);
+        single = dynamic_cast<QVSingleChannelBehavior*>(
+            QVSingleChannelBehavior_Factory::_instance->createBehavior(KWString("Single"), 0));
+        ASSERT_NE(single, nullptr);
+        single->addToChannel(&layer->getPositionChannel());
+        document->getDocument()->postNotification(0x80008);
+    }
+    QWidget* panelWidget() const
+    {
+        QVPanelWrapper* panel = hud ? hud->currentPanel() : nullptr;
+        if (!panel)
+            return nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != widget && w->isVisible() && w->windowTitle().toStdString() == panel->title() &&
+                w->geometry().topLeft() == QPoint(static_cast<int>(panel->frame().minX()),
+                                                  static_cast<int>(panel->frame().minY())))
+                return w;
+        return nullptr;
+    }
+    QVTransformNode* layer = nullptr;
+    QVSingleChannelBehavior* single = nullptr;
+};
+
+TEST_F(SingleChannelHUDWindowTest, TheHUDsObjectAppliedToChooserRetargetsTheBehaviourInOneUndoStep)
+{
+    ASSERT_EQ(single->getChanBase(), &layer->getPositionChannel());
+    hudDefaults.setBool(QVHUDManager::kDefaultIsHUDDisplayed, true);
+    hudDefaults.setBool(QVHUDManager::kDefaultHUDPositionSet, true);
+    hudDefaults.setFloat(QVHUDManager::kDefaultHUDXPosition, 700);
+    hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, uitest::storedHUDTop(*application, 420));
+    hud = std::make_unique<QVHUDManager>(*application, &hudDefaults);
+    QVHUDManager::Environment env;
+    env.clock = [this] { return loop.now(); };
+    hud->setEnvironment(env);
+    hud->documentChanged(document->getDocument());
+    scene->selectObject(layer, false, false);
+    scene->selectObject(single, false, false);
+    document->getDocument()->postNotification(0x20);
+    loop.runUntilIdle();
+    loop.advance(1.0);
+    ASSERT_TRUE(settleDrawn(false));
+    auto* singleHUD = dynamic_cast<QVSingleChanBHHUDCtlr*>(hud->currentController());
+    ASSERT_NE(singleHUD, nullptr) << "the single-channel behaviour's HUD";
+    QVSetChanController* chooser = singleHUD->setChanController();
+    ASSERT_NE(chooser, nullptr) << "the HUD has the Object Applied To row";
+    ASSERT_NE(chooser->popUp(), nullptr);
+    ASSERT_EQ(chooser->popUp()->window(), hud->currentPanel()) << "the chooser is in the HUD's window";
+    ASSERT_NE(chooser->pathField(), nullptr);
+    EXPECT_NE(chooser->pathText().find(layer->getPositionChannel().getName().toUTF8()), std::string::npos)
+        << "the path names the position: " << chooser->pathText();
+    QWidget* floating = panelWidget();
+    ASSERT_NE(floating, nullptr) << "the HUD is a window of its own";
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*hud->currentPanel()));
+    const ui::Image shown = ui::qt::grabWindow(*hud->currentPanel());
+    ASSERT_FALSE(shown.isNull());
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(shown, std::string(dir) + "/single-channel-hud.png");
+
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    WGPopUpButton& popUp = *chooser->popUp();
+    QTest::mouseClick(floating, Qt::LeftButton, Qt::NoModifier, centreOf(popUp, popUp.bounds()));
+    QMenu* menu = shownMenu(nullptr);
+    ASSERT_NE(menu, nullptr) << "the chooser's menu shows";
+    ASSERT_NE(chooser->menu(), nullptr);
+    QVChannelBase* rotation = &layer->getRotationChannel();
+    const std::vector<std::string> path = pathTo(*chooser->menu(), [&](const ui::MenuItem& item) {
+        return !item.submenu() && item.representedObject() == rotation;
+    });
+    ASSERT_FALSE(path.empty()) << "an item for the layer's rotation";
+    ASSERT_TRUE(chooseThroughMenus(menu, path));
+    for (int i = 0; i < 3; ++i)
+        settleDrawn(false);
+    EXPECT_EQ(single->getChanBase(), rotation) << "the behaviour is applied to the rotation";
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1);
+    EXPECT_EQ(undo.undoActionName(), QVLocalizedString("Object Applied To").toUTF8());
+    undo.undo();
+    settleDrawn(false);
+    EXPECT_EQ(single->getChanBase(), &layer->getPositionChannel()) << "undo applies it to the position again";
 }
 
 } // namespace behaviourpageswindow_test

@@ -36,6 +36,7 @@
 #include <Talvex/UI/QVAutoInspectorController.h>
 #include <Talvex/UI/QVFileSummaryController.h>
 #include <Talvex/UI/QVFootageInspectorController.h>
+#include <Talvex/UI/QVSmallParamControllers.h>
 #include <Talvex/UI/QVRetimingController.h>
 #include <Talvex/UI/QVTimeScaleController.h>
 #include <Talvex/UI/QVTimeTFController.h>
@@ -62,6 +63,7 @@
 #include <paneline/QVUIComponents.h>
 #include <paneline/QVViewControllerGroup.h>
 #include <paneline/QVViewCtlrRoot.h>
+#include <paramlink/QVChannelButton.h>
 #include <paramlink/QVChannelInfo.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <runtime/Log.h>
@@ -70,6 +72,7 @@
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Menu.h>
 #include <widgetry/WGButton.h>
+#include <widgetry/WGScrollView.h>
 #include <widgetry/WGSlider.h>
 #include <widgetry/WGScrubber.h>
 
@@ -658,6 +661,54 @@ TEST_F(InspectorWindowTest, TheStillsMediaTabShowsItsFileSummary)
     plexa::test::expectGoldenImage(inspectorCrop(grab, visible, grab.pixelWidth() / double(windowSize.width)),
                                    std::string(PLEXA_UI_TEST_DATA_DIR "/inspector-media-tab.png"),
                                    "the media tab of samples/hello's still");
+}
+
+// The still's media tab scrolled down to its linked objects: the Replace
+// button is a push button of its own, titled with the button channel's
+// name, and a QTest click on it runs the channel's callback once.
+TEST_F(InspectorWindowTest, TheMediaTabsReplaceButtonRunsItsCallbackWhenClicked)
+{
+    QVInspectorModule* inspector = openOn(10006);
+    ASSERT_NE(inspector, nullptr);
+    inspector->showTab(QVInspectorModule::kObjectTab, false, false);
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    auto* media = dynamic_cast<QVFootageInspectorController*>(inspector->currentTabController());
+    ASSERT_NE(media, nullptr) << "the still's object tab is its media tab";
+    auto* row = dynamic_cast<QVReplaceMediaController*>(media->replaceRow());
+    ASSERT_NE(row, nullptr) << "the replace button is a replace-media row";
+    WGButton* button = row->button();
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(button->window(), nullptr) << "the button is in the window";
+    auto* footage = dynamic_cast<QVFootage*>(scene->getNode(10006));
+    ASSERT_NE(footage, nullptr);
+    EXPECT_EQ(button->title(), footage->getReplaceButton().getName().toUTF8());
+    EXPECT_GE(row->view()->frame().width(), 150.0);
+
+    // Scroll the tab until the button is in view.
+    WGClipView* clip = nullptr;
+    for (ui::View* v = button->superview(); v && !clip; v = v->superview())
+        clip = dynamic_cast<WGClipView*>(v);
+    ASSERT_NE(clip, nullptr) << "the tab scrolls";
+    ASSERT_NE(clip->documentView(), nullptr);
+    const ui::Point inDocument = button->convertTo(ui::Point{0, 0}, clip->documentView());
+    clip->scrollPoint(clip->constrainScrollPoint(ui::Point{0, inDocument.y - 40}));
+    ui::qt::processEvents();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const ui::Rect shownRect = button->convertRectToWindow(button->bounds());
+    const ui::Rect clipRect = clip->convertRectToWindow(clip->bounds());
+    const ui::Point middle{shownRect.minX() + shownRect.width() / 2, shownRect.minY() + shownRect.height() / 2};
+    ASSERT_TRUE(clipRect.contains(middle)) << "the button is in view";
+    shot("inspector-media-replace.png");
+
+    static int presses = 0;
+    presses = 0;
+    footage->getReplaceButton().setCallback([](void* context) { *static_cast<int*>(context) += 1; }, &presses);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*button, button->bounds()));
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    EXPECT_EQ(presses, 1) << "the click ran the button channel's callback";
 }
 
 /// The first controller of a class below (and with) c.

@@ -716,8 +716,10 @@ QVFullWidthParamController::QVFullWidthParamController(QVChannelBase* channel, Y
     buildRow(context, false, false);
 }
 
-QVBlankRowController::QVBlankRowController(YNBuildContext* context) : QVViewController(nullptr, context)
+QVBlankRowController::QVBlankRowController(YNBuildContext* context) : QVBlankRowController(context, kHeight) {}
+
+QVBlankRowController::QVBlankRowController(YNBuildContext* context, double height) : QVViewController(nullptr, context)
 {
-    pView->setFrame(ui::Rect(0, 0, YNBuildContext::kLabelWidth + YNBuildContext::kParamWidth, kHeight));
-    _viewHeight = kHeight;
+    pView->setFrame(ui::Rect(0, 0, YNBuildContext::kLabelWidth + YNBuildContext::kParamWidth, height));
+    _viewHeight = height;
 }

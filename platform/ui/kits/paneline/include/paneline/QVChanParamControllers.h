@@ -241,4 +241,6 @@ class PN_EXPORT QVBlankRowController : public QVViewController {
 public:
     static constexpr double kHeight = 8;
     explicit QVBlankRowController(YNBuildContext* context);
+    /// A blank row `height` points high.
+    QVBlankRowController(YNBuildContext* context, double height);
 };
