@@ -501,10 +501,13 @@ bool vxPolygonPlaneClip(VxPolygon::PosFacet& facet, VxImagePolygon::EdgeFacet& e
         const int e = positive[i];
         const int next = positive[(i + 1) % m];
         int32_t k;
-        if (i == m - 1)
-            k = kind; // the closing edge runs along the plane
-        else if (e >= 0)
-            k = old[e].kind;
+        if (e >= 0) {
+            // A vertex keeps its kind, except the vertex on the plane that
+            // closes the list: its edge now runs along the cut.
+            const GV3& v = old[static_cast<std::size_t>(e)].pos;
+            const double d = plane.x * v.x + plane.y * v.y + plane.z * v.z + plane.w;
+            k = i == m - 1 && std::abs(d) <= kGeomSideTol ? kind : old[e].kind;
+        }
         else if (next >= 0)
             k = old[((next - 1) % n + n) % n].kind;
         else
@@ -703,8 +706,8 @@ bool planarInverse(KWMatrix44Tmpl<double>& out, const KWVector4<double>& plane, 
     if (!inv.invert(m, 0))
         return false;
     const GV4 image = inv.transform_row(plane);
-    if (!(GV3(image.x, image.y, image.z).length2() >= 1e-24))
-        return false;
+    // A plane sent to infinity has no projection: flatten fails and the
+    // result is the bare inverse.
     GMat f;
     const bool flat = f.flatten(image, dir);
     out = inv * f;

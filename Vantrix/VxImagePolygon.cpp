@@ -41,7 +41,10 @@ void VxImagePolygon::set(const VxPolygon& other, EdgeType kind)
         e.kind = kind;
 }
 
-bool VxImagePolygon::clip(const KWPlane<double>& plane, int kind) { return doClip(plane, kind, true); }
+bool VxImagePolygon::clip(const KWPlane<double>& plane, int kind)
+{
+    return doClipEquation(plane.getEquation(), kind, true);
+}
 
 bool VxImagePolygon::clip(const KWVector4<double>& equation, int kind) { return doClipEquation(equation, kind, true); }
 

@@ -259,6 +259,22 @@ int VxLineEdge::pointIndex(int p) const
 }
 
 KWVector2<double> VxLineEdge::interpolate(double t) const { return start() + (end() - start()) * t; }
+
+namespace {
+
+VxEdgeInterval2 pointInterval(const KWVector2<double>& p) { return {VxEdgeInterval(p.x), VxEdgeInterval(p.y)}; }
+
+} // namespace
+
+VxEdgeInterval2 VxEdge::hull(const VxEdgeInterval2& a, const VxEdgeInterval2& b)
+{
+    return {boost::numeric::hull(a.x, b.x), boost::numeric::hull(a.y, b.y)};
+}
+
+VxEdgeInterval2 VxLineEdge::interpolate(const VxEdgeInterval& t) const
+{
+    return hull(pointInterval(interpolate(t.lower())), pointInterval(interpolate(t.upper())));
+}
 KWVector2<double> VxLineEdge::deriv(double) const { return end() - start(); }
 
 bool VxLineEdge::foot(const KWVector2<double>& p, double tmin, double tmax, KWVector2<double>& out, double& t) const
@@ -349,6 +365,28 @@ KWVector2<double> VxQuadEdge::interpolate(double t) const
 {
     const double s = 1 - t;
     return start() * (s * s) + point(1) * (2 * s * t) + end() * (t * t);
+}
+
+VxEdgeInterval2 VxQuadEdge::interpolate(const VxEdgeInterval& t) const
+{
+    const double a = t.lower(), b = t.upper();
+    VxEdgeInterval2 box = hull(pointInterval(interpolate(a)), pointInterval(interpolate(b)));
+    const KWVector2<double> S = start(), C = point(1), E = end();
+    // Where each coordinate of the curve turns: its derivative
+    // 2[(u − 1)S + (1 − 2u)C + uE] vanishes at u = (S − C)/(S − 2C + E).
+    for (int k = 0; k < 2; ++k) {
+        const double s = k == 0 ? S.x : S.y, c = k == 0 ? C.x : C.y, e = k == 0 ? E.x : E.y;
+        const double den = s - 2 * c + e;
+        if (den == 0)
+            continue;
+        const double u = (s - c) / den;
+        if (!(a <= u && u <= b))
+            continue;
+        const KWVector2<double> q = interpolate(u);
+        VxEdgeInterval& range = k == 0 ? box.x : box.y;
+        range = boost::numeric::hull(range, VxEdgeInterval(k == 0 ? q.x : q.y));
+    }
+    return box;
 }
 
 KWVector2<double> VxQuadEdge::deriv(double t) const

@@ -3,6 +3,7 @@
 #include <Vantrix/Bezier.h>
 #include <Vantrix/VantrixExport.h>
 #include <Vantrix/VxDataStream.h>
+#include <Vantrix/VxEdgeInterval.h>
 
 #include <kernwell/KWArray.h>
 #include <kernwell/KWRect.h>
@@ -82,6 +83,8 @@ public:
     /// Whether the index is one of the edge's points (control points too).
     virtual bool usesPoint(int index) const;
     virtual KWVector2<double> interpolate(double t) const = 0;
+    /// A box holding the edge's points over the parameters t.
+    virtual VxEdgeInterval2 interpolate(const VxEdgeInterval& t) const = 0;
     virtual KWVector2<double> deriv(double t) const = 0;
     /// The unit tangent at t (the derivative itself when shorter than 1e-7).
     virtual KWVector2<double> tangent(double t) const;
@@ -121,6 +124,9 @@ public:
     virtual bool continuousWith(const VxEdgePtr& other) const;
     virtual bool isLinear() const { return numPoints() == 2; }
     virtual void visitPointIndices(VxIndexOperator& op) = 0;
+
+    /// The component-wise hull of two 2-D intervals.
+    static VxEdgeInterval2 hull(const VxEdgeInterval2& a, const VxEdgeInterval2& b);
 
     /// Links e as the next edge; returns the old next, which loses its
     /// link back. `setPrev` is the mirror.
@@ -165,6 +171,8 @@ public:
     /// @throws KWIllegalArgumentException "VxLineEdge::pointIndex(int p)"
     int pointIndex(int p) const override;
     KWVector2<double> interpolate(double t) const override;
+    /// The hull of the points at the two ends of t.
+    VxEdgeInterval2 interpolate(const VxEdgeInterval& t) const override;
     KWVector2<double> deriv(double t) const override;
     KWVector2<double> dtangent(double) const override { return {}; }
     void draw() const override;
@@ -203,6 +211,9 @@ public:
     int pointIndex(int p) const override;
     bool usesPoint(int index) const override;
     KWVector2<double> interpolate(double t) const override;
+    /// The hull of the points at the two ends of t, widened in each
+    /// coordinate by the curve's extremum when it lies inside t.
+    VxEdgeInterval2 interpolate(const VxEdgeInterval& t) const override;
     KWVector2<double> deriv(double t) const override;
     KWVector2<double> dtangent(double t) const override;
     /// 41 vertices at t = 0, 0.025, … 1.

@@ -310,7 +310,7 @@ void VxPlaneSplit::store()
         const KWVector4<double> depthLine = zIntersection(_target->getPlane(), _pivot->getPlane());
         const KWVector3<double> p0 = linePoint + lineDirection * interval.lo;
         const KWVector3<double> p1 = linePoint + lineDirection * interval.hi;
-        auto* seam = new VxSeam(KWVector2<double>(p0.x, p0.y), KWVector2<double>(p1.x, p1.y), _pivot, _target,
+        auto* seam = new VxSeam(KWVector2<double>(p0.x, p0.y), KWVector2<double>(p1.x, p1.y), _target, _pivot,
                                 depthLine);
         if (!collector) {
             delete seam;
@@ -328,8 +328,8 @@ void VxPlaneSplit::store()
     VxIntersection record(_pivot, &shards[0], &shards[1], collector);
     _target->intersect(record);
 
-    VxDrawer* front = shards[flip ? 0 : 1].result;
-    VxDrawer* back = shards[flip ? 1 : 0].result;
+    VxDrawer* front = shards[flip ? 1 : 0].result;
+    VxDrawer* back = shards[flip ? 0 : 1].result;
     if (front) {
         if (lastSeam)
             front = front->holdOut(lastSeam, collector);

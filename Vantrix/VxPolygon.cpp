@@ -222,7 +222,13 @@ void VxPolygon::set(const KWRect<double>& r)
     _vertices.emplace_back(V3(r.x + r.width, r.y, 0));
 }
 
-bool VxPolygon::clip(const KWPlane<double>& plane) { return doClip(plane, 0, false); }
+void VxPolygon::getBoundary(VxBoundingRectangle<double>& out) const
+{
+    bounds(_pos, out);
+    out.flags = 0;
+}
+
+bool VxPolygon::clip(const KWPlane<double>& plane) { return doClipEquation(plane.getEquation(), 0, false); }
 
 bool VxPolygon::clip(const KWVector4<double>& equation) { return doClipEquation(equation, 0, false); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Vantrix/VantrixExport.h>
+#include <Vantrix/VxBoundingRectangle.h>
 #include <Vantrix/VxChannelT.h>
 #include <Vantrix/VxString.h>
 
@@ -114,6 +115,8 @@ public:
     void setBoundaryEyeSpace(const VxChannelT<KWVector3<double>>& b) { _boundaryEye = b; }
     const VxChannelT<KWVector3<double>>& getBoundaryWorldSpace() const { return _boundaryWorld; }
     const VxChannelT<KWVector3<double>>& getBoundaryEyeSpace() const { return _boundaryEye; }
+    /// out ← the x/y bounds of the vertices (empty for none), its flags cleared.
+    void getBoundary(VxBoundingRectangle<double>& out) const;
 
     // --- Queries ---------------------------------------------------------------
     /// Whether the x/y projection contains the point (a vertex and a point on
@@ -128,7 +131,9 @@ public:
     /// plane cache stay.
     void set(const KWRect<double>& r);
     /// Keeps the part where normal · (x − point) ≥ 0; returns whether the
-    /// polygon changed.
+    /// polygon changed. The plane is clipped as its equation (normal,
+    /// −normal · point), so a normal too short to be a plane keeps
+    /// everything or nothing by the sign of the offset.
     bool clip(const KWPlane<double>& plane);
     /// Keeps the part where a·x + b·y + c·z + d ≥ 0; an equation that keeps
     /// everything changes nothing, one that keeps nothing removes every vertex.

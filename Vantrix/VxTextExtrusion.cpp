@@ -149,9 +149,13 @@ VxShoeSet* vxMakeSkeletonForGlyph(const KWString& fontName, std::uint16_t glyph,
                 outline->sand(style);
             const int attempts = closed < 33 ? 4 : 1;
             for (int attempt = 0; attempt < attempts; ++attempt) {
-                auto set = std::make_unique<VxShoeSet>(outline.get());
+                // Building the shoe set belongs to the attempt: an outline it
+                // cannot walk is jittered and tried again like a failed
+                // skeleton.
+                std::unique_ptr<VxShoeSet> set;
                 try {
                     skeletonAttemptHook(1, attempt);
+                    set = std::make_unique<VxShoeSet>(outline.get());
                     set->constructSkeleton();
                     outline.release();
                     return set.release();

@@ -108,8 +108,8 @@ TEST(VxDepthSorter, StackOrderReversesForLayersSeenFromBehind)
 
 TEST(VxDepthSorter, AStraddlingLayerIsCutIntoABackAndAFrontPiece)
 {
-    // Depth grows away from the viewer. A is flat at depth 5; B tilts from
-    // depth 0 (x = 0) to 10 (x = 10), so it crosses A at x = 5.
+    // As in eye space, z grows towards the viewer. A is flat at z = 5; B
+    // tilts from z = 0 (x = 0) to 10 (x = 10), so it crosses A at x = 5.
     VxDrawerCollector collector;
     TestDrawer a(makePolygon({{0, 0, 5}, {0, 10, 5}, {10, 10, 5}, {10, 0, 5}}), "A");
     TestDrawer b(makePolygon({{0, 2, 0}, {0, 8, 0}, {10, 8, 10}, {10, 2, 10}}), "B");
@@ -121,7 +121,8 @@ TEST(VxDepthSorter, AStraddlingLayerIsCutIntoABackAndAFrontPiece)
         sorter.sort();
         ASSERT_EQ(sorter.output.count(), 3);
         EXPECT_EQ(sorter.output[1], pivotIsA ? static_cast<VxDrawer*>(&a) : &b);
-        // The piece drawn first lies behind the pivot, the last in front.
+        // The piece drawn first lies behind the pivot (smaller z), the last
+        // in front.
         const auto meanDepth = [](VxDrawer* d) {
             double z = 0;
             for (int i = 0; i < d->getBounds()->size(); ++i)
@@ -132,10 +133,10 @@ TEST(VxDepthSorter, AStraddlingLayerIsCutIntoABackAndAFrontPiece)
             KWRect<double> r;
             bounds(piece->getBounds()->pos(), r);
             const double x = r.x + r.width / 2;
-            return pivotIsA ? 5.0 : x; // B's depth is its x
+            return pivotIsA ? 5.0 : x; // B's z is its x
         };
-        EXPECT_GT(meanDepth(sorter.output[0]), pivotDepthUnder(sorter.output[0])) << pivotIsA;
-        EXPECT_LT(meanDepth(sorter.output[2]), pivotDepthUnder(sorter.output[2])) << pivotIsA;
+        EXPECT_LT(meanDepth(sorter.output[0]), pivotDepthUnder(sorter.output[0])) << pivotIsA;
+        EXPECT_GT(meanDepth(sorter.output[2]), pivotDepthUnder(sorter.output[2])) << pivotIsA;
     }
 }
 

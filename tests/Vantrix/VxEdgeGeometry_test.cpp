@@ -13,6 +13,50 @@ namespace vxedgegeometry_test {
 
 using V2 = KWVector2<double>;
 
+::testing::AssertionResult boxIs(const VxEdgeInterval2& box, double x0, double x1, double y0, double y1)
+{
+    if (std::abs(box.x.lower() - x0) <= 1e-12 && std::abs(box.x.upper() - x1) <= 1e-12 &&
+        std::abs(box.y.lower() - y0) <= 1e-12 && std::abs(box.y.upper() - y1) <= 1e-12)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "x [" << box.x.lower() << ", " << box.x.upper() << "], y ["
+                                         << box.y.lower() << ", " << box.y.upper() << "]";
+}
+
+TEST(VxEdgeGeometry, IntervalEvaluationBoxesTheEdgeOverItsParameters)
+{
+    VxOutline o;
+    o.addPoint(V2(0, 0));
+    o.addPoint(V2(4, 2));
+    o.addPoint(V2(0, 0));
+    o.addPoint(V2(1, 1));
+    o.addPoint(V2(2, 0));
+    o.addLine(1, 0);
+    o.addQuad(2, 3, 4);
+    const VxEdge* line = o.edge(0);
+    const VxEdge* quad = o.edge(1);
+    struct Case {
+        const char* name;
+        const VxEdge* edge;
+        double a, b;
+        double x0, x1, y0, y1;
+    } cases[] = {
+        // A line: the hull of its two end points, whichever way it runs.
+        {"line middle half", line, 0.25, 0.75, 1, 3, 0.5, 1.5},
+        {"line at one parameter", line, 0.5, 0.5, 2, 2, 1, 1},
+        // The quad's y peaks at u = 0.5 (y = 0.5); its x has no extremum
+        // (S − 2C + E is 0 in x).
+        {"quad whole", quad, 0, 1, 0, 2, 0, 0.5},
+        {"quad around the peak", quad, 0.25, 0.75, 0.5, 1.5, 0.375, 0.5},
+        {"quad past the peak", quad, 0.6, 1, 1.2, 2, 0, 0.48},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(boxIs(c.edge->interpolate(VxEdgeInterval(c.a, c.b)), c.x0, c.x1, c.y0, c.y1)) << c.name;
+
+    const VxEdgeInterval2 h =
+        VxEdge::hull({VxEdgeInterval(0, 1), VxEdgeInterval(2, 3)}, {VxEdgeInterval(-1, 0.5), VxEdgeInterval(4, 5)});
+    EXPECT_TRUE(boxIs(h, -1, 1, 2, 5));
+}
+
 TEST(VxEdgeGeometry, QuadCurvature)
 {
     VxOutline o;

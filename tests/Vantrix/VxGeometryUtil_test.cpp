@@ -253,6 +253,22 @@ TEST(VxGeometryUtil, planeClipWithKinds)
     EXPECT_TRUE(vxPolygonPlaneClip(diag.pos(), diag.edges(), GT4(1, -1, 0, 0), 7));
     ASSERT_EQ(diag.size(), 3);
     EXPECT_EQ(diag.edges()[2], 7);
+
+    // A cut shorter than the tolerance merges the two split points; the
+    // vertex left last keeps the kind of its own edge.
+    VxImagePolygon sliver;
+    sliver.append(GT3(0.03, 4, 0), 10);
+    sliver.append(GT3(-0.03, 3, 0), 11);
+    sliver.append(GT3(-0.03, 6, 0), 12);
+    sliver.append(GT3(0.03, 7, 0), 13);
+    EXPECT_TRUE(vxPolygonPlaneClip(sliver.pos(), sliver.edges(), GT4(0, -1, 0, 5), 5));
+    ASSERT_EQ(sliver.size(), 3);
+    EXPECT_NEAR(sliver.pos()[0].x, 0.03, 1e-15);
+    EXPECT_NEAR(sliver.pos()[0].y, 5, 1e-15);
+    EXPECT_EQ(sliver.pos()[2], GT3(-0.03, 3, 0));
+    EXPECT_EQ(sliver.edges()[0], 13); // on the edge that ran into vertex 0
+    EXPECT_EQ(sliver.edges()[1], 10);
+    EXPECT_EQ(sliver.edges()[2], 11);
 }
 
 TEST(VxGeometryUtil, removeDuplicatePointsKeepsSplitPoints)
@@ -357,6 +373,16 @@ TEST(VxGeometryUtil, matrices)
     EXPECT_FALSE(planarInverse(untouched, GT4(0, 0, 1, 0), singular, GT3(0, 0, 1)));
     EXPECT_TRUE(untouched == copy);
     EXPECT_FALSE(planarInverse(untouched, GT4(0, 0, 1, 0), GTMat(), GT3(1, 0, 0)));
+
+    // A plane without a normal has no projection: the answer is false and the
+    // result is the bare inverse.
+    GTMat shifted;
+    shifted.rightTranslate(1, 2, 3);
+    GTMat bare;
+    EXPECT_FALSE(planarInverse(bare, GT4(0, 0, 0, 1), shifted, GT3(0, 0, 1)));
+    GTMat expected;
+    ASSERT_TRUE(expected.invert(shifted, 0));
+    EXPECT_TRUE(bare == expected);
 }
 
 TEST(VxGeometryUtil, facetHelpers)

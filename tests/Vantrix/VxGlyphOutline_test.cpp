@@ -214,6 +214,7 @@ TEST(VxGlyphOutline, PathsAreKeptOnlyWhenClosedWithEnoughPrimitives)
         {"one line", {M(0, 0), L(10, 0), Z()}, 0},
         {"left open", {M(0, 0), L(10, 0), L(10, 10)}, 0},
         {"two contours, one open", {M(0, 0), L(10, 0), L(10, 10), Z(), M(20, 0), L(30, 0), L(30, 10)}, 1},
+        {"an open contour, then a closed one", {M(0, 0), L(10, 0), L(10, 10), M(20, 0), L(30, 0), L(30, 10), Z()}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,6 +222,17 @@ TEST(VxGlyphOutline, PathsAreKeptOnlyWhenClosedWithEnoughPrimitives)
         b.feed(c.elements);
         EXPECT_EQ(b.b->paths.count(), c.paths);
     }
+
+    // A move-to drops the open contour before it: the closed one keeps its
+    // own three points and two primitives, not the open one's as well.
+    Builder b;
+    b.feed({M(0, 0), L(10, 0), L(10, 10), M(20, 0), L(30, 0), L(30, 10), Z()});
+    ASSERT_EQ(b.b->paths.count(), 1);
+    const Path& kept = b.b->paths[0];
+    ASSERT_EQ(kept.points.count(), 3);
+    EXPECT_EQ(kept.points[0], V2(20, 0));
+    EXPECT_EQ(kept.points[2], V2(30, 10));
+    EXPECT_EQ(kept.prims.count(), 2);
 }
 
 TEST(VxGlyphOutline, AGlyphWithoutContoursLeavesTheOutlineUntouched)

@@ -161,6 +161,9 @@ TEST(VxPlaneSplit, crossingLayersGetASeamInTheirOverlap)
     EXPECT_EQ(x.pivot.getIntersections().count(), 1);
     EXPECT_EQ(x.target.getIntersections().count(), 1);
     EXPECT_EQ(std::min(seam->start().y, seam->end().y), 2.0 - 0.0);
+    // The seam's layer A is the target, B the pivot.
+    EXPECT_EQ(seam->a(), &x.target);
+    EXPECT_EQ(seam->b(), &x.pivot);
     // Both pieces were held out along the seam, and the collector owns the
     // seam and the pieces.
     EXPECT_EQ(static_cast<TestDrawer*>(x.split.positive[0])->heldOut, 1);
@@ -185,6 +188,37 @@ TEST(VxPlaneSplit, planesCrossingOutsideBothLayersMakeNoSeam)
     EXPECT_EQ(x.split.seams.count(), 0);
     EXPECT_EQ(x.split.positive.count(), 1);
     EXPECT_EQ(x.split.negative.count(), 1);
+}
+
+TEST(VxPlaneSplit, cutPiecesAreFiledLikeWholeTargetsOnTheirSide)
+{
+    for (bool flip : {false, true}) {
+        Crossing x;
+        x.split.flip = flip;
+        const SV4 pivotEq = x.pivot.getPlane();
+        // A whole target on the positive side of the pivot plane.
+        TestDrawer whole(makePolygon({{1, 0, 4}, {1, 6, 4}, {2, 6, 4}, {2, 0, 4}}), "whole");
+        ASSERT_GT(pivotEq.x * 1 + pivotEq.z * 4 + pivotEq.w, 0.0);
+        x.split._target = &whole;
+        x.split.compute();
+        x.split.store();
+        x.split._target = &x.target;
+        x.split.compute();
+        x.split.store();
+        KWPtrArray<VxDrawer>& withWhole = flip ? x.split.negative : x.split.positive;
+        KWPtrArray<VxDrawer>& other = flip ? x.split.positive : x.split.negative;
+        ASSERT_EQ(withWhole.count(), 2) << flip;
+        ASSERT_EQ(other.count(), 1) << flip;
+        EXPECT_EQ(withWhole[0], &whole) << flip;
+        EXPECT_EQ(withWhole[1]->name().str(), "target+") << flip;
+        EXPECT_EQ(other[0]->name().str(), "target-") << flip;
+        // The piece beside the whole target lies on the positive side too.
+        VxPolygon* piece = withWhole[1]->getBounds();
+        for (int i = 0; i < piece->size(); ++i) {
+            const SV3& v = piece->pos()[i];
+            EXPECT_GE(pivotEq.x * v.x + pivotEq.y * v.y + pivotEq.z * v.z + pivotEq.w, -1e-9) << flip;
+        }
+    }
 }
 
 TEST(VxPlaneSplit, filingBySide)

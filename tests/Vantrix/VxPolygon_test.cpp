@@ -158,11 +158,70 @@ TEST(VxPolygon, clipCases)
     half.clip(KWPlane<double>(PV3(1, 0, 0), PV3(-1, 0, 0)));
     EXPECT_TRUE(sameVertices(half, {{1, 0, 0}, {0, 0, 0}, {0, 2, 0}, {1, 2, 0}}));
 
+    // The plane form is clipped as its equation: a normal too short to be a
+    // plane keeps everything or nothing by the sign of -normal . point.
+    struct PlaneCase {
+        const char* name;
+        KWPlane<double> plane;
+        bool changed;
+        int count;
+    } planeCases[] = {
+        {"tiny normal, offset below zero keeps nothing", KWPlane<double>(PV3(5, 0, 0), PV3(1e-13, 0, 0)), true, 0},
+        {"tiny normal, offset above zero keeps all", KWPlane<double>(PV3(-5, 0, 0), PV3(1e-13, 0, 0)), false, 4},
+        {"zero normal keeps all", KWPlane<double>(PV3(5, 0, 0), PV3(0, 0, 0)), false, 4},
+        {"unit normal through the middle", KWPlane<double>(PV3(1, 0, 0), PV3(1, 0, 0)), true, 4},
+    };
+    for (const PlaneCase& c : planeCases) {
+        VxPolygon p = square(0, 0, 2);
+        EXPECT_EQ(p.clip(c.plane), c.changed) << c.name;
+        EXPECT_EQ(p.size(), c.count) << c.name;
+        VxImagePolygon ip;
+        ip.set(PRect(0, 0, 2, 2), VxImagePolygon::kSoftEdge);
+        EXPECT_EQ(ip.clip(c.plane, 2), c.changed) << c.name << " (image polygon)";
+        EXPECT_EQ(ip.size(), c.count) << c.name << " (image polygon)";
+    }
+
     VxPolygon two;
     two.append(PV3(0, 0, 0));
     two.append(PV3(1, 0, 0));
     EXPECT_FALSE(two.clip(KWVector4<double>(1, 0, 0, -5)));
     EXPECT_EQ(two.size(), 0);
+}
+
+TEST(VxPolygon, getBoundaryFillsTheXYBoundsAndClearsTheFlags)
+{
+    VxPolygon p;
+    p.append(PV3(1, 2, 5));
+    p.append(PV3(-3, 4, -1));
+    p.append(PV3(2, -1, 0));
+    VxBoundingRectangle<double> r(9, 9, 9, 9, 0xff);
+    p.getBoundary(r);
+    EXPECT_EQ(static_cast<const KWRect<double>&>(r), PRect(-3, -1, 5, 5));
+    EXPECT_EQ(r.flags, 0);
+
+    VxPolygon none;
+    VxBoundingRectangle<double> e(1, 1, 1, 1, 3);
+    none.getBoundary(e);
+    EXPECT_TRUE(e.isEmpty());
+    EXPECT_EQ(e.flags, 0);
+}
+
+TEST(VxPolygon, boundariesAreStoredAndReturnedUnchanged)
+{
+    VxChannelT<PV3> world;
+    world.append(PV3(1, 2, 3));
+    world.append(PV3(4, 5, 6));
+    VxChannelT<PV3> eye;
+    eye.append(PV3(-1, 0, 1));
+    VxPolygon p;
+    p.setBoundaryWorldSpace(world);
+    p.setBoundaryEyeSpace(eye);
+    ASSERT_EQ(p.getBoundaryWorldSpace().size(), 2u);
+    EXPECT_EQ(p.getBoundaryWorldSpace()[1], PV3(4, 5, 6));
+    ASSERT_EQ(p.getBoundaryEyeSpace().size(), 1u);
+    EXPECT_EQ(p.getBoundaryEyeSpace()[0], PV3(-1, 0, 1));
+    VxPolygon copy(p);
+    EXPECT_EQ(copy.getBoundaryWorldSpace()[0], PV3(1, 2, 3));
 }
 
 TEST(VxPolygon, containsCases)

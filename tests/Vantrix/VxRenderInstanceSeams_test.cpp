@@ -1,6 +1,7 @@
 // Seams of a render: two cards crossing at 90 degrees along the view's
 // vertical axis, one of them seen from its back. The depth sort puts the
-// blue card in front left of the crossing and the red one right of it;
+// red card in front left of the crossing (its near half lies there) and the
+// blue one right of it;
 // anti-aliased intersections keep that order on both sides and mix both
 // orders across the line instead of cutting sharply.
 
@@ -61,27 +62,27 @@ void checkSeam(NBRenderer* nb)
     // The crossing projects onto the line between pixel columns 39 and 40.
     for (int y : {30, 40, 50}) {
         for (int x : {30, 36, 38}) {
-            EXPECT_NEAR(at(mixed, x, y).z, 1, 1e-3) << "blue in front left of the crossing, at " << x << "," << y;
-            EXPECT_NEAR(at(mixed, x, y).x, 0, 1e-3);
-            EXPECT_NEAR(at(sharp, x, y).z, at(mixed, x, y).z, 1e-3) << "as without anti-aliasing";
-        }
-        for (int x : {41, 43, 48}) {
-            EXPECT_NEAR(at(mixed, x, y).x, 1, 1e-3) << "red in front right of the crossing, at " << x << "," << y;
+            EXPECT_NEAR(at(mixed, x, y).x, 1, 1e-3) << "red in front left of the crossing, at " << x << "," << y;
             EXPECT_NEAR(at(mixed, x, y).z, 0, 1e-3);
             EXPECT_NEAR(at(sharp, x, y).x, at(mixed, x, y).x, 1e-3) << "as without anti-aliasing";
+        }
+        for (int x : {41, 43, 48}) {
+            EXPECT_NEAR(at(mixed, x, y).z, 1, 1e-3) << "blue in front right of the crossing, at " << x << "," << y;
+            EXPECT_NEAR(at(mixed, x, y).x, 0, 1e-3);
+            EXPECT_NEAR(at(sharp, x, y).z, at(mixed, x, y).z, 1e-3) << "as without anti-aliasing";
         }
         // The two pixels beside the line mix both orders, symmetrically;
         // without anti-aliasing they are cut sharply.
         const NBVec4f& l = at(mixed, 39, y);
         const NBVec4f& r = at(mixed, 40, y);
-        EXPECT_GT(l.x, 0.03f) << y;
-        EXPECT_GT(r.z, 0.03f) << y;
-        EXPECT_NEAR(l.x, r.z, 0.01) << y;
+        EXPECT_GT(l.z, 0.03f) << y;
+        EXPECT_GT(r.x, 0.03f) << y;
+        EXPECT_NEAR(l.z, r.x, 0.01) << y;
         EXPECT_NEAR(l.x + l.z, 1, 0.01) << y;
         // Each side of the line keeps more of the layer in front there.
-        EXPECT_GT(l.z, l.x) << "mostly blue left of the line, row " << y;
-        EXPECT_GT(r.x, r.z) << "mostly red right of the line, row " << y;
-        EXPECT_EQ(at(sharp, 39, y).x, 0.0f) << y;
+        EXPECT_GT(l.x, l.z) << "mostly red left of the line, row " << y;
+        EXPECT_GT(r.z, r.x) << "mostly blue right of the line, row " << y;
+        EXPECT_EQ(at(sharp, 39, y).z, 0.0f) << y;
     }
 }
 
@@ -120,12 +121,12 @@ void checkDefocusedSeam(NBRenderer* nb)
             EXPECT_NEAR(at(layers, x, y).x, at(seams, x, y).x, 1e-3) << "far from the crossing, at " << x << "," << y;
             EXPECT_NEAR(at(layers, x, y).z, at(seams, x, y).z, 1e-3) << "far from the crossing, at " << x << "," << y;
         }
-        // Two pixels left of the line the sharp mix shows blue alone; the
-        // defocused one already lets red through.
-        EXPECT_LT(at(layers, 37, y).x, 0.02f) << y;
-        EXPECT_GT(at(seams, 37, y).x, 0.05f) << y;
-        EXPECT_LT(at(layers, 42, y).z, 0.02f) << y;
-        EXPECT_GT(at(seams, 42, y).z, 0.05f) << y;
+        // Two pixels left of the line the sharp mix shows red alone; the
+        // defocused one already lets blue through.
+        EXPECT_LT(at(layers, 37, y).z, 0.02f) << y;
+        EXPECT_GT(at(seams, 37, y).z, 0.05f) << y;
+        EXPECT_LT(at(layers, 42, y).x, 0.02f) << y;
+        EXPECT_GT(at(seams, 42, y).x, 0.05f) << y;
     }
 }
 

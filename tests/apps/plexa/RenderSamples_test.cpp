@@ -423,16 +423,16 @@ TEST_F(RenderSamplesTest, ShadowMapsKeptBetweenFramesGiveThePicturesOfMapsMadeAg
 TEST_F(RenderSamplesTest, BestQualityMixesTheIntersectingLayersAlongTheirSeam)
 {
     // In depth3d the blue layer, turned by 60 degrees, passes through the red
-    // one along the column x = 79.5 (rows 50 to 75): left of it the red
-    // layer is in front, right of it the blue one.
+    // one along the column x = 79.5 (rows 50 to 75): left of it the blue
+    // layer's near half is in front, right of it the red layer.
     struct Probe {
         int x, y;
         int red, blue; // -1: mixed, both above a quarter
         const char* what;
     };
     const Probe probes[] = {
-        {75, 60, 255, 0, "red in front, left of the seam"},
-        {84, 60, 0, 255, "blue in front, right of the seam"},
+        {75, 60, 0, 255, "blue in front, left of the seam"},
+        {84, 60, 255, 0, "red in front, right of the seam"},
         {79, 60, -1, -1, "the seam's left pixel"},
         {80, 70, -1, -1, "the seam's right pixel"},
         {20, 20, 0, 0, "the background"},
@@ -532,7 +532,7 @@ TEST_F(RenderSamplesTest, TheLitSampleSumsItsFourLightsAndItsSpecularLayerShines
     const Probe probes[] = {
         {65, 56, 0, "the red layer"},
         {98, 56, 1, "the green layer"},
-        {85, 65, 2, "the blue (specular) layer"},
+        {75, 65, 2, "the blue (specular) layer"},
     };
     for (bool cpu : {false, true}) {
         SCOPED_TRACE(cpu ? "processor" : "GL");
@@ -1474,8 +1474,9 @@ TEST_F(RenderSamplesTest, TheSeamsSampleMixesBothLayersAlongTheirCrossingAtBestQ
 {
     // The golden image (samples-render-seams.png), written from the GL frame
     // at --quality best in update mode; --cpu meets the same image. The
-    // layers cross along column 80: the blue one is in front left of it,
-    // the red one right of it.
+    // layers cross along column 80: the red one is in front left of it,
+    // the blue one (seen from its back) right of it, each with its near
+    // half.
     const std::string project = sourceFile("samples/render/seams.plxn");
     for (const char* still : {"depth3d-red.png", "depth3d-green.png", "depth3d-blue.png"})
         std::filesystem::copy_file(sourceFile(std::string("samples/render/") + still), _folder + "/" + still);
@@ -1500,18 +1501,18 @@ TEST_F(RenderSamplesTest, TheSeamsSampleMixesBothLayersAlongTheirCrossingAtBestQ
             for (int x : {72, 88})
                 for (int c = 0; c < 4; ++c)
                     EXPECT_NEAR(at(b, x, y)[c], at(n, x, y)[c], 1) << x << "," << y << " channel " << c;
-            EXPECT_GT(at(b, 74, y)[2], 200) << "blue in front left of the crossing, row " << y;
-            EXPECT_GT(at(b, 86, y)[0], 200) << "red in front right of it, row " << y;
+            EXPECT_GT(at(b, 74, y)[0], 200) << "red in front left of the crossing, row " << y;
+            EXPECT_GT(at(b, 86, y)[2], 200) << "blue in front right of it, row " << y;
             // On the crossing the default quality cuts sharply, the best
             // quality mixes both layers.
             const unsigned char* l = at(b, 79, y);
             const unsigned char* m = at(b, 80, y);
-            EXPECT_GT(l[0], 40) << y;
-            EXPECT_GT(m[2], 40) << y;
+            EXPECT_GT(l[2], 40) << y;
+            EXPECT_GT(m[0], 40) << y;
             // Each side of the crossing keeps more of the layer in front
             // there, whichever way each layer faces.
-            EXPECT_GT(l[2], l[0]) << "mostly blue left of the crossing, row " << y;
-            EXPECT_GT(m[0], m[2]) << "mostly red right of it, row " << y;
+            EXPECT_GT(l[0], l[2]) << "mostly red left of the crossing, row " << y;
+            EXPECT_GT(m[2], m[0]) << "mostly blue right of it, row " << y;
             const unsigned char* s = at(n, 80, y);
             EXPECT_TRUE(s[0] < 16 || s[2] < 16) << y;
         }
