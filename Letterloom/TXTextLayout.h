@@ -167,6 +167,11 @@ TX_EXPORT bool RunIsLeftToRight(const TSGlyphRun& run);
 /// The reset of a text layer's path folder: the folder back to its defaults.
 TX_EXPORT void TXPathResetCallback(QVChannelBase* channel, void* context);
 
+/// The copy of a paragraph's attributed string the caret positions are
+/// measured on: no kerning, and each font at 72 points with the identity
+/// matrix.
+TX_EXPORT TSAttributedString CreateAttributedStringCopyForCaretInsertionInfo(const TSAttributedString& attributed);
+
 /// The text layer: a scene node of the text framework that holds an
 /// animatable string, the character styles applied to ranges of it (style
 /// runs over shared styles), one paragraph record per paragraph, a kerning
@@ -1101,8 +1106,9 @@ public:
                                           std::int64_t paragraphOffset, double width);
     /// The caret positions of one line of a paragraph, appended to points.
     void addCaretInsertionPoints(const TSLine& line, TXParagraphStyle& style, std::vector<std::uint64_t>& points);
-    /// The caret row of a one-line paragraph (type and path layout).
-    void computeCaretInsertionInfo(const TSLine& line, TXParagraphStyle& style);
+    /// The caret row of a one-line paragraph (type and path layout), read
+    /// from a line of the measuring copy of attributed.
+    void computeCaretInsertionInfo(const TSAttributedString& attributed, TXParagraphStyle& style);
 
     /// Stacks the lines and places every glyph for the state's time.
     int doMotionLayout(const QVRenderState& state);

@@ -368,7 +368,7 @@ void TXTextLayout::doLineLayout(unsigned paragraph, double width, const QVRender
         doParagraphLayout(style, text, display, typesetter, width, state);
     } else {
         doTypeLayout(whole1, style, text, display, typesetter, width, state);
-        computeCaretInsertionInfo(whole1, style);
+        computeCaretInsertionInfo(attributed, style);
     }
     const std::size_t at = std::min<std::size_t>(glyphBase, _textObjects.size());
     _textObjects.insert(_textObjects.begin() + static_cast<std::ptrdiff_t>(at), _newTextObjects.begin(),
@@ -728,8 +728,28 @@ void TXTextLayout::addCaretInsertionPoints(const TSLine& line, TXParagraphStyle&
                 static_cast<std::uint64_t>(line.range().length), endsWithBreak, points);
 }
 
-void TXTextLayout::computeCaretInsertionInfo(const TSLine& line, TXParagraphStyle& style)
+TSAttributedString CreateAttributedStringCopyForCaretInsertionInfo(const TSAttributedString& attributed)
 {
+    TSAttributedString copy = attributed;
+    const std::int64_t length = copy.length();
+    copy.clearKern({0, length});
+    for (std::int64_t at = 0; at < length;) {
+        const TSRange range = attributed.effectiveFontRange(at);
+        if (const TSFontAttribute* font = attributed.fontAt(at)) {
+            TSFontAttribute measuring = *font;
+            measuring.size = 72.0;
+            measuring.matrix = {1.0, 0.0, 0.0, 1.0};
+            copy.setFont(range, measuring);
+        }
+        at = std::max(range.end(), at + 1);
+    }
+    return copy;
+}
+
+void TXTextLayout::computeCaretInsertionInfo(const TSAttributedString& attributed, TXParagraphStyle& style)
+{
+    const TSTypesetter measuring(CreateAttributedStringCopyForCaretInsertionInfo(attributed));
+    const TSLine line = measuring.createLine();
     const bool paragraphLTR = !style.isRightToLeft();
     const auto start = static_cast<std::int64_t>(style.getStart());
     auto direction = [&](std::int64_t index) {

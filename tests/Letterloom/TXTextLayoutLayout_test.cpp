@@ -24,6 +24,7 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <paramlink/QVChannelBool.h>
+#include <typeset/TSAttributedString.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
@@ -264,19 +265,45 @@ TEST_F(TXTextLayoutLayoutTest, CaretRowsOfLines)
     }
 }
 
+TEST(TXCaretInsertionCopy, MeasuresWithoutKerningAt72PointsAndTheIdentityMatrix)
+{
+    TSAttributedString attributed(u"abcd");
+    attributed.setFont({0, 2}, {KWString(u"Sans"), 30.0, false, {1.0, 0.0, 0.3, 1.0}});
+    attributed.setFont({2, 2}, {KWString(u"Serif"), 9.0, true, {2.0, 0.0, 0.0, 2.0}});
+    attributed.setKern({1, 2}, 4.0);
+
+    const TSAttributedString copy = CreateAttributedStringCopyForCaretInsertionInfo(attributed);
+    EXPECT_EQ(copy.text(), attributed.text());
+    const TSFontAttribute first{KWString(u"Sans"), 72.0, false, {1.0, 0.0, 0.0, 1.0}};
+    const TSFontAttribute second{KWString(u"Serif"), 72.0, true, {1.0, 0.0, 0.0, 1.0}};
+    for (std::int64_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(copy.fontAt(i), nullptr);
+        EXPECT_EQ(*copy.fontAt(i), i < 2 ? first : second);
+        EXPECT_FALSE(copy.hasKern(i));
+    }
+    // The original keeps its fonts and kerning.
+    EXPECT_DOUBLE_EQ(attributed.fontAt(0)->size, 30.0);
+    EXPECT_DOUBLE_EQ(attributed.kernAt(1), 4.0);
+}
+
 TEST_F(TXTextLayoutLayoutTest, DirectionalRunsAndVisualNumbering)
 {
     struct Case {
         std::u16string text;
         std::vector<std::uint32_t> visual;
+        std::vector<std::uint32_t> logical;
+        std::vector<std::uint32_t> rightToLeft;
     };
     // Visual numbers: a left-to-right first run numbers runs first to last,
     // a right-to-left run counting down; a right-to-left first run walks the
-    // runs last to first.
+    // runs last to first in display order, so its first letter is number 0
+    // and the left-to-right run at the left end counts down.
     const Case cases[] = {
-        {u"ab \u05D0\u05D1 cd", {0, 1, 2, 4, 3, 5, 6, 7}},
-        {u"\u05D0\u05D1 cd", {2, 3, 4, 1, 0}},
-        {u"ab", {0, 1}},
+        {u"ab \u05D0\u05D1 cd", {0, 1, 2, 4, 3, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 0, 0, 1, 1, 0, 0, 0}},
+        {u"\u05D0\u05D1 cd", {0, 1, 2, 4, 3}, {0, 1, 2, 3, 4}, {1, 1, 1, 0, 0}},
+        {u"\u05D0 ab \u05D1", {0, 1, 3, 2, 4, 5}, {0, 1, 2, 3, 4, 5}, {1, 1, 0, 0, 1, 1}},
+        {u"ab", {0, 1}, {0, 1}, {0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(utf8(c.text));
@@ -299,10 +326,15 @@ TEST_F(TXTextLayoutLayoutTest, DirectionalRunsAndVisualNumbering)
         auto runs = layer->getParagraphStyles().front()->getDirectionalRuns();
         std::sort(runs.begin(), runs.end(), [](auto& a, auto& b) { return a.start < b.start; });
         EXPECT_EQ(runs, expected);
-        std::vector<std::uint32_t> visual;
-        for (const auto& [at, cluster] : layer->getComposedCharacters())
+        std::vector<std::uint32_t> visual, logical, rightToLeft;
+        for (const auto& [at, cluster] : layer->getComposedCharacters()) {
             visual.push_back(cluster.visualIndex);
+            logical.push_back(cluster.logicalIndex);
+            rightToLeft.push_back(cluster.rightToLeft);
+        }
         EXPECT_EQ(visual, c.visual);
+        EXPECT_EQ(logical, c.logical);
+        EXPECT_EQ(rightToLeft, c.rightToLeft);
     }
 }
 
