@@ -1139,7 +1139,7 @@ public:
     /// The first paragraph's baseline segment.
     void getBaseline(KWVector2<double>& start, KWVector2<double>& end, const QVRenderState& state);
     /// The union of the line image boxes, stacked.
-    KWRect<double> getImageBoundsFromParagraphs(const QVRenderState& state);
+    KWRect<double> _getImageBoundsFromParagraphs(const QVRenderState& state);
     /// The first line's ascender above the top of its glyph images.
     double _getDiffBetweenTopImageBoundAndTopTypographicBound(const QVRenderState& state);
     /// Scaling to both margins with a margin method while the application
@@ -1355,6 +1355,9 @@ public:
     virtual double getScrollPosition() const { return 0.0; }
     /// Whether scrolling moves the text (not yet: false).
     virtual bool getEnableScroll() const { return false; }
+    /// The layer's scroll switch as it was set, whatever the render or the
+    /// scaling to margins make of it (a layer that cannot scroll: false).
+    virtual bool isScrollEnabled() const { return false; }
     /// The scale of scaling to both margins at a time: "Text Layout Margin
     /// Scale" when the layer scales to both margins with a margin method or
     /// a link behaviour drives that channel (the lesser of the value and the

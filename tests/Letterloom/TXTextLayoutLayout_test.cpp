@@ -607,6 +607,56 @@ TEST_F(TXTextLayoutLayoutTest, TypographicBoxStacksTheLines)
     EXPECT_NEAR(box.maxX - box.minX, std::max(p[0]->getWidth(), p[1]->getWidth()), 1e-9);
 }
 
+// The typographic rectangle counts every line, the line of a paragraph
+// without characters too: text ending in a line feed reaches down to its
+// empty last line, one line-spacing step below the others.
+TEST_F(TXTextLayoutLayoutTest, TypographicBoundsKeepTheLinesOfEmptyParagraphs)
+{
+    KWRect<double> untouched(1, 2, 3, 4);
+    auto empty = makeLayer(u"", TXTextLayout::kLayoutType);
+    layout(*empty);
+    empty->getTypographicBounds(&untouched, QVRenderState(kCMTimeZero), false, false);
+    EXPECT_EQ(untouched, (KWRect<double>(1, 2, 3, 4))) << "an empty string leaves the rectangle";
+
+    for (const std::u16string& text : {std::u16string(u"ab\ncd\n"), std::u16string(u"\nab"), std::u16string(u"ab")}) {
+        SCOPED_TRACE(utf8(text));
+        auto layer = makeLayer(text, TXTextLayout::kLayoutType);
+        auto* layerSpacing =
+            dynamic_cast<QVChannel*>(layer->getObjectFolder().getDescendant(TXTextLayout::kLineSpacingID));
+        ASSERT_NE(layerSpacing, nullptr);
+        layerSpacing->setValue(kCMTimeZero, 10.0);
+        layout(*layer);
+        // The stacking of the lines: the first top at its ascender, then
+        // the first step G - d, each later step H + G.
+        double cursor = 0.0, top = 0.0, bottom = 0.0, width = 0.0;
+        unsigned k = 0;
+        for (const auto& p : layer->getParagraphStyles()) {
+            const double g = p->getLineSpacingChannel().getValueAsDouble(kCMTimeZero) + 10.0;
+            for (const TXLineMetrics& m : p->getLineMetrics()) {
+                const double h = std::fabs(m.ascender - m.descender);
+                const double lineTop = k == 0 ? m.ascender : cursor;
+                top = k == 0 ? lineTop : std::max(top, lineTop);
+                bottom = k == 0 ? lineTop - h : std::min(bottom, lineTop - h);
+                width = std::max(width, std::fabs(p->getWidth()));
+                cursor -= k == 0 ? g - m.descender : h + g;
+                ++k;
+            }
+        }
+        ASSERT_EQ(k, layer->getParagraphStyles().size());
+        KWRect<double> rect;
+        layer->getTypographicBounds(&rect, QVRenderState(kCMTimeZero), false, false);
+        EXPECT_NEAR(rect.x, 0.0, 1e-9);
+        EXPECT_NEAR(rect.y + rect.height, top, 1e-9);
+        EXPECT_NEAR(rect.y, bottom, 1e-9);
+        EXPECT_NEAR(rect.width, width, 1e-9);
+        KWBox<double> box;
+        layer->getTypographicBox(&box, QVRenderState(kCMTimeZero), false);
+        if (text.back() == u'\n') {
+            EXPECT_NEAR(rect.height, box.maxY - box.minY + 10.0, 1e-9) << "the empty last line, one step lower";
+        }
+    }
+}
+
 TEST_F(TXTextLayoutLayoutTest, CrawlsPutParagraphsOnOneLine)
 {
     for (const std::u16string& text : {std::u16string(u"ab\ncd\nef"), std::u16string(u"\u05D0\u05D1\n\u05D2\n\u05D3\u05D4")}) {
@@ -1131,7 +1181,7 @@ TEST_F(TXTextLayoutLayoutTest, ImageBoundsAlignTheBlockWhenTheApplicationShrinks
     const double diff = layer->_getDiffBetweenTopImageBoundAndTopTypographicBound(t0);
     EXPECT_DOUBLE_EQ(diff, first.ascender - (first.imageBounds.y + first.imageBounds.height));
     EXPECT_GT(diff, 0.0);
-    const double imageHeight = layer->getImageBoundsFromParagraphs(t0).height + diff;
+    const double imageHeight = layer->_getImageBoundsFromParagraphs(t0).height + diff;
     double ax = 0, ay = 0;
     layer->getAlignmentOffset(ax, ay, t0);
     EXPECT_NEAR(ay, 80.0 - first.ascender - 0.5 * 100.0 + 0.5 * imageHeight, 1e-9);
