@@ -731,7 +731,7 @@ public:
     bool isLineEnd(std::uint32_t c) const;
     bool isLineStart(std::uint32_t c) const;
     /// Whether the character at c is white space (false past the end).
-    bool isSpaceAt(std::uint32_t c) const;
+    bool isSpace(std::uint32_t c) const;
     /// Whether x is one of the soft line-break offsets.
     bool isLineBreak(std::uint64_t x) const;
     bool isWordStart(std::uint32_t c);
@@ -2187,7 +2187,6 @@ private:
                                                    std::uint32_t length);
     /// Index of the first paragraph with start <= o < end, else the last.
     std::size_t paragraphIndexHolding(std::uint64_t offset) const;
-    std::uint32_t kerningOffsetAtCursor();
     /// A channel dropped while glyphs are edited one by one goes to the
     /// matching channel of every glyph-selected style (its value, or its
     /// keys with drop flag 2, at the scene's current time or else at the
