@@ -1140,6 +1140,8 @@ public:
     void getBaseline(KWVector2<double>& start, KWVector2<double>& end, const QVRenderState& state);
     /// The union of the line image boxes, stacked.
     KWRect<double> _getImageBoundsFromParagraphs(const QVRenderState& state);
+    /// The top of the first line's glyph images (0 without a line).
+    double _getTopImageBoundForFirstLine(const QVRenderState& state);
     /// The first line's ascender above the top of its glyph images.
     double _getDiffBetweenTopImageBoundAndTopTypographicBound(const QVRenderState& state);
     /// Scaling to both margins with a margin method while the application

@@ -1176,13 +1176,21 @@ bool TXTextLayout::_alignTextToParagraphBoxUsingImageBounds() const
            _shouldAutoShrinkTextUsingImageBounds();
 }
 
-double TXTextLayout::_getDiffBetweenTopImageBoundAndTopTypographicBound(const QVRenderState&)
+double TXTextLayout::_getTopImageBoundForFirstLine(const QVRenderState&)
 {
     TxLock lock(getGroupMutex());
     if (_paragraphStyles.empty() || _paragraphStyles.front()->getLineMetrics().empty())
         return 0.0;
     const TXLineMetrics& first = _paragraphStyles.front()->getLineMetrics().front();
-    return first.ascender - (first.imageBounds.y + first.imageBounds.height);
+    return first.imageBounds.y + first.imageBounds.height;
+}
+
+double TXTextLayout::_getDiffBetweenTopImageBoundAndTopTypographicBound(const QVRenderState& state)
+{
+    TxLock lock(getGroupMutex());
+    if (_paragraphStyles.empty() || _paragraphStyles.front()->getLineMetrics().empty())
+        return 0.0;
+    return _paragraphStyles.front()->getLineMetrics().front().ascender - _getTopImageBoundForFirstLine(state);
 }
 
 void TXTextLayout::adjustTrixBaselines(double delta)

@@ -1181,6 +1181,7 @@ TEST_F(TXTextLayoutLayoutTest, ImageBoundsAlignTheBlockWhenTheApplicationShrinks
     const double diff = layer->_getDiffBetweenTopImageBoundAndTopTypographicBound(t0);
     EXPECT_DOUBLE_EQ(diff, first.ascender - (first.imageBounds.y + first.imageBounds.height));
     EXPECT_GT(diff, 0.0);
+    EXPECT_DOUBLE_EQ(layer->_getTopImageBoundForFirstLine(t0), first.imageBounds.y + first.imageBounds.height);
     const double imageHeight = layer->_getImageBoundsFromParagraphs(t0).height + diff;
     double ax = 0, ay = 0;
     layer->getAlignmentOffset(ax, ay, t0);
