@@ -265,6 +265,30 @@ TEST_F(TXTextLayoutLayoutTest, CaretRowsOfLines)
     }
 }
 
+// A glyph's character classes: white space is the space separators and
+// the tab (not line ends, not the zero-width space).
+TEST(TXTextObjectCharacterClasses, WhiteSpaceIsTheSpaceSeparatorsAndTheTab)
+{
+    struct Case {
+        char16_t c;
+        bool white, diacritical;
+    };
+    const Case cases[] = {{u' ', true, false},     {u'\t', true, false},     {0x00A0, true, false},
+                          {0x1680, true, false},   {0x2003, true, false},    {0x202F, true, false},
+                          {0x3000, true, false},   {u'\n', false, false},    {u'\r', false, false},
+                          {0x200B, false, false},  {u'a', false, false},     {0x05B0, false, true}};
+    TXTextObject glyph(nullptr, 0);
+    for (const Case& c : cases) {
+        glyph.setUniChar(c.c);
+        EXPECT_EQ(glyph.uniChar, c.c);
+        EXPECT_EQ(glyph.isWhiteSpace, c.white) << std::hex << int(c.c);
+        EXPECT_EQ(glyph.isDiacritical, c.diacritical) << std::hex << int(c.c);
+        EXPECT_FALSE(glyph.isLowSurrogate);
+    }
+    glyph.setUniChar(0xDC00);
+    EXPECT_TRUE(glyph.isLowSurrogate);
+}
+
 TEST(TXCaretInsertionCopy, MeasuresWithoutKerningAt72PointsAndTheIdentityMatrix)
 {
     TSAttributedString attributed(u"abcd");
