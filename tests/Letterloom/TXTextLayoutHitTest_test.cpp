@@ -392,6 +392,30 @@ TEST_F(TXTextLayoutHitTestTest, ThroughATransformGlyphsAreHitWhereTheyScrolledTo
     EXPECT_TRUE(offset == target.charIndex || offset == target.charIndex + 1) << offset;
 }
 
+// Without a layout first, the glyph under a point is found from the
+// corners of all its attributes together in its plane; off every glyph the
+// nearest centre answers and the point is not direct.
+TEST_F(TXTextLayoutHitTestTest, TheDirectOffsetIsTheGlyphUnderThePointOrTheNearest)
+{
+    TXTextInput& l = layer(u"AB");
+    const QVRenderState state(kCMTimeZero);
+    struct Case {
+        KWVector2<float> point;
+        unsigned long offset;
+        bool direct;
+    };
+    const Case cases[] = {{onGlyph(l, 0, 0.5), 0, true},
+                          {onGlyph(l, 1, 0.5), 1, true},
+                          {film(l, -500.0, 20.0), 0, false},
+                          {film(l, 900.0, 20.0), 1, false}};
+    for (const Case& c : cases) {
+        bool leading = false, direct = !c.direct;
+        EXPECT_EQ(l.getDirectOffset(c.point, state, &leading, nullptr, 5, &direct), c.offset);
+        EXPECT_EQ(direct, c.direct);
+        EXPECT_TRUE(leading);
+    }
+}
+
 TEST_F(TXTextLayoutHitTestTest, AfterAFinalLineFeedTheCaretStandsOnTheEmptyLine)
 {
     TXTextInput& l = layer(u"AB\n");
