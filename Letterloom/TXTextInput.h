@@ -195,6 +195,7 @@ public:
     /// Off while the scene renders an image and whenever the text is scaled
     /// to its margins along the scroll axis.
     bool getEnableScroll() const override;
+    bool isScrollEnabled() const override { return _scrollEnabled; }
     double getScrollPositionInPixels() const override;
     /// The element's bounds, except that a type or path layer with no text
     /// (or only white space) answers a box six sizes of the insertion style

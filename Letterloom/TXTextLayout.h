@@ -167,6 +167,11 @@ TX_EXPORT bool RunIsLeftToRight(const TSGlyphRun& run);
 /// The reset of a text layer's path folder: the folder back to its defaults.
 TX_EXPORT void TXPathResetCallback(QVChannelBase* channel, void* context);
 
+/// The copy of a paragraph's attributed string the caret positions are
+/// measured on: no kerning, and each font at 72 points with the identity
+/// matrix.
+TX_EXPORT TSAttributedString CreateAttributedStringCopyForCaretInsertionInfo(const TSAttributedString& attributed);
+
 /// The text layer: a scene node of the text framework that holds an
 /// animatable string, the character styles applied to ranges of it (style
 /// runs over shared styles), one paragraph record per paragraph, a kerning
@@ -726,7 +731,7 @@ public:
     bool isLineEnd(std::uint32_t c) const;
     bool isLineStart(std::uint32_t c) const;
     /// Whether the character at c is white space (false past the end).
-    bool isSpaceAt(std::uint32_t c) const;
+    bool isSpace(std::uint32_t c) const;
     /// Whether x is one of the soft line-break offsets.
     bool isLineBreak(std::uint64_t x) const;
     bool isWordStart(std::uint32_t c);
@@ -1101,8 +1106,9 @@ public:
                                           std::int64_t paragraphOffset, double width);
     /// The caret positions of one line of a paragraph, appended to points.
     void addCaretInsertionPoints(const TSLine& line, TXParagraphStyle& style, std::vector<std::uint64_t>& points);
-    /// The caret row of a one-line paragraph (type and path layout).
-    void computeCaretInsertionInfo(const TSLine& line, TXParagraphStyle& style);
+    /// The caret row of a one-line paragraph (type and path layout), read
+    /// from a line of the measuring copy of attributed.
+    void computeCaretInsertionInfo(const TSAttributedString& attributed, TXParagraphStyle& style);
 
     /// Stacks the lines and places every glyph for the state's time.
     int doMotionLayout(const QVRenderState& state);
@@ -1133,7 +1139,9 @@ public:
     /// The first paragraph's baseline segment.
     void getBaseline(KWVector2<double>& start, KWVector2<double>& end, const QVRenderState& state);
     /// The union of the line image boxes, stacked.
-    KWRect<double> getImageBoundsFromParagraphs(const QVRenderState& state);
+    KWRect<double> _getImageBoundsFromParagraphs(const QVRenderState& state);
+    /// The top of the first line's glyph images (0 without a line).
+    double _getTopImageBoundForFirstLine(const QVRenderState& state);
     /// The first line's ascender above the top of its glyph images.
     double _getDiffBetweenTopImageBoundAndTopTypographicBound(const QVRenderState& state);
     /// Scaling to both margins with a margin method while the application
@@ -1349,6 +1357,9 @@ public:
     virtual double getScrollPosition() const { return 0.0; }
     /// Whether scrolling moves the text (not yet: false).
     virtual bool getEnableScroll() const { return false; }
+    /// The layer's scroll switch as it was set, whatever the render or the
+    /// scaling to margins make of it (a layer that cannot scroll: false).
+    virtual bool isScrollEnabled() const { return false; }
     /// The scale of scaling to both margins at a time: "Text Layout Margin
     /// Scale" when the layer scales to both margins with a margin method or
     /// a link behaviour drives that channel (the lesser of the value and the
@@ -2178,7 +2189,6 @@ private:
                                                    std::uint32_t length);
     /// Index of the first paragraph with start <= o < end, else the last.
     std::size_t paragraphIndexHolding(std::uint64_t offset) const;
-    std::uint32_t kerningOffsetAtCursor();
     /// A channel dropped while glyphs are edited one by one goes to the
     /// matching channel of every glyph-selected style (its value, or its
     /// keys with drop flag 2, at the scene's current time or else at the

@@ -588,10 +588,14 @@ void TXTextLayout::setStringFromAttributedString(const TSAttributedString& sourc
             continue;
         }
         const TXComposedCharacter cluster = getComposedCharacter(static_cast<std::uint32_t>(i));
-        const std::int64_t first = cluster.length > 0 ? cluster.location : static_cast<std::int64_t>(i);
-        setKerning(first, text.kernAt(static_cast<std::int64_t>(i)));
-        i = static_cast<std::uint64_t>(first + std::max<std::int64_t>(cluster.length, 1));
-        i = std::max<std::uint64_t>(i, static_cast<std::uint64_t>(first) + 1);
+        // A character past the layer's clusters (a longer display string)
+        // stands for itself.
+        const auto at = static_cast<std::int64_t>(i);
+        const bool holds = cluster.location <= at && at < cluster.location + cluster.length;
+        const std::int64_t first = holds ? cluster.location : at;
+        setKerning(first, text.kernAt(at));
+        i = static_cast<std::uint64_t>(first + (holds ? cluster.length : 1));
+        i = std::max<std::uint64_t>(i, static_cast<std::uint64_t>(at) + 1);
     }
 
     updateDisplayString(kCMTimeZero);

@@ -202,14 +202,20 @@ bool TXTextLayout::getProjectedBounds(KWRect<double>* rect, const KWMatrix44Tmpl
     KWMatrix44Tmpl<double> layer;
     getTransformMatrix(&layer, state);
     const KWMatrix44Tmpl<double> T = m * layer;
+    const int method = getLayoutMethod();
     const QVRenderParams params = glyphParams(state);
     KWRect<double> all(0, 0, -1, -1);
     for (const auto& object : _textObjects) {
         TXTextObject& o = *object;
         if (!o.hasGlyph)
             continue;
-        KWRect<double> r;
-        o.getImageBoundsOfAttribute(&r, state, 5, true, true, true, 0.0, 0.0, 0.0, 0.0);
+        // Scroll and crawl take the attribute box of all attributes; the
+        // other methods the four-corner-pinned box.
+        KWRect<double> r(0, 0, -1, -1);
+        if (method == kLayoutScroll || method == kLayoutCrawl)
+            o.getImageBoundsOfAttribute(&r, state, 5, true, true, true, 0.0, 0.0, 0.0, 0.0);
+        else
+            o.getImageBoundsWithFourCornerPinning(state, r, 5);
         KWMatrix44Tmpl<double> G;
         o.getTransformMatrix(G, params, true, true, 0.0, 0.0, nullptr);
         uniteMapped(all, r, T * G);
@@ -346,7 +352,7 @@ void TXTextLayout::getLocalVolume(KWBox<double>& box, const QVRenderState& state
             case 0: r = o.typographicBounds; break;
             case 1:
             case 2: r = metricRect(*this, o, mode, state.time); break;
-            case 3: o.getImageBoundsOfAttribute(&r, state, 5, true, true, true, 0.0, 0.0, 0.0, 0.0); break;
+            case 3: o.getImageBoundsWithFourCornerPinning(state, r, 5); break;
             default: break;
             }
             if (r.isEmpty())
@@ -384,11 +390,8 @@ void TXTextLayout::getLocalVolumeForHitCheck(KWBox<double>* box, const QVRenderS
     if (!box)
         return;
     const int method = getLayoutMethod();
-    const std::u16string text = getString().utf16();
-    const bool allWhite = std::all_of(text.begin(), text.end(), [](char16_t c) {
-        return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == 0x00A0 || c == 0x3000;
-    });
-    if (method == kLayoutParagraph || method == kLayoutScroll || method == kLayoutCrawl || !allWhite) {
+    if (method == kLayoutParagraph || method == kLayoutScroll || method == kLayoutCrawl ||
+        (getLength() != 0 && !isAllWhitespace())) {
         getLocalVolume(*box, state);
         return;
     }

@@ -148,7 +148,7 @@ bool TXTextLayout::isLineStart(std::uint32_t c) const
     return c < s.size() && s[c - 1] == u'\n';
 }
 
-bool TXTextLayout::isSpaceAt(std::uint32_t c) const
+bool TXTextLayout::isSpace(std::uint32_t c) const
 {
     const std::u16string s = getString().utf16();
     return c < s.size() && txCursorIsSpace(s[c]);
@@ -323,42 +323,25 @@ std::uint32_t TXTextLayout::getClosestParagraphOffset(std::uint32_t line, double
 
 bool RunIsLeftToRight(const TSGlyphRun& run) { return !run.rightToLeft; }
 
-namespace {
-
-/// The composed character keyed c, else the first that holds c, else the
-/// first of the string (an empty record when there is none).
-TXComposedCharacter txComposedAt(const std::map<std::uint32_t, TXComposedCharacter>& clusters, std::uint32_t c)
-{
-    if (const auto exact = clusters.find(c); exact != clusters.end())
-        return exact->second;
-    for (const auto& [key, cluster] : clusters)
-        if (cluster.location <= static_cast<std::int64_t>(c) && static_cast<std::int64_t>(c) < cluster.location + cluster.length)
-            return cluster;
-    const auto first = clusters.find(0);
-    return first != clusters.end() ? first->second : TXComposedCharacter{};
-}
-
-} // namespace
-
 std::uint32_t TXTextLayout::getComposedCharacterIndex(std::uint32_t c) const
 {
     std::lock_guard<QVLockingGroupMutex> lock(const_cast<TXTextLayout*>(this)->getGroupMutex());
-    return txComposedAt(_composedCharacters, c).visualIndex;
+    return getComposedCharacter(c).visualIndex;
 }
 
 std::uint32_t TXTextLayout::getComposedCharacterIndexWithoutSpaces(std::uint32_t c) const
 {
     std::lock_guard<QVLockingGroupMutex> lock(const_cast<TXTextLayout*>(this)->getGroupMutex());
-    return txComposedAt(_composedCharacters, c).visualIndexIgnoringSpaces;
+    return getComposedCharacter(c).visualIndexIgnoringSpaces;
 }
 
 std::uint32_t TXTextLayout::getCharacterOffsetForKerningAtCursor() const
 {
     std::lock_guard<QVLockingGroupMutex> lock(const_cast<TXTextLayout*>(this)->getGroupMutex());
     const std::uint32_t k = getSelectionStart();
-    const TXComposedCharacter before = txComposedAt(_composedCharacters, k - 1);
+    const TXComposedCharacter before = getComposedCharacter(k - 1);
     if (before.rightToLeft != 0)
-        return static_cast<std::uint32_t>(txComposedAt(_composedCharacters, k).location);
+        return static_cast<std::uint32_t>(getComposedCharacter(k).location);
     return static_cast<std::uint32_t>(before.location);
 }
 

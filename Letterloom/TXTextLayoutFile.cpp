@@ -674,6 +674,8 @@ void TXTextLayout::didFinishInitializing(bool)
             z.addKeypointAt(key.time);
     }
     _finishedInitializing = true;
+    // The margin sliders span the box the layer was set up with.
+    interlockMargins(true);
 }
 
 void TXTextLayout::didFinishLoadingIntoScene()

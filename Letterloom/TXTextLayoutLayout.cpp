@@ -236,12 +236,17 @@ std::shared_ptr<TXTextObject> TXTextLayout::getTextObjectForCharIndex(std::uint3
 
 TXComposedCharacter TXTextLayout::getComposedCharacter(std::uint32_t offset) const
 {
+    // The cluster keyed offset, else the first that holds it, else the
+    // first of the string (an empty record when there is none).
     TxLock lock(const_cast<TXTextLayout*>(this)->getGroupMutex());
-    auto found = _composedCharacters.upper_bound(offset);
-    if (found == _composedCharacters.begin())
-        return {};
-    --found;
-    return found->second;
+    if (const auto exact = _composedCharacters.find(offset); exact != _composedCharacters.end())
+        return exact->second;
+    const auto c = static_cast<std::int64_t>(offset);
+    for (const auto& [key, cluster] : _composedCharacters)
+        if (cluster.location <= c && c < cluster.location + cluster.length)
+            return cluster;
+    const auto first = _composedCharacters.find(0);
+    return first != _composedCharacters.end() ? first->second : TXComposedCharacter{};
 }
 
 void TXTextLayout::updateTextStateInParagraph(unsigned paragraph)

@@ -368,7 +368,7 @@ void TXTextLayout::doLineLayout(unsigned paragraph, double width, const QVRender
         doParagraphLayout(style, text, display, typesetter, width, state);
     } else {
         doTypeLayout(whole1, style, text, display, typesetter, width, state);
-        computeCaretInsertionInfo(whole1, style);
+        computeCaretInsertionInfo(attributed, style);
     }
     const std::size_t at = std::min<std::size_t>(glyphBase, _textObjects.size());
     _textObjects.insert(_textObjects.begin() + static_cast<std::ptrdiff_t>(at), _newTextObjects.begin(),
@@ -728,8 +728,28 @@ void TXTextLayout::addCaretInsertionPoints(const TSLine& line, TXParagraphStyle&
                 static_cast<std::uint64_t>(line.range().length), endsWithBreak, points);
 }
 
-void TXTextLayout::computeCaretInsertionInfo(const TSLine& line, TXParagraphStyle& style)
+TSAttributedString CreateAttributedStringCopyForCaretInsertionInfo(const TSAttributedString& attributed)
 {
+    TSAttributedString copy = attributed;
+    const std::int64_t length = copy.length();
+    copy.clearKern({0, length});
+    for (std::int64_t at = 0; at < length;) {
+        const TSRange range = attributed.effectiveFontRange(at);
+        if (const TSFontAttribute* font = attributed.fontAt(at)) {
+            TSFontAttribute measuring = *font;
+            measuring.size = 72.0;
+            measuring.matrix = {1.0, 0.0, 0.0, 1.0};
+            copy.setFont(range, measuring);
+        }
+        at = std::max(range.end(), at + 1);
+    }
+    return copy;
+}
+
+void TXTextLayout::computeCaretInsertionInfo(const TSAttributedString& attributed, TXParagraphStyle& style)
+{
+    const TSTypesetter measuring(CreateAttributedStringCopyForCaretInsertionInfo(attributed));
+    const TSLine line = measuring.createLine();
     const bool paragraphLTR = !style.isRightToLeft();
     const auto start = static_cast<std::int64_t>(style.getStart());
     auto direction = [&](std::int64_t index) {
@@ -1055,11 +1075,50 @@ void TXTextLayout::getTypographicBounds(KWRect<double>* rect, const QVRenderStat
     TxLock lock(getGroupMutex());
     if (!rect || getLength() == 0)
         return;
-    KWBox<double> box;
-    getTypographicBox(&box, state, false);
-    if (box.minX > box.maxX || box.minY > box.maxY)
-        return;
-    *rect = {box.minX, box.minY, box.maxX - box.minX, box.maxY - box.minY};
+    // From the line metrics alone: every line counts, the line of a
+    // paragraph without characters too (a text ending in a line feed
+    // reaches down to its empty last line).
+    const CMTime& time = state.getTime();
+    const int method = getLayoutMethod();
+    const bool crawl = method == kLayoutCrawl;
+    const bool vertical = _direction->getValueAsInt(kCMTimeZero) != 0;
+    const double layerSpacing = layerValue(kLineSpacingID, time);
+    const double marginScale = getBothMarginScale(time);
+    KWRect<double> result{0.0, 0.0, -1.0, -1.0};
+    double cursor = 0.0, widths = 0.0;
+    unsigned k = 0;
+    for (const auto& paragraph : _paragraphStyles) {
+        const double g = (paragraph->getLineSpacingChannel().getValueAsDouble(time) + layerSpacing) * marginScale;
+        const double w = std::fabs(paragraph->getWidth());
+        for (const TXLineMetrics& line : paragraph->getLineMetrics()) {
+            const double a = line.ascender, d = line.descender, h = std::fabs(a - d);
+            const bool firstLine = crawl || k == 0;
+            KWRect<double> piece;
+            if (!vertical) {
+                const double top = firstLine ? a : cursor;
+                piece = {crawl ? widths : 0.0, top - h, w, h};
+                cursor -= k == 0 ? g - d : h + g;
+            } else {
+                const double left = firstLine ? d : cursor;
+                const double y0 = crawl ? -widths : 0.0;
+                piece = {left, y0 - w, h, w};
+                if (k == 0)
+                    cursor -= g - d;
+                cursor -= h + g;
+            }
+            if (result.width < 0.0 || result.height < 0.0) {
+                result = piece;
+            } else {
+                const double x0 = std::min(result.x, piece.x), y0 = std::min(result.y, piece.y);
+                const double x1 = std::max(result.x + result.width, piece.x + piece.width);
+                const double y1 = std::max(result.y + result.height, piece.y + piece.height);
+                result = {x0, y0, x1 - x0, y1 - y0};
+            }
+            ++k;
+        }
+        widths += paragraph->getWidth();
+    }
+    *rect = result;
     if (applyAlignmentOffset) {
         if (marginsInitializedForMethod(getLayoutMethod())) {
             double ax = 0.0, ay = 0.0;
@@ -1070,7 +1129,7 @@ void TXTextLayout::getTypographicBounds(KWRect<double>* rect, const QVRenderStat
     }
 }
 
-KWRect<double> TXTextLayout::getImageBoundsFromParagraphs(const QVRenderState& state)
+KWRect<double> TXTextLayout::_getImageBoundsFromParagraphs(const QVRenderState& state)
 {
     TxLock lock(getGroupMutex());
     const CMTime& time = state.getTime();
@@ -1117,13 +1176,21 @@ bool TXTextLayout::_alignTextToParagraphBoxUsingImageBounds() const
            _shouldAutoShrinkTextUsingImageBounds();
 }
 
-double TXTextLayout::_getDiffBetweenTopImageBoundAndTopTypographicBound(const QVRenderState&)
+double TXTextLayout::_getTopImageBoundForFirstLine(const QVRenderState&)
 {
     TxLock lock(getGroupMutex());
     if (_paragraphStyles.empty() || _paragraphStyles.front()->getLineMetrics().empty())
         return 0.0;
     const TXLineMetrics& first = _paragraphStyles.front()->getLineMetrics().front();
-    return first.ascender - (first.imageBounds.y + first.imageBounds.height);
+    return first.imageBounds.y + first.imageBounds.height;
+}
+
+double TXTextLayout::_getDiffBetweenTopImageBoundAndTopTypographicBound(const QVRenderState& state)
+{
+    TxLock lock(getGroupMutex());
+    if (_paragraphStyles.empty() || _paragraphStyles.front()->getLineMetrics().empty())
+        return 0.0;
+    return _paragraphStyles.front()->getLineMetrics().front().ascender - _getTopImageBoundForFirstLine(state);
 }
 
 void TXTextLayout::adjustTrixBaselines(double delta)
@@ -1185,14 +1252,14 @@ void TXTextLayout::getAlignmentOffset(double& ax, double& ay, const QVRenderStat
     const bool imageMode =
         layerValue(kScaleToMarginsID, kCMTimeZero) == 3.0 && _shouldAutoShrinkTextUsingImageBounds();
     if (imageMode) {
-        text = getImageBoundsFromParagraphs(state);
+        text = _getImageBoundsFromParagraphs(state);
         text.height += _getDiffBetweenTopImageBoundAndTopTypographicBound(state);
     }
     const double textExtent = vertical ? text.width : text.height;
     // The box's own size, as the paragraph bounds give it: an inverted box
     // (top below bottom) is as tall as the upright one.
     const double boxExtent = vertical ? std::abs(right - left) : std::abs(top - bottom);
-    const bool scrollEnabled = getEnableScroll();
+    const bool scrollEnabled = isScrollEnabled();
     const int verticalAlignment = _alignmentCompound ? _alignmentCompound->getVerticalAlignment().getValueAsInt(kCMTimeZero) : 0;
     if (verticalAlignment == 0 || (textExtent > boxExtent && scrollEnabled)) {
         if (_baselineCorrectionState == 1)

@@ -500,7 +500,7 @@ void TXTextLayout::scaleToBothMarginsLinear(const QVRenderState& state)
         // The application may shrink text by its glyph images: the images'
         // height from the first line's ascender down.
         if (_shouldAutoShrinkTextUsingImageBounds())
-            return getImageBoundsFromParagraphs(state).height +
+            return _getImageBoundsFromParagraphs(state).height +
                    _getDiffBetweenTopImageBoundAndTopTypographicBound(state);
         const double s = getBothMarginScale(time);
         double text = 0.0;

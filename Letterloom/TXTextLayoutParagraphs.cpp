@@ -346,28 +346,9 @@ double TXTextLayout::getKerningAtCharOffset(std::int64_t o)
     return at == _kernings.end() ? 0.0 : at->second;
 }
 
-std::uint32_t TXTextLayout::kerningOffsetAtCursor()
-{
-    // The cluster before the cursor (the one at it in right-to-left text).
-    const std::uint32_t cursor = getCursor();
-    const std::uint32_t before = cursor == 0 ? 0 : cursor - 1;
-    auto clusterAt = [&](std::uint32_t offset) -> const TXComposedCharacter* {
-        auto at = _composedCharacters.upper_bound(offset);
-        if (at == _composedCharacters.begin())
-            return nullptr;
-        --at;
-        const TXComposedCharacter& cluster = at->second;
-        return offset < cluster.location + cluster.length ? &cluster : nullptr;
-    };
-    const TXComposedCharacter* cluster = clusterAt(before);
-    if (cluster && cluster->rightToLeft)
-        cluster = clusterAt(cursor);
-    return cluster ? static_cast<std::uint32_t>(cluster->location) : before;
-}
+void TXTextLayout::setKerningAtCursor(double k) { setKerningAtCharOffset(k, getCharacterOffsetForKerningAtCursor()); }
 
-void TXTextLayout::setKerningAtCursor(double k) { setKerningAtCharOffset(k, kerningOffsetAtCursor()); }
-
-double TXTextLayout::getKerningAtCursor() { return getKerningAtCharOffset(kerningOffsetAtCursor()); }
+double TXTextLayout::getKerningAtCursor() { return getKerningAtCharOffset(getCharacterOffsetForKerningAtCursor()); }
 
 void TXTextLayout::shiftKerningsToLeft()
 {

@@ -153,19 +153,25 @@ void TXTextLayout::computeComposedCharacterIndices()
     if (length == 0)
         return;
 
-    for (const TSBidi::Run& run : TSBidi::visualRuns(text))
-        _directionalRuns[run.start] = {run.start, run.length, run.leftToRight};
-    if (_directionalRuns.empty())
+    // The runs in line (display) order, left to right.
+    std::vector<TXDirectionalRun> runs;
+    for (const TSBidi::Run& run : TSBidi::visualRuns(text)) {
+        const TXDirectionalRun directional{run.start, run.length, run.leftToRight};
+        _directionalRuns[run.start] = directional;
+        runs.push_back(directional);
+    }
+    if (runs.empty()) {
         _directionalRuns[0] = {0, length, true};
+        runs.push_back(_directionalRuns[0]);
+    }
     const auto first = _directionalRuns.find(0);
     _firstRunRightToLeft = first != _directionalRuns.end() && !first->second.leftToRight ? 1 : 0;
 
-    // Clusters of each run, in string order; the runs in string order from
-    // the first (the order of the runs across a line is layout's).
+    // A text that starts right to left is numbered from its right end: the
+    // runs are walked last to first in display order, so the first
+    // character's cluster is logical (and visual) number 0. The clusters of
+    // each run are visited in string order.
     TSTextBoundaries clusters(TSTextBoundaries::Kind::characters, text);
-    std::vector<TXDirectionalRun> runs;
-    for (const auto& [start, run] : _directionalRuns)
-        runs.push_back(run);
     if (_firstRunRightToLeft)
         std::reverse(runs.begin(), runs.end());
     std::uint32_t logical = 0;

@@ -1,5 +1,6 @@
 #include <Letterloom/TXTextObject.h>
 
+#include <Letterloom/TXCharacterSet.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
@@ -55,8 +56,7 @@ void TXTextObject::setSubstituteFontID(std::uint32_t id)
 void TXTextObject::setUniChar(std::uint16_t c)
 {
     uniChar = c;
-    isWhiteSpace = c == u' ' || c == u'\t' || c == 0x00A0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-                   c == 0x202F || c == 0x205F || c == 0x3000;
+    isWhiteSpace = isCFWhiteSpace(static_cast<char16_t>(c));
     isDiacritical = TXTextLayout::isDiacriticalMark(static_cast<char16_t>(c));
     isLowSurrogate = TXTextLayout::isLowSurrogatePair(static_cast<char16_t>(c));
 }

@@ -918,9 +918,9 @@ KWRect<double> TXTextLayout::getCursorRectForNewline(const TXTextObject& glyph, 
     double desc = paragraph ? paragraph->getDescenderForCharOffset(glyph.charIndex) : 0.0;
     double extent = vertical ? glyph.typographicBounds.width : glyph.typographicBounds.height;
     const std::shared_ptr<TXTextStyle> style = glyph.styleRun ? glyph.styleRun->getStyle() : nullptr;
-    const int method = getLayoutMethod();
-    const bool scaleAffectsLayout = layerValue(kScaleAffectsLayoutID, kCMTimeZero) != 0.0;
-    if (style && method != kLayoutScroll && method != kLayoutCrawl && !scaleAffectsLayout) {
+    // Scroll and crawl, the layer's switch, or while a build holds it the
+    // override alone, say whether the format scale is already in the layout.
+    if (style && !scaleAffectsLayout()) {
         const double sy = componentOf(&style->getScaleChannel(), 1, time, 0.0, 1.0);
         extent *= sy;
         desc *= sy;

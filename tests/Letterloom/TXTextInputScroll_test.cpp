@@ -208,6 +208,15 @@ TEST_F(TXTextInputScrollTest, ScrollingTextTallerThanItsBoxKeepsToTheTop)
         layer->getAlignmentOffset(ax, ay, QVRenderState(kCMTimeZero));
         EXPECT_EQ(ay == top - a0, scrolling) << ay;
     }
+    // The scroll switch decides, not whether scrolling moves the text: a
+    // still image of the scene keeps scrolling text at the top.
+    layer->enableScroll(true);
+    scene->setRenderedImageRequested(true);
+    ASSERT_FALSE(layer->getEnableScroll());
+    double ax = 0.0, ay = 0.0;
+    layer->getAlignmentOffset(ax, ay, QVRenderState(kCMTimeZero));
+    scene->setRenderedImageRequested(false);
+    EXPECT_EQ(ay, top - a0);
 }
 
 // An inverted margin box (its top below its bottom) is as tall as the

@@ -110,6 +110,40 @@ TEST_F(TXTextLayoutCursorQueriesTest, TheKerningAtTheCursorIsTheCharacterBeforeI
     }
 }
 
+// The kerning the inspector reads and writes at the cursor is the kerning
+// of that character; with a range selected, the one before its start.
+TEST_F(TXTextLayoutCursorQueriesTest, KerningAtTheCursorIsKeptAtTheCharacterBeforeTheSelectionStart)
+{
+    auto layer = laidOutLayer(u"abcdef", "DejaVuSans", 48.0);
+    layer->setSelection(4, 2); // anchor after "d", cursor after "b"
+    ASSERT_EQ(layer->getCharacterOffsetForKerningAtCursor(), 1u);
+    layer->setKerningAtCursor(3.5);
+    EXPECT_DOUBLE_EQ(layer->getKerningAtCharOffset(1), 3.5);
+    EXPECT_DOUBLE_EQ(layer->getKerningAtCharOffset(3), 0.0);
+    layer->setSelection(2, 4);
+    EXPECT_DOUBLE_EQ(layer->getKerningAtCursor(), 3.5) << "the same character, whichever end the cursor is";
+}
+
+// Past every cluster the composed character is the first of the string.
+TEST_F(TXTextLayoutCursorQueriesTest, TheComposedCharacterPastTheEndIsTheFirst)
+{
+    auto layer = laidOutLayer(u"ab e\u0301", "DejaVuSans", 48.0);
+    struct Row {
+        std::uint32_t c;
+        std::int64_t location, length;
+    };
+    for (const Row& r : {Row{0, 0, 1}, Row{3, 3, 2}, Row{4, 3, 2}, Row{5, 0, 1}, Row{99, 0, 1}}) {
+        const TXComposedCharacter cluster = layer->getComposedCharacter(r.c);
+        EXPECT_EQ(cluster.location, r.location) << r.c;
+        EXPECT_EQ(cluster.length, r.length) << r.c;
+    }
+    auto empty = laidOutLayer(u"", "DejaVuSans", 48.0);
+    EXPECT_EQ(empty->getComposedCharacter(0).length, 0);
+    EXPECT_TRUE(layer->isSpace(2));
+    EXPECT_FALSE(layer->isSpace(1));
+    EXPECT_FALSE(layer->isSpace(99)) << "past the end";
+}
+
 TEST_F(TXTextLayoutCursorQueriesTest, SelectionBoundsJoinTheSelectedGlyphs)
 {
     TXTextLayout* layer = &sceneLayer(u"AB CD");

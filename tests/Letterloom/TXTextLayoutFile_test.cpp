@@ -404,12 +404,50 @@ TEST_F(TXTextLayoutFileTest, CompletingALayerGivesPathZKeysAndMarginsTheirDefaul
     layer->didFinishInitializing(false); // Z has keys now: nothing more
     EXPECT_EQ(path.getZ().getNumberOfKeyframes(), 3u);
 
+    // The completed layer's margins interlock (bottom stays below top):
+    // opened to take a box above the current one.
+    layer->unlockMargins();
     layer->getLeftMarginChannel().setValue(kCMTimeZero, -120.0);
     layer->getBottomMarginChannel().setValue(kCMTimeZero, 80.0);
     layer->setMarginDefaults();
     EXPECT_DOUBLE_EQ(layer->getLeftMarginChannel().getDefaultValue(), -120.0);
     EXPECT_DOUBLE_EQ(layer->getBottomMarginChannel().getDefaultValue(), 80.0);
     EXPECT_DOUBLE_EQ(layer->getTopMarginChannel().getDefaultValue(), 0.0);
+}
+
+// Completing a layer sets the margin sliders to the box it was given, left
+// and right over [left, right], bottom and top over [bottom, top], even
+// where a wider slider range was there before.
+TEST_F(TXTextLayoutFileTest, CompletingALayerSpansTheMarginSlidersOverItsBox)
+{
+    std::unique_ptr<TXTextLayout> layer(TXTextLayout::create(KWString("Text"), 0));
+    layer->unlockMargins();
+    layer->getLeftMarginChannel().setValue(kCMTimeZero, -150.0);
+    layer->getRightMarginChannel().setValue(kCMTimeZero, 250.0);
+    layer->getBottomMarginChannel().setValue(kCMTimeZero, -40.0);
+    layer->getTopMarginChannel().setValue(kCMTimeZero, 60.0);
+    for (QVChannelDouble* c : {&layer->getLeftMarginChannel(), &layer->getRightMarginChannel(),
+                               &layer->getBottomMarginChannel(), &layer->getTopMarginChannel()}) {
+        c->setSliderMin(-5000.0);
+        c->setSliderMax(5000.0);
+    }
+    layer->didFinishInitializing(false);
+    struct Row {
+        QVChannelDouble* channel;
+        double sliderMin, sliderMax;
+    };
+    for (const Row& r : {Row{&layer->getLeftMarginChannel(), -150.0, 250.0},
+                         Row{&layer->getRightMarginChannel(), -150.0, 250.0},
+                         Row{&layer->getBottomMarginChannel(), -40.0, 60.0},
+                         Row{&layer->getTopMarginChannel(), -40.0, 60.0}}) {
+        EXPECT_DOUBLE_EQ(r.channel->getSliderMin(), r.sliderMin);
+        EXPECT_DOUBLE_EQ(r.channel->getSliderMax(), r.sliderMax);
+    }
+    // Left never passes right, bottom never passes top.
+    EXPECT_DOUBLE_EQ(layer->getLeftMarginChannel().getMax(), 250.0);
+    EXPECT_DOUBLE_EQ(layer->getRightMarginChannel().getMin(), -150.0);
+    EXPECT_DOUBLE_EQ(layer->getBottomMarginChannel().getMax(), 60.0);
+    EXPECT_DOUBLE_EQ(layer->getTopMarginChannel().getMin(), -40.0);
 }
 
 namespace {

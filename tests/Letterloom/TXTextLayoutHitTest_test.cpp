@@ -325,6 +325,97 @@ TEST_F(TXTextLayoutHitTestTest, TheCaretStandsAtTheEdgesOfItsGlyphs)
     l.setMarkedText(false);
 }
 
+// The caret after a final line feed grows with the format scale unless the
+// scale is already in the layout; while a build holds the layer's
+// scale-affects-layout answer, that answer alone decides.
+TEST_F(TXTextLayoutHitTestTest, TheNewlineCaretFollowsTheScaleAffectsLayoutOverride)
+{
+    TXTextInput& l = layer(u"AB\n");
+    l.getStyleList().front()->getScaleChannel().getY().setValue(kCMTimeZero, 2.0);
+    l.doLayout(QVRenderState(kCMTimeZero));
+    const TXTextObject& feed = *l.getTextObjects().back();
+    ASSERT_EQ(feed.uniChar, 10);
+    const double unscaled = feed.typographicBounds.height;
+    QVChannel* affects = dynamic_cast<QVChannel*>(l.getObjectFolder().getDescendant(TXTextLayout::kScaleAffectsLayoutID));
+    ASSERT_NE(affects, nullptr);
+    struct Case {
+        const char* what;
+        bool switchOn;
+        int override; // -1: none
+        double extent;
+    };
+    const Case cases[] = {
+        {"switch off", false, -1, 2.0 * unscaled},
+        {"switch on", true, -1, unscaled},
+        {"switch off, override on", false, 1, unscaled},
+        {"switch on, override off", true, 0, 2.0 * unscaled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        affects->setValue(kCMTimeZero, c.switchOn ? 1.0 : 0.0);
+        if (c.override >= 0)
+            l.setScaleAffectsLayoutOverride(c.override == 1);
+        const KWRect<double> r = l.getCursorRectForNewline(feed, kCMTimeZero);
+        l.clearScaleAffectsLayoutOverride();
+        EXPECT_NEAR(r.height, c.extent, 1e-9);
+    }
+}
+
+// With the caller's transform (the text tool's click), a glyph is hit where
+// it scrolled to.
+TEST_F(TXTextLayoutHitTestTest, ThroughATransformGlyphsAreHitWhereTheyScrolledTo)
+{
+    TXTextInput& l = layer(u"one\ntwo\nthree\nfour\nfive\nsix\nseven\neight");
+    l.setLayoutMethod(TXTextLayout::kLayoutParagraph);
+    l.unlockMargins();
+    l.getBottomMarginChannel().setValue(kCMTimeZero, l.getTopMarginChannel().getValueAsDouble(kCMTimeZero) - 100.0);
+    l.doLayout(QVRenderState(kCMTimeZero));
+    l.enableScroll(true);
+    ASSERT_TRUE(l.getEnableScroll());
+    l.setScrollPosition(1.0, true);
+    l.doLayout(QVRenderState(kCMTimeZero));
+    ASSERT_GT(std::abs(l.getScrollPositionInPixels()), 100.0);
+    QVRenderParams params{QVRenderState(kCMTimeZero)};
+    const KWMatrix44Tmpl<double> identity;
+    const TXTextObject& target = *l.getTextObjects()[2 * 4 + 1]; // the "h" of "three"
+    KWVector3<double> quad[4];
+    const_cast<TXTextObject&>(target).getTransformedImageCornersWithFourCornerPinning(params, quad, 0, true, 0.0, 0.0,
+                                                                                      &identity);
+    const KWVector3<double> centre = l.getScene()->calcWorldToFilmSpaceMatrixForCamera(nullptr).transform(
+        KWVector3<double>{(quad[0].x + quad[2].x) / 2, (quad[0].y + quad[2].y) / 2, quad[0].z});
+    const KWVector2<float> point{static_cast<float>(centre.x), static_cast<float>(centre.y)};
+    KWMatrix44Tmpl<double> identityTransform;
+    bool direct = false;
+    const unsigned long offset =
+        l.getOffset(point, QVRenderState(kCMTimeZero), nullptr, nullptr, 0, &identityTransform, &direct);
+    EXPECT_TRUE(direct);
+    EXPECT_TRUE(offset == target.charIndex || offset == target.charIndex + 1) << offset;
+}
+
+// Without a layout first, the glyph under a point is found from the
+// corners of all its attributes together in its plane; off every glyph the
+// nearest centre answers and the point is not direct.
+TEST_F(TXTextLayoutHitTestTest, TheDirectOffsetIsTheGlyphUnderThePointOrTheNearest)
+{
+    TXTextInput& l = layer(u"AB");
+    const QVRenderState state(kCMTimeZero);
+    struct Case {
+        KWVector2<float> point;
+        unsigned long offset;
+        bool direct;
+    };
+    const Case cases[] = {{onGlyph(l, 0, 0.5), 0, true},
+                          {onGlyph(l, 1, 0.5), 1, true},
+                          {film(l, -500.0, 20.0), 0, false},
+                          {film(l, 900.0, 20.0), 1, false}};
+    for (const Case& c : cases) {
+        bool leading = false, direct = !c.direct;
+        EXPECT_EQ(l.getDirectOffset(c.point, state, &leading, nullptr, 5, &direct), c.offset);
+        EXPECT_EQ(direct, c.direct);
+        EXPECT_TRUE(leading);
+    }
+}
+
 TEST_F(TXTextLayoutHitTestTest, AfterAFinalLineFeedTheCaretStandsOnTheEmptyLine)
 {
     TXTextInput& l = layer(u"AB\n");

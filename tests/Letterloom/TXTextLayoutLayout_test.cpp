@@ -24,6 +24,7 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <paramlink/QVChannelBool.h>
+#include <typeset/TSAttributedString.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
@@ -264,19 +265,69 @@ TEST_F(TXTextLayoutLayoutTest, CaretRowsOfLines)
     }
 }
 
+// A glyph's character classes: white space is the space separators and
+// the tab (not line ends, not the zero-width space).
+TEST(TXTextObjectCharacterClasses, WhiteSpaceIsTheSpaceSeparatorsAndTheTab)
+{
+    struct Case {
+        char16_t c;
+        bool white, diacritical;
+    };
+    const Case cases[] = {{u' ', true, false},     {u'\t', true, false},     {0x00A0, true, false},
+                          {0x1680, true, false},   {0x2003, true, false},    {0x202F, true, false},
+                          {0x3000, true, false},   {u'\n', false, false},    {u'\r', false, false},
+                          {0x200B, false, false},  {u'a', false, false},     {0x05B0, false, true}};
+    TXTextObject glyph(nullptr, 0);
+    for (const Case& c : cases) {
+        glyph.setUniChar(c.c);
+        EXPECT_EQ(glyph.uniChar, c.c);
+        EXPECT_EQ(glyph.isWhiteSpace, c.white) << std::hex << int(c.c);
+        EXPECT_EQ(glyph.isDiacritical, c.diacritical) << std::hex << int(c.c);
+        EXPECT_FALSE(glyph.isLowSurrogate);
+    }
+    glyph.setUniChar(0xDC00);
+    EXPECT_TRUE(glyph.isLowSurrogate);
+}
+
+TEST(TXCaretInsertionCopy, MeasuresWithoutKerningAt72PointsAndTheIdentityMatrix)
+{
+    TSAttributedString attributed(u"abcd");
+    attributed.setFont({0, 2}, {KWString(u"Sans"), 30.0, false, {1.0, 0.0, 0.3, 1.0}});
+    attributed.setFont({2, 2}, {KWString(u"Serif"), 9.0, true, {2.0, 0.0, 0.0, 2.0}});
+    attributed.setKern({1, 2}, 4.0);
+
+    const TSAttributedString copy = CreateAttributedStringCopyForCaretInsertionInfo(attributed);
+    EXPECT_EQ(copy.text(), attributed.text());
+    const TSFontAttribute first{KWString(u"Sans"), 72.0, false, {1.0, 0.0, 0.0, 1.0}};
+    const TSFontAttribute second{KWString(u"Serif"), 72.0, true, {1.0, 0.0, 0.0, 1.0}};
+    for (std::int64_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(copy.fontAt(i), nullptr);
+        EXPECT_EQ(*copy.fontAt(i), i < 2 ? first : second);
+        EXPECT_FALSE(copy.hasKern(i));
+    }
+    // The original keeps its fonts and kerning.
+    EXPECT_DOUBLE_EQ(attributed.fontAt(0)->size, 30.0);
+    EXPECT_DOUBLE_EQ(attributed.kernAt(1), 4.0);
+}
+
 TEST_F(TXTextLayoutLayoutTest, DirectionalRunsAndVisualNumbering)
 {
     struct Case {
         std::u16string text;
         std::vector<std::uint32_t> visual;
+        std::vector<std::uint32_t> logical;
+        std::vector<std::uint32_t> rightToLeft;
     };
     // Visual numbers: a left-to-right first run numbers runs first to last,
     // a right-to-left run counting down; a right-to-left first run walks the
-    // runs last to first.
+    // runs last to first in display order, so its first letter is number 0
+    // and the left-to-right run at the left end counts down.
     const Case cases[] = {
-        {u"ab \u05D0\u05D1 cd", {0, 1, 2, 4, 3, 5, 6, 7}},
-        {u"\u05D0\u05D1 cd", {2, 3, 4, 1, 0}},
-        {u"ab", {0, 1}},
+        {u"ab \u05D0\u05D1 cd", {0, 1, 2, 4, 3, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 0, 0, 1, 1, 0, 0, 0}},
+        {u"\u05D0\u05D1 cd", {0, 1, 2, 4, 3}, {0, 1, 2, 3, 4}, {1, 1, 1, 0, 0}},
+        {u"\u05D0 ab \u05D1", {0, 1, 3, 2, 4, 5}, {0, 1, 2, 3, 4, 5}, {1, 1, 0, 0, 1, 1}},
+        {u"ab", {0, 1}, {0, 1}, {0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(utf8(c.text));
@@ -299,10 +350,15 @@ TEST_F(TXTextLayoutLayoutTest, DirectionalRunsAndVisualNumbering)
         auto runs = layer->getParagraphStyles().front()->getDirectionalRuns();
         std::sort(runs.begin(), runs.end(), [](auto& a, auto& b) { return a.start < b.start; });
         EXPECT_EQ(runs, expected);
-        std::vector<std::uint32_t> visual;
-        for (const auto& [at, cluster] : layer->getComposedCharacters())
+        std::vector<std::uint32_t> visual, logical, rightToLeft;
+        for (const auto& [at, cluster] : layer->getComposedCharacters()) {
             visual.push_back(cluster.visualIndex);
+            logical.push_back(cluster.logicalIndex);
+            rightToLeft.push_back(cluster.rightToLeft);
+        }
         EXPECT_EQ(visual, c.visual);
+        EXPECT_EQ(logical, c.logical);
+        EXPECT_EQ(rightToLeft, c.rightToLeft);
     }
 }
 
@@ -573,6 +629,56 @@ TEST_F(TXTextLayoutLayoutTest, TypographicBoxStacksTheLines)
     EXPECT_NEAR(box.maxY, l1.ascender, 1e-9);
     EXPECT_NEAR(box.minY, l1.descender - g - (l2.ascender - l2.descender), 1e-9);
     EXPECT_NEAR(box.maxX - box.minX, std::max(p[0]->getWidth(), p[1]->getWidth()), 1e-9);
+}
+
+// The typographic rectangle counts every line, the line of a paragraph
+// without characters too: text ending in a line feed reaches down to its
+// empty last line, one line-spacing step below the others.
+TEST_F(TXTextLayoutLayoutTest, TypographicBoundsKeepTheLinesOfEmptyParagraphs)
+{
+    KWRect<double> untouched(1, 2, 3, 4);
+    auto empty = makeLayer(u"", TXTextLayout::kLayoutType);
+    layout(*empty);
+    empty->getTypographicBounds(&untouched, QVRenderState(kCMTimeZero), false, false);
+    EXPECT_EQ(untouched, (KWRect<double>(1, 2, 3, 4))) << "an empty string leaves the rectangle";
+
+    for (const std::u16string& text : {std::u16string(u"ab\ncd\n"), std::u16string(u"\nab"), std::u16string(u"ab")}) {
+        SCOPED_TRACE(utf8(text));
+        auto layer = makeLayer(text, TXTextLayout::kLayoutType);
+        auto* layerSpacing =
+            dynamic_cast<QVChannel*>(layer->getObjectFolder().getDescendant(TXTextLayout::kLineSpacingID));
+        ASSERT_NE(layerSpacing, nullptr);
+        layerSpacing->setValue(kCMTimeZero, 10.0);
+        layout(*layer);
+        // The stacking of the lines: the first top at its ascender, then
+        // the first step G - d, each later step H + G.
+        double cursor = 0.0, top = 0.0, bottom = 0.0, width = 0.0;
+        unsigned k = 0;
+        for (const auto& p : layer->getParagraphStyles()) {
+            const double g = p->getLineSpacingChannel().getValueAsDouble(kCMTimeZero) + 10.0;
+            for (const TXLineMetrics& m : p->getLineMetrics()) {
+                const double h = std::fabs(m.ascender - m.descender);
+                const double lineTop = k == 0 ? m.ascender : cursor;
+                top = k == 0 ? lineTop : std::max(top, lineTop);
+                bottom = k == 0 ? lineTop - h : std::min(bottom, lineTop - h);
+                width = std::max(width, std::fabs(p->getWidth()));
+                cursor -= k == 0 ? g - m.descender : h + g;
+                ++k;
+            }
+        }
+        ASSERT_EQ(k, layer->getParagraphStyles().size());
+        KWRect<double> rect;
+        layer->getTypographicBounds(&rect, QVRenderState(kCMTimeZero), false, false);
+        EXPECT_NEAR(rect.x, 0.0, 1e-9);
+        EXPECT_NEAR(rect.y + rect.height, top, 1e-9);
+        EXPECT_NEAR(rect.y, bottom, 1e-9);
+        EXPECT_NEAR(rect.width, width, 1e-9);
+        KWBox<double> box;
+        layer->getTypographicBox(&box, QVRenderState(kCMTimeZero), false);
+        if (text.back() == u'\n') {
+            EXPECT_NEAR(rect.height, box.maxY - box.minY + 10.0, 1e-9) << "the empty last line, one step lower";
+        }
+    }
 }
 
 TEST_F(TXTextLayoutLayoutTest, CrawlsPutParagraphsOnOneLine)
@@ -1099,7 +1205,8 @@ TEST_F(TXTextLayoutLayoutTest, ImageBoundsAlignTheBlockWhenTheApplicationShrinks
     const double diff = layer->_getDiffBetweenTopImageBoundAndTopTypographicBound(t0);
     EXPECT_DOUBLE_EQ(diff, first.ascender - (first.imageBounds.y + first.imageBounds.height));
     EXPECT_GT(diff, 0.0);
-    const double imageHeight = layer->getImageBoundsFromParagraphs(t0).height + diff;
+    EXPECT_DOUBLE_EQ(layer->_getTopImageBoundForFirstLine(t0), first.imageBounds.y + first.imageBounds.height);
+    const double imageHeight = layer->_getImageBoundsFromParagraphs(t0).height + diff;
     double ax = 0, ay = 0;
     layer->getAlignmentOffset(ax, ay, t0);
     EXPECT_NEAR(ay, 80.0 - first.ascender - 0.5 * 100.0 + 0.5 * imageHeight, 1e-9);

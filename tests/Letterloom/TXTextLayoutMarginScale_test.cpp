@@ -173,7 +173,7 @@ TEST_F(TXTextLayoutMarginScaleTest, TheApplicationsImageBoundsSwitchMeasuresTheG
     ASSERT_EQ(scaleOf(*tall), 1.0);
     const QVRenderState t0(kCMTimeZero);
     const double images =
-        tall->getImageBoundsFromParagraphs(t0).height + tall->_getDiffBetweenTopImageBoundAndTopTypographicBound(t0);
+        tall->_getImageBoundsFromParagraphs(t0).height + tall->_getDiffBetweenTopImageBoundAndTopTypographicBound(t0);
     const double lines = textHeight(*tall);
     TXTextLayout::setShouldAutoShrinkTextUsingImageBounds(false);
     ASSERT_GT(images, 0.0);
@@ -202,7 +202,7 @@ TEST_F(TXTextLayoutMarginScaleTest, TheApplicationsImageBoundsSwitchMeasuresTheG
             EXPECT_EQ(scaleOf(*layer), 1.0);
         }
         if (row.imageSwitch)
-            EXPECT_LE(layer->getImageBoundsFromParagraphs(t0).height +
+            EXPECT_LE(layer->_getImageBoundsFromParagraphs(t0).height +
                           layer->_getDiffBetweenTopImageBoundAndTopTypographicBound(t0),
                       row.box);
         else

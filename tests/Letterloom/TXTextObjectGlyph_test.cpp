@@ -37,6 +37,7 @@
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelQuad.h>
 
 #include <pictora/RSImaging.h>
 
@@ -856,6 +857,48 @@ TEST_F(TXTextLayerBoundsTest, LocalVolumeAndSmallQueries)
     layer->getResolution(x, y, state);
     EXPECT_DOUBLE_EQ(x, 1.0);
     EXPECT_DOUBLE_EQ(y, 1.0);
+}
+
+// Raising the top-right corner of every glyph's face widens the projected
+// bounds and the flat local volume of a type or paragraph layer by the
+// offset; scrolling and crawling layers keep their glyphs unpinned.
+TEST_F(TXTextLayerBoundsTest, PinnedCornersWidenTheProjectedBoundsAndTheLocalVolume)
+{
+    struct Case {
+        int method;
+        double grows;
+    };
+    const Case cases[] = {{TXTextLayout::kLayoutType, 1.0},
+                          {TXTextLayout::kLayoutParagraph, 1.0},
+                          {TXTextLayout::kLayoutScroll, 0.0},
+                          {TXTextLayout::kLayoutCrawl, 0.0}};
+    const QVRenderState state = stateAt(0.0, 3);
+    const KWMatrix44Tmpl<double> identity;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        auto plain = makeReadyLayer(u"Hi", c.method);
+        auto pinned = makeReadyLayer(u"Hi", c.method);
+        pinned->getStyleList().front()->getFourCornerChannel(TXTextStyle::kFace).setCorner(2, kCMTimeZero, 20.0, 30.0);
+
+        KWRect<double> before, after;
+        ASSERT_TRUE(plain->getProjectedBounds(&before, identity, state));
+        ASSERT_TRUE(pinned->getProjectedBounds(&after, identity, state));
+        ASSERT_FALSE(before.isEmpty());
+        EXPECT_NEAR(after.x, before.x, 1e-6);
+        EXPECT_NEAR(after.y, before.y, 1e-6);
+        EXPECT_NEAR(after.width - before.width, 20.0 * c.grows, 1e-6);
+        EXPECT_NEAR(after.height - before.height, 30.0 * c.grows, 1e-6);
+
+        KWBox<double> flat, widened;
+        plain->getLocalVolume(flat, state);
+        pinned->getLocalVolume(widened, state);
+        ASSERT_FALSE(flat.isEmpty());
+        if (c.method == TXTextLayout::kLayoutParagraph)
+            continue; // a flat paragraph layer answers its box
+        EXPECT_NEAR(widened.maxX - flat.maxX, 20.0 * c.grows, 1e-6);
+        EXPECT_NEAR(widened.maxY - flat.maxY, 30.0 * c.grows, 1e-6);
+        EXPECT_NEAR(widened.minX, flat.minX, 1e-6);
+    }
 }
 
 } // namespace txtextobjectglyph_test
