@@ -210,6 +210,33 @@ TEST_F(QVGLViewerCameras, AnOrbitedOrthographicCameraIsMarkedUntilReset)
     EXPECT_EQ(perspective.getFilmback().y, 480);
 }
 
+TEST_F(QVGLViewerCameras, WhileMirroringTheHeadsetResetLeavesTheCameraAndSelectingACameraEndsTheMirror)
+{
+    scene().getSettings().set360ProjectMode(static_cast<QV360ProjectMode>(1));
+    CameraViewer viewer(document());
+    viewer.selectCamera(1, false);
+    VxCamera& perspective = *state().getCurrentCamera();
+    perspective.setTranslation(KWVector3<double>(5, 6, 7));
+    viewer.mirrorHMD();
+    ASSERT_TRUE(viewer.hmdIsMirroring());
+    ASSERT_TRUE(viewer.hmdMirrorTimerRuns());
+
+    // Mirroring alone (no headset output here) makes the command recentre the
+    // headset instead of the camera.
+    viewer.resetCamera();
+    EXPECT_EQ(translationOf(perspective).x, 5) << "the camera is not reset while the headset is mirrored";
+    EXPECT_EQ(translationOf(perspective).z, 7);
+
+    // Choosing a camera switches the mirror off, its refresh timer too.
+    viewer.selectCamera(4, false);
+    EXPECT_FALSE(viewer.hmdIsMirroring());
+    EXPECT_FALSE(state().getMirrorHMD());
+    EXPECT_FALSE(viewer.hmdMirrorTimerRuns()) << "the mirror timer must not outlive the mirror";
+    viewer.selectCamera(1, false);
+    viewer.resetCamera();
+    EXPECT_EQ(translationOf(perspective).x, 0) << "without the mirror the camera is reset";
+}
+
 TEST_F(QVGLViewerCameras, FrameAllIsOneUndoStepOnASimpleCamera)
 {
     auto* box = new qvcanvastest::StubElement("box", nullptr);
