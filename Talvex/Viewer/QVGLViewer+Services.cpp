@@ -4,6 +4,7 @@
 #include <Talvex/Viewer/QVRulersOverlay.h>
 #include <Talvex/Viewer/QVViewerSnaps.h>
 
+#include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -16,6 +17,7 @@
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/Viewer/QVInfoBarStatusText.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
+#include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/UI/state/QVViewerState.h>
 
 #include <Vantrix/VxCamera.h>
@@ -24,7 +26,10 @@
 #include <handlewick/HKScale3D.h>
 #include <paneline/QVUIComponents.h>
 #include <kernwell/KWBitmap.h>
+#include <paramlink/QVChannelBase.h>
+#include <paramlink/QVChannelObjectRootBase.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWPlane.h>
 #include <kernwell/KWRay3.h>
 #include <kernwell/KWRenderModel.h>
 
@@ -157,12 +162,22 @@ void QVGLViewer::removeObserver(void* observer)
         document->removeObjCObserver(observer);
 }
 
-void QVGLViewer::aboutToChangeChannel(QVChannelBase*)
+void QVGLViewer::aboutToChangeChannel(QVChannelBase* channel)
 {
-    // Channel undo states and object dirtying come with the controls.
-    if (QVScene* scene = getScene())
+    if (!channel)
+        return;
+    // A value channel is recorded so that the control's edit can be undone;
+    // a folder has no state of its own to record.
+    if (!channel->isFolder())
+        if (QVChannelObjectRootBase* root = channel->getChannelRoot())
+            root->addToUndo(channel, KWString());
+    QVObjectManipulator* object = channel->getObjectManipulator();
+    if (!object)
+        return;
+    if (auto* scene = dynamic_cast<QVScene*>(object->getScene()))
         if (QVRenderManager* manager = scene->getRenderManager())
             manager->abort(false);
+    object->dirty();
 }
 
 void QVGLViewer::abort(bool wait)
@@ -282,7 +297,8 @@ void QVGLViewer::decProxyRend()
 
 void QVGLViewer::jogFrameBy(int frames)
 {
-    (void)frames; // the canvas module's transport moves the time
+    if (QVCanvasModule* module = canvasModule())
+        module->jogFrameBy(frames);
 }
 
 void QVGLViewer::getWorldToFilm(KWMatrix44Tmpl<double>& out) { getWorldToFilmTransform(out); }
@@ -329,7 +345,21 @@ HKRay QVGLViewer::computeRay(const KWVector3<double>& filmPoint)
     return ray;
 }
 
-bool QVGLViewer::getNearClip(HKPlane&) { return false; }
+bool QVGLViewer::getNearClip(HKPlane& plane)
+{
+    const KWPtr<VxCamera> camera = QVGLViewerBase::getCamera();
+    if (!camera)
+        return false;
+    KWPlane<double> nearClip;
+    if (!camera->getNearClip(&nearClip))
+        return false;
+    const KWVector4<double> e = nearClip.getEquation();
+    plane.a = e.x;
+    plane.b = e.y;
+    plane.c = e.z;
+    plane.d = e.w;
+    return true;
+}
 
 bool QVGLViewer::viewIsOrthographic()
 {
@@ -467,13 +497,46 @@ std::unique_ptr<HKScale3D> QVGLViewer::createScaleOSCWithHostDelegate(HKHostDele
     return std::make_unique<HKScale3D>(host, view, object, channel);
 }
 
-HKOnScreenControl* QVGLViewer::createOSCWithComponent(QVOnScreenControlComponent*, QVChannelBase*)
+namespace {
+
+// The control made by a component's create, with the object delegate it
+// keeps from then on; null when the component makes no control.
+template <class Component>
+std::unique_ptr<HKOnScreenControl> createWithDelegate(Component* component, QVGLViewer* viewer,
+                                                      QVChannelBase* delegateChannel, QVChannelBase* controlChannel)
 {
-    return nullptr; // the controls' object delegates come with the controls
+    if (!component)
+        return nullptr;
+    auto delegate = std::make_unique<QVOSCObjectDelegate>(delegateChannel, viewer, viewer);
+    std::unique_ptr<QVUIObject> made = component->create(viewer, controlChannel, viewer, viewer, delegate.get());
+    auto* control = dynamic_cast<HKOnScreenControl*>(made.get());
+    if (!control)
+        return nullptr;
+    made.release();
+    std::unique_ptr<HKOnScreenControl> owned(control);
+    owned->retainObject(std::move(delegate));
+    return owned;
 }
 
-HKOnScreenControl* QVGLViewer::createToolWithComponent(QVToolComponent*, QVChannelBase*) { return nullptr; }
-HKOnScreenControl* QVGLViewer::createOverlayWithComponent(QVOverlayComponent*) { return nullptr; }
+} // namespace
+
+std::unique_ptr<HKOnScreenControl> QVGLViewer::createOSCWithComponent(QVOnScreenControlComponent* component,
+                                                                      QVChannelBase* channel)
+{
+    return createWithDelegate(component, this, channel, channel);
+}
+
+std::unique_ptr<HKOnScreenControl> QVGLViewer::createToolWithComponent(QVToolComponent* component,
+                                                                       QVChannelBase* channel)
+{
+    // A tool works on the channel through its object delegate only.
+    return createWithDelegate(component, this, channel, nullptr);
+}
+
+std::unique_ptr<HKOnScreenControl> QVGLViewer::createOverlayWithComponent(QVOverlayComponent* component)
+{
+    return createWithDelegate(component, this, nullptr, nullptr);
+}
 
 KWMatrix44Tmpl<double> QVGLViewer::viewTransformation()
 {

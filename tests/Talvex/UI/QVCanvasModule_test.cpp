@@ -650,6 +650,20 @@ TEST_F(QVCanvasModuleTest, SteppingLandsOnFramesWithinTheScene)
     EXPECT_TRUE(at(frames(20)));
 }
 
+TEST_F(QVCanvasModuleTest, AControlJogsTheTimeThroughItsViewer)
+{
+    // Controls step the time through their view delegate, the viewer, which
+    // hands the step to the canvas module's transport.
+    QVGLViewer* viewer = canvas->activeView();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_EQ(viewer->canvasModule(), canvas);
+    scene->setCurrentTime(frames(20));
+    viewer->jogFrameBy(1);
+    EXPECT_TRUE(at(frames(21))) << CMTimeGetSeconds(scene->getCurrentTime());
+    viewer->jogFrameBy(-5);
+    EXPECT_TRUE(at(frames(16))) << CMTimeGetSeconds(scene->getCurrentTime());
+}
+
 TEST_F(QVCanvasModuleTest, APlaySelectorIsPerformedOnTheViewerThatPlays)
 {
     QVGLViewer* viewer = canvas->activeView();
