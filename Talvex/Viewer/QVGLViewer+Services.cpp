@@ -33,7 +33,10 @@
 #include <kernwell/KWRay3.h>
 #include <kernwell/KWRenderModel.h>
 
+#include <ui/Application.h>
+#include <ui/Backend.h>
 #include <ui/Event.h>
+#include <ui/Window.h>
 
 #include <cmath>
 #include <deque>
@@ -54,9 +57,15 @@ KWVector2<float> QVGLViewer::viewCoords2DForEvent(const ui::Event* e)
     ui::Point inWindow;
     const bool keyLike = !e || e->type == ui::EventType::keyDown || e->type == ui::EventType::keyUp ||
                          e->type == ui::EventType::flagsChanged;
-    if (keyLike)
+    if (keyLike) {
+        // Where the pointer is now, in the window's coordinates; the last
+        // move seen over the view when there is no window to place it in.
         inWindow = _lastMouseLocationInWindow;
-    else
+        if (ui::Window* w = window()) {
+            const ui::Point pointer = w->application().backend().pointerLocation();
+            inWindow = ui::Point{pointer.x - w->frame().minX(), pointer.y - w->frame().minY()};
+        }
+    } else
         inWindow = e->locationInWindow;
     // GL pixels of the view: backing pixels with y up from the view's
     // bottom edge (the view itself measures y down from its top).
@@ -134,7 +143,12 @@ void QVGLViewer::postNotification(std::uint32_t flags)
 
 void QVGLViewer::notifyChangeDelta() { postNotification(4); }
 void QVGLViewer::notifyChangeDone() { postNotification(8); }
-void QVGLViewer::notifyObjectChange(bool) { postNotification(32); }
+void QVGLViewer::notifyObjectChange(bool updateTool)
+{
+    // Through the canvas module, which brings the tool up to date with a new
+    // selection when asked.
+    QVGLViewerOSC::postNotification(32, updateTool);
+}
 void QVGLViewer::notifySceneChange() { postNotification(16); }
 void QVGLViewer::notifyInspectorContentsChanged() { postNotification(0x80000); }
 void QVGLViewer::notifyPathChanged() { postNotification(0x1000000); }

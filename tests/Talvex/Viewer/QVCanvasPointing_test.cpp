@@ -366,6 +366,39 @@ TEST(InfoBarTest, HSVPercentAndPositionReadouts)
     EXPECT_EQ(QVCanvasModule::infoBarCoordinate(-1e12), -2147483647 - 1);
 }
 
+TEST_F(PointingTest, AKeyEventIsPlacedWhereThePointerIsNowAndAMouseEventWhereItHappened)
+{
+    // The window stands at (100, 50) on the screen; the viewer fills it.
+    backend.setPointerLocation(ui::Point{300, 250});
+    ui::Event moved;
+    moved.type = ui::EventType::mouseMoved;
+    moved.locationInWindow = ui::Point{10, 20};
+    viewer->mouseMoved(moved); // the last move over the view is elsewhere
+    struct Case {
+        const char* what;
+        bool mouse;
+        ui::EventType type;
+        float x, y; // GL pixels of the view, y up from its bottom edge
+    };
+    const Case cases[] = {
+        {"no event", false, ui::EventType::keyDown, 200, 400},
+        {"key down", true, ui::EventType::keyDown, 200, 400},
+        {"key up", true, ui::EventType::keyUp, 200, 400},
+        {"modifier change", true, ui::EventType::flagsChanged, 200, 400},
+        {"mouse down", true, ui::EventType::leftMouseDown, 10, 580},
+        {"mouse moved", true, ui::EventType::mouseMoved, 10, 580},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::Event e;
+        e.type = c.type;
+        e.locationInWindow = ui::Point{10, 20};
+        const KWVector2<float> p = viewer->viewCoords2DForEvent(c.mouse ? &e : nullptr);
+        EXPECT_FLOAT_EQ(p.x, c.x);
+        EXPECT_FLOAT_EQ(p.y, c.y);
+    }
+}
+
 TEST_F(PointingTest, WithoutAHeadsetTheToggleTurnsThePreferenceOffAndMirroringKeepsOneTimer)
 {
     QVPreferenceManager* prefs = QVPreferenceManager::Instance();
