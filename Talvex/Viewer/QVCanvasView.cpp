@@ -162,7 +162,13 @@ ui::View* QVCanvasView::setSubViewLayoutForCanvas(int layout, int activeIndex, i
     return activeViewer;
 }
 
-void QVCanvasView::willRemoveSubview(ui::View&) {}
+void QVCanvasView::willRemoveSubview(ui::View& view)
+{
+    // A viewer that mirrors the headset refreshes on a timer of its own,
+    // which must not outlive its place in the canvas.
+    if (auto* viewer = dynamic_cast<QVGLViewer*>(&view); viewer && viewer->hmdIsMirroring())
+        viewer->disableMirrorHMDTimer();
+}
 
 void QVCanvasView::setViewerDelegate(std::shared_ptr<QVViewerDelegate> delegate)
 {
