@@ -172,10 +172,8 @@ void QVCanvasView::willRemoveSubview(ui::View& view)
 
 void QVCanvasView::setViewerDelegate(std::shared_ptr<QVViewerDelegate> delegate)
 {
+    // The viewers read it from here (the active one only).
     _viewerDelegate = std::move(delegate);
-    for (const auto& view : subviews())
-        if (auto* viewer = dynamic_cast<QVGLViewer*>(view.get()))
-            viewer->setViewerDelegate(_viewerDelegate.get());
 }
 
 int QVCanvasView::positionOfSubview(const ui::View* view) const
@@ -518,6 +516,5 @@ void QVCanvasView::registerViewerNib()
         QVDocument* document = module ? module->qv_currentQVDocument() : nullptr;
         const int index = owner.viewIndexFromCanvasLayout(owner.currentLayout(), viewer.get());
         viewer->setViewerState(document ? document->getViewerState(static_cast<std::uint32_t>(index)) : nullptr);
-        viewer->setViewerDelegate(owner.viewerDelegate().get());
     });
 }

@@ -1,5 +1,6 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 
+#include <Talvex/Viewer/QVCanvasView.h>
 #include <Talvex/Viewer/QVViewerDelegate.h>
 #include <Talvex/Viewer/QVRulersOverlay.h>
 #include <Talvex/Viewer/QVViewerSnaps.h>
@@ -486,12 +487,29 @@ bool QVGLViewer::updateDisplayAtCurrentFrame()
     return _pRender != nullptr;
 }
 
-QVViewerDelegate* QVGLViewer::viewerDelegate() const { return isActiveView() ? _viewerDelegate : nullptr; }
+// The delegate is the canvas view's, and only its active viewer has it. A
+// viewer outside a canvas view keeps one of its own.
+QVViewerDelegate* QVGLViewer::viewerDelegate() const
+{
+    if (!isActiveView())
+        return nullptr;
+    if (const auto* canvas = dynamic_cast<const QVCanvasView*>(superview()))
+        return canvas->viewerDelegate().get();
+    return _viewerDelegate;
+}
 
 void QVGLViewer::setViewerDelegate(QVViewerDelegate* delegate)
 {
-    if (isActiveView())
-        _viewerDelegate = delegate;
+    if (!isActiveView())
+        return;
+    if (auto* canvas = dynamic_cast<QVCanvasView*>(superview())) {
+        // The canvas view holds its delegate: a viewer can drop it, not
+        // hand it another it does not own.
+        if (!delegate)
+            canvas->setViewerDelegate(nullptr);
+        return;
+    }
+    _viewerDelegate = delegate;
 }
 
 KWColor QVGLViewer::correctColorForDisplay(const KWColor& color) const
