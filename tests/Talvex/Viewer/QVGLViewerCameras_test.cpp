@@ -19,6 +19,7 @@
 
 #include <Vantrix/VxAnimCamera.h>
 #include <runtime/UndoManager.h>
+#include <ui/Menu.h>
 
 #include <gtest/gtest.h>
 
@@ -235,6 +236,36 @@ TEST_F(QVGLViewerCameras, WhileMirroringTheHeadsetResetLeavesTheCameraAndSelecti
     viewer.selectCamera(1, false);
     viewer.resetCamera();
     EXPECT_EQ(translationOf(perspective).x, 0) << "without the mirror the camera is reset";
+}
+
+TEST_F(QVGLViewerCameras, SelectCurrentCameraMakesTheObjectLookedThroughCurrent)
+{
+    QVCamera* one = addCamera("One");
+    QVCamera* two = addCamera("Two");
+    CameraViewer viewer(document());
+    scene().setCurrentObject(nullptr);
+    // The perspective camera is no object: nothing changes.
+    viewer.selectCamera(1, false);
+    viewer.selectCurrentCamera();
+    EXPECT_EQ(scene().getCurrentObject(), nullptr);
+    // A scene camera chosen by its ID: that camera node.
+    viewer.selectCamera(static_cast<int>(two->getInstanceID()), false);
+    viewer.selectCurrentCamera();
+    EXPECT_EQ(scene().getCurrentObject(), two);
+    (void)one;
+}
+
+TEST_F(QVGLViewerCameras, TheMirrorItemIsOnlyForA360ProjectWithHeadsetOutput)
+{
+    CameraViewer viewer(document());
+    ui::MenuItem item("Mirror", "mirrorHMD:");
+    item.setState(ui::ControlState::on);
+    EXPECT_FALSE(viewer.validateMenuItem("mirrorHMD:", &item)) << "not a 360 project";
+    scene().getSettings().set360ProjectMode(static_cast<QV360ProjectMode>(1));
+    item.setState(ui::ControlState::on);
+    EXPECT_FALSE(viewer.validateMenuItem("mirrorHMD:", &item)) << "no headset output here";
+    EXPECT_EQ(item.state(), ui::ControlState::off);
+    EXPECT_TRUE(viewer.validateMenuItem("someOtherAction:", nullptr)) << "anything else is enabled";
 }
 
 TEST_F(QVGLViewerCameras, FrameAllIsOneUndoStepOnASimpleCamera)
