@@ -125,6 +125,26 @@ TEST_F(QVGLViewerServices, CameraQueriesFollowTheKindOfTheCurrentCamera)
     }
 }
 
+TEST_F(QVGLViewerServices, TheTransformWithThePixelAspectLeavesTheSwitchAsItWas)
+{
+    scene().getSettings().pixelAspectRatio = 2.0;
+    ServicesViewer viewer(document());
+    viewer.selectCamera(1, false);
+    for (const bool was : {false, true}) {
+        SCOPED_TRACE(was);
+        state().setCompensateAspectRatio(true);
+        KWMatrix44Tmpl<double> compensated;
+        viewer.getWorldToView(compensated);
+        state().setCompensateAspectRatio(was);
+        KWMatrix44Tmpl<double> withPAR;
+        viewer.getWorldToViewWithPAR(withPAR);
+        EXPECT_EQ(state().getCompensateAspectRatio(), was);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_DOUBLE_EQ(withPAR(r, c), compensated(r, c)) << r << ", " << c;
+    }
+}
+
 // A control that shows what it was made with.
 class MadeControl : public HKOnScreenControl {
 public:
