@@ -159,6 +159,10 @@ ui::View* QVCanvasView::setSubViewLayoutForCanvas(int layout, int activeIndex, i
         viewer->setFrame(rects[static_cast<std::size_t>(i)]);
     }
     _loadingSubview = -1;
+    // The window toolkit has no cursor-rectangle pass of its own: the new
+    // views' dividers and cursor areas are found here, as after a resize
+    // and at the end of a drag.
+    resetCursorRects();
     return activeViewer;
 }
 
@@ -502,6 +506,7 @@ void QVCanvasView::frameDidChange(const ui::Rect& old)
     const auto& views = subviews();
     for (std::size_t i = 0; i < views.size() && i < rects.size(); ++i)
         views[i]->setFrame(rects[i]);
+    resetCursorRects();
 }
 
 void QVCanvasView::registerViewerNib()

@@ -182,6 +182,27 @@ TEST_F(QVCanvasViewTest, ANewSizeLaysTheLayoutOutAgain)
     view->setFrame(Rect(0, 0, 1001, 601));
     EXPECT_EQ(frames(*view), QVCanvasView::layoutRects(7, 1001, 601));
     EXPECT_EQ(view->currentLayout(), 7);
+    // The dividers follow the new edges at once (no divider search by hand).
+    EXPECT_NE(view->findDivider(Rect(497, 301, 6, 300)), nullptr) << "the top vertical divider at x = 500";
+    EXPECT_EQ(view->cursorAt(ui::Point{500, 100}), "resizeLeftRight");
+}
+
+// A layout switch finds the new layout's dividers and cursor areas itself,
+// so that the first press on a divider drags it.
+TEST_F(QVCanvasViewTest, ALayoutSwitchFindsItsDividersSoTheFirstPressDrags)
+{
+    auto view = canvas(1000, 600, 2);
+    ASSERT_EQ(view->dividers().size(), 1u);
+    EXPECT_EQ(view->dividers()[0].bounds(), Rect(497, 0, 6, 600));
+    EXPECT_EQ(view->cursorAt(ui::Point{500, 300}), "resizeLeftRight");
+    ASSERT_TRUE(view->canvasMouseDown(mouse(*view, ui::EventType::leftMouseDown, 500, 300)));
+    EXPECT_TRUE(view->canvasMouseDragged(mouse(*view, ui::EventType::leftMouseDragged, 540, 300)));
+    view->mouseUp(mouse(*view, ui::EventType::leftMouseUp, 540, 300));
+    EXPECT_EQ(frames(*view), (std::vector<Rect>{{0, 0, 540, 600}, {540, 0, 460, 600}}));
+    view->setSubViewLayoutForCanvas(3, 0, 2);
+    ASSERT_EQ(view->dividers().size(), 1u);
+    EXPECT_EQ(view->dividers()[0].bounds(), Rect(0, 297, 1000, 6)) << "stacked: one horizontal divider";
+    EXPECT_EQ(view->cursorAt(ui::Point{500, 300}), "resizeUpDown");
 }
 
 TEST_F(QVCanvasViewTest, AViewerThatCannotBeMadeIsLeftOut)
