@@ -6,6 +6,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVNodeCamera.h>
 #include <Talvex/CompositorObject/QVOrthoCamera.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -266,6 +267,30 @@ TEST_F(QVGLViewerCameras, TheMirrorItemIsOnlyForA360ProjectWithHeadsetOutput)
     EXPECT_FALSE(viewer.validateMenuItem("mirrorHMD:", &item)) << "no headset output here";
     EXPECT_EQ(item.state(), ui::ControlState::off);
     EXPECT_TRUE(viewer.validateMenuItem("someOtherAction:", nullptr)) << "anything else is enabled";
+}
+
+// An object inside a 2D group is not in the root world: looking through it,
+// and leaving it again, switch at once.
+TEST_F(QVGLViewerCameras, AnObjectInsideAGroupIsEnteredAndLeftWithoutATransition)
+{
+    auto* group = new QVGroup(nullptr, KWString("group"), 0);
+    scene().addRootNodeBefore(group, nullptr);
+    group->setDimensionType(QVGroup::kDimension2D, false);
+    auto* box = new qvcanvastest::StubElement("box", nullptr);
+    group->addDescendantBefore(box, nullptr);
+    ASSERT_FALSE(box->isInRootWorld());
+    CameraViewer viewer(document());
+    viewer.selectCamera(4, false);
+
+    viewer.selectCamera(static_cast<int>(box->getInstanceID()), true);
+    EXPECT_FALSE(viewer.isAnimatingCamera()) << "into an object inside a group";
+    EXPECT_EQ(viewer.getIsolatedNode(), box);
+
+    viewer.selectCamera(1, true);
+    EXPECT_FALSE(viewer.isAnimatingCamera()) << "out of an object inside a group";
+    EXPECT_EQ(state().getCameraType(), 1u);
+    EXPECT_EQ(state().getCurrentCamera().get(), state().getPerspectiveCamera().get());
+    EXPECT_EQ(viewer.getIsolatedNode(), nullptr);
 }
 
 TEST_F(QVGLViewerCameras, FrameAllIsOneUndoStepOnASimpleCamera)
