@@ -159,17 +159,25 @@ ui::View* QVCanvasView::setSubViewLayoutForCanvas(int layout, int activeIndex, i
         viewer->setFrame(rects[static_cast<std::size_t>(i)]);
     }
     _loadingSubview = -1;
+    // The window toolkit has no cursor-rectangle pass of its own: the new
+    // views' dividers and cursor areas are found here, as after a resize
+    // and at the end of a drag.
+    resetCursorRects();
     return activeViewer;
 }
 
-void QVCanvasView::willRemoveSubview(ui::View&) {}
+void QVCanvasView::willRemoveSubview(ui::View& view)
+{
+    // A viewer that mirrors the headset refreshes on a timer of its own,
+    // which must not outlive its place in the canvas.
+    if (auto* viewer = dynamic_cast<QVGLViewer*>(&view); viewer && viewer->hmdIsMirroring())
+        viewer->disableMirrorHMDTimer();
+}
 
 void QVCanvasView::setViewerDelegate(std::shared_ptr<QVViewerDelegate> delegate)
 {
+    // The viewers read it from here (the active one only).
     _viewerDelegate = std::move(delegate);
-    for (const auto& view : subviews())
-        if (auto* viewer = dynamic_cast<QVGLViewer*>(view.get()))
-            viewer->setViewerDelegate(_viewerDelegate.get());
 }
 
 int QVCanvasView::positionOfSubview(const ui::View* view) const
@@ -498,6 +506,7 @@ void QVCanvasView::frameDidChange(const ui::Rect& old)
     const auto& views = subviews();
     for (std::size_t i = 0; i < views.size() && i < rects.size(); ++i)
         views[i]->setFrame(rects[i]);
+    resetCursorRects();
 }
 
 void QVCanvasView::registerViewerNib()
@@ -512,6 +521,5 @@ void QVCanvasView::registerViewerNib()
         QVDocument* document = module ? module->qv_currentQVDocument() : nullptr;
         const int index = owner.viewIndexFromCanvasLayout(owner.currentLayout(), viewer.get());
         viewer->setViewerState(document ? document->getViewerState(static_cast<std::uint32_t>(index)) : nullptr);
-        viewer->setViewerDelegate(owner.viewerDelegate().get());
     });
 }

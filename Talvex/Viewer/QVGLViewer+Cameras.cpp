@@ -184,8 +184,9 @@ void QVGLViewer::selectCamera(int type, bool animate)
         postNotification(0x8);
     }
 
-    // The headset mirror follows the viewer's camera no more.
-    state->setMirroringHMD(false);
+    // The headset mirror follows the viewer's camera no more: its refresh
+    // timer stops with it.
+    disableMirrorHMD();
     if (previousIsNodeCamera || nodeCamera)
         postNotification(0x30);
     if (QVCanvasModule* module = canvasModule())
@@ -280,7 +281,9 @@ void QVGLViewer::resetCamera()
     QVScene* scene = sceneOf(getDocument());
     if (!state)
         return;
-    if (state->getMirrorHMD() && QVHMDRender::isRenderingToHMD()) {
+    // While the canvas mirrors the headset the command recentres the
+    // headset's view, not the viewer's camera.
+    if (hmdIsMirroring()) {
         if (QVHMDRender* hmd = QVHMDRender::instance())
             hmd->resetHMDRotation();
         return;

@@ -4,7 +4,6 @@
 
 #include <Talvex/Viewer/QVGLViewer.h>
 
-#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
@@ -26,7 +25,9 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorGamut.h>
 #include <kernwell/KWImage.h>
+#include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelBase.h>
+#include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelRef.h>
 #include <runtime/MainLoop.h>
 #include <ui/Event.h>
@@ -60,16 +61,17 @@ void QVGLViewer::mouseDragged(const ui::Event& e)
     if (recording) {
         snapping = _pSnaps->isSnapping();
         _pSnaps->setSnapping(false);
-        QVDocument* document = getDocument();
-        QVNotificationManager* manager = document ? document->getNotificationManager() : nullptr;
-        if (manager)
-            for (const QVChannelRef& reference : manager->getModifiedChannels()) {
-                const QVChannelBase* channel = reference.getChannel(scene->getRootChannel());
-                if (channel && !channel->testFlag(0x8000000)) {
-                    abort(true);
-                    break;
-                }
+        // The keys about to be cleared belong to channels the pending renders
+        // may still read: when any channel changed in this pass records, the
+        // renders are stopped first.
+        for (const QVChannelRef& reference : _pChannelChanged) {
+            const QVChannelBase* channel = reference.getChannel(scene->getRootChannel());
+            const bool recordable = dynamic_cast<const QVChannel*>(channel) || dynamic_cast<const QVChannelFolder*>(channel);
+            if (recordable && !channel->testFlag(0x8000000)) {
+                abort(true);
+                break;
             }
+        }
         setupChannelsForRecordingAtTime(time, isPlayingForward());
     }
     QVGLViewerOSC::mouseDragged(e);

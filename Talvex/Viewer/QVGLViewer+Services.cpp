@@ -1,9 +1,11 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 
+#include <Talvex/Viewer/QVCanvasView.h>
 #include <Talvex/Viewer/QVViewerDelegate.h>
 #include <Talvex/Viewer/QVRulersOverlay.h>
 #include <Talvex/Viewer/QVViewerSnaps.h>
 
+#include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -16,6 +18,7 @@
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/Viewer/QVInfoBarStatusText.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
+#include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/UI/state/QVViewerState.h>
 
 #include <Vantrix/VxCamera.h>
@@ -24,11 +27,17 @@
 #include <handlewick/HKScale3D.h>
 #include <paneline/QVUIComponents.h>
 #include <kernwell/KWBitmap.h>
+#include <paramlink/QVChannelBase.h>
+#include <paramlink/QVChannelObjectRootBase.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWPlane.h>
 #include <kernwell/KWRay3.h>
 #include <kernwell/KWRenderModel.h>
 
+#include <ui/Application.h>
+#include <ui/Backend.h>
 #include <ui/Event.h>
+#include <ui/Window.h>
 
 #include <cmath>
 #include <deque>
@@ -49,9 +58,15 @@ KWVector2<float> QVGLViewer::viewCoords2DForEvent(const ui::Event* e)
     ui::Point inWindow;
     const bool keyLike = !e || e->type == ui::EventType::keyDown || e->type == ui::EventType::keyUp ||
                          e->type == ui::EventType::flagsChanged;
-    if (keyLike)
+    if (keyLike) {
+        // Where the pointer is now, in the window's coordinates; the last
+        // move seen over the view when there is no window to place it in.
         inWindow = _lastMouseLocationInWindow;
-    else
+        if (ui::Window* w = window()) {
+            const ui::Point pointer = w->application().backend().pointerLocation();
+            inWindow = ui::Point{pointer.x - w->frame().minX(), pointer.y - w->frame().minY()};
+        }
+    } else
         inWindow = e->locationInWindow;
     // GL pixels of the view: backing pixels with y up from the view's
     // bottom edge (the view itself measures y down from its top).
@@ -129,7 +144,12 @@ void QVGLViewer::postNotification(std::uint32_t flags)
 
 void QVGLViewer::notifyChangeDelta() { postNotification(4); }
 void QVGLViewer::notifyChangeDone() { postNotification(8); }
-void QVGLViewer::notifyObjectChange(bool) { postNotification(32); }
+void QVGLViewer::notifyObjectChange(bool updateTool)
+{
+    // Through the canvas module, which brings the tool up to date with a new
+    // selection when asked.
+    QVGLViewerOSC::postNotification(32, updateTool);
+}
 void QVGLViewer::notifySceneChange() { postNotification(16); }
 void QVGLViewer::notifyInspectorContentsChanged() { postNotification(0x80000); }
 void QVGLViewer::notifyPathChanged() { postNotification(0x1000000); }
@@ -157,12 +177,22 @@ void QVGLViewer::removeObserver(void* observer)
         document->removeObjCObserver(observer);
 }
 
-void QVGLViewer::aboutToChangeChannel(QVChannelBase*)
+void QVGLViewer::aboutToChangeChannel(QVChannelBase* channel)
 {
-    // Channel undo states and object dirtying come with the controls.
-    if (QVScene* scene = getScene())
+    if (!channel)
+        return;
+    // A value channel is recorded so that the control's edit can be undone;
+    // a folder has no state of its own to record.
+    if (!channel->isFolder())
+        if (QVChannelObjectRootBase* root = channel->getChannelRoot())
+            root->addToUndo(channel, KWString());
+    QVObjectManipulator* object = channel->getObjectManipulator();
+    if (!object)
+        return;
+    if (auto* scene = dynamic_cast<QVScene*>(object->getScene()))
         if (QVRenderManager* manager = scene->getRenderManager())
             manager->abort(false);
+    object->dirty();
 }
 
 void QVGLViewer::abort(bool wait)
@@ -282,7 +312,8 @@ void QVGLViewer::decProxyRend()
 
 void QVGLViewer::jogFrameBy(int frames)
 {
-    (void)frames; // the canvas module's transport moves the time
+    if (QVCanvasModule* module = canvasModule())
+        module->jogFrameBy(frames);
 }
 
 void QVGLViewer::getWorldToFilm(KWMatrix44Tmpl<double>& out) { getWorldToFilmTransform(out); }
@@ -329,7 +360,21 @@ HKRay QVGLViewer::computeRay(const KWVector3<double>& filmPoint)
     return ray;
 }
 
-bool QVGLViewer::getNearClip(HKPlane&) { return false; }
+bool QVGLViewer::getNearClip(HKPlane& plane)
+{
+    const KWPtr<VxCamera> camera = QVGLViewerBase::getCamera();
+    if (!camera)
+        return false;
+    KWPlane<double> nearClip;
+    if (!camera->getNearClip(&nearClip))
+        return false;
+    const KWVector4<double> e = nearClip.getEquation();
+    plane.a = e.x;
+    plane.b = e.y;
+    plane.c = e.z;
+    plane.d = e.w;
+    return true;
+}
 
 bool QVGLViewer::viewIsOrthographic()
 {
@@ -442,12 +487,29 @@ bool QVGLViewer::updateDisplayAtCurrentFrame()
     return _pRender != nullptr;
 }
 
-QVViewerDelegate* QVGLViewer::viewerDelegate() const { return isActiveView() ? _viewerDelegate : nullptr; }
+// The delegate is the canvas view's, and only its active viewer has it. A
+// viewer outside a canvas view keeps one of its own.
+QVViewerDelegate* QVGLViewer::viewerDelegate() const
+{
+    if (!isActiveView())
+        return nullptr;
+    if (const auto* canvas = dynamic_cast<const QVCanvasView*>(superview()))
+        return canvas->viewerDelegate().get();
+    return _viewerDelegate;
+}
 
 void QVGLViewer::setViewerDelegate(QVViewerDelegate* delegate)
 {
-    if (isActiveView())
-        _viewerDelegate = delegate;
+    if (!isActiveView())
+        return;
+    if (auto* canvas = dynamic_cast<QVCanvasView*>(superview())) {
+        // The canvas view holds its delegate: a viewer can drop it, not
+        // hand it another it does not own.
+        if (!delegate)
+            canvas->setViewerDelegate(nullptr);
+        return;
+    }
+    _viewerDelegate = delegate;
 }
 
 KWColor QVGLViewer::correctColorForDisplay(const KWColor& color) const
@@ -467,13 +529,46 @@ std::unique_ptr<HKScale3D> QVGLViewer::createScaleOSCWithHostDelegate(HKHostDele
     return std::make_unique<HKScale3D>(host, view, object, channel);
 }
 
-HKOnScreenControl* QVGLViewer::createOSCWithComponent(QVOnScreenControlComponent*, QVChannelBase*)
+namespace {
+
+// The control made by a component's create, with the object delegate it
+// keeps from then on; null when the component makes no control.
+template <class Component>
+std::unique_ptr<HKOnScreenControl> createWithDelegate(Component* component, QVGLViewer* viewer,
+                                                      QVChannelBase* delegateChannel, QVChannelBase* controlChannel)
 {
-    return nullptr; // the controls' object delegates come with the controls
+    if (!component)
+        return nullptr;
+    auto delegate = std::make_unique<QVOSCObjectDelegate>(delegateChannel, viewer, viewer);
+    std::unique_ptr<QVUIObject> made = component->create(viewer, controlChannel, viewer, viewer, delegate.get());
+    auto* control = dynamic_cast<HKOnScreenControl*>(made.get());
+    if (!control)
+        return nullptr;
+    made.release();
+    std::unique_ptr<HKOnScreenControl> owned(control);
+    owned->retainObject(std::move(delegate));
+    return owned;
 }
 
-HKOnScreenControl* QVGLViewer::createToolWithComponent(QVToolComponent*, QVChannelBase*) { return nullptr; }
-HKOnScreenControl* QVGLViewer::createOverlayWithComponent(QVOverlayComponent*) { return nullptr; }
+} // namespace
+
+std::unique_ptr<HKOnScreenControl> QVGLViewer::createOSCWithComponent(QVOnScreenControlComponent* component,
+                                                                      QVChannelBase* channel)
+{
+    return createWithDelegate(component, this, channel, channel);
+}
+
+std::unique_ptr<HKOnScreenControl> QVGLViewer::createToolWithComponent(QVToolComponent* component,
+                                                                       QVChannelBase* channel)
+{
+    // A tool works on the channel through its object delegate only.
+    return createWithDelegate(component, this, channel, nullptr);
+}
+
+std::unique_ptr<HKOnScreenControl> QVGLViewer::createOverlayWithComponent(QVOverlayComponent* component)
+{
+    return createWithDelegate(component, this, nullptr, nullptr);
+}
 
 KWMatrix44Tmpl<double> QVGLViewer::viewTransformation()
 {

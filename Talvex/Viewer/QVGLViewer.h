@@ -521,9 +521,13 @@ public:
     double getRate() const { return _rate; }
     void setRate(double rate) { _rate = rate; }
     KWColor correctColorForDisplay(const KWColor& color) const;
-    HKOnScreenControl* createOSCWithComponent(QVOnScreenControlComponent* component, QVChannelBase* channel);
-    HKOnScreenControl* createToolWithComponent(QVToolComponent* component, QVChannelBase* channel);
-    HKOnScreenControl* createOverlayWithComponent(QVOverlayComponent* component);
+    /// A control, tool or overlay made by its component for this viewer (host
+    /// and view delegate) with a new object delegate that the control keeps;
+    /// null when the component makes none. The caller owns the result.
+    std::unique_ptr<HKOnScreenControl> createOSCWithComponent(QVOnScreenControlComponent* component,
+                                                              QVChannelBase* channel);
+    std::unique_ptr<HKOnScreenControl> createToolWithComponent(QVToolComponent* component, QVChannelBase* channel);
+    std::unique_ptr<HKOnScreenControl> createOverlayWithComponent(QVOverlayComponent* component);
     KWMatrix44Tmpl<double> viewTransformation();
     QVScene* getScene() const;
     /// Restarts the region anticipation (any thread).

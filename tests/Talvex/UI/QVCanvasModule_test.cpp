@@ -78,6 +78,8 @@
 #include "ProjectWindowFixture.h"
 #include "Talvex/CompositorObject/QVSceneEditTestKit.h"
 
+#include <Talvex/Viewer/QVViewerDelegate.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -648,6 +650,94 @@ TEST_F(QVCanvasModuleTest, SteppingLandsOnFramesWithinTheScene)
     EXPECT_TRUE(at(frames(21)));
     canvas->previousNextFrameSegmentedControlAction(0);
     EXPECT_TRUE(at(frames(20)));
+}
+
+TEST_F(QVCanvasModuleTest, AControlJogsTheTimeThroughItsViewer)
+{
+    // Controls step the time through their view delegate, the viewer, which
+    // hands the step to the canvas module's transport.
+    QVGLViewer* viewer = canvas->activeView();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_EQ(viewer->canvasModule(), canvas);
+    scene->setCurrentTime(frames(20));
+    viewer->jogFrameBy(1);
+    EXPECT_TRUE(at(frames(21))) << CMTimeGetSeconds(scene->getCurrentTime());
+    viewer->jogFrameBy(-5);
+    EXPECT_TRUE(at(frames(16))) << CMTimeGetSeconds(scene->getCurrentTime());
+}
+
+TEST_F(QVCanvasModuleTest, OnlyTheActiveViewerHasTheCanvasViewsDelegate)
+{
+    canvas->setSubViewLayout(7);
+    ASSERT_EQ(canvas->viewers().size(), 4u);
+    QVCanvasView* view = canvas->canvasView();
+    ASSERT_NE(view, nullptr);
+    auto delegate = std::make_shared<QVViewerDelegate>();
+    view->setViewerDelegate(delegate);
+    QVGLViewer* active = canvas->activeView();
+    ASSERT_NE(active, nullptr);
+    for (QVGLViewer* viewer : canvas->viewers())
+        EXPECT_EQ(viewer->viewerDelegate(), viewer == active ? delegate.get() : nullptr);
+
+    // After a layout switch the new active viewer has it at once.
+    canvas->setSubViewLayout(2);
+    QVGLViewer* next = canvas->activeView();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->viewerDelegate(), delegate.get());
+
+    // Only the active viewer can drop it, and then the canvas view has none.
+    for (QVGLViewer* viewer : canvas->viewers())
+        if (viewer != next)
+            viewer->setViewerDelegate(nullptr);
+    EXPECT_EQ(view->viewerDelegate(), delegate);
+    next->setViewerDelegate(nullptr);
+    EXPECT_EQ(view->viewerDelegate(), nullptr);
+    EXPECT_EQ(next->viewerDelegate(), nullptr);
+    canvas->setSubViewLayout(1);
+}
+
+// What the viewer posts to its document for its controls; lowering the
+// proxy count below zero keeps it at zero and still posts 2 each time.
+TEST_F(QVCanvasModuleTest, TheViewersNotificationServicesPostTheirFlags)
+{
+    QVGLViewer* viewer = canvas->activeView();
+    ASSERT_NE(viewer, nullptr);
+    viewer->setRenderQueueEnabled(false);
+    viewer->setDocument(doc); // as a window binds it
+    loop.runUntilIdle();
+    struct Case {
+        const char* what;
+        void (*post)(QVGLViewer&);
+        unsigned flags;
+    };
+    const Case cases[] = {
+        {"change delta", [](QVGLViewer& v) { v.notifyChangeDelta(); }, 4},
+        {"change done", [](QVGLViewer& v) { v.notifyChangeDone(); }, 8},
+        {"scene change", [](QVGLViewer& v) { v.notifySceneChange(); }, 16},
+        {"inspector contents", [](QVGLViewer& v) { v.notifyInspectorContentsChanged(); }, 0x80000},
+        {"path changed", [](QVGLViewer& v) { v.notifyPathChanged(); }, 0x1000000},
+        {"shape changed: the same as a path", [](QVGLViewer& v) { v.notifyShapeChanged(); }, 0x1000000},
+        {"object change", [](QVGLViewer& v) { v.notifyObjectChange(false); }, 32},
+        {"proxy count lowered at zero", [](QVGLViewer& v) { v.decProxyRend(); }, 2},
+        {"and again", [](QVGLViewer& v) { v.decProxyRend(); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        recorder.words = 0;
+        c.post(*viewer);
+        loop.runUntilIdle();
+        EXPECT_EQ(recorder.words & c.flags, c.flags);
+    }
+    EXPECT_EQ(viewer->proxyRendCount(), 0);
+    viewer->incProxyRend();
+    viewer->incProxyRend();
+    recorder.words = 0;
+    viewer->decProxyRend(); // 2 → 1: still proxy, nothing posted
+    loop.runUntilIdle();
+    EXPECT_EQ(recorder.words & 2u, 0u);
+    viewer->decProxyRend();
+    loop.runUntilIdle();
+    EXPECT_EQ(recorder.words & 2u, 2u);
 }
 
 TEST_F(QVCanvasModuleTest, APlaySelectorIsPerformedOnTheViewerThatPlays)

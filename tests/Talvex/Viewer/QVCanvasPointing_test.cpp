@@ -26,12 +26,16 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColor.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <rasterine/Context.h>
+#include <rasterine/GLConstants.h>
+#include <rasterine/RSTexture.h>
 #include <paneline/QVUIComponents.h>
 #include <runtime/ManualLoop.h>
 #include <runtime/NotificationCenter.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Application.h>
 #include <ui/Event.h>
+#include <ui/GLView.h>
 #include <ui/Menu.h>
 #include <ui/Window.h>
 
@@ -338,6 +342,97 @@ TEST_F(PointingTest, SamplingClampsToThePictureAndCompositesTheBackgroundOfATran
     EXPECT_FLOAT_EQ(c.getRed(), 0.1f);
 }
 
+// The picture as a texture (the usual case when the canvas renders on the
+// graphics processor): a 4 x 2 float rectangle texture that holds picture
+// pixels 10..13 x 20..21. Picture pixel (px, py) is texel (px - 10, py - 20),
+// texel (i, j) = (0.1 (i + 1), 0.2 (j + 1), 0.5, 1), except the premultiplied
+// half-transparent texel (3, 1) = (0.2, 0.1, 0.3, 0.5).
+TEST_F(PointingTest, SamplingTheTextureDrawsItThroughTheInversePixelTransformAndReadsOnePixel)
+{
+    std::string why;
+    if (!Rasterine::contextsAvailable(&why))
+        FAIL() << "no OpenGL context can be made: " << why;
+    float texels[2][4][4];
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 4; ++i) {
+            const float t[4] = {0.1f * float(i + 1), 0.2f * float(j + 1), 0.5f, 1.0f};
+            std::memcpy(texels[j][i], t, sizeof t);
+        }
+    const float clear[4] = {0.2f, 0.1f, 0.3f, 0.5f};
+    std::memcpy(texels[1][3], clear, sizeof clear);
+    std::shared_ptr<RSTextureRect> texture;
+    {
+        ui::GLView::CurrentSentry current(*viewer);
+        ASSERT_NE(Rasterine::currentContext(), nullptr) << "the viewer has no OpenGL context";
+        texture = RSMakeRectTexture(4, 2, Rasterine::GLenums::kRGBA32F, Rasterine::GLenums::kRGBA,
+                                    Rasterine::GLenums::kFloat, texels);
+    }
+    ASSERT_NE(texture, nullptr) << "a float rectangle texture could not be made";
+
+    // The target's pixel (0, 0) covers the first 1/32 of the unit square
+    // whose top left corner is the film point: its centre is the film point
+    // moved by (+1/64, -1 + 1/64). The film point that samples the picture
+    // at (px, py):
+    const auto filmFor = [](double px, double py) { return std::pair<double, double>(px - 1.0 / 64, py + 1 - 1.0 / 64); };
+    KWMatrix44Tmpl<double> identity, doubled, flat;
+    doubled(0, 0) = 2; // picture = 2 film + (0, -5)
+    doubled(1, 1) = 2;
+    doubled(1, 3) = -5;
+    flat(0, 0) = flat(1, 1) = 0; // no inverse: drawn untransformed
+    const KWRect<int> roi(10, 20, 4, 2);
+    QVScene* scene = document.getScene();
+    QVSceneSettings& settings = scene->getSettings();
+    settings.backgroundColor = KWColor(0.5f, 0.25f, 1.0f, 0.5f, scene->getWorkingColorSpace());
+    struct Row {
+        const char* what;
+        const KWMatrix44Tmpl<double>* transform;
+        KWRect<int> roi;
+        double filmX, filmY;
+        bool withBG;
+        int mode;
+        float r, g, b, a;
+    };
+    const auto at = [&](double px, double py) { return filmFor(px, py); };
+    const Row rows[] = {
+        {"texel (1, 0)", &identity, roi, at(11.5, 20.5).first, at(11.5, 20.5).second, false, 0, 0.2f, 0.2f, 0.5f, 1},
+        {"texel (2, 1)", &identity, roi, at(12.5, 21.5).first, at(12.5, 21.5).second, false, 0, 0.3f, 0.4f, 0.5f, 1},
+        {"outside the picture: cleared", &identity, roi, at(5.5, 5.5).first, at(5.5, 5.5).second, false, 0, 0, 0, 0, 0},
+        {"outside over the background: premultiplied", &identity, roi, at(5.5, 5.5).first, at(5.5, 5.5).second, true,
+         0, 0.25f, 0.125f, 0.5f, 0.5f},
+        {"half-transparent texel over the background", &identity, roi, at(13.5, 21.5).first, at(13.5, 21.5).second,
+         true, 0, 0.2f + 0.25f * 0.5f, 0.1f + 0.125f * 0.5f, 0.3f + 0.5f * 0.5f, 0.5f + 0.5f * 0.5f},
+        {"opaque texel hides the background", &identity, roi, at(11.5, 20.5).first, at(11.5, 20.5).second, true, 0,
+         0.2f, 0.2f, 0.5f, 1},
+        {"solid background: no effect", &identity, roi, at(5.5, 5.5).first, at(5.5, 5.5).second, true, 1, 0, 0, 0, 0},
+        {"environment background: no effect", &identity, roi, at(13.5, 21.5).first, at(13.5, 21.5).second, true, 2,
+         0.2f, 0.1f, 0.3f, 0.5f},
+        {"an empty region draws nothing", &identity, KWRect<int>(10, 20, -1, -1), at(11.5, 20.5).first,
+         at(11.5, 20.5).second, false, 0, 0, 0, 0, 0},
+        {"a transform without inverse: identity", &flat, roi, at(11.5, 20.5).first, at(11.5, 20.5).second, false, 0,
+         0.2f, 0.2f, 0.5f, 1},
+        // Film (6.25, 13.25) + (1/64, 1/64 - 1) is picture (12.5, 21.5).
+        {"through the doubling transform", &doubled, roi, 6.25 - 1.0 / 64, 14.25 - 1.0 / 64, false, 0, 0.3f, 0.4f,
+         0.5f, 1},
+    };
+    for (const Row& r : rows) {
+        settings.backgroundMode = r.mode;
+        viewer->setDisplayedPicture(nullptr, texture, *r.transform, r.roi);
+        KWColor c(9, 9, 9, 9, KWColorSpaceCache::sRGB());
+        viewer->getImageSample(c, r.filmX, r.filmY, r.withBG);
+        EXPECT_NEAR(c.getRed(), r.r, 1e-4) << r.what;
+        EXPECT_NEAR(c.getGreen(), r.g, 1e-4) << r.what;
+        EXPECT_NEAR(c.getBlue(), r.b, 1e-4) << r.what;
+        EXPECT_NEAR(c.getAlpha(), r.a, 1e-4) << r.what;
+        EXPECT_TRUE(KWColorSpaceHandle::isSameColorSpace(c.getColorSpace(), scene->getWorkingColorSpace())) << r.what;
+    }
+    EXPECT_EQ(Rasterine::currentContext(), nullptr) << "the previous (no) context is current again";
+    viewer->setDisplayedPicture(nullptr, nullptr, identity, roi);
+    {
+        ui::GLView::CurrentSentry current(*viewer);
+        texture.reset();
+    }
+}
+
 TEST(InfoBarTest, HSVPercentAndPositionReadouts)
 {
     struct Row {
@@ -364,6 +459,39 @@ TEST(InfoBarTest, HSVPercentAndPositionReadouts)
     EXPECT_EQ(QVCanvasModule::infoBarCoordinate(-12.9), -12);
     EXPECT_EQ(QVCanvasModule::infoBarCoordinate(1e12), 2147483647) << "clamped before truncating";
     EXPECT_EQ(QVCanvasModule::infoBarCoordinate(-1e12), -2147483647 - 1);
+}
+
+TEST_F(PointingTest, AKeyEventIsPlacedWhereThePointerIsNowAndAMouseEventWhereItHappened)
+{
+    // The window stands at (100, 50) on the screen; the viewer fills it.
+    backend.setPointerLocation(ui::Point{300, 250});
+    ui::Event moved;
+    moved.type = ui::EventType::mouseMoved;
+    moved.locationInWindow = ui::Point{10, 20};
+    viewer->mouseMoved(moved); // the last move over the view is elsewhere
+    struct Case {
+        const char* what;
+        bool mouse;
+        ui::EventType type;
+        float x, y; // GL pixels of the view, y up from its bottom edge
+    };
+    const Case cases[] = {
+        {"no event", false, ui::EventType::keyDown, 200, 400},
+        {"key down", true, ui::EventType::keyDown, 200, 400},
+        {"key up", true, ui::EventType::keyUp, 200, 400},
+        {"modifier change", true, ui::EventType::flagsChanged, 200, 400},
+        {"mouse down", true, ui::EventType::leftMouseDown, 10, 580},
+        {"mouse moved", true, ui::EventType::mouseMoved, 10, 580},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::Event e;
+        e.type = c.type;
+        e.locationInWindow = ui::Point{10, 20};
+        const KWVector2<float> p = viewer->viewCoords2DForEvent(c.mouse ? &e : nullptr);
+        EXPECT_FLOAT_EQ(p.x, c.x);
+        EXPECT_FLOAT_EQ(p.y, c.y);
+    }
 }
 
 TEST_F(PointingTest, WithoutAHeadsetTheToggleTurnsThePreferenceOffAndMirroringKeepsOneTimer)

@@ -1,9 +1,16 @@
 // The split canvas: the sub-view rectangles of every layout at odd sizes,
 // which viewer state stays active across layout switches, and the dividers
 // between neighbouring viewers (found, chained, attached, dragged within the
-// viewers' minimum sizes, with their cursor areas).
+// viewers' minimum sizes, with their cursor areas), and the headset mirror's
+// timer of a viewer that a switch removes.
 
 #include <Talvex/Viewer/QVCanvasView.h>
+
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/state/QVViewerState.h>
+#include <Talvex/Viewer/QVGLViewer.h>
 
 #include <runtime/Log.h>
 #include <runtime/MainLoop.h>
@@ -136,12 +143,66 @@ TEST_F(QVCanvasViewTest, TheActiveViewerStateFollowsIntoTheNextLayout)
     EXPECT_EQ(view->subViewMapRow(2), (std::array<int, 4>{0, 1, 2, 3}));
 }
 
+// Viewers that mirror the headset stop their refresh timer when a layout
+// switch takes them out of the canvas; the others are left as they are.
+TEST_F(QVCanvasViewTest, ALayoutSwitchStopsTheMirrorTimerOfTheViewersItRemoves)
+{
+    QVDocument document(false);
+    document.getScene()->getSettings().set360ProjectMode(static_cast<QV360ProjectMode>(1));
+    ui::NibRegistry::registerBuilder<QVCanvasView>(QVCanvasView::kViewerNibName, [&](QVCanvasView& owner) {
+        auto viewer = std::make_shared<QVGLViewer>(Rect(0, 0, 100, 100));
+        viewer->setRenderQueueEnabled(false);
+        viewer->setDocument(&document);
+        viewer->setViewerState(document.getViewerState(static_cast<std::uint32_t>(owner.loadingSubview())));
+        owner.setLoadedQVGLViewer(viewer);
+    });
+    auto view = canvas(1000, 600, 2);
+    ASSERT_EQ(view->subviews().size(), 2u);
+    auto mirroring = std::dynamic_pointer_cast<QVGLViewer>(view->subviews()[0]);
+    auto plain = std::dynamic_pointer_cast<QVGLViewer>(view->subviews()[1]);
+    ASSERT_NE(mirroring, nullptr);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(mirroring->getViewerState(), plain->getViewerState());
+    mirroring->mirrorHMD();
+    ASSERT_TRUE(mirroring->hmdIsMirroring());
+    ASSERT_TRUE(mirroring->hmdMirrorTimerRuns());
+
+    view->setSubViewLayoutForCanvas(1, 0, 2);
+    EXPECT_FALSE(mirroring->hmdMirrorTimerRuns()) << "the removed viewer's timer stopped";
+    EXPECT_TRUE(mirroring->hmdIsMirroring()) << "the viewer state still mirrors: the next viewer takes it up";
+    EXPECT_FALSE(plain->hmdMirrorTimerRuns());
+    EXPECT_FALSE(plain->hmdIsMirroring());
+    view->setSubViewLayoutForCanvas(2, 0, 1); // and once more without any mirror
+    mirroring->getViewerState()->setMirrorHMD(false);
+}
+
 TEST_F(QVCanvasViewTest, ANewSizeLaysTheLayoutOutAgain)
 {
     auto view = canvas(1000, 600, 7);
     view->setFrame(Rect(0, 0, 1001, 601));
     EXPECT_EQ(frames(*view), QVCanvasView::layoutRects(7, 1001, 601));
     EXPECT_EQ(view->currentLayout(), 7);
+    // The dividers follow the new edges at once (no divider search by hand).
+    EXPECT_NE(view->findDivider(Rect(497, 301, 6, 300)), nullptr) << "the top vertical divider at x = 500";
+    EXPECT_EQ(view->cursorAt(ui::Point{500, 100}), "resizeLeftRight");
+}
+
+// A layout switch finds the new layout's dividers and cursor areas itself,
+// so that the first press on a divider drags it.
+TEST_F(QVCanvasViewTest, ALayoutSwitchFindsItsDividersSoTheFirstPressDrags)
+{
+    auto view = canvas(1000, 600, 2);
+    ASSERT_EQ(view->dividers().size(), 1u);
+    EXPECT_EQ(view->dividers()[0].bounds(), Rect(497, 0, 6, 600));
+    EXPECT_EQ(view->cursorAt(ui::Point{500, 300}), "resizeLeftRight");
+    ASSERT_TRUE(view->canvasMouseDown(mouse(*view, ui::EventType::leftMouseDown, 500, 300)));
+    EXPECT_TRUE(view->canvasMouseDragged(mouse(*view, ui::EventType::leftMouseDragged, 540, 300)));
+    view->mouseUp(mouse(*view, ui::EventType::leftMouseUp, 540, 300));
+    EXPECT_EQ(frames(*view), (std::vector<Rect>{{0, 0, 540, 600}, {540, 0, 460, 600}}));
+    view->setSubViewLayoutForCanvas(3, 0, 2);
+    ASSERT_EQ(view->dividers().size(), 1u);
+    EXPECT_EQ(view->dividers()[0].bounds(), Rect(0, 297, 1000, 6)) << "stacked: one horizontal divider";
+    EXPECT_EQ(view->cursorAt(ui::Point{500, 300}), "resizeUpDown");
 }
 
 TEST_F(QVCanvasViewTest, AViewerThatCannotBeMadeIsLeftOut)
@@ -257,6 +318,37 @@ TEST_F(QVCanvasViewTest, SizesStayWholeAndChainsKeepTheirTotalOverFractionalDrag
     EXPECT_EQ(view->subviews()[2]->frame().maxY(), view->subviews()[1]->frame().minY());
     EXPECT_EQ(view->subviews()[1]->frame().maxY(), view->subviews()[0]->frame().minY());
     EXPECT_EQ(view->subviews()[0]->frame().maxY(), 601);
+}
+
+// Two over one: the bottom view borders both top views, so its edge is two
+// horizontal dividers on one line, attached to each other. A press where the
+// vertical divider meets them takes the vertical one and the right one (the
+// left one ends just before x = 500) and moves both ways at once; the bottom
+// view, changed by the first horizontal divider, is not changed again.
+TEST_F(QVCanvasViewTest, APressAtAMeetingPointDragsBothWaysAndEachViewChangesOnce)
+{
+    auto view = canvas(1000, 600, 4);
+    view->makeDividers();
+    const auto& dividers = view->dividers();
+    ASSERT_EQ(dividers.size(), 3u);
+    const QVCanvasDivider* left = view->findDivider(Rect(0, 297, 500, 6));
+    const QVCanvasDivider* right = view->findDivider(Rect(500, 297, 500, 6));
+    const QVCanvasDivider* vertical = view->findDivider(Rect(497, 300, 6, 300));
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    ASSERT_NE(vertical, nullptr);
+    EXPECT_EQ(left->numAttached(), 1);
+    EXPECT_EQ(right->numAttached(), 1);
+    EXPECT_EQ(vertical->numAttached(), 0);
+
+    ASSERT_TRUE(view->canvasMouseDown(mouse(*view, ui::EventType::leftMouseDown, 500, 300)));
+    const auto& dragged = view->draggingDividers();
+    EXPECT_EQ(dragged[0], static_cast<int>(vertical - dividers.data()));
+    EXPECT_EQ(dragged[1], static_cast<int>(right - dividers.data()));
+    EXPECT_EQ(dragged[2], -1);
+    EXPECT_TRUE(view->canvasMouseDragged(mouse(*view, ui::EventType::leftMouseDragged, 540, 350)));
+    view->mouseUp(mouse(*view, ui::EventType::leftMouseUp, 540, 350));
+    EXPECT_EQ(frames(*view), (std::vector<Rect>{{0, 350, 540, 250}, {540, 350, 460, 250}, {0, 0, 1000, 350}}));
 }
 
 TEST_F(QVCanvasViewTest, APressOffTheDividersStartsNoDrag)

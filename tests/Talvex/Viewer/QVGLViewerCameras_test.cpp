@@ -6,6 +6,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVNodeCamera.h>
 #include <Talvex/CompositorObject/QVOrthoCamera.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -19,6 +20,7 @@
 
 #include <Vantrix/VxAnimCamera.h>
 #include <runtime/UndoManager.h>
+#include <ui/Menu.h>
 
 #include <gtest/gtest.h>
 
@@ -208,6 +210,87 @@ TEST_F(QVGLViewerCameras, AnOrbitedOrthographicCameraIsMarkedUntilReset)
     EXPECT_EQ(translationOf(perspective).z, 0);
     EXPECT_EQ(perspective.getCameraModel(), kCameraModelViewpoint);
     EXPECT_EQ(perspective.getFilmback().y, 480);
+}
+
+TEST_F(QVGLViewerCameras, WhileMirroringTheHeadsetResetLeavesTheCameraAndSelectingACameraEndsTheMirror)
+{
+    scene().getSettings().set360ProjectMode(static_cast<QV360ProjectMode>(1));
+    CameraViewer viewer(document());
+    viewer.selectCamera(1, false);
+    VxCamera& perspective = *state().getCurrentCamera();
+    perspective.setTranslation(KWVector3<double>(5, 6, 7));
+    viewer.mirrorHMD();
+    ASSERT_TRUE(viewer.hmdIsMirroring());
+    ASSERT_TRUE(viewer.hmdMirrorTimerRuns());
+
+    // Mirroring alone (no headset output here) makes the command recentre the
+    // headset instead of the camera.
+    viewer.resetCamera();
+    EXPECT_EQ(translationOf(perspective).x, 5) << "the camera is not reset while the headset is mirrored";
+    EXPECT_EQ(translationOf(perspective).z, 7);
+
+    // Choosing a camera switches the mirror off, its refresh timer too.
+    viewer.selectCamera(4, false);
+    EXPECT_FALSE(viewer.hmdIsMirroring());
+    EXPECT_FALSE(state().getMirrorHMD());
+    EXPECT_FALSE(viewer.hmdMirrorTimerRuns()) << "the mirror timer must not outlive the mirror";
+    viewer.selectCamera(1, false);
+    viewer.resetCamera();
+    EXPECT_EQ(translationOf(perspective).x, 0) << "without the mirror the camera is reset";
+}
+
+TEST_F(QVGLViewerCameras, SelectCurrentCameraMakesTheObjectLookedThroughCurrent)
+{
+    QVCamera* one = addCamera("One");
+    QVCamera* two = addCamera("Two");
+    CameraViewer viewer(document());
+    scene().setCurrentObject(nullptr);
+    // The perspective camera is no object: nothing changes.
+    viewer.selectCamera(1, false);
+    viewer.selectCurrentCamera();
+    EXPECT_EQ(scene().getCurrentObject(), nullptr);
+    // A scene camera chosen by its ID: that camera node.
+    viewer.selectCamera(static_cast<int>(two->getInstanceID()), false);
+    viewer.selectCurrentCamera();
+    EXPECT_EQ(scene().getCurrentObject(), two);
+    (void)one;
+}
+
+TEST_F(QVGLViewerCameras, TheMirrorItemIsOnlyForA360ProjectWithHeadsetOutput)
+{
+    CameraViewer viewer(document());
+    ui::MenuItem item("Mirror", "mirrorHMD:");
+    item.setState(ui::ControlState::on);
+    EXPECT_FALSE(viewer.validateMenuItem("mirrorHMD:", &item)) << "not a 360 project";
+    scene().getSettings().set360ProjectMode(static_cast<QV360ProjectMode>(1));
+    item.setState(ui::ControlState::on);
+    EXPECT_FALSE(viewer.validateMenuItem("mirrorHMD:", &item)) << "no headset output here";
+    EXPECT_EQ(item.state(), ui::ControlState::off);
+    EXPECT_TRUE(viewer.validateMenuItem("someOtherAction:", nullptr)) << "anything else is enabled";
+}
+
+// An object inside a 2D group is not in the root world: looking through it,
+// and leaving it again, switch at once.
+TEST_F(QVGLViewerCameras, AnObjectInsideAGroupIsEnteredAndLeftWithoutATransition)
+{
+    auto* group = new QVGroup(nullptr, KWString("group"), 0);
+    scene().addRootNodeBefore(group, nullptr);
+    group->setDimensionType(QVGroup::kDimension2D, false);
+    auto* box = new qvcanvastest::StubElement("box", nullptr);
+    group->addDescendantBefore(box, nullptr);
+    ASSERT_FALSE(box->isInRootWorld());
+    CameraViewer viewer(document());
+    viewer.selectCamera(4, false);
+
+    viewer.selectCamera(static_cast<int>(box->getInstanceID()), true);
+    EXPECT_FALSE(viewer.isAnimatingCamera()) << "into an object inside a group";
+    EXPECT_EQ(viewer.getIsolatedNode(), box);
+
+    viewer.selectCamera(1, true);
+    EXPECT_FALSE(viewer.isAnimatingCamera()) << "out of an object inside a group";
+    EXPECT_EQ(state().getCameraType(), 1u);
+    EXPECT_EQ(state().getCurrentCamera().get(), state().getPerspectiveCamera().get());
+    EXPECT_EQ(viewer.getIsolatedNode(), nullptr);
 }
 
 TEST_F(QVGLViewerCameras, FrameAllIsOneUndoStepOnASimpleCamera)

@@ -9,16 +9,21 @@
 #include <Talvex/RenderEngine/QVFrameQueue.h>
 #include <Talvex/RenderEngine/QVNBBuilderJob.h>
 #include <Talvex/RenderEngine/QVPlaybackSession.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/RenderEngine/QVRenderResult.h>
 #include <Talvex/UI/QVTimebarView.h>
+#include <Talvex/Viewer/QVViewerSnaps.h>
+#include <Talvex/Viewer/Tools/QVTool.h>
 
 #include <nimbrel/core/NBRef.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannel3D.h>
 #include <paramlink/QVCoreGlobals.h>
+#include <ui/Event.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <mutex>
@@ -207,6 +212,39 @@ TEST_F(ViewerPlaybackTest, WhilePlayingEachShownFrameRefreshesTheInfoBarsFrameRa
     const double rate = viewer->getPlaybackFrameRate();
     ASSERT_GT(rate, 0.0);
     EXPECT_EQ(canvas->infoBarContent().fps, std::to_string(static_cast<int>(std::lround(rate))));
+}
+
+// The info bar follows the mouse at most every 1/60 s.
+TEST_F(ViewerPlaybackTest, TheInfoBarFollowsTheMouseAtMostSixtyTimesASecond)
+{
+    QVPreferenceManager::Instance()->setInfoBarShowCoordinates(true);
+    double now = 0.0;
+    viewer->setInfoBarClock([&now] { return now; });
+    struct Case {
+        double at;
+        double windowX;
+        bool updates;
+    };
+    const Case cases[] = {
+        {0.0, 100, true},                          // the first move
+        {0.01, 200, false},                        // too soon
+        {0.0166, 300, false},                      // still under 1/60 s
+        {0.016666666666666666, 400, true},         // 1/60 s after the last update
+        {0.02, 500, false},
+        {0.05, 600, true},
+    };
+    std::string shown;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at);
+        now = c.at;
+        ui::Event e;
+        e.type = ui::EventType::mouseMoved;
+        e.locationInWindow = ui::Point{c.windowX, 100};
+        viewer->mouseMoved(e);
+        const std::string x = canvas->infoBarContent().x;
+        EXPECT_EQ(x != shown, c.updates) << "the info bar shows x " << x;
+        shown = x;
+    }
 }
 
 TEST_F(ViewerPlaybackTest, TheTimerDrivenDisplayMovesThePlayheadToTheFrameItShows)
@@ -485,6 +523,98 @@ TEST_F(ViewerRecordingTest, ThinningSimplifiesTheRecordedRangeAndSwapsItBackward
     viewer->thinKeyframes();
     EXPECT_EQ(CMTimeCompare(viewer->getStartRecordTime(), frames(0)), 0);
     EXPECT_EQ(CMTimeCompare(viewer->getEndRecordTime(), frames(19)), 0);
+}
+
+// A tool that notes whether the viewer snaps while it is dragged.
+class SnapWatchingTool : public QVTool {
+public:
+    explicit SnapWatchingTool(QVGLViewer* viewer) : QVTool(viewer, viewer, nullptr, nullptr), _viewer(viewer) {}
+    KWUUID getClassID() const override { return KWUUID(0x5A5A0001u, 2u, 3u, 4u); }
+    void mouseDown(const ui::Event&) override {}
+    void mouseDragged(const ui::Event&) override
+    {
+        ++drags;
+        snappedWhileDragged = _viewer->snaps()->isSnapping();
+    }
+    void mouseUp(const ui::Event&) override {}
+    int drags = 0;
+    bool snappedWhileDragged = false;
+
+private:
+    QVGLViewer* _viewer;
+};
+
+// A drag while the project plays records only with record-while-playing on:
+// then the drag never snaps (the switch is as it was afterwards), the
+// pending renders are stopped when a channel changed in this pass records,
+// and the keys ahead of the playhead are cleared for the pass.
+TEST_F(ViewerRecordingTest, ADragWhileRecordingNeverSnapsAndRestoresTheSwitch)
+{
+    struct Case {
+        const char* what;
+        bool recordWhilePlaying;
+        bool snapping;
+        bool leftOut; // the changed position carries the not-recorded flag
+        bool cleared;
+    };
+    const Case cases[] = {
+        {"record while playing, snapping on", true, true, false, true},
+        {"record while playing, snapping off", true, false, false, true},
+        {"record while playing, the position left out", true, true, true, false},
+        {"playing without recording: records nothing and snaps", false, true, false, false},
+    };
+    QVChannelBase& position = camera->getPositionChannel();
+    if (!scene->getRenderManager())
+        scene->setRenderManager(new QVRenderManager(scene));
+    QVRenderManager* manager = scene->getRenderManager();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int k = 0; k < 30; ++k) {
+            x->addKeypointAt(frames(k));
+            x->setValue(frames(k), k * 10.0);
+        }
+        if (c.recordWhilePlaying)
+            scene->setFlag(0x1);
+        else
+            scene->resetFlag(0x1);
+        if (c.leftOut)
+            position.setFlag(0x8000000);
+        else
+            position.resetFlag(0x8000000);
+        scene->setCurrentTime(frames(5));
+        canvas->play(nullptr);
+        ASSERT_TRUE(viewer->isPlaying());
+        auto tool = std::make_shared<SnapWatchingTool>(viewer);
+        viewer->setCurrentTool(tool, false);
+        viewer->snaps()->setSnapping(c.snapping);
+        drag(1.0); // a change of this pass, collected by the viewer
+        // (Playing without recording suppresses the record switch: nothing is
+        // collected then.)
+        ASSERT_EQ(viewer->getChannelsChanged().empty(), !c.recordWhilePlaying);
+        const CMTime at = viewer->getCurrentTime();
+        const std::int64_t frame = CMTimeConvertScale(at, fd.timescale, kCMTimeRoundingMethod_Default).value / fd.value;
+        ui::Event e;
+        e.type = ui::EventType::leftMouseDown;
+        e.locationInWindow = ui::Point{100, 100};
+        e.clickCount = 1;
+        viewer->mouseDown(e);
+        e.type = ui::EventType::leftMouseDragged;
+        e.locationInWindow = ui::Point{110, 100};
+        const std::uint64_t aborts = manager->getAbortCount();
+        viewer->mouseDragged(e);
+        ASSERT_EQ(tool->drags, 1) << "the drag reaches the tool";
+        EXPECT_EQ(tool->snappedWhileDragged, c.snapping && !c.recordWhilePlaying);
+        EXPECT_EQ(viewer->snaps()->isSnapping(), c.snapping) << "the switch is as it was";
+        EXPECT_EQ(manager->getAbortCount() > aborts, c.cleared) << "renders stopped before clearing";
+        const std::vector<std::int64_t> keys = keyFrames(*x);
+        const bool cleared = std::find(keys.begin(), keys.end(), frame + 5) == keys.end();
+        EXPECT_EQ(cleared, c.cleared) << "at frame " << frame;
+        e.type = ui::EventType::leftMouseUp;
+        viewer->mouseUp(e);
+        canvas->pause(nullptr);
+        forgetJobs();
+    }
+    position.resetFlag(0x8000000);
 }
 
 TEST_F(ViewerRecordingTest, PlayingWithoutRecordWhilePlayingSuppressesTheRecordSwitch)

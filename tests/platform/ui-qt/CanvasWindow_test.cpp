@@ -514,6 +514,42 @@ TEST_F(CanvasWindowTest, AWindowMadeLargerRendersTheLargerViewAndOnlyASplitCanva
             << "only the active pane's left edge is yellow";
         EXPECT_FALSE(yellow(quad, x0 + 2, midY)) << "the outline is one pixel wide";
     }
+// Side by side: a press on the edge between the two viewers takes the
+// divider, and dragging it 40 points to the right widens the left viewer
+// and narrows the right one by as much.
+TEST_F(CanvasWindowTest, DraggingTheDividerBetweenTwoViewersResizesBoth)
+{
+    QVGLViewer* viewer = canvas->activeView();
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreInWindow(*viewer));
+    loop.runUntilIdle();
+    ASSERT_TRUE(choose(canvas->subviewMenu(), 2));
+    ASSERT_EQ(canvas->viewers().size(), 2u);
+    QVGLViewer* left = canvas->viewers()[0];
+    QVGLViewer* right = canvas->viewers()[1];
+    settle();
+    const ui::Rect leftFrame = left->frame(), rightFrame = right->frame();
+    ASSERT_EQ(leftFrame.maxX(), rightFrame.minX());
+    const ui::Rect l = left->convertRectToWindow(left->bounds());
+    const QPoint from(static_cast<int>(l.maxX()), static_cast<int>(l.minY() + l.height() / 2));
+    const QPoint to = from + QPoint(40, 0);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    for (const QPoint& at : {from + QPoint(20, 0), to}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+    settle();
+    EXPECT_EQ(left->frame().width(), leftFrame.width() + 40);
+    EXPECT_EQ(left->frame().minX(), leftFrame.minX());
+    EXPECT_EQ(right->frame().width(), rightFrame.width() - 40);
+    EXPECT_EQ(right->frame().minX(), left->frame().maxX());
+    EXPECT_EQ(right->frame().maxX(), rightFrame.maxX());
+    EXPECT_NE(glWidgetOf(left), nullptr) << "the left viewer's GL surface follows its new frame";
+    EXPECT_NE(glWidgetOf(right), nullptr);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const ui::Image shot = ui::qt::grabWindow(*window);
+    KWImageIO::writePNG(*bitmapOf(shot), KWURL(KWString::fromUTF8("/tmp/canvas-divider-drag-window.png")));
 }
 
 TEST_F(CanvasWindowTest, ScrubbingTheTimeDisplayShowsTheNewFrameInTheCanvas)

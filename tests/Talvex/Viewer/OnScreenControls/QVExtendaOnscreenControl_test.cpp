@@ -800,8 +800,11 @@ TEST_F(PlugInControlTest, KeyPositionsAndFlagChanges)
     TestOSCLog* log = controlLog();
     ASSERT_NE(made, nullptr);
     ASSERT_NE(log, nullptr);
-    // A key event is placed where the pointer is.
-    viewer->mouseMoved(at(ui::EventType::mouseMoved, viewOf(0, 0)));
+    // A key event is placed where the pointer is (the window stands at
+    // (100, 50) on the screen).
+    const V centre = viewOf(0, 0);
+    viewer->mouseMoved(at(ui::EventType::mouseMoved, centre));
+    backend.setPointerLocation(ui::Point{100 + centre.x, 50 + 600 - centre.y});
     EXPECT_TRUE(made->keyDownOSC(key(ui::EventType::keyDown, "x", viewOf(0, 0))));
     EXPECT_EQ(log->event, 'K');
     EXPECT_EQ(log->key, 'x');
