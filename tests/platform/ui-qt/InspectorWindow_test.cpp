@@ -15,6 +15,7 @@
 #include "support/WindowPictures.h"
 #include "support/GoldenImage.h"
 
+#include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
@@ -62,6 +63,8 @@
 #include <paneline/QVUIComponents.h>
 #include <paneline/QVViewControllerGroup.h>
 #include <paneline/QVViewCtlrRoot.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelRef.h>
 #include <paramlink/QVChannelInfo.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <runtime/Log.h>
@@ -71,18 +74,21 @@
 #include <ui/Menu.h>
 #include <widgetry/WGButton.h>
 #include <widgetry/WGSlider.h>
+#include <widgetry/WGTextField.h>
 #include <widgetry/WGScrubber.h>
 
 #include <kernwell/KWBitmap.h>
 #include <runtime/UndoManager.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -180,6 +186,68 @@ TEST_F(InspectorWindowTest, AClickOnTheObjectTabShowsItAndThePinKeepsTheStill)
     inspector->getSceneNodeList(shown);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown.front()->getInstanceID(), 10004u);
+}
+
+// A number typed into a row of the properties tab, not yet entered, goes
+// into the channel when the selection changes and the tabs are rebuilt: the
+// rebuild ends the window's text editing before the rows go.
+TEST_F(InspectorWindowTest, ANumberBeingTypedGoesInWhenTheSelectionChanges)
+{
+    QVInspectorModule* inspector = openOn(10009);
+    ASSERT_NE(inspector, nullptr);
+    auto* pane = dynamic_cast<QVAutoInspectorController*>(inspector->currentTabController());
+    ASSERT_NE(pane, nullptr);
+    // The first number row the tab shows in the window.
+    QVChanDoubleController* row = nullptr;
+    std::function<void(QVViewController&)> walk = [&](QVViewController& c) {
+        for (const auto& child : c.controllers()) {
+            if (row)
+                return;
+            if (auto* d = dynamic_cast<QVChanDoubleController*>(child.get());
+                d && d->field() && d->field()->window() && d->field()->isEditable() && d->field()->isEnabled() &&
+                dynamic_cast<QVChannel*>(d->channel()))
+                row = d;
+            else
+                walk(*child);
+        }
+    };
+    walk(*pane);
+    ASSERT_NE(row, nullptr) << "the still's properties have a number row";
+    pane->scrollToChannel(row->channel());
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    auto* channel = dynamic_cast<QVChannel*>(row->channel());
+    const double before = channel->getValueAsDouble(kCMTimeZero);
+    WGTextField* field = row->field();
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*field, field->bounds()));
+    loop.runUntilIdle();
+    QTest::keyClicks(widget, "7");
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    ASSERT_TRUE(field->isEditing()) << "the field takes the typed digit: " << channel->getName().toUTF8();
+    shot("inspector-number-being-typed.png");
+    double typed = 0;
+    ASSERT_TRUE(row->formatter()->valueForString("7", typed));
+    typed -= row->valueBias();
+    ASSERT_GT(std::abs(typed - before), 1e-9) << "the typed value differs from the one shown";
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    // The camera selected (no click: nothing else ends the editing).
+    scene->selectObject(scene->getNode(10004), false, false);
+    inspector->notify(0x20, true);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    shot("inspector-number-entered-on-reselect.png");
+    std::vector<QVSceneNode*> shown;
+    inspector->getSceneNodeList(shown);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown.front()->getInstanceID(), 10004u) << "the tabs show the camera";
+    EXPECT_NEAR(channel->getValueAsDouble(kCMTimeZero), typed, 1e-9) << "the still's value took the typed number";
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "as one undo step";
+    undo.undo();
+    EXPECT_NEAR(channel->getValueAsDouble(kCMTimeZero), before, 1e-9);
 }
 
 // A click on a layer in the layers list shows its animated picture in the
