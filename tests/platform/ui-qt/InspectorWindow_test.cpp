@@ -526,6 +526,81 @@ TEST_F(InspectorHUDWindowTest, TheHUDsOpacitySliderFadesTheStillInTheCanvasAndCt
     EXPECT_EQ(changedCanvasPixels(first, undone), 0) << "the first picture is back";
 }
 
+// An auto-built HUD for two layers of one kind in a window of its own: a
+// drag on its first slider changes both layers, as one undo step.
+TEST_F(InspectorHUDWindowTest, AnAutoBuiltHUDsSliderDragChangesBothLayersInOneStep)
+{
+    KWUUID imageClass;
+    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+        if (std::string(row.factoryName) == "QVImageElement_Factory")
+            imageClass = row.classID;
+    QVSceneNode* first = app.createSceneNode(imageClass, KWString("One"), 0);
+    QVSceneNode* second = app.createSceneNode(imageClass, KWString("Two"), 0);
+    ASSERT_TRUE(first && second);
+    for (QVSceneNode* n : {first, second})
+        scene->addRootNodeAfter(n, nullptr);
+    auto made = QVHUDController::make<QVAutoSceneNodeHUDController>({first, second});
+    ASSERT_NE(made, nullptr);
+    const std::shared_ptr<ui::View> content = made->view();
+    ASSERT_NE(content, nullptr);
+    auto* element = dynamic_cast<QVElement*>(first);
+    ASSERT_NE(element, nullptr);
+    auto* row = dynamic_cast<QVChanDoubleController*>(
+        made->viewController()->getControllerForChan(&element->getOpacityChannel()));
+    ASSERT_NE(row, nullptr) << "the HUD has the opacity row";
+    ASSERT_NE(row->slider(), nullptr);
+    auto* mine = dynamic_cast<QVChannel*>(row->channel());
+    ASSERT_NE(mine, nullptr);
+    const QVChannelRef path(mine, first->getRootChannel());
+    auto* theirs = dynamic_cast<QVChannel*>(path.getChannel(second->getRootChannel()));
+    ASSERT_NE(theirs, nullptr);
+    const CMTime t = scene->getCurrentTime();
+    const double before = mine->getValueAsDouble(t);
+    ASSERT_DOUBLE_EQ(theirs->getValueAsDouble(t), before);
+    // In a HUD panel as the manager builds it.
+    QVAutoSceneNodeHUDController* controllerOfPanel = made.get();
+    std::unique_ptr<HUDListEntry> entry = hud->initHUDWithController(std::move(made), nullptr);
+    ASSERT_NE(entry, nullptr);
+    QVPanelWrapper& panel = *entry->window();
+    ASSERT_EQ(entry->controller(), controllerOfPanel);
+    panel.setFrame(ui::Rect(700, 60, panel.frame().width(), panel.frame().height()));
+    panel.setAlphaValue(1);
+    panel.makeKeyAndOrderFront();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(panel));
+    QWidget* floating = ui::qt::widgetOf(panel);
+    ASSERT_NE(floating, nullptr);
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    WGSlider* slider = row->slider();
+    const double y = slider->bounds().height() / 2;
+    const double from = slider->xForValue(slider->doubleValue());
+    const double to = slider->xForValue(slider->minValue() + (slider->maxValue() - slider->minValue()) * 0.25);
+    ASSERT_GT(std::abs(to - from), 4) << "room to drag";
+    ASSERT_EQ(slider->window(), &panel);
+    ASSERT_TRUE(slider->isEnabled()) << "the opacity row is enabled";
+    const QPoint press = centreOf(*slider, ui::Rect(from, y, 0, 0));
+    ASSERT_EQ(panel.contentView()->hitTest(ui::Point{double(press.x()), double(press.y())}), slider)
+        << press.x() << ", " << press.y();
+    drag(floating, centreOf(*slider, ui::Rect(from, y, 0, 0)), centreOf(*slider, ui::Rect(to, y, 0, 0)));
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(panel), std::string(dir) + "/hud-two-layers-dragged.png");
+    ASSERT_NE(content, nullptr);
+    const double after = mine->getValueAsDouble(t);
+    EXPECT_GT(std::abs(after - before), 1e-6) << "the drag changed the first layer: " << mine->getName().toUTF8()
+                                              << " (slider at " << slider->doubleValue() << ", from " << from
+                                              << " to " << to << ")";
+    EXPECT_DOUBLE_EQ(theirs->getValueAsDouble(t), after) << "and the second one with it";
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
+    undo.undo();
+    EXPECT_DOUBLE_EQ(mine->getValueAsDouble(t), before);
+    EXPECT_DOUBLE_EQ(theirs->getValueAsDouble(t), before);
+    entry.reset();
+}
+
 TEST_F(InspectorHUDWindowTest, DraggingTheXYButtonOfThe3DTransformHUDMovesTheStill)
 {
     ASSERT_TRUE(openWithHUD(10009));
