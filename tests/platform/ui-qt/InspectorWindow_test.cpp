@@ -601,6 +601,93 @@ TEST_F(InspectorHUDWindowTest, AnAutoBuiltHUDsSliderDragChangesBothLayersInOneSt
     entry.reset();
 }
 
+// The HUD's panel fades in; a right click on it pops its HUD menu up, whose
+// item shows that object's HUD; while a sheet is up on the project window
+// an ordinary notification brings no HUD back.
+TEST_F(InspectorHUDWindowTest, TheHUDFadesInItsMenuPopsUpOnARightClickAndASheetKeepsItAway)
+{
+    KWUUID shapeClass;
+    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+        if (std::string(row.factoryName) == "QVShapeBehavior_Factory")
+            shapeClass = row.classID;
+    QVSceneNode* still = scene->getNode(10009);
+    ASSERT_NE(still, nullptr);
+    QVBehavior* shape = app.createBehavior(shapeClass, KWString("Shaped"), 0);
+    ASSERT_NE(shape, nullptr);
+    still->addBehavior(shape, nullptr);
+    ASSERT_TRUE(openWithHUD(10009));
+    ASSERT_NE(hud->currentPanel(), nullptr);
+    EXPECT_DOUBLE_EQ(hud->currentPanel()->alphaValue(), 1) << "faded in";
+    ASSERT_GE(hud->objectList().size(), 2u) << "the still and its behaviour";
+    ASSERT_NE(hud->currentPanel()->HUDMenu(), nullptr) << "two objects: the panel has its HUD menu";
+
+    // A new HUD starts transparent and fades in over a quarter second.
+    document->getDocument()->postNotification(0x20);
+    loop.runUntilIdle();
+    ASSERT_NE(hud->currentPanel(), nullptr);
+    EXPECT_DOUBLE_EQ(hud->currentPanel()->alphaValue(), 0);
+    loop.advance(0.1);
+    EXPECT_GT(hud->currentPanel()->alphaValue(), 0);
+    EXPECT_LT(hud->currentPanel()->alphaValue(), 1);
+    loop.advance(0.3);
+    EXPECT_DOUBLE_EQ(hud->currentPanel()->alphaValue(), 1);
+    ASSERT_TRUE(settleDrawn(false));
+
+    // The right click in the panel's margin, clear of the rows.
+    QWidget* floating = panelWidget();
+    ASSERT_NE(floating, nullptr);
+    const std::vector<QVObjectManipulator*> list = hud->objectList();
+    const auto at = std::find(list.begin(), list.end(), static_cast<QVObjectManipulator*>(shape));
+    ASSERT_NE(at, list.end());
+    const int pick = static_cast<int>(at - list.begin());
+    // The menu runs its own event loop: the first event it handles reads it,
+    // keeps its picture and chooses the behaviour.
+    QStringList titles;
+    bool firstChecked = false;
+    QTimer::singleShot(0, floating, [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup)
+            return;
+        for (QAction* action : popup->actions())
+            titles << action->text();
+        firstChecked = !popup->actions().isEmpty() && popup->actions().front()->isChecked();
+        if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+            popup->grab().save(QString::fromStdString(std::string(dir) + "/hud-menu-open.png"));
+        if (pick >= popup->actions().size()) {
+            QTest::keyClick(popup, Qt::Key_Escape);
+            return;
+        }
+        popup->setActiveAction(popup->actions()[pick]);
+        QTest::keyClick(popup, Qt::Key_Return);
+    });
+    QTest::mouseClick(floating, Qt::RightButton, Qt::NoModifier, QPoint(4, 6));
+    ASSERT_FALSE(titles.isEmpty()) << "the HUD menu pops up";
+    ASSERT_NE(hud->lastPoppedUpMenu(), nullptr);
+    ASSERT_EQ(static_cast<std::size_t>(titles.size()), list.size());
+    EXPECT_EQ(titles.front().toStdString(), still->getRootChannel()->getName().toUTF8());
+    EXPECT_TRUE(firstChecked) << "the shown object is checked";
+    loop.runUntilIdle();
+    loop.advance(1.0);
+    ASSERT_TRUE(settleDrawn(false));
+    EXPECT_TRUE(hud->isHUDDisplayedForObject(shape)) << "the behaviour's HUD is shown";
+
+    // A sheet on the project window: with no HUD shown, an ordinary
+    // notification brings none back until the sheet is gone.
+    hud->removeHUD();
+    loop.advance(1.0);
+    ASSERT_EQ(hud->currentPanel(), nullptr);
+    ui::Window sheet(*application, ui::Rect(0, 0, 200, 80));
+    ASSERT_TRUE(window->beginSheet(sheet));
+    document->getDocument()->postNotification(0x8);
+    loop.runUntilIdle();
+    EXPECT_EQ(hud->currentPanel(), nullptr) << "no HUD while the sheet is up";
+    window->endSheet(sheet);
+    loop.runUntilIdle();
+    document->getDocument()->postNotification(0x8);
+    loop.runUntilIdle();
+    EXPECT_NE(hud->currentPanel(), nullptr) << "the HUD comes back once the sheet is gone";
+}
+
 TEST_F(InspectorHUDWindowTest, DraggingTheXYButtonOfThe3DTransformHUDMovesTheStill)
 {
     ASSERT_TRUE(openWithHUD(10009));
