@@ -220,8 +220,15 @@ void QVHUDController::didUpdateHideShowState()
     }
 }
 
-void QVHUDController::aboutToChangeChannel(QVChannelBase*)
+void QVHUDController::aboutToChangeChannel(QVChannelBase* channel)
 {
+    if (channel) {
+        // Into the open undo record (the capture names the step), and the
+        // object that owns it is dirty.
+        channel->willBeModified(1);
+        if (QVObjectManipulator* owner = channel->getObjectManipulator())
+            owner->dirty();
+    }
     if (QVScene* s = scene())
         if (QVRenderManager* manager = s->getRenderManager())
             manager->abort(false);
@@ -319,6 +326,8 @@ std::shared_ptr<ui::View> QVAutoHUDController::loadView()
     _pViewCtlrDelegate = std::make_unique<QVYtViewCtlrDelegate>(s);
     _pViewCtlrDelegate->setIsHUD(true);
     _context->setDelegate(_pViewCtlrDelegate.get());
+    // Every row's edit tells the HUD before a channel changes.
+    _pViewCtlrDelegate->setWillChangeChannelHandler([this](QVChannelBase* c) { aboutToChangeChannel(c); });
     _pViewController = makeRootController(_context.get());
     _pViewController->setDelegate(_pViewCtlrDelegate.get());
     buildUIWithObjectList(_pObjects, *_pViewController, *_context);
@@ -345,7 +354,12 @@ std::shared_ptr<ui::View> QVAutoHUDController::loadView()
 
 std::unique_ptr<QVViewCtlrRoot> QVAutoHUDController::makeRootController(YNBuildContext* context)
 {
-    return std::make_unique<QVViewCtlrRoot>(nullptr, context);
+    // The root stands for the first object's root channel: the further
+    // objects' root channels associated with it then reach every row below.
+    auto root = std::make_unique<QVViewCtlrRoot>(nullptr, context);
+    if (!_pObjects.empty())
+        root->resetAssociatedChannel(getRootChan(_pObjects.front()));
+    return root;
 }
 
 void QVAutoHUDController::updateViewFinalFrame()
@@ -485,10 +499,12 @@ void QVAutoBehaviorHUDController::notify(std::uint32_t flags)
     QVDocument* document = s ? s->getDocument() : nullptr;
     if (!s || !document)
         return;
+    // The manager's list of the pass; a document without a manager keeps its
+    // own list of the channels its edits changed.
     QVNotificationManager* manager = document->getNotificationManager();
-    if (!manager)
-        return;
-    for (const QVChannelRef& ref : manager->getModifiedChannels()) {
+    const std::vector<QVChannelRef> modified =
+        manager ? manager->getModifiedChannels() : document->getLastModifiedChannels();
+    for (const QVChannelRef& ref : modified) {
         QVChannelBase* channel = ref.getChannel(s->getRootChannel());
         if (!channel || !first->isRebuildUIChannel(channel))
             continue;

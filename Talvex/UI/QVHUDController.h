@@ -77,7 +77,9 @@ public:
     /// shrinking downward by the change of the view's height.
     void willUpdateHideShowState();
     void didUpdateHideShowState();
-    /// Before an edit of channel: the object's renders are stopped.
+    /// Before an edit of channel (every row tells it through the HUD's
+    /// delegate): the channel reports the edit into the open undo record,
+    /// its object is dirtied and the scene's renders are stopped.
     virtual void aboutToChangeChannel(QVChannelBase* channel);
     /// The view, once made, sits in a view of its frame that keeps it
     /// centred when the panel is widened (asked before the view is made).
@@ -153,7 +155,8 @@ public:
 
 protected:
     std::shared_ptr<ui::View> loadView() override;
-    /// The root controller loadView builds the rows into (a plain root here).
+    /// The root controller loadView builds the rows into: a root for the
+    /// first object's root channel (getRootChan) here.
     virtual std::unique_ptr<QVViewCtlrRoot> makeRootController(YNBuildContext* context);
     void evalCompletion();
     void evalCancelation();

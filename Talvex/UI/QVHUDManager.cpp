@@ -37,9 +37,11 @@
 #include <runtime/UserDefaults.h>
 
 #include <ui/Application.h>
+#include <ui/Backend.h>
 #include <ui/Event.h>
 #include <ui/Menu.h>
 #include <ui/View.h>
+#include <ui/Window.h>
 
 #include <algorithm>
 #include <chrono>
@@ -78,6 +80,39 @@ bool hasWindow(QVDocument* document)
     QVObjCDocument* objc = document ? document->getObjCDocument() : nullptr;
     return objc && !QVProjectWindowController::controllersOfDocument(objc).empty();
 }
+
+/// Whether a sheet is up on one of the document's windows.
+bool windowHasSheet(QVDocument* document)
+{
+    QVObjCDocument* objc = document ? document->getObjCDocument() : nullptr;
+    if (!objc)
+        return false;
+    for (QVProjectWindowController* controller : QVProjectWindowController::controllersOfDocument(objc))
+        if (ui::Window* w = controller->window(); w && w->attachedSheet())
+            return true;
+    return false;
+}
+
+/// The panel's content: it holds the HUD's views, and a right click on it
+/// that no row takes pops the HUD menu up there; the menu's items come back
+/// to it.
+class QVHUDContainerView final : public ui::View {
+public:
+    QVHUDContainerView(QVHUDManager& manager, const ui::Rect& frame) : ui::View(frame), _manager(manager) {}
+    void rightMouseDown(const ui::Event& e) override { _manager.doHUDMenu(e, this); }
+    bool respondsToCommand(const std::string& name) const override { return name == "showHUDForObject:"; }
+    bool perform(const std::string& name, void* sender) override
+    {
+        if (name != "showHUDForObject:")
+            return ui::View::perform(name, sender);
+        if (auto* item = static_cast<ui::MenuItem*>(sender))
+            _manager.showHUDForObject(*item);
+        return true;
+    }
+
+private:
+    QVHUDManager& _manager;
+};
 
 /// The selected scene nodes in the depth-first walk.
 std::vector<QVSceneNode*> selectedElements(QVScene* scene)
@@ -206,7 +241,7 @@ QVHUDManager::QVHUDManager(ui::Application& app, rt::UserDefaults* defaults)
     _env.clock = [] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     };
-    _env.hasAttachedSheet = [](QVDocument*) { return false; };
+    _env.hasAttachedSheet = [](QVDocument* document) { return windowHasSheet(document); };
     _documentWillDieToken = rt::NotificationCenter::defaultCenter().addObserver(
         "QVDocumentWillDie", nullptr, [this](const rt::Notification& note) {
             if (note.object && note.object == _pDocument) {
@@ -237,6 +272,7 @@ QVHUDManager::~QVHUDManager()
     _pHUDEntry.reset();
     _pFadeOutHUDEntry.reset();
     stopFadeTimer();
+    stopFadeInTimer();
     if (sharedManager() == this)
         sharedManager() = nullptr;
 }
@@ -575,7 +611,7 @@ std::unique_ptr<HUDListEntry> QVHUDManager::initHUDWithController(std::unique_pt
     if (transformView)
         transformView->setFrame(t);
     controller->updateViewFinalFrame();
-    auto container = std::make_shared<ui::View>(ui::Rect(0, 0, W, H));
+    auto container = std::make_shared<QVHUDContainerView>(*this, ui::Rect(0, 0, W, H));
     if (objectView)
         container->addSubview(objectView);
     if (transformView)
@@ -590,7 +626,13 @@ std::unique_ptr<HUDListEntry> QVHUDManager::initHUDWithController(std::unique_pt
     panel->shouldClose = [this] { return windowShouldClose(); };
     panel->setAlphaValue(0);
     auto entry = std::make_unique<HUDListEntry>(std::move(panel), std::move(controller), std::move(transformController));
-    entry->window()->setHUDMenu(buildHUDMenu());
+    // The title bar's menu, only with two objects or more to choose from.
+    if (objectList().size() >= 2) {
+        std::shared_ptr<ui::Menu> menu = buildHUDMenu();
+        for (const auto& item : menu->items())
+            item->setTarget(container.get());
+        entry->window()->setHUDMenu(std::move(menu));
+    }
     return entry;
 }
 
@@ -720,9 +762,45 @@ void QVHUDManager::stopFadeTimer()
 
 void QVHUDManager::fadeInHUD()
 {
-    // The toolkit has no animator: the panel shows at full opacity at once.
-    if (QVPanelWrapper* panel = currentPanel(); panel && panel->alphaValue() == 0)
+    QVPanelWrapper* panel = currentPanel();
+    if (!panel || panel->alphaValue() != 0)
+        return;
+    // The system's default animation: to full opacity in a quarter second,
+    // a step on each tick of the fade's timer.
+    rt::MainLoop* loop = rt::MainLoop::main();
+    if (!loop) {
         panel->setAlphaValue(1);
+        return;
+    }
+    _lastFadeInTime = _env.clock();
+    if (_pFadeInTimer)
+        return;
+    _pFadeInTimer = rt::RunLoopTimer::create(static_cast<double>(kFadeInterval), true,
+                                             [this](rt::RunLoopTimer&) { fadeInCB(); });
+    loop->addTimer(_pFadeInTimer, rt::kDefaultMode | rt::kModalPanelMode);
+}
+
+void QVHUDManager::fadeInCB()
+{
+    QVPanelWrapper* panel = currentPanel();
+    if (!panel) {
+        stopFadeInTimer();
+        return;
+    }
+    const double now = _env.clock();
+    const double e = std::max(0.0, now - _lastFadeInTime);
+    _lastFadeInTime = now;
+    const double alpha = std::min(1.0, panel->alphaValue() + std::min(1.0, 4 * e));
+    panel->setAlphaValue(alpha);
+    if (alpha >= 1)
+        stopFadeInTimer();
+}
+
+void QVHUDManager::stopFadeInTimer()
+{
+    if (_pFadeInTimer)
+        _pFadeInTimer->invalidate();
+    _pFadeInTimer.reset();
 }
 
 void QVHUDManager::fadeOutHUD()
@@ -875,7 +953,17 @@ std::shared_ptr<ui::Menu> QVHUDManager::buildHUDMenu() const
     return menu;
 }
 
-void QVHUDManager::doHUDMenu(const ui::Event&, ui::View*) { _lastPoppedUpMenu = buildHUDMenu(); }
+void QVHUDManager::doHUDMenu(const ui::Event& e, ui::View* view)
+{
+    // Built for any count, in the application's menu look, and popped up as
+    // the context menu of the event in the view; its items come back to the
+    // view (showHUDForObject:).
+    _lastPoppedUpMenu = buildHUDMenu();
+    for (const auto& item : _lastPoppedUpMenu->items())
+        item->setTarget(view);
+    if (ui::Window* w = view ? view->window() : nullptr)
+        w->application().backend().popUpContextMenu(_lastPoppedUpMenu, *w, e.locationInWindow);
+}
 
 void QVHUDManager::showHUDForObject(const ui::MenuItem& item)
 {

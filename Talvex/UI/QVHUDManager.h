@@ -131,8 +131,10 @@ public:
     void cycleHUDsForward();
     void cycleHUDsBackward();
     void removeHUD();
-    /// The HUD menu for the event, in the application's menu look (recorded
-    /// as lastPoppedUpMenu: the interface layer has no context pop-up yet).
+    /// The HUD menu for the event, for any count of objects, in the
+    /// application's menu look, popped up as the context menu of the event
+    /// in view (a right click on the panel's content); kept as
+    /// lastPoppedUpMenu.
     void doHUDMenu(const ui::Event& e, ui::View* view);
     void showHUDForObject(const ui::MenuItem& item);
     void makeHUDKeyWindow();
@@ -170,7 +172,12 @@ public:
     void loadWindowFrame(const HUDListEntry& entry);
     /// The height of the main screen, about which stored places turn.
     double mainScreenHeight() const;
+    /// Fades the shown panel in from alpha 0 over a quarter second (4 per
+    /// second of the clock, on the fade's timer); without a main loop at
+    /// once.
     void fadeInHUD();
+    void fadeInCB();
+    bool isFadingIn() const { return _pFadeInTimer != nullptr; }
     void fadeOutHUD();
     void fadeOutCB();
 
@@ -202,6 +209,7 @@ private:
     const QVUIComponents& registry() const;
     double getSeconds();
     void stopFadeTimer();
+    void stopFadeInTimer();
     void orderOutFadingAtOnce();
     ui::Rect screenFrameAt(std::int64_t index) const;
     std::int64_t screenIndexOf(const ui::Rect& frame) const;
@@ -218,6 +226,8 @@ private:
     std::unique_ptr<HUDListEntry> _pFadeOutHUDEntry;
     std::shared_ptr<rt::RunLoopTimer> _pFadeOutTimer;
     double _lastFadeOutTime = 0;
+    std::shared_ptr<rt::RunLoopTimer> _pFadeInTimer;
+    double _lastFadeInTime = 0;
     std::int32_t _suppressCount = 0;
     QVDocument* _pDocument = nullptr;
     std::vector<std::uint32_t> _pObjectIDs;

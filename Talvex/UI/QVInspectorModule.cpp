@@ -43,6 +43,7 @@
 
 #include <ui/Painter.h>
 #include <ui/View.h>
+#include <ui/Window.h>
 
 #include <algorithm>
 #include <chrono>
@@ -642,6 +643,13 @@ void QVInspectorModule::rebuildTabsAndRestoreScrollOffset(bool restore)
     QVProfiler::start("rebuildInspectorTab");
     ++_rebuildCount;
     cancelEvaluation();
+    // The window ends any text editing first: a value being typed into a
+    // row goes into its channel before the row goes away. The keyboard stays
+    // where it is when it is not in the inspector (the layers list, say).
+    if (ui::Window* w = _pDummyView ? _pDummyView->window() : nullptr)
+        if (auto* editing = dynamic_cast<ui::View*>(w->firstResponder());
+            editing && _pContentView && editing->isDescendantOf(_pContentView.get()))
+            w->makeFirstResponder(w);
     double offset = 0;
     if (restore)
         if (auto* pane = dynamic_cast<QVAutoInspectorController*>(currentTabController()))
@@ -927,8 +935,13 @@ void QVInspectorModule::lockInspector()
     getSceneNodeList(nodes);
     for (QVSceneNode* node : nodes)
         _pLockedNodeIDs.push_back(node->getInstanceID());
-    if (_pPreviewModule)
+    if (_pPreviewModule) {
+        // The header shows the object the inspector is now pinned on.
+        QVScene* scene = currentScene();
+        _pPreviewModule->setPreviewNode(scene ? dynamic_cast<QVRenderNode*>(currentObject(scene)) : nullptr,
+                                        scene && scene->areMultipleObjectsSelected());
         _pPreviewModule->updateInspectorLock();
+    }
 }
 
 void QVInspectorModule::unlockInspector()

@@ -227,7 +227,11 @@ bool QVYtViewCtlrDelegate::willChangingValueKeyframe(QVViewController* controlle
     return value && value->isAnimated();
 }
 
-void QVYtViewCtlrDelegate::controllerWillChangeChannel(QVViewController*, QVChannelBase*) {}
+void QVYtViewCtlrDelegate::controllerWillChangeChannel(QVViewController*, QVChannelBase* channel)
+{
+    if (_willChangeChannel && channel)
+        _willChangeChannel(channel);
+}
 void QVYtViewCtlrDelegate::controllerDidChangeChannel(QVViewController*, QVChannelBase*) {}
 void QVYtViewCtlrDelegate::controllerWillSetChannelValue(QVViewController*, QVChannelBase*) {}
 void QVYtViewCtlrDelegate::controllerDidSetChannelValue(QVViewController*, QVChannelBase*) {}

@@ -57,6 +57,12 @@ public:
     QVChannelObjectRootBase* channelObjectRootForID(std::uint32_t id) const;
 
     void setIsHUD(bool on) { _isHUD = on; }
+    /// Told the channel a row is about to change, once its capture is open
+    /// (a HUD's aboutToChangeChannel); null: nobody.
+    void setWillChangeChannelHandler(std::function<void(QVChannelBase*)> handler)
+    {
+        _willChangeChannel = std::move(handler);
+    }
     void suppressWillDidChange(bool on) { _suppressWillDidChange = on; }
     virtual bool isAnyInspectorRebuilding();
     virtual void processPINotifications();
@@ -128,6 +134,7 @@ public:
 private:
     QVScene* _pScene;
     bool _isHUD = false;
+    std::function<void(QVChannelBase*)> _willChangeChannel;
     bool _suppressWillDidChange = false;
     DropInfo _lastDrop;
 };

@@ -17,13 +17,18 @@
 #include <Talvex/UI/QVUIComponentTable.h>
 
 #include <nimbrel/core/NBRef.h>
+#include <paneline/QVChanParamControllers.h>
 #include <paneline/QVUIComponents.h>
 #include <paneline/QVViewCtlrRoot.h>
 #include <ui-offscreen/Offscreen.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelRef.h>
+#include <runtime/UndoManager.h>
 #include <ui/View.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -131,6 +136,65 @@ TEST_F(HUDControllerTest, TheAutoBuiltRowsKeepTheirColumnsAndFollowEvaluations)
         job->getClient()->userJobFinished(job.get());
     queue.held.clear();
     loop.runUntilIdle();
+}
+
+// Two objects of one kind share one set of rows: every row edits the same
+// channel of both, and an edit tells the HUD first, which puts the channel
+// into the undo step, dirties its object and stops the renders.
+TEST_F(HUDControllerTest, TwoObjectsShareTheRowsAndAnEditReachesBoth)
+{
+    QVSceneNode* a = layer("A");
+    QVSceneNode* b = layer("B");
+    objc->getDocument()->setUndoRegistered(true);
+    queue.finishAtOnce = true;
+    struct Told final : QVAutoSceneNodeHUDController {
+        using QVAutoSceneNodeHUDController::QVAutoSceneNodeHUDController;
+        void aboutToChangeChannel(QVChannelBase* channel) override
+        {
+            told.push_back(channel);
+            QVAutoSceneNodeHUDController::aboutToChangeChannel(channel);
+        }
+        std::vector<QVChannelBase*> told;
+    };
+    auto hud = QVHUDController::make<Told>({a, b});
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(hud->view(), nullptr);
+    QVViewCtlrRoot* root = hud->viewController();
+    EXPECT_EQ(root->channel(), a->getRootChannel()) << "the root stands for the first object's root channel";
+    QVChanDoubleController* row = nullptr;
+    std::function<void(QVViewController&)> walk = [&](QVViewController& c) {
+        for (const auto& child : c.controllers())
+            if (!row) {
+                if (auto* d = dynamic_cast<QVChanDoubleController*>(child.get()))
+                    row = d;
+                else
+                    walk(*child);
+            }
+    };
+    walk(*root);
+    ASSERT_NE(row, nullptr) << "the HUD has a number row";
+    auto* mine = dynamic_cast<QVChannel*>(row->channel());
+    ASSERT_NE(mine, nullptr);
+    ASSERT_EQ(row->associatedChannelList().size(), 1u) << "the second object's channel is associated";
+    auto* theirs = dynamic_cast<QVChannel*>(row->associatedChannelList().front());
+    ASSERT_NE(theirs, nullptr);
+    EXPECT_EQ(QVChannelRef(theirs, b->getRootChannel()).getChannel(a->getRootChannel()), mine)
+        << "the same channel of the second object";
+    const CMTime t = scene().getCurrentTime();
+    const double value = (mine->getValueAsDouble(t) + theirs->getValueAsDouble(t)) / 2 + 0.25;
+    rt::UndoManager& undo = *objc->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    row->setChannelValue(value);
+    EXPECT_DOUBLE_EQ(mine->getValueAsDouble(t), value);
+    EXPECT_DOUBLE_EQ(theirs->getValueAsDouble(t), value) << "the edit reaches the second object";
+    ASSERT_FALSE(hud->told.empty()) << "the row's edit told the HUD";
+    EXPECT_EQ(hud->told.front(), mine);
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
+    undo.undo();
+    EXPECT_NE(mine->getValueAsDouble(t), value);
+    EXPECT_NE(theirs->getValueAsDouble(t), value);
 }
 
 TEST_F(HUDControllerTest, EmptyAndToolOptionsHUDsAndTheTableRows)

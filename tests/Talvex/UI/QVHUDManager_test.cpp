@@ -96,6 +96,7 @@ TEST_F(HUDManagerTest, TheSelectionChoosesTheHUD)
 
     scene().selectObject(b, true, false);
     EXPECT_EQ(shownAfterReselect(), typeid(QVLayerHUDController)) << "two of a kind";
+    EXPECT_EQ(manager.currentPanel()->HUDMenu(), nullptr) << "two elements: no HUD to choose from, no HUD menu";
     EXPECT_EQ(manager.objectIDs().size(), 2u);
 
     scene().selectObject(g, true, false);
@@ -228,9 +229,25 @@ TEST_F(HUDManagerTest, TheFadeTakesAQuarterSecondAtAnyRate)
 {
     layer("A");
     for (double rate : {10.0, 60.0}) {
+        now = 50;
         manager.notify(0x20);
         ASSERT_NE(manager.currentPanel(), nullptr);
+        // It fades in from nothing over a quarter second too.
+        EXPECT_DOUBLE_EQ(manager.currentPanel()->alphaValue(), 0);
+        EXPECT_TRUE(manager.isFadingIn());
+        int inSteps = 0;
+        double inElapsed = 0;
+        while (manager.isFadingIn() && inSteps < 100) {
+            ++inSteps;
+            inElapsed = inSteps / rate;
+            now = 50 + inElapsed;
+            manager.fadeInCB();
+            if (inElapsed < 0.25 - 1e-9) {
+                EXPECT_LT(manager.currentPanel()->alphaValue(), 1) << rate << " Hz, " << inElapsed << " s";
+            }
+        }
         EXPECT_DOUBLE_EQ(manager.currentPanel()->alphaValue(), 1);
+        EXPECT_LT(inElapsed, 0.25 + 1 / rate + 1e-9) << rate << " Hz";
         now = 100;
         manager.removeHUD();
         QVPanelWrapper* fading = manager.fadingPanel();
@@ -284,6 +301,8 @@ TEST_F(HUDManagerTest, CyclingWalksTheElementAndItsBehaviours)
     EXPECT_EQ(*inNode, first) << "in the node's own order";
     const std::shared_ptr<ui::Menu> menu = manager.buildHUDMenu();
     ASSERT_EQ(menu->items().size(), 3u);
+    ASSERT_NE(manager.currentPanel()->HUDMenu(), nullptr) << "three objects: the panel has its HUD menu";
+    EXPECT_EQ(manager.currentPanel()->HUDMenu()->items().size(), 3u);
     EXPECT_EQ(menu->items()[0]->state(), ui::ControlState::on);
     EXPECT_EQ(menu->items()[1]->title(), first->getName().toUTF8());
 

@@ -15,6 +15,7 @@
 #include "support/WindowPictures.h"
 #include "support/GoldenImage.h"
 
+#include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
@@ -64,6 +65,8 @@
 #include <paneline/QVViewControllerGroup.h>
 #include <paneline/QVViewCtlrRoot.h>
 #include <paramlink/QVChannelButton.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelRef.h>
 #include <paramlink/QVChannelInfo.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <runtime/Log.h>
@@ -74,18 +77,21 @@
 #include <widgetry/WGButton.h>
 #include <widgetry/WGScrollView.h>
 #include <widgetry/WGSlider.h>
+#include <widgetry/WGTextField.h>
 #include <widgetry/WGScrubber.h>
 
 #include <kernwell/KWBitmap.h>
 #include <runtime/UndoManager.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -183,6 +189,68 @@ TEST_F(InspectorWindowTest, AClickOnTheObjectTabShowsItAndThePinKeepsTheStill)
     inspector->getSceneNodeList(shown);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown.front()->getInstanceID(), 10004u);
+}
+
+// A number typed into a row of the properties tab, not yet entered, goes
+// into the channel when the selection changes and the tabs are rebuilt: the
+// rebuild ends the window's text editing before the rows go.
+TEST_F(InspectorWindowTest, ANumberBeingTypedGoesInWhenTheSelectionChanges)
+{
+    QVInspectorModule* inspector = openOn(10009);
+    ASSERT_NE(inspector, nullptr);
+    auto* pane = dynamic_cast<QVAutoInspectorController*>(inspector->currentTabController());
+    ASSERT_NE(pane, nullptr);
+    // The first number row the tab shows in the window.
+    QVChanDoubleController* row = nullptr;
+    std::function<void(QVViewController&)> walk = [&](QVViewController& c) {
+        for (const auto& child : c.controllers()) {
+            if (row)
+                return;
+            if (auto* d = dynamic_cast<QVChanDoubleController*>(child.get());
+                d && d->field() && d->field()->window() && d->field()->isEditable() && d->field()->isEnabled() &&
+                dynamic_cast<QVChannel*>(d->channel()))
+                row = d;
+            else
+                walk(*child);
+        }
+    };
+    walk(*pane);
+    ASSERT_NE(row, nullptr) << "the still's properties have a number row";
+    pane->scrollToChannel(row->channel());
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    auto* channel = dynamic_cast<QVChannel*>(row->channel());
+    const double before = channel->getValueAsDouble(kCMTimeZero);
+    WGTextField* field = row->field();
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*field, field->bounds()));
+    loop.runUntilIdle();
+    QTest::keyClicks(widget, "7");
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    ASSERT_TRUE(field->isEditing()) << "the field takes the typed digit: " << channel->getName().toUTF8();
+    shot("inspector-number-being-typed.png");
+    double typed = 0;
+    ASSERT_TRUE(row->formatter()->valueForString("7", typed));
+    typed -= row->valueBias();
+    ASSERT_GT(std::abs(typed - before), 1e-9) << "the typed value differs from the one shown";
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    // The camera selected (no click: nothing else ends the editing).
+    scene->selectObject(scene->getNode(10004), false, false);
+    inspector->notify(0x20, true);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    shot("inspector-number-entered-on-reselect.png");
+    std::vector<QVSceneNode*> shown;
+    inspector->getSceneNodeList(shown);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown.front()->getInstanceID(), 10004u) << "the tabs show the camera";
+    EXPECT_NEAR(channel->getValueAsDouble(kCMTimeZero), typed, 1e-9) << "the still's value took the typed number";
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "as one undo step";
+    undo.undo();
+    EXPECT_NEAR(channel->getValueAsDouble(kCMTimeZero), before, 1e-9);
 }
 
 // A click on a layer in the layers list shows its animated picture in the
@@ -459,6 +527,168 @@ TEST_F(InspectorHUDWindowTest, TheHUDsOpacitySliderFadesTheStillInTheCanvasAndCt
     EXPECT_DOUBLE_EQ(slider->doubleValue(), row->slider()->doubleValue());
     const ui::Image undone = grab("hud-undone.png");
     EXPECT_EQ(changedCanvasPixels(first, undone), 0) << "the first picture is back";
+}
+
+// An auto-built HUD for two layers of one kind in a window of its own: a
+// drag on its first slider changes both layers, as one undo step.
+TEST_F(InspectorHUDWindowTest, AnAutoBuiltHUDsSliderDragChangesBothLayersInOneStep)
+{
+    KWUUID imageClass;
+    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+        if (std::string(row.factoryName) == "QVImageElement_Factory")
+            imageClass = row.classID;
+    QVSceneNode* first = app.createSceneNode(imageClass, KWString("One"), 0);
+    QVSceneNode* second = app.createSceneNode(imageClass, KWString("Two"), 0);
+    ASSERT_TRUE(first && second);
+    for (QVSceneNode* n : {first, second})
+        scene->addRootNodeAfter(n, nullptr);
+    auto made = QVHUDController::make<QVAutoSceneNodeHUDController>({first, second});
+    ASSERT_NE(made, nullptr);
+    const std::shared_ptr<ui::View> content = made->view();
+    ASSERT_NE(content, nullptr);
+    auto* element = dynamic_cast<QVElement*>(first);
+    ASSERT_NE(element, nullptr);
+    auto* row = dynamic_cast<QVChanDoubleController*>(
+        made->viewController()->getControllerForChan(&element->getOpacityChannel()));
+    ASSERT_NE(row, nullptr) << "the HUD has the opacity row";
+    ASSERT_NE(row->slider(), nullptr);
+    auto* mine = dynamic_cast<QVChannel*>(row->channel());
+    ASSERT_NE(mine, nullptr);
+    const QVChannelRef path(mine, first->getRootChannel());
+    auto* theirs = dynamic_cast<QVChannel*>(path.getChannel(second->getRootChannel()));
+    ASSERT_NE(theirs, nullptr);
+    const CMTime t = scene->getCurrentTime();
+    const double before = mine->getValueAsDouble(t);
+    ASSERT_DOUBLE_EQ(theirs->getValueAsDouble(t), before);
+    // In a HUD panel as the manager builds it.
+    QVAutoSceneNodeHUDController* controllerOfPanel = made.get();
+    std::unique_ptr<HUDListEntry> entry = hud->initHUDWithController(std::move(made), nullptr);
+    ASSERT_NE(entry, nullptr);
+    QVPanelWrapper& panel = *entry->window();
+    ASSERT_EQ(entry->controller(), controllerOfPanel);
+    panel.setFrame(ui::Rect(700, 60, panel.frame().width(), panel.frame().height()));
+    panel.setAlphaValue(1);
+    panel.makeKeyAndOrderFront();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(panel));
+    QWidget* floating = ui::qt::widgetOf(panel);
+    ASSERT_NE(floating, nullptr);
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    WGSlider* slider = row->slider();
+    const double y = slider->bounds().height() / 2;
+    const double from = slider->xForValue(slider->doubleValue());
+    const double to = slider->xForValue(slider->minValue() + (slider->maxValue() - slider->minValue()) * 0.25);
+    ASSERT_GT(std::abs(to - from), 4) << "room to drag";
+    ASSERT_EQ(slider->window(), &panel);
+    ASSERT_TRUE(slider->isEnabled()) << "the opacity row is enabled";
+    const QPoint press = centreOf(*slider, ui::Rect(from, y, 0, 0));
+    ASSERT_EQ(panel.contentView()->hitTest(ui::Point{double(press.x()), double(press.y())}), slider)
+        << press.x() << ", " << press.y();
+    drag(floating, centreOf(*slider, ui::Rect(from, y, 0, 0)), centreOf(*slider, ui::Rect(to, y, 0, 0)));
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(panel), std::string(dir) + "/hud-two-layers-dragged.png");
+    ASSERT_NE(content, nullptr);
+    const double after = mine->getValueAsDouble(t);
+    EXPECT_GT(std::abs(after - before), 1e-6) << "the drag changed the first layer: " << mine->getName().toUTF8()
+                                              << " (slider at " << slider->doubleValue() << ", from " << from
+                                              << " to " << to << ")";
+    EXPECT_DOUBLE_EQ(theirs->getValueAsDouble(t), after) << "and the second one with it";
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
+    undo.undo();
+    EXPECT_DOUBLE_EQ(mine->getValueAsDouble(t), before);
+    EXPECT_DOUBLE_EQ(theirs->getValueAsDouble(t), before);
+    entry.reset();
+}
+
+// The HUD's panel fades in; a right click on it pops its HUD menu up, whose
+// item shows that object's HUD; while a sheet is up on the project window
+// an ordinary notification brings no HUD back.
+TEST_F(InspectorHUDWindowTest, TheHUDFadesInItsMenuPopsUpOnARightClickAndASheetKeepsItAway)
+{
+    KWUUID shapeClass;
+    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+        if (std::string(row.factoryName) == "QVShapeBehavior_Factory")
+            shapeClass = row.classID;
+    QVSceneNode* still = scene->getNode(10009);
+    ASSERT_NE(still, nullptr);
+    QVBehavior* shape = app.createBehavior(shapeClass, KWString("Shaped"), 0);
+    ASSERT_NE(shape, nullptr);
+    still->addBehavior(shape, nullptr);
+    ASSERT_TRUE(openWithHUD(10009));
+    ASSERT_NE(hud->currentPanel(), nullptr);
+    EXPECT_DOUBLE_EQ(hud->currentPanel()->alphaValue(), 1) << "faded in";
+    ASSERT_GE(hud->objectList().size(), 2u) << "the still and its behaviour";
+    ASSERT_NE(hud->currentPanel()->HUDMenu(), nullptr) << "two objects: the panel has its HUD menu";
+
+    // A new HUD starts transparent and fades in over a quarter second.
+    document->getDocument()->postNotification(0x20);
+    loop.runUntilIdle();
+    ASSERT_NE(hud->currentPanel(), nullptr);
+    EXPECT_DOUBLE_EQ(hud->currentPanel()->alphaValue(), 0);
+    loop.advance(0.1);
+    EXPECT_GT(hud->currentPanel()->alphaValue(), 0);
+    EXPECT_LT(hud->currentPanel()->alphaValue(), 1);
+    loop.advance(0.3);
+    EXPECT_DOUBLE_EQ(hud->currentPanel()->alphaValue(), 1);
+    ASSERT_TRUE(settleDrawn(false));
+
+    // The right click in the panel's margin, clear of the rows.
+    QWidget* floating = panelWidget();
+    ASSERT_NE(floating, nullptr);
+    const std::vector<QVObjectManipulator*> list = hud->objectList();
+    const auto at = std::find(list.begin(), list.end(), static_cast<QVObjectManipulator*>(shape));
+    ASSERT_NE(at, list.end());
+    const int pick = static_cast<int>(at - list.begin());
+    // The menu runs its own event loop: the first event it handles reads it,
+    // keeps its picture and chooses the behaviour.
+    QStringList titles;
+    bool firstChecked = false;
+    QTimer::singleShot(0, floating, [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup)
+            return;
+        for (QAction* action : popup->actions())
+            titles << action->text();
+        firstChecked = !popup->actions().isEmpty() && popup->actions().front()->isChecked();
+        if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+            popup->grab().save(QString::fromStdString(std::string(dir) + "/hud-menu-open.png"));
+        if (pick >= popup->actions().size()) {
+            QTest::keyClick(popup, Qt::Key_Escape);
+            return;
+        }
+        popup->setActiveAction(popup->actions()[pick]);
+        QTest::keyClick(popup, Qt::Key_Return);
+    });
+    QTest::mouseClick(floating, Qt::RightButton, Qt::NoModifier, QPoint(4, 6));
+    ASSERT_FALSE(titles.isEmpty()) << "the HUD menu pops up";
+    ASSERT_NE(hud->lastPoppedUpMenu(), nullptr);
+    ASSERT_EQ(static_cast<std::size_t>(titles.size()), list.size());
+    EXPECT_EQ(titles.front().toStdString(), still->getRootChannel()->getName().toUTF8());
+    EXPECT_TRUE(firstChecked) << "the shown object is checked";
+    loop.runUntilIdle();
+    loop.advance(1.0);
+    ASSERT_TRUE(settleDrawn(false));
+    EXPECT_TRUE(hud->isHUDDisplayedForObject(shape)) << "the behaviour's HUD is shown";
+
+    // A sheet on the project window: with no HUD shown, an ordinary
+    // notification brings none back until the sheet is gone.
+    hud->removeHUD();
+    loop.advance(1.0);
+    ASSERT_EQ(hud->currentPanel(), nullptr);
+    ui::Window sheet(*application, ui::Rect(0, 0, 200, 80));
+    ASSERT_TRUE(window->beginSheet(sheet));
+    document->getDocument()->postNotification(0x8);
+    loop.runUntilIdle();
+    EXPECT_EQ(hud->currentPanel(), nullptr) << "no HUD while the sheet is up";
+    window->endSheet(sheet);
+    loop.runUntilIdle();
+    document->getDocument()->postNotification(0x8);
+    loop.runUntilIdle();
+    EXPECT_NE(hud->currentPanel(), nullptr) << "the HUD comes back once the sheet is gone";
 }
 
 TEST_F(InspectorHUDWindowTest, DraggingTheXYButtonOfThe3DTransformHUDMovesTheStill)

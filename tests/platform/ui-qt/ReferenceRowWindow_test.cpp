@@ -1,7 +1,9 @@
 // Inspector rows in real windows under the suite's X server: a click on a
 // reference row's Choose pull-down pops the candidates up as a Qt menu
 // (filled when it is pressed), choosing one links it as one undo step; a
-// drag of the velocity dial's arrow in a HUD's dial is one undo step.
+// drag of the velocity dial's arrow in a HUD's dial is one undo step; the
+// row's parameter pull-down pops up its menu, whose Reset Parameter resets
+// the row's channel of every object it edits, as one undo step.
 
 #include "support/QtWindowFixture.h"
 #include "support/InstalledApp.h"
@@ -25,7 +27,9 @@
 #include <Talvex/UI/QVChanObjectRefWithPickerController.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
 
+#include <paneline/QVChanLabelController.h>
 #include <paneline/YNBuildContext.h>
+#include <paneline/YNParamPulldownCtlr.h>
 #include <paramlink/QVChannel3D.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelObjectRootBase.h>
@@ -43,6 +47,7 @@
 #include <widgetry/WGPopUpButton.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -249,6 +254,107 @@ TEST_F(ReferenceRowWindowTest, DraggingTheVelocityArrowOfAHUDIsOneUndoStep)
     EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step for the whole drag";
     undo.undo();
     EXPECT_NEAR(velocity.getX().getValueAsDouble(kCMTimeZero), 100, 1e-9) << "undo brings the old velocity back";
+}
+
+TEST_F(ReferenceRowWindowTest, TheParameterPullDownsResetSetsEveryObjectsChannelBackAsOneUndoStep)
+{
+    // A row with its parameter pull-down (the inspector's form), editing the
+    // reference of both elements.
+    auto* second = new QVChanObjectRefWithPicker(KWString("Source"), &other->getPropertiesFolder(), 90004, 0);
+    second->addAcceptedFactoryUUID(qvChanRefClassID::kSceneNode);
+    YNBuildContext inspector{false, KWString("org.plexa.Talvex")};
+    inspector.setDelegate(delegate.get());
+    inspector.setShouldDisplayAnimIndicator(true);
+    {
+        auto full = std::make_unique<QVChanObjectRefWithPickerController>(ref, &inspector);
+        full->setDelegate(delegate.get());
+        ASSERT_TRUE(full->addAssociatedChannel(second));
+        full->resizeColumnsLabelWidth(110, 290);
+        full->update();
+        YNParamPulldownCtlr* pullDown = nullptr;
+        for (const auto& child : full->controllers())
+            if (auto* p = dynamic_cast<YNParamPulldownCtlr*>(child.get()))
+                pullDown = p;
+        ASSERT_NE(pullDown, nullptr) << "the inspector's row has its parameter pull-down";
+        EXPECT_EQ(pullDown->resetDelegate(), nullptr) << "the reference row has no label row: it resets itself";
+        ref->setObjectID(idOf(other));
+        second->setObjectID(idOf(owner));
+        rt::UndoManager& undo = *document->undoManager();
+        undo.closeEventGroup();
+        const std::size_t steps = undo.undoCount();
+        ui::Window pane(*application, ui::Rect(40, 120, 400, 44));
+        pane.setContentView(full->sharedView());
+        pane.makeKeyAndOrderFront();
+        ASSERT_TRUE(ui::qt::waitUntilDrawn(pane));
+        QWidget* widget = ui::qt::widgetOf(pane);
+        ASSERT_NE(widget, nullptr);
+        const ui::Rect at = pullDown->view()->convertRectToWindow(pullDown->view()->bounds());
+        ASSERT_GT(at.width(), 0);
+        const ui::Point centre{at.minX() + at.width() / 2, at.minY() + at.height() / 2};
+        ASSERT_EQ(full->view()->hitTest(centre), pullDown->view())
+            << "the pull-down takes the press at " << centre.x << ", " << centre.y << " of a row "
+            << full->view()->frame().width() << " wide";
+        // The menu runs its own event loop: the first event it handles reads
+        // it, keeps its picture and chooses its first item.
+        const QPoint press(static_cast<int>(centre.x), static_cast<int>(centre.y));
+        auto chooseFirst = [&](QStringList& titles) {
+            QTimer::singleShot(0, widget, [&titles, &pane] {
+                auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (!popup)
+                    return;
+                for (QAction* action : popup->actions())
+                    titles << action->text();
+                if (const char* shot = std::getenv("PLEXA_UI_SCREENSHOTS")) {
+                    ui::offscreen::writePNG(ui::qt::grabWindow(pane), std::string(shot) + "/parameter-pulldown-row.png");
+                    popup->grab().save(QString::fromStdString(std::string(shot) + "/parameter-pulldown-menu.png"));
+                }
+                if (popup->actions().isEmpty()) {
+                    QTest::keyClick(popup, Qt::Key_Escape);
+                    return;
+                }
+                popup->setActiveAction(popup->actions().front());
+                QTest::keyClick(popup, Qt::Key_Return);
+            });
+            QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, press);
+        };
+        QStringList titles;
+        chooseFirst(titles);
+        ASSERT_FALSE(titles.isEmpty()) << "a press on the pull-down pops up the parameter menu";
+        EXPECT_EQ(titles.front().toStdString(), "Reset Parameter");
+        settle();
+        EXPECT_EQ(ref->getObjectID(), 0u) << "the row's own channel is reset";
+        EXPECT_EQ(second->getObjectID(), 0u) << "so is the other element's";
+        undo.closeEventGroup();
+        EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
+        undo.undo();
+        EXPECT_EQ(ref->getObjectID(), idOf(other)) << "undo brings the link back";
+        settle();
+
+        // With a reset delegate, Reset goes to its resetChannel: with the
+        // row's channel.
+        struct CountingLabel final : QVChanLabelController {
+            using QVChanLabelController::QVChanLabelController;
+            void resetChannel(QVChannelBase* channel) override
+            {
+                asked.push_back(channel);
+                QVChanLabelController::resetChannel(channel);
+            }
+            std::vector<QVChannelBase*> asked;
+        };
+        CountingLabel label(ref, &inspector);
+        label.setDelegate(delegate.get());
+        pullDown->setResetDelegate(&label);
+        QStringList again;
+        chooseFirst(again);
+        ASSERT_FALSE(again.isEmpty());
+        settle();
+        ASSERT_EQ(label.asked.size(), 1u) << "the reset delegate was asked";
+        EXPECT_EQ(label.asked.front(), ref);
+        EXPECT_EQ(ref->getObjectID(), 0u) << "and reset the channel";
+        pullDown->setResetDelegate(nullptr);
+    }
+    second->getParent()->removeDescendant(second);
+    delete second;
 }
 
 } // namespace

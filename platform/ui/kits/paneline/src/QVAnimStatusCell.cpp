@@ -1,5 +1,7 @@
 #include <paneline/QVAnimStatusCell.h>
 
+#include <paneline/QVChanLabelController.h>
+#include <paneline/QVLabeledParamController.h>
 #include <paneline/QVViewController.h>
 #include <paneline/QVViewCtlrDelegate.h>
 
@@ -226,6 +228,12 @@ void QVAnimStatusCell::resetParameter()
 {
     if (!_pViewCtlr)
         return;
+    // The row's label is the reset delegate: a row that resets its own way
+    // takes it there.
+    if (auto* row = dynamic_cast<QVLabeledParamController*>(_pViewCtlr); row && row->labelController()) {
+        row->labelController()->resetChannel(_pChan);
+        return;
+    }
     _pViewCtlr->performEdit([](QVChannelBase* channel) {
         channel->willBeModified(1);
         channel->reset();

@@ -96,6 +96,32 @@ std::shared_ptr<QVLabelText> QVChanLabelController::makeLabelTextWithFrame(const
 
 QVChanLabelController::~QVChanLabelController() = default;
 
+void QVChanLabelController::resetChannel(QVChannelBase* channel)
+{
+    if (!channel)
+        return;
+    auto reset = [](QVChannelBase* c) {
+        c->willBeModified(1);
+        c->reset();
+    };
+    // The row that edits the channel resets it with its associated channels.
+    QVViewController* row = this;
+    if (parentController() && parentController()->associatedChannel() == channel)
+        row = parentController();
+    if (row->associatedChannel() == channel) {
+        row->performEdit(reset);
+        return;
+    }
+    aboutToChangeController();
+    aboutToChangeChannel(channel);
+    willSetChannelValue();
+    reset(channel);
+    didSetChannelValue();
+    postNotification(0x8);
+    channelChanged(channel, currentTime(), 0);
+    didChangeChannel();
+}
+
 void QVChanLabelController::setLabelText(std::shared_ptr<QVLabelText> text)
 {
     if (_pLabelText)

@@ -19,41 +19,48 @@ constexpr std::uint64_t kHiddenFlags = 0x2 | 0x400000;
 
 } // namespace
 
-void QVViewControllerGroup::augmentUIWithChan(QVChannelBase* channel, YNBuildContext* context)
+QVViewController* QVViewControllerGroup::augmentUIWithChan(QVChannelBase* channel, YNBuildContext* context)
 {
     if (!channel || !context)
-        return;
+        return nullptr;
     std::unique_ptr<QVViewController> row;
     const std::string named = QVControllerClasses::classNameForChannel(channel);
     if (!named.empty())
         row = QVControllerClasses::create(named, channel, context);
     if (!row)
         row = context->parameterControllerForChan(channel);
+    if (!row)
+        return nullptr;
+    QVViewController* made = row.get();
     const bool hidden = channel->testFlag(kHiddenFlags);
-    if (hidden && row && row->view()) {
+    if (hidden && row->view()) {
         // Kept out of the stack until the channel is shown.
         row->view()->setHidden(true);
         ui::View* own = view();
         addController(std::move(row), false);
         if (own)
-            own->addSubview(controllers().back()->sharedView());
-        return;
+            own->addSubview(made->sharedView());
+        return made;
     }
     addController(std::move(row), true);
+    return made;
 }
 
-void QVViewControllerGroup::augmentUIWithFolder(QVChannelBase* folder, YNBuildContext* context)
+QVViewController* QVViewControllerGroup::augmentUIWithFolder(QVChannelBase* folder, YNBuildContext* context)
 {
     auto* children = dynamic_cast<QVChannelFolder*>(folder);
     if (!children)
-        return;
+        return nullptr;
     // A channel hidden for the moment (0x400000) gets its row, hidden, so
     // that it can be shown again; a hidden channel (0x2) gets none, and in a
     // HUD neither does one its class does not offer there.
     const bool hud = context && context->isHUD();
+    QVViewController* first = nullptr;
     for (QVChannelBase* child : children->getChildren())
         if (!child->testFlag(kQVChannelFlagHidden) && (!hud || child->testFlag(kQVChannelFlagInHUD)))
-            augmentUIWithChan(child, context);
+            if (QVViewController* made = augmentUIWithChan(child, context); made && !first)
+                first = made;
+    return first;
 }
 
 void QVViewControllerGroup::restack()

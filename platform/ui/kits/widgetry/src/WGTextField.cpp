@@ -235,6 +235,23 @@ void WGEraseLastCharacter(std::string& text)
     }
 }
 
+void WGTextField::commitEditing()
+{
+    if (!_editing)
+        return;
+    _editing = false;
+    const std::string typed = std::move(_editText);
+    _editText.clear();
+    typeText(typed);
+    setNeedsDisplay();
+}
+
+bool WGTextField::resignFirstResponder()
+{
+    commitEditing();
+    return true;
+}
+
 void WGTextField::keyDown(const ui::Event& e)
 {
     const std::string& c = e.characters;
@@ -242,13 +259,7 @@ void WGTextField::keyDown(const ui::Event& e)
         return;
     switch (WGEditKeyOf(c)) {
     case WGEditKey::commit:
-        if (_editing) {
-            _editing = false;
-            const std::string typed = std::move(_editText);
-            _editText.clear();
-            typeText(typed);
-            setNeedsDisplay();
-        }
+        commitEditing();
         return;
     case WGEditKey::cancel:
         _editing = false;

@@ -101,6 +101,40 @@ TEST(WGTextField, DeleteTakesBackTheLastCharacterWhole)
     EXPECT_EQ(taken, "\xC3\xBC");
 }
 
+// Losing the keyboard commits the edit text as Return does; Escape before it
+// drops the edit, and a field not being edited sends nothing.
+TEST(WGTextField, LosingTheKeyboardCommitsTheEditTextAsReturnDoes)
+{
+    WGTextField field(ui::Rect(0, 0, 100, 20));
+    int actions = 0;
+    std::string taken;
+    field.setAction([&](WGTextField& f) {
+        ++actions;
+        taken = f.stringValue();
+    });
+    auto press = [&](const std::string& characters) {
+        ui::Event e;
+        e.type = ui::EventType::keyDown;
+        e.characters = e.charactersIgnoringModifiers = characters;
+        field.keyDown(e);
+    };
+    EXPECT_TRUE(field.resignFirstResponder());
+    EXPECT_EQ(actions, 0) << "nothing typed, nothing sent";
+    press("4");
+    press("2");
+    ASSERT_TRUE(field.isEditing());
+    EXPECT_TRUE(field.resignFirstResponder());
+    EXPECT_FALSE(field.isEditing());
+    EXPECT_EQ(actions, 1);
+    EXPECT_EQ(taken, "42");
+    EXPECT_EQ(field.stringValue(), "42");
+    press("7");
+    press(std::string(1, char(ui::kEscapeCharacter)));
+    EXPECT_TRUE(field.resignFirstResponder());
+    EXPECT_EQ(actions, 1) << "an edit dropped with Escape stays dropped";
+    EXPECT_EQ(field.stringValue(), "42");
+}
+
 // A field's text colour is the kit's until one is set; a gamma-2.2 grey is
 // the sRGB grey of the same light.
 TEST(WGTextField, ATextColourSetReplacesTheKitsAndGammaGreysBecomeSRGBGreys)

@@ -46,6 +46,12 @@ public:
     /// and the margin after it (0 when hidden or empty).
     double suggestedMinLabelWidth() override;
 
+    /// The row's parameter menu asked for a reset of `channel` (the row's
+    /// channel): it and the same channel of every other object the row
+    /// edits go back to their defaults, as one edit of the row. A label
+    /// whose row resets otherwise (a compound row) answers this itself.
+    virtual void resetChannel(QVChannelBase* channel);
+
     /// A label text at frame for this row: its controller the row, the
     /// parameter menu as the context says (offered without one), the HUD
     /// look in a HUD. Not yet in the view (see setLabelText).

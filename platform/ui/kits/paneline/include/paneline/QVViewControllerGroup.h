@@ -10,13 +10,14 @@ public:
 
     /// Adds the row of `channel`: the controller class the channel names,
     /// else the context's row (components, then the kit's row for the
-    /// channel's kind). Hidden channels get their row too, hidden.
-    void augmentUIWithChan(QVChannelBase* channel, YNBuildContext* context);
+    /// channel's kind). Hidden channels get their row too, hidden. Answers
+    /// the row made (null when none could be).
+    QVViewController* augmentUIWithChan(QVChannelBase* channel, YNBuildContext* context);
     /// Adds the rows of the channels in `folder`, in order: hidden channels
     /// (0x2) are left out, and in a HUD context so are those not offered in
     /// the HUD (0x10 clear); channels hidden for the moment (0x400000) get
-    /// their row hidden.
-    void augmentUIWithFolder(QVChannelBase* folder, YNBuildContext* context);
+    /// their row hidden. Answers the first row made (null when none).
+    QVViewController* augmentUIWithFolder(QVChannelBase* folder, YNBuildContext* context);
 
     /// Hides the rows whose channel is hidden from the inspector (0x2 or
     /// 0x400000) and shows the others, stacking the shown rows again; the

@@ -83,8 +83,13 @@ public:
     /// Keyboard editing once the field is the window's first responder:
     /// printable keys go into the edit text (shown in place of the value),
     /// Delete takes the last character back, Return or Enter hands the
-    /// edit text to typeText, Escape drops it.
+    /// edit text to typeText, Escape drops it. Losing the keyboard (the
+    /// window ends editing, another view takes it) commits the edit text as
+    /// Return does.
     bool acceptsFirstResponder() const override { return _editable && _enabled; }
+    bool resignFirstResponder() override;
+    /// Commits the edit text as Return does (nothing while not editing).
+    void commitEditing();
     void keyDown(const ui::Event& e) override;
     bool isEditing() const { return _editing; }
     const std::string& editText() const { return _editText; }
