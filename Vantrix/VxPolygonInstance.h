@@ -62,6 +62,7 @@ public:
     bool getDefocusIntersections() const { return defocusFlag; }
     /// The layer's colour source.
     void setColor(VxImageSource* source);
+    VxImageSource* getColor() const { return source.get(); }
     /// The crops keep the part of the outline on the side a plane's normal
     /// points to (or inside a rectangle); edges made by the cut are
     /// anti-aliased (kind 0) with antiAlias, else hard (kind 2); the layer

@@ -500,8 +500,10 @@ void VxRenderInstance::collectGeode(VxGeode* geode, const VxCollectState& S)
         noteCasterGeode(*geode, S);
     bool ok = false;
     try {
-        // Every geode gets a copy of each outer filter of its own: one filter
-        // object wired to several geodes would read whichever came last.
+        // Every geode gets a copy of each outer filter of its own (one filter
+        // object wired to several geodes would read whichever came last),
+        // put over the layer's colour source, which it becomes: the outer
+        // filters see the layer's image before its own filters and lights.
         for (int i = 0; i < params.filters.length(); ++i) {
             const VxImageFilter* f = params.filters[i];
             if (!f || (space == 2 && !f->applyInFilmSpace()))
@@ -510,7 +512,8 @@ void VxRenderInstance::collectGeode(VxGeode* geode, const VxCollectState& S)
             auto* filter = dynamic_cast<VxImageFilter*>(copy.get());
             if (!filter)
                 KW_THROW(KWException, "clone failed (sorry, Dolly)");
-            instance->getFilters().append(filter);
+            filter->setInput(instance->getColor());
+            instance->setColor(filter);
         }
         ok = instance->makeNode(S.clipPlanes);
     } catch (...) {

@@ -953,7 +953,9 @@ TEST(VxPolygonInstance, ACollectedOutlineLiesInItsDepthPlaneFacingTheEye)
 TEST(VxRenderInstance, EveryGeodeFiltersThroughACopyOfEachOuterFilter)
 {
     // A filter of an outer render applies to each layer through a copy of
-    // its own: the outer filter stays unwired, and no two layers share one.
+    // its own, put over the layer's image as its colour source: the outer
+    // filter stays unwired, no two layers share one, and the layer's own
+    // filter chain does not hold it.
     FramedRenderInstance f;
     KWPtr<VxGaussianBlur> outer(new VxGaussianBlur(3.0, 2.0));
     f.instance.params.filters.append(outer.get());
@@ -964,15 +966,16 @@ TEST(VxRenderInstance, EveryGeodeFiltersThroughACopyOfEachOuterFilter)
         auto* polygon = dynamic_cast<VxPolygonInstance*>(f.instance.at(i));
         if (!polygon)
             continue;
-        VxGaussianBlur* blur = nullptr;
-        for (int k = 0; k < polygon->getFilters().length(); ++k)
-            if (auto* b = dynamic_cast<VxGaussianBlur*>(polygon->getFilters()[k]))
-                blur = b;
-        ASSERT_NE(blur, nullptr) << "layer " << i;
+        auto* blur = dynamic_cast<VxGaussianBlur*>(polygon->getColor());
+        ASSERT_NE(blur, nullptr) << "layer " << i << ": the copy is the colour source";
         EXPECT_NE(blur, outer.get()) << "layer " << i;
         EXPECT_EQ(blur->radiusX, 3.0);
         EXPECT_EQ(blur->radiusY, 2.0);
-        EXPECT_NE(blur->getInput(), nullptr) << "layer " << i;
+        ASSERT_NE(polygon->getGeode(), nullptr);
+        EXPECT_EQ(blur->getInput(), polygon->getGeode()->texture().get()) << "layer " << i << ": over its image";
+        for (int k = 0; k < polygon->getFilters().length(); ++k)
+            EXPECT_EQ(dynamic_cast<VxGaussianBlur*>(polygon->getFilters()[k]), nullptr)
+                << "layer " << i << ": not in the layer's own chain";
         copies.push_back(blur);
         inputs.push_back(blur->getInput());
     }
