@@ -255,7 +255,10 @@ void RBTextSearchController::build()
     _replace = button("Replace", 112, &RBTextSearchController::replace);
     _previous = button("Previous", 216, &RBTextSearchController::findPrevious);
     _next = button("Next", 316, &RBTextSearchController::findNext);
+    // Return in the find field searches; moving to another field does not.
     _findField->setAction([this](WGTextField&) { findNext(); });
+    _findField->setSendsActionOnEndEditing(false);
+    _replaceField->setSendsActionOnEndEditing(false);
     _replace->setEnabled(false);
 }
 

@@ -248,7 +248,19 @@ void WGTextField::commitEditing()
 
 bool WGTextField::resignFirstResponder()
 {
-    commitEditing();
+    if (_sendsActionOnEndEditing) {
+        commitEditing();
+        return true;
+    }
+    if (_editing) {
+        // The typed text stays the field's value, without the action.
+        _editing = false;
+        const std::string typed = std::move(_editText);
+        _editText.clear();
+        if (_editable && _enabled && !_formatter)
+            setStringValue(typed);
+        setNeedsDisplay();
+    }
     return true;
 }
 

@@ -135,6 +135,33 @@ TEST(WGTextField, LosingTheKeyboardCommitsTheEditTextAsReturnDoes)
     EXPECT_EQ(field.stringValue(), "42");
 }
 
+// A field set not to send its action on end editing (a search field) keeps
+// what was typed as its value when it loses the keyboard, and acts only on
+// Return.
+TEST(WGTextField, AFieldThatActsOnlyOnReturnKeepsTheTypedTextWhenItLosesTheKeyboard)
+{
+    WGTextField field(ui::Rect(0, 0, 100, 20));
+    field.setSendsActionOnEndEditing(false);
+    int actions = 0;
+    field.setAction([&](WGTextField&) { ++actions; });
+    auto press = [&](const std::string& characters) {
+        ui::Event e;
+        e.type = ui::EventType::keyDown;
+        e.characters = e.charactersIgnoringModifiers = characters;
+        field.keyDown(e);
+    };
+    press("h");
+    press("i");
+    EXPECT_TRUE(field.resignFirstResponder());
+    EXPECT_FALSE(field.isEditing());
+    EXPECT_EQ(actions, 0) << "leaving the field sends nothing";
+    EXPECT_EQ(field.stringValue(), "hi") << "and keeps what was typed";
+    press("!");
+    press("\r");
+    EXPECT_EQ(actions, 1) << "Return still sends the action";
+    EXPECT_EQ(field.stringValue(), "!");
+}
+
 // A field's text colour is the kit's until one is set; a gamma-2.2 grey is
 // the sRGB grey of the same light.
 TEST(WGTextField, ATextColourSetReplacesTheKitsAndGammaGreysBecomeSRGBGreys)

@@ -84,9 +84,13 @@ public:
     /// printable keys go into the edit text (shown in place of the value),
     /// Delete takes the last character back, Return or Enter hands the
     /// edit text to typeText, Escape drops it. Losing the keyboard (the
-    /// window ends editing, another view takes it) commits the edit text as
-    /// Return does.
+    /// window ends editing, another view takes it) keeps the edit text as
+    /// the field's value; it also sends the action, as Return does, unless
+    /// the field is set not to (a search field, say, that acts only on
+    /// Return).
     bool acceptsFirstResponder() const override { return _editable && _enabled; }
+    void setSendsActionOnEndEditing(bool on) { _sendsActionOnEndEditing = on; }
+    bool sendsActionOnEndEditing() const { return _sendsActionOnEndEditing; }
     bool resignFirstResponder() override;
     /// Commits the edit text as Return does (nothing while not editing).
     void commitEditing();
@@ -116,6 +120,7 @@ private:
     ui::TextAlignment _alignment = ui::TextAlignment::left;
     ui::Font _font;
     Action _action;
+    bool _sendsActionOnEndEditing = true;
     bool _editing = false;
     std::string _editText;
 };
