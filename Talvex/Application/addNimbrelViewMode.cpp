@@ -49,7 +49,10 @@ NBRef<NBNode> addNimbrelViewMode(const NBRef<NBNode>& input, int viewMode, KWCol
     case kQVViewModeRed:
     case kQVViewModeGreen:
     case kQVViewModeBlue: {
-        // The chosen channel in grey, the picture's alpha passed unchanged.
+        // The channel's own value: taken from the unpremultiplied picture,
+        // whose alpha is 1 wherever there is anything.
+        NBRef<NBNode> straight(new NbcStraight());
+        straight->SetInput(0, input);
         result = NBRef<NBNode>(new NBColorMatrix());
         const int channel = viewMode - kQVViewModeRed;
         for (int column = 0; column < 3; ++column) {
@@ -57,7 +60,7 @@ NBRef<NBNode> addNimbrelViewMode(const NBRef<NBNode>& input, int viewMode, KWCol
             result->SetParameter(column, v, v, v, 0.0f);
         }
         result->SetParameter(3, 0.0f, 0.0f, 0.0f, 1.0f);
-        result->SetInput(0, input);
+        result->SetInput(0, straight);
         break;
     }
     case kQVViewModeAlpha:

@@ -57,7 +57,11 @@ TEST(addNimbrelViewMode, ChainsAndTheirParameters)
     for (const Case& c : cases) {
         NBRef<NBNode> tail = addNimbrelViewMode(source, c.mode, kKWColorGamutRec709, working);
         EXPECT_EQ(className(tail.get()), c.head) << c.mode;
-        if (c.mode < 9) {
+        if (c.mode >= 4 && c.mode <= 6) {
+            // The channel views read the unpremultiplied picture.
+            EXPECT_EQ(className(tail->GetInput(0)), "NbcStraight") << c.mode;
+            EXPECT_EQ(tail->GetInput(0)->GetInput(0), source.get()) << c.mode;
+        } else if (c.mode < 9) {
             EXPECT_EQ(tail->GetInput(0), source.get()) << c.mode;
         }
     }
@@ -93,17 +97,17 @@ TEST(addNimbrelViewMode, WhatTheChainsShow)
     Pixels picture = twoPixels({0.1f, 0.2f, 0.3f, 0.5f}, {0.4f, 0.1f, 0.2f, 1.0f});
     NBRef<NBNode> source = sourceOf(picture);
     const NBRect out = NBRectMake4i(0, 0, 2, 1);
+    const NBVec4f straight[] = {{0.2f, 0.4f, 0.6f, 1.0f}, picture.v[1]};
     for (int channel = 0; channel < 3; ++channel) {
         NBRef<NBNode> tail = addNimbrelViewMode(source, 4 + channel, 0, working);
         const Pixels p = renderPixelsCPU(tail.get(), out);
         for (int x = 0; x < 2; ++x) {
-            // The channel's value in all three channels, the alpha kept.
-            const NBVec4f in = picture.v[x];
-            const float v = channel == 0 ? in.x : channel == 1 ? in.y : in.z;
+            // The channel's straight value, opaque.
+            const float v = channel == 0 ? straight[x].x : channel == 1 ? straight[x].y : straight[x].z;
             EXPECT_NEAR(p.at(x, 0).x, v, 1e-3) << channel;
             EXPECT_NEAR(p.at(x, 0).y, v, 1e-3) << channel;
             EXPECT_NEAR(p.at(x, 0).z, v, 1e-3) << channel;
-            EXPECT_NEAR(p.at(x, 0).w, in.w, 1e-3) << channel;
+            EXPECT_NEAR(p.at(x, 0).w, 1.0f, 1e-3) << channel;
         }
     }
     // Nothing at all stays nothing.
