@@ -50,7 +50,9 @@ NBRef<NBNode> addNimbrelViewMode(const NBRef<NBNode>& input, int viewMode, KWCol
     case kQVViewModeGreen:
     case kQVViewModeBlue: {
         // The channel's own value: taken from the unpremultiplied picture,
-        // whose alpha is 1 wherever there is anything.
+        // whose alpha is 1 wherever there is anything. The matrix put on the
+        // premultiplied picture itself would show a translucent pixel's
+        // channel darkened and bent (full red at half cover as 191 of 255).
         NBRef<NBNode> straight(new NbcStraight());
         straight->SetInput(0, input);
         result = NBRef<NBNode>(new NBColorMatrix());
