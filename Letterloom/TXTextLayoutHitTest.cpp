@@ -237,19 +237,11 @@ unsigned long TXTextLayout::getDirectOffset(const KWVector2<float>& point, const
     double best = -1.0;
     unsigned long result = 0;
     for (const auto& glyph : _textObjects) {
-        // The corners asked for, in the glyph's plane, through the glyph
-        // and then the layer transform.
-        KWMatrix44Tmpl<double> G;
-        glyph->getTransformMatrix(G, params, true, false, ticker, pan, nullptr);
-        const KWMatrix44Tmpl<double> toLayer = m * G;
-        KWVector2<double> corners[4];
-        glyph->getFourCornerPointsInObjectSpaceForAttribute(state, corners, attribute, true, true);
-        KWVector3<double> quad[4];
-        for (int c = 0; c < 4; ++c)
-            quad[c] = toLayer.transform(KWVector3<double>(corners[c].x, corners[c].y, 0.0));
         for (unsigned i = 0; i < 4; ++i) {
             if ((attribute != 5 && attribute != i) || !glyph->isAttributeEnabled(i, time))
                 continue;
+            KWVector3<double> quad[4];
+            glyph->getTransformedImageCornersWithFourCornerPinning(params, quad, i, false, ticker, pan, &m);
             const Polygon polygon = filmPolygon(film, quad, *glyph, i, time);
             if (pointInPolygon(q, polygon)) {
                 if (direct)
