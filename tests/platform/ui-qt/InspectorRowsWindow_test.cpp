@@ -10,6 +10,7 @@
 #include "HelloWindowFixture.h"
 #include "support/GoldenImage.h"
 
+
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVFootage.h>
@@ -21,6 +22,12 @@
 #include <Contourkit/QVShape.h>
 #include <paneline/QVFolderGroupController.h>
 #include <runtime/UndoManager.h>
+#include <runtime/Pasteboard.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
+#include <ui/DragSession.h>
+#include <paneline/QVKitViews.h>
+#include <paneline/QVLabeledParamController.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVChanEnumPopUpControllers.h>
@@ -296,6 +303,72 @@ TEST_F(InspectorRowsWindowTest, OpacityPositionBlendAndShadowChangeTheCanvasAndU
     const ui::Image shadowed = grab();
     shot("inspector-rows-shadow.png");
     EXPECT_GT(canvasChange(blended, shadowed), 200) << "the drop shadow shows";
+}
+
+// The other still's Opacity dragged onto the first still's Opacity row: the label is the drop target under the pointer, the drag
+// manager offers the drop, the still takes the other's opacity and fades in
+// the canvas, one undo step that Ctrl+Z takes back.
+class RowDropWindowTest : public InspectorRowsWindowTest {
+protected:
+    void TearDown() override
+    {
+        QVPasteList::SetForPasteboard(rt::Pasteboard::drag(), nullptr);
+        InspectorRowsWindowTest::TearDown();
+    }
+};
+
+TEST_F(RowDropWindowTest, AnOpacityDroppedOnTheOpacityRowSetsTheStillsOpacity)
+{
+    ASSERT_NE(openProperties(), nullptr);
+    ASSERT_NE(still, nullptr);
+    app.setCurrentDoc(document->getDocument());
+    QVElement* other = nullptr;
+    for (auto it = scene->begin_t<QVElement>(); it != scene->end_t<QVElement>() && !other; ++it)
+        if (*it != still)
+            other = *it;
+    ASSERT_NE(other, nullptr) << "the sample has a second element";
+    other->getOpacityChannel().setValue(kCMTimeZero, 0.25);
+    const double was = still->getOpacityChannel().getValueAsDouble(kCMTimeZero);
+    ASSERT_NE(was, 0.25);
+    auto* opacity = rowFor<QVChanDoubleController>(still->getOpacityChannel());
+    ASSERT_NE(opacity, nullptr);
+    ASSERT_NE(opacity->labelController(), nullptr);
+    QVLabelText* label = opacity->labelController()->labelText();
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(label->window(), nullptr) << "the label is in the window";
+    // The other still's Opacity channel itself on the drag board: a value
+    // the row's channel takes over.
+    QVChannelBase* source = &other->getOpacityChannel();
+    QVPasteList list;
+    list.append(new QVPasteEntry(source, source, nullptr, KWString(), KWString(), 0));
+    rt::Pasteboard& board = rt::Pasteboard::drag();
+    ASSERT_TRUE(list.writeToPasteboard(board));
+    const ui::Image first = grab();
+
+    // The destination under the middle of the label is the label itself.
+    const ui::Rect b = label->bounds();
+    const ui::Point inWindow = label->convertToWindow(ui::Point{b.minX() + b.width() / 2, b.minY() + b.height() / 2});
+    ui::View* hit = nullptr;
+    ui::DragDestination* destination = ui::DragSession::destinationAt(*window, inWindow, board, &hit);
+    ASSERT_EQ(destination, static_cast<ui::DragDestination*>(label)) << "the row's label takes the paste list";
+    ui::DraggingInfo info;
+    info.pasteboard = &board;
+    info.window = window.get();
+    info.locationInWindow = inWindow;
+    info.sourceOperationMask = ui::kDragOperationCopy;
+    EXPECT_EQ(destination->draggingEntered(info), ui::kDragOperationCopy) << "the drop is offered as a copy";
+    document->undoManager()->closeEventGroup();
+    ASSERT_TRUE(destination->prepareForDragOperation(info));
+    ASSERT_TRUE(destination->performDragOperation(info));
+    settle();
+    EXPECT_DOUBLE_EQ(still->getOpacityChannel().getValueAsDouble(kCMTimeZero), 0.25);
+    const ui::Image dropped = grab();
+    shot("inspector-row-dropped.png");
+    EXPECT_GT(canvasChange(first, dropped), 1000) << "the still fades in the canvas";
+
+    document->undoManager()->closeEventGroup();
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(still->getOpacityChannel().getValueAsDouble(kCMTimeZero), was) << "Ctrl+Z takes the drop back";
 }
 
 TEST_F(InspectorRowsWindowTest, ALayeredStillsLayerIsChosenFromItsPopUp)

@@ -6,6 +6,7 @@
 #include <widgetry/WGTextField.h>
 
 #include <ui/Color.h>
+#include <ui/DragSession.h>
 #include <ui/View.h>
 
 class QVViewController;
@@ -60,13 +61,22 @@ private:
 
 /// The text of a row's label: not editable unless a controller makes it
 /// so; it knows its controller and whether it offers the parameter menu.
-class PN_EXPORT QVLabelText : public WGTextField {
+/// It is where the row takes drops: the types and every step of a drop
+/// onto it are the tree delegate's, for the label's controller (whose
+/// channel is the row's) and the drop location 1 (onto the row).
+class PN_EXPORT QVLabelText : public WGTextField, public ui::DragDestination {
 public:
     explicit QVLabelText(const ui::Rect& frame = ui::Rect());
     QVViewController* controller() const { return _controller; }
     void setController(QVViewController* controller) { _controller = controller; }
     bool offersParameterMenu() const { return _parameterMenu; }
     void setOffersParameterMenu(bool on) { _parameterMenu = on; }
+
+    std::vector<std::string> registeredDraggedTypes() const override;
+    ui::DragOperation draggingEntered(const ui::DraggingInfo& info) override;
+    ui::DragOperation draggingUpdated(const ui::DraggingInfo& info) override;
+    bool prepareForDragOperation(const ui::DraggingInfo& info) override;
+    bool performDragOperation(const ui::DraggingInfo& info) override;
 
 private:
     QVViewController* _controller = nullptr;
