@@ -3,7 +3,7 @@
 // properties` shows them: dragging the still's Opacity slider fades it in
 // the canvas and Ctrl+Z brings the first picture back; typing 25 in
 // Position X moves it; a blend mode chosen from the pop-up and the drop
-// shadow ticked change the canvas; a collapsed folder stays collapsed after
+// shadow ticked change the canvas; an opened folder stays open after
 // Ctrl+S and reading the project again. The properties pane matches its
 // window golden. Screenshots with PLEXA_WINDOW_SHOTS=DIR.
 
@@ -425,45 +425,59 @@ TEST_F(InspectorRowsWindowTest, ALayeredStillsLayerIsChosenFromItsPopUp)
     EXPECT_EQ(image->getLayerNumber(), 2) << "Ctrl+Z brings the logo back";
 }
 
-TEST_F(InspectorRowsWindowTest, ACollapsedFolderStaysCollapsedAfterSavingAndReading)
+// Collapsing Transform and opening Drop Shadow, then Ctrl+S: the file keeps
+// the open Drop Shadow folder, and Transform (one of the two folders that start open)
+// opens again after reading.
+TEST_F(InspectorRowsWindowTest, AnOpenedFolderStaysOpenAfterSavingAndACollapsedTransformOpensAgain)
 {
     ASSERT_NE(openProperties(), nullptr);
     ASSERT_NE(still, nullptr);
-    QVChannelFolder& transform = still->getTransformFolder();
-    auto* row = rowFor<QVChanFolderController>(transform);
-    ASSERT_NE(row, nullptr);
-    ASSERT_FALSE(row->isCollapsed()) << "Transform starts open";
-    QVFolderLabelController* label = nullptr;
-    for (const auto& k : row->controllers())
-        if (!label)
-            label = dynamic_cast<QVFolderLabelController*>(k.get());
-    if (!label && row->heading())
-        for (const auto& k : row->heading()->controllers())
+    // A click on the disclosure triangle of folder's row.
+    auto twiddle = [&](QVChannelFolder& folder) {
+        auto* row = rowFor<QVChanFolderController>(folder);
+        ASSERT_NE(row, nullptr);
+        QVFolderLabelController* label = nullptr;
+        for (const auto& k : row->controllers())
             if (!label)
                 label = dynamic_cast<QVFolderLabelController*>(k.get());
-    if (!label)
-        label = dynamic_cast<QVFolderLabelController*>(row->heading());
-    ASSERT_NE(label, nullptr);
-    ASSERT_NE(label->disclosureButton(), nullptr);
-    ASSERT_NE(label->disclosureButton()->window(), nullptr);
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centre(*label->disclosureButton()));
-    settle();
-    row = rowFor<QVChanFolderController>(transform);
-    ASSERT_NE(row, nullptr);
-    EXPECT_TRUE(row->isCollapsed());
+        if (!label && row->heading())
+            for (const auto& k : row->heading()->controllers())
+                if (!label)
+                    label = dynamic_cast<QVFolderLabelController*>(k.get());
+        if (!label)
+            label = dynamic_cast<QVFolderLabelController*>(row->heading());
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(label->disclosureButton(), nullptr);
+        ASSERT_NE(label->disclosureButton()->window(), nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centre(*label->disclosureButton()));
+        settle();
+    };
+    QVChannelFolder& transform = still->getTransformFolder();
+    QVChannelFolder* shadow = folderWithID(still->getPropertiesFolder(), QVElement::kDropShadowFolderID);
+    ASSERT_NE(shadow, nullptr);
+    auto collapsed = [&](QVChannelFolder& folder) {
+        auto* row = rowFor<QVChanFolderController>(folder);
+        EXPECT_NE(row, nullptr) << "a folder row for " << folder.getName().toUTF8();
+        return row ? row->isCollapsed() : false;
+    };
+    ASSERT_FALSE(collapsed(transform)) << "Transform starts open";
+    ASSERT_TRUE(collapsed(*shadow)) << "Drop Shadow starts closed";
+    twiddle(transform);
+    twiddle(*shadow);
+    EXPECT_TRUE(collapsed(transform));
+    EXPECT_FALSE(collapsed(*shadow));
     shot("inspector-rows-collapsed.png");
     key(Qt::Key_S, Qt::ControlModifier);
-    // Read again: the fold state of the file keeps Transform collapsed.
     QVObjCDocument reread;
     std::string why;
     ASSERT_TRUE(reread.readFromURL(folder + "/hello.plxn", kQVProjectTypeIdentifier, &why)) << why;
-    QVSceneNode* again = reread.getDocument()->getScene()->getNode(10009);
-    auto* element = dynamic_cast<QVElement*>(again);
+    auto* element = dynamic_cast<QVElement*>(reread.getDocument()->getScene()->getNode(10009));
     ASSERT_NE(element, nullptr);
-    ASSERT_NE(reread.getDocument()->getInspectorState(), nullptr);
-    EXPECT_TRUE(reread.getDocument()->getInspectorState()->isCollapsedForChannel(&element->getTransformFolder()));
-    EXPECT_FALSE(reread.getDocument()->getInspectorState()->isCollapsedForChannel(
-        folderWithID(element->getPropertiesFolder(), QVElement::kBlendingFolderID)));
+    QVInspectorState* state = reread.getDocument()->getInspectorState();
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(state->isExpandedForChannel(&element->getTransformFolder())) << "a collapsed default is not kept";
+    EXPECT_TRUE(state->isExpandedForChannel(folderWithID(element->getPropertiesFolder(), QVElement::kDropShadowFolderID)));
+    EXPECT_TRUE(state->isExpandedForChannel(folderWithID(element->getPropertiesFolder(), QVElement::kBlendingFolderID)));
 }
 
 TEST_F(InspectorRowsWindowTest, ThePropertiesPaneMatchesItsWindowGolden)
