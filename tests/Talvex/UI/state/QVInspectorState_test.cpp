@@ -137,8 +137,9 @@ TEST(QVInspectorState, AFileKeepsOpenFoldersAndOthersButNotACollapsedDefault)
         const std::string xml = inspWrite(state);
         EXPECT_EQ(count(xml, "<collapseState"), c.entries) << c.what << "\n" << xml;
         EXPECT_EQ(count(xml, "./1/"), c.entries) << c.what << ": paths as ids";
-        if (c.shadow == 1)
+        if (c.shadow == 1) {
             EXPECT_NE(xml.find("./1/300"), std::string::npos) << c.what;
+        }
         QVInspectorState reread;
         inspRead(xml, reread);
         EXPECT_EQ(reread.isExpandedForChannel(t.transform), c.transformAfter) << c.what;

@@ -5,6 +5,7 @@
 
 #include <widgetry/WGColor.h>
 
+#include <ui/Event.h>
 #include <ui/Painter.h>
 
 #include <runtime/Pasteboard.h>
@@ -72,6 +73,15 @@ void QVFlippedView::draw(ui::Painter& painter, const ui::Rect& dirty)
 QVLabelText::QVLabelText(const ui::Rect& frame) : WGTextField(frame)
 {
     setEditable(false);
+}
+
+void QVLabelText::mouseDown(const ui::Event& e)
+{
+    if (e.clickCount == 2 && _doubleClick) {
+        _doubleClick(*this);
+        return;
+    }
+    WGTextField::mouseDown(e);
 }
 
 namespace {

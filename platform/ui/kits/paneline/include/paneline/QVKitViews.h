@@ -9,6 +9,8 @@
 #include <ui/DragSession.h>
 #include <ui/View.h>
 
+#include <functional>
+
 class QVViewController;
 
 /// The document view of an inspector pane: it knows the pane's root
@@ -72,6 +74,12 @@ public:
     bool offersParameterMenu() const { return _parameterMenu; }
     void setOffersParameterMenu(bool on) { _parameterMenu = on; }
 
+    /// What a double click on the text does (a label whose name can be
+    /// edited starts the edit); unset, the click goes on like any other.
+    using DoubleClickAction = std::function<void(QVLabelText& text)>;
+    void setDoubleClickAction(DoubleClickAction action) { _doubleClick = std::move(action); }
+    void mouseDown(const ui::Event& e) override;
+
     std::vector<std::string> registeredDraggedTypes() const override;
     ui::DragOperation draggingEntered(const ui::DraggingInfo& info) override;
     ui::DragOperation draggingUpdated(const ui::DraggingInfo& info) override;
@@ -81,6 +89,7 @@ public:
 private:
     QVViewController* _controller = nullptr;
     bool _parameterMenu = true;
+    DoubleClickAction _doubleClick;
 };
 
 /// The kit's colour well.
