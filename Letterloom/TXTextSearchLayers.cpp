@@ -30,7 +30,15 @@ public:
     }
     void scrollToFitCharOffset(QVSceneNode& layer, std::uint32_t offset, bool alignEnd, double margin) override
     {
-        input(layer).scrollToFitCharOffset(offset, alignEnd, margin);
+        if (auto* text = dynamic_cast<TXTextLayout*>(&layer))
+            text->scrollToFitCharOffset(offset, alignEnd, margin);
+    }
+    std::uint32_t getDirectOffset(QVSceneNode& layer, const KWVector2<float>& point, const QVRenderState& state,
+                                  const VxCamera* camera, unsigned attribute) override
+    {
+        auto* text = dynamic_cast<TXTextLayout*>(&layer);
+        return text ? static_cast<std::uint32_t>(text->getDirectOffset(point, state, nullptr, const_cast<VxCamera*>(camera), attribute, nullptr))
+                    : 0;
     }
     void resetScrollPosition(QVSceneNode& layer) override { input(layer).setScrollPosition(0.0, true); }
     void dirtyTextAndObjects(QVSceneNode& layer, bool) override { input(layer).dirty(); }

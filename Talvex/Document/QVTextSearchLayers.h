@@ -4,12 +4,15 @@
 
 #include <cmtime/CMTime.h>
 #include <kernwell/KWString.h>
+#include <kernwell/KWVector2.h>
 
 #include <cstdint>
 #include <vector>
 
+class QVRenderState;
 class QVSceneNode;
 class QVTool;
+class VxCamera;
 struct RBTextSearchResult;
 
 /// How the project's find and replace drives a text layer without linking
@@ -25,6 +28,10 @@ public:
     virtual void getSelection(QVSceneNode& layer, std::uint32_t& anchor, std::uint32_t& end) = 0;
     virtual void setSelection(QVSceneNode& layer, std::uint32_t anchor, std::uint32_t end) = 0;
     virtual void scrollToFitCharOffset(QVSceneNode& layer, std::uint32_t offset, bool alignEnd, double margin) = 0;
+    /// The character of the glyph under (or nearest to) a film point, for
+    /// one glyph attribute or all of them (5); 0 without text.
+    virtual std::uint32_t getDirectOffset(QVSceneNode& layer, const KWVector2<float>& point, const QVRenderState& state,
+                                          const VxCamera* camera, unsigned attribute) = 0;
     /// Back to the unscrolled position.
     virtual void resetScrollPosition(QVSceneNode& layer) = 0;
     /// The text and glyph objects laid out again.

@@ -219,8 +219,8 @@ double QVEnableColorParamCtrl::suggestedMinParamWidth()
 {
     if (!_pCheckButton || !_pColorWell || !view())
         return QVEnableFolderParamCtrl::suggestedMinParamWidth();
-    // The title's width as the box draws it (11-point text, 12-point box).
-    const double titleWidth = 16 + 6.0 * static_cast<double>(_pCheckButton->title().size());
+    // The title as the box draws it: after the box, in the box's font.
+    const double titleWidth = WGButton::kCheckBoxTitleInset + _pCheckButton->titleTextWidth();
     const ui::Rect box = _pCheckButton->frame();
     const ui::Rect well = _pColorWell->frame();
     return static_cast<double>(static_cast<float>((box.minX() + titleWidth) + (well.minX() - box.maxX()) +

@@ -51,6 +51,7 @@
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 
 #include <paneline/QVInspectorComponents.h>
+#include <paneline/QVControllerClasses.h>
 #include <paneline/QVUIComponents.h>
 #include <paneline/YNBuildContext.h>
 
@@ -681,6 +682,10 @@ void QVRegisterCoreUIComponents(QVUIComponents& registry)
     QVRegisterMaterialFolderControllers();
     QVRegisterSmallChannelControllers();
     QVRegisterColorController();
+    // A behaviour's or an effect's heading renames it.
+    QVControllerClasses::setHeadingMaker([](QVChannelBase* folder, YNBuildContext* context) {
+        return QVYtFolderEditableLabelCtlr::makeHeading(folder, context);
+    });
     QVYtAnimIndicator::install();
     QVRigSliderRangeCtlr::registerControllerClasses();
     QVRigEditWindowCtlr::registerNib();

@@ -4,6 +4,8 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Effects/QVEffect.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -101,6 +103,18 @@ void QVYtChanLabelCltr::update()
     showBadge(_pPrecompBadge.get(), labelText(), show, isHUD(), YNBuildContext::labelViewFrame().height());
 }
 
+namespace {
+
+/// A behaviour's or an effect's root: its name is edited in its heading.
+bool isBehaviourOrEffectRoot(QVChannelBase* channel)
+{
+    auto* root = dynamic_cast<QVChannelObjectRootBase*>(channel);
+    QVObjectManipulator* object = root ? root->getObjectManipulator() : nullptr;
+    return dynamic_cast<QVBehavior*>(object) || dynamic_cast<QVEffect*>(object);
+}
+
+} // namespace
+
 std::unique_ptr<QVChanLabelController> QVYtFolderLabelCtlr::make(QVChannelBase* channel, YNBuildContext* context)
 {
     auto* folder = dynamic_cast<QVChannelFolder*>(channel);
@@ -109,11 +123,20 @@ std::unique_ptr<QVChanLabelController> QVYtFolderLabelCtlr::make(QVChannelBase* 
                         !folder->testFoldFlag(kFoldFlagKeepFolderLabel));
     if (plain)
         return std::make_unique<QVChanLabelController>(channel, context);
+    if (isBehaviourOrEffectRoot(channel))
+        return std::make_unique<QVYtFolderEditableLabelCtlr>(channel, context, true);
     return std::make_unique<QVYtFolderLabelCtlr>(channel, context);
 }
 
 QVYtFolderLabelCtlr::QVYtFolderLabelCtlr(QVChannelBase* channel, YNBuildContext* context)
     : QVFolderLabelController(channel, context)
+{
+    setName(channel ? channel->getName() : KWString(), enableButton() != nullptr, context);
+}
+
+QVYtFolderLabelCtlr::QVYtFolderLabelCtlr(QVChannelBase* channel, YNBuildContext* context, bool hasDisclosureButton,
+                                         bool hideEnableButton)
+    : QVFolderLabelController(channel, context, hasDisclosureButton, hideEnableButton)
 {
     setName(channel ? channel->getName() : KWString(), enableButton() != nullptr, context);
 }
@@ -196,6 +219,65 @@ void QVYtFolderLabelCtlr::paste()
 {
     if (QVObjectManipulator* object = pChan ? pChan->getObjectManipulator() : nullptr)
         object->paste(pChan);
+}
+
+namespace {
+
+/// Fold flag of a folder whose heading shows the enable box.
+constexpr std::uint32_t kFoldFlagEnableButton = 0x20000;
+
+bool hidesEnableButton(QVChannelBase* channel)
+{
+    auto* folder = dynamic_cast<QVChannelFolder*>(channel);
+    return !(folder && folder->testFoldFlag(kFoldFlagEnableButton));
+}
+
+} // namespace
+
+QVYtFolderEditableLabelCtlr::QVYtFolderEditableLabelCtlr(QVChannelBase* channel, YNBuildContext* context)
+    : QVYtFolderLabelCtlr(channel, context)
+{
+    connectLabelText();
+}
+
+QVYtFolderEditableLabelCtlr::QVYtFolderEditableLabelCtlr(QVChannelBase* channel, YNBuildContext* context,
+                                                         bool hasDisclosureButton)
+    : QVYtFolderLabelCtlr(channel, context, hasDisclosureButton, hidesEnableButton(channel))
+{
+    connectLabelText();
+}
+
+std::unique_ptr<QVViewController> QVYtFolderEditableLabelCtlr::makeHeading(QVChannelBase* folder,
+                                                                         YNBuildContext* context)
+{
+    if ((context && context->isHUD()) || !isBehaviourOrEffectRoot(folder))
+        return nullptr;
+    return std::make_unique<QVYtFolderEditableLabelCtlr>(folder, context, true);
+}
+
+void QVYtFolderEditableLabelCtlr::setName(const KWString& name, bool hasEnableButton, YNBuildContext* context)
+{
+    QVYtFolderLabelCtlr::setName(name, hasEnableButton, context);
+    connectLabelText();
+}
+
+void QVYtFolderEditableLabelCtlr::connectLabelText()
+{
+    QVLabelText* text = labelText();
+    if (!text)
+        return;
+    text->setAction([this](WGTextField& field) { setChannelName(field); });
+    text->setDoubleClickAction([this](QVLabelText&) { beginRenaming(); });
+}
+
+void QVYtFolderEditableLabelCtlr::beginRenaming()
+{
+    QVLabelText* text = labelText();
+    if (!text || !pChan || !pChan->getObjectManipulator())
+        return;
+    text->setEditable(true);
+    if (ui::Window* window = text->window())
+        window->makeFirstResponder(text);
 }
 
 bool QVYtFolderEditableLabelCtlr::isKindOfClass(const std::string& name) const

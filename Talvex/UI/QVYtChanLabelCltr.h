@@ -47,6 +47,10 @@ public:
     /// object's root nor marked 0x800000, a plain channel label instead.
     static std::unique_ptr<QVChanLabelController> make(QVChannelBase* channel, YNBuildContext* context);
     QVYtFolderLabelCtlr(QVChannelBase* channel, YNBuildContext* context);
+    /// The kit's folder label with or without the disclosure triangle and
+    /// the enable box.
+    QVYtFolderLabelCtlr(QVChannelBase* channel, YNBuildContext* context, bool hasDisclosureButton,
+                        bool hideEnableButton);
     ~QVYtFolderLabelCtlr() override;
 
     WGImageView* badge() const { return _pPrecompBadge.get(); }
@@ -90,12 +94,26 @@ public:
 };
 
 /// A folder label whose name renames the object behind it (behaviours,
-/// effects, materials); the delegate reports its channel's name.
+/// effects, materials); the delegate reports its channel's name. A double
+/// click on the name starts the edit; Return renames.
 class QV_EXPORT QVYtFolderEditableLabelCtlr : public QVYtFolderLabelCtlr {
 public:
-    using QVYtFolderLabelCtlr::QVYtFolderLabelCtlr;
+    QVYtFolderEditableLabelCtlr(QVChannelBase* channel, YNBuildContext* context);
+    /// The enable box shows only for a folder with fold flag 0x20000.
+    QVYtFolderEditableLabelCtlr(QVChannelBase* channel, YNBuildContext* context, bool hasDisclosureButton);
     bool isKindOfClass(const std::string& name) const override;
+    void setName(const KWString& name, bool hasEnableButton, YNBuildContext* context) override;
     /// The text typed becomes the object's name (one undo step); the field
     /// then takes no more typing and the tree shows the new name.
     void setChannelName(WGTextField& field);
+    /// The name's field takes typing and the keyboard.
+    void beginRenaming();
+    /// The heading of a behaviour's or an effect's folder outside a HUD;
+    /// null for any other folder.
+    static std::unique_ptr<QVViewController> makeHeading(QVChannelBase* folder, YNBuildContext* context);
+
+private:
+    /// The label text renames on Return and starts the edit on a double
+    /// click.
+    void connectLabelText();
 };

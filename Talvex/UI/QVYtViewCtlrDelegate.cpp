@@ -8,6 +8,8 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/DragManager/QVDragManager.h>
+#include <Talvex/Document/DragManager/QVDropTargetInfo.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Document/QVXMLHelpers.h>
@@ -31,6 +33,9 @@
 
 #include <runtime/Log.h>
 #include <runtime/Pasteboard.h>
+
+#include <ui/View.h>
+#include <ui/Window.h>
 
 namespace {
 
@@ -428,11 +433,48 @@ bool QVYtViewCtlrDelegate::setupDropInfo(DropInfo& info, const QVDraggingInfo& s
     info.object = object;
     info.channel = channel;
     info.location = dropLocationFor(location);
-    info.operationMask = sender.sourceOperationMask;
+    info.operationMask = NSDragOpToQVDragOpQV(sender.sourceOperationMask);
     info.flags = kDropFlags;
     _lastDrop = info;
     return true;
 }
+
+namespace {
+
+/// The board a drag or a copy of rows carries: the general pasteboard (copy,
+/// and a name left empty) or the drag pasteboard; null for any other name.
+rt::Pasteboard* pasteboardNamed(const std::string& name)
+{
+    if (name.empty() || name == rt::Pasteboard::general().name())
+        return &rt::Pasteboard::general();
+    if (name == rt::Pasteboard::drag().name())
+        return &rt::Pasteboard::drag();
+    return nullptr;
+}
+
+rt::Pasteboard* draggingPasteboard(const QVDraggingInfo& info)
+{
+    return info.pasteboard ? info.pasteboard : pasteboardNamed(info.pasteboardName);
+}
+
+/// The drag manager's record of a drop onto a row: no drop point (the row
+/// is no place in the canvas).
+QVDropTargetInfo dropTargetInfo(const QVYtViewCtlrDelegate::DropInfo& record)
+{
+    QVDropTargetInfo info;
+    info.scene = record.scene;
+    info.target = record.targetObject;
+    info.parent = record.parentNode;
+    info.reference = record.object;
+    info.channel = record.channel;
+    info.dropLocation = record.location;
+    info.dragOperation = record.operationMask;
+    info.targetKinds = record.flags;
+    info.setNoDropPoint();
+    return info;
+}
+
+} // namespace
 
 std::uint32_t QVYtViewCtlrDelegate::controllerValidateDrop(QVViewController* controller, const QVDraggingInfo& info,
                                                            std::uint32_t proposedLocation)
@@ -441,9 +483,21 @@ std::uint32_t QVYtViewCtlrDelegate::controllerValidateDrop(QVViewController* con
     DropInfo record;
     if (!setupDropInfo(record, info, channel, proposedLocation) || !record.scene)
         return 0;
-    // The drag manager validates drops; until it is part of the program no
-    // drop is offered.
-    return 0;
+    rt::Pasteboard* board = draggingPasteboard(info);
+    if (!board)
+        return 0;
+    QVDropTargetInfo target = dropTargetInfo(record);
+    QVDragManager& manager = QVDragManager::dragManager();
+    const std::uint32_t operation = manager.validateDrop(*board, &target);
+    // The drag manager may show its drop menu over the row (a point of the
+    // screen: the row's corner in its window, from the window's corner).
+    double x = 0, y = 0;
+    if (ui::View* view = controller->view(); view && view->window()) {
+        const ui::Rect r = view->convertRectToWindow(view->bounds());
+        x = view->window()->frame().minX() + r.minX();
+        y = view->window()->frame().minY() + r.minY();
+    }
+    return QVDragOpToNSDragOpQV(manager.draggingUpdated(*board, &target, x, y, operation));
 }
 
 bool QVYtViewCtlrDelegate::controllerPrepareForDragOperation(QVViewController* controller, const QVDraggingInfo& info,
@@ -453,7 +507,11 @@ bool QVYtViewCtlrDelegate::controllerPrepareForDragOperation(QVViewController* c
     DropInfo record;
     if (!setupDropInfo(record, info, channel, location))
         return false;
-    return false;
+    rt::Pasteboard* board = draggingPasteboard(info);
+    if (!board)
+        return false;
+    QVDropTargetInfo target = dropTargetInfo(record);
+    return QVDragManager::dragManager().prepareForDragOperation(*board, &target);
 }
 
 bool QVYtViewCtlrDelegate::controllerPerformDragOperation(QVViewController* controller, const QVDraggingInfo& info,
@@ -463,18 +521,36 @@ bool QVYtViewCtlrDelegate::controllerPerformDragOperation(QVViewController* cont
     DropInfo record;
     if (!setupDropInfo(record, info, channel, location))
         return false;
-    return false;
+    rt::Pasteboard* board = draggingPasteboard(info);
+    if (!board)
+        return false;
+    QVDropTargetInfo target = dropTargetInfo(record);
+    bool result = performDrop(*board, target);
+    if (!result)
+        return false;
+    // The same drop onto every other selected object's counterpart, in
+    // order, up to the first that fails.
+    for (QVChannelBase* other : controller->associatedChannelList()) {
+        if (!setupDropInfo(record, info, other, location) || !record.scene)
+            continue;
+        target = dropTargetInfo(record);
+        result = performDrop(*board, target);
+        if (!result)
+            break;
+    }
+    return result;
+}
+
+bool QVYtViewCtlrDelegate::performDrop(rt::Pasteboard& board, QVDropTargetInfo& info)
+{
+    return QVDragManager::dragManager().performDrop(board, &info);
 }
 
 void WriteChannelsToPasteboard(QVViewController*, const std::vector<QVChannelBase*>& channels,
                                const std::string& pasteboardName)
 {
     // The general pasteboard (copy) or the drag pasteboard (a drag of rows).
-    rt::Pasteboard* board = nullptr;
-    if (pasteboardName.empty() || pasteboardName == rt::Pasteboard::general().name())
-        board = &rt::Pasteboard::general();
-    else if (pasteboardName == rt::Pasteboard::drag().name())
-        board = &rt::Pasteboard::drag();
+    rt::Pasteboard* board = pasteboardNamed(pasteboardName);
     if (!board) {
         rt::Log::warning("WriteChannelsToPasteboard: no pasteboard named " + pasteboardName);
         return;

@@ -12,9 +12,14 @@
 class QVChannelBase;
 class QVChannelObjectRootBase;
 class QVDocument;
+class QVDropTargetInfo;
 class QVObjectManipulator;
 class QVScene;
 class QVSceneNode;
+
+namespace rt {
+class Pasteboard;
+}
 
 /// The one object through which the controllers of an inspector tree (the
 /// properties, object, behaviours and filters tabs and the HUDs) reach the
@@ -131,6 +136,11 @@ public:
     /// The last record setupDropInfo filled (what the drag manager got).
     const DropInfo& lastDropInfo() const { return _lastDrop; }
 
+protected:
+    /// One drop of a row drop, for the controller's channel and then for
+    /// each associated channel: the drag manager's plain drop.
+    virtual bool performDrop(rt::Pasteboard& board, QVDropTargetInfo& info);
+
 private:
     QVScene* _pScene;
     bool _isHUD = false;
@@ -140,7 +150,7 @@ private:
 };
 
 /// Puts the paste entries of the channels' objects on the pasteboard (the
-/// controller is not used). Until the paste list lands nothing is written.
+/// controller is not used); the name is the general or the drag board's.
 QV_EXPORT void WriteChannelsToPasteboard(QVViewController* controller, const std::vector<QVChannelBase*>& channels,
                                          const std::string& pasteboardName);
 /// The drag operations a drag of the channel allows: none unless the

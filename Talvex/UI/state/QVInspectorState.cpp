@@ -95,8 +95,10 @@ void QVInspectorState::writeBody(KWSerializerWriteStream& stream, bool, bool, bo
         return;
     stream.pushScope(QVInspectorScope);
     for (const auto& [path, expanded] : _expanded) {
-        // A default folder still expanded is what a reader assumes anyway.
-        if (expanded && isDefaultPath(path))
+        // An open folder, and any folder but the two defaults, is written;
+        // a collapsed default is not, so it opens again when the project
+        // is read.
+        if (!expanded && isDefaultPath(path))
             continue;
         stream.startElement(kInspCollapseState);
         stream.writeAttribute(kInspId, path);

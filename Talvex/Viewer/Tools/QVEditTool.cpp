@@ -3,6 +3,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVTextSearchLayers.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/QVCanvasModule.h>
@@ -131,6 +132,8 @@ namespace {
 const KWUUID kEditTextToolID{0x5991092Cu, 0x932311D7u, 0x80D30003u, 0x938BC594u};
 const KWUUID kEditTransformOSCID{0xBC2913EEu, 0x0E1011D7u, 0x88CC0003u, 0x93670732u};
 const KWUUID kEditShapeOSCID{0x78D3795Bu, 0x32E611D7u, 0x98680003u, 0x9389B702u};
+const KWUUID kEditSuperellipseOSCID{0xF4A636EFu, 0x9B72469Du, 0xB001B7E0u, 0x81D8070Du};
+const KWUUID kEditRectangleOSCID{0x65155018u, 0xA0B643ACu, 0xA3FCA8CDu, 0x7F737221u};
 const KWUUID kEditReplicatorOSCID{0xD1DD38A6u, 0x38BC11D9u, 0xB8C8000Au, 0x95B0025Au};
 const KWUUID kEditDropZoneOSCID{0x0738E5F7u, 0x7B3E4BB6u, 0x8C1983F9u, 0x83521139u};
 const KWUUID kEditTextInputFactoryID{0xBABFC777u, 0x7F4711D7u, 0xAAA70003u, 0x93833F6Au};
@@ -240,6 +243,13 @@ bool QVEditTool::doubleClickHandOver(QVSceneNode* node)
         // The text tool takes over once it is built.
         if (v->setCurrentToolID(kEditTextToolID, node->getRootChannel())) {
             applied = true;
+            // The layout scrolls to the character under the press.
+            QVTextSearchLayers* layers = QVTextSearchLayers::registered();
+            if (layers && v->renderState()) {
+                const KWVector2<float> press{static_cast<float>(_startFilmX), static_cast<float>(_startFilmY)};
+                const std::uint32_t offset = layers->getDirectOffset(*node, press, *v->renderState(), v->getCamera(), 5);
+                layers->scrollToFitCharOffset(*node, offset, false, 0.0);
+            }
             v->notifyChangeDone();
             if (QVTool* text = v->currentTool())
                 text->doubleClick(node);
@@ -250,8 +260,11 @@ bool QVEditTool::doubleClickHandOver(QVSceneNode* node)
         v->setCurrentOSCClass(oscClass);
         applied = true;
     };
-    if (dynamic_cast<QVRotoshape*>(node))
-        editWith(kEditShapeOSCID);
+    if (auto* shape = dynamic_cast<QVRotoshape*>(node)) {
+        // An ellipse and a rectangle have controls of their own.
+        const int curveType = shape->getInterpolationModeChannel().getValueAsInt(kCMTimeZero);
+        editWith(curveType == 4 ? kEditSuperellipseOSCID : curveType == 5 ? kEditRectangleOSCID : kEditShapeOSCID);
+    }
     if (factoryIs(node, kEditReplicatorFactoryID))
         editWith(kEditReplicatorOSCID);
     if (auto* image = dynamic_cast<QVImageElement*>(node); image && image->isDropZone())

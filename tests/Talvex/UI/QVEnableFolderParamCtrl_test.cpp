@@ -89,7 +89,24 @@ TEST(QVEnableColorParamCtrl, AColourGoesToEveryFoldersColourChannel)
         EXPECT_FLOAT_EQ(k.getRed(), 0.25f);
         EXPECT_FLOAT_EQ(k.getBlue(), 0.75f);
     }
-    EXPECT_GT(row.suggestedMinParamWidth(), 0.0);
+    // The width the row needs: its title measured as the box draws it
+    // (after the box, 11-point text), the gap to the well and the well's
+    // part; a title of wide letters needs more than one of narrow letters
+    // of the same length.
+    const ui::Rect box = row.checkButton()->frame(), well = row.colorWell()->frame();
+    const double rest = (well.minX() - box.maxX()) + (row.view()->frame().width() - well.minX());
+    for (const char* title : {"Drop Shadow", "WWWWWW", "iiiiii"}) {
+        row.checkButton()->setTitle(title);
+        const double measured = row.checkButton()->titleTextWidth();
+        EXPECT_GT(measured, 0.0) << title;
+        EXPECT_FLOAT_EQ(static_cast<float>(row.suggestedMinParamWidth()),
+                        static_cast<float>(box.minX() + WGButton::kCheckBoxTitleInset + measured + rest))
+            << title;
+    }
+    row.checkButton()->setTitle("WWWWWW");
+    const double wide = row.suggestedMinParamWidth();
+    row.checkButton()->setTitle("iiiiii");
+    EXPECT_GT(wide, row.suggestedMinParamWidth() + 10) << "measured, not counted";
 
     Shadow plain(true, false);
     QVEnableColorParamCtrl noAlpha(&plain.folder, plain.colour, &context);

@@ -146,3 +146,29 @@ TEST_F(LabelTest, RenamingThroughAnEditableLabelRenamesTheObject)
     EXPECT_FALSE(typed->isEditable());
     EXPECT_NE(window.firstResponder(), typed.get()) << "the field resigned first responder";
 }
+
+// The editable heading of a behaviour: the enable box only for a folder
+// marked 0x20000, the disclosure triangle as asked; the folder labels make
+// it for behaviour and effect roots outside a HUD and for no other folder.
+TEST_F(LabelTest, ABehavioursHeadingIsEditableAndShowsItsEnableBoxOnlyWhenMarked)
+{
+    QVBehavior* b = behavior(layer("A"), "Spin");
+    QVChannelFolder* root = b->getRootChannel();
+    struct Case {
+        bool marked, disclosure;
+    } cases[] = {{true, true}, {false, true}, {true, false}, {false, false}};
+    for (const Case& c : cases) {
+        root->setFoldFlag(0x20000, c.marked);
+        QVYtFolderEditableLabelCtlr label(root, &inspector, c.disclosure);
+        EXPECT_EQ(label.enableButton() != nullptr, c.marked) << "marked " << c.marked;
+        EXPECT_EQ(label.disclosureButton() != nullptr, c.disclosure) << "disclosure " << c.disclosure;
+    }
+    auto heading = QVYtFolderEditableLabelCtlr::makeHeading(root, &inspector);
+    EXPECT_NE(dynamic_cast<QVYtFolderEditableLabelCtlr*>(heading.get()), nullptr);
+    EXPECT_NE(dynamic_cast<QVYtFolderEditableLabelCtlr*>(QVYtFolderLabelCtlr::make(root, &inspector).get()), nullptr);
+    EXPECT_EQ(QVYtFolderEditableLabelCtlr::makeHeading(root, &hud), nullptr) << "a HUD keeps its plain labels";
+    QVChannelFolder plain(nullptr, KWString("Shadow"), nullptr, 300, 0);
+    new QVChannelDouble(1.0, KWString("Blur"), &plain, 1, 0);
+    EXPECT_EQ(QVYtFolderEditableLabelCtlr::makeHeading(&plain, &inspector), nullptr);
+    EXPECT_EQ(dynamic_cast<QVYtFolderEditableLabelCtlr*>(QVYtFolderLabelCtlr::make(&plain, &inspector).get()), nullptr);
+}

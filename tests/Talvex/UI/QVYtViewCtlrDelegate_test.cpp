@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Undo/QVPasteList.h>
+#include <Talvex/Document/DragManager/QVDropTargetInfo.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/UI/QVCurveEditorModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
@@ -245,6 +246,64 @@ TEST_F(DelegateTest, ChannelsWrittenToThePasteboardAreOneEntryEachInOrder)
         EXPECT_EQ(written->at(1)->getChannelRef().getChannel(a->getRootChannel()), &opacity(a)) << c.name;
     }
     QVPasteList::ClearPasteboardCopies();
+}
+
+namespace {
+
+/// The delegate with each drop of a row drop written down and the one at a
+/// given turn failing (0: none fails).
+class RecordingDropDelegate : public QVYtViewCtlrDelegate {
+public:
+    using QVYtViewCtlrDelegate::QVYtViewCtlrDelegate;
+    std::vector<QVChannelBase*> dropped;
+    std::vector<std::uint32_t> locations;
+    std::size_t failingTurn = 0;
+
+protected:
+    bool performDrop(rt::Pasteboard&, QVDropTargetInfo& info) override
+    {
+        dropped.push_back(info.channel);
+        locations.push_back(info.dropLocation);
+        return dropped.size() != failingTurn;
+    }
+};
+
+} // namespace
+
+// A drop onto a row that edits three layers' Opacity: dropped on the row's
+// own channel first, then on each associated channel in order; the first
+// failure stops the drops and answers NO. A board of another name takes no
+// drop at all.
+TEST_F(DelegateTest, ADropOntoARowOfThreeChannelsIsPerformedForEachUpToTheFirstFailure)
+{
+    QVSceneNode* layers[] = {layer("A"), layer("B"), layer("C")};
+    RecordingDropDelegate recording(&scene());
+    YNBuildContext context(false, KWString("test"));
+    context.setDelegate(&recording);
+    QVChanDoubleController row(&opacity(layers[0]), &context);
+    row.setDelegate(&recording);
+    row.addAssociatedChannel(&opacity(layers[1]));
+    row.addAssociatedChannel(&opacity(layers[2]));
+    const QVDraggingInfo drag{"drag", 0x1, nullptr};
+    struct Case {
+        std::size_t failingTurn;
+        bool result;
+        std::size_t drops;
+    } cases[] = {{0, true, 3}, {2, false, 2}, {1, false, 1}, {3, false, 3}};
+    for (const Case& c : cases) {
+        recording.dropped.clear();
+        recording.locations.clear();
+        recording.failingTurn = c.failingTurn;
+        EXPECT_EQ(recording.controllerPerformDragOperation(&row, drag, 4), c.result) << "failing " << c.failingTurn;
+        ASSERT_EQ(recording.dropped.size(), c.drops) << "failing " << c.failingTurn;
+        for (std::size_t i = 0; i < c.drops; ++i) {
+            EXPECT_EQ(recording.dropped[i], &opacity(layers[i])) << "drop " << i;
+            EXPECT_EQ(recording.locations[i], 1u) << "location 4 goes on as 1";
+        }
+    }
+    recording.dropped.clear();
+    EXPECT_FALSE(recording.controllerPerformDragOperation(&row, QVDraggingInfo{"elsewhere", 0x1, nullptr}, 1));
+    EXPECT_TRUE(recording.dropped.empty());
 }
 
 namespace {

@@ -48,6 +48,7 @@
 #include <Talvex/UI/QVInspectorModule.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/UI/QVYtChanLabelCltr.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
@@ -339,6 +340,73 @@ protected:
 // adds one parameter driving the layer's rotation as one undo step; the
 // inspector rebuilds with the parameter's row; Ctrl+Z takes the parameter
 // and its row away again.
+// The Custom behaviour's heading on the behaviours tab is an editable
+// label: a double click on its name opens the field, the typed name and
+// Return rename the behaviour in one undo step, and the field takes no
+// more typing.
+TEST_F(BehaviourPagesWindowTest, ABehaviourIsRenamedFromItsHeadingAndCtrlZPutsTheNameBack)
+{
+    QVSceneNode* layer = node(10030);
+    ASSERT_NE(layer, nullptr) << "the Custom layer";
+    ASSERT_FALSE(layer->getBehaviors().empty());
+    QVBehavior* behaviour = layer->getBehaviors().front();
+    const std::string was = behaviour->getName().toUTF8();
+    ASSERT_NE(inspectBehaviours(layer), nullptr);
+    QVInspectorModule* inspector = controller->mainInspectorModule();
+    QVYtFolderEditableLabelCtlr* label = nullptr;
+    // The heading of the behaviour's own folder.
+    std::function<QVYtFolderEditableLabelCtlr*(QVViewController*)> heading = [&](QVViewController* c) {
+        QVYtFolderEditableLabelCtlr* found = nullptr;
+        if (!c)
+            return found;
+        if (auto* l = dynamic_cast<QVYtFolderEditableLabelCtlr*>(c); l && l->associatedChannel() == behaviour->getRootChannel())
+            return l;
+        if (auto* folder = dynamic_cast<QVFolderGroupController*>(c))
+            if ((found = heading(folder->group())))
+                return found;
+        for (const auto& k : c->controllers())
+            if ((found = heading(k.get())))
+                return found;
+        return found;
+    };
+    label = heading(inspector->currentTabController());
+    ASSERT_NE(label, nullptr) << "the behaviour's heading is an editable label";
+    QVLabelText* text = label->labelText();
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(text->window(), nullptr) << "the heading is in the window";
+    EXPECT_EQ(text->stringValue(), was);
+    EXPECT_FALSE(text->isEditable());
+    ASSERT_TRUE(settleDrawn(false));
+
+    const QPoint p = at(*text, text->bounds());
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, p);
+    QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(p), QPointF(widget->mapToGlobal(p)), Qt::LeftButton,
+                       Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &second);
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, p);
+    settleDrawn(false);
+    ASSERT_TRUE(text->isEditable()) << "the double click opens the name";
+    ASSERT_EQ(text->window()->firstResponder(), text);
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    QTest::keyClicks(widget, "Wobble");
+    grab("behaviour-renaming.png");
+    QTest::keyClick(widget, Qt::Key_Return);
+    settleDrawn(false);
+    EXPECT_EQ(behaviour->getName().toUTF8(), "Wobble");
+    EXPECT_FALSE(text->isEditable()) << "the field takes no more typing";
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
+    label = heading(inspector->currentTabController());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->labelText()->stringValue(), "Wobble") << "the heading shows the new name";
+    grab("behaviour-renamed.png");
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settleDrawn(false);
+    EXPECT_EQ(behaviour->getName().toUTF8(), was) << "Ctrl+Z puts the name back";
+}
+
 TEST_F(BehaviourPagesWindowTest, AParameterAddedToTheCustomBehaviourFromItsPopUpGoesAgainWithCtrlZ)
 {
     QVSceneNode* layer = node(10030);

@@ -3,12 +3,13 @@
 // properties` shows them: dragging the still's Opacity slider fades it in
 // the canvas and Ctrl+Z brings the first picture back; typing 25 in
 // Position X moves it; a blend mode chosen from the pop-up and the drop
-// shadow ticked change the canvas; a collapsed folder stays collapsed after
+// shadow ticked change the canvas; an opened folder stays open after
 // Ctrl+S and reading the project again. The properties pane matches its
 // window golden. Screenshots with PLEXA_WINDOW_SHOTS=DIR.
 
 #include "HelloWindowFixture.h"
 #include "support/GoldenImage.h"
+
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVElement.h>
@@ -21,6 +22,12 @@
 #include <Contourkit/QVShape.h>
 #include <paneline/QVFolderGroupController.h>
 #include <runtime/UndoManager.h>
+#include <runtime/Pasteboard.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
+#include <ui/DragSession.h>
+#include <paneline/QVKitViews.h>
+#include <paneline/QVLabeledParamController.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVChanEnumPopUpControllers.h>
@@ -298,6 +305,72 @@ TEST_F(InspectorRowsWindowTest, OpacityPositionBlendAndShadowChangeTheCanvasAndU
     EXPECT_GT(canvasChange(blended, shadowed), 200) << "the drop shadow shows";
 }
 
+// The other still's Opacity dragged onto the first still's Opacity row: the label is the drop target under the pointer, the drag
+// manager offers the drop, the still takes the other's opacity and fades in
+// the canvas, one undo step that Ctrl+Z takes back.
+class RowDropWindowTest : public InspectorRowsWindowTest {
+protected:
+    void TearDown() override
+    {
+        QVPasteList::SetForPasteboard(rt::Pasteboard::drag(), nullptr);
+        InspectorRowsWindowTest::TearDown();
+    }
+};
+
+TEST_F(RowDropWindowTest, AnOpacityDroppedOnTheOpacityRowSetsTheStillsOpacity)
+{
+    ASSERT_NE(openProperties(), nullptr);
+    ASSERT_NE(still, nullptr);
+    app.setCurrentDoc(document->getDocument());
+    QVElement* other = nullptr;
+    for (auto it = scene->begin_t<QVElement>(); it != scene->end_t<QVElement>() && !other; ++it)
+        if (*it != still)
+            other = *it;
+    ASSERT_NE(other, nullptr) << "the sample has a second element";
+    other->getOpacityChannel().setValue(kCMTimeZero, 0.25);
+    const double was = still->getOpacityChannel().getValueAsDouble(kCMTimeZero);
+    ASSERT_NE(was, 0.25);
+    auto* opacity = rowFor<QVChanDoubleController>(still->getOpacityChannel());
+    ASSERT_NE(opacity, nullptr);
+    ASSERT_NE(opacity->labelController(), nullptr);
+    QVLabelText* label = opacity->labelController()->labelText();
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(label->window(), nullptr) << "the label is in the window";
+    // The other still's Opacity channel itself on the drag board: a value
+    // the row's channel takes over.
+    QVChannelBase* source = &other->getOpacityChannel();
+    QVPasteList list;
+    list.append(new QVPasteEntry(source, source, nullptr, KWString(), KWString(), 0));
+    rt::Pasteboard& board = rt::Pasteboard::drag();
+    ASSERT_TRUE(list.writeToPasteboard(board));
+    const ui::Image first = grab();
+
+    // The destination under the middle of the label is the label itself.
+    const ui::Rect b = label->bounds();
+    const ui::Point inWindow = label->convertToWindow(ui::Point{b.minX() + b.width() / 2, b.minY() + b.height() / 2});
+    ui::View* hit = nullptr;
+    ui::DragDestination* destination = ui::DragSession::destinationAt(*window, inWindow, board, &hit);
+    ASSERT_EQ(destination, static_cast<ui::DragDestination*>(label)) << "the row's label takes the paste list";
+    ui::DraggingInfo info;
+    info.pasteboard = &board;
+    info.window = window.get();
+    info.locationInWindow = inWindow;
+    info.sourceOperationMask = ui::kDragOperationCopy;
+    EXPECT_EQ(destination->draggingEntered(info), ui::kDragOperationCopy) << "the drop is offered as a copy";
+    document->undoManager()->closeEventGroup();
+    ASSERT_TRUE(destination->prepareForDragOperation(info));
+    ASSERT_TRUE(destination->performDragOperation(info));
+    settle();
+    EXPECT_DOUBLE_EQ(still->getOpacityChannel().getValueAsDouble(kCMTimeZero), 0.25);
+    const ui::Image dropped = grab();
+    shot("inspector-row-dropped.png");
+    EXPECT_GT(canvasChange(first, dropped), 1000) << "the still fades in the canvas";
+
+    document->undoManager()->closeEventGroup();
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(still->getOpacityChannel().getValueAsDouble(kCMTimeZero), was) << "Ctrl+Z takes the drop back";
+}
+
 TEST_F(InspectorRowsWindowTest, ALayeredStillsLayerIsChosenFromItsPopUp)
 {
     // The still shows a file of three layers: Background (1), Logo (2),
@@ -352,45 +425,59 @@ TEST_F(InspectorRowsWindowTest, ALayeredStillsLayerIsChosenFromItsPopUp)
     EXPECT_EQ(image->getLayerNumber(), 2) << "Ctrl+Z brings the logo back";
 }
 
-TEST_F(InspectorRowsWindowTest, ACollapsedFolderStaysCollapsedAfterSavingAndReading)
+// Collapsing Transform and opening Drop Shadow, then Ctrl+S: the file keeps
+// the open Drop Shadow folder, and Transform (one of the two folders that start open)
+// opens again after reading.
+TEST_F(InspectorRowsWindowTest, AnOpenedFolderStaysOpenAfterSavingAndACollapsedTransformOpensAgain)
 {
     ASSERT_NE(openProperties(), nullptr);
     ASSERT_NE(still, nullptr);
-    QVChannelFolder& transform = still->getTransformFolder();
-    auto* row = rowFor<QVChanFolderController>(transform);
-    ASSERT_NE(row, nullptr);
-    ASSERT_FALSE(row->isCollapsed()) << "Transform starts open";
-    QVFolderLabelController* label = nullptr;
-    for (const auto& k : row->controllers())
-        if (!label)
-            label = dynamic_cast<QVFolderLabelController*>(k.get());
-    if (!label && row->heading())
-        for (const auto& k : row->heading()->controllers())
+    // A click on the disclosure triangle of folder's row.
+    auto twiddle = [&](QVChannelFolder& folder) {
+        auto* row = rowFor<QVChanFolderController>(folder);
+        ASSERT_NE(row, nullptr);
+        QVFolderLabelController* label = nullptr;
+        for (const auto& k : row->controllers())
             if (!label)
                 label = dynamic_cast<QVFolderLabelController*>(k.get());
-    if (!label)
-        label = dynamic_cast<QVFolderLabelController*>(row->heading());
-    ASSERT_NE(label, nullptr);
-    ASSERT_NE(label->disclosureButton(), nullptr);
-    ASSERT_NE(label->disclosureButton()->window(), nullptr);
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centre(*label->disclosureButton()));
-    settle();
-    row = rowFor<QVChanFolderController>(transform);
-    ASSERT_NE(row, nullptr);
-    EXPECT_TRUE(row->isCollapsed());
+        if (!label && row->heading())
+            for (const auto& k : row->heading()->controllers())
+                if (!label)
+                    label = dynamic_cast<QVFolderLabelController*>(k.get());
+        if (!label)
+            label = dynamic_cast<QVFolderLabelController*>(row->heading());
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(label->disclosureButton(), nullptr);
+        ASSERT_NE(label->disclosureButton()->window(), nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centre(*label->disclosureButton()));
+        settle();
+    };
+    QVChannelFolder& transform = still->getTransformFolder();
+    QVChannelFolder* shadow = folderWithID(still->getPropertiesFolder(), QVElement::kDropShadowFolderID);
+    ASSERT_NE(shadow, nullptr);
+    auto collapsed = [&](QVChannelFolder& folder) {
+        auto* row = rowFor<QVChanFolderController>(folder);
+        EXPECT_NE(row, nullptr) << "a folder row for " << folder.getName().toUTF8();
+        return row ? row->isCollapsed() : false;
+    };
+    ASSERT_FALSE(collapsed(transform)) << "Transform starts open";
+    ASSERT_TRUE(collapsed(*shadow)) << "Drop Shadow starts closed";
+    twiddle(transform);
+    twiddle(*shadow);
+    EXPECT_TRUE(collapsed(transform));
+    EXPECT_FALSE(collapsed(*shadow));
     shot("inspector-rows-collapsed.png");
     key(Qt::Key_S, Qt::ControlModifier);
-    // Read again: the fold state of the file keeps Transform collapsed.
     QVObjCDocument reread;
     std::string why;
     ASSERT_TRUE(reread.readFromURL(folder + "/hello.plxn", kQVProjectTypeIdentifier, &why)) << why;
-    QVSceneNode* again = reread.getDocument()->getScene()->getNode(10009);
-    auto* element = dynamic_cast<QVElement*>(again);
+    auto* element = dynamic_cast<QVElement*>(reread.getDocument()->getScene()->getNode(10009));
     ASSERT_NE(element, nullptr);
-    ASSERT_NE(reread.getDocument()->getInspectorState(), nullptr);
-    EXPECT_TRUE(reread.getDocument()->getInspectorState()->isCollapsedForChannel(&element->getTransformFolder()));
-    EXPECT_FALSE(reread.getDocument()->getInspectorState()->isCollapsedForChannel(
-        folderWithID(element->getPropertiesFolder(), QVElement::kBlendingFolderID)));
+    QVInspectorState* state = reread.getDocument()->getInspectorState();
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(state->isExpandedForChannel(&element->getTransformFolder())) << "a collapsed default is not kept";
+    EXPECT_TRUE(state->isExpandedForChannel(folderWithID(element->getPropertiesFolder(), QVElement::kDropShadowFolderID)));
+    EXPECT_TRUE(state->isExpandedForChannel(folderWithID(element->getPropertiesFolder(), QVElement::kBlendingFolderID)));
 }
 
 TEST_F(InspectorRowsWindowTest, ThePropertiesPaneMatchesItsWindowGolden)

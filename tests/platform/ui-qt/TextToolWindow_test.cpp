@@ -12,6 +12,7 @@
 #include <Letterloom/UI/TXTextTool.h>
 
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
+#include <Talvex/Document/QVTextSearchLayers.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
@@ -419,6 +420,111 @@ TEST_P(TitleEditWindowTest, ADoubleClickWithTheEditToolEditsTheTitleAndTypingIsO
     EXPECT_EQ(layer->getSelectionStart(), 2u);
     EXPECT_EQ(layer->getSelectionEnd(), 2u);
     shot("title-deleted.png");
+}
+
+/// The text framework's layer operations, passed on, with the character
+/// lookups and scrolls the canvas asks for written down.
+class RecordingTextLayers final : public QVTextSearchLayers {
+public:
+    explicit RecordingTextLayers(QVTextSearchLayers& real) : real(real) {}
+    QVTextSearchLayers& real;
+    struct Lookup {
+        KWVector2<float> point;
+        unsigned attribute;
+        std::uint32_t offset;
+    };
+    std::vector<Lookup> lookups;
+    struct Scroll {
+        std::uint32_t offset;
+        bool alignEnd;
+        double margin;
+    };
+    std::vector<Scroll> scrolls;
+
+    std::uint32_t getLength(QVSceneNode& l) override { return real.getLength(l); }
+    void getSelection(QVSceneNode& l, std::uint32_t& a, std::uint32_t& e) override { real.getSelection(l, a, e); }
+    void setSelection(QVSceneNode& l, std::uint32_t a, std::uint32_t e) override { real.setSelection(l, a, e); }
+    void scrollToFitCharOffset(QVSceneNode& l, std::uint32_t offset, bool alignEnd, double margin) override
+    {
+        scrolls.push_back({offset, alignEnd, margin});
+        real.scrollToFitCharOffset(l, offset, alignEnd, margin);
+    }
+    std::uint32_t getDirectOffset(QVSceneNode& l, const KWVector2<float>& point, const QVRenderState& state,
+                                  const VxCamera* camera, unsigned attribute) override
+    {
+        const std::uint32_t offset = real.getDirectOffset(l, point, state, camera, attribute);
+        lookups.push_back({point, attribute, offset});
+        return offset;
+    }
+    void resetScrollPosition(QVSceneNode& l) override { real.resetScrollPosition(l); }
+    void dirtyTextAndObjects(QVSceneNode& l, bool all) override { real.dirtyTextAndObjects(l, all); }
+    void getSearchResults(QVSceneNode& l, std::vector<RBTextSearchResult>& r, const KWString& s,
+                          std::uint32_t f) override
+    {
+        real.getSearchResults(l, r, s, f);
+    }
+    bool hasAtLeastOneInstanceOf(QVSceneNode& l, const KWString& s, std::uint32_t f) override
+    {
+        return real.hasAtLeastOneInstanceOf(l, s, f);
+    }
+    void clearSearchResults(QVSceneNode& l) override { real.clearSearchResults(l); }
+    bool hasLinkedTextString(QVSceneNode& l) override { return real.hasLinkedTextString(l); }
+    void deleteText(QVSceneNode& l, const CMTime& t, std::uint32_t o, std::uint32_t n) override
+    {
+        real.deleteText(l, t, o, n);
+    }
+    void insertText(QVSceneNode& l, const CMTime& t, std::uint32_t o, const KWString& text) override
+    {
+        real.insertText(l, t, o, text);
+    }
+    void clearNewUndoGroup(QVSceneNode& l) override { real.clearNewUndoGroup(l); }
+};
+
+// The edit tool's double click on the title finds the character under the
+// press (every glyph attribute, mode 5) and has the layout scroll to it,
+// unaligned and without a margin, before the text tool takes over.
+TEST_P(TitleEditWindowTest, ADoubleClickScrollsTheTitleToTheCharacterUnderThePress)
+{
+    QVGLViewer* viewer = controller->mainCanvasModule()->activeView();
+    ASSERT_NE(viewer, nullptr);
+    controller->mainCanvasModule()->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, false);
+    settleRounds();
+    TXTextInput* layer = title();
+    ASSERT_NE(layer, nullptr);
+    QVTextSearchLayers* real = QVTextSearchLayers::registered();
+    ASSERT_NE(real, nullptr) << "the text framework registers its layer operations";
+    RecordingTextLayers recording(*real);
+    QVTextSearchLayers::registerLayers(&recording);
+    struct Restore {
+        QVTextSearchLayers* real;
+        ~Restore() { QVTextSearchLayers::registerLayers(real); }
+    } restore{real};
+
+    // The middle of the "l" after "He": character 2.
+    const QPoint at = glyphPoint(*viewer, *layer, 2, 0.4);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at);
+    settleRounds();
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
+    settleRounds();
+    if (GetParam()) {
+        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at);
+        settleRounds();
+    }
+    QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton,
+                       Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &second);
+    settleRounds();
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
+    settleRounds();
+    ASSERT_NE(dynamic_cast<TXTextTool*>(viewer->currentTool()), nullptr);
+    ASSERT_EQ(recording.lookups.size(), 1u) << "one lookup, for the double click";
+    EXPECT_EQ(recording.lookups[0].attribute, 5u);
+    EXPECT_EQ(recording.lookups[0].offset, 2u) << "the character under the press";
+    ASSERT_EQ(recording.scrolls.size(), 1u);
+    EXPECT_EQ(recording.scrolls[0].offset, 2u);
+    EXPECT_FALSE(recording.scrolls[0].alignEnd);
+    EXPECT_EQ(recording.scrolls[0].margin, 0.0);
+    shot("title-double-clicked-at-character.png");
 }
 
 INSTANTIATE_TEST_SUITE_P(SecondPress, TitleEditWindowTest, ::testing::Bool(),

@@ -109,35 +109,54 @@ TEST(QVInspectorState, ANewStateKeepsPropertiesFoldersOnlyWithTransformAndBlendi
     EXPECT_TRUE(copy.isExpandedForChannel(t.shadow));
 }
 
-TEST(QVInspectorState, AFileKeepsWhatDiffersFromTheDefaultsAndReadsItBack)
+// Written: every open folder and every folder but the two defaults; a
+// collapsed default is left out, so it opens again after reading.
+TEST(QVInspectorState, AFileKeepsOpenFoldersAndOthersButNotACollapsedDefault)
 {
     FoldTree t;
     struct Case {
         const char* what;
-        bool transform, blending, shadow; // expanded before saving
-        std::size_t entries;               // "collapseState" elements written
+        bool transform, blending; // expanded before saving
+        int shadow;               // -1 no entry, else its flag
+        std::size_t entries;      // "collapseState" elements written
+        bool transformAfter, blendingAfter, shadowAfter;
     };
     const Case cases[] = {
-        {"defaults only", true, true, false, 0},
-        {"another folder opened", true, true, true, 1},
-        {"Transform collapsed: written, so it stays collapsed", false, true, false, 1},
-        {"both defaults collapsed and one opened", false, false, true, 3},
+        {"defaults only: both written open", true, true, -1, 2, true, true, false},
+        {"another folder opened: written", true, true, 1, 3, true, true, true},
+        {"Transform collapsed: not written, so it opens again", false, true, -1, 1, true, true, false},
+        {"both defaults collapsed and one opened", false, false, 1, 1, true, true, true},
+        {"another folder collapsed: written as collapsed", true, true, 0, 3, true, true, false},
     };
     for (const Case& c : cases) {
         QVInspectorState state;
         state.setIsExpandedForChannel(c.transform, t.transform);
         state.setIsExpandedForChannel(c.blending, t.blending);
-        if (c.shadow)
-            state.setIsExpandedForChannel(true, t.shadow);
+        if (c.shadow >= 0)
+            state.setIsExpandedForChannel(c.shadow == 1, t.shadow);
         const std::string xml = inspWrite(state);
         EXPECT_EQ(count(xml, "<collapseState"), c.entries) << c.what << "\n" << xml;
         EXPECT_EQ(count(xml, "./1/"), c.entries) << c.what << ": paths as ids";
+        if (c.shadow == 1) {
+            EXPECT_NE(xml.find("./1/300"), std::string::npos) << c.what;
+        }
         QVInspectorState reread;
         inspRead(xml, reread);
-        EXPECT_EQ(reread.isExpandedForChannel(t.transform), c.transform) << c.what;
-        EXPECT_EQ(reread.isExpandedForChannel(t.blending), c.blending) << c.what;
-        EXPECT_EQ(reread.isExpandedForChannel(t.shadow), c.shadow) << c.what;
+        EXPECT_EQ(reread.isExpandedForChannel(t.transform), c.transformAfter) << c.what;
+        EXPECT_EQ(reread.isExpandedForChannel(t.blending), c.blendingAfter) << c.what;
+        EXPECT_EQ(reread.isExpandedForChannel(t.shadow), c.shadowAfter) << c.what;
     }
+}
+
+// A project saved before collapsed defaults were left out holds them with
+// a false state: it still reads, and they stay collapsed.
+TEST(QVInspectorState, AnEarlierFileWithACollapsedDefaultReadsCollapsed)
+{
+    FoldTree t;
+    QVInspectorState state;
+    inspRead("<inspector><collapseState id=\"./1/100\" state=\"0\"/></inspector>", state);
+    EXPECT_TRUE(state.isCollapsedForChannel(t.transform));
+    EXPECT_TRUE(state.isExpandedForChannel(t.blending));
 }
 
 TEST(QVInspectorState, ReadingIgnoresOldIntegerIdsAndEntriesWithoutAnId)

@@ -1144,6 +1144,24 @@ TEST_F(TransformOSCTest, ADoubleClickOnAShapeSwitchesToItsControlAndOnAnElementS
     EXPECT_NE(viewer->currentTool(), first.get()) << "a new edit tool";
     EXPECT_NE(dynamic_cast<QVEditTool*>(viewer->currentTool()), nullptr);
     EXPECT_EQ(viewer->currentOSCClass(), KWUUID(0x78D3795Bu, 0x32E611D7u, 0x98680003u, 0x9389B702u));
+
+    // The curve type at time zero picks the control: an ellipse (4) gets the
+    // superellipse control, a rectangle (5) the rectangle control, any other
+    // curve the shape control; each is one the shape offers.
+    const KWUUID shapeControl(0x78D3795Bu, 0x32E611D7u, 0x98680003u, 0x9389B702u);
+    const KWUUID superellipseControl(0xF4A636EFu, 0x9B72469Du, 0xB001B7E0u, 0x81D8070Du);
+    const KWUUID rectangleControl(0x65155018u, 0xA0B643ACu, 0xA3FCA8CDu, 0x7F737221u);
+    struct Case {
+        int curveType;
+        KWUUID control;
+    } cases[] = {{4, superellipseControl}, {5, rectangleControl}, {0, shapeControl}, {1, shapeControl}, {3, shapeControl}};
+    for (const Case& c : cases) {
+        shape->getInterpolationModeChannel().setValue(kCMTimeZero, c.curveType);
+        viewer->setCurrentOSCClass(KWUUID());
+        twice(shape);
+        EXPECT_EQ(viewer->currentOSCClass(), c.control) << "curve type " << c.curveType;
+        EXPECT_TRUE(shape->offersEditTool(viewer->currentOSCClass())) << "curve type " << c.curveType;
+    }
 }
 
 } // namespace qvtransformosc_test

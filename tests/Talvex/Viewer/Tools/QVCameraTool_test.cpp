@@ -176,6 +176,47 @@ TEST_F(CameraToolTest, ResetsKeepTheCamerasOwnComponents)
     }
 }
 
+// A camera turned off every axis (not a quarter turn, where a rotation and
+// its inverse cut the same components): the dolly reset takes back exactly
+// what a dolly added along the viewing axis, and the pan reset exactly the
+// sideways move. Cutting the translation as rotated by the turn itself,
+// instead of by its inverse, would put the camera off to the side: here
+// that form is worked out too, to show how far it lands from the start.
+TEST_F(CameraToolTest, OnATurnedCameraTheResetsTakeBackADollyAndAPan)
+{
+    const KWVector3<double> turns[] = {{0, std::numbers::pi / 4, 0}, {0.3, 0.7, 0.2}, {-1.1, 0.4, 2.5}};
+    for (const KWVector3<double>& turn : turns) {
+        cam()->setEulerRotation(turn);
+        KWQuat<double> q;
+        cam()->getRotation(&q);
+        const KWVector3<double> start = QVCameraTool::rotate(q, KWVector3<double>(10, 20, 0));
+        cam()->setTranslation(start);
+        QVDollyCameraTool::qvDolly(*cam(), 40);
+        KWVector3<double> dollied;
+        cam()->getTranslation(&dollied);
+        QVDollyCameraTool(viewer.get(), viewer.get(), nullptr, nullptr).performReset();
+        KWVector3<double> t;
+        cam()->getTranslation(&t);
+        expectVector(t, start, "the dolly reset puts the camera back where the dolly began");
+
+        // The turn's own rotation used twice: the local z cut from the
+        // wrong frame, the camera moved sideways instead of back.
+        KWVector3<double> u = QVCameraTool::rotate(q, dollied);
+        u.z = 0;
+        const KWVector3<double> twice = QVCameraTool::rotate(q, u);
+        const double off = std::hypot(twice.x - start.x, twice.y - start.y, twice.z - start.z);
+        EXPECT_GT(off, 1.0) << "the rotation twice lands " << off << " from the start";
+
+        // Pan: a sideways move of the camera in its own frame, kept z.
+        const KWVector3<double> along = QVCameraTool::rotate(q, KWVector3<double>(0, 0, 30));
+        const KWVector3<double> side = QVCameraTool::rotate(q, KWVector3<double>(15, -5, 0));
+        cam()->setTranslation(KWVector3<double>(along.x + side.x, along.y + side.y, along.z + side.z));
+        QVPanCameraTool(viewer.get(), viewer.get(), nullptr, nullptr).performReset();
+        cam()->getTranslation(&t);
+        expectVector(t, along, "the pan reset keeps only the move along the viewing axis");
+    }
+}
+
 TEST_F(CameraToolTest, PanningTheCameraMovesItAgainstTheDrag)
 {
     cam()->setEulerRotation(KWVector3<double>(0, 0, 0));

@@ -1,6 +1,7 @@
 #include <paneline/QVChanFolderController.h>
 
 #include <paneline/QVChanLabelController.h>
+#include <paneline/QVControllerClasses.h>
 #include <paneline/QVViewControllerGroup.h>
 #include <paneline/QVViewCtlrDelegate.h>
 #include <paneline/YNBuildContext.h>
@@ -14,7 +15,9 @@ namespace {
 
 std::unique_ptr<QVViewController> folderHeading(QVChannelBase* folder, YNBuildContext* context)
 {
-    auto label = std::make_unique<QVFolderLabelController>(folder, context);
+    std::unique_ptr<QVViewController> label = QVControllerClasses::makeHeading(folder, context);
+    if (!label || !label->view())
+        label = std::make_unique<QVFolderLabelController>(folder, context);
     const ui::Rect f = label->view()->frame();
     label->view()->setFrame(ui::Rect(f.minX(), f.minY(), YNBuildContext::kLabelWidth + YNBuildContext::kParamWidth,
                                      f.height()));

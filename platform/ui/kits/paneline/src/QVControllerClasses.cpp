@@ -27,6 +27,7 @@ struct Tables {
     std::map<std::string, QVControllerClasses::Factory> classes;
     QVControllerClasses::Namer namer;
     QVControllerClasses::Factory componentMaker;
+    QVControllerClasses::Factory headingMaker;
 };
 
 Tables& tables()
@@ -89,6 +90,17 @@ std::unique_ptr<QVViewController> QVControllerClasses::makeComponentRow(QVChanne
 {
     const Factory& maker = tables().componentMaker;
     return channel && maker ? maker(channel, context) : nullptr;
+}
+
+void QVControllerClasses::setHeadingMaker(Factory maker)
+{
+    tables().headingMaker = std::move(maker);
+}
+
+std::unique_ptr<QVViewController> QVControllerClasses::makeHeading(QVChannelBase* folder, YNBuildContext* context)
+{
+    const Factory& maker = tables().headingMaker;
+    return folder && maker ? maker(folder, context) : nullptr;
 }
 
 std::unique_ptr<QVViewController> QVControllerClasses::makeKitRow(QVChannelBase* channel, YNBuildContext* context)

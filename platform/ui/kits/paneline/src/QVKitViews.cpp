@@ -1,9 +1,14 @@
 #include <paneline/QVInspNumberFormatter.h>
 #include <paneline/QVKitViews.h>
+#include <paneline/QVViewController.h>
+#include <paneline/QVViewCtlrDelegate.h>
 
 #include <widgetry/WGColor.h>
 
+#include <ui/Event.h>
 #include <ui/Painter.h>
+
+#include <runtime/Pasteboard.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -68,6 +73,62 @@ void QVFlippedView::draw(ui::Painter& painter, const ui::Rect& dirty)
 QVLabelText::QVLabelText(const ui::Rect& frame) : WGTextField(frame)
 {
     setEditable(false);
+}
+
+void QVLabelText::mouseDown(const ui::Event& e)
+{
+    if (e.clickCount == 2 && _doubleClick) {
+        _doubleClick(*this);
+        return;
+    }
+    WGTextField::mouseDown(e);
+}
+
+namespace {
+
+/// A drop onto a row lands on it (the delegate's location 1).
+constexpr std::uint32_t kDropOntoRow = 1;
+
+QVDraggingInfo rowDraggingInfo(const ui::DraggingInfo& info, ui::View* row)
+{
+    QVDraggingInfo out;
+    out.pasteboardName = info.pasteboard ? info.pasteboard->name() : std::string();
+    out.sourceOperationMask = info.sourceOperationMask;
+    out.destinationView = row;
+    out.pasteboard = info.pasteboard;
+    return out;
+}
+
+} // namespace
+
+std::vector<std::string> QVLabelText::registeredDraggedTypes() const
+{
+    QVViewCtlrDelegate* delegate = _controller ? _controller->delegate() : nullptr;
+    return delegate ? delegate->controllerDroppedTypes(_controller) : std::vector<std::string>();
+}
+
+ui::DragOperation QVLabelText::draggingEntered(const ui::DraggingInfo& info)
+{
+    QVViewCtlrDelegate* delegate = _controller ? _controller->delegate() : nullptr;
+    return delegate ? delegate->controllerValidateDrop(_controller, rowDraggingInfo(info, this), kDropOntoRow)
+                    : ui::kDragOperationNone;
+}
+
+ui::DragOperation QVLabelText::draggingUpdated(const ui::DraggingInfo& info)
+{
+    return draggingEntered(info);
+}
+
+bool QVLabelText::prepareForDragOperation(const ui::DraggingInfo& info)
+{
+    QVViewCtlrDelegate* delegate = _controller ? _controller->delegate() : nullptr;
+    return delegate && delegate->controllerPrepareForDragOperation(_controller, rowDraggingInfo(info, this), kDropOntoRow);
+}
+
+bool QVLabelText::performDragOperation(const ui::DraggingInfo& info)
+{
+    QVViewCtlrDelegate* delegate = _controller ? _controller->delegate() : nullptr;
+    return delegate && delegate->controllerPerformDragOperation(_controller, rowDraggingInfo(info, this), kDropOntoRow);
 }
 
 void HUDifyTextField(WGTextField& field)

@@ -1,5 +1,7 @@
 #include <widgetry/WGButton.h>
 
+#include <ui/Image.h>
+#include <ui/ImagePainting.h>
 #include <ui/Painter.h>
 #include <ui/Path.h>
 #include <ui/TextStyle.h>
@@ -166,7 +168,8 @@ void WGButton::draw(ui::Painter& painter, const ui::Rect&)
             ui::TextAttributes attrs;
             attrs.font.size = 11;
             attrs.color = ink;
-            painter.drawText(_title, ui::Rect(box.maxX() + 4, b.minY(), b.width() - 17, b.height()), attrs);
+            painter.drawText(_title, ui::Rect(box.maxX() + 4, b.minY(), b.width() - kCheckBoxTitleInset, b.height()),
+                             attrs);
         }
         return;
     }
@@ -187,4 +190,16 @@ void WGButton::draw(ui::Painter& painter, const ui::Rect&)
         attrs.alignment = ui::TextAlignment::centre;
         painter.drawText(_title, b, attrs);
     }
+}
+
+double WGButton::titleTextWidth() const
+{
+    if (_title.empty())
+        return 0;
+    ui::TextAttributes attrs;
+    attrs.font.size = _type == Type::checkBox ? 11 : 13;
+    double width = 0;
+    ui::Image probe(1, 1, 1.0);
+    ui::paintIntoImage(probe, [&](ui::Painter& p) { width = p.measureText(_title, attrs).width; });
+    return width;
 }

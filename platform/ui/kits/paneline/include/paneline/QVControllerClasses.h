@@ -43,6 +43,10 @@ public:
     static void setComponentMaker(Factory maker);
     /// The row of step 2 (null when nothing makes one).
     static std::unique_ptr<QVViewController> makeComponentRow(QVChannelBase* channel, YNBuildContext* context);
+    /// The heading of a folder row: the application's heading maker may
+    /// make the folder's label (null: the kit's folder label).
+    static void setHeadingMaker(Factory maker);
+    static std::unique_ptr<QVViewController> makeHeading(QVChannelBase* folder, YNBuildContext* context);
     /// The kit's own row for the channel's kind: a folder, a compound row, a
     /// slider, a check box, a colour well, a pop-up, a text field, a button;
     /// null for a channel of no kind the kit knows.

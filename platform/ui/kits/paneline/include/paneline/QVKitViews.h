@@ -6,7 +6,10 @@
 #include <widgetry/WGTextField.h>
 
 #include <ui/Color.h>
+#include <ui/DragSession.h>
 #include <ui/View.h>
+
+#include <functional>
 
 class QVViewController;
 
@@ -60,7 +63,10 @@ private:
 
 /// The text of a row's label: not editable unless a controller makes it
 /// so; it knows its controller and whether it offers the parameter menu.
-class PN_EXPORT QVLabelText : public WGTextField {
+/// It is where the row takes drops: the types and every step of a drop
+/// onto it are the tree delegate's, for the label's controller (whose
+/// channel is the row's) and the drop location 1 (onto the row).
+class PN_EXPORT QVLabelText : public WGTextField, public ui::DragDestination {
 public:
     explicit QVLabelText(const ui::Rect& frame = ui::Rect());
     QVViewController* controller() const { return _controller; }
@@ -68,9 +74,22 @@ public:
     bool offersParameterMenu() const { return _parameterMenu; }
     void setOffersParameterMenu(bool on) { _parameterMenu = on; }
 
+    /// What a double click on the text does (a label whose name can be
+    /// edited starts the edit); unset, the click goes on like any other.
+    using DoubleClickAction = std::function<void(QVLabelText& text)>;
+    void setDoubleClickAction(DoubleClickAction action) { _doubleClick = std::move(action); }
+    void mouseDown(const ui::Event& e) override;
+
+    std::vector<std::string> registeredDraggedTypes() const override;
+    ui::DragOperation draggingEntered(const ui::DraggingInfo& info) override;
+    ui::DragOperation draggingUpdated(const ui::DraggingInfo& info) override;
+    bool prepareForDragOperation(const ui::DraggingInfo& info) override;
+    bool performDragOperation(const ui::DraggingInfo& info) override;
+
 private:
     QVViewController* _controller = nullptr;
     bool _parameterMenu = true;
+    DoubleClickAction _doubleClick;
 };
 
 /// The kit's colour well.

@@ -13,6 +13,10 @@
 class QVChannelBase;
 class QVViewController;
 
+namespace rt {
+class Pasteboard;
+}
+
 namespace ui {
 class View;
 }
@@ -26,6 +30,9 @@ struct PN_EXPORT QVDraggingInfo {
     std::uint32_t sourceOperationMask = 0;
     /// The view the drag is over (the row's).
     ui::View* destinationView = nullptr;
+    /// The board itself when the drop came through a drag session (null:
+    /// the board is found by its name).
+    rt::Pasteboard* pasteboard = nullptr;
 };
 
 /// The inspector kit's delegate protocol: everything the controllers of one

@@ -34,6 +34,12 @@ public:
     void setAlternateImage(const ui::Image& image);
     const std::string& title() const { return _title; }
     void setTitle(std::string title);
+    /// The width of the title's text in the font the button draws it with
+    /// (11 points beside a check box, 13 otherwise), measured with the
+    /// back-end's painter; 0 without a title.
+    double titleTextWidth() const;
+    /// Where a check box's title begins: the box and the gap after it.
+    static constexpr double kCheckBoxTitleInset = 17;
     bool isEnabled() const { return _enabled; }
     void setEnabled(bool on);
     bool isHighlighted() const { return _highlighted; }
