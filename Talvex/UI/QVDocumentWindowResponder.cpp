@@ -97,19 +97,26 @@ QVDocumentWindowResponder::QVDocumentWindowResponder(QVObjCDocument* document)
     const struct {
         const char* command;
         QVDocumentType type;
-        void (QVObjCDocument::*convert)();
+        void (*convert)(QVObjCDocument&);
     } conversions[] = {
-        {"convertProjectToComposition:", kQVDocumentTypeComposition, &QVObjCDocument::convertProjectToComposition},
-        {"convertProjectToGenerator:", kQVDocumentTypeGenerator, &QVObjCDocument::convertProjectToGenerator},
-        {"convertProjectToTransition:", kQVDocumentTypeTransition, &QVObjCDocument::convertProjectToTransition},
-        {"convertProjectToEffect:", kQVDocumentTypeEffect, &QVObjCDocument::convertProjectToEffect},
-        {"convertProjectToTitle:", kQVDocumentTypeTitle, &QVObjCDocument::convertProjectToTitle},
+        {"convertProjectToComposition:", kQVDocumentTypeComposition,
+         [](QVObjCDocument& d) { d.convertProjectToComposition(); }},
+        {"convertProjectToGenerator:", kQVDocumentTypeGenerator,
+         [](QVObjCDocument& d) { d.convertProjectToGenerator(); }},
+        {"convertProjectToTransition:", kQVDocumentTypeTransition,
+         [](QVObjCDocument& d) { d.convertProjectToTransition(); }},
+        {"convertProjectToEffect:", kQVDocumentTypeEffect, [](QVObjCDocument& d) { d.convertProjectToEffect(); }},
+        {"convertProjectToTitle:", kQVDocumentTypeTitle, [](QVObjCDocument& d) { d.convertProjectToTitle(); }},
     };
     for (const auto& conversion : conversions) {
         const auto convert = conversion.convert;
         const int type = static_cast<int>(conversion.type);
         addCommand(
-            conversion.command, [this, convert](void*) { (_document->*convert)(); },
+            conversion.command,
+            [this, convert](void*) {
+                if (_document)
+                    convert(*_document);
+            },
             [this, type](ui::MenuItem*) { return _document && _document->validateConvertProjectItem(type); });
     }
     // Object > Alignment: the selected elements aligned or distributed.

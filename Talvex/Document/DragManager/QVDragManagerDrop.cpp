@@ -23,6 +23,7 @@
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVLight.h>
+#include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
@@ -1344,8 +1345,10 @@ void QVDragManager::dropOntoTarget(DropRun& run, DropEntry& entry)
                           (dropFactoryIs(target, kDropImageMaskClass) || dropFactoryIs(target, kDropEmitterClass) ||
                            dropFactoryIs(target, kDropAbsorbingClass));
     // A style dropped on a node is taken over by a copy of the node's own
-    // (QVSceneNode::addStyle): the drop's copy belongs to nobody.
-    const bool lentStyle = entry.copy && dynamic_cast<QVStyle*>(entry.instance);
+    // (QVSceneNode::addStyle), and a material's settings are copied into
+    // the target's own materials: the drop's copy belongs to nobody.
+    const bool lentStyle =
+        entry.copy && (dynamic_cast<QVStyle*>(entry.instance) || dynamic_cast<QVMaterialBase*>(entry.instance));
     if (auto* targetScene = dynamic_cast<QVScene*>(target->getScene());
         run.entryCount == 1 && entry.manipulator && entry.manipulator->getSceneNode() && targetScene &&
         !consumedShape && !absorbed && !lentStyle) {
