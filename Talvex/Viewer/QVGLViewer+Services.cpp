@@ -570,6 +570,11 @@ std::unique_ptr<HKOnScreenControl> QVGLViewer::createOverlayWithComponent(QVOver
     return createWithDelegate(component, this, nullptr, nullptr);
 }
 
+std::unique_ptr<HKOnScreenControl> QVGLViewer::createOverlayWithComponent(QVDefaultOverlayComponent* component)
+{
+    return createWithDelegate(component, this, nullptr, nullptr);
+}
+
 KWMatrix44Tmpl<double> QVGLViewer::viewTransformation()
 {
     KWMatrix44Tmpl<double> m;

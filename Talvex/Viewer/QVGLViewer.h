@@ -43,6 +43,7 @@ class QVHMDRender;
 class QVNBBuilderJob;
 class QVNimbrelViewPainter;
 class QVOnScreenControlComponent;
+class QVDefaultOverlayComponent;
 class QVOverlayComponent;
 class QVPlaybackClock;
 class QVPlaybackSession;
@@ -528,6 +529,8 @@ public:
                                                               QVChannelBase* channel);
     std::unique_ptr<HKOnScreenControl> createToolWithComponent(QVToolComponent* component, QVChannelBase* channel);
     std::unique_ptr<HKOnScreenControl> createOverlayWithComponent(QVOverlayComponent* component);
+    /// The same for a built-in overlay's component.
+    std::unique_ptr<HKOnScreenControl> createOverlayWithComponent(QVDefaultOverlayComponent* component);
     KWMatrix44Tmpl<double> viewTransformation();
     QVScene* getScene() const;
     /// Restarts the region anticipation (any thread).

@@ -87,17 +87,7 @@ std::unique_ptr<HKOnScreenControl> QVGLViewerOSC::makeOnScreenControl(QVOnScreen
                                                                       QVChannelBase* channel)
 {
     auto* viewer = dynamic_cast<QVGLViewer*>(this);
-    if (!component || !viewer)
-        return nullptr;
-    auto delegate = std::make_unique<QVOSCObjectDelegate>(channel, viewer, viewer);
-    std::unique_ptr<QVUIObject> made = component->create(viewer, channel, viewer, viewer, delegate.get());
-    auto* control = dynamic_cast<HKOnScreenControl*>(made.get());
-    if (!control)
-        return nullptr;
-    made.release();
-    std::unique_ptr<HKOnScreenControl> owned(control);
-    owned->retainObject(std::move(delegate));
-    return owned;
+    return viewer ? viewer->createOSCWithComponent(component, channel) : nullptr;
 }
 
 bool QVGLViewerOSC::showOSCsForNode(QVSceneNode* node, bool includeIsolatedNode)

@@ -274,6 +274,9 @@ bool QVGLViewerOSC::setCurrentToolID(const KWUUID& classID, QVChannelBase* chann
     return true;
 }
 
+// Unlike QVGLViewer::createToolWithComponent, the tool gets the channel from
+// its component's create, not through its object delegate: the text tool
+// reads the layer it edits there.
 std::shared_ptr<QVTool> QVGLViewerOSC::makeTool(QVToolComponent* component, QVChannelBase* channel)
 {
     auto* viewer = dynamic_cast<QVGLViewer*>(this);
@@ -560,19 +563,16 @@ std::unique_ptr<QVOverlay> QVGLViewerOSC::makeOverlay(QVUIComponent* component)
         return nullptr;
     // Every overlay gets the viewer as host and view delegate and a fresh
     // object delegate without channel, which it keeps.
-    auto delegate = std::make_unique<QVOSCObjectDelegate>(nullptr, viewer, viewer);
-    std::unique_ptr<QVUIObject> made;
+    std::unique_ptr<HKOnScreenControl> made;
     if (auto* c = dynamic_cast<QVOverlayComponent*>(component))
-        made = c->create(viewer, nullptr, viewer, viewer, delegate.get());
+        made = viewer->createOverlayWithComponent(c);
     else if (auto* d = dynamic_cast<QVDefaultOverlayComponent*>(component))
-        made = d->create(viewer, nullptr, viewer, viewer, delegate.get());
+        made = viewer->createOverlayWithComponent(d);
     auto* overlay = dynamic_cast<QVOverlay*>(made.get());
     if (!overlay)
         return nullptr;
     made.release();
-    std::unique_ptr<QVOverlay> owned(overlay);
-    owned->retainObject(std::move(delegate));
-    return owned;
+    return std::unique_ptr<QVOverlay>(overlay);
 }
 
 void QVGLViewerOSC::setOverlayOption(int option, bool on)

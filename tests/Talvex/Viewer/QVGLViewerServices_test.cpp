@@ -257,7 +257,7 @@ TEST_F(QVGLViewerServices, ComponentsMakeTheirControlsWithTheViewerAndAnObjectDe
 
     NothingComponent nothing;
     EXPECT_EQ(viewer.createOverlayWithComponent(&nothing), nullptr) << "no control: nothing is answered";
-    EXPECT_EQ(viewer.createOverlayWithComponent(nullptr), nullptr);
+    EXPECT_EQ(viewer.createOverlayWithComponent(static_cast<QVOverlayComponent*>(nullptr)), nullptr);
 }
 
 } // namespace qvglviewerservicestest
