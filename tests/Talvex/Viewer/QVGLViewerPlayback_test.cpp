@@ -152,6 +152,44 @@ TEST_F(ViewerPlaybackTest, AScrubInTheCanvasTimeBarIsSeenByTheViewersRequests)
     EXPECT_FALSE(viewer->proxyScrub());
 }
 
+// A frame the viewer asks for while playing (the picture of a camera switch
+// or of an edit made during playback) is flagged as a playback frame: its
+// result takes its time's slot in the frame queue and the display timer
+// shows it in turn; it is neither dropped nor put in the display queue.
+TEST_F(ViewerPlaybackTest, AFrameAskedWhilePlayingIsShownFromTheFrameQueue)
+{
+    viewer->setRenderQueueEnabled(false);
+    viewer->updateRenderManager();
+    std::vector<NBRef<QVNBBuilderJob>> posted;
+    viewer->setPostedJobHook([&](QVNBBuilderJob& job) { posted.emplace_back(&job); });
+    viewer->postRenderInstruction();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_FALSE(posted[0]->isPlaybackFrame) << "asked while stopped";
+
+    canvas->play(nullptr);
+    ASSERT_TRUE(viewer->isPlaying());
+    const CMTime scheduled = nextJob(); // the scheduler's job for frame 0, left unanswered
+    ASSERT_EQ(CMTimeCompare(scheduled, frames(0)), 0);
+    posted.clear();
+    viewer->postRenderInstruction();
+    viewer->setPostedJobHook({});
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_TRUE(posted[0]->isPlaybackFrame) << "asked while playing";
+    ASSERT_EQ(CMTimeCompare(posted[0]->getTime(), frames(0)), 0);
+
+    auto result = std::make_shared<QVRenderResult>();
+    result->time = posted[0]->getTime();
+    result->isPlaybackFrame = posted[0]->isPlaybackFrame;
+    result->image = std::make_shared<KWBitmap>(1, 1, KWPixelFormat::kGray8, KWColorSpaceHandle());
+    viewer->renderNodeFinished(result);
+    EXPECT_TRUE(viewer->displayQueueEmpty()) << "not shown out of turn";
+    EXPECT_TRUE(viewer->getPlaybackSession()->getFrameQueue()->hasFrame(frames(0)));
+
+    loop.advance(0.001);
+    EXPECT_EQ(shownFrames(), std::vector<std::int64_t>{0});
+    EXPECT_EQ(viewer->getRenderBitmap(), result->image) << "the viewer's own picture is the one shown";
+}
+
 TEST_F(ViewerPlaybackTest, PlayOnceShowsEveryFrameAndPausesAtTheLastFrameOfThePlayRange)
 {
     canvas->play(nullptr);
