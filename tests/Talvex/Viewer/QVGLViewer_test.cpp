@@ -288,6 +288,41 @@ TEST_F(ViewerTest, ScrubbingIsReadFromThePublishedInputsAndJobsCarryThePlayingSt
     EXPECT_FALSE(jobs[0]->getParams().getShareEquirectWithHMD());
 }
 
+// While the camera moves from one view to another, a request asked at the
+// best quality comes back at quality 2 (text too), without high-quality
+// resampling or 3-D intersection smoothing but with smoothed shapes, for
+// the static and the dynamic values alike; when it stands, quality 3 is kept.
+// (With dynamic resolution on, the move renders as a proxy at the scrub
+// quality, below 2 already; here it is off, so the request asks quality 3.)
+TEST_F(ViewerTest, WhileTheCameraAnimatesQualityThreeIsAskedAtTwo)
+{
+    state()->setDynamicResolution(false);
+    state()->setRenderQuality(3);
+    state()->setTextRenderQuality(3);
+    viewer->publishRenderInputs();
+    QVRenderParams still;
+    ASSERT_TRUE(viewer->getRenderRequestRenderParams(still, kCMTimeZero));
+    EXPECT_EQ(still.getRenderQuality(), 3);
+
+    viewer->selectCamera(4, true);
+    ASSERT_TRUE(viewer->isAnimatingCamera());
+    viewer->publishRenderInputs();
+    QVRenderParams moving;
+    ASSERT_TRUE(viewer->getRenderRequestRenderParams(moving, kCMTimeZero));
+    for (bool dynamic : {false, true}) {
+        SCOPED_TRACE(dynamic ? "dynamic" : "static");
+        if (dynamic)
+            moving.enableDynamic();
+        else
+            moving.disableDynamic();
+        EXPECT_EQ(moving.getRenderQuality(), 2);
+        EXPECT_EQ(moving.getTextRenderQuality(), 2);
+        EXPECT_FALSE(moving.getDoHighQualityResampling());
+        EXPECT_TRUE(moving.getDoShapeAntialiasing());
+        EXPECT_FALSE(moving.getDo3DIntersectionAntialiasing());
+    }
+}
+
 TEST_F(ViewerTest, WithoutARenderManagerNothingIsFilled)
 {
     auto lone = std::make_shared<QVGLViewer>(ui::Rect(0, 0, 100, 100));
