@@ -6,6 +6,7 @@
 #include "../UI/ProjectWindowFixture.h"
 
 #include <Talvex/Application/QVProfiler.h>
+#include <Talvex/Audio/QVAudioMixer.h>
 #include <Talvex/RenderEngine/QVFrameQueue.h>
 #include <Talvex/RenderEngine/QVNBBuilderJob.h>
 #include <Talvex/RenderEngine/QVPlaybackSession.h>
@@ -407,6 +408,179 @@ TEST_F(ViewerPlaybackTest, NextFrameAndRangeEndFollowTheDirection)
     EXPECT_EQ(CMTimeCompare(viewer->getNextFrameTime(frames(0)), frames(2)), 0);
     EXPECT_TRUE(viewer->hasReachedEndOfPlayRange(frames(0)));
     EXPECT_FALSE(viewer->hasReachedEndOfPlayRange(frames(1)));
+}
+
+// In loop mode, playing backward from the play range's start starts at the
+// play range's last frame.
+TEST_F(ViewerPlaybackTest, PlayingBackwardFromTheRangeStartInLoopModeStartsAtTheLastFrame)
+{
+    setPlayMode(1);
+    canvas->setCurrentTime(frames(0));
+    canvas->setPlayForward(false);
+    canvas->play(nullptr);
+    ASSERT_TRUE(viewer->isPlaying());
+    step();
+    step();
+    EXPECT_EQ(shownFrames(), (std::vector<std::int64_t>{2, 1}));
+}
+
+// A pass started after the play range's end plays on to the scene's last
+// frame and pauses there (play mode 0); once a shown frame carries a loop
+// count, the play range's end holds again.
+TEST_F(ViewerPlaybackTest, APassStartedAfterThePlayRangeEndsAtTheScenesLastFrame)
+{
+    scene->setTimeRange(KWTimeRange(kCMTimeZero, frames(8)));
+    canvas->setCurrentTime(frames(5));
+    canvas->play(nullptr);
+    ASSERT_TRUE(viewer->isPlaying());
+    EXPECT_FALSE(viewer->hasReachedEndOfPlayRange(frames(2))) << "past the play range's last frame";
+    EXPECT_TRUE(viewer->hasReachedEndOfPlayRange(frames(7)));
+    for (int i = 0; i < 10 && viewer->isPlaying(); ++i)
+        step();
+    EXPECT_FALSE(viewer->isPlaying());
+    EXPECT_EQ(shownFrames(), (std::vector<std::int64_t>{5, 6, 7}));
+    EXPECT_TRUE(at(frames(7)));
+
+    forgetJobs();
+    canvas->setCurrentTime(frames(5));
+    canvas->play(nullptr);
+    ASSERT_TRUE(viewer->isPlaying());
+    auto looped = std::make_shared<QVRenderResult>();
+    looped->time = frames(0);
+    looped->time.epoch = 1;
+    looped->image = std::make_shared<KWBitmap>(1, 1, KWPixelFormat::kGray8, KWColorSpaceHandle());
+    viewer->addRender(looped);
+    viewer->updateDisplayFromMainThread();
+    EXPECT_TRUE(viewer->hasReachedEndOfPlayRange(frames(2))) << "a frame of loop 1 was shown";
+}
+
+// Only the active view moves the scene's time: another pane's viewer
+// changes nothing and posts nothing.
+TEST_F(ViewerPlaybackTest, SetCurrentTimeOnAViewerThatIsNotTheActiveViewChangesNothing)
+{
+    canvas->setSubViewLayout(7);
+    loop.runUntilIdle();
+    QVGLViewer* active = canvas->activeView();
+    QVGLViewer* other = nullptr;
+    for (QVGLViewer* v : canvas->viewers())
+        if (v != active)
+            other = v;
+    ASSERT_NE(other, nullptr) << "the quad layout has four viewers";
+    ASSERT_FALSE(other->isActiveView());
+    other->setDocument(doc);
+    active->setDocument(doc);
+    ASSERT_TRUE(at(frames(0)));
+    recorder.words = 0;
+    other->setCurrentTime(frames(2));
+    EXPECT_TRUE(at(frames(0)));
+    EXPECT_EQ(recorder.words, 0u);
+    active->setCurrentTime(frames(2));
+    EXPECT_TRUE(at(frames(2))) << "the active view moves the time";
+}
+
+// Playing with sound on the null output device, which keeps no time of its
+// own: the mixer's position stays where it was started.
+class ViewerPlaybackSoundTest : public ViewerPlaybackTest {
+protected:
+    ViewerPlaybackSoundTest()
+    {
+        previousDevice = QVAudioMixer::getDefaultDevice();
+        QVAudioMixer::setDefaultDevice(QVAudioMixer::Device::NullManual);
+        viewer->setPlayAudio(true);
+        app.setCurrentDoc(doc);
+        // A track for the mixer to play (it plays nothing without one).
+        static const KWUUID kAudioTrackFactory(0x13E8C166u, 0x21AA11D7u, 0x979E0003u, 0x9375D2BAu);
+        sound = app.createSceneNode(kAudioTrackFactory, KWString("Sound"), 0);
+        if (sound)
+            scene->addNode(sound, KWString(), 0, false, nullptr);
+        scene->setPlayRange(KWTimeRange(kCMTimeZero, frames(10)));
+    }
+    ~ViewerPlaybackSoundTest() override
+    {
+        canvas->pause(nullptr);
+        forgetJobs();
+        app.setCurrentDoc(nullptr);
+        QVAudioMixer::setDefaultDevice(previousDevice);
+        QVPreferenceManager::Instance()->setAudioSyncMode(previousSync);
+    }
+    /// Starts playing; answers the viewer's mixer, playing.
+    QVAudioMixer* play()
+    {
+        canvas->play(nullptr);
+        QVAudioMixer* mixer = viewer->getAudioMixer();
+        return viewer->isPlaying() && mixer && mixer->isPlaying() ? mixer : nullptr;
+    }
+    /// Shows a frame of loop `epoch` as the display step does.
+    void show(std::int64_t frame, std::int64_t epoch)
+    {
+        auto result = std::make_shared<QVRenderResult>();
+        result->time = frames(frame);
+        result->time.epoch = epoch;
+        result->image = std::make_shared<KWBitmap>(1, 1, KWPixelFormat::kGray8, KWColorSpaceHandle());
+        viewer->addRender(result);
+        viewer->updateDisplayFromMainThread();
+    }
+
+    QVAudioMixer::Device previousDevice = QVAudioMixer::Device::NullManual;
+    QVPreferenceManager::QVAudioSyncMode previousSync = QVPreferenceManager::Instance()->getAudioSyncMode();
+    QVSceneNode* sound = nullptr;
+};
+
+// Every pass counts the sound's loops from 0, whatever the mixer counted in
+// the pass before.
+TEST_F(ViewerPlaybackSoundTest, EachPassCountsTheSoundsLoopsFromZero)
+{
+    ASSERT_NE(sound, nullptr);
+    QVAudioMixer* mixer = play();
+    ASSERT_NE(mixer, nullptr) << "the sound plays on the null device";
+    canvas->pause(nullptr);
+    forgetJobs();
+    mixer->setLoopEpoch(3); // as after three loops of the sound
+    canvas->setCurrentTime(frames(4));
+    ASSERT_EQ(play(), mixer);
+    EXPECT_EQ(mixer->getLoopEpoch(), 0);
+    EXPECT_EQ(viewer->getAudioLoopCount(), 0);
+}
+
+// Sound stopped for synchronisation starts again from the play range's
+// start when the first frame of the next loop is shown, not before.
+TEST_F(ViewerPlaybackSoundTest, SoundStoppedForSynchronisationRestartsAtTheNextLoop)
+{
+    ASSERT_NE(sound, nullptr);
+    setPlayMode(1);
+    QVAudioMixer* mixer = play();
+    ASSERT_NE(mixer, nullptr);
+    show(0, 1);
+    ASSERT_TRUE(mixer->isPlaying());
+    mixer->stop(true, true);
+    loop.runUntilIdle();
+    ASSERT_FALSE(mixer->isPlaying());
+    ASSERT_TRUE(mixer->getStoppedQuietly());
+    show(1, 1);
+    EXPECT_FALSE(mixer->isPlaying()) << "the same loop: the sound waits";
+    mixer->setLoopEpoch(2);
+    show(3, 2);
+    EXPECT_TRUE(mixer->isPlaying()) << "loop 2 restarts the sound";
+    EXPECT_EQ(CMTimeCompare(mixer->getFrameTime(), frames(0)), 0) << "from the play range's start";
+    EXPECT_EQ(viewer->getAudioLoopCount(), 2);
+}
+
+// With the sync-to-picture mode, sound more than two frames ahead of the
+// frame shown is stopped quietly; closer, it plays on.
+TEST_F(ViewerPlaybackSoundTest, SoundRunningAheadOfThePictureIsStoppedQuietly)
+{
+    ASSERT_NE(sound, nullptr);
+    QVPreferenceManager::Instance()->setAudioSyncMode(static_cast<QVPreferenceManager::QVAudioSyncMode>(1));
+    canvas->setCurrentTime(frames(6));
+    QVAudioMixer* mixer = play();
+    ASSERT_NE(mixer, nullptr);
+    ASSERT_EQ(CMTimeCompare(mixer->getFrameTime(), frames(6)), 0);
+    show(5, 0);
+    EXPECT_TRUE(mixer->isPlaying()) << "one frame ahead";
+    show(3, 0);
+    loop.runUntilIdle();
+    EXPECT_FALSE(mixer->isPlaying()) << "three frames ahead";
+    EXPECT_TRUE(mixer->getStoppedQuietly());
 }
 
 // Recording while playing on a channel with a key at every frame.
