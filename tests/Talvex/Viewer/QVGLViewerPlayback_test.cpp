@@ -38,15 +38,7 @@ protected:
     ViewerPlaybackTest()
     {
         QVPreferenceManager::Instance()->setLimitFrameRate(false);
-        viewer = canvas->activeView();
-        // Without a window the viewer is bound to the document by hand.
-        viewer->setDocument(doc);
-        viewer->setPlaybackJobSink({[this](NBRenderJob* job) {
-                                        std::lock_guard<std::mutex> guard(mutex);
-                                        jobs.emplace_back(dynamic_cast<QVNBBuilderJob*>(job));
-                                    },
-                                    [](NBUserJob*) {}});
-        viewer->setFrameDisplayedHook([this](const CMTime& t) { shown.push_back(t); });
+        bindActiveView();
         scene->setPlayRange(KWTimeRange(kCMTimeZero, frames(3)));
         setPlayMode(0);
     }
@@ -57,6 +49,20 @@ protected:
         jobs.clear();
     }
 
+    /// Takes the canvas's active view as the viewer under test (again after
+    /// a layout change, which makes new viewers).
+    void bindActiveView()
+    {
+        viewer = canvas->activeView();
+        // Without a window the viewer is bound to the document by hand.
+        viewer->setDocument(doc);
+        viewer->setPlaybackJobSink({[this](NBRenderJob* job) {
+                                        std::lock_guard<std::mutex> guard(mutex);
+                                        jobs.emplace_back(dynamic_cast<QVNBBuilderJob*>(job));
+                                    },
+                                    [](NBUserJob*) {}});
+        viewer->setFrameDisplayedHook([this](const CMTime& t) { shown.push_back(t); });
+    }
     void setPlayMode(int mode)
     {
         QVPreferenceManager::Instance()->setPlayMode(mode);
@@ -476,6 +482,45 @@ TEST_F(ViewerPlaybackTest, SetCurrentTimeOnAViewerThatIsNotTheActiveViewChangesN
     EXPECT_EQ(recorder.words, 0u);
     active->setCurrentTime(frames(2));
     EXPECT_TRUE(at(frames(2))) << "the active view moves the time";
+}
+
+// While one view of the window plays, a time change heard by another view
+// that does not play only takes its camera into its render state: nothing
+// is aborted or rendered. With nothing playing the same change renders.
+TEST_F(ViewerPlaybackTest, ATimeChangeWhileAnotherViewPlaysOnlyTakesTheCamera)
+{
+    canvas->setSubViewLayout(7);
+    loop.runUntilIdle();
+    bindActiveView();
+    QVGLViewer* other = nullptr;
+    for (QVGLViewer* v : canvas->viewers())
+        if (v != viewer)
+            other = v;
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(other->superview(), nullptr);
+    other->setRenderQueueEnabled(false);
+    other->setDocument(doc);
+    other->notify(0x10); // binds the render manager
+    QVRenderManager* manager = scene->getRenderManager();
+    ASSERT_NE(manager, nullptr);
+
+    canvas->play(nullptr);
+    ASSERT_TRUE(viewer->isPlaying());
+    ASSERT_TRUE(canvas->isPlaying());
+    ASSERT_FALSE(other->isPlaying());
+    other->getRenderState()->eyeMatrixSet = false;
+    int renders = other->postCounts().renders;
+    std::uint64_t aborts = manager->getAbortCount();
+    other->notify(0x1);
+    EXPECT_TRUE(other->getRenderState()->eyeMatrixSet) << "the camera transform is taken";
+    EXPECT_EQ(other->postCounts().renders, renders);
+    EXPECT_EQ(manager->getAbortCount(), aborts);
+
+    canvas->pause(nullptr);
+    forgetJobs();
+    renders = other->postCounts().renders;
+    other->notify(0x1);
+    EXPECT_EQ(other->postCounts().renders, renders + 1) << "nothing plays: the change renders";
 }
 
 // Playing with sound on the null output device, which keeps no time of its
