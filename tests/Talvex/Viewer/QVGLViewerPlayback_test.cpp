@@ -523,6 +523,28 @@ TEST_F(ViewerPlaybackTest, ATimeChangeWhileAnotherViewPlaysOnlyTakesTheCamera)
     EXPECT_EQ(other->postCounts().renders, renders + 1) << "nothing plays: the change renders";
 }
 
+// Headset output belongs to the active view: a toggle received by another
+// pane changes nothing, not even the preference; the active view's does.
+TEST_F(ViewerPlaybackTest, AHeadsetToggleReceivedByAnInactiveViewChangesNothing)
+{
+    canvas->setSubViewLayout(7);
+    loop.runUntilIdle();
+    bindActiveView();
+    QVGLViewer* other = nullptr;
+    for (QVGLViewer* v : canvas->viewers())
+        if (v != viewer)
+            other = v;
+    ASSERT_NE(other, nullptr);
+    ASSERT_FALSE(other->isActiveView());
+    other->setDocument(doc);
+    QVPreferenceManager* prefs = QVPreferenceManager::Instance();
+    prefs->setOutputToHMD(true);
+    other->toggleRenderingToHMD(false);
+    EXPECT_TRUE(prefs->getOutputToHMD()) << "an inactive view leaves the preference";
+    viewer->toggleRenderingToHMD(false);
+    EXPECT_FALSE(prefs->getOutputToHMD()) << "the active view switches it";
+}
+
 // Playing with sound on the null output device, which keeps no time of its
 // own: the mixer's position stays where it was started.
 class ViewerPlaybackSoundTest : public ViewerPlaybackTest {
