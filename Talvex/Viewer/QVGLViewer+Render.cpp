@@ -15,10 +15,13 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/RenderEngine/QVFootageScheduler.h>
+#include <Talvex/RenderEngine/QVFrameQueue.h>
 #include <Talvex/RenderEngine/QVHMDRender.h>
 #include <Talvex/RenderEngine/QVNBAudioPrefetchJob.h>
 #include <Talvex/RenderEngine/QVNBBuilderJob.h>
 #include <Talvex/RenderEngine/QVNBChannelEvaluationJob.h>
+#include <Talvex/RenderEngine/QVPlaybackSession.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderResult.h>
@@ -638,8 +641,19 @@ void QVGLViewer::renderNodeFinished(const std::shared_ptr<QVRenderResult>& resul
 {
     if (!result)
         return;
-    if (!(isPlaying() && result->isPlaybackFrame))
+    if (isPlaying() && result->isPlaybackFrame) {
+        // A frame asked while playing (a camera switch, an edit) takes its
+        // time's place in the frame queue: the display timer shows it in its
+        // turn, and its time no longer needs the footage held for it.
+        if (QVPlaybackSession* session = _playbackSession.get()) {
+            if (QVFootageScheduler* footage = session->getFootageScheduler())
+                footage->unschedule(result->time);
+            if (QVFrameQueue* queue = session->getFrameQueue())
+                queue->insertFrame(result, result->time);
+        }
+    } else {
         addRender(result);
+    }
     std::lock_guard<KWMutex> lock(_playbackMutex);
     _renderRateFPS = result->renderRate;
 }

@@ -361,6 +361,8 @@ public:
     QVPlaybackSession* getPlaybackSession() const { return _playbackSession.get(); }
     const std::shared_ptr<QVPlaybackClock>& getPlaybackClock() const { return _playbackClock; }
     std::int64_t getPlaybackLoopCount() const { return _playbackLoopCount; }
+    /// The mixer's loop count when the sound last (re)started.
+    std::int32_t getAudioLoopCount() const { return _audioLoopCount; }
     /// Where playback jobs go (tests keep them; set before setUpPlayback).
     void setPlaybackJobSink(QVPlaybackScheduler::JobSink sink) { _playbackJobSink = std::move(sink); }
 

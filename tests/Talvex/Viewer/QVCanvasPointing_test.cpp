@@ -494,6 +494,23 @@ TEST_F(PointingTest, AKeyEventIsPlacedWhereThePointerIsNowAndAMouseEventWhereItH
     }
 }
 
+// Mirroring on without an active headset: neither the refresh nor the
+// mirror timer's ticks ask the viewer to redraw.
+TEST_F(PointingTest, MirroringWithoutAnActiveHeadsetRedrawsNothing)
+{
+    document.getScene()->getSettings().set360ProjectMode(static_cast<QV360ProjectMode>(1));
+    viewer->mirrorHMD();
+    ASSERT_TRUE(viewer->hmdIsMirroring());
+    ASSERT_TRUE(viewer->hmdMirrorTimerRuns());
+    ASSERT_FALSE(viewer->hmdIsActive());
+    window.contentView()->clearNeedsDisplay();
+    viewer->refreshDisplayForMirrorHMD();
+    EXPECT_FALSE(viewer->needsDisplay());
+    loop.advance(0.05); // a few of the timer's 10 ms ticks
+    EXPECT_FALSE(viewer->needsDisplay());
+    viewer->disableMirrorHMD();
+}
+
 TEST_F(PointingTest, WithoutAHeadsetTheToggleTurnsThePreferenceOffAndMirroringKeepsOneTimer)
 {
     QVPreferenceManager* prefs = QVPreferenceManager::Instance();

@@ -8,6 +8,7 @@
 
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Application/QVProfiler.h>
+#include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
@@ -21,6 +22,7 @@
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWMetric.h>
 #include <rasterine/Context.h>
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
@@ -31,7 +33,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qvglviewerlifecycle_test {
@@ -194,6 +198,117 @@ TEST_F(LifeCycleTest, EachDrawIsTimedOnceByTheProfiler)
     (void)ui::offscreen::renderToImage(window);
     EXPECT_EQ(draw->getNumCalls(), calls + 2);
     profiler->setActive(false);
+}
+
+// Once told to ignore the next display (a stroke tool drops what is
+// pending at the end of its stroke), the viewer skips every draw while it
+// holds no picture, and the flag stays; the first result shown clears it
+// and is drawn.
+TEST_F(LifeCycleTest, IgnoringTheNextDisplaySkipsDrawsUntilAResultIsShown)
+{
+    std::string why;
+    if (!Rasterine::contextsAvailable(&why))
+        FAIL() << "no OpenGL context can be made: " << why;
+    QVPreferenceManager* prefs = QVPreferenceManager::Instance();
+    VxRenderingTechnology technology = prefs->getRenderingTechnology();
+    technology.setVSync(true); // every draw would draw: only the flag skips it
+    prefs->setRenderingTechnology(technology);
+    window.contentView()->addSubview(viewer);
+    viewer->setVSync();
+    ASSERT_TRUE(viewer->isVSyncOn());
+    auto draws = [] { return KWMetric::metric("spf").sampleCount; };
+    (void)ui::offscreen::renderToImage(window);
+    const auto before = draws();
+    ASSERT_GT(before, 0u) << "a draw with vertical sync on is a whole draw";
+
+    viewer->invalidatePendingRenders();
+    viewer->ignoreNextDisplay();
+    (void)ui::offscreen::renderToImage(window);
+    (void)ui::offscreen::renderToImage(window);
+    EXPECT_EQ(draws(), before) << "no picture held: nothing drawn";
+    EXPECT_TRUE(viewer->isIgnoreNextDisplay()) << "the flag waits for a picture";
+
+    auto result = std::make_shared<QVRenderResult>();
+    result->image = std::make_shared<KWBitmap>(4, 4, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB());
+    result->roi = KWRect<int>(0, 0, 4, 4);
+    viewer->addRender(result);
+    viewer->updateDisplayFromMainThread();
+    (void)ui::offscreen::renderToImage(window);
+    EXPECT_GE(draws(), before + 1) << "the result shown is drawn";
+    EXPECT_FALSE(viewer->isIgnoreNextDisplay());
+}
+
+// A viewer put in a pane of a new layout with 3-D objects in the scene
+// looks through the active camera (pane 0), the right (1), top (2) and left
+// (3) cameras; without 3-D objects every pane shows the active camera.
+TEST_F(LifeCycleTest, TheFourPanesOfANewQuadLayoutShowTheActiveRightTopAndLeftCameras)
+{
+    struct Case {
+        const char* what;
+        bool threeD;
+        std::uint32_t types[4];
+    };
+    const Case cases[] = {
+        {"a camera in the scene", true, {0, 3, 4, 2}},
+        {"no 3-D objects", false, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVDocument project{false};
+        project.getScene()->getSettings().width = 640;
+        project.getScene()->getSettings().height = 360;
+        if (c.threeD)
+            project.getScene()->addRootNodeBefore(new QVCamera(nullptr, "Camera", 0), nullptr);
+        for (std::uint32_t pane = 0; pane < 4; ++pane) {
+            SCOPED_TRACE(pane);
+            QVViewerState* paneState = project.getViewerState(pane);
+            paneState->setSubview(pane);
+            paneState->setShownInViewer(false);
+            paneState->setCameraType(1);
+            auto paneViewer = std::make_shared<QVGLViewer>(ui::Rect(0, 0, 200, 150));
+            paneViewer->setRenderQueueEnabled(false);
+            paneViewer->setDocument(&project);
+            paneViewer->setViewerState(paneState);
+            window.contentView()->addSubview(paneViewer);
+            EXPECT_EQ(paneState->getCameraType(), c.types[pane]);
+            EXPECT_TRUE(paneState->isShownInViewer());
+            paneViewer->removeFromSuperview();
+        }
+    }
+}
+
+// PLEXA_DISABLE_VSYNC: unset or "0" leaves vertical sync as the preference
+// says; "1" turns it off for every viewer made afterwards. (Vertical sync is
+// not among the keys the rendering preference writes to the user defaults,
+// so those stay as they were.)
+TEST_F(LifeCycleTest, PlexaDisableVSyncOfOneTurnsVerticalSyncOffForNewViewers)
+{
+    struct Case {
+        const char* value; // null: unset
+        bool vSync;
+    };
+    const Case cases[] = {{nullptr, true}, {"0", true}, {"1", false}};
+    const char* old = std::getenv("PLEXA_DISABLE_VSYNC");
+    const std::optional<std::string> previous = old ? std::optional<std::string>(old) : std::nullopt;
+    QVPreferenceManager* prefs = QVPreferenceManager::Instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "unset");
+        if (c.value)
+            setenv("PLEXA_DISABLE_VSYNC", c.value, 1);
+        else
+            unsetenv("PLEXA_DISABLE_VSYNC");
+        VxRenderingTechnology technology = prefs->getRenderingTechnology();
+        technology.setVSync(true);
+        prefs->setRenderingTechnology(technology);
+        auto made = std::make_shared<QVGLViewer>(ui::Rect(0, 0, 100, 100));
+        EXPECT_EQ(prefs->getRenderingTechnology().getVSync(), c.vSync);
+        made->setVSync();
+        EXPECT_EQ(made->isVSyncOn(), c.vSync);
+    }
+    if (previous)
+        setenv("PLEXA_DISABLE_VSYNC", previous->c_str(), 1);
+    else
+        unsetenv("PLEXA_DISABLE_VSYNC");
 }
 
 // At a backing scale of 2 a view of 300 x 200 points has 600 x 400 pixels;

@@ -6,6 +6,7 @@
 #include "../UI/ProjectWindowFixture.h"
 
 #include <Talvex/Application/QVProfiler.h>
+#include <Talvex/Audio/QVAudioMixer.h>
 #include <Talvex/RenderEngine/QVFrameQueue.h>
 #include <Talvex/RenderEngine/QVNBBuilderJob.h>
 #include <Talvex/RenderEngine/QVPlaybackSession.h>
@@ -37,15 +38,7 @@ protected:
     ViewerPlaybackTest()
     {
         QVPreferenceManager::Instance()->setLimitFrameRate(false);
-        viewer = canvas->activeView();
-        // Without a window the viewer is bound to the document by hand.
-        viewer->setDocument(doc);
-        viewer->setPlaybackJobSink({[this](NBRenderJob* job) {
-                                        std::lock_guard<std::mutex> guard(mutex);
-                                        jobs.emplace_back(dynamic_cast<QVNBBuilderJob*>(job));
-                                    },
-                                    [](NBUserJob*) {}});
-        viewer->setFrameDisplayedHook([this](const CMTime& t) { shown.push_back(t); });
+        bindActiveView();
         scene->setPlayRange(KWTimeRange(kCMTimeZero, frames(3)));
         setPlayMode(0);
     }
@@ -56,6 +49,20 @@ protected:
         jobs.clear();
     }
 
+    /// Takes the canvas's active view as the viewer under test (again after
+    /// a layout change, which makes new viewers).
+    void bindActiveView()
+    {
+        viewer = canvas->activeView();
+        // Without a window the viewer is bound to the document by hand.
+        viewer->setDocument(doc);
+        viewer->setPlaybackJobSink({[this](NBRenderJob* job) {
+                                        std::lock_guard<std::mutex> guard(mutex);
+                                        jobs.emplace_back(dynamic_cast<QVNBBuilderJob*>(job));
+                                    },
+                                    [](NBUserJob*) {}});
+        viewer->setFrameDisplayedHook([this](const CMTime& t) { shown.push_back(t); });
+    }
     void setPlayMode(int mode)
     {
         QVPreferenceManager::Instance()->setPlayMode(mode);
@@ -150,6 +157,44 @@ TEST_F(ViewerPlaybackTest, AScrubInTheCanvasTimeBarIsSeenByTheViewersRequests)
     EXPECT_FALSE(viewer->isSomeoneScrubbing());
     viewer->publishRenderInputs();
     EXPECT_FALSE(viewer->proxyScrub());
+}
+
+// A frame the viewer asks for while playing (the picture of a camera switch
+// or of an edit made during playback) is flagged as a playback frame: its
+// result takes its time's slot in the frame queue and the display timer
+// shows it in turn; it is neither dropped nor put in the display queue.
+TEST_F(ViewerPlaybackTest, AFrameAskedWhilePlayingIsShownFromTheFrameQueue)
+{
+    viewer->setRenderQueueEnabled(false);
+    viewer->updateRenderManager();
+    std::vector<NBRef<QVNBBuilderJob>> posted;
+    viewer->setPostedJobHook([&](QVNBBuilderJob& job) { posted.emplace_back(&job); });
+    viewer->postRenderInstruction();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_FALSE(posted[0]->isPlaybackFrame) << "asked while stopped";
+
+    canvas->play(nullptr);
+    ASSERT_TRUE(viewer->isPlaying());
+    const CMTime scheduled = nextJob(); // the scheduler's job for frame 0, left unanswered
+    ASSERT_EQ(CMTimeCompare(scheduled, frames(0)), 0);
+    posted.clear();
+    viewer->postRenderInstruction();
+    viewer->setPostedJobHook({});
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_TRUE(posted[0]->isPlaybackFrame) << "asked while playing";
+    ASSERT_EQ(CMTimeCompare(posted[0]->getTime(), frames(0)), 0);
+
+    auto result = std::make_shared<QVRenderResult>();
+    result->time = posted[0]->getTime();
+    result->isPlaybackFrame = posted[0]->isPlaybackFrame;
+    result->image = std::make_shared<KWBitmap>(1, 1, KWPixelFormat::kGray8, KWColorSpaceHandle());
+    viewer->renderNodeFinished(result);
+    EXPECT_TRUE(viewer->displayQueueEmpty()) << "not shown out of turn";
+    EXPECT_TRUE(viewer->getPlaybackSession()->getFrameQueue()->hasFrame(frames(0)));
+
+    loop.advance(0.001);
+    EXPECT_EQ(shownFrames(), std::vector<std::int64_t>{0});
+    EXPECT_EQ(viewer->getRenderBitmap(), result->image) << "the viewer's own picture is the one shown";
 }
 
 TEST_F(ViewerPlaybackTest, PlayOnceShowsEveryFrameAndPausesAtTheLastFrameOfThePlayRange)
@@ -369,6 +414,240 @@ TEST_F(ViewerPlaybackTest, NextFrameAndRangeEndFollowTheDirection)
     EXPECT_EQ(CMTimeCompare(viewer->getNextFrameTime(frames(0)), frames(2)), 0);
     EXPECT_TRUE(viewer->hasReachedEndOfPlayRange(frames(0)));
     EXPECT_FALSE(viewer->hasReachedEndOfPlayRange(frames(1)));
+}
+
+// In loop mode, playing backward from the play range's start starts at the
+// play range's last frame.
+TEST_F(ViewerPlaybackTest, PlayingBackwardFromTheRangeStartInLoopModeStartsAtTheLastFrame)
+{
+    setPlayMode(1);
+    canvas->setCurrentTime(frames(0));
+    canvas->setPlayForward(false);
+    canvas->play(nullptr);
+    ASSERT_TRUE(viewer->isPlaying());
+    step();
+    step();
+    EXPECT_EQ(shownFrames(), (std::vector<std::int64_t>{2, 1}));
+}
+
+// A pass started after the play range's end plays on to the scene's last
+// frame and pauses there (play mode 0); once a shown frame carries a loop
+// count, the play range's end holds again.
+TEST_F(ViewerPlaybackTest, APassStartedAfterThePlayRangeEndsAtTheScenesLastFrame)
+{
+    scene->setTimeRange(KWTimeRange(kCMTimeZero, frames(8)));
+    canvas->setCurrentTime(frames(5));
+    canvas->play(nullptr);
+    ASSERT_TRUE(viewer->isPlaying());
+    EXPECT_FALSE(viewer->hasReachedEndOfPlayRange(frames(2))) << "past the play range's last frame";
+    EXPECT_TRUE(viewer->hasReachedEndOfPlayRange(frames(7)));
+    for (int i = 0; i < 10 && viewer->isPlaying(); ++i)
+        step();
+    EXPECT_FALSE(viewer->isPlaying());
+    EXPECT_EQ(shownFrames(), (std::vector<std::int64_t>{5, 6, 7}));
+    EXPECT_TRUE(at(frames(7)));
+
+    forgetJobs();
+    canvas->setCurrentTime(frames(5));
+    canvas->play(nullptr);
+    ASSERT_TRUE(viewer->isPlaying());
+    auto looped = std::make_shared<QVRenderResult>();
+    looped->time = frames(0);
+    looped->time.epoch = 1;
+    looped->image = std::make_shared<KWBitmap>(1, 1, KWPixelFormat::kGray8, KWColorSpaceHandle());
+    viewer->addRender(looped);
+    viewer->updateDisplayFromMainThread();
+    EXPECT_TRUE(viewer->hasReachedEndOfPlayRange(frames(2))) << "a frame of loop 1 was shown";
+}
+
+// Only the active view moves the scene's time: another pane's viewer
+// changes nothing and posts nothing.
+TEST_F(ViewerPlaybackTest, SetCurrentTimeOnAViewerThatIsNotTheActiveViewChangesNothing)
+{
+    canvas->setSubViewLayout(7);
+    loop.runUntilIdle();
+    QVGLViewer* active = canvas->activeView();
+    QVGLViewer* other = nullptr;
+    for (QVGLViewer* v : canvas->viewers())
+        if (v != active)
+            other = v;
+    ASSERT_NE(other, nullptr) << "the quad layout has four viewers";
+    ASSERT_FALSE(other->isActiveView());
+    other->setDocument(doc);
+    active->setDocument(doc);
+    ASSERT_TRUE(at(frames(0)));
+    recorder.words = 0;
+    other->setCurrentTime(frames(2));
+    EXPECT_TRUE(at(frames(0)));
+    EXPECT_EQ(recorder.words, 0u);
+    active->setCurrentTime(frames(2));
+    EXPECT_TRUE(at(frames(2))) << "the active view moves the time";
+}
+
+// While one view of the window plays, a time change heard by another view
+// that does not play only takes its camera into its render state: nothing
+// is aborted or rendered. With nothing playing the same change renders.
+TEST_F(ViewerPlaybackTest, ATimeChangeWhileAnotherViewPlaysOnlyTakesTheCamera)
+{
+    canvas->setSubViewLayout(7);
+    loop.runUntilIdle();
+    bindActiveView();
+    QVGLViewer* other = nullptr;
+    for (QVGLViewer* v : canvas->viewers())
+        if (v != viewer)
+            other = v;
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(other->superview(), nullptr);
+    other->setRenderQueueEnabled(false);
+    other->setDocument(doc);
+    other->notify(0x10); // binds the render manager
+    QVRenderManager* manager = scene->getRenderManager();
+    ASSERT_NE(manager, nullptr);
+
+    canvas->play(nullptr);
+    ASSERT_TRUE(viewer->isPlaying());
+    ASSERT_TRUE(canvas->isPlaying());
+    ASSERT_FALSE(other->isPlaying());
+    other->getRenderState()->eyeMatrixSet = false;
+    int renders = other->postCounts().renders;
+    std::uint64_t aborts = manager->getAbortCount();
+    other->notify(0x1);
+    EXPECT_TRUE(other->getRenderState()->eyeMatrixSet) << "the camera transform is taken";
+    EXPECT_EQ(other->postCounts().renders, renders);
+    EXPECT_EQ(manager->getAbortCount(), aborts);
+
+    canvas->pause(nullptr);
+    forgetJobs();
+    renders = other->postCounts().renders;
+    other->notify(0x1);
+    EXPECT_EQ(other->postCounts().renders, renders + 1) << "nothing plays: the change renders";
+}
+
+// Headset output belongs to the active view: a toggle received by another
+// pane changes nothing, not even the preference; the active view's does.
+TEST_F(ViewerPlaybackTest, AHeadsetToggleReceivedByAnInactiveViewChangesNothing)
+{
+    canvas->setSubViewLayout(7);
+    loop.runUntilIdle();
+    bindActiveView();
+    QVGLViewer* other = nullptr;
+    for (QVGLViewer* v : canvas->viewers())
+        if (v != viewer)
+            other = v;
+    ASSERT_NE(other, nullptr);
+    ASSERT_FALSE(other->isActiveView());
+    other->setDocument(doc);
+    QVPreferenceManager* prefs = QVPreferenceManager::Instance();
+    prefs->setOutputToHMD(true);
+    other->toggleRenderingToHMD(false);
+    EXPECT_TRUE(prefs->getOutputToHMD()) << "an inactive view leaves the preference";
+    viewer->toggleRenderingToHMD(false);
+    EXPECT_FALSE(prefs->getOutputToHMD()) << "the active view switches it";
+}
+
+// Playing with sound on the null output device, which keeps no time of its
+// own: the mixer's position stays where it was started.
+class ViewerPlaybackSoundTest : public ViewerPlaybackTest {
+protected:
+    ViewerPlaybackSoundTest()
+    {
+        previousDevice = QVAudioMixer::getDefaultDevice();
+        QVAudioMixer::setDefaultDevice(QVAudioMixer::Device::NullManual);
+        viewer->setPlayAudio(true);
+        app.setCurrentDoc(doc);
+        // A track for the mixer to play (it plays nothing without one).
+        static const KWUUID kAudioTrackFactory(0x13E8C166u, 0x21AA11D7u, 0x979E0003u, 0x9375D2BAu);
+        sound = app.createSceneNode(kAudioTrackFactory, KWString("Sound"), 0);
+        if (sound)
+            scene->addNode(sound, KWString(), 0, false, nullptr);
+        scene->setPlayRange(KWTimeRange(kCMTimeZero, frames(10)));
+    }
+    ~ViewerPlaybackSoundTest() override
+    {
+        canvas->pause(nullptr);
+        forgetJobs();
+        app.setCurrentDoc(nullptr);
+        QVAudioMixer::setDefaultDevice(previousDevice);
+        QVPreferenceManager::Instance()->setAudioSyncMode(previousSync);
+    }
+    /// Starts playing; answers the viewer's mixer, playing.
+    QVAudioMixer* play()
+    {
+        canvas->play(nullptr);
+        QVAudioMixer* mixer = viewer->getAudioMixer();
+        return viewer->isPlaying() && mixer && mixer->isPlaying() ? mixer : nullptr;
+    }
+    /// Shows a frame of loop `epoch` as the display step does.
+    void show(std::int64_t frame, std::int64_t epoch)
+    {
+        auto result = std::make_shared<QVRenderResult>();
+        result->time = frames(frame);
+        result->time.epoch = epoch;
+        result->image = std::make_shared<KWBitmap>(1, 1, KWPixelFormat::kGray8, KWColorSpaceHandle());
+        viewer->addRender(result);
+        viewer->updateDisplayFromMainThread();
+    }
+
+    QVAudioMixer::Device previousDevice = QVAudioMixer::Device::NullManual;
+    QVPreferenceManager::QVAudioSyncMode previousSync = QVPreferenceManager::Instance()->getAudioSyncMode();
+    QVSceneNode* sound = nullptr;
+};
+
+// Every pass counts the sound's loops from 0, whatever the mixer counted in
+// the pass before.
+TEST_F(ViewerPlaybackSoundTest, EachPassCountsTheSoundsLoopsFromZero)
+{
+    ASSERT_NE(sound, nullptr);
+    QVAudioMixer* mixer = play();
+    ASSERT_NE(mixer, nullptr) << "the sound plays on the null device";
+    canvas->pause(nullptr);
+    forgetJobs();
+    mixer->setLoopEpoch(3); // as after three loops of the sound
+    canvas->setCurrentTime(frames(4));
+    ASSERT_EQ(play(), mixer);
+    EXPECT_EQ(mixer->getLoopEpoch(), 0);
+    EXPECT_EQ(viewer->getAudioLoopCount(), 0);
+}
+
+// Sound stopped for synchronisation starts again from the play range's
+// start when the first frame of the next loop is shown, not before.
+TEST_F(ViewerPlaybackSoundTest, SoundStoppedForSynchronisationRestartsAtTheNextLoop)
+{
+    ASSERT_NE(sound, nullptr);
+    setPlayMode(1);
+    QVAudioMixer* mixer = play();
+    ASSERT_NE(mixer, nullptr);
+    show(0, 1);
+    ASSERT_TRUE(mixer->isPlaying());
+    mixer->stop(true, true);
+    loop.runUntilIdle();
+    ASSERT_FALSE(mixer->isPlaying());
+    ASSERT_TRUE(mixer->getStoppedQuietly());
+    show(1, 1);
+    EXPECT_FALSE(mixer->isPlaying()) << "the same loop: the sound waits";
+    mixer->setLoopEpoch(2);
+    show(3, 2);
+    EXPECT_TRUE(mixer->isPlaying()) << "loop 2 restarts the sound";
+    EXPECT_EQ(CMTimeCompare(mixer->getFrameTime(), frames(0)), 0) << "from the play range's start";
+    EXPECT_EQ(viewer->getAudioLoopCount(), 2);
+}
+
+// With the sync-to-picture mode, sound more than two frames ahead of the
+// frame shown is stopped quietly; closer, it plays on.
+TEST_F(ViewerPlaybackSoundTest, SoundRunningAheadOfThePictureIsStoppedQuietly)
+{
+    ASSERT_NE(sound, nullptr);
+    QVPreferenceManager::Instance()->setAudioSyncMode(static_cast<QVPreferenceManager::QVAudioSyncMode>(1));
+    canvas->setCurrentTime(frames(6));
+    QVAudioMixer* mixer = play();
+    ASSERT_NE(mixer, nullptr);
+    ASSERT_EQ(CMTimeCompare(mixer->getFrameTime(), frames(6)), 0);
+    show(5, 0);
+    EXPECT_TRUE(mixer->isPlaying()) << "one frame ahead";
+    show(3, 0);
+    loop.runUntilIdle();
+    EXPECT_FALSE(mixer->isPlaying()) << "three frames ahead";
+    EXPECT_TRUE(mixer->getStoppedQuietly());
 }
 
 // Recording while playing on a channel with a key at every frame.

@@ -6,6 +6,7 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/QVGLViewerRenderClient.h>
 
+#include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
@@ -288,6 +289,41 @@ TEST_F(ViewerTest, ScrubbingIsReadFromThePublishedInputsAndJobsCarryThePlayingSt
     EXPECT_FALSE(jobs[0]->getParams().getShareEquirectWithHMD());
 }
 
+// While the camera moves from one view to another, a request asked at the
+// best quality comes back at quality 2 (text too), without high-quality
+// resampling or 3-D intersection smoothing but with smoothed shapes, for
+// the static and the dynamic values alike; when it stands, quality 3 is kept.
+// (With dynamic resolution on, the move renders as a proxy at the scrub
+// quality, below 2 already; here it is off, so the request asks quality 3.)
+TEST_F(ViewerTest, WhileTheCameraAnimatesQualityThreeIsAskedAtTwo)
+{
+    state()->setDynamicResolution(false);
+    state()->setRenderQuality(3);
+    state()->setTextRenderQuality(3);
+    viewer->publishRenderInputs();
+    QVRenderParams still;
+    ASSERT_TRUE(viewer->getRenderRequestRenderParams(still, kCMTimeZero));
+    EXPECT_EQ(still.getRenderQuality(), 3);
+
+    viewer->selectCamera(4, true);
+    ASSERT_TRUE(viewer->isAnimatingCamera());
+    viewer->publishRenderInputs();
+    QVRenderParams moving;
+    ASSERT_TRUE(viewer->getRenderRequestRenderParams(moving, kCMTimeZero));
+    for (bool dynamic : {false, true}) {
+        SCOPED_TRACE(dynamic ? "dynamic" : "static");
+        if (dynamic)
+            moving.enableDynamic();
+        else
+            moving.disableDynamic();
+        EXPECT_EQ(moving.getRenderQuality(), 2);
+        EXPECT_EQ(moving.getTextRenderQuality(), 2);
+        EXPECT_FALSE(moving.getDoHighQualityResampling());
+        EXPECT_TRUE(moving.getDoShapeAntialiasing());
+        EXPECT_FALSE(moving.getDo3DIntersectionAntialiasing());
+    }
+}
+
 TEST_F(ViewerTest, WithoutARenderManagerNothingIsFilled)
 {
     auto lone = std::make_shared<QVGLViewer>(ui::Rect(0, 0, 100, 100));
@@ -385,6 +421,47 @@ TEST_F(NotifyTest, ACancelledNewestRequestIsPostedAgainAndNoOtherIs)
     EXPECT_EQ(viewer->postCounts().renders, renders);
     viewer->setPostedJobHook({});
     rt::MainLoop::install(nullptr);
+}
+
+// A structure change takes the viewer back to the active camera, at once,
+// when the camera node it looks through is gone or when the scene keeps no
+// 3-D object; a camera it can still use stays.
+TEST_F(NotifyTest, AStructureChangeFallsBackToTheActiveCameraWhenTheViewedCameraIsGone)
+{
+    struct Case {
+        const char* what;
+        bool viewThroughRemoved; // else the top view
+        bool keepAnother;        // a second camera stays in the scene
+        bool fallsBack;
+    };
+    const Case cases[] = {
+        {"the camera looked through is deleted", true, true, true},
+        {"the last 3-D object is removed", false, false, true},
+        {"another camera is removed, one stays", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* removed = new QVCamera(nullptr, "Removed", 0);
+        scene()->addRootNodeBefore(removed, nullptr);
+        QVCamera* kept = nullptr;
+        if (c.keepAnother) {
+            kept = new QVCamera(nullptr, "Kept", 0);
+            scene()->addRootNodeBefore(kept, nullptr);
+        }
+        const int viewed = c.viewThroughRemoved ? static_cast<int>(removed->getInstanceID()) : 4;
+        viewer->selectCamera(viewed, false);
+        ASSERT_EQ(state()->getCameraType(), static_cast<std::uint32_t>(viewed));
+        scene()->removeRootNode(removed);
+        delete removed;
+        viewer->notify(0x10);
+        EXPECT_EQ(state()->getCameraType(), c.fallsBack ? 0u : 4u);
+        EXPECT_FALSE(viewer->isAnimatingCamera()) << "the switch does not animate";
+        if (kept) {
+            scene()->removeRootNode(kept);
+            delete kept;
+        }
+        viewer->selectCamera(1, false);
+    }
 }
 
 TEST_F(NotifyTest, AViewerOutsideAViewIgnoresEveryNotification)
