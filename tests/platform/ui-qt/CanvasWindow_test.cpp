@@ -514,6 +514,8 @@ TEST_F(CanvasWindowTest, AWindowMadeLargerRendersTheLargerViewAndOnlyASplitCanva
             << "only the active pane's left edge is yellow";
         EXPECT_FALSE(yellow(quad, x0 + 2, midY)) << "the outline is one pixel wide";
     }
+}
+
 // Side by side: a press on the edge between the two viewers takes the
 // divider, and dragging it 40 points to the right widens the left viewer
 // and narrows the right one by as much.
