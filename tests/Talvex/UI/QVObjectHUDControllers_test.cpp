@@ -172,6 +172,45 @@ TEST_F(ObjectHUDTest, TheMotionPathShowsTheRowsOfItsShapeAndFollowsTheCustomSpee
     manager->removeObjCObserver(static_cast<QVNotificationManager::QVInterfaceObserver*>(&counter));
 }
 
+// Two motion paths in one HUD: editing Speed changes both; Path Shape edits
+// the first only.
+TEST_F(ObjectHUDTest, TwoMotionPathsShareEveryRowButThePathShape)
+{
+    std::vector<QVMotionPathBehavior*> paths;
+    for (const char* name : {"A", "B"}) {
+        auto* path = dynamic_cast<QVMotionPathBehavior*>(
+            app.createBehavior(elementtest::classOf("QVMotionPathBehavior_Factory"), KWString("Path"), 0));
+        ASSERT_NE(path, nullptr);
+        layer(name)->addBehavior(path, nullptr);
+        paths.push_back(path);
+    }
+    auto hud = QVHUDController::make<QVMotionPathHUDController>({paths[0], paths[1]});
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(hud->view(), nullptr);
+    QVViewController* speed = nullptr;
+    QVViewController* shape = nullptr;
+    for (const auto& row : hud->viewController()->controllers()) {
+        if (row->channel() == &paths[0]->getSpeedChannel())
+            speed = row.get();
+        if (row->channel() == &paths[0]->getPathShapeChannel())
+            shape = row.get();
+    }
+    ASSERT_NE(speed, nullptr);
+    ASSERT_NE(shape, nullptr);
+    const auto holds = [](QVViewController* row, QVChannelBase* channel) {
+        const auto& list = row->associatedChannelList();
+        return std::find(list.begin(), list.end(), channel) != list.end();
+    };
+    EXPECT_TRUE(holds(speed, &paths[1]->getSpeedChannel()));
+    EXPECT_FALSE(holds(shape, &paths[1]->getPathShapeChannel())) << "the shape is the first path's alone";
+    speed->performEdit([](QVChannelBase* c) {
+        if (auto* channel = dynamic_cast<QVChannel*>(c))
+            channel->setValue(CMTime{}, 2.0);
+    });
+    for (QVMotionPathBehavior* path : paths)
+        EXPECT_EQ(path->getSpeedChannel().getValueAsInt(CMTime{}), 2) << "both paths' Speed";
+}
+
 TEST_F(ObjectHUDTest, TheElementHUDDisablesTheDropShadowRowsWhileTheShadowIsOff)
 {
     auto* element = dynamic_cast<QVElement*>(layer("A"));
