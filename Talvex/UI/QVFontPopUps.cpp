@@ -38,6 +38,7 @@ void configurePopUp(QVViewController& controller, WGPopUpButton& popUp)
     controller.setMinWidth(50);
     popUp.cell().setBordered(false);
     popUp.cell().setUsesItemFromMenu(false);
+    popUp.cell().setAlignment(ui::TextAlignment::right);
 }
 
 void detachMenu(WGPopUpButton* popUp)
@@ -67,7 +68,8 @@ void beginMenuEdit(QVViewController& controller)
 void endMenuEdit(QVViewController& controller)
 {
     controller.postNotification(8);
-    controller.didChangeChannel();
+    // Closed as it was opened: on the font channel the pop-up is part of.
+    controller.didChangeChannelOf(QVFontFamilyPopUpController::fontChannelOf(controller.channel()));
     controller.update();
 }
 

@@ -386,10 +386,10 @@ void QVInspectorPreviewModule::removePreviewController()
 
 void QVInspectorPreviewModule::updatePreview(const CMTime& time)
 {
-    // The animated preview renders again when it is not playing; the still
-    // shows the node as it is at the scene's time.
+    // The animated preview renders the node at the time when it is not
+    // playing; the still shows the node as it is at that time.
     if (_pImagePreviewCtrl)
-        _pImagePreviewCtrl->update(nullptr);
+        _pImagePreviewCtrl->updateAtTime(time);
     else if (_pPreviewNode && _pImagePreview && !_pImagePreview->isHidden())
         _pImagePreview->display(_pPreviewNode, &time);
 }

@@ -148,6 +148,16 @@ void QVLibraryNodePreviewCtrl::update(void*)
         previewDidResize();
 }
 
+void QVLibraryNodePreviewCtrl::updateAtTime(const CMTime& time)
+{
+    if (_isPlaying)
+        return;
+    if (_pImagePreview.displayForTime)
+        _pImagePreview.displayForTime(time);
+    else
+        previewDidResize();
+}
+
 void QVLibraryNodePreviewCtrl::togglePlay(void*)
 {
     std::lock_guard<std::recursive_mutex> lock(*_pRenderLock);

@@ -51,6 +51,13 @@ public:
 
     using WGViewModule::update;
     virtual void update(void* sender) { (void)sender; }
+    /// The picture at `time` (the inspector's header follows the scene's
+    /// time); the plain update here.
+    virtual void updateAtTime(const CMTime& time)
+    {
+        (void)time;
+        update(nullptr);
+    }
     virtual void togglePlay(void* sender) { (void)sender; }
     virtual void stopPlaying() {}
     virtual bool isPlaying() const { return false; }
@@ -104,6 +111,9 @@ public:
     void previewDidResize();
     /// Renders the current picture again when not playing.
     void update(void* sender) override;
+    /// Renders the picture at `time` when not playing (the view's own
+    /// time when it renders at no other).
+    void updateAtTime(const CMTime& time) override;
     void togglePlay(void* sender) override;
     void togglePlayNoLock();
     void stopPlaying() override;

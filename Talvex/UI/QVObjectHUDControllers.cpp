@@ -515,9 +515,11 @@ void loadHUDChannels(QVChannelBase* folder, QVViewCtlrRoot& root, YNBuildContext
     for (QVChannelBase* child : f->getChildren()) {
         if (!child || child->testFlag(kHidden) || !child->testFlag(kPluginHUDParameter))
             continue;
+        // A colour, point or gradient is a compound channel (gradients
+        // included): one row edits it whole, though it is a listed folder.
         auto* sub = dynamic_cast<QVChannelFolder*>(child);
-        const bool compound = sub && (sub->getNumberOfChildren() > 0) && !child->testFlag(kListedFolder);
-        if (!child->testFlag(kListedFolder) || compound) {
+        const bool whole = child->isCompoundChannel();
+        if (!child->testFlag(kListedFolder) || whole) {
             addRow(root, child, context);
         } else if (sub) {
             loadHUDChannels(child, root, context);

@@ -15,6 +15,7 @@
 #include <paneline/QVFolderGroupController.h>
 #include <paneline/QVLabeledParamController.h>
 #include <paneline/YNBuildContext.h>
+#include <paneline/YNParamPulldownCtlr.h>
 
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
@@ -53,6 +54,11 @@ public:
         _box = box.get();
         addController(std::move(box), false);
         view()->addSubview(controllers().back()->sharedView());
+        // Its parameter menu's Reset goes to the label: the folders enabled.
+        if (context && context->shouldDisplayAnimIndicator()) {
+            addPulldownControllerToController(this, target, context);
+            _pullDown = dynamic_cast<YNParamPulldownCtlr*>(controllers().back().get());
+        }
         layOutValue();
     }
     bool isKindOfClass(const std::string& name) const override
@@ -67,10 +73,14 @@ protected:
             const ui::Rect v = valueFrame();
             _box->view()->setFrame(ui::Rect(v.minX(), 0, v.width(), view()->frame().height()));
         }
+        // The pull-down stays at the right end of the row as laid out now.
+        if (_pullDown)
+            _pullDown->resizeColumnsLabelWidth(0, 0);
     }
 
 private:
     QVEnableFolderParamCtrl* _box = nullptr;
+    YNParamPulldownCtlr* _pullDown = nullptr;
 };
 
 bool isPublishedUnitTarget(QVChannelBase* target)

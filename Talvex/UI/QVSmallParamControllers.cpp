@@ -52,6 +52,7 @@
 #include <ui/Painter.h>
 
 #include <algorithm>
+#include <vector>
 #include <cctype>
 #include <cmath>
 #include <limits>
@@ -124,7 +125,7 @@ void QVReplaceMediaController::doButtonAction(void*)
 
 // --- Enable folder label -------------------------------------------------------------------------
 
-void QVEnableFolderLabelCtlr::resetChannel(void*)
+void QVEnableFolderLabelCtlr::resetChannel(QVChannelBase*)
 {
     QVScene* scene = sceneOfChannel(associatedChannel());
     QVDocument* document = scene ? scene->getDocument() : nullptr;
@@ -136,7 +137,13 @@ void QVEnableFolderLabelCtlr::resetChannel(void*)
     aboutToChangeController();
     aboutToChangeChannel();
     willSetChannelValue();
-    for (QVChannelBase* channel : allChannels())
+    // The row the label sits in may hold the other objects' folders.
+    std::vector<QVChannelBase*> folders = allChannels();
+    if (QVViewController* row = parentController(); row && row->associatedChannel() == associatedChannel())
+        for (QVChannelBase* channel : row->allChannels())
+            if (std::find(folders.begin(), folders.end(), channel) == folders.end())
+                folders.push_back(channel);
+    for (QVChannelBase* channel : folders)
         if (auto* folder = dynamic_cast<QVChannelFolder*>(channel))
             folder->enable(true);
     didSetChannelValue();
@@ -145,6 +152,9 @@ void QVEnableFolderLabelCtlr::resetChannel(void*)
         document->endUndoGroup();
     channelChanged(channel(), currentTime(), 0);
     postNotification(0x800000);
+    // The row's switch shows the folders on.
+    if (QVViewController* row = parentController())
+        row->update();
 }
 
 // --- Material layer subtype ----------------------------------------------------------------------

@@ -51,12 +51,15 @@ public:
     std::shared_ptr<WGButton> _pButton;
 };
 
-/// The label of an enable folder shown as a unit; its reset enables the
-/// folder and every associated one in one undo step.
+/// The label of an enable folder shown as a unit; its reset (the row's
+/// parameter menu) enables the folder and every associated one in one undo
+/// step, "Undo Folder Reset", and posts 0x800000.
 class QV_EXPORT QVEnableFolderLabelCtlr : public QVChanLabelController {
 public:
     using QVChanLabelController::QVChanLabelController;
-    void resetChannel(void* sender);
+    /// The folders are the label's (or its row's) own: `channel` names the
+    /// row's channel and is not read.
+    void resetChannel(QVChannelBase* channel) override;
 };
 
 /// A material layer's subtype pop-up: a subtype change that recolours a

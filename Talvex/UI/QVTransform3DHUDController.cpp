@@ -431,9 +431,9 @@ std::shared_ptr<ui::View> QVTransform3DHUDController::loadView()
         view->addSubview(field);
         return field;
     };
-    _positionText = label(4, 116, "Position");
-    _rotationText = label(124, 60, "Rotation");
-    _scaleText = label(196, 60, "Scale");
+    _positionText = label(4, 116, QVLocalizedUTF8("Transform 3D HUD Position").c_str());
+    _rotationText = label(124, 60, QVLocalizedUTF8("Transform 3D HUD Rotation").c_str());
+    _scaleText = label(196, 60, QVLocalizedUTF8("Transform 3D HUD Scale").c_str());
     struct Images {
         const char *normal, *alt, *pressed, *altPressed;
     };

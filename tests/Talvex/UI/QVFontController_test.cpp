@@ -65,6 +65,17 @@
 
 namespace qvfontcontrollertest {
 
+/// The core delegate, keeping the channel of each edit's end.
+struct ClosingDelegate final : QVYtViewCtlrDelegate {
+    using QVYtViewCtlrDelegate::QVYtViewCtlrDelegate;
+    void controllerDidChangeChannel(QVViewController* c, QVChannelBase* channel) override
+    {
+        closed.push_back(channel);
+        QVYtViewCtlrDelegate::controllerDidChangeChannel(c, channel);
+    }
+    std::vector<QVChannelBase*> closed;
+};
+
 class FontRowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -85,7 +96,7 @@ protected:
         for (QVSceneNode* layer : layers)
             fonts.push_back(new QVChannelFont("Font", &layer->getPropertiesFolder(), 90001, 0));
         QVFontController::registerControllerClass();
-        delegate = std::make_unique<QVYtViewCtlrDelegate>(&scene());
+        delegate = std::make_unique<ClosingDelegate>(&scene());
         // Families with at least three typefaces and with fewer, for the clamp.
         QVFontCollection* all = QVFontManager::getInstance()->getSystemFonts();
         for (std::size_t i = 0; i < all->getNumberOfFamilies(); ++i) {
@@ -159,6 +170,8 @@ TEST_F(FontRowTest, TheRowIsNamedByTheChannelAndSplitsIntoTwoPopUpsThirtyPointsA
     ASSERT_NE(font->familyController(), nullptr);
     ASSERT_NE(font->typefaceController(), nullptr);
     ASSERT_NE(font->paramPulldownController(), nullptr) << "outside a HUD";
+    EXPECT_EQ(font->familyController()->popUpButton()->cell().alignment(), ui::TextAlignment::right);
+    EXPECT_EQ(font->typefaceController()->popUpButton()->cell().alignment(), ui::TextAlignment::right);
     // Laid out for 252 points before the kit widens the row.
     QVFontController bare(fonts[0], contexts.back().get());
     bare.initWithChan(contexts.back().get());
@@ -275,8 +288,12 @@ TEST_F(FontRowTest, HighlightingFamiliesPreviewsEachAndTheWholeMenuIsOneUndoStep
     }
     menu.highlighted(nullptr); // off the items: the family stays
     EXPECT_EQ(familyOf(fonts[0]), 2);
+    auto& closing = static_cast<ClosingDelegate&>(*delegate);
+    closing.closed.clear();
     menu.closed(); // Escape
     EXPECT_FALSE(font->familyController()->isMenuOpen());
+    ASSERT_FALSE(closing.closed.empty());
+    EXPECT_EQ(closing.closed.back(), fonts[0]) << "the menu's edit closes on the font channel it opened on";
     EXPECT_EQ(familyOf(fonts[0]), 2) << "the last previewed family stays";
     undo().closeEventGroup();
     undo().undo();

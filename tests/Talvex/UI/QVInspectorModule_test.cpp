@@ -16,6 +16,7 @@
 #include <Talvex/RenderEngine/QVNBChannelEvaluationJob.h>
 #include <Talvex/UI/QVAutoInspectorController.h>
 #include <Talvex/UI/QVInspectorModule.h>
+#include <Talvex/UI/QVLibraryPreviewCtrl.h>
 #include <Talvex/UI/QVInspectorSegmentedControl.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
@@ -425,6 +426,34 @@ TEST_F(InspectorModuleTest, TheHeaderNamesTheObjectPlaysAndPins)
     header->toggleInspectorLock(nullptr);
     EXPECT_FALSE(module->isInspectorLocked());
     EXPECT_EQ(dynamic_cast<QVSceneNode*>(header->previewNode()), b);
+}
+
+// On a time change the header's animated preview renders its node at that
+// time, unless it is playing.
+TEST_F(InspectorModuleTest, TheHeadersAnimatedPreviewRendersAtTheTimeItIsGiven)
+{
+    QVInspectorPreviewModule* header = module->previewModule();
+    ASSERT_NE(header, nullptr);
+    header->setComponentRegistry(&registry); // the node preview component
+    install();
+    select(layer("A"));
+    module->notify(0x20);
+    auto* animated = dynamic_cast<QVLibraryNodePreviewCtrl*>(header->previewController());
+    ASSERT_NE(animated, nullptr) << "a layer gets the animated preview";
+    std::vector<CMTime> asked;
+    int plain = 0;
+    animated->setImagePreviewView({[&] { ++plain; }, [&](const CMTime& t) { asked.push_back(t); }});
+    const CMTime t = CMTimeMake(12, 30);
+    header->updatePreview(t);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(CMTimeCompare(asked[0], t), 0) << "rendered at the time given";
+    EXPECT_EQ(plain, 0);
+    header->togglePlay(nullptr);
+    ASSERT_TRUE(header->isPlaying());
+    const std::size_t before = asked.size();
+    header->updatePreview(CMTimeMake(20, 30));
+    EXPECT_EQ(asked.size(), before) << "a playing preview keeps its own frames";
+    header->togglePlay(nullptr);
 }
 
 TEST_F(InspectorModuleTest, RevealingASelectedFilterOpensItsFolderAndLeavesTheOthers)

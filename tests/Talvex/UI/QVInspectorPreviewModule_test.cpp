@@ -11,6 +11,8 @@
 #include <footloom/FLTestClip.h>
 #include <widgetry/WGTextField.h>
 
+#include "support/RecordingPainter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -111,6 +113,43 @@ TEST_F(PreviewLinesTest, AnAudioTrackGetsNoPictureAndNoName)
     QVFootage* still = item("still.png", 320, 200, 1, 0, 0, 0);
     header.setPreviewNode(still, false);
     EXPECT_EQ(header.nameTextField()->stringValue(), QVInspectorPreviewModule::getDescriptionLine1(*still));
+}
+
+// The still: the bounds stroked light grey first, the background filled
+// unless the grey bezel is drawn or the flag is off, the picture centred.
+TEST(QVSelectedObjectPreview, TheStillIsFramedFilledAndCentred)
+{
+    using Mark = plexa::test::RecordingPainter::Mark;
+    struct Case {
+        const char* what;
+        QVImagePreview::FrameStyle style;
+        bool background, filled;
+    };
+    const Case cases[] = {
+        {"photo frame with background", QVImagePreview::FrameStyle::photo, true, true},
+        {"background off", QVImagePreview::FrameStyle::photo, false, false},
+        {"grey bezel", QVImagePreview::FrameStyle::grayBezel, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVSelectedObjectPreview still(ui::Rect(0, 0, 60, 40));
+        still.setImageFrameStyle(c.style);
+        still.setShouldDrawBackground(c.background);
+        still.setImage(ui::Image(20, 10), ui::Size{20, 10});
+        plexa::test::RecordingPainter painter;
+        still.draw(painter, still.bounds());
+        ASSERT_EQ(painter.marks.size(), c.filled ? 3u : 2u);
+        EXPECT_EQ(painter.marks[0].kind, Mark::stroke) << "the frame first";
+        EXPECT_EQ(painter.marks[0].bounds, still.bounds());
+        EXPECT_EQ(painter.marks[0].color, ui::Color::bytes(170, 170, 170));
+        if (c.filled) {
+            EXPECT_EQ(painter.marks[1].kind, Mark::fill);
+            EXPECT_EQ(painter.marks[1].bounds, still.bounds());
+            EXPECT_EQ(painter.marks[1].color, ui::Color::rgb(0, 0, 0));
+        }
+        EXPECT_EQ(painter.marks.back().kind, Mark::image);
+        EXPECT_EQ(painter.marks.back().bounds, ui::Rect(20, 15, 20, 10)) << "centred at its size";
+    }
 }
 
 } // namespace inspectorpreview_test

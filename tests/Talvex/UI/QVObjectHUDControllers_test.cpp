@@ -4,6 +4,7 @@
 
 #include "LayerDocumentFixture.h"
 
+#include <Talvex/Application/Factories/QVFxFilter_Factory.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/Behaviors/QVMotionPathBehavior.h>
@@ -13,18 +14,24 @@
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageMask.h>
 #include <Talvex/CompositorObject/QVLight.h>
+#include <Talvex/CompositorObject/QVSolid.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
+#include <Talvex/Effects/FxFilter/QVFxFilter.h>
 #include <Talvex/RenderEngine/QVNBChannelEvaluationJob.h>
 #include <Talvex/UI/QVChooseChanController.h>
+#include <Talvex/UI/QVEnableFolderParamCtrl.h>
 #include <Talvex/UI/QVInspectorModule.h>
 #include <Talvex/UI/QVObjectHUDControllers.h>
 
+#include <extenda/ADNAddonry.h>
 #include <paneline/QVChanLabelController.h>
 #include <paneline/QVChanParamControllers.h>
 #include <paneline/QVLabeledParamController.h>
 #include <paneline/QVViewCtlrRoot.h>
 #include <paneline/YNBuildContext.h>
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVFactories.h>
 #include <ui/View.h>
 
 #include <gtest/gtest.h>
@@ -163,6 +170,45 @@ TEST_F(ObjectHUDTest, TheMotionPathShowsTheRowsOfItsShapeAndFollowsTheCustomSpee
     EXPECT_TRUE(hud->frequencyRow()->isEnabled());
     EXPECT_EQ(speedPosts, 2);
     manager->removeObjCObserver(static_cast<QVNotificationManager::QVInterfaceObserver*>(&counter));
+}
+
+// Two motion paths in one HUD: editing Speed changes both; Path Shape edits
+// the first only.
+TEST_F(ObjectHUDTest, TwoMotionPathsShareEveryRowButThePathShape)
+{
+    std::vector<QVMotionPathBehavior*> paths;
+    for (const char* name : {"A", "B"}) {
+        auto* path = dynamic_cast<QVMotionPathBehavior*>(
+            app.createBehavior(elementtest::classOf("QVMotionPathBehavior_Factory"), KWString("Path"), 0));
+        ASSERT_NE(path, nullptr);
+        layer(name)->addBehavior(path, nullptr);
+        paths.push_back(path);
+    }
+    auto hud = QVHUDController::make<QVMotionPathHUDController>({paths[0], paths[1]});
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(hud->view(), nullptr);
+    QVViewController* speed = nullptr;
+    QVViewController* shape = nullptr;
+    for (const auto& row : hud->viewController()->controllers()) {
+        if (row->channel() == &paths[0]->getSpeedChannel())
+            speed = row.get();
+        if (row->channel() == &paths[0]->getPathShapeChannel())
+            shape = row.get();
+    }
+    ASSERT_NE(speed, nullptr);
+    ASSERT_NE(shape, nullptr);
+    const auto holds = [](QVViewController* row, QVChannelBase* channel) {
+        const auto& list = row->associatedChannelList();
+        return std::find(list.begin(), list.end(), channel) != list.end();
+    };
+    EXPECT_TRUE(holds(speed, &paths[1]->getSpeedChannel()));
+    EXPECT_FALSE(holds(shape, &paths[1]->getPathShapeChannel())) << "the shape is the first path's alone";
+    speed->performEdit([](QVChannelBase* c) {
+        if (auto* channel = dynamic_cast<QVChannel*>(c))
+            channel->setValue(CMTime{}, 2.0);
+    });
+    for (QVMotionPathBehavior* path : paths)
+        EXPECT_EQ(path->getSpeedChannel().getValueAsInt(CMTime{}), 2) << "both paths' Speed";
 }
 
 TEST_F(ObjectHUDTest, TheElementHUDDisablesTheDropShadowRowsWhileTheShadowIsOff)
@@ -305,6 +351,147 @@ TEST_F(ObjectHUDTest, AMaskOfAnUnflattened3DGroupIsAStencilAndCannotStretch)
             EXPECT_EQ(mask->getStencilChannel().getValueAsDouble(CMTime{}), 1.0) << "forced on: " << c.what;
         }
     }
+}
+
+/// The channel named `name` below folder (depth first), or null.
+QVChannelBase* findChannel(QVChannelBase* folder, const char* name)
+{
+    auto* f = dynamic_cast<QVChannelFolder*>(folder);
+    if (!f)
+        return nullptr;
+    for (QVChannelBase* child : f->getChildren()) {
+        if (child && child->getName().toUTF8() == name)
+            return child;
+        if (QVChannelBase* below = findChannel(child, name))
+            return below;
+    }
+    return nullptr;
+}
+
+/// The channels the HUD's rows edit, in order.
+template <class HUD>
+std::vector<QVChannelBase*> rowChannels(HUD& hud)
+{
+    std::vector<QVChannelBase*> channels;
+    for (const auto& row : hud.viewController()->controllers())
+        channels.push_back(row->channel());
+    return channels;
+}
+
+// The test bundle's parameter filter has a colour, a colour with alpha, a
+// point and a gradient: each is one row of the HUD, none of their sub-channels is.
+TEST_F(ObjectHUDTest, APlugInFiltersColourPointAndGradientAreOneRowEach)
+{
+    ADNAddonry::sharedAddonry().reset();
+    ADNAddonry::sharedAddonry().scanFolders({PLEXA_EXTENDA_TEST_PLUGINS});
+    loop.runUntilIdle();
+    auto* filterFactory = dynamic_cast<QVFxFilter_Factory*>(
+        QVFactories::getInstance().findFactory(elementtest::classOf("QVFxFilter_Factory")));
+    ASSERT_NE(filterFactory, nullptr) << "the plug-in filter factory";
+    auto* filter = dynamic_cast<QVFxFilter*>(
+        filterFactory->createEffect(KWString("3F2A1C55-7D0E-4B1A-9C61-5E2B7A0D4F10"), 0, 0, false));
+    ASSERT_NE(filter, nullptr) << "the test bundle's parameter filter (ExtendaTestPlugIns)";
+    auto* element = dynamic_cast<QVElement*>(layer("A"));
+    ASSERT_NE(element, nullptr);
+    element->addEffect(filter, nullptr);
+    auto hud = QVHUDController::make<QVExtendaHUDController>({filter});
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(hud->view(), nullptr);
+    const std::vector<QVChannelBase*> rows = rowChannels(*hud);
+    for (const char* name : {"Tint", "Fill", "Centre", "Gradient"}) {
+        SCOPED_TRACE(name);
+        QVChannelBase* channel = findChannel(filter->getRootChannel(), name);
+        ASSERT_NE(channel, nullptr);
+        ASSERT_TRUE(channel->testFlag(0x1000)) << "a listed folder, as every folder is";
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), channel), 1) << "one row for the whole parameter";
+        for (QVChannelBase* row : rows)
+            EXPECT_NE(row ? row->getParent() : nullptr, channel) << "no row of a sub-channel";
+    }
+    // A plain parameter is a row; the group is opened and its parameter listed.
+    for (const char* name : {"Amount", "Inside"}) {
+        QVChannelBase* channel = findChannel(filter->getRootChannel(), name);
+        ASSERT_NE(channel, nullptr) << name;
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), channel), 1) << name;
+    }
+    hud.reset();
+    loop.runUntilIdle();
+    ADNAddonry::sharedAddonry().reset();
+}
+
+// A generator HUD: opacity, blend mode, then the whole parameter folder;
+// a second generator is edited by the same three rows.
+TEST_F(ObjectHUDTest, TheGeneratorHUDShowsOpacityBlendAndItsParametersForEveryGenerator)
+{
+    auto* first = make<QVSolid>("QVSolid_Factory", "Solid");
+    auto* second = make<QVSolid>("QVSolid_Factory", "Second");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    place(first, nullptr);
+    place(second, nullptr);
+    auto hud = QVHUDController::make<QVGeneratorHUDController>({first, second});
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(hud->view(), nullptr);
+    const auto& rows = hud->viewController()->controllers();
+    ASSERT_EQ(rows.size(), 3u);
+    const std::pair<QVChannelBase*, QVChannelBase*> expected[] = {
+        {&first->getOpacityChannel(), &second->getOpacityChannel()},
+        {&first->getBlendModeChannel(), &second->getBlendModeChannel()},
+        {first->getRootChannel(), second->getRootChannel()},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i]->channel(), expected[i].first);
+        const auto& others = rows[i]->associatedChannelList();
+        EXPECT_NE(std::find(others.begin(), others.end(), expected[i].second), others.end())
+            << "the second generator is edited with the first";
+    }
+}
+
+// A light HUD: the shadows' switch comes after the light's own rows (the
+// shadows folder is kept out of them), then the shadows' rows; a change of
+// the model, through the supervisor or the next notification pass, shows
+// the model's channels and posts 0x80000.
+TEST_F(ObjectHUDTest, TheLightHUDSwitchesTheShadowsAndFollowsTheModel)
+{
+    auto* light = make<QVLight>("QVLight_Factory", "Light");
+    ASSERT_NE(light, nullptr);
+    place(light, nullptr);
+    light->getTypeChannel().setValue(CMTime{}, static_cast<double>(QVLight::kPoint));
+    QVDocument* document = objc->getDocument();
+    loop.runUntilIdle();
+    auto hud = QVHUDController::make<QVLightHUDController>({light});
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(hud->view(), nullptr);
+    EXPECT_TRUE(document->isNotificationPending(0x80000)) << "posted when the rows are made";
+    const auto& rows = hud->viewController()->controllers();
+    QVFolderLightShadow& shadows = light->getShadowFolder();
+    std::size_t switchRow = rows.size();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (dynamic_cast<QVEnableFolderParamCtrl*>(rows[i].get()) && rows[i]->channel() == &shadows)
+            switchRow = i;
+    }
+    ASSERT_LT(switchRow, rows.size()) << "the shadows' switch row";
+    for (std::size_t i = 0; i < switchRow; ++i)
+        EXPECT_NE(rows[i]->channel(), &shadows) << "the shadows are not among the light's own rows";
+    EXPECT_GT(rows.size(), switchRow + 1) << "the shadows' rows follow the switch";
+    const std::uint64_t pointFlags = light->getSpotFolder().getFlags();
+
+    // The model turned to spot through the row: the spot folder is shown.
+    loop.runUntilIdle();
+    ASSERT_FALSE(document->isNotificationPending(0x80000));
+    light->getTypeChannel().setValue(CMTime{}, static_cast<double>(QVLight::kSpot));
+    hud->channelChanged(&light->getTypeChannel(), nullptr, CMTime{}, 0);
+    EXPECT_TRUE(document->isNotificationPending(0x80000));
+    const std::uint64_t spotFlags = light->getSpotFolder().getFlags();
+    EXPECT_NE(spotFlags, pointFlags) << "the spot folder shown for a spot light";
+
+    // Back to point by another route: the next notification pass refreshes.
+    loop.runUntilIdle();
+    ASSERT_FALSE(document->isNotificationPending(0x80000));
+    light->getTypeChannel().setValue(CMTime{}, static_cast<double>(QVLight::kPoint));
+    hud->notify(0x8);
+    EXPECT_TRUE(document->isNotificationPending(0x80000)) << "the model was modified since the last pass";
+    EXPECT_EQ(light->getSpotFolder().getFlags(), pointFlags);
 }
 
 } // namespace objecthud_test

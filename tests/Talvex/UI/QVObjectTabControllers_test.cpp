@@ -8,14 +8,17 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Channels/QVChanFootageRefWithPicker.h>
 #include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/UI/QVObjectTabControllers.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
 
+#include <footloom/FLTestClip.h>
 #include <paneline/QVChanLabelController.h>
 #include <paneline/QVChanParamControllers.h>
 #include <paneline/QVFolderGroupController.h>
 #include <paneline/QVViewControllerGroup.h>
+#include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
@@ -157,6 +160,52 @@ TEST_F(ObjectTabTest, AFolderResetAsksTheElementAgainWhichDropZoneRowsAreHidden)
     one->notify(0x800000);
     for (QVChannelBase* row : rows)
         EXPECT_TRUE(row->testFlag(kQVChannelFlagHidden)) << row->getName().toUTF8();
+}
+
+// A change of the passthrough placeholder or of the fit mode fits the
+// media into the drop zone again (a 4000 x 1000 still stretched into
+// 1920 x 1080: factors 0.48 and 1.08); another row's change does not.
+TEST_F(ObjectTabTest, ThePassthroughAndFitModeRowsFitTheMediaAgain)
+{
+    QVImageElement* a = element("A");
+    auto* footage = new QVFootage(nullptr, "media", 97201);
+    scene().addRootNodeBefore(footage, nullptr);
+    auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/fit.png")));
+    clip->setVideo(4000, 1000);
+    footage->setClip(clip);
+    a->setFootage(footage, false, 0);
+    a->setIsDropZone(1);
+    a->setDropZoneType(QVImageElement::kDropZonePlain);
+    auto pane = tab<QVImageElementInspectorController>({a});
+    ASSERT_NE(pane, nullptr);
+    QVChannelBase* passthrough = a->getObjectFolder().getChildWithID(QVImageElement::kPassthroughPlaceholderID);
+    ASSERT_NE(passthrough, nullptr);
+    struct Case {
+        const char* what;
+        QVChannelBase* changed;
+        bool fitted;
+    };
+    const Case cases[] = {
+        {"passthrough placeholder", passthrough, true},
+        {"fit mode", &a->getDropFitModeChannel(), true},
+        {"opacity", &a->getOpacityChannel(), false},
+    };
+    for (const Case& c : cases) {
+        a->getDropWidthChannel().setValue(CMTime{}, 1920.0);
+        a->getDropHeightChannel().setValue(CMTime{}, 1080.0);
+        a->getDropFitModeChannel().setValue(CMTime{}, 2.0); // stretch
+        a->getDropFitFactorChannel().setValue(CMTime{}, 1.0, 1.0);
+        pane->channelChanged(c.changed, CMTime{}, 0);
+        double fx = 0, fy = 0;
+        a->getDropFitFactorChannel().getValue(CMTime{}, fx, fy);
+        if (c.fitted) {
+            EXPECT_NEAR(fx, 0.48, 1e-12) << c.what;
+            EXPECT_NEAR(fy, 1.08, 1e-12) << c.what;
+        } else {
+            EXPECT_EQ(fx, 1.0) << c.what;
+            EXPECT_EQ(fy, 1.0) << c.what;
+        }
+    }
 }
 
 TEST_F(ObjectTabTest, UseDisplayAspectFitsTheCroppedDropSizeTimesThePixelAspect)

@@ -122,8 +122,9 @@ TEST_F(SmallControllersTest, ResettingAnEnableFolderEnablesEveryAssociatedFolder
     ASSERT_TRUE(label.addAssociatedChannel(fb));
     undo().closeEventGroup();
     const std::size_t steps = undo().undoCount();
-    label.resetChannel(nullptr);
+    static_cast<QVChanLabelController&>(label).resetChannel(fa); // as the row's parameter menu asks
     undo().closeEventGroup();
+    EXPECT_TRUE(objc->getDocument()->isNotificationPending(0x800000)) << "the drop-zone channels are told";
     EXPECT_TRUE(fa->isEnabled());
     EXPECT_TRUE(fb->isEnabled());
     EXPECT_EQ(undo().undoCount(), steps + 1);

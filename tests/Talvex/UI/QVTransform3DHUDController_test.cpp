@@ -7,6 +7,7 @@
 
 #include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/UI/QVTransform3DHUDController.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
@@ -279,6 +280,36 @@ TEST_F(Transform3DHUDTest, HidingOrDisablingAPartOfTheTransformDisablesItsButton
         if (c.channel)
             c.channel->resetFlag(c.flag);
     }
+}
+
+// A part of the transform disabled elsewhere (the inspector's switch): the
+// next notification pass with 0x8088 follows it; other notices do not.
+TEST_F(Transform3DHUDTest, TheNextNotificationPassFollowsAPartDisabledElsewhere)
+{
+    auto* node = dynamic_cast<QVTransformNode*>(layer("A"));
+    ASSERT_NE(node, nullptr);
+    auto hud = QVHUDController::make<QVTransform3DHUDController>({node});
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(hud->view(), nullptr);
+    loop.runUntilIdle();
+    ASSERT_TRUE(hud->rotateButton()->isEnabled());
+    node->getRotationChannel().enable(false);
+    hud->notify(0x20);
+    EXPECT_TRUE(hud->rotateButton()->isEnabled()) << "a notice without 0x8088 leaves the buttons";
+    for (std::uint32_t flags : {0x8u, 0x80u, 0x8000u}) {
+        SCOPED_TRACE(flags);
+        node->getRotationChannel().enable(false);
+        hud->notify(flags);
+        EXPECT_FALSE(hud->rotateButton()->isEnabled());
+        EXPECT_TRUE(hud->xyButton()->isEnabled()) << "the position stays movable";
+        node->getRotationChannel().enable(true);
+        hud->notify(flags);
+        EXPECT_TRUE(hud->rotateButton()->isEnabled()) << "enabled again";
+        loop.runUntilIdle();
+    }
+    // The group labels are the string table's.
+    EXPECT_EQ(hud->positionText()->stringValue(), QVLocalizedUTF8("Transform 3D HUD Position"));
+    EXPECT_EQ(hud->positionText()->stringValue(), "Position");
 }
 
 TEST_F(Transform3DHUDTest, TheAxesChoiceIsTheTransformScopeAndTheOSCFlagsSwapTheButtonImages)

@@ -3,31 +3,41 @@
 // click on its button makes a folder "Group" in the published folder, first
 // when no published parameter is selected and right after the one selected
 // proxy otherwise, each with its undo step; the rebuilt pane shows the
-// folder with the row still after the published parameters.
+// folder with the row still after the published parameters. A published
+// switchable folder's row has a parameter pull-down whose Reset Parameter
+// switches the folder back on as "Undo Folder Reset" and posts 0x800000.
 
 #include "HelloWindowFixture.h"
 
+#include <Talvex/Application/QVCPPObserver.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVProjectNode.h>
 #include <Talvex/Document/QVPublishSettings.h>
 #include <Talvex/UI/QVInspectorModule.h>
+#include <Talvex/UI/QVEnableFolderParamCtrl.h>
 #include <Talvex/UI/QVMainContainerModule.h>
 #include <Talvex/UI/QVProjectObjectCtlr.h>
 #include <Talvex/UI/QVProjectPublishingCtlr.h>
 #include <Talvex/UI/QVPublishCreateFolderCtlr.h>
+#include <Talvex/UI/QVSmallParamControllers.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 
 #include <paneline/QVFolderGroupController.h>
 #include <paneline/QVLabeledParamController.h>
 #include <paneline/QVUIComponents.h>
+#include <paneline/YNParamPulldownCtlr.h>
 #include <paramlink/QVChannelFolder.h>
 #include <runtime/UndoManager.h>
 #include <ui-offscreen/Offscreen.h>
 #include <widgetry/WGButton.h>
 
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+#include <QtCore/QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -179,6 +189,85 @@ TEST_F(PublishFolderWindowTest, TheNewFolderButtonGroupsThePublishedParameters)
     settle();
     EXPECT_EQ(namesIn(*scene->getPublishSettings()->getPublishedFolder()),
               (std::vector<std::string>{"Group", "Fade"}));
+}
+
+TEST_F(PublishFolderWindowTest, ResettingAPublishedSwitchableFolderSwitchesItOnInOneUndoStep)
+{
+    QVElement* element = nullptr;
+    for (auto it = scene->begin_all(); !element && it != scene->end_all(); ++it)
+        element = dynamic_cast<QVElement*>(static_cast<QVObjectManipulator*>(*it));
+    ASSERT_NE(element, nullptr);
+    QVChannelFolder& shadow = element->getDropShadowFolder();
+    shadow.setFoldFlag(0x20000);
+    shadow.enable(false);
+    ASSERT_NE(scene->getPublishSettings()->addChannel(&shadow, false, nullptr), nullptr);
+    QVProjectPublishingCtlr* pane = showPublishedParameters();
+    ASSERT_NE(pane, nullptr) << "the published parameters are shown";
+    QVViewController* tab = controller->mainInspectorModule()->currentTabController();
+    ASSERT_NE(tab, nullptr);
+    QVEnableFolderLabelCtlr* label = find<QVEnableFolderLabelCtlr>(*tab);
+    ASSERT_NE(label, nullptr) << "the folder's row has the enable-folder label";
+    QVViewController* row = label->parentController();
+    ASSERT_NE(row, nullptr);
+    YNParamPulldownCtlr* pullDown = nullptr;
+    for (const auto& child : row->controllers())
+        if (auto* p = dynamic_cast<YNParamPulldownCtlr*>(child.get()))
+            pullDown = p;
+    ASSERT_NE(pullDown, nullptr) << "the row has its parameter pull-down";
+    EXPECT_EQ(pullDown->resetDelegate(), label) << "whose Reset goes to the label";
+    ASSERT_NE(pullDown->view()->window(), nullptr) << "the pull-down is in the window";
+
+    struct Posted final : QVCPPObserver {
+        void notify(unsigned int flags) override { words.push_back(flags); }
+        std::vector<unsigned int> words;
+    } posted;
+    document->getDocument()->addCPPObserver(&posted, 0);
+    rt::UndoManager& undo = *document->undoManager();
+    settle();
+    posted.words.clear();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+
+    shot("publish-folder-row.png");
+    const ui::Rect at = pullDown->view()->convertRectToWindow(pullDown->view()->bounds());
+    ASSERT_GT(at.width(), 0) << "the pull-down has its width";
+    const ui::Point mid{at.minX() + at.width() / 2, at.minY() + at.height() / 2};
+    ASSERT_EQ(window->contentView()->hitTest(mid), pullDown->view())
+        << "the pull-down takes the press at " << mid.x << ", " << mid.y << "; its row is " << row->view()->frame().width()
+        << " wide";
+    QStringList titles;
+    QTimer::singleShot(0, widget, [&titles] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup)
+            return;
+        for (QAction* action : popup->actions())
+            titles << action->text();
+        if (popup->actions().isEmpty()) {
+            QTest::keyClick(popup, Qt::Key_Escape);
+            return;
+        }
+        popup->setActiveAction(popup->actions().front());
+        QTest::keyClick(popup, Qt::Key_Return);
+    });
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*pullDown->view(), pullDown->view()->bounds()));
+    settle();
+    document->getDocument()->removeCPPObserver(&posted);
+    ASSERT_FALSE(titles.isEmpty()) << "a press on the pull-down pops up the parameter menu";
+    EXPECT_EQ(titles.front().toStdString(), "Reset Parameter");
+    EXPECT_TRUE(shadow.isEnabled()) << "Reset switches the folder on";
+    QVEnableFolderParamCtrl* box = find<QVEnableFolderParamCtrl>(*row);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->checkButton()->state(), WGButton::kOnState) << "and the row's switch shows it on";
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
+    EXPECT_EQ(undo.undoActionName(), QVLocalizedString("Undo Folder Reset").toUTF8());
+    EXPECT_TRUE(std::any_of(posted.words.begin(), posted.words.end(),
+                            [](unsigned int w) { return (w & 0x800000) != 0; }))
+        << "0x800000 is posted";
+    shot("publish-folder-reset.png");
+    undo.undo();
+    settle();
+    EXPECT_FALSE(shadow.isEnabled()) << "undo switches it off again";
 }
 
 } // namespace publishfolderwindow_test

@@ -510,7 +510,9 @@ void QVViewController::channelChanged(QVChannelBase*, const CMTime&, std::uint32
     update();
 }
 
-void QVViewController::didChangeChannel()
+void QVViewController::didChangeChannel() { didChangeChannelOf(nullptr); }
+
+void QVViewController::didChangeChannelOf(QVChannelBase* channel)
 {
     QVViewCtlrDelegate* d = delegate();
     if (_editDepth == 0)
@@ -519,7 +521,7 @@ void QVViewController::didChangeChannel()
     if (!d)
         return;
     if (!d->shouldSuppressWillDidChange())
-        d->controllerDidChangeChannel(this, pChan);
+        d->controllerDidChangeChannel(this, channel ? channel : pChan);
     d->endCaptureModifiedChannels();
 }
 

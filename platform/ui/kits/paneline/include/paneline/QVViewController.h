@@ -225,6 +225,9 @@ public:
     virtual void channelChanged(QVChannelBase* channel, const CMTime& time, std::uint32_t qualifiers);
     /// 7. Tells the delegate and closes this edit's capture.
     virtual void didChangeChannel();
+    /// 7 for an edit whose step 1 named another channel than the
+    /// controller's own: the delegate is told of `channel` (null: the own).
+    void didChangeChannelOf(QVChannelBase* channel);
     /// The whole order around `set`, which is called for the controller's
     /// channel and then every associated channel, in order.
     void performEdit(const std::function<void(QVChannelBase* channel)>& set, std::uint32_t flags = 0x8);
