@@ -39,6 +39,9 @@ public:
     /// The material's heading keeps its disclosure triangle whatever the
     /// kit asks.
     void setIsDisclosureButtonHidden(bool) override {}
+    /// The material editor's reset of the whole material (the kit's reset of
+    /// one channel stays as it is).
+    using QVYtFolderEditableLabelCtlr::resetChannel;
     void resetChannel();
     /// The parameter menu's items are the material editor's (its duplicate
     /// item) when the row serves one; otherwise the kit's.
