@@ -602,6 +602,62 @@ TEST_F(TXTextLayoutPathTest, GlyphsFollowAShapeLayersOutline)
     }
 }
 
+TEST_F(TXTextLayoutPathTest, ATiltedShapeIsMeasuredFlatWithItsScaleAndShear)
+{
+    QVDocument& document = currentDocument();
+    auto* shape = dynamic_cast<QVRotoshape*>(
+        _app.createSceneNode(elementtest::classOf("QVRotoshape_Factory"), KWString("Square"), 0));
+    ASSERT_NE(shape, nullptr);
+    document.getScene()->addRootNode(shape);
+    const double vertices[4][2] = {{0, 0}, {0, 200}, {200, 200}, {200, 0}};
+    for (std::size_t i = 0; i < 4; ++i)
+        shape->addVertex(i, vertices[i][0], vertices[i][1]);
+    shape->closeCurve();
+    TXTextLayout* layer = pathLayer(u"Square", 24.0, 5).release();
+    document.getScene()->addRootNode(layer);
+    auto* ref = dynamic_cast<QVChanObjectRefWithPicker*>(layer->getObjectFolder().getDescendant(TXTextLayout::kShapeRefID));
+    ASSERT_NE(ref, nullptr);
+    ref->setNode(shape);
+    set(*layer, TXTextLayout::kPathAlignToShapeID, 1.0);
+
+    // Tilted about x, the square is measured as it lies before the tilt: its
+    // scale counts, and a change of scale is measured again at once.
+    shape->getRotationChannel().getX().setValue(kCMTimeZero, 0.6, false);
+    struct Row {
+        double scaleX, length;
+    };
+    for (const Row& row : {Row{1, 800}, Row{2, 1200}, Row{3, 1600}, Row{1, 800}}) {
+        SCOPED_TRACE(row.scaleX);
+        shape->getScaleChannel().getX().setValue(kCMTimeZero, row.scaleX, false);
+        relayOut(*layer);
+        EXPECT_NEAR(layer->getPathLength(kCMTimeZero), row.length, 1e-6);
+    }
+
+    // Sheared too: the flat matrix is the shape's transform with its
+    // decomposed rotation replaced by the z turn alone, which keeps the
+    // shear (and scale and pixel aspect) however they were composed.
+    shape->getShearChannel().getX().setValue(kCMTimeZero, 0.4, false);
+    const QVRenderState state(kCMTimeZero);
+    QVRenderState unflattened(state);
+    unflattened.setIncludeFlattenTransform(false);
+    KWMatrix44Tmpl<double> full;
+    shape->getTransformMatrix(&full, unflattened);
+    KWMatrix44Parameters<double> parts;
+    parts.rotationOrder = kRotationOrderZXY;
+    ASSERT_TRUE(full.getTransformation(parts));
+    ASSERT_GT(std::abs(parts.rotationX), 0.1);
+    KWMatrix44Tmpl<double> rotation, turn, flat;
+    rotation.rightRotate(parts.rotationX, parts.rotationY, parts.rotationZ, kRotationOrderZXY);
+    turn.rightRotate(0.0, 0.0, parts.rotationZ, kRotationOrderZXY);
+    KWMatrix44Tmpl<double> inverse;
+    ASSERT_TRUE(inverse.invert(rotation, 1e-12));
+    flat = full * inverse * turn;
+    const double expected = shape->getReparametrizedContourLength(state, true, &flat);
+    relayOut(*layer);
+    EXPECT_NEAR(layer->getPathLength(kCMTimeZero), expected, 1e-6);
+    EXPECT_GT(std::abs(expected - 800.0), 1.0) << "the shear changes the outline's length";
+}
+
 // A path's orientation at a distance: the glyph's x axis onto the path's
 // direction there, its y axis onto the binormal crossed with it; inside
 // turns it round; a path of fewer than two points answers nothing.
