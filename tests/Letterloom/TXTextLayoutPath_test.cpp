@@ -408,6 +408,25 @@ TEST_F(TXTextLayoutPathTest, SwitchingToThePathMethodFitsTheActivePathAtOnce)
     EXPECT_NEAR(layer->getPathLength(kCMTimeZero), bounds.width, 1e-6);
 }
 
+// Any method value past the last acts as the path method; text without
+// width gets a path of 300.
+TEST_F(TXTextLayoutPathTest, OtherMethodValuesActAsThePathAndTextWithoutWidthGetsADefaultPath)
+{
+    // A method value past the last acts as the path method.
+    std::unique_ptr<TXTextLayout> other = laidOutLayer(u"Straight on", "DejaVuSans", 24.0);
+    ASSERT_FALSE(other->isPathInitialized());
+    other->setLayoutMethod(7);
+    EXPECT_TRUE(other->isPathInitialized());
+    EXPECT_TRUE(other->isTextPathModified());
+
+    std::unique_ptr<TXTextLayout> blank = laidOutLayer(u"\n", "DejaVuSans", 24.0);
+    KWRect<double> none;
+    blank->getTypographicBounds(&none, QVRenderState(kCMTimeZero), true, false);
+    ASSERT_LT(std::abs(none.width), 1e-7);
+    blank->setLayoutMethod(TXTextLayout::kLayoutPath);
+    EXPECT_NEAR(blank->getPathLength(kCMTimeZero), 300.0, 1e-6);
+}
+
 // Resetting the path folder of a layer in no scene fits the paths again to
 // the text at time zero at once, not at the next layout.
 TEST_F(TXTextLayoutPathTest, ResettingThePathFolderFitsThePathsToTheText)
