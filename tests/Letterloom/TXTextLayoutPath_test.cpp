@@ -427,6 +427,28 @@ TEST_F(TXTextLayoutPathTest, OtherMethodValuesActAsThePathAndTextWithoutWidthGet
     EXPECT_NEAR(blank->getPathLength(kCMTimeZero), 300.0, 1e-6);
 }
 
+// On the path a glyph answers its path rotation; once the layer is
+// flattened only the turn about z is kept.
+TEST_F(TXTextLayoutPathTest, AFlattenedPathLayerKeepsOnlyTheTurnAboutZ)
+{
+    std::unique_ptr<TXTextLayout> layer = pathLayer(u"Flat", 24.0, 0);
+    TXTextObject& glyph = *layer->getTextObjects()[1];
+    glyph.setPathRotation(kCMTimeZero, 0.3, 0.4, 0.5);
+    struct Row {
+        double flatten, x, y;
+    };
+    for (const Row& row : {Row{0, 0.3, 0.4}, Row{1, 0, 0}}) {
+        SCOPED_TRACE(row.flatten);
+        set(*layer, TXTextLayout::kFlattenID, row.flatten);
+        ASSERT_EQ(layer->isFlattened(), row.flatten != 0);
+        double x = -1, y = -1, z = -1;
+        glyph.getPathRotation(kCMTimeZero, &x, &y, &z);
+        EXPECT_DOUBLE_EQ(x, row.x);
+        EXPECT_DOUBLE_EQ(y, row.y);
+        EXPECT_DOUBLE_EQ(z, 0.5);
+    }
+}
+
 // Resetting the path folder of a layer in no scene fits the paths again to
 // the text at time zero at once, not at the next layout.
 TEST_F(TXTextLayoutPathTest, ResettingThePathFolderFitsThePathsToTheText)
