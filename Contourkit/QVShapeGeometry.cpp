@@ -350,10 +350,14 @@ const QVShapeReparametrizedContour* QVShape::getReparametrizedContour(const QVSh
 {
     std::lock_guard<KWRecursiveMutex> lock(_lock);
     if (!params.reparametrizedDirty) {
+        // A contour is sampled (and measured) under its matrix: one made under
+        // another matrix has another length and other samples.
         const bool animated = isShapeContourAnimated();
+        const Matrix wanted = matrix ? *matrix : Matrix();
         for (auto it = _reparametrized.begin(); it != _reparametrized.end(); ++it) {
             const QVShapeReparametrizedContour& c = **it;
-            if (timeMatches(c, state, animated) && c.paramSetSelector == state.alternateSet) {
+            if (timeMatches(c, state, animated) && c.paramSetSelector == state.alternateSet &&
+                c.matrix == wanted) {
                 _reparametrized.splice(_reparametrized.begin(), _reparametrized, it);
                 return _reparametrized.front().get();
             }
@@ -445,6 +449,7 @@ void QVShape::updateReparametrizedContour(const QVShapeRenderState& state, QVSha
         checkSelfIntersection(state, params, *contour);
     }
     contour->paramSetSelector = state.alternateSet;
+    contour->matrix = matrix ? *matrix : Matrix();
     contour->recomputeBounds();
     snapToControlPoints(state, params, *contour);
     if (params.roundness > 0 && kind != kEllipse)

@@ -853,10 +853,14 @@ void TXTextLayout::dirty()
         // A render lays the text out under the layer's lock.
         std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());
         _marginScaleHash = KWHash128();
-        // The glyph values kept per time are out of date but for the most
-        // recent time, which the next layout compares against its hash.
-        if (_glyphProperties)
+        // Every time's glyph values are out of date. The most recent time's
+        // positions stay for readers in the same turn (the glyph control
+        // reads them right after dirtying), but not its hash, so the next
+        // layout at that time lays the glyphs out again.
+        if (_glyphProperties) {
             _glyphProperties->flush();
+            _glyphProperties->forgetHashes();
+        }
     }
     {
         std::lock_guard<std::recursive_mutex> lock(_boundsCacheMutex);

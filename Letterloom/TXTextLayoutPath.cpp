@@ -124,15 +124,29 @@ void get3DTransformationMatrices(QVElement* element, const QVRenderState& state,
         if (!tilted) {
             *withoutTilt = *full;
         } else {
+            // full = A·Rot with A the scale, the shears and the pixel aspect:
+            // replacing Rot by its z turn alone keeps all of A. The anchor's
+            // image is then put back where full puts it, which keeps the
+            // translation.
+            KWMatrix44Parameters<double> partial;
+            KWMatrix44Tmpl<double> rot;
+            if (!full->getPartialTransformation(partial, rot))
+                return;
+            KWMatrix44Tmpl<double> turnZ;
+            turnZ.rightRotate(0.0, 0.0, params.rotationZ, kRotationOrderZXY);
+            KWMatrix44Tmpl<double> untilt;
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) {
+                    double v = 0;
+                    for (int k = 0; k < 3; ++k)
+                        v += rot(k, r) * turnZ(k, c);
+                    untilt(r, c) = v;
+                }
+            KWMatrix44Tmpl<double> m = *full;
+            m.rightMult(untilt);
             const KWVector3<double> anchor{element->getAnchorPointChannel().getX().getValueAsDouble(state.getTime()),
                                            element->getAnchorPointChannel().getY().getValueAsDouble(state.getTime()),
                                            element->getAnchorPointChannel().getZ().getValueAsDouble(state.getTime())};
-            // The decomposed translation already holds the pivot: rebuild
-            // about the origin, then put the pivot's image back where the
-            // full transform puts it.
-            KWMatrix44Tmpl<double> m;
-            m.setTransformation(0, 0, 0, 0, 0, params.rotationZ, params.scaleX, params.scaleY, params.scaleZ, 0, 0,
-                                anchor.x, anchor.y, anchor.z, 1.0, kScaleRotateTranslate, kRotationOrderZXY);
             const KWVector3<double> a = full->transform(anchor);
             const KWVector3<double> b = m.transform(anchor);
             m.leftTranslate(a.x - b.x, a.y - b.y, a.z - b.z);

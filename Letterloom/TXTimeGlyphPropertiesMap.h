@@ -55,6 +55,9 @@ public:
     void evict(const CMTime& time);
     /// Evicts every time of the recency list but the most recent.
     void flush();
+    /// Drops every time's hash, keeping the glyph maps: a kept map is then
+    /// read, never taken as current for its time.
+    void forgetHashes() { _hashes.clear(); }
 
     /// For inspection: the recency list, most recent first, and whether a
     /// time holds a glyph map.

@@ -489,6 +489,29 @@ TEST(QVShapeGeometry, flatTangentsGiveThePolygon)
     (void)p;
 }
 
+TEST(QVShapeGeometry, reparametrisedContoursAreKeptPerMatrix)
+{
+    OwnedShape shape;
+    shapetest::addPoints(shape, {{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+    QVShapeRenderState state;
+    validated(shape, state);
+    KWMatrix44Tmpl<double> wide;
+    wide(0, 0) = 2;
+    KWMatrix44Tmpl<double> tall;
+    tall(1, 1) = 3;
+    // Asked in turn at one time, each matrix measures its own outline, and
+    // asking again answers the same lengths.
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_NEAR(shape.getReparametrizedContourLength(state, true, nullptr), 300, 1e-6) << round;
+        EXPECT_NEAR(shape.getReparametrizedContourLength(state, true, &wide), 500, 1e-6) << round;
+        EXPECT_NEAR(shape.getReparametrizedContourLength(state, true, &tall), 500, 1e-6) << round;
+    }
+    QVShapeRenderParams& p = shape.getCurrentRenderParams(state);
+    const QVShapeReparametrizedContour* under = shape.getReparametrizedContour(state, p, &wide);
+    EXPECT_EQ(under->matrix, wide);
+    EXPECT_EQ(shape.getReparametrizedContour(state, p, &wide), under) << "a hit";
+}
+
 TEST(QVShapeGeometry, tangentFlagFollowsTheDrag)
 {
     OwnedShape shape;

@@ -11,6 +11,7 @@
 
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTimeGlyphPropertiesMap.h>
 
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
@@ -65,6 +66,26 @@ TEST_F(TXTextLayoutHashesTest, StateHashesDifferWhenOneKerningDiffers)
     b->setKerning(3, 1.5);
     b->setKerning(5, 0.5);
     EXPECT_NE(stateHash(*b), same);
+}
+
+TEST_F(TXTextLayoutHashesTest, AfterDirtyEveryTimeIsLaidOutAgain)
+{
+    auto layer = makeLayer();
+    const CMTime t1 = kCMTimeZero, t2 = CMTimeMake(1, 1);
+    layer->doLayout(QVRenderState(t1));
+    const std::vector<std::shared_ptr<TXTextObject>>& glyphs = layer->getTextObjects();
+    ASSERT_GT(glyphs.size(), 3u);
+    const KWVector3<double> laidOut = glyphs[3]->getPosition(t1);
+    // t1's kept values go stale behind the text hash's back (as an
+    // application-wide switch does); dirty() announces it.
+    glyphs[3]->setPosition(t1, laidOut.x + 500, laidOut.y, laidOut.z);
+    layer->dirty();
+    EXPECT_EQ(glyphs[3]->getPosition(t1).x, laidOut.x + 500) << "the latest time's values stay readable";
+    EXPECT_EQ(layer->timeGlyphPropertiesMap()->getHash(t1), KWHash128()) << "but are no longer current";
+    layer->doLayout(QVRenderState(t2));
+    layer->doLayout(QVRenderState(t1));
+    EXPECT_DOUBLE_EQ(glyphs[3]->getPosition(t1).x, laidOut.x);
+    EXPECT_DOUBLE_EQ(glyphs[3]->getPosition(t1).y, laidOut.y);
 }
 
 KWColor gray(float level, float alpha = 1.0f) { return KWColor(level, level, level, alpha, KWColorSpaceHandle()); }

@@ -1014,6 +1014,21 @@ TEST_F(TXTextLayoutLayoutTest, AlignmentOffsetsPlaceTheBlock)
     EXPECT_NEAR(end.x, p->getWidth(), 1e-12);
 }
 
+// A first paragraph running right to left puts the new paragraph box to the
+// left of the text's origin: its widened width back from the bounds' x.
+TEST_F(TXTextLayoutLayoutTest, ARightToLeftFirstParagraphOpensItsBoxToTheLeft)
+{
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"\u05D0\u05D1\u05D2 \u05D3\u05D4", "DejaVuSans", 24.0);
+    ASSERT_TRUE(layer->getParagraphStyles().front()->isRightToLeft());
+    KWRect<double> r;
+    layer->getTypographicBounds(&r, QVRenderState(kCMTimeZero), true, false);
+    ASSERT_GT(r.width, 10.0);
+    layer->setLayoutMethod(TXTextLayout::kLayoutParagraph);
+    const double wide = r.width + 2.0;
+    EXPECT_NEAR(layer->getLeftMarginChannel().getValueAsDouble(kCMTimeZero), r.x - wide, 1e-9);
+    EXPECT_NEAR(layer->getRightMarginChannel().getValueAsDouble(kCMTimeZero), r.x, 1e-9);
+}
+
 TEST_F(TXTextLayoutLayoutTest, MarginMethodsKeepTheirMargins)
 {
     auto margins = [](const TXTextLayout& l) {

@@ -408,6 +408,47 @@ TEST_F(TXTextLayoutPathTest, SwitchingToThePathMethodFitsTheActivePathAtOnce)
     EXPECT_NEAR(layer->getPathLength(kCMTimeZero), bounds.width, 1e-6);
 }
 
+// Any method value past the last acts as the path method; text without
+// width gets a path of 300.
+TEST_F(TXTextLayoutPathTest, OtherMethodValuesActAsThePathAndTextWithoutWidthGetsADefaultPath)
+{
+    // A method value past the last acts as the path method.
+    std::unique_ptr<TXTextLayout> other = laidOutLayer(u"Straight on", "DejaVuSans", 24.0);
+    ASSERT_FALSE(other->isPathInitialized());
+    other->setLayoutMethod(7);
+    EXPECT_TRUE(other->isPathInitialized());
+    EXPECT_TRUE(other->isTextPathModified());
+
+    std::unique_ptr<TXTextLayout> blank = laidOutLayer(u"\n", "DejaVuSans", 24.0);
+    KWRect<double> none;
+    blank->getTypographicBounds(&none, QVRenderState(kCMTimeZero), true, false);
+    ASSERT_LT(std::abs(none.width), 1e-7);
+    blank->setLayoutMethod(TXTextLayout::kLayoutPath);
+    EXPECT_NEAR(blank->getPathLength(kCMTimeZero), 300.0, 1e-6);
+}
+
+// On the path a glyph answers its path rotation; once the layer is
+// flattened only the turn about z is kept.
+TEST_F(TXTextLayoutPathTest, AFlattenedPathLayerKeepsOnlyTheTurnAboutZ)
+{
+    std::unique_ptr<TXTextLayout> layer = pathLayer(u"Flat", 24.0, 0);
+    TXTextObject& glyph = *layer->getTextObjects()[1];
+    glyph.setPathRotation(kCMTimeZero, 0.3, 0.4, 0.5);
+    struct Row {
+        double flatten, x, y;
+    };
+    for (const Row& row : {Row{0, 0.3, 0.4}, Row{1, 0, 0}}) {
+        SCOPED_TRACE(row.flatten);
+        set(*layer, TXTextLayout::kFlattenID, row.flatten);
+        ASSERT_EQ(layer->isFlattened(), row.flatten != 0);
+        double x = -1, y = -1, z = -1;
+        glyph.getPathRotation(kCMTimeZero, &x, &y, &z);
+        EXPECT_DOUBLE_EQ(x, row.x);
+        EXPECT_DOUBLE_EQ(y, row.y);
+        EXPECT_DOUBLE_EQ(z, 0.5);
+    }
+}
+
 // Resetting the path folder of a layer in no scene fits the paths again to
 // the text at time zero at once, not at the next layout.
 TEST_F(TXTextLayoutPathTest, ResettingThePathFolderFitsThePathsToTheText)
@@ -600,6 +641,62 @@ TEST_F(TXTextLayoutPathTest, GlyphsFollowAShapeLayersOutline)
         }
         EXPECT_GT(wrapped, 0) << "the text runs on past the outline's start";
     }
+}
+
+TEST_F(TXTextLayoutPathTest, ATiltedShapeIsMeasuredFlatWithItsScaleAndShear)
+{
+    QVDocument& document = currentDocument();
+    auto* shape = dynamic_cast<QVRotoshape*>(
+        _app.createSceneNode(elementtest::classOf("QVRotoshape_Factory"), KWString("Square"), 0));
+    ASSERT_NE(shape, nullptr);
+    document.getScene()->addRootNode(shape);
+    const double vertices[4][2] = {{0, 0}, {0, 200}, {200, 200}, {200, 0}};
+    for (std::size_t i = 0; i < 4; ++i)
+        shape->addVertex(i, vertices[i][0], vertices[i][1]);
+    shape->closeCurve();
+    TXTextLayout* layer = pathLayer(u"Square", 24.0, 5).release();
+    document.getScene()->addRootNode(layer);
+    auto* ref = dynamic_cast<QVChanObjectRefWithPicker*>(layer->getObjectFolder().getDescendant(TXTextLayout::kShapeRefID));
+    ASSERT_NE(ref, nullptr);
+    ref->setNode(shape);
+    set(*layer, TXTextLayout::kPathAlignToShapeID, 1.0);
+
+    // Tilted about x, the square is measured as it lies before the tilt: its
+    // scale counts, and a change of scale is measured again at once.
+    shape->getRotationChannel().getX().setValue(kCMTimeZero, 0.6, false);
+    struct Row {
+        double scaleX, length;
+    };
+    for (const Row& row : {Row{1, 800}, Row{2, 1200}, Row{3, 1600}, Row{1, 800}}) {
+        SCOPED_TRACE(row.scaleX);
+        shape->getScaleChannel().getX().setValue(kCMTimeZero, row.scaleX, false);
+        relayOut(*layer);
+        EXPECT_NEAR(layer->getPathLength(kCMTimeZero), row.length, 1e-6);
+    }
+
+    // Sheared too: the flat matrix is the shape's transform with its
+    // decomposed rotation replaced by the z turn alone, which keeps the
+    // shear (and scale and pixel aspect) however they were composed.
+    shape->getShearChannel().getX().setValue(kCMTimeZero, 0.4, false);
+    const QVRenderState state(kCMTimeZero);
+    QVRenderState unflattened(state);
+    unflattened.setIncludeFlattenTransform(false);
+    KWMatrix44Tmpl<double> full;
+    shape->getTransformMatrix(&full, unflattened);
+    KWMatrix44Parameters<double> parts;
+    parts.rotationOrder = kRotationOrderZXY;
+    ASSERT_TRUE(full.getTransformation(parts));
+    ASSERT_GT(std::abs(parts.rotationX), 0.1);
+    KWMatrix44Tmpl<double> rotation, turn, flat;
+    rotation.rightRotate(parts.rotationX, parts.rotationY, parts.rotationZ, kRotationOrderZXY);
+    turn.rightRotate(0.0, 0.0, parts.rotationZ, kRotationOrderZXY);
+    KWMatrix44Tmpl<double> inverse;
+    ASSERT_TRUE(inverse.invert(rotation, 1e-12));
+    flat = full * inverse * turn;
+    const double expected = shape->getReparametrizedContourLength(state, true, &flat);
+    relayOut(*layer);
+    EXPECT_NEAR(layer->getPathLength(kCMTimeZero), expected, 1e-6);
+    EXPECT_GT(std::abs(expected - 800.0), 1.0) << "the shear changes the outline's length";
 }
 
 // A path's orientation at a distance: the glyph's x axis onto the path's

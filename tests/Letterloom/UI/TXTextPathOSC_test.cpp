@@ -267,7 +267,9 @@ TEST_F(TXTextPathOSCTest, DraggingAHandleKeepsOnlyTheMostRecentTimesGlyphValues)
     control->mouseUp(at(ui::EventType::leftMouseUp, end.x + 10, end.y));
     ASSERT_EQ(map.recency().size(), 1u);
     EXPECT_EQ(CMTimeCompare(map.recency().front(), CMTimeMake(4, 30)), 0);
-    EXPECT_EQ(map.getHash(CMTimeMake(4, 30)), KWHash128(0, 0, 0, 5));
+    // Its values stay readable but its hash goes: the next pass at that
+    // time lays the glyphs out again.
+    EXPECT_EQ(map.getHash(CMTimeMake(4, 30)), KWHash128());
     EXPECT_TRUE(map.hasGlyphMap(CMTimeMake(4, 30)));
     EXPECT_FALSE(map.hasGlyphMap(CMTimeMake(0, 30)));
     EXPECT_EQ(map.getHash(CMTimeMake(0, 30)), KWHash128());
