@@ -511,6 +511,10 @@ TEST(VxGlyphOutline, TouchingPointsAreNudged)
          KWRect<double>(0, 0, 100, 100),
          {linePath({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}})},
          {{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}}},
+        {"both copies of a repeated end point move as one, between the real neighbours",
+         KWRect<double>(0, 0, 100, 100),
+         {linePath({{0, 0}, {10, 0}, {10, 10}, {0, 10}}), linePath({{5, 10.3}, {12, 12}, {12, 5}, {5, 10.3}})},
+         {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{5.35, 10.21}, {12, 12}, {12, 5}, {5.35, 10.21}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
