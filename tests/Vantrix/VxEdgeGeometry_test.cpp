@@ -3,6 +3,8 @@
 
 #include <Vantrix/VxOutline.h>
 
+#include "support/GLRecorder.h"
+
 #include <kernwell/KWException.h>
 
 #include <gtest/gtest.h>
@@ -269,6 +271,33 @@ TEST(VxEdgeGeometry, MovingTheControlPoint)
     l.addLine(0, 1);
     EXPECT_THROW(l.edge(0)->setStartDeriv(V2(1, 0)), KWUnsupportedOperationException);
     EXPECT_TRUE(l.edge(0)->isLinear());
+}
+
+// A line sends its two ends; a quad 41 points at t = 0, 0.025, ..., 1.
+TEST(VxEdgeGeometry, EdgesDrawTheirVertices)
+{
+    VxOutline o;
+    o.addPoint(V2(0, 0));
+    o.addPoint(V2(1, 1));
+    o.addPoint(V2(2, 0));
+    o.addPoint(V2(5, 3));
+    const VxEdge* quad = o.edge(o.addQuad(0, 1, 2));
+    const VxEdge* line = o.edge(o.addLine(2, 3));
+    struct Case {
+        const VxEdge* edge;
+        std::size_t count;
+    };
+    for (const Case& c : {Case{line, 2}, Case{quad, 41}}) {
+        plexa::test::GLRecorder gl;
+        c.edge->draw();
+        const auto vertices = gl.named("vertex2d");
+        ASSERT_EQ(vertices.size(), c.count);
+        for (std::size_t i = 0; i < c.count; ++i) {
+            const V2 expected = c.edge->interpolate(double(i) / double(c.count - 1));
+            EXPECT_NEAR(vertices[i].args.at(0), expected.x, 1e-12) << i;
+            EXPECT_NEAR(vertices[i].args.at(1), expected.y, 1e-12) << i;
+        }
+    }
 }
 
 } // namespace vxedgegeometry_test
