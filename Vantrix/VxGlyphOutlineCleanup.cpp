@@ -394,9 +394,14 @@ void VxGlyphOutline::cleanupVertexIntersections()
             boxes.push_back(box);
         }
     }
+    // A path that comes back to its start has one vertex at its two ends:
+    // it is visited once, at its first copy.
+    const auto vertexCount = [](const Path& path) {
+        return path.points.count() - (oneVertexAtEnds(path) ? 1 : 0);
+    };
     for (int j = 0; j < count; ++j) {
         Path& own = paths[j];
-        for (int k = 0; k < own.points.count(); ++k)
+        for (int k = 0; k < vertexCount(own); ++k)
             if (onOwnPolygon(k, own))
                 relaxVertex(k, own);
         if (count == 1)
@@ -405,7 +410,7 @@ void VxGlyphOutline::cleanupVertexIntersections()
             if (m == j || !boxes[static_cast<std::size_t>(m)].intersects(boxes[static_cast<std::size_t>(j)]))
                 continue;
             Path& other = paths[m];
-            for (int l = 0; l < other.points.count(); ++l)
+            for (int l = 0; l < vertexCount(other); ++l)
                 if (pointOnPolygon(other.points[l], own.points, -1))
                     relaxVertex(l, other);
         }

@@ -57,9 +57,9 @@ VxSeam::VxSeam(const KWVector2<double>& start, const KWVector2<double>& end, VxD
 {
     const KWVector4<double> rawA = a ? a->getPlane() : KWVector4<double>();
     const KWVector4<double> rawB = b ? b->getPlane() : KWVector4<double>();
-    // The depth line (target B against pivot A) is cA·cB·(zA − zB): its sign
-    // follows the planes' windings. Taken as if both faced the eye, it is
-    // positive where A lies deeper in z, whichever way the layers face.
+    // The depth line (cut layer A against pivot B) is cA·cB·(zB − zA): its
+    // sign follows the planes' windings. Taken as if both faced the eye, it
+    // is positive where A lies deeper in z, whichever way the layers face.
     if (rawA.z * rawB.z < 0)
         _depthLine = _depthLine * -1.0;
     const KWVector4<double> pa = seamFacingEye(rawA);

@@ -13,8 +13,8 @@ class NBNode;
 /// The drawer of the seam where two intersecting layers meet: a band 1.7
 /// pixels wide (widened by the depth-of-field blur) along the segment of
 /// their intersection, lying in the plane that bisects the two layers'
-/// planes. Made by the plane split with the cutting drawer (A, the pivot)
-/// and the cut one (B, the target), in that order, and the line on which
+/// planes. Made by the plane split with the cut drawer (A, the target) and
+/// the cutting one (B, the pivot), in that order, and the line on which
 /// both have equal depth.
 ///
 /// Drawn, the seam composites the two layers both ways and mixes the two
@@ -71,9 +71,9 @@ public:
     const KWVector2<double>& start() const { return _start; }
     const KWVector2<double>& end() const { return _end; }
     const KWVector4<double>& depthLine() const { return _depthLine; }
-    /// Layer A, the pivot of the split.
+    /// Layer A, the drawer split against B.
     VxDrawer* a() const { return _a; }
-    /// Layer B, the drawer split against A.
+    /// Layer B, the pivot of the split.
     VxDrawer* b() const { return _b; }
 
 private:

@@ -3,11 +3,15 @@
 
 #include <Vantrix/VxOutline.h>
 
+#include "support/GLRecorder.h"
+
 #include <kernwell/KWException.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace vxedgegeometry_test {
 
@@ -89,6 +93,85 @@ TEST(VxEdgeGeometry, QuadCurvature)
     EXPECT_EQ(flat.edge(0)->curvature(0.3), 0);
     flat.edge(0)->findMaxCurvature(peaks);
     EXPECT_EQ(peaks.count(), 0);
+}
+
+// A quad whose curvature is largest at one end keeps that end as a peak only
+// where it joins its neighbour smoothly and turns harder than the neighbour
+// does there.
+TEST(VxEdgeGeometry, QuadPeaksAtItsEnds)
+{
+    struct Case {
+        const char* name;
+        std::vector<V2> neighbour; // none, a line (2 points) or a quad (3 points)
+        int peaks;
+    };
+    // Edges joined at a point share its index.
+    auto build = [](VxOutline& o, std::vector<std::pair<V2, int>>& known, const std::vector<V2>& pts) {
+        std::vector<int> ids;
+        for (const V2& p : pts) {
+            int id = -1;
+            for (const auto& k : known)
+                if (k.first == p)
+                    id = k.second;
+            if (id < 0) {
+                id = o.addPoint(p);
+                known.emplace_back(p, id);
+            }
+            ids.push_back(id);
+        }
+        if (ids.size() == 2)
+            o.addLine(ids[0], ids[1]);
+        else if (ids.size() == 3)
+            o.addQuad(ids[0], ids[1], ids[2]);
+    };
+    // Curvature 0.5 at its start, turning clockwise; its slowest point lies before the start (u = -0.5).
+    const std::vector<V2> startPeak = {V2(0, 0), V2(1, 0), V2(3, -1)};
+    const Case before[] = {
+        {"no previous edge", {}, 0},
+        {"straight on", {V2(-1, 0), V2(0, 0)}, 1},
+        {"bend", {V2(-1, -1), V2(0, 0)}, 0},
+        {"quad turning less (0.25)", {V2(-2, -0.5), V2(-1, 0), V2(0, 0)}, 1},
+        {"quad turning as much (0.5)", {V2(-2, -1), V2(-1, 0), V2(0, 0)}, 0},
+        {"quad turning more (1)", {V2(-2, -2), V2(-1, 0), V2(0, 0)}, 0},
+    };
+    for (const Case& c : before) {
+        VxOutline o;
+        std::vector<std::pair<V2, int>> known;
+        build(o, known, c.neighbour);
+        build(o, known, startPeak);
+        const VxEdge* q = o.edge(o.numEdges() - 1);
+        ASSERT_NEAR(q->curvature(0), 0.5, 1e-12) << c.name;
+        KWArray<double> peaks;
+        q->findMaxCurvature(peaks);
+        ASSERT_EQ(peaks.count(), c.peaks) << c.name;
+        if (c.peaks) {
+            EXPECT_EQ(peaks[0], 0.0) << c.name;
+        }
+    }
+    // The mirror image: curvature 0.5 at its end, slowest past the end (u = 1.5).
+    const std::vector<V2> endPeak = {V2(-3, -1), V2(-1, 0), V2(0, 0)};
+    const Case after[] = {
+        {"no next edge", {}, 0},
+        {"straight on", {V2(0, 0), V2(1, 0)}, 1},
+        {"bend", {V2(0, 0), V2(1, -1)}, 0},
+        {"quad turning less (0.25)", {V2(0, 0), V2(1, 0), V2(2, -0.5)}, 1},
+        {"quad turning as much (0.5)", {V2(0, 0), V2(1, 0), V2(2, -1)}, 0},
+        {"quad turning more (1)", {V2(0, 0), V2(1, 0), V2(2, -2)}, 0},
+    };
+    for (const Case& c : after) {
+        VxOutline o;
+        std::vector<std::pair<V2, int>> known;
+        build(o, known, endPeak);
+        build(o, known, c.neighbour);
+        const VxEdge* q = o.edge(0);
+        ASSERT_NEAR(q->curvature(1), 0.5, 1e-12) << c.name;
+        KWArray<double> peaks;
+        q->findMaxCurvature(peaks);
+        ASSERT_EQ(peaks.count(), c.peaks) << c.name;
+        if (c.peaks) {
+            EXPECT_EQ(peaks[0], 1.0) << c.name;
+        }
+    }
 }
 
 TEST(VxEdgeGeometry, Distances)
@@ -188,6 +271,33 @@ TEST(VxEdgeGeometry, MovingTheControlPoint)
     l.addLine(0, 1);
     EXPECT_THROW(l.edge(0)->setStartDeriv(V2(1, 0)), KWUnsupportedOperationException);
     EXPECT_TRUE(l.edge(0)->isLinear());
+}
+
+// A line sends its two ends; a quad 41 points at t = 0, 0.025, ..., 1.
+TEST(VxEdgeGeometry, EdgesDrawTheirVertices)
+{
+    VxOutline o;
+    o.addPoint(V2(0, 0));
+    o.addPoint(V2(1, 1));
+    o.addPoint(V2(2, 0));
+    o.addPoint(V2(5, 3));
+    const VxEdge* quad = o.edge(o.addQuad(0, 1, 2));
+    const VxEdge* line = o.edge(o.addLine(2, 3));
+    struct Case {
+        const VxEdge* edge;
+        std::size_t count;
+    };
+    for (const Case& c : {Case{line, 2}, Case{quad, 41}}) {
+        plexa::test::GLRecorder gl;
+        c.edge->draw();
+        const auto vertices = gl.named("vertex2d");
+        ASSERT_EQ(vertices.size(), c.count);
+        for (std::size_t i = 0; i < c.count; ++i) {
+            const V2 expected = c.edge->interpolate(double(i) / double(c.count - 1));
+            EXPECT_NEAR(vertices[i].args.at(0), expected.x, 1e-12) << i;
+            EXPECT_NEAR(vertices[i].args.at(1), expected.y, 1e-12) << i;
+        }
+    }
 }
 
 } // namespace vxedgegeometry_test

@@ -171,6 +171,28 @@ TEST(VxGlyphOutline, ElementRulesShapeTheCurrentPath)
     }
 }
 
+TEST(VxGlyphOutline, SplitToQuadraticsFeedsTwoQuadsThroughTheBuilder)
+{
+    // A = (P0 + 3 P1) / 4, B = (P3 + 3 P2) / 4, M = (A + B) / 2: (A, M), then (B, P3).
+    Builder b;
+    b.feed({M(0, 0)});
+    b.b->splitToQuadratics(V2(0, 0), V2(0, 40), V2(40, 40), V2(40, 0));
+    const Path& path = b.b->currentPath();
+    EXPECT_EQ(primsOf(path), (std::vector<Path::Prim>{kQ, kQ}));
+    EXPECT_EQ(pointsOf(path), (std::vector<V2>{V2(0, 0), V2(0, 30), V2(20, 30), V2(40, 30), V2(40, 0)}));
+}
+
+TEST(VxGlyphOutline, ReverseCurrentPathReversesPointsAndPrimitives)
+{
+    Builder b;
+    b.feed({M(0, 0), L(10, 0), Q(20, 10, 30, 0)});
+    ASSERT_EQ(primsOf(b.b->currentPath()), (std::vector<Path::Prim>{kL, kQ}));
+    b.b->reverseCurrentPath();
+    const Path& path = b.b->currentPath();
+    EXPECT_EQ(primsOf(path), (std::vector<Path::Prim>{kQ, kL}));
+    EXPECT_EQ(pointsOf(path), (std::vector<V2>{V2(30, 0), V2(20, 10), V2(10, 0), V2(0, 0)}));
+}
+
 TEST(VxGlyphOutline, CurvesWithoutACurrentPointFailTheIndexCheck)
 {
     Builder b;
@@ -489,6 +511,10 @@ TEST(VxGlyphOutline, TouchingPointsAreNudged)
          KWRect<double>(0, 0, 100, 100),
          {linePath({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}})},
          {{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}}},
+        {"both copies of a repeated end point move as one, between the real neighbours",
+         KWRect<double>(0, 0, 100, 100),
+         {linePath({{0, 0}, {10, 0}, {10, 10}, {0, 10}}), linePath({{5, 10.3}, {12, 12}, {12, 5}, {5, 10.3}})},
+         {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{5.35, 10.21}, {12, 12}, {12, 5}, {5.35, 10.21}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

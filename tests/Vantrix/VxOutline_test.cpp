@@ -254,3 +254,78 @@ TEST(VxOutline, IndexOperators)
 }
 
 } // namespace vxoutline_test
+
+namespace vxoutline_test {
+
+TEST(VxOutline, RelinkingNeighbours)
+{
+    VxOutline o;
+    for (int i = 0; i < 4; ++i)
+        o.addPoint(V2(i, i % 2));
+    VxEdge* first = o.edge(o.addLine(0, 1));
+    VxEdge* second = o.edge(o.addLine(1, 2));
+    ASSERT_EQ(first->nextEdge(), second);
+
+    // Setting the neighbour it already has changes nothing.
+    EXPECT_EQ(first->setNext(second), second);
+    EXPECT_EQ(second->setPrev(first), first);
+    EXPECT_EQ(second->prevEdge(), first);
+    // Clearing it unlinks the old neighbour's side too.
+    EXPECT_EQ(first->setNext(nullptr), second);
+    EXPECT_EQ(first->nextEdge(), nullptr);
+    EXPECT_EQ(second->prevEdge(), nullptr);
+    EXPECT_EQ(second->setPrev(first), nullptr);
+    EXPECT_EQ(first->nextEdge(), second);
+    // A new neighbour takes the place of the old one, which is left unlinked.
+    VxEdge* third = o.edge(o.addLine(2, 3));
+    ASSERT_EQ(second->nextEdge(), third);
+    EXPECT_EQ(third->setPrev(first), second);
+    EXPECT_EQ(first->nextEdge(), third);
+    EXPECT_EQ(second->nextEdge(), nullptr);
+}
+
+TEST(VxOutline, SplicingBeforeAdoptsTheEdge)
+{
+    VxOutline o;
+    for (int i = 0; i < 3; ++i)
+        o.addPoint(V2(i, 0));
+    VxEdge* first = o.edge(o.addLine(0, 1));
+    VxEdge* second = o.edge(o.addLine(1, 2));
+    const int count = o.numEdges();
+    auto* added = new VxLineEdge(nullptr, 1, 1);
+    second->splicePrev(added);
+    EXPECT_EQ(added->outline(), &o);
+    ASSERT_EQ(o.numEdges(), count + 1);
+    EXPECT_EQ(o.edges[count], added);
+    EXPECT_EQ(added->loop(), second->loop());
+    EXPECT_EQ(first->nextEdge(), added);
+    EXPECT_EQ(added->prevEdge(), first);
+    EXPECT_EQ(added->nextEdge(), second);
+    EXPECT_EQ(second->prevEdge(), added);
+
+    // At the head of a chain there is no old neighbour to pass on.
+    auto* head = new VxLineEdge(nullptr, 0, 0);
+    first->splicePrev(head);
+    EXPECT_EQ(head->prevEdge(), nullptr);
+    EXPECT_EQ(head->nextEdge(), first);
+    EXPECT_EQ(first->prevEdge(), head);
+    EXPECT_EQ(o.numEdges(), count + 2);
+}
+
+TEST(VxOutline, FindLoopsEmptiesTheLoopList)
+{
+    VxOutline o;
+    for (const V2& p : {V2(0, 0), V2(1, 0), V2(0, 1)})
+        o.addPoint(p);
+    o.addLine(0, 1);
+    o.addLine(1, 2);
+    o.addLine(2, 0);
+    ASSERT_GT(o.loops.count(), 0);
+    o.findLoops();
+    EXPECT_EQ(o.loops.count(), 0);
+    for (VxEdge* e : o.edges)
+        EXPECT_EQ(e->loop(), nullptr);
+    EXPECT_EQ(o.numEdges(), 3);
+}
+
+} // namespace vxoutline_test

@@ -330,3 +330,37 @@ TEST(VxPlaneSplit, drawerDefaults)
     line.dump(VxString("* "));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "* line\n");
 }
+
+namespace vxplanesplit_test {
+
+// A drawer whose bounds are its own but whose plane is given: a layer that
+// reports a plane its outline does not lie in.
+class GivenPlaneDrawer : public TestDrawer {
+public:
+    GivenPlaneDrawer(const VxImagePolygon& bounds, const SV4& plane) : TestDrawer(bounds, "given"), _plane(plane) {}
+    KWVector4<double> getPlane() override { return _plane; }
+
+private:
+    SV4 _plane;
+};
+
+} // namespace vxplanesplit_test
+
+TEST(VxPlaneSplit, spanningTargetOnAParallelPlaneIsNotCut)
+{
+    TestDrawer pivot(makePolygon({{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}}), "pivot");
+    // The outline crosses z = 0; the plane it reports is z = 3, parallel to the pivot's.
+    const VxImagePolygon bounds = makePolygon({{0, 2, 5}, {0, 8, 5}, {10, 8, -5}, {10, 2, -5}});
+    for (const SV4& plane : {SV4(0, 0, 1, -3), SV4(0, 0, -2, 6)}) {
+        for (bool flip : {false, true}) {
+            GivenPlaneDrawer target(bounds, plane);
+            VxPlaneSplit split;
+            split._pivot = &pivot;
+            split._target = &target;
+            split.flip = flip;
+            split.compute();
+            EXPECT_EQ(split._order, kVxCoplanar) << plane.z << " " << flip;
+            EXPECT_FALSE(split.splitValid) << plane.z << " " << flip;
+        }
+    }
+}

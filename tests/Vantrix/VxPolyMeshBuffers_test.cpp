@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -203,6 +204,59 @@ TEST_F(VxPolyMeshGL, UploadsOncePerDataVersionAndContext)
     }
     target.bind(calls);
     draw({"changed, back in the first context", 3});
+    EXPECT_EQ(Rasterine::GL().getError(), 0u);
+}
+
+// Keeps the bytes of every buffer write made on this thread, passing the
+// call on to the driver.
+struct UploadRecorder {
+    static inline thread_local std::vector<std::vector<unsigned char>> writes;
+    static const Rasterine::GL::Dispatch& table()
+    {
+        static const Rasterine::GL::Dispatch t = [] {
+            Rasterine::GL::Dispatch d = Rasterine::GL::defaultDispatch();
+            d.bufferSubData = [](unsigned target, long offset, long size, const void* data) {
+                const auto* bytes = static_cast<const unsigned char*>(data);
+                writes.emplace_back(bytes, bytes + size);
+                Rasterine::GL::defaultDispatch().bufferSubData(target, offset, size, data);
+            };
+            return d;
+        }();
+        return t;
+    }
+    Rasterine::GL::DispatchOverride override{table()};
+    UploadRecorder() { writes.clear(); }
+};
+
+TEST_F(VxPolyMeshGL, DuplicatedPointsGoUpWithZeroNormals)
+{
+    Rasterine::GL calls;
+    plexa::test::OffscreenTarget target(calls, 16, 16);
+    target.bind(calls);
+    VxContext context;
+    KWPtr<VxPolyMesh> mesh = VxPolyMesh::sphere(3, 4, 1.0f);
+    ASSERT_EQ(mesh->numPoints(), 7u);
+    const std::int32_t version = mesh->getDataVersion();
+    EXPECT_EQ(mesh->duplicatePoint(2), 7u);
+    EXPECT_EQ(mesh->duplicatePoint(5), 8u);
+    EXPECT_NE(mesh->getDataVersion(), version);
+    EXPECT_EQ(mesh->numPoints(), 9u);
+    EXPECT_EQ(mesh->point(7), mesh->point(2));
+    EXPECT_EQ(mesh->point(8), mesh->point(5));
+
+    UploadRecorder recorder;
+    mesh->draw(context);
+    ASSERT_EQ(UploadRecorder::writes.size(), 3u) << "points, normals, triangles";
+    const std::vector<unsigned char>& normals = UploadRecorder::writes[1];
+    ASSERT_EQ(normals.size(), 12u * 9u);
+    std::vector<float> n(normals.size() / sizeof(float));
+    std::memcpy(n.data(), normals.data(), normals.size());
+    for (std::size_t i = 0; i < 7; ++i) {
+        const KWVector3<float>& expected = mesh->normal(static_cast<std::uint32_t>(i));
+        EXPECT_EQ(KWVector3<float>(n[3 * i], n[3 * i + 1], n[3 * i + 2]), expected) << i;
+    }
+    for (std::size_t i = 7; i < 9; ++i)
+        EXPECT_EQ(KWVector3<float>(n[3 * i], n[3 * i + 1], n[3 * i + 2]), KWVector3<float>(0, 0, 0)) << i;
     EXPECT_EQ(Rasterine::GL().getError(), 0u);
 }
 

@@ -255,6 +255,25 @@ TEST(VxShape, OutlineIsAConstantWidthOnScreen)
     EXPECT_NEAR(target.points[4].y, -0.02, 1e-12);
 }
 
+TEST(VxShape, OutlineDoublingBackIsBevelled)
+{
+    GLRecorder gl;
+    gl.answer(Rasterine::GLenums::kViewport, {0, 0, 100, 100});
+    // Out along x and straight back: a mitre there has no length, so the
+    // joint takes both segments' normals.
+    VxShape target;
+    polygon({V2(0, 0), V2(0.4, 0), V2(0.2, 0)}).outline(target, 2.0, 5.0);
+    const double want[8][2] = {{0, 0.02},   {0.4, 0.02}, {0.4, -0.02}, {0.2, -0.02},
+                               {0.2, 0.02}, {0.4, 0.02}, {0.4, -0.02}, {0, -0.02}};
+    ASSERT_EQ(target.points.size(), 8u);
+    for (int i = 0; i < 8; ++i) {
+        const V4& p = target.points[static_cast<std::size_t>(i)];
+        ASSERT_TRUE(std::isfinite(p.x / p.w) && std::isfinite(p.y / p.w)) << i;
+        EXPECT_NEAR(p.x / p.w, want[i][0], 1e-12) << i;
+        EXPECT_NEAR(p.y / p.w, want[i][1], 1e-12) << i;
+    }
+}
+
 TEST(VxShape, ImmediateFillSendsItsVerticesInTheShapesCoordinates)
 {
     // Viewport 200 × 100 and a model-view that scales by 2 and moves by
