@@ -6,6 +6,8 @@
 
 #pragma once
 
+#include <bench/support/BuiltInClass.h>
+
 #include <Behaviors/BHMain/BHBehaviorsBundle.h>
 
 #include <Talvex/Application/QVApplication.h>
@@ -26,14 +28,7 @@ namespace behaviorbench {
 /// Frame `f` of a 30 fps scene (fractions allowed).
 inline CMTime frame(double f) { return CMTimeMakeWithSeconds(f / 30.0, 153600); }
 
-/// The class of the built-in factory named `factoryName` (null when none is).
-inline KWUUID classOf(const char* factoryName)
-{
-    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
-        if (std::string(row.factoryName) == factoryName)
-            return row.classID;
-    return KWUUID();
-}
+using benchsupport::classOf;
 
 /// The application with its factories and the behaviours bundle, and one
 /// document at 30 fps; messages go nowhere.

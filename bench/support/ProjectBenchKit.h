@@ -7,6 +7,8 @@
 
 #pragma once
 
+#include <bench/support/BuiltInClass.h>
+
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVPreferenceManager.h>
@@ -45,13 +47,7 @@ public:
     std::string bytes;
 };
 
-inline KWUUID classOf(const char* factoryName)
-{
-    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
-        if (std::string(row.factoryName) == factoryName)
-            return row.classID;
-    return KWUUID();
-}
+using benchsupport::classOf;
 
 /// The engine without interface, preferences in a scratch folder named
 /// after `folderPrefix`.

@@ -11,6 +11,8 @@
 // Run with --benchmark_counters_tabular=true; the ratio of
 // the means is the figure.
 
+#include <bench/support/BuiltInClass.h>
+
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVFactoryRow.h>
@@ -46,13 +48,7 @@
 
 namespace {
 
-KWUUID classOf(const char* factoryName)
-{
-    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
-        if (std::string(row.factoryName) == factoryName)
-            return row.classID;
-    return KWUUID();
-}
+using benchsupport::classOf;
 
 struct Refused final : QVInspectorModule::EvaluationQueue {
     int enqueue(QVNBChannelEvaluationJob*) override { return 1; }

@@ -11,6 +11,8 @@
 // Goal: pictures within 2x of names. Run with
 // --benchmark_counters_tabular=true; the ratio of the means is the figure.
 
+#include <bench/support/BuiltInClass.h>
+
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVFactoryRow.h>
@@ -43,13 +45,7 @@ constexpr int kLayers = 50;
 constexpr double kWidth = 1200;
 constexpr double kRowHeight = 40;
 
-KWUUID classOf(const char* factoryName)
-{
-    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
-        if (std::string(row.factoryName) == factoryName)
-            return row.classID;
-    return KWUUID();
-}
+using benchsupport::classOf;
 
 /// The image timeline over the bench's rows, in the mode the bench sets.
 class BenchImageTimeline : public QVTimelineViewImage {

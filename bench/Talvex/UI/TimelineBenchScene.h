@@ -3,6 +3,8 @@
 // The scene the timeline benchmarks draw and build: a timeline view over 200
 // layers with keyed channels.
 
+#include <bench/support/BuiltInClass.h>
+
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVFactoryRow.h>
@@ -31,13 +33,7 @@
 
 namespace timelinebench {
 
-inline KWUUID classOf(const char* factoryName)
-{
-    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
-        if (std::string(row.factoryName) == factoryName)
-            return row.classID;
-    return KWUUID();
-}
+using benchsupport::classOf;
 
 inline CMTime frames(int n) { return CMTimeMake(n, 30); }
 
