@@ -238,6 +238,27 @@ TEST_F(BrownianTest, OctavesAndTheLattice)
     EXPECT_EQ(QVBrownianBehavior::Noise(big, 1, 0, 1), KWRandom::hashTEALattice(7, 0, 1));
 }
 
+// At a point where every octave falls on the lattice the noise is the sum of
+// the ten octaves' lattice values, each weighted by the persistence to its
+// octave's power, the frequency doubling from one octave to the next.
+TEST_F(BrownianTest, TheTenOctavesAddTheirLatticeValuesWeightedByThePersistence)
+{
+    struct Case {
+        double x, frequency, persistence;
+        std::uint32_t seed;
+    };
+    for (const Case& c : {Case{1, 1, 0.5, 7u}, Case{3, 1, 0.25, 99u}, Case{2, 0.5, 1, 1234u}, Case{1, 2, 0.75, 5u}}) {
+        double expected = 0, weight = 1, frequency = c.frequency;
+        for (int i = 0; i < 10; ++i) {
+            expected += weight * KWRandom::hashTEALattice(static_cast<std::int32_t>(c.x * frequency), i, c.seed);
+            frequency *= 2;
+            weight *= c.persistence;
+        }
+        EXPECT_DOUBLE_EQ(QVBrownianBehavior::Noise(c.x, c.frequency, c.persistence, c.seed), expected)
+            << "x " << c.x << ", frequency " << c.frequency << ", persistence " << c.persistence;
+    }
+}
+
 TEST_F(BrownianTest, TheArrayFormKeysEachBodyByItsID)
 {
     QVBrownianBehavior* b = wander(layer());

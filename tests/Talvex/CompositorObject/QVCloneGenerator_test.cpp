@@ -634,8 +634,14 @@ TEST_F(QVCloneGeneratorTest, TheGraphCarriesTheClonesPlaceAndUncropsABackgroundD
 {
     QVFactory* factory = QVFactories::getInstance().findFactory(factoryClass("QVCloneGenerator_Factory"));
     ASSERT_NE(factory, nullptr);
+    // The clone sits in a group of its own, far to the right: the graph
+    // state takes the clone's own transform only, the builder brings the
+    // rest.
+    auto* holder = make<QVGroup>("QVGroup_Factory", "Holder");
+    scene().addRootNodeBefore(holder, nullptr);
+    holder->getPositionChannel().setValue(kCMTimeZero, 1000, 0, 0);
     auto* c = new ProbedClone(factory, KWString("Clone"), 0);
-    scene().addRootNodeBefore(c, nullptr);
+    holder->addDescendantAfter(c, nullptr);
     c->setTimeExtent(KWTimeRange(kCMTimeZero, frames(250)));
     c->getPositionChannel().setValue(kCMTimeZero, 30, 40, 0);
     auto build = [&](QVSceneNode* source) {
@@ -644,7 +650,13 @@ TEST_F(QVCloneGeneratorTest, TheGraphCarriesTheClonesPlaceAndUncropsABackgroundD
         KWPtr<VxGroup> root(new VxGroup());
         VxGraphBuilder builder(root, VxAASettings());
         KWPtr<VxGroup> moved(new VxGroup());
+        // A quarter turn about z, then a move: the order of the two
+        // products shows.
         moved->transform = translation(100, -20, 5);
+        moved->transform(0, 0) = 0;
+        moved->transform(0, 1) = -1;
+        moved->transform(1, 0) = 1;
+        moved->transform(1, 1) = 0;
         root->addChild(KWPtr<VxSceneObject>(moved));
         builder.startInsertingIntoGroup(moved);
         QVRenderParams params;
@@ -668,26 +680,32 @@ TEST_F(QVCloneGeneratorTest, TheGraphCarriesTheClonesPlaceAndUncropsABackgroundD
     probe->setCrop(true);
     build(probe);
     ASSERT_EQ(c->calls, 1) << "the element's build asks for the clone's image";
-    EXPECT_DOUBLE_EQ(c->transform(0, 3), 130) << "the builder's place, then the clone's own";
-    EXPECT_DOUBLE_EQ(c->transform(1, 3), 20);
-    EXPECT_DOUBLE_EQ(c->transform(2, 3), 5);
+    // (100, -20, 5) + the quarter turn of (30, 40, 0); the other order would
+    // give (130, 20, 5), the group's place counted too (1060, ...).
+    EXPECT_NEAR(c->transform(0, 3), 60, 1e-9) << "the builder's place, then the clone's own";
+    EXPECT_NEAR(c->transform(1, 3), 10, 1e-9);
+    EXPECT_NEAR(c->transform(2, 3), 5, 1e-9);
+    EXPECT_NEAR(c->transform(0, 1), -1, 1e-9) << "the builder's turn is kept";
     EXPECT_TRUE(c->cropSources) << "a cropped generator is no drop zone";
 
     struct Case {
         const char* what;
         bool cropped;
         bool dropZone;
+        int zoneType;
         bool cropSources;
     };
     auto* image = make<QVImageElement>("QVImageElement_Factory", "Zone");
     scene().addRootNodeBefore(image, nullptr);
     image->setTimeExtent(KWTimeRange(kCMTimeZero, frames(250)));
-    for (const Case& k : {Case{"cropped background drop zone", true, true, false},
-                          Case{"uncropped drop zone", false, true, true},
-                          Case{"cropped image, no drop zone", true, false, true}}) {
+    const int plain = QVImageElement::kDropZonePlain;
+    for (const Case& k : {Case{"cropped background drop zone", true, true, plain, false},
+                          Case{"uncropped drop zone", false, true, plain, true},
+                          Case{"cropped drop zone of another kind", true, true, QVImageElement::kDropZoneTransitionA, true},
+                          Case{"cropped image, no drop zone", true, false, plain, true}}) {
         image->setCrop(k.cropped);
         image->setIsDropZone(k.dropZone ? 1 : 0);
-        image->setDropZoneType(QVImageElement::kDropZonePlain);
+        image->setDropZoneType(k.zoneType);
         build(image);
         ASSERT_EQ(c->calls, 1) << k.what;
         EXPECT_EQ(c->cropSources, k.cropSources) << k.what;
