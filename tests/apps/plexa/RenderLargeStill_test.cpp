@@ -98,9 +98,9 @@ protected:
     }
 };
 
-#if defined(__SANITIZE_ADDRESS__)
-// The address sanitizer's shadow memory and the quarantine of freed blocks
-// about double what the program holds.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// A sanitizer's shadow memory (and the address sanitizer's quarantine of
+// freed blocks) about double what the program holds.
 constexpr long kPeakLimitKiB = 2048L * 1024;
 #else
 constexpr long kPeakLimitKiB = 768L * 1024;
