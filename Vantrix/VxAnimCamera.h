@@ -32,6 +32,9 @@ public:
     VxAnimCamera(VxCamera* from, VxCamera* to, double duration);
     /// The same, reading time from clock (the wall clock when it is empty).
     VxAnimCamera(VxCamera* from, VxCamera* to, double duration, Clock clock);
+    /// A copy standing where this one is, sharing its two cameras and clock.
+    VxAnimCamera(const VxAnimCamera&) = default;
+    VxAnimCamera& operator=(const VxAnimCamera&) = delete;
     ~VxAnimCamera() override;
 
     /// The eased fraction of the animation: e seconds since the start over

@@ -30,6 +30,7 @@
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVTimelineModule.h>
 
+#include <Vantrix/VxAnimCamera.h>
 #include <Vantrix/VxCamera.h>
 #include <Vantrix/VxSimpleCamera.h>
 #include <Vantrix/VxRenderingTechnology.h>
@@ -102,7 +103,7 @@ KWPtr<VxCamera> cameraAt(const QVGLViewer::RenderInputs& in, const CMTime& time)
 // switches on the camera it renders through (depth of field), and the main
 // thread orbits, frames or animates the viewer's camera meanwhile, so each
 // snapshot and each request gets a copy of its own. Cameras that look
-// elsewhere (a scene camera, a transition) are shared as they are.
+// elsewhere (a scene camera) are shared as they are.
 KWPtr<VxCamera> ownCopy(const KWPtr<VxCamera>& camera)
 {
     if (!camera)
@@ -115,6 +116,12 @@ KWPtr<VxCamera> ownCopy(const KWPtr<VxCamera>& camera)
         return KWPtr<VxCamera>(new VxSimpleCamera(static_cast<const VxSimpleCamera&>(*camera)));
     if (type == typeid(QVNodeCamera))
         return KWPtr<VxCamera>(new QVNodeCamera(static_cast<const QVNodeCamera&>(*camera)));
+    // A switch between two cameras: the main thread moves it on every
+    // display tick. The copy stands where the move was when the snapshot
+    // was taken and still answers that it is animating, with its crop
+    // fraction; nothing but the main thread's own update moves it on.
+    if (type == typeid(VxAnimCamera))
+        return KWPtr<VxCamera>(new VxAnimCamera(static_cast<const VxAnimCamera&>(*camera)));
     return camera;
 }
 

@@ -324,6 +324,26 @@ TEST_F(ViewerTest, WhileTheCameraAnimatesQualityThreeIsAskedAtTwo)
     }
 }
 
+// The render jobs read the camera of their request while the main thread
+// moves a camera switch on at every display tick: a request keeps a copy
+// standing where the switch stood when the inputs were published, which
+// still answers that it animates and crops by the same fraction.
+TEST_F(ViewerTest, ARequestDuringACameraSwitchKeepsACopyOfTheSwitch)
+{
+    viewer->selectCamera(4, true);
+    ASSERT_TRUE(viewer->isAnimatingCamera());
+    const KWPtr<VxCamera> live = state()->getCurrentCamera();
+    ASSERT_TRUE(live && live->isAnimating());
+    viewer->publishRenderInputs();
+    QVRenderParams params;
+    ASSERT_TRUE(viewer->getRenderRequestRenderParams(params, kCMTimeZero));
+    const KWPtr<VxCamera> kept = params.getCamera();
+    ASSERT_TRUE(kept);
+    EXPECT_NE(kept.get(), live.get()) << "the request must not share the switch the main thread moves";
+    EXPECT_TRUE(kept->isAnimating());
+    EXPECT_DOUBLE_EQ(kept->getCropFraction(), live->getCropFraction());
+}
+
 TEST_F(ViewerTest, WithoutARenderManagerNothingIsFilled)
 {
     auto lone = std::make_shared<QVGLViewer>(ui::Rect(0, 0, 100, 100));
