@@ -73,14 +73,7 @@ void translateInOwnSpace(KWMatrix44Tmpl<double>& m, double x, double y)
     }
 }
 
-KWMatrix44Tmpl<double> translation(double x, double y, double z)
-{
-    KWMatrix44Tmpl<double> m;
-    m(0, 3) = x;
-    m(1, 3) = y;
-    m(2, 3) = z;
-    return m;
-}
+using KWMath::translation;
 
 } // namespace
 

@@ -70,15 +70,6 @@ KWMatrix44Tmpl<double> rotationOf(const KWMatrix44Parameters<double>& p)
     return r;
 }
 
-KWMatrix44Tmpl<double> translationOf(double x, double y, double z)
-{
-    KWMatrix44Tmpl<double> t;
-    t(0, 3) = x;
-    t(1, 3) = y;
-    t(2, 3) = z;
-    return t;
-}
-
 KWMatrix44Tmpl<double> inverseOf(const KWMatrix44Tmpl<double>& m)
 {
     KWMatrix44Tmpl<double> inverse;
@@ -547,7 +538,7 @@ void QVMaterialFinishLayer::appendBrushedToMaterial(LayeredMaterialInfo& info, c
             KWMatrix44Tmpl<double> s;
             s.rightScale(p.scaleX, p.scaleY, p.scaleZ);
             const KWVector3<double> c = cylinderPoint(t);
-            const KWMatrix44Tmpl<double> tc = translationOf(c.x, c.y, c.z);
+            const KWMatrix44Tmpl<double> tc = KWMath::translation(c.x, c.y, c.z);
             const KWMatrix44Tmpl<double> j = s * inverseOf(tc * r);
             KWMatrix44Tmpl<double> placement = tc * r * s;
             if (objectWide) {
@@ -561,8 +552,8 @@ void QVMaterialFinishLayer::appendBrushedToMaterial(LayeredMaterialInfo& info, c
                 KWMatrix44Parameters<double> p1;
                 p1.rotationOrder = kRotationOrderZXY;
                 m1.getTransformation(p1);
-                placement = translationOf(f * v.x, v.y, v.z) * rotationOf(p1) *
-                            translationOf(0.0, p1.translationY - v.y, 0.0) * m2 * tc * r * s;
+                placement = KWMath::translation(f * v.x, v.y, v.z) * rotationOf(p1) *
+                            KWMath::translation(0.0, p1.translationY - v.y, 0.0) * m2 * tc * r * s;
             } else {
                 specular->cylindricalPerGlyph = true;
             }

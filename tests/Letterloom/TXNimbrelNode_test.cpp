@@ -20,13 +20,7 @@ namespace txnimbrelnode_test {
 
 using namespace vxnodetest;
 
-KWMatrix44Tmpl<double> translation(double x, double y)
-{
-    KWMatrix44Tmpl<double> m;
-    m(0, 3) = x;
-    m(1, 3) = y;
-    return m;
-}
+using KWMath::translation;
 
 KWMatrix44Tmpl<double> scaling(double x, double y)
 {

@@ -29,7 +29,7 @@ using Matrix = KWMatrix44Tmpl<double>;
 using V3 = KWVector3<double>;
 constexpr double kPi = 3.14159265358979323846;
 
-Matrix translation(double x, double y, double z) { return Matrix(1, 0, 0, x, 0, 1, 0, y, 0, 0, 1, z, 0, 0, 0, 1); }
+using KWMath::translation;
 
 /// A box of the given extent as a scaled unit cube.
 KWPtr<VxSceneObject> box(double x0, double x1, double y0, double y1, double z0, double z1)

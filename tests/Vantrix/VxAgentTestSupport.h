@@ -163,13 +163,7 @@ inline NBRef<NBNode> box(int x0, int y0, int x1, int y1)
     return c;
 }
 
-inline Matrix translation(double x, double y)
-{
-    Matrix m;
-    m[0][3] = x;
-    m[1][3] = y;
-    return m;
-}
+using KWMath::translation;
 
 inline Matrix scaling(double sx, double sy)
 {

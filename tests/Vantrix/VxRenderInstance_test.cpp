@@ -40,14 +40,7 @@ namespace vxrenderinstance_test {
 using Matrix = KWMatrix44Tmpl<double>;
 using Vec = std::array<double, 3>;
 
-Matrix translation(double x, double y, double z)
-{
-    Matrix m;
-    m[0][3] = x;
-    m[1][3] = y;
-    m[2][3] = z;
-    return m;
-}
+using KWMath::translation;
 
 Matrix scale(double s)
 {

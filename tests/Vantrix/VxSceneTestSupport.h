@@ -46,10 +46,7 @@ public:
     KWBox<double> box;
 };
 
-inline KWMatrix44Tmpl<double> translation(double x, double y, double z)
-{
-    return KWMatrix44Tmpl<double>(1, 0, 0, x, 0, 1, 0, y, 0, 0, 1, z, 0, 0, 0, 1);
-}
+using KWMath::translation;
 
 /// The print with every composite order replaced by "#": the numbers depend
 /// on how many objects the process made before.

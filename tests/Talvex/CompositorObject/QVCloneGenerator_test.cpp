@@ -615,14 +615,7 @@ public:
     bool cropSources = true;
 };
 
-KWMatrix44Tmpl<double> translation(double x, double y, double z)
-{
-    KWMatrix44Tmpl<double> m;
-    m(0, 3) = x;
-    m(1, 3) = y;
-    m(2, 3) = z;
-    return m;
-}
+using KWMath::translation;
 
 } // namespace qvclonegenerator_test
 

@@ -390,13 +390,7 @@ TEST_F(QVRotoshapeParticlesTest, DescriptionFollowsTheRole)
 
 namespace {
 
-KWMatrix44Tmpl<double> translation(double x, double y)
-{
-    KWMatrix44Tmpl<double> m;
-    m(0, 3) = x;
-    m(1, 3) = y;
-    return m;
-}
+using KWMath::translation;
 
 /// The geodes below `object`, depth first.
 void collectGeodes(const KWPtr<VxSceneObject>& object, std::vector<VxGeode*>& out)

@@ -44,13 +44,7 @@ constexpr int kSize = 256;
 // The spot's centre lands on the centre of pixel (127, 127).
 constexpr double kCentre = 127.5;
 
-Matrix translation(double x, double y)
-{
-    Matrix m;
-    m(0, 3) = x;
-    m(1, 3) = y;
-    return m;
-}
+using KWMath::translation;
 
 struct Spot {
     QVSoftGradientGenerator node{gentest::factoryOf(gentest::kImageGeneratorClass), KWString("Spot"), 0};

@@ -23,14 +23,7 @@ void expectMatrixNear(const XM& a, const XM& b, double tol)
             EXPECT_NEAR(a(r, c), b(r, c), tol) << "element (" << r << "," << c << ")";
 }
 
-XM translation(double x, double y, double z)
-{
-    XM m;
-    m(0, 3) = x;
-    m(1, 3) = y;
-    m(2, 3) = z;
-    return m;
-}
+using KWMath::translation;
 
 } // namespace qvtransformmath_test
 using namespace qvtransformmath_test;

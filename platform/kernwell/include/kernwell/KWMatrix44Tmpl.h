@@ -347,6 +347,15 @@ namespace KWMath {
 /// of zero.
 template <class T>
 KW_EXPORT bool equivalent2D(const KWMatrix44Tmpl<T>& a, const KWMatrix44Tmpl<T>& b);
+/// The matrix that moves every point by (x, y, z).
+inline KWMatrix44Tmpl<double> translation(double x, double y, double z = 0.0)
+{
+    KWMatrix44Tmpl<double> m;
+    m(0, 3) = x;
+    m(1, 3) = y;
+    m(2, 3) = z;
+    return m;
+}
 } // namespace KWMath
 
 // ---- Decompositions of plane maps into scale, rotation and translation ----
