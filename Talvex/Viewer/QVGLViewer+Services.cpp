@@ -62,10 +62,8 @@ KWVector2<float> QVGLViewer::viewCoords2DForEvent(const ui::Event* e)
         // Where the pointer is now, in the window's coordinates; the last
         // move seen over the view when there is no window to place it in.
         inWindow = _lastMouseLocationInWindow;
-        if (ui::Window* w = window()) {
-            const ui::Point pointer = w->application().backend().pointerLocation();
-            inWindow = ui::Point{pointer.x - w->frame().minX(), pointer.y - w->frame().minY()};
-        }
+        if (ui::Window* w = window())
+            inWindow = w->application().backend().pointerLocationInWindow(*w);
     } else
         inWindow = e->locationInWindow;
     // GL pixels of the view: backing pixels with y up from the view's
@@ -495,21 +493,18 @@ QVViewerDelegate* QVGLViewer::viewerDelegate() const
         return nullptr;
     if (const auto* canvas = dynamic_cast<const QVCanvasView*>(superview()))
         return canvas->viewerDelegate().get();
-    return _viewerDelegate;
+    return _viewerDelegate.get();
 }
 
-void QVGLViewer::setViewerDelegate(QVViewerDelegate* delegate)
+void QVGLViewer::setViewerDelegate(std::shared_ptr<QVViewerDelegate> delegate)
 {
     if (!isActiveView())
         return;
     if (auto* canvas = dynamic_cast<QVCanvasView*>(superview())) {
-        // The canvas view holds its delegate: a viewer can drop it, not
-        // hand it another it does not own.
-        if (!delegate)
-            canvas->setViewerDelegate(nullptr);
+        canvas->setViewerDelegate(std::move(delegate));
         return;
     }
-    _viewerDelegate = delegate;
+    _viewerDelegate = std::move(delegate);
 }
 
 KWColor QVGLViewer::correctColorForDisplay(const KWColor& color) const

@@ -520,7 +520,9 @@ public:
     /// GL renderer and draws it at once.
     bool updateDisplayAtCurrentFrame();
     QVViewerDelegate* viewerDelegate() const;
-    void setViewerDelegate(QVViewerDelegate* delegate);
+    /// Hands the canvas view (or, outside one, this viewer) its delegate;
+    /// only the active viewer may.
+    void setViewerDelegate(std::shared_ptr<QVViewerDelegate> delegate);
     double getRate() const { return _rate; }
     void setRate(double rate) { _rate = rate; }
     KWColor correctColorForDisplay(const KWColor& color) const;
@@ -648,7 +650,7 @@ private:
     std::shared_ptr<rt::RunLoopTimer> _hmdMirrorTimer;
     ui::Window* _cachedWindowPtr = nullptr;
     const ui::Font* _tmpFont = nullptr;
-    QVViewerDelegate* _viewerDelegate = nullptr;
+    std::shared_ptr<QVViewerDelegate> _viewerDelegate;
     /// The full-screen offset added to the pan (adjustProjectView).
     std::uint64_t _windowResizeObserver = 0;
     /// Where the pointer last was in the window (key events answer it).

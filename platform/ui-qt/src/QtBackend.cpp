@@ -1277,6 +1277,18 @@ Point QtBackend::pointerLocation() const
     return {static_cast<double>(p.x()), static_cast<double>(p.y())};
 }
 
+Point QtBackend::pointerLocationInWindow(const Window& window) const
+{
+    // Through the window's own widget, as its mouse events are mapped: the
+    // window may have moved since its frame was last told, and its menu bar
+    // sits above the content.
+    auto* peer = dynamic_cast<QtWindowPeer*>(window.peer());
+    if (!peer || !peer->widget)
+        return ui::Backend::pointerLocationInWindow(window);
+    const QPointF local = peer->widget->mapFromGlobal(QCursor::pos().toPointF());
+    return {local.x(), local.y() - peer->widget->barHeight()};
+}
+
 namespace {
 
 QHash<const Menu*, QPointer<QMenu>>& popUps()

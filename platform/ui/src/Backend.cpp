@@ -1,5 +1,6 @@
 #include <ui/Backend.h>
 #include <ui/Menu.h>
+#include <ui/Window.h>
 
 namespace ui {
 
@@ -11,6 +12,11 @@ GLViewPeer::~GLViewPeer() = default;
 Backend::~Backend() = default;
 void Backend::runDrag(DragSession&) {}
 void Backend::setPointerDetached(bool) {}
+Point Backend::pointerLocationInWindow(const Window& window) const
+{
+    const Point pointer = pointerLocation();
+    return {pointer.x - window.frame().minX(), pointer.y - window.frame().minY()};
+}
 void Backend::popUpContextMenu(const std::shared_ptr<Menu>&, Window&, Point) {}
 void Backend::popUpMenu(Menu& menu, View&, const Rect&, int) { menu.opened(); }
 void Backend::cancelMenu(Menu&) {}

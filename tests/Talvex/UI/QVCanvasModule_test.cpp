@@ -693,6 +693,16 @@ TEST_F(QVCanvasModuleTest, OnlyTheActiveViewerHasTheCanvasViewsDelegate)
     next->setViewerDelegate(nullptr);
     EXPECT_EQ(view->viewerDelegate(), nullptr);
     EXPECT_EQ(next->viewerDelegate(), nullptr);
+
+    // The active viewer hands the canvas view a new one; the others cannot.
+    auto another = std::make_shared<QVViewerDelegate>();
+    for (QVGLViewer* viewer : canvas->viewers())
+        if (viewer != next)
+            viewer->setViewerDelegate(delegate);
+    EXPECT_EQ(view->viewerDelegate(), nullptr);
+    next->setViewerDelegate(another);
+    EXPECT_EQ(view->viewerDelegate(), another);
+    EXPECT_EQ(next->viewerDelegate(), another.get());
     canvas->setSubViewLayout(1);
 }
 

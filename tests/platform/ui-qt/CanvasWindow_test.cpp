@@ -41,6 +41,7 @@
 #include <extenda/FxPlugIn.h>
 #include <Talvex/UI/QVBehaviorInspectorController.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/Fonts/QVFontCollection.h>
 #include <Talvex/UI/QVFontController.h>
 #include <Talvex/Fonts/QVFontFace.h>
@@ -131,6 +132,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QToolTip>
 #include <QtWidgets/QWidget>
 
@@ -427,6 +429,32 @@ TEST_F(CanvasWindowTest, AWheelEventOnTheViewPansByTheDeltasTimesTheZoom)
     loop.runUntilIdle();
     EXPECT_EQ(viewer->getPanX(), panX + 30 * zoom);
     EXPECT_EQ(viewer->getPanY(), panY - 12 * zoom);
+}
+
+// A key event has no place of its own: the viewer places it where the
+// pointer is, as a mouse event there would be, below the window's menu bar
+// and wherever the window has been moved to.
+TEST_F(CanvasWindowTest, AKeyEventIsPlacedWhereThePointerIsOverTheView)
+{
+    QVGLViewer* viewer = canvas->activeView();
+    QWidget* gl = glWidgetOf(viewer);
+    ASSERT_NE(gl, nullptr) << "the viewer has no GL widget of its size";
+    application->setMainMenu(QVMakeMainMenu());
+    loop.runUntilIdle();
+    const QMenuBar* bar = widget->findChild<QMenuBar*>();
+    ASSERT_TRUE(bar && bar->isVisible() && bar->height() > 0) << "the document window shows its menu bar";
+    widget->move(widget->pos() + QPoint(23, 31));
+    loop.runUntilIdle();
+    const QPoint offset(17, -9);
+    QCursor::setPos(gl->mapToGlobal(gl->rect().center() + offset));
+    ASSERT_EQ(gl->mapFromGlobal(QCursor::pos()), gl->rect().center() + offset) << "the server took the pointer";
+    ui::Event key;
+    key.type = ui::EventType::keyDown;
+    const KWVector2<float> p = viewer->viewCoords2DForEvent(&key);
+    // GL pixels of the view, y up from its bottom edge.
+    const QPoint c = gl->rect().center() + offset;
+    EXPECT_NEAR(p.x, c.x(), 1.0);
+    EXPECT_NEAR(p.y, gl->height() - c.y(), 1.0);
 }
 
 TEST_F(CanvasWindowTest, TheLayoutPopUpSwitchesToTheQuadAndEveryViewerShowsAFrame)

@@ -55,6 +55,7 @@ public:
     std::vector<Screen> screens() const override;
     void setCursor(const std::string& name) override;
     Point pointerLocation() const override;
+    Point pointerLocationInWindow(const Window& window) const override;
     /// While detached, every move is reported at the last event's point
     /// with its distance from there as the delta, and the pointer is put
     /// back there (so the mouse can go on in any direction).

@@ -90,6 +90,10 @@ public:
     /// The pointer's location in screen coordinates (origin at the top left
     /// of the main screen, y down); back-ends that cannot tell answer 0, 0.
     virtual Point pointerLocation() const { return {}; }
+    /// The pointer's location in `window`'s base coordinates (the content's
+    /// top left, y down: where a mouse event over it would say it is). By
+    /// default the screen location less the window frame's origin.
+    virtual Point pointerLocationInWindow(const Window& window) const;
     /// Detaches the pointer from the mouse (the pointer stands where the
     /// last mouse event was while moves keep reporting their deltas in
     /// `Event::deltaX`/`deltaY`) or attaches it again. By default nothing
