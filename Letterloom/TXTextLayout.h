@@ -2228,6 +2228,12 @@ private:
     /// The paragraph loop of the pass (width 0: no wrapping).
     bool runParagraphLoop(double width, const QVRenderState& state);
     double layerValue(std::uint32_t id, const CMTime& time) const;
+    /// Every line's rectangle from the line metrics alone, in layout order:
+    /// a paragraph's lines below each other (right to left when vertical), a
+    /// crawl's paragraphs side by side; the lines of paragraphs without
+    /// characters count too.
+    void forEachLineRect(const CMTime& time,
+                         const std::function<void(const TXParagraphStyle&, const KWRect<double>&)>& line) const;
 
     TXColorConversionCache _colorConversions;
     /// The bounds that ignore the paragraph box by time in seconds, oldest

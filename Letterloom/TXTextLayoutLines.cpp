@@ -899,68 +899,46 @@ void TXTextLayout::getTypographicBox(KWBox<double>* box, const QVRenderState& st
         return;
     const CMTime& time = state.getTime();
     const int method = getLayoutMethod();
-    const bool crawl = method == kLayoutCrawl;
-    const bool vertical = _direction->getValueAsInt(kCMTimeZero) != 0;
-    const double layerSpacing = layerValue(kLineSpacingID, time);
-    const double marginScale = getBothMarginScale(time);
     KWBox<double> result;
-    double cursor = 0.0, widths = 0.0;
-    unsigned n = 0;
-    for (const auto& paragraph : _paragraphStyles) {
-        const double s = (paragraph->getLineSpacingChannel().getValueAsDouble(time) + layerSpacing) * marginScale;
-        const double w = std::fabs(paragraph->getWidth());
-        // The depth of the paragraph: the front and back faces of its
-        // glyphs (extruded text stands out of the plane). Each character
-        // counts through the first glyph that holds it.
-        double frontZ = 0.0, backZ = 3.4028234663852886e38;
-        const std::uint64_t start = paragraph->getStart(), end = start + paragraph->getLength();
-        std::vector<bool> held(paragraph->getLength(), false);
-        const std::size_t glyphEnd =
-            std::min<std::size_t>(_textObjects.size(), paragraph->getFirstGlyph() + paragraph->getGlyphCount());
-        for (std::size_t g = paragraph->getFirstGlyph(); g < glyphEnd; ++g) {
-            const std::shared_ptr<TXTextObject>& object = _textObjects[g];
-            if (!object || object->charIndex >= end || object->charIndex + std::uint64_t(object->charCount) <= start)
-                continue;
-            bool holdsNew = false;
-            for (std::uint64_t c = std::max<std::uint64_t>(object->charIndex, start);
-                 c < std::min<std::uint64_t>(object->charIndex + std::uint64_t(object->charCount), end); ++c)
-                if (!held[c - start])
-                    held[c - start] = true, holdsNew = true;
-            if (!holdsNew)
-                continue;
-            double front = 0.0, back = 0.0;
-            object->getFacePositionsInLocalSpace(time, &front, &back);
-            frontZ = std::max(frontZ, front);
-            backZ = std::min(backZ, back);
-        }
-        for (const TXLineMetrics& line : paragraph->getLineMetrics()) {
-            const double a = line.ascender, d = line.descender, h = std::fabs(a - d);
-            const bool firstLine = crawl || n == 0;
-            KWBox<double> piece;
-            if (!vertical) {
-                const double x = crawl ? widths : 0.0;
-                const double top = firstLine ? a : cursor;
-                piece = {x, x + w, top - h, top, 0.0, 0.0};
-            } else {
-                const double x0 = firstLine ? d : cursor;
-                const double y = crawl ? -widths : 0.0;
-                piece = {x0, x0 + h, y - w, y, 0.0, 0.0};
+    const TXParagraphStyle* depthOf = nullptr;
+    double frontZ = 0.0, backZ = 0.0;
+    forEachLineRect(time, [&](const TXParagraphStyle& paragraph, const KWRect<double>& line) {
+        if (depthOf != &paragraph) {
+            // The depth of the paragraph: the front and back faces of its
+            // glyphs (extruded text stands out of the plane). Each character
+            // counts through the first glyph that holds it.
+            depthOf = &paragraph;
+            frontZ = 0.0, backZ = 3.4028234663852886e38;
+            const std::uint64_t start = paragraph.getStart(), end = start + paragraph.getLength();
+            std::vector<bool> held(paragraph.getLength(), false);
+            const std::size_t glyphEnd =
+                std::min<std::size_t>(_textObjects.size(), paragraph.getFirstGlyph() + paragraph.getGlyphCount());
+            for (std::size_t g = paragraph.getFirstGlyph(); g < glyphEnd; ++g) {
+                const std::shared_ptr<TXTextObject>& object = _textObjects[g];
+                if (!object || object->charIndex >= end || object->charIndex + std::uint64_t(object->charCount) <= start)
+                    continue;
+                bool holdsNew = false;
+                for (std::uint64_t c = std::max<std::uint64_t>(object->charIndex, start);
+                     c < std::min<std::uint64_t>(object->charIndex + std::uint64_t(object->charCount), end); ++c)
+                    if (!held[c - start])
+                        held[c - start] = true, holdsNew = true;
+                if (!holdsNew)
+                    continue;
+                double front = 0.0, back = 0.0;
+                object->getFacePositionsInLocalSpace(time, &front, &back);
+                frontZ = std::max(frontZ, front);
+                backZ = std::min(backZ, back);
             }
-            piece.minZ = backZ, piece.maxZ = frontZ; // no characters: an empty z range
-            if (result.isEmpty())
-                result = piece;
-            else if (!piece.isEmpty())
-                result = {std::min(result.minX, piece.minX), std::max(result.maxX, piece.maxX),
-                          std::min(result.minY, piece.minY), std::max(result.maxY, piece.maxY),
-                          std::min(result.minZ, piece.minZ), std::max(result.maxZ, piece.maxZ)};
-            if (n == 0)
-                cursor = vertical ? cursor - (s - d) - (h + s) : cursor - (s - d);
-            else
-                cursor -= h + s;
-            ++n;
         }
-        widths += paragraph->getWidth();
-    }
+        // No characters: an empty z range.
+        const KWBox<double> piece{line.x, line.x + line.width, line.y, line.y + line.height, backZ, frontZ};
+        if (result.isEmpty())
+            result = piece;
+        else if (!piece.isEmpty())
+            result = {std::min(result.minX, piece.minX), std::max(result.maxX, piece.maxX),
+                      std::min(result.minY, piece.minY), std::max(result.maxY, piece.maxY),
+                      std::min(result.minZ, piece.minZ), std::max(result.maxZ, piece.maxZ)};
+    });
     *box = result;
     if (withAlignmentOffset && marginsInitializedForMethod(method)) {
         double ax = 0.0, ay = 0.0;
@@ -1075,23 +1053,43 @@ void TXTextLayout::getTypographicBounds(KWRect<double>* rect, const QVRenderStat
     TxLock lock(getGroupMutex());
     if (!rect || getLength() == 0)
         return;
-    // From the line metrics alone: every line counts, the line of a
-    // paragraph without characters too (a text ending in a line feed
-    // reaches down to its empty last line).
-    const CMTime& time = state.getTime();
-    const int method = getLayoutMethod();
-    const bool crawl = method == kLayoutCrawl;
+    // A text ending in a line feed reaches down to its empty last line.
+    KWRect<double> result{0.0, 0.0, -1.0, -1.0};
+    forEachLineRect(state.getTime(), [&](const TXParagraphStyle&, const KWRect<double>& piece) {
+        if (result.width < 0.0 || result.height < 0.0) {
+            result = piece;
+        } else {
+            const double x0 = std::min(result.x, piece.x), y0 = std::min(result.y, piece.y);
+            const double x1 = std::max(result.x + result.width, piece.x + piece.width);
+            const double y1 = std::max(result.y + result.height, piece.y + piece.height);
+            result = {x0, y0, x1 - x0, y1 - y0};
+        }
+    });
+    *rect = result;
+    if (applyAlignmentOffset) {
+        if (marginsInitializedForMethod(getLayoutMethod())) {
+            double ax = 0.0, ay = 0.0;
+            getAlignmentOffset(ax, ay, state);
+            rect->x += ax;
+            rect->y += ay;
+        }
+    }
+}
+
+void TXTextLayout::forEachLineRect(const CMTime& time,
+                                   const std::function<void(const TXParagraphStyle&, const KWRect<double>&)>& line) const
+{
+    const bool crawl = getLayoutMethod() == kLayoutCrawl;
     const bool vertical = _direction->getValueAsInt(kCMTimeZero) != 0;
     const double layerSpacing = layerValue(kLineSpacingID, time);
     const double marginScale = getBothMarginScale(time);
-    KWRect<double> result{0.0, 0.0, -1.0, -1.0};
     double cursor = 0.0, widths = 0.0;
     unsigned k = 0;
     for (const auto& paragraph : _paragraphStyles) {
         const double g = (paragraph->getLineSpacingChannel().getValueAsDouble(time) + layerSpacing) * marginScale;
         const double w = std::fabs(paragraph->getWidth());
-        for (const TXLineMetrics& line : paragraph->getLineMetrics()) {
-            const double a = line.ascender, d = line.descender, h = std::fabs(a - d);
+        for (const TXLineMetrics& metrics : paragraph->getLineMetrics()) {
+            const double a = metrics.ascender, d = metrics.descender, h = std::fabs(a - d);
             const bool firstLine = crawl || k == 0;
             KWRect<double> piece;
             if (!vertical) {
@@ -1106,26 +1104,10 @@ void TXTextLayout::getTypographicBounds(KWRect<double>* rect, const QVRenderStat
                     cursor -= g - d;
                 cursor -= h + g;
             }
-            if (result.width < 0.0 || result.height < 0.0) {
-                result = piece;
-            } else {
-                const double x0 = std::min(result.x, piece.x), y0 = std::min(result.y, piece.y);
-                const double x1 = std::max(result.x + result.width, piece.x + piece.width);
-                const double y1 = std::max(result.y + result.height, piece.y + piece.height);
-                result = {x0, y0, x1 - x0, y1 - y0};
-            }
+            line(*paragraph, piece);
             ++k;
         }
         widths += paragraph->getWidth();
-    }
-    *rect = result;
-    if (applyAlignmentOffset) {
-        if (marginsInitializedForMethod(getLayoutMethod())) {
-            double ax = 0.0, ay = 0.0;
-            getAlignmentOffset(ax, ay, state);
-            rect->x += ax;
-            rect->y += ay;
-        }
     }
 }
 

@@ -58,8 +58,33 @@ struct Placed {
     double x = 0.0, y = 0.0, rz = 0.0;
 };
 
+/// A 200 × 200 square from the origin, up, right, down and left (clockwise,
+/// as closed shapes run).
+constexpr double kSquare[4][2] = {{0, 0}, {0, 200}, {200, 200}, {200, 0}};
+
 class TXTextLayoutPathTest : public txtest::TextLayerFixture {
 protected:
+    /// The square as a shape layer of the current document's scene, and a
+    /// path layer of "Square" in the same scene (where its reference finds
+    /// the shape) set to follow the shape's outline.
+    void layerOnASquare(QVRotoshape*& shape, TXTextLayout*& layer)
+    {
+        QVDocument& document = currentDocument();
+        shape = dynamic_cast<QVRotoshape*>(
+            _app.createSceneNode(elementtest::classOf("QVRotoshape_Factory"), KWString("Square"), 0));
+        ASSERT_NE(shape, nullptr);
+        document.getScene()->addRootNode(shape);
+        for (std::size_t i = 0; i < 4; ++i)
+            shape->addVertex(i, kSquare[i][0], kSquare[i][1]);
+        shape->closeCurve();
+        layer = pathLayer(u"Square", 24.0, 5).release();
+        document.getScene()->addRootNode(layer);
+        auto* ref =
+            dynamic_cast<QVChanObjectRefWithPicker*>(layer->getObjectFolder().getDescendant(TXTextLayout::kShapeRefID));
+        ASSERT_NE(ref, nullptr);
+        ref->setNode(shape);
+    }
+
     /// A layer of `text` in DejaVu Sans at `size`, laid out on its line;
     /// the glyphs' line places are kept, then the layer goes on the path.
     std::unique_ptr<TXTextLayout> pathLayer(const char16_t* text, double size, int shape, bool vertical = false)
@@ -593,24 +618,9 @@ TEST_F(TXTextLayoutPathTest, ASecondLineRunsBesideTheFirst)
 
 TEST_F(TXTextLayoutPathTest, GlyphsFollowAShapeLayersOutline)
 {
-    QVDocument& document = currentDocument();
-    auto* shape = dynamic_cast<QVRotoshape*>(
-        _app.createSceneNode(elementtest::classOf("QVRotoshape_Factory"), KWString("Square"), 0));
-    ASSERT_NE(shape, nullptr);
-    document.getScene()->addRootNode(shape);
-    // A 200 × 200 square from the origin, up, right, down and left
-    // (clockwise, as closed shapes run).
-    const double vertices[4][2] = {{0, 0}, {0, 200}, {200, 200}, {200, 0}};
-    for (std::size_t i = 0; i < 4; ++i)
-        shape->addVertex(i, vertices[i][0], vertices[i][1]);
-    shape->closeCurve();
-
-    // The text layer in the same scene, where the reference finds the shape.
-    TXTextLayout* layer = pathLayer(u"Square", 24.0, 5).release();
-    document.getScene()->addRootNode(layer);
-    auto* ref = dynamic_cast<QVChanObjectRefWithPicker*>(layer->getObjectFolder().getDescendant(TXTextLayout::kShapeRefID));
-    ASSERT_NE(ref, nullptr);
-    ref->setNode(shape);
+    QVRotoshape* shape = nullptr;
+    TXTextLayout* layer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(layerOnASquare(shape, layer));
     // The shape moved: followed with "Align To Shape", else the outline is
     // taken from its start in the layer's own space.
     shape->getPositionChannel().getX().setInitialValue(50.0);
@@ -631,8 +641,8 @@ TEST_F(TXTextLayoutPathTest, GlyphsFollowAShapeLayersOutline)
             const int side = static_cast<int>(c / 200.0);
             const double along = c - side * 200.0;
             const double dirs[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
-            const double px = vertices[side][0] + along * dirs[side][0] + (followShape ? 50.0 : 0.0);
-            const double py = vertices[side][1] + along * dirs[side][1] + (followShape ? -20.0 : 0.0);
+            const double px = kSquare[side][0] + along * dirs[side][0] + (followShape ? 50.0 : 0.0);
+            const double py = kSquare[side][1] + along * dirs[side][1] + (followShape ? -20.0 : 0.0);
             const Placed got = placed(*layer, i);
             EXPECT_NEAR(got.x, px - s * dirs[side][0], 1e-6);
             EXPECT_NEAR(got.y, py - s * dirs[side][1], 1e-6);
@@ -645,20 +655,9 @@ TEST_F(TXTextLayoutPathTest, GlyphsFollowAShapeLayersOutline)
 
 TEST_F(TXTextLayoutPathTest, ATiltedShapeIsMeasuredFlatWithItsScaleAndShear)
 {
-    QVDocument& document = currentDocument();
-    auto* shape = dynamic_cast<QVRotoshape*>(
-        _app.createSceneNode(elementtest::classOf("QVRotoshape_Factory"), KWString("Square"), 0));
-    ASSERT_NE(shape, nullptr);
-    document.getScene()->addRootNode(shape);
-    const double vertices[4][2] = {{0, 0}, {0, 200}, {200, 200}, {200, 0}};
-    for (std::size_t i = 0; i < 4; ++i)
-        shape->addVertex(i, vertices[i][0], vertices[i][1]);
-    shape->closeCurve();
-    TXTextLayout* layer = pathLayer(u"Square", 24.0, 5).release();
-    document.getScene()->addRootNode(layer);
-    auto* ref = dynamic_cast<QVChanObjectRefWithPicker*>(layer->getObjectFolder().getDescendant(TXTextLayout::kShapeRefID));
-    ASSERT_NE(ref, nullptr);
-    ref->setNode(shape);
+    QVRotoshape* shape = nullptr;
+    TXTextLayout* layer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(layerOnASquare(shape, layer));
     set(*layer, TXTextLayout::kPathAlignToShapeID, 1.0);
 
     // Tilted about x, the square is measured as it lies before the tilt: its

@@ -137,8 +137,21 @@ TEST(QVTransform3DHUDMath, DollyKeepsTheSizeOnScreenAndStepsAsideAtTheCamerasPla
     EXPECT_FALSE(M::dolly(V(0, 0, 900), V(0, 0, 100), camera, ratio, moved)) << "onto the camera's plane";
 }
 
+/// The HUD of a layer "A", its view loaded.
 class Transform3DHUDTest : public layerdoc::LayerDocumentFixture {
 protected:
+    void SetUp() override
+    {
+        node = dynamic_cast<QVTransformNode*>(layer("A"));
+        ASSERT_NE(node, nullptr);
+        hud = QVHUDController::make<QVTransform3DHUDController>({node});
+        ASSERT_NE(hud, nullptr);
+        ASSERT_NE(hud->view(), nullptr);
+    }
+
+    QVTransformNode* node = nullptr;
+    std::unique_ptr<QVTransform3DHUDController> hud;
+
     ui::Event at(ui::EventType type, double x, double y, ui::ModifierFlags flags = 0)
     {
         ui::Event e;
@@ -163,11 +176,6 @@ protected:
 
 TEST_F(Transform3DHUDTest, TheButtonsMoveRotateAndScaleWithOneUndoStepPerDrag)
 {
-    auto* node = dynamic_cast<QVTransformNode*>(layer("A"));
-    ASSERT_NE(node, nullptr);
-    auto hud = QVHUDController::make<QVTransform3DHUDController>({node});
-    ASSERT_NE(hud, nullptr);
-    ASSERT_NE(hud->view(), nullptr);
     const CMTime t = scene().getCurrentTime();
     QVChannelPosition3D& position = node->getPositionChannel();
     const double x0 = position.getX().getValueAsDouble(t), y0 = position.getY().getValueAsDouble(t);
@@ -249,11 +257,6 @@ TEST_F(Transform3DHUDTest, TheButtonsMoveRotateAndScaleWithOneUndoStepPerDrag)
 
 TEST_F(Transform3DHUDTest, HidingOrDisablingAPartOfTheTransformDisablesItsButtons)
 {
-    auto* node = dynamic_cast<QVTransformNode*>(layer("A"));
-    ASSERT_NE(node, nullptr);
-    auto hud = QVHUDController::make<QVTransform3DHUDController>({node});
-    ASSERT_NE(hud, nullptr);
-    ASSERT_NE(hud->view(), nullptr);
     struct Case {
         const char* what;
         QVChannelBase* channel;
@@ -286,11 +289,6 @@ TEST_F(Transform3DHUDTest, HidingOrDisablingAPartOfTheTransformDisablesItsButton
 // next notification pass with 0x8088 follows it; other notices do not.
 TEST_F(Transform3DHUDTest, TheNextNotificationPassFollowsAPartDisabledElsewhere)
 {
-    auto* node = dynamic_cast<QVTransformNode*>(layer("A"));
-    ASSERT_NE(node, nullptr);
-    auto hud = QVHUDController::make<QVTransform3DHUDController>({node});
-    ASSERT_NE(hud, nullptr);
-    ASSERT_NE(hud->view(), nullptr);
     loop.runUntilIdle();
     ASSERT_TRUE(hud->rotateButton()->isEnabled());
     node->getRotationChannel().enable(false);
@@ -314,11 +312,6 @@ TEST_F(Transform3DHUDTest, TheNextNotificationPassFollowsAPartDisabledElsewhere)
 
 TEST_F(Transform3DHUDTest, TheAxesChoiceIsTheTransformScopeAndTheOSCFlagsSwapTheButtonImages)
 {
-    auto* node = dynamic_cast<QVTransformNode*>(layer("A"));
-    ASSERT_NE(node, nullptr);
-    auto hud = QVHUDController::make<QVTransform3DHUDController>({node});
-    ASSERT_NE(hud, nullptr);
-    ASSERT_NE(hud->view(), nullptr);
     QVPreferenceManager* preferences = QVPreferenceManager::Instance();
     ASSERT_NE(preferences, nullptr);
     const unsigned before = preferences->getTransformScope();
@@ -351,11 +344,6 @@ TEST_F(Transform3DHUDTest, TheAxesChoiceIsTheTransformScopeAndTheOSCFlagsSwapThe
 
 TEST_F(Transform3DHUDTest, ModifiersChooseFineCoarseAndConstrainedAndShiftOptionCancelsThem)
 {
-    auto* node = dynamic_cast<QVTransformNode*>(layer("A"));
-    ASSERT_NE(node, nullptr);
-    auto hud = QVHUDController::make<QVTransform3DHUDController>({node});
-    ASSERT_NE(hud, nullptr);
-    ASSERT_NE(hud->view(), nullptr);
     struct Case {
         ui::ModifierFlags flags;
         bool fine, constrained, coarse;
