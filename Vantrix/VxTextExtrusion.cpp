@@ -214,9 +214,9 @@ KWPtr<VxSkeletonValue> makeOutlineForGlyph(const KWString& fontName, std::uint16
     return value;
 }
 
-/// Throws "Invalid geometry" when the meshes have no area or reach far
-/// beyond the outline.
-void checkMeshGeometry(VxGroup& group, const VxShoeSet& set, const VxExtrusionParameters& parameters)
+} // namespace
+
+void vxCheckMeshGeometry(VxGroup& group, const VxShoeSet& set, const VxExtrusionParameters& parameters)
 {
     KWBox<double> box;
     bool any = false;
@@ -261,8 +261,6 @@ void checkMeshGeometry(VxGroup& group, const VxShoeSet& set, const VxExtrusionPa
         throw KWException("Invalid geometry");
 }
 
-} // namespace
-
 KWPtr<VxSceneObject> vxExtrudeText(const KWString& fontName, float size, std::uint16_t glyph,
                                    const VxExtrusionParameters& parameters)
 {
@@ -287,7 +285,7 @@ KWPtr<VxSceneObject> vxExtrudeText(const KWString& fontName, float size, std::ui
             return KWPtr<VxSceneObject>();
         }
         vxDoStraightExtrude(skeleton->shoeSet, group.get(), parameters);
-        checkMeshGeometry(*group, *skeleton->shoeSet, parameters);
+        vxCheckMeshGeometry(*group, *skeleton->shoeSet, parameters);
     } catch (const KWException&) {
         commission.set(KWPtr<VxSceneObject>());
         return KWPtr<VxSceneObject>();

@@ -264,6 +264,14 @@ VX_EXPORT void vxExtrudeGlyph(const KWString& fontName, float size, std::uint16_
 /// @throws KWException the last attempt's, when every attempt failed
 VX_EXPORT VxShoeSet* vxMakeSkeletonForGlyph(const KWString& fontName, std::uint16_t glyph, VxCornerStyle style);
 
+/// The check of a glyph's extruded meshes against its outline: the union of
+/// the meshes' boxes (empty boxes skipped; no box at all passes) must have an
+/// area and lie inside the outline's box grown by twice the profile's extent
+/// (its x values of 1000 and more left out), a hundred times its weight and
+/// a twentieth of the outline's diagonal.
+/// @throws KWException "Invalid geometry" otherwise
+VX_EXPORT void vxCheckMeshGeometry(VxGroup& group, const VxShoeSet& set, const VxExtrusionParameters& parameters);
+
 /// Points where tests step into the text extrusion. Empty functions do
 /// nothing.
 struct VX_EXPORT VxTextExtrusionHooks {

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <iostream>
 #include <thread>
 #include <utility>
@@ -219,6 +220,69 @@ TEST(VxTextExtrusion, FailedSkeletonAttemptsFollowTheTwoPhases)
     EXPECT_NE(set->skeleton, nullptr);
     const KWPtr<VxSkeletonValue> owner(new VxSkeletonValue(set));
     EXPECT_EQ(attempts, (std::vector<std::pair<int, int>>{{1, 0}, {1, 1}, {1, 2}}));
+}
+
+// The extruded meshes of a glyph must have an area and stay within the
+// outline's box grown by twice the profile's extent (its x values of 1000
+// and more aside), a hundred times its weight and a twentieth of the
+// outline's diagonal.
+TEST(VxTextExtrusion, MeshesWithoutAreaOrFarOutsideTheOutlineAreInvalidGeometry)
+{
+    HookGuard guard;
+    vxTextExtrusionHooksForTesting().glyphSource = [](const KWString&) {
+        auto source = std::make_unique<VxGlyphListSource>(KWRect<double>(0, 0, 500, 500));
+        source->setGlyph(1, squares(1));
+        return std::unique_ptr<VxGlyphSource>(std::move(source));
+    };
+    VxShoeSet* made = vxMakeSkeletonForGlyph("squares", 1, kVxCornerNone);
+    ASSERT_TRUE(made && made->outline);
+    const KWPtr<VxSkeletonValue> owner(new VxSkeletonValue(made));
+    KWRect<double> r;
+    ASSERT_TRUE(made->outline->bbox(r));
+    ASSERT_GT(r.width, 0.0);
+    VxExtrusionParameters parameters;
+    parameters.profile.addLine(0, 3, 0, 4, -5); // extent 5
+    parameters.profile.addLine(1, 2000, 1, 1500, 0); // x beyond 1000: not counted
+    parameters.profile.weight = -0.5;
+    const double margin = 2 * 5 + 100 * 0.5 + 0.05 * std::hypot(r.width, r.height);
+
+    struct Case {
+        const char* what;
+        double x0, y0, x1, y1; // a triangle (x0, y0), (x1, y0), (x1, y1), or none when x0 is NaN
+        bool valid;
+    };
+    const double nan = std::nan("");
+    const double left = r.x, bottom = r.y, right = r.x + r.width, top = r.y + r.height;
+    const Case cases[] = {
+        {"over the outline", left, bottom, right, top, true},
+        {"just inside the grown box", left - 0.99 * margin, bottom - 0.99 * margin, right + 0.99 * margin,
+         top + 0.99 * margin, true},
+        {"past its left edge", left - 1.01 * margin, bottom, right, top, false},
+        {"past its top edge", left, bottom, right, top + 1.01 * margin, false},
+        {"no height", left, bottom, right, bottom, false},
+        {"no width", left, bottom, left, top, false},
+        {"no mesh with a box at all", nan, 0, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const KWPtr<VxGroup> group(new VxGroup());
+        group->addChild(KWPtr<VxSceneObject>(new VxPolyMesh())); // no points: no box, skipped
+        if (!std::isnan(c.x0)) {
+            KWPtr<VxPolyMesh> mesh(new VxPolyMesh());
+            mesh->addTriangle(c.x0, c.y0, 0, c.x1, c.y0, 0, c.x1, c.y1, 1);
+            group->addChild(KWPtr<VxSceneObject>(mesh));
+        }
+        if (c.valid) {
+            EXPECT_NO_THROW(vxCheckMeshGeometry(*group, *made, parameters));
+        } else {
+            try {
+                vxCheckMeshGeometry(*group, *made, parameters);
+                ADD_FAILURE() << "no exception";
+            } catch (const KWException& e) {
+                EXPECT_EQ(e.message(), KWString("Invalid geometry"));
+            }
+        }
+    }
 }
 
 TEST(VxTextExtrusion, CacheEvictsTheLeastRecentlyUsedOfOneHundredAndOne)
