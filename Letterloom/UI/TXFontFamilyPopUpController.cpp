@@ -89,9 +89,9 @@ void TXFontFamilyPopUpController::startTextImageCacheBuild()
         if (TXFontMenuImageCacheBuilder* builder = TXFontMenuImageCacheBuilder::instance())
             builder->rebuildImageCache(2);
         gBuildQueued.store(false);
-        if (rt::MainLoop::main())
-            rt::DispatchQueue::mainAsync(
-                [] { rt::NotificationCenter::defaultCenter().post(kNtfyTextFontMenuImagesReady, nullptr); });
+        // Nobody hears it once the application's loop has gone.
+        rt::MainLoop::postToMain(
+            [] { rt::NotificationCenter::defaultCenter().post(kNtfyTextFontMenuImagesReady, nullptr); });
     });
 }
 

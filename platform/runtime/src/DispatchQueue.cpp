@@ -187,10 +187,8 @@ void DispatchQueue::mainAsync(std::function<void()> work)
 {
     if (!work)
         KW_THROW(KWIllegalArgumentException, "DispatchQueue::mainAsync: no work given");
-    MainLoop* loop = MainLoop::main();
-    if (!loop)
+    if (!MainLoop::postToMain(std::move(work), kCommonModes))
         KW_THROW(KWUnsupportedOperationException, "DispatchQueue::mainAsync: no main loop is installed");
-    loop->post(std::move(work), kCommonModes);
 }
 
 } // namespace rt

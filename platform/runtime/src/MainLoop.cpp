@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <shared_mutex>
 #include <thread>
 #include <utility>
 
@@ -11,6 +13,10 @@ namespace {
 std::atomic<MainLoop*> gMainLoop{nullptr};
 // A default-constructed id stands for "no main thread recorded yet".
 std::atomic<std::thread::id> gMainThread{};
+// Held shared while another thread posts to the main loop through
+// postToMain, exclusively while a loop is installed or removed: a loop that
+// removes itself before it is torn down has no post still running in it.
+std::shared_mutex gInstallLock;
 
 } // namespace
 
@@ -21,6 +27,7 @@ MainLoop::~MainLoop()
 {
     // A destroyed loop must never be handed out by main().
     MainLoop* self = this;
+    std::unique_lock lock(gInstallLock);
     gMainLoop.compare_exchange_strong(self, nullptr);
 }
 
@@ -33,7 +40,18 @@ void MainLoop::install(MainLoop* loop)
 {
     if (loop)
         gMainThread.store(std::this_thread::get_id());
+    std::unique_lock lock(gInstallLock);
     gMainLoop.store(loop);
+}
+
+bool MainLoop::postToMain(std::function<void()> work, RunLoopModes modes)
+{
+    std::shared_lock lock(gInstallLock);
+    MainLoop* loop = gMainLoop.load();
+    if (!loop)
+        return false;
+    loop->post(std::move(work), modes);
+    return true;
 }
 
 bool MainLoop::isMainThread()

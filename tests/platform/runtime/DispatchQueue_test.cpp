@@ -150,6 +150,73 @@ TEST(DispatchQueue, MainAsyncPostsToTheMainLoopInEveryCommonMode)
     EXPECT_EQ(seen, (std::vector<std::string>{"default", "modal"}));
 }
 
+// A post from another thread that is under way when the main loop is
+// removed (as a loop does before it is torn down) is finished first: the
+// removal waits for it, and afterwards nothing is posted at all.
+TEST(DispatchQueue, RemovingTheMainLoopWaitsForAPostUnderWay)
+{
+    // A manual loop whose posts wait at a gate.
+    struct GatedLoop : MainLoop {
+        ManualLoop inner;
+        std::promise<void> entered;
+        std::promise<void> release;
+        std::atomic<bool> posted{false};
+        void post(std::function<void()> work, RunLoopModes modes) override
+        {
+            entered.set_value();
+            release.get_future().wait();
+            inner.post(std::move(work), modes);
+            posted = true;
+        }
+        double now() const override { return inner.now(); }
+        RunLoopModes currentMode() const override { return inner.currentMode(); }
+        void postAndWait(std::function<void()> work) override { inner.postAndWait(std::move(work)); }
+        PerformId performAfter(double delay, std::function<void()> work, RunLoopModes modes) override
+        {
+            return inner.performAfter(delay, std::move(work), modes);
+        }
+        bool cancelPerform(PerformId id) override { return inner.cancelPerform(id); }
+        PerformId postWhenIdle(const std::string& name, std::function<void()> work, bool coalesce,
+                               RunLoopModes modes) override
+        {
+            return inner.postWhenIdle(name, std::move(work), coalesce, modes);
+        }
+        void addObserver(const std::shared_ptr<RunLoopObserver>& o, RunLoopModes modes) override
+        {
+            inner.addObserver(o, modes);
+        }
+        void removeObserver(const std::shared_ptr<RunLoopObserver>& o, RunLoopModes modes) override
+        {
+            inner.removeObserver(o, modes);
+        }
+        void addTimer(const std::shared_ptr<RunLoopTimer>& t, RunLoopModes modes) override { inner.addTimer(t, modes); }
+        int runModal(RunLoopModes mode) override { return inner.runModal(mode); }
+        void stopModal(int code) override { inner.stopModal(code); }
+        void timerChanged(RunLoopTimer& timer) override { inner.timerChanged(timer); }
+    };
+    GatedLoop loop;
+    MainLoop::install(&loop);
+    bool ran = false;
+    std::thread poster([&] { EXPECT_TRUE(MainLoop::postToMain([&] { ran = true; })); });
+    loop.entered.get_future().wait();
+    std::atomic<bool> postedWhenRemoved{false};
+    std::thread remover([&] {
+        MainLoop::install(nullptr);
+        postedWhenRemoved = loop.posted.load();
+    });
+    // The removal cannot end while the post is held; let it try a while.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    loop.release.set_value();
+    poster.join();
+    remover.join();
+    EXPECT_TRUE(postedWhenRemoved) << "the loop was removed under a post";
+    EXPECT_EQ(MainLoop::main(), nullptr);
+    EXPECT_FALSE(MainLoop::postToMain([] {}));
+    EXPECT_THROW(DispatchQueue::mainAsync([] {}), KWUnsupportedOperationException);
+    loop.inner.runUntilIdle();
+    EXPECT_TRUE(ran);
+}
+
 // A modal run of either loop ends from work the queue posts to the main loop,
 // also when the work arrives while the loop sleeps, and default-mode timers
 // wait for the end of the run.

@@ -176,6 +176,11 @@ public:
     /// becomes the main thread. Installing null removes it (the main thread
     /// stays the same). A loop being destroyed removes itself.
     static void install(MainLoop* loop);
+    /// Posts `work` to the process's main loop from any thread; false (and
+    /// nothing posted) when none is installed. A loop being removed waits for
+    /// a post already under way, so the loop a post reaches is never one
+    /// being torn down.
+    static bool postToMain(std::function<void()> work, RunLoopModes modes = kCommonModes);
     /// True on the thread that runs the main loop (the thread that installed
     /// it, or that first asked when none is installed).
     static bool isMainThread();
