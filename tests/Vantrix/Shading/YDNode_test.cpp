@@ -738,3 +738,59 @@ TEST(Inputs, AttributeClonesDrawNoSerial)
 }
 
 } // namespace
+
+namespace {
+
+// The 66 selections follow one rule per letter set: the singles, the runs of
+// two, three and four, then each letter doubled, tripled and quadrupled.
+TEST(Selections, TablesFollowTheLetterSets)
+{
+    int number = 0;
+    for (const char* set : {"xyzw", "rgba", "stpq"}) {
+        std::vector<std::string> texts;
+        for (int length = 1; length <= 4; ++length)
+            for (int start = 0; start + length <= 4; ++start)
+                texts.push_back(std::string(set + start, static_cast<std::size_t>(length)));
+        for (int letter = 0; letter < 4; ++letter)
+            for (int times = 2; times <= 4; ++times)
+                texts.push_back(std::string(static_cast<std::size_t>(times), set[letter]));
+        ASSERT_EQ(texts.size(), 22u);
+        for (const std::string& t : texts) {
+            auto s = static_cast<Selection>(number++);
+            EXPECT_EQ(selection_repr(s), t) << number - 1;
+            EXPECT_EQ(selection_width(s), static_cast<int>(t.size())) << t;
+            std::string digits;
+            int highest = 0;
+            for (char c : t) {
+                int position = static_cast<int>(std::strchr(set, c) - set);
+                digits += static_cast<char>('0' + position);
+                highest = std::max(highest, position);
+            }
+            EXPECT_STREQ(selection_digits(s), digits.c_str()) << t;
+            EXPECT_EQ(selection_required_width(s), highest + 1) << t;
+        }
+    }
+    EXPECT_STREQ(selection_repr(static_cast<Selection>(66)), "");
+    EXPECT_EQ(selection_width(static_cast<Selection>(-1)), 0);
+}
+
+TEST(Selections, ReplaceSelfCheckAndFloatHandles)
+{
+    testing::internal::CaptureStderr();
+    VarBase::testReplace();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "vec4((ufoo).w, (vec4((vec3(0., (ufoo).xy)).xy, (ufoo).yz)).yzw)\n");
+    VarT<Node> v = uniform("v", ShapeVec4);
+    VarT<Node> first = v.select(0, 1);
+    EXPECT_EQ(text(first), "(v).x");
+    EXPECT_EQ(text(v.replace(3, uniform("s"))), "vec4((v).xyz, s)");
+    EXPECT_TRUE(throwsWith<KWException>([&] { Float bad(v); }, "type mismatch"));
+    EXPECT_TRUE(throwsWith<KWException>([] { Float bad(uniform("i", ShapeScalar, TypeInt)); }, "type mismatch"));
+    Float f(uniform("f"));
+    EXPECT_EQ(text(f), "f");
+    EXPECT_EQ(text(Float(0.25)), "0.25");
+    EXPECT_EQ(text(Vec3()), "vec3(0, 0, 0)");
+    EXPECT_EQ(text(Vec2(uniform("i2", ShapeVec2, TypeInt))), "vec2(i2)");
+}
+
+} // namespace
