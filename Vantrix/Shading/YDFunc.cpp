@@ -4,6 +4,7 @@
 
 #include <kernwell/KWException.h>
 #include <kernwell/KWHashWriteStream.h>
+#include <kernwell/KWMatrix33Tmpl.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 
 #include <algorithm>
@@ -569,29 +570,18 @@ VarT<Node> foldReflect(const NodeList& a)
     return VarT<Node>(Const::create(r));
 }
 
-// Matrices as packed row-major arrays of n*n doubles.
+// Matrices as packed row-major arrays of n*n doubles, inverted by the base
+// library's inverses with tolerance 0, so that only an exactly singular
+// matrix fails.
 bool invertPacked(int n, const double* m, double* out)
 {
     if (n == 3) {
-        double c00 = m[4] * m[8] - m[5] * m[7];
-        double c01 = m[5] * m[6] - m[3] * m[8];
-        double c02 = m[3] * m[7] - m[4] * m[6];
-        double det = m[0] * c00 + m[1] * c01 + m[2] * c02;
-        if (det == 0)
+        KWMatrix33Tmpl<double> inverse;
+        if (!inverse.invert(KWMatrix33Tmpl<double>(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]), 0.0))
             return false;
-        out[0] = c00 / det;
-        out[1] = (m[2] * m[7] - m[1] * m[8]) / det;
-        out[2] = (m[1] * m[5] - m[2] * m[4]) / det;
-        out[3] = c01 / det;
-        out[4] = (m[0] * m[8] - m[2] * m[6]) / det;
-        out[5] = (m[2] * m[3] - m[0] * m[5]) / det;
-        out[6] = c02 / det;
-        out[7] = (m[1] * m[6] - m[0] * m[7]) / det;
-        out[8] = (m[0] * m[4] - m[1] * m[3]) / det;
+        std::memcpy(out, inverse.data(), 9 * sizeof(double));
         return true;
     }
-    // 4x4: the base library's inverse (adjugate over determinant), failing
-    // only on an exactly singular matrix.
     KWMatrix44Tmpl<double> inverse;
     if (!inverse.invert(KWMatrix44Tmpl<double>(m), 0.0))
         return false;

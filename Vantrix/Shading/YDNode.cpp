@@ -2,6 +2,7 @@
 #include <Vantrix/Shading/YDOp.h>
 #include <Vantrix/Shading/YDProgram.h>
 
+#include <kernwell/KWDebugger.h>
 #include <kernwell/KWException.h>
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWMatrix33Tmpl.h>
@@ -23,7 +24,10 @@ namespace Tintwork {
 
 // ------------------------------------------------------------ errors ----
 
-void debuggerHook() {}
+void debuggerHook()
+{
+    KWDebugger();
+}
 
 template <class E>
 void Error<E>::raise()
@@ -1000,8 +1004,8 @@ Const* Const::create(const Value& v)
     double d[4] = {0, 0, 0, 0};
     if (n > 0 && v.type != TypeNone)
         copyData(v.type, v.data, TypeFloat, d, n);
-    if (n == 1)
-        d[1] = d[2] = d[3] = d[0];
+    // The places beyond the value's elements hold 0, also for a scalar: only
+    // the scalar constructors splat.
     return new ConstVector(v.type, v.shape, d, 4);
 }
 

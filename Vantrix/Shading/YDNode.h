@@ -76,7 +76,8 @@ struct VX_EXPORT Error {
     [[noreturn]] static void raise(const VxString& message);
 };
 
-/// A place for a breakpoint: every library error passes here before it is thrown.
+/// Every library error passes here before it is thrown: the base library's
+/// debugger hook (KWDebugger), which stops an attached debugger.
 VX_EXPORT void debuggerHook();
 
 /// A typed constant of at most sixteen elements; floats are held as doubles.

@@ -2,6 +2,7 @@
 
 #include <kernwell/KWVector3.h>
 
+#include <cmath>
 #include <type_traits>
 #include <utility>
 
@@ -38,6 +39,30 @@ T KWMatrix33Tmpl<T>::determinant() const
     const T* a = _m;
     return a[0] * (a[4] * a[8] - a[5] * a[7]) - a[1] * (a[3] * a[8] - a[5] * a[6]) +
            a[2] * (a[3] * a[7] - a[4] * a[6]);
+}
+
+template <class T>
+bool KWMatrix33Tmpl<T>::invert(const KWMatrix33Tmpl& m, T tolerance)
+{
+    const T* a = m._m;
+    const T det = m.determinant();
+    if (det == 0 || tolerance > std::abs(det))
+        return false;
+    // Element (i, j) of the inverse is cofactor (j, i) over the determinant.
+    T b[9];
+    b[0] = (a[4] * a[8] - a[5] * a[7]) / det;
+    b[1] = -(a[1] * a[8] - a[2] * a[7]) / det;
+    b[2] = (a[1] * a[5] - a[2] * a[4]) / det;
+    b[3] = -(a[3] * a[8] - a[5] * a[6]) / det;
+    b[4] = (a[0] * a[8] - a[2] * a[6]) / det;
+    b[5] = -(a[0] * a[5] - a[2] * a[3]) / det;
+    b[6] = (a[3] * a[7] - a[4] * a[6]) / det;
+    b[7] = -(a[0] * a[7] - a[1] * a[6]) / det;
+    b[8] = (a[0] * a[4] - a[1] * a[3]) / det;
+    // m is fully read; writing this is safe even when m is this.
+    for (int i = 0; i < 9; ++i)
+        _m[i] = b[i];
+    return true;
 }
 
 template <class T>

@@ -46,6 +46,35 @@ TEST(DotGraph, BoxesEdgesAndAnonymousConstants)
     EXPECT_EQ(t.substr(t.size() - 2), "}\n");
 }
 
+// Boxes are coloured by frequency; a node used by two others is one box with
+// two arrows leaving it.
+TEST(DotGraph, ColoursAndSharedInputs)
+{
+    Var u = uniform("u");
+    Var p(new AttrNode("p", TypeFloat, ShapeScalar, material));
+    Var sum = u + p;             // per-vertex
+    Var product = sum * sum * p; // per-fragment
+    Var odd = u * u;
+    odd->frequency = static_cast<Frequency>(9);
+    DotGraph g;
+    g.add(product + odd);
+    std::string t = g.text();
+    auto box = [&](const Var& v) {
+        std::size_t at = t.find(DotGraph::id(v).str() + " [label=");
+        return at == std::string::npos ? std::string() : t.substr(at, t.find('\n', at) - at);
+    };
+    EXPECT_NE(box(u).find("fillcolor=\"#e0d8d0\""), std::string::npos) << box(u);
+    EXPECT_NE(box(sum).find("fillcolor=\"#d0e0d0\""), std::string::npos) << box(sum);
+    EXPECT_NE(box(product).find("fillcolor=\"#d0d8e0\""), std::string::npos) << box(product);
+    EXPECT_NE(box(odd).find("fillcolor=\"#ff8080\""), std::string::npos) << box(odd);
+    // p feeds the sum and the outer product: one box, two arrows.
+    std::string pid = DotGraph::id(p).str();
+    EXPECT_EQ(count(t, pid + " [label="), 1);
+    EXPECT_EQ(count(t, pid + " -> "), 2);
+    // The sum is used twice by one product: one arrow.
+    EXPECT_EQ(count(t, DotGraph::id(sum).str() + " -> "), 1);
+}
+
 TEST(DotGraph, LabelCombination)
 {
     EXPECT_EQ(combine("vec4", "d").str(), "{vec4|d}");

@@ -52,4 +52,33 @@ TEST(Snippets, ExternalCalls)
     EXPECT_EQ(f.arguments.size(), 2u);
 }
 
+// A call is rebuilt only when an argument changes, and then on the same
+// external.
+TEST(Snippets, CallsRebuildOnChangedArguments)
+{
+    KWPtr<Snippet> s = Snippet::literal("float h(float a) { return a; }");
+    External h;
+    h.define(s, "h", TypeFloat, ShapeScalar);
+    h.addArgument(TypeFloat, ShapeScalar, "a");
+    Var x = uniform("x");
+    Var call = h(x);
+    EXPECT_EQ(call->frequency, FrequencyUniform);
+    EXPECT_EQ(call->description().str(), "h");
+    struct Replace : NodeOperator {
+        Var from, to;
+        Var eval(const Var& v) override { return v.get() == from.get() ? to : apply(v); }
+    };
+    Replace same;
+    EXPECT_EQ(same(call).get(), call.get());
+    Replace swap;
+    swap.from = x;
+    swap.to = uniform("y");
+    Var rebuilt = swap(call);
+    ASSERT_NE(rebuilt.get(), call.get());
+    EXPECT_EQ(text(rebuilt), "h(y)");
+    EXPECT_EQ(rebuilt->snippet(), s.get());
+    Var other = h(uniform("y"));
+    EXPECT_EQ(rebuilt.hash(), other.hash());
+}
+
 } // namespace

@@ -4,7 +4,12 @@
 #include <Vantrix/Shading/YDProgram.h>
 
 #include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWVector2.h>
+#include <kernwell/KWVector3.h>
 #include <kernwell/KWVector4.h>
+
+#include <cstring>
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -149,6 +154,84 @@ TEST_F(WorkspaceTest, GlobalsCopyIntoTheWorkspace)
     ws.computeAllOutputs();
     ws.sendChangedUniforms(sink);
     EXPECT_EQ(sink.take(), (Strings{"0:f 150", "1:f 300"}));
+}
+
+// Two computed uniforms over one shared product: one register for it, and a
+// computed uniform the linked program does not use is computed, never sent.
+TEST(UniformPlan, SharedRegistersAndUnusedLocations)
+{
+    Uniform a("a", TypeFloat, ShapeScalar, material);
+    Uniform b("b", TypeFloat, ShapeScalar, material);
+    Uniform c("c", TypeFloat, ShapeScalar, material);
+    Var shared = Var(a) * Var(b);
+    Var sum = shared + Var(c);
+    Var scaled = shared * Var(c);
+    std::vector<UniformVariable> vars(2);
+    vars[0] = {sum, VarT<UniformNode>(new UniformNode("", sum)), 3};
+    vars[1] = {scaled, VarT<UniformNode>(new UniformNode("", scaled)), -1};
+    UniformProgram plan;
+    plan.initialize(vars);
+    ASSERT_EQ(plan.registers.size(), 6u); // a, b, a*b, c, the sum, the product
+    int s = plan.registerOf(shared.get());
+    EXPECT_EQ(plan.registers[static_cast<std::size_t>(s)].dependents.size(), 2u);
+    EXPECT_EQ(plan.outputs, (std::vector<int>{plan.registerOf(sum.get())}));
+
+    UniformWorkspace ws(&plan);
+    RecordingSink sink;
+    ws.set(a.get(), scalar(2));
+    ws.set(b.get(), scalar(3));
+    ws.set(c.get(), scalar(0.5));
+    ws.computeAllOutputs();
+    ws.sendChangedUniforms(sink);
+    EXPECT_EQ(sink.take(), (Strings{"3:f 650"}));
+    int p = plan.registerOf(scaled.get());
+    EXPECT_TRUE(ws.getRegisterState(p).valid);
+    EXPECT_TRUE(ws.getRegisterState(p).changed);
+    double product;
+    std::memcpy(&product, ws.getRegisterData(p).data(), sizeof product);
+    EXPECT_EQ(product, 3.0);
+
+    // A new a invalidates the shared register and both users once.
+    ws.set(a.get(), scalar(4));
+    EXPECT_FALSE(ws.getRegisterState(s).valid);
+    EXPECT_FALSE(ws.getRegisterState(p).valid);
+    ws.computeAllOutputs();
+    ws.sendChangedUniforms(sink);
+    EXPECT_EQ(sink.take(), (Strings{"3:f 1250"}));
+}
+
+// The value made for each kind of renderer value.
+TEST(UniformPlan, RendererValuesByKind)
+{
+    Uniform u("u", TypeFloat, ShapeVec4, material);
+    UniformData data;
+    struct Case {
+        std::function<void()> store;
+        Type type;
+        Shape shape;
+        double first;
+    } cases[] = {
+        {[&] { data.set<int>(u, 7); }, TypeInt, ShapeScalar, 7},
+        {[&] { data.set<double>(u, 0.5); }, TypeFloat, ShapeScalar, 0.5},
+        {[&] { data.set(u, KWVector2<double>(1, 2)); }, TypeFloat, ShapeVec2, 1},
+        {[&] { data.set(u, KWVector3<double>(3, 2, 1)); }, TypeFloat, ShapeVec3, 3},
+        {[&] { data.set(u, KWVector4<double>(4, 3, 2, 1)); }, TypeFloat, ShapeVec4, 4},
+        {[&] { data.set(u, KWVector4<float>(0.25f, 0, 0, 1)); }, TypeFloat, ShapeVec4, 0.25},
+        {[&] { data.set(u, KWMatrix44Tmpl<double>()); }, TypeFloat, ShapeMat4, 1},
+        {[&] { data.set(u, KWMatrix44Tmpl<float>()); }, TypeFloat, ShapeMat4, 1},
+    };
+    for (const Case& c : cases) {
+        c.store();
+        ASSERT_EQ(data.values.size(), 1u);
+        const Value& v = data.values.begin()->second;
+        EXPECT_EQ(v.type, c.type);
+        EXPECT_EQ(v.shape, c.shape);
+        EXPECT_EQ(v.elementAsDouble(0), c.first);
+    }
+    KWMatrix44Tmpl<double> m;
+    m(0, 1) = 5; // row 0, column 1: stored at index 1
+    data.set(u, m);
+    EXPECT_EQ(data.values.begin()->second.elementAsDouble(1), 5.0);
 }
 
 TEST(UniformSending, MatricesAreTransposedAndMat2Refused)

@@ -156,3 +156,101 @@ TEST(Functions, RewritingKeepsOrRebuilds)
 }
 
 } // namespace
+
+namespace {
+
+Value valueOf(Type t, Shape s, std::vector<double> d)
+{
+    Value v;
+    v.set(t, s, d.data(), TypeFloat);
+    return v;
+}
+
+// Evaluation on values of the special functions, and the kinds refused.
+TEST(Functions, SpecialFunctionsOnValues)
+{
+    Var f = uniform("f");
+    Var g = uniform("g");
+    Var iv = uniform("iv", ShapeVec2, TypeInt);
+    Var v3 = uniform("v3", ShapeVec3);
+    Var v2 = uniform("v2", ShapeVec2);
+    Var m2 = uniform("m2", ShapeMat2);
+    Var m4 = uniform("m4", ShapeMat4);
+    ValueVisitor visitor;
+    visitor.addResult(f.get(), valueOf(TypeFloat, ShapeScalar, {2}));
+    visitor.addResult(g.get(), valueOf(TypeFloat, ShapeScalar, {3}));
+    visitor.addResult(iv.get(), valueOf(TypeInt, ShapeVec2, {3, 4}));
+    visitor.addResult(v3.get(), valueOf(TypeFloat, ShapeVec3, {1, 2, 3}));
+    visitor.addResult(v2.get(), valueOf(TypeFloat, ShapeVec2, {1, 2}));
+    visitor.addResult(m2.get(), valueOf(TypeFloat, ShapeMat2, {1, 2, 3, 4}));
+    std::vector<double> m4values(16);
+    for (int i = 0; i < 16; ++i)
+        m4values[static_cast<std::size_t>(i)] = i;
+    visitor.addResult(m4.get(), valueOf(TypeFloat, ShapeMat4, m4values));
+
+    Value r;
+    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([&] { dot(f, g)->getValue(r, visitor); },
+                                                       "dot applies only to vectors"));
+    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([&] { dot(v3, v2)->getValue(r, visitor); },
+                                                       "dot vectors are not the same shape"));
+    struct Refused {
+        const char* name;
+        Var node;
+    } refused[] = {
+        {"dot of int vectors", dot(iv, iv)},
+        {"length of an int vector", length(iv)},
+        {"normalize of an int vector", normalize(iv)},
+        {"inverse of a mat2", inverse(m2)},
+        {"transpose of a mat2", transpose(m2)},
+        {"cross", cross(v3, v3)},
+        {"reflect", reflect(v2, v2)},
+        {"dFdy", dFdy(f)},
+        {"fwidth", fwidth(f)},
+    };
+    for (const Refused& c : refused) {
+        try {
+            c.node->getValue(r, visitor);
+            ADD_FAILURE() << c.name;
+        } catch (const KWUnsupportedOperationException& e) {
+            EXPECT_EQ(e.message().toUTF8(), "not implemented yet") << c.name;
+            EXPECT_EQ(e.file().toUTF8(), "Shading/YDFunc") << c.name;
+        }
+    }
+    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([&] { length(m4)->getValue(r, visitor); },
+                                                       "length doesn't apply to matrices"));
+    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([&] { inverse(v3)->getValue(r, visitor); },
+                                                       "inverse applies only to matrices"));
+
+    transpose(m4)->getValue(r, visitor);
+    ASSERT_EQ(r.shape, ShapeMat4);
+    EXPECT_EQ(r.elementAsDouble(1), 4.0); // row 0, column 1 of the transpose
+    EXPECT_EQ(r.elementAsDouble(4), 1.0);
+    cond(f > g, v3, v3 * f)->getValue(r, visitor);
+    EXPECT_EQ(r.elementAsDouble(2), 6.0);
+}
+
+TEST(Functions, MatrixFoldingAndArgumentChecks)
+{
+    Value m2v;
+    double two[4] = {1, 2, 3, 4};
+    m2v.set(TypeFloat, ShapeMat2, two);
+    Var m2(Const::create(m2v));
+    EXPECT_THROW(inverse(m2), KWUnsupportedOperationException);
+    EXPECT_THROW(transpose(m2), KWUnsupportedOperationException);
+    KWMatrix44Tmpl<double> m;
+    m(0, 3) = 7;
+    Var t = transpose(Var(Const::create(m)));
+    EXPECT_EQ(static_cast<const Const*>(t.get())->getMat4()(3, 0), 7.0);
+    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([&] { dot(Var(Const::create(m)), Var(Const::create(m))); },
+                                                       "dot doesn't apply to matrices"));
+    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>(
+        [] { reflect(Var(Const::create(std::vector<double>{1, 2})), Var(Const::create(std::vector<double>{1, 2, 3}))); },
+        "reflect arguments must be the same length"));
+    Var v = uniform("v", ShapeVec3);
+    EXPECT_TRUE(throwsWith<KWException>([&] { min(v, uniform("w", ShapeVec2)); }, "width mismatch (second argument)"));
+    // Non-constant arguments are not checked: the node is built.
+    EXPECT_EQ(dot(v, uniform("w4", ShapeVec4))->shape, ShapeScalar);
+    EXPECT_EQ(text(dFdx(Var(Const::create(std::vector<double>{1, 2, 3})))), "0.");
+}
+
+} // namespace

@@ -3,16 +3,22 @@
 #include <Vantrix/Shading/YDFunc.h>
 #include <Vantrix/Shading/YDOp.h>
 
+#include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWMatrix33Tmpl.h>
 #include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWVector2.h>
 #include <kernwell/KWVector3.h>
 #include <kernwell/KWVector4.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <set>
 #include <sstream>
 #include <thread>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <rasterine/GLConstants.h>
 
 using namespace Tintwork;
@@ -385,6 +391,406 @@ TEST(Varyings, PerVertexCopiesOnlyPerFragmentNodes)
     EXPECT_EQ(copy->maxFrequency, FrequencyVertex);
     EXPECT_EQ(copy->name.str(), "sq");
     EXPECT_EQ(fragment->frequency, FrequencyFragment);
+}
+
+} // namespace
+
+namespace {
+
+// Every row of the shape table, and the type sizes.
+TEST(Shapes, EveryRowOfTheTables)
+{
+    struct Row {
+        Shape shape;
+        int width;
+        int size;
+        bool vector;
+        bool matrix;
+    } rows[] = {
+        {ShapeVoid, 0, 0, false, false},          {ShapeScalar, 1, 1, false, false},
+        {ShapeVec2, 2, 2, true, false},           {ShapeVec3, 3, 3, true, false},
+        {ShapeVec4, 4, 4, true, false},           {ShapeMat2, 2, 4, false, true},
+        {ShapeMat3, 3, 9, false, true},           {ShapeMat4, 4, 16, false, true},
+        {ShapeSampler1D, -1, -1, false, false},   {ShapeSampler2D, -1, -1, false, false},
+        {ShapeSampler3D, -1, -1, false, false},   {ShapeSamplerCube, -1, -1, false, false},
+        {ShapeSampler2DRect, -1, -1, false, false}, {ShapeSamplerCubeShadow, -1, -1, false, false},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(shapeGetWidth(r.shape), r.width) << r.shape;
+        EXPECT_EQ(shapeGetSize(r.shape), r.size) << r.shape;
+        EXPECT_EQ(shapeIsVector(r.shape), r.vector) << r.shape;
+        EXPECT_EQ(shapeIsMatrix(r.shape), r.matrix) << r.shape;
+    }
+    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([] { shapeGetWidth(static_cast<Shape>(-1)); }, "unknown shape"));
+    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([] { shapeString(static_cast<Shape>(14), TypeFloat); },
+                                                       "unknown shape"));
+
+    EXPECT_EQ(typeGetSize(TypeNone), 0);
+    EXPECT_EQ(typeGetSize(TypeBool), 1);
+    EXPECT_EQ(typeGetSize(TypeInt), 4);
+    EXPECT_EQ(typeGetSize(TypeFloat), 8);
+    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([] { typeGetSize(static_cast<Type>(4)); }, "unknown type"));
+    Value bad;
+    bad.type = static_cast<Type>(5);
+    bad.shape = ShapeScalar;
+    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([&] { bad.getTypeSize(); }, "unknown type"));
+    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([&] { bad.getAllocSize(); }, "unknown type"));
+
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_EQ(shapeVector(n), static_cast<Shape>(n));
+    EXPECT_EQ(shapeMatrix(2), ShapeMat2);
+    EXPECT_EQ(shapeMatrix(3), ShapeMat3);
+    EXPECT_EQ(shapeMatrix(4), ShapeMat4);
+    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([] { shapeVector(0); }, "invalid size"));
+    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([] { shapeMatrix(5); }, "invalid size"));
+}
+
+TEST(Shapes, TextureTargetsAndTypeNames)
+{
+    struct Target {
+        unsigned target;
+        bool shadow;
+        Shape shape; // ShapeVoid: refused
+    } targets[] = {
+        {0x0DE0, false, ShapeSampler1D},      {0x0DE1, false, ShapeSampler2D},
+        {0x806F, false, ShapeSampler3D},      {0x8513, false, ShapeSamplerCube},
+        {0x84F5, false, ShapeSampler2DRect},  {0x8513, true, ShapeSamplerCubeShadow},
+        {0x0DE0, true, ShapeVoid},            {0x806F, true, ShapeVoid},
+        {0x84F5, true, ShapeVoid},            {0x1234, false, ShapeVoid},
+    };
+    for (const Target& t : targets) {
+        if (t.shape == ShapeVoid)
+            EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([&] { shapeTexture(t.target, t.shadow); },
+                                                               "invalid target"))
+                << t.target;
+        else
+            EXPECT_EQ(shapeTexture(t.target, t.shadow), t.shape) << t.target;
+    }
+
+    struct Name {
+        Shape shape;
+        Type type;
+        const char* text;
+    } names[] = {
+        {ShapeVoid, TypeNone, "void"},          {ShapeScalar, TypeBool, "bool"},
+        {ShapeScalar, TypeInt, "int"},          {ShapeScalar, TypeFloat, "float"},
+        {ShapeVec4, TypeFloat, "vec4"},         {ShapeVec4, TypeBool, "bvec4"},
+        {ShapeVec3, TypeInt, "ivec3"},          {ShapeMat2, TypeFloat, "mat2"},
+        {ShapeMat3, TypeFloat, "mat3"},         {ShapeSampler1D, TypeInt, "sampler1D"},
+        {ShapeSamplerCube, TypeFloat, "samplerCube"}, {ShapeSamplerCubeShadow, TypeNone, "samplerCubeShadow"},
+    };
+    for (const Name& n : names)
+        EXPECT_EQ(shapeString(n.shape, n.type).str(), n.text);
+    // An untyped scalar or vector has no name, and the error no message.
+    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([] { shapeString(ShapeScalar, TypeNone); }, ""));
+    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([] { shapeString(ShapeVec2, TypeNone); }, ""));
+    EXPECT_TRUE(throwsWith<KWException>([] { shapeString(ShapeMat2, TypeBool); }, "matrices must be float"));
+}
+
+TEST(Values, ConversionTable)
+{
+    std::int32_t ints[] = {5, 0, -3};
+    unsigned char bools[3];
+    copyData(TypeInt, ints, TypeBool, bools, 3);
+    EXPECT_EQ(bools[0], 1);
+    EXPECT_EQ(bools[1], 0);
+    EXPECT_EQ(bools[2], 1);
+    unsigned char truth[] = {1, 0};
+    double d[2];
+    copyData(TypeBool, truth, TypeFloat, d, 2);
+    EXPECT_EQ(d[0], 1.0);
+    EXPECT_EQ(d[1], 0.0);
+    std::int32_t fromBool[2];
+    copyData(TypeBool, truth, TypeInt, fromBool, 2);
+    EXPECT_EQ(fromBool[0], 1);
+    EXPECT_EQ(fromBool[1], 0);
+    double zeros[] = {0.0, -0.0};
+    copyData(TypeFloat, zeros, TypeBool, bools, 2);
+    EXPECT_EQ(bools[0], 0);
+    EXPECT_EQ(bools[1], 0);
+    // A count of 0 or less writes nothing.
+    std::int32_t untouched = 42;
+    copyData(TypeFloat, d, TypeInt, &untouched, 0);
+    copyData(TypeFloat, d, TypeInt, &untouched, -2);
+    EXPECT_EQ(untouched, 42);
+    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([&] { copyData(TypeInt, ints, TypeNone, d, 1); }, "no type"));
+    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>(
+        [&] { copyData(static_cast<Type>(4), ints, TypeInt, &untouched, 1); }, "unknown type"));
+    EXPECT_EQ(untouched, 42);
+
+    // Integers given for float elements, read back as truth values.
+    std::int32_t one2[] = {1, 2};
+    Value v;
+    v.set(TypeFloat, ShapeVec2, one2, TypeInt);
+    unsigned char asBools[2] = {7, 7};
+    v.get(TypeBool, asBools);
+    EXPECT_EQ(asBools[0], 1);
+    EXPECT_EQ(asBools[1], 1);
+    EXPECT_EQ(v.getAllocSize(), 16);
+    v.set(TypeInt, ShapeVec3);
+    EXPECT_EQ(v.cachedHash, -1);
+    EXPECT_EQ(v.repr().str(), "ivec3(0,0,0)");
+}
+
+TEST(Values, PrintedFormsHashesAndTruth)
+{
+    std::int32_t seven = 7;
+    Value i;
+    i.set(TypeInt, ShapeScalar, &seven);
+    EXPECT_EQ(i.repr().str(), "int(7)");
+    unsigned char tf[] = {1, 0};
+    Value b;
+    b.set(TypeBool, ShapeVec2, tf);
+    EXPECT_EQ(b.repr().str(), "bvec2(1,0)");
+
+    // (type + 137·a)·5393 + shape over the bytes taken as signed numbers.
+    i.computeHash();
+    EXPECT_EQ(i.cachedHash, 11362646526LL);
+    double one = 1.0; // bytes 0 0 0 0 0 0 0xF0 0x3F
+    Value f;
+    f.set(TypeFloat, ShapeScalar, &one);
+    f.computeHash();
+    EXPECT_EQ(f.cachedHash, -107115765LL);
+    Value copy = f;
+    EXPECT_EQ(copy.cachedHash, f.cachedHash);
+    copy.resetHash();
+    EXPECT_EQ(copy.cachedHash, -1);
+
+    struct Truth {
+        Type type;
+        double element;
+        bool expected;
+    } truths[] = {
+        {TypeBool, 1, true}, {TypeBool, 0, false}, {TypeInt, -4, true}, {TypeInt, 0, false},
+        {TypeFloat, 0.25, true}, {TypeFloat, -0.0, false}, {TypeFloat, NAN, true},
+    };
+    for (const Truth& t : truths) {
+        Value v;
+        v.set(t.type, ShapeScalar, &t.element, TypeFloat);
+        EXPECT_EQ(v.asBool(), t.expected) << t.type << " " << t.element;
+    }
+    EXPECT_TRUE(throwsWith<KWException>([&] { b.asBool(); }, "predicate not scalar"));
+    Value odd;
+    odd.type = static_cast<Type>(3 + 1);
+    odd.shape = ShapeScalar;
+    EXPECT_TRUE(throwsWith<KWException>([&] { odd.asBool(); }, "unknown type"));
+}
+
+// A library error stops an attached debugger before it is thrown: a process
+// traced by its parent raises SIGTRAP, which the tracer sees as a stop.
+TEST(Errors, StopAnAttachedDebuggerFirst)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            pid_t child = fork();
+            if (child == 0) {
+                if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+                    _exit(3);
+                try {
+                    shapeVector(9);
+                } catch (const KWIllegalArgumentException&) {
+                    _exit(7);
+                }
+                _exit(4);
+            }
+            int status = 0;
+            if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status) || WSTOPSIG(status) != SIGTRAP) {
+                kill(child, SIGKILL);
+                std::exit(1);
+            }
+            ptrace(PTRACE_CONT, child, nullptr, nullptr);
+            if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+                std::exit(2);
+            std::exit(WEXITSTATUS(status) == 7 ? 0 : 5);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A node that counts its evaluations.
+class CountingNode : public Node {
+public:
+    explicit CountingNode(int& counter) : count(counter) { shape = ShapeScalar; }
+    VxString repr() const override { return "counted"; }
+    VxString description() const override { return "counted"; }
+    void computeHash(KWHashWriteStream& out) const override { out.writeValue("counted"); }
+    void inputs(NodeList& out) const override { out.clear(); }
+    VarT<Node> apply(NodeOperator&) const override { return VarT<Node>(const_cast<CountingNode*>(this)); }
+    bool atomic() const override { return true; }
+    Node* clone() const override { return new CountingNode(count); }
+    void computeValue(const ValueList&, Value& result) const override
+    {
+        ++count;
+        double v = 3;
+        result.set(TypeFloat, ShapeScalar, &v);
+    }
+    int& count;
+};
+
+class RenameX : public NodeOperator {
+public:
+    explicit RenameX(VarT<Node> from, VarT<Node> to) : from(std::move(from)), to(std::move(to)) {}
+    VarT<Node> eval(const VarT<Node>& h) override { return h.get() == from.get() ? to : apply(h); }
+    VarT<Node> from, to;
+};
+
+TEST(Nodes, EvaluationRewritingAndHandles)
+{
+    // A node shared by two parents is evaluated once per visitor.
+    int evaluations = 0;
+    VarT<Node> shared(new CountingNode(evaluations));
+    VarT<Node> sum = shared + shared * uniform("k");
+    ValueVisitor visitor;
+    double k = 2;
+    Value kv;
+    kv.set(TypeFloat, ShapeScalar, &k);
+    NodeList in;
+    sum->inputs(in);
+    NodeList productInputs;
+    in[1]->inputs(productInputs);
+    visitor.addResult(productInputs[1].get(), kv);
+    Value r;
+    sum->getValue(r, visitor);
+    EXPECT_EQ(r.elementAsDouble(0), 9.0);
+    EXPECT_EQ(evaluations, 1);
+
+    // A rebuilt node takes the name of the node it replaces.
+    VarT<Node> x = uniform("x");
+    VarT<Node> y = uniform("y");
+    VarT<Node> named = (x + y).setName("total");
+    RenameX op(x, uniform("z"));
+    VarT<Node> rebuilt = op(named);
+    ASSERT_NE(rebuilt.get(), named.get());
+    EXPECT_EQ(rebuilt->name.str(), "total");
+    EXPECT_EQ(text(rebuilt), "(z + y)");
+
+    // Frequency codes, also of a value outside the enumeration.
+    VarT<Node> c(0.5);
+    c->frequency = static_cast<Frequency>(7);
+    std::ostringstream out;
+    c->dump(out, 2);
+    EXPECT_EQ(out.str(), "  0.5 (float ?)\n");
+    EXPECT_STREQ(frequencyCodeOf(FrequencyUniform), "u");
+    EXPECT_STREQ(frequencyCodeOf(FrequencyVertex), "v");
+    EXPECT_STREQ(frequencyCodeOf(FrequencyFragment), "f");
+
+    // A node without inputs is constant whatever its limit.
+    VarT<Node> empty(new Ctor(TypeFloat, ShapeVec2, FrequencyFragment, NodeList{}));
+    EXPECT_EQ(empty->frequency, FrequencyConstant);
+
+    EXPECT_TRUE(throwsWith<KWException>([&] { x->checkType(TypeFloat, ShapeVec2); }, "type mismatch"));
+    EXPECT_TRUE(throwsWith<KWException>([&] { x->checkType(TypeInt, ShapeScalar); }, "type mismatch"));
+    EXPECT_NO_THROW(x->checkType(TypeFloat, ShapeScalar));
+    EXPECT_EQ(uniform("m", ShapeMat3).bytes(), 72);
+
+    // Assigning a handle to itself keeps its node.
+    VarT<Node> only(new Ctor(TypeFloat, ShapeVec2, FrequencyFragment, NodeList{x, y}));
+    VarT<Node>& alias = only;
+    only = alias;
+    EXPECT_EQ(text(only), "vec2(x, y)");
+    EXPECT_THROW(VarT<Node>().width(), KWNullPointerException);
+}
+
+TEST(Constants, FoldedScalarsFillWithZeros)
+{
+    Value two;
+    double d = 2;
+    two.set(TypeFloat, ShapeScalar, &d);
+    VarT<Const> fromValue(Const::create(two));
+    KWVector4<double> v = fromValue->getVec4();
+    EXPECT_EQ(v.x, 2.0);
+    EXPECT_EQ(v.y, 0.0);
+    EXPECT_EQ(v.z, 0.0);
+    EXPECT_EQ(v.w, 0.0);
+    EXPECT_EQ(text(fromValue), "2.");
+    // The literal splats, so the two are different stored numbers.
+    EXPECT_NE(VarT<Node>(fromValue).hash(), VarT<Node>(2.0).hash());
+    VarT<Node> folded = VarT<Node>(1.0) + VarT<Node>(1.0);
+    EXPECT_EQ(static_cast<const Const*>(folded.get())->getVec2().y, 0.0);
+    EXPECT_EQ(VarT<Node>(fromValue).hash(), folded.hash());
+
+    VarT<Const> m(Const::create(KWMatrix44Tmpl<double>()));
+    EXPECT_TRUE(throwsWith<KWException>([&] { m->getFloat(); }, "isMatrix"));
+    EXPECT_TRUE(throwsWith<KWException>([&] { m->getVec3(); }, "isMatrix"));
+    Value m3;
+    m3.set(TypeFloat, ShapeMat3);
+    VarT<Const> c3(Const::create(m3));
+    EXPECT_TRUE(throwsWith<KWException>([&] { c3->getMat4(); }, "can't cast to mat4"));
+    EXPECT_TRUE(throwsWith<KWException>([] { VarT<Const>(Const::create(1.0))->getMat3(); }, "not a matrix"));
+}
+
+TEST(Inputs, AttributeClonesDrawNoSerial)
+{
+    VarT<Node> a(new AttrNode("pos", TypeFloat, ShapeVec3, material));
+    VarT<Node> copy(a->clone());
+    auto* attr = static_cast<AttrNode*>(copy.get());
+    EXPECT_EQ(attr->serial(), 0);
+    EXPECT_EQ(copy->name.str(), "pos");
+    EXPECT_EQ(attr->domain(), material);
+    EXPECT_EQ(copy->frequency, FrequencyVertex);
+    EXPECT_EQ(copy.hash(), a.hash());
+    EXPECT_EQ(copy->description().str(), "attr");
+    EXPECT_EQ(copy->shortDescription().str(), "attr");
+    Value v;
+    v.set(TypeFloat, ShapeScalar);
+    attr->getValue(v);
+    EXPECT_FALSE(v.exists());
+}
+
+} // namespace
+
+namespace {
+
+// The 66 selections follow one rule per letter set: the singles, the runs of
+// two, three and four, then each letter doubled, tripled and quadrupled.
+TEST(Selections, TablesFollowTheLetterSets)
+{
+    int number = 0;
+    for (const char* set : {"xyzw", "rgba", "stpq"}) {
+        std::vector<std::string> texts;
+        for (int length = 1; length <= 4; ++length)
+            for (int start = 0; start + length <= 4; ++start)
+                texts.push_back(std::string(set + start, static_cast<std::size_t>(length)));
+        for (int letter = 0; letter < 4; ++letter)
+            for (int times = 2; times <= 4; ++times)
+                texts.push_back(std::string(static_cast<std::size_t>(times), set[letter]));
+        ASSERT_EQ(texts.size(), 22u);
+        for (const std::string& t : texts) {
+            auto s = static_cast<Selection>(number++);
+            EXPECT_EQ(selection_repr(s), t) << number - 1;
+            EXPECT_EQ(selection_width(s), static_cast<int>(t.size())) << t;
+            std::string digits;
+            int highest = 0;
+            for (char c : t) {
+                int position = static_cast<int>(std::strchr(set, c) - set);
+                digits += static_cast<char>('0' + position);
+                highest = std::max(highest, position);
+            }
+            EXPECT_STREQ(selection_digits(s), digits.c_str()) << t;
+            EXPECT_EQ(selection_required_width(s), highest + 1) << t;
+        }
+    }
+    EXPECT_STREQ(selection_repr(static_cast<Selection>(66)), "");
+    EXPECT_EQ(selection_width(static_cast<Selection>(-1)), 0);
+}
+
+TEST(Selections, ReplaceSelfCheckAndFloatHandles)
+{
+    testing::internal::CaptureStderr();
+    VarBase::testReplace();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "vec4((ufoo).w, (vec4((vec3(0., (ufoo).xy)).xy, (ufoo).yz)).yzw)\n");
+    VarT<Node> v = uniform("v", ShapeVec4);
+    VarT<Node> first = v.select(0, 1);
+    EXPECT_EQ(text(first), "(v).x");
+    EXPECT_EQ(text(v.replace(3, uniform("s"))), "vec4((v).xyz, s)");
+    EXPECT_TRUE(throwsWith<KWException>([&] { Float bad(v); }, "type mismatch"));
+    EXPECT_TRUE(throwsWith<KWException>([] { Float bad(uniform("i", ShapeScalar, TypeInt)); }, "type mismatch"));
+    Float f(uniform("f"));
+    EXPECT_EQ(text(f), "f");
+    EXPECT_EQ(text(Float(0.25)), "0.25");
+    EXPECT_EQ(text(Vec3()), "vec3(0, 0, 0)");
+    EXPECT_EQ(text(Vec2(uniform("i2", ShapeVec2, TypeInt))), "vec2(i2)");
 }
 
 } // namespace

@@ -286,3 +286,130 @@ TEST(Evaluation, Failures)
 }
 
 } // namespace
+
+namespace {
+
+Value value(Type t, Shape s, std::initializer_list<double> elements)
+{
+    std::vector<double> d(elements);
+    Value v;
+    v.set(t, s, d.data(), TypeFloat);
+    return v;
+}
+
+// The element tests of the six comparisons on the CPU, in the later of the
+// two element types; NaN fails every test but inequality.
+TEST(Comparisons, ElementTestsOnValues)
+{
+    const double nan = NAN;
+    struct Case {
+        OpKind kind;
+        Value a, b;
+        bool expected;
+    } cases[] = {
+        {OpKind::GreaterThan, value(TypeFloat, ShapeScalar, {-1}), value(TypeFloat, ShapeScalar, {0}), false},
+        {OpKind::GreaterThan, value(TypeFloat, ShapeScalar, {0}), value(TypeFloat, ShapeScalar, {0}), false},
+        {OpKind::GreaterThan, value(TypeFloat, ShapeScalar, {2}), value(TypeFloat, ShapeScalar, {0}), true},
+        {OpKind::LessThanEquals, value(TypeFloat, ShapeScalar, {0.5}), value(TypeFloat, ShapeScalar, {0.5}), true},
+        {OpKind::LessThan, value(TypeInt, ShapeScalar, {2}), value(TypeFloat, ShapeScalar, {2.5}), true},
+        {OpKind::LessThan, value(TypeBool, ShapeScalar, {0}), value(TypeBool, ShapeScalar, {1}), true},
+        {OpKind::GreaterThanEquals, value(TypeBool, ShapeScalar, {0}), value(TypeBool, ShapeScalar, {1}), false},
+        {OpKind::Equals, value(TypeBool, ShapeScalar, {1}), value(TypeBool, ShapeScalar, {1}), true},
+        {OpKind::Equals, value(TypeFloat, ShapeScalar, {nan}), value(TypeFloat, ShapeScalar, {nan}), false},
+        {OpKind::NotEquals, value(TypeFloat, ShapeScalar, {nan}), value(TypeFloat, ShapeScalar, {1}), true},
+        {OpKind::LessThan, value(TypeFloat, ShapeScalar, {nan}), value(TypeFloat, ShapeScalar, {1}), false},
+        {OpKind::GreaterThan, value(TypeFloat, ShapeScalar, {nan}), value(TypeFloat, ShapeScalar, {1}), false},
+        {OpKind::LessThanEquals, value(TypeFloat, ShapeScalar, {1}), value(TypeFloat, ShapeScalar, {nan}), false},
+        {OpKind::GreaterThanEquals, value(TypeFloat, ShapeScalar, {nan}), value(TypeFloat, ShapeScalar, {nan}),
+         false},
+    };
+    for (const Case& c : cases) {
+        Value r;
+        computeBinary(c.kind, c.a, c.b, r);
+        EXPECT_EQ(r.type, TypeBool);
+        EXPECT_EQ(r.asBool(), c.expected) << static_cast<int>(c.kind) << " " << c.a.repr().str() << " "
+                                          << c.b.repr().str();
+    }
+    Value m3 = value(TypeFloat, ShapeMat3, {1, 0, 0, 0, 1, 0, 0, 0, 1});
+    try {
+        Value r;
+        computeBinary(OpKind::Equals, m3, m3, r);
+        ADD_FAILURE();
+    } catch (const KWUnsupportedOperationException& e) {
+        EXPECT_EQ(e.file().toUTF8(), "Shading/YDOp");
+        EXPECT_EQ(e.line(), 426);
+    }
+}
+
+TEST(Comparisons, RelationalFoldingAndFrequencies)
+{
+    Var nan2(Const::create(std::vector<double>{NAN, 1}));
+    Var same2(Const::create(std::vector<double>{NAN, 1}));
+    EXPECT_EQ(text(nan2 == same2), "bvec2(false, true)");
+    EXPECT_EQ(text(nan2 != same2), "bvec2(true, false)");
+    EXPECT_EQ(text(nan2 < same2), "bvec2(false, false)");
+
+    Value m2 = value(TypeFloat, ShapeMat2, {1, 2, 3, 4});
+    Var a(Const::create(m2)), b(Const::create(m2));
+    Var eq = a == b;
+    const Const* folded = dynamic_cast<const Const*>(eq.get());
+    ASSERT_NE(folded, nullptr);
+    Value r;
+    folded->getValue(r);
+    EXPECT_EQ(r.type, TypeBool);
+    EXPECT_EQ(r.shape, ShapeMat2);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(r.elementAsDouble(i), 1.0) << i;
+    try {
+        (void)(Var(Const::create(std::vector<double>{1, 2, 3})) == C(1.0));
+        ADD_FAILURE();
+    } catch (const KWUnsupportedOperationException& e) {
+        EXPECT_EQ(e.file().toUTF8(), "Shading/YDFunc");
+        EXPECT_EQ(e.line(), 443);
+    }
+
+    Var p(new AttrNode("p", TypeFloat, ShapeScalar, material));
+    Var q(new AttrNode("q", TypeFloat, ShapeScalar, material));
+    Var u = uniform("u");
+    EXPECT_EQ((p < q)->frequency, FrequencyFragment);
+    EXPECT_EQ((p < u)->frequency, FrequencyVertex);
+    EXPECT_EQ((u < C(1.0))->frequency, FrequencyUniform);
+    Var v(new AttrNode("v", TypeFloat, ShapeVec3, material));
+    Var w = uniform("w", ShapeVec3);
+    Var rel = v < w;
+    EXPECT_EQ(rel->frequency, FrequencyFragment);
+    EXPECT_EQ(rel->type, TypeBool);
+    EXPECT_EQ(rel->shortDescription().str(), "lessThan");
+    EXPECT_EQ((p != q)->type, TypeBool);
+    EXPECT_EQ((p != q)->shortDescription().str(), "!=");
+    // An operator node and a relational node never hash alike.
+    Var bv = uniform("bv", ShapeVec3, TypeBool);
+    EXPECT_EQ(text(bv == bv), "equal(bv, bv)");
+}
+
+TEST(Operators, ZeroTestsBoolProductsAndNarrowWidening)
+{
+    double zero[4] = {0, 0, 0, 0};
+    Var untyped(new ConstVector(TypeNone, ShapeScalar, zero, 4));
+    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([&] { isZero(untyped); }, ""));
+    EXPECT_TRUE(isZero(Var(Const::create(std::vector<double>{0.0, -0.0}))));
+    EXPECT_FALSE(isZero(Var(Const::create(std::vector<double>{0.0, NAN}))));
+    EXPECT_TRUE(isOne(Var(Const::create(std::vector<bool>{true, true}))));
+    EXPECT_FALSE(isOne(Var(Const::create(std::vector<int>{1, 2}))));
+    EXPECT_FALSE(isZero(uniform("x")));
+
+    // Bool products are and-or sums: a bool mat2 times a bool vec2 folds.
+    Value m = value(TypeBool, ShapeMat2, {1, 0, 0, 0});
+    Var product = Var(Const::create(m)) * Var(Const::create(std::vector<bool>{false, true}));
+    EXPECT_EQ(text(product), "bvec2(false, false)");
+    Var scaled = Var(Const::create(std::vector<bool>{true, false})) * Var(Const::create(true));
+    EXPECT_EQ(text(scaled), "bvec2(true, false)");
+    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>(
+        [] { (void)(Var(Const::create(true)) * Var(Const::create(false))); }, "* operator doesn't apply to bool"));
+
+    Var m4 = uniform("m", ShapeMat4);
+    Var v2 = uniform("q", ShapeVec2);
+    EXPECT_EQ(text(m4 * v2), "(((m * vec4(q, 0., 1.))).xy / ((m * vec4(q, 0., 1.))).w)");
+}
+
+} // namespace

@@ -91,6 +91,47 @@ TEST_F(ProgramTest, ProductOfUniformsIsDeclaredWithItsSource)
                               "    gl_Position = ftransform();\n    gl_FrontColor = (gl_Color * " + u + ");\n}\n");
 }
 
+// Computed uniforms whose node names are taken get the name followed by
+// _0, _1 and so on.
+TEST_F(ProgramTest, ComputedUniformNamesAreMadeUnique)
+{
+    KWPtr<Program> p(new Program());
+    Var a = uniform("a");
+    Var b = uniform("b");
+    Var s(new AttrNode("s", TypeFloat, ShapeScalar, material));
+    Var first = (a * b).setName("k");
+    Var second = (a + b).setName("k");
+    Var third = (a - b).setName("k");
+    p->vertexProgram.gl_FrontColor = Vec4(first * s, second * s, third * s, Var(1.0));
+    p->code();
+    ASSERT_EQ(p->insertUniform.variables.size(), 3u);
+    EXPECT_EQ(p->insertUniform.variables[0].uniform->name.str(), "k");
+    EXPECT_EQ(p->insertUniform.variables[1].uniform->name.str(), "k_0");
+    EXPECT_EQ(p->insertUniform.variables[2].uniform->name.str(), "k_1");
+    std::string v = vertexText(*p);
+    EXPECT_NE(v.find("uniform float k; // (a * b)\nuniform float k_0; // (a + b)\nuniform float k_1; // (a - b)\n"),
+              std::string::npos)
+        << v;
+}
+
+// A renderer uniform read inside expressions of both stages is one computed
+// uniform, declared in each stage.
+TEST_F(ProgramTest, UniformOfBothStagesIsOneComputedUniform)
+{
+    KWPtr<Program> p(new Program());
+    Uniform color("color", TypeFloat, ShapeVec4, material);
+    Sampler2D tex("tex");
+    p->fragmentProgram.gl_FragColor = Var(color) * tex(Var(vertex.gl_MultiTexCoord[0].xy));
+    p->vertexProgram.gl_FrontColor = Var(color) * Var(vertex.gl_Color);
+    p->code();
+    ASSERT_EQ(p->insertUniform.variables.size(), 1u);
+    EXPECT_EQ(p->insertUniform.variables[0].expression.get(), color.get());
+    EXPECT_NE(fragment(*p).find("uniform vec4 color;\n"), std::string::npos) << fragment(*p);
+    EXPECT_NE(vertexText(*p).find("uniform vec4 color;\n"), std::string::npos) << vertexText(*p);
+    EXPECT_NE(fragment(*p).find("gl_FragColor = (color * texture2D(tex, _v0));"), std::string::npos)
+        << fragment(*p);
+}
+
 // Shared subexpressions become temporaries, written after those they use.
 TEST_F(ProgramTest, TemporariesAreNamedAndOrdered)
 {

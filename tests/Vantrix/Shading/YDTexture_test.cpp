@@ -142,3 +142,79 @@ TEST(Textures, SerialNumbersStayUniqueAcrossThreads)
 }
 
 } // namespace
+
+namespace {
+
+// The rows of the lookup table that refuse, and the order in which the
+// flags decide: shadow, then lod, then bias.
+TEST(Samplers, LookupTableRefusalsAndFlagOrder)
+{
+    Var c = Var(vertex.gl_MultiTexCoord[0].xyz);
+    Var x = uniform("x");
+    struct Refused {
+        unsigned target;
+        bool lod;
+        bool bias;
+        int line;
+    } refused[] = {
+        {GLe::kTexture2D, true, false, 269},     {GLe::kTextureRectangle, true, false, 275},
+        {GLe::kTextureRectangle, false, true, 276}, {0x806F, false, false, 286},
+        {0x0DE0, false, false, 286},             {0x806F, true, true, 286},
+    };
+    for (const Refused& r : refused) {
+        Sampler s(new SamplerNode(r.target, false, r.lod, r.bias, "s"));
+        Var lookup = s(c, x); // accepted when built
+        try {
+            text(lookup);
+            ADD_FAILURE() << r.line;
+        } catch (const KWUnsupportedOperationException& e) {
+            EXPECT_EQ(e.message().toUTF8(), "not implemented yet");
+            EXPECT_EQ(e.file().toUTF8(), "Shading/YDTexture");
+            EXPECT_EQ(e.line(), r.line);
+        }
+    }
+    struct Printed {
+        bool shadow, lod, bias;
+        const char* text;
+    } printed[] = {
+        {false, true, true, "textureCubeLod(q, (gl_MultiTexCoord0).xyz, x)"},
+        {true, true, false, "shadowCube(q, (gl_MultiTexCoord0).xyz)"},
+        {true, false, true, "shadowCube(q, (gl_MultiTexCoord0).xyz)"},
+        {false, false, false, "textureCube(q, (gl_MultiTexCoord0).xyz)"},
+    };
+    for (const Printed& p : printed) {
+        Sampler s(new SamplerNode(GLe::kTextureCubeMap, p.shadow, p.lod, p.bias, "q"));
+        EXPECT_EQ(text(s(c, x)), p.text);
+    }
+
+    // A 3-D sampler makes a program fail as a whole when its text is made.
+    KWPtr<Program> program(new Program());
+    Sampler volume(new SamplerNode(0x806F, false, false, false, "vol"));
+    program->fragmentProgram.gl_FragColor = volume(c);
+    EXPECT_THROW(program->code(), KWUnsupportedOperationException);
+}
+
+TEST(Samplers, BindingsStartEmptyAndRepeating)
+{
+    Sampler2D s("fresh");
+    EXPECT_EQ(s->getWrapMode(), WrapRepeat);
+    int id = 12;
+    EXPECT_FALSE(s->getTextureID(id));
+    EXPECT_EQ(id, 12);
+    s.setTexture(0);
+    ASSERT_TRUE(s->getTextureID(id));
+    EXPECT_EQ(id, 0);
+    s.setWrapMode(WrapMirror);
+    EXPECT_EQ(s->getWrapMode(), WrapMirror);
+    Sampler2D copy = s; // copies share the node and so its bindings
+    EXPECT_EQ(copy->getWrapMode(), WrapMirror);
+    EXPECT_THROW(Sampler().setTexture(1), KWNullPointerException);
+    try {
+        s.location();
+        ADD_FAILURE();
+    } catch (const KWUnsupportedOperationException& e) {
+        EXPECT_EQ(e.line(), 170);
+    }
+}
+
+} // namespace

@@ -62,3 +62,34 @@ TEST(KWMatrix33Tmpl, floatVectorsAndFloatMatrices)
     EXPECT_EQ(f.transformNormal(KWVector3<float>(1, 1, 0)), KWVector3<float>(0.5f, 1, 0));
     EXPECT_EQ(f.transformNormal(V(1, 1, 0)), V(0.5, 1, 0));
 }
+
+TEST(KWMatrix33Tmpl, invertByCofactorsOrLeavesTheTargetAlone)
+{
+    const M3 m(1, 2, 3, 0, 1, 4, 5, 6, 0); // determinant 1
+    const M3 expected(-24, 18, 5, 20, -15, -4, -5, 4, 1);
+    M3 inverse;
+    ASSERT_TRUE(inverse.invert(m, 0.0));
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(inverse.data()[i], expected.data()[i]) << i;
+
+    M3 inPlace = m;
+    ASSERT_TRUE(inPlace.invert(inPlace, 0.5));
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(inPlace.data()[i], expected.data()[i]) << i;
+
+    struct Case {
+        const char* name;
+        M3 m;
+        double tolerance;
+    } refused[] = {
+        {"determinant 0", {1, 2, 3, 2, 4, 6, 0, 0, 1}, 0.0},
+        {"determinant below the tolerance", {1, 2, 3, 0, 1, 4, 5, 6, 0}, 2.0},
+        {"small determinant, small tolerance above it", {0.1, 0, 0, 0, 0.1, 0, 0, 0, 0.1}, 0.01},
+    };
+    for (const Case& c : refused) {
+        M3 target(9, 8, 7, 6, 5, 4, 3, 2, 1);
+        EXPECT_FALSE(target.invert(c.m, c.tolerance)) << c.name;
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(target.data()[i], 9.0 - i) << c.name << " " << i;
+    }
+}

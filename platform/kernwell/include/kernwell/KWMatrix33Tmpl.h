@@ -25,6 +25,10 @@ public:
     void transpose();
     /// The determinant, by cofactor expansion along the first row.
     T determinant() const;
+    /// this ← m⁻¹: the cofactors of m over its determinant. Returns false and
+    /// leaves this unchanged when the determinant is exactly 0 or
+    /// tolerance > |det|. m may be this matrix.
+    bool invert(const KWMatrix33Tmpl& m, T tolerance);
 
     /// n transformed by the inverse transpose of this matrix, as normals must
     /// be; by the matrix itself when it is singular (determinant exactly 0).
