@@ -317,6 +317,52 @@ TEST(VxShape, ImmediateFillSendsItsVerticesInTheShapesCoordinates)
     }
 }
 
+// A model-view that negates every element (w too) is the same projective
+// map: the outline's points come back the same, each with its w above 0 so
+// that GL keeps it.
+TEST(VxShape, AnOutlineThroughANegatedModelViewKeepsItsPointsInFront)
+{
+    auto outlineThrough = [](double s) {
+        GLRecorder gl;
+        gl.answer(Rasterine::GLenums::kViewport, {0, 0, 100, 100});
+        gl.answer(Rasterine::GLenums::kModelviewMatrix, {s, 0, 0, 0, 0, s, 0, 0, 0, 0, s, 0, 0, 0, 0, s});
+        VxShape target;
+        polygon({V2(0, 0), V2(0.4, 0), V2(0.4, 0.4)}).outline(target, 2.0, 5.0);
+        return target.points;
+    };
+    const auto plain = outlineThrough(1.0);
+    const auto negated = outlineThrough(-1.0);
+    ASSERT_EQ(plain.size(), 6u);
+    ASSERT_EQ(negated.size(), plain.size());
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GT(negated[i].w, 0.0);
+        EXPECT_NEAR(negated[i].x / negated[i].w, plain[i].x / plain[i].w, 1e-12);
+        EXPECT_NEAR(negated[i].y / negated[i].w, plain[i].y / plain[i].w, 1e-12);
+    }
+}
+
+// Under a model-view that moves the shape in depth, the interior and the
+// anti-aliased bands go back into the shape's own plane alike: every vertex
+// sent has z = 0 in the shape's coordinates.
+TEST(VxShape, TheInteriorAndTheBandsLieInTheShapesPlane)
+{
+    GLRecorder gl;
+    gl.answer(Rasterine::GLenums::kViewport, {0, 0, 200, 100});
+    gl.answer(Rasterine::GLenums::kModelviewMatrix, {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0.1, -0.2, 0.5, 1});
+    polygon({V2(-0.2, -0.1), V2(0.2, -0.1), V2(0.25, 0.2), V2(-0.1, 0.3)}).fill_strip(KWVector4<float>(1, 1, 1, 1));
+    ASSERT_TRUE(gl.balanced());
+    std::size_t vertices = 0;
+    for (const auto& primitive : gl.primitives())
+        for (const auto& vertex : primitive.vertices) {
+            const auto& a = vertex.args;
+            ASSERT_EQ(a.size(), 4u);
+            EXPECT_NEAR(a[2] / a[3], 0.0, 1e-9) << "primitive mode " << primitive.mode;
+            ++vertices;
+        }
+    EXPECT_GT(vertices, 12u) << "four bands and an interior";
+}
+
 TEST(VxTessellation, RecordsAndReplaysPrimitives)
 {
     VxTessellation t;
