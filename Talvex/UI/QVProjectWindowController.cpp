@@ -8,6 +8,8 @@
 #include <Talvex/UI/QVSaveAsTemplateController.h>
 #include <Talvex/UI/QVTextSearchDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
+#include <runtime/Document.h>
+#include <Talvex/RenderEngine/QVCacheDisplayManager.h>
 #include <Talvex/CompositorObject/QVConvertSceneTo3DController.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/DragManager/QVDragManager.h>
@@ -171,9 +173,45 @@ void QVProjectWindowController::installUndoWindowRequests()
 
 void QVProjectWindowController::installCanvasRequests()
 {
+    // The window sheets run on and that becomes main: the document's first
+    // project window that has one.
+    rt::DocumentWindowHooks windowHooks = rt::Document::windowHooks();
+    if (!windowHooks.windowForSheet) {
+        windowHooks.windowForSheet = [](const rt::Document& document) -> const void* {
+            for (QVProjectWindowController* c : controllersOfDocument(dynamic_cast<const QVObjCDocument*>(&document)))
+                if (c->window())
+                    return c->window();
+            return nullptr;
+        };
+        rt::Document::setWindowHooks(windowHooks);
+    }
     QVDocumentInterfaceHooks hooks = QVObjCDocument::interfaceHooks();
-    if (hooks.stopPlayback && hooks.showAlert)
+    if (hooks.stopPlayback && hooks.showAlert && hooks.mirrorHeadset && hooks.cacheLocks)
         return;
+    if (!hooks.mirrorHeadset)
+        hooks.mirrorHeadset = [](QVObjCDocument& document, bool becameMain) {
+            for (QVProjectWindowController* c : controllersOfDocument(&document))
+                if (QVCanvasModule* canvas = c->mainCanvasModule())
+                    for (QVGLViewer* viewer : canvas->viewers()) {
+                        if (becameMain) {
+                            viewer->enableMirrorHMDTimer();
+                            viewer->postRenderInstruction();
+                        } else {
+                            viewer->disableMirrorHMDTimer();
+                        }
+                    }
+        };
+    if (!hooks.cacheLocks)
+        hooks.cacheLocks = [](QVObjCDocument& document, bool becameMain) {
+            for (QVProjectWindowController* c : controllersOfDocument(&document))
+                if (QVCanvasModule* canvas = c->mainCanvasModule())
+                    if (QVCacheDisplayManager* cache = canvas->cacheDisplayManager()) {
+                        if (becameMain)
+                            cache->reacquireCacheLocks();
+                        else
+                            cache->surrenderCacheLocks();
+                    }
+        };
     if (!hooks.stopPlayback)
         hooks.stopPlayback = [](QVObjCDocument& document) {
             for (QVProjectWindowController* c : controllersOfDocument(&document))

@@ -46,8 +46,10 @@ void Application::windowOrderedOut(Window* w)
         _key = nullptr;
         rt::NotificationCenter::defaultCenter().post(Window::kDidResignKey, w);
     }
-    if (_main == w)
+    if (_main == w) {
         _main = nullptr;
+        rt::NotificationCenter::defaultCenter().post(Window::kDidResignMain, w);
+    }
     if (_menuBarWindow == w) {
         // A window going away keeps no bar; one that is only hidden gives
         // it up too.
@@ -66,8 +68,14 @@ void Application::makeKey(Window* w)
     if (previous && previous != w)
         rt::NotificationCenter::defaultCenter().post(Window::kDidResignKey, previous);
     if (w && w->canBecomeMainWindow()) {
+        Window* previousMain = _main;
         _main = w;
         placeMenuBar();
+        if (previousMain != w) {
+            if (previousMain)
+                rt::NotificationCenter::defaultCenter().post(Window::kDidResignMain, previousMain);
+            rt::NotificationCenter::defaultCenter().post(Window::kDidBecomeMain, w);
+        }
     }
 }
 
@@ -191,8 +199,7 @@ void Application::setActive(bool active)
     if (active == _active)
         return;
     _active = active;
-    if (active)
-        rt::NotificationCenter::defaultCenter().post(kDidBecomeActive, this);
+    rt::NotificationCenter::defaultCenter().post(active ? kDidBecomeActive : kDidResignActive, this);
 }
 
 void Application::willTerminate() { rt::NotificationCenter::defaultCenter().post(kWillTerminate, this); }

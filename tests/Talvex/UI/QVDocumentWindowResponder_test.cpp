@@ -30,6 +30,7 @@
 #include <Talvex/Transcode/QVShareManager.h>
 #include <Talvex/UI/QVDocumentKeyResponder.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/RenderEngine/QVCacheDisplayManager.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/Transcode/QVShareKit.h>
 #include <Talvex/UI/QVShareQualityController.h>
@@ -153,6 +154,39 @@ protected:
     std::unique_ptr<QVProjectWindowController> controller;
     int closes = 0;
 };
+
+// An opened project's window that stops being main gives up the cache
+// locks of its canvas and takes them again when it becomes main again;
+// another document's window changing hands does not touch them.
+TEST_F(DocumentWindowResponderTest, AProjectWindowHoldsItsCacheLocksWhileItIsMain)
+{
+    std::string why;
+    std::unique_ptr<QVObjCDocument> opened =
+        QVObjCDocument::makeWithContentsOfURL(path, kQVProjectTypeIdentifier, &why);
+    ASSERT_NE(opened, nullptr) << why;
+    auto second = std::make_unique<ui::Window>(application, ui::Rect(0, 0, 1280, 800));
+    auto secondController = std::make_unique<QVProjectWindowController>(opened.get());
+    secondController->showInWindow(*second);
+    second->makeKeyAndOrderFront();
+    loop.runUntilIdle();
+    QVCanvasModule* canvas = secondController->mainCanvasModule();
+    ASSERT_TRUE(canvas && canvas->cacheDisplayManager());
+    EXPECT_EQ(opened->windowForSheet(), second.get());
+    EXPECT_TRUE(canvas->cacheDisplayManager()->isGrabbingLocks());
+    window->makeKeyAndOrderFront();
+    loop.runUntilIdle();
+    EXPECT_FALSE(canvas->cacheDisplayManager()->isGrabbingLocks()) << "the window resigned main";
+    second->makeKeyAndOrderFront();
+    loop.runUntilIdle();
+    EXPECT_TRUE(canvas->cacheDisplayManager()->isGrabbingLocks()) << "the window became main again";
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    loop.runUntilIdle();
+    secondController->close();
+    secondController.reset();
+    second.reset();
+    opened.reset();
+    loop.runUntilIdle();
+}
 
 TEST_F(DocumentWindowResponderTest, TheTitleMarksUnsavedChangesAndUndoAndRedoAreTitledAfterTheirStep)
 {

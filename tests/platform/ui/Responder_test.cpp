@@ -101,6 +101,51 @@ TEST_F(ResponderTest, AWindowThatStopsBeingKeySaysSoOnceWhetherAnotherBecomesKey
     rt::NotificationCenter::defaultCenter().removeObserver(token);
 }
 
+// The main window says when it becomes main and when it stops being main
+// (another window becomes main, or it goes); a panel never becomes main. The
+// application says when it becomes active and when it stops being active.
+TEST_F(ResponderTest, TheMainWindowAndTheApplicationSayWhenTheyChange)
+{
+    Application app(backend, loop);
+    std::vector<std::string> heard;
+    rt::NotificationCenter& center = rt::NotificationCenter::defaultCenter();
+    std::vector<std::uint64_t> tokens;
+    const void* first = nullptr;
+    const void* second = nullptr;
+    auto name = [&](const void* object) {
+        return object == first ? "first" : object == second ? "second" : object == &app ? "app" : "?";
+    };
+    for (const char* what : {Window::kDidBecomeMain, Window::kDidResignMain, Application::kDidBecomeActive,
+                             Application::kDidResignActive})
+        tokens.push_back(center.addObserver(what, nullptr, [&, what](const rt::Notification& note) {
+            heard.push_back(std::string(what) + " " + name(note.object));
+        }));
+    {
+        Window one(app, Rect(0, 0, 100, 100));
+        Window two(app, Rect(0, 0, 100, 100));
+        Panel panel(app, Rect(0, 0, 50, 50));
+        first = &one;
+        second = &two;
+        one.makeKeyAndOrderFront();
+        one.makeKeyAndOrderFront(); // already main: nothing
+        panel.makeKeyAndOrderFront(); // key, never main
+        two.makeKeyAndOrderFront();
+        app.setActive(true);
+        app.setActive(false);
+        two.orderOut();
+    }
+    for (std::uint64_t token : tokens)
+        center.removeObserver(token);
+    EXPECT_EQ(heard, (std::vector<std::string>{
+                         "NSWindowDidBecomeMainNotification first",
+                         "NSWindowDidResignMainNotification first",
+                         "NSWindowDidBecomeMainNotification second",
+                         "NSApplicationDidBecomeActiveNotification app",
+                         "NSApplicationDidResignActiveNotification app",
+                         "NSWindowDidResignMainNotification second",
+                     }));
+}
+
 TEST_F(ResponderTest, MenusAreEnabledByTheirTargetsValidation)
 {
     Application app(backend, loop);

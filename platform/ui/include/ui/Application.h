@@ -100,10 +100,12 @@ public:
     /// keyboard focus again after none had it (the system's own name, which
     /// the document and library observers know).
     static constexpr const char* kDidBecomeActive = "NSApplicationDidBecomeActiveNotification";
+    /// Posted likewise each time it stops being active.
+    static constexpr const char* kDidResignActive = "NSApplicationDidResignActiveNotification";
     /// Back-ends call this when the screens changed.
     void screenParametersChanged();
     /// Back-ends call this when the application gains (true) or loses the
-    /// focus; kDidBecomeActive is posted on each change to active.
+    /// focus; kDidBecomeActive or kDidResignActive is posted on each change.
     void setActive(bool active);
     bool isActive() const { return _active; }
     /// The program calls this as its run ends.

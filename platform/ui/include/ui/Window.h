@@ -71,6 +71,11 @@ public:
     /// after every change of the window's size (and after didResize).
     static constexpr const char* kDidResize = "ui::Window::DidResize";
     bool isMainWindow() const;
+    /// Posted on the default notification centre (object: the window) when
+    /// the window becomes the main window and when it stops being it (the
+    /// system's own names, which the window document observes).
+    static constexpr const char* kDidBecomeMain = "NSWindowDidBecomeMainNotification";
+    static constexpr const char* kDidResignMain = "NSWindowDidResignMainNotification";
     void makeKeyAndOrderFront();
     virtual bool canBecomeKeyWindow() const { return true; }
     virtual bool canBecomeMainWindow() const { return true; }
