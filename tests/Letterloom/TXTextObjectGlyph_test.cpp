@@ -631,6 +631,31 @@ TEST_F(TXTextObjectGlyphTest, RaysPointsAndNearPlaneCuts)
     EXPECT_EQ(pointsKept, std::vector<bool>({true, true}));
 }
 
+// A drag across a glyph scaled (2, 4) by its style: in the glyph's plane the
+// movement is taken into glyph space and back by the format scale once
+// more; at constant camera depth it is the movement through the glyph's
+// transform, here the pointer's own.
+TEST_F(TXTextObjectGlyphTest, DragsInTheGlyphsPlaneAndAtConstantDepth)
+{
+    auto layer = makeLayer(u"a");
+    TXTextObject& g = glyph(*layer);
+    auto* format = dynamic_cast<QVChannelFolder*>(&style(*layer).getScaleChannel());
+    ASSERT_NE(format, nullptr);
+    dynamic_cast<QVChannel*>(format->getChild(0))->setValue(kCMTimeZero, 2.0);
+    dynamic_cast<QVChannel*>(format->getChild(1))->setValue(kCMTimeZero, 4.0);
+    const QVRenderState state(kCMTimeZero);
+    KWVector3<double> d(-1, -1, -1);
+    g.calcTranslationRelativeToObject({10, 10, 0}, {30, 18, 0}, nullptr, state, &d);
+    // (20, 8) on the layer is (10, 2) in glyph space, then (5, 0.5).
+    EXPECT_NEAR(d.x, 5.0, 1e-9);
+    EXPECT_NEAR(d.y, 0.5, 1e-9);
+    EXPECT_NEAR(d.z, 0.0, 1e-9);
+    g.calcTranslationRelativeToCamera({10, 10, 0}, {30, 18, 0}, nullptr, state, &d);
+    EXPECT_NEAR(d.x, 20.0, 1e-9);
+    EXPECT_NEAR(d.y, 8.0, 1e-9);
+    EXPECT_NEAR(d.z, 0.0, 1e-9);
+}
+
 } // namespace txtextobjectglyph_test
 
 // --- Layer bounds ---------------------------------------------------------------------------------
