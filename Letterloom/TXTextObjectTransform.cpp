@@ -202,7 +202,7 @@ void TXTextObject::getPivot(double* px, double* py, double* pz, const CMTime& ti
             else if (unit == 2)
                 r = self->getLineBounds(charIndex, time, anchor == 2);
             else
-                r = self->getTypographicBounds(state);
+                self->getTypographicBounds(&r, state, true, false); // placed by the alignment offset
             // A unit without a box (white space only) measures from the glyph.
             if (r.isEmpty())
                 r = {bx, by, 0.0, 0.0};

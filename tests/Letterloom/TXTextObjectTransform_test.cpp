@@ -529,8 +529,11 @@ TEST_F(TXTextObjectTransformTest, ThePivotIsMeasuredOnTheAnchorUnitAndPosition)
                     x0 = r.x, x1 = r.x + r.width, y0 = r.y, y1 = r.y + r.height;
                     z0 = solid ? back : 0.0, z1 = solid ? front : 0.0;
                 } else if (!solid) {
-                    const KWRect<double> r = unit == 2 ? layer->getLineBounds(1, kCMTimeZero, anchor == 2)
-                                                       : layer->getTypographicBounds(state);
+                    KWRect<double> r(0, 0, -1, -1);
+                    if (unit == 2)
+                        r = layer->getLineBounds(1, kCMTimeZero, anchor == 2);
+                    else
+                        layer->getTypographicBounds(&r, state, true, false);
                     ASSERT_FALSE(r.isEmpty());
                     x0 = r.x, x1 = r.x + r.width, y0 = r.y, y1 = r.y + r.height;
                 } else {
@@ -592,6 +595,35 @@ TEST_F(TXTextObjectTransformTest, ThePivotIsMeasuredOnTheAnchorUnitAndPosition)
             EXPECT_GE(pz, 20.0 + az);
         }
     }
+}
+
+// The whole text's pivot in a paragraph layer is measured on the text's
+// box where the alignment offset places it in the margins.
+TEST_F(TXTextObjectTransformTest, TheWholeTextsPivotFollowsTheAlignmentOffset)
+{
+    auto layer = makeLayer(u"Hq\nab", TXTextLayout::kLayoutParagraph);
+    setLayer(*layer, TXTextLayout::kAnchorPointID, 3);
+    setLayer(*layer, TXTextLayout::kAnchorPositionID, 1);
+    const QVRenderState state(kCMTimeZero);
+    layer->doLayout(state);
+    double ax = 0, ay = 0;
+    layer->getAlignmentOffset(ax, ay, state);
+    KWRect<double> placed(0, 0, -1, -1), unplaced(0, 0, -1, -1);
+    layer->getTypographicBounds(&placed, state, true, false);
+    layer->getTypographicBounds(&unplaced, state, false, false);
+    ASSERT_FALSE(placed.isEmpty());
+    ASSERT_GT(std::fabs(placed.y - unplaced.y) + std::fabs(placed.x - unplaced.x), 1.0)
+        << "the paragraph box moves the text";
+    const TXTextObject& q = *layer->getTextObjects().at(1);
+    TXGlyphRequest request;
+    TXTextureGlyph* font = const_cast<TXTextObject&>(q).syncGlyph(kCMTimeZero, &request);
+    ASSERT_NE(font, nullptr);
+    double gx = 0, gy = 0;
+    font->getPivot(&gx, &gy, request);
+    double px = 0, py = 0, pz = 0;
+    q.getPivot(&px, &py, &pz, kCMTimeZero);
+    EXPECT_NEAR(px, placed.x + placed.width / 2 - q.basePosition.x, 1e-9);
+    EXPECT_NEAR(py, placed.y + placed.height / 2 - gy - q.basePosition.y, 1e-9);
 }
 
 // A glyph whose font cannot be found turns about its origin and advances
