@@ -42,6 +42,7 @@
 #include <pictora/RSImaging.h>
 
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWPlane.h>
 
 #include <Letterloom/TXColorConversionCache.h>
 #include <kernwell/KWColorSpaceCache.h>
@@ -629,6 +630,65 @@ TEST_F(TXTextObjectGlyphTest, RaysPointsAndNearPlaneCuts)
     std::vector<bool> pointsKept;
     g.clipPoints(nullptr, state, {{0, 0, 0}, {1, 2, 3}}, pointsKept);
     EXPECT_EQ(pointsKept, std::vector<bool>({true, true}));
+}
+
+// The camera's near plane carried into glyph space cuts exactly where the
+// plane itself cuts on the layer: a camera turned a quarter about y beside
+// the glyph has its near plane across the glyph's plane, so a square
+// outline round the glyph is cut at it, and points are kept on its side.
+TEST_F(TXTextObjectGlyphTest, TheNearPlaneCutsInGlyphSpaceWhereItCutsOnTheLayer)
+{
+    auto layer = makeLayer(u"a");
+    TXTextObject& g = glyph(*layer);
+    const QVRenderState state(kCMTimeZero);
+    KWMatrix44Tmpl<double> G;
+    g.getTransformMatrix(G, QVRenderParams(state), false, true, 0.0, 0.0, nullptr);
+    KWPtr<VxSimpleCamera> camera(new VxSimpleCamera());
+    KWMatrix44Tmpl<double> parent;
+    parent.rightTranslate(G(0, 3) + 30.0, G(1, 3), 0.0);
+    parent.rightRotate(std::numbers::pi / 2, KWMatrix44Tmpl<double>::kYAxis);
+    camera->setParentTransform(parent);
+    KWPlane<double> near;
+    ASSERT_TRUE(camera->getNearClip(&near)) << "a perspective camera has a near plane";
+    const auto world = [&](double x, double y, double z) { return G.transform(KWVector3<double>(x, y, z)); };
+
+    const std::vector<KWVector3<double>> points = {{-500, 0, 0}, {500, 0, 0}, {0, 40, 0}, {0, 0, 900}};
+    std::vector<bool> kept;
+    g.clipPoints(camera.get(), state, points, kept);
+    ASSERT_EQ(kept.size(), points.size());
+    bool some = false, none = false;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const bool want = KWClipPointToPlane(near, world(points[i].x, points[i].y, points[i].z));
+        EXPECT_EQ(kept[i], want) << i;
+        (want ? some : none) = true;
+    }
+    EXPECT_TRUE(some && none) << "the plane runs between the points";
+
+    const KWVector2<double> square[4] = {{-500, -500}, {500, -500}, {500, 500}, {-500, 500}};
+    KWVector2<double> segments[8];
+    std::vector<bool> visible;
+    g.clipOutline(camera.get(), state, square, 4, segments, visible);
+    ASSERT_EQ(visible.size(), 4u);
+    int cut = 0;
+    for (int i = 0; i < 4; ++i) {
+        const KWVector2<double>& a = square[i];
+        const KWVector2<double>& b = square[(i + 1) % 4];
+        const bool inA = KWClipPointToPlane(near, world(a.x, a.y, 0)), inB = KWClipPointToPlane(near, world(b.x, b.y, 0));
+        EXPECT_EQ(visible[static_cast<std::size_t>(i)], inA || inB) << i;
+        if (!visible[static_cast<std::size_t>(i)])
+            continue;
+        for (int k = 0; k < 2; ++k) {
+            const KWVector2<double>& e = segments[2 * i + k];
+            const KWVector3<double> w = world(e.x, e.y, 0);
+            EXPECT_GE(near.evaluate(w) / near.normal.length(), -1e-6) << i << k << " on the kept side";
+        }
+        if (inA != inB) {
+            ++cut;
+            const KWVector2<double>& e = inA ? segments[2 * i + 1] : segments[2 * i];
+            EXPECT_NEAR(near.evaluate(world(e.x, e.y, 0)) / near.normal.length(), 0.0, 1e-6) << i << " ends on the plane";
+        }
+    }
+    EXPECT_EQ(cut, 2) << "two edges cross the plane";
 }
 
 // A drag across a glyph scaled (2, 4) by its style: in the glyph's plane the
