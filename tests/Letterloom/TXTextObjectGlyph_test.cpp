@@ -691,6 +691,64 @@ TEST_F(TXTextObjectGlyphTest, TheNearPlaneCutsInGlyphSpaceWhereItCutsOnTheLayer)
     EXPECT_EQ(cut, 2) << "two edges cross the plane";
 }
 
+// The texture box's scale: the glyph's local scale under the matrix,
+// raised to whole numbers at best quality on a path, made uniform when
+// asked; the matrix's diagonal carries the scale back. Without a font the
+// box is empty.
+TEST_F(TXTextObjectGlyphTest, TheTextureBoxTakesTheScaleOfTheMatrix)
+{
+    auto layer = makeLayer(u"a");
+    TXTextObject& g = glyph(*layer);
+    struct Case {
+        int method, quality;
+        bool uniform;
+        double sx, sy;
+    };
+    const Case cases[] = {
+        {TXTextLayout::kLayoutType, 0, false, 1.5, 2.25}, {TXTextLayout::kLayoutType, 6, false, 1.5, 2.25},
+        {TXTextLayout::kLayoutPath, 0, false, 1.5, 2.25}, {TXTextLayout::kLayoutPath, 6, false, 2.0, 3.0},
+        {TXTextLayout::kLayoutPath, 6, true, 3.0, 3.0},   {TXTextLayout::kLayoutType, 0, true, 2.25, 2.25},
+    };
+    double previousWidth = 0.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("method " + std::to_string(c.method) + " quality " + std::to_string(c.quality) +
+                     (c.uniform ? " uniform" : ""));
+        layer->setLayoutMethod(c.method);
+        QVRenderParams params;
+        params.setTextRenderQuality(c.quality);
+        // Not sharp text: that makes both factors the larger on its own.
+        VxRenderingTechnology technology = params.getRenderingTechnology();
+        technology.setSharpText(false);
+        params.setRenderingTechnology(technology);
+        KWMatrix44Tmpl<double> m;
+        m(0, 0) = 1.5;
+        m(1, 1) = 2.25;
+        const KWRect<double> box = g.getTextureBounds(params, false, 0.0, m, c.uniform, false);
+        EXPECT_DOUBLE_EQ(m(0, 0), c.sx);
+        EXPECT_DOUBLE_EQ(m(1, 1), c.sy);
+        // The glyph drawn at that scale.
+        TXGlyphRequest request;
+        TXTextureGlyph* font = g.syncGlyph(kCMTimeZero, &request);
+        ASSERT_NE(font, nullptr);
+        KWMatrix33Tmpl<double> scale(c.sx, 0.0, 0.0, 0.0, c.sy, 0.0, 0.0, 0.0, 1.0);
+        request.setBorrowedTransform(&scale);
+        KWRect<double> drawn;
+        font->getBounds(&drawn, request);
+        request.setBorrowedTransform(nullptr);
+        EXPECT_EQ(box, drawn);
+        if (c.sx > 1.5 && !c.uniform) {
+            EXPECT_GT(box.width, previousWidth);
+        }
+        previousWidth = box.width;
+    }
+    layer->setLayoutMethod(TXTextLayout::kLayoutType);
+    g.substituteFontID = 0x7fffffff;
+    g.substituteFace.reset();
+    g.dirty();
+    KWMatrix44Tmpl<double> m;
+    EXPECT_EQ(g.getTextureBounds(QVRenderParams(), false, 0.0, m, false, false), KWRect<double>(0, 0, -1, -1));
+}
+
 // A drag across a glyph scaled (2, 4) by its style: in the glyph's plane the
 // movement is taken into glyph space and back by the format scale once
 // more; at constant camera depth it is the movement through the glyph's
