@@ -765,6 +765,27 @@ TEST_F(TXTextObjectTransformTest, TheForwardTransformLeavesOutWhatTheMethodAndSt
     EXPECT_EQ(rx, 0.0);
     EXPECT_EQ(ry, 0.0);
     EXPECT_NEAR(rz, 0.3, 1e-12);
+    // Not flattened: the style's turn plus the simulation's, plus the
+    // sequence's only when asked for.
+    setLayer(*layer, TXTextLayout::kFlattenID, 0.0);
+    ASSERT_FALSE(layer->isFlattened());
+    TXTextObject& turning = *layer->getTextObjects().front();
+    turning.simulationRotation = KWVector3<double>(0.01, 0.02, 0.03);
+    QVChannelBase* sequenceRotation = sequence(*layer, Q::kRotationID);
+    ASSERT_NE(sequenceRotation, nullptr);
+    sequenceRotation->enable(true, false);
+    setComponents(*sequenceRotation, 0.1, 0.2, 0.4);
+    turning.getRotation(kCMTimeZero, &rx, &ry, &rz, false);
+    EXPECT_NEAR(rx, 0.51, 1e-12);
+    EXPECT_NEAR(ry, 0.72, 1e-12);
+    EXPECT_NEAR(rz, 0.33, 1e-12);
+    turning.getRotation(kCMTimeZero, &rx, nullptr, &rz, true);
+    EXPECT_NEAR(rx, 0.61, 1e-12);
+    EXPECT_NEAR(rz, 0.73, 1e-12);
+    setComponents(*sequenceRotation, 0.0, 0.0, 0.0);
+    turning.simulationRotation = KWVector3<double>(0.0, 0.0, 0.0);
+    setLayer(*layer, TXTextLayout::kFlattenID, 1.0);
+
     QVChannelBase* position = sequence(*layer, Q::kPositionID);
     position->enable(true, false);
     setComponents(*position, 0.0, 0.0, 9.0);
