@@ -749,6 +749,32 @@ TEST_F(TXTextObjectGlyphTest, TheTextureBoxTakesTheScaleOfTheMatrix)
     EXPECT_EQ(g.getTextureBounds(QVRenderParams(), false, 0.0, m, false, false), KWRect<double>(0, 0, -1, -1));
 }
 
+// A ray seen from a reference node whose pixel aspect differs from the
+// state's is stretched in x by their ratio before it enters the glyph.
+TEST_F(TXTextObjectGlyphTest, ARayIsStretchedByThePixelAspectAgainstTheReferenceNode)
+{
+    auto layer = makeLayer(u"a");
+    TXTextObject& g = glyph(*layer);
+    const double own = layer->getPixelAspectRatio();
+    struct Case {
+        double statePixelAspect, referencePixelAspect, x;
+    };
+    for (const Case& c : {Case{1.0, 1.0, 10.0}, Case{2.0, 1.0, 20.0}, Case{1.0, 2.0, 5.0}}) {
+        SCOPED_TRACE(c.statePixelAspect / c.referencePixelAspect);
+        layer->setPixelAspectRatio(c.referencePixelAspect);
+        QVRenderState state(kCMTimeZero);
+        state.setLocalOriginNode(layer.get());
+        state.setPixelAspectRatio(c.statePixelAspect);
+        double x = 10, y = 5, z = 100;
+        KWMatrix44Tmpl<double> identity;
+        ASSERT_TRUE(g.projectPointToObject(nullptr, &x, &y, &z, state, &identity));
+        EXPECT_NEAR(x, c.x, 1e-9);
+        EXPECT_NEAR(y, 5.0, 1e-9);
+        EXPECT_NEAR(z, 0.0, 1e-9);
+    }
+    layer->setPixelAspectRatio(own);
+}
+
 // A drag across a glyph scaled (2, 4) by its style: in the glyph's plane the
 // movement is taken into glyph space and back by the format scale once
 // more; at constant camera depth it is the movement through the glyph's
