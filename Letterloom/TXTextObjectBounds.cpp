@@ -92,12 +92,14 @@ void TXTextObject::getInitialImageBounds(KWRect<double>* out) const
 }
 
 KWRect<double> TXTextObject::getTextureBounds(const QVRenderParams& params, bool outline, double outlineWidth,
-                                              KWMatrix44Tmpl<double>& matrix, bool uniformScale, bool rgba)
+                                              KWMatrix44Tmpl<double>& matrix, bool uniformScale, bool returnScale)
 {
     TXGlyphRequest request;
     request.outline = outline;
     request.outlineWidth = outlineWidth;
-    request.rgba = rgba;
+    // The last flag asks a cached glyph to hand back the scale it was sized
+    // at; the kind of pixels stays the default's (bounds do not depend on it).
+    request.returnTransform = returnScale;
     TXTextureGlyph* g = syncGlyph(params.getTime(), &request);
     if (!g)
         return {0, 0, -1, -1};

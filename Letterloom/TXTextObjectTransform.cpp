@@ -157,7 +157,11 @@ void TXTextObject::getRotation(const CMTime& time, double* rx, double* ry, doubl
 void TXTextObject::getPivot(double* px, double* py, double* pz, const CMTime& time) const
 {
     double x = 0.0, y = 0.0, z = 0.0;
-    if (layout && hasGlyph) {
+    // The font glyph's own pivot; a glyph whose font cannot be found turns
+    // about its origin.
+    TXGlyphRequest request;
+    TXTextureGlyph* fontGlyph = layout ? const_cast<TXTextObject*>(this)->syncGlyph(time, &request) : nullptr;
+    if (fontGlyph) {
         TxLock lock(layout->getGroupMutex());
         const std::shared_ptr<TXTextStyle> style = styleRun ? styleRun->getStyle() : nullptr;
         const double fx = style ? componentOf(&style->getScaleChannel(), 0, time, 0.0, 1.0) : 1.0;
@@ -168,62 +172,157 @@ void TXTextObject::getPivot(double* px, double* py, double* pz, const CMTime& ti
         const double ax = componentOf(anchorPoint, 0, kCMTimeZero, 0.0, 0.0);
         const double ay = componentOf(anchorPoint, 1, kCMTimeZero, 0.0, 0.0);
         const double az = componentOf(anchorPoint, 2, kCMTimeZero, 0.0, 0.0);
-        // The glyph's own pivot: the middle of its advance on the baseline.
-        const double gx = advance * 0.5;
-        const double gy = 0.0;
+        double gx = 0.0, gy = 0.0;
+        fontGlyph->getPivot(&gx, &gy, request);
+        x = gx * fx;
+        y = gy;
         const double bx = basePosition.x, by = basePosition.y;
         auto* self = const_cast<TXTextLayout*>(layout);
-        if (unit == 0) {
-            if (anchor == 2) {
-                const KWRect<double>& r = typographicBounds;
-                x = r.isEmpty() ? 0.0 : r.x + r.width * 0.5;
-                y = r.isEmpty() ? 0.0 : r.y + r.height * 0.5;
-            } else {
-                const KWRect<double>& r = glyphBounds;
-                const bool empty = r.isEmpty();
-                x = empty ? gx : r.x + r.width * 0.5;
-                y = empty ? 0.0 : r.y + r.height * 0.5;
-                if (anchor == 0)
-                    y = 0.0;
-                else if (anchor == 3)
-                    y = empty ? 0.0 : r.y + r.height;
-                else if (anchor == 4)
-                    x = empty ? 0.0 : r.x;
-                else if (anchor == 5)
-                    x = empty ? 0.0 : r.x + r.width;
-                x *= fx;
-                y *= fy;
+        const bool solid = layout->is3D();
+        const bool legacy = layout->hasLegacyGlyphPivot();
+        const QVRenderState state(time);
+        // The paragraph alignment moves a line's or the whole text's pivot
+        // back by the part of the width the alignment put before it.
+        const auto alignmentShift = [&](double width) {
+            if (TXParagraphStyle* paragraph = layout->getParagraphStyleContainingOffset(charIndex)) {
+                const int alignment = paragraph->getAlignment();
+                if (alignment == 1 || alignment == 4)
+                    return width * 0.5;
+                if (alignment == 2 || alignment == 5)
+                    return width;
             }
-        } else {
-            KWRect<double> r;
+            return 0.0;
+        };
+        // The word's, line's or whole text's rectangle (a 2D layer's unit;
+        // older files measure their pivots by it in 3D too).
+        KWRect<double> r{0.0, 0.0, -1.0, -1.0};
+        if (unit != 0 && (!solid || legacy)) {
             if (unit == 1)
                 r = self->getWordBounds(charIndex, anchor == 2);
             else if (unit == 2)
                 r = self->getLineBounds(charIndex, time, anchor == 2);
             else
-                r = self->getTypographicBounds(QVRenderState(time));
+                self->getTypographicBounds(&r, state, true, false); // placed by the alignment offset
+            // A unit without a box (white space only) measures from the glyph.
             if (r.isEmpty())
                 r = {bx, by, 0.0, 0.0};
-            x = r.x + r.width * 0.5 - bx;
-            y = r.y + r.height * 0.5 - gy - by;
-            if (anchor == 0)
-                y = gy;
-            else if (anchor == 3)
-                y = r.y + r.height - gy - by;
-            else if (anchor == 4)
-                x = r.x - bx;
-            else if (anchor == 5)
-                x = r.x + r.width - bx;
-            if (unit >= 2)
-                if (TXParagraphStyle* paragraph = layout->getParagraphStyleContainingOffset(charIndex)) {
-                    const int alignment = paragraph->getAlignment();
-                    if (alignment == 1 || alignment == 4)
-                        x -= r.width * 0.5;
-                    else if (alignment == 2 || alignment == 5)
-                        x -= r.width;
-                }
         }
-        x += ax, y += ay, z += az;
+        if (legacy) {
+            x += ax, y += ay, z = az;
+            if (unit != 0) {
+                x = (r.x + r.width * 0.5) - x - bx;
+                y = (r.y + r.height * 0.5) - y - by;
+            }
+        } else if (!solid) {
+            if (unit == 0 && anchor == 2) {
+                const KWRect<double>& t = typographicBounds;
+                x = t.x + t.width * 0.5;
+                y = t.y + t.height * 0.5;
+            } else if (unit == 0) {
+                const KWRect<double> i = getImageBounds(state);
+                // An empty image box has no middle: the glyph keeps the font
+                // glyph's pivot.
+                if (!i.isEmpty()) {
+                    x = i.x + i.width * 0.5;
+                    y = i.y + i.height * 0.5;
+                    if (anchor == 0)
+                        y = 0.0;
+                    else if (anchor == 3)
+                        y = i.y + i.height;
+                    else if (anchor == 4)
+                        x = i.x;
+                    else if (anchor == 5)
+                        x = i.x + i.width;
+                    x *= fx;
+                    y *= fy;
+                } else if (anchor == 0) {
+                    y = 0.0;
+                }
+            } else {
+                x = r.x + r.width * 0.5 - bx;
+                y = r.y + r.height * 0.5 - gy - by;
+                if (anchor == 0)
+                    y = gy;
+                else if (anchor == 3)
+                    y = r.y + r.height - gy - by;
+                else if (anchor == 4)
+                    x = r.x - bx;
+                else if (anchor == 5)
+                    x = r.x + r.width - bx;
+                if (unit >= 2)
+                    x -= alignmentShift(r.width);
+            }
+        } else {
+            // A 3D layer measures its unit as a volume.
+            KWBox<double> b;
+            if (unit == 0) {
+                const KWRect<double> i = anchor == 2 ? typographicBounds : getImageBounds(state);
+                double front = 0.0, back = 0.0;
+                getFacePositionsInLocalSpace(time, &front, &back);
+                b.minX = i.x, b.maxX = i.x + i.width;
+                b.minY = i.y, b.maxY = i.y + i.height;
+                b.minZ = std::min(front, back), b.maxZ = std::max(front, back);
+            } else if (unit == 1) {
+                b = self->getWordVolume(charIndex, anchor == 2);
+            } else if (unit == 2) {
+                b = self->getLineVolume(charIndex, time, anchor == 2);
+            } else {
+                self->getTypographicBox(&b, state, true);
+            }
+            const bool none = b.minX > b.maxX || b.minY > b.maxY;
+            if (none && unit != 0)
+                b.minX = b.maxX = bx, b.minY = b.maxY = by;
+            const double cx = (b.minX + b.maxX) * 0.5, cy = (b.minY + b.maxY) * 0.5, cz = (b.minZ + b.maxZ) * 0.5;
+            if (unit == 0) {
+                // An empty image box has no middle: x and y stay the font
+                // glyph's pivot.
+                z = cz;
+                if (!none)
+                    x = cx, y = cy;
+                if (anchor == 0)
+                    y = 0.0;
+                if (anchor != 2 && !none) {
+                    if (anchor == 3)
+                        y = b.maxY;
+                    else if (anchor == 4)
+                        x = b.minX;
+                    else if (anchor == 5)
+                        x = b.maxX;
+                    x *= fx;
+                    y *= fy;
+                }
+            } else {
+                x = cx - bx;
+                y = cy - gy - by;
+                z = cz;
+                if (anchor == 0) {
+                    y = 0.0;
+                    if (unit == 3) {
+                        // From the foot of the last line: its descender.
+                        double descender = 0.0;
+                        const auto& paragraphs = layout->getParagraphStyles();
+                        if (!paragraphs.empty()) {
+                            const TXParagraphStyle& last = *paragraphs.back();
+                            const std::vector<TXLineMetrics>& lines = last.getLineMetrics();
+                            const std::size_t count = last.getLineCount();
+                            if (count > 0 && count <= lines.size())
+                                descender = lines[count - 1].descender;
+                        }
+                        y = b.minY - linePosition.y - descender;
+                    }
+                } else if (anchor == 3) {
+                    y = b.maxY - gy - by;
+                } else if (anchor == 4) {
+                    x = b.minX - bx;
+                } else if (anchor == 5) {
+                    x = b.maxX - bx;
+                }
+                if (unit == 3)
+                    x -= alignmentShift(b.maxX - b.minX);
+            }
+        }
+        if (!legacy)
+            x += ax, y += ay, z += az;
     }
     if (px)
         *px = x;

@@ -906,6 +906,63 @@ void TXGlyphOSC::scale(const ui::Event* e, std::int32_t, double sx, double sy, d
         _delegate->notifyChangeDelta();
 }
 
+void TXGlyphOSC::warp(const ui::Event* e, std::int32_t, double dx, double dy)
+{
+    TXTextLayout* layer = getElement();
+    if (!layer)
+        return;
+    const KWVector2<float> f = _delegate && e ? _delegate->filmCoords2DForEvent(e) : KWVector2<float>(0, 0);
+    layer->dirty();
+    if (layer->getGlyphSelection().empty())
+        return;
+    TxGlyphLock lock(layer->getGroupMutex());
+    const std::shared_ptr<TXTextObject> g =
+        layer->getTextObjectWithIndex(static_cast<std::uint32_t>(layer->getFocusedGlyph()));
+    if (!g)
+        return;
+    QVRenderState host;
+    if (QVRenderState* h = _delegate ? _delegate->renderState() : nullptr)
+        host = *h;
+    const std::unique_ptr<QVRenderState> S = getRenderState(host, g.get(), false);
+    const std::shared_ptr<TXTextStyle> style = g->styleRun ? g->styleRun->style : nullptr;
+    const std::uint32_t mode = getOSCMode();
+    if (mode < kFourCornerFace || mode > kFourCornerDropShadow)
+        return;
+    if (isGlyphOSC() && style) {
+        constexpr std::uint32_t folders[4] = {TXTextStyle::kFaceFolderID, TXTextStyle::kOutlineFolderID,
+                                              TXTextStyle::kGlowFolderID, TXTextStyle::kDropShadowFolderID};
+        if (QVChannelBase* folder = style->getRootChannel()->getChildWithID(folders[mode - 1]))
+            folder->enable(true, false);
+    }
+    QVChannelQuad* quad = getFourCornerChannel(&style, mode);
+    if (!quad)
+        return;
+    // The glyph's own transform at time zero, for controls that do not
+    // drag through the current sequence values.
+    KWMatrix44Tmpl<double> T;
+    getTransformMatrix(T, *g, txGlyphLayerParams(*layer, QVRenderState()), true);
+    const VxCamera* camera = _glyphObjectDelegate ? _glyphObjectDelegate->getCamera() : nullptr;
+    const unsigned attribute = mode - 1;
+    const double fx = f.x, fy = f.y;
+    switch (_activePart) {
+    case kTopLeft:
+    case kTopRight:
+    case kBottomRight:
+    case kBottomLeft:
+        g->offsetFourCornerWarp(camera, *S, fx, fy, dx, dy, attribute, _activePart, *quad,
+                                useCurrentSequenceValues() ? nullptr : &T);
+        break;
+    case kTop:
+    case kRight:
+    case kBottom:
+    case kLeft:
+        g->setFourCornerShear(camera, *S, fx, fy, dx, dy, attribute, _activePart, *quad);
+        break;
+    default:
+        break;
+    }
+}
+
 // --- Axes of the 3D tools ---------------------------------------------------------------------
 
 void TXGlyphOSC::getCameraToWorldRotation(KWMatrix44Tmpl<double>& a)
@@ -1294,6 +1351,11 @@ void TXGlyphOSC::mouseDragged(const ui::Event& e)
             if (part >= kTopLeft && part <= kLeft && mode == kTransform) {
                 if (std::abs(sx - 1) >= 1e-7 || std::abs(sy - 1) >= 1e-7)
                     glyphControl->scale(&e, part, sx, sy, 1.0);
+            } else if (part >= kTopLeft && part <= kLeft) {
+                // Only once the pointer has left the press point; each step
+                // warps by the movement since the previous event.
+                if (std::abs(_mouseX - _startX) >= 1e-7 || std::abs(_mouseY - _startY) >= 1e-7)
+                    glyphControl->warp(&e, part, cur.x - prev.x, cur.y - prev.y);
             } else if (part == kRotateZ) {
                 TXTextLayout* other = glyphControl->getElement();
                 const bool otherParentSelected = other && other->isAnyParentSelected();

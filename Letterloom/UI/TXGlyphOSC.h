@@ -159,6 +159,13 @@ public:
     /// moved so the pressed handle's fixed point (with Option the pivot)
     /// stays put.
     virtual void scale(const ui::Event* e, std::int32_t part, double sx, double sy, double sz);
+    /// The four-corner modes' handle drag on the focused glyph: the pressed
+    /// corner handle (1, 3, 5, 7) moves its corner of the mode's four-corner
+    /// channel with the pointer on the glyph's plane, an edge handle (2, 4,
+    /// 6, 8) shears its edge, by the canvas increment (dx, dy) since the
+    /// previous event. In a glyph control the mode's attribute is switched
+    /// on first. The part argument is not read: the pressed part decides.
+    virtual void warp(const ui::Event* e, std::int32_t part, double dx, double dy);
     TXGlyphOSCObjectDelegate* glyphObjectDelegate() const { return _glyphObjectDelegate.get(); }
 
     // --- Press, drag and release -----------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <Talvex/UI/state/QVSnap.h>
 
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelFolder.h>
 
 #include <gtest/gtest.h>
 
@@ -290,6 +291,64 @@ TEST_F(TXTextInputScrollTest, SnapsFollowTheSelection)
     EXPECT_GT(whole, 0.0f);
     EXPECT_GT(two, 0.0f);
     EXPECT_LT(two, whole * 0.5f);
+}
+
+// The snap candidates on the film: the centre lines span the selection's
+// whole box; the edge lines stand 1 unit inside it at the left and bottom
+// and 2 inside at the right and top, but a box 3 units wide (or high) or
+// less keeps its x and width (or y and height).
+TEST_F(TXTextInputScrollTest, EdgeSnapsStandInsideTheBoxUnlessItIsNarrow)
+{
+    layer->setLayoutMethod(TXTextLayout::kLayoutType);
+    layer->setText(kCMTimeZero, KWString("abcdefgh"));
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    layer->setSelection(0, 8);
+    const QVRenderState state(kCMTimeZero);
+    QVRenderState selection = state;
+    selection.setComponentMask(1);
+    KWRect<double> r(0, 0, -1, -1);
+    layer->getSelectionBounds(&r, selection);
+    ASSERT_GT(r.width, 10.0);
+    ASSERT_GT(r.height, 10.0);
+    auto* scale = dynamic_cast<QVChannelFolder*>(&layer->getScaleChannel());
+    ASSERT_NE(scale, nullptr);
+    for (const double sx : {1.0, 0.001}) {
+        SCOPED_TRACE(sx);
+        dynamic_cast<QVChannel*>(scale->getChild(0))->setValue(kCMTimeZero, sx);
+        KWMatrix44Tmpl<double> m;
+        layer->getTransformMatrix(&m, state);
+        m = scene->calcWorldToFilmSpaceMatrixForCamera(nullptr) * m;
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        for (const auto& [px, py] : {std::pair{r.x, r.y}, {r.x + r.width, r.y}, {r.x, r.y + r.height},
+                                     {r.x + r.width, r.y + r.height}}) {
+            const KWVector3<double> p = m.transform(KWVector3<double>(px, py, 0.0));
+            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+        }
+        const double x = x0, y = y0, w = x1 - x0, h = y1 - y0;
+        ASSERT_EQ(w <= 3.0, sx < 1.0);
+        ASSERT_GT(h, 3.0);
+        const double ex = w > 3.0 ? x + 1.0 : x, ew = w > 3.0 ? w - 3.0 : w;
+        const double ey = y + 1.0, eh = h - 3.0;
+        struct Want {
+            int kind;
+            double position, minimum, maximum;
+        };
+        const Want wants[] = {
+            {0x102, x + w / 2, y, y + h},      {0x202, y + h / 2, x, x + w},      {0x101, ex, ey, ey + eh},
+            {0x104, ex + ew, ey, ey + eh},     {0x201, ey, ex, ex + ew},          {0x204, ey + eh, ex, ex + ew},
+        };
+        QVSnapSet snaps;
+        layer->createSnapSetForCamera(nullptr, snaps, state, true, true);
+        EXPECT_EQ(snaps.size(), 6u);
+        for (const Want& want : wants) {
+            const auto found =
+                std::find_if(snaps.begin(), snaps.end(), [&](const QVSnap& s) { return s.kind == want.kind; });
+            ASSERT_NE(found, snaps.end()) << std::hex << want.kind;
+            EXPECT_NEAR(found->position, want.position, 1e-3) << std::hex << want.kind;
+            EXPECT_NEAR(found->minimum, want.minimum, 1e-3) << std::hex << want.kind;
+            EXPECT_NEAR(found->maximum, want.maximum, 1e-3) << std::hex << want.kind;
+        }
+    }
 }
 
 } // namespace txtextinputscroll_test

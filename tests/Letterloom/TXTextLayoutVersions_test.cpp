@@ -8,12 +8,17 @@
 
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTextInput.h>
+#include <Letterloom/TXGlyphRequest.h>
 #include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextureGlyph.h>
 
+#include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelCrop.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelQuad.h>
 
 #include <gtest/gtest.h>
@@ -181,6 +186,42 @@ TEST_F(TXTextLayoutVersionsTest, GlyphPivotsBaselinesAndFlatteningFollowTheVersi
         const auto& flatten = *dynamic_cast<QVChannel*>(layer.getObjectFolder().getChildWithID(TXTextLayout::kFlattenID));
         EXPECT_EQ(flatten.getValueAsInt(kCMTimeZero) != 0, c.flattened);
         EXPECT_EQ(layer.getKernings().begin()->first, std::atoi(c.version) <= 2 ? 4 : 5);
+
+        // A legacy pivot of the glyph itself is the font glyph's pivot (x
+        // format-scaled) plus the anchor point position, z that alone; a
+        // current one with the baseline anchor sits on the baseline.
+        auto* anchorPoint = dynamic_cast<QVChannel*>(layer.getObjectFolder().getChildWithID(TXTextLayout::kAnchorPointID));
+        auto* anchorPosition =
+            dynamic_cast<QVChannel*>(layer.getObjectFolder().getChildWithID(TXTextLayout::kAnchorPositionID));
+        auto* offset = dynamic_cast<QVChannelFolder*>(
+            layer.getObjectFolder().getChildWithID(TXTextLayout::kAnchorPointPositionID));
+        ASSERT_TRUE(anchorPoint && anchorPosition && offset);
+        anchorPoint->setValue(kCMTimeZero, 0.0);
+        anchorPosition->setValue(kCMTimeZero, 0.0);
+        const double shift[3] = {1.0, 2.0, 3.0};
+        for (std::size_t i = 0; i < 3; ++i)
+            dynamic_cast<QVChannel*>(offset->getChild(i))->setValue(kCMTimeZero, shift[i]);
+        auto* formatScale = dynamic_cast<QVChannelFolder*>(&layer.getStyleList().front()->getScaleChannel());
+        ASSERT_NE(formatScale, nullptr);
+        dynamic_cast<QVChannel*>(formatScale->getChild(0))->setValue(kCMTimeZero, 2.0);
+        layer.doLayout(QVRenderState(kCMTimeZero));
+        ASSERT_FALSE(layer.getTextObjects().empty());
+        TXTextObject& glyph = *layer.getTextObjects().front();
+        TXGlyphRequest request;
+        TXTextureGlyph* font = glyph.syncGlyph(kCMTimeZero, &request);
+        ASSERT_NE(font, nullptr);
+        double gx = 0.0, gy = 0.0, px = 0.0, py = 0.0, pz = 0.0;
+        font->getPivot(&gx, &gy, request);
+        glyph.getPivot(&px, &py, &pz, kCMTimeZero);
+        if (c.pivot) {
+            EXPECT_NEAR(px, gx * 2.0 + 1.0, 1e-9);
+            EXPECT_NEAR(py, gy + 2.0, 1e-9);
+        } else {
+            const KWRect<double> image = glyph.getImageBounds(QVRenderState(kCMTimeZero));
+            EXPECT_NEAR(px, (image.x + image.width / 2) * 2.0 + 1.0, 1e-9);
+            EXPECT_NEAR(py, 2.0, 1e-9);
+        }
+        EXPECT_NEAR(pz, 3.0, 1e-9);
     }
 }
 

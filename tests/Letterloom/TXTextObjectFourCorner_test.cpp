@@ -209,4 +209,101 @@ TEST_F(TXTextObjectFourCornerTest, DragsMoveCornersAndEdgesByThePointerOnTheGlyp
     EXPECT_NEAR(corner(2).second, 2.0, 1e-6);
 }
 
+// A drop-shadow corner dragged with "Text Drop Shadow Fixed Source" on
+// lands under the pointer less the shadow's offset; a glow corner's offset
+// is taken back by the glow's scale; and the pinned bounds of all
+// attributes unite the boxes of the enabled ones only.
+TEST_F(TXTextObjectFourCornerTest, ShadowAndGlowDragsAndThePinnedBoundsOfAllAttributes)
+{
+    auto layer = laidOutLayer(u"A", "Helvetica", 48.0);
+    TXTextObject& glyph = *layer->getTextObjects()[0];
+    TXTextStyle& style = *layer->getStyleList().front();
+    const QVRenderState state(kCMTimeZero);
+    const QVRenderParams params(state);
+    const auto child = [&](std::uint32_t folderID, std::uint32_t id) {
+        auto* folder = dynamic_cast<QVChannelFolder*>(style.getRootChannel()->getChildWithID(folderID));
+        return folder ? (id == folderID ? static_cast<QVChannelBase*>(folder) : folder->getChildWithID(id)) : nullptr;
+    };
+    const auto setPair = [](QVChannelBase* channel, double x, double y) {
+        auto* folder = dynamic_cast<QVChannelFolder*>(channel);
+        ASSERT_NE(folder, nullptr);
+        dynamic_cast<QVChannel*>(folder->getChild(0))->setValue(kCMTimeZero, x);
+        dynamic_cast<QVChannel*>(folder->getChild(1))->setValue(kCMTimeZero, y);
+    };
+    child(TXTextStyle::kDropShadowFolderID, TXTextStyle::kDropShadowFolderID)->enable(true, false);
+    style.getDropShadowDistanceChannel().setValue(kCMTimeZero, 10.0);
+    style.getDropShadowAngleChannel().setValue(kCMTimeZero, 0.0);
+    auto* fixed = dynamic_cast<QVChannel*>(child(TXTextStyle::kDropShadowFolderID, TXTextStyle::kDropShadowFixedSourceID));
+    ASSERT_NE(fixed, nullptr);
+    KWMatrix44Tmpl<double> M;
+    glyph.getTransformMatrix(M, params, true, true, 0.0, 0.0, nullptr);
+    const auto cornerOf = [](QVChannelQuad& quad, std::uint32_t i) {
+        double x = 0.0, y = 0.0;
+        quad.getCorner(i, kCMTimeZero, x, y);
+        return std::pair<double, double>(x, y);
+    };
+    // The top-right handle (quad corner 2) dragged to the box corner + (6, 2).
+    struct Case {
+        const char* what;
+        bool fixedSource;
+        double expectX, expectY;
+    };
+    for (const Case& c : {Case{"shadow moving with its offset", false, 6.0, 2.0},
+                          Case{"fixed-source shadow", true, 6.0 - 10.0, 2.0}}) {
+        fixed->setValue(kCMTimeZero, c.fixedSource ? 1.0 : 0.0);
+        QVChannelQuad& quad = style.getFourCornerChannel(TXTextStyle::kDropShadow);
+        quad.setCorner(2, kCMTimeZero, 0.0, 0.0);
+        KWRect<double> box;
+        glyph.getImageBoundsOfAttribute(&box, state, 3, true, false, true, 0.0, 0.0, 0.0, 0.0);
+        ASSERT_GT(box.width, 0.0);
+        const KWVector3<double> target = M.transform(KWVector3<double>(box.x + box.width + 6.0, box.y + box.height + 2.0, 0.0));
+        glyph.setFourCornerWarp(nullptr, state, target.x, target.y, 3, 3, quad);
+        EXPECT_NEAR(cornerOf(quad, 2).first, c.expectX, 1e-6) << c.what;
+        EXPECT_NEAR(cornerOf(quad, 2).second, c.expectY, 1e-6) << c.what;
+    }
+
+    // A glow scaled by 2: the relative drag's delta is halved.
+    child(TXTextStyle::kGlowFolderID, TXTextStyle::kGlowFolderID)->enable(true, false);
+    setPair(child(TXTextStyle::kGlowFolderID, TXTextStyle::kGlowScaleID), 2.0, 2.0);
+    QVChannelQuad& glow = style.getFourCornerChannel(TXTextStyle::kGlow);
+    glyph.offsetFourCornerWarp(nullptr, state, 10.0, 10.0, 8.0, -6.0, 2, 5, glow);
+    EXPECT_NEAR(cornerOf(glow, 1).first, 4.0, 1e-9);
+    EXPECT_NEAR(cornerOf(glow, 1).second, -3.0, 1e-9);
+    glyph.setFourCornerShear(nullptr, state, 10.0, 10.0, 8.0, -6.0, 2, 8, glow);
+    EXPECT_NEAR(cornerOf(glow, 3).second, -3.0, 1e-9);
+    EXPECT_NEAR(cornerOf(glow, 0).second, -3.0, 1e-9);
+    EXPECT_EQ(cornerOf(glow, 0).first, 0.0);
+
+    // All attributes: the union of the enabled ones' pinned boxes. With the
+    // glow scaled to nothing it is left out.
+    const auto pinned = [&](unsigned a) {
+        KWRect<double> r(0, 0, -1, -1);
+        glyph.getImageBoundsWithFourCornerPinning(state, r, a);
+        return r;
+    };
+    const auto unite = [](KWRect<double> a, const KWRect<double>& b) {
+        const double x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+        const double x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+        return KWRect<double>(x0, y0, x1 - x0, y1 - y0);
+    };
+    ASSERT_FALSE(glyph.isAttributeEnabled(1, kCMTimeZero)) << "no outline in this style";
+    KWRect<double> want = unite(unite(pinned(0), pinned(2)), pinned(3));
+    KWRect<double> all = pinned(5);
+    EXPECT_NEAR(all.x, want.x, 1e-9);
+    EXPECT_NEAR(all.y, want.y, 1e-9);
+    EXPECT_NEAR(all.width, want.width, 1e-9);
+    EXPECT_NEAR(all.height, want.height, 1e-9);
+    setPair(child(TXTextStyle::kGlowFolderID, TXTextStyle::kGlowScaleID), 0.0, 2.0);
+    ASSERT_FALSE(glyph.isAttributeEnabled(2, kCMTimeZero));
+    want = unite(pinned(0), pinned(3));
+    all = pinned(5);
+    EXPECT_NEAR(all.x, want.x, 1e-9);
+    EXPECT_NEAR(all.width, want.width, 1e-9);
+    // A rectangle passed in is widened, not replaced.
+    KWRect<double> wide(-500, -500, 10, 10);
+    glyph.getImageBoundsWithFourCornerPinning(state, wide, 5);
+    EXPECT_EQ(wide.x, -500.0);
+    EXPECT_NEAR(wide.x + wide.width, want.x + want.width, 1e-9);
+}
+
 } // namespace txtextobjectfourcorner_test

@@ -42,6 +42,7 @@
 #include <pictora/RSImaging.h>
 
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWPlane.h>
 
 #include <Letterloom/TXColorConversionCache.h>
 #include <kernwell/KWColorSpaceCache.h>
@@ -629,6 +630,174 @@ TEST_F(TXTextObjectGlyphTest, RaysPointsAndNearPlaneCuts)
     std::vector<bool> pointsKept;
     g.clipPoints(nullptr, state, {{0, 0, 0}, {1, 2, 3}}, pointsKept);
     EXPECT_EQ(pointsKept, std::vector<bool>({true, true}));
+}
+
+// The camera's near plane carried into glyph space cuts exactly where the
+// plane itself cuts on the layer: a camera turned a quarter about y beside
+// the glyph has its near plane across the glyph's plane, so a square
+// outline round the glyph is cut at it, and points are kept on its side.
+TEST_F(TXTextObjectGlyphTest, TheNearPlaneCutsInGlyphSpaceWhereItCutsOnTheLayer)
+{
+    auto layer = makeLayer(u"a");
+    TXTextObject& g = glyph(*layer);
+    const QVRenderState state(kCMTimeZero);
+    KWMatrix44Tmpl<double> G;
+    g.getTransformMatrix(G, QVRenderParams(state), false, true, 0.0, 0.0, nullptr);
+    KWPtr<VxSimpleCamera> camera(new VxSimpleCamera());
+    KWMatrix44Tmpl<double> parent;
+    parent.rightTranslate(G(0, 3) + 30.0, G(1, 3), 0.0);
+    parent.rightRotate(std::numbers::pi / 2, KWMatrix44Tmpl<double>::kYAxis);
+    camera->setParentTransform(parent);
+    KWPlane<double> near;
+    ASSERT_TRUE(camera->getNearClip(&near)) << "a perspective camera has a near plane";
+    const auto world = [&](double x, double y, double z) { return G.transform(KWVector3<double>(x, y, z)); };
+
+    const std::vector<KWVector3<double>> points = {{-500, 0, 0}, {500, 0, 0}, {0, 40, 0}, {0, 0, 900}};
+    std::vector<bool> kept;
+    g.clipPoints(camera.get(), state, points, kept);
+    ASSERT_EQ(kept.size(), points.size());
+    bool some = false, none = false;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const bool want = KWClipPointToPlane(near, world(points[i].x, points[i].y, points[i].z));
+        EXPECT_EQ(kept[i], want) << i;
+        (want ? some : none) = true;
+    }
+    EXPECT_TRUE(some && none) << "the plane runs between the points";
+
+    const KWVector2<double> square[4] = {{-500, -500}, {500, -500}, {500, 500}, {-500, 500}};
+    KWVector2<double> segments[8];
+    std::vector<bool> visible;
+    g.clipOutline(camera.get(), state, square, 4, segments, visible);
+    ASSERT_EQ(visible.size(), 4u);
+    int cut = 0;
+    for (int i = 0; i < 4; ++i) {
+        const KWVector2<double>& a = square[i];
+        const KWVector2<double>& b = square[(i + 1) % 4];
+        const bool inA = KWClipPointToPlane(near, world(a.x, a.y, 0)), inB = KWClipPointToPlane(near, world(b.x, b.y, 0));
+        EXPECT_EQ(visible[static_cast<std::size_t>(i)], inA || inB) << i;
+        if (!visible[static_cast<std::size_t>(i)])
+            continue;
+        for (int k = 0; k < 2; ++k) {
+            const KWVector2<double>& e = segments[2 * i + k];
+            const KWVector3<double> w = world(e.x, e.y, 0);
+            EXPECT_GE(near.evaluate(w) / near.normal.length(), -1e-6) << i << k << " on the kept side";
+        }
+        if (inA != inB) {
+            ++cut;
+            const KWVector2<double>& e = inA ? segments[2 * i + 1] : segments[2 * i];
+            EXPECT_NEAR(near.evaluate(world(e.x, e.y, 0)) / near.normal.length(), 0.0, 1e-6) << i << " ends on the plane";
+        }
+    }
+    EXPECT_EQ(cut, 2) << "two edges cross the plane";
+}
+
+// The texture box's scale: the glyph's local scale under the matrix,
+// raised to whole numbers at best quality on a path, made uniform when
+// asked; the matrix's diagonal carries the scale back. Without a font the
+// box is empty.
+TEST_F(TXTextObjectGlyphTest, TheTextureBoxTakesTheScaleOfTheMatrix)
+{
+    auto layer = makeLayer(u"a");
+    TXTextObject& g = glyph(*layer);
+    struct Case {
+        int method, quality;
+        bool uniform;
+        double sx, sy;
+    };
+    const Case cases[] = {
+        {TXTextLayout::kLayoutType, 0, false, 1.5, 2.25}, {TXTextLayout::kLayoutType, 6, false, 1.5, 2.25},
+        {TXTextLayout::kLayoutPath, 0, false, 1.5, 2.25}, {TXTextLayout::kLayoutPath, 6, false, 2.0, 3.0},
+        {TXTextLayout::kLayoutPath, 6, true, 3.0, 3.0},   {TXTextLayout::kLayoutType, 0, true, 2.25, 2.25},
+    };
+    double previousWidth = 0.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("method " + std::to_string(c.method) + " quality " + std::to_string(c.quality) +
+                     (c.uniform ? " uniform" : ""));
+        layer->setLayoutMethod(c.method);
+        QVRenderParams params;
+        params.setTextRenderQuality(c.quality);
+        // Not sharp text: that makes both factors the larger on its own.
+        VxRenderingTechnology technology = params.getRenderingTechnology();
+        technology.setSharpText(false);
+        params.setRenderingTechnology(technology);
+        KWMatrix44Tmpl<double> m;
+        m(0, 0) = 1.5;
+        m(1, 1) = 2.25;
+        const KWRect<double> box = g.getTextureBounds(params, false, 0.0, m, c.uniform, false);
+        EXPECT_DOUBLE_EQ(m(0, 0), c.sx);
+        EXPECT_DOUBLE_EQ(m(1, 1), c.sy);
+        // The glyph drawn at that scale.
+        TXGlyphRequest request;
+        TXTextureGlyph* font = g.syncGlyph(kCMTimeZero, &request);
+        ASSERT_NE(font, nullptr);
+        KWMatrix33Tmpl<double> scale(c.sx, 0.0, 0.0, 0.0, c.sy, 0.0, 0.0, 0.0, 1.0);
+        request.setBorrowedTransform(&scale);
+        KWRect<double> drawn;
+        font->getBounds(&drawn, request);
+        request.setBorrowedTransform(nullptr);
+        EXPECT_EQ(box, drawn);
+        if (c.sx > 1.5 && !c.uniform) {
+            EXPECT_GT(box.width, previousWidth);
+        }
+        previousWidth = box.width;
+    }
+    layer->setLayoutMethod(TXTextLayout::kLayoutType);
+    g.substituteFontID = 0x7fffffff;
+    g.substituteFace.reset();
+    g.dirty();
+    KWMatrix44Tmpl<double> m;
+    EXPECT_EQ(g.getTextureBounds(QVRenderParams(), false, 0.0, m, false, false), KWRect<double>(0, 0, -1, -1));
+}
+
+// A ray seen from a reference node whose pixel aspect differs from the
+// state's is stretched in x by their ratio before it enters the glyph.
+TEST_F(TXTextObjectGlyphTest, ARayIsStretchedByThePixelAspectAgainstTheReferenceNode)
+{
+    auto layer = makeLayer(u"a");
+    TXTextObject& g = glyph(*layer);
+    const double own = layer->getPixelAspectRatio();
+    struct Case {
+        double statePixelAspect, referencePixelAspect, x;
+    };
+    for (const Case& c : {Case{1.0, 1.0, 10.0}, Case{2.0, 1.0, 20.0}, Case{1.0, 2.0, 5.0}}) {
+        SCOPED_TRACE(c.statePixelAspect / c.referencePixelAspect);
+        layer->setPixelAspectRatio(c.referencePixelAspect);
+        QVRenderState state(kCMTimeZero);
+        state.setLocalOriginNode(layer.get());
+        state.setPixelAspectRatio(c.statePixelAspect);
+        double x = 10, y = 5, z = 100;
+        KWMatrix44Tmpl<double> identity;
+        ASSERT_TRUE(g.projectPointToObject(nullptr, &x, &y, &z, state, &identity));
+        EXPECT_NEAR(x, c.x, 1e-9);
+        EXPECT_NEAR(y, 5.0, 1e-9);
+        EXPECT_NEAR(z, 0.0, 1e-9);
+    }
+    layer->setPixelAspectRatio(own);
+}
+
+// A drag across a glyph scaled (2, 4) by its style: in the glyph's plane the
+// movement is taken into glyph space and back by the format scale once
+// more; at constant camera depth it is the movement through the glyph's
+// transform, here the pointer's own.
+TEST_F(TXTextObjectGlyphTest, DragsInTheGlyphsPlaneAndAtConstantDepth)
+{
+    auto layer = makeLayer(u"a");
+    TXTextObject& g = glyph(*layer);
+    auto* format = dynamic_cast<QVChannelFolder*>(&style(*layer).getScaleChannel());
+    ASSERT_NE(format, nullptr);
+    dynamic_cast<QVChannel*>(format->getChild(0))->setValue(kCMTimeZero, 2.0);
+    dynamic_cast<QVChannel*>(format->getChild(1))->setValue(kCMTimeZero, 4.0);
+    const QVRenderState state(kCMTimeZero);
+    KWVector3<double> d(-1, -1, -1);
+    g.calcTranslationRelativeToObject({10, 10, 0}, {30, 18, 0}, nullptr, state, &d);
+    // (20, 8) on the layer is (10, 2) in glyph space, then (5, 0.5).
+    EXPECT_NEAR(d.x, 5.0, 1e-9);
+    EXPECT_NEAR(d.y, 0.5, 1e-9);
+    EXPECT_NEAR(d.z, 0.0, 1e-9);
+    g.calcTranslationRelativeToCamera({10, 10, 0}, {30, 18, 0}, nullptr, state, &d);
+    EXPECT_NEAR(d.x, 20.0, 1e-9);
+    EXPECT_NEAR(d.y, 8.0, 1e-9);
+    EXPECT_NEAR(d.z, 0.0, 1e-9);
 }
 
 } // namespace txtextobjectglyph_test

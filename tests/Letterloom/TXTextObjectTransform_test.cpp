@@ -4,7 +4,9 @@
 
 #include "TextLayerFixture.h"
 
+#include <Letterloom/TXGlyphRequest.h>
 #include <Letterloom/TXLineMetrics.h>
+#include <Letterloom/TXTextureGlyph.h>
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXSequenceChannels.h>
 #include <Letterloom/TXTextLayout.h>
@@ -475,6 +477,321 @@ TEST_F(TXTextObjectTransformTest, CharacterQueriesFindGlyphAndWord)
     }
     EXPECT_EQ(layer->getTextObjectIterWithCharOffset(8), objects.size());
     EXPECT_THROW(layer->cachedTextObjectForCharIndex(8), std::out_of_range);
+}
+
+// The pivot for each anchor point and anchor position, on a 2D and on an
+// extruded layer, measured on the boxes the pivot's rules name: the glyph's
+// image box (format-scaled), its typographic box, its line and the whole
+// text (moved back by the paragraph's right alignment), and in 3D the
+// volumes between the faces; the anchor point position (1, 2, 3) is added.
+TEST_F(TXTextObjectTransformTest, ThePivotIsMeasuredOnTheAnchorUnitAndPosition)
+{
+    constexpr double fx = 2.0, fy = 3.0, ax = 1.0, ay = 2.0, az = 3.0;
+    for (bool solid : {false, true}) {
+        auto layer = makeLayer(u"Hq\nab", TXTextLayout::kLayoutType);
+        std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+        setComponents(style->getScaleChannel(), fx, fy, 1.0);
+        if (solid) {
+            style->set3D(true);
+            style->getExtrusionProperties().getDepthChannel().setValue(kCMTimeZero, 40.0, false);
+            style->getExtrusionProperties().getDirectionChannel().setValue(kCMTimeZero, 1.0, false); // forward
+        }
+        setComponents(*layer->getObjectFolder().getChildWithID(TXTextLayout::kAnchorPointPositionID), ax, ay, az);
+        const QVRenderState state(kCMTimeZero);
+        layer->doLayout(state);
+        ASSERT_EQ(layer->is3D(), solid);
+        ASSERT_GE(layer->getParagraphStyles().size(), 2u);
+        layer->getParagraphStyles()[0]->setAlignment(2); // right
+        TXTextObject& q = *layer->getTextObjects().at(1);
+        ASSERT_EQ(q.uniChar, u'q');
+        TXGlyphRequest request;
+        TXTextureGlyph* font = q.syncGlyph(kCMTimeZero, &request);
+        ASSERT_NE(font, nullptr);
+        double gx = 0.0, gy = 0.0;
+        font->getPivot(&gx, &gy, request);
+        const double bx = q.basePosition.x, by = q.basePosition.y;
+        double front = 0.0, back = 0.0;
+        q.getFacePositionsInLocalSpace(kCMTimeZero, &front, &back);
+        if (solid) {
+            ASSERT_GE(front - back, 40.0) << "extruded forward from the face";
+        }
+        for (int unit : {0, 2, 3})
+            for (int anchor = 0; anchor <= 5; ++anchor) {
+                SCOPED_TRACE((solid ? "3D" : "2D") + std::string(" anchor point ") + std::to_string(unit) +
+                             " position " + std::to_string(anchor));
+                setLayer(*layer, TXTextLayout::kAnchorPointID, unit);
+                setLayer(*layer, TXTextLayout::kAnchorPositionID, anchor);
+                // The unit's extent: x0..x1, y0..y1, z0..z1.
+                double x0 = 0, x1 = 0, y0 = 0, y1 = 0, z0 = 0, z1 = 0;
+                if (unit == 0) {
+                    const KWRect<double> r = anchor == 2 ? q.getTypographicBounds() : q.getImageBounds(state);
+                    ASSERT_FALSE(r.isEmpty());
+                    x0 = r.x, x1 = r.x + r.width, y0 = r.y, y1 = r.y + r.height;
+                    z0 = solid ? back : 0.0, z1 = solid ? front : 0.0;
+                } else if (!solid) {
+                    KWRect<double> r(0, 0, -1, -1);
+                    if (unit == 2)
+                        r = layer->getLineBounds(1, kCMTimeZero, anchor == 2);
+                    else
+                        layer->getTypographicBounds(&r, state, true, false);
+                    ASSERT_FALSE(r.isEmpty());
+                    x0 = r.x, x1 = r.x + r.width, y0 = r.y, y1 = r.y + r.height;
+                } else {
+                    KWBox<double> b;
+                    if (unit == 2)
+                        b = layer->getLineVolume(1, kCMTimeZero, anchor == 2);
+                    else
+                        layer->getTypographicBox(&b, state, true);
+                    ASSERT_FALSE(b.isEmpty());
+                    x0 = b.minX, x1 = b.maxX, y0 = b.minY, y1 = b.maxY, z0 = b.minZ, z1 = b.maxZ;
+                }
+                double x = (x0 + x1) / 2, y = (y0 + y1) / 2, z = (z0 + z1) / 2;
+                if (unit == 0) {
+                    if (anchor != 2) {
+                        if (anchor == 0)
+                            y = 0.0;
+                        else if (anchor == 3)
+                            y = y1;
+                        else if (anchor == 4)
+                            x = x0;
+                        else if (anchor == 5)
+                            x = x1;
+                        x *= fx, y *= fy;
+                    }
+                } else {
+                    x -= bx, y -= gy + by;
+                    if (anchor == 0) {
+                        y = solid ? 0.0 : gy;
+                        if (solid && unit == 3) {
+                            const TXParagraphStyle& last = *layer->getParagraphStyles().back();
+                            y = y0 - q.linePosition.y - last.getLineMetrics().at(last.getLineCount() - 1).descender;
+                        }
+                    } else if (anchor == 3) {
+                        y = y1 - gy - by;
+                    } else if (anchor == 4) {
+                        x = x0 - bx;
+                    } else if (anchor == 5) {
+                        x = x1 - bx;
+                    }
+                    // Right alignment: a line's (2D) or the whole text's.
+                    if (!solid || unit == 3)
+                        x -= x1 - x0;
+                }
+                double px = 0, py = 0, pz = 0;
+                q.getPivot(&px, &py, &pz, kCMTimeZero);
+                EXPECT_NEAR(px, x + ax, 1e-9);
+                EXPECT_NEAR(py, y + ay, 1e-9);
+                EXPECT_NEAR(pz, z + az, 1e-9);
+            }
+        // The glyph's own box with the baseline anchor: on the baseline, and
+        // in 3D halfway between the faces.
+        setLayer(*layer, TXTextLayout::kAnchorPointID, 0);
+        setLayer(*layer, TXTextLayout::kAnchorPositionID, 0);
+        double px = 0, py = 0, pz = 0;
+        q.getPivot(&px, &py, &pz, kCMTimeZero);
+        EXPECT_DOUBLE_EQ(py, ay);
+        EXPECT_DOUBLE_EQ(pz, solid ? (front + back) / 2 + az : az);
+        if (solid) {
+            EXPECT_GE(pz, 20.0 + az);
+        }
+    }
+}
+
+// The whole text's pivot in a paragraph layer is measured on the text's
+// box where the alignment offset places it in the margins.
+TEST_F(TXTextObjectTransformTest, TheWholeTextsPivotFollowsTheAlignmentOffset)
+{
+    auto layer = makeLayer(u"Hq\nab", TXTextLayout::kLayoutParagraph);
+    setLayer(*layer, TXTextLayout::kAnchorPointID, 3);
+    setLayer(*layer, TXTextLayout::kAnchorPositionID, 1);
+    const QVRenderState state(kCMTimeZero);
+    layer->doLayout(state);
+    double ax = 0, ay = 0;
+    layer->getAlignmentOffset(ax, ay, state);
+    KWRect<double> placed(0, 0, -1, -1), unplaced(0, 0, -1, -1);
+    layer->getTypographicBounds(&placed, state, true, false);
+    layer->getTypographicBounds(&unplaced, state, false, false);
+    ASSERT_FALSE(placed.isEmpty());
+    ASSERT_GT(std::fabs(placed.y - unplaced.y) + std::fabs(placed.x - unplaced.x), 1.0)
+        << "the paragraph box moves the text";
+    const TXTextObject& q = *layer->getTextObjects().at(1);
+    TXGlyphRequest request;
+    TXTextureGlyph* font = const_cast<TXTextObject&>(q).syncGlyph(kCMTimeZero, &request);
+    ASSERT_NE(font, nullptr);
+    double gx = 0, gy = 0;
+    font->getPivot(&gx, &gy, request);
+    double px = 0, py = 0, pz = 0;
+    q.getPivot(&px, &py, &pz, kCMTimeZero);
+    EXPECT_NEAR(px, placed.x + placed.width / 2 - q.basePosition.x, 1e-9);
+    EXPECT_NEAR(py, placed.y + placed.height / 2 - gy - q.basePosition.y, 1e-9);
+}
+
+// A glyph whose font cannot be found turns about its origin and advances
+// by nothing, whatever the anchor point position.
+TEST_F(TXTextObjectTransformTest, AGlyphWithoutAFontHasPivotAndAdvanceZero)
+{
+    auto layer = makeLayer(u"H", TXTextLayout::kLayoutType);
+    setComponents(*layer->getObjectFolder().getChildWithID(TXTextLayout::kAnchorPointPositionID), 4.0, 5.0, 6.0);
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    TXTextObject& glyph = *layer->getTextObjects().front();
+    double px = 0, py = 0, pz = 0;
+    glyph.getPivot(&px, &py, &pz, kCMTimeZero);
+    EXPECT_NE(px, 0.0);
+    glyph.substituteFontID = 0x7fffffff; // a face no catalogue holds
+    glyph.substituteFace.reset();
+    glyph.dirty();
+    glyph.getPivot(&px, &py, &pz, kCMTimeZero);
+    EXPECT_EQ(px, 0.0);
+    EXPECT_EQ(py, 0.0);
+    EXPECT_EQ(pz, 0.0);
+    EXPECT_EQ(glyph.getAdvanceWidth(kCMTimeZero), 0.0);
+}
+
+// What the forward transform leaves out by layout method and state: scroll
+// and crawl take neither the glyph's rotation nor the sequence position,
+// path layout has no pivot step, ignoring behaviours drops the sequence
+// slant, position and scale, and flattening drops the x and y turns and
+// the sequence z position.
+TEST_F(TXTextObjectTransformTest, TheForwardTransformLeavesOutWhatTheMethodAndStateSay)
+{
+    using Q = TXSequenceChannels;
+    const auto sequence = [](TXTextLayout& layer, std::uint32_t id) -> QVChannelBase* {
+        for (QVChannelBase* c : layer.getSequenceChannels().getChannels()) {
+            if (c && c->getID() == id)
+                return c;
+            if (auto* folder = dynamic_cast<QVChannelFolder*>(c))
+                if (QVChannelBase* child = folder->getChildWithID(id))
+                    return child;
+        }
+        return nullptr;
+    };
+    const auto matrix = [](const TXTextObject& g, bool ignore) {
+        QVRenderParams params;
+        params.setTime(kCMTimeZero);
+        params.state.setLocalOnly(true);
+        params.state.setIgnoreBehaviors(ignore);
+        KWMatrix44Tmpl<double> m;
+        g.getTransformMatrix(m, params, true, true, 0.0, 0.0, nullptr);
+        return m;
+    };
+    const auto point = [](const KWMatrix44Tmpl<double>& m, double x, double y) {
+        return m.transform(KWVector3<double>(x, y, 0.0));
+    };
+    for (int method : {TXTextLayout::kLayoutType, TXTextLayout::kLayoutScroll, TXTextLayout::kLayoutCrawl,
+                       TXTextLayout::kLayoutPath}) {
+        SCOPED_TRACE("method " + std::to_string(method));
+        auto layer = makeLayer(u"H", method);
+        setLayer(*layer, TXTextLayout::kAnchorPointID, 0);
+        setLayer(*layer, TXTextLayout::kAnchorPositionID, 1);
+        QVRenderState state(kCMTimeZero);
+        layer->doLayout(state);
+        const TXTextObject& g = *layer->getTextObjects().front();
+        double px = 0, py = 0, pz = 0;
+        g.getPivot(&px, &py, &pz, kCMTimeZero);
+        ASSERT_GT(std::fabs(px) + std::fabs(py), 1.0);
+        const KWMatrix44Tmpl<double> rest = matrix(g, false);
+        const KWVector3<double> origin = point(rest, 0.0, 0.0);
+
+        // A quarter turn about z turns the glyph about its pivot, except in
+        // scroll and crawl, which take no rotation.
+        const bool turns = method != TXTextLayout::kLayoutScroll && method != TXTextLayout::kLayoutCrawl;
+        setComponents(layer->getStyleList().front()->getRotation3DChannel(), 0.0, 0.0, std::numbers::pi / 2);
+        const KWMatrix44Tmpl<double> quarter = matrix(g, false);
+        const KWVector3<double> turned = point(quarter, px, py), pivotAtRest = point(rest, px, py);
+        EXPECT_NEAR(turned.x, pivotAtRest.x, 1e-9) << "the pivot stays put";
+        EXPECT_NEAR(turned.y, pivotAtRest.y, 1e-9);
+        if (method != TXTextLayout::kLayoutPath) {
+            const KWVector3<double> side = point(quarter, px + 10.0, py);
+            EXPECT_NEAR(side.x - turned.x, turns ? 0.0 : 10.0, 1e-9);
+            EXPECT_NEAR(side.y - turned.y, turns ? 10.0 : 0.0, 1e-9);
+        } else if (!layer->alignToPath()) {
+            // No pivot step on a path: the pivot lands on the glyph's place.
+            const KWVector3<double> at = g.getPosition(kCMTimeZero);
+            EXPECT_NEAR(pivotAtRest.x, at.x, 1e-9);
+            EXPECT_NEAR(pivotAtRest.y, at.y + g.lineOrigin[1], 1e-9);
+        }
+        setComponents(layer->getStyleList().front()->getRotation3DChannel(), 0.0, 0.0, 0.0);
+
+        // The sequence position (7, 8, 9): applied unless in scroll or crawl
+        // or while behaviours are ignored.
+        QVChannelBase* position = sequence(*layer, Q::kPositionID);
+        ASSERT_NE(position, nullptr);
+        position->enable(true, false);
+        setComponents(*position, 7.0, 8.0, 9.0);
+        const bool moves = method != TXTextLayout::kLayoutScroll && method != TXTextLayout::kLayoutCrawl;
+        const KWVector3<double> moved = point(matrix(g, false), 0.0, 0.0);
+        EXPECT_NEAR(moved.x - origin.x, moves ? 7.0 : 0.0, 1e-9);
+        EXPECT_NEAR(moved.y - origin.y, moves ? 8.0 : 0.0, 1e-9);
+        EXPECT_NEAR(moved.z - origin.z, moves ? 9.0 : 0.0, 1e-9);
+        const KWVector3<double> ignored = point(matrix(g, true), 0.0, 0.0);
+        EXPECT_NEAR(ignored.x - origin.x, 0.0, 1e-9);
+        setComponents(*position, 0.0, 0.0, 0.0);
+
+        // A sequence slant of 45 degrees and scale 2: ignored with behaviours.
+        QVChannelBase* slant = sequence(*layer, Q::kSlantID);
+        QVChannelBase* scale = sequence(*layer, Q::kScaleID);
+        ASSERT_NE(slant, nullptr);
+        ASSERT_NE(scale, nullptr);
+        slant->enable(true, false);
+        scale->enable(true, false);
+        dynamic_cast<QVChannel*>(slant)->setValue(kCMTimeZero, 45.0);
+        setComponents(*scale, 2.0, 2.0, 2.0);
+        const KWMatrix44Tmpl<double> withSequence = matrix(g, false), without = matrix(g, true);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(without(r, c), rest(r, c), 1e-9) << r << c;
+        // The linear part becomes rest · shear(1) · 2.
+        for (int r = 0; r < 3; ++r) {
+            EXPECT_NEAR(withSequence(r, 0), 2.0 * rest(r, 0), 1e-9) << r;
+            EXPECT_NEAR(withSequence(r, 1), 2.0 * (rest(r, 0) + rest(r, 1)), 1e-9) << r;
+        }
+        dynamic_cast<QVChannel*>(slant)->setValue(kCMTimeZero, 0.0);
+        setComponents(*scale, 1.0, 1.0, 1.0);
+    }
+
+    // Flattened: the z turn stays, x and y turns go, and so does the
+    // sequence z position.
+    auto layer = makeLayer(u"H", TXTextLayout::kLayoutType);
+    setLayer(*layer, TXTextLayout::kFlattenID, 1.0);
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    ASSERT_TRUE(layer->isFlattened());
+    const TXTextObject& g = *layer->getTextObjects().front();
+    setComponents(layer->getStyleList().front()->getRotation3DChannel(), 0.5, 0.7, 0.0);
+    const KWMatrix44Tmpl<double> flat = matrix(g, false);
+    EXPECT_NEAR(flat(2, 2), 1.0, 1e-12) << "no turn about x or y";
+    double rx = 9, ry = 9, rz = 9;
+    setComponents(layer->getStyleList().front()->getRotation3DChannel(), 0.5, 0.7, 0.3);
+    g.getRotation(kCMTimeZero, &rx, &ry, &rz, true);
+    EXPECT_EQ(rx, 0.0);
+    EXPECT_EQ(ry, 0.0);
+    EXPECT_NEAR(rz, 0.3, 1e-12);
+    // Not flattened: the style's turn plus the simulation's, plus the
+    // sequence's only when asked for.
+    setLayer(*layer, TXTextLayout::kFlattenID, 0.0);
+    ASSERT_FALSE(layer->isFlattened());
+    TXTextObject& turning = *layer->getTextObjects().front();
+    turning.simulationRotation = KWVector3<double>(0.01, 0.02, 0.03);
+    QVChannelBase* sequenceRotation = sequence(*layer, Q::kRotationID);
+    ASSERT_NE(sequenceRotation, nullptr);
+    sequenceRotation->enable(true, false);
+    setComponents(*sequenceRotation, 0.1, 0.2, 0.4);
+    turning.getRotation(kCMTimeZero, &rx, &ry, &rz, false);
+    EXPECT_NEAR(rx, 0.51, 1e-12);
+    EXPECT_NEAR(ry, 0.72, 1e-12);
+    EXPECT_NEAR(rz, 0.33, 1e-12);
+    turning.getRotation(kCMTimeZero, &rx, nullptr, &rz, true);
+    EXPECT_NEAR(rx, 0.61, 1e-12);
+    EXPECT_NEAR(rz, 0.73, 1e-12);
+    setComponents(*sequenceRotation, 0.0, 0.0, 0.0);
+    turning.simulationRotation = KWVector3<double>(0.0, 0.0, 0.0);
+    setLayer(*layer, TXTextLayout::kFlattenID, 1.0);
+
+    QVChannelBase* position = sequence(*layer, Q::kPositionID);
+    position->enable(true, false);
+    setComponents(*position, 0.0, 0.0, 9.0);
+    setComponents(layer->getStyleList().front()->getRotation3DChannel(), 0.0, 0.0, 0.0);
+    const KWMatrix44Tmpl<double> raised = matrix(g, false);
+    EXPECT_NEAR(raised(2, 3), flat(2, 3), 1e-9) << "no sequence z position";
 }
 
 } // namespace txtextobjecttransform_test

@@ -810,6 +810,87 @@ TEST_F(TXGlyphOSCTest, TheHandlesStandOnTheFrameArePickedAndScaleTheGlyph)
               QVLocalizedString(KWString("Transform On Screen Control Undo Scale Change")).toUTF8());
 }
 
+// In a four-corner mode the frame handles warp the focused glyph through
+// the mode's four-corner channel: the bottom-right corner handle moves
+// corner 1 with the pointer on the glyph's plane, the top edge handle moves
+// corners 3 and 2 by the pointer's x alone; each drag is one undo step of
+// the four-corner name.
+TEST_F(TXGlyphOSCTest, InAFourCornerModeTheHandlesMoveACornerAndShearAnEdge)
+{
+    scene()->getSettings().setGlyphOSCMode(TXGlyphOSC::kFourCornerFace);
+    select({4}, 4);
+    auto control = makeControl();
+    ASSERT_EQ(control->getOSCMode(), TXGlyphOSC::kFourCornerFace);
+    HKSetPickMode(HKPickMode::cpu);
+    const auto atView = [&](ui::EventType type, const KWVector2<double>& p) {
+        const double scale = viewer->backingScale() > 0 ? viewer->backingScale() : 1.0;
+        ui::Event e;
+        e.type = type;
+        e.locationInWindow = ui::Point{p.x / scale, 600 - p.y / scale};
+        e.clickCount = 1;
+        return e;
+    };
+    const auto film = [&](const KWVector2<double>& v) {
+        const KWVector2<float> f = viewer->viewToFilmCoords(KWVector2<float>(float(v.x), float(v.y)));
+        return KWVector2<double>(f.x, f.y);
+    };
+    const KWVector2<float> centre = viewer->filmToViewCoords(
+        KWVector2<float>(float(framePoint(*control, 4, 0.5, 0.5).x), float(framePoint(*control, 4, 0.5, 0.5).y)));
+    control->hitCheck(atView(ui::EventType::mouseMoved, KWVector2<double>(centre.x, centre.y)));
+    // Drags the handle of part by (dx, dy) view pixels in three steps; answers
+    // the pointer's movement on the film.
+    const auto drag = [&](std::int32_t part, double dx, double dy) {
+        const KWVector2<double> grip = control->handlePoints().at(static_cast<std::size_t>(part - 1));
+        EXPECT_EQ(control->hitCheck(atView(ui::EventType::mouseMoved, grip)), part);
+        control->mouseDown(atView(ui::EventType::leftMouseDown, grip));
+        for (int i = 1; i <= 3; ++i)
+            control->mouseDragged(atView(ui::EventType::leftMouseDragged,
+                                         KWVector2<double>(grip.x + dx * i / 3, grip.y + dy * i / 3)));
+        const KWVector2<double> to(grip.x + dx, grip.y + dy);
+        control->mouseUp(atView(ui::EventType::leftMouseUp, to));
+        endEvent();
+        const KWVector2<double> a = film(grip), b = film(to);
+        return KWVector2<double>(b.x - a.x, b.y - a.y);
+    };
+    const auto corner = [&](std::uint32_t i) {
+        double x = 0, y = 0;
+        glyph(4)->styleRun->style->getFourCornerChannel(TXTextStyle::kFace).getCorner(i, kCMTimeZero, x, y);
+        return KWVector2<double>(x, y);
+    };
+
+    const KWVector2<double> moved = drag(TXGlyphOSC::kBottomRight, 30, -20);
+    ASSERT_GT(std::hypot(moved.x, moved.y), 5.0);
+    EXPECT_NEAR(corner(1).x, moved.x, 0.5);
+    EXPECT_NEAR(corner(1).y, moved.y, 0.5);
+    for (std::uint32_t i : {0u, 2u, 3u}) {
+        EXPECT_EQ(corner(i).x, 0.0) << i;
+        EXPECT_EQ(corner(i).y, 0.0) << i;
+    }
+    // The other glyphs keep their styles' corners.
+    double x = 0, y = 0;
+    glyph(3)->styleRun->style->getFourCornerChannel(TXTextStyle::kFace).getCorner(1, kCMTimeZero, x, y);
+    EXPECT_EQ(x, 0.0);
+    EXPECT_EQ(undo().undoCount(), 1u);
+    EXPECT_EQ(undo().undoActionName(), QVLocalizedString(KWString("Four Corner On Screen Control Undo")).toUTF8());
+
+    layer->doLayout(hostState());
+    control->hitCheck(atView(ui::EventType::mouseMoved, KWVector2<double>(centre.x, centre.y)));
+    const KWVector2<double> sheared = drag(TXGlyphOSC::kTop, 12, 9);
+    ASSERT_GT(std::abs(sheared.x), 2.0);
+    EXPECT_NEAR(corner(3).x, sheared.x, 0.5);
+    EXPECT_NEAR(corner(2).x, sheared.x, 0.5);
+    EXPECT_EQ(corner(3).y, 0.0);
+    EXPECT_EQ(corner(2).y, 0.0);
+    EXPECT_NEAR(corner(1).x, moved.x, 0.5) << "the bottom corners stay";
+    EXPECT_EQ(undo().undoCount(), 2u);
+
+    // One undo takes the shear back, the next the corner move.
+    undo().undo();
+    EXPECT_NEAR(corner(3).x, 0.0, 1e-9);
+    HKSetPickMode(HKPickMode::automatic);
+    scene()->getSettings().setGlyphOSCMode(TXGlyphOSC::kTransform);
+}
+
 // On 3D text each other selected glyph is outlined by the 3D scale
 // control's box: twelve edges round the glyph's volume, in the view, about
 // where the layout puts that glyph's pivot; another glyph gets another box.

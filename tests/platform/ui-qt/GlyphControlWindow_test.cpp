@@ -246,4 +246,89 @@ TEST_F(GlyphControlWindowTest, InTheGlyphModeOneClickOnAnUnselectedTitlePicksThe
     EXPECT_EQ(y1, y0);
 }
 
+// In the face four-corner mode, a click picks the third glyph and a drag
+// of its frame's bottom-right handle in the window moves the glyph's
+// bottom-right corner by the drag on the film, that glyph alone, in one
+// undo step that Edit ▸ Undo takes back.
+TEST_F(GlyphControlWindowTest, InTheFaceFourCornerModeTheCornerHandleWarpsTheGlyph)
+{
+    TXTextInput* layer = TXTextInput::create(KWString("Glyphs"), 0);
+    scene->addRootNode(layer);
+    layer->setText(kCMTimeZero, KWString("HOUSE"));
+    layer->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
+    layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
+    layer->getStyleList().front()->setSize(100);
+    scene->getSettings().setGlyphOSCMode(TXGlyphOSC::kFourCornerFace);
+    scene->selectObject(layer, false, false);
+    document->getDocument()->postNotification(0x30);
+    settle();
+    QVGLViewer* viewer = controller->mainCanvasModule()->activeView();
+    ASSERT_NE(viewer, nullptr);
+    viewer->setCurrentOSCClass(TXGlyphOSC::getClassID());
+    viewer->setOSCState(viewer->getOSCState() | 4u);
+    viewer->updateOnScreenControls();
+    settle();
+    const auto findControl = [&]() -> TXGlyphOSC* {
+        for (HKOnScreenControl* c : viewer->onScreenControls())
+            if (auto* g = dynamic_cast<TXGlyphOSC*>(c))
+                return g;
+        return nullptr;
+    };
+    TXGlyphOSC* control = findControl();
+    ASSERT_NE(control, nullptr);
+    ASSERT_EQ(control->getOSCMode(), TXGlyphOSC::kFourCornerFace);
+    QVRenderState state = viewer->renderState() ? *viewer->renderState() : QVRenderState(kCMTimeZero);
+    layer->doLayout(state);
+    const std::shared_ptr<TXTextObject> third = layer->getTextObjectWithIndex(2);
+    ASSERT_NE(third, nullptr);
+    const KWRect<double>& b = third->getTypographicBounds();
+    KWMatrix44Tmpl<double> m;
+    control->getTransformMatrix(m, *third, QVRenderParams(state), true);
+    const double gx = b.x + b.width / 2, gy = b.y + b.height * 0.4;
+    const double w = m(3, 0) * gx + m(3, 1) * gy + m(3, 3);
+    const KWVector2<float> film(static_cast<float>((m(0, 0) * gx + m(0, 1) * gy + m(0, 3)) / w),
+                                static_cast<float>((m(1, 0) * gx + m(1, 1) * gy + m(1, 3)) / w));
+    const QPoint on = windowPointOf(*viewer, viewer->filmToViewCoords(film));
+    QMouseEvent hover(QEvent::MouseMove, QPointF(on), QPointF(widget->mapToGlobal(on)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &hover);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, on);
+    settle();
+    ASSERT_EQ(layer->getGlyphSelection(), (std::vector<std::uint32_t>{2}));
+    control = findControl();
+    ASSERT_NE(control, nullptr);
+    ASSERT_GE(control->handlePoints().size(), 8u) << "the canvas drew the frame's handles";
+    shot("glyph-four-corner-picked.png");
+    rt::UndoManager& undoManager = *document->getDocument()->getUndoManager();
+    undoManager.removeAllActions();
+
+    const KWVector2<double> handle = control->handlePoints().at(TXGlyphOSC::kBottomRight - 1);
+    const float scale = static_cast<float>(viewer->backingScale() > 0 ? viewer->backingScale() : 1.0);
+    const KWVector2<float> grip(static_cast<float>(handle.x), static_cast<float>(handle.y));
+    const KWVector2<float> to(grip.x + 40 * scale, grip.y - 30 * scale);
+    const KWVector2<float> filmFrom = viewer->viewToFilmCoords(grip), filmTo = viewer->viewToFilmCoords(to);
+    drag(windowPointOf(*viewer, grip), windowPointOf(*viewer, to));
+    undoManager.closeEventGroup();
+    settle();
+    shot("glyph-four-corner-warped.png");
+
+    const auto cornerOf = [&](unsigned glyph, std::uint32_t i) {
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        double x = 0, y = 0;
+        layer->getTextObjectWithIndex(glyph)->styleRun->style->getFourCornerChannel(TXTextStyle::kFace).getCorner(
+            i, kCMTimeZero, x, y);
+        return KWVector2<double>(x, y);
+    };
+    const KWVector2<double> moved = cornerOf(2, 1);
+    EXPECT_NEAR(moved.x, filmTo.x - filmFrom.x, 1.5);
+    EXPECT_NEAR(moved.y, filmTo.y - filmFrom.y, 1.5);
+    EXPECT_GT(moved.x, 5.0) << "the corner went right";
+    EXPECT_EQ(cornerOf(2, 0).x, 0.0);
+    EXPECT_EQ(cornerOf(3, 1).x, 0.0) << "the next glyph keeps its corners";
+    EXPECT_EQ(undoManager.undoCount(), 1u) << "the drag is one undo step";
+    undo();
+    EXPECT_EQ(cornerOf(2, 1).x, 0.0);
+    scene->getSettings().setGlyphOSCMode(TXGlyphOSC::kTransform);
+}
+
 } // namespace glyphcontrolwindow_test
