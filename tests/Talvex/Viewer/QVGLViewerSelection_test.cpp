@@ -993,6 +993,22 @@ TEST_F(ControlSetTest, ObjectModeBuildsTheCurrentClassAndALockedNodeGetsOnlyALoc
     viewer->getViewerState()->setOSCOptions(30);
 }
 
+TEST_F(ControlSetTest, BecomingTheActiveViewAgainRebuildsTheSelectionsControls)
+{
+    viewer->setCurrentOSCClass(kOther);
+    scene->selectObject(title, false, false);
+    viewer->onScreenControlsSelectionChanged();
+    ASSERT_EQ(viewer->onScreenControls().size(), 1u);
+    viewer->willDeactivate();
+    EXPECT_TRUE(viewer->onScreenControls().empty()) << "a view that stops being active drops its controls";
+    viewer->didActivate();
+    const std::vector<HKOnScreenControl*> controls = viewer->onScreenControls();
+    ASSERT_EQ(controls.size(), 1u) << "activation builds them again";
+    auto* standIn = dynamic_cast<StandInControl*>(controls[0]);
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_EQ(standIn->classID, kOther);
+}
+
 TEST_F(ControlSetTest, EachLiveControlAnswersTheClassOfTheComponentThatMadeIt)
 {
     scene->selectObject(title, false, false);
