@@ -907,6 +907,70 @@ std::vector<KWUUID> idsOf(const std::vector<QVOnScreenControlComponent*>& list)
 
 } // namespace
 
+// A right click on an unselected object: the submenus list the effects and
+// behaviours of the object selected before the click (a hidden effect left
+// out, each item selecting its object by number), the clicked object becomes
+// the only selection, and the menu opens with one item per control class of
+// the new selection, the current one checked, then a separator. Choosing an
+// item makes its class current in object mode.
+TEST_F(SelectionTest, ARightClickOnAnotherObjectListsTheFormerSelectionsEffectsAndOffersTheClickedOnesControls)
+{
+    ASSERT_NE(dynamic_cast<QVEditTool*>(viewer->currentTool()), nullptr);
+    QVEffect* key = app.createEffect(builtInClass("QVPrimatteRT_Factory"), KWString("Key"), 0);
+    QVEffect* hidden = app.createEffect(builtInClass("QVPrimatteRT_Factory"), KWString("Hidden Key"), 0);
+    QVBehavior* still = app.createBehavior(builtInClass("QVNULLBehavior_Factory"), KWString("Still"), 0);
+    ASSERT_TRUE(key && hidden && still);
+    key->setName(KWString("Key"));
+    hidden->setName(KWString("Hidden Key"));
+    still->setName(KWString("Still"));
+    title->addEffect(key, nullptr);
+    title->addEffect(hidden, nullptr);
+    title->addBehavior(still, nullptr);
+    hidden->getRootChannel()->setFlag(2);
+    scene->clearSelection();
+    scene->selectObject(title, false, false);
+
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    const std::shared_ptr<ui::Menu> menu = viewer->menuForEvent(click(560, 300, 0, ui::EventType::rightMouseDown));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->title(), "Object");
+    auto items = [](ui::Menu& m) {
+        std::vector<std::string> out;
+        for (const auto& item : m.items())
+            out.push_back(item->title() + " " + item->command() + " " + std::to_string(item->tag()));
+        return out;
+    };
+    EXPECT_EQ(items(viewer->filtersContextMenu()),
+              (std::vector<std::string>{"Key selectObjectByNumber: " + std::to_string(key->getObjectID())}));
+    EXPECT_EQ(items(viewer->behaviorsContextMenu()),
+              (std::vector<std::string>{"Still selectObjectByNumber: " + std::to_string(still->getObjectID())}));
+    EXPECT_TRUE(background->isSelected());
+    EXPECT_FALSE(title->isSelected()) << "the clicked object is the only selection";
+
+    std::vector<QVOnScreenControlComponent*> common;
+    viewer->commonOnScreenControls(common);
+    ASSERT_FALSE(common.empty());
+    ASSERT_GT(menu->items().size(), common.size());
+    const KWUUID current = viewer->currentOSCClass();
+    for (std::size_t i = 0; i < common.size(); ++i) {
+        const ui::MenuItem& item = *menu->items()[i];
+        EXPECT_EQ(item.title(), common[i]->getDisplayName().toUTF8()) << i;
+        EXPECT_EQ(item.command(), "controlMenuAction:") << i;
+        EXPECT_EQ(item.state() == ui::ControlState::on, common[i]->getClassID() == current) << i;
+    }
+    EXPECT_TRUE(menu->items()[common.size()]->isSeparator());
+
+    viewer->setOSCState(2);
+    viewer->controlMenuAction(*menu->items()[common.size() - 1]);
+    EXPECT_EQ(viewer->currentOSCClass(), common.back()->getClassID());
+    EXPECT_EQ(viewer->getOSCState() & 4u, 4u) << "object mode";
+
+    // The submenu's item selects the effect.
+    viewer->selectObjectByNumber(*viewer->filtersContextMenu().items()[0]);
+    EXPECT_TRUE(key->isSelected());
+    scene->clearSelection();
+}
+
 class ControlSetTest : public SelectionTest {
 protected:
     // The built element and transform-node controls refuse while these
