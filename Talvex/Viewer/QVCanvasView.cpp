@@ -307,6 +307,12 @@ void QVCanvasView::makeDividers()
     }
 }
 
+bool QVCanvasView::isOnDivider(ui::Point point) const
+{
+    return std::any_of(_dividers.begin(), _dividers.end(),
+                       [point](const QVCanvasDivider& divider) { return divider.bounds().contains(point); });
+}
+
 bool QVCanvasView::dividerHitCheck(ui::Point point)
 {
     _draggingDividers.fill(-1);

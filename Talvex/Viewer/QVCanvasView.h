@@ -76,6 +76,9 @@ public:
     /// Whether a divider lies under `point` (view coordinates); records the
     /// dividers under it (at most four) and the sizes their views have now.
     bool dividerHitCheck(ui::Point point);
+    /// Whether a divider lies under `point` (view coordinates), recording
+    /// nothing.
+    bool isOnDivider(ui::Point point) const;
     /// Whether a divider drag starts at the press.
     bool canvasMouseDown(const ui::Event& event);
     /// False when no divider is being dragged; else moves the dragged

@@ -53,18 +53,24 @@ QVScene* QVGLViewer::getScene() const
 
 // ---- host services ----
 
+// Where the pointer is now, in the window's coordinates (below its menu
+// bar, wherever the window has moved); the last move seen over the view
+// when there is no window to place it in.
+ui::Point QVGLViewer::pointerLocationInWindow() const
+{
+    if (const ui::Window* w = window())
+        return w->application().backend().pointerLocationInWindow(*w);
+    return _lastMouseLocationInWindow;
+}
+
 KWVector2<float> QVGLViewer::viewCoords2DForEvent(const ui::Event* e)
 {
     ui::Point inWindow;
     const bool keyLike = !e || e->type == ui::EventType::keyDown || e->type == ui::EventType::keyUp ||
                          e->type == ui::EventType::flagsChanged;
-    if (keyLike) {
-        // Where the pointer is now, in the window's coordinates; the last
-        // move seen over the view when there is no window to place it in.
-        inWindow = _lastMouseLocationInWindow;
-        if (ui::Window* w = window())
-            inWindow = w->application().backend().pointerLocationInWindow(*w);
-    } else
+    if (keyLike)
+        inWindow = pointerLocationInWindow();
+    else
         inWindow = e->locationInWindow;
     // GL pixels of the view: backing pixels with y up from the view's
     // bottom edge (the view itself measures y down from its top).

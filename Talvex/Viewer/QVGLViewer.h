@@ -139,6 +139,9 @@ public:
     void mouseMoved(const ui::Event& e) override;
     /// Where the pointer was last seen, in window coordinates.
     ui::Point lastMouseLocationInWindow() const { return _lastMouseLocationInWindow; }
+    /// Where the pointer is now, in the window's coordinates; the last move
+    /// seen over the view when there is no window to place it in.
+    ui::Point pointerLocationInWindow() const;
     bool fullView() const override;
     bool fullViewAtTime(const CMTime& time) const;
     KWRect<double> getViewGate() const override;

@@ -324,7 +324,7 @@ void QVGLViewerOSC::updateOnScreenControls()
         if (auto* viewer = dynamic_cast<QVGLViewer*>(this)) {
             ui::Event moved;
             moved.type = ui::EventType::mouseMoved;
-            moved.locationInWindow = viewer->lastMouseLocationInWindow();
+            moved.locationInWindow = viewer->pointerLocationInWindow();
             if (!_isMouseDown && isActiveCanvasView())
                 hitCheck(moved);
         }

@@ -13,7 +13,9 @@
 #include <Talvex/Document/DragManager/QVDragManager.h>
 #include <Talvex/Document/DragManager/QVDropTargetInfo.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Undo/QVPasteEntry.h>
@@ -317,6 +319,18 @@ bool QVGLViewerOSC::performDragOperation(const QVCanvasDragSender& sender)
     return QVDragManager::dragManager().performDrop(sender.board(), &info);
 }
 
+bool QVGLViewerOSC::isCurrentProjectWindow(const ui::Window& w) const
+{
+    const ui::Window* main = w.application().mainWindow();
+    if (!main)
+        return false;
+    if (const QVProjectWindowController* controller = QVProjectWindowController::controllerOfWindow(main)) {
+        const QVObjCDocument* document = controller->document();
+        return document && getDocument() && document->getDocument() == getDocument();
+    }
+    return main == &w;
+}
+
 void QVGLViewerOSC::concludeDragOperation(const QVCanvasDragSender& sender)
 {
     if (sender.windowShowsSheet)
@@ -327,7 +341,9 @@ void QVGLViewerOSC::concludeDragOperation(const QVCanvasDragSender& sender)
     }
     if (areDropZonesEnabled())
         dragOntoDropZones(false);
-    if (ui::Window* w = window()) {
+    // The canvas takes the keyboard only for a drop into the project that
+    // is current: the main window's.
+    if (ui::Window* w = window(); w && isCurrentProjectWindow(*w)) {
         w->application().makeKey(w);
         w->makeFirstResponder(this);
     }

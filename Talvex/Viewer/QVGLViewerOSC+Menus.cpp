@@ -29,6 +29,7 @@
 #include <ui/Event.h>
 #include <ui/Menu.h>
 #include <ui/Window.h>
+#include <widgetry/WGCommandsController.h>
 
 #include <memory>
 #include <optional>
@@ -156,6 +157,8 @@ ui::Menu& QVGLViewerOSC::objectContextMenu()
         menuAddSubmenu(*_objectContextMenu, _filtersContextMenu);
         menuAddSubmenu(*_objectContextMenu, _behaviorsContextMenu);
         menuAddSubmenu(*_objectContextMenu, _masksContextMenu);
+        // The items show the keys of their commands.
+        WGCommandsController::sharedController().setMenuDelegateForCommandEditor(_objectContextMenu.get());
     }
     return *_objectContextMenu;
 }
@@ -165,6 +168,7 @@ ui::Menu& QVGLViewerOSC::nonObjectContextMenu()
     if (!_nonObjectContextMenu) {
         _nonObjectContextMenu = std::make_shared<ui::Menu>("Canvas");
         menuAddFixedItems(*_nonObjectContextMenu, kCanvasMenuItems);
+        WGCommandsController::sharedController().setMenuDelegateForCommandEditor(_nonObjectContextMenu.get());
     }
     return *_nonObjectContextMenu;
 }
@@ -577,7 +581,7 @@ void QVGLViewerOSC::undoQuickSwitchToTool()
     ui::Event moved;
     moved.type = ui::EventType::mouseMoved;
     if (auto* viewer = dynamic_cast<QVGLViewer*>(this))
-        moved.locationInWindow = viewer->lastMouseLocationInWindow();
+        moved.locationInWindow = viewer->pointerLocationInWindow();
     mouseMoved(moved);
     invalidateCursorRects();
     postRedisplay();

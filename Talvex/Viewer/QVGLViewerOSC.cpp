@@ -9,6 +9,7 @@
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/Viewer/QVInsetViewOverlay.h>
+#include <Talvex/UI/QVHUDManager.h>
 #include <Talvex/UI/QVHUDRovingTip.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentTable.h>
@@ -16,6 +17,7 @@
 #include <Talvex/Viewer/OnScreenControls/QVChannelGradientPositionedOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVGLOSCDrawing.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
+#include <Talvex/Viewer/QVCameraOptionsOverlay.h>
 #include <Talvex/Viewer/QVCanvasView.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/QVOverlay.h>
@@ -1043,6 +1045,9 @@ void QVGLViewerOSC::mouseDown(const ui::Event& e)
 {
     if (_isRightMouseDown)
         return;
+    // A press starts a new recording pass: the channels the last one
+    // changed are not this one's.
+    _pChannelChanged.clear();
     // A press on a divider of the split canvas is the canvas view's.
     if (auto* canvas = dynamic_cast<QVCanvasView*>(superview()))
         if (canvas->canvasMouseDown(e))
@@ -1071,6 +1076,21 @@ void QVGLViewerOSC::mouseDown(const ui::Event& e)
     } else if (tool) {
         tool->mouseDown(e);
         acceptPassiveOSCEvent(e);
+    }
+    // A press on a camera tool of the camera options overlay (not on its
+    // camera button) moves the camera until the release.
+    if (auto* options = dynamic_cast<QVCameraOptionsOverlay*>(_pHitControl);
+        options && e.clickCount <= 1 &&
+        (options->getActivePart() & 0xF000) != QVCameraOptionsOverlay::kButtonPart)
+        _isCameraToolsHit = true;
+    // Recording while playing: the range to thin starts at this press.
+    if (QVScene* scene = oscScene();
+        scene && scene->getSettings().getAnimateFlag() && scene->testFlag(QVScene::kFlagRecordWhilePlaying) &&
+        isRecording()) {
+        const CMTime now = scene->getCurrentTime();
+        setRecordTimes(now, now);
+        _recordPastBegin = false;
+        _recordPastEnd = false;
     }
 }
 
@@ -1128,6 +1148,9 @@ void QVGLViewerOSC::mouseUp(const ui::Event& e)
 void QVGLViewerOSC::rightMouseDown(const ui::Event& e)
 {
     if (_isMouseDown)
+        return;
+    // A press the floating HUD is tracking is the HUD's.
+    if (const QVHUDManager* hud = QVHUDManager::instance(); hud && hud->isMouseDown())
         return;
     _isRightMouseDown = true;
     if (ui::Window* w = window())
@@ -1308,6 +1331,18 @@ void QVGLViewerOSC::invalidateCursorRects()
 // ---------------------------------------------------------------------------
 // Activation
 
+bool QVGLViewerOSC::acceptsFirstResponder() const
+{
+    // The event being delivered to this viewer's window, placed in the
+    // split canvas.
+    const auto* canvas = dynamic_cast<const QVCanvasView*>(superview());
+    const ui::Window* w = window();
+    const ui::Event* e = w ? w->currentEvent() : nullptr;
+    if (!canvas || !e)
+        return true;
+    return !canvas->isOnDivider(canvas->convertFromWindow(e->locationInWindow));
+}
+
 bool QVGLViewerOSC::becomeFirstResponder()
 {
     QVCanvasModule* module = canvasModule();
@@ -1337,6 +1372,9 @@ void QVGLViewerOSC::didActivate()
         module->updateViewOptions();
     for (OverlayEntry& e : _pOverlays)
         e.overlay->didActivate();
+    // The active view shows the selection's full controls (an inactive one
+    // only its outlines).
+    updateOnScreenControls();
 }
 
 bool QVGLViewerOSC::resignFirstResponder()
@@ -1418,11 +1456,13 @@ void QVGLViewerOSC::drawOnScreenControls(bool skipBoundsDependent)
             break;
         _pOverlays[i].overlay->renderWithDrawProperties(nullptr);
     }
-    for (const auto& c : _pOnScreenControls) {
-        if (skipBoundsDependent && c->isDependentOnBounds())
-            continue;
-        c->renderWithDrawProperties(nullptr);
-    }
+    // Expose shows its own pictures of the objects: no controls over them.
+    if (!exposeIsEnabled())
+        for (const auto& c : _pOnScreenControls) {
+            if (skipBoundsDependent && c->isDependentOnBounds())
+                continue;
+            c->renderWithDrawProperties(nullptr);
+        }
     for (; i < _pOverlays.size(); ++i)
         _pOverlays[i].overlay->renderWithDrawProperties(nullptr);
 }

@@ -85,8 +85,10 @@ public:
     void keyUp(const ui::Event& e) override;
     void flagsChanged(const ui::Event& e) override;
     /// A viewer takes the keyboard when pressed, so that the key commands
-    /// reach the canvas along its responder chain.
-    bool acceptsFirstResponder() const override { return true; }
+    /// reach the canvas along its responder chain; not for a press on a
+    /// divider of the split canvas (the divider's drag leaves the active
+    /// view as it is).
+    bool acceptsFirstResponder() const override;
     bool becomeFirstResponder() override;
     /// The current tool is told it lost the keyboard.
     bool resignFirstResponder() override;
@@ -184,6 +186,8 @@ public:
     bool prepareForDragOperation(const QVCanvasDragSender& sender);
     bool performDragOperation(const QVCanvasDragSender& sender);
     void concludeDragOperation(const QVCanvasDragSender& sender);
+    /// Whether w shows the current project: the main window's.
+    bool isCurrentProjectWindow(const ui::Window& w) const;
     /// The interface's drag session reaches the messages above through
     /// these: its pointer, keys and pasteboard become the sender.
     std::vector<std::string> registeredDraggedTypes() const override { return _registeredDragTypes; }

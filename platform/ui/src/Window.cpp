@@ -226,6 +226,14 @@ void Window::sendEvent(const Event& e)
     if (_sheet && (e.isMouseDown() || e.isMouseDrag() || e.isMouseUp() || e.type == EventType::keyDown ||
                    e.type == EventType::keyUp || e.type == EventType::scrollWheel))
         return;
+    // Nested deliveries (an event a handler sends on) restore the outer one.
+    const Event* outer = _currentEvent;
+    _currentEvent = &e;
+    struct Restore {
+        const Event*& slot;
+        const Event* value;
+        ~Restore() { slot = value; }
+    } restore{_currentEvent, outer};
     dispatchGuarded([&] {
         if (e.isMouseDown()) {
             View* hit = _content->hitTest(e.locationInWindow);

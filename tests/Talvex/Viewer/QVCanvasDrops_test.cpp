@@ -341,6 +341,31 @@ TEST_F(CanvasDropTest, AfterADropTheEditToolIsCurrent)
     EXPECT_EQ(viewer->currentTool()->getClassID(), QVToolClassID("QVEditTool"));
 }
 
+TEST_F(CanvasDropTest, AfterADropIntoTheCurrentProjectTheCanvasTakesTheKeyboard)
+{
+    rt::Pasteboard board("drag-conclude-key");
+    ui::Window other{application, ui::Rect(0, 0, 200, 200)};
+    struct Case {
+        const char* what;
+        ui::Window* main; // the window whose project is current
+        bool takesKeyboard;
+    };
+    const Case cases[] = {
+        {"another window is main", &other, false},
+        {"the viewer's window is main", &uiWindow, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        application.makeKey(c.main);
+        uiWindow.makeFirstResponder(nullptr);
+        ASSERT_EQ(application.mainWindow(), c.main);
+        viewer->concludeDragOperation(sender(400, 300, 0, &board));
+        EXPECT_EQ(application.keyWindow() == &uiWindow, c.takesKeyboard);
+        EXPECT_EQ(uiWindow.firstResponder() == viewer.get(), c.takesKeyboard);
+        EXPECT_EQ(viewer->currentTool()->getClassID(), QVToolClassID("QVEditTool")) << "the edit tool in every case";
+    }
+}
+
 TEST_F(CanvasDropTest, TheExposeCommandsToggleAndTheirWordsListLayersOrObjects)
 {
     double clock = 10.0;

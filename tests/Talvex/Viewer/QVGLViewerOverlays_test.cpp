@@ -21,6 +21,8 @@
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/HKObjectDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVGLOSCDrawing.h>
+#include <Talvex/UI/QVHUDManager.h>
+#include <Talvex/Viewer/QVCameraOptionsOverlay.h>
 #include <Talvex/Viewer/QVDebugOverlay.h>
 #include <Talvex/Viewer/QVOverlay.h>
 #include <Talvex/Viewer/QVRulersOverlay.h>
@@ -34,7 +36,10 @@
 #include <paneline/QVUIComponents.h>
 #include <paramlink/QVChannelRef.h>
 
+#include <cmtime/CMTimeHelpers.h>
 #include <runtime/ManualLoop.h>
+#include <runtime/UserDefaults.h>
+#include <widgetry/WGCommandsController.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Application.h>
 #include <ui/Event.h>
@@ -649,6 +654,181 @@ TEST_F(ViewerEventTest, PressesGoToTheHitControlOrTheToolAndDoubleClicksOnPathsS
     viewer->mouseUp(event(ui::EventType::leftMouseUp, 600, 300));
     EXPECT_EQ(log.count("tool down"), 2);
     EXPECT_EQ(log.count("tool up"), 1);
+}
+
+// The camera options overlay answering a fixed part (its icons and button
+// are drawn elsewhere); presses are only counted.
+class FixedPartCameraOptions : public QVCameraOptionsOverlay {
+public:
+    FixedPartCameraOptions() : QVCameraOptionsOverlay(nullptr, nullptr, nullptr, nullptr) {}
+    std::int32_t part = 0;
+    int downs = 0;
+    std::int32_t hitCheck(const ui::Event&) override { return _activePart = part; }
+    void mouseDown(const ui::Event&) override { ++downs; }
+    void mouseDragged(const ui::Event&) override {}
+    void mouseUp(const ui::Event&) override {}
+    void draw() override {}
+};
+
+TEST_F(ViewerEventTest, APressOnACameraToolOfTheCameraOptionsMovesTheCameraUntilTheRelease)
+{
+    struct Case {
+        const char* what;
+        std::int32_t part;
+        int clicks;
+        bool moving;
+    };
+    const Case cases[] = {
+        {"the dolly icon", 0x1000, 1, true},
+        {"the pan icon", 0x1002, 1, true},
+        {"the active-camera indicator", 0x1003, 1, true},
+        {"the camera button", 0x2000, 1, false},
+        {"a double click on an icon", 0x1001, 2, false},
+    };
+    useTool(true);
+    auto overlay = std::make_unique<FixedPartCameraOptions>();
+    FixedPartCameraOptions* options = overlay.get();
+    viewer->addOverlayWithPriority(std::move(overlay));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        options->part = c.part;
+        const int downs = options->downs;
+        viewer->mouseDown(event(ui::EventType::leftMouseDown, 400, 300, c.clicks));
+        EXPECT_EQ(options->downs, downs + 1) << "the overlay (order 300) takes the press";
+        EXPECT_EQ(viewer->isCameraMoving(), c.moving);
+        viewer->mouseDragged(event(ui::EventType::leftMouseDragged, 410, 300, c.clicks));
+        EXPECT_EQ(viewer->isCameraMoving(), c.moving) << "for the whole drag";
+        viewer->mouseUp(event(ui::EventType::leftMouseUp, 410, 300, c.clicks));
+        EXPECT_FALSE(viewer->isCameraMoving()) << "the release ends it";
+    }
+    // A press the tool takes moves no camera.
+    options->part = 0;
+    viewer->mouseDown(event(ui::EventType::leftMouseDown));
+    EXPECT_FALSE(viewer->isCameraMoving());
+    viewer->mouseUp(event(ui::EventType::leftMouseUp));
+}
+
+TEST_F(ViewerEventTest, APressWhileRecordingStartsTheRangeToThinAtTheCurrentTime)
+{
+    struct Case {
+        const char* what;
+        bool animate;
+        bool recordWhilePlaying;
+        bool recording;
+        bool restarts;
+    };
+    const Case cases[] = {
+        {"recording while playing", true, true, true, true},
+        {"record switch off", false, true, true, false},
+        {"record while playing off", true, false, true, false},
+        {"the viewer not recording", true, true, false, false},
+    };
+    useTool(true);
+    QVScene* scene = document.getScene();
+    const CMTime frame = scene->getFrameDuration();
+    const CMTime now = CMTimeMultiply(frame, 12);
+    const CMTime start = CMTimeMultiply(frame, 3);
+    const CMTime end = CMTimeMultiply(frame, 7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto other = std::make_shared<QVGLViewer>(ui::Rect(0, 0, 800, 600)); // fresh: not recording
+        other->setRenderQueueEnabled(false);
+        other->setDocument(&document);
+        other->setViewerState(state());
+        scene->getSettings().setAnimateFlag(c.animate);
+        if (c.recordWhilePlaying)
+            scene->setFlag(QVScene::kFlagRecordWhilePlaying);
+        else
+            scene->resetFlag(QVScene::kFlagRecordWhilePlaying);
+        scene->setCurrentTime(now);
+        if (c.recording)
+            other->setupChannelsForRecordingAtTime(now, true);
+        other->setRecordTimes(start, end);
+        other->setCurrentTool(std::make_shared<FakeTool>(log, true), false);
+        other->mouseDown(event(ui::EventType::leftMouseDown));
+        EXPECT_EQ(CMTimeCompare(other->getStartRecordTime(), c.restarts ? now : start), 0);
+        EXPECT_EQ(CMTimeCompare(other->getEndRecordTime(), c.restarts ? now : end), 0);
+        other->mouseUp(event(ui::EventType::leftMouseUp));
+    }
+    scene->getSettings().setAnimateFlag(false);
+    scene->resetFlag(QVScene::kFlagRecordWhilePlaying);
+}
+
+TEST_F(ViewerEventTest, WhileExposeIsOpenTheControlsAreNotDrawnButTheOverlaysAre)
+{
+    addOverlay("low", -300);
+    addOverlay("top", 200);
+    addControl("ctl", 0);
+    viewer->drawOnScreenControls(false);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"low draw", "ctl draw", "top draw"}));
+    // An overlay made by the expose component opens expose.
+    auto expose = std::make_unique<FakeOverlay>("expose", 1000, log);
+    viewer->addOverlayWithPriority(std::move(expose), QVGLViewerOSC::overlayComponentIDOf("QVExposeOverlay"));
+    ASSERT_TRUE(viewer->exposeIsEnabled()) << "the expose overlay's component identifier is not registered";
+    log.lines.clear();
+    viewer->drawOnScreenControls(false);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"low draw", "top draw", "expose draw"}));
+}
+
+TEST_F(ViewerEventTest, ARightPressTheFloatingHUDIsTrackingIsTheHUDs)
+{
+    rt::UserDefaults hudDefaults{""};
+    auto hud = std::make_unique<QVHUDManager>(application, &hudDefaults);
+    ASSERT_EQ(QVHUDManager::instance(), hud.get());
+    useTool(true);
+    addControl("ctl", 3);
+    hud->setIsMouseDown(true);
+    viewer->rightMouseDown(event(ui::EventType::rightMouseDown));
+    EXPECT_FALSE(viewer->isRightMouseDown());
+    EXPECT_EQ(log.count("ctl right down"), 0);
+    hud->setIsMouseDown(false);
+    viewer->rightMouseDown(event(ui::EventType::rightMouseDown));
+    EXPECT_TRUE(viewer->isRightMouseDown());
+    EXPECT_EQ(log.count("ctl right down"), 1);
+    viewer->rightMouseUp(event(ui::EventType::rightMouseUp));
+}
+
+TEST_F(ViewerEventTest, TheContextMenusShowTheKeysOfTheirCommands)
+{
+    WGCommandsController commands;
+    commands.addCommand(WGCommand{"x", ui::kCommandKeyMask, "cut:", "", 0});
+    commands.addCommand(WGCommand{"a", ui::kCommandKeyMask, "selectAll:", "", 0});
+    WGCommandsController::setSharedController(&commands);
+    auto keyOf = [](ui::Menu& menu, const std::string& command) {
+        for (const auto& item : menu.items())
+            if (item->command() == command)
+                return item->keyEquivalent();
+        return std::string("(no item)");
+    };
+    EXPECT_EQ(keyOf(viewer->objectContextMenu(), "cut:"), "x");
+    EXPECT_EQ(keyOf(viewer->nonObjectContextMenu(), "selectAll:"), "a");
+    EXPECT_EQ(keyOf(viewer->objectContextMenu(), "copy:"), "") << "a command without a key shows none";
+    WGCommandsController::setSharedController(nullptr);
+}
+
+TEST_F(ViewerEventTest, TheHitCheckAfterAQuickSwitchLooksWhereThePointerIsNow)
+{
+    useTool(true);
+    // The control lies only under the right half of the view.
+    class HalfControl : public FakeControl {
+    public:
+        using FakeControl::FakeControl;
+        std::int32_t hitCheck(const ui::Event& e) override { return _activePart = e.locationInWindow.x > 400 ? 3 : 0; }
+    };
+    auto control = std::make_unique<HalfControl>("half", log);
+    HKOnScreenControl* half = control.get();
+    viewer->addOnScreenControl(std::move(control));
+    viewer->mouseMoved(event(ui::EventType::mouseMoved, 100, 300)); // last seen on the left
+    EXPECT_EQ(viewer->hitControl(), nullptr);
+    application.setSpaceDown(true);
+    viewer->mouseDown(event(ui::EventType::leftMouseDown, 100, 300)); // engages the pan tool
+    viewer->mouseUp(event(ui::EventType::leftMouseUp, 100, 300));
+    application.setSpaceDown(false);
+    ASSERT_NE(viewer->lastTool(), nullptr) << "the press with the space bar held switched tools";
+    // The pointer has moved over the control without a move reaching the view.
+    backend.setPointerLocation(ui::Point{window.frame().minX() + 600, window.frame().minY() + 300});
+    viewer->undoQuickSwitchToTool();
+    EXPECT_EQ(viewer->hitControl(), half);
 }
 
 TEST_F(ViewerEventTest, AControlClickIsARightButtonGestureToItsEnd)

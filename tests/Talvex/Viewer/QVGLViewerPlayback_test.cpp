@@ -866,17 +866,19 @@ TEST_F(ViewerRecordingTest, ADragWhileRecordingNeverSnapsAndRestoresTheSwitch)
         auto tool = std::make_shared<SnapWatchingTool>(viewer);
         viewer->setCurrentTool(tool, false);
         viewer->snaps()->setSnapping(c.snapping);
+        drag(1.0); // a change before the press: the press starts a new pass
+        ui::Event e;
+        e.type = ui::EventType::leftMouseDown;
+        e.locationInWindow = ui::Point{100, 100};
+        e.clickCount = 1;
+        viewer->mouseDown(e);
+        ASSERT_TRUE(viewer->getChannelsChanged().empty()) << "the press empties the list";
         drag(1.0); // a change of this pass, collected by the viewer
         // (Playing without recording suppresses the record switch: nothing is
         // collected then.)
         ASSERT_EQ(viewer->getChannelsChanged().empty(), !c.recordWhilePlaying);
         const CMTime at = viewer->getCurrentTime();
         const std::int64_t frame = CMTimeConvertScale(at, fd.timescale, kCMTimeRoundingMethod_Default).value / fd.value;
-        ui::Event e;
-        e.type = ui::EventType::leftMouseDown;
-        e.locationInWindow = ui::Point{100, 100};
-        e.clickCount = 1;
-        viewer->mouseDown(e);
         e.type = ui::EventType::leftMouseDragged;
         e.locationInWindow = ui::Point{110, 100};
         const std::uint64_t aborts = manager->getAbortCount();

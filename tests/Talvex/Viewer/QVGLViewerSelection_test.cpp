@@ -24,6 +24,8 @@
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/UI/state/QVViewerState.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
 #include <Talvex/Viewer/HKObjectDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVGLOSCDrawing.h>
 #include <Talvex/Viewer/OnScreenControls/QVSelectedOSC.h>
@@ -43,6 +45,7 @@
 #include <pictora/RSNBRenderQueue.h>
 #include <rasterine/Context.h>
 #include <runtime/ManualLoop.h>
+#include <runtime/Pasteboard.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Application.h>
 #include <ui/Event.h>
@@ -907,6 +910,158 @@ std::vector<KWUUID> idsOf(const std::vector<QVOnScreenControlComponent*>& list)
 
 } // namespace
 
+// A right click on an unselected object: the submenus list the effects and
+// behaviours of the object selected before the click (a hidden effect left
+// out, each item selecting its object by number), the clicked object becomes
+// the only selection, and the menu opens with one item per control class of
+// the new selection, the current one checked, then a separator. Choosing an
+// item makes its class current in object mode.
+TEST_F(SelectionTest, ARightClickOnAnotherObjectListsTheFormerSelectionsEffectsAndOffersTheClickedOnesControls)
+{
+    ASSERT_NE(dynamic_cast<QVEditTool*>(viewer->currentTool()), nullptr);
+    QVEffect* key = app.createEffect(builtInClass("QVPrimatteRT_Factory"), KWString("Key"), 0);
+    QVEffect* hidden = app.createEffect(builtInClass("QVPrimatteRT_Factory"), KWString("Hidden Key"), 0);
+    QVBehavior* still = app.createBehavior(builtInClass("QVNULLBehavior_Factory"), KWString("Still"), 0);
+    ASSERT_TRUE(key && hidden && still);
+    key->setName(KWString("Key"));
+    hidden->setName(KWString("Hidden Key"));
+    still->setName(KWString("Still"));
+    title->addEffect(key, nullptr);
+    title->addEffect(hidden, nullptr);
+    title->addBehavior(still, nullptr);
+    hidden->getRootChannel()->setFlag(2);
+    scene->clearSelection();
+    scene->selectObject(title, false, false);
+
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    const std::shared_ptr<ui::Menu> menu = viewer->menuForEvent(click(560, 300, 0, ui::EventType::rightMouseDown));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->title(), "Object");
+    auto items = [](ui::Menu& m) {
+        std::vector<std::string> out;
+        for (const auto& item : m.items())
+            out.push_back(item->title() + " " + item->command() + " " + std::to_string(item->tag()));
+        return out;
+    };
+    EXPECT_EQ(items(viewer->filtersContextMenu()),
+              (std::vector<std::string>{"Key selectObjectByNumber: " + std::to_string(key->getObjectID())}));
+    EXPECT_EQ(items(viewer->behaviorsContextMenu()),
+              (std::vector<std::string>{"Still selectObjectByNumber: " + std::to_string(still->getObjectID())}));
+    EXPECT_TRUE(background->isSelected());
+    EXPECT_FALSE(title->isSelected()) << "the clicked object is the only selection";
+
+    std::vector<QVOnScreenControlComponent*> common;
+    viewer->commonOnScreenControls(common);
+    ASSERT_FALSE(common.empty());
+    ASSERT_GT(menu->items().size(), common.size());
+    const KWUUID current = viewer->currentOSCClass();
+    for (std::size_t i = 0; i < common.size(); ++i) {
+        const ui::MenuItem& item = *menu->items()[i];
+        EXPECT_EQ(item.title(), common[i]->getDisplayName().toUTF8()) << i;
+        EXPECT_EQ(item.command(), "controlMenuAction:") << i;
+        EXPECT_EQ(item.state() == ui::ControlState::on, common[i]->getClassID() == current) << i;
+    }
+    EXPECT_TRUE(menu->items()[common.size()]->isSeparator());
+
+    viewer->setOSCState(2);
+    viewer->controlMenuAction(*menu->items()[common.size() - 1]);
+    EXPECT_EQ(viewer->currentOSCClass(), common.back()->getClassID());
+    EXPECT_EQ(viewer->getOSCState() & 4u, 4u) << "object mode";
+
+    // The submenu's item selects the effect.
+    viewer->selectObjectByNumber(*viewer->filtersContextMenu().items()[0]);
+    EXPECT_TRUE(key->isSelected());
+    scene->clearSelection();
+}
+
+// While a paste list is dragged over the canvas its rectangle follows the
+// pointer: the four edges and the two diagonals, drawn where the film-to-view
+// transform (pan and zoom, square pixels here) puts the rectangle, and
+// nothing else. A drag that carries no paste list draws nothing.
+TEST_F(SelectionTest, TheDropRectangleIsDrawnAsItsEdgesAndBothDiagonals)
+{
+    viewer->setZoom(0.25); // the whole rectangle inside the view
+    scene->clearSelection();
+    viewer->postRedisplay(true);
+    ASSERT_TRUE(waitForFrame());
+    const std::uint64_t shownPlain = viewer->displayedFrameCount();
+    const std::shared_ptr<KWBitmap> plain = bitmapOf(ui::offscreen::renderToImage(window));
+
+    rt::Pasteboard empty("drop-rect-none");
+    QVCanvasDragSender none;
+    none.locationInWindow = ui::Point{400, 300};
+    none.sourceOperationMask = 1;
+    none.pasteboard = &empty;
+    viewer->draggingEntered(none);
+    EXPECT_EQ(viewer->dropRectWidth(), 0.0) << "no paste list, no rectangle";
+    viewer->draggingExited(none);
+
+    // A generator fills the frame: the rectangle is the frame less 2.
+    rt::Pasteboard board("drop-rect-draw");
+    {
+        QVSceneNode* generator = app.createSceneNode(builtInClass("QVImageGenerator_Factory"), KWString("fill"), 0);
+        ASSERT_NE(generator, nullptr);
+        QVPasteList list;
+        list.append(new QVPasteEntry(generator, generator->getSerializer(), nullptr, KWString(), KWString(),
+                                     kQVPasteEntryOwnsObject));
+        ASSERT_TRUE(list.writeToPasteboard(board));
+    }
+    QVCanvasDragSender dragged = none;
+    dragged.locationInWindow = ui::Point{380, 320};
+    dragged.pasteboard = &board;
+    viewer->draggingEntered(dragged);
+    const double W = viewer->getDocumentWidth(), H = viewer->getDocumentHeight();
+    ASSERT_EQ(viewer->dropRectWidth(), W - 2);
+    ASSERT_EQ(viewer->dropRectHeight(), H - 2);
+    const double cx = viewer->dropRectCenterX(), cy = viewer->dropRectCenterY();
+    const double w = viewer->dropRectWidth(), h = viewer->dropRectHeight();
+    viewer->postRedisplay(true);
+    ASSERT_TRUE(waitForFrame(shownPlain));
+    const std::shared_ptr<KWBitmap> got = bitmapOf(ui::offscreen::renderToImage(window));
+
+    const auto view = [&](double fx, double fy) {
+        return viewer->filmToViewCoords(KWVector2<float>(static_cast<float>(fx), static_cast<float>(fy)));
+    };
+    const KWVector2<float> tl = view(cx - w / 2, cy + h / 2), tr = view(cx + w / 2, cy + h / 2);
+    const KWVector2<float> br = view(cx + w / 2, cy - h / 2), bl = view(cx - w / 2, cy - h / 2);
+    ASSERT_GT(tl.x, 2);
+    ASSERT_LT(br.x, 798);
+    ASSERT_GT(br.y, 2);
+    ASSERT_LT(tl.y, 598);
+    // Within one pixel of a view point (y up), some pixel differs from the
+    // canvas without the drag.
+    const auto changedNear = [&](double vx, double vy) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int x = static_cast<int>(std::lround(vx)) + dx;
+                const int y = 600 - 1 - (static_cast<int>(std::lround(vy)) + dy);
+                if (x < 0 || y < 0 || x >= 800 || y >= 600)
+                    continue;
+                const std::uint8_t* p = got->getRowAddress(y) + 4 * x;
+                const std::uint8_t* q = plain->getRowAddress(y) + 4 * x;
+                if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 24)
+                    return true;
+            }
+        return false;
+    };
+    const std::pair<KWVector2<float>, KWVector2<float>> segments[] = {{tl, tr}, {tr, br}, {br, bl},
+                                                                        {bl, tl}, {tl, br}, {tr, bl}};
+    const char* names[] = {"top", "right", "bottom", "left", "diagonal down", "diagonal up"};
+    for (std::size_t i = 0; i < 6; ++i) {
+        int points = 0, drawn = 0;
+        for (double t = 0.1; t < 0.95; t += 0.05, ++points)
+            drawn += changedNear(segments[i].first.x + t * (segments[i].second.x - segments[i].first.x),
+                                 segments[i].first.y + t * (segments[i].second.y - segments[i].first.y));
+        EXPECT_EQ(drawn, points) << names[i];
+    }
+    // Off the lines the canvas is as it was: halfway between the centre and
+    // each edge's middle.
+    for (const KWVector2<float>& m : {view(cx, cy + h / 4), view(cx, cy - h / 4), view(cx - w / 4, cy), view(cx + w / 4, cy)})
+        EXPECT_FALSE(changedNear(m.x, m.y)) << "at " << m.x << ", " << m.y;
+    viewer->draggingExited(dragged);
+    EXPECT_EQ(viewer->dropRectWidth(), 0.0);
+}
+
 class ControlSetTest : public SelectionTest {
 protected:
     // The built element and transform-node controls refuse while these
@@ -991,6 +1146,22 @@ TEST_F(ControlSetTest, ObjectModeBuildsTheCurrentClassAndALockedNodeGetsOnlyALoc
     EXPECT_FALSE(viewer->onScreenControls().empty()) << "expose shows the controls without the master switch";
     viewer->disableExpose();
     viewer->getViewerState()->setOSCOptions(30);
+}
+
+TEST_F(ControlSetTest, BecomingTheActiveViewAgainRebuildsTheSelectionsControls)
+{
+    viewer->setCurrentOSCClass(kOther);
+    scene->selectObject(title, false, false);
+    viewer->onScreenControlsSelectionChanged();
+    ASSERT_EQ(viewer->onScreenControls().size(), 1u);
+    viewer->willDeactivate();
+    EXPECT_TRUE(viewer->onScreenControls().empty()) << "a view that stops being active drops its controls";
+    viewer->didActivate();
+    const std::vector<HKOnScreenControl*> controls = viewer->onScreenControls();
+    ASSERT_EQ(controls.size(), 1u) << "activation builds them again";
+    auto* standIn = dynamic_cast<StandInControl*>(controls[0]);
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_EQ(standIn->classID, kOther);
 }
 
 TEST_F(ControlSetTest, EachLiveControlAnswersTheClassOfTheComponentThatMadeIt)

@@ -562,7 +562,9 @@ TEST_F(CanvasWindowTest, DraggingTheDividerBetweenTwoViewersResizesBoth)
     const ui::Rect l = left->convertRectToWindow(left->bounds());
     const QPoint from(static_cast<int>(l.maxX()), static_cast<int>(l.minY() + l.height() / 2));
     const QPoint to = from + QPoint(40, 0);
+    QVGLViewer* activeBefore = canvas->activeView();
     QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    EXPECT_EQ(canvas->activeView(), activeBefore) << "a press on the divider activates neither viewer";
     for (const QPoint& at : {from + QPoint(20, 0), to}) {
         QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
                          Qt::LeftButton, Qt::NoModifier);
@@ -577,9 +579,16 @@ TEST_F(CanvasWindowTest, DraggingTheDividerBetweenTwoViewersResizesBoth)
     EXPECT_EQ(right->frame().maxX(), rightFrame.maxX());
     EXPECT_NE(glWidgetOf(left), nullptr) << "the left viewer's GL surface follows its new frame";
     EXPECT_NE(glWidgetOf(right), nullptr);
+    EXPECT_EQ(canvas->activeView(), activeBefore) << "nor does the drag";
     ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
     const ui::Image shot = ui::qt::grabWindow(*window);
     KWImageIO::writePNG(*bitmapOf(shot), KWURL(KWString::fromUTF8("/tmp/canvas-divider-drag-window.png")));
+    // A click inside the other viewer makes it the active one.
+    QVGLViewer* other = activeBefore == left ? right : left;
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreInWindow(*other));
+    loop.runUntilIdle();
+    EXPECT_EQ(canvas->activeView(), other);
+    EXPECT_EQ(window->firstResponder(), static_cast<ui::Responder*>(other));
 }
 
 TEST_F(CanvasWindowTest, ScrubbingTheTimeDisplayShowsTheNewFrameInTheCanvas)

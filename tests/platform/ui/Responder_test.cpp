@@ -251,6 +251,37 @@ TEST_F(ResponderTest, DragsAndTheMouseUpGoToTheViewThatHadTheMouseDown)
     EXPECT_EQ(w.mouseCapture(), nullptr);
 }
 
+// A view may ask what the window is delivering while it decides whether it
+// takes the keyboard (the press is the current event then).
+TEST_F(ResponderTest, TheEventBeingDeliveredIsTheWindowsCurrentEventUntilItsDeliveryEnds)
+{
+    struct Asker : View {
+        using View::View;
+        bool acceptsFirstResponder() const override
+        {
+            const Event* e = window() ? window()->currentEvent() : nullptr;
+            seen.push_back(e ? int(e->locationInWindow.x) : -1);
+            return e && e->locationInWindow.x < 50; // refuses presses on its right half
+        }
+        void mouseDown(const Event& e) override { seen.push_back(window()->currentEvent() == &e ? 1000 : -1000); }
+        mutable std::vector<int> seen;
+    };
+    Application app(backend, loop);
+    Window w(app, Rect(0, 0, 200, 100));
+    auto asker = std::make_shared<Asker>(Rect(0, 0, 100, 100));
+    w.contentView()->addSubview(asker);
+    EXPECT_EQ(w.currentEvent(), nullptr);
+    w.sendEvent(mouse(EventType::leftMouseDown, 70, 10));
+    w.sendEvent(mouse(EventType::leftMouseUp, 70, 10));
+    EXPECT_EQ(w.firstResponder(), nullptr) << "refused: the press was on its right half";
+    EXPECT_EQ(w.currentEvent(), nullptr) << "none between events";
+    w.sendEvent(mouse(EventType::leftMouseDown, 20, 10));
+    w.sendEvent(mouse(EventType::leftMouseUp, 20, 10));
+    EXPECT_EQ(w.firstResponder(), asker.get());
+    EXPECT_EQ(asker->seen, (std::vector<int>{70, 1000, 20, 20, 1000}));
+    EXPECT_EQ(w.currentEvent(), nullptr);
+}
+
 TEST_F(ResponderTest, AWindowUnderASheetWaitsForItAndTheSheetEndsWithItsCode)
 {
     Application app(backend, loop);

@@ -97,6 +97,9 @@ public:
     /// enter/exit/moved to the tracking areas. An exception a handler throws
     /// is logged and goes no further.
     void sendEvent(const Event& e);
+    /// The event sendEvent is delivering now (views that answer a question
+    /// about "the current event" ask), or null between events.
+    const Event* currentEvent() const { return _currentEvent; }
     /// The view that had the last mouse-down until the mouse is up.
     View* mouseCapture() const { return _capture; }
     /// The tool tip at a point of the window: that of the deepest view
@@ -173,6 +176,7 @@ private:
     std::shared_ptr<View> _content;
     std::unique_ptr<WindowPeer> _peer;
     Responder* _firstResponder = nullptr;
+    const Event* _currentEvent = nullptr;
     View* _capture = nullptr;
     bool _visible = false;
     bool _updatesHeld = false;
