@@ -524,6 +524,167 @@ TEST_F(QVDragManagerTest, ValidationAnswersPerTargetAndClassifiesTheContents)
     EXPECT_EQ(manager().validateDrop(empty, &info), 0u) << "no paste list";
 }
 
+// What each kind of dropped media and node may go onto: sound-only media
+// never onto a place for pictures, pictures without sound never onto one
+// for sound, a single picture replaces the media of a drop zone (or of any
+// element where the view lets it), a single sound that of an audio track.
+TEST_F(QVDragManagerTest, FootageGoesOnlyWhereItsKindFitsAndOneClipReplacesADropZonesMedia)
+{
+    const KWURL pictureURL{KWString("drag-kind-picture.mov")};
+    const KWURL soundURL{KWString("drag-kind-sound.wav")};
+    auto picture = std::make_shared<FLTestClip>(pictureURL);
+    picture->setVideo(8, 8, 30);
+    auto sound = std::make_shared<FLTestClip>(soundURL);
+    sound->setAudioTracks({FLTestClip::AudioTrack{{FLTestClip::AudioChannel{"Left", kFLSpeakerLeft},
+                                                   FLTestClip::AudioChannel{"Right", kFLSpeakerRight}}}});
+    FLMediaManager::getInstance().registerClip(pictureURL, picture);
+    FLMediaManager::getInstance().registerClip(soundURL, sound);
+    struct Unregister {
+        KWURL a, b;
+        ~Unregister()
+        {
+            FLMediaManager::getInstance().unregisterClip(a);
+            FLMediaManager::getInstance().unregisterClip(b);
+        }
+    } unregister{pictureURL, soundURL};
+
+    QVImageElement* plain = addElement(layer, "Plain");
+    QVImageElement* zone = addElement(layer, "Zone");
+    zone->setIsDropZone(1, false);
+    const KWUUID audioTrackClass{0x13E8C166u, 0x21AA11D7u, 0x979E0003u, 0x9375D2BAu};
+    auto* track = make<QVAudioTrack>(audioTrackClass, "Track");
+    scene->addRootNode(track);
+
+    enum Media { pictureOnly, soundOnly };
+    struct Case {
+        const char* name;
+        Media media;
+        QVObjectManipulator* target;
+        std::uint32_t targetKinds;
+        std::uint32_t expected;
+        bool replaces;
+    };
+    const Case cases[] = {
+        {"sound onto the video rows", soundOnly, nullptr, 0xB2, 0, false},
+        {"sound beside a layer where all media go", soundOnly, nullptr, 0x58, kQVDragOpCopy, false},
+        {"sound onto an element", soundOnly, plain, 0x58, 0, false},
+        {"a picture onto the audio rows", pictureOnly, nullptr, 0x54, 0, false},
+        {"a picture onto an audio track", pictureOnly, track, 0x58, 0, false},
+        {"a picture onto a drop zone in the canvas", pictureOnly, zone, 0x108, kQVDragOpLink, true},
+        {"a picture onto an element where the view replaces", pictureOnly, plain, 0x58, kQVDragOpLink, true},
+        {"a sound onto an audio track where the view replaces", soundOnly, track, 0x58, kQVDragOpLink, true},
+    };
+    rt::Pasteboard board("drop-kinds");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* footage = make<QVFootage>(kFootageClass, c.media == pictureOnly ? "picture" : "sound");
+        ASSERT_EQ(footage->openURL(c.media == pictureOnly ? pictureURL : soundURL), 0);
+        ASSERT_EQ(footage->getLayers() > 0, c.media == pictureOnly);
+        ASSERT_EQ(footage->getAudioTracks() > 0, c.media == soundOnly);
+        QVPasteList list;
+        QVPasteEntry* entry = footage->getPasteEntry(footage->getRootChannel());
+        entry->setOwnedByPasteboard(true);
+        list.append(entry);
+        ASSERT_TRUE(list.writeToPasteboard(board));
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        info.target = c.target;
+        info.parent = layer;
+        info.dropLocation = 1;
+        info.targetKinds = c.targetKinds;
+        EXPECT_EQ(manager().validateDrop(board, &info), c.expected);
+        EXPECT_EQ((info.contents & kQVDropContentsReplaces) != 0, c.replaces);
+    }
+}
+
+// Nodes: rig widgets and the second particle kind are never dropped loose;
+// on the canvas only footage and generators are copied where they land, a
+// node of the scene is not; nothing is copied onto a camera or a mask.
+TEST_F(QVDragManagerTest, WhichNodesADropAddsDependsOnTheirKindAndWhereTheyLand)
+{
+    auto classOf = [](const char* factory) {
+        for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+            if (std::string(row.factoryName) == factory)
+                return row.classID;
+        ADD_FAILURE() << "no built-in factory " << factory;
+        return KWUUID();
+    };
+    QVGroup* other = addLayer("Other");
+    auto* camera = dynamic_cast<QVSceneNode*>(theApp->createSceneNode(classOf("QVCamera_Factory"), KWString("Cam"), 0));
+    ASSERT_NE(camera, nullptr);
+    scene->addRootNode(camera);
+    QVImageElement* mask = addElement(layer, "Mask element");
+    mask->setFlags(mask->getFlags() | kQVSceneNodeIsMask);
+    QVImageElement* plain = addElement(layer, "Plain element");
+
+    const KWURL pictureURL{KWString("drag-nodes-picture.mov")};
+    auto picture = std::make_shared<FLTestClip>(pictureURL);
+    picture->setVideo(8, 8, 30);
+    FLMediaManager::getInstance().registerClip(pictureURL, picture);
+    struct Unregister {
+        KWURL a;
+        ~Unregister() { FLMediaManager::getInstance().unregisterClip(a); }
+    } unregister{pictureURL};
+
+    enum Source { rigWidget, generator, sceneLayer, newLayer, footage };
+    struct Case {
+        const char* name;
+        Source source;
+        QVObjectManipulator* target;
+        QVObjectManipulator* reference;
+        std::uint32_t targetKinds;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {"a rig widget beside a layer", rigWidget, nullptr, nullptr, 0x58, 0},
+        {"a generator on the canvas", generator, nullptr, nullptr, 0x108, kQVDragOpCopy},
+        {"a layer of the scene on the canvas", sceneLayer, nullptr, nullptr, 0x108, 0},
+        {"a layer of the scene in the layer list", sceneLayer, nullptr, nullptr, 0x58, kQVDragOpCopy},
+        {"a new layer on the canvas", newLayer, nullptr, nullptr, 0x108, kQVDragOpCopy},
+        {"footage onto a camera", footage, camera, nullptr, 0x58, 0},
+        {"footage onto a mask", footage, mask, nullptr, 0x48, 0},
+        {"footage onto an element", footage, plain, nullptr, 0x48, kQVDragOpCopy},
+        {"footage into a layer", footage, nullptr, nullptr, 0x58, kQVDragOpCopy},
+    };
+    rt::Pasteboard board("drop-nodes");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVPasteList list;
+        if (c.source == sceneLayer) {
+            list.append(other->getPasteEntry(other->getRootChannel()));
+        } else {
+            QVSceneNode* node = nullptr;
+            switch (c.source) {
+            case rigWidget:
+                node = dynamic_cast<QVSceneNode*>(
+                    theApp->createSceneNode(classOf("QVRigWidget_Factory"), KWString("Widget"), 0));
+                break;
+            case generator:
+                node = dynamic_cast<QVSceneNode*>(
+                    theApp->createSceneNode(classOf("QVImageGenerator_Factory"), KWString("Generator"), 0));
+                break;
+            case newLayer: node = make<QVGroup>(kLayerClass, "New"); break;
+            default: {
+                auto* made = make<QVFootage>(kFootageClass, "picture");
+                EXPECT_EQ(made->openURL(pictureURL), 0);
+                node = made;
+            }
+            }
+            ASSERT_NE(node, nullptr);
+            QVPasteEntry* entry = node->getPasteEntry(node->getRootChannel());
+            entry->setOwnedByPasteboard(true);
+            list.append(entry);
+        }
+        ASSERT_TRUE(list.writeToPasteboard(board));
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        info.target = c.target;
+        info.parent = layer;
+        info.reference = c.reference;
+        info.dropLocation = 1;
+        info.targetKinds = c.targetKinds;
+        EXPECT_EQ(manager().validateDrop(board, &info), c.expected);
+    }
+}
+
 TEST_F(QVDragManagerTest, LayeredFootageOffersMergedOrAllLayersThenEachLayerWithItsGroupsIndented)
 {
     const KWURL url{KWString("drag-manager-layered")};
