@@ -45,6 +45,7 @@
 #include <footloom/FLClip.h>
 #include <footloom/FLMediaManager.h>
 #include <paramlink/QVChannelBase.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVCoreGlobals.h>
 #include <paramlink/QVFactory.h>
 #include <kernwell/KWMatrix44Parameters.h>
@@ -1210,6 +1211,13 @@ bool QVDragManager::copyOrUseDropEntry(DropRun& run, DropEntry& entry) const
     if (entry.node)
         if (auto* source = dynamic_cast<QVSceneNode*>(entry.pasteEntry->getInstance()))
             entry.node->copyLinkedIDs(*source, 0);
+    // A copied background drop zone is a drop zone of the template like the
+    // one it was copied from: its media well is published.
+    if (auto* zone = dynamic_cast<QVImageElement*>(entry.node);
+        zone && zone->isDropZone() && zone->getDropZoneType() == QVImageElement::kDropZonePlain) {
+        zone->getFootageChannel().resetFlag(kQVChannelFlagDoNotPublish);
+        run.scene->publishChannel(&zone->getFootageChannel(), true);
+    }
     return true;
 }
 

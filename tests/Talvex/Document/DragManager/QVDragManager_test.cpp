@@ -685,6 +685,46 @@ TEST_F(QVDragManagerTest, WhichNodesADropAddsDependsOnTheirKindAndWhereTheyLand)
     }
 }
 
+// A pasted copy of a background drop zone is a drop zone of the template
+// like its original: its media well is published; a copy of a drop zone of
+// another type or of a plain element is not.
+TEST_F(QVDragManagerTest, APastedBackgroundDropZonePublishesItsMediaWell)
+{
+    struct Case {
+        const char* name;
+        bool dropZone;
+        int type;
+        bool published;
+    };
+    const Case cases[] = {
+        {"a background drop zone", true, QVImageElement::kDropZonePlain, true},
+        {"a transition input", true, QVImageElement::kDropZoneTransitionA, false},
+        {"a plain element", false, QVImageElement::kDropZonePlain, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVImageElement* source = addElement(layer, "Zone");
+        source->setIsDropZone(c.dropZone ? 1 : 0, false);
+        source->setDropZoneType(c.type, false);
+        source->getFootageChannel().setFlag(kQVChannelFlagDoNotPublish);
+        QVPasteList list;
+        // Copied, as the entries of a copy on the board are.
+        QVPasteEntry* entry = source->getPasteEntry(source->getRootChannel());
+        entry->setFlags(entry->getFlags() | kQVPasteEntryOwnsObject);
+        list.append(entry);
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        info.parent = layer;
+        std::vector<QVObjectManipulator*> added;
+        manager().performDrop(&list, &info, KWString("Undo Paste"), false, nullptr, &added, nullptr);
+        ASSERT_EQ(added.size(), 1u);
+        auto* copy = dynamic_cast<QVImageElement*>(added.front());
+        ASSERT_NE(copy, nullptr);
+        ASSERT_NE(copy, source);
+        EXPECT_EQ(scene->isChannelPublished(&copy->getFootageChannel()), c.published);
+        EXPECT_EQ(copy->getFootageChannel().testFlag(kQVChannelFlagDoNotPublish), !c.published);
+    }
+}
+
 TEST_F(QVDragManagerTest, LayeredFootageOffersMergedOrAllLayersThenEachLayerWithItsGroupsIndented)
 {
     const KWURL url{KWString("drag-manager-layered")};
