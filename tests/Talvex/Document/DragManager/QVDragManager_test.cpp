@@ -725,6 +725,57 @@ TEST_F(QVDragManagerTest, APastedBackgroundDropZonePublishesItsMediaWell)
     }
 }
 
+// Where a dropped layer starts: at the time the caller gives only with 0x80,
+// else at zero while the project plays or the preference says so, and at
+// the current time otherwise.
+TEST_F(QVDragManagerTest, ADropStartsAtTheCurrentTimeAtZeroWhilePlayingOrWhereTheCallerSays)
+{
+    QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    ASSERT_NE(preferences, nullptr);
+    const QVPreferenceManager::QVDropAtTime saved = preferences->getDropAtTime();
+    struct Restore {
+        QVPreferenceManager* p;
+        QVPreferenceManager::QVDropAtTime mode;
+        ~Restore() { p->setDropAtTime(mode); }
+    } restore{preferences, saved};
+    struct Case {
+        const char* name;
+        std::uint32_t targetKinds;
+        bool playing;
+        QVPreferenceManager::QVDropAtTime preference;
+        std::int64_t startFrame;
+    };
+    const Case cases[] = {
+        {"the current time", 8, false, QVPreferenceManager::kQVDropAtCurrentTime, 60},
+        {"zero while the project plays", 8, true, QVPreferenceManager::kQVDropAtCurrentTime, 0},
+        {"zero when the preference says so", 8, false, QVPreferenceManager::kQVDropAtTimeZero, 0},
+        {"the caller's time with 0x80, also while playing", 0x88, true, QVPreferenceManager::kQVDropAtTimeZero, 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        preferences->setDropAtTime(c.preference);
+        scene->setCurrentTime(secs(2));
+        if (c.playing)
+            scene->setFlag(QVScene::kFlagPlaying);
+        else
+            scene->resetFlag(QVScene::kFlagPlaying);
+        QVGroup* dropped = make<QVGroup>(kLayerClass, "Dropped");
+        place(dropped, secs(0), secs(1));
+        QVPasteList list;
+        QVPasteEntry* entry = dropped->getPasteEntry(dropped->getRootChannel());
+        entry->setOwnedByPasteboard(true);
+        list.append(entry);
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        info.targetKinds = c.targetKinds;
+        info.dropTime = secs(3);
+        std::vector<QVObjectManipulator*> added;
+        manager().performDrop(&list, &info, KWString("Undo Drop"), false, nullptr, &added, nullptr);
+        ASSERT_EQ(added.size(), 1u);
+        EXPECT_EQ(frameOf(added.front()->getRootChannel()->getTimeExtent().start), c.startFrame);
+    }
+    scene->resetFlag(QVScene::kFlagPlaying);
+}
+
 TEST_F(QVDragManagerTest, LayeredFootageOffersMergedOrAllLayersThenEachLayerWithItsGroupsIndented)
 {
     const KWURL url{KWString("drag-manager-layered")};
