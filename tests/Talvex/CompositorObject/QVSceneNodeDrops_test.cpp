@@ -101,6 +101,37 @@ TEST_F(QVSceneNodeDropsTest, ABehaviourOrFilterMovedToAnotherLayerKeepsWithinTha
     }
 }
 
+TEST_F(QVSceneNodeDropsTest, AFilterDroppedOnAFilterRowGoesAfterItWithLocationThreeElseBeforeIt)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t location;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"location 3: after the row", 3, {"One", "Two", "New"}},
+        {"location 2: before the row", 2, {"One", "New", "Two"}},
+        {"location 1: before the row", 1, {"One", "New", "Two"}},
+    };
+    const KWUUID filterClass = classOfFactory("QVPrimatteRT_Factory");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVGroup* node = addLayer("Layer", secs(0), secs(10));
+        QVEffect* one = theApp->createEffect(filterClass, KWString("One"), 0);
+        QVEffect* two = theApp->createEffect(filterClass, KWString("Two"), 0);
+        ASSERT_TRUE(node->addEffect(one, nullptr));
+        ASSERT_TRUE(node->addEffect(two, one));
+        QVEffect* dropped = theApp->createEffect(filterClass, KWString("New"), 0);
+        ASSERT_TRUE(node->performDragOperation(dropped, two->getRootChannel(), 1, c.location, 1, 0, kCMTimeZero));
+        // Filters without their plug-in are named by its class: each is
+        // told by its object here.
+        std::vector<std::string> names;
+        for (QVEffect* e : node->getEffects())
+            names.push_back(e == one ? "One" : e == two ? "Two" : e == dropped ? "New" : "?");
+        EXPECT_EQ(names, c.expected);
+    }
+}
+
 TEST_F(QVSceneNodeDropsTest, ARigBehaviourAlwaysGoesAfterTheLastBehaviour)
 {
     QVGroup* node = addLayer("Layer", secs(0), secs(10));
