@@ -399,15 +399,14 @@ std::uint32_t QVDragManager::validateDrop(rt::Pasteboard& board, QVDropTargetInf
     if (!list)
         return 0;
     examinePasteList(list.get());
-    // A rig offers its own drop menu for parameters dropped on it.
-    if (auto* rig = dynamic_cast<QVRig*>(info->target)) {
-        info->itemCount = static_cast<std::int32_t>(list->getEntries().size());
-        if (const std::uint32_t answer = rig->overrideDragManagerValidate(*this, *list, *info))
-            return answer;
-    }
     info->dropRange = KWTimeRange(kCMTimeZero, kCMTimeZero);
     info->itemCount = static_cast<std::int32_t>(list->getEntries().size());
     computeDropRange(*list, *info);
+    // A rig offers its own drop menu for parameters dropped on it; the views
+    // draw its drop with the range as for any other.
+    if (auto* rig = dynamic_cast<QVRig*>(info->target))
+        if (const std::uint32_t answer = rig->overrideDragManagerValidate(*this, *list, *info))
+            return answer;
 
     DropValidation tally;
     tally.n = static_cast<std::uint32_t>(list->getEntries().size());
