@@ -36,7 +36,10 @@
 
 #include <footloom/FLLayerDescription.h>
 #include <footloom/FLMediaManager.h>
+#include <Vantrix/VxSimpleCamera.h>
 #include <footloom/FLTestClip.h>
+
+#include <cmath>
 #include <runtime/Interaction.h>
 #include <runtime/Pasteboard.h>
 
@@ -424,6 +427,52 @@ TEST_F(QVDragManagerTest, PastedObjectsKeepTheirOffsetsAroundTheDropPoint)
         EXPECT_DOUBLE_EQ(t.y, 5.0) << "the originals stay";
     }
     EXPECT_FALSE(scene->getFlags() & QVScene::kFlagDependenciesSuspended) << "the drop gives the scene back";
+}
+
+// Dropped through a turned camera, the objects face it: each gains the
+// camera's angles, and their offsets from the centre turn with it.
+TEST_F(QVDragManagerTest, ObjectsDroppedThroughATurnedCameraFaceItAndKeepTheirTurnedOffsets)
+{
+    std::vector<QVGroup*> sources;
+    for (int i = 0; i < 2; ++i) {
+        QVGroup* group = addLayer(("T" + std::to_string(i)).c_str());
+        group->setTranslation(20.0 * i, 0.0, 0.0, kCMTimeZero);
+        sources.push_back(group);
+    }
+    scene->clearSelection();
+    for (QVGroup* group : sources)
+        scene->selectObject(group, true, false);
+    manager().copy(nullptr);
+    scene->clearSelection();
+    VxSimpleCamera camera;
+    camera.setFilmback(KWVector2<double>(scene->getSettings().width, scene->getSettings().height));
+    camera.setEulerRotation(KWVector3<double>(0.0, 0.0, M_PI / 2));
+    const KWVector3<double> angles = camera.getEulerRotation();
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    info.position[0] = 40.0f;
+    info.position[1] = 30.0f;
+    info.camera = &camera;
+    std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(general());
+    ASSERT_NE(list, nullptr);
+    std::vector<QVObjectManipulator*> added;
+    manager().performDrop(list.get(), &info, KWString("Undo Paste"), false, nullptr, &added, nullptr);
+    ASSERT_EQ(added.size(), 2u);
+    // t[0] and r[0] of the copy of T0, t[1] and r[1] of that of T1.
+    KWVector3<double> t[2], r[2];
+    for (QVObjectManipulator* object : added) {
+        auto* group = dynamic_cast<QVGroup*>(object);
+        ASSERT_NE(group, nullptr);
+        const int i = group->getName().toUTF8().rfind("T1", 0) == 0 ? 1 : 0;
+        group->getTranslation(&t[i], scene->getCurrentTime());
+        group->getRotation(&r[i], scene->getCurrentTime());
+        EXPECT_NEAR(r[i].x, angles.x, 1e-9);
+        EXPECT_NEAR(r[i].y, angles.y, 1e-9);
+        EXPECT_NEAR(r[i].z, angles.z, 1e-9);
+    }
+    // (20, 0, 0) apart before; a quarter turn about z makes it (0, 20, 0).
+    EXPECT_NEAR(t[1].x - t[0].x, 0.0, 1e-9);
+    EXPECT_NEAR(t[1].y - t[0].y, 20.0, 1e-9);
+    EXPECT_NEAR(t[1].z - t[0].z, 0.0, 1e-9);
 }
 
 TEST_F(QVDragManagerTest, AReplacementInTheMiddleSplitsHeadMiddleAndTailAndTheLinkedAudio)
