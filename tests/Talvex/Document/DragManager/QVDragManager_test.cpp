@@ -475,6 +475,40 @@ TEST_F(QVDragManagerTest, ObjectsDroppedThroughATurnedCameraFaceItAndKeepTheirTu
     EXPECT_NEAR(t[1].z - t[0].z, 0.0, 1e-9);
 }
 
+// A camera dropped into a group is not placed at the drop point: the group
+// only takes it into its own space, so that it stays where it was.
+TEST_F(QVDragManagerTest, ACameraDroppedIntoAGroupIsOnlyTakenIntoTheGroupsSpace)
+{
+    KWUUID cameraClass;
+    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+        if (std::string(row.factoryName) == "QVCamera_Factory")
+            cameraClass = row.classID;
+    QVGroup* group = addLayer("Moved group");
+    group->setTranslation(100.0, 0.0, 0.0, kCMTimeZero);
+    auto* camera = dynamic_cast<QVTransformNode*>(theApp->createSceneNode(cameraClass, KWString("Cam"), 0));
+    ASSERT_NE(camera, nullptr);
+    camera->setTranslation(5.0, 6.0, 7.0, kCMTimeZero);
+    QVPasteList list;
+    QVPasteEntry* entry = camera->getPasteEntry(camera->getRootChannel());
+    entry->setOwnedByPasteboard(true);
+    list.append(entry);
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    info.parent = group;
+    info.position[0] = 40.0f;
+    info.position[1] = 30.0f;
+    std::vector<QVObjectManipulator*> added;
+    manager().performDrop(&list, &info, KWString("Undo Drop"), false, nullptr, &added, nullptr);
+    ASSERT_EQ(added.size(), 1u);
+    auto* dropped = dynamic_cast<QVTransformNode*>(added.front());
+    ASSERT_NE(dropped, nullptr);
+    EXPECT_EQ(dropped->getParent(), group);
+    KWVector3<double> t;
+    dropped->getTranslation(&t, kCMTimeZero);
+    EXPECT_NEAR(t.x, 5.0 - 100.0, 1e-9) << "in the group's space, where it was";
+    EXPECT_NEAR(t.y, 6.0, 1e-9);
+    EXPECT_NEAR(t.z, 7.0, 1e-9);
+}
+
 TEST_F(QVDragManagerTest, AReplacementInTheMiddleSplitsHeadMiddleAndTailAndTheLinkedAudio)
 {
     const KWUUID audioTrackClass{0x13E8C166u, 0x21AA11D7u, 0x979E0003u, 0x9375D2BAu};
