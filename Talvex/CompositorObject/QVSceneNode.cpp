@@ -5,6 +5,7 @@
 #include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Behaviors/QVMotionToForcesBehavior.h>
+#include <Talvex/Behaviors/QVRigBehavior.h>
 #include <Talvex/Behaviors/QVShapeBehavior.h>
 #include <Talvex/Behaviors/QVSingleChannelBehavior.h>
 #include <Talvex/Channels/QVChanSceneNodeRef.h>
@@ -1126,6 +1127,26 @@ void startAtDropTime(QVChannelObjectRootBase* root, const CMTime& t)
     }
 }
 
+/// Brings the time extent of root (a filter or behaviour moved in from
+/// another node) within the extent of the node it now belongs to: what lies
+/// outside is cut off, and one that lies wholly outside takes the node's
+/// extent.
+void keepWithinExtent(QVChannelObjectRootBase* root, const KWTimeRange& node, const CMTime& frameDuration)
+{
+    if (!root)
+        return;
+    const KWTimeRange extent = root->getTimeExtent();
+    const CMTime end = KW_CMTimeSaferAdd(extent.start, extent.duration);
+    const CMTime nodeEnd = KW_CMTimeSaferAdd(node.start, node.duration);
+    if (CMTimeCompare(extent.start, node.start) >= 0 && CMTimeCompare(end, nodeEnd) <= 0)
+        return;
+    KWTimeRange within = extent;
+    within.setAsIntersectionWith(node, frameDuration);
+    if (within.isEmpty() || CMTimeCompare(within.duration, kCMTimeZero) <= 0)
+        within = node;
+    root->setTimeExtent(within, false);
+}
+
 } // namespace
 
 bool QVSceneNode::performDragOperation(QVFactoryBase* source, QVChannelBase* target, std::uint32_t op1,
@@ -1195,6 +1216,7 @@ bool QVSceneNode::performDragOperation(QVFactoryBase* source, QVChannelBase* tar
             return false;
         } else if (moved && _scene) {
             _scene->startCaptureModifiedChannels(QVLocalizedString("Undo Reorder Filter"));
+            keepWithinExtent(effect->getRootChannel(), _rootChannel.getTimeExtent(), _scene->getFrameDuration());
             _scene->selectObject(effect, count > 1, false);
             _scene->endCaptureModifiedChannels();
         }
@@ -1229,6 +1251,14 @@ bool QVSceneNode::performDragOperation(QVFactoryBase* source, QVChannelBase* tar
         }
         const bool moved = !owner || owner != this;
         QVBehavior* after = insertionPoint(_behaviors, target, location, behavior);
+        // A rig behaviour works on what the others have done: it is always
+        // the last.
+        if (dynamic_cast<QVRigBehavior*>(behavior)) {
+            after = nullptr;
+            for (QVBehavior* other : _behaviors)
+                if (other != behavior)
+                    after = other;
+        }
         const KWString groupName = QVLocalizedString(owner ? "Undo Reorder Behavior" : "Undo Add Behavior");
         if (document)
             document->beginUndoGroup(groupName);
@@ -1246,6 +1276,8 @@ bool QVSceneNode::performDragOperation(QVFactoryBase* source, QVChannelBase* tar
             insertBehaviorAfter(behavior, after);
             if (moved && _scene) {
                 _scene->startCaptureModifiedChannels(groupName);
+                keepWithinExtent(behavior->getRootChannel(), _rootChannel.getTimeExtent(),
+                                 _scene->getFrameDuration());
                 _scene->selectObject(behavior, count > 1, false);
                 _scene->endCaptureModifiedChannels();
             }

@@ -12,7 +12,7 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/state/QVViewerState.h>
-#include <Talvex/Undo/QVSimpleCameraUndo.h>
+#include <Talvex/Undo/ui/QVSimpleCameraUndo.h>
 #include <Talvex/Viewer/QVCanvasView.h>
 
 #include <Vantrix/VxSimpleCamera.h>

@@ -7,6 +7,7 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Channels/QVChanFootageRefWithPicker.h>
 #include <Talvex/Channels/QVChanRefClassIDs.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVAudioLayer.h>
@@ -18,6 +19,7 @@
 #include <Talvex/CompositorObject/QVImageNode.h>
 #include <Talvex/CompositorObject/QVMissingFootageSearch.h>
 #include <Talvex/CompositorObject/QVRig.h>
+#include <Talvex/CompositorObject/QVRigWidget.h>
 #include <Talvex/CompositorObject/QVRigWidgetAspectRatio.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVGroup.h>
@@ -44,6 +46,7 @@
 #include <footloom/FLClip.h>
 #include <footloom/FLMediaManager.h>
 #include <paramlink/QVChannelBase.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVCoreGlobals.h>
 #include <paramlink/QVFactory.h>
 #include <kernwell/KWMatrix44Parameters.h>
@@ -396,15 +399,14 @@ std::uint32_t QVDragManager::validateDrop(rt::Pasteboard& board, QVDropTargetInf
     if (!list)
         return 0;
     examinePasteList(list.get());
-    // A rig offers its own drop menu for parameters dropped on it.
-    if (auto* rig = dynamic_cast<QVRig*>(info->target)) {
-        info->itemCount = static_cast<std::int32_t>(list->getEntries().size());
-        if (const std::uint32_t answer = rig->overrideDragManagerValidate(*this, *list, *info))
-            return answer;
-    }
     info->dropRange = KWTimeRange(kCMTimeZero, kCMTimeZero);
     info->itemCount = static_cast<std::int32_t>(list->getEntries().size());
     computeDropRange(*list, *info);
+    // A rig offers its own drop menu for parameters dropped on it; the views
+    // draw its drop with the range as for any other.
+    if (auto* rig = dynamic_cast<QVRig*>(info->target))
+        if (const std::uint32_t answer = rig->overrideDragManagerValidate(*this, *list, *info))
+            return answer;
 
     DropValidation tally;
     tally.n = static_cast<std::uint32_t>(list->getEntries().size());
@@ -553,20 +555,41 @@ bool QVDragManager::checkDroppedSceneNode(QVDropTargetInfo& info, QVFactoryBase&
         return false;
     if (tally.project360 && dynamic_cast<QVGroup*>(node) && !dropIs360Group(node))
         return false;
-    if (!info.target && dropIs360Group(info.parent) &&
-        (dynamic_cast<QVGroup*>(node) || dynamic_cast<QVRotoshape*>(node)))
-        return false;
+    if (!info.target) {
+        // Simulation groups of the second particle kind and rig widgets
+        // are made where they belong, never dropped loose; a 360 group
+        // takes none of the kinds that would have to be drawn flat in it.
+        if (dropFactoryIs(node, kDropAbsorbingClass) || dynamic_cast<QVRigWidget*>(node))
+            return false;
+        if (dropIs360Group(info.parent) &&
+            (dynamic_cast<QVGroup*>(node) || dropFactoryIs(node, kDropTextLayerClass) ||
+             dynamic_cast<QVRotoshape*>(node) || dropFactoryIs(node, kDropEmitterClass) ||
+             dropFactoryIs(node, kDropReplicatorClass)))
+            return false;
+    }
     if (!footage && node->getScene() && !info.parent && !info.reference &&
         !((dynamic_cast<QVGroup*>(node) || dynamic_cast<QVAudioTrack*>(node)) && info.dropLocation == 2))
         return false;
+    // On the canvas only footage and image generators are copied where they
+    // land; any other node goes by whether it is new.
+    const bool copyTest =
+        footage || dynamic_cast<QVImageGenerator*>(node) || !(info.targetKinds & kQVDropOntoCanvas);
     const bool attachmentTarget = dynamic_cast<QVEffect*>(info.target) || dynamic_cast<QVBehavior*>(info.target) ||
                                   dynamic_cast<QVEffect*>(info.reference) ||
                                   dynamic_cast<QVBehavior*>(info.reference);
-    const bool copyable = node->canCopy() && !node->isMask() && !attachmentTarget;
+    // Footage onto a generator, a shape, a camera, a light or a text layer
+    // is no copy beside it.
+    QVObjectManipulator* target = info.target;
+    const bool objectTarget = target && (dynamic_cast<QVImageGenerator*>(target) ||
+                                         dynamic_cast<QVRotoshape*>(target) || dynamic_cast<QVCamera*>(target) ||
+                                         dynamic_cast<QVLight*>(target) || dropFactoryIs(target, kDropTextLayerClass));
+    const bool copyable = node->canCopy() && !node->isMask() && !attachmentTarget && !objectTarget;
     const bool anyPlace = info.reference || info.parent || info.target;
-    const bool maskPlace =
-        (info.reference && info.reference->getSceneNode() && info.reference->getSceneNode()->isMask());
-    if (copyable && anyPlace && !maskPlace && info.parent != node && info.reference != node) {
+    auto isMaskNode = [](QVObjectManipulator* object) {
+        return object && object->getSceneNode() && object->getSceneNode()->isMask();
+    };
+    const bool maskPlace = isMaskNode(info.target) || isMaskNode(info.reference);
+    if (copyTest && copyable && anyPlace && !maskPlace && info.parent != node && info.reference != node) {
         answer = kQVDragOpCopy;
         ++tally.plainAdditions;
     } else if (!node->getScene() && !node->isMask() && !info.target) {
@@ -582,11 +605,19 @@ bool QVDragManager::dropEntriesAgree(const QVDropTargetInfo& info, const DropVal
     // Every entry must agree in kind.
     if (!(tally.moves3D == n || tally.plainAdditions == n || tally.targetAnswers == n))
         return false;
-    // Audio-only material onto a visual target and the reverse.
+    // Sound-only media onto a place for pictures, and pictures without
+    // sound onto a place for sound (an element or a camera takes no sound,
+    // an audio track or a camera no pictures, whatever the view takes).
     const std::uint32_t kinds = info.targetKinds;
-    if ((kinds & (kQVDropVisualOnly | kQVDropVisualAndAudio)) && tally.footageCount == n && tally.audioFootage == n &&
-        tally.videoFootage == 0 && !(kinds & (kQVDropAudioOnly | kQVDropVisualAndAudio)))
+    QVObjectManipulator* target = info.target;
+    const bool camera = dynamic_cast<QVCamera*>(target) != nullptr;
+    if ((kinds & (kQVDropVisualOnly | kQVDropVisualAndAudio)) && tally.audioFootage == n && tally.videoFootage == 0 &&
+        (!(kinds & (kQVDropAudioOnly | kQVDropVisualAndAudio)) || dynamic_cast<QVElement*>(target) || camera))
         return false;
+    if ((kinds & (kQVDropAudioOnly | kQVDropVisualAndAudio)) && tally.videoFootage == n && tally.audioFootage == 0 &&
+        (!(kinds & (kQVDropVisualOnly | kQVDropVisualAndAudio)) || dynamic_cast<QVAudioTrack*>(target) || camera))
+        return false;
+    // The audio rows take no layers either: only sound goes there.
     if ((kinds & kQVDropAudioOnly) && !(kinds & kQVDropVisualAndAudio) && (info.contents & kQVDropContentsVisual) &&
         !(info.contents & kQVDropContentsAudio))
         return false;
@@ -595,8 +626,16 @@ bool QVDragManager::dropEntriesAgree(const QVDropTargetInfo& info, const DropVal
 
 void QVDragManager::offerDropReplace(QVDropTargetInfo& info, const DropValidation& tally, std::uint32_t& common) const
 {
-    if (tally.footageCount == tally.n && tally.n == 1 && !info.reference &&
-        dynamic_cast<QVImageElement*>(info.target) && (info.targetKinds & kQVDropMayReplace)) {
+    if (tally.footageCount != tally.n || tally.n != 1)
+        return;
+    // One picture onto an element that may change its media (a drop zone
+    // always may), or one sound onto an audio track where the view lets
+    // media be replaced.
+    auto* element = dynamic_cast<QVImageElement*>(info.target);
+    const bool mayReplace = info.targetKinds & kQVDropMayReplace;
+    const bool picture = element && (element->isDropZone() || mayReplace) && tally.videoFootage == 1 && !info.reference;
+    const bool sound = dynamic_cast<QVAudioTrack*>(info.target) && mayReplace && tally.audioFootage == 1;
+    if (picture || sound) {
         info.contents |= kQVDropContentsReplaces;
         common = kQVDragOpLink;
     }
@@ -1172,6 +1211,13 @@ bool QVDragManager::copyOrUseDropEntry(DropRun& run, DropEntry& entry) const
     if (entry.node)
         if (auto* source = dynamic_cast<QVSceneNode*>(entry.pasteEntry->getInstance()))
             entry.node->copyLinkedIDs(*source, 0);
+    // A copied background drop zone is a drop zone of the template like the
+    // one it was copied from: its media well is published.
+    if (auto* zone = dynamic_cast<QVImageElement*>(entry.node);
+        zone && zone->isDropZone() && zone->getDropZoneType() == QVImageElement::kDropZonePlain) {
+        zone->getFootageChannel().resetFlag(kQVChannelFlagDoNotPublish);
+        run.scene->publishChannel(&zone->getFootageChannel(), true);
+    }
     return true;
 }
 

@@ -172,6 +172,61 @@ TEST_F(SceneNodeRefWellTest, MoveablePicturesWithDifferentOffsetsAreMixed)
     EXPECT_EQ(row._pName->stringValue(), "Image: " + QVLocalizedString("Inspector Multiple Selected").toUTF8());
 }
 
+// Command-dragging a moveable well's picture moves its offset in percent of
+// the picture's size, step by step from the last one; without a size the
+// offset stays.
+TEST_F(SceneNodeRefWellTest, CommandDraggingAMoveablePictureMovesItsOffsetInPercentOfItsSize)
+{
+    struct Step {
+        double x, y;
+        double offsetX, offsetY;
+    };
+    struct Case {
+        const char* name;
+        int width, height;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a picture 200 by 100", 200, 100, {{30, 20, 10, 10}, {40, 20, 15, 10}, {40, 0, 15, -10}}},
+        {"a picture of no size yet", 0, 0, {{30, 20, 0, 0}}},
+    };
+    std::uint32_t id = 9300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The effect's root owns the channels.
+        auto* image = new QVChannelMoveableImage(KWString("Image"), fx->getRootChannel(), id, 0);
+        auto* offset = new QVChannel2D(KWString("Offset"), fx->getRootChannel(), id + 1000, 0);
+        image->setOffsetChannel(offset);
+        image->setObjectID(idOf(a));
+        QVChannelMoveableImageController row(image, &context);
+        auto* well = dynamic_cast<QVMoveableImageDragTarget*>(row._pTarget.get());
+        ASSERT_NE(well, nullptr);
+        well->setImageSize(c.width, c.height);
+        well->setOffsets(0, 0);
+        ui::Event down;
+        down.type = ui::EventType::leftMouseDown;
+        down.modifierFlags = ui::kCommandKeyMask;
+        down.locationInWindow = well->convertToWindow(ui::Point{10, 10});
+        well->mouseDown(down);
+        EXPECT_TRUE(well->isMovingImage());
+        for (const Step& step : c.steps) {
+            ui::Event drag = down;
+            drag.type = ui::EventType::leftMouseDragged;
+            drag.locationInWindow = well->convertToWindow(ui::Point{step.x, step.y});
+            well->mouseDragged(drag);
+            EXPECT_DOUBLE_EQ(well->offsetX(), step.offsetX);
+            EXPECT_DOUBLE_EQ(well->offsetY(), step.offsetY);
+            EXPECT_DOUBLE_EQ(offset->getX().getValueAsDouble(kCMTimeZero), step.offsetX);
+            EXPECT_DOUBLE_EQ(offset->getY().getValueAsDouble(kCMTimeZero), step.offsetY);
+        }
+        ui::Event up = down;
+        up.type = ui::EventType::leftMouseUp;
+        well->mouseUp(up);
+        EXPECT_FALSE(well->isMovingImage());
+        ++id;
+    }
+}
+
 TEST_F(SceneNodeRefWellTest, ThePickersWellLinksADroppedObject)
 {
     auto* ref = new QVChanObjectRefWithPicker(KWString("Source"), fx->getRootChannel(), 9300, 0);

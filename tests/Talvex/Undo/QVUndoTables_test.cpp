@@ -9,6 +9,7 @@
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/Undo/QVChannelUndo.h>
@@ -22,6 +23,7 @@
 #include <kernwell/KWColorGamut.h>
 #include <kernwell/KWXMLWriteStream.h>
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
 
 #include <algorithm>
@@ -368,6 +370,42 @@ TEST_F(QVUndoTablesTest, ACompoundChannelIsRecordedWholeAndAnEmptyDescriptionNam
     std::string expected = localized("Undo Description Text");
     expected.replace(expected.find("%@"), 2, x->getName().toUTF8());
     EXPECT_EQ(undo().undoActionName(), expected);
+}
+
+// Undoing a change of an element's drop type resets the element's fit and
+// posts the drop-zone word with the parameter word; another enumeration of
+// the same element posts only the parameter word.
+TEST_F(QVUndoTablesTest, UndoingAnElementsDropTypePostsTheDropZoneWord)
+{
+    auto* element = make<QVImageElement>(kImageElementClass, "Zone");
+    first->addDescendantAfter(element, nullptr);
+    element->setIsDropZone(1, false);
+    undo().removeAllActions();
+    struct Case {
+        const char* name;
+        QVChannelEnum* channel;
+        double value;
+        bool dropWord;
+    };
+    const Case cases[] = {
+        {"the drop type", &element->getDropTypeChannel(), 1.0, true},
+        {"the fit mode", &element->getDropFitModeChannel(), 1.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        undo().closeEventGroup();
+        doc()->startCaptureModifiedChannels(KWString("Undo Value"));
+        c.channel->willBeModified(1);
+        c.channel->setValue(secs(0), c.value);
+        doc()->endCaptureModifiedChannels();
+        undo().closeEventGroup();
+        flush();
+        undo().undo();
+        EXPECT_EQ(c.channel->getValueAsInt(secs(0)), 0) << "undone";
+        EXPECT_EQ(pending() & 0x0C, 0x0Cu);
+        EXPECT_EQ((pending() & 0x80010) == 0x80010, c.dropWord) << std::hex << pending();
+        flush();
+    }
 }
 
 TEST_F(QVUndoTablesTest, AChannelLockUndoPostsTheLockWord)

@@ -36,7 +36,10 @@
 
 #include <footloom/FLLayerDescription.h>
 #include <footloom/FLMediaManager.h>
+#include <Vantrix/VxSimpleCamera.h>
 #include <footloom/FLTestClip.h>
+
+#include <cmath>
 #include <runtime/Interaction.h>
 #include <runtime/Pasteboard.h>
 
@@ -426,6 +429,86 @@ TEST_F(QVDragManagerTest, PastedObjectsKeepTheirOffsetsAroundTheDropPoint)
     EXPECT_FALSE(scene->getFlags() & QVScene::kFlagDependenciesSuspended) << "the drop gives the scene back";
 }
 
+// Dropped through a turned camera, the objects face it: each gains the
+// camera's angles, and their offsets from the centre turn with it.
+TEST_F(QVDragManagerTest, ObjectsDroppedThroughATurnedCameraFaceItAndKeepTheirTurnedOffsets)
+{
+    std::vector<QVGroup*> sources;
+    for (int i = 0; i < 2; ++i) {
+        QVGroup* group = addLayer(("T" + std::to_string(i)).c_str());
+        group->setTranslation(20.0 * i, 0.0, 0.0, kCMTimeZero);
+        sources.push_back(group);
+    }
+    scene->clearSelection();
+    for (QVGroup* group : sources)
+        scene->selectObject(group, true, false);
+    manager().copy(nullptr);
+    scene->clearSelection();
+    VxSimpleCamera camera;
+    camera.setFilmback(KWVector2<double>(scene->getSettings().width, scene->getSettings().height));
+    camera.setEulerRotation(KWVector3<double>(0.0, 0.0, M_PI / 2));
+    const KWVector3<double> angles = camera.getEulerRotation();
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    info.position[0] = 40.0f;
+    info.position[1] = 30.0f;
+    info.camera = &camera;
+    std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(general());
+    ASSERT_NE(list, nullptr);
+    std::vector<QVObjectManipulator*> added;
+    manager().performDrop(list.get(), &info, KWString("Undo Paste"), false, nullptr, &added, nullptr);
+    ASSERT_EQ(added.size(), 2u);
+    // t[0] and r[0] of the copy of T0, t[1] and r[1] of that of T1.
+    KWVector3<double> t[2], r[2];
+    for (QVObjectManipulator* object : added) {
+        auto* group = dynamic_cast<QVGroup*>(object);
+        ASSERT_NE(group, nullptr);
+        const int i = group->getName().toUTF8().rfind("T1", 0) == 0 ? 1 : 0;
+        group->getTranslation(&t[i], scene->getCurrentTime());
+        group->getRotation(&r[i], scene->getCurrentTime());
+        EXPECT_NEAR(r[i].x, angles.x, 1e-9);
+        EXPECT_NEAR(r[i].y, angles.y, 1e-9);
+        EXPECT_NEAR(r[i].z, angles.z, 1e-9);
+    }
+    // (20, 0, 0) apart before; a quarter turn about z makes it (0, 20, 0).
+    EXPECT_NEAR(t[1].x - t[0].x, 0.0, 1e-9);
+    EXPECT_NEAR(t[1].y - t[0].y, 20.0, 1e-9);
+    EXPECT_NEAR(t[1].z - t[0].z, 0.0, 1e-9);
+}
+
+// A camera dropped into a group is not placed at the drop point: the group
+// only takes it into its own space, so that it stays where it was.
+TEST_F(QVDragManagerTest, ACameraDroppedIntoAGroupIsOnlyTakenIntoTheGroupsSpace)
+{
+    KWUUID cameraClass;
+    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+        if (std::string(row.factoryName) == "QVCamera_Factory")
+            cameraClass = row.classID;
+    QVGroup* group = addLayer("Moved group");
+    group->setTranslation(100.0, 0.0, 0.0, kCMTimeZero);
+    auto* camera = dynamic_cast<QVTransformNode*>(theApp->createSceneNode(cameraClass, KWString("Cam"), 0));
+    ASSERT_NE(camera, nullptr);
+    camera->setTranslation(5.0, 6.0, 7.0, kCMTimeZero);
+    QVPasteList list;
+    QVPasteEntry* entry = camera->getPasteEntry(camera->getRootChannel());
+    entry->setOwnedByPasteboard(true);
+    list.append(entry);
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    info.parent = group;
+    info.position[0] = 40.0f;
+    info.position[1] = 30.0f;
+    std::vector<QVObjectManipulator*> added;
+    manager().performDrop(&list, &info, KWString("Undo Drop"), false, nullptr, &added, nullptr);
+    ASSERT_EQ(added.size(), 1u);
+    auto* dropped = dynamic_cast<QVTransformNode*>(added.front());
+    ASSERT_NE(dropped, nullptr);
+    EXPECT_EQ(dropped->getParent(), group);
+    KWVector3<double> t;
+    dropped->getTranslation(&t, kCMTimeZero);
+    EXPECT_NEAR(t.x, 5.0 - 100.0, 1e-9) << "in the group's space, where it was";
+    EXPECT_NEAR(t.y, 6.0, 1e-9);
+    EXPECT_NEAR(t.z, 7.0, 1e-9);
+}
+
 TEST_F(QVDragManagerTest, AReplacementInTheMiddleSplitsHeadMiddleAndTailAndTheLinkedAudio)
 {
     const KWUUID audioTrackClass{0x13E8C166u, 0x21AA11D7u, 0x979E0003u, 0x9375D2BAu};
@@ -522,6 +605,258 @@ TEST_F(QVDragManagerTest, ValidationAnswersPerTargetAndClassifiesTheContents)
     rt::Pasteboard empty("nothing");
     QVDropTargetInfo info = QVDragManager::pasteDropInfo();
     EXPECT_EQ(manager().validateDrop(empty, &info), 0u) << "no paste list";
+}
+
+// What each kind of dropped media and node may go onto: sound-only media
+// never onto a place for pictures, pictures without sound never onto one
+// for sound, a single picture replaces the media of a drop zone (or of any
+// element where the view lets it), a single sound that of an audio track.
+TEST_F(QVDragManagerTest, FootageGoesOnlyWhereItsKindFitsAndOneClipReplacesADropZonesMedia)
+{
+    const KWURL pictureURL{KWString("drag-kind-picture.mov")};
+    const KWURL soundURL{KWString("drag-kind-sound.wav")};
+    auto picture = std::make_shared<FLTestClip>(pictureURL);
+    picture->setVideo(8, 8, 30);
+    auto sound = std::make_shared<FLTestClip>(soundURL);
+    sound->setAudioTracks({FLTestClip::AudioTrack{{FLTestClip::AudioChannel{"Left", kFLSpeakerLeft},
+                                                   FLTestClip::AudioChannel{"Right", kFLSpeakerRight}}}});
+    FLMediaManager::getInstance().registerClip(pictureURL, picture);
+    FLMediaManager::getInstance().registerClip(soundURL, sound);
+    struct Unregister {
+        KWURL a, b;
+        ~Unregister()
+        {
+            FLMediaManager::getInstance().unregisterClip(a);
+            FLMediaManager::getInstance().unregisterClip(b);
+        }
+    } unregister{pictureURL, soundURL};
+
+    QVImageElement* plain = addElement(layer, "Plain");
+    QVImageElement* zone = addElement(layer, "Zone");
+    zone->setIsDropZone(1, false);
+    const KWUUID audioTrackClass{0x13E8C166u, 0x21AA11D7u, 0x979E0003u, 0x9375D2BAu};
+    auto* track = make<QVAudioTrack>(audioTrackClass, "Track");
+    scene->addRootNode(track);
+
+    enum Media { pictureOnly, soundOnly };
+    struct Case {
+        const char* name;
+        Media media;
+        QVObjectManipulator* target;
+        std::uint32_t targetKinds;
+        std::uint32_t expected;
+        bool replaces;
+    };
+    const Case cases[] = {
+        {"sound onto the video rows", soundOnly, nullptr, 0xB2, 0, false},
+        {"sound beside a layer where all media go", soundOnly, nullptr, 0x58, kQVDragOpCopy, false},
+        {"sound onto an element", soundOnly, plain, 0x58, 0, false},
+        {"a picture onto the audio rows", pictureOnly, nullptr, 0x54, 0, false},
+        {"a picture onto an audio track", pictureOnly, track, 0x58, 0, false},
+        {"a picture onto a drop zone in the canvas", pictureOnly, zone, 0x108, kQVDragOpLink, true},
+        {"a picture onto an element where the view replaces", pictureOnly, plain, 0x58, kQVDragOpLink, true},
+        {"a sound onto an audio track where the view replaces", soundOnly, track, 0x58, kQVDragOpLink, true},
+    };
+    rt::Pasteboard board("drop-kinds");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* footage = make<QVFootage>(kFootageClass, c.media == pictureOnly ? "picture" : "sound");
+        ASSERT_EQ(footage->openURL(c.media == pictureOnly ? pictureURL : soundURL), 0);
+        ASSERT_EQ(footage->getLayers() > 0, c.media == pictureOnly);
+        ASSERT_EQ(footage->getAudioTracks() > 0, c.media == soundOnly);
+        QVPasteList list;
+        QVPasteEntry* entry = footage->getPasteEntry(footage->getRootChannel());
+        entry->setOwnedByPasteboard(true);
+        list.append(entry);
+        ASSERT_TRUE(list.writeToPasteboard(board));
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        info.target = c.target;
+        info.parent = layer;
+        info.dropLocation = 1;
+        info.targetKinds = c.targetKinds;
+        EXPECT_EQ(manager().validateDrop(board, &info), c.expected);
+        EXPECT_EQ((info.contents & kQVDropContentsReplaces) != 0, c.replaces);
+    }
+}
+
+// Nodes: rig widgets and the second particle kind are never dropped loose;
+// on the canvas only footage and generators are copied where they land, a
+// node of the scene is not; nothing is copied onto a camera or a mask.
+TEST_F(QVDragManagerTest, WhichNodesADropAddsDependsOnTheirKindAndWhereTheyLand)
+{
+    auto classOf = [](const char* factory) {
+        for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+            if (std::string(row.factoryName) == factory)
+                return row.classID;
+        ADD_FAILURE() << "no built-in factory " << factory;
+        return KWUUID();
+    };
+    QVGroup* other = addLayer("Other");
+    auto* camera = dynamic_cast<QVSceneNode*>(theApp->createSceneNode(classOf("QVCamera_Factory"), KWString("Cam"), 0));
+    ASSERT_NE(camera, nullptr);
+    scene->addRootNode(camera);
+    QVImageElement* mask = addElement(layer, "Mask element");
+    mask->setFlags(mask->getFlags() | kQVSceneNodeIsMask);
+    QVImageElement* plain = addElement(layer, "Plain element");
+
+    const KWURL pictureURL{KWString("drag-nodes-picture.mov")};
+    auto picture = std::make_shared<FLTestClip>(pictureURL);
+    picture->setVideo(8, 8, 30);
+    FLMediaManager::getInstance().registerClip(pictureURL, picture);
+    struct Unregister {
+        KWURL a;
+        ~Unregister() { FLMediaManager::getInstance().unregisterClip(a); }
+    } unregister{pictureURL};
+
+    enum Source { rigWidget, generator, sceneLayer, newLayer, footage };
+    struct Case {
+        const char* name;
+        Source source;
+        QVObjectManipulator* target;
+        QVObjectManipulator* reference;
+        std::uint32_t targetKinds;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {"a rig widget beside a layer", rigWidget, nullptr, nullptr, 0x58, 0},
+        {"a generator on the canvas", generator, nullptr, nullptr, 0x108, kQVDragOpCopy},
+        {"a layer of the scene on the canvas", sceneLayer, nullptr, nullptr, 0x108, 0},
+        {"a layer of the scene in the layer list", sceneLayer, nullptr, nullptr, 0x58, kQVDragOpCopy},
+        {"a new layer on the canvas", newLayer, nullptr, nullptr, 0x108, kQVDragOpCopy},
+        {"footage onto a camera", footage, camera, nullptr, 0x58, 0},
+        {"footage onto a mask", footage, mask, nullptr, 0x48, 0},
+        {"footage onto an element", footage, plain, nullptr, 0x48, kQVDragOpCopy},
+        {"footage into a layer", footage, nullptr, nullptr, 0x58, kQVDragOpCopy},
+    };
+    rt::Pasteboard board("drop-nodes");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVPasteList list;
+        if (c.source == sceneLayer) {
+            list.append(other->getPasteEntry(other->getRootChannel()));
+        } else {
+            QVSceneNode* node = nullptr;
+            switch (c.source) {
+            case rigWidget:
+                node = dynamic_cast<QVSceneNode*>(
+                    theApp->createSceneNode(classOf("QVRigWidget_Factory"), KWString("Widget"), 0));
+                break;
+            case generator:
+                node = dynamic_cast<QVSceneNode*>(
+                    theApp->createSceneNode(classOf("QVImageGenerator_Factory"), KWString("Generator"), 0));
+                break;
+            case newLayer: node = make<QVGroup>(kLayerClass, "New"); break;
+            default: {
+                auto* made = make<QVFootage>(kFootageClass, "picture");
+                EXPECT_EQ(made->openURL(pictureURL), 0);
+                node = made;
+            }
+            }
+            ASSERT_NE(node, nullptr);
+            QVPasteEntry* entry = node->getPasteEntry(node->getRootChannel());
+            entry->setOwnedByPasteboard(true);
+            list.append(entry);
+        }
+        ASSERT_TRUE(list.writeToPasteboard(board));
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        info.target = c.target;
+        info.parent = layer;
+        info.reference = c.reference;
+        info.dropLocation = 1;
+        info.targetKinds = c.targetKinds;
+        EXPECT_EQ(manager().validateDrop(board, &info), c.expected);
+    }
+}
+
+// A pasted copy of a background drop zone is a drop zone of the template
+// like its original: its media well is published; a copy of a drop zone of
+// another type or of a plain element is not.
+TEST_F(QVDragManagerTest, APastedBackgroundDropZonePublishesItsMediaWell)
+{
+    struct Case {
+        const char* name;
+        bool dropZone;
+        int type;
+        bool published;
+    };
+    const Case cases[] = {
+        {"a background drop zone", true, QVImageElement::kDropZonePlain, true},
+        {"a transition input", true, QVImageElement::kDropZoneTransitionA, false},
+        {"a plain element", false, QVImageElement::kDropZonePlain, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVImageElement* source = addElement(layer, "Zone");
+        source->setIsDropZone(c.dropZone ? 1 : 0, false);
+        source->setDropZoneType(c.type, false);
+        source->getFootageChannel().setFlag(kQVChannelFlagDoNotPublish);
+        QVPasteList list;
+        // Copied, as the entries of a copy on the board are.
+        QVPasteEntry* entry = source->getPasteEntry(source->getRootChannel());
+        entry->setFlags(entry->getFlags() | kQVPasteEntryOwnsObject);
+        list.append(entry);
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        info.parent = layer;
+        std::vector<QVObjectManipulator*> added;
+        manager().performDrop(&list, &info, KWString("Undo Paste"), false, nullptr, &added, nullptr);
+        ASSERT_EQ(added.size(), 1u);
+        auto* copy = dynamic_cast<QVImageElement*>(added.front());
+        ASSERT_NE(copy, nullptr);
+        ASSERT_NE(copy, source);
+        EXPECT_EQ(scene->isChannelPublished(&copy->getFootageChannel()), c.published);
+        EXPECT_EQ(copy->getFootageChannel().testFlag(kQVChannelFlagDoNotPublish), !c.published);
+    }
+}
+
+// Where a dropped layer starts: at the time the caller gives only with 0x80,
+// else at zero while the project plays or the preference says so, and at
+// the current time otherwise.
+TEST_F(QVDragManagerTest, ADropStartsAtTheCurrentTimeAtZeroWhilePlayingOrWhereTheCallerSays)
+{
+    QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    ASSERT_NE(preferences, nullptr);
+    const QVPreferenceManager::QVDropAtTime saved = preferences->getDropAtTime();
+    struct Restore {
+        QVPreferenceManager* p;
+        QVPreferenceManager::QVDropAtTime mode;
+        ~Restore() { p->setDropAtTime(mode); }
+    } restore{preferences, saved};
+    struct Case {
+        const char* name;
+        std::uint32_t targetKinds;
+        bool playing;
+        QVPreferenceManager::QVDropAtTime preference;
+        std::int64_t startFrame;
+    };
+    const Case cases[] = {
+        {"the current time", 8, false, QVPreferenceManager::kQVDropAtCurrentTime, 60},
+        {"zero while the project plays", 8, true, QVPreferenceManager::kQVDropAtCurrentTime, 0},
+        {"zero when the preference says so", 8, false, QVPreferenceManager::kQVDropAtTimeZero, 0},
+        {"the caller's time with 0x80, also while playing", 0x88, true, QVPreferenceManager::kQVDropAtTimeZero, 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        preferences->setDropAtTime(c.preference);
+        scene->setCurrentTime(secs(2));
+        if (c.playing)
+            scene->setFlag(QVScene::kFlagPlaying);
+        else
+            scene->resetFlag(QVScene::kFlagPlaying);
+        QVGroup* dropped = make<QVGroup>(kLayerClass, "Dropped");
+        place(dropped, secs(0), secs(1));
+        QVPasteList list;
+        QVPasteEntry* entry = dropped->getPasteEntry(dropped->getRootChannel());
+        entry->setOwnedByPasteboard(true);
+        list.append(entry);
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        info.targetKinds = c.targetKinds;
+        info.dropTime = secs(3);
+        std::vector<QVObjectManipulator*> added;
+        manager().performDrop(&list, &info, KWString("Undo Drop"), false, nullptr, &added, nullptr);
+        ASSERT_EQ(added.size(), 1u);
+        EXPECT_EQ(frameOf(added.front()->getRootChannel()->getTimeExtent().start), c.startFrame);
+    }
+    scene->resetFlag(QVScene::kFlagPlaying);
 }
 
 TEST_F(QVDragManagerTest, LayeredFootageOffersMergedOrAllLayersThenEachLayerWithItsGroupsIndented)

@@ -9,6 +9,7 @@
 #include "../../CompositorObject/ElementTestSupport.h"
 #include "../Tools/ViewerToolFixture.h"
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/CompositorObject/QVElement.h>

@@ -12,8 +12,10 @@ class QVDocument;
 /// Undo of a change to one of a viewer's own cameras (the perspective camera,
 /// type 1, or an orthographic camera, types 2 to 7): keeps a copy of the
 /// camera's settings, and each swap exchanges the copy with the camera of
-/// that type in the viewer state of that sub-view. Nothing happens when the
-/// state has no such camera any more.
+/// that type in the viewer state of that sub-view, and the viewer showing
+/// that state evaluates and draws again. Nothing happens without a window,
+/// when the state has no such camera any more, or while the viewer shows a
+/// camera of another type.
 class QV_EXPORT QVSimpleCameraUndo : public QVUndoAction {
 public:
     QVSimpleCameraUndo(QVDocument* document, std::uint32_t subview, std::uint32_t cameraType,
