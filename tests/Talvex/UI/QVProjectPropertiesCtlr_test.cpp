@@ -641,6 +641,7 @@ TEST_F(ProjectObjectPaneTest, TheSnapshotsSegmentIsWhereNewPanesOpen)
 {
     std::unique_ptr<QVProjectObjectCtlr> first = QVProjectObjectCtlr::initWithSceneNodes({project}, nullptr);
     ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->associatedChannel(), project->getRootChannel()) << "the pane stands for the project's root";
     WGSegmentedControl& segments = *first->_pSegmentedControl;
     segments.setSelected(false, 0);
     segments.setSelected(true, 1);
