@@ -1340,9 +1340,8 @@ void QVProjectPropertiesCtlr::selectPreset(int tag)
     // A field in the middle of an edit commits first, without choosing a
     // preset for what it held.
     _isSelectingPreset = true;
-    if (ui::View* shown = mainView())
-        if (ui::Window* w = shown->window())
-            w->makeFirstResponder(nullptr);
+    if (ui::Window* w = _pSelectPresetPopUp ? _pSelectPresetPopUp->window() : nullptr)
+        w->makeFirstResponder(nullptr);
     _isSelectingPreset = false;
     abortAndWait(true);
     registerSnapshot("Undo Change Project Settings");
