@@ -689,6 +689,19 @@ TEST_F(ProjectObjectPaneTest, OutsideTheApplicationNamesGoOnTheLabelsAndALockedP
     project->lock();
     published->updateEnableState();
     EXPECT_FALSE(published->isEnabled());
+    // Every control stays disabled, whatever its own channel says, and
+    // comes back with the project unlocked.
+    std::function<void(QVViewController&, bool)> expectAll = [&](QVViewController& c, bool enabled) {
+        for (const auto& child : c.controllers()) {
+            EXPECT_EQ(child->isEnabled(), enabled);
+            expectAll(*child, enabled);
+        }
+    };
+    expectAll(*published, false);
+    project->unlock();
+    published->updateEnableState();
+    EXPECT_TRUE(published->isEnabled());
+    expectAll(*published, true);
 }
 
 TEST_F(ProjectObjectPaneTest, TheSnapshotsSegmentIsWhereNewPanesOpen)
