@@ -48,9 +48,13 @@ bool QVDrawingWatcher::qualifies(const QVRefreshRect& r, double screenWidth, dou
 bool QVDrawingWatcher::beginWatch()
 {
     // The test and the set are one step: a second start in quick succession
-    // finds the watch running and leaves it alone.
-    if (_isTiming.exchange(true))
+    // finds the watch running and leaves it alone, but for the first
+    // drawing, which its caller asks to hear of again.
+    if (_isTiming.exchange(true)) {
+        std::lock_guard<std::mutex> lock(_lock);
+        _isFirstDraw = true;
         return false;
+    }
     std::lock_guard<std::mutex> lock(_lock);
     _screenWidth = _configuredWidth;
     _screenHeight = _configuredHeight;

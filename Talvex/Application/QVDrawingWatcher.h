@@ -49,7 +49,8 @@ public:
     /// Starts a watch on a thread of its own; returns at once.
     void startWatching();
     /// The watch without a thread: what startWatching's thread runs first.
-    /// False (nothing changes) while a watch runs.
+    /// False while a watch runs: it goes on, and only the first drawing is
+    /// asked for again.
     bool beginWatch();
     /// A repaint: rectangles that start on the main screen, are more than 3
     /// wide and lie neither in its top row nor in its bottom 100 rows count;

@@ -320,15 +320,15 @@ ui::Color ContextSpecificAdditions::qvTXParagraphScrollButtonArrowColor() { retu
 ui::Color ContextSpecificAdditions::qvTXParagraphScrollButtonSeparatorColor() { return srgbWhite(0.1, 1.0); }
 ui::Color ContextSpecificAdditions::qvTXParagraphScrollGreekGlyphColor() { return srgbWhite(0.6, 0.8); }
 ui::Color ContextSpecificAdditions::qvTXParagraphRulerColor() { return calibratedWhite(0.2, 1.0); }
-ui::Color ContextSpecificAdditions::qvCompassOverlayOutlineColor() { return srgbWhite(0.0, 0.6); }
-ui::Color ContextSpecificAdditions::qvCompassOverlayViewColor() { return srgbWhite(0.75, 1.0); }
-ui::Color ContextSpecificAdditions::qvExposeOverlaySelectionColor() { return srgb(0.898, 0.898, 0.404, 0.35); }
+ui::Color ContextSpecificAdditions::qvCompassOverlayOutlineColor() { return srgbWhite(0.15, 1.0); }
+ui::Color ContextSpecificAdditions::qvCompassOverlayViewColor() { return srgbWhite(0.4, 1.0); }
+ui::Color ContextSpecificAdditions::qvExposeOverlaySelectionColor() { return srgb(182.0 / 255.0, 214.0 / 255.0, 1.0, 0.5); }
 ui::Color ContextSpecificAdditions::qvExpose3DOverlaySelectionColor() { return srgb(0.898, 0.898, 0.404, 0.35); }
 ui::Color ContextSpecificAdditions::qvExpose3DOverlaySelectionOutlineColor() { return srgb(0.898, 0.898, 0.404, 1.0); }
 ui::Color ContextSpecificAdditions::qvTXSearchOverlayColor() { return srgb(1.0, 0.85, 0.2, 0.45); }
-ui::Color ContextSpecificAdditions::qvInsetViewCameraShadowColor() { return calibratedWhite(0.0, 0.6); }
-ui::Color ContextSpecificAdditions::qvCompassOverlayTextShadowColor() { return calibratedWhite(0.0, 0.75); }
-ui::Color ContextSpecificAdditions::qvObjectHighlightOverlayTextShadowColor() { return calibratedWhite(0.0, 0.75); }
+ui::Color ContextSpecificAdditions::qvInsetViewCameraShadowColor() { return calibratedWhite(0.0, 0.75); }
+ui::Color ContextSpecificAdditions::qvCompassOverlayTextShadowColor() { return calibratedWhite(0.0, 0.65); }
+ui::Color ContextSpecificAdditions::qvObjectHighlightOverlayTextShadowColor() { return calibratedWhite(0.0, 0.65); }
 ui::Color ContextSpecificAdditions::qvCameraOptionsOverlayTextShadowColor() { return calibratedWhite(0.0, 0.75); }
 ui::Color ContextSpecificAdditions::qvTextGlyphMotionPathSelectedColor() { return srgb(0.7059, 0.7333, 0.7843, 1.0); }
 ui::Color ContextSpecificAdditions::qvTextGlyphMotionPathDeselectedColor() { return srgb(0.45, 0.47, 0.5, 1.0); }

@@ -116,6 +116,7 @@ std::unique_ptr<QVProjectObjectCtlr> QVProjectObjectCtlr::initWithSceneNodes(con
         return nullptr;
     }
     pane->setView(pane->_pMainView);
+    pane->resetAssociatedChannel(nodes.front()->getRootChannel());
     QVProjectObjectCtlr* raw = pane.get();
     pane->_pSegmentedControl->setAction([raw](WGSegmentedControl& s) { raw->switchPane(&s); });
     pane->show(gInspectorPaneIndex, true);

@@ -40,6 +40,7 @@
 #include <ui/Menu.h>
 #include <ui/NibRegistry.h>
 #include <ui/View.h>
+#include <ui/Window.h>
 
 #include <widgetry/WGButton.h>
 #include <widgetry/WGControls.h>
@@ -1104,6 +1105,11 @@ void QVProjectPropertiesCtlr::setProjectDuration(long long n)
 
 void QVProjectPropertiesCtlr::setDurationFormat(int index)
 {
+    // A duration being typed is taken before the field changes its form.
+    if (_pDurationTF)
+        if (ui::Window* w = _pDurationTF->window())
+            if (w->firstResponder() == _pDurationTF.get())
+                w->makeFirstResponder(nullptr);
     const unsigned mode = index == 1 ? 2 : index == 2 ? 3 : 1;
     if (_pDurationFormatter)
         _pDurationFormatter->setOverrideMode(mode);
@@ -1331,8 +1337,11 @@ void QVProjectPropertiesCtlr::selectPreset(int tag)
     const auto preset = QVProjectPresetManager::sharedInstance().projectPresetAtIndex(tag);
     if (!preset)
         return;
+    // A field in the middle of an edit commits first, without choosing a
+    // preset for what it held.
     _isSelectingPreset = true;
-    // (a field in the middle of an edit would commit here)
+    if (ui::Window* w = _pSelectPresetPopUp ? _pSelectPresetPopUp->window() : nullptr)
+        w->makeFirstResponder(nullptr);
     _isSelectingPreset = false;
     abortAndWait(true);
     registerSnapshot("Undo Change Project Settings");

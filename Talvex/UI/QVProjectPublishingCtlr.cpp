@@ -23,6 +23,7 @@
 
 #include <ui/View.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -336,9 +337,16 @@ void QVProjectPublishingCtlr::updateEnableState()
 {
     if (_pProjectNode && _pProjectNode->isLocked()) {
         // A locked project: every published control is shown disabled,
-        // whatever its own channel says.
-        disable();
-        return;
+        // whatever its own channel says, until the project is unlocked.
+        setIgnoresChannelEnableState(true, true);
+        std::function<void(QVViewController&)> disableAll = [&](QVViewController& c) {
+            c.disable();
+            for (const auto& child : c.controllers())
+                disableAll(*child);
+        };
+        disableAll(*this);
+    } else {
+        setIgnoresChannelEnableState(false, true);
     }
     QVAutoObjectTabController::updateEnableState();
 }

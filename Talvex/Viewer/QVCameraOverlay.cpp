@@ -5,7 +5,9 @@
 #include <Talvex/CompositorObject/QVSceneCamera.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
+#include <Talvex/UI/QVColorConversion.h>
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/HKHostDelegate.h>
 #include <Talvex/Viewer/HKViewDelegate.h>
@@ -105,12 +107,10 @@ void QVCameraOverlay::draw()
             continue;
         cameraoverlayLoadMatrix(W * M);
         const bool isActive = camera->getInstanceID() == active;
-        if (isActive) {
-            gl.color4f(1.0f, 0.8f, 0.2f, 1.0f);
+        if (isActive)
             _lastDrawnActive = static_cast<long>(i);
-        } else {
-            gl.color4f(0.7f, 0.7f, 0.75f, 1.0f);
-        }
+        SetGLColorFromNSColor(isActive ? ContextSpecificAdditions::qvCameraOverlayActiveColor()
+                                       : ContextSpecificAdditions::qvCameraOverlayColor());
         loadName(static_cast<unsigned>(0x1000 + i));
         camera->drawGeometry(selecting, *rs, W);
         loadName(0);

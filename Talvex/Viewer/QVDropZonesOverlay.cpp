@@ -3,6 +3,7 @@
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/QVHUDRovingTip.h>
 #include <Talvex/UI/state/QVViewerState.h>
@@ -17,10 +18,6 @@
 #include <ui/Window.h>
 
 #include <vector>
-
-namespace {
-
-} // namespace
 
 QVDropZonesOverlay::QVDropZonesOverlay(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
                                        QVChannelBase* channel)
@@ -118,11 +115,13 @@ void QVDropZonesOverlay::draw()
         if (_isDragging && id == _hitNodeID) {
             KWVector2<double> c[4] = {QVOverlayMarks::viewPixel(*v, toView, b.x, b.y + b.height), QVOverlayMarks::viewPixel(*v, toView, b.x + b.width, b.y + b.height),
                                       QVOverlayMarks::viewPixel(*v, toView, b.x + b.width, b.y), QVOverlayMarks::viewPixel(*v, toView, b.x, b.y)};
-            QVOverlayMarks::drawHighlightOutline(c);
+            QVOverlayMarks::drawHighlightOutline(c, ContextSpecificAdditions::qvDropZoneOverlayHighlightColor());
             ++_outlinesDrawn;
         } else if (!layer->isDropZoneReplaced()) {
             QVOverlayMarks::drawName(*_stringTexture, layer->getName().toUTF8(),
-                                     QVOverlayMarks::viewPixel(*v, toView, b.x + b.width / 2, b.y + b.height / 2), v->backingScaleFactor());
+                                     QVOverlayMarks::viewPixel(*v, toView, b.x + b.width / 2, b.y + b.height / 2), v->backingScaleFactor(),
+                                     ContextSpecificAdditions::qvDropZoneOverlayTextColor(),
+                                     ContextSpecificAdditions::qvDropZoneOverlayTextShadowColor());
             ++_namesDrawn;
         }
     }

@@ -18,11 +18,13 @@
 #include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/QVHUDRovingTip.h>
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/QVGridOverlay.h>
+#include <Talvex/Viewer/QVOverlayMarks.h>
 
 #include <Vantrix/VxAASettings.h>
 #include <Vantrix/VxAgent.h>
@@ -180,6 +182,7 @@ void QVExposeOverlay::enable(int mode, void* pasteboard, void* dropInfo)
             manager->setExposeFlag(true);
         }
     calculateNewRects();
+    buildRenderGraph();
     updateRenderGraph(0.0);
     _isEnabled = true;
     _isDisabling = false;
@@ -862,6 +865,7 @@ void QVExposeOverlay::draw()
 {
     _outlinesDrawn = false;
     _picturesDrawn = false;
+    _dropZoneHighlights = 0;
     if (!_isEnabled || !_exposeObjects || _exposeObjects->empty())
         return;
     buildRenderGraph();
@@ -882,25 +886,35 @@ void QVExposeOverlay::draw()
         gl.vertex2f(r.left, r.top);
         gl.end();
     };
+    // Premultiplied colours: the view's alpha is covered as its colour is.
+    auto premultiplied = [&gl](const ui::Color& c) {
+        gl.color4f(static_cast<float>(c.red * c.alpha), static_cast<float>(c.green * c.alpha),
+                   static_cast<float>(c.blue * c.alpha), static_cast<float>(c.alpha));
+    };
     if (progress >= 1.0 && !_isDisabling) {
         gl.enable(Rasterine::GLenums::kBlend);
-        // Premultiplied colours: the view's alpha is covered as its colour is.
         gl.blendFunc(1u, Rasterine::GLenums::kOneMinusSrcAlpha);
         for (auto it = _exposeObjects->rbegin(); it != _exposeObjects->rend(); ++it) {
             QVExposeObject& entry = **it;
             QVSceneNode* node = liveNode(entry);
             if (!node)
                 continue;
-            gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
+            premultiplied(ContextSpecificAdditions::qvExposeOverlayOutlineColor());
             quad(entry.tileRect, Rasterine::GLenums::kLineLoop);
             if (!entry.highlighted)
                 continue;
-            gl.color4f(0.5f * 182.0f / 255, 0.5f * 214.0f / 255, 0.5f, 0.5f);
+            premultiplied(ContextSpecificAdditions::qvExposeOverlaySelectionColor());
             quad(entry.tileRect, Rasterine::GLenums::kQuads);
             auto* image = dynamic_cast<QVImageElement*>(node);
             if (image && image->isDropZone() && _isDragging) {
-                gl.color4f(0.898f, 0.898f, 0.404f, 1.0f);
-                quad(exposeGrown(entry.tileRect, 2.0f), Rasterine::GLenums::kLineLoop);
+                // The renderer's soft highlight around the tile.
+                const QVExposeRect& t = entry.tileRect;
+                const KWVector2<double> corners[4] = {{t.left, t.bottom}, {t.left, t.top}, {t.right, t.top},
+                                                      {t.right, t.bottom}};
+                QVOverlayMarks::drawHighlightOutline(corners, ContextSpecificAdditions::qvExposeOverlayHighlightColor());
+                gl.enable(Rasterine::GLenums::kBlend);
+                gl.blendFunc(1u, Rasterine::GLenums::kOneMinusSrcAlpha);
+                ++_dropZoneHighlights;
             }
         }
         _outlinesDrawn = true;

@@ -109,6 +109,8 @@ public:
     bool outlinesDrawn() const { return _outlinesDrawn; }
     /// The drawing's last pass: whether the objects' pictures were drawn.
     bool picturesDrawn() const { return _picturesDrawn; }
+    /// The drawing's last pass: how many drop-zone highlights it drew.
+    int dropZoneHighlights() const { return _dropZoneHighlights; }
     /// The world of the objects' pictures (none before the first build).
     const KWPtr<VxGroup>& world() const { return _world; }
     const KWMatrix44Tmpl<double>& pixelTransform() const { return _pixelTransform; }
@@ -149,5 +151,6 @@ private:
     KWMatrix44Tmpl<double> _pixelTransform;
     bool _outlinesDrawn = false;
     bool _picturesDrawn = false;
+    int _dropZoneHighlights = 0;
     bool _tipShown = false;
 };

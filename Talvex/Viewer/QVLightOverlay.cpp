@@ -6,7 +6,9 @@
 #include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
+#include <Talvex/UI/QVColorConversion.h>
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/HKHostDelegate.h>
 #include <Talvex/Viewer/HKViewDelegate.h>
@@ -97,7 +99,7 @@ void QVLightOverlay::draw()
     gl.pushMatrix();
     for (std::size_t i = 0; i < lights.size(); ++i) {
         lightoverlayLoadMatrix(W);
-        gl.color4f(1.0f, 0.9f, 0.45f, 1.0f);
+        SetGLColorFromNSColor(ContextSpecificAdditions::qvLightOverlayColor());
         loadName(static_cast<unsigned>(0x1000 + i));
         lights[i]->drawGeometry(selecting, *rs, W);
         loadName(0);

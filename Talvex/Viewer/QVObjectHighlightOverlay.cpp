@@ -7,6 +7,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneCamera.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/QVHUDRovingTip.h>
 #include <Talvex/UI/state/QVViewerState.h>
@@ -116,8 +117,9 @@ std::vector<QVObjectHighlightOverlay::Mark> QVObjectHighlightOverlay::computeMar
             mark.corners[3] = KWVector2<double>(o.x - 50, o.y - 50);
             mark.namePoint = o;
         } else {
-            // Gone, or no element, camera or light: skipped; the others still show.
-            continue;
+            // Gone, or no element, camera or light: the pass ends here, and
+            // what was added after it shows again once the list is cleared.
+            break;
         }
         mark.name = object->getName().toUTF8();
         marks.push_back(mark);
@@ -130,8 +132,10 @@ void QVObjectHighlightOverlay::draw()
     _lastMarks = computeMarks();
     QVGLViewer* v = viewer();
     for (const Mark& mark : _lastMarks) {
-        QVOverlayMarks::drawName(*_textTexture, mark.name, mark.namePoint, v ? v->backingScaleFactor() : 1.0);
-        QVOverlayMarks::drawHighlightOutline(mark.corners);
+        QVOverlayMarks::drawName(*_textTexture, mark.name, mark.namePoint, v ? v->backingScaleFactor() : 1.0,
+                                 ContextSpecificAdditions::qvObjectHighlightOverlayTextColor(),
+                                 ContextSpecificAdditions::qvObjectHighlightOverlayTextShadowColor());
+        QVOverlayMarks::drawHighlightOutline(mark.corners, ContextSpecificAdditions::qvObjectHighlightOverlayHighlightColor());
     }
 }
 

@@ -37,22 +37,24 @@ KWVector2<double> viewPixel(QVGLViewer& viewer, const KWMatrix44Tmpl<double>& to
 
 double roundToPixel(double v) { return std::floor(v + 0.5 + 1e-7); }
 
-void drawHighlightOutline(const KWVector2<double> corners[4])
+void drawHighlightOutline(const KWVector2<double> corners[4], const ui::Color& color)
 {
     // The renderer's soft highlight, each corner a window point at z = 1.
     KWArray<KWVector4<double>> outline(4, 4);
     for (int i = 0; i < 4; ++i)
         outline[i] = KWVector4<double>(corners[i].x, corners[i].y, 1.0, 1.0);
-    vxHighlightOutline(outline, KWManagedColorTemplate<0>(0.898f, 0.898f, 0.404f, 1.0f));
+    vxHighlightOutline(outline, KWManagedColorTemplate<0>(static_cast<float>(color.red), static_cast<float>(color.green),
+                                                          static_cast<float>(color.blue), static_cast<float>(color.alpha)));
 }
 
-void drawName(RSDrawableTexture& texture, const std::string& name, const KWVector2<double>& at, double scale)
+void drawName(RSDrawableTexture& texture, const std::string& name, const KWVector2<double>& at, double scale,
+              const ui::Color& textColor, const ui::Color& shadowColor)
 {
     if (name.empty())
         return;
     ui::TextAttributes attrs;
-    attrs.color = ui::Color::white(1);
-    attrs.shadowColor = ui::Color{0, 0, 0, 0.65};
+    attrs.color = textColor;
+    attrs.shadowColor = shadowColor;
     attrs.shadowOffset = ui::Size{0, -1};
     attrs.shadowBlur = 3;
     HKDrawStringIntoTexture(texture, name, attrs, scale);

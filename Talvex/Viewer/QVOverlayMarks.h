@@ -9,6 +9,9 @@
 #include <string>
 
 class QVGLViewer;
+namespace ui {
+struct Color;
+}
 class RSDrawableTexture;
 
 namespace QVOverlayMarks {
@@ -21,10 +24,13 @@ KWVector2<double> viewPixel(QVGLViewer& viewer, const KWMatrix44Tmpl<double>& to
                             double z = 0.0);
 /// floor(v + 0.5 + 1e-7): the whole view pixel of a label or corner.
 double roundToPixel(double v);
-/// The highlight colour (sRGB 0.898, 0.898, 0.404) along c1 … c4.
-void drawHighlightOutline(const KWVector2<double> corners[4]);
-/// name drawn into texture (white with a soft dark shadow) and the texture
-/// centred on the view point; an empty name draws nothing.
-void drawName(RSDrawableTexture& texture, const std::string& name, const KWVector2<double>& at, double scale);
+/// The renderer's soft highlight along c1 … c4 (each a window point at
+/// z = 1) in color.
+void drawHighlightOutline(const KWVector2<double> corners[4], const ui::Color& color);
+/// name drawn into texture in textColor over its shadow (offset (0, −1),
+/// blur 3, shadowColor) and the texture centred on the view point; an empty
+/// name draws nothing.
+void drawName(RSDrawableTexture& texture, const std::string& name, const KWVector2<double>& at, double scale,
+              const ui::Color& textColor, const ui::Color& shadowColor);
 
 } // namespace QVOverlayMarks

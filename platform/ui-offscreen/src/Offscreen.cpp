@@ -72,6 +72,9 @@ private:
     double _scale;
 };
 
+constexpr unsigned kDepthStencilAttachment = 0x821A; // GL_DEPTH_STENCIL_ATTACHMENT
+constexpr int kDepth24Stencil8 = 0x88F0;             // GL_DEPTH24_STENCIL8
+
 /// A GL view's drawable in memory: a context shared with the master
 /// context and a framebuffer of the view's pixel size, drawn when the window
 /// is rendered to an image. Without GL (no context can be made) the view
@@ -110,6 +113,10 @@ public:
                 gl, {Rasterine::GLenums::kTexture2D, w, h, Rasterine::GLenums::kRGBA8});
             _framebuffer = std::make_unique<Rasterine::Framebuffer>(gl);
             _framebuffer->attachTexture(gl, Rasterine::GLenums::kColorAttachment0, _texture);
+            // Depth and stencil as a window's GL view has them: what a view
+            // draws with the depth test on comes out as in a real window.
+            _framebuffer->attachRenderbuffer(gl, kDepthStencilAttachment,
+                                             Rasterine::RenderbufferHandle::create(gl, kDepth24Stencil8, w, h));
             _width = w;
             _height = h;
         }

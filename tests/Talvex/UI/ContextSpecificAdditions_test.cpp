@@ -60,6 +60,39 @@ TEST(ContextSpecificAdditions, FixedColoursTakeTheirExactValues)
         EXPECT_EQ(c.got, c.expected) << c.name;
 }
 
+TEST(ContextSpecificAdditions, TheCanvasOverlaysColoursAreTheCanvasOwn)
+{
+    const struct {
+        const char* name;
+        ui::Color got;
+        double r, g, b, a;
+    } cases[] = {
+        {"expose outline", C::qvExposeOverlayOutlineColor(), 1, 1, 1, 1},
+        {"expose selection", C::qvExposeOverlaySelectionColor(), 182 / 255.0, 214 / 255.0, 1, 0.5},
+        {"expose highlight", C::qvExposeOverlayHighlightColor(), 0.898, 0.898, 0.404, 1},
+        {"drop zone highlight", C::qvDropZoneOverlayHighlightColor(), 0.898, 0.898, 0.404, 1},
+        {"drop zone text", C::qvDropZoneOverlayTextColor(), 1, 1, 1, 1},
+        {"drop zone shadow", C::qvDropZoneOverlayTextShadowColor(), 0, 0, 0, 1},
+        {"highlight", C::qvObjectHighlightOverlayHighlightColor(), 0.898, 0.898, 0.404, 1},
+        {"highlight text", C::qvObjectHighlightOverlayTextColor(), 1, 1, 1, 1},
+        {"highlight shadow", C::qvObjectHighlightOverlayTextShadowColor(), 0, 0, 0, 0.65},
+        {"camera strip shadow", C::qvCameraOptionsOverlayTextShadowColor(), 0, 0, 0, 0.75},
+        {"compass view", C::qvCompassOverlayViewColor(), 0.4, 0.4, 0.4, 1},
+        {"compass outline", C::qvCompassOverlayOutlineColor(), 0.15, 0.15, 0.15, 1},
+        {"compass shadow", C::qvCompassOverlayTextShadowColor(), 0, 0, 0, 0.65},
+        {"camera", C::qvCameraOverlayColor(), 0.9, 0.9, 0.9, 1},
+        {"active camera", C::qvCameraOverlayActiveColor(), 0.9, 0.9, 0.5, 1},
+        {"light", C::qvLightOverlayColor(), 0, 1, 1, 1},
+        {"inset camera shadow", C::qvInsetViewCameraShadowColor(), 0, 0, 0, 0.75},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(c.got.red, c.r, 1e-6) << c.name;
+        EXPECT_NEAR(c.got.green, c.g, 1e-6) << c.name;
+        EXPECT_NEAR(c.got.blue, c.b, 1e-6) << c.name;
+        EXPECT_NEAR(c.got.alpha, c.a, 1e-6) << c.name;
+    }
+}
+
 TEST(ContextSpecificAdditions, DerivedColoursFollowTheirSources)
 {
     const struct {

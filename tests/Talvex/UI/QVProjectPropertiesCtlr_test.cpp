@@ -27,6 +27,7 @@
 #include <Talvex/UI/QVRigAspectRatioListCtlr.h>
 #include <Talvex/UI/state/QVProjectPreset.h>
 #include <Talvex/UI/state/QVProjectPresetManager.h>
+#include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/UI/QVProjectPropertiesCtlr.h>
 
 #include <paneline/QVChanLabelController.h>
@@ -68,6 +69,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -472,6 +474,58 @@ TEST_F(ProjectPaneTest, TheHUDsWellChangesTheBackgroundWithUndo)
     EXPECT_NEAR(hud->colorWell()->color().red, before.getRed(), 1e-3) << "the well shows it again";
 }
 
+// A duration being typed is taken before the duration's form changes and
+// before a preset is applied (which keeps the duration).
+TEST_F(ProjectPaneTest, ADurationBeingTypedIsTakenBeforeTheFormChangesOrAPresetIsChosen)
+{
+    const unsigned mode = QVPreferenceManager::Instance()->getTimeDisplayMode();
+    rt::test::TempFolder root;
+    rt::test::ScopedEnvironment env;
+    env.set("XDG_DATA_HOME", root / "data");
+    env.set("XDG_DATA_DIRS", root / "shared");
+    root.write("data/plexa/Presets/Project/Wide.preset", presetXML(1280, 720, 60, 0));
+    rt::UserDefaults store(root / "store");
+    auto previous = QVProjectPresetManager::replaceSharedInstance(std::make_shared<QVProjectPresetManager>(&store));
+    ASSERT_EQ(QVProjectPresetManager::sharedInstance().numPresets(), 1u);
+    QVProjectPropertiesCtlr& p = build();
+    ASSERT_NE(p.sharedView(), nullptr);
+    ui::Window window(application, ui::Rect(0, 0, p.sharedView()->frame().width(), 600));
+    window.setContentView(p.sharedView());
+    auto type = [&](const std::string& digits) {
+        ASSERT_TRUE(window.makeFirstResponder(p._pDurationTF.get()));
+        for (char c : digits) {
+            ui::Event key;
+            key.type = ui::EventType::keyDown;
+            key.characters = std::string(1, c);
+            key.charactersIgnoringModifiers = key.characters;
+            p._pDurationTF->keyDown(key);
+        }
+        ASSERT_TRUE(p._pDurationTF->isEditing());
+    };
+    const struct {
+        const char* what;
+        std::string digits;
+        std::function<void()> choose;
+        int frames;
+    } cases[] = {
+        {"the frames form again", "150", [&] { p.setDurationFormat(0); }, 150},
+        {"a preset", "240", [&] { p.selectPreset(0); }, 240},
+        {"the timecode form (taken as frames first)", "180", [&] { p.setDurationFormat(1); }, 180},
+    };
+    p.setDurationFormat(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        type(c.digits);
+        c.choose();
+        EXPECT_FALSE(p._pDurationTF->isEditing());
+        EXPECT_EQ(inFrames(scene().getTimeRange().duration), c.frames);
+    }
+    EXPECT_EQ(settings().width, 1280) << "and the preset was applied";
+    QVPreferenceManager::Instance()->setTimeDisplayMode(mode);
+    pane.reset();
+    QVProjectPresetManager::replaceSharedInstance(previous);
+}
+
 TEST_F(ProjectPaneTest, ThePaneInAWindowIsTheGoldensAndItsWellShowsTheBackground)
 {
     QVProjectPropertiesCtlr& p = build();
@@ -635,12 +689,26 @@ TEST_F(ProjectObjectPaneTest, OutsideTheApplicationNamesGoOnTheLabelsAndALockedP
     project->lock();
     published->updateEnableState();
     EXPECT_FALSE(published->isEnabled());
+    // Every control stays disabled, whatever its own channel says, and
+    // comes back with the project unlocked.
+    std::function<void(QVViewController&, bool)> expectAll = [&](QVViewController& c, bool enabled) {
+        for (const auto& child : c.controllers()) {
+            EXPECT_EQ(child->isEnabled(), enabled);
+            expectAll(*child, enabled);
+        }
+    };
+    expectAll(*published, false);
+    project->unlock();
+    published->updateEnableState();
+    EXPECT_TRUE(published->isEnabled());
+    expectAll(*published, true);
 }
 
 TEST_F(ProjectObjectPaneTest, TheSnapshotsSegmentIsWhereNewPanesOpen)
 {
     std::unique_ptr<QVProjectObjectCtlr> first = QVProjectObjectCtlr::initWithSceneNodes({project}, nullptr);
     ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->associatedChannel(), project->getRootChannel()) << "the pane stands for the project's root";
     WGSegmentedControl& segments = *first->_pSegmentedControl;
     segments.setSelected(false, 0);
     segments.setSelected(true, 1);

@@ -707,6 +707,44 @@ TEST_F(Canvas3DOverlaysTest, CameraAndLightOverlaysListWhatTheyShow)
     EXPECT_EQ(overlay<QVLightOverlay>(), nullptr);
 }
 
+TEST_F(Canvas3DOverlaysTest, PressingACameraSelectsItShiftAddsAndASelectedOneStaysAsItIs)
+{
+    viewer->setOverlayOption(14, true);
+    auto* cameras = overlay<QVCameraOverlay>();
+    ASSERT_NE(cameras, nullptr);
+    QVScene* scene = document.getScene();
+    scene->clearSelection();
+    struct Press {
+        const char* what;
+        std::int32_t part;
+        ui::ModifierFlags flags;
+        bool a, b;
+    };
+    const Press presses[] = {
+        {"camera A", 0x1000, 0, true, false},
+        {"camera B with Shift adds it", 0x1001, ui::kShiftKeyMask, true, true},
+        {"camera A again, already selected: unchanged", 0x1000, 0, true, true},
+        {"a part past the list", 0x1005, 0, true, true},
+        {"not a camera part", 0x2000, 0, true, true},
+    };
+    for (const Press& p : presses) {
+        SCOPED_TRACE(p.what);
+        cameras->setActivePart(p.part);
+        ui::Event e = at(ui::EventType::leftMouseDown, 400, 300);
+        e.modifierFlags = p.flags;
+        cameras->mouseDown(e);
+        EXPECT_EQ(cameraA->isSelected(), p.a);
+        EXPECT_EQ(cameraB->isSelected(), p.b);
+    }
+    // Without Shift a press replaces the selection.
+    scene->clearSelection();
+    scene->selectObject(light, false, false);
+    cameras->setActivePart(0x1001);
+    cameras->mouseDown(at(ui::EventType::leftMouseDown, 400, 300));
+    EXPECT_TRUE(cameraB->isSelected());
+    EXPECT_FALSE(light->isSelected());
+}
+
 TEST_F(Canvas3DOverlaysTest, ALightDragIsOneCaptureClosedEvenWhenTheOverlayGoesMidDrag)
 {
     viewer->setOverlayOption(14, true);

@@ -475,6 +475,105 @@ TEST_F(CanvasDropTest, ASingleClickSelectsAndMovesTimeToTheMiddleUnlessListedAtT
     }
 }
 
+TEST_F(CanvasDropTest, InLayersModeADoubleClickShowsAGroupsLayersAndAClickOutsideKeepsExposeOpen)
+{
+    double clock = 10.0;
+    QVExposeOverlay::setClock([&] { return clock; });
+    QVGroup* a = layerWithImage("A", 200, 100, -300, 0);
+    layerWithImage("B", 100, 100, 300, 100);
+    // A second picture in A: A's level holds two layers and no group.
+    QVFootage* media = footage("A second media", 80, 60, 1, 1.0);
+    ASSERT_TRUE(scene->addFootageNode(media, a, KWVector2<float>(0.0f, 0.0f), true, QVScene::kFootageVisual,
+                                      kCMTimeZero, kCMTimeNegativeInfinity, 0, nullptr, false, nullptr));
+    viewer->enableExposeAllLayers();
+    auto* expose = dynamic_cast<QVExposeOverlay*>(viewer->getExposeOverlay());
+    ASSERT_NE(expose, nullptr);
+    ASSERT_NE(expose->exposeObjects(), nullptr);
+    // The top level holds groups: only the groups are listed.
+    ASSERT_EQ(expose->exposeObjects()->size(), 2u);
+    for (const auto& entry : *expose->exposeObjects())
+        EXPECT_NE(dynamic_cast<QVGroup*>(scene->getObject(entry->objectID)), nullptr);
+    clock += 0.31;
+    expose->heartbeat();
+    auto pointAt = [](const QVExposeRect& r) {
+        return ui::Point{(r.left + r.right) / 2, 600 - (r.top + r.bottom) / 2};
+    };
+    const QVExposeObject* tileOfA = nullptr;
+    for (const auto& entry : *expose->exposeObjects())
+        if (entry->objectID == a->getObjectID())
+            tileOfA = entry.get();
+    ASSERT_NE(tileOfA, nullptr);
+
+    ui::Event press;
+    press.type = ui::EventType::leftMouseDown;
+    press.clickCount = 2;
+    press.locationInWindow = pointAt(tileOfA->tileRect);
+    expose->mouseDown(press);
+    // A's layers in place of the top level; expose stays open.
+    EXPECT_TRUE(expose->isEnabled());
+    EXPECT_FALSE(expose->isDisabling());
+    ASSERT_NE(expose->exposeObjects(), nullptr);
+    ASSERT_EQ(expose->exposeObjects()->size(), 2u) << "a level without groups shows all its layers";
+    for (const auto& entry : *expose->exposeObjects()) {
+        auto* layer = dynamic_cast<QVImageElement*>(scene->getObject(entry->objectID));
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(layer->getParent(), a);
+    }
+
+    // A click off every tile leaves layers mode open.
+    press.clickCount = 1;
+    press.locationInWindow = ui::Point{1, 1};
+    expose->mouseDown(press);
+    EXPECT_TRUE(expose->isEnabled());
+    EXPECT_FALSE(expose->isDisabling()) << "layers mode stays open";
+    expose->disable();
+    clock += 0.31;
+    expose->heartbeat();
+    ASSERT_EQ(viewer->getExposeOverlay(), nullptr);
+
+}
+
+TEST_F(CanvasDropTest, InObjectsModeADoubleClickOnAGroupClosesWithoutListingItsLayers)
+{
+    double clock = 10.0;
+    QVExposeOverlay::setClock([&] { return clock; });
+    QVGroup* a = layerWithImage("A", 200, 100, -300, 0);
+    layerWithImage("B", 100, 100, 300, 100);
+    // Objects of every kind (a word without 0x100 lists the groups too).
+    QVExposeOverlay own(viewer.get(), viewer.get(), nullptr, nullptr);
+    own.enable(0, nullptr, nullptr);
+    ASSERT_TRUE(own.isEnabled());
+    ASSERT_NE(own.exposeObjects(), nullptr);
+    const std::size_t listed = own.exposeObjects()->size();
+    EXPECT_EQ(listed, 4u) << "two groups and their two pictures";
+    clock += 0.31;
+    own.heartbeat();
+    const QVExposeObject* tileOfA = nullptr;
+    for (const auto& entry : *own.exposeObjects())
+        if (entry->objectID == a->getObjectID())
+            tileOfA = entry.get();
+    ASSERT_NE(tileOfA, nullptr);
+    ui::Event press;
+    press.type = ui::EventType::leftMouseDown;
+    press.clickCount = 2;
+    press.locationInWindow =
+        ui::Point{(tileOfA->tileRect.left + tileOfA->tileRect.right) / 2,
+                  600 - (tileOfA->tileRect.top + tileOfA->tileRect.bottom) / 2};
+    own.mouseDown(press);
+    EXPECT_TRUE(own.isDisabling()) << "objects mode closes";
+    ASSERT_NE(own.exposeObjects(), nullptr);
+    EXPECT_EQ(own.exposeObjects()->size(), listed) << "the listing is not replaced by A's layers";
+
+    // A click off every tile closes objects mode too.
+    QVExposeOverlay other(viewer.get(), viewer.get(), nullptr, nullptr);
+    other.enable(0x100, nullptr, nullptr);
+    ASSERT_TRUE(other.isEnabled());
+    press.clickCount = 1;
+    press.locationInWindow = ui::Point{1, 1};
+    other.mouseDown(press);
+    EXPECT_TRUE(other.isDisabling());
+}
+
 TEST(ExposeLayoutTest, TheEaseRunsFromZeroToOneThroughAHalf)
 {
     EXPECT_NEAR(QVExposeOverlay::ease(0.0), 0.0, 1e-15);
@@ -601,19 +700,39 @@ TEST_F(CanvasDropTest, DropZonesAndHighlightsShowOnlyWhenTheirSwitchesSaySo)
         EXPECT_EQ(zones->hitCheckPoint(centre), 0) << r.what << ": never takes the mouse";
     }
 
-    // The highlight: only with overlays shown; a stale identifier is skipped.
+    // The highlight: only with overlays shown; a stale identifier ends the
+    // pass, hiding what was added after it until the list is cleared.
     zone->setIsDropZone(false);
     viewer->enableObjectHighlight();
     auto* highlight = dynamic_cast<QVObjectHighlightOverlay*>(viewer->getObjectHighlightOverlay());
     ASSERT_NE(highlight, nullptr);
-    highlight->highlightObjectWithID(999999, true);
+    highlight->highlightObjectWithID(zone->getObjectID(), true);
     highlight->highlightObjectWithID(zone->getObjectID(), false);
+    highlight->highlightObjectWithID(999999, false);
     highlight->highlightObjectWithID(zone->getObjectID(), false);
     state()->setOSCOptions(0);
     EXPECT_TRUE(highlight->computeMarks().empty());
     state()->setOSCOptions(0x10);
     const auto marks = highlight->computeMarks();
-    ASSERT_EQ(marks.size(), 2u) << "the stale one skipped, the twice added drawn twice";
+    ASSERT_EQ(marks.size(), 2u) << "the twice added drawn twice, nothing after the stale one";
+    highlight->highlightObjectWithID(999999, true);
+    highlight->highlightObjectWithID(zone->getObjectID(), false);
+    EXPECT_TRUE(highlight->computeMarks().empty()) << "a stale first identifier hides everything";
+    highlight->highlightObjectWithID(zone->getObjectID(), true);
+    EXPECT_EQ(highlight->computeMarks().size(), 1u) << "cleared, the zone shows again";
+    // Pointing: never takes the mouse, but names the image layer under the
+    // pointer while overlays are shown; a camera or light is never hit.
+    ui::Event over;
+    over.type = ui::EventType::mouseMoved;
+    over.locationInWindow = ui::Point{400, 300};
+    EXPECT_EQ(highlight->hitCheck(over), 0);
+    EXPECT_EQ(highlight->hitCheckNode(over), static_cast<QVObjectManipulator*>(zone));
+    over.locationInWindow = ui::Point{5, 5};
+    EXPECT_EQ(highlight->hitCheckNode(over), nullptr) << "nothing there";
+    over.locationInWindow = ui::Point{400, 300};
+    state()->setOSCOptions(0);
+    EXPECT_EQ(highlight->hitCheckNode(over), nullptr) << "overlays hidden";
+    state()->setOSCOptions(0x10);
     EXPECT_EQ(marks[0].name, "Zone image");
     // The 200 × 100 picture at the view's centre (400, 300).
     EXPECT_EQ(marks[0].corners[0].x, 300);

@@ -587,12 +587,18 @@ TEST(DrawingWatcherTest, OnlyRealDrawingCountsAndTheWatchEndsQuietOrByEmergency)
     now += 1;
     watcher.screenRefreshed({rows[4].rect, rows[5].rect});
     EXPECT_EQ(first, 1);
+    // A start meanwhile leaves the watch running but asks for the first
+    // drawing again.
+    EXPECT_FALSE(watcher.beginWatch());
+    now += 0.5;
+    watcher.screenRefreshed({rows[4].rect});
+    EXPECT_EQ(first, 2);
     now += 4.9;
     EXPECT_FALSE(watcher.checkTimers());
     now += 0.2;
     EXPECT_TRUE(watcher.checkTimers());
     EXPECT_EQ(done, 2);
-    EXPECT_NEAR(watcher.timeSpentDrawing(), 2, 1e-9);
+    EXPECT_NEAR(watcher.timeSpentDrawing(), 2.5, 1e-9);
     EXPECT_FALSE(watcher.emergencyEnded());
 
     // A screen that never rests: the emergency end after 600 s.

@@ -237,6 +237,41 @@ TEST_F(ExposePicturesTest, EveryTileShowsItsObjectsOwnPictureOnceTheTilesHaveFlo
     }
 }
 
+// The pictures fly from the start; the tiles' outlines come only once the
+// open animation has ended, and never while the tiles fly back.
+TEST_F(ExposePicturesTest, TheTilesAreOutlinedOnlyOnceOpenAndNeverWhileClosing)
+{
+    load(kSamples + "layers2d.plxn");
+    ASSERT_NE(viewer, nullptr);
+    viewer->enableExposeAllObjects();
+    auto* expose = dynamic_cast<QVExposeOverlay*>(viewer->getExposeOverlay());
+    ASSERT_NE(expose, nullptr);
+    ASSERT_NE(expose->world(), nullptr) << "opening builds the pictures' world";
+    struct Step {
+        const char* what;
+        double advance;
+        bool close;
+        bool outlines;
+    };
+    const Step steps[] = {
+        {"half way in", 0.15, false, false},
+        {"flown in", 0.16, false, true},
+        {"flying back", 0.0, true, false},
+        {"half way back", 0.15, false, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        clock += s.advance;
+        if (s.close)
+            expose->disable();
+        else
+            expose->heartbeat();
+        shot();
+        EXPECT_TRUE(expose->picturesDrawn());
+        EXPECT_EQ(expose->outlinesDrawn(), s.outlines);
+    }
+}
+
 // The tiles' pictures are built in normal blending without editing the
 // objects: an animated blend mode keeps its keyframes (setting the mode
 // for the build would key it at the current time on every draw).

@@ -33,7 +33,7 @@ constexpr int kCanvasX = 300, kCanvasY = 52, kCanvasWidth = 980, kCanvasHeight =
 // The lights' 3D overlay is drawn over the frame whatever the overlay
 // preference says, in one colour without blending: its pixels and their
 // neighbours are left out (they stay under a tenth of the frame).
-constexpr unsigned char kLightOverlay[3] = {255, 230, 115};
+constexpr unsigned char kLightOverlay[3] = {0, 255, 255}; // the light colour, cyan
 
 class OpenCanvasFramesTest : public plexatest::ScratchFolderTest {
 protected:

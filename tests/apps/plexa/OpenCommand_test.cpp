@@ -394,7 +394,7 @@ TEST_F(OpenCommandTest, A3DProjectWithoutACameraOpensOnItsFrameAsTheRenderShowsI
     ASSERT_EQ(want->getWidth(), 640);
     ASSERT_EQ(want->getHeight(), 360);
     constexpr int frameX = 300 + (980 - 640) / 2, frameY = kCanvasTop + (kCanvasHeight - 360) / 2;
-    const unsigned char overlay[3] = {255, 230, 115};
+    const unsigned char overlay[3] = {0, 255, 255}; // the lights' overlay, cyan
     auto isOverlay = [&](int x, int y) {
         return x >= 0 && y >= 0 && x < got->getWidth() && y < got->getHeight() &&
                std::memcmp(got->getRowAddress(y) + 4 * x, overlay, 3) == 0;
