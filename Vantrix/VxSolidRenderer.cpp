@@ -11,6 +11,7 @@
 #include <Vantrix/VxTextureCoordinator.h>
 
 #include <kernwell/KWException.h>
+#include <kernwell/KWMetric.h>
 #include <Vantrix/Shading/YDProgram.h>
 
 #include <rasterine/Framebuffer.h>
@@ -24,7 +25,6 @@
 #include <vector>
 #include <string>
 #include <memory>
-#include <map>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -590,35 +590,24 @@ bool VxSolidRenderer::needsMultipass(VxSceneObject* scene, bool peeling)
 
 namespace {
 
-std::mutex& solidRendererMetricMutex()
-{
-    static auto* m = new std::mutex();
-    return *m;
-}
-
-std::map<std::string, std::vector<double>>& solidRendererMetricTable()
-{
-    static auto* t = new std::map<std::string, std::vector<double>>();
-    return *t;
-}
+/// The renderer's two metrics, registered with the process's metrics when
+/// the library is loaded: each tiled render adds 1 or 0 to each.
+const bool sMetricsRegistered = [] {
+    KWMetric::addMetric("transp", -0.5, 1.5, 0.0f, 0.0f, 1.0f, 1.0f);
+    KWMetric::addMetric("multipass", -0.5, 1.5, 0.0f, 0.8f, 0.8f, 1.0f);
+    return true;
+}();
 
 } // namespace
 
 void VxSolidRenderer::addMetricSample(const std::string& name, double value)
 {
-    std::lock_guard<std::mutex> hold(solidRendererMetricMutex());
-    std::vector<double>& samples = solidRendererMetricTable()[name];
-    // A bounded history: the newest 1024 samples.
-    if (samples.size() >= 1024)
-        samples.erase(samples.begin());
-    samples.push_back(value);
+    KWMetric::addSample(name, value);
 }
 
 std::vector<double> VxSolidRenderer::metricSamples(const std::string& name)
 {
-    std::lock_guard<std::mutex> hold(solidRendererMetricMutex());
-    const auto found = solidRendererMetricTable().find(name);
-    return found == solidRendererMetricTable().end() ? std::vector<double>() : found->second;
+    return KWMetric::metric(name).samples;
 }
 
 void VxSolidRenderer::depthBlur(Rasterine::GL& gl, const VxSolidDofInfo& dofInfo, unsigned colour, unsigned depth,

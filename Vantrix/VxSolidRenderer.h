@@ -147,8 +147,10 @@ public:
         int peelLayers = 0;
     };
 
-    /// The samples of a renderer metric of the process, oldest first: each
-    /// tiled render adds 1 to "multipass" when it lit in passes, else 0.
+    /// The kept samples of a renderer metric of the process (`KWMetric`),
+    /// oldest first: each tiled render adds 1 to "multipass" when it lit in
+    /// passes, else 0, and 1 to "transp" when it peeled, else 0. Both are
+    /// registered with the display range -0.5 to 1.5 when the library loads.
     static std::vector<double> metricSamples(const std::string& name);
     static void addMetricSample(const std::string& name, double value);
     const Statistics& statistics() const { return stats; }
