@@ -300,6 +300,32 @@ TEST_F(VxSolidRendererImageSourceGL, TheRendersSoftClipReachesThePartitionThroug
     }
 }
 
+// With renderer logging on, a pull prints the partition's scene graph to
+// standard error; with it off it prints nothing.
+TEST_F(VxSolidRendererImageSourceGL, RendererLoggingPrintsThePartitionOnEveryPull)
+{
+    KWPtr<VxGroup> root(new VxGroup());
+    root->addChild(material(1, 0, 0));
+    root->addChild(square(0));
+    VxSolidRendererImageSource source;
+    source.setScene(KWPtr<VxSceneObject>(root));
+    for (const bool logging : {false, true}) {
+        SCOPED_TRACE(logging ? "logging" : "quiet");
+        NBRef<NBRenderer> renderer = NBRef<NBRenderer>(NBMakeRef<NBGLRenderer>());
+        VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+        p.setNimbrelRenderer(renderer.get());
+        p.getRenderingTechnology().setLogVantrix(logging);
+        Matrix pixel;
+        VxAgent agent(p, &pixel, true);
+        testing::internal::CaptureStderr();
+        const NBRef<NBNode> node = source.getNimbrel(agent);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(node);
+        EXPECT_EQ(printed.find("----- VxSolidRendererImageSource: scene graph -----\n") == 0, logging) << printed;
+        EXPECT_EQ(printed.find("Active camera\n") != std::string::npos, logging) << printed;
+    }
+}
+
 /// A solid whose drawing fails.
 class ThrowingSolid : public VxSolid {
 public:
