@@ -95,9 +95,12 @@ public:
     /// tiling on and an output larger than a tile, the output is drawn tile
     /// by tile (each tile with its padding, into a framebuffer of its own,
     /// multisampled with a sample count above 1) and each tile's inner part
-    /// copied into place. Leaves the framebuffer binding, viewport and the
-    /// projection and model-view matrices as it found them, also when the
-    /// drawing throws: the exception then goes on to the caller.
+    /// copied into place. With tiling off the output is one tile drawn as
+    /// the scene stands: no peeling, no lighting in passes, no depth of
+    /// field, no multisampling and no metric sample. Leaves the framebuffer
+    /// binding, viewport and the projection and model-view matrices as it
+    /// found them, also when the drawing throws: the exception then goes on
+    /// to the caller.
     void renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTextureCoordinator* coordinator, int width,
                      int height);
     /// One tile of renderScene: set-up, the scene's passes, resolve.

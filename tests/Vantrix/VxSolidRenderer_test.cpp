@@ -478,6 +478,37 @@ TEST_F(VxSolidRendererPeel, AShadowCasterPassDoesNotPeelAndTheMetricSaysSo)
     EXPECT_EQ(VxSolidRenderer::metricSamples("transp").back(), 1.0);
 }
 
+// An untiled render draws the scene once as it stands: whatever the
+// transparency, the sample count or the depth of field asks, it neither
+// peels nor multisamples nor blurs, lights in one pass and adds no metric
+// sample; the layer count it leaves is 0.
+TEST_F(VxSolidRendererPeel, AnUntiledRenderDrawsTheSceneOnceAsItStands)
+{
+    KWPtr<VxGroup> scene = quadScene(quads());
+    for (const bool tiled : {true, false}) {
+        SCOPED_TRACE(tiled ? "tiled" : "untiled");
+        VxSolidRenderer renderer;
+        renderer.setShouldTile(tiled);
+        const std::uint32_t samples = 4;
+        renderer.setRenderingParameter(kSolidRendererSampleCount, &samples);
+        renderer.dof.apply = true;
+        renderer.dof.aperture = 2;
+        VxTextureCoordinator coordinator;
+        coordinator.setAnyTextureWithTransparency(true);
+        const std::size_t transp = KWMetric::metric("transp").sampleCount;
+        const std::size_t multipass = KWMetric::metric("multipass").sampleCount;
+        const Picture picture = render(renderer, scene.get(), &coordinator);
+        EXPECT_EQ(picture.stats.peelLayers, tiled ? 5 : 0);
+        EXPECT_EQ(renderer.depthPeel.count, tiled ? 5 : 0);
+        EXPECT_EQ(picture.stats.multisampled, tiled);
+        EXPECT_EQ(picture.stats.depthBlurs > 0, tiled);
+        EXPECT_EQ(picture.stats.passes, 1);
+        EXPECT_EQ(picture.stats.tiles, 1);
+        EXPECT_EQ(KWMetric::metric("transp").sampleCount, transp + (tiled ? 1 : 0));
+        EXPECT_EQ(KWMetric::metric("multipass").sampleCount, multipass + (tiled ? 1 : 0));
+    }
+}
+
 // Both metrics are the process's, registered when the library loads with the
 // display range -0.5 to 1.5: "transp" in blue, "multipass" in cyan; a tiled
 // render gives each one sample.
