@@ -88,11 +88,20 @@ bool Multipass::exceedsTextureUnits(VxSceneObject* root, bool peeling, int units
     return false;
 }
 
+bool Multipass::environmentAnisotropyNeedsPasses(VxSceneObject* root, int gpuClass)
+{
+    if (gpuClass != 1)
+        return false;
+    for (MaterialWalk it(root); it; ++it)
+        if (it->environmentAnisotropy)
+            return true;
+    return false;
+}
+
 bool Multipass::multipassNeeded(VxSceneObject* root, bool peeling)
 {
-    // (The materials have no anisotropic environment reflection, which alone
-    // forces passes on Intel GPUs: the class is found for the record.)
-    getGLRenderer();
+    if (environmentAnisotropyNeedsPasses(root, getGLRenderer()))
+        return true;
     Rasterine::GL gl;
     int units = 0;
     gl.getIntegerv(Rasterine::GLenums::kMaxTextureImageUnits, &units);

@@ -38,6 +38,11 @@ public:
     /// multipassNeeded with the texture-unit count given (no GL needed for
     /// the unit test; programs are then not built).
     static bool exceedsTextureUnits(VxSceneObject* root, bool peeling, int units);
+    /// Whether the GPU of the class (see gpuClassOf) must light the scene in
+    /// passes for its environment highlights alone: on Intel GPUs, when a
+    /// layered material below root samples its specular environment
+    /// anisotropically.
+    static bool environmentAnisotropyNeedsPasses(VxSceneObject* root, int gpuClass);
 
     /// The GPU class of a GL renderer string: 2 NVIDIA, 1 Intel, 3 AMD, 0
     /// anything else.

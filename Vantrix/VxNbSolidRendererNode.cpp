@@ -271,6 +271,16 @@ void VxNbSolidRendererNode::setScene(const KWPtr<VxSceneObject>& scene, const Vx
     _inputMap.clear();
     _uniqueInputs.clear();
     createNimbrelNodesFromImageSources(scene.get(), parameters);
+    setWorkingGamutForSceneObject(scene.get(), workingGamut);
+}
+
+void VxNbSolidRendererNode::setWorkingGamutForSceneObject(VxSceneObject* object, std::int32_t gamut)
+{
+    if (auto* material = dynamic_cast<VxMaterial*>(object))
+        material->workingColorSpace = gamut;
+    if (auto* group = dynamic_cast<VxGroup*>(object))
+        for (int i = 0; i < group->numChildren(); ++i)
+            setWorkingGamutForSceneObject(group->child(i).get(), gamut);
 }
 
 void VxNbSolidRendererNode::createNimbrelNodesFromImageSources(VxSceneObject* object,

@@ -58,8 +58,12 @@ public:
     /// The scene alone, without image inputs.
     void setScene(const KWPtr<VxSceneObject>& scene) { _scene = scene; }
     /// The scene, with every image its materials sample pulled for the
-    /// parameters into an input of the node (once per image and sampling).
+    /// parameters into an input of the node (once per image and sampling);
+    /// every material below it then takes the node's working gamut.
     void setScene(const KWPtr<VxSceneObject>& scene, const VxRenderParameters& parameters);
+    /// Gives every material below object (groups entered, children in
+    /// order) the working gamut.
+    static void setWorkingGamutForSceneObject(VxSceneObject* object, std::int32_t gamut);
     const KWPtr<VxSceneObject>& scene() const { return _scene; }
 
     /// Builds the inputs of the images the materials below object sample

@@ -455,6 +455,73 @@ void VxSceneDrawer::render(VxContext& context)
     unbindAllTextures();
 }
 
+namespace {
+
+/// A window rectangle (x, y, width, height); empty without area.
+struct PaintersRect {
+    double x = 0, y = 0, w = 0, h = 0;
+    bool empty() const { return !(w > 0) || !(h > 0); }
+    void unite(const PaintersRect& o)
+    {
+        if (o.empty())
+            return;
+        if (empty()) {
+            *this = o;
+            return;
+        }
+        const double x1 = std::max(x + w, o.x + o.w), y1 = std::max(y + h, o.y + o.h);
+        x = std::min(x, o.x);
+        y = std::min(y, o.y);
+        w = x1 - x;
+        h = y1 - y;
+    }
+    bool overlaps(const PaintersRect& o) const
+    {
+        return !empty() && !o.empty() && x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h;
+    }
+    std::array<int, 4> box() const
+    {
+        return {static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h)};
+    }
+};
+
+} // namespace
+
+VxSceneDrawer::PaintersBatches VxSceneDrawer::planPaintersPass(const std::vector<PaintersItem>& items, int pass)
+{
+    PaintersBatches plan;
+    if (items.empty())
+        return plan;
+    std::map<double, PaintersRect> byDepth;
+    PaintersRect all;
+    for (const PaintersItem& item : items) {
+        const PaintersRect r{item.rect[0], item.rect[1], item.rect[2], item.rect[3]};
+        byDepth[item.depth].unite(r);
+        all.unite(r);
+    }
+    plan.passBox = all.box();
+    // The drawing order runs from the largest depth down.
+    double current = byDepth.rbegin()->first;
+    PaintersRect accumulated;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const PaintersItem& item = items[i];
+        if (!item.drawn || !(item.depth < current))
+            continue;
+        accumulated.unite(byDepth[current]);
+        current = item.depth;
+        // A translucent depth over what the batch holds already goes into a
+        // batch of its own, composited after the one before.
+        if (pass == 1 && byDepth[current].overlaps(accumulated)) {
+            plan.flushBefore.push_back(i);
+            plan.batchBoxes.push_back(accumulated.box());
+            accumulated = PaintersRect();
+        }
+    }
+    accumulated.unite(byDepth[current]);
+    plan.batchBoxes.push_back(accumulated.box());
+    return plan;
+}
+
 void VxSceneDrawer::render_zsort(VxContext& context, PaintersAlgorithmSceneData& sceneData)
 {
     if (sceneData.byDepth.empty())
@@ -471,13 +538,47 @@ void VxSceneDrawer::render_zsort(VxContext& context, PaintersAlgorithmSceneData&
     // Items in drawing order: the largest depth first, among equal depths the
     // one inserted last first.
     std::vector<ObjectDrawInfo*> order;
-    for (auto it = sceneData.byDepth.rbegin(); it != sceneData.byDepth.rend(); ++it)
+    std::vector<double> depths;
+    bool anyPartlyClipped = false;
+    for (auto it = sceneData.byDepth.rbegin(); it != sceneData.byDepth.rend(); ++it) {
         order.push_back(&it->second);
+        depths.push_back(it->first);
+        anyPartlyClipped = anyPartlyClipped || it->second.partlyClipped;
+    }
+    // The scissor keeps the compositor to what the solids can reach; a solid
+    // reaching past the depth range has no trustworthy rectangle.
+    const bool scissored = !should_do_INTEL_6000_workaround(gl) && !anyPartlyClipped;
+    const auto scissorTo = [&gl](const std::array<int, 4>& box) { gl.scissor(box[0], box[1], box[2], box[3]); };
+    const auto isOpaque = [](const ObjectDrawInfo& item) {
+        const VxMaterialAlpha alpha = item.material->getAlpha();
+        return alpha.first * alpha.second * alpha.third >= 1.0;
+    };
     for (int pass = 0; pass < 2; ++pass) {
+        std::vector<PaintersItem> items(order.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            items[i].depth = depths[i];
+            std::copy(order[i]->rect, order[i]->rect + 4, items[i].rect);
+            items[i].drawn = order[i]->program && order[i]->material && isOpaque(*order[i]) == (pass == 0);
+        }
+        const PaintersBatches plan = planPaintersPass(items, pass);
+        std::size_t nextFlush = 0;
         compositor.beginDrawToFBO();
+        if (scissored) {
+            gl.enable(GLe::kScissorTest);
+            scissorTo(plan.passBox);
+        }
         const VxMaterial* lastMaterial = nullptr;
         std::int64_t lastLights = -1;
-        for (ObjectDrawInfo* item : order) {
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            ObjectDrawInfo* item = order[i];
+            if (nextFlush < plan.flushBefore.size() && plan.flushBefore[nextFlush] == i) {
+                if (scissored)
+                    scissorTo(plan.batchBoxes[nextFlush]);
+                compositor.endDrawToFBO();
+                gl.disable(GLe::kScissorTest);
+                compositor.beginDrawToFBO();
+                ++nextFlush;
+            }
             // An item without a program or material cannot be drawn: it is
             // left out, as the list drawing leaves it out.
             if (!item->program || !item->material) {
@@ -485,9 +586,7 @@ void VxSceneDrawer::render_zsort(VxContext& context, PaintersAlgorithmSceneData&
                     ++_counts.skipped;
                 continue;
             }
-            const VxMaterialAlpha alpha = item->material->getAlpha();
-            const bool opaque = alpha.first * alpha.second * alpha.third >= 1.0;
-            if (opaque != (pass == 0))
+            if (!items[i].drawn)
                 continue;
             if (item->program->id() == 0) {
                 ++_counts.skipped;
@@ -529,7 +628,12 @@ void VxSceneDrawer::render_zsort(VxContext& context, PaintersAlgorithmSceneData&
             vgl.useProgram(nullptr);
             gl.useProgram(0);
         }
+        if (scissored) {
+            gl.enable(GLe::kScissorTest);
+            scissorTo(plan.batchBoxes.back());
+        }
         compositor.endDrawToFBO();
+        gl.disable(GLe::kScissorTest);
     }
     compositor.renderResults();
     unbindAllTextures();

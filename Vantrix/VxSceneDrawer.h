@@ -86,6 +86,33 @@ public:
         std::vector<VxLightSet> lightSets;
     };
 
+    /// One depth-sorted solid as the compositor batches of a painter's pass
+    /// see it: its depth key, its window rectangle (x, y, width, height) and
+    /// whether the pass draws it (opaque solids in pass 0, translucent ones
+    /// in pass 1).
+    struct PaintersItem {
+        double depth = 0;
+        double rect[4] = {0, 0, 0, 0};
+        bool drawn = false;
+    };
+    /// How one painter's pass is cut into compositor batches. A box is
+    /// (x, y, width, height) in window pixels, truncated to integers.
+    struct PaintersBatches {
+        /// Positions in the drawing order before which the batch drawn so
+        /// far is composited and a new one begun: translucent depths that
+        /// overlap what the batch already holds.
+        std::vector<std::size_t> flushBefore;
+        /// The scissor box each batch is composited under, one per batch
+        /// (what the depths it covers can reach).
+        std::vector<std::array<int, 4>> batchBoxes;
+        /// The scissor box the pass is drawn in: every item's rectangle.
+        std::array<int, 4> passBox{0, 0, 0, 0};
+    };
+    /// Plans pass 0 or 1 over the items in drawing order (back to front).
+    /// The rectangle of a depth is the union of the rectangles of every item
+    /// of that depth, drawn in this pass or not.
+    static PaintersBatches planPaintersPass(const std::vector<PaintersItem>& items, int pass);
+
     /// The most lights a traversal takes from the tree below its root.
     static constexpr int kMaxLights = 8;
     /// Material indices run from 0 to this less one.

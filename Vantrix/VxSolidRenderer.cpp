@@ -11,6 +11,7 @@
 #include <Vantrix/VxTextureCoordinator.h>
 
 #include <kernwell/KWException.h>
+#include <kernwell/KWMetric.h>
 #include <Vantrix/Shading/YDProgram.h>
 
 #include <rasterine/Framebuffer.h>
@@ -24,7 +25,6 @@
 #include <vector>
 #include <string>
 #include <memory>
-#include <map>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -394,13 +394,20 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
     std::uint32_t paddedWidth = 0, paddedHeight = 0;
     getFullSizePaddedTileSize(tileWidth + 2 * tilePadding, tileHeight + 2 * tilePadding, paddedWidth, paddedHeight);
     // Transparent texels peel the scene in layers, uniform transparency
-    // draws it back to front (painter's mode).
-    setupTransparency(gl, scene, coordinator);
+    // draws it back to front (painter's mode). An untiled render draws the
+    // scene once as it stands: no peeling, no lighting in passes, no depth
+    // of field and no multisampling.
+    if (shouldTile)
+        setupTransparency(gl, scene, coordinator);
+    else
+        depthPeel.count = 0;
+    const bool blur = shouldTile && dof.apply;
     const bool peel = peeling();
     const int peelLayers = peel ? std::min<int>(depthPeel.count, kMaxPeelLayers) : 0;
     // Painter's mode outside the peel composites into single-sampled tiles:
     // its compositor takes the sample count instead.
-    const int samples = sampleCount > 1 && (peel || !painters.enabled) ? static_cast<int>(sampleCount) : 0;
+    const int samples =
+        shouldTile && sampleCount > 1 && (peel || !painters.enabled) ? static_cast<int>(sampleCount) : 0;
     TileTarget target(gl, static_cast<int>(paddedWidth), static_cast<int>(paddedHeight), samples,
                       shadowGenerationPass ? kRGBA32F : kRGBA16F);
     stats.multisampled = samples > 1;
@@ -426,11 +433,12 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
     // Scenes whose materials need more texture units than the GPU has are
     // lit in passes, added up in a composite of the tile's size.
     std::unique_ptr<Multipass> multipass;
-    if (!shadowGenerationPass && needsMultipass(scene, peel)) {
+    if (shouldTile && !shadowGenerationPass && needsMultipass(scene, peel)) {
         multipass = std::make_unique<Multipass>(&gl, tileWidth, tileHeight, scene, peel);
         multipass->verifyShaders();
     }
-    addMetricSample("multipass", multipass ? 1.0 : 0.0);
+    if (shouldTile)
+        addMetricSample("multipass", multipass ? 1.0 : 0.0);
     const int passes = multipass ? multipass->getNumPasses() : 1;
     Rasterine::TextureHandle lastPlaced;
     stats.passes = passes;
@@ -457,7 +465,7 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
                             renderNonMultisampleTile(gl, scene, coordinator, target.resolved, x, y, tw, th, width,
                                                      height, layers[j], front, back.getName(), true);
                         }
-                        if (dof.apply) {
+                        if (blur) {
                             VxSolidRenderer::depthBlur(gl, dof, layers[j].getName(), front.getName(), W, H);
                             ++stats.depthBlurs;
                         }
@@ -472,7 +480,7 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
                 } else {
                     if (samples > 0)
                         renderMultisampleTile(gl, scene, coordinator, *target.multisampled, target.resolved, x, y, tw,
-                                              th, W, H, width, height, target.texture, target.depth, dof.apply);
+                                              th, W, H, width, height, target.texture, target.depth, blur);
                     else
                         renderNonMultisampleTile(gl, scene, coordinator, target.resolved, x, y, tw, th, width, height,
                                                  target.texture, target.depth, 0, false);
@@ -480,7 +488,7 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
                 const Rasterine::TextureHandle placed = downsampleTile(gl, target.texture, tw, th);
                 // Outside the peel the depth of field blurs the placed tile
                 // (at the output's resolution) by the drawn tile's depth.
-                if (dof.apply && !peel) {
+                if (blur && !peel) {
                     depthBlur(gl, dof, placed.getName(), target.depth.getName(), tw + 2 * padding, th + 2 * padding);
                     ++stats.depthBlurs;
                 }
@@ -590,35 +598,24 @@ bool VxSolidRenderer::needsMultipass(VxSceneObject* scene, bool peeling)
 
 namespace {
 
-std::mutex& solidRendererMetricMutex()
-{
-    static auto* m = new std::mutex();
-    return *m;
-}
-
-std::map<std::string, std::vector<double>>& solidRendererMetricTable()
-{
-    static auto* t = new std::map<std::string, std::vector<double>>();
-    return *t;
-}
+/// The renderer's two metrics, registered with the process's metrics when
+/// the library is loaded: each tiled render adds 1 or 0 to each.
+const bool sMetricsRegistered = [] {
+    KWMetric::addMetric("transp", -0.5, 1.5, 0.0f, 0.0f, 1.0f, 1.0f);
+    KWMetric::addMetric("multipass", -0.5, 1.5, 0.0f, 0.8f, 0.8f, 1.0f);
+    return true;
+}();
 
 } // namespace
 
 void VxSolidRenderer::addMetricSample(const std::string& name, double value)
 {
-    std::lock_guard<std::mutex> hold(solidRendererMetricMutex());
-    std::vector<double>& samples = solidRendererMetricTable()[name];
-    // A bounded history: the newest 1024 samples.
-    if (samples.size() >= 1024)
-        samples.erase(samples.begin());
-    samples.push_back(value);
+    KWMetric::addSample(name, value);
 }
 
 std::vector<double> VxSolidRenderer::metricSamples(const std::string& name)
 {
-    std::lock_guard<std::mutex> hold(solidRendererMetricMutex());
-    const auto found = solidRendererMetricTable().find(name);
-    return found == solidRendererMetricTable().end() ? std::vector<double>() : found->second;
+    return KWMetric::metric(name).samples;
 }
 
 void VxSolidRenderer::depthBlur(Rasterine::GL& gl, const VxSolidDofInfo& dofInfo, unsigned colour, unsigned depth,

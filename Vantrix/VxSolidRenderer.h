@@ -95,9 +95,12 @@ public:
     /// tiling on and an output larger than a tile, the output is drawn tile
     /// by tile (each tile with its padding, into a framebuffer of its own,
     /// multisampled with a sample count above 1) and each tile's inner part
-    /// copied into place. Leaves the framebuffer binding, viewport and the
-    /// projection and model-view matrices as it found them, also when the
-    /// drawing throws: the exception then goes on to the caller.
+    /// copied into place. With tiling off the output is one tile drawn as
+    /// the scene stands: no peeling, no lighting in passes, no depth of
+    /// field, no multisampling and no metric sample. Leaves the framebuffer
+    /// binding, viewport and the projection and model-view matrices as it
+    /// found them, also when the drawing throws: the exception then goes on
+    /// to the caller.
     void renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTextureCoordinator* coordinator, int width,
                      int height);
     /// One tile of renderScene: set-up, the scene's passes, resolve.
@@ -147,8 +150,10 @@ public:
         int peelLayers = 0;
     };
 
-    /// The samples of a renderer metric of the process, oldest first: each
-    /// tiled render adds 1 to "multipass" when it lit in passes, else 0.
+    /// The kept samples of a renderer metric of the process (`KWMetric`),
+    /// oldest first: each tiled render adds 1 to "multipass" when it lit in
+    /// passes, else 0, and 1 to "transp" when it peeled, else 0. Both are
+    /// registered with the display range -0.5 to 1.5 when the library loads.
     static std::vector<double> metricSamples(const std::string& name);
     static void addMetricSample(const std::string& name, double value);
     const Statistics& statistics() const { return stats; }

@@ -10,7 +10,9 @@
 #include <Vantrix/VxCamera.h>
 #include <Vantrix/VxDofCamera.h>
 #include <Vantrix/VxGroup.h>
+#include <Vantrix/VxImageFilter.h>
 #include <Vantrix/VxLight.h>
+#include <Vantrix/VxMaterialFilter.h>
 #include <Vantrix/VxPolygon.h>
 #include <Vantrix/VxPolyMesh.h>
 #include <Vantrix/VxSceneIterator.h>
@@ -37,6 +39,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cmath>
+#include <iostream>
 #include <ostream>
 #include <mutex>
 #include <vector>
@@ -227,8 +230,14 @@ NBRef<NBNode> VxSolidRendererImageSource::getNimbrel(VxAgent& agent)
     if (parameters.getRenderingTechnology().getIsCPU())
         return renderOnBorrowedContext(agent);
 
+    if (parameters.getRenderingTechnology().getLogVantrix()) {
+        print(std::cerr, 0);
+        std::cerr << std::endl;
+    }
     VxCamera* view = camera ? camera.get() : parameters.camera;
     NBRef<VxNbSolidRendererNode> node(new VxNbSolidRendererNode());
+    // The materials are built in the partition's working gamut.
+    node->workingGamut = workingGamut;
     const Matrix objectToWorld = agent.getObjectToWorldTransform();
     const Matrix worldToEye = view ? view->worldToEyeMatrix() : Matrix();
     node->modelView = worldToEye * objectToWorld;
@@ -249,7 +258,17 @@ NBRef<NBNode> VxSolidRendererImageSource::getNimbrel(VxAgent& agent)
     node->shadowSetting = shadowSetting;
     node->shadowMapSize = parameters.getHighQualityResampling() ? 2048 : 1024;
     node->clipSet = agent.getWorldClipPlanes();
-    node->workingGamut = workingGamut;
+    // The filters the render applies to every image reach the partition's
+    // pixels through its materials' programs, in chain order.
+    for (int i = 0; i < parameters.filters.size(); ++i) {
+        VxImageFilter* filter = parameters.filters[i];
+        KWPtr<VxMaterialFilter> material = filter ? filter->materialFilter() : KWPtr<VxMaterialFilter>();
+        if (!material)
+            continue;
+        const int n = node->materialFilters.count();
+        node->materialFilters.resize(n + 1, n + 1);
+        node->materialFilters[n] = material;
+    }
     // The camera's depth of field, blurred by the node itself (the layer
     // renderer leaves this image alone). The node turns window depth back
     // into eye depth through the projection it draws with.

@@ -23,6 +23,7 @@
 #include <rasterine/TexturePool.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -265,34 +266,93 @@ int VxSolidUtils::anyTransparencyInScene(VxSceneObject* object)
     return 0;
 }
 
-void VxSolidUtils::drawRect(Rasterine::GL& gl, double x, double y, double width, double height, int unit, double du,
-                            double dv)
+namespace vxsolidutils_gl {
+
+/// The quad of the four corners from a buffer object, its texture
+/// coordinates on each of the units (one or two); without a buffer object
+/// the message names the place.
+void drawQuad(Rasterine::GL& gl, const KWVector2<double>* p, const int* units, int unitCount, double du, double dv,
+              int line)
 {
-    using namespace vxsolidutils_gl;
     unsigned buffer = 0;
     gl.genBuffers(1, &buffer);
     if (!buffer) {
-        std::fprintf(stderr, "Unable to generate VBO in VxSolidRendererUtils:528\n");
+        std::fprintf(stderr, "Unable to generate VBO in VxSolidRendererUtils:%d\n", line);
         return;
     }
-    const float v[16] = {float(x),         float(y),          float(du),     float(dv),
-                         float(x + width), float(y),          float(1 - du), float(dv),
-                         float(x + width), float(y + height), float(1 - du), float(1 - dv),
-                         float(x),         float(y + height), float(du),     float(1 - dv)};
+    const float v[16] = {float(p[0].x), float(p[0].y), float(du),     float(dv),
+                         float(p[1].x), float(p[1].y), float(1 - du), float(dv),
+                         float(p[2].x), float(p[2].y), float(1 - du), float(1 - dv),
+                         float(p[3].x), float(p[3].y), float(du),     float(1 - dv)};
     static const unsigned indices[4] = {0, 1, 2, 3};
     gl.bindBuffer(kSuArrayBufferTarget, buffer);
     gl.bufferData(kSuArrayBufferTarget, sizeof v, v, kSuStaticDraw);
     gl.enableClientState(Rasterine::GLenums::kVertexArray);
     gl.vertexPointer(2, Rasterine::GLenums::kFloat, 16, nullptr);
-    gl.clientActiveTexture(Rasterine::GLenums::kTexture0 + unsigned(unit));
-    gl.enableClientState(Rasterine::GLenums::kTextureCoordArray);
-    gl.texCoordPointer(2, Rasterine::GLenums::kFloat, 16, reinterpret_cast<const void*>(std::uintptr_t(8)));
+    for (int i = 0; i < unitCount; ++i) {
+        gl.clientActiveTexture(Rasterine::GLenums::kTexture0 + unsigned(units[i]));
+        gl.enableClientState(Rasterine::GLenums::kTextureCoordArray);
+        gl.texCoordPointer(2, Rasterine::GLenums::kFloat, 16, reinterpret_cast<const void*>(std::uintptr_t(8)));
+    }
     gl.drawElements(Rasterine::GLenums::kQuads, 4, Rasterine::GLenums::kUnsignedInt, indices);
-    gl.disableClientState(Rasterine::GLenums::kTextureCoordArray);
+    for (int i = 0; i < unitCount; ++i) {
+        gl.clientActiveTexture(Rasterine::GLenums::kTexture0 + unsigned(units[i]));
+        gl.disableClientState(Rasterine::GLenums::kTextureCoordArray);
+    }
     gl.clientActiveTexture(Rasterine::GLenums::kTexture0);
     gl.disableClientState(Rasterine::GLenums::kVertexArray);
     gl.bindBuffer(kSuArrayBufferTarget, 0);
     gl.deleteBuffers(1, &buffer);
+}
+
+/// The corners of the rectangle (x, y, width, height), counter-clockwise
+/// from (x, y).
+std::array<KWVector2<double>, 4> cornersOf(double x, double y, double width, double height)
+{
+    return {KWVector2<double>(x, y), KWVector2<double>(x + width, y), KWVector2<double>(x + width, y + height),
+            KWVector2<double>(x, y + height)};
+}
+
+// Where the two forms say they failed.
+constexpr int kDrawRectLine = 528;
+constexpr int kDrawRectWithDepthLine = 607;
+
+} // namespace vxsolidutils_gl
+
+void VxSolidUtils::drawRect(Rasterine::GL& gl, double x, double y, double width, double height, int unit, double du,
+                            double dv)
+{
+    using namespace vxsolidutils_gl;
+    const std::array<KWVector2<double>, 4> p = cornersOf(x, y, width, height);
+    drawQuad(gl, p.data(), &unit, 1, du, dv, kDrawRectLine);
+}
+
+void VxSolidUtils::drawRect(Rasterine::GL& gl, const KWVector2<double>& p0, const KWVector2<double>& p1,
+                            const KWVector2<double>& p2, const KWVector2<double>& p3, int unit, double du, double dv)
+{
+    using namespace vxsolidutils_gl;
+    const KWVector2<double> p[4] = {p0, p1, p2, p3};
+    drawQuad(gl, p, &unit, 1, du, dv, kDrawRectLine);
+}
+
+void VxSolidUtils::drawRectWithDepthTexture(Rasterine::GL& gl, double x, double y, double width, double height,
+                                            int unit, int secondUnit, double du, double dv)
+{
+    using namespace vxsolidutils_gl;
+    const std::array<KWVector2<double>, 4> p = cornersOf(x, y, width, height);
+    const int units[2] = {unit, secondUnit};
+    drawQuad(gl, p.data(), units, 2, du, dv, kDrawRectWithDepthLine);
+}
+
+void VxSolidUtils::drawRectWithDepthTexture(Rasterine::GL& gl, const KWVector2<double>& p0,
+                                            const KWVector2<double>& p1, const KWVector2<double>& p2,
+                                            const KWVector2<double>& p3, int unit, int secondUnit, double du,
+                                            double dv)
+{
+    using namespace vxsolidutils_gl;
+    const KWVector2<double> p[4] = {p0, p1, p2, p3};
+    const int units[2] = {unit, secondUnit};
+    drawQuad(gl, p, units, 2, du, dv, kDrawRectWithDepthLine);
 }
 
 double VxSolidUtils::getTransparencyPercent(Rasterine::GL& gl, const Rasterine::TextureHandle& texture)
@@ -314,13 +374,21 @@ double VxSolidUtils::getTransparencyPercent(Rasterine::GL& gl, const Rasterine::
         gl.uniform1f(cutoff, 1.0f);
         gl.activeTexture(Rasterine::GLenums::kTexture0);
         gl.bindTexture(Rasterine::GLenums::kTexture2D, texture.getName());
+        // The GPU counts the texels that pass (one fragment each): nothing
+        // is read back but the count.
+        unsigned query = 0;
+        gl.genQueries(1, &query);
+        gl.beginQuery(Rasterine::GLenums::kSamplesPassed, query);
         drawRect(gl, 0, 0, 1, 1);
+        gl.endQuery(Rasterine::GLenums::kSamplesPassed);
+        unsigned available = 0;
+        while (available == 0)
+            gl.getQueryObjectuiv(query, Rasterine::GLenums::kQueryResultAvailable, &available);
+        unsigned samples = 0;
+        gl.getQueryObjectuiv(query, Rasterine::GLenums::kQueryResult, &samples);
+        gl.deleteQueries(1, &query);
+        passed = samples;
         gl.useProgram(0);
-        // The marks of the texels that passed, summed here: one per texel.
-        std::vector<float> marks(std::size_t(w) * std::size_t(h));
-        gl.readPixels(0, 0, w, h, kSuRed, Rasterine::GLenums::kFloat, marks.data());
-        for (float m : marks)
-            passed += m > 0.5f ? 1 : 0;
         Rasterine::Framebuffer::unbind(gl);
         gl.bindTexture(Rasterine::GLenums::kTexture2D, 0);
     }

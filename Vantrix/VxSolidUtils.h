@@ -4,6 +4,7 @@
 
 #include <kernwell/KWBox.h>
 #include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWVector2.h>
 #include <nimbrel/core/NBNode.h>
 #include <nimbrel/core/NBRef.h>
 #include <rasterine/Framebuffer.h>
@@ -177,6 +178,20 @@ public:
     /// and draws nothing.
     static void drawRect(Rasterine::GL& gl, double x, double y, double width, double height, int unit = 0,
                          double du = 0, double dv = 0);
+    /// The same quad through four corners, in order, p0 taking the texture
+    /// coordinate (du, dv), p1 (1 − du, dv), p2 (1 − du, 1 − dv) and p3
+    /// (du, 1 − dv).
+    static void drawRect(Rasterine::GL& gl, const KWVector2<double>& p0, const KWVector2<double>& p1,
+                         const KWVector2<double>& p2, const KWVector2<double>& p3, int unit = 0, double du = 0,
+                         double dv = 0);
+    /// drawRect with the same texture coordinates on a second unit too (a
+    /// colour and its depth texture read texel for texel).
+    static void drawRectWithDepthTexture(Rasterine::GL& gl, double x, double y, double width, double height,
+                                         int unit, int secondUnit, double du = 0, double dv = 0);
+    static void drawRectWithDepthTexture(Rasterine::GL& gl, const KWVector2<double>& p0,
+                                         const KWVector2<double>& p1, const KWVector2<double>& p2,
+                                         const KWVector2<double>& p3, int unit, int secondUnit, double du = 0,
+                                         double dv = 0);
 
     /// The normals of a height map: the map wrapped by mirroring, the
     /// weighted luminance's Sobel gradient at the strength (inverted on

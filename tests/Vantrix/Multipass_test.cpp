@@ -178,6 +178,29 @@ TEST(Multipass, TextureUnitsDecideAgainstSamplersShadowsAndPeeling)
     EXPECT_FALSE(Multipass::exceedsTextureUnits(many.get(), false, 13));
 }
 
+// On an Intel GPU a material that samples its specular environment
+// anisotropically is lit in passes however few units it needs; no other GPU
+// class, and no material without the flag, asks for that.
+TEST(Multipass, AnisotropicEnvironmentForcesPassesOnIntelOnly)
+{
+    KWPtr<VxGroup> root(new VxGroup());
+    KWPtr<VxGroup> inner(new VxGroup());
+    KWPtr<VxLayeredMaterial> plain(new VxLayeredMaterial());
+    KWPtr<VxLayeredMaterial> brushed(new VxLayeredMaterial());
+    root->addChild(plain);
+    root->addChild(inner);
+    inner->addChild(brushed);
+    root->addChild(light(VxLight::kDirectional, true));
+    for (const bool anisotropic : {false, true}) {
+        brushed->environmentAnisotropy = anisotropic;
+        for (int gpuClass = 0; gpuClass <= 3; ++gpuClass)
+            EXPECT_EQ(Multipass::environmentAnisotropyNeedsPasses(root.get(), gpuClass), anisotropic && gpuClass == 1)
+                << "GPU class " << gpuClass << ", anisotropic " << anisotropic;
+    }
+    // The scene fits the units: only the environment decides.
+    EXPECT_FALSE(Multipass::exceedsTextureUnits(root.get(), false, 16));
+}
+
 TEST(Multipass, RendererStringsGiveTheGPUClass)
 {
     const std::pair<const char*, int> cases[] = {{"NVIDIA GeForce RTX 3060/PCIe/SSE2", 2},

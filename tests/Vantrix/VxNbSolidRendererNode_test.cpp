@@ -29,6 +29,7 @@
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWException.h>
+#include <kernwell/KWMetric.h>
 
 #include <nimbrel/core/NBBitmap.h>
 #include <nimbrel/core/NBGLTexture.h>
@@ -658,7 +659,7 @@ TEST_F(VxNbSolidRendererNodeGL, LightingInPassesAddsUpToTheSinglePassPicture)
         worst = std::max(worst, double(std::fabs(results[0][k] - results[1][k])));
     EXPECT_LT(worst, 4e-3);
     const std::vector<double> samples = VxSolidRenderer::metricSamples("multipass");
-    ASSERT_EQ(samples.size(), std::min<std::size_t>(before + 2, 1024));
+    ASSERT_EQ(samples.size(), std::min<std::size_t>(before + 2, KWMetric::kHistory));
     EXPECT_EQ(samples[samples.size() - 2], 0.0);
     EXPECT_EQ(samples.back(), 1.0);
 }

@@ -13,7 +13,10 @@
 #include <Vantrix/Shading/VxMaterialLayerUniform.h>
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxGroup.h>
+#include <Vantrix/VxImageFilter.h>
+#include <Vantrix/VxImageSoftClip.h>
 #include <Vantrix/VxLight.h>
+#include <Vantrix/VxNbSolidRendererNode.h>
 #include <Vantrix/VxPolyMesh.h>
 #include <Vantrix/VxPolygon.h>
 #include <Vantrix/VxRenderParameters.h>
@@ -237,6 +240,91 @@ TEST_F(VxSolidRendererImageSourceGL, MaterialsColourWhatFollowsThemInTheWalkOnBo
     EXPECT_LE(worst, 1);
 }
 
+
+/// A filter of the render's chain that has nothing to add to materials.
+class PixelOnlyFilter : public VxImageFilter {
+public:
+    int pixelTransformSupport(const VxRenderParameters&) override { return 6; }
+    NBRef<NBNode> getNimbrel(VxAgent&) override { return NBRef<NBNode>(new NBNode()); }
+};
+
+// The render's filters that have a material form (a soft clip) reach the
+// partition through its materials' programs, in chain order, and its
+// materials are built in the partition's working gamut.
+TEST_F(VxSolidRendererImageSourceGL, TheRendersSoftClipReachesThePartitionThroughItsMaterials)
+{
+    KWPtr<VxGroup> root(new VxGroup());
+    VxLight ambient;
+    ambient.type = VxLight::kAmbient;
+    root->addChild(KWPtr<VxSceneObject>(KWMakePtr<VxLight>(ambient)));
+    const KWPtr<VxSceneObject> red = material(1, 0, 0);
+    root->addChild(red);
+    root->addChild(square(0));
+    root->addChild(square(120));
+    VxSolidRendererImageSource source;
+    source.setScene(KWPtr<VxSceneObject>(root));
+    source.setWorkingGamut(5);
+
+    for (const bool clipped : {false, true}) {
+        SCOPED_TRACE(clipped ? "with a soft clip from x = 60 to 61" : "no filters");
+        NBRef<NBRenderer> renderer = NBRef<NBRenderer>(NBMakeRef<NBGLRenderer>());
+        VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+        p.setNimbrelRenderer(renderer.get());
+        VxImageSoftClip* clip = nullptr;
+        if (clipped) {
+            p.filters.append(new PixelOnlyFilter());
+            clip = new VxImageSoftClip(KWVector3<double>(60, 0, 0), KWVector3<double>(61, 0, 0), 1.0);
+            p.filters.append(clip);
+        }
+        Matrix pixel;
+        VxAgent agent(p, &pixel, true);
+        NBRef<NBNode> node = source.getNimbrel(agent);
+        auto* solid = dynamic_cast<VxNbSolidRendererNode*>(node.get());
+        ASSERT_NE(solid, nullptr);
+        ASSERT_EQ(solid->materialFilters.count(), clipped ? 1 : 0);
+        if (clipped) {
+            EXPECT_EQ(solid->materialFilters[0].get(), static_cast<VxMaterialFilter*>(clip));
+        }
+        EXPECT_EQ(solid->workingGamut, 5);
+        EXPECT_EQ(dynamic_cast<VxMaterial*>(red.get())->workingColorSpace, 5);
+
+        std::vector<unsigned char> pixels(static_cast<std::size_t>(kWidth * kHeight * 4));
+        NBRendererOutput o;
+        o.node = node;
+        o.rect = NBRectMake4i(0, 0, kWidth, kHeight);
+        o.format = kNBFormatRGBA8;
+        o.bitmap = NBMakeRef<NBBitmap>(pixels.data(), kWidth * 4, o.rect, kNBFormatRGBA8);
+        ASSERT_EQ(renderer->RenderNode(o), 0);
+        EXPECT_EQ(channelsAt(pixels, 10, 15), clipped ? "-" : "r") << "the square before the clip's begin";
+        EXPECT_EQ(channelsAt(pixels, 130, 15), "r") << "the square beyond its end";
+    }
+}
+
+// With renderer logging on, a pull prints the partition's scene graph to
+// standard error; with it off it prints nothing.
+TEST_F(VxSolidRendererImageSourceGL, RendererLoggingPrintsThePartitionOnEveryPull)
+{
+    KWPtr<VxGroup> root(new VxGroup());
+    root->addChild(material(1, 0, 0));
+    root->addChild(square(0));
+    VxSolidRendererImageSource source;
+    source.setScene(KWPtr<VxSceneObject>(root));
+    for (const bool logging : {false, true}) {
+        SCOPED_TRACE(logging ? "logging" : "quiet");
+        NBRef<NBRenderer> renderer = NBRef<NBRenderer>(NBMakeRef<NBGLRenderer>());
+        VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+        p.setNimbrelRenderer(renderer.get());
+        p.getRenderingTechnology().setLogVantrix(logging);
+        Matrix pixel;
+        VxAgent agent(p, &pixel, true);
+        testing::internal::CaptureStderr();
+        const NBRef<NBNode> node = source.getNimbrel(agent);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(node);
+        EXPECT_EQ(printed.find("----- VxSolidRendererImageSource: scene graph -----\n") == 0, logging) << printed;
+        EXPECT_EQ(printed.find("Active camera\n") != std::string::npos, logging) << printed;
+    }
+}
 
 /// A solid whose drawing fails.
 class ThrowingSolid : public VxSolid {

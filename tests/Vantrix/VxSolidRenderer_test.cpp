@@ -25,6 +25,7 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWException.h>
 #include <kernwell/KWHashWriteStream.h>
+#include <kernwell/KWMetric.h>
 
 #include <rasterine/Framebuffer.h>
 #include <rasterine/TextureHandle.h>
@@ -421,7 +422,7 @@ TEST_F(VxSolidRendererPeel, PeeledLayersCompositeTranslucentSolidsInDepthOrder)
         EXPECT_EQ(renderer.depthPeel.currentLayer, 0);
         const std::vector<double> transp = VxSolidRenderer::metricSamples("transp");
         ASSERT_FALSE(transp.empty());
-        if (before < 1024) {
+        if (before < KWMetric::kHistory) {
             EXPECT_EQ(transp.size(), before + 1);
         }
         EXPECT_EQ(transp.back(), c.transp);
@@ -475,6 +476,67 @@ TEST_F(VxSolidRendererPeel, AShadowCasterPassDoesNotPeelAndTheMetricSaysSo)
     EXPECT_EQ(renderer.depthPeel.count, 5);
     EXPECT_EQ(picture.stats.peelLayers, 0);
     EXPECT_EQ(VxSolidRenderer::metricSamples("transp").back(), 1.0);
+}
+
+// An untiled render draws the scene once as it stands: whatever the
+// transparency, the sample count or the depth of field asks, it neither
+// peels nor multisamples nor blurs, lights in one pass and adds no metric
+// sample; the layer count it leaves is 0.
+TEST_F(VxSolidRendererPeel, AnUntiledRenderDrawsTheSceneOnceAsItStands)
+{
+    KWPtr<VxGroup> scene = quadScene(quads());
+    for (const bool tiled : {true, false}) {
+        SCOPED_TRACE(tiled ? "tiled" : "untiled");
+        VxSolidRenderer renderer;
+        renderer.setShouldTile(tiled);
+        const std::uint32_t samples = 4;
+        renderer.setRenderingParameter(kSolidRendererSampleCount, &samples);
+        renderer.dof.apply = true;
+        renderer.dof.aperture = 2;
+        VxTextureCoordinator coordinator;
+        coordinator.setAnyTextureWithTransparency(true);
+        const std::size_t transp = KWMetric::metric("transp").sampleCount;
+        const std::size_t multipass = KWMetric::metric("multipass").sampleCount;
+        const Picture picture = render(renderer, scene.get(), &coordinator);
+        EXPECT_EQ(picture.stats.peelLayers, tiled ? 5 : 0);
+        EXPECT_EQ(renderer.depthPeel.count, tiled ? 5 : 0);
+        EXPECT_EQ(picture.stats.multisampled, tiled);
+        EXPECT_EQ(picture.stats.depthBlurs > 0, tiled);
+        EXPECT_EQ(picture.stats.passes, 1);
+        EXPECT_EQ(picture.stats.tiles, 1);
+        EXPECT_EQ(KWMetric::metric("transp").sampleCount, transp + (tiled ? 1 : 0));
+        EXPECT_EQ(KWMetric::metric("multipass").sampleCount, multipass + (tiled ? 1 : 0));
+    }
+}
+
+// Both metrics are the process's, registered when the library loads with the
+// display range -0.5 to 1.5: "transp" in blue, "multipass" in cyan; a tiled
+// render gives each one sample.
+TEST_F(VxSolidRendererPeel, TheRendersTwoMetricsAreRegisteredWithTheProcesssMetrics)
+{
+    const struct {
+        const char* name;
+        float colour[4];
+    } metrics[] = {{"transp", {0, 0, 1, 1}}, {"multipass", {0, 0.8f, 0.8f, 1}}};
+    std::size_t before[2];
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(metrics[i].name);
+        ASSERT_TRUE(KWMetric::hasMetric(metrics[i].name));
+        const KWMetric::Info info = KWMetric::metric(metrics[i].name);
+        EXPECT_EQ(info.minimum, -0.5);
+        EXPECT_EQ(info.maximum, 1.5);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(info.color[k], metrics[i].colour[k]) << k;
+        before[i] = info.sampleCount;
+    }
+    KWPtr<VxGroup> scene = quadScene(quads());
+    VxSolidRenderer renderer;
+    render(renderer, scene.get(), nullptr);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(metrics[i].name);
+        EXPECT_EQ(KWMetric::metric(metrics[i].name).sampleCount, before[i] + 1);
+        EXPECT_EQ(VxSolidRenderer::metricSamples(metrics[i].name), KWMetric::metric(metrics[i].name).samples);
+    }
 }
 
 /// Remembers the positions its uniforms are set for.

@@ -11,6 +11,9 @@
 #include <Vantrix/VxSolidRenderer.h>
 #include <Vantrix/VxSolidUtils.h>
 
+#include <kernwell/KWVector2.h>
+
+#include <rasterine/Framebuffer.h>
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
 
@@ -139,6 +142,31 @@ std::vector<float> readBack(Rasterine::GL& gl, const Rasterine::TextureHandle& t
     return v;
 }
 
+/// Calls of the measure that the GPU count is to replace, and the queries
+/// it begins.
+int gReadBacks = 0;
+int gSampleQueries = 0;
+
+/// The context's own entry points, counting read-backs and sample queries.
+Rasterine::GL::Dispatch countingDispatch()
+{
+    Rasterine::GL::Dispatch d = Rasterine::GL::defaultDispatch();
+    d.readPixels = [](int x, int y, int w, int h, unsigned format, unsigned type, void* pixels) {
+        ++gReadBacks;
+        Rasterine::GL::defaultDispatch().readPixels(x, y, w, h, format, type, pixels);
+    };
+    d.getTexImage = [](unsigned target, int level, unsigned format, unsigned type, void* pixels) {
+        ++gReadBacks;
+        Rasterine::GL::defaultDispatch().getTexImage(target, level, format, type, pixels);
+    };
+    d.beginQuery = [](unsigned target, unsigned name) {
+        if (target == Rasterine::GLenums::kSamplesPassed)
+            ++gSampleQueries;
+        Rasterine::GL::defaultDispatch().beginQuery(target, name);
+    };
+    return d;
+}
+
 TEST_F(VxSolidUtilsGL, TextureTransparencyStartsAtOnePercentOfTexels)
 {
     // 50 × 40 = 2000 texels: 20 below alpha 1 is exactly 1 %.
@@ -155,6 +183,150 @@ TEST_F(VxSolidUtilsGL, TextureTransparencyStartsAtOnePercentOfTexels)
         EXPECT_DOUBLE_EQ(VxSolidUtils::getTransparencyPercent(gl, t), c.transparent / 2000.0) << c.transparent;
         EXPECT_EQ(VxSolidUtils::hasTransparency(gl, t), c.expected) << c.transparent;
     }
+    EXPECT_EQ(gl.getError(), 0u);
+    // The texels are counted by an occlusion query on the GPU: the texture
+    // is not read back.
+    std::vector<float> texels(2000u * 4u, 1.0f);
+    texels[3] = 0.5f;
+    const Rasterine::TextureHandle t = floatTexture(gl, 50, 40, texels);
+    gReadBacks = 0;
+    gSampleQueries = 0;
+    const Rasterine::GL::Dispatch counting = countingDispatch();
+    {
+        const Rasterine::GL::DispatchOverride override(counting);
+        Rasterine::GL counted;
+        EXPECT_DOUBLE_EQ(VxSolidUtils::getTransparencyPercent(counted, t), 1 / 2000.0);
+    }
+    EXPECT_EQ(gReadBacks, 0);
+    EXPECT_EQ(gSampleQueries, 1);
+}
+
+// The corner form of drawRect gives p0 the texture coordinate (du, dv), p1
+// (1 − du, dv), p2 (1 − du, 1 − dv) and p3 (du, 1 − dv): a quad whose
+// corners run from the bottom right shows the texture turned a quarter.
+TEST_F(VxSolidUtilsGL, AQuadThroughFourCornersTakesTheTextureInCornerOrder)
+{
+    Rasterine::GL gl;
+    // Texels (0, 0) red, (1, 0) green, (0, 1) blue, (1, 1) white.
+    const Rasterine::TextureHandle source =
+        floatTexture(gl, 2, 2, {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1});
+    const Rasterine::TextureHandle target = VxSolidUtils::createColorTexture(gl, 16, 16, VxSolidUtils::preferredColorFormat());
+    {
+        Rasterine::Framebuffer fb(gl);
+        fb.attachTexture(gl, gle::kColorAttachment0, target);
+        fb.bind(gl);
+        gl.viewport(0, 0, 16, 16);
+        gl.disable(gle::kDepthTest);
+        gl.disable(gle::kBlend);
+        gl.disable(gle::kCullFace);
+        gl.useProgram(0);
+        gl.matrixMode(gle::kProjection);
+        gl.loadIdentity();
+        gl.ortho(0, 16, 0, 16, -1, 1);
+        gl.matrixMode(gle::kModelview);
+        gl.loadIdentity();
+        gl.clearColor(0, 0, 0, 0);
+        gl.clear(gle::kColorBufferBit);
+        gl.activeTexture(gle::kTexture0);
+        gl.enable(gle::kTexture2D);
+        gl.bindTexture(gle::kTexture2D, source.getName());
+        gl.color4f(1, 1, 1, 1);
+        VxSolidUtils::drawRect(gl, KWVector2<double>(16, 0), KWVector2<double>(16, 16), KWVector2<double>(0, 16),
+                               KWVector2<double>(0, 0));
+        gl.bindTexture(gle::kTexture2D, 0);
+        gl.disable(gle::kTexture2D);
+        Rasterine::Framebuffer::unbind(gl);
+    }
+    const std::vector<float> v = readBack(gl, target);
+    const auto at = [&v](int x, int y) {
+        const std::size_t i = (std::size_t(y) * 16 + std::size_t(x)) * 4;
+        return std::vector<float>{v[i], v[i + 1], v[i + 2], v[i + 3]};
+    };
+    EXPECT_EQ(at(14, 1), (std::vector<float>{1, 0, 0, 1})) << "p0, bottom right: (0, 0)";
+    EXPECT_EQ(at(14, 14), (std::vector<float>{0, 1, 0, 1})) << "p1, top right: (1, 0)";
+    EXPECT_EQ(at(1, 14), (std::vector<float>{1, 1, 1, 1})) << "p2, top left: (1, 1)";
+    EXPECT_EQ(at(1, 1), (std::vector<float>{0, 0, 1, 1})) << "p3, bottom left: (0, 1)";
+    EXPECT_EQ(gl.getError(), 0u);
+}
+
+/// The client texture units texture coordinates were given for, and the
+/// quads drawn.
+std::vector<unsigned> gCoordinateUnits;
+unsigned gClientUnit = 0;
+int gQuadsDrawn = 0;
+bool gNoBuffers = false;
+
+Rasterine::GL::Dispatch quadRecorder()
+{
+    Rasterine::GL::Dispatch d = Rasterine::GL::defaultDispatch();
+    d.clientActiveTexture = [](unsigned unit) {
+        gClientUnit = unit;
+        Rasterine::GL::defaultDispatch().clientActiveTexture(unit);
+    };
+    d.texCoordPointer = [](int size, unsigned type, int stride, const void* p) {
+        gCoordinateUnits.push_back(gClientUnit - gle::kTexture0);
+        Rasterine::GL::defaultDispatch().texCoordPointer(size, type, stride, p);
+    };
+    d.drawElements = [](unsigned mode, int count, unsigned type, const void* indices) {
+        ++gQuadsDrawn;
+        Rasterine::GL::defaultDispatch().drawElements(mode, count, type, indices);
+    };
+    d.genBuffers = [](int n, unsigned* names) {
+        if (gNoBuffers)
+            std::fill(names, names + n, 0u);
+        else
+            Rasterine::GL::defaultDispatch().genBuffers(n, names);
+    };
+    return d;
+}
+
+// drawRectWithDepthTexture gives both units the quad's texture coordinates,
+// drawRect only its own; without a buffer object each says where it failed
+// and draws nothing.
+TEST_F(VxSolidUtilsGL, TheDepthFormGivesBothUnitsTheCoordinatesAndEachFormSaysWhenItCannotDraw)
+{
+    const Rasterine::GL::Dispatch recorder = quadRecorder();
+    const Rasterine::GL::DispatchOverride override(recorder);
+    Rasterine::GL gl;
+    // Something to draw into.
+    const Rasterine::TextureHandle target = VxSolidUtils::createColorTexture(gl, 4, 4, VxSolidUtils::preferredColorFormat());
+    Rasterine::Framebuffer fb(gl);
+    fb.attachTexture(gl, gle::kColorAttachment0, target);
+    fb.bind(gl);
+    gl.viewport(0, 0, 4, 4);
+    struct Case {
+        const char* what;
+        std::function<void()> draw;
+        std::vector<unsigned> units;
+        const char* message;
+    };
+    const KWVector2<double> a(0, 0), b(1, 0), c(1, 1), d(0, 1);
+    const Case cases[] = {
+        {"rectangle", [&] { VxSolidUtils::drawRect(gl, 0, 0, 1, 1, 2); }, {2}, "VxSolidRendererUtils:528\n"},
+        {"corners", [&] { VxSolidUtils::drawRect(gl, a, b, c, d, 3); }, {3}, "VxSolidRendererUtils:528\n"},
+        {"rectangle with depth", [&] { VxSolidUtils::drawRectWithDepthTexture(gl, 0, 0, 1, 1, 0, 1); }, {0, 1},
+         "VxSolidRendererUtils:607\n"},
+        {"corners with depth", [&] { VxSolidUtils::drawRectWithDepthTexture(gl, a, b, c, d, 2, 5); }, {2, 5},
+         "VxSolidRendererUtils:607\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        gCoordinateUnits.clear();
+        gQuadsDrawn = 0;
+        gNoBuffers = false;
+        k.draw();
+        EXPECT_EQ(gCoordinateUnits, k.units);
+        EXPECT_EQ(gQuadsDrawn, 1);
+        EXPECT_EQ(gClientUnit, gle::kTexture0) << "client unit 0 again";
+        gNoBuffers = true;
+        gQuadsDrawn = 0;
+        testing::internal::CaptureStderr();
+        k.draw();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("Unable to generate VBO in ") + k.message);
+        EXPECT_EQ(gQuadsDrawn, 0);
+    }
+    gNoBuffers = false;
+    Rasterine::Framebuffer::unbind(gl);
     EXPECT_EQ(gl.getError(), 0u);
 }
 

@@ -181,7 +181,13 @@
     X(void, drawElements, glDrawElements, (unsigned mode, int count, unsigned type, const void* indices),         \
       (mode, count, type, indices))                                                                               \
     X(void, texGeni, glTexGeni, (unsigned coord, unsigned p, int v), (coord, p, v))                               \
-    X(void, texGendv, glTexGendv, (unsigned coord, unsigned p, const double* v), (coord, p, v))
+    X(void, texGendv, glTexGendv, (unsigned coord, unsigned p, const double* v), (coord, p, v))                   \
+    /* occlusion queries */                                                                                        \
+    X(void, genQueries, glGenQueries, (int n, unsigned* names), (n, names))                                       \
+    X(void, deleteQueries, glDeleteQueries, (int n, const unsigned* names), (n, names))                           \
+    X(void, beginQuery, glBeginQuery, (unsigned target, unsigned name), (target, name))                           \
+    X(void, endQuery, glEndQuery, (unsigned target), (target))                                                    \
+    X(void, getQueryObjectuiv, glGetQueryObjectuiv, (unsigned name, unsigned p, unsigned* v), (name, p, v))
 
 namespace Rasterine {
 

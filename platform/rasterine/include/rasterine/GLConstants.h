@@ -68,6 +68,11 @@ inline constexpr unsigned kTextureBinding2D = 0x8069;
 inline constexpr unsigned kTextureBindingRectangle = 0x84F6;
 inline constexpr unsigned kTextureBindingCubeMap = 0x8514;
 
+// Occlusion queries
+inline constexpr unsigned kSamplesPassed = 0x8914;
+inline constexpr unsigned kQueryResult = 0x8866;
+inline constexpr unsigned kQueryResultAvailable = 0x8867;
+
 // Strings
 inline constexpr unsigned kVendor = 0x1F00;
 inline constexpr unsigned kRenderer = 0x1F01;
