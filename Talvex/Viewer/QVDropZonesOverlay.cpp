@@ -39,8 +39,11 @@ bool QVDropZonesOverlay::useDropZones() const
 
 void QVDropZonesOverlay::endTip()
 {
-    if (QVHUDRovingTip::isTipUp() && QVHUDRovingTip::owner() == this)
+    if (QVHUDRovingTip::isTipUp() && QVHUDRovingTip::owner() == this) {
+        if (ui::Window* tip = QVHUDRovingTip::tip())
+            tip->setIgnoresMouseEvents(false);
         QVHUDRovingTip::endTip(this);
+    }
 }
 
 void QVDropZonesOverlay::setIsDragging(bool dragging)
@@ -147,8 +150,11 @@ std::int32_t QVDropZonesOverlay::hitCheckPoint(const KWVector2<float>& filmPoint
             if (!layer->hitCheck(filmPoint, *v->renderState(), camera.get(), hitPoint, 0))
                 continue;
             if (_isEnabled && _isDragging) {
-                if (!QVHUDRovingTip::isTipUp())
+                if (!QVHUDRovingTip::isTipUp()) {
                     QVHUDRovingTip::startTip(QVHUDRovingTip::kFollowsPointer, this);
+                    if (ui::Window* tip = QVHUDRovingTip::tip())
+                        tip->setIgnoresMouseEvents(true);
+                }
                 KWRect<double> b;
                 layer->getUIBounds(&b, *v->renderState());
                 KWMatrix44Tmpl<double> toView, m;

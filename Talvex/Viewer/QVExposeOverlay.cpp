@@ -252,8 +252,11 @@ void QVExposeOverlay::heartbeat()
 
 void QVExposeOverlay::endTip()
 {
-    if (QVHUDRovingTip::isTipUp() && QVHUDRovingTip::owner() == this)
+    if (QVHUDRovingTip::isTipUp() && QVHUDRovingTip::owner() == this) {
+        if (ui::Window* tip = QVHUDRovingTip::tip())
+            tip->setIgnoresMouseEvents(false);
         QVHUDRovingTip::endTip(this);
+    }
     _tipShown = false;
 }
 
@@ -965,8 +968,12 @@ void QVExposeOverlay::highlightObject(QVExposeObject* entry)
     QVGLViewer* v = viewer();
     if (!_isDisabling && v) {
         if (QVSceneNode* node = liveNode(*entry)) {
-            if (!QVHUDRovingTip::isTipUp())
+            if (!QVHUDRovingTip::isTipUp()) {
                 QVHUDRovingTip::startTip(QVHUDRovingTip::kFollowsPointer, this);
+                // Over the tile under the pointer: the pointer goes through it.
+                if (ui::Window* tip = QVHUDRovingTip::tip())
+                    tip->setIgnoresMouseEvents(true);
+            }
             const std::string name = node->getName().toUTF8();
             const ui::Size size = QVHUDRovingTip::tipSize(name);
             // Tile centre (view pixels, y up) less half the tip, in points of

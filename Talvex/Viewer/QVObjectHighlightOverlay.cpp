@@ -43,6 +43,15 @@ QVObjectHighlightOverlay::~QVObjectHighlightOverlay() = default;
 
 QVGLViewer* QVObjectHighlightOverlay::viewer() const { return QVOverlaySupport::viewerOf(_viewDelegate); }
 
+void QVObjectHighlightOverlay::endTip()
+{
+    if (QVHUDRovingTip::isTipUp() && QVHUDRovingTip::owner() == this) {
+        if (ui::Window* tip = QVHUDRovingTip::tip())
+            tip->setIgnoresMouseEvents(false);
+        QVHUDRovingTip::endTip(this);
+    }
+}
+
 void QVObjectHighlightOverlay::enable(int mode, void*, void*)
 {
     if (_isEnabled)
@@ -56,8 +65,7 @@ void QVObjectHighlightOverlay::disable()
     if (!_isEnabled)
         return;
     _isEnabled = false;
-    if (QVHUDRovingTip::isTipUp() && QVHUDRovingTip::owner() == this)
-        QVHUDRovingTip::endTip(this);
+    endTip();
     if (QVGLViewer* v = viewer())
         v->removeOverlay(this); // frees this overlay
 }
@@ -154,8 +162,11 @@ std::int32_t QVObjectHighlightOverlay::hitCheck(const ui::Event& e)
             if (!layer->hitCheck(p, *v->renderState(), camera.get(), hitPoint, 0))
                 continue;
             if (_isEnabled) {
-                if (!QVHUDRovingTip::isTipUp())
+                if (!QVHUDRovingTip::isTipUp()) {
                     QVHUDRovingTip::startTip(QVHUDRovingTip::kFollowsPointer, this);
+                    if (ui::Window* tip = QVHUDRovingTip::tip())
+                        tip->setIgnoresMouseEvents(true);
+                }
                 KWRect<double> b;
                 layer->getUIBounds(&b, *v->renderState());
                 KWMatrix44Tmpl<double> toView, m;
@@ -177,8 +188,7 @@ std::int32_t QVObjectHighlightOverlay::hitCheck(const ui::Event& e)
             return 0;
         }
     }
-    if (QVHUDRovingTip::isTipUp() && QVHUDRovingTip::owner() == this)
-        QVHUDRovingTip::endTip(this);
+    endTip();
     _hitNodeID = 0;
     return 0;
 }

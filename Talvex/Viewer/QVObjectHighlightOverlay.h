@@ -50,6 +50,8 @@ public:
 
 private:
     QVGLViewer* viewer() const;
+    /// Ends the roving tip when this overlay started it.
+    void endTip();
     void drawName(const std::string& name, const KWVector2<double>& at);
 
     bool _isEnabled = false;

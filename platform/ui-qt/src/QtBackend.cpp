@@ -855,6 +855,23 @@ public:
     }
     double backingScale() const override { return widget->devicePixelRatioF(); }
     void setAlpha(double alpha) override { widget->setWindowOpacity(alpha); }
+    void setIgnoresMouseEvents(bool ignores) override
+    {
+        if (ignores == widget->testAttribute(Qt::WA_TransparentForMouseEvents))
+            return;
+        widget->setAttribute(Qt::WA_TransparentForMouseEvents, ignores);
+        // The window system passes the pointer through only a window
+        // flagged so; changing the flags of a shown window hides it.
+        const bool shown = widget->isVisible();
+        widget->setWindowFlag(Qt::WindowTransparentForInput, ignores);
+        if (shown) {
+            // Shown again as it was, without taking the keyboard.
+            const bool quiet = widget->testAttribute(Qt::WA_ShowWithoutActivating);
+            widget->setAttribute(Qt::WA_ShowWithoutActivating, true);
+            widget->show();
+            widget->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+        }
+    }
     // A sheet is a window-modal child window of its parent's; it is made
     // a window of its own again before either goes (ui::Window sees to
     // that), so that no widget deletes the other's.

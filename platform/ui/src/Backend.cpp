@@ -7,6 +7,7 @@ namespace ui {
 WindowPeer::~WindowPeer() = default;
 void WindowPeer::setMenuBar(Menu*) {}
 void WindowPeer::setAlpha(double) {}
+void WindowPeer::setIgnoresMouseEvents(bool) {}
 void WindowPeer::setSheetParent(WindowPeer*) {}
 GLViewPeer::~GLViewPeer() = default;
 Backend::~Backend() = default;

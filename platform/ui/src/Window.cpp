@@ -92,6 +92,8 @@ void Window::show()
     if (_peer) {
         if (_alpha != 1)
             _peer->setAlpha(_alpha);
+        if (_ignoresMouseEvents)
+            _peer->setIgnoresMouseEvents(true);
         _peer->show();
     }
 }
@@ -180,6 +182,13 @@ void Window::viewWillLeave(View* view)
         _capture = nullptr;
     _inside.erase(std::remove_if(_inside.begin(), _inside.end(), [view](const auto& p) { return p.first == view; }),
                   _inside.end());
+}
+
+void Window::setIgnoresMouseEvents(bool ignores)
+{
+    _ignoresMouseEvents = ignores;
+    if (_peer)
+        _peer->setIgnoresMouseEvents(ignores);
 }
 
 void Window::setAlphaValue(double alpha)

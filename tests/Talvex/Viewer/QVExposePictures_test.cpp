@@ -204,6 +204,11 @@ TEST_F(ExposePicturesTest, EveryTileShowsItsObjectsOwnPictureOnceTheTilesHaveFlo
     QVImageElement* blue = element("layers2d-blue.png");
     ASSERT_NE(blue, nullptr);
     expose->highlightObjectWithID(blue->getObjectID());
+    // The tile's name in the roving tip, which lets the pointer through.
+    ASSERT_TRUE(QVHUDRovingTip::isTipUp());
+    EXPECT_EQ(QVHUDRovingTip::text(), "layers2d-blue.png");
+    ASSERT_NE(QVHUDRovingTip::tip(), nullptr);
+    EXPECT_TRUE(QVHUDRovingTip::tip()->ignoresMouseEvents());
     const std::shared_ptr<KWBitmap> got = shot();
     EXPECT_TRUE(expose->picturesDrawn());
     EXPECT_TRUE(expose->outlinesDrawn());

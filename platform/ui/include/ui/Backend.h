@@ -37,6 +37,9 @@ public:
     virtual void setMenuBar(Menu* menu);
     /// The window's opacity, 0 to 1 (back-ends without it ignore it).
     virtual void setAlpha(double alpha);
+    /// Whether the pointer's events pass through the window to what lies
+    /// under it (back-ends without it ignore it).
+    virtual void setIgnoresMouseEvents(bool ignores);
     /// Shows the window as a sheet of `parent` (modal for that window
     /// alone), or as a window of its own again when null; before it is
     /// shown. Back-ends without sheets ignore it.

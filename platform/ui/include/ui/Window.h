@@ -116,6 +116,10 @@ public:
     /// The window's opacity (1 opaque, 0 invisible).
     double alphaValue() const { return _alpha; }
     void setAlphaValue(double alpha);
+    /// A window that ignores mouse events lets the pointer's events through
+    /// to what lies under it (a tip shown under the pointer, say).
+    bool ignoresMouseEvents() const { return _ignoresMouseEvents; }
+    void setIgnoresMouseEvents(bool ignores);
     /// Whether sendEvent delivers the event (a window that ignores input
     /// for a while answers false); the base takes every event.
     virtual bool acceptsEvent(const Event& e) const
@@ -181,6 +185,7 @@ private:
     bool _visible = false;
     bool _updatesHeld = false;
     double _alpha = 1;
+    bool _ignoresMouseEvents = false;
     Rect _needsDisplay;
     // The tracking areas the pointer is inside: (view, tag).
     std::vector<std::pair<View*, int>> _inside;
