@@ -60,6 +60,7 @@
 #include <Talvex/Viewer/Tools/QVTool.h>
 
 #include <kernwell/KWColorSpaceCache.h>
+#include <paneline/QVChanLabelController.h>
 #include <paneline/QVChanParamControllers.h>
 #include <paneline/QVUIComponents.h>
 #include <paneline/QVViewControllerGroup.h>
@@ -590,6 +591,25 @@ TEST_F(InspectorHUDWindowTest, AnAutoBuiltHUDsSliderDragChangesBothLayersInOneSt
     ui::qt::processEvents();
     if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
         ui::offscreen::writePNG(ui::qt::grabWindow(panel), std::string(dir) + "/hud-two-layers-dragged.png");
+    // Every folder heading's name starts after its triangle and its box.
+    int headings = 0;
+    std::function<void(QVViewController&)> walk = [&](QVViewController& c) {
+        for (const auto& child : c.controllers()) {
+            if (auto* heading = dynamic_cast<QVFolderLabelController*>(child.get()); heading && heading->labelText()) {
+                ++headings;
+                const double nameX = heading->labelText()->frame().minX();
+                for (WGButton* button : {heading->disclosureButton(), heading->enableButton()}) {
+                    if (button && !button->isHidden()) {
+                        EXPECT_LE(button->frame().maxX(), nameX)
+                            << heading->labelText()->stringValue() << ": a button over the name";
+                    }
+                }
+            }
+            walk(*child);
+        }
+    };
+    walk(*controllerOfPanel->viewController());
+    EXPECT_GT(headings, 4) << "the HUD has its folder headings";
     ASSERT_NE(content, nullptr);
     const double after = mine->getValueAsDouble(t);
     EXPECT_GT(std::abs(after - before), 1e-6) << "the drag changed the first layer: " << mine->getName().toUTF8()
