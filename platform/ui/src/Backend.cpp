@@ -7,6 +7,7 @@ WindowPeer::~WindowPeer() = default;
 void WindowPeer::setMenuBar(Menu*) {}
 void WindowPeer::setAlpha(double) {}
 void WindowPeer::setSheetParent(WindowPeer*) {}
+void WindowPeer::beginMove() {}
 GLViewPeer::~GLViewPeer() = default;
 Backend::~Backend() = default;
 void Backend::runDrag(DragSession&) {}
