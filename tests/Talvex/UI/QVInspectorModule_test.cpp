@@ -552,6 +552,14 @@ TEST_F(InspectorModuleTest, TheHeaderNamesTheObjectPlaysAndPins)
     header->toggleInspectorLock(nullptr);
     EXPECT_FALSE(module->isInspectorLocked());
     EXPECT_EQ(dynamic_cast<QVSceneNode*>(header->previewNode()), b);
+
+    // Pinning gives the header the shown object, whatever it showed before.
+    header->setPreviewNode(nullptr, false);
+    ASSERT_EQ(header->previewNode(), nullptr);
+    module->lockInspector();
+    EXPECT_TRUE(module->isInspectorLocked());
+    EXPECT_EQ(dynamic_cast<QVSceneNode*>(header->previewNode()), b) << "the pinned object in the header";
+    module->unlockInspector();
 }
 
 // On a time change the header's animated preview renders its node at that
