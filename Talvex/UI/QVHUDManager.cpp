@@ -15,6 +15,7 @@
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVHUDController.h>
+#include <Talvex/UI/QVInspectorModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVToolbarSegmentObject.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
@@ -146,8 +147,11 @@ std::unique_ptr<QVHUDController> asController(std::unique_ptr<QVUIObject> made)
 
 // --- QVPanelWrapper --------------------------------------------------------------------------
 
+// The panel is borderless and draws its own title bar (WGHUDTitleBar):
+// close button, title, HUD menu and inspector buttons, which a window
+// manager's title bar cannot hold.
 QVPanelWrapper::QVPanelWrapper(ui::Application& app, const ui::Rect& contentRect)
-    : WGWindow(app, contentRect, ui::kTitledWindowMask | ui::kClosableWindowMask)
+    : WGWindow(app, contentRect, ui::kBorderlessWindowMask)
 {
     setFloating(true);
 }
@@ -184,7 +188,7 @@ void QVPanelWrapper::setHUDContentView(std::shared_ptr<ui::View> view)
 {
     if (view)
         setContentAppearance(&Widgetry::PLEXAHUDAppearance());
-    setContentView(std::move(view));
+    setContentViewUnderTitleBar(std::move(view));
 }
 
 // --- HUDListEntry ----------------------------------------------------------------------------
@@ -624,6 +628,7 @@ std::unique_ptr<HUDListEntry> QVHUDManager::initHUDWithController(std::unique_pt
     panel->setHUDContentView(container);
     panel->setTitle(controller->title());
     panel->shouldClose = [this] { return windowShouldClose(); };
+    panel->inspectorButtonAction = [this] { showInspector(); };
     panel->setAlphaValue(0);
     auto entry = std::make_unique<HUDListEntry>(std::move(panel), std::move(controller), std::move(transformController));
     // The title bar's menu, only with two objects or more to choose from.
@@ -963,6 +968,21 @@ void QVHUDManager::doHUDMenu(const ui::Event& e, ui::View* view)
         item->setTarget(view);
     if (ui::Window* w = view ? view->window() : nullptr)
         w->application().backend().popUpContextMenu(_lastPoppedUpMenu, *w, e.locationInWindow);
+}
+
+void QVHUDManager::showInspector()
+{
+    QVHUDController* controller = currentController();
+    QVDocument* document = controller ? controller->document() : nullptr;
+    QVObjCDocument* objc = document ? document->getObjCDocument() : nullptr;
+    if (!objc)
+        return;
+    for (QVProjectWindowController* windowController : QVProjectWindowController::controllersOfDocument(objc)) {
+        windowController->showLibraryInspector();
+        if (QVInspectorModule* inspector = windowController->mainInspectorModule())
+            inspector->showInspector();
+        return;
+    }
 }
 
 void QVHUDManager::showHUDForObject(const ui::MenuItem& item)

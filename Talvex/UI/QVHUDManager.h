@@ -49,7 +49,8 @@ public:
     bool isHUDFadingOut() const { return _isFadingOut; }
     /// While fading: no mouse presses, releases, moves or drags, no keys.
     bool acceptsEvent(const ui::Event& e) const override;
-    /// The content view, drawn in the HUD's appearance.
+    /// The content view, drawn in the HUD's appearance, under the panel's
+    /// own title bar.
     void setHUDContentView(std::shared_ptr<ui::View> view);
 
 private:
@@ -137,6 +138,9 @@ public:
     /// lastPoppedUpMenu.
     void doHUDMenu(const ui::Event& e, ui::View* view);
     void showHUDForObject(const ui::MenuItem& item);
+    /// The panel's inspector button: the inspector of the HUD's document
+    /// comes to the front of its window's library and inspector.
+    void showInspector();
     void makeHUDKeyWindow();
     void restoreKeyWindow();
     /// The show/hide item's title; every item is enabled.

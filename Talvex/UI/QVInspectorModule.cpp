@@ -19,6 +19,7 @@
 #include <Talvex/UI/QVInspectorPreviewModule.h>
 #include <Talvex/UI/QVInspectorSegmentedControl.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
+#include <Talvex/UI/QVModuleFillView.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
@@ -40,6 +41,10 @@
 
 #include <runtime/Log.h>
 #include <runtime/MainLoop.h>
+
+#include <widgetry/WGColor.h>
+#include <widgetry/WGTextField.h>
+#include <widgetry/WGWindow.h>
 
 #include <ui/Painter.h>
 #include <ui/View.h>
@@ -296,6 +301,8 @@ class QVInspectorModuleView final : public ui::View {
 public:
     using ui::View::View;
     std::function<void()> didResize;
+    /// The look the kit's views inside draw with.
+    const WGAppearance* appearance = nullptr;
     void frameDidChange(const ui::Rect&) override
     {
         if (didResize)
@@ -313,13 +320,18 @@ std::shared_ptr<ui::View> QVInspectorModule::makeView()
 {
     auto view = std::make_shared<QVInspectorModuleView>(ui::Rect(0, 0, 300, 600));
     _pContentView = view;
-    _pPreviewBox = std::make_shared<ui::View>();
-    // The header: the shown object's picture, name and pin.
+    view->appearance = &Widgetry::panelineAppearance();
+    _pPreviewBox = std::make_shared<QVModuleFillView>(JXColor::inspectorPreviewBackground());
+    // The header, a module of its own below this one: the shown object's
+    // picture, name and pin. Its view sits in the box (and goes in and out
+    // of the window with this module's).
     _pPreviewModule = std::make_shared<QVInspectorPreviewModule>();
-    _pPreviewModule->removeApplyButton();
-    _pPreviewModule->setInspectorController(this);
+    appendSubmodule(_pPreviewModule);
     if (std::shared_ptr<ui::View> header = _pPreviewModule->view())
         _pPreviewBox->addSubview(header);
+    _pPreviewModule->viewWasInstalled();
+    _pPreviewModule->removeApplyButton();
+    _pPreviewModule->setInspectorController(this);
     _pBorderedView = std::make_shared<QVBorderedView>();
     _pBorderedView->setBottomBorder(true);
     _pTabSegmentedControl = std::make_shared<QVInspectorSegmentedControl>(4);
@@ -344,6 +356,19 @@ std::shared_ptr<ui::View> QVInspectorModule::makeView()
 }
 
 void QVInspectorModule::layoutSubmodules() { layoutViews(); }
+
+ui::View& QVInspectorModule::hostViewForSubmodule(WGViewModule& submodule)
+{
+    if (&submodule == _pPreviewModule.get() && _pPreviewBox)
+        return *_pPreviewBox;
+    return QVProViewModule::hostViewForSubmodule(submodule);
+}
+
+const WGAppearance* QVInspectorModule::viewAppearance()
+{
+    auto* v = dynamic_cast<QVInspectorModuleView*>(view().get());
+    return v ? v->appearance : nullptr;
+}
 
 void QVInspectorModule::layoutViews()
 {
@@ -497,6 +522,7 @@ void QVInspectorModule::updateObjectTabTitle()
 
 void QVInspectorModule::removeExistingControllers()
 {
+    endSlide();
     for (auto& group : _groups) {
         if (!group)
             continue;
@@ -597,15 +623,55 @@ void QVInspectorModule::showTab(std::int64_t requested, bool doAnim, bool force)
         // Tab goes from field to field of the tab.
         group->connectKeyViews();
     }
-    // The kit has no animator: an animated switch ends where the slide
-    // would, the new view in place and the old one out of the window.
-    (void)doAnim;
-    (void)oldIndex;
-    if (old && old != group)
-        if (ui::View* oldMain = mainViewOf(old))
-            oldMain->removeFromSuperview();
+    std::shared_ptr<ui::View> oldMain = old && old != group ? sharedMainViewOf(old) : nullptr;
+    std::shared_ptr<ui::View> newMain = sharedMainViewOf(group);
+    endSlide();
+    if (doAnim && !force && oldMain && newMain && rt::MainLoop::main()) {
+        // The new view comes in from one frame width to the right when the
+        // new tab lies right of the old one (else from the left) and slides
+        // to its place; the old one slides out the other way and stays
+        // there, off screen, until it is shown again or the tabs are rebuilt.
+        const double width = frame.width();
+        _slide.incoming = newMain;
+        _slide.outgoing = oldMain;
+        _slide.from = oldIndex < tab ? width : -width;
+        _slide.start = rt::MainLoop::main()->now();
+        newMain->setFrame(ui::Rect(frame.minX() + _slide.from, frame.minY(), frame.width(), frame.height()));
+        _slideTimer = rt::RunLoopTimer::create(1.0 / 60, true, [this](rt::RunLoopTimer&) { stepSlide(); });
+        rt::MainLoop::main()->addTimer(_slideTimer, rt::kDefaultMode | rt::kModalPanelMode);
+    } else if (oldMain) {
+        oldMain->removeFromSuperview();
+    }
     updateTabs(0x20);
     _pTabSegmentedControl->selectSegmentWithTag(static_cast<int>(tab));
+}
+
+void QVInspectorModule::stepSlide()
+{
+    rt::MainLoop* loop = rt::MainLoop::main();
+    const double t = loop ? std::clamp((loop->now() - _slide.start) / kTabSlideDuration, 0.0, 1.0) : 1.0;
+    const ui::Rect frame = _pDummyView ? _pDummyView->frame() : ui::Rect();
+    if (auto in = _slide.incoming.lock())
+        in->setFrame(ui::Rect(frame.minX() + _slide.from * (1 - t), frame.minY(), frame.width(), frame.height()));
+    if (auto out = _slide.outgoing.lock())
+        out->setFrame(ui::Rect(frame.minX() - _slide.from * t, frame.minY(), frame.width(), frame.height()));
+    if (t >= 1)
+        endSlide();
+}
+
+void QVInspectorModule::endSlide()
+{
+    if (!_slideTimer)
+        return;
+    // Both views where the slide ends.
+    std::shared_ptr<rt::RunLoopTimer> timer = std::move(_slideTimer);
+    timer->invalidate();
+    const ui::Rect frame = _pDummyView ? _pDummyView->frame() : ui::Rect();
+    if (auto in = _slide.incoming.lock())
+        in->setFrame(frame);
+    if (auto out = _slide.outgoing.lock())
+        out->setFrame(ui::Rect(frame.minX() - _slide.from, frame.minY(), frame.width(), frame.height()));
+    _slide = {};
 }
 
 void QVInspectorModule::selectInspectorTab(void* sender)
@@ -643,12 +709,13 @@ void QVInspectorModule::rebuildTabsAndRestoreScrollOffset(bool restore)
     QVProfiler::start("rebuildInspectorTab");
     ++_rebuildCount;
     cancelEvaluation();
-    // The window ends any text editing first: a value being typed into a
-    // row goes into its channel before the row goes away. The keyboard stays
-    // where it is when it is not in the inspector (the layers list, say).
+    // The window ends any text editing first, wherever in the window it is
+    // (a row of this inspector, a name typed in the layers list): the text
+    // goes in as Return would take it, and a row's value reaches its channel
+    // before the row goes away. A view that has the keyboard without
+    // editing text keeps it.
     if (ui::Window* w = _pDummyView ? _pDummyView->window() : nullptr)
-        if (auto* editing = dynamic_cast<ui::View*>(w->firstResponder());
-            editing && _pContentView && editing->isDescendantOf(_pContentView.get()))
+        if (auto* editing = dynamic_cast<WGTextField*>(w->firstResponder()); editing && editing->isEditing())
             w->makeFirstResponder(w);
     double offset = 0;
     if (restore)
@@ -1065,9 +1132,11 @@ void QVInspectorModule::highlightChannelInController(QVViewControllerGroup* grou
         return;
     QVChannelBase* channel = rememberedHighlightChannel();
     _pHighlightChanRef.reset();
-    // Highlighting a row here brings it into view.
-    if (auto* pane = dynamic_cast<QVAutoInspectorController*>(group); pane && channel)
-        if (pane->getControllerForChan(channel))
+    if (!group || !channel)
+        return;
+    // The row is highlighted and brought into view.
+    if (group->highlightChannel(channel))
+        if (auto* pane = dynamic_cast<QVAutoInspectorController*>(group))
             pane->scrollToChannel(channel);
 }
 

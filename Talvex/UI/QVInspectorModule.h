@@ -18,6 +18,7 @@
 #include <vector>
 
 namespace rt {
+class RunLoopTimer;
 class UndoManager;
 }
 namespace ui {
@@ -31,6 +32,7 @@ class QVUIComponents;
 class QVEffect;
 class QVFactoryBase;
 class QVInspectorPreviewModule;
+struct WGAppearance;
 class QVInspectorSegmentedControl;
 class QVNBChannelEvaluationJob;
 class QVObjectManipulator;
@@ -175,8 +177,15 @@ public:
     QVInspectorSegmentedControl* tabSegmentedControl() const { return _pTabSegmentedControl.get(); }
     ui::View* dummyView() const { return _pDummyView.get(); }
     ui::View* previewBox() const { return _pPreviewBox.get(); }
-    /// The header above the tabs (made with the view).
+    /// The time an animated tab switch takes, in seconds.
+    static constexpr double kTabSlideDuration = 0.2;
+    bool isSlidingTabs() const { return _slideTimer != nullptr; }
+    /// The header above the tabs (made with the view), a sub-module whose
+    /// view is the box's content.
     QVInspectorPreviewModule* previewModule() const { return _pPreviewModule.get(); }
+    /// The appearance the module's view gives the kit's views (the
+    /// inspector's).
+    const WGAppearance* viewAppearance();
     /// The main view of a tab's group (its scroll view for the auto-built
     /// panes), or null.
     static ui::View* mainViewOf(QVViewControllerGroup* group);
@@ -196,6 +205,8 @@ public:
 protected:
     std::shared_ptr<ui::View> makeView() override;
     void layoutSubmodules() override;
+    /// The header's view goes into the preview box.
+    ui::View& hostViewForSubmodule(WGViewModule& submodule) override;
 
 private:
     struct JobData;
@@ -232,6 +243,18 @@ private:
     bool _isRebuilding = false;
     bool _viewInstalled = false;
     std::unique_ptr<QVChannelRef> _pHighlightChanRef;
+    /// The tab switch under way: the new tab's view slides in from one side
+    /// while the old one slides out to the other.
+    struct Slide {
+        std::weak_ptr<ui::View> incoming;
+        std::weak_ptr<ui::View> outgoing;
+        double from = 0; ///< the incoming view's start, relative to the tab frame
+        double start = 0;
+    };
+    Slide _slide;
+    std::shared_ptr<rt::RunLoopTimer> _slideTimer;
+    void stepSlide();
+    void endSlide();
 
     std::shared_ptr<EvaluationClient> _client;
     std::uint64_t _rebuildCount = 0;

@@ -212,9 +212,15 @@ void QVImageMaskHUDController::buildUIWithObjectList(const std::vector<QVObjectM
     std::vector<QVViewController*> rows;
     for (QVChannelBase* c : channels)
         rows.push_back(addRow(root, c, context));
+    // The source's row edits the image channel of the source: the other
+    // masks' image channels join it (the kit refuses a channel of another
+    // kind).
+    const bool sourceRowEditsImage = rows[0] && rows[0]->channel() == &first->getSourceChannel().getImage();
     for (std::size_t i = 1; i < _imageMasks.size(); ++i) {
         QVImageMask* m = _imageMasks[i];
-        QVChannelBase* more[] = {&m->getSourceChannel(), &m->getColorChannelChannel(), &m->getBlendModeChannel(),
+        QVChannelBase* source = sourceRowEditsImage ? static_cast<QVChannelBase*>(&m->getSourceChannel().getImage())
+                                                    : &m->getSourceChannel();
+        QVChannelBase* more[] = {source, &m->getColorChannelChannel(), &m->getBlendModeChannel(),
                                  &m->getInvertChannel(), &m->getStencilChannel(), &m->getStretchChannel()};
         for (std::size_t r = 0; r < rows.size(); ++r)
             associate(rows[r], more[r]);
@@ -245,8 +251,8 @@ void QVImageMaskHUDController::channelChanged(QVChannelBase* channel, QVViewCont
     QVImageMask* first = _imageMasks.front();
     if (channel == &first->getStencilChannel())
         enableDisableUI();
-    else if (channel == &first->getSourceChannel())
-        first->sourceDidChange();
+    else if (channel == &first->getSourceChannel() || channel == &first->getSourceChannel().getImage())
+        first->sourceDidChange(); // the source row edits the image channel of the source
     if (_pDocument)
         _pDocument->postNotification(8);
 }

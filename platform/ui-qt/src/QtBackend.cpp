@@ -787,7 +787,18 @@ void fillBar(QMenuBar& bar, const Menu& main)
 
 class QtWindowPeer final : public WindowPeer {
 public:
-    explicit QtWindowPeer(ui::Window& w) : widget(new WindowWidget(w)), window(w) {}
+    explicit QtWindowPeer(ui::Window& w) : widget(new WindowWidget(w)), window(w)
+    {
+        // A borderless window has no frame of the window manager's (a HUD
+        // panel draws its own title bar).
+        if (w.style() == ui::kBorderlessWindowMask)
+            widget->setWindowFlags(widget->windowFlags() | Qt::FramelessWindowHint);
+    }
+    void beginMove() override
+    {
+        if (QWindow* handle = widget->windowHandle())
+            handle->startSystemMove();
+    }
     ~QtWindowPeer() override { delete widget; }
     void setFrame(const Rect& f) override { widget->placeFrame(f); }
     void setMenuBar(Menu* menu) override

@@ -9,6 +9,7 @@ void WindowPeer::setMenuBar(Menu*) {}
 void WindowPeer::setAlpha(double) {}
 void WindowPeer::setIgnoresMouseEvents(bool) {}
 void WindowPeer::setSheetParent(WindowPeer*) {}
+void WindowPeer::beginMove() {}
 GLViewPeer::~GLViewPeer() = default;
 Backend::~Backend() = default;
 void Backend::runDrag(DragSession&) {}

@@ -151,6 +151,12 @@ bool Window::performClose()
     return true;
 }
 
+void Window::performWindowDrag()
+{
+    if (_peer)
+        _peer->beginMove();
+}
+
 bool Window::isKeyWindow() const { return _app.keyWindow() == this; }
 bool Window::isMainWindow() const { return _app.mainWindow() == this; }
 

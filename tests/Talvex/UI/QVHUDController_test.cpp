@@ -22,14 +22,18 @@
 #include <paneline/QVViewCtlrRoot.h>
 #include <ui-offscreen/Offscreen.h>
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelRef.h>
 #include <runtime/UndoManager.h>
 #include <ui/View.h>
+#include <ui/Window.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace hudcontroller_test {
@@ -185,7 +189,9 @@ TEST_F(HUDControllerTest, TwoObjectsShareTheRowsAndAnEditReachesBoth)
     rt::UndoManager& undo = *objc->undoManager();
     undo.closeEventGroup();
     const std::size_t steps = undo.undoCount();
+    const std::uint64_t aGeneration = a->getStaticHashGeneration();
     row->setChannelValue(value);
+    EXPECT_GT(a->getStaticHashGeneration(), aGeneration) << "the owner of the edited channel is dirty";
     EXPECT_DOUBLE_EQ(mine->getValueAsDouble(t), value);
     EXPECT_DOUBLE_EQ(theirs->getValueAsDouble(t), value) << "the edit reaches the second object";
     ASSERT_FALSE(hud->told.empty()) << "the row's edit told the HUD";
@@ -195,6 +201,144 @@ TEST_F(HUDControllerTest, TwoObjectsShareTheRowsAndAnEditReachesBoth)
     undo.undo();
     EXPECT_NE(mine->getValueAsDouble(t), value);
     EXPECT_NE(theirs->getValueAsDouble(t), value);
+
+    // The HUD's own part of the bracket dirties the channel's owner, here
+    // the second object.
+    const std::uint64_t bGeneration = b->getStaticHashGeneration();
+    hud->aboutToChangeChannel(theirs);
+    EXPECT_GT(b->getStaticHashGeneration(), bGeneration);
+}
+
+// A behaviour whose "Mode" channel decides whether its "Extra" row is shown
+// in the HUD; the steps it is asked for go into a shared log.
+class ModeBehavior : public QVBehavior {
+public:
+    explicit ModeBehavior(std::vector<std::string>& log) : QVBehavior(nullptr, "Modes", 0), _log(log)
+    {
+        getRootChannel()->setBehavior(this);
+        mode = new QVChannelDouble(0.0, "Mode", getRootChannel(), 1, kQVChannelFlagInHUD);
+        extra = new QVChannelDouble(0.0, "Extra", getRootChannel(), 2, kQVChannelFlagInHUD | kQVChannelFlagHiddenForNow);
+    }
+    bool isRebuildUIChannel(QVChannelBase* channel) override { return channel == mode; }
+    bool hideShowChannelsInHUD() override { return true; }
+    void updateHiddenFlags(QVBehaviorPtrList& behaviors) override
+    {
+        _log.push_back("flags of " + std::to_string(behaviors.size()));
+        const bool hide = mode->getValueAsDouble(kCMTimeZero) == 0;
+        for (QVBehavior* b : behaviors)
+            static_cast<ModeBehavior*>(b)->extra->setFlag(kQVChannelFlagHiddenForNow, hide);
+    }
+    QVChannelDouble* mode;
+    QVChannelDouble* extra;
+
+private:
+    std::vector<std::string>& _log;
+};
+
+// The hook after the flags, with the panel's height at that moment.
+struct ModeHUD final : QVAutoBehaviorHUDController {
+    ModeHUD(const std::vector<QVObjectManipulator*>& objects, std::vector<std::string>* log)
+        : QVAutoBehaviorHUDController(objects), log(log)
+    {
+    }
+    void didUpdateHiddenFlags() override
+    {
+        const ui::Window* w = view()->window();
+        log->push_back("did, panel " + std::to_string(w ? static_cast<int>(w->frame().height()) : -1));
+    }
+    std::vector<std::string>* log;
+};
+
+// A change of a channel the behaviour rebuilds its rows for shows the
+// hidden row: the behaviour sets the flags of both behaviours, the rows
+// follow between the HUD's bracket (the panel keeps its top edge and grows
+// downward by the row), and the hook comes last. The modified channels come
+// from the notification pass, or, for a document without notifications,
+// from the document's own list. A change of another channel does nothing.
+TEST_F(HUDControllerTest, ARebuildChannelShowsTheRowAndThePanelGrowsDownward)
+{
+    queue.finishAtOnce = true;
+    for (const bool withNotifications : {true, false}) {
+        SCOPED_TRACE(withNotifications ? "notification pass" : "document's own list");
+        std::unique_ptr<QVDocument> own;
+        QVDocument* document = objc->getDocument();
+        if (!withNotifications) {
+            own = std::make_unique<QVDocument>(false);
+            document = own.get();
+        }
+        ASSERT_EQ(document->getNotificationManager() != nullptr, withNotifications);
+        QVScene& s = *document->getScene();
+        QVSceneNode* a = make("QVImageElement_Factory", "A");
+        QVSceneNode* b = make("QVImageElement_Factory", "B");
+        s.addRootNodeAfter(a, nullptr);
+        s.addRootNodeAfter(b, nullptr);
+        std::vector<std::string> log;
+        auto* first = new ModeBehavior(log);
+        auto* second = new ModeBehavior(log);
+        a->addBehavior(first, nullptr);
+        b->addBehavior(second, nullptr);
+
+        auto hud = QVHUDController::make<ModeHUD>({first, second}, &log);
+        ASSERT_NE(hud, nullptr);
+        std::shared_ptr<ui::View> view = hud->view();
+        ASSERT_EQ(log, std::vector<std::string>{"flags of 2"}) << "loading asks for the flags once";
+        QVViewController* extraRow = nullptr;
+        std::function<void(QVViewController&)> walk = [&](QVViewController& c) {
+            for (const auto& child : c.controllers())
+                if (!extraRow) {
+                    if (child->channel() == first->extra)
+                        extraRow = child.get();
+                    else
+                        walk(*child);
+                }
+        };
+        walk(*hud->viewController());
+        ASSERT_NE(extraRow, nullptr) << "the hidden channel has its row, hidden";
+        ASSERT_TRUE(extraRow->view()->isHidden());
+        const double rowHeight = extraRow->view()->frame().height();
+        ASSERT_GT(rowHeight, 0);
+
+        ui::Window panel(application, ui::Rect(100, 200, view->frame().width(), view->frame().height() + 30));
+        panel.contentView()->addSubview(view);
+        view->setFrame(ui::Rect(0, 30, view->frame().width(), view->frame().height()));
+        const ui::Rect panelBefore = panel.frame();
+        const ui::Rect viewBefore = view->frame();
+        log.clear();
+
+        auto announce = [&](QVChannelBase* channel) {
+            if (withNotifications) {
+                document->willModifyChannel(channel, 1);
+                document->postNotification(0x8);
+                document->getNotificationManager()->processNotifications();
+            } else {
+                document->getLastModifiedChannels().assign({QVChannelRef(channel, nullptr)});
+                hud->notify(0x8);
+            }
+        };
+        if (withNotifications)
+            document->addObjCObserver(static_cast<QVNotificationManager::QVInterfaceObserver*>(hud.get()), 0);
+        first->extra->setValue(kCMTimeZero, 1.0);
+        announce(first->extra);
+        EXPECT_TRUE(log.empty()) << "another channel rebuilds nothing";
+        EXPECT_EQ(panel.frame(), panelBefore);
+
+        first->mode->setValue(kCMTimeZero, 1.0);
+        announce(first->mode);
+        const int grown = static_cast<int>(panelBefore.height() + rowHeight);
+        EXPECT_EQ(log, (std::vector<std::string>{"flags of 2", "did, panel " + std::to_string(grown)}));
+        EXPECT_FALSE(second->extra->testFlag(kQVChannelFlagHiddenForNow)) << "the flags of every listed behaviour";
+        EXPECT_FALSE(extraRow->view()->isHidden());
+        EXPECT_DOUBLE_EQ(panel.frame().minY(), panelBefore.minY()) << "the panel's top edge stays";
+        EXPECT_DOUBLE_EQ(panel.frame().minX(), panelBefore.minX());
+        EXPECT_DOUBLE_EQ(panel.frame().height(), panelBefore.height() + rowHeight) << "and it grows by the row";
+        EXPECT_EQ(view->frame().origin, viewBefore.origin) << "the view keeps its place";
+        EXPECT_DOUBLE_EQ(view->frame().height(), viewBefore.height() + rowHeight);
+
+        if (withNotifications)
+            document->removeObjCObserver(static_cast<QVNotificationManager::QVInterfaceObserver*>(hud.get()));
+        view->removeFromSuperview();
+        hud.reset();
+    }
 }
 
 TEST_F(HUDControllerTest, EmptyAndToolOptionsHUDsAndTheTableRows)

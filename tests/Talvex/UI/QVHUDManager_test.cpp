@@ -24,6 +24,9 @@
 #include <ui/View.h>
 #include <ui/Window.h>
 
+#include <widgetry/WGButton.h>
+#include <widgetry/WGWindow.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,6 +80,31 @@ protected:
     QVHUDManager manager{application, &defaults};
 };
 
+// The panel takes the keyboard only when asked and while it has it (a HUD
+// row being typed into), and gives it back to the window that had it.
+TEST_F(HUDManagerTest, ThePanelTakesTheKeyboardWhenAskedAndGivesItBack)
+{
+    ui::Window documentWindow(application, ui::Rect(0, 0, 400, 300));
+    documentWindow.makeKeyAndOrderFront();
+    ASSERT_EQ(application.keyWindow(), &documentWindow);
+    QVSceneNode* a = layer("A");
+    scene().selectObject(a, false, false);
+    manager.notify(0x20);
+    QVPanelWrapper* panel = manager.currentPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->canBecomeKeyWindow()) << "not until asked";
+    manager.makeHUDKeyWindow();
+    EXPECT_EQ(application.keyWindow(), panel);
+    EXPECT_TRUE(panel->canBecomeKeyWindow());
+    manager.restoreKeyWindow();
+    EXPECT_EQ(application.keyWindow(), &documentWindow) << "back to the window that had it";
+    EXPECT_FALSE(panel->canBecomeKeyWindow());
+    // Asked again while no window has the keyboard: nothing to remember.
+    application.makeKey(nullptr);
+    manager.makeHUDKeyWindow();
+    EXPECT_NE(application.keyWindow(), panel);
+}
+
 TEST_F(HUDManagerTest, TheSelectionChoosesTheHUD)
 {
     QVSceneNode* a = layer("A");
@@ -97,6 +125,8 @@ TEST_F(HUDManagerTest, TheSelectionChoosesTheHUD)
     scene().selectObject(b, true, false);
     EXPECT_EQ(shownAfterReselect(), typeid(QVLayerHUDController)) << "two of a kind";
     EXPECT_EQ(manager.currentPanel()->HUDMenu(), nullptr) << "two elements: no HUD to choose from, no HUD menu";
+    ASSERT_NE(manager.currentPanel()->titleBar(), nullptr);
+    EXPECT_TRUE(manager.currentPanel()->titleBar()->menuButton()->isHidden());
     EXPECT_EQ(manager.objectIDs().size(), 2u);
 
     scene().selectObject(g, true, false);
@@ -111,11 +141,25 @@ TEST_F(HUDManagerTest, TheSelectionChoosesTheHUD)
     EXPECT_EQ(shownAfterReselect(), typeid(QVAutoBehaviorHUDController));
     EXPECT_EQ(manager.currentTransformController(), nullptr) << "no window, no 3D strip";
 
-    // The panel: the view inset by the margins, 20 wider and 14 taller.
+    // The panel's content: the view inset by the margins, 20 wider and 14
+    // taller, under the title bar the panel draws itself (a borderless
+    // panel), which adds its height to the panel's.
     const ui::View* view = manager.currentController()->view().get();
-    EXPECT_DOUBLE_EQ(manager.currentPanel()->frame().width(), view->frame().width() + 20);
-    EXPECT_DOUBLE_EQ(manager.currentPanel()->frame().height(), view->frame().height() + 14);
+    QVPanelWrapper* panel = manager.currentPanel();
+    EXPECT_EQ(panel->style(), ui::kBorderlessWindowMask);
+    ASSERT_NE(panel->titleBar(), nullptr);
+    const ui::View* content = panel->contentBelowTitleBar();
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(view->superview(), content);
+    EXPECT_DOUBLE_EQ(content->frame().width(), view->frame().width() + 20);
+    EXPECT_DOUBLE_EQ(content->frame().height(), view->frame().height() + 14);
+    EXPECT_DOUBLE_EQ(content->frame().minY(), WGHUDTitleBar::kHeight);
+    EXPECT_DOUBLE_EQ(panel->frame().width(), view->frame().width() + 20);
+    EXPECT_DOUBLE_EQ(panel->frame().height(), view->frame().height() + 14 + WGHUDTitleBar::kHeight);
     EXPECT_DOUBLE_EQ(view->frame().minX(), 10);
+    EXPECT_FALSE(panel->titleBar()->inspectorButton()->isHidden()) << "the inspector button is shown";
+    EXPECT_EQ(panel->titleBar()->menuButton()->isHidden(), panel->HUDMenu() == nullptr)
+        << "the menu button only with a HUD menu";
     EXPECT_TRUE(manager.currentPanel()->useHUDStyle());
     EXPECT_TRUE(manager.currentPanel()->displayInspectorButton());
     EXPECT_EQ(manager.currentPanel()->contentAppearance(), &Widgetry::PLEXAHUDAppearance());
@@ -303,6 +347,8 @@ TEST_F(HUDManagerTest, CyclingWalksTheElementAndItsBehaviours)
     ASSERT_EQ(menu->items().size(), 3u);
     ASSERT_NE(manager.currentPanel()->HUDMenu(), nullptr) << "three objects: the panel has its HUD menu";
     EXPECT_EQ(manager.currentPanel()->HUDMenu()->items().size(), 3u);
+    ASSERT_NE(manager.currentPanel()->titleBar(), nullptr);
+    EXPECT_FALSE(manager.currentPanel()->titleBar()->menuButton()->isHidden()) << "its title bar has the menu button";
     EXPECT_EQ(menu->items()[0]->state(), ui::ControlState::on);
     EXPECT_EQ(menu->items()[1]->title(), first->getName().toUTF8());
 

@@ -17,6 +17,7 @@
 #include <Talvex/UI/QVAutoInspectorController.h>
 #include <Talvex/UI/QVInspectorModule.h>
 #include <Talvex/UI/QVLibraryPreviewCtrl.h>
+#include <Talvex/UI/QVModuleFillView.h>
 #include <Talvex/UI/QVInspectorSegmentedControl.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
@@ -33,7 +34,9 @@
 #include <pictora/RSNBRenderQueue.h>
 #include <ui-offscreen/Offscreen.h>
 #include <widgetry/WGButton.h>
+#include <widgetry/WGColor.h>
 #include <widgetry/WGTextField.h>
+#include <widgetry/WGWindow.h>
 #include <ui/View.h>
 
 #include <gtest/gtest.h>
@@ -383,6 +386,129 @@ TEST_F(InspectorModuleTest, PinningRevealAndTheZoomFrame)
     delete emitter;
 }
 
+// The header is a module below the inspector's, its view the content of the
+// preview box, which is filled with the header's colour; the module's view
+// gives the kit's views the inspector's look. The header's view goes out of
+// the window and comes back with the inspector's.
+TEST_F(InspectorModuleTest, TheHeaderIsASubModuleInItsFilledBox)
+{
+    QVInspectorPreviewModule* header = module->previewModule();
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->supermodule(), module.get());
+    ASSERT_EQ(module->submodules().size(), 1u);
+    EXPECT_EQ(module->submodules().front().get(), header);
+    ASSERT_NE(module->previewBox(), nullptr);
+    EXPECT_EQ(header->view()->superview(), module->previewBox());
+    auto* box = dynamic_cast<QVModuleFillView*>(module->previewBox());
+    ASSERT_NE(box, nullptr) << "the box fills its bounds";
+    EXPECT_EQ(box->fillColor(), JXColor::inspectorPreviewBackground());
+    EXPECT_EQ(module->viewAppearance(), &Widgetry::panelineAppearance());
+    install();
+    EXPECT_EQ(header->view()->superview(), module->previewBox()) << "installed in the box, not beside it";
+    EXPECT_EQ(header->view()->frame().width(), module->previewBox()->bounds().width());
+    module->removeView();
+    EXPECT_EQ(header->view()->superview(), nullptr);
+    install();
+    EXPECT_EQ(header->view()->superview(), module->previewBox());
+}
+
+// A channel shown through showChannel is highlighted in the rebuilt tab
+// (one row at a time) and then forgotten: the next rebuild highlights none.
+TEST_F(InspectorModuleTest, TheShownChannelsRowIsHighlightedAfterTheRebuild)
+{
+    auto* a = dynamic_cast<QVElement*>(layer("A"));
+    ASSERT_NE(a, nullptr);
+    select(a);
+    install();
+    module->notify(0x20);
+    QVChannelBase* opacity = &a->getOpacityChannel();
+    module->showChannel(opacity);
+    ASSERT_EQ(module->rememberedHighlightChannel(), opacity);
+    module->notify(0x20); // the selection again: a rebuild
+    EXPECT_EQ(module->rememberedHighlightChannel(), nullptr) << "used once";
+    QVViewControllerGroup* group = module->currentTabController();
+    ASSERT_NE(group, nullptr);
+    QVViewController* row = group->getControllerForChan(opacity);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(QVViewControllerGroup::isRowHighlighted(*row));
+    int highlighted = 0;
+    std::function<void(QVViewController&)> count = [&](QVViewController& c) {
+        for (const auto& child : c.controllers()) {
+            highlighted += QVViewControllerGroup::isRowHighlighted(*child) ? 1 : 0;
+            count(*child);
+        }
+    };
+    count(*group);
+    EXPECT_EQ(highlighted, 1) << "only the shown channel's row";
+    module->notify(0x20);
+    group = module->currentTabController();
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(group->getControllerForChan(opacity), nullptr);
+    EXPECT_FALSE(QVViewControllerGroup::isRowHighlighted(*group->getControllerForChan(opacity)));
+}
+
+// A click on the tab bar slides the new tab's view in from the side its
+// tab lies on, the old view out to the other side, where it stays; a switch
+// without animation takes the old view out.
+TEST_F(InspectorModuleTest, AClickOnATabSlidesItInFromItsSideAndTheOldOneOut)
+{
+    QVSceneNode* a = layer("A");
+    select(a);
+    install();
+    module->notify(0x20);
+    settle(); // the document's first notifications
+    module->showPropertiesTab();
+    ASSERT_EQ(module->currentTabIndex(), QVInspectorModule::kPropertiesTab);
+    ui::View* properties = QVInspectorModule::mainViewOf(module->currentTabController());
+    ASSERT_NE(properties, nullptr);
+    const ui::Rect frame = module->dummyView()->frame();
+    const double w = frame.width();
+    ASSERT_GT(w, 0);
+    QVInspectorSegmentedControl* tabs = module->tabSegmentedControl();
+    auto click = [&](int segment) {
+        tabs->selectSegmentWithTag(segment);
+        module->selectInspectorTab(tabs);
+    };
+
+    // Where the views are (relative to the tab frame) a while after the
+    // click, within one tick of the slide's timer.
+    struct Step {
+        double after;
+        double incomingX;
+        double outgoingX;
+    };
+    click(QVInspectorModule::kObjectTab);
+    ui::View* object = QVInspectorModule::mainViewOf(module->currentTabController());
+    ASSERT_NE(object, nullptr);
+    ASSERT_NE(object, properties);
+    EXPECT_TRUE(module->isSlidingTabs());
+    double elapsed = 0;
+    const double d = QVInspectorModule::kTabSlideDuration;
+    for (const Step& step : {Step{0, w, 0}, Step{d / 2, w / 2, -w / 2}, Step{d + 0.05, 0, -w}}) {
+        loop.advance(step.after - elapsed);
+        elapsed = step.after;
+        EXPECT_NEAR(object->frame().minX() - frame.minX(), step.incomingX, w / 12 + 1e-9) << "at " << step.after;
+        EXPECT_NEAR(properties->frame().minX() - frame.minX(), step.outgoingX, w / 12 + 1e-9) << "at " << step.after;
+    }
+    EXPECT_FALSE(module->isSlidingTabs());
+    EXPECT_EQ(object->frame(), frame);
+    EXPECT_NE(properties->superview(), nullptr) << "the old view stays, off screen";
+
+    // Back to a tab on the left: in from the left, out to the right.
+    click(QVInspectorModule::kPropertiesTab);
+    EXPECT_EQ(QVInspectorModule::mainViewOf(module->currentTabController()), properties) << "the group was kept";
+    EXPECT_DOUBLE_EQ(properties->frame().minX() - frame.minX(), -w);
+    loop.advance(d + 0.05);
+    EXPECT_EQ(properties->frame(), frame);
+    EXPECT_DOUBLE_EQ(object->frame().minX() - frame.minX(), w);
+
+    // Without animation: the old view goes at once.
+    module->showObjectTab();
+    EXPECT_FALSE(module->isSlidingTabs());
+    EXPECT_EQ(object->frame(), frame);
+    EXPECT_EQ(properties->superview(), nullptr);
+}
+
 TEST_F(InspectorModuleTest, TheHeaderNamesTheObjectPlaysAndPins)
 {
     QVInspectorPreviewModule* header = module->previewModule();
@@ -426,6 +552,14 @@ TEST_F(InspectorModuleTest, TheHeaderNamesTheObjectPlaysAndPins)
     header->toggleInspectorLock(nullptr);
     EXPECT_FALSE(module->isInspectorLocked());
     EXPECT_EQ(dynamic_cast<QVSceneNode*>(header->previewNode()), b);
+
+    // Pinning gives the header the shown object, whatever it showed before.
+    header->setPreviewNode(nullptr, false);
+    ASSERT_EQ(header->previewNode(), nullptr);
+    module->lockInspector();
+    EXPECT_TRUE(module->isInspectorLocked());
+    EXPECT_EQ(dynamic_cast<QVSceneNode*>(header->previewNode()), b) << "the pinned object in the header";
+    module->unlockInspector();
 }
 
 // On a time change the header's animated preview renders its node at that

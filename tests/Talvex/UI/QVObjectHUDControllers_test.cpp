@@ -6,6 +6,7 @@
 
 #include <Talvex/Application/Factories/QVFxFilter_Factory.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/Behaviors/QVMotionPathBehavior.h>
 #include <Talvex/Behaviors/QVSingleChannelBehavior.h>
@@ -33,6 +34,7 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVFactories.h>
 #include <ui/View.h>
+#include <widgetry/WGButton.h>
 
 #include <gtest/gtest.h>
 
@@ -376,6 +378,96 @@ std::vector<QVChannelBase*> rowChannels(HUD& hud)
     for (const auto& row : hud.viewController()->controllers())
         channels.push_back(row->channel());
     return channels;
+}
+
+// Two image masks share one HUD: six rows for the first mask's source,
+// colour channel, blend mode, invert, stencil and stretch, each editing the
+// same channel of the second mask too; the HUD supervises its rows. A change
+// of the first mask's stencil switches Stretch of every mask; a change of
+// its source tells the mask (the layer it now shows is switched off); any
+// change posts 8. Value notifications refresh the rows.
+TEST_F(ObjectHUDTest, TheImageMaskHUDsSixRowsEditEveryMaskAndFollowTheStencil)
+{
+    QVSceneNode* a = layer("A");
+    QVSceneNode* b = layer("B");
+    QVSceneNode* source = layer("Source");
+    std::vector<QVImageMask*> masks;
+    for (QVSceneNode* owner : {a, b}) {
+        auto* m = make<QVImageMask>("QVImageMask_Factory", "Mask");
+        ASSERT_NE(m, nullptr);
+        owner->addMaskAfter(m, nullptr);
+        masks.push_back(m);
+    }
+    QVImageMask* first = masks[0];
+    QVImageMask* second = masks[1];
+    auto hud = QVHUDController::make<QVImageMaskHUDController>({first, second});
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(hud->view(), nullptr);
+    QVViewCtlrRoot* root = hud->viewController();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->supervisor(), hud.get());
+    auto sixOf = [](QVImageMask* m) {
+        return std::vector<QVChannelBase*>{&m->getSourceChannel(), &m->getColorChannelChannel(),
+                                           &m->getBlendModeChannel(), &m->getInvertChannel(),
+                                           &m->getStencilChannel(),  &m->getStretchChannel()};
+    };
+    std::vector<QVChannelBase*> mine = sixOf(first);
+    std::vector<QVChannelBase*> theirs = sixOf(second);
+    // The source's row stands for the source or for its image part.
+    ASSERT_EQ(root->controllers().size(), 6u);
+    if (root->controllers().front()->channel() == &first->getSourceChannel().getImage()) {
+        mine[0] = &first->getSourceChannel().getImage();
+        theirs[0] = &second->getSourceChannel().getImage();
+    }
+    ASSERT_EQ(rowChannels(*hud), mine) << "the six rows in order";
+    for (std::size_t i = 0; i < mine.size(); ++i) {
+        const auto& row = root->controllers()[i];
+        ASSERT_EQ(row->associatedChannelList().size(), 1u) << mine[i]->getName().toUTF8();
+        EXPECT_EQ(row->associatedChannelList().front(), theirs[i]) << "the second mask's " << mine[i]->getName().toUTF8();
+    }
+
+    // The stencil of the first mask on: Stretch goes off for both masks.
+    QVNotificationManager* notifications = objc->getDocument()->getNotificationManager();
+    ASSERT_NE(notifications, nullptr);
+    for (QVImageMask* m : masks)
+        m->getStencilChannel().setValue(CMTime{}, 0);
+    hud->channelChanged(&first->getStencilChannel(), root, CMTime{}, 0);
+    notifications->processNotifications();
+    EXPECT_TRUE(first->getStretchChannel().isEnabled());
+    EXPECT_TRUE(second->getStretchChannel().isEnabled());
+    for (QVImageMask* m : masks)
+        m->getStencilChannel().setValue(CMTime{}, 1);
+    hud->channelChanged(&first->getStencilChannel(), root, CMTime{}, 0);
+    EXPECT_FALSE(first->getStretchChannel().isEnabled());
+    EXPECT_FALSE(second->getStretchChannel().isEnabled()) << "every listed mask";
+    EXPECT_TRUE(first->getStencilChannel().isEnabled()) << "a layer's mask may leave stencil mode";
+    EXPECT_NE(notifications->getPendingFlags() & 8u, 0u) << "the change posts 8";
+    notifications->processNotifications();
+    // Another row's change posts 8 and leaves Stretch as it is.
+    hud->channelChanged(&first->getInvertChannel(), root, CMTime{}, 0);
+    EXPECT_NE(notifications->getPendingFlags() & 8u, 0u);
+    EXPECT_FALSE(second->getStretchChannel().isEnabled());
+    for (QVImageMask* m : masks)
+        m->getStencilChannel().setValue(CMTime{}, 0);
+    hud->channelChanged(&first->getStencilChannel(), root, CMTime{}, 0);
+    EXPECT_TRUE(second->getStretchChannel().isEnabled()) << "stencil off: Stretch back on";
+
+    // The source: the mask shows another layer, which is switched off.
+    first->getSourceChannel().getImage().setObjectID(source->getObjectID());
+    ASSERT_EQ(first->getSourceChannel().getImage().getObjectID(), source->getObjectID()) << "the source took";
+    ASSERT_TRUE(source->isEnabled());
+    hud->channelChanged(&first->getSourceChannel().getImage(), root, CMTime{}, 0); // an edit of the image part
+    EXPECT_FALSE(source->isEnabled()) << "the mask was told its source changed";
+
+    // A value notification refreshes the rows from their channels.
+    auto* invert = dynamic_cast<QVChanBoolController*>(root->controllers()[3].get());
+    ASSERT_NE(invert, nullptr);
+    ASSERT_NE(invert->checkBox(), nullptr);
+    const bool inverted = first->getInvertChannel().getValueAsDouble(CMTime{}) != 0;
+    first->getInvertChannel().setValue(CMTime{}, inverted ? 0 : 1);
+    second->getInvertChannel().setValue(CMTime{}, inverted ? 0 : 1);
+    hud->notify(0x8);
+    EXPECT_EQ(invert->checkBox()->state(), inverted ? WGButton::kOffState : WGButton::kOnState);
 }
 
 // The test bundle's parameter filter has a colour, a colour with alpha, a

@@ -568,7 +568,9 @@ TEST_F(OpenCommandTest, ASelectionAtStartShowsItsRowsInTheInspector)
     EXPECT_GE(maxY - minY + 1, 60) << "the HUD's rows";
     EXPECT_LT(maxX, 980) << "the inspector's column is as it was";
     int margin = 0;
-    for (int y = minY + 2; y <= maxY - 2; ++y) {
+    // Below the panel's own title bar (20 points, WGHUDTitleBar::kHeight).
+    const int titleBar = 20;
+    for (int y = minY + titleBar + 2; y <= maxY - 2; ++y) {
         const unsigned char* p = h->getRowAddress(y) + 4 * (minX + 4);
         margin += p[0] == p[1] && p[1] == p[2] && p[0] < 40 ? 0 : 1;
     }

@@ -60,6 +60,7 @@
 #include <Talvex/Viewer/Tools/QVTool.h>
 
 #include <kernwell/KWColorSpaceCache.h>
+#include <paneline/QVChanLabelController.h>
 #include <paneline/QVChanParamControllers.h>
 #include <paneline/QVUIComponents.h>
 #include <paneline/QVViewControllerGroup.h>
@@ -75,6 +76,7 @@
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Menu.h>
 #include <widgetry/WGButton.h>
+#include <widgetry/WGWindow.h>
 #include <widgetry/WGScrollView.h>
 #include <widgetry/WGSlider.h>
 #include <widgetry/WGTextField.h>
@@ -251,6 +253,43 @@ TEST_F(InspectorWindowTest, ANumberBeingTypedGoesInWhenTheSelectionChanges)
     EXPECT_EQ(undo.undoCount(), steps + 1) << "as one undo step";
     undo.undo();
     EXPECT_NEAR(channel->getValueAsDouble(kCMTimeZero), before, 1e-9);
+}
+
+// Text being typed elsewhere in the window (not in the inspector) is ended
+// by the rebuild too, as Return would end it.
+TEST_F(InspectorWindowTest, TextBeingTypedOutsideTheInspectorIsEndedByTheRebuild)
+{
+    QVInspectorModule* inspector = openOn(10009);
+    ASSERT_NE(inspector, nullptr);
+    ui::Window* projectWindow = inspector->view()->window();
+    ASSERT_NE(projectWindow, nullptr);
+    // A name field of the window's, outside the inspector (over the layers
+    // list, where a rename is typed).
+    auto own = std::make_shared<WGTextField>(ui::Rect(20, 420, 160, 22));
+    own->setEditable(true);
+    own->setStringValue("Title");
+    projectWindow->contentView()->addSubview(own);
+    WGTextField* field = own.get();
+    ASSERT_FALSE(field->isDescendantOf(inspector->view().get()));
+    (void)ui::qt::waitUntilDrawn(*projectWindow);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*field, field->bounds()));
+    loop.runUntilIdle();
+    QTest::keyClicks(widget, "3");
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    ASSERT_TRUE(field->isEditing()) << "the field outside the inspector takes the typed digit";
+    ASSERT_EQ(projectWindow->firstResponder(), field);
+    scene->selectObject(scene->getNode(10004), false, false);
+    inspector->notify(0x20, true);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    std::vector<QVSceneNode*> shown;
+    inspector->getSceneNodeList(shown);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown.front()->getInstanceID(), 10004u) << "the tabs were rebuilt for the camera";
+    EXPECT_FALSE(field->isEditing()) << "the rebuild ended the typing";
+    EXPECT_NE(projectWindow->firstResponder(), field);
+    own->removeFromSuperview();
 }
 
 // A click on a layer in the layers list shows its animated picture in the
@@ -590,6 +629,25 @@ TEST_F(InspectorHUDWindowTest, AnAutoBuiltHUDsSliderDragChangesBothLayersInOneSt
     ui::qt::processEvents();
     if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
         ui::offscreen::writePNG(ui::qt::grabWindow(panel), std::string(dir) + "/hud-two-layers-dragged.png");
+    // Every folder heading's name starts after its triangle and its box.
+    int headings = 0;
+    std::function<void(QVViewController&)> walk = [&](QVViewController& c) {
+        for (const auto& child : c.controllers()) {
+            if (auto* heading = dynamic_cast<QVFolderLabelController*>(child.get()); heading && heading->labelText()) {
+                ++headings;
+                const double nameX = heading->labelText()->frame().minX();
+                for (WGButton* button : {heading->disclosureButton(), heading->enableButton()}) {
+                    if (button && !button->isHidden()) {
+                        EXPECT_LE(button->frame().maxX(), nameX)
+                            << heading->labelText()->stringValue() << ": a button over the name";
+                    }
+                }
+            }
+            walk(*child);
+        }
+    };
+    walk(*controllerOfPanel->viewController());
+    EXPECT_GT(headings, 4) << "the HUD has its folder headings";
     ASSERT_NE(content, nullptr);
     const double after = mine->getValueAsDouble(t);
     EXPECT_GT(std::abs(after - before), 1e-6) << "the drag changed the first layer: " << mine->getName().toUTF8()
@@ -663,7 +721,8 @@ TEST_F(InspectorHUDWindowTest, TheHUDFadesInItsMenuPopsUpOnARightClickAndASheetK
         popup->setActiveAction(popup->actions()[pick]);
         QTest::keyClick(popup, Qt::Key_Return);
     });
-    QTest::mouseClick(floating, Qt::RightButton, Qt::NoModifier, QPoint(4, 6));
+    QTest::mouseClick(floating, Qt::RightButton, Qt::NoModifier,
+                      QPoint(4, static_cast<int>(WGHUDTitleBar::kHeight) + 6));
     ASSERT_FALSE(titles.isEmpty()) << "the HUD menu pops up";
     ASSERT_NE(hud->lastPoppedUpMenu(), nullptr);
     ASSERT_EQ(static_cast<std::size_t>(titles.size()), list.size());
@@ -689,6 +748,87 @@ TEST_F(InspectorHUDWindowTest, TheHUDFadesInItsMenuPopsUpOnARightClickAndASheetK
     document->getDocument()->postNotification(0x8);
     loop.runUntilIdle();
     EXPECT_NE(hud->currentPanel(), nullptr) << "the HUD comes back once the sheet is gone";
+
+    // Changing documents while a sheet is up hides the HUD instead of
+    // building one; without the sheet the change builds it.
+    ASSERT_TRUE(window->beginSheet(sheet));
+    hud->documentChanged(nullptr);
+    hud->documentChanged(document->getDocument());
+    loop.runUntilIdle();
+    EXPECT_EQ(hud->currentPanel(), nullptr) << "a document change under a sheet shows no HUD";
+    window->endSheet(sheet);
+    hud->documentChanged(nullptr);
+    hud->documentChanged(document->getDocument());
+    loop.runUntilIdle();
+    EXPECT_NE(hud->currentPanel(), nullptr) << "the same change without the sheet shows it";
+}
+
+// The panel is borderless and draws its own title bar: the title, the
+// close button, the inspector button (which brings the inspector to the
+// front of its container) and, only with two objects or more, the button
+// that pops up the HUD menu.
+TEST_F(InspectorHUDWindowTest, ThePanelsTitleBarPopsUpTheHUDMenuAndBringsTheInspector)
+{
+    // One object: no menu button.
+    ASSERT_TRUE(openWithHUD(10004));
+    ASSERT_NE(hud->currentPanel(), nullptr);
+    ASSERT_EQ(hud->objectList().size(), 1u);
+    WGHUDTitleBar* bar = hud->currentPanel()->titleBar();
+    ASSERT_NE(bar, nullptr) << "the panel draws its title bar";
+    EXPECT_TRUE(bar->menuButton()->isHidden());
+    EXPECT_FALSE(bar->inspectorButton()->isHidden());
+    EXPECT_FALSE(bar->closeButton()->isHidden());
+    QWidget* floating = panelWidget();
+    ASSERT_NE(floating, nullptr);
+    EXPECT_TRUE(floating->windowFlags() & Qt::FramelessWindowHint) << "no frame of the window manager's";
+
+    // Two objects: the still and a behaviour of it.
+    KWUUID shapeClass;
+    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+        if (std::string(row.factoryName) == "QVShapeBehavior_Factory")
+            shapeClass = row.classID;
+    QVSceneNode* still = scene->getNode(10009);
+    ASSERT_NE(still, nullptr);
+    QVBehavior* shape = app.createBehavior(shapeClass, KWString("Shaped"), 0);
+    ASSERT_NE(shape, nullptr);
+    still->addBehavior(shape, nullptr);
+    ASSERT_TRUE(openWithHUD(10009));
+    ASSERT_NE(hud->currentPanel(), nullptr);
+    ASSERT_GE(hud->objectList().size(), 2u);
+    bar = hud->currentPanel()->titleBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_FALSE(bar->menuButton()->isHidden()) << "two objects: the menu button";
+    floating = panelWidget();
+    ASSERT_NE(floating, nullptr);
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*hud->currentPanel()), std::string(dir) + "/hud-title-bar.png");
+
+    QStringList titles;
+    QTimer::singleShot(0, floating, [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup)
+            return;
+        for (QAction* action : popup->actions())
+            titles << action->text();
+        if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+            popup->grab().save(QString::fromStdString(std::string(dir) + "/hud-title-bar-menu.png"));
+        QTest::keyClick(popup, Qt::Key_Escape);
+    });
+    QTest::mouseClick(floating, Qt::LeftButton, Qt::NoModifier, centreOf(*bar->menuButton(), bar->menuButton()->bounds()));
+    loop.runUntilIdle();
+    ASSERT_EQ(static_cast<std::size_t>(titles.size()), hud->objectList().size()) << "the HUD menu pops up";
+    EXPECT_EQ(titles.front().toStdString(), still->getRootChannel()->getName().toUTF8());
+
+    // The library in front; the inspector button brings the inspector back.
+    QVLibraryInspectorContainerModule* container = controller->mainLibraryInspectorContainerModule();
+    ASSERT_NE(container, nullptr);
+    container->showLibraryModule();
+    loop.runUntilIdle();
+    ASSERT_FALSE(container->isSubmoduleVisibleAtIndex(1));
+    QTest::mouseClick(floating, Qt::LeftButton, Qt::NoModifier,
+                      centreOf(*bar->inspectorButton(), bar->inspectorButton()->bounds()));
+    loop.runUntilIdle();
+    EXPECT_TRUE(container->isSubmoduleVisibleAtIndex(1)) << "the inspector is in front again";
 }
 
 TEST_F(InspectorHUDWindowTest, DraggingTheXYButtonOfThe3DTransformHUDMovesTheStill)
@@ -810,7 +950,8 @@ TEST_F(InspectorHUDWindowTest, TheWindowWithTheInspectorAndTheHUDMatchesItsGolde
     };
     // Down the left margin (10 points) and along the top margin's rows.
     int margin = 0, counted = 0;
-    for (int y = top + 1; y < bottom - 1; ++y)
+    // (below the panel's own title bar)
+    for (int y = top + static_cast<int>(WGHUDTitleBar::kHeight) + 1; y < bottom - 1; ++y)
         for (int x = left + 1; x < left + 9; ++x, ++counted)
             margin += grey(x, y) ? 1 : 0;
     EXPECT_EQ(margin, counted) << "the HUD's margin at " << left << ", " << top;
@@ -862,6 +1003,7 @@ TEST_F(InspectorWindowTest, TheStillsMediaTabShowsItsFileSummary)
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*tabs, tabs->rectForSegment(3)));
     RSNBRenderQueue::getQueue()->WaitUntilIdle();
     loop.runUntilIdle();
+    loop.advance(QVInspectorModule::kTabSlideDuration + 0.05); // the tab slides in
     ui::qt::processEvents();
     ASSERT_EQ(inspector->currentTabIndex(), QVInspectorModule::kObjectTab);
     QVViewController* tab = inspector->currentTabController();
@@ -1011,6 +1153,7 @@ TEST_F(InspectorWindowTest, AMoviesFrameRatePresetChangesItsTimelineBar)
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*tabs, tabs->rectForSegment(3)));
     RSNBRenderQueue::getQueue()->WaitUntilIdle();
     loop.runUntilIdle();
+    loop.advance(QVInspectorModule::kTabSlideDuration + 0.05); // the tab slides in
     ui::qt::processEvents();
     auto* media = dynamic_cast<QVFootageInspectorController*>(inspector->currentTabController());
     ASSERT_NE(media, nullptr) << "the movie's object tab is its media tab";

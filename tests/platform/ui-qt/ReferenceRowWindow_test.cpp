@@ -278,7 +278,16 @@ TEST_F(ReferenceRowWindowTest, TheParameterPullDownsResetSetsEveryObjectsChannel
         ASSERT_NE(pullDown, nullptr) << "the inspector's row has its parameter pull-down";
         EXPECT_EQ(pullDown->resetDelegate(), nullptr) << "the reference row has no label row: it resets itself";
         ref->setObjectID(idOf(other));
-        second->setObjectID(idOf(owner));
+        // The second element lies inside the first: it may not refer to it
+        // (the group draws it), so it refers to another node of the scene.
+        QVSceneNode* target = nullptr;
+        for (QVSceneNode* node : *scene)
+            if (!target && node != owner && node != other && second->canReferenceObject(node))
+                target = node;
+        ASSERT_NE(target, nullptr) << "hello has a node the second element may refer to";
+        second->setObjectID(idOf(target));
+        ASSERT_EQ(ref->getObjectID(), idOf(other));
+        ASSERT_EQ(second->getObjectID(), idOf(target)) << "both elements hold a link before the reset";
         rt::UndoManager& undo = *document->undoManager();
         undo.closeEventGroup();
         const std::size_t steps = undo.undoCount();
@@ -328,6 +337,7 @@ TEST_F(ReferenceRowWindowTest, TheParameterPullDownsResetSetsEveryObjectsChannel
         EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
         undo.undo();
         EXPECT_EQ(ref->getObjectID(), idOf(other)) << "undo brings the link back";
+        EXPECT_EQ(second->getObjectID(), idOf(target)) << "and the other element's";
         settle();
 
         // With a reset delegate, Reset goes to its resetChannel: with the

@@ -44,6 +44,10 @@ public:
     /// alone), or as a window of its own again when null; before it is
     /// shown. Back-ends without sheets ignore it.
     virtual void setSheetParent(WindowPeer* parent);
+    /// Lets the user move the window with the pointer from the press under
+    /// way (a window that draws its own title bar). Back-ends without it
+    /// ignore it.
+    virtual void beginMove();
 };
 
 /// The native side of a GL view: its context and drawing surface.

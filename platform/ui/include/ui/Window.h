@@ -62,6 +62,9 @@ public:
     /// should-close hook may refuse it; otherwise close. Answers whether the
     /// window closed.
     bool performClose();
+    /// A press on a title bar the window draws itself: the window follows
+    /// the pointer until the button goes up (where the back-end can).
+    void performWindowDrag();
 
     bool isKeyWindow() const;
     /// Posted on the default notification centre (object: the window) when

@@ -64,6 +64,9 @@ private:
 };
 
 constexpr double kCustomButtonRightMargin = 4;
+/// Where a folder heading's label starts when a disclosure triangle (x 2 to
+/// 16) comes before it.
+constexpr double kLabelTextAfterDisclosure = 18;
 
 } // namespace
 
@@ -226,6 +229,12 @@ QVFolderLabelController::QVFolderLabelController(QVChannelBase* channel, YNBuild
                 folder->twiddle();
         });
         view()->addSubview(_disclosure);
+        // The name starts after the triangle, in a HUD too (whose labels
+        // otherwise start nearer the edge).
+        if (_pLabelText && _pLabelText->frame().minX() < kLabelTextAfterDisclosure) {
+            _disclosureShift = kLabelTextAfterDisclosure - _pLabelText->frame().minX();
+            shiftLabelText(_disclosureShift);
+        }
     }
     auto* folder = dynamic_cast<QVChannelFolder*>(channel);
     const bool hasEnable = !hideEnableButton && folder && folder->testFoldFlag(kFoldFlagEnableButton);
@@ -233,6 +242,14 @@ QVFolderLabelController::QVFolderLabelController(QVChannelBase* channel, YNBuild
 }
 
 QVFolderLabelController::~QVFolderLabelController() = default;
+
+void QVFolderLabelController::shiftLabelText(double dx)
+{
+    if (!_pLabelText || dx == 0)
+        return;
+    const ui::Rect f = _pLabelText->frame();
+    _pLabelText->setFrame(ui::Rect(f.minX() + dx, f.minY(), std::max(0.0, f.width() - dx), f.height()));
+}
 
 void QVFolderLabelController::resizeColumnsLabelWidth(double labelWidth, double paramWidth)
 {
@@ -244,8 +261,13 @@ void QVFolderLabelController::resizeColumnsLabelWidth(double labelWidth, double 
 
 void QVFolderLabelController::setIsDisclosureButtonHidden(bool hidden)
 {
-    if (_disclosure)
+    if (_disclosure) {
+        // A hidden triangle gives its room back where the name was moved
+        // for it (a name after an enable box stays after the box).
+        if (!_pEnableButton && _disclosureShift > 0 && _disclosure->isHidden() != hidden)
+            shiftLabelText(hidden ? -_disclosureShift : _disclosureShift);
         _disclosure->setHidden(hidden);
+    }
 }
 
 void QVFolderLabelController::setName(const KWString& name, bool hasEnableButton, YNBuildContext*)
@@ -255,10 +277,10 @@ void QVFolderLabelController::setName(const KWString& name, bool hasEnableButton
         _pEnableButton->setButtonType(WGButton::Type::checkBox);
         _pEnableButton->setAction([this](WGButton& box) { setEnabledFromUser(box.state() != WGButton::kOffState); });
         view()->addSubview(_pEnableButton);
-        if (_pLabelText) {
-            const ui::Rect f = _pLabelText->frame();
-            _pLabelText->setFrame(ui::Rect(f.minX() + 16, f.minY(), f.width() - 16, f.height()));
-        }
+        // The box sits where the triangle ends; the name after it.
+        if (_pLabelText)
+            shiftLabelText(std::max(_pLabelText->frame().minX(), kLabelTextAfterDisclosure) + 16 -
+                           _pLabelText->frame().minX());
     } else if (!hasEnableButton && _pEnableButton) {
         _pEnableButton->removeFromSuperview();
         _pEnableButton.reset();

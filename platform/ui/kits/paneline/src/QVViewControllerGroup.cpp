@@ -7,6 +7,7 @@
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
 
+#include <ui/Painter.h>
 #include <ui/View.h>
 
 #include <algorithm>
@@ -112,6 +113,58 @@ void QVViewControllerGroup::updateHideShowState()
     }
     if (changed)
         restack();
+}
+
+namespace {
+
+/// The tint behind a highlighted row's controls.
+class RowHighlightView final : public ui::View {
+public:
+    using ui::View::View;
+    void draw(ui::Painter& painter, const ui::Rect&) override
+    {
+        // The kit's selection blue, see-through.
+        painter.setFillColor(ui::Color::rgb(0.2, 0.4, 0.75, 0.35));
+        painter.fillRect(bounds());
+    }
+};
+
+RowHighlightView* highlightOf(const QVViewController& row)
+{
+    if (const ui::View* v = row.view())
+        for (const auto& sub : v->subviews())
+            if (auto* h = dynamic_cast<RowHighlightView*>(sub.get()))
+                return h;
+    return nullptr;
+}
+
+void removeHighlights(QVViewController& controller)
+{
+    for (const auto& child : controller.controllers()) {
+        if (RowHighlightView* h = highlightOf(*child))
+            h->removeFromSuperview();
+        removeHighlights(*child);
+    }
+}
+
+} // namespace
+
+bool QVViewControllerGroup::isRowHighlighted(const QVViewController& row) { return highlightOf(row) != nullptr; }
+
+bool QVViewControllerGroup::highlightChannel(const QVChannelBase* channel)
+{
+    removeHighlights(*this);
+    QVViewController* row = channel ? getControllerForChan(channel) : nullptr;
+    ui::View* v = row ? row->view() : nullptr;
+    if (!v)
+        return false;
+    // Behind the row's own views: the tint first, the others again after it.
+    const std::vector<std::shared_ptr<ui::View>> above = v->subviews();
+    v->addSubview(std::make_shared<RowHighlightView>(v->bounds()));
+    for (const auto& sub : above)
+        v->addSubview(sub);
+    v->setNeedsDisplay();
+    return true;
 }
 
 void QVViewControllerGroup::update()

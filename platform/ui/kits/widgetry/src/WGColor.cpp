@@ -47,6 +47,7 @@ ui::Color JXColor::timelineOverlapFill() { return ui::Color::white(1, 0.18); }
 ui::Color JXColor::timelineClipTextSelectedEngrave() { return ui::Color::white(0, 0.45); }
 ui::Color JXColor::timelineClipTextGrey() { return ui::Color::white(52.0 / 255.0); }
 ui::Color JXColor::RBPaneDarkBackground() { return ui::Color::white(0.09); }
+ui::Color JXColor::inspectorPreviewBackground() { return ui::Color::white(0.121); }
 ui::Color JXColor::playerStatusText() { return ui::Color::white(0.85); }
 ui::Color JXColor::playerStatusTextLocked() { return ui::Color::bytes(240, 190, 60); }
 ui::Color JXColor::playerStatusTextUnit() { return ui::Color::white(0.55); }

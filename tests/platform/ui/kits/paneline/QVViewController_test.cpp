@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -665,6 +666,54 @@ TEST_F(KitTest, AFolderAsksItsHeadingToHideTheDisclosureTriangle)
     EXPECT_FALSE(heading->disclosureButton()->isHidden());
 }
 
+// A heading's name starts after its disclosure triangle and its enable box
+// in the inspector and in a HUD alike (a HUD's plain labels start nearer the
+// edge); a triangle hidden gives its room back in a HUD, and the inspector's
+// names keep their column.
+TEST_F(KitTest, AHeadingsNameStartsAfterItsTriangleAndItsBox)
+{
+    YNBuildContext hud(true, KWString("test"));
+    struct Case {
+        const char* what;
+        YNBuildContext* context;
+        bool disclosure;
+        bool box;
+        bool hideTriangle;
+        double nameX;
+    };
+    const Case cases[] = {
+        {"inspector", &context, true, false, false, 18},
+        {"inspector, box", &context, true, true, false, 34},
+        {"inspector, box, no triangle", &context, false, true, false, 34},
+        {"inspector, triangle hidden", &context, true, false, true, 18},
+        {"HUD", &hud, true, false, false, 18},
+        {"HUD, box", &hud, true, true, false, 34},
+        {"HUD, box, no triangle", &hud, false, true, false, 34},
+        {"HUD, triangle hidden", &hud, true, false, true, 4},
+        {"HUD, box, triangle hidden", &hud, true, true, true, 34},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVChannelFolder folder(nullptr, KWString("Drop Shadow"), nullptr, 7, 0);
+        if (c.box)
+            folder.setFoldFlag(0x20000);
+        QVFolderLabelController heading(&folder, c.context, c.disclosure, false);
+        if (c.hideTriangle)
+            heading.setIsDisclosureButtonHidden(true);
+        heading.resizeColumnsLabelWidth(90, 188);
+        ASSERT_NE(heading.labelText(), nullptr);
+        const ui::Rect name = heading.labelText()->frame();
+        EXPECT_DOUBLE_EQ(name.minX(), c.nameX);
+        EXPECT_EQ(heading.enableButton() != nullptr, c.box);
+        for (WGButton* button : {heading.disclosureButton(), heading.enableButton()}) {
+            if (button && !button->isHidden()) {
+                EXPECT_LE(button->frame().maxX(), name.minX()) << "no button over the name";
+            }
+        }
+        EXPECT_GT(name.width(), 0);
+    }
+}
+
 TEST_F(KitTest, AFolderHeadingKeepsItsCustomButtonAtTheRightAndTellsOfThePointer)
 {
     QVChannelFolder folder(nullptr, KWString("Layer"), nullptr, 7, 0);
@@ -829,6 +878,90 @@ TEST_F(KitTest, TheStatusCellShowsKeysAndItsMenuSetsThem)
     EXPECT_NE(cell->menu()->itemWithCommand("removeKeyframe:"), nullptr);
     EXPECT_TRUE(cell->performCommand("removeKeyframe:"));
     EXPECT_FALSE(a.opacity->isAnimated());
+}
+
+// A Reset from a row's label, or from the keyframe cell's menu, resets the
+// channel of every selected object as one step; a label that stands alone
+// resets its own channel only.
+TEST_F(KitTest, AResetFromTheLabelOrTheKeyframeMenuResetsEveryAssociatedChannelAsOneStep)
+{
+    PaneObject a(1.0), b(1.0), c(1.0);
+    auto root = pane(a, {&b, &c});
+    auto* opacity = row<QVChanDoubleController>(*root, a.opacity);
+    ASSERT_NE(opacity, nullptr);
+    ASSERT_NE(opacity->labelController(), nullptr);
+    ASSERT_EQ(opacity->labelController()->parentController(), opacity);
+    ASSERT_EQ(opacity->associatedChannelList().size(), 2u);
+    YNAnimController* anim = nullptr;
+    for (const auto& child : opacity->controllers())
+        if (auto* found = dynamic_cast<YNAnimController*>(child.get()))
+            anim = found;
+    ASSERT_NE(anim, nullptr);
+    ASSERT_NE(anim->cell(), nullptr);
+    ASSERT_NE(anim->cell()->menu()->itemWithCommand("resetParameter:"), nullptr);
+
+    struct Case {
+        const char* what;
+        std::function<void()> reset;
+    };
+    const Case cases[] = {
+        {"label", [&] { opacity->labelController()->resetChannel(a.opacity); }},
+        {"keyframe menu", [&] { EXPECT_TRUE(anim->cell()->performCommand("resetParameter:")); }},
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.what);
+        a.opacity->setValue(kCMTimeZero, 0.25);
+        b.opacity->setValue(kCMTimeZero, 0.5);
+        c.opacity->setValue(kCMTimeZero, 0.75);
+        const int steps = delegate.steps;
+        cs.reset();
+        EXPECT_EQ(delegate.steps, steps + 1) << "one step";
+        EXPECT_EQ(delegate.depth, 0);
+        for (QVChannel* ch : {static_cast<QVChannel*>(a.opacity), static_cast<QVChannel*>(b.opacity),
+                              static_cast<QVChannel*>(c.opacity)})
+            EXPECT_DOUBLE_EQ(value(ch), 1.0) << "every object's channel is back at its default";
+    }
+
+    // A label of its own: only its channel, bracketed.
+    a.opacity->setValue(kCMTimeZero, 0.25);
+    b.opacity->setValue(kCMTimeZero, 0.5);
+    QVChanLabelController lone(b.opacity, &context);
+    lone.setDelegate(&delegate);
+    const int steps = delegate.steps;
+    delegate.calls.clear();
+    lone.resetChannel(b.opacity);
+    EXPECT_EQ(delegate.steps, steps + 1);
+    EXPECT_DOUBLE_EQ(value(b.opacity), 1.0);
+    EXPECT_DOUBLE_EQ(value(a.opacity), 0.25) << "the other object's channel is not this label's";
+    EXPECT_NE(std::find(delegate.calls.begin(), delegate.calls.end(), "willSet"), delegate.calls.end());
+    EXPECT_NE(std::find(delegate.calls.begin(), delegate.calls.end(), "didChange"), delegate.calls.end());
+}
+
+// augmentUIWithChan answers the row it made and added; augmentUIWithFolder
+// the first of the rows it made, or null when it made none.
+TEST_F(KitTest, TheRowsTheKitMakesAreReturned)
+{
+    PaneObject a(1.0);
+    QVViewCtlrRoot root(nullptr, &context);
+    root.setDelegate(&delegate);
+    QVViewController* made = root.augmentUIWithChan(a.blend, &context);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->channel(), a.blend);
+    EXPECT_NE(dynamic_cast<QVChanEnumController*>(made), nullptr);
+    ASSERT_EQ(root.controllers().size(), 1u);
+    EXPECT_EQ(root.controllers().front().get(), made) << "and added to the group";
+
+    QVViewController* first = root.augmentUIWithFolder(&a.root, &context);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->channel(), a.opacity) << "the folder's first shown channel";
+    EXPECT_EQ(root.controllers().size(), 5u);
+    EXPECT_EQ(root.controllers()[1].get(), first);
+
+    QVChannelFolder empty(nullptr, KWString("Empty"), nullptr, 9, 0);
+    new QVChannelDouble(0.0, KWString("Hidden"), &empty, 1, kQVChannelFlagHidden);
+    EXPECT_EQ(root.augmentUIWithFolder(&empty, &context), nullptr) << "nothing shown, nothing made";
+    EXPECT_EQ(root.augmentUIWithFolder(a.opacity, &context), nullptr) << "not a folder";
+    EXPECT_EQ(root.controllers().size(), 5u);
 }
 
 TEST(QVInspNumberFormatter, ShowsScaledValuesWithSuffixAndReadsThemBack)

@@ -115,8 +115,11 @@ public:
 
 private:
     void layOutCustomButton();
+    /// Moves the name's left edge by dx (its right edge kept).
+    void shiftLabelText(double dx);
     std::shared_ptr<WGButton> _disclosure;
     std::shared_ptr<WGButton> _pEnableButton;
     std::shared_ptr<ui::View> _custom;
     std::shared_ptr<ui::View> _hoverArea;
+    double _disclosureShift = 0; ///< how far the name was moved for the triangle
 };

@@ -23,6 +23,12 @@ public:
     /// 0x400000) and shows the others, stacking the shown rows again; the
     /// groups below do the same.
     virtual void updateHideShowState();
+    /// Highlights the row of `channel` at or below this group (a tint
+    /// behind its controls), taking the highlight off any other row here;
+    /// answers whether the channel has a row.
+    bool highlightChannel(const QVChannelBase* channel);
+    /// Whether the row carries the highlight.
+    static bool isRowHighlighted(const QVViewController& row);
     void update() override;
     void notify(std::uint32_t flags) override;
     /// Opens or closes every folder row of the group.

@@ -53,6 +53,8 @@ public:
     static ui::Color timelineClipTextSelectedEngrave();
     static ui::Color timelineClipTextGrey();
     static ui::Color RBPaneDarkBackground();
+    /// The strip behind the inspector's header (its preview and name).
+    static ui::Color inspectorPreviewBackground();
     // The canvas's info bar: its status text, a locked share of it, units,
     // and the deltas (unchanged, grown, shrunk) with their units.
     static ui::Color playerStatusText();

@@ -5,12 +5,18 @@
 #include <ui/Color.h>
 #include <ui/Window.h>
 
+#include <ui/View.h>
+
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace ui {
 class Menu;
 }
+
+class WGButton;
+class WGWindow;
 
 /// The look a kit view takes: the HUD's (dark, translucent) or the
 /// inspector's. Views of either kind draw with its colours.
@@ -44,12 +50,31 @@ public:
     bool useHUDStyle() const { return _useHUDStyle; }
     void setUseHUDStyle(bool on);
     bool displayInspectorButton() const { return _displayInspectorButton; }
-    void setDisplayInspectorButton(bool on) { _displayInspectorButton = on; }
+    void setDisplayInspectorButton(bool on);
     ui::Menu* HUDMenu() const { return _hudMenu.get(); }
-    void setHUDMenu(std::shared_ptr<ui::Menu> menu) { _hudMenu = std::move(menu); }
+    /// The menu the title bar's menu button pops up (none: no button).
+    void setHUDMenu(std::shared_ptr<ui::Menu> menu);
     enum class TitleVisibility { visible, hidden };
     TitleVisibility titleVisibility() const { return _titleVisibility; }
-    void setTitleVisibility(TitleVisibility visibility) { _titleVisibility = visibility; }
+    void setTitleVisibility(TitleVisibility visibility);
+
+    /// What the title bar's inspector button does (bring the inspector to
+    /// the front); nothing when unset.
+    std::function<void()> inspectorButtonAction;
+    /// The content view of a borderless window, below a title bar the window
+    /// draws itself (WGHUDTitleBar): the window grows by the bar's height,
+    /// its top left corner kept, and its content view becomes a view that
+    /// holds the bar above `content`. A titled window's content view is
+    /// `content` itself (the title bar is the window manager's).
+    void setContentViewUnderTitleBar(std::shared_ptr<ui::View> content);
+    /// The title bar drawn by the window, or null.
+    class WGHUDTitleBar* titleBar() const { return _titleBar.get(); }
+    /// The view given to setContentViewUnderTitleBar (the content view
+    /// without a title bar).
+    ui::View* contentBelowTitleBar() const { return _content ? _content.get() : contentView(); }
+    /// Pops the HUD menu up under the title bar's menu button; its chosen
+    /// item's command is sent.
+    void popUpHUDMenu();
 
     /// The appearance the content view draws with (none until set).
     const WGAppearance* contentAppearance() const { return _appearance; }
@@ -61,6 +86,37 @@ private:
     std::shared_ptr<ui::Menu> _hudMenu;
     TitleVisibility _titleVisibility = TitleVisibility::visible;
     const WGAppearance* _appearance = nullptr;
+    std::shared_ptr<class WGHUDTitleBar> _titleBar;
+    std::shared_ptr<ui::View> _content;
+};
+
+/// The title bar a borderless HUD panel draws itself, in the HUD's look: the
+/// close button at the left end, the title in the middle (while the title is
+/// visible), and at the right end the HUD menu button (only while the window
+/// has a HUD menu) and the inspector button (while it is to be displayed).
+/// A press on the bar outside its buttons moves the window.
+class WG_EXPORT WGHUDTitleBar : public ui::View {
+public:
+    static constexpr double kHeight = 20;
+    WGHUDTitleBar(WGWindow& window, double width);
+    ~WGHUDTitleBar() override;
+
+    WGButton* closeButton() const { return _close.get(); }
+    WGButton* menuButton() const { return _menu.get(); }
+    WGButton* inspectorButton() const { return _inspector.get(); }
+    /// Shows the buttons the window's settings ask for.
+    void updateButtons();
+
+    void mouseDown(const ui::Event& e) override;
+    void draw(ui::Painter& painter, const ui::Rect& dirty) override;
+    void frameDidChange(const ui::Rect& old) override;
+
+private:
+    void layOut();
+    WGWindow& _window;
+    std::shared_ptr<WGButton> _close;
+    std::shared_ptr<WGButton> _menu;
+    std::shared_ptr<WGButton> _inspector;
 };
 
 /// The kit's dialog panel: a titled panel that does not float above other
