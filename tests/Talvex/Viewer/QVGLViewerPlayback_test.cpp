@@ -22,6 +22,8 @@
 #include <paramlink/QVCoreGlobals.h>
 #include <ui/Event.h>
 
+#include <pictora/RSNBRenderQueue.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -330,6 +332,11 @@ TEST_F(ViewerPlaybackTest, WithoutVerticalSyncTheTimerDrivenModeShowsAFrameAtMos
     setPlayMode(1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // A still asked before (the window's first, or the last case's
+        // pause) comes back from the render queue now, not between the
+        // results counted below.
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
         VxRenderingTechnology technology = QVPreferenceManager::Instance()->getRenderingTechnology();
         technology.setVSync(c.vSync);
         QVPreferenceManager::Instance()->setRenderingTechnology(technology);
