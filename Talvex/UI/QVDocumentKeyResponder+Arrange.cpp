@@ -65,7 +65,7 @@ void QVDocumentKeyResponder::addArrangeCommands()
 void QVDocumentKeyResponder::selectAll(void*)
 {
     QVScene* scene = this->scene();
-    if (!scene)
+    if (!scene || controlsTookSelectionCommand("selectAll:"))
         return;
     scene->clearSelection();
     for (auto it = scene->begin(); it != scene->end(); ++it)
@@ -128,7 +128,7 @@ void QVDocumentKeyResponder::duplicate(void*)
 void QVDocumentKeyResponder::selectNone(void*)
 {
     QVScene* scene = this->scene();
-    if (!scene)
+    if (!scene || controlsTookSelectionCommand("selectNone:"))
         return;
     scene->setCurrentObject(nullptr);
     if (QVDocument* document = scene->getDocument())

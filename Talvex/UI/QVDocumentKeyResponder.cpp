@@ -286,10 +286,17 @@ void QVDocumentKeyResponder::paste()
     dkrInUndoGroup(s, "Undo Paste", [&] { QVDragManager::dragManager().paste(&info, nullptr); });
 }
 
+bool QVDocumentKeyResponder::controlsTookSelectionCommand(const std::string& command) const
+{
+    QVCanvasModule* module = canvas();
+    QVGLViewer* viewer = module ? module->activeView() : nullptr;
+    return viewer && viewer->offerSelectionCommandToControls(command);
+}
+
 void QVDocumentKeyResponder::deleteSelection()
 {
     QVScene* s = scene();
-    if (!dkrHasSelection(s))
+    if (!dkrHasSelection(s) || controlsTookSelectionCommand("delete:"))
         return;
     clearIgnoredTransformationsOfSelection();
     dkrInUndoGroup(s, "Undo Delete Scene Object",

@@ -281,6 +281,9 @@ private:
     QVCanvasModule* canvas() const;
     /// The canvas's current tool when it takes the Edit menu command now.
     QVTool* toolTakingEditCommand(const std::string& command) const;
+    /// Whether a control of the active viewer took Select All, Deselect All
+    /// or Delete for a selection of its own (a shape behaviour's vertices).
+    bool controlsTookSelectionCommand(const std::string& command) const;
     QVScene* scene() const;
     void addEditCommands();
     /// Registers the selection, arrangement and grouping commands.

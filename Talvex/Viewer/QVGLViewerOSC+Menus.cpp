@@ -55,6 +55,10 @@ std::optional<bool> menuOfferCommand(HKOnScreenControl& control, const std::stri
 {
     if (auto* tool = dynamic_cast<QVTool*>(&control); tool && tool->takesEditCommand(action))
         return tool->performEditCommand(action);
+    // The selection commands of the kit's controls.
+    if ((action == "selectAll:" && control.selectAllInOSC()) || (action == "selectNone:" && control.selectNoneInOSC()) ||
+        (action == "delete:" && control.deleteInOSC()))
+        return true;
     auto* responder = dynamic_cast<ui::Responder*>(&control);
     if (!responder || !responder->respondsToCommand(action))
         return std::nullopt;
@@ -441,6 +445,16 @@ void QVGLViewerOSC::pasteAsPlainText(void* sender)
     performSelectorOnControlsOrFirstResponder("pasteAsPlainText:", sender);
 }
 void QVGLViewerOSC::duplicate(void* sender) { performSelectorOnControlsOrFirstResponder("duplicate:", sender); }
+bool QVGLViewerOSC::offerSelectionCommandToControls(const std::string& action)
+{
+    return performSelectorOnControls([&](HKOnScreenControl& control) -> std::optional<bool> {
+        if ((action == "selectAll:" && control.selectAllInOSC()) ||
+            (action == "selectNone:" && control.selectNoneInOSC()) || (action == "delete:" && control.deleteInOSC()))
+            return true;
+        return std::nullopt;
+    });
+}
+
 void QVGLViewerOSC::selectAll(void* sender) { performSelectorOnControlsOrFirstResponder("selectAll:", sender); }
 void QVGLViewerOSC::selectNone(void* sender) { performSelectorOnControlsOrFirstResponder("selectNone:", sender); }
 

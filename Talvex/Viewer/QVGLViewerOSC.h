@@ -129,6 +129,10 @@ public:
     /// The first responder after the viewer that takes action; true when one did.
     bool performSelectorOnFirstResponder(const std::string& action, void* sender);
     bool performSelectorOnControlsOrFirstResponder(const std::string& action, void* sender);
+    /// Select All, Deselect All or Delete ("selectAll:", "selectNone:",
+    /// "delete:") offered to the controls, last made first: whether one took
+    /// it for a selection of its own (the document then leaves it).
+    bool offerSelectionCommandToControls(const std::string& action);
     void undo(void* sender);
     void redo(void* sender);
     void cut(void* sender);

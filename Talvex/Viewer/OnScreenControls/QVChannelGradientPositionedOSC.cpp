@@ -19,6 +19,7 @@
 #include <paramlink/QVChannelRef.h>
 
 #include <ui/Event.h>
+#include <ui/Menu.h>
 
 // The gradient components of behaviours and effects make this class.
 static const bool QVChannelGradientPositionedOSC_canvasClassRegistered = [] {
@@ -228,4 +229,15 @@ void QVChannelGradientPositionedOSC::mouseUp(const ui::Event&)
         _delegate->endCaptureModifiedChannels();
         _delegate->notifyChangeDone();
     }
+}
+
+std::shared_ptr<ui::Menu> QVChannelGradientPositionedOSC::menuForEvent(const ui::Event&)
+{
+    QVOSCObjectDelegate* d = delegate();
+    QVChannelGradientPositioned* g = _activePart > 0 && !_moving ? gradientAt((_activePart - 1) / 2) : nullptr;
+    if (!d || !g)
+        return nullptr;
+    auto menu = std::make_shared<ui::Menu>(std::string());
+    d->buildGradientPresetMenu(*menu, g);
+    return menu->items().empty() ? nullptr : menu;
 }

@@ -60,6 +60,10 @@ public:
     void mouseDown(const ui::Event& e) override;
     void mouseDragged(const ui::Event& e) override;
     void mouseUp(const ui::Event& e) override;
+    /// Over a gradient's point: the library's gradient presets, one item
+    /// each (folders as submenus), the choice loaded into that gradient;
+    /// none elsewhere or when the library holds no gradient preset.
+    std::shared_ptr<ui::Menu> menuForEvent(const ui::Event& e) override;
     bool postRedisplayOnActivePartChange() override { return true; }
     bool handleRecordWhilePlayback() override { return true; }
 

@@ -12,6 +12,8 @@
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
+#include <handlewick/HKMultiResTexture.h>
+#include <kernwell/KWException.h>
 #include <paneline/QVUIComponents.h>
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelFolder.h>
@@ -45,6 +47,20 @@ QVOnScreenControlComponent* component()
 {
     return QVUIComponents::getInstance().findByClassID<QVOnScreenControlComponent>(
         QVOSCComponentClassID("QVDropShadowOSC_UIComponent"));
+}
+
+/// The round blur handle, normal or rolled over: loaded once from the kit's
+/// bundle and kept for the process. A missing image is the kit's
+/// null-pointer fault.
+const std::shared_ptr<HKMultiResTexture>& roundHandle(bool rollover)
+{
+    static const std::shared_ptr<HKMultiResTexture> images[2] = {
+        HKMakeTextureFromAssetName("Shared_OSC_Handle_Round_Normal", handlewickBundle()),
+        HKMakeTextureFromAssetName("Shared_OSC_Handle_Round_Rollover", handlewickBundle())};
+    const std::shared_ptr<HKMultiResTexture>& image = images[rollover ? 1 : 0];
+    if (!image)
+        throw_KWNullPointerException(false);
+    return image;
 }
 
 bool toView(const M44& m, const V2& p, V2& out)
@@ -311,6 +327,7 @@ void QVDropShadowOSC::draw()
     const std::uint32_t mode = viewer ? viewer->oscMode() : 4u;
     const bool selecting = HKIsSelecting();
     if ((mode & 5) == 4) {
+        // Outline only: the element's own outline, nothing to pick.
         if (!selecting)
             d->drawElementOutline(1.0f, 1.0f, 1.0f);
         return;
@@ -318,16 +335,32 @@ void QVDropShadowOSC::draw()
     std::array<V2, 4> s, h;
     if (!geometry(s, h))
         return;
+    // The shadow's outline cut at the camera's near plane, one bit per
+    // corner, and one bit per blur handle.
+    KWVector2<double> edges[8];
+    std::vector<bool> cornerSeen;
+    d->clipOutline(s.data(), 4, edges, cornerSeen);
+    std::vector<bool> handleSeen;
+    d->clipPoints({KWVector3<double>(h[0].x, h[0].y, 0), KWVector3<double>(h[1].x, h[1].y, 0),
+                   KWVector3<double>(h[2].x, h[2].y, 0), KWVector3<double>(h[3].x, h[3].y, 0)},
+                  handleSeen);
     M44 worldToView, local;
     _viewDelegate->getWorldToView(worldToView);
     d->getLocalToWorld(local);
     const M44 m = worldToView * local;
-    std::array<V2, 4> sv, hv;
+    std::array<V2, 4> sv{}, hv{};
     std::array<bool, 4> seen{};
-    for (int k = 0; k < 4; ++k)
-        seen[k] = toView(m, s[k], sv[k]) && toView(m, h[k], hv[k]);
+    for (std::size_t k = 0; k < 4; ++k) {
+        const bool corner = toView(m, s[k], sv[k]);
+        const bool handle = toView(m, h[k], hv[k]);
+        seen[k] = corner && handle && cornerSeen[k] && handleSeen[k];
+    }
+    for (V2& end : edges)
+        toView(m, V2(end), end);
+    const std::shared_ptr<HKMultiResTexture>& normal = roundHandle(false);
+    const std::shared_ptr<HKMultiResTexture>& rollover = roundHandle(true);
     const double backing = _viewDelegate->backingScaleFactor() > 0 ? _viewDelegate->backingScaleFactor() : 1.0;
-    const double r = kHandleRadius * backing;
+    const double tw = normal->width() * backing, th = normal->height() * backing;
     Rasterine::GL gl;
     gl.matrixMode(GLenums::kModelview);
     gl.pushMatrix();
@@ -338,37 +371,48 @@ void QVDropShadowOSC::draw()
         for (const V2& p : sv)
             gl.vertex2d(p.x, p.y);
         gl.end();
-        for (int k = 0; k < 4; ++k)
+        for (std::size_t k = 0; k < 4; ++k)
             if (seen[k]) {
                 loadName(static_cast<unsigned>(k + 1));
                 gl.begin(GLenums::kQuads);
-                gl.vertex2d(hv[k].x - r, hv[k].y - r);
-                gl.vertex2d(hv[k].x + r, hv[k].y - r);
-                gl.vertex2d(hv[k].x + r, hv[k].y + r);
-                gl.vertex2d(hv[k].x - r, hv[k].y + r);
+                gl.vertex2d(hv[k].x - (tw - 1) / 2 + 2, hv[k].y - (th - 1) / 2 + 2);
+                gl.vertex2d(hv[k].x + (tw - 1) / 2 - 1, hv[k].y - (th - 1) / 2 + 2);
+                gl.vertex2d(hv[k].x + (tw - 1) / 2 - 1, hv[k].y + (th - 1) / 2 - 1);
+                gl.vertex2d(hv[k].x - (tw - 1) / 2 + 2, hv[k].y + (th - 1) / 2 - 1);
                 gl.end();
             }
         loadName(0);
     } else {
-        std::vector<QVOSCSegment> lines;
-        if (std::abs(e->getDropShadowBlur(_delegate->getTime())) > 1e-7)
-            for (int k = 0; k < 4; ++k)
+        // The lines from the corners to their blur handles, then the handles.
+        if (std::abs(e->getDropShadowBlur(_delegate->getTime())) > 1e-7) {
+            std::vector<QVOSCSegment> rods;
+            for (std::size_t k = 0; k < 4; ++k)
                 if (seen[k])
-                    lines.emplace_back(sv[k], hv[k]);
-        if (mode & 4)
-            for (int k = 0; k < 4; ++k)
-                lines.emplace_back(sv[k], sv[(k + 1) % 4]);
-        QVGLOSCLines(lines, std::nullopt);
-        for (int k = 0; k < 4; ++k)
-            if (seen[k]) {
-                gl.color4f(0.0f, 0.0f, 0.0f, 0.5f);
-                QVGLArcf(hv[k].x, hv[k].y, r + 1, r + 1, 0.0, 2 * kPi);
-                if (_activePart == k + 1)
-                    gl.color4f(1.0f, 0.8f, 0.2f, 1.0f);
-                else
-                    gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
-                QVGLArcf(hv[k].x, hv[k].y, r, r, 0.0, 2 * kPi);
+                    rods.emplace_back(sv[k], hv[k]);
+            QVGLOSCLines(rods, std::nullopt);
+        }
+        gl.pushAttrib(GLenums::kColorBufferBit | GLenums::kEnableBit);
+        gl.enable(GLenums::kBlend);
+        gl.blendFunc(GLenums::kOne, GLenums::kOneMinusSrcAlpha);
+        for (std::size_t k = 0; k < 4; ++k)
+            if (seen[k])
+                (_activePart == static_cast<std::int32_t>(k + 1) ? rollover : normal)
+                    ->draw(hv[k].x - (tw - 1) / 2, hv[k].y - (th - 1) / 2);
+        gl.popAttrib();
+        // The shadow's outline, each end drawn back from its corner by the
+        // handle's half size so that the handle shows whole.
+        if (mode & 4) {
+            std::vector<QVOSCSegment> outline;
+            for (std::size_t k = 0; k < 4; ++k) {
+                if (!cornerSeen[k] && !cornerSeen[(k + 1) % 4])
+                    continue;
+                const V2 a = edges[2 * k], b = edges[2 * k + 1];
+                const double angle = angleOf(b.x - a.x, b.y - a.y);
+                const V2 in(((tw - 1) / 2 + 1) * std::cos(angle), ((th - 1) / 2 + 1) * std::sin(angle));
+                outline.emplace_back(V2(a.x + in.x, a.y + in.y), V2(b.x - in.x, b.y - in.y));
             }
+            QVGLOSCLines(outline, std::nullopt);
+        }
     }
     gl.matrixMode(GLenums::kModelview);
     gl.popMatrix();

@@ -587,6 +587,9 @@ void QVDropZonePanScanOSC::mouseDown(const ui::Event& e)
         : _activePart == 11 ? "Transform On Screen Control Undo Offset Change"
                             : "Transform On Screen Control Undo Scale Change")));
     _capturing = true;
+    // The handles show pressed at once.
+    if (auto* viewer = dynamic_cast<QVGLViewer*>(_viewDelegate))
+        viewer->postRedisplay(false);
 }
 
 void QVDropZonePanScanOSC::mouseDragged(const ui::Event& e)

@@ -223,14 +223,15 @@ void QVGLOSCLines(const std::vector<QVOSCSegment>& segments, const std::optional
     gl.popAttrib();
 }
 
-void QVGLSmoothLine(double x0, double y0, double x1, double y1, const std::optional<QVOSCColor>& color,
-                    double widthScale1, double widthScale2)
+void QVGLSmoothLine(double x0, double y0, double x1, double y1, const std::optional<QVOSCColor>& color, double,
+                    double)
 {
     if (!haveGL())
         return;
     Rasterine::GL gl;
-    const float width =
-        static_cast<float>(currentLineWidth(gl) * HKGetBackingScaleFactor() * widthScale1 * widthScale2);
+    // The two trailing numbers are callers' leftovers: the width is the
+    // current one at the backing scale.
+    const float width = static_cast<float>(currentLineWidth(gl) * HKGetBackingScaleFactor());
     gl.pushAttrib(kLineBit | kEnableBit | kColorBufferBit | kCurrentBit);
     gl.enable(kBlend);
     gl.blendFunc(kSrcAlpha, kOneMinusSrcAlpha);

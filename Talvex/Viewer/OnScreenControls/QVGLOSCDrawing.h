@@ -32,10 +32,11 @@ QV_EXPORT void QVGLLineRect(double x1, double y1, double x2, double y2);
 QV_EXPORT void QVGLOSCLines(const std::vector<QVOSCSegment>& segments, const std::optional<QVOSCColor>& color);
 
 /// One anti-aliased line from (x0, y0) to (x1, y1) in color (none: the
-/// default line colour), at the current line width times the backing scale
-/// (and the two width factors); the GL state is restored afterwards.
+/// default line colour), at the current line width times the backing scale;
+/// the GL state is restored afterwards. The two trailing numbers are taken
+/// and ignored.
 QV_EXPORT void QVGLSmoothLine(double x0, double y0, double x1, double y1, const std::optional<QVOSCColor>& color,
-                              double widthScale1 = 1.0, double widthScale2 = 1.0);
+                              double ignored1 = 1.0, double ignored2 = 1.0);
 
 /// Multiplies the current line width, read as a whole number, by the
 /// backing scale. It pushes nothing, so calls compound: use it inside a

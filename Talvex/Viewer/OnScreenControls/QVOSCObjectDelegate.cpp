@@ -290,30 +290,27 @@ void QVOSCObjectDelegate::offsetPosition(const KWVector3<double>& d, const CMTim
 
 void QVOSCObjectDelegate::setRotation(const KWVector3<double>& r)
 {
-    if (QVTransformNode* node = getTransformNode(); node && !in360(node)) {
-        const CMTime t = getTime();
-        node->setRotationX(r.x, t);
-        node->setRotationY(r.y, t);
-        node->setRotationZ(r.z, t);
-    }
+    // The values are what the user sees: the behaviours' share is taken off.
+    if (QVTransformNode* node = getTransformNode(); node && !in360(node))
+        node->getRotationChannel().setValueOffsetByBehaviors(getTime(), r.x, r.y, r.z);
 }
 
 void QVOSCObjectDelegate::setRotationZ(double z)
 {
     if (QVTransformNode* node = getTransformNode(); node && !in360(node))
-        node->setRotationZ(z, getTime());
+        node->getRotationChannel().getZ().setValueOffsetByBehaviors(getTime(), z);
 }
 
 void QVOSCObjectDelegate::setScale(const KWVector3<double>& s)
 {
     if (QVTransformNode* node = getTransformNode(); node && !in360(node))
-        node->setScale(s.x, s.y, s.z, getTime());
+        node->getScaleChannel().setValueOffsetByBehaviors(getTime(), s.x, s.y, s.z);
 }
 
 void QVOSCObjectDelegate::setPivot(const KWVector3<double>& p)
 {
     if (QVTransformNode* node = getTransformNode(); node && !in360(node))
-        node->setPivot(p.x, p.y, p.z, getTime());
+        node->getAnchorPointChannel().setValueOffsetByBehaviors(getTime(), p.x, p.y, p.z);
 }
 
 void QVOSCObjectDelegate::setShear(const KWVector2<double>& s)
@@ -533,7 +530,8 @@ void QVOSCObjectDelegate::drawElementOutline(const VxCamera* camera, QVElement* 
 void QVOSCObjectDelegate::drawElementOutline(float red, float green, float blue)
 {
     QVElement* element = getElement();
-    if (!element || !_delegate || !_delegate->renderState() || !_viewDelegate)
+    // An enabled effect that draws its own frame asks for no bounds.
+    if (!element || !element->shouldDrawBounds() || !_delegate || !_delegate->renderState() || !_viewDelegate)
         return;
     KWMatrix44Tmpl<double> w;
     _viewDelegate->getWorldToView(w);

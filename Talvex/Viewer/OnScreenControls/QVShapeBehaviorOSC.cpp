@@ -256,7 +256,7 @@ void QVShapeBehaviorOSC::mouseUp(const ui::Event&)
     HKHUDRovingTip::endTip(this);
 }
 
-bool QVShapeBehaviorOSC::selectAllVertices()
+bool QVShapeBehaviorOSC::selectAllInOSC()
 {
     QVShapeBehavior* behavior = getBehavior();
     if (!behavior)
@@ -265,7 +265,7 @@ bool QVShapeBehaviorOSC::selectAllVertices()
     return true;
 }
 
-bool QVShapeBehaviorOSC::selectNoVertices()
+bool QVShapeBehaviorOSC::selectNoneInOSC()
 {
     QVShapeBehavior* behavior = getBehavior();
     if (!behavior)

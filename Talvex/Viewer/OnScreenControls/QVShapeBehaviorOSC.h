@@ -27,9 +27,10 @@ public:
     void mouseDragged(const ui::Event&) override {}
     void mouseDown(const ui::Event& e) override;
     void mouseUp(const ui::Event& e) override;
-    /// The behaviour affects every vertex, or none.
-    bool selectAllVertices();
-    bool selectNoVertices();
+    /// Select All and Deselect All act on the behaviour's set: it affects
+    /// every vertex, or none; NO without a behaviour.
+    bool selectAllInOSC() override;
+    bool selectNoneInOSC() override;
     std::int32_t hitCheck(const ui::Event& e) override;
     void draw() override;
     std::shared_ptr<ui::Menu> menuForEvent(const ui::Event&) override;

@@ -62,6 +62,13 @@ void QVChannel3D::setValue(const CMTime& t, double x, double y, double z, bool u
     _z.setValue(t, z, userEdit);
 }
 
+void QVChannel3D::setValueOffsetByBehaviors(const CMTime& t, double x, double y, double z, bool userEdit)
+{
+    _x.setValueOffsetByBehaviors(t, x, userEdit);
+    _y.setValueOffsetByBehaviors(t, y, userEdit);
+    _z.setValueOffsetByBehaviors(t, z, userEdit);
+}
+
 void QVChannel3D::setDefaultValue(double x, double y, double z)
 {
     _x.setDefaultValue(x);

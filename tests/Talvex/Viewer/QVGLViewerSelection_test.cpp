@@ -39,6 +39,8 @@
 #include <kernwell/KWColorSpaceCache.h>
 #include <nimbrel/queue/NBRenderQueue.h>
 #include <paneline/QVUIComponents.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <kernwell/KWBox.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <paramlink/QVFactories.h>
@@ -62,6 +64,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <tuple>
 #include <memory>
 #include <string>
 #include <vector>
@@ -768,6 +772,86 @@ TEST_F(SelectionTest, TheSelectionOutlineDrawsNothingWhilePickingSoItNeverTakesT
     selected->setLocked(true);
     EXPECT_TRUE(selected->isLocked());
     EXPECT_FALSE(selected->isEffectSelected());
+}
+
+// A group whose effect is selected shows its own frame, in white, and in
+// red while the group is locked: a 3D group that is not flattened the
+// scene's size centred on the film's origin, whatever its content; a
+// flattened (2D) group its local volume seen through the camera. Without a
+// selected effect the group gets the element outline of its bounds (white,
+// locked or not), so neither frame is drawn red.
+TEST_F(SelectionTest, AGroupWithASelectedEffectShowsItsFrameInRedWhileLocked)
+{
+    auto* group = dynamic_cast<QVGroup*>(title->getParent());
+    ASSERT_NE(group, nullptr);
+    group->setDimensionType(QVGroup::kDimension3D, false);
+    ASSERT_FALSE(group->isFlattened()) << "a 3D group that is not flattened";
+    scene->selectObject(group, false, false);
+    viewer->removeAllOnScreenControls();
+    auto* outline = QVUIComponents::getInstance().findByClassID<QVOnScreenControlComponent>(
+        KWUUID(0xDFA6E40Au, 0x4DEB11D8u, 0xA212000Au, 0x95AF9F7Eu));
+    ASSERT_NE(outline, nullptr);
+    viewer->checkOnScreenControl(outline, true, group);
+    ASSERT_EQ(viewer->onScreenControls().size(), 1u);
+    auto* selected = dynamic_cast<QVSelectedOSC*>(viewer->onScreenControls()[0]);
+    ASSERT_NE(selected, nullptr);
+
+    // samples/hello is 640 x 360: its frame lies inside the 800 x 600 view.
+    const KWVector2<float> lo = viewer->filmToViewCoords(KWVector2<float>(-320, -180));
+    const KWVector2<float> hi = viewer->filmToViewCoords(KWVector2<float>(320, 180));
+    const KWRect<double> frame(std::round(lo.x), std::round(lo.y), std::round(hi.x - lo.x), std::round(hi.y - lo.y));
+    ASSERT_GT(frame.width, 600);
+    const auto shot = [&] {
+        const std::uint64_t shown = viewer->displayedFrameCount();
+        viewer->postRedisplay(true);
+        EXPECT_TRUE(waitForFrame(shown));
+        return bitmapOf(ui::offscreen::renderToImage(window));
+    };
+    const auto isWhite = [](const std::uint8_t* p) { return p[0] >= 200 && p[1] >= 200 && p[2] >= 200; };
+    const auto isRed = [](const std::uint8_t* p) { return p[0] >= 200 && p[1] <= 60 && p[2] <= 60; };
+
+    selected->setEffectSelected(true);
+    std::shared_ptr<KWBitmap> got = shot();
+    auto [checked, hits] = edgePointsWhere(*got, frame, isWhite);
+    ASSERT_GT(checked, 40);
+    EXPECT_EQ(hits, checked) << "the scene's frame in white";
+    EXPECT_EQ(edgePointsWhere(*got, frame, isRed).second, 0);
+
+    selected->setLocked(true);
+    got = shot();
+    std::tie(checked, hits) = edgePointsWhere(*got, frame, isRed);
+    EXPECT_EQ(hits, checked) << "the locked group's frame in red";
+    const std::string written = (std::filesystem::temp_directory_path() / "selected-group-locked-frame.png").string();
+    ui::offscreen::writePNG(ui::offscreen::renderToImage(window), written);
+
+    // Flattened: the frame of its content, the local volume.
+    group->setDimensionType(QVGroup::kDimension2D, false);
+    ASSERT_TRUE(group->isFlattened());
+    KWBox<double> box(1, -1, 1, -1, 1, -1);
+    group->getLocalVolume(box, *viewer->renderState());
+    ASSERT_LT(box.minX, box.maxX);
+    KWMatrix44Tmpl<double> w, t;
+    viewer->getWorldToView(w);
+    group->getTransformMatrix(&t, *viewer->renderState());
+    const KWMatrix44Tmpl<double> m = w * t;
+    const auto map = [&](double x, double y) {
+        const double ww = m(3, 0) * x + m(3, 1) * y + m(3, 3);
+        return KWVector2<double>(QVOSCRoundToPixel((m(0, 0) * x + m(0, 1) * y + m(0, 3)) / ww),
+                                 QVOSCRoundToPixel((m(1, 0) * x + m(1, 1) * y + m(1, 3)) / ww));
+    };
+    const KWVector2<double> a = map(box.minX, box.minY), b = map(box.maxX, box.maxY);
+    const KWRect<double> volume(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+    got = shot();
+    std::tie(checked, hits) = edgePointsWhere(*got, volume, isRed);
+    ASSERT_GT(checked, 10);
+    EXPECT_EQ(hits, checked) << "the flattened group's content in red";
+    EXPECT_EQ(edgePointsWhere(*got, frame, isRed).second, 0) << "not the scene's frame";
+
+    selected->setEffectSelected(false);
+    got = shot();
+    EXPECT_EQ(edgePointsWhere(*got, frame, isRed).second, 0) << "no frame without a selected effect";
+    EXPECT_EQ(edgePointsWhere(*got, volume, isRed).second, 0);
+    scene->clearSelection();
 }
 
 namespace {

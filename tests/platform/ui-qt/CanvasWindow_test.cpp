@@ -85,6 +85,7 @@
 #include <Talvex/Viewer/HKObjectDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVTransformOSC.h>
+#include <Talvex/Viewer/OnScreenControls/QVDropShadowOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVPlexaRotoOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVShapeOSC.h>
 #include <Talvex/UI/QVToolbarSegmentObject.h>
@@ -102,6 +103,7 @@
 #include <Talvex/UI/QVRectToolOptions.h>
 #include <runtime/UserDefaults.h>
 #include <typeinfo>
+#include <filesystem>
 #include <paramlink/QVChannelUint32.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/Viewer/Tools/QVEyeDropperTool.h>
@@ -1622,6 +1624,78 @@ TEST_F(TransformWindowTest, TheHandlesStretchAndTurnTheTitle)
     settle();
     drag(grip, turned(30), Qt::ShiftModifier);
     EXPECT_NEAR(rotationDegrees(), 45.0, 1e-6);
+}
+
+// The drop-shadow control of the selected title in the real window: its
+// four blur handles are the kit's round images (white inside a black edge)
+// off the shadow's corners, and dragging the top-left one outwards along
+// its diagonal widens the blur in one undo step that undo takes back.
+// Written to the temporary folder to be looked at: drop-shadow-control.png,
+// the shadow's outline stopping short of each round handle.
+TEST_F(TransformWindowTest, TheDropShadowsRoundBlurHandleWidensTheBlurInOneUndoStep)
+{
+    const CMTime t = viewer->getTime();
+    title->setDropShadowEnable(true, t);
+    title->setDropShadowDistance(20, t);
+    title->setDropShadowAngle(0, t);
+    title->setDropShadowBlur(12, t);
+    canvas->setCurrentOSCClass(QVOSCComponentClassID("QVDropShadowOSC_UIComponent"));
+    viewer->updateOnScreenControls();
+    settle();
+    QVDropShadowOSC* shadow = nullptr;
+    for (HKOnScreenControl* c : viewer->onScreenControls())
+        if (auto* d = dynamic_cast<QVDropShadowOSC*>(c))
+            shadow = d;
+    ASSERT_NE(shadow, nullptr) << "the drop-shadow control is on the canvas";
+    std::array<KWVector2<double>, 4> corners, handles;
+    ASSERT_TRUE(shadow->geometry(corners, handles));
+    // The handles in view pixels, as the control rounds them.
+    const auto inView = [&](const KWVector2<double>& p) {
+        KWMatrix44Tmpl<double> w, m;
+        viewer->getWorldToView(w);
+        title->getTransformMatrix(&m, *viewer->renderState());
+        const KWMatrix44Tmpl<double> v = w * m;
+        const double ww = v(3, 0) * p.x + v(3, 1) * p.y + v(3, 3);
+        return KWVector2<double>(std::floor((v(0, 0) * p.x + v(0, 1) * p.y + v(0, 3)) / ww + 0.5 + 1e-7),
+                                 std::floor((v(1, 0) * p.x + v(1, 1) * p.y + v(1, 3)) / ww + 0.5 + 1e-7));
+    };
+    viewer->postRedisplay();
+    settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const ui::Image image = ui::qt::grabWindow(*window);
+    ui::offscreen::writePNG(image, (std::filesystem::temp_directory_path() / "drop-shadow-control.png").string());
+    const double scale = image.pixelWidth() / static_cast<double>(window->frame().width());
+    const auto pixel = [&](const QPoint& p) {
+        return image.row(static_cast<int>(p.y() * scale)) + 4 * static_cast<int>(p.x() * scale);
+    };
+    for (std::size_t k = 0; k < 4; ++k) {
+        const KWVector2<double> h = inView(handles[k]);
+        const std::uint8_t* face = pixel(windowPointOf(*viewer, h.x, h.y));
+        EXPECT_TRUE(face[0] > 200 && face[1] > 200 && face[2] > 200) << "the white face of handle " << k + 1;
+        const double edge = 4 * viewer->backingScale();
+        const std::uint8_t* rim = pixel(windowPointOf(*viewer, h.x - edge, h.y));
+        EXPECT_TRUE(rim[0] < 80 && rim[1] < 80 && rim[2] < 80) << "the black edge of handle " << k + 1;
+    }
+
+    const double before = title->getDropShadowBlur(t);
+    undo()->closeEventGroup();
+    const std::size_t steps = undo()->undoCount();
+    const KWVector2<double> h = inView(handles[0]);
+    const QPoint from = windowPointOf(*viewer, h.x, h.y);
+    // Up and to the left, the top-left corner's outward diagonal.
+    drag(from, from + QPoint(-15, -15));
+    undo()->closeEventGroup();
+    // The pointer went 15 √2 window points out along the diagonal: the blur
+    // widens by that much in the title's own units.
+    const KWVector2<double> c1 = inView(corners[0]), c2 = inView(corners[1]);
+    const double viewPerUnit = std::hypot(c2.x - c1.x, c2.y - c1.y) / std::hypot(corners[1].x - corners[0].x,
+                                                                                  corners[1].y - corners[0].y);
+    const double moved = 15 * std::sqrt(2.0) * viewer->backingScale() / viewPerUnit;
+    EXPECT_NEAR(title->getDropShadowBlur(t), before + moved, 0.5) << "the blur widens";
+    EXPECT_EQ(undo()->undoCount(), steps + 1) << undo()->undoActionName();
+    undo()->undo();
+    settle();
+    EXPECT_NEAR(title->getDropShadowBlur(t), before, 1e-9);
 }
 
 // ---------------------------------------------------------------------------

@@ -15,7 +15,10 @@
 
 #include "HelloWindowFixture.h"
 
+#include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Behaviors/QVShapeBehavior.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
@@ -24,7 +27,14 @@
 #include <Talvex/Document/QVDocumentController.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/QVBakeSheetController.h>
+#include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVUIComponentTable.h>
+#include <paneline/QVUIComponents.h>
+#include <Talvex/Viewer/OnScreenControls/QVShapeBehaviorOSC.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+#include <ui-offscreen/Offscreen.h>
 #include <ui/Menu.h>
 #include <widgetry/WGPopUpButton.h>
 
@@ -202,6 +212,97 @@ TEST_F(DocumentMenusWindowTest, RestoreFromAutosaveWaitsForACopyInTheVault)
     EXPECT_FALSE(restore->isEnabled()) << "autosave is off";
     QVPreferenceManager::Instance()->setAutosave(true);
     std::filesystem::remove_all(vault);
+}
+
+// Edit ▸ Select All and Deselect All while a shape behaviour is selected:
+// its canvas control takes them before the document, so they put every
+// vertex of the shape into the behaviour's set and take them all out again,
+// and the behaviour stays the selection. Once the shape itself is selected
+// the document's Select All selects the objects again. Written to the
+// temporary folder to be looked at: the canvas with every vertex in the set
+// (shape-behaviour-select-all.png), four handles drawn as selected.
+TEST_F(DocumentMenusWindowTest, SelectAllAndDeselectAllWithAShapeBehaviourSelectedTakeItsVertices)
+{
+    const auto classOf = [](const char* factory) {
+        for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+            if (std::string(row.factoryName) == factory)
+                return row.classID;
+        return KWUUID();
+    };
+    auto* shape = dynamic_cast<QVRotoshape*>(app.createSceneNode(classOf("QVRotoshape_Factory"), KWString("Outline"), 0));
+    ASSERT_NE(shape, nullptr);
+    scene->addRootNode(shape);
+    const double points[4][2] = {{-120, -80}, {120, -80}, {120, 80}, {-120, 80}};
+    for (std::size_t i = 0; i < 4; ++i)
+        shape->addVertex(i, points[i][0], points[i][1]);
+    auto* behavior =
+        dynamic_cast<QVShapeBehavior*>(app.createBehavior(classOf("QVShapeBehavior_Factory"), KWString("Wriggle"), 0));
+    ASSERT_NE(behavior, nullptr);
+    shape->addBehavior(behavior, nullptr);
+    behavior->resetAffectedVertices();
+    // The behaviour selected on its shape, as its row in the layers list selects it.
+    scene->selectObject(shape, false, false);
+    behavior->select();
+    document->getDocument()->postNotification(0x20);
+    settle();
+
+    // The canvas's tools and controls, as the application registers them.
+    if (QVUIComponents::getInstance().size() == 0)
+        QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+    QVCanvasModule* canvas = controller->mainCanvasModule();
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true));
+    QVGLViewer* viewer = canvas->activeView();
+    ASSERT_NE(viewer, nullptr);
+    viewer->onScreenControlsSelectionChanged();
+    settle();
+    QVShapeBehaviorOSC* control = nullptr;
+    for (HKOnScreenControl* c : viewer->onScreenControls())
+        if (auto* b = dynamic_cast<QVShapeBehaviorOSC*>(c))
+            control = b;
+    ASSERT_NE(control, nullptr) << "the selected shape behaviour has its control on the canvas";
+    ASSERT_EQ(control->getBehavior(), behavior);
+
+    auto edit = [&](const char* title) {
+        QMenu* menu = barMenu("Edit");
+        ASSERT_NE(menu, nullptr) << "Edit is in the menu bar";
+        QAction* item = actionTitled(*menu, title);
+        ASSERT_NE(item, nullptr) << title;
+        ASSERT_TRUE(item->isEnabled()) << title;
+        item->trigger();
+        settle();
+    };
+    auto affected = [&] {
+        int n = 0;
+        for (int i = 0; i < 4; ++i)
+            n += behavior->isVertexAffectedByBehavior(i) ? 1 : 0;
+        return n;
+    };
+    ASSERT_EQ(affected(), 0);
+    ASSERT_NO_FATAL_FAILURE(edit("Select All"));
+    EXPECT_EQ(affected(), 4) << "every vertex is in the behaviour's set";
+    EXPECT_TRUE(behavior->isSelected()) << "the objects' selection is left alone";
+    EXPECT_TRUE(shape->isSelected());
+    viewer->postRedisplay(true);
+    settle();
+    const ui::Image shot = ui::qt::grabWindow(*window);
+    ui::offscreen::writePNG(shot, (std::filesystem::temp_directory_path() / "shape-behaviour-select-all.png").string());
+
+    ASSERT_NO_FATAL_FAILURE(edit("Deselect All"));
+    EXPECT_EQ(affected(), 0) << "no vertex is in the set";
+    EXPECT_TRUE(behavior->isSelected()) << "Deselect All went to the behaviour's set, not the objects";
+
+    // Without a shape behaviour selected the document takes Select All: the
+    // sample's elements are selected besides the shape.
+    behavior->deselect();
+    document->getDocument()->postNotification(0x20);
+    settle();
+    ASSERT_NO_FATAL_FAILURE(edit("Select All"));
+    int others = 0;
+    for (QVElement* e : elements())
+        others += e != shape && e->isSelected() ? 1 : 0;
+    EXPECT_GT(others, 0) << "Select All selected the objects";
+    EXPECT_EQ(affected(), 0) << "the behaviour's set is as it was";
 }
 
 /// The window with the application's document controller as the window

@@ -49,6 +49,9 @@ public:
     void getValue(const CMTime& t, double& x, double& y, double& z, double evalArg = 0) const;
     /// Sets the three components at t (see QVChannel::setValue).
     void setValue(const CMTime& t, double x, double y, double z, bool userEdit = false);
+    /// Sets each component so that it shows the given value at t with its
+    /// behaviours' contributions (see QVChannel::setValueOffsetByBehaviors).
+    void setValueOffsetByBehaviors(const CMTime& t, double x, double y, double z, bool userEdit = false);
     /// The default of each component (the current values stay).
     void setDefaultValue(double x, double y, double z);
 

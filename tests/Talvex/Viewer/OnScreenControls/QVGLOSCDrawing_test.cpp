@@ -6,12 +6,16 @@
 
 #include <handlewick/HKOnScreenControl.h>
 #include <rasterine/Context.h>
+#include <rasterine/Framebuffer.h>
 #include <rasterine/GL.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 #include <rasterine/GLConstants.h>
 
 namespace qvgloscdrawing_test {
@@ -74,6 +78,63 @@ TEST(QVGLOSCDrawing, LinesAreWholeWidthsTimesTheBackingScale)
         // Drawing without a framebuffer bound: only the state matters here.
     }
     HKSetBackingScaleFactor(before);
+    Rasterine::Context::clearCurrent();
+}
+
+// On a 64 x 64 target over mid grey: a canvas line is a white line half a
+// pixel right of and below its ends over a black shadow a further pixel
+// down and right; a smooth line without a colour is white; the line
+// rectangle takes the colour already set.
+TEST(QVGLOSCDrawing, ACanvasLineIsWhiteOverABlackShadowBelowIt)
+{
+    namespace GLe = Rasterine::GLenums;
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    Rasterine::ContextPtr context = Rasterine::makeSharedContext();
+    ASSERT_TRUE(context && context->makeCurrent()) << "the test's OpenGL context could not be made current";
+    {
+        Rasterine::GL gl;
+        Rasterine::Framebuffer target(gl);
+        Rasterine::RenderbufferHandle colour = Rasterine::RenderbufferHandle::create(gl, GLe::kRGBA8, 64, 64);
+        target.attachRenderbuffer(gl, GLe::kColorAttachment0, colour);
+        ASSERT_TRUE(target.isComplete(gl)) << "the 64 x 64 target is not complete";
+        gl.viewport(0, 0, 64, 64);
+        gl.matrixMode(GLe::kProjection);
+        gl.loadIdentity();
+        gl.ortho(0, 64, 0, 64, -1, 1);
+        gl.matrixMode(GLe::kModelview);
+        gl.loadIdentity();
+        const auto draw = [&](auto paint) {
+            gl.clearColor(0.5f, 0.5f, 0.5f, 1.0f);
+            gl.clear(GLe::kColorBufferBit);
+            paint();
+            std::vector<std::uint8_t> pixels(4 * 64 * 64);
+            gl.readPixels(0, 0, 64, 64, GLe::kRGBA, GLe::kUnsignedByte, pixels.data());
+            return pixels;
+        };
+        const auto at = [](const std::vector<std::uint8_t>& p, int x, int y) { return &p[static_cast<std::size_t>(4 * (64 * y + x))]; };
+        const auto white = [](const std::uint8_t* q) { return q[0] > 200 && q[1] > 200 && q[2] > 200; };
+        const auto dark = [](const std::uint8_t* q) { return q[0] < 100 && q[1] < 100 && q[2] < 100; };
+        const auto grey = [](const std::uint8_t* q) { return q[0] > 110 && q[0] < 145; };
+
+        std::vector<std::uint8_t> p = draw([] { QVGLOSCLine(10, 32, 54, 32, std::nullopt, std::nullopt); });
+        EXPECT_TRUE(white(at(p, 32, 31))) << "the line at y 31.5";
+        EXPECT_TRUE(dark(at(p, 32, 30))) << "its shadow at y 30.5";
+        EXPECT_TRUE(grey(at(p, 32, 33))) << "nothing above the line";
+        EXPECT_TRUE(grey(at(p, 32, 28))) << "nothing below the shadow";
+
+        p = draw([] { QVGLSmoothLine(32.5, 10, 32.5, 54, std::nullopt); });
+        EXPECT_TRUE(white(at(p, 32, 32))) << "a smooth line without a colour is white";
+
+        p = draw([&] {
+            gl.color4f(1.0f, 0.0f, 0.0f, 1.0f);
+            QVGLLineRect(10.5, 10.5, 50.5, 40.5);
+        });
+        const std::uint8_t* edge = at(p, 30, 10);
+        EXPECT_TRUE(edge[0] > 200 && edge[1] < 60 && edge[2] < 60) << "the rectangle in the colour set";
+        EXPECT_TRUE(grey(at(p, 30, 25))) << "an outline only";
+        Rasterine::Framebuffer::unbind(gl);
+    }
     Rasterine::Context::clearCurrent();
 }
 

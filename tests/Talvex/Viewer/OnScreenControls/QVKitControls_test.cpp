@@ -22,6 +22,9 @@
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/QVToolbarSegmentObject.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
+#include <Talvex/Viewer/OnScreenControls/QVDropShadowOSC.h>
+#include <Talvex/Viewer/OnScreenControls/QVSelectedOSC.h>
+#include <Talvex/Effects/QVEffect.h>
 #include <Talvex/Viewer/OnScreenControls/QVAnimationPathOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVChannelGradientPositionedGeneratorOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVChannelPosition3DOSC.h>
@@ -36,6 +39,8 @@
 #include <handlewick/HKScale3DImpl.h>
 #include <handlewick/HKTransformInfo.h>
 #include <paneline/QVUIComponents.h>
+#include "../../../platform/runtime/fixtures/TempFolder.h"
+
 #include <Talvex/Library/QVLibraryEntry.h>
 #include <Talvex/Library/QVLibraryPresetsMap.h>
 #include <Talvex/UI/QVLibraryModule.h>
@@ -445,6 +450,110 @@ TEST_F(KitControlsTest, TheScaleGizmoScalesAlongItsAxisInOneUndoStep)
 // its point), the right edge's drag by 100 view pixels doubles the content
 // about its left edge in one undo step, and the rotation rod's helpers stand
 // on the pan position.
+/// An effect that draws a frame of its own, so that its element's bounds
+/// are not outlined.
+class FramingEffect : public QVEffect {
+public:
+    FramingEffect() : QVEffect(nullptr, KWString("Frame"), 0) {}
+    bool shouldDrawOSCBounds() override { return false; }
+};
+
+// The selection outline drawn through the object delegate lies on the
+// box's bounds in white; while an enabled effect of the box draws a frame
+// of its own the delegate outlines nothing, and once the effect is switched
+// off the outline is back.
+TEST_F(KitControlsTest, AnEffectThatDrawsItsOwnFrameKeepsTheElementOutlineAway)
+{
+    show(make<QVSelectedOSC>(box->getRootChannel()));
+    const auto whiteNear = [](const ui::Image& shot, const V& p) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const std::uint8_t* q = shot.row(static_cast<int>(600 - p.y) - 1 + dy) + 4 * (static_cast<int>(p.x) + dx);
+                if (q[0] > 200 && q[1] > 200 && q[2] > 200)
+                    return true;
+            }
+        return false;
+    };
+    // On the box's top edge (the box is (-100, -50) to (100, 50)), clear of
+    // any handle.
+    const V top = viewOf(50, 50);
+    EXPECT_TRUE(whiteNear(ui::offscreen::renderToImage(window), top)) << "the outline along the top";
+    auto* effect = new FramingEffect();
+    ASSERT_TRUE(box->addEffect(effect, nullptr));
+    ASSERT_FALSE(box->shouldDrawBounds());
+    EXPECT_FALSE(whiteNear(ui::offscreen::renderToImage(window), top)) << "the effect's own frame stands in";
+    effect->disable();
+    ASSERT_TRUE(box->shouldDrawBounds());
+    EXPECT_TRUE(whiteNear(ui::offscreen::renderToImage(window), top)) << "a switched-off effect frames nothing";
+}
+
+// The drop shadow's blur handles are the kit's round handle images, white
+// inside their black edge, where the blur puts them off the shadow's
+// corners (the rolled-over, pale blue one under the pointer), and each is
+// picked over its image; the body is picked inside the shadow. The shadow's
+// outline runs along each edge but stops short of the corners by half a
+// handle and a point.
+TEST_F(KitControlsTest, TheDropShadowsBlurHandlesAreTheRoundImagesAndItsOutlineStopsShortOfTheCorners)
+{
+    const CMTime t = kCMTimeZero;
+    box->setDropShadowEnable(true, t);
+    box->setDropShadowDistance(30, t);
+    box->setDropShadowAngle(0, t);
+    box->setDropShadowBlur(20, t);
+    viewer->setCurrentOSCClass(QVOSCComponentClassID("QVDropShadowOSC_UIComponent"));
+    viewer->updateOnScreenControls();
+    ASSERT_EQ(viewer->onScreenControls().size(), 1u);
+    auto* shadow = dynamic_cast<QVDropShadowOSC*>(viewer->onScreenControls()[0]);
+    ASSERT_NE(shadow, nullptr);
+    std::array<V, 4> corners, handles;
+    ASSERT_TRUE(shadow->geometry(corners, handles));
+    ASSERT_EQ(corners[0], V(-70, 50)) << "the bounds moved 30 to the right";
+
+    const auto rounded = [&](const V& film) {
+        const V v = viewOf(film.x, film.y);
+        return V(std::floor(v.x + 0.5 + 1e-7), std::floor(v.y + 0.5 + 1e-7));
+    };
+    // Whether some pixel within one of (x, y) passes test.
+    const auto near = [](const ui::Image& shot, const V& p, auto test) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const std::uint8_t* q = shot.row(static_cast<int>(600 - p.y) - 1 + dy) + 4 * (static_cast<int>(p.x) + dx);
+                if (test(q))
+                    return true;
+            }
+        return false;
+    };
+    const auto white = [](const std::uint8_t* q) { return q[0] > 200 && q[1] > 200 && q[2] > 200; };
+    const auto paleBlue = [](const std::uint8_t* q) { return q[2] > 200 && q[2] > q[0] + 20; };
+    const auto dark = [](const std::uint8_t* q) { return q[0] < 60 && q[1] < 60 && q[2] < 60; };
+
+    ui::Image shot = ui::offscreen::renderToImage(window);
+    for (std::size_t k = 0; k < 4; ++k) {
+        const V hv = rounded(handles[k]);
+        EXPECT_TRUE(near(shot, hv, white)) << "the white face of handle " << k + 1;
+        EXPECT_TRUE(near(shot, V(hv.x - 4, hv.y), dark)) << "the black edge of handle " << k + 1;
+        EXPECT_FALSE(near(shot, hv, paleBlue)) << "handle " << k + 1 << " is not rolled over";
+    }
+    // The top edge from (-70, 50) to (130, 50): drawn in its middle, not
+    // within the five points next to its corners.
+    ASSERT_EQ(viewer->oscMode() & 5u, 5u) << "the viewer shows the controls with their outlines";
+    EXPECT_TRUE(near(shot, rounded(V(30, 50)), white)) << "the outline along the top edge";
+    EXPECT_FALSE(near(shot, rounded(V(-67, 50)), white)) << "the outline stops short of the corner";
+    EXPECT_FALSE(near(shot, rounded(V(127, 50)), white));
+    for (std::size_t k = 0; k < 4; ++k) {
+        const V hv = rounded(handles[k]);
+        EXPECT_EQ(partAt(V(hv.x + 1, hv.y + 1)), static_cast<std::int32_t>(k + 1)) << "over handle " << k + 1;
+    }
+    EXPECT_EQ(partAt(viewOf(30, 0)), 5) << "inside the shadow: its body";
+
+    // The pointer over the first handle rolls it over.
+    const V first = rounded(handles[0]);
+    ASSERT_EQ(partAt(first), 1);
+    shot = ui::offscreen::renderToImage(window);
+    EXPECT_TRUE(near(shot, first, paleBlue)) << "the rolled-over image under the pointer";
+    EXPECT_FALSE(near(shot, rounded(handles[1]), paleBlue));
+}
+
 TEST_F(KitControlsTest, TheDropZonesHandlesAreImagesAndTheirDragIsOneUndoStep)
 {
     auto* footage = new QVFootage(nullptr, "media", 7401);
@@ -714,6 +823,56 @@ TEST_F(KitControlsTest, TheGradientControlsFindTheShownGradientsOfTheirFolder)
     EXPECT_EQ(control->gradientAt(0), shown);
     EXPECT_EQ(control->gradientAt(1), nullptr);
     EXPECT_FALSE(QVChannelGradientPositionedGeneratorOSC::validate(box->getRootChannel()));
+}
+
+// A right click on a gradient's point offers the library's gradient
+// presets there: the canvas asks the control, which fills its menu from the
+// library, each preset aimed at loading into that gradient. Elsewhere the
+// control offers nothing, and neither does it while the library holds no
+// gradient preset.
+TEST_F(KitControlsTest, ARightClickOnAGradientsPointOffersTheLibrarysGradientPresets)
+{
+    rt::test::TempFolder library;
+    const std::string saved[] = {QVLibraryEntry::kUserRootPath, QVLibraryEntry::kPreTollanUserRootPath,
+                                 QVLibraryEntry::kGlobalRootPath, QVLibraryEntry::kAppBundleRootPath};
+    QVLibraryEntry::kUserRootPath = library.path() + "/";
+    QVLibraryEntry::kPreTollanUserRootPath = library / "none-legacy/";
+    QVLibraryEntry::kGlobalRootPath = library / "none-global/";
+    QVLibraryEntry::kAppBundleRootPath = library / "none-bundle/";
+    QVLibraryModule::cleanup();
+
+    auto* ramp = new QVChannelGradientPositioned(KWString("Ramp"), box->getRootChannel(), 7340, 0);
+    ramp->getStartChannel().setValue(kCMTimeZero, 10, 5);
+    ramp->getEndChannel().setValue(kCMTimeZero, 40, 5);
+    auto* control = show(make<QVChannelGradientPositionedOSC>(box->getRootChannel()));
+    ASSERT_EQ(control->gradientAt(0), ramp);
+    const auto rightClick = [&](const V& p) {
+        EXPECT_EQ(partAt(p), 2) << "over the end point";
+        return viewer->menuForEvent(at(ui::EventType::rightMouseDown, p));
+    };
+    const V end = viewOf(40, 5);
+    EXPECT_EQ(control->menuForEvent(at(ui::EventType::rightMouseDown, end)), nullptr)
+        << "no gradient preset in the library";
+
+    ASSERT_TRUE(QVLibraryModule::savePreset(QVLibraryModule::kGradientType, "Sunset", nullptr, false, layer));
+    QVLibraryModule::cleanup();
+    const std::shared_ptr<ui::Menu> menu = rightClick(end);
+    ASSERT_NE(menu, nullptr) << "the canvas shows the control's menu";
+    ASSERT_EQ(menu->items().size(), 1u);
+    EXPECT_EQ(menu->items()[0]->title(), "Sunset");
+    EXPECT_EQ(menu->items()[0]->command(), "_presetLoadNotify:");
+    ASSERT_NE(menu->items()[0]->target(), nullptr);
+    EXPECT_TRUE(menu->items()[0]->target()->respondsToCommand("_presetLoadNotify:"));
+
+    EXPECT_EQ(partAt(viewOf(-80, -40)), 0);
+    EXPECT_EQ(control->menuForEvent(at(ui::EventType::rightMouseDown, viewOf(-80, -40))), nullptr)
+        << "away from the gradient's points";
+
+    QVLibraryEntry::kUserRootPath = saved[0];
+    QVLibraryEntry::kPreTollanUserRootPath = saved[1];
+    QVLibraryEntry::kGlobalRootPath = saved[2];
+    QVLibraryEntry::kAppBundleRootPath = saved[3];
+    QVLibraryModule::cleanup();
 }
 
 // The gradient presets' menu: the library's presets by name, a folder as a

@@ -4,6 +4,7 @@
 // around the factor each handle kind edits.
 
 #include "../../CompositorObject/ElementTestSupport.h"
+#include "../../../platform/paramlink/ChannelTestSupport.h"
 
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVGroup.h>
@@ -117,6 +118,45 @@ TEST_F(QVOSCObjectDelegateTest, SettersAreIgnoredInsideA360GroupButShearApplies)
     EXPECT_EQ(d.getShear(), KWVector2<double>(0.5, 0.25));
 }
 
+TEST_F(QVOSCObjectDelegateTest, RotationScaleAndAnchorAreSetAsSeenWithTheBehavioursShareTakenOff)
+{
+    // A behaviour adds to each component (a spin, a grow, a drift): the
+    // value a handle sets is what the canvas shows afterwards, and the
+    // channel's own value is that less the behaviour's share.
+    QVTransformNode& node = *element;
+    QVChannel3D* channels[] = {&node.getRotationChannel(), &node.getScaleChannel(), &node.getAnchorPointChannel()};
+    const double adds[] = {0.5, 0.25, 10};
+    for (int i = 0; i < 3; ++i)
+        for (QVChannelDouble* c : {&channels[i]->getX(), &channels[i]->getY(), &channels[i]->getZ()})
+            c->appendCurveProcessingNode(new channeltest::AddNode(adds[i]));
+    QVOSCObjectDelegate d(element->getRootChannel(), nullptr, nullptr);
+    d.setRotation({0.1, 0.2, 0.3});
+    d.setScale({2, 3, 1});
+    d.setPivot({40, -6, 0});
+    struct Row {
+        const char* what;
+        QVChannel3D* channel;
+        KWVector3<double> shown, own;
+    };
+    const Row rows[] = {
+        {"rotation", channels[0], {0.1, 0.2, 0.3}, {-0.4, -0.3, -0.2}},
+        {"scale", channels[1], {2, 3, 1}, {1.75, 2.75, 0.75}},
+        {"anchor point", channels[2], {40, -6, 0}, {30, -16, -10}},
+    };
+    const CMTime t = kCMTimeZero;
+    for (const Row& r : rows) {
+        QVChannelDouble* c[] = {&r.channel->getX(), &r.channel->getY(), &r.channel->getZ()};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(c[k]->getValueAsDouble(t), r.shown[k], 1e-12) << r.what << " component " << k;
+            EXPECT_NEAR(c[k]->getCurveValue(t), r.own[k], 1e-12) << r.what << " component " << k;
+        }
+    }
+    d.setRotationZ(-1.0);
+    EXPECT_NEAR(node.getRotationChannel().getZ().getValueAsDouble(t), -1.0, 1e-12);
+    EXPECT_NEAR(node.getRotationChannel().getZ().getCurveValue(t), -1.5, 1e-12);
+    EXPECT_NEAR(node.getRotationChannel().getX().getValueAsDouble(t), 0.1, 1e-12) << "Z alone";
+}
+
 TEST_F(QVOSCObjectDelegateTest, PropertyBits)
 {
     QVOSCObjectDelegate image(element->getRootChannel(), nullptr, nullptr);
@@ -130,6 +170,37 @@ TEST_F(QVOSCObjectDelegateTest, PropertyBits)
     EXPECT_EQ(image.getProperties() & kHKPropertyParentSelected, kHKPropertyParentSelected);
     element->lock();
     EXPECT_EQ(image.getProperties() & kHKPropertyLocked, kHKPropertyLocked);
+}
+
+TEST_F(QVOSCObjectDelegateTest, CropFourCornerAndShapePropertyBits)
+{
+    // The crop and four-corner bits follow the switches and the hidden flag
+    // of their channels; 0x40 a shape of a curve type other than ellipse (4)
+    // and rectangle (5).
+    QVOSCObjectDelegate image(element->getRootChannel(), nullptr, nullptr);
+    const std::uint32_t mask = kHKPropertyCropped | kHKPropertyFourCornerPinned | kHKPropertyFourCornerShown |
+                               kHKPropertyCropHidden | kHKPropertyCurvedShape;
+    EXPECT_EQ(image.getProperties() & mask, kHKPropertyFourCornerShown) << "a plain element";
+    element->setCrop(true);
+    element->setFourCorner(true);
+    EXPECT_EQ(image.getProperties() & mask,
+              kHKPropertyCropped | kHKPropertyFourCornerPinned | kHKPropertyFourCornerShown);
+    element->getCropChannel().setFlag(kQVChannelFlagHidden, true);
+    element->getFourCornerChannel().setFlag(kQVChannelFlagHidden, true);
+    EXPECT_EQ(image.getProperties() & mask, kHKPropertyCropHidden) << "hidden channels count as off";
+
+    auto* shape = make<QVRotoshape>("QVRotoshape_Factory", "Shape");
+    scene().addRootNode(shape);
+    QVOSCObjectDelegate outline(shape->getRootChannel(), nullptr, nullptr);
+    struct Row {
+        int curveType;
+        bool curved;
+    };
+    for (const Row r : {Row{0, true}, Row{1, true}, Row{2, true}, Row{4, false}, Row{5, false}}) {
+        shape->getInterpolationModeChannel().setValue(kCMTimeZero, r.curveType);
+        EXPECT_EQ((outline.getProperties() & kHKPropertyCurvedShape) != 0, r.curved) << r.curveType;
+    }
+    EXPECT_EQ(image.getProperties() & kHKPropertyCurvedShape, 0u) << "not a shape";
 }
 
 TEST_F(QVOSCObjectDelegateTest, RotationVisibilityFollowsTheFolderFirst)

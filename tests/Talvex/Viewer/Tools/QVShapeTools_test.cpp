@@ -1303,10 +1303,10 @@ TEST_F(SplineToolTest, ClickingAVertexTogglesItInTheBehavioursSet)
     press(V(centre.x, centre.y));
     for (int i = 0; i < 4; ++i)
         EXPECT_FALSE(behavior->isVertexAffectedByBehavior(i)) << i;
-    EXPECT_TRUE(control.selectAllVertices());
+    EXPECT_TRUE(control.selectAllInOSC());
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(behavior->isVertexAffectedByBehavior(i)) << i;
-    EXPECT_TRUE(control.selectNoVertices());
+    EXPECT_TRUE(control.selectNoneInOSC());
     EXPECT_FALSE(behavior->isVertexAffectedByBehavior(0));
     EXPECT_EQ(control.getCursorWithEvent(ui::Event{}), "JXCursorMove");
 }

@@ -117,6 +117,9 @@ void HKOnScreenControl::mouseIsDownInEditTool(bool) {}
 void HKOnScreenControl::initSelectionInOSC(void*) {}
 bool HKOnScreenControl::respondsToClearSelection() { return false; }
 void HKOnScreenControl::clearSelection() {}
+bool HKOnScreenControl::selectAllInOSC() { return false; }
+bool HKOnScreenControl::selectNoneInOSC() { return false; }
+bool HKOnScreenControl::deleteInOSC() { return false; }
 bool HKOnScreenControl::updateSelectionInOSC(void*, double, double, double, double) { return false; }
 
 void HKOnScreenControl::loadName(unsigned name)

@@ -170,6 +170,12 @@ public:
     /// Whether the control keeps a selection of its own to clear.
     virtual bool respondsToClearSelection();
     virtual void clearSelection();
+    /// The edit menu's Select All, Deselect All and Delete, offered to the
+    /// canvas's controls before the document takes them: whether the control
+    /// took the command for a selection of its own (the base takes none).
+    virtual bool selectAllInOSC();
+    virtual bool selectNoneInOSC();
+    virtual bool deleteInOSC();
     virtual bool updateSelectionInOSC(void* object, double x, double y, double width, double height);
 
     /// The control's place among the canvas's overlays and controls (0 in
