@@ -6,6 +6,26 @@
 #include <type_traits>
 #include <utility>
 
+namespace {
+
+/// b = adj(a) / det for the row-major 3 x 3 a: element (i, j) of b is
+/// cofactor (j, i) of a over det.
+template <class T>
+void adjugateOver(const T* a, T det, T* b)
+{
+    b[0] = (a[4] * a[8] - a[5] * a[7]) / det;
+    b[1] = -(a[1] * a[8] - a[2] * a[7]) / det;
+    b[2] = (a[1] * a[5] - a[2] * a[4]) / det;
+    b[3] = -(a[3] * a[8] - a[5] * a[6]) / det;
+    b[4] = (a[0] * a[8] - a[2] * a[6]) / det;
+    b[5] = -(a[0] * a[5] - a[2] * a[3]) / det;
+    b[6] = (a[3] * a[7] - a[4] * a[6]) / det;
+    b[7] = -(a[0] * a[7] - a[1] * a[6]) / det;
+    b[8] = (a[0] * a[4] - a[1] * a[3]) / det;
+}
+
+} // namespace
+
 template <class T>
 KWMatrix33Tmpl<T>::KWMatrix33Tmpl()
 {
@@ -48,17 +68,8 @@ bool KWMatrix33Tmpl<T>::invert(const KWMatrix33Tmpl& m, T tolerance)
     const T det = m.determinant();
     if (det == 0 || tolerance > std::abs(det))
         return false;
-    // Element (i, j) of the inverse is cofactor (j, i) over the determinant.
     T b[9];
-    b[0] = (a[4] * a[8] - a[5] * a[7]) / det;
-    b[1] = -(a[1] * a[8] - a[2] * a[7]) / det;
-    b[2] = (a[1] * a[5] - a[2] * a[4]) / det;
-    b[3] = -(a[3] * a[8] - a[5] * a[6]) / det;
-    b[4] = (a[0] * a[8] - a[2] * a[6]) / det;
-    b[5] = -(a[0] * a[5] - a[2] * a[3]) / det;
-    b[6] = (a[3] * a[7] - a[4] * a[6]) / det;
-    b[7] = -(a[0] * a[7] - a[1] * a[6]) / det;
-    b[8] = (a[0] * a[4] - a[1] * a[3]) / det;
+    adjugateOver(a, det, b);
     // m is fully read; writing this is safe even when m is this.
     for (int i = 0; i < 9; ++i)
         _m[i] = b[i];
@@ -73,16 +84,7 @@ KWVector3<V> KWMatrix33Tmpl<T>::transformNormal(const KWVector3<V>& n) const
     const T det = determinant();
     T b[9];
     if (det != 0) {
-        // B = adj(A)/det; element (i, j) of B is cofactor (j, i) over det.
-        b[0] = (a[4] * a[8] - a[5] * a[7]) / det;
-        b[1] = -(a[1] * a[8] - a[2] * a[7]) / det;
-        b[2] = (a[1] * a[5] - a[2] * a[4]) / det;
-        b[3] = -(a[3] * a[8] - a[5] * a[6]) / det;
-        b[4] = (a[0] * a[8] - a[2] * a[6]) / det;
-        b[5] = -(a[0] * a[5] - a[2] * a[3]) / det;
-        b[6] = (a[3] * a[7] - a[4] * a[6]) / det;
-        b[7] = -(a[0] * a[7] - a[1] * a[6]) / det;
-        b[8] = (a[0] * a[4] - a[1] * a[3]) / det;
+        adjugateOver(a, det, b);
     } else {
         for (int i = 0; i < 9; ++i)
             b[i] = a[i];
