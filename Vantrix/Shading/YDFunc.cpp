@@ -736,6 +736,13 @@ Var dFdx(const Var& a) { return applyFunction(dFdxInfo, {a}); }
 Var dFdy(const Var& a) { return applyFunction(dFdyInfo, {a}); }
 Var fwidth(const Var& a) { return applyFunction(fwidthInfo, {a}); }
 
+Var equal(const Var& a, const Var& b) { return applyFunction(equalInfo.info, {a, b}); }
+Var notEqual(const Var& a, const Var& b) { return applyFunction(notEqualInfo.info, {a, b}); }
+Var lessThan(const Var& a, const Var& b) { return applyFunction(lessThanInfo.info, {a, b}); }
+Var greaterThan(const Var& a, const Var& b) { return applyFunction(greaterThanInfo.info, {a, b}); }
+Var lessThanEqual(const Var& a, const Var& b) { return applyFunction(lessThanEqualInfo.info, {a, b}); }
+Var greaterThanEqual(const Var& a, const Var& b) { return applyFunction(greaterThanEqualInfo.info, {a, b}); }
+
 Var ftransform()
 {
     auto* n = new FuncNode(&ftransformInfo, {}, false);
