@@ -696,17 +696,28 @@ Var acos(const Var& x) { return apply1(acosInfo, x); }
 Var atan(const Var& x) { return apply1(atanInfo, x); }
 Var exp(const Var& x) { return apply1(expInfo, x); }
 
-Var pow(const Var& x, const Var& y)
+bool pow_traits::simplify(const Var& x, const Var& y, Var& result)
 {
     bool constant = dynamic_cast<const Const*>(x.operator->()) && dynamic_cast<const Const*>(y.operator->());
-    if (!constant) {
-        if (isZero(y)) {
-            Var one(Const::create(1.0));
-            return x->shape == ShapeScalar ? one : Ctor::makeWidth(x->type, x.width(), one);
-        }
-        if (isOne(y))
-            return x;
+    if (constant)
+        return false;
+    if (isZero(y)) {
+        Var one(Const::create(1.0));
+        result = x->shape == ShapeScalar ? one : Ctor::makeWidth(x->type, x.width(), one);
+        return true;
     }
+    if (isOne(y)) {
+        result = x;
+        return true;
+    }
+    return false;
+}
+
+Var pow(const Var& x, const Var& y)
+{
+    Var simpler;
+    if (pow_traits::simplify(x, y, simpler))
+        return simpler;
     return applyFunction(powInfo.info, {x, y});
 }
 

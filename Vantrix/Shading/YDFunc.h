@@ -120,7 +120,14 @@ TW_FUNCTION_TRAITS_1(asin_traits, asin);
 TW_FUNCTION_TRAITS_1(acos_traits, acos);
 TW_FUNCTION_TRAITS_1(atan_traits, atan);
 TW_FUNCTION_TRAITS_1(exp_traits, exp);
-TW_FUNCTION_TRAITS_2(pow_traits, pow);
+struct VX_EXPORT pow_traits {
+    static constexpr const char* name = "pow";
+    static Var apply(const Var& x, const Var& y) { return Tintwork::pow(x, y); }
+    /// True when it has put a simpler expression for pow(x, y) into result:
+    /// 1 (of x's width) for a zero exponent, x for an exponent of one. Never
+    /// for constant x and y, which fold instead.
+    static bool simplify(const Var& x, const Var& y, Var& result);
+};
 TW_FUNCTION_TRAITS_2(min_traits, min);
 TW_FUNCTION_TRAITS_2(max_traits, max);
 TW_FUNCTION_TRAITS_2(step_traits, step);

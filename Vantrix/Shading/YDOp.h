@@ -69,7 +69,13 @@ TW_OPERATOR_TAG(Negate, '-');
 TW_OPERATOR_TAG(Not, '!');
 TW_OPERATOR_TAG(Add, '+');
 TW_OPERATOR_TAG(Subtract, '-');
-TW_OPERATOR_TAG(Multiply, '*');
+struct VX_EXPORT Multiply {
+    static constexpr OpKind kind = OpKind::Multiply;
+    static constexpr char symbol = '*';
+    /// The shape of a product: matrix times vector or matrix, vector times
+    /// matrix, else as addition. Throws KWIllegalArgumentException.
+    static Shape resultShape(Shape a, Shape b);
+};
 TW_OPERATOR_TAG(Divide, '/');
 TW_OPERATOR_TAG(Equals, '=');
 TW_OPERATOR_TAG(NotEquals, '!');

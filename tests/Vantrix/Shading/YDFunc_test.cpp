@@ -341,6 +341,15 @@ TEST(Functions, TemplateFormsForwardToTheFreeFunctions)
     // Constant arguments fold through the template as through the function.
     EXPECT_EQ(text(Func<Func_dot>::eval(vec({1, 2, 3}), vec({4, 5, 6}))), "32.");
     EXPECT_EQ(text(Func<ScalarFunctionTraits_2<max_traits>>::eval(I(2), C(3.5))), "3.5");
+    // pow's simplification, on its own: x^0 is 1 of x's width, x^1 is x,
+    // constants are left to folding.
+    Var simpler;
+    ASSERT_TRUE(pow_traits::simplify(a, I(0), simpler));
+    EXPECT_EQ(text(simpler), text(pow(a, I(0))));
+    ASSERT_TRUE(pow_traits::simplify(a, C(1), simpler));
+    EXPECT_EQ(simpler.get(), a.get());
+    EXPECT_FALSE(pow_traits::simplify(a, s, simpler));
+    EXPECT_FALSE(pow_traits::simplify(C(2), C(0), simpler));
     // normalize of a normalised handle is the same node.
     Var unit = Func<Func_normalize>::eval(a);
     EXPECT_EQ(Func<Func_normalize>::eval(unit).get(), unit.get());

@@ -448,6 +448,16 @@ TEST(Operators, TemplateFormsForwardToTheOperators)
     EXPECT_EQ(text(BinaryOp<Multiply>::binary(I(1), I(2))), "2.");
     EXPECT_NE(dynamic_cast<const Const*>(BinaryOp<Multiply>::binary(I(1), I(2)).get()), nullptr);
     EXPECT_EQ(Add::symbol, '+');
+    EXPECT_EQ(Multiply::resultShape(ShapeMat3, ShapeVec3), ShapeVec3);
+    EXPECT_EQ(Multiply::resultShape(ShapeVec4, ShapeMat4), ShapeVec4);
+    EXPECT_EQ(Multiply::resultShape(ShapeMat4, ShapeVec2), ShapeVec2);
+    EXPECT_EQ(Multiply::resultShape(ShapeScalar, ShapeVec3), ShapeVec3);
+    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([] { Multiply::resultShape(ShapeScalar, ShapeMat2); },
+                                                        "vector/matrix width mismatch"));
+    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([] { Multiply::resultShape(ShapeMat4, ShapeScalar); },
+                                                        "matrix/vector width mismatch"));
+    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([] { Multiply::resultShape(ShapeVec2, ShapeVec3); },
+                                                        "vector size mismatch"));
     EXPECT_EQ(Multiply::kind, OpKind::Multiply);
 
     double two[2] = {1, 2};
