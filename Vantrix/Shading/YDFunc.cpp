@@ -696,17 +696,28 @@ Var acos(const Var& x) { return apply1(acosInfo, x); }
 Var atan(const Var& x) { return apply1(atanInfo, x); }
 Var exp(const Var& x) { return apply1(expInfo, x); }
 
-Var pow(const Var& x, const Var& y)
+bool pow_traits::simplify(const Var& x, const Var& y, Var& result)
 {
     bool constant = dynamic_cast<const Const*>(x.operator->()) && dynamic_cast<const Const*>(y.operator->());
-    if (!constant) {
-        if (isZero(y)) {
-            Var one(Const::create(1.0));
-            return x->shape == ShapeScalar ? one : Ctor::makeWidth(x->type, x.width(), one);
-        }
-        if (isOne(y))
-            return x;
+    if (constant)
+        return false;
+    if (isZero(y)) {
+        Var one(Const::create(1.0));
+        result = x->shape == ShapeScalar ? one : Ctor::makeWidth(x->type, x.width(), one);
+        return true;
     }
+    if (isOne(y)) {
+        result = x;
+        return true;
+    }
+    return false;
+}
+
+Var pow(const Var& x, const Var& y)
+{
+    Var simpler;
+    if (pow_traits::simplify(x, y, simpler))
+        return simpler;
     return applyFunction(powInfo.info, {x, y});
 }
 
@@ -735,6 +746,13 @@ Var cond(const Var& c, const Var& a, const Var& b) { return applyFunction(condIn
 Var dFdx(const Var& a) { return applyFunction(dFdxInfo, {a}); }
 Var dFdy(const Var& a) { return applyFunction(dFdyInfo, {a}); }
 Var fwidth(const Var& a) { return applyFunction(fwidthInfo, {a}); }
+
+Var equal(const Var& a, const Var& b) { return applyFunction(equalInfo.info, {a, b}); }
+Var notEqual(const Var& a, const Var& b) { return applyFunction(notEqualInfo.info, {a, b}); }
+Var lessThan(const Var& a, const Var& b) { return applyFunction(lessThanInfo.info, {a, b}); }
+Var greaterThan(const Var& a, const Var& b) { return applyFunction(greaterThanInfo.info, {a, b}); }
+Var lessThanEqual(const Var& a, const Var& b) { return applyFunction(lessThanEqualInfo.info, {a, b}); }
+Var greaterThanEqual(const Var& a, const Var& b) { return applyFunction(greaterThanEqualInfo.info, {a, b}); }
 
 Var ftransform()
 {

@@ -41,4 +41,132 @@ VX_EXPORT Var dFdy(const Var& a);
 VX_EXPORT Var fwidth(const Var& a);
 VX_EXPORT Var ftransform();
 
+// Component-wise comparisons of vectors and matrices (bool results).
+VX_EXPORT Var equal(const Var& a, const Var& b);
+VX_EXPORT Var notEqual(const Var& a, const Var& b);
+VX_EXPORT Var lessThan(const Var& a, const Var& b);
+VX_EXPORT Var greaterThan(const Var& a, const Var& b);
+VX_EXPORT Var lessThanEqual(const Var& a, const Var& b);
+VX_EXPORT Var greaterThanEqual(const Var& a, const Var& b);
+
+// ----------------------------------------------------------------------
+// The functions as templates over a traits class. Func<Traits>::eval with
+// one, two or three handles applies the function the traits name; each
+// traits class forwards to the free function of the same GLSL name above,
+// so folding, type rules and nodes are those of the free functions.
+
+template <class Traits>
+struct Func {
+    static Var eval(const Var& x)
+        requires requires { Traits::apply(x); }
+    {
+        return Traits::apply(x);
+    }
+    static Var eval(const Var& a, const Var& b)
+        requires requires { Traits::apply(a, b); }
+    {
+        return Traits::apply(a, b);
+    }
+    static Var eval(const Var& a, const Var& b, const Var& c)
+        requires requires { Traits::apply(a, b, c); }
+    {
+        return Traits::apply(a, b, c);
+    }
+    static const char* name() { return Traits::name; }
+};
+
+/// Adapters of the component-wise functions by arity: F names the function
+/// (F::name) and applies it (F::apply).
+template <class F>
+struct ScalarFunctionTraits_1 {
+    static constexpr const char* name = F::name;
+    static Var apply(const Var& x) { return F::apply(x); }
+};
+
+template <class F>
+struct ScalarFunctionTraits_2 {
+    static constexpr const char* name = F::name;
+    static Var apply(const Var& a, const Var& b) { return F::apply(a, b); }
+};
+
+template <class F>
+struct ScalarFunctionTraits_3 {
+    static constexpr const char* name = F::name;
+    static Var apply(const Var& a, const Var& b, const Var& c) { return F::apply(a, b, c); }
+};
+
+#define TW_FUNCTION_TRAITS_1(traits, fn)                                                              \
+    struct traits {                                                                                    \
+        static constexpr const char* name = #fn;                                                       \
+        static Var apply(const Var& x) { return Tintwork::fn(x); }                                     \
+    }
+#define TW_FUNCTION_TRAITS_2(traits, fn)                                                              \
+    struct traits {                                                                                    \
+        static constexpr const char* name = #fn;                                                       \
+        static Var apply(const Var& a, const Var& b) { return Tintwork::fn(a, b); }                    \
+    }
+#define TW_FUNCTION_TRAITS_3(traits, fn)                                                              \
+    struct traits {                                                                                    \
+        static constexpr const char* name = #fn;                                                       \
+        static Var apply(const Var& a, const Var& b, const Var& c) { return Tintwork::fn(a, b, c); }   \
+    }
+
+TW_FUNCTION_TRAITS_1(abs_traits, abs);
+TW_FUNCTION_TRAITS_1(floor_traits, floor);
+TW_FUNCTION_TRAITS_1(sqrt_traits, sqrt);
+TW_FUNCTION_TRAITS_1(sin_traits, sin);
+TW_FUNCTION_TRAITS_1(cos_traits, cos);
+TW_FUNCTION_TRAITS_1(asin_traits, asin);
+TW_FUNCTION_TRAITS_1(acos_traits, acos);
+TW_FUNCTION_TRAITS_1(atan_traits, atan);
+TW_FUNCTION_TRAITS_1(exp_traits, exp);
+struct VX_EXPORT pow_traits {
+    static constexpr const char* name = "pow";
+    static Var apply(const Var& x, const Var& y) { return Tintwork::pow(x, y); }
+    /// True when it has put a simpler expression for pow(x, y) into result:
+    /// 1 (of x's width) for a zero exponent, x for an exponent of one. Never
+    /// for constant x and y, which fold instead.
+    static bool simplify(const Var& x, const Var& y, Var& result);
+};
+TW_FUNCTION_TRAITS_2(min_traits, min);
+TW_FUNCTION_TRAITS_2(max_traits, max);
+TW_FUNCTION_TRAITS_2(step_traits, step);
+TW_FUNCTION_TRAITS_3(mix_traits, mix);
+TW_FUNCTION_TRAITS_3(clamp_traits, clamp);
+TW_FUNCTION_TRAITS_3(smoothstep_traits, smoothstep);
+
+TW_FUNCTION_TRAITS_2(equal_traits, equal);
+TW_FUNCTION_TRAITS_2(notEqual_traits, notEqual);
+TW_FUNCTION_TRAITS_2(lessThan_traits, lessThan);
+TW_FUNCTION_TRAITS_2(greaterThan_traits, greaterThan);
+TW_FUNCTION_TRAITS_2(lessThanEqual_traits, lessThanEqual);
+TW_FUNCTION_TRAITS_2(greaterThanEqual_traits, greaterThanEqual);
+
+// The geometric, matrix, conditional and derivative functions.
+TW_FUNCTION_TRAITS_2(Func_dot, dot);
+TW_FUNCTION_TRAITS_2(Func_cross, cross);
+TW_FUNCTION_TRAITS_1(Func_length, length);
+TW_FUNCTION_TRAITS_1(Func_normalize, normalize);
+TW_FUNCTION_TRAITS_2(Func_reflect, reflect);
+TW_FUNCTION_TRAITS_1(Func_inverse, inverse);
+TW_FUNCTION_TRAITS_1(Func_transpose, transpose);
+TW_FUNCTION_TRAITS_3(Func_cond, cond);
+TW_FUNCTION_TRAITS_1(Func_dFdx, dFdx);
+TW_FUNCTION_TRAITS_1(Func_dFdy, dFdy);
+TW_FUNCTION_TRAITS_1(Func_fwidth, fwidth);
+
+#undef TW_FUNCTION_TRAITS_1
+#undef TW_FUNCTION_TRAITS_2
+#undef TW_FUNCTION_TRAITS_3
+
+/// ftransform takes no argument: Func<Func_ftransform>::eval().
+struct Func_ftransform {
+    static constexpr const char* name = "ftransform";
+};
+template <>
+struct Func<Func_ftransform> {
+    static Var eval() { return ftransform(); }
+    static const char* name() { return Func_ftransform::name; }
+};
+
 } // namespace Tintwork

@@ -1099,7 +1099,7 @@ VarT<Node> InputNode::apply(NodeOperator&) const
 void InputNode::computeValue(const ValueList&, Value&) const
 {
     std::cout << "InputNodes (uniforms etc) shouldn't be asked for their value:" << name << std::endl;
-    throw KWException("InputNodes (uniforms etc) shouldn't be asked for their value");
+    Error<KWException>::raise("InputNodes (uniforms etc) shouldn't be asked for their value");
 }
 
 void InputNode::copyFrom(const InputNode* other)

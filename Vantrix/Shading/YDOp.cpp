@@ -564,6 +564,11 @@ bool testConstant(const VarT<Node>& x, bool one)
 
 } // namespace
 
+Shape Multiply::resultShape(Shape a, Shape b)
+{
+    return multiplyShape(a, b);
+}
+
 bool isZero(const VarT<Node>& x)
 {
     return testConstant(x, false);

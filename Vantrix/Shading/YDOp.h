@@ -53,4 +53,76 @@ VX_EXPORT VarT<Node> makeOperatorNode(OpKind kind, const VarT<Node>& a, const Va
 VX_EXPORT void computeUnary(OpKind kind, const Value& x, Value& result);
 VX_EXPORT void computeBinary(OpKind kind, const Value& a, const Value& b, Value& result);
 
+// ----------------------------------------------------------------------
+// The operators as templates over a tag. UnaryOp<Op>::unary and
+// BinaryOp<Op>::binary apply the operator the tag names exactly as the
+// operator functions above do (folding, simplification, node); the compute
+// statics evaluate it on values.
+
+#define TW_OPERATOR_TAG(tag, sym)                                                                     \
+    struct tag {                                                                                       \
+        static constexpr OpKind kind = OpKind::tag;                                                    \
+        static constexpr char symbol = sym;                                                            \
+    }
+
+TW_OPERATOR_TAG(Negate, '-');
+TW_OPERATOR_TAG(Not, '!');
+TW_OPERATOR_TAG(Add, '+');
+TW_OPERATOR_TAG(Subtract, '-');
+struct VX_EXPORT Multiply {
+    static constexpr OpKind kind = OpKind::Multiply;
+    static constexpr char symbol = '*';
+    /// The shape of a product: matrix times vector or matrix, vector times
+    /// matrix, else as addition. Throws KWIllegalArgumentException.
+    static Shape resultShape(Shape a, Shape b);
+};
+TW_OPERATOR_TAG(Divide, '/');
+TW_OPERATOR_TAG(Equals, '=');
+TW_OPERATOR_TAG(NotEquals, '!');
+TW_OPERATOR_TAG(LessThan, '<');
+TW_OPERATOR_TAG(GreaterThan, '>');
+TW_OPERATOR_TAG(LessThanEquals, '<');
+TW_OPERATOR_TAG(GreaterThanEquals, '>');
+
+#undef TW_OPERATOR_TAG
+
+template <class Op>
+struct UnaryOp {
+    static_assert(Op::kind == OpKind::Negate || Op::kind == OpKind::Not, "not a unary operator");
+    static VarT<Node> unary(const VarT<Node>& x)
+    {
+        if constexpr (Op::kind == OpKind::Negate)
+            return -x;
+        else
+            return !x;
+    }
+    static void computeUnary(const Value& x, Value& result) { Tintwork::computeUnary(Op::kind, x, result); }
+};
+
+template <class Op>
+struct BinaryOp {
+    static_assert(Op::kind != OpKind::Negate && Op::kind != OpKind::Not, "not a binary operator");
+    static VarT<Node> binary(const VarT<Node>& a, const VarT<Node>& b)
+    {
+        switch (Op::kind) {
+        case OpKind::Add: return a + b;
+        case OpKind::Subtract: return a - b;
+        case OpKind::Multiply: return a * b;
+        case OpKind::Divide: return a / b;
+        case OpKind::Equals: return a == b;
+        case OpKind::NotEquals: return a != b;
+        case OpKind::LessThan: return a < b;
+        case OpKind::GreaterThan: return a > b;
+        case OpKind::LessThanEquals: return a <= b;
+        case OpKind::GreaterThanEquals: return a >= b;
+        default: break;
+        }
+        return VarT<Node>();
+    }
+    static void computeBinary(const Value& a, const Value& b, Value& result)
+    {
+        Tintwork::computeBinary(Op::kind, a, b, result);
+    }
+};
+
 } // namespace Tintwork

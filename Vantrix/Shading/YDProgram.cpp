@@ -552,7 +552,7 @@ void ProgramBase::compileShaders()
     bool vertex = !vertexShader.segments.empty();
     bool fragment = !fragmentShader.segments.empty();
     if (!vertex && !fragment)
-        throw KWException("no shader specified");
+        Error<KWException>::raise("no shader specified");
     if (vertex)
         vertexShader.compile();
     if (fragment)

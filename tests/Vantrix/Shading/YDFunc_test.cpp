@@ -253,4 +253,106 @@ TEST(Functions, MatrixFoldingAndArgumentChecks)
     EXPECT_EQ(text(dFdx(Var(Const::create(std::vector<double>{1, 2, 3})))), "0.");
 }
 
+
+// Folding gives NaN for every element of a normalised zero vector (0 / 0),
+// and a constant mat3 folds through inverse and transpose to the values the
+// CPU evaluation gives.
+TEST(Functions, ZeroVectorsAndConstantMat3Fold)
+{
+    Value zero;
+    Var unit = normalize(vec({0, 0, 0}));
+    ASSERT_NE(dynamic_cast<const Const*>(unit.get()), nullptr);
+    ValueVisitor none;
+    unit->getValue(zero, none);
+    ASSERT_EQ(zero.shape, ShapeVec3);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_TRUE(std::isnan(zero.elementAsDouble(k))) << k;
+
+    double values[9] = {2, 0, 0, 0, 4, 0, 1, 0, 1};
+    Value mv;
+    mv.set(TypeFloat, ShapeMat3, values);
+    Var m(Const::create(mv));
+    struct Case {
+        const char* label;
+        Var folded;
+        double expected[9];
+    } cases[] = {
+        {"inverse", inverse(m), {0.5, 0, 0, 0, 0.25, 0, -0.5, 0, 1}},
+        {"transpose", transpose(m), {2, 0, 1, 0, 4, 0, 0, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_NE(dynamic_cast<const Const*>(c.folded.get()), nullptr);
+        EXPECT_EQ(c.folded->shape, ShapeMat3);
+        Value r;
+        ValueVisitor visitor;
+        c.folded->getValue(r, visitor);
+        ASSERT_EQ(r.shape, ShapeMat3);
+        for (int k = 0; k < 9; ++k)
+            EXPECT_NEAR(r.elementAsDouble(k), c.expected[k], 1e-12) << k;
+    }
+}
+
+// The template forms other subsystems call by name give the same nodes and
+// folds as the free functions: same hash, same text.
+TEST(Functions, TemplateFormsForwardToTheFreeFunctions)
+{
+    Var a = uniform("ta", ShapeVec3);
+    Var b = uniform("tb", ShapeVec3);
+    Var s = uniform("ts");
+    Var m = uniform("tm", ShapeMat4);
+    struct Case {
+        const char* label;
+        Var templated;
+        Var free;
+    } cases[] = {
+        {"dot", Tintwork::Func<Tintwork::Func_dot>::eval(a, b), dot(a, b)},
+        {"cross", Func<Func_cross>::eval(a, b), cross(a, b)},
+        {"normalize", Tintwork::Func<Tintwork::Func_normalize>::eval(a), normalize(a)},
+        {"length", Tintwork::Func<Tintwork::Func_length>::eval(a), length(a)},
+        {"reflect", Func<Func_reflect>::eval(a, b), reflect(a, b)},
+        {"inverse", Tintwork::Func<Tintwork::Func_inverse>::eval(m), inverse(m)},
+        {"transpose", Func<Func_transpose>::eval(m), transpose(m)},
+        {"cond", Func<Func_cond>::eval(s < C(1), a, b), cond(s < C(1), a, b)},
+        {"dFdx", Tintwork::Func<Tintwork::Func_dFdx>::eval(s), dFdx(s)},
+        {"dFdy", Tintwork::Func<Tintwork::Func_dFdy>::eval(s), dFdy(s)},
+        {"fwidth", Func<Func_fwidth>::eval(s), fwidth(s)},
+        {"ftransform", Func<Func_ftransform>::eval(), ftransform()},
+        {"abs", Func<ScalarFunctionTraits_1<abs_traits>>::eval(s), abs(s)},
+        {"sqrt", Func<ScalarFunctionTraits_1<sqrt_traits>>::eval(s), sqrt(s)},
+        {"pow", Func<ScalarFunctionTraits_2<pow_traits>>::eval(a, s), pow(a, s)},
+        {"min", Func<ScalarFunctionTraits_2<min_traits>>::eval(a, s), min(a, s)},
+        {"max", Func<ScalarFunctionTraits_2<max_traits>>::eval(a, b), max(a, b)},
+        {"mix", Func<ScalarFunctionTraits_3<mix_traits>>::eval(a, b, s), mix(a, b, s)},
+        {"smoothstep", Func<ScalarFunctionTraits_3<smoothstep_traits>>::eval(C(0), C(1), a), smoothstep(C(0), C(1), a)},
+        {"clamp", Func<ScalarFunctionTraits_3<clamp_traits>>::eval(a, C(0), C(1)), clamp(a, C(0), C(1))},
+        {"lessThan", Func<ScalarFunctionTraits_2<lessThan_traits>>::eval(a, b), a < b},
+        {"equal", Func<ScalarFunctionTraits_2<equal_traits>>::eval(a, b), a == b},
+        {"greaterThanEqual", Func<ScalarFunctionTraits_2<greaterThanEqual_traits>>::eval(a, b), a >= b},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(text(c.templated), text(c.free));
+        EXPECT_EQ(c.templated->hash(), c.free->hash());
+        EXPECT_EQ(c.templated->shortDescription().str(), c.label);
+    }
+    EXPECT_STREQ(Func<Func_dot>::name(), "dot");
+    EXPECT_STREQ(Func<ScalarFunctionTraits_2<notEqual_traits>>::name(), "notEqual");
+    // Constant arguments fold through the template as through the function.
+    EXPECT_EQ(text(Func<Func_dot>::eval(vec({1, 2, 3}), vec({4, 5, 6}))), "32.");
+    EXPECT_EQ(text(Func<ScalarFunctionTraits_2<max_traits>>::eval(I(2), C(3.5))), "3.5");
+    // pow's simplification, on its own: x^0 is 1 of x's width, x^1 is x,
+    // constants are left to folding.
+    Var simpler;
+    ASSERT_TRUE(pow_traits::simplify(a, I(0), simpler));
+    EXPECT_EQ(text(simpler), text(pow(a, I(0))));
+    ASSERT_TRUE(pow_traits::simplify(a, C(1), simpler));
+    EXPECT_EQ(simpler.get(), a.get());
+    EXPECT_FALSE(pow_traits::simplify(a, s, simpler));
+    EXPECT_FALSE(pow_traits::simplify(C(2), C(0), simpler));
+    // normalize of a normalised handle is the same node.
+    Var unit = Func<Func_normalize>::eval(a);
+    EXPECT_EQ(Func<Func_normalize>::eval(unit).get(), unit.get());
+}
+
 } // namespace

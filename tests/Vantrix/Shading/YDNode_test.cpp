@@ -13,6 +13,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -191,6 +192,21 @@ TEST(Inputs, SerialPoolHandsOutTheLastFreedNumber)
     AttrNode* attr = new AttrNode(TypeFloat, ShapeVec4);
     VarT<Node> keep(attr);
     EXPECT_EQ(attr->name.str(), "_a" + std::to_string(attr->serial()));
+}
+
+// A uniform made from an empty source handle is refused before it draws a
+// serial number: the number freed last is still the next one handed out.
+TEST(Inputs, UniformFromAnEmptySourceIsRefused)
+{
+    int freed;
+    {
+        Uniform a(TypeFloat, ShapeScalar);
+        freed = a->serial();
+    }
+    EXPECT_THROW(UniformNode("fromNothing", VarT<Node>()), KWNullPointerException);
+    EXPECT_THROW(UniformNode("", VarT<Node>()), KWNullPointerException);
+    Uniform next(TypeFloat, ShapeScalar);
+    EXPECT_EQ(next->serial(), freed);
 }
 
 // In a fresh process, the first default-named uniform is _u1.
@@ -577,34 +593,48 @@ TEST(Values, PrintedFormsHashesAndTruth)
 }
 
 // A library error stops an attached debugger before it is thrown: a process
-// traced by its parent raises SIGTRAP, which the tracer sees as a stop.
+// traced by its parent raises SIGTRAP, which the tracer sees as a stop. One
+// case per way the library raises: a fixed message with its exception type,
+// and the message of an input node asked for a value on the CPU.
 TEST(Errors, StopAnAttachedDebuggerFirst)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            pid_t child = fork();
-            if (child == 0) {
-                if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
-                    _exit(3);
-                try {
-                    shapeVector(9);
-                } catch (const KWIllegalArgumentException&) {
-                    _exit(7);
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"shapeVector(9)", [] { shapeVector(9); }},
+        {"uniform value",
+         [] {
+             Uniform u("askedForItsValue", TypeFloat, ShapeScalar, material);
+             Value v;
+             u->computeValue({}, v);
+         }},
+    };
+    for (const auto& [label, raise] : cases) {
+        SCOPED_TRACE(label);
+        EXPECT_EXIT(
+            {
+                pid_t child = fork();
+                if (child == 0) {
+                    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+                        _exit(3);
+                    try {
+                        raise();
+                    } catch (const KWException&) {
+                        _exit(7);
+                    }
+                    _exit(4);
                 }
-                _exit(4);
-            }
-            int status = 0;
-            if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status) || WSTOPSIG(status) != SIGTRAP) {
-                kill(child, SIGKILL);
-                std::exit(1);
-            }
-            ptrace(PTRACE_CONT, child, nullptr, nullptr);
-            if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
-                std::exit(2);
-            std::exit(WEXITSTATUS(status) == 7 ? 0 : 5);
-        },
-        ::testing::ExitedWithCode(0), "");
+                int status = 0;
+                if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status) || WSTOPSIG(status) != SIGTRAP) {
+                    kill(child, SIGKILL);
+                    std::exit(1);
+                }
+                ptrace(PTRACE_CONT, child, nullptr, nullptr);
+                if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+                    std::exit(2);
+                std::exit(WEXITSTATUS(status) == 7 ? 0 : 5);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 // A node that counts its evaluations.

@@ -412,4 +412,66 @@ TEST(Operators, ZeroTestsBoolProductsAndNarrowWidening)
     EXPECT_EQ(text(m4 * v2), "(((m * vec4(q, 0., 1.))).xy / ((m * vec4(q, 0., 1.))).w)");
 }
 
+
+// The operator templates and their tags forward to the operators: folding,
+// simplification and the nodes built, and evaluation on values.
+TEST(Operators, TemplateFormsForwardToTheOperators)
+{
+    Var a = uniform("oa", ShapeVec2);
+    Var b = uniform("ob", ShapeVec2);
+    Var s = uniform("os");
+    struct Case {
+        const char* label;
+        Var templated;
+        Var op;
+    } cases[] = {
+        {"negate", UnaryOp<Negate>::unary(a), -a},
+        {"not", UnaryOp<Not>::unary(s < C(1)), !(s < C(1))},
+        {"add", Tintwork::BinaryOp<Tintwork::Add>::binary(a, b), a + b},
+        {"add zero", BinaryOp<Add>::binary(a, I(0)), a},
+        {"subtract", BinaryOp<Subtract>::binary(a, b), a - b},
+        {"multiply", BinaryOp<Multiply>::binary(a, s), a * s},
+        {"divide", BinaryOp<Divide>::binary(a, s), a / s},
+        {"fold", BinaryOp<Multiply>::binary(I(1), I(2)), I(1) * I(2)},
+        {"equals", BinaryOp<Equals>::binary(s, C(1)), s == C(1)},
+        {"not equals", BinaryOp<NotEquals>::binary(a, b), a != b},
+        {"less", BinaryOp<LessThan>::binary(s, C(1)), s < C(1)},
+        {"greater", BinaryOp<GreaterThan>::binary(s, C(1)), s > C(1)},
+        {"less or equal", BinaryOp<LessThanEquals>::binary(s, C(1)), s <= C(1)},
+        {"greater or equal", BinaryOp<GreaterThanEquals>::binary(a, b), a >= b},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(text(c.templated), text(c.op));
+        EXPECT_EQ(c.templated->hash(), c.op->hash());
+    }
+    EXPECT_EQ(text(BinaryOp<Multiply>::binary(I(1), I(2))), "2.");
+    EXPECT_NE(dynamic_cast<const Const*>(BinaryOp<Multiply>::binary(I(1), I(2)).get()), nullptr);
+    EXPECT_EQ(Add::symbol, '+');
+    EXPECT_EQ(Multiply::resultShape(ShapeMat3, ShapeVec3), ShapeVec3);
+    EXPECT_EQ(Multiply::resultShape(ShapeVec4, ShapeMat4), ShapeVec4);
+    EXPECT_EQ(Multiply::resultShape(ShapeMat4, ShapeVec2), ShapeVec2);
+    EXPECT_EQ(Multiply::resultShape(ShapeScalar, ShapeVec3), ShapeVec3);
+    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([] { Multiply::resultShape(ShapeScalar, ShapeMat2); },
+                                                        "vector/matrix width mismatch"));
+    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([] { Multiply::resultShape(ShapeMat4, ShapeScalar); },
+                                                        "matrix/vector width mismatch"));
+    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([] { Multiply::resultShape(ShapeVec2, ShapeVec3); },
+                                                        "vector size mismatch"));
+    EXPECT_EQ(Multiply::kind, OpKind::Multiply);
+
+    double two[2] = {1, 2};
+    double three[2] = {3, 5};
+    Value x, y, r;
+    x.set(TypeFloat, ShapeVec2, two);
+    y.set(TypeFloat, ShapeVec2, three);
+    BinaryOp<Subtract>::computeBinary(y, x, r);
+    EXPECT_EQ(r.elementAsDouble(0), 2.0);
+    EXPECT_EQ(r.elementAsDouble(1), 3.0);
+    BinaryOp<LessThan>::computeBinary(x, y, r);
+    EXPECT_EQ(r.type, TypeBool);
+    UnaryOp<Negate>::computeUnary(x, r);
+    EXPECT_EQ(r.elementAsDouble(1), -2.0);
+}
+
 } // namespace
