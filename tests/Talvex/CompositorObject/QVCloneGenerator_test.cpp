@@ -457,6 +457,21 @@ public:
     bool doesTransformFromLocalToScreenSpace() override { return true; }
 };
 
+/// An effect answering fixed bounds and noting the state it was asked with.
+class BoundsEffect : public QVEffect {
+public:
+    BoundsEffect() : QVEffect(nullptr, KWString("Bounds"), 0) {}
+    void getImageBounds(KWRect<double>* rect, const QVRenderState& state) override
+    {
+        times.push_back(state.getTime());
+        crops.push_back(state.includeCropInBounds);
+        pins.push_back(state.includeFourCornerInBounds);
+        *rect = KWRect<double>(1, 2, 3, 4);
+    }
+    std::vector<CMTime> times;
+    std::vector<bool> crops, pins;
+};
+
 std::string rectText(const KWRect<double>& r)
 {
     std::ostringstream out;
@@ -1056,4 +1071,58 @@ TEST_F(QVCloneGeneratorTest, TheSmallAnswersFollowTheSource)
     c->getDimensions(&width, &height, QVRenderState());
     EXPECT_EQ(width, sw);
     EXPECT_EQ(height, sh);
+}
+
+// With effects the bounds are the first effect's, asked at the source time
+// the clone shows; only a group source has its crop and pin left out of that
+// question. Without effects they are the clone's image bounds.
+TEST_F(QVCloneGeneratorTest, BoundsWithEffectsAreTheFirstEffectsAtTheRemappedTime)
+{
+    _document.setDocumentType(kQVDocumentTypeTitle); // not retimed: clone time less its offset
+    QVElement* source = layer("Source", 20, 60);
+    QVCloneGenerator* c = clone("Clone");
+    c->setSourceNode(source);
+    c->setTimeOffset(frames(10));
+    c->setTimeExtent(KWTimeRange(frames(10), frames(100)));
+    QVRenderState state;
+    state.setTime(frames(30));
+    KWRect<double> plain, withEffects;
+    c->getImageBounds(&plain, state);
+    c->getImageBoundsWithEffects(&withEffects, state);
+    EXPECT_EQ(withEffects, plain) << rectText(withEffects);
+
+    auto* effect = new BoundsEffect();
+    c->addEffect(effect, nullptr);
+    ASSERT_TRUE(c->hasEnabledEffects());
+    source->setCrop(true);
+    source->setFourCorner(true);
+    c->getImageBoundsWithEffects(&withEffects, state);
+    EXPECT_EQ(withEffects, KWRect<double>(1, 2, 3, 4)) << rectText(withEffects);
+    ASSERT_EQ(effect->times.size(), 1u);
+    EXPECT_EQ(CMTimeCompare(effect->times[0], frames(40)), 0);
+    EXPECT_TRUE(effect->crops[0]) << "a cropped layer source leaves the flag as asked";
+    EXPECT_TRUE(effect->pins[0]);
+
+    auto* group = make<QVGroup>("QVGroup_Factory", "Group");
+    scene().addRootNodeBefore(group, nullptr);
+    group->setTimeOffset(frames(20));
+    group->setTimeExtent(KWTimeRange(frames(20), frames(60)));
+    c->setSourceNode(group);
+    c->setTimeOffset(frames(10));
+    c->setTimeExtent(KWTimeRange(frames(10), frames(100)));
+    struct Case {
+        bool crop, pin;
+    };
+    for (const Case& k : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+        group->setCrop(k.crop);
+        group->setFourCorner(k.pin);
+        effect->times.clear();
+        effect->crops.clear();
+        effect->pins.clear();
+        c->getImageBoundsWithEffects(&withEffects, state);
+        ASSERT_EQ(effect->times.size(), 1u);
+        EXPECT_EQ(CMTimeCompare(effect->times[0], frames(40)), 0);
+        EXPECT_EQ(effect->crops[0], !k.crop) << "crop " << k.crop << " pin " << k.pin;
+        EXPECT_EQ(effect->pins[0], !k.pin) << "crop " << k.crop << " pin " << k.pin;
+    }
 }
