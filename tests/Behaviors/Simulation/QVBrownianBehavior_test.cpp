@@ -1,7 +1,8 @@
 // Random motion on layers of a 30 fps scene: the same path under any order
 // of evaluation and from several threads, different paths for two objects
 // with one seed, the octave weights, the lattice at large coordinates, and
-// the state-array form keyed by body IDs.
+// the state-array form keyed by body IDs, the seed without a node, and
+// copies and assignments.
 
 #include "Talvex/Behaviors/SimulationTestKit.h"
 
@@ -22,6 +23,7 @@
 #include <numeric>
 #include <random>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 namespace bhbrowniantest {
@@ -257,6 +259,81 @@ TEST_F(BrownianTest, TheTenOctavesAddTheirLatticeValuesWeightedByThePersistence)
         EXPECT_DOUBLE_EQ(QVBrownianBehavior::Noise(c.x, c.frequency, c.persistence, c.seed), expected)
             << "x " << c.x << ", frequency " << c.frequency << ", persistence " << c.persistence;
     }
+}
+
+// Without a node the seed is the Seed channel's value alone.
+TEST_F(BrownianTest, WithoutANodeTheSeedIsTheSeedChannelAlone)
+{
+    QVBrownianBehavior* b = wander(layer());
+    b->getActiveAxesChannel()->setValue(kCMTimeZero, true, true, true);
+    QVSimulationState s;
+    s.time = frame(12);
+    b->accumForces(&s, nullptr);
+    const double x = 2.0 * (12.0 / 30.0);
+    EXPECT_EQ(s.force.x, 15 * QVBrownianBehavior::Noise(x, 1, 0.5, 1234u));
+    EXPECT_EQ(s.force.y, 15 * QVBrownianBehavior::Noise(x, 1, 0.5, ~1234u));
+    EXPECT_EQ(s.force.z, 15 * QVBrownianBehavior::Noise(x, 1, 0.5, 1234u + 511u));
+    const std::uint32_t mixed = 1234u ^ layer()->getInstanceID();
+    ASSERT_NE(mixed, 1234u);
+    EXPECT_NE(s.force.x, 15 * QVBrownianBehavior::Noise(x, 1, 0.5, mixed)) << "the cases tell a node's ID from none";
+}
+
+// A copy and an assignment carry every own channel, the Seed and each of the
+// three Active Axes switches included, and so push the same node the same way.
+TEST_F(BrownianTest, CopiesAndAssignmentsCarryEveryChannel)
+{
+    QVBrownianBehavior* b = wander(layer());
+    b->getMagnitudeChannel()->setValue(kCMTimeZero, 7.5);
+    b->getFrequencyChannel()->setValue(kCMTimeZero, 0.3);
+    b->getNoisinessChannel()->setValue(kCMTimeZero, 0.8);
+    b->getDragChannel()->setValue(kCMTimeZero, 2.5);
+    b->getActiveAxesChannel()->setValue(kCMTimeZero, false, true, true);
+    b->getSeedChannel()->setValue(kCMTimeZero, 98765.0);
+    auto* node = dynamic_cast<QVTransformNode*>(layer());
+    const auto forceOf = [&](QVBrownianBehavior& u) {
+        QVSimulationState s;
+        s.time = frame(12);
+        s.velocity = {1, -2, 3};
+        u.accumForces(&s, node);
+        return s.force;
+    };
+    const KWVector3<double> expected = forceOf(*b);
+    const auto same = [&](QVBrownianBehavior& u, const char* what) {
+        EXPECT_EQ(u.getMagnitudeChannel()->getValueAsDouble(kCMTimeZero), 7.5) << what;
+        EXPECT_EQ(u.getFrequencyChannel()->getValueAsDouble(kCMTimeZero), 0.3) << what;
+        EXPECT_EQ(u.getNoisinessChannel()->getValueAsDouble(kCMTimeZero), 0.8) << what;
+        EXPECT_EQ(u.getDragChannel()->getValueAsDouble(kCMTimeZero), 2.5) << what;
+        bool x = true, y = false, z = false;
+        u.getActiveAxesChannel()->getValue(kCMTimeZero, x, y, z);
+        EXPECT_FALSE(x) << what;
+        EXPECT_TRUE(y) << what;
+        EXPECT_TRUE(z) << what;
+        EXPECT_EQ(u.getSeedChannel()->getValueAsUint(kCMTimeZero), 98765u) << what;
+        const KWVector3<double> f = forceOf(u);
+        EXPECT_EQ(f.x, 0.0) << what;
+        EXPECT_EQ(f.y, expected.y) << what;
+        EXPECT_EQ(f.z, expected.z) << what;
+    };
+    ASSERT_EQ(expected.x, 0.0);
+    ASSERT_NE(expected.z, 0.0);
+
+    auto* factory = QVBrownianBehavior_Factory::_instance;
+    std::unique_ptr<QVBehavior> copy(factory->createBehaviorCopy(b, 0));
+    auto* c = dynamic_cast<QVBrownianBehavior*>(copy.get());
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(c->getMagnitudeChannel(), b->getMagnitudeChannel());
+    same(*c, "copy");
+
+    std::unique_ptr<QVBehavior> made(factory->createBehavior(KWString("Random Motion"), 0));
+    auto* assigned = dynamic_cast<QVBrownianBehavior*>(made.get());
+    ASSERT_NE(assigned, nullptr);
+    ASSERT_NE(assigned->getSeedChannel()->getValueAsUint(kCMTimeZero), 98765u);
+    *assigned = static_cast<const QVBehavior&>(*b);
+    same(*assigned, "assigned");
+
+    std::unique_ptr<QVBehavior> other(
+        QVThrowBehavior_Factory::_instance->createBehavior(QVThrowBehavior_Factory::_instance->description(), 0));
+    EXPECT_THROW(*assigned = *other, std::bad_cast);
 }
 
 TEST_F(BrownianTest, TheArrayFormKeysEachBodyByItsID)

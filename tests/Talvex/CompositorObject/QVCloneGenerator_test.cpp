@@ -29,16 +29,24 @@
 #include <cmtime/CMTime.h>
 #include <cmtime/KWTimeRange.h>
 #include <kernwell/KWRect.h>
+#include <Talvex/Channels/QVChannelEnumRetime.h>
+#include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelCrop.h>
+#include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelQuad.h>
+#include <paramlink/QVCurve.h>
+#include <paramlink/QVChannelRetiming.h>
+#include <footloom/FLFrameRequest.h>
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace qvclonegenerator_test {
@@ -79,6 +87,69 @@ CMTime frames(std::int64_t n)
 {
     return CMTimeMake(n, 25);
 }
+
+/// An image layer that records what reaches its media operations.
+class MediaSpy : public QVImageElement {
+public:
+    MediaSpy() : QVImageElement(nullptr, KWString("Spy"), 0) {}
+
+    long eval(const QVRenderParams& params) override { return note("eval", params.getTime(), 11); }
+    std::int64_t openMedia() override { return note("open", kCMTimeInvalid, 12); }
+    std::int64_t prerollBegin(const QVRenderParams& params, FLFrameRequest&, double rate, RBPrerollSync*) override
+    {
+        rates.push_back(rate);
+        return note("prerollBegin", params.getTime(), 13);
+    }
+    std::int64_t prerollEnd(const QVRenderParams& params, FLFrameRequest&) override
+    {
+        return note("prerollEnd", params.getTime(), 14);
+    }
+    std::int64_t setRate(const QVRenderParams& params, FLFrameRequest&, double rate) override
+    {
+        rates.push_back(rate);
+        return note("setRate", params.getTime(), 15);
+    }
+    std::int64_t scheduleTokens(const QVRenderParams& params, const QVTokenRequestList& requests, FLFrameRequest&,
+                                QVScheduleTokenList*) override
+    {
+        received.push_back(requests);
+        return note("schedule", params.getTime(), 16);
+    }
+    std::int64_t hintTokensWillImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                     FLFrameRequest&) override
+    {
+        received.push_back(requests);
+        return note("hint", params.getTime(), 17);
+    }
+    std::int64_t getTokensImage(const QVRenderParams& params, const QVTokenRequestList& requests,
+                                FLFrameRequest&) override
+    {
+        received.push_back(requests);
+        return note("image", params.getTime(), 18);
+    }
+    void pruneTokensAtTime(const CMTime& time, const char* reason) override { note("pruneAt", time, 0, reason); }
+    void pruneTokensExceptAtTime(const CMTime& time, const char* reason) override
+    {
+        note("pruneExcept", time, 0, reason);
+    }
+    void pruneAllTokens(const char* reason) override { note("pruneAll", kCMTimeInvalid, 0, reason); }
+
+    struct Call {
+        std::string what;
+        CMTime time;
+        std::string reason;
+    };
+    std::vector<Call> calls;
+    std::vector<QVTokenRequestList> received;
+    std::vector<double> rates;
+
+private:
+    long note(const char* what, const CMTime& time, long result, const char* reason = "")
+    {
+        calls.push_back({what, time, reason ? reason : ""});
+        return result;
+    }
+};
 
 class QVCloneGeneratorTest : public doctest::ProjectFileFixture {
 protected:
@@ -384,6 +455,21 @@ class ScreenSpaceEffect : public QVEffect {
 public:
     ScreenSpaceEffect() : QVEffect(nullptr, KWString("Screen"), 0) {}
     bool doesTransformFromLocalToScreenSpace() override { return true; }
+};
+
+/// An effect answering fixed bounds and noting the state it was asked with.
+class BoundsEffect : public QVEffect {
+public:
+    BoundsEffect() : QVEffect(nullptr, KWString("Bounds"), 0) {}
+    void getImageBounds(KWRect<double>* rect, const QVRenderState& state) override
+    {
+        times.push_back(state.getTime());
+        crops.push_back(state.includeCropInBounds);
+        pins.push_back(state.includeFourCornerInBounds);
+        *rect = KWRect<double>(1, 2, 3, 4);
+    }
+    std::vector<CMTime> times;
+    std::vector<bool> crops, pins;
 };
 
 std::string rectText(const KWRect<double>& r)
@@ -741,5 +827,302 @@ TEST_F(QVCloneGeneratorTest, InsideA360GroupTheImageIsPaddedToTheClonesOriginalB
         EXPECT_EQ(pad->dod.y, bounds.y);
         EXPECT_EQ(pad->dod.width, bounds.width);
         EXPECT_EQ(pad->dod.height, bounds.height);
+    }
+}
+
+// Assignment from another clone carries the source and every timing channel;
+// from another kind of node it is a failed cast.
+TEST_F(QVCloneGeneratorTest, AssignmentCarriesEveryCloneChannelAndRefusesAnotherKind)
+{
+    QVElement* source = layer("Source", 0, 50);
+    QVCloneGenerator* from = clone("From");
+    from->setSourceNode(source);
+    QVCloneGenerator* to = clone("To");
+    struct Pair {
+        const char* what;
+        QVChannel* from;
+        QVChannel* to;
+        double value;
+    };
+    const Pair pairs[] = {
+        {"time scale", from->getTimeScale(), to->getTimeScale(), 2.5},
+        {"time reverse", from->getTimeReverse(), to->getTimeReverse(), 1},
+        {"time remap", from->getTimeRemap(), to->getTimeRemap(), 1},
+        {"retime frame", from->getRetimeFrame(), to->getRetimeFrame(), 17},
+        {"retime frame cache", from->getRetimeFrameCache(), to->getRetimeFrameCache(), 9},
+        {"retime sampling", from->getRetimeSampling(), to->getRetimeSampling(), 1},
+        {"end condition", from->getEndCondition(), to->getEndCondition(), 1},
+        {"loop duration", from->getLoopDuration(), to->getLoopDuration(), 3},
+        {"duration cache", from->getDurationCache(), to->getDurationCache(), 42},
+    };
+    for (const Pair& p : pairs) {
+        ASSERT_NE(p.from, nullptr) << p.what;
+        ASSERT_NE(p.to, nullptr) << p.what;
+        // A value the target does not hold already (an enumeration's default
+        // may be the item asked for).
+        const double value = p.to->getValueAsDouble(kCMTimeZero) == p.value ? 0.0 : p.value;
+        p.from->setValue(kCMTimeZero, value, false);
+        ASSERT_NE(p.from->getValueAsDouble(kCMTimeZero), p.to->getValueAsDouble(kCMTimeZero))
+            << p.what << ": the case must tell a copied value from the default";
+    }
+    ASSERT_EQ(to->getSourceID(), 0u);
+
+    *to = static_cast<const QVSceneNode&>(*from);
+    EXPECT_EQ(to->getSourceID(), source->getObjectID());
+    EXPECT_EQ(to->getSourceNode(), source);
+    for (const Pair& p : pairs)
+        EXPECT_EQ(p.to->getValueAsDouble(kCMTimeZero), p.from->getValueAsDouble(kCMTimeZero)) << p.what;
+    // Each kept its own channels.
+    EXPECT_NE(to->getTimeScale(), from->getTimeScale());
+    EXPECT_EQ(to->getSourceChannel().getParent(), &to->getCloneFolder());
+
+    EXPECT_THROW(*to = static_cast<const QVSceneNode&>(*source), std::bad_cast);
+}
+
+// Every media operation reaches the source at the source time the clone shows
+// (its own timing here: the clone's offset, held to the source's frames), the
+// token lists with each wanted time remapped; pruning passes the caller's
+// time and reason unchanged.
+TEST_F(QVCloneGeneratorTest, MediaReachesTheSourceAtTheRemappedTimeAndPruningAtTheCallersTime)
+{
+    _document.setDocumentType(kQVDocumentTypeTitle); // not retimed: clone time less its offset
+    auto* spy = new MediaSpy;
+    scene().addRootNodeBefore(spy, nullptr);
+    spy->setTimeOffset(frames(20));
+    spy->setTimeExtent(KWTimeRange(frames(20), frames(60))); // frames 20 … 79
+    QVCloneGenerator* c = clone("Clone");
+    c->setSourceNode(spy);
+    c->setTimeOffset(frames(10));
+    c->setTimeExtent(KWTimeRange(frames(10), frames(100)));
+    ASSERT_EQ(c->getSourceNode(), spy);
+
+    // remapTokens: each time of the list becomes the source frame shown.
+    struct Case {
+        std::int64_t cloneFrame, sourceFrame;
+    };
+    const Case cases[] = {{30, 40}, {10, 20}, {5, 20}, {69, 79}, {200, 79}};
+    std::vector<CMTime> times;
+    for (const Case& k : cases)
+        times.push_back(frames(k.cloneFrame));
+    EXPECT_EQ(c->remapTokens(times), 0);
+    ASSERT_EQ(times.size(), std::size(cases));
+    for (std::size_t i = 0; i < times.size(); ++i)
+        EXPECT_EQ(CMTimeCompare(times[i], frames(cases[i].sourceFrame)), 0) << cases[i].cloneFrame;
+
+    QVRenderParams params;
+    params.setTime(frames(30));
+    FLFrameRequest request;
+    spy->calls.clear();
+    spy->received.clear();
+    spy->rates.clear();
+    const QVTokenRequestList requests = {{frames(30), {frames(30), frames(200)}}, {frames(31), {frames(5)}}};
+    EXPECT_EQ(c->eval(params), 11);
+    EXPECT_EQ(c->openMedia(), 12);
+    EXPECT_EQ(c->prerollBegin(params, request, 0.5, nullptr), 13);
+    EXPECT_EQ(c->prerollEnd(params, request), 14);
+    EXPECT_EQ(c->setRate(params, request, -1.0), 15);
+    EXPECT_EQ(c->scheduleTokens(params, requests, request, nullptr), 16);
+    EXPECT_EQ(c->hintTokensWillImage(params, requests, request), 17);
+    EXPECT_EQ(c->getTokensImage(params, requests, request), 18);
+    c->pruneTokensAtTime(frames(30), "scrubbed");
+    c->pruneTokensExceptAtTime(frames(31), "kept");
+    c->pruneAllTokens("closed");
+
+    struct Seen {
+        const char* what;
+        CMTime time;
+        const char* reason;
+    };
+    const Seen expected[] = {
+        {"eval", frames(40), ""},           {"open", kCMTimeInvalid, ""},      {"prerollBegin", frames(40), ""},
+        {"prerollEnd", frames(40), ""},     {"setRate", frames(40), ""},       {"schedule", frames(40), ""},
+        {"hint", frames(40), ""},           {"image", frames(40), ""},         {"pruneAt", frames(30), "scrubbed"},
+        {"pruneExcept", frames(31), "kept"}, {"pruneAll", kCMTimeInvalid, "closed"},
+    };
+    ASSERT_EQ(spy->calls.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const MediaSpy::Call& got = spy->calls[i];
+        EXPECT_EQ(got.what, expected[i].what) << i;
+        if (CMTIME_IS_NUMERIC(expected[i].time)) {
+            EXPECT_EQ(CMTimeCompare(got.time, expected[i].time), 0) << got.what;
+        }
+        EXPECT_EQ(got.reason, expected[i].reason) << got.what;
+    }
+    EXPECT_EQ(spy->rates, (std::vector<double>{0.5, -1.0}));
+
+    // The three token lists: the request times kept, the wanted times remapped,
+    // the caller's list untouched.
+    ASSERT_EQ(spy->received.size(), 3u);
+    for (const QVTokenRequestList& got : spy->received) {
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(CMTimeCompare(got[0].first, frames(30)), 0);
+        EXPECT_EQ(CMTimeCompare(got[1].first, frames(31)), 0);
+        ASSERT_EQ(got[0].second.size(), 2u);
+        EXPECT_EQ(CMTimeCompare(got[0].second[0], frames(40)), 0);
+        EXPECT_EQ(CMTimeCompare(got[0].second[1], frames(79)), 0);
+        ASSERT_EQ(got[1].second.size(), 1u);
+        EXPECT_EQ(CMTimeCompare(got[1].second[0], frames(20)), 0);
+    }
+    EXPECT_EQ(CMTimeCompare(requests[0].second[1], frames(200)), 0);
+
+    // Without a source nothing is forwarded and the answers are 0.
+    spy->calls.clear();
+    c->getSourceChannel().setValue(kCMTimeZero, 4242.0, false);
+    ASSERT_EQ(c->getSourceNode(), nullptr);
+    EXPECT_EQ(c->eval(params), 0);
+    EXPECT_EQ(c->openMedia(), 0);
+    EXPECT_EQ(c->prerollBegin(params, request, 1.0, nullptr), 0);
+    EXPECT_EQ(c->scheduleTokens(params, requests, request, nullptr), 0);
+    EXPECT_EQ(c->getTokensImage(params, requests, request), 0);
+    c->pruneAllTokens("closed");
+    EXPECT_TRUE(spy->calls.empty());
+}
+
+// Reading a clone marks both retime frame channels again, and once the
+// project is loaded the clone's retiming is repaired: its keyed speed curve
+// extrapolates as a retiming curve whatever the file said.
+TEST_F(QVCloneGeneratorTest, ReadingMarksTheRetimeFramesAgainAndRepairsTheRetiming)
+{
+    QVElement* source = layer("Source", 25, 100);
+    QVCloneGenerator* c = clone("Clone");
+    c->setSourceNode(source);
+    QVRetimingUtil::RootSet set;
+    QVRetimingUtil::GetRootSetForSetTimeScale({dynamic_cast<QVChannelObjectRoot*>(c->getRootChannel())}, set);
+    QVRetimingUtil::SetTimeScale(set, 2.0);
+    c->getRetimeFrame()->setFlag(0x20000, false);
+    c->getRetimeFrameCache()->setFlag(0x20000, false);
+    Paramlink::setUseRetimingExtrapolation(*c->getRetimeFrame(), false);
+
+    QVDocument& again = read(save(_document));
+    auto* readClone = dynamic_cast<QVCloneGenerator*>(again.getScene()->getNode(c->getInstanceID()));
+    ASSERT_NE(readClone, nullptr);
+    EXPECT_NE(readClone->getRetimeFrame()->getFlags() & 0x20000, 0u);
+    EXPECT_NE(readClone->getRetimeFrameCache()->getFlags() & 0x20000, 0u);
+    ASSERT_NE(readClone->getRetimeFrame()->getCurve(), nullptr);
+    ASSERT_GT(readClone->getRetimeFrame()->getCurve()->getNumberOfKeyframes(), 0u);
+    EXPECT_TRUE(Paramlink::useRetimingExtrapolation(*readClone->getRetimeFrame()));
+}
+
+// The retiming service finds all eight timing channels of a clone through
+// the clone's examiner, and none in documents where clones are not retimed;
+// retime sampling is not one of them.
+TEST_F(QVCloneGeneratorTest, TheRetimingServiceFindsTheClonesTimingChannels)
+{
+    QVElement* source = layer("Source", 0, 100);
+    QVCloneGenerator* c = clone("Clone");
+    c->setSourceNode(source);
+    auto* root = dynamic_cast<QVChannelObjectRoot*>(c->getRootChannel());
+    using Util = QVRetimingUtil;
+    for (QVDocumentType type : {kQVDocumentTypeComposition, kQVDocumentTypeTitle}) {
+        SCOPED_TRACE(type);
+        _document.setDocumentType(type);
+        const bool retimed = type == kQVDocumentTypeComposition;
+        struct Row {
+            const char* what;
+            QVChannel* found;
+            QVChannel* own;
+        };
+        const Row rows[] = {
+            {"time scale", Util::GetTimeScaleChannel(root), c->getTimeScale()},
+            {"time reverse", Util::GetTimeReverseChannel(root), c->getTimeReverse()},
+            {"time remap", Util::GetTimeRemapChannel(root), c->getTimeRemap()},
+            {"retime frame", Util::GetRetimeFrameChannel(root), c->getRetimeFrame()},
+            {"retime frame cache", Util::GetRetimeFrameCacheChannel(root), c->getRetimeFrameCache()},
+            {"end condition", Util::GetEndConditionChannel(root), c->getEndCondition()},
+            {"loop duration", Util::GetLoopDurationChannel(root), c->getLoopDuration()},
+            {"duration cache", Util::GetDurationCacheChannel(root), c->getDurationCache()},
+        };
+        for (const Row& r : rows) {
+            EXPECT_EQ(r.found, r.own) << r.what;
+            EXPECT_EQ(r.found != nullptr, retimed) << r.what;
+        }
+        EXPECT_EQ(Util::GetTimingGroupChannel(root), &c->getTimingFolder());
+        EXPECT_EQ(Util::CanRetimeFull(root), retimed);
+    }
+}
+
+// The small answers: no descendants, no input, its own manipulator; the
+// source's pixel aspect ratio, screen-space answer and dimensions, and 1,
+// false and 0 by 0 without a source.
+TEST_F(QVCloneGeneratorTest, TheSmallAnswersFollowTheSource)
+{
+    QVElement* source = layer("Source", 0, 100);
+    QVCloneGenerator* c = clone("Clone");
+    EXPECT_FALSE(c->canHaveDescendants());
+    EXPECT_FALSE(c->hasDescendants());
+    EXPECT_EQ(c->numberOfDescendants(), 0u);
+    EXPECT_EQ(c->getInput(), nullptr);
+    EXPECT_EQ(c->getObjectManipulator(), static_cast<QVObjectManipulator*>(c));
+    EXPECT_EQ(c->getPixelAspectRatio(), 1.0);
+    EXPECT_EQ(c->getPixelAspectRatioRN(), 1.0);
+    EXPECT_FALSE(c->areEffectsAppliedInScreenSpace());
+    float width = 5, height = 5;
+    c->getDimensions(&width, &height, QVRenderState());
+    EXPECT_EQ(width, 0.0f);
+    EXPECT_EQ(height, 0.0f);
+
+    c->setSourceNode(source);
+    EXPECT_EQ(c->getPixelAspectRatio(), source->getPixelAspectRatio());
+    EXPECT_EQ(c->getPixelAspectRatioRN(), source->getPixelAspectRatio());
+    EXPECT_EQ(c->areEffectsAppliedInScreenSpace(),
+              dynamic_cast<QVImageNode*>(source)->areEffectsAppliedInScreenSpace());
+    float sw = -1, sh = -1;
+    source->getDimensions(&sw, &sh, QVRenderState());
+    c->getDimensions(&width, &height, QVRenderState());
+    EXPECT_EQ(width, sw);
+    EXPECT_EQ(height, sh);
+}
+
+// With effects the bounds are the first effect's, asked at the source time
+// the clone shows; only a group source has its crop and pin left out of that
+// question. Without effects they are the clone's image bounds.
+TEST_F(QVCloneGeneratorTest, BoundsWithEffectsAreTheFirstEffectsAtTheRemappedTime)
+{
+    _document.setDocumentType(kQVDocumentTypeTitle); // not retimed: clone time less its offset
+    QVElement* source = layer("Source", 20, 60);
+    QVCloneGenerator* c = clone("Clone");
+    c->setSourceNode(source);
+    c->setTimeOffset(frames(10));
+    c->setTimeExtent(KWTimeRange(frames(10), frames(100)));
+    QVRenderState state;
+    state.setTime(frames(30));
+    KWRect<double> plain, withEffects;
+    c->getImageBounds(&plain, state);
+    c->getImageBoundsWithEffects(&withEffects, state);
+    EXPECT_EQ(withEffects, plain) << rectText(withEffects);
+
+    auto* effect = new BoundsEffect();
+    c->addEffect(effect, nullptr);
+    ASSERT_TRUE(c->hasEnabledEffects());
+    source->setCrop(true);
+    source->setFourCorner(true);
+    c->getImageBoundsWithEffects(&withEffects, state);
+    EXPECT_EQ(withEffects, KWRect<double>(1, 2, 3, 4)) << rectText(withEffects);
+    ASSERT_EQ(effect->times.size(), 1u);
+    EXPECT_EQ(CMTimeCompare(effect->times[0], frames(40)), 0);
+    EXPECT_TRUE(effect->crops[0]) << "a cropped layer source leaves the flag as asked";
+    EXPECT_TRUE(effect->pins[0]);
+
+    auto* group = make<QVGroup>("QVGroup_Factory", "Group");
+    scene().addRootNodeBefore(group, nullptr);
+    group->setTimeOffset(frames(20));
+    group->setTimeExtent(KWTimeRange(frames(20), frames(60)));
+    c->setSourceNode(group);
+    c->setTimeOffset(frames(10));
+    c->setTimeExtent(KWTimeRange(frames(10), frames(100)));
+    struct Case {
+        bool crop, pin;
+    };
+    for (const Case& k : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+        group->setCrop(k.crop);
+        group->setFourCorner(k.pin);
+        effect->times.clear();
+        effect->crops.clear();
+        effect->pins.clear();
+        c->getImageBoundsWithEffects(&withEffects, state);
+        ASSERT_EQ(effect->times.size(), 1u);
+        EXPECT_EQ(CMTimeCompare(effect->times[0], frames(40)), 0);
+        EXPECT_EQ(effect->crops[0], !k.crop) << "crop " << k.crop << " pin " << k.pin;
+        EXPECT_EQ(effect->pins[0], !k.pin) << "crop " << k.crop << " pin " << k.pin;
     }
 }
