@@ -331,7 +331,6 @@ public:
     int getPlayMode() const { return _pPlayMode.load(); }
     bool isLooping() const { return getPlayMode() == 1; }
     void setPlayMode(int mode);
-    bool recordingLoops() const override { return isLooping(); }
     bool playAudio() const;
     void setPlayAudio(bool on) { _playAudio = on; }
     bool didPreroll() const { return _didPreroll; }

@@ -6,7 +6,6 @@
 #include <Talvex/Document/QVDocument.h>
 
 #include <cmtime/CMTimeHelpers.h>
-#include <cmtime/KWTimeRange.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannel3D.h>
@@ -31,37 +30,15 @@ QVChannel* recordableChannel(QVChannelBase* channel)
     return value && !value->testFlag(kNotRecordedFlag) ? value : nullptr;
 }
 
-/// The frames a recording step acts on, the way playback reaches them from
-/// `time`: inside the play range they wrap to its other end in loop mode
-/// and stop at its end otherwise; outside it they run on unclipped.
-std::vector<CMTime> framesAhead(QVScene& scene, const CMTime& time, bool forward, int first, int count, bool loops)
+/// The frames a recording step acts on: `time` plus (or, playing backward,
+/// minus) k frames for each k from `first` on, saturating at the ends of the
+/// time line.
+std::vector<CMTime> framesAhead(QVScene& scene, const CMTime& time, bool forward, int first, int count)
 {
     std::vector<CMTime> frames;
-    const KWTimeRange& play = scene.getPlayRange();
-    const CMTime frame = scene.getFrameDuration();
-    const CMTime start = play.start;
-    const CMTime last = KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(play.start, play.duration), frame);
-    const bool inside = CMTimeCompare(last, start) >= 0 && CMTimeCompare(time, start) >= 0 &&
-                        CMTimeCompare(time, last) <= 0;
     for (int k = first; k < first + count; ++k) {
         const CMTime step = scene.getTimeForFrame(k);
-        CMTime t = forward ? KW_CMTimeSaferAdd(time, step) : KW_CMTimeSaferSubtract(time, step);
-        if (inside && k > 0) {
-            if (forward && CMTimeCompare(t, last) > 0) {
-                if (!loops)
-                    break;
-                t = KW_CMTimeSaferAdd(start, KW_CMTimeSaferSubtract(KW_CMTimeSaferSubtract(t, last), frame));
-            } else if (!forward && CMTimeCompare(t, start) < 0) {
-                if (!loops)
-                    break;
-                t = KW_CMTimeSaferSubtract(last, KW_CMTimeSaferSubtract(KW_CMTimeSaferSubtract(start, t), frame));
-            }
-            // A play range shorter than the steps: what lies outside it again
-            // is never shown.
-            if (CMTimeCompare(t, start) < 0 || CMTimeCompare(t, last) > 0)
-                break;
-        }
-        frames.push_back(t);
+        frames.push_back(forward ? KW_CMTimeSaferAdd(time, step) : KW_CMTimeSaferSubtract(time, step));
     }
     return frames;
 }
@@ -142,7 +119,7 @@ void QVGLViewerBase::setupChannelsForRecordingAtTime(const CMTime& time, bool pl
     QVScene* scene = _document ? _document->getScene() : nullptr;
     if (scene) {
         const std::vector<CMTime> frames =
-            framesAhead(*scene, time, playingForward, 1, kClearedFrames, recordingLoops());
+            framesAhead(*scene, time, playingForward, 1, kClearedFrames);
         for (const QVChannelRef& reference : _pChannelChanged) {
             QVChannelBase* resolved = reference.getChannel(scene->getRootChannel());
             if (!resolved || resolved->testFlag(kNotRecordedFlag))
@@ -166,7 +143,7 @@ void QVGLViewerBase::finishRecordingChannelsAtTime(const CMTime& time, bool play
     QVScene* scene = _document ? _document->getScene() : nullptr;
     if (!scene)
         return;
-    const std::vector<CMTime> frames = framesAhead(*scene, time, playingForward, 0, kHeldFrames, recordingLoops());
+    const std::vector<CMTime> frames = framesAhead(*scene, time, playingForward, 0, kHeldFrames);
     for (const QVChannelRef& reference : _pChannelChanged) {
         QVChannelBase* resolved = reference.getChannel(scene->getRootChannel());
         if (!resolved || resolved->testFlag(kNotRecordedFlag))

@@ -77,8 +77,6 @@ public:
         _startRecordTime = start;
         _endRecordTime = end;
     }
-    /// Whether playback loops (the viewer's play mode 1; never here).
-    virtual bool recordingLoops() const { return false; }
 
     QVDocument* getDocument() const { return _document; }
     QVViewerState* getViewerState() const { return _pViewerState; }

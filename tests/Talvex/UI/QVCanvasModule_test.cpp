@@ -62,6 +62,7 @@
 #include <runtime/Interaction.h>
 #include <runtime/MainLoop.h>
 #include <runtime/NotificationCenter.h>
+#include <runtime/Pasteboard.h>
 #include <runtime/ManualLoop.h>
 #include <ui/Menu.h>
 #include <ui-offscreen/Offscreen.h>
@@ -350,6 +351,68 @@ TEST_F(QVCanvasModuleTest, TheDocumentWindowTimesItsDisplayPassesWhileItHoldsThe
     loop.runUntilIdle();
     EXPECT_FALSE(window.willDisplay);
     EXPECT_FALSE(window.didDisplay);
+}
+
+// After a drop the canvas takes the keyboard only for the project of the
+// main window, told by that window's project controller: with a window of
+// the viewer's project main (the viewer's own or another one) the viewer
+// becomes key and first responder; with the window of another project main
+// it does not.
+TEST_F(QVCanvasModuleTest, AfterADropTheCanvasTakesTheKeyboardOnlyForTheMainWindowsProject)
+{
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    controller.reset();
+    canvas = nullptr;
+    toolbar = nullptr;
+    loop.runUntilIdle();
+    ui::Window window(application, ui::Rect(0, 0, 1400, 900));
+    ui::Window otherWindow(application, ui::Rect(0, 0, 1400, 900));
+    controller = std::make_unique<QVProjectWindowController>(document.get());
+    controller->showInWindow(window);
+    auto otherDocument = std::make_unique<QVObjCDocument>();
+    auto otherController = std::make_unique<QVProjectWindowController>(otherDocument.get());
+    otherController->showInWindow(otherWindow);
+    // A second window of the viewer's own project.
+    ui::Window sameProjectWindow(application, ui::Rect(0, 0, 1400, 900));
+    auto sameProjectController = std::make_unique<QVProjectWindowController>(document.get());
+    sameProjectController->showInWindow(sameProjectWindow);
+    loop.runUntilIdle();
+    canvas = controller->mainCanvasModule();
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_FALSE(canvas->viewers().empty());
+    QVGLViewer* viewer = canvas->viewers()[0];
+    ASSERT_EQ(viewer->window(), &window);
+    ASSERT_EQ(QVProjectWindowController::controllerOfWindow(&otherWindow), otherController.get());
+    rt::Pasteboard board("conclude-through-controller");
+    QVCanvasDragSender sender;
+    sender.locationInWindow = ui::Point{400, 300};
+    sender.sourceOperationMask = 1;
+    sender.pasteboard = &board;
+    struct Case {
+        const char* what;
+        ui::Window* main;
+        bool takesKeyboard;
+    };
+    const Case cases[] = {
+        {"another project's window is main", &otherWindow, false},
+        {"the viewer's own project window is main", &window, true},
+        {"another window of the viewer's project is main", &sameProjectWindow, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        application.makeKey(c.main);
+        window.makeFirstResponder(nullptr);
+        ASSERT_EQ(application.mainWindow(), c.main);
+        viewer->concludeDragOperation(sender);
+        EXPECT_EQ(application.keyWindow() == &window, c.takesKeyboard);
+        EXPECT_EQ(window.firstResponder() == viewer, c.takesKeyboard);
+    }
+    sameProjectController.reset();
+    otherController.reset();
+    controller.reset();
+    canvas = nullptr;
+    loop.runUntilIdle();
 }
 
 TEST_F(QVCanvasModuleTest, ShowingToolInfoTellsTheViewUnderThePointerAtOnce)

@@ -366,6 +366,111 @@ TEST_F(CanvasDropTest, AfterADropIntoTheCurrentProjectTheCanvasTakesTheKeyboard)
     }
 }
 
+// A drag refused on the object under the pointer is tried again into the
+// scene's active layer: accepted there, the drop goes into the scene (no
+// target object, for the drop itself too); refused there as well, it is
+// refused with no target.
+TEST_F(CanvasDropTest, ADropTheObjectRefusesIsTriedIntoTheActiveLayer)
+{
+    QVGroup* locked = layerWithImage("locked", 64, 64, 100, 100);
+    QVGroup* open = make<QVGroup>(kLayerClass, "open");
+    scene->addRootNode(open);
+    scene->setActiveLayer(open);
+    auto* image = dynamic_cast<QVElement*>(*locked->begin_descendants());
+    ASSERT_NE(image, nullptr);
+    image->lock(); // the picture under the pointer takes no drop
+    const auto droppedLayers = [&] {
+        std::size_t n = 0;
+        for (auto it = scene->begin_all(); it != scene->end_all(); ++it)
+            if (auto* g = dynamic_cast<QVGroup*>(static_cast<QVObjectManipulator*>(*it));
+                g && g->getName() == KWString("dragged"))
+                ++n;
+        return n;
+    };
+    struct Case {
+        const char* what;
+        bool lockActiveLayer;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"the active layer takes it", false, true},
+        {"the active layer is locked too", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.lockActiveLayer)
+            open->lock();
+        rt::Pasteboard board(std::string("drag-retry-") + (c.accepted ? "open" : "locked"));
+        lend(board, {make<QVGroup>(kLayerClass, "dragged")});
+        // Window (500, 200) is film (100, 100), the locked picture's centre.
+        const QVCanvasDragSender s = sender(500, 200, 0, &board);
+        QVDropTargetInfo info;
+        viewer->createDropInfo(info, s);
+        ASSERT_EQ(info.target, image) << "the drop points at the locked picture";
+        viewer->draggingEntered(s);
+        const std::uint32_t op = viewer->draggingUpdated(s);
+        EXPECT_EQ(op != 0, c.accepted);
+        EXPECT_EQ(viewer->isDropIntoScene(), c.accepted);
+        EXPECT_EQ(viewer->dropTargetNode(), nullptr);
+        if (c.accepted) {
+            const std::size_t before = droppedLayers();
+            EXPECT_TRUE(viewer->prepareForDragOperation(s));
+            EXPECT_TRUE(viewer->performDragOperation(s));
+            EXPECT_EQ(droppedLayers(), before + 1) << "dropped into the scene";
+            EXPECT_TRUE(image->begin_descendants() == image->end_descendants()) << "nothing went onto the picture";
+        } else {
+            viewer->draggingExited(s);
+        }
+        if (c.lockActiveLayer)
+            open->unlock();
+    }
+    image->unlock();
+}
+
+// Command held during a drag opens expose for the drop (word 0x102, or 0x100
+// with Shift as well: never groups); let go, the next update closes it.
+TEST_F(CanvasDropTest, CommandDuringADragOpensExposeAndLettingGoClosesIt)
+{
+    double clock = 10.0;
+    QVExposeOverlay::setClock([&] { return clock; });
+    layerWithImage("A", 200, 100, -300, 0);
+    layerWithImage("B", 100, 100, 300, 100);
+    struct Case {
+        const char* what;
+        ui::ModifierFlags flags;
+        std::uint32_t word;
+    };
+    const Case cases[] = {
+        {"Command", ui::kCommandKeyMask, 0x102u},
+        {"Command and Shift", ui::kCommandKeyMask | ui::kShiftKeyMask, 0x100u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rt::Pasteboard board(std::string("drag-expose-") + std::to_string(c.word));
+        lend(board, {footage(("expose-" + std::to_string(c.word)).c_str(), 64, 32, 30, 1.0)});
+        ASSERT_EQ(viewer->getExposeOverlay(), nullptr);
+        viewer->draggingEntered(sender(150, 550, 0, &board));
+        EXPECT_EQ(viewer->getExposeOverlay(), nullptr) << "no expose without Command";
+        viewer->draggingUpdated(sender(150, 550, c.flags, &board));
+        EXPECT_TRUE(viewer->isDropIntoExpose());
+        auto* expose = dynamic_cast<QVExposeOverlay*>(viewer->getExposeOverlay());
+        ASSERT_NE(expose, nullptr) << "Command opens expose";
+        EXPECT_EQ(expose->flags(), c.word);
+        // Still held: the open overlay stays as it is.
+        viewer->draggingUpdated(sender(160, 540, c.flags, &board));
+        EXPECT_EQ(viewer->getExposeOverlay(), expose);
+        EXPECT_FALSE(expose->isDisabling());
+        // Let go: the next update closes it.
+        viewer->draggingUpdated(sender(170, 530, 0, &board));
+        EXPECT_FALSE(viewer->isDropIntoExpose());
+        EXPECT_TRUE(expose->isDisabling());
+        clock += 0.31;
+        expose->heartbeat();
+        EXPECT_EQ(viewer->getExposeOverlay(), nullptr);
+        viewer->draggingExited(sender(170, 530, 0, &board));
+    }
+}
+
 TEST_F(CanvasDropTest, TheExposeCommandsToggleAndTheirWordsListLayersOrObjects)
 {
     double clock = 10.0;

@@ -739,11 +739,12 @@ TEST_F(ViewerRecordingTest, ClearingRemovesTheNextNineFramesInThePlayingDirectio
     const Case cases[] = {
         {true, 0, 10, without(all, 11, 19)},
         {false, 0, 10, without(all, 1, 9)},
-        // Near the play range's end: playback stops at frame 19, or wraps to
-        // 0 in loop mode; frames 20 and on are never reached.
-        {true, 0, 17, without(all, 18, 19)},
-        {true, 1, 17, without(without(all, 18, 19), 0, 6)},
-        {false, 1, 3, without(without(all, 0, 2), 14, 19)},
+        // The play range (frames 0 to 19) and the play mode do not bend the
+        // walk: near the range's end it runs on past it, and in loop mode
+        // nothing wraps to the range's other end.
+        {true, 0, 17, without(all, 18, 26)},
+        {true, 1, 17, without(all, 18, 26)},
+        {false, 1, 3, without(all, 0, 2)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.at);

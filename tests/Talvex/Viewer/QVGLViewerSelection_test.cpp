@@ -35,6 +35,7 @@
 #include <Talvex/Viewer/QVOverlay.h>
 #include <Talvex/Viewer/Tools/QVEditTool.h>
 
+#include <cmtime/KWTimeRange.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <nimbrel/queue/NBRenderQueue.h>
@@ -65,6 +66,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <tuple>
 #include <memory>
 #include <string>
@@ -923,6 +925,10 @@ public:
     /// answer, NO, unless a test asks otherwise).
     static inline bool showsOutline = false;
     bool showSelectedOSC() override { return showsOutline; }
+    /// Where a stand-in answers a hit (part 5): to the right of this window
+    /// x only; by default it is hit nowhere, as a control that draws nothing.
+    static inline double hitRightOf = std::numeric_limits<double>::infinity();
+    std::int32_t hitCheck(const ui::Event& e) override { return _activePart = e.locationInWindow.x > hitRightOf ? 5 : 0; }
     KWUUID classID;
 };
 
@@ -1058,6 +1064,86 @@ TEST_F(SelectionTest, ARightClickOnAnotherObjectListsTheFormerSelectionsEffectsA
     scene->clearSelection();
 }
 
+// The mask submenu of the one selected node lists its visible masks, each
+// item selecting its mask alone with the shape controls made current; a node
+// without masks leaves the mask submenu as it was. An effect inactive at the
+// current time is listed, disabled. With two nodes selected none of the
+// three submenus is refilled.
+TEST_F(SelectionTest, TheMaskSubmenuListsTheVisibleMasksAndTwoSelectedNodesLeaveTheSubmenus)
+{
+    const KWUUID shapeControls{0x78D3795Bu, 0x32E611D7u, 0x98680003u, 0x9389B702u};
+    auto* matte =
+        dynamic_cast<QVRotoshape*>(app.createSceneNode(builtInClass("QVRotoshape_Factory"), KWString("Matte"), 0));
+    auto* hiddenMatte = dynamic_cast<QVRotoshape*>(
+        app.createSceneNode(builtInClass("QVRotoshape_Factory"), KWString("Hidden Matte"), 0));
+    QVEffect* later = app.createEffect(builtInClass("QVPrimatteRT_Factory"), KWString("Later"), 0);
+    ASSERT_TRUE(matte && hiddenMatte && later);
+    matte->setName(KWString("Matte"));
+    hiddenMatte->setName(KWString("Hidden Matte"));
+    later->setName(KWString("Later"));
+    title->addMaskAfter(matte, nullptr);
+    title->addMaskAfter(hiddenMatte, matte);
+    hiddenMatte->getRootChannel()->setFlag(2);
+    // The matte is live now: a closed outline over the first ten seconds.
+    matte->getClosedChannel().setValue(kCMTimeZero, 1.0);
+    matte->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(10, 1)));
+    title->addEffect(later, nullptr);
+    // The effect starts well after the current time (0).
+    later->getRootChannel()->setTimeExtent(KWTimeRange(CMTimeMake(100, 1), CMTimeMake(10, 1)));
+    ASSERT_TRUE(title->hasMasks());
+    ASSERT_FALSE(background->hasMasks());
+
+    auto items = [](ui::Menu& m) {
+        std::vector<std::string> out;
+        for (const auto& item : m.items())
+            out.push_back(item->title() + " " + item->command() + " " + std::to_string(item->tag()) +
+                          (item->isEnabled() ? "" : " disabled"));
+        return out;
+    };
+    const std::vector<std::string> matteItems{"Matte selectMaskByNumber: " + std::to_string(matte->getObjectID())};
+    const std::vector<std::string> laterItems{"Later selectObjectByNumber: " + std::to_string(later->getObjectID()) +
+                                              " disabled"};
+    scene->clearSelection();
+    scene->selectObject(title, false, false);
+    viewer->fillInBehaviorsFiltersAndMasksMenus();
+    EXPECT_EQ(items(viewer->masksContextMenu()), matteItems) << "the hidden mask is left out";
+    EXPECT_EQ(items(viewer->filtersContextMenu()), laterItems) << "inactive now: listed disabled";
+
+    // A node without masks: the effects are refilled, the masks stay.
+    scene->selectObject(background, false, false);
+    ASSERT_FALSE(title->isSelected());
+    viewer->fillInBehaviorsFiltersAndMasksMenus();
+    EXPECT_TRUE(viewer->filtersContextMenu().items().empty());
+    EXPECT_EQ(items(viewer->masksContextMenu()), matteItems);
+
+    // Two nodes: every submenu keeps what it held.
+    for (ui::Menu* m : {&viewer->filtersContextMenu(), &viewer->behaviorsContextMenu(), &viewer->masksContextMenu()}) {
+        m->removeAllItems();
+        m->addItem(std::make_shared<ui::MenuItem>("kept", "kept:"));
+    }
+    scene->selectObject(title, true, false);
+    ASSERT_TRUE(title->isSelected() && background->isSelected());
+    viewer->fillInBehaviorsFiltersAndMasksMenus();
+    for (ui::Menu* m : {&viewer->filtersContextMenu(), &viewer->behaviorsContextMenu(), &viewer->masksContextMenu()})
+        EXPECT_EQ(items(*m), (std::vector<std::string>{"kept kept: 0"}));
+
+    // The mask's item selects it alone and makes the shape controls current.
+    viewer->setCurrentOSCClass(kTransform);
+    ui::MenuItem pick("Matte", "selectMaskByNumber:");
+    pick.setTag(static_cast<long>(matte->getObjectID()));
+    viewer->selectMaskByNumber(pick);
+    EXPECT_TRUE(matte->isSelected());
+    EXPECT_FALSE(title->isSelected());
+    EXPECT_FALSE(background->isSelected());
+    EXPECT_EQ(viewer->currentOSCClass(), shapeControls);
+    // An identifier no object has changes nothing.
+    ui::MenuItem gone("Gone", "selectMaskByNumber:");
+    gone.setTag(0x7FFFFFF0);
+    viewer->selectMaskByNumber(gone);
+    EXPECT_TRUE(matte->isSelected());
+    scene->clearSelection();
+}
+
 // While a paste list is dragged over the canvas its rectangle follows the
 // pointer: the four edges and the two diagonals, drawn where the film-to-view
 // transform (pan and zoom, square pixels here) puts the rectangle, and
@@ -1163,6 +1249,7 @@ protected:
     }
     void TearDown() override
     {
+        StandInControl::hitRightOf = std::numeric_limits<double>::infinity();
         for (std::size_t i = 0; i < _rules.size(); ++i)
             QVRegisterCanvasClassValidator(kBuilt[i], _rules[i]);
         SelectionTest::TearDown();
@@ -1246,6 +1333,42 @@ TEST_F(ControlSetTest, BecomingTheActiveViewAgainRebuildsTheSelectionsControls)
     auto* standIn = dynamic_cast<StandInControl*>(controls[0]);
     ASSERT_NE(standIn, nullptr);
     EXPECT_EQ(standIn->classID, kOther);
+}
+
+// A rebuild looks for the control under the pointer where the pointer is
+// now, not where the last move that reached the view left it: a control of
+// the new selection lying under a pointer that has not moved since is hit at
+// once, and none is when the pointer is off it, wherever the last move was.
+TEST_F(ControlSetTest, ARebuildHitChecksTheNewControlsWhereThePointerIsNow)
+{
+    StandInControl::hitRightOf = 400; // the stand-ins lie under the right half
+    viewer->setCurrentOSCClass(kOther);
+    struct Case {
+        const char* what;
+        double lastMoveX;
+        double pointerX;
+        bool hit;
+    };
+    const Case cases[] = {
+        {"last move off the control, pointer now over it", 100, 600, true},
+        {"last move over the control, pointer now off it", 600, 200, false},
+        {"both over it", 600, 650, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene->clearSelection();
+        viewer->onScreenControlsSelectionChanged();
+        ASSERT_TRUE(viewer->onScreenControls().empty());
+        viewer->mouseMoved(click(c.lastMoveX, 300, 0, ui::EventType::mouseMoved));
+        ASSERT_EQ(viewer->hitControl(), nullptr) << "nothing to hit yet";
+        backend.setPointerLocation(ui::Point{window.frame().minX() + c.pointerX, window.frame().minY() + 300});
+        scene->selectObject(title, false, false);
+        viewer->updateOnScreenControls();
+        const std::vector<HKOnScreenControl*> controls = viewer->onScreenControls();
+        ASSERT_EQ(controls.size(), 1u);
+        EXPECT_EQ(viewer->hitControl(), c.hit ? controls[0] : nullptr);
+    }
+    scene->clearSelection();
 }
 
 TEST_F(ControlSetTest, EachLiveControlAnswersTheClassOfTheComponentThatMadeIt)
