@@ -9,6 +9,7 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace txtextobjectfourcorner_test {
@@ -304,6 +306,119 @@ TEST_F(TXTextObjectFourCornerTest, ShadowAndGlowDragsAndThePinnedBoundsOfAllAttr
     glyph.getImageBoundsWithFourCornerPinning(state, wide, 5);
     EXPECT_EQ(wide.x, -500.0);
     EXPECT_NEAR(wide.x + wide.width, want.x + want.width, 1e-9);
+}
+
+// An ordinary glyph's typographic corners go through the face's pinning:
+// the pinned corner moves by its offset in glyph space before the glyph
+// transform. With the scale in the layout the box is first taken back out of
+// the format and margin scales; a 3-D layer puts the corners on the front face.
+TEST_F(TXTextObjectFourCornerTest, TypographicCornersOfAnOrdinaryGlyphGoThroughThePinning)
+{
+    auto layer = laidOutLayer(u"AB", "Helvetica", 48.0);
+    ASSERT_GE(layer->getTextObjects().size(), 2u);
+    TXTextObject& glyph = *layer->getTextObjects()[0];
+    ASSERT_EQ(glyph.uniChar, u'A');
+    TXTextStyle& style = *layer->getStyleList().front();
+    const QVRenderState state(kCMTimeZero);
+    const QVRenderParams params(state);
+    const auto mapped = [](const KWMatrix44Tmpl<double>& m, const KWVector2<double>& p, double z) {
+        return m.transform(KWVector3<double>(p.x, p.y, z));
+    };
+    const auto expectQuad = [](const KWVector3<double> quad[4], const KWVector3<double> expected[4], const char* what) {
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(quad[i].x, expected[i].x, 1e-6) << what << " corner " << i;
+            EXPECT_NEAR(quad[i].y, expected[i].y, 1e-6) << what << " corner " << i;
+            EXPECT_NEAR(quad[i].z, expected[i].z, 1e-6) << what << " corner " << i;
+        }
+    };
+    const KWRect<double> typo = glyph.getTypographicBounds();
+    ASSERT_GT(typo.width, 0.0);
+    ASSERT_GT(typo.height, 0.0);
+
+    // Flat, scale not in the layout: corner 2 pinned by (15, 5), the rest as they are.
+    style.getFourCornerChannel(TXTextStyle::kFace).setCorner(2, kCMTimeZero, 15.0, 5.0);
+    KWMatrix44Tmpl<double> M;
+    glyph.getTransformMatrix(M, params, true, true, 0.0, 0.0, nullptr);
+    KWVector3<double> quad[4], expected[4];
+    glyph.getTransformedAndFourCornerPinnedTypographicCorners(params, quad);
+    for (int i = 0; i < 4; ++i) {
+        KWVector2<double> c = boxCorner(typo, i);
+        if (i == 2)
+            c.x += 15.0, c.y += 5.0;
+        expected[i] = mapped(M, c, 0.0);
+    }
+    expectQuad(quad, expected, "flat");
+    KWVector3<double> unpinned[4];
+    glyph.getTransformedTypographicCorners(params, unpinned);
+    EXPECT_GT(std::abs(quad[2].x - unpinned[2].x) + std::abs(quad[2].y - unpinned[2].y), 1.0)
+        << "the pinned corner leaves the unpinned quad";
+
+    // Scale in the layout, format scale (2, 4): the box is divided by it
+    // (margin scales 1 in a type layout) and then pinned by P.
+    auto* affects =
+        dynamic_cast<QVChannel*>(layer->getObjectFolder().getDescendant(TXTextLayout::kScaleAffectsLayoutID));
+    ASSERT_NE(affects, nullptr);
+    affects->setValue(kCMTimeZero, 1.0);
+    style.getScaleChannel().getX().setValue(kCMTimeZero, 2.0);
+    style.getScaleChannel().getY().setValue(kCMTimeZero, 4.0);
+    layer->doLayout(state);
+    ASSERT_TRUE(layer->scaleAffectsLayout());
+    ASSERT_EQ(layer->getXMarginScale(), 1.0);
+    ASSERT_EQ(layer->getYMarginScale(), 1.0);
+    const KWRect<double> scaledTypo = glyph.getTypographicBounds();
+    const KWRect<double> divided(scaledTypo.x / 2.0, scaledTypo.y / 4.0, scaledTypo.width / 2.0,
+                                 scaledTypo.height / 4.0);
+    KWMatrix44Tmpl<double> P;
+    ASSERT_TRUE(glyph.getFourCornerMatrixForAttribute(&P, state, 4));
+    EXPECT_FALSE(isIdentity(P));
+    // P takes the typographic box onto its pinned corners.
+    const KWVector3<double> pinnedCorner = mapped(P, boxCorner(scaledTypo, 2), 0.0);
+    EXPECT_NEAR(pinnedCorner.x, boxCorner(scaledTypo, 2).x + 15.0, 1e-6);
+    EXPECT_NEAR(pinnedCorner.y, boxCorner(scaledTypo, 2).y + 5.0, 1e-6);
+    glyph.getTransformMatrix(M, params, true, true, 0.0, 0.0, nullptr);
+    glyph.getTransformedAndFourCornerPinnedTypographicCorners(params, quad);
+    for (int i = 0; i < 4; ++i) {
+        const KWVector3<double> p = mapped(P, boxCorner(divided, i), 0.0);
+        expected[i] = M.transform(p);
+    }
+    expectQuad(quad, expected, "scale affects layout");
+
+    // A plain translation pin keeps the sums visible: every divided corner moves by (3, -2).
+    for (std::uint32_t i = 0; i < 4; ++i)
+        style.getFourCornerChannel(TXTextStyle::kFace).setCorner(i, kCMTimeZero, 3.0, -2.0);
+    glyph.getTransformedAndFourCornerPinnedTypographicCorners(params, quad);
+    for (int i = 0; i < 4; ++i) {
+        KWVector2<double> c = boxCorner(divided, i);
+        c.x += 3.0, c.y -= 2.0;
+        expected[i] = mapped(M, c, 0.0);
+    }
+    expectQuad(quad, expected, "translation, scale affects layout");
+
+    // 3-D, extruded 8 towards the viewer: the corners sit on the front face, z = 8.
+    affects->setValue(kCMTimeZero, 0.0);
+    style.getScaleChannel().getX().setValue(kCMTimeZero, 1.0);
+    style.getScaleChannel().getY().setValue(kCMTimeZero, 1.0);
+    style.set3D(true);
+    QV3DExtrusionProperties& extrusion = style.getExtrusionProperties();
+    extrusion.getDepthChannel().setValue(kCMTimeZero, 8.0);
+    extrusion.getDirectionChannel().setValue(kCMTimeZero, 1.0);
+    extrusion.getFrontProfileChannel().setValue(kCMTimeZero, 0.0);
+    extrusion.getBackProfileChannel().setValue(kCMTimeZero, 0.0);
+    layer->doLayout(state);
+    ASSERT_TRUE(layer->is3D());
+    ASSERT_FALSE(layer->scaleAffectsLayout());
+    double front = 0.0, back = 0.0;
+    glyph.getFacePositionsInLocalSpace(kCMTimeZero, &front, &back);
+    ASSERT_EQ(front, 8.0) << "extrusion direction 1 puts the front face at the depth";
+    const KWRect<double> typo3D = glyph.getTypographicBounds();
+    glyph.getTransformMatrix(M, params, true, true, 0.0, 0.0, nullptr);
+    glyph.getTransformedAndFourCornerPinnedTypographicCorners(params, quad);
+    for (int i = 0; i < 4; ++i) {
+        KWVector2<double> c = boxCorner(typo3D, i);
+        c.x += 3.0, c.y -= 2.0;
+        expected[i] = mapped(M, c, 8.0);
+    }
+    expectQuad(quad, expected, "3-D");
 }
 
 } // namespace txtextobjectfourcorner_test

@@ -10,6 +10,7 @@
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/Document/DragManager/QVDropTargetInfo.h>
+#include <Talvex/UI/QVHUDRovingTip.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Undo/QVPasteEntry.h>
@@ -830,9 +831,29 @@ TEST_F(CanvasDropTest, DropZonesAndHighlightsShowOnlyWhenTheirSwitchesSaySo)
     ui::Event over;
     over.type = ui::EventType::mouseMoved;
     over.locationInWindow = ui::Point{400, 300};
+    QVHUDRovingTip::endTip(); // the drop zones' tip from the pointing above
     EXPECT_EQ(highlight->hitCheck(over), 0);
     EXPECT_EQ(highlight->hitCheckNode(over), static_cast<QVObjectManipulator*>(zone));
+    // Over the layer the roving tip names it, centred on the picture's
+    // centre, and lets the pointer through; off every layer it ends.
+    ASSERT_TRUE(QVHUDRovingTip::isTipUp());
+    EXPECT_EQ(QVHUDRovingTip::owner(), static_cast<const void*>(highlight));
+    EXPECT_EQ(QVHUDRovingTip::text(), "Zone image");
+    ASSERT_NE(QVHUDRovingTip::tip(), nullptr);
+    EXPECT_TRUE(QVHUDRovingTip::tip()->ignoresMouseEvents());
+    {
+        const ui::Size size = QVHUDRovingTip::tipSize("Zone image");
+        const ui::Point centre = viewer->convertToWindow(ui::Point{400, 300});
+        const ui::Rect frame = QVHUDRovingTip::tip()->frame();
+        EXPECT_NEAR(frame.minX(), uiWindow.frame().minX() + centre.x - size.width / 2, 0.5);
+        EXPECT_EQ(frame.width(), size.width);
+        EXPECT_EQ(frame.height(), size.height);
+        EXPECT_NEAR(frame.minY(), uiWindow.frame().minY() + centre.y - size.height / 2, 0.5);
+    }
     over.locationInWindow = ui::Point{5, 5};
+    EXPECT_EQ(highlight->hitCheck(over), 0);
+    EXPECT_FALSE(QVHUDRovingTip::isTipUp()) << "the pointer left the layer";
+    EXPECT_EQ(QVHUDRovingTip::tip(), nullptr);
     EXPECT_EQ(highlight->hitCheckNode(over), nullptr) << "nothing there";
     over.locationInWindow = ui::Point{400, 300};
     state()->setOSCOptions(0);

@@ -240,6 +240,22 @@ TEST_F(ExposePicturesTest, EveryTileShowsItsObjectsOwnPictureOnceTheTilesHaveFlo
             EXPECT_NEAR(seen[c], expected, 3.0) << "channel " << c << " at (" << x << ", " << y << ")";
         }
     }
+
+    // The pointer off every tile: the tip ends with its window, and a tile
+    // under the pointer again brings back one that lets the pointer through.
+    EXPECT_EQ(expose->hitCheckPoint(KWVector2<float>(-10.0f, -10.0f)), 0);
+    EXPECT_FALSE(QVHUDRovingTip::isTipUp());
+    EXPECT_EQ(QVHUDRovingTip::tip(), nullptr);
+    const QVExposeObject* blueEntry = entryOf(*expose, blue->getObjectID());
+    ASSERT_NE(blueEntry, nullptr);
+    const QVExposeRect& blueTile = blueEntry->tileRect;
+    EXPECT_EQ(expose->hitCheckPoint(KWVector2<float>((blueTile.left + blueTile.right) / 2,
+                                                     (blueTile.top + blueTile.bottom) / 2)),
+              blueEntry->index + 1);
+    ASSERT_TRUE(QVHUDRovingTip::isTipUp());
+    EXPECT_EQ(QVHUDRovingTip::text(), "layers2d-blue.png");
+    ASSERT_NE(QVHUDRovingTip::tip(), nullptr);
+    EXPECT_TRUE(QVHUDRovingTip::tip()->ignoresMouseEvents());
 }
 
 // The pictures fly from the start; the tiles' outlines come only once the

@@ -268,6 +268,41 @@ TEST_F(QtWindowTest, ClicksAndKeysReachTheViewsAsInterfaceEvents)
     EXPECT_EQ(target->log, (std::vector<std::string>{"down 150 1", "up", "key a cmd", "key \xEF\x9C\x80"}));
 }
 
+// A window that lets the pointer through (a roving tip over the canvas) is
+// flagged so for the window system and its widgets, stays on screen while
+// the flag changes, and takes clicks again once the flag is cleared.
+TEST_F(QtWindowTest, AWindowThatIgnoresThePointerIsTransparentForInputUntilItStops)
+{
+    struct Target : View {
+        using View::View;
+        void mouseDown(const Event&) override { ++downs; }
+        int downs = 0;
+    };
+    Application app(*backend, loop);
+    Window w(app, Rect(0, 0, 200, 100));
+    auto target = std::make_shared<Target>(Rect(0, 0, 200, 100));
+    w.contentView()->addSubview(target);
+    w.show();
+    ASSERT_TRUE(qt::waitUntilDrawn(w));
+    QWidget* widget = QApplication::topLevelWidgets().value(0);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_FALSE(widget->windowFlags().testFlag(Qt::WindowTransparentForInput));
+
+    w.setIgnoresMouseEvents(true);
+    EXPECT_TRUE(w.ignoresMouseEvents());
+    EXPECT_TRUE(widget->windowFlags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_TRUE(widget->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(widget->isVisible()) << "shown again after its flags changed";
+
+    w.setIgnoresMouseEvents(false);
+    EXPECT_FALSE(w.ignoresMouseEvents());
+    EXPECT_FALSE(widget->windowFlags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_FALSE(widget->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(widget->isVisible());
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(100, 50));
+    EXPECT_EQ(target->downs, 1);
+}
+
 // The toolkit's pinch and turn (native gestures) reach the view under the
 // pointer as interface events with their amounts; its other gestures are
 // left to the toolkit.
