@@ -18,6 +18,7 @@
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 
+#include <handlewick/HKPoof.h>
 #include <paneline/YNBuildContext.h>
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelDouble.h>
@@ -130,13 +131,22 @@ TEST_F(SceneNodeRefWellTest, LinkingNamesTheNodeAndIsOneUndoStep)
     EXPECT_EQ(row._pTarget->draggingEntered(info), ui::kDragOperationNone);
 
     // Dragged out and let go inside: kept; outside: cleared.
+    // Only a picture let go outside ends with the puff, where it was let go.
+    HKClearRecordedPoofs();
     const ui::Rect frame = row._pTarget->frame();
     row._pTarget->draggedImageEndedAt(row._pTarget->convertToWindow(ui::Point{frame.width() / 2, frame.height() / 2}),
                                       ui::kDragOperationNone);
     EXPECT_EQ(source->getObjectID(), idOf(b));
+    EXPECT_TRUE(HKRecordedPoofs().empty()) << "no puff inside the well";
     undo.closeEventGroup();
     const std::size_t beforeClearing = undo.undoCount();
     row._pTarget->draggedImageEndedAt(row._pTarget->convertToWindow(ui::Point{-50, -50}), ui::kDragOperationNone);
+    const std::vector<HKPoofRecord> puffs = HKRecordedPoofs();
+    ASSERT_EQ(puffs.size(), 1u);
+    EXPECT_EQ(puffs[0].view, row._pTarget.get());
+    EXPECT_DOUBLE_EQ(puffs[0].x, -50.0);
+    EXPECT_DOUBLE_EQ(puffs[0].y, -50.0);
+    EXPECT_TRUE(puffs[0].animate);
     EXPECT_EQ(source->getObjectID(), 0u);
     EXPECT_EQ(row._pTarget->renderNode(), nullptr);
     EXPECT_EQ(row._pName->stringValue(), "Source: " + QVLocalizedString("Channel Node Ref None").toUTF8());
@@ -173,8 +183,8 @@ TEST_F(SceneNodeRefWellTest, MoveablePicturesWithDifferentOffsetsAreMixed)
 }
 
 // Command-dragging a moveable well's picture moves its offset in percent of
-// the picture's size, step by step from the last one; without a size the
-// offset stays.
+// the picture's size, step by step from the last one, each step posting a
+// change step; without a size the offset stays.
 TEST_F(SceneNodeRefWellTest, CommandDraggingAMoveablePictureMovesItsOffsetInPercentOfItsSize)
 {
     struct Step {
@@ -213,7 +223,11 @@ TEST_F(SceneNodeRefWellTest, CommandDraggingAMoveablePictureMovesItsOffsetInPerc
             ui::Event drag = down;
             drag.type = ui::EventType::leftMouseDragged;
             drag.locationInWindow = well->convertToWindow(ui::Point{step.x, step.y});
+            QVNotificationManager* manager = objc->getDocument()->getNotificationManager();
+            ASSERT_NE(manager, nullptr);
+            manager->processNotifications();
             well->mouseDragged(drag);
+            EXPECT_EQ(manager->getPendingFlags() & 0x4, 0x4u) << "each step is a change step, sized or not";
             EXPECT_DOUBLE_EQ(well->offsetX(), step.offsetX);
             EXPECT_DOUBLE_EQ(well->offsetY(), step.offsetY);
             EXPECT_DOUBLE_EQ(offset->getX().getValueAsDouble(kCMTimeZero), step.offsetX);
