@@ -33,6 +33,7 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVFactory.h>
 #include <paramlink/QVCurve.h>
+#include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Effects/QVEffect.h>
 
 #include <footloom/FLLayerDescription.h>
@@ -231,6 +232,61 @@ TEST_F(QVDragManagerTest, PastingTwiceMakesTwoIndependentCopies)
     ASSERT_NE(original, nullptr);
     EXPECT_EQ(original->getScene(), nullptr);
     EXPECT_NE(original, first);
+}
+
+// A filter pasted onto selected behaviours goes once onto each layer they
+// belong to: a second behaviour of the same layer is skipped.
+TEST_F(QVDragManagerTest, PastingOntoTwoBehavioursOfOneLayerPastesOnceIntoThatLayer)
+{
+    auto classOf = [](const char* factory) {
+        for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+            if (std::string(row.factoryName) == factory)
+                return row.classID;
+        ADD_FAILURE() << "no built-in factory " << factory;
+        return KWUUID();
+    };
+    QVEffect* filter = theApp->createEffect(classOf("QVPrimatteRT_Factory"), KWString("Key"), 0);
+    ASSERT_NE(filter, nullptr);
+    ASSERT_TRUE(layer->addEffect(filter, nullptr));
+    scene->clearSelection();
+    scene->selectObject(filter, false, false);
+    manager().copy(nullptr);
+    ASSERT_TRUE(QVPasteList::pasteBoardHasQVPasteEntries(general()));
+
+    struct Case {
+        const char* name;
+        bool twoOnFirst;
+        bool oneOnSecond;
+        std::size_t first, second;
+    };
+    const Case cases[] = {
+        {"one behaviour", false, false, 1, 0},
+        {"two behaviours of one layer", true, false, 1, 0},
+        {"behaviours of two layers", true, true, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVGroup* first = addLayer("First");
+        QVGroup* second = addLayer("Second");
+        auto behaviour = [&](QVGroup* into, const char* name) {
+            QVBehavior* b = theApp->createBehavior(classOf("QVNULLBehavior_Factory"), KWString(name), 0);
+            EXPECT_NE(b, nullptr);
+            into->addBehavior(b, into->getBehaviors().empty() ? nullptr : into->getBehaviors().back());
+            return b;
+        };
+        std::vector<QVBehavior*> selected{behaviour(first, "A")};
+        if (c.twoOnFirst)
+            selected.push_back(behaviour(first, "B"));
+        if (c.oneOnSecond)
+            selected.push_back(behaviour(second, "C"));
+        scene->clearSelection();
+        for (QVBehavior* b : selected)
+            scene->selectObject(b, true, false);
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        manager().paste(&info, nullptr);
+        EXPECT_EQ(first->getEffects().size(), c.first);
+        EXPECT_EQ(second->getEffects().size(), c.second);
+    }
 }
 
 TEST_F(QVDragManagerTest, PasteWithNothingSelectedGoesIntoTheActiveLayer)
