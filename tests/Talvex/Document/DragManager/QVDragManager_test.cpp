@@ -31,6 +31,7 @@
 #include <cmtime/CMTimeHelpers.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVCoreGlobals.h>
 #include <paramlink/QVFactory.h>
 #include <paramlink/QVCurve.h>
 #include <Talvex/Behaviors/QVBehavior.h>
@@ -564,6 +565,52 @@ TEST_F(QVDragManagerTest, ACameraDroppedIntoAGroupIsOnlyTakenIntoTheGroupsSpace)
     EXPECT_NEAR(t.x, 5.0 - 100.0, 1e-9) << "in the group's space, where it was";
     EXPECT_NEAR(t.y, 6.0, 1e-9);
     EXPECT_NEAR(t.z, 7.0, 1e-9);
+}
+
+// Placing dropped objects is no animation: while they are placed the
+// scene's animate switch is off and recording suppressed, and both come
+// back as they were once the drop is done; the object lands on the point.
+TEST_F(QVDragManagerTest, PlacingADropRecordsNoAnimationAndGivesBothSwitchesBack)
+{
+    struct Case {
+        const char* name;
+        bool animate;
+        bool suppressed;
+    };
+    const Case cases[] = {
+        {"animating, recording", true, false},
+        {"not animating, recording suppressed", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene->getSettings().setAnimateFlag(c.animate);
+        QVCoreGlobals::setRecordingSuppressed(c.suppressed);
+        QVGroup* into = addLayer("Into");
+        auto* dropped = make<QVGroup>(kLayerClass, "Dropped");
+        QVPasteList list;
+        QVPasteEntry* entry = dropped->getPasteEntry(dropped->getRootChannel());
+        entry->setOwnedByPasteboard(true);
+        list.append(entry);
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        info.parent = into;
+        info.position[0] = 40.0f;
+        info.position[1] = 30.0f;
+        std::vector<QVObjectManipulator*> added;
+        manager().performDrop(&list, &info, KWString("Undo Drop"), false, nullptr, &added, nullptr);
+        EXPECT_EQ(scene->getSettings().getAnimateFlag(), c.animate);
+        EXPECT_EQ(QVCoreGlobals::isRecordingSuppressed(), c.suppressed);
+        ASSERT_EQ(added.size(), 1u);
+        auto* placed = dynamic_cast<QVTransformNode*>(added.front());
+        ASSERT_NE(placed, nullptr);
+        KWVector3<double> t;
+        placed->getTranslation(&t, kCMTimeZero);
+        EXPECT_NEAR(t.x, 40.0, 1e-9);
+        EXPECT_NEAR(t.y, 30.0, 1e-9);
+        EXPECT_FALSE(placed->getPositionChannel().getX().isAnimated()) << "no keyframe";
+        EXPECT_FALSE(placed->getPositionChannel().getY().isAnimated()) << "no keyframe";
+    }
+    scene->getSettings().setAnimateFlag(false);
+    QVCoreGlobals::setRecordingSuppressed(false);
 }
 
 TEST_F(QVDragManagerTest, AReplacementInTheMiddleSplitsHeadMiddleAndTailAndTheLinkedAudio)
