@@ -12,6 +12,8 @@
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 
+#include <handlewick/HKPoof.h>
+
 #include <kernwell/KWRect.h>
 
 #include <paramlink/QVChannel2D.h>
@@ -74,6 +76,13 @@ bool wellContains(const ui::View& well, ui::Point windowPoint)
     return p.x >= b.minX() && p.x <= b.maxX() && p.y >= b.minY() && p.y <= b.maxY();
 }
 
+/// The puff that tells the reference went away, where the picture was let go.
+void wellPoofAt(ui::View& well, ui::Point windowPoint)
+{
+    const ui::Point p = well.convertFromWindow(windowPoint);
+    HKPoofAtViewLocation(p.x, p.y, &well, true);
+}
+
 } // namespace
 
 // --- Scene-node well ------------------------------------------------------------------------
@@ -87,6 +96,7 @@ QVSceneNodeDragTarget::~QVSceneNodeDragTarget()
 {
     if (_dragSession)
         _dragSession->ended = nullptr;
+    HKForgetPoofsOf(this);
 }
 
 std::vector<std::string> QVSceneNodeDragTarget::registeredDraggedTypes() const
@@ -149,6 +159,7 @@ void QVSceneNodeDragTarget::draggedImageEndedAt(ui::Point point, ui::DragOperati
         display(nullptr);
         if (_pController)
             _pController->linkSceneNode(nullptr);
+        wellPoofAt(*this, point);
     } else if (!renderNode() && _pDraggingRenderNode) {
         display(_pDraggingRenderNode);
     }
@@ -166,6 +177,7 @@ QVObjectDragTarget::~QVObjectDragTarget()
 {
     if (_dragSession)
         _dragSession->ended = nullptr;
+    HKForgetPoofsOf(this);
 }
 
 std::vector<std::string> QVObjectDragTarget::registeredDraggedTypes() const
@@ -229,6 +241,7 @@ void QVObjectDragTarget::draggedImageEndedAt(ui::Point point, ui::DragOperation)
         setImage(ui::Image());
         if (_pController)
             _pController->linkSceneNode(nullptr);
+        wellPoofAt(*this, point);
     } else if (!renderNode() && _pDraggingRenderNode) {
         display(_pDraggingRenderNode);
     }

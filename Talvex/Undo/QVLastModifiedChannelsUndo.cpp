@@ -15,13 +15,13 @@ void QVLastModifiedChannelsUndo::Swap()
 {
     QVUndoAction::Swap();
     QVDocument* document = theApp ? theApp->getCurrentDoc() : nullptr;
-    if (!document)
+    if (!document || !document->getScene())
         return;
     QVNotificationManager* manager = document->getNotificationManager();
     if (!manager) {
-        // Without a manager the document keeps the list itself: exchanging
-        // with it lets a redo bring back what the undo took away.
-        _channels.swap(document->getLastModifiedChannels());
+        // Without a manager the document's own list is only read: the record
+        // takes its value and the document keeps it.
+        _channels = document->getLastModifiedChannels();
         return;
     }
     // The pass after the undo must not rebuild the list it puts back.

@@ -1,19 +1,26 @@
 // Behaviours and filters dropped onto a scene node: where they go in its
-// lists, and the time extent of one moved in from another node.
+// lists, the time extent of one moved in from another node and the words
+// posted; a node dropped onto a node that can point at it.
 
 #include "Talvex/CompositorObject/QVSceneEditTestKit.h"
 
 #include <Talvex/Application/QVFactoryRow.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Behaviors/QVRigBehavior.h>
+#include <Talvex/Channels/QVChanSceneNodeRef.h>
+#include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/Document/QVDocument.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Effects/QVEffect.h>
 
+#include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelObjectRootBase.h>
+#include <paramlink/QVChannelUint32.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,6 +44,17 @@ protected:
         scene->addRootNode(group);
         place(group, start, duration);
         return group;
+    }
+    /// Delivers what is pending, so that the next read shows only new words.
+    void flush()
+    {
+        if (QVNotificationManager* manager = window.getDocument()->getNotificationManager())
+            manager->processNotifications();
+    }
+    std::uint32_t pending()
+    {
+        QVNotificationManager* manager = window.getDocument()->getNotificationManager();
+        return manager ? manager->getPendingFlags() : 0;
     }
     static KWTimeRange extentOf(QVObjectManipulator* object) { return object->getRootChannel()->getTimeExtent(); }
     /// The names of the node's behaviours that this test dropped, in list
@@ -164,6 +182,125 @@ TEST_F(QVSceneNodeDropsTest, ARigBehaviourAlwaysGoesAfterTheLastBehaviour)
         ASSERT_TRUE(node->performDragOperation(dropped, first->getRootChannel(), 1, 2, 1, 0, kCMTimeZero));
         EXPECT_EQ(behaviourNames(node), c.expected);
     }
+}
+
+// A filter or behaviour moved in from another layer posts the words of
+// objects added and of the selection, and ends up selected and only in its
+// new layer; one reordered within its own layer posts only the first.
+TEST_F(QVSceneNodeDropsTest, AMoveBetweenLayersPostsAddedAndSelectionAReorderOnlyAdded)
+{
+    struct Case {
+        const char* name;
+        bool filter;
+        bool betweenLayers;
+    };
+    const Case cases[] = {
+        {"a filter moved to another layer", true, true},
+        {"a filter reordered within its layer", true, false},
+        {"a behaviour moved to another layer", false, true},
+        {"a behaviour reordered within its layer", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVGroup* from = addLayer("From", secs(0), secs(10));
+        QVGroup* to = addLayer("To", secs(0), secs(10));
+        QVObjectManipulator* moved = nullptr;
+        QVObjectManipulator* stay = nullptr;
+        for (int i = 0; i < 2; ++i) {
+            QVObjectManipulator* made = nullptr;
+            if (c.filter) {
+                QVEffect* effect = theApp->createEffect(classOfFactory("QVPrimatteRT_Factory"), KWString("F"), 0);
+                ASSERT_NE(effect, nullptr);
+                ASSERT_TRUE(from->addEffect(effect, from->getEffects().empty() ? nullptr : from->getEffects().back()));
+                made = effect;
+            } else {
+                QVBehavior* behavior =
+                    theApp->createBehavior(classOfFactory("QVNULLBehavior_Factory"), KWString(i ? "Second" : "First"), 0);
+                ASSERT_NE(behavior, nullptr);
+                from->addBehavior(behavior, from->getBehaviors().empty() ? nullptr : from->getBehaviors().back());
+                made = behavior;
+            }
+            (i == 0 ? moved : stay) = made;
+        }
+        scene->clearSelection();
+        flush();
+        QVSceneNode* onto = c.betweenLayers ? static_cast<QVSceneNode*>(to) : from;
+        QVChannelBase* row = c.betweenLayers ? static_cast<QVChannelBase*>(to->getRootChannel()) : stay->getRootChannel();
+        ASSERT_TRUE(onto->performDragOperation(moved, row, 2, 3, 1, 0, kCMTimeZero));
+        const std::uint32_t words = pending();
+        EXPECT_EQ(words & 0x10, 0x10u) << std::hex << words;
+        EXPECT_EQ((words & 0x20) != 0, c.betweenLayers) << std::hex << words;
+        EXPECT_EQ(moved->getSceneNode(), onto);
+        if (c.filter) {
+            const auto& old = from->getEffects();
+            EXPECT_EQ(std::count(old.begin(), old.end(), moved), c.betweenLayers ? 0 : 1);
+            EXPECT_EQ(from->getEffects().back(), c.betweenLayers ? stay : moved) << "after the row dropped on";
+        } else {
+            const auto& old = from->getBehaviors();
+            EXPECT_EQ(std::count(old.begin(), old.end(), moved), c.betweenLayers ? 0 : 1);
+            const auto& now = to->getBehaviors();
+            EXPECT_EQ(std::count(now.begin(), now.end(), moved), c.betweenLayers ? 1 : 0);
+        }
+        EXPECT_EQ(moved->isSelected(), c.betweenLayers);
+        flush();
+    }
+}
+
+// A node reference channel of a layer, as the object wells use.
+class NodeReference : public QVChanSceneNodeRef {
+public:
+    NodeReference(QVChannelFolder* parent, std::uint32_t id) : QVChanSceneNodeRef(nullptr, KWString("Object"), id)
+    {
+        setupInfo(QVChannelUint32::getSharedInfo());
+        setupImpl(QVChannelUint32::getSharedImpl());
+        parent->push_back(this);
+    }
+};
+
+// A single node of the same scene dropped onto a node's root channel sets
+// the node's reference to it, as one undo step, and posts a change done;
+// two nodes, another channel or a node of another scene change nothing.
+TEST_F(QVSceneNodeDropsTest, ANodeDroppedOntoANodeSetsItsReferenceOnlyWhenAloneOfTheSameSceneOnItsRoot)
+{
+    // A camera: groups and elements take a dropped node into themselves.
+    auto* holder = dynamic_cast<QVSceneNode*>(
+        theApp->createSceneNode(classOfFactory("QVCamera_Factory"), KWString("Holder"), 0));
+    ASSERT_NE(holder, nullptr);
+    scene->addRootNode(holder);
+    QVGroup* pointed = addLayer("Pointed", secs(0), secs(10));
+    auto* reference = new NodeReference(&holder->getPropertiesFolder(), 9301);
+    QVScene elsewhere(nullptr);
+    auto* stranger = make<QVGroup>(kLayerClass, "Stranger");
+    elsewhere.addRootNode(stranger);
+
+    struct Case {
+        const char* name;
+        QVSceneNode* dropped;
+        bool ontoRoot;
+        std::uint32_t count;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"two nodes at once", pointed, true, 2, false},
+        {"onto another channel of the node", pointed, false, 1, false},
+        {"a node of another scene", stranger, true, 1, false},
+        {"one node of the scene onto the root channel", pointed, true, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        undo().closeEventGroup();
+        const std::size_t steps = undo().undoCount();
+        flush();
+        QVChannelBase* target =
+            c.ontoRoot ? static_cast<QVChannelBase*>(holder->getRootChannel()) : static_cast<QVChannelBase*>(reference);
+        EXPECT_EQ(holder->performDragOperation(c.dropped, target, 8, 1, c.count, 0, kCMTimeZero), c.taken);
+        undo().closeEventGroup();
+        EXPECT_EQ(reference->getObjectID(), c.taken ? pointed->getObjectID() : 0u);
+        EXPECT_EQ((pending() & 0x8) != 0, c.taken);
+        EXPECT_EQ(undo().undoCount(), steps + (c.taken ? 1 : 0));
+    }
+    undo().undo();
+    EXPECT_EQ(reference->getObjectID(), 0u) << "the undo takes the reference back";
 }
 
 } // namespace

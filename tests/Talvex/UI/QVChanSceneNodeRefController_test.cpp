@@ -11,6 +11,10 @@
 #include <Talvex/Channels/QVChanSceneNodeRef.h>
 #include <Talvex/Channels/QVChannelMoveableImage.h>
 #include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVRenderNode.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/QVChanObjectRefWithPickerController.h>
 #include <Talvex/UI/QVChanSceneNodeRefController.h>
 #include <Talvex/UI/QVSceneNodeDragTarget.h>
@@ -18,6 +22,9 @@
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 
+#include <footloom/FLTestClip.h>
+#include <handlewick/HKPoof.h>
+#include <kernwell/KWRect.h>
 #include <paneline/YNBuildContext.h>
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelDouble.h>
@@ -130,13 +137,22 @@ TEST_F(SceneNodeRefWellTest, LinkingNamesTheNodeAndIsOneUndoStep)
     EXPECT_EQ(row._pTarget->draggingEntered(info), ui::kDragOperationNone);
 
     // Dragged out and let go inside: kept; outside: cleared.
+    // Only a picture let go outside ends with the puff, where it was let go.
+    HKClearRecordedPoofs();
     const ui::Rect frame = row._pTarget->frame();
     row._pTarget->draggedImageEndedAt(row._pTarget->convertToWindow(ui::Point{frame.width() / 2, frame.height() / 2}),
                                       ui::kDragOperationNone);
     EXPECT_EQ(source->getObjectID(), idOf(b));
+    EXPECT_TRUE(HKRecordedPoofs().empty()) << "no puff inside the well";
     undo.closeEventGroup();
     const std::size_t beforeClearing = undo.undoCount();
     row._pTarget->draggedImageEndedAt(row._pTarget->convertToWindow(ui::Point{-50, -50}), ui::kDragOperationNone);
+    const std::vector<HKPoofRecord> puffs = HKRecordedPoofs();
+    ASSERT_EQ(puffs.size(), 1u);
+    EXPECT_EQ(puffs[0].view, row._pTarget.get());
+    EXPECT_DOUBLE_EQ(puffs[0].x, -50.0);
+    EXPECT_DOUBLE_EQ(puffs[0].y, -50.0);
+    EXPECT_TRUE(puffs[0].animate);
     EXPECT_EQ(source->getObjectID(), 0u);
     EXPECT_EQ(row._pTarget->renderNode(), nullptr);
     EXPECT_EQ(row._pName->stringValue(), "Source: " + QVLocalizedString("Channel Node Ref None").toUTF8());
@@ -173,8 +189,8 @@ TEST_F(SceneNodeRefWellTest, MoveablePicturesWithDifferentOffsetsAreMixed)
 }
 
 // Command-dragging a moveable well's picture moves its offset in percent of
-// the picture's size, step by step from the last one; without a size the
-// offset stays.
+// the picture's size, step by step from the last one, each step posting a
+// change step; without a size the offset stays.
 TEST_F(SceneNodeRefWellTest, CommandDraggingAMoveablePictureMovesItsOffsetInPercentOfItsSize)
 {
     struct Step {
@@ -213,7 +229,11 @@ TEST_F(SceneNodeRefWellTest, CommandDraggingAMoveablePictureMovesItsOffsetInPerc
             ui::Event drag = down;
             drag.type = ui::EventType::leftMouseDragged;
             drag.locationInWindow = well->convertToWindow(ui::Point{step.x, step.y});
+            QVNotificationManager* manager = objc->getDocument()->getNotificationManager();
+            ASSERT_NE(manager, nullptr);
+            manager->processNotifications();
             well->mouseDragged(drag);
+            EXPECT_EQ(manager->getPendingFlags() & 0x4, 0x4u) << "each step is a change step, sized or not";
             EXPECT_DOUBLE_EQ(well->offsetX(), step.offsetX);
             EXPECT_DOUBLE_EQ(well->offsetY(), step.offsetY);
             EXPECT_DOUBLE_EQ(offset->getX().getValueAsDouble(kCMTimeZero), step.offsetX);
@@ -225,6 +245,57 @@ TEST_F(SceneNodeRefWellTest, CommandDraggingAMoveablePictureMovesItsOffsetInPerc
         EXPECT_FALSE(well->isMovingImage());
         ++id;
     }
+}
+
+// The pictures of the other selected objects' channels move with the
+// dragged one, each by the step in percent of its own node's size.
+TEST_F(SceneNodeRefWellTest, CommandDraggingMovesTheAssociatedPicturesByTheirOwnNodesSize)
+{
+    auto* image = new QVChannelMoveableImage(KWString("Image"), fx->getRootChannel(), 9400, 0);
+    auto* offset = new QVChannel2D(KWString("Offset"), fx->getRootChannel(), 9401, 0);
+    image->setOffsetChannel(offset);
+    image->setObjectID(idOf(a));
+    QVEffect* other = effect(owner, "Displace 2");
+    auto* two = new QVChannelMoveableImage(KWString("Image"), other->getRootChannel(), 9400, 0);
+    auto* twoOffset = new QVChannel2D(KWString("Offset"), other->getRootChannel(), 9401, 0);
+    two->setOffsetChannel(twoOffset);
+    two->setObjectID(idOf(b));
+    twoOffset->getX().setValue(kCMTimeZero, 5.0);
+    QVChannelMoveableImageController row(image, &context);
+    row.addAssociatedChannel(two);
+    auto* well = dynamic_cast<QVMoveableImageDragTarget*>(row._pTarget.get());
+    ASSERT_NE(well, nullptr);
+    auto* element = dynamic_cast<QVImageElement*>(b);
+    ASSERT_NE(element, nullptr);
+    auto* footage = new QVFootage(nullptr, "media", 9402);
+    scene().addRootNodeBefore(footage, nullptr);
+    auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/associated.png")));
+    clip->setVideo(400, 50);
+    footage->setClip(clip);
+    element->setFootage(footage, false, 0);
+    KWRect<double> bounds(0, 0, -1, -1);
+    element->getBounds(&bounds, QVRenderState(kCMTimeZero));
+    ASSERT_GT(int(bounds.width), 0) << "the associated node needs a size";
+    ASSERT_GT(int(bounds.height), 0) << "the associated node needs a size";
+    const double w = int(bounds.width), h = int(bounds.height);
+    well->setImageSize(200, 100);
+    well->setOffsets(0, 0);
+
+    ui::Event down;
+    down.type = ui::EventType::leftMouseDown;
+    down.modifierFlags = ui::kCommandKeyMask;
+    down.locationInWindow = well->convertToWindow(ui::Point{10, 10});
+    well->mouseDown(down);
+    ui::Event drag = down;
+    drag.type = ui::EventType::leftMouseDragged;
+    drag.locationInWindow = well->convertToWindow(ui::Point{30, 20});
+    well->mouseDragged(drag);
+    EXPECT_DOUBLE_EQ(offset->getX().getValueAsDouble(kCMTimeZero), 10.0) << "the dragged picture by its own size";
+    EXPECT_DOUBLE_EQ(twoOffset->getX().getValueAsDouble(kCMTimeZero), 5.0 + 20.0 / w * 100);
+    EXPECT_DOUBLE_EQ(twoOffset->getY().getValueAsDouble(kCMTimeZero), 10.0 / h * 100);
+    ui::Event up = down;
+    up.type = ui::EventType::leftMouseUp;
+    well->mouseUp(up);
 }
 
 TEST_F(SceneNodeRefWellTest, ThePickersWellLinksADroppedObject)
@@ -243,6 +314,16 @@ TEST_F(SceneNodeRefWellTest, ThePickersWellLinksADroppedObject)
     row.notify(0x10);
     EXPECT_EQ(row._pName->stringValue(), "Source: A");
     EXPECT_EQ(row._pTarget->draggingEntered(dragOf({owner})), ui::kDragOperationNone) << "its own layer";
+
+    // Dragged out and let go outside: unlinked, with the puff there.
+    HKClearRecordedPoofs();
+    row._pTarget->draggedImageEndedAt(row._pTarget->convertToWindow(ui::Point{-20, -30}), ui::kDragOperationNone);
+    EXPECT_EQ(ref->getObjectID(), 0u);
+    const std::vector<HKPoofRecord> puffs = HKRecordedPoofs();
+    ASSERT_EQ(puffs.size(), 1u);
+    EXPECT_EQ(puffs[0].view, row._pTarget.get());
+    EXPECT_DOUBLE_EQ(puffs[0].x, -20.0);
+    EXPECT_DOUBLE_EQ(puffs[0].y, -30.0);
 }
 
 namespace scenenoderef_test {

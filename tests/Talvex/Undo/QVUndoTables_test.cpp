@@ -9,6 +9,7 @@
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Effects/QVEffect.h>
@@ -20,6 +21,7 @@
 #include <Talvex/Undo/QVSceneRangeUndo.h>
 #include <Talvex/Undo/QVSceneSettingsUndo.h>
 
+#include <footloom/FLTestClip.h>
 #include <kernwell/KWColorGamut.h>
 #include <kernwell/KWXMLWriteStream.h>
 #include <paramlink/QVChannel.h>
@@ -28,6 +30,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 namespace qvcommandtest {
@@ -406,6 +409,36 @@ TEST_F(QVUndoTablesTest, UndoingAnElementsDropTypePostsTheDropZoneWord)
         EXPECT_EQ((pending() & 0x80010) == 0x80010, c.dropWord) << std::hex << pending();
         flush();
     }
+}
+
+// Undoing a change of the drop type fits the element to its media again:
+// a size left stale by hand comes back as the picture's.
+TEST_F(QVUndoTablesTest, UndoingAnElementsDropTypeResetsItsFit)
+{
+    auto* footage = new QVFootage(nullptr, "media", 9401);
+    doc()->getScene()->addRootNodeBefore(footage, nullptr);
+    auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/fit.png")));
+    clip->setVideo(400, 300);
+    footage->setClip(clip);
+    auto* element = make<QVImageElement>(kImageElementClass, "Picture");
+    first->addDescendantAfter(element, nullptr);
+    element->setFootage(footage, false, 0);
+    undo().removeAllActions();
+
+    undo().closeEventGroup();
+    doc()->startCaptureModifiedChannels(KWString("Undo Value"));
+    element->getDropTypeChannel().willBeModified(1);
+    element->getDropTypeChannel().setValue(secs(0), 1.0);
+    doc()->endCaptureModifiedChannels();
+    undo().closeEventGroup();
+    element->getDropWidthChannel().setValue(secs(0), 10.0);
+    element->getDropHeightChannel().setValue(secs(0), 20.0);
+    flush();
+
+    undo().undo();
+    EXPECT_EQ(element->getDropTypeChannel().getValueAsInt(secs(0)), 0) << "undone";
+    EXPECT_DOUBLE_EQ(element->getDropWidthChannel().getValueAsDouble(secs(0)), 400.0);
+    EXPECT_DOUBLE_EQ(element->getDropHeightChannel().getValueAsDouble(secs(0)), 300.0);
 }
 
 TEST_F(QVUndoTablesTest, AChannelLockUndoPostsTheLockWord)

@@ -31,7 +31,10 @@
 #include <cmtime/CMTimeHelpers.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVCoreGlobals.h>
+#include <paramlink/QVFactory.h>
 #include <paramlink/QVCurve.h>
+#include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Effects/QVEffect.h>
 
 #include <footloom/FLLayerDescription.h>
@@ -230,6 +233,61 @@ TEST_F(QVDragManagerTest, PastingTwiceMakesTwoIndependentCopies)
     ASSERT_NE(original, nullptr);
     EXPECT_EQ(original->getScene(), nullptr);
     EXPECT_NE(original, first);
+}
+
+// A filter pasted onto selected behaviours goes once onto each layer they
+// belong to: a second behaviour of the same layer is skipped.
+TEST_F(QVDragManagerTest, PastingOntoTwoBehavioursOfOneLayerPastesOnceIntoThatLayer)
+{
+    auto classOf = [](const char* factory) {
+        for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+            if (std::string(row.factoryName) == factory)
+                return row.classID;
+        ADD_FAILURE() << "no built-in factory " << factory;
+        return KWUUID();
+    };
+    QVEffect* filter = theApp->createEffect(classOf("QVPrimatteRT_Factory"), KWString("Key"), 0);
+    ASSERT_NE(filter, nullptr);
+    ASSERT_TRUE(layer->addEffect(filter, nullptr));
+    scene->clearSelection();
+    scene->selectObject(filter, false, false);
+    manager().copy(nullptr);
+    ASSERT_TRUE(QVPasteList::pasteBoardHasQVPasteEntries(general()));
+
+    struct Case {
+        const char* name;
+        bool twoOnFirst;
+        bool oneOnSecond;
+        std::size_t first, second;
+    };
+    const Case cases[] = {
+        {"one behaviour", false, false, 1, 0},
+        {"two behaviours of one layer", true, false, 1, 0},
+        {"behaviours of two layers", true, true, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVGroup* first = addLayer("First");
+        QVGroup* second = addLayer("Second");
+        auto behaviour = [&](QVGroup* into, const char* name) {
+            QVBehavior* b = theApp->createBehavior(classOf("QVNULLBehavior_Factory"), KWString(name), 0);
+            EXPECT_NE(b, nullptr);
+            into->addBehavior(b, into->getBehaviors().empty() ? nullptr : into->getBehaviors().back());
+            return b;
+        };
+        std::vector<QVBehavior*> selected{behaviour(first, "A")};
+        if (c.twoOnFirst)
+            selected.push_back(behaviour(first, "B"));
+        if (c.oneOnSecond)
+            selected.push_back(behaviour(second, "C"));
+        scene->clearSelection();
+        for (QVBehavior* b : selected)
+            scene->selectObject(b, true, false);
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        manager().paste(&info, nullptr);
+        EXPECT_EQ(first->getEffects().size(), c.first);
+        EXPECT_EQ(second->getEffects().size(), c.second);
+    }
 }
 
 TEST_F(QVDragManagerTest, PasteWithNothingSelectedGoesIntoTheActiveLayer)
@@ -509,6 +567,52 @@ TEST_F(QVDragManagerTest, ACameraDroppedIntoAGroupIsOnlyTakenIntoTheGroupsSpace)
     EXPECT_NEAR(t.z, 7.0, 1e-9);
 }
 
+// Placing dropped objects is no animation: while they are placed the
+// scene's animate switch is off and recording suppressed, and both come
+// back as they were once the drop is done; the object lands on the point.
+TEST_F(QVDragManagerTest, PlacingADropRecordsNoAnimationAndGivesBothSwitchesBack)
+{
+    struct Case {
+        const char* name;
+        bool animate;
+        bool suppressed;
+    };
+    const Case cases[] = {
+        {"animating, recording", true, false},
+        {"not animating, recording suppressed", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene->getSettings().setAnimateFlag(c.animate);
+        QVCoreGlobals::setRecordingSuppressed(c.suppressed);
+        QVGroup* into = addLayer("Into");
+        auto* dropped = make<QVGroup>(kLayerClass, "Dropped");
+        QVPasteList list;
+        QVPasteEntry* entry = dropped->getPasteEntry(dropped->getRootChannel());
+        entry->setOwnedByPasteboard(true);
+        list.append(entry);
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        info.parent = into;
+        info.position[0] = 40.0f;
+        info.position[1] = 30.0f;
+        std::vector<QVObjectManipulator*> added;
+        manager().performDrop(&list, &info, KWString("Undo Drop"), false, nullptr, &added, nullptr);
+        EXPECT_EQ(scene->getSettings().getAnimateFlag(), c.animate);
+        EXPECT_EQ(QVCoreGlobals::isRecordingSuppressed(), c.suppressed);
+        ASSERT_EQ(added.size(), 1u);
+        auto* placed = dynamic_cast<QVTransformNode*>(added.front());
+        ASSERT_NE(placed, nullptr);
+        KWVector3<double> t;
+        placed->getTranslation(&t, kCMTimeZero);
+        EXPECT_NEAR(t.x, 40.0, 1e-9);
+        EXPECT_NEAR(t.y, 30.0, 1e-9);
+        EXPECT_FALSE(placed->getPositionChannel().getX().isAnimated()) << "no keyframe";
+        EXPECT_FALSE(placed->getPositionChannel().getY().isAnimated()) << "no keyframe";
+    }
+    scene->getSettings().setAnimateFlag(false);
+    QVCoreGlobals::setRecordingSuppressed(false);
+}
+
 TEST_F(QVDragManagerTest, AReplacementInTheMiddleSplitsHeadMiddleAndTailAndTheLinkedAudio)
 {
     const KWUUID audioTrackClass{0x13E8C166u, 0x21AA11D7u, 0x979E0003u, 0x9375D2BAu};
@@ -766,6 +870,133 @@ TEST_F(QVDragManagerTest, WhichNodesADropAddsDependsOnTheirKindAndWhereTheyLand)
         info.targetKinds = c.targetKinds;
         EXPECT_EQ(manager().validateDrop(board, &info), c.expected);
     }
+}
+
+// A 360 group or project: cameras and lights never go onto anything inside
+// a 360 group, a 360 group never onto an object, a flat group never loose
+// into a 360 project; a 360 group takes no group, text layer, shape,
+// emitter or replicator dropped loose into it, though pictures still go.
+TEST_F(QVDragManagerTest, A360GroupTakesNoCameraOrFlatKindAndA360ProjectNoFlatGroup)
+{
+    QVGroup* sphere = addLayer("Sphere");
+    sphere->setDimensionType(QVGroup::kDimension360, false);
+    QVImageElement* inside = addElement(sphere, "Inside");
+    auto classOf = [](const char* factory) {
+        for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+            if (std::string(row.factoryName) == factory)
+                return row.classID;
+        ADD_FAILURE() << "no built-in factory " << factory;
+        return KWUUID();
+    };
+    // Nodes that answer to the kind of a text layer, an emitter or a
+    // replicator; their own classes live in the plug-ins.
+    QVFactory textKind(KWUUID{0xBABFC777u, 0x7F4711D7u, 0xAAA70003u, 0x93833F6Au}, KWUUID(), 0);
+    QVFactory emitterKind(KWUUID{0xEB05A238u, 0xB3C511D7u, 0xA70F0003u, 0x9366FB58u}, KWUUID(), 0);
+    QVFactory replicatorKind(KWUUID{0x43C1DC5Au, 0x125C11D9u, 0xA1D4000Au, 0x95B0025Au}, KWUUID(), 0);
+
+    enum Source { camera, light, flatGroup, group360, shape, textLayer, emitter, replicator, element };
+    struct Case {
+        const char* name;
+        Source source;
+        QVObjectManipulator* target;
+        QVSceneNode* parent;
+        bool project360;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"a camera onto a 360 group", camera, sphere, nullptr, false, false},
+        {"a camera onto an object inside a 360 group", camera, inside, sphere, false, false},
+        {"a light onto a 360 group", light, sphere, nullptr, false, false},
+        {"a 360 group onto a layer", group360, layer, nullptr, false, false},
+        {"a flat group onto a layer", flatGroup, layer, nullptr, false, true},
+        {"a flat group loose into a 360 project", flatGroup, nullptr, layer, true, false},
+        {"a 360 group loose into a 360 project", group360, nullptr, layer, true, true},
+        {"a group into a 360 group", flatGroup, nullptr, sphere, false, false},
+        {"a shape into a 360 group", shape, nullptr, sphere, false, false},
+        {"a text layer into a 360 group", textLayer, nullptr, sphere, false, false},
+        {"an emitter into a 360 group", emitter, nullptr, sphere, false, false},
+        {"a replicator into a 360 group", replicator, nullptr, sphere, false, false},
+        {"a picture into a 360 group", element, nullptr, sphere, false, true},
+        {"a text layer into a flat layer", textLayer, nullptr, layer, false, true},
+        {"a replicator into a flat layer", replicator, nullptr, layer, false, true},
+    };
+    rt::Pasteboard board("drop-360");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene->getSettings().set360ProjectMode(c.project360 ? 1 : 0);
+        QVSceneNode* node = nullptr;
+        switch (c.source) {
+        case camera:
+            node = dynamic_cast<QVSceneNode*>(
+                theApp->createSceneNode(classOf("QVCamera_Factory"), KWString("Cam"), 0));
+            break;
+        case light:
+            node = dynamic_cast<QVSceneNode*>(
+                theApp->createSceneNode(classOf("QVLight_Factory"), KWString("Lamp"), 0));
+            break;
+        case flatGroup: node = make<QVGroup>(kLayerClass, "Flat"); break;
+        case group360: {
+            auto* group = make<QVGroup>(kLayerClass, "Round");
+            group->setDimensionType(QVGroup::kDimension360, false);
+            node = group;
+            break;
+        }
+        case shape: node = make<QVRotoshape>(classOf("QVRotoshape_Factory"), "Shape"); break;
+        case textLayer:
+        case emitter:
+        case replicator: {
+            node = make<QVImageElement>(kImageElementClass, "Kind");
+            node->setFactory(c.source == textLayer ? &textKind : c.source == emitter ? &emitterKind : &replicatorKind);
+            break;
+        }
+        case element: node = make<QVImageElement>(kImageElementClass, "Picture"); break;
+        }
+        ASSERT_NE(node, nullptr);
+        QVPasteList list;
+        QVPasteEntry* entry = node->getPasteEntry(node->getRootChannel());
+        entry->setOwnedByPasteboard(true);
+        list.append(entry);
+        ASSERT_TRUE(list.writeToPasteboard(board));
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        info.target = c.target;
+        info.parent = c.parent;
+        info.dropLocation = 1;
+        info.targetKinds = 0x58;
+        EXPECT_EQ(manager().validateDrop(board, &info) != 0, c.accepted);
+    }
+    scene->getSettings().set360ProjectMode(0);
+}
+
+// A plain addition dropped onto an object goes beside it: the record leaves
+// the drop with no target; a copy onto a layer keeps the layer.
+TEST_F(QVDragManagerTest, APlainAdditionDroppedOntoAnObjectLeavesNoTarget)
+{
+    const KWURL pictureURL{KWString("drag-plain-picture.mov")};
+    auto picture = std::make_shared<FLTestClip>(pictureURL);
+    picture->setVideo(8, 8, 30);
+    FLMediaManager::getInstance().registerClip(pictureURL, picture);
+    struct Unregister {
+        KWURL a;
+        ~Unregister() { FLMediaManager::getInstance().unregisterClip(a); }
+    } unregister{pictureURL};
+    QVImageElement* plain = addElement(layer, "Plain element");
+    auto* footage = make<QVFootage>(kFootageClass, "picture");
+    ASSERT_EQ(footage->openURL(pictureURL), 0);
+    QVPasteList list;
+    QVPasteEntry* entry = footage->getPasteEntry(footage->getRootChannel());
+    entry->setOwnedByPasteboard(true);
+    list.append(entry);
+    rt::Pasteboard board("drop-plain");
+    ASSERT_TRUE(list.writeToPasteboard(board));
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    info.target = plain;
+    info.parent = layer;
+    info.dropLocation = 1;
+    info.targetKinds = 0x48;
+    EXPECT_EQ(manager().validateDrop(board, &info), kQVDragOpCopy);
+    EXPECT_EQ(info.target, nullptr) << "the footage goes beside the element";
+    EXPECT_EQ(info.parent, layer);
+    EXPECT_EQ(info.itemCount, 1);
 }
 
 // A pasted copy of a background drop zone is a drop zone of the template
