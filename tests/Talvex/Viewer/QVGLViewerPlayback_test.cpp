@@ -345,7 +345,11 @@ TEST_F(ViewerPlaybackTest, WithoutVerticalSyncTheTimerDrivenModeShowsAFrameAtMos
         canvas->play(nullptr);
         ASSERT_TRUE(viewer->isPlaying());
         loop.advance(0.1);
+        // What the scheduler's thread started for the pass has come in.
+        viewer->getPlaybackSession()->getScheduler()->waitUntilIdle();
+        loop.runUntilIdle();
         const std::uint64_t before = viewer->displayedFrameCount();
+        shown.clear();
         for (std::int64_t f = 0; f < 3; ++f) {
             auto result = std::make_shared<QVRenderResult>();
             result->time = frames(f);
@@ -356,7 +360,7 @@ TEST_F(ViewerPlaybackTest, WithoutVerticalSyncTheTimerDrivenModeShowsAFrameAtMos
             EXPECT_TRUE(at(frames(f))) << "the playhead follows every result, shown or not";
             loop.advance(c.gap);
         }
-        EXPECT_EQ(viewer->displayedFrameCount() - before, c.shown);
+        EXPECT_EQ(viewer->displayedFrameCount() - before, c.shown) << ::testing::PrintToString(shownFrames());
         canvas->pause(nullptr);
         forgetJobs();
     }
