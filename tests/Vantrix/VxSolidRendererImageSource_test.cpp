@@ -21,6 +21,7 @@
 #include <Vantrix/VxPolygon.h>
 #include <Vantrix/VxRenderParameters.h>
 #include <Vantrix/VxSolid.h>
+#include <Vantrix/VxSimpleCamera.h>
 #include <Vantrix/VxSolidRendererImageSource.h>
 #include <Vantrix/VxGeode.h>
 
@@ -302,6 +303,46 @@ TEST_F(VxSolidRendererImageSourceGL, TheRendersSoftClipReachesThePartitionThroug
 
 // With renderer logging on, a pull prints the partition's scene graph to
 // standard error; with it off it prints nothing.
+// Multisampling keeps the partition's count only with high-quality
+// resampling, a quarter of it otherwise; the depth of field is always the
+// node's to apply, whether the camera asks for it or not.
+TEST_F(VxSolidRendererImageSourceGL, TheNodeGetsTheSampleCountForTheResamplingAndHandlesTheDepthOfField)
+{
+    KWPtr<VxGroup> root(new VxGroup());
+    root->addChild(material(1, 0, 0));
+    root->addChild(square(0));
+    VxSolidRendererImageSource source;
+    source.setScene(KWPtr<VxSceneObject>(root));
+    source.setAAType(1);
+    VxSimpleCamera camera;
+    camera.setApplyDOF(false);
+    struct Case {
+        int count;
+        bool highQuality;
+        std::uint32_t samples;
+    };
+    for (const Case& c : {Case{16, true, 16}, Case{16, false, 4}, Case{6, false, 1}, Case{3, false, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.count << (c.highQuality ? " high quality" : " plain"));
+        source.setMultisampleCount(c.count);
+        NBRef<NBRenderer> renderer = NBRef<NBRenderer>(NBMakeRef<NBGLRenderer>());
+        VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+        p.setNimbrelRenderer(renderer.get());
+        p.setHighQualityResampling(c.highQuality);
+        p.camera = &camera;
+        Matrix pixel;
+        VxAgent agent(p, &pixel, true);
+        NBRef<NBNode> node = source.getNimbrel(agent);
+        auto* solid = dynamic_cast<VxNbSolidRendererNode*>(node.get());
+        ASSERT_NE(solid, nullptr);
+        EXPECT_EQ(solid->aaType, 1);
+        EXPECT_EQ(solid->multisampleCount, c.samples);
+        EXPECT_EQ(solid->shadowMapSize, c.highQuality ? 2048 : 1024);
+        EXPECT_FALSE(solid->dof.apply);
+    }
+    EXPECT_TRUE(source.handlesDepthOfField());
+    EXPECT_TRUE(VxSolidRendererImageSource().handlesDepthOfField());
+}
+
 TEST_F(VxSolidRendererImageSourceGL, RendererLoggingPrintsThePartitionOnEveryPull)
 {
     KWPtr<VxGroup> root(new VxGroup());
