@@ -343,6 +343,56 @@ TEST_F(VxSolidRendererImageSourceGL, TheNodeGetsTheSampleCountForTheResamplingAn
     EXPECT_TRUE(VxSolidRendererImageSource().handlesDepthOfField());
 }
 
+// A perspective camera's planes hug the geometry with a 2 % margin; a
+// partition reaching behind the camera still keeps its near plane at 0.1 or
+// farther.
+TEST_F(VxSolidRendererImageSourceGL, APerspectiveNearPlaneStaysAtATenthOrFarther)
+{
+    VxSimpleCamera camera;
+    camera.setAngleOfView(40);
+    // The camera's own place moves every depth by the same amount.
+    const double shift = camera.worldToEyeMatrix().transform(KWVector4<double>(0, 0, 0, 1)).z;
+    ASSERT_LT(shift, 10.0);
+    struct Case {
+        const char* what;
+        double nearZ, farZ; // eye depths of the slope's two edges
+        double nearPlane, farPlane;
+    };
+    for (const Case& c : {Case{"in front of the camera", -20 - shift, -50 - shift, 19.6, 51},
+                          Case{"reaching behind the camera", 10 - shift, -50 - shift, 0.1, 51}}) {
+        SCOPED_TRACE(c.what);
+        KWPtr<VxGroup> root(new VxGroup());
+        root->addChild(material(1, 0, 0));
+        KWPtr<VxPolyMesh> slope(new VxPolyMesh());
+        slope->addTriangle(-10, -10, c.nearZ, 10, -10, c.nearZ, 10, 10, c.farZ);
+        slope->addTriangle(-10, -10, c.nearZ, 10, 10, c.farZ, -10, 10, c.farZ);
+        root->addChild(KWPtr<VxSceneObject>(slope));
+        VxSolidRendererImageSource source;
+        source.setScene(KWPtr<VxSceneObject>(root));
+        NBRef<NBRenderer> renderer = NBRef<NBRenderer>(NBMakeRef<NBGLRenderer>());
+        VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+        p.setNimbrelRenderer(renderer.get());
+        p.camera = &camera;
+        Matrix pixel;
+        VxAgent agent(p, &pixel, true);
+        // The render sees the world through the camera's film, as a render
+        // instance hands it to its agents.
+        const Matrix worldToFilm = camera.localToFilmMatrix() * camera.worldToEyeMatrix();
+        agent.worldToFilm = &worldToFilm;
+        NBRef<NBNode> node = source.getNimbrel(agent);
+        auto* solid = dynamic_cast<VxNbSolidRendererNode*>(node.get());
+        ASSERT_NE(solid, nullptr);
+        // The depth rows of a perspective projection: z' = s (a z + b), w = -s z
+        // with a = -(f + n) / (f - n), b = -2 f n / (f - n).
+        const Matrix& m = solid->projection;
+        const double s = -m(3, 2);
+        ASSERT_GT(s, 0.0) << "the camera's projection is not a perspective one";
+        const double a = m(2, 2) / s, b = m(2, 3) / s;
+        EXPECT_NEAR(b / (a - 1), c.nearPlane, 1e-4); // the mesh keeps single floats
+        EXPECT_NEAR(b / (a + 1), c.farPlane, 1e-4);
+    }
+}
+
 TEST_F(VxSolidRendererImageSourceGL, RendererLoggingPrintsThePartitionOnEveryPull)
 {
     KWPtr<VxGroup> root(new VxGroup());
