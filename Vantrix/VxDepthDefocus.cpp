@@ -239,8 +239,8 @@ NBRect VxDepthDefocus::GetDOD(NBRenderer*, int input, NBRect rect)
         _info.calcExtent(rect, _screenToEye, extent);
     const float radius = (_ignoreDepth ? _staticRadius : extent[3]) + 1.0f;
     SetParameter(1, extent[1], radius, 0.0f, 0.0f);
-    // A pixel reads as far as its whole radius, ρ + ½ rounded up.
-    const int g = static_cast<int>(std::ceil(radius + 0.5f));
+    // Grown by the extent's radius, to the next whole pixel.
+    const int g = static_cast<int>(std::ceil(radius));
     return NBRectGrow(rect, NBRectMake4i(-g, -g, g, g));
 }
 
@@ -249,7 +249,7 @@ NBRect VxDepthDefocus::GetROI(NBRenderer*, int input, NBRect rect)
     if (input != 0)
         return NBRectNull();
     const float a = _ignoreDepth ? _staticRadius : _info.calcMaxRadius(rect, _screenToEye);
-    const int g = static_cast<int>(std::ceil(std::max(a, ProgramSlot(1).y) + 1.5f));
+    const int g = static_cast<int>(std::ceil(a + 1.0f));
     return NBRectGrow(rect, NBRectMake4i(-g, -g, g, g));
 }
 

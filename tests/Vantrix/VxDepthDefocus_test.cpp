@@ -195,14 +195,24 @@ TEST(VxDepthDefocus, ParametersAndProgramChoice)
         ASSERT_NE(text, nullptr);
         EXPECT_TRUE(NBProgramText::Check(text)) << c.want;
     }
-    // The domain grows by the largest radius the extent finds.
+    // The domain grows by the extent's radius (the radius + 1), the region
+    // of interest by the radius + 1, each to the next whole pixel.
     NBRef<NBCPURenderer> r = NBMakeRef<NBCPURenderer>();
     n->SetParams(info);
     n->SetIgnoreDepth(true);
-    n->SetStaticRadius(4);
-    EXPECT_EQ(n->GetDOD(r.get(), 0, kArea), NBRectMake4i(-6, -6, 43, 29));
-    EXPECT_EQ(n->ProgramSlot(1).y, 5.0f);
-    EXPECT_EQ(n->GetROI(r.get(), 0, kArea), NBRectMake4i(-7, -7, 44, 30));
+    struct Grow {
+        float staticRadius;
+        float extent;
+        int by;
+    };
+    for (const Grow& g : {Grow{4.0f, 5.0f, 5}, Grow{2.5f, 3.5f, 4}, Grow{0.0f, 1.0f, 1}}) {
+        SCOPED_TRACE(g.staticRadius);
+        n->SetStaticRadius(g.staticRadius);
+        const NBRect grown = NBRectMake4i(-g.by, -g.by, 37 + g.by, 23 + g.by);
+        EXPECT_EQ(n->GetDOD(r.get(), 0, kArea), grown);
+        EXPECT_EQ(n->ProgramSlot(1).y, g.extent);
+        EXPECT_EQ(n->GetROI(r.get(), 0, kArea), grown);
+    }
     EXPECT_EQ(n->GetROI(r.get(), 1, kArea), NBRectNull());
     EXPECT_EQ(n->GetDOD(r.get(), 1, kArea), NBRectNull());
 }

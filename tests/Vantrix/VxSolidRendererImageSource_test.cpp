@@ -21,6 +21,7 @@
 #include <Vantrix/VxPolygon.h>
 #include <Vantrix/VxRenderParameters.h>
 #include <Vantrix/VxSolid.h>
+#include <Vantrix/VxSimpleCamera.h>
 #include <Vantrix/VxSolidRendererImageSource.h>
 #include <Vantrix/VxGeode.h>
 
@@ -302,6 +303,96 @@ TEST_F(VxSolidRendererImageSourceGL, TheRendersSoftClipReachesThePartitionThroug
 
 // With renderer logging on, a pull prints the partition's scene graph to
 // standard error; with it off it prints nothing.
+// Multisampling keeps the partition's count only with high-quality
+// resampling, a quarter of it otherwise; the depth of field is always the
+// node's to apply, whether the camera asks for it or not.
+TEST_F(VxSolidRendererImageSourceGL, TheNodeGetsTheSampleCountForTheResamplingAndHandlesTheDepthOfField)
+{
+    KWPtr<VxGroup> root(new VxGroup());
+    root->addChild(material(1, 0, 0));
+    root->addChild(square(0));
+    VxSolidRendererImageSource source;
+    source.setScene(KWPtr<VxSceneObject>(root));
+    source.setAAType(1);
+    VxSimpleCamera camera;
+    camera.setApplyDOF(false);
+    struct Case {
+        int count;
+        bool highQuality;
+        std::uint32_t samples;
+    };
+    for (const Case& c : {Case{16, true, 16}, Case{16, false, 4}, Case{6, false, 1}, Case{3, false, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.count << (c.highQuality ? " high quality" : " plain"));
+        source.setMultisampleCount(c.count);
+        NBRef<NBRenderer> renderer = NBRef<NBRenderer>(NBMakeRef<NBGLRenderer>());
+        VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+        p.setNimbrelRenderer(renderer.get());
+        p.setHighQualityResampling(c.highQuality);
+        p.camera = &camera;
+        Matrix pixel;
+        VxAgent agent(p, &pixel, true);
+        NBRef<NBNode> node = source.getNimbrel(agent);
+        auto* solid = dynamic_cast<VxNbSolidRendererNode*>(node.get());
+        ASSERT_NE(solid, nullptr);
+        EXPECT_EQ(solid->aaType, 1);
+        EXPECT_EQ(solid->multisampleCount, c.samples);
+        EXPECT_EQ(solid->shadowMapSize, c.highQuality ? 2048 : 1024);
+        EXPECT_FALSE(solid->dof.apply);
+    }
+    EXPECT_TRUE(source.handlesDepthOfField());
+    EXPECT_TRUE(VxSolidRendererImageSource().handlesDepthOfField());
+}
+
+// A perspective camera's planes hug the geometry with a 2 % margin; a
+// partition reaching behind the camera still keeps its near plane at 0.1 or
+// farther.
+TEST_F(VxSolidRendererImageSourceGL, APerspectiveNearPlaneStaysAtATenthOrFarther)
+{
+    VxSimpleCamera camera;
+    camera.setAngleOfView(40);
+    // The camera's own place moves every depth by the same amount.
+    const double shift = camera.worldToEyeMatrix().transform(KWVector4<double>(0, 0, 0, 1)).z;
+    ASSERT_LT(shift, 10.0);
+    struct Case {
+        const char* what;
+        double nearZ, farZ; // eye depths of the slope's two edges
+        double nearPlane, farPlane;
+    };
+    for (const Case& c : {Case{"in front of the camera", -20 - shift, -50 - shift, 19.6, 51},
+                          Case{"reaching behind the camera", 10 - shift, -50 - shift, 0.1, 51}}) {
+        SCOPED_TRACE(c.what);
+        KWPtr<VxGroup> root(new VxGroup());
+        root->addChild(material(1, 0, 0));
+        KWPtr<VxPolyMesh> slope(new VxPolyMesh());
+        slope->addTriangle(-10, -10, c.nearZ, 10, -10, c.nearZ, 10, 10, c.farZ);
+        slope->addTriangle(-10, -10, c.nearZ, 10, 10, c.farZ, -10, 10, c.farZ);
+        root->addChild(KWPtr<VxSceneObject>(slope));
+        VxSolidRendererImageSource source;
+        source.setScene(KWPtr<VxSceneObject>(root));
+        NBRef<NBRenderer> renderer = NBRef<NBRenderer>(NBMakeRef<NBGLRenderer>());
+        VxRenderParameters p(KWColorSpaceCache::getColorSpaceByID(KWColorSpaceCache::kLinearRec709), 1.0f);
+        p.setNimbrelRenderer(renderer.get());
+        p.camera = &camera;
+        Matrix pixel;
+        VxAgent agent(p, &pixel, true);
+        // The render sees the world through the camera's film, as a render
+        // instance hands it to its agents.
+        const Matrix worldToFilm = camera.localToFilmMatrix() * camera.worldToEyeMatrix();
+        agent.worldToFilm = &worldToFilm;
+        NBRef<NBNode> node = source.getNimbrel(agent);
+        auto* solid = dynamic_cast<VxNbSolidRendererNode*>(node.get());
+        ASSERT_NE(solid, nullptr);
+        // The depth rows of a perspective projection: z' = s (a z + b), w = -s z
+        // with a = -(f + n) / (f - n), b = -2 f n / (f - n).
+        const Matrix& m = solid->projection;
+        const double s = -m(3, 2);
+        ASSERT_GT(s, 0.0) << "the camera's projection is not a perspective one";
+        const double a = m(2, 2) / s, b = m(2, 3) / s;
+        EXPECT_NEAR(b / (a - 1), c.nearPlane, 1e-4); // the mesh keeps single floats
+        EXPECT_NEAR(b / (a + 1), c.farPlane, 1e-4);
+    }
+}
+
 TEST_F(VxSolidRendererImageSourceGL, RendererLoggingPrintsThePartitionOnEveryPull)
 {
     KWPtr<VxGroup> root(new VxGroup());

@@ -41,6 +41,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -463,6 +465,98 @@ TEST_F(VxSolidRendererPeel, PeeledLayersCompositeTranslucentSolidsInDepthOrder)
     const Picture picture = render(plain, scene.get(), &coordinator);
     EXPECT_EQ(picture.stats.peelLayers, 0);
     EXPECT_GT(worstError(picture), 0.1);
+}
+
+/// Real GL calls with the scissor test's switching-on counted and, when a
+/// test names one, a GL renderer name of the test's own.
+struct ScissorWatch {
+    static inline int enables = 0;
+    static inline const char* renderer = nullptr;
+    static void enable(unsigned c)
+    {
+        if (c == GLe::kScissorTest)
+            ++enables;
+        Rasterine::GL::defaultDispatch().enable(c);
+    }
+    static const unsigned char* getString(unsigned p)
+    {
+        if (p == GLe::kRenderer && renderer)
+            return reinterpret_cast<const unsigned char*>(renderer);
+        return Rasterine::GL::defaultDispatch().getString(p);
+    }
+    static const Rasterine::GL::Dispatch& table()
+    {
+        static const Rasterine::GL::Dispatch t = [] {
+            Rasterine::GL::Dispatch d = Rasterine::GL::defaultDispatch();
+            d.enable = &ScissorWatch::enable;
+            d.getString = &ScissorWatch::getString;
+            return d;
+        }();
+        return t;
+    }
+};
+
+/// The three squares with a fourth solid reaching from world depth 0 to
+/// −200, past the far plane at −100.
+KWPtr<VxGroup> sceneWithASolidPastTheFarPlane()
+{
+    KWPtr<VxGroup> scene = quadScene(quads());
+    KWPtr<VxPolyMesh> slope(new VxPolyMesh());
+    slope->addTriangle(-5, -5, 0, -5, 5, -200, 5, 5, -200);
+    scene->addChild(KWPtr<VxSceneObject>(slope));
+    return scene;
+}
+
+// Painter's mode keeps the compositor to the solids' rectangles by the
+// scissor test, unless a solid crosses the depth range (its rectangle cannot
+// be trusted).
+TEST_F(VxSolidRendererPeel, PaintersModeScissorsUnlessASolidIsPartlyClipped)
+{
+    struct Case {
+        const char* what;
+        bool partlyClipped;
+    };
+    for (const Case& c : {Case{"all within the depth range", false}, Case{"one solid past the far plane", true}}) {
+        SCOPED_TRACE(c.what);
+        KWPtr<VxGroup> scene = c.partlyClipped ? sceneWithASolidPastTheFarPlane() : quadScene(quads());
+        VxSolidRenderer renderer;
+        VxTextureCoordinator coordinator;
+        ScissorWatch::enables = 0;
+        Rasterine::GL::DispatchOverride watch(ScissorWatch::table());
+        const Picture picture = render(renderer, scene.get(), &coordinator);
+        EXPECT_TRUE(renderer.painters.enabled);
+        EXPECT_EQ(picture.stats.peelLayers, 0);
+        if (c.partlyClipped) {
+            EXPECT_EQ(ScissorWatch::enables, 0);
+        } else {
+            // Both passes scissor at their start and at their end.
+            EXPECT_GE(ScissorWatch::enables, 4);
+            EXPECT_LT(worstError(picture), 3e-3);
+        }
+    }
+}
+
+// The Intel Iris Pro 6000-series drivers get painter's mode without any
+// scissor test. The driver check is made once a process, so the render runs
+// in a fresh one whose GL names itself an Iris Pro Graphics 6200.
+TEST_F(VxSolidRendererPeel, PaintersModeOnAnIrisPro6200UsesNoScissor)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            KWPtr<VxGroup> scene = quadScene(quads());
+            VxSolidRenderer renderer;
+            VxTextureCoordinator coordinator;
+            ScissorWatch::enables = 0;
+            ScissorWatch::renderer = "Intel Iris Pro Graphics 6200";
+            Rasterine::GL::DispatchOverride watch(ScissorWatch::table());
+            const Picture picture = render(renderer, scene.get(), &coordinator);
+            const bool ok = renderer.painters.enabled && ScissorWatch::enables == 0 && worstError(picture) < 3e-3;
+            std::fprintf(stderr, "painter's %d, scissor enables %d, worst %g\n", int(renderer.painters.enabled),
+                         ScissorWatch::enables, worstError(picture));
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(VxSolidRendererPeel, AShadowCasterPassDoesNotPeelAndTheMetricSaysSo)
