@@ -323,8 +323,11 @@ bool QVEffect::parseElement(KWSerializerReadStream& stream, KWStreamElement& ele
 
 void QVEffect::getBounds(KWRect<double>* rect, const QVRenderState& state)
 {
+    // The image of the input: the next effect's, or for the last effect
+    // the element's own image (its bounds with effects would begin at the
+    // first effect again).
     if (_input) {
-        _input->getBounds(rect, state);
+        _input->getImageBounds(rect, state);
         return;
     }
     if (rect) {

@@ -9,6 +9,7 @@
 #include <Talvex/Channels/QVChanSceneNodeRef.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -128,6 +129,35 @@ TEST_F(QVEffectTest, TheLastEffectFiltersTheNodeAndDetachingClearsOwnerAndInput)
     other->addEffect(second, nullptr);
     EXPECT_EQ(second->getOwner(), other);
     EXPECT_EQ(second->getInput(), dynamic_cast<QVImageNode*>(other));
+}
+
+// An effect that does not change the bounds passes on those of its input's
+// image: the last effect's input is the element itself, whose bounds with
+// effects begin at the first effect again, so it takes the element's own
+// image bounds (without effects), not its bounds with them.
+TEST_F(QVEffectTest, EffectsThatKeepTheBoundsGiveTheElementsOwnImageBounds)
+{
+    auto* solid =
+        dynamic_cast<QVElement*>(_app.createSceneNode(fxtest::classOf("QVImageElement_Factory"), KWString("Image"), 0));
+    ASSERT_NE(solid, nullptr);
+    _scene->addRootNodeBefore(solid, nullptr);
+    QVRenderState state;
+    KWRect<double> plain;
+    solid->getBounds(&plain, state);
+    // Effects of the base class, which keep their input's bounds.
+    QVFactory* plainEffects = _app.factories->findFactory(fxtest::classOf("QVEffect_Factory"));
+    ASSERT_NE(plainEffects, nullptr);
+    auto* first = new QVEffect(plainEffects, KWString("First"), 0);
+    auto* second = new QVEffect(plainEffects, KWString("Second"), 0);
+    solid->insertEffectBefore(first, nullptr);
+    solid->insertEffectBefore(second, nullptr);
+    ASSERT_EQ(second->getInput(), dynamic_cast<QVImageNode*>(solid));
+    KWRect<double> withEffects;
+    solid->getBounds(&withEffects, state);
+    EXPECT_EQ(withEffects, plain);
+    KWRect<double> last;
+    second->getBounds(&last, state);
+    EXPECT_EQ(last, plain);
 }
 
 TEST_F(QVEffectTest, WhereAnEffectMayGo)
