@@ -56,6 +56,16 @@ struct GlyphBoxProbe final : TXGlyphOSC {
 
 class TXGlyphOSCTest : public texttooltest::TextToolFixture {
 protected:
+    /// A single click's event at p in the viewer's GL pixels (y up).
+    ui::Event atView(ui::EventType type, const KWVector2<double>& p) const
+    {
+        const double scale = viewer->backingScale() > 0 ? viewer->backingScale() : 1.0;
+        ui::Event e;
+        e.type = type;
+        e.locationInWindow = ui::Point{p.x / scale, 600 - p.y / scale};
+        e.clickCount = 1;
+        return e;
+    }
     void SetUp() override
     {
         TextToolFixture::SetUp();
@@ -753,14 +763,6 @@ TEST_F(TXGlyphOSCTest, TheHandlesStandOnTheFrameArePickedAndScaleTheGlyph)
     select({4}, 4);
     auto control = makeControl();
     HKSetPickMode(HKPickMode::cpu);
-    const auto atView = [&](ui::EventType type, const KWVector2<double>& p) {
-        const double scale = viewer->backingScale() > 0 ? viewer->backingScale() : 1.0;
-        ui::Event e;
-        e.type = type;
-        e.locationInWindow = ui::Point{p.x / scale, 600 - p.y / scale};
-        e.clickCount = 1;
-        return e;
-    };
     const auto viewOf = [&](const KWVector3<double>& film) {
         const KWVector2<float> v = viewer->filmToViewCoords(KWVector2<float>(float(film.x), float(film.y)));
         return KWVector2<double>(v.x, v.y);
@@ -822,14 +824,6 @@ TEST_F(TXGlyphOSCTest, InAFourCornerModeTheHandlesMoveACornerAndShearAnEdge)
     auto control = makeControl();
     ASSERT_EQ(control->getOSCMode(), TXGlyphOSC::kFourCornerFace);
     HKSetPickMode(HKPickMode::cpu);
-    const auto atView = [&](ui::EventType type, const KWVector2<double>& p) {
-        const double scale = viewer->backingScale() > 0 ? viewer->backingScale() : 1.0;
-        ui::Event e;
-        e.type = type;
-        e.locationInWindow = ui::Point{p.x / scale, 600 - p.y / scale};
-        e.clickCount = 1;
-        return e;
-    };
     const auto film = [&](const KWVector2<double>& v) {
         const KWVector2<float> f = viewer->viewToFilmCoords(KWVector2<float>(float(v.x), float(v.y)));
         return KWVector2<double>(f.x, f.y);
@@ -944,14 +938,6 @@ TEST_F(TXGlyphOSCTest, OnThreeDTextTheToolsMoveAndTurnTheFocusedGlyph)
     select({4}, 4);
     auto control = makeControl();
     HKSetPickMode(HKPickMode::cpu);
-    const auto atView = [&](ui::EventType type, const KWVector2<double>& p) {
-        const double scale = viewer->backingScale() > 0 ? viewer->backingScale() : 1.0;
-        ui::Event e;
-        e.type = type;
-        e.locationInWindow = ui::Point{p.x / scale, 600 - p.y / scale};
-        e.clickCount = 1;
-        return e;
-    };
     const auto dragView = [&](const KWVector2<double>& from, const KWVector2<double>& to) {
         control->hitCheck(atView(ui::EventType::mouseMoved, from));
         control->mouseDown(atView(ui::EventType::leftMouseDown, from));

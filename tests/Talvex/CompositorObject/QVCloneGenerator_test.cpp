@@ -153,6 +153,13 @@ private:
 
 class QVCloneGeneratorTest : public doctest::ProjectFileFixture {
 protected:
+    /// Sets the clone's speed as the timeline sets it.
+    static void setSpeed(QVCloneGenerator& c, double scale)
+    {
+        QVRetimingUtil::RootSet set;
+        QVRetimingUtil::GetRootSetForSetTimeScale({dynamic_cast<QVChannelObjectRoot*>(c.getRootChannel())}, set);
+        QVRetimingUtil::SetTimeScale(set, scale);
+    }
     QVCloneGeneratorTest() : ProjectFileFixture("qvclone")
     {
         scene().getSettings().setFrameRate(25, false);
@@ -349,9 +356,7 @@ TEST_F(QVCloneGeneratorTest, FilesRoundTripAlsoWithACycleInThem)
     c->setSourceNode(source);
     // At double speed, set as the timeline sets it (a loaded clone's curve
     // is rebuilt at its speed, so the file holds a consistent state).
-    QVRetimingUtil::RootSet set;
-    QVRetimingUtil::GetRootSetForSetTimeScale({dynamic_cast<QVChannelObjectRoot*>(c->getRootChannel())}, set);
-    QVRetimingUtil::SetTimeScale(set, 2.0);
+    setSpeed(*c, 2.0);
     const std::string first = save(_document);
     QVDocument& again = read(first);
     auto* readClone = dynamic_cast<QVCloneGenerator*>(again.getScene()->getNode(c->getInstanceID()));
@@ -986,9 +991,7 @@ TEST_F(QVCloneGeneratorTest, ReadingMarksTheRetimeFramesAgainAndRepairsTheRetimi
     QVElement* source = layer("Source", 25, 100);
     QVCloneGenerator* c = clone("Clone");
     c->setSourceNode(source);
-    QVRetimingUtil::RootSet set;
-    QVRetimingUtil::GetRootSetForSetTimeScale({dynamic_cast<QVChannelObjectRoot*>(c->getRootChannel())}, set);
-    QVRetimingUtil::SetTimeScale(set, 2.0);
+    setSpeed(*c, 2.0);
     c->getRetimeFrame()->setFlag(0x20000, false);
     c->getRetimeFrameCache()->setFlag(0x20000, false);
     Paramlink::setUseRetimingExtrapolation(*c->getRetimeFrame(), false);

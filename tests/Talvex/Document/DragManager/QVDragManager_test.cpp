@@ -76,6 +76,23 @@ protected:
         scene->addRootNode(group);
         return group;
     }
+    /// Layers prefix0, prefix1, ... placed dx apart at height y, copied
+    /// together to the pasteboard; the selection is cleared afterwards.
+    std::vector<QVGroup*> copyLayersInARow(const std::string& prefix, int count, double dx, double y)
+    {
+        std::vector<QVGroup*> sources;
+        for (int i = 0; i < count; ++i) {
+            QVGroup* group = addLayer((prefix + std::to_string(i)).c_str());
+            group->setTranslation(dx * i, y, 0.0, kCMTimeZero);
+            sources.push_back(group);
+        }
+        scene->clearSelection();
+        for (QVGroup* group : sources)
+            scene->selectObject(group, true, false);
+        manager().copy(nullptr);
+        scene->clearSelection();
+        return sources;
+    }
     QVImageElement* addElement(QVGroup* into, const char* name)
     {
         auto* element = make<QVImageElement>(kImageElementClass, name);
@@ -449,17 +466,7 @@ TEST_F(QVDragManagerTest, OffsetsPlaceItemsStackedOrOneAfterAnother)
 TEST_F(QVDragManagerTest, PastedObjectsKeepTheirOffsetsAroundTheDropPoint)
 {
     // Three layers side by side, copied together and dropped at a point.
-    std::vector<QVGroup*> sources;
-    for (int i = 0; i < 3; ++i) {
-        QVGroup* group = addLayer(("L" + std::to_string(i)).c_str());
-        group->setTranslation(10.0 * i, 5.0, 0.0, kCMTimeZero);
-        sources.push_back(group);
-    }
-    scene->clearSelection();
-    for (QVGroup* group : sources)
-        scene->selectObject(group, true, false);
-    manager().copy(nullptr);
-    scene->clearSelection();
+    const std::vector<QVGroup*> sources = copyLayersInARow("L", 3, 10.0, 5.0);
     QVDropTargetInfo info = QVDragManager::pasteDropInfo();
     info.position[0] = 100.0f;
     info.position[1] = 50.0f;
@@ -491,17 +498,7 @@ TEST_F(QVDragManagerTest, PastedObjectsKeepTheirOffsetsAroundTheDropPoint)
 // camera's angles, and their offsets from the centre turn with it.
 TEST_F(QVDragManagerTest, ObjectsDroppedThroughATurnedCameraFaceItAndKeepTheirTurnedOffsets)
 {
-    std::vector<QVGroup*> sources;
-    for (int i = 0; i < 2; ++i) {
-        QVGroup* group = addLayer(("T" + std::to_string(i)).c_str());
-        group->setTranslation(20.0 * i, 0.0, 0.0, kCMTimeZero);
-        sources.push_back(group);
-    }
-    scene->clearSelection();
-    for (QVGroup* group : sources)
-        scene->selectObject(group, true, false);
-    manager().copy(nullptr);
-    scene->clearSelection();
+    copyLayersInARow("T", 2, 20.0, 0.0);
     VxSimpleCamera camera;
     camera.setFilmback(KWVector2<double>(scene->getSettings().width, scene->getSettings().height));
     camera.setEulerRotation(KWVector3<double>(0.0, 0.0, M_PI / 2));
