@@ -118,8 +118,22 @@ bool QVSolid::is3D() const { return true; }
 
 void QVSolid::getOriginalBounds(KWRect<double>& rect, const QVRenderState& state)
 {
+    // The volume comes from the subclass's geometry. A bare solid has none:
+    // the element's volume would ask the bounds again, which come here, so a
+    // second visit on this thread leaves the volume empty.
+    thread_local const QVSolid* visiting = nullptr;
     KWBox<double> box;
-    getLocalVolume(box, state);
+    if (visiting != this) {
+        const QVSolid* outer = visiting;
+        visiting = this;
+        try {
+            getLocalVolume(box, state);
+        } catch (...) {
+            visiting = outer;
+            throw;
+        }
+        visiting = outer;
+    }
     rect = KWRect<double>(box.minX, box.minY, box.maxX - box.minX, box.maxY - box.minY);
 }
 

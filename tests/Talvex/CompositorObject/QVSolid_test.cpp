@@ -178,6 +178,24 @@ TEST(QVSolid, BoundsAreTheLocalVolumeAndIgnoreEffects)
     EXPECT_EQ(withEffects, bounds);
 }
 
+TEST(QVSolid, ABareSolidHasNoVolumeAndItsBoundsAreEmpty)
+{
+    // A bare solid is made by its own factory (a project may name it) but has
+    // no geometry: its volume comes back empty instead of asking its bounds,
+    // which ask its volume again.
+    std::unique_ptr<QVSolid> node(make<QVSolid>(kSolidClass, "Solid"));
+    QVRenderState state;
+    KWRect<double> bounds(5, 5, 5, 5);
+    node->getOriginalBounds(bounds, state);
+    EXPECT_EQ(bounds, KWRect<double>(1, 1, -2, -2));
+    KWRect<double> withEffects;
+    node->getImageBoundsWithEffectsAndCrop(&withEffects, state);
+    EXPECT_EQ(withEffects, bounds);
+    KWRect<double> plain;
+    node->getBounds(&plain, state);
+    EXPECT_EQ(plain, bounds);
+}
+
 // --- Geometry ----------------------------------------------------------------------------------
 
 /// The geometry group a node added (the second object) and its mesh.
