@@ -330,12 +330,15 @@ TEST_F(ViewerPlaybackTest, WithoutVerticalSyncTheTimerDrivenModeShowsAFrameAtMos
         {"no vertical sync, 16 ms apart: all three", false, 0.016, 3},
     };
     setPlayMode(1);
+    // Only the results handed in below are counted: a frame the view asks
+    // for itself while it plays (each shown result asks for the next) would
+    // come back from the render queue's thread whenever it is done and take
+    // its slot in the frame queue, so the view's own requests are kept here.
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    loop.runUntilIdle();
+    viewer->setRenderQueueEnabled(false);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // A still asked before (the window's first, or the last case's
-        // pause) comes back from the render queue now, not between the
-        // results counted below.
-        RSNBRenderQueue::getQueue()->WaitUntilIdle();
         loop.runUntilIdle();
         VxRenderingTechnology technology = QVPreferenceManager::Instance()->getRenderingTechnology();
         technology.setVSync(c.vSync);
