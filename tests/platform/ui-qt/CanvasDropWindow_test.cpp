@@ -10,6 +10,7 @@
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/Viewer/QVGLViewer.h>
@@ -85,6 +86,9 @@ TEST_F(CanvasDropWindowTest, APictureFileDroppedFromAnotherProgramBecomesALayerW
     ASSERT_NE(canvas, nullptr);
     QVGLViewer* viewer = canvas->activeView();
     ASSERT_NE(viewer, nullptr);
+    // Where it is dropped exactly: the guides and safe zones near that
+    // point would pull the layer onto them (snapping is on by default).
+    viewer->getViewerState()->setSnapping(false);
     settle();
 
     // Right of and above the canvas's centre, in window pixels below the

@@ -626,6 +626,12 @@ TEST_F(CanvasWindowTest, ScrubbingTheTimeDisplayShowsTheNewFrameInTheCanvas)
 TEST_F(CanvasWindowTest, TheGrabShowsTheRenderedFrameWhereTheViewersTransformPutsIt)
 {
     QVGLViewer* viewer = canvas->activeView();
+    // The picture alone: the overlays (rulers, guides, safe zones) drawn
+    // over it are hidden, as the View menu's Show Overlays does.
+    QVViewerState* state = viewer->getViewerState();
+    state->setOSCOptions(state->getOSCOptions() & ~0x10u);
+    viewer->postRedisplay();
+    settle();
     for (const int frame : {0, 150}) {
         SCOPED_TRACE(frame);
         if (frame != 0) {
@@ -1108,8 +1114,6 @@ protected:
     void SetUp() override
     {
         CanvasWindowTest::SetUp();
-        if (QVUIComponents::getInstance().size() == 0)
-            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
         viewer = canvas->activeView();
         ASSERT_NE(viewer, nullptr);
         viewer->zoomToOneHundred();
@@ -1147,8 +1151,10 @@ TEST_F(CanvasToolsWindowTest, ClicksOfTheEditToolSelectTheTitleAddTheBackgroundA
     EXPECT_TRUE(background->isSelected());
     EXPECT_EQ(viewer->onScreenControls().size(), 2u);
 
-    // A corner of the canvas, outside the frame: nothing there.
-    clickAt(windowPointOf(*viewer, 5, 5));
+    // The canvas's lower right corner, outside the frame and clear of the
+    // rulers and the 3D widgets at the left: nothing there.
+    const KWRect<double> free = viewer->availableBounds();
+    clickAt(windowPointOf(*viewer, free.x + free.width - 5, free.y + 5));
     EXPECT_FALSE(title->isSelected());
     EXPECT_FALSE(background->isSelected());
     EXPECT_TRUE(viewer->onScreenControls().empty());
@@ -1353,6 +1359,9 @@ protected:
         // Undo swaps channels in the application's current document.
         app.setCurrentDoc(document->getDocument());
         ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true));
+        // Moves by exact amounts: nothing snaps them to the guides, the
+        // safe zones or the other layers.
+        viewer->getViewerState()->setSnapping(false);
         title = imageOfLayer(scene, "Title");
         ASSERT_NE(title, nullptr);
         const KWVector2<double> t = viewCentreOf(*viewer, *title);

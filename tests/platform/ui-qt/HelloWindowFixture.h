@@ -45,6 +45,10 @@ protected:
         rt::MainLoop::install(&loop);
         ASSERT_NO_FATAL_FAILURE(startToolkit());
         plexatest::installApp(app, previousApp);
+        // The interface components (the canvas's overlays, the tools, the
+        // inspector's controllers) are there before the first window, as the
+        // program's start-up registers them.
+        app.addUIComponents();
         beforeReading();
         document = std::make_unique<QVObjCDocument>();
         std::string why;
