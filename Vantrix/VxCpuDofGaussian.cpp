@@ -81,7 +81,7 @@ int VxCpuDofGaussian::RenderTile(NBTile* tile)
         NBVec4f* row = tile->OutputRow(y);
         for (int x = rect.x0; x < rect.x1; ++x) {
             NBVec4f& o = row[x - rect.x0];
-            const int r = usable < 1 ? 1 : radiusAt(x + 0.5, y + 0.5, usable);
+            const int r = usable < 1 ? 1 : radiusAt(x, y, usable);
             if (r <= 1) {
                 o = tile->InputPixel(0, x, y);
                 continue;

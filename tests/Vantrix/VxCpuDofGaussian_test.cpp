@@ -147,4 +147,25 @@ TEST(VxCpuDofGaussian, DomainAndRegionGrowAlongTheAxis)
     EXPECT_TRUE(NBRectIsNull(h->GetROI(nullptr, 1, kRect)));
 }
 
+TEST(VxCpuDofGaussian, ThePixelsDepthIsTakenAtItsCoordinates)
+{
+    // Planar depth 10.8 + x: the radius 1.25 · (d − 10) · 8 / d is 5.97 at
+    // pixel x = 14 (d = 24.8), so that pixel is spread over 5, not over the
+    // 6 that its centre (d = 25.3) would give.
+    Matrix ramp;
+    ramp[0][0] = 0.0;
+    ramp[1][1] = 0.0;
+    ramp[2][0] = -1.0;
+    ramp[2][2] = 0.0;
+    ramp[2][3] = -10.8;
+    Pixels in = dot();
+    in.v.assign(in.v.size(), NBVec4f{});
+    in.v[std::size_t(10 * 41 + 14)] = NBVec4f{1, 1, 1, 1};
+    NBRef<VxCpuDofGaussian> n = blur(sourceOf(in), info(), true, true);
+    n->setRegionMatrix(ramp);
+    n->setScreenToEye(ramp);
+    const Pixels out = renderPixelsCPU(n.get(), kRect);
+    EXPECT_NEAR(out.at(14, 10).x, share(0, 5), 1e-5);
+}
+
 } // namespace vxcpudofgaussian_test

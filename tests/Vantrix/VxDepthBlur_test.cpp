@@ -16,6 +16,8 @@
 #include <nimbrel/nodes/NBGamma.h>
 #include <nimbrel/nodes/NBSolidColor.h>
 
+#include "VxAgentTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -337,6 +339,76 @@ TEST(VxDepthBlur, ChoosesTheGraphByTheCamerasFilter)
     ASSERT_TRUE(c);
     EXPECT_TRUE(c->uniformDepth);
     EXPECT_EQ(c->localRect.width, -1) << "the rectangle is not copied";
+}
+
+TEST(VxDepthBlur, AsksItsInputForTheRegionGrownByTheLargestRadius)
+{
+    // The camera 40 in front of z = 0 focuses at 10 (ranges 0), aperture 4.
+    // The layer's 10 x 10 rectangle lies 40 to sqrt(40² + 10² + 10²) away
+    // in eye space, the distance of (x, y, z, 1) counting the 1: the radius
+    // (d − 10) × 4 / d runs from 3.0003 at the corner (0, 0) to 3.0575 at
+    // (10, 10), so the input is asked for 4 more pixels on every side.
+    KWPtr<VxSimpleCamera> camera = frameCamera();
+    camera->setDOFOffset(-30);
+    camera->setAperture(4);
+    const VxRenderParameters p = parameters(camera.get());
+    KWPtr<vxagenttest::RecordingSource> source(new vxagenttest::RecordingSource());
+    source->node = vxagenttest::box(0, 0, 10, 10);
+    bool childHasROI = false;
+    KWRect<int> childROI;
+    source->onPull = [&](VxAgent& child) {
+        childHasROI = child.haveROI();
+        childROI = child.getROI();
+    };
+    KWPtr<VxDepthBlur> blur(new VxDepthBlur());
+    blur->setInput(source.get());
+    blur->setLocalRect(KWRect<double>(0, 0, 10, 10));
+    for (int render = 0; render < 2; ++render) {
+        SCOPED_TRACE(render == 0 ? "first render" : "second render: the same region");
+        VxAgent agent(p, true);
+        agent.setClientROI(KWRect<int>(0, 0, 20, 20));
+        ASSERT_TRUE(blur->getNimbrel(agent));
+        const double nearest = std::sqrt(40.0 * 40.0 + 1.0), farthest = std::sqrt(40.0 * 40.0 + 200.0 + 1.0);
+        EXPECT_NEAR(blur->dofInfo.extent.minDepth, nearest, 1e-3);
+        EXPECT_NEAR(blur->dofInfo.extent.maxDepth, farthest, 1e-3);
+        EXPECT_NEAR(blur->dofInfo.extent.minRadius, (nearest - 10) * 4 / nearest, 1e-4);
+        EXPECT_NEAR(blur->dofInfo.extent.maxRadius, (farthest - 10) * 4 / farthest, 1e-4);
+        ASSERT_TRUE(childHasROI);
+        EXPECT_EQ(vxagenttest::rectText(childROI), "(-4, -4, 28, 28)");
+    }
+}
+
+TEST(VxDepthBlur, TheApertureIsMeasuredInTheAgentsPixels)
+{
+    // A pixel transform whose w grows with x (w = 1 + x / 100): one object
+    // unit is one pixel at the origin, and at x = 100 (pixel 50, w = 2) a
+    // quarter of a pixel along x and half of one along y.
+    Matrix perspective;
+    perspective[3][0] = 0.01;
+    struct Case {
+        const char* what;
+        Matrix pixel;
+        bool roi;
+        float want;
+    };
+    const Case cases[] = {
+        {"scaled by 2 and 3: the larger scale", vxagenttest::scaling(2, 3), true, 15},
+        {"perspective, no region: at the origin", perspective, false, 5},
+        {"perspective, region centred on pixel 50", perspective, true, 2.5f},
+    };
+    NBRef<NBNode> colour(new NBSolidColor(1, 1, 1, 1));
+    for (const Case& c : cases) {
+        KWPtr<VxSimpleCamera> camera = frameCamera();
+        camera->setAperture(5);
+        const VxRenderParameters p = parameters(camera.get());
+        VxAgent agent(p, false);
+        agent.pixelTransform = &c.pixel;
+        if (c.roi)
+            agent.setClientROI(KWRect<int>(40, -10, 20, 20));
+        KWPtr<VxDepthBlur> blur(new VxDepthBlur());
+        ASSERT_TRUE(blur->makeGraph(agent, colour)) << c.what;
+        EXPECT_NEAR(blur->dofInfo.aperture, c.want, 1e-4) << c.what;
+    }
 }
 
 } // namespace vxdepthblur_test

@@ -5,12 +5,17 @@
 #include "VxNodeTestSupport.h"
 
 #include <Vantrix/VxNbLightInitPass.h>
+#include <Vantrix/VxNbMaxBlend.h>
+#include <Vantrix/VxNbModulatedBlurBuffered.h>
+#include <Vantrix/VxNbShadowBlendAdd.h>
 #include <Vantrix/VxNbShadowPCSS.h>
 #include <Vantrix/VxNbShadowSoft.h>
 
 #include <kernwell/KWMatrix44Tmpl.h>
 
 #include <nimbrel/core/NBOptions.h>
+#include <nimbrel/cpu/NBCPURenderer.h>
+#include <nimbrel/nodes/NBCrop.h>
 #include <nimbrel/nodes/NBSolidColor.h>
 
 #include <support/GLTestContext.h>
@@ -227,6 +232,51 @@ TEST_F(VxNbShadowNodesGL, ProgramsMatchTheTilePaths)
             EXPECT_GE(gl->GetLastStats().programPages, 1) << node->GetClassName();
             EXPECT_EQ(gl->GetLastStats().tilePathPages, 0) << node->GetClassName();
         }
+}
+
+TEST(VxNbShadowNodes, OutputHooks)
+{
+    NBRef<NBCPURenderer> cpu = NBMakeRef<NBCPURenderer>();
+    const auto box = [](int x1) {
+        NBRef<NBNode> c(new NBCrop(0, 0, x1, 4));
+        c->SetInput(0, solid(1, 1, 1, 1));
+        return c;
+    };
+    const NBRef<NBNode> empty = box(0), full = box(4), other = box(2);
+    ASSERT_TRUE(NBRectIsNull(cpu->GetDOD(empty.get())));
+    // The maximum of two shadows: an input with nothing defined gives way to
+    // the other; two defined inputs keep the max-blend program.
+    struct Case {
+        const char* what;
+        NBRef<NBNode> a, b;
+        NBNode* want; // null: the node itself
+    };
+    const Case cases[] = {
+        {"input 0 empty: input 1", empty, full, full.get()},
+        {"input 1 empty: input 0", full, empty, full.get()},
+        {"both defined: the program", full, other, nullptr},
+    };
+    for (const Case& c : cases) {
+        NBRef<VxNbMaxBlend> n(new VxNbMaxBlend(c.a, c.b));
+        EXPECT_EQ(n->GetOutput(cpu.get()), c.want ? c.want : n.get()) << c.what;
+    }
+
+    // The summed shadows of one face and the contact-hardening blur mark
+    // their outputs with flag 2.
+    NBRef<VxNbShadowBlendAdd> sum(new VxNbShadowBlendAdd(full, other));
+    ASSERT_EQ(sum->GetFlags(-1) & 2u, 0u);
+    NBNode* sumOut = sum->GetOutput(cpu.get());
+    ASSERT_NE(sumOut, nullptr);
+    EXPECT_NE(sum->GetFlags(-1) & 2u, 0u);
+    EXPECT_EQ(sum->GetInput(0), full.get());
+    EXPECT_EQ(sum->GetInput(1), other.get());
+
+    NBRef<VxNbModulatedBlurBuffered> blur(new VxNbModulatedBlurBuffered(full, other));
+    blur->SetBlurList({0, 3});
+    NBNode* blurOut = blur->GetOutput(cpu.get());
+    ASSERT_NE(blurOut, nullptr);
+    EXPECT_NE(blurOut->GetFlags(-1) & 2u, 0u);
+    EXPECT_EQ(blur->GetInput(1), other.get()) << "the softness estimate modulates the blur";
 }
 
 } // namespace vxnbshadownodes_test
