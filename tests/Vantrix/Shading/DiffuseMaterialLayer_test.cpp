@@ -177,6 +177,50 @@ TEST_F(DiffuseMaterialLayerGL, BlendModesOverAHalfCoveredColour)
         }
 }
 
+TEST_F(DiffuseMaterialLayerGL, TheMaskScalesEveryModeButReplaceAndOverWhiteMultiply)
+{
+    // As above, with the upper layer masked by a grey mask map (red 0.5,
+    // "maskAmount" (1, 0, 0, 0)): the layer mask m is 0.5 in every mode's
+    // formula; Replace and OverWhiteMultiply do not read it.
+    const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    Rasterine::GL gl;
+    unsigned mask = 0;
+    gl.genTextures(1, &mask);
+    gl.bindTexture(GLe::kTexture2D, mask);
+    gl.texImage2D(GLe::kTexture2D, 0, GLe::kRGBA32F, 1, 1, 0, GLe::kRGBA, GLe::kFloat, grey);
+    gl.texParameteri(GLe::kTexture2D, GLe::kTextureMinFilter, int(GLe::kNearest));
+    gl.texParameteri(GLe::kTexture2D, GLe::kTextureMagFilter, int(GLe::kNearest));
+    gl.bindTexture(GLe::kTexture2D, 0);
+    const V4 below{0.8, 0.4, 0.2, 1};
+    const V4 D = below * 0.5;
+    const V4 c{0.2, 0.6, 1.0, 1};
+    const double k = 0.6;
+    for (int mode = 1; mode <= 8; ++mode) {
+        setScene();
+        UniformData& data = UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::placementMatrix(), KWMatrix44Tmpl<double>());
+        VxLayeredMaterial m;
+        addLayer(m, 1, below, 0.5);
+        KWPtr<DiffuseMaterialLayer> masked = addLayer(m, mode, c, k);
+        masked->masked = true;
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, masked->getID());
+        m.setTexture(u.maskMap, Rasterine::TextureHandle::wrap(mask), KWMatrix44Tmpl<double>());
+        data.set(u.maskMap.textureRect, KWVector4<double>(-1, -1, 2, 2));
+        m.addUniformValue(u.textureMapMatrix, KWMatrix44Tmpl<double>());
+        m.addUniformValue(u.maskAmount, 1.0, 0.0, 0.0, 0.0);
+        m.addUniformValue(VxMaterial::globalAlpha(), 1.0);
+        const VxLight ambient = makeLight(kAmbientLight, VxLight::kAmbient);
+        m.addUniformValue(VxLightInfo::get(ambient).ambient, 1.0, 1.0, 1.0, 1.0);
+        VxContext context;
+        context.lightSet.add(ambient);
+        const V4 d = blended(mode, D, c, k, 0.5, 1.0);
+        const V4 want{d[0] * d[3], d[1] * d[3], d[2] * d[3], d[3]};
+        expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), want, 1e-4,
+                         "masked mode " + std::to_string(mode));
+    }
+    gl.deleteTextures(1, &mask);
+}
+
 TEST_F(DiffuseMaterialLayerGL, DirectionalLightIsLambertAlsoForOrenNayarAtRoughnessZero)
 {
     struct Case {

@@ -282,6 +282,205 @@ TEST_F(SpecularMaterialLayerGL, FresnelScalesEachLightTerm)
                      "Fresnel-scaled Blinn-Phong");
 }
 
+TEST_F(SpecularMaterialLayerGL, AnisotropicModelsFollowTheLinearGrain)
+{
+    // The quad faces the eye (N = V = (0, 0, 1), triplanar weights (0, 0, 1)):
+    // the linear grain lays the axis (cos φ, sin φ) into the surface, so the
+    // tangent is (cos φ, sin φ, 0), the bitangent (sin φ, −cos φ, 0) and the
+    // alignment with the normal 0 (no fade to the isotropic form).
+    struct Case {
+        int model;
+        double shininess, grooviness, phi; // φ in degrees
+        double lx, lz;
+    };
+    const Case cases[] = {
+        {SpecularMaterialLayer::Ward, 0.5, 0.5, 0, 0.3, 1},  {SpecularMaterialLayer::Ward, 0.5, 0.8, 0, 0.3, 1},
+        {SpecularMaterialLayer::Ward, 0.5, 0.8, 90, 0.3, 1}, {SpecularMaterialLayer::Ward, 0.7, 0.2, 30, 0.6, 0.8},
+        {SpecularMaterialLayer::BlinnPhong, 0.4, 0.5, 0, 0.3, 1},
+        {SpecularMaterialLayer::BlinnPhong, 0.4, 0.8, 0, 0.3, 1},
+        {SpecularMaterialLayer::BlinnPhong, 0.4, 0.8, 90, 0.3, 1},
+        {SpecularMaterialLayer::BlinnPhong, 0.5, 0.3, 30, 0.6, 0.8},
+    };
+    for (const Case& c : cases) {
+        const double phi = c.phi * 3.141592653589793 / 180;
+        const double len = std::hypot(c.lx, c.lz);
+        const double lx = c.lx / len, lz = c.lz / len;
+        const double hl = std::hypot(lx, lz + 1);
+        const double hx = lx / hl, hz = (lz + 1) / hl;
+        const double hT = hx * std::cos(phi), hB = hx * std::sin(phi);
+        const double S = c.shininess, g = c.grooviness;
+        double term = 0;
+        if (c.model == SpecularMaterialLayer::Ward) {
+            const double k = 2 * S * (g - 0.5);
+            const double ax = std::clamp(std::max(0.0, k) + 0.5 * (1 - S), 0.001, 0.999);
+            const double ay = std::clamp(std::max(0.0, -k) + 0.5 * (1 - S), 0.001, 0.999);
+            const double e = std::exp(-2 * (hT * hT / (ax * ax) + hB * hB / (ay * ay)) / (1 + hz));
+            term = std::min(0.2 * std::sqrt(lz) / (kFourPi * ax * ay) * e, 1.0);
+        } else {
+            const double e = std::pow(2.0, S * 10);
+            const double nu = std::max(2.0, e * (1 - g)), nv = std::max(2.0, e * g);
+            const double x = (nu * hT * hT + nv * hB * hB) / (1 - hz * hz);
+            term = std::pow(hz, x) * lz;
+        }
+        setScene();
+        VxLayeredMaterial m;
+        addOpaqueBase(m);
+        KWPtr<SpecularMaterialLayer> layer = addSpecular(m, S, 1.0, 0.0);
+        layer->specularModel = c.model;
+        layer->anisotropicModel = SpecularMaterialLayer::Linear;
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer->getID());
+        m.addUniformValue(u.anisotropicAxis,
+                          shadingtest::floatValue(Tintwork::ShapeVec3, {std::cos(phi), std::sin(phi), 0.0}));
+        m.addUniformValue(u.anisotropicGrooviness, g);
+        VxContext context;
+        addDirectional(m, context, 61, c.lx, 0, c.lz, {1, 1, 1, 1});
+        Rasterine::GL().normal3f(0, 0, 1);
+        expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), {term, 0.5 * term, 0.25 * term, 1},
+                         2e-5 + 2e-5 * term,
+                         "model " + std::to_string(c.model) + ", grooviness " + std::to_string(g) + ", axis at " +
+                             std::to_string(c.phi));
+    }
+}
+
+TEST_F(SpecularMaterialLayerGL, ColourModelsAndTheAccumulationOperators)
+{
+    // Below: an opaque Replace layer of (0.2, 0.4, 0.6), the blended diffuse
+    // colour the models read. The highlight is a Blinn-Phong term t of a
+    // light towards (0.6, 0, 0.8), coloured by the model's colour.
+    Rasterine::GL gl;
+    const V4 texel{0.3, 0.9, 0.6, 1};
+    const unsigned ramp = oneTexel(gl, texel);
+    const double t = expectedTerm({SpecularMaterialLayer::BlinnPhong, 0.4, 0.6, 0.8});
+    struct Case {
+        const char* what;
+        std::int32_t colorModel;
+        double metallic;
+        V4 colour;
+    };
+    const Case cases[] = {
+        {"white to diffuse, metallic 0", VxMaterialLayer::LerpWhiteToDiffuse, 0.0, {1, 1, 1, 1}},
+        {"white to diffuse, metallic 1", VxMaterialLayer::LerpWhiteToDiffuse, 1.0, {0.2, 0.4, 0.6, 1}},
+        {"white to diffuse, metallic 0.5", VxMaterialLayer::LerpWhiteToDiffuse, 0.5, {0.6, 0.7, 0.8, 1}},
+        {"diffuse", VxMaterialLayer::Diffuse, 0.0, {0.2, 0.4, 0.6, 1}},
+        {"map", VxMaterialLayer::Map, 0.0, texel},
+        {"view dependent", VxMaterialLayer::ViewDependent, 0.0, texel},
+    };
+    for (const Case& c : cases) {
+        setScene();
+        Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::placementMatrix(), KWMatrix44Tmpl<double>());
+        VxLayeredMaterial m;
+        addOpaqueBase(m, 0.2, 0.4, 0.6);
+        KWPtr<SpecularMaterialLayer> layer = addSpecular(m, 0.4, 1.0, 0.0);
+        layer->specularModel = SpecularMaterialLayer::BlinnPhong;
+        layer->colorModel = c.colorModel;
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer->getID());
+        m.addUniformValue(u.specularMetallicScalar, c.metallic);
+        if (c.colorModel == VxMaterialLayer::Map || c.colorModel == VxMaterialLayer::ViewDependent) {
+            m.setTexture(u.textureMap, Rasterine::TextureHandle::wrap(ramp), KWMatrix44Tmpl<double>());
+            data.set(u.textureMap.textureRect, KWVector4<double>(-1, -1, 2, 2));
+            m.addUniformValue(u.textureMapMatrix, KWMatrix44Tmpl<double>());
+        }
+        VxContext context;
+        addDirectional(m, context, 62, 0.6, 0, 0.8, {1, 1, 1, 1});
+        Rasterine::GL().normal3f(0, 0, 1);
+        // The layer below is lit too: 0.8 of its colour.
+        expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context),
+                         {c.colour[0] * t + 0.16, c.colour[1] * t + 0.32, c.colour[2] * t + 0.48, 1}, 1e-5, c.what);
+    }
+
+    // An upper layer without a highlight of its own (intensity 0) whose
+    // glossiness slot holds an accumulation operator: Replace clears the
+    // highlight of the layer below, Scale multiplies it by "blendAmount".
+    struct OperatorCase {
+        const char* what;
+        bool scale;
+        double factor;
+    };
+    for (const OperatorCase& o : {OperatorCase{"replace", false, 0.0}, OperatorCase{"scale by 0.25", true, 0.25}}) {
+        setScene();
+        VxLayeredMaterial m;
+        addOpaqueBase(m);
+        KWPtr<SpecularMaterialLayer> lower = addSpecular(m, 0.4, 1.0, 0.0);
+        lower->specularModel = SpecularMaterialLayer::BlinnPhong;
+        KWPtr<SpecularMaterialLayer> upper = addSpecular(m, 0.4, 0.0, 0.0);
+        upper->specularModel = SpecularMaterialLayer::BlinnPhong;
+        if (o.scale)
+            upper->glossinessOperator =
+                KWPtr<VxMaterialLayerOperator>(new SpecularMaterialLayer::ScaleSpecularAccum(upper.get()));
+        else
+            upper->glossinessOperator =
+                KWPtr<VxMaterialLayerOperator>(new SpecularMaterialLayer::ReplaceSpecularAccum(upper.get()));
+        m.addUniformValue(VxMaterialLayerUniform::get(&m, upper->getID())->blendAmount, 0.25);
+        VxContext context;
+        addDirectional(m, context, 63, 0.6, 0, 0.8, {1, 1, 1, 1});
+        Rasterine::GL().normal3f(0, 0, 1);
+        const double k = t * o.factor;
+        expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), {k, 0.5 * k, 0.25 * k, 1}, 1e-5, o.what);
+    }
+    gl.deleteTextures(1, &ramp);
+}
+
+TEST_F(SpecularMaterialLayerGL, ADiffuseLayerThatCoversSpecularHidesTheHighlightBelowByItsCoverage)
+{
+    // Below: black, then a Blinn-Phong highlight t · (1, 0.5, 0.25) of a
+    // light towards (0.6, 0, 0.8). Above: an Over diffuse layer of
+    // (0.2, 0.4, 0.6) at alpha 0.5, lit by the same light (N·L = 0.8).
+    // Covering the specular term scales it by 1 − (layer mask × colour
+    // alpha): by 0 unmasked, by 0.5 under a mask of 0.5. A light of no kind
+    // and a disabled light add nothing to the diffuse term.
+    Rasterine::GL gl;
+    const unsigned grey = oneTexel(gl, {0.5, 0.5, 0.5, 1});
+    const double t = expectedTerm({SpecularMaterialLayer::BlinnPhong, 0.4, 0.6, 0.8});
+    struct Case {
+        const char* what;
+        bool covers, masked;
+        double keep; // of the highlight
+    };
+    const Case cases[] = {
+        {"not covering", false, false, 1.0}, {"covering", true, false, 0.0}, {"covering under a mask", true, true, 0.5}};
+    for (const Case& c : cases) {
+        setScene();
+        Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::placementMatrix(), KWMatrix44Tmpl<double>());
+        VxLayeredMaterial m;
+        addOpaqueBase(m);
+        KWPtr<SpecularMaterialLayer> highlight = addSpecular(m, 0.4, 1.0, 0.0);
+        highlight->specularModel = SpecularMaterialLayer::BlinnPhong;
+        KWPtr<DiffuseMaterialLayer> paint(new DiffuseMaterialLayer(8));
+        paint->setBlendMode(2);
+        paint->coversSpecular = c.covers;
+        paint->masked = c.masked;
+        m.appendLayer(paint);
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, paint->getID());
+        m.addUniformValue(u.color, 0.2, 0.4, 0.6, 1.0);
+        m.addUniformValue(u.diffuseAlpha, 0.5);
+        m.addUniformValue(u.diffuseIntensity, 1.0);
+        m.addUniformValue(u.textureMapMatrix, KWMatrix44Tmpl<double>());
+        m.addUniformValue(u.maskAmount, 1.0, 0.0, 0.0, 0.0);
+        if (c.masked) {
+            m.setTexture(u.maskMap, Rasterine::TextureHandle::wrap(grey), KWMatrix44Tmpl<double>());
+            data.set(u.maskMap.textureRect, KWVector4<double>(-1, -1, 2, 2));
+        }
+        VxContext context;
+        addDirectional(m, context, 64, 0.6, 0, 0.8, {1, 1, 1, 1});
+        context.lightSet.add(makeLight(65, VxLight::kUnset));
+        VxLight off = makeLight(66, VxLight::kDirectional);
+        off.enabled = false;
+        m.addUniformValue(VxLightInfo::get(off).position, 0.0, 0.0, 1.0, 0.0);
+        m.addUniformValue(VxLightInfo::get(off).diffuse, 1.0, 1.0, 1.0, 1.0);
+        context.lightSet.add(off);
+        Rasterine::GL().normal3f(0, 0, 1);
+        // Over black: D = c·m·0.5 + (1 − 0.5·m)·(0, 0, 0, 1), opaque.
+        const double mask = c.masked ? 0.5 : 1.0;
+        const double d = 0.5 * mask * 0.8;
+        const double h = t * c.keep;
+        expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context),
+                         {0.2 * d + h, 0.4 * d + 0.5 * h, 0.6 * d + 0.25 * h, 1}, 1e-5, c.what);
+    }
+    gl.deleteTextures(1, &grey);
+}
+
 TEST(SpecularMaterialLayer, ModelsWithoutAHighlightFailTheBuild)
 {
     struct Case {
