@@ -264,6 +264,72 @@ TEST_F(SpecularMaterialLayerGL, RadialNoiseDrawsRingsIntoTheHighlight)
     gl.deleteTextures(1, &name);
 }
 
+TEST_F(SpecularMaterialLayerGL, TriplanarRadialNoiseStreaksTheSidesAndRingsTheCaps)
+{
+    // The noise table of the test above (value floor(distance) / 8), read
+    // through a texture matrix that scales by 4. On a side (object normal
+    // along x) the linear look-up gives streaks along the distance |4 y|
+    // from the projection's centre line; on a cap (normal along z) the
+    // circular one gives rings of radius 4 |(x, y)|. The light falls along
+    // the normal, so the Blinn-Phong term is (N·H)^0.5 at shininess 0.
+    namespace gle = Rasterine::GLenums;
+    Rasterine::GL gl;
+    std::vector<float> table;
+    for (int k = 0; k < 8; ++k)
+        table.insert(table.end(), {k + 0.5f, k / 8.0f, -1.0f, 1.0f});
+    unsigned name = 0;
+    gl.genTextures(1, &name);
+    gl.bindTexture(gle::kTexture2D, name);
+    gl.texImage2D(gle::kTexture2D, 0, gle::kRGBA32F, 8, 1, 0, gle::kRGBA, gle::kFloat, table.data());
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(gle::kNearest));
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMagFilter, int(gle::kNearest));
+    gl.bindTexture(gle::kTexture2D, 0);
+    KWMatrix44Tmpl<double> four;
+    four.rightScale(4, 4, 1);
+    struct Case {
+        const char* what;
+        double nx, nz;
+        bool side;
+    };
+    for (const Case& c : {Case{"side", 1, 0, true}, Case{"cap", 0, 1, false}}) {
+        setScene();
+        Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::placementMatrix(), KWMatrix44Tmpl<double>());
+        VxLayeredMaterial m;
+        addOpaqueBase(m);
+        KWPtr<SpecularMaterialLayer> layer = addSpecular(m, 0.0, 1.0, 0.0);
+        layer->specularModel = SpecularMaterialLayer::BlinnPhong;
+        layer->attenuationOperator =
+            KWPtr<VxMaterialLayerOperator>(new SpecularMaterialLayer::RadialNoiseSpecularAttenuation(layer.get()));
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer->getID());
+        m.setTexture(u.extraTextureMap, Rasterine::TextureHandle::wrap(name), KWMatrix44Tmpl<double>());
+        m.obtainSamplerInfo(u.extraTextureMap.get())->attributes.triplanar = true;
+        data.set(u.extraTextureMap.textureRect, KWVector4<double>(0, 0, 8, 1));
+        m.addUniformValue(u.extraTextureMapMatrix, four);
+        VxContext context;
+        addDirectional(m, context, 67, c.nx, 0, c.nz, {1, 1, 1, 1});
+        Rasterine::GL().normal3f(static_cast<float>(c.nx), 0, static_cast<float>(c.nz));
+        const std::vector<float> pixels = materialtest::drawMaterial(m, {}, 0.0, 0, &context);
+        Rasterine::GL().normal3f(0, 0, 1);
+        // H = normalize(N + V): N·H is 1 on the cap and 1/√2 on the side.
+        const double term = c.side ? std::pow(std::sqrt(0.5), 0.5) : 1.0;
+        int checked = 0;
+        for (int j = 0; j < kHeight; ++j)
+            for (int i = 0; i < kWidth; ++i) {
+                const double d = c.side ? 4 * std::fabs(quadY(j)) : 4 * std::hypot(quadX(i), quadY(j));
+                if (std::fabs(d - std::round(d)) < 0.05)
+                    continue; // on a texel edge
+                ++checked;
+                const double n = std::floor(d) / 8 * term;
+                const float* p = &pixels[static_cast<std::size_t>(4 * (j * kWidth + i))];
+                EXPECT_NEAR(p[0], n, 1e-5) << c.what << " " << i << ", " << j;
+                EXPECT_NEAR(p[1], 0.5 * n, 1e-5) << c.what << " " << i << ", " << j;
+            }
+        EXPECT_GT(checked, 30) << c.what;
+    }
+    gl.deleteTextures(1, &name);
+}
+
 TEST_F(SpecularMaterialLayerGL, FresnelScalesEachLightTerm)
 {
     // Light towards (0.6, 0, 0.8), view along z: H = normalize(0.6, 0, 1.8),
