@@ -408,6 +408,63 @@ TEST_F(SpecularMaterialLayerGL, AnisotropicModelsFollowTheLinearGrain)
     }
 }
 
+TEST_F(SpecularMaterialLayerGL, TheCylindricalGrainCirclesItsAxis)
+{
+    // The axis runs along y through (0, 0, −1), behind the quad: at the
+    // quad's point (x, y, 0) the grain tangent is radial, R = (x, 0, 1) / |·|,
+    // and the bitangent A × R = (R.z, 0, −R.x). The point is placed in view
+    // space, or per object through the inverse of the placement bounds
+    // (here a lift by 1 along z, so the point (0, 0, 0) lands at (0, 0, −1)).
+    const double S = 0.5, g = 0.8;
+    const double k = 2 * S * (g - 0.5);
+    const double ax = std::clamp(std::max(0.0, k) + 0.5 * (1 - S), 0.001, 0.999);
+    const double ay = std::clamp(std::max(0.0, -k) + 0.5 * (1 - S), 0.001, 0.999);
+    const double lx = 0.6, lz = 0.8;
+    const double hl = std::hypot(lx, lz + 1);
+    const double hx = lx / hl, hz = (lz + 1) / hl;
+    KWMatrix44Tmpl<double> lift;
+    lift.rightTranslate(0, 0, 1);
+    struct Case {
+        const char* what;
+        bool perGlyph;
+        double pointZ;
+    };
+    for (const Case& c : {Case{"in view space", false, -1.0}, Case{"per object", true, 0.0}}) {
+        setScene();
+        Tintwork::UniformData::getCurrentContextUniformData().set(VxMaterial::placementBoundsMatrix(), lift);
+        VxLayeredMaterial m;
+        addOpaqueBase(m);
+        KWPtr<SpecularMaterialLayer> layer = addSpecular(m, S, 1.0, 0.0);
+        layer->specularModel = SpecularMaterialLayer::Ward;
+        layer->anisotropicModel = SpecularMaterialLayer::Cylindrical;
+        layer->cylindricalPerGlyph = c.perGlyph;
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer->getID());
+        m.addUniformValue(u.anisotropicAxis, shadingtest::floatValue(Tintwork::ShapeVec3, {0.0, 1.0, 0.0}));
+        m.addUniformValue(u.anisotropicPoint, shadingtest::floatValue(Tintwork::ShapeVec3, {0.0, 0.0, c.pointZ}));
+        m.addUniformValue(u.anisotropicGrooviness, g);
+        VxContext context;
+        addDirectional(m, context, 68, lx, 0, lz, {1, 1, 1, 1});
+        Rasterine::GL().normal3f(0, 0, 1);
+        const std::vector<float> pixels = materialtest::drawMaterial(m, {}, 0.0, 0, &context);
+        int misses = 0;
+        for (int j = 0; j < kHeight; ++j)
+            for (int i = 0; i < kWidth; ++i) {
+                const double x = quadX(i);
+                const double rl = std::hypot(x, 1.0);
+                const double rx = x / rl, rz = 1 / rl;
+                const double hT = hx * rx + hz * rz, hB = hx * rz - hz * rx;
+                const double e = std::exp(-2 * (hT * hT / (ax * ax) + hB * hB / (ay * ay)) / (1 + hz));
+                const double t = std::min(0.2 * std::sqrt(lz) / (kFourPi * ax * ay) * e, 1.0);
+                const float* p = &pixels[static_cast<std::size_t>(4 * (j * kWidth + i))];
+                const double want[3] = {t, 0.5 * t, 0.25 * t};
+                for (int n = 0; n < 3; ++n)
+                    if (!(std::fabs(p[n] - want[n]) <= 2e-5 + 2e-5 * t) && ++misses <= 3)
+                        ADD_FAILURE() << c.what << ": pixel (" << i << ", " << j << ") component " << n << " is "
+                                      << p[n] << ", want " << want[n];
+            }
+    }
+}
+
 TEST_F(SpecularMaterialLayerGL, ColourModelsAndTheAccumulationOperators)
 {
     // Below: an opaque Replace layer of (0.2, 0.4, 0.6), the blended diffuse
