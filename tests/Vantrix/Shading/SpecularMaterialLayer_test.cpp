@@ -213,6 +213,47 @@ TEST_F(SpecularMaterialLayerGL, AWhiteShininessMapWithLevelsAboveOneIsClampedToO
     gl.deleteTextures(1, &white);
 }
 
+TEST_F(SpecularMaterialLayerGL, AGreyIntensityMapScalesTheHighlightBetweenItsLevels)
+{
+    // A grey map (luminance 0.5) with levels 0.2 (black) and 1.0 (white)
+    // gives the factor 0.6. On the intensity map it scales the highlight;
+    // read as the shininess map (shininessUsesIntensity) it scales the
+    // shininess, with the shininess map's own levels.
+    Rasterine::GL gl;
+    const unsigned grey = oneTexel(gl, {0.5, 0.5, 0.5, 1});
+    struct Case {
+        const char* what;
+        bool shininessFromIntensity;
+        double shininess, intensity;
+    };
+    const Case cases[] = {{"intensity", false, 0.4, 0.6}, {"shininess from the intensity map", true, 0.4 * 0.6, 0.6}};
+    for (const Case& c : cases) {
+        setScene();
+        Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::placementMatrix(), KWMatrix44Tmpl<double>());
+        VxLayeredMaterial m;
+        addOpaqueBase(m);
+        KWPtr<SpecularMaterialLayer> layer = addSpecular(m, 0.4, 1.0, 0.0);
+        layer->specularModel = SpecularMaterialLayer::BlinnPhong;
+        layer->shininessUsesIntensity = c.shininessFromIntensity;
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer->getID());
+        m.setTexture(u.specularIntensityMap, Rasterine::TextureHandle::wrap(grey), KWMatrix44Tmpl<double>());
+        data.set(u.specularIntensityMap.textureRect, KWVector4<double>(-1, -1, 2, 2));
+        m.addUniformValue(u.specularIntensityMapMatrix, KWMatrix44Tmpl<double>());
+        m.addUniformValue(u.specularIntensityBlackLevel, 0.2);
+        m.addUniformValue(u.specularIntensityWhiteLevel, 1.0);
+        m.addUniformValue(u.specularShininessBlackLevel, 0.2);
+        m.addUniformValue(u.specularShininessWhiteLevel, 1.0);
+        VxContext context;
+        addDirectional(m, context, 69, 0.6, 0, 0.8, {1, 1, 1, 1});
+        Rasterine::GL().normal3f(0, 0, 1);
+        const double t = expectedTerm({SpecularMaterialLayer::BlinnPhong, c.shininess, 0.6, 0.8}) * c.intensity;
+        expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), {t, 0.5 * t, 0.25 * t, 1}, 1e-5,
+                         c.what);
+    }
+    gl.deleteTextures(1, &grey);
+}
+
 TEST_F(SpecularMaterialLayerGL, RadialNoiseDrawsRingsIntoTheHighlight)
 {
     // A noise table of 8 texels over [0, 8) (rectangle (0, 0, 8, 1)): texel
