@@ -186,6 +186,56 @@ TEST_F(SpecularMaterialLayerGL, LeanMomentsWidenWardAndADegenerateSpreadHasNoHig
     }
 }
 
+TEST_F(SpecularMaterialLayerGL, TwoLeanBumpLayersAverageTheirMoments)
+{
+    // LEAN Add layers with flat normals: the first hands on its moments, a
+    // second one averages its own with them half and half. With the light
+    // along the view and no mean slope, the LEAN Ward term is
+    // 0.2 / (4π √det) with det = (0.25 + M.xx)(0.25 + M.yy) at shininess 0.5.
+    struct Case {
+        const char* what;
+        std::vector<V4> lean2; // per bump layer, bottom first: (bx, by, bx², by²)
+        double second;         // the second moments the highlight sees
+    };
+    const Case cases[] = {
+        {"one layer: its moments", {{0, 0, 0.5, 0.5}}, 0.5},
+        {"flat below: half of them", {{0, 0, 0, 0}, {0, 0, 0.5, 0.5}}, 0.25},
+        {"both alike: the same", {{0, 0, 0.5, 0.5}, {0, 0, 0.5, 0.5}}, 0.5},
+    };
+    Rasterine::GL gl;
+    const unsigned lean1 = oneTexel(gl, {0, 0, 1, 0});
+    for (const Case& c : cases) {
+        setScene();
+        Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::placementMatrix(), KWMatrix44Tmpl<double>());
+        VxLayeredMaterial m;
+        std::vector<unsigned> names;
+        for (const V4& l2 : c.lean2) {
+            KWPtr<BumpMaterialLayer> bump(new BumpMaterialLayer(1, kKWWorkingGamutLinearRec709));
+            m.appendLayer(bump);
+            const VxMaterialLayerUniform& bu = *VxMaterialLayerUniform::get(&m, bump->getID());
+            m.addUniformValue(bu.bumpMapMatrix, KWMatrix44Tmpl<double>());
+            m.addUniformValue(bu.bumpMapGain, 1.0);
+            names.push_back(oneTexel(gl, l2));
+            m.setTexture(bu.bumpMapLean1, Rasterine::TextureHandle::wrap(lean1), KWMatrix44Tmpl<double>());
+            m.setTexture(bu.bumpMapLean2, Rasterine::TextureHandle::wrap(names.back()), KWMatrix44Tmpl<double>());
+            for (const Tintwork::Sampler2D* s : {&bu.bumpMapLean1, &bu.bumpMapLean2})
+                data.set(s->textureRect, KWVector4<double>(-1, -1, 2, 2));
+        }
+        addOpaqueBase(m);
+        addSpecular(m, 0.5, 1.0, 0.0);
+        VxContext context;
+        addDirectional(m, context, 70, 0, 0, 1, {1, 1, 1, 1});
+        Rasterine::GL().normal3f(0, 0, 1);
+        const double want = 0.2 / (kFourPi * (0.25 + c.second));
+        expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), {want, 0.5 * want, 0.25 * want, 1},
+                         1e-5, c.what);
+        for (unsigned name : names)
+            gl.deleteTextures(1, &name);
+    }
+    gl.deleteTextures(1, &lean1);
+}
+
 TEST_F(SpecularMaterialLayerGL, AWhiteShininessMapWithLevelsAboveOneIsClampedToOne)
 {
     // Levels 0.2 (black) and 1.5 (white): a white map gives 1.5, clamped to
