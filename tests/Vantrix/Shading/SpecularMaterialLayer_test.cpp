@@ -439,12 +439,35 @@ TEST_F(SpecularMaterialLayerGL, FresnelScalesEachLightTerm)
                      "Fresnel-scaled Blinn-Phong");
 }
 
+/// The anisotropic term of a directional light towards (lx, 0, lz) on the
+/// quad facing the eye (N = V = (0, 0, 1)) whose grain tangent lies at φ
+/// (radians) in the surface: tangent (cos φ, sin φ, 0), bitangent
+/// (sin φ, −cos φ, 0), no alignment with the normal.
+double anisotropicTerm(int model, double S, double g, double phi, double lx, double lz)
+{
+    const double len = std::hypot(lx, lz);
+    lx /= len;
+    lz /= len;
+    const double hl = std::hypot(lx, lz + 1);
+    const double hx = lx / hl, hz = (lz + 1) / hl;
+    const double hT = hx * std::cos(phi), hB = hx * std::sin(phi);
+    if (model == SpecularMaterialLayer::Ward) {
+        const double k = 2 * S * (g - 0.5);
+        const double ax = std::clamp(std::max(0.0, k) + 0.5 * (1 - S), 0.001, 0.999);
+        const double ay = std::clamp(std::max(0.0, -k) + 0.5 * (1 - S), 0.001, 0.999);
+        const double e = std::exp(-2 * (hT * hT / (ax * ax) + hB * hB / (ay * ay)) / (1 + hz));
+        return std::min(0.2 * std::sqrt(lz) / (kFourPi * ax * ay) * e, 1.0);
+    }
+    const double e = std::pow(2.0, S * 10);
+    const double nu = std::max(2.0, e * (1 - g)), nv = std::max(2.0, e * g);
+    const double x = (nu * hT * hT + nv * hB * hB) / (1 - hz * hz);
+    return std::pow(hz, x) * lz;
+}
+
 TEST_F(SpecularMaterialLayerGL, AnisotropicModelsFollowTheLinearGrain)
 {
-    // The quad faces the eye (N = V = (0, 0, 1), triplanar weights (0, 0, 1)):
-    // the linear grain lays the axis (cos φ, sin φ) into the surface, so the
-    // tangent is (cos φ, sin φ, 0), the bitangent (sin φ, −cos φ, 0) and the
-    // alignment with the normal 0 (no fade to the isotropic form).
+    // The linear grain lays the axis (cos φ, sin φ) into the surface (the
+    // triplanar weights of the normal (0, 0, 1) keep the cap projection).
     struct Case {
         int model;
         double shininess, grooviness, phi; // φ in degrees
@@ -460,42 +483,56 @@ TEST_F(SpecularMaterialLayerGL, AnisotropicModelsFollowTheLinearGrain)
     };
     for (const Case& c : cases) {
         const double phi = c.phi * 3.141592653589793 / 180;
-        const double len = std::hypot(c.lx, c.lz);
-        const double lx = c.lx / len, lz = c.lz / len;
-        const double hl = std::hypot(lx, lz + 1);
-        const double hx = lx / hl, hz = (lz + 1) / hl;
-        const double hT = hx * std::cos(phi), hB = hx * std::sin(phi);
-        const double S = c.shininess, g = c.grooviness;
-        double term = 0;
-        if (c.model == SpecularMaterialLayer::Ward) {
-            const double k = 2 * S * (g - 0.5);
-            const double ax = std::clamp(std::max(0.0, k) + 0.5 * (1 - S), 0.001, 0.999);
-            const double ay = std::clamp(std::max(0.0, -k) + 0.5 * (1 - S), 0.001, 0.999);
-            const double e = std::exp(-2 * (hT * hT / (ax * ax) + hB * hB / (ay * ay)) / (1 + hz));
-            term = std::min(0.2 * std::sqrt(lz) / (kFourPi * ax * ay) * e, 1.0);
-        } else {
-            const double e = std::pow(2.0, S * 10);
-            const double nu = std::max(2.0, e * (1 - g)), nv = std::max(2.0, e * g);
-            const double x = (nu * hT * hT + nv * hB * hB) / (1 - hz * hz);
-            term = std::pow(hz, x) * lz;
-        }
+        const double term = anisotropicTerm(c.model, c.shininess, c.grooviness, phi, c.lx, c.lz);
         setScene();
         VxLayeredMaterial m;
         addOpaqueBase(m);
-        KWPtr<SpecularMaterialLayer> layer = addSpecular(m, S, 1.0, 0.0);
+        KWPtr<SpecularMaterialLayer> layer = addSpecular(m, c.shininess, 1.0, 0.0);
         layer->specularModel = c.model;
         layer->anisotropicModel = SpecularMaterialLayer::Linear;
         const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer->getID());
         m.addUniformValue(u.anisotropicAxis,
                           shadingtest::floatValue(Tintwork::ShapeVec3, {std::cos(phi), std::sin(phi), 0.0}));
-        m.addUniformValue(u.anisotropicGrooviness, g);
+        m.addUniformValue(u.anisotropicGrooviness, c.grooviness);
         VxContext context;
         addDirectional(m, context, 61, c.lx, 0, c.lz, {1, 1, 1, 1});
         Rasterine::GL().normal3f(0, 0, 1);
         expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), {term, 0.5 * term, 0.25 * term, 1},
                          2e-5 + 2e-5 * term,
-                         "model " + std::to_string(c.model) + ", grooviness " + std::to_string(g) + ", axis at " +
-                             std::to_string(c.phi));
+                         "model " + std::to_string(c.model) + ", grooviness " + std::to_string(c.grooviness) +
+                             ", axis at " + std::to_string(c.phi));
+    }
+}
+
+TEST_F(SpecularMaterialLayerGL, TheAngleMapTurnsTheGrain)
+{
+    // The map's luminance a gives θ = 2π a and the direction
+    // (sin θ + cos θ, cos θ − sin θ): the diagonal turned by −θ, so the
+    // grain tangent lies at φ = 45° − 360° a.
+    Rasterine::GL gl;
+    for (double a : {0.0, 0.125, 0.25}) {
+        const unsigned map = oneTexel(gl, {a, a, a, 1});
+        const double phi = (45 - 360 * a) * 3.141592653589793 / 180;
+        const double term = anisotropicTerm(SpecularMaterialLayer::Ward, 0.5, 0.8, phi, 0.3, 1);
+        setScene();
+        Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::placementMatrix(), KWMatrix44Tmpl<double>());
+        VxLayeredMaterial m;
+        addOpaqueBase(m);
+        KWPtr<SpecularMaterialLayer> layer = addSpecular(m, 0.5, 1.0, 0.0);
+        layer->specularModel = SpecularMaterialLayer::Ward;
+        layer->anisotropicModel = SpecularMaterialLayer::AnisotropicAngleMap;
+        const VxMaterialLayerUniform& u = *VxMaterialLayerUniform::get(&m, layer->getID());
+        m.setTexture(u.specularAnisotropicAngleMap, Rasterine::TextureHandle::wrap(map), KWMatrix44Tmpl<double>());
+        data.set(u.specularAnisotropicAngleMap.textureRect, KWVector4<double>(-1, -1, 2, 2));
+        m.addUniformValue(u.specularAnisotropicAngleMapMatrix, KWMatrix44Tmpl<double>());
+        m.addUniformValue(u.anisotropicGrooviness, 0.8);
+        VxContext context;
+        addDirectional(m, context, 71, 0.3, 0, 1, {1, 1, 1, 1});
+        Rasterine::GL().normal3f(0, 0, 1);
+        expectEverywhere(materialtest::drawMaterial(m, {}, 0.0, 0, &context), {term, 0.5 * term, 0.25 * term, 1},
+                         2e-5 + 2e-5 * term, "angle " + std::to_string(a));
+        gl.deleteTextures(1, &map);
     }
 }
 
