@@ -16,6 +16,7 @@
 #include <kernwell/KWException.h>
 
 #include <algorithm>
+#include <array>
 #include <sstream>
 
 using namespace layertest;
@@ -234,6 +235,68 @@ TEST_F(SpecularMaterialLayerGL, TwoLeanBumpLayersAverageTheirMoments)
             gl.deleteTextures(1, &name);
     }
     gl.deleteTextures(1, &lean1);
+}
+
+TEST_F(SpecularMaterialLayerGL, TheIsotropicGrainFrameTakesZAsTangentNearTheXAxis)
+{
+    // An isotropic layer over LEAN moments with a mean slope (0.5, 0) takes
+    // the anisotropic path on the frame of the isotropic grain: tangent
+    // (0, 0, 1) where the unbumped normal lies within arccos 0.99 of the x
+    // axis, else (1, 0, 0). The mean slope makes the term depend on which
+    // way the tangent points. Light along the normal, view along z.
+    using D3 = std::array<double, 3>;
+    auto dot = [](const D3& a, const D3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    auto unit = [&dot](const D3& a) {
+        const double l = std::sqrt(dot(a, a));
+        return D3{a[0] / l, a[1] / l, a[2] / l};
+    };
+    auto cross = [](const D3& a, const D3& b) {
+        return D3{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    };
+    Rasterine::GL gl;
+    const unsigned lean1 = oneTexel(gl, {0, 0, 1, 0});
+    const unsigned lean2 = oneTexel(gl, {0.5, 0, 0.25, 0});
+    for (double nx : {0.995, 0.98}) {
+        const D3 N = unit({nx, 0, std::sqrt(1 - nx * nx)});
+        const D3 V{0, 0, 1};
+        const D3 H = unit({N[0] + V[0], N[1] + V[1], N[2] + V[2]});
+        const D3 T = std::fabs(N[0]) > 0.99 ? D3{0, 0, 1} : D3{1, 0, 0};
+        const double tn = dot(T, N);
+        const D3 Tp = unit({T[0] - tn * N[0], T[1] - tn * N[1], T[2] - tn * N[2]});
+        const D3 Bp = cross(N, Tp);
+        const D3 h = unit({dot(H, Tp), dot(H, Bp), dot(H, N)});
+        const double dx = h[0] / h[2] - 0.5, dy = h[1] / h[2];
+        // Σ = (0.25 + 0.25 − 0.25, 0.25, 0): det 1/16.
+        const double r = (dx * dx + dy * dy) * 0.25 / 0.0625;
+        const double e = std::exp(-2 * r / (1 + dot(N, H)));
+        const double q = std::sqrt(1 / dot(N, V));
+        const double want = std::min(0.2 * q / (kFourPi * 0.25) * e, 1.0);
+
+        setScene();
+        Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+        data.set(VxMaterial::placementMatrix(), KWMatrix44Tmpl<double>());
+        VxLayeredMaterial m;
+        KWPtr<BumpMaterialLayer> bump(new BumpMaterialLayer(1, kKWWorkingGamutLinearRec709));
+        m.appendLayer(bump);
+        const VxMaterialLayerUniform& bu = *VxMaterialLayerUniform::get(&m, bump->getID());
+        m.addUniformValue(bu.bumpMapMatrix, KWMatrix44Tmpl<double>());
+        m.addUniformValue(bu.bumpMapGain, 1.0);
+        m.setTexture(bu.bumpMapLean1, Rasterine::TextureHandle::wrap(lean1), KWMatrix44Tmpl<double>());
+        m.setTexture(bu.bumpMapLean2, Rasterine::TextureHandle::wrap(lean2), KWMatrix44Tmpl<double>());
+        for (const Tintwork::Sampler2D* s : {&bu.bumpMapLean1, &bu.bumpMapLean2})
+            data.set(s->textureRect, KWVector4<double>(-1, -1, 2, 2));
+        addOpaqueBase(m);
+        addSpecular(m, 0.5, 1.0, 0.0);
+        VxContext context;
+        addDirectional(m, context, 72, N[0], N[1], N[2], {1, 1, 1, 1});
+        Rasterine::GL().normal3f(static_cast<float>(N[0]), static_cast<float>(N[1]), static_cast<float>(N[2]));
+        const std::vector<float> pixels = materialtest::drawMaterial(m, {}, 0.0, 0, &context);
+        Rasterine::GL().normal3f(0, 0, 1);
+        expectEverywhere(pixels, {want, 0.5 * want, 0.25 * want, 1}, 1e-5 + 1e-4 * want,
+                         "normal x " + std::to_string(nx));
+    }
+    for (unsigned name : {lean1, lean2})
+        gl.deleteTextures(1, &name);
 }
 
 TEST_F(SpecularMaterialLayerGL, AWhiteShininessMapWithLevelsAboveOneIsClampedToOne)
