@@ -496,6 +496,7 @@ TEST_F(DiffuseMaterialLayerGL, MixColourAdjustmentAndDetailTexture)
     const unsigned mainName = makeTexture(gl, 1, 1, {0.8f, 0.4f, 0.2f, 0.5f});
     const unsigned greyName = makeTexture(gl, 1, 1, {0.5f, 0.5f, 0.5f, 1.0f});
     const unsigned detailName = makeTexture(gl, 1, 1, {0.2f, 0.6f, 0.4f, 1.0f});
+    const unsigned blackName = makeTexture(gl, 1, 1, {0.0f, 0.0f, 0.0f, 1.0f});
     const KWMatrix44Tmpl<double> identity;
     KWMatrix44Tmpl<double> lumaOnly; // (Y, Cb, Cr, a) → (Y, 0, 0, a)
     lumaOnly(1, 1) = 0;
@@ -523,6 +524,8 @@ TEST_F(DiffuseMaterialLayerGL, MixColourAdjustmentAndDetailTexture)
          {0.5, 0, 0, 0}, detail},
         {"detail over a main colour twice its average", true, false, greyName, detailName, nullptr,
          {0.25, 0, 0, 0}, {0.4, 1.2, 0.8, 1}},
+        {"detail over a black main colour: black, no division by its brightness", true, false, blackName,
+         detailName, nullptr, {0.25, 0.1, -0.1, 0}, {0, 0, 0, 1}},
         {"detail mixed, the main colour not", true, true, greyName, detailName, nullptr, {0.5, 0, 0, 0},
          {0.75 * 0.2, 0.75 * 0.6 + 0.25, 0.75 * 0.4, 1}},
         {"no texture: the colour, opaque", true, true, 0, detailName, nullptr, none, {0.1, 0.2, 0.3, 1}},
@@ -545,7 +548,7 @@ TEST_F(DiffuseMaterialLayerGL, MixColourAdjustmentAndDetailTexture)
             t.bind(t.u->extraTextureMap, c.extraTexture);
         expectLayerColour(t.draw(), [&c](double, double) { return c.want; }, c.what);
     }
-    for (unsigned name : {mainName, greyName, detailName})
+    for (unsigned name : {mainName, greyName, detailName, blackName})
         gl.deleteTextures(1, &name);
 }
 
